@@ -1,0 +1,4 @@
+// The main block of QEL.
+int main(int, char**) {
+  return 0;
+}

@@ -1,0 +1,265 @@
+// Variant: the run-time library's tagged value with its type codes. Scripts,
+// fields, parameters and reports pass values as Variants, so conversions and
+// operators follow the library's rules exactly.
+//
+// Layout: a 16-bit type code and an 8-byte payload. Numbers live in the
+// payload; texts, wide texts and arrays live in shared copy-on-write blocks, so
+// copying a Variant is cheap and assignment keeps value semantics.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/rtl/currency.h"
+#include "platform/rtl/interfaces.h"
+#include "platform/rtl/systypes.h"
+
+namespace qel {
+
+// Type codes, as the library numbers them (scripts and stored data see them).
+using TVarType = std::uint16_t;
+enum : TVarType {
+  varEmpty = 0x0000,
+  varNull = 0x0001,
+  varSmallint = 0x0002,
+  varInteger = 0x0003,
+  varSingle = 0x0004,
+  varDouble = 0x0005,
+  varCurrency = 0x0006,
+  varDate = 0x0007,
+  varOleStr = 0x0008,
+  varDispatch = 0x0009,
+  varError = 0x000A,
+  varBoolean = 0x000B,
+  varVariant = 0x000C,
+  varUnknown = 0x000D,
+  varShortInt = 0x0010,
+  varByte = 0x0011,
+  varWord = 0x0012,
+  varLongWord = 0x0013,
+  varInt64 = 0x0014,
+  varQWord = 0x0015,
+  varString = 0x0100,
+  varTypeMask = 0x0FFF,
+  varArray = 0x2000,
+  varByRef = 0x4000,
+};
+
+class Variant;
+
+namespace detail {
+// A shared block behind a text, wide text or array Variant. One GUI thread:
+// the count is a plain integer.
+struct VarBlock {
+  int refs = 1;
+};
+struct VarText : VarBlock {
+  std::string text;
+};
+struct VarWideText : VarBlock {
+  std::u16string text;
+};
+struct VarArrayBound {
+  int LowBound = 0;
+  int ElementCount = 0;
+};
+struct VarArrayData;  // defined in variant.cpp
+}  // namespace detail
+
+class Variant {
+public:
+  Variant() noexcept : type_(varEmpty) { value_.i64 = 0; }
+  Variant(const Variant& other) noexcept : type_(other.type_), value_(other.value_) { Retain(); }
+  Variant(Variant&& other) noexcept : type_(other.type_), value_(other.value_) {
+    other.type_ = varEmpty;
+  }
+  ~Variant() {
+    if (type_ >= varOleStr) Release();
+  }
+  Variant& operator=(const Variant& other) noexcept {
+    if (this != &other) {
+      Variant copy(other);
+      Swap(copy);
+    }
+    return *this;
+  }
+  Variant& operator=(Variant&& other) noexcept {
+    Swap(other);
+    return *this;
+  }
+  void Swap(Variant& other) noexcept {
+    std::swap(type_, other.type_);
+    std::swap(value_, other.value_);
+  }
+
+  // Typed constructors: the C++ type picks the variant type.
+  Variant(bool value) noexcept : type_(varBoolean) { value_.i64 = 0; value_.b = value; }
+  Variant(std::int32_t value) noexcept : type_(varInteger) { value_.i64 = 0; value_.i32 = value; }
+  Variant(std::int64_t value) noexcept : type_(varInt64) { value_.i64 = value; }
+  Variant(std::uint64_t value) noexcept : type_(varQWord) { value_.u64 = value; }
+  Variant(double value) noexcept : type_(varDouble) { value_.d = value; }
+  Variant(Currency value) noexcept : type_(varCurrency) { value_.i64 = value.Raw; }
+  Variant(const char* text);
+  Variant(const std::string& text);
+  Variant(std::string&& text);
+  Variant(const std::u16string& text);  // varOleStr
+  // Not a text: a char is a one-character text (the library's char to variant).
+  Variant(char c) : Variant(std::string(1, c)) {}
+
+  // Constructors for the other type codes.
+  static Variant Null() noexcept { Variant v; v.type_ = varNull; return v; }
+  static Variant FromDate(TDateTime date) noexcept { Variant v; v.type_ = varDate; v.value_.d = date; return v; }
+  static Variant FromSmallint(std::int16_t value) noexcept;
+  static Variant FromShortInt(std::int8_t value) noexcept;
+  static Variant FromByte(std::uint8_t value) noexcept;
+  static Variant FromWord(std::uint16_t value) noexcept;
+  static Variant FromLongWord(std::uint32_t value) noexcept;
+  static Variant FromSingle(float value) noexcept;
+  static Variant FromError(std::int32_t code) noexcept;
+  // Holds the interface with a counted reference (varUnknown or varDispatch).
+  static Variant FromInterface(IInterface* intf, bool dispatch = false) noexcept;
+  // A reference to another Variant (varByRef | varVariant); reads go through it.
+  static Variant ByRef(Variant* target) noexcept;
+
+  TVarType VarType() const noexcept { return type_; }
+  // The type of the value itself, looking through a reference.
+  TVarType BaseType() const noexcept { return Deref().type_ & varTypeMask; }
+  bool IsEmpty() const noexcept { return Deref().type_ == varEmpty; }
+  bool IsNull() const noexcept { return Deref().type_ == varNull; }
+  bool IsArray() const noexcept { return (Deref().type_ & varArray) != 0; }
+  bool IsText() const noexcept {
+    TVarType t = Deref().type_;
+    return t == varString || t == varOleStr;
+  }
+  // The Variant a by-reference Variant points to; the Variant itself otherwise.
+  const Variant& Deref() const noexcept {
+    return type_ == (varByRef | varVariant) ? *value_.ref : *this;
+  }
+  Variant& Deref() noexcept { return type_ == (varByRef | varVariant) ? *value_.ref : *this; }
+
+  // Conversions by the library's rules; a null gives 0, "" or false (the
+  // non-strict mode of the program). Failures raise the EVariantError family.
+  std::int32_t AsInteger() const;
+  std::int64_t AsInt64() const;
+  std::uint64_t AsQWord() const;
+  double AsDouble() const;
+  Currency AsCurrency() const;
+  bool AsBoolean() const;
+  TDateTime AsDate() const;
+  std::string AsString() const;      // windows-1251
+  std::u16string AsWideString() const;
+  IInterface* AsInterface() const;   // not AddRef'ed; nil for empty and null
+
+  // Raw payload, valid only for the matching type code (no conversion).
+  std::int32_t RawInteger() const noexcept { return value_.i32; }
+  std::int64_t RawInt64() const noexcept { return value_.i64; }
+  double RawDouble() const noexcept { return value_.d; }
+  bool RawBoolean() const noexcept { return value_.b; }
+  const std::string& RawString() const noexcept { return value_.text->text; }
+  const std::u16string& RawWideString() const noexcept { return value_.wide->text; }
+  // The eight value bytes, whatever the type (object references in varInt64).
+  std::uint64_t RawBits() const noexcept { return value_.u64; }
+
+  void Clear() noexcept { Variant().Swap(*this); }
+
+private:
+  friend struct VariantAccess;  // variant.cpp and its neighbours
+
+  void Retain() const noexcept {
+    if (type_ >= varOleStr) RetainSlow();
+  }
+  void RetainSlow() const noexcept;
+  void Release() noexcept;
+
+  TVarType type_;
+  union Payload {
+    std::int8_t i8;
+    std::uint8_t u8;
+    std::int16_t i16;
+    std::uint16_t u16;
+    std::int32_t i32;
+    std::uint32_t u32;
+    std::int64_t i64;
+    std::uint64_t u64;
+    float f;
+    double d;
+    bool b;
+    detail::VarText* text;
+    detail::VarWideText* wide;
+    detail::VarArrayData* array;
+    IInterface* intf;
+    Variant* ref;
+  } value_;
+};
+
+// ---- The library's Variant routines ----------------------------------------
+
+inline TVarType VarType(const Variant& v) noexcept { return v.VarType(); }
+inline bool VarIsEmpty(const Variant& v) noexcept { return v.IsEmpty(); }
+inline bool VarIsNull(const Variant& v) noexcept { return v.IsNull(); }
+inline bool VarIsArray(const Variant& v) noexcept { return v.IsArray(); }
+inline void VarClear(Variant& v) noexcept { v.Clear(); }
+bool VarIsNumeric(const Variant& v) noexcept;  // integer, float, currency types
+bool VarIsOrdinal(const Variant& v) noexcept;  // integer types and boolean
+bool VarIsFloat(const Variant& v) noexcept;    // single, double, currency
+bool VarIsStr(const Variant& v) noexcept;      // varString, varOleStr
+
+// Null gives the empty text.
+std::string VarToStr(const Variant& v);
+std::string VarToStrDef(const Variant& v, const std::string& defaultText);
+TDateTime VarToDateTime(const Variant& v);
+Variant VarFromDateTime(TDateTime date);
+// The library's cast; raises EVariantTypeCastError ("Invalid variant type cast")
+// when the value cannot be held by the type.
+Variant VarAsType(const Variant& v, TVarType type);
+
+// Variant arrays. Bounds are given as pairs low, high per dimension.
+Variant VarArrayCreate(std::initializer_list<int> bounds, TVarType elementType);
+Variant VarArrayCreate(const std::vector<int>& bounds, TVarType elementType);
+// A one-dimensional array of Variants with bounds 0 .. count - 1.
+Variant VarArrayOf(std::initializer_list<Variant> values);
+Variant VarArrayOf(const std::vector<Variant>& values);
+int VarArrayDimCount(const Variant& v) noexcept;  // 0 for a non-array
+int VarArrayLowBound(const Variant& v, int dim);  // dim is 1-based
+int VarArrayHighBound(const Variant& v, int dim);
+Variant VarArrayGet(const Variant& v, std::initializer_list<int> indices);
+Variant VarArrayGet(const Variant& v, const std::vector<int>& indices);
+void VarArrayPut(Variant& v, const Variant& value, std::initializer_list<int> indices);
+void VarArrayPut(Variant& v, const Variant& value, const std::vector<int>& indices);
+// Changes the high bound of the last dimension, keeping the elements.
+void VarArrayRedim(Variant& v, int highBound);
+
+// ---- Operators ---------------------------------------------------------------
+
+// The binary operations of the library's Variant support. Types combine as the
+// library combines them: two texts concatenate under +, a text meeting a number
+// is read as a number, integers widen, a float or currency operand gives a
+// float or currency result, a null operand gives null.
+enum class VarOp {
+  Add, Subtract, Multiply, Divide, IntDivide, Modulus,
+  ShiftLeft, ShiftRight, And, Or, Xor,
+};
+Variant VarBinaryOp(const Variant& left, const Variant& right, VarOp op);
+Variant VarNegate(const Variant& v);
+Variant VarNot(const Variant& v);
+
+// The library's comparison. Two nulls are equal, a null differs from every
+// other value and empty differs from null. VarCompare raises EVariantError for
+// values that cannot be ordered.
+enum class VarRelation { LessThan, Equal, GreaterThan, NotEqual };
+VarRelation VarCompareValue(const Variant& left, const Variant& right);
+bool VarEquals(const Variant& left, const Variant& right);
+int VarCompare(const Variant& left, const Variant& right);  // -1, 0, 1
+
+inline Variant operator+(const Variant& a, const Variant& b) { return VarBinaryOp(a, b, VarOp::Add); }
+inline Variant operator-(const Variant& a, const Variant& b) { return VarBinaryOp(a, b, VarOp::Subtract); }
+inline Variant operator*(const Variant& a, const Variant& b) { return VarBinaryOp(a, b, VarOp::Multiply); }
+inline Variant operator/(const Variant& a, const Variant& b) { return VarBinaryOp(a, b, VarOp::Divide); }
+inline Variant operator-(const Variant& a) { return VarNegate(a); }
+inline bool operator==(const Variant& a, const Variant& b) { return VarEquals(a, b); }
+inline bool operator<(const Variant& a, const Variant& b) { return VarCompare(a, b) < 0; }
+
+}  // namespace qel

@@ -1,0 +1,98 @@
+#include "oracle/oracle.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace qel::oracle {
+namespace {
+
+std::string Utf8ToCp1251(const std::string& utf8) {
+  iconv_t cd = iconv_open("CP1251", "UTF-8");
+  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open failed");
+  std::string out(utf8.size(), '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t inLeft = utf8.size();
+  char* dst = out.data();
+  size_t outLeft = out.size();
+  size_t rc = iconv(cd, &in, &inLeft, &dst, &outLeft);
+  iconv_close(cd);
+  if (rc == static_cast<size_t>(-1)) throw std::runtime_error("a case is not windows-1251: " + utf8);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> ReadCases(const std::string& casesFile) {
+  std::ifstream in(std::string(QEL_TEST_DATA) + "/cases/" + casesFile, std::ios::binary);
+  if (!in) throw std::runtime_error("no cases file " + casesFile);
+  std::vector<std::string> cases;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    cases.push_back(Utf8ToCp1251(line));
+  }
+  return cases;
+}
+
+std::vector<std::string> RunOracle(const std::string& name, const std::vector<std::string>& cases) {
+  std::string input;
+  for (const auto& c : cases) input += c + "\n";
+
+  char inPath[] = "/tmp/qel-oracle-in.XXXXXX";
+  int fd = mkstemp(inPath);
+  if (fd < 0) throw std::runtime_error("mkstemp failed");
+  if (write(fd, input.data(), input.size()) != static_cast<ssize_t>(input.size())) {
+    close(fd);
+    unlink(inPath);
+    throw std::runtime_error("cannot write the cases");
+  }
+  close(fd);
+
+  std::string command = std::string(QEL_ORACLE_DIR) + "/" + name + " < " + inPath;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) {
+    unlink(inPath);
+    throw std::runtime_error("cannot run the oracle " + name);
+  }
+  std::string output;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
+  int status = pclose(pipe);
+  unlink(inPath);
+  if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error("the oracle " + name + " failed");
+  return SplitLines(output);
+}
+
+void ExpectSameAnswers(const std::vector<std::string>& cases,
+                       const std::vector<std::string>& oracleAnswers,
+                       const std::vector<std::string>& ourAnswers) {
+  ASSERT_EQ(oracleAnswers.size(), cases.size()) << "the oracle answered a different number of lines";
+  ASSERT_EQ(ourAnswers.size(), cases.size());
+  for (size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(ourAnswers[i], oracleAnswers[i]) << "case " << i + 1 << ": " << cases[i];
+}
+
+}  // namespace qel::oracle
