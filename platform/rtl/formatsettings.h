@@ -10,8 +10,8 @@
 namespace qel {
 
 struct TFormatSettings {
-  unsigned char CurrencyFormat = 0;
-  unsigned char NegCurrFormat = 0;
+  unsigned char CurrencyFormat = 1;  // amount then currency string: 1$
+  unsigned char NegCurrFormat = 5;   // -1$
   char ThousandSeparator = ',';
   char DecimalSeparator = '.';
   unsigned char CurrencyDecimals = 2;
