@@ -1,18 +1,281 @@
 #include "platform/rtl/codepages.h"
 
+#include <iconv.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
 #include "platform/rtl/exceptions.h"
 
 namespace qel {
+namespace {
 
-std::string Cp1251ToUtf8(const std::string&) { throw ENotImplemented("not implemented yet"); }
-std::string Utf8ToCp1251(const std::string&) { throw ENotImplemented("not implemented yet"); }
-bool TryUtf8ToCp1251(const std::string&, std::string&) { throw ENotImplemented("not implemented yet"); }
-std::u16string Cp1251ToUtf16(const std::string&) { throw ENotImplemented("not implemented yet"); }
-std::string Utf16ToCp1251(const std::u16string&) { throw ENotImplemented("not implemented yet"); }
-std::string Cp1251ToCp866(const std::string&) { throw ENotImplemented("not implemented yet"); }
-std::string Cp866ToCp1251(const std::string&) { throw ENotImplemented("not implemented yet"); }
-std::string Cp1251ToKoi8r(const std::string&) { throw ENotImplemented("not implemented yet"); }
-std::string Koi8rToCp1251(const std::string&) { throw ENotImplemented("not implemented yet"); }
-std::string ConvertCodePage(const std::string&, const std::string&, const std::string&) { throw ENotImplemented("not implemented yet"); }
+bool IsAscii(const std::string& text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool IsAscii(const std::u16string& text) {
+  return std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
+}
+
+std::string CodePointName(char32_t cp) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(cp));
+  return buffer;
+}
+
+// An iconv descriptor that closes itself.
+class Iconv {
+public:
+  Iconv(const std::string& from, const std::string& to)
+      : cd_(iconv_open(to.c_str(), from.c_str())) {
+    if (cd_ == reinterpret_cast<iconv_t>(-1))
+      throw EConvertError("No conversion from code page " + from + " to " + to);
+  }
+  ~Iconv() { iconv_close(cd_); }
+  Iconv(const Iconv&) = delete;
+  Iconv& operator=(const Iconv&) = delete;
+
+  // Converts all of `text`; a byte sequence that has no form in the target (or
+  // is not valid in the source) is refused with its offset, never replaced.
+  std::string Convert(const std::string& text, const std::string& from, const std::string& to) {
+    std::string out(text.size() * 2 + 16, '\0');
+    size_t written = 0;
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    // The input, then a call without input that ends a stateful target's shift.
+    for (bool flushing = false;;) {
+      char* dst = out.data() + written;
+      size_t outLeft = out.size() - written;
+      size_t rc = flushing ? iconv(cd_, nullptr, nullptr, &dst, &outLeft)
+                           : iconv(cd_, &in, &inLeft, &dst, &outLeft);
+      written = out.size() - outLeft;
+      if (rc != static_cast<size_t>(-1)) {
+        if (flushing) break;
+        flushing = true;
+        continue;
+      }
+      if (errno == E2BIG) {
+        out.resize(out.size() * 2);
+        continue;
+      }
+      const size_t offset = text.size() - inLeft;
+      if (errno == EINVAL)
+        throw EConvertError("Incomplete " + from + " character at the end of the text");
+      char where[48];
+      std::snprintf(where, sizeof where, " (byte 0x%02X at offset %zu)",
+                    static_cast<unsigned char>(text[offset]), offset);
+      throw EConvertError("A character of the " + from + " text has no " + to + " form" + where);
+    }
+    out.resize(written);
+    return out;
+  }
+
+private:
+  iconv_t cd_;
+};
+
+// windows-1251 and Unicode. The table is built once from iconv; the byte 0x98,
+// which the code page leaves undefined, stands for U+0098 both ways, as the
+// system's own converter has it, so that every byte survives a round trip.
+class Cp1251Table {
+public:
+  static const Cp1251Table& Get() {
+    static const Cp1251Table table;
+    return table;
+  }
+
+  char16_t ToUnicode(unsigned char byte) const { return toUnicode_[byte]; }
+
+  // The byte of a code point, or false when windows-1251 has none.
+  bool FromUnicode(char32_t cp, char& byte) const {
+    if (cp < 0x80) {
+      byte = static_cast<char>(cp);
+      return true;
+    }
+    auto it = std::lower_bound(fromUnicode_.begin(), fromUnicode_.end(),
+                               std::make_pair(cp, '\0'),
+                               [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (it == fromUnicode_.end() || it->first != cp) return false;
+    byte = it->second;
+    return true;
+  }
+
+private:
+  Cp1251Table() {
+    Iconv toUtf16("CP1251", "UTF-16LE");
+    for (int b = 0; b < 0x100; ++b) {
+      char16_t unit = static_cast<char16_t>(b);
+      if (b >= 0x80 && b != 0x98) {
+        std::string in(1, static_cast<char>(b));
+        std::string out = toUtf16.Convert(in, "CP1251", "UTF-16LE");
+        unit = static_cast<char16_t>(static_cast<unsigned char>(out[0]) |
+                                     static_cast<unsigned char>(out[1]) << 8);
+      }
+      toUnicode_[b] = unit;
+      if (b >= 0x80) fromUnicode_.emplace_back(unit, static_cast<char>(b));
+    }
+    std::sort(fromUnicode_.begin(), fromUnicode_.end());
+  }
+
+  std::array<char16_t, 0x100> toUnicode_{};
+  std::vector<std::pair<char32_t, char>> fromUnicode_;
+};
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {  // windows-1251 holds nothing beyond the basic plane
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// Decodes one UTF-8 sequence at `pos`; false for anything that is not
+// well-formed (overlong forms, surrogates, truncation, beyond U+10FFFF).
+bool DecodeUtf8(const std::string& text, size_t& pos, char32_t& cp) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(pos);
+  int extra;
+  char32_t min;
+  if (lead < 0x80) {
+    cp = lead;
+    ++pos;
+    return true;
+  } else if ((lead & 0xE0) == 0xC0) {
+    extra = 1, cp = lead & 0x1F, min = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    extra = 2, cp = lead & 0x0F, min = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    extra = 3, cp = lead & 0x07, min = 0x10000;
+  } else {
+    return false;
+  }
+  if (text.size() - pos <= static_cast<size_t>(extra)) return false;  // cut short
+  for (int i = 1; i <= extra; ++i) {
+    const unsigned char next = byte(pos + i);
+    if ((next & 0xC0) != 0x80) return false;
+    cp = (cp << 6) | (next & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+  pos += extra + 1;
+  return true;
+}
+
+[[noreturn]] void RefuseCharacter(char32_t cp) {
+  throw EConvertError("The character " + CodePointName(cp) + " has no windows-1251 form");
+}
+
+// Answers an empty message on success, else why the text was refused.
+std::string Utf8ToCp1251Checked(const std::string& text, std::string& result) {
+  result.clear();
+  result.reserve(text.size());
+  const Cp1251Table& table = Cp1251Table::Get();
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t start = pos;
+    char32_t cp;
+    if (!DecodeUtf8(text, pos, cp)) {
+      char buffer[64];
+      std::snprintf(buffer, sizeof buffer, "Invalid UTF-8 (byte 0x%02X at offset %zu)",
+                    static_cast<unsigned char>(text[start]), start);
+      return buffer;
+    }
+    char byte;
+    if (!table.FromUnicode(cp, byte))
+      return "The character " + CodePointName(cp) + " has no windows-1251 form";
+    result += byte;
+  }
+  return {};
+}
+
+// cp866 and KOI8-R have no pure-ASCII trouble: their lower half is ASCII.
+std::string ConvertSingleByte(const std::string& text, const char* from, const char* to) {
+  if (IsAscii(text)) return text;
+  return ConvertCodePage(text, from, to);
+}
+
+}  // namespace
+
+std::string Cp1251ToUtf8(const std::string& text) {
+  if (IsAscii(text)) return text;
+  const Cp1251Table& table = Cp1251Table::Get();
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (char c : text) AppendUtf8(out, table.ToUnicode(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string Utf8ToCp1251(const std::string& text) {
+  if (IsAscii(text)) return text;
+  std::string result;
+  std::string error = Utf8ToCp1251Checked(text, result);
+  if (!error.empty()) throw EConvertError(error);
+  return result;
+}
+
+bool TryUtf8ToCp1251(const std::string& text, std::string& result) {
+  if (IsAscii(text)) {
+    result = text;
+    return true;
+  }
+  std::string converted;
+  if (!Utf8ToCp1251Checked(text, converted).empty()) return false;
+  result = std::move(converted);
+  return true;
+}
+
+std::u16string Cp1251ToUtf16(const std::string& text) {
+  std::u16string out(text.size(), u'\0');
+  if (IsAscii(text)) {
+    std::copy(text.begin(), text.end(), out.begin());
+    return out;
+  }
+  const Cp1251Table& table = Cp1251Table::Get();
+  std::transform(text.begin(), text.end(), out.begin(),
+                 [&](char c) { return table.ToUnicode(static_cast<unsigned char>(c)); });
+  return out;
+}
+
+std::string Utf16ToCp1251(const std::u16string& text) {
+  std::string out(text.size(), '\0');
+  if (IsAscii(text)) {
+    std::copy(text.begin(), text.end(), out.begin());
+    return out;
+  }
+  const Cp1251Table& table = Cp1251Table::Get();
+  out.clear();
+  for (size_t i = 0; i < text.size(); ++i) {
+    char32_t cp = text[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    }
+    char byte;
+    if (!table.FromUnicode(cp, byte)) RefuseCharacter(cp);
+    out += byte;
+  }
+  return out;
+}
+
+std::string Cp1251ToCp866(const std::string& text) { return ConvertSingleByte(text, "CP1251", "CP866"); }
+std::string Cp866ToCp1251(const std::string& text) { return ConvertSingleByte(text, "CP866", "CP1251"); }
+std::string Cp1251ToKoi8r(const std::string& text) { return ConvertSingleByte(text, "CP1251", "KOI8-R"); }
+std::string Koi8rToCp1251(const std::string& text) { return ConvertSingleByte(text, "KOI8-R", "CP1251"); }
+
+std::string ConvertCodePage(const std::string& text, const std::string& from, const std::string& to) {
+  Iconv converter(from, to);
+  if (text.empty()) return text;
+  return converter.Convert(text, from, to);
+}
 
 }  // namespace qel

@@ -1,22 +1,143 @@
 #include "platform/rtl/process.h"
 
-#include <cstdlib>
+#include <pwd.h>
+#include <time.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/rtl/codepages.h"
 #include "platform/rtl/exceptions.h"
 
 namespace qel {
+namespace {
 
-void SetCommandLine(int, char**) { throw ENotImplemented("not implemented yet"); }
-void SetCommandLine(const std::vector<std::string>&) { throw ENotImplemented("not implemented yet"); }
-int ParamCount() { throw ENotImplemented("not implemented yet"); }
-std::string ParamStr(int) { throw ENotImplemented("not implemented yet"); }
-std::uint64_t GetProcessID() { throw ENotImplemented("not implemented yet"); }
-std::uint64_t GetTickCount64() { throw ENotImplemented("not implemented yet"); }
-std::uint32_t GetTickCount() { throw ENotImplemented("not implemented yet"); }
-void Sleep(std::uint32_t) { throw ENotImplemented("not implemented yet"); }
-std::string GetEnvironmentVariable(const std::string&) { throw ENotImplemented("not implemented yet"); }
-std::string GetTempDir() { throw ENotImplemented("not implemented yet"); }
-std::string GetUserConfigDir() { throw ENotImplemented("not implemented yet"); }
-void Halt(int exitCode) { std::exit(exitCode > 255 ? 255 : exitCode); }
+// UTF-8 words of the command line, as the system passed them.
+std::vector<std::string>& CommandLine() {
+  static std::vector<std::string> words;
+  return words;
+}
+
+std::vector<std::function<void()>>& ExitProcs() {
+  static std::vector<std::function<void()>> procs;
+  return procs;
+}
+
+std::string ExecutablePath() {
+  std::string path(4096, '\0');
+  ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+  if (n <= 0 || static_cast<size_t>(n) >= path.size()) return {};
+  path.resize(static_cast<size_t>(n));
+  return path;
+}
+
+std::string RawEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::string WithTrailingSlash(std::string dir) {
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
+
+}  // namespace
+
+void SetCommandLine(int argc, char** argv) {
+  std::vector<std::string> words(argv, argv + argc);
+  // The full path of the program, also when it was started through PATH.
+  std::string self = ExecutablePath();
+  if (!self.empty()) {
+    if (words.empty())
+      words.push_back(self);
+    else
+      words[0] = self;
+  }
+  CommandLine() = std::move(words);
+}
+
+void SetCommandLine(const std::vector<std::string>& words) { CommandLine() = words; }
+
+int ParamCount() {
+  const auto& words = CommandLine();
+  return words.empty() ? 0 : static_cast<int>(words.size()) - 1;
+}
+
+std::string ParamStr(int index) {
+  const auto& words = CommandLine();
+  if (index < 0 || static_cast<size_t>(index) >= words.size()) return {};
+  return Utf8ToCp1251(words[static_cast<size_t>(index)]);
+}
+
+std::uint64_t GetProcessID() { return static_cast<std::uint64_t>(getpid()); }
+
+std::uint64_t GetTickCount64() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
+         static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+std::uint32_t GetTickCount() { return static_cast<std::uint32_t>(GetTickCount64()); }
+
+void Sleep(std::uint32_t milliseconds) {
+  timespec left{static_cast<time_t>(milliseconds / 1000),
+                static_cast<long>(milliseconds % 1000) * 1000000L};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+std::string GetEnvironmentVariable(const std::string& name) {
+  return Utf8ToCp1251(RawEnvironment(Cp1251ToUtf8(name).c_str()));
+}
+
+std::string GetTempDir() {
+  for (const char* name : {"TEMP", "TMP", "TMPDIR"}) {
+    std::string dir = GetEnvironmentVariable(name);
+    if (!dir.empty()) return WithTrailingSlash(dir);
+  }
+  return "/tmp/";
+}
+
+std::string GetUserConfigDir() {
+  std::string dir = GetEnvironmentVariable("XDG_CONFIG_HOME");
+  if (!dir.empty() && dir[0] == '/') return WithTrailingSlash(dir);
+  std::string home = GetEnvironmentVariable("HOME");
+  if (home.empty()) {
+    // No HOME (a service or a stripped environment): the password database.
+    std::vector<char> buffer(16384);
+    passwd entry;
+    passwd* found = nullptr;
+    if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found)
+      home = Utf8ToCp1251(found->pw_dir);
+  }
+  if (home.empty()) throw EOSError("The user's home folder is unknown");
+  return WithTrailingSlash(home) + ".config/";
+}
+
+void AddExitProc(std::function<void()> proc) { ExitProcs().push_back(std::move(proc)); }
+
+void Halt(int exitCode) {
+  auto& procs = ExitProcs();
+  // Each procedure is taken off the list before it runs, so one that calls
+  // Halt itself does not run twice.
+  while (!procs.empty()) {
+    std::function<void()> proc = std::move(procs.back());
+    procs.pop_back();
+    // The process is ending: a failing procedure is reported and the
+    // remaining ones still run.
+    try {
+      proc();
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "Exit procedure failed: %s\n", e.what());
+    } catch (...) {
+      std::fprintf(stderr, "Exit procedure failed\n");
+    }
+  }
+  std::exit(exitCode > 255 ? 255 : exitCode);
+}
 
 }  // namespace qel

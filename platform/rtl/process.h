@@ -3,14 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace qel {
 
-// Set once by main(); ParamStr(0) is the program's path.
+// Set once by main(); ParamStr(0) is the program's full path. The words are
+// UTF-8 as the system passes them; ParamStr gives them in windows-1251 and
+// raises EConvertError for a word that windows-1251 cannot hold.
 void SetCommandLine(int argc, char** argv);
-void SetCommandLine(const std::vector<std::string>& words);  // for tests
+void SetCommandLine(const std::vector<std::string>& words);  // UTF-8 words, for tests
 int ParamCount();
 std::string ParamStr(int index);  // "" beyond the count
 
@@ -19,13 +22,20 @@ std::uint64_t GetProcessID();
 std::uint64_t GetTickCount64();
 std::uint32_t GetTickCount();
 void Sleep(std::uint32_t milliseconds);
+// The value in windows-1251 ("" when unset); EConvertError when the value
+// holds a character that windows-1251 cannot.
 std::string GetEnvironmentVariable(const std::string& name);
-// TEMP, TMP, TMPDIR in that order, else "/tmp/"; always ends with "/".
+// TEMP, TMP, TMPDIR in that order (an empty value counts as unset), else
+// "/tmp/"; always ends with "/".
 std::string GetTempDir();
 // Where the user's own settings live ($XDG_CONFIG_HOME or ~/.config), ending with "/".
 std::string GetUserConfigDir();
-// The run-time library's exit: runs the registered exit procedures and ends
-// the process with the code (above 255 becomes 255).
+// Registers a procedure for Halt to run before the process ends; the last one
+// registered runs first. A procedure that raises does not stop the others.
+void AddExitProc(std::function<void()> proc);
+// The run-time library's exit: runs the registered exit procedures, then ends
+// the process with std::exit (static destructors and atexit handlers run) and
+// the code (above 255 becomes 255).
 [[noreturn]] void Halt(int exitCode);
 
 }  // namespace qel
