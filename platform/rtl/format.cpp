@@ -1,87 +1,555 @@
 #include "platform/rtl/format.h"
 
+#include <locale.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/floats.h"
 
 namespace qel {
 
-std::string Format(const std::string&, std::initializer_list<Variant>) {
-  throw ENotImplemented("Format");
+namespace {
+
+inline unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// ---- Integers to text ------------------------------------------------------------
+
+template <typename T>
+std::string DecimalText(T value) {
+  char buffer[24];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  (void)ec;  // 24 bytes hold every 64-bit value
+  return std::string(buffer, end);
 }
 
-std::string Format(const std::string&, const std::vector<Variant>&) {
-  throw ENotImplemented("Format");
+// Upper-case hexadecimal of `value`, padded with zeros to `digits`.
+std::string HexText(std::uint64_t value, int digits) {
+  char buffer[16];
+  char* end = buffer + sizeof buffer;
+  char* begin = end;
+  do {
+    *--begin = "0123456789ABCDEF"[value & 0xF];
+    value >>= 4;
+  } while (value != 0);
+  const size_t length = static_cast<size_t>(end - begin);
+  std::string result;
+  if (digits > 0 && static_cast<size_t>(digits) > length)
+    result.assign(static_cast<size_t>(digits) - length, '0');
+  result.append(begin, end);
+  return result;
 }
 
-std::string Format(const std::string&, std::initializer_list<Variant>, const TFormatSettings&) {
-  throw ENotImplemented("Format");
+// ---- Integers from text ------------------------------------------------------------
+
+// The limits of one integer type for the reader: decimal texts stay within the
+// signed range, prefixed (hexadecimal, octal, binary) texts may spell the whole
+// unsigned range and wrap to the two's complement.
+struct IntLimits {
+  std::uint64_t maxPositive;  // decimal, without '-'
+  std::uint64_t maxNegative;  // magnitude after '-' (any base)
+  std::uint64_t maxUnsigned;  // prefixed, without '-'
+};
+
+constexpr IntLimits kInt32Limits{0x7FFFFFFFull, 0x80000000ull, 0xFFFFFFFFull};
+constexpr IntLimits kInt64Limits{0x7FFFFFFFFFFFFFFFull, 0x8000000000000000ull,
+                                 0xFFFFFFFFFFFFFFFFull};
+
+int DigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return 99;
 }
 
-std::string Format(const std::string&, const std::vector<Variant>&, const TFormatSettings&) {
-  throw ENotImplemented("Format");
+// Reads the library's integer syntax. Answers 0 and the value's bits, or the
+// 1-based position of the failure.
+int ReadInteger(const std::string& s, const IntLimits& limits, std::uint64_t& bits) {
+  const size_t n = s.size();
+  size_t i = 0;
+  while (i < n && (s[i] == ' ' || s[i] == '\t')) ++i;
+  bool negative = false;
+  if (i < n && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+
+  unsigned base = 10;
+  if (i < n) {
+    switch (s[i]) {
+      case '$': base = 16; ++i; break;
+      case 'x': case 'X': base = 16; ++i; break;
+      case '%': base = 2; ++i; break;
+      case '&': base = 8; ++i; break;
+      case '0':
+        if (i + 1 < n && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+          base = 16;
+          i += 2;
+        }
+        break;
+      default: break;
+    }
+  }
+  if (i >= n) return static_cast<int>(n) + 1;  // nothing after the sign or prefix
+
+  const std::uint64_t limit =
+      negative ? limits.maxNegative : (base == 10 ? limits.maxPositive : limits.maxUnsigned);
+  std::uint64_t magnitude = 0;
+  for (; i < n; ++i) {
+    const int digit = DigitValue(s[i]);
+    if (digit >= static_cast<int>(base)) return static_cast<int>(i) + 1;
+    if (magnitude > (limit - static_cast<std::uint64_t>(digit)) / base)
+      return static_cast<int>(i) + 1;  // this digit overflows the type
+    magnitude = magnitude * base + static_cast<std::uint64_t>(digit);
+  }
+  bits = negative ? ~magnitude + 1 : magnitude;
+  return 0;
 }
 
-std::string IntToStr(std::int32_t) {
-  throw ENotImplemented("IntToStr");
+[[noreturn]] void RaiseInvalidInteger(const std::string& s) {
+  throw EConvertError("\"" + s + "\" is an invalid integer");
 }
 
-std::string IntToStr(std::int64_t) {
-  throw ENotImplemented("IntToStr");
+// ---- Floats from text ----------------------------------------------------------------
+
+bool SameWordNoCase(const std::string& s, size_t at, const char* word) {
+  const size_t length = std::char_traits<char>::length(word);
+  if (s.size() - at != length) return false;
+  for (size_t k = 0; k < length; ++k)
+    if ((Byte(s[at + k]) | 0x20) != Byte(word[k])) return false;
+  return true;
 }
 
-std::string UIntToStr(std::uint64_t) {
-  throw ENotImplemented("UIntToStr");
+// The C locale, whatever the process locale says (the widget toolkit sets it
+// from the environment), so that '.' is always the decimal point.
+locale_t CLocale() {
+  static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  return locale;
 }
 
-std::string IntToHex(std::int64_t, int) {
-  throw ENotImplemented("IntToHex");
+int ReadDouble(const std::string& s, double& value) {
+  const size_t n = s.size();
+  size_t i = 0;
+  while (i < n && s[i] == ' ') ++i;
+  const size_t numberStart = i;
+  bool negative = false;
+  if (i < n && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
+  if (i >= n) return static_cast<int>(n) + 1;
+
+  if (SameWordNoCase(s, i, "inf")) {
+    value = negative ? -std::numeric_limits<double>::infinity()
+                     : std::numeric_limits<double>::infinity();
+    return 0;
+  }
+  if (SameWordNoCase(s, i, "nan")) {
+    value = std::numeric_limits<double>::quiet_NaN();
+    return 0;
+  }
+
+  const size_t mantissaStart = i;
+  size_t digits = 0;
+  while (i < n && IsDigit(s[i])) ++i, ++digits;
+  if (i < n && s[i] == '.') {
+    ++i;
+    while (i < n && IsDigit(s[i])) ++i, ++digits;
+  }
+  if (digits == 0) return static_cast<int>(mantissaStart) + 1;
+  if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < n && (s[i] == '-' || s[i] == '+')) ++i;
+    if (i >= n) return static_cast<int>(n) + 1;
+    if (!IsDigit(s[i])) return static_cast<int>(i) + 1;
+    while (i < n && IsDigit(s[i])) ++i;
+  }
+  if (i < n) return static_cast<int>(i) + 1;
+
+  const std::string number = s.substr(numberStart);
+  errno = 0;
+  const double result = strtod_l(number.c_str(), nullptr, CLocale());
+  if (errno == ERANGE && std::isinf(result)) return static_cast<int>(n);
+  value = result;
+  return 0;
 }
 
-std::int32_t StrToInt(const std::string&) {
-  throw ENotImplemented("StrToInt");
+// ---- Format ----------------------------------------------------------------------------
+
+// What an argument can stand for, by its Variant type.
+enum class ArgKind { Integer, Int64, QWord, Float, Currency, Text, Blank, Other };
+
+ArgKind KindOf(const Variant& v) {
+  switch (v.VarType()) {
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+      return ArgKind::Integer;
+    case varLongWord:
+    case varInt64:
+      return ArgKind::Int64;
+    case varQWord:
+      return ArgKind::QWord;
+    case varSingle:
+    case varDouble:
+    case varDate:
+      return ArgKind::Float;
+    case varCurrency:
+      return ArgKind::Currency;
+    case varString:
+    case varOleStr:
+      return ArgKind::Text;
+    case varEmpty:
+    case varNull:
+      return ArgKind::Blank;
+    default:
+      return ArgKind::Other;
+  }
 }
 
-std::int64_t StrToInt64(const std::string&) {
-  throw ENotImplemented("StrToInt64");
+class Formatter {
+public:
+  Formatter(const std::string& format, const Variant* args, size_t count,
+            const TFormatSettings& settings)
+      : format_(format), args_(args), count_(count), settings_(settings) {}
+
+  std::string Run() {
+    const size_t n = format_.size();
+    result_.reserve(n + 16 * count_);
+    size_t i = 0;
+    while (i < n) {
+      const size_t percent = format_.find('%', i);
+      if (percent == std::string::npos) {
+        result_.append(format_, i, std::string::npos);
+        break;
+      }
+      result_.append(format_, i, percent - i);
+      pos_ = percent + 1;
+      if (pos_ >= n) break;  // a '%' that ends the format writes nothing
+      Directive();
+      i = pos_ + 1;  // past the directive's type character
+    }
+    return std::move(result_);
+  }
+
+private:
+  // A directive: [index ':'] ['-'] [width] ['.' precision] type, where index,
+  // width and precision are digits or '*'. pos_ stands after the '%' and ends
+  // on the type character (which may lie just past the end of the format).
+  void Directive() {
+    std::int64_t value = ReadNumber();
+    if (At(':')) {
+      if (value >= 0) next_ = value;
+      ++pos_;
+      value = -1;
+    }
+    const bool left = At('-');
+    if (left) ++pos_;
+    if (value == -1) value = ReadNumber();
+    std::int64_t width = value < 0 ? -value : value;  // a negative '*' width counts by size
+    std::int64_t precision = -1;
+    bool hasPrecision = false;
+    if (At('.')) {
+      ++pos_;
+      hasPrecision = true;
+      precision = ReadNumber();
+      if (precision == -1) precision = 0;
+    }
+    if (width > MaxFormatWidth || precision > MaxFormatWidth) InvalidFormat();
+
+    char type = pos_ < format_.size() ? format_[pos_] : '\0';
+    if (type >= 'a' && type <= 'z') type = static_cast<char>(type - 'a' + 'A');
+    field_.clear();
+    Convert(type, hasPrecision, static_cast<int>(precision));
+    Pad(static_cast<size_t>(width), left);
+  }
+
+  // Digits or '*' (an integer argument); -1 when neither stands here. Digits
+  // that run to the end of the format leave the directive without a type.
+  std::int64_t ReadNumber() {
+    if (At('*')) {
+      ++pos_;
+      return StarArgument();
+    }
+    const size_t n = format_.size();
+    std::int64_t number = -1;
+    while (pos_ < n && IsDigit(format_[pos_])) {
+      const int digit = format_[pos_] - '0';
+      number = number < 0 ? digit : std::min<std::int64_t>(number * 10 + digit, kTooLarge);
+      ++pos_;
+    }
+    if (pos_ >= n) InvalidFormat();
+    return number;
+  }
+
+  std::int64_t StarArgument() {
+    if (next_ < 0 || static_cast<size_t>(next_) >= count_) InvalidFormat();
+    const Variant& v = args_[next_++].Deref();
+    switch (KindOf(v)) {
+      case ArgKind::Integer: return IntegerValue(v);
+      case ArgKind::Int64: return std::clamp<std::int64_t>(v.AsInt64(), -kTooLarge, kTooLarge);
+      case ArgKind::QWord: return static_cast<std::int64_t>(std::min<std::uint64_t>(v.AsQWord(), kTooLarge));
+      default: InvalidFormat();
+    }
+  }
+
+  static std::int32_t IntegerValue(const Variant& v) {
+    return v.VarType() == varInteger ? v.RawInteger() : v.AsInteger();
+  }
+  static std::int64_t Int64Value(const Variant& v) {
+    return v.VarType() == varInt64 ? v.RawInt64() : v.AsInt64();
+  }
+
+  const Variant& TakeArgument() {
+    if (next_ < 0 || static_cast<size_t>(next_) >= count_) InvalidArgument();
+    return args_[next_++].Deref();
+  }
+
+  void Convert(char type, bool hasPrecision, int precision) {
+    // A negative precision can only come from a '*' argument.
+    if (type != 'S') precision = std::max(precision, 0);
+    switch (type) {
+      case 'D': Integer(TakeArgument(), 10, false, hasPrecision ? precision : 0); break;
+      case 'U': Integer(TakeArgument(), 10, true, hasPrecision ? precision : 0); break;
+      case 'X': Integer(TakeArgument(), 16, true, hasPrecision ? precision : 0); break;
+      case 'E': Float(TakeArgument(), TFloatFormat::ffExponent, hasPrecision ? precision : 17, 3); break;
+      case 'G': Float(TakeArgument(), TFloatFormat::ffGeneral, hasPrecision ? precision : 17, 3); break;
+      case 'F': Float(TakeArgument(), TFloatFormat::ffFixed, 18, hasPrecision ? precision : 2); break;
+      case 'N': Float(TakeArgument(), TFloatFormat::ffNumber, 18, hasPrecision ? precision : 2); break;
+      case 'M':
+        Float(TakeArgument(), TFloatFormat::ffCurrency, 18,
+              hasPrecision ? precision : settings_.CurrencyDecimals);
+        break;
+      case 'S': Text(TakeArgument(), hasPrecision, precision); break;
+      case 'P': Pointer(TakeArgument()); break;
+      case '%': field_ = "%"; break;
+      default: break;  // not a directive: an empty field, no argument taken
+    }
+  }
+
+  void Integer(const Variant& v, int base, bool asUnsigned, int minDigits) {
+    bool negative = false;
+    std::uint64_t magnitude = 0;
+    switch (KindOf(v)) {
+      case ArgKind::Integer: {
+        const std::int32_t x = IntegerValue(v);
+        if (asUnsigned) magnitude = static_cast<std::uint32_t>(x);
+        else SplitSigned(x, negative, magnitude);
+        break;
+      }
+      case ArgKind::Int64: {
+        const std::int64_t x = Int64Value(v);
+        if (asUnsigned) magnitude = static_cast<std::uint64_t>(x);
+        else SplitSigned(x, negative, magnitude);
+        break;
+      }
+      case ArgKind::QWord:
+        magnitude = v.AsQWord();
+        break;
+      default:
+        InvalidArgument();
+    }
+    std::string digits = base == 16 ? HexText(magnitude, minDigits) : DecimalText(magnitude);
+    if (base == 10 && static_cast<size_t>(minDigits) > digits.size())
+      digits.insert(0, static_cast<size_t>(minDigits) - digits.size(), '0');
+    if (negative) field_ = '-';
+    field_ += digits;
+  }
+
+  static void SplitSigned(std::int64_t x, bool& negative, std::uint64_t& magnitude) {
+    negative = x < 0;
+    magnitude = negative ? ~static_cast<std::uint64_t>(x) + 1 : static_cast<std::uint64_t>(x);
+  }
+
+  void Float(const Variant& v, TFloatFormat kind, int precision, int digits) {
+    double x = 0;
+    switch (KindOf(v)) {
+      case ArgKind::Float: x = v.VarType() == varSingle ? v.AsDouble() : v.RawDouble(); break;
+      case ArgKind::Currency: x = Currency::FromRaw(v.RawInt64()).ToDouble(); break;
+      default: InvalidArgument();
+    }
+    field_ = FloatToStrF(x, kind, precision, digits, settings_);
+  }
+
+  void Text(const Variant& v, bool hasPrecision, int precision) {
+    switch (KindOf(v)) {
+      case ArgKind::Text: field_ = v.VarType() == varString ? v.RawString() : v.AsString(); break;
+      case ArgKind::Blank: break;  // null and empty read as the empty text
+      default: InvalidArgument();
+    }
+    if (hasPrecision && static_cast<size_t>(std::max(precision, 0)) < field_.size())
+      field_.resize(static_cast<size_t>(std::max(precision, 0)));
+  }
+
+  void Pointer(const Variant& v) {
+    switch (KindOf(v)) {
+      case ArgKind::Int64:
+      case ArgKind::QWord: field_ = HexText(v.RawBits(), 16); break;
+      default: InvalidArgument();
+    }
+  }
+
+  void Pad(size_t width, bool left) {
+    if (field_.size() >= width) {
+      result_ += field_;
+      return;
+    }
+    if (left) {
+      result_ += field_;
+      result_.append(width - field_.size(), ' ');
+    } else {
+      result_.append(width - field_.size(), ' ');
+      result_ += field_;
+    }
+  }
+
+  bool At(char c) const { return pos_ < format_.size() && format_[pos_] == c; }
+
+  [[noreturn]] void InvalidFormat() const {
+    throw EConvertError("Invalid format specifier : \"" + format_ + "\"");
+  }
+  [[noreturn]] void InvalidArgument() const {
+    throw EConvertError("Invalid argument index in format \"" + format_ + "\"");
+  }
+
+  // Numbers in a directive saturate here, well above MaxFormatWidth and any
+  // argument count, so that no digit string overflows.
+  static constexpr std::int64_t kTooLarge = std::int64_t(1) << 40;
+
+  const std::string& format_;
+  const Variant* args_;
+  size_t count_;
+  const TFormatSettings& settings_;
+  std::string result_;
+  std::string field_;
+  size_t pos_ = 0;
+  std::int64_t next_ = 0;  // the argument the next directive takes
+};
+
+}  // namespace
+
+std::string Format(const std::string& format, std::initializer_list<Variant> args) {
+  return Formatter(format, args.begin(), args.size(), DefaultFormatSettings()).Run();
 }
 
-std::int32_t StrToIntDef(const std::string&, std::int32_t) {
-  throw ENotImplemented("StrToIntDef");
+std::string Format(const std::string& format, const std::vector<Variant>& args) {
+  return Formatter(format, args.data(), args.size(), DefaultFormatSettings()).Run();
 }
 
-std::int64_t StrToInt64Def(const std::string&, std::int64_t) {
-  throw ENotImplemented("StrToInt64Def");
+std::string Format(const std::string& format, std::initializer_list<Variant> args,
+                   const TFormatSettings& settings) {
+  return Formatter(format, args.begin(), args.size(), settings).Run();
 }
 
-bool TryStrToInt(const std::string&, std::int32_t&) {
-  throw ENotImplemented("TryStrToInt");
+std::string Format(const std::string& format, const std::vector<Variant>& args,
+                   const TFormatSettings& settings) {
+  return Formatter(format, args.data(), args.size(), settings).Run();
 }
 
-bool TryStrToInt64(const std::string&, std::int64_t&) {
-  throw ENotImplemented("TryStrToInt64");
+// ---- Integers --------------------------------------------------------------------------
+
+std::string IntToStr(std::int32_t value) { return DecimalText(value); }
+std::string IntToStr(std::int64_t value) { return DecimalText(value); }
+std::string UIntToStr(std::uint64_t value) { return DecimalText(value); }
+
+std::string IntToHex(std::int32_t value, int digits) {
+  return HexText(static_cast<std::uint32_t>(value), digits);
+}
+std::string IntToHex(std::int64_t value, int digits) {
+  return HexText(static_cast<std::uint64_t>(value), digits);
+}
+std::string IntToHex(std::uint64_t value, int digits) { return HexText(value, digits); }
+
+void Val(const std::string& s, std::int32_t& value, int& code) {
+  std::uint64_t bits = 0;
+  code = ReadInteger(s, kInt32Limits, bits);
+  value = code == 0 ? static_cast<std::int32_t>(static_cast<std::uint32_t>(bits)) : 0;
 }
 
-bool StrToBool(const std::string&) {
-  throw ENotImplemented("StrToBool");
+void Val(const std::string& s, std::int64_t& value, int& code) {
+  std::uint64_t bits = 0;
+  code = ReadInteger(s, kInt64Limits, bits);
+  value = code == 0 ? static_cast<std::int64_t>(bits) : 0;
 }
 
-bool TryStrToBool(const std::string&, bool&) {
-  throw ENotImplemented("TryStrToBool");
+void Val(const std::string& s, double& value, int& code) {
+  double result = 0;
+  code = ReadDouble(s, result);
+  value = code == 0 ? result : 0;
 }
 
-std::string BoolToStr(bool, bool) {
-  throw ENotImplemented("BoolToStr");
+bool TryStrToInt(const std::string& s, std::int32_t& value) {
+  std::int32_t result;
+  int code;
+  Val(s, result, code);
+  if (code != 0) return false;
+  value = result;
+  return true;
 }
 
-void Val(const std::string&, std::int32_t&, int&) {
-  throw ENotImplemented("Val");
+bool TryStrToInt64(const std::string& s, std::int64_t& value) {
+  std::int64_t result;
+  int code;
+  Val(s, result, code);
+  if (code != 0) return false;
+  value = result;
+  return true;
 }
 
-void Val(const std::string&, std::int64_t&, int&) {
-  throw ENotImplemented("Val");
+std::int32_t StrToInt(const std::string& s) {
+  std::int32_t value;
+  if (!TryStrToInt(s, value)) RaiseInvalidInteger(s);
+  return value;
 }
 
-void Val(const std::string&, double&, int&) {
-  throw ENotImplemented("Val");
+std::int64_t StrToInt64(const std::string& s) {
+  std::int64_t value;
+  if (!TryStrToInt64(s, value)) RaiseInvalidInteger(s);
+  return value;
+}
+
+std::int32_t StrToIntDef(const std::string& s, std::int32_t defaultValue) {
+  std::int32_t value;
+  return TryStrToInt(s, value) ? value : defaultValue;
+}
+
+std::int64_t StrToInt64Def(const std::string& s, std::int64_t defaultValue) {
+  std::int64_t value;
+  return TryStrToInt64(s, value) ? value : defaultValue;
+}
+
+// ---- Booleans --------------------------------------------------------------------------
+
+bool TryStrToBool(const std::string& s, bool& value) {
+  double number;
+  int code;
+  Val(s, number, code);
+  if (code == 0) {
+    value = number != 0;
+    return true;
+  }
+  if (s.size() == 4 && SameWordNoCase(s, 0, "true")) {
+    value = true;
+    return true;
+  }
+  if (s.size() == 5 && SameWordNoCase(s, 0, "false")) {
+    value = false;
+    return true;
+  }
+  return false;
+}
+
+bool StrToBool(const std::string& s) {
+  bool value;
+  if (!TryStrToBool(s, value)) throw EConvertError("\"" + s + "\" is not a valid boolean.");
+  return value;
+}
+
+std::string BoolToStr(bool value, bool useBoolStrs) {
+  if (useBoolStrs) return value ? "True" : "False";
+  return value ? "-1" : "0";
 }
 
 }  // namespace qel

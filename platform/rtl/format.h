@@ -16,8 +16,16 @@ namespace qel {
 // Each argument is a Variant whose type stands for the argument kind of the
 // library's open array (varInteger: integer, varInt64: 64-bit integer,
 // varDouble: extended, varCurrency: currency, varString: text, varBoolean:
-// boolean). A directive the argument cannot serve raises EConvertError with
-// the library's text ('Format "%d" invalid or incompatible with argument' etc).
+// boolean). varQWord is an unsigned 64-bit integer, and %p takes a varInt64
+// or varQWord holding the address. Null and empty serve %s as the empty text.
+// A directive the argument cannot serve, or a missing argument, raises
+// EConvertError "Invalid argument index in format \"<format>\""; a directive
+// cut short, a width, precision or '*' argument that is no integer, or one
+// above MaxFormatWidth raises "Invalid format specifier : \"<format>\"".
+// Characters that are no directive after '%' give an empty field, as the
+// library does.
+constexpr int MaxFormatWidth = 1000000;
+
 std::string Format(const std::string& format, std::initializer_list<Variant> args);
 std::string Format(const std::string& format, const std::vector<Variant>& args);
 std::string Format(const std::string& format, std::initializer_list<Variant> args,
@@ -28,12 +36,18 @@ std::string Format(const std::string& format, const std::vector<Variant>& args,
 std::string IntToStr(std::int32_t value);
 std::string IntToStr(std::int64_t value);
 std::string UIntToStr(std::uint64_t value);
-// Upper-case hexadecimal with at least Digits digits.
+// Upper-case hexadecimal with at least Digits digits; a negative value gives
+// its two's complement in 8 (32-bit) or 16 (64-bit) digits.
+std::string IntToHex(std::int32_t value, int digits);
 std::string IntToHex(std::int64_t value, int digits);
+std::string IntToHex(std::uint64_t value, int digits);
 
 // The library's integer syntax: optional blanks and sign, then decimal digits,
 // or "$", "0x"/"0X", "x"/"X" for hexadecimal, "%" for binary, "&" for octal.
-// Failures raise EConvertError ("\"abc\" is an invalid integer").
+// Decimal values must lie in the type's range; the prefixed forms may also
+// spell the type's whole unsigned range, which reads as the two's complement
+// ("$FFFFFFFF" is -1 for 32 bits). Blanks and tabs may lead, nothing may
+// follow. Failures raise EConvertError ("\"abc\" is an invalid integer").
 std::int32_t StrToInt(const std::string& s);
 std::int64_t StrToInt64(const std::string& s);
 std::int32_t StrToIntDef(const std::string& s, std::int32_t defaultValue);
@@ -45,7 +59,11 @@ bool TryStrToBool(const std::string& s, bool& value);
 std::string BoolToStr(bool value, bool useBoolStrs = false);  // "-1"/"0" or "True"/"False"
 
 // Val: reads a number; Code is 0 when the whole text is one, else the 1-based
-// position of the first character that does not belong to it.
+// position of the first character that does not belong to it (the digit that
+// overflows the type, or the length + 1 when the text ends too early); Value is
+// 0 then. The double form reads '.' as the decimal point whatever the settings,
+// with an optional exponent, and "Inf", "NaN" in any case; a value beyond the
+// double range fails at its last character.
 void Val(const std::string& s, std::int32_t& value, int& code);
 void Val(const std::string& s, std::int64_t& value, int& code);
 void Val(const std::string& s, double& value, int& code);
