@@ -1,0 +1,132 @@
+#include "platform/rtl/codepages.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/rtl/exceptions.h"
+
+namespace qel {
+namespace {
+
+// The 66 letters in windows-1251: А..я are 0xC0..0xFF, then Ё and ё.
+const std::string kAlphabet = "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюяЁё";
+
+std::string Bytes(std::initializer_list<unsigned> values) {
+  std::string s;
+  for (unsigned v : values) s += static_cast<char>(v);
+  return s;
+}
+
+TEST(CodePages, EveryWindows1251ByteSurvivesUnicodeBothWays) {
+  std::string all;
+  for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+  for (int b = 1; b < 256; ++b) {
+    const std::string one(1, static_cast<char>(b));
+    EXPECT_EQ(Utf8ToCp1251(Cp1251ToUtf8(one)), one) << "byte " << b;
+    EXPECT_EQ(Utf16ToCp1251(Cp1251ToUtf16(one)), one) << "byte " << b;
+  }
+  EXPECT_EQ(Utf8ToCp1251(Cp1251ToUtf8(all)), all);
+  EXPECT_EQ(Utf16ToCp1251(Cp1251ToUtf16(all)), all);
+}
+
+TEST(CodePages, KnownUnicodeForms) {
+  const struct {
+    unsigned byte;
+    char16_t unit;
+    const char* utf8;
+  } cases[] = {
+      {0x41, u'A', "A"},
+      {0xC0, u'\u0410', "\xD0\x90"},  // А
+      {0xFF, u'\u044F', "\xD1\x8F"},  // я
+      {0xA8, u'\u0401', "\xD0\x81"},  // Ё
+      {0xB8, u'\u0451', "\xD1\x91"},  // ё
+      {0x88, u'\u20AC', "\xE2\x82\xAC"},  // euro sign
+      {0xB9, u'\u2116', "\xE2\x84\x96"},  // numero sign
+      {0xA0, u'\u00A0', "\xC2\xA0"},  // no-break space
+      {0x98, u'\u0098', "\xC2\x98"},  // undefined in the code page: kept as U+0098
+  };
+  for (const auto& c : cases) {
+    const std::string byte(1, static_cast<char>(c.byte));
+    EXPECT_EQ(Cp1251ToUtf8(byte), c.utf8) << std::hex << c.byte;
+    EXPECT_EQ(Cp1251ToUtf16(byte), std::u16string(1, c.unit)) << std::hex << c.byte;
+  }
+  EXPECT_EQ(Utf16ToCp1251(u"Ёлка 2024"), "Ёлка 2024");
+  EXPECT_EQ(Utf8ToCp1251("\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0"), "Ёлка");
+}
+
+TEST(CodePages, CharactersWithoutAWindows1251FormAreRefused) {
+  const struct {
+    std::string utf8;
+    const char* mentioned;  // what the message must name
+  } cases[] = {
+      {"ab\xE4\xB8\xAD", "U+4E2D"},              // a CJK ideograph
+      {"\xF0\x9F\x98\x80", "U+1F600"},           // outside the basic plane
+      {"\xC3\xA9", "U+00E9"},                    // e with acute: Latin-1, not Cyrillic
+      {"ok\xFF", "0xFF at offset 2"},            // not UTF-8 at all
+      {"\xD0", "offset 0"},                      // cut short
+      {"\xC0\xAF", "offset 0"},                  // overlong form of "/"
+      {"\xED\xA0\x80", "offset 0"},              // a surrogate
+  };
+  for (const auto& c : cases) {
+    try {
+      Utf8ToCp1251(c.utf8);
+      ADD_FAILURE() << "accepted case naming " << c.mentioned;
+    } catch (const EConvertError& e) {
+      EXPECT_NE(e.Message().find(c.mentioned), std::string::npos) << e.Message();
+    }
+    std::string result = "untouched";
+    EXPECT_FALSE(TryUtf8ToCp1251(c.utf8, result));
+    EXPECT_EQ(result, "untouched");
+  }
+  EXPECT_THROW(Utf16ToCp1251(u"x\u4E2D"), EConvertError);
+  EXPECT_THROW(Utf16ToCp1251(std::u16string(1, char16_t(0xD800))), EConvertError);
+  EXPECT_THROW(Utf16ToCp1251(u"\U0001F600"), EConvertError);
+
+  std::string result;
+  EXPECT_TRUE(TryUtf8ToCp1251("\xD0\xAF", result));
+  EXPECT_EQ(result, "Я");
+}
+
+TEST(CodePages, DosAndKoi8LettersBothWays) {
+  ASSERT_EQ(kAlphabet.size(), 66u);
+  ASSERT_EQ(static_cast<unsigned char>(kAlphabet[0]), 0xC0);
+
+  std::string dos, koi;
+  for (unsigned b = 0x80; b <= 0xAF; ++b) dos += static_cast<char>(b);  // А..п
+  for (unsigned b = 0xE0; b <= 0xEF; ++b) dos += static_cast<char>(b);  // р..я
+  dos += Bytes({0xF0, 0xF1});                                           // Ё ё
+  // KOI8-R keeps the Russian letters in the order of the Latin alphabet.
+  koi = Bytes({0xE1, 0xE2, 0xF7, 0xE7, 0xE4, 0xE5, 0xF6, 0xFA, 0xE9, 0xEA, 0xEB, 0xEC, 0xED, 0xEE,
+               0xEF, 0xF0, 0xF2, 0xF3, 0xF4, 0xF5, 0xE6, 0xE8, 0xE3, 0xFE, 0xFB, 0xFD, 0xFF, 0xF9,
+               0xF8, 0xFC, 0xE0, 0xF1});
+  std::string lower = koi;
+  for (char& c : lower) c = static_cast<char>(c - 0x20);
+  koi += lower + Bytes({0xB3, 0xA3});
+
+  EXPECT_EQ(Cp1251ToCp866(kAlphabet), dos);
+  EXPECT_EQ(Cp866ToCp1251(dos), kAlphabet);
+  EXPECT_EQ(Cp1251ToKoi8r(kAlphabet), koi);
+  EXPECT_EQ(Koi8rToCp1251(koi), kAlphabet);
+
+  const std::string ascii = "Plain text 0-9 ~!\t\r\n";
+  EXPECT_EQ(Cp1251ToCp866(ascii), ascii);
+  EXPECT_EQ(Koi8rToCp1251(ascii), ascii);
+  EXPECT_EQ(Cp1251ToCp866(""), "");
+}
+
+TEST(CodePages, WhatTheOtherCodePageLacksIsRefused) {
+  EXPECT_THROW(Cp1251ToCp866("price \x88"), EConvertError);  // euro sign
+  EXPECT_THROW(Cp1251ToKoi8r("\x98"), EConvertError);
+  EXPECT_THROW(Cp866ToCp1251("\xB0"), EConvertError);        // a shade block
+  EXPECT_THROW(Koi8rToCp1251("\x80"), EConvertError);        // a box-drawing line
+  EXPECT_THROW(ConvertCodePage("x", "NO-SUCH-CODE-PAGE", "UTF-8"), EConvertError);
+}
+
+TEST(CodePages, ConvertCodePageReachesAnyPairIconvKnows) {
+  EXPECT_EQ(ConvertCodePage("\xC0\xFF", "CP1251", "UTF-16BE"), Bytes({0x04, 0x10, 0x04, 0x4F}));
+  EXPECT_EQ(ConvertCodePage("\xD0\x90", "UTF-8", "ISO-8859-5"), "\xB0");
+  EXPECT_EQ(ConvertCodePage("", "CP1251", "UTF-8"), "");
+  EXPECT_THROW(ConvertCodePage("\xD0", "UTF-8", "CP1251"), EConvertError);
+}
+
+}  // namespace
+}  // namespace qel
