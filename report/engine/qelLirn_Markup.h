@@ -1,0 +1,81 @@
+// Small routines over the markup the report engine writes and rereads: HTML
+// with Office styles, flat OpenDocument XML, RTF, and its own key and
+// format-string texts. Escapers, the row-outline style of HTML rows, a tag
+// attribute reader, a row counter, an RTF control-word reader, the splitter of
+// multi-line cell texts and the scanners used when formatted cell texts are
+// measured. Positions are 1-based; texts are windows-1251 bytes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "report/engine/qelLirn_Types.h"
+
+namespace qel {
+
+class TStrings;
+
+// ---- Escapers ----------------------------------------------------------------
+
+// Safe inside a key-script argument: "\" "[" "]" escaped, "#" doubled, the
+// double quote and comment starts written as character codes.
+std::string EscapeForScript(const std::string& text);
+// "[" and "]" preceded by the escape character; an escape character that would
+// escape a bracket or itself is doubled. keepDoubled leaves "\\" pairs alone.
+std::string EscapeBrackets(const std::string& text, char escape, bool keepDoubled);
+inline void EscapeFormatText(std::string& result, const std::string& text, char escape, bool keepDoubled) {
+  result = EscapeBrackets(text, escape, keepDoubled);
+}
+// Safe inside a quoted style value of HTML output.
+std::string EscapeCssString(const std::string& text);
+
+// ---- Markup --------------------------------------------------------------------
+
+// Gives every "<tr" tag a style attribute for spreadsheet row grouping/hiding.
+void SetRowOutlineStyle(std::string& html, std::int32_t level, bool hidden);
+// The attribute `name` (any case) of the tag whose attributes begin at start;
+// tagEnd is the position of its ">" (length + 1 when none).
+bool ParseHtmlTagAttrs(const std::string& text, const std::string& name, std::string& value,
+                       std::int32_t start, std::int32_t& tagEnd);
+// The next name=value attribute from pos; pos moves past the value.
+bool NextTagAttr(const std::string& text, std::string& name, std::string& value, std::int32_t& pos,
+                 std::int32_t* nameStart = nullptr, std::int32_t* valueEnd = nullptr);
+// Table rows that a piece of written table text spans (flat ODS or HTML).
+std::int32_t CountMarkupTableRows(bool isOds, const std::string& text);
+inline std::int32_t CountMarkupRows(bool isOds, const std::string& text) {
+  return CountMarkupTableRows(isOds, text);
+}
+// The next occurrence of an RTF control word from pos (found) and the
+// parameter that follows it.
+bool NextRtfWordParam(std::string& value, const std::string& text, std::int32_t& pos,
+                      std::int32_t& found, const std::string& word);
+inline bool FindNumberedWord(std::string& value, const std::string& text, std::int32_t& pos,
+                             std::int32_t& found, const std::string& word) {
+  return NextRtfWordParam(value, text, pos, found, word);
+}
+
+// ---- Cell texts ------------------------------------------------------------------
+
+// The lines of a cell text split at separator (the callers pass "<BR>"), pieces
+// longer than limit cut (cstWrap at break characters); limit <= 0 means none.
+// Answers the number of lines, at least 1, and adds the lines to `lines` when
+// given.
+std::int32_t SplitToList(std::vector<std::string>* lines, const std::string& text,
+                         const std::string& separator, TCellSplitType splitKind, std::int32_t limit);
+std::int32_t SplitToList(TStrings* lines, const std::string& text, const std::string& separator,
+                         TCellSplitType splitKind, std::int32_t limit);
+
+// ---- Scanners for measuring formatted cell texts ----------------------------------
+
+bool SkipRtfControlWord(const std::string& text, std::int32_t& pos);
+bool SkipHtmlTag(const std::string& text, std::int32_t& pos);
+bool IsRtfParMark(const std::string& text, std::int32_t pos, std::int32_t& next);
+bool IsHtmlBreakTag(const std::string& text, std::int32_t pos, std::int32_t& next);
+// The sum of the measured widths (one per byte value, as a measured font
+// holds them) of the characters from..to; 0 when to < from.
+std::int32_t SumCharWidths(const std::array<std::int32_t, 256>& charWidths, const std::string& text,
+                           std::int32_t from, std::int32_t to);
+
+}  // namespace qel
