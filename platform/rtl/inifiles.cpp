@@ -108,6 +108,7 @@ struct TIniFile::Contents {
   }
 
   const Section* FindSection(const std::string& name) const {
+    if (name.empty()) return nullptr;  // "[]" is listed but never found, as a key without name
     for (const auto& section : sections)
       if (SameName(section.name, name)) return &section;
     return nullptr;
@@ -163,11 +164,12 @@ int TIniFile::ReadInteger(const std::string& section, const std::string& key,
 
 bool TIniFile::ReadBool(const std::string& section, const std::string& key,
                         bool defaultValue) const {
-  // Only "1" is true; an empty value answers the default.
+  // As the library reads flags: a value that starts with "1" is true, any
+  // other is false, and an empty one answers the default.
   const Contents contents = Load();
   const Contents::Entry* entry = contents.Find(section, key);
   if (!entry || entry->value.empty()) return defaultValue;
-  return entry->value == "1";
+  return entry->value[0] == '1';
 }
 
 void TIniFile::WriteString(const std::string& section, const std::string& key,
@@ -207,7 +209,10 @@ void TIniFile::WriteBool(const std::string& section, const std::string& key, boo
 }
 
 bool TIniFile::SectionExists(const std::string& section) const {
-  return Load().FindSection(section) != nullptr;
+  // As the library has it, a section without a single entry does not count.
+  const Contents contents = Load();
+  const Contents::Section* found = contents.FindSection(section);
+  return found && !found->entries.empty();
 }
 
 bool TIniFile::ValueExists(const std::string& section, const std::string& key) const {

@@ -80,6 +80,10 @@ TEST_F(IniFileTest, SectionsAndKeysWithoutRegardToCase) {
 
   EXPECT_TRUE(ini.SectionExists("раздел"));
   EXPECT_FALSE(ini.SectionExists("DB"));
+  Write("[Empty]\n; only a comment\n[Full]\nx=1\n");
+  EXPECT_FALSE(ini.SectionExists("Empty"));  // a section without entries does not count
+  EXPECT_TRUE(ini.SectionExists("full"));
+  Write(kSample);
   EXPECT_TRUE(ini.ValueExists("connection", "IGNORECMDLINE"));
   EXPECT_FALSE(ini.ValueExists("SYSTEM", "noequals"));
   EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"Connection", "Раздел", "SYSTEM"}));
@@ -113,19 +117,20 @@ TEST_F(IniFileTest, EveryCallReadsTheFileAfresh) {
 }
 
 TEST_F(IniFileTest, NumbersAndFlags) {
-  Write("[N]\ni1=12\ni2= -7 \ni3=12x\ni4=\nb1=1\nb0=0\nbt=true\nb2=2\nbe=\n");
+  Write("[N]\ni1=12\ni2= -7 \ni3=12x\ni4=\nb1=1\nb0=0\nbt=true\nb2=2\nbe=\nb10=10\n");
   TIniFile ini(name_);
   EXPECT_EQ(ini.ReadInteger("N", "i1", -1), 12);
   EXPECT_EQ(ini.ReadInteger("N", "i2", -1), -7);
   EXPECT_EQ(ini.ReadInteger("N", "i3", -1), -1);
   EXPECT_EQ(ini.ReadInteger("N", "i4", -1), -1);
   EXPECT_EQ(ini.ReadInteger("N", "absent", -1), -1);
-  // Only "1" is true; an empty value gives the default.
+  // A value starting with "1" is true, any other false; an empty one gives the default.
   const struct {
     const char* key;
     bool withFalse, withTrue;
   } flags[] = {{"b1", true, true},  {"b0", false, false}, {"bt", false, false},
-               {"b2", false, false}, {"be", false, true},  {"absent", false, true}};
+               {"b2", false, false}, {"be", false, true},  {"absent", false, true},
+               {"b10", true, true}};
   for (const auto& f : flags) {
     EXPECT_EQ(ini.ReadBool("N", f.key, false), f.withFalse) << f.key;
     EXPECT_EQ(ini.ReadBool("N", f.key, true), f.withTrue) << f.key;
