@@ -7,16 +7,28 @@
 
 namespace qel {
 
+// Every windows-1251 byte has a Unicode form; the byte 0x98, which the code
+// page leaves undefined, stands for U+0098, so any byte string survives the
+// round trip. The way back raises EConvertError (naming the code point, or
+// the offset of a byte that is not UTF-8) for what windows-1251 cannot hold.
+// Pure-ASCII texts are returned without conversion work.
 std::string Cp1251ToUtf8(const std::string& text);
-std::string Utf8ToCp1251(const std::string& text);        // raises EConvertError
+std::string Utf8ToCp1251(const std::string& text);
+// As Utf8ToCp1251, answering false (result untouched) instead of raising.
 bool TryUtf8ToCp1251(const std::string& text, std::string& result);
 std::u16string Cp1251ToUtf16(const std::string& text);
-std::string Utf16ToCp1251(const std::u16string& text);    // raises EConvertError
-std::string Cp1251ToCp866(const std::string& text);       // raises for what cp866 lacks
+std::string Utf16ToCp1251(const std::u16string& text);
+
+// The DOS code page and KOI8-R; a character that the target code page lacks
+// (the euro sign in cp866, a box-drawing line in windows-1251) raises
+// EConvertError.
+std::string Cp1251ToCp866(const std::string& text);
 std::string Cp866ToCp1251(const std::string& text);
 std::string Cp1251ToKoi8r(const std::string& text);
 std::string Koi8rToCp1251(const std::string& text);
-// Any two code pages iconv knows, by name ("CP1251", "UTF-8", "CP866", "KOI8-R"...).
+// Any two code pages iconv knows, by iconv's names ("CP1251", "UTF-8",
+// "CP866", "KOI8-R"...), with iconv's tables (no special case for 0x98); an
+// unknown name or an unconvertible character raises EConvertError.
 std::string ConvertCodePage(const std::string& text, const std::string& from, const std::string& to);
 
 }  // namespace qel
