@@ -3,6 +3,7 @@
 #include <locale.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -130,6 +131,9 @@ locale_t CLocale() {
   return locale;
 }
 
+// The library's NaN has the sign bit set (the x87 default quiet NaN).
+constexpr std::uint64_t kLibraryNaN = 0xFFF8000000000000ull;
+
 int ReadDouble(const std::string& s, double& value) {
   const size_t n = s.size();
   size_t i = 0;
@@ -145,7 +149,7 @@ int ReadDouble(const std::string& s, double& value) {
     return 0;
   }
   if (SameWordNoCase(s, i, "nan")) {
-    value = std::numeric_limits<double>::quiet_NaN();
+    value = std::bit_cast<double>(kLibraryNaN);
     return 0;
   }
 
@@ -247,8 +251,9 @@ private:
     }
     const bool left = At('-');
     if (left) ++pos_;
+    // -1 stands for "no number here", also when a '*' argument says -1.
     if (value == -1) value = ReadNumber();
-    std::int64_t width = value < 0 ? -value : value;  // a negative '*' width counts by size
+    const std::int64_t width = value == -1 ? 0 : value < 0 ? -value : value;
     std::int64_t precision = -1;
     bool hasPrecision = false;
     if (At('.')) {
