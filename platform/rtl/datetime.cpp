@@ -1,71 +1,880 @@
 #include "platform/rtl/datetime.h"
 
+#include <sys/time.h>
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/strutils.h"
 
 namespace qel {
 
 namespace {
-[[noreturn]] void NotYet(const char* name) {
-  throw ENotImplemented(std::string(name) + " is not implemented yet");
+
+// Days between 0001-01-01 and 9999-12-31 counted as the library does
+// (0001-01-01 is day 1).
+constexpr std::int64_t MaxDayNumber = 3652059;
+// The first date-time past 9999-12-31 and the last one before 0001-01-01.
+constexpr double PastMaxDateTime = 2958466.0;
+constexpr double BeforeMinDateTime = -DateDelta;
+
+constexpr Word MonthDays[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
+                                   {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
+
+[[noreturn]] void RaiseInvalidOp() { throw EInvalidOp("Invalid floating point operation"); }
+
+std::string Printf(const char* format, long a, long b, long c) {
+  char buffer[96];
+  std::snprintf(buffer, sizeof buffer, format, a, b, c);
+  return buffer;
 }
+
+[[noreturn]] void RaiseDateEncodeError(long year, long month, long day) {
+  throw EConvertError(Printf("%ld-%ld-%ld is not a valid date specification", year, month, day));
+}
+
+// A date-time rounded to whole milliseconds: the signed day and the
+// milliseconds into that day. Negative date-times keep the time of day as a
+// positive fraction after the day, so -1.25 is day -1 at 06:00.
+struct Stamp {
+  std::int64_t day;
+  std::int32_t msOfDay;
+};
+
+Stamp ToStamp(TDateTime value) {
+  // Rounded half up in double precision, as the library does; NaN and values
+  // that do not fit a 64-bit count of milliseconds are invalid operations.
+  const double scaled = std::fabs(value) * MSecsPerDay;
+  const double rounded = scaled + 0.5;
+  if (!(rounded < 9223372036854775808.0)) RaiseInvalidOp();
+  const std::int64_t total = static_cast<std::int64_t>(rounded);
+  std::int64_t day = total / MSecsPerDay;
+  if (value < 0) day = -day;
+  return {day, static_cast<std::int32_t>(total % MSecsPerDay)};
+}
+
+// Date-time of a date and a time of day, with negative dates counting the time
+// away from zero. The sum is rounded from extended precision, as the library
+// rounds it, so that equal moments give equal doubles.
+TDateTime ComposeDateTime(TDateTime date, TDateTime time) {
+  const long double sum = date < 0 ? static_cast<long double>(date) - time
+                                   : static_cast<long double>(date) + time;
+  return static_cast<TDateTime>(sum);
+}
+
+void DayNumberToDate(std::int64_t dayNumber, Word& year, Word& month, Word& day) {
+  std::int64_t t = dayNumber - 1;
+  std::int64_t y = 1 + 400 * (t / 146097);
+  t %= 146097;
+  std::int64_t centuries = t / 36524;
+  if (centuries == 4) centuries = 3;
+  t -= centuries * 36524;
+  y += 100 * centuries;
+  y += 4 * (t / 1461);
+  t %= 1461;
+  std::int64_t years = t / 365;
+  if (years == 4) years = 3;
+  t -= years * 365;
+  y += years;
+  const auto& lengths = MonthDays[IsLeapYear(static_cast<Word>(y)) ? 1 : 0];
+  int m = 0;
+  while (t >= lengths[m]) t -= lengths[m++];
+  year = static_cast<Word>(y);
+  month = static_cast<Word>(m + 1);
+  day = static_cast<Word>(t + 1);
+}
+
+bool TryDecodeDate(TDateTime value, Word& year, Word& month, Word& day);
+
+// Decodes a date that must lie within 0001..9999 for a routine that builds a
+// new date from it; outside that range, the error of encoding what it got.
+void DecodeDateInRange(TDateTime value, Word& year, Word& month, Word& day) {
+  if (!TryDecodeDate(value, year, month, day)) RaiseDateEncodeError(year, month, day);
+}
+
+bool TryDecodeDate(TDateTime value, Word& year, Word& month, Word& day) {
+  DecodeDate(value, year, month, day);
+  return year != 0;
+}
+
+// ---------------------------------------------------------------------------
+// Formatting
+
+void AppendNumber(std::string& out, long value, int width) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%0*ld", width, value);
+  out += buffer;
+}
+
+char UpcaseAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool MatchesAt(const std::string& text, size_t pos, const char* pattern) {
+  for (size_t i = 0; pattern[i]; ++i) {
+    if (pos + i >= text.size() || UpcaseAscii(text[pos + i]) != pattern[i]) return false;
+  }
+  return true;
+}
+
+// Formats nested inside formats (c, ddddd, t ...) are expanded one level deep;
+// deeper ones give nothing, so a format that names itself cannot recurse.
+constexpr int MaxFormatDepth = 2;
+
+class DateTimeFormatter {
+public:
+  DateTimeFormatter(TDateTime value, const TFormatSettings& settings)
+      : settings_(settings), dayOfWeek_(DayOfWeek(value)) {
+    DecodeDate(value, year_, month_, day_);
+    DecodeTime(value, hour_, minute_, second_, msec_);
+  }
+
+  std::string Format(const std::string& format) {
+    std::string out;
+    Append(out, format.empty() ? std::string("C") : format, 0);
+    return out;
+  }
+
+private:
+  void Append(std::string& out, const std::string& format, int depth);
+  void AppendNested(std::string& out, const std::string& format, int depth) {
+    if (depth + 1 < MaxFormatDepth) Append(out, format, depth + 1);
+  }
+  static bool HasAmPm(const std::string& format);
+
+  const TFormatSettings& settings_;
+  int dayOfWeek_;
+  Word year_ = 0, month_ = 0, day_ = 0;
+  Word hour_ = 0, minute_ = 0, second_ = 0, msec_ = 0;
+};
+
+// Whether the format names a half of the day outside its quoted texts: then
+// its hours count 1..12.
+bool DateTimeFormatter::HasAmPm(const std::string& format) {
+  for (size_t i = 0; i < format.size(); ++i) {
+    const char c = format[i];
+    if (c == '"' || c == '\'') {
+      const size_t end = format.find(c, i + 1);
+      if (end == std::string::npos) return false;
+      i = end;
+    } else if (MatchesAt(format, i, "AM/PM") || MatchesAt(format, i, "A/P") ||
+               MatchesAt(format, i, "AMPM")) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void DateTimeFormatter::Append(std::string& out, const std::string& format, int depth) {
+  const bool twelveHours = HasAmPm(format);
+  const bool pm = hour_ >= 12;
+  // An m right after an h (with only separators or literal text between them,
+  // a blank breaks the link) stands for minutes.
+  bool afterHour = false;
+  size_t i = 0;
+  while (i < format.size()) {
+    const char raw = format[i];
+    const char c = UpcaseAscii(raw);
+    size_t run = 1;
+    while (i + run < format.size() && UpcaseAscii(format[i + run]) == c) ++run;
+
+    switch (c) {
+      case '"':
+      case '\'': {
+        size_t end = format.find(raw, i + 1);
+        if (end == std::string::npos) end = format.size();
+        out.append(format, i + 1, end - i - 1);
+        i = end + 1;
+        continue;
+      }
+      case 'A':
+        if (MatchesAt(format, i, "AM/PM")) {
+          out.append(format, pm ? i + 3 : i, 2);
+          i += 5;
+        } else if (MatchesAt(format, i, "A/P")) {
+          out += format[pm ? i + 2 : i];
+          i += 3;
+        } else if (MatchesAt(format, i, "AMPM")) {
+          out += pm ? settings_.TimePMString : settings_.TimeAMString;
+          i += 4;
+        } else {
+          throw EConvertError("Illegal character in format string");
+        }
+        continue;
+      case 'C':
+        AppendNested(out, settings_.ShortDateFormat, depth);
+        if (hour_ != 0 || minute_ != 0 || second_ != 0) {
+          out += ' ';
+          AppendNested(out, settings_.LongTimeFormat, depth);
+        }
+        afterHour = false;
+        i += 1;
+        continue;
+      case 'D':
+        switch (run) {
+          case 1: AppendNumber(out, day_, 1); break;
+          case 2: AppendNumber(out, day_, 2); break;
+          case 3: out += settings_.ShortDayNames[dayOfWeek_ - 1]; break;
+          case 4: out += settings_.LongDayNames[dayOfWeek_ - 1]; break;
+          case 5: AppendNested(out, settings_.ShortDateFormat, depth); break;
+          default: AppendNested(out, settings_.LongDateFormat, depth); break;
+        }
+        afterHour = false;
+        break;
+      case 'M':
+        if (afterHour) {
+          AppendNumber(out, minute_, run == 1 ? 1 : 2);
+        } else if (run <= 2) {
+          AppendNumber(out, month_, static_cast<int>(run));
+        } else if (month_ >= 1 && month_ <= 12) {
+          // Month 0 (a date before year 1) has no name.
+          out += run == 3 ? settings_.ShortMonthNames[month_ - 1]
+                          : settings_.LongMonthNames[month_ - 1];
+        }
+        afterHour = false;
+        break;
+      case 'Y':
+        if (run <= 2)
+          AppendNumber(out, year_ % 100, 2);
+        else
+          AppendNumber(out, year_, 4);
+        afterHour = false;
+        break;
+      case 'H': {
+        int hour = hour_;
+        if (twelveHours) {
+          hour %= 12;
+          if (hour == 0) hour = 12;
+        }
+        AppendNumber(out, hour, run == 1 ? 1 : 2);
+        afterHour = true;
+        break;
+      }
+      case 'N':
+        AppendNumber(out, minute_, run == 1 ? 1 : 2);
+        afterHour = false;
+        break;
+      case 'S':
+        AppendNumber(out, second_, run == 1 ? 1 : 2);
+        afterHour = false;
+        break;
+      case 'Z':
+        AppendNumber(out, msec_, run == 1 ? 1 : 3);
+        afterHour = false;
+        break;
+      case 'T':
+        AppendNested(out, run == 1 ? settings_.ShortTimeFormat : settings_.LongTimeFormat, depth);
+        afterHour = false;
+        break;
+      case '/':
+        out += settings_.DateSeparator;
+        i += 1;
+        continue;
+      case ':':
+        out += settings_.TimeSeparator;
+        i += 1;
+        continue;
+      case ' ':
+        out += ' ';
+        afterHour = false;
+        i += 1;
+        continue;
+      default:
+        // Other characters stand for themselves, Latin letters in upper case.
+        out += c;
+        i += 1;
+        continue;
+    }
+    i += run;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+// What may end a date text, and what may part a date from its time.
+bool IsTrailingBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+bool IsPartingBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Numbers in date and time texts saturate here, far beyond any valid part, so
+// that an absurdly long number is refused rather than wrapped.
+constexpr std::int64_t NumberCap = 1000000000;
+
+void AddDigit(std::int64_t& value, char digit) {
+  value = value * 10 + (digit - '0');
+  if (value > NumberCap) value = NumberCap;
+}
+
+enum class ReadError { None, DateFormat, InvalidDate, Time };
+
+int CurrentYear() {
+  Word year, month, day;
+  DecodeDate(Date(), year, month, day);
+  return year;
+}
+
+// A year written with one or two digits falls into the century window: the
+// hundred years starting `window` years before now, or the current century
+// when there is no window.
+int ExpandTwoDigitYear(int year, int window) {
+  const int now = CurrentYear();
+  if (window <= 0) return year + now / 100 * 100;
+  const int base = now - window;
+  year += base / 100 * 100;
+  if (year < base) year += 100;
+  return year;
+}
+
+// The order of day, month and year is the order in which the short date
+// format first names each of them.
+std::string DateOrder(const std::string& shortDateFormat) {
+  std::string order;
+  for (char raw : shortDateFormat) {
+    const char c = UpcaseAscii(raw);
+    if ((c == 'D' || c == 'M' || c == 'Y') && order.find(c) == std::string::npos) order += c;
+  }
+  return order;
+}
+
+ReadError ReadDate(const std::string& s, const TFormatSettings& settings, TDateTime& result) {
+  // Blank-like characters may end the text; blanks may stand anywhere.
+  size_t end = s.size();
+  while (end > 0 && IsTrailingBlank(s[end - 1])) --end;
+
+  std::int64_t values[3] = {0, 0, 0};
+  int digitCounts[3] = {0, 0, 0};
+  int count = 0;
+  std::int64_t current = 0;
+  int currentDigits = 0;
+  bool sawAnything = false;
+  for (size_t i = 0; i < end; ++i) {
+    const char c = s[i];
+    if (c == settings.DateSeparator) {
+      if (currentDigits == 0 || count == 3) return ReadError::DateFormat;
+      values[count] = current;
+      digitCounts[count++] = currentDigits;
+      current = 0;
+      currentDigits = 0;
+      sawAnything = true;
+    } else if (c == ' ') {
+      continue;
+    } else if (IsDigit(c)) {
+      AddDigit(current, c);
+      ++currentDigits;
+      sawAnything = true;
+    } else {
+      return ReadError::DateFormat;
+    }
+  }
+  if (currentDigits > 0) {
+    if (count == 3) return ReadError::DateFormat;
+    values[count] = current;
+    digitCounts[count++] = currentDigits;
+  }
+  if (!sawAnything || count == 0) return ReadError::DateFormat;
+
+  const std::string order = DateOrder(settings.ShortDateFormat);
+  if (count > static_cast<int>(order.size())) return ReadError::DateFormat;
+
+  Word thisYear, thisMonth, today;
+  DecodeDate(Date(), thisYear, thisMonth, today);
+  std::int64_t year = thisYear, month = thisMonth, day = 0;
+  if (count == 3) {
+    for (int i = 0; i < 3; ++i) {
+      switch (order[i]) {
+        case 'D': day = values[i]; break;
+        case 'M': month = values[i]; break;
+        default:
+          year = values[i];
+          if (digitCounts[i] <= 2)
+            year = ExpandTwoDigitYear(static_cast<int>(year), settings.TwoDigitYearCenturyWindow);
+          break;
+      }
+    }
+  } else if (count == 2) {
+    const size_t dayAt = order.find('D');
+    const size_t monthAt = order.find('M');
+    // A missing letter counts as standing before all others.
+    const long dayRank = dayAt == std::string::npos ? -1 : static_cast<long>(dayAt);
+    const long monthRank = monthAt == std::string::npos ? -1 : static_cast<long>(monthAt);
+    if (dayRank < monthRank) {
+      day = values[0];
+      month = values[1];
+    } else {
+      month = values[0];
+      day = values[1];
+    }
+  } else {
+    day = values[0];
+  }
+  if (year > 0xFFFF || month > 0xFFFF || day > 0xFFFF) return ReadError::InvalidDate;
+  if (!TryEncodeDate(static_cast<Word>(year), static_cast<Word>(month), static_cast<Word>(day),
+                     result))
+    return ReadError::InvalidDate;
+  return ReadError::None;
+}
+
+// Whether the text at pos starts with word, without regard to case
+// (Cyrillic letters included); advances pos past it when it does.
+bool TakeWord(const std::string& s, size_t& pos, const std::string& word) {
+  if (word.empty() || s.size() - pos < word.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i)
+    if (AnsiUpperChar(s[pos + i]) != AnsiUpperChar(word[i])) return false;
+  pos += word.size();
+  return true;
+}
+
+enum class HalfOfDay { None, Am, Pm };
+
+bool TakeHalfOfDay(const std::string& s, size_t& pos, const TFormatSettings& settings,
+                   HalfOfDay& half) {
+  HalfOfDay found;
+  if (TakeWord(s, pos, settings.TimeAMString))
+    found = HalfOfDay::Am;
+  else if (TakeWord(s, pos, settings.TimePMString))
+    found = HalfOfDay::Pm;
+  else if (TakeWord(s, pos, "AM"))
+    found = HalfOfDay::Am;
+  else if (TakeWord(s, pos, "PM"))
+    found = HalfOfDay::Pm;
+  else
+    return false;
+  if (half != HalfOfDay::None) return false;
+  half = found;
+  return true;
+}
+
+bool ReadTime(const std::string& s, const TFormatSettings& settings, TDateTime& result) {
+  // Parts: hours, minutes, seconds, then milliseconds after the decimal
+  // separator. Blanks may stand between the parts, not inside numbers.
+  std::int64_t parts[4] = {0, 0, 0, 0};
+  int count = 0;           // parts read
+  bool wantNumber = true;  // at the start or after a separator
+  bool inMilliseconds = false;
+  HalfOfDay half = HalfOfDay::None;
+  size_t i = 0;
+  while (i < s.size()) {
+    const char c = s[i];
+    if (c == ' ') {
+      ++i;
+    } else if (IsDigit(c)) {
+      if (!wantNumber) return false;
+      std::int64_t value = 0;
+      while (i < s.size() && IsDigit(s[i])) AddDigit(value, s[i++]);
+      parts[inMilliseconds ? 3 : count] = value;
+      if (!inMilliseconds) ++count;
+      wantNumber = false;
+    } else if (c == settings.TimeSeparator) {
+      if (wantNumber || inMilliseconds || count >= 3) return false;
+      wantNumber = true;
+      ++i;
+    } else if (c == settings.DecimalSeparator) {
+      if (wantNumber || inMilliseconds || count != 3) return false;
+      inMilliseconds = true;
+      wantNumber = true;
+      ++i;
+    } else if (!TakeHalfOfDay(s, i, settings, half)) {
+      return false;
+    }
+  }
+  if (count == 0 || wantNumber) return false;
+
+  std::int64_t hour = parts[0];
+  if (half != HalfOfDay::None) {
+    if (hour < 1 || hour > 12) return false;
+    if (hour == 12) hour = 0;
+    if (half == HalfOfDay::Pm) hour += 12;
+  }
+  if (hour > 23 || parts[1] > 59 || parts[2] > 59 || parts[3] > 999) return false;
+  result = EncodeTime(static_cast<Word>(hour), static_cast<Word>(parts[1]),
+                      static_cast<Word>(parts[2]), static_cast<Word>(parts[3]));
+  return true;
+}
+
+[[noreturn]] void RaiseDateError(ReadError error, const std::string& s) {
+  if (error == ReadError::InvalidDate) throw EConvertError("Invalid date");
+  throw EConvertError("\"" + s + "\" is not a valid date format");
+}
+
+[[noreturn]] void RaiseTimeError(const std::string& s) {
+  throw EConvertError("\"" + s + "\" is not a valid time");
+}
+
+// The text of a date that failed to read, as the error shows it: a text of
+// blanks only shows as empty.
+std::string DateErrorText(const std::string& s) {
+  for (char c : s)
+    if (!IsTrailingBlank(c)) return s;
+  return std::string();
+}
+
+// Reads a date with an optional time after the first blank; the time is read
+// first, so its error wins. A text without a blank is a date, or, when it
+// holds the time separator and is no date, a time.
+struct DateTimeReading {
+  ReadError error = ReadError::None;
+  std::string failedText;
+  TDateTime value = 0;
+};
+
+DateTimeReading ReadDateTime(const std::string& s, const TFormatSettings& settings) {
+  DateTimeReading reading;
+  const std::string text = Trim(s);
+  if (text.empty()) {
+    reading.error = ReadError::DateFormat;
+    return reading;
+  }
+  size_t blank = 0;
+  while (blank < text.size() && !IsPartingBlank(text[blank])) ++blank;
+  if (blank == text.size()) {
+    reading.error = ReadDate(text, settings, reading.value);
+    if (reading.error != ReadError::None &&
+        text.find(settings.TimeSeparator) != std::string::npos) {
+      reading.error = ReadTime(text, settings, reading.value) ? ReadError::None : ReadError::Time;
+    }
+    if (reading.error != ReadError::None) reading.failedText = text;
+    return reading;
+  }
+  const std::string datePart = text.substr(0, blank);
+  const std::string timePart = Trim(text.substr(blank + 1));
+  TDateTime time = 0;
+  if (!ReadTime(timePart, settings, time)) {
+    reading.error = ReadError::Time;
+    reading.failedText = timePart;
+    return reading;
+  }
+  TDateTime date = 0;
+  reading.error = ReadDate(datePart, settings, date);
+  if (reading.error != ReadError::None) {
+    reading.failedText = datePart;
+    return reading;
+  }
+  reading.value = ComposeDateTime(date, time);
+  return reading;
+}
+
 }  // namespace
 
-TDateTime EncodeDate(Word, Word, Word) { NotYet("EncodeDate"); }
-TDateTime EncodeTime(Word, Word, Word, Word) { NotYet("EncodeTime"); }
-bool TryEncodeDate(Word, Word, Word, TDateTime&) { NotYet("TryEncodeDate"); }
-bool TryEncodeTime(Word, Word, Word, Word, TDateTime&) { NotYet("TryEncodeTime"); }
-TDateTime EncodeDateTime(Word, Word, Word, Word, Word, Word, Word) { NotYet("EncodeDateTime"); }
-void DecodeDate(TDateTime, Word&, Word&, Word&) { NotYet("DecodeDate"); }
-void DecodeTime(TDateTime, Word&, Word&, Word&, Word&) { NotYet("DecodeTime"); }
-void DecodeDateTime(TDateTime, Word&, Word&, Word&, Word&, Word&, Word&, Word&) {
-  NotYet("DecodeDateTime");
+// ---------------------------------------------------------------------------
+// Calendar
+
+bool IsLeapYear(Word year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+Word DaysInAMonth(Word year, Word month) {
+  if (month < 1 || month > 12) throw ERangeError("Range check error");
+  return MonthDays[IsLeapYear(year) ? 1 : 0][month - 1];
 }
-int DayOfWeek(TDateTime) { NotYet("DayOfWeek"); }
-TDateTime IncMonth(TDateTime, int) { NotYet("IncMonth"); }
-bool IsLeapYear(Word) { NotYet("IsLeapYear"); }
-Word DaysInAMonth(Word, Word) { NotYet("DaysInAMonth"); }
-Word DaysInMonth(TDateTime) { NotYet("DaysInMonth"); }
-Word DayOfTheYear(TDateTime) { NotYet("DayOfTheYear"); }
-Word YearOf(TDateTime) { NotYet("YearOf"); }
-Word MonthOf(TDateTime) { NotYet("MonthOf"); }
-Word DayOf(TDateTime) { NotYet("DayOf"); }
-TDateTime DateOf(TDateTime) { NotYet("DateOf"); }
-TDateTime TimeOf(TDateTime) { NotYet("TimeOf"); }
-TDateTime StartOfTheMonth(TDateTime) { NotYet("StartOfTheMonth"); }
-TDateTime EndOfTheMonth(TDateTime) { NotYet("EndOfTheMonth"); }
-TDateTime Date() { NotYet("Date"); }
-TDateTime Time() { NotYet("Time"); }
-TDateTime Now() { NotYet("Now"); }
-std::string FormatDateTime(const std::string&, TDateTime) { NotYet("FormatDateTime"); }
-std::string FormatDateTime(const std::string&, TDateTime, const TFormatSettings&) {
-  NotYet("FormatDateTime");
+
+bool TryEncodeDate(Word year, Word month, Word day, TDateTime& date) {
+  if (year < 1 || year > 9999 || month < 1 || month > 12) return false;
+  if (day < 1 || day > DaysInAMonth(year, month)) return false;
+  const auto& lengths = MonthDays[IsLeapYear(year) ? 1 : 0];
+  std::int64_t days = day;
+  for (int m = 0; m < month - 1; ++m) days += lengths[m];
+  const std::int64_t y = year - 1;
+  days += y * 365 + y / 4 - y / 100 + y / 400;
+  date = static_cast<TDateTime>(days - DateDelta);
+  return true;
 }
-std::string DateToStr(TDateTime) { NotYet("DateToStr"); }
-std::string DateToStr(TDateTime, const TFormatSettings&) { NotYet("DateToStr"); }
-std::string TimeToStr(TDateTime) { NotYet("TimeToStr"); }
-std::string TimeToStr(TDateTime, const TFormatSettings&) { NotYet("TimeToStr"); }
-std::string DateTimeToStr(TDateTime) { NotYet("DateTimeToStr"); }
-std::string DateTimeToStr(TDateTime, const TFormatSettings&) { NotYet("DateTimeToStr"); }
-TDateTime StrToDate(const std::string&) { NotYet("StrToDate"); }
-TDateTime StrToDate(const std::string&, const TFormatSettings&) { NotYet("StrToDate"); }
-TDateTime StrToTime(const std::string&) { NotYet("StrToTime"); }
-TDateTime StrToTime(const std::string&, const TFormatSettings&) { NotYet("StrToTime"); }
-TDateTime StrToDateTime(const std::string&) { NotYet("StrToDateTime"); }
-TDateTime StrToDateTime(const std::string&, const TFormatSettings&) { NotYet("StrToDateTime"); }
-bool TryStrToDate(const std::string&, TDateTime&) { NotYet("TryStrToDate"); }
-bool TryStrToDate(const std::string&, TDateTime&, const TFormatSettings&) {
-  NotYet("TryStrToDate");
+
+bool TryEncodeTime(Word hour, Word min, Word sec, Word msec, TDateTime& time) {
+  if (hour >= 24 || min >= 60 || sec >= 60 || msec >= 1000) return false;
+  const std::int32_t ms = hour * 3600000 + min * 60000 + sec * 1000 + msec;
+  time = static_cast<double>(ms) / MSecsPerDay;
+  return true;
 }
-bool TryStrToTime(const std::string&, TDateTime&) { NotYet("TryStrToTime"); }
-bool TryStrToTime(const std::string&, TDateTime&, const TFormatSettings&) {
-  NotYet("TryStrToTime");
+
+TDateTime EncodeDate(Word year, Word month, Word day) {
+  TDateTime result;
+  if (!TryEncodeDate(year, month, day, result)) RaiseDateEncodeError(year, month, day);
+  return result;
 }
-bool TryStrToDateTime(const std::string&, TDateTime&) { NotYet("TryStrToDateTime"); }
-bool TryStrToDateTime(const std::string&, TDateTime&, const TFormatSettings&) {
-  NotYet("TryStrToDateTime");
+
+TDateTime EncodeTime(Word hour, Word min, Word sec, Word msec) {
+  TDateTime result;
+  if (!TryEncodeTime(hour, min, sec, msec, result)) {
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "%u:%u:%u.%u is not a valid time specification",
+                  unsigned{hour}, unsigned{min}, unsigned{sec}, unsigned{msec});
+    throw EConvertError(buffer);
+  }
+  return result;
 }
-TDateTime StrToDateDef(const std::string&, TDateTime) { NotYet("StrToDateDef"); }
-TDateTime UnixToDateTime(std::int64_t) { NotYet("UnixToDateTime"); }
-std::int64_t DateTimeToUnix(TDateTime) { NotYet("DateTimeToUnix"); }
+
+TDateTime EncodeDateTime(Word year, Word month, Word day, Word hour, Word min, Word sec,
+                         Word msec) {
+  TDateTime date, time;
+  if (!TryEncodeDate(year, month, day, date) || !TryEncodeTime(hour, min, sec, msec, time)) {
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer,
+                  "Invalid date/timestamp : \"%.4u-%.2u-%.2u %.2u:%.2u:%.2u.%.3u\"",
+                  unsigned{year}, unsigned{month}, unsigned{day}, unsigned{hour}, unsigned{min},
+                  unsigned{sec}, unsigned{msec});
+    throw EConvertError(buffer);
+  }
+  return ComposeDateTime(date, time);
+}
+
+void DecodeDate(TDateTime date, Word& year, Word& month, Word& day) {
+  // Dates before 0001-01-01 decode as zeros; dates after 9999-12-31 as that day.
+  if (date <= BeforeMinDateTime) {
+    year = month = day = 0;
+    return;
+  }
+  if (date >= PastMaxDateTime) {
+    year = 9999;
+    month = 12;
+    day = 31;
+    return;
+  }
+  const std::int64_t dayNumber = ToStamp(date).day + DateDelta;
+  if (dayNumber <= 0) {
+    year = month = day = 0;
+  } else if (dayNumber > MaxDayNumber) {
+    year = 9999;
+    month = 12;
+    day = 31;
+  } else {
+    DayNumberToDate(dayNumber, year, month, day);
+  }
+}
+
+void DecodeTime(TDateTime time, Word& hour, Word& min, Word& sec, Word& msec) {
+  const std::int32_t ms = ToStamp(time).msOfDay;
+  hour = static_cast<Word>(ms / 3600000);
+  min = static_cast<Word>(ms / 60000 % 60);
+  sec = static_cast<Word>(ms / 1000 % 60);
+  msec = static_cast<Word>(ms % 1000);
+}
+
+void DecodeDateTime(TDateTime value, Word& year, Word& month, Word& day, Word& hour, Word& min,
+                    Word& sec, Word& msec) {
+  DecodeDate(value, year, month, day);
+  DecodeTime(value, hour, min, sec, msec);
+}
+
+int DayOfWeek(TDateTime date) {
+  // From the whole days, without rounding the time.
+  const double whole = std::trunc(date);
+  if (!(std::fabs(whole) < 9223372036854775808.0)) RaiseInvalidOp();
+  std::int64_t r = (static_cast<std::int64_t>(whole) - 1) % 7;
+  if (r < 0) r += 7;
+  return static_cast<int>(r) + 1;
+}
+
+TDateTime IncMonth(TDateTime date, int months) {
+  Word year, month, day;
+  DecodeDateInRange(date, year, month, day);
+  const std::int64_t index = std::int64_t{year} * 12 + (month - 1) + months;
+  std::int64_t newYear = index >= 0 ? index / 12 : -((-index + 11) / 12);
+  const std::int64_t newMonth = index - newYear * 12 + 1;
+  if (newYear < 1 || newYear > 9999) RaiseDateEncodeError(static_cast<long>(newYear),
+                                                          static_cast<long>(newMonth), day);
+  const Word lastDay = DaysInAMonth(static_cast<Word>(newYear), static_cast<Word>(newMonth));
+  const TDateTime newDate = EncodeDate(static_cast<Word>(newYear), static_cast<Word>(newMonth),
+                                       day > lastDay ? lastDay : day);
+  return ComposeDateTime(newDate, std::fabs(date - std::trunc(date)));
+}
+
+Word DaysInMonth(TDateTime date) {
+  Word year, month, day;
+  DecodeDateInRange(date, year, month, day);
+  return DaysInAMonth(year, month);
+}
+
+Word DayOfTheYear(TDateTime date) {
+  Word year, month, day;
+  DecodeDateInRange(date, year, month, day);
+  const auto& lengths = MonthDays[IsLeapYear(year) ? 1 : 0];
+  Word result = day;
+  for (int m = 0; m < month - 1; ++m) result += lengths[m];
+  return result;
+}
+
+Word YearOf(TDateTime date) {
+  Word year, month, day;
+  DecodeDate(date, year, month, day);
+  return year;
+}
+
+Word MonthOf(TDateTime date) {
+  Word year, month, day;
+  DecodeDate(date, year, month, day);
+  return month;
+}
+
+Word DayOf(TDateTime date) {
+  Word year, month, day;
+  DecodeDate(date, year, month, day);
+  return day;
+}
+
+TDateTime DateOf(TDateTime value) { return std::trunc(value); }
+
+TDateTime TimeOf(TDateTime value) { return value - std::trunc(value); }
+
+TDateTime StartOfTheMonth(TDateTime date) {
+  Word year, month, day;
+  DecodeDateInRange(date, year, month, day);
+  return EncodeDate(year, month, 1);
+}
+
+TDateTime EndOfTheMonth(TDateTime date) {
+  Word year, month, day;
+  DecodeDateInRange(date, year, month, day);
+  return EncodeDateTime(year, month, DaysInAMonth(year, month), 23, 59, 59, 999);
+}
+
+// ---------------------------------------------------------------------------
+// The clock
+
+TDateTime Now() {
+  timeval tv{};
+  gettimeofday(&tv, nullptr);
+  const std::time_t seconds = tv.tv_sec;
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return ComposeDateTime(
+      EncodeDate(static_cast<Word>(local.tm_year + 1900), static_cast<Word>(local.tm_mon + 1),
+                 static_cast<Word>(local.tm_mday)),
+      EncodeTime(static_cast<Word>(local.tm_hour), static_cast<Word>(local.tm_min),
+                 // A leap second reads as the last second of the minute.
+                 static_cast<Word>(local.tm_sec > 59 ? 59 : local.tm_sec),
+                 static_cast<Word>(tv.tv_usec / 1000)));
+}
+
+TDateTime Date() { return std::trunc(Now()); }
+
+TDateTime Time() {
+  const TDateTime now = Now();
+  return now - std::trunc(now);
+}
+
+// ---------------------------------------------------------------------------
+// Text
+
+std::string FormatDateTime(const std::string& format, TDateTime value) {
+  return FormatDateTime(format, value, DefaultFormatSettings());
+}
+
+std::string FormatDateTime(const std::string& format, TDateTime value,
+                           const TFormatSettings& settings) {
+  return DateTimeFormatter(value, settings).Format(format);
+}
+
+std::string DateToStr(TDateTime date) { return DateToStr(date, DefaultFormatSettings()); }
+
+std::string DateToStr(TDateTime date, const TFormatSettings& settings) {
+  return FormatDateTime("ddddd", date, settings);
+}
+
+std::string TimeToStr(TDateTime time) { return TimeToStr(time, DefaultFormatSettings()); }
+
+std::string TimeToStr(TDateTime time, const TFormatSettings& settings) {
+  return FormatDateTime("tt", time, settings);
+}
+
+std::string DateTimeToStr(TDateTime value) {
+  return DateTimeToStr(value, DefaultFormatSettings());
+}
+
+std::string DateTimeToStr(TDateTime value, const TFormatSettings& settings) {
+  return FormatDateTime("c", value, settings);
+}
+
+TDateTime StrToDate(const std::string& s) { return StrToDate(s, DefaultFormatSettings()); }
+
+TDateTime StrToDate(const std::string& s, const TFormatSettings& settings) {
+  TDateTime result = 0;
+  const ReadError error = ReadDate(s, settings, result);
+  if (error != ReadError::None) RaiseDateError(error, DateErrorText(s));
+  return result;
+}
+
+TDateTime StrToTime(const std::string& s) { return StrToTime(s, DefaultFormatSettings()); }
+
+TDateTime StrToTime(const std::string& s, const TFormatSettings& settings) {
+  TDateTime result = 0;
+  if (!ReadTime(s, settings, result)) RaiseTimeError(s);
+  return result;
+}
+
+TDateTime StrToDateTime(const std::string& s) {
+  return StrToDateTime(s, DefaultFormatSettings());
+}
+
+TDateTime StrToDateTime(const std::string& s, const TFormatSettings& settings) {
+  const DateTimeReading reading = ReadDateTime(s, settings);
+  if (reading.error == ReadError::Time) RaiseTimeError(reading.failedText);
+  if (reading.error != ReadError::None) RaiseDateError(reading.error, reading.failedText);
+  return reading.value;
+}
+
+bool TryStrToDate(const std::string& s, TDateTime& value) {
+  return TryStrToDate(s, value, DefaultFormatSettings());
+}
+
+bool TryStrToDate(const std::string& s, TDateTime& value, const TFormatSettings& settings) {
+  TDateTime result = 0;
+  if (ReadDate(s, settings, result) != ReadError::None) return false;
+  value = result;
+  return true;
+}
+
+bool TryStrToTime(const std::string& s, TDateTime& value) {
+  return TryStrToTime(s, value, DefaultFormatSettings());
+}
+
+bool TryStrToTime(const std::string& s, TDateTime& value, const TFormatSettings& settings) {
+  TDateTime result = 0;
+  if (!ReadTime(s, settings, result)) return false;
+  value = result;
+  return true;
+}
+
+bool TryStrToDateTime(const std::string& s, TDateTime& value) {
+  return TryStrToDateTime(s, value, DefaultFormatSettings());
+}
+
+bool TryStrToDateTime(const std::string& s, TDateTime& value, const TFormatSettings& settings) {
+  const DateTimeReading reading = ReadDateTime(s, settings);
+  if (reading.error != ReadError::None) return false;
+  value = reading.value;
+  return true;
+}
+
+TDateTime StrToDateDef(const std::string& s, TDateTime defaultValue) {
+  TDateTime result = defaultValue;
+  TryStrToDate(s, result);
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Unix time
+
+TDateTime UnixToDateTime(std::int64_t unixSeconds) {
+  // Days on a straight line first; a moment before 1899-12-30 then keeps its
+  // time of day after its (negative) day.
+  const double linear = UnixDateDelta + static_cast<double>(unixSeconds) / SecsPerDay;
+  if (linear >= 0) return linear;
+  const double day = std::floor(linear);
+  return ComposeDateTime(day, linear - day);
+}
+
+std::int64_t DateTimeToUnix(TDateTime value) {
+  // The calendar moment to whole seconds (the milliseconds dropped), with the
+  // date limited to the years 1..9999 as decoding limits it.
+  Word year, month, day, hour, min, sec, msec;
+  DecodeDateTime(value, year, month, day, hour, min, sec, msec);
+  std::int64_t days;
+  if (year != 0) {
+    days = static_cast<std::int64_t>(EncodeDate(year, month, day));
+  } else {
+    days = ToStamp(value).day;
+  }
+  return (days - UnixDateDelta) * SecsPerDay + hour * 3600 + min * 60 + sec;
+}
 
 }  // namespace qel
