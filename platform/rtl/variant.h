@@ -77,7 +77,7 @@ public:
     other.type_ = varEmpty;
   }
   ~Variant() {
-    if (type_ >= varOleStr) Release();
+    if (OwnsBlock(type_)) Release();
   }
   Variant& operator=(const Variant& other) noexcept {
     if (this != &other) {
@@ -168,8 +168,14 @@ public:
 private:
   friend struct VariantAccess;  // variant.cpp and its neighbours
 
+  // Texts, wide texts, arrays and interfaces hold a counted reference; every
+  // other type code is plain bits (a by-reference Variant does not own its target).
+  static constexpr bool OwnsBlock(TVarType t) noexcept {
+    return t == varString || t == varOleStr || t == varDispatch || t == varUnknown ||
+           (t & (varArray | varByRef)) == varArray;
+  }
   void Retain() const noexcept {
-    if (type_ >= varOleStr) RetainSlow();
+    if (OwnsBlock(type_)) RetainSlow();
   }
   void RetainSlow() const noexcept;
   void Release() noexcept;
@@ -242,17 +248,92 @@ enum class VarOp {
   Add, Subtract, Multiply, Divide, IntDivide, Modulus,
   ShiftLeft, ShiftRight, And, Or, Xor,
 };
-Variant VarBinaryOp(const Variant& left, const Variant& right, VarOp op);
+
+// The library's comparison. Two nulls are equal, a null differs from every
+// other value and empty differs from null. VarCompare orders empty before null
+// and null before every value, as the relational operators do, and raises
+// EVariantError for values that cannot be ordered.
+enum class VarRelation { LessThan, Equal, GreaterThan, NotEqual };
+
+namespace detail {
+// The general cases, out of line; the inline functions below take the common
+// ones (integers, doubles, two texts) without a call.
+Variant VarBinaryOpSlow(const Variant& left, const Variant& right, VarOp op);
+bool VarEqualsSlow(const Variant& left, const Variant& right);
+int VarCompareSlow(const Variant& left, const Variant& right);
+}  // namespace detail
+
+inline Variant VarBinaryOp(const Variant& left, const Variant& right, VarOp op) {
+  const TVarType lt = left.VarType();
+  const TVarType rt = right.VarType();
+  if (lt == varInteger && rt == varInteger) {
+    const std::int32_t a = left.RawInteger();
+    const std::int32_t b = right.RawInteger();
+    std::int32_t r;
+    switch (op) {
+      case VarOp::Add:
+        if (!__builtin_add_overflow(a, b, &r)) return Variant(r);
+        break;
+      case VarOp::Subtract:
+        if (!__builtin_sub_overflow(a, b, &r)) return Variant(r);
+        break;
+      case VarOp::Multiply:
+        if (!__builtin_mul_overflow(a, b, &r)) return Variant(r);
+        break;
+      case VarOp::And: return Variant(a & b);
+      case VarOp::Or: return Variant(a | b);
+      case VarOp::Xor: return Variant(a ^ b);
+      default: break;
+    }
+  } else if (lt == varDouble && rt == varDouble) {
+    const double a = left.RawDouble();
+    const double b = right.RawDouble();
+    double r;
+    switch (op) {
+      case VarOp::Add: r = a + b; break;
+      case VarOp::Subtract: r = a - b; break;
+      case VarOp::Multiply: r = a * b; break;
+      case VarOp::Divide: r = b != 0 ? a / b : __builtin_inf(); break;
+      default: r = __builtin_inf(); break;
+    }
+    // Infinities and NaNs take the general path, which knows when they are errors.
+    if (__builtin_isfinite(r)) return Variant(r);
+  } else if (lt == varString && rt == varString && op == VarOp::Add) {
+    std::string r;
+    r.reserve(left.RawString().size() + right.RawString().size());
+    r.append(left.RawString()).append(right.RawString());
+    return Variant(std::move(r));
+  }
+  return detail::VarBinaryOpSlow(left, right, op);
+}
+
 Variant VarNegate(const Variant& v);
 Variant VarNot(const Variant& v);
 
-// The library's comparison. Two nulls are equal, a null differs from every
-// other value and empty differs from null. VarCompare raises EVariantError for
-// values that cannot be ordered.
-enum class VarRelation { LessThan, Equal, GreaterThan, NotEqual };
 VarRelation VarCompareValue(const Variant& left, const Variant& right);
-bool VarEquals(const Variant& left, const Variant& right);
-int VarCompare(const Variant& left, const Variant& right);  // -1, 0, 1
+
+inline bool VarEquals(const Variant& left, const Variant& right) {
+  const TVarType lt = left.VarType();
+  const TVarType rt = right.VarType();
+  if (lt == varInteger && rt == varInteger) return left.RawInteger() == right.RawInteger();
+  if (lt == varString && rt == varString) return left.RawString() == right.RawString();
+  return detail::VarEqualsSlow(left, right);
+}
+
+inline int VarCompare(const Variant& left, const Variant& right) {
+  const TVarType lt = left.VarType();
+  const TVarType rt = right.VarType();
+  if (lt == varInteger && rt == varInteger)
+    return (left.RawInteger() > right.RawInteger()) - (left.RawInteger() < right.RawInteger());
+  if (lt == varDouble && rt == varDouble) {
+    const double a = left.RawDouble();
+    const double b = right.RawDouble();
+    if (a < b) return -1;
+    if (a > b) return 1;
+    if (a == b) return 0;  // NaN falls through: comparing it is an error
+  }
+  return detail::VarCompareSlow(left, right);
+}
 
 inline Variant operator+(const Variant& a, const Variant& b) { return VarBinaryOp(a, b, VarOp::Add); }
 inline Variant operator-(const Variant& a, const Variant& b) { return VarBinaryOp(a, b, VarOp::Subtract); }
