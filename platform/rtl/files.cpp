@@ -412,7 +412,8 @@ bool Qualifies(const TSearchRec::State& state, const std::string& name, TSearchR
 
 int FindFirst(const std::string& path, int attr, TSearchRec& rec) {
   rec.FindHandle = nullptr;
-  const size_t nameStart = path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1;
+  const size_t slash = path.rfind('/');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
   auto state = std::make_unique<TSearchRec::State>();
   state->dir = path.substr(0, nameStart);
   state->attr = attr;
