@@ -1,0 +1,236 @@
+#include "report/engine/qelLirn_Files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <algorithm>
+#include <random>
+
+#include "platform/rtl/codepages.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/process.h"
+#include "platform/rtl/strutils.h"
+#include "report/engine/qelLirn_Lib.h"
+
+namespace qel {
+
+namespace {
+
+bool IsFolderSeparator(char c) { return c == '/' || c == '\\'; }
+
+std::string WithFinalSeparator(const std::string& folder) {
+  if (!folder.empty() && IsFolderSeparator(folder.back())) return folder;
+  return folder + "/";
+}
+
+std::string UpperHex(std::uint32_t value, int minDigits) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%0*X", std::max(1, std::min(minDigits, 8)), value);
+  return digits;
+}
+
+std::uint32_t RandomNameNumber() {
+  static std::mt19937 generator{std::random_device{}()};
+  return std::uniform_int_distribution<std::uint32_t>(0, 2147483646u)(generator);
+}
+
+// The part of an entry before the first separator, folded unless case counts.
+std::string HistoryKey(const std::string& entry, const std::string& separator, bool caseSensitive) {
+  const size_t at = separator.empty() ? std::string::npos : entry.find(separator);
+  const std::string key = entry.substr(0, at);
+  return caseSensitive ? key : AnsiUpperCase(key);
+}
+
+std::string ValueName(const std::string& prefix, size_t number) { return prefix + std::to_string(number); }
+
+std::vector<std::string> ReadHistory(TRegistry& registry, const std::string& prefix, std::int32_t count) {
+  std::vector<std::string> entries;
+  for (std::int32_t i = 1; i <= count; ++i) {
+    std::string value = registry.ReadString(ValueName(prefix, static_cast<size_t>(i)));
+    if (!value.empty()) entries.push_back(std::move(value));
+  }
+  return entries;
+}
+
+}  // namespace
+
+// ---- Files and folders ------------------------------------------------------------
+
+bool LoadFileToStr(std::string& text, const std::string& name) {
+  if (name.empty()) return false;
+  try {
+    text = FileToString(name);
+    return true;
+  } catch (const EInOutError&) {
+    return false;
+  }
+}
+
+bool SaveStrToFile(const std::string& name, const std::string& text) {
+  StringToFile(name, text);
+  return true;
+}
+
+bool FileAccessible(const std::string& name, std::int32_t mode) {
+  if (!FileExists(name)) return false;
+  int flags = 0;
+  switch (mode) {
+    case 0:
+    case 1: flags = O_RDONLY; break;
+    case 2: flags = O_WRONLY; break;
+    case 3: flags = O_RDWR; break;
+    default: return false;
+  }
+  const int fd = ::open(Cp1251ToUtf8(name).c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+std::string FileNameAsIs(const std::string& text) { return text; }
+
+std::int32_t CountMaskMarks(const std::string& mask, std::int32_t& first, std::int32_t& last) {
+  first = 0;
+  last = 0;
+  std::int32_t count = 0;
+  for (size_t i = 0; i < mask.size(); ++i) {
+    if (mask[i] != '?') continue;
+    ++count;
+    if (first == 0) first = static_cast<std::int32_t>(i + 1);
+    last = static_cast<std::int32_t>(i + 1);
+  }
+  return count;
+}
+
+std::string FillMaskMarks(const std::string& mask, std::int32_t number, std::int32_t marks) {
+  const std::string digits = UpperHex(static_cast<std::uint32_t>(number), marks);
+  std::string result = mask;
+  size_t next = 0;
+  for (char& c : result) {
+    if (c != '?') continue;
+    if (next == digits.size()) break;
+    c = digits[next++];
+  }
+  return result;
+}
+
+std::string TempFolder() { return WithFinalSeparator(GetTempDir()); }
+
+std::string JoinFolderPath(const std::string& folder, const std::string& sub) {
+  if (sub.empty()) return folder;
+  std::string result = folder;
+  if (!result.empty() && !IsFolderSeparator(result.back())) result += '/';
+  result += sub;
+  if (!IsFolderSeparator(result.back())) result += '/';
+  for (char& c : result)
+    if (c == '\\') c = '/';
+  return result;
+}
+
+std::string MakeTempFileName(const std::string& folder, const std::string& sub,
+                             const std::string& prefix, const std::string& ext) {
+  const std::string dir = JoinFolderPath(folder, sub);
+  if (!dir.empty() && !DirectoryExists(dir) && !ForceDirectories(dir))
+    throw EInOutError("Не удалось создать каталог: " + dir, errno);
+  // Exclusive creation: a name someone else took (or planted as a link)
+  // between choosing and creating it is never opened; another name is tried.
+  constexpr int Attempts = 100;
+  int error = EEXIST;
+  for (int attempt = 0; attempt < Attempts && error == EEXIST; ++attempt) {
+    const std::string name = dir + prefix + UpperHex(RandomNameNumber(), 1) + ext;
+    const int fd = ::open(Cp1251ToUtf8(name).c_str(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      return name;
+    }
+    error = errno;
+    if (error != EEXIST)
+      throw EInOutError("Не удалось создать файл: " + name + " (" + std::to_string(error) + ")", error);
+  }
+  throw EInOutError("Не удалось создать файл: " + dir + prefix + "*" + ext, error);
+}
+
+void ExpandEnvVars(std::string& text) {
+  size_t p = text.find('%');
+  while (p != std::string::npos) {
+    const size_t q = text.find('%', p + 1);
+    if (q == std::string::npos) return;
+    const std::string value = GetEnvironmentVariable(text.substr(p + 1, q - p - 1));
+    size_t resume = q + 1;
+    if (!value.empty()) {
+      text.replace(p, q - p + 1, value);
+      resume = p + value.size();
+    }
+    p = text.find('%', resume);
+  }
+}
+
+bool DeleteFolderFiles(const std::string& folder, const std::string& fileMask,
+                       const std::string& folderMask, bool removeFolder) {
+  // An empty name would make the file-system root the folder.
+  if (folder.empty()) return false;
+  bool result = true;
+  const std::string dir = WithFinalSeparator(folder);
+  constexpr int Entries = faAnyFile | faSymLink;
+  TSearchRec rec;
+  if (!fileMask.empty()) {
+    for (int found = FindFirst(dir + fileMask, Entries, rec); found == 0; found = FindNext(rec)) {
+      const bool isFolder = (rec.Attr & faDirectory) && !(rec.Attr & faSymLink);
+      if (!isFolder && !DeleteFile(dir + rec.Name)) result = false;
+    }
+    FindClose(rec);
+  }
+  if (!folderMask.empty()) {
+    for (int found = FindFirst(dir + folderMask, Entries, rec); found == 0; found = FindNext(rec)) {
+      const bool isFolder = (rec.Attr & faDirectory) && !(rec.Attr & faSymLink);
+      if (!isFolder || rec.Name == "." || rec.Name == "..") continue;
+      if (!DeleteFolderFiles(dir + rec.Name, fileMask, folderMask, true)) result = false;
+    }
+    FindClose(rec);
+  }
+  if (removeFolder && !RemoveDir(dir)) result = false;
+  return result;
+}
+
+// ---- Registry history ---------------------------------------------------------------
+
+std::vector<std::string> LoadRegHistory(HKEY root, const std::string& keyPath,
+                                        const std::string& prefix, std::int32_t count) {
+  TRegistry registry;
+  registry.SetRootKey(root);
+  if (!registry.OpenKey(keyPath, true)) return {};
+  return ReadHistory(registry, prefix, count);
+}
+
+void SaveRegHistory(HKEY root, const std::string& keyPath, const std::string& prefix,
+                    std::int32_t count, bool caseSensitive, const std::string& value,
+                    const std::string& separator, bool remove) {
+  TRegistry registry;
+  registry.SetRootKey(root);
+  if (!registry.OpenKey(keyPath, true)) return;
+  std::vector<std::string> entries = ReadHistory(registry, prefix, count);
+  const std::string key = HistoryKey(value, separator, caseSensitive);
+  auto found = entries.begin();
+  while (found != entries.end() && HistoryKey(*found, separator, caseSensitive) != key) ++found;
+  if (found != entries.end()) {
+    entries.erase(found);
+    if (!remove) entries.insert(entries.begin(), value);
+  } else {
+    if (remove) return;
+    entries.insert(entries.begin(), value);
+  }
+  for (size_t i = 0; i < entries.size(); ++i) registry.WriteString(ValueName(prefix, i + 1), entries[i]);
+  if (remove) registry.DeleteValue(ValueName(prefix, entries.size() + 1));
+}
+
+bool DeleteRegKey(HKEY root, const std::string& keyPath) {
+  TRegistry registry;
+  registry.SetRootKey(root);
+  return registry.DeleteKey(keyPath);
+}
+
+}  // namespace qel
