@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <limits>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strutils.h"
@@ -87,17 +86,11 @@ void DayNumberToDate(std::int64_t dayNumber, Word& year, Word& month, Word& day)
   day = static_cast<Word>(t + 1);
 }
 
-bool TryDecodeDate(TDateTime value, Word& year, Word& month, Word& day);
-
 // Decodes a date that must lie within 0001..9999 for a routine that builds a
-// new date from it; outside that range, the error of encoding what it got.
+// new date from it; before that (decoded as zeros), the error of encoding it.
 void DecodeDateInRange(TDateTime value, Word& year, Word& month, Word& day) {
-  if (!TryDecodeDate(value, year, month, day)) RaiseDateEncodeError(year, month, day);
-}
-
-bool TryDecodeDate(TDateTime value, Word& year, Word& month, Word& day) {
   DecodeDate(value, year, month, day);
-  return year != 0;
+  if (year == 0) RaiseDateEncodeError(year, month, day);
 }
 
 // ---------------------------------------------------------------------------
@@ -338,79 +331,86 @@ std::string DateOrder(const std::string& shortDateFormat) {
   return order;
 }
 
-ReadError ReadDate(const std::string& s, const TFormatSettings& settings, TDateTime& result) {
-  // Blank-like characters may end the text; blanks may stand anywhere.
+// The numbers of a date text: up to three, parted by the date separator, with
+// how many digits each was written with.
+struct DateNumbers {
+  std::int64_t values[3] = {0, 0, 0};
+  int digits[3] = {0, 0, 0};
+  int count = 0;
+};
+
+// Blanks may stand anywhere, blank-like characters at the end; a single
+// separator may end the text.
+bool ScanDateNumbers(const std::string& s, char separator, DateNumbers& numbers) {
   size_t end = s.size();
   while (end > 0 && IsTrailingBlank(s[end - 1])) --end;
-
-  std::int64_t values[3] = {0, 0, 0};
-  int digitCounts[3] = {0, 0, 0};
-  int count = 0;
   std::int64_t current = 0;
   int currentDigits = 0;
-  bool sawAnything = false;
+  auto push = [&] {
+    if (currentDigits == 0 || numbers.count == 3) return false;
+    numbers.values[numbers.count] = current;
+    numbers.digits[numbers.count++] = currentDigits;
+    current = 0;
+    currentDigits = 0;
+    return true;
+  };
   for (size_t i = 0; i < end; ++i) {
     const char c = s[i];
-    if (c == settings.DateSeparator) {
-      if (currentDigits == 0 || count == 3) return ReadError::DateFormat;
-      values[count] = current;
-      digitCounts[count++] = currentDigits;
-      current = 0;
-      currentDigits = 0;
-      sawAnything = true;
-    } else if (c == ' ') {
-      continue;
+    if (c == separator) {
+      if (!push()) return false;
     } else if (IsDigit(c)) {
       AddDigit(current, c);
       ++currentDigits;
-      sawAnything = true;
-    } else {
-      return ReadError::DateFormat;
+    } else if (c != ' ') {
+      return false;
     }
   }
-  if (currentDigits > 0) {
-    if (count == 3) return ReadError::DateFormat;
-    values[count] = current;
-    digitCounts[count++] = currentDigits;
-  }
-  if (!sawAnything || count == 0) return ReadError::DateFormat;
+  if (currentDigits > 0 && !push()) return false;
+  return numbers.count > 0;
+}
 
+ReadError ReadDate(const std::string& s, const TFormatSettings& settings, TDateTime& result) {
+  DateNumbers numbers;
+  if (!ScanDateNumbers(s, settings.DateSeparator, numbers)) return ReadError::DateFormat;
   const std::string order = DateOrder(settings.ShortDateFormat);
-  if (count > static_cast<int>(order.size())) return ReadError::DateFormat;
+  if (numbers.count > static_cast<int>(order.size())) return ReadError::DateFormat;
 
-  Word thisYear, thisMonth, today;
-  DecodeDate(Date(), thisYear, thisMonth, today);
-  std::int64_t year = thisYear, month = thisMonth, day = 0;
-  if (count == 3) {
+  std::int64_t year = 0, month = 0, day = 0;
+  if (numbers.count == 3) {
     for (int i = 0; i < 3; ++i) {
+      const std::int64_t value = numbers.values[i];
       switch (order[i]) {
-        case 'D': day = values[i]; break;
-        case 'M': month = values[i]; break;
+        case 'D': day = value; break;
+        case 'M': month = value; break;
         default:
-          year = values[i];
-          if (digitCounts[i] <= 2)
-            year = ExpandTwoDigitYear(static_cast<int>(year), settings.TwoDigitYearCenturyWindow);
+          year = numbers.digits[i] <= 2 ? ExpandTwoDigitYear(static_cast<int>(value),
+                                                              settings.TwoDigitYearCenturyWindow)
+                                        : value;
           break;
       }
     }
-  } else if (count == 2) {
-    const size_t dayAt = order.find('D');
-    const size_t monthAt = order.find('M');
-    // A missing letter counts as standing before all others.
-    const long dayRank = dayAt == std::string::npos ? -1 : static_cast<long>(dayAt);
-    const long monthRank = monthAt == std::string::npos ? -1 : static_cast<long>(monthAt);
-    if (dayRank < monthRank) {
-      day = values[0];
-      month = values[1];
-    } else {
-      month = values[0];
-      day = values[1];
-    }
   } else {
-    day = values[0];
+    // Without a year, day and month of the current year; one number is a day
+    // of the current month.
+    Word thisYear, thisMonth, today;
+    DecodeDate(Date(), thisYear, thisMonth, today);
+    year = thisYear;
+    month = thisMonth;
+    day = numbers.values[0];
+    if (numbers.count == 2) {
+      // Day and month in the order of the format; a letter it lacks counts as
+      // standing before the others.
+      const size_t dayAt = order.find('D');
+      const size_t monthAt = order.find('M');
+      const long dayRank = dayAt == std::string::npos ? -1 : static_cast<long>(dayAt);
+      const long monthRank = monthAt == std::string::npos ? -1 : static_cast<long>(monthAt);
+      const bool dayFirst = dayRank < monthRank;
+      day = numbers.values[dayFirst ? 0 : 1];
+      month = numbers.values[dayFirst ? 1 : 0];
+    }
   }
-  if (year > 0xFFFF || month > 0xFFFF || day > 0xFFFF) return ReadError::InvalidDate;
-  if (!TryEncodeDate(static_cast<Word>(year), static_cast<Word>(month), static_cast<Word>(day),
+  if (year > 0xFFFF || month > 0xFFFF || day > 0xFFFF ||
+      !TryEncodeDate(static_cast<Word>(year), static_cast<Word>(month), static_cast<Word>(day),
                      result))
     return ReadError::InvalidDate;
   return ReadError::None;
