@@ -39,15 +39,12 @@ Currency FromWide(Int128 raw) {
 
 Currency Currency::FromDouble(double value) {
   if (std::isnan(value)) throw EInvalidOp("Invalid floating point operation");
-  // Extended precision keeps the product exact enough to round the way the
-  // library's own conversion rounds.
-  long double scaled = static_cast<long double>(value) * Scale;
-  if (!(scaled >= -9223372036854775808.0L && scaled < 9223372036854775808.0L))
+  // The product is rounded to a double before it is rounded to an integer, as
+  // the library does: 0.00005 (a little above it in binary) gives 0.5 and so 0.
+  double scaled = value * Scale;
+  if (!(scaled >= -9223372036854775808.0 && scaled < 9223372036854775808.0))
     detail::RaiseCurrencyOverflow();
-  long double rounded = std::nearbyintl(scaled);
-  if (!(rounded >= -9223372036854775808.0L && rounded < 9223372036854775808.0L))
-    detail::RaiseCurrencyOverflow();
-  return FromRaw(static_cast<std::int64_t>(rounded));
+  return FromRaw(static_cast<std::int64_t>(std::nearbyint(scaled)));
 }
 
 double Currency::ToDouble() const {

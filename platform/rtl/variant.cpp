@@ -341,9 +341,21 @@ bool TryTextToBoolean(const std::string& s, bool& value) {
 }
 
 Currency TextToCurrency(const std::string& s) {
+  std::string text = NormaliseNumber(s, true);
   Currency c;
-  if (!Currency::TryParse(NormaliseNumber(s, true), c)) RaiseCastError();
-  return c;
+  bool ok;
+  try {
+    ok = Currency::TryParse(text, c);
+  } catch (const EOverflow&) {
+    RaiseInvalidFloat();  // the library's text-to-currency overflow
+  }
+  if (ok) return c;
+  // NaN and the infinities are numbers, just not ones currency can hold.
+  double d = 0;
+  int code = 0;
+  Val(text, d, code);
+  if (code == 0 && !std::isfinite(d)) RaiseInvalidFloat();
+  RaiseCastError();
 }
 
 TDateTime TextToDate(const std::string& s) {
@@ -446,8 +458,8 @@ Currency CurrencyFromInt(std::int64_t value) {
 Currency CurrencyFromFloat(double value) {
   if (std::isnan(value)) RaiseInvalidFloat();
   // Out of range is a failed cast here, where Currency::FromDouble says overflow.
-  long double scaled = static_cast<long double>(value) * Currency::Scale;
-  if (!(scaled >= -9223372036854775808.0L && scaled < 9223372036854775808.0L)) RaiseCastError();
+  double scaled = value * Currency::Scale;
+  if (!(scaled >= -9223372036854775808.0 && scaled < 9223372036854775808.0)) RaiseCastError();
   return Currency::FromDouble(value);
 }
 

@@ -200,8 +200,8 @@ Variant Arithmetic(Domain d, const Variant& a, const Variant& b, VarOp op) {
       return Variant(op == VarOp::Add ? x + y : op == VarOp::Subtract ? x - y : x * y);
     }
     case Domain::Date: {
+      if (op == VarOp::Multiply) break;  // a product of dates is a plain number
       double x = a.AsDate(), y = b.AsDate();
-      if (op == VarOp::Multiply) return Variant(FloatArith(x, y, op));
       double r = FloatArith(x, y, op);
       // The distance between two dates is a number of days, not a date.
       if (op == VarOp::Subtract && a.VarType() == varDate && b.VarType() == varDate) return Variant(r);
@@ -225,7 +225,6 @@ Variant Division(Domain d, const Variant& a, const Variant& b) {
       // Currency divided keeps its type; anything else divided by currency is a float.
       if (a.VarType() == varCurrency) return Variant(a.AsCurrency() / b.AsCurrency());
       return Variant(FloatDivide(a.AsDouble(), b.AsDouble()));
-    case Domain::Date: return Variant(FloatDivide(a.AsDate(), b.AsDate()));
     default: return Variant(FloatDivide(a.AsDouble(), b.AsDouble()));
   }
 }
@@ -260,8 +259,6 @@ int CompareValues(const Variant& a, const Variant& b, const char* symbol) {
   return 0;
 }
 
-bool IsBlank(TVarType type) { return type == varEmpty || type == varNull; }
-
 }  // namespace
 
 Variant VarBinaryOpSlow(const Variant& left, const Variant& right, VarOp op) {
@@ -271,7 +268,15 @@ Variant VarBinaryOpSlow(const Variant& left, const Variant& right, VarOp op) {
   if (ka == Kind::Bad || kb == Kind::Bad) RaiseInvalidOp(a, b, OpSymbol(op));
   // Empty swallows every operation, null every other one.
   if (ka == Kind::Empty || kb == Kind::Empty) return Variant();
-  if (ka == Kind::Null || kb == Kind::Null) return Variant::Null();
+  if (ka == Kind::Null || kb == Kind::Null) {
+    // Null is "unknown": false and anything is still false, true or anything
+    // still true, and that operand is the answer.
+    if ((op == VarOp::And || op == VarOp::Or) && ka != kb) {
+      const Variant& known = ka == Kind::Null ? b : a;
+      if (known.AsBoolean() == (op == VarOp::Or)) return known;
+    }
+    return Variant::Null();
+  }
   Domain d = OperatorDomain(ka, kb);
   switch (op) {
     case VarOp::Add:
@@ -290,20 +295,33 @@ Variant VarBinaryOpSlow(const Variant& left, const Variant& right, VarOp op) {
   }
 }
 
+// Null is looked at before anything else, then operands that cannot be
+// compared at all, then empty.
+enum class Blank { None, Empty, Null };
+
+Blank BlankOf(const Variant& a, const Variant& b, const char* symbol) {
+  if (a.VarType() == varNull || b.VarType() == varNull) return Blank::Null;
+  if (KindOf(a.VarType()) == Kind::Bad || KindOf(b.VarType()) == Kind::Bad) RaiseInvalidOp(a, b, symbol);
+  if (a.VarType() == varEmpty || b.VarType() == varEmpty) return Blank::Empty;
+  return Blank::None;
+}
+
 bool VarEqualsSlow(const Variant& left, const Variant& right) {
   const Variant& a = left.Deref();
   const Variant& b = right.Deref();
-  if (IsBlank(a.VarType()) || IsBlank(b.VarType())) return a.VarType() == b.VarType();
+  if (BlankOf(a, b, "=") != Blank::None) return a.VarType() == b.VarType();
   return CompareValues(a, b, "=") == 0;
 }
 
 int VarCompareSlow(const Variant& left, const Variant& right) {
   const Variant& a = left.Deref();
   const Variant& b = right.Deref();
-  // Empty sorts before null, and null before every value.
-  const auto rank = [](TVarType t) { return t == varEmpty ? 0 : t == varNull ? 1 : 2; };
-  int ra = rank(a.VarType()), rb = rank(b.VarType());
-  if (ra < 2 || rb < 2) return (ra > rb) - (ra < rb);
+  if (BlankOf(a, b, "<") != Blank::None) {
+    // Empty sorts before null, and null before every value.
+    const auto rank = [](TVarType t) { return t == varEmpty ? 0 : t == varNull ? 1 : 2; };
+    int ra = rank(a.VarType()), rb = rank(b.VarType());
+    return (ra > rb) - (ra < rb);
+  }
   return CompareValues(a, b, "<");
 }
 
@@ -314,7 +332,10 @@ using namespace detail;
 VarRelation VarCompareValue(const Variant& left, const Variant& right) {
   const Variant& a = left.Deref();
   const Variant& b = right.Deref();
-  if (IsBlank(a.VarType()) || IsBlank(b.VarType()))
+  // Unlike the operators, the comparison answers "not equal" for empty or
+  // null without looking at the other operand.
+  const auto blank = [](TVarType t) { return t == varEmpty || t == varNull; };
+  if (blank(a.VarType()) || blank(b.VarType()))
     return a.VarType() == b.VarType() ? VarRelation::Equal : VarRelation::NotEqual;
   int c = CompareValues(a, b, "=");
   return c < 0 ? VarRelation::LessThan : c > 0 ? VarRelation::GreaterThan : VarRelation::Equal;

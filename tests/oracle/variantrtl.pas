@@ -390,6 +390,8 @@ var
   v: Variant;
   plain: string;
 begin
+  { A failed operation may leave the floating-point unit's flags set. }
+  ClearExceptions(False);
   toks := Tokenize(line);
   if Length(toks) = 0 then Fail('empty line');
   if (Length(toks) = 3) and (toks[0] = 'set') and (toks[1] = 'decimal') then
