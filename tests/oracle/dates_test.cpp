@@ -102,7 +102,30 @@ public:
   }
 
 private:
-  void Reset() { settings_ = LibraryFormatSettings(); }
+  // The same values, field by field, as the oracle's ResetSettings.
+  void Reset() {
+    settings_ = TFormatSettings{};
+    settings_.ThousandSeparator = ',';
+    settings_.DecimalSeparator = '.';
+    settings_.DateSeparator = '-';
+    settings_.TimeSeparator = ':';
+    settings_.ListSeparator = ',';
+    settings_.ShortDateFormat = "d/m/y";
+    settings_.LongDateFormat = "dd\" \"mmmm\" \"yyyy";
+    settings_.TimeAMString = "AM";
+    settings_.TimePMString = "PM";
+    settings_.ShortTimeFormat = "hh:nn";
+    settings_.LongTimeFormat = "hh:nn:ss";
+    settings_.ShortMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    settings_.LongMonthNames = {"January", "February", "March",     "April",
+                                "May",     "June",     "July",      "August",
+                                "September", "October", "November", "December"};
+    settings_.ShortDayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    settings_.LongDayNames = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                              "Thursday", "Friday", "Saturday"};
+    settings_.TwoDigitYearCenturyWindow = 50;
+  }
 
   std::string ShowValue(TDateTime value) const {
     std::string shown = HexBits(value);
