@@ -8,13 +8,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/classes/alignment.h"
 #include "platform/db/fieldtypes.h"
 #include "report/engine/qelLirn_Types.h"
 
 namespace qel {
-
-// The class library's alignment of text in a control.
-enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 
 // Colours are 0x00BBGGRR; this value means that no colour is set.
 constexpr std::int32_t NoColor = 0x1FFFFFFF;
