@@ -566,8 +566,11 @@ std::string Variant::AsString() const {
     // A single carries about ten significant digits, and the library writes them all.
     case varSingle: return FloatToStrF(v.value_.f, TFloatFormat::ffGeneral, 10, 0);
     case varDouble: return FloatToStr(v.value_.d);
-    case varCurrency: return CurrToStr(Currency::FromRaw(v.value_.i64));
-    case varDate: return DateTimeToStr(v.value_.d);
+    // Currency goes through the float writer, 15 digits at most.
+    case varCurrency: return FloatToStr(Currency::FromRaw(v.value_.i64).ToDouble());
+    // A date without a day (the integer part 0) is a time of day alone.
+    case varDate:
+      return std::trunc(v.value_.d) == 0 ? TimeToStr(v.value_.d) : DateTimeToStr(v.value_.d);
     case varBoolean: return v.value_.b ? "True" : "False";
     default: RaiseCastError();
   }

@@ -301,5 +301,7 @@ TEST(VariantOracle, ConversionsAndCasts) { CompareWithLibrary("variants_conv.txt
 
 TEST(VariantOracle, Comparisons) { CompareWithLibrary("variants_cmp.txt"); }
 
+TEST(VariantOracle, ValuesAsText) { CompareWithLibrary("variants_text.txt"); }
+
 }  // namespace
 }  // namespace qel
