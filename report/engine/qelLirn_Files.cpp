@@ -26,9 +26,10 @@ std::string WithFinalSeparator(const std::string& folder) {
   return folder + "/";
 }
 
+// Upper-case hexadecimal digits of value, at least minDigits (1 to 8) of them.
 std::string UpperHex(std::uint32_t value, int minDigits) {
   char digits[16];
-  std::snprintf(digits, sizeof digits, "%0*X", std::max(1, std::min(minDigits, 8)), value);
+  std::snprintf(digits, sizeof digits, "%0*X", std::clamp(minDigits, 1, 8), value);
   return digits;
 }
 
@@ -106,13 +107,18 @@ std::int32_t CountMaskMarks(const std::string& mask, std::int32_t& first, std::i
 }
 
 std::string FillMaskMarks(const std::string& mask, std::int32_t number, std::int32_t marks) {
-  const std::string digits = UpperHex(static_cast<std::uint32_t>(number), marks);
+  // The digits zero-padded to `marks` places, read from the left; only as
+  // many as the mask has marks are ever needed, so the padding is not built.
+  const std::string digits = UpperHex(static_cast<std::uint32_t>(number), 1);
+  const std::int64_t width = std::max<std::int64_t>(static_cast<std::int64_t>(digits.size()), marks);
+  const std::int64_t zeros = width - static_cast<std::int64_t>(digits.size());
   std::string result = mask;
-  size_t next = 0;
+  std::int64_t next = 0;
   for (char& c : result) {
     if (c != '?') continue;
-    if (next == digits.size()) break;
-    c = digits[next++];
+    if (next == width) break;
+    c = next < zeros ? '0' : digits[static_cast<size_t>(next - zeros)];
+    ++next;
   }
   return result;
 }

@@ -74,6 +74,7 @@ TEST(LirnFileNames, MaskMarksAndFolders) {
   } cases[] = {
       {"rep??.txt", 10, 2, "rep0A.txt"}, {"r?p?.txt", 0xAB, 2, "rApB.txt"}, {"rep?.txt", 0x1F, 1, "rep1.txt"},
       {"rep???", 5, 3, "rep005"},        {"rep", 5, 0, "rep"},              {"a?b?c?", 2, 2, "a0b2c?"},
+      {"??????????", 255, 10, "00000000FF"}, {"??", 255, 10, "00"},       {"?", 0, 0, "0"},
   };
   for (const Case& c : cases) EXPECT_EQ(FillMaskMarks(c.mask, c.number, c.marks), c.name) << c.mask;
 
