@@ -1,31 +1,975 @@
 #include "platform/rtl/floats.h"
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string_view>
+#include <vector>
+
 #include "platform/rtl/exceptions.h"
 
 namespace qel {
 
 namespace {
-[[noreturn]] void NotYet(const char* name) { throw ENotImplemented(std::string(name) + " is not implemented yet"); }
+
+// ---- Decimal digits ----------------------------------------------------------
+
+// A finite number as decimal digits: |value| = 0.d1d2d3... × 10^exponent.
+// No leading zeros; count 0 stands for zero. Trailing zeros are dropped
+// after rounding, the writers pad as they need.
+struct Digits {
+  bool negative = false;
+  int count = 0;
+  int exponent = 0;
+  char d[48] = {};
+
+  bool IsZero() const { return count == 0; }
+  char At(int i) const { return i >= 0 && i < count ? d[i] : '0'; }
+};
+
+void DropTrailingZeros(Digits& n) {
+  while (n.count > 0 && n.d[n.count - 1] == '0') --n.count;
+  if (n.count == 0) n.exponent = 0;
+}
+
+// Keeps `keep` leading digits, rounding the rest half up (away from zero), as
+// the library rounds its decimal strings.
+void RoundHalfUp(Digits& n, int keep) {
+  if (keep >= n.count) return;
+  if (keep < 0) {
+    n.count = 0;
+    n.exponent = 0;
+    return;
+  }
+  bool up = n.d[keep] >= '5';
+  n.count = keep;
+  if (up) {
+    int i = keep - 1;
+    while (i >= 0 && n.d[i] == '9') n.d[i--] = '0';
+    if (i >= 0) {
+      ++n.d[i];
+    } else {
+      n.d[0] = '1';
+      n.count = 1;
+      ++n.exponent;
+    }
+  }
+  DropTrailingZeros(n);
+}
+
+// `value` printed with `significant` digits (to_chars rounds correctly,
+// halves to even).
+template <typename Float>
+Digits PrintDigits(Float value, int significant) {
+  Digits n;
+  n.negative = std::signbit(value);
+  if (value == 0) return n;
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific,
+                           significant - 1);
+  // "d.ddddde+XX" or "de+XX"
+  const char* p = buf;
+  n.d[n.count++] = *p++;
+  if (*p == '.') {
+    ++p;
+    while (*p != 'e') n.d[n.count++] = *p++;
+  }
+  ++p;  // 'e'
+  int exp10 = 0;
+  std::from_chars(*p == '+' ? p + 1 : p, res.ptr, exp10);
+  n.exponent = exp10 + 1;
+  return n;
+}
+
+// The value rounded to `significant` digits (1..18), an exact half rounded
+// to even or, with `halfUp`, away from zero.
+template <typename Float>
+Digits DigitsOf(Float value, int significant, bool halfUp = false) {
+  if (!halfUp) {
+    Digits n = PrintDigits(value, significant);
+    DropTrailingZeros(n);
+    return n;
+  }
+  Digits n = PrintDigits(value, significant + 1);
+  // The extra digit decides unless it is a 5, which may be an exact half.
+  if (n.count > significant && n.d[significant] == '5') n = PrintDigits(value, 40);
+  RoundHalfUp(n, significant);
+  return n;
+}
+
+// The library's float-to-text turns a double into decimal digits in two
+// steps: it takes 15 significant digits when fewer than 14 are wanted and 17
+// otherwise, and then rounds that digit string half up to what is wanted.
+// That is why 2.675 shows as 2.68 with two decimals, although the double lies
+// a little below 2.675.
+Digits LibraryDigits(double value, int wanted) {
+  return DigitsOf(value, wanted >= 14 ? 17 : 15);
+}
+
+Digits DigitsForPrecision(double value, int precision) {
+  Digits n = LibraryDigits(value, precision);
+  RoundHalfUp(n, precision);
+  return n;
+}
+
+Digits DigitsForDecimals(double value, int decimals) {
+  int exponent = DigitsOf(value, 17).exponent;
+  Digits n = LibraryDigits(value, std::max(exponent, 0) + decimals);
+  RoundHalfUp(n, n.exponent + decimals);
+  return n;
+}
+
+// Exact digits of a currency's ten-thousandths.
+Digits DigitsOfCurrency(Currency value) {
+  Digits n;
+  n.negative = value.Raw < 0;
+  std::uint64_t magnitude = n.negative ? 0 - static_cast<std::uint64_t>(value.Raw)
+                                       : static_cast<std::uint64_t>(value.Raw);
+  if (magnitude == 0) return n;
+  char buf[24];
+  auto res = std::to_chars(buf, buf + sizeof buf, magnitude);
+  n.count = static_cast<int>(res.ptr - buf);
+  std::memcpy(n.d, buf, n.count);
+  n.exponent = n.count - 4;
+  DropTrailingZeros(n);
+  return n;
+}
+
+Digits CurrencyDigitsForDecimals(Currency value, int decimals) {
+  Digits n = DigitsOfCurrency(value);
+  RoundHalfUp(n, n.exponent + decimals);
+  return n;
+}
+
+// ---- Small text helpers ------------------------------------------------------
+
+void AppendExponentDigits(std::string& out, int exponent, int minDigits) {
+  char buf[12];
+  auto res = std::to_chars(buf, buf + sizeof buf, exponent);
+  int len = static_cast<int>(res.ptr - buf);
+  if (len < minDigits) out.append(minDigits - len, '0');
+  out.append(buf, len);
+}
+
+// Integer digits of n (no leading zeros; "" below one).
+void AppendIntegerDigits(std::string& out, const Digits& n) {
+  for (int i = 0; i < n.exponent; ++i) out += n.At(i);
+}
+
+// `decimals` digits after the point.
+void AppendFractionDigits(std::string& out, const Digits& n, int decimals) {
+  for (int i = 0; i < decimals; ++i) out += n.At(n.exponent + i);
+}
+
+const char* SpecialText(double value) {
+  if (std::isnan(value)) return "Nan";
+  if (!std::isfinite(value)) return value > 0 ? "+Inf" : "-Inf";
+  return nullptr;
+}
+
+// ---- The general and exponent formats ----------------------------------------
+
+int ClampPrecision(int precision) {
+  if (precision == -1 || precision > 17) return 17;
+  return precision < 2 ? 2 : precision;
+}
+
+std::string GeneralText(const Digits& n, int precision, const TFormatSettings& fs) {
+  if (n.IsZero()) return "0";
+  std::string out;
+  if (n.negative) out += '-';
+  int e = n.exponent;
+  if (e >= -4 && e <= precision) {
+    if (e <= 0) {
+      out += '0';
+      out += fs.DecimalSeparator;
+      out.append(-e, '0');
+      out.append(n.d, n.count);
+    } else {
+      AppendIntegerDigits(out, n);
+      if (n.count > e) {
+        out += fs.DecimalSeparator;
+        out.append(n.d + e, n.count - e);
+      }
+    }
+    return out;
+  }
+  out += n.d[0];
+  if (n.count > 1) {
+    out += fs.DecimalSeparator;
+    out.append(n.d + 1, n.count - 1);
+  }
+  out += 'E';
+  if (e - 1 < 0) out += '-';
+  AppendExponentDigits(out, std::abs(e - 1), 1);
+  return out;
+}
+
+std::string GeneralFloat(double value, int precision, const TFormatSettings& fs) {
+  if (const char* special = SpecialText(value)) return special;
+  precision = ClampPrecision(precision);
+  return GeneralText(DigitsForPrecision(value, precision), precision, fs);
+}
+
+// Mantissa with `precision` digits, then "E", the sign and at least
+// min(digits, 4) exponent digits; with no exponent digits asked for, a zero
+// exponent is left out altogether, as the library does.
+std::string ExponentText(const Digits& n, int precision, int digits, const TFormatSettings& fs) {
+  std::string out;
+  if (n.negative && !n.IsZero()) out += '-';
+  out += n.At(0);
+  out += fs.DecimalSeparator;
+  for (int i = 1; i < precision; ++i) out += n.At(i);
+  int e = n.IsZero() ? 0 : n.exponent - 1;
+  int width = std::min(std::max(digits, 0), 4);
+  if (width == 0 && e == 0) return out;
+  out += 'E';
+  out += e < 0 ? '-' : '+';
+  AppendExponentDigits(out, std::abs(e), width);
+  return out;
+}
+
+std::string ExponentFloat(double value, int precision, int digits, const TFormatSettings& fs) {
+  if (const char* special = SpecialText(value)) return special;
+  precision = ClampPrecision(precision);
+  return ExponentText(DigitsForPrecision(value, precision), precision, digits, fs);
+}
+
+// ---- The fixed, number and currency formats ----------------------------------
+
+// The library's fixed-point text has room for 255 characters; a longer one,
+// and a negative digit count other than -1, give the short exponent form
+// " 1.2E+260" (a blank in place of a plus sign) instead.
+constexpr int kMaxFixedLength = 255;
+
+std::string ShortExponentText(const Digits& n, const TFormatSettings& fs) {
+  std::string out;
+  if (!n.negative)
+    out += ' ';
+  else if (!n.IsZero())
+    out += '-';  // a negative zero has neither
+  out += n.At(0);
+  out += fs.DecimalSeparator;
+  out += n.At(1);
+  int e = n.IsZero() ? 0 : n.exponent - 1;
+  out += 'E';
+  out += e < 0 ? '-' : '+';
+  AppendExponentDigits(out, std::abs(e), 3);
+  return out;
+}
+
+struct FixedPart {
+  std::string text;
+  bool shortExponent = false;
+};
+
+FixedPart FixedText(const Digits& n, int decimals, bool minusOnZero, const TFormatSettings& fs) {
+  FixedPart part;
+  std::string& out = part.text;
+  bool minus = n.negative && (!n.IsZero() || minusOnZero);
+  int integerDigits = std::max(n.exponent, 1);
+  int length = (minus ? 1 : 0) + integerDigits + (decimals > 0 ? decimals + 1 : 0);
+  if (length > kMaxFixedLength) {
+    Digits twoDigits = n;
+    RoundHalfUp(twoDigits, 2);
+    part.shortExponent = true;
+    out = ShortExponentText(twoDigits, fs);
+    return part;
+  }
+  out.reserve(length);
+  if (minus) out += '-';
+  if (n.exponent > 0)
+    AppendIntegerDigits(out, n);
+  else
+    out += '0';
+  if (decimals > 0) {
+    out += fs.DecimalSeparator;
+    AppendFractionDigits(out, n, decimals);
+  }
+  return part;
+}
+
+int ClampDecimals(int digits, int highest) {
+  if (digits == -1) return 2;
+  return std::min(digits, highest);
+}
+
+// Thousand separators into the integer part, counting from the decimal
+// separator (or the end) back to the first character after a minus sign.
+void InsertThousandSeparators(std::string& text, const TFormatSettings& fs) {
+  std::size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
+  std::size_t end = text.find(fs.DecimalSeparator);
+  if (end == std::string::npos) end = text.size();
+  if (end <= start) return;
+  std::string out;
+  out.reserve(text.size() + (end - start) / 3);
+  out.append(text, 0, start);
+  for (std::size_t i = start; i < end; ++i) {
+    out += text[i];
+    std::size_t rest = end - i - 1;
+    if (rest > 0 && rest % 3 == 0) out += fs.ThousandSeparator;
+  }
+  out.append(text, end, std::string::npos);
+  text.swap(out);
+}
+
+void TrimLeadingBlank(std::string& text) {
+  if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+}
+
+// Places the amount text and the currency string by the settings' currency
+// formats (0..3 for positive amounts, 0..15 for negative ones).
+std::string ApplyCurrencyFormat(const std::string& amount, bool negative, const TFormatSettings& fs) {
+  const std::string& c = fs.CurrencyString;
+  if (!negative) {
+    switch (fs.CurrencyFormat) {
+      case 0: return c + amount;
+      case 1: return amount + c;
+      case 2: return c + ' ' + amount;
+      default: return amount + ' ' + c;
+    }
+  }
+  switch (fs.NegCurrFormat) {
+    case 0: return '(' + c + amount + ')';
+    case 1: return '-' + c + amount;
+    case 2: return c + '-' + amount;
+    case 3: return c + amount + '-';
+    case 4: return '(' + amount + c + ')';
+    case 5: return '-' + amount + c;
+    case 6: return amount + '-' + c;
+    case 7: return amount + c + '-';
+    case 8: return '-' + amount + ' ' + c;
+    case 9: return '-' + c + ' ' + amount;
+    case 10: return amount + ' ' + c + '-';
+    case 11: return c + ' ' + amount + '-';
+    case 12: return c + ' ' + '-' + amount;
+    case 13: return amount + '-' + ' ' + c;
+    case 14: return '(' + c + ' ' + amount + ')';
+    case 15: return '(' + amount + ' ' + c + ')';
+    default: return amount;
+  }
+}
+
+std::string NumberText(FixedPart part, const TFormatSettings& fs) {
+  if (part.shortExponent) {
+    TrimLeadingBlank(part.text);
+    return part.text;
+  }
+  InsertThousandSeparators(part.text, fs);
+  return part.text;
+}
+
+std::string CurrencyText(FixedPart part, const TFormatSettings& fs) {
+  std::string& text = part.text;
+  bool negative = !text.empty() && text[0] == '-';
+  if (negative) text.erase(0, 1);
+  if (!part.shortExponent) InsertThousandSeparators(text, fs);
+  return ApplyCurrencyFormat(text, negative, fs);
+}
+
+// A text that stands in place of the fixed-point digits for NaN and infinity.
+FixedPart SpecialFixed(const char* special) { return FixedPart{special, false}; }
+
+FixedPart FixedFloat(double value, int decimals, bool minusOnZero, const TFormatSettings& fs) {
+  if (const char* special = SpecialText(value)) return SpecialFixed(special);
+  if (decimals < 0) return FixedPart{ShortExponentText(DigitsForPrecision(value, 2), fs), true};
+  return FixedText(DigitsForDecimals(value, decimals), decimals, minusOnZero, fs);
+}
+
+// ---- Format strings ----------------------------------------------------------
+
+// One section of a format string, taken apart.
+struct Section {
+  enum class Kind { Placeholder, Literal, Point, Exponent };
+  struct Token {
+    Kind kind;
+    bool zero = false;            // "0" rather than "#"
+    std::string_view text;        // literal text
+  };
+  std::vector<Token> tokens;
+  int integerPlaceholders = 0;
+  int fractionPlaceholders = 0;
+  int requiredDecimals = 0;       // up to the last "0" after the point
+  bool thousands = false;
+  bool hasPoint = false;
+  bool exponent = false;
+  char exponentLetter = 'E';
+  bool exponentPlus = false;      // "E+" writes the plus sign
+  int exponentDigits = 0;
+};
+
+// Splits at the semicolons outside quotes; at most three sections count.
+std::vector<std::string_view> SplitSections(std::string_view format) {
+  std::vector<std::string_view> sections;
+  std::size_t start = 0;
+  char quote = 0;
+  for (std::size_t i = 0; i < format.size(); ++i) {
+    char c = format[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == ';') {
+      sections.push_back(format.substr(start, i - start));
+      start = i + 1;
+      if (sections.size() == 3) return sections;
+    }
+  }
+  sections.push_back(format.substr(start));
+  return sections;
+}
+
+Section ParseSection(std::string_view text) {
+  Section s;
+  std::size_t i = 0;
+  auto literal = [&](std::size_t from, std::size_t len) {
+    if (len > 0) s.tokens.push_back({Section::Kind::Literal, false, text.substr(from, len)});
+  };
+  while (i < text.size()) {
+    char c = text[i];
+    if (s.exponent && c != '"' && c != '\'') {
+      // After the exponent everything but quoted text stands for itself.
+      std::size_t from = i;
+      while (i < text.size() && text[i] != '"' && text[i] != '\'') ++i;
+      literal(from, i - from);
+      continue;
+    }
+    switch (c) {
+      case '0':
+      case '#':
+        s.tokens.push_back({Section::Kind::Placeholder, c == '0', {}});
+        if (s.hasPoint) {
+          ++s.fractionPlaceholders;
+          if (c == '0') s.requiredDecimals = s.fractionPlaceholders;
+        } else {
+          ++s.integerPlaceholders;
+        }
+        ++i;
+        break;
+      case '.':
+        // Only the first point counts; later ones are dropped.
+        if (!s.hasPoint) {
+          s.hasPoint = true;
+          s.tokens.push_back({Section::Kind::Point, false, {}});
+        }
+        ++i;
+        break;
+      case ',':
+        s.thousands = true;
+        ++i;
+        break;
+      case '"':
+      case '\'': {
+        std::size_t close = text.find(c, i + 1);
+        if (close == std::string_view::npos) close = text.size();
+        literal(i + 1, close - i - 1);
+        i = close + 1;
+        break;
+      }
+      case 'E':
+      case 'e':
+        if (i + 2 < text.size() && (text[i + 1] == '+' || text[i + 1] == '-') &&
+            (text[i + 2] == '0' || text[i + 2] == '#')) {
+          s.exponent = true;
+          s.exponentLetter = c;
+          s.exponentPlus = text[i + 1] == '+';
+          i += 2;
+          // "0" is an exponent digit always written, "#" one written when needed.
+          while (i < text.size() && (text[i] == '0' || text[i] == '#')) {
+            if (text[i] == '0') ++s.exponentDigits;
+            ++i;
+          }
+          s.tokens.push_back({Section::Kind::Exponent, false, {}});
+          break;
+        }
+        [[fallthrough]];
+      default: {
+        std::size_t from = i;
+        while (i < text.size() && std::strchr("0#.,\"'Ee", text[i]) == nullptr) ++i;
+        if (i == from) ++i;
+        literal(from, i - from);
+        break;
+      }
+    }
+  }
+  return s;
+}
+
+// Writes the placeholders of a section: the integer digits are matched to
+// the integer placeholders from the right (the leftmost one takes any excess),
+// the fraction digits from the left; literals stay where they stand.
+class SectionWriter {
+public:
+  SectionWriter(const Section& s, const TFormatSettings& fs) : s_(s), fs_(fs) {}
+
+  std::string Write(std::string integerDigits, bool zeroPadAllIntegers,
+                    const std::string& fraction, const std::string& exponent, bool minus) {
+    std::string out;
+    out.reserve(integerDigits.size() * 2 + fraction.size() + 16);
+    if (minus) out += '-';
+    int intLen = static_cast<int>(integerDigits.size());
+    int position = s_.integerPlaceholders;  // placeholder's digit position from the right
+    int fracIndex = 0;
+    // Without integer placeholders the integer digits go where the first
+    // placeholder after the point stands.
+    bool integersPending = s_.integerPlaceholders == 0;
+    // Once a "0" has been written, the "#" after it write zeros too.
+    bool padding = zeroPadAllIntegers;
+    for (const auto& t : s_.tokens) {
+      switch (t.kind) {
+        case Section::Kind::Literal:
+          out.append(t.text);
+          break;
+        case Section::Kind::Placeholder:
+          if (position > 0) {
+            padding = padding || t.zero;
+            bool first = position == s_.integerPlaceholders;
+            int from = first ? std::max(intLen, position) : position;
+            for (int k = from; k >= position; --k) WriteIntegerDigit(out, integerDigits, k, padding);
+            --position;
+          } else {
+            if (integersPending) {
+              for (int k = intLen; k >= 1; --k) WriteIntegerDigit(out, integerDigits, k, false);
+              integersPending = false;
+            }
+            // The separator goes right before the first decimal written.
+            if (fracIndex < static_cast<int>(fraction.size())) {
+              if (fracIndex == 0) out += fs_.DecimalSeparator;
+              out += fraction[fracIndex];
+            }
+            ++fracIndex;
+          }
+          break;
+        case Section::Kind::Point:
+          break;
+        case Section::Kind::Exponent:
+          out += exponent;
+          break;
+      }
+    }
+    return out;
+  }
+
+private:
+  // Digit at position k from the right (1 = units), or a padding zero.
+  void WriteIntegerDigit(std::string& out, const std::string& digits, int k, bool pad) const {
+    int len = static_cast<int>(digits.size());
+    if (k <= len) {
+      out += digits[len - k];
+    } else if (pad) {
+      out += '0';
+    } else {
+      return;
+    }
+    if (s_.thousands && k > 1 && (k - 1) % 3 == 0) out += fs_.ThousandSeparator;
+  }
+
+  const Section& s_;
+  const TFormatSettings& fs_;
+};
+
+// The fraction text to show: `decimals` digits, then optional trailing zeros
+// dropped down to the required count. A number that rounds to zero keeps all
+// its decimals, as the library writes it.
+std::string FractionToShow(const Digits& n, const Section& s, bool roundedAwayToZero) {
+  std::string fraction;
+  AppendFractionDigits(fraction, n, s.fractionPlaceholders);
+  if (roundedAwayToZero) return fraction;
+  std::size_t keep = fraction.size();
+  while (keep > static_cast<std::size_t>(s.requiredDecimals) && fraction[keep - 1] == '0') --keep;
+  fraction.resize(keep);
+  return fraction;
+}
+
+std::string WritePlain(const Section& s, Digits n, bool valueIsZero, bool minus,
+                       const TFormatSettings& fs) {
+  RoundHalfUp(n, n.exponent + s.fractionPlaceholders);
+  std::string integer;
+  AppendIntegerDigits(integer, n);
+  std::string fraction = FractionToShow(n, s, !valueIsZero && n.IsZero());
+  return SectionWriter(s, fs).Write(integer, false, fraction, {}, minus);
+}
+
+std::string WriteScientific(const Section& s, Digits n, bool minus, const TFormatSettings& fs) {
+  int mantissaDigits = s.integerPlaceholders + s.fractionPlaceholders;
+  int exponent = 0;
+  std::string integer;
+  std::string fraction;
+  if (!n.IsZero()) {
+    if (mantissaDigits > 0)
+      RoundHalfUp(n, mantissaDigits);
+    else if (n.d[0] >= '5')
+      ++n.exponent;  // no mantissa digits: only the exponent shows the rounding
+    exponent = n.exponent - s.integerPlaceholders;
+    for (int i = 0; i < s.integerPlaceholders; ++i) integer += n.At(i);
+    for (int i = 0; i < s.fractionPlaceholders; ++i) fraction += n.At(s.integerPlaceholders + i);
+  } else {
+    fraction.assign(s.fractionPlaceholders, '0');
+  }
+  std::size_t keep = fraction.size();
+  while (keep > static_cast<std::size_t>(s.requiredDecimals) && fraction[keep - 1] == '0') --keep;
+  fraction.resize(keep);
+  std::string exponentText(1, s.exponentLetter);
+  if (exponent < 0)
+    exponentText += '-';
+  else if (s.exponentPlus)
+    exponentText += '+';
+  AppendExponentDigits(exponentText, std::abs(exponent), s.exponentDigits);
+  return SectionWriter(s, fs).Write(integer, n.IsZero(), fraction, exponentText, minus);
+}
+
+// Past 17 integer digits the library gives up on the pattern and writes the
+// general format.
+constexpr int kMaxPatternExponent = 17;
+
+template <typename General>
+std::string FormatDigits(std::string_view format, const Digits& n, const TFormatSettings& fs,
+                         General general) {
+  std::vector<std::string_view> sections = SplitSections(format);
+  std::string_view chosen = sections[0];
+  bool minus = false;
+  if (n.IsZero()) {
+    if (sections.size() >= 3) chosen = sections[2];
+  } else if (n.negative) {
+    if (sections.size() >= 2)
+      chosen = sections[1];
+    else
+      minus = true;
+  }
+  if (chosen.empty()) return general();
+  Section s = ParseSection(chosen);
+  Digits magnitude = n;
+  magnitude.negative = false;
+  if (s.exponent) return WriteScientific(s, magnitude, minus, fs);
+  if (magnitude.exponent > kMaxPatternExponent) return general();
+  return WritePlain(s, magnitude, n.IsZero(), minus, fs);
+}
+
+// ---- Reading -----------------------------------------------------------------
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool SameTextAscii(std::string_view a, const char* b) {
+  std::size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    char c = a[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != b[i]) return false;
+  }
+  return true;
+}
+
+// A number as the library's reader sees it: sign, digits with an optional
+// point, optional exponent. Digits are kept without the point.
+struct ParsedNumber {
+  bool negative = false;
+  std::string digits;      // integer and fraction digits, leading zeros dropped
+  long long exponent = 0;  // value = 0.digits × 10^exponent when digits are kept
+};
+
+// The library's syntax, after the decimal separator became ".": a sign, then
+// something (a lone "." or a lone exponent counts as zero), then, after an
+// "e", a sign or at least one digit.
+bool ParseNumber(std::string_view s, ParsedNumber& number) {
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) number.negative = s[i++] == '-';
+  if (i == s.size()) return false;
+  long long pointShift = 0;
+  bool seenPoint = false;
+  bool leading = true;
+  for (; i < s.size(); ++i) {
+    char c = s[i];
+    if (c >= '0' && c <= '9') {
+      if (leading && c == '0') {
+        if (seenPoint) --pointShift;
+        continue;
+      }
+      leading = false;
+      number.digits += c;
+      if (!seenPoint) ++pointShift;
+    } else if (c == '.' && !seenPoint) {
+      seenPoint = true;
+    } else {
+      break;
+    }
+  }
+  long long exponent = 0;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i == s.size()) return false;
+    bool negativeExponent = false;
+    if (s[i] == '+' || s[i] == '-') negativeExponent = s[i++] == '-';
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+      if (exponent < 100000000) exponent = exponent * 10 + (s[i] - '0');
+    }
+    if (negativeExponent) exponent = -exponent;
+  }
+  if (i != s.size()) return false;
+  while (!number.digits.empty() && number.digits.back() == '0') number.digits.pop_back();
+  number.exponent = number.digits.empty() ? 0 : pointShift + exponent;
+  return true;
+}
+
+// The text with the settings' decimal separator turned into ".", refused when
+// it holds the thousand separator or a stray "." as the library refuses it.
+bool NormalizeNumberText(const std::string& s, const TFormatSettings& fs, std::string& out) {
+  if (fs.ThousandSeparator != fs.DecimalSeparator &&
+      s.find(fs.ThousandSeparator) != std::string::npos)
+    return false;
+  out = s;
+  if (fs.DecimalSeparator != '.') {
+    if (out.find('.') != std::string::npos) return false;
+    std::size_t p = out.find(fs.DecimalSeparator);
+    if (p != std::string::npos) out[p] = '.';
+  }
+  return true;
+}
+
+bool ReadDouble(const std::string& s, const TFormatSettings& fs, double& value) {
+  std::string text;
+  if (!NormalizeNumberText(s, fs, text)) return false;
+  std::string_view t = TrimBlanks(text);
+  if (SameTextAscii(t, "nan") || SameTextAscii(t, "+nan") || SameTextAscii(t, "-nan")) {
+    // The processor's default NaN, sign bit set, as the library reads it.
+    value = -std::numeric_limits<double>::quiet_NaN();
+    return true;
+  }
+  if (SameTextAscii(t, "inf") || SameTextAscii(t, "+inf")) {
+    value = std::numeric_limits<double>::infinity();
+    return true;
+  }
+  if (SameTextAscii(t, "-inf")) {
+    value = -std::numeric_limits<double>::infinity();
+    return true;
+  }
+  ParsedNumber number;
+  if (!ParseNumber(t, number)) return false;
+  if (number.digits.empty()) {
+    value = number.negative ? -0.0 : 0.0;
+    return true;
+  }
+  // Far outside the range of doubles either way.
+  if (number.exponent > 400) return false;
+  if (number.exponent < -400) {
+    value = number.negative ? -0.0 : 0.0;
+    return true;
+  }
+  // The library reads into its 80-bit extended type and stores that as a
+  // double; rounding twice the same way gives the same last bit.
+  std::string canonical = "0." + number.digits + "e" + std::to_string(number.exponent);
+  long double wide = 0;
+  auto res = std::from_chars(canonical.data(), canonical.data() + canonical.size(), wide);
+  if (res.ec != std::errc() && res.ec != std::errc::result_out_of_range) return false;
+  double magnitude = static_cast<double>(wide);
+  if (std::isinf(magnitude)) return false;  // beyond the range of a double
+  value = number.negative ? -magnitude : magnitude;
+  return true;
+}
+
+// Currency from the exact decimal digits, the fourth decimal rounded half to
+// even as the library does.
+bool ReadCurrency(const std::string& s, const TFormatSettings& fs, Currency& value) {
+  std::string text;
+  if (!NormalizeNumberText(s, fs, text)) return false;
+  ParsedNumber number;
+  if (!ParseNumber(TrimBlanks(text), number)) return false;
+  if (number.digits.empty()) {
+    value = Currency{};
+    return true;
+  }
+  long long integerDigits = number.exponent + 4;  // digits before the ten-thousandths' point
+  if (integerDigits > 19) return false;
+  if (integerDigits < 0) {
+    value = Currency{};
+    return true;
+  }
+  const std::string& d = number.digits;
+  unsigned __int128 raw = 0;
+  for (long long i = 0; i < integerDigits; ++i)
+    raw = raw * 10 + (i < static_cast<long long>(d.size()) ? d[i] - '0' : 0);
+  if (integerDigits < static_cast<long long>(d.size())) {
+    char first = d[integerDigits];
+    bool restNonZero = d.find_first_not_of('0', integerDigits + 1) != std::string::npos;
+    bool up = first > '5' || (first == '5' && (restNonZero || (raw & 1) != 0));
+    if (up) ++raw;
+  }
+  unsigned __int128 limit = number.negative ? static_cast<unsigned __int128>(1) << 63
+                                            : (static_cast<unsigned __int128>(1) << 63) - 1;
+  if (raw > limit) return false;
+  auto magnitude = static_cast<std::uint64_t>(raw);
+  value = Currency::FromRaw(number.negative ? static_cast<std::int64_t>(0 - magnitude)
+                                            : static_cast<std::int64_t>(magnitude));
+  return true;
+}
+
+[[noreturn]] void RaiseInvalidFloat(const std::string& s) {
+  throw EConvertError("\"" + s + "\" is an invalid float");
+}
+
 }  // namespace
 
-std::string FloatToStr(double) { NotYet("FloatToStr"); }
-std::string FloatToStr(double, const TFormatSettings&) { NotYet("FloatToStr"); }
-std::string FloatToStrF(double, TFloatFormat, int, int) { NotYet("FloatToStrF"); }
-std::string FloatToStrF(double, TFloatFormat, int, int, const TFormatSettings&) { NotYet("FloatToStrF"); }
-std::string FormatFloat(const std::string&, double) { NotYet("FormatFloat"); }
-std::string FormatFloat(const std::string&, double, const TFormatSettings&) { NotYet("FormatFloat"); }
-std::string FormatCurr(const std::string&, Currency) { NotYet("FormatCurr"); }
-std::string CurrToStr(Currency) { NotYet("CurrToStr"); }
-std::string CurrToStr(Currency, const TFormatSettings&) { NotYet("CurrToStr"); }
-std::string CurrToStrF(Currency, TFloatFormat, int) { NotYet("CurrToStrF"); }
-double StrToFloat(const std::string&) { NotYet("StrToFloat"); }
-double StrToFloat(const std::string&, const TFormatSettings&) { NotYet("StrToFloat"); }
-double StrToFloatDef(const std::string&, double) { NotYet("StrToFloatDef"); }
-double StrToFloatDef(const std::string&, double, const TFormatSettings&) { NotYet("StrToFloatDef"); }
-bool TryStrToFloat(const std::string&, double&) { NotYet("TryStrToFloat"); }
-bool TryStrToFloat(const std::string&, double&, const TFormatSettings&) { NotYet("TryStrToFloat"); }
-Currency StrToCurr(const std::string&) { NotYet("StrToCurr"); }
-Currency StrToCurr(const std::string&, const TFormatSettings&) { NotYet("StrToCurr"); }
-bool TryStrToCurr(const std::string&, Currency&, const TFormatSettings&) { NotYet("TryStrToCurr"); }
+// ---- Floats to text ----------------------------------------------------------
+
+std::string FloatToStr(double value) { return FloatToStr(value, DefaultFormatSettings()); }
+
+std::string FloatToStr(double value, const TFormatSettings& settings) {
+  return GeneralFloat(value, 15, settings);
+}
+
+std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits) {
+  return FloatToStrF(value, format, precision, digits, DefaultFormatSettings());
+}
+
+std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits,
+                        const TFormatSettings& settings) {
+  switch (format) {
+    case TFloatFormat::ffGeneral:
+      return GeneralFloat(value, precision, settings);
+    case TFloatFormat::ffExponent:
+      return ExponentFloat(value, precision, digits, settings);
+    case TFloatFormat::ffFixed: {
+      FixedPart part = FixedFloat(value, ClampDecimals(digits, 18), false, settings);
+      if (part.shortExponent) TrimLeadingBlank(part.text);
+      return part.text;
+    }
+    case TFloatFormat::ffNumber:
+      return NumberText(FixedFloat(value, ClampDecimals(digits, 17), false, settings), settings);
+    case TFloatFormat::ffCurrency: {
+      int decimals = ClampDecimals(digits, 18);
+      // With no decimals the library keeps the minus sign of a negative
+      // amount that rounds to zero ("-0$"), with decimals it drops it.
+      return CurrencyText(FixedFloat(value, decimals, decimals == 0, settings), settings);
+    }
+  }
+  return {};
+}
+
+std::string FormatFloat(const std::string& format, double value) {
+  return FormatFloat(format, value, DefaultFormatSettings());
+}
+
+std::string FormatFloat(const std::string& format, double value, const TFormatSettings& settings) {
+  if (std::isnan(value)) throw EInvalidOp("Invalid floating point operation");
+  if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
+  // Patterns take 17 digits, an exact half rounded up.
+  return FormatDigits(format, DigitsOf(value, 17, true), settings, [&] {
+    // The library writes these from its extended type, which rounds the 15
+    // digits from 18 rather than from 17.
+    Digits n = DigitsOf(value, 18);
+    RoundHalfUp(n, 15);
+    return GeneralText(n, 15, settings);
+  });
+}
+
+// ---- Currency to text --------------------------------------------------------
+
+std::string FormatCurr(const std::string& format, Currency value) {
+  return FormatCurr(format, value, DefaultFormatSettings());
+}
+
+std::string FormatCurr(const std::string& format, Currency value, const TFormatSettings& settings) {
+  // The library formats the amount as its extended float, 17 digits.
+  long double amount = static_cast<long double>(value.Raw) / 10000.0L;
+  Digits n = DigitsOf(amount, 17, true);
+  return FormatDigits(format, n, settings,
+                      [&] { return GeneralFloat(value.ToDouble(), 15, settings); });
+}
+
+std::string CurrToStr(Currency value) { return CurrToStr(value, DefaultFormatSettings()); }
+
+std::string CurrToStr(Currency value, const TFormatSettings& settings) {
+  return GeneralText(DigitsOfCurrency(value), 19, settings);
+}
+
+std::string CurrToStrF(Currency value, TFloatFormat format, int digits) {
+  return CurrToStrF(value, format, digits, DefaultFormatSettings());
+}
+
+std::string CurrToStrF(Currency value, TFloatFormat format, int digits,
+                       const TFormatSettings& settings) {
+  switch (format) {
+    case TFloatFormat::ffGeneral:
+      return CurrToStr(value, settings);
+    case TFloatFormat::ffExponent: {
+      Digits n = DigitsOfCurrency(value);
+      RoundHalfUp(n, 17);
+      return ExponentText(n, 17, digits, settings);
+    }
+    case TFloatFormat::ffFixed: {
+      int decimals = ClampDecimals(digits, 18);
+      return FixedText(CurrencyDigitsForDecimals(value, decimals), decimals, false, settings).text;
+    }
+    case TFloatFormat::ffNumber: {
+      int decimals = ClampDecimals(digits, 17);
+      return NumberText(
+          FixedText(CurrencyDigitsForDecimals(value, decimals), decimals, false, settings), settings);
+    }
+    case TFloatFormat::ffCurrency: {
+      int decimals = ClampDecimals(digits, 18);
+      return CurrencyText(FixedText(CurrencyDigitsForDecimals(value, decimals), decimals,
+                                    decimals == 0, settings),
+                          settings);
+    }
+  }
+  return {};
+}
+
+// ---- Text to floats and currency ---------------------------------------------
+
+double StrToFloat(const std::string& s) { return StrToFloat(s, DefaultFormatSettings()); }
+
+double StrToFloat(const std::string& s, const TFormatSettings& settings) {
+  double value = 0;
+  if (!ReadDouble(s, settings, value)) RaiseInvalidFloat(s);
+  return value;
+}
+
+double StrToFloatDef(const std::string& s, double defaultValue) {
+  return StrToFloatDef(s, defaultValue, DefaultFormatSettings());
+}
+
+double StrToFloatDef(const std::string& s, double defaultValue, const TFormatSettings& settings) {
+  double value = 0;
+  return ReadDouble(s, settings, value) ? value : defaultValue;
+}
+
+bool TryStrToFloat(const std::string& s, double& value) {
+  return TryStrToFloat(s, value, DefaultFormatSettings());
+}
+
+bool TryStrToFloat(const std::string& s, double& value, const TFormatSettings& settings) {
+  double read = 0;
+  if (!ReadDouble(s, settings, read)) return false;
+  value = read;
+  return true;
+}
+
+Currency StrToCurr(const std::string& s) { return StrToCurr(s, DefaultFormatSettings()); }
+
+Currency StrToCurr(const std::string& s, const TFormatSettings& settings) {
+  Currency value;
+  if (!ReadCurrency(s, settings, value)) RaiseInvalidFloat(s);
+  return value;
+}
+
+bool TryStrToCurr(const std::string& s, Currency& value) {
+  return TryStrToCurr(s, value, DefaultFormatSettings());
+}
+
+bool TryStrToCurr(const std::string& s, Currency& value, const TFormatSettings& settings) {
+  Currency read;
+  if (!ReadCurrency(s, settings, read)) return false;
+  value = read;
+  return true;
+}
 
 }  // namespace qel

@@ -11,32 +11,47 @@ namespace qel {
 
 enum class TFloatFormat { ffGeneral, ffExponent, ffFixed, ffNumber, ffCurrency };
 
-// General format with 15 significant digits, the default settings' separator.
+// General format with 15 significant digits, the default settings' separator;
+// NaN and the infinities are written "Nan", "+Inf" and "-Inf".
 std::string FloatToStr(double value);
 std::string FloatToStr(double value, const TFormatSettings& settings);
+// Precision counts significant digits (2..17, -1 for 17) of the general and
+// exponent formats; digits is the number of decimals of the fixed, number and
+// currency formats (0..18, -1 for 2) and the least number of exponent digits
+// of the exponent format (0..4).
 std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits);
 std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits,
                         const TFormatSettings& settings);
 // Format strings: 0 # . , E+ E- e+ e-, quoted texts, up to three ';' sections
-// (positive; negative; zero).
+// (positive; negative; zero); an empty section writes the general format.
+// NaN raises EInvalidOp as the library does; the infinities give "+Inf" and
+// "-Inf".
 std::string FormatFloat(const std::string& format, double value);
 std::string FormatFloat(const std::string& format, double value, const TFormatSettings& settings);
 std::string FormatCurr(const std::string& format, Currency value);
+std::string FormatCurr(const std::string& format, Currency value, const TFormatSettings& settings);
+// Every digit of the amount, trailing zeros of the fraction dropped.
 std::string CurrToStr(Currency value);
 std::string CurrToStr(Currency value, const TFormatSettings& settings);
 std::string CurrToStrF(Currency value, TFloatFormat format, int digits);
+std::string CurrToStrF(Currency value, TFloatFormat format, int digits,
+                       const TFormatSettings& settings);
 
 // Reading: blanks around, sign, digits with the settings' decimal separator,
-// exponent; "NaN", "Inf", "+Inf", "-Inf" as the library reads them. Failures
-// raise EConvertError ("\"x\" is an invalid float").
+// exponent; "NaN", "Inf", "+Inf", "-Inf" in any case as the library reads
+// them. A text holding the thousand separator is refused, as the library
+// refuses it. Failures raise EConvertError ("\"x\" is an invalid float").
 double StrToFloat(const std::string& s);
 double StrToFloat(const std::string& s, const TFormatSettings& settings);
 double StrToFloatDef(const std::string& s, double defaultValue);
 double StrToFloatDef(const std::string& s, double defaultValue, const TFormatSettings& settings);
+// The value is left alone when the text is not a number.
 bool TryStrToFloat(const std::string& s, double& value);
 bool TryStrToFloat(const std::string& s, double& value, const TFormatSettings& settings);
+// Currency is read exactly, the fourth decimal rounded half to even.
 Currency StrToCurr(const std::string& s);
 Currency StrToCurr(const std::string& s, const TFormatSettings& settings);
+bool TryStrToCurr(const std::string& s, Currency& value);
 bool TryStrToCurr(const std::string& s, Currency& value, const TFormatSettings& settings);
 
 }  // namespace qel
