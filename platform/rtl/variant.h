@@ -105,7 +105,12 @@ public:
   Variant(const char* text);
   Variant(const std::string& text);
   Variant(std::string&& text);
+  Variant(char* text) : Variant(static_cast<const char*>(text)) {}
   Variant(const std::u16string& text);  // varOleStr
+  Variant(const char16_t* text) : Variant(std::u16string(text ? text : u"")) {}
+  // Any other pointer would silently become a boolean.
+  template <class T>
+  Variant(T*) = delete;
   // Not a text: a char is a one-character text (the library's char to variant).
   Variant(char c) : Variant(std::string(1, c)) {}
 
