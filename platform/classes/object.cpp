@@ -1,0 +1,256 @@
+#include "platform/classes/object.h"
+
+#include <strings.h>
+
+#include <cstring>
+#include <iterator>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/classes/persistent.h"
+#include "platform/classes/rtti.h"
+#include "platform/classes/streams.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/strutils.h"
+
+namespace qel {
+
+// ---- Class records ---------------------------------------------------------------
+
+bool TClassInfo::InheritsFrom(TClass ancestor) const noexcept {
+  if (!ancestor) return false;
+  for (TClass cls = this; cls; cls = cls->ClassParent())
+    if (cls == ancestor) return true;
+  return false;
+}
+
+bool TClassInfo::ClassNameIs(const std::string& name) const noexcept {
+  return strcasecmp(Name(), name.c_str()) == 0;
+}
+
+TObject* TClassInfo::CreateInstance(TComponent* owner, TCollection* collection) const {
+  if (!factory_ || constructorKind_ == TConstructorKind::None)
+    throw EInvalidOperation(Format("Cannot create an instance of %s", {std::string(Name())}));
+  switch (constructorKind_) {
+    case TConstructorKind::Owner: return factory_(owner);
+    case TConstructorKind::Collection: return factory_(collection);
+    default: return factory_(nullptr);
+  }
+}
+
+const TClassMembers& TClassInfo::Members() const {
+  if (!members_) {
+    // Built once per class and kept for the life of the process.
+    auto* members = new TClassMembers(this);
+    if (parent_) members->Inherit(&parent_->Members());
+    describe_(*members);
+    members->Finish();
+    members_ = members;
+  }
+  return *members_;
+}
+
+// ---- TObject ---------------------------------------------------------------------
+
+constinit TClassInfo TObject::classInfo_{"TObject",
+                                         nullptr,
+                                         sizeof(TObject),
+                                         TConstructorKind::Plain,
+                                         &detail::ClassInfoMaker::Construct<TObject>,
+                                         &detail::ClassInfoMaker::Describe<TObject>};
+
+void TObject::DescribeClass(TClassBuilder<TObject>&) {}
+
+namespace {
+
+// Never destroyed: objects may outlive the statics of this unit.
+std::unordered_set<const TObject*>& LiveObjects() {
+  static auto* objects = new std::unordered_set<const TObject*>();
+  return *objects;
+}
+
+std::unordered_set<const void*>& KnownMethodCodes() {
+  static auto* codes = new std::unordered_set<const void*>();
+  return *codes;
+}
+
+}  // namespace
+
+TObject::TObject() noexcept {
+  LiveObjects().insert(this);
+}
+
+TObject::~TObject() {
+  LiveObjects().erase(this);
+}
+
+void TObject::operator delete(TObject* object, std::destroying_delete_t) noexcept {
+  if (object->destroying_) return;  // already on its way out
+  object->destroying_ = true;
+  LiveObjects().erase(object);
+  try {
+    object->BeforeDestruction();
+  } catch (...) {
+    // A destructor cannot report; the object goes all the same.
+  }
+  object->~TObject();
+  ::operator delete(object);
+}
+
+void* TObject::MethodAddress(const std::string& name) const {
+  const TMethodInfo* method = ClassType()->Members().FindMethod(name);
+  return method ? method->Code : nullptr;
+}
+
+std::string TObject::MethodName(const void* code) const {
+  const TMethodInfo* method = ClassType()->Members().FindMethodByCode(code);
+  return method ? method->Name : std::string();
+}
+
+bool TObject::GetInterface(const TGUID& iid, void** out) {
+  if (out) *out = nullptr;
+  const TInterfaceEntry* entry = ClassType()->Members().FindInterface(iid);
+  if (!entry) return false;
+  void* intf = entry->Get(this);
+  if (!intf) return false;
+  if (out) {
+    static_cast<IInterface*>(intf)->AddRef();
+    *out = intf;
+  }
+  return true;
+}
+
+std::int32_t TObject::QueryInterface(const TGUID& iid, void** out) {
+  return GetInterface(iid, out) ? S_OK : E_NOINTERFACE;
+}
+
+// ---- Class registry -----------------------------------------------------------------
+
+namespace {
+
+std::unordered_map<std::string, TClass>& ClassRegistry() {
+  static auto* registry = new std::unordered_map<std::string, TClass>();
+  return *registry;
+}
+
+void RegisterClassName(const std::string& name, TClass cls) {
+  auto [it, inserted] = ClassRegistry().emplace(UpperCase(name), cls);
+  if (!inserted && it->second != cls)
+    throw EFilerError(Format("A class named %s already exists", {name}));
+}
+
+}  // namespace
+
+void RegisterClass(TClass cls) {
+  for (; cls; cls = cls->ClassParent()) {
+    auto it = ClassRegistry().find(UpperCase(cls->Name()));
+    if (it != ClassRegistry().end() && it->second == cls) break;  // ancestors are there too
+    RegisterClassName(cls->Name(), cls);
+    if (cls == TPersistent::StaticClass()) break;
+  }
+}
+
+void RegisterClasses(std::initializer_list<TClass> classes) {
+  for (TClass cls : classes) RegisterClass(cls);
+}
+
+void RegisterClassAlias(TClass cls, const std::string& alias) {
+  RegisterClassName(alias, cls);
+}
+
+void UnRegisterClass(TClass cls) {
+  auto& registry = ClassRegistry();
+  for (auto it = registry.begin(); it != registry.end();)
+    it = it->second == cls ? registry.erase(it) : std::next(it);
+}
+
+TClass GetClass(const std::string& name) {
+  auto it = ClassRegistry().find(UpperCase(name));
+  return it == ClassRegistry().end() ? nullptr : it->second;
+}
+
+TClass FindClass(const std::string& name) {
+  TClass cls = GetClass(name);
+  if (!cls) throw EClassNotFound(Format("Class \"%s\" not found", {name}));
+  return cls;
+}
+
+// ---- Live objects ---------------------------------------------------------------------
+
+Int64 ObjectToBits(const TObject* object) noexcept {
+  return static_cast<Int64>(reinterpret_cast<std::uintptr_t>(object));
+}
+
+TObject* BitsToObject(Int64 bits) noexcept {
+  auto* candidate = reinterpret_cast<const TObject*>(static_cast<std::uintptr_t>(bits));
+  if (!candidate || !LiveObjects().contains(candidate)) return nullptr;
+  return const_cast<TObject*>(candidate);
+}
+
+TObject* BitsToObjectChecked(Int64 bits) {
+  if (bits == 0) return nullptr;
+  TObject* object = BitsToObject(bits);
+  if (!object) throw EInvalidPointer("Invalid pointer operation");
+  return object;
+}
+
+bool IsLiveObject(const TObject* object) noexcept {
+  return object && LiveObjects().contains(object);
+}
+
+std::size_t LiveObjectCount() noexcept {
+  return LiveObjects().size();
+}
+
+Variant ObjectToVariant(const TObject* object) {
+  return Variant(ObjectToBits(object));
+}
+
+namespace {
+bool HoldsNoObject(const Variant& value) {
+  return value.IsEmpty() || value.IsNull();
+}
+}  // namespace
+
+TObject* VariantToObject(const Variant& value) {
+  if (HoldsNoObject(value) || !VarIsOrdinal(value)) return nullptr;
+  return BitsToObject(value.AsInt64());
+}
+
+TObject* VariantToObjectChecked(const Variant& value) {
+  if (HoldsNoObject(value)) return nullptr;
+  return BitsToObjectChecked(value.AsInt64());
+}
+
+// ---- Methods in Variants -----------------------------------------------------------------
+
+void RegisterMethodCode(const void* code) {
+  if (code) KnownMethodCodes().insert(code);
+}
+
+bool IsKnownMethodCode(const void* code) noexcept {
+  return code && KnownMethodCodes().contains(code);
+}
+
+Variant MethodToVariant(const TMethod& method) {
+  if (!method.Code && !method.Data) return Variant(std::string());
+  std::string bytes(sizeof(TMethod), '\0');
+  std::memcpy(bytes.data(), &method, sizeof(TMethod));
+  return Variant(std::move(bytes));
+}
+
+TMethod VariantToMethod(const Variant& value) {
+  if (value.IsEmpty() || value.IsNull()) return TMethod{};
+  std::string bytes = value.AsString();
+  if (bytes.empty()) return TMethod{};
+  if (bytes.size() != sizeof(TMethod)) throw EInvalidCast("Invalid class typecast");
+  TMethod method;
+  std::memcpy(&method, bytes.data(), sizeof(TMethod));
+  bool dataOk = !method.Data || IsLiveObject(method.Data);
+  bool codeOk = !method.Code || IsKnownMethodCode(method.Code) ||
+                IsLiveObject(static_cast<const TObject*>(method.Code));
+  if (!dataOk || !codeOk) throw EInvalidCast("Invalid class typecast");
+  return method;
+}
+
+}  // namespace qel
