@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/floats.h"
@@ -243,9 +244,12 @@ private:
   // width and precision are digits or '*'. pos_ stands after the '%' and ends
   // on the type character (which may lie just past the end of the format).
   void Directive() {
+    hasPendingIndex_ = false;
     std::int64_t value = ReadNumber();
     if (At(':')) {
-      if (value >= 0) next_ = value;
+      if (value < 0 && starRead_) MissingArgument();  // a '*' index below 0
+      hasPendingIndex_ = true;
+      pendingIndex_ = value == -1 ? 0 : value;  // "%:d" is the first argument
       ++pos_;
       value = -1;
     }
@@ -253,7 +257,7 @@ private:
     if (left) ++pos_;
     // -1 stands for "no number here", also when a '*' argument says -1.
     if (value == -1) value = ReadNumber();
-    const std::int64_t width = value == -1 ? 0 : value < 0 ? -value : value;
+    const std::int64_t width = value == -1 ? 0 : value;
     std::int64_t precision = -1;
     bool hasPrecision = false;
     if (At('.')) {
@@ -262,19 +266,26 @@ private:
       precision = ReadNumber();
       if (precision == -1) precision = 0;
     }
-    if (width > MaxFormatWidth || precision > MaxFormatWidth) InvalidFormat();
-
     char type = pos_ < format_.size() ? format_[pos_] : '\0';
     if (type >= 'a' && type <= 'z') type = static_cast<char>(type - 'a' + 'A');
+    // A negative '*' width pads decimal fields by its size and leaves every
+    // other field as it is, as the library does.
+    const bool decimal = type == 'D' || type == 'U';
+    const std::int64_t padding = width >= 0 ? width : decimal ? -width : 0;
+    if (padding > MaxFormatWidth || precision > MaxFormatWidth) InvalidFormat();
+
     field_.clear();
+    piece_ = std::string_view();
     Convert(type, hasPrecision, static_cast<int>(precision));
-    Pad(static_cast<size_t>(width), left);
+    Pad(static_cast<size_t>(padding), left);
   }
 
   // Digits or '*' (an integer argument); -1 when neither stands here. Digits
-  // that run to the end of the format leave the directive without a type.
+  // that run to the end of the format leave the directive without a type, and
+  // digits followed by '*' are malformed.
   std::int64_t ReadNumber() {
-    if (At('*')) {
+    starRead_ = At('*');
+    if (starRead_) {
       ++pos_;
       return StarArgument();
     }
@@ -285,12 +296,20 @@ private:
       number = number < 0 ? digit : std::min<std::int64_t>(number * 10 + digit, kTooLarge);
       ++pos_;
     }
-    if (pos_ >= n) InvalidFormat();
+    if (pos_ >= n || (number >= 0 && format_[pos_] == '*')) InvalidFormat();
     return number;
   }
 
+  // An index applies to the next argument the directive takes; a directive
+  // that takes none leaves the sequence where it was.
+  void ApplyIndex() {
+    if (hasPendingIndex_) next_ = pendingIndex_;
+    hasPendingIndex_ = false;
+  }
+
   std::int64_t StarArgument() {
-    if (next_ < 0 || static_cast<size_t>(next_) >= count_) InvalidFormat();
+    ApplyIndex();
+    if (static_cast<size_t>(next_) >= count_) InvalidFormat();
     const Variant& v = args_[next_++].Deref();
     switch (KindOf(v)) {
       case ArgKind::Integer: return IntegerValue(v);
@@ -308,7 +327,8 @@ private:
   }
 
   const Variant& TakeArgument() {
-    if (next_ < 0 || static_cast<size_t>(next_) >= count_) InvalidArgument();
+    ApplyIndex();
+    if (static_cast<size_t>(next_) >= count_) InvalidArgument();
     return args_[next_++].Deref();
   }
 
@@ -329,7 +349,7 @@ private:
         break;
       case 'S': Text(TakeArgument(), hasPrecision, precision); break;
       case 'P': Pointer(TakeArgument()); break;
-      case '%': field_ = "%"; break;
+      case '%': piece_ = "%"; break;
       default: break;  // not a directive: an empty field, no argument taken
     }
   }
@@ -356,11 +376,25 @@ private:
       default:
         InvalidArgument();
     }
-    std::string digits = base == 16 ? HexText(magnitude, minDigits) : DecimalText(magnitude);
-    if (base == 10 && static_cast<size_t>(minDigits) > digits.size())
-      digits.insert(0, static_cast<size_t>(minDigits) - digits.size(), '0');
-    if (negative) field_ = '-';
-    field_ += digits;
+    char buffer[24];
+    char* end = buffer + sizeof buffer;
+    char* begin = end;
+    const unsigned shift = base == 16 ? 4 : 0;
+    do {
+      if (shift) {
+        *--begin = "0123456789ABCDEF"[magnitude & 0xF];
+        magnitude >>= 4;
+      } else {
+        *--begin = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+      }
+    } while (magnitude != 0);
+    const size_t length = static_cast<size_t>(end - begin);
+    if (negative) field_ += '-';
+    if (static_cast<size_t>(minDigits) > length)
+      field_.append(static_cast<size_t>(minDigits) - length, '0');
+    field_.append(begin, end);
+    piece_ = field_;
   }
 
   static void SplitSigned(std::int64_t x, bool& negative, std::uint64_t& magnitude) {
@@ -376,44 +410,50 @@ private:
       default: InvalidArgument();
     }
     field_ = FloatToStrF(x, kind, precision, digits, settings_);
+    piece_ = field_;
   }
 
   void Text(const Variant& v, bool hasPrecision, int precision) {
     switch (KindOf(v)) {
-      case ArgKind::Text: field_ = v.VarType() == varString ? v.RawString() : v.AsString(); break;
+      case ArgKind::Text:
+        if (v.VarType() == varString) {
+          piece_ = v.RawString();  // the argument outlives the call
+        } else {
+          field_ = v.AsString();
+          piece_ = field_;
+        }
+        break;
       case ArgKind::Blank: break;  // null and empty read as the empty text
       default: InvalidArgument();
     }
-    if (hasPrecision && static_cast<size_t>(std::max(precision, 0)) < field_.size())
-      field_.resize(static_cast<size_t>(std::max(precision, 0)));
+    if (hasPrecision) piece_ = piece_.substr(0, static_cast<size_t>(std::max(precision, 0)));
   }
 
   void Pointer(const Variant& v) {
     switch (KindOf(v)) {
       case ArgKind::Int64:
-      case ArgKind::QWord: field_ = HexText(v.RawBits(), 16); break;
+      case ArgKind::QWord:
+        field_ = HexText(v.RawBits(), 16);
+        piece_ = field_;
+        break;
       default: InvalidArgument();
     }
   }
 
   void Pad(size_t width, bool left) {
-    if (field_.size() >= width) {
-      result_ += field_;
-      return;
-    }
-    if (left) {
-      result_ += field_;
-      result_.append(width - field_.size(), ' ');
-    } else {
-      result_.append(width - field_.size(), ' ');
-      result_ += field_;
-    }
+    const size_t blanks = piece_.size() < width ? width - piece_.size() : 0;
+    if (!left) result_.append(blanks, ' ');
+    result_ += piece_;
+    if (left) result_.append(blanks, ' ');
   }
 
   bool At(char c) const { return pos_ < format_.size() && format_[pos_] == c; }
 
   [[noreturn]] void InvalidFormat() const {
     throw EConvertError("Invalid format specifier : \"" + format_ + "\"");
+  }
+  [[noreturn]] void MissingArgument() const {
+    throw EConvertError("Missing argument in format \"" + format_ + "\"");
   }
   [[noreturn]] void InvalidArgument() const {
     throw EConvertError("Invalid argument index in format \"" + format_ + "\"");
@@ -428,9 +468,13 @@ private:
   size_t count_;
   const TFormatSettings& settings_;
   std::string result_;
-  std::string field_;
+  std::string field_;       // the text of a converted argument, when it needs one
+  std::string_view piece_;  // what the directive writes before padding
   size_t pos_ = 0;
-  std::int64_t next_ = 0;  // the argument the next directive takes
+  std::int64_t next_ = 0;           // the argument the next directive takes
+  bool starRead_ = false;            // whether the last number came from a '*'
+  bool hasPendingIndex_ = false;     // an explicit index not yet applied
+  std::int64_t pendingIndex_ = 0;
 };
 
 }  // namespace

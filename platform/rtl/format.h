@@ -19,7 +19,8 @@ namespace qel {
 // boolean). varQWord is an unsigned 64-bit integer, and %p takes a varInt64
 // or varQWord holding the address. Null and empty serve %s as the empty text.
 // A directive the argument cannot serve, or a missing argument, raises
-// EConvertError "Invalid argument index in format \"<format>\""; a directive
+// EConvertError "Invalid argument index in format \"<format>\"" (a negative
+// index from '*': "Missing argument in format \"<format>\""); a directive
 // cut short, a width, precision or '*' argument that is no integer, or one
 // above MaxFormatWidth raises "Invalid format specifier : \"<format>\"".
 // Characters that are no directive after '%' give an empty field, as the

@@ -55,9 +55,24 @@ TEST(Format, RunawayNumbersAreFormatErrors) {
   EXPECT_EQ(ErrorOf([] { Format("%*d", {std::int64_t(-5000000000), std::int32_t(1)}); }),
             invalid + "%*d\"");
   EXPECT_EQ(Format("%1000000d", {std::int32_t(1)}).size(), 1000000u);
-  // Indexes beyond the arguments never wrap around to a valid one.
+  // The library pads with at most 255 blanks and wraps beyond; the system pads
+  // to the width asked.
+  EXPECT_EQ(Format("%300s", {"abc"}).size(), 300u);
+  EXPECT_EQ(Format("%*d", {std::int32_t(-300), std::int32_t(1)}).size(), 300u);
+  // Indexes beyond the arguments never wrap around to a valid one, and a
+  // negative one never reads before them.
   EXPECT_EQ(ErrorOf([] { Format("%4294967297:d", {std::int32_t(1), std::int32_t(2)}); }),
             "Invalid argument index in format \"%4294967297:d\"");
+  EXPECT_EQ(ErrorOf([] { Format("%*:d", {std::int32_t(-3), std::int32_t(1)}); }),
+            "Missing argument in format \"%*:d\"");
+}
+
+// The library writes the previous directive's field again for a character
+// that is no directive; the system writes an empty field there wherever it
+// stands, so a stray "%" in a text never repeats a value.
+TEST(Format, NoDirectiveIsAlwaysAnEmptyField) {
+  EXPECT_EQ(Format("%d of 100% done", {std::int32_t(5)}), "5 of 100done");
+  EXPECT_EQ(Format("%s|%3z|%z", {"ab"}), "ab|   |");
 }
 
 TEST(Format, SettingsReachTheFloatDirectives) {
