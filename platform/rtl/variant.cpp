@@ -93,6 +93,15 @@ Variant::Variant(const std::u16string& text) : type_(varEmpty) {
   VariantAccess::MakeWide(std::u16string(text)).Swap(*this);
 }
 
+namespace detail {
+Variant ConcatTexts(const std::string& left, const std::string& right) {
+  std::string text;
+  text.reserve(left.size() + right.size());
+  text.append(left).append(right);
+  return VariantAccess::MakeText(std::move(text));
+}
+}  // namespace detail
+
 Variant Variant::FromSmallint(std::int16_t value) noexcept {
   Variant v;
   v.type_ = varSmallint;

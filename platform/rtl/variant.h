@@ -264,6 +264,8 @@ namespace detail {
 // The general cases, out of line; the inline functions below take the common
 // ones (integers, doubles, two texts) without a call.
 Variant VarBinaryOpSlow(const Variant& left, const Variant& right, VarOp op);
+// One allocation: the text block with the joined text inside.
+Variant ConcatTexts(const std::string& left, const std::string& right);
 bool VarEqualsSlow(const Variant& left, const Variant& right);
 int VarCompareSlow(const Variant& left, const Variant& right);
 }  // namespace detail
@@ -304,10 +306,7 @@ inline Variant VarBinaryOp(const Variant& left, const Variant& right, VarOp op) 
     // Infinities and NaNs take the general path, which knows when they are errors.
     if (__builtin_isfinite(r)) return Variant(r);
   } else if (lt == varString && rt == varString && op == VarOp::Add) {
-    std::string r;
-    r.reserve(left.RawString().size() + right.RawString().size());
-    r.append(left.RawString()).append(right.RawString());
-    return Variant(std::move(r));
+    return detail::ConcatTexts(left.RawString(), right.RawString());
   }
   return detail::VarBinaryOpSlow(left, right, op);
 }

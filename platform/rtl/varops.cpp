@@ -208,7 +208,7 @@ Variant Arithmetic(Domain d, const Variant& a, const Variant& b, VarOp op) {
       return Variant::FromDate(r);
     }
     case Domain::Str:
-      if (op == VarOp::Add) return Variant(a.RawString() + b.RawString());
+      if (op == VarOp::Add) return ConcatTexts(a.RawString(), b.RawString());
       break;
     case Domain::WStr:
       if (op == VarOp::Add) return Variant(a.AsWideString() + b.AsWideString());
