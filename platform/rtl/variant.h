@@ -247,8 +247,14 @@ void VarArrayRedim(Variant& v, int highBound);
 
 // The binary operations of the library's Variant support. Types combine as the
 // library combines them: two texts concatenate under +, a text meeting a number
-// is read as a number, integers widen, a float or currency operand gives a
-// float or currency result, a null operand gives null.
+// is read as a number ("5" + 1 is 6.0; "abc" + 1 raises EVariantError), integers
+// widen to 64 bits and then to floats on overflow, a float, currency or date
+// operand makes the result of that type (two dates subtracted give a number),
+// booleans count as -1 and 0 and "and"/"or"/"xor" of booleans stay boolean.
+// An empty operand gives empty, a null one null (except that false and null is
+// false, true or null true). Errors, interfaces and arrays raise
+// EVariantInvalidOpError. The inline paths below take integer, double and text
+// operands without a call; everything else goes to VarBinaryOpSlow.
 enum class VarOp {
   Add, Subtract, Multiply, Divide, IntDivide, Modulus,
   ShiftLeft, ShiftRight, And, Or, Xor,
@@ -321,6 +327,12 @@ inline bool VarEquals(const Variant& left, const Variant& right) {
   const TVarType rt = right.VarType();
   if (lt == varInteger && rt == varInteger) return left.RawInteger() == right.RawInteger();
   if (lt == varString && rt == varString) return left.RawString() == right.RawString();
+  if (lt == varDouble && rt == varDouble) {
+    const double a = left.RawDouble();
+    const double b = right.RawDouble();
+    if (a == b) return true;
+    if (a < b || a > b) return false;  // NaN falls through: comparing it is an error
+  }
   return detail::VarEqualsSlow(left, right);
 }
 
