@@ -15,8 +15,6 @@
 
 namespace qel {
 
-class TStrings;
-
 // ---- Escapers ----------------------------------------------------------------
 
 // Safe inside a key-script argument: "\" "[" "]" escaped, "#" doubled, the
@@ -64,8 +62,16 @@ inline bool FindNumberedWord(std::string& value, const std::string& text, std::i
 // given.
 std::int32_t SplitToList(std::vector<std::string>* lines, const std::string& text,
                          const std::string& separator, TCellSplitType splitKind, std::int32_t limit);
-std::int32_t SplitToList(TStrings* lines, const std::string& text, const std::string& separator,
-                         TCellSplitType splitKind, std::int32_t limit);
+// The same adding to a string list (TStrings or anything with Add), or none.
+template <typename Strings>
+std::int32_t SplitToList(Strings* lines, const std::string& text, const std::string& separator,
+                         TCellSplitType splitKind, std::int32_t limit) {
+  std::vector<std::string> pieces;
+  const std::int32_t count = SplitToList(&pieces, text, separator, splitKind, limit);
+  if (lines)
+    for (const std::string& piece : pieces) lines->Add(piece);
+  return count;
+}
 
 // ---- Scanners for measuring formatted cell texts ----------------------------------
 

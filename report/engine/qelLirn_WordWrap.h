@@ -9,8 +9,6 @@
 
 namespace qel {
 
-class TStrings;
-
 // The kind of a byte for wrapping.
 enum TWordWrapKindChars { wwkcSep, wwkcSpace, wwkcWordEnd, wwkcText };
 
@@ -35,9 +33,13 @@ void WrapTextLines(std::string& result, const std::string& lead, const std::stri
 // An empty text or a width of 0 or less gives one empty line.
 std::vector<std::string> WrapToLineList(const std::string& text, int width, int maxLines,
                                         bool wordWrap);
-// The same into a string list, which is cleared first.
-void WrapToLines(TStrings& lines, const std::string& text, int width, int maxLines,
-                 bool wordWrap);
+// The same into a string list (TStrings or anything with Clear and Add),
+// which is cleared first.
+template <typename Strings>
+void WrapToLines(Strings& lines, const std::string& text, int width, int maxLines, bool wordWrap) {
+  lines.Clear();
+  for (const std::string& line : WrapToLineList(text, width, maxLines, wordWrap)) lines.Add(line);
+}
 
 // Cuts the first line of at most `width` characters off text; the rest, less
 // its leading blank-like bytes, stays in text. With useBreakChars the line

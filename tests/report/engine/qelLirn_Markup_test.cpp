@@ -156,6 +156,19 @@ TEST(LirnMarkup, SplitCellTexts) {
   }
 }
 
+TEST(LirnMarkup, SplitCellTextsIntoAStringList) {
+  struct LineList {
+    std::vector<std::string> lines{"kept"};
+    int Add(const std::string& line) {
+      lines.push_back(line);
+      return static_cast<int>(lines.size()) - 1;
+    }
+  } list;
+  EXPECT_EQ(SplitToList(&list, "a<BR>b", "<BR>", cstNone, 0), 2);
+  EXPECT_EQ(list.lines, (std::vector<std::string>{"kept", "a", "b"}));
+  EXPECT_EQ(SplitToList(static_cast<LineList*>(nullptr), "a<BR>b", "<BR>", cstNone, 0), 2);
+}
+
 TEST(LirnMarkup, Scanners) {
   std::int32_t pos = 1;
   EXPECT_TRUE(SkipRtfControlWord(R"(\par12 x)", pos));

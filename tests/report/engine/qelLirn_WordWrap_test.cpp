@@ -65,6 +65,23 @@ TEST(LirnWordWrap, WrapToLinesWithWordWrap) {
   for (const Case& c : cases) EXPECT_EQ(WrapToLineList(c.text, c.width, c.maxLines, true), c.expected) << c.text;
 }
 
+// The two members a string list offers for filling.
+struct LineList {
+  Lines lines;
+  void Clear() { lines.clear(); }
+  int Add(const std::string& line) {
+    lines.push_back(line);
+    return static_cast<int>(lines.size()) - 1;
+  }
+};
+
+TEST(LirnWordWrap, WrapToLinesReplacesTheListsLines) {
+  LineList list;
+  list.Add("old");
+  WrapToLines(list, "abc def", 3, 0, true);
+  EXPECT_EQ(list.lines, (Lines{"abc", "def"}));
+}
+
 TEST(LirnWordWrap, WrapToLinesHardCut) {
   struct Case {
     const char* text;
