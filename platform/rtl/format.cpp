@@ -403,14 +403,50 @@ private:
   }
 
   void Float(const Variant& v, TFloatFormat kind, int precision, int digits) {
-    double x = 0;
     switch (KindOf(v)) {
-      case ArgKind::Float: x = v.VarType() == varSingle ? v.AsDouble() : v.RawDouble(); break;
-      case ArgKind::Currency: x = Currency::FromRaw(v.RawInt64()).ToDouble(); break;
-      default: InvalidArgument();
+      case ArgKind::Float:
+        field_ = FloatToStrF(v.VarType() == varSingle ? v.AsDouble() : v.RawDouble(), kind,
+                             precision, digits, settings_);
+        break;
+      case ArgKind::Currency:
+        CurrencyField(Currency::FromRaw(v.RawInt64()), kind, precision, digits);
+        break;
+      default:
+        InvalidArgument();
+    }
+    piece_ = field_;
+  }
+
+  // A currency value is a decimal; as a double its 16th and 17th significant
+  // digits, and decimals beyond the fourth, are noise (1.2345 would read
+  // 1.2344999999999999). Those places are written as the zeros the decimal
+  // has there.
+  void CurrencyField(Currency value, TFloatFormat kind, int precision, int digits) {
+    constexpr int kExactDigits = 15;
+    constexpr int kDecimals = 4;
+    const double x = value.ToDouble();
+    switch (kind) {
+      case TFloatFormat::ffGeneral:
+      case TFloatFormat::ffExponent: {
+        if (precision <= kExactDigits) break;
+        field_ = FloatToStrF(x, kind, kExactDigits, digits, settings_);
+        const size_t exponent = field_.find('E');
+        if (kind == TFloatFormat::ffExponent && exponent != std::string::npos)
+          field_.insert(exponent, static_cast<size_t>(std::min(precision, 17) - kExactDigits), '0');
+        return;
+      }
+      default: {
+        if (digits <= kDecimals) break;
+        field_ = FloatToStrF(x, kind, precision, kDecimals, settings_);
+        // The library writes at most 17 decimals for ffNumber, 18 otherwise.
+        const int maxDigits = kind == TFloatFormat::ffNumber ? 17 : 18;
+        const size_t lastDigit = field_.find_last_of("0123456789");
+        if (lastDigit != std::string::npos)
+          field_.insert(lastDigit + 1, static_cast<size_t>(std::min(digits, maxDigits) - kDecimals), '0');
+        return;
+      }
     }
     field_ = FloatToStrF(x, kind, precision, digits, settings_);
-    piece_ = field_;
   }
 
   void Text(const Variant& v, bool hasPrecision, int precision) {
