@@ -47,6 +47,12 @@ TEST(Variant, TextsKeepEveryByte) {
   Variant copy = v;
   EXPECT_EQ(copy.RawString(), bytes);
   EXPECT_EQ(VarToStr(copy).size(), 16u);
+  // Arrays keep texts as wide texts; every byte must come back unchanged.
+  std::string all;
+  for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
+  Variant args = VarArrayOf({v, Variant(all)});
+  EXPECT_EQ(VarArrayGet(args, {0}).AsString(), bytes);
+  EXPECT_EQ(VarArrayGet(args, {1}).AsString(), all);
 }
 
 TEST(Variant, ObjectReferencesTravelAsInt64) {
