@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/classes/rtti.h"
+
 namespace qel {
+
+QEL_RTTI(TList) {}
 
 TList::~TList() {
   // Nothing to notify here: a descendant's Notify is no longer reachable.

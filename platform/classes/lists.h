@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/classes/object.h"
 #include "platform/rtl/exceptions.h"
 
 namespace qel {
@@ -44,14 +45,14 @@ void QuickSort(int left, int right, Compare compare, Exchange exchange) {
 
 }  // namespace detail
 
-class TList {
+class TList : public TObject {
+  QEL_CLASS(TList, TObject)
+
 public:
   TList() = default;
   // Clears the list, but a destructor cannot reach a descendant's Notify:
   // a descendant that acts on lnDeleted calls Clear in its own destructor.
-  virtual ~TList();
-  TList(const TList&) = delete;
-  TList& operator=(const TList&) = delete;
+  ~TList() override;
 
   int Add(void* item);
   void Insert(int index, void* item);

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "platform/classes/rtti.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/process.h"
@@ -306,6 +307,8 @@ std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 }  // namespace
 
 // ------------------------------------------------------------ TRegistry
+
+QEL_RTTI(TRegistry) {}
 
 TRegistry::TRegistry() : storeFile_(DefaultStoreFile()) {}
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/classes/object.h"
 #include "platform/rtl/exceptions.h"
 
 namespace qel {
@@ -23,15 +24,14 @@ constexpr HKEY HKEY_USERS = 0x80000003u;
 
 enum TRegDataType { rdUnknown, rdString, rdExpandString, rdInteger, rdBinary };
 
-class TRegistry {
+class TRegistry : public TObject {
+  QEL_CLASS(TRegistry, TObject)
+
 public:
   // The store of the current user: GetUserConfigDir() + "qel/registry.ini".
   TRegistry();
   // Another store file (tests, tools).
   explicit TRegistry(const std::string& storeFile);
-  virtual ~TRegistry() = default;
-  TRegistry(const TRegistry&) = delete;
-  TRegistry& operator=(const TRegistry&) = delete;
 
   static std::string DefaultStoreFile();
 

@@ -8,11 +8,17 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/classes/rtti.h"
 #include "platform/rtl/codepages.h"
 
 namespace qel {
 
 // ---------------------------------------------------------------- TStream
+
+QEL_RTTI(TStream) {}
+QEL_RTTI(TMemoryStream) {}
+QEL_RTTI(TFileStream) {}
+QEL_RTTI(TStringStream) {}
 
 Int64 TStream::Position() { return Seek(0, soCurrent); }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/classes/object.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/systypes.h"
 
@@ -41,9 +42,11 @@ enum : Word {
   fmCreate = 0xFF00,
 };
 
-class TStream {
+class TStream : public TObject {
+  QEL_CLASS(TStream, TObject)
+
 public:
-  virtual ~TStream() = default;
+  TStream() = default;
 
   // Move up to Count bytes; the answer is how many moved (0 at the end).
   virtual Int64 Read(void* buffer, Int64 count) = 0;
@@ -75,6 +78,8 @@ public:
 
 // Bytes kept in memory; Memory() stays valid until the size changes.
 class TMemoryStream : public TStream {
+  QEL_CLASS(TMemoryStream, TStream)
+
 public:
   TMemoryStream() = default;
 
@@ -105,13 +110,13 @@ protected:
 
 // A file opened with one of the fm* modes; closed when the stream goes.
 class TFileStream : public TStream {
+  QEL_CLASS(TFileStream, TStream)
+
 public:
   // EFCreateError 'Unable to create file "name": reason' for fmCreate,
   // EFOpenError 'Unable to open file "name": reason' otherwise.
   TFileStream(const std::string& fileName, Word mode);
   ~TFileStream() override;
-  TFileStream(const TFileStream&) = delete;
-  TFileStream& operator=(const TFileStream&) = delete;
 
   Int64 Read(void* buffer, Int64 count) override;
   Int64 Write(const void* buffer, Int64 count) override;
@@ -127,6 +132,8 @@ private:
 
 // A memory stream over a text; DataString is the whole contents.
 class TStringStream : public TMemoryStream {
+  QEL_CLASS(TStringStream, TMemoryStream)
+
 public:
   explicit TStringStream(const std::string& data = std::string());
   const std::string& DataString() const { return data_; }
