@@ -12,19 +12,24 @@
 namespace qel {
 
 // Format with the library's directives: %[index:][-][width][.precision]type for
-// d u s x f g e n m p, '*' taking width or precision from the arguments, %%.
-// Each argument is a Variant whose type stands for the argument kind of the
-// library's open array (varInteger: integer, varInt64: 64-bit integer,
-// varDouble: extended, varCurrency: currency, varString: text, varBoolean:
-// boolean). varQWord is an unsigned 64-bit integer, and %p takes a varInt64
-// or varQWord holding the address. Null and empty serve %s as the empty text.
-// A directive the argument cannot serve, or a missing argument, raises
-// EConvertError "Invalid argument index in format \"<format>\"" (a negative
-// index from '*': "Missing argument in format \"<format>\""); a directive
-// cut short, a width, precision or '*' argument that is no integer, or one
-// above MaxFormatWidth raises "Invalid format specifier : \"<format>\"".
-// Characters that are no directive after '%' give an empty field, as the
-// library does.
+// d u s x f g e n m p, '*' taking an index, width or precision from the
+// arguments, %%. Each argument is a Variant whose type stands for the argument
+// kind of the library's open array: the integer types (varLongWord and
+// varInt64 as 64-bit, varQWord as unsigned 64-bit) serve d u x; varDouble,
+// varSingle, varDate and varCurrency serve e f g n m; varString, varOleStr and
+// a char serve s, and so do null and empty as the empty text; %p takes a
+// varInt64 or varQWord holding the address; a boolean serves nothing.
+// Float directives write through FloatToStrF with the settings (%g and %e with
+// 17 digits unless a precision is given, %f %n 2 decimals, %m the currency
+// decimals).
+//
+// Errors raise EConvertError: "Invalid argument index in format \"<format>\""
+// for a missing argument or one the directive cannot serve (a negative index
+// from '*': "Missing argument in format \"<format>\""); "Invalid format
+// specifier : \"<format>\"" for a directive cut short by the end of the format,
+// digits followed by '*', a '*' argument that is no integer, or a width or
+// precision above MaxFormatWidth. A character after '%' that is no directive
+// writes an empty field (padded to its width).
 constexpr int MaxFormatWidth = 1000000;
 
 std::string Format(const std::string& format, std::initializer_list<Variant> args);

@@ -28,7 +28,9 @@ std::string Trim(const std::string& s);
 std::string TrimLeft(const std::string& s);
 std::string TrimRight(const std::string& s);
 
-// ASCII only.
+// ASCII only. CompareStr and CompareText answer the difference of the first
+// differing bytes (upper-cased for CompareText), or -1/1 when one text begins
+// the other.
 std::string UpperCase(const std::string& s);
 std::string LowerCase(const std::string& s);
 int CompareStr(const std::string& a, const std::string& b);
@@ -41,8 +43,11 @@ char AnsiUpperChar(char c);
 char AnsiLowerChar(char c);
 std::string AnsiUpperCase(const std::string& s);
 std::string AnsiLowerCase(const std::string& s);
-// Locale order: letters of one alphabet in their dictionary order (Ё after Е),
-// answers <0, 0 or >0.
+// Locale order, answering -1, 0 or 1: bytes that are no letters first in code
+// order (blanks, punctuation, digits, symbols), then the Latin letters, then
+// the Cyrillic ones alphabetically with Ё right after Е; case decides only
+// between texts equal without it, lower case first. The Text forms ignore
+// case in both alphabets.
 int AnsiCompareStr(const std::string& a, const std::string& b);
 int AnsiCompareText(const std::string& a, const std::string& b);
 bool AnsiSameText(const std::string& a, const std::string& b);

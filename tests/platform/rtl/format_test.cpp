@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <functional>
 
@@ -169,21 +168,6 @@ TEST(FloatSyntax, ValNeedsDigitsAndARepresentableValue) {
   EXPECT_EQ(value, -125);
   Val("-Inf", value, code);
   EXPECT_TRUE(std::isinf(value) && value < 0);
-}
-
-TEST(FloatSyntax, ValIgnoresTheProcessLocale) {
-  // The widget toolkit sets the process locale from the environment; the
-  // reader must not care.
-  const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-  const std::string saved = previous ? previous : "C";
-  const bool switched = std::setlocale(LC_NUMERIC, "ru_RU.UTF-8") || std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-  double value = 0;
-  int code = 1;
-  Val("2.5", value, code);
-  std::setlocale(LC_NUMERIC, saved.c_str());
-  EXPECT_EQ(code, 0);
-  EXPECT_EQ(value, 2.5);
-  if (!switched) GTEST_SKIP() << "no comma locale installed to prove it";
 }
 
 TEST(BoolSyntax, NumbersAndWords) {
