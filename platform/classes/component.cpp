@@ -289,7 +289,7 @@ void TComponent::ChangeName(const std::string& name) {
 
 void TComponent::ValidateRename(TComponent* component, const std::string& currentName,
                                 const std::string& newName) {
-  if (component && component->owner_ == this && !SameText(currentName, newName) && !newName.empty()) {
+  if (component && !SameText(currentName, newName) && !newName.empty()) {
     TComponent* holder = FindComponent(newName);
     if (holder && holder != component)
       throw EComponentError(Format("A component named %s already exists", {newName}));
