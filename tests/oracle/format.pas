@@ -18,7 +18,10 @@
     replace|s|old|new|flags (a: all, i: ignore case)  isdelim|delims|s|index
     lastdelim|delims|s
   An exception prints E:<ClassName>:<Message>. Answers escape bytes below
-  0x20 and the backslash as \xHH. }
+  0x20 and the backslash as \xHH.
+  Texts stay bytes: fields are RawByteString and no wide-string manager is
+  linked, so windows-1251 input passes through unconverted whatever the
+  locale of the run. }
 program FormatOracle;
 
 {$mode delphi}{$H+}
