@@ -620,6 +620,15 @@ std::string WriteScientific(const Section& s, Digits n, bool minus, const TForma
   return SectionWriter(s, fs).Write(integer, n.IsZero(), fraction, exponentText, minus);
 }
 
+// The general format a pattern falls back to: the library writes it from its
+// extended type, which rounds the 15 digits from 18 rather than from 17.
+template <typename Float>
+std::string WideGeneralText(Float value, const TFormatSettings& fs) {
+  Digits n = DigitsOf(value, 18);
+  RoundHalfUp(n, 15);
+  return GeneralText(n, 15, fs);
+}
+
 // Past 17 integer digits the library gives up on the pattern and writes the
 // general format.
 constexpr int kMaxPatternExponent = 17;
@@ -649,7 +658,8 @@ std::string FormatDigits(std::string_view format, const Digits& n, const TFormat
 
 // ---- Reading -----------------------------------------------------------------
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+// Control characters and blanks around a number are ignored.
+bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -775,39 +785,25 @@ bool ReadDouble(const std::string& s, const TFormatSettings& fs, double& value) 
   return true;
 }
 
-// Currency from the exact decimal digits, the fourth decimal rounded half to
-// even as the library does.
+// Currency the way the library reads it: the number in its extended type,
+// times 10000, rounded half to even.
 bool ReadCurrency(const std::string& s, const TFormatSettings& fs, Currency& value) {
   std::string text;
   if (!NormalizeNumberText(s, fs, text)) return false;
   ParsedNumber number;
   if (!ParseNumber(TrimBlanks(text), number)) return false;
-  if (number.digits.empty()) {
+  if (number.digits.empty() || number.exponent < -30) {
     value = Currency{};
     return true;
   }
-  long long integerDigits = number.exponent + 4;  // digits before the ten-thousandths' point
-  if (integerDigits > 19) return false;
-  if (integerDigits < 0) {
-    value = Currency{};
-    return true;
-  }
-  const std::string& d = number.digits;
-  unsigned __int128 raw = 0;
-  for (long long i = 0; i < integerDigits; ++i)
-    raw = raw * 10 + (i < static_cast<long long>(d.size()) ? d[i] - '0' : 0);
-  if (integerDigits < static_cast<long long>(d.size())) {
-    char first = d[integerDigits];
-    bool restNonZero = d.find_first_not_of('0', integerDigits + 1) != std::string::npos;
-    bool up = first > '5' || (first == '5' && (restNonZero || (raw & 1) != 0));
-    if (up) ++raw;
-  }
-  unsigned __int128 limit = number.negative ? static_cast<unsigned __int128>(1) << 63
-                                            : (static_cast<unsigned __int128>(1) << 63) - 1;
-  if (raw > limit) return false;
-  auto magnitude = static_cast<std::uint64_t>(raw);
-  value = Currency::FromRaw(number.negative ? static_cast<std::int64_t>(0 - magnitude)
-                                            : static_cast<std::int64_t>(magnitude));
+  if (number.exponent > 20) return false;
+  std::string canonical = "0." + number.digits + "e" + std::to_string(number.exponent);
+  long double amount = 0;
+  std::from_chars(canonical.data(), canonical.data() + canonical.size(), amount);
+  long double raw = std::nearbyint(amount * 10000.0L);
+  if (number.negative) raw = -raw;
+  if (!(raw >= -9223372036854775808.0L && raw < 9223372036854775808.0L)) return false;
+  value = Currency::FromRaw(static_cast<std::int64_t>(raw));
   return true;
 }
 
@@ -861,13 +857,8 @@ std::string FormatFloat(const std::string& format, double value, const TFormatSe
   if (std::isnan(value)) throw EInvalidOp("Invalid floating point operation");
   if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
   // Patterns take 17 digits, an exact half rounded up.
-  return FormatDigits(format, DigitsOf(value, 17, true), settings, [&] {
-    // The library writes these from its extended type, which rounds the 15
-    // digits from 18 rather than from 17.
-    Digits n = DigitsOf(value, 18);
-    RoundHalfUp(n, 15);
-    return GeneralText(n, 15, settings);
-  });
+  return FormatDigits(format, DigitsOf(value, 17, true), settings,
+                      [&] { return WideGeneralText(value, settings); });
 }
 
 // ---- Currency to text --------------------------------------------------------
@@ -880,8 +871,7 @@ std::string FormatCurr(const std::string& format, Currency value, const TFormatS
   // The library formats the amount as its extended float, 17 digits.
   long double amount = static_cast<long double>(value.Raw) / 10000.0L;
   Digits n = DigitsOf(amount, 17, true);
-  return FormatDigits(format, n, settings,
-                      [&] { return GeneralFloat(value.ToDouble(), 15, settings); });
+  return FormatDigits(format, n, settings, [&] { return WideGeneralText(amount, settings); });
 }
 
 std::string CurrToStr(Currency value) { return CurrToStr(value, DefaultFormatSettings()); }

@@ -48,7 +48,8 @@ double StrToFloatDef(const std::string& s, double defaultValue, const TFormatSet
 // The value is left alone when the text is not a number.
 bool TryStrToFloat(const std::string& s, double& value);
 bool TryStrToFloat(const std::string& s, double& value, const TFormatSettings& settings);
-// Currency is read exactly, the fourth decimal rounded half to even.
+// Currency is read as the library reads it: the number in an 80-bit float,
+// times 10000, rounded half to even ("0.00025" gives 0.0002).
 Currency StrToCurr(const std::string& s);
 Currency StrToCurr(const std::string& s, const TFormatSettings& settings);
 bool TryStrToCurr(const std::string& s, Currency& value);
