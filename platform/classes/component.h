@@ -160,10 +160,13 @@ public:
   // on to the owned components and drops a link on opRemove.
   virtual void Notification(TComponent* component, TOperation operation);
 
+protected:
+  // Renames without the checks of SetName (the owner's name index follows).
+  void ChangeName(const std::string& name);
+
 private:
   void Insert(TComponent* component);
   void Remove(TComponent* component);
-  void ChangeName(const std::string& name);
   void SetReference(bool enable);
   void NotifyRemovalWhileWhole();
   void EnterName(TComponent* component);

@@ -1,0 +1,289 @@
+// Checks, the framework's own error, and interface queries.
+//
+// A check returns the object it was given, so it can stand inside an
+// expression:
+//
+//   auto* desc = CheckClass<TListDesc>(control->ObjectDesc());
+//
+// and raises TQELError with a text built from its arguments when the
+// condition fails. An interface query asks an object for an optional service
+// by GUID; for a component it also asks the component's COM companion, which
+// is how the controls bound to a data set answer for their descriptors.
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <type_traits>
+
+#include "platform/classes/component.h"
+#include "platform/classes/intf.h"
+#include "platform/classes/object.h"
+#include "platform/rtl/currency.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/variant.h"
+
+namespace qel {
+
+// Raised by the checks below and by RaiseQELError; nothing catches it by
+// class, so it travels to the handler of the event that caused it.
+QEL_DECLARE_EXCEPTION(TQELError, Exception);
+
+// ---- Typed values of an open array of constants -----------------------------------
+
+// The kinds of an array-of-const element, numbered as the library numbers them.
+enum TVarRecKind : std::uint8_t {
+  vtInteger = 0, vtBoolean = 1, vtChar = 2, vtExtended = 3, vtString = 4, vtPointer = 5,
+  vtPChar = 6, vtObject = 7, vtClass = 8, vtWideChar = 9, vtPWideChar = 10, vtAnsiString = 11,
+  vtCurrency = 12, vtVariant = 13, vtInterface = 14, vtWideString = 15, vtInt64 = 16,
+  vtQWord = 17, vtUnicodeString = 18,
+};
+
+// One element of an open array of constants: a kind and a value. The C++
+// type written at the call picks the kind, so a braced list reads as the
+// library's [...]:
+//
+//   RaiseQELError({"CheckClass", obj, "is not", TEdit::StaticClass()});
+//
+// Texts are copied; objects, classes, pointers and interfaces are not owned.
+class TVarRec {
+public:
+  TVarRec(std::nullptr_t) noexcept : kind_(vtPointer) {}
+  template <class B>
+    requires std::same_as<B, bool>
+  TVarRec(B value) noexcept : kind_(vtBoolean) {
+    value_.boolean = value;
+  }
+  TVarRec(char value) noexcept : kind_(vtChar) { value_.character = value; }
+  TVarRec(char16_t value) noexcept : kind_(vtWideChar) { value_.wideChar = value; }
+  // 32-bit and smaller integers are vtInteger; wider ones vtInt64 (unsigned
+  // 64-bit: vtQWord), as the library passes them.
+  template <std::integral I>
+    requires(!std::same_as<I, bool> && !std::same_as<I, char> && !std::same_as<I, char16_t>)
+  TVarRec(I value) noexcept {
+    if constexpr (sizeof(I) < 4 || (sizeof(I) == 4 && std::is_signed_v<I>)) {
+      kind_ = vtInteger;
+      value_.integer = static_cast<std::int32_t>(value);
+    } else if constexpr (std::is_unsigned_v<I> && sizeof(I) == 8) {
+      kind_ = vtQWord;
+      value_.qword = value;
+    } else {
+      kind_ = vtInt64;
+      value_.int64 = static_cast<std::int64_t>(value);
+    }
+  }
+  template <std::floating_point F>
+  TVarRec(F value) noexcept : kind_(vtExtended) {
+    value_.extended = static_cast<double>(value);
+  }
+  TVarRec(Currency value) noexcept : kind_(vtCurrency) { value_.currency = value.Raw; }
+  TVarRec(const char* text) : kind_(vtPChar), text_(text ? text : "") {}
+  TVarRec(const std::string& text) : kind_(vtAnsiString), text_(text) {}
+  TVarRec(const char16_t* text) : kind_(vtPWideChar), wideText_(text ? text : u"") {}
+  TVarRec(const std::u16string& text) : kind_(vtUnicodeString), wideText_(text) {}
+  TVarRec(const Variant& value) : kind_(vtVariant), variant_(value) {}
+  TVarRec(TClass cls) noexcept : kind_(vtClass) { value_.cls = cls; }
+  // Objects (of any class), interfaces, and other pointers.
+  template <class T>
+    requires(!std::is_same_v<std::remove_cv_t<T>, char> &&
+             !std::is_same_v<std::remove_cv_t<T>, char16_t> &&
+             !std::is_same_v<std::remove_cv_t<T>, TClassInfo>)
+  TVarRec(T* pointer) noexcept {
+    using U = std::remove_cv_t<T>;
+    if constexpr (std::is_base_of_v<TObject, U>) {
+      kind_ = vtObject;
+      value_.object = const_cast<TObject*>(static_cast<const TObject*>(pointer));
+    } else if constexpr (std::is_base_of_v<IInterface, U>) {
+      kind_ = vtInterface;
+      value_.intf = const_cast<IInterface*>(static_cast<const IInterface*>(pointer));
+    } else {
+      kind_ = vtPointer;
+      value_.pointer = const_cast<void*>(static_cast<const void*>(pointer));
+    }
+  }
+
+  TVarRecKind Kind() const noexcept { return kind_; }
+  std::int32_t VInteger() const noexcept { return value_.integer; }
+  bool VBoolean() const noexcept { return value_.boolean; }
+  char VChar() const noexcept { return value_.character; }
+  char16_t VWideChar() const noexcept { return value_.wideChar; }
+  double VExtended() const noexcept { return value_.extended; }
+  Currency VCurrency() const noexcept { return Currency::FromRaw(value_.currency); }
+  std::int64_t VInt64() const noexcept { return value_.int64; }
+  std::uint64_t VQWord() const noexcept { return value_.qword; }
+  void* VPointer() const noexcept { return value_.pointer; }
+  TObject* VObject() const noexcept { return value_.object; }
+  TClass VClass() const noexcept { return value_.cls; }
+  IInterface* VInterface() const noexcept { return value_.intf; }
+  // vtString, vtPChar and vtAnsiString.
+  const std::string& VText() const noexcept { return text_; }
+  // vtPWideChar, vtWideString and vtUnicodeString.
+  const std::u16string& VWideText() const noexcept { return wideText_; }
+  const Variant& VVariant() const noexcept { return variant_; }
+
+  bool IsText() const noexcept { return kind_ == vtString || kind_ == vtPChar || kind_ == vtAnsiString; }
+
+private:
+  TVarRecKind kind_;
+  union {
+    std::int32_t integer;
+    bool boolean;
+    char character;
+    char16_t wideChar;
+    double extended;
+    std::int64_t currency;  // raw ten-thousandths
+    std::int64_t int64;
+    std::uint64_t qword;
+    void* pointer;
+    TObject* object;
+    TClass cls;
+    IInterface* intf;
+  } value_{.qword = 0};
+  std::string text_;
+  std::u16string wideText_;
+  Variant variant_;
+};
+
+// ---- Error texts ----------------------------------------------------------------------
+
+// Each element appended in order: " ... " and the element (texts in double
+// quotes, an object as class name, "." and its published Name, a class by
+// its name, a nil object or pointer as "nil"), a boolean as " .. True" or
+// " .. False". Wide texts, currency, interfaces and 64-bit integers add
+// nothing, nor does a pointer that is not nil. So every text begins with a
+// blank.
+std::string FormatErrorArgs(std::span<const TVarRec> args);
+std::string FormatErrorArgs(std::initializer_list<TVarRec> args);
+
+[[noreturn]] void RaiseQELError(std::span<const TVarRec> args);
+[[noreturn]] void RaiseQELError(std::initializer_list<TVarRec> args);
+
+// ---- Checks ---------------------------------------------------------------------------
+
+// Being of a class always means of that class or of a descendant.
+
+// The object; TQELError ("CheckNil", "Slf = nil") when it is nil.
+TObject* CheckNil(TObject* object);
+// The object; TQELError ("CheckClass", "Slf = nil", "is not", cls) for nil,
+// ("CheckClass", object, "is not", cls) for an object of another class.
+TObject* CheckClass(TObject* object, TClass cls);
+// The same, but nil passes.
+TObject* CheckClassOrNil(TObject* object, TClass cls);
+// The object when it is of the class, else nil.
+TObject* ClassOrNil(TObject* object, TClass cls) noexcept;
+// Both assigned and the object of the class.
+bool IsClassOf(const TObject* object, TClass cls) noexcept;
+// As IsClassOf; found is the object when true, nil when false.
+bool TryClassOf(TObject* object, TClass cls, TObject*& found) noexcept;
+
+// Typed forms: CheckClass<TListDesc>(obj) answers a TListDesc*.
+template <class T>
+T* CheckNil(T* object) {
+  if (!object) CheckNil(static_cast<TObject*>(nullptr));
+  return object;
+}
+template <class T>
+  requires std::is_base_of_v<TObject, T>
+T* CheckClass(TObject* object) {
+  return static_cast<T*>(CheckClass(object, T::StaticClass()));
+}
+template <class T>
+  requires std::is_base_of_v<TObject, T>
+T* CheckClassOrNil(TObject* object) {
+  return static_cast<T*>(CheckClassOrNil(object, T::StaticClass()));
+}
+template <class T>
+  requires std::is_base_of_v<TObject, T>
+T* ClassOrNil(TObject* object) noexcept {
+  return static_cast<T*>(ClassOrNil(object, T::StaticClass()));
+}
+template <class T>
+  requires std::is_base_of_v<TObject, T>
+bool TryClassOf(TObject* object, T*& found) noexcept {
+  TObject* any = nullptr;
+  bool result = TryClassOf(object, T::StaticClass(), any);
+  found = static_cast<T*>(any);
+  return result;
+}
+
+// ---- Interface queries ----------------------------------------------------------------
+
+// Every query sets *out to nil first; on success *out holds a reference
+// taken with AddRef (release it with Release or ReleaseAndNil; components and
+// the other uncounted implementers ignore both). A missing interface is never
+// an error: the answer is false.
+
+// The object's own interface table; then, for a component, its COM companion
+// (VCLComObject), which must answer S_OK with a reference that is not nil.
+bool GetIntf(TObject* object, const TGUID& iid, void** out);
+// The object's own interface table only.
+bool GetObjIntf(TObject* object, const TGUID& iid, void** out);
+// The interface's QueryInterface; the interface is held during the call.
+bool SupportsIntf(IInterface* intf, const TGUID& iid, void** out);
+// The same under the name the script engine uses.
+bool QueryIntf(IInterface* intf, const TGUID& iid, void** out);
+// Through the object's IInterface from its table.
+bool GetComponentIntf(TObject* object, const TGUID& iid, void** out);
+// The component, then its owner, the owner's owner…: the first whose own
+// table answers (companions are not asked).
+bool OwnerGetIntf(TComponent* component, const TGUID& iid, void** out);
+// The component, then its parent component, that one's parent…: own tables.
+bool SelfOrParentsGetIntf(TComponent* component, const TGUID& iid, void** out);
+// The owner, the owner's owner… (not the component itself): GetIntf.
+bool OwnersGetIntf(TComponent* component, const TGUID& iid, void** out);
+// The owner, then the owner's parent, that one's parent…: GetIntf.
+bool OwnerParentsGetIntf(TComponent* component, const TGUID& iid, void** out);
+
+// Presence only.
+bool HasIntf(IInterface* intf, const TGUID& iid);
+bool ObjHasIntf(TObject* object, const TGUID& iid);
+
+// Typed forms: GetIntf(dataSet, &service) asks for I::IID.
+template <class I>
+  requires std::is_base_of_v<IInterface, I>
+bool GetIntf(TObject* object, I** out) {
+  return GetIntf(object, I::IID, reinterpret_cast<void**>(out));
+}
+template <class I>
+  requires std::is_base_of_v<IInterface, I>
+bool GetObjIntf(TObject* object, I** out) {
+  return GetObjIntf(object, I::IID, reinterpret_cast<void**>(out));
+}
+template <class I>
+  requires std::is_base_of_v<IInterface, I>
+bool SupportsIntf(IInterface* intf, I** out) {
+  return SupportsIntf(intf, I::IID, reinterpret_cast<void**>(out));
+}
+template <class I>
+  requires std::is_base_of_v<IInterface, I>
+bool OwnerGetIntf(TComponent* component, I** out) {
+  return OwnerGetIntf(component, I::IID, reinterpret_cast<void**>(out));
+}
+template <class I>
+  requires std::is_base_of_v<IInterface, I>
+bool OwnersGetIntf(TComponent* component, I** out) {
+  return OwnersGetIntf(component, I::IID, reinterpret_cast<void**>(out));
+}
+
+// ---- Owners of a class ----------------------------------------------------------------
+
+// The first owner above the component (not the component itself) of the
+// class; found is set only when there is one.
+bool OwnersOfClass(TComponent* component, TClass cls, TComponent*& found);
+// The owner, then the owner's parent chain.
+bool OwnerParentsOfClass(TComponent* component, TClass cls, TComponent*& found);
+// OwnersOfClass remembered in cache: searched only while cache is nil; a
+// component found is linked with `component` for free notification, whose
+// Notification must clear the cache when that owner goes.
+bool CachedOwnerOfClass(TComponent* component, TClass cls, TComponent*& cache);
+bool CachedOwnerParentOfClass(TComponent* component, TClass cls, TComponent*& cache);
+
+// ---- Release --------------------------------------------------------------------------
+
+// Drops the interface (intf becomes nil) and frees the component behind it.
+// EIntfCastError "Interface not supported" when it gives no component.
+void FreeIntfComponent(IInterface*& intf);
+
+}  // namespace qel
