@@ -192,7 +192,8 @@ public:
   // object that is being destroyed does nothing).
   bool IsDestroying() const noexcept { return destroying_; }
 
-  // delete through any pointer; nil does nothing.
+  // The library's Free for an object known to exist (for a pointer that may
+  // be nil, delete it or use FreeAndNil).
   void Free() noexcept { delete this; }
 
   // The code of the published method of that name in this class or an
