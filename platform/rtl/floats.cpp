@@ -115,8 +115,8 @@ Digits DigitsForPrecision(double value, int precision) {
 }
 
 Digits DigitsForDecimals(double value, int decimals) {
-  int exponent = DigitsOf(value, 17).exponent;
-  Digits n = LibraryDigits(value, std::max(exponent, 0) + decimals);
+  Digits n = DigitsOf(value, 17);
+  if (std::max(n.exponent, 0) + decimals < 14) n = DigitsOf(value, 15);
   RoundHalfUp(n, n.exponent + decimals);
   return n;
 }
@@ -128,10 +128,8 @@ Digits DigitsOfCurrency(Currency value) {
   std::uint64_t magnitude = n.negative ? 0 - static_cast<std::uint64_t>(value.Raw)
                                        : static_cast<std::uint64_t>(value.Raw);
   if (magnitude == 0) return n;
-  char buf[24];
-  auto res = std::to_chars(buf, buf + sizeof buf, magnitude);
-  n.count = static_cast<int>(res.ptr - buf);
-  std::memcpy(n.d, buf, n.count);
+  auto res = std::to_chars(n.d, n.d + sizeof n.d, magnitude);
+  n.count = static_cast<int>(res.ptr - n.d);
   n.exponent = n.count - 4;
   DropTrailingZeros(n);
   return n;
@@ -633,22 +631,61 @@ std::string WideGeneralText(Float value, const TFormatSettings& fs) {
 // general format.
 constexpr int kMaxPatternExponent = 17;
 
+// A format string taken apart once. Reports format millions of values with
+// a handful of patterns, so the last few are kept.
+class ParsedFormat {
+public:
+  void Parse(std::string_view format) {
+    text_.assign(format);
+    std::vector<std::string_view> parts = SplitSections(text_);
+    count_ = static_cast<int>(parts.size());
+    for (int i = 0; i < count_; ++i) {
+      empty_[i] = parts[i].empty();
+      sections_[i] = ParseSection(parts[i]);
+    }
+  }
+  bool Is(std::string_view format) const { return text_ == format; }
+  int Count() const { return count_; }
+  bool Empty(int i) const { return empty_[i]; }
+  const Section& At(int i) const { return sections_[i]; }
+
+private:
+  std::string text_;  // the sections' literals point into it
+  int count_ = 0;
+  bool empty_[3] = {};
+  Section sections_[3];
+};
+
+const ParsedFormat& ParseFormat(std::string_view format) {
+  constexpr int kCached = 8;
+  thread_local ParsedFormat cache[kCached];
+  thread_local bool used[kCached] = {};
+  thread_local int next = 0;
+  for (int i = 0; i < kCached; ++i)
+    if (used[i] && cache[i].Is(format)) return cache[i];
+  int slot = next;
+  next = (next + 1) % kCached;
+  used[slot] = true;
+  cache[slot].Parse(format);
+  return cache[slot];
+}
+
 template <typename General>
 std::string FormatDigits(std::string_view format, const Digits& n, const TFormatSettings& fs,
                          General general) {
-  std::vector<std::string_view> sections = SplitSections(format);
-  std::string_view chosen = sections[0];
+  const ParsedFormat& parsed = ParseFormat(format);
+  int chosen = 0;
   bool minus = false;
   if (n.IsZero()) {
-    if (sections.size() >= 3) chosen = sections[2];
+    if (parsed.Count() >= 3) chosen = 2;
   } else if (n.negative) {
-    if (sections.size() >= 2)
-      chosen = sections[1];
+    if (parsed.Count() >= 2)
+      chosen = 1;
     else
       minus = true;
   }
-  if (chosen.empty()) return general();
-  Section s = ParseSection(chosen);
+  if (parsed.Empty(chosen)) return general();
+  const Section& s = parsed.At(chosen);
   Digits magnitude = n;
   magnitude.negative = false;
   if (s.exponent) return WriteScientific(s, magnitude, minus, fs);
@@ -729,6 +766,28 @@ bool ParseNumber(std::string_view s, ParsedNumber& number) {
   return true;
 }
 
+// The number correctly rounded to the 80-bit extended type. Up to 19 digits
+// times a power of ten up to 10^27, both exact in 64 bits of mantissa, need a
+// single rounded operation; anything longer goes through the full reader.
+long double WideValue(const ParsedNumber& number) {
+  static constexpr long double kPowers[] = {
+      1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+      1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+      1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+  const std::string& digits = number.digits;
+  long long scale = number.exponent - static_cast<long long>(digits.size());
+  if (digits.size() <= 19 && scale >= -27 && scale <= 27) {
+    std::uint64_t whole = 0;
+    for (char c : digits) whole = whole * 10 + static_cast<std::uint64_t>(c - '0');
+    long double value = static_cast<long double>(whole);
+    return scale >= 0 ? value * kPowers[scale] : value / kPowers[-scale];
+  }
+  std::string canonical = "0." + digits + "e" + std::to_string(number.exponent);
+  long double value = 0;
+  std::from_chars(canonical.data(), canonical.data() + canonical.size(), value);
+  return value;
+}
+
 // The text with the settings' decimal separator turned into ".", refused when
 // it holds the thousand separator or a stray "." as the library refuses it.
 bool NormalizeNumberText(const std::string& s, const TFormatSettings& fs, std::string& out) {
@@ -775,11 +834,7 @@ bool ReadDouble(const std::string& s, const TFormatSettings& fs, double& value) 
   }
   // The library reads into its 80-bit extended type and stores that as a
   // double; rounding twice the same way gives the same last bit.
-  std::string canonical = "0." + number.digits + "e" + std::to_string(number.exponent);
-  long double wide = 0;
-  auto res = std::from_chars(canonical.data(), canonical.data() + canonical.size(), wide);
-  if (res.ec != std::errc() && res.ec != std::errc::result_out_of_range) return false;
-  double magnitude = static_cast<double>(wide);
+  double magnitude = static_cast<double>(WideValue(number));
   if (std::isinf(magnitude)) return false;  // beyond the range of a double
   value = number.negative ? -magnitude : magnitude;
   return true;
@@ -797,10 +852,7 @@ bool ReadCurrency(const std::string& s, const TFormatSettings& fs, Currency& val
     return true;
   }
   if (number.exponent > 20) return false;
-  std::string canonical = "0." + number.digits + "e" + std::to_string(number.exponent);
-  long double amount = 0;
-  std::from_chars(canonical.data(), canonical.data() + canonical.size(), amount);
-  long double raw = std::nearbyint(amount * 10000.0L);
+  long double raw = std::nearbyint(WideValue(number) * 10000.0L);
   if (number.negative) raw = -raw;
   if (!(raw >= -9223372036854775808.0L && raw < 9223372036854775808.0L)) return false;
   value = Currency::FromRaw(static_cast<std::int64_t>(raw));
