@@ -1,7 +1,9 @@
 // What the script interpreter pays for running on Variant: ten million rounds
 // of an integer addition, a float addition, an integer comparison and the
 // concatenation of two short texts, once over Variants and once over plain
-// C++ values (the floor), in the same run.
+// C++ values (the floor), in the same run. Each loop runs three times and the
+// fastest run counts, so that a busy machine disturbs the figures less.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -33,8 +35,7 @@ int main(int argc, char**) {
   const std::string left = "ab" + std::to_string(argc), right = "cd";
 
   long long plainHits = 0;
-  auto start = Clock::now();
-  {
+  const auto plainLoop = [&] {
     int sum = 0;
     double fsum = 0;
     const int limit = 1 << 30;
@@ -48,12 +49,10 @@ int main(int argc, char**) {
     }
     Keep(sum);
     Keep(fsum);
-  }
-  double plain = Seconds(start);
+  };
 
   long long variantHits = 0;
-  start = Clock::now();
-  {
+  const auto variantLoop = [&] {
     Variant sum(0), fsum(0.0), one(static_cast<int>(step)), half(static_cast<double>(fstep));
     const Variant limit(1 << 30), a(left), b(right);
     for (int i = 0; i < kRounds; ++i) {
@@ -66,10 +65,19 @@ int main(int argc, char**) {
     }
     Keep(sum);
     Keep(fsum);
-  }
-  double variant = Seconds(start);
+  };
 
-  std::printf("rounds: %d (integer add, float add, integer compare, short concatenation)\n", kRounds);
+  double plain = 1e9, variant = 1e9;
+  for (int run = 0; run < 3; ++run) {
+    auto start = Clock::now();
+    plainLoop();
+    plain = std::min(plain, Seconds(start));
+    start = Clock::now();
+    variantLoop();
+    variant = std::min(variant, Seconds(start));
+  }
+
+  std::printf("rounds: %d (integer add, float add, integer compare, short concatenation), best of 3\n", kRounds);
   std::printf("plain C++: %.3f s\n", plain);
   std::printf("Variant:   %.3f s\n", variant);
   std::printf("ratio:     %.2f\n", variant / plain);
