@@ -1,0 +1,550 @@
+#include "platform/classes/stringlist.h"
+
+#include <algorithm>
+
+#include "platform/classes/lists.h"
+#include "platform/classes/reader.h"
+#include "platform/classes/rtti.h"
+#include "platform/classes/streams.h"
+#include "platform/classes/writer.h"
+#include "platform/rtl/strutils.h"
+
+namespace qel {
+
+QEL_RTTI(TStrings) {}
+QEL_RTTI(TStringList) {}
+
+namespace {
+
+constexpr const char* kSortedListError = "Operation not allowed on sorted list";
+
+bool IsBlank(char c) { return c != '\0' && static_cast<unsigned char>(c) <= ' '; }
+
+}  // namespace
+
+// ------------------------------------------------------------ TStrings
+
+void TStrings::IndexError(int index) const {
+  throw EStringListError("List index (" + std::to_string(index) + ") out of bounds");
+}
+
+void TStrings::Put(int index, const std::string& s) {
+  TObject* object = GetObject(index);
+  BeginUpdate();
+  try {
+    Delete(index);
+    InsertObject(index, s, object);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+TObject* TStrings::GetObject(int) const { return nullptr; }
+
+void TStrings::PutObject(int, TObject*) {}
+
+int TStrings::Add(const std::string& s) {
+  int index = GetCount();
+  Insert(index, s);
+  return index;
+}
+
+int TStrings::AddObject(const std::string& s, TObject* object) {
+  int index = Add(s);
+  PutObject(index, object);
+  return index;
+}
+
+void TStrings::AddStrings(const TStrings& strings) {
+  // A list added to itself adds its texts once.
+  int count = strings.GetCount();
+  BeginUpdate();
+  try {
+    for (int i = 0; i < count; ++i) AddObject(strings.Get(i), strings.GetObject(i));
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TStrings::InsertObject(int index, const std::string& s, TObject* object) {
+  Insert(index, s);
+  PutObject(index, object);
+}
+
+void TStrings::Exchange(int index1, int index2) {
+  BeginUpdate();
+  try {
+    std::string s = Get(index1);
+    TObject* object = GetObject(index1);
+    Put(index1, Get(index2));
+    PutObject(index1, GetObject(index2));
+    Put(index2, s);
+    PutObject(index2, object);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TStrings::Move(int currentIndex, int newIndex) {
+  if (currentIndex == newIndex) return;
+  BeginUpdate();
+  try {
+    std::string s = Get(currentIndex);
+    TObject* object = GetObject(currentIndex);
+    Delete(currentIndex);
+    InsertObject(newIndex, s, object);
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+int TStrings::IndexOf(const std::string& s) const {
+  for (int i = 0, n = GetCount(); i < n; ++i)
+    if (CompareStrings(Get(i), s) == 0) return i;
+  return -1;
+}
+
+int TStrings::IndexOfName(const std::string& name) const {
+  for (int i = 0, n = GetCount(); i < n; ++i) {
+    std::string line = Get(i);
+    size_t separator = line.find(nameValueSeparator_);
+    if (separator != std::string::npos && CompareStrings(line.substr(0, separator), name) == 0)
+      return i;
+  }
+  return -1;
+}
+
+int TStrings::IndexOfObject(TObject* object) const {
+  for (int i = 0, n = GetCount(); i < n; ++i)
+    if (GetObject(i) == object) return i;
+  return -1;
+}
+
+std::string TStrings::Names(int index) const {
+  std::string line = Get(index);
+  size_t separator = line.find(nameValueSeparator_);
+  return separator == std::string::npos ? std::string() : line.substr(0, separator);
+}
+
+std::string TStrings::Values(const std::string& name) const {
+  int index = IndexOfName(name);
+  if (index < 0) return std::string();
+  std::string line = Get(index);
+  return line.substr(line.find(nameValueSeparator_) + 1);
+}
+
+void TStrings::SetValues(const std::string& name, const std::string& value) {
+  std::string line = name + nameValueSeparator_ + value;
+  int index = IndexOfName(name);
+  if (index < 0)
+    Add(line);
+  else
+    Put(index, line);
+}
+
+std::string TStrings::ValueFromIndex(int index) const {
+  std::string line = Get(index);
+  size_t separator = line.find(nameValueSeparator_);
+  return separator == std::string::npos ? line : line.substr(separator + 1);
+}
+
+void TStrings::SetValueFromIndex(int index, const std::string& value) {
+  if (value.empty())
+    Delete(index);
+  else
+    Put(index, Names(index) + nameValueSeparator_ + value);
+}
+
+std::string TStrings::GetTextStr() const {
+  std::string text;
+  for (int i = 0, n = GetCount(); i < n; ++i) text += Get(i) + lineBreak_;
+  return text;
+}
+
+void TStrings::SetTextStr(const std::string& text) {
+  BeginUpdate();
+  try {
+    Clear();
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find_first_of("\r\n", start);
+      if (end == std::string::npos) {
+        Add(text.substr(start));
+        break;
+      }
+      Add(text.substr(start, end - start));
+      start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    }
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+std::string TStrings::DelimitedTextWith(char delimiter, char quote, bool strict) const {
+  int count = GetCount();
+  if (count == 1 && Get(0).empty()) return std::string(2, quote);
+  std::string result;
+  for (int i = 0; i < count; ++i) {
+    std::string s = Get(i);
+    bool needsQuotes = false;
+    for (char c : s) {
+      if (c == '\0') break;
+      if (c == quote || c == delimiter || (!strict && static_cast<unsigned char>(c) <= ' ')) {
+        needsQuotes = true;
+        break;
+      }
+    }
+    if (i > 0) result += delimiter;
+    result += needsQuotes ? AnsiQuotedStr(s, quote) : s;
+  }
+  return result;
+}
+
+void TStrings::SetDelimitedTextWith(const std::string& text, char delimiter, char quote,
+                                    bool strict) {
+  // Texts end at a zero byte, as the library reads them.
+  const size_t n = std::min(text.size(), text.find('\0'));
+  size_t i = 0;
+  auto skipBlanks = [&] {
+    if (!strict)
+      while (i < n && IsBlank(text[i])) ++i;
+  };
+  BeginUpdate();
+  try {
+    Clear();
+    skipBlanks();
+    while (i < n) {
+      std::string item;
+      if (text[i] == quote) {
+        ++i;
+        while (i < n) {
+          if (text[i] == quote) {
+            if (i + 1 < n && text[i + 1] == quote) {
+              item += quote;
+              i += 2;
+              continue;
+            }
+            ++i;
+            break;
+          }
+          item += text[i++];
+        }
+      } else {
+        size_t start = i;
+        while (i < n && text[i] != delimiter && (strict || !IsBlank(text[i]))) ++i;
+        item = text.substr(start, i - start);
+      }
+      Add(item);
+      skipBlanks();
+      if (i < n && text[i] == delimiter) {
+        if (i + 1 == n) Add(std::string());
+        ++i;
+        skipBlanks();
+      }
+    }
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+std::string TStrings::CommaText() const { return DelimitedTextWith(',', '"', false); }
+
+void TStrings::SetCommaText(const std::string& text) { SetDelimitedTextWith(text, ',', '"', false); }
+
+std::string TStrings::DelimitedText() const {
+  return DelimitedTextWith(delimiter_, quoteChar_, strictDelimiter_);
+}
+
+void TStrings::SetDelimitedText(const std::string& text) {
+  SetDelimitedTextWith(text, delimiter_, quoteChar_, strictDelimiter_);
+}
+
+void TStrings::LoadFromFile(const std::string& fileName) {
+  TFileStream stream(fileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(stream);
+}
+
+void TStrings::SaveToFile(const std::string& fileName) const {
+  TFileStream stream(fileName, fmCreate);
+  SaveToStream(stream);
+}
+
+void TStrings::LoadFromStream(TStream& stream) { SetTextStr(stream.ReadToEnd()); }
+
+void TStrings::SaveToStream(TStream& stream) const { stream.WriteString(GetTextStr()); }
+
+void TStrings::BeginUpdate() {
+  if (updateCount_ == 0) SetUpdateState(true);
+  ++updateCount_;
+}
+
+void TStrings::EndUpdate() {
+  if (updateCount_ > 0 && --updateCount_ == 0) SetUpdateState(false);
+}
+
+void TStrings::SetUpdateState(bool) {}
+
+bool TStrings::Equals(const TStrings& other) const {
+  int count = GetCount();
+  if (count != other.GetCount()) return false;
+  for (int i = 0; i < count; ++i)
+    if (Get(i) != other.Get(i)) return false;
+  return true;
+}
+
+void TStrings::Assign(TPersistent* source) {
+  if (source && source->Is<TStrings>()) {
+    auto* strings = static_cast<TStrings*>(source);
+    if (strings == this) return;
+    BeginUpdate();
+    try {
+      Clear();
+      nameValueSeparator_ = strings->nameValueSeparator_;
+      delimiter_ = strings->delimiter_;
+      quoteChar_ = strings->quoteChar_;
+      strictDelimiter_ = strings->strictDelimiter_;
+      lineBreak_ = strings->lineBreak_;
+      AddStrings(*strings);
+    } catch (...) {
+      EndUpdate();
+      throw;
+    }
+    EndUpdate();
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+void TStrings::DefineProperties(TFiler& filer) {
+  bool hasData = GetCount() > 0;
+  TPersistent* ancestor = filer.Ancestor();
+  if (ancestor && ancestor->Is<TStrings>()) hasData = !Equals(*static_cast<TStrings*>(ancestor));
+  filer.DefineProperty(
+      "Strings",
+      [this](TReader& reader) {
+        reader.ReadListBegin();
+        BeginUpdate();
+        try {
+          Clear();
+          while (!reader.EndOfList()) Add(reader.ReadString());
+          reader.ReadListEnd();
+        } catch (...) {
+          EndUpdate();
+          throw;
+        }
+        EndUpdate();
+      },
+      [this](TWriter& writer) {
+        writer.WriteListBegin();
+        for (int i = 0, n = GetCount(); i < n; ++i) writer.WriteString(Get(i));
+        writer.WriteListEnd();
+      },
+      hasData);
+}
+
+int TStrings::CompareStrings(const std::string& a, const std::string& b) const {
+  return AnsiCompareText(a, b);
+}
+
+// ------------------------------------------------------------ TStringList
+
+TStringList::~TStringList() {
+  // Change events are not told: the list is going.
+  OnChange = nullptr;
+  OnChanging = nullptr;
+  std::vector<Item> items;
+  items.swap(items_);
+  if (ownsObjects_)
+    for (auto it = items.rbegin(); it != items.rend(); ++it) FreeObject(it->object);
+}
+
+void TStringList::CheckIndex(int index) const {
+  if (index < 0 || index >= GetCount()) IndexError(index);
+}
+
+void TStringList::FreeObject(TObject* object) {
+  if (object && !object->IsDestroying()) delete object;
+}
+
+std::string TStringList::Get(int index) const {
+  CheckIndex(index);
+  return items_[index].text;
+}
+
+TObject* TStringList::GetObject(int index) const {
+  CheckIndex(index);
+  return items_[index].object;
+}
+
+void TStringList::Clear() {
+  if (items_.empty()) return;
+  Changing();
+  std::vector<Item> items;
+  items.swap(items_);
+  if (ownsObjects_)
+    for (auto it = items.rbegin(); it != items.rend(); ++it) FreeObject(it->object);
+  Changed();
+}
+
+void TStringList::Delete(int index) {
+  CheckIndex(index);
+  Changing();
+  TObject* object = items_[index].object;
+  items_.erase(items_.begin() + index);
+  // The list is whole again before the object's destructor runs.
+  if (ownsObjects_) FreeObject(object);
+  Changed();
+}
+
+void TStringList::Insert(int index, const std::string& s) {
+  if (sorted_) throw EStringListError(kSortedListError);
+  if (index < 0 || index > GetCount()) IndexError(index);
+  InsertItem(index, s, nullptr);
+}
+
+void TStringList::InsertItem(int index, const std::string& s, TObject* object) {
+  Changing();
+  items_.insert(items_.begin() + index, Item{s, object});
+  Changed();
+}
+
+void TStringList::Put(int index, const std::string& s) {
+  if (sorted_) throw EStringListError(kSortedListError);
+  CheckIndex(index);
+  Changing();
+  items_[index].text = s;
+  Changed();
+}
+
+void TStringList::PutObject(int index, TObject* object) {
+  CheckIndex(index);
+  Changing();
+  TObject* old = items_[index].object;
+  items_[index].object = object;
+  if (ownsObjects_ && old != object) FreeObject(old);
+  Changed();
+}
+
+int TStringList::AddObject(const std::string& s, TObject* object) {
+  int index;
+  if (!sorted_) {
+    index = GetCount();
+  } else if (Find(s, index)) {
+    if (duplicates_ == dupIgnore) return index;
+    if (duplicates_ == dupError) throw EStringListError("String list does not allow duplicates");
+  }
+  InsertItem(index, s, object);
+  return index;
+}
+
+void TStringList::Exchange(int index1, int index2) {
+  CheckIndex(index1);
+  CheckIndex(index2);
+  Changing();
+  std::swap(items_[index1], items_[index2]);
+  Changed();
+}
+
+void TStringList::Move(int currentIndex, int newIndex) {
+  if (currentIndex == newIndex) return;
+  if (sorted_) throw EStringListError(kSortedListError);
+  CheckIndex(currentIndex);
+  CheckIndex(newIndex);
+  Changing();
+  Item item = std::move(items_[currentIndex]);
+  items_.erase(items_.begin() + currentIndex);
+  items_.insert(items_.begin() + newIndex, std::move(item));
+  Changed();
+}
+
+int TStringList::IndexOf(const std::string& s) const {
+  if (!sorted_) return TStrings::IndexOf(s);
+  int index;
+  return Find(s, index) ? index : -1;
+}
+
+bool TStringList::Find(const std::string& s, int& index) const {
+  if (!sorted_) return false;
+  bool found = false;
+  int low = 0, high = GetCount() - 1;
+  while (low <= high) {
+    int middle = low + (high - low) / 2;
+    int c = CompareStrings(items_[middle].text, s);
+    if (c < 0) {
+      low = middle + 1;
+    } else {
+      high = middle - 1;
+      if (c == 0) {
+        found = true;
+        // With duplicates accepted, the first of the equal texts.
+        if (duplicates_ != dupAccept) low = middle;
+      }
+    }
+  }
+  index = low;
+  return found;
+}
+
+void TStringList::Sort() {
+  CustomSort([](TStringList& list, int a, int b) {
+    return list.CompareStrings(list.items_[a].text, list.items_[b].text);
+  });
+}
+
+void TStringList::CustomSort(const TStringListSortCompare& compare) {
+  if (sorted_ || GetCount() < 2) return;
+  Changing();
+  detail::QuickSort(
+      0, GetCount() - 1, [&](int a, int b) { return compare(*this, a, b); },
+      [&](int a, int b) { std::swap(items_[a], items_[b]); });
+  Changed();
+}
+
+void TStringList::SetSorted(bool sorted) {
+  if (sorted == sorted_) return;
+  if (sorted) Sort();
+  sorted_ = sorted;
+}
+
+void TStringList::SetCaseSensitive(bool caseSensitive) {
+  if (caseSensitive == caseSensitive_) return;
+  caseSensitive_ = caseSensitive;
+  if (sorted_) {
+    sorted_ = false;
+    Sort();
+    sorted_ = true;
+  }
+}
+
+int TStringList::CompareStrings(const std::string& a, const std::string& b) const {
+  return caseSensitive_ ? AnsiCompareStr(a, b) : AnsiCompareText(a, b);
+}
+
+void TStringList::SetUpdateState(bool updating) {
+  if (updating)
+    Changing();
+  else
+    Changed();
+}
+
+void TStringList::Changing() {
+  if (UpdateCount() == 0 && OnChanging) OnChanging(this);
+}
+
+void TStringList::Changed() {
+  if (UpdateCount() == 0 && OnChange) OnChange(this);
+}
+
+}  // namespace qel

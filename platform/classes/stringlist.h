@@ -1,0 +1,223 @@
+// TStrings, the library's abstract list of texts with an object beside each
+// one, and TStringList, the list that keeps them itself: sorted or not, with
+// duplicates ignored, accepted or refused, and texts compared with or without
+// regard to case (Cyrillic letters included).
+//
+// In form text a string list property is written as
+//   Lines.Strings = (
+//     'first'
+//     'second')
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/classes/events.h"
+#include "platform/classes/persistent.h"
+#include "platform/rtl/exceptions.h"
+
+namespace qel {
+
+class TStream;
+
+QEL_DECLARE_EXCEPTION(EStringListError, Exception);
+
+class TStrings : public TPersistent {
+  QEL_CLASS(TStrings, TPersistent)
+
+public:
+  TStrings() = default;
+
+  // ---- What a concrete list provides
+  virtual std::string Get(int index) const = 0;
+  virtual int GetCount() const = 0;
+  virtual void Clear() = 0;
+  virtual void Delete(int index) = 0;
+  virtual void Insert(int index, const std::string& s) = 0;
+  // Replacing a text keeps the object beside it.
+  virtual void Put(int index, const std::string& s);
+  virtual TObject* GetObject(int index) const;
+  virtual void PutObject(int index, TObject* object);
+
+  // ---- Texts and objects
+  int Count() const { return GetCount(); }
+  std::string Strings(int index) const { return Get(index); }
+  std::string operator[](int index) const { return Get(index); }
+  void SetStrings(int index, const std::string& s) { Put(index, s); }
+  TObject* Objects(int index) const { return GetObject(index); }
+  void SetObjects(int index, TObject* object) { PutObject(index, object); }
+
+  virtual int Add(const std::string& s);
+  virtual int AddObject(const std::string& s, TObject* object);
+  void Append(const std::string& s) { Add(s); }
+  virtual void AddStrings(const TStrings& strings);
+  void InsertObject(int index, const std::string& s, TObject* object);
+  virtual void Exchange(int index1, int index2);
+  virtual void Move(int currentIndex, int newIndex);
+
+  // -1 when absent. Texts compare as the list compares them (CompareStrings).
+  virtual int IndexOf(const std::string& s) const;
+  virtual int IndexOfName(const std::string& name) const;
+  virtual int IndexOfObject(TObject* object) const;
+
+  // ---- Name=value lines
+  char NameValueSeparator() const { return nameValueSeparator_; }
+  void SetNameValueSeparator(char separator) { nameValueSeparator_ = separator; }
+  // The part before the separator; empty for a line without one.
+  std::string Names(int index) const;
+  // The part after the separator of the line of that name; empty when none.
+  std::string Values(const std::string& name) const;
+  // Replaces the line of that name, or adds one.
+  void SetValues(const std::string& name, const std::string& value);
+  // The part after the separator (the whole line when it has none).
+  std::string ValueFromIndex(int index) const;
+  // Names(index) + separator + value; an empty value deletes the line.
+  void SetValueFromIndex(int index, const std::string& value);
+
+  // ---- The list as one text
+  // Each line followed by LineBreak ("\n" unless set).
+  std::string Text() const { return GetTextStr(); }
+  // Lines end at CR, LF or CR LF; a break at the end makes no empty line.
+  void SetText(const std::string& text) { SetTextStr(text); }
+  const std::string& LineBreak() const { return lineBreak_; }
+  void SetLineBreak(const std::string& lineBreak) { lineBreak_ = lineBreak; }
+  // Delimited with ',' and '"' whatever Delimiter and QuoteChar are.
+  std::string CommaText() const;
+  void SetCommaText(const std::string& text);
+  // Texts holding blanks, control characters, the delimiter or the quote are
+  // quoted (only the delimiter and the quote with StrictDelimiter). Reading
+  // splits at delimiters and, without StrictDelimiter, at blanks too.
+  std::string DelimitedText() const;
+  void SetDelimitedText(const std::string& text);
+  char Delimiter() const { return delimiter_; }
+  void SetDelimiter(char delimiter) { delimiter_ = delimiter; }
+  char QuoteChar() const { return quoteChar_; }
+  void SetQuoteChar(char quoteChar) { quoteChar_ = quoteChar; }
+  bool StrictDelimiter() const { return strictDelimiter_; }
+  void SetStrictDelimiter(bool strict) { strictDelimiter_ = strict; }
+
+  // ---- Files and streams (the bytes as they are; windows-1251 texts)
+  virtual void LoadFromFile(const std::string& fileName);
+  virtual void SaveToFile(const std::string& fileName) const;
+  // From the stream's position to its end.
+  virtual void LoadFromStream(TStream& stream);
+  virtual void SaveToStream(TStream& stream) const;
+
+  // ---- Updates: change events fire once around a batch of changes.
+  void BeginUpdate();
+  void EndUpdate();
+  int UpdateCount() const { return updateCount_; }
+
+  // Same count and the same texts in order (compared byte for byte).
+  virtual bool Equals(const TStrings& other) const;
+  // From another string list: its texts and objects.
+  void Assign(TPersistent* source) override;
+  void DefineProperties(TFiler& filer) override;
+
+  // Without regard to case (the Cyrillic-aware order) unless a list says
+  // otherwise; <0, 0 or >0.
+  virtual int CompareStrings(const std::string& a, const std::string& b) const;
+
+protected:
+  virtual std::string GetTextStr() const;
+  virtual void SetTextStr(const std::string& text);
+  // Called with true by the first BeginUpdate and false by the last EndUpdate.
+  virtual void SetUpdateState(bool updating);
+  [[noreturn]] void IndexError(int index) const;
+
+private:
+  std::string DelimitedTextWith(char delimiter, char quote, bool strict) const;
+  void SetDelimitedTextWith(const std::string& text, char delimiter, char quote, bool strict);
+
+  char nameValueSeparator_ = '=';
+  char delimiter_ = ',';
+  char quoteChar_ = '"';
+  bool strictDelimiter_ = false;
+  std::string lineBreak_ = "\n";
+  int updateCount_ = 0;
+};
+
+QEL_ENUM(TDuplicates, dupIgnore, dupAccept, dupError)
+
+class TStringList;
+// Compares the items at two positions of the list; <0, 0 or >0.
+using TStringListSortCompare = std::function<int(TStringList& list, int index1, int index2)>;
+
+class TStringList : public TStrings {
+  QEL_CLASS(TStringList, TStrings)
+
+public:
+  TStringList() = default;
+  explicit TStringList(bool ownsObjects) : ownsObjects_(ownsObjects) {}
+  // Frees the objects when the list owns them.
+  ~TStringList() override;
+
+  std::string Get(int index) const override;
+  int GetCount() const override { return static_cast<int>(items_.size()); }
+  void Clear() override;
+  void Delete(int index) override;
+  // EStringListError "Operation not allowed on sorted list" when sorted.
+  void Insert(int index, const std::string& s) override;
+  void Put(int index, const std::string& s) override;
+  TObject* GetObject(int index) const override;
+  // An owned object replaced by another one is freed.
+  void PutObject(int index, TObject* object) override;
+
+  // In a sorted list: dupIgnore answers the position of the equal text and
+  // adds nothing, dupError raises EStringListError "String list does not
+  // allow duplicates", dupAccept (and any other setting) adds it before the
+  // equal texts.
+  int AddObject(const std::string& s, TObject* object) override;
+  void Exchange(int index1, int index2) override;
+  // Moves the text with its object; not in a sorted list.
+  void Move(int currentIndex, int newIndex) override;
+  int IndexOf(const std::string& s) const override;
+
+  // Binary search of a sorted list: the position found, or where the text
+  // would go. A list that is not sorted answers false and leaves Index alone.
+  virtual bool Find(const std::string& s, int& index) const;
+  virtual void Sort();
+  virtual void CustomSort(const TStringListSortCompare& compare);
+
+  bool Sorted() const { return sorted_; }
+  // Sorting the list when it becomes sorted.
+  void SetSorted(bool sorted);
+  TDuplicates Duplicates() const { return duplicates_; }
+  void SetDuplicates(TDuplicates duplicates) { duplicates_ = duplicates; }
+  bool CaseSensitive() const { return caseSensitive_; }
+  // A sorted list is sorted again in the new order.
+  void SetCaseSensitive(bool caseSensitive);
+  // The list frees its objects when they are deleted, replaced or cleared.
+  bool OwnsObjects() const { return ownsObjects_; }
+  void SetOwnsObjects(bool ownsObjects) { ownsObjects_ = ownsObjects; }
+
+  int CompareStrings(const std::string& a, const std::string& b) const override;
+
+  // Before and after every change outside BeginUpdate .. EndUpdate, and once
+  // around such a batch.
+  TNotifyEvent OnChange;
+  TNotifyEvent OnChanging;
+
+protected:
+  void SetUpdateState(bool updating) override;
+  virtual void Changed();
+  virtual void Changing();
+  virtual void InsertItem(int index, const std::string& s, TObject* object);
+
+private:
+  struct Item {
+    std::string text;
+    TObject* object = nullptr;
+  };
+  void CheckIndex(int index) const;
+  void FreeObject(TObject* object);
+
+  std::vector<Item> items_;
+  TDuplicates duplicates_ = dupIgnore;
+  bool sorted_ = false;
+  bool caseSensitive_ = false;
+  bool ownsObjects_ = false;
+};
+
+}  // namespace qel
