@@ -367,11 +367,10 @@ std::string CurrencyText(FixedPart part, const TFormatSettings& fs) {
   return ApplyCurrencyFormat(text, negative, fs);
 }
 
-// A text that stands in place of the fixed-point digits for NaN and infinity.
-FixedPart SpecialFixed(const char* special) { return FixedPart{special, false}; }
-
+// NaN and the infinities stand in place of the digits, and the number and
+// currency formats treat their names as digits ("+,Inf").
 FixedPart FixedFloat(double value, int decimals, bool minusOnZero, const TFormatSettings& fs) {
-  if (const char* special = SpecialText(value)) return SpecialFixed(special);
+  if (const char* special = SpecialText(value)) return FixedPart{special, false};
   if (decimals < 0) return FixedPart{ShortExponentText(DigitsForPrecision(value, 2), fs), true};
   return FixedText(DigitsForDecimals(value, decimals), decimals, minusOnZero, fs);
 }
@@ -502,7 +501,7 @@ class SectionWriter {
 public:
   SectionWriter(const Section& s, const TFormatSettings& fs) : s_(s), fs_(fs) {}
 
-  std::string Write(std::string integerDigits, bool zeroPadAllIntegers,
+  std::string Write(const std::string& integerDigits, bool zeroPadAllIntegers,
                     const std::string& fraction, const std::string& exponent, bool minus) {
     std::string out;
     out.reserve(integerDigits.size() * 2 + fraction.size() + 16);
