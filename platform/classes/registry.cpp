@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/classes/rtti.h"
+#include "platform/classes/stringlist.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/process.h"
@@ -493,6 +494,22 @@ std::vector<std::string> TRegistry::GetKeyNames() {
   if (node)
     for (const auto& child : node->children) names.push_back(child->name);
   return names;
+}
+
+void TRegistry::GetValueNames(TStrings& strings) {
+  std::vector<std::string> names = GetValueNames();
+  strings.BeginUpdate();
+  strings.Clear();
+  for (const auto& name : names) strings.Add(name);
+  strings.EndUpdate();
+}
+
+void TRegistry::GetKeyNames(TStrings& strings) {
+  std::vector<std::string> names = GetKeyNames();
+  strings.BeginUpdate();
+  strings.Clear();
+  for (const auto& name : names) strings.Add(name);
+  strings.EndUpdate();
 }
 
 }  // namespace qel

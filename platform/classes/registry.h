@@ -14,6 +14,8 @@
 
 namespace qel {
 
+class TStrings;
+
 QEL_DECLARE_EXCEPTION(ERegistryException, Exception);
 
 using HKEY = std::uint32_t;
@@ -74,6 +76,9 @@ public:
   // Names in the order they were created.
   std::vector<std::string> GetValueNames();
   std::vector<std::string> GetKeyNames();
+  // The same into a string list (cleared first).
+  void GetValueNames(TStrings& strings);
+  void GetKeyNames(TStrings& strings);
 
 private:
   using Path = std::vector<std::string>;

@@ -247,9 +247,10 @@ void TStrings::SetDelimitedTextWith(const std::string& text, char delimiter, cha
       Add(item);
       skipBlanks();
       if (i < n && text[i] == delimiter) {
-        if (i + 1 == n) Add(std::string());
         ++i;
         skipBlanks();
+        // A delimiter at the end leaves an empty text after it.
+        if (i == n) Add(std::string());
       }
     }
   } catch (...) {

@@ -164,6 +164,7 @@ public:
   // An owned object replaced by another one is freed.
   void PutObject(int index, TObject* object) override;
 
+  int Add(const std::string& s) override { return AddObject(s, nullptr); }
   // In a sorted list: dupIgnore answers the position of the equal text and
   // adds nothing, dupError raises EStringListError "String list does not
   // allow duplicates", dupAccept (and any other setting) adds it before the

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/classes/stringlist.h"
 #include "platform/rtl/process.h"
 
 namespace qel {
@@ -51,6 +52,10 @@ TEST_F(Registry, KeysOpenRelativeOrFromTheRootAndAreCreatedOnRequest) {
   EXPECT_TRUE(r.KeyExists("DIALOGS"));
   EXPECT_TRUE(r.HasSubKeys());
   EXPECT_EQ(r.GetKeyNames(), std::vector<std::string>{"Dialogs"});
+  TStringList names;
+  names.Add("stale");
+  r.GetKeyNames(names);
+  EXPECT_EQ(names.CommaText(), "Dialogs");
   r.CloseKey();
   EXPECT_EQ(r.CurrentPath(), "");
   EXPECT_TRUE(r.KeyExists("Software\\QEL\\Dialogs\\Report"));

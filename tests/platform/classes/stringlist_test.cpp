@@ -1,0 +1,189 @@
+#include "platform/classes/stringlist.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/classes/rtti.h"
+#include "platform/classes/streams.h"
+
+namespace qel {
+namespace {
+
+// An object that counts how many of its kind are alive.
+class TCounted : public TObject {
+  QEL_CLASS(TCounted, TObject)
+
+public:
+  static int alive;
+  TCounted() { ++alive; }
+  ~TCounted() override { --alive; }
+};
+int TCounted::alive = 0;
+QEL_RTTI(TCounted) {}
+
+// Records the change events of a list.
+class ChangeLog : public TObject {
+  QEL_CLASS(ChangeLog, TObject)
+
+public:
+  std::string log;
+  void Changing(TObject*) { log += "<"; }
+  void Changed(TObject*) { log += ">"; }
+};
+QEL_RTTI(ChangeLog) {}
+
+TEST(StringList, ChangeEventsSurroundEachChangeOrOneBatch) {
+  ChangeLog events;
+  TStringList list;
+  list.OnChanging = EventOf<&ChangeLog::Changing>(&events);
+  list.OnChange = EventOf<&ChangeLog::Changed>(&events);
+  list.Add("a");
+  list.SetStrings(0, "b");
+  list.Delete(0);
+  EXPECT_EQ(events.log, "<><><>");
+  events.log.clear();
+  list.BeginUpdate();
+  list.Add("x");
+  list.BeginUpdate();
+  list.SetText("1\n2\n3\n");
+  list.EndUpdate();
+  EXPECT_EQ(events.log, "<");
+  list.EndUpdate();
+  EXPECT_EQ(events.log, "<>");
+  EXPECT_EQ(list.Count(), 3);
+  events.log.clear();
+  list.Clear();
+  list.Clear();  // an empty list does not change
+  EXPECT_EQ(events.log, "<>");
+}
+
+TEST(StringList, OwnedObjectsGoWithTheirLines) {
+  ASSERT_EQ(TCounted::alive, 0);
+  {
+    TStringList list(true);
+    auto* kept = new TCounted();
+    list.AddObject("a", kept);
+    list.AddObject("b", new TCounted());
+    list.AddObject("c", new TCounted());
+    list.AddObject("d", new TCounted());
+    EXPECT_EQ(TCounted::alive, 4);
+    list.SetObjects(0, kept);  // the same object again: not freed
+    EXPECT_EQ(TCounted::alive, 4);
+    list.SetObjects(0, new TCounted());  // the old one goes
+    EXPECT_EQ(TCounted::alive, 4);
+    list.Delete(1);
+    EXPECT_EQ(TCounted::alive, 3);
+    list.Move(0, 1);  // moving keeps the object
+    list.Exchange(0, 1);
+    EXPECT_EQ(TCounted::alive, 3);
+    list.SetStrings(0, "renamed");  // so does a new text
+    EXPECT_EQ(TCounted::alive, 3);
+    list.Clear();
+    EXPECT_EQ(TCounted::alive, 0);
+    list.AddObject("e", new TCounted());
+  }
+  EXPECT_EQ(TCounted::alive, 0);
+
+  TStringList notOwning;
+  TCounted object;
+  notOwning.AddObject("x", &object);
+  notOwning.Clear();
+  EXPECT_EQ(TCounted::alive, 1);
+}
+
+TEST(StringList, FindNeedsASortedList) {
+  TStringList list;
+  list.Add("b");
+  list.Add("a");
+  int index = 42;
+  EXPECT_FALSE(list.Find("a", index));
+  EXPECT_EQ(index, 42);
+  list.SetSorted(true);
+  EXPECT_TRUE(list.Find("A", index));
+  EXPECT_EQ(index, 0);
+  EXPECT_FALSE(list.Find("ab", index));
+  EXPECT_EQ(index, 1);
+}
+
+TEST(StringList, DuplicatesOutsideTheKnownSettingsAreAccepted) {
+  TStringList list;
+  list.SetSorted(true);
+  list.SetDuplicates(static_cast<TDuplicates>(7));
+  list.Add("a");
+  EXPECT_EQ(list.Add("a"), 0);
+  EXPECT_EQ(list.Count(), 2);
+  list.SetDuplicates(dupError);
+  try {
+    list.Add("A");
+    FAIL();
+  } catch (const EStringListError& e) {
+    EXPECT_EQ(e.Message(), "String list does not allow duplicates");
+  }
+}
+
+TEST(StringList, CustomSortAndCaseOrder) {
+  TStringList list;
+  list.SetCommaText("bb,a,ccc,Ё,е,Ж");
+  list.CustomSort([](TStringList& l, int a, int b) {
+    return static_cast<int>(l[a].size()) - static_cast<int>(l[b].size());
+  });
+  EXPECT_EQ(list[list.Count() - 1], "ccc");
+  list.Sort();
+  EXPECT_EQ(list.CommaText(), "a,bb,ccc,е,Ё,Ж");
+  list.SetSorted(true);
+  EXPECT_EQ(list.IndexOf("ё"), 4);
+  EXPECT_EQ(list.IndexOf("ж"), 5);
+  list.SetCaseSensitive(true);
+  EXPECT_EQ(list.IndexOf("ж"), -1);
+}
+
+TEST(StringList, AssignEqualsAndAddStrings) {
+  TStringList a, b;
+  a.SetDelimiter(';');
+  a.SetText("x\ny\n");
+  a.SetObjects(1, &a);
+  b.Assign(&a);
+  EXPECT_TRUE(b.Equals(a));
+  EXPECT_EQ(b.Objects(1), &a);
+  EXPECT_EQ(b.Delimiter(), ';');
+  b.SetStrings(0, "X");
+  EXPECT_FALSE(b.Equals(a));
+  b.AddStrings(b);  // itself, once
+  EXPECT_EQ(b.Text(), "X\ny\nX\ny\n");
+  try {
+    b.Assign(nullptr);
+    FAIL();
+  } catch (const EConvertError& e) {
+    EXPECT_EQ(e.Message(), "Cannot assign a nil to a TStringList");
+  }
+}
+
+TEST(StringList, FilesAndStreams) {
+  std::string path = "/tmp/qel-strings-" + std::to_string(getpid());
+  TStringList list;
+  list.SetText("один\r\nдва\n");
+  list.SaveToFile(path);
+  TMemoryStream file;
+  file.LoadFromFile(path);
+  EXPECT_EQ(file.Bytes(), "один\nдва\n");
+  TStringList back;
+  back.LoadFromFile(path);
+  EXPECT_TRUE(back.Equals(list));
+  std::remove(path.c_str());
+  EXPECT_THROW(back.LoadFromFile(path), EFOpenError);
+  EXPECT_EQ(back.Count(), 2);  // a failed load changes nothing
+
+  TStringStream stream("skip\nthis\nand that");
+  stream.SetPosition(5);
+  back.LoadFromStream(stream);
+  EXPECT_EQ(back.CommaText(), "this,\"and that\"");
+  back.SetLineBreak("\r\n");
+  EXPECT_EQ(back.Text(), "this\r\nand that\r\n");
+}
+
+}  // namespace
+}  // namespace qel
