@@ -1,0 +1,225 @@
+#include "platform/db/records.h"
+
+#include <algorithm>
+
+namespace qel {
+
+// ---- TRecordLayout -------------------------------------------------------------------
+
+namespace {
+
+std::size_t FixedWidth(TSlotKind kind) noexcept {
+  switch (kind) {
+    case TSlotKind::Boolean: return 1;
+    case TSlotKind::Int16:
+    case TSlotKind::Word: return 2;
+    case TSlotKind::Int32:
+    case TSlotKind::Bytes: return 4;  // the length word
+    case TSlotKind::Int64:
+    case TSlotKind::Double:
+    case TSlotKind::Currency: return 8;
+  }
+  return 8;
+}
+
+}  // namespace
+
+int TRecordLayout::Add(TSlotKind kind) {
+  slots_.push_back(Slot{kind, 0, -1});
+  Relayout();
+  return SlotCount() - 1;
+}
+
+void TRecordLayout::Clear() {
+  slots_.clear();
+  Relayout();
+}
+
+// The null bits move whenever a slot is added, so offsets are recomputed
+// from scratch; layouts are built once per open.
+void TRecordLayout::Relayout() {
+  nullBytes_ = (slots_.size() + 7) / 8;
+  std::size_t offset = nullBytes_;
+  varOffsets_.clear();
+  for (Slot& slot : slots_) {
+    slot.offset = static_cast<std::uint32_t>(offset);
+    if (slot.kind == TSlotKind::Bytes) {
+      slot.varIndex = static_cast<std::int32_t>(varOffsets_.size());
+      varOffsets_.push_back(slot.offset);
+    } else {
+      slot.varIndex = -1;
+    }
+    offset += FixedWidth(slot.kind);
+  }
+  fixedSize_ = offset;
+}
+
+void TRecordLayout::InitRecord(std::string& record) const {
+  record.assign(fixedSize_, '\0');
+  std::memset(record.data(), 0xFF, nullBytes_);
+}
+
+std::uint32_t TRecordLayout::VarLength(const char* record, int varIndex) const noexcept {
+  std::uint32_t length;
+  std::memcpy(&length, record + varOffsets_[varIndex], sizeof length);
+  return length;
+}
+
+std::size_t TRecordLayout::TailOffset(const char* record, int varIndex) const noexcept {
+  std::size_t offset = fixedSize_;
+  for (int i = 0; i < varIndex; ++i) offset += VarLength(record, i);
+  return offset;
+}
+
+std::size_t TRecordLayout::RecordSize(const char* record) const noexcept {
+  return TailOffset(record, static_cast<int>(varOffsets_.size()));
+}
+
+std::string_view TRecordLayout::ReadBytes(std::string_view record, int slot) const noexcept {
+  const int varIndex = slots_[slot].varIndex;
+  return record.substr(TailOffset(record.data(), varIndex), VarLength(record.data(), varIndex));
+}
+
+void TRecordLayout::WriteBytes(std::string& record, int slot, std::string_view bytes) const {
+  const int varIndex = slots_[slot].varIndex;
+  const std::size_t offset = TailOffset(record.data(), varIndex);
+  const std::uint32_t oldLength = VarLength(record.data(), varIndex);
+  record.replace(offset, oldLength, bytes.data(), bytes.size());
+  const auto length = static_cast<std::uint32_t>(bytes.size());
+  std::memcpy(record.data() + varOffsets_[varIndex], &length, sizeof length);
+  ClearNullBit(record, slot);
+}
+
+void TRecordLayout::SetNull(std::string& record, int slot) const {
+  if (slots_[slot].kind == TSlotKind::Bytes) WriteBytes(record, slot, std::string_view());
+  record[slot >> 3] =
+      static_cast<char>(static_cast<unsigned char>(record[slot >> 3]) | (1u << (slot & 7)));
+}
+
+// ---- TRecordStore ---------------------------------------------------------------------
+
+namespace {
+constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+}
+
+char* TRecordStore::Allocate(std::size_t size) {
+  if (chunks_.empty() || chunks_.back().size - chunks_.back().used < size) {
+    Chunk chunk;
+    chunk.size = std::max(kChunkSize, size);
+    chunk.memory = std::make_unique<char[]>(chunk.size);
+    chunks_.push_back(std::move(chunk));
+  }
+  Chunk& chunk = chunks_.back();
+  char* block = chunk.memory.get() + chunk.used;
+  chunk.used += size;
+  liveBytes_ += size;
+  return block;
+}
+
+TRecordStore::RecordId TRecordStore::Append(std::string_view record) {
+  return Insert(Count(), record);
+}
+
+TRecordStore::RecordId TRecordStore::Insert(int index, std::string_view record) {
+  char* block = Allocate(record.size());
+  std::memcpy(block, record.data(), record.size());
+  const auto id = static_cast<RecordId>(blocks_.size());
+  blocks_.push_back(block);
+  order_.insert(order_.begin() + index, id);
+  if (tracking_) {
+    pos_.push_back(static_cast<std::uint32_t>(index));
+    if (static_cast<std::size_t>(index) == validUpTo_ && index == Count() - 1) {
+      ++validUpTo_;
+    } else {
+      OrderChangedAt(index);
+    }
+  }
+  return id;
+}
+
+void TRecordStore::Replace(RecordId id, std::string_view record) {
+  char* block = blocks_[id];
+  const std::size_t oldSize = layout_->RecordSize(block);
+  if (record.size() <= oldSize) {
+    std::memcpy(block, record.data(), record.size());
+    liveBytes_ -= oldSize - record.size();
+    wasteBytes_ += oldSize - record.size();
+  } else {
+    block = Allocate(record.size());
+    std::memcpy(block, record.data(), record.size());
+    blocks_[id] = block;
+    liveBytes_ -= oldSize;
+    wasteBytes_ += oldSize;
+  }
+  CompactIfWasteful();
+}
+
+void TRecordStore::Delete(int index) {
+  const RecordId id = order_[index];
+  const std::size_t size = layout_->RecordSize(blocks_[id]);
+  liveBytes_ -= size;
+  wasteBytes_ += size;
+  blocks_[id] = nullptr;
+  order_.erase(order_.begin() + index);
+  OrderChangedAt(index);
+  CompactIfWasteful();
+}
+
+void TRecordStore::Clear() {
+  order_.clear();
+  order_.shrink_to_fit();
+  blocks_.clear();
+  blocks_.shrink_to_fit();
+  pos_.clear();
+  pos_.shrink_to_fit();
+  chunks_.clear();
+  validUpTo_ = 0;
+  tracking_ = false;
+  liveBytes_ = 0;
+  wasteBytes_ = 0;
+}
+
+void TRecordStore::OrderChangedAt(int index) noexcept {
+  validUpTo_ = std::min(validUpTo_, static_cast<std::size_t>(index));
+}
+
+int TRecordStore::IndexOf(RecordId id) {
+  if (!Contains(id)) return -1;
+  if (!tracking_) {
+    tracking_ = true;
+    pos_.assign(blocks_.size(), 0);
+    validUpTo_ = 0;
+  }
+  std::uint32_t position = pos_[id];
+  if (position < validUpTo_ && order_[position] == id) return static_cast<int>(position);
+  for (std::size_t i = validUpTo_; i < order_.size(); ++i)
+    pos_[order_[i]] = static_cast<std::uint32_t>(i);
+  validUpTo_ = order_.size();
+  return static_cast<int>(pos_[id]);
+}
+
+// Moves every live record into fresh chunks when the space left by deleted
+// and moved rows outweighs the rows themselves.
+void TRecordStore::CompactIfWasteful() {
+  if (wasteBytes_ < kChunkSize || wasteBytes_ < liveBytes_) return;
+  std::vector<Chunk> old = std::move(chunks_);
+  chunks_.clear();
+  liveBytes_ = 0;
+  wasteBytes_ = 0;
+  for (char*& block : blocks_) {
+    if (!block) continue;
+    const std::size_t size = layout_->RecordSize(block);
+    char* moved = Allocate(size);
+    std::memcpy(moved, block, size);
+    block = moved;
+  }
+}
+
+std::size_t TRecordStore::MemoryUsed() const noexcept {
+  std::size_t bytes = order_.capacity() * sizeof(RecordId) + blocks_.capacity() * sizeof(char*) +
+                      pos_.capacity() * sizeof(std::uint32_t);
+  for (const Chunk& chunk : chunks_) bytes += chunk.size;
+  return bytes;
+}
+
+}  // namespace qel
