@@ -40,6 +40,11 @@ QEL_RTTI(TDataSet) {
 
 namespace {
 
+// A data set keeps at least this many records buffered whatever its links
+// show, as the library does: a repositioned record lands mid-window, and a
+// link of one record still scrolls within buffers already read.
+constexpr int kMinBufferCount = 10;
+
 bool IsWriteState(TDataSetState state) noexcept {
   return state == dsEdit || state == dsInsert || state == dsSetKey || state == dsCalcFields ||
          state == dsFilter || state == dsNewValue || state == dsInternalCalc;
@@ -447,7 +452,7 @@ void TDataSet::SetBufListSize(int count) {
 
 void TDataSet::UpdateBufferCount() {
   if (!IsCursorOpen()) return;
-  int wanted = 1;
+  int wanted = kMinBufferCount;
   for (TDataSource* source : dataSources_)
     for (TDataLink* link : source->DataLinks()) wanted = std::max(wanted, link->BufferCount());
   if (wanted == bufferCount_) return;
@@ -724,7 +729,7 @@ void TDataSet::Resync(TResyncMode mode) {
     return;
   }
   GetCalcFields(target);
-  int count = mode.Contains(rmCenter) ? (bufferCount_ - 1) / 2 : activeRecord_;
+  int count = mode.Contains(rmCenter) ? bufferCount_ / 2 : activeRecord_;
   MoveBuffer(recordCount_ > 0 ? recordCount_ - 1 : 0, 0);
   ActivateBuffers();
   currentRecord_ = 0;
@@ -828,6 +833,8 @@ void TDataSet::Insert() {
   } else {
     SetBookmarkData(buffer, current);
   }
+  eof_ = recordCount_ == 0;
+  bof_ = false;
   if (recordCount_ < bufferCount_) ++recordCount_;
   InternalInsert();
   EndInsertAppend();
@@ -1079,6 +1086,12 @@ Variant TDataSet::Lookup(const std::string& keyFields, const Variant& keyValues,
   GetFieldList(fields, keyFields);
   std::vector<Variant> values;
   SplitKeyValues(fields, keyValues, values);
+  // The controls hear one change when the search ends, as the library's do.
+  DisableControls();
+  struct Enable {
+    TDataSet* dataSet;
+    ~Enable() noexcept(false) { dataSet->EnableControls(); }
+  } enable{this};
   TBookmark found;
   if (!LocateRecord(fields, values, {}, found)) return Variant::Null();
   // The found record is read into a scratch buffer, so the position stays.
@@ -1112,26 +1125,41 @@ void TDataSet::CompileFilter() {
   filterExpr_ = std::make_unique<TFilterExpression>(filterText_, this, filterOptions_);
 }
 
+// A changed filter keeps the current record when it still passes, else the
+// next one that does (else the prior one), as the library re-reads; no
+// scroll events.
+void TDataSet::ReadAgainFiltered() {
+  CompileFilter();
+  FilterChanged();
+  if (recordCount_ == 0) {
+    ClearBuffers();
+    InternalFirst();
+    GetNextRecords();
+    DataEvent(deDataSetChange, 0);
+    return;
+  }
+  UpdateCursorPos();
+  Resync({});
+}
+
 void TDataSet::SetFilter(const std::string& text) {
   if (text == filterText_) return;
   filterText_ = text;
   if (!Active()) return;
   CheckBrowseMode();
-  CompileFilter();
-  FilterChanged();
-  if (filtered_) First();
+  if (filtered_) {
+    ReadAgainFiltered();
+  } else {
+    CompileFilter();
+  }
 }
 
 void TDataSet::SetFiltered(bool value) {
   if (value == filtered_) return;
-  if (!Active()) {
-    filtered_ = value;
-    return;
-  }
-  CheckBrowseMode();
   filtered_ = value;
-  FilterChanged();
-  First();
+  if (!Active()) return;
+  CheckBrowseMode();
+  ReadAgainFiltered();
 }
 
 void TDataSet::SetFilterOptions(TFilterOptions options) {
@@ -1139,9 +1167,11 @@ void TDataSet::SetFilterOptions(TFilterOptions options) {
   filterOptions_ = options;
   if (!Active()) return;
   CheckBrowseMode();
-  CompileFilter();
-  FilterChanged();
-  if (filtered_) First();
+  if (filtered_) {
+    ReadAgainFiltered();
+  } else {
+    CompileFilter();
+  }
 }
 
 bool TDataSet::RecordPassesFilter(TRecordBuffer& buffer) {

@@ -330,6 +330,7 @@ private:
   void SplitKeyValues(const std::vector<TField*>& fields, const Variant& keyValues,
                       std::vector<Variant>& values) const;
   void CompileFilter();
+  void ReadAgainFiltered();
 
   std::unique_ptr<TFields> fields_;
   std::unique_ptr<TFieldDefs> fieldDefs_;

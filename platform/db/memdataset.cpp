@@ -286,7 +286,7 @@ int TCustomMemDataSet::GetRecordCount() const {
 }
 
 int TCustomMemDataSet::GetRecNo() const {
-  if (!Active() || WindowRecordCount() == 0) return 0;
+  if (!Active() || WindowRecordCount() == 0 || State() == dsInsert) return 0;
   const TRecordBuffer& buffer = *ActiveBuffer();
   if (buffer.flag == bfEOF) return 0;
   const int position = PositionOf(buffer);
@@ -303,17 +303,17 @@ void TCustomMemDataSet::InternalSetRecNo(int value) {
   FetchAll();
   int position;
   if (!Filtering() && !HasRange()) {
-    position = std::clamp(value, 1, std::max(1, store_.Count())) - 1;
+    if (value < 1 || value > store_.Count()) DatabaseError(dbmsg::NoSuchRecord, this);
+    position = value - 1;
   } else {
     if (!visibleValid_) BuildVisible();
-    if (visible_.empty()) return;
-    position = visible_[static_cast<std::size_t>(
-        std::clamp(value, 1, static_cast<int>(visible_.size())) - 1)];
+    if (value < 1 || value > static_cast<int>(visible_.size()))
+      DatabaseError(dbmsg::NoSuchRecord, this);
+    position = visible_[static_cast<std::size_t>(value - 1)];
   }
-  if (position >= store_.Count()) return;
   DoBeforeScroll();
   cursor_ = position;
-  Resync({rmCenter});
+  Resync({rmExact, rmCenter});
   DoAfterScroll();
 }
 
