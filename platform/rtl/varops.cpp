@@ -234,7 +234,8 @@ int CompareValues(const Variant& a, const Variant& b, const char* symbol) {
   Kind ka = KindOf(a.VarType()), kb = KindOf(b.VarType());
   if (ka == Kind::Bad || kb == Kind::Bad) RaiseInvalidOp(a, b, symbol);
   const auto order = [](auto x, auto y) { return (x > y) - (x < y); };
-  switch (ComparisonDomain(ka, kb)) {
+  const Domain domain = ComparisonDomain(ka, kb);
+  switch (domain) {
     case Domain::Int:
     case Domain::Int64: return order(a.AsInt64(), b.AsInt64());
     case Domain::Cur: return order(a.AsCurrency().Raw, b.AsCurrency().Raw);
@@ -250,8 +251,8 @@ int CompareValues(const Variant& a, const Variant& b, const char* symbol) {
     }
     case Domain::Date:
     case Domain::Float: {
-      double x = ComparisonDomain(ka, kb) == Domain::Date ? a.AsDate() : a.AsDouble();
-      double y = ComparisonDomain(ka, kb) == Domain::Date ? b.AsDate() : b.AsDouble();
+      double x = domain == Domain::Date ? a.AsDate() : a.AsDouble();
+      double y = domain == Domain::Date ? b.AsDate() : b.AsDouble();
       if (std::isnan(x) || std::isnan(y)) RaiseInvalidFloat();
       return order(x, y);
     }
