@@ -1194,33 +1194,29 @@ bool TDataSet::RecordPassesFilter(TRecordBuffer& buffer) {
   return accept;
 }
 
-// Find* move with the filter switched on for the move: the cursor skips
-// what the filter rejects, and the window is then read again unfiltered.
+// Find* search the cursor with the filter switched on for the search, from
+// the current record (or an end); the window is then read again around the
+// record found, as the data set shows it.
 bool TDataSet::FindRecord(bool restart, bool goForward) {
   CheckBrowseMode();
+  DoBeforeScroll();
   const bool wasFiltered = filtered_;
-  const TBookmark saved = Bookmark();
   DisableControls();
   bool result = false;
   try {
+    if (restart) {
+      goForward ? InternalFirst() : InternalLast();
+    } else {
+      UpdateCursorPos();
+    }
+    CursorPosChanged();
     filtered_ = true;
     FilterChanged();
-    if (restart) {
-      goForward ? First() : Last();
-      result = !IsEmpty();
-    } else {
-      result = MoveBy(goForward ? 1 : -1) != 0;
-    }
+    TRecordBuffer scratch;
+    result = GetRecord(scratch, goForward ? gmNext : gmPrior, false) == grOK;
     filtered_ = wasFiltered;
     FilterChanged();
-    if (result) {
-      UpdateCursorPos();
-      Resync({});
-    } else if (!saved.empty()) {
-      GotoBookmark(saved);
-    } else {
-      First();
-    }
+    if (result) Resync({});
   } catch (...) {
     filtered_ = wasFiltered;
     FilterChanged();
@@ -1229,6 +1225,7 @@ bool TDataSet::FindRecord(bool restart, bool goForward) {
   }
   EnableControls();
   found_ = result;
+  if (result) DoAfterScroll();
   return result;
 }
 

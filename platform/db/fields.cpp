@@ -700,6 +700,8 @@ void TStringField::SetAsInteger(Integer value) { SetAsString(IntToStr(value)); }
 Int64 TStringField::AsLargeInt() const { return StrToInt64(AsString()); }
 void TStringField::SetAsLargeInt(Int64 value) { SetAsString(IntToStr(value)); }
 double TStringField::AsFloat() const { return StrToFloat(AsString()); }
+Currency TStringField::AsCurrency() const { return StrToCurr(AsString()); }
+void TStringField::SetAsCurrency(Currency value) { SetAsString(CurrToStr(value)); }
 void TStringField::SetAsFloat(double value) { SetAsString(FloatToStr(value)); }
 
 bool TStringField::AsBoolean() const {
@@ -707,7 +709,7 @@ bool TStringField::AsBoolean() const {
   return !text.empty() && (text[0] == 'T' || text[0] == 't' || text[0] == 'Y' || text[0] == 'y');
 }
 
-void TStringField::SetAsBoolean(bool value) { SetAsString(value ? "True" : "False"); }
+void TStringField::SetAsBoolean(bool value) { SetAsString(value ? "T" : "F"); }
 TDateTime TStringField::AsDateTime() const { return StrToDateTime(AsString()); }
 void TStringField::SetAsDateTime(TDateTime value) { SetAsString(DateTimeToStr(value)); }
 
@@ -969,7 +971,8 @@ void TFloatField::SetAsFloat(double value) {
 
 Currency TFloatField::AsCurrency() const { return Currency::FromDouble(AsFloat()); }
 void TFloatField::SetAsCurrency(Currency value) { SetAsFloat(value.ToDouble()); }
-bool TFloatField::AsBoolean() const { return AsFloat() != 0.0; }
+// A float is true when it rounds to a non-zero integer, as the library reads it.
+bool TFloatField::AsBoolean() const { return std::nearbyint(AsFloat()) != 0.0; }
 void TFloatField::SetAsBoolean(bool value) { SetAsFloat(value ? 1.0 : 0.0); }
 TDateTime TFloatField::AsDateTime() const { AccessError("TDateTime"); }
 void TFloatField::SetAsDateTime(TDateTime value) { SetAsFloat(value); }

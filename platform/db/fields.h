@@ -363,6 +363,8 @@ public:
   void SetAsLargeInt(Int64 value) override;
   double AsFloat() const override;
   void SetAsFloat(double value) override;
+  Currency AsCurrency() const override;
+  void SetAsCurrency(Currency value) override;
   bool AsBoolean() const override;
   void SetAsBoolean(bool value) override;
   TDateTime AsDateTime() const override;
@@ -472,7 +474,8 @@ protected:
   // The range of the type (MinValue..MaxValue narrow it when set).
   virtual Int64 TypeMin() const { return INT32_MIN; }
   virtual Int64 TypeMax() const { return INT32_MAX; }
-  // The variant type of Value.
+  // The variant type of Value (an integer for the narrower kinds too, as
+  // the library gives it).
   virtual Variant MakeVariant(Int64 value) const { return Variant(static_cast<Integer>(value)); }
 
 private:
@@ -491,9 +494,6 @@ public:
 protected:
   Int64 TypeMin() const override { return INT16_MIN; }
   Int64 TypeMax() const override { return INT16_MAX; }
-  Variant MakeVariant(Int64 value) const override {
-    return Variant::FromSmallint(static_cast<std::int16_t>(value));
-  }
 };
 
 class TWordField : public TIntegerField {
@@ -507,9 +507,6 @@ public:
 protected:
   Int64 TypeMin() const override { return 0; }
   Int64 TypeMax() const override { return UINT16_MAX; }
-  Variant MakeVariant(Int64 value) const override {
-    return Variant::FromWord(static_cast<std::uint16_t>(value));
-  }
 };
 
 class TAutoIncField : public TIntegerField {
