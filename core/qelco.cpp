@@ -11,11 +11,6 @@ QEL_RTTI(TCoComponent) {
   c.Implements<ICoComponent>();
 }
 
-#define QEL_CO_OWNED_RTTI(Name)                                     \
-  QEL_RTTI(Name) {                                                  \
-    c.Implements<IInterfaceComponentReference>();                   \
-  }
-
 QEL_RTTI(TCoObject) {
   c.Implements<IInterface, IInterfaceComponentReference>();
   c.Implements<IInterfaceComponentReference>();
@@ -32,7 +27,9 @@ QEL_RTTI(TCoStringList) {
   c.Implements<IInterface, IInterfaceComponentReference>();
   c.Implements<IInterfaceComponentReference>();
 }
-QEL_CO_OWNED_RTTI(TCoInterfacedObject)
+QEL_RTTI(TCoInterfacedObject) {
+  c.Implements<IInterfaceComponentReference>();  // IInterface comes with the parent
+}
 QEL_RTTI(TCoCollection) {
   c.Implements<IInterface, IInterfaceComponentReference>();
   c.Implements<IInterfaceComponentReference>();
@@ -45,8 +42,6 @@ QEL_RTTI(TCoItemComponent) {
   c.Implements<ICoComponent>();
 }
 QEL_RTTI(TItemList) {}
-
-#undef QEL_CO_OWNED_RTTI
 
 // ---- TCoComponent ---------------------------------------------------------------------
 

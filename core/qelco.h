@@ -320,6 +320,7 @@ public:
   // list EListError "List index (%d) out of bounds".
   TObject* Items(int index) const;
   TObject* operator[](int index) const { return Items(index); }
+  TObject* GetItem(int index) const { return Items(index); }
   void SetItems(int index, TObject* object);
   TObject* First() const { return static_cast<TObject*>(TList::First()); }
   TObject* Last() const { return static_cast<TObject*>(TList::Last()); }

@@ -58,12 +58,13 @@ public:
   }
   TVarRec(char value) noexcept : kind_(vtChar) { value_.character = value; }
   TVarRec(char16_t value) noexcept : kind_(vtWideChar) { value_.wideChar = value; }
-  // 32-bit and smaller integers are vtInteger; wider ones vtInt64 (unsigned
-  // 64-bit: vtQWord), as the library passes them.
+  // Integers of 32 bits and fewer are vtInteger (an unsigned one by its
+  // bits); wider ones vtInt64, unsigned 64-bit vtQWord, as the library
+  // passes them.
   template <std::integral I>
     requires(!std::same_as<I, bool> && !std::same_as<I, char> && !std::same_as<I, char16_t>)
   TVarRec(I value) noexcept {
-    if constexpr (sizeof(I) < 4 || (sizeof(I) == 4 && std::is_signed_v<I>)) {
+    if constexpr (sizeof(I) <= 4) {
       kind_ = vtInteger;
       value_.integer = static_cast<std::int32_t>(value);
     } else if constexpr (std::is_unsigned_v<I> && sizeof(I) == 8) {

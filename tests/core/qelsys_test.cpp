@@ -132,6 +132,7 @@ TEST(FormatErrorArgsTest, EachKindAddsItsText) {
   const std::vector<Case> cases = {
       {42, " ... 42"},
       {-7, " ... -7"},
+      {3u, " ... 3"},
       {true, " .. True"},
       {false, " .. False"},
       {'x', " ... 'x'"},
