@@ -193,10 +193,21 @@ TNamedCollectionItem::TNamedCollectionItem(TCollection* collection)
     : TCoCollectionItem(collection) {}
 
 TNamedCollectionItem::~TNamedCollectionItem() {
+  LeaveIndex();
+}
+
+void TNamedCollectionItem::LeaveIndex() {
   if (TFastStringList* index = NameIndex()) {
     int entry = index->IndexOfObject(this);
     if (entry >= 0) index->Delete(entry);
   }
+}
+
+void TNamedCollectionItem::SetCollection(TCollection* collection) {
+  if (collection == Collection()) return;
+  LeaveIndex();
+  inherited::SetCollection(collection);
+  if (!name_.empty()) ChangeName(name_);
 }
 
 TNamedSubCollection* TNamedCollectionItem::GetCollection() const noexcept {

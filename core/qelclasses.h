@@ -178,6 +178,10 @@ public:
   // The collection as a named one; nil outside one.
   TNamedSubCollection* GetCollection() const noexcept;
 
+  // A named item leaves the index it was in, and a new collection's index
+  // takes it under its name, so no index keeps an item it no longer holds.
+  void SetCollection(TCollection* collection) override;
+
   // Another named item gives its name; anything else as the library assigns.
   void Assign(TPersistent* source) override;
   std::string GetDisplayName() const override;
@@ -186,6 +190,7 @@ public:
 private:
   bool IsNameStored() const noexcept { return !name_.empty(); }
   TFastStringList* NameIndex() const noexcept;
+  void LeaveIndex();
 
   std::string name_;
 };

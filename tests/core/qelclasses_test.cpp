@@ -348,6 +348,19 @@ TEST_F(FoundationTest, SubCollectionsShareTheMainIndex) {
   EXPECT_THROW(TNamedCollection(TCollectionItem::StaticClass()), EInvalidOperation);
 }
 
+TEST_F(FoundationTest, AMovedItemIsFoundWhereItIs) {
+  TNamedCollection from(TNamedCollectionItem::StaticClass());
+  TNamedCollection to(TNamedCollectionItem::StaticClass());
+  TNamedCollectionItem* item = from.GetOrAdd("moving");
+  item->SetCollection(&to);
+  EXPECT_EQ(from.FindItem("moving"), nullptr);
+  EXPECT_EQ(to.FindItem("MOVING"), item);
+  item->SetCollection(nullptr);
+  EXPECT_EQ(to.FindItem("moving"), nullptr);
+  delete item;
+  EXPECT_EQ(from.Names()->Count() + to.Names()->Count(), 0);
+}
+
 TEST_F(FoundationTest, AssignTakesTheName) {
   TNamedCollection list(TNamedCollectionItem::StaticClass());
   TNamedCollectionItem* source = list.GetOrAdd("source");
