@@ -163,8 +163,9 @@ public:
   TCoStringList() = default;
   ~TCoStringList() override;
 
-  // Stores the object and links the list with it. (AddObject and InsertObject
-  // do not link; put the object afterwards when the list must hear of it.)
+  // Stores the object and links the list with it. InsertObject comes here;
+  // AddObject does not, so put the object afterwards when the list must hear
+  // of it.
   void PutObject(int index, TObject* object) override;
 
   TComponent* GetComponent() override;
