@@ -1,0 +1,307 @@
+#include "core/qelmessages.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <exception>
+#include <utility>
+#include <vector>
+
+#include "core/qelcls.h"
+#include "core/qelunits.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/process.h"
+#include "platform/rtl/variant.h"
+
+namespace qel {
+
+std::string LogFileName = " ";
+TDateTime LogDate = 0;
+TDebugProc DebugProc = &DebugIgnore;
+
+namespace {
+
+// Box flags and answers used here.
+constexpr Integer FlagsWarning = 48;         // OK, exclamation
+constexpr Integer FlagsYesNoQuestion = 36;   // Yes/No, question
+constexpr Integer FlagsYesNoCancelQuestion = 35;
+constexpr Integer AnswerNo = 7;
+// Message dialogs: the confirmation type and the button bits of Yes, No, Cancel.
+constexpr Integer DialogConfirmation = 3;
+constexpr Integer ButtonYes = 1 << 0;
+constexpr Integer ButtonNo = 1 << 1;
+constexpr Integer ButtonCancel = 1 << 3;
+
+const char* const CaptionWarning = "Внимание!";
+const char* const CaptionQuestion = "Вопрос пользователю";
+const char* const CaptionNotice = "Предупреждение пользователю";
+const char* const CaptionBreak = "Прерывание!";
+
+// ---- Without a window ----
+
+// The answers of the buttons of each button set (flags & 0x0F), in order.
+std::vector<Integer> ButtonsOfBox(Integer flags) {
+  switch (flags & 0x0F) {
+    case 1: return {1, 2};        // OK, Cancel
+    case 2: return {3, 4, 5};     // Abort, Retry, Ignore
+    case 3: return {6, 7, 2};     // Yes, No, Cancel
+    case 4: return {6, 7};        // Yes, No
+    case 5: return {4, 2};        // Retry, Cancel
+    case 6: return {2, 10, 11};   // Cancel, Try again, Continue
+    default: return {1};          // OK
+  }
+}
+
+Integer AnswerWithoutWindow(const std::string& text, const std::string& caption, Integer flags) {
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  const std::vector<Integer> buttons = ButtonsOfBox(flags);
+  const size_t defaultButton = static_cast<size_t>((flags >> 8) & 0x0F);
+  return buttons[std::min(defaultButton, buttons.size() - 1)];
+}
+
+Integer DialogWithoutWindow(const std::string& text, Integer dialogType, Integer buttons,
+                            std::string& caption) {
+  static const std::array<const char*, 4> captions{"Warning", "Error", "Information",
+                                                  "Confirmation"};
+  // Modal results of the buttons mbYes .. mbClose, in the order of their bits.
+  static const std::array<Integer, 12> results{6, 7, 1, 2, 3, 4, 5, 8, 9, 10, 0, 11};
+  caption = dialogType >= 0 && dialogType < 4 ? captions[static_cast<size_t>(dialogType)] : "";
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  for (size_t bit = 0; bit < results.size(); ++bit)
+    if (buttons & (1 << bit)) return results[bit];
+  return 0;
+}
+
+TMessageUi& Ui() {
+  static TMessageUi ui;
+  return ui;
+}
+
+Integer ShowBox(const std::string& text, const std::string& caption, Integer flags) {
+  const TMessageUi& ui = Ui();
+  return ui.MessageBox ? ui.MessageBox(text, caption, flags) : AnswerWithoutWindow(text, caption, flags);
+}
+
+void TerminateApplication() {
+  if (Ui().Terminate) Ui().Terminate();
+}
+
+// ---- The log file ----
+
+bool saidLogFailure = false;
+
+void SayLogFailureOnce(const std::string& reason) {
+  if (saidLogFailure) return;
+  saidLogFailure = true;
+  std::fprintf(stderr, "QEL: nothing is written to the log %s: %s\n", LogFileName.c_str(),
+               reason.c_str());
+}
+
+void ComputeLogFileName() {
+  LogFileName.clear();  // no name unless one is made
+  const std::string folder = GetTempDir();
+  LogDate = Now();
+  if (!folder.empty()) LogFileName = folder + "QELLog" + FormatDateTime("dd", LogDate) + ".Log";
+}
+
+void AppendLogLine(const std::string& line) {
+  // A file left from a day of an earlier month is started afresh.
+  const TDateTime age = FileAge(LogFileName);
+  const bool fresh = age < 0 || LogDate - age >= 5;
+  TextFileWriter file(LogFileName,
+                      fresh ? TextFileWriter::Mode::Rewrite : TextFileWriter::Mode::Append,
+                      TextFileWriter::Access::OwnFileOnly);
+  file.WriteLn(line);
+  file.Close();
+}
+
+// ---- Unit start and end ----
+
+void InitializeUnit() { DebugProc = &DebugIgnore; }
+void FinalizeUnit() { LogFileName.clear(); }
+
+[[maybe_unused]] const bool registered =
+    RegisterUnit({UnitRank::qelmessages, "qelmessages", &InitializeUnit, &FinalizeUnit});
+
+}  // namespace
+
+TMessageUi SetMessageUi(TMessageUi ui) { return std::exchange(Ui(), std::move(ui)); }
+
+// ---- Message boxes ------------------------------------------------------------------------
+
+Integer MessageBoxLogged(const std::string& text, const std::string& caption, Integer flags) {
+  const Integer answer = ShowBox(text, caption, flags);
+  WriteLog(text, caption, flags, answer);
+  return answer;
+}
+
+Integer AskYesNoCancel(const std::string& text) {
+  return MessageBoxLogged(text, CaptionQuestion, FlagsYesNoCancelQuestion);
+}
+
+Integer AskYesNo(const std::string& text) {
+  return MessageBoxLogged(text, CaptionQuestion, FlagsYesNoQuestion);
+}
+
+Integer ShowWarning(const std::string& text) {
+  return MessageBoxLogged(text, CaptionWarning, FlagsWarning);
+}
+
+Integer ShowNotice(const std::string& text) {
+  return MessageBoxLogged(text, CaptionNotice, FlagsWarning);
+}
+
+Integer ShowError(const std::string& prefix, const Exception* error) {
+  if (!error) return 0;
+  DebugProc = &DebugToLog;
+  return MessageBoxLogged(ErrorMessageText(prefix, error), CaptionWarning, FlagsWarning);
+}
+
+Integer ShowErrorText(const std::string& prefix, const std::string& message) {
+  if (message.empty()) return 0;
+  DebugProc = &DebugToLog;
+  return MessageBoxLogged(DBErrorText(prefix, message), CaptionWarning, FlagsWarning);
+}
+
+Integer AskContinue(const std::string& prefix, const Exception* error) {
+  const std::string text =
+      ErrorMessageText(prefix, error) + "\r\n" + "Продолжить выполнение программы?";
+  const Integer answer = MessageBoxLogged(text, CaptionBreak, FlagsYesNoQuestion);
+  if (answer == AnswerNo) TerminateApplication();
+  return answer;
+}
+
+Integer MessageDialogLogged(const std::string& text, Integer dialogType, Integer buttons) {
+  const TMessageUi& ui = Ui();
+  std::string caption;
+  const Integer result = ui.MessageDialog ? ui.MessageDialog(text, dialogType, buttons, caption)
+                                          : DialogWithoutWindow(text, dialogType, buttons, caption);
+  WriteLog(text, caption, 0, result);
+  return result;
+}
+
+Integer AskYesNoCancelDlg(const std::string& text) {
+  return MessageDialogLogged(text, DialogConfirmation, ButtonYes | ButtonNo | ButtonCancel);
+}
+
+Integer AskYesNoDlg(const std::string& text) {
+  return MessageDialogLogged(text, DialogConfirmation, ButtonYes | ButtonNo);
+}
+
+// ---- Error texts --------------------------------------------------------------------------
+
+std::string ErrorMessageText(const std::string& prefix, const Exception* error) {
+  return error ? DBErrorText(prefix, error->Message()) : prefix;
+}
+
+void ReplaceOnce(std::string& text, const std::string& oldText, const std::string& newText) {
+  if (oldText.empty()) return;
+  const size_t at = text.find(oldText);
+  if (at != std::string::npos) text.replace(at, oldText.size(), newText);
+}
+
+namespace {
+
+std::string JoinPrefix(const std::string& prefix, const std::string& message) {
+  if (prefix.empty()) return message;
+  const size_t colon = prefix.find(':');
+  if (colon != std::string::npos) return prefix.substr(0, colon + 2) + " " + message;
+  return prefix + "\r\n" + message;
+}
+
+}  // namespace
+
+std::string DBErrorText(const std::string& prefix, const std::string& message) {
+  if (message.empty()) return prefix;
+  std::string text = JoinPrefix(prefix, message);
+  // The server's phrases, in this order, each replaced at its first occurrence.
+  static const std::array<std::pair<const char*, const char*>, 6> phrases{{
+      {"[Microsoft][ODBC SQL Server Driver][SQL Server]", "Сервер БД: "},
+      {"[Microsoft][ODBC SQL Server Driver]", "Сервер БД: "},
+      {"Timeout expired", "Время ожидания истекло\r(возможно, задан слишком сложный запрос)"},
+      {"Lock request time out period exceeded",
+       "Время ожидания истекло\r(возможно, другой пользователь измененяет те же данные, что и Вы)"},
+      {"Login failed for user", "Отказано в доступе пользователю"},
+      {"[DBNETLIB]ConnectionWrite (send())", "Ошибка связи, обратитесь к системному администратору"},
+  }};
+  for (const auto& [serverText, replacement] : phrases) ReplaceOnce(text, serverText, replacement);
+  return text;
+}
+
+// ---- The log ----------------------------------------------------------------------------
+
+void WriteLog(const std::string& text, const std::string& caption, Integer flags, Integer answer) {
+  try {
+    if (LogFileName == " ") ComputeLogFileName();
+    if (LogFileName.empty()) return;
+    const std::string now = FormatDateTime("dd.mm.yyyy hh:nn:ss.zzz", Now());
+    AppendLogLine(Format("#%d. %s : %s : %s (%d -> %d)",
+                         {Variant(GetProcessID()), Variant(now), Variant(caption), Variant(text),
+                          Variant(flags), Variant(answer)}));
+  } catch (const std::exception& e) {
+    SayLogFailureOnce(e.what());
+  } catch (...) {
+    SayLogFailureOnce("unknown error");
+  }
+}
+
+void WriteLogText(const std::string& text, const std::string& caption) {
+  WriteLog(text, caption, 0, 0);
+}
+
+void DebugIgnore(const std::string&) {}
+
+void DebugToLog(const std::string& text) { WriteLog(text, "Debug", 0, 0); }
+
+bool DebugEnabled() { return DebugProc != &DebugIgnore; }
+
+void EnableDebugLogFromParams() {
+  if (RootEnv && RootEnv->Params && RootEnv->Params->GetParam("DEBUG") == "Y")
+    DebugProc = &DebugToLog;
+}
+
+// ---- Format settings --------------------------------------------------------------------
+
+namespace {
+
+TFormatSettings MakeProgramFormatSettings() {
+  TFormatSettings s;
+  s.CurrencyFormat = 1;
+  s.NegCurrFormat = 5;
+  s.ThousandSeparator = ' ';
+  s.DecimalSeparator = '.';
+  s.CurrencyDecimals = 2;
+  s.DateSeparator = '.';
+  s.TimeSeparator = ':';
+  s.ListSeparator = ',';
+  s.CurrencyString = "";
+  s.ShortDateFormat = "d/m/y";
+  s.LongDateFormat = "dd\" \"mmmm\" \"yyyy";
+  s.TimeAMString = "AM";
+  s.TimePMString = "PM";
+  s.ShortTimeFormat = "hh:nn";
+  s.LongTimeFormat = "hh:nn:ss";
+  s.ShortMonthNames = {"Янв", "Фев", "Мар", "Апр", "Май", "Июн",
+                       "Июл", "Авг", "Сен", "Окт", "Ноя", "Дек"};
+  s.LongMonthNames = {"Январь", "Февраль", "Март",     "Апрель",  "Май",    "Июнь",
+                      "Июль",   "Август",  "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
+  s.ShortDayNames = {"Вс", "Пн", "Вт", "Ср", "Чт", "Пт", "Сб"};
+  s.LongDayNames = {"Воскресенье", "Понедельник", "Вторник", "Среда",
+                    "Четверг",     "Пятница",     "Суббота"};
+  s.TwoDigitYearCenturyWindow = 50;
+  return s;
+}
+
+}  // namespace
+
+const TFormatSettings& ProgramFormatSettings() {
+  static const TFormatSettings settings = MakeProgramFormatSettings();
+  return settings;
+}
+
+void InstallProgramFormatSettings() { DefaultFormatSettings() = ProgramFormatSettings(); }
+
+}  // namespace qel
