@@ -91,7 +91,12 @@ void TDataSet::BeforeDestruction() {
   TComponent::BeforeDestruction();
 }
 
+// The cursor of a descendant is gone by now (its destructor closes it);
+// the data sources are let go in case BeforeDestruction did not run.
 TDataSet::~TDataSet() {
+  tearingDown_ = true;
+  state_ = dsInactive;
+  while (!dataSources_.empty()) dataSources_.back()->SetDataSet(nullptr);
   filterExpr_.reset();
   DestroyFields();
 }
@@ -390,7 +395,7 @@ void TDataSet::AddDataSource(TDataSource* source) {
 void TDataSet::RemoveDataSource(TDataSource* source) {
   dataSources_.erase(std::remove(dataSources_.begin(), dataSources_.end(), source),
                      dataSources_.end());
-  UpdateBufferCount();
+  if (!tearingDown_) UpdateBufferCount();
 }
 
 void TDataSet::DisableControls() {
@@ -481,10 +486,11 @@ void TDataSet::UpdateBufferCount() {
 }
 
 void TDataSet::MoveBuffer(int from, int to) {
-  if (from == to) return;
-  std::unique_ptr<TRecordBuffer> moved = std::move(buffers_[static_cast<std::size_t>(from)]);
-  buffers_.erase(buffers_.begin() + from);
-  buffers_.insert(buffers_.begin() + to, std::move(moved));
+  if (from < to) {
+    std::rotate(buffers_.begin() + from, buffers_.begin() + from + 1, buffers_.begin() + to + 1);
+  } else if (from > to) {
+    std::rotate(buffers_.begin() + to, buffers_.begin() + from, buffers_.begin() + from + 1);
+  }
 }
 
 void TDataSet::ClearBuffers() {

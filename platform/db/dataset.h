@@ -361,6 +361,7 @@ private:
   bool defaultFields_ = false;
   bool filtered_ = false;
   bool streamedActive_ = false;
+  bool tearingDown_ = false;  // in ~TDataSet: the descendant's hooks are gone
   std::string filterText_;
   TFilterOptions filterOptions_;
   std::unique_ptr<TFilterExpression> filterExpr_;

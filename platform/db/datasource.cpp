@@ -19,6 +19,13 @@ QEL_RTTI(TDataSource) {
 QEL_RTTI(TDataLink) {}
 QEL_RTTI(TMasterDataLink) {}
 
+namespace {
+[[maybe_unused]] const bool dataSourceRegistered = [] {
+  RegisterClasses({TDataSource::StaticClass()});
+  return true;
+}();
+}  // namespace
+
 // ---- TDataSource ---------------------------------------------------------------------
 
 TDataSource::TDataSource(TComponent* owner) : TComponent(owner) {}
@@ -29,7 +36,13 @@ void TDataSource::BeforeDestruction() {
   TComponent::BeforeDestruction();
 }
 
-TDataSource::~TDataSource() = default;
+// A data source that is not deleted through Free (a member, a local) gets
+// no BeforeDestruction; it lets go of its links and data set here as well.
+TDataSource::~TDataSource() {
+  while (!links_.empty()) links_.back()->SetDataSource(nullptr);
+  if (dataSet_) dataSet_->RemoveDataSource(this);
+  dataSet_ = nullptr;
+}
 
 void TDataSource::SetDataSet(TDataSet* dataSet) {
   if (dataSet == dataSet_) return;

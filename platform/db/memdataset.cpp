@@ -32,7 +32,13 @@ constexpr int kFetchPacket = 256;
 TCustomMemDataSet::TCustomMemDataSet(TComponent* owner)
     : TDataSet(owner), store_(&DataLayout()) {}
 
-TCustomMemDataSet::~TCustomMemDataSet() = default;
+TCustomMemDataSet::~TCustomMemDataSet() {
+  // Closing runs handlers and may fail; a destructor must not throw.
+  try {
+    if (Active()) Close();
+  } catch (...) {
+  }
+}
 
 void TCustomMemDataSet::InternalInitFieldDefs() {
   // A table defined by its fields alone gets definitions from them.

@@ -339,28 +339,25 @@ void TParams::SetParamValues(const std::string& names, const Variant& value) {
     list[i]->SetValue(VarArrayGet(value, {low + static_cast<int>(i)}));
 }
 
+// A mark is written "$n" with n its parameter's position in the collection,
+// so a name used twice gets one number; a mark whose parameter is absent
+// (doCreate off) takes its own place in the text.
 std::string TParams::ParseSQL(const std::string& sql, bool doCreate, bool escapeSlash,
                               bool escapeRepeat, TParamStyle style, std::vector<int>* binding) {
   const std::vector<TSqlParameterMark> marks = FindSqlParameters(sql, escapeSlash, escapeRepeat);
   std::vector<int> numbers;
-  std::vector<std::string> distinct;  // the "$n" numbers follow the first use of each name
   if (binding) binding->clear();
-  for (const TSqlParameterMark& mark : marks) {
+  for (std::size_t k = 0; k < marks.size(); ++k) {
+    const TSqlParameterMark& mark = marks[k];
     TParam* param = FindParam(mark.name);
     if (!param && doCreate) {
       param = static_cast<TParam*>(Add());
       param->SetName(mark.name);
       param->SetParamType(ptInput);
     }
-    if (binding) binding->push_back(param ? param->Index() : -1);
-    auto it = std::find_if(distinct.begin(), distinct.end(),
-                           [&](const std::string& name) { return AnsiSameText(name, mark.name); });
-    if (it == distinct.end()) {
-      distinct.push_back(mark.name);
-      numbers.push_back(static_cast<int>(distinct.size()));
-    } else {
-      numbers.push_back(static_cast<int>(it - distinct.begin()) + 1);
-    }
+    const int index = param ? param->Index() : -1;
+    if (binding) binding->push_back(index);
+    numbers.push_back(index >= 0 ? index + 1 : static_cast<int>(k) + 1);
   }
   return ReplaceSqlParameters(sql, marks, style, numbers);
 }

@@ -106,7 +106,7 @@ char* TRecordStore::Allocate(std::size_t size) {
   if (chunks_.empty() || chunks_.back().size - chunks_.back().used < size) {
     Chunk chunk;
     chunk.size = std::max(kChunkSize, size);
-    chunk.memory = std::make_unique<char[]>(chunk.size);
+    chunk.memory = std::make_unique_for_overwrite<char[]>(chunk.size);
     chunks_.push_back(std::move(chunk));
   }
   Chunk& chunk = chunks_.back();

@@ -86,7 +86,7 @@ std::string ReplaceSqlParameters(const std::string& sql,
       result += '?';
     } else {
       result += '$';
-      result += std::to_string(style == psSimulated ? static_cast<int>(k) + 1 : numbers[k]);
+      result += std::to_string(numbers[k]);
     }
     from = mark.position + mark.length;
   }

@@ -12,9 +12,9 @@
 
 namespace qel {
 
-// How the marks are written back: "?" each (psInterbase), "$n" with the
-// number of the parameter, one number per name (psPostgreSQL), or "$n" per
-// mark (psSimulated).
+// How the marks are written back: "?" each (psInterbase), or "$n" with the
+// number of the mark's parameter (psPostgreSQL, and psSimulated for servers
+// whose client fills the values in).
 enum TParamStyle { psInterbase, psPostgreSQL, psSimulated };
 
 struct TSqlParameterMark {
@@ -27,7 +27,7 @@ struct TSqlParameterMark {
 std::vector<TSqlParameterMark> FindSqlParameters(const std::string& sql, bool escapeSlash,
                                                  bool escapeRepeat);
 
-// The text with every mark replaced: `numberOf(i)` gives the 1-based number
+// The text with every mark replaced: numbers[i] is the 1-based number
 // written for mark i in the "$n" styles.
 std::string ReplaceSqlParameters(const std::string& sql,
                                  const std::vector<TSqlParameterMark>& marks, TParamStyle style,

@@ -178,10 +178,12 @@ private:
 
   std::string Do(const std::string& op) {
     const std::string name = Word(op, 0);
-    TMemDataSet& t = *table_;
     if (name == "reset") {
       Reset(StrToInt(Word(op, 1)), StrToIntDef(Word(op, 2), 1));
-    } else if (name == "first") {
+      return std::string();
+    }
+    TMemDataSet& t = *table_;
+    if (name == "first") {
       t.First();
     } else if (name == "last") {
       t.Last();

@@ -477,6 +477,34 @@ TEST(DataSetFields, RowsOutliveACloseAndAppendRecordFillsInOrder) {
   EXPECT_EQ(t->FieldByName("PRICE")->AsFloat(), 2.5);
 }
 
+// ---- Lifetimes ---------------------------------------------------------------------------
+
+TEST(DataSetLifetimes, SourcesAndLinksLetGoOfWhatIsFreed) {
+  auto* table = dbtest::MakeFilledTable(3).release();
+  auto* source = Create<TDataSource>(nullptr);
+  source->SetDataSet(table);
+  dbtest::TLogLink link;
+  link.SetDataSource(source);
+  EXPECT_TRUE(link.Active());
+  table->Free();
+  EXPECT_EQ(source->DataSet(), nullptr);
+  EXPECT_FALSE(link.Active());
+  EXPECT_EQ(source->State(), dsInactive);
+  source->Free();
+  EXPECT_EQ(link.DataSource(), nullptr);
+  {
+    TMemDataSet local(nullptr);  // not freed through Free: no BeforeDestruction
+    local.FieldDefs()->Add("ID", ftInteger);
+    local.CreateDataSet();
+    source = Create<TDataSource>(nullptr);
+    source->SetDataSet(&local);
+    link.SetDataSource(source);
+  }
+  EXPECT_EQ(source->DataSet(), nullptr);
+  EXPECT_FALSE(link.Active());
+  source->Free();
+}
+
 // ---- Master and detail ---------------------------------------------------------------
 
 TEST(DataSetMasterDetail, DetailFollowsTheMaster) {
