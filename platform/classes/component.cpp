@@ -111,7 +111,15 @@ constexpr std::size_t kIndexNamesFrom = 32;
 // ---- Construction and destruction -----------------------------------------------
 
 TComponent::TComponent(TComponent* owner) {
-  if (owner) owner->InsertComponent(this);
+  if (!owner) return;
+  inBaseConstructor_ = true;
+  try {
+    owner->InsertComponent(this);
+  } catch (...) {
+    inBaseConstructor_ = false;
+    throw;
+  }
+  inBaseConstructor_ = false;
 }
 
 TComponent::~TComponent() {
@@ -159,6 +167,8 @@ void TComponent::DestroyComponents() {
       continue;
     }
     delete child;  // leaves the list from its destructor
+    // A child that failed to leave is gone all the same; the audience count
+    // may stay one too high, which costs only a loop.
     if (!components_.empty() && components_.back() == child) components_.pop_back();
   }
 }
@@ -236,17 +246,31 @@ void TComponent::RemoveComponent(TComponent* component) {
   Remove(component);
 }
 
+template <class F>
+void TComponent::ChangeQuietness(F change) {
+  bool wasQuiet = IsQuiet();
+  change();
+  if (owner_ && wasQuiet != IsQuiet()) owner_->audience_ += wasQuiet ? 1 : -1;
+}
+
+void TComponent::SetListensToNotifications(bool listens) {
+  ChangeQuietness([&] { interest_ = listens ? Interest::Listens : Interest::Quiet; });
+}
+
 void TComponent::Insert(TComponent* component) {
-  components_.push_back(component);
+  ChangeQuietness([&] { components_.push_back(component); });
   component->owner_ = this;
+  if (!component->IsQuiet()) ++audience_;
   EnterName(component);
 }
 
 void TComponent::Remove(TComponent* component) {
   ForgetName(component);
   auto it = std::find(components_.rbegin(), components_.rend(), component);
-  if (it != components_.rend()) components_.erase(std::next(it).base());
+  if (it == components_.rend()) return;
+  if (!component->IsQuiet()) --audience_;
   component->owner_ = nullptr;
+  ChangeQuietness([&] { components_.erase(std::next(it).base()); });
 }
 
 // The owner's published field named like this component points at it while
@@ -336,6 +360,12 @@ bool TComponent::IsFreeNotifyLinked(const TComponent* component) const noexcept 
 
 void TComponent::Notification(TComponent* component, TOperation operation) {
   if (operation == opRemove && component) RemoveFreeNotification(component);
+  // A component still in TComponent's constructor cannot reach an override
+  // yet, so it need not be told of itself.
+  int audience = audience_;
+  if (component && component->owner_ == this && component->inBaseConstructor_ && !component->IsQuiet())
+    --audience;
+  if (audience == 0) return;
   // The list may shrink under a handler that frees a component.
   for (std::size_t i = components_.size(); i-- > 0;) {
     if (i >= components_.size()) continue;

@@ -13,11 +13,19 @@
 //      last one first, and then leaves the owner's list.
 // A component deleted while it is already being destroyed is left alone, so
 // a handler that frees something during a notification cannot free it twice.
+//
+// Insertions are told to the whole owner tree, as the library does. An owner
+// skips its components that cannot care: those created with Create<T> (or
+// through their class, as form text and scripts create them) whose class does
+// not override Notification and that own nothing. Components made with plain
+// new are told of everything, so an owner of very many of them pays for each
+// insertion with a call per component.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/classes/intf.h"
@@ -160,11 +168,22 @@ public:
   // on to the owned components and drops a link on opRemove.
   virtual void Notification(TComponent* component, TOperation operation);
 
+  // Set once a component is complete (Create<T>): whether its class
+  // overrides Notification.
+  void SetListensToNotifications(bool listens);
+
 protected:
   // Renames without the checks of SetName (the owner's name index follows).
   void ChangeName(const std::string& name);
 
 private:
+  enum class Interest : std::uint8_t { Unknown, Quiet, Listens };
+  // Cannot care about notifications: nothing to pass them on to, no override.
+  bool IsQuiet() const noexcept { return interest_ == Interest::Quiet && components_.empty(); }
+  // Keeps the owner's count of components that are not quiet.
+  template <class F>
+  void ChangeQuietness(F change);
+
   void Insert(TComponent* component);
   void Remove(TComponent* component);
   void SetReference(bool enable);
@@ -181,8 +200,21 @@ private:
   std::unique_ptr<TComponentLinks> links_;          // made by the first link
   std::unique_ptr<TComponentNameIndex> nameIndex_;  // made when there are many components
   IInterface* vclComObject_ = nullptr;
+  int audience_ = 0;  // owned components that are not quiet
+  Interest interest_ = Interest::Unknown;
+  bool inBaseConstructor_ = false;  // nothing but TComponent's code can run on it yet
   bool removalNotified_ = false;
 };
+
+template <class T>
+inline constexpr bool kOverridesNotification =
+    !std::is_same_v<decltype(&T::Notification), decltype(&TComponent::Notification)>;
+
+template <class T>
+  requires std::is_base_of_v<TComponent, T>
+void QelAfterCreate(T* component) {
+  component->SetListensToNotifications(kOverridesNotification<T>);
+}
 
 // Creates a component of a class found at run time (form text, scripts):
 // EInvalidOperation when the class is not a creatable component class.

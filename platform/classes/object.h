@@ -17,6 +17,9 @@
 //   QEL_RTTI(TMyThing) {          // in mything.cpp (see rtti.h for members)
 //     c.Property("Caption", &TMyThing::Caption, &TMyThing::SetCaption);
 //   }
+//
+// QEL_RTTI stands in the namespace of the class (the name it is given is the
+// class name that scripts and form text see).
 #pragma once
 
 #include <cstddef>
@@ -239,8 +242,13 @@ public:                                                                         
                                                                                         \
 private:
 
+// What a class learns about a new object once it is complete, knowing its
+// final C++ type (components: whether the class listens to notifications).
+inline void QelAfterCreate(const volatile void*) noexcept {}
+
 // Creates an object as the library's constructor call does: the constructor,
-// then AfterConstruction (an exception there frees the object again).
+// then AfterConstruction (an exception there frees the object again). Prefer
+// it to plain new for components (component.h says why).
 template <class T, class... Args>
 T* Create(Args&&... args) {
   T* object = new T(std::forward<Args>(args)...);
@@ -250,6 +258,7 @@ T* Create(Args&&... args) {
     delete object;
     throw;
   }
+  QelAfterCreate(object);
   return object;
 }
 
@@ -371,3 +380,6 @@ struct ClassInfoMaker {
 }  // namespace detail
 
 }  // namespace qel
+
+// The builder that QEL_RTTI blocks use.
+#include "platform/classes/rtti.h"  // IWYU pragma: export

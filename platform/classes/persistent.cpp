@@ -34,7 +34,12 @@ void TPersistent::AssignError(const TPersistent* source) {
 }
 
 std::string TPersistent::GetNamePath() const {
-  return ClassName();
+  std::string path = ClassName();
+  if (TPersistent* owner = GetOwner()) {
+    std::string ownerPath = owner->GetNamePath();
+    if (!ownerPath.empty()) path = ownerPath + "." + path;
+  }
+  return path;
 }
 
 void TPersistent::DefineProperties(TFiler&) {}

@@ -92,7 +92,8 @@ public:
   virtual void Assign(TPersistent* source);
 
   // The text by which the designer and the writer name this object
-  // ("Form1.Button1", "Form1.Grid.Columns[2]"): the class name by default.
+  // ("Form1.Button1", "Form1.Grid.Columns[2]"): by default the owner's path,
+  // a dot and the class name (the class name alone without owner).
   virtual std::string GetNamePath() const;
   // The object this one belongs to for naming (nil here).
   virtual TPersistent* GetOwner() const { return nullptr; }

@@ -231,6 +231,26 @@ TEST_F(ComponentTest, DestroyingIsSetOnTheWholeTreeBeforeAnyoneIsTold) {
   EXPECT_TRUE(probe.destroyingWhenTold);
 }
 
+TEST_F(ComponentTest, InsertionsReachListenersAmongQuietComponents) {
+  TLogged owner(nullptr, "O");
+  for (int i = 0; i < 3; ++i) Create<TComponent>(&owner);  // quiet: nothing to tell them
+  auto* quietParent = Create<TComponent>(&owner);
+  auto* listener = Create<TLogged>(&owner, "L");
+  journal.clear();
+  Create<TComponent>(&owner)->SetName("New1");
+  EXPECT_EQ(journal, (std::vector<std::string>{"O.Notification(, opInsert)", "L.Notification(, opInsert)"}));
+  // A quiet component that comes to own a listener passes the news on.
+  auto* nested = Create<TLogged>(quietParent, "N");
+  delete listener;
+  journal.clear();
+  auto* late = Create<TComponent>(&owner);
+  EXPECT_EQ(journal, (std::vector<std::string>{"O.Notification(, opInsert)", "N.Notification(, opInsert)"}));
+  delete nested;
+  journal.clear();
+  delete late;
+  EXPECT_EQ(journal, std::vector<std::string>{"O.Notification(, opRemove)"});
+}
+
 TEST_F(ComponentTest, NamesAreIdentifiersAndUniqueWithinTheOwner) {
   TComponent owner(nullptr);
   auto* a = new TComponent(&owner);
