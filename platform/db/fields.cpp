@@ -202,17 +202,7 @@ TFieldDef::TFieldDef(TCollection* collection) : TCollectionItem(collection) {
   fieldNo_ = Index() + 1;
 }
 
-void TFieldDef::SetDataType(TFieldType type) {
-  dataType_ = type;
-  precision_ = 0;
-  if (type == ftBCD) {
-    precision_ = 18;
-    if (size_ == 0) size_ = 4;
-  } else if (type == ftFMTBcd) {
-    precision_ = 15;
-    if (size_ == 0) size_ = 4;
-  }
-}
+void TFieldDef::SetDataType(TFieldType type) { dataType_ = type; }
 
 void TFieldDef::SetRequired(bool required) {
   if (required) {
@@ -237,10 +227,8 @@ TField* TFieldDef::CreateField(TComponent* owner) {
     field->SetDataTypeForDataSet(dataType_);
     field->SetRequired(Required());
     if (attributes_.Contains(faReadonly)) field->SetReadOnly(true);
-    if (auto* bcd = dynamic_cast<TBCDField*>(field); bcd && precision_ > 0)
-      bcd->SetPrecision(precision_);
-    if (auto* fmt = dynamic_cast<TFMTBCDField*>(field); fmt && precision_ > 0)
-      fmt->SetPrecision(precision_);
+    if (auto* bcd = dynamic_cast<TBCDField*>(field)) bcd->SetPrecision(precision_);
+    if (auto* fmt = dynamic_cast<TFMTBCDField*>(field)) fmt->SetPrecision(precision_);
     if (auto* text = dynamic_cast<TStringField*>(field))
       text->SetFixedChar(dataType_ == ftFixedChar || dataType_ == ftFixedWideChar);
     field->SetDataSet(dataSet);

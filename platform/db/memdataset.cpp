@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/db/datasource.h"
+#include "platform/rtl/floats.h"
 
 namespace qel {
 
@@ -86,6 +87,56 @@ void TCustomMemDataSet::ClearRecords() {
 void TCustomMemDataSet::AddFetchedRecord(std::string_view record) {
   store_.Append(record);
   visibleValid_ = false;
+}
+
+void TCustomMemDataSet::SetRecordValue(std::string& record, const TField* field,
+                                       const Variant& value) const {
+  const TRecordLayout& layout = DataLayout();
+  const int slot = field->Slot();
+  if (value.IsNull() || value.IsEmpty()) {
+    layout.SetNull(record, slot);
+    return;
+  }
+  switch (field->SlotKind()) {
+    case TSlotKind::Boolean:
+      layout.Write<bool>(record, slot, value.AsBoolean());
+      break;
+    case TSlotKind::Int16:
+      layout.Write<std::int16_t>(record, slot, static_cast<std::int16_t>(value.AsInteger()));
+      break;
+    case TSlotKind::Word:
+      layout.Write<std::uint16_t>(record, slot, static_cast<std::uint16_t>(value.AsInteger()));
+      break;
+    case TSlotKind::Int32:
+      layout.Write<std::int32_t>(record, slot, value.AsInteger());
+      break;
+    case TSlotKind::Int64:
+      layout.Write<std::int64_t>(record, slot, value.AsInt64());
+      break;
+    case TSlotKind::Double:
+      layout.Write<double>(record, slot,
+                           dynamic_cast<const TDateTimeField*>(field) ? value.AsDate() : value.AsDouble());
+      break;
+    case TSlotKind::Currency:
+      layout.Write<std::int64_t>(record, slot, value.AsCurrency().Raw);
+      break;
+    case TSlotKind::Bytes:
+      if (dynamic_cast<const TWideStringField*>(field) || dynamic_cast<const TWideMemoField*>(field)) {
+        const std::u16string text = value.AsWideString();
+        layout.WriteBytes(record, slot,
+                          std::string_view(reinterpret_cast<const char*>(text.data()), text.size() * 2));
+      } else if (dynamic_cast<const TFMTBCDField*>(field)) {
+        TFormatSettings settings = DefaultFormatSettings();
+        settings.DecimalSeparator = '.';
+        const std::string text = value.IsText() ? value.AsString()
+                                 : value.BaseType() == varCurrency ? CurrToStr(value.AsCurrency(), settings)
+                                                                   : FloatToStr(value.AsDouble(), settings);
+        layout.WriteBytes(record, slot, text);
+      } else {
+        layout.WriteBytes(record, slot, value.AsString());
+      }
+      break;
+  }
 }
 
 void TCustomMemDataSet::FetchAll() {

@@ -55,6 +55,11 @@ protected:
   void AddFetchedRecord(std::string_view record);
   // A fresh record of the data layout, every field null.
   void InitDataRecord(std::string& record) const { DataLayout().InitRecord(record); }
+  // Writes a value into a data field's slot of a record being built (null
+  // clears it): integers, floats, dates, money and booleans by the slot's
+  // kind, texts in windows-1251 (UTF-16 for wide fields), decimal fields as
+  // their text.
+  void SetRecordValue(std::string& record, const TField* field, const Variant& value) const;
   // Forgets every row.
   void ClearRecords();
   // Whether the record (in a scratch buffer) belongs to what the data set
