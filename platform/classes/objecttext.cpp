@@ -202,8 +202,26 @@ private:
 
   void AddByte(unsigned char b) {
     token_.bytes += static_cast<char>(b);
-    token_.units += b < 0x80 ? static_cast<char16_t>(b)
-                             : Cp1251ToUtf16(std::string(1, static_cast<char>(b)))[0];
+    token_.units += Cp1251Unit(b);
+  }
+
+  // The UTF-16 unit of a windows-1251 byte (a table made once).
+  static char16_t Cp1251Unit(unsigned char b) {
+    static const std::u16string table = [] {
+      std::string bytes(256, '\0');
+      for (int i = 0; i < 256; ++i) bytes[i] = static_cast<char>(i);
+      std::u16string units;
+      for (int i = 0; i < 256; ++i) {
+        // 0x98 has no character in windows-1251: it stays as its code.
+        try {
+          units += Cp1251ToUtf16(bytes.substr(static_cast<size_t>(i), 1))[0];
+        } catch (const Exception&) {
+          units += static_cast<char16_t>(i);
+        }
+      }
+      return units;
+    }();
+    return table[b];
   }
 
   // Quoted parts and #nnn character codes written together make one string.
