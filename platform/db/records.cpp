@@ -1,6 +1,9 @@
 #include "platform/db/records.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
 
 namespace qel {
 
@@ -99,14 +102,31 @@ void TRecordLayout::SetNull(std::string& record, int slot) const {
 // ---- TRecordStore ---------------------------------------------------------------------
 
 namespace {
-constexpr std::size_t kChunkSize = std::size_t{1} << 20;
-}
+
+// Chunks start small, so that a lookup list of ten rows takes kilobytes,
+// and double up to huge-page size: a big table then takes one page fault
+// per two megabytes instead of one per four kilobytes.
+constexpr std::size_t kFirstChunk = std::size_t{64} << 10;
+constexpr std::size_t kChunkSize = std::size_t{2} << 20;
+
+}  // namespace
+
+void TRecordStore::FreeChunk::operator()(char* memory) const noexcept { std::free(memory); }
 
 char* TRecordStore::Allocate(std::size_t size) {
   if (chunks_.empty() || chunks_.back().size - chunks_.back().used < size) {
     Chunk chunk;
-    chunk.size = std::max(kChunkSize, size);
-    chunk.memory = std::make_unique_for_overwrite<char[]>(chunk.size);
+    const std::size_t grown = chunks_.empty() ? kFirstChunk : std::min(kChunkSize, 2 * chunks_.back().size);
+    chunk.size = std::max(grown, size);
+    if (chunk.size == kChunkSize) {
+      chunk.memory.reset(static_cast<char*>(std::aligned_alloc(kChunkSize, kChunkSize)));
+#ifdef MADV_HUGEPAGE
+      if (chunk.memory) madvise(chunk.memory.get(), kChunkSize, MADV_HUGEPAGE);
+#endif
+    } else {
+      chunk.memory.reset(static_cast<char*>(std::malloc(chunk.size)));
+    }
+    if (!chunk.memory) throw EOutOfMemory("Out of memory");
     chunks_.push_back(std::move(chunk));
   }
   Chunk& chunk = chunks_.back();

@@ -154,8 +154,11 @@ private:
   std::vector<std::uint32_t> pos_;   // by identity; valid below validUpTo_
   std::size_t validUpTo_ = 0;
   bool tracking_ = false;            // pos_ is kept once a position was asked
+  struct FreeChunk {
+    void operator()(char* memory) const noexcept;
+  };
   struct Chunk {
-    std::unique_ptr<char[]> memory;
+    std::unique_ptr<char, FreeChunk> memory;
     std::size_t size = 0;
     std::size_t used = 0;
   };

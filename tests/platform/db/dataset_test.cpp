@@ -215,8 +215,8 @@ TEST(DataSetLocate, OptionTable) {
     t->First();
     const bool found = t->Locate(c.keys, c.values, c.options);
     EXPECT_EQ(found, c.id != 0) << c.keys << " " << VarToStr(c.values.IsArray() ? Variant() : c.values);
-    if (found && c.id) EXPECT_EQ(t->FieldByName("ID")->AsInteger(), c.id) << c.keys;
-    if (!found) EXPECT_EQ(t->FieldByName("ID")->AsInteger(), 1) << "a failed locate stays";
+    const int expected = found ? c.id : 1;  // a failed locate stays where it was
+    EXPECT_EQ(t->FieldByName("ID")->AsInteger(), expected) << c.keys;
   }
   EXPECT_EQ(MessageOf([&] { t->Locate("NOPE", Variant(1), {}); }),
             "Table : Field not found : \"NOPE\"");
