@@ -170,6 +170,15 @@ public:
 
   void Clear() noexcept { Variant().Swap(*this); }
 
+  // Appends to the text of a string Variant that shares its text with no
+  // other Variant, in place, so that a text built piece by piece grows in
+  // linear time. False, and nothing changed, for any other Variant.
+  bool AppendText(const std::string& tail) {
+    if (type_ != varString || value_.text->refs != 1) return false;
+    value_.text->text.append(tail);
+    return true;
+  }
+
 private:
   friend struct VariantAccess;  // variant.cpp and its neighbours
 

@@ -1,0 +1,355 @@
+#include "script/qelcodef.h"
+
+#include <pthread.h>
+
+#include <unordered_map>
+#include <vector>
+
+#include "platform/rtl/strutils.h"
+
+namespace qel {
+
+void RaiseFrameError(const char* frameClass, const std::string& text) {
+  throw Exception(std::string(frameClass) + "! " + text);
+}
+
+// ---- Value frames ----------------------------------------------------------------------
+
+TValueFrame* TValueFrame::FindValueFrame(TObject* owner) {
+  if (!owner) throw Exception("TValueFrame.FindValueFrame(AOwner = nil)");
+  for (TDataFrame* frame = this; frame; frame = frame->Parent()) {
+    if (frame->Owner() == owner && frame->InheritsFrom(TValueFrame::StaticClass()))
+      return static_cast<TValueFrame*>(frame);
+  }
+  throw Exception("TValueFrame.FindValueFrame = nil");
+}
+
+void TValueFrame::CheckIndex(int index) const {
+  if (!IndexValid(index)) RaiseFrameError(ClassType()->Name(), "Range Error");
+}
+
+Variant TValueFrame::GetValue(int index) const {
+  CheckIndex(index);
+  return values_[index];
+}
+
+void TValueFrame::SetValue(int index, const Variant& value) {
+  // Slots outside the frame are refused like reads (the compiler makes none).
+  CheckIndex(index);
+  values_[index] = value;
+}
+
+TFieldFrame::TFieldFrame(TObject* owner, TFieldFrame* parent, int count)
+    : TValueFrame(nullptr, owner, parent),
+      array_(std::make_unique<Variant[]>(static_cast<std::size_t>(count > 0 ? count : 0))),
+      count_(count > 0 ? count : 0) {
+  values_ = array_.get();
+}
+
+TFieldFrame::~TFieldFrame() {
+  delete static_cast<TFieldFrame*>(parent_);
+}
+
+TFieldFrame* NewScriptObject(TCls* cls) {
+  if (!cls) throw Exception("NewScriptObject: no class");
+  // Most derived first; the frame of each script ancestor is its parent.
+  std::vector<TCls*> chain;
+  for (TCls* c = cls; c && !c->NativeClass() && chain.size() < 256; c = c->ClsParent()) {
+    if (c == RootCls()) break;
+    chain.push_back(c);
+  }
+  TFieldFrame* frame = nullptr;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    try {
+      frame = new TFieldFrame(*it, frame, (*it)->ComponentCount());
+    } catch (...) {
+      delete frame;
+      throw;
+    }
+  }
+  if (!frame) frame = new TFieldFrame(cls, nullptr, 0);
+  return frame;
+}
+
+TVarFrame::TVarFrame(TObject* owner, TDataFrame* parent, int count)
+    : TValueFrame(nullptr, owner, parent),
+      array_(std::make_unique<Variant[]>(static_cast<std::size_t>(count > 0 ? count : 0))),
+      count_(count > 0 ? count : 0) {
+  values_ = array_.get();
+}
+
+TVarFrame::TVarFrame(TObject* owner, TDataFrame* parent, Variant* values, int count) noexcept
+    : TValueFrame(values, owner, parent), count_(count) {}
+
+TInternalParamFrame::TInternalParamFrame(TObject* owner, TStackFrame& stack, int n)
+    : TCustomParamFrame(nullptr, owner, stack.Parent()), count_(n) {
+  if (n < 0 || stack.count_ < n) RaiseFrameError("TInternalParamFrame", "Param's Stack Error");
+  stack.count_ -= n;
+  values_ = stack.values_ + stack.count_;
+}
+
+TInternalParamFrame::TInternalParamFrame(TObject* owner, TDataFrame* parent, Variant* values,
+                                         int n) noexcept
+    : TCustomParamFrame(values, owner, parent), count_(n) {}
+
+TExternalParamFrame::TExternalParamFrame(TObject* owner, TDataFrame* parent,
+                                         std::span<Variant> args) noexcept
+    : TCustomParamFrame(args.data(), owner, parent), count_(static_cast<int>(args.size())) {}
+
+// ---- The operand stack ----------------------------------------------------------------
+
+TStackFrame::TStackFrame(TObject* instance, TDataFrame* varFrame, int size)
+    : TDataFrame(nullptr, instance, varFrame),
+      array_(std::make_unique<Variant[]>(static_cast<std::size_t>(size > 0 ? size : 0))),
+      size_(size > 0 ? size : 0) {
+  values_ = array_.get();
+}
+
+TStackFrame::TStackFrame(TObject* instance, TDataFrame* varFrame, Variant* values,
+                         int size) noexcept
+    : TDataFrame(values, instance, varFrame), size_(size) {}
+
+TStackFrame::~TStackFrame() {
+  // Slots that live elsewhere go back empty.
+  if (!array_)
+    for (int i = 0; i < count_; ++i) values_[i].Clear();
+}
+
+void TStackFrame::Push(const Variant& value) {
+  if (count_ >= size_) RaiseFrameError("TStackFrame", "Stack overflow");
+  values_[count_++] = value;
+}
+
+Variant TStackFrame::Pop() {
+  if (count_ <= 0) RaiseFrameError("TStackFrame", "Stack underflow");
+  return std::move(values_[--count_]);
+}
+
+TValueFrame* TStackFrame::FindValueFrame(TObject* owner) {
+  if (!parent_ || !parent_->InheritsFrom(TValueFrame::StaticClass()))
+    throw Exception("TStackFrame.FindValueFrame: Parent = nil");
+  return static_cast<TValueFrame*>(parent_)->FindValueFrame(owner);
+}
+
+// ---- Frames made on demand --------------------------------------------------------------
+
+TValueFrame* TRunContext::ParamFrame() {
+  if (!paramFrame) {
+    ownParams_.emplace(paramOwner, nullptr,
+                       std::span<Variant>(params, static_cast<std::size_t>(paramCount)));
+    paramFrame = &*ownParams_;
+  }
+  return paramFrame;
+}
+
+TValueFrame* TRunContext::VarFrame() {
+  if (!varFrame) {
+    ownVars_.emplace(varOwner, ParamFrame(), vars, varCount);
+    varFrame = &*ownVars_;
+  }
+  return varFrame;
+}
+
+// ---- Slots of running calls ---------------------------------------------------------------
+
+namespace {
+
+// One stack of Variants for the slots of every running call, taken and given
+// back last-in first-out. Chunks are never moved, so slots stay where they are.
+class TSlotStack {
+public:
+  struct Mark {
+    std::size_t chunk;
+    std::size_t used;
+  };
+
+  Mark Top() const noexcept { return {current_, chunks_.empty() ? 0 : chunks_[current_].used}; }
+
+  // `count` empty slots.
+  Variant* Take(int count) {
+    std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
+    if (chunks_.empty()) AddChunk(n);
+    while (chunks_[current_].used + n > chunks_[current_].size) {
+      if (current_ + 1 == chunks_.size()) AddChunk(n);
+      ++current_;
+      chunks_[current_].used = 0;
+    }
+    Chunk& c = chunks_[current_];
+    Variant* slots = c.slots.get() + c.used;
+    c.used += n;
+    return slots;
+  }
+
+  // Gives back everything taken since the mark; the slots must be empty.
+  void Release(const Mark& mark) noexcept {
+    if (chunks_.empty()) return;
+    current_ = mark.chunk;
+    chunks_[current_].used = mark.used;
+  }
+
+private:
+  struct Chunk {
+    std::unique_ptr<Variant[]> slots;
+    std::size_t size = 0;
+    std::size_t used = 0;
+  };
+  static constexpr std::size_t kChunkSlots = 1 << 16;
+
+  void AddChunk(std::size_t atLeast) {
+    std::size_t size = atLeast > kChunkSlots ? atLeast : kChunkSlots;
+    chunks_.push_back(Chunk{std::make_unique<Variant[]>(size), size, 0});
+  }
+
+  std::vector<Chunk> chunks_;
+  std::size_t current_ = 0;
+};
+
+thread_local TSlotStack slotStack;
+thread_local int callDepth = 0;
+thread_local char* stackFloor = nullptr;  // lowest address a call may reach
+
+// Calls nest natively; a script that recurses without end must stop with the
+// stack-overflow error long before the thread's stack runs out.
+constexpr int kMaxCallDepth = 100000;
+
+char* ComputeStackFloor() {
+  pthread_attr_t attr;
+  void* low = nullptr;
+  std::size_t size = 0;
+  if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+    pthread_attr_getstack(&attr, &low, &size);
+    pthread_attr_destroy(&attr);
+  }
+  if (!low || size == 0) {
+    // Unknown: allow a generous 4 MiB below here.
+    char* here = static_cast<char*>(__builtin_frame_address(0));
+    return here - (4u << 20);
+  }
+  std::size_t reserve = size / 4 < (1u << 20) ? size / 4 : (1u << 20);
+  return static_cast<char*>(low) + reserve;
+}
+
+class TCallGuard {
+public:
+  TCallGuard() {
+    if (!stackFloor) stackFloor = ComputeStackFloor();
+    char* here = static_cast<char*>(__builtin_frame_address(0));
+    if (callDepth >= kMaxCallDepth || here < stackFloor)
+      RaiseFrameError("TStackFrame", "Stack overflow");
+    ++callDepth;
+  }
+  ~TCallGuard() { --callDepth; }
+  TCallGuard(const TCallGuard&) = delete;
+  TCallGuard& operator=(const TCallGuard&) = delete;
+};
+
+void ClearSlots(Variant* slots, int count) noexcept {
+  for (int i = 0; i < count; ++i) slots[i].Clear();
+}
+
+}  // namespace
+
+// ---- TCodeItem -------------------------------------------------------------------------------
+
+class TCodeItem::TLabelNames {
+public:
+  std::unordered_map<std::string, TLabelItem*> byName;
+};
+
+TCodeItem::TCodeItem(TComponent* owner)
+    : TCodeWriter(owner), labelNames_(std::make_unique<TLabelNames>()) {
+  vars_ = Create<TComp>(this);
+  if (owner && owner->InheritsFrom(TEntryItem::StaticClass())) {
+    entry_ = static_cast<TEntryItem*>(owner);
+    entry_->OnCallCall = EventOf<&TCodeItem::Call>(this);
+  }
+}
+
+TCodeItem::~TCodeItem() {
+  // An entry that is going anyway keeps its handler (it may be half destroyed).
+  if (entry_ && !entry_->ComponentState().Contains(csDestroying) &&
+      entry_->OnCallCall.Method().Data == this)
+    entry_->OnCallCall = nullptr;
+}
+
+int TCodeItem::VarCount() const noexcept {
+  return vars_ ? vars_->ComponentCount() : -1;
+}
+
+TComp* TCodeItem::BuildFrameLayout() {
+  if (vars_->Master() || !entry_) return vars_;
+  TEntryCls* signature = entry_->SignatureCls();
+  if (signature) signature->AddItem("Vars", vars_);
+  vars_->SetName("Vars");
+  TComponent* entryOwner = entry_->Owner();
+  if (entryOwner && entryOwner->InheritsFrom(TCls::StaticClass())) {
+    self_ = Create<TConstItem>(vars_);
+    self_->SetCls(static_cast<TCls*>(entryOwner));
+    self_->SetName("Self");
+  }
+  if (signature && signature->InheritsFrom(TFunctionCls::StaticClass())) {
+    result_ = Create<TVarItem>(vars_);
+    result_->SetCls(static_cast<TFunctionCls*>(signature)->ResultCls());
+    result_->SetName("Result");
+  }
+  return vars_;
+}
+
+TLabelItem* TCodeItem::FindLabel(const std::string& name) const {
+  auto it = labelNames_->byName.find(AnsiUpperCase(name));
+  return it == labelNames_->byName.end() ? nullptr : it->second;
+}
+
+TLabelItem* TCodeItem::AddNamedLabel(const std::string& name) {
+  TLabelItem* label = NewLabel();
+  labelNames_->byName.emplace(AnsiUpperCase(name), label);
+  return label;
+}
+
+void TCodeItem::Call(Variant& result, TObject* instance, std::span<Variant> args) {
+  TCallGuard guard;
+  const TSlotStack::Mark mark = slotStack.Top();
+  TRunContext context;
+  context.instance = instance;
+  context.params = args.data();
+  context.paramCount = static_cast<int>(args.size());
+  context.paramOwner = entry_ ? entry_->Cls() : nullptr;
+  context.varOwner = vars_;
+  context.varCount = VarCount();
+  context.stackSize = StackSize();
+  context.vars = slotStack.Take(context.varCount);
+  context.stack = slotStack.Take(context.stackSize);
+  // Result leaves the call also when the code raised.
+  auto finish = [&]() noexcept {
+    if (result_) {
+      int slot = result_->Slot();
+      if (slot >= 0 && slot < context.varCount) result = std::move(context.vars[slot]);
+    }
+    ClearSlots(context.stack, context.stackSize);
+    ClearSlots(context.vars, context.varCount);
+    slotStack.Release(mark);
+  };
+  try {
+    Code()->Execute(context);
+  } catch (...) {
+    finish();
+    throw;
+  }
+  finish();
+}
+
+// ---- Type information ----------------------------------------------------------------------
+
+QEL_RTTI(TDataFrame) {}
+QEL_RTTI(TValueFrame) {}
+QEL_RTTI(TFieldFrame) {}
+QEL_RTTI(TVarFrame) {}
+QEL_RTTI(TCustomParamFrame) {}
+QEL_RTTI(TInternalParamFrame) {}
+QEL_RTTI(TExternalParamFrame) {}
+QEL_RTTI(TStackFrame) {}
+QEL_RTTI(TCodeItem) {
+  c.Property("VarCount", &TCodeItem::VarCount);
+}
+
+}  // namespace qel

@@ -1,0 +1,225 @@
+// Run-time frames and calls. A call of compiled code runs on three frames:
+// the parameters (the caller's argument values), the variables (Self, Result
+// and the locals) and the operand stack. Items find their values by walking
+// from the frame they are given to the frame whose owner is their master.
+//
+// The slots of a call come from one preallocated stack of Variants, taken and
+// given back in call order, so a call allocates nothing. The frame objects
+// that items walk are made only when an item needs one (a var argument, an
+// item of another frame); the interpreter reads its own slots directly.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "platform/classes/object.h"
+#include "platform/rtl/variant.h"
+#include "script/qelcode.h"
+#include "script/qelcodew.h"
+
+namespace qel {
+
+// Raises Exception with the frame's class name, "! " and the text
+// ("TStackFrame! Stack overflow").
+[[noreturn]] void RaiseFrameError(const char* frameClass, const std::string& text);
+
+class TDataFrame : public TObject {
+  QEL_CLASS(TDataFrame, TObject)
+
+public:
+  Variant* Values() const noexcept { return values_; }
+  TObject* Owner() const noexcept { return owner_; }
+  TDataFrame* Parent() const noexcept { return parent_; }
+
+protected:
+  TDataFrame(Variant* values, TObject* owner, TDataFrame* parent) noexcept
+      : values_(values), owner_(owner), parent_(parent) {}
+
+  Variant* values_;
+  TObject* owner_;
+  TDataFrame* parent_;
+};
+
+class TValueFrame : public TDataFrame {
+  QEL_CLASS(TValueFrame, TDataFrame)
+
+public:
+  virtual bool IndexValid(int index) const { return index >= 0; }
+  // This frame or the first parent whose owner is `owner`.
+  TValueFrame* FindValueFrame(TObject* owner);
+  // "Range Error" for an index the frame does not hold.
+  Variant GetValue(int index) const;
+  void SetValue(int index, const Variant& value);
+
+protected:
+  using TDataFrame::TDataFrame;
+  void CheckIndex(int index) const;
+};
+
+// The fields of one script object of one class; the frames of its script
+// ancestors follow as parents, owned by it. A script object is the frame of
+// its own class: it travels in Variants like any live object.
+class TFieldFrame : public TValueFrame {
+  QEL_CLASS(TFieldFrame, TValueFrame)
+
+public:
+  TFieldFrame(TObject* owner, TFieldFrame* parent, int count);
+  ~TFieldFrame() override;
+  bool IndexValid(int index) const override { return index >= 0 && index < count_; }
+  int Count() const noexcept { return count_; }
+
+private:
+  std::unique_ptr<Variant[]> array_;
+  int count_;
+};
+
+// A new object of a script class: one field frame for the class and one for
+// each script ancestor (up to the first native or parentless class), each
+// with a slot per component of its class. The caller frees it.
+TFieldFrame* NewScriptObject(TCls* cls);
+
+class TVarFrame : public TValueFrame {
+  QEL_CLASS(TVarFrame, TValueFrame)
+
+public:
+  // An owned array of `count` empty Variants.
+  TVarFrame(TObject* owner, TDataFrame* parent, int count);
+  // Over slots that live elsewhere (a call's slots).
+  TVarFrame(TObject* owner, TDataFrame* parent, Variant* values, int count) noexcept;
+  bool IndexValid(int index) const override { return index >= 0 && index < count_; }
+  int Count() const noexcept { return count_; }
+
+private:
+  std::unique_ptr<Variant[]> array_;
+  int count_;
+};
+
+class TCustomParamFrame : public TValueFrame {
+  QEL_CLASS(TCustomParamFrame, TValueFrame)
+
+protected:
+  using TValueFrame::TValueFrame;
+};
+
+// The top values of a stack, in place, as the arguments of one instruction.
+class TInternalParamFrame : public TCustomParamFrame {
+  QEL_CLASS(TInternalParamFrame, TCustomParamFrame)
+
+public:
+  // Takes the top n values of the stack ("Param's Stack Error" when fewer
+  // are there); the stack's count drops by n, the values stay in place.
+  TInternalParamFrame(TObject* owner, TStackFrame& stack, int n);
+  // Over values already taken off a stack, under the caller's variable frame.
+  TInternalParamFrame(TObject* owner, TDataFrame* parent, Variant* values, int n) noexcept;
+  bool IndexValid(int index) const override { return index >= 0 && index < count_; }
+  int Count() const noexcept { return count_; }
+
+private:
+  int count_;
+};
+
+// The caller's argument array, not copied. An index beyond the arguments
+// the caller passed is a "Range Error" (a native caller may pass fewer).
+class TExternalParamFrame : public TCustomParamFrame {
+  QEL_CLASS(TExternalParamFrame, TCustomParamFrame)
+
+public:
+  TExternalParamFrame(TObject* owner, TDataFrame* parent, std::span<Variant> args) noexcept;
+  bool IndexValid(int index) const override { return index >= 0 && index < count_; }
+  int Count() const noexcept { return count_; }
+
+private:
+  int count_;
+};
+
+// The operand stack of one call.
+class TStackFrame : public TDataFrame {
+  QEL_CLASS(TStackFrame, TDataFrame)
+
+public:
+  // Owner: the instance the code runs for; parent: the variable frame.
+  TStackFrame(TObject* instance, TDataFrame* varFrame, int size);
+  // Over slots that live elsewhere.
+  TStackFrame(TObject* instance, TDataFrame* varFrame, Variant* values, int size) noexcept;
+  ~TStackFrame() override;
+
+  void Push(const Variant& value);
+  Variant Pop();
+  int Count() const noexcept { return count_; }
+  int Size() const noexcept { return size_; }
+  TValueFrame* FindValueFrame(TObject* owner);
+
+private:
+  friend class TInternalParamFrame;
+  friend class TICode;
+  std::unique_ptr<Variant[]> array_;
+  int count_ = 0;
+  int size_;
+};
+
+// What a running call works on: the raw slots of its three frames, and the
+// frame objects, made the first time an item asks for one.
+struct TRunContext {
+  TObject* instance = nullptr;
+  Variant* params = nullptr;
+  int paramCount = 0;
+  TObject* paramOwner = nullptr;  // the entry's signature class
+  Variant* vars = nullptr;
+  int varCount = 0;
+  TObject* varOwner = nullptr;  // the code item's "Vars"
+  Variant* stack = nullptr;
+  int stackSize = 0;
+  int stackCount = 0;  // values on the stack when the run starts and ends
+
+  TValueFrame* paramFrame = nullptr;
+  TValueFrame* varFrame = nullptr;
+
+  TValueFrame* ParamFrame();
+  TValueFrame* VarFrame();
+
+private:
+  std::optional<TExternalParamFrame> ownParams_;
+  std::optional<TVarFrame> ownVars_;
+};
+
+// The compiled form of one entry: its code, its variables ("Vars": Self,
+// Result and the locals, in slot order) and its named labels. It installs
+// itself as the entry's call handler.
+class TCodeItem : public TCodeWriter {
+  QEL_CLASS(TCodeItem, TCodeWriter)
+
+public:
+  explicit TCodeItem(TComponent* owner);
+  ~TCodeItem() override;
+
+  TEntryItem* EntryItem() const noexcept { return entry_; }
+  TComp* Vars() const noexcept { return vars_; }
+  // The number of items "Vars" owns.
+  int VarCount() const noexcept;
+  TVarItem* ResultItem() const noexcept { return result_; }
+  TConstItem* SelfItem() const noexcept { return self_; }
+
+  // Makes "Vars" an item of the entry's signature class (so that lookups go
+  // on into the parameters and the enclosing scopes), with "Self" for a
+  // method and "Result" for a function; answers "Vars".
+  TComp* BuildFrameLayout();
+
+  TLabelItem* FindLabel(const std::string& name) const;
+  TLabelItem* AddNamedLabel(const std::string& name);
+
+  // The call handler: runs the code on fresh frames and gives back Result,
+  // also when the code raised.
+  void Call(Variant& result, TObject* instance, std::span<Variant> args);
+
+private:
+  class TLabelNames;
+  TEntryItem* entry_ = nullptr;
+  std::unique_ptr<TLabelNames> labelNames_;
+  TVarItem* result_ = nullptr;
+  TConstItem* self_ = nullptr;
+  TComp* vars_ = nullptr;
+};
+
+}  // namespace qel

@@ -1,0 +1,1046 @@
+#include "script/qelcodew.h"
+
+#include <climits>
+#include <utility>
+
+#include "core/qelsys.h"
+#include "script/qelcodef.h"
+
+namespace qel {
+
+// ---- Operator routines ------------------------------------------------------------------
+
+namespace {
+
+bool IsBlank(const Variant& v) noexcept {
+  TVarType t = v.VarType();
+  return t == varEmpty || t == varNull;
+}
+
+// A blank operand of a comparison must convert to the other's type (the copy
+// is dropped); what cannot convert raises the Variant conversion error.
+void CheckBlankCast(const Variant& a, const Variant& b) {
+  if (IsBlank(a)) {
+    if (!IsBlank(b)) (void)VarAsType(a, b.VarType());
+  } else if (IsBlank(b)) {
+    (void)VarAsType(b, a.VarType());
+  }
+}
+
+// Number and boolean types compare as floating point.
+bool ComparesAsNumber(const Variant& v) noexcept {
+  TVarType t = v.VarType();
+  if (t & varArray) return false;
+  if (t & varByRef) t = v.BaseType();
+  return (t >= varSmallint && t <= varCurrency) || t == varBoolean ||
+         (t >= varShortInt && t <= varInt64);
+}
+
+// -1, 0 or 1: the difference beyond 0.0001 either way, in extended precision.
+int CompareWithTolerance(long double a, long double b) noexcept {
+  long double d = a - b;
+  if (d < -0.0001L) return -1;
+  if (d > 0.0001L) return 1;
+  return 0;
+}
+
+enum Relation { kLess = -1, kEqual = 0, kGreater = 1, kUnordered = 2 };
+
+int Relate(const Variant& a, const Variant& b) {
+  CheckBlankCast(a, b);
+  if (ComparesAsNumber(a) || ComparesAsNumber(b))
+    return CompareWithTolerance(a.AsDouble(), b.AsDouble());
+  switch (VarCompareValue(a, b)) {
+    case VarRelation::LessThan: return kLess;
+    case VarRelation::Equal: return kEqual;
+    case VarRelation::GreaterThan: return kGreater;
+    default: return kUnordered;
+  }
+}
+
+bool Holds(TOperator op, int relation) noexcept {
+  switch (op) {
+    case TOperator::Equal: return relation == kEqual;
+    case TOperator::NotEqual: return relation != kEqual;
+    case TOperator::Less: return relation == kLess;
+    case TOperator::LessEqual: return relation == kLess || relation == kEqual;
+    case TOperator::Greater: return relation == kGreater;
+    case TOperator::GreaterEqual: return relation == kGreater || relation == kEqual;
+    default: return false;
+  }
+}
+
+bool IsComparison(TOperator op) noexcept {
+  return op >= TOperator::Equal && op <= TOperator::GreaterEqual;
+}
+
+bool EqualsZero(const Variant& v) {
+  if (v.VarType() == varInteger) return v.RawInteger() == 0;
+  if (v.VarType() == varDouble) return v.RawDouble() == 0;
+  return VarEquals(v, Variant(0));
+}
+
+VarOp ArithmeticOf(TOperator op) noexcept {
+  switch (op) {
+    case TOperator::Subtract: return VarOp::Subtract;
+    case TOperator::Multiply: return VarOp::Multiply;
+    case TOperator::Divide: return VarOp::Divide;
+    case TOperator::IntDivide: return VarOp::IntDivide;
+    case TOperator::Modulus: return VarOp::Modulus;
+    case TOperator::ShiftLeft: return VarOp::ShiftLeft;
+    case TOperator::ShiftRight: return VarOp::ShiftRight;
+    case TOperator::And: return VarOp::And;
+    case TOperator::Or: return VarOp::Or;
+    case TOperator::Xor: return VarOp::Xor;
+    default: return VarOp::Add;
+  }
+}
+
+// Two 32-bit integers without a call, where the result is plain; false
+// sends the pair to the general routine.
+inline bool IntegerPair(TOperator op, std::int32_t a, std::int32_t b, Variant& out) {
+  std::int32_t r;
+  switch (op) {
+    case TOperator::Add:
+      if (__builtin_add_overflow(a, b, &r)) return false;
+      out = Variant(r);
+      return true;
+    case TOperator::Subtract:
+      if (__builtin_sub_overflow(a, b, &r)) return false;
+      out = Variant(r);
+      return true;
+    case TOperator::Multiply:
+      if (__builtin_mul_overflow(a, b, &r)) return false;
+      out = Variant(r);
+      return true;
+    case TOperator::IntDivide:
+      if (b == 0) {
+        out = Variant(a);
+        return true;
+      }
+      if (b == -1) return false;
+      out = Variant(a / b);
+      return true;
+    case TOperator::Modulus:
+      if (b == 0 || b == -1) return false;
+      out = Variant(a % b);
+      return true;
+    case TOperator::Equal: out = Variant(a == b); return true;
+    case TOperator::NotEqual: out = Variant(a != b); return true;
+    case TOperator::Less: out = Variant(a < b); return true;
+    case TOperator::LessEqual: out = Variant(a <= b); return true;
+    case TOperator::Greater: out = Variant(a > b); return true;
+    case TOperator::GreaterEqual: out = Variant(a >= b); return true;
+    default: return false;
+  }
+}
+
+// The general routine of two operands.
+void ApplySlow(TOperator op, Variant& result, const Variant& a, const Variant& b) {
+  switch (op) {
+    case TOperator::Add: result = VarBinaryOp(a, b, VarOp::Add); return;
+    case TOperator::Divide:
+    case TOperator::IntDivide:
+      if (EqualsZero(b)) result = a;
+      else result = VarBinaryOp(a, b, ArithmeticOf(op));
+      return;
+    case TOperator::Equal: case TOperator::NotEqual: case TOperator::Less:
+    case TOperator::LessEqual: case TOperator::Greater: case TOperator::GreaterEqual:
+      result = Variant(Holds(op, Relate(a, b)));
+      return;
+    case TOperator::Not: case TOperator::Negate: case TOperator::Inc: case TOperator::Dec:
+      ApplyUnaryOperator(op, result, a);
+      return;
+    default: result = VarBinaryOp(a, b, ArithmeticOf(op)); return;
+  }
+}
+
+// The result of two operands into `out` (which may be `a`).
+inline void ApplyTwo(TOperator op, Variant& out, const Variant& a, const Variant& b) {
+  if (a.VarType() == varInteger && b.VarType() == varInteger &&
+      IntegerPair(op, a.RawInteger(), b.RawInteger(), out))
+    return;
+  Variant result;
+  ApplySlow(op, result, a, b);
+  out = std::move(result);
+}
+
+// Whether a comparison holds, without making a Variant on the common paths.
+inline bool Compare(TOperator op, const Variant& a, const Variant& b) {
+  if (a.VarType() == varInteger && b.VarType() == varInteger) {
+    std::int32_t x = a.RawInteger();
+    std::int32_t y = b.RawInteger();
+    return Holds(op, x < y ? kLess : (x > y ? kGreater : kEqual));
+  }
+  if (a.VarType() == varDouble && b.VarType() == varDouble)
+    return Holds(op, CompareWithTolerance(a.RawDouble(), b.RawDouble()));
+  return Holds(op, Relate(a, b));
+}
+
+}  // namespace
+
+bool IsUnaryOperator(TOperator op) noexcept {
+  return op >= TOperator::Not;
+}
+
+const char* OperatorName(TOperator op) noexcept {
+  static const char* const names[] = {
+      "OpAdd", "OpSubtract", "OpMultiply", "OpDivide", "OpIntDivide", "OpModulus",
+      "OpShiftLeft", "OpShiftRight", "OpAnd", "OpOr", "OpXor", "OpEqual", "OpNotEqual",
+      "OpLess", "OpLessEqual", "OpGreater", "OpGreaterEqual", "OpNot", "OpNegate", "OpInc",
+      "OpDec"};
+  return names[static_cast<int>(op)];
+}
+
+void ApplyOperator(TOperator op, Variant& result, const Variant& a, const Variant& b) {
+  ApplyTwo(op, result, a, b);
+}
+
+void ApplyUnaryOperator(TOperator op, Variant& result, const Variant& a) {
+  if (a.VarType() == varInteger) {
+    std::int32_t x = a.RawInteger();
+    switch (op) {
+      case TOperator::Inc:
+        if (x != INT32_MAX) { result = Variant(x + 1); return; }
+        break;
+      case TOperator::Dec:
+        if (x != INT32_MIN) { result = Variant(x - 1); return; }
+        break;
+      case TOperator::Negate:
+        if (x != INT32_MIN) { result = Variant(-x); return; }
+        break;
+      case TOperator::Not: result = Variant(~x); return;
+      default: break;
+    }
+  }
+  Variant r;
+  switch (op) {
+    case TOperator::Not: r = VarNot(a); break;
+    case TOperator::Negate: r = VarNegate(a); break;
+    case TOperator::Inc: r = VarBinaryOp(a, Variant(1), VarOp::Add); break;
+    case TOperator::Dec: r = VarBinaryOp(a, Variant(1), VarOp::Subtract); break;
+    default: throw EInvalidOperation(std::string(OperatorName(op)) + " takes two operands");
+  }
+  result = std::move(r);
+}
+
+void OpAdd(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::Add, r, a, b); }
+void OpSubtract(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::Subtract, r, a, b); }
+void OpMultiply(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::Multiply, r, a, b); }
+void OpDivide(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::Divide, r, a, b); }
+void OpIntDivide(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::IntDivide, r, a, b); }
+void OpModulus(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::Modulus, r, a, b); }
+void OpShiftLeft(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::ShiftLeft, r, a, b); }
+void OpShiftRight(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::ShiftRight, r, a, b); }
+void OpAnd(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::And, r, a, b); }
+void OpOr(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::Or, r, a, b); }
+void OpXor(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::Xor, r, a, b); }
+void OpEqual(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::Equal, r, a, b); }
+void OpNotEqual(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::NotEqual, r, a, b); }
+void OpLess(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::Less, r, a, b); }
+void OpLessEqual(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::LessEqual, r, a, b); }
+void OpGreater(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::Greater, r, a, b); }
+void OpGreaterEqual(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::GreaterEqual, r, a, b); }
+void OpNot(Variant& r, const Variant& a) { ApplyUnaryOperator(TOperator::Not, r, a); }
+void OpNegate(Variant& r, const Variant& a) { ApplyUnaryOperator(TOperator::Negate, r, a); }
+void OpInc(Variant& r, const Variant& a) { ApplyUnaryOperator(TOperator::Inc, r, a); }
+void OpDec(Variant& r, const Variant& a) { ApplyUnaryOperator(TOperator::Dec, r, a); }
+
+// ---- Labels -----------------------------------------------------------------------------
+
+void TLabelItem::MarkHere() {
+  place_ = list_->Code()->Count();
+  exists_ = true;
+}
+
+TLabelItem* TLabelList::Add() {
+  items_.emplace_back(this, static_cast<int>(items_.size()));
+  return &items_.back();
+}
+
+bool TLabelList::AllResolved() const {
+  for (const TLabelItem& label : items_)
+    if (!label.Resolved()) return false;
+  return true;
+}
+
+// ---- Instructions -------------------------------------------------------------------------
+
+const char* InstructionClassName(TIKind kind) noexcept {
+  static const char* const names[] = {
+      "tiValue", "tiOne", "tiTwo", "tiArray", "tiGetVar", "tiGetParam", "tiGetExt", "tiSetVar",
+      "tiSetParam", "tiSetExt", "tiConstEntry", "tiVarEntry", "tiGetArray", "tiSetArray",
+      "tiGoto", "tiIf", "tiPop", "tiSelf"};
+  return names[kind];
+}
+
+// ---- The threaded form ---------------------------------------------------------------------
+
+namespace {
+
+// What the interpreter runs: one record per instruction or per fused group,
+// operands resolved (slots, constants, jump targets as record indices).
+enum RunCode : std::uint8_t {
+  rValue, rOne, rTwo, rArray, rGetVar, rGetVarItem, rGetParam, rGetParamItem, rGetExt,
+  rSetVar, rSetVarItem, rSetParam, rSetParamItem, rSetExt, rConstEntry, rVarEntry, rGetArray,
+  rSetArray, rGoto, rIf, rPop, rSelf,
+  // Fused groups (the first instruction's index is the record's index):
+  rVarConstTwo,      // GetVar a; Value k; Two op
+  rVarVarTwo,        // GetVar a; GetVar b; Two op
+  rParamConstTwo,    // GetParam a; Value k; Two op
+  rConstTwo,         // Value k; Two op
+  rTwoSetVar,        // Two op; SetVar x
+  rConstTwoSetVar,   // Value k; Two op; SetVar x
+  rStepVar,          // GetVar x; One Inc/Dec; SetVar x
+  rTwoIf,            // Two cmp; If L
+  rVarConstTwoIf,    // GetVar a; Value k; Two cmp; If L
+  rParamConstTwoIf,  // GetParam a; Value k; Two cmp; If L
+};
+
+struct RunOp {
+  RunCode code = rPop;
+  TOperator op = TOperator::Add;
+  std::int32_t index = 0;   // of the (first) instruction in the list
+  std::int32_t a = 0;       // slot, size
+  std::int32_t b = 0;       // second slot, target slot
+  std::int32_t target = 0;  // jumps: record index; -1 an unresolved label
+  const Variant* k = nullptr;
+  TCompItem* item = nullptr;
+};
+
+}  // namespace
+
+class TRunCode {
+public:
+  std::vector<RunOp> ops;
+  int sourceCount = -1;
+  int varCount = -1;
+  TObject* varOwner = nullptr;
+  TObject* paramOwner = nullptr;
+};
+
+namespace {
+
+class TThreader {
+public:
+  TThreader(const TICode& code, const TRunContext& context) : code_(code), context_(context) {}
+
+  void Build(TRunCode& run) {
+    const int n = code_.Count();
+    std::vector<bool> target(static_cast<std::size_t>(n) + 1, false);
+    for (int i = 0; i < code_.Labels().Count(); ++i) {
+      int place = code_.Labels().Items(i)->Place();
+      if (place >= 0 && place <= n) target[static_cast<std::size_t>(place)] = true;
+    }
+    std::vector<int> recordOf(static_cast<std::size_t>(n) + 1, 0);
+    run.ops.clear();
+    for (int i = 0; i < n;) {
+      recordOf[static_cast<std::size_t>(i)] = static_cast<int>(run.ops.size());
+      int used = Fuse(i, target, run.ops);
+      for (int j = 1; j < used; ++j) recordOf[static_cast<std::size_t>(i + j)] = recordOf[i];
+      i += used;
+    }
+    recordOf[static_cast<std::size_t>(n)] = static_cast<int>(run.ops.size());
+    for (RunOp& op : run.ops) {
+      if (op.code != rGoto && op.code != rIf && op.code != rTwoIf && op.code != rVarConstTwoIf &&
+          op.code != rParamConstTwoIf)
+        continue;
+      int place = op.target;  // the jump's own place, set by Fuse
+      op.target = place < 0 ? -1 : recordOf[static_cast<std::size_t>(place)];
+    }
+    run.sourceCount = n;
+    run.varCount = context_.varCount;
+    run.varOwner = context_.varOwner;
+    run.paramOwner = context_.paramOwner;
+  }
+
+private:
+  const TI& At(int i) const { return code_.Items(i); }
+
+  // The variable's slot when the interpreter may read it straight from the
+  // call's variables; -1 otherwise.
+  int VarSlot(const TI& ti) const {
+    auto* item = static_cast<TFrameItem*>(ti.Item);
+    if (!context_.varOwner || item->Master() != context_.varOwner) return -1;
+    int slot = item->Slot();
+    return slot >= 0 && slot < context_.varCount ? slot : -1;
+  }
+  int ParamSlot(const TI& ti) const {
+    auto* item = static_cast<TFrameItem*>(ti.Item);
+    if (!context_.paramOwner || item->Master() != context_.paramOwner) return -1;
+    return item->Slot();
+  }
+
+  bool Is(int i, TIKind kind, const std::vector<bool>& target) const {
+    return i < code_.Count() && !target[static_cast<std::size_t>(i)] && At(i).Kind == kind;
+  }
+
+  int Fuse(int i, const std::vector<bool>& target, std::vector<RunOp>& out) {
+    const TI& ti = At(i);
+    RunOp op;
+    op.index = i;
+    op.item = ti.Item;
+    op.op = ti.Op;
+    auto emit = [&](RunCode code, int used) {
+      op.code = code;
+      out.push_back(op);
+      return used;
+    };
+    switch (ti.Kind) {
+      case tiGetVar: {
+        int slot = VarSlot(ti);
+        if (slot < 0) return emit(rGetVarItem, 1);
+        op.a = slot;
+        if (Is(i + 1, tiValue, target) && Is(i + 2, tiTwo, target)) {
+          op.k = &code_.ValueOf(At(i + 1));
+          op.op = At(i + 2).Op;
+          if (IsComparison(op.op) && Is(i + 3, tiIf, target)) {
+            op.target = code_.JumpPlace(At(i + 3));
+            return emit(rVarConstTwoIf, 4);
+          }
+          return emit(rVarConstTwo, 3);
+        }
+        if (Is(i + 1, tiGetVar, target) && Is(i + 2, tiTwo, target)) {
+          int second = VarSlot(At(i + 1));
+          if (second >= 0) {
+            op.b = second;
+            op.op = At(i + 2).Op;
+            return emit(rVarVarTwo, 3);
+          }
+        }
+        if (Is(i + 1, tiOne, target) && Is(i + 2, tiSetVar, target) &&
+            (At(i + 1).Op == TOperator::Inc || At(i + 1).Op == TOperator::Dec) &&
+            At(i + 2).Item == ti.Item) {
+          op.op = At(i + 1).Op;
+          return emit(rStepVar, 3);
+        }
+        return emit(rGetVar, 1);
+      }
+      case tiGetParam: {
+        int slot = ParamSlot(ti);
+        if (slot < 0) return emit(rGetParamItem, 1);
+        op.a = slot;
+        if (Is(i + 1, tiValue, target) && Is(i + 2, tiTwo, target)) {
+          op.k = &code_.ValueOf(At(i + 1));
+          op.op = At(i + 2).Op;
+          if (IsComparison(op.op) && Is(i + 3, tiIf, target)) {
+            op.target = code_.JumpPlace(At(i + 3));
+            return emit(rParamConstTwoIf, 4);
+          }
+          return emit(rParamConstTwo, 3);
+        }
+        return emit(rGetParam, 1);
+      }
+      case tiValue:
+        op.k = &code_.ValueOf(ti);
+        if (Is(i + 1, tiTwo, target)) {
+          op.op = At(i + 1).Op;
+          if (Is(i + 2, tiSetVar, target)) {
+            int slot = VarSlot(At(i + 2));
+            if (slot >= 0) {
+              op.b = slot;
+              return emit(rConstTwoSetVar, 3);
+            }
+          }
+          return emit(rConstTwo, 2);
+        }
+        return emit(rValue, 1);
+      case tiTwo:
+        if (Is(i + 1, tiSetVar, target)) {
+          int slot = VarSlot(At(i + 1));
+          if (slot >= 0) {
+            op.b = slot;
+            return emit(rTwoSetVar, 2);
+          }
+        }
+        if (IsComparison(ti.Op) && Is(i + 1, tiIf, target)) {
+          op.target = code_.JumpPlace(At(i + 1));
+          return emit(rTwoIf, 2);
+        }
+        return emit(rTwo, 1);
+      case tiSetVar: {
+        int slot = VarSlot(ti);
+        if (slot < 0) return emit(rSetVarItem, 1);
+        op.a = slot;
+        return emit(rSetVar, 1);
+      }
+      case tiSetParam: {
+        int slot = ParamSlot(ti);
+        if (slot < 0) return emit(rSetParamItem, 1);
+        op.a = slot;
+        return emit(rSetParam, 1);
+      }
+      case tiOne: return emit(rOne, 1);
+      case tiArray: op.a = ti.Arg; return emit(rArray, 1);
+      case tiGetExt: return emit(rGetExt, 1);
+      case tiSetExt: return emit(rSetExt, 1);
+      case tiConstEntry: return emit(rConstEntry, 1);
+      case tiVarEntry: return emit(rVarEntry, 1);
+      case tiGetArray: return emit(rGetArray, 1);
+      case tiSetArray: return emit(rSetArray, 1);
+      case tiGoto: op.target = code_.JumpPlace(ti); return emit(rGoto, 1);
+      case tiIf: op.target = code_.JumpPlace(ti); return emit(rIf, 1);
+      case tiPop: return emit(rPop, 1);
+      case tiSelf: return emit(rSelf, 1);
+    }
+    return emit(rPop, 1);
+  }
+
+  const TICode& code_;
+  const TRunContext& context_;
+};
+
+[[noreturn]] void StackOverflow() { RaiseFrameError("TStackFrame", "Stack overflow"); }
+[[noreturn]] void StackUnderflow() { RaiseFrameError("TStackFrame", "Stack underflow"); }
+[[noreturn]] void ParamStackError() {
+  RaiseFrameError("TInternalParamFrame", "Param's Stack Error");
+}
+[[noreturn]] void ParamRangeError() { RaiseFrameError("TExternalParamFrame", "Range Error"); }
+[[noreturn]] void UnresolvedJump() { throw Exception("Link Error"); }
+
+// Whether a condition holds (tiIf), by the Variant's boolean conversion.
+inline bool IsTrue(const Variant& v) {
+  if (v.VarType() == varBoolean) return v.RawBoolean();
+  return v.AsBoolean();
+}
+
+int ParamCountOf(TCompItem* item) {
+  auto* entry = static_cast<TEntryItem*>(item);
+  TEntryCls* signature = entry->SignatureCls();
+  return signature ? signature->ParamCount() : 0;
+}
+
+// x := x + text, where the stack holds the only other reference to x's
+// text: the text grows in place instead of being copied (linear building).
+inline bool AppendInPlace(Variant& left, const Variant& right, Variant& slot) {
+  if (left.VarType() != varString || right.VarType() != varString ||
+      slot.VarType() != varString || slot.RawBits() != left.RawBits())
+    return false;
+  slot.Clear();  // the stack's copy is now the only one
+  return left.AppendText(right.RawString());
+}
+
+}  // namespace
+
+// ---- TICode ---------------------------------------------------------------------------------
+
+TICode::TICode(TCodeWriter* writer) : writer_(writer), labels_(this) {}
+TICode::~TICode() = default;
+
+std::string TICode::DisplayName(int index) const {
+  return std::to_string(Items(index).Statement) + "." + std::to_string(index);
+}
+
+const Variant& TICode::ValueOf(const TI& instruction) const {
+  return values_.at(static_cast<std::size_t>(instruction.Arg));
+}
+
+int TICode::JumpPlace(const TI& instruction) const {
+  const TLabelItem* label = labels_.Items(instruction.Arg);
+  return label->Resolved() ? label->Place() : -1;
+}
+
+int TICode::Append(const TI& instruction) {
+  items_.push_back(instruction);
+  items_.back().Statement = statement_;
+  return Count() - 1;
+}
+
+int TICode::AppendValue(const Variant& value) {
+  values_.push_back(value);
+  return static_cast<int>(values_.size()) - 1;
+}
+
+const TRunCode& TICode::Threaded(const TRunContext& context) {
+  if (!threaded_) threaded_ = std::make_unique<TRunCode>();
+  TRunCode& run = *threaded_;
+  if (run.sourceCount != Count() || run.varCount != context.varCount ||
+      run.varOwner != context.varOwner || run.paramOwner != context.paramOwner) {
+    TThreader(*this, context).Build(run);
+  }
+  return run;
+}
+
+int TICode::Run(TStackFrame& frame) {
+  TRunContext context;
+  context.instance = frame.Owner();
+  context.stack = frame.Values();
+  context.stackSize = frame.Size();
+  context.stackCount = frame.Count();
+  TDataFrame* vars = frame.Parent();
+  if (vars && vars->InheritsFrom(TVarFrame::StaticClass())) {
+    auto* varFrame = static_cast<TVarFrame*>(vars);
+    context.varFrame = varFrame;
+    context.vars = varFrame->Values();
+    context.varCount = varFrame->Count();
+    context.varOwner = varFrame->Owner();
+    TDataFrame* params = varFrame->Parent();
+    if (params && params->InheritsFrom(TExternalParamFrame::StaticClass())) {
+      auto* paramFrame = static_cast<TExternalParamFrame*>(params);
+      context.paramFrame = paramFrame;
+      context.params = paramFrame->Values();
+      context.paramCount = paramFrame->Count();
+      context.paramOwner = paramFrame->Owner();
+    }
+  }
+  try {
+    int result = Execute(context);
+    frame.count_ = context.stackCount;
+    return result;
+  } catch (...) {
+    frame.count_ = context.stackCount;
+    throw;
+  }
+}
+
+#define QEL_PUSH(value)                    \
+  do {                                     \
+    if (sp == limit) StackOverflow();      \
+    *sp++ = (value);                       \
+  } while (0)
+#define QEL_NEED(n)                                     \
+  do {                                                  \
+    if (sp - base < static_cast<std::ptrdiff_t>(n)) StackUnderflow(); \
+  } while (0)
+
+int TICode::Execute(TRunContext& ctx) {
+  const TRunCode& run = Threaded(ctx);
+  const RunOp* const ops = run.ops.data();
+  const int count = static_cast<int>(run.ops.size());
+  Variant* const base = ctx.stack;
+  Variant* const limit = base + ctx.stackSize;
+  Variant* sp = base + ctx.stackCount;
+  Variant* const vars = ctx.vars;
+  int pc = 0;
+  int at = 0;  // the instruction of the list being run, for the error text
+  try {
+    while (pc < count) {
+      const RunOp& op = ops[pc];
+      at = op.index;
+      switch (op.code) {
+        case rValue:
+          QEL_PUSH(*op.k);
+          ++pc;
+          break;
+        case rOne: {
+          QEL_NEED(1);
+          ApplyUnaryOperator(op.op, sp[-1], sp[-1]);
+          ++pc;
+          break;
+        }
+        case rTwo:
+          QEL_NEED(2);
+          ApplyTwo(op.op, sp[-2], sp[-2], sp[-1]);
+          (--sp)->Clear();
+          ++pc;
+          break;
+        case rArray: {
+          QEL_NEED(op.a);
+          std::vector<Variant> elements(static_cast<std::size_t>(op.a));
+          for (int i = op.a; i-- > 0;) elements[static_cast<std::size_t>(i)] = std::move(*--sp);
+          if (sp == limit) StackOverflow();
+          *sp++ = VarArrayOf(elements);
+          ++pc;
+          break;
+        }
+        case rGetVar:
+          QEL_PUSH(vars[op.a]);
+          ++pc;
+          break;
+        case rGetVarItem: {
+          Variant value;
+          static_cast<TConstItem*>(op.item)->GetValue(value, ctx.VarFrame());
+          QEL_PUSH(std::move(value));
+          ++pc;
+          break;
+        }
+        case rGetParam:
+          if (op.a >= ctx.paramCount) ParamRangeError();
+          QEL_PUSH(ctx.params[op.a]);
+          ++pc;
+          break;
+        case rGetParamItem: {
+          Variant value;
+          static_cast<TConstItem*>(op.item)->GetValue(value, ctx.ParamFrame());
+          QEL_PUSH(std::move(value));
+          ++pc;
+          break;
+        }
+        case rGetExt: {
+          QEL_NEED(1);
+          Variant value;
+          static_cast<TConstItem*>(op.item)->GetValue(value, VarToObj(sp[-1]));
+          sp[-1] = std::move(value);
+          ++pc;
+          break;
+        }
+        case rSetVar:
+          QEL_NEED(1);
+          vars[op.a] = std::move(*--sp);
+          ++pc;
+          break;
+        case rSetVarItem: {
+          QEL_NEED(1);
+          Variant value = std::move(*--sp);
+          static_cast<TValueItem*>(op.item)->SetValue(ctx.VarFrame(), value);
+          ++pc;
+          break;
+        }
+        case rSetParam:
+          QEL_NEED(1);
+          if (op.a >= ctx.paramCount) ParamRangeError();
+          ctx.params[op.a] = std::move(*--sp);
+          ++pc;
+          break;
+        case rSetParamItem: {
+          QEL_NEED(1);
+          Variant value = std::move(*--sp);
+          static_cast<TValueItem*>(op.item)->SetValue(ctx.ParamFrame(), value);
+          ++pc;
+          break;
+        }
+        case rSetExt: {
+          QEL_NEED(2);
+          Variant value = std::move(*--sp);
+          Variant object = std::move(*--sp);
+          static_cast<TValueItem*>(op.item)->SetValue(VarToObj(object), value);
+          ++pc;
+          break;
+        }
+        case rConstEntry: {
+          int n = ParamCountOf(op.item);
+          if (sp - base < n) ParamStackError();
+          Variant* args = sp - n;
+          if (args == base) StackUnderflow();
+          TObject* instance = VarToObj(args[-1]);
+          Variant result;
+          static_cast<TEntryItem*>(op.item)->Call(
+              result, instance, std::span<Variant>(args, static_cast<std::size_t>(n)));
+          for (Variant* arg = args; arg != sp; ++arg) arg->Clear();
+          sp = args;
+          sp[-1] = std::move(result);
+          ++pc;
+          break;
+        }
+        case rVarEntry: {
+          auto* entry = static_cast<TEntryItem*>(op.item);
+          TEntryCls* signature = entry->SignatureCls();
+          int n = signature ? signature->ParamCount() : 0;
+          if (sp - base < n) ParamStackError();
+          Variant* args = sp - n;
+          if (args == base) StackUnderflow();
+          // The var slots hold the caller's items; the callee gets their values
+          // and the values it leaves go back into them.
+          TInternalParamFrame frame(signature, ctx.VarFrame(), args, n);
+          std::vector<Variant> values(static_cast<std::size_t>(n));
+          std::vector<TValueItem*> targets(static_cast<std::size_t>(n), nullptr);
+          for (int i = 0; i < n; ++i) {
+            TParamItem* param = signature->Param(i);
+            if (param && param->IsVar()) {
+              auto* target = static_cast<TValueItem*>(
+                  CheckClass(VarToObj(args[i]), TValueItem::StaticClass()));
+              target->GetValue(values[static_cast<std::size_t>(i)], &frame);
+              targets[static_cast<std::size_t>(i)] = target;
+            } else {
+              values[static_cast<std::size_t>(i)] = args[i];
+            }
+          }
+          TObject* instance = VarToObj(args[-1]);
+          Variant result;
+          entry->Call(result, instance, values);
+          for (int i = 0; i < n; ++i)
+            if (TValueItem* target = targets[static_cast<std::size_t>(i)])
+              target->SetValue(&frame, values[static_cast<std::size_t>(i)]);
+          for (Variant* arg = args; arg != sp; ++arg) arg->Clear();
+          sp = args;
+          sp[-1] = std::move(result);
+          ++pc;
+          break;
+        }
+        case rGetArray: {
+          auto* item = static_cast<TConstArrayItem*>(op.item);
+          int d = item->DimCount() > 0 ? item->DimCount() : 0;
+          QEL_NEED(d + 1);
+          Variant* indices = sp - d;
+          Variant result;
+          item->GetValue(result, VarToObj(indices[-1]),
+                         std::span<const Variant>(indices, static_cast<std::size_t>(d)));
+          for (Variant* index = indices; index != sp; ++index) index->Clear();
+          sp = indices;
+          sp[-1] = std::move(result);
+          ++pc;
+          break;
+        }
+        case rSetArray: {
+          auto* item = static_cast<TArrayItem*>(op.item);
+          int d = item->DimCount() > 0 ? item->DimCount() : 0;
+          QEL_NEED(d + 2);
+          Variant value = std::move(*--sp);
+          Variant* indices = sp - d;
+          item->SetValue(VarToObj(indices[-1]),
+                         std::span<const Variant>(indices, static_cast<std::size_t>(d)), value);
+          for (Variant* index = indices - 1; index != sp; ++index) index->Clear();
+          sp = indices - 1;
+          ++pc;
+          break;
+        }
+        case rGoto:
+          if (op.target < 0) UnresolvedJump();
+          pc = op.target;
+          break;
+        case rIf: {
+          QEL_NEED(1);
+          Variant condition = std::move(*--sp);
+          if (IsTrue(condition)) {
+            ++pc;
+          } else {
+            if (op.target < 0) UnresolvedJump();
+            pc = op.target;
+          }
+          break;
+        }
+        case rPop:
+          QEL_NEED(1);
+          (--sp)->Clear();
+          ++pc;
+          break;
+        case rSelf:
+          QEL_PUSH(ObjToVar(ctx.instance));
+          ++pc;
+          break;
+
+        // ---- Fused groups
+        case rVarConstTwo: {
+          if (sp == limit) StackOverflow();
+          at = op.index + 2;
+          ApplyTwo(op.op, *sp, vars[op.a], *op.k);
+          ++sp;
+          ++pc;
+          break;
+        }
+        case rVarVarTwo: {
+          if (sp == limit) StackOverflow();
+          at = op.index + 2;
+          ApplyTwo(op.op, *sp, vars[op.a], vars[op.b]);
+          ++sp;
+          ++pc;
+          break;
+        }
+        case rParamConstTwo: {
+          if (op.a >= ctx.paramCount) ParamRangeError();
+          if (sp == limit) StackOverflow();
+          at = op.index + 2;
+          ApplyTwo(op.op, *sp, ctx.params[op.a], *op.k);
+          ++sp;
+          ++pc;
+          break;
+        }
+        case rConstTwo:
+          QEL_NEED(1);
+          at = op.index + 1;
+          ApplyTwo(op.op, sp[-1], sp[-1], *op.k);
+          ++pc;
+          break;
+        case rTwoSetVar: {
+          QEL_NEED(2);
+          Variant& target = vars[op.b];
+          if (op.op != TOperator::Add || !AppendInPlace(sp[-2], sp[-1], target))
+            ApplyTwo(op.op, sp[-2], sp[-2], sp[-1]);
+          (--sp)->Clear();
+          target = std::move(*--sp);
+          ++pc;
+          break;
+        }
+        case rConstTwoSetVar: {
+          QEL_NEED(1);
+          at = op.index + 1;
+          Variant& target = vars[op.b];
+          if (op.op != TOperator::Add || !AppendInPlace(sp[-1], *op.k, target))
+            ApplyTwo(op.op, sp[-1], sp[-1], *op.k);
+          target = std::move(*--sp);
+          ++pc;
+          break;
+        }
+        case rStepVar: {
+          at = op.index + 1;
+          ApplyUnaryOperator(op.op, vars[op.a], vars[op.a]);
+          ++pc;
+          break;
+        }
+        case rTwoIf: {
+          QEL_NEED(2);
+          bool holds = Compare(op.op, sp[-2], sp[-1]);
+          (--sp)->Clear();
+          (--sp)->Clear();
+          if (holds) {
+            ++pc;
+          } else {
+            if (op.target < 0) UnresolvedJump();
+            pc = op.target;
+          }
+          break;
+        }
+        case rVarConstTwoIf:
+        case rParamConstTwoIf: {
+          const Variant* left;
+          if (op.code == rVarConstTwoIf) {
+            left = &vars[op.a];
+          } else {
+            if (op.a >= ctx.paramCount) ParamRangeError();
+            left = &ctx.params[op.a];
+          }
+          if (sp + 1 >= limit) StackOverflow();
+          at = op.index + 2;
+          if (Compare(op.op, *left, *op.k)) {
+            ++pc;
+          } else {
+            at = op.index + 3;
+            if (op.target < 0) UnresolvedJump();
+            pc = op.target;
+          }
+          break;
+        }
+      }
+    }
+  } catch (Exception& e) {
+    for (Variant* slot = base; slot != limit; ++slot) slot->Clear();
+    ctx.stackCount = 0;
+    TComponent* entry = writer_->Owner();
+    e.SetMessage(e.Message() + "\n" + (entry ? entry->Name() : std::string()) + "." +
+                 std::to_string(at) + ":" + Items(at).ClassName());
+    throw;
+  } catch (...) {
+    for (Variant* slot = base; slot != limit; ++slot) slot->Clear();
+    ctx.stackCount = 0;
+    throw;
+  }
+  ctx.stackCount = static_cast<int>(sp - base);
+  return 0;
+}
+
+#undef QEL_PUSH
+#undef QEL_NEED
+
+// ---- TCodeWriter ----------------------------------------------------------------------------
+
+TCodeWriter::TCodeWriter(TComponent* owner)
+    : TComponent(owner), code_(std::make_unique<TICode>(this)) {}
+
+TCodeWriter::~TCodeWriter() = default;
+
+void TCodeWriter::AdjustStack(int delta) {
+  depth_ += delta;
+  if (depth_ > stackSize_) stackSize_ = depth_;
+}
+
+void TCodeWriter::Emit(TIKind kind, TCompItem* item, int delta) {
+  TI ti;
+  ti.Kind = kind;
+  ti.Item = item;
+  code_->Append(ti);
+  AdjustStack(delta);
+}
+
+void TCodeWriter::EmitValue(const Variant& value) {
+  TI ti;
+  ti.Kind = tiValue;
+  ti.Arg = code_->AppendValue(value);
+  code_->Append(ti);
+  AdjustStack(1);
+}
+
+void TCodeWriter::EmitConst(TReservedConstItem* item) {
+  EmitValue(item->Value());
+}
+
+void TCodeWriter::EmitGetVar(TVarItem* item) { Emit(tiGetVar, item, 1); }
+void TCodeWriter::EmitGetParam(TParamItem* item) { Emit(tiGetParam, item, 1); }
+
+void TCodeWriter::EmitGet(TCompItem* item) {
+  if (item->InheritsFrom(TReservedConstItem::StaticClass()))
+    EmitConst(static_cast<TReservedConstItem*>(item));
+  else if (item->InheritsFrom(TVarItem::StaticClass()))
+    EmitGetVar(static_cast<TVarItem*>(item));
+  else if (item->InheritsFrom(TParamItem::StaticClass()))
+    EmitGetParam(static_cast<TParamItem*>(item));
+  else
+    Emit(tiGetExt, item, 0);
+}
+
+void TCodeWriter::EmitSetVar(TVarItem* item) { Emit(tiSetVar, item, -1); }
+void TCodeWriter::EmitSetParam(TParamItem* item) { Emit(tiSetParam, item, -1); }
+
+void TCodeWriter::EmitSet(TCompItem* item) {
+  if (item->InheritsFrom(TVarItem::StaticClass()))
+    EmitSetVar(static_cast<TVarItem*>(item));
+  else if (item->InheritsFrom(TParamItem::StaticClass()))
+    EmitSetParam(static_cast<TParamItem*>(item));
+  else
+    Emit(tiSetExt, item, -2);
+}
+
+void TCodeWriter::EmitSelf() { Emit(tiSelf, nullptr, 1); }
+void TCodeWriter::EmitPop() { Emit(tiPop, nullptr, -1); }
+
+void TCodeWriter::EmitOne(TOperator op) {
+  TI ti;
+  ti.Kind = tiOne;
+  ti.Op = op;
+  code_->Append(ti);
+}
+
+void TCodeWriter::EmitTwo(TOperator op) {
+  TI ti;
+  ti.Kind = tiTwo;
+  ti.Op = op;
+  code_->Append(ti);
+  AdjustStack(-1);
+}
+
+void TCodeWriter::EmitArray(int size) {
+  TI ti;
+  ti.Kind = tiArray;
+  ti.Arg = size;
+  code_->Append(ti);
+  AdjustStack(1);
+  AdjustStack(-size);
+}
+
+void TCodeWriter::EmitCall(TEntryItem* entry) {
+  TEntryCls* signature = entry->SignatureCls();
+  bool hasVar = signature && signature->HasVarParams();
+  Emit(hasVar ? tiVarEntry : tiConstEntry, entry, signature ? -signature->ParamCount() : 0);
+}
+
+void TCodeWriter::EmitGetArray(TConstArrayItem* item) {
+  Emit(tiGetArray, item, -item->DimCount());
+}
+
+void TCodeWriter::EmitSetArray(TArrayItem* item) {
+  Emit(tiSetArray, item, -1);
+  AdjustStack(-1);
+  AdjustStack(-item->DimCount());
+}
+
+void TCodeWriter::EmitGoto(TLabelItem* label) {
+  TI ti;
+  ti.Kind = tiGoto;
+  ti.Arg = label->Index();
+  code_->Append(ti);
+}
+
+void TCodeWriter::EmitIf(TLabelItem* label) {
+  TI ti;
+  ti.Kind = tiIf;
+  ti.Arg = label->Index();
+  code_->Append(ti);
+  AdjustStack(-1);
+}
+
+QEL_RTTI(TCodeWriter) {
+  c.Property("CodeSize", &TCodeWriter::CodeSize);
+  c.Property("LabelCount", &TCodeWriter::LabelCount);
+  c.Property("StackSize", &TCodeWriter::StackSize);
+}
+
+}  // namespace qel
