@@ -102,6 +102,7 @@ void SayLogFailureOnce(const std::string& reason) {
 
 void ComputeLogFileName() {
   LogFileName.clear();  // no name unless one is made
+  saidLogFailure = false;
   const std::string folder = GetTempDir();
   LogDate = Now();
   if (!folder.empty()) LogFileName = folder + "QELLog" + FormatDateTime("dd", LogDate) + ".Log";

@@ -1,0 +1,373 @@
+#include "core/qelmessages.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "core/qelparam.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/floats.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/formatsettings.h"
+#include "platform/rtl/process.h"
+#include "tests/core/fake_clsroot.h"
+
+namespace qel {
+namespace {
+
+struct Box {
+  std::string text, caption;
+  Integer flags;
+};
+
+// Every test gets its own temporary folder (TMPDIR) and a fresh log name;
+// the boxes are answered by a hook that records them.
+class MessagesTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qelmsgXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    SetTempDir(dir_);
+    LogFileName = " ";
+    DebugProc = &DebugIgnore;
+    TMessageUi ui;
+    ui.MessageBox = [this](const std::string& text, const std::string& caption, Integer flags) {
+      boxes_.push_back({text, caption, flags});
+      return nextAnswer_;
+    };
+    ui.MessageDialog = [this](const std::string& text, Integer type, Integer buttons,
+                              std::string& caption) {
+      boxes_.push_back({text, "dialog " + std::to_string(type), buttons});
+      caption = "Подтверждение";
+      return nextAnswer_;
+    };
+    ui.Terminate = [this] { ++terminations_; };
+    savedUi_ = SetMessageUi(ui);
+  }
+  void TearDown() override {
+    SetMessageUi(savedUi_);
+    DebugProc = &DebugIgnore;
+    LogFileName = " ";
+    std::system(("chmod -R u+w '" + dir_ + "' 2>/dev/null; rm -rf '" + dir_ + "'").c_str());
+  }
+
+  static void SetTempDir(const std::string& dir) {
+    unsetenv("TEMP");
+    unsetenv("TMP");
+    setenv("TMPDIR", dir.c_str(), 1);
+  }
+
+  std::string ExpectedLogName() const {
+    return dir_ + "/QELLog" + FormatDateTime("dd", Now()) + ".Log";
+  }
+  std::vector<std::string> LogLines() const {
+    std::vector<std::string> lines;
+    if (!FileExists(ExpectedLogName())) return lines;
+    const std::string text = FileToString(ExpectedLogName());
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+      lines.push_back(text.substr(start, end - start));
+    return lines;
+  }
+  // The part of a line after the time: "caption : text (flags -> answer)".
+  static std::string Tail(const std::string& line) {
+    const size_t at = line.find(" : ");
+    return at == std::string::npos ? line : line.substr(at + 3);
+  }
+
+  std::string dir_;
+  std::vector<Box> boxes_;
+  Integer nextAnswer_ = 1;
+  int terminations_ = 0;
+  TMessageUi savedUi_;
+};
+
+TEST_F(MessagesTest, AWarningIsShownAndLoggedWithItsAnswer) {
+  EXPECT_EQ(ShowWarning("Тест"), 1);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].caption, "Внимание!");
+  EXPECT_EQ(boxes_[0].text, "Тест");
+  EXPECT_EQ(boxes_[0].flags, 48);
+
+  EXPECT_EQ(LogFileName, ExpectedLogName());
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_EQ(lines.size(), 1u);
+  const std::regex format("#" + std::to_string(GetProcessID()) +
+                          R"(\. \d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{3} : )" +
+                          std::string("Внимание! : Тест \\(48 -> 1\\)"));
+  EXPECT_TRUE(std::regex_match(lines[0], format)) << lines[0];
+}
+
+TEST_F(MessagesTest, EachBoxHasItsCaptionFlagsAndAnswer) {
+  struct Case {
+    const char* name;
+    Integer (*show)();
+    const char* caption;
+    Integer flags;
+    Integer answer;
+  };
+  const Case cases[] = {
+      {"AskYesNoCancel", [] { return AskYesNoCancel("q"); }, "Вопрос пользователю", 35, 2},
+      {"AskYesNo", [] { return AskYesNo("q"); }, "Вопрос пользователю", 36, 7},
+      {"ShowNotice", [] { return ShowNotice("q"); }, "Предупреждение пользователю", 48, 1},
+      {"MessageBoxLogged", [] { return MessageBoxLogged("q", "Свой", 4); }, "Свой", 4, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes_.clear();
+    nextAnswer_ = c.answer;
+    EXPECT_EQ(c.show(), c.answer);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].caption, c.caption);
+    EXPECT_EQ(boxes_[0].flags, c.flags);
+    EXPECT_EQ(Tail(LogLines().back()), std::string(c.caption) + " : q (" +
+                                           std::to_string(c.flags) + " -> " +
+                                           std::to_string(c.answer) + ")");
+  }
+}
+
+TEST_F(MessagesTest, ErrorBoxesShowTheMessageAndTurnOnDebugLogging) {
+  EXPECT_EQ(ShowError("Ошибка сохранения", nullptr), 0);
+  EXPECT_EQ(ShowErrorText("Ошибка сохранения", ""), 0);
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_TRUE(LogLines().empty());
+  EXPECT_FALSE(DebugEnabled());
+
+  const Exception error("Login failed for user 'ivan'");
+  EXPECT_EQ(ShowError("Ошибка сохранения", &error), 1);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].caption, "Внимание!");
+  EXPECT_EQ(boxes_[0].flags, 48);
+  EXPECT_EQ(boxes_[0].text, "Ошибка сохранения\r\nОтказано в доступе пользователю 'ivan'");
+  EXPECT_TRUE(DebugEnabled());
+
+  DebugProc = &DebugIgnore;
+  EXPECT_EQ(ShowErrorText("Компиляция: ", "Timeout expired"), 1);
+  EXPECT_EQ(boxes_[1].text,
+            "Компиляция:  Время ожидания истекло\r(возможно, задан слишком сложный запрос)");
+  EXPECT_TRUE(DebugEnabled());
+}
+
+TEST_F(MessagesTest, AskContinueEndsTheProgramOnNo) {
+  const Exception error("boom");
+  nextAnswer_ = 6;
+  EXPECT_EQ(AskContinue("Ошибка", &error), 6);
+  EXPECT_EQ(terminations_, 0);
+  nextAnswer_ = 7;
+  EXPECT_EQ(AskContinue("Ошибка", &error), 7);
+  EXPECT_EQ(terminations_, 1);
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[1].caption, "Прерывание!");
+  EXPECT_EQ(boxes_[1].flags, 36);
+  EXPECT_EQ(boxes_[1].text, "Ошибка\r\nboom\r\nПродолжить выполнение программы?");
+  EXPECT_FALSE(DebugEnabled());
+}
+
+TEST_F(MessagesTest, ConfirmationDialogsLogTheirOwnCaption) {
+  nextAnswer_ = 7;
+  EXPECT_EQ(AskYesNoDlg("Сохранить?"), 7);
+  nextAnswer_ = 2;
+  EXPECT_EQ(AskYesNoCancelDlg("Сохранить?"), 2);
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[0].caption, "dialog 3");  // a confirmation
+  EXPECT_EQ(boxes_[0].flags, 0b0011);        // Yes, No
+  EXPECT_EQ(boxes_[1].flags, 0b1011);        // Yes, No, Cancel
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(Tail(lines[0]), "Подтверждение : Сохранить? (0 -> 7)");
+  EXPECT_EQ(Tail(lines[1]), "Подтверждение : Сохранить? (0 -> 2)");
+}
+
+TEST_F(MessagesTest, WithoutAWindowTheDefaultButtonAnswers) {
+  SetMessageUi({});
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(ShowWarning("x"), 1);
+  EXPECT_EQ(AskYesNo("x"), 6);
+  EXPECT_EQ(MessageBoxLogged("x", "c", 4 | 0x100), 7);  // the second button is the default
+  EXPECT_EQ(AskYesNoCancelDlg("x"), 6);
+  testing::internal::GetCapturedStderr();
+}
+
+// ---- The log file ----
+
+void SetAge(const std::string& file, long seconds) {
+  utimbuf times;
+  times.actime = times.modtime = std::time(nullptr) - seconds;
+  ASSERT_EQ(utime(file.c_str(), &times), 0);
+}
+
+TEST_F(MessagesTest, AFileOfFiveOrMoreDaysIsStartedAfresh) {
+  // Two hours either side of five days, so a change of clocks between
+  // summer and winter time cannot move a case over the line.
+  constexpr long day = 86400, hours2 = 7200;
+  struct Case {
+    long age;
+    size_t linesAfter;
+  };
+  for (const Case c : {Case{6 * day, 1}, Case{5 * day + hours2, 1}, Case{5 * day - hours2, 2},
+                       Case{day, 2}, Case{0, 2}}) {
+    SCOPED_TRACE(c.age);
+    LogFileName = " ";
+    StringToFile(ExpectedLogName(), "an old line\n");
+    SetAge(ExpectedLogName(), c.age);
+    WriteLogText("new", "Test");
+    const std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), c.linesAfter);
+    EXPECT_EQ(Tail(lines.back()), "Test : new (0 -> 0)");
+  }
+}
+
+TEST_F(MessagesTest, TheNameIsFixedOncePerProcess) {
+  WriteLogText("first", "Test");
+  const std::string name = LogFileName;
+  SetTempDir(dir_ + "/elsewhere");
+  WriteLogText("second", "Test");
+  EXPECT_EQ(LogFileName, name);
+  EXPECT_EQ(LogLines().size(), 2u);
+}
+
+TEST_F(MessagesTest, DebugTextsAreLoggedOnlyOnceDebuggingIsOn) {
+  test::RecordingClsRoot root;
+  test::ScopedRootEnv env;
+  env->SetClsRoot(&root);
+
+  DebugProc("select 1");
+  SetCommandLine(std::vector<std::string>{"prog", "DEBUG=y"});  // exactly "Y" is asked for
+  CreateStartParams();
+  EnableDebugLogFromParams();
+  DebugProc("select 2");
+  EXPECT_TRUE(LogLines().empty());
+
+  SetCommandLine(std::vector<std::string>{"prog", "DEBUG=Y"});
+  CreateStartParams();
+  EnableDebugLogFromParams();
+  EXPECT_TRUE(DebugEnabled());
+  DebugProc("select * from LISTS where ID = :ID");
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(Tail(lines[0]), "Debug : select * from LISTS where ID = :ID (0 -> 0)");
+}
+
+TEST_F(MessagesTest, AfterTheFirstErrorBoxDebugTextsAreLogged) {
+  DebugProc("before");
+  const Exception error("x");
+  ShowError("", &error);
+  DebugProc("after");
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(Tail(lines[1]), "Debug : after (0 -> 0)");
+}
+
+TEST_F(MessagesTest, ALinkPlantedUnderTheNameIsNotFollowed) {
+  const std::string target = dir_ + "/target";
+  StringToFile(target, "kept\n");
+  ASSERT_EQ(symlink(target.c_str(), ExpectedLogName().c_str()), 0);
+
+  testing::internal::CaptureStderr();
+  ShowWarning("one");
+  ShowWarning("two");
+  const std::string said = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(FileToString(target), "kept\n");
+  EXPECT_EQ(boxes_.size(), 2u);  // the boxes were shown all the same
+  EXPECT_NE(said.find(ExpectedLogName()), std::string::npos) << said;
+  EXPECT_EQ(said.find("QEL:"), said.rfind("QEL:")) << "said once: " << said;
+}
+
+TEST_F(MessagesTest, AFileOfAnotherUserIsNotWritten) {
+  if (geteuid() != 0) GTEST_SKIP() << "only the superuser can give a file away";
+  StringToFile(ExpectedLogName(), "theirs\n");
+  ASSERT_EQ(chown(ExpectedLogName().c_str(), 65534, 65534), 0);
+  testing::internal::CaptureStderr();
+  WriteLogText("mine", "Test");
+  EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
+  EXPECT_EQ(FileToString(ExpectedLogName()), "theirs\n");
+}
+
+TEST_F(MessagesTest, AnUnwritableFolderNeverStopsTheProgram) {
+  SetTempDir(dir_ + "/missing");
+  testing::internal::CaptureStderr();
+  EXPECT_NO_THROW(ShowWarning("x"));
+  EXPECT_NO_THROW(DebugToLog("y"));
+  EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
+  EXPECT_EQ(boxes_.size(), 1u);
+}
+
+TEST_F(MessagesTest, NothingIsLoggedAfterTheUnitEnds) {
+  LogFileName.clear();
+  WriteLogText("x", "Test");
+  EXPECT_FALSE(FileExists(ExpectedLogName()));
+}
+
+// ---- Error texts ----
+
+TEST(DBErrorText, JoinsThePrefixAndRewritesServerPhrases) {
+  struct Case {
+    const char* prefix;
+    const char* message;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Ошибка сохранения", "", "Ошибка сохранения"},
+      {"", "plain", "plain"},
+      {"Ошибка сохранения", "plain", "Ошибка сохранения\r\nplain"},
+      {"Компиляция: ", "plain", "Компиляция:  plain"},
+      {"Шаг:1 и далее", "plain", "Шаг:1 plain"},
+      {"Конец:", "plain", "Конец: plain"},
+      {"", "[Microsoft][ODBC SQL Server Driver][SQL Server]Login failed for user 'ivan'.",
+       "Сервер БД: Отказано в доступе пользователю 'ivan'."},
+      {"", "[Microsoft][ODBC SQL Server Driver]Timeout expired",
+       "Сервер БД: Время ожидания истекло\r(возможно, задан слишком сложный запрос)"},
+      {"", "Lock request time out period exceeded.",
+       "Время ожидания истекло\r(возможно, другой пользователь измененяет те же данные, что и "
+       "Вы)."},
+      {"", "[DBNETLIB]ConnectionWrite (send()).",
+       "Ошибка связи, обратитесь к системному администратору."},
+      // Only the first occurrence of each phrase.
+      {"", "Timeout expired; Timeout expired",
+       "Время ожидания истекло\r(возможно, задан слишком сложный запрос); Timeout expired"},
+      // Case counts.
+      {"", "timeout expired", "timeout expired"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DBErrorText(c.prefix, c.message), c.expected) << c.message;
+
+  const Exception error("Login failed for user");
+  EXPECT_EQ(ErrorMessageText("Вход", &error), "Вход\r\nОтказано в доступе пользователю");
+  EXPECT_EQ(ErrorMessageText("Вход", nullptr), "Вход");
+}
+
+TEST(ReplaceOnce, ReplacesTheFirstOccurrenceOnly) {
+  std::string text = "a-b-a";
+  ReplaceOnce(text, "a", "xy");
+  EXPECT_EQ(text, "xy-b-a");
+  ReplaceOnce(text, "z", "q");
+  EXPECT_EQ(text, "xy-b-a");
+}
+
+// ---- Format settings ----
+
+TEST(ProgramFormatSettings, RussianNamesAndTheProgramsSeparators) {
+  FormatSettingsScope keep(DefaultFormatSettings());
+  InstallProgramFormatSettings();
+  const TDateTime date = EncodeDate(2015, 3, 7) + EncodeTime(14, 5, 9, 0);
+  EXPECT_EQ(FormatDateTime("ddddd", date), "7.3.15");
+  EXPECT_EQ(FormatDateTime("dddddd", date), "07 Март 2015");
+  EXPECT_EQ(FormatDateTime("ddd mmm, dddd", date), "Сб Мар, Суббота");
+  EXPECT_EQ(FormatDateTime("t tt", date), "14:05 14:05:09");
+  EXPECT_EQ(FormatFloat("#,##0.00", 1234567.891), "1 234 567.89");
+  EXPECT_EQ(DefaultFormatSettings().CurrencyString, "");
+  EXPECT_EQ(DefaultFormatSettings().TwoDigitYearCenturyWindow, 50);
+}
+
+}  // namespace
+}  // namespace qel
