@@ -1,0 +1,568 @@
+#include "platform/ui/dialogs.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <algorithm>
+
+#include "platform/rtl/files.h"
+#include "platform/rtl/strutils.h"
+#include "platform/ui/published_p.h"
+#include "platform/ui/qtbridge_p.h"
+#include "platform/ui/stdctrls.h"
+
+namespace qel {
+
+// ---- Message dialogs ----------------------------------------------------------------------------------
+
+TModalResult ModalResultOf(TMsgDlgBtn button) {
+  switch (button) {
+    case mbYes: return mrYes;
+    case mbNo: return mrNo;
+    case mbOK: return mrOk;
+    case mbCancel: return mrCancel;
+    case mbAbort: return mrAbort;
+    case mbRetry: return mrRetry;
+    case mbIgnore: return mrIgnore;
+    case mbAll: return mrAll;
+    case mbNoToAll: return mrNoToAll;
+    case mbYesToAll: return mrYesToAll;
+    case mbClose: return mrClose;
+    default: return mrNone;
+  }
+}
+
+namespace {
+
+const char* ButtonCaption(TMsgDlgBtn button) {
+  switch (button) {
+    case mbYes: return "&Yes";
+    case mbNo: return "&No";
+    case mbOK: return "OK";
+    case mbCancel: return "Cancel";
+    case mbAbort: return "&Abort";
+    case mbRetry: return "&Retry";
+    case mbIgnore: return "&Ignore";
+    case mbAll: return "&All";
+    case mbNoToAll: return "N&o to All";
+    case mbYesToAll: return "Yes to &All";
+    case mbHelp: return "&Help";
+    default: return "&Close";
+  }
+}
+
+std::string TypeCaption(TMsgDlgType type) {
+  switch (type) {
+    case mtWarning: return "Warning";
+    case mtError: return "Error";
+    case mtInformation: return "Information";
+    case mtConfirmation: return "Confirmation";
+    default: return Application->Title();
+  }
+}
+
+// The message dialog's form: it tells the modal hook its text and buttons.
+class TMessageForm : public TForm {
+  QEL_CLASS(TMessageForm, TForm)
+
+public:
+  TMessageForm(TComponent* owner, std::string message, TMsgDlgType type, TMsgDlgButtons buttons)
+      : TForm(owner, 0), message_(std::move(message)), type_(type), buttons_(buttons) {}
+
+protected:
+  void FillModalRequest(TModalRequest& request) override {
+    request.Kind = TModalKind::MessageDialog;
+    request.Text = message_;
+    request.DialogType = type_;
+    request.Flags = static_cast<Integer>(buttons_.Bits());
+  }
+
+private:
+  std::string message_;
+  TMsgDlgType type_;
+  TMsgDlgButtons buttons_;
+};
+
+}  // namespace
+
+QEL_RTTI(TMessageForm) {}
+
+TForm* CreateMessageDialog(const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons) {
+  EnsureQtApplication();
+  auto* form = Create<TMessageForm>(Application, message, type, buttons);
+  form->SetBorderStyle(bsDialog);
+  form->SetBorderIcons({biSystemMenu});
+  form->SetPosition(poScreenCenter);
+  form->SetCaption(TypeCaption(type));
+  constexpr Integer margin = 12, buttonWidth = 75, buttonHeight = 25, gap = 8;
+  auto* label = Create<TLabel>(form);
+  label->SetName("Message");
+  label->SetParent(form);
+  label->SetShowAccelChar(false);
+  label->SetCaption(message);
+  QFontMetrics metrics(ToQFont(*label->Font()));
+  QRect textRect = metrics.boundingRect(QRect(0, 0, 400, 10000), Qt::TextWordWrap, ToQString(message));
+  label->SetWordWrap(true);
+  label->SetAutoSize(false);
+  label->SetBounds(margin, margin, std::max(textRect.width(), 1), std::max(textRect.height(), metrics.height()));
+
+  TMsgDlgBtn defaultButton = buttons.Contains(mbOK) ? mbOK : buttons.Contains(mbYes) ? mbYes : mbRetry;
+  TMsgDlgBtn cancelButton = buttons.Contains(mbCancel) ? mbCancel : buttons.Contains(mbNo) ? mbNo : mbOK;
+  int count = 0;
+  for (int b = mbYes; b <= mbClose; ++b)
+    if (buttons.Contains(static_cast<TMsgDlgBtn>(b))) ++count;
+  Integer buttonsWidth = count * buttonWidth + std::max(count - 1, 0) * gap;
+  Integer clientWidth = std::max(textRect.width(), buttonsWidth) + 2 * margin;
+  Integer buttonsTop = label->Top() + label->Height() + margin;
+  form->SetClientSize(clientWidth, buttonsTop + buttonHeight + margin);
+  Integer x = (clientWidth - buttonsWidth) / 2;
+  for (int b = mbYes; b <= mbClose; ++b) {
+    auto kind = static_cast<TMsgDlgBtn>(b);
+    if (!buttons.Contains(kind)) continue;
+    auto* button = Create<TButton>(form);
+    button->SetParent(form);
+    button->SetName(std::string(GetEnumName(TypeInfo<TMsgDlgBtn>(), b)).substr(2));
+    button->SetCaption(ButtonCaption(kind));
+    button->SetModalResult(ModalResultOf(kind));
+    button->SetDefault(kind == defaultButton);
+    button->SetCancel(kind == cancelButton);
+    button->SetBounds(x, buttonsTop, buttonWidth, buttonHeight);
+    if (kind == defaultButton) form->SetActiveControl(button);
+    x += buttonWidth + gap;
+  }
+  return form;
+}
+
+TModalResult MessageDlgPos(const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons, Integer,
+                           Integer x, Integer y) {
+  TForm* form = CreateMessageDialog(message, type, buttons);
+  TModalResult result = mrNone;
+  try {
+    if (x >= 0) {
+      form->SetPosition(poDesigned);
+      form->SetLeft(x);
+    }
+    if (y >= 0) {
+      form->SetPosition(poDesigned);
+      form->SetTop(y);
+    }
+    result = form->ShowModal();
+  } catch (...) {
+    delete form;
+    throw;
+  }
+  delete form;
+  return result;
+}
+
+TModalResult MessageDlg(const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons, Integer helpContext) {
+  return MessageDlgPos(message, type, buttons, helpContext, -1, -1);
+}
+
+void ShowMessage(const std::string& message) { MessageDlgPos(message, mtCustom, {mbOK}, 0, -1, -1); }
+
+void ShowMessagePos(const std::string& message, Integer x, Integer y) {
+  MessageDlgPos(message, mtCustom, {mbOK}, 0, x, y);
+}
+
+bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
+  TModalRequest request;
+  request.Kind = TModalKind::InputQuery;
+  request.Caption = caption;
+  request.Text = prompt;
+  request.Value = value;
+  Integer answer = 0;
+  if (CallModalHook(request, answer)) {
+    if (answer == 0) return false;
+    value = request.Value;
+    return true;
+  }
+  EnsureQtApplication();
+  TForm* form = Create<TForm>(Application, 0);
+  bool accepted = false;
+  try {
+    form->SetBorderStyle(bsDialog);
+    form->SetPosition(poScreenCenter);
+    form->SetCaption(caption);
+    form->SetClientSize(300, 100);
+    auto* label = Create<TLabel>(form);
+    label->SetParent(form);
+    label->SetCaption(prompt);
+    label->SetBounds(8, 8, 284, 17);
+    auto* edit = Create<TEdit>(form);
+    edit->SetParent(form);
+    edit->SetBounds(8, 30, 284, 21);
+    edit->SetText(value);
+    auto* ok = Create<TButton>(form);
+    ok->SetParent(form);
+    ok->SetCaption("OK");
+    ok->SetModalResult(mrOk);
+    ok->SetDefault(true);
+    ok->SetBounds(136, 66, 75, 25);
+    auto* cancel = Create<TButton>(form);
+    cancel->SetParent(form);
+    cancel->SetCaption("Cancel");
+    cancel->SetModalResult(mrCancel);
+    cancel->SetCancel(true);
+    cancel->SetBounds(217, 66, 75, 25);
+    form->SetActiveControl(edit);
+    if (form->ShowModal() == mrOk) {
+      value = edit->Text();
+      accepted = true;
+    }
+  } catch (...) {
+    delete form;
+    throw;
+  }
+  delete form;
+  return accepted;
+}
+
+std::string InputBox(const std::string& caption, const std::string& prompt, const std::string& defaultValue) {
+  std::string value = defaultValue;
+  return InputQuery(caption, prompt, value) ? value : defaultValue;
+}
+
+// ---- TCommonDialog ----------------------------------------------------------------------------------------------
+
+QEL_RTTI(TCommonDialog) {
+  c.Property("Ctl3D", &TCommonDialog::Ctl3D, &TCommonDialog::SetCtl3D).Default(true);
+  c.Property("HelpContext", &TCommonDialog::HelpContext, &TCommonDialog::SetHelpContext).Default(0);
+  c.Property("OnClose", &TCommonDialog::OnClose, &TCommonDialog::OnClose);
+  c.Property("OnShow", &TCommonDialog::OnShow, &TCommonDialog::OnShow);
+}
+
+TCommonDialog::TCommonDialog(TComponent* owner) : TComponent(owner) {}
+
+bool TCommonDialog::Execute() { return false; }
+
+bool TCommonDialog::AskHook(bool& accepted) {
+  TModalRequest request;
+  request.Kind = TModalKind::CommonDialog;
+  request.Caption = title_;
+  request.Subject = this;
+  Integer answer = 0;
+  if (!CallModalHook(request, answer)) return false;
+  accepted = answer != 0;
+  return true;
+}
+
+// ---- File dialogs ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+// "Text (*.txt)|*.txt|All|*.*" as the toolkit's "Text (*.txt) (*.txt);;All (*.*)".
+QStringList QtFilters(const std::string& filter) {
+  QStringList result;
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t bar = filter.find('|', start);
+    parts.push_back(filter.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+    if (bar == std::string::npos) break;
+    start = bar + 1;
+  }
+  for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+    std::string masks = StringReplace(parts[i + 1], ";", " ", {rfReplaceAll});
+    result << ToQString(parts[i] + " (" + masks + ")");
+  }
+  return result;
+}
+
+}  // namespace
+
+QEL_RTTI(TOpenDialog) {
+  c.Property("DefaultExt", &TOpenDialog::DefaultExt, &TOpenDialog::SetDefaultExt);
+  c.Property("FileName", &TOpenDialog::FileName, &TOpenDialog::SetFileName);
+  c.Property("Filter", &TOpenDialog::Filter, &TOpenDialog::SetFilter);
+  c.Property("FilterIndex", &TOpenDialog::FilterIndex, &TOpenDialog::SetFilterIndex).Default(1);
+  c.Property("InitialDir", &TOpenDialog::InitialDir, &TOpenDialog::SetInitialDir);
+  c.Property("Options", &TOpenDialog::Options, &TOpenDialog::SetOptions)
+      .Default(TOpenOptions{ofHideReadOnly, ofEnableSizing});
+  c.Property("Title", &TOpenDialog::Title, &TOpenDialog::SetTitle);
+  c.Property("OnTypeChange", &TOpenDialog::OnTypeChange, &TOpenDialog::OnTypeChange);
+}
+
+TOpenDialog::TOpenDialog(TComponent* owner)
+    : TCommonDialog(owner), files_(new TStringList), historyList_(new TStringList) {}
+
+TOpenDialog::~TOpenDialog() {
+  delete files_;
+  delete historyList_;
+}
+
+bool TOpenDialog::RunDialog(bool save) {
+  EnsureQtApplication();
+  QFileDialog dialog(nullptr, ToQString(Title()), ToQString(initialDir_));
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  if (save) dialog.setFileMode(QFileDialog::AnyFile);
+  else if (options_.Contains(ofAllowMultiSelect)) dialog.setFileMode(QFileDialog::ExistingFiles);
+  else dialog.setFileMode(options_.Contains(ofFileMustExist) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  if (save && !options_.Contains(ofOverwritePrompt)) dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  QStringList filters = QtFilters(filter_);
+  if (!filters.isEmpty()) {
+    dialog.setNameFilters(filters);
+    int index = std::clamp<int>(filterIndex_ - 1, 0, static_cast<int>(filters.size()) - 1);
+    dialog.selectNameFilter(filters[index]);
+  }
+  if (!defaultExt_.empty()) dialog.setDefaultSuffix(ToQString(defaultExt_));
+  if (!fileName_.empty()) dialog.selectFile(ToQString(fileName_));
+  DoShow();
+  bool accepted = dialog.exec() == QDialog::Accepted;
+  DoClose();
+  if (!accepted) return false;
+  files_->Clear();
+  for (const QString& name : dialog.selectedFiles()) {
+    std::string converted;
+    if (TryFromQString(name, converted)) files_->Add(converted);
+  }
+  if (files_->Count() == 0) return false;
+  fileName_ = files_->Get(0);
+  int chosen = static_cast<int>(filters.indexOf(dialog.selectedNameFilter()));
+  if (chosen >= 0) filterIndex_ = chosen + 1;
+  return true;
+}
+
+bool TOpenDialog::Execute() {
+  bool accepted = false;
+  if (AskHook(accepted)) {
+    if (accepted && files_->Count() == 0 && !fileName_.empty()) files_->Add(fileName_);
+    if (accepted && !fileName_.empty() && files_->Count() > 0 && files_->Get(0) != fileName_) {
+      files_->Clear();
+      files_->Add(fileName_);
+    }
+    return accepted;
+  }
+  return RunDialog(false);
+}
+
+QEL_RTTI(TSaveDialog) {}
+
+bool TSaveDialog::Execute() {
+  bool accepted = false;
+  if (AskHook(accepted)) {
+    if (accepted) {
+      if (!DefaultExt().empty() && ExtractFileExt(FileName()).empty()) SetFileName(FileName() + "." + DefaultExt());
+      Files()->Clear();
+      if (!FileName().empty()) Files()->Add(FileName());
+    }
+    return accepted;
+  }
+  return RunDialog(true);
+}
+
+// ---- Colour and font dialogs ------------------------------------------------------------------------------------------
+
+QEL_RTTI(TColorDialog) {
+  c.Property("Color", &TColorDialog::Color, &TColorDialog::SetColor).Type(ColorTypeInfo()).Default(clBlack);
+  c.Property("CustomColors", &TColorDialog::CustomColors, &TColorDialog::SetCustomColors);
+  c.Property("Options", &TColorDialog::Options, &TColorDialog::SetOptions).Default(TColorDialogOptions{});
+}
+
+TColorDialog::TColorDialog(TComponent* owner) : TCommonDialog(owner), customColors_(new TStringList) {}
+
+TColorDialog::~TColorDialog() { delete customColors_; }
+
+bool TColorDialog::Execute() {
+  bool accepted = false;
+  if (AskHook(accepted)) return accepted;
+  EnsureQtApplication();
+  DoShow();
+  QColor chosen = QColorDialog::getColor(ToQColor(color_), nullptr, ToQString(Title()));
+  DoClose();
+  if (!chosen.isValid()) return false;
+  color_ = FromQColor(chosen);
+  return true;
+}
+
+QEL_RTTI(TFontDialog) {
+  c.Property("Font", &TFontDialog::Font, &TFontDialog::SetFont);
+  c.Property("MaxFontSize", &TFontDialog::MaxFontSize, &TFontDialog::SetMaxFontSize).Default(0);
+  c.Property("MinFontSize", &TFontDialog::MinFontSize, &TFontDialog::SetMinFontSize).Default(0);
+  c.Property("Options", &TFontDialog::Options, &TFontDialog::SetOptions).Default(TFontDialogOptions{fdEffects});
+}
+
+TFontDialog::TFontDialog(TComponent* owner) : TCommonDialog(owner), font_(new TFont) {}
+
+TFontDialog::~TFontDialog() { delete font_; }
+
+bool TFontDialog::Execute() {
+  bool accepted = false;
+  if (AskHook(accepted)) return accepted;
+  EnsureQtApplication();
+  DoShow();
+  bool ok = false;
+  QFont chosen = QFontDialog::getFont(&ok, ToQFont(*font_), nullptr, ToQString(Title()));
+  DoClose();
+  if (!ok) return false;
+  std::string family;
+  if (TryFromQString(chosen.family(), family)) font_->SetName(family);
+  if (chosen.pixelSize() > 0) font_->SetHeight(-chosen.pixelSize());
+  else if (chosen.pointSize() > 0) font_->SetSize(chosen.pointSize());
+  TFontStyles style;
+  if (chosen.bold()) style.Include(fsBold);
+  if (chosen.italic()) style.Include(fsItalic);
+  if (chosen.underline()) style.Include(fsUnderline);
+  if (chosen.strikeOut()) style.Include(fsStrikeOut);
+  font_->SetStyle(style);
+  return true;
+}
+
+// ---- Find and replace ---------------------------------------------------------------------------------------------------
+
+namespace detail {
+
+class FindWindow : public QDialog {
+public:
+  explicit FindWindow(TFindDialog* owner) : owner_(owner) {
+    setWindowTitle(ToQString(owner->Title().empty() ? (owner->IsReplace() ? "Replace" : "Find") : owner->Title()));
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Find what:"), this), 0, 0);
+    findEdit_ = new QLineEdit(ToQString(owner->FindText()), this);
+    layout->addWidget(findEdit_, 0, 1);
+    int row = 1;
+    auto* replace = dynamic_cast<TReplaceDialog*>(owner);
+    if (replace) {
+      layout->addWidget(new QLabel(QStringLiteral("Replace with:"), this), row, 0);
+      replaceEdit_ = new QLineEdit(ToQString(replace->ReplaceText()), this);
+      layout->addWidget(replaceEdit_, row++, 1);
+    }
+    TFindOptions options = owner->Options();
+    matchCase_ = new QCheckBox(QStringLiteral("Match &case"), this);
+    matchCase_->setChecked(options.Contains(frMatchCase));
+    matchCase_->setVisible(!options.Contains(frHideMatchCase));
+    layout->addWidget(matchCase_, row++, 0, 1, 2);
+    wholeWord_ = new QCheckBox(QStringLiteral("Match &whole word only"), this);
+    wholeWord_->setChecked(options.Contains(frWholeWord));
+    wholeWord_->setVisible(!options.Contains(frHideWholeWord));
+    layout->addWidget(wholeWord_, row++, 0, 1, 2);
+    up_ = new QRadioButton(QStringLiteral("&Up"), this);
+    down_ = new QRadioButton(QStringLiteral("&Down"), this);
+    down_->setChecked(options.Contains(frDown));
+    up_->setChecked(!options.Contains(frDown));
+    up_->setVisible(!options.Contains(frHideUpDown));
+    down_->setVisible(!options.Contains(frHideUpDown));
+    layout->addWidget(up_, row, 0);
+    layout->addWidget(down_, row++, 1);
+    auto* findNext = new QPushButton(QStringLiteral("Find &Next"), this);
+    layout->addWidget(findNext, 0, 2);
+    connect(findNext, &QPushButton::clicked, this, [this] { Run([this] { owner_->Find(); }); });
+    if (replace) {
+      auto* one = new QPushButton(QStringLiteral("&Replace"), this);
+      auto* all = new QPushButton(QStringLiteral("Replace &All"), this);
+      layout->addWidget(one, 1, 2);
+      layout->addWidget(all, 2, 2);
+      connect(one, &QPushButton::clicked, this, [this, replace] { Run([replace] { replace->Replace(false); }); });
+      connect(all, &QPushButton::clicked, this, [this, replace] { Run([replace] { replace->Replace(true); }); });
+    }
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    layout->addWidget(cancel, row, 2);
+    connect(cancel, &QPushButton::clicked, this, [this] { owner_->CloseDialog(); });
+  }
+
+private:
+  // Takes the window's values into the dialog, then runs the action.
+  void Run(const std::function<void()>& action) {
+    GuardEvent(nullptr, [&] {
+      std::string text;
+      if (TryFromQString(findEdit_->text(), text)) owner_->SetFindText(text);
+      if (auto* replace = dynamic_cast<TReplaceDialog*>(owner_))
+        if (TryFromQString(replaceEdit_->text(), text)) replace->SetReplaceText(text);
+      TFindOptions options = owner_->Options();
+      matchCase_->isChecked() ? options.Include(frMatchCase) : options.Exclude(frMatchCase);
+      wholeWord_->isChecked() ? options.Include(frWholeWord) : options.Exclude(frWholeWord);
+      down_->isChecked() ? options.Include(frDown) : options.Exclude(frDown);
+      owner_->SetOptions(options);
+      action();
+    });
+  }
+
+  TFindDialog* owner_;
+  QLineEdit* findEdit_ = nullptr;
+  QLineEdit* replaceEdit_ = nullptr;
+  QCheckBox* matchCase_ = nullptr;
+  QCheckBox* wholeWord_ = nullptr;
+  QRadioButton* up_ = nullptr;
+  QRadioButton* down_ = nullptr;
+};
+
+}  // namespace detail
+
+QEL_RTTI(TFindDialog) {
+  c.Property("FindText", &TFindDialog::FindText, &TFindDialog::SetFindText);
+  c.Property("Options", &TFindDialog::Options, &TFindDialog::SetOptions).Default(TFindOptions{frDown});
+  c.Property("OnFind", &TFindDialog::OnFind, &TFindDialog::OnFind);
+}
+
+TFindDialog::TFindDialog(TComponent* owner) : TCommonDialog(owner) {}
+
+TFindDialog::~TFindDialog() { CloseDialog(); }
+
+bool TFindDialog::Execute() {
+  bool accepted = false;
+  if (AskHook(accepted)) return accepted;
+  EnsureQtApplication();
+  if (!window_) {
+    window_ = new detail::FindWindow(this);
+    handle_ = reinterpret_cast<QWord>(window_);
+  }
+  if (left_ >= 0 && top_ >= 0) window_->move(left_, top_);
+  DoShow();
+  window_->show();
+  return true;
+}
+
+void TFindDialog::CloseDialog() {
+  if (!window_) return;
+  detail::FindWindow* window = window_;
+  window_ = nullptr;
+  handle_ = 0;
+  detail::DisposeWidget(window);
+  if (!IsDestroying()) DoClose();
+}
+
+void TFindDialog::SetFindText(const std::string& text) { findText_ = text; }
+
+void TFindDialog::SetLeft(Integer left) {
+  left_ = left;
+  if (window_) window_->move(left_, std::max(top_, 0));
+}
+
+void TFindDialog::SetTop(Integer top) {
+  top_ = top;
+  if (window_) window_->move(std::max(left_, 0), top_);
+}
+
+void TFindDialog::Find() {
+  options_.Include(frFindNext);
+  options_.Exclude(frReplace);
+  options_.Exclude(frReplaceAll);
+  OnFind(this);
+}
+
+QEL_RTTI(TReplaceDialog) {
+  c.Property("ReplaceText", &TReplaceDialog::ReplaceText, &TReplaceDialog::SetReplaceText);
+  c.Property("OnReplace", &TReplaceDialog::OnReplace, &TReplaceDialog::OnReplace);
+}
+
+TReplaceDialog::TReplaceDialog(TComponent* owner) : TFindDialog(owner) {}
+
+void TReplaceDialog::Replace(bool all) {
+  TFindOptions options = Options();
+  options.Exclude(frFindNext);
+  options.Include(all ? frReplaceAll : frReplace);
+  options.Exclude(all ? frReplace : frReplaceAll);
+  SetOptions(options);
+  OnReplace(this);
+}
+
+}  // namespace qel

@@ -1,0 +1,381 @@
+#include "platform/ui/qtbridge_p.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QScreen>
+
+#include <cstdlib>
+#include <unordered_map>
+
+#include "platform/rtl/codepages.h"
+#include "platform/rtl/process.h"
+#include "platform/rtl/strutils.h"
+#include "platform/ui/forms.h"
+
+namespace qel {
+
+// ---- Texts --------------------------------------------------------------------------------------
+
+QString ToQString(const std::string& text) {
+  std::u16string wide = Cp1251ToUtf16(text);
+  return QString::fromUtf16(wide.data(), static_cast<qsizetype>(wide.size()));
+}
+
+std::string FromQString(const QString& text) {
+  std::u16string wide(reinterpret_cast<const char16_t*>(text.utf16()),
+                      static_cast<std::size_t>(text.size()));
+  return Utf16ToCp1251(wide);
+}
+
+bool TryFromQString(const QString& text, std::string& result) {
+  try {
+    result = FromQString(text);
+    return true;
+  } catch (const EConvertError&) {
+    return false;
+  }
+}
+
+// ---- The application ------------------------------------------------------------------------------
+
+namespace {
+
+void ShutdownQt() {
+  // Forms go first, while the toolkit still stands; then what the toolkit
+  // was asked to delete later.
+  Application->DestroyComponents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  delete QCoreApplication::instance();
+}
+
+}  // namespace
+
+void EnsureQtApplication() {
+  if (QCoreApplication::instance()) return;
+  static std::string programName = ParamStr(0).empty() ? std::string("qel") : ParamStr(0);
+  static int argc = 1;
+  static char* argv[] = {programName.data(), nullptr};
+  new QApplication(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  std::atexit(ShutdownQt);
+}
+
+// ---- Colours, fonts, cursors ----------------------------------------------------------------------
+
+namespace {
+
+QColor SystemColor(TColor color) {
+  EnsureQtApplication();
+  QPalette palette = QApplication::palette();
+  switch (color & 0xFF) {
+    case 0x00: return palette.color(QPalette::Button);            // clScrollBar
+    case 0x01: return palette.color(QPalette::Dark);              // clBackground
+    case 0x02: return palette.color(QPalette::Highlight);         // clActiveCaption
+    case 0x03: return palette.color(QPalette::Mid);               // clInactiveCaption
+    case 0x04: return palette.color(QPalette::Window);            // clMenu
+    case 0x05: return palette.color(QPalette::Base);              // clWindow
+    case 0x06: return palette.color(QPalette::Shadow);            // clWindowFrame
+    case 0x07: return palette.color(QPalette::WindowText);        // clMenuText
+    case 0x08: return palette.color(QPalette::Text);              // clWindowText
+    case 0x09: return palette.color(QPalette::HighlightedText);   // clCaptionText
+    case 0x0A: return palette.color(QPalette::Window);            // clActiveBorder
+    case 0x0B: return palette.color(QPalette::Window);            // clInactiveBorder
+    case 0x0C: return palette.color(QPalette::Mid);               // clAppWorkSpace
+    case 0x0D: return palette.color(QPalette::Highlight);         // clHighlight
+    case 0x0E: return palette.color(QPalette::HighlightedText);   // clHighlightText
+    case 0x0F: return palette.color(QPalette::Button);            // clBtnFace
+    case 0x10: return palette.color(QPalette::Dark);              // clBtnShadow
+    case 0x11: return palette.color(QPalette::Disabled, QPalette::Text);  // clGrayText
+    case 0x12: return palette.color(QPalette::ButtonText);        // clBtnText
+    case 0x13: return palette.color(QPalette::Text);              // clInactiveCaptionText
+    case 0x14: return palette.color(QPalette::Light);             // clBtnHighlight
+    case 0x15: return palette.color(QPalette::Shadow);            // cl3DDkShadow
+    case 0x16: return palette.color(QPalette::Midlight);          // cl3DLight
+    case 0x17: return palette.color(QPalette::ToolTipText);       // clInfoText
+    case 0x18: return palette.color(QPalette::ToolTipBase);       // clInfoBk
+    case 0x1A: return palette.color(QPalette::Link);              // clHotLight
+    case 0x1B: return palette.color(QPalette::Highlight);         // clGradientActiveCaption
+    case 0x1C: return palette.color(QPalette::Mid);               // clGradientInactiveCaption
+    case 0x1D: return palette.color(QPalette::Highlight);         // clMenuHighlight
+    case 0x1E: return palette.color(QPalette::Window);            // clMenuBar
+    default: return palette.color(QPalette::Window);
+  }
+}
+
+}  // namespace
+
+QColor ToQColor(TColor color) {
+  if (IsSystemColor(color)) return SystemColor(color);
+  if (color == clNone || color == clDefault) return QColor(Qt::black);
+  return QColor(GetRValue(color), GetGValue(color), GetBValue(color));
+}
+
+TColor FromQColor(const QColor& color) { return RGB(color.red(), color.green(), color.blue()); }
+
+QFont ToQFont(const TFont& font) {
+  EnsureQtApplication();
+  QFont result = QApplication::font();
+  if (!font.Name().empty() && !SameText(font.Name(), "default")) result.setFamily(ToQString(font.Name()));
+  if (font.Height() < 0) result.setPixelSize(-font.Height());
+  else if (font.Height() > 0) result.setPixelSize(font.Height());
+  TFontStyles style = font.Style();
+  result.setBold(style.Contains(fsBold));
+  result.setItalic(style.Contains(fsItalic));
+  result.setUnderline(style.Contains(fsUnderline));
+  result.setStrikeOut(style.Contains(fsStrikeOut));
+  if (font.Pitch() == fpFixed) {
+    result.setFixedPitch(true);
+    result.setStyleHint(QFont::Monospace);
+  }
+  return result;
+}
+
+Qt::CursorShape ToQtCursor(TCursor cursor) {
+  switch (cursor) {
+    case crNone: return Qt::BlankCursor;
+    case crCross: return Qt::CrossCursor;
+    case crIBeam: return Qt::IBeamCursor;
+    case crSizeNESW: return Qt::SizeBDiagCursor;
+    case crSizeNS: return Qt::SizeVerCursor;
+    case crSizeNWSE: return Qt::SizeFDiagCursor;
+    case crSizeWE: return Qt::SizeHorCursor;
+    case crUpArrow: return Qt::UpArrowCursor;
+    case crHourGlass: return Qt::WaitCursor;
+    case crDrag:
+    case crMultiDrag: return Qt::DragCopyCursor;
+    case crNoDrop:
+    case crNo: return Qt::ForbiddenCursor;
+    case crHSplit: return Qt::SplitHCursor;
+    case crVSplit: return Qt::SplitVCursor;
+    case crSQLWait:
+    case crAppStart: return Qt::BusyCursor;
+    case crHelp: return Qt::WhatsThisCursor;
+    case crHandPoint: return Qt::PointingHandCursor;
+    case crSizeAll: return Qt::SizeAllCursor;
+    default: return Qt::ArrowCursor;
+  }
+}
+
+QRect ToQRect(const TRect& r) { return QRect(r.Left, r.Top, r.Width(), r.Height()); }
+
+TRect FromQRect(const QRect& r) { return Bounds(r.x(), r.y(), r.width(), r.height()); }
+
+// ---- Keys ---------------------------------------------------------------------------------------------
+
+namespace {
+
+struct KeyPair {
+  int qt;
+  Word vk;
+};
+
+constexpr KeyPair kKeys[] = {
+    {Qt::Key_Backspace, VK_BACK}, {Qt::Key_Tab, VK_TAB}, {Qt::Key_Backtab, VK_TAB},
+    {Qt::Key_Clear, VK_CLEAR}, {Qt::Key_Return, VK_RETURN}, {Qt::Key_Enter, VK_RETURN},
+    {Qt::Key_Shift, VK_SHIFT}, {Qt::Key_Control, VK_CONTROL}, {Qt::Key_Alt, VK_MENU},
+    {Qt::Key_Pause, VK_PAUSE}, {Qt::Key_CapsLock, VK_CAPITAL}, {Qt::Key_Escape, VK_ESCAPE},
+    {Qt::Key_Space, VK_SPACE}, {Qt::Key_PageUp, VK_PRIOR}, {Qt::Key_PageDown, VK_NEXT},
+    {Qt::Key_End, VK_END}, {Qt::Key_Home, VK_HOME}, {Qt::Key_Left, VK_LEFT}, {Qt::Key_Up, VK_UP},
+    {Qt::Key_Right, VK_RIGHT}, {Qt::Key_Down, VK_DOWN}, {Qt::Key_Select, VK_SELECT},
+    {Qt::Key_Print, VK_PRINT}, {Qt::Key_Execute, VK_EXECUTE}, {Qt::Key_Insert, VK_INSERT},
+    {Qt::Key_Delete, VK_DELETE}, {Qt::Key_Help, VK_HELP}, {Qt::Key_Meta, VK_LWIN},
+    {Qt::Key_Menu, VK_APPS}, {Qt::Key_NumLock, VK_NUMLOCK}, {Qt::Key_ScrollLock, VK_SCROLL},
+    {Qt::Key_Semicolon, VK_OEM_1}, {Qt::Key_Colon, VK_OEM_1}, {Qt::Key_Plus, VK_OEM_PLUS},
+    {Qt::Key_Equal, VK_OEM_PLUS}, {Qt::Key_Comma, VK_OEM_COMMA}, {Qt::Key_Less, VK_OEM_COMMA},
+    {Qt::Key_Minus, VK_OEM_MINUS}, {Qt::Key_Underscore, VK_OEM_MINUS},
+    {Qt::Key_Period, VK_OEM_PERIOD}, {Qt::Key_Greater, VK_OEM_PERIOD}, {Qt::Key_Slash, VK_OEM_2},
+    {Qt::Key_Question, VK_OEM_2}, {Qt::Key_QuoteLeft, VK_OEM_3}, {Qt::Key_AsciiTilde, VK_OEM_3},
+    {Qt::Key_BracketLeft, VK_OEM_4}, {Qt::Key_BraceLeft, VK_OEM_4}, {Qt::Key_Backslash, VK_OEM_5},
+    {Qt::Key_Bar, VK_OEM_5}, {Qt::Key_BracketRight, VK_OEM_6}, {Qt::Key_BraceRight, VK_OEM_6},
+    {Qt::Key_Apostrophe, VK_OEM_7}, {Qt::Key_QuoteDbl, VK_OEM_7},
+};
+
+// Shifted digits on the usual layout, so that Shift+1 is still the key 1.
+constexpr KeyPair kShiftedDigits[] = {
+    {Qt::Key_Exclam, VK_1}, {Qt::Key_At, VK_2}, {Qt::Key_NumberSign, VK_3},
+    {Qt::Key_Dollar, VK_4}, {Qt::Key_Percent, VK_5}, {Qt::Key_AsciiCircum, VK_6},
+    {Qt::Key_Ampersand, VK_7}, {Qt::Key_Asterisk, VK_8}, {Qt::Key_ParenLeft, VK_9},
+    {Qt::Key_ParenRight, VK_0},
+};
+
+}  // namespace
+
+Word KeyFromQt(int qtKey, Qt::KeyboardModifiers modifiers) {
+  if (modifiers & Qt::KeypadModifier) {
+    if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return static_cast<Word>(VK_NUMPAD0 + (qtKey - Qt::Key_0));
+    switch (qtKey) {
+      case Qt::Key_Asterisk: return VK_MULTIPLY;
+      case Qt::Key_Plus: return VK_ADD;
+      case Qt::Key_Minus: return VK_SUBTRACT;
+      case Qt::Key_Period: return VK_DECIMAL;
+      case Qt::Key_Slash: return VK_DIVIDE;
+      default: break;
+    }
+  }
+  if (qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) return static_cast<Word>(qtKey);
+  if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return static_cast<Word>(qtKey);
+  if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24) return static_cast<Word>(VK_F1 + (qtKey - Qt::Key_F1));
+  for (const KeyPair& k : kKeys)
+    if (k.qt == qtKey) return k.vk;
+  for (const KeyPair& k : kShiftedDigits)
+    if (k.qt == qtKey) return k.vk;
+  // Letters of other layouts (Cyrillic): the key of the Latin letter is
+  // unknown here; the character still arrives through KeyPress.
+  return 0;
+}
+
+int KeyToQt(Word key) {
+  if ((key >= VK_A && key <= VK_Z) || (key >= VK_0 && key <= VK_9)) return key;
+  if (key >= VK_F1 && key <= VK_F24) return Qt::Key_F1 + (key - VK_F1);
+  if (key >= VK_NUMPAD0 && key <= VK_NUMPAD9) return Qt::Key_0 + (key - VK_NUMPAD0);
+  for (const KeyPair& k : kKeys)
+    if (k.vk == key) return k.qt;
+  return 0;
+}
+
+TShiftState ShiftFromQt(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons) {
+  TShiftState shift;
+  if (modifiers & Qt::ShiftModifier) shift.Include(ssShift);
+  if (modifiers & Qt::AltModifier) shift.Include(ssAlt);
+  if (modifiers & Qt::ControlModifier) shift.Include(ssCtrl);
+  if (buttons & Qt::LeftButton) shift.Include(ssLeft);
+  if (buttons & Qt::RightButton) shift.Include(ssRight);
+  if (buttons & Qt::MiddleButton) shift.Include(ssMiddle);
+  return shift;
+}
+
+Qt::KeyboardModifiers ShiftToQt(TShiftState shift) {
+  Qt::KeyboardModifiers modifiers;
+  if (shift.Contains(ssShift)) modifiers |= Qt::ShiftModifier;
+  if (shift.Contains(ssAlt)) modifiers |= Qt::AltModifier;
+  if (shift.Contains(ssCtrl)) modifiers |= Qt::ControlModifier;
+  return modifiers;
+}
+
+TMouseButton ButtonFromQt(Qt::MouseButton button) {
+  switch (button) {
+    case Qt::RightButton: return mbRight;
+    case Qt::MiddleButton: return mbMiddle;
+    default: return mbLeft;
+  }
+}
+
+Qt::MouseButton ButtonToQt(TMouseButton button) {
+  switch (button) {
+    case mbRight: return Qt::RightButton;
+    case mbMiddle: return Qt::MiddleButton;
+    default: return Qt::LeftButton;
+  }
+}
+
+namespace detail {
+
+// ---- Events and widget lifetimes ------------------------------------------------------------------
+
+namespace {
+int eventDepth = 0;
+}
+
+EventScope::EventScope() { ++eventDepth; }
+EventScope::~EventScope() { --eventDepth; }
+bool InsideEvent() { return eventDepth > 0; }
+
+void DisposeWidget(QWidget* widget) {
+  if (!widget) return;
+  if (InsideEvent()) {
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+  } else {
+    delete widget;
+  }
+}
+
+void GuardEvent(TControl* control, const std::function<void()>& f) noexcept {
+  EventScope scope;
+  try {
+    f();
+  } catch (...) {
+    Application->HandleException(control);
+  }
+}
+
+// ---- Peers ------------------------------------------------------------------------------------------
+
+namespace {
+
+std::unordered_map<const QWidget*, QtPeer*>& PeerMap() {
+  static auto* peers = new std::unordered_map<const QWidget*, QtPeer*>();
+  return *peers;
+}
+
+}  // namespace
+
+// Defined with the controls: what the widget's events mean to the control.
+bool FilterPeerEvent(QtPeer& peer, QWidget* watched, QEvent* event);
+
+class PeerFilter : public QObject {
+public:
+  explicit PeerFilter(QtPeer& peer) : peer_(peer) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (!watched->isWidgetType()) return false;
+    return FilterPeerEvent(peer_, static_cast<QWidget*>(watched), event);
+  }
+
+private:
+  QtPeer& peer_;
+};
+
+QtPeer::QtPeer(TControl* control, QWidget* widget)
+    : control_(control), widget_(widget), filter_(new PeerFilter(*this)) {
+  PeerMap()[widget] = this;
+  widget->installEventFilter(filter_);
+  widget->setMouseTracking(true);
+}
+
+QtPeer::~QtPeer() {
+  for (auto& inner : watched_) {
+    if (!inner) continue;
+    inner->removeEventFilter(filter_);
+    QObject::disconnect(inner, nullptr, nullptr, nullptr);
+    PeerMap().erase(inner.data());
+  }
+  if (widget_) {
+    widget_->removeEventFilter(filter_);
+    QObject::disconnect(widget_, nullptr, nullptr, nullptr);
+    PeerMap().erase(widget_.data());
+    DisposeWidget(widget_.data());
+  }
+  delete filter_;
+}
+
+void QtPeer::Watch(QWidget* inner) {
+  if (!inner || PeerMap().count(inner)) return;
+  watched_.emplace_back(inner);
+  PeerMap()[inner] = this;
+  inner->installEventFilter(filter_);
+  inner->setMouseTracking(true);
+}
+
+QtPeer* QtPeer::Of(const QWidget* widget) {
+  auto it = PeerMap().find(widget);
+  return it == PeerMap().end() ? nullptr : it->second;
+}
+
+TControl* QtPeer::ControlAt(QWidget* widget) {
+  for (QWidget* w = widget; w; w = w->parentWidget())
+    if (QtPeer* peer = Of(w)) return peer->Control();
+  return nullptr;
+}
+
+PeerUpdate::PeerUpdate(const TControl* control) : peer_(control ? control->Peer() : nullptr) {
+  if (peer_) ++peer_->updating;
+}
+
+PeerUpdate::~PeerUpdate() {
+  if (peer_) --peer_->updating;
+}
+
+}  // namespace detail
+}  // namespace qel

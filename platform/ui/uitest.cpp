@@ -1,0 +1,124 @@
+#include "platform/ui/uitest.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include "platform/ui/qtbridge_p.h"
+
+namespace qel {
+namespace {
+
+QWidget* TargetWidget(TControl* control) {
+  control->HandleNeeded();
+  return control->Peer()->Container();
+}
+
+void SendMouse(TControl* control, QEvent::Type type, TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  QWidget* widget = TargetWidget(control);
+  QWidget* receiver = widget;
+  QPoint local(x, y);
+  // A click lands on the inner widget under the point (a list's viewport).
+  if (QWidget* child = widget->childAt(local)) {
+    if (detail::QtPeer::Of(child) && detail::QtPeer::Of(child)->Control() == control) {
+      receiver = child;
+      local = child->mapFrom(widget, local);
+    }
+  }
+  Qt::MouseButton qtButton = type == QEvent::MouseMove ? Qt::NoButton : ButtonToQt(button);
+  Qt::MouseButtons buttons;
+  if (shift.Contains(ssLeft)) buttons |= Qt::LeftButton;
+  if (shift.Contains(ssRight)) buttons |= Qt::RightButton;
+  if (shift.Contains(ssMiddle)) buttons |= Qt::MiddleButton;
+  if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) buttons |= qtButton;
+  if (type == QEvent::MouseButtonRelease) buttons &= ~Qt::MouseButtons(qtButton);
+  QPointF global = receiver->mapToGlobal(QPointF(local));
+  QMouseEvent event(type, QPointF(local), global, qtButton, buttons, ShiftToQt(shift));
+  QApplication::sendEvent(receiver, &event);
+}
+
+QWidget* KeyReceiver(TControl* target) {
+  if (target) {
+    target->HandleNeeded();
+    return target->Peer()->Widget();
+  }
+  return QApplication::focusWidget();
+}
+
+}  // namespace
+
+void SimulateMouseDown(TControl* control, TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  SendMouse(control, QEvent::MouseButtonPress, button, shift, x, y);
+}
+
+void SimulateMouseMove(TControl* control, TShiftState shift, Integer x, Integer y) {
+  SendMouse(control, QEvent::MouseMove, mbLeft, shift, x, y);
+}
+
+void SimulateMouseUp(TControl* control, TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  SendMouse(control, QEvent::MouseButtonRelease, button, shift, x, y);
+}
+
+void SimulateClick(TControl* control) { SimulateClick(control, control->Width() / 2, control->Height() / 2); }
+
+void SimulateClick(TControl* control, Integer x, Integer y, TMouseButton button) {
+  SimulateMouseDown(control, button, {}, x, y);
+  if (IsLiveObject(control)) SimulateMouseUp(control, button, {}, x, y);
+}
+
+void SimulateDblClick(TControl* control, Integer x, Integer y) {
+  SimulateClick(control, x, y);
+  if (IsLiveObject(control)) SendMouse(control, QEvent::MouseButtonDblClick, mbLeft, {}, x, y);
+  if (IsLiveObject(control)) SimulateMouseUp(control, mbLeft, {}, x, y);
+}
+
+void SimulateMouseWheel(TControl* control, Integer wheelDelta, TShiftState shift) {
+  QWidget* widget = TargetWidget(control);
+  QPointF local(control->Width() / 2.0, control->Height() / 2.0);
+  QWheelEvent event(local, widget->mapToGlobal(local), QPoint(), QPoint(0, wheelDelta), Qt::NoButton,
+                    ShiftToQt(shift), Qt::NoScrollPhase, false);
+  QApplication::sendEvent(widget, &event);
+}
+
+void SimulateKey(Word key, TShiftState shift, char character, TControl* target) {
+  QWidget* receiver = KeyReceiver(target);
+  if (!receiver) return;
+  QPointer<QWidget> guard(receiver);
+  QString text = character ? ToQString(std::string(1, character)) : QString();
+  QKeyEvent press(QEvent::KeyPress, KeyToQt(key), ShiftToQt(shift), text);
+  QApplication::sendEvent(receiver, &press);
+  if (!guard) return;
+  QKeyEvent release(QEvent::KeyRelease, KeyToQt(key), ShiftToQt(shift), text);
+  QApplication::sendEvent(guard.data(), &release);
+}
+
+void SimulateText(const std::string& text, TControl* target) {
+  for (char c : text) {
+    auto b = static_cast<unsigned char>(c);
+    Word key = 0;
+    if (b >= 'a' && b <= 'z') key = static_cast<Word>(b - 'a' + 'A');
+    else if ((b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')) key = b;
+    else if (c == ' ') key = VK_SPACE;
+    TShiftState shift;
+    if (b >= 'A' && b <= 'Z') shift.Include(ssShift);
+    SimulateKey(key, shift, c, target);
+  }
+}
+
+std::unique_ptr<TBitmap> GrabControl(TControl* control) {
+  control->HandleNeeded();
+  QWidget* widget = control->Peer()->Widget();
+  auto bitmap = std::make_unique<TBitmap>();
+  QImage image = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  bitmap->Image()->image = image;
+  bitmap->ImageChanged();
+  return bitmap;
+}
+
+TWinControl* FocusedControl() {
+  QWidget* focus = QApplication::focusWidget();
+  return dynamic_cast<TWinControl*>(detail::QtPeer::ControlAt(focus));
+}
+
+}  // namespace qel
