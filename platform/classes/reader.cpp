@@ -80,7 +80,9 @@ public:
         continue;
       }
       pending.erase(pending.begin() + static_cast<std::ptrdiff_t>(i));
-      ApplyReference(f.instance, *f.prop, target);
+      // The object may have gone before its component did (a collection
+      // item deleted meanwhile).
+      if (IsLiveObject(f.instance)) ApplyReference(f.instance, *f.prop, target);
     }
   }
 };
