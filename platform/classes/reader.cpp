@@ -479,11 +479,12 @@ TComponent* TReader::ReadComponent(TComponent* component) {
     created_.clear();
     loaded_.clear();
   }
-  if (++depth_ > kMaxDepth) ReadError("Invalid stream format");
   TComponent* savedCurrent = current_;
   std::string savedPath = propPath_;
   propPath_.clear();
+  ++depth_;
   try {
+    if (depth_ > kMaxDepth) ReadError("Invalid stream format");
     itemOffset_ = stream_.Position();
     std::uint8_t flags;
     int childPos;

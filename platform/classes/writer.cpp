@@ -208,13 +208,15 @@ bool TWriter::HasChanges(TComponent* component, TComponent* ancestor) {
 void TWriter::WritePropName(const std::string& name) { WriteStr(propPath_ + name); }
 
 void TWriter::WriteProperties(TPersistent* instance) {
+  // A descendant form's class publishes what its ancestor's does, and more.
   TPersistent* ancestor = Ancestor();
-  if (ancestor && ancestor->ClassType() != instance->ClassType()) ancestor = nullptr;
+  if (ancestor && !instance->InheritsFrom(ancestor->ClassType())) ancestor = nullptr;
   for (const TPropInfo* prop : GetPropList(instance->ClassType())) {
     if (!prop->IsReadable()) continue;
     if (!prop->IsWritable() && prop->Kind() != tkClass) continue;
     if (!IsStoredProp(instance, *prop)) continue;
-    WriteProperty(instance, *prop, ancestor);
+    bool ancestorHasIt = ancestor && ancestor->InheritsFrom(prop->DeclaringClass());
+    WriteProperty(instance, *prop, ancestorHasIt ? ancestor : nullptr);
   }
   instance->DefineProperties(*this);
 }

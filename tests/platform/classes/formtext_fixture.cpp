@@ -96,6 +96,8 @@ QEL_RTTI(TTestForm) {
   c.Method<&TTestForm::WrongShape>("WrongShape");
 }
 
+QEL_RTTI(TDerivedForm) { c.Property("Level", &TDerivedForm::Level, &TDerivedForm::Level).Default(0); }
+
 void TTestForm::GetChildren(const TGetChildProc& proc, TComponent*) {
   for (int i = 0; i < ComponentCount(); ++i)
     if (!Components(i)->GetParentComponent()) proc(Components(i));
@@ -103,7 +105,7 @@ void TTestForm::GetChildren(const TGetChildProc& proc, TComponent*) {
 
 void RegisterFixtureClasses() {
   static bool done = [] {
-    RegisterClasses({TTestForm::StaticClass(), TTestWidget::StaticClass()});
+    RegisterClasses({TTestForm::StaticClass(), TTestWidget::StaticClass(), TDerivedForm::StaticClass()});
     RegisterIntegerConsts("TColor", &IdentToColor, &ColorToIdent);
     return true;
   }();

@@ -94,6 +94,15 @@ public:
   void GetChildren(const TGetChildProc& proc, TComponent* root) override;
 };
 
+// A form class derived from another one, with a property of its own.
+class TDerivedForm : public TTestForm {
+  QEL_CLASS(TDerivedForm, TTestForm)
+
+public:
+  explicit TDerivedForm(TComponent* owner) : TTestForm(owner) {}
+  Integer Level = 0;
+};
+
 // Registers the classes and the "TColor" names clRed and clBlue once.
 void RegisterFixtureClasses();
 

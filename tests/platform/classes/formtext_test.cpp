@@ -420,6 +420,16 @@ TEST_F(FormText, InheritedFormsWriteOnlyWhatDiffersFromTheAncestor) {
   EXPECT_EQ(WriteComponentToText(rebuilt.get()), WriteComponentToText(form.get()));
 }
 
+TEST_F(FormText, ADerivedFormClassIsComparedWithItsAncestorsClass) {
+  const char* base = "object Form1: TTestForm\n  Caption = 'base'\n  object A: TTestWidget\n  end\nend\n";
+  auto ancestor = Read(base);
+  TDerivedForm derived(nullptr);
+  ReadComponentFromText(base, &derived);
+  derived.Level = 2;
+  EXPECT_EQ(WriteComponentToText(&derived, ancestor.get()),
+            "inherited Form1: TDerivedForm\n  Level = 2\nend\n");
+}
+
 TEST_F(FormText, StreamsInAnyOfTheThreeFormsAndDfmFiles) {
   auto form = Read(kFullForm + std::string());
   std::string text = WriteComponentToText(form.get());
