@@ -363,6 +363,10 @@ Variant TReader::ReadVariant() {
     case vaString: case vaLString: case vaWString: case vaUTF8String: case vaUString:
       return Variant(ReadString());
     case vaFalse: case vaTrue: return Variant(ReadBoolean());
+    case vaIdent:
+      // Text writes a null value as the word Null.
+      if (SameText(ReadIdent(), "Null")) return Variant::Null();
+      break;
     default: break;
   }
   PropValueError();

@@ -146,6 +146,10 @@ TEST_F(FormText, EveryKindOfPropertyIsReadAndWrittenBackTheSame) {
   EXPECT_EQ(written.find("Enabled = True"), std::string::npos) << "a default";
   auto again = Read(written);
   EXPECT_EQ(WriteComponentToText(again.get()), written);
+  // A null value goes through text as the word Null.
+  Widget(again.get(), "Loose")->Extra = Variant::Null();
+  auto nulled = Read(WriteComponentToText(again.get()));
+  EXPECT_TRUE(Widget(nulled.get(), "Loose")->Extra.IsNull());
 }
 
 TEST_F(FormText, ReferencesToAModuleThatComesLaterWaitForIt) {
