@@ -563,7 +563,19 @@ Variant TOrdSysPropItem::Read(TObject* instance) const {
   return Variant(static_cast<std::int64_t>(GetOrdProp(instance, *PropInfo())));
 }
 void TOrdSysPropItem::Write(TObject* instance, const Variant& value) const {
-  SetOrdProp(instance, *PropInfo(), value.AsInt64());
+  // A script's True is -1; a Boolean property takes its ordinal 1. A
+  // character property takes the first character of a text.
+  Int64 ordinal;
+  TTypeKind kind = PropInfo()->Kind();
+  if (kind == tkBool) {
+    ordinal = value.AsBoolean() ? 1 : 0;
+  } else if ((kind == tkChar || kind == tkWChar || kind == tkUChar) && value.IsText()) {
+    std::string text = value.AsString();
+    ordinal = text.empty() ? 0 : static_cast<unsigned char>(text[0]);
+  } else {
+    ordinal = value.AsInt64();
+  }
+  SetOrdProp(instance, *PropInfo(), ordinal);
 }
 Variant TFloatSysPropItem::Read(TObject* instance) const {
   return Variant(GetFloatProp(instance, *PropInfo()));

@@ -175,7 +175,6 @@ void TOperCompiler::CompileDeclarations(TCodeItem* code) {
         break;
       }
       default:
-        Read();
         Error(err_declpart);
     }
   }
@@ -202,7 +201,6 @@ int TOperCompiler::CompileNameList(TComp* owner, TClass itemClass) {
       continue;
     }
     if (next == ':') break;
-    Read();
     Error(bad_itemblock);
   }
   Read();  // ":"
@@ -256,10 +254,7 @@ void TOperCompiler::CompileClassBody(const std::string& name) {
         Read();
         break;
       default:
-        if (!CompileClassMembers(cls)) {
-          Read();
-          Error(kMemberExpected);
-        }
+        if (!CompileClassMembers(cls)) Error(kMemberExpected);
     }
   }
 }
@@ -408,7 +403,6 @@ void TOperCompiler::CompileParamList(TEntryCls* signature) {
         CompileParamSection(signature, false);
         break;
       default:
-        Read();
         Error(bad_methparam);
     }
   }
@@ -497,8 +491,7 @@ void TOperCompiler::CompileStatement(TCodeItem* code) {
       CompileIdentStatement(code, InheritedScope(code));
       return;
     default:
-      Read();
-      Error(Text(unkn_id, token_.ValueText()));
+      Error(Text(unkn_id, peeked_.ValueText()));
   }
 }
 

@@ -1,0 +1,8 @@
+program p;
+type TC = class
+  procedure A; virtual;
+  procedure B; override;
+  procedure C; abstract; virtual;
+end;
+begin
+end.

@@ -1,0 +1,4 @@
+program p;
+begin
+  Answer := 1;
+end.

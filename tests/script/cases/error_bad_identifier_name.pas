@@ -1,0 +1,4 @@
+program p;
+begin
+  Abc! := 1;
+end.

@@ -1,0 +1,7 @@
+program p;
+type TC = class
+  FX: Integer;
+  constructor Create;
+end;
+begin
+end.

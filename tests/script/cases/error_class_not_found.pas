@@ -1,0 +1,6 @@
+program p;
+procedure TNoSuch.Foo;
+begin
+end;
+begin
+end.

@@ -1,0 +1,4 @@
+program p;
+begin
+  Print(Thing.Sum(1 2));
+end.

@@ -1,0 +1,4 @@
+program p;
+begin
+  { never closed
+end.

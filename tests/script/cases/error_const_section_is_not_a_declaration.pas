@@ -1,0 +1,4 @@
+program p;
+const x = 1;
+begin
+end.

@@ -1,0 +1,4 @@
+program p;
+var x: Integer;
+begin
+  x := 1;

@@ -1,0 +1,4 @@
+program p;
+begin
+  for 5 := 1 to 2 do;
+end.

@@ -1,0 +1,4 @@
+program p;
+begin
+  for q := 1 to 2 do Print(q);
+end.

@@ -1,0 +1,4 @@
+program p;
+var 5: Integer;
+begin
+end.

@@ -1,0 +1,4 @@
+program p;
+begin
+  Nobody := 1;
+end.

@@ -1,0 +1,4 @@
+program p;
+var a b: Integer;
+begin
+end.

@@ -1,0 +1,6 @@
+program p;
+var a, b: Integer;
+    c: String;
+    a: Integer;
+begin
+end.

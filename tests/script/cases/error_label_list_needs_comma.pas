@@ -1,0 +1,4 @@
+program p;
+label L M;
+begin
+end.

@@ -1,0 +1,4 @@
+program p;
+begin
+  goto 5;
+end.

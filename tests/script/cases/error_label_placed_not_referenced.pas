@@ -1,0 +1,6 @@
+program p;
+label L;
+begin
+L:
+  Print(1);
+end.

@@ -1,0 +1,5 @@
+program p;
+label L;
+begin
+  goto L;
+end.

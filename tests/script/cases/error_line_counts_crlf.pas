@@ -1,0 +1,4 @@
+program p;
+begin
+  x := 1;
+end.

@@ -1,0 +1,4 @@
+program p;
+type T = record end;
+begin
+end.

@@ -1,0 +1,4 @@
+program p;
+begin
+  Print 5;
+end.

@@ -1,0 +1,4 @@
+program p;
+begin
+  Cells 1 := 2;
+end.

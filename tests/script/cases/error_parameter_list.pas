@@ -1,0 +1,6 @@
+program p;
+procedure Q(5);
+begin
+end;
+begin
+end.

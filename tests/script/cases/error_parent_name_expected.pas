@@ -1,0 +1,4 @@
+program p;
+type T = class(5) end;
+begin
+end.

@@ -1,0 +1,7 @@
+program p;
+procedure Q;
+begin
+end;
+begin
+  Q.X := 1;
+end.

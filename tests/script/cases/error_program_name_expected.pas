@@ -1,0 +1,3 @@
+program 5;
+begin
+end.

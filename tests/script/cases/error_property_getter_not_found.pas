@@ -1,0 +1,6 @@
+program p;
+type TC = class
+  property X: Integer read FNone;
+end;
+begin
+end.

@@ -1,0 +1,6 @@
+program p;
+function F Integer;
+begin
+end;
+begin
+end.

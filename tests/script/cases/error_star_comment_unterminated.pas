@@ -1,0 +1,4 @@
+program p;
+(* open
+
+begin end.

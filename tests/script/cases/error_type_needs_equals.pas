@@ -1,0 +1,4 @@
+program p;
+type TThing2 : class end;
+begin
+end.

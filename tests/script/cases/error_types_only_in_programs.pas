@@ -1,0 +1,7 @@
+program p;
+procedure Q;
+type T = class end;
+begin
+end;
+begin
+end.

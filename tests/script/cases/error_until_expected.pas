@@ -1,0 +1,4 @@
+program p;
+var x: Integer;
+begin
+  repeat x := 1;
