@@ -61,7 +61,8 @@ public:
     if (unknown_) unknown_->AddRef();
   }
   TIntfRef(TIntfRef&& other) noexcept
-      : intf_(std::exchange(other.intf_, nullptr)), unknown_(std::exchange(other.unknown_, nullptr)) {}
+      : intf_(std::exchange(other.intf_, nullptr)),
+        unknown_(std::exchange(other.unknown_, nullptr)) {}
   ~TIntfRef() { Clear(); }
 
   TIntfRef& operator=(const TIntfRef& other) noexcept {

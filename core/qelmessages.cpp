@@ -82,7 +82,8 @@ TMessageUi& Ui() {
 
 Integer ShowBox(const std::string& text, const std::string& caption, Integer flags) {
   const TMessageUi& ui = Ui();
-  return ui.MessageBox ? ui.MessageBox(text, caption, flags) : AnswerWithoutWindow(text, caption, flags);
+  if (ui.MessageBox) return ui.MessageBox(text, caption, flags);
+  return AnswerWithoutWindow(text, caption, flags);
 }
 
 void TerminateApplication() {
