@@ -54,6 +54,16 @@ KindDefaults DefaultsOf(TBitBtnKind kind) {
 
 }  // namespace
 
+namespace {
+
+// Form text names these classes.
+[[maybe_unused]] const bool classesRegistered = [] {
+  RegisterClasses({TBitBtn::StaticClass(), TSpeedButton::StaticClass()});
+  return true;
+}();
+
+}  // namespace
+
 // ---- TBitBtn ----------------------------------------------------------------------------------------------
 
 QEL_RTTI(TBitBtn) {

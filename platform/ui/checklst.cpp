@@ -114,4 +114,9 @@ void TCheckListBox::PushItems() {
   }
 }
 
+namespace {
+// Form text names the class.
+[[maybe_unused]] const bool classRegistered = (RegisterClass(TCheckListBox::StaticClass()), true);
+}  // namespace
+
 }  // namespace qel

@@ -80,4 +80,9 @@ void TProgressBar::StepBy(Integer delta) {
 
 void TProgressBar::StepIt() { StepBy(step_); }
 
+namespace {
+// Form text names the class.
+[[maybe_unused]] const bool classRegistered = (RegisterClass(TProgressBar::StaticClass()), true);
+}  // namespace
+
 }  // namespace qel

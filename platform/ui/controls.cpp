@@ -1,6 +1,7 @@
 #include "platform/ui/controls.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -23,7 +24,7 @@ constexpr TOrdinalTypeInfo typeShortCut(tkInteger, "TShortCut", TOrdType::UWord,
 constexpr TOrdinalTypeInfo typeTabOrder(tkInteger, "TTabOrder", TOrdType::SWord, -1, 32767);
 constexpr TOrdinalTypeInfo typeModalResult(tkInteger, "TModalResult", TOrdType::SLong, INT32_MIN, INT32_MAX);
 constexpr TOrdinalTypeInfo typeImageIndex(tkInteger, "TImageIndex", TOrdType::SLong, INT32_MIN, INT32_MAX);
-constexpr TPlainTypeInfo typeCaption(tkLString, "TCaption");
+constexpr TPlainTypeInfo typeCaption(tkAString, "TCaption");
 
 constexpr char kCannotFocus[] = "Cannot focus a disabled or invisible window";
 }  // namespace
@@ -175,7 +176,8 @@ struct PeerEvents {
     bool started = d.started;
     d = DragState{};
     if (started && QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
-    if (QWidget* w = source->Peer() ? source->Peer()->Widget() : nullptr) w->releaseMouse();
+    if (QWidget* w = source->Peer() ? source->Peer()->Widget() : nullptr)
+      if (QWidget::mouseGrabber() == w) w->releaseMouse();
     if (!started) return;
     TPoint targetPos;
     if (target) {
@@ -492,7 +494,7 @@ QEL_MESSAGES(TControl) {
   m.Handle<&TControl::CMParentColorChanged>(CM_PARENTCOLORCHANGED);
   m.Handle<&TControl::CMParentFontChanged>(CM_PARENTFONTCHANGED);
   m.Handle<&TControl::CMParentShowHintChanged>(CM_PARENTSHOWHINTCHANGED);
-  m.Handle<&TControl::CMHintShowChanged>(CM_SHOWHINTCHANGED);
+  m.Handle<&TControl::CMShowHintChanged>(CM_SHOWHINTCHANGED);
   m.Handle<&TControl::CMMouseEnter>(CM_MOUSEENTER);
   m.Handle<&TControl::CMMouseLeave>(CM_MOUSELEAVE);
   m.Handle<&TControl::CMCursorChanged>(CM_CURSORCHANGED);
@@ -802,7 +804,7 @@ void TControl::CMParentShowHintChanged(TMessage&) {
   parentShowHint_ = true;
 }
 
-void TControl::CMHintShowChanged(TMessage&) { UpdatePeerHint(); }
+void TControl::CMShowHintChanged(TMessage&) { UpdatePeerHint(); }
 
 void TControl::SetPopupMenu(TPopupMenu* menu) {
   if (menu == popupMenu_) return;
@@ -892,10 +894,7 @@ void TControl::Repaint() {
 
 void TControl::BringToFront() {
   if (!parent_) {
-    if (peer_ && peer_->Widget()) {
-      peer_->Widget()->raise();
-      peer_->Widget()->activateWindow();
-    }
+    if (peer_ && peer_->Widget()) ActivateWindow(peer_->Widget());
     return;
   }
   parent_->SetChildOrder(this, parent_->ControlCount());
@@ -936,7 +935,8 @@ void TControl::BeginDrag(bool immediate, Integer threshold) {
   DoStartDrag(object);
   if (Drag().source != this) return;
   d.object = object;
-  if (peer_ && peer_->Widget()) peer_->Widget()->grabMouse();
+  if (peer_ && peer_->Widget() && QGuiApplication::platformName() != QLatin1String("offscreen"))
+    peer_->Widget()->grabMouse();
   if (immediate) {
     d.started = true;
     detail::PeerEvents::DragMoveTo(d.startPos);
@@ -1110,6 +1110,30 @@ QEL_RTTI(TWinControl) {}
 QEL_MESSAGES(TWinControl) {
   m.Handle<&TWinControl::CMDialogKey>(CM_DIALOGKEY);
   m.Handle<&TWinControl::WMGetDlgCode>(WM_GETDLGCODE);
+  m.Handle<&TWinControl::CMColorChanged>(CM_COLORCHANGED);
+  m.Handle<&TWinControl::CMFontChanged>(CM_FONTCHANGED);
+  m.Handle<&TWinControl::CMShowHintChanged>(CM_SHOWHINTCHANGED);
+}
+
+namespace {
+void NotifyChildren(TWinControl* control, Cardinal msg) {
+  for (int i = 0; i < control->ControlCount(); ++i) control->Controls(i)->Perform(msg, 0, 0);
+}
+}  // namespace
+
+void TWinControl::CMColorChanged(TMessage& message) {
+  InheritedMessage(this, message);
+  NotifyChildren(this, CM_PARENTCOLORCHANGED);
+}
+
+void TWinControl::CMFontChanged(TMessage& message) {
+  InheritedMessage(this, message);
+  NotifyChildren(this, CM_PARENTFONTCHANGED);
+}
+
+void TWinControl::CMShowHintChanged(TMessage& message) {
+  InheritedMessage(this, message);
+  NotifyChildren(this, CM_PARENTSHOWHINTCHANGED);
 }
 
 TWinControl::TWinControl(TComponent* owner) : TControl(owner) {

@@ -314,7 +314,7 @@ public:
   void CMParentColorChanged(TMessage& message);
   void CMParentFontChanged(TMessage& message);
   void CMParentShowHintChanged(TMessage& message);
-  void CMHintShowChanged(TMessage& message);
+  void CMShowHintChanged(TMessage& message);
   void CMMouseEnter(TMessage& message);
   void CMMouseLeave(TMessage& message);
   void CMCursorChanged(TMessage& message);
@@ -511,9 +511,13 @@ public:
   TKeyPressEvent OnKeyPress;
   TKeyEvent OnKeyUp;
 
-  // Message handlers of TWinControl (registered).
+  // Message handlers of TWinControl (registered): the children hear of
+  // the changes of colour, font and hints that they may take over.
   void CMDialogKey(TMessage& message);
   void WMGetDlgCode(TMessage& message);
+  void CMColorChanged(TMessage& message);
+  void CMFontChanged(TMessage& message);
+  void CMShowHintChanged(TMessage& message);
 
 protected:
   friend struct detail::PeerEvents;

@@ -22,6 +22,16 @@
 
 namespace qel {
 
+namespace {
+
+// Form text names these classes.
+[[maybe_unused]] const bool classesRegistered = [] {
+  RegisterClasses({TOpenDialog::StaticClass(), TSaveDialog::StaticClass(), TColorDialog::StaticClass(), TFontDialog::StaticClass(), TFindDialog::StaticClass(), TReplaceDialog::StaticClass()});
+  return true;
+}();
+
+}  // namespace
+
 // ---- Message dialogs ----------------------------------------------------------------------------------
 
 TModalResult ModalResultOf(TMsgDlgBtn button) {

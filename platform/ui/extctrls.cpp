@@ -30,6 +30,16 @@ void BevelColors(TBevelCut cut, TColor& top, TColor& bottom) {
 }
 }  // namespace
 
+namespace {
+
+// Form text names these classes.
+[[maybe_unused]] const bool classesRegistered = [] {
+  RegisterClasses({TPanel::StaticClass(), TBevel::StaticClass(), TShape::StaticClass(), TImage::StaticClass(), TPaintBox::StaticClass(), TSplitter::StaticClass(), TTimer::StaticClass(), TRadioGroup::StaticClass()});
+  return true;
+}();
+
+}  // namespace
+
 // ---- TCustomPanel ----------------------------------------------------------------------------------------
 
 QEL_RTTI(TCustomPanel) {}

@@ -720,8 +720,7 @@ void TCustomForm::ShowWindow() {
     QWidget* window = Peer()->Widget();
     window->setGeometry(Left(), Top(), Width(), Height() + MenuBarHeight(this));
     ApplyWindowState();
-    window->raise();
-    window->activateWindow();
+    ActivateWindow(window);
   }
   if (!activeControl_) {
     TWinControl* first = FindNextControl(nullptr, true, true, false);
@@ -742,7 +741,7 @@ void TCustomForm::HideWindow() {
       if (form != this && form->Showing()) next = form;
     }
     Screen->SetActiveForm(next);
-    if (next && next->Peer()) next->Peer()->Widget()->activateWindow();
+    if (next && next->Peer()) ActivateWindow(next->Peer()->Widget());
   }
 }
 
@@ -755,8 +754,7 @@ void TCustomForm::CMVisibleChanged(TMessage&) {
 void TCustomForm::Show() {
   SetVisible(true);
   if (Showing()) {
-    Peer()->Widget()->raise();
-    Peer()->Widget()->activateWindow();
+    ActivateWindow(Peer()->Widget());
     Screen->SetActiveForm(this);
   }
 }
@@ -835,16 +833,18 @@ TModalResult TCustomForm::ShowModal() {
   } catch (...) {
     if (IsLiveObject(this)) {
       formState_.Exclude(fsModal);
-      if (Peer()) Peer()->Widget()->setWindowModality(Qt::NonModal);
       Hide();
+      if (Peer()) Peer()->Widget()->setWindowModality(Qt::NonModal);
     }
     throw;
   }
+  // Hidden before its modality goes: the toolkit forgets a modal window only
+  // when it hides one.
   formState_.Exclude(fsModal);
-  if (Peer()) Peer()->Widget()->setWindowModality(Qt::NonModal);
   Hide();
+  if (Peer()) Peer()->Widget()->setWindowModality(Qt::NonModal);
   if (activeBefore && activeBefore != this && IsLiveObject(activeBefore) && activeBefore->Showing()) {
-    activeBefore->Peer()->Widget()->activateWindow();
+    ActivateWindow(activeBefore->Peer()->Widget());
     Screen->SetActiveForm(activeBefore);
   }
   return result;
@@ -934,8 +934,7 @@ void TCustomForm::SetFocus() {
   if (active_) return;
   if (!Visible() || !Enabled()) throw EInvalidOperation("Cannot focus a disabled or invisible window");
   HandleNeeded();
-  Peer()->Widget()->raise();
-  Peer()->Widget()->activateWindow();
+  ActivateWindow(Peer()->Widget());
   Screen->SetActiveForm(this);
 }
 
@@ -1125,6 +1124,16 @@ void TCustomForm::Notification(TComponent* component, TOperation operation) {
   if (component == focusedControl_) focusedControl_ = nullptr;
 }
 
+namespace {
+
+// Form text names these classes (the actions and data modules of the class model too).
+[[maybe_unused]] const bool classesRegistered = [] {
+  RegisterClasses({TForm::StaticClass(), TFrame::StaticClass(), TScrollBox::StaticClass(), TDataModule::StaticClass(), TActionList::StaticClass(), TAction::StaticClass()});
+  return true;
+}();
+
+}  // namespace
+
 // ---- TForm ------------------------------------------------------------------------------------------------
 
 QEL_RTTI(TForm) {
@@ -1296,7 +1305,7 @@ void TApplication::HandleException(TObject* sender) noexcept {
 
 void TApplication::ShowException(const Exception& e) {
   std::string message = e.Message();
-  if (!message.empty() && message.back() > '.') message += '.';
+  if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') message += '.';
   MessageBox(message, title_, MB_OK | MB_ICONSTOP);
 }
 
@@ -1313,10 +1322,7 @@ bool TApplication::Active() const {
 
 void TApplication::BringToFront() {
   if (TCustomForm* form = Screen->ActiveForm() ? Screen->ActiveForm() : mainForm_)
-    if (form->Peer()) {
-      form->Peer()->Widget()->raise();
-      form->Peer()->Widget()->activateWindow();
-    }
+    if (form->Peer()) ActivateWindow(form->Peer()->Widget());
 }
 
 void TApplication::Minimize() {

@@ -498,17 +498,8 @@ void TCanvas::LineTo(Integer x, Integer y) {
   if (!p) return;
   Changing();
   painter_->ApplyPen(*p);
-  int dx = x - from.X;
-  int dy = y - from.Y;
-  int steps = std::max(std::abs(dx), std::abs(dy));
-  if (steps == 0) {
-    Changed();
-    return;
-  }
-  // The end point itself is not drawn.
-  int endX = x - static_cast<int>(std::lround(static_cast<double>(dx) / steps));
-  int endY = y - static_cast<int>(std::lround(static_cast<double>(dy) / steps));
-  p->drawLine(from.X, from.Y, endX, endY);
+  // A flat cap leaves the end point out, as the library's LineTo does.
+  if (from.X != x || from.Y != y) p->drawLine(from.X, from.Y, x, y);
   Changed();
 }
 

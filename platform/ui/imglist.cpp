@@ -295,4 +295,9 @@ QIcon ImageListIcon(TCustomImageList* list, int index) {
   return QIcon(QPixmap::fromImage(list->Images()->images[static_cast<std::size_t>(index)]));
 }
 
+namespace {
+// Form text names the class.
+[[maybe_unused]] const bool classRegistered = (RegisterClass(TImageList::StaticClass()), true);
+}  // namespace
+
 }  // namespace qel

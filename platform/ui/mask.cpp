@@ -171,4 +171,9 @@ void TCustomMaskEdit::ValidateEdit() {
   }
 }
 
+namespace {
+// Form text names the class.
+[[maybe_unused]] const bool classRegistered = (RegisterClass(TMaskEdit::StaticClass()), true);
+}  // namespace
+
 }  // namespace qel

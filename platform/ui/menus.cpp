@@ -49,6 +49,16 @@ TMenuItem* NewLine() {
   return item;
 }
 
+namespace {
+
+// Form text names these classes.
+[[maybe_unused]] const bool classesRegistered = [] {
+  RegisterClasses({TMainMenu::StaticClass(), TPopupMenu::StaticClass(), TMenuItem::StaticClass()});
+  return true;
+}();
+
+}  // namespace
+
 // ---- TMenuItem ----------------------------------------------------------------------------------------
 
 QEL_RTTI(TMenuItem) {

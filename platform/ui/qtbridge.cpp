@@ -61,6 +61,22 @@ void EnsureQtApplication() {
   std::atexit(ShutdownQt);
 }
 
+namespace {
+bool Offscreen() { return QGuiApplication::platformName() == QLatin1String("offscreen"); }
+}  // namespace
+
+void RaiseWindow(QWidget* window) {
+  // The offscreen platform stacks nothing (and says so for every raise).
+  if (window && !Offscreen()) window->raise();
+}
+
+void ActivateWindow(QWidget* window) {
+  if (!window || !window->isVisible()) return;
+  RaiseWindow(window);
+  window->activateWindow();
+  if (QApplication::activeWindow() != window) QApplication::setActiveWindow(window);
+}
+
 // ---- Colours, fonts, cursors ----------------------------------------------------------------------
 
 namespace {

@@ -41,6 +41,10 @@ bool TryFromQString(const QString& text, std::string& result);
 
 // The QApplication, made on first need from the program's command line.
 void EnsureQtApplication();
+// Brings a window to the front and makes it the active one at once (the
+// library activates a form synchronously when it shows it).
+void ActivateWindow(QWidget* window);
+void RaiseWindow(QWidget* window);
 
 // Builds the menu bar of a form's main menu.
 void BuildMenuBar(TMainMenu* menu, QMenuBar* bar);

@@ -5,6 +5,7 @@
 
 #include "platform/classes/formtext.h"
 #include "platform/classes/reader.h"
+#include "platform/classes/rtti.h"
 #include "platform/rtl/strutils.h"
 
 namespace qel {
@@ -35,10 +36,21 @@ std::string UniqueRootName(TComponent* root, const std::string& name) {
   }
 }
 
+// The class of a published field of the root (the library finds the classes
+// of a form's own fields without their being registered).
+TClass FieldClassNamed(TComponent* root, const std::string& className) {
+  for (const TFieldInfo* field : root->ClassType()->Members().Fields())
+    if (field->FieldClass() && field->FieldClass()->ClassNameIs(className)) return field->FieldClass();
+  return nullptr;
+}
+
 void ReadOneText(TComponent* instance, const std::string& text) {
   ReadComponentFromText(text, instance, [instance](TReader& reader) {
     reader.OnSetName = [instance](TReader&, TComponent* component, std::string& name) {
       if (component == instance) name = UniqueRootName(instance, name);
+    };
+    reader.OnFindComponentClass = [instance](TReader&, const std::string& className, TClass& cls) {
+      if (!cls) cls = FieldClassNamed(instance, className);
     };
   });
 }

@@ -90,6 +90,16 @@ std::string JoinLines(const std::vector<std::string>& lines, bool trailingBreak)
 
 }  // namespace
 
+namespace {
+
+// Form text names these classes.
+[[maybe_unused]] const bool classesRegistered = [] {
+  RegisterClasses({TLabel::StaticClass(), TEdit::StaticClass(), TMemo::StaticClass(), TComboBox::StaticClass(), TListBox::StaticClass(), TButton::StaticClass(), TCheckBox::StaticClass(), TRadioButton::StaticClass(), TScrollBar::StaticClass(), TGroupBox::StaticClass()});
+  return true;
+}();
+
+}  // namespace
+
 // ---- TCustomLabel -------------------------------------------------------------------------------------------
 
 QEL_RTTI(TCustomLabel) {}
