@@ -4,9 +4,10 @@
 // editing, inserting and the temporary states, with the library's events in
 // the library's order.
 //
-// The window. buffers_ holds BufferCount records plus one spare; recordCount_
-// of them are filled, activeRecord_ is the current one, currentRecord_ the
-// buffer the cursor stands on. Moving within the window changes only
+// The window. buffers_ holds BufferCount records (at least ten, more when a
+// link shows more) plus one spare; recordCount_ of them are filled,
+// activeRecord_ is the current one, currentRecord_ the buffer the cursor
+// stands on. Moving within the window changes only
 // activeRecord_; moving past its edge fetches one record from the cursor into
 // the spare buffer and rotates the buffers, so a grid of 30 rows over a million
 // records touches 30 buffers and fetches one record per step, whatever the

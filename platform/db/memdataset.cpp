@@ -276,7 +276,13 @@ int TCustomMemDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) 
 
 void TCustomMemDataSet::AssignAutoIncrements(std::string& record) {
   for (TField* field : DataFields()) {
-    if (field->DataType() != ftAutoInc || !DataLayout().IsNull(record, field->Slot())) continue;
+    if (field->DataType() != ftAutoInc) continue;
+    if (!DataLayout().IsNull(record, field->Slot())) {
+      // A value given by hand moves the counter past it.
+      if (autoInc_ >= 0)
+        autoInc_ = std::max<Int64>(autoInc_, DataLayout().Read<std::int32_t>(record, field->Slot()));
+      continue;
+    }
     if (autoInc_ < 0) {
       autoInc_ = 0;
       for (int i = 0; i < store_.Count(); ++i) {

@@ -505,6 +505,18 @@ TEST(DataSetLifetimes, SourcesAndLinksLetGoOfWhatIsFreed) {
   source->Free();
 }
 
+TEST(DataSetFields, AutoIncrementsNumberNewRows) {
+  TMemDataSet t(nullptr);
+  t.FieldDefs()->Add("ID", ftAutoInc);
+  t.FieldDefs()->Add("NAME", ftString, 10);
+  t.CreateDataSet();
+  t.AppendRecord({Variant(), Variant("a")});
+  t.AppendRecord({Variant(10), Variant("b")});
+  t.AppendRecord({Variant(), Variant("c")});
+  EXPECT_EQ(Ids(t), (std::vector<int>{1, 10, 11}));
+  EXPECT_EQ(t.FieldByName("ID")->ClassName(), "TAutoIncField");
+}
+
 // ---- Master and detail ---------------------------------------------------------------
 
 TEST(DataSetMasterDetail, DetailFollowsTheMaster) {
