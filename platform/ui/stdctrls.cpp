@@ -1112,17 +1112,28 @@ void TCustomListBox::PushItems() {
   list->setCurrentRow(itemIndex_, multiSelect_ ? QItemSelectionModel::NoUpdate : QItemSelectionModel::ClearAndSelect);
 }
 
+// The item index is the selected item (a current item without selection,
+// which the toolkit makes when a list gets the focus, is no choice); in a
+// multi-select list it is the current one.
 detail::QtPeer* TCustomListBox::CreatePeer() {
   auto* list = new QListWidget;
   auto* peer = new detail::QtPeer(this, list);
   peer->Watch(list->viewport());
   QObject::connect(list, &QListWidget::currentRowChanged, list, [this, peer](int row) {
-    if (peer->updating) return;
+    if (peer->updating || !multiSelect_ || row == itemIndex_) return;
     detail::GuardEvent(this, [&] { UserSelected(row); });
   });
   QObject::connect(list, &QListWidget::itemSelectionChanged, list, [this, peer, list] {
     if (peer->updating) return;
     for (int i = 0; i < items_->Count() && i < list->count(); ++i) items_->At(i).selected = list->item(i)->isSelected();
+    if (multiSelect_) return;
+    int row = -1;
+    for (int i = 0; i < items_->Count(); ++i)
+      if (items_->At(i).selected) {
+        row = i;
+        break;
+      }
+    if (row != itemIndex_) detail::GuardEvent(this, [&] { UserSelected(row); });
   });
   return peer;
 }
@@ -1364,6 +1375,19 @@ TCustomCheckBox::TCustomCheckBox(TComponent* owner) : TButtonControl(owner) {
 }
 
 namespace {
+
+// The whole control takes clicks, as the library's check boxes and radio
+// buttons do (the toolkit's take them on the box and the text only).
+class QelCheckBox : public QCheckBox {
+protected:
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
+class QelRadioButton : public QRadioButton {
+protected:
+  bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
 Qt::CheckState ToQtState(TCheckBoxState state) {
   switch (state) {
     case cbChecked: return Qt::Checked;
@@ -1374,7 +1398,7 @@ Qt::CheckState ToQtState(TCheckBoxState state) {
 }  // namespace
 
 detail::QtPeer* TCustomCheckBox::CreatePeer() {
-  auto* box = new QCheckBox;
+  auto* box = new QelCheckBox;
   auto* peer = new detail::QtPeer(this, box);
   QObject::connect(box, &QCheckBox::clicked, box, [this, peer] {
     if (peer->updating) return;
@@ -1451,7 +1475,7 @@ QEL_RTTI(TRadioButton) {
 TRadioButton::TRadioButton(TComponent* owner) : TButtonControl(owner) { SetBounds(0, 0, 113, 17); }
 
 detail::QtPeer* TRadioButton::CreatePeer() {
-  auto* button = new QRadioButton;
+  auto* button = new QelRadioButton;
   auto* peer = new detail::QtPeer(this, button);
   button->setAutoExclusive(false);
   QObject::connect(button, &QRadioButton::clicked, button, [this, peer] {

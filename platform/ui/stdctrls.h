@@ -567,6 +567,7 @@ public:
   TObject* GetObject(int index) const override;
   void PutObject(int index, TObject* object) override;
   // Sorted lists place new texts where they sort.
+  int Add(const std::string& s) override { return AddObject(s, nullptr); }
   int AddObject(const std::string& s, TObject* object) override;
   void Exchange(int index1, int index2) override;
   void Move(int currentIndex, int newIndex) override;
