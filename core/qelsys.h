@@ -9,6 +9,12 @@
 // condition fails. An interface query asks an object for an optional service
 // by GUID; for a component it also asks the component's COM companion, which
 // is how the controls bound to a data set answer for their descriptors.
+//
+// The second half of the unit reaches published properties by name (objects
+// the framework knows only from the database are bound that way), moves
+// components, blobs and texts between streams, fields and files, takes
+// variants apart and shows them, and formats dates with the user's
+// separators.
 #pragma once
 
 #include <concepts>
@@ -16,16 +22,24 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "platform/classes/component.h"
 #include "platform/classes/intf.h"
 #include "platform/classes/object.h"
+#include "platform/db/fieldtypes.h"
 #include "platform/rtl/currency.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/systypes.h"
 #include "platform/rtl/variant.h"
 
 namespace qel {
+
+class TDataSet;
+class TField;
+class TStream;
+class TStrings;
 
 // Raised by the checks below and by RaiseQELError; nothing catches it by
 // class, so it travels to the handler of the event that caused it.
@@ -286,5 +300,150 @@ bool CachedOwnerParentOfClass(TComponent* component, TClass cls, TComponent*& ca
 // Drops the interface (intf becomes nil) and frees the component behind it.
 // EIntfCastError "Interface not supported" when it gives no component.
 void FreeIntfComponent(IInterface*& intf);
+
+// ---- Published properties by name -------------------------------------------------
+
+// The object first, the property name second (any case). A nil object, a
+// missing property, a property of another kind and a read-only one (for the
+// setters) or write-only one (for the getters) give the "absent" answer and
+// change nothing; what a setter itself raises passes on.
+
+// Integer, character, enumeration (booleans too), wide character, class (the
+// object's bits) and interface kinds; 0 when absent.
+Int64 GetOrdPropByName(const TObject* object, std::string_view name);
+// The same kinds and 64-bit integers. A class property takes only the bits of
+// a live object of its class (or 0), an interface property only those of a
+// live object that implements its interface (or 0): anything else answers
+// false, so a number from a script cannot plant an invented reference.
+bool SetOrdPropByName(TObject* object, std::string_view name, Int64 value);
+// String kinds; the empty text when absent.
+std::string GetStrPropByName(const TObject* object, std::string_view name);
+bool SetStrPropByName(TObject* object, std::string_view name, const std::string& value);
+// A class property whose declared class is Cls or a descendant (any class for
+// nil); nil otherwise.
+TObject* GetObjectPropByName(const TObject* object, std::string_view name, TClass cls);
+// As above, and Value must be an object of Cls and of the declared class; a
+// nil Value is refused (false, the property unchanged).
+bool SetObjectPropByName(TObject* object, std::string_view name, TClass cls, TObject* value);
+// Events; the empty method when absent.
+TMethod GetMethodPropByName(const TObject* object, std::string_view name);
+bool SetMethodPropByName(TObject* object, std::string_view name, const TMethod& method);
+bool SetMethodPropByName(TObject* object, std::string_view name, TObject* data, void* code);
+// Ordinal kinds (64-bit integers included) take Text as a decimal integer, 0
+// when it is not one; string kinds take Text itself; false for other kinds.
+bool SetPropTextByName(TObject* object, std::string_view name, const std::string& text);
+
+// Registers the class for streaming unless a class of its name is registered.
+void RegisterClassOnce(TClass cls);
+
+// ---- Names and texts of objects ---------------------------------------------------
+
+// "Query1: TZQuery // Список": the class name of the object, after Name and
+// ": " when there is a name, with " // " and Caption when there is a caption.
+// An empty Name or Caption is taken from the published property of that name.
+// The empty text for nil.
+std::string ObjectDisplayName(std::string name, std::string caption, const TObject* object);
+// "Module.Name" looks Name up in the global component Module; a plain name
+// in Owner. Nil when nothing is found.
+TComponent* FindComponentPath(TComponent* owner, const std::string& path);
+// Moves the component to another owner (nil: none). Nothing for nil or when
+// the owner does not change.
+void ChangeOwner(TComponent* component, TComponent* newOwner);
+// The name with every occurrence of its extension removed.
+std::string RemoveFileExt(const std::string& fileName);
+// The first Count lines joined by Separator; a Count of 0 or less means all.
+std::string JoinStrings(const TStrings& strings, int count, const std::string& separator);
+// Quote + Text + Quote with every quote inside doubled; FixBackquotes first
+// turns every "`" into "'".
+std::string QuoteText(const std::string& text, char quote, bool fixBackquotes);
+
+// ---- Components, blobs, streams and files -----------------------------------------
+
+// The routines that answer a text catch what goes wrong and answer its
+// message (the empty text on success); the others let exceptions pass.
+
+// The component as form text into the stream; nothing for nil.
+void ComponentToTextStream(TComponent* component, TStream* stream);
+std::string ComponentToText(TComponent* component);
+// Reads form text into the component; false for nil.
+bool TextToComponent(const std::string& text, TComponent* component);
+// The component stored in a blob field as binary component data into the
+// stream: a memo field holds form text, other blob fields the binary form.
+// False for nil, a field that is no blob, or an empty memo.
+bool BlobToComponentStream(TField* field, TStream* stream);
+bool BlobToComponent(TField* field, TComponent* component);
+// Stores the component into the blob field (form text into a memo), putting
+// the field's data set into edit mode first. Nothing for nil or non-blob.
+void ComponentToBlob(TComponent* component, TField* field);
+// A blob field's content to and from the stream; other fields do nothing.
+std::string BlobToStream(TField* field, TStream* stream);
+std::string StreamToBlob(TStream* stream, TField* field);
+std::string StringsToStream(TStrings* strings, TStream* stream);
+// Writes the bytes of Text into a new file (an existing one is replaced);
+// answers the error of a failed write. A file that cannot be created raises
+// EFCreateError. (The run-time library's StringToFile takes its arguments the
+// other way round and raises; hence the name.)
+std::string TextToFile(const std::string& text, const std::string& fileName);
+
+// ---- Variants ---------------------------------------------------------------------
+
+// 1 for a value that is not an array; the length of an array's first
+// dimension.
+int VarElementCount(const Variant& v);
+// The element Index places from the low bound, or for a negative Index from
+// the end (-1 is the last). A value that is not an array is its own element
+// 0 and -1; other indexes on it raise EVariantInvalidArgError.
+Variant VarElement(const Variant& v, int index);
+// The same number of elements and each pair equal, a pair of different types
+// compared as texts: 1 equals "1" and a value equals a one-element array of
+// it. (The run-time library's VarEquals compares two values by its own rules;
+// hence the name.)
+bool VarElementsEqual(const Variant& a, const Variant& b);
+// The field type that holds values of the variant type; ftUnknown for none.
+TFieldType VarTypeToFieldType(TVarType varType);
+// The text that shows the value: numbers in display formats, dates with the
+// user's separators, texts between Quote, booleans as "Да!" and "Нет!", a
+// blank for empty, null and what has no display. PlainText gets the plain
+// form of integers, floats and currency, and is empty for the rest.
+std::string VarToDisplayText(const Variant& v, const std::string& quote, std::string& plainText);
+std::string VarToDisplayText(const Variant& v, const std::string& quote);
+// The value as a literal of SQL text: numbers with "." as the decimal point,
+// booleans as 1 and 0, texts quoted with '...' (inner quotes doubled), dates
+// as 'yyyy-mm-dd hh:nn:ss', empty and null as NULL.
+std::string VarToSQLText(const Variant& v);
+
+// ---- Dates with the user's separators ---------------------------------------------
+
+bool HasDateSeparator(const std::string& text);
+bool HasTimeSeparator(const std::string& text);
+// Every ":" of the pattern becomes the current time separator and every "."
+// the current date separator.
+std::string LocalDateTimePattern(const std::string& pattern);
+std::string LocalFormatDateTime(const std::string& pattern, TDateTime value);
+
+// ---- Fields bound by name ---------------------------------------------------------
+
+// Fields and Names have the same length (EArgumentException if not). When
+// the data set stands at its beginning or the first field is not bound yet,
+// every field is bound anew with FindField (nil when missing); answers
+// whether it bound. Called before each row, it binds once per pass.
+bool BindFieldsOptional(TDataSet* dataSet, std::span<TField*> fields,
+                        std::span<const std::string> names);
+// The same with FieldByName, which raises for a missing field.
+bool BindFields(TDataSet* dataSet, std::span<TField*> fields, std::span<const std::string> names);
+// The positions of the named fields in the data set's field list.
+void FieldIndexes(TDataSet* dataSet, std::span<int> indexes, std::span<const std::string> names);
+
+// ---- Small conversions ------------------------------------------------------------
+
+Integer MinInt(Integer a, Integer b) noexcept;
+Integer MaxInt(Integer a, Integer b) noexcept;
+// The live object whose bits are the decimal number Text; nil for anything
+// that is not a live object. EConvertError for a text that is no integer.
+TObject* StrToObj(const std::string& text);
+// The decimal text of an object's bits (unique names are made of it), and of
+// a number.
+std::string PtrToStr(const TObject* object);
+std::string PtrToStr(Int64 value);
 
 }  // namespace qel

@@ -45,7 +45,6 @@ int FindFrom(const std::string& sub, const std::string& text, int start, Equal e
   return 0;
 }
 
-bool ExactByte(char a, char b) { return a == b; }
 bool FoldedByte(char a, char b) { return Up(a) == Up(b); }
 
 }  // namespace
@@ -54,9 +53,8 @@ const std::array<unsigned char, 256> LibUpperTable = MakeUpperTable();
 
 // ---- Searching ---------------------------------------------------------------
 
-int PosFrom(const std::string& sub, const std::string& text, int start) {
-  return FindFrom(sub, text, start, ExactByte);
-}
+// PosFrom is the routine library's (core/qellib.cpp): one definition for the
+// whole program.
 
 int PosFromNoCase(const std::string& sub, const std::string& text, int start) {
   return FindFrom(sub, text, start, FoldedByte);

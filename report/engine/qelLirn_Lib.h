@@ -25,7 +25,8 @@ inline bool IsBlankLike(char c) { return static_cast<unsigned char>(c) <= 0x20; 
 // ---- Searching ---------------------------------------------------------------
 
 // First position p >= start where text continues with sub; 0 for an empty sub
-// or a start beyond the end; a start below 1 counts as 1.
+// or a start beyond the end; a start below 1 counts as 1. (Defined by the
+// routine library, core/qellib.h.)
 int PosFrom(const std::string& sub, const std::string& text, int start);
 int PosFromNoCase(const std::string& sub, const std::string& text, int start);
 int CharPosFrom(char c, const std::string& text, int start);
