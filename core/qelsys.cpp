@@ -18,6 +18,7 @@
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/rtlmath.h"
 #include "platform/rtl/strutils.h"
+#include "platform/ui/graphics.h"
 
 namespace qel {
 
@@ -896,5 +897,24 @@ TObject* StrToObj(const std::string& text) { return BitsToObject(StrToInt64(text
 
 std::string PtrToStr(const TObject* object) { return IntToStr(ObjectToBits(object)); }
 std::string PtrToStr(Int64 value) { return IntToStr(value); }
+
+namespace {
+
+// Each 8-bit channel of the colour's RGB value moved by its own step.
+TColor ShiftChannels(TColor color, int direction) {
+  const auto rgb = static_cast<std::uint32_t>(ColorToRGB(color));
+  std::uint32_t result = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const int v = static_cast<int>((rgb >> shift) & 0xFF);
+    const int step = std::min(v / 2, 127 - v / 2);
+    result |= static_cast<std::uint32_t>(v + direction * step) << shift;
+  }
+  return static_cast<TColor>(result);
+}
+
+}  // namespace
+
+TColor LighterColor(TColor color) { return ShiftChannels(color, 1); }
+TColor DarkerColor(TColor color) { return ShiftChannels(color, -1); }
 
 }  // namespace qel

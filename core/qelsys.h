@@ -446,4 +446,12 @@ TObject* StrToObj(const std::string& text);
 std::string PtrToStr(const TObject* object);
 std::string PtrToStr(Int64 value);
 
+// Colours (0x00BBGGRR, system colours 0x800000xx; the GUI layer's TColor).
+using TColor = Integer;
+// The colour's RGB value with each channel v moved up (lighter) or down
+// (darker) by min(v div 2, 127 - v div 2): white and black stay, a middle
+// grey of 128 becomes 191 or 65.
+TColor LighterColor(TColor color);
+TColor DarkerColor(TColor color);
+
 }  // namespace qel

@@ -281,6 +281,23 @@ TEST(QelSysNames, SmallTexts) {
   EXPECT_EQ(MaxInt(-3, 2), 2);
 }
 
+TEST(QelSysNames, LighterAndDarkerColours) {
+  struct Case {
+    TColor color, lighter, darker;
+  };
+  const Case cases[] = {
+      {0xFFFFFF, 0xFFFFFF, 0xFFFFFF},  // white stays
+      {0x000000, 0x000000, 0x000000},  // black stays
+      {0x808080, 0xBFBFBF, 0x414141},  // a middle grey
+      {0x0000FF, 0x0000FF, 0x0000FF},  // pure red: every channel at an end
+      {0x3264C8, 0x4B96E3, 0x1932AD},  // red 200, green 100, blue 50
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(LighterColor(c.color), c.lighter) << std::hex << c.color;
+    EXPECT_EQ(DarkerColor(c.color), c.darker) << std::hex << c.color;
+  }
+}
+
 TEST(QelSysNames, ObjectsAsDecimalTexts) {
   auto* object = Create<TComponent>(nullptr);
   const std::string text = PtrToStr(object);
