@@ -41,12 +41,12 @@ bool TryFromQString(const QString& text, std::string& result) {
 
 namespace {
 
+// The forms go while the toolkit still stands, with what the toolkit was
+// asked to delete later. The QApplication itself stays: the toolkit's own
+// statics may already be gone at exit, and its destructor would reach them.
 void ShutdownQt() {
-  // Forms go first, while the toolkit still stands; then what the toolkit
-  // was asked to delete later.
   Application->DestroyComponents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  delete QCoreApplication::instance();
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/stdctrls.h"
 #include "platform/ui/uitest.h"
-#include "tests/platform/ui/gui_fixture.h"
+#include "gui_fixture.h"
 
 namespace qel {
 namespace {

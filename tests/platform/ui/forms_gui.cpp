@@ -12,7 +12,7 @@
 #include "platform/ui/resources.h"
 #include "platform/ui/stdctrls.h"
 #include "platform/ui/uitest.h"
-#include "tests/platform/ui/gui_fixture.h"
+#include "gui_fixture.h"
 
 namespace qel {
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/ui/extctrls.h"
 #include "platform/ui/mask.h"
 #include "platform/ui/uitest.h"
-#include "tests/platform/ui/gui_fixture.h"
+#include "gui_fixture.h"
 
 namespace qel {
 namespace {
