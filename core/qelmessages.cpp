@@ -1,11 +1,10 @@
 #include "core/qelmessages.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <utility>
-#include <vector>
 
 #include "core/qelcls.h"
 #include "core/qelunits.h"
@@ -15,6 +14,7 @@
 #include "platform/rtl/format.h"
 #include "platform/rtl/process.h"
 #include "platform/rtl/variant.h"
+#include "platform/ui/forms.h"
 
 namespace qel {
 
@@ -29,66 +29,11 @@ constexpr Integer FlagsWarning = 48;         // OK, exclamation
 constexpr Integer FlagsYesNoQuestion = 36;   // Yes/No, question
 constexpr Integer FlagsYesNoCancelQuestion = 35;
 constexpr Integer AnswerNo = 7;
-// Message dialogs: the confirmation type and the button bits of Yes, No, Cancel.
-constexpr Integer DialogConfirmation = 3;
-constexpr Integer ButtonYes = 1 << 0;
-constexpr Integer ButtonNo = 1 << 1;
-constexpr Integer ButtonCancel = 1 << 3;
 
 const char* const CaptionWarning = "Внимание!";
 const char* const CaptionQuestion = "Вопрос пользователю";
 const char* const CaptionNotice = "Предупреждение пользователю";
 const char* const CaptionBreak = "Прерывание!";
-
-// ---- Without a window ----
-
-// The answers of the buttons of each button set (flags & 0x0F), in order.
-std::vector<Integer> ButtonsOfBox(Integer flags) {
-  switch (flags & 0x0F) {
-    case 1: return {1, 2};        // OK, Cancel
-    case 2: return {3, 4, 5};     // Abort, Retry, Ignore
-    case 3: return {6, 7, 2};     // Yes, No, Cancel
-    case 4: return {6, 7};        // Yes, No
-    case 5: return {4, 2};        // Retry, Cancel
-    case 6: return {2, 10, 11};   // Cancel, Try again, Continue
-    default: return {1};          // OK
-  }
-}
-
-Integer AnswerWithoutWindow(const std::string& text, const std::string& caption, Integer flags) {
-  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-  const std::vector<Integer> buttons = ButtonsOfBox(flags);
-  const size_t defaultButton = static_cast<size_t>((flags >> 8) & 0x0F);
-  return buttons[std::min(defaultButton, buttons.size() - 1)];
-}
-
-Integer DialogWithoutWindow(const std::string& text, Integer dialogType, Integer buttons,
-                            std::string& caption) {
-  static const std::array<const char*, 4> captions{"Warning", "Error", "Information",
-                                                  "Confirmation"};
-  // Modal results of the buttons mbYes .. mbClose, in the order of their bits.
-  static const std::array<Integer, 12> results{6, 7, 1, 2, 3, 4, 5, 8, 9, 10, 0, 11};
-  caption = dialogType >= 0 && dialogType < 4 ? captions[static_cast<size_t>(dialogType)] : "";
-  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
-  for (size_t bit = 0; bit < results.size(); ++bit)
-    if (buttons & (1 << bit)) return results[bit];
-  return 0;
-}
-
-TMessageUi& Ui() {
-  static TMessageUi ui;
-  return ui;
-}
-
-Integer ShowBox(const std::string& text, const std::string& caption, Integer flags) {
-  const TMessageUi& ui = Ui();
-  if (ui.MessageBox) return ui.MessageBox(text, caption, flags);
-  return AnswerWithoutWindow(text, caption, flags);
-}
-
-void TerminateApplication() {
-  if (Ui().Terminate) Ui().Terminate();
-}
 
 // ---- The log file ----
 
@@ -130,12 +75,10 @@ void FinalizeUnit() { LogFileName.clear(); }
 
 }  // namespace
 
-TMessageUi SetMessageUi(TMessageUi ui) { return std::exchange(Ui(), std::move(ui)); }
-
 // ---- Message boxes ------------------------------------------------------------------------
 
 Integer MessageBoxLogged(const std::string& text, const std::string& caption, Integer flags) {
-  const Integer answer = ShowBox(text, caption, flags);
+  const Integer answer = Application->MessageBox(text, caption, flags);
   WriteLog(text, caption, flags, answer);
   return answer;
 }
@@ -172,25 +115,24 @@ Integer AskContinue(const std::string& prefix, const Exception* error) {
   const std::string text =
       ErrorMessageText(prefix, error) + "\r\n" + "Продолжить выполнение программы?";
   const Integer answer = MessageBoxLogged(text, CaptionBreak, FlagsYesNoQuestion);
-  if (answer == AnswerNo) TerminateApplication();
+  if (answer == AnswerNo) Application->Terminate();
   return answer;
 }
 
-Integer MessageDialogLogged(const std::string& text, Integer dialogType, Integer buttons) {
-  const TMessageUi& ui = Ui();
-  std::string caption;
-  const Integer result = ui.MessageDialog ? ui.MessageDialog(text, dialogType, buttons, caption)
-                                          : DialogWithoutWindow(text, dialogType, buttons, caption);
-  WriteLog(text, caption, 0, result);
+TModalResult MessageDialogLogged(const std::string& text, TMsgDlgType dialogType,
+                                 TMsgDlgButtons buttons) {
+  std::unique_ptr<TForm> dialog(CreateMessageDialog(text, dialogType, buttons));
+  const TModalResult result = dialog->ShowModal();
+  WriteLog(text, dialog->Caption(), 0, result);
   return result;
 }
 
-Integer AskYesNoCancelDlg(const std::string& text) {
-  return MessageDialogLogged(text, DialogConfirmation, ButtonYes | ButtonNo | ButtonCancel);
+TModalResult AskYesNoCancelDlg(const std::string& text) {
+  return MessageDialogLogged(text, mtConfirmation, mbYesNoCancel);
 }
 
-Integer AskYesNoDlg(const std::string& text) {
-  return MessageDialogLogged(text, DialogConfirmation, ButtonYes | ButtonNo);
+TModalResult AskYesNoDlg(const std::string& text) {
+  return MessageDialogLogged(text, mtConfirmation, mbYesNo);
 }
 
 // ---- Error texts --------------------------------------------------------------------------

@@ -20,44 +20,22 @@
 // statement texts as written, with their parameter marks: parameter values
 // (a password among them) never go into a debug text.
 //
+// The boxes are the application's message box and the class library's
+// message dialog (tests answer both through the modal hook of the GUI layer).
 // Flags and answers are the Windows message-box numbers: buttons OK 0,
 // Yes/No/Cancel 3, Yes/No 4; icons question 32, exclamation 48; answers OK 1,
 // Cancel 2, Yes 6, No 7.
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/systypes.h"
+#include "platform/ui/dialogs.h"
 
 namespace qel {
 
 class Exception;
-
-// ---- Where the boxes are shown ------------------------------------------------------------
-
-// The user-facing side of the boxes, supplied by the GUI layer when it comes
-// up (and by tests). A member left empty falls back to the default: no window
-// at all, the text written to standard error and the box's default button
-// taken as the answer; the default Terminate does nothing.
-struct TMessageUi {
-  // The application's message box; answers the button pressed.
-  std::function<Integer(const std::string& text, const std::string& caption, Integer flags)>
-      MessageBox;
-  // A message dialog, created, shown modally and freed: the dialog type and
-  // the set of buttons as the class library numbers them (mtConfirmation 3;
-  // bits 1 << mbYes (0), mbNo (1), mbOK (2), mbCancel (3) ...). Answers the
-  // modal result and gives the caption the dialog showed.
-  std::function<Integer(const std::string& text, Integer dialogType, Integer buttons,
-                        std::string& caption)>
-      MessageDialog;
-  // Asks the application to end its message loop.
-  std::function<void()> Terminate;
-};
-
-// Installs the user-facing side; answers the one it replaces.
-TMessageUi SetMessageUi(TMessageUi ui);
 
 // ---- Message boxes ------------------------------------------------------------------------
 
@@ -80,10 +58,13 @@ Integer ShowErrorText(const std::string& prefix, const std::string& message);
 // No asks the application to end. Answers the button.
 Integer AskContinue(const std::string& prefix, const Exception* error);
 
-// Confirmation dialogs: logged with the dialog's own caption and flags 0.
-Integer MessageDialogLogged(const std::string& text, Integer dialogType, Integer buttons);
-Integer AskYesNoCancelDlg(const std::string& text);
-Integer AskYesNoDlg(const std::string& text);
+// Message dialogs, created, shown modally and freed; logged with the
+// dialog's own caption, flags 0 and the modal result.
+TModalResult MessageDialogLogged(const std::string& text, TMsgDlgType dialogType,
+                                 TMsgDlgButtons buttons);
+// Confirmations with Yes, No and Cancel, and with Yes and No.
+TModalResult AskYesNoCancelDlg(const std::string& text);
+TModalResult AskYesNoDlg(const std::string& text);
 
 // ---- Error texts --------------------------------------------------------------------------
 

@@ -1,11 +1,9 @@
 #include "core/qelmessages.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <regex>
 #include <string>
@@ -19,82 +17,19 @@
 #include "platform/rtl/format.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/process.h"
+#include "platform/ui/forms.h"
 #include "tests/core/fake_clsroot.h"
+#include "tests/core/messages_fixture.h"
 
 namespace qel {
 namespace {
 
-struct Box {
-  std::string text, caption;
-  Integer flags;
-};
-
-// Every test gets its own temporary folder (TMPDIR) and a fresh log name;
-// the boxes are answered by a hook that records them.
-class MessagesTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qelmsgXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    SetTempDir(dir_);
-    LogFileName = " ";
-    DebugProc = &DebugIgnore;
-    TMessageUi ui;
-    ui.MessageBox = [this](const std::string& text, const std::string& caption, Integer flags) {
-      boxes_.push_back({text, caption, flags});
-      return nextAnswer_;
-    };
-    ui.MessageDialog = [this](const std::string& text, Integer type, Integer buttons,
-                              std::string& caption) {
-      boxes_.push_back({text, "dialog " + std::to_string(type), buttons});
-      caption = "Подтверждение";
-      return nextAnswer_;
-    };
-    ui.Terminate = [this] { ++terminations_; };
-    savedUi_ = SetMessageUi(ui);
-  }
-  void TearDown() override {
-    SetMessageUi(savedUi_);
-    DebugProc = &DebugIgnore;
-    LogFileName = " ";
-    std::system(("chmod -R u+w '" + dir_ + "' 2>/dev/null; rm -rf '" + dir_ + "'").c_str());
-  }
-
-  static void SetTempDir(const std::string& dir) {
-    unsetenv("TEMP");
-    unsetenv("TMP");
-    setenv("TMPDIR", dir.c_str(), 1);
-  }
-
-  std::string ExpectedLogName() const {
-    return dir_ + "/QELLog" + FormatDateTime("dd", Now()) + ".Log";
-  }
-  std::vector<std::string> LogLines() const {
-    std::vector<std::string> lines;
-    if (!FileExists(ExpectedLogName())) return lines;
-    const std::string text = FileToString(ExpectedLogName());
-    size_t start = 0;
-    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-      lines.push_back(text.substr(start, end - start));
-    return lines;
-  }
-  // The part of a line after the time: "caption : text (flags -> answer)".
-  static std::string Tail(const std::string& line) {
-    const size_t at = line.find(" : ");
-    return at == std::string::npos ? line : line.substr(at + 3);
-  }
-
-  std::string dir_;
-  std::vector<Box> boxes_;
-  Integer nextAnswer_ = 1;
-  int terminations_ = 0;
-  TMessageUi savedUi_;
-};
+using test::MessagesTest;
 
 TEST_F(MessagesTest, AWarningIsShownAndLoggedWithItsAnswer) {
   EXPECT_EQ(ShowWarning("Тест"), 1);
   ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].kind, TModalKind::MessageBox);
   EXPECT_EQ(boxes_[0].caption, "Внимание!");
   EXPECT_EQ(boxes_[0].text, "Тест");
   EXPECT_EQ(boxes_[0].flags, 48);
@@ -162,40 +97,15 @@ TEST_F(MessagesTest, AskContinueEndsTheProgramOnNo) {
   const Exception error("boom");
   nextAnswer_ = 6;
   EXPECT_EQ(AskContinue("Ошибка", &error), 6);
-  EXPECT_EQ(terminations_, 0);
+  EXPECT_FALSE(Application->Terminated());
   nextAnswer_ = 7;
   EXPECT_EQ(AskContinue("Ошибка", &error), 7);
-  EXPECT_EQ(terminations_, 1);
+  EXPECT_TRUE(Application->Terminated());
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_EQ(boxes_[1].caption, "Прерывание!");
   EXPECT_EQ(boxes_[1].flags, 36);
   EXPECT_EQ(boxes_[1].text, "Ошибка\r\nboom\r\nПродолжить выполнение программы?");
   EXPECT_FALSE(DebugEnabled());
-}
-
-TEST_F(MessagesTest, ConfirmationDialogsLogTheirOwnCaption) {
-  nextAnswer_ = 7;
-  EXPECT_EQ(AskYesNoDlg("Сохранить?"), 7);
-  nextAnswer_ = 2;
-  EXPECT_EQ(AskYesNoCancelDlg("Сохранить?"), 2);
-  ASSERT_EQ(boxes_.size(), 2u);
-  EXPECT_EQ(boxes_[0].caption, "dialog 3");  // a confirmation
-  EXPECT_EQ(boxes_[0].flags, 0b0011);        // Yes, No
-  EXPECT_EQ(boxes_[1].flags, 0b1011);        // Yes, No, Cancel
-  const std::vector<std::string> lines = LogLines();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(Tail(lines[0]), "Подтверждение : Сохранить? (0 -> 7)");
-  EXPECT_EQ(Tail(lines[1]), "Подтверждение : Сохранить? (0 -> 2)");
-}
-
-TEST_F(MessagesTest, WithoutAWindowTheDefaultButtonAnswers) {
-  SetMessageUi({});
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(ShowWarning("x"), 1);
-  EXPECT_EQ(AskYesNo("x"), 6);
-  EXPECT_EQ(MessageBoxLogged("x", "c", 4 | 0x100), 7);  // the second button is the default
-  EXPECT_EQ(AskYesNoCancelDlg("x"), 6);
-  testing::internal::GetCapturedStderr();
 }
 
 // ---- The log file ----

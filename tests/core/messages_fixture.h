@@ -1,0 +1,77 @@
+// A private temporary folder (TMPDIR) with a fresh log name for each test,
+// and a modal hook that answers the boxes and records what they showed.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/qelmessages.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/files.h"
+#include "platform/ui/forms.h"
+
+namespace qel::test {
+
+struct Box {
+  TModalKind kind;
+  std::string text, caption;
+  Integer flags;
+  Integer dialogType;
+};
+
+class MessagesTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qelmsgXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    SetTempDir(dir_);
+    LogFileName = " ";
+    DebugProc = &DebugIgnore;
+    savedHook_ = SetModalHook([this](TModalRequest& request) {
+      boxes_.push_back(
+          {request.Kind, request.Text, request.Caption, request.Flags, request.DialogType});
+      return nextAnswer_;
+    });
+  }
+  void TearDown() override {
+    SetModalHook(savedHook_);
+    DebugProc = &DebugIgnore;
+    LogFileName = " ";
+    std::system(("rm -rf '" + dir_ + "'").c_str());
+  }
+
+  static void SetTempDir(const std::string& dir) {
+    unsetenv("TEMP");
+    unsetenv("TMP");
+    setenv("TMPDIR", dir.c_str(), 1);
+  }
+
+  std::string ExpectedLogName() const {
+    return dir_ + "/QELLog" + FormatDateTime("dd", Now()) + ".Log";
+  }
+  std::vector<std::string> LogLines() const {
+    std::vector<std::string> lines;
+    if (!FileExists(ExpectedLogName())) return lines;
+    const std::string text = FileToString(ExpectedLogName());
+    size_t start = 0;
+    for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+      lines.push_back(text.substr(start, end - start));
+    return lines;
+  }
+  // The part of a line after the time: "caption : text (flags -> answer)".
+  static std::string Tail(const std::string& line) {
+    const size_t at = line.find(" : ");
+    return at == std::string::npos ? line : line.substr(at + 3);
+  }
+
+  std::string dir_;
+  std::vector<Box> boxes_;
+  Integer nextAnswer_ = 1;
+  TModalHook savedHook_;
+};
+
+}  // namespace qel::test
