@@ -13,24 +13,24 @@
 namespace qel {
 namespace {
 
-class TShape : public TPersistent {
-  QEL_CLASS(TShape, TPersistent)
+class TFigure : public TPersistent {
+  QEL_CLASS(TFigure, TPersistent)
 
 public:
-  TShape() = default;
+  TFigure() = default;
   int sides = 0;
 };
-QEL_RTTI(TShape) {}
+QEL_RTTI(TFigure) {}
 
-class TSquare : public TShape {
-  QEL_CLASS(TSquare, TShape)
+class TFigureSquare : public TFigure {
+  QEL_CLASS(TFigureSquare, TFigure)
 
 public:
-  TSquare() { sides = 4; }
+  TFigureSquare() { sides = 4; }
   void AfterConstruction() override { constructed = true; }
   bool constructed = false;
 };
-QEL_RTTI(TSquare) {}
+QEL_RTTI(TFigureSquare) {}
 
 class TWidget : public TComponent {
   QEL_CLASS(TWidget, TComponent)
@@ -61,31 +61,31 @@ public:
 QEL_RTTI(TAbstractThing) {}
 
 TEST(Object, ClassReferences) {
-  TSquare square;
+  TFigureSquare square;
   TClass cls = square.ClassType();
-  EXPECT_EQ(cls, TSquare::StaticClass());
-  EXPECT_EQ(square.ClassName(), "TSquare");
-  EXPECT_TRUE(square.ClassNameIs("tsquare"));
-  EXPECT_FALSE(square.ClassNameIs("TShape"));
-  EXPECT_EQ(square.ClassParent(), TShape::StaticClass());
+  EXPECT_EQ(cls, TFigureSquare::StaticClass());
+  EXPECT_EQ(square.ClassName(), "TFigureSquare");
+  EXPECT_TRUE(square.ClassNameIs("tfiguresquare"));
+  EXPECT_FALSE(square.ClassNameIs("TFigure"));
+  EXPECT_EQ(square.ClassParent(), TFigure::StaticClass());
   EXPECT_TRUE(square.InheritsFrom(TPersistent::StaticClass()));
   EXPECT_TRUE(square.InheritsFrom(TObject::StaticClass()));
   EXPECT_FALSE(square.InheritsFrom(TComponent::StaticClass()));
   EXPECT_FALSE(square.InheritsFrom(nullptr));
-  EXPECT_TRUE(square.Is<TShape>());
-  EXPECT_EQ(square.InstanceSize(), sizeof(TSquare));
+  EXPECT_TRUE(square.Is<TFigure>());
+  EXPECT_EQ(square.InstanceSize(), sizeof(TFigureSquare));
   EXPECT_EQ(TObject::StaticClass()->ClassParent(), nullptr);
   EXPECT_EQ(cls->Kind(), tkClass);
   // Through a base pointer, the class is the object's own.
-  TShape* shape = &square;
-  EXPECT_EQ(shape->ClassType(), TSquare::StaticClass());
+  TFigure* shape = &square;
+  EXPECT_EQ(shape->ClassType(), TFigureSquare::StaticClass());
 }
 
 TEST(Object, ClassRegistryByName) {
-  RegisterClasses({TSquare::StaticClass(), TWidget::StaticClass()});
-  EXPECT_EQ(GetClass("tsquare"), TSquare::StaticClass());
+  RegisterClasses({TFigureSquare::StaticClass(), TWidget::StaticClass()});
+  EXPECT_EQ(GetClass("tfiguresquare"), TFigureSquare::StaticClass());
   // Ancestors come along, up to TPersistent.
-  EXPECT_EQ(GetClass("TShape"), TShape::StaticClass());
+  EXPECT_EQ(GetClass("TFigure"), TFigure::StaticClass());
   EXPECT_EQ(GetClass("TPersistent"), TPersistent::StaticClass());
   EXPECT_EQ(GetClass("TObject"), nullptr);
   EXPECT_EQ(FindClass("TWIDGET"), TWidget::StaticClass());
@@ -95,20 +95,20 @@ TEST(Object, ClassRegistryByName) {
   } catch (const EClassNotFound& e) {
     EXPECT_EQ(e.Message(), "Class \"TNoSuch\" not found");
   }
-  RegisterClass(TSquare::StaticClass());  // again: nothing changes
+  RegisterClass(TFigureSquare::StaticClass());  // again: nothing changes
   RegisterClassAlias(TWidget::StaticClass(), "TGadget");
   EXPECT_EQ(GetClass("TGadget"), TWidget::StaticClass());
-  EXPECT_THROW(RegisterClassAlias(TSquare::StaticClass(), "TGadget"), EFilerError);
+  EXPECT_THROW(RegisterClassAlias(TFigureSquare::StaticClass(), "TGadget"), EFilerError);
   UnRegisterClass(TWidget::StaticClass());
   EXPECT_EQ(GetClass("TWidget"), nullptr);
   EXPECT_EQ(GetClass("TGadget"), nullptr);
 }
 
 TEST(Object, CreationThroughTheClassReference) {
-  TObject* plain = TSquare::StaticClass()->CreateInstance();
-  ASSERT_TRUE(plain->Is<TSquare>());
-  EXPECT_TRUE(static_cast<TSquare*>(plain)->constructed);  // AfterConstruction ran
-  EXPECT_EQ(static_cast<TSquare*>(plain)->sides, 4);
+  TObject* plain = TFigureSquare::StaticClass()->CreateInstance();
+  ASSERT_TRUE(plain->Is<TFigureSquare>());
+  EXPECT_TRUE(static_cast<TFigureSquare*>(plain)->constructed);  // AfterConstruction ran
+  EXPECT_EQ(static_cast<TFigureSquare*>(plain)->sides, 4);
   delete plain;
 
   TComponent owner(nullptr);
@@ -123,17 +123,17 @@ TEST(Object, CreationThroughTheClassReference) {
 
   EXPECT_EQ(TWidget::StaticClass()->ConstructorKind(), TConstructorKind::Owner);
   EXPECT_EQ(TRow::StaticClass()->ConstructorKind(), TConstructorKind::Collection);
-  EXPECT_EQ(TSquare::StaticClass()->ConstructorKind(), TConstructorKind::Plain);
+  EXPECT_EQ(TFigureSquare::StaticClass()->ConstructorKind(), TConstructorKind::Plain);
   EXPECT_EQ(TAbstractThing::StaticClass()->ConstructorKind(), TConstructorKind::None);
   EXPECT_THROW(CreateComponent(TAbstractThing::StaticClass(), &owner), EInvalidOperation);
-  EXPECT_THROW(CreateComponent(TSquare::StaticClass(), &owner), EInvalidOperation);
+  EXPECT_THROW(CreateComponent(TFigureSquare::StaticClass(), &owner), EInvalidOperation);
   EXPECT_THROW(CreateComponent(nullptr, &owner), EInvalidOperation);
   EXPECT_THROW(CreateCollectionItem(TWidget::StaticClass(), &rows), EInvalidOperation);
   EXPECT_THROW(TCollection(TWidget::StaticClass()), EInvalidOperation);
 }
 
 TEST(Object, LiveObjectsComeBackFromBitsOnlyWhileAlive) {
-  auto* object = new TSquare;
+  auto* object = new TFigureSquare;
   Int64 bits = ObjectToBits(object);
   EXPECT_EQ(BitsToObject(bits), object);
   EXPECT_EQ(VariantToObject(ObjectToVariant(object)), object);
@@ -145,7 +145,7 @@ TEST(Object, LiveObjectsComeBackFromBitsOnlyWhileAlive) {
   EXPECT_THROW(BitsToObjectChecked(bits), EInvalidPointer);
   EXPECT_THROW(VariantToObjectChecked(Variant(bits)), EInvalidPointer);
 
-  TSquare alive;
+  TFigureSquare alive;
   Int64 inside = ObjectToBits(&alive) + 8;  // an address inside an object is no object
   EXPECT_EQ(BitsToObject(inside), nullptr);
   EXPECT_EQ(BitsToObject(12345), nullptr);
@@ -211,7 +211,7 @@ TEST(Object, DeletingTwiceWhileBeingDestroyedIsHarmless) {
   EXPECT_EQ(LiveObjectCount(), before);
   TObject* none = nullptr;
   FreeAndNil(none);
-  auto* other = new TSquare;
+  auto* other = new TFigureSquare;
   FreeAndNil(other);
   EXPECT_EQ(other, nullptr);
 }
