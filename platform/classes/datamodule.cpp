@@ -4,6 +4,7 @@ namespace qel {
 
 TDataModuleHook AddDataModule = nullptr;
 TDataModuleHook RemoveDataModule = nullptr;
+TDataModuleHook InitDataModule = nullptr;
 
 QEL_RTTI(TDataModule) {
   c.Property("OldCreateOrder", &TDataModule::OldCreateOrder, &TDataModule::OldCreateOrder);
@@ -29,6 +30,7 @@ TDataModule::~TDataModule() {
 
 void TDataModule::AfterConstruction() {
   inherited::AfterConstruction();
+  if (InitDataModule) InitDataModule(this);
   if (!OldCreateOrder) DoCreate();
 }
 

@@ -52,5 +52,8 @@ private:
 using TDataModuleHook = void (*)(TDataModule* module);
 extern TDataModuleHook AddDataModule;
 extern TDataModuleHook RemoveDataModule;
+// Reads the module's form text once the module is complete, before OnCreate
+// (the GUI layer keeps the texts and sets it); nil by default.
+extern TDataModuleHook InitDataModule;
 
 }  // namespace qel

@@ -473,6 +473,66 @@ bool FilterPeerEvent(QtPeer& peer, QWidget* watched, QEvent* event) {
 
 }  // namespace detail
 
+// ---- TSizeConstraints ------------------------------------------------------------------------------
+
+QEL_RTTI(TSizeConstraints) {
+  c.Property("MaxHeight", &TSizeConstraints::MaxHeight, &TSizeConstraints::SetMaxHeight).Default(0);
+  c.Property("MaxWidth", &TSizeConstraints::MaxWidth, &TSizeConstraints::SetMaxWidth).Default(0);
+  c.Property("MinHeight", &TSizeConstraints::MinHeight, &TSizeConstraints::SetMinHeight).Default(0);
+  c.Property("MinWidth", &TSizeConstraints::MinWidth, &TSizeConstraints::SetMinWidth).Default(0);
+}
+
+void TSizeConstraints::Assign(TPersistent* source) {
+  if (auto* other = dynamic_cast<TSizeConstraints*>(source)) {
+    maxHeight_ = other->maxHeight_;
+    maxWidth_ = other->maxWidth_;
+    minHeight_ = other->minHeight_;
+    minWidth_ = other->minWidth_;
+    Changed();
+    return;
+  }
+  TPersistent::Assign(source);
+}
+
+void TSizeConstraints::SetMaxHeight(Integer value) {
+  maxHeight_ = std::max(value, 0);
+  if (maxHeight_ > 0 && minHeight_ > maxHeight_) minHeight_ = maxHeight_;
+  Changed();
+}
+
+void TSizeConstraints::SetMaxWidth(Integer value) {
+  maxWidth_ = std::max(value, 0);
+  if (maxWidth_ > 0 && minWidth_ > maxWidth_) minWidth_ = maxWidth_;
+  Changed();
+}
+
+void TSizeConstraints::SetMinHeight(Integer value) {
+  minHeight_ = std::max(value, 0);
+  if (maxHeight_ > 0 && maxHeight_ < minHeight_) maxHeight_ = minHeight_;
+  Changed();
+}
+
+void TSizeConstraints::SetMinWidth(Integer value) {
+  minWidth_ = std::max(value, 0);
+  if (maxWidth_ > 0 && maxWidth_ < minWidth_) maxWidth_ = minWidth_;
+  Changed();
+}
+
+void TSizeConstraints::Constrain(Integer& width, Integer& height) const {
+  if (minWidth_ > 0 && width < minWidth_) width = minWidth_;
+  if (maxWidth_ > 0 && width > maxWidth_) width = maxWidth_;
+  if (minHeight_ > 0 && height < minHeight_) height = minHeight_;
+  if (maxHeight_ > 0 && height > maxHeight_) height = maxHeight_;
+}
+
+// The control takes the new limits at once.
+void TSizeConstraints::Changed() {
+  OnChange(this);
+  if (!control_ || control_->ComponentState().Contains(csLoading)) return;
+  if (control_->AutoSize()) control_->AdjustSize();
+  control_->SetBounds(control_->Left(), control_->Top(), control_->Width(), control_->Height());
+}
+
 // ---- TControl ---------------------------------------------------------------------------------------
 
 QEL_RTTI(TControl) {
@@ -500,7 +560,8 @@ QEL_MESSAGES(TControl) {
   m.Handle<&TControl::CMCursorChanged>(CM_CURSORCHANGED);
 }
 
-TControl::TControl(TComponent* owner) : TComponent(owner), font_(new TFont) {
+TControl::TControl(TComponent* owner)
+    : TComponent(owner), font_(new TFont), constraints_(new TSizeConstraints(this)) {
   font_->OnChange = EventOf<&TControl::FontChanged>(this);
 }
 
@@ -509,6 +570,7 @@ TControl::~TControl() {
   delete actionLink_;
   actionLink_ = nullptr;
   delete font_;
+  delete constraints_;
 }
 
 void TControl::BeforeDestruction() {
@@ -538,6 +600,7 @@ void TControl::SetParent(TWinControl* parent) {
 // ---- Position and size
 
 void TControl::SetBounds(Integer left, Integer top, Integer width, Integer height) {
+  constraints_->Constrain(width, height);
   width = std::max(width, 0);
   height = std::max(height, 0);
   bool moved = left != left_ || top != top_;
@@ -1018,6 +1081,9 @@ void TControl::Notification(TComponent* component, TOperation operation) {
 
 void TControl::Loaded() {
   TComponent::Loaded();
+  Integer width = width_, height = height_;
+  constraints_->Constrain(width, height);
+  if (width != width_ || height != height_) SetBounds(left_, top_, width, height);
   if (TBasicAction* action = Action()) ActionChange(action, true);
   if (autoSize_) AdjustSize();
 }

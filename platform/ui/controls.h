@@ -123,6 +123,36 @@ TShiftState KeyDataToShiftState(LPARAM keyData);
 std::string GetShortHint(const std::string& hint);
 std::string GetLongHint(const std::string& hint);
 
+// The smallest and largest size a control may take (0: no limit).
+class TSizeConstraints : public TPersistent {
+  QEL_CLASS(TSizeConstraints, TPersistent)
+
+public:
+  explicit TSizeConstraints(TControl* control) : control_(control) {}
+  void Assign(TPersistent* source) override;
+
+  Integer MaxHeight() const noexcept { return maxHeight_; }
+  void SetMaxHeight(Integer value);
+  Integer MaxWidth() const noexcept { return maxWidth_; }
+  void SetMaxWidth(Integer value);
+  Integer MinHeight() const noexcept { return minHeight_; }
+  void SetMinHeight(Integer value);
+  Integer MinWidth() const noexcept { return minWidth_; }
+  void SetMinWidth(Integer value);
+  // The size brought within the limits.
+  void Constrain(Integer& width, Integer& height) const;
+
+  TNotifyEvent OnChange;
+
+private:
+  void Changed();
+  TControl* control_;
+  Integer maxHeight_ = 0;
+  Integer maxWidth_ = 0;
+  Integer minHeight_ = 0;
+  Integer minWidth_ = 0;
+};
+
 // ---- TControl -------------------------------------------------------------------------------
 
 class TControl : public TComponent {
@@ -174,6 +204,8 @@ public:
   void SetAnchors(TAnchors anchors);
   bool AutoSize() const noexcept { return autoSize_; }
   virtual void SetAutoSize(bool autoSize);
+  TSizeConstraints* Constraints() const noexcept { return constraints_; }
+  void SetConstraints(TSizeConstraints* constraints) { constraints_->Assign(constraints); }
 
   // ---- Visibility and state
   bool Visible() const noexcept { return visible_; }
@@ -323,6 +355,7 @@ protected:
   friend struct detail::PeerEvents;
   friend class TWinControl;
   friend class TControlActionLink;
+  friend class TSizeConstraints;
 
   // ---- The peer
   // Makes the widget; the default is a widget drawn by Paint.
@@ -415,6 +448,7 @@ private:
   TColor color_ = clWindow;
   bool parentColor_ = true;
   TFont* font_;  // owned
+  TSizeConstraints* constraints_;  // owned
   bool parentFont_ = true;
   std::string hint_;
   bool showHint_ = false;

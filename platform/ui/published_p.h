@@ -24,6 +24,11 @@ void AutoSize(TClassBuilder<T>& c, bool defaultValue = false) {
 }
 
 template <class T>
+void Constraints(TClassBuilder<T>& c) {
+  c.Property("Constraints", &TControl::Constraints, &TControl::SetConstraints);
+}
+
+template <class T>
 void Caption(TClassBuilder<T>& c) {
   c.Property("Caption", &TControl::Caption, &TControl::SetCaption).Type(CaptionTypeInfo());
 }
@@ -146,6 +151,7 @@ void CommonControl(TClassBuilder<T>& c) {
   Action(c);
   Align(c);
   Anchors(c);
+  Constraints(c);
   Drag(c);
   Enabled(c);
   Hints(c);

@@ -3,6 +3,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/classes/datamodule.h"
 #include "platform/classes/formtext.h"
 #include "platform/classes/reader.h"
 #include "platform/classes/rtti.h"
@@ -54,6 +55,16 @@ void ReadOneText(TComponent* instance, const std::string& text) {
     };
   });
 }
+
+// Data modules of classes of their own read their form text too.
+void InitModule(TDataModule* module) {
+  if (module->ClassType() != TDataModule::StaticClass()) InitInheritedComponent(module, TDataModule::StaticClass());
+}
+
+[[maybe_unused]] const bool moduleHookSet = [] {
+  InitDataModule = InitModule;
+  return true;
+}();
 
 }  // namespace
 

@@ -155,16 +155,23 @@ void TCustomLabel::Paint() {
   canvas->TextRect(client, 0, 0, LabelText(), Style());
 }
 
+// A wrapping label keeps its width; with a maximum width it takes the width
+// its text needs up to that maximum and wraps beyond it.
 void TCustomLabel::AdjustSize() {
   if (!AutoSize() || ComponentState().Contains(csLoading)) return;
   QFontMetrics metrics(ToQFont(*Font()));
   QString text = ToQString(LabelText());
   int flags = showAccelChar_ ? Qt::TextShowMnemonic : 0;
-  QRect bounds = wordWrap_ ? metrics.boundingRect(QRect(0, 0, std::max(1, Width()), 100000),
-                                                  flags | Qt::TextWordWrap, text)
-                           : metrics.boundingRect(QRect(0, 0, 100000, 100000), flags, text);
-  Integer width = wordWrap_ ? Width() : bounds.width();
-  Integer height = std::max(bounds.height(), metrics.height());
+  QRect natural = metrics.boundingRect(QRect(0, 0, 100000, 100000), flags, text);
+  Integer maxWidth = Constraints()->MaxWidth();
+  Integer width = natural.width();
+  Integer height = std::max(natural.height(), metrics.height());
+  if (wordWrap_) {
+    Integer wrapAt = maxWidth > 0 ? std::min(maxWidth, std::max(width, 1)) : std::max(1, Width());
+    QRect wrapped = metrics.boundingRect(QRect(0, 0, wrapAt, 100000), flags | Qt::TextWordWrap, text);
+    width = maxWidth > 0 ? std::min(wrapped.width(), maxWidth) : Width();
+    height = std::max(wrapped.height(), metrics.height());
+  }
   Integer left = Left();
   if (alignment_ == taRightJustify && !wordWrap_) left += Width() - width;
   SetBounds(left, Top(), width, height);

@@ -611,6 +611,54 @@ TEST_F(FormsTest, InlineFramesReadTheirOwnTextAndTheFormsChanges) {
   EXPECT_EQ(form->Work->Width(), 200);
 }
 
+// ---- Data modules --------------------------------------------------------------------------------------
+
+class TActionsModule : public TDataModule {
+  QEL_CLASS(TActionsModule, TDataModule)
+
+public:
+  explicit TActionsModule(TComponent* owner) : TDataModule(owner) {}
+  TActionList* ActionList = nullptr;
+  TAction* CommitAction = nullptr;
+  void DataModuleCreate(TObject*) { sawActions = CommitAction != nullptr; }
+  void CommitActionExecute(TObject*) { ++commits; }
+  bool sawActions = false;
+  int commits = 0;
+};
+QEL_RTTI(TActionsModule) {
+  c.Field("ActionList", &TActionsModule::ActionList);
+  c.Field("CommitAction", &TActionsModule::CommitAction);
+  c.Method<&TActionsModule::DataModuleCreate>("DataModuleCreate");
+  c.Method<&TActionsModule::CommitActionExecute>("CommitActionExecute");
+}
+
+const TFormText actionsModuleText("TActionsModule", R"(
+object ActionsModule: TActionsModule
+  OnCreate = DataModuleCreate
+  Left = 200
+  Top = 100
+  object ActionList: TActionList
+    object CommitAction: TAction
+      Category = 'Операции'
+      Caption = 'Сохранить'
+      ShortCut = 32781
+      OnExecute = CommitActionExecute
+    end
+  end
+end
+)");
+
+TEST_F(FormsTest, ADataModuleReadsItsTextBeforeOnCreate) {
+  auto* module = Own(Create<TActionsModule>(nullptr));
+  EXPECT_TRUE(module->sawActions);
+  ASSERT_NE(module->CommitAction, nullptr);
+  EXPECT_EQ(module->CommitAction->Category(), "Операции");
+  EXPECT_EQ(module->CommitAction->ShortCut(), ShortCut(VK_RETURN, {ssAlt}));
+  EXPECT_EQ(module->DesignLeft, 200);
+  module->CommitAction->Execute();
+  EXPECT_EQ(module->commits, 1);
+}
+
 // ---- Bad form text ----------------------------------------------------------------------------------
 
 TEST_F(FormsTest, BadFormTextRaisesTheLibrarysErrorsAndLeavesNothingBehind) {

@@ -441,7 +441,26 @@ TEST_F(StdCtrlsTest, LabelSizesToItsCaption) {
   label->SetBounds(10, 10, 60, 10);
   label->SetCaption("Гораздо более длинная подпись");
   EXPECT_EQ(label->Width(), 60);
-  EXPECT_GT(label->Height(), label->Font()->Height() < 0 ? -label->Font()->Height() : 10);
+  Integer lineHeight = label->Canvas()->TextHeight("W");
+  EXPECT_GT(label->Height(), lineHeight);
+
+  // With a maximum width a wrapping label takes what it needs up to it.
+  auto* bounded = Put<TLabel>("Bounded", 10, 50, 5, 5);
+  bounded->SetWordWrap(true);
+  bounded->Constraints()->SetMaxWidth(120);
+  bounded->SetCaption("Кратко");
+  EXPECT_LT(bounded->Width(), 120);
+  EXPECT_EQ(bounded->Height(), lineHeight);
+  bounded->SetCaption("Очень длинная подпись, которой не хватит ста двадцати точек");
+  EXPECT_LE(bounded->Width(), 120);
+  EXPECT_GT(bounded->Height(), lineHeight);
+
+  auto* panel = Put<TPanel>("Panel", 0, 100, 100, 40);
+  panel->Constraints()->SetMinWidth(50);
+  panel->SetWidth(10);
+  EXPECT_EQ(panel->Width(), 50);
+  panel->Constraints()->SetMaxHeight(30);
+  EXPECT_EQ(panel->Height(), 30);
 }
 
 TEST_F(StdCtrlsTest, ShapeImageAndPanelPaintWhatTheyHold) {
