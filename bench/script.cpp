@@ -141,7 +141,7 @@ struct Benchmark {
 };
 
 std::string StringScript(int pieces) {
-  return "program strings;\nvar s: String; i: Integer;\nbegin\n  s := '';\n  for i := 1 to " +
+  return "program bench;\nvar s: String; i: Integer;\nbegin\n  s := '';\n  for i := 1 to " +
          std::to_string(pieces) + " do s := s + 'ab';\n  Answer(s);\nend.\n";
 }
 
@@ -152,10 +152,12 @@ std::string StringLua(int pieces) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // An argument runs only the benchmarks whose names start with it.
+  const std::string only = argc > 1 ? argv[1] : "";
   std::vector<Benchmark> benchmarks = {
       {"fib(30)",
-       "program fib;\n"
+       "program bench;\n"
        "function Fib(n: Integer): Integer;\n"
        "begin\n"
        "  if n < 2 then Result := n\n"
@@ -165,11 +167,11 @@ int main() {
        "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
        "return fib(30)"},
       {"loop 10M add+mod",
-       "program loop;\nvar i, s: Integer;\nbegin\n  s := 0;\n"
+       "program bench;\nvar i, s: Integer;\nbegin\n  s := 0;\n"
        "  for i := 1 to 10000000 do s := (s + i) mod 1000;\n  Answer(s);\nend.\n",
        "local s = 0\nfor i = 1, 10000000 do s = (s + i) % 1000 end\nreturn s"},
       {"1M method calls",
-       "program methods;\n"
+       "program bench;\n"
        "type TCounter = class\n  FCount: Integer;\n  procedure Inc;\nend;\n"
        "procedure TCounter.Inc;\nbegin\n  FCount := FCount + 1;\nend;\n"
        "var c: TCounter; i: Integer;\n"
@@ -185,16 +187,19 @@ int main() {
   std::printf("%-22s %12s %12s %8s   %s\n", "benchmark", "script, s", "lua, s", "ratio",
               "results (script / lua)");
   for (const Benchmark& b : benchmarks) {
+    if (std::string(b.name).rfind(only, 0) != 0) continue;
     std::string scriptResult;
     std::string luaResult;
     double script = RunScript(b.script, scriptResult);
     double lua = RunLua(b.lua, luaResult);
+    std::fflush(stdout);
     if (lua > 0)
       std::printf("%-22s %12.4f %12.4f %8.2f   %s / %s\n", b.name, script, lua, script / lua,
                   scriptResult.c_str(), luaResult.c_str());
     else
       std::printf("%-22s %12.4f %12s %8s   %s / %s\n", b.name, script, "-", "-",
                   scriptResult.c_str(), luaResult.c_str());
+    std::fflush(stdout);
   }
   return 0;
 }

@@ -391,11 +391,6 @@ void TEntryCls::RefreshParams() const {
   paramStamp_ = count;
 }
 
-int TEntryCls::ParamCount() const {
-  RefreshParams();
-  return paramCount_;
-}
-
 bool TEntryCls::HasVarParams() const {
   // The flags may change after the parameter was made (the compiler sets them).
   paramStamp_ = -1;

@@ -104,7 +104,6 @@ public:
   // Script names compare without regard to case, Cyrillic letters included.
   static bool SameName(const std::string& a, const std::string& b);
 
-protected:
   // The class without the liveness check (the interpreter's fast paths,
   // where the class is known to outlive the item).
   TCls* RawCls() const noexcept { return cls_; }
@@ -235,7 +234,10 @@ public:
   TGetMethodNotify OnGetMethod;
 
   // The parameters: the TParamItems this class owns, in order.
-  int ParamCount() const;
+  int ParamCount() const {
+    if (paramStamp_ != ComponentCount()) RefreshParams();
+    return paramCount_;
+  }
   TParamItem* Param(int index) const;
   // Whether any parameter has the var flag.
   bool HasVarParams() const;

@@ -133,19 +133,30 @@ TValueFrame* TStackFrame::FindValueFrame(TObject* owner) {
 
 // ---- Frames made on demand --------------------------------------------------------------
 
+struct TRunContext::TOwnFrames {
+  std::optional<TExternalParamFrame> params;
+  std::optional<TVarFrame> vars;
+};
+
+void TRunContext::TOwnFramesDeleter::operator()(TOwnFrames* frames) const noexcept {
+  delete frames;
+}
+
 TValueFrame* TRunContext::ParamFrame() {
   if (!paramFrame) {
-    ownParams_.emplace(paramOwner, nullptr,
-                       std::span<Variant>(params, static_cast<std::size_t>(paramCount)));
-    paramFrame = &*ownParams_;
+    if (!own_) own_.reset(new TOwnFrames);
+    own_->params.emplace(paramOwner, nullptr,
+                         std::span<Variant>(params, static_cast<std::size_t>(paramCount)));
+    paramFrame = &*own_->params;
   }
   return paramFrame;
 }
 
 TValueFrame* TRunContext::VarFrame() {
   if (!varFrame) {
-    ownVars_.emplace(varOwner, ParamFrame(), vars, varCount);
-    varFrame = &*ownVars_;
+    TValueFrame* parent = ParamFrame();
+    own_->vars.emplace(varOwner, parent, vars, varCount);
+    varFrame = &*own_->vars;
   }
   return varFrame;
 }
@@ -204,9 +215,10 @@ private:
   std::size_t current_ = 0;
 };
 
-thread_local TSlotStack slotStack;
-thread_local int callDepth = 0;
-thread_local char* stackFloor = nullptr;  // lowest address a call may reach
+// Scripts run on the GUI thread only.
+TSlotStack slotStack;
+int callDepth = 0;
+char* stackFloor = nullptr;  // lowest address a call may reach
 
 // Calls nest natively; a script that recurses without end must stop with the
 // stack-overflow error long before the thread's stack runs out.
@@ -244,7 +256,8 @@ public:
 };
 
 void ClearSlots(Variant* slots, int count) noexcept {
-  for (int i = 0; i < count; ++i) slots[i].Clear();
+  for (int i = 0; i < count; ++i)
+    if (slots[i].VarType() != varEmpty) slots[i].Clear();
 }
 
 }  // namespace
@@ -295,6 +308,13 @@ TComp* TCodeItem::BuildFrameLayout() {
   return vars_;
 }
 
+int TCodeItem::ResultSlot() const noexcept {
+  // Items of "Vars" are only ever added: the slot, once known, stays.
+  if (!result_) return -1;
+  if (resultSlot_ < 0) resultSlot_ = result_->Slot();
+  return resultSlot_;
+}
+
 TLabelItem* TCodeItem::FindLabel(const std::string& name) const {
   auto it = labelNames_->byName.find(AnsiUpperCase(name));
   return it == labelNames_->byName.end() ? nullptr : it->second;
@@ -313,19 +333,18 @@ void TCodeItem::Call(Variant& result, TObject* instance, std::span<Variant> args
   context.instance = instance;
   context.params = args.data();
   context.paramCount = static_cast<int>(args.size());
-  context.paramOwner = entry_ ? entry_->Cls() : nullptr;
+  context.paramOwner = entry_ ? entry_->RawCls() : nullptr;
   context.varOwner = vars_;
   context.varCount = VarCount();
   context.stackSize = StackSize();
   context.vars = slotStack.Take(context.varCount);
   context.stack = slotStack.Take(context.stackSize);
-  // Result leaves the call also when the code raised.
+  // Result leaves the call also when the code raised. The interpreter
+  // leaves the stack empty whichever way it ends.
+  const int resultSlot = ResultSlot();
   auto finish = [&]() noexcept {
-    if (result_) {
-      int slot = result_->Slot();
-      if (slot >= 0 && slot < context.varCount) result = std::move(context.vars[slot]);
-    }
-    ClearSlots(context.stack, context.stackSize);
+    if (resultSlot >= 0 && resultSlot < context.varCount)
+      result = std::move(context.vars[resultSlot]);
     ClearSlots(context.vars, context.varCount);
     slotStack.Release(mark);
   };
@@ -335,6 +354,7 @@ void TCodeItem::Call(Variant& result, TObject* instance, std::span<Variant> args
     finish();
     throw;
   }
+  ClearSlots(context.stack, context.stackCount);
   finish();
 }
 

@@ -180,8 +180,12 @@ struct TRunContext {
   TValueFrame* VarFrame();
 
 private:
-  std::optional<TExternalParamFrame> ownParams_;
-  std::optional<TVarFrame> ownVars_;
+  // The frame objects made here (rarely: most calls need none).
+  struct TOwnFrames;
+  struct TOwnFramesDeleter {
+    void operator()(TOwnFrames* frames) const noexcept;
+  };
+  std::unique_ptr<TOwnFrames, TOwnFramesDeleter> own_;
 };
 
 // The compiled form of one entry: its code, its variables ("Vars": Self,
@@ -207,6 +211,8 @@ public:
   TComp* BuildFrameLayout();
 
   TLabelItem* FindLabel(const std::string& name) const;
+  // The slot of Result; -1 without one.
+  int ResultSlot() const noexcept;
   TLabelItem* AddNamedLabel(const std::string& name);
 
   // The call handler: runs the code on fresh frames and gives back Result,
@@ -220,6 +226,7 @@ private:
   TVarItem* result_ = nullptr;
   TConstItem* self_ = nullptr;
   TComp* vars_ = nullptr;
+  mutable int resultSlot_ = -1;
 };
 
 }  // namespace qel

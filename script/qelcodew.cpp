@@ -1,6 +1,7 @@
 #include "script/qelcodew.h"
 
 #include <climits>
+#include <new>
 #include <utility>
 
 #include "core/qelsys.h"
@@ -96,41 +97,56 @@ VarOp ArithmeticOf(TOperator op) noexcept {
   }
 }
 
+// Whether a Variant of the type holds nothing that must be released.
+inline bool IsPlain(TVarType t) noexcept {
+  return t < varOleStr || t == varBoolean || (t >= varShortInt && t <= varQWord);
+}
+
+// Replaces a value in place by a number or a boolean (no temporary Variant:
+// the interpreter's hottest path).
+template <class T>
+__attribute__((always_inline)) inline void Put(Variant& slot, T value) noexcept {
+  if (!IsPlain(slot.VarType())) slot.Clear();
+  // The plain value needs no destruction; its storage takes the new one.
+  new (&slot) Variant(value);
+}
+
 // Two 32-bit integers without a call, where the result is plain; false
 // sends the pair to the general routine.
-inline bool IntegerPair(TOperator op, std::int32_t a, std::int32_t b, Variant& out) {
+__attribute__((always_inline)) inline bool IntegerPair(TOperator op, std::int32_t a,
+                                                       std::int32_t b, Variant& out) {
   std::int32_t r;
   switch (op) {
     case TOperator::Add:
       if (__builtin_add_overflow(a, b, &r)) return false;
-      out = Variant(r);
+      Put(out, r);
       return true;
     case TOperator::Subtract:
       if (__builtin_sub_overflow(a, b, &r)) return false;
-      out = Variant(r);
+      Put(out, r);
       return true;
     case TOperator::Multiply:
       if (__builtin_mul_overflow(a, b, &r)) return false;
-      out = Variant(r);
+      Put(out, r);
       return true;
     case TOperator::IntDivide:
       if (b == 0) {
-        out = Variant(a);
+        Put(out, a);
         return true;
       }
       if (b == -1) return false;
-      out = Variant(a / b);
+      Put(out, a / b);
       return true;
     case TOperator::Modulus:
       if (b == 0 || b == -1) return false;
-      out = Variant(a % b);
+      Put(out, a % b);
       return true;
-    case TOperator::Equal: out = Variant(a == b); return true;
-    case TOperator::NotEqual: out = Variant(a != b); return true;
-    case TOperator::Less: out = Variant(a < b); return true;
-    case TOperator::LessEqual: out = Variant(a <= b); return true;
-    case TOperator::Greater: out = Variant(a > b); return true;
-    case TOperator::GreaterEqual: out = Variant(a >= b); return true;
+    case TOperator::Equal: Put(out, a == b); return true;
+    case TOperator::NotEqual: Put(out, a != b); return true;
+    case TOperator::Less: Put(out, a < b); return true;
+    case TOperator::LessEqual: Put(out, a <= b); return true;
+    case TOperator::Greater: Put(out, a > b); return true;
+    case TOperator::GreaterEqual: Put(out, a >= b); return true;
     default: return false;
   }
 }
@@ -155,18 +171,25 @@ void ApplySlow(TOperator op, Variant& result, const Variant& a, const Variant& b
   }
 }
 
-// The result of two operands into `out` (which may be `a`).
-inline void ApplyTwo(TOperator op, Variant& out, const Variant& a, const Variant& b) {
-  if (a.VarType() == varInteger && b.VarType() == varInteger &&
-      IntegerPair(op, a.RawInteger(), b.RawInteger(), out))
-    return;
+__attribute__((noinline)) void ApplyTwoSlow(TOperator op, Variant& out, const Variant& a,
+                                            const Variant& b) {
   Variant result;
   ApplySlow(op, result, a, b);
   out = std::move(result);
 }
 
+// The result of two operands into `out` (which may be `a`): two integers
+// inline, everything else out of line.
+__attribute__((always_inline)) inline void ApplyTwo(TOperator op, Variant& out,
+                                                    const Variant& a, const Variant& b) {
+  if (a.VarType() == varInteger && b.VarType() == varInteger &&
+      IntegerPair(op, a.RawInteger(), b.RawInteger(), out))
+    return;
+  ApplyTwoSlow(op, out, a, b);
+}
+
 // Whether a comparison holds, without making a Variant on the common paths.
-inline bool Compare(TOperator op, const Variant& a, const Variant& b) {
+__attribute__((always_inline)) inline bool Compare(TOperator op, const Variant& a, const Variant& b) {
   if (a.VarType() == varInteger && b.VarType() == varInteger) {
     std::int32_t x = a.RawInteger();
     std::int32_t y = b.RawInteger();
@@ -201,15 +224,15 @@ void ApplyUnaryOperator(TOperator op, Variant& result, const Variant& a) {
     std::int32_t x = a.RawInteger();
     switch (op) {
       case TOperator::Inc:
-        if (x != INT32_MAX) { result = Variant(x + 1); return; }
+        if (x != INT32_MAX) { Put(result, x + 1); return; }
         break;
       case TOperator::Dec:
-        if (x != INT32_MIN) { result = Variant(x - 1); return; }
+        if (x != INT32_MIN) { Put(result, x - 1); return; }
         break;
       case TOperator::Negate:
-        if (x != INT32_MIN) { result = Variant(-x); return; }
+        if (x != INT32_MIN) { Put(result, -x); return; }
         break;
-      case TOperator::Not: result = Variant(~x); return;
+      case TOperator::Not: Put(result, ~x); return;
       default: break;
     }
   }
@@ -286,6 +309,8 @@ enum RunCode : std::uint8_t {
   rSetArray, rGoto, rIf, rPop, rSelf,
   // Fused groups (the first instruction's index is the record's index):
   rVarConstTwo,      // GetVar a; Value k; Two op
+  rVarConstTwoSetVar,  // GetVar a; Value k; Two op; SetVar b
+  rSelfFieldUpdate,  // Self; Self; GetExt f; Value k; Two op; SetExt f (f a script field)
   rVarVarTwo,        // GetVar a; GetVar b; Two op
   rParamConstTwo,    // GetParam a; Value k; Two op
   rConstTwo,         // Value k; Two op
@@ -306,6 +331,7 @@ struct RunOp {
   std::int32_t target = 0;  // jumps: record index; -1 an unresolved label
   const Variant* k = nullptr;
   TCompItem* item = nullptr;
+  TEntryCls* signature = nullptr;  // calls: the entry's signature when threaded
 };
 
 }  // namespace
@@ -398,6 +424,13 @@ private:
             op.target = code_.JumpPlace(At(i + 3));
             return emit(rVarConstTwoIf, 4);
           }
+          if (Is(i + 3, tiSetVar, target)) {
+            int to = VarSlot(At(i + 3));
+            if (to >= 0) {
+              op.b = to;
+              return emit(rVarConstTwoSetVar, 4);
+            }
+          }
           return emit(rVarConstTwo, 3);
         }
         if (Is(i + 1, tiGetVar, target) && Is(i + 2, tiTwo, target)) {
@@ -474,14 +507,27 @@ private:
       case tiArray: op.a = ti.Arg; return emit(rArray, 1);
       case tiGetExt: return emit(rGetExt, 1);
       case tiSetExt: return emit(rSetExt, 1);
-      case tiConstEntry: return emit(rConstEntry, 1);
+      case tiConstEntry:
+        op.signature = static_cast<TEntryItem*>(ti.Item)->SignatureCls();
+        return emit(rConstEntry, 1);
       case tiVarEntry: return emit(rVarEntry, 1);
       case tiGetArray: return emit(rGetArray, 1);
       case tiSetArray: return emit(rSetArray, 1);
       case tiGoto: op.target = code_.JumpPlace(ti); return emit(rGoto, 1);
       case tiIf: op.target = code_.JumpPlace(ti); return emit(rIf, 1);
       case tiPop: return emit(rPop, 1);
-      case tiSelf: return emit(rSelf, 1);
+      case tiSelf:
+        // Self.f := Self.f op k, on a field of a script object.
+        if (Is(i + 1, tiSelf, target) && Is(i + 2, tiGetExt, target) &&
+            Is(i + 3, tiValue, target) && Is(i + 4, tiTwo, target) &&
+            Is(i + 5, tiSetExt, target) && At(i + 2).Item == At(i + 5).Item &&
+            At(i + 2).Item->ClassType() == TFieldItem::StaticClass()) {
+          op.item = At(i + 2).Item;
+          op.k = &code_.ValueOf(At(i + 3));
+          op.op = At(i + 4).Op;
+          return emit(rSelfFieldUpdate, 6);
+        }
+        return emit(rSelf, 1);
     }
     return emit(rPop, 1);
   }
@@ -504,10 +550,23 @@ inline bool IsTrue(const Variant& v) {
   return v.AsBoolean();
 }
 
-int ParamCountOf(TCompItem* item) {
-  auto* entry = static_cast<TEntryItem*>(item);
-  TEntryCls* signature = entry->SignatureCls();
+int ParamCountOf(const RunOp& op) {
+  auto* entry = static_cast<TEntryItem*>(op.item);
+  // The signature seen when the code was threaded, unless the entry has
+  // another one by now.
+  TEntryCls* signature = entry->RawCls() == op.signature ? op.signature : entry->SignatureCls();
   return signature ? signature->ParamCount() : 0;
+}
+
+// Objects in and out of the stack; nil (0) needs no look-up.
+inline TObject* ObjectOf(const Variant& v) {
+  if (v.VarType() == varInt64 && v.RawInt64() == 0) return nullptr;
+  return VarToObj(v);
+}
+
+inline Variant VariantOf(const TObject* object) {
+  if (!object) return Variant(std::int64_t{0});
+  return ObjToVar(object);
 }
 
 // x := x + text, where the stack holds the only other reference to x's
@@ -708,11 +767,11 @@ int TICode::Execute(TRunContext& ctx) {
           break;
         }
         case rConstEntry: {
-          int n = ParamCountOf(op.item);
+          int n = ParamCountOf(op);
           if (sp - base < n) ParamStackError();
           Variant* args = sp - n;
           if (args == base) StackUnderflow();
-          TObject* instance = VarToObj(args[-1]);
+          TObject* instance = ObjectOf(args[-1]);
           Variant result;
           static_cast<TEntryItem*>(op.item)->Call(
               result, instance, std::span<Variant>(args, static_cast<std::size_t>(n)));
@@ -745,7 +804,7 @@ int TICode::Execute(TRunContext& ctx) {
               values[static_cast<std::size_t>(i)] = args[i];
             }
           }
-          TObject* instance = VarToObj(args[-1]);
+          TObject* instance = ObjectOf(args[-1]);
           Variant result;
           entry->Call(result, instance, values);
           for (int i = 0; i < n; ++i)
@@ -805,7 +864,7 @@ int TICode::Execute(TRunContext& ctx) {
           ++pc;
           break;
         case rSelf:
-          QEL_PUSH(ObjToVar(ctx.instance));
+          QEL_PUSH(VariantOf(ctx.instance));
           ++pc;
           break;
 
@@ -815,6 +874,36 @@ int TICode::Execute(TRunContext& ctx) {
           at = op.index + 2;
           ApplyTwo(op.op, *sp, vars[op.a], *op.k);
           ++sp;
+          ++pc;
+          break;
+        }
+        case rVarConstTwoSetVar: {
+          at = op.index + 2;
+          Variant& target = vars[op.b];
+          // x := x + text grows x's text in place when x holds it alone.
+          if (op.a == op.b && op.op == TOperator::Add && op.k->VarType() == varString &&
+              target.AppendText(op.k->RawString())) {
+            ++pc;
+            break;
+          }
+          if (sp + 1 >= limit) StackOverflow();
+          ApplyTwo(op.op, *sp, vars[op.a], *op.k);
+          target = std::move(*sp);
+          ++pc;
+          break;
+        }
+        case rSelfFieldUpdate: {
+          if (sp + 2 >= limit) StackOverflow();
+          auto* field = static_cast<TFieldItem*>(op.item);
+          at = op.index + 2;
+          // The instance is checked once: reading a script field cannot free it.
+          TObject* self = ctx.instance && IsLiveObject(ctx.instance) ? ctx.instance : nullptr;
+          Variant value;
+          field->GetValue(value, self);
+          at = op.index + 4;
+          ApplyTwo(op.op, value, value, *op.k);
+          at = op.index + 5;
+          field->SetValue(self, value);
           ++pc;
           break;
         }
@@ -863,7 +952,16 @@ int TICode::Execute(TRunContext& ctx) {
         }
         case rStepVar: {
           at = op.index + 1;
-          ApplyUnaryOperator(op.op, vars[op.a], vars[op.a]);
+          Variant& v = vars[op.a];
+          if (v.VarType() == varInteger) {
+            std::int32_t x = v.RawInteger();
+            if (op.op == TOperator::Inc ? x != INT32_MAX : x != INT32_MIN) {
+              Put(v, op.op == TOperator::Inc ? x + 1 : x - 1);
+              ++pc;
+              break;
+            }
+          }
+          ApplyUnaryOperator(op.op, v, v);
           ++pc;
           break;
         }
