@@ -89,18 +89,6 @@ int ScrollBarExtent() {
   return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
 }
 
-// The scroll bars of a scrolling container, over its client widget.
-class ScrollBars {
-public:
-  QScrollBar* horz = nullptr;
-  QScrollBar* vert = nullptr;
-};
-
-std::unordered_map<const TScrollingWinControl*, ScrollBars>& BarsOf() {
-  static auto* bars = new std::unordered_map<const TScrollingWinControl*, ScrollBars>();
-  return *bars;
-}
-
 }  // namespace
 
 QEL_RTTI(TControlScrollBar) {
@@ -159,8 +147,8 @@ void TControlScrollBar::SetPosition(Integer value) {
   position_ = value;
   if (kind_ == sbHorizontal) control_->ScrollBy(delta, 0);
   else control_->ScrollBy(0, delta);
-  auto& bars = BarsOf()[control_];
-  if (QScrollBar* bar = kind_ == sbHorizontal ? bars.horz : bars.vert) {
+  detail::QtPeer* peer = control_->Peer();
+  if (QScrollBar* bar = !peer ? nullptr : kind_ == sbHorizontal ? peer->horzScrollBar.data() : peer->vertScrollBar.data()) {
     detail::PeerUpdate update(control_);
     bar->setValue(position_);
   }
@@ -176,7 +164,6 @@ TScrollingWinControl::TScrollingWinControl(TComponent* owner)
       vertScrollBar_(new TControlScrollBar(this, sbVertical)) {}
 
 TScrollingWinControl::~TScrollingWinControl() {
-  BarsOf().erase(this);
   delete horzScrollBar_;
   delete vertScrollBar_;
 }
@@ -189,10 +176,10 @@ void TScrollingWinControl::SetAutoScroll(bool value) {
 
 TRect TScrollingWinControl::ClientRect() const {
   TRect rect = TWinControl::ClientRect();
-  auto it = BarsOf().find(this);
-  if (it == BarsOf().end()) return rect;
-  if (it->second.vert && !it->second.vert->isHidden()) rect.Right -= ScrollBarExtent();
-  if (it->second.horz && !it->second.horz->isHidden()) rect.Bottom -= ScrollBarExtent();
+  detail::QtPeer* peer = Peer();
+  if (!peer) return rect;
+  if (peer->vertScrollBar && !peer->vertScrollBar->isHidden()) rect.Right -= ScrollBarExtent();
+  if (peer->horzScrollBar && !peer->horzScrollBar->isHidden()) rect.Bottom -= ScrollBarExtent();
   return rect;
 }
 
@@ -203,14 +190,14 @@ void TScrollingWinControl::AlignControls(TControl* control, TRect& rect) {
 
 void TScrollingWinControl::InitializePeer() {
   TWinControl::InitializePeer();
-  auto& bars = BarsOf()[this];
-  QWidget* container = Peer()->Container();
-  bars.horz = new QScrollBar(Qt::Horizontal, container);
-  bars.vert = new QScrollBar(Qt::Vertical, container);
-  bars.horz->hide();
-  bars.vert->hide();
+  detail::QtPeer* peer = Peer();
+  QWidget* container = peer->Container();
+  peer->horzScrollBar = new QScrollBar(Qt::Horizontal, container);
+  peer->vertScrollBar = new QScrollBar(Qt::Vertical, container);
+  peer->horzScrollBar->hide();
+  peer->vertScrollBar->hide();
   for (TControlScrollBar* bar : {horzScrollBar_, vertScrollBar_}) {
-    QScrollBar* widget = bar == horzScrollBar_ ? bars.horz : bars.vert;
+    QScrollBar* widget = bar == horzScrollBar_ ? peer->horzScrollBar.data() : peer->vertScrollBar.data();
     QObject::connect(widget, &QScrollBar::valueChanged, widget, [this, bar](int value) {
       if (Peer() && Peer()->updating == 0) detail::GuardEvent(this, [=] { bar->SetPosition(value); });
     });
@@ -234,11 +221,11 @@ void TScrollingWinControl::UpdateScrollBars() {
     if (vertScrollBar_->rangeFromChildren_)
       vertScrollBar_->range_ = bottom + vertScrollBar_->position_ + vertScrollBar_->margin_;
   }
-  auto it = BarsOf().find(this);
-  if (it != BarsOf().end() && it->second.horz) {
+  detail::QtPeer* peer = Peer();
+  if (peer && peer->horzScrollBar && peer->vertScrollBar) {
     detail::PeerUpdate update(this);
-    QScrollBar* horz = it->second.horz;
-    QScrollBar* vert = it->second.vert;
+    QScrollBar* horz = peer->horzScrollBar;
+    QScrollBar* vert = peer->vertScrollBar;
     int extent = ScrollBarExtent();
     // Each bar takes room from the other's view: settle in two rounds.
     for (int round = 0; round < 2; ++round) {
@@ -366,23 +353,10 @@ QEL_RTTI(TFrame) {
 
 namespace {
 
-// The toolkit's parts of a form: the window, its menu bar and the client
-// area where the controls live.
-struct FormWidgets {
-  QWidget* window = nullptr;
-  QMenuBar* menuBar = nullptr;
-  QWidget* client = nullptr;
-};
-
-std::unordered_map<const TCustomForm*, FormWidgets>& FormParts() {
-  static auto* parts = new std::unordered_map<const TCustomForm*, FormWidgets>();
-  return *parts;
-}
-
 int MenuBarHeight(const TCustomForm* form) {
-  auto it = FormParts().find(form);
-  if (it == FormParts().end() || !it->second.menuBar || it->second.menuBar->isHidden()) return 0;
-  return it->second.menuBar->sizeHint().height();
+  detail::QtPeer* peer = form->Peer();
+  if (!peer || !peer->menuBar || peer->menuBar->isHidden()) return 0;
+  return peer->menuBar->sizeHint().height();
 }
 
 }  // namespace
@@ -416,7 +390,6 @@ TCustomForm::~TCustomForm() {
   if (Application->mainForm_ == this) Application->mainForm_ = nullptr;
   for (TCustomForm* form : Screen->forms_)
     std::erase(form->mdiChildren_, this);
-  FormParts().erase(this);
   delete canvas_;
 }
 
@@ -483,7 +456,6 @@ detail::QtPeer* TCustomForm::CreatePeer() {
   client->setAttribute(Qt::WA_NoMousePropagation);
   client->setAutoFillBackground(false);
   window->setFocusPolicy(Qt::NoFocus);
-  FormParts()[this] = FormWidgets{window, nullptr, client};
   peer->extraFilter = [this, window, client](QWidget* watched, QEvent* event) -> bool {
     if (watched != window) return false;
     switch (event->type()) {
@@ -494,7 +466,7 @@ detail::QtPeer* TCustomForm::CreatePeer() {
       case QEvent::Resize: {
         QSize size = static_cast<QResizeEvent*>(event)->size();
         int menu = MenuBarHeight(this);
-        if (auto* bar = FormParts()[this].menuBar) bar->setGeometry(0, 0, size.width(), menu);
+        if (Peer() && Peer()->menuBar) Peer()->menuBar->setGeometry(0, 0, size.width(), menu);
         client->setGeometry(0, menu, size.width(), size.height() - menu);
         if (Peer() && Peer()->updating == 0)
           detail::GuardEvent(this, [&] { SetBounds(Left(), Top(), size.width(), size.height() - menu); });
@@ -532,16 +504,16 @@ void TCustomForm::InitializePeer() {
   ApplyWindowFlags();
   AttachMenu();
   window->setGeometry(Left(), Top(), Width(), Height() + MenuBarHeight(this));
-  FormParts()[this].client->setGeometry(0, MenuBarHeight(this), Width(), Height());
+  Peer()->Container()->setGeometry(0, MenuBarHeight(this), Width(), Height());
 }
 
 void TCustomForm::UpdatePeerColor() {
-  auto it = FormParts().find(this);
-  if (it == FormParts().end()) return;
-  QPalette palette = it->second.window->palette();
+  QWidget* window = Peer() ? Peer()->Widget() : nullptr;
+  if (!window) return;
+  QPalette palette = window->palette();
   palette.setColor(QPalette::Window, ToQColor(Color()));
-  it->second.window->setPalette(palette);
-  it->second.window->setAutoFillBackground(true);
+  window->setPalette(palette);
+  window->setAutoFillBackground(true);
 }
 
 void TCustomForm::SetTextValue(const std::string& text) {
@@ -556,13 +528,13 @@ void TCustomForm::Paint() { OnPaint(this); }
 TRect TCustomForm::ClientRect() const { return TScrollingWinControl::ClientRect(); }
 
 void TCustomForm::UpdatePeerGeometry() {
-  auto it = FormParts().find(this);
-  if (it == FormParts().end()) return;
+  detail::QtPeer* peer = Peer();
+  if (!peer || !peer->Widget()) return;
   detail::PeerUpdate update(this);
   int menu = MenuBarHeight(this);
-  it->second.window->setGeometry(Left(), Top(), Width(), Height() + menu);
-  if (it->second.menuBar) it->second.menuBar->setGeometry(0, 0, Width(), menu);
-  it->second.client->setGeometry(0, menu, Width(), Height());
+  peer->Widget()->setGeometry(Left(), Top(), Width(), Height() + menu);
+  if (peer->menuBar) peer->menuBar->setGeometry(0, 0, Width(), menu);
+  peer->Container()->setGeometry(0, menu, Width(), Height());
 }
 
 void TCustomForm::SetClientSize(Integer width, Integer height) { SetBounds(Left(), Top(), width, height); }
@@ -645,22 +617,17 @@ void TCustomForm::SetMenu(TMainMenu* menu) {
 }
 
 void TCustomForm::AttachMenu() {
-  auto it = FormParts().find(this);
-  if (it == FormParts().end()) return;
-  FormWidgets& parts = it->second;
+  detail::QtPeer* peer = Peer();
+  if (!peer || !peer->Widget()) return;
   if (!menu_) {
-    if (parts.menuBar) parts.menuBar->hide();
+    if (peer->menuBar) peer->menuBar->hide();
   } else {
-    if (!parts.menuBar) parts.menuBar = new QMenuBar(parts.window);
+    if (!peer->menuBar) peer->menuBar = new QMenuBar(peer->Widget());
     menu_->SetWindow(this);
-    BuildMenuBar(menu_, parts.menuBar);
-    parts.menuBar->show();
+    BuildMenuBar(menu_, peer->menuBar);
+    peer->menuBar->show();
   }
-  detail::PeerUpdate update(this);
-  int menuHeight = MenuBarHeight(this);
-  if (parts.menuBar) parts.menuBar->setGeometry(0, 0, Width(), menuHeight);
-  parts.window->resize(Width(), Height() + menuHeight);
-  parts.client->setGeometry(0, menuHeight, Width(), Height());
+  UpdatePeerGeometry();
 }
 
 void TCustomForm::ApplyPosition() {

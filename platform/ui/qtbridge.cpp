@@ -363,7 +363,9 @@ QtPeer::~QtPeer() {
     PeerMap().erase(widget_.data());
     DisposeWidget(widget_.data());
   }
-  delete filter_;
+  // The filter may be the one handling the event that freed the control.
+  if (InsideEvent()) filter_->deleteLater();
+  else delete filter_;
 }
 
 void QtPeer::Watch(QWidget* inner) {

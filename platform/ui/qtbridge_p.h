@@ -20,6 +20,7 @@
 class QMenu;
 class QMenuBar;
 class QIcon;
+class QScrollBar;
 
 #include <functional>
 #include <string>
@@ -172,6 +173,11 @@ public:
   // Events that a kind of control handles beyond what every control does
   // (forms: closing, activation, resizing by the user); true takes the event.
   std::function<bool(QWidget* watched, QEvent* event)> extraFilter;
+  // The scroll bars of a scrolling container and a form's menu bar, when
+  // it has them (children of the peer's widgets).
+  QPointer<QScrollBar> horzScrollBar;
+  QPointer<QScrollBar> vertScrollBar;
+  QPointer<QMenuBar> menuBar;
   // Set while the program changes the widget itself, so that its signals
   // are not taken for the user's doing.
   int updating = 0;
