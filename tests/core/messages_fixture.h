@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/qelmessages.h"
@@ -28,6 +30,10 @@ protected:
     char pattern[] = "/tmp/qelmsgXXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     dir_ = pattern;
+    for (const char* name : {"TEMP", "TMP", "TMPDIR"}) {
+      const char* value = std::getenv(name);
+      savedEnv_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+    }
     SetTempDir(dir_);
     LogFileName = " ";
     DebugProc = &DebugIgnore;
@@ -39,6 +45,13 @@ protected:
   }
   void TearDown() override {
     SetModalHook(savedHook_);
+    // The temporary folder of the process is other tests' too.
+    for (const auto& [name, value] : savedEnv_) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
     DebugProc = &DebugIgnore;
     LogFileName = " ";
     std::system(("rm -rf '" + dir_ + "'").c_str());
@@ -72,6 +85,7 @@ protected:
   std::vector<Box> boxes_;
   Integer nextAnswer_ = 1;
   TModalHook savedHook_;
+  std::vector<std::pair<std::string, std::optional<std::string>>> savedEnv_;
 };
 
 }  // namespace qel::test
