@@ -468,8 +468,11 @@ TFrameItem::TFrameItem(TComponent* owner) : TValueItem(owner) {
 int TFrameItem::Slot() const {
   TComponent* owner = Owner();
   if (!owner) return -1;
-  if (slot_ < 0 || slot_ >= owner->ComponentCount() || owner->Components(slot_) != this)
-    slot_ = ComponentIndex();
+  const int count = owner->ComponentCount();
+  // Checked again only when the owner's components changed.
+  if (slotStamp_ == count) return slot_;
+  if (slot_ < 0 || slot_ >= count || owner->Components(slot_) != this) slot_ = ComponentIndex();
+  slotStamp_ = count;
   return slot_;
 }
 

@@ -369,6 +369,7 @@ public:
 
 private:
   mutable int slot_ = -1;
+  mutable int slotStamp_ = -1;  // the owner's component count when slot_ was checked
 };
 
 class TVarItem : public TFrameItem {

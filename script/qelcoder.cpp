@@ -75,7 +75,9 @@ bool FindReservedWord(const std::string& word, std::int32_t& code) {
 }
 
 std::int32_t HexToInt(const std::string& text) {
-  std::string digits = text.find('$') == std::string::npos ? text : text.substr(text.find('$') + 1);
+  std::size_t dollar = text.find('$');
+  if (dollar != std::string::npos && dollar != 0) return 0;  // "$" inside: no number
+  std::string digits = dollar == std::string::npos ? text : text.substr(1);
   if (digits.empty() || digits.size() > 8) {
     // Up to eight digits fit 32 bits; longer text converts only with leading zeros.
     std::size_t first = digits.find_first_not_of('0');

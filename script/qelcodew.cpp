@@ -558,6 +558,21 @@ int ParamCountOf(const RunOp& op) {
   return signature ? signature->ParamCount() : 0;
 }
 
+// The slot of a script field in an object, or nil when the general way must
+// decide (and raise): what TFrameItem::GetValue reads, without the calls.
+inline Variant* FieldSlot(TFieldItem* field, TObject* self) {
+  if (!self || !self->InheritsFrom(TValueFrame::StaticClass())) return nullptr;
+  TObject* owner = field->Master();
+  for (TDataFrame* frame = static_cast<TDataFrame*>(self); frame; frame = frame->Parent()) {
+    if (frame->Owner() != owner) continue;
+    if (!frame->InheritsFrom(TValueFrame::StaticClass())) return nullptr;
+    int slot = field->Slot();
+    if (!static_cast<TValueFrame*>(frame)->IndexValid(slot)) return nullptr;
+    return frame->Values() + slot;
+  }
+  return nullptr;
+}
+
 // Objects in and out of the stack; nil (0) needs no look-up.
 inline TObject* ObjectOf(const Variant& v) {
   if (v.VarType() == varInt64 && v.RawInt64() == 0) return nullptr;
@@ -898,6 +913,12 @@ int TICode::Execute(TRunContext& ctx) {
           at = op.index + 2;
           // The instance is checked once: reading a script field cannot free it.
           TObject* self = ctx.instance && IsLiveObject(ctx.instance) ? ctx.instance : nullptr;
+          if (Variant* slot = FieldSlot(field, self)) {
+            at = op.index + 4;
+            ApplyTwo(op.op, *slot, *slot, *op.k);
+            ++pc;
+            break;
+          }
           Variant value;
           field->GetValue(value, self);
           at = op.index + 4;

@@ -1,0 +1,272 @@
+// The class model, frames, calls from native code, formulas and the
+// compiler's entry kinds: what script cases cannot reach.
+#include "script/qelcode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/classes/streams.h"
+#include "script/qelcode2.h"
+#include "script/qelcodef.h"
+#include "script/qelcodew.h"
+#include "tests/script/script_fixture.h"
+
+namespace qel::test {
+namespace {
+
+std::string MessageOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return "no error";
+}
+
+TEST(ClassModelTest, NamesAndRegistry) {
+  ScriptModel model;
+  TCls* root = model.Root();
+  EXPECT_EQ(FindCls(""), root);
+  EXPECT_EQ(FindCls("integer"), FindCls("INTEGER"));
+  EXPECT_EQ(FindCls("Real")->ClsParent(), FloatCls());
+
+  // An item without a class reads " "; an unknown type name makes an empty
+  // class under the root class.
+  auto* item = Create<TVarItem>(root);
+  EXPECT_EQ(item->ClsName(), " ");
+  item->SetClsName("TNeverHeardOf");
+  ASSERT_NE(FindCls("TNeverHeardOf"), nullptr);
+  EXPECT_EQ(FindCls("TNeverHeardOf")->Owner(), root);
+  EXPECT_EQ(item->ClsName(), "TNeverHeardOf");
+
+  // A second member of a name keeps the first.
+  std::string type;
+  TCompItem* first = AddMember("TTestThing.Extra:Integer", TPropItem::StaticClass(), type);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(type, "Integer");
+  EXPECT_EQ(AddMember("ttestthing.EXTRA", TPropItem::StaticClass(), type), nullptr);
+  EXPECT_EQ(AddMember("TNoClass.Extra", TPropItem::StaticClass(), type), nullptr);
+  EXPECT_EQ(FindCls("TTestThing")->ItemByName("extra"), first);
+  TCompItem* global = AddMember("Globally", TPropItem::StaticClass(), type);
+  ASSERT_NE(global, nullptr);
+  EXPECT_EQ(global->Owner(), root);
+  EXPECT_EQ(type, "Variant");
+  EXPECT_EQ(AddMember("A.B.Count2", TPropItem::StaticClass(), type), nullptr);  // no class "B"
+
+  std::string name;
+  EXPECT_EQ(SplitNameType("Name:Type:More", name, type), 5);
+  EXPECT_EQ(name, "Name");
+  EXPECT_EQ(type, "Type:More");
+}
+
+TEST(ClassModelTest, MirrorsNativeClassesWithTheirParents) {
+  ScriptModel model;
+  TCls* thing = ClsOfClass(TTestThing::StaticClass());
+  EXPECT_EQ(thing->NativeClass(), TTestThing::StaticClass());
+  EXPECT_EQ(ClsOfClass(TTestThing::StaticClass()), thing);
+  TCls* component = thing->ClsParent();
+  ASSERT_NE(component, nullptr);
+  EXPECT_EQ(component->Name(), "TComponent");
+  EXPECT_EQ(component->ClsParent()->Name(), "TPersistent");
+  EXPECT_NE(GetClass("TTestThing"), nullptr);  // registered for form text too
+  EXPECT_EQ(ClsOfClass(nullptr), model.Root());
+
+  // One item per published property, of the class its kind asks for, and
+  // the inherited ones are found through the parent.
+  EXPECT_TRUE(thing->ItemByName("Caption")->InheritsFrom(TStrSysPropItem::StaticClass()));
+  EXPECT_TRUE(thing->ItemByName("Count")->InheritsFrom(TOrdSysPropItem::StaticClass()));
+  EXPECT_TRUE(thing->ItemByName("Ratio")->InheritsFrom(TFloatSysPropItem::StaticClass()));
+  EXPECT_TRUE(thing->ItemByName("Buddy")->InheritsFrom(TClassSysPropItem::StaticClass()));
+  EXPECT_TRUE(thing->ItemByName("Big")->InheritsFrom(TInt64SysPropItem::StaticClass()));
+  EXPECT_EQ(thing->ItemByName("Buddy")->Cls(), thing);
+  EXPECT_TRUE(thing->HasItem("Caption"));
+  EXPECT_FALSE(thing->HasItem("Name"));
+  ASSERT_NE(thing->ItemByName("Name"), nullptr);
+  EXPECT_EQ(thing->ItemByName("Name")->Owner(), component);
+
+  // Method-typed properties of the model's own classes get signature classes.
+  TCls* getValue = FindCls("TGetValueNotify");
+  ASSERT_NE(getValue, nullptr);
+  EXPECT_TRUE(getValue->InheritsFrom(TFunctionCls::StaticClass()));
+  EXPECT_EQ(static_cast<TEntryCls*>(getValue)->ParamCount(), 1);
+}
+
+TEST(ClassModelTest, ValueAccessOfItems) {
+  ScriptModel model;
+  TTestThing* thing = model.Thing();
+  TCls* cls = ClsOfClass(TTestThing::StaticClass());
+  auto* caption = static_cast<TValueItem*>(cls->ItemByName("Caption"));
+  caption->SetValue(thing, Variant("hello"));
+  EXPECT_EQ(thing->Caption(), "hello");
+  Variant value;
+  caption->GetValue(value, thing);
+  EXPECT_EQ(value.AsString(), "hello");
+  EXPECT_NE(MessageOf([&] { caption->GetValue(value, nullptr); }), "no error");
+
+  // Without a handler a getter answers the instance, a setter does nothing.
+  auto* plain = Create<TValueItem>(cls);
+  plain->GetValue(value, thing);
+  EXPECT_EQ(VarToObj(value), thing);
+  plain->SetValue(thing, Variant(1));
+
+  // A frame item needs a value frame.
+  auto* field = Create<TFieldItem>(cls);
+  field->SetName("F");
+  EXPECT_EQ(MessageOf([&] { field->GetValue(value, nullptr); }),
+            "F! TFrameItem.FindValueFrame(Slf = nil)");
+  EXPECT_EQ(MessageOf([&] { field->GetValue(value, thing); }),
+            "F! TFrameItem.FindValueFrame(Slf is not TValueFrame)");
+  TVarFrame other(model.Root(), nullptr, 3);
+  EXPECT_EQ(MessageOf([&] { field->GetValue(value, &other); }), "TValueFrame.FindValueFrame = nil");
+  TVarFrame frame(cls, nullptr, 1);
+  EXPECT_EQ(MessageOf([&] { field->GetValue(value, &frame); }), "TVarFrame! Range Error");
+  EXPECT_EQ(MessageOf([] { TVarFrame f(nullptr, nullptr, 0); f.FindValueFrame(nullptr); }),
+            "TValueFrame.FindValueFrame(AOwner = nil)");
+}
+
+TEST(ClassModelTest, StackFrameLimits) {
+  TStackFrame stack(nullptr, nullptr, 2);
+  stack.Push(Variant(1));
+  stack.Push(Variant(2));
+  EXPECT_EQ(MessageOf([&] { stack.Push(Variant(3)); }), "TStackFrame! Stack overflow");
+  EXPECT_EQ(MessageOf([&] { TInternalParamFrame p(nullptr, stack, 3); }),
+            "TInternalParamFrame! Param's Stack Error");
+  TInternalParamFrame args(nullptr, stack, 2);
+  EXPECT_EQ(args.GetValue(0).AsInteger(), 1);
+  EXPECT_EQ(stack.Count(), 0);
+  EXPECT_EQ(MessageOf([&] { stack.Pop(); }), "TStackFrame! Stack underflow");
+  EXPECT_EQ(MessageOf([&] { stack.FindValueFrame(args.Owner()); }),
+            "TStackFrame.FindValueFrame: Parent = nil");
+}
+
+// Compiles a program and answers its routine of that name.
+TEntryItem* Routine(ScriptModel& model, const std::string& text, const std::string& name) {
+  delete model.CompileProgram(text);
+  return static_cast<TEntryItem*>(model.Root()->ItemByName(name));
+}
+
+TEST(CallTest, NativeCallerWithTooFewArgumentsGetsRangeError) {
+  ScriptModel model;
+  TEntryItem* f = Routine(model,
+                          "function F(a, b: Integer): Integer;\n"
+                          "begin\n  Result := b;\nend;\nbegin end.\n",
+                          "F");
+  ASSERT_NE(f, nullptr);
+  Variant args[2] = {Variant(1), Variant(2)};
+  Variant result;
+  f->Call(result, nullptr, args);
+  EXPECT_EQ(result.AsInteger(), 2);
+  EXPECT_EQ(MessageOf([&] { f->Call(result, nullptr, std::span<Variant>(args, 1)); }),
+            "TExternalParamFrame! Range Error\nF.0:tiGetParam");
+  // A parameter that is not read does not matter.
+  EXPECT_EQ(MessageOf([&] { f->Call(result, nullptr, std::span<Variant>(args, 2)); }), "no error");
+}
+
+TEST(CallTest, ResultLeavesWhenTheBodyRaises) {
+  ScriptModel model;
+  TEntryItem* f = Routine(model,
+                          "function F(x: Integer): Integer;\n"
+                          "begin\n  Result := x * 2;\n  Raise('stop');\nend;\nbegin end.\n",
+                          "F");
+  Variant arg = Variant(21);
+  Variant result;
+  EXPECT_EQ(MessageOf([&] { f->Call(result, nullptr, std::span<Variant>(&arg, 1)); }),
+            "stop\nF.6:tiConstEntry");
+  EXPECT_EQ(result.AsInteger(), 42);
+}
+
+TEST(CallTest, UnitsProgramsAndFormulas) {
+  ScriptModel model;
+  auto compileInto = [&](TEntryCls* signature, const std::string& text) {
+    auto* entry = Create<TEntryItem>(model.Root());
+    entry->SetCls(signature);
+    entry->SetName("Entry");
+    TStringStream stream(text);
+    std::string message = MessageOf([&] { CompilerClass(stream)->Compile(entry); });
+    delete entry;
+    return message;
+  };
+  EXPECT_EQ(compileInto(UnitCls(), "unit u; begin end."), "no error");
+  EXPECT_EQ(compileInto(UnitCls(), "program u; begin end."),
+            "Syntax error in  (1): \r\nPROGRAM keyword required.");
+  EXPECT_EQ(compileInto(ProgramCls(), "begin end."), "no error");
+  EXPECT_EQ(compileInto(ProgramCls(), "end."), "no error");
+
+  // A formula: one statement into an entry of a function signature.
+  auto* formula = Create<TEntryItem>(model.Root());
+  formula->SetCls(static_cast<TEntryCls*>(FindCls("TGetValueNotify")));
+  TStringStream stream("Result := Answer * 2; this is not read");
+  CompilerClass(stream)->CompileFormula(formula);
+  Variant arg;
+  Variant result;
+  formula->Call(result, nullptr, std::span<Variant>(&arg, 1));
+  EXPECT_EQ(result.AsInteger(), 84);
+  delete formula;
+}
+
+TEST(InterpreterTest, InstructionsAsTheCompilerWritesThem) {
+  ScriptModel model;
+  TEntryItem* entry = model.CompileProgram(
+      "program p;\nvar a: Variant;\nbegin\n  a := [1, 2, 3];\n  Print(a);\nend.\n");
+  TCodeWriter* code = nullptr;
+  for (int i = 0; i < entry->ComponentCount(); ++i)
+    if (entry->Components(i)->InheritsFrom(TCodeItem::StaticClass()))
+      code = static_cast<TCodeWriter*>(entry->Components(i));
+  ASSERT_NE(code, nullptr);
+  std::string kinds;
+  for (int i = 0; i < code->CodeSize(); ++i) kinds += std::string(code->Code()->Items(i).ClassName()) + " ";
+  EXPECT_EQ(kinds, "tiValue tiValue tiValue tiArray tiSetVar tiSelf tiGetVar tiConstEntry tiPop ");
+  EXPECT_EQ(code->StackSize(), 4);
+  EXPECT_EQ(code->Code()->DisplayName(5), "2.5");
+  Variant result;
+  entry->Call(result, nullptr, {});
+  EXPECT_EQ(model.Output(), "[1, 2, 3]\n");
+  delete entry;
+
+  // An empty list runs to nothing.
+  auto* empty = Create<TCodeItem>(model.Root());
+  TStackFrame frame(nullptr, nullptr, 0);
+  EXPECT_EQ(empty->Run(frame), 0);
+  delete empty;
+}
+
+TEST(InterpreterTest, OperatorRoutines) {
+  Variant r;
+  OpDivide(r, Variant(7), Variant(0));
+  EXPECT_EQ(r.AsInteger(), 7);
+  OpIntDivide(r, Variant(7.5), Variant(0.0));
+  EXPECT_EQ(r.AsDouble(), 7.5);
+  OpEqual(r, Variant(1.00001), Variant(1));
+  EXPECT_TRUE(r.AsBoolean());
+  OpLess(r, Variant(1.0), Variant(1.00009));
+  EXPECT_FALSE(r.AsBoolean());
+  OpLessEqual(r, Variant(1.0), Variant(1.00009));
+  EXPECT_TRUE(r.AsBoolean());
+  OpEqual(r, Variant("a"), Variant("A"));
+  EXPECT_FALSE(r.AsBoolean());
+  OpInc(r, Variant(2147483647));
+  EXPECT_EQ(r.VarType(), varInt64);
+  // Integers take a fast path: they must agree with the general Variant rules.
+  const std::int32_t values[] = {0, 1, -1, 7, -7, 3, 2147483647, -2147483647 - 1};
+  for (std::int32_t a : values) {
+    for (std::int32_t b : values) {
+      for (TOperator op : {TOperator::Add, TOperator::Subtract, TOperator::Multiply,
+                           TOperator::IntDivide, TOperator::Modulus}) {
+        if (b == 0 && (op == TOperator::IntDivide || op == TOperator::Modulus)) continue;
+        VarOp vop = op == TOperator::Add        ? VarOp::Add
+                    : op == TOperator::Subtract ? VarOp::Subtract
+                    : op == TOperator::Multiply ? VarOp::Multiply
+                    : op == TOperator::IntDivide ? VarOp::IntDivide
+                                                 : VarOp::Modulus;
+        Variant expected = detail::VarBinaryOpSlow(Variant(a), Variant(b), vop);
+        ApplyOperator(op, r, Variant(a), Variant(b));
+        EXPECT_EQ(r.VarType(), expected.VarType()) << a << " " << OperatorName(op) << " " << b;
+        EXPECT_TRUE(VarEquals(r, expected)) << a << " " << OperatorName(op) << " " << b;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qel::test
