@@ -546,10 +546,14 @@ TEST(QelLibTexts, SwitchesAndTheProgramsFolder) {
   EXPECT_EQ(ProgramDir(), "/opt/qel/bin/");
   EXPECT_EQ(ProgramPathStem(), "/opt/qel/bin/qel.");
   EXPECT_EQ(FileInProgramDir("no-such-file.ini"), "/opt/qel/bin/no-such-file.ini");
-  const std::string existing = GetTempDir() + "qellib_test_existing.ini";
+  // A file found from the working folder is taken as it is named.
+  char folder[] = "/tmp/qellib_test_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string existing = std::string(folder) + "/existing.ini";
   StringToFile(existing, "x");
   EXPECT_EQ(FileInProgramDir(existing), existing);
   DeleteFile(existing);
+  RemoveDir(folder);
 }
 
 TEST(QelLibTexts, ComponentPathByNames) {

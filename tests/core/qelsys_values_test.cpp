@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -83,6 +85,24 @@ QEL_RTTI(TPropProbe) {
   c.Property("Fixed", &TPropProbe::Fixed);
   c.Method<&TPropProbe::Changed>("Changed");
 }
+
+// A folder of its own for the files of a test, removed afterwards (other
+// tests may point the temporary folder elsewhere).
+class ScratchFolder {
+public:
+  ScratchFolder() {
+    char pattern[] = "/tmp/qelsys_values_XXXXXX";
+    if (mkdtemp(pattern)) path_ = std::string(pattern) + "/";
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  std::string File(const std::string& name) const { return path_ + name; }
+
+private:
+  std::string path_;
+};
 
 // Separators of a Russian desktop.
 TFormatSettings RussianSettings() {
@@ -409,7 +429,8 @@ TEST_F(QelSysBlobs, BlobsThroughStreams) {
   EXPECT_EQ(Name()->AsString(), "abc");
 
   // A failure comes back as its message.
-  const std::string path = GetTempDir() + "qelsys_values_readonly.bin";
+  ScratchFolder folder;
+  const std::string path = folder.File("readonly.bin");
   StringToFile(path, "x");
   {
     TFileStream readOnly(path, fmOpenRead);
@@ -418,7 +439,6 @@ TEST_F(QelSysBlobs, BlobsThroughStreams) {
     lines.Add("line");
     EXPECT_EQ(StringsToStream(&lines, &readOnly), "Stream write error");
   }
-  DeleteFile(path);
 }
 
 TEST(QelSysFiles, StringsAndTextsToFiles) {
@@ -429,13 +449,13 @@ TEST(QelSysFiles, StringsAndTextsToFiles) {
   EXPECT_EQ(StringsToStream(&lines, &stream), "");
   EXPECT_EQ(stream.DataString(), "first\nвторой\n");
 
-  const std::string path = GetTempDir() + "qelsys_values_text.txt";
+  ScratchFolder folder;
+  const std::string path = folder.File("text.txt");
   EXPECT_EQ(TextToFile(std::string("a\0б", 3), path), "");
   EXPECT_EQ(FileToString(path), std::string("a\0б", 3));
   EXPECT_EQ(TextToFile("short", path), "");  // an existing file is replaced
   EXPECT_EQ(FileToString(path), "short");
-  DeleteFile(path);
-  EXPECT_THROW(TextToFile("x", GetTempDir() + "no/such/folder/file.txt"), EFCreateError);
+  EXPECT_THROW(TextToFile("x", folder.File("no/such/folder/file.txt")), EFCreateError);
 }
 
 // ---- Variants ---------------------------------------------------------------------------
