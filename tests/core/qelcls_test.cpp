@@ -55,7 +55,9 @@ TEST(DetectDatabaseKind, SetsTheKindFromTheConnectionString) {
   EXPECT_TRUE(IsMSDASQL);
   DetectDatabaseKind("Provider=SQLOLEDB");
   EXPECT_FALSE(IsMSDASQL);
-  ServerKind = dbkUnknown;
+  ServerKind = dbkUnknown;  // as the process starts
+  IsMSDASQL = true;
+  IsSQLOLEDB = false;
 }
 
 // ---- The environment ------------------------------------------------------------------

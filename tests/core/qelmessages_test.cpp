@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <regex>
 #include <string>
@@ -98,14 +99,21 @@ TEST_F(MessagesTest, AskContinueEndsTheProgramOnNo) {
   nextAnswer_ = 6;
   EXPECT_EQ(AskContinue("Ошибка", &error), 6);
   EXPECT_FALSE(Application->Terminated());
-  nextAnswer_ = 7;
-  EXPECT_EQ(AskContinue("Ошибка", &error), 7);
-  EXPECT_TRUE(Application->Terminated());
-  ASSERT_EQ(boxes_.size(), 2u);
-  EXPECT_EQ(boxes_[1].caption, "Прерывание!");
-  EXPECT_EQ(boxes_[1].flags, 36);
-  EXPECT_EQ(boxes_[1].text, "Ошибка\r\nboom\r\nПродолжить выполнение программы?");
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].caption, "Прерывание!");
+  EXPECT_EQ(boxes_[0].flags, 36);
+  EXPECT_EQ(boxes_[0].text, "Ошибка\r\nboom\r\nПродолжить выполнение программы?");
   EXPECT_FALSE(DebugEnabled());
+
+  // An ended application cancels every modal form after it, so the No is
+  // answered in a process of its own.
+  nextAnswer_ = 7;
+  EXPECT_EXIT(
+      {
+        const Integer answer = AskContinue("Ошибка", &error);
+        std::exit(answer == 7 && Application->Terminated() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 // ---- The log file ----
@@ -166,6 +174,7 @@ TEST_F(MessagesTest, DebugTextsAreLoggedOnlyOnceDebuggingIsOn) {
   const std::vector<std::string> lines = LogLines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(Tail(lines[0]), "Debug : select * from LISTS where ID = :ID (0 -> 0)");
+  SetCommandLine(std::vector<std::string>{});  // as the test program started
 }
 
 TEST_F(MessagesTest, AfterTheFirstErrorBoxDebugTextsAreLogged) {

@@ -34,6 +34,7 @@ protected:
     env_.Get()->SetClsRoot(&root_);
   }
   void TearDown() override {
+    SetCommandLine(std::vector<std::string>{});  // as the test program started
     SetCurrentDir(savedDir_);
     std::system(("rm -rf '" + dir_ + "'").c_str());
   }
