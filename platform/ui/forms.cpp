@@ -369,6 +369,7 @@ QEL_MESSAGES(TCustomForm) {
   m.Handle<&TCustomForm::CMDialogKey>(CM_DIALOGKEY);
   m.Handle<&TCustomForm::CMActivate>(CM_ACTIVATE);
   m.Handle<&TCustomForm::CMDeactivate>(CM_DEACTIVATE);
+  m.Handle<&TCustomForm::CMMenuChanged>(CM_MENUCHANGED);
 }
 
 TCustomForm::TCustomForm(TComponent* owner) : TScrollingWinControl(owner), canvas_(new TControlCanvas) {
@@ -414,6 +415,8 @@ void TCustomForm::AfterConstruction() {
 
 void TCustomForm::BeforeDestruction() {
   if (!oldCreateOrder_) DoDestroy();
+  // The menu may outlive the form among the components it owns.
+  if (menu_) menu_->SetWindow(nullptr);
   TScrollingWinControl::BeforeDestruction();
 }
 
@@ -746,6 +749,8 @@ void TCustomForm::CMActivate(TMessage&) {
 }
 
 void TCustomForm::CMDeactivate(TMessage&) { Deactivate(); }
+
+void TCustomForm::CMMenuChanged(TMessage&) { AttachMenu(); }
 
 void TCustomForm::Activate() { OnActivate(this); }
 void TCustomForm::Deactivate() { OnDeactivate(this); }

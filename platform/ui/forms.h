@@ -373,6 +373,7 @@ public:
   void CMDialogKey(TMessage& message);
   void CMActivate(TMessage& message);
   void CMDeactivate(TMessage& message);
+  void CMMenuChanged(TMessage& message);
 
 protected:
   friend class TScreen;

@@ -479,7 +479,7 @@ QEL_RTTI(TMainMenu) {
 }
 
 void TMainMenu::MenuChanged() {
-  if (window_ && window_->Menu() == this && !window_->IsDestroying() && !IsDestroying()) window_->SetMenu(this);
+  if (window_ && !IsDestroying() && window_->Menu() == this) window_->Perform(CM_MENUCHANGED, 0, 0);
 }
 
 // ---- The Qt side of menus ---------------------------------------------------------------------------------------
