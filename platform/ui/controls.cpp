@@ -416,6 +416,9 @@ bool FilterPeerEvent(QtPeer& peer, QWidget* watched, QEvent* event) {
       if (!wc) return false;
       auto* e = static_cast<QKeyEvent*>(event);
       Word key = KeyFromQt(e->key(), e->modifiers());
+      std::string typed;
+      if (!key && !e->text().isEmpty() && TryFromQString(e->text().left(1), typed) && !typed.empty())
+        key = KeyOfCyrillicChar(typed[0]);
       TShiftState shift = ShiftFromQt(e->modifiers());
       if (key && PeerEvents::KeyDown(wc, key, shift)) {
         event->accept();
@@ -456,6 +459,9 @@ bool FilterPeerEvent(QtPeer& peer, QWidget* watched, QEvent* event) {
       if (!wc) return false;
       auto* e = static_cast<QKeyEvent*>(event);
       Word key = KeyFromQt(e->key(), e->modifiers());
+      std::string typed;
+      if (!key && !e->text().isEmpty() && TryFromQString(e->text().left(1), typed) && !typed.empty())
+        key = KeyOfCyrillicChar(typed[0]);
       if (key && PeerEvents::KeyUp(wc, key, ShiftFromQt(e->modifiers()))) {
         event->accept();
         return true;

@@ -241,6 +241,19 @@ Word KeyFromQt(int qtKey, Qt::KeyboardModifiers modifiers) {
   return 0;
 }
 
+Word KeyOfCyrillicChar(char c) {
+  // The Russian keyboard, row by row, over the keys of the Latin one.
+  static const char rows[] = "йцукенгшщзхъфывапролджэячсмитьбюё";
+  static const Word keys[] = {VK_Q, VK_W, VK_E, VK_R, VK_T, VK_Y, VK_U, VK_I, VK_O, VK_P, VK_OEM_4,
+                              VK_OEM_6, VK_A, VK_S, VK_D, VK_F, VK_G, VK_H, VK_J, VK_K, VK_L, VK_OEM_1,
+                              VK_OEM_7, VK_Z, VK_X, VK_C, VK_V, VK_B, VK_N, VK_M, VK_OEM_COMMA,
+                              VK_OEM_PERIOD, VK_OEM_3};
+  char lower = AnsiLowerChar(c);
+  for (std::size_t i = 0; i + 1 < sizeof rows; ++i)
+    if (rows[i] == lower) return keys[i];
+  return 0;
+}
+
 int KeyToQt(Word key) {
   if ((key >= VK_A && key <= VK_Z) || (key >= VK_0 && key <= VK_9)) return key;
   if (key >= VK_F1 && key <= VK_F24) return Qt::Key_F1 + (key - VK_F1);

@@ -66,6 +66,9 @@ TRect FromQRect(const QRect& r);
 
 // The library's key code of a Qt key; 0 for keys it has no code for.
 Word KeyFromQt(int qtKey, Qt::KeyboardModifiers modifiers);
+// The key of a character on the keyboard's Russian layout (the library's key
+// codes name the physical keys: "й" is on the key Q); 0 for other characters.
+Word KeyOfCyrillicChar(char c);
 int KeyToQt(Word key);
 TShiftState ShiftFromQt(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = {});
 Qt::KeyboardModifiers ShiftToQt(TShiftState shift);

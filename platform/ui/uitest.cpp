@@ -100,6 +100,7 @@ void SimulateText(const std::string& text, TControl* target) {
     if (b >= 'a' && b <= 'z') key = static_cast<Word>(b - 'a' + 'A');
     else if ((b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9')) key = b;
     else if (c == ' ') key = VK_SPACE;
+    else key = KeyOfCyrillicChar(c);
     TShiftState shift;
     if (b >= 'A' && b <= 'Z') shift.Include(ssShift);
     SimulateKey(key, shift, c, target);

@@ -267,6 +267,11 @@ TEST_F(ControlsTest, KeyPreviewSeesKeysFirstAndHandlersMayTakeOrChangeThem) {
   edit->SetFocus();
   SimulateText("1,5x");
   EXPECT_EQ(edit->Text(), "1.5");
+  // Russian letters are the keys they sit on: "б" is the comma's key.
+  keys.log.clear();
+  SimulateText("йб");
+  EXPECT_EQ(keys.log, (std::vector<std::string>{"form 81", "form 188"}));
+  EXPECT_EQ(edit->Text(), "1.5йб");
 }
 
 TEST_F(ControlsTest, CyrillicTextRoundTripsThroughTheToolkit) {
