@@ -63,7 +63,8 @@ void InitializeUnit() {
   InstallConversionHooks();
   RootEnv = GetRootEnv();
   if (!RootEnv) {
-    createdEnv = Create<TRootEnv>();
+    // Coming up again after a finalisation, the units find the same one.
+    if (!createdEnv) createdEnv = Create<TRootEnv>();
     RootEnv = createdEnv;
     SetRootEnv(RootEnv);
   }
