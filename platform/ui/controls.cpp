@@ -660,21 +660,29 @@ void TControl::RequestAlign() {
 
 // ---- Alignment and anchors
 
+namespace {
+TAnchors AnchorsOfAlign(TAlign align) {
+  switch (align) {
+    case alTop: return {akLeft, akTop, akRight};
+    case alBottom: return {akLeft, akRight, akBottom};
+    case alLeft: return {akLeft, akTop, akBottom};
+    case alRight: return {akRight, akTop, akBottom};
+    case alClient: return {akLeft, akTop, akRight, akBottom};
+    default: return {akLeft, akTop};
+  }
+}
+}  // namespace
+
 void TControl::SetAlign(TAlign align) {
   if (align == align_) return;
   align_ = align;
   // An aligned control is anchored to the sides it stretches along.
-  switch (align) {
-    case alTop: anchors_ = {akLeft, akTop, akRight}; break;
-    case alBottom: anchors_ = {akLeft, akRight, akBottom}; break;
-    case alLeft: anchors_ = {akLeft, akTop, akBottom}; break;
-    case alRight: anchors_ = {akRight, akTop, akBottom}; break;
-    case alClient: anchors_ = {akLeft, akTop, akRight, akBottom}; break;
-    default: anchors_ = {akLeft, akTop}; break;
-  }
+  anchors_ = AnchorsOfAlign(align);
   UpdateAnchorRules();
   RequestAlign();
 }
+
+bool TControl::IsAnchorsStored() const noexcept { return anchors_ != AnchorsOfAlign(align_); }
 
 void TControl::SetAnchors(TAnchors anchors) {
   if (anchors == anchors_) return;

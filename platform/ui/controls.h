@@ -242,6 +242,8 @@ public:
   bool IsFontStored() const noexcept { return !parentFont_; }
   bool IsColorStored() const noexcept { return !parentColor_; }
   bool IsShowHintStored() const noexcept { return !parentShowHint_; }
+  // Anchors are stored when they differ from what the alignment implies.
+  bool IsAnchorsStored() const noexcept;
 
   // ---- Hints, menus, cursor, help
   const std::string& Hint() const noexcept { return hint_; }

@@ -15,7 +15,7 @@ void Align(TClassBuilder<T>& c) {
 
 template <class T>
 void Anchors(TClassBuilder<T>& c) {
-  c.Property("Anchors", &TControl::Anchors, &TControl::SetAnchors).Default(TAnchors{akLeft, akTop});
+  c.Property("Anchors", &TControl::Anchors, &TControl::SetAnchors).Stored(&TControl::IsAnchorsStored);
 }
 
 template <class T>

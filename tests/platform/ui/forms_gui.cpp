@@ -29,6 +29,7 @@ class TOrderForm : public TForm {
 
 public:
   explicit TOrderForm(TComponent* owner) : TForm(owner) {}
+  TOrderForm(TComponent* owner, int dummy) : TForm(owner, dummy) {}
 
   TPanel* TopPanel = nullptr;
   TLabel* TitleLabel = nullptr;
@@ -205,6 +206,25 @@ TEST_F(FormsTest, FormTextBuildsTheControlsWithTheirProperties) {
   EXPECT_EQ(form->SaveAction->ActionList(), form->Actions);
   // The label sized itself to its caption.
   EXPECT_GT(form->TitleLabel->Width(), 0);
+}
+
+TEST_F(FormsTest, WrittenFormTextReadsBackIntoTheSameForm) {
+  TOrderForm* form = MakeOrderForm();
+  std::string text = WriteComponentToText(form);
+  auto* copy = Own(Create<TOrderForm>(nullptr, 0));
+  ReadComponentFromText(text, copy);
+  EXPECT_EQ(WriteComponentToText(copy), text);
+  EXPECT_EQ(copy->NameEdit->Text(), "Иванов");
+  EXPECT_EQ(copy->NameEdit->Parent(), copy->TopPanel);
+  EXPECT_EQ(copy->AmountEdit->Parent(), copy->Details);
+  EXPECT_EQ(copy->BodyPanel->BoundsRect(), form->BodyPanel->BoundsRect());
+  EXPECT_EQ(copy->SaveItem->Action(), copy->SaveAction);
+  EXPECT_EQ(copy->NameEdit->TabOrder(), 1);
+  copy->SaveAction->Execute();
+  EXPECT_EQ(copy->saved, 1);
+  // Defaults are left out: an aligned panel's anchors, an edit's tab stop.
+  EXPECT_EQ(text.find("Anchors"), std::string::npos);
+  EXPECT_EQ(text.find("TabStop"), std::string::npos);
 }
 
 TEST_F(FormsTest, AlignLaysOutThePanelsAndFollowsTheForm) {
