@@ -62,6 +62,10 @@ protected:
   void SetRecordValue(std::string& record, const TField* field, const Variant& value) const;
   // Forgets every row.
   void ClearRecords();
+  // The rows themselves, for a descendant that reorders or restores them
+  // (client-side sorting, cancelled changes); afterwards it calls
+  // RangeChanged and puts the cursor on a record again.
+  TRecordStore& Records() noexcept { return store_; }
   // Whether the record (in a scratch buffer) belongs to what the data set
   // shows beside its filter (a detail's range); true here.
   virtual bool RecordInRange(TRecordBuffer& buffer) {

@@ -17,6 +17,7 @@
 // chunks, and the space left behind is reclaimed once it outweighs the rows.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -134,6 +135,14 @@ public:
   void Replace(RecordId id, std::string_view record);
   void Delete(int index);
   void Clear();
+  // Puts the records in the order `less` (two records' bytes) gives, keeping
+  // the order of equal ones; identities, and so bookmarks, stay.
+  template <class Less>
+  void Sort(Less less) {
+    std::stable_sort(order_.begin(), order_.end(),
+                     [&](RecordId a, RecordId b) { return less(Record(a), Record(b)); });
+    validUpTo_ = 0;
+  }
 
   // Whether the identity names a record that still exists.
   bool Contains(RecordId id) const noexcept { return id < blocks_.size() && blocks_[id]; }

@@ -1,0 +1,783 @@
+#include "platform/zdb/zdataset.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/classes/stringlist.h"
+#include "platform/db/datasource.h"
+#include "platform/db/params.h"
+#include "platform/db/sqlparams.h"
+#include "platform/rtl/strutils.h"
+#include "platform/zdb/zconnection.h"
+#include "platform/zdb/zdriver.h"
+#include "platform/zdb/zupdatesql.h"
+
+namespace qel {
+
+QEL_RTTI(TZAbstractRODataset) {
+  c.Property("Connection", &TZAbstractRODataset::Connection, &TZAbstractRODataset::SetConnection);
+  c.Property("SQL", &TZAbstractRODataset::SQL, &TZAbstractRODataset::SetSQL);
+  c.Property("ParamCheck", &TZAbstractRODataset::ParamCheck, &TZAbstractRODataset::SetParamCheck)
+      .Default(true);
+  c.Property("Params", &TZAbstractRODataset::Params, &TZAbstractRODataset::SetParams);
+  c.Property("DataSource", &TZAbstractRODataset::MasterSource, &TZAbstractRODataset::SetMasterSource);
+  c.Property("MasterSource", &TZAbstractRODataset::MasterSource,
+             &TZAbstractRODataset::SetMasterSource)
+      .Stored(false);
+  c.Property("MasterFields", &TZAbstractRODataset::MasterFields,
+             &TZAbstractRODataset::SetMasterFields);
+  c.Property("LinkedFields", &TZAbstractRODataset::LinkedFields,
+             &TZAbstractRODataset::SetLinkedFields);
+  c.Property("IndexFieldNames", &TZAbstractRODataset::IndexFieldNames,
+             &TZAbstractRODataset::SetIndexFieldNames);
+  c.Property("QueryTimeout", &TZAbstractRODataset::QueryTimeout,
+             &TZAbstractRODataset::SetQueryTimeout)
+      .Default(0);
+}
+
+QEL_RTTI(TZAbstractDataset) {
+  c.Property("ReadOnly", &TZAbstractDataset::ReadOnly, &TZAbstractDataset::SetReadOnly).Default(false);
+  c.Property("UpdateObject", &TZAbstractDataset::UpdateObject, &TZAbstractDataset::SetUpdateObject);
+  c.Property("CachedUpdates", &TZAbstractDataset::CachedUpdates,
+             &TZAbstractDataset::SetCachedUpdates)
+      .Default(false);
+}
+
+QEL_RTTI(TZQuery) {}
+QEL_RTTI(TZReadOnlyQuery) {}
+
+namespace {
+
+[[maybe_unused]] const bool queriesRegistered = [] {
+  RegisterClasses({TZQuery::StaticClass(), TZReadOnlyQuery::StaticClass()});
+  return true;
+}();
+
+// Where a field's value goes in a record, by how the field holds it.
+zdb::TZTarget TargetOf(const TField* field) {
+  using zdb::TZTarget;
+  switch (field->SlotKind()) {
+    case TSlotKind::Boolean: return TZTarget::Boolean;
+    case TSlotKind::Int16: return TZTarget::Int16;
+    case TSlotKind::Word: return TZTarget::Word;
+    case TSlotKind::Int32: return TZTarget::Int32;
+    case TSlotKind::Int64: return TZTarget::Int64;
+    case TSlotKind::Double:
+      return dynamic_cast<const TDateTimeField*>(field) ? TZTarget::Date : TZTarget::Float;
+    case TSlotKind::Currency: return TZTarget::Currency;
+    case TSlotKind::Bytes:
+      if (dynamic_cast<const TWideStringField*>(field) || dynamic_cast<const TWideMemoField*>(field))
+        return TZTarget::WideText;
+      if (dynamic_cast<const TFMTBCDField*>(field)) return TZTarget::Decimal;
+      if (dynamic_cast<const TStringField*>(field) || dynamic_cast<const TMemoField*>(field))
+        return TZTarget::Text;
+      return TZTarget::Binary;
+  }
+  return TZTarget::Text;
+}
+
+bool SameValue(const Variant& a, const Variant& b) {
+  const bool emptyA = a.IsNull() || a.IsEmpty();
+  const bool emptyB = b.IsNull() || b.IsEmpty();
+  if (emptyA || emptyB) return emptyA == emptyB;
+  if (a.BaseType() != b.BaseType()) return false;
+  try {
+    return VarEquals(a, b);
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+// The names of a ";" list, trimmed, empty ones left out.
+std::vector<std::string> SplitNames(const std::string& names, const char* separators = ";") {
+  std::vector<std::string> list;
+  std::size_t start = 0;
+  while (start <= names.size()) {
+    std::size_t end = names.find_first_of(separators, start);
+    if (end == std::string::npos) end = names.size();
+    std::string name = Trim(names.substr(start, end - start));
+    if (!name.empty()) list.push_back(std::move(name));
+    start = end + 1;
+  }
+  return list;
+}
+
+template <class T>
+int Compare(T a, T b) {
+  return (a > b) - (a < b);
+}
+
+}  // namespace
+
+// ---- Helpers of the read-only data set -----------------------------------------------------
+
+// The SQL list tells its data set of every change.
+class TZAbstractRODataset::SQLStrings final : public TStringList {
+public:
+  explicit SQLStrings(TZAbstractRODataset* owner) : owner_(owner) {}
+
+protected:
+  void Changed() override {
+    TStringList::Changed();
+    owner_->SQLChanged();
+  }
+
+private:
+  TZAbstractRODataset* owner_;
+};
+
+class TZAbstractRODataset::FetchOwner final : public zdb::IZFetchOwner {
+public:
+  explicit FetchOwner(TZAbstractRODataset* dataSet) : dataSet_(dataSet) {}
+  void FetchRemaining() noexcept override { dataSet_->FetchRemaining(); }
+
+private:
+  TZAbstractRODataset* dataSet_;
+};
+
+// ---- TZAbstractRODataset --------------------------------------------------------------------
+
+TZAbstractRODataset::TZAbstractRODataset(TComponent* owner)
+    : TCustomMemDataSet(owner),
+      sql_(std::make_unique<SQLStrings>(this)),
+      params_(std::make_unique<TParams>(this)),
+      fetchOwner_(std::make_unique<FetchOwner>(this)) {}
+
+TZAbstractRODataset::~TZAbstractRODataset() {
+  // The rows still coming are read to their end while everything is whole.
+  try {
+    if (Active()) Close();
+  } catch (...) {
+  }
+  reader_.reset();
+  masterLink_.reset();
+  if (connection_) connection_->UnregisterDataSet(this);
+}
+
+void TZAbstractRODataset::BeforeDestruction() {
+  TCustomMemDataSet::BeforeDestruction();
+  if (connection_) connection_->UnregisterDataSet(this);
+}
+
+void TZAbstractRODataset::SetConnection(TZConnection* connection) {
+  if (connection == connection_) return;
+  if (Active()) Close();
+  if (connection_) {
+    connection_->UnregisterDataSet(this);
+    RemoveFreeNotification(connection_);
+  }
+  connection_ = connection;
+  if (connection_) {
+    connection_->RegisterDataSet(this);
+    FreeNotification(connection_);
+  }
+  prepared_ = false;
+}
+
+void TZAbstractRODataset::Notification(TComponent* component, TOperation operation) {
+  TCustomMemDataSet::Notification(component, operation);
+  if (operation == opRemove && component == connection_) {
+    try {
+      if (Active()) Close();
+    } catch (...) {
+    }
+    connection_ = nullptr;
+  }
+}
+
+TStrings* TZAbstractRODataset::SQL() const noexcept { return sql_.get(); }
+
+void TZAbstractRODataset::SetSQL(TStrings* value) {
+  if (value && value != sql_.get()) sql_->Assign(value);
+}
+
+void TZAbstractRODataset::SetParams(TParams* value) {
+  if (value && value != params_.get()) params_->Assign(value);
+}
+
+void TZAbstractRODataset::SQLChanged() {
+  if (Active()) Close();
+  prepared_ = false;
+  if (!paramCheck_) return;
+  // A new list of the text's parameters; those that keep their name keep
+  // their value and type.
+  auto fresh = std::make_unique<TParams>(this);
+  fresh->ParseSQL(StatementText(), true, false, true);
+  fresh->AssignValues(params_.get());
+  params_ = std::move(fresh);
+}
+
+std::string TZAbstractRODataset::StatementText() const { return sql_->Text(); }
+
+TParam* TZAbstractRODataset::ParamByName(const std::string& name) const {
+  return params_->ParamByName(name);
+}
+
+TZConnection& TZAbstractRODataset::CheckConnection() const {
+  if (!connection_) DatabaseError("Database connection component is not assigned", this);
+  if (!connection_->Connected()) connection_->Connect();
+  return *connection_;
+}
+
+void TZAbstractRODataset::SetReadOnly(bool value) {
+  if (value == readOnly_) return;
+  if (Active()) CheckBrowseMode();
+  readOnly_ = value;
+  if (Active()) DataEvent(dePropertyChange, 0);
+}
+
+void TZAbstractRODataset::Prepare() {
+  CheckConnection();
+  prepared_ = true;
+}
+
+void TZAbstractRODataset::ExecSQL() {
+  TZConnection& connection = CheckConnection();
+  if (masterLink_ && masterLink_->Active()) {
+    masterLink_->CopyParamsFromMaster();
+    ApplyMasterParams();
+  }
+  rowsAffected_ = static_cast<int>(connection.Execute(StatementText(), StatementParams(), queryTimeout_));
+}
+
+std::vector<Variant> TZAbstractRODataset::CurrentParamValues() const {
+  std::vector<Variant> values;
+  for (int i = 0; i < params_->Count(); ++i) values.push_back(params_->Items(i)->Value());
+  return values;
+}
+
+// ---- Opening and reading ------------------------------------------------------------------
+
+void TZAbstractRODataset::InternalOpen() {
+  TZConnection& connection = CheckConnection();
+  if (masterLink_ && masterLink_->Active()) {
+    masterLink_->CopyParamsFromMaster();
+    ApplyMasterParams();
+  }
+  deferredError_.reset();
+  reader_ = connection.OpenQuery(StatementText(), StatementParams(), queryTimeout_);
+  readWith_ = CurrentParamValues();
+  try {
+    FieldDefs()->SetUpdated(false);
+    TCustomMemDataSet::InternalOpen();
+    ClearRecords();
+    BindColumns();
+    reader_->SetOwner(fetchOwner_.get());
+    SetAllRowsFetched(false);
+    ++rowsEpoch_;
+    BuildRange();
+    if (!Trim(indexFieldNames_).empty()) SortRecords();
+  } catch (...) {
+    reader_.reset();
+    throw;
+  }
+}
+
+void TZAbstractRODataset::InternalClose() {
+  reader_.reset();
+  deferredError_.reset();
+  rangeFields_.clear();
+  rangeValues_.clear();
+  bindings_.clear();
+  TCustomMemDataSet::InternalClose();
+  ClearRecords();
+}
+
+void TZAbstractRODataset::InternalInitFieldDefs() {
+  std::vector<zdb::TZColumnInfo> described;
+  if (!reader_) described = CheckConnection().Describe(StatementText(), StatementParams());
+  const std::vector<zdb::TZColumnInfo>& columns = reader_ ? reader_->Columns() : described;
+  FieldDefs()->Clear();
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const zdb::TZColumnInfo& column = columns[i];
+    // Every column gets a field: unnamed ones by their number, a repeated
+    // name with a suffix.
+    const std::string base = column.Name.empty() ? "COLUMN" + std::to_string(i + 1) : column.Name;
+    std::string name = base;
+    for (int n = 1; FieldDefs()->IndexOf(name) >= 0; ++n) name = base + "_" + std::to_string(n);
+    int size = column.Size;
+    if (column.Type == ftFMTBcd) size = std::clamp(size, 0, 64);
+    TFieldDef* def = FieldDefs()->Add(name, column.Type, size, false);
+    def->SetPrecision(column.Precision);
+  }
+  FieldDefs()->SetUpdated(true);
+}
+
+void TZAbstractRODataset::BindColumns() {
+  bindings_.clear();
+  const std::size_t columnCount = reader_->Columns().size();
+  for (TField* field : DataFields()) {
+    if (field->FieldKind() != fkData) continue;
+    const int column = FieldDefs()->IndexOf(field->FieldName());
+    if (column < 0 || static_cast<std::size_t>(column) >= columnCount)
+      DatabaseErrorFmt(dbmsg::FieldNotFound, field->FieldName(), this);
+    bindings_.push_back({column, field->Slot(), TargetOf(field)});
+  }
+}
+
+int TZAbstractRODataset::FetchRows(int count) {
+  if (!reader_) {
+    if (deferredError_) {
+      std::unique_ptr<Exception> error = std::move(deferredError_);
+      error->Raise();
+    }
+    return 0;
+  }
+  int added = 0;
+  try {
+    const TRecordLayout& layout = DataLayout();
+    while (added < count && reader_->ReadRow(rowBuffer_, layout, bindings_)) {
+      AddFetchedRecord(rowBuffer_);
+      ++added;
+    }
+  } catch (...) {
+    reader_.reset();
+    if (connection_) connection_->CheckLink();
+    throw;
+  }
+  if (added < count) reader_.reset();
+  return added;
+}
+
+void TZAbstractRODataset::FetchRemaining() noexcept {
+  try {
+    FetchAll();
+  } catch (const Exception& error) {
+    deferredError_ = error.Clone();
+  } catch (const std::exception& error) {
+    deferredError_ = std::make_unique<EZDatabaseError>(error.what());
+  }
+}
+
+void TZAbstractRODataset::InternalRefresh() {
+  TZConnection& connection = CheckConnection();
+  // The cursor comes back to the same place in the new rows.
+  int position = -1;
+  if (TRecordBuffer* buffer = ActiveBuffer(); buffer && WindowRecordCount() > 0)
+    position = Records().IndexOf(static_cast<TRecordStore::RecordId>(buffer->bookmark));
+  if (masterLink_ && masterLink_->Active()) {
+    masterLink_->CopyParamsFromMaster();
+    ApplyMasterParams();
+  }
+  reader_.reset();
+  deferredError_.reset();
+  std::unique_ptr<zdb::TZRowReader> reader =
+      connection.OpenQuery(StatementText(), StatementParams(), queryTimeout_);
+  const auto& columns = reader->Columns();
+  if (columns.size() != static_cast<std::size_t>(FieldDefs()->Count()))
+    DatabaseError("The query gives other columns now; close and open it again", this);
+  reader_ = std::move(reader);
+  reader_->SetOwner(fetchOwner_.get());
+  readWith_ = CurrentParamValues();
+  ClearRecords();
+  SetAllRowsFetched(false);
+  ++rowsEpoch_;
+  if (!Trim(indexFieldNames_).empty()) SortRecords();
+  while (position >= Records().Count() && !AllRowsFetched()) {
+    if (FetchRows(256) <= 0) SetAllRowsFetched(true);
+  }
+  RangeChanged();
+  if (position >= 0 && position < Records().Count()) {
+    TRecordBuffer place;
+    place.bookmark = Records().IdAt(position);
+    place.position = position;
+    InternalSetToRecord(place);
+  }
+}
+
+void TZAbstractRODataset::ReRead() {
+  keepPending_ = true;
+  DisableControls();
+  try {
+    Close();
+    Open();
+  } catch (...) {
+    keepPending_ = false;
+    EnableControls();
+    throw;
+  }
+  keepPending_ = false;
+  EnableControls();
+}
+
+Variant TZAbstractRODataset::RecordValue(std::string_view record, const TField* field) const {
+  const TRecordLayout& layout = DataLayout();
+  const int slot = field->Slot();
+  if (layout.IsNull(record, slot)) return Variant::Null();
+  switch (field->SlotKind()) {
+    case TSlotKind::Boolean: return Variant(layout.Read<bool>(record, slot));
+    case TSlotKind::Int16: return Variant(static_cast<std::int32_t>(layout.Read<std::int16_t>(record, slot)));
+    case TSlotKind::Word: return Variant(static_cast<std::int32_t>(layout.Read<std::uint16_t>(record, slot)));
+    case TSlotKind::Int32: return Variant(layout.Read<std::int32_t>(record, slot));
+    case TSlotKind::Int64: return Variant(layout.Read<std::int64_t>(record, slot));
+    case TSlotKind::Double: {
+      const double value = layout.Read<double>(record, slot);
+      return dynamic_cast<const TDateTimeField*>(field) ? Variant::FromDate(value) : Variant(value);
+    }
+    case TSlotKind::Currency:
+      return Variant(Currency::FromRaw(layout.Read<std::int64_t>(record, slot)));
+    case TSlotKind::Bytes: {
+      const std::string_view bytes = layout.ReadBytes(record, slot);
+      if (dynamic_cast<const TWideStringField*>(field) || dynamic_cast<const TWideMemoField*>(field)) {
+        std::u16string text(bytes.size() / 2, u'\0');
+        std::memcpy(text.data(), bytes.data(), text.size() * 2);
+        return Variant(text);
+      }
+      return Variant(std::string(bytes));
+    }
+  }
+  return Variant::Null();
+}
+
+// ---- Sorting ----------------------------------------------------------------------------
+
+void TZAbstractRODataset::SetIndexFieldNames(const std::string& value) {
+  if (value == indexFieldNames_) return;
+  indexFieldNames_ = value;
+  if (!Active() || Trim(value).empty()) return;
+  CheckBrowseMode();
+  SortRecords();
+  // The current record stays current, wherever it went.
+  if (WindowRecordCount() > 0) {
+    CursorPosChanged();
+    UpdateCursorPos();
+  }
+  Resync({});
+}
+
+void TZAbstractRODataset::SortRecords() {
+  struct Key {
+    const TField* Field;
+    bool Descending;
+  };
+  std::vector<Key> keys;
+  for (const std::string& item : SplitNames(indexFieldNames_, ";,")) {
+    std::string name = item;
+    bool descending = false;
+    const std::size_t blank = item.find_last_of(" \t");
+    if (blank != std::string::npos) {
+      const std::string word = item.substr(blank + 1);
+      if (SameText(word, "DESC") || SameText(word, "DESCENDING")) {
+        descending = true;
+        name = Trim(item.substr(0, blank));
+      } else if (SameText(word, "ASC") || SameText(word, "ASCENDING")) {
+        name = Trim(item.substr(0, blank));
+      }
+    }
+    const TField* field = FieldByName(name);
+    if (!field->IsStored()) DatabaseError("A calculated field cannot sort the rows: " + name, this);
+    keys.push_back({field, descending});
+  }
+  if (keys.empty()) return;
+  FetchAll();
+  const TRecordLayout& layout = DataLayout();
+  auto compare = [&](std::string_view a, std::string_view b, const TField* field) {
+    const int slot = field->Slot();
+    const bool nullA = layout.IsNull(a, slot), nullB = layout.IsNull(b, slot);
+    if (nullA || nullB) return Compare(!nullA, !nullB);  // nulls first
+    switch (field->SlotKind()) {
+      case TSlotKind::Boolean: return Compare(layout.Read<bool>(a, slot), layout.Read<bool>(b, slot));
+      case TSlotKind::Int16: return Compare(layout.Read<std::int16_t>(a, slot), layout.Read<std::int16_t>(b, slot));
+      case TSlotKind::Word: return Compare(layout.Read<std::uint16_t>(a, slot), layout.Read<std::uint16_t>(b, slot));
+      case TSlotKind::Int32: return Compare(layout.Read<std::int32_t>(a, slot), layout.Read<std::int32_t>(b, slot));
+      case TSlotKind::Int64:
+      case TSlotKind::Currency:
+        return Compare(layout.Read<std::int64_t>(a, slot), layout.Read<std::int64_t>(b, slot));
+      case TSlotKind::Double: return Compare(layout.Read<double>(a, slot), layout.Read<double>(b, slot));
+      case TSlotKind::Bytes: {
+        const std::string_view x = layout.ReadBytes(a, slot), y = layout.ReadBytes(b, slot);
+        if (dynamic_cast<const TFMTBCDField*>(field))
+          return Compare(std::strtod(std::string(x).c_str(), nullptr), std::strtod(std::string(y).c_str(), nullptr));
+        if (dynamic_cast<const TWideStringField*>(field) || dynamic_cast<const TWideMemoField*>(field) ||
+            !(dynamic_cast<const TStringField*>(field) || dynamic_cast<const TMemoField*>(field)))
+          return x.compare(y);
+        return AnsiCompareStr(std::string(x), std::string(y));
+      }
+    }
+    return 0;
+  };
+  Records().Sort([&](std::string_view a, std::string_view b) {
+    for (const Key& key : keys) {
+      const int order = compare(a, b, key.Field);
+      if (order != 0) return key.Descending ? order > 0 : order < 0;
+    }
+    return false;
+  });
+  RangeChanged();
+}
+
+// ---- Master and detail ----------------------------------------------------------------------
+
+TDataSource* TZAbstractRODataset::MasterSource() const noexcept {
+  return masterLink_ ? masterLink_->DataSource() : nullptr;
+}
+
+void TZAbstractRODataset::SetMasterSource(TDataSource* source) {
+  if (source == MasterSource()) return;
+  if (source) {
+    // A master whose chain leads back here would follow itself.
+    for (TDataSet* d = source->DataSet(); d;) {
+      if (d == this) DatabaseError(dbmsg::CircularDataLink, this);
+      TDataSource* master = d->DataSource();
+      d = master ? master->DataSet() : nullptr;
+    }
+  }
+  if (!masterLink_) masterLink_ = std::make_unique<TMasterDataLink>(this);
+  masterLink_->SetDataSource(source);
+  if (!source && Active()) MasterDisabled();
+}
+
+void TZAbstractRODataset::SetMasterFields(const std::string& value) {
+  if (value == masterFields_) return;
+  masterFields_ = value;
+  if (Active() && masterLink_ && masterLink_->Active()) MasterChanged();
+}
+
+void TZAbstractRODataset::SetLinkedFields(const std::string& value) {
+  if (value == linkedFields_) return;
+  linkedFields_ = value;
+  if (Active() && masterLink_ && masterLink_->Active()) MasterChanged();
+}
+
+bool TZAbstractRODataset::ApplyMasterParams() {
+  TDataSet* master = masterLink_ ? masterLink_->DataSet() : nullptr;
+  if (master && master->Active() && !masterFields_.empty()) {
+    std::vector<TField*> masterList;
+    master->GetFieldList(masterList, masterFields_);
+    std::vector<std::string> linked = SplitNames(linkedFields_.empty() ? masterFields_ : linkedFields_);
+    for (std::size_t i = 0; i < masterList.size() && i < linked.size(); ++i) {
+      if (TParam* param = params_->FindParam(linked[i]))
+        param->AssignFieldValue(masterList[i], masterList[i]->AsVariant());
+    }
+  }
+  const std::vector<Variant> now = CurrentParamValues();
+  if (now.size() != readWith_.size()) return true;
+  for (std::size_t i = 0; i < now.size(); ++i)
+    if (!SameValue(now[i], readWith_[i])) return true;
+  return false;
+}
+
+void TZAbstractRODataset::BuildRange() {
+  rangeFields_.clear();
+  rangeValues_.clear();
+  TDataSet* master = masterLink_ ? masterLink_->DataSet() : nullptr;
+  if (!master || !master->Active() || masterFields_.empty() || !masterLink_->Active()) return;
+  std::vector<TField*> masterList;
+  master->GetFieldList(masterList, masterFields_);
+  std::vector<std::string> linked = SplitNames(linkedFields_.empty() ? masterFields_ : linkedFields_);
+  for (std::size_t i = 0; i < masterList.size() && i < linked.size(); ++i) {
+    if (params_->FindParam(linked[i])) continue;
+    rangeFields_.push_back(FieldByName(linked[i]));
+    const Variant value = masterList[i]->AsVariant();
+    rangeValues_.push_back(value.IsEmpty() ? Variant::Null() : value);
+  }
+}
+
+void TZAbstractRODataset::MasterChanged() {
+  if (!Active()) return;
+  CheckBrowseMode();
+  if (ApplyMasterParams()) {
+    ReRead();
+    return;
+  }
+  BuildRange();
+  RangeChanged();
+  First();
+}
+
+void TZAbstractRODataset::MasterDisabled() {
+  if (!Active()) return;
+  rangeFields_.clear();
+  rangeValues_.clear();
+  RangeChanged();
+  First();
+}
+
+bool TZAbstractRODataset::RecordInRange(TRecordBuffer& buffer) {
+  if (rangeFields_.empty()) return true;
+  return RecordMatches(buffer, rangeFields_, rangeValues_, {});
+}
+
+// ---- TZAbstractDataset ----------------------------------------------------------------------
+
+TZAbstractDataset::TZAbstractDataset(TComponent* owner) : TZAbstractRODataset(owner) {}
+
+TZAbstractDataset::~TZAbstractDataset() {
+  if (updateObject_ && updateObject_->DataSet() == this) updateObject_->SetDataSet(nullptr);
+}
+
+void TZAbstractDataset::SetUpdateObject(TZUpdateSQL* value) {
+  if (value == updateObject_) return;
+  if (updateObject_) {
+    if (updateObject_->DataSet() == this) updateObject_->SetDataSet(nullptr);
+    RemoveFreeNotification(updateObject_);
+  }
+  updateObject_ = value;
+  if (updateObject_) {
+    updateObject_->SetDataSet(this);
+    FreeNotification(updateObject_);
+  }
+}
+
+void TZAbstractDataset::Notification(TComponent* component, TOperation operation) {
+  TZAbstractRODataset::Notification(component, operation);
+  if (operation == opRemove && component == updateObject_) updateObject_ = nullptr;
+}
+
+void TZAbstractDataset::SetCachedUpdates(bool value) {
+  if (value == cachedUpdates_) return;
+  if (!value && Active()) ApplyUpdates();
+  cachedUpdates_ = value;
+}
+
+bool TZAbstractDataset::GetCanModify() const { return !ReadOnly(); }
+
+void TZAbstractDataset::InternalClose() {
+  if (!KeepingPending()) pending_.clear();
+  TZAbstractRODataset::InternalClose();
+}
+
+void TZAbstractDataset::InternalPost() {
+  const bool inserting = State() == dsInsert;
+  const std::string* old = inserting ? nullptr : OldRecord();
+  const std::string oldRecord = old ? *old : std::string();
+  const std::string newRecord = ActiveBuffer()->data;
+  if (updateObject_ && !cachedUpdates_)
+    Apply({inserting ? ukInsert : ukModify, 0, 0, -1, oldRecord, newRecord});
+  TZAbstractRODataset::InternalPost();
+  if (cachedUpdates_) {
+    Remember(inserting ? ukInsert : ukModify, static_cast<std::uint32_t>(ActiveBuffer()->bookmark),
+             old ? &oldRecord : nullptr, ActiveBuffer()->data);
+  }
+}
+
+void TZAbstractDataset::InternalDelete() {
+  TRecordBuffer& buffer = *ActiveBuffer();
+  const std::string oldRecord = buffer.data;
+  const auto id = static_cast<std::uint32_t>(buffer.bookmark);
+  if (updateObject_ && !cachedUpdates_) Apply({ukDelete, 0, 0, -1, oldRecord, std::string()});
+  const int position = Records().IndexOf(id);
+  TZAbstractRODataset::InternalDelete();
+  if (cachedUpdates_) {
+    Remember(ukDelete, id, &oldRecord, std::string());
+    if (!pending_.empty() && pending_.back().Kind == ukDelete && pending_.back().Id == id)
+      pending_.back().Position = position;
+  }
+}
+
+void TZAbstractDataset::Remember(TUpdateKind kind, std::uint32_t id, const std::string* oldRecord,
+                                 const std::string& newRecord) {
+  const std::uint32_t epoch = RowsEpoch();
+  auto same = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& change) {
+    return change.Epoch == epoch && change.Id == id && change.Kind != ukDelete;
+  });
+  if (kind != ukInsert && same != pending_.end()) {
+    if (kind == ukModify) {
+      // Changed again: the old values stay those the server holds.
+      same->NewRecord = newRecord;
+    } else if (same->Kind == ukInsert) {
+      // Inserted and deleted before the server knew of it.
+      pending_.erase(same);
+    } else {
+      same->Kind = ukDelete;
+      same->NewRecord.clear();
+    }
+    return;
+  }
+  pending_.push_back({kind, id, epoch, -1, oldRecord ? *oldRecord : std::string(), newRecord});
+}
+
+void TZAbstractDataset::Apply(const Pending& change) {
+  if (!updateObject_) DatabaseError("There is no update object to apply the changes with", this);
+  const std::string sql = updateObject_->SQLOf(change.Kind);
+  if (sql.empty()) {
+    static const char* const kinds[] = {"ModifySQL", "InsertSQL", "DeleteSQL"};
+    DatabaseError(std::string("The update object has no ") + kinds[change.Kind], this);
+  }
+  TParams params;
+  for (const TSqlParameterMark& mark : FindSqlParameters(sql, false, true)) {
+    if (params.FindParam(mark.name)) continue;
+    TParam* param = params.CreateParam(ftUnknown, mark.name, ptInput);
+    std::string fieldName = mark.name;
+    bool oldValue = change.Kind == ukDelete;
+    if (mark.name.size() > 4 && AnsiStartsText("OLD_", mark.name) && FindField(mark.name.substr(4))) {
+      fieldName = mark.name.substr(4);
+      oldValue = true;
+    }
+    TField* field = FindField(fieldName);
+    if (field && field->IsStored()) {
+      const std::string& record = oldValue ? change.OldRecord : change.NewRecord;
+      param->AssignFieldValue(field, record.empty() ? Variant::Null() : RecordValue(record, field));
+    } else if (TParam* own = updateObject_->Params()->FindParam(mark.name)) {
+      param->Assign(own);
+    } else if (TParam* query = Params()->FindParam(mark.name)) {
+      param->Assign(query);
+    } else {
+      DatabaseErrorFmt(dbmsg::ParameterNotFound, mark.name, this);
+    }
+  }
+  CheckConnection().Execute(sql, &params, QueryTimeout());
+}
+
+void TZAbstractDataset::ApplyUpdates() {
+  CheckBrowseMode();
+  if (pending_.empty()) return;
+  if (!updateObject_) DatabaseError("There is no update object to apply the changes with", this);
+  TZConnection& connection = CheckConnection();
+  const bool own = !connection.InTransaction();
+  if (own) connection.StartTransaction();
+  std::size_t applied = 0;
+  try {
+    for (; applied < pending_.size(); ++applied) Apply(pending_[applied]);
+    if (own) connection.Commit();
+  } catch (...) {
+    if (own) {
+      try {
+        connection.Rollback();
+      } catch (...) {
+      }
+    } else if (connection.InTransaction()) {
+      // The caller's transaction holds what was applied before the failure.
+      pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(applied));
+    }
+    throw;
+  }
+  pending_.clear();
+}
+
+void TZAbstractDataset::CancelUpdates() {
+  if (State() == dsEdit || State() == dsInsert) Cancel();
+  if (pending_.empty()) return;
+  TRecordStore& records = Records();
+  for (auto change = pending_.rbegin(); change != pending_.rend(); ++change) {
+    if (change->Epoch != RowsEpoch()) continue;  // its rows were read again since
+    switch (change->Kind) {
+      case ukModify:
+        if (records.Contains(change->Id)) records.Replace(change->Id, change->OldRecord);
+        break;
+      case ukInsert:
+        if (records.Contains(change->Id)) records.Delete(records.IndexOf(change->Id));
+        break;
+      case ukDelete: {
+        const int position = change->Position < 0 ? records.Count()
+                                                  : std::min(change->Position, records.Count());
+        records.Insert(position, change->OldRecord);
+        break;
+      }
+    }
+  }
+  pending_.clear();
+  RangeChanged();
+  if (Active()) First();
+}
+
+// ---- The components -------------------------------------------------------------------------
+
+TZQuery::TZQuery(TComponent* owner) : TZAbstractDataset(owner) {}
+
+TZReadOnlyQuery::TZReadOnlyQuery(TComponent* owner) : TZAbstractRODataset(owner) {
+  TZAbstractRODataset::SetReadOnly(true);
+}
+
+}  // namespace qel

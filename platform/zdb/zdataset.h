@@ -1,0 +1,247 @@
+// Query data sets: TZAbstractRODataset reads the rows of an SQL statement
+// from its connection, TZAbstractDataset adds writing them back through an
+// update object (TZUpdateSQL) at once or as cached updates; TZQuery and
+// TZReadOnlyQuery are the components form text and scripts create.
+//
+// Rows. Open runs the statement and reads rows only as the cursor needs them
+// (moving past the last row read, Last, RecordCount, Locate), so a grid on a
+// million-row result shows its first rows at once. The rows read are kept in
+// memory as compact records. A sorted data set (IndexFieldNames) reads them
+// all at open. While a query still has rows to read it holds its
+// connection's link; when another statement needs the link, the query first
+// takes the rest of its rows into memory (a failure while doing so is raised
+// where those rows would have been read).
+//
+// Parameters. SQL with ParamCheck on (the default) makes a parameter of each
+// ":NAME" mark, keeping the values of parameters that keep their name; the
+// values travel apart from the text (see the drivers). With ParamCheck off
+// the text goes to the server as it is, marks and all.
+//
+// Master and detail. DataSource and MasterSource are the same link. When the
+// master moves, parameters named like master fields take their values; with
+// MasterFields (";" list) the master's fields are matched to the detail's
+// LinkedFields (or, without them, to the same names): a detail parameter of
+// that name takes the value, otherwise the detail shows only its rows whose
+// field holds it. The detail reads its rows again when a parameter changed.
+//
+// Writing. With an UpdateObject, Post and Delete run its statement for the
+// change (":OLD_<field>" takes the old value); a failure raises and leaves
+// the record in edit or insert state. With CachedUpdates the changes are
+// kept as pending until ApplyUpdates runs them; CancelUpdates undoes them in
+// memory; closing forgets them, re-reading for a master keeps them. Without
+// an update object a query's changes stay in its memory, and ApplyUpdates
+// of pending changes fails instead of dropping them.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/db/memdataset.h"
+#include "platform/zdb/zdbtypes.h"
+
+namespace qel {
+
+class TDataSource;
+class TMasterDataLink;
+class TStrings;
+class TZConnection;
+class TZUpdateSQL;
+
+namespace zdb {
+class TZRowReader;
+struct TZBinding;
+}  // namespace zdb
+
+class TZAbstractRODataset : public TCustomMemDataSet {
+  QEL_CLASS(TZAbstractRODataset, TCustomMemDataSet)
+
+public:
+  explicit TZAbstractRODataset(TComponent* owner);
+  ~TZAbstractRODataset() override;
+  void BeforeDestruction() override;
+
+  // ---- Published
+  TZConnection* Connection() const noexcept { return connection_; }
+  void SetConnection(TZConnection* connection);
+  TStrings* SQL() const noexcept;
+  void SetSQL(TStrings* value);
+  TParams* Params() const noexcept { return params_.get(); }
+  void SetParams(TParams* value);
+  bool ParamCheck() const noexcept { return paramCheck_; }
+  void SetParamCheck(bool value) noexcept { paramCheck_ = value; }
+  TDataSource* MasterSource() const noexcept;
+  void SetMasterSource(TDataSource* source);
+  const std::string& MasterFields() const noexcept { return masterFields_; }
+  void SetMasterFields(const std::string& value);
+  const std::string& LinkedFields() const noexcept { return linkedFields_; }
+  void SetLinkedFields(const std::string& value);
+  // Sort order in memory: field names parted by ";" (or ","), each with an
+  // optional " ASC" or " DESC".
+  const std::string& IndexFieldNames() const noexcept { return indexFieldNames_; }
+  void SetIndexFieldNames(const std::string& value);
+  // Seconds the statements may run; 0 takes the connection's.
+  int QueryTimeout() const noexcept { return queryTimeout_; }
+  void SetQueryTimeout(int seconds) noexcept { queryTimeout_ = seconds < 0 ? 0 : seconds; }
+  bool ReadOnly() const noexcept { return readOnly_; }
+  virtual void SetReadOnly(bool value);
+
+  // ---- Statements
+  TParam* ParamByName(const std::string& name) const;
+  // Checks the connection; the statement itself is sent at Open or ExecSQL.
+  void Prepare();
+  void Unprepare() noexcept { prepared_ = false; }
+  bool Prepared() const noexcept { return prepared_; }
+  // Runs the statement without opening the data set (rows it gives are
+  // passed over).
+  void ExecSQL();
+  // Rows the last ExecSQL changed; -1 when the server does not say.
+  int RowsAffected() const noexcept { return rowsAffected_; }
+
+  // ---- TDataSet
+  TParams* GetParams() const override { return params_.get(); }
+  void MasterChanged() override;
+  void MasterDisabled() override;
+  void Notification(TComponent* component, TOperation operation) override;
+
+protected:
+  void InternalOpen() override;
+  void InternalClose() override;
+  void InternalInitFieldDefs() override;
+  void InternalRefresh() override;
+  int FetchRows(int count) override;
+  bool GetCanModify() const override { return !readOnly_; }
+  TDataSource* GetDataSource() const override { return MasterSource(); }
+  bool RecordInRange(TRecordBuffer& buffer) override;
+  bool HasRange() const override { return !rangeFields_.empty(); }
+
+  // The SQL text as it is sent.
+  std::string StatementText() const;
+  // The parameters the statement is sent with (nil with ParamCheck off).
+  const TParams* StatementParams() const { return paramCheck_ ? params_.get() : nullptr; }
+  // The connection, connected; raises without one.
+  TZConnection& CheckConnection() const;
+  // A field's value in a record laid out by this data set (null for null).
+  Variant RecordValue(std::string_view record, const TField* field) const;
+  // Reads the rows again with the statement as it is now, keeping what a
+  // descendant keeps across re-reads (its pending updates).
+  void ReRead();
+  // Called when a re-read closes the data set: whether the pending changes
+  // of a descendant are kept.
+  bool KeepingPending() const noexcept { return keepPending_; }
+  // Counts the readings of the rows: a record's identity holds within one.
+  std::uint32_t RowsEpoch() const noexcept { return rowsEpoch_; }
+
+private:
+  class FetchOwner;
+  friend class FetchOwner;
+  class SQLStrings;
+  friend class SQLStrings;
+
+  void SQLChanged();
+  void BindColumns();
+  void FetchRemaining() noexcept;
+  void SortRecords();
+  // The master's values into the parameters named in MasterFields; true
+  // when a parameter differs from what the rows were read with.
+  bool ApplyMasterParams();
+  // The detail's rows shown for the master's values of MasterFields that
+  // have no parameter.
+  void BuildRange();
+  std::vector<Variant> CurrentParamValues() const;
+
+  TZConnection* connection_ = nullptr;
+  std::unique_ptr<TStrings> sql_;
+  std::unique_ptr<TParams> params_;
+  bool paramCheck_ = true;
+  bool readOnly_ = false;
+  bool prepared_ = false;
+  bool keepPending_ = false;
+  int rowsAffected_ = -1;
+  int queryTimeout_ = 0;
+  std::uint32_t rowsEpoch_ = 0;
+  std::string indexFieldNames_;
+  std::string masterFields_;
+  std::string linkedFields_;
+  std::unique_ptr<TMasterDataLink> masterLink_;
+  std::vector<TField*> rangeFields_;
+  std::vector<Variant> rangeValues_;
+  std::vector<Variant> readWith_;  // the parameter values the rows were read with
+  std::unique_ptr<FetchOwner> fetchOwner_;
+  std::unique_ptr<zdb::TZRowReader> reader_;
+  std::vector<zdb::TZBinding> bindings_;
+  std::string rowBuffer_;
+  std::unique_ptr<Exception> deferredError_;  // met while the rows were taken for another statement
+};
+
+class TZAbstractDataset : public TZAbstractRODataset {
+  QEL_CLASS(TZAbstractDataset, TZAbstractRODataset)
+
+public:
+  explicit TZAbstractDataset(TComponent* owner);
+  ~TZAbstractDataset() override;
+
+  TZUpdateSQL* UpdateObject() const noexcept { return updateObject_; }
+  void SetUpdateObject(TZUpdateSQL* value);
+  bool CachedUpdates() const noexcept { return cachedUpdates_; }
+  // Switching cached updates off applies what is pending first.
+  void SetCachedUpdates(bool value);
+
+  bool UpdatesPending() const noexcept { return !pending_.empty(); }
+  // Posts a pending edit, then runs the pending changes' statements in
+  // order. Outside a transaction they run in one of their own: on failure
+  // none stays done and all stay pending. Inside the caller's transaction
+  // the changes applied before a failure stay applied there (and leave the
+  // pending list); the failed one and the rest stay pending.
+  void ApplyUpdates();
+  // Forgets what ApplyUpdates has applied (it already does; kept for
+  // callers that call both).
+  void CommitUpdates() {}
+  // Undoes the pending changes in memory.
+  void CancelUpdates();
+
+  void Notification(TComponent* component, TOperation operation) override;
+
+protected:
+  void InternalPost() override;
+  void InternalDelete() override;
+  void InternalClose() override;
+  bool GetCanModify() const override;
+
+private:
+  struct Pending {
+    TUpdateKind Kind;
+    std::uint32_t Id;        // the record in the store (while Epoch is current)
+    std::uint32_t Epoch;     // the reading of the rows it was made on
+    int Position;            // where a deleted record stood
+    std::string OldRecord;   // before the change (modify, delete)
+    std::string NewRecord;   // after it (insert, modify)
+  };
+  void Remember(TUpdateKind kind, std::uint32_t id, const std::string* oldRecord,
+                const std::string& newRecord);
+  // Runs the update object's statement of one change.
+  void Apply(const Pending& change);
+
+  TZUpdateSQL* updateObject_ = nullptr;
+  bool cachedUpdates_ = false;
+  std::vector<Pending> pending_;
+};
+
+class TZQuery : public TZAbstractDataset {
+  QEL_CLASS(TZQuery, TZAbstractDataset)
+
+public:
+  explicit TZQuery(TComponent* owner);
+};
+
+class TZReadOnlyQuery : public TZAbstractRODataset {
+  QEL_CLASS(TZReadOnlyQuery, TZAbstractRODataset)
+
+public:
+  explicit TZReadOnlyQuery(TComponent* owner);
+  // Always read only.
+  void SetReadOnly(bool) override {}
+};
+
+}  // namespace qel

@@ -1,0 +1,42 @@
+// The vocabulary of the database access layer: isolation levels, the code
+// page the controls expect, and the error every driver raises.
+#pragma once
+
+#include <string>
+
+#include "platform/classes/rtti.h"
+#include "platform/db/db.h"
+
+namespace qel {
+
+// Stored form text and scripts see these ordinals.
+QEL_ENUM(TZTransactIsolationLevel, tiNone, tiReadUncommitted, tiReadCommitted, tiRepeatableRead,
+         tiSerializable)
+
+// What texts the controls are given: UTF-16 makes text columns wide fields;
+// the other two give windows-1251 texts in plain string fields (the program's
+// own encoding, whatever the name says).
+QEL_ENUM(TZControlsCodePage, cCP_UTF16, cCP_UTF8, cGET_ACP)
+
+// A failure reported by a server or its client library. The message is the
+// server's text in windows-1251; ErrorCode is the server's number (SQL
+// Server) or 0, StatusCode the SQLSTATE (PostgreSQL) or empty.
+class EZDatabaseError : public EDatabaseError {
+public:
+  explicit EZDatabaseError(std::string message = std::string(), int errorCode = 0,
+                           std::string statusCode = std::string())
+      : EDatabaseError(std::move(message)), ErrorCode(errorCode), StatusCode(std::move(statusCode)) {}
+  const char* ClassName() const noexcept override { return "EZDatabaseError"; }
+  std::unique_ptr<Exception> Clone() const override { return std::make_unique<EZDatabaseError>(*this); }
+  [[noreturn]] void Raise() const override { throw *this; }
+
+  int ErrorCode;
+  std::string StatusCode;
+
+protected:
+  bool IsNamed(const char* className) const noexcept override {
+    return detail::SameClassName(className, "EZDatabaseError") || EDatabaseError::IsNamed(className);
+  }
+};
+
+}  // namespace qel

@@ -1,0 +1,159 @@
+// What the connection and the data sets ask of a driver: one implementation
+// per protocol (zpostgres.cpp over libpq, zmssql.cpp over DB-Library), chosen
+// by CreateDriver. Nothing here names a client library.
+//
+// One statement at a time. A driver's link runs one statement at a time, and
+// a query that streams its rows keeps the link busy until its last row is
+// read. When anything else needs the link meanwhile (another statement, a
+// commit), the driver first asks the streaming reader's owner to take the
+// rest of its rows into memory (IZFetchOwner::FetchRemaining), and only then
+// runs the new statement. A reader without an owner has its rest thrown away.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/db/db.h"
+#include "platform/db/records.h"
+#include "platform/zdb/zdbtypes.h"
+
+namespace qel {
+
+class TParams;
+
+namespace zdb {
+
+// What a link is opened with.
+struct TZConnectSettings {
+  std::string HostName;
+  int Port = 0;  // 0: the protocol's default
+  std::string Database;
+  std::string User;
+  std::string Password;
+  std::string Catalog;
+  std::string ApplicationName = "QEL";
+  TZTransactIsolationLevel Isolation = tiNone;
+  TZControlsCodePage CodePage = cCP_UTF8;
+  int LoginTimeout = 15;  // seconds
+};
+
+// One column of a result as the server describes it.
+struct TZColumnInfo {
+  std::string Name;  // as the server gives it (PostgreSQL: lower case)
+  TFieldType Type = ftUnknown;
+  int Size = 0;       // characters of a text, bytes of a fixed binary
+  int Precision = 0;  // digits of a decimal
+  int Scale = 0;      // decimals of a decimal
+  int Native = 0;     // the server's type code
+};
+
+// How a column's value lands in a record slot: the slot's kind and, for the
+// kinds that share a slot kind, what the field makes of it.
+enum class TZTarget : std::uint8_t {
+  Boolean, Int16, Word, Int32, Int64,
+  Float,     // double
+  Currency,  // ten-thousandths
+  Date,      // a TDateTime in a double slot
+  Text,      // windows-1251 bytes
+  WideText,  // UTF-16 bytes
+  Decimal,   // a decimal text with a point
+  Binary,    // bytes as they are
+};
+
+struct TZBinding {
+  int Column = 0;
+  int Slot = 0;
+  TZTarget Target = TZTarget::Text;
+};
+
+// Told when the link is wanted while its reader still has rows: takes them
+// all (ReadRow to the end). Must not raise: a failure is kept and reported
+// where the rows are read.
+class IZFetchOwner {
+public:
+  virtual void FetchRemaining() noexcept = 0;
+
+protected:
+  ~IZFetchOwner() = default;
+};
+
+// The rows of a statement, read one at a time as they arrive.
+class TZRowReader {
+public:
+  virtual ~TZRowReader() = default;
+  TZRowReader() = default;
+  TZRowReader(const TZRowReader&) = delete;
+  TZRowReader& operator=(const TZRowReader&) = delete;
+
+  virtual const std::vector<TZColumnInfo>& Columns() const = 0;
+  // The next row into `record` (initialised here by the layout); false once
+  // the rows end. A server failure raises EZDatabaseError and ends the rows.
+  virtual bool ReadRow(std::string& record, const TRecordLayout& layout,
+                       std::span<const TZBinding> bindings) = 0;
+  // Whether rows may still come.
+  virtual bool Pending() const = 0;
+
+  IZFetchOwner* Owner() const noexcept { return owner_; }
+  void SetOwner(IZFetchOwner* owner) noexcept { owner_ = owner; }
+
+private:
+  IZFetchOwner* owner_ = nullptr;
+};
+
+// One link to a server. Statements are texts with ":NAME" parameter marks
+// taken from `params`; with no params the text goes as it is.
+class TZDriverConnection {
+public:
+  virtual ~TZDriverConnection() = default;
+  TZDriverConnection() = default;
+  TZDriverConnection(const TZDriverConnection&) = delete;
+  TZDriverConnection& operator=(const TZDriverConnection&) = delete;
+
+  // Raises EZDatabaseError with the server's or the library's text.
+  virtual void Open(const TZConnectSettings& settings) = 0;
+  virtual void Close() noexcept = 0;
+  // Whether the link still holds (false after the server dropped it).
+  virtual bool Alive() const = 0;
+
+  virtual void StartTransaction(TZTransactIsolationLevel isolation) = 0;
+  virtual void Commit() = 0;
+  virtual void Rollback() = 0;
+  virtual bool InTransaction() const = 0;
+
+  // The rows of the statement (of its last part when it has several);
+  // raises when it gives none. timeout: seconds, 0 for none.
+  virtual std::unique_ptr<TZRowReader> OpenQuery(const std::string& sql, const TParams* params,
+                                                 int timeout) = 0;
+  // Runs the statement and answers the rows it changed (-1 when unknown).
+  virtual std::int64_t Execute(const std::string& sql, const TParams* params, int timeout) = 0;
+  // The columns the statement would give, without reading its rows.
+  virtual std::vector<TZColumnInfo> Describe(const std::string& sql, const TParams* params) = 0;
+  // Asks the server to stop the running statement; may be called from
+  // another thread while the link is open.
+  virtual void Cancel() noexcept = 0;
+};
+
+// The driver of a protocol ("postgresql", "postgresql-8", anything with
+// "mssql"); raises EZDatabaseError for another.
+std::shared_ptr<TZDriverConnection> CreateDriver(const std::string& protocol);
+
+// ---- Helpers the drivers share
+
+// The bytes of a blob value (a text, or a Variant array of bytes).
+std::string BytesOfValue(const Variant& value);
+// Whether the parameter type carries bytes rather than text.
+bool IsBinaryParamType(TFieldType type) noexcept;
+// A text from a driver or the server that may be UTF-8 (library messages in
+// the process locale) made windows-1251; other texts are kept as they are.
+std::string MessageToCp1251(std::string text);
+// The shortest text of a double that reads back to it, with a point.
+std::string InvariantFloat(double value);
+// A Currency as an exact decimal text ("-12.5", "3").
+std::string InvariantCurrency(Currency value);
+
+}  // namespace zdb
+}  // namespace qel

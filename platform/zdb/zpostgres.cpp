@@ -1,0 +1,1025 @@
+#include "platform/zdb/zpostgres.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include "platform/db/params.h"
+#include "platform/db/sqlparams.h"
+#include "platform/rtl/codepages.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/strutils.h"
+#include "platform/rtl/variant.h"
+
+namespace qel::zdb {
+
+// ---- Splitting a text into statements ----------------------------------------------------
+
+namespace {
+
+bool IsIdentChar(unsigned char c) noexcept {
+  return std::isalnum(c) || c == '_' || c >= 0x80;
+}
+
+// The end of a dollar-quote tag that starts at `i` ("$tag$" or "$$"), or npos.
+std::size_t DollarTagEnd(const std::string& sql, std::size_t i) {
+  std::size_t j = i + 1;
+  if (j < sql.size() && (std::isdigit(static_cast<unsigned char>(sql[j])))) return std::string::npos;
+  while (j < sql.size() && IsIdentChar(static_cast<unsigned char>(sql[j]))) ++j;
+  return j < sql.size() && sql[j] == '$' ? j + 1 : std::string::npos;
+}
+
+}  // namespace
+
+std::vector<TPgStatementText> SplitPgStatements(const std::string& sql) {
+  std::vector<TPgStatementText> statements;
+  TPgStatementText current;
+  bool hasContent = false;
+  auto finish = [&] {
+    if (hasContent) {
+      const std::string& text = current.Text;
+      std::size_t lead = 0, end = text.size();
+      while (lead < end && static_cast<unsigned char>(text[lead]) <= ' ') ++lead;
+      while (end > lead && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
+      for (auto& [begin, stop] : current.Quoted) {
+        begin -= lead;
+        stop -= lead;
+      }
+      current.Text = text.substr(lead, end - lead);
+      statements.push_back(std::move(current));
+    }
+    current = TPgStatementText();
+    hasContent = false;
+  };
+  const std::size_t n = sql.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const char c = sql[i];
+    std::size_t next = i + 1;
+    bool content = true;
+    if (c == ';') {
+      finish();
+      ++i;
+      continue;
+    }
+    if (c == '\'' || c == '"') {
+      // E'...' strings take backslash escapes; every other quote doubles.
+      const bool backslashes = c == '\'' && i > 0 && (sql[i - 1] == 'E' || sql[i - 1] == 'e') &&
+                               (i < 2 || !IsIdentChar(static_cast<unsigned char>(sql[i - 2])));
+      next = i + 1;
+      while (next < n) {
+        if (backslashes && sql[next] == '\\') {
+          next += 2;
+          continue;
+        }
+        if (sql[next] == c) {
+          if (next + 1 < n && sql[next + 1] == c) {
+            next += 2;
+            continue;
+          }
+          ++next;
+          break;
+        }
+        ++next;
+      }
+      next = std::min(next, n);
+    } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+      next = sql.find('\n', i);
+      next = next == std::string::npos ? n : next;
+      content = false;
+    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+      int depth = 1;
+      next = i + 2;
+      while (next < n && depth > 0) {
+        if (sql.compare(next, 2, "/*") == 0) {
+          ++depth;
+          next += 2;
+        } else if (sql.compare(next, 2, "*/") == 0) {
+          --depth;
+          next += 2;
+        } else {
+          ++next;
+        }
+      }
+      content = false;
+    } else if (c == '$' && (i == 0 || !IsIdentChar(static_cast<unsigned char>(sql[i - 1])))) {
+      const std::size_t tagEnd = DollarTagEnd(sql, i);
+      if (tagEnd != std::string::npos) {
+        const std::string tag = sql.substr(i, tagEnd - i);
+        const std::size_t close = sql.find(tag, tagEnd);
+        next = close == std::string::npos ? n : close + tag.size();
+        current.Quoted.emplace_back(current.Text.size(), current.Text.size() + (next - i));
+      }
+    } else if (std::isspace(static_cast<unsigned char>(c))) {
+      content = false;
+    }
+    hasContent |= content;
+    current.Text.append(sql, i, next - i);
+    i = next;
+  }
+  finish();
+  return statements;
+}
+
+namespace {
+
+// ---- Types ----------------------------------------------------------------------------------
+
+enum : Oid {
+  kBool = 16, kBytea = 17, kChar = 18, kName = 19, kInt8 = 20, kInt2 = 21, kInt4 = 23,
+  kText = 25, kOid = 26, kFloat4 = 700, kFloat8 = 701, kBpchar = 1042, kVarchar = 1043,
+  kDate = 1082, kTime = 1083, kTimestamp = 1114, kTimestampTz = 1184, kTimeTz = 1266,
+  kNumeric = 1700, kUuid = 2950,
+};
+
+// A wider text is a memo: the data-set model's text fields end there.
+constexpr int kMaxStringSize = 8192;
+
+TZColumnInfo DescribeColumn(const PGresult* result, int column, TZControlsCodePage codePage) {
+  TZColumnInfo info;
+  info.Name = PQfname(result, column);
+  const Oid type = PQftype(result, column);
+  const int modifier = PQfmod(result, column);
+  info.Native = static_cast<int>(type);
+  auto text = [&](int size) {
+    if (size > 0 && size <= kMaxStringSize) {
+      info.Type = ftString;
+      info.Size = size;
+    } else {
+      info.Type = ftMemo;
+    }
+  };
+  switch (type) {
+    case kBool: info.Type = ftBoolean; break;
+    case kBytea: info.Type = ftBlob; break;
+    case kInt2: info.Type = ftSmallint; break;
+    case kInt4: info.Type = ftInteger; break;
+    case kInt8: case kOid: info.Type = ftLargeint; break;
+    case kFloat4: case kFloat8: info.Type = ftFloat; break;
+    case kDate: info.Type = ftDate; break;
+    case kTime: case kTimeTz: info.Type = ftTime; break;
+    case kTimestamp: case kTimestampTz: info.Type = ftDateTime; break;
+    case kChar: text(1); break;
+    case kName: text(63); break;
+    case kUuid: text(36); break;
+    case kVarchar: case kBpchar: text(modifier >= 4 ? modifier - 4 : 0); break;
+    case kNumeric:
+      if (modifier >= 4) {
+        info.Precision = ((modifier - 4) >> 16) & 0xFFFF;
+        info.Scale = (modifier - 4) & 0xFFFF;
+      }
+      // Money-like decimals fit Currency exactly; any other keeps its digits
+      // as a decimal text.
+      if (modifier >= 4 && info.Scale <= 4 && info.Precision <= 18) {
+        info.Type = ftBCD;
+        info.Size = info.Scale;
+      } else {
+        info.Type = ftFMTBcd;
+        info.Size = modifier >= 4 ? info.Scale : 8;
+        if (info.Precision == 0) info.Precision = 32;
+      }
+      break;
+    case kText:
+    default:
+      info.Type = ftMemo;
+      break;
+  }
+  if (codePage == cCP_UTF16) {
+    if (info.Type == ftString) info.Type = ftWideString;
+    if (info.Type == ftMemo) info.Type = ftWideMemo;
+  }
+  return info;
+}
+
+// ---- Values in text form -------------------------------------------------------------------
+
+[[noreturn]] void ValueError(const TZColumnInfo& column, std::string_view text, const char* what) {
+  throw EZDatabaseError("Column \"" + column.Name + "\": \"" + std::string(text) + "\" is not " + what);
+}
+
+bool ParseInt64(std::string_view text, std::int64_t& value) {
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  return result.ec == std::errc() && result.ptr == text.data() + text.size();
+}
+
+bool ParseDouble(std::string_view text, double& value) {
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec == std::errc() && result.ptr == text.data() + text.size()) return true;
+  // The server writes infinities in full.
+  if (text == "Infinity") value = HUGE_VAL;
+  else if (text == "-Infinity") value = -HUGE_VAL;
+  else return false;
+  return true;
+}
+
+bool ParseBoolean(std::string_view text, bool& value) {
+  if (text == "t" || text == "true" || text == "1") value = true;
+  else if (text == "f" || text == "false" || text == "0") value = false;
+  else return false;
+  return true;
+}
+
+// Integers; a boolean or a decimal column read into an integer field gives
+// its number (decimals rounded half away from zero).
+std::int64_t IntegerOf(std::string_view text, const TZColumnInfo& column) {
+  std::int64_t value;
+  if (ParseInt64(text, value)) return value;
+  bool flag;
+  if (ParseBoolean(text, flag)) return flag ? 1 : 0;
+  double number;
+  if (ParseDouble(text, number) && std::isfinite(number) && std::fabs(number) < 9.2e18)
+    return std::llround(number);
+  ValueError(column, text, "an integer");
+}
+
+Currency CurrencyOf(std::string_view text, const TZColumnInfo& column) {
+  // The usual case, digits with at most four decimals, exactly and quickly.
+  std::size_t i = 0;
+  const bool negative = !text.empty() && text[0] == '-';
+  if (negative) ++i;
+  std::int64_t raw = 0;
+  int decimals = -1;
+  bool simple = i < text.size();
+  for (; i < text.size() && simple; ++i) {
+    const char c = text[i];
+    if (c == '.' && decimals < 0) {
+      decimals = 0;
+    } else if (c >= '0' && c <= '9' && decimals < 4 && raw < 90000000000000000) {
+      raw = raw * 10 + (c - '0');
+      if (decimals >= 0) ++decimals;
+    } else {
+      simple = false;
+    }
+  }
+  if (simple) {
+    for (int d = std::max(decimals, 0); d < 4; ++d) raw *= 10;
+    return Currency::FromRaw(negative ? -raw : raw);
+  }
+  Currency value;
+  if (Currency::TryParse(std::string(text), value)) return value;
+  ValueError(column, text, "a number");
+}
+
+// Reads `digits` (or, with 0, as many as there are) decimal digits.
+bool ReadNumber(std::string_view text, std::size_t& i, int digits, int& value) {
+  const std::size_t start = i;
+  value = 0;
+  while (i < text.size() && text[i] >= '0' && text[i] <= '9' &&
+         (digits == 0 || static_cast<int>(i - start) < digits)) {
+    value = value * 10 + (text[i] - '0');
+    ++i;
+  }
+  return i > start && (digits == 0 || static_cast<int>(i - start) == digits);
+}
+
+// The time of day of "HH:MM:SS[.ffffff]" as a fraction of a day; a zone
+// ("+03", "-05:30") after it is passed over: times are wall-clock times.
+bool ParseTimeOfDay(std::string_view text, std::size_t& i, double& fraction) {
+  int hour, minute, second = 0;
+  if (!ReadNumber(text, i, 2, hour) || i >= text.size() || text[i++] != ':' ||
+      !ReadNumber(text, i, 2, minute))
+    return false;
+  if (i < text.size() && text[i] == ':') {
+    ++i;
+    if (!ReadNumber(text, i, 2, second)) return false;
+  }
+  double micro = 0;
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    double scale = 0.1;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+      micro += (text[i] - '0') * scale;
+      scale /= 10;
+      ++i;
+    }
+  }
+  if (hour > 24 || minute > 59 || second > 60) return false;
+  fraction = (hour * 3600.0 + minute * 60.0 + second + micro) / 86400.0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) i = text.size();
+  return true;
+}
+
+// "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS[.ffffff][zone]" or a time alone.
+TDateTime DateTimeOf(std::string_view text, const TZColumnInfo& column) {
+  std::size_t i = 0;
+  double time = 0;
+  if (column.Native == kTime || column.Native == kTimeTz) {
+    if (ParseTimeOfDay(text, i, time) && i == text.size()) return time;
+    ValueError(column, text, "a time");
+  }
+  int year, month, day;
+  TDateTime date;
+  if (!ReadNumber(text, i, 0, year) || i >= text.size() || text[i++] != '-' ||
+      !ReadNumber(text, i, 2, month) || i >= text.size() || text[i++] != '-' ||
+      !ReadNumber(text, i, 2, day) || year > 9999 ||
+      !TryEncodeDate(static_cast<Word>(year), static_cast<Word>(month), static_cast<Word>(day), date))
+    ValueError(column, text, "a date between the years 1 and 9999");
+  if (i < text.size() && (text[i] == ' ' || text[i] == 'T')) {
+    ++i;
+    if (!ParseTimeOfDay(text, i, time)) ValueError(column, text, "a date and time");
+  }
+  if (i != text.size()) ValueError(column, text, "a date between the years 1 and 9999");
+  return date >= 0 ? date + time : date - time;
+}
+
+int HexDigit(char c) noexcept {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// bytea in its hex text form ("\x0a1b...").
+std::string BytesOf(std::string_view text, const TZColumnInfo& column) {
+  if (text.size() < 2 || text[0] != '\\' || text[1] != 'x' || text.size() % 2 != 0)
+    ValueError(column, text.substr(0, 16), "bytea in hex form");
+  std::string bytes((text.size() - 2) / 2, '\0');
+  for (std::size_t k = 0; k < bytes.size(); ++k) {
+    const int high = HexDigit(text[2 + 2 * k]);
+    const int low = HexDigit(text[3 + 2 * k]);
+    if (high < 0 || low < 0) ValueError(column, text.substr(0, 16), "bytea in hex form");
+    bytes[k] = static_cast<char>(high * 16 + low);
+  }
+  return bytes;
+}
+
+void WriteValue(std::string_view text, const TZColumnInfo& column, const TZBinding& binding,
+                std::string& record, const TRecordLayout& layout) {
+  const int slot = binding.Slot;
+  switch (binding.Target) {
+    case TZTarget::Boolean: {
+      bool value;
+      if (!ParseBoolean(text, value)) value = IntegerOf(text, column) != 0;
+      layout.Write<bool>(record, slot, value);
+      break;
+    }
+    case TZTarget::Int16: {
+      const std::int64_t value = IntegerOf(text, column);
+      if (value < INT16_MIN || value > INT16_MAX) ValueError(column, text, "a small integer");
+      layout.Write<std::int16_t>(record, slot, static_cast<std::int16_t>(value));
+      break;
+    }
+    case TZTarget::Word: {
+      const std::int64_t value = IntegerOf(text, column);
+      if (value < 0 || value > UINT16_MAX) ValueError(column, text, "a word");
+      layout.Write<std::uint16_t>(record, slot, static_cast<std::uint16_t>(value));
+      break;
+    }
+    case TZTarget::Int32: {
+      const std::int64_t value = IntegerOf(text, column);
+      if (value < INT32_MIN || value > INT32_MAX) ValueError(column, text, "an integer");
+      layout.Write<std::int32_t>(record, slot, static_cast<std::int32_t>(value));
+      break;
+    }
+    case TZTarget::Int64:
+      layout.Write<std::int64_t>(record, slot, IntegerOf(text, column));
+      break;
+    case TZTarget::Float: {
+      double value;
+      if (!ParseDouble(text, value)) value = static_cast<double>(IntegerOf(text, column));
+      layout.Write<double>(record, slot, value);
+      break;
+    }
+    case TZTarget::Currency:
+      layout.Write<std::int64_t>(record, slot, CurrencyOf(text, column).Raw);
+      break;
+    case TZTarget::Date:
+      layout.Write<double>(record, slot, DateTimeOf(text, column));
+      break;
+    case TZTarget::Text:
+    case TZTarget::Decimal:
+      layout.WriteBytes(record, slot, text);
+      break;
+    case TZTarget::WideText: {
+      const std::u16string wide = Cp1251ToUtf16(std::string(text));
+      layout.WriteBytes(record, slot,
+                        std::string_view(reinterpret_cast<const char*>(wide.data()), wide.size() * 2));
+      break;
+    }
+    case TZTarget::Binary:
+      if (column.Native == kBytea) {
+        layout.WriteBytes(record, slot, BytesOf(text, column));
+      } else {
+        layout.WriteBytes(record, slot, text);
+      }
+      break;
+  }
+}
+
+void DecodeRow(const PGresult* result, int row, const std::vector<TZColumnInfo>& columns,
+               std::string& record, const TRecordLayout& layout,
+               std::span<const TZBinding> bindings) {
+  layout.InitRecord(record);
+  for (const TZBinding& binding : bindings) {
+    if (PQgetisnull(result, row, binding.Column)) continue;
+    const std::string_view text(PQgetvalue(result, row, binding.Column),
+                                static_cast<std::size_t>(PQgetlength(result, row, binding.Column)));
+    WriteValue(text, columns[static_cast<std::size_t>(binding.Column)], binding, record, layout);
+  }
+}
+
+// ---- Parameters -------------------------------------------------------------------------------
+
+std::string PgDate(TDateTime value) {
+  Word year, month, day;
+  DecodeDate(value, year, month, day);
+  if (year == 0) throw EZDatabaseError("A date before the year 1 cannot be sent to the server");
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%04u-%02u-%02u", year, month, day);
+  return buffer;
+}
+
+std::string PgTime(TDateTime value) {
+  Word hour, minute, second, msec;
+  DecodeTime(value, hour, minute, second, msec);
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%02u:%02u:%02u.%03u", hour, minute, second, msec);
+  return buffer;
+}
+
+std::string PgDateTime(TDateTime value) { return PgDate(value) + ' ' + PgTime(value); }
+
+std::string PgFloat(double value) {
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+  return InvariantFloat(value);
+}
+
+// The invariant text of a value of any type; null values never come here.
+std::string TextOfVariant(const Variant& value) {
+  switch (value.BaseType()) {
+    case varBoolean: return value.AsBoolean() ? "1" : "0";
+    case varSmallint: case varInteger: case varShortInt: case varByte: case varWord:
+    case varLongWord: case varInt64:
+      return std::to_string(value.AsInt64());
+    case varQWord: return std::to_string(value.AsQWord());
+    case varSingle: case varDouble: return PgFloat(value.AsDouble());
+    case varCurrency: return InvariantCurrency(value.AsCurrency());
+    case varDate: {
+      const TDateTime date = value.AsDate();
+      return date == std::trunc(date) ? PgDate(date) : PgDateTime(date);
+    }
+    default: return value.AsString();
+  }
+}
+
+// The parameters of one statement, in libpq's arrays.
+struct TPgParams {
+  std::vector<std::optional<std::string>> Texts;
+  std::vector<const char*> Values;
+  std::vector<int> Lengths;
+  std::vector<int> Formats;
+  std::vector<Oid> Types;
+
+  void Add(const TParam& param) {
+    Types.push_back(0);
+    Formats.push_back(0);
+    if (param.IsNull()) {
+      Texts.emplace_back();
+      return;
+    }
+    const Variant& value = param.Value();
+    const TFieldType type = param.DataType();
+    std::string text;
+    if (IsBinaryParamType(type)) {
+      text = BytesOfValue(value);
+      Types.back() = kBytea;
+      Formats.back() = 1;
+    } else if (type == ftDate) {
+      text = PgDate(value.AsDate());
+    } else if (type == ftTime) {
+      text = PgTime(value.AsDate());
+    } else if (type == ftDateTime || type == ftTimeStamp) {
+      text = PgDateTime(value.AsDate());
+    } else {
+      text = TextOfVariant(value);
+    }
+    if (Formats.back() == 0 && text.find('\0') != std::string::npos)
+      throw EZDatabaseError("Parameter \"" + param.Name() + "\": a text cannot hold a zero byte");
+    Texts.emplace_back(std::move(text));
+  }
+
+  // The pointers, once every text is in place.
+  void Seal() {
+    Values.clear();
+    Lengths.clear();
+    for (const auto& text : Texts) {
+      Values.push_back(text ? text->data() : nullptr);
+      Lengths.push_back(text ? static_cast<int>(text->size()) : 0);
+    }
+  }
+  int Count() const { return static_cast<int>(Texts.size()); }
+};
+
+// One statement ready for libpq: "$n" marks and their values.
+struct TPgStatement {
+  std::string Text;
+  TPgParams Params;
+};
+
+std::vector<TPgStatement> PrepareStatements(const std::string& sql, const TParams* params) {
+  std::vector<TPgStatement> prepared;
+  for (TPgStatementText& piece : SplitPgStatements(sql)) {
+    TPgStatement statement;
+    if (!params) {
+      statement.Text = std::move(piece.Text);
+      prepared.push_back(std::move(statement));
+      continue;
+    }
+    std::vector<TSqlParameterMark> marks;
+    for (TSqlParameterMark& mark : FindSqlParameters(piece.Text, false, true)) {
+      const bool quoted = std::any_of(piece.Quoted.begin(), piece.Quoted.end(), [&](const auto& span) {
+        return mark.position >= span.first && mark.position < span.second;
+      });
+      if (!quoted) marks.push_back(std::move(mark));
+    }
+    // Marks of the same name share one number.
+    std::vector<std::string> names;
+    std::vector<int> numbers;
+    for (const TSqlParameterMark& mark : marks) {
+      auto found = std::find_if(names.begin(), names.end(),
+                                [&](const std::string& name) { return AnsiSameText(name, mark.name); });
+      if (found == names.end()) {
+        names.push_back(mark.name);
+        numbers.push_back(static_cast<int>(names.size()));
+      } else {
+        numbers.push_back(static_cast<int>(found - names.begin()) + 1);
+      }
+    }
+    statement.Text = ReplaceSqlParameters(piece.Text, marks, psPostgreSQL, numbers);
+    for (const std::string& name : names) statement.Params.Add(*params->ParamByName(name));
+    statement.Params.Seal();
+    prepared.push_back(std::move(statement));
+  }
+  return prepared;
+}
+
+// ---- Results ------------------------------------------------------------------------------
+
+struct ResultDeleter {
+  void operator()(PGresult* result) const noexcept { PQclear(result); }
+};
+using ResultPtr = std::unique_ptr<PGresult, ResultDeleter>;
+
+class TPgConnection;
+
+// Rows of one statement in single-row mode, one result per row.
+class TPgStreamReader final : public TZRowReader {
+public:
+  TPgStreamReader(std::shared_ptr<TPgConnection> connection, ResultPtr first,
+                  std::vector<TZColumnInfo> columns);
+  ~TPgStreamReader() override;
+
+  const std::vector<TZColumnInfo>& Columns() const override { return columns_; }
+  bool ReadRow(std::string& record, const TRecordLayout& layout,
+               std::span<const TZBinding> bindings) override;
+  bool Pending() const override { return !done_; }
+  // Reads the rest without keeping it (the link is wanted and nobody takes
+  // the rows, or the reader goes).
+  void DiscardRest() noexcept;
+
+private:
+  void Finish();
+
+  std::shared_ptr<TPgConnection> connection_;
+  ResultPtr row_;
+  std::vector<TZColumnInfo> columns_;
+  bool done_ = false;
+};
+
+// The rows of a whole result already received.
+class TPgResultReader final : public TZRowReader {
+public:
+  TPgResultReader(ResultPtr result, std::vector<TZColumnInfo> columns)
+      : result_(std::move(result)), columns_(std::move(columns)) {}
+
+  const std::vector<TZColumnInfo>& Columns() const override { return columns_; }
+  bool ReadRow(std::string& record, const TRecordLayout& layout,
+               std::span<const TZBinding> bindings) override {
+    if (row_ >= PQntuples(result_.get())) return false;
+    DecodeRow(result_.get(), row_++, columns_, record, layout, bindings);
+    return true;
+  }
+  bool Pending() const override { return row_ < PQntuples(result_.get()); }
+
+private:
+  ResultPtr result_;
+  std::vector<TZColumnInfo> columns_;
+  int row_ = 0;
+};
+
+std::vector<TZColumnInfo> ColumnsOf(const PGresult* result, TZControlsCodePage codePage) {
+  std::vector<TZColumnInfo> columns;
+  const int count = PQnfields(result);
+  columns.reserve(static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) columns.push_back(DescribeColumn(result, i, codePage));
+  return columns;
+}
+
+const char* IsolationClause(TZTransactIsolationLevel level) {
+  switch (level) {
+    case tiReadUncommitted: return " ISOLATION LEVEL READ UNCOMMITTED";
+    case tiReadCommitted: return " ISOLATION LEVEL READ COMMITTED";
+    case tiRepeatableRead: return " ISOLATION LEVEL REPEATABLE READ";
+    case tiSerializable: return " ISOLATION LEVEL SERIALIZABLE";
+    case tiNone: break;
+  }
+  return "";
+}
+
+// Notices ("table does not exist, skipping") are not errors; nothing shows them.
+void IgnoreNotice(void*, const char*) {}
+
+// ---- The link -------------------------------------------------------------------------------
+
+class TPgConnection final : public TZDriverConnection,
+                            public std::enable_shared_from_this<TPgConnection> {
+public:
+  ~TPgConnection() override { Close(); }
+
+  void Open(const TZConnectSettings& settings) override;
+  void Close() noexcept override;
+  bool Alive() const override { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
+
+  void StartTransaction(TZTransactIsolationLevel isolation) override;
+  void Commit() override;
+  void Rollback() override;
+  bool InTransaction() const override { return inTransaction_; }
+
+  std::unique_ptr<TZRowReader> OpenQuery(const std::string& sql, const TParams* params,
+                                         int timeout) override;
+  std::int64_t Execute(const std::string& sql, const TParams* params, int timeout) override;
+  std::vector<TZColumnInfo> Describe(const std::string& sql, const TParams* params) override;
+  void Cancel() noexcept override;
+
+  // ---- For the readers
+  PGconn* Handle() const noexcept { return conn_; }
+  void StreamEnded(TPgStreamReader* reader) noexcept {
+    if (streaming_ == reader) streaming_ = nullptr;
+  }
+  // A statement failed: puts the link back in order (the savepoint, the
+  // statement's own transaction) and raises the server's text.
+  [[noreturn]] void Fail(const PGresult* result);
+  // The same after a failure while reading rows, when the results are
+  // already drained; returns the error to raise.
+  EZDatabaseError Recover(const PGresult* result) noexcept;
+
+private:
+  // Before a statement: the streaming query gives up the link, the time-out
+  // is set, and inside a transaction a fresh savepoint is taken.
+  void BeginStatement(int timeout, bool ownTransaction);
+  void FinishPending();
+  // Runs a text of commands without parameters (savepoints, SET, BEGIN).
+  void Command(const std::string& text);
+  ResultPtr Run(const TPgStatement& statement);
+  EZDatabaseError ErrorOf(const PGresult* result) const;
+  void EndOwnTransaction();
+
+  PGconn* conn_ = nullptr;
+  PGcancel* cancel_ = nullptr;
+  TZControlsCodePage codePage_ = cCP_UTF8;
+  TPgStreamReader* streaming_ = nullptr;
+  bool inTransaction_ = false;
+  bool ownTransaction_ = false;  // BEGIN sent for the statements of one text
+  bool savepoint_ = false;       // a savepoint stands for the current statement
+  int timeout_ = -1;             // statement_timeout of the session in ms; -1 unknown
+};
+
+EZDatabaseError TPgConnection::ErrorOf(const PGresult* result) const {
+  std::string message = result ? PQresultErrorMessage(result) : "";
+  if (message.empty() && conn_) message = PQerrorMessage(conn_);
+  if (message.empty()) message = "The server gave no answer";
+  const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+  return EZDatabaseError(MessageToCp1251(std::move(message)), 0, state ? state : "");
+}
+
+void TPgConnection::Open(const TZConnectSettings& settings) {
+  Close();
+  codePage_ = settings.CodePage;
+  const std::string port = settings.Port > 0 ? std::to_string(settings.Port) : std::string();
+  const std::string timeout = std::to_string(settings.LoginTimeout);
+  std::vector<const char*> keys;
+  std::vector<const char*> values;
+  auto add = [&](const char* key, const std::string& value) {
+    if (value.empty()) return;
+    keys.push_back(key);
+    values.push_back(value.c_str());
+  };
+  add("host", settings.HostName.empty() ? std::string("localhost") : settings.HostName);
+  add("port", port);
+  add("dbname", settings.Database);
+  add("user", settings.User);
+  add("password", settings.Password);
+  add("application_name", settings.ApplicationName);
+  add("connect_timeout", timeout);
+  add("client_encoding", "WIN1251");
+  // Dates in ISO form whatever the server's default; floats in full.
+  add("options", "-c DateStyle=ISO,YMD -c IntervalStyle=postgres -c extra_float_digits=3");
+  keys.push_back(nullptr);
+  values.push_back(nullptr);
+  conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
+  if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+    std::string message = conn_ ? PQerrorMessage(conn_) : "Out of memory";
+    Close();
+    throw EZDatabaseError(MessageToCp1251(std::move(message)));
+  }
+  if (std::strcmp(pg_encoding_to_char(PQclientEncoding(conn_)), "WIN1251") != 0) {
+    Close();
+    throw EZDatabaseError("The server cannot give texts in windows-1251");
+  }
+  PQsetNoticeProcessor(conn_, IgnoreNotice, nullptr);
+  cancel_ = PQgetCancel(conn_);
+  inTransaction_ = false;
+  ownTransaction_ = false;
+  savepoint_ = false;
+  timeout_ = -1;
+}
+
+void TPgConnection::Close() noexcept {
+  if (streaming_) {
+    streaming_->DiscardRest();
+    streaming_ = nullptr;
+  }
+  if (cancel_) PQfreeCancel(cancel_);
+  cancel_ = nullptr;
+  if (conn_) PQfinish(conn_);
+  conn_ = nullptr;
+  inTransaction_ = false;
+  ownTransaction_ = false;
+  savepoint_ = false;
+}
+
+void TPgConnection::Cancel() noexcept {
+  if (!cancel_) return;
+  char error[256];
+  PQcancel(cancel_, error, sizeof error);
+}
+
+void TPgConnection::FinishPending() {
+  while (streaming_) {
+    TPgStreamReader* reader = streaming_;
+    if (IZFetchOwner* owner = reader->Owner()) owner->FetchRemaining();
+    if (streaming_ == reader) reader->DiscardRest();
+  }
+}
+
+void TPgConnection::Command(const std::string& text) {
+  if (!conn_) throw EZDatabaseError("Not connected");
+  ResultPtr result(PQexec(conn_, text.c_str()));
+  const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(result.get());
+}
+
+void TPgConnection::BeginStatement(int timeout, bool ownTransaction) {
+  FinishPending();
+  if (!conn_) throw EZDatabaseError("Not connected");
+  std::string prelude;
+  const int timeoutMs = std::max(timeout, 0) * 1000;
+  if (timeoutMs != timeout_) prelude += "SET statement_timeout = " + std::to_string(timeoutMs) + ";";
+  if (inTransaction_) {
+    // One savepoint at a time: the last one is let go before the next.
+    if (savepoint_) prelude += "RELEASE SAVEPOINT qel_sp;";
+    prelude += "SAVEPOINT qel_sp";
+    savepoint_ = false;  // until the new one stands
+  } else if (ownTransaction) {
+    prelude += "BEGIN";
+  }
+  if (!prelude.empty()) {
+    Command(prelude);
+    timeout_ = timeoutMs;
+    savepoint_ = inTransaction_;
+    ownTransaction_ = !inTransaction_ && ownTransaction;
+  }
+}
+
+void TPgConnection::EndOwnTransaction() {
+  if (!ownTransaction_) return;
+  ownTransaction_ = false;
+  Command("COMMIT");
+}
+
+EZDatabaseError TPgConnection::Recover(const PGresult* result) noexcept {
+  EZDatabaseError error = ErrorOf(result);
+  if (!Alive()) {
+    if (inTransaction_)
+      error.SetMessage(error.Message() + "\nThe connection was lost; its transaction was rolled back.");
+    inTransaction_ = false;
+    ownTransaction_ = false;
+    savepoint_ = false;
+    return error;
+  }
+  // What goes wrong while putting things back can only be told, not mended.
+  auto quietly = [this](const char* text) {
+    ResultPtr done(PQexec(conn_, text));
+    return done && PQresultStatus(done.get()) == PGRES_COMMAND_OK;
+  };
+  timeout_ = -1;  // a rollback may undo a SET of the time-out
+  if (ownTransaction_) {
+    quietly("ROLLBACK");
+    ownTransaction_ = false;
+  } else if (inTransaction_ && savepoint_) {
+    if (!quietly("ROLLBACK TO SAVEPOINT qel_sp")) {
+      quietly("ROLLBACK");
+      inTransaction_ = false;
+      savepoint_ = false;
+      error.SetMessage(error.Message() + "\nThe transaction was rolled back.");
+    }
+  } else if (inTransaction_ && PQtransactionStatus(conn_) == PQTRANS_INERROR) {
+    // A failure outside any statement (a failed savepoint): the whole
+    // transaction is lost, and said so.
+    quietly("ROLLBACK");
+    inTransaction_ = false;
+    error.SetMessage(error.Message() + "\nThe transaction was rolled back.");
+  }
+  return error;
+}
+
+void TPgConnection::Fail(const PGresult* result) {
+  // Drain what the server still sends for the failed command.
+  if (conn_) {
+    while (PGresult* more = PQgetResult(conn_)) PQclear(more);
+  }
+  throw Recover(result);
+}
+
+ResultPtr TPgConnection::Run(const TPgStatement& statement) {
+  const TPgParams& p = statement.Params;
+  ResultPtr result(PQexecParams(conn_, statement.Text.c_str(), p.Count(), p.Types.data(),
+                                p.Values.data(), p.Lengths.data(), p.Formats.data(), 0));
+  const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(result.get());
+  return result;
+}
+
+void TPgConnection::StartTransaction(TZTransactIsolationLevel isolation) {
+  FinishPending();
+  if (inTransaction_) return;
+  Command(std::string("BEGIN") + IsolationClause(isolation));
+  inTransaction_ = true;
+  savepoint_ = false;
+}
+
+void TPgConnection::Commit() {
+  FinishPending();
+  if (!inTransaction_) return;
+  ResultPtr result(PQexec(conn_, "COMMIT"));
+  inTransaction_ = false;
+  savepoint_ = false;
+  timeout_ = -1;
+  if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK) Fail(result.get());
+  // A transaction that had failed is rolled back by COMMIT; never silently.
+  if (std::strcmp(PQcmdStatus(result.get()), "ROLLBACK") == 0)
+    throw EZDatabaseError("The transaction could not be committed and was rolled back");
+}
+
+void TPgConnection::Rollback() {
+  FinishPending();
+  if (!inTransaction_) return;
+  inTransaction_ = false;
+  savepoint_ = false;
+  timeout_ = -1;
+  Command("ROLLBACK");
+}
+
+std::unique_ptr<TZRowReader> TPgConnection::OpenQuery(const std::string& sql, const TParams* params,
+                                                      int timeout) {
+  std::vector<TPgStatement> statements = PrepareStatements(sql, params);
+  if (statements.empty()) throw EZDatabaseError("The query is empty");
+  const bool several = statements.size() > 1;
+  BeginStatement(timeout, several);
+  for (std::size_t i = 0; i + 1 < statements.size(); ++i) Run(statements[i]);
+  const TPgStatement& last = statements.back();
+  if (several && ownTransaction_) {
+    // The statements' own transaction ends here, so the last one's rows are
+    // taken whole.
+    ResultPtr result = Run(last);
+    EndOwnTransaction();
+    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK)
+      throw EZDatabaseError("The query gives no rows");
+    std::vector<TZColumnInfo> columns = ColumnsOf(result.get(), codePage_);
+    return std::make_unique<TPgResultReader>(std::move(result), std::move(columns));
+  }
+  const TPgParams& p = last.Params;
+  if (!PQsendQueryParams(conn_, last.Text.c_str(), p.Count(), p.Types.data(), p.Values.data(),
+                         p.Lengths.data(), p.Formats.data(), 0))
+    Fail(nullptr);
+  PQsetSingleRowMode(conn_);
+  ResultPtr first(PQgetResult(conn_));
+  const ExecStatusType status = first ? PQresultStatus(first.get()) : PGRES_FATAL_ERROR;
+  if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
+    std::vector<TZColumnInfo> columns = ColumnsOf(first.get(), codePage_);
+    auto reader = std::make_unique<TPgStreamReader>(shared_from_this(), std::move(first),
+                                                    std::move(columns));
+    if (reader->Pending()) streaming_ = reader.get();
+    return reader;
+  }
+  if (status == PGRES_COMMAND_OK) {
+    while (PGresult* more = PQgetResult(conn_)) PQclear(more);
+    throw EZDatabaseError("The query gives no rows");
+  }
+  Fail(first.get());
+}
+
+std::int64_t TPgConnection::Execute(const std::string& sql, const TParams* params, int timeout) {
+  std::vector<TPgStatement> statements = PrepareStatements(sql, params);
+  if (statements.empty()) return 0;
+  BeginStatement(timeout, statements.size() > 1);
+  std::int64_t affected = -1;
+  for (const TPgStatement& statement : statements) {
+    ResultPtr result = Run(statement);
+    const char* tuples = PQcmdTuples(result.get());
+    affected = *tuples ? std::strtoll(tuples, nullptr, 10) : -1;
+  }
+  EndOwnTransaction();
+  return affected;
+}
+
+std::vector<TZColumnInfo> TPgConnection::Describe(const std::string& sql, const TParams* params) {
+  std::vector<TPgStatement> statements = PrepareStatements(sql, params);
+  if (statements.size() != 1) {
+    // The columns of the last statement may depend on the ones before it.
+    return OpenQuery(sql, params, 0)->Columns();
+  }
+  BeginStatement(0, false);
+  const TPgStatement& statement = statements.front();
+  ResultPtr prepared(PQprepare(conn_, "", statement.Text.c_str(), statement.Params.Count(),
+                               statement.Params.Types.data()));
+  if (!prepared || PQresultStatus(prepared.get()) != PGRES_COMMAND_OK) Fail(prepared.get());
+  ResultPtr described(PQdescribePrepared(conn_, ""));
+  if (!described || PQresultStatus(described.get()) != PGRES_COMMAND_OK) Fail(described.get());
+  return ColumnsOf(described.get(), codePage_);
+}
+
+// ---- The streaming reader -------------------------------------------------------------------
+
+TPgStreamReader::TPgStreamReader(std::shared_ptr<TPgConnection> connection, ResultPtr first,
+                                 std::vector<TZColumnInfo> columns)
+    : connection_(std::move(connection)), row_(std::move(first)), columns_(std::move(columns)) {
+  if (PQresultStatus(row_.get()) == PGRES_TUPLES_OK) {
+    // No rows at all: what remains of the command is read now.
+    row_.reset();
+    Finish();
+  }
+}
+
+TPgStreamReader::~TPgStreamReader() { DiscardRest(); }
+
+void TPgStreamReader::Finish() {
+  done_ = true;
+  connection_->StreamEnded(this);
+  if (PGconn* conn = connection_->Handle()) {
+    while (PGresult* more = PQgetResult(conn)) PQclear(more);
+  }
+}
+
+bool TPgStreamReader::ReadRow(std::string& record, const TRecordLayout& layout,
+                              std::span<const TZBinding> bindings) {
+  if (done_) return false;
+  if (!row_) {
+    PGconn* conn = connection_->Handle();
+    ResultPtr next(conn ? PQgetResult(conn) : nullptr);
+    const ExecStatusType status = next ? PQresultStatus(next.get()) : PGRES_FATAL_ERROR;
+    if (status == PGRES_TUPLES_OK) {
+      Finish();
+      return false;
+    }
+    if (status != PGRES_SINGLE_TUPLE) {
+      Finish();
+      throw connection_->Recover(next.get());
+    }
+    row_ = std::move(next);
+  }
+  ResultPtr row = std::move(row_);
+  DecodeRow(row.get(), 0, columns_, record, layout, bindings);
+  return true;
+}
+
+void TPgStreamReader::DiscardRest() noexcept {
+  if (done_) return;
+  row_.reset();
+  done_ = true;
+  connection_->StreamEnded(this);
+  PGconn* conn = connection_->Handle();
+  if (!conn) return;
+  ResultPtr failed;
+  while (PGresult* more = PQgetResult(conn)) {
+    if (PQresultStatus(more) == PGRES_FATAL_ERROR) {
+      failed.reset(more);
+    } else {
+      PQclear(more);
+    }
+  }
+  // Rows nobody wanted failed to come: the transaction still goes on.
+  if (failed) connection_->Recover(failed.get());
+}
+
+}  // namespace
+
+std::shared_ptr<TZDriverConnection> CreatePostgresDriver() { return std::make_shared<TPgConnection>(); }
+
+}  // namespace qel::zdb

@@ -1,0 +1,47 @@
+// The PostgreSQL driver, over libpq.
+//
+// Texts travel in windows-1251: the link asks the server for client encoding
+// WIN1251, so the server converts both ways and refuses a character that
+// windows-1251 cannot hold instead of replacing it.
+//
+// Parameters travel as parameters (never inside the text): each ":NAME" mark
+// becomes "$n", and its value goes in text form with the type left for the
+// server to infer from where the mark stands (so a function declared with
+// numeric or date arguments resolves whatever type the caller gave the
+// parameter); blobs go as bytea in binary form.
+//
+// A text of several statements is split at the semicolons between them and
+// run statement by statement; the last one gives the rows. Outside a
+// transaction the statements of one text run in one transaction of their own.
+//
+// Inside a transaction every statement runs behind a savepoint: a statement
+// that fails is rolled back alone, the failure is raised, and the transaction
+// goes on with what it had done before.
+//
+// Rows stream in single-row mode: a query holds the link until its last row
+// is read (see zdriver.h for what another statement does meanwhile).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/zdb/zdriver.h"
+
+namespace qel::zdb {
+
+std::shared_ptr<TZDriverConnection> CreatePostgresDriver();
+
+// One statement of a text, with the spans of its dollar-quoted bodies
+// (relative to the statement), where no parameter mark is looked for.
+struct TPgStatementText {
+  std::string Text;
+  std::vector<std::pair<std::size_t, std::size_t>> Quoted;  // begin, end
+};
+
+// The statements of a text: split at the semicolons outside quotes,
+// quoted names, comments and dollar-quoted bodies; blank statements and
+// statements of nothing but comments are left out.
+std::vector<TPgStatementText> SplitPgStatements(const std::string& sql);
+
+}  // namespace qel::zdb
