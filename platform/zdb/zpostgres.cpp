@@ -703,12 +703,9 @@ void TPgConnection::Open(const TZConnectSettings& settings) {
   codePage_ = settings.CodePage;
   const std::string port = settings.Port > 0 ? std::to_string(settings.Port) : std::string();
   const std::string timeout = std::to_string(settings.LoginTimeout);
-  std::vector<const char*> keys;
-  std::vector<const char*> values;
-  auto add = [&](const char* key, const std::string& value) {
-    if (value.empty()) return;
-    keys.push_back(key);
-    values.push_back(value.c_str());
+  std::vector<std::pair<const char*, std::string>> options;
+  auto add = [&](const char* key, std::string value) {
+    if (!value.empty()) options.emplace_back(key, std::move(value));
   };
   add("host", settings.HostName.empty() ? std::string("localhost") : settings.HostName);
   add("port", port);
@@ -720,6 +717,12 @@ void TPgConnection::Open(const TZConnectSettings& settings) {
   add("client_encoding", "WIN1251");
   // Dates in ISO form whatever the server's default; floats in full.
   add("options", "-c DateStyle=ISO,YMD -c IntervalStyle=postgres -c extra_float_digits=3");
+  std::vector<const char*> keys;
+  std::vector<const char*> values;
+  for (const auto& [key, value] : options) {
+    keys.push_back(key);
+    values.push_back(value.c_str());
+  }
   keys.push_back(nullptr);
   values.push_back(nullptr);
   conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
