@@ -218,13 +218,17 @@ private:
 // Scripts run on the GUI thread only.
 TSlotStack slotStack;
 int callDepth = 0;
-char* stackFloor = nullptr;  // lowest address a call may reach
+// The native stack of the thread that runs scripts: a call may not go below
+// the floor; the bounds tell when another thread's stack is in use.
+char* stackFloor = nullptr;
+char* stackLow = nullptr;
+char* stackHigh = nullptr;
 
 // Calls nest natively; a script that recurses without end must stop with the
 // stack-overflow error long before the thread's stack runs out.
 constexpr int kMaxCallDepth = 100000;
 
-char* ComputeStackFloor() {
+void FindStackFloor(char* here) {
   pthread_attr_t attr;
   void* low = nullptr;
   std::size_t size = 0;
@@ -234,18 +238,24 @@ char* ComputeStackFloor() {
   }
   if (!low || size == 0) {
     // Unknown: allow a generous 4 MiB below here.
-    char* here = static_cast<char*>(__builtin_frame_address(0));
-    return here - (4u << 20);
+    stackLow = here - (4u << 20);
+    stackHigh = here + 1;
+    stackFloor = stackLow;
+    return;
   }
+  stackLow = static_cast<char*>(low);
+  stackHigh = stackLow + size;
+  // A quarter of the stack (at most 1 MiB) stays for the native code that
+  // scripts call and for unwinding.
   std::size_t reserve = size / 4 < (1u << 20) ? size / 4 : (1u << 20);
-  return static_cast<char*>(low) + reserve;
+  stackFloor = stackLow + reserve;
 }
 
 class TCallGuard {
 public:
   TCallGuard() {
-    if (!stackFloor) stackFloor = ComputeStackFloor();
     char* here = static_cast<char*>(__builtin_frame_address(0));
+    if (here < stackLow || here >= stackHigh) FindStackFloor(here);
     if (callDepth >= kMaxCallDepth || here < stackFloor)
       RaiseFrameError("TStackFrame", "Stack overflow");
     ++callDepth;

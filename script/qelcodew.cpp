@@ -312,6 +312,7 @@ enum RunCode : std::uint8_t {
   rVarConstTwoSetVar,  // GetVar a; Value k; Two op; SetVar b
   rSelfFieldUpdate,  // Self; Self; GetExt f; Value k; Two op; SetExt f (f a script field)
   rVarVarTwo,        // GetVar a; GetVar b; Two op
+  rVarVarTwoSetVar,  // GetVar a; GetVar b; Two op; SetVar c (in op.target)
   rParamConstTwo,    // GetParam a; Value k; Two op
   rConstTwo,         // Value k; Two op
   rTwoSetVar,        // Two op; SetVar x
@@ -438,6 +439,13 @@ private:
           if (second >= 0) {
             op.b = second;
             op.op = At(i + 2).Op;
+            if (Is(i + 3, tiSetVar, target)) {
+              int to = VarSlot(At(i + 3));
+              if (to >= 0) {
+                op.target = to;
+                return emit(rVarVarTwoSetVar, 4);
+              }
+            }
             return emit(rVarVarTwo, 3);
           }
         }
@@ -903,6 +911,21 @@ int TICode::Execute(TRunContext& ctx) {
           }
           if (sp + 1 >= limit) StackOverflow();
           ApplyTwo(op.op, *sp, vars[op.a], *op.k);
+          target = std::move(*sp);
+          ++pc;
+          break;
+        }
+        case rVarVarTwoSetVar: {
+          at = op.index + 2;
+          Variant& target = vars[op.target];
+          const Variant& right = vars[op.b];
+          if (op.a == op.target && op.op == TOperator::Add && right.VarType() == varString &&
+              target.AppendText(right.RawString())) {
+            ++pc;
+            break;
+          }
+          if (sp + 1 >= limit) StackOverflow();
+          ApplyTwo(op.op, *sp, vars[op.a], right);
           target = std::move(*sp);
           ++pc;
           break;
