@@ -120,7 +120,7 @@ public:
 protected:
   void Changed() override {
     TStringList::Changed();
-    owner_->SQLChanged();
+    if (UpdateCount() == 0) owner_->SQLChanged();
   }
 
 private:
