@@ -13,7 +13,8 @@ QEL_RTTI(TZConnection) {
   c.Property("Port", &TZConnection::Port, &TZConnection::SetPort).Default(0);
   c.Property("Database", &TZConnection::Database, &TZConnection::SetDatabase);
   c.Property("User", &TZConnection::User, &TZConnection::SetUser);
-  c.Property("Password", &TZConnection::Password, &TZConnection::SetPassword);
+  // Read from form text, never written into it: a password is not kept in the clear.
+  c.Property("Password", &TZConnection::Password, &TZConnection::SetPassword).Stored(false);
   c.Property("Protocol", &TZConnection::Protocol, &TZConnection::SetProtocol);
   c.Property("Catalog", &TZConnection::Catalog, &TZConnection::SetCatalog);
   c.Property("LibraryLocation", &TZConnection::LibraryLocation, &TZConnection::SetLibraryLocation);
