@@ -419,6 +419,7 @@ public:
 private:
   void BeginStatement(int timeout);
   void FinishPending();
+  void AddError(int code, const std::string& line);
   // Sends the statement (by RPC where it can) and waits for its first answer.
   void Send(const std::string& sql, const TParams* params);
   void Command(const std::string& text);
@@ -485,19 +486,25 @@ int CheckInterrupt(void* proc) {
 
 int HandleInterrupt(void*) { return INT_CANCEL; }
 
-void TMsConnection::LibraryError(int dberr, const char* text, int oserr, const char* osText) {
+void TMsConnection::AddError(int code, const std::string& line) {
+  // The library may report one failure more than once.
+  const std::size_t last = errors_.rfind('\n');
+  if (errors_.compare(last == std::string::npos ? 0 : last + 1, std::string::npos, line) == 0) return;
   if (!errors_.empty()) errors_ += '\n';
-  errors_ += text ? text : "DB-Library error";
-  if (oserr != DBNOERR && osText && *osText) errors_ += std::string(" (") + osText + ")";
-  if (errorCode_ == 0) errorCode_ = dberr;
+  errors_ += line;
+  if (errorCode_ == 0) errorCode_ = code;
+}
+
+void TMsConnection::LibraryError(int dberr, const char* text, int oserr, const char* osText) {
+  std::string line = text ? text : "DB-Library error";
+  if (oserr != DBNOERR && osText && *osText) line += std::string(" (") + osText + ")";
+  AddError(dberr, line);
 }
 
 void TMsConnection::ServerMessage(DBINT number, int severity, const char* text) {
   // Severity 10 and below are information (PRINT, "Changed database context").
   if (severity <= 10) return;
-  if (!errors_.empty()) errors_ += '\n';
-  errors_ += text ? text : "";
-  if (errorCode_ == 0) errorCode_ = number;
+  AddError(number, text ? text : "");
 }
 
 void TMsConnection::Raise(const std::string& fallback) {

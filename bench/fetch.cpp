@@ -1,0 +1,225 @@
+// Reading a million rows from PostgreSQL: the rows of a table of seven
+// columns (an integer, a date, a short text, a 40-character Cyrillic text,
+// money as numeric(12,2), an integer, a boolean) read whole into a
+// TZReadOnlyQuery, every field of every row read through its field, beside
+// the same rows read by a bare libpq loop in single-row mode that touches
+// every value. Prints rows per second of both, their ratio, and the peak
+// memory of each.
+//
+//   bench/fetch [rows] [libpq connection string]
+//
+// The connection string defaults to QEL_TEST_PG. The table is made once
+// (and made again when its row count differs).
+#include <libpq-fe.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/classes/stringlist.h"
+#include "platform/zdb/zconnection.h"
+#include "platform/zdb/zdataset.h"
+
+using namespace qel;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+const char* const kTable = "qel_bench_fetch";
+
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
+
+// Seconds of processor time this process has used (the server's is not
+// counted): what each reader itself costs, beside the elapsed time that the
+// server's pace may dominate.
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Starts a new peak: the kernel's high-water mark of resident memory is
+// set back to what is resident now.
+void ResetPeak() {
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+long PeakKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return 0;
+}
+
+[[noreturn]] void Fail(const std::string& what, PGconn* conn) {
+  std::fprintf(stderr, "%s: %s\n", what.c_str(), conn ? PQerrorMessage(conn) : "");
+  std::exit(1);
+}
+
+PGconn* Connect(const std::string& conninfo) {
+  PGconn* conn = PQconnectdb(conninfo.c_str());
+  if (PQstatus(conn) != CONNECTION_OK) Fail("connect", conn);
+  PQsetClientEncoding(conn, "WIN1251");
+  return conn;
+}
+
+void Run(PGconn* conn, const std::string& sql) {
+  PGresult* result = PQexec(conn, sql.c_str());
+  const ExecStatusType status = PQresultStatus(result);
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(sql, conn);
+  PQclear(result);
+}
+
+long long Count(PGconn* conn) {
+  PGresult* result = PQexec(conn, (std::string("select count(*) from ") + kTable).c_str());
+  const long long count = PQresultStatus(result) == PGRES_TUPLES_OK ? std::atoll(PQgetvalue(result, 0, 0)) : -1;
+  PQclear(result);
+  return count;
+}
+
+void MakeTable(PGconn* conn, int rows) {
+  if (Count(conn) == rows) return;
+  std::printf("making %d rows...\n", rows);
+  Run(conn, std::string("drop table if exists ") + kTable);
+  Run(conn, std::string("create table ") + kTable +
+                " (id int, day date, code varchar(20), name varchar(40), amount numeric(12,2), "
+                "qty int, flag boolean)");
+  // 40 Cyrillic letters from a different place of the alphabet per row.
+  const std::string letters =
+      "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюя"
+      "АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯабвгдежзийклмнопрстуфхцчшщъыьэюя";
+  Run(conn, std::string("insert into ") + kTable +
+                " select n, date '2000-01-01' + n % 9000, 'Code-' || n % 100000, "
+                "substr('" + letters + "', n % 64 + 1, 40), (n % 1000000) / 100.0, n % 97, n % 2 = 0 "
+                "from generate_series(1, " + std::to_string(rows) + ") n");
+  Run(conn, std::string("vacuum analyze ") + kTable);
+}
+
+struct Result {
+  long long rows = 0;
+  double seconds = 0;
+  double cpuSeconds = 0;
+  long peakKilobytes = 0;
+  unsigned long long check = 0;  // keeps the reads from being optimised away
+};
+
+Result ReadWithLibpq(const std::string& conninfo) {
+  Result result;
+  ResetPeak();
+  const auto start = Clock::now();
+  const double cpu = CpuSeconds();
+  PGconn* conn = Connect(conninfo);
+  if (!PQsendQuery(conn, (std::string("select * from ") + kTable).c_str())) Fail("send", conn);
+  PQsetSingleRowMode(conn);
+  while (PGresult* row = PQgetResult(conn)) {
+    if (PQresultStatus(row) == PGRES_SINGLE_TUPLE) {
+      for (int column = 0; column < 7; ++column) {
+        if (PQgetisnull(row, 0, column)) continue;
+        const char* value = PQgetvalue(row, 0, column);
+        result.check += static_cast<unsigned>(PQgetlength(row, 0, column)) + static_cast<unsigned char>(value[0]);
+      }
+      ++result.rows;
+    } else if (PQresultStatus(row) != PGRES_TUPLES_OK) {
+      Fail("read", conn);
+    }
+    PQclear(row);
+  }
+  PQfinish(conn);
+  result.seconds = Seconds(start);
+  result.cpuSeconds = CpuSeconds() - cpu;
+  result.peakKilobytes = PeakKilobytes();
+  return result;
+}
+
+Result ReadWithQuery(const std::string& conninfo, std::size_t& memoryUsed) {
+  Result result;
+  ResetPeak();
+  PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), nullptr);
+  std::map<std::string, std::string> settings;
+  for (PQconninfoOption* option = options; option && option->keyword; ++option)
+    if (option->val) settings[option->keyword] = option->val;
+  PQconninfoFree(options);
+
+  const auto start = Clock::now();
+  const double cpu = CpuSeconds();
+  TZConnection connection(nullptr);
+  connection.SetProtocol("postgresql-8");
+  connection.SetHostName(settings["host"]);
+  connection.SetPort(settings["port"].empty() ? 0 : std::stoi(settings["port"]));
+  connection.SetDatabase(settings["dbname"]);
+  connection.SetUser(settings["user"]);
+  connection.SetPassword(settings["password"]);
+  TZReadOnlyQuery query(nullptr);
+  query.SetConnection(&connection);
+  query.SQL()->SetText(std::string("select * from ") + kTable);
+  query.Open();
+  TField* id = query.FieldByName("ID");
+  TField* day = query.FieldByName("DAY");
+  TField* code = query.FieldByName("CODE");
+  TField* name = query.FieldByName("NAME");
+  TField* amount = query.FieldByName("AMOUNT");
+  TField* qty = query.FieldByName("QTY");
+  TField* flag = query.FieldByName("FLAG");
+  double sum = 0;
+  for (; !query.Eof(); query.Next()) {
+    sum += id->AsInteger() + day->AsDateTime() + amount->AsCurrency().ToDouble() + qty->AsInteger();
+    result.check += code->AsString().size() + static_cast<unsigned char>(name->AsString()[0]) +
+                    (flag->AsBoolean() ? 1 : 0);
+    ++result.rows;
+  }
+  result.seconds = Seconds(start);
+  result.cpuSeconds = CpuSeconds() - cpu;
+  result.peakKilobytes = PeakKilobytes();
+  result.check += static_cast<unsigned long long>(sum) & 0xFF;
+  memoryUsed = query.MemoryUsed();
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+  const char* fromEnvironment = std::getenv("QEL_TEST_PG");
+  const std::string conninfo = argc > 2 ? argv[2] : fromEnvironment ? fromEnvironment : "";
+  if (conninfo.empty()) {
+    std::fprintf(stderr, "usage: fetch [rows] [libpq connection string] (or set QEL_TEST_PG)\n");
+    return 2;
+  }
+  {
+    PGconn* conn = Connect(conninfo);
+    MakeTable(conn, rows);
+    PQfinish(conn);
+  }
+  ReadWithLibpq(conninfo);  // warms the server's cache
+  const Result bare = ReadWithLibpq(conninfo);
+  std::size_t memoryUsed = 0;
+  const Result layer = ReadWithQuery(conninfo, memoryUsed);
+  if (bare.rows != rows || layer.rows != rows) {
+    std::fprintf(stderr, "read %lld and %lld rows of %d\n", bare.rows, layer.rows, rows);
+    return 1;
+  }
+  const double bareRate = bare.rows / bare.seconds;
+  const double layerRate = layer.rows / layer.seconds;
+  std::printf("%-22s %10.0f rows/s  %7.3f s (client cpu %6.3f s)  peak %7.1f MB\n",
+              "libpq, single-row", bareRate, bare.seconds, bare.cpuSeconds,
+              bare.peakKilobytes / 1024.0);
+  std::printf("%-22s %10.0f rows/s  %7.3f s (client cpu %6.3f s)  peak %7.1f MB"
+              "  (rows held: %.1f MB, %.1f bytes/row)\n",
+              "TZReadOnlyQuery", layerRate, layer.seconds, layer.cpuSeconds,
+              layer.peakKilobytes / 1024.0, memoryUsed / 1048576.0,
+              static_cast<double>(memoryUsed) / rows);
+  std::printf("ratio (libpq rate / query rate): %.2f   client cpu ratio: %.2f   [check %llu %llu]\n",
+              bareRate / layerRate, layer.cpuSeconds / bare.cpuSeconds, bare.check % 1000,
+              layer.check % 1000);
+  return 0;
+}
