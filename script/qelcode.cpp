@@ -304,6 +304,8 @@ TCls::~TCls() {
   if (registered_) Registry().Leave(registeredName_, this);
   if (State().root == this) State().root = nullptr;
   if (State().floatCls == this) State().floatCls = nullptr;
+  if (State().unitCls == this) State().unitCls = nullptr;
+  if (State().programCls == this) State().programCls = nullptr;
 }
 
 void TCls::SetName(const std::string& name) {

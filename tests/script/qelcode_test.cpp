@@ -125,6 +125,28 @@ TEST(ClassModelTest, ValueAccessOfItems) {
             "TValueFrame.FindValueFrame(AOwner = nil)");
 }
 
+TEST(ClassModelTest, CodeOfAComponentSeesItsSiblingsThroughTheSiteClass) {
+  ScriptModel model;
+  auto* form = Create<TComponent>(nullptr);
+  auto* button = Create<TTestThing>(form);
+  button->SetName("Button1");
+  auto* site = Create<TSiteInstanceCls>(form);
+  site->SetClsParent(ClsOfClass(TComponent::StaticClass()));
+  site->SetName(form->ClassName() + ClsPtrToStr(form));
+  auto* field = Create<TComponentFieldItem>(site);
+  field->SetName("Button1");
+  // A node without master, owned below the form, looks names up there.
+  auto* probe = Create<TComp>(button);
+  EXPECT_EQ(probe->ItemByName("button1"), field);
+  EXPECT_EQ(probe->ItemByName("Nothing"), nullptr);
+  Variant value;
+  field->GetValue(value, form);
+  EXPECT_EQ(VarToObj(value), button);
+  delete button;  // the field forgets the component
+  EXPECT_EQ(field->Component(), nullptr);
+  delete form;
+}
+
 TEST(ClassModelTest, StackFrameLimits) {
   TStackFrame stack(nullptr, nullptr, 2);
   stack.Push(Variant(1));
