@@ -175,6 +175,15 @@ TEST_F(ZdbQuery, ColumnTypesAndNames) {
     EXPECT_EQ(field->AsString(), test.text);
   }
 
+  // The definitions are known before the query opens (the server describes
+  // the statement without running it).
+  auto described = Query("select 1::int2 as a, 'x'::varchar(5) as b where :P::int = 1");
+  described->FieldDefs()->Update();
+  ASSERT_EQ(described->FieldDefs()->Count(), 2);
+  EXPECT_EQ(described->FieldDefs()->Items(0)->DataType(), ftSmallint);
+  EXPECT_EQ(described->FieldDefs()->Items(1)->Size(), 5);
+  EXPECT_FALSE(described->Active());
+
   // Dates and times take their values exactly; repeated and empty names
   // still make fields.
   auto query = Query("select date '0001-01-01' as d, time '23:59:59.5' as t, "

@@ -67,6 +67,17 @@ TEST_F(ZdbUpdates, EachPostAndDeleteRunsItsStatementAtOnce) {
   EXPECT_EQ(ServerRows(), (std::vector<std::string>{"3 три 3.00", "10 десять 1.10"}));
 }
 
+TEST_F(ZdbUpdates, PostingWhileTheRowsStillStreamTakesThemFirst) {
+  Exec("insert into " + table + " select n, 'n' || n, n from generate_series(3, 5000) n");
+  query->Open();
+  EXPECT_LT(query->StoredRecordCount(), 5000);
+  Change(1, 1, "первый");
+  EXPECT_EQ(query->StoredRecordCount(), 5000);
+  EXPECT_EQ(query->RecordCount(), 5000);
+  EXPECT_EQ(query->FieldByName("NAME")->AsString(), "первый");
+  EXPECT_EQ(Scalar("select name from " + table + " where id = 1").AsString(), "первый");
+}
+
 TEST_F(ZdbUpdates, AFailedPostKeepsTheRecordInItsState) {
   query->Open();
   query->Append();
