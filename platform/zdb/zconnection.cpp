@@ -93,10 +93,7 @@ void TZConnection::SetProtocol(const std::string& value) {
 }
 
 void TZConnection::SetTransactIsolationLevel(TZTransactIsolationLevel value) {
-  if (value == isolation_) return;
-  // The level belongs to the session: a connected link takes it at the
-  // next connect.
-  if (Connected()) Disconnect();
+  // Taken by the next transaction that starts.
   isolation_ = value;
 }
 

@@ -243,6 +243,18 @@ void StoreValue(const Variant& value, const TZBinding& binding, std::string& rec
   }
 }
 
+// The session's isolation level, for the levels there are.
+std::string IsolationCommand(TZTransactIsolationLevel level) {
+  switch (level) {
+    case tiReadUncommitted: return "SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED";
+    case tiReadCommitted: return "SET TRANSACTION ISOLATION LEVEL READ COMMITTED";
+    case tiRepeatableRead: return "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ";
+    case tiSerializable: return "SET TRANSACTION ISOLATION LEVEL SERIALIZABLE";
+    case tiNone: break;
+  }
+  return std::string();
+}
+
 // ---- RPC values ----------------------------------------------------------------------------
 
 // One argument of an RPC in DB-Library's terms; the bytes live here until
@@ -433,6 +445,7 @@ private:
   std::string errors_;
   int errorCode_ = 0;
   bool inTransaction_ = false;
+  TZTransactIsolationLevel isolation_ = tiNone;  // of the session
   std::atomic<bool> cancelRequested_ = false;
   std::vector<TRpcValue> outputs_;  // output arguments of the RPC being run
 };
@@ -562,14 +575,9 @@ void TMsConnection::Open(const TZConnectSettings& settings) {
   dbsetinterrupt(proc_, CheckInterrupt, HandleInterrupt);
   try {
     std::string setup = "SET TEXTSIZE 2147483647";
-    switch (settings.Isolation) {
-      case tiReadUncommitted: setup += " SET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED"; break;
-      case tiReadCommitted: setup += " SET TRANSACTION ISOLATION LEVEL READ COMMITTED"; break;
-      case tiRepeatableRead: setup += " SET TRANSACTION ISOLATION LEVEL REPEATABLE READ"; break;
-      case tiSerializable: setup += " SET TRANSACTION ISOLATION LEVEL SERIALIZABLE"; break;
-      case tiNone: break;
-    }
+    if (settings.Isolation != tiNone) setup += " " + IsolationCommand(settings.Isolation);
     Command(setup);
+    isolation_ = settings.Isolation;
   } catch (...) {
     Close();
     throw;
@@ -673,8 +681,10 @@ void TMsConnection::Command(const std::string& text) {
 
 void TMsConnection::StartTransaction(TZTransactIsolationLevel isolation) {
   if (inTransaction_) return;
-  (void)isolation;  // the session keeps the level given at connect
-  Command("BEGIN TRANSACTION");
+  std::string text;
+  if (isolation != tiNone && isolation != isolation_) text = IsolationCommand(isolation) + " ";
+  Command(text + "BEGIN TRANSACTION");
+  if (isolation != tiNone) isolation_ = isolation;
   inTransaction_ = true;
 }
 

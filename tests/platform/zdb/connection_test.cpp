@@ -108,6 +108,12 @@ TEST_F(ZdbConnection, TransactionsCommitAndRollBack) {
   conn->Commit();
   EXPECT_FALSE(conn->InTransaction());
   EXPECT_EQ(CountRows(*other, t), 1);
+
+  // The isolation level is the next transaction's.
+  conn->SetTransactIsolationLevel(tiSerializable);
+  conn->StartTransaction();
+  EXPECT_EQ(Scalar("show transaction_isolation").AsString(), "serializable");
+  conn->Rollback();
 }
 
 TEST_F(ZdbConnection, WithoutAutoCommitEveryCommitStartsTheNextTransaction) {
