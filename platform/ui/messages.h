@@ -58,6 +58,8 @@ constexpr Cardinal WM_CHAR = 0x0102;
 constexpr Cardinal WM_SYSKEYDOWN = 0x0104;
 constexpr Cardinal WM_SYSCOMMAND = 0x0112;
 constexpr Cardinal WM_TIMER = 0x0113;
+constexpr Cardinal WM_HSCROLL = 0x0114;
+constexpr Cardinal WM_VSCROLL = 0x0115;
 constexpr Cardinal WM_MOUSEMOVE = 0x0200;
 constexpr Cardinal WM_LBUTTONDOWN = 0x0201;
 constexpr Cardinal WM_LBUTTONUP = 0x0202;
@@ -68,6 +70,24 @@ constexpr WPARAM SC_MINIMIZE = 0xF020;
 constexpr WPARAM SC_MAXIMIZE = 0xF030;
 constexpr WPARAM SC_CLOSE = 0xF060;
 constexpr WPARAM SC_RESTORE = 0xF120;
+
+// Scroll codes of WM_HSCROLL and WM_VSCROLL (the code travels in WParam; a
+// thumb position, which may exceed 16 bits, in LParam).
+constexpr WPARAM SB_LINEUP = 0;
+constexpr WPARAM SB_LINELEFT = 0;
+constexpr WPARAM SB_LINEDOWN = 1;
+constexpr WPARAM SB_LINERIGHT = 1;
+constexpr WPARAM SB_PAGEUP = 2;
+constexpr WPARAM SB_PAGELEFT = 2;
+constexpr WPARAM SB_PAGEDOWN = 3;
+constexpr WPARAM SB_PAGERIGHT = 3;
+constexpr WPARAM SB_THUMBPOSITION = 4;
+constexpr WPARAM SB_THUMBTRACK = 5;
+constexpr WPARAM SB_TOP = 6;
+constexpr WPARAM SB_LEFT = 6;
+constexpr WPARAM SB_BOTTOM = 7;
+constexpr WPARAM SB_RIGHT = 7;
+constexpr WPARAM SB_ENDSCROLL = 8;
 
 // Answers to WM_GETDLGCODE: the keys a control takes itself rather than
 // leaving them to the form's dialog handling.
