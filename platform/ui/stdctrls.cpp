@@ -1087,6 +1087,7 @@ QEL_RTTI(TListBox) {
   c.Property("MultiSelect", &TListBox::MultiSelect, &TListBox::SetMultiSelect).Default(false);
   c.Property("Sorted", &TListBox::Sorted, &TListBox::SetSorted).Default(false);
   c.Property("Style", &TListBox::Style, &TListBox::SetStyle).Default(lbStandard);
+  c.Property("OnMeasureItem", &TListBox::OnMeasureItem, &TListBox::OnMeasureItem);
 }
 
 TCustomListBox::TCustomListBox(TComponent* owner) : TWinControl(owner), items_(new TControlStrings(this)) {
@@ -1097,6 +1098,12 @@ TCustomListBox::TCustomListBox(TComponent* owner) : TWinControl(owner), items_(n
 }
 
 TCustomListBox::~TCustomListBox() { delete items_; }
+
+Integer TCustomListBox::MeasureItem(Integer index) {
+  Integer height = ItemHeight();
+  OnMeasureItem(this, index, height);
+  return height;
+}
 
 TStrings* TCustomListBox::Items() const { return items_; }
 

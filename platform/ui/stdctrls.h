@@ -31,6 +31,7 @@ QEL_ENUM(TScrollCode, scLineUp, scLineDown, scPageUp, scPageDown, scPosition, sc
          scEndScroll)
 
 QEL_EVENT(TScrollEvent, void, TObject* Sender, TScrollCode ScrollCode, Integer& ScrollPos);
+QEL_EVENT(TMeasureItemEvent, void, TWinControl* Control, Integer Index, Integer& Height);
 
 // ---- Labels ---------------------------------------------------------------------------------------------
 
@@ -337,8 +338,13 @@ public:
   // the point lies below the last item) when none.
   Integer ItemAtPos(const TPoint& pos, bool existing) const;
   TRect ItemRect(Integer index) const;
+  // The height of one item: ItemHeight, changed by OnMeasureItem when it is set.
+  Integer MeasureItem(Integer index);
 
   void Loaded() override;
+
+  // Asked for the height of an item of a list of variable item heights.
+  TMeasureItemEvent OnMeasureItem;
 
 protected:
   friend class TControlStrings;
