@@ -4,13 +4,15 @@
 // TZReadOnlyQuery, every field of every row read through its field, beside
 // the same rows read by a bare libpq loop in single-row mode that touches
 // every value. Prints rows per second of both, their ratio, and the peak
-// memory of each.
+// memory of each. The two take turns three times and the best round of
+// each counts, so that a busy machine disturbs the comparison less.
 //
 //   bench/fetch [rows] [libpq connection string]
 //
 // The connection string defaults to QEL_TEST_PG. The table is made once
 // (and made again when its row count differs).
 #include <libpq-fe.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -47,9 +49,11 @@ double CpuSeconds() {
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Starts a new peak: the kernel's high-water mark of resident memory is
-// set back to what is resident now.
+// Starts a new peak: what the last round freed goes back to the system, and
+// the kernel's high-water mark of resident memory is set back to what is
+// resident now.
 void ResetPeak() {
+  malloc_trim(0);
   std::ofstream("/proc/self/clear_refs") << "5";
 }
 
@@ -201,9 +205,14 @@ int main(int argc, char** argv) {
     PQfinish(conn);
   }
   ReadWithLibpq(conninfo);  // warms the server's cache
-  const Result bare = ReadWithLibpq(conninfo);
+  Result bare, layer;
   std::size_t memoryUsed = 0;
-  const Result layer = ReadWithQuery(conninfo, memoryUsed);
+  for (int round = 0; round < 3; ++round) {
+    const Result libpq = ReadWithLibpq(conninfo);
+    if (round == 0 || libpq.seconds < bare.seconds) bare = libpq;
+    const Result query = ReadWithQuery(conninfo, memoryUsed);
+    if (round == 0 || query.seconds < layer.seconds) layer = query;
+  }
   if (bare.rows != rows || layer.rows != rows) {
     std::fprintf(stderr, "read %lld and %lld rows of %d\n", bare.rows, layer.rows, rows);
     return 1;
