@@ -114,6 +114,19 @@ void TEventPackage::Invoke(const TMethodTypeInfo&, Variant* args, int count, Var
   CallScript(result ? *result : dropped, std::span<const Variant>(args, static_cast<std::size_t>(count)));
 }
 
+void TQELListEventPackage::MQELListEventNotify(TObject* Sender, TDataEvent Event, Int64 Info) {
+  Variant args[] = {ObjToVar(Sender), Variant(static_cast<std::int32_t>(Event)),
+                    Variant(static_cast<std::int32_t>(static_cast<std::uint32_t>(Info)))};
+  Variant dropped;
+  CallScript(dropped, args);
+}
+
+void TQELListEventPackage::MQELListFieldEventNotify(TObject* Sender, const std::string& FieldName) {
+  Variant args[] = {ObjToVar(Sender), Variant(FieldName)};
+  Variant dropped;
+  CallScript(dropped, args);
+}
+
 // ---- Packages and signature classes -------------------------------------------------------
 
 namespace {
@@ -404,5 +417,9 @@ std::string CompileComponentCode(TRootCls& root, TStrings* code, TComponent* com
 QEL_RTTI(TMethodNameHolder) {}
 QEL_RTTI(TEventItem) {}
 QEL_RTTI(TEventPackage) {}
+QEL_RTTI(TQELListEventPackage) {
+  c.Method<&TQELListEventPackage::MQELListEventNotify>("MQELListEventNotify");
+  c.Method<&TQELListEventPackage::MQELListFieldEventNotify>("MQELListFieldEventNotify");
+}
 
 }  // namespace qel

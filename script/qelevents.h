@@ -28,6 +28,7 @@
 #include "platform/classes/component.h"
 #include "platform/classes/events.h"
 #include "platform/classes/object.h"
+#include "platform/db/db.h"
 #include "platform/rtl/variant.h"
 #include "script/qelcode.h"
 
@@ -139,6 +140,24 @@ private:
   TEntryItem* routine_ = nullptr;
   TComponent* boundTo_ = nullptr;
   const TPropInfo* boundProp_ = nullptr;
+};
+
+// The event of the list data sets (OnListEvent): something happened to the
+// list; Info says what, by the event.
+QEL_EVENT(TQELListEventNotify, void, TObject* Sender, TDataEvent Event, Int64 Info);
+
+// The package that lets list events call script routines: the routine gets
+// the sender as an object and the event and its information (the low 32
+// bits) as integers. It also serves the script-only signature
+// TQELListFieldEventNotify (sender and field name), which no native event
+// has.
+class TQELListEventPackage : public TEventPackage {
+  QEL_CLASS(TQELListEventPackage, TEventPackage)
+
+public:
+  using TEventPackage::TEventPackage;
+  void MQELListEventNotify(TObject* Sender, TDataEvent Event, Int64 Info);
+  void MQELListFieldEventNotify(TObject* Sender, const std::string& FieldName);
 };
 
 // ---- Packages and signature classes -------------------------------------------------------
