@@ -258,9 +258,13 @@ bool ObjHasIntf(TObject* object, const TGUID& iid) {
 
 // ---- Owners of a class ----------------------------------------------------------------
 
-bool OwnersOfClass(TComponent* component, TClass cls, TComponent*& found) {
+namespace {
+
+// Climbs from the component's owner by `next` to the first component of cls.
+template <typename Next>
+bool FirstUpOfClass(TComponent* component, TClass cls, TComponent*& found, Next next) {
   if (!component) return false;
-  for (TComponent* c = component->Owner(); c; c = c->Owner()) {
+  for (TComponent* c = component->Owner(); c; c = next(c)) {
     if (c->InheritsFrom(cls)) {
       found = c;
       return true;
@@ -269,15 +273,14 @@ bool OwnersOfClass(TComponent* component, TClass cls, TComponent*& found) {
   return false;
 }
 
+}  // namespace
+
+bool OwnersOfClass(TComponent* component, TClass cls, TComponent*& found) {
+  return FirstUpOfClass(component, cls, found, [](TComponent* c) { return c->Owner(); });
+}
+
 bool OwnerParentsOfClass(TComponent* component, TClass cls, TComponent*& found) {
-  if (!component) return false;
-  for (TComponent* c = component->Owner(); c; c = c->GetParentComponent()) {
-    if (c->InheritsFrom(cls)) {
-      found = c;
-      return true;
-    }
-  }
-  return false;
+  return FirstUpOfClass(component, cls, found, [](TComponent* c) { return c->GetParentComponent(); });
 }
 
 namespace {

@@ -344,4 +344,12 @@ void TMasterDataLink::RecordChanged(TField* field) {
   if (params && params->FindParam(field->FieldName())) MasterMoved();
 }
 
+void TMasterDataLink::CheckNotCircular(const TDataSet* detail, TDataSource* master) {
+  for (TDataSet* d = master ? master->DataSet() : nullptr; d;) {
+    if (d == detail) DatabaseError(dbmsg::CircularDataLink, detail);
+    TDataSource* next = d->DataSource();
+    d = next ? next->DataSet() : nullptr;
+  }
+}
+
 }  // namespace qel

@@ -157,6 +157,9 @@ public:
   // Copies the master's field values into the detail's parameters of the
   // same names (the others keep theirs).
   void CopyParamsFromMaster();
+  // Refuses a master whose chain of masters leads back to the detail, which
+  // would then follow itself.
+  static void CheckNotCircular(const TDataSet* detail, TDataSource* master);
 
 protected:
   void ActiveChanged() override;

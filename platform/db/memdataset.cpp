@@ -442,14 +442,7 @@ TDataSource* TMemDataSet::MasterSource() const noexcept {
 
 void TMemDataSet::SetMasterSource(TDataSource* source) {
   if (source == MasterSource()) return;
-  if (source) {
-    // A master whose chain leads back here would follow itself.
-    for (TDataSet* d = source->DataSet(); d;) {
-      if (d == this) DatabaseError(dbmsg::CircularDataLink, this);
-      TDataSource* master = d->DataSource();
-      d = master ? master->DataSet() : nullptr;
-    }
-  }
+  TMasterDataLink::CheckNotCircular(this, source);
   if (!masterLink_) masterLink_ = std::make_unique<TMasterDataLink>(this);
   masterLink_->SetDataSource(source);
   if (!source) {

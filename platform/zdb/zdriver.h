@@ -49,6 +49,18 @@ struct TZColumnInfo {
   int Precision = 0;  // digits of a decimal
   int Scale = 0;      // decimals of a decimal
   int Native = 0;     // the server's type code
+
+  // A text column of `size` characters: a string field up to the data-set
+  // model's widest, a memo beyond it or when the server gives no size.
+  void SetText(int size) {
+    if (size > 0 && size <= MaxStringSize) {
+      Type = ftString;
+      Size = size;
+    } else {
+      Type = ftMemo;
+    }
+  }
+  static constexpr int MaxStringSize = 8192;
 };
 
 // How a column's value lands in a record slot: the slot's kind and, for the

@@ -44,7 +44,6 @@ void InitLibrary() {
 
 // ---- Types and values ---------------------------------------------------------------------
 
-constexpr int kMaxStringSize = 8192;
 // 1900-01-01, day 0 of the server, is day 2 of TDateTime.
 constexpr double kServerEpoch = 2.0;
 
@@ -54,14 +53,6 @@ TZColumnInfo DescribeColumn(DBPROCESS* proc, int column, TZControlsCodePage code
   const int type = dbcoltype(proc, column);
   const int length = dbcollen(proc, column);
   info.Native = type;
-  auto text = [&](int size) {
-    if (size > 0 && size <= kMaxStringSize) {
-      info.Type = ftString;
-      info.Size = size;
-    } else {
-      info.Type = ftMemo;
-    }
-  };
   switch (type) {
     case SYBINT1: case SYBINT2: info.Type = ftSmallint; break;
     case SYBINT4: info.Type = ftInteger; break;
@@ -89,7 +80,7 @@ TZColumnInfo DescribeColumn(DBPROCESS* proc, int column, TZControlsCodePage code
     case SYBMSTIME: info.Type = ftTime; break;
     case SYBIMAGE: info.Type = ftBlob; break;
     case SYBBINARY: case SYBVARBINARY:
-      if (length > 0 && length <= kMaxStringSize) {
+      if (length > 0 && length <= TZColumnInfo::MaxStringSize) {
         info.Type = ftVarBytes;
         info.Size = length;
       } else {
@@ -97,8 +88,8 @@ TZColumnInfo DescribeColumn(DBPROCESS* proc, int column, TZControlsCodePage code
       }
       break;
     case SYBTEXT: case SYBNTEXT: info.Type = ftMemo; break;
-    case SYBCHAR: case SYBVARCHAR: case SYBNVARCHAR: text(length); break;
-    default: text(64); break;  // read through its text form
+    case SYBCHAR: case SYBVARCHAR: case SYBNVARCHAR: info.SetText(length); break;
+    default: info.SetText(64); break;  // read through its text form
   }
   if (codePage == cCP_UTF16) {
     if (info.Type == ftString) info.Type = ftWideString;

@@ -137,8 +137,6 @@ enum : Oid {
   kNumeric = 1700, kUuid = 2950,
 };
 
-// A wider text is a memo: the data-set model's text fields end there.
-constexpr int kMaxStringSize = 8192;
 
 TZColumnInfo DescribeColumn(const PGresult* result, int column, TZControlsCodePage codePage) {
   TZColumnInfo info;
@@ -146,14 +144,6 @@ TZColumnInfo DescribeColumn(const PGresult* result, int column, TZControlsCodePa
   const Oid type = PQftype(result, column);
   const int modifier = PQfmod(result, column);
   info.Native = static_cast<int>(type);
-  auto text = [&](int size) {
-    if (size > 0 && size <= kMaxStringSize) {
-      info.Type = ftString;
-      info.Size = size;
-    } else {
-      info.Type = ftMemo;
-    }
-  };
   switch (type) {
     case kBool: info.Type = ftBoolean; break;
     case kBytea: info.Type = ftBlob; break;
@@ -164,10 +154,10 @@ TZColumnInfo DescribeColumn(const PGresult* result, int column, TZControlsCodePa
     case kDate: info.Type = ftDate; break;
     case kTime: case kTimeTz: info.Type = ftTime; break;
     case kTimestamp: case kTimestampTz: info.Type = ftDateTime; break;
-    case kChar: text(1); break;
-    case kName: text(63); break;
-    case kUuid: text(36); break;
-    case kVarchar: case kBpchar: text(modifier >= 4 ? modifier - 4 : 0); break;
+    case kChar: info.SetText(1); break;
+    case kName: info.SetText(63); break;
+    case kUuid: info.SetText(36); break;
+    case kVarchar: case kBpchar: info.SetText(modifier >= 4 ? modifier - 4 : 0); break;
     case kNumeric:
       if (modifier >= 4) {
         info.Precision = ((modifier - 4) >> 16) & 0xFFFF;

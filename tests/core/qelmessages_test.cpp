@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <ctime>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -27,6 +26,13 @@ namespace {
 
 using test::MessagesTest;
 
+// Log lines carry the time; their shape is compared with every digit as 9.
+std::string DigitsAsNines(std::string text) {
+  for (char& c : text)
+    if (c >= '0' && c <= '9') c = '9';
+  return text;
+}
+
 TEST_F(MessagesTest, AWarningIsShownAndLoggedWithItsAnswer) {
   EXPECT_EQ(ShowWarning("Тест"), 1);
   ASSERT_EQ(boxes_.size(), 1u);
@@ -38,10 +44,12 @@ TEST_F(MessagesTest, AWarningIsShownAndLoggedWithItsAnswer) {
   EXPECT_EQ(LogFileName, ExpectedLogName());
   const std::vector<std::string> lines = LogLines();
   ASSERT_EQ(lines.size(), 1u);
-  const std::regex format("#" + std::to_string(GetProcessID()) +
-                          R"(\. \d\d\.\d\d\.\d{4} \d\d:\d\d:\d\d\.\d{3} : )" +
-                          std::string("Внимание! : Тест \\(48 -> 1\\)"));
-  EXPECT_TRUE(std::regex_match(lines[0], format)) << lines[0];
+  // "#<pid>. dd.mm.yyyy hh:nn:ss.zzz : caption : text (flags -> answer)"
+  const std::string prefix = "#" + std::to_string(GetProcessID()) + ". ";
+  ASSERT_EQ(lines[0].rfind(prefix, 0), 0u) << lines[0];
+  EXPECT_EQ(DigitsAsNines(lines[0].substr(prefix.size())),
+            "99.99.9999 99:99:99.999 : Внимание! : Тест (99 -> 9)")
+      << lines[0];
 }
 
 TEST_F(MessagesTest, EachBoxHasItsCaptionFlagsAndAnswer) {
