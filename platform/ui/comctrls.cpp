@@ -729,7 +729,11 @@ void TPageControl::GetChildren(const TGetChildProc& proc, TComponent* root) {
 }
 
 void TPageControl::AlignControls(TControl* control, TRect& rect) {
-  for (TTabSheet* page : pages_) page->SetBoundsRect(rect);
+  // The sheets fill the area below the tabs; what else sits on the page
+  // control aligns as in any container.
+  TRect pageRect = rect;
+  AdjustClientRect(pageRect);
+  for (TTabSheet* page : pages_) page->SetBoundsRect(pageRect);
   TCustomTabControl::AlignControls(control, rect);
 }
 
@@ -2938,14 +2942,17 @@ TToolButton* TToolBar::Buttons(int index) const {
 
 void TToolBar::InsertButton(TToolButton* button) {
   if (std::find(buttons_.begin(), buttons_.end(), button) != buttons_.end()) return;
-  // Placed where its left edge puts it among the buttons (form text gives
-  // the buttons their positions), else at the end.
-  auto it = buttons_.end();
-  if (ComponentState().Contains(csLoading) || button->ComponentState().Contains(csLoading)) {
-    it = std::find_if(buttons_.begin(), buttons_.end(),
-                      [&](TToolButton* b) { return b->Top() > button->Top() || (b->Top() == button->Top() && b->Left() > button->Left()); });
-  }
-  buttons_.insert(it, button);
+  buttons_.push_back(button);
+  Relayout();
+}
+
+void TToolBar::Loaded() {
+  TCustomControl::Loaded();
+  // Form text gives the buttons their places before the bar lays them out:
+  // the order on the bar is the order of those places, row by row.
+  std::stable_sort(buttons_.begin(), buttons_.end(), [](TToolButton* a, TToolButton* b) {
+    return a->Top() != b->Top() ? a->Top() < b->Top() : a->Left() < b->Left();
+  });
   Relayout();
 }
 
@@ -3013,15 +3020,17 @@ void TToolBar::AlignControls(TControl* control, TRect& rect) {
   if (arranging_) return;
   arranging_ = true;
   // Buttons left to right, a new row when one does not fit (Wrapable) or
-  // after a button with Wrap.
-  Integer x = rect.Left + indent_;
-  Integer y = rect.Top;
+  // after a button with Wrap, inside the edges.
+  TRect inner = rect;
+  AdjustClientRect(inner);
+  Integer x = inner.Left + indent_;
+  Integer y = inner.Top;
   Integer rowHeight = 0;
   for (TToolButton* button : buttons_) {
     if (!button->Visible() && !ComponentState().Contains(csDesigning)) continue;
     TPoint size = button->PreferredSize();
-    if (wrapable_ && x > rect.Left + indent_ && x + size.X > rect.Right) {
-      x = rect.Left + indent_;
+    if (wrapable_ && x > inner.Left + indent_ && x + size.X > inner.Right) {
+      x = inner.Left + indent_;
       y += rowHeight;
       rowHeight = 0;
     }
@@ -3029,12 +3038,12 @@ void TToolBar::AlignControls(TControl* control, TRect& rect) {
     x += size.X;
     rowHeight = std::max<Integer>(rowHeight, size.Y);
     if (button->Wrap()) {
-      x = rect.Left + indent_;
+      x = inner.Left + indent_;
       y += rowHeight;
       rowHeight = 0;
     }
   }
-  rowsHeight_ = y + rowHeight - rect.Top;
+  rowsHeight_ = y + rowHeight - inner.Top;
   arranging_ = false;
   // What is no button aligns as in any container.
   TCustomControl::AlignControls(control, rect);
@@ -3171,6 +3180,9 @@ QEL_RTTI(TStatusBar) {
   c.Property("SimplePanel", &TStatusBar::SimplePanel, &TStatusBar::SetSimplePanel).Default(false);
   c.Property("SimpleText", &TStatusBar::SimpleText, &TStatusBar::SetSimpleText);
   c.Property("SizeGrip", &TStatusBar::SizeGrip, &TStatusBar::SetSizeGrip).Default(true);
+  // The bar takes no focus, but it has its place in the tab order, which
+  // form text keeps so that the siblings' places read back the same.
+  published::Tabs(c, false);
   published::Visible(c);
   published::ClickEvents(c);
   published::ContextPopup(c);

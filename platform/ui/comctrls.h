@@ -1037,6 +1037,7 @@ public:
   void Notification(TComponent* component, TOperation operation) override;
   void InsertButton(TToolButton* button);
   void RemoveButton(TToolButton* button);
+  void Loaded() override;
 
 protected:
   void Paint() override;

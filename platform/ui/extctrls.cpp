@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "platform/rtl/format.h"
+#include "platform/rtl/strutils.h"
 #include "platform/ui/published_p.h"
 #include "platform/ui/qtbridge_p.h"
 
@@ -34,7 +36,7 @@ namespace {
 
 // Form text names these classes.
 [[maybe_unused]] const bool classesRegistered = [] {
-  RegisterClasses({TPanel::StaticClass(), TBevel::StaticClass(), TShape::StaticClass(), TImage::StaticClass(), TPaintBox::StaticClass(), TSplitter::StaticClass(), TTimer::StaticClass(), TRadioGroup::StaticClass()});
+  RegisterClasses({TPanel::StaticClass(), TBevel::StaticClass(), TShape::StaticClass(), TImage::StaticClass(), TPaintBox::StaticClass(), TSplitter::StaticClass(), TTimer::StaticClass(), TRadioGroup::StaticClass(), TNotebook::StaticClass(), TPage::StaticClass()});
   return true;
 }();
 
@@ -742,6 +744,223 @@ void TCustomRadioGroup::Loaded() {
 void TCustomRadioGroup::Resize() {
   TCustomGroupBox::Resize();
   ArrangeButtons();
+}
+
+// ---- Notebooks ----------------------------------------------------------------------------------------------
+
+namespace {
+
+[[noreturn]] void PageIndexError(int index) { throw EListError(Format("List index (%d) out of bounds", {index})); }
+
+}  // namespace
+
+// The captions of a notebook's pages as a string list: what is done to the
+// list is done to the pages.
+class TNotebookPages : public TStrings {
+  QEL_CLASS(TNotebookPages, TStrings)
+
+public:
+  explicit TNotebookPages(TNotebook* notebook) : notebook_(notebook) {}
+
+  std::string Get(int index) const override { return notebook_->Page(index)->Caption(); }
+  int GetCount() const override { return notebook_->PageCount(); }
+  void Put(int index, const std::string& s) override { notebook_->Page(index)->SetCaption(s); }
+  TObject* GetObject(int index) const override { return notebook_->Page(index); }
+  void Clear() override {
+    while (notebook_->PageCount() > 0) delete notebook_->Page(notebook_->PageCount() - 1);
+  }
+  void Delete(int index) override { delete notebook_->Page(index); }
+  void Insert(int index, const std::string& s) override {
+    if (index < 0 || index > GetCount()) PageIndexError(index);
+    TComponent* owner = notebook_->Owner() ? notebook_->Owner() : notebook_;
+    auto* page = Create<TPage>(owner);
+    page->SetCaption(s);
+    page->SetParent(notebook_);
+    page->SetPageIndex(index);
+  }
+  void Move(int currentIndex, int newIndex) override {
+    notebook_->Page(currentIndex)->SetPageIndex(newIndex);
+  }
+
+private:
+  TNotebook* notebook_;
+};
+
+QEL_RTTI(TNotebookPages) {}
+
+QEL_RTTI(TPage) {
+  published::Caption(c);
+  published::Color(c, clBtnFace, true);
+  published::Enabled(c);
+  published::Font(c);
+  published::Hints(c);
+  published::PopupMenu(c);
+  published::BorderWidth(c);
+  published::ClickEvents(c);
+  published::ContextPopup(c);
+  published::DragEvents(c);
+  published::MouseEvents(c);
+  published::Resize(c);
+}
+
+TPage::TPage(TComponent* owner) : TCustomControl(owner) {
+  SetControlStyle(ControlStyle() + TControlStyle{csAcceptsControls});
+  InitVisible(false);
+  SetParentColor(true);
+}
+
+TPage::~TPage() {
+  if (notebook_) notebook_->RemovePage(this);
+}
+
+void TPage::SetParent(TWinControl* parent) {
+  auto* notebook = dynamic_cast<TNotebook*>(parent);
+  if (notebook_ && notebook_ != notebook) notebook_->RemovePage(this);
+  TCustomControl::SetParent(parent);
+  if (notebook && notebook_ != notebook) notebook->InsertPage(this);
+}
+
+Integer TPage::PageIndex() const {
+  if (!notebook_) return -1;
+  const auto& pages = notebook_->pages_;
+  auto it = std::find(pages.begin(), pages.end(), this);
+  return it == pages.end() ? -1 : static_cast<Integer>(it - pages.begin());
+}
+
+void TPage::SetPageIndex(Integer index) {
+  if (notebook_) notebook_->MovePage(this, index);
+}
+
+QEL_RTTI(TNotebook) {
+  published::CommonControl(c);
+  published::Tabs(c, false);
+  published::FocusEvents(c);
+  published::Resize(c);
+  c.Property("ActivePage", &TNotebook::ActivePage, &TNotebook::SetActivePage).Stored(false);
+  published::Color(c, clBtnFace);
+  published::Font(c);
+  c.Property("PageIndex", &TNotebook::PageIndex, &TNotebook::SetPageIndex).Default(0);
+  c.Property("Pages", &TNotebook::Pages, &TNotebook::SetPages).Stored(false);
+  c.Property("OnPageChanged", &TNotebook::OnPageChanged, &TNotebook::OnPageChanged);
+}
+
+TNotebook::TNotebook(TComponent* owner) : TCustomControl(owner), pageList_(new TNotebookPages(this)) {
+  SetControlStyle(ControlStyle() + TControlStyle{csAcceptsControls});
+  SetBounds(0, 0, 150, 150);
+}
+
+TNotebook::~TNotebook() {
+  // The pages stay with their owner; they only leave the notebook.
+  for (TPage* page : pages_) page->notebook_ = nullptr;
+  delete pageList_;
+}
+
+TPage* TNotebook::Page(int index) const {
+  if (index < 0 || index >= PageCount()) PageIndexError(index);
+  return pages_[static_cast<std::size_t>(index)];
+}
+
+void TNotebook::SetPages(TStrings* pages) { pageList_->Assign(pages); }
+
+void TNotebook::InsertPage(TPage* page) {
+  if (std::find(pages_.begin(), pages_.end(), page) != pages_.end()) return;
+  pages_.push_back(page);
+  page->notebook_ = this;
+  page->SetBoundsRect(ClientRect());
+  if (pageIndex_ < 0 && !ComponentState().Contains(csLoading)) ShowPage(0);
+  else page->SetVisible(static_cast<Integer>(pages_.size()) - 1 == pageIndex_);
+}
+
+void TNotebook::RemovePage(TPage* page) {
+  auto it = std::find(pages_.begin(), pages_.end(), page);
+  if (it == pages_.end()) return;
+  Integer index = static_cast<Integer>(it - pages_.begin());
+  pages_.erase(it);
+  page->notebook_ = nullptr;
+  if (IsDestroying()) return;
+  if (index < pageIndex_) {
+    --pageIndex_;
+  } else if (index == pageIndex_) {
+    // The page shown went: its neighbour takes its place.
+    pageIndex_ = -1;
+    if (!pages_.empty()) ShowPage(std::min<Integer>(index, PageCount() - 1));
+  }
+}
+
+void TNotebook::MovePage(TPage* page, int index) {
+  auto it = std::find(pages_.begin(), pages_.end(), page);
+  if (it == pages_.end()) return;
+  if (index < 0 || index >= PageCount()) PageIndexError(index);
+  TPage* shown = pageIndex_ >= 0 ? pages_[static_cast<std::size_t>(pageIndex_)] : nullptr;
+  pages_.erase(it);
+  pages_.insert(pages_.begin() + index, page);
+  if (shown) pageIndex_ = shown->PageIndex();
+}
+
+void TNotebook::ShowPage(Integer index) {
+  pageIndex_ = index;
+  for (std::size_t i = 0; i < pages_.size(); ++i) {
+    TPage* page = pages_[i];
+    if (static_cast<Integer>(i) != index) continue;
+    page->SetBoundsRect(ClientRect());
+    page->SetVisible(true);
+    page->BringToFront();
+  }
+  for (std::size_t i = 0; i < pages_.size(); ++i)
+    if (static_cast<Integer>(i) != index) pages_[i]->SetVisible(false);
+}
+
+void TNotebook::SetPageIndex(Integer index) {
+  if (ComponentState().Contains(csLoading)) {
+    pendingIndex_ = index;
+    return;
+  }
+  if (index < 0 || index >= PageCount() || index == pageIndex_) return;
+  ShowPage(index);
+  PageChanged();
+}
+
+std::string TNotebook::ActivePage() const {
+  return pageIndex_ >= 0 && pageIndex_ < PageCount() ? pages_[static_cast<std::size_t>(pageIndex_)]->Caption()
+                                                       : std::string();
+}
+
+void TNotebook::SetActivePage(const std::string& caption) {
+  for (int i = 0; i < PageCount(); ++i)
+    if (AnsiSameText(pages_[static_cast<std::size_t>(i)]->Caption(), caption)) {
+      SetPageIndex(i);
+      return;
+    }
+  throw EListError(Format("Page \"%s\" not found", {caption}));
+}
+
+void TNotebook::PageChanged() {
+  if (!ComponentState().Contains(csLoading)) OnPageChanged(this);
+}
+
+void TNotebook::GetChildren(const TGetChildProc& proc, TComponent* root) {
+  for (TPage* page : pages_)
+    if (!root || page->Owner() == root) proc(page);
+  for (int i = 0; i < ControlCount(); ++i) {
+    TControl* control = Controls(i);
+    if (auto* page = dynamic_cast<TPage*>(control); page && page->Notebook() == this) continue;
+    if (!root || control->Owner() == root) proc(control);
+  }
+}
+
+void TNotebook::AlignControls(TControl* control, TRect& rect) {
+  TRect pageRect = rect;
+  AdjustClientRect(pageRect);
+  for (TPage* page : pages_) page->SetBoundsRect(pageRect);
+  TCustomControl::AlignControls(control, rect);
+}
+
+void TNotebook::Loaded() {
+  TCustomControl::Loaded();
+  Integer index = pendingIndex_ != -2 ? pendingIndex_ : 0;
+  pendingIndex_ = -2;
+  if (pages_.empty()) return;
+  ShowPage(index >= 0 && index < PageCount() ? index : 0);
 }
 
 }  // namespace qel

@@ -315,4 +315,76 @@ public:
   explicit TRadioGroup(TComponent* owner) : TCustomRadioGroup(owner) {}
 };
 
+
+// ---- Notebooks ---------------------------------------------------------------------------------------------
+
+class TNotebook;
+
+// A page of a notebook: shown while it is the notebook's current page.
+class TPage : public TCustomControl {
+  QEL_CLASS(TPage, TCustomControl)
+
+public:
+  explicit TPage(TComponent* owner);
+  ~TPage() override;
+
+  // The notebook the page is in (its parent); nil outside one.
+  TNotebook* Notebook() const noexcept { return notebook_; }
+  // The index among the notebook's pages; -1 outside a notebook.
+  Integer PageIndex() const;
+  void SetPageIndex(Integer index);
+  void SetParent(TWinControl* parent) override;
+
+private:
+  friend class TNotebook;
+  TNotebook* notebook_ = nullptr;
+};
+
+// Pages stacked in one place without tabs: the program shows one of them
+// at a time (PageIndex, ActivePage).
+class TNotebook : public TCustomControl {
+  QEL_CLASS(TNotebook, TCustomControl)
+
+public:
+  explicit TNotebook(TComponent* owner);
+  ~TNotebook() override;
+
+  int PageCount() const noexcept { return static_cast<int>(pages_.size()); }
+  // EListError "List index (%d) out of bounds" outside the pages.
+  TPage* Page(int index) const;
+  // The captions of the pages: adding a text adds a page with that caption,
+  // deleting one frees its page.
+  TStrings* Pages() const noexcept { return pageList_; }
+  void SetPages(TStrings* pages);
+  // The page shown (-1: none). Values outside the pages are ignored.
+  Integer PageIndex() const noexcept { return pageIndex_; }
+  void SetPageIndex(Integer index);
+  // The caption of the page shown; setting shows the first page with that
+  // caption (compared without regard to case), or raises EListError.
+  std::string ActivePage() const;
+  void SetActivePage(const std::string& caption);
+
+  TNotifyEvent OnPageChanged;
+
+  void GetChildren(const TGetChildProc& proc, TComponent* root) override;
+  void AlignControls(TControl* control, TRect& rect) override;
+  void Loaded() override;
+
+protected:
+  friend class TPage;
+  void InsertPage(TPage* page);
+  void RemovePage(TPage* page);
+  void MovePage(TPage* page, int index);
+  // Shows the page at `index` and hides the others.
+  void ShowPage(Integer index);
+  // OnPageChanged.
+  virtual void PageChanged();
+
+private:
+  std::vector<TPage*> pages_;
+  TStrings* pageList_;  // owned: the captions, a view of pages_
+  Integer pageIndex_ = -1;
+  Integer pendingIndex_ = -2;  // PageIndex from form text, before the pages exist
+};
+
 }  // namespace qel
