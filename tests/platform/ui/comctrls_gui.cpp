@@ -16,7 +16,7 @@ namespace qel {
 namespace {
 
 // What the handlers heard, in order.
-struct EventLog : TObject {
+struct ComCtrlsEvents : TObject {
   std::vector<std::string> lines;
   bool allowChange = true;
 
@@ -116,7 +116,7 @@ protected:
 
 struct ComCtrlsTest : GuiTest {
   TForm* form = nullptr;
-  EventLog events;
+  ComCtrlsEvents events;
 
   void SetUp() override {
     GuiTest::SetUp();
@@ -273,7 +273,7 @@ TEST_F(ComCtrlsTest, DeletingNodesTellsTheTreeChildrenFirstAndForgetsSelectionAn
 }
 
 TEST_F(ComCtrlsTest, TreeCustomDrawSeesOnlyTheRowsInViewWithTheirState) {
-  struct Drawer : TObject {
+  struct TreeDrawProbe : TObject {
     std::vector<std::string> drawn;
     TTreeNode* skip = nullptr;
     void Draw(TCustomTreeView*, TTreeNode* node, TCustomDrawState state, bool& defaultDraw) {
@@ -284,7 +284,7 @@ TEST_F(ComCtrlsTest, TreeCustomDrawSeesOnlyTheRowsInViewWithTheirState) {
   auto* tree = Put<TTreeView>("Tree");
   tree->SetBounds(0, 0, 200, 120);
   for (int i = 0; i < 100; ++i) tree->Items()->Add(nullptr, "n" + std::to_string(i));
-  tree->OnCustomDrawItem = EventOf<&Drawer::Draw>(&drawer);
+  tree->OnCustomDrawItem = EventOf<&TreeDrawProbe::Draw>(&drawer);
   form->Show();
   tree->SetSelected(tree->Items()->Item(1));
   GrabControl(tree);
@@ -303,8 +303,8 @@ TEST_F(ComCtrlsTest, TreeCustomDrawSeesOnlyTheRowsInViewWithTheirState) {
 }
 
 TEST_F(ComCtrlsTest, NodesDraggedOntoATreeMoveWhereTheDropHandlerPutsThem) {
-  struct Dropper : TObject {
-    explicit Dropper(TTreeView* view) : tree(view) {}
+  struct TreeDropProbe : TObject {
+    explicit TreeDropProbe(TTreeView* view) : tree(view) {}
     TTreeView* tree;
     void Over(TObject*, TObject* source, Integer x, Integer y, TDragState, bool& accept) {
       TTreeNode* node = tree->GetNodeAt(x, y);
@@ -322,9 +322,9 @@ TEST_F(ComCtrlsTest, NodesDraggedOntoATreeMoveWhereTheDropHandlerPutsThem) {
   TTreeNode* a = tree->Items()->Add(nullptr, "a");
   TTreeNode* b = tree->Items()->Add(nullptr, "b");
   TTreeNode* c = tree->Items()->Add(nullptr, "c");
-  Dropper dropper(tree);
-  tree->OnDragOver = EventOf<&Dropper::Over>(&dropper);
-  tree->OnDragDrop = EventOf<&Dropper::Drop>(&dropper);
+  TreeDropProbe dropper(tree);
+  tree->OnDragOver = EventOf<&TreeDropProbe::Over>(&dropper);
+  tree->OnDragDrop = EventOf<&TreeDropProbe::Drop>(&dropper);
   form->Show();
 
   TPoint from = Middle(c->DisplayRect(true));
@@ -357,11 +357,11 @@ struct PagesTest : ComCtrlsTest {
       sheets[i]->SetName(names[i]);
       sheets[i]->SetCaption(names[i]);
       sheets[i]->SetPageControl(pages);
-      sheets[i]->OnShow = EventOf<&EventLog::Shown>(&events);
-      sheets[i]->OnHide = EventOf<&EventLog::Hidden>(&events);
+      sheets[i]->OnShow = EventOf<&ComCtrlsEvents::Shown>(&events);
+      sheets[i]->OnHide = EventOf<&ComCtrlsEvents::Hidden>(&events);
     }
-    pages->OnChanging = EventOf<&EventLog::Changing>(&events);
-    pages->OnChange = EventOf<&EventLog::Changed>(&events);
+    pages->OnChanging = EventOf<&ComCtrlsEvents::Changing>(&events);
+    pages->OnChange = EventOf<&ComCtrlsEvents::Changed>(&events);
     form->Show();
     events.Take();
   }
@@ -446,7 +446,7 @@ TEST_F(PagesTest, HiddenTabsKeepTheirPagesAndAreSkipped) {
 TEST_F(PagesTest, CloseButtonsAndMovedSheets) {
   MakePages();
   pages->SetOptions({nboShowCloseButtons});
-  pages->OnCloseTabClicked = EventOf<&EventLog::CloseTab>(&events);
+  pages->OnCloseTabClicked = EventOf<&ComCtrlsEvents::CloseTab>(&events);
   sheets[2]->SetPageIndex(0);
   EXPECT_EQ(pages->Pages(0), sheets[2]);
   EXPECT_EQ(sheets[0]->PageIndex(), 1);
@@ -471,8 +471,8 @@ TEST_F(ComCtrlsTest, TabControlSwitchesTabsAndAsksTheUsersChoice) {
   tabs->Tabs()->Add("Два");
   tabs->Tabs()->Add("Три");
   EXPECT_EQ(tabs->TabIndex(), 0);
-  tabs->OnChanging = EventOf<&EventLog::Changing>(&events);
-  tabs->OnChange = EventOf<&EventLog::Changed>(&events);
+  tabs->OnChanging = EventOf<&ComCtrlsEvents::Changing>(&events);
+  tabs->OnChange = EventOf<&ComCtrlsEvents::Changed>(&events);
   form->Show();
 
   TPoint p = Middle(tabs->TabRect(1));
@@ -501,7 +501,7 @@ TEST_F(ComCtrlsTest, NotebookShowsOnePageAtATime) {
   book->Pages()->Add("Alpha");
   book->Pages()->Add("Beta");
   book->Pages()->Add("Gamma");
-  book->OnPageChanged = EventOf<&EventLog::Changed>(&events);
+  book->OnPageChanged = EventOf<&ComCtrlsEvents::Changed>(&events);
   ASSERT_EQ(book->PageCount(), 3);
   EXPECT_EQ(book->PageIndex(), 0);
   EXPECT_EQ(book->Page(1)->Caption(), "Beta");
@@ -580,7 +580,7 @@ TEST_F(ComCtrlsTest, ListViewSelectionFollowsTheProgramTheMouseAndDeletion) {
   view->SetBounds(0, 0, 400, 300);
   view->SetViewStyle(vsList);
   for (const char* caption : {"a", "b", "c"}) view->Items()->Add()->SetCaption(caption);
-  view->OnSelectItem = EventOf<&EventLog::SelectItem>(&events);
+  view->OnSelectItem = EventOf<&ComCtrlsEvents::SelectItem>(&events);
   form->Show();
 
   view->SetSelected(view->Items()->Item(1));
@@ -666,7 +666,7 @@ TEST_F(ComCtrlsTest, ToolButtonsFollowTheirActionAndDropTheirMenu) {
   action->SetName("SaveAction");
   action->SetCaption("Сохранить");
   action->SetImageIndex(4);
-  action->SetOnExecute(EventOf<&EventLog::Clicked>(&events));  // the action is the sender
+  action->SetOnExecute(EventOf<&ComCtrlsEvents::Clicked>(&events));  // the action is the sender
   auto* save = Put<TToolButton>("SaveButton", bar);
   save->SetAction(action);
   EXPECT_EQ(save->Caption(), "Сохранить");
@@ -685,7 +685,7 @@ TEST_F(ComCtrlsTest, ToolButtonsFollowTheirActionAndDropTheirMenu) {
   drop->SetStyle(tbsDropDown);
   drop->SetCaption("Ещё");
   drop->SetDropdownMenu(menu);
-  drop->OnClick = EventOf<&EventLog::Clicked>(&events);
+  drop->OnClick = EventOf<&ComCtrlsEvents::Clicked>(&events);
   form->Show();
   int popups = 0;
   answer = [&](TModalRequest& request) {
@@ -761,7 +761,7 @@ TEST_F(ComCtrlsTest, StatusPanelsSitSideBySideAndTheLastReachesTheEdge) {
 
   // Owner-drawn panels are drawn by OnDrawPanel, inside their place.
   status->Panels()->Items(1)->SetStyle(psOwnerDraw);
-  status->OnDrawPanel = EventOf<&EventLog::DrawPanel>(&events);
+  status->OnDrawPanel = EventOf<&ComCtrlsEvents::DrawPanel>(&events);
   GrabControl(status);
   EXPECT_EQ(events.Take(), (Lines{"draw p1 73"}));
   // A simple bar shows its one text and no panels.
@@ -777,7 +777,7 @@ TEST_F(ComCtrlsTest, StatusPanelsSitSideBySideAndTheLastReachesTheEdge) {
 TEST_F(ComCtrlsTest, CalendarKeepsTheDayAndTellsTheUsersChoice) {
   auto* calendar = Put<TCalendar>("Calendar");
   EXPECT_EQ(calendar->DateTime(), Date());
-  calendar->OnChange = EventOf<&EventLog::Changed>(&events);
+  calendar->OnChange = EventOf<&ComCtrlsEvents::Changed>(&events);
   calendar->SetDateTime(EncodeDate(2024, 2, 29) + 0.75);
   EXPECT_EQ(calendar->DateTime(), EncodeDate(2024, 2, 29));
   EXPECT_EQ(events.Take(), (Lines{"change Calendar"}));
