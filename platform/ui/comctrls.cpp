@@ -447,6 +447,9 @@ QEL_RTTI(TTabSheet) {
   published::Font(c);
   published::Hints(c);
   c.Property("ImageIndex", &TTabSheet::ImageIndex, &TTabSheet::SetImageIndex).Type(ImageIndexTypeInfo()).Default(-1);
+  // Form text of some writers names the page control of each sheet; the
+  // sheet's place as a child says the same, so it is read but not written.
+  c.Property("PageControl", &TTabSheet::PageControl, &TTabSheet::SetPageControl).Stored(false);
   c.Property("PageIndex", &TTabSheet::PageIndex, &TTabSheet::SetPageIndex).Stored(false);
   published::PopupMenu(c);
   c.Property("TabVisible", &TTabSheet::TabVisible, &TTabSheet::SetTabVisible).Default(true);

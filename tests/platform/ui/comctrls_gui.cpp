@@ -792,6 +792,15 @@ TEST_F(ComCtrlsTest, CalendarKeepsTheDayAndTellsTheUsersChoice) {
   EXPECT_EQ(events.Take(), (Lines{"change Calendar"}));
   calendar->SetDate(DateToStr(EncodeDate(1999, 12, 31)));
   EXPECT_EQ(calendar->DateTime(), EncodeDate(1999, 12, 31));
+  events.Take();
+
+  // A double click on a day chooses it and reaches OnDblClick.
+  calendar->OnDblClick = EventOf<&ComCtrlsEvents::Clicked>(&events);
+  SimulateDblClick(calendar, calendar->Width() / 2, calendar->Height() / 2);
+  Lines heard = events.Take();
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.back(), "click Calendar");
+  EXPECT_EQ(MonthOf(calendar->DateTime()), 12);
 }
 
 // ---- Form text ------------------------------------------------------------------------------------------------
@@ -818,6 +827,7 @@ TEST_F(ComCtrlsTest, FormTextWithTheCommonControlsReadsAndWritesBack) {
     end
     object Second: TTabSheet
       Caption = 'Вторая'
+      PageControl = Pages
       TabVisible = False
       object Inner: TTreeView
         Left = 0
