@@ -34,6 +34,11 @@ struct ComCtrlsEvents : TObject {
   void Hidden(TObject* sender) { Add("hide " + NameOf(sender)); }
   void Clicked(TObject* sender) { Add("click " + NameOf(sender)); }
   void CloseTab(TObject* sender) { Add("close " + NameOf(sender)); }
+  void DrawItem(TCustomListView*, TListItem* item, TCustomDrawState state, bool& defaultDraw) {
+    Add("draw " + item->Caption() + (state.Contains(cdsSelected) ? "*" : ""));
+    defaultDraw = true;
+  }
+  void MouseUp(TObject* sender, TMouseButton, TShiftState, Integer, Integer) { Add("up " + NameOf(sender)); }
   void SelectItem(TObject*, TListItem* item, bool selected) {
     Add((selected ? "select " : "unselect ") + item->Caption());
   }
@@ -377,8 +382,12 @@ TEST_F(PagesTest, UserSwitchAsksChangingThenTellsChangeThenShowsTheSheet) {
   EXPECT_TRUE(sheets[0]->Visible());
   EXPECT_FALSE(sheets[1]->Visible());
 
+  // A click on a tab reaches the page control's mouse events too (a tab
+  // frame collapses on a click of the tab already selected).
+  pages->OnMouseUp = EventOf<&ComCtrlsEvents::MouseUp>(&events);
   ClickTab(2);
-  EXPECT_EQ(events.Take(), (Lines{"changing", "hide First", "change Pages", "show Third"}));
+  EXPECT_EQ(events.Take(), (Lines{"changing", "hide First", "change Pages", "show Third", "up Pages"}));
+  pages->OnMouseUp = nullptr;
   EXPECT_EQ(pages->ActivePage(), sheets[2]);
   EXPECT_EQ(pages->TabIndex(), 2);
   EXPECT_TRUE(sheets[2]->Visible());
@@ -587,6 +596,11 @@ TEST_F(ComCtrlsTest, ListViewSelectionFollowsTheProgramTheMouseAndDeletion) {
   EXPECT_EQ(view->ItemIndex(), 1);
   EXPECT_TRUE(view->Items()->Item(1)->Selected());
   EXPECT_EQ(events.Take(), (Lines{"select b"}));
+  // Custom drawing hears each item with its state.
+  view->OnCustomDrawItem = EventOf<&ComCtrlsEvents::DrawItem>(&events);
+  GrabControl(view);
+  EXPECT_EQ(events.Take(), (Lines{"draw a", "draw b*", "draw c"}));
+  view->OnCustomDrawItem = nullptr;
 
   // Without MultiSelect, selecting another item unselects the first.
   view->Items()->Item(2)->SetSelected(true);
