@@ -222,6 +222,12 @@ void TDBEdit::Change() {
 
 void TDBEdit::KeyDown(Word& key, TShiftState shift) {
   TCustomMaskEdit::KeyDown(key, shift);
+  if (key == VK_ESCAPE) {
+    link_->Reset();
+    SelectAll();
+    key = 0;
+    return;
+  }
   if (key == VK_DELETE || key == VK_BACK || (key == VK_INSERT && shift.Contains(ssShift))) link_->Edit();
 }
 
@@ -581,8 +587,9 @@ std::string TDBRadioGroup::ButtonValue(int index) const {
   return {};
 }
 
+// The buttons are matched again even for the same value: the items may
+// have changed since.
 void TDBRadioGroup::SetValue(const std::string& value) {
-  if (value == value_) return;
   inSetValue_ = true;
   try {
     Integer index = -1;
@@ -597,6 +604,7 @@ void TDBRadioGroup::SetValue(const std::string& value) {
     throw;
   }
   inSetValue_ = false;
+  if (value == value_) return;
   value_ = value;
   OnChange(this);
 }
@@ -676,6 +684,11 @@ void TDBMemo::Change() {
 
 void TDBMemo::KeyDown(Word& key, TShiftState shift) {
   TCustomMemo::KeyDown(key, shift);
+  if (key == VK_ESCAPE) {
+    link_->Reset();
+    key = 0;
+    return;
+  }
   if (key == VK_DELETE || key == VK_BACK || (key == VK_INSERT && shift.Contains(ssShift))) link_->Edit();
 }
 
@@ -864,17 +877,28 @@ public:
       SetKeyValue(key);
       return;
     }
-    if (!dataLink_.Edit()) {
+    // A lookup field is never modified itself: its key fields are.
+    TField* field = dataLink_.Field();
+    TDataSet* dataSet = field->DataSet();
+    TField* master = field->Lookup() ? dataSet->FindField(FirstName(field->KeyFields())) : field;
+    if (!master || dataLink_.ReadOnly() || !master->CanModify()) {
       ShowKey();
       return;
     }
-    TField* field = dataLink_.Field();
+    static_cast<TDataLink&>(dataLink_).Edit();
+    if (dataSet->State() != dsEdit && dataSet->State() != dsInsert) {
+      ShowKey();
+      return;
+    }
     if (field->Lookup()) field->DataSet()->SetFieldValues(field->KeyFields(), key);
     else field->SetValue(key);
   }
 
   void Reload() {
-    if (loading_) return;
+    // A list being edited is read once it posts or cancels (reading it now
+    // would move its cursor off the record being edited).
+    TDataSet* list = listLink_.DataSet();
+    if (loading_ || (list && list->State() != dsBrowse && list->State() != dsInactive)) return;
     loading_ = true;
     try {
       Fill();
