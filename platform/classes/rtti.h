@@ -742,7 +742,11 @@ struct MemberFunction<R (C::*)(A...) const> {
   }
 };
 
-template <auto M>
+// The class is a template argument of its own although M implies it: g++
+// gives a template whose only argument points to a member of a class in an
+// unnamed namespace external linkage, so two such classes of one name in two
+// files would share one thunk.
+template <auto M, class C = typename MemberFunction<decltype(M)>::Class>
 void* MethodCode() {
   auto thunk = &MemberFunction<decltype(M)>::template Call<M>;
   return reinterpret_cast<void*>(thunk);

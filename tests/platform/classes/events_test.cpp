@@ -187,5 +187,19 @@ TEST(Events, SinkMethodsTravelInVariants) {
   EXPECT_EQ(VariantToMethod(MethodToVariant(method)), method);
 }
 
+// events_twin_test.cpp has a handler class of this name too; each file's
+// events must reach the handler of its own class.
+struct TwinHandler : TObject {
+  int clicks = 0;
+  void Click(TObject*) { ++clicks; }
+};
+
+TEST(EventsTest, AHandlerClassNamedAsAnotherFilesOneKeepsItsOwnMethods) {
+  TwinHandler handler;
+  TNotifyEvent event = EventOf<&TwinHandler::Click>(&handler);
+  event(nullptr);
+  EXPECT_EQ(handler.clicks, 1);
+}
+
 }  // namespace
 }  // namespace qel
