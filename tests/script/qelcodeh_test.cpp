@@ -39,6 +39,22 @@ public:
   using TComponent::TComponent;
 };
 
+// A gadget with a published field for its lid, and a descendant.
+class THostPanel : public THostGadget {
+  QEL_CLASS(THostPanel, THostGadget)
+
+public:
+  using THostGadget::THostGadget;
+  THostGadget* Lid = nullptr;
+};
+
+class THostBox : public THostPanel {
+  QEL_CLASS(THostBox, THostPanel)
+
+public:
+  using THostPanel::THostPanel;
+};
+
 // Not a component: CreateComponent refuses it.
 class THostPlain : public TPersistent {
   QEL_CLASS(THostPlain, TPersistent)
@@ -48,6 +64,10 @@ QEL_RTTI(THostGadget) {
   c.Property("Count", &THostGadget::Count, &THostGadget::SetCount);
 }
 QEL_RTTI(THostLater) {}
+QEL_RTTI(THostPanel) {
+  c.Field("Lid", &THostPanel::Lid);
+}
+QEL_RTTI(THostBox) {}
 QEL_RTTI(THostPlain) {}
 
 // An object-bound handler: the bias is the object's.
@@ -410,6 +430,20 @@ TEST_F(HostTest, AddComponentFieldsMakesNamedChildrenVisible) {
   Root().AddComponentFields(gadget);
   EXPECT_EQ(mirror->CompItemCount(), items);
   delete gadget;
+
+  // A published field of that name: an item of the class that declares it.
+  auto* box = Create<THostBox>(nullptr);
+  box->Lid = Create<THostGadget>(box);
+  box->Lid->SetName("Lid");
+  Root().AddComponentFields(box);
+  TCompItem* lid = ClsOfClass(THostPanel::StaticClass())->ItemByName("Lid");
+  ASSERT_NE(lid, nullptr);
+  EXPECT_TRUE(lid->InheritsFrom(TSysFieldItem::StaticClass()));
+  EXPECT_EQ(lid->Owner(), ClsOfClass(THostPanel::StaticClass()));
+  EXPECT_EQ(lid->Cls(), mirror);
+  static_cast<TSysFieldItem*>(lid)->GetValue(value, box);
+  EXPECT_EQ(VarToObj(value), box->Lid);
+  delete box;
 }
 
 // ---- Dispatch and the interface's odd operations -------------------------------------------
