@@ -439,6 +439,7 @@ void TCustomDBGrid::LinkActive(bool active) {
 void TCustomDBGrid::DataChanged() {
   editModified_ = false;
   UpdateRowCount();
+  UpdateScrollBars();
   Invalidate();
   if (EditorShowing()) {
     // The cell's text may have changed under the editor.
@@ -456,6 +457,7 @@ void TCustomDBGrid::Scrolled(int distance) {
   if (distance != 0) Invalidate();
   else InvalidateRow(Row());
   if (dbOptions_.Contains(dgIndicator)) InvalidateCol(0);
+  UpdateScrollBars();
   if (dbOptions_.Contains(dgAlwaysShowEditor)) ShowEditor();
 }
 
@@ -601,6 +603,32 @@ bool TCustomDBGrid::DoMouseWheelUp(TShiftState shift, const TPoint& mousePos) {
   return true;
 }
 
+namespace {
+
+// A data set that cannot number its records gets a bar of five positions.
+constexpr Integer UnnumberedBarMax = 4;
+
+bool NumbersRecords(TDataSet* dataSet) { return dataSet->RecordCount() > 0 && dataSet->RecNo() > 0; }
+
+}  // namespace
+
+TCustomGrid::TVertBarState TCustomDBGrid::VertBarState(Integer clientHeight) const {
+  if (!DataActive()) return TCustomGrid::VertBarState(clientHeight);
+  TVertBarState state;
+  if (ScrollBars() != ssVertical && ScrollBars() != ssBoth) return state;
+  TDataSet* dataSet = link_->DataSet();
+  state.needed = true;
+  state.page = std::max<Integer>(VisibleRowCount(), 1);
+  if (NumbersRecords(dataSet)) {
+    state.max = dataSet->RecordCount() - 1;
+    state.position = dataSet->RecNo() - 1;
+  } else {
+    state.max = UnnumberedBarMax;
+    state.position = dataSet->Bof() ? 0 : dataSet->Eof() ? UnnumberedBarMax : UnnumberedBarMax / 2;
+  }
+  return state;
+}
+
 // The vertical bar moves the data set, not the grid's rows.
 void TCustomDBGrid::WMVScroll(TMessage& message) {
   if (!DataActive()) {
@@ -616,7 +644,9 @@ void TCustomDBGrid::WMVScroll(TMessage& message) {
     case SB_TOP: dataSet->First(); break;
     case SB_BOTTOM: dataSet->Last(); break;
     case SB_THUMBPOSITION:
-      if (dataSet->RecordCount() > 0) dataSet->SetRecNo(static_cast<int>(message.LParam) + 1);
+      if (NumbersRecords(dataSet)) dataSet->SetRecNo(static_cast<int>(message.LParam) + 1);
+      else if (message.LParam <= 0) dataSet->First();
+      else if (message.LParam >= UnnumberedBarMax) dataSet->Last();
       break;
     default: break;
   }

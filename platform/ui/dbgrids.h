@@ -199,6 +199,9 @@ protected:
   bool DataActive() const;
 
   void DrawCell(Integer col, Integer row, const TRect& rect, TGridDrawState state) override;
+  // The bar stands for the whole data set: the active record among all when
+  // the data set numbers its records, else only top, middle or bottom.
+  TVertBarState VertBarState(Integer clientHeight) const override;
   virtual void DrawColumnCell(const TRect& rect, Integer dataCol, TColumn* column, TGridDrawState state);
   void DrawIndicator(const TRect& rect, bool current);
   bool SelectCell(Integer col, Integer row) override;

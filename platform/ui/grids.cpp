@@ -1476,10 +1476,14 @@ void TCustomGrid::UpdatePeerGeometry() {
   LayoutPeer();
 }
 
-bool TCustomGrid::NeedsVertBar(Integer clientWidth, Integer clientHeight) const {
-  (void)clientWidth;
-  if (scrollBars_ != ssVertical && scrollBars_ != ssBoth) return false;
-  return rows_.MaxFirst(clientHeight) > rows_.fixed;
+TCustomGrid::TVertBarState TCustomGrid::VertBarState(Integer clientHeight) const {
+  TVertBarState state;
+  if (scrollBars_ != ssVertical && scrollBars_ != ssBoth) return state;
+  state.needed = rows_.MaxFirst(clientHeight) > rows_.fixed;
+  state.max = std::max<Integer>(MaxTopRow() - rows_.fixed, 0);
+  state.page = std::max<Integer>(VisibleRowCount(), 1);
+  state.position = rows_.first - rows_.fixed;
+  return state;
 }
 
 bool TCustomGrid::NeedsHorzBar(Integer clientWidth, Integer clientHeight) const {
@@ -1500,7 +1504,7 @@ void TCustomGrid::UpdateScrollBars() {
   for (int round = 0; round < 2; ++round) {
     Integer cw = w - (vert ? extent : 0);
     Integer ch = h - (horz ? extent : 0);
-    bool v = NeedsVertBar(cw, ch);
+    bool v = VertBarState(ch).needed;
     bool hz = NeedsHorzBar(cw, ch);
     vert = v;
     horz = hz;
@@ -1511,16 +1515,20 @@ void TCustomGrid::UpdateScrollBars() {
   ClampTopLeft();
   if (detail::QtPeer* peer = Peer()) {
     detail::PeerUpdate update(this);
-    for (bool vertical : {false, true}) {
-      QScrollBar* bar = Bar(peer, vertical);
-      if (!bar) continue;
-      const detail::GridAxis& axis = vertical ? rows_ : cols_;
-      Integer max = (vertical ? MaxTopRow() : MaxLeftCol()) - axis.fixed;
-      bar->setRange(0, std::max<Integer>(max, 0));
-      bar->setPageStep(std::max<Integer>(vertical ? VisibleRowCount() : VisibleColCount(), 1));
+    if (QScrollBar* bar = Bar(peer, false)) {
+      bar->setRange(0, std::max<Integer>(MaxLeftCol() - cols_.fixed, 0));
+      bar->setPageStep(std::max<Integer>(VisibleColCount(), 1));
       bar->setSingleStep(1);
       bar->setTracking(false);
-      bar->setValue(axis.first - axis.fixed);
+      bar->setValue(cols_.first - cols_.fixed);
+    }
+    if (QScrollBar* bar = Bar(peer, true)) {
+      const TVertBarState state = VertBarState(h - (horz ? extent : 0));
+      bar->setRange(0, state.max);
+      bar->setPageStep(state.page);
+      bar->setSingleStep(1);
+      bar->setTracking(false);
+      bar->setValue(state.position);
     }
     if (layout) LayoutPeer();
   }

@@ -321,6 +321,17 @@ protected:
   Integer MaxLeftCol() const;
   void UpdateScrollBars();
 
+  // Whether the vertical bar shows and what it shows: the grid's own rows by
+  // default. A grid whose rows are a window on something longer (a data
+  // set) answers for that instead.
+  struct TVertBarState {
+    bool needed = false;
+    Integer max = 0;       // positions run 0..max
+    Integer page = 1;
+    Integer position = 0;
+  };
+  virtual TVertBarState VertBarState(Integer clientHeight) const;
+
   // ---- Input
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
@@ -385,7 +396,6 @@ private:
   void ReadRowHeights(TReader& reader);
   void WriteRowHeights(TWriter& writer);
   Integer BorderPixels() const;
-  bool NeedsVertBar(Integer clientWidth, Integer clientHeight) const;
   bool NeedsHorzBar(Integer clientWidth, Integer clientHeight) const;
 
   detail::GridAxis cols_;

@@ -18,6 +18,7 @@ class TCountingDBGrid : public TDBGrid {
 
 public:
   explicit TCountingDBGrid(TComponent* owner) : TDBGrid(owner) {}
+  using TDBGrid::VertBarState;
   int cellsDrawn = 0;
   std::set<Integer> idsDrawn;
 
@@ -217,6 +218,27 @@ TEST_F(DBGridTest, ClosingTheDataSetEmptiesTheGrid) {
   // The fields made again at opening are all visible.
   table->Open();
   EXPECT_EQ(grid->VisibleColumnCount(), 3);
+}
+
+TEST_F(DBGridTest, TheVerticalBarStandsForTheWholeDataSet) {
+  form->Show();
+  auto bar = [&] { return grid->VertBarState(grid->ClientHeight()); };
+  EXPECT_TRUE(bar().needed);
+  EXPECT_EQ(bar().max, kRows - 1);
+  EXPECT_EQ(bar().position, 0);
+
+  table->MoveBy(100);
+  EXPECT_EQ(bar().position, 100);
+  table->Last();
+  EXPECT_EQ(bar().position, kRows - 1);
+
+  // Dragging the thumb moves the data set to the record it stands for.
+  grid->Perform(WM_VSCROLL, SB_THUMBPOSITION, 500);
+  EXPECT_EQ(table->RecNo(), 501);
+  EXPECT_EQ(bar().position, 500);
+
+  table->Close();
+  EXPECT_FALSE(bar().needed);
 }
 
 }  // namespace
