@@ -47,6 +47,13 @@ public:
 protected:
   // Tells the collection: this item changed, or (allItems) the whole list.
   void Changed(bool allItems);
+  // The setter of a stored property: a new value is kept and told.
+  template <class V>
+  void ChangeField(V& field, const V& value, bool allItems) {
+    if (field == value) return;
+    field = value;
+    Changed(allItems);
+  }
 
 private:
   friend class TCollection;

@@ -1775,23 +1775,11 @@ QEL_RTTI(TListColumn) {
 
 TListColumn::TListColumn(TCollection* collection) : TCollectionItem(collection) {}
 
-void TListColumn::SetCaption(const std::string& value) {
-  if (value == caption_) return;
-  caption_ = value;
-  Changed(false);
-}
+void TListColumn::SetCaption(const std::string& value) { ChangeField(caption_, value, false); }
 
-void TListColumn::SetWidth(Integer value) {
-  if (value == width_) return;
-  width_ = value;
-  Changed(false);
-}
+void TListColumn::SetWidth(Integer value) { ChangeField(width_, value, false); }
 
-void TListColumn::SetAlignment(TAlignment value) {
-  if (value == alignment_) return;
-  alignment_ = value;
-  Changed(false);
-}
+void TListColumn::SetAlignment(TAlignment value) { ChangeField(alignment_, value, false); }
 
 void TListColumn::Assign(TPersistent* source) {
   auto* column = dynamic_cast<TListColumn*>(source);
@@ -3100,35 +3088,15 @@ QEL_RTTI(TStatusPanel) {
 
 TStatusPanel::TStatusPanel(TCollection* collection) : TCollectionItem(collection) {}
 
-void TStatusPanel::SetText(const std::string& value) {
-  if (value == text_) return;
-  text_ = value;
-  Changed(false);
-}
+void TStatusPanel::SetText(const std::string& value) { ChangeField(text_, value, false); }
 
-void TStatusPanel::SetWidth(Integer value) {
-  if (value == width_) return;
-  width_ = value;
-  Changed(true);
-}
+void TStatusPanel::SetWidth(Integer value) { ChangeField(width_, value, true); }
 
-void TStatusPanel::SetAlignment(TAlignment value) {
-  if (value == alignment_) return;
-  alignment_ = value;
-  Changed(false);
-}
+void TStatusPanel::SetAlignment(TAlignment value) { ChangeField(alignment_, value, false); }
 
-void TStatusPanel::SetBevel(TStatusPanelBevel value) {
-  if (value == bevel_) return;
-  bevel_ = value;
-  Changed(false);
-}
+void TStatusPanel::SetBevel(TStatusPanelBevel value) { ChangeField(bevel_, value, false); }
 
-void TStatusPanel::SetStyle(TStatusPanelStyle value) {
-  if (value == style_) return;
-  style_ = value;
-  Changed(false);
-}
+void TStatusPanel::SetStyle(TStatusPanelStyle value) { ChangeField(style_, value, false); }
 
 void TStatusPanel::Assign(TPersistent* source) {
   auto* panel = dynamic_cast<TStatusPanel*>(source);

@@ -137,17 +137,9 @@ Integer TColumn::Width() const {
   return grid ? grid->DefaultColumnWidth(const_cast<TColumn*>(this)) : 64;
 }
 
-void TColumn::SetWidth(Integer width) {
-  if (width == width_) return;
-  width_ = width;
-  Changed(false);
-}
+void TColumn::SetWidth(Integer width) { ChangeField(width_, width, false); }
 
-void TColumn::SetVisible(bool visible) {
-  if (visible == visible_) return;
-  visible_ = visible;
-  Changed(true);
-}
+void TColumn::SetVisible(bool visible) { ChangeField(visible_, visible, true); }
 
 void TColumn::SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
 
