@@ -600,7 +600,10 @@ namespace {
 // A data set that cannot number its records gets a bar of five positions.
 constexpr Integer UnnumberedBarMax = 4;
 
-bool NumbersRecords(TDataSet* dataSet) { return dataSet->RecordCount() > 0 && dataSet->RecNo() > 0; }
+// A record being inserted has no number yet; its data set still numbers the others.
+bool NumbersRecords(TDataSet* dataSet) {
+  return dataSet->RecordCount() > 0 && (dataSet->RecNo() > 0 || dataSet->State() == dsInsert);
+}
 
 }  // namespace
 
@@ -613,7 +616,9 @@ TCustomGrid::TVertBarState TCustomDBGrid::VertBarState(Integer clientHeight) con
   state.page = std::max<Integer>(VisibleRowCount(), 1);
   if (NumbersRecords(dataSet)) {
     state.max = dataSet->RecordCount() - 1;
-    state.position = dataSet->RecNo() - 1;
+    // While a record is inserted the thumb stays where it was.
+    if (dataSet->RecNo() > 0) lastBarPosition_ = dataSet->RecNo() - 1;
+    state.position = std::min(lastBarPosition_, state.max);
   } else {
     state.max = UnnumberedBarMax;
     state.position = dataSet->Bof() ? 0 : dataSet->Eof() ? UnnumberedBarMax : UnnumberedBarMax / 2;
@@ -636,7 +641,8 @@ void TCustomDBGrid::WMVScroll(TMessage& message) {
     case SB_TOP: dataSet->First(); break;
     case SB_BOTTOM: dataSet->Last(); break;
     case SB_THUMBPOSITION:
-      if (NumbersRecords(dataSet)) dataSet->SetRecNo(static_cast<int>(message.LParam) + 1);
+      if (NumbersRecords(dataSet) && dataSet->State() != dsInsert)
+        dataSet->SetRecNo(static_cast<int>(message.LParam) + 1);
       else if (message.LParam <= 0) dataSet->First();
       else if (message.LParam >= UnnumberedBarMax) dataSet->Last();
       break;

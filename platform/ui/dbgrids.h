@@ -251,6 +251,7 @@ private:
   int syncing_ = 0;     // the grid moves itself: SelectCell lets it
   int layoutLock_ = 0;
   bool editModified_ = false;  // a cell edit waits to be written
+  mutable Integer lastBarPosition_ = 0;  // the vertical bar's, kept while a record is inserted
   std::string editText_;
   Integer lastCol_ = -1;
 };

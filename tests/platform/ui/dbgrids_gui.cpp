@@ -237,6 +237,12 @@ TEST_F(DBGridTest, TheVerticalBarStandsForTheWholeDataSet) {
   EXPECT_EQ(table->RecNo(), 501);
   EXPECT_EQ(bar().position, 500);
 
+  // A record being inserted has no number: the thumb stays, the bar keeps its range.
+  table->Insert();
+  EXPECT_EQ(bar().max, kRows - 1);
+  EXPECT_EQ(bar().position, 500);
+  table->Cancel();
+
   table->Close();
   EXPECT_FALSE(bar().needed);
 }
