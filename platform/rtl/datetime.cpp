@@ -32,7 +32,7 @@ std::string Printf(const char* format, long a, long b, long c) {
 }
 
 [[noreturn]] void RaiseDateEncodeError(long year, long month, long day) {
-  throw EConvertError(Printf("%ld-%ld-%ld is not a valid date specification", year, month, day));
+  throw EConvertError(Printf("%ld-%ld-%ld is not a valid date", year, month, day));
 }
 
 // A date-time rounded to whole milliseconds: the signed day and the
@@ -596,7 +596,7 @@ TDateTime EncodeTime(Word hour, Word min, Word sec, Word msec) {
   TDateTime result;
   if (!TryEncodeTime(hour, min, sec, msec, result)) {
     char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "%u:%u:%u.%u is not a valid time specification",
+    std::snprintf(buffer, sizeof buffer, "%u:%u:%u.%u is not a valid time",
                   unsigned{hour}, unsigned{min}, unsigned{sec}, unsigned{msec});
     throw EConvertError(buffer);
   }

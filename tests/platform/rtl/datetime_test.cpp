@@ -282,13 +282,13 @@ TEST(DateTime, EncodingChecksEveryPart) {
   EXPECT_EQ(EncodeDate(9999, 12, 31), 2958465);
   EXPECT_EQ(EncodeDateTime(1899, 12, 29, 6, 0, 0, 0), -1.25);
   EXPECT_EQ(ErrorOf([] { EncodeDate(2023, 2, 29); }),
-            "EConvertError: 2023-2-29 is not a valid date specification");
+            "EConvertError: 2023-2-29 is not a valid date");
   EXPECT_EQ(ErrorOf([] { EncodeDate(1900, 2, 29); }),
-            "EConvertError: 1900-2-29 is not a valid date specification");
+            "EConvertError: 1900-2-29 is not a valid date");
   EXPECT_EQ(ErrorOf([] { EncodeDate(0, 1, 1); }),
-            "EConvertError: 0-1-1 is not a valid date specification");
+            "EConvertError: 0-1-1 is not a valid date");
   EXPECT_EQ(ErrorOf([] { EncodeTime(24, 0, 0, 0); }),
-            "EConvertError: 24:0:0.0 is not a valid time specification");
+            "EConvertError: 24:0:0.0 is not a valid time");
   EXPECT_EQ(ErrorOf([] { EncodeDateTime(2020, 1, 1, 0, 0, 0, 1000); }),
             "EConvertError: Invalid date/timestamp : \"2020-01-01 00:00:00.1000\"");
   TDateTime untouched = 5;
@@ -332,9 +332,9 @@ TEST(DateTime, MonthsAndDays) {
 TEST(DateTime, OutOfRangeCalendarArithmeticRaises) {
   // Past the years 1..9999 there is no date to give back.
   EXPECT_EQ(ErrorOf([] { IncMonth(EncodeDate(9999, 12, 1), 1); }),
-            "EConvertError: 10000-1-1 is not a valid date specification");
+            "EConvertError: 10000-1-1 is not a valid date");
   EXPECT_EQ(ErrorOf([] { IncMonth(EncodeDate(1, 1, 31), -1); }),
-            "EConvertError: 0-12-31 is not a valid date specification");
+            "EConvertError: 0-12-31 is not a valid date");
   EXPECT_THROW(IncMonth(EncodeDate(2020, 1, 1), 2000000000), EConvertError);
   EXPECT_THROW(StartOfTheMonth(-800000), EConvertError);
   EXPECT_THROW(DaysInMonth(-800000), EConvertError);
