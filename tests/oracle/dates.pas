@@ -282,6 +282,21 @@ begin
   raise Exception.Create('unknown case ' + cmd);
 end;
 
+{ Messages are compared up to "is not a valid date" (or time): the wording
+  after it is each library's own. }
+function MessageCore(const msg: RawByteString): RawByteString;
+const
+  Marker = ' is not a valid ';
+var
+  p: Integer;
+begin
+  p := Pos(Marker, msg);
+  if p > 0 then
+    Result := Copy(msg, 1, p - 1 + Length(Marker) + 4)
+  else
+    Result := msg;
+end;
+
 var
   line: RawByteString;
   result: RawByteString;
@@ -294,7 +309,7 @@ begin
       result := Answer(line);
     except
       on E: Exception do
-        result := 'E:' + E.ClassName + ':' + E.Message;
+        result := 'E:' + E.ClassName + ':' + MessageCore(E.Message);
     end;
     WriteLn(Escape(result));
   end;

@@ -89,6 +89,14 @@ std::string HexBits(double d) {
   return text;
 }
 
+// Messages are compared up to "is not a valid date" (or time): the wording
+// after it is each library's own.
+std::string MessageCore(const std::string& message) {
+  static const std::string marker = " is not a valid ";
+  const size_t at = message.find(marker);
+  return at == std::string::npos ? message : message.substr(0, at + marker.size() + 4);
+}
+
 class Interpreter {
 public:
   Interpreter() { Reset(); }
@@ -97,7 +105,7 @@ public:
     try {
       return Escape(Run(line));
     } catch (const Exception& e) {
-      return Escape(std::string("E:") + e.ClassName() + ":" + e.Message());
+      return Escape(std::string("E:") + e.ClassName() + ":" + MessageCore(e.Message()));
     }
   }
 
