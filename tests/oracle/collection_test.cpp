@@ -13,17 +13,6 @@
 namespace qel {
 namespace {
 
-std::vector<std::string> Split(const std::string& line, const std::string& separator) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  for (;;) {
-    size_t at = line.find(separator, start);
-    parts.push_back(line.substr(start, at == std::string::npos ? std::string::npos : at - start));
-    if (at == std::string::npos) return parts;
-    start = at + separator.size();
-  }
-}
-
 std::string RunCase(const std::string& line) {
   TCollection c(TCollectionItem::StaticClass());
   std::string answer;
@@ -32,7 +21,7 @@ std::string RunCase(const std::string& line) {
     answer += text;
   };
   try {
-    for (const std::string& command : Split(line, " | ")) {
+    for (const std::string& command : oracle::SplitAt(line, " | ")) {
       std::istringstream words(command);
       std::string word;
       int a = 0, b = 0;

@@ -17,56 +17,6 @@ namespace {
 
 using Fields = std::vector<std::string>;
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return 0;
-}
-
-std::string Unescape(const std::string& s) {
-  std::string result;
-  for (size_t i = 0; i < s.size();) {
-    if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '\\') {
-      result += '\\';
-      i += 2;
-    } else if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x') {
-      result += static_cast<char>(HexValue(s[i + 2]) * 16 + HexValue(s[i + 3]));
-      i += 4;
-    } else {
-      result += s[i++];
-    }
-  }
-  return result;
-}
-
-std::string Escape(const std::string& s) {
-  std::string result;
-  for (char c : s) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == '\\') {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
-      result += hex;
-    } else {
-      result += c;
-    }
-  }
-  return result;
-}
-
-// Splits at "|"; with a count, the last field keeps any further "|".
-Fields Split(const std::string& line, size_t count = 0) {
-  Fields fields;
-  size_t start = 0;
-  for (size_t i = 0; i <= line.size(); ++i) {
-    if (i == line.size() || (line[i] == '|' && (count == 0 || fields.size() + 1 < count))) {
-      fields.push_back(Unescape(line.substr(start, i - start)));
-      start = i + 1;
-    }
-  }
-  return fields;
-}
-
 std::string Field(const Fields& fields, size_t index) {
   return index < fields.size() ? fields[index] : std::string();
 }
@@ -103,9 +53,9 @@ public:
 
   std::string Answer(const std::string& line) {
     try {
-      return Escape(Run(line));
+      return oracle::EscapeBytes(Run(line));
     } catch (const Exception& e) {
-      return Escape(std::string("E:") + e.ClassName() + ":" + MessageCore(e.Message()));
+      return oracle::EscapeBytes(std::string("E:") + e.ClassName() + ":" + MessageCore(e.Message()));
     }
   }
 
@@ -181,10 +131,10 @@ private:
   }
 
   std::string Run(const std::string& line) {
-    Fields f = Split(line);
+    Fields f = oracle::SplitEscapedFields(line);
     const std::string& cmd = f[0];
     if (cmd == "fmt") {
-      f = Split(line, 3);
+      f = oracle::SplitEscapedFields(line, 3);
       return FormatDateTime(Field(f, 2), ValueOf(f[1]), settings_);
     }
     if (cmd == "reset") {
@@ -192,7 +142,7 @@ private:
       return "ok";
     }
     if (cmd == "set") {
-      f = Split(line, 3);
+      f = oracle::SplitEscapedFields(line, 3);
       Set(f[1], Field(f, 2));
       return "ok";
     }

@@ -14,52 +14,6 @@ namespace {
 
 using Fields = std::vector<std::string>;
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return 0;
-}
-
-std::string Unescape(const std::string& s) {
-  std::string result;
-  for (size_t i = 0; i < s.size();) {
-    if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '\\') {
-      result += '\\';
-      i += 2;
-    } else if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x') {
-      result += static_cast<char>(HexValue(s[i + 2]) * 16 + HexValue(s[i + 3]));
-      i += 4;
-    } else {
-      result += s[i++];
-    }
-  }
-  return result;
-}
-
-std::string Escape(const std::string& s) {
-  std::string result;
-  for (char c : s) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == '\\')
-      result += "\\x" + IntToHex(static_cast<std::int32_t>(static_cast<unsigned char>(c)), 2);
-    else
-      result += c;
-  }
-  return result;
-}
-
-Fields Split(const std::string& line) {
-  Fields fields;
-  size_t start = 0;
-  for (size_t i = 0; i <= line.size(); ++i) {
-    if (i == line.size() || line[i] == '|') {
-      fields.push_back(Unescape(line.substr(start, i - start)));
-      start = i + 1;
-    }
-  }
-  return fields;
-}
-
 Variant Argument(const std::string& field) {
   const std::string body = field.substr(1);
   switch (field[0]) {
@@ -155,11 +109,11 @@ std::vector<std::string> OurAnswers(const std::vector<std::string>& cases) {
   for (const auto& line : cases) {
     std::string output;
     try {
-      output = Answer(Split(line));
+      output = Answer(oracle::SplitEscapedFields(line));
     } catch (const Exception& e) {
       output = std::string("E:") + e.ClassName() + ":" + e.Message();
     }
-    answers.push_back(Escape(output));
+    answers.push_back(oracle::EscapeBytes(output));
   }
   return answers;
 }

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,40 +15,8 @@
 namespace qel {
 namespace {
 
-std::string Unescape(const std::string& s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\\' || i + 1 >= s.size()) {
-      out += s[i];
-      continue;
-    }
-    char c = s[++i];
-    if (c == 'n') out += '\n';
-    else if (c == 'r') out += '\r';
-    else if (c == 't') out += '\t';
-    else if (c == 'x') {
-      out += static_cast<char>(std::stoi(s.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else out += c;
-  }
-  return out;
-}
-
-std::string Escape(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) {
-    if (c == '\n') out += "\\n";
-    else if (c == '\r') out += "\\r";
-    else if (c == '\t') out += "\\t";
-    else if (c == '\\') out += "\\\\";
-    else if (c < 0x20) {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\x%02X", c);
-      out += buffer;
-    } else out += static_cast<char>(c);
-  }
-  return out;
-}
+using oracle::EscapeCharacters;
+using oracle::UnescapeCharacters;
 
 std::string Hex(const std::string& bytes) {
   static const char digits[] = "0123456789ABCDEF";
@@ -81,7 +48,7 @@ Answer Ours(const std::string& line) {
   Answer a;
   try {
     if (line.rfind("text:", 0) == 0) {
-      std::string binary = ObjectTextToBinary(Unescape(line.substr(5)));
+      std::string binary = ObjectTextToBinary(UnescapeCharacters(line.substr(5)));
       a.binaryHex = Hex(binary);
       a.text = ObjectBinaryToText(binary);
     } else {
@@ -104,9 +71,9 @@ Answer Theirs(const std::string& line, const std::string& answer) {
   if (line.rfind("text:", 0) == 0) {
     size_t arrow = answer.find(" => ");
     a.binaryHex = answer.substr(0, arrow);
-    a.text = Unescape(answer.substr(arrow + 4));
+    a.text = UnescapeCharacters(answer.substr(arrow + 4));
   } else {
-    a.text = Unescape(answer);
+    a.text = UnescapeCharacters(answer);
   }
   return a;
 }
@@ -114,7 +81,7 @@ Answer Theirs(const std::string& line, const std::string& answer) {
 // The binary form the library makes of each text ("!" when it cannot).
 std::vector<std::string> LibraryBinaries(const std::vector<std::string>& texts) {
   std::vector<std::string> cases;
-  for (const auto& text : texts) cases.push_back("text:" + Escape(text));
+  for (const auto& text : texts) cases.push_back("text:" + EscapeCharacters(text));
   std::vector<std::string> answers = oracle::RunOracle("formtext", cases);
   for (auto& answer : answers) answer = answer.substr(0, answer.find(" => "));
   return answers;

@@ -14,37 +14,6 @@
 namespace qel {
 namespace {
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return 0;
-}
-
-std::string Unescape(const std::string& s) {
-  std::string result;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] != '\\' || i + 1 == s.size()) {
-      result += s[i];
-      continue;
-    }
-    const char code = s[++i];
-    if (code == 'n') {
-      result += '\n';
-    } else if (code == 'r') {
-      result += '\r';
-    } else if (code == 't') {
-      result += '\t';
-    } else if (code == 'x' && i + 2 < s.size()) {
-      result += static_cast<char>(HexValue(s[i + 1]) * 16 + HexValue(s[i + 2]));
-      i += 2;
-    } else {
-      result += code;
-    }
-  }
-  return result;
-}
-
 std::string Escape(const std::string& s) {
   std::string result;
   for (char c : s) {
@@ -70,7 +39,7 @@ std::string Answer(const std::string& fileName, const std::string& line) {
   const size_t second = line.find('|', first + 1);
   const std::string section = line.substr(0, first);
   const std::string key = line.substr(first + 1, second - first - 1);
-  StringToFile(fileName, Unescape(line.substr(second + 1)));
+  StringToFile(fileName, oracle::UnescapeCharacters(line.substr(second + 1)));
 
   TIniFile ini(fileName);
   std::string answer = "v=" + ini.ReadString(section, key, "#DEF");

@@ -29,6 +29,22 @@ std::string Utf8ToCp1251(const std::string& utf8) {
   return out;
 }
 
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return 0;
+}
+
+char ByteOf(char high, char low) { return static_cast<char>(HexValue(high) * 16 + HexValue(low)); }
+
+void AppendHexEscape(std::string& out, unsigned char c) {
+  static const char digits[] = "0123456789ABCDEF";
+  out += "\\x";
+  out += digits[c >> 4];
+  out += digits[c & 15];
+}
+
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
@@ -93,6 +109,95 @@ void ExpectSameAnswers(const std::vector<std::string>& cases,
   ASSERT_EQ(ourAnswers.size(), cases.size());
   for (size_t i = 0; i < cases.size(); ++i)
     EXPECT_EQ(ourAnswers[i], oracleAnswers[i]) << "case " << i + 1 << ": " << cases[i];
+}
+
+std::string UnescapeBytes(const std::string& s) {
+  std::string result;
+  for (size_t i = 0; i < s.size();) {
+    if (s[i] == '\\' && i + 1 < s.size() && s[i + 1] == '\\') {
+      result += '\\';
+      i += 2;
+    } else if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] == 'x') {
+      result += ByteOf(s[i + 2], s[i + 3]);
+      i += 4;
+    } else {
+      result += s[i++];
+    }
+  }
+  return result;
+}
+
+std::string EscapeBytes(const std::string& s) {
+  std::string result;
+  for (unsigned char c : s) {
+    if (c < 0x20 || c == '\\')
+      AppendHexEscape(result, c);
+    else
+      result += static_cast<char>(c);
+  }
+  return result;
+}
+
+std::vector<std::string> SplitEscapedFields(const std::string& line, size_t count) {
+  std::vector<std::string> fields;
+  size_t start = 0;
+  for (size_t i = 0; i <= line.size(); ++i) {
+    if (i == line.size() || (line[i] == '|' && (count == 0 || fields.size() + 1 < count))) {
+      fields.push_back(UnescapeBytes(line.substr(start, i - start)));
+      start = i + 1;
+    }
+  }
+  return fields;
+}
+
+std::string UnescapeCharacters(const std::string& s) {
+  std::string result;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\\' || i + 1 == s.size()) {
+      result += s[i];
+      continue;
+    }
+    const char code = s[++i];
+    if (code == 'n') {
+      result += '\n';
+    } else if (code == 'r') {
+      result += '\r';
+    } else if (code == 't') {
+      result += '\t';
+    } else if (code == 'x' && i + 2 < s.size()) {
+      result += ByteOf(s[i + 1], s[i + 2]);
+      i += 2;
+    } else {
+      result += code;
+    }
+  }
+  return result;
+}
+
+std::string EscapeCharacters(const std::string& s, std::string_view alsoEscaped) {
+  std::string result;
+  for (unsigned char c : s) {
+    if (c == '\n') result += "\\n";
+    else if (c == '\r') result += "\\r";
+    else if (c == '\t') result += "\\t";
+    else if (c == '\\' || alsoEscaped.find(static_cast<char>(c)) != std::string_view::npos) {
+      result += '\\';
+      result += static_cast<char>(c);
+    } else if (c < 0x20) AppendHexEscape(result, c);
+    else result += static_cast<char>(c);
+  }
+  return result;
+}
+
+std::vector<std::string> SplitAt(const std::string& line, const std::string& separator) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    size_t at = line.find(separator, start);
+    parts.push_back(line.substr(start, at == std::string::npos ? std::string::npos : at - start));
+    if (at == std::string::npos) return parts;
+    start = at + separator.size();
+  }
 }
 
 }  // namespace qel::oracle
