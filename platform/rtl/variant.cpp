@@ -2,7 +2,6 @@
 // varops.cpp; both share the helpers of variant_p.h.
 #include "platform/rtl/variant.h"
 
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -373,18 +372,6 @@ TDateTime TextToDate(const std::string& s) {
   return value;
 }
 
-std::string Int64ToText(std::int64_t value) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, value);
-  return std::string(buf, r.ptr);
-}
-
-std::string QWordToText(std::uint64_t value) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, value);
-  return std::string(buf, r.ptr);
-}
-
 }  // namespace detail
 
 using namespace detail;
@@ -570,8 +557,8 @@ std::string Variant::AsString() const {
     case varByte:
     case varWord:
     case varLongWord:
-    case varInt64: return Int64ToText(v.AsInt64());
-    case varQWord: return QWordToText(v.value_.u64);
+    case varInt64: return IntToStr(v.AsInt64());
+    case varQWord: return UIntToStr(v.value_.u64);
     // A single carries about ten significant digits, and the library writes them all.
     case varSingle: return FloatToStrF(v.value_.f, TFloatFormat::ffGeneral, 10, 0);
     case varDouble: return FloatToStr(v.value_.d);

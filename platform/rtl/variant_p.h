@@ -34,7 +34,4 @@ bool TryTextToBoolean(const std::string& s, bool& value);
 Currency TextToCurrency(const std::string& s);     // exact, halves to even
 TDateTime TextToDate(const std::string& s);        // the format settings' date and time
 
-std::string Int64ToText(std::int64_t value);
-std::string QWordToText(std::uint64_t value);
-
 }  // namespace qel::detail
