@@ -52,16 +52,19 @@ std::string HexText(std::uint64_t value, int digits) {
 
 // The limits of one integer type for the reader: decimal texts stay within the
 // signed range, prefixed (hexadecimal, octal, binary) texts may spell the whole
-// unsigned range and wrap to the two's complement.
+// unsigned range and wrap to the two's complement. An unsigned type takes no
+// '-' at all.
 struct IntLimits {
   std::uint64_t maxPositive;  // decimal, without '-'
   std::uint64_t maxNegative;  // magnitude after '-' (any base)
   std::uint64_t maxUnsigned;  // prefixed, without '-'
+  bool takesMinus = true;
 };
 
 constexpr IntLimits kInt32Limits{0x7FFFFFFFull, 0x80000000ull, 0xFFFFFFFFull};
 constexpr IntLimits kInt64Limits{0x7FFFFFFFFFFFFFFFull, 0x8000000000000000ull,
                                  0xFFFFFFFFFFFFFFFFull};
+constexpr IntLimits kQWordLimits{0xFFFFFFFFFFFFFFFFull, 0, 0xFFFFFFFFFFFFFFFFull, false};
 
 int DigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -77,6 +80,7 @@ int ReadInteger(const std::string& s, const IntLimits& limits, std::uint64_t& bi
   size_t i = 0;
   while (i < n && (s[i] == ' ' || s[i] == '\t')) ++i;
   bool negative = false;
+  if (i < n && s[i] == '-' && !limits.takesMinus) return static_cast<int>(i) + 1;
   if (i < n && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
 
   unsigned base = 10;
@@ -557,6 +561,12 @@ void Val(const std::string& s, std::int64_t& value, int& code) {
   std::uint64_t bits = 0;
   code = ReadInteger(s, kInt64Limits, bits);
   value = code == 0 ? static_cast<std::int64_t>(bits) : 0;
+}
+
+void Val(const std::string& s, std::uint64_t& value, int& code) {
+  std::uint64_t bits = 0;
+  code = ReadInteger(s, kQWordLimits, bits);
+  value = code == 0 ? bits : 0;
 }
 
 void Val(const std::string& s, double& value, int& code) {

@@ -275,45 +275,6 @@ bool ReadBoolText(const std::string& s, bool& value) {
   return false;
 }
 
-// Reads an unsigned 64-bit number as the library's Val does: optional blanks
-// and "+", then decimal digits or "$", "0x", "x", "%", "&" with their digits.
-bool ReadQWord(const std::string& s, std::uint64_t& value) {
-  size_t i = 0;
-  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
-  if (i < s.size() && s[i] == '+') ++i;
-  unsigned base = 10;
-  if (i < s.size()) {
-    char c = s[i];
-    if (c == '$' || c == 'x' || c == 'X') {
-      base = 16;
-      ++i;
-    } else if (c == '0' && i + 1 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
-      base = 16;
-      i += 2;
-    } else if (c == '%') {
-      base = 2;
-      ++i;
-    } else if (c == '&') {
-      base = 8;
-      ++i;
-    }
-  }
-  if (i >= s.size()) return false;
-  std::uint64_t v = 0;
-  for (; i < s.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    unsigned d;
-    if (c >= '0' && c <= '9') d = c - '0';
-    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-    else return false;
-    if (d >= base) return false;
-    if (__builtin_mul_overflow(v, base, &v) || __builtin_add_overflow(v, d, &v)) return false;
-  }
-  value = v;
-  return true;
-}
-
 }  // namespace
 
 std::int64_t TextToInt64(const std::string& s) {
@@ -413,7 +374,9 @@ std::uint64_t Variant::AsQWord() const {
   const Variant& v = Deref();
   if (v.type_ == varString || v.type_ == varOleStr) {
     std::uint64_t value = 0;
-    if (!ReadQWord(v.AsString(), value)) RaiseCastError();
+    int code = 0;
+    Val(v.AsString(), value, code);
+    if (code != 0) RaiseCastError();
     return value;
   }
   return static_cast<std::uint64_t>(AsInt64());

@@ -645,7 +645,6 @@ Integer TCustomGrid::GridHeight() const {
 void TCustomGrid::SetOptions(TGridOptions value) {
   if (value.Contains(goRowSelect)) value.Exclude(goAlwaysShowEditor);
   if (value == options_) return;
-  TGridRect before = Selection();
   options_ = value;
   if (!options_.Contains(goEditing)) HideEditor();
   else if (!editorMode_) {
@@ -653,7 +652,6 @@ void TCustomGrid::SetOptions(TGridOptions value) {
     else HideEditor();
   }
   if (options_.Contains(goRowSelect)) anchor_.X = current_.X;
-  (void)before;
   UpdateScrollBars();
   Invalidate();
 }
@@ -1486,8 +1484,7 @@ TCustomGrid::TVertBarState TCustomGrid::VertBarState(Integer clientHeight) const
   return state;
 }
 
-bool TCustomGrid::NeedsHorzBar(Integer clientWidth, Integer clientHeight) const {
-  (void)clientHeight;
+bool TCustomGrid::NeedsHorzBar(Integer clientWidth) const {
   if (scrollBars_ != ssHorizontal && scrollBars_ != ssBoth) return false;
   return cols_.MaxFirst(clientWidth) > cols_.fixed;
 }
@@ -1504,10 +1501,8 @@ void TCustomGrid::UpdateScrollBars() {
   for (int round = 0; round < 2; ++round) {
     Integer cw = w - (vert ? extent : 0);
     Integer ch = h - (horz ? extent : 0);
-    bool v = VertBarState(ch).needed;
-    bool hz = NeedsHorzBar(cw, ch);
-    vert = v;
-    horz = hz;
+    vert = VertBarState(ch).needed;
+    horz = NeedsHorzBar(cw);
   }
   bool layout = vert != vertBar_ || horz != horzBar_;
   vertBar_ = vert;

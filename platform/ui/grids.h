@@ -396,7 +396,7 @@ private:
   void ReadRowHeights(TReader& reader);
   void WriteRowHeights(TWriter& writer);
   Integer BorderPixels() const;
-  bool NeedsHorzBar(Integer clientWidth, Integer clientHeight) const;
+  bool NeedsHorzBar(Integer clientWidth) const;
 
   detail::GridAxis cols_;
   detail::GridAxis rows_;
@@ -420,7 +420,6 @@ private:
   Integer moveTo_ = -1;
   TPoint mouseDownPos_;
   bool mouseMoved_ = false;
-  bool clickedCurrent_ = false;
 
   // The editor.
   TInplaceEdit* editor_ = nullptr;  // owned (a child component)
