@@ -789,13 +789,17 @@ void TCustomGrid::InsertColRow(bool isColumn, Integer index) {
 // ---- Painting
 
 TGridDrawState TCustomGrid::CellState(Integer col, Integer row) const {
+  return CellState(col, row, Focused(), Selection());
+}
+
+TGridDrawState TCustomGrid::CellState(Integer col, Integer row, bool focused, const TGridRect& selection) const {
   TGridDrawState state;
   if (col < cols_.fixed || row < rows_.fixed) {
     state.Include(gdFixed);
     return state;
   }
-  if (TGridCoord{col, row} == current_ && Focused()) state.Include(gdFocused);
-  if (Selection().Contains(col, row)) state.Include(gdSelected);
+  if (focused && TGridCoord{col, row} == current_) state.Include(gdFocused);
+  if (selection.Contains(col, row)) state.Include(gdSelected);
   return state;
 }
 
@@ -833,14 +837,7 @@ void TCustomGrid::Paint() {
     if (r.start >= clip.Bottom || r.start + r.size <= clip.Top || r.size <= 0) continue;
     for (const Span& c : columns) {
       if (c.start >= clip.Right || c.start + c.size <= clip.Left || c.size <= 0) continue;
-      TGridDrawState state;
-      if (c.line < cols_.fixed || r.line < rows_.fixed) {
-        state.Include(gdFixed);
-      } else {
-        if (focused && c.line == current_.X && r.line == current_.Y) state.Include(gdFocused);
-        if (selection.Contains(c.line, r.line)) state.Include(gdSelected);
-      }
-      DrawCell(c.line, r.line, Bounds(c.start, r.start, c.size, r.size), state);
+      DrawCell(c.line, r.line, Bounds(c.start, r.start, c.size, r.size), CellState(c.line, r.line, focused, selection));
     }
   }
   if (defaultDrawing_ && focused && !EditorShowing() && !options_.Contains(goRowSelect)) {

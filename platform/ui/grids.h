@@ -397,6 +397,8 @@ private:
   void WriteRowHeights(TWriter& writer);
   Integer BorderPixels() const;
   bool NeedsHorzBar(Integer clientWidth) const;
+  // CellState with the focus and the selection taken once for many cells.
+  TGridDrawState CellState(Integer col, Integer row, bool focused, const TGridRect& selection) const;
 
   detail::GridAxis cols_;
   detail::GridAxis rows_;
