@@ -647,7 +647,6 @@ void TPageControl::ChangeActivePage(TTabSheet* page, bool notifyChange) {
 void TPageControl::SetActivePage(TTabSheet* page) {
   if (page && page->PageControl() != this) return;
   if (ComponentState().Contains(csLoading)) {
-    loadedActivePage_ = page ? page->Name() : std::string();
     activePage_ = page;
     return;
   }

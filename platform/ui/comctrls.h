@@ -247,7 +247,6 @@ protected:
 private:
   std::vector<TTabSheet*> pages_;
   TTabSheet* activePage_ = nullptr;
-  std::string loadedActivePage_;  // the name form text gives before the pages exist
 };
 
 // Tabs over one client area (the program switches what it shows).
