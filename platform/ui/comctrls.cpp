@@ -1497,12 +1497,11 @@ void TCustomTreeView::AlphaSort(bool recurse) {
 TRect TCustomTreeView::ClientRect() const { return scroller_->Client(); }
 
 void TCustomTreeView::UpdateScrolling() {
+  // The tree has no horizontal bar, so the vertical one leaves the height
+  // (and the page) as it is.
   Integer rows = static_cast<Integer>(VisibleNodes().size());
-  Integer h = ItemHeight();
-  scroller_->vert.shown = false;
-  Integer page = std::max<Integer>(ClientHeight() / h, 1);
+  Integer page = std::max<Integer>(ClientHeight() / ItemHeight(), 1);
   scroller_->vert.shown = rows > page;
-  page = std::max<Integer>(ClientHeight() / h, 1);
   topRow_ = std::clamp<Integer>(topRow_, 0, std::max<Integer>(rows - page, 0));
   scroller_->vert.max = std::max<Integer>(rows - page, 0);
   scroller_->vert.page = page;
