@@ -510,7 +510,6 @@ void TCustomDBGrid::ColumnEnter(Integer oldIndex) {
     UpdateData();
     OnColExit(this);
   }
-  lastCol_ = oldIndex;
   // The column changes after SelectCell answers; OnColEnter sees it done
   // in HeaderClick/KeyDown callers, here it announces the coming column.
   OnColEnter(this);

@@ -253,7 +253,6 @@ private:
   bool editModified_ = false;  // a cell edit waits to be written
   mutable Integer lastBarPosition_ = 0;  // the vertical bar's, kept while a record is inserted
   std::string editText_;
-  Integer lastCol_ = -1;
 };
 
 class TDBGrid : public TCustomDBGrid {
