@@ -701,6 +701,20 @@ void TCustomDBGrid::DoExit() {
 
 // ---- Painting -------------------------------------------------------------------------------------------
 
+namespace {
+
+// A title's or a field's text, kept off the cell's side edges and centred
+// from top to bottom.
+void DrawCellText(TCanvas* canvas, const TRect& rect, const std::string& text, TAlignment alignment) {
+  TTextStyle style = canvas->TextStyle();
+  style.Alignment = alignment;
+  style.Layout = tlCenter;
+  style.Clipping = true;
+  canvas->TextRect(Rect(rect.Left + 2, rect.Top, rect.Right - 2, rect.Bottom), rect.Left + 2, rect.Top, text, style);
+}
+
+}  // namespace
+
 void TCustomDBGrid::DrawCell(Integer col, Integer row, const TRect& rect, TGridDrawState state) {
   PrepareCanvas(col, row, state);
   TCanvas* canvas = Canvas();
@@ -708,14 +722,8 @@ void TCustomDBGrid::DrawCell(Integer col, Integer row, const TRect& rect, TGridD
   if (col < IndicatorOffset() || row < titles) {
     canvas->FillRect(rect);
     if (row < titles) {
-      if (TColumn* column = ColumnAt(col)) {
-        TTextStyle style = canvas->TextStyle();
-        style.Alignment = column->Title()->Alignment();
-        style.Layout = tlCenter;
-        style.Clipping = true;
-        canvas->TextRect(Rect(rect.Left + 2, rect.Top, rect.Right - 2, rect.Bottom), rect.Left + 2, rect.Top,
-                         column->Title()->Caption(), style);
-      }
+      if (TColumn* column = ColumnAt(col))
+        DrawCellText(canvas, rect, column->Title()->Caption(), column->Title()->Alignment());
     } else if (DataActive()) {
       DrawIndicator(rect, row - titles == link_->ActiveRecord());
     }
@@ -750,13 +758,7 @@ void TCustomDBGrid::DefaultDrawColumnCell(const TRect& rect, Integer, TColumn* c
   TCanvas* canvas = Canvas();
   canvas->FillRect(rect);
   TField* field = column ? column->Field() : nullptr;
-  if (!field) return;
-  TTextStyle style = canvas->TextStyle();
-  style.Alignment = column->Alignment();
-  style.Layout = tlCenter;
-  style.Clipping = true;
-  canvas->TextRect(Rect(rect.Left + 2, rect.Top, rect.Right - 2, rect.Bottom), rect.Left + 2, rect.Top,
-                   field->DisplayText(), style);
+  if (field) DrawCellText(canvas, rect, field->DisplayText(), column->Alignment());
 }
 
 // The current record's mark: an arrow while browsing, an I-beam while
