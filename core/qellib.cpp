@@ -28,13 +28,6 @@ namespace qel {
 
 // ==== Numbers ===========================================================================
 
-int CompareFloat(Extended a, Extended b) noexcept {
-  const Extended difference = a - b;
-  if (difference < -0.0001L) return -1;
-  if (difference > 0.0001L) return 1;
-  return 0;  // within the tolerance, or NaN
-}
-
 namespace {
 
 // The special words of the float readers; false for any other text.

@@ -35,7 +35,13 @@ class TStrings;
 
 // -1, 0 or 1: A is below, within 0.0001 of, or above B. A NaN on either
 // side compares equal, so a float field holding NaN never looks changed.
-int CompareFloat(Extended a, Extended b) noexcept;
+// Inline: the script interpreter compares numbers with it on every step.
+inline int CompareFloat(Extended a, Extended b) noexcept {
+  const Extended difference = a - b;
+  if (difference < -0.0001L) return -1;
+  if (difference > 0.0001L) return 1;
+  return 0;  // within the tolerance, or NaN
+}
 
 // The process's format settings read the number; "NaN", "INF" and "-INF"
 // (any case) give the quiet NaN and the infinities. The value is left

@@ -4,6 +4,7 @@
 #include <new>
 #include <utility>
 
+#include "core/qellib.h"
 #include "core/qelsys.h"
 #include "script/qelcodef.h"
 
@@ -20,7 +21,9 @@ bool IsBlank(const Variant& v) noexcept {
 
 // A blank operand of a comparison must convert to the other's type (the copy
 // is dropped); what cannot convert raises the Variant conversion error.
-void CheckBlankCast(const Variant& a, const Variant& b) {
+// Unlike the library's CheckBlankCast, two blanks pass and an interface
+// holding nil is not blank.
+void CheckBlankComparand(const Variant& a, const Variant& b) {
   if (IsBlank(a)) {
     if (!IsBlank(b)) (void)VarAsType(a, b.VarType());
   } else if (IsBlank(b)) {
@@ -37,20 +40,12 @@ bool ComparesAsNumber(const Variant& v) noexcept {
          (t >= varShortInt && t <= varInt64);
 }
 
-// -1, 0 or 1: the difference beyond 0.0001 either way, in extended precision.
-int CompareWithTolerance(long double a, long double b) noexcept {
-  long double d = a - b;
-  if (d < -0.0001L) return -1;
-  if (d > 0.0001L) return 1;
-  return 0;
-}
-
 enum Relation { kLess = -1, kEqual = 0, kGreater = 1, kUnordered = 2 };
 
 int Relate(const Variant& a, const Variant& b) {
-  CheckBlankCast(a, b);
+  CheckBlankComparand(a, b);
   if (ComparesAsNumber(a) || ComparesAsNumber(b))
-    return CompareWithTolerance(a.AsDouble(), b.AsDouble());
+    return CompareFloat(a.AsDouble(), b.AsDouble());
   switch (VarCompareValue(a, b)) {
     case VarRelation::LessThan: return kLess;
     case VarRelation::Equal: return kEqual;
@@ -196,7 +191,7 @@ __attribute__((always_inline)) inline bool Compare(TOperator op, const Variant& 
     return Holds(op, x < y ? kLess : (x > y ? kGreater : kEqual));
   }
   if (a.VarType() == varDouble && b.VarType() == varDouble)
-    return Holds(op, CompareWithTolerance(a.RawDouble(), b.RawDouble()));
+    return Holds(op, CompareFloat(a.RawDouble(), b.RawDouble()));
   return Holds(op, Relate(a, b));
 }
 
