@@ -27,13 +27,6 @@ TRootCls& CurrentRoot() {
   return *static_cast<TRootCls*>(root);
 }
 
-// A registered native routine reads its arguments through this: a native
-// caller may pass fewer than the routine declares.
-const Variant& Arg(std::span<Variant> args, std::size_t index) {
-  if (index >= args.size()) throw Exception("Range Error");
-  return args[index];
-}
-
 TCls* ClsOfIntf(ICls* intf) {
   return intf ? dynamic_cast<TCls*>(intf) : nullptr;
 }
@@ -93,20 +86,20 @@ bool IsOwnerOrSelf(const TComponent* cls, const TComponent* node) {
 // ---- The script functions of the host ------------------------------------------------------
 
 void CompileFormulaFunc(Variant& Result, TObject* Slf, std::span<Variant> Args) {
-  IEntryItem* entry = CurrentRoot().CompileFormula(Slf, Arg(Args, 0).AsString());
+  IEntryItem* entry = CurrentRoot().CompileFormula(Slf, HandlerArg(Args, 0).AsString());
   Result = Variant::FromInterface(entry);
 }
 
 void RunFormulaFunc(Variant& Result, TObject* Slf, std::span<Variant> Args) {
-  CurrentRoot().RunFormula(Result, Slf, Arg(Args, 0).AsString());
+  CurrentRoot().RunFormula(Result, Slf, HandlerArg(Args, 0).AsString());
 }
 
 void CalcFormulaFunc(Variant& Result, TObject*, std::span<Variant> Args) {
-  CurrentRoot().CalcFormula(Result, Arg(Args, 0).AsString());
+  CurrentRoot().CalcFormula(Result, HandlerArg(Args, 0).AsString());
 }
 
 void CreateComponentFunc(Variant& Result, TObject*, std::span<Variant> Args) {
-  const std::string name = Arg(Args, 0).AsString();
+  const std::string name = HandlerArg(Args, 0).AsString();
   TCls* cls = FindCls(name);
   if (!cls) RaiseQELError({"CreateComponent", name, "not found"});
   TClass native = cls->NativeClass();
@@ -232,6 +225,14 @@ TCompItem* TRootCls::RegisterMember(const std::string& name, TClass itemClass,
   return AddMember(name, itemClass, typeName);
 }
 
+template <class Item>
+Item* TRootCls::RegisterProperty(const std::string& name) {
+  std::string typeName;
+  auto* item = static_cast<Item*>(RegisterMember(name, Item::StaticClass(), typeName));
+  if (item) item->SetClsName(typeName);
+  return item;
+}
+
 std::string RegisteredSignatureName(bool isFunction, const TParamKinds& kinds,
                                     const std::string& typeName) {
   std::string name = isFunction ? "TFunctionCls" : "TProcedureCls";
@@ -284,10 +285,8 @@ IEntryItem* TRootCls::AddMethodFunc(const std::string& name, TClsObjProcEntry ha
 }
 
 ICompItem* TRootCls::AddProp(const std::string& name, TClsProcEntry getter, TClsProcEntry setter) {
-  std::string typeName;
-  auto* item = static_cast<TPropItem*>(RegisterMember(name, TPropItem::StaticClass(), typeName));
+  auto* item = RegisterProperty<TPropItem>(name);
   if (!item) return nullptr;
-  item->SetClsName(typeName);
   item->GetValueProc = getter;
   item->SetValueProc = setter;
   return item;
@@ -295,10 +294,8 @@ ICompItem* TRootCls::AddProp(const std::string& name, TClsProcEntry getter, TCls
 
 ICompItem* TRootCls::AddMethodProp(const std::string& name, TClsObjProcEntry getter,
                                    TClsObjProcEntry setter) {
-  std::string typeName;
-  auto* item = static_cast<TPropItem*>(RegisterMember(name, TPropItem::StaticClass(), typeName));
+  auto* item = RegisterProperty<TPropItem>(name);
   if (!item) return nullptr;
-  item->SetClsName(typeName);
   item->OnGetValueCall = getter;
   item->OnSetValueCall = setter;
   return item;
@@ -306,11 +303,8 @@ ICompItem* TRootCls::AddMethodProp(const std::string& name, TClsObjProcEntry get
 
 ICompItem* TRootCls::AddArrayProp(const std::string& name, int dimCount, TClsProcEntry getter,
                                   TClsProcEntry setter) {
-  std::string typeName;
-  auto* item =
-      static_cast<TArrayPropItem*>(RegisterMember(name, TArrayPropItem::StaticClass(), typeName));
+  auto* item = RegisterProperty<TArrayPropItem>(name);
   if (!item) return nullptr;
-  item->SetClsName(typeName);
   item->SetDimCount(dimCount);
   item->GetValueProc = getter;
   item->SetValueProc = setter;
@@ -319,11 +313,8 @@ ICompItem* TRootCls::AddArrayProp(const std::string& name, int dimCount, TClsPro
 
 ICompItem* TRootCls::AddMethodArrayProp(const std::string& name, int dimCount,
                                         TClsObjProcEntry getter, TClsObjProcEntry setter) {
-  std::string typeName;
-  auto* item =
-      static_cast<TArrayPropItem*>(RegisterMember(name, TArrayPropItem::StaticClass(), typeName));
+  auto* item = RegisterProperty<TArrayPropItem>(name);
   if (!item) return nullptr;
-  item->SetClsName(typeName);
   item->SetDimCount(dimCount);
   item->OnGetValueCall = getter;
   item->OnSetValueCall = setter;
@@ -333,21 +324,17 @@ ICompItem* TRootCls::AddMethodArrayProp(const std::string& name, int dimCount,
 std::string TRootCls::CompileProgramStream(TStream* stream) {
   if (!stream) return "No program text";
   if (!CompilerClass) return "No script compiler";
-  auto* entry = Create<TEntryItem>(this);
-  std::string error;
+  // The program is compiled for its errors only: the entry goes either way.
+  std::unique_ptr<TEntryItem> entry(Create<TEntryItem>(this));
   try {
     entry->SetCls(ProgramCls());
     entry->SetName("Program");
     stream->Seek(0, soBeginning);
-    CompilerClass(*stream)->Compile(entry);
+    CompilerClass(*stream)->Compile(entry.get());
   } catch (const Exception& e) {
-    error = e.Message();
-  } catch (...) {
-    delete entry;
-    throw;
+    return e.Message();
   }
-  delete entry;
-  return error;
+  return std::string();
 }
 
 TObject* TRootCls::HoldMethodName(TComponent* root, const std::string& handlerName) {

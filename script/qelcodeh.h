@@ -157,6 +157,10 @@ public:
 private:
   TEntryItem* RegisterEntry(const std::string& name, bool isFunction, const TParamKinds& kinds);
   TCompItem* RegisterMember(const std::string& name, TClass itemClass, std::string& typeName);
+  // A property item of the registered name, typed by its suffix; nil when
+  // the name is not registered.
+  template <class Item>
+  Item* RegisterProperty(const std::string& name);
 
   std::unique_ptr<TMethodHolders> holders_;
   IDispatch* dispatch_ = nullptr;  // counted reference of the root's own dispatch
