@@ -6,6 +6,7 @@
 #include "core/envhook.h"
 #include "core/qelsys.h"
 #include "core/qelunits.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/strutils.h"
 
 namespace qel {
@@ -100,6 +101,11 @@ void RegisterScriptClasses(std::span<const TClass> classes) {
 
 void RegisterScriptClasses(std::initializer_list<TClass> classes) {
   RegisterScriptClasses(std::span<const TClass>(classes.begin(), classes.size()));
+}
+
+const Variant& HandlerArg(std::span<Variant> args, std::size_t index) {
+  if (index >= args.size()) throw Exception("Range Error");
+  return args[index];
 }
 
 ICompItem* RegisterScriptConst(const std::string& name, const Variant& value) {

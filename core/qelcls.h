@@ -124,6 +124,10 @@ using TClsProcEntry = void (*)(Variant& Result, TObject* Slf, std::span<Variant>
 // The same handler bound to an object.
 QEL_EVENT(TClsObjProcEntry, void, Variant& Result, TObject* Slf, std::span<Variant> Args);
 
+// A handler's argument; "Range Error" where the caller passed fewer than the
+// routine declares (a native caller may).
+const Variant& HandlerArg(std::span<Variant> args, std::size_t index);
+
 QEL_EVENT(TSimpleCallNotify, void, TObject* Slf);
 QEL_EVENT(TCallNotify, Variant, TObject* Slf, std::span<Variant> S);
 QEL_EVENT(TGetValueNotify, Variant, TObject* Slf);

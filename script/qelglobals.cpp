@@ -185,27 +185,24 @@ void TGV::Notification(TComponent* component, TOperation operation) {
 
 namespace {
 
-const Variant& Arg(std::span<Variant> args, std::size_t index) {
-  if (index >= args.size()) throw Exception("Range Error");
-  return args[index];
-}
-
 void GetGlobalFunc(Variant& Result, TObject*, std::span<Variant> Args) {
-  Result = GlobalVariables().GetGlobal(Arg(Args, 0).AsString(), VarToObj(Arg(Args, 1)));
+  Result = GlobalVariables().GetGlobal(HandlerArg(Args, 0).AsString(),
+                                       VarToObj(HandlerArg(Args, 1)));
 }
 
 void SetGlobalProc(Variant&, TObject*, std::span<Variant> Args) {
-  GlobalVariables().SetGlobal(Arg(Args, 0).AsString(), Arg(Args, 1), VarToObj(Arg(Args, 2)));
+  GlobalVariables().SetGlobal(HandlerArg(Args, 0).AsString(), HandlerArg(Args, 1),
+                              VarToObj(HandlerArg(Args, 2)));
 }
 
 void GetGlobalObjectFunc(Variant& Result, TObject*, std::span<Variant> Args) {
-  Result = ObjToVar(
-      GlobalVariables().GetGlobalObject(Arg(Args, 0).AsString(), VarToObj(Arg(Args, 1))));
+  Result = ObjToVar(GlobalVariables().GetGlobalObject(HandlerArg(Args, 0).AsString(),
+                                                     VarToObj(HandlerArg(Args, 1))));
 }
 
 void SetGlobalObjectProc(Variant&, TObject*, std::span<Variant> Args) {
-  GlobalVariables().SetGlobalObject(Arg(Args, 0).AsString(), VarToObj(Arg(Args, 1)),
-                                    VarToObj(Arg(Args, 2)));
+  GlobalVariables().SetGlobalObject(HandlerArg(Args, 0).AsString(), VarToObj(HandlerArg(Args, 1)),
+                                    VarToObj(HandlerArg(Args, 2)));
 }
 
 void GetTGVName(Variant& Result, TObject* Slf, std::span<Variant>) {
@@ -213,7 +210,7 @@ void GetTGVName(Variant& Result, TObject* Slf, std::span<Variant>) {
 }
 
 void SetTGVName(Variant&, TObject* Slf, std::span<Variant> Args) {
-  CheckClass<TGV>(Slf)->SetName(Arg(Args, 0).AsString());
+  CheckClass<TGV>(Slf)->SetName(HandlerArg(Args, 0).AsString());
 }
 
 void GetTGVScope(Variant& Result, TObject* Slf, std::span<Variant>) {
@@ -221,7 +218,7 @@ void GetTGVScope(Variant& Result, TObject* Slf, std::span<Variant>) {
 }
 
 void SetTGVScope(Variant&, TObject* Slf, std::span<Variant> Args) {
-  CheckClass<TGV>(Slf)->SetScope(VarToObj(Arg(Args, 0)));
+  CheckClass<TGV>(Slf)->SetScope(VarToObj(HandlerArg(Args, 0)));
 }
 
 void FinalizeUnit() {

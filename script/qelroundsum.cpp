@@ -5,7 +5,6 @@
 #include <span>
 
 #include "core/qelcls.h"
-#include "platform/rtl/exceptions.h"
 
 namespace qel {
 
@@ -65,19 +64,14 @@ Currency RoundBy(Rule rule, Currency sum, Currency step) {
   return FromRaw128(sign * DivideRounded(whole * unit, n));
 }
 
-const Variant& Arg(std::span<Variant> args, std::size_t index) {
-  if (index >= args.size()) throw Exception("Range Error");
-  return args[index];
-}
-
 template <Currency (*Round)(Currency, Currency)>
 void RoundSumFunc(Variant& Result, TObject*, std::span<Variant> Args) {
-  Result = Variant(Round(Arg(Args, 0).AsCurrency(), Arg(Args, 1).AsCurrency()));
+  Result = Variant(Round(HandlerArg(Args, 0).AsCurrency(), HandlerArg(Args, 1).AsCurrency()));
 }
 
 void RoundSumModeFunc(Variant& Result, TObject*, std::span<Variant> Args) {
-  Result = Variant(
-      RoundSum(Arg(Args, 0).AsCurrency(), Arg(Args, 1).AsCurrency(), Arg(Args, 2).AsInteger()));
+  Result = Variant(RoundSum(HandlerArg(Args, 0).AsCurrency(), HandlerArg(Args, 1).AsCurrency(),
+                            HandlerArg(Args, 2).AsInteger()));
 }
 
 }  // namespace
