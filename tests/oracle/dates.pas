@@ -24,79 +24,10 @@ program DatesOracle;
 uses
   SysUtils, DateUtils;
 
-type
-  TFields = array of RawByteString;
-
 var
   Settings: TFormatSettings;
 
-function HexValue(c: AnsiChar): Integer;
-begin
-  case c of
-    '0'..'9': Result := Ord(c) - Ord('0');
-    'A'..'F': Result := Ord(c) - Ord('A') + 10;
-    'a'..'f': Result := Ord(c) - Ord('a') + 10;
-  else
-    Result := 0;
-  end;
-end;
-
-function Unescape(const s: RawByteString): RawByteString;
-var
-  i: Integer;
-begin
-  Result := '';
-  i := 1;
-  while i <= Length(s) do
-  begin
-    if (s[i] = '\') and (i < Length(s)) and (s[i + 1] = '\') then
-    begin
-      Result := Result + '\';
-      Inc(i, 2);
-    end
-    else if (s[i] = '\') and (i + 3 <= Length(s)) and (s[i + 1] = 'x') then
-    begin
-      Result := Result + AnsiChar(HexValue(s[i + 2]) * 16 + HexValue(s[i + 3]));
-      Inc(i, 4);
-    end
-    else
-    begin
-      Result := Result + s[i];
-      Inc(i);
-    end;
-  end;
-end;
-
-function Escape(const s: RawByteString): RawByteString;
-var
-  i: Integer;
-begin
-  Result := '';
-  for i := 1 to Length(s) do
-    if (Ord(s[i]) < $20) or (s[i] = '\') then
-      Result := Result + '\x' + IntToHex(Ord(s[i]), 2)
-    else
-      Result := Result + s[i];
-end;
-
-{ Splits at "|"; the last field keeps any further "|" when Count fields are
-  asked for. }
-function Split(const line: RawByteString; count: Integer): TFields;
-var
-  i, start, n: Integer;
-begin
-  SetLength(Result, 0);
-  start := 1;
-  n := 0;
-  for i := 1 to Length(line) + 1 do
-    if (i > Length(line)) or ((line[i] = '|') and ((count = 0) or (n < count - 1))) then
-    begin
-      SetLength(Result, n + 1);
-      Result[n] := Unescape(Copy(line, start, i - start));
-      Inc(n);
-      start := i + 1;
-    end;
-end;
+{$I byteescapes.inc}
 
 function Field(const fields: TFields; index: Integer): RawByteString;
 begin

@@ -29,72 +29,7 @@ program FormatOracle;
 uses
   SysUtils, StrUtils, Variants;
 
-type
-  TFields = array of RawByteString;
-
-function HexValue(c: AnsiChar): Integer;
-begin
-  case c of
-    '0'..'9': Result := Ord(c) - Ord('0');
-    'A'..'F': Result := Ord(c) - Ord('A') + 10;
-    'a'..'f': Result := Ord(c) - Ord('a') + 10;
-  else
-    Result := 0;
-  end;
-end;
-
-function Unescape(const s: RawByteString): RawByteString;
-var
-  i: Integer;
-begin
-  Result := '';
-  i := 1;
-  while i <= Length(s) do
-  begin
-    if (s[i] = '\') and (i < Length(s)) and (s[i + 1] = '\') then
-    begin
-      Result := Result + '\';
-      Inc(i, 2);
-    end
-    else if (s[i] = '\') and (i + 3 <= Length(s)) and (s[i + 1] = 'x') then
-    begin
-      Result := Result + AnsiChar(HexValue(s[i + 2]) * 16 + HexValue(s[i + 3]));
-      Inc(i, 4);
-    end
-    else
-    begin
-      Result := Result + s[i];
-      Inc(i);
-    end;
-  end;
-end;
-
-function Escape(const s: RawByteString): RawByteString;
-var
-  i: Integer;
-begin
-  Result := '';
-  for i := 1 to Length(s) do
-    if (Ord(s[i]) < $20) or (s[i] = '\') then
-      Result := Result + '\x' + IntToHex(Ord(s[i]), 2)
-    else
-      Result := Result + s[i];
-end;
-
-function Split(const line: RawByteString): TFields;
-var
-  i, start: Integer;
-begin
-  SetLength(Result, 0);
-  start := 1;
-  for i := 1 to Length(line) + 1 do
-    if (i > Length(line)) or (line[i] = '|') then
-    begin
-      SetLength(Result, Length(Result) + 1);
-      Result[High(Result)] := Unescape(Copy(line, start, i - start));
-      start := i + 1;
-    end;
-end;
+{$I byteescapes.inc}
 
 function BoolText(b: Boolean): RawByteString;
 begin
@@ -269,7 +204,7 @@ begin
   begin
     ReadLn(line);
     try
-      output := Answer(Split(line));
+      output := Answer(Split(line, 0));
     except
       on E: Exception do output := 'E:' + E.ClassName + ':' + E.Message;
     end;

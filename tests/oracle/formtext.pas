@@ -17,52 +17,7 @@ program FormTextOracle;
 uses
   SysUtils, Classes;
 
-function Unescape(const s: string): string;
-var
-  i: Integer;
-begin
-  Result := '';
-  i := 1;
-  while i <= Length(s) do
-  begin
-    if (s[i] = '\') and (i < Length(s)) then
-    begin
-      Inc(i);
-      case s[i] of
-        'n': Result := Result + #10;
-        'r': Result := Result + #13;
-        't': Result := Result + #9;
-        'x':
-          begin
-            Result := Result + Chr(StrToInt('$' + Copy(s, i + 1, 2)));
-            Inc(i, 2);
-          end;
-      else
-        Result := Result + s[i];
-      end;
-    end
-    else
-      Result := Result + s[i];
-    Inc(i);
-  end;
-end;
-
-function Escape(const s: string): string;
-var
-  c: Char;
-begin
-  Result := '';
-  for c in s do
-    case c of
-      #10: Result := Result + '\n';
-      #13: Result := Result + '\r';
-      #9: Result := Result + '\t';
-      '\': Result := Result + '\\';
-      #0..#8, #11, #12, #14..#31: Result := Result + '\x' + IntToHex(Ord(c), 2);
-    else
-      Result := Result + c;
-    end;
-end;
+{$I charescapes.inc}
 
 function ToHex(const s: string): string;
 var
@@ -117,14 +72,14 @@ begin
         input.Free;
         output.Free;
       end;
-      Result := ToHex(binary) + ' => ' + Escape(BinaryToText(binary));
+      Result := ToHex(binary) + ' => ' + EscapeCharacters(BinaryToText(binary), '');
     end
     else if Copy(line, 1, 7) = 'binary:' then
-      Result := Escape(BinaryToText(FromHex(Copy(line, 8, MaxInt))))
+      Result := EscapeCharacters(BinaryToText(FromHex(Copy(line, 8, MaxInt))), '')
     else
       Result := '!bad case';
   except
-    on e: Exception do Result := '!' + e.ClassName + ': ' + Escape(e.Message);
+    on e: Exception do Result := '!' + e.ClassName + ': ' + EscapeCharacters(e.Message, '');
   end;
 end;
 

@@ -19,37 +19,7 @@ program IniOracle;
 uses
   SysUtils, Classes, IniFiles;
 
-function Unescape(const s: string): string;
-var
-  i: Integer;
-begin
-  Result := '';
-  i := 1;
-  while i <= Length(s) do
-  begin
-    if (s[i] = '\') and (i < Length(s)) then
-    begin
-      case s[i + 1] of
-        'n': Result := Result + #10;
-        'r': Result := Result + #13;
-        't': Result := Result + #9;
-        'x':
-          begin
-            Result := Result + Chr(StrToInt('$' + Copy(s, i + 2, 2)));
-            Inc(i, 2);
-          end;
-      else
-        Result := Result + s[i + 1];
-      end;
-      Inc(i, 2);
-    end
-    else
-    begin
-      Result := Result + s[i];
-      Inc(i);
-    end;
-  end;
-end;
+{$I charescapes.inc}
 
 function Escape(const s: string): string;
 var

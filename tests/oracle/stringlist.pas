@@ -119,52 +119,12 @@ begin
   Result := Collate(s1, s2, CaseSensitive);
 end;
 
-function Unescape(const s: string): string;
-var
-  i: Integer;
-begin
-  Result := '';
-  i := 1;
-  while i <= Length(s) do
-  begin
-    if (s[i] = '\') and (i < Length(s)) then
-    begin
-      Inc(i);
-      case s[i] of
-        'n': Result := Result + #10;
-        'r': Result := Result + #13;
-        't': Result := Result + #9;
-        'x':
-          begin
-            Result := Result + Chr(StrToInt('$' + Copy(s, i + 1, 2)));
-            Inc(i, 2);
-          end;
-      else
-        Result := Result + s[i];
-      end;
-    end
-    else
-      Result := Result + s[i];
-    Inc(i);
-  end;
-end;
+{$I charescapes.inc}
 
+{ Answers also escape the "|" that separates them. }
 function Escape(const s: string): string;
-var
-  c: Char;
 begin
-  Result := '';
-  for c in s do
-    case c of
-      #10: Result := Result + '\n';
-      #13: Result := Result + '\r';
-      #9: Result := Result + '\t';
-      '\': Result := Result + '\\';
-      '|': Result := Result + '\|';
-      #0..#8, #11, #12, #14..#31: Result := Result + '\x' + IntToHex(Ord(c), 2);
-    else
-      Result := Result + c;
-    end;
+  Result := EscapeCharacters(s, '|');
 end;
 
 function SplitCommands(const line: string): TStringArray;
