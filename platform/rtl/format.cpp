@@ -80,7 +80,6 @@ int ReadInteger(const std::string& s, const IntLimits& limits, std::uint64_t& bi
   size_t i = 0;
   while (i < n && (s[i] == ' ' || s[i] == '\t')) ++i;
   bool negative = false;
-  if (i < n && s[i] == '-' && !limits.takesMinus) return static_cast<int>(i) + 1;
   if (i < n && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
 
   unsigned base = 10;
@@ -100,6 +99,7 @@ int ReadInteger(const std::string& s, const IntLimits& limits, std::uint64_t& bi
     }
   }
   if (i >= n) return static_cast<int>(n) + 1;  // nothing after the sign or prefix
+  if (negative && !limits.takesMinus) return static_cast<int>(i) + 1;  // at the first digit
 
   const std::uint64_t limit =
       negative ? limits.maxNegative : (base == 10 ? limits.maxPositive : limits.maxUnsigned);

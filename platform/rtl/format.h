@@ -67,8 +67,8 @@ std::string BoolToStr(bool value, bool useBoolStrs = false);  // "-1"/"0" or "Tr
 // Val: reads a number; Code is 0 when the whole text is one, else the 1-based
 // position of the first character that does not belong to it (the digit that
 // overflows the type, or the length + 1 when the text ends too early); Value is
-// 0 then. The unsigned form takes no '-' and decimals up to the whole 64-bit
-// range. The double form reads '.' as the decimal point whatever the settings,
+// 0 then. The unsigned form reads decimals up to the whole 64-bit range and
+// fails on a '-' at the first digit after it. The double form reads '.' as the decimal point whatever the settings,
 // with an optional exponent, and "Inf", "NaN" in any case; a value beyond the
 // double range fails at its last character.
 void Val(const std::string& s, std::int32_t& value, int& code);

@@ -134,6 +134,34 @@ TEST(IntegerSyntax, OutOfRangeTextsFailInsteadOfWrapping) {
   EXPECT_EQ(StrToInt64Def("x", 9), 9);
 }
 
+TEST(IntegerSyntax, UnsignedValTakesTheWholeRangeAndNoMinus) {
+  struct Case {
+    const char* text;
+    int code;
+    std::uint64_t value;
+  };
+  const Case cases[] = {
+      {"18446744073709551615", 0, UINT64_MAX},
+      {"+18446744073709551615", 0, UINT64_MAX},
+      {"$FFFFFFFFFFFFFFFF", 0, UINT64_MAX},
+      {"18446744073709551616", 20, 0},
+      {"$10000000000000000", 18, 0},
+      // A minus is taken with its prefix and fails at the first digit.
+      {"-0", 2, 0},
+      {" -5", 3, 0},
+      {"-$5", 3, 0},
+      {"-", 2, 0},
+      {"+", 2, 0},
+  };
+  for (const Case& c : cases) {
+    std::uint64_t value = 7;
+    int code = -1;
+    Val(c.text, value, code);
+    EXPECT_EQ(code, c.code) << c.text;
+    EXPECT_EQ(value, c.value) << c.text;
+  }
+}
+
 TEST(IntegerSyntax, ANulByteIsAnOrdinaryBadCharacter) {
   std::int32_t value = 7;
   int code = 0;
