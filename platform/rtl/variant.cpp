@@ -37,6 +37,14 @@ struct VariantAccess {
     v.value_.u64 = bits;
     return v;
   }
+  // A value narrower than 64 bits, the rest of the payload left zero.
+  template <class T>
+  static Variant Make(TVarType type, T Variant::Payload::*field, T value) noexcept {
+    Variant v;
+    v.type_ = type;
+    v.value_.*field = value;
+    return v;
+  }
   static Variant MakeText(std::string&& text) {
     Variant v;
     v.value_.text = new detail::VarText;
@@ -102,46 +110,25 @@ Variant ConcatTexts(const std::string& left, const std::string& right) {
 }  // namespace detail
 
 Variant Variant::FromSmallint(std::int16_t value) noexcept {
-  Variant v;
-  v.type_ = varSmallint;
-  v.value_.i16 = value;
-  return v;
+  return VariantAccess::Make(varSmallint, &Payload::i16, value);
 }
 Variant Variant::FromShortInt(std::int8_t value) noexcept {
-  Variant v;
-  v.type_ = varShortInt;
-  v.value_.i8 = value;
-  return v;
+  return VariantAccess::Make(varShortInt, &Payload::i8, value);
 }
 Variant Variant::FromByte(std::uint8_t value) noexcept {
-  Variant v;
-  v.type_ = varByte;
-  v.value_.u8 = value;
-  return v;
+  return VariantAccess::Make(varByte, &Payload::u8, value);
 }
 Variant Variant::FromWord(std::uint16_t value) noexcept {
-  Variant v;
-  v.type_ = varWord;
-  v.value_.u16 = value;
-  return v;
+  return VariantAccess::Make(varWord, &Payload::u16, value);
 }
 Variant Variant::FromLongWord(std::uint32_t value) noexcept {
-  Variant v;
-  v.type_ = varLongWord;
-  v.value_.u32 = value;
-  return v;
+  return VariantAccess::Make(varLongWord, &Payload::u32, value);
 }
 Variant Variant::FromSingle(float value) noexcept {
-  Variant v;
-  v.type_ = varSingle;
-  v.value_.f = value;
-  return v;
+  return VariantAccess::Make(varSingle, &Payload::f, value);
 }
 Variant Variant::FromError(std::int32_t code) noexcept {
-  Variant v;
-  v.type_ = varError;
-  v.value_.i32 = code;
-  return v;
+  return VariantAccess::Make(varError, &Payload::i32, code);
 }
 Variant Variant::FromInterface(IInterface* intf, bool dispatch) noexcept {
   Variant v;
