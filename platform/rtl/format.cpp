@@ -31,20 +31,24 @@ std::string DecimalText(T value) {
   return std::string(buffer, end);
 }
 
-// Upper-case hexadecimal of `value`, padded with zeros to `digits`.
-std::string HexText(std::uint64_t value, int digits) {
-  char buffer[16];
+// Appends `value` in `base` (10 or 16, upper-case), padded with zeros to `digits`.
+void AppendDigits(std::string& out, std::uint64_t value, unsigned base, int digits) {
+  char buffer[24];
   char* end = buffer + sizeof buffer;
   char* begin = end;
   do {
-    *--begin = "0123456789ABCDEF"[value & 0xF];
-    value >>= 4;
+    *--begin = "0123456789ABCDEF"[value % base];
+    value /= base;
   } while (value != 0);
   const size_t length = static_cast<size_t>(end - begin);
-  std::string result;
   if (digits > 0 && static_cast<size_t>(digits) > length)
-    result.assign(static_cast<size_t>(digits) - length, '0');
-  result.append(begin, end);
+    out.append(static_cast<size_t>(digits) - length, '0');
+  out.append(begin, end);
+}
+
+std::string HexText(std::uint64_t value, int digits) {
+  std::string result;
+  AppendDigits(result, value, 16, digits);
   return result;
 }
 
@@ -358,7 +362,7 @@ private:
     }
   }
 
-  void Integer(const Variant& v, int base, bool asUnsigned, int minDigits) {
+  void Integer(const Variant& v, unsigned base, bool asUnsigned, int minDigits) {
     bool negative = false;
     std::uint64_t magnitude = 0;
     switch (KindOf(v)) {
@@ -380,24 +384,8 @@ private:
       default:
         InvalidArgument();
     }
-    char buffer[24];
-    char* end = buffer + sizeof buffer;
-    char* begin = end;
-    const unsigned shift = base == 16 ? 4 : 0;
-    do {
-      if (shift) {
-        *--begin = "0123456789ABCDEF"[magnitude & 0xF];
-        magnitude >>= 4;
-      } else {
-        *--begin = static_cast<char>('0' + magnitude % 10);
-        magnitude /= 10;
-      }
-    } while (magnitude != 0);
-    const size_t length = static_cast<size_t>(end - begin);
     if (negative) field_ += '-';
-    if (static_cast<size_t>(minDigits) > length)
-      field_.append(static_cast<size_t>(minDigits) - length, '0');
-    field_.append(begin, end);
+    AppendDigits(field_, magnitude, base, minDigits);
     piece_ = field_;
   }
 
