@@ -1,7 +1,5 @@
 #include "platform/rtl/inifiles.h"
 
-#include <algorithm>
-
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/format.h"
@@ -12,27 +10,10 @@ namespace {
 
 const std::string kUtf8Bom = "\xEF\xBB\xBF";
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-std::string TrimBlanks(const std::string& s) {
-  size_t begin = 0, end = s.size();
-  while (begin < end && IsBlank(s[begin])) ++begin;
-  while (end > begin && IsBlank(s[end - 1])) --end;
-  return s.substr(begin, end - begin);
-}
-
-// Section and key names are compared without regard to case, Cyrillic
-// letters included.
-bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(),
-                    [](char x, char y) { return AnsiUpperChar(x) == AnsiUpperChar(y); });
-}
-
 // A value as it is read: blanks around it dropped, then one pair of matching
 // quotes (" or ') around the whole of it.
 std::string ValueText(const std::string& raw) {
-  std::string value = TrimBlanks(raw);
+  std::string value = Trim(raw);
   if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
     value = value.substr(1, value.size() - 2);
   return value;
@@ -88,7 +69,7 @@ struct TIniFile::Contents {
     for (size_t i = 0; i < lines.size(); ++i) {
       std::string line = lines[i];
       if (i == 0 && line.compare(0, kUtf8Bom.size(), kUtf8Bom) == 0) line.erase(0, kUtf8Bom.size());
-      line = TrimBlanks(line);
+      line = Trim(line);
       if (line.empty()) continue;
       if (line[0] == '[' && line.back() == ']') {
         sections.push_back({line.substr(1, line.size() - 2), i, i, {}});
@@ -103,21 +84,22 @@ struct TIniFile::Contents {
         section.entries.push_back({std::string(), line, i});
       else
         section.entries.push_back(
-            {TrimBlanks(line.substr(0, equals)), ValueText(line.substr(equals + 1)), i});
+            {Trim(line.substr(0, equals)), ValueText(line.substr(equals + 1)), i});
     }
   }
 
+  // Section and key names match without regard to case, Cyrillic letters included.
   const Section* FindSection(const std::string& name) const {
     if (name.empty()) return nullptr;  // "[]" is listed but never found, as a key without name
     for (const auto& section : sections)
-      if (SameName(section.name, name)) return &section;
+      if (AnsiSameText(section.name, name)) return &section;
     return nullptr;
   }
 
   static const Entry* FindEntry(const Section& section, const std::string& key) {
     if (key.empty()) return nullptr;
     for (const auto& entry : section.entries)
-      if (SameName(entry.key, key)) return &entry;
+      if (AnsiSameText(entry.key, key)) return &entry;
     return nullptr;
   }
 
@@ -179,12 +161,12 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
   CheckWritable("section", section, "\r\n");
   CheckWritable("key", key, "\r\n=");
   CheckWritable("value", value, "\r\n");
-  if (TrimBlanks(key).empty()) throw EArgumentException("An ini file key cannot be empty");
+  if (Trim(key).empty()) throw EArgumentException("An ini file key cannot be empty");
 
   Contents contents = Load();
   const Contents::Section* found = contents.FindSection(section);
   if (!found) {
-    if (!contents.lines.empty() && !TrimBlanks(contents.lines.back()).empty())
+    if (!contents.lines.empty() && !Trim(contents.lines.back()).empty())
       contents.lines.push_back(contents.NewLine(""));
     contents.lines.push_back(contents.NewLine("[" + section + "]"));
     contents.lines.push_back(contents.NewLine(key + "=" + value));
@@ -249,7 +231,7 @@ void TIniFile::EraseSection(const std::string& section) {
   if (!found) return;
   // The header, its lines and the blank lines up to the next section.
   size_t end = found->lastLine + 1;
-  while (end < contents.lines.size() && TrimBlanks(contents.lines[end]).empty()) ++end;
+  while (end < contents.lines.size() && Trim(contents.lines[end]).empty()) ++end;
   if (end == contents.lines.size()) contents.finalLineBreak = true;
   contents.lines.erase(contents.lines.begin() + static_cast<long>(found->headerLine),
                        contents.lines.begin() + static_cast<long>(end));
