@@ -102,11 +102,9 @@ void AppendNumber(std::string& out, long value, int width) {
   out += buffer;
 }
 
-char UpcaseAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool MatchesAt(const std::string& text, size_t pos, const char* pattern) {
   for (size_t i = 0; pattern[i]; ++i) {
-    if (pos + i >= text.size() || UpcaseAscii(text[pos + i]) != pattern[i]) return false;
+    if (pos + i >= text.size() || UpCase(text[pos + i]) != pattern[i]) return false;
   }
   return true;
 }
@@ -168,9 +166,9 @@ void DateTimeFormatter::Append(std::string& out, const std::string& format, int 
   size_t i = 0;
   while (i < format.size()) {
     const char raw = format[i];
-    const char c = UpcaseAscii(raw);
+    const char c = UpCase(raw);
     size_t run = 1;
-    while (i + run < format.size() && UpcaseAscii(format[i + run]) == c) ++run;
+    while (i + run < format.size() && UpCase(format[i + run]) == c) ++run;
 
     switch (c) {
       case '"':
@@ -325,7 +323,7 @@ int ExpandTwoDigitYear(int year, int window) {
 std::string DateOrder(const std::string& shortDateFormat) {
   std::string order;
   for (char raw : shortDateFormat) {
-    const char c = UpcaseAscii(raw);
+    const char c = UpCase(raw);
     if ((c == 'D' || c == 'M' || c == 'Y') && order.find(c) == std::string::npos) order += c;
   }
   return order;
