@@ -207,6 +207,16 @@ bool TWriter::HasChanges(TComponent* component, TComponent* ancestor) {
 
 void TWriter::WritePropName(const std::string& name) { WriteStr(propPath_ + name); }
 
+void TWriter::WriteReferenceProp(const TPropInfo& prop, const std::string& name,
+                                 const std::string& ancestorName) {
+  if (name == ancestorName) return;
+  WritePropName(prop.Name());
+  if (name.empty())
+    WriteValue(vaNil);
+  else
+    WriteIdent(name);
+}
+
 void TWriter::WriteProperties(TPersistent* instance) {
   // A descendant form's class publishes what its ancestor's does, and more.
   TPersistent* ancestor = Ancestor();
@@ -305,12 +315,7 @@ void TWriter::WriteProperty(TPersistent* instance, const TPropInfo& prop, TPersi
         TMethod ancestorValue = GetMethodProp(ancestor, prop);
         old = ancestorValue.Assigned() ? MethodName(ancestorValue) : std::string();
       }
-      if (name == old) return;
-      WritePropName(prop.Name());
-      if (name.empty())
-        WriteValue(vaNil);
-      else
-        WriteIdent(name);
+      WriteReferenceProp(prop, name, old);
       return;
     }
     case tkClass:
@@ -326,12 +331,7 @@ void TWriter::WriteProperty(TPersistent* instance, const TPropInfo& prop, TPersi
       };
       std::string name = nameOf(GetInterfaceProp(instance, prop));
       std::string old = ancestor ? nameOf(GetInterfaceProp(ancestor, prop)) : std::string();
-      if (name == old) return;
-      WritePropName(prop.Name());
-      if (name.empty())
-        WriteValue(vaNil);
-      else
-        WriteIdent(name);
+      WriteReferenceProp(prop, name, old);
       return;
     }
     default:

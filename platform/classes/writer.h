@@ -83,6 +83,10 @@ private:
   void WriteProperty(TPersistent* instance, const TPropInfo& prop, TPersistent* ancestor);
   void WriteObjectProperty(TPersistent* instance, const TPropInfo& prop, TPersistent* ancestor);
   void WritePropName(const std::string& name);
+  // A method or interface property by the name it refers to (nil for none),
+  // written only where it differs from the ancestor's.
+  void WriteReferenceProp(const TPropInfo& prop, const std::string& name,
+                          const std::string& ancestorName);
   std::string MethodName(const TMethod& method);
   std::string ReferenceName(TComponent* component) const;
   // Whether writing `component` against `ancestor` would write anything.
