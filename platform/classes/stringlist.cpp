@@ -20,6 +20,19 @@ constexpr const char* kSortedListError = "Operation not allowed on sorted list";
 
 bool IsBlank(char c) { return c != '\0' && static_cast<unsigned char>(c) <= ' '; }
 
+// Runs `change` as one update of `list`: the update ends also when it throws.
+template <class Change>
+void WithinUpdate(TStrings& list, Change&& change) {
+  list.BeginUpdate();
+  try {
+    change();
+  } catch (...) {
+    list.EndUpdate();
+    throw;
+  }
+  list.EndUpdate();
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ TStrings
@@ -30,15 +43,10 @@ void TStrings::IndexError(int index) const {
 
 void TStrings::Put(int index, const std::string& s) {
   TObject* object = GetObject(index);
-  BeginUpdate();
-  try {
+  WithinUpdate(*this, [&] {
     Delete(index);
     InsertObject(index, s, object);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 TObject* TStrings::GetObject(int) const { return nullptr; }
@@ -60,14 +68,9 @@ int TStrings::AddObject(const std::string& s, TObject* object) {
 void TStrings::AddStrings(const TStrings& strings) {
   // A list added to itself adds its texts once.
   int count = strings.GetCount();
-  BeginUpdate();
-  try {
+  WithinUpdate(*this, [&] {
     for (int i = 0; i < count; ++i) AddObject(strings.Get(i), strings.GetObject(i));
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 void TStrings::InsertObject(int index, const std::string& s, TObject* object) {
@@ -76,34 +79,24 @@ void TStrings::InsertObject(int index, const std::string& s, TObject* object) {
 }
 
 void TStrings::Exchange(int index1, int index2) {
-  BeginUpdate();
-  try {
+  WithinUpdate(*this, [&] {
     std::string s = Get(index1);
     TObject* object = GetObject(index1);
     Put(index1, Get(index2));
     PutObject(index1, GetObject(index2));
     Put(index2, s);
     PutObject(index2, object);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 void TStrings::Move(int currentIndex, int newIndex) {
   if (currentIndex == newIndex) return;
-  BeginUpdate();
-  try {
+  WithinUpdate(*this, [&] {
     std::string s = Get(currentIndex);
     TObject* object = GetObject(currentIndex);
     Delete(currentIndex);
     InsertObject(newIndex, s, object);
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 int TStrings::IndexOf(const std::string& s) const {
@@ -170,8 +163,7 @@ std::string TStrings::GetTextStr() const {
 }
 
 void TStrings::SetTextStr(const std::string& text) {
-  BeginUpdate();
-  try {
+  WithinUpdate(*this, [&] {
     Clear();
     size_t start = 0;
     while (start < text.size()) {
@@ -183,11 +175,7 @@ void TStrings::SetTextStr(const std::string& text) {
       Add(text.substr(start, end - start));
       start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 std::string TStrings::DelimitedTextWith(char delimiter, char quote, bool strict) const {
@@ -219,8 +207,7 @@ void TStrings::SetDelimitedTextWith(const std::string& text, char delimiter, cha
     if (!strict)
       while (i < n && IsBlank(text[i])) ++i;
   };
-  BeginUpdate();
-  try {
+  WithinUpdate(*this, [&] {
     Clear();
     skipBlanks();
     while (i < n) {
@@ -253,11 +240,7 @@ void TStrings::SetDelimitedTextWith(const std::string& text, char delimiter, cha
         if (i == n) Add(std::string());
       }
     }
-  } catch (...) {
-    EndUpdate();
-    throw;
-  }
-  EndUpdate();
+  });
 }
 
 std::string TStrings::CommaText() const { return DelimitedTextWith(',', '"', false); }
@@ -309,8 +292,7 @@ void TStrings::Assign(TPersistent* source) {
   if (source && source->Is<TStrings>()) {
     auto* strings = static_cast<TStrings*>(source);
     if (strings == this) return;
-    BeginUpdate();
-    try {
+    WithinUpdate(*this, [&] {
       Clear();
       nameValueSeparator_ = strings->nameValueSeparator_;
       delimiter_ = strings->delimiter_;
@@ -318,11 +300,7 @@ void TStrings::Assign(TPersistent* source) {
       strictDelimiter_ = strings->strictDelimiter_;
       lineBreak_ = strings->lineBreak_;
       AddStrings(*strings);
-    } catch (...) {
-      EndUpdate();
-      throw;
-    }
-    EndUpdate();
+    });
     return;
   }
   TPersistent::Assign(source);
@@ -336,16 +314,11 @@ void TStrings::DefineProperties(TFiler& filer) {
       "Strings",
       [this](TReader& reader) {
         reader.ReadListBegin();
-        BeginUpdate();
-        try {
+        WithinUpdate(*this, [&] {
           Clear();
           while (!reader.EndOfList()) Add(reader.ReadString());
           reader.ReadListEnd();
-        } catch (...) {
-          EndUpdate();
-          throw;
-        }
-        EndUpdate();
+        });
       },
       [this](TWriter& writer) {
         writer.WriteListBegin();
