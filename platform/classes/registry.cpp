@@ -305,6 +305,13 @@ std::string RootName(HKEY key) {
 
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
+void ReplaceStrings(TStrings& strings, const std::vector<std::string>& names) {
+  strings.BeginUpdate();
+  strings.Clear();
+  for (const auto& name : names) strings.Add(name);
+  strings.EndUpdate();
+}
+
 }  // namespace
 
 // ------------------------------------------------------------ TRegistry
@@ -496,20 +503,8 @@ std::vector<std::string> TRegistry::GetKeyNames() {
   return names;
 }
 
-void TRegistry::GetValueNames(TStrings& strings) {
-  std::vector<std::string> names = GetValueNames();
-  strings.BeginUpdate();
-  strings.Clear();
-  for (const auto& name : names) strings.Add(name);
-  strings.EndUpdate();
-}
+void TRegistry::GetValueNames(TStrings& strings) { ReplaceStrings(strings, GetValueNames()); }
 
-void TRegistry::GetKeyNames(TStrings& strings) {
-  std::vector<std::string> names = GetKeyNames();
-  strings.BeginUpdate();
-  strings.Clear();
-  for (const auto& name : names) strings.Add(name);
-  strings.EndUpdate();
-}
+void TRegistry::GetKeyNames(TStrings& strings) { ReplaceStrings(strings, GetKeyNames()); }
 
 }  // namespace qel
