@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/classes/writer.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/strutils.h"
 
@@ -34,9 +35,14 @@ namespace {
 
 // ------------------------------------------------------------ binary output
 
+// The bytes the conversion writes itself, and the values it hands to a
+// TWriter, which encodes them as components are written.
 class BinaryOut {
 public:
-  explicit BinaryOut(TStream& stream) : stream_(stream), start_(stream.Position()) {}
+  explicit BinaryOut(TStream& stream)
+      : stream_(stream), start_(stream.Position()), writer_(stream) {}
+
+  TWriter& Writer() { return writer_; }
 
   std::int64_t Offset() { return stream_.Position() - start_; }
   void Byte(std::uint8_t b) { stream_.WriteBuffer(&b, 1); }
@@ -51,30 +57,12 @@ public:
     Byte(static_cast<std::uint8_t>(text.size()));
     Bytes(text);
   }
-  void Integer(Int64 value) {
-    if (value >= -128 && value <= 127) {
-      Value(vaInt8);
-      Raw(static_cast<std::int8_t>(value));
-    } else if (value >= -32768 && value <= 32767) {
-      Value(vaInt16);
-      Raw(static_cast<std::int16_t>(value));
-    } else if (value >= INT32_MIN && value <= INT32_MAX) {
-      Value(vaInt32);
-      Raw(static_cast<std::int32_t>(value));
-    } else {
-      Value(vaInt64);
-      Raw(value);
-    }
-  }
-  void Extended(long double value) {
-    unsigned char bytes[16] = {};
-    std::memcpy(bytes, &value, sizeof value < 16 ? sizeof value : 16);
-    stream_.WriteBuffer(bytes, 10);
-  }
+  void Integer(Int64 value) { writer_.WriteInteger(value); }
 
 private:
   TStream& stream_;
   std::int64_t start_;
+  TWriter writer_;
 };
 
 // ------------------------------------------------------------ text tokens
@@ -463,23 +451,12 @@ private:
     char* end = nullptr;
     long double value = std::strtold(number.c_str(), &end);
     if (number.empty() || *end != '\0' || !std::isfinite(value)) in_.Error("Invalid property value");
+    TWriter& writer = out_.Writer();
     switch (t.floatSuffix) {
-      case 's':
-        out_.Value(vaSingle);
-        out_.Raw(static_cast<float>(value));
-        break;
-      case 'c':
-        out_.Value(vaCurrency);
-        out_.Raw(static_cast<Int64>(std::llroundl(value * 10000.0L)));
-        break;
-      case 'd':
-        out_.Value(vaDate);
-        out_.Raw(static_cast<double>(value));
-        break;
-      default:
-        out_.Value(vaExtended);
-        out_.Extended(value);
-        break;
+      case 's': writer.WriteSingle(static_cast<float>(value)); break;
+      case 'c': writer.WriteCurrency(Currency::FromRaw(std::llroundl(value * 10000.0L))); break;
+      case 'd': writer.WriteDate(static_cast<double>(value)); break;
+      default: writer.WriteFloat(value); break;
     }
     in_.Next();
   }
@@ -498,18 +475,10 @@ private:
       in_.Next();
       if (in_.Kind() != Tok::String) in_.Error("String expected");
     }
-    if (wide) {
-      out_.Value(vaWString);
-      out_.Raw(static_cast<std::int32_t>(units.size()));
-      for (char16_t u : units) out_.Raw(static_cast<std::uint16_t>(u));
-    } else if (bytes.size() <= 255) {
-      out_.Value(vaString);
-      out_.ShortStr(bytes);
-    } else {
-      out_.Value(vaLString);
-      out_.Raw(static_cast<std::int32_t>(bytes.size()));
-      out_.Bytes(bytes);
-    }
+    if (wide)
+      out_.Writer().WriteWideString(units);
+    else
+      out_.Writer().WriteString(bytes);
   }
 
   void ConvertSet() {
