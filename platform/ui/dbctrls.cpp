@@ -844,7 +844,7 @@ class TDBLookupHelper : public TObject {
 public:
   // `items` are the control's texts; `select` shows an index (-1: none).
   TDBLookupHelper(TWinControl* control, TStrings* items, std::function<void(int)> select)
-      : control_(control), items_(items), select_(std::move(select)), listLink_(this) {
+      : items_(items), select_(std::move(select)), listLink_(this) {
     dataLink_.SetControl(control);
     dataLink_.OnDataChange = EventOf<&TDBLookupHelper::DataChange>(this);
     dataLink_.OnActiveChange = EventOf<&TDBLookupHelper::FieldsChanged>(this);
@@ -1000,7 +1000,6 @@ private:
     select_(index);
   }
 
-  TWinControl* control_;
   TStrings* items_;
   std::function<void(int)> select_;
   TFieldDataLink dataLink_;
