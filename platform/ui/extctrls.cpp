@@ -899,9 +899,8 @@ void TNotebook::MovePage(TPage* page, int index) {
 
 void TNotebook::ShowPage(Integer index) {
   pageIndex_ = index;
-  for (std::size_t i = 0; i < pages_.size(); ++i) {
-    TPage* page = pages_[i];
-    if (static_cast<Integer>(i) != index) continue;
+  if (index >= 0 && index < PageCount()) {
+    TPage* page = pages_[static_cast<std::size_t>(index)];
     page->SetBoundsRect(ClientRect());
     page->SetVisible(true);
     page->BringToFront();
