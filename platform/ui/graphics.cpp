@@ -196,11 +196,7 @@ void TFont::SetName(const std::string& name) {
   Changed();
 }
 
-void TFont::SetHeight(Integer height) {
-  if (height == height_) return;
-  height_ = height;
-  Changed();
-}
+void TFont::SetHeight(Integer height) { ChangeField(height_, height); }
 
 Integer TFont::Size() const {
   if (height_ == 0) return 0;
@@ -211,29 +207,13 @@ void TFont::SetSize(Integer size) {
   SetHeight(-static_cast<Integer>(std::lround(static_cast<double>(size) * ScreenPixelsPerInch() / 72.0)));
 }
 
-void TFont::SetStyle(TFontStyles style) {
-  if (style == style_) return;
-  style_ = style;
-  Changed();
-}
+void TFont::SetStyle(TFontStyles style) { ChangeField(style_, style); }
 
-void TFont::SetColor(TColor color) {
-  if (color == color_) return;
-  color_ = color;
-  Changed();
-}
+void TFont::SetColor(TColor color) { ChangeField(color_, color); }
 
-void TFont::SetCharset(TFontCharset charset) {
-  if (charset == charset_) return;
-  charset_ = charset;
-  Changed();
-}
+void TFont::SetCharset(TFontCharset charset) { ChangeField(charset_, charset); }
 
-void TFont::SetPitch(TFontPitch pitch) {
-  if (pitch == pitch_) return;
-  pitch_ = pitch;
-  Changed();
-}
+void TFont::SetPitch(TFontPitch pitch) { ChangeField(pitch_, pitch); }
 
 QEL_RTTI(TPen) {
   c.Property("Color", &TPen::Color, &TPen::SetColor).Type(ColorTypeInfo()).Default(clBlack);
@@ -254,11 +234,7 @@ void TPen::Assign(TPersistent* source) {
   TGraphicsObject::Assign(source);
 }
 
-void TPen::SetColor(TColor color) {
-  if (color == color_) return;
-  color_ = color;
-  Changed();
-}
+void TPen::SetColor(TColor color) { ChangeField(color_, color); }
 
 void TPen::SetWidth(Integer width) {
   if (width == width_ || width < 0) return;
@@ -266,17 +242,9 @@ void TPen::SetWidth(Integer width) {
   Changed();
 }
 
-void TPen::SetStyle(TPenStyle style) {
-  if (style == style_) return;
-  style_ = style;
-  Changed();
-}
+void TPen::SetStyle(TPenStyle style) { ChangeField(style_, style); }
 
-void TPen::SetMode(TPenMode mode) {
-  if (mode == mode_) return;
-  mode_ = mode;
-  Changed();
-}
+void TPen::SetMode(TPenMode mode) { ChangeField(mode_, mode); }
 
 QEL_RTTI(TBrush) {
   c.Property("Color", &TBrush::Color, &TBrush::SetColor).Type(ColorTypeInfo()).Default(clWhite);
@@ -300,11 +268,7 @@ void TBrush::SetColor(TColor color) {
   Changed();
 }
 
-void TBrush::SetStyle(TBrushStyle style) {
-  if (style == style_) return;
-  style_ = style;
-  Changed();
-}
+void TBrush::SetStyle(TBrushStyle style) { ChangeField(style_, style); }
 
 // ---- The drawing side --------------------------------------------------------------------------
 

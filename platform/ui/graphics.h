@@ -203,6 +203,13 @@ public:
 
 protected:
   virtual void Changed();
+  // The setter of a plain property: a new value is kept and told.
+  template <class V>
+  void ChangeField(V& field, const V& value) {
+    if (field == value) return;
+    field = value;
+    Changed();
+  }
 };
 
 class TFont : public TGraphicsObject {
