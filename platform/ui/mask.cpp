@@ -11,22 +11,28 @@ namespace qel {
 namespace {
 
 // The mask's fields: the mask itself, the literal-saving flag, the blank.
-void SplitMask(const std::string& mask, std::string& body, bool& saveLiterals, char& blank) {
-  body = mask;
-  saveLiterals = true;
-  blank = '_';
+struct MaskParts {
+  std::string body;
+  bool saveLiterals = true;
+  char blank = '_';
+};
+
+MaskParts SplitMask(const std::string& mask) {
+  MaskParts parts;
+  parts.body = mask;
   // The separators are the last two unescaped ";" of the mask.
   std::size_t last = mask.rfind(';');
-  if (last == std::string::npos || (last > 0 && mask[last - 1] == '\\')) return;
+  if (last == std::string::npos || (last > 0 && mask[last - 1] == '\\')) return parts;
   std::size_t first = last > 0 ? mask.rfind(';', last - 1) : std::string::npos;
   if (first != std::string::npos && !(first > 0 && mask[first - 1] == '\\')) {
-    body = mask.substr(0, first);
-    saveLiterals = mask.substr(first + 1, last - first - 1) != "0";
-    if (last + 1 < mask.size()) blank = mask[last + 1];
+    parts.body = mask.substr(0, first);
+    parts.saveLiterals = mask.substr(first + 1, last - first - 1) != "0";
+    if (last + 1 < mask.size()) parts.blank = mask[last + 1];
   } else {
-    body = mask.substr(0, last);
-    saveLiterals = mask.substr(last + 1) != "0";
+    parts.body = mask.substr(0, last);
+    parts.saveLiterals = mask.substr(last + 1) != "0";
   }
+  return parts;
 }
 
 }  // namespace
@@ -34,10 +40,8 @@ void SplitMask(const std::string& mask, std::string& body, bool& saveLiterals, c
 // The library's letters and digits map to the toolkit's; its letter classes
 // become "any character" so that Cyrillic letters can be typed.
 std::string MaskToInputMask(const std::string& mask, char dateSeparator, char timeSeparator) {
-  std::string body;
-  bool saveLiterals;
-  char blank;
-  SplitMask(mask, body, saveLiterals, blank);
+  const MaskParts parts = SplitMask(mask);
+  const std::string& body = parts.body;
   std::string result;
   bool literalNext = false;
   for (std::size_t i = 0; i < body.size(); ++i) {
@@ -68,7 +72,7 @@ std::string MaskToInputMask(const std::string& mask, char dateSeparator, char ti
     }
   }
   result += ';';
-  result += blank;
+  result += parts.blank;
   return result;
 }
 
@@ -92,21 +96,7 @@ QEL_RTTI(TMaskEdit) {
 
 TCustomMaskEdit::TCustomMaskEdit(TComponent* owner) : TCustomEdit(owner) {}
 
-bool TCustomMaskEdit::SavesLiterals() const {
-  std::string body;
-  bool save;
-  char blank;
-  SplitMask(editMask_, body, save, blank);
-  return save;
-}
-
-char TCustomMaskEdit::BlankChar() const {
-  std::string body;
-  bool save;
-  char blank;
-  SplitMask(editMask_, body, save, blank);
-  return blank;
-}
+bool TCustomMaskEdit::SavesLiterals() const { return SplitMask(editMask_).saveLiterals; }
 
 void TCustomMaskEdit::SetEditMask(const std::string& mask) {
   editMask_ = mask;
@@ -160,8 +150,6 @@ std::string TCustomMaskEdit::GetText() const {
   }
   return result;
 }
-
-void TCustomMaskEdit::TextEdited(const std::string& text) { TCustomEdit::TextEdited(text); }
 
 void TCustomMaskEdit::ValidateEdit() {
   if (editMask_.empty()) return;

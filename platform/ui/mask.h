@@ -34,14 +34,11 @@ public:
 protected:
   std::string GetText() const override;
   void InitializePeer() override;
-  void TextEdited(const std::string& text) override;
 
 private:
   bool SavesLiterals() const;
-  char BlankChar() const;
 
   std::string editMask_;
-  std::string editText_;
 };
 
 class TMaskEdit : public TCustomMaskEdit {
