@@ -7,26 +7,6 @@
 
 namespace qel {
 
-namespace {
-
-Qt::CheckState ToQt(TCheckBoxState state) {
-  switch (state) {
-    case cbChecked: return Qt::Checked;
-    case cbGrayed: return Qt::PartiallyChecked;
-    default: return Qt::Unchecked;
-  }
-}
-
-TCheckBoxState FromQt(Qt::CheckState state) {
-  switch (state) {
-    case Qt::Checked: return cbChecked;
-    case Qt::PartiallyChecked: return cbGrayed;
-    default: return cbUnchecked;
-  }
-}
-
-}  // namespace
-
 QEL_RTTI(TCheckListBox) {
   published::CommonWinControl(c, true);
   c.Property("AllowGrayed", &TCheckListBox::AllowGrayed, &TCheckListBox::SetAllowGrayed).Default(false);
@@ -54,7 +34,7 @@ void TCheckListBox::SetState(int index, TCheckBoxState state) {
   ListItems()->At(index).state = state;
   if (auto* list = detail::WidgetOf<QListWidget>(this)) {
     detail::PeerUpdate update(this);
-    if (QListWidgetItem* item = list->item(index)) item->setCheckState(ToQt(state));
+    if (QListWidgetItem* item = list->item(index)) item->setCheckState(CheckStateToQt(state));
   }
 }
 
@@ -88,7 +68,7 @@ detail::QtPeer* TCheckListBox::CreatePeer() {
     if (peer->updating) return;
     int row = list->row(item);
     if (row < 0 || row >= Items()->Count()) return;
-    TCheckBoxState state = FromQt(item->checkState());
+    TCheckBoxState state = CheckStateFromQt(item->checkState());
     if (state == ListItems()->At(row).state) return;
     if (state == cbGrayed && !allowGrayed_) state = cbUnchecked;
     detail::GuardEvent(this, [&] {
@@ -110,7 +90,7 @@ void TCheckListBox::PushItems() {
     if (allowGrayed_) flags |= Qt::ItemIsUserTristate;
     if (!ListItems()->At(i).enabled) flags &= ~Qt::ItemIsEnabled;
     item->setFlags(flags);
-    item->setCheckState(ToQt(ListItems()->At(i).state));
+    item->setCheckState(CheckStateToQt(ListItems()->At(i).state));
   }
 }
 

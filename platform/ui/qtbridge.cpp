@@ -298,6 +298,22 @@ Qt::MouseButton ButtonToQt(TMouseButton button) {
   }
 }
 
+Qt::CheckState CheckStateToQt(TCheckBoxState state) {
+  switch (state) {
+    case cbChecked: return Qt::Checked;
+    case cbGrayed: return Qt::PartiallyChecked;
+    default: return Qt::Unchecked;
+  }
+}
+
+TCheckBoxState CheckStateFromQt(Qt::CheckState state) {
+  switch (state) {
+    case Qt::Checked: return cbChecked;
+    case Qt::PartiallyChecked: return cbGrayed;
+    default: return cbUnchecked;
+  }
+}
+
 namespace detail {
 
 // ---- Events and widget lifetimes ------------------------------------------------------------------

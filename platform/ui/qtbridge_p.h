@@ -30,6 +30,7 @@ class QScrollBar;
 #include "platform/ui/graphics.h"
 #include "platform/ui/imglist.h"
 #include "platform/ui/menus.h"
+#include "platform/ui/stdctrls.h"
 
 namespace qel {
 
@@ -74,6 +75,8 @@ TShiftState ShiftFromQt(Qt::KeyboardModifiers modifiers, Qt::MouseButtons button
 Qt::KeyboardModifiers ShiftToQt(TShiftState shift);
 TMouseButton ButtonFromQt(Qt::MouseButton button);
 Qt::MouseButton ButtonToQt(TMouseButton button);
+Qt::CheckState CheckStateToQt(TCheckBoxState state);
+TCheckBoxState CheckStateFromQt(Qt::CheckState state);
 
 namespace detail {
 

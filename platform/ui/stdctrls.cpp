@@ -1401,14 +1401,6 @@ class QelRadioButton : public QRadioButton {
 protected:
   bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
-
-Qt::CheckState ToQtState(TCheckBoxState state) {
-  switch (state) {
-    case cbChecked: return Qt::Checked;
-    case cbGrayed: return Qt::PartiallyChecked;
-    default: return Qt::Unchecked;
-  }
-}
 }  // namespace
 
 detail::QtPeer* TCustomCheckBox::CreatePeer() {
@@ -1427,7 +1419,7 @@ void TCustomCheckBox::InitializePeer() {
   auto* box = detail::WidgetOf<QCheckBox>(this);
   box->setText(ToQString(Caption()));
   box->setTristate(allowGrayed_ || state_ == cbGrayed);
-  box->setCheckState(ToQtState(state_));
+  box->setCheckState(CheckStateToQt(state_));
   box->setLayoutDirection(alignment_ == taLeftJustify ? Qt::RightToLeft : Qt::LeftToRight);
 }
 
@@ -1456,7 +1448,7 @@ void TCustomCheckBox::SetState(TCheckBoxState state) {
   if (auto* box = detail::WidgetOf<QCheckBox>(this)) {
     detail::PeerUpdate update(this);
     box->setTristate(allowGrayed_ || state == cbGrayed);
-    box->setCheckState(ToQtState(state));
+    box->setCheckState(CheckStateToQt(state));
   }
   if (!ComponentState().Contains(csLoading)) Click();
 }
@@ -1471,7 +1463,7 @@ void TCustomCheckBox::Toggle() {
   if (IsLiveObject(this))
     if (auto* box = detail::WidgetOf<QCheckBox>(this)) {
       detail::PeerUpdate update(this);
-      box->setCheckState(ToQtState(state_));
+      box->setCheckState(CheckStateToQt(state_));
     }
 }
 
