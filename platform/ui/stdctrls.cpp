@@ -527,10 +527,10 @@ private:
     if (index < 0 || index >= GetCount()) IndexError(index);
   }
   const std::vector<std::string>& Lines() const {
-    if (text_ != memo_->Text() || !valid_) {
+    // The split of the text last seen; an empty text splits into no lines.
+    if (text_ != memo_->Text()) {
       text_ = memo_->Text();
       lines_ = SplitLines(text_, trailingBreak_);
-      valid_ = true;
     }
     return lines_;
   }
@@ -542,7 +542,6 @@ private:
   mutable std::string text_;
   mutable std::vector<std::string> lines_;
   mutable bool trailingBreak_ = false;
-  mutable bool valid_ = false;
 };
 
 QEL_RTTI(TMemoStrings) {}
