@@ -148,13 +148,18 @@ void ClearOut(void** out) noexcept {
   if (out) *out = nullptr;
 }
 
-// A QueryInterface that answers S_OK with nil counts as no answer.
-bool Answered(IInterface* intf, const TGUID& iid, void** out) {
-  void* found = nullptr;
-  if (intf->QueryInterface(iid, &found) != S_OK || !found) return false;
-  if (out) *out = found;
-  else static_cast<IInterface*>(found)->Release();
-  return true;
+// Supports on an interface the caller holds one reference to; that reference
+// is dropped whatever the answer, and on an error too.
+bool SupportsAndRelease(IInterface* intf, const TGUID& iid, void** out) {
+  bool found = false;
+  try {
+    found = Supports(intf, iid, out);
+  } catch (...) {
+    intf->Release();
+    throw;
+  }
+  intf->Release();
+  return found;
 }
 
 TComponent* AsComponent(TObject* object) noexcept {
@@ -169,7 +174,7 @@ bool GetIntf(TObject* object, const TGUID& iid, void** out) {
   if (object->GetInterface(iid, out)) return true;
   TComponent* component = AsComponent(object);
   IInterface* companion = component ? component->VCLComObject() : nullptr;
-  return companion && Answered(companion, iid, out);
+  return Supports(companion, iid, out);
 }
 
 bool GetObjIntf(TObject* object, const TGUID& iid, void** out) {
@@ -181,15 +186,7 @@ bool SupportsIntf(IInterface* intf, const TGUID& iid, void** out) {
   ClearOut(out);
   if (!intf) return false;
   intf->AddRef();
-  bool found = false;
-  try {
-    found = Answered(intf, iid, out);
-  } catch (...) {
-    intf->Release();
-    throw;
-  }
-  intf->Release();
-  return found;
+  return SupportsAndRelease(intf, iid, out);
 }
 
 bool QueryIntf(IInterface* intf, const TGUID& iid, void** out) {
@@ -200,16 +197,7 @@ bool GetComponentIntf(TObject* object, const TGUID& iid, void** out) {
   ClearOut(out);
   void* unknown = nullptr;
   if (!object || !object->GetInterface(IInterface::IID, &unknown)) return false;
-  auto* intf = static_cast<IInterface*>(unknown);
-  bool found = false;
-  try {
-    found = Answered(intf, iid, out);
-  } catch (...) {
-    intf->Release();
-    throw;
-  }
-  intf->Release();
-  return found;
+  return SupportsAndRelease(static_cast<IInterface*>(unknown), iid, out);
 }
 
 bool OwnerGetIntf(TComponent* component, const TGUID& iid, void** out) {
@@ -242,12 +230,7 @@ bool OwnerParentsGetIntf(TComponent* component, const TGUID& iid, void** out) {
   return false;
 }
 
-bool HasIntf(IInterface* intf, const TGUID& iid) {
-  void* found = nullptr;
-  if (!SupportsIntf(intf, iid, &found)) return false;
-  static_cast<IInterface*>(found)->Release();
-  return true;
-}
+bool HasIntf(IInterface* intf, const TGUID& iid) { return SupportsIntf(intf, iid, nullptr); }
 
 bool ObjHasIntf(TObject* object, const TGUID& iid) {
   void* found = nullptr;
