@@ -323,11 +323,8 @@ void TWriter::WriteProperty(TPersistent* instance, const TPropInfo& prop, TPersi
       return;
     case tkInterface: {
       auto nameOf = [&](IInterface* intf) -> std::string {
-        if (!intf) return std::string();
-        void* out = nullptr;
-        if (intf->QueryInterface(IInterfaceComponentReference::IID, &out) != S_OK || !out)
-          return std::string();
-        return ReferenceName(static_cast<IInterfaceComponentReference*>(out)->GetComponent());
+        TComponent* component = ComponentOfInterface(intf);
+        return component ? ReferenceName(component) : std::string();
       };
       std::string name = nameOf(GetInterfaceProp(instance, prop));
       std::string old = ancestor ? nameOf(GetInterfaceProp(ancestor, prop)) : std::string();

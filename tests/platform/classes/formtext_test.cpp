@@ -491,5 +491,53 @@ TEST_F(FormText, ValuesTheTextCannotHoldAreRefused) {
   EXPECT_EQ(LiveObjectCount(), alive);
 }
 
+// A component with a published interface property, to refer to its peers.
+class IPeer : public IInterface {
+public:
+  static constexpr TGUID IID{0xB2B2B2B2, 0x0003, 0x0004, {0, 0, 0, 0, 0, 0, 0, 1}};
+
+protected:
+  ~IPeer() = default;
+};
+
+class TPeerWidget : public TComponent, public IPeer {
+  QEL_CLASS(TPeerWidget, TComponent)
+  QEL_INTERFACES
+
+public:
+  explicit TPeerWidget(TComponent* owner) : TComponent(owner) {}
+  IPeer* Peer = nullptr;
+};
+QEL_RTTI(TPeerWidget) {
+  c.Implements<IPeer>();
+  c.Property("Peer", &TPeerWidget::Peer, &TPeerWidget::Peer);
+}
+
+TEST_F(FormText, InterfacePropertiesAreWrittenAsTheComponentBehindThem) {
+  static const bool registered = [] {
+    RegisterClass(TPeerWidget::StaticClass());
+    return true;
+  }();
+  (void)registered;
+  TTestForm form(nullptr);
+  form.SetName("Form1");
+  auto* first = new TPeerWidget(&form);
+  first->SetName("First");
+  auto* second = new TPeerWidget(&form);
+  second->SetName("Second");
+  first->Peer = second;
+
+  std::string written = WriteComponentToText(&form);
+  EXPECT_NE(written.find("  object First: TPeerWidget\n    Peer = Second\n  end\n"), std::string::npos)
+      << written;
+  EXPECT_EQ(written.find("Peer = nil"), std::string::npos) << "an unset reference is not written";
+  auto back = Read(written);
+  auto* firstBack = static_cast<TPeerWidget*>(back->FindComponent("First"));
+  auto* secondBack = static_cast<TPeerWidget*>(back->FindComponent("Second"));
+  ASSERT_TRUE(firstBack && secondBack);
+  EXPECT_EQ(firstBack->Peer, static_cast<IPeer*>(secondBack));
+  EXPECT_EQ(secondBack->Peer, nullptr);
+}
+
 }  // namespace
 }  // namespace qel
