@@ -301,8 +301,6 @@ void TInplaceEdit::TextEdited(const std::string& text) {
   if (grid_ && grid_->editorShown_) grid_->SetEditText(grid_->editorCell_.X, grid_->editorCell_.Y, Text());
 }
 
-void TInplaceEdit::DoExit() { TCustomMaskEdit::DoExit(); }
-
 // ---- TCustomGrid ------------------------------------------------------------------------------------
 
 QEL_RTTI(TCustomGrid) {}

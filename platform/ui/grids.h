@@ -153,7 +153,6 @@ protected:
   void KeyPress(char& key) override;
   void TextEdited(const std::string& text) override;
   LRESULT WantedKeys() const override;
-  void DoExit() override;
 
 private:
   TCustomGrid* grid_;
