@@ -22,15 +22,7 @@ inline int Len(const std::string& s) { return static_cast<int>(s.size()); }
 // Byte at a 1-based position known to lie inside the text.
 inline char At(const std::string& s, int pos) { return s[static_cast<size_t>(pos - 1)]; }
 
-// The 1-based range first..last of a text, clipped to it.
-std::string Slice(const std::string& s, int first, int last) {
-  first = std::max(first, 1);
-  last = std::min(last, Len(s));
-  if (last < first) return std::string();
-  return s.substr(static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1));
-}
-
-std::string Blanks(int count) { return count > 0 ? std::string(static_cast<size_t>(count), ' ') : std::string(); }
+std::string Blanks(int count) { return StringOfChar(' ', count); }
 
 template <typename Equal>
 int FindFrom(const std::string& sub, const std::string& text, int start, Equal equal) {
@@ -50,6 +42,11 @@ bool FoldedByte(char a, char b) { return Up(a) == Up(b); }
 }  // namespace
 
 const std::array<unsigned char, 256> LibUpperTable = MakeUpperTable();
+
+std::string Slice(const std::string& text, int first, int last) {
+  first = std::max(first, 1);
+  return Copy(text, first, last - first + 1);
+}
 
 // ---- Searching ---------------------------------------------------------------
 
@@ -123,9 +120,7 @@ int FindUnquotedBlank(const std::string& text) {
 
 // ---- Comparing ---------------------------------------------------------------
 
-bool SameTextNoCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), FoldedByte);
-}
+bool SameTextNoCase(const std::string& a, const std::string& b) { return SameText(a, b); }
 
 bool EqualsUpper(const std::string& word, const std::string& text) {
   if (word.size() != text.size()) return false;
@@ -186,36 +181,17 @@ bool IsBlankStr(const std::string& text) {
 
 // ---- Case and copies ---------------------------------------------------------
 
-std::string UpperStr(const std::string& text) {
-  std::string result = text;
-  UpperInPlace(result);
-  return result;
-}
+std::string UpperStr(const std::string& text) { return UpperCase(text); }
 
-void UpperInPlace(std::string& text) {
-  for (char& c : text) c = static_cast<char>(Up(c));
-}
+void UpperInPlace(std::string& text) { text = UpperCase(text); }
 
-std::string LowerStr(const std::string& text) {
-  std::string result = text;
-  for (char& c : result)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return result;
-}
+std::string LowerStr(const std::string& text) { return LowerCase(text); }
 
 std::string KeepStr(const std::string& text) { return text; }
 
 std::string IfEmptyStr(const std::string& a, const std::string& b) { return a.empty() ? b : a; }
 
-void TrimInPlace(std::string& text) {
-  const auto first = std::find_if_not(text.begin(), text.end(), IsBlankLike);
-  const auto last = std::find_if_not(text.rbegin(), text.rend(), IsBlankLike).base();
-  if (first >= last) {
-    text.clear();
-    return;
-  }
-  text = std::string(first, last);
-}
+void TrimInPlace(std::string& text) { text = Trim(text); }
 
 // ---- Alignment and padding ---------------------------------------------------
 

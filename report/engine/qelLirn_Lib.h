@@ -63,6 +63,9 @@ bool IsBlankStr(const std::string& text);
 
 // ---- Case and copies ---------------------------------------------------------
 
+// The characters first..last, clipped to the text.
+std::string Slice(const std::string& text, int first, int last);
+
 std::string UpperStr(const std::string& text);
 void UpperInPlace(std::string& text);
 std::string LowerStr(const std::string& text);

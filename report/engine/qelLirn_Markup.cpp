@@ -13,13 +13,6 @@ namespace {
 inline int Len(const std::string& s) { return static_cast<int>(s.size()); }
 inline char At(const std::string& s, int pos) { return s[static_cast<size_t>(pos - 1)]; }
 
-std::string Slice(const std::string& s, int first, int last) {
-  first = std::max(first, 1);
-  last = std::min(last, Len(s));
-  if (last < first) return std::string();
-  return s.substr(static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1));
-}
-
 // The decimal number after pos (blank-like bytes skipped first), kept well
 // inside 32 bits.
 std::int64_t NumberAfter(const std::string& text, int pos) {

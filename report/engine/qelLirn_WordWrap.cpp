@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/rtl/strutils.h"
 #include "report/engine/qelLirn_Lib.h"
 
 namespace qel {
@@ -29,24 +30,6 @@ constexpr std::array<bool, 256> MakeBreakChars(const std::array<TWordWrapKindCha
 inline int Len(const std::string& s) { return static_cast<int>(s.size()); }
 inline char At(const std::string& s, int pos) { return s[static_cast<size_t>(pos - 1)]; }
 inline bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
-
-// The 1-based range first..last, clipped to the text.
-std::string Slice(const std::string& s, int first, int last) {
-  first = std::max(first, 1);
-  last = std::min(last, Len(s));
-  if (last < first) return std::string();
-  return s.substr(static_cast<size_t>(first - 1), static_cast<size_t>(last - first + 1));
-}
-
-std::string TrimRightBlankLike(std::string s) {
-  while (!s.empty() && IsBlankLike(s.back())) s.pop_back();
-  return s;
-}
-
-std::string TrimLeftBlankLike(const std::string& s) {
-  const auto first = std::find_if_not(s.begin(), s.end(), IsBlankLike);
-  return std::string(first, s.end());
-}
 
 // Position after the line break at pos: CR LF counts as one break.
 int SkipLineBreak(const std::string& text, int pos) {
@@ -144,7 +127,7 @@ void WrapTextLines(std::string& result, const std::string& lead, const std::stri
     }
     if (b == 0) b = start + width - 1;
     const int lineEnd = At(result, b) == ' ' ? b - 1 : b;
-    const std::string rest = TrimLeftBlankLike(result.substr(static_cast<size_t>(b)));
+    const std::string rest = TrimLeft(result.substr(static_cast<size_t>(b)));
     result = result.substr(0, static_cast<size_t>(lineEnd)) + "\r\n" + rest;
     start = lineEnd + 3;
   }
@@ -175,8 +158,8 @@ void CutFirstLine(std::string& line, std::string& text, int width, bool useBreak
   for (int i = 1; i <= w; ++i) {
     const char c = At(text, i);
     if (IsLineBreak(c)) {
-      line = TrimRightBlankLike(text.substr(0, static_cast<size_t>(i - 1)));
-      text = TrimLeftBlankLike(text.substr(static_cast<size_t>(SkipLineBreak(text, i) - 1)));
+      line = TrimRight(text.substr(0, static_cast<size_t>(i - 1)));
+      text = TrimLeft(text.substr(static_cast<size_t>(SkipLineBreak(text, i) - 1)));
       return;
     }
     if (useBreakChars && IsBreakChar(c)) lastBreak = i;
@@ -184,15 +167,15 @@ void CutFirstLine(std::string& line, std::string& text, int width, bool useBreak
   if (useBreakChars && IsBreakChar(At(text, w + 1))) lastBreak = w + 1;
   int cut = w;
   if (lastBreak > 0) {
-    line = TrimRightBlankLike(text.substr(0, static_cast<size_t>(lastBreak)));
+    line = TrimRight(text.substr(0, static_cast<size_t>(lastBreak)));
     if (Len(line) > w)
-      line = TrimRightBlankLike(line.substr(0, static_cast<size_t>(w)));
+      line = TrimRight(line.substr(0, static_cast<size_t>(w)));
     else
       cut = lastBreak;
   } else {
     line = text.substr(0, static_cast<size_t>(w));
   }
-  text = TrimLeftBlankLike(text.substr(static_cast<size_t>(cut)));
+  text = TrimLeft(text.substr(static_cast<size_t>(cut)));
 }
 
 }  // namespace qel
