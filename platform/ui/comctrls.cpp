@@ -1636,10 +1636,6 @@ void TCustomTreeView::MouseDown(TMouseButton button, TShiftState shift, Integer 
   if (IsLiveObject(this)) TCustomControl::MouseDown(button, shift, x, y);
 }
 
-void TCustomTreeView::MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) {
-  TCustomControl::MouseUp(button, shift, x, y);
-}
-
 void TCustomTreeView::DblClick() {
   TCustomControl::DblClick();
   if (!IsLiveObject(this) || options_.Contains(tvoNoDoubleClickExpand) || !selected_) return;
@@ -2777,8 +2773,6 @@ void TToolButton::MouseDown(TMouseButton button, TShiftState shift, Integer x, I
   }
   if (IsLiveObject(this)) TGraphicControl::MouseDown(button, shift, x, y);
 }
-
-void TToolButton::MouseMove(TShiftState shift, Integer x, Integer y) { TGraphicControl::MouseMove(shift, x, y); }
 
 void TToolButton::MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) {
   if (button == mbLeft && pressed_) {

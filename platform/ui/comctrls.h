@@ -561,7 +561,6 @@ protected:
   void Paint() override;
   void KeyDown(Word& key, TShiftState shift) override;
   void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
-  void MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
   void DblClick() override;
   bool DoMouseWheel(TShiftState shift, Integer wheelDelta, const TPoint& mousePos) override;
   LRESULT WantedKeys() const override { return DLGC_WANTARROWS | DLGC_WANTCHARS; }
@@ -965,7 +964,6 @@ protected:
   friend class TToolBar;
   void Paint() override;
   void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
-  void MouseMove(TShiftState shift, Integer x, Integer y) override;
   void MouseUp(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
   TControlActionLink* CreateActionLink() override;
   void ActionChange(TObject* sender, bool checkDefaults) override;
