@@ -3,23 +3,10 @@
 #include <algorithm>
 
 #include "platform/rtl/format.h"
+#include "platform/rtl/strutils.h"
 #include "report/engine/qelLirn_Lib.h"
 
 namespace qel {
-
-namespace {
-
-std::string Trimmed(std::string s) {
-  TrimInPlace(s);
-  return s;
-}
-
-std::string TrimRightBlankLike(std::string s) {
-  while (!s.empty() && IsBlankLike(s.back())) s.pop_back();
-  return s;
-}
-
-}  // namespace
 
 bool FieldMatches(std::int32_t levelKind, std::int32_t level, const std::string& alias,
                   const std::string& field, const std::string& entry) {
@@ -61,7 +48,7 @@ std::int32_t FieldInList(std::int32_t levelKind, std::int32_t level, const std::
     }
     if (FieldMatches(levelKind, level, alias, field, item)) return number;
     if (!item.empty() && item[0] == '-' &&
-        FieldMatches(levelKind, level, alias, field, Trimmed(item.substr(1)))) {
+        FieldMatches(levelKind, level, alias, field, Trim(item.substr(1)))) {
       include = false;
       return number;
     }
@@ -97,11 +84,11 @@ bool NextColSpec(std::string& name, std::int32_t& group, std::int32_t& from, std
     std::string first, second;
     NextEscapedItem(first, range, rangePos, '|');
     NextEscapedItem(second, range, rangePos, '|');
-    from = StrToIntDef(Trimmed(first), 1);
-    second = Trimmed(second);
+    from = StrToIntDef(Trim(first), 1);
+    second = Trim(second);
     if (!second.empty() && !SameTextNoCase(second, "TOEND"))
       to = StrToIntDef(second, ColRangeOpenEnd);
-    name = TrimRightBlankLike(item.substr(0, open));
+    name = TrimRight(item.substr(0, open));
   }
 
   cross = -1;
@@ -182,10 +169,10 @@ bool SplitCallArgs(const std::string& text, std::string& name, std::string& args
   args.clear();
   const size_t open = text.find('(');
   if (open == std::string::npos) {
-    name = UpperStr(Trimmed(text));
+    name = UpperStr(Trim(text));
     return true;
   }
-  name = UpperStr(Trimmed(text.substr(0, open)));
+  name = UpperStr(Trim(text.substr(0, open)));
   const size_t close = text.rfind(')');
   if (close == std::string::npos || close < open) return false;
   args = text.substr(open + 1, close - open - 1);

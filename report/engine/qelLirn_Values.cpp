@@ -8,6 +8,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/floats.h"
 #include "platform/rtl/format.h"
+#include "platform/rtl/strutils.h"
 #include "report/engine/qelLirn_Lib.h"
 
 namespace qel {
@@ -23,11 +24,6 @@ constexpr std::array<TFieldType, FieldTypeCount> MakeBasicFieldTypes() {
   for (TFieldType t : {ftDate, ftTime, ftDateTime, ftTimeStamp}) basic[t] = ftDateTime;
   basic[ftVariant] = ftVariant;
   return basic;
-}
-
-std::string Trimmed(std::string s) {
-  TrimInPlace(s);
-  return s;
 }
 
 bool QuotedBothEnds(const std::string& s) { return !s.empty() && s.front() == '\'' && s.back() == '\''; }
@@ -109,7 +105,7 @@ const TFormatSettings& LirnDateTimeSettings() {
 // ---- Literals and typed texts ------------------------------------------------
 
 Variant LiteralToVariant(const std::string& text) {
-  const std::string t = Trimmed(text);
+  const std::string t = Trim(text);
   const std::string u = UpperStr(t);
   if (u == "NULL") return Variant::Null();
   if (u == "TRUE") return Variant(true);
@@ -160,7 +156,7 @@ void StrToVariantOfType(Variant& value, const std::string& text, TFieldType fiel
         value = Variant(text);
         return;
       }
-      const std::string trimmed = Trimmed(text);
+      const std::string trimmed = Trim(text);
       value = Variant(QuotedBothEnds(trimmed) ? Unquoted(trimmed) : trimmed);
       return;
   }
@@ -202,7 +198,7 @@ std::int32_t SplitToVariants(const std::string& text, std::vector<Variant>& valu
 
 bool ParseIntRange(const std::string& text, std::int32_t& first, std::int32_t& last) {
   const auto read = [](const std::string& part, std::int32_t& number) {
-    if (TryStrToInt(Trimmed(part), number)) return true;
+    if (TryStrToInt(Trim(part), number)) return true;
     number = INT32_MIN;
     return false;
   };
@@ -219,7 +215,7 @@ bool ParseIntRange(const std::string& text, std::int32_t& first, std::int32_t& l
 
 // ---- Floats with a decimal point ----------------------------------------------
 
-double StrToFloatDot(const std::string& text) { return StrToFloat(Trimmed(text), DotSettings()); }
+double StrToFloatDot(const std::string& text) { return StrToFloat(Trim(text), DotSettings()); }
 
 std::string FloatToStrDot(double value) { return FloatToStr(value, DotSettings()); }
 
@@ -228,7 +224,7 @@ void AddFloatDot(std::string& text, double value) { text += FloatToStrDot(value)
 // ---- Dates and durations -------------------------------------------------------
 
 bool ParseDateText(const std::string& text, bool withDay, TDateTime& date, TDateTime defaultDate) {
-  std::string s = Trimmed(text);
+  std::string s = Trim(text);
   for (char& c : s) {
     if (IsDateSeparator(c))
       c = '.';
