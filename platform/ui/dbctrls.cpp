@@ -1124,6 +1124,11 @@ void TDBLookupComboBox::DoExit() {
 
 // ---- TDBNavigator -----------------------------------------------------------------------------------
 
+namespace {
+const TNavButtonSet kAllNavButtons = {nbFirst,  nbPrior, nbNext, nbLast,   nbInsert,
+                                      nbDelete, nbEdit,  nbPost, nbCancel, nbRefresh};
+}  // namespace
+
 const std::string& DefaultNavigatorHint(TNavigateBtn button) {
   static const std::string hints[] = {"First record", "Prior record", "Next record", "Last record",
                                       "Insert record", "Delete record", "Edit record", "Post edit",
@@ -1221,8 +1226,7 @@ QEL_RTTI(TDBNavigator) {
   c.Property("Flat", &TDBNavigator::Flat, &TDBNavigator::SetFlat).Default(false);
   c.Property("Hints", &TDBNavigator::Hints, &TDBNavigator::SetHints);
   c.Property("VisibleButtons", &TDBNavigator::VisibleButtons, &TDBNavigator::SetVisibleButtons)
-      .Default(TNavButtonSet{nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost, nbCancel,
-                             nbRefresh});
+      .Default(kAllNavButtons);
   c.Property("BeforeAction", &TDBNavigator::BeforeAction, &TDBNavigator::BeforeAction);
   c.Property("OnClick", &TDBNavigator::OnNavClick, &TDBNavigator::OnNavClick);
   published::DragEvents(c);
@@ -1235,7 +1239,7 @@ TDBNavigator::TDBNavigator(TComponent* owner)
     : TCustomPanel(owner),
       link_(new Link(this)),
       hints_(new TStringList),
-      visibleButtons_{nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelete, nbEdit, nbPost, nbCancel, nbRefresh} {
+      visibleButtons_(kAllNavButtons) {
   SetControlStyle(ControlStyle() - TControlStyle{csAcceptsControls, csSetCaption});
   SetBevelOuter(bvNone);
   SetCaption(std::string());
