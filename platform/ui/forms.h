@@ -426,7 +426,6 @@ private:
   bool destroyed_ = false;
   bool oldCreateOrder_ = false;
   bool scaled_ = true;
-  bool positioned_ = false;
   Integer pixelsPerInch_ = 96;
   std::string helpFile_;
   TWinControl* activeControl_ = nullptr;

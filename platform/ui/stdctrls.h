@@ -362,7 +362,6 @@ protected:
 
 private:
   TControlStrings* items_;  // owned
-  std::vector<bool> selected_;
   Integer itemIndex_ = -1;
   Integer pendingIndex_ = -2;
   Integer topIndex_ = 0;
