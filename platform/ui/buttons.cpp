@@ -22,10 +22,7 @@ QImage GlyphImage(TBitmap* glyph, TNumGlyphs count, int part) {
   int width = count > 1 ? all.width() / count : all.width();
   part = part < count ? part : 0;
   QImage image = all.copy(part * width, 0, width, all.height()).convertToFormat(QImage::Format_ARGB32);
-  QRgb key = image.pixel(0, image.height() - 1) & 0xFFFFFF;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x)
-      if ((image.pixel(x, y) & 0xFFFFFF) == key) image.setPixel(x, y, 0);
+  detail::CutOutColor(image, image.pixel(0, image.height() - 1));
   return image;
 }
 

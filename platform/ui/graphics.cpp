@@ -399,13 +399,17 @@ QImage GraphicImage(TGraphic* graphic) {
   const QImage& image = bitmap->Image()->image;
   if (!bitmap->Transparent()) return image;
   QImage keyed = image.convertToFormat(QImage::Format_ARGB32);
-  QRgb key = ToQColor(bitmap->TransparentColor()).rgb() & 0xFFFFFF;
-  for (int y = 0; y < keyed.height(); ++y) {
-    auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(y));
-    for (int x = 0; x < keyed.width(); ++x)
+  CutOutColor(keyed, ToQColor(bitmap->TransparentColor()).rgb());
+  return keyed;
+}
+
+void CutOutColor(QImage& image, QRgb key) {
+  key &= 0xFFFFFF;
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x)
       if ((line[x] & 0xFFFFFF) == key) line[x] = 0;
   }
-  return keyed;
 }
 
 }  // namespace detail

@@ -226,6 +226,8 @@ public:
 // The image a graphic draws as (a bitmap with its transparent colour cut
 // out when it is transparent).
 QImage GraphicImage(TGraphic* graphic);
+// Clears every pixel of an ARGB32 image whose colour (alpha aside) is key.
+void CutOutColor(QImage& image, QRgb key);
 
 }  // namespace detail
 }  // namespace qel
