@@ -1400,6 +1400,12 @@ class QelRadioButton : public QRadioButton {
 protected:
   bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
+
+// Alignment names the side of the caption; the toolkit puts the box on the
+// side its layout direction starts from.
+Qt::LayoutDirection CaptionSide(TAlignment alignment) {
+  return alignment == taLeftJustify ? Qt::RightToLeft : Qt::LeftToRight;
+}
 }  // namespace
 
 detail::QtPeer* TCustomCheckBox::CreatePeer() {
@@ -1419,7 +1425,7 @@ void TCustomCheckBox::InitializePeer() {
   box->setText(ToQString(Caption()));
   box->setTristate(allowGrayed_ || state_ == cbGrayed);
   box->setCheckState(CheckStateToQt(state_));
-  box->setLayoutDirection(alignment_ == taLeftJustify ? Qt::RightToLeft : Qt::LeftToRight);
+  box->setLayoutDirection(CaptionSide(alignment_));
 }
 
 void TCustomCheckBox::SetTextValue(const std::string& text) {
@@ -1430,7 +1436,7 @@ void TCustomCheckBox::SetTextValue(const std::string& text) {
 void TCustomCheckBox::SetAlignment(TAlignment alignment) {
   alignment_ = alignment;
   if (auto* box = detail::WidgetOf<QCheckBox>(this))
-    box->setLayoutDirection(alignment_ == taLeftJustify ? Qt::RightToLeft : Qt::LeftToRight);
+    box->setLayoutDirection(CaptionSide(alignment_));
 }
 
 void TCustomCheckBox::SetAllowGrayed(bool value) {
@@ -1505,7 +1511,7 @@ void TRadioButton::InitializePeer() {
   auto* button = detail::WidgetOf<QRadioButton>(this);
   button->setText(ToQString(Caption()));
   button->setChecked(checked_);
-  button->setLayoutDirection(alignment_ == taLeftJustify ? Qt::RightToLeft : Qt::LeftToRight);
+  button->setLayoutDirection(CaptionSide(alignment_));
 }
 
 void TRadioButton::SetTextValue(const std::string& text) {
@@ -1516,7 +1522,7 @@ void TRadioButton::SetTextValue(const std::string& text) {
 void TRadioButton::SetAlignment(TAlignment alignment) {
   alignment_ = alignment;
   if (auto* button = detail::WidgetOf<QRadioButton>(this))
-    button->setLayoutDirection(alignment_ == taLeftJustify ? Qt::RightToLeft : Qt::LeftToRight);
+    button->setLayoutDirection(CaptionSide(alignment_));
 }
 
 void TRadioButton::SetChecked(bool checked) {
