@@ -434,6 +434,30 @@ void TDataSet::RestoreState(TDataSetState value) {
   --disableCount_;
 }
 
+// A temporary state that reads one record (calculating, filtering): the
+// state and the buffer it reads come back as they were however the scope ends.
+class TDataSet::ScopedTempRecord {
+public:
+  ScopedTempRecord(TDataSet* dataSet, TDataSetState state, TRecordBuffer*& slot,
+                   TRecordBuffer& buffer)
+      : dataSet_(dataSet), slot_(slot), savedBuffer_(slot),
+        savedState_(dataSet->SetTempState(state)) {
+    slot_ = &buffer;
+  }
+  ~ScopedTempRecord() {
+    slot_ = savedBuffer_;
+    dataSet_->RestoreState(savedState_);
+  }
+  ScopedTempRecord(const ScopedTempRecord&) = delete;
+  ScopedTempRecord& operator=(const ScopedTempRecord&) = delete;
+
+private:
+  TDataSet* dataSet_;
+  TRecordBuffer*& slot_;
+  TRecordBuffer* savedBuffer_;
+  TDataSetState savedState_;
+};
+
 void TDataSet::CheckCanModifyDataSet() const {
   if (!CanModify()) DatabaseError(dbmsg::DatasetReadOnly, this);
 }
@@ -599,20 +623,10 @@ void TDataSet::InitRecord(TRecordBuffer& buffer) {
 
 void TDataSet::GetCalcFields(TRecordBuffer& buffer) {
   if (calcFieldCount_ == 0) return;
-  const TDataSetState saved = SetTempState(dsCalcFields);
-  TRecordBuffer* savedBuffer = calcBuffer_;
-  calcBuffer_ = &buffer;
-  try {
-    calcLayout_.InitRecord(buffer.calc);
-    CalculateLookups();
-    OnCalcFields(this);
-  } catch (...) {
-    calcBuffer_ = savedBuffer;
-    RestoreState(saved);
-    throw;
-  }
-  calcBuffer_ = savedBuffer;
-  RestoreState(saved);
+  ScopedTempRecord calculating(this, dsCalcFields, calcBuffer_, buffer);
+  calcLayout_.InitRecord(buffer.calc);
+  CalculateLookups();
+  OnCalcFields(this);
 }
 
 void TDataSet::CalculateLookups() {
@@ -1029,20 +1043,8 @@ bool TDataSet::ValuesMatch(const std::vector<TField*>& fields, const std::vector
 
 bool TDataSet::RecordMatches(TRecordBuffer& buffer, const std::vector<TField*>& fields,
                              const std::vector<Variant>& values, TLocateOptions options) {
-  const TDataSetState saved = SetTempState(dsFilter);
-  TRecordBuffer* savedBuffer = filterBuffer_;
-  filterBuffer_ = &buffer;
-  bool result = false;
-  try {
-    result = ValuesMatch(fields, values, options);
-  } catch (...) {
-    filterBuffer_ = savedBuffer;
-    RestoreState(saved);
-    throw;
-  }
-  filterBuffer_ = savedBuffer;
-  RestoreState(saved);
-  return result;
+  ScopedTempRecord matching(this, dsFilter, filterBuffer_, buffer);
+  return ValuesMatch(fields, values, options);
 }
 
 // The generic search walks the data set with its controls disabled and
@@ -1106,20 +1108,8 @@ Variant TDataSet::Lookup(const std::string& keyFields, const Variant& keyValues,
   InternalGotoBookmark(found);
   if (GetRecord(scratch, gmCurrent, false) != grOK) return Variant::Null();
   GetCalcFields(scratch);
-  const TDataSetState state = SetTempState(dsCalcFields);
-  TRecordBuffer* savedBuffer = calcBuffer_;
-  calcBuffer_ = &scratch;
-  Variant result;
-  try {
-    result = FieldValues(resultFields);
-  } catch (...) {
-    calcBuffer_ = savedBuffer;
-    RestoreState(state);
-    throw;
-  }
-  calcBuffer_ = savedBuffer;
-  RestoreState(state);
-  return result;
+  ScopedTempRecord reading(this, dsCalcFields, calcBuffer_, scratch);
+  return FieldValues(resultFields);
 }
 
 // ---- Filters ---------------------------------------------------------------------------
@@ -1183,20 +1173,10 @@ void TDataSet::SetFilterOptions(TFilterOptions options) {
 bool TDataSet::RecordPassesFilter(TRecordBuffer& buffer) {
   if (!filterExpr_ && !OnFilterRecord) return true;
   if (calcFieldCount_ > 0) GetCalcFields(buffer);
-  const TDataSetState saved = SetTempState(dsFilter);
-  TRecordBuffer* savedBuffer = filterBuffer_;
-  filterBuffer_ = &buffer;
+  ScopedTempRecord filtering(this, dsFilter, filterBuffer_, buffer);
   bool accept = true;
-  try {
-    if (filterExpr_) accept = filterExpr_->Evaluate();
-    if (accept && OnFilterRecord) OnFilterRecord(this, accept);
-  } catch (...) {
-    filterBuffer_ = savedBuffer;
-    RestoreState(saved);
-    throw;
-  }
-  filterBuffer_ = savedBuffer;
-  RestoreState(saved);
+  if (filterExpr_) accept = filterExpr_->Evaluate();
+  if (accept && OnFilterRecord) OnFilterRecord(this, accept);
   return accept;
 }
 

@@ -4,13 +4,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <algorithm>
 #include <random>
 
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/format.h"
 #include "platform/rtl/process.h"
 #include "platform/rtl/strutils.h"
 #include "report/engine/qelLirn_Lib.h"
@@ -26,12 +26,8 @@ std::string WithFinalSeparator(const std::string& folder) {
   return folder + "/";
 }
 
-// Upper-case hexadecimal digits of value, at least minDigits (1 to 8) of them.
-std::string UpperHex(std::uint32_t value, int minDigits) {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%0*X", std::clamp(minDigits, 1, 8), value);
-  return digits;
-}
+// Upper-case hexadecimal digits of value, as few as it needs.
+std::string UpperHex(std::uint32_t value) { return IntToHex(std::uint64_t{value}, 1); }
 
 std::uint32_t RandomNameNumber() {
   static std::mt19937 generator{std::random_device{}()};
@@ -109,7 +105,7 @@ std::int32_t CountMaskMarks(const std::string& mask, std::int32_t& first, std::i
 std::string FillMaskMarks(const std::string& mask, std::int32_t number, std::int32_t marks) {
   // The digits zero-padded to `marks` places, read from the left; only as
   // many as the mask has marks are ever needed, so the padding is not built.
-  const std::string digits = UpperHex(static_cast<std::uint32_t>(number), 1);
+  const std::string digits = UpperHex(static_cast<std::uint32_t>(number));
   const std::int64_t width = std::max<std::int64_t>(static_cast<std::int64_t>(digits.size()), marks);
   const std::int64_t zeros = width - static_cast<std::int64_t>(digits.size());
   std::string result = mask;
@@ -146,7 +142,7 @@ std::string MakeTempFileName(const std::string& folder, const std::string& sub,
   constexpr int Attempts = 100;
   int error = EEXIST;
   for (int attempt = 0; attempt < Attempts && error == EEXIST; ++attempt) {
-    const std::string name = dir + prefix + UpperHex(RandomNameNumber(), 1) + ext;
+    const std::string name = dir + prefix + UpperHex(RandomNameNumber()) + ext;
     const int fd = ::open(Cp1251ToUtf8(name).c_str(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd >= 0) {
