@@ -316,6 +316,7 @@ protected:
 
 private:
   friend class TField;
+  class ScopedTempRecord;
   void DoOpen();
   void DoClose();
   void BuildLayouts();
