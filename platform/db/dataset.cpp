@@ -1141,13 +1141,7 @@ void TDataSet::ReadAgainFiltered() {
 void TDataSet::SetFilter(const std::string& text) {
   if (text == filterText_) return;
   filterText_ = text;
-  if (!Active()) return;
-  CheckBrowseMode();
-  if (filtered_) {
-    ReadAgainFiltered();
-  } else {
-    CompileFilter();
-  }
+  FilterSettingsChanged();
 }
 
 void TDataSet::SetFiltered(bool value) {
@@ -1161,6 +1155,12 @@ void TDataSet::SetFiltered(bool value) {
 void TDataSet::SetFilterOptions(TFilterOptions options) {
   if (options == filterOptions_) return;
   filterOptions_ = options;
+  FilterSettingsChanged();
+}
+
+// The filter's text or options changed: an active filter reads the records
+// again; an inactive one is only compiled, for Find*.
+void TDataSet::FilterSettingsChanged() {
   if (!Active()) return;
   CheckBrowseMode();
   if (filtered_) {

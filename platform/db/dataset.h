@@ -333,6 +333,7 @@ private:
                       std::vector<Variant>& values) const;
   void CompileFilter();
   void ReadAgainFiltered();
+  void FilterSettingsChanged();
 
   std::unique_ptr<TFields> fields_;
   std::unique_ptr<TFieldDefs> fieldDefs_;
