@@ -773,6 +773,13 @@ TModalResult TCustomForm::ShowModal() {
     throw EInvalidOperation(kCannotShowModal);
   if (TControl* dragging = DragSource()) dragging->EndDrag(false);
   TCustomForm* activeBefore = Screen->ActiveForm();
+  // Hidden before its modality goes: the toolkit forgets a modal window only
+  // when it hides one.
+  auto leaveModal = [this] {
+    formState_.Exclude(fsModal);
+    Hide();
+    if (Peer()) Peer()->Widget()->setWindowModality(Qt::NonModal);
+  };
   formState_.Include(fsModal);
   modalResult_ = mrNone;
   TModalResult result = mrNone;
@@ -803,18 +810,10 @@ TModalResult TCustomForm::ShowModal() {
     }
     result = modalResult_;
   } catch (...) {
-    if (IsLiveObject(this)) {
-      formState_.Exclude(fsModal);
-      Hide();
-      if (Peer()) Peer()->Widget()->setWindowModality(Qt::NonModal);
-    }
+    if (IsLiveObject(this)) leaveModal();
     throw;
   }
-  // Hidden before its modality goes: the toolkit forgets a modal window only
-  // when it hides one.
-  formState_.Exclude(fsModal);
-  Hide();
-  if (Peer()) Peer()->Widget()->setWindowModality(Qt::NonModal);
+  leaveModal();
   if (activeBefore && activeBefore != this && IsLiveObject(activeBefore) && activeBefore->Showing()) {
     ActivateWindow(activeBefore->Peer()->Widget());
     Screen->SetActiveForm(activeBefore);
