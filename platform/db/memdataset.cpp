@@ -147,6 +147,17 @@ void TCustomMemDataSet::FetchAll() {
 
 bool TCustomMemDataSet::Filtering() const { return IsFiltering(); }
 
+void TCustomMemDataSet::SetRange(std::vector<TField*> fields, std::vector<Variant> values) {
+  rangeFields_ = std::move(fields);
+  rangeValues_ = std::move(values);
+  RangeChanged();
+}
+
+bool TCustomMemDataSet::RecordInRange(TRecordBuffer& buffer) {
+  if (rangeFields_.empty()) return true;
+  return RecordMatches(buffer, rangeFields_, rangeValues_, {});
+}
+
 bool TCustomMemDataSet::Visible(TRecordBuffer& buffer) {
   if (!RecordInRange(buffer)) return false;
   return !Filtering() || RecordPassesFilter(buffer);
@@ -446,9 +457,7 @@ void TMemDataSet::SetMasterSource(TDataSource* source) {
   if (!masterLink_) masterLink_ = std::make_unique<TMasterDataLink>(this);
   masterLink_->SetDataSource(source);
   if (!source) {
-    rangeFields_.clear();
-    rangeValues_.clear();
-    RangeChanged();
+    ClearRange();
     if (Active()) First();
   }
 }
@@ -460,30 +469,23 @@ void TMemDataSet::SetParams(TParams* params) {
 void TMemDataSet::MasterChanged() {
   if (!Active()) return;
   CheckBrowseMode();
-  rangeFields_.clear();
-  rangeValues_.clear();
+  std::vector<TField*> fields;
+  std::vector<Variant> values;
   for (int i = 0; i < params_->Count(); ++i) {
     TParam* param = params_->Items(i);
     if (TField* field = FindField(param->Name())) {
-      rangeFields_.push_back(field);
-      rangeValues_.push_back(param->IsNull() ? Variant::Null() : param->Value());
+      fields.push_back(field);
+      values.push_back(param->IsNull() ? Variant::Null() : param->Value());
     }
   }
-  RangeChanged();
+  SetRange(std::move(fields), std::move(values));
   First();
 }
 
 void TMemDataSet::MasterDisabled() {
   if (!Active()) return;
-  rangeFields_.clear();
-  rangeValues_.clear();
-  RangeChanged();
+  ClearRange();
   First();
-}
-
-bool TMemDataSet::RecordInRange(TRecordBuffer& buffer) {
-  if (rangeFields_.empty()) return true;
-  return RecordMatches(buffer, rangeFields_, rangeValues_, {});
 }
 
 }  // namespace qel

@@ -66,14 +66,10 @@ protected:
   // (client-side sorting, cancelled changes); afterwards it calls
   // RangeChanged and puts the cursor on a record again.
   TRecordStore& Records() noexcept { return store_; }
-  // Whether the record (in a scratch buffer) belongs to what the data set
-  // shows beside its filter (a detail's range); true here.
-  virtual bool RecordInRange(TRecordBuffer& buffer) {
-    (void)buffer;
-    return true;
-  }
-  // Whether RecordInRange can refuse records now.
-  virtual bool HasRange() const { return false; }
+  // A detail's range: beside the filter, only the records whose fields hold
+  // these values (null for null) are shown; empty lists show every record.
+  void SetRange(std::vector<TField*> fields, std::vector<Variant> values);
+  void ClearRange() { SetRange({}, {}); }
   // The range changed: positions and counts are read again.
   void RangeChanged() noexcept { visibleValid_ = false; }
 
@@ -100,6 +96,8 @@ protected:
   void FilterChanged() override { visibleValid_ = false; }
 
 private:
+  bool HasRange() const noexcept { return !rangeFields_.empty(); }
+  bool RecordInRange(TRecordBuffer& buffer);
   bool Visible(TRecordBuffer& buffer);
   bool Filtering() const;
   void Load(TRecordBuffer& buffer, int position) const;
@@ -116,6 +114,8 @@ private:
   bool allFetched_ = true;
   std::uint32_t generation_ = 1;         // bookmarks of emptied rows do not come back
   Int64 autoInc_ = -1;                   // the last automatic value given; -1 before the first look
+  std::vector<TField*> rangeFields_;
+  std::vector<Variant> rangeValues_;
   // Positions of the rows the filter and range let through, when asked for.
   std::vector<int> visible_;
   bool visibleValid_ = false;
@@ -150,14 +150,10 @@ public:
 
 protected:
   TDataSource* GetDataSource() const override { return MasterSource(); }
-  bool RecordInRange(TRecordBuffer& buffer) override;
-  bool HasRange() const override { return !rangeFields_.empty(); }
 
 private:
   std::unique_ptr<TParams> params_;
   std::unique_ptr<TMasterDataLink> masterLink_;
-  std::vector<TField*> rangeFields_;
-  std::vector<Variant> rangeValues_;
 };
 
 }  // namespace qel

@@ -277,8 +277,7 @@ void TZAbstractRODataset::InternalOpen() {
 void TZAbstractRODataset::InternalClose() {
   reader_.reset();
   deferredError_.reset();
-  rangeFields_.clear();
-  rangeValues_.clear();
+  ClearRange();
   bindings_.clear();
   TCustomMemDataSet::InternalClose();
   ClearRecords();
@@ -552,19 +551,21 @@ bool TZAbstractRODataset::ApplyMasterParams() {
 }
 
 void TZAbstractRODataset::BuildRange() {
-  rangeFields_.clear();
-  rangeValues_.clear();
+  std::vector<TField*> fields;
+  std::vector<Variant> values;
   TDataSet* master = masterLink_ ? masterLink_->DataSet() : nullptr;
-  if (!master || !master->Active() || masterFields_.empty() || !masterLink_->Active()) return;
-  std::vector<TField*> masterList;
-  master->GetFieldList(masterList, masterFields_);
-  std::vector<std::string> linked = SplitNames(linkedFields_.empty() ? masterFields_ : linkedFields_);
-  for (std::size_t i = 0; i < masterList.size() && i < linked.size(); ++i) {
-    if (params_->FindParam(linked[i])) continue;
-    rangeFields_.push_back(FieldByName(linked[i]));
-    const Variant value = masterList[i]->AsVariant();
-    rangeValues_.push_back(value.IsEmpty() ? Variant::Null() : value);
+  if (master && master->Active() && !masterFields_.empty() && masterLink_->Active()) {
+    std::vector<TField*> masterList;
+    master->GetFieldList(masterList, masterFields_);
+    std::vector<std::string> linked = SplitNames(linkedFields_.empty() ? masterFields_ : linkedFields_);
+    for (std::size_t i = 0; i < masterList.size() && i < linked.size(); ++i) {
+      if (params_->FindParam(linked[i])) continue;
+      fields.push_back(FieldByName(linked[i]));
+      const Variant value = masterList[i]->AsVariant();
+      values.push_back(value.IsEmpty() ? Variant::Null() : value);
+    }
   }
+  SetRange(std::move(fields), std::move(values));
 }
 
 void TZAbstractRODataset::MasterChanged() {
@@ -575,21 +576,13 @@ void TZAbstractRODataset::MasterChanged() {
     return;
   }
   BuildRange();
-  RangeChanged();
   First();
 }
 
 void TZAbstractRODataset::MasterDisabled() {
   if (!Active()) return;
-  rangeFields_.clear();
-  rangeValues_.clear();
-  RangeChanged();
+  ClearRange();
   First();
-}
-
-bool TZAbstractRODataset::RecordInRange(TRecordBuffer& buffer) {
-  if (rangeFields_.empty()) return true;
-  return RecordMatches(buffer, rangeFields_, rangeValues_, {});
 }
 
 // ---- TZAbstractDataset ----------------------------------------------------------------------

@@ -113,8 +113,6 @@ protected:
   int FetchRows(int count) override;
   bool GetCanModify() const override { return !readOnly_; }
   TDataSource* GetDataSource() const override { return MasterSource(); }
-  bool RecordInRange(TRecordBuffer& buffer) override;
-  bool HasRange() const override { return !rangeFields_.empty(); }
 
   // The SQL text as it is sent.
   std::string StatementText() const;
@@ -165,8 +163,6 @@ private:
   std::string masterFields_;
   std::string linkedFields_;
   std::unique_ptr<TMasterDataLink> masterLink_;
-  std::vector<TField*> rangeFields_;
-  std::vector<Variant> rangeValues_;
   std::vector<Variant> readWith_;  // the parameter values the rows were read with
   std::unique_ptr<FetchOwner> fetchOwner_;
   std::unique_ptr<zdb::TZRowReader> reader_;
