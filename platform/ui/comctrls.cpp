@@ -320,8 +320,16 @@ void TCustomTabControl::Change() {
 
 void TCustomTabControl::TabCloseClicked(int) { OnCloseTabClicked(this); }
 
+namespace {
+// The row of tabs in a tab control's widget; nil before the widget exists.
+QTabBar* TabBarOf(const TWinControl* control) {
+  detail::QtPeer* peer = control->Peer();
+  return peer ? peer->Widget()->findChild<QTabBar*>() : nullptr;
+}
+}  // namespace
+
 Integer TCustomTabControl::IndexOfTabAt(Integer x, Integer y) const {
-  auto* bar = Peer() ? Peer()->Widget()->findChild<QTabBar*>() : nullptr;
+  QTabBar* bar = TabBarOf(this);
   if (!bar || !bar->isVisible()) return -1;
   QPoint p = bar->mapFrom(Peer()->Widget(), QPoint(x, y));
   int tab = bar->tabAt(p);
@@ -333,7 +341,7 @@ Integer TCustomTabControl::IndexOfTabAt(Integer x, Integer y) const {
 }
 
 TRect TCustomTabControl::TabRect(Integer index) const {
-  auto* bar = Peer() ? Peer()->Widget()->findChild<QTabBar*>() : nullptr;
+  QTabBar* bar = TabBarOf(this);
   if (!bar || index < 0) return {};
   int visibleIndex = 0;
   for (int i = 0; i < TabCount() && i < bar->count(); ++i) {
@@ -387,7 +395,7 @@ void TCustomTabControl::Resize() {
 }
 
 void TCustomTabControl::LayoutTabBar() {
-  auto* bar = Peer() ? Peer()->Widget()->findChild<QTabBar*>() : nullptr;
+  QTabBar* bar = TabBarOf(this);
   if (!bar) return;
   detail::PeerUpdate update(this);
   Integer extent = TabRowExtent();
@@ -406,7 +414,7 @@ void TCustomTabControl::LayoutTabBar() {
 }
 
 void TCustomTabControl::UpdateTabs() {
-  auto* bar = Peer() ? Peer()->Widget()->findChild<QTabBar*>() : nullptr;
+  QTabBar* bar = TabBarOf(this);
   if (!bar) return;
   detail::PeerUpdate update(this);
   int count = TabCount();
