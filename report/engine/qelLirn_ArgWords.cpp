@@ -24,12 +24,7 @@ T LookUp(const WordValue<T> (&table)[N], const std::string& text, T defaultValue
   return defaultValue;
 }
 
-struct NamedColor {
-  const char* word;
-  std::int32_t color;
-};
-
-constexpr NamedColor NamedColors[] = {
+constexpr WordValue<std::int32_t> NamedColors[] = {
     {"BLACK", 0x00000000},   {"MAROON", 0x00000080}, {"GREEN", 0x00008000},
     {"OLIVE", 0x00008080},   {"NAVY", 0x00800000},   {"PURPLE", 0x00800080},
     {"TEAL", 0x00808000},    {"GRAY", 0x00808080},   {"SILVER", 0x00C0C0C0},
@@ -131,9 +126,7 @@ bool IsNotFalseWord(const std::string& text) {
 std::int32_t ColorByName(const std::string& text) {
   std::int32_t number = 0;
   if (TryStrToInt(text, number)) return number;
-  for (const NamedColor& named : NamedColors)
-    if (EqualsUpper(named.word, text)) return named.color;
-  return NoColor;
+  return LookUp(NamedColors, text, NoColor);
 }
 
 void CellAlignByName(const std::string& text, THAlign& hAlign, TVAlign& vAlign) {
