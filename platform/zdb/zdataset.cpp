@@ -234,10 +234,7 @@ void TZAbstractRODataset::Prepare() {
 
 void TZAbstractRODataset::ExecSQL() {
   TZConnection& connection = CheckConnection();
-  if (masterLink_ && masterLink_->Active()) {
-    masterLink_->CopyParamsFromMaster();
-    ApplyMasterParams();
-  }
+  TakeMasterValues();
   rowsAffected_ = static_cast<int>(connection.Execute(StatementText(), StatementParams(), queryTimeout_));
 }
 
@@ -251,10 +248,7 @@ std::vector<Variant> TZAbstractRODataset::CurrentParamValues() const {
 
 void TZAbstractRODataset::InternalOpen() {
   TZConnection& connection = CheckConnection();
-  if (masterLink_ && masterLink_->Active()) {
-    masterLink_->CopyParamsFromMaster();
-    ApplyMasterParams();
-  }
+  TakeMasterValues();
   deferredError_.reset();
   reader_ = connection.OpenQuery(StatementText(), StatementParams(), queryTimeout_);
   readWith_ = CurrentParamValues();
@@ -355,10 +349,7 @@ void TZAbstractRODataset::InternalRefresh() {
   int position = -1;
   if (TRecordBuffer* buffer = ActiveBuffer(); buffer && WindowRecordCount() > 0)
     position = Records().IndexOf(static_cast<TRecordStore::RecordId>(buffer->bookmark));
-  if (masterLink_ && masterLink_->Active()) {
-    masterLink_->CopyParamsFromMaster();
-    ApplyMasterParams();
-  }
+  TakeMasterValues();
   reader_.reset();
   deferredError_.reset();
   std::unique_ptr<zdb::TZRowReader> reader =
@@ -532,12 +523,18 @@ void TZAbstractRODataset::SetLinkedFields(const std::string& value) {
   if (Active() && masterLink_ && masterLink_->Active()) MasterChanged();
 }
 
+// The detail's names the master's fields pair with: LinkedFields, or the
+// master's own names when it is empty.
+std::vector<std::string> TZAbstractRODataset::LinkedNames() const {
+  return SplitNames(linkedFields_.empty() ? masterFields_ : linkedFields_);
+}
+
 bool TZAbstractRODataset::ApplyMasterParams() {
   TDataSet* master = masterLink_ ? masterLink_->DataSet() : nullptr;
   if (master && master->Active() && !masterFields_.empty()) {
     std::vector<TField*> masterList;
     master->GetFieldList(masterList, masterFields_);
-    std::vector<std::string> linked = SplitNames(linkedFields_.empty() ? masterFields_ : linkedFields_);
+    const std::vector<std::string> linked = LinkedNames();
     for (std::size_t i = 0; i < masterList.size() && i < linked.size(); ++i) {
       if (TParam* param = params_->FindParam(linked[i]))
         param->AssignFieldValue(masterList[i], masterList[i]->AsVariant());
@@ -550,6 +547,12 @@ bool TZAbstractRODataset::ApplyMasterParams() {
   return false;
 }
 
+void TZAbstractRODataset::TakeMasterValues() {
+  if (!masterLink_ || !masterLink_->Active()) return;
+  masterLink_->CopyParamsFromMaster();
+  ApplyMasterParams();
+}
+
 void TZAbstractRODataset::BuildRange() {
   std::vector<TField*> fields;
   std::vector<Variant> values;
@@ -557,7 +560,7 @@ void TZAbstractRODataset::BuildRange() {
   if (master && master->Active() && !masterFields_.empty() && masterLink_->Active()) {
     std::vector<TField*> masterList;
     master->GetFieldList(masterList, masterFields_);
-    std::vector<std::string> linked = SplitNames(linkedFields_.empty() ? masterFields_ : linkedFields_);
+    const std::vector<std::string> linked = LinkedNames();
     for (std::size_t i = 0; i < masterList.size() && i < linked.size(); ++i) {
       if (params_->FindParam(linked[i])) continue;
       fields.push_back(FieldByName(linked[i]));

@@ -144,6 +144,9 @@ private:
   // The master's values into the parameters named in MasterFields; true
   // when a parameter differs from what the rows were read with.
   bool ApplyMasterParams();
+  // Before the statement runs: the master's values into the parameters.
+  void TakeMasterValues();
+  std::vector<std::string> LinkedNames() const;
   // The detail's rows shown for the master's values of MasterFields that
   // have no parameter.
   void BuildRange();
