@@ -140,10 +140,6 @@ TCompItem::~TCompItem() {
   if (master_) master_->RemoveItem(Name(), this);
 }
 
-bool TCompItem::SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && NameKey(a) == NameKey(b);
-}
-
 void TCompItem::SetName(const std::string& name) {
   if (name != Name()) {
     if (master_) {

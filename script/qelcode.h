@@ -101,9 +101,6 @@ public:
   // The node in whose item list the item is entered.
   TComp* Master() const noexcept { return master_; }
 
-  // Script names compare without regard to case, Cyrillic letters included.
-  static bool SameName(const std::string& a, const std::string& b);
-
   // The class without the liveness check (the interpreter's fast paths,
   // where the class is known to outlive the item).
   TCls* RawCls() const noexcept { return cls_; }
