@@ -88,29 +88,36 @@ TVariantCollection* TGlobalVariables::FindScope(TObject* scope, bool create) {
   return group;
 }
 
+TVariantCollectionItem* TGlobalVariables::Variable(const std::string& name, TObject* scope) {
+  return static_cast<TVariantCollectionItem*>(FindScope(scope, true)->GetOrAdd(name));
+}
+
+TVariantCollectionItem* TGlobalVariables::FindVariable(const std::string& name, TObject* scope) {
+  TVariantCollection* group = FindScope(scope, false);
+  return group ? group->Find(name) : nullptr;
+}
+
 TVariantCollectionItem* TGlobalVariables::SetGlobal(const std::string& name, const Variant& value,
                                                     TObject* scope) {
-  auto* variable = static_cast<TVariantCollectionItem*>(FindScope(scope, true)->GetOrAdd(name));
+  TVariantCollectionItem* variable = Variable(name, scope);
   variable->SetValue(value);
   return variable;
 }
 
 TVariantCollectionItem* TGlobalVariables::SetGlobalObject(const std::string& name, TObject* object,
                                                           TObject* scope) {
-  auto* variable = static_cast<TVariantCollectionItem*>(FindScope(scope, true)->GetOrAdd(name));
+  TVariantCollectionItem* variable = Variable(name, scope);
   variable->SetObject(object);
   return variable;
 }
 
 Variant TGlobalVariables::GetGlobal(const std::string& name, TObject* scope) {
-  TVariantCollection* group = FindScope(scope, false);
-  TVariantCollectionItem* variable = group ? group->Find(name) : nullptr;
+  TVariantCollectionItem* variable = FindVariable(name, scope);
   return variable ? variable->Value() : Variant::FromShortInt(1);
 }
 
 TObject* TGlobalVariables::GetGlobalObject(const std::string& name, TObject* scope) {
-  TVariantCollection* group = FindScope(scope, false);
-  TVariantCollectionItem* variable = group ? group->Find(name) : nullptr;
+  TVariantCollectionItem* variable = FindVariable(name, scope);
   return variable ? VarToObj(variable->Value()) : nullptr;
 }
 
@@ -124,6 +131,18 @@ TGlobalVariables& GlobalVariables() {
 }
 
 // ---- TGV --------------------------------------------------------------------------------------
+
+namespace {
+
+// The name a variable is kept under: the given one, else the held
+// component's own name.
+std::string VariableName(const std::string& name, TObject* held) {
+  if (name.empty() && held && held->InheritsFrom(TComponent::StaticClass()))
+    return static_cast<TComponent*>(held)->Name();
+  return name;
+}
+
+}  // namespace
 
 TGV::TGV(TComponent* owner) : TComponent(owner) {}
 
@@ -151,10 +170,7 @@ void TGV::SetScope(TObject* scope) {
   auto* group = static_cast<TVariantCollection*>(variable_->Collection());
   if (group && group->Key() == TGlobalVariables::ScopeKey(scope)) return;
   TObject* held = HeldObject();
-  std::string name = Name();
-  if (name.empty() && held && held->InheritsFrom(TComponent::StaticClass()))
-    name = static_cast<TComponent*>(held)->Name();
-  StandFor(GlobalVariables().SetGlobalObject(name, held, scope));
+  StandFor(GlobalVariables().SetGlobalObject(VariableName(Name(), held), held, scope));
 }
 
 void TGV::SetParentComponent(TComponent* parent) {
@@ -167,10 +183,7 @@ void TGV::SetParentComponent(TComponent* parent) {
 void TGV::SetName(const std::string& name) {
   if (variable_) {
     TObject* held = HeldObject();
-    std::string variableName = name;
-    if (variableName.empty() && held && held->InheritsFrom(TComponent::StaticClass()))
-      variableName = static_cast<TComponent*>(held)->Name();
-    StandFor(GlobalVariables().SetGlobalObject(variableName, held, GetScope()));
+    StandFor(GlobalVariables().SetGlobalObject(VariableName(name, held), held, GetScope()));
   }
   TComponent::SetName(name);
 }

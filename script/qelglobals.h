@@ -87,6 +87,11 @@ public:
 
 private:
   friend class TVariantCollection;
+  // The variable of the name in the scope's group, made with the group when
+  // missing; FindVariable answers nil instead.
+  TVariantCollectionItem* Variable(const std::string& name, TObject* scope);
+  TVariantCollectionItem* FindVariable(const std::string& name, TObject* scope);
+
   TFastStringList* scopes_;  // owned; its objects are the groups
 };
 
