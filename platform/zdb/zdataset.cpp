@@ -440,6 +440,7 @@ void TZAbstractRODataset::SortRecords() {
   struct Key {
     const TField* Field;
     bool Descending;
+    zdb::TZTarget Target;  // how its bytes compare, looked up once for the whole sort
   };
   std::vector<Key> keys;
   for (const std::string& item : SplitNames(indexFieldNames_, ";,")) {
@@ -457,12 +458,13 @@ void TZAbstractRODataset::SortRecords() {
     }
     const TField* field = FieldByName(name);
     if (!field->IsStored()) DatabaseError("A calculated field cannot sort the rows: " + name, this);
-    keys.push_back({field, descending});
+    keys.push_back({field, descending, TargetOf(field)});
   }
   if (keys.empty()) return;
   FetchAll();
   const TRecordLayout& layout = DataLayout();
-  auto compare = [&](std::string_view a, std::string_view b, const TField* field) {
+  auto compare = [&](std::string_view a, std::string_view b, const Key& key) {
+    const TField* field = key.Field;
     const int slot = field->Slot();
     const bool nullA = layout.IsNull(a, slot), nullB = layout.IsNull(b, slot);
     if (nullA || nullB) return Compare(!nullA, !nullB);  // nulls first
@@ -477,19 +479,17 @@ void TZAbstractRODataset::SortRecords() {
       case TSlotKind::Double: return Compare(layout.Read<double>(a, slot), layout.Read<double>(b, slot));
       case TSlotKind::Bytes: {
         const std::string_view x = layout.ReadBytes(a, slot), y = layout.ReadBytes(b, slot);
-        if (dynamic_cast<const TFMTBCDField*>(field))
+        if (key.Target == zdb::TZTarget::Decimal)
           return Compare(std::strtod(std::string(x).c_str(), nullptr), std::strtod(std::string(y).c_str(), nullptr));
-        if (dynamic_cast<const TWideStringField*>(field) || dynamic_cast<const TWideMemoField*>(field) ||
-            !(dynamic_cast<const TStringField*>(field) || dynamic_cast<const TMemoField*>(field)))
-          return x.compare(y);
-        return AnsiCompareStr(std::string(x), std::string(y));
+        if (key.Target == zdb::TZTarget::Text) return AnsiCompareStr(std::string(x), std::string(y));
+        return x.compare(y);
       }
     }
     return 0;
   };
   Records().Sort([&](std::string_view a, std::string_view b) {
     for (const Key& key : keys) {
-      const int order = compare(a, b, key.Field);
+      const int order = compare(a, b, key);
       if (order != 0) return key.Descending ? order > 0 : order < 0;
     }
     return false;
