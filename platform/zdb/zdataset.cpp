@@ -620,8 +620,6 @@ void TZAbstractDataset::SetCachedUpdates(bool value) {
   cachedUpdates_ = value;
 }
 
-bool TZAbstractDataset::GetCanModify() const { return !ReadOnly(); }
-
 void TZAbstractDataset::InternalClose() {
   if (!KeepingPending()) pending_.clear();
   TZAbstractRODataset::InternalClose();

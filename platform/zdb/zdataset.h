@@ -206,7 +206,6 @@ protected:
   void InternalPost() override;
   void InternalDelete() override;
   void InternalClose() override;
-  bool GetCanModify() const override;
 
 private:
   struct Pending {
