@@ -16,25 +16,7 @@ program CollectionOracle;
 uses
   SysUtils, Classes;
 
-function SplitCommands(const line: string): TStringArray;
-var
-  rest: string;
-  p: Integer;
-begin
-  Result := nil;
-  rest := line;
-  repeat
-    p := Pos(' | ', rest);
-    SetLength(Result, Length(Result) + 1);
-    if p = 0 then
-      Result[High(Result)] := rest
-    else
-    begin
-      Result[High(Result)] := Copy(rest, 1, p - 1);
-      Delete(rest, 1, p + 2);
-    end;
-  until p = 0;
-end;
+{$I commands.inc}
 
 function Word(const command: string; n: Integer): string;
 var
