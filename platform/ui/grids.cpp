@@ -1345,46 +1345,34 @@ void TCustomGrid::UpdateEditorPosition() {
 
 // ---- Form text: the sizes that differ from the defaults
 
+namespace {
+// Every line's size, the default ones too.
+void WriteSizes(TWriter& writer, const detail::GridAxis& axis) {
+  writer.WriteListBegin();
+  for (Integer i = 0; i < axis.count; ++i) writer.WriteInteger(axis.Size(i));
+  writer.WriteListEnd();
+}
+}  // namespace
+
 void TCustomGrid::DefineProperties(TFiler& filer) {
   TCustomControl::DefineProperties(filer);
   filer.DefineProperty(
-      "ColWidths", [this](TReader& r) { ReadColWidths(r); }, [this](TWriter& w) { WriteColWidths(w); },
+      "ColWidths", [this](TReader& r) { ReadSizes(r, cols_); }, [this](TWriter& w) { WriteSizes(w, cols_); },
       !cols_.sizes.empty());
   filer.DefineProperty(
-      "RowHeights", [this](TReader& r) { ReadRowHeights(r); }, [this](TWriter& w) { WriteRowHeights(w); },
+      "RowHeights", [this](TReader& r) { ReadSizes(r, rows_); }, [this](TWriter& w) { WriteSizes(w, rows_); },
       !rows_.sizes.empty());
 }
 
-void TCustomGrid::ReadColWidths(TReader& reader) {
+// Sizes beyond the lines the grid has are passed over.
+void TCustomGrid::ReadSizes(TReader& reader, detail::GridAxis& axis) {
   reader.ReadListBegin();
   for (Integer i = 0; !reader.EndOfList(); ++i) {
-    Integer w = reader.ReadInteger();
-    if (i < cols_.count) cols_.SetSize(i, w);
+    Integer size = reader.ReadInteger();
+    if (i < axis.count) axis.SetSize(i, size);
   }
   reader.ReadListEnd();
   Changed();
-}
-
-void TCustomGrid::WriteColWidths(TWriter& writer) {
-  writer.WriteListBegin();
-  for (Integer i = 0; i < cols_.count; ++i) writer.WriteInteger(cols_.Size(i));
-  writer.WriteListEnd();
-}
-
-void TCustomGrid::ReadRowHeights(TReader& reader) {
-  reader.ReadListBegin();
-  for (Integer i = 0; !reader.EndOfList(); ++i) {
-    Integer h = reader.ReadInteger();
-    if (i < rows_.count) rows_.SetSize(i, h);
-  }
-  reader.ReadListEnd();
-  Changed();
-}
-
-void TCustomGrid::WriteRowHeights(TWriter& writer) {
-  writer.WriteListBegin();
-  for (Integer i = 0; i < rows_.count; ++i) writer.WriteInteger(rows_.Size(i));
-  writer.WriteListEnd();
 }
 
 // ---- The peer: a frame around the cells' viewport, and the scroll bars

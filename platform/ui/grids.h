@@ -390,10 +390,7 @@ private:
   void HandleScroll(bool vertical, WPARAM code, LPARAM pos);
   void LayoutPeer();
   void HideEditorWidget(bool keepFocus);
-  void ReadColWidths(TReader& reader);
-  void WriteColWidths(TWriter& writer);
-  void ReadRowHeights(TReader& reader);
-  void WriteRowHeights(TWriter& writer);
+  void ReadSizes(TReader& reader, detail::GridAxis& axis);
   Integer BorderPixels() const;
   bool NeedsHorzBar(Integer clientWidth) const;
   // CellState with the focus and the selection taken once for many cells.
