@@ -76,6 +76,20 @@ void WalkDown(const GridAxis& axis, Integer from, Integer to, F visit) {
   }
 }
 
+// The first line from which `line` shows wholly at the end of the view.
+Integer FirstToShow(const GridAxis& axis, Integer line, Integer extent) {
+  Integer room = extent - axis.FixedExtent();
+  Integer used = 0;
+  Integer result = line;
+  WalkDown(axis, line, axis.fixed, [&](Integer l, Integer size) {
+    used += size;
+    if (used > room) return false;
+    result = l;
+    return true;
+  });
+  return result;
+}
+
 }  // namespace
 
 Integer GridAxis::Size(Integer line) const {
@@ -126,16 +140,7 @@ Integer GridAxis::LastVisible(Integer extent) const {
 
 Integer GridAxis::MaxFirst(Integer extent) const {
   if (count <= fixed) return fixed;
-  Integer room = extent - FixedExtent();
-  Integer used = 0;
-  Integer result = count - 1;
-  WalkDown(*this, count - 1, fixed, [&](Integer line, Integer size) {
-    used += size;
-    if (used > room) return false;
-    result = line;
-    return true;
-  });
-  return std::max(fixed, result);
+  return std::max(fixed, FirstToShow(*this, count - 1, extent));
 }
 
 bool GridAxis::Start(Integer line, Integer extent, Integer& start) const {
@@ -503,31 +508,16 @@ void TCustomGrid::ClampTopLeft() {
   rows_.first = std::clamp(rows_.first, rows_.fixed, std::max(rows_.fixed, MaxTopRow()));
 }
 
-namespace {
-// The first line that shows `line` wholly at the end of the view.
-Integer FirstToShow(const detail::GridAxis& axis, Integer line, Integer extent) {
-  Integer room = extent - axis.FixedExtent();
-  Integer used = 0;
-  Integer result = line;
-  for (Integer l = line; l >= axis.fixed; --l) {
-    used += axis.Size(l);
-    if (used > room) break;
-    result = l;
-  }
-  return result;
-}
-}  // namespace
-
 void TCustomGrid::ScrollToCell(Integer col, Integer row) {
   Integer left = cols_.first;
   Integer top = rows_.first;
   if (col >= cols_.fixed) {
     if (col < left) left = col;
-    else if (col >= left + cols_.FullyVisible(ClientExtentX())) left = FirstToShow(cols_, col, ClientExtentX());
+    else if (col >= left + cols_.FullyVisible(ClientExtentX())) left = detail::FirstToShow(cols_, col, ClientExtentX());
   }
   if (row >= rows_.fixed) {
     if (row < top) top = row;
-    else if (row >= top + rows_.FullyVisible(ClientExtentY())) top = FirstToShow(rows_, row, ClientExtentY());
+    else if (row >= top + rows_.FullyVisible(ClientExtentY())) top = detail::FirstToShow(rows_, row, ClientExtentY());
   }
   SetTopLeft(left, top);
 }
