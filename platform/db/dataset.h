@@ -285,7 +285,6 @@ protected:
   virtual void BindFields(bool binding);
   void DestroyFields();
   const TRecordLayout& DataLayout() const noexcept { return dataLayout_; }
-  const TRecordLayout& CalcLayout() const noexcept { return calcLayout_; }
   // The data fields, in slot order.
   const std::vector<TField*>& DataFields() const noexcept { return dataFields_; }
 
@@ -303,7 +302,6 @@ protected:
   // The calculated and lookup fields of a buffer.
   void GetCalcFields(TRecordBuffer& buffer);
   void InitRecord(TRecordBuffer& buffer);
-  bool HasCalcFields() const noexcept { return calcFieldCount_ > 0; }
 
   // ---- State
   void SetState(TDataSetState value);
