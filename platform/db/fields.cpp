@@ -184,16 +184,6 @@ Variant VariantOfBytes(std::string_view bytes) {
   return array;
 }
 
-std::u16string WideOfBytes(std::string_view bytes) {
-  std::u16string text(bytes.size() / 2, u'\0');
-  std::memcpy(text.data(), bytes.data(), text.size() * 2);
-  return text;
-}
-
-std::string_view BytesOfWide(const std::u16string& text) {
-  return std::string_view(reinterpret_cast<const char*>(text.data()), text.size() * 2);
-}
-
 }  // namespace
 
 // ---- TFieldDef, TFieldDefs ----------------------------------------------------------------

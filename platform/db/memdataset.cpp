@@ -122,9 +122,7 @@ void TCustomMemDataSet::SetRecordValue(std::string& record, const TField* field,
       break;
     case TSlotKind::Bytes:
       if (dynamic_cast<const TWideStringField*>(field) || dynamic_cast<const TWideMemoField*>(field)) {
-        const std::u16string text = value.AsWideString();
-        layout.WriteBytes(record, slot,
-                          std::string_view(reinterpret_cast<const char*>(text.data()), text.size() * 2));
+        layout.WriteBytes(record, slot, BytesOfWide(value.AsWideString()));
       } else if (dynamic_cast<const TFMTBCDField*>(field)) {
         TFormatSettings settings = DefaultFormatSettings();
         settings.DecimalSeparator = '.';

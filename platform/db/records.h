@@ -101,6 +101,16 @@ private:
   std::size_t fixedSize_ = 0;
 };
 
+// Wide texts sit in a variable slot as their UTF-16 code units.
+inline std::u16string WideOfBytes(std::string_view bytes) {
+  std::u16string text(bytes.size() / 2, u'\0');
+  std::memcpy(text.data(), bytes.data(), text.size() * 2);
+  return text;
+}
+inline std::string_view BytesOfWide(const std::u16string& text) {
+  return std::string_view(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+}
+
 // One record as a data set holds it while it is shown or edited: the stored
 // fields, the calculated and lookup fields (never stored), and where the
 // record stands in its cursor.

@@ -409,11 +409,8 @@ Variant TZAbstractRODataset::RecordValue(std::string_view record, const TField* 
       return Variant(Currency::FromRaw(layout.Read<std::int64_t>(record, slot)));
     case TSlotKind::Bytes: {
       const std::string_view bytes = layout.ReadBytes(record, slot);
-      if (dynamic_cast<const TWideStringField*>(field) || dynamic_cast<const TWideMemoField*>(field)) {
-        std::u16string text(bytes.size() / 2, u'\0');
-        std::memcpy(text.data(), bytes.data(), text.size() * 2);
-        return Variant(text);
-      }
+      if (dynamic_cast<const TWideStringField*>(field) || dynamic_cast<const TWideMemoField*>(field))
+        return Variant(WideOfBytes(bytes));
       return Variant(std::string(bytes));
     }
   }

@@ -219,9 +219,7 @@ void StoreValue(const Variant& value, const TZBinding& binding, std::string& rec
     case TZTarget::Date: layout.Write<double>(record, slot, value.AsDate()); break;
     case TZTarget::Text: layout.WriteBytes(record, slot, value.AsString()); break;
     case TZTarget::WideText: {
-      const std::u16string wide = Cp1251ToUtf16(value.AsString());
-      layout.WriteBytes(record, slot,
-                        std::string_view(reinterpret_cast<const char*>(wide.data()), wide.size() * 2));
+      layout.WriteBytes(record, slot, BytesOfWide(Cp1251ToUtf16(value.AsString())));
       break;
     }
     case TZTarget::Decimal:

@@ -386,9 +386,7 @@ void WriteValue(std::string_view text, const TZColumnInfo& column, const TZBindi
       layout.WriteBytes(record, slot, text);
       break;
     case TZTarget::WideText: {
-      const std::u16string wide = Cp1251ToUtf16(std::string(text));
-      layout.WriteBytes(record, slot,
-                        std::string_view(reinterpret_cast<const char*>(wide.data()), wide.size() * 2));
+      layout.WriteBytes(record, slot, BytesOfWide(Cp1251ToUtf16(std::string(text))));
       break;
     }
     case TZTarget::Binary:
