@@ -12,7 +12,7 @@ void InstallDefaultHooks() {
   SetRootEnvHook = &DefaultSetRootEnv;
 }
 
-[[maybe_unused]] const bool registered =
+[[maybe_unused]] const bool envhookRegistered =
     RegisterUnit({UnitRank::envhook, "envhook", &InstallDefaultHooks, nullptr});
 
 }  // namespace

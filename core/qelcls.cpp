@@ -60,7 +60,7 @@ void InstallConversionHooks() {
 
 // Nulls already convert to 0, "" and false in every Variant conversion of the
 // program, so there is no strict mode to switch off here.
-void InitializeUnit() {
+void InitializeQelcls() {
   InstallConversionHooks();
   RootEnv = GetRootEnv();
   if (!RootEnv) {
@@ -71,14 +71,14 @@ void InitializeUnit() {
   }
 }
 
-void FinalizeUnit() {
+void FinalizeQelcls() {
   if (!createdEnv || RootEnv != createdEnv) return;
   RootEnv = nullptr;
   SetRootEnv(nullptr);
 }
 
-[[maybe_unused]] const bool registered =
-    RegisterUnit({UnitRank::qelcls, "qelcls", &InitializeUnit, &FinalizeUnit});
+[[maybe_unused]] const bool qelclsRegistered =
+    RegisterUnit({UnitRank::qelcls, "qelcls", &InitializeQelcls, &FinalizeQelcls});
 
 IClsRoot* RequireClsRoot() {
   IClsRoot* root = RootEnv ? RootEnv->ClsRoot() : nullptr;

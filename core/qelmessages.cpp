@@ -67,11 +67,11 @@ void AppendLogLine(const std::string& line) {
 
 // ---- Unit start and end ----
 
-void InitializeUnit() { DebugProc = &DebugIgnore; }
-void FinalizeUnit() { LogFileName.clear(); }
+void InitializeQelmessages() { DebugProc = &DebugIgnore; }
+void FinalizeQelmessages() { LogFileName.clear(); }
 
-[[maybe_unused]] const bool registered =
-    RegisterUnit({UnitRank::qelmessages, "qelmessages", &InitializeUnit, &FinalizeUnit});
+[[maybe_unused]] const bool qelmessagesRegistered =
+    RegisterUnit({UnitRank::qelmessages, "qelmessages", &InitializeQelmessages, &FinalizeQelmessages});
 
 }  // namespace
 

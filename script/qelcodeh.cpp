@@ -489,7 +489,7 @@ TRootCls* HostRoot() noexcept { return hostRoot; }
 
 namespace {
 
-void InitializeUnit() {
+void InitializeQelcodeh() {
   if (!hostRoot) {
     hostRoot = StartScriptHost();
   } else {
@@ -501,10 +501,10 @@ void InitializeUnit() {
   CreateStartParams();
 }
 
-void FinalizeUnit() { ClearEventPackageClasses(); }
+void FinalizeQelcodeh() { ClearEventPackageClasses(); }
 
-[[maybe_unused]] const bool registered =
-    RegisterUnit({UnitRank::qelcodeh, "qelcodeh", &InitializeUnit, &FinalizeUnit});
+[[maybe_unused]] const bool qelcodehRegistered =
+    RegisterUnit({UnitRank::qelcodeh, "qelcodeh", &InitializeQelcodeh, &FinalizeQelcodeh});
 
 }  // namespace
 

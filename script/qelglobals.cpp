@@ -234,13 +234,13 @@ void SetTGVScope(Variant&, TObject* Slf, std::span<Variant> Args) {
   CheckClass<TGV>(Slf)->SetScope(VarToObj(HandlerArg(Args, 0)));
 }
 
-void FinalizeUnit() {
+void FinalizeQelglobals() {
   delete store;
   store = nullptr;
 }
 
-[[maybe_unused]] const bool registered =
-    RegisterUnit({UnitRank::qelglobals, "qelglobals", nullptr, &FinalizeUnit});
+[[maybe_unused]] const bool qelglobalsRegistered =
+    RegisterUnit({UnitRank::qelglobals, "qelglobals", nullptr, &FinalizeQelglobals});
 
 }  // namespace
 

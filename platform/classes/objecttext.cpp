@@ -546,7 +546,7 @@ private:
 
 // Nesting deeper than this is refused: stored forms come from the database
 // and a damaged one must not exhaust the stack.
-constexpr int kMaxDepth = 200;
+constexpr int kMaxTextDepth = 200;
 
 class BinaryIn {
 public:
@@ -743,7 +743,7 @@ private:
   }
 
   void Enter() {
-    if (++depth_ > kMaxDepth) throw EReadError("Invalid stream format");
+    if (++depth_ > kMaxTextDepth) throw EReadError("Invalid stream format");
   }
 
   void ConvertObject(int indent) {

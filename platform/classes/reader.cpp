@@ -16,7 +16,7 @@ namespace qel {
 namespace {
 
 // Nesting deeper than this is refused (stored forms come from the database).
-constexpr int kMaxDepth = 200;
+constexpr int kMaxReadDepth = 200;
 
 std::vector<std::string> SplitDots(const std::string& name) {
   std::vector<std::string> parts;
@@ -378,7 +378,7 @@ void TReader::SkipSetBody() {
 }
 
 void TReader::SkipValue() {
-  if (++depth_ > kMaxDepth) ReadError("Invalid stream format");
+  if (++depth_ > kMaxReadDepth) ReadError("Invalid stream format");
   switch (ReadValue()) {
     case vaNull: case vaFalse: case vaTrue: case vaNil: break;
     case vaList:
@@ -488,7 +488,7 @@ TComponent* TReader::ReadComponent(TComponent* component) {
   propPath_.clear();
   ++depth_;
   try {
-    if (depth_ > kMaxDepth) ReadError("Invalid stream format");
+    if (depth_ > kMaxReadDepth) ReadError("Invalid stream format");
     itemOffset_ = stream_.Position();
     std::uint8_t flags;
     int childPos;
@@ -547,7 +547,7 @@ TComponent* TReader::ReadComponent(TComponent* component) {
 }
 
 void TReader::SkipComponent(bool skipHeader) {
-  if (++depth_ > kMaxDepth) ReadError("Invalid stream format");
+  if (++depth_ > kMaxReadDepth) ReadError("Invalid stream format");
   if (skipHeader) {
     std::uint8_t flags;
     int childPos;

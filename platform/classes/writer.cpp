@@ -15,7 +15,7 @@ namespace qel {
 namespace {
 
 // Sub-objects that lead back to themselves must not write forever.
-constexpr int kMaxDepth = 64;
+constexpr int kMaxWriteDepth = 64;
 
 bool SameObjectsWritten(TCollection* a, TCollection* b);
 
@@ -160,7 +160,7 @@ void TWriter::WriteComponent(TComponent* component) {
 }
 
 void TWriter::WriteData(TComponent* instance) {
-  if (++depth_ > kMaxDepth) throw EWriteError("Components nested too deeply for form text");
+  if (++depth_ > kMaxWriteDepth) throw EWriteError("Components nested too deeply for form text");
   TPersistent* ancestor = Ancestor();
   std::string savedPath = propPath_;
   propPath_.clear();
@@ -377,7 +377,7 @@ void TWriter::WriteObjectProperty(TPersistent* instance, const TPropInfo& prop, 
     return;
   }
   if (!value->Is<TPersistent>()) return;
-  if (++depth_ > kMaxDepth) throw EWriteError("Objects nested too deeply for form text");
+  if (++depth_ > kMaxWriteDepth) throw EWriteError("Objects nested too deeply for form text");
   TPersistent* savedAncestor = Ancestor();
   std::string savedPath = propPath_;
   propPath_ += prop.Name() + ".";

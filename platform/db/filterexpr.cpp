@@ -28,7 +28,7 @@ bool IsNameStart(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c >= 0x80;
 }
 
-bool IsNameChar(unsigned char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '.'; }
+bool IsFilterNameChar(unsigned char c) { return IsNameStart(c) || (c >= '0' && c <= '9') || c == '.'; }
 
 std::vector<Token> Tokenize(const std::string& text) {
   std::vector<Token> tokens;
@@ -76,7 +76,7 @@ std::vector<Token> Tokenize(const std::string& text) {
         token.text += text[i++];
     } else if (IsNameStart(c)) {
       token.kind = TokenKind::Name;
-      while (i < n && IsNameChar(static_cast<unsigned char>(text[i]))) token.text += text[i++];
+      while (i < n && IsFilterNameChar(static_cast<unsigned char>(text[i]))) token.text += text[i++];
     } else {
       token.kind = TokenKind::Symbol;
       const std::string two = text.substr(i, 2);

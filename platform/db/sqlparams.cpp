@@ -4,7 +4,7 @@ namespace qel {
 
 namespace {
 
-bool IsNameChar(unsigned char c) {
+bool IsParamNameChar(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
          c == '$' || c >= 0x80;
 }
@@ -62,7 +62,7 @@ std::vector<TSqlParameterMark> FindSqlParameters(const std::string& sql, bool es
         i = end;
       } else {
         std::size_t j = i + 1;
-        while (j < n && IsNameChar(static_cast<unsigned char>(sql[j]))) ++j;
+        while (j < n && IsParamNameChar(static_cast<unsigned char>(sql[j]))) ++j;
         if (j > i + 1) marks.push_back({sql.substr(i + 1, j - i - 1), i, j - i});
         i = j;
       }

@@ -284,7 +284,7 @@ void DateTimeFormatter::Append(std::string& out, const std::string& format, int 
 // ---------------------------------------------------------------------------
 // Reading
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDateDigit(char c) { return c >= '0' && c <= '9'; }
 // What may end a date text, and what may part a date from its time.
 bool IsTrailingBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 bool IsPartingBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -356,7 +356,7 @@ bool ScanDateNumbers(const std::string& s, char separator, DateNumbers& numbers)
     const char c = s[i];
     if (c == separator) {
       if (!push()) return false;
-    } else if (IsDigit(c)) {
+    } else if (IsDateDigit(c)) {
       AddDigit(current, c);
       ++currentDigits;
     } else if (c != ' ') {
@@ -457,10 +457,10 @@ bool ReadTime(const std::string& s, const TFormatSettings& settings, TDateTime& 
     const char c = s[i];
     if (c == ' ') {
       ++i;
-    } else if (IsDigit(c)) {
+    } else if (IsDateDigit(c)) {
       if (!wantNumber) return false;
       std::int64_t value = 0;
-      while (i < s.size() && IsDigit(s[i])) AddDigit(value, s[i++]);
+      while (i < s.size() && IsDateDigit(s[i])) AddDigit(value, s[i++]);
       parts[inMilliseconds ? 3 : count] = value;
       if (!inMilliseconds) ++count;
       wantNumber = false;

@@ -19,7 +19,7 @@ namespace qel {
 namespace {
 
 inline unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
-inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+inline bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 
 // ---- Integers to text ------------------------------------------------------------
 
@@ -164,18 +164,18 @@ int ReadDouble(const std::string& s, double& value) {
 
   const size_t mantissaStart = i;
   size_t digits = 0;
-  while (i < n && IsDigit(s[i])) ++i, ++digits;
+  while (i < n && IsDecimalDigit(s[i])) ++i, ++digits;
   if (i < n && s[i] == '.') {
     ++i;
-    while (i < n && IsDigit(s[i])) ++i, ++digits;
+    while (i < n && IsDecimalDigit(s[i])) ++i, ++digits;
   }
   if (digits == 0) return static_cast<int>(mantissaStart) + 1;
   if (i < n && (s[i] == 'e' || s[i] == 'E')) {
     ++i;
     if (i < n && (s[i] == '-' || s[i] == '+')) ++i;
     if (i >= n) return static_cast<int>(n) + 1;
-    if (!IsDigit(s[i])) return static_cast<int>(i) + 1;
-    while (i < n && IsDigit(s[i])) ++i;
+    if (!IsDecimalDigit(s[i])) return static_cast<int>(i) + 1;
+    while (i < n && IsDecimalDigit(s[i])) ++i;
   }
   if (i < n) return static_cast<int>(i) + 1;
 
@@ -299,7 +299,7 @@ private:
     }
     const size_t n = format_.size();
     std::int64_t number = -1;
-    while (pos_ < n && IsDigit(format_[pos_])) {
+    while (pos_ < n && IsDecimalDigit(format_[pos_])) {
       const int digit = format_[pos_] - '0';
       number = number < 0 ? digit : std::min<std::int64_t>(number * 10 + digit, kTooLarge);
       ++pos_;

@@ -13,7 +13,7 @@ namespace {
 
 using Table = std::array<unsigned char, 256>;
 
-inline unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
+inline unsigned char CharCode(char c) { return static_cast<unsigned char>(c); }
 
 // Upper- and lower-case partners among the windows-1251 letters outside the
 // contiguous А..я block: Ђ ђ, Ѓ ѓ, Љ љ, Њ њ, Ќ ќ, Ћ ћ, Џ џ, Ў ў, Ј ј, Ґ ґ,
@@ -114,15 +114,15 @@ int Sign(long value) { return (value > 0) - (value < 0); }
 int Collate(const std::string& a, const std::string& b, bool caseMatters) {
   const size_t common = std::min(a.size(), b.size());
   for (size_t i = 0; i < common; ++i) {
-    unsigned short wa = kCollation.primary[Byte(a[i])];
-    unsigned short wb = kCollation.primary[Byte(b[i])];
+    unsigned short wa = kCollation.primary[CharCode(a[i])];
+    unsigned short wb = kCollation.primary[CharCode(b[i])];
     if (wa != wb) return wa < wb ? -1 : 1;
   }
   if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
   if (caseMatters) {
     for (size_t i = 0; i < common; ++i) {
       if (a[i] == b[i]) continue;
-      return kCollation.upper[Byte(a[i])] < kCollation.upper[Byte(b[i])] ? -1 : 1;
+      return kCollation.upper[CharCode(a[i])] < kCollation.upper[CharCode(b[i])] ? -1 : 1;
     }
   }
   return 0;
@@ -130,13 +130,13 @@ int Collate(const std::string& a, const std::string& b, bool caseMatters) {
 
 std::string MapBytes(const std::string& s, const Table& table) {
   std::string result(s.size(), '\0');
-  for (size_t i = 0; i < s.size(); ++i) result[i] = static_cast<char>(table[Byte(s[i])]);
+  for (size_t i = 0; i < s.size(); ++i) result[i] = static_cast<char>(table[CharCode(s[i])]);
   return result;
 }
 
 bool SameFolded(const char* a, const char* b, size_t n) {
   for (size_t i = 0; i < n; ++i)
-    if (kAnsiUpper[Byte(a[i])] != kAnsiUpper[Byte(b[i])]) return false;
+    if (kAnsiUpper[CharCode(a[i])] != kAnsiUpper[CharCode(b[i])]) return false;
   return true;
 }
 
@@ -144,15 +144,15 @@ bool SameFolded(const char* a, const char* b, size_t n) {
 // case by the Cyrillic-aware table; npos when there is none.
 size_t FindFolded(std::string_view s, std::string_view pattern, size_t from) {
   if (pattern.size() > s.size()) return std::string_view::npos;
-  const unsigned char first = kAnsiUpper[Byte(pattern[0])];
+  const unsigned char first = kAnsiUpper[CharCode(pattern[0])];
   for (size_t i = from; i + pattern.size() <= s.size(); ++i) {
-    if (kAnsiUpper[Byte(s[i])] != first) continue;
+    if (kAnsiUpper[CharCode(s[i])] != first) continue;
     if (SameFolded(s.data() + i + 1, pattern.data() + 1, pattern.size() - 1)) return i;
   }
   return std::string_view::npos;
 }
 
-inline bool IsBlankOrControl(char c) { return Byte(c) <= ' '; }
+inline bool IsBlankOrControl(char c) { return CharCode(c) <= ' '; }
 
 }  // namespace
 
@@ -226,22 +226,22 @@ std::string TrimRight(const std::string& s) {
 
 std::string UpperCase(const std::string& s) { return MapBytes(s, kAsciiUpper); }
 std::string LowerCase(const std::string& s) { return MapBytes(s, kAsciiLower); }
-char UpCase(char c) { return static_cast<char>(kAsciiUpper[Byte(c)]); }
+char UpCase(char c) { return static_cast<char>(kAsciiUpper[CharCode(c)]); }
 
 // Both answer the difference of the first differing bytes, or the sign of
 // the length difference when one text begins the other, as the library does.
 int CompareStr(const std::string& a, const std::string& b) {
   const size_t common = std::min(a.size(), b.size());
   for (size_t i = 0; i < common; ++i)
-    if (a[i] != b[i]) return int(Byte(a[i])) - int(Byte(b[i]));
+    if (a[i] != b[i]) return int(CharCode(a[i])) - int(CharCode(b[i]));
   return Sign(static_cast<long>(a.size()) - static_cast<long>(b.size()));
 }
 
 int CompareText(const std::string& a, const std::string& b) {
   const size_t common = std::min(a.size(), b.size());
   for (size_t i = 0; i < common; ++i) {
-    const int ca = kAsciiUpper[Byte(a[i])];
-    const int cb = kAsciiUpper[Byte(b[i])];
+    const int ca = kAsciiUpper[CharCode(a[i])];
+    const int cb = kAsciiUpper[CharCode(b[i])];
     if (ca != cb) return ca - cb;
   }
   return Sign(static_cast<long>(a.size()) - static_cast<long>(b.size()));
@@ -250,14 +250,14 @@ int CompareText(const std::string& a, const std::string& b) {
 bool SameText(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (kAsciiUpper[Byte(a[i])] != kAsciiUpper[Byte(b[i])]) return false;
+    if (kAsciiUpper[CharCode(a[i])] != kAsciiUpper[CharCode(b[i])]) return false;
   return true;
 }
 
 // ---- Cyrillic-aware case and order ------------------------------------------------
 
-char AnsiUpperChar(char c) { return static_cast<char>(kAnsiUpper[Byte(c)]); }
-char AnsiLowerChar(char c) { return static_cast<char>(kAnsiLower[Byte(c)]); }
+char AnsiUpperChar(char c) { return static_cast<char>(kAnsiUpper[CharCode(c)]); }
+char AnsiLowerChar(char c) { return static_cast<char>(kAnsiLower[CharCode(c)]); }
 std::string AnsiUpperCase(const std::string& s) { return MapBytes(s, kAnsiUpper); }
 std::string AnsiLowerCase(const std::string& s) { return MapBytes(s, kAnsiLower); }
 

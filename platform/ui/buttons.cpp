@@ -54,7 +54,7 @@ KindDefaults DefaultsOf(TBitBtnKind kind) {
 namespace {
 
 // Form text names these classes.
-[[maybe_unused]] const bool classesRegistered = [] {
+[[maybe_unused]] const bool buttonsClassesRegistered = [] {
   RegisterClasses({TBitBtn::StaticClass(), TSpeedButton::StaticClass()});
   return true;
 }();

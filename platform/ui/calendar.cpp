@@ -135,7 +135,7 @@ void TCustomCalendar::PushSettings() {
 }
 
 namespace {
-[[maybe_unused]] const bool classesRegistered = (RegisterClasses({TCalendar::StaticClass()}), true);
+[[maybe_unused]] const bool calendarClassesRegistered = (RegisterClasses({TCalendar::StaticClass()}), true);
 }  // namespace
 
 }  // namespace qel

@@ -96,7 +96,7 @@ void TCheckListBox::PushItems() {
 
 namespace {
 // Form text names the class.
-[[maybe_unused]] const bool classRegistered = (RegisterClass(TCheckListBox::StaticClass()), true);
+[[maybe_unused]] const bool checklstClassRegistered = (RegisterClass(TCheckListBox::StaticClass()), true);
 }  // namespace
 
 }  // namespace qel

@@ -32,11 +32,6 @@ TCanvas* MeasureCanvas(TFont* font) {
   return canvas;
 }
 
-Integer ScrollBarExtent() {
-  EnsureQtApplication();
-  return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-}
-
 // Swaps the image list a control draws from: free notification, and the
 // change link that repaints the control (nil: none).
 void AssignImages(TComponent* holder, TCustomImageList*& field, TCustomImageList* value, TChangeLink* link) {
@@ -3251,7 +3246,7 @@ void TStatusBar::Paint() {
 }
 
 namespace {
-[[maybe_unused]] const bool classesRegistered =
+[[maybe_unused]] const bool comctrlsClassesRegistered =
     (RegisterClasses({TProgressBar::StaticClass(), TPageControl::StaticClass(), TTabSheet::StaticClass(),
                       TTabControl::StaticClass(), TTreeView::StaticClass(), TListView::StaticClass(),
                       TToolBar::StaticClass(), TToolButton::StaticClass(), TStatusBar::StaticClass()}),

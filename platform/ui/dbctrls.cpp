@@ -19,7 +19,7 @@ namespace qel {
 
 namespace {
 
-[[maybe_unused]] const bool classesRegistered = [] {
+[[maybe_unused]] const bool dbctrlsClassesRegistered = [] {
   RegisterClasses({TDBEdit::StaticClass(), TDBText::StaticClass(), TDBCheckBox::StaticClass(),
                    TDBComboBox::StaticClass(), TDBListBox::StaticClass(), TDBRadioGroup::StaticClass(),
                    TDBMemo::StaticClass(), TDBImage::StaticClass(), TDBNavigator::StaticClass(),

@@ -12,7 +12,7 @@ namespace qel {
 
 namespace {
 
-[[maybe_unused]] const bool classesRegistered = [] {
+[[maybe_unused]] const bool dbgridsClassesRegistered = [] {
   RegisterClasses({TDBGrid::StaticClass(), TColumn::StaticClass()});
   return true;
 }();

@@ -25,7 +25,7 @@ namespace qel {
 namespace {
 
 // Form text names these classes.
-[[maybe_unused]] const bool classesRegistered = [] {
+[[maybe_unused]] const bool dialogsClassesRegistered = [] {
   RegisterClasses({TOpenDialog::StaticClass(), TSaveDialog::StaticClass(), TColorDialog::StaticClass(), TFontDialog::StaticClass(), TFindDialog::StaticClass(), TReplaceDialog::StaticClass()});
   return true;
 }();

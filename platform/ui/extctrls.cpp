@@ -35,7 +35,7 @@ void BevelColors(TBevelCut cut, TColor& top, TColor& bottom) {
 namespace {
 
 // Form text names these classes.
-[[maybe_unused]] const bool classesRegistered = [] {
+[[maybe_unused]] const bool extctrlsClassesRegistered = [] {
   RegisterClasses({TPanel::StaticClass(), TBevel::StaticClass(), TShape::StaticClass(), TImage::StaticClass(), TPaintBox::StaticClass(), TSplitter::StaticClass(), TTimer::StaticClass(), TRadioGroup::StaticClass(), TNotebook::StaticClass(), TPage::StaticClass()});
   return true;
 }();

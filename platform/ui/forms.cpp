@@ -84,11 +84,6 @@ bool CallModalHook(TModalRequest& request, Integer& answer) {
 
 namespace {
 
-int ScrollBarExtent() {
-  EnsureQtApplication();
-  return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-}
-
 }  // namespace
 
 QEL_RTTI(TControlScrollBar) {
@@ -1098,7 +1093,7 @@ void TCustomForm::Notification(TComponent* component, TOperation operation) {
 namespace {
 
 // Form text names these classes (the actions and data modules of the class model too).
-[[maybe_unused]] const bool classesRegistered = [] {
+[[maybe_unused]] const bool formsClassesRegistered = [] {
   RegisterClasses({TForm::StaticClass(), TFrame::StaticClass(), TScrollBox::StaticClass(), TDataModule::StaticClass(), TActionList::StaticClass(), TAction::StaticClass()});
   return true;
 }();

@@ -31,11 +31,6 @@ constexpr Integer kWheelDelta = 120;
 const TGridOptions kDefaultOptions = {goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine,
                                       goRangeSelect, goSmoothScroll};
 
-Integer ScrollBarExtent() {
-  EnsureQtApplication();
-  return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-}
-
 }  // namespace
 
 // ---- GridAxis ------------------------------------------------------------------------------------
@@ -1880,7 +1875,7 @@ void TCustomStringGrid::WriteCells(TWriter& writer) {
 QEL_RTTI(TStringGrid) { PublishGrid(c); }
 
 namespace {
-[[maybe_unused]] const bool classesRegistered =
+[[maybe_unused]] const bool gridsClassesRegistered =
     (RegisterClasses({TDrawGrid::StaticClass(), TStringGrid::StaticClass()}), true);
 }  // namespace
 

@@ -297,7 +297,7 @@ QIcon ImageListIcon(TCustomImageList* list, int index) {
 
 namespace {
 // Form text names the class.
-[[maybe_unused]] const bool classRegistered = (RegisterClass(TImageList::StaticClass()), true);
+[[maybe_unused]] const bool imglistClassRegistered = (RegisterClass(TImageList::StaticClass()), true);
 }  // namespace
 
 }  // namespace qel

@@ -161,7 +161,7 @@ void TCustomMaskEdit::ValidateEdit() {
 
 namespace {
 // Form text names the class.
-[[maybe_unused]] const bool classRegistered = (RegisterClass(TMaskEdit::StaticClass()), true);
+[[maybe_unused]] const bool maskClassRegistered = (RegisterClass(TMaskEdit::StaticClass()), true);
 }  // namespace
 
 }  // namespace qel

@@ -52,7 +52,7 @@ TMenuItem* NewLine() {
 namespace {
 
 // Form text names these classes.
-[[maybe_unused]] const bool classesRegistered = [] {
+[[maybe_unused]] const bool menusClassesRegistered = [] {
   RegisterClasses({TMainMenu::StaticClass(), TPopupMenu::StaticClass(), TMenuItem::StaticClass()});
   return true;
 }();

@@ -1,6 +1,7 @@
 #include "platform/ui/qtbridge_p.h"
 
 #include <QApplication>
+#include <QStyle>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
@@ -59,6 +60,11 @@ void EnsureQtApplication() {
   new QApplication(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   std::atexit(ShutdownQt);
+}
+
+int ScrollBarExtent() {
+  EnsureQtApplication();
+  return QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
 }
 
 namespace {

@@ -43,6 +43,9 @@ bool TryFromQString(const QString& text, std::string& result);
 
 // The QApplication, made on first need from the program's command line.
 void EnsureQtApplication();
+// The width of a vertical scroll bar (the height of a horizontal one) in the
+// style in use.
+int ScrollBarExtent();
 // Brings a window to the front and makes it the active one at once (the
 // library activates a form synchronously when it shows it).
 void ActivateWindow(QWidget* window);

@@ -93,7 +93,7 @@ std::string JoinLines(const std::vector<std::string>& lines, bool trailingBreak)
 namespace {
 
 // Form text names these classes.
-[[maybe_unused]] const bool classesRegistered = [] {
+[[maybe_unused]] const bool stdctrlsClassesRegistered = [] {
   RegisterClasses({TLabel::StaticClass(), TEdit::StaticClass(), TMemo::StaticClass(), TComboBox::StaticClass(), TListBox::StaticClass(), TButton::StaticClass(), TCheckBox::StaticClass(), TRadioButton::StaticClass(), TScrollBar::StaticClass(), TGroupBox::StaticClass()});
   return true;
 }();

@@ -44,10 +44,10 @@ namespace {
 }();
 
 // Scripts reach it by name once the script engine is up.
-void InitializeUnit() { RegisterScriptClass(TRichEdit::StaticClass()); }
+void InitializeLirnControls() { RegisterScriptClass(TRichEdit::StaticClass()); }
 
-[[maybe_unused]] const bool registered =
-    RegisterUnit({UnitRank::reportUnits, "qelLirn_Controls", &InitializeUnit, nullptr});
+[[maybe_unused]] const bool lirnControlsRegistered =
+    RegisterUnit({UnitRank::reportUnits, "qelLirn_Controls", &InitializeLirnControls, nullptr});
 
 }  // namespace
 }  // namespace qel

@@ -17,11 +17,6 @@ constexpr std::array<unsigned char, 256> MakeUpperTable() {
 
 inline unsigned char Up(char c) { return LibUpperTable[static_cast<unsigned char>(c)]; }
 
-inline int Len(const std::string& s) { return static_cast<int>(s.size()); }
-
-// Byte at a 1-based position known to lie inside the text.
-inline char At(const std::string& s, int pos) { return s[static_cast<size_t>(pos - 1)]; }
-
 std::string Blanks(int count) { return StringOfChar(' ', count); }
 
 template <typename Equal>

@@ -19,6 +19,11 @@ namespace qel {
 // argument words are compared through it, so Cyrillic letters keep their case.
 extern const std::array<unsigned char, 256> LibUpperTable;
 
+// A text's length as the report routines count it, and its byte at a 1-based
+// position known to lie inside the text.
+inline int Len(const std::string& s) { return static_cast<int>(s.size()); }
+inline char At(const std::string& s, int pos) { return s[static_cast<size_t>(pos - 1)]; }
+
 // Blank-like bytes are 0x00..0x20.
 inline bool IsBlankLike(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 

@@ -10,9 +10,6 @@ namespace qel {
 
 namespace {
 
-inline int Len(const std::string& s) { return static_cast<int>(s.size()); }
-inline char At(const std::string& s, int pos) { return s[static_cast<size_t>(pos - 1)]; }
-
 // The decimal number after pos (blank-like bytes skipped first), kept well
 // inside 32 bits.
 std::int64_t NumberAfter(const std::string& text, int pos) {

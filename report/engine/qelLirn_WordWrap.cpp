@@ -27,8 +27,6 @@ constexpr std::array<bool, 256> MakeBreakChars(const std::array<TWordWrapKindCha
   return chars;
 }
 
-inline int Len(const std::string& s) { return static_cast<int>(s.size()); }
-inline char At(const std::string& s, int pos) { return s[static_cast<size_t>(pos - 1)]; }
 inline bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
 // Position after the line break at pos: CR LF counts as one break.
