@@ -904,6 +904,11 @@ int RoleNumberOfCode(const std::string& code) {
 
 // ---- Drawing in cells ------------------------------------------------------------------
 
+// The height of one line of text in the canvas's font. It depends on the
+// font alone, so the text itself is not measured: measuring it would lay it
+// out, which costs as much as drawing it.
+Integer LineHeight(TCanvas* canvas) { return canvas->TextHeight(std::string()); }
+
 void DrawTextInRect(TCanvas* canvas, TRect rect, const std::string& text, int horizontal, int vertical) {
   rect.Right -= CellTextPadding;
   if (horizontal == 0) {
@@ -919,7 +924,7 @@ void DrawTextInRect(TCanvas* canvas, TRect rect, const std::string& text, int ho
   else if (vertical == 2)
     rect.Bottom -= CellTextPadding;
   else
-    rect.Top += (rect.Bottom - rect.Top) / 2 - canvas->TextHeight(text) / 2;
+    rect.Top += (rect.Bottom - rect.Top) / 2 - LineHeight(canvas) / 2;
   if (rect.Right < rect.Left) rect.Right = rect.Left;
   if (rect.Bottom < rect.Top) rect.Bottom = rect.Top;
   if (rect.Right > rect.Left && rect.Bottom > rect.Top) canvas->TextRect(rect, rect.Left, rect.Top, text);

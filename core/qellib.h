@@ -297,6 +297,9 @@ const TVarRec& FirstConst(std::span<const TVarRec> args);
 // The padding a grid keeps between a cell's edges and its text.
 inline constexpr Integer CellTextPadding = 3;
 
+// The height of one line of text in the canvas's font.
+Integer LineHeight(TCanvas* canvas);
+
 // Writes the text clipped to the rectangle, padded from its edges.
 // Horizontal: 0 left, 1 right, anything else centred; vertical: 0 top,
 // 2 bottom, anything else centred. A rectangle that the padding leaves

@@ -2,6 +2,7 @@
 
 #include "core/qelcls.h"
 #include "core/qelunits.h"
+#include <algorithm>
 #include <memory>
 
 #include "core/qellib.h"
@@ -606,7 +607,7 @@ void TTextGrid::DrawAlignedText(TRect rect, TTextFormat* layoutFormat, const std
                                 TAlignment alignment) {
   if (!CanPaint()) return;
   TCanvas* canvas = Canvas();
-  const Integer top = (rect.Top + rect.Bottom - canvas->TextHeight(text)) / 2;
+  const Integer top = (rect.Top + rect.Bottom - LineHeight(canvas)) / 2;
   if (rect.Top < top) rect.Top = top;
   DrawTextInRect(canvas, rect, text, flipped_ ? taLeftJustify : alignment, layoutFormat->Layout());
 }
@@ -626,6 +627,14 @@ std::string TTextGrid::FitText(const std::string& text, Integer width, Integer r
   // measurements instead of one per character.
   auto fits = [&](std::size_t n) { return canvas->TextWidth(text.substr(0, n) + "...") + 3 <= width; };
   std::size_t low = 1, high = text.size();
+  // A long text is searched near where its average character width puts
+  // the cut, once a measurement shows the head cannot reach further.
+  if (high > 64 && textWidth > 0) {
+    const std::size_t guess = static_cast<std::size_t>(std::max<Integer>(width, 0)) * text.size() /
+                              static_cast<std::size_t>(textWidth);
+    const std::size_t bound = 2 * guess + 8;
+    if (bound < high && !fits(bound + 1)) high = bound;
+  }
   while (low < high) {
     const std::size_t mid = low + (high - low + 1) / 2;
     if (fits(mid))
