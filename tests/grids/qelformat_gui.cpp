@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "core/qelcls.h"
 #include "core/qelsys.h"
+#include "core/qelunits.h"
 #include "grids/qeltextstyles.h"
 #include "platform/classes/formtext.h"
 
@@ -234,6 +236,18 @@ TEST_F(FormatTest, FormTextRoundTripWritesOnlyStoredValues) {
   EXPECT_EQ(read->Format()->Color(), clRed);
   EXPECT_EQ(read->Format()->Top()->Color(), clBlue);
   delete read;
+}
+
+TEST_F(FormatTest, TheProgramsStartUpRegistersTheClassesForFormTextAndScripts) {
+  InitializeUnits();
+  ASSERT_NE(TextStyles, nullptr);
+  for (const char* name : {"TTextStyle", "TTextStyles", "TTextFormat", "TTextGrid", "TTextVector", "TSimpleGrid",
+                           "TGridVector", "TQELCustomGrid", "TQELVector"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(GetClass(name), nullptr);
+    EXPECT_NE(FindScriptClassRef(name), nullptr);
+  }
+  EXPECT_EQ(GetClass("TTextStyle"), Style::StaticClass());
 }
 
 }  // namespace
