@@ -612,11 +612,38 @@ void TTextGrid::DrawAlignedText(TRect rect, TTextFormat* layoutFormat, const std
   DrawTextInRect(canvas, rect, text, flipped_ ? taLeftJustify : alignment, layoutFormat->Layout());
 }
 
+// A repainted screen measures the same texts (and the same cut heads)
+// again; their widths are kept for the canvas's font until it changes, or
+// until they hold a megabyte.
+constexpr std::size_t kWidthCacheBytes = 1 << 20;
+
+Integer TTextGrid::TextWidthOf(const std::string& text) {
+  TCanvas* canvas = Canvas();
+  const TFont* font = canvas->Font();
+  std::string key = font->Name();
+  key += '|';
+  key += std::to_string(font->Height());
+  key += '|';
+  key += std::to_string(font->Style().Bits());
+  key += '|';
+  key += std::to_string(static_cast<int>(font->Pitch()));
+  if (key != widthFont_ || widthBytes_ > kWidthCacheBytes) {
+    widthFont_ = std::move(key);
+    widths_.clear();
+    widthBytes_ = 0;
+  }
+  auto [it, added] = widths_.try_emplace(text, 0);
+  if (added) {
+    it->second = canvas->TextWidth(text);
+    widthBytes_ += text.size() + sizeof(*it);
+  }
+  return it->second;
+}
+
 std::string TTextGrid::FitText(const std::string& text, Integer width, Integer reserved, Integer& space,
                                bool& truncated) {
-  TCanvas* canvas = Canvas();
   truncated = false;
-  const Integer textWidth = canvas->TextWidth(text);
+  const Integer textWidth = TextWidthOf(text);
   if (width >= textWidth + reserved + space + 3) return text;
   width -= reserved + 2;
   space = 0;
@@ -625,7 +652,7 @@ std::string TTextGrid::FitText(const std::string& text, Integer width, Integer r
   // head is never wider than a longer one, so halving finds the same head
   // as trying the lengths one by one from the whole text down, with a few
   // measurements instead of one per character.
-  auto fits = [&](std::size_t n) { return canvas->TextWidth(text.substr(0, n) + "...") + 3 <= width; };
+  auto fits = [&](std::size_t n) { return TextWidthOf(text.substr(0, n) + "...") + 3 <= width; };
   std::size_t low = 1, high = text.size();
   // A long text is searched near where its average character width puts
   // the cut, once a measurement shows the head cannot reach further.
@@ -648,7 +675,7 @@ std::string TTextGrid::FitText(const std::string& text, Integer width, Integer r
   // One character or none is left: drop from the end what still sticks out.
   if (n + 3 < 5)
     for (std::size_t i = 0; i < n + 2 && !result.empty(); ++i)
-      if (canvas->TextWidth(result) + 3 > width) result.pop_back();
+      if (TextWidthOf(result) + 3 > width) result.pop_back();
   return result;
 }
 

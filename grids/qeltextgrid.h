@@ -16,6 +16,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 
 #include "grids/QelFirstGrid.h"
 #include "grids/qelformat.h"
@@ -355,6 +356,8 @@ protected:
 
 private:
   TTextFormat* AddFormat(const char* style);
+  // The canvas's width of the text, kept while the font stays.
+  Integer TextWidthOf(const std::string& text);
   void LoadGlyphs();
 
   TTextFormats* formats_ = nullptr;       // owned
@@ -367,6 +370,9 @@ private:
   Integer titleLines_ = 1;
   TNamedCollection* titles_ = nullptr;    // owned
   bool creating_ = true;
+  std::string widthFont_;
+  std::unordered_map<std::string, Integer> widths_;
+  std::size_t widthBytes_ = 0;
 };
 
 }  // namespace qel

@@ -206,6 +206,15 @@ TEST_F(GridTest, FitTextOnAFixedFont) {
     EXPECT_EQ(fitted, c.expected);
     EXPECT_EQ(truncated, c.truncated);
   }
+  // Widths are remembered per font: a bigger font cuts what fitted before.
+  Integer wished = 0;
+  bool cut = false;
+  EXPECT_EQ(grid->FitText("abc", 3 * ch + 5, 0, wished, cut), "abc");
+  grid->Canvas()->Font()->SetSize(30);
+  EXPECT_NE(grid->FitText("abc", 3 * ch + 5, 0, wished, cut), "abc");
+  EXPECT_TRUE(cut);
+  grid->Canvas()->Font()->SetSize(10);
+
   Integer space = 10;
   bool truncated = false;
   const std::string huge(10000, 'x');
