@@ -424,6 +424,8 @@ void TTextGrid::AfterConstruction() {
 }
 
 TTextGrid::~TTextGrid() {
+  // The vectors leave without telling a grid that is half gone.
+  if (vectors_) vectors_->SetGrid(nullptr);
   delete vectors_;
   vectors_ = nullptr;
   delete formats_;

@@ -366,6 +366,21 @@ TEST_F(GridTest, ReleasingTheMouseClicksTheButtonOrTheCell) {
   EXPECT_EQ(listener.cells, 2);  // not pressed here
 }
 
+TEST_F(GridTest, FrozenVectorsAppearOnceTheGridScrollsSideways) {
+  auto* grid = Put(12, 3, 300, 200);
+  grid->SetFixedDataVecs(1);
+  grid->SetRow(2);
+  form->Show();
+  EXPECT_EQ(grid->FixedDataVectors(), 0);
+  grid->SetLeftCol(3);
+  EXPECT_EQ(grid->FixedDataVectors(), 1);
+  EXPECT_EQ(grid->FixedCols(), 2);
+  EXPECT_EQ(grid->Row(), 2);  // the current item stays
+  Integer vector = 0, item = 0;
+  grid->ColRowToVectorItem(1, 1, vector, item);
+  EXPECT_EQ(vector, 0);  // the frozen vector sits beside the indicator
+}
+
 // ---- Extended titles -------------------------------------------------------------------------------
 
 // Four vectors under two level-0 groups (AB, CD), under one top title.
