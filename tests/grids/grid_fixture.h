@@ -54,6 +54,7 @@ public:
   Integer stateGlyph = Glyph::Arrow;
   int applied = 0;
   int cleared = 0;
+  int vectorNotices = 0;
   std::vector<Integer> indicatorGlyphs;  // by painted indicator cell, via DrawFormattedText
   std::map<Integer, Integer> buttons;   // column -> drawn count
   std::set<Integer> buttonLines;
@@ -74,6 +75,10 @@ public:
     selected.clear();
   }
   void ApplyLayout() override { ++applied; }
+  void VectorChanged(TTextVector* vector) override {
+    ++vectorNotices;
+    TQELCustomGrid::VectorChanged(vector);
+  }
   Integer GetActiveItem() override { return positioned; }
   Integer GetIndicatorGlyph() override { return stateGlyph; }
   bool IsItemSelected() override { return selected.count(positioned) > 0; }

@@ -111,14 +111,17 @@ TEST_F(GridTest, VectorWidthsAssignmentAndNotices) {
   fv->SetVisible(false);
   EXPECT_EQ(fv->Width(), 77);
 
-  // A title's glyph index changes nothing the grid hears of.
-  struct Watch : TestGrid {
-    using TestGrid::TestGrid;
-  };
+  // A title's glyph index changes nothing the grid hears of; its caption
+  // repaints the vector.
   const int applied = grid->applied;
+  const int notices = grid->vectorNotices;
   grid->Vec(0)->Title()->SetIndIndex(8);
   EXPECT_EQ(grid->applied, applied);
+  EXPECT_EQ(grid->vectorNotices, notices);
   EXPECT_EQ(grid->Vec(0)->Title()->IndIndex(), 8);
+  grid->Vec(0)->Title()->SetCaption("Другой");
+  EXPECT_EQ(grid->vectorNotices, notices + 1);
+  EXPECT_EQ(grid->applied, applied);
 }
 
 TEST_F(GridTest, AVectorCreatedInTheCollectionOpensAndClosesTheLayoutBracket) {
