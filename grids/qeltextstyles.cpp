@@ -12,7 +12,9 @@ namespace qeltextstyles {
 
 QEL_RTTI(TTextStyle) { c.Property("Format", &TTextStyle::Format, &TTextStyle::SetFormat); }
 
-TTextStyle::TTextStyle(TComponent*) : TComponent(TextStyles), format_(new TTextFormat(nullptr)) {}
+// Before the program's start-up made the set (a test, a tool) the first
+// style makes it.
+TTextStyle::TTextStyle(TComponent*) : TComponent(CreateTextStyles()), format_(new TTextFormat(nullptr)) {}
 
 TTextStyle::~TTextStyle() { delete format_; }
 

@@ -26,8 +26,8 @@ class TTextStyle : public TComponent {
   QEL_CLASS(TTextStyle, TComponent)
 
 public:
-  // Joins the global set whatever `owner` is: the set owns and frees every
-  // style.
+  // Joins the global set whatever `owner` is (making the set when there is
+  // none yet): the set owns and frees every style.
   explicit TTextStyle(TComponent* owner);
   ~TTextStyle() override;
 
