@@ -23,6 +23,7 @@
 #include "platform/rtl/process.h"
 #include "platform/rtl/rtlmath.h"
 #include "platform/rtl/strutils.h"
+#include "platform/ui/graphics.h"
 
 namespace qel {
 
@@ -900,5 +901,52 @@ int RoleNumberOfCode(const std::string& code) {
   }
   return 0;
 }
+
+// ---- Drawing in cells ------------------------------------------------------------------
+
+// The height of one line of text in the canvas's font. It depends on the
+// font alone, so the text itself is not measured: measuring it would lay it
+// out, which costs as much as drawing it.
+Integer LineHeight(TCanvas* canvas) { return canvas->TextHeight(std::string()); }
+
+void DrawTextInRect(TCanvas* canvas, TRect rect, const std::string& text, int horizontal, int vertical) {
+  rect.Right -= CellTextPadding;
+  if (horizontal == 0) {
+    rect.Left += CellTextPadding;
+  } else if (horizontal == 1) {
+    rect.Left = rect.Right - canvas->TextWidth(text) - 1;
+    rect.Right -= 1;
+  } else {
+    rect.Left += (rect.Right - rect.Left) / 2 - canvas->TextWidth(text) / 2;
+  }
+  if (vertical == 0)
+    rect.Top += CellTextPadding;
+  else if (vertical == 2)
+    rect.Bottom -= CellTextPadding;
+  else
+    rect.Top += (rect.Bottom - rect.Top) / 2 - LineHeight(canvas) / 2;
+  if (rect.Right < rect.Left) rect.Right = rect.Left;
+  if (rect.Bottom < rect.Top) rect.Bottom = rect.Top;
+  if (rect.Right > rect.Left && rect.Bottom > rect.Top) canvas->TextRect(rect, rect.Left, rect.Top, text);
+}
+
+namespace {
+TBitmap* workBitmap = nullptr;
+int workBitmapUsers = 0;
+}  // namespace
+
+void AcquireWorkBitmap() {
+  if (workBitmapUsers++ == 0) workBitmap = new TBitmap;
+}
+
+void ReleaseWorkBitmap() {
+  if (workBitmapUsers == 0) return;
+  if (--workBitmapUsers == 0) {
+    delete workBitmap;
+    workBitmap = nullptr;
+  }
+}
+
+TBitmap* WorkBitmap() noexcept { return workBitmap; }
 
 }  // namespace qel

@@ -20,9 +20,12 @@
 #include "platform/rtl/currency.h"
 #include "platform/rtl/systypes.h"
 #include "platform/rtl/variant.h"
+#include "platform/ui/types.h"
 
 namespace qel {
 
+class TBitmap;
+class TCanvas;
 class TCollection;
 class TComponent;
 class TField;
@@ -288,6 +291,27 @@ int CountArgs(std::span<const TVarRec> args);
 int ExpandArgs(std::span<const TVarRec> args, std::vector<TVarRec>& buffer);
 // The first argument; ERangeError for none.
 const TVarRec& FirstConst(std::span<const TVarRec> args);
+
+// ---- Drawing in cells ------------------------------------------------------------------
+
+// The padding a grid keeps between a cell's edges and its text.
+inline constexpr Integer CellTextPadding = 3;
+
+// The height of one line of text in the canvas's font.
+Integer LineHeight(TCanvas* canvas);
+
+// Writes the text clipped to the rectangle, padded from its edges.
+// Horizontal: 0 left, 1 right, anything else centred; vertical: 0 top,
+// 2 bottom, anything else centred. A rectangle that the padding leaves
+// without width or height gets nothing.
+void DrawTextInRect(TCanvas* canvas, TRect rect, const std::string& text, int horizontal, int vertical);
+
+// One bitmap that the grids share for work off the screen: the first
+// acquisition makes it, the release of the last user frees it. Nil while no
+// one holds it.
+void AcquireWorkBitmap();
+void ReleaseWorkBitmap();
+TBitmap* WorkBitmap() noexcept;
 
 // ---- Title roles --------------------------------------------------------------------
 
