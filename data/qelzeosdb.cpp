@@ -78,7 +78,7 @@ bool IsMssql(const TZConnection* connection) {
 
 }  // namespace
 
-std::string ConnStringValue(const std::string& text, const std::string& key,
+std::string ConnectionKeyValue(const std::string& text, const std::string& key,
                             const std::string& defaultValue) {
   std::size_t start = 0;
   while (start <= text.size()) {
@@ -98,12 +98,12 @@ std::string ConnStringValue(const std::string& text, const std::string& key,
 void ParseConnectionString(TZConnection* connection, const std::string& text) {
   if (!connection) return;
   connection->SetAutoEncodeStrings(true);
-  connection->SetHostName(ConnStringValue(text, "Data Source", ConnStringValue(text, "HostName", kLocalHost)));
-  connection->SetPort(StrToInt(ConnStringValue(text, "Port", IntToStr(connection->Port()))));
-  connection->SetDatabase(ConnStringValue(text, "Initial Catalog", ConnStringValue(text, "Database", "qel")));
-  connection->SetUser(ConnStringValue(text, "User ID", ConnStringValue(text, "User", "postgres")));
-  connection->SetPassword(ConnStringValue(text, "Password", connection->Password()));
-  connection->SetProtocol(ConnStringValue(text, "Protocol", "postgresql-8"));
+  connection->SetHostName(ConnectionKeyValue(text, "Data Source", ConnectionKeyValue(text, "HostName", kLocalHost)));
+  connection->SetPort(StrToInt(ConnectionKeyValue(text, "Port", IntToStr(connection->Port()))));
+  connection->SetDatabase(ConnectionKeyValue(text, "Initial Catalog", ConnectionKeyValue(text, "Database", "qel")));
+  connection->SetUser(ConnectionKeyValue(text, "User ID", ConnectionKeyValue(text, "User", "postgres")));
+  connection->SetPassword(ConnectionKeyValue(text, "Password", connection->Password()));
+  connection->SetProtocol(ConnectionKeyValue(text, "Protocol", "postgresql-8"));
   if (IsMssql(connection)) {
     connection->SetControlsCodePage(cCP_UTF16);
     TStrings* properties = connection->Properties();
@@ -111,8 +111,8 @@ void ParseConnectionString(TZConnection* connection, const std::string& text) {
     properties->Add("controls_cp=CP_UTF16");
     properties->Add("AutoEncodeStrings=ON");
   }
-  connection->SetCatalog(ConnStringValue(text, "Catalog", connection->Catalog()));
-  connection->SetLibraryLocation(ConnStringValue(text, "LibraryLocation", connection->LibraryLocation()));
+  connection->SetCatalog(ConnectionKeyValue(text, "Catalog", connection->Catalog()));
+  connection->SetLibraryLocation(ConnectionKeyValue(text, "LibraryLocation", connection->LibraryLocation()));
 }
 
 void ApplyConnectionString(TComponent* connection, const std::string& text) {

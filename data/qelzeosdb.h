@@ -51,7 +51,7 @@ public:
 
 // The value of the first entry named `key` (the whole name, without regard
 // to case), its quotes removed; the default when missing or empty.
-std::string ConnStringValue(const std::string& text, const std::string& key,
+std::string ConnectionKeyValue(const std::string& text, const std::string& key,
                             const std::string& defaultValue);
 // Sets the connection's properties from the string; nothing for nil.
 void ParseConnectionString(TZConnection* connection, const std::string& text);

@@ -59,14 +59,14 @@ TEST(ConnectionString, OnlyMssqlChangesCodePageAndProperties) {
 }
 
 TEST(ConnectionString, ValueLookups) {
-  EXPECT_EQ(ConnStringValue("A=1;B=2", "b", "d"), "2");
-  EXPECT_EQ(ConnStringValue("A=1;A=2", "A", "d"), "1");
-  EXPECT_EQ(ConnStringValue("A=1;B=x=y", "B", "d"), "x=y");
-  EXPECT_EQ(ConnStringValue(";;;", "A", "d"), "d");
-  EXPECT_EQ(ConnStringValue("A", "A", "d"), "d");
-  EXPECT_EQ(ConnStringValue("''", "A", "d"), "d");
-  EXPECT_EQ(ConnStringValue("X=1\nA=2", "A", "d"), "2");
-  EXPECT_EQ(ConnStringValue(std::string(10000, 'x') + ";A=3", "A", "d"), "3");
+  EXPECT_EQ(ConnectionKeyValue("A=1;B=2", "b", "d"), "2");
+  EXPECT_EQ(ConnectionKeyValue("A=1;A=2", "A", "d"), "1");
+  EXPECT_EQ(ConnectionKeyValue("A=1;B=x=y", "B", "d"), "x=y");
+  EXPECT_EQ(ConnectionKeyValue(";;;", "A", "d"), "d");
+  EXPECT_EQ(ConnectionKeyValue("A", "A", "d"), "d");
+  EXPECT_EQ(ConnectionKeyValue("''", "A", "d"), "d");
+  EXPECT_EQ(ConnectionKeyValue("X=1\nA=2", "A", "d"), "2");
+  EXPECT_EQ(ConnectionKeyValue(std::string(10000, 'x') + ";A=3", "A", "d"), "3");
 }
 
 TEST(ConnectionString, ApplyIgnoresWhatIsNoString) {
