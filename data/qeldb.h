@@ -5,6 +5,7 @@
 // connections of qelzeosdb are kept under.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,8 @@ namespace qel {
 
 class TComponent;
 class TDataSet;
+class TField;
+class TParam;
 class TZConnection;
 
 class TQELAliasDesc : public TAliasDesc {
@@ -83,6 +86,86 @@ public:
 TQELAliasList* GetAliasList(TComponent* component = nullptr);
 // The component's own IAliasListRef, else GetAliasList's.
 IAliasListRef* GetAliasListRef(TComponent* component);
+
+// ---- The location control ---------------------------------------------------------------
+
+QEL_ENUM(TQELTableOption, toCopyRecord, toSeparateIndex, toDefaultIndex)
+QEL_SET(TQELTableOptions, TQELTableOption)
+QEL_ENUM(TDCOption, dcOnNewRecord, dcOnRefreshParams)
+QEL_SET(TDCOptions, TDCOption)
+
+// One copied field value (null for a null field).
+class TQELRegularFieldData : public TObject {
+  QEL_CLASS(TQELRegularFieldData, TObject)
+
+public:
+  explicit TQELRegularFieldData(const Variant& value) : Value(value) {}
+  Variant Value;
+};
+
+// Ties a data set to an alias of its alias list: object names qualified
+// with the alias's prefix and suffix, the alias's transaction control, the
+// copy of the current record into a new one, and the new-record steps (key
+// counter, defaults, the data set's own new-record event).
+class TQELLocationControl : public TLocationControl {
+  QEL_CLASS(TQELLocationControl, TLocationControl)
+
+public:
+  // Takes the alias list of the data set's owner (or the current one).
+  explicit TQELLocationControl(TComponent* dataSet);
+  ~TQELLocationControl() override;
+
+  TQELAliasList* AliasList() const noexcept { return aliasList_; }
+  TQELTableOptions TableOptions() const noexcept { return tableOptions_; }
+  void SetTableOptions(TQELTableOptions options) noexcept { tableOptions_ = options; }
+  TDCOptions DCOptions() const noexcept { return dcOptions_; }
+  void SetDCOptions(TDCOptions options) noexcept { dcOptions_ = options; }
+  bool CopyRecord() const noexcept { return tableOptions_.Contains(toCopyRecord); }
+  void SetCopyRecord(bool value);
+  // The alias's name; writes are ignored.
+  std::string AliasID() const;
+  void SetAliasID(const std::string&) {}
+  bool IsAliasIDStored() const { return Options().Contains(dcoFixedDatabaseName); }
+
+  // The alias of that name in the control's alias list.
+  void SetObjectDescByName(const std::string& name) override;
+  virtual bool CopyDataInProgress() const;
+  // Data fields that are neither read-only nor "ID", of a plain type or blobs.
+  virtual bool CanCopyField(const TField* field) const;
+  // Counter 0 into a null field when there is a current counter.
+  virtual bool AssignKeyCounter(TField* field);
+  // Default values of a field name or "*"; nothing here.
+  virtual void ApplyDefaults(const std::string& names);
+  virtual void BeforeEdit() {}
+  // Keeps the current record for the new one when CopyRecord is set.
+  virtual void BeforeInsert();
+  // The new-record steps; they do not run again inside themselves.
+  virtual void NewRecord();
+
+  // IAliasListRef from the list; ITransactionControl from the alias's connection.
+  std::int32_t QueryInterface(const TGUID& iid, void** out) override;
+  void Notification(TComponent* component, TOperation operation) override;
+
+private:
+  void PasteCopy();
+
+  TQELAliasList* aliasList_ = nullptr;  // not owned
+  std::unique_ptr<std::vector<std::unique_ptr<TObject>>> copy_;  // while a copy is under way
+  TQELTableOptions tableOptions_;
+  TDCOptions dcOptions_;
+};
+
+// The name itself when it is empty, without an alias or with a fixed
+// database; else the alias's prefix + name + suffix.
+std::string QualifiedObjectName(TQELLocationControl* control, const std::string& name);
+// The field of that name `depth` masters up; nil when a master is missing.
+TField* FindMasterField(TDataSet* dataSet, const std::string& fieldName, int depth);
+// The parameter's value from a stored value or formula ("_"), or from a
+// master field ("+NAME", ".NAME", "3"); true when it came from a master field.
+bool AssignParamFromSource(TDataSet* dataSet, TParam* param);
+void FieldToParam(TParam* param, TField* field);
+// Beyond the end moves to the end; a negative index leaves the field.
+void SetFieldIndex(TField* field, int index);
 
 // Re-reads the data set keeping its record when it knows its key.
 void ReopenKeepingRecord(TDataSet* dataSet);
