@@ -123,10 +123,7 @@ void ApplyConnectionString(TComponent* connection, const std::string& text) {
   ParseConnectionString(zconnection, text);
 }
 
-namespace {
-
-// Steps 4 to 6 of opening: a new connection set up from the string.
-std::unique_ptr<TZConnection> PrepareConnection(const std::string& key) {
+std::unique_ptr<TZConnection> PrepareZConnection(const std::string& key) {
   std::unique_ptr<TZConnection> connection(Create<TZConnection>(nullptr));
   ParseConnectionString(connection.get(), key);
   if (connection->Password() == "?") {
@@ -138,15 +135,13 @@ std::unique_ptr<TZConnection> PrepareConnection(const std::string& key) {
   return connection;
 }
 
-}  // namespace
-
 TZConnection* GetZConnection(const std::string& text) {
   const std::string key = ResolveConnectionString(text);
   TConnectionCache& cache = ConnectionCache();
   int index = cache.IndexOf(key);
   if (index < 0) index = cache.Add(key);
   if (TZConnection* open = cache.Connection(index)) return open;
-  std::unique_ptr<TZConnection> connection = PrepareConnection(key);
+  std::unique_ptr<TZConnection> connection = PrepareZConnection(key);
   connection->Connect();
   TZConnection* opened = connection.release();
   cache.SetConnection(index, opened);

@@ -10,6 +10,7 @@
 // nowhere else: no error text, log line or debug text carries it.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "data/qelcounter.h"
@@ -58,6 +59,10 @@ void ParseConnectionString(TZConnection* connection, const std::string& text);
 // ParseConnectionString for a text above a single blank and a connection
 // that is a TZConnection and not connected; nothing otherwise.
 void ApplyConnectionString(TComponent* connection, const std::string& text);
+// A new connection set up from a full connection string as GetZConnection
+// sets it up before opening: a password "?" asks for a login prompt, an
+// mssql protocol reads uncommitted.
+std::unique_ptr<TZConnection> PrepareZConnection(const std::string& key);
 // The open connection of the (resolved) string, made and opened on the
 // first request; each new one makes the process's current key counter.
 TZConnection* GetZConnection(const std::string& text);

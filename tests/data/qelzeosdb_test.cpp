@@ -4,6 +4,7 @@
 
 #include "data/qeldb.h"
 #include "platform/classes/stringlist.h"
+#include "platform/rtl/process.h"
 #include "platform/zdb/zconnection.h"
 #include "tests/data/datatest.h"
 
@@ -56,6 +57,60 @@ TEST(ConnectionString, OnlyMssqlChangesCodePageAndProperties) {
   EXPECT_EQ((*ms->Properties())[0], "controls_cp=CP_UTF16");
   EXPECT_EQ((*ms->Properties())[1], "AutoEncodeStrings=ON");
   EXPECT_EQ(pg->ControlsCodePage(), codePage);
+}
+
+TEST(ConnectionString, PreparedConnectionsForMssqlAndLoginPrompts) {
+  auto ms = PrepareZConnection("HostName=h;Protocol=MsSql;Password=x");
+  EXPECT_EQ(ms->TransactIsolationLevel(), tiReadUncommitted);
+  EXPECT_EQ(ms->ControlsCodePage(), cCP_UTF16);
+  EXPECT_FALSE(ms->LoginPrompt());
+  auto pg = PrepareZConnection("Password=?");
+  EXPECT_NE(pg->TransactIsolationLevel(), tiReadUncommitted);
+  EXPECT_TRUE(pg->LoginPrompt());
+  EXPECT_EQ(pg->Password(), "");
+}
+
+// Start parameters with a "Connection" section of our own.
+class TIniParams : public TObject, public IrParams {
+  QEL_CLASS(TIniParams, TObject)
+  QEL_INTERFACES
+
+public:
+  std::string ReadString(const std::string& section, const std::string& ident,
+                         const std::string& defaultValue) override {
+    if (section != "Connection") return defaultValue;
+    if (ident == "IgnoreCmdLine" && !ignore.empty()) return ignore;
+    if (ident == "ConnectionString") return ini;
+    return defaultValue;
+  }
+  std::string GetParam(const std::string&) override { return {}; }
+  Integer ReadInteger(const std::string&, const std::string&, Integer defaultValue) override {
+    return defaultValue;
+  }
+  std::string ignore;
+  std::string ini = "Database=fromini";
+};
+
+QEL_RTTI(TIniParams) {
+  c.Implements<IrParams>();
+}
+
+TEST(ConnectionString, ResolveTakesTheCommandLineOnlyWithAProvider) {
+  datatest::ScopedRootEnv env;
+  TIniParams params;
+  env->Params = static_cast<IrParams*>(&params);
+  SetCommandLine({"qel", "@'provider=X;Database=cmd'", "REG=DEFAULT"});
+  EXPECT_EQ(ResolveConnectionString(""), "provider=X;Database=cmd");
+  params.ignore = "1";
+  EXPECT_EQ(ResolveConnectionString(""), "Database=fromini");
+  params.ignore = "0";
+  SetCommandLine({"qel", "@'Database=cmd'"});
+  EXPECT_EQ(ResolveConnectionString(""), "Database=fromini");
+  SetCommandLine({"qel", "@'PROVIDER=x"});  // unclosed
+  EXPECT_EQ(ResolveConnectionString(""), "Database=fromini");
+  EXPECT_EQ(ResolveConnectionString("A=1;Persist Security Info=False"), "A=1;Persist Security Info=False");
+  SetCommandLine(std::vector<std::string>{});
+  env->Params = nullptr;
 }
 
 TEST(ConnectionString, ValueLookups) {
