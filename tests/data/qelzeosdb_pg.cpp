@@ -140,6 +140,59 @@ TEST_F(DataServer, CountersAssignOnlyWhereTheyMay) {
   table->Cancel();
 }
 
+TEST_F(DataServer, AServerErrorAssignsNothing) {
+  TZConnection* connection = GetZConnection(datapg::ConnectionString());
+  ServerKind = dbkMSS;  // a statement this server does not know
+  TQELZeosCounter counter(connection);
+  EXPECT_EQ(counter.CounterQuery()->SQL()->Text(), "EXEC dbo.SP_COUNTER :ID\n");
+  auto table = datatest::OwnTable({{"ID", ftInteger}});
+  table->Append();
+  EXPECT_THROW(counter.AssignToField(0, table->FieldByName("ID")), Exception);
+  EXPECT_TRUE(table->FieldByName("ID")->IsNull());
+  table->Cancel();
+  ServerKind = dbkORA;
+  TQELZeosCounter oracle(connection);
+  EXPECT_EQ(oracle.CounterQuery()->SQL()->Text(), "SELECT * FROM TABLE(COUNTER.SP(:ID))\n");
+  ApplyConnectionString(connection, "Database=elsewhere");  // connected: left alone
+  EXPECT_EQ(connection->Database(), datapg::DatabaseName());
+}
+
+// The program's commit and rollback actions.
+class TActionsSpy : public TObject, public IrTrnCtrl {
+  QEL_CLASS(TActionsSpy, TObject)
+  QEL_INTERFACES
+
+public:
+  bool AutoSaveOff() override { return false; }
+  void SetCommitVisible(bool) override {}
+  bool Commit() override { return true; }
+  bool Rollback() override { return true; }
+  void SetEnabled(bool value) override {
+    enabled = value;
+    ++calls;
+  }
+  bool enabled = true;
+  int calls = 0;
+};
+
+QEL_RTTI(TActionsSpy) {
+  c.Implements<IrTrnCtrl>();
+}
+
+TEST_F(DataServer, RollbackAndCommitAllSwitchTheActionsOff) {
+  TActionsSpy spy;
+  datatest::ScopedRootEnv env;
+  TQELAliasList aliases;
+  env->TrnCtrl = static_cast<IrTrnCtrl*>(&spy);
+  aliases.RollbackAll();
+  EXPECT_EQ(spy.calls, 1);
+  EXPECT_FALSE(spy.enabled);
+  spy.enabled = true;
+  aliases.CommitAll();
+  EXPECT_FALSE(spy.enabled);
+  env->TrnCtrl = nullptr;
+}
+
 TEST_F(DataServer, EachNewConnectionMakesTheCurrentCounter) {
   TZConnection* connection = GetZConnection(datapg::ConnectionString() + ";Catalog=");
   ASSERT_NE(CurrentCounter(), nullptr);
