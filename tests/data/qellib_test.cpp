@@ -239,6 +239,38 @@ TEST(FieldHelpers, ParamFromConstTakesTheKindsItKnows) {
   }
 }
 
+// Start parameters that name another key for switching the filter off.
+class TOffKeyParams : public TObject, public IrParams {
+  QEL_CLASS(TOffKeyParams, TObject)
+  QEL_INTERFACES
+
+public:
+  std::string ReadString(const std::string& section, const std::string& ident,
+                         const std::string& defaultValue) override {
+    return section == "CONNECTION" && ident == "DepartFilterOffKey" ? "master" : defaultValue;
+  }
+  std::string GetParam(const std::string&) override { return {}; }
+  Integer ReadInteger(const std::string&, const std::string&, Integer defaultValue) override {
+    return defaultValue;
+  }
+};
+
+QEL_RTTI(TOffKeyParams) {
+  c.Implements<IrParams>();
+}
+
+TEST(DepartFilter, TheOffKeyComesFromTheStartParameters) {
+  TOffKeyParams params;
+  datatest::ScopedRootEnv env;
+  env->Params = static_cast<IrParams*>(&params);
+  SetUserKey("master");
+  EXPECT_TRUE(DepartFilterOff());
+  SetUserKey("vintak");
+  EXPECT_FALSE(DepartFilterOff());
+  env->Params = nullptr;
+  SetUserKey("");
+}
+
 TEST(DepartFilter, TheKeyIsQuotedAndTheOffKeyIsASetting) {
   SetUserKey("o'brien/secret");
   EXPECT_EQ(UserKey(), "o'brien");
