@@ -1,0 +1,178 @@
+#include "data/qelzeosdb.h"
+
+#include "core/qelcls.h"
+#include "data/qeldb.h"
+#include "platform/classes/stringlist.h"
+#include "platform/db/fields.h"
+#include "platform/db/params.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/strutils.h"
+#include "platform/zdb/zconnection.h"
+#include "platform/zdb/zdataset.h"
+
+namespace qel {
+
+QEL_RTTI(TZConnectionControl) {
+  c.Implements<IConnectionRef, ITrnControl>();
+  c.Implements<ITrnControl>();
+}
+QEL_RTTI(TQELZeosCounter) {
+  c.Property("CounterQuery", &TQELZeosCounter::CounterQuery);
+}
+
+// ---- TZConnectionControl ------------------------------------------------------------------
+
+TZConnection* TZConnectionControl::Connection() const noexcept {
+  return ClassOrNil<TZConnection>(OwnerComponent());
+}
+
+bool TZConnectionControl::GetConnected() {
+  TZConnection* connection = Connection();
+  return connection && connection->Connected();
+}
+
+TDataSet* TZConnectionControl::GetDataSet(int index) {
+  TZConnection* connection = Connection();
+  if (!connection || index < 0 || index >= connection->DataSetCount()) return nullptr;
+  return connection->DataSets(index);
+}
+
+int TZConnectionControl::GetDataSetCount() {
+  TZConnection* connection = Connection();
+  return connection ? connection->DataSetCount() : -1;
+}
+
+void TZConnectionControl::StartTransaction() {
+  if (TZConnection* connection = Connection()) connection->StartTransaction();
+}
+
+void TZConnectionControl::Commit() {
+  if (TZConnection* connection = Connection()) connection->Commit();
+}
+
+bool TZConnectionControl::InTransaction() {
+  TZConnection* connection = Connection();
+  return connection && connection->InTransaction();
+}
+
+void TZConnectionControl::Rollback() {
+  if (TZConnection* connection = Connection()) connection->Rollback();
+}
+
+// ---- The connection string ------------------------------------------------------------------
+
+namespace {
+
+const char* const kLocalHost = "127.0.0.1";
+
+std::string WithoutQuotes(const std::string& value) {
+  std::string result;
+  for (char c : value)
+    if (c != '"' && c != '\'') result += c;
+  return result;
+}
+
+bool IsMssql(const TZConnection* connection) {
+  return LowerCase(connection->Protocol()).find("mssql") != std::string::npos;
+}
+
+}  // namespace
+
+std::string ConnectionKeyValue(const std::string& text, const std::string& key,
+                            const std::string& defaultValue) {
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find_first_of(";\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    const std::string entry = text.substr(start, end - start);
+    const std::size_t equals = entry.find('=');
+    if (equals != std::string::npos && AnsiSameText(entry.substr(0, equals), key)) {
+      const std::string value = WithoutQuotes(entry.substr(equals + 1));
+      return value.empty() ? defaultValue : value;
+    }
+    start = end + 1;
+  }
+  return defaultValue;
+}
+
+void ParseConnectionString(TZConnection* connection, const std::string& text) {
+  if (!connection) return;
+  connection->SetAutoEncodeStrings(true);
+  connection->SetHostName(ConnectionKeyValue(text, "Data Source", ConnectionKeyValue(text, "HostName", kLocalHost)));
+  connection->SetPort(StrToInt(ConnectionKeyValue(text, "Port", IntToStr(connection->Port()))));
+  connection->SetDatabase(ConnectionKeyValue(text, "Initial Catalog", ConnectionKeyValue(text, "Database", "qel")));
+  connection->SetUser(ConnectionKeyValue(text, "User ID", ConnectionKeyValue(text, "User", "postgres")));
+  connection->SetPassword(ConnectionKeyValue(text, "Password", connection->Password()));
+  connection->SetProtocol(ConnectionKeyValue(text, "Protocol", "postgresql-8"));
+  if (IsMssql(connection)) {
+    connection->SetControlsCodePage(cCP_UTF16);
+    TStrings* properties = connection->Properties();
+    properties->Clear();
+    properties->Add("controls_cp=CP_UTF16");
+    properties->Add("AutoEncodeStrings=ON");
+  }
+  connection->SetCatalog(ConnectionKeyValue(text, "Catalog", connection->Catalog()));
+  connection->SetLibraryLocation(ConnectionKeyValue(text, "LibraryLocation", connection->LibraryLocation()));
+}
+
+void ApplyConnectionString(TComponent* connection, const std::string& text) {
+  // Byte order: "" and " " (and texts starting below a blank) are no string.
+  if (!(text > std::string(" "))) return;
+  auto* zconnection = ClassOrNil<TZConnection>(connection);
+  if (!zconnection || zconnection->Connected()) return;
+  ParseConnectionString(zconnection, text);
+}
+
+std::unique_ptr<TZConnection> PrepareZConnection(const std::string& key) {
+  std::unique_ptr<TZConnection> connection(Create<TZConnection>(nullptr));
+  ParseConnectionString(connection.get(), key);
+  if (connection->Password() == "?") {
+    connection->SetLoginPrompt(true);
+    connection->SetPassword("");
+  }
+  if (IsMssql(connection.get()) && connection->TransactIsolationLevel() != tiReadUncommitted)
+    connection->SetTransactIsolationLevel(tiReadUncommitted);
+  return connection;
+}
+
+TZConnection* GetZConnection(const std::string& text) {
+  const std::string key = ResolveConnectionString(text);
+  TConnectionCache& cache = ConnectionCache();
+  int index = cache.IndexOf(key);
+  if (index < 0) index = cache.Add(key);
+  if (TZConnection* open = cache.Connection(index)) return open;
+  std::unique_ptr<TZConnection> connection = PrepareZConnection(key);
+  connection->Connect();
+  TZConnection* opened = connection.release();
+  cache.SetConnection(index, opened);
+  SetCurrentCounter(Create<TQELZeosCounter>(opened));
+  return opened;
+}
+
+// ---- TQELZeosCounter --------------------------------------------------------------------------
+
+TQELZeosCounter::TQELZeosCounter(TZConnection* connection)
+    : TQELCounter(connection), query_(Create<TZQuery>(this)) {
+  query_->SetConnection(connection);
+  std::string statement;
+  switch (ServerKind) {
+    case dbkMSS: statement = "EXEC dbo.SP_COUNTER :ID"; break;
+    case dbkORA: statement = "SELECT * FROM TABLE(COUNTER.SP(:ID))"; break;
+    case dbkPGS: statement = "SELECT * FROM sf_counter(0)"; break;
+    default: break;
+  }
+  query_->SQL()->SetText(statement);
+}
+
+Integer TQELZeosCounter::NextValue(Integer counter) {
+  query_->Close();
+  if (ServerKind == dbkPGS) {
+    query_->SQL()->SetText("SELECT * FROM sf_counter(" + IntToStr(counter) + ")");
+  } else if (ServerKind == dbkMSS || ServerKind == dbkORA) {
+    query_->Params()->Items(0)->SetValue(Variant(counter));
+  }
+  query_->Open();
+  return query_->Fields()->Fields(0)->AsInteger();
+}
+
+}  // namespace qel

@@ -1,0 +1,85 @@
+// The framework's connections to the database server: a connection string
+// turned into an open TZConnection, one connection per distinct string for
+// the whole run, the connection control with its transactions and data
+// sets, and the key counter that asks the server for new keys.
+//
+// A connection string is a list of key=value entries separated by ";":
+// HostName (then "Data Source"), Port, Database (then "Initial Catalog"),
+// User (then "User ID"), Password, Protocol, Catalog, LibraryLocation.
+// Other keys are for others. The password goes to the connection and
+// nowhere else: no error text, log line or debug text carries it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "data/qelcounter.h"
+#include "data/qeldbdesc.h"
+
+namespace qel {
+
+class TZConnection;
+class TZQuery;
+
+// The control of one connection component.
+class TZConnectionControl : public TConnControl, public ITrnControl {
+  QEL_CLASS(TZConnectionControl, TConnControl)
+
+public:
+  explicit TZConnectionControl(TComponent* connection) : TConnControl(connection) {}
+
+  // Nil once the connection is gone.
+  TZConnection* Connection() const noexcept;
+
+  bool GetConnected() override;
+  TDataSet* GetDataSet(int index) override;
+  // -1 without a connection.
+  int GetDataSetCount() override;
+
+  // ITrnControl: silent (and false) without a connection.
+  TComponent* GetConnection() override { return OwnerComponent(); }
+  void StartTransaction() override;
+  void Commit() override;
+  bool InTransaction() override;
+  void Rollback() override;
+
+  std::int32_t QueryInterface(const TGUID& iid, void** out) override {
+    return TConnControl::QueryInterface(iid, out);
+  }
+  std::int32_t AddRef() override { return -1; }
+  std::int32_t Release() override { return -1; }
+};
+
+// The value of the first entry named `key` (the whole name, without regard
+// to case), its quotes removed; the default when missing or empty.
+std::string ConnectionKeyValue(const std::string& text, const std::string& key,
+                            const std::string& defaultValue);
+// Sets the connection's properties from the string; nothing for nil.
+void ParseConnectionString(TZConnection* connection, const std::string& text);
+// ParseConnectionString for a text above a single blank and a connection
+// that is a TZConnection and not connected; nothing otherwise.
+void ApplyConnectionString(TComponent* connection, const std::string& text);
+// A new connection set up from a full connection string as GetZConnection
+// sets it up before opening: a password "?" asks for a login prompt, an
+// mssql protocol reads uncommitted.
+std::unique_ptr<TZConnection> PrepareZConnection(const std::string& key);
+// The open connection of the (resolved) string, made and opened on the
+// first request; each new one makes the process's current key counter.
+TZConnection* GetZConnection(const std::string& text);
+
+// Takes new keys from the server's counter routine for the server kind.
+class TQELZeosCounter : public TQELCounter {
+  QEL_CLASS(TQELZeosCounter, TQELCounter)
+
+public:
+  // Owned by the connection.
+  explicit TQELZeosCounter(TZConnection* connection);
+
+  TZQuery* CounterQuery() const noexcept { return query_; }
+  Integer NextValue(Integer counter) override;
+
+private:
+  TZQuery* query_;  // owned through the component tree
+};
+
+}  // namespace qel

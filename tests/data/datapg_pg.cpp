@@ -1,0 +1,89 @@
+#include "tests/data/datapg.h"
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "platform/zdb/zconnection.h"
+
+namespace qel::datapg {
+
+namespace {
+
+std::unique_ptr<TZConnection> ConnectTo(const std::string& database) {
+  const auto settings = pgtest::Settings();
+  auto setting = [&](const char* key) {
+    auto found = settings.find(key);
+    return found == settings.end() ? std::string() : found->second;
+  };
+  std::unique_ptr<TZConnection> connection(Create<TZConnection>(nullptr));
+  connection->SetProtocol("postgresql-8");
+  connection->SetHostName(setting("host"));
+  connection->SetPort(setting("port").empty() ? 5432 : std::stoi(setting("port")));
+  connection->SetDatabase(database);
+  connection->SetUser(setting("user"));
+  connection->SetPassword(setting("password"));
+  connection->Connect();
+  return connection;
+}
+
+std::string ServerDatabase() {
+  const auto settings = pgtest::Settings();
+  auto found = settings.find("dbname");
+  return found == settings.end() ? "postgres" : found->second;
+}
+
+// Drops the database when the program ends.
+class DatabaseEnvironment : public ::testing::Environment {
+public:
+  void TearDown() override {
+    if (!created) return;
+    // The program's cached connections stay open until it ends.
+    ConnectTo(ServerDatabase())->ExecuteDirect("DROP DATABASE IF EXISTS " + DatabaseName() + " WITH (FORCE)");
+  }
+  bool created = false;
+};
+
+DatabaseEnvironment* environment =
+    static_cast<DatabaseEnvironment*>(::testing::AddGlobalTestEnvironment(new DatabaseEnvironment));
+
+}  // namespace
+
+const std::string& DatabaseName() {
+  static const std::string name = [] {
+    const std::string database = pgtest::UniqueName("qel_data");
+    auto server = ConnectTo(ServerDatabase());
+    server->ExecuteDirect("DROP DATABASE IF EXISTS " + database);
+    server->ExecuteDirect("CREATE DATABASE " + database);
+    environment->created = true;
+    std::ifstream file(std::string(QEL_TEST_DATA) + "/qel_test.sql");
+    std::stringstream text;
+    text << file.rdbuf();
+    auto loaded = ConnectTo(database);
+    std::string statement;
+    std::istringstream lines(text.str());
+    for (std::string line; std::getline(lines, line);) {
+      statement += line + "\n";
+      if (!line.empty() && line.back() == ';') {
+        loaded->ExecuteDirect(statement);
+        statement.clear();
+      }
+    }
+    return database;
+  }();
+  return name;
+}
+
+std::string ConnectionString() {
+  const auto settings = pgtest::Settings();
+  auto setting = [&](const char* key) {
+    auto found = settings.find(key);
+    return found == settings.end() ? std::string() : found->second;
+  };
+  return "HostName=" + setting("host") + ";Port=" + setting("port") + ";Database=" + DatabaseName() +
+         ";User=" + setting("user") + ";Password=" + setting("password") + ";Protocol=postgresql-8";
+}
+
+void Exec(const std::string& sql) { ConnectTo(DatabaseName())->ExecuteDirect(sql); }
+
+}  // namespace qel::datapg
