@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "core/qelsys.h"
+#include "platform/classes/objecttext.h"
 #include "platform/classes/rtti.h"
+#include "platform/db/memdataset.h"
 #include "platform/classes/stringlist.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/ui/forms.h"
@@ -39,6 +41,27 @@ QEL_RTTI(TScriptProbe) {
   c.Property("OnClick", &TScriptProbe::OnClick, &TScriptProbe::OnClick);
 }
 
+// The client-form interface of the forms layer, by its identity.
+class IClientProbe : public IInterface {
+public:
+  static constexpr TGUID IID = IID_IXQELClientForm;
+
+protected:
+  ~IClientProbe() = default;
+};
+
+class TClientProbe : public TComponent, public IClientProbe {
+  QEL_CLASS(TClientProbe, TComponent)
+  QEL_INTERFACES
+
+public:
+  explicit TClientProbe(TComponent* owner) : TComponent(owner) {}
+};
+
+QEL_RTTI(TClientProbe) {
+  c.Implements<IClientProbe>();
+}
+
 namespace test {
 namespace {
 
@@ -48,7 +71,8 @@ struct Listener : TObject {
   std::vector<std::string> senders;
 };
 
-const bool probeRegistered = (RegisterClass(TScriptProbe::StaticClass()), true);
+const bool probeRegistered =
+    (RegisterClasses({TScriptProbe::StaticClass(), TClientProbe::StaticClass()}), true);
 
 // An application object that records the scripts it is asked to run and
 // answers a new probe for the script "Make".
@@ -310,10 +334,14 @@ TEST_F(ScriptTest, EachFailureShowsItsBoxAndLaterHeadersStillInstantiate) {
 }
 
 TEST_F(ScriptTest, AHeaderWithoutAnyComponentIsReportedByName) {
-  auto script = Parse(".Nobody\nWidth = 1\n.Application");
+  auto script = Parse(".Nobody\nWidth = 1\n.Application\n.P:TNoSuchClass");
   script->Execute(nullptr, nullptr);
   EXPECT_EQ(BoxTexts(),
-            std::vector<std::string>{"Ошибка создания: нет компонента для заголовка \".Nobody\""});
+            (std::vector<std::string>{
+                "Ошибка создания: нет компонента для заголовка \".Nobody\"",
+                "Ошибка создания: нет компонента для заголовка \".P:TNoSuchClass\""}));
+  // The unknown class was taken for the name of a script to run.
+  EXPECT_EQ(app_->calls, std::vector<std::string>{"nil:TNoSuchClass"});
   EXPECT_TRUE(ScriptLoadFailed);
   EXPECT_EQ(ScriptErrorLine, 0);
 }
@@ -400,6 +428,58 @@ TEST_F(ScriptTest, AnMDIChildEndsTheRunAndStays) {
   ASSERT_NE(kept, nullptr);
   EXPECT_TRUE(app_->IsScriptObject(kept));
   EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(ScriptTest, AClientFormEndsTheRunAndStays) {
+  static int ranCount;
+  ranCount = 0;
+  ScriptStepRunner = [](TObject*) {
+    ++ranCount;
+    return true;
+  };
+  auto* target = Create<TScriptProbe>(app_);
+  auto script = Parse("!A:TClientProbe\n!B:TScriptProbe");
+  script->Execute(nullptr, target);
+  EXPECT_EQ(ranCount, 1);
+  EXPECT_NE(target->FindComponent("A"), nullptr);
+  EXPECT_NE(target->FindComponent("B"), nullptr);
+  EXPECT_EQ(app_->ScriptObjects()->Count(), 2);
+}
+
+// ---- Component data kept in a blob -----------------------------------------------------------
+
+TEST_F(ScriptTest, ABlobHoldsOneRawDescriptionReadAsItIs) {
+  auto* data = Create<TMemDataSet>(nullptr);
+  data->FieldDefs()->Add("DATA", ftBlob);
+  data->Open();
+  data->Append();
+  data->FieldByName("DATA")->SetAsString(
+      ObjectTextToBinary("object P: TScriptProbe\n  Width = 12\n  OnClick = Clicked\nend"));
+  data->Post();
+  auto* target = Create<TScriptProbe>(app_);
+  std::unique_ptr<TQELCustomScript> script(
+      Create<TQELCustomScript>(app_, data->FieldByName("DATA")));
+  ASSERT_EQ(script->DescCount(), 1);
+  EXPECT_NE(script->Descs(0)->Item(0)->Binary(), nullptr);
+  script->Execute(target, nullptr);
+  EXPECT_EQ(target->Width, 12);
+  EXPECT_TRUE(boxes_.empty());
+
+  // Form text in a blob is converted; garbage is a read error.
+  data->Edit();
+  data->FieldByName("DATA")->SetAsString("object P: TScriptProbe\n  Width = 13\nend");
+  data->Post();
+  script.reset(Create<TQELCustomScript>(app_, data->FieldByName("DATA")));
+  script->Execute(target, nullptr);
+  EXPECT_EQ(target->Width, 13);
+  data->Edit();
+  data->FieldByName("DATA")->SetAsString(std::string("\x01\xffgarbage\0x", 11));
+  data->Post();
+  script.reset(Create<TQELCustomScript>(app_, data->FieldByName("DATA")));
+  script->Execute(target, nullptr);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text.rfind("Ошибка чтения: ", 0), 0u) << boxes_[0].text;
+  delete data;
 }
 
 // ---- Bad input --------------------------------------------------------------------------------
