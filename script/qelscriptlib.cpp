@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "bindings/qelbindings.h"
 #include "core/qelcls.h"
 #include "core/qellib.h"
 #include "core/qelscript.h"
@@ -127,6 +128,17 @@ void RegisterUtilityBindings() {
 }
 
 void RegisterScriptLibrary() {
+  RegisterClassesBindings();
+  RegisterControlsBindings();
+  RegisterDBBindings();
+  RegisterDBCtrlsBindings();
+  RegisterDialogsBindings();
+  RegisterExtCtrlsBindings();
+  RegisterFormsBindings();
+  RegisterMathBindings();
+  RegisterStdCtrlsBindings();
+  RegisterRuntimeBindings();
+  RegisterSysUtilsBindings();
   RegisterRoundSumBindings();
   RegisterUtilityBindings();
 }

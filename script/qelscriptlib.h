@@ -3,7 +3,8 @@
 // twice keeps its first registration, so the order decides).
 //
 //   RegisterScriptStartup:
-//     RegisterScriptLibrary      the class-library groups, money rounding,
+//     RegisterScriptLibrary      the eleven class-library groups of
+//                                bindings/qelbindings.h, money rounding,
 //                                the utility functions
 //     RegisterProgressBindings   (waits for the data layer's progress stack)
 //     RegisterGlobalVariableBindings
