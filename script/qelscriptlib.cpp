@@ -10,6 +10,7 @@
 #include "core/qelunits.h"
 #include "data/qeltextutil.h"
 #include "platform/db/dataset.h"
+#include "platform/db/datasource.h"
 #include "platform/db/fields.h"
 #include "platform/ui/dialogs.h"
 #include "script/qelevents.h"
@@ -96,6 +97,14 @@ void Func(const std::string& name, TClsProcEntry handler, const TParamKinds& kin
   Describe(RegisterScriptFunc(name, handler, kinds), caption);
 }
 
+// ---- Framework bindings -------------------------------------------------------------------
+
+void GetDataSourceFunc(Variant& Result, TObject* Slf, std::span<Variant>) {
+  ObjToVar(Result, CheckClass<TDataSet>(Slf)->DataSource());
+}
+// Kept for the scripts that still call it; temporary lists are gone.
+void RefreshTempListsProc(Variant&, TObject*, std::span<Variant>) {}
+
 }  // namespace
 
 void RegisterUtilityBindings() {
@@ -144,6 +153,8 @@ void RegisterScriptLibrary() {
 }
 
 void RegisterFrameworkBindings() {
+  Func("TDataSet.GetDataSource", &GetDataSourceFunc, {pkNone}, "Получение DataSource/MasterSource");
+  RegisterScriptProc("RefreshTempLists", &RefreshTempListsProc, {pkNone});
   RegisterEventPackage(TQELListEventPackage::StaticClass());
   RegisterScriptClasses({TY::StaticClass()});
   RegisterEventPackage(TYEventPackage::StaticClass());

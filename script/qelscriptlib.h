@@ -29,7 +29,7 @@ bool RunScriptObjectStep(TObject* object);
 void RegisterUtilityBindings();
 // The class-library groups, then money rounding, then the utility routines.
 void RegisterScriptLibrary();
-// The framework's own objects: event packages and steps.
+// The framework's own objects: data sets, event packages and steps.
 void RegisterFrameworkBindings();
 // The whole start-up sequence, in its order.
 void RegisterScriptStartup();

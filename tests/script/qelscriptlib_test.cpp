@@ -176,6 +176,28 @@ TEST_F(UtilityTest, WrongArgumentsRaiseTheConversionError) {
   EXPECT_NE(RaisedBy([&] { Formula("Result := SqrPow('many', 2);"); }), "");
 }
 
+// ---- Framework bindings -------------------------------------------------------------------
+
+TEST_F(UtilityTest, FrameworkBindingsOfDataSets) {
+  RegisterScriptClasses({TDataSet::StaticClass()});
+  RegisterFrameworkBindings();
+  static TDataSet* handed;
+  auto* data = Create<TMemDataSet>(nullptr);
+  handed = data;
+  RegisterScriptFunc("TestDataSet:TDataSet",
+                     [](Variant& r, TObject*, std::span<Variant>) { r = ObjToVar(handed); }, {pkNone});
+  EXPECT_EQ(VarToObj(Formula("Result := TestDataSet.GetDataSource;")), nullptr);
+  // A guarded Self that is nil raises the check's error.
+  RegisterScriptFunc("NilDataSet:TDataSet",
+                     [](Variant& r, TObject*, std::span<Variant>) { r = ObjToVar(nullptr); }, {pkNone});
+  const std::string raised = RaisedBy([&] { Formula("Result := NilDataSet.GetDataSource;"); });
+  EXPECT_NE(raised.find("\"CheckClass\""), std::string::npos) << raised;
+  EXPECT_NE(raised.find("\"Slf = nil\""), std::string::npos) << raised;
+  // RefreshTempLists can be called and changes nothing.
+  EXPECT_EQ(RaisedBy([&] { Formula("RefreshTempLists;"); }), "");
+  delete data;
+}
+
 // ---- Steps registered by stored scripts --------------------------------------------------
 
 TEST_F(UtilityTest, AStepRegisteredWithABangRunsOverAStackHoldingItself) {
