@@ -1,0 +1,183 @@
+#include "script/qelscriptlib.h"
+
+#include <string>
+
+#include "bindings/qelbindings.h"
+#include "core/qelcls.h"
+#include "core/qellib.h"
+#include "core/qelscript.h"
+#include "core/qelsys.h"
+#include "core/qelunits.h"
+#include "data/qeltextutil.h"
+#include "platform/db/dataset.h"
+#include "platform/db/datasource.h"
+#include "platform/db/fields.h"
+#include "platform/ui/dialogs.h"
+#include "script/qelevents.h"
+#include "script/qelglobals.h"
+#include "script/qelroundsum.h"
+#include "script/qelsteps.h"
+
+namespace qel {
+
+bool RunScriptObjectStep(TObject* object) {
+  auto* step = ClassOrNil<TY>(object);
+  if (!step) return false;
+  step->RunAndFree(TYA::CreateArgs({object}));
+  return true;
+}
+
+namespace {
+
+// ---- Utility routines ----------------------------------------------------------------------
+
+std::string TextArg(std::span<Variant> args, std::size_t index) {
+  return HandlerArg(args, index).AsString();
+}
+TDateTime DateArg(std::span<Variant> args, std::size_t index) {
+  return HandlerArg(args, index).AsDate();
+}
+
+void DlgYNFunc(Variant& Result, TObject*, std::span<Variant> Args) {
+  // A confirmation with Yes and No; the question is not logged.
+  Result = Variant(MessageDlg(TextArg(Args, 0), mtConfirmation, mbYesNo, 0) == mrYes);
+}
+void CheckNameListFunc(Variant& Result, TObject*, std::span<Variant> Args) {
+  Result = Variant(CheckNameList(TextArg(Args, 0), TextArg(Args, 1)));
+}
+void CheckFieldNameListFunc(Variant& Result, TObject*, std::span<Variant> Args) {
+  auto* field = ClassOrNil<TField>(VarToObj(HandlerArg(Args, 0)));
+  const bool settingKey = field && field->DataSet() && field->DataSet()->State() == dsSetKey;
+  Result = Variant(field && !settingKey && CheckNameList(field->FieldName(), TextArg(Args, 1)));
+}
+void QELDefaultDateFunc(Variant& Result, TObject*, std::span<Variant>) {
+  Result = Variant::FromDate(GetQELDefaultDate());
+}
+// Registered as a function, as scripts call it; its result stays empty.
+void SetQELDefaultDateFunc(Variant&, TObject*, std::span<Variant> Args) {
+  SetQELDefaultDate(DateArg(Args, 0));
+}
+template <TDateTime (*Routine)(TDateTime)>
+void DateFunc(Variant& Result, TObject*, std::span<Variant> Args) {
+  Result = Variant::FromDate(Routine(DateArg(Args, 0)));
+}
+template <std::string (*Routine)(TDateTime)>
+void DateTextFunc(Variant& Result, TObject*, std::span<Variant> Args) {
+  Result = Variant(Routine(DateArg(Args, 0)));
+}
+template <std::string (*Routine)(const std::string&)>
+void TextFunc(Variant& Result, TObject*, std::span<Variant> Args) {
+  Result = Variant(Routine(TextArg(Args, 0)));
+}
+void SqrPowFunc(Variant& Result, TObject*, std::span<Variant> Args) {
+  Result = Variant(static_cast<double>(
+      SqrPow(HandlerArg(Args, 0).AsDouble(), HandlerArg(Args, 1).AsDouble())));
+}
+void GetWordFunc(Variant& Result, TObject*, std::span<Variant> Args) {
+  Result = Variant(GetWord(TextArg(Args, 0), TextArg(Args, 1), HandlerArg(Args, 2).AsInteger()));
+}
+template <std::string (*Routine)(double, bool)>
+void AmountFunc(Variant& Result, TObject*, std::span<Variant> Args) {
+  Result = Variant(Routine(HandlerArg(Args, 0).AsDouble(), HandlerArg(Args, 1).AsBoolean()));
+}
+void DspFunc(Variant& Result, TObject*, std::span<Variant> Args) {
+  IClsRoot* root = RootEnv ? RootEnv->ClsRoot() : nullptr;
+  TObject* object = VarToObj(HandlerArg(Args, 0));
+  IDispatch* dispatch = root && object ? root->GetObjectDispatch(object) : nullptr;
+  Result = Variant::FromInterface(dispatch, true);
+  if (dispatch) dispatch->Release();  // the Variant holds its own reference
+}
+
+void Describe(IEntryItem* entry, const std::string& caption) {
+  if (entry && !caption.empty()) entry->SetCaption(caption);
+}
+
+void Func(const std::string& name, TClsProcEntry handler, const TParamKinds& kinds,
+          const std::string& caption) {
+  Describe(RegisterScriptFunc(name, handler, kinds), caption);
+}
+
+// ---- Framework bindings -------------------------------------------------------------------
+
+void GetDataSourceFunc(Variant& Result, TObject* Slf, std::span<Variant>) {
+  ObjToVar(Result, CheckClass<TDataSet>(Slf)->DataSource());
+}
+// Kept for the scripts that still call it; temporary lists are gone.
+void RefreshTempListsProc(Variant&, TObject*, std::span<Variant>) {}
+
+}  // namespace
+
+void RegisterUtilityBindings() {
+  const TParamKinds none{pkNone}, one{pkValue}, two{pkValue, pkValue},
+      three{pkValue, pkValue, pkValue};
+  Func("DlgYN", &DlgYNFunc, one, "Запрос в виде Yes/No");
+  Func("CheckNameList", &CheckNameListFunc, two, "Проверка содержания имени в списке имен");
+  Func("CheckFieldNameList", &CheckFieldNameListFunc, two,
+       "Проверка содержания поля в списке имен полей");
+  Func("QELDefaultDate", &QELDefaultDateFunc, none, "Дата по умолчанию");
+  Func("SetQELDefaultDate", &SetQELDefaultDateFunc, one, "Дата по умолчанию");
+  Func("BeginOfYear", &DateFunc<&BeginOfYear>, one, "Начало года");
+  Func("BeginOfMonth", &DateFunc<&BeginOfMonth>, one, "Начало месяца");
+  Func("BeginOfNextMonth", &DateFunc<&BeginOfNextMonth>, one, "Начало следующего месяца");
+  Func("EndOfMonth", &DateFunc<&EndOfMonth>, one, "Конец месяца");
+  Func("EndOfPrevMonth", &DateFunc<&EndOfPrevMonth>, one, "Конец предыдущего месяца");
+  Func("SqrPow", &SqrPowFunc, two, "Число в любой степени (Result := Exp(Ln(Value) * Pow))");
+  Func("GetMonthStr", &DateTextFunc<&GetMonthStr>, one, "Дата в виде строки \"месяц ГГГГ\"");
+  Func("BuildDateString", &DateTextFunc<&BuildDateString>, one,
+       "Дата в виде строки \"ДД месяца ГГГГ г.\"");
+  Func("fname2name", &TextFunc<&fname2name>, one, "Формирование инициалов");
+  Func("GetWord", &GetWordFunc, three, "Возвращает I-е слово");
+  Func("BuildCurrencyString", &AmountFunc<&BuildCurrencyString>, two, "Сумма прописью");
+  Func("BuildCurrencyNumString", &AmountFunc<&BuildCurrencyNumString>, two,
+       "Сумма со знаком = вместо копеек");
+  Func("str2md5", &TextFunc<&Str2Md5>, one, "Вычисляет 128-битный хеш MD5");
+  Func("dsp", &DspFunc, one, "Возвражает IDispatch для заданного объекта");
+  Func("tooem", &TextFunc<&ToOemA>, one, "");
+  Func("fromoem", &TextFunc<&FromOemA>, one, "");
+}
+
+void RegisterScriptLibrary() {
+  RegisterClassesBindings();
+  RegisterControlsBindings();
+  RegisterDBBindings();
+  RegisterDBCtrlsBindings();
+  RegisterDialogsBindings();
+  RegisterExtCtrlsBindings();
+  RegisterFormsBindings();
+  RegisterMathBindings();
+  RegisterStdCtrlsBindings();
+  RegisterRuntimeBindings();
+  RegisterSysUtilsBindings();
+  RegisterRoundSumBindings();
+  RegisterUtilityBindings();
+}
+
+void RegisterFrameworkBindings() {
+  Func("TDataSet.GetDataSource", &GetDataSourceFunc, {pkNone}, "Получение DataSource/MasterSource");
+  RegisterScriptProc("RefreshTempLists", &RefreshTempListsProc, {pkNone});
+  RegisterEventPackage(TQELListEventPackage::StaticClass());
+  RegisterScriptClasses({TY::StaticClass()});
+  RegisterEventPackage(TYEventPackage::StaticClass());
+}
+
+void RegisterScriptStartup() {
+  RegisterScriptLibrary();
+  RegisterGlobalVariableBindings();
+  RegisterFrameworkBindings();
+}
+
+namespace {
+
+void Initialize() {
+  ScriptStepRunner = &RunScriptObjectStep;
+  RegisterScriptStartup();
+}
+void Finalize() {
+  ScriptStepRunner = nullptr;
+}
+[[maybe_unused]] const bool registered =
+    RegisterUnit({UnitRank::scriptLibrary, "qelscriptlib", &Initialize, &Finalize});
+
+}  // namespace
+
+}  // namespace qel

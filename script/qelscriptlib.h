@@ -1,0 +1,37 @@
+// The script library at start-up: what a running program's scripts can
+// call, registered with the script host in a fixed order (a name registered
+// twice keeps its first registration, so the order decides).
+//
+//   RegisterScriptStartup:
+//     RegisterScriptLibrary      the eleven class-library groups of
+//                                bindings/qelbindings.h, money rounding,
+//                                the utility functions
+//     RegisterProgressBindings   (waits for the data layer's progress stack)
+//     RegisterGlobalVariableBindings
+//     RegisterFrameworkBindings  the framework's own objects
+//     RegisterOwnControlBindings (waits for the framework's controls)
+//
+// The unit also runs the objects that stored scripts register to be run:
+// a step runs over a stack that holds the step itself.
+#pragma once
+
+#include "platform/classes/object.h"
+
+namespace qel {
+
+// TY::RunAndFree of the object over a new stack holding it; false (nothing
+// run) when the object is no step. The stored-script host calls it through
+// ScriptStepRunner, which this unit installs when it comes up.
+bool RunScriptObjectStep(TObject* object);
+
+// The utility routines of the framework under their script names: dialogs,
+// name lists, dates, amounts in words, texts, MD5, code pages, dispatch.
+void RegisterUtilityBindings();
+// The class-library groups, then money rounding, then the utility routines.
+void RegisterScriptLibrary();
+// The framework's own objects: data sets, event packages and steps.
+void RegisterFrameworkBindings();
+// The whole start-up sequence, in its order.
+void RegisterScriptStartup();
+
+}  // namespace qel
