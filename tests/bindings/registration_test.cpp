@@ -34,6 +34,22 @@ const std::vector<const char*> kRegisteredNames = {
     "TCOMPONENT.COMPONENTINDEX", "TCOMPONENT.OWNER:TComponent",
     "TCOMPONENT.COMPONENTS:TComponent", "ssShift", "ssAlt", "ssCtrl", "ssLeft", "ssRight",
     "ssMiddle", "ssDouble", "dupIgnore", "dupAccept", "dupError",
+    // Controls
+    "TCONTROL.BRINGTOFRONT", "TCONTROL.HIDE", "TCONTROL.INVALIDATE", "TCONTROL.PERFORM",
+    "TCONTROL.REFRESH", "TCONTROL.REPAINT", "TCONTROL.SENDTOBACK", "TCONTROL.SETBOUNDS",
+    "TCONTROL.SHOW", "TCONTROL.UPDATE", "TCONTROL.ALIGN", "TCONTROL.CLIENTHEIGHT",
+    "TCONTROL.CLIENTWIDTH", "TCONTROL.PARENT", "TCONTROL.SHOWHINT", "TCONTROL.VISIBLE",
+    "TCONTROL.ENABLED", "TWINCONTROL.CANFOCUS", "TWINCONTROL.CONTAINSCONTROL",
+    "TWINCONTROL.FOCUSED", "TWINCONTROL.INSERTCONTROL", "TWINCONTROL.REMOVECONTROL",
+    "TWINCONTROL.SCALEBY", "TWINCONTROL.SCROLLBY", "TWINCONTROL.SETFOCUS",
+    "TWINCONTROL.CONTROLCOUNT", "TWINCONTROL.SHOWING", "TWINCONTROL.HELPCONTEXT",
+    "TWINControl.ALIGN", "TControl.CAPTION", "TWINControl.TEXT", "TWINControl.COLOR",
+    "TWINControl.DRAGCURSOR", "TWINControl.DRAGMODE", "TWINControl.ENABLED", "TWINControl.FONT",
+    "TWINControl.PARENTCOLOR", "TWINControl.PARENTFONT", "TWINControl.PARENTSHOWHINT",
+    "TWINControl.POPUPMENU", "TWINControl.SHOWHINT", "TWINControl.TABORDER",
+    "TWINControl.TABSTOP", "TWINControl.VISIBLE", "clNavy", "crDefault", "crArrow", "crCross",
+    "crSize", "crIBeam", "crHourglass", "crDrag", "alNone", "alTop", "alBottom", "alLeft",
+    "alRight", "alClient", "dmAutomatic", "dmManual", "mbLeft", "mbRight", "mbMiddle",
     // Math
     "Abs", "Ln", "Exp", "LnXP1", "Frac", "Int", "Ceil",
     // Run-time and Variants
@@ -94,7 +110,10 @@ TEST_F(BindingTest, EveryRowIsAnItemOfItsClass) {
     if (!clsName.empty()) {
       ASSERT_NE(FindCls(clsName), nullptr) << "unknown class " << clsName;
     }
-    EXPECT_NE(RegisteredItem(registered), nullptr);
+    TCompItem* item = RegisteredItem(registered);
+    ASSERT_NE(item, nullptr);
+    // Registered in the table's letter case, found in any.
+    EXPECT_EQ(item->Name(), member);
   }
 }
 

@@ -47,4 +47,5 @@ begin
   OutType(StrToFloat('1,5'));
   Try('StrToFloatOfText');
   Out(FormatFloat('0.00', 2.5));
+  Out(inttostr(5) + INTTOHEX(10, 1) + formatfloat('0', 1));
 end.
