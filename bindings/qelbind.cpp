@@ -1,5 +1,6 @@
 #include "bindings/qelbind.h"
 
+#include "platform/classes/component.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
 
@@ -93,6 +94,17 @@ TNumArg ArgNum(std::span<Variant> args, std::size_t index) {
 
 std::vector<TVarRec> ArgArray(std::span<Variant> args, std::size_t index) {
   return VarArrayToVarRecs(HandlerArg(args, index));
+}
+
+// The owner chain would become a loop that notification follows for ever.
+void MoveToOwner(TComponent* component, TComponent* owner) {
+  for (const TComponent* at = owner; at; at = at->Owner())
+    if (at == component) RaiseQELError({"InsertComponent", component, "owns", owner});
+  if (owner) {
+    owner->InsertComponent(component);
+  } else if (TComponent* previous = component->Owner()) {
+    previous->RemoveComponent(component);
+  }
 }
 
 Variant PtrVar(const void* pointer) {

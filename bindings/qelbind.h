@@ -70,6 +70,14 @@ TNumArg ArgNum(std::span<Variant> args, std::size_t index);
 // copied into a record of its own that lives as long as the answer.
 std::vector<TVarRec> ArgArray(std::span<Variant> args, std::size_t index);
 
+// ---- Owners ----------------------------------------------------------------------------
+
+// What the constructor bindings do, since C++ cannot construct a live object
+// again: the instance moves to the owner (nil: to no owner) and keeps the rest
+// of its state. A component that would come to own itself or one of its own
+// owners is refused with TQELError, and nothing changes.
+void MoveToOwner(TComponent* component, TComponent* owner);
+
 // ---- Native to script ------------------------------------------------------------------
 
 inline Variant IntVar(Integer value) { return Variant(value); }

@@ -248,14 +248,9 @@ void ComponentGetParentComponent(Variant& Result, TObject* Slf, Args) {
 void ComponentHasParent(Variant& Result, TObject* Slf, Args) {
   Result = BoolVar(ComponentOf(Slf)->HasParent());
 }
-// A component cannot own itself or one of its owners: the owner chain would
-// become a loop that notification follows for ever.
 void ComponentInsertComponent(Variant&, TObject* Slf, Args A) {
   TComponent* owner = ComponentOf(Slf);
-  auto* component = CheckClass<TComponent>(ArgObj(A, 0));
-  for (const TComponent* at = owner; at; at = at->Owner())
-    if (at == component) RaiseQELError({"InsertComponent", component, "owns", owner});
-  owner->InsertComponent(component);
+  MoveToOwner(CheckClass<TComponent>(ArgObj(A, 0)), owner);
 }
 void ComponentRemoveComponent(Variant&, TObject* Slf, Args A) {
   TComponent* owner = ComponentOf(Slf);

@@ -50,6 +50,17 @@ const std::vector<const char*> kRegisteredNames = {
     "TWINControl.TABSTOP", "TWINControl.VISIBLE", "clNavy", "crDefault", "crArrow", "crCross",
     "crSize", "crIBeam", "crHourglass", "crDrag", "alNone", "alTop", "alBottom", "alLeft",
     "alRight", "alClient", "dmAutomatic", "dmManual", "mbLeft", "mbRight", "mbMiddle",
+    // Dialogs
+    "TCOMMONDIALOG.CREATE", "TOPENDIALOG.CREATE", "TOPENDIALOG.EXECUTE", "TOPENDIALOG.FILES",
+    "TOPENDIALOG.HISTORYLIST", "TSAVEDIALOG.EXECUTE", "TCOLORDIALOG.CREATE",
+    "TCOLORDIALOG.EXECUTE", "TFONTDIALOG.CREATE", "TFONTDIALOG.EXECUTE", "TFINDDIALOG.CREATE",
+    "TFINDDIALOG.CLOSEDIALOG", "TFINDDIALOG.EXECUTE", "TFINDDIALOG.HANDLE", "TFINDDIALOG.LEFT",
+    "TFINDDIALOG.TOP", "TREPLACEDIALOG.CREATE", "CREATEMESSAGEDIALOG", "MESSAGEDLG",
+    "MESSAGEDLGPOS", "SHOWMESSAGE", "SHOWMESSAGEPOS", "INPUTBOX", "INPUTQUERY", "mtWarning",
+    "mtError", "mtInformation", "mtCustom", "mtConfirmation", "mbYes", "mbNo", "mbOK",
+    "mbCancel", "mbAbort", "mbRetry", "mbIgnore", "mbAll", "mbHelp", "clBlack", "clGreen",
+    "clGray", "clRed", "clBlue", "clWhite", "clMaroon", "prAllPages", "prSelection",
+    "prPageNums",
     // Math
     "Abs", "Ln", "Exp", "LnXP1", "Frac", "Int", "Ceil",
     // Run-time and Variants
@@ -129,6 +140,10 @@ TEST_F(BindingTest, ConstantsHaveTheirValuesAndTypes) {
       {"ssDouble", Variant(Int64{6})}, {"dupIgnore", Variant(Int64{0})},
       {"dupAccept", Variant(Int64{1})}, {"dupError", Variant(Int64{2})},
       {"pi", Variant(3.141592653589793)},
+      {"clNavy", Variant(8388608)},    {"crDrag", Variant::FromSmallint(-12)},
+      {"alTop", Variant(Int64{1})},    {"mbLeft", Variant(Int64{0})},
+      {"mtCustom", Variant(Int64{4})}, {"mtConfirmation", Variant(Int64{3})},
+      {"clWhite", Variant(16777215)},  {"prPageNums", Variant(Int64{2})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
