@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bindings/qelbindings.h"
+#include "platform/rtl/strutils.h"
 #include "script/qelcode.h"
 #include "tests/bindings/binding_fixture.h"
 
@@ -61,6 +62,25 @@ const std::vector<const char*> kRegisteredNames = {
     "mbCancel", "mbAbort", "mbRetry", "mbIgnore", "mbAll", "mbHelp", "clBlack", "clGreen",
     "clGray", "clRed", "clBlue", "clWhite", "clMaroon", "prAllPages", "prSelection",
     "prPageNums",
+    // Forms
+    "TFORM.CREATE", "TFORM.CREATENEW", "TFORM.CASCADE", "TFORM.CLOSE", "TFORM.CLOSEQUERY",
+    "TFORM.FOCUSCONTROL", "TFORM.HIDE", "TFORM.NEXT", "TFORM.PREVIOUS", "TFORM.RELEASE",
+    "TFORM.SHOW", "TFORM.SHOWMODAL", "TFORM.TILE", "TFORM.ACTIVE", "TFORM.ACTIVEMDICHILD",
+    "TFORM.MODALRESULT", "TFORM.MDICHILDCOUNT", "TDATAMODULE.CREATE", "TDATAMODULE.CREATENEW",
+    "TSCREEN.ACTIVECONTROL", "TSCREEN.ACTIVEFORM", "TSCREEN.CURSOR", "TSCREEN.DATAMODULECOUNT",
+    "TSCREEN.FONTS", "TSCREEN.HEIGHT", "TSCREEN.PIXELSPERINCH", "TSCREEN.WIDTH",
+    "TSCREEN.FORMCOUNT", "TSCREEN.FORMS:TForm", "TAPPLICATION.BRINGTOFRONT",
+    "TAPPLICATION.HANDLEEXCEPTION", "TAPPLICATION.HANDLEMESSAGE", "TAPPLICATION.HELPCOMMAND",
+    "TAPPLICATION.HELPCONTEXT", "TAPPLICATION.PROCESSMESSAGES", "TAPPLICATION.ACTIVE",
+    "TAPPLICATION.EXENAME", "TAPPLICATION.HELPFILE", "TAPPLICATION.HINT",
+    "TAPPLICATION.HINTCOLOR", "TAPPLICATION.HINTPAUSE", "TAPPLICATION.HINTSHORTPAUSE",
+    "TAPPLICATION.HINTHIDEPAUSE", "TAPPLICATION.MAINFORM:TForm", "TAPPLICATION.SHOWHINT",
+    "TAPPLICATION.SHOWMAINFORM", "TAPPLICATION.TITLE", "TAPPLICATION.UPDATEFORMATSETTINGS",
+    "caNone", "caHide", "caFree", "caMinimize", "fsNormal", "fsMDIChild", "fsMDIForm",
+    "fsStayOnTop", "mrCancel", "mrNone", "mrOk", "mrAbort", "mrRetry", "mrIgnore", "mrYes",
+    "mrNo", "mrAll", "bsDialog", "bsSingle", "bsNone", "bsSizeable", "bsToolWindow",
+    "bsSizeToolWin", "sbHorizontal", "sbVertical", "Application:TApplication",
+    "TAPPLICATION.TERMINATE",
     // Math
     "Abs", "Ln", "Exp", "LnXP1", "Frac", "Int", "Ceil",
     // Run-time and Variants
@@ -123,8 +143,12 @@ TEST_F(BindingTest, EveryRowIsAnItemOfItsClass) {
     }
     TCompItem* item = RegisteredItem(registered);
     ASSERT_NE(item, nullptr);
-    // Registered in the table's letter case, found in any.
-    EXPECT_EQ(item->Name(), member);
+    // Registered in the table's letter case, found in any; a published
+    // property of the class answers in its own.
+    if (item->InheritsFrom(TSysPropItem::StaticClass()))
+      EXPECT_TRUE(SameText(item->Name(), member)) << item->Name();
+    else
+      EXPECT_EQ(item->Name(), member);
   }
 }
 
@@ -144,6 +168,9 @@ TEST_F(BindingTest, ConstantsHaveTheirValuesAndTypes) {
       {"alTop", Variant(Int64{1})},    {"mbLeft", Variant(Int64{0})},
       {"mtCustom", Variant(Int64{4})}, {"mtConfirmation", Variant(Int64{3})},
       {"clWhite", Variant(16777215)},  {"prPageNums", Variant(Int64{2})},
+      {"mrOk", Variant::FromShortInt(1)}, {"bsToolWindow", Variant(Int64{4})},
+      {"sbVertical", Variant(Int64{1})},  {"bsNone", Variant(Int64{0})},
+      {"bsSingle", Variant(Int64{1})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
