@@ -3,6 +3,7 @@
 // members the bindings add.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "platform/ui/controls.h"
@@ -152,6 +153,37 @@ TEST_F(ControlsBindingTest, WrongInstancesAndArgumentsAreRefused) {
             "EInvalidOperation: A control cannot have itself as its parent\n"
             "TQELError:  ... \"CheckClass\" ... TFont.default ... \"is not\" ... TPopupMenu\n");
   EXPECT_EQ(panel->Parent(), form);
+}
+
+TEST_F(ControlsBindingTest, ExtremeArgumentsEndInThePlatformsAnswer) {
+  RegisterScriptConst("MinInt", Variant(std::numeric_limits<Integer>::min()));
+  RegisterScriptConst("MaxInt", Variant(std::numeric_limits<Integer>::max()));
+  const std::string text =
+      Run("program p;\n"
+          "function IntoItsChild: Integer; begin Panel2.PARENT := Panel1; Panel1.PARENT := Panel2; end;\n"
+          "function BoundsLow: Integer; begin Panel1.SETBOUNDS(MinInt, MinInt, MinInt, MinInt); end;\n"
+          "function BoundsHigh: Integer; begin Panel1.SETBOUNDS(MaxInt, MaxInt, MaxInt, MaxInt); end;\n"
+          "function ScaleByZero: Integer; begin Panel1.SCALEBY(1, 0); end;\n"
+          "function TabOrderMinusOne: Integer; begin Panel1.TABORDER := -1; end;\n"
+          "function DragMode99: Integer; begin Panel1.DRAGMODE := 99; Out(Panel1.DRAGMODE); end;\n"
+          "begin\n"
+          "  Try('IntoItsChild');\n"
+          "  Try('BoundsLow'); Try('BoundsHigh'); Try('ScaleByZero');\n"
+          "  Try('TabOrderMinusOne'); Try('DragMode99');\n"
+          "end.");
+  EXPECT_EQ(text, "EInvalidOperation: A control cannot have itself as its parent\n99\n");
+  EXPECT_EQ(panel->Parent(), form);
+  EXPECT_EQ(other->Parent(), panel);
+
+  // Messages of every kind with parameters that are no objects: the platform
+  // takes objects out of parameters only through the checked registry.
+  EXPECT_EQ(Run("program p; var i: Integer;\n"
+                "begin\n"
+                "  for i := 0 to 1100 do Panel2.PERFORM(i, 123456789, 987654321);\n"
+                "  for i := 45056 to 45200 do Panel2.PERFORM(i, 123456789, 987654321);\n"
+                "  Out('done');\n"
+                "end."),
+            "done\n");
 }
 
 TEST_F(ControlsBindingTest, ConstantsOfControls) {

@@ -100,6 +100,8 @@ TEST_F(FormsBindingTest, ModalResultsAndTheFormsState) {
                 "  Form1.HIDE; Out(Form1.Visible);\n"
                 "end."),
             "False\n3\n1\n0 (20)\n0\n0\n");
+  EXPECT_EQ(form->ActiveControl(), edit2);
+  EXPECT_EQ(Run("program p; begin Out(VARTYPE(Form1.ACTIVE)); end."), "11\n");
   EXPECT_EQ(modalRequests, 2);
 }
 
