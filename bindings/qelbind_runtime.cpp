@@ -1,8 +1,6 @@
 // Scripts' view of the run-time library's routines that belong to no class:
 // ending the program, the text routines of the language, the methods every
 // object has, the command line and the Variant routines.
-#include <algorithm>
-
 #include "bindings/qelbind.h"
 #include "bindings/qelbindings.h"
 #include "platform/rtl/datetime.h"
