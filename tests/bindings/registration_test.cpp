@@ -152,6 +152,27 @@ TEST_F(BindingTest, EveryRowIsAnItemOfItsClass) {
   }
 }
 
+TEST_F(BindingTest, EveryGroupRegistersItsClasses) {
+  for (const char* name :
+       {"TList", "TComponent", "TStrings", "TStringList", "TPersistent", "TControl", "TWinControl",
+        "TCustomControl", "TCommonDialog", "TOpenDialog", "TSaveDialog", "TColorDialog",
+        "TFontDialog", "TFindDialog", "TReplaceDialog", "TForm", "TApplication", "TScreen",
+        "TScrollBox", "TDataModule", "TMainMenu", "TPopupMenu", "TBitBtn", "TSpeedButton",
+        "TMenuItem"}) {
+    SCOPED_TRACE(name);
+    TCls* cls = FindCls(name);
+    ASSERT_NE(cls, nullptr);
+    ASSERT_NE(cls->NativeClass(), nullptr);
+    EXPECT_EQ(cls->NativeClass()->ClassName(), name);
+  }
+  // A member of a parent serves the descendants: the save dialog's
+  // constructor is the open dialog's.
+  TCompItem* item = nullptr;
+  EXPECT_FALSE(FindCls("TSaveDialog")->FindOwnItem("Create", item));
+  EXPECT_TRUE(FindCls("TSaveDialog")->FindItem("Create", item));
+  EXPECT_EQ(item, RegisteredItem("TOPENDIALOG.CREATE"));
+}
+
 TEST_F(BindingTest, ConstantsHaveTheirValuesAndTypes) {
   struct Case {
     const char* name;
