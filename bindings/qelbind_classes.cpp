@@ -1,8 +1,367 @@
+// Scripts' view of the library's containers and owner tree: the pointer list,
+// the string lists, Assign of persistent objects and the components, with
+// the shift-state and duplicates constants.
 #include "bindings/qelbindings.h"
+
+#include "bindings/qelbind.h"
+#include "platform/classes/component.h"
+#include "platform/classes/lists.h"
+#include "platform/classes/persistent.h"
+#include "platform/classes/stringlist.h"
 
 namespace qel {
 
-// The adapters of this group are not written yet: nothing is registered.
-void RegisterClassesBindings() {}
+namespace {
+
+using Args = std::span<Variant>;
+
+// ---- TList ---------------------------------------------------------------------------
+
+TList* ListOf(TObject* Slf) { return CheckClass<TList>(Slf); }
+
+void ListAdd(Variant& Result, TObject* Slf, Args A) {
+  TList* list = ListOf(Slf);
+  Result = IntVar(list->Add(ArgObj(A, 0)));
+}
+void ListClear(Variant&, TObject* Slf, Args) { ListOf(Slf)->Clear(); }
+void ListDelete(Variant&, TObject* Slf, Args A) {
+  TList* list = ListOf(Slf);
+  list->Delete(ArgInt(A, 0));
+}
+void ListExchange(Variant&, TObject* Slf, Args A) {
+  TList* list = ListOf(Slf);
+  list->Exchange(ArgInt(A, 0), ArgInt(A, 1));
+}
+void ListExpand(Variant& Result, TObject* Slf, Args) { Result = ObjVar(ListOf(Slf)->Expand()); }
+void ListFirst(Variant& Result, TObject* Slf, Args) { Result = PtrVar(ListOf(Slf)->First()); }
+void ListIndexOf(Variant& Result, TObject* Slf, Args A) {
+  TList* list = ListOf(Slf);
+  Result = IntVar(list->IndexOf(ArgObj(A, 0)));
+}
+void ListInsert(Variant&, TObject* Slf, Args A) {
+  TList* list = ListOf(Slf);
+  const Integer index = ArgInt(A, 0);
+  list->Insert(index, ArgObj(A, 1));
+}
+void ListLast(Variant& Result, TObject* Slf, Args) { Result = PtrVar(ListOf(Slf)->Last()); }
+void ListMove(Variant&, TObject* Slf, Args A) {
+  TList* list = ListOf(Slf);
+  list->Move(ArgInt(A, 0), ArgInt(A, 1));
+}
+void ListRemove(Variant& Result, TObject* Slf, Args A) {
+  TList* list = ListOf(Slf);
+  Result = IntVar(list->Remove(ArgObj(A, 0)));
+}
+void ListPack(Variant&, TObject* Slf, Args) { ListOf(Slf)->Pack(); }
+void ListGetCapacity(Variant& Result, TObject* Slf, Args) {
+  Result = IntVar(ListOf(Slf)->Capacity());
+}
+void ListSetCapacity(Variant&, TObject* Slf, Args A) {
+  TList* list = ListOf(Slf);
+  list->SetCapacity(ArgInt(A, 0));
+}
+void ListGetCount(Variant& Result, TObject* Slf, Args) { Result = IntVar(ListOf(Slf)->Count()); }
+void ListSetCount(Variant&, TObject* Slf, Args A) {
+  TList* list = ListOf(Slf);
+  list->SetCount(ArgInt(A, 0));
+}
+void ListGetItem(Variant& Result, TObject* Slf, Args A) {
+  TList* list = ListOf(Slf);
+  Result = PtrVar(list->Items(ArgInt(A, 0)));
+}
+void ListSetItem(Variant&, TObject* Slf, Args A) {
+  TList* list = ListOf(Slf);
+  const Integer index = ArgInt(A, 0);
+  list->SetItem(index, ArgObj(A, 1));
+}
+
+// ---- TPersistent ---------------------------------------------------------------------
+
+// Assign refuses a source it cannot copy, nil included; an object that is
+// not persistent at all is refused before Assign would take it for one.
+void PersistentAssign(Variant&, TObject* Slf, Args A) {
+  TPersistent* dest = CheckClass<TPersistent>(Slf);
+  dest->Assign(CheckClassOrNil<TPersistent>(ArgObj(A, 0)));
+}
+
+// ---- TStrings ------------------------------------------------------------------------
+
+TStrings* StringsOf(TObject* Slf) { return CheckClass<TStrings>(Slf); }
+
+// The other list of AddStrings and Equals, which read it through.
+const TStrings& OtherStrings(Args A) { return *CheckClass<TStrings>(ArgObj(A, 0)); }
+
+void StringsGetString(Variant& Result, TObject* Slf, Args A) {
+  TStrings* strings = StringsOf(Slf);
+  Result = StrVar(strings->Strings(ArgInt(A, 0)));
+}
+void StringsSetString(Variant&, TObject* Slf, Args A) {
+  TStrings* strings = StringsOf(Slf);
+  const Integer index = ArgInt(A, 0);
+  strings->SetStrings(index, ArgStr(A, 1));
+}
+void StringsGetName(Variant& Result, TObject* Slf, Args A) {
+  TStrings* strings = StringsOf(Slf);
+  Result = StrVar(strings->Names(ArgInt(A, 0)));
+}
+void StringsGetObject(Variant& Result, TObject* Slf, Args A) {
+  TStrings* strings = StringsOf(Slf);
+  Result = ObjVar(strings->Objects(ArgInt(A, 0)));
+}
+void StringsSetObject(Variant&, TObject* Slf, Args A) {
+  TStrings* strings = StringsOf(Slf);
+  const Integer index = ArgInt(A, 0);
+  strings->SetObjects(index, ArgObj(A, 1));
+}
+void StringsGetValue(Variant& Result, TObject* Slf, Args A) {
+  TStrings* strings = StringsOf(Slf);
+  Result = StrVar(strings->Values(ArgStr(A, 0)));
+}
+void StringsSetValue(Variant&, TObject* Slf, Args A) {
+  TStrings* strings = StringsOf(Slf);
+  const std::string name = ArgStr(A, 0);
+  strings->SetValues(name, ArgStr(A, 1));
+}
+void StringsAdd(Variant& Result, TObject* Slf, Args A) {
+  TStrings* strings = StringsOf(Slf);
+  Result = IntVar(strings->Add(ArgStr(A, 0)));
+}
+void StringsAddObject(Variant& Result, TObject* Slf, Args A) {
+  TStrings* strings = StringsOf(Slf);
+  const std::string text = ArgStr(A, 0);
+  Result = IntVar(strings->AddObject(text, ArgObj(A, 1)));
+}
+void StringsAppend(Variant&, TObject* Slf, Args A) {
+  TStrings* strings = StringsOf(Slf);
+  strings->Append(ArgStr(A, 0));
+}
+void StringsAddStrings(Variant&, TObject* Slf, Args A) {
+  TStrings* strings = StringsOf(Slf);
+  strings->AddStrings(OtherStrings(A));
+}
+void StringsBeginUpdate(Variant&, TObject* Slf, Args) { StringsOf(Slf)->BeginUpdate(); }
+void StringsClear(Variant&, TObject* Slf, Args) { StringsOf(Slf)->Clear(); }
+void StringsDelete(Variant&, TObject* Slf, Args A) {
+  TStrings* strings = StringsOf(Slf);
+  strings->Delete(ArgInt(A, 0));
+}
+void StringsEndUpdate(Variant&, TObject* Slf, Args) { StringsOf(Slf)->EndUpdate(); }
+void StringsEquals(Variant& Result, TObject* Slf, Args A) {
+  TStrings* strings = StringsOf(Slf);
+  Result = BoolVar(strings->Equals(OtherStrings(A)));
+}
+void StringsExchange(Variant&, TObject* Slf, Args A) {
+  TStrings* strings = StringsOf(Slf);
+  strings->Exchange(ArgInt(A, 0), ArgInt(A, 1));
+}
+void StringsIndexOf(Variant& Result, TObject* Slf, Args A) {
+  TStrings* strings = StringsOf(Slf);
+  Result = IntVar(strings->IndexOf(ArgStr(A, 0)));
+}
+void StringsIndexOfName(Variant& Result, TObject* Slf, Args A) {
+  TStrings* strings = StringsOf(Slf);
+  Result = IntVar(strings->IndexOfName(ArgStr(A, 0)));
+}
+void StringsIndexOfObject(Variant& Result, TObject* Slf, Args A) {
+  TStrings* strings = StringsOf(Slf);
+  Result = IntVar(strings->IndexOfObject(ArgObj(A, 0)));
+}
+void StringsInsert(Variant&, TObject* Slf, Args A) {
+  TStrings* strings = StringsOf(Slf);
+  const Integer index = ArgInt(A, 0);
+  strings->Insert(index, ArgStr(A, 1));
+}
+void StringsLoadFromFile(Variant&, TObject* Slf, Args A) {
+  TStrings* strings = StringsOf(Slf);
+  strings->LoadFromFile(ArgStr(A, 0));
+}
+void StringsMove(Variant&, TObject* Slf, Args A) {
+  TStrings* strings = StringsOf(Slf);
+  strings->Move(ArgInt(A, 0), ArgInt(A, 1));
+}
+void StringsSaveToFile(Variant&, TObject* Slf, Args A) {
+  TStrings* strings = StringsOf(Slf);
+  strings->SaveToFile(ArgStr(A, 0));
+}
+void StringsGetCommaText(Variant& Result, TObject* Slf, Args) {
+  Result = StrVar(StringsOf(Slf)->CommaText());
+}
+void StringsSetCommaText(Variant&, TObject* Slf, Args A) {
+  TStrings* strings = StringsOf(Slf);
+  strings->SetCommaText(ArgStr(A, 0));
+}
+void StringsGetCount(Variant& Result, TObject* Slf, Args) {
+  Result = IntVar(StringsOf(Slf)->Count());
+}
+void StringsGetText(Variant& Result, TObject* Slf, Args) { Result = StrVar(StringsOf(Slf)->Text()); }
+void StringsSetText(Variant&, TObject* Slf, Args A) {
+  TStrings* strings = StringsOf(Slf);
+  strings->SetText(ArgStr(A, 0));
+}
+
+// ---- TStringList ---------------------------------------------------------------------
+
+TStringList* StringListOf(TObject* Slf) { return CheckClass<TStringList>(Slf); }
+
+// A script cannot construct an object again, so this constructor makes a new
+// list, which the script frees.
+void StringListCreate(Variant& Result, TObject*, Args) { Result = ObjVar(Create<TStringList>()); }
+
+// The incoming position is converted first, so a value that is no number
+// fails before the search; a list that is not sorted hands it back as it came.
+void StringListFind(Variant& Result, TObject* Slf, Args A) {
+  int index = ArgInt(A, 1);
+  TStringList* list = StringListOf(Slf);
+  Result = BoolVar(list->Find(ArgStr(A, 0), index));
+  A[1] = IntVar(index);
+}
+void StringListSort(Variant&, TObject* Slf, Args) { StringListOf(Slf)->Sort(); }
+void StringListGetDuplicates(Variant& Result, TObject* Slf, Args) {
+  Result = Int64Var(StringListOf(Slf)->Duplicates());
+}
+// Stored as it comes, without a range check: a setting the list does not
+// know behaves as dupAccept.
+void StringListSetDuplicates(Variant&, TObject* Slf, Args A) {
+  TStringList* list = StringListOf(Slf);
+  list->SetDuplicates(static_cast<TDuplicates>(static_cast<Integer>(ArgInt64(A, 0))));
+}
+void StringListGetSorted(Variant& Result, TObject* Slf, Args) {
+  Result = BoolVar(StringListOf(Slf)->Sorted());
+}
+void StringListSetSorted(Variant&, TObject* Slf, Args A) {
+  TStringList* list = StringListOf(Slf);
+  list->SetSorted(ArgBool(A, 0));
+}
+
+// ---- TComponent ----------------------------------------------------------------------
+
+TComponent* ComponentOf(TObject* Slf) { return CheckClass<TComponent>(Slf); }
+
+void ComponentFindComponent(Variant& Result, TObject* Slf, Args A) {
+  if (!Slf) throw Exception("Slf = nil");
+  TComponent* owner = ComponentOf(Slf);
+  Result = ObjVar(owner->FindComponent(ArgStr(A, 0)));
+}
+void ComponentGetParentComponent(Variant& Result, TObject* Slf, Args) {
+  Result = ObjVar(ComponentOf(Slf)->GetParentComponent());
+}
+void ComponentHasParent(Variant& Result, TObject* Slf, Args) {
+  Result = BoolVar(ComponentOf(Slf)->HasParent());
+}
+void ComponentInsertComponent(Variant&, TObject* Slf, Args A) {
+  TComponent* owner = ComponentOf(Slf);
+  MoveToOwner(CheckClass<TComponent>(ArgObj(A, 0)), owner);
+}
+void ComponentRemoveComponent(Variant&, TObject* Slf, Args A) {
+  TComponent* owner = ComponentOf(Slf);
+  owner->RemoveComponent(CheckClass<TComponent>(ArgObj(A, 0)));
+}
+void ComponentGetComponentCount(Variant& Result, TObject* Slf, Args) {
+  Result = IntVar(ComponentOf(Slf)->ComponentCount());
+}
+void ComponentGetComponentIndex(Variant& Result, TObject* Slf, Args) {
+  Result = IntVar(ComponentOf(Slf)->ComponentIndex());
+}
+void ComponentSetComponentIndex(Variant&, TObject* Slf, Args A) {
+  TComponent* component = ComponentOf(Slf);
+  component->SetComponentIndex(ArgInt(A, 0));
+}
+void ComponentGetOwner(Variant& Result, TObject* Slf, Args) {
+  Result = ObjVar(ComponentOf(Slf)->Owner());
+}
+void ComponentGetComponent(Variant& Result, TObject* Slf, Args A) {
+  TComponent* owner = ComponentOf(Slf);
+  Result = ObjVar(owner->Components(ArgInt(A, 0)));
+}
+
+void RegisterLists() {
+  RegisterScriptFunc("TLIST.ADD", &ListAdd, {pkValue});
+  RegisterScriptProc("TLIST.CLEAR", &ListClear, {pkNone});
+  RegisterScriptProc("TLIST.DELETE", &ListDelete, {pkValue});
+  RegisterScriptProc("TLIST.EXCHANGE", &ListExchange, {pkValue, pkValue});
+  RegisterScriptFunc("TLIST.EXPAND:TList", &ListExpand, {pkNone});
+  RegisterScriptFunc("TLIST.FIRST:TObject", &ListFirst, {pkNone});
+  RegisterScriptFunc("TLIST.INDEXOF", &ListIndexOf, {pkValue});
+  RegisterScriptProc("TLIST.INSERT", &ListInsert, {pkValue, pkValue});
+  RegisterScriptFunc("TLIST.LAST:TObject", &ListLast, {pkNone});
+  RegisterScriptProc("TLIST.MOVE", &ListMove, {pkValue, pkValue});
+  RegisterScriptFunc("TLIST.REMOVE", &ListRemove, {pkValue});
+  RegisterScriptProc("TLIST.PACK", &ListPack, {pkNone});
+  RegisterScriptProp("TLIST.CAPACITY", &ListGetCapacity, &ListSetCapacity);
+  RegisterScriptProp("TLIST.COUNT", &ListGetCount, &ListSetCount);
+  RegisterScriptArrayProp("TLIST.Items:TObject", 1, &ListGetItem, &ListSetItem);
+
+  RegisterScriptProc("TPERSISTENT.ASSIGN", &PersistentAssign, {pkValue});
+}
+
+void RegisterStrings() {
+  RegisterScriptArrayProp("TSTRINGS.STRINGS", 1, &StringsGetString, &StringsSetString);
+  RegisterScriptArrayProp("TSTRINGS.Names", 1, &StringsGetName);
+  RegisterScriptArrayProp("TSTRINGS.Objects", 1, &StringsGetObject, &StringsSetObject);
+  RegisterScriptArrayProp("TSTRINGS.Values", 1, &StringsGetValue, &StringsSetValue);
+  RegisterScriptFunc("TSTRINGS.ADD", &StringsAdd, {pkValue});
+  RegisterScriptFunc("TSTRINGS.ADDOBJECT", &StringsAddObject, {pkValue, pkValue});
+  RegisterScriptProc("TSTRINGS.APPEND", &StringsAppend, {pkValue});
+  RegisterScriptProc("TSTRINGS.ADDSTRINGS", &StringsAddStrings, {pkValue});
+  RegisterScriptProc("TSTRINGS.BEGINUPDATE", &StringsBeginUpdate, {pkNone});
+  RegisterScriptProc("TSTRINGS.CLEAR", &StringsClear, {pkNone});
+  RegisterScriptProc("TSTRINGS.DELETE", &StringsDelete, {pkValue});
+  RegisterScriptProc("TSTRINGS.ENDUPDATE", &StringsEndUpdate, {pkNone});
+  RegisterScriptFunc("TSTRINGS.EQUALS", &StringsEquals, {pkValue});
+  RegisterScriptProc("TSTRINGS.EXCHANGE", &StringsExchange, {pkValue, pkValue});
+  RegisterScriptFunc("TSTRINGS.INDEXOF", &StringsIndexOf, {pkValue});
+  RegisterScriptFunc("TSTRINGS.INDEXOFNAME", &StringsIndexOfName, {pkValue});
+  RegisterScriptFunc("TSTRINGS.INDEXOFOBJECT", &StringsIndexOfObject, {pkValue});
+  RegisterScriptProc("TSTRINGS.INSERT", &StringsInsert, {pkValue, pkValue});
+  RegisterScriptProc("TSTRINGS.LOADFROMFILE", &StringsLoadFromFile, {pkValue});
+  RegisterScriptProc("TSTRINGS.MOVE", &StringsMove, {pkValue, pkValue});
+  RegisterScriptProc("TSTRINGS.SAVETOFILE", &StringsSaveToFile, {pkValue});
+  RegisterScriptProp("TSTRINGS.COMMATEXT", &StringsGetCommaText, &StringsSetCommaText);
+  RegisterScriptProp("TSTRINGS.COUNT", &StringsGetCount);
+  RegisterScriptProp("TSTRINGS.TEXT", &StringsGetText, &StringsSetText);
+
+  RegisterScriptFunc("TSTRINGLIST.Create", &StringListCreate, {pkNone});
+  RegisterScriptFunc("TSTRINGLIST.FIND", &StringListFind, {pkValue, pkVar});
+  RegisterScriptProc("TSTRINGLIST.SORT", &StringListSort, {pkNone});
+  RegisterScriptProp("TSTRINGLIST.DUPLICATES", &StringListGetDuplicates, &StringListSetDuplicates);
+  RegisterScriptProp("TSTRINGLIST.SORTED", &StringListGetSorted, &StringListSetSorted);
+}
+
+void RegisterComponents() {
+  RegisterScriptFunc("TCOMPONENT.FINDCOMPONENT:TComponent", &ComponentFindComponent, {pkValue});
+  RegisterScriptFunc("TCOMPONENT.GETPARENTCOMPONENT:TComponent", &ComponentGetParentComponent,
+                     {pkNone});
+  RegisterScriptFunc("TCOMPONENT.HASPARENT", &ComponentHasParent, {pkNone});
+  RegisterScriptProc("TCOMPONENT.INSERTCOMPONENT", &ComponentInsertComponent, {pkValue});
+  RegisterScriptProc("TCOMPONENT.REMOVECOMPONENT", &ComponentRemoveComponent, {pkValue});
+  RegisterScriptProp("TCOMPONENT.COMPONENTCOUNT", &ComponentGetComponentCount);
+  RegisterScriptProp("TCOMPONENT.COMPONENTINDEX", &ComponentGetComponentIndex,
+                     &ComponentSetComponentIndex);
+  RegisterScriptProp("TCOMPONENT.OWNER:TComponent", &ComponentGetOwner);
+  RegisterScriptArrayProp("TCOMPONENT.COMPONENTS:TComponent", 1, &ComponentGetComponent);
+}
+
+// The shift-state constants are the positions of the elements in a shift
+// state, not bit masks.
+void RegisterConstants() {
+  const char* const shiftStates[] = {"ssShift", "ssAlt",    "ssCtrl",  "ssLeft",
+                                     "ssRight", "ssMiddle", "ssDouble"};
+  Int64 position = 0;
+  for (const char* name : shiftStates) RegisterScriptConst(name, Int64Var(position++));
+  RegisterScriptConst("dupIgnore", Int64Var(dupIgnore));
+  RegisterScriptConst("dupAccept", Int64Var(dupAccept));
+  RegisterScriptConst("dupError", Int64Var(dupError));
+}
+
+}  // namespace
+
+void RegisterClassesBindings() {
+  RegisterScriptClasses({TList::StaticClass(), TComponent::StaticClass(), TStrings::StaticClass(),
+                         TStringList::StaticClass(), TPersistent::StaticClass()});
+  RegisterLists();
+  RegisterStrings();
+  RegisterComponents();
+  RegisterConstants();
+}
 
 }  // namespace qel

@@ -2,7 +2,7 @@
 
 namespace qel {
 
-// The adapters of this group are not written yet: nothing is registered.
+// Nothing of this library unit is bound for scripts yet.
 void RegisterDBCtrlsBindings() {}
 
 }  // namespace qel

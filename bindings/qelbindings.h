@@ -1,9 +1,8 @@
-// The script adapters of the class library and the run-time library, one
-// registration routine per group. RegisterScriptLibrary calls them in this
-// order, before money rounding and the utility routines; each registers its
-// classes, properties, routines and constants with the script host, and a
-// registration of an unknown class or of a member already registered
-// changes nothing.
+// The script bindings of the library: one registration routine per library
+// unit, each registering its classes first and then its members and
+// constants. The script library calls them once at start-up, in this order;
+// a routine that runs again changes nothing, because a registered name keeps
+// its first item.
 #pragma once
 
 namespace qel {

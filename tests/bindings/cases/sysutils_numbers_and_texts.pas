@@ -1,0 +1,51 @@
+program p;
+var V, C: Variant;
+
+function StrToIntOfFraction: Integer; begin Result := StrToInt('1.5'); end;
+function StrToFloatOfText: Integer; begin Result := StrToFloat('x'); end;
+
+begin
+  OutType(IntToHex(255, 4));
+  Out(IntToHex(-1, 2));
+  Out(IntToHex(255, 0));
+  Out(IntToHex(Int64MinusOne, 2));
+  Out(IntToHex(QWordMax, 2));
+  OutType(IntToStr(Int64FiveBillion));
+  Out(IntToStr(2.6));
+  Out(IntToStr(2.5));
+  Out(IntToStr('12'));
+  Out(IntToStr(QWordMax));
+  Out(AnsiUpperCase('привет ё'));
+  Out(AnsiLowerCase(AnsiUpperCase('привет ё')));
+  Out(AnsiCompareStr('а', 'б') < 0);
+  Out(AnsiCompareStr('а', 'А') <> 0);
+  OutType(AnsiCompareText('абв', 'АБВ'));
+  OutType(FloatToStr(1.5));
+  OutType(Trim('  a '));
+  Out('[' + TrimLeft(' a ') + ']');
+  Out('[' + TrimRight(' a ') + ']');
+  Out('[' + Trim(#9 + 'a' + #13 + #10) + ']');
+  Out('[' + Trim('   ') + ']');
+  V := 'text';
+  C := 'more';
+  Val('12', V, C);
+  OutType(V);
+  OutType(C);
+  Val('1.5', V, C);
+  OutType(V);
+  Val('12x', V, C);
+  OutType(V);
+  Out(C);
+  Val('', V, C);
+  Out(C);
+  Val('3000000000', V, C);
+  OutType(V);
+  Val('-2147483648', V, C);
+  OutType(V);
+  OutType(StrToInt('12'));
+  Try('StrToIntOfFraction');
+  OutType(StrToFloat('1,5'));
+  Try('StrToFloatOfText');
+  Out(FormatFloat('0.00', 2.5));
+  Out(inttostr(5) + INTTOHEX(10, 1) + formatfloat('0', 1));
+end.

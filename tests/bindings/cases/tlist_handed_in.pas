@@ -1,0 +1,34 @@
+program p;
+begin
+  OutType(TestList.Count);
+  TestList.Count := 3;
+  OutType(TestList.Items[2]);
+  Out(TestList.IndexOf(Owner1));
+  Out(TestList.Remove(Owner1));
+  Out(TestList.Count);
+  Out(TestList.Add(Owner1));
+  Out(TestList.Items[3] = Owner1);
+  Out(TestList.Last = Owner1);
+  Out(TestList.First);
+  Out(TestList.IndexOf(Owner1));
+  TestList.Insert(0, Owner1);
+  TestList.Pack;
+  Out(TestList.Count);
+  Out(TestList.Items[1] = Owner1);
+  TestList.Items[0] := 0;
+  TestList.Exchange(0, 1);
+  Out(TestList.Items[0] = Owner1);
+  TestList.Move(0, 1);
+  Out(TestList.Items[0]);
+  Out(TestList.Remove(Owner1));
+  Out(TestList.Count);
+  TestList.Delete(0);
+  Out(TestList.Count);
+  Out(TestList.Expand = TestList);
+  Out(TestList.Capacity >= 0);
+  TestList.Capacity := 10;
+  Out(TestList.Capacity);
+  TestList.Add(Owner1);
+  TestList.Clear;
+  Out(TestList.Count);
+end.
