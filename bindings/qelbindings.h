@@ -19,4 +19,8 @@ void RegisterStdCtrlsBindings();
 void RegisterRuntimeBindings();
 void RegisterSysUtilsBindings();
 
+// All eleven groups in the order above; the script library calls it at
+// start-up.
+void RegisterLibraryBindings();
+
 }  // namespace qel

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "bindings/qelbindings.h"
 #include "core/qelcls.h"
 #include "core/qellib.h"
 #include "core/qelscript.h"
@@ -136,18 +135,16 @@ void RegisterUtilityBindings() {
   Func("fromoem", &TextFunc<&FromOemA>, one, "");
 }
 
+namespace {
+// Constant-initialised, so the bindings may hand in their routine from any
+// static initialiser.
+TRegisterBindingsProc libraryBindings = nullptr;
+}  // namespace
+
+void SetLibraryBindingsRegistrar(TRegisterBindingsProc registrar) { libraryBindings = registrar; }
+
 void RegisterScriptLibrary() {
-  RegisterClassesBindings();
-  RegisterControlsBindings();
-  RegisterDBBindings();
-  RegisterDBCtrlsBindings();
-  RegisterDialogsBindings();
-  RegisterExtCtrlsBindings();
-  RegisterFormsBindings();
-  RegisterMathBindings();
-  RegisterStdCtrlsBindings();
-  RegisterRuntimeBindings();
-  RegisterSysUtilsBindings();
+  if (libraryBindings) libraryBindings();
   RegisterRoundSumBindings();
   RegisterUtilityBindings();
 }

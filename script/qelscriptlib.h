@@ -3,9 +3,9 @@
 // twice keeps its first registration, so the order decides).
 //
 //   RegisterScriptStartup:
-//     RegisterScriptLibrary      the eleven class-library groups of
-//                                bindings/qelbindings.h, money rounding,
-//                                the utility functions
+//     RegisterScriptLibrary      the eleven class-library groups of the
+//                                bindings, money rounding, the utility
+//                                functions
 //     RegisterProgressBindings   (waits for the data layer's progress stack)
 //     RegisterGlobalVariableBindings
 //     RegisterFrameworkBindings  the framework's own objects
@@ -27,6 +27,13 @@ bool RunScriptObjectStep(TObject* object);
 // The utility routines of the framework under their script names: dialogs,
 // name lists, dates, amounts in words, texts, MD5, code pages, dispatch.
 void RegisterUtilityBindings();
+// The bindings of the class library stand above the script host: they hand in
+// the routine that registers their eleven groups in order (Classes, Controls,
+// DB, DBCtrls, Dialogs, ExtCtrls, Forms, Math, StdCtrls, run-time routines and
+// variants, SysUtils) while the program's statics are made. A program built
+// without them registers no group.
+using TRegisterBindingsProc = void (*)();
+void SetLibraryBindingsRegistrar(TRegisterBindingsProc registrar);
 // The class-library groups, then money rounding, then the utility routines.
 void RegisterScriptLibrary();
 // The framework's own objects: data sets, event packages and steps.
