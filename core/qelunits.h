@@ -7,13 +7,14 @@
 // initialiser; it registers an entry with its rank instead:
 //
 //   namespace {
-//   void Initialize() { ... }
-//   void Finalize() { ... }
-//   [[maybe_unused]] const bool registered =
-//       RegisterUnit({UnitRank::qelcls, "qelcls", &Initialize, &Finalize});
+//   void InitializeQelcls() { ... }
+//   void FinalizeQelcls() { ... }
+//   [[maybe_unused]] const bool qelclsRegistered =
+//       RegisterUnit({UnitRank::qelcls, "qelcls", &InitializeQelcls, &FinalizeQelcls});
 //   }
 //
-// and the main block runs every entry in the order of the ranks, then at
+// The names carry the unit's name because a folder's files are compiled in
+// batches, where two files' unnamed namespaces are one. The main block runs every entry in the order of the ranks, then at
 // exit the finalisations of those that were initialised, in reverse.
 #pragma once
 

@@ -194,12 +194,12 @@ void TQELBookmarkList::SetCurrentRowSelected(bool value) {
 namespace {
 
 // Form text and scripts name these classes.
-void Initialize() {
+void InitializeQelGrid() {
   RegisterClasses({TQELCustomGrid::StaticClass(), TQELVector::StaticClass(), TQELGridVectors::StaticClass()});
   RegisterScriptClasses({TQELCustomGrid::StaticClass(), TQELVector::StaticClass(), TQELGridVectors::StaticClass()});
 }
 
-[[maybe_unused]] const bool registered = RegisterUnit({UnitRank::qeltextstyles + 30, "qelgrid", &Initialize, nullptr});
+[[maybe_unused]] const bool qelGridRegistered = RegisterUnit({UnitRank::qeltextstyles + 30, "qelgrid", &InitializeQelGrid, nullptr});
 
 }  // namespace
 

@@ -677,12 +677,12 @@ void TSimpleGrid::MouseUp(TMouseButton button, TShiftState shift, Integer x, Int
 namespace {
 
 // Form text and scripts name these classes.
-void Initialize() {
+void InitializeSimpleGrid() {
   RegisterClasses({TSimpleGrid::StaticClass(), TGridVector::StaticClass(), TGridVectors::StaticClass()});
   RegisterScriptClasses({TSimpleGrid::StaticClass(), TGridVector::StaticClass(), TGridVectors::StaticClass()});
 }
 
-[[maybe_unused]] const bool registered = RegisterUnit({UnitRank::qeltextstyles + 20, "qelsimplegrid", &Initialize, nullptr});
+[[maybe_unused]] const bool simpleGridRegistered = RegisterUnit({UnitRank::qeltextstyles + 20, "qelsimplegrid", &InitializeSimpleGrid, nullptr});
 
 }  // namespace
 

@@ -724,12 +724,12 @@ void TTextGrid::DrawTitleCell(TRect rect, TTextFormat* format, TTextTitle* title
 namespace {
 
 // Form text and scripts name these classes.
-void Initialize() {
+void InitializeTextGrid() {
   RegisterClasses({TFlippedGrid::StaticClass(), TTextGrid::StaticClass(), TTextVector::StaticClass(), TTextTitle::StaticClass(), TPassthroughVectorTitle::StaticClass(), TTextVectors::StaticClass()});
   RegisterScriptClasses({TFlippedGrid::StaticClass(), TTextGrid::StaticClass(), TTextVector::StaticClass(), TTextTitle::StaticClass(), TPassthroughVectorTitle::StaticClass(), TTextVectors::StaticClass()});
 }
 
-[[maybe_unused]] const bool registered = RegisterUnit({UnitRank::qeltextstyles + 10, "qeltextgrid", &Initialize, nullptr});
+[[maybe_unused]] const bool textGridRegistered = RegisterUnit({UnitRank::qeltextstyles + 10, "qeltextgrid", &InitializeTextGrid, nullptr});
 
 }  // namespace
 

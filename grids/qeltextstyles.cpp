@@ -115,14 +115,14 @@ void BuildStyles() {
   }
 }
 
-void Initialize() {
+void InitializeTextStyles() {
   RegisterClasses({TTextFormat::StaticClass(), TStyle::StaticClass(), TTextStyles::StaticClass()});
   CreateTextStyles();
   RegisterScriptClasses({TTextFormat::StaticClass(), TStyle::StaticClass(), TTextStyles::StaticClass()});
 }
 
-[[maybe_unused]] const bool registered =
-    RegisterUnit({UnitRank::qeltextstyles, "qeltextstyles", &Initialize, nullptr});
+[[maybe_unused]] const bool textStylesRegistered =
+    RegisterUnit({UnitRank::qeltextstyles, "qeltextstyles", &InitializeTextStyles, nullptr});
 
 }  // namespace
 

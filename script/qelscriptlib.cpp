@@ -165,15 +165,15 @@ void RegisterScriptStartup() {
 
 namespace {
 
-void Initialize() {
+void InitializeScriptLib() {
   ScriptStepRunner = &RunScriptObjectStep;
   RegisterScriptStartup();
 }
-void Finalize() {
+void FinalizeScriptLib() {
   ScriptStepRunner = nullptr;
 }
-[[maybe_unused]] const bool registered =
-    RegisterUnit({UnitRank::scriptLibrary, "qelscriptlib", &Initialize, &Finalize});
+[[maybe_unused]] const bool scriptLibRegistered =
+    RegisterUnit({UnitRank::scriptLibrary, "qelscriptlib", &InitializeScriptLib, &FinalizeScriptLib});
 
 }  // namespace
 
