@@ -1,4 +1,5 @@
 #include "platform/classes/actions.h"
+#include "platform/rtl/scopeguard.h"
 
 #include <algorithm>
 #include <limits>
@@ -259,17 +260,11 @@ void TCustomAction::UncheckGroup() {
 
 void TCustomAction::SetChecked(bool value) {
   if (checking_ || value == checked_) return;
-  checking_ = true;
-  try {
-    ForEachLink([&](TActionLink* link) { link->SetChecked(value); });
-    checked_ = value;
-    UncheckGroup();
-    Change();
-  } catch (...) {
-    checking_ = false;
-    throw;
-  }
-  checking_ = false;
+  ValueRestorer checking(checking_, true);
+  ForEachLink([&](TActionLink* link) { link->SetChecked(value); });
+  checked_ = value;
+  UncheckGroup();
+  Change();
 }
 
 void TCustomAction::SetGroupIndex(Integer value) {

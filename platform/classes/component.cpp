@@ -6,6 +6,7 @@
 #include "platform/classes/intf.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/strutils.h"
+#include "platform/rtl/scopeguard.h"
 
 namespace qel {
 
@@ -112,14 +113,8 @@ constexpr std::size_t kIndexNamesFrom = 32;
 
 TComponent::TComponent(TComponent* owner) {
   if (!owner) return;
-  inBaseConstructor_ = true;
-  try {
-    owner->InsertComponent(this);
-  } catch (...) {
-    inBaseConstructor_ = false;
-    throw;
-  }
-  inBaseConstructor_ = false;
+  ValueRestorer inBase(inBaseConstructor_, true);
+  owner->InsertComponent(this);
 }
 
 TComponent::~TComponent() {

@@ -10,6 +10,7 @@
 #include "platform/classes/streams.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/strutils.h"
+#include "platform/rtl/scopeguard.h"
 
 namespace qel {
 
@@ -568,21 +569,11 @@ void TReader::SkipComponent(bool skipHeader) {
 void TReader::ReadData(TComponent* instance) {
   while (!EndOfList()) ReadProperty(instance);
   ReadListEnd();
-  TComponent* savedOwner = owner_;
-  TComponent* savedParent = parent_;
-  owner_ = instance->GetChildOwner();
+  ValueRestorer keepOwner(owner_, instance->GetChildOwner());
   if (!owner_) owner_ = Root();
-  parent_ = instance->GetChildParent();
-  try {
-    while (!EndOfList()) ReadComponent(nullptr);
-    ReadListEnd();
-  } catch (...) {
-    owner_ = savedOwner;
-    parent_ = savedParent;
-    throw;
-  }
-  owner_ = savedOwner;
-  parent_ = savedParent;
+  ValueRestorer keepParent(parent_, instance->GetChildParent());
+  while (!EndOfList()) ReadComponent(nullptr);
+  ReadListEnd();
 }
 
 TComponent* TReader::ReadRootComponent(TComponent* root) {

@@ -9,6 +9,7 @@
 #include "platform/classes/rtti.h"
 #include "platform/classes/streams.h"
 #include "platform/rtl/strutils.h"
+#include "platform/rtl/scopeguard.h"
 
 namespace qel {
 
@@ -150,13 +151,10 @@ void TWriter::WriteComponent(TComponent* component) {
   WriteStr(component->Name());
   bool wasWriting = component->ComponentState().Contains(csWriting);
   component->IncludeState(csWriting);
-  try {
-    component->WriteState(*this);
-  } catch (...) {
+  ScopeExit doneWriting([&] {
     if (!wasWriting) component->ExcludeState(csWriting);
-    throw;
-  }
-  if (!wasWriting) component->ExcludeState(csWriting);
+  });
+  component->WriteState(*this);
 }
 
 void TWriter::WriteData(TComponent* instance) {
@@ -377,43 +375,28 @@ void TWriter::WriteObjectProperty(TPersistent* instance, const TPropInfo& prop, 
     return;
   }
   if (!value->Is<TPersistent>()) return;
-  if (++depth_ > kMaxWriteDepth) throw EWriteError("Objects nested too deeply for form text");
+  ValueRestorer keepDepth(depth_, depth_ + 1);
+  if (depth_ > kMaxWriteDepth) throw EWriteError("Objects nested too deeply for form text");
+  ValueRestorer keepPath(propPath_, propPath_ + prop.Name() + ".");
   TPersistent* savedAncestor = Ancestor();
-  std::string savedPath = propPath_;
-  propPath_ += prop.Name() + ".";
+  ScopeExit restoreAncestor([&] { SetAncestor(savedAncestor); });
   SetAncestor(old && old->Is<TPersistent>() ? static_cast<TPersistent*>(old) : nullptr);
-  try {
-    WriteProperties(static_cast<TPersistent*>(value));
-  } catch (...) {
-    SetAncestor(savedAncestor);
-    propPath_ = savedPath;
-    --depth_;
-    throw;
-  }
-  SetAncestor(savedAncestor);
-  propPath_ = savedPath;
-  --depth_;
+  WriteProperties(static_cast<TPersistent*>(value));
 }
 
 void TWriter::WriteCollection(TCollection* collection) {
   WriteValue(vaCollection);
-  TPersistent* savedAncestor = Ancestor();
-  std::string savedPath = propPath_;
-  SetAncestor(nullptr);
-  propPath_.clear();
-  try {
+  {
+    TPersistent* savedAncestor = Ancestor();
+    ScopeExit restoreAncestor([&] { SetAncestor(savedAncestor); });
+    ValueRestorer keepPath(propPath_, std::string());
+    SetAncestor(nullptr);
     for (int i = 0; i < collection->Count(); ++i) {
       WriteListBegin();
       WriteProperties(collection->Items(i));
       WriteListEnd();
     }
-  } catch (...) {
-    SetAncestor(savedAncestor);
-    propPath_ = savedPath;
-    throw;
   }
-  SetAncestor(savedAncestor);
-  propPath_ = savedPath;
   WriteListEnd();
 }
 

@@ -4,6 +4,7 @@
 
 #include "platform/db/dataset.h"
 #include "platform/db/params.h"
+#include "platform/rtl/scopeguard.h"
 
 namespace qel {
 
@@ -201,14 +202,8 @@ bool TDataLink::Edit() {
 }
 
 void TDataLink::UpdateRecord() {
-  updating_ = true;
-  try {
-    UpdateData();
-  } catch (...) {
-    updating_ = false;
-    throw;
-  }
-  updating_ = false;
+  ValueRestorer updating(updating_, true);
+  UpdateData();
 }
 
 int TDataLink::MoveBy(int distance) { return DataSet()->MoveBy(distance); }

@@ -11,6 +11,7 @@
 #include "platform/rtl/format.h"
 #include "platform/rtl/rtlmath.h"
 #include "platform/rtl/strutils.h"
+#include "platform/rtl/scopeguard.h"
 
 namespace qel {
 
@@ -522,14 +523,10 @@ void TField::BeginWrite(std::string*& record) {
 
 void TField::EndWrite(std::string* record, std::string* scratch) {
   if (scratch) {
-    validating_ = scratch;
-    try {
+    {
+      ValueRestorer validating(validating_, scratch);
       Validate();
-    } catch (...) {
-      validating_ = nullptr;
-      throw;
     }
-    validating_ = nullptr;
     record->swap(*scratch);
   }
   dataSet_->FieldWritten(this);
