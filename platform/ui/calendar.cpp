@@ -7,7 +7,7 @@
 
 #include "platform/rtl/datetime.h"
 #include "platform/ui/published_p.h"
-#include "platform/ui/qtbridge_p.h"
+#include "platform/ui/qtpeer_p.h"
 
 namespace qel {
 

@@ -17,7 +17,7 @@
 #include "platform/rtl/files.h"
 #include "platform/rtl/strutils.h"
 #include "platform/ui/published_p.h"
-#include "platform/ui/qtbridge_p.h"
+#include "platform/ui/qtpeer_p.h"
 #include "platform/ui/stdctrls.h"
 
 namespace qel {

@@ -12,7 +12,7 @@
 #include "platform/classes/writer.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/published_p.h"
-#include "platform/ui/qtbridge_p.h"
+#include "platform/ui/qtpeer_p.h"
 
 namespace qel {
 
