@@ -20,7 +20,9 @@ QEL_RTTI(TListColumn) {
   c.Property("Width", &TListColumn::Width, &TListColumn::SetWidth).Default(50);
 }
 
-TListColumn::TListColumn(TCollection* collection) : TCollectionItem(collection) {}
+// The collection hears of the column while it is still being made (see
+// TListColumns::Update); the view is laid out again once it is whole.
+TListColumn::TListColumn(TCollection* collection) : TCollectionItem(collection) { Changed(false); }
 
 void TListColumn::SetCaption(const std::string& value) { ChangeField(caption_, value, false); }
 
@@ -45,6 +47,10 @@ QEL_RTTI(TListColumns) {}
 TListColumns::TListColumns(TCustomListView* owner) : TOwnedCollection(owner, TListColumn::StaticClass()), view_(owner) {}
 
 void TListColumns::Update(TCollectionItem*) {
+  // A column joins the collection from its base's constructor, before it is
+  // a column: reading its width then would read memory not yet set.
+  for (int i = 0; i < Count(); ++i)
+    if (!dynamic_cast<TListColumn*>(TCollection::Items(i))) return;
   if (view_) view_->LayoutChanged();
 }
 
