@@ -50,13 +50,15 @@ void AssignImages(TComponent* holder, TCustomImageList*& field, TCustomImageList
   }
 }
 
-void DrawText(TCanvas* canvas, const TRect& rect, const std::string& text, TAlignment alignment, bool wordBreak) {
+void DrawText(TCanvas* canvas, const TRect& rect, const std::string& text, TAlignment alignment, bool wordBreak,
+              bool ellipsis) {
   TTextStyle style;
   style.Alignment = alignment;
   style.Layout = wordBreak ? tlTop : tlCenter;
   style.SingleLine = !wordBreak;
   style.WordBreak = wordBreak;
   style.Clipping = true;
+  style.EndEllipsis = ellipsis && !wordBreak;
   canvas->TextRect(rect, rect.Left, rect.Top, text, style);
 }
 

@@ -23,9 +23,10 @@ Integer ScrollBarExtent();
 // change link that repaints the control (nil: none).
 void AssignImages(TComponent* holder, TCustomImageList*& field, TCustomImageList* value, TChangeLink* link);
 
-// The text drawn in the canvas's font, vertically centred in the rectangle.
+// The text drawn in the canvas's font, vertically centred in the rectangle;
+// with `ellipsis` a line too long for it ends in "...".
 void DrawText(TCanvas* canvas, const TRect& rect, const std::string& text, TAlignment alignment,
-              bool wordBreak = false);
+              bool wordBreak = false, bool ellipsis = false);
 
 // A frame around the view's client area with scroll bars beside it. The
 // view decides the ranges and which bars show (so its layout works before

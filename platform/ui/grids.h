@@ -146,16 +146,23 @@ class TInplaceEdit : public TCustomMaskEdit {
 public:
   explicit TInplaceEdit(TComponent* owner);
   TCustomGrid* Grid() const noexcept { return grid_; }
+  // The side the text keeps while edited: the edited cell's.
+  TAlignment Alignment() const noexcept { return alignment_; }
+  void SetAlignment(TAlignment value);
 
 protected:
   friend class TCustomGrid;
+  void InitializePeer() override;
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
   void TextEdited(const std::string& text) override;
   LRESULT WantedKeys() const override;
 
 private:
+  void PushAlignment();
+
   TCustomGrid* grid_;
+  TAlignment alignment_ = taLeftJustify;
 };
 
 // ---- TCustomGrid -----------------------------------------------------------------------------
@@ -354,6 +361,8 @@ protected:
   virtual std::string GetEditMask(Integer col, Integer row);
   // The most characters the editor takes (0: no limit).
   virtual Integer GetEditLimit();
+  // The side the editor keeps the text on in that cell (left by default).
+  virtual TAlignment GetEditAlignment(Integer col, Integer row);
   // Chooses the editor before it shows; the default is the grid's own
   // in-place editor (made by CreateEditor).
   virtual void SelectEditor();

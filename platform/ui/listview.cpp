@@ -589,7 +589,8 @@ void TCustomListView::Paint() {
       canvas->FillRect(cell);
       TRect frame = cell;
       Frame3D(canvas, frame, clBtnHighlight, clBtnShadow, 1);
-      DrawText(canvas, Rect(cell.Left + 4, cell.Top, cell.Right - 4, cell.Bottom), column->Caption(), column->Alignment());
+      DrawText(canvas, Rect(cell.Left + 4, cell.Top, cell.Right - 4, cell.Bottom), column->Caption(),
+               column->Alignment(), false, true);
       x += column->Width();
     }
   }
@@ -617,6 +618,7 @@ void TCustomListView::DrawItem(TListItem* item, const TRect& rect, TCustomDrawSt
     style.WordBreak = iconOptions_->WrapText();
     style.SingleLine = !iconOptions_->WrapText();
     style.Clipping = true;
+    style.EndEllipsis = style.SingleLine;
     canvas->TextRect(text, text.Left, text.Top, item->caption_, style);
     canvas->Brush()->SetStyle(bsSolid);
     if (state.Contains(cdsFocused)) canvas->DrawFocusRect(text);
@@ -655,13 +657,14 @@ void TCustomListView::DrawItem(TListItem* item, const TRect& rect, TCustomDrawSt
   canvas->Brush()->SetColor(brush);
   canvas->FillRect(text);
   canvas->Brush()->SetStyle(bsClear);
-  DrawText(canvas, Rect(x + 2, rect.Top, textRight, rect.Bottom), item->caption_, taLeftJustify);
+  DrawText(canvas, Rect(x + 2, rect.Top, textRight, rect.Bottom), item->caption_, taLeftJustify, false, true);
   if (viewStyle_ == vsReport) {
     Integer cx = rect.Left + firstWidth;
     for (int c = 1; c < columns_->Count(); ++c) {
       TListColumn* column = columns_->Items(c);
       std::string sub = c - 1 < item->subItems_->Count() ? item->subItems_->Strings(c - 1) : std::string();
-      DrawText(canvas, Rect(cx + 4, rect.Top, cx + column->Width() - 4, rect.Bottom), sub, column->Alignment());
+      DrawText(canvas, Rect(cx + 4, rect.Top, cx + column->Width() - 4, rect.Bottom), sub, column->Alignment(), false,
+               true);
       cx += column->Width();
     }
   }

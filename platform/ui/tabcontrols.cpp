@@ -1,9 +1,12 @@
 #include "platform/ui/comctrls.h"
 
 #include <QIcon>
+#include <QStyleOptionTabWidgetFrame>
+#include <QStylePainter>
 #include <QTabBar>
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/ui/comctrls_p.h"
 #include "platform/ui/published_p.h"
@@ -53,6 +56,7 @@ void TCustomTabControl::SetStyle(TTabStyle value) {
   if (value == style_) return;
   style_ = value;
   UpdateTabs();
+  Realign();
 }
 
 void TCustomTabControl::SetOptions(TCTabControlOptions value) {
@@ -82,6 +86,12 @@ Integer TCustomTabControl::TabRowExtent() const {
   return MeasureCanvas(Font())->TextHeight("Wg") + 10;
 }
 
+namespace {
+// Tabs stand on a framed page area; the pages keep this far from its edges,
+// so that what a page holds never touches the frame.
+constexpr Integer kPageFrame = 4;
+}  // namespace
+
 void TCustomTabControl::AdjustClientRect(TRect& rect) {
   TWinControl::AdjustClientRect(rect);
   Integer extent = TabRowExtent();
@@ -91,6 +101,8 @@ void TCustomTabControl::AdjustClientRect(TRect& rect) {
     case tpLeft: rect.Left += extent; break;
     case tpRight: rect.Right -= extent; break;
   }
+  if (style_ == tsTabs) rect = Rect(rect.Left + kPageFrame, rect.Top + kPageFrame, rect.Right - kPageFrame,
+                                    rect.Bottom - kPageFrame);
   if (rect.Right < rect.Left) rect.Right = rect.Left;
   if (rect.Bottom < rect.Top) rect.Bottom = rect.Top;
 }
@@ -143,8 +155,42 @@ TRect TCustomTabControl::TabRect(Integer index) const {
   return {};
 }
 
+namespace {
+
+// A tab control's widget: the frame around the page area under the tabs.
+class TabControlWidget : public QWidget {
+public:
+  // Where the frame goes; empty for none.
+  std::function<QRect()> frameRect;
+
+protected:
+  void paintEvent(QPaintEvent*) override {
+    QRect r = frameRect ? frameRect() : QRect();
+    if (r.isEmpty()) return;
+    QStylePainter painter(this);
+    QStyleOptionTabWidgetFrame option;
+    option.initFrom(this);
+    option.rect = r;
+    option.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+    if (auto* bar = findChild<QTabBar*>()) {
+      option.shape = bar->shape();
+      option.tabBarSize = bar->isVisible() ? bar->sizeHint() : QSize();
+    }
+    painter.drawPrimitive(QStyle::PE_FrameTabWidget, option);
+  }
+};
+
+}  // namespace
+
 detail::QtPeer* TCustomTabControl::CreatePeer() {
-  auto* widget = new QWidget;
+  auto* widget = new TabControlWidget;
+  widget->frameRect = [this] {
+    if (style_ != tsTabs) return QRect();
+    TRect pages = ClientRect();
+    AdjustClientRect(pages);
+    return ToQRect(Rect(pages.Left - kPageFrame, pages.Top - kPageFrame, pages.Right + kPageFrame,
+                        pages.Bottom + kPageFrame));
+  };
   auto* bar = new QTabBar(widget);
   auto* peer = new detail::QtPeer(this, widget);
   peer->Watch(bar);
@@ -200,6 +246,7 @@ void TCustomTabControl::LayoutTabBar() {
   }
   bar->setVisible(showTabs_);
   bar->raise();
+  Peer()->Widget()->update();  // the page frame follows the tabs
 }
 
 void TCustomTabControl::UpdateTabs() {

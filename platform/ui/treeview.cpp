@@ -808,11 +808,18 @@ void TCustomTreeView::DrawNode(TTreeNode* node, const TRect& row, TCustomDrawSta
     x += images_->Width() + 2;
   }
   canvas->Brush()->SetColor(textBrush);
-  Integer textWidth = canvas->TextWidth(node->Text());
-  TRect text = Rect(x, row.Top, x + textWidth + 4, row.Bottom);
+  // A text wider than the row's room ends in "..." at the right edge.
+  Integer textWidth = std::min<Integer>(canvas->TextWidth(node->Text()), row.Right - x - 4);
+  TRect text = Rect(x, row.Top, x + std::max<Integer>(textWidth, 0) + 4, row.Bottom);
   canvas->FillRect(text);
   canvas->Brush()->SetStyle(bsClear);
-  canvas->TextOut(x + 2, mid - canvas->TextHeight("Wg") / 2, node->Text());
+  TTextStyle style;
+  style.Layout = tlTop;
+  style.SingleLine = true;
+  style.Clipping = true;
+  style.EndEllipsis = true;
+  Integer top = mid - canvas->TextHeight("Wg") / 2;
+  canvas->TextRect(Rect(x + 2, top, row.Right - 2, top + canvas->TextHeight("Wg")), x + 2, top, node->Text(), style);
   canvas->Brush()->SetStyle(bsSolid);
   if (node == selected_ && Focused()) canvas->DrawFocusRect(text);
 }
