@@ -30,8 +30,9 @@
 //     looked at but not changed), EditorCanAcceptKey (a typed character),
 //     GetEditText / SetEditText / GetEditMask / GetEditLimit (the text
 //     moves between cell and editor: SetEditText follows every change the
-//     user makes, and Escape gives the cell its text back), SelectEditor and
-//     CreateEditor (the editor to use).
+//     user makes, and Escape gives the cell its text back),
+//     GetEditAlignment (the side the editor keeps the text on), SelectEditor
+//     and CreateEditor (the editor to use).
 #pragma once
 
 #include <functional>

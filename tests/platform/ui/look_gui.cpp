@@ -249,6 +249,40 @@ TEST_F(LookTest, MessageBoxesLookLikeMessageDialogs) {
   EXPECT_EQ(dynamic_cast<TButton*>(box->FindComponent("No"))->ModalResult(), IDNO);
 }
 
+// Without a hook the box is shown for real: a user (here a timer) clicks
+// "Нет" on it, and the box answers IDNO.
+TEST_F(LookTest, AMessageBoxShownForRealAnswersWithTheButtonClicked) {
+  struct User : TObject {
+    std::string seen;
+    int ticks = 0;
+    void Click(TObject* sender) {
+      auto* timer = static_cast<TTimer*>(sender);
+      for (int i = 0; i < Screen->FormCount(); ++i) {
+        auto* box = dynamic_cast<TForm*>(Screen->Forms(i));
+        if (!box || !box->Visible()) continue;
+        if (auto* no = dynamic_cast<TButton*>(box->FindComponent("No"))) {
+          timer->SetEnabled(false);
+          seen = Words(box);
+          SimulateClick(no);
+          return;
+        }
+        // No box after many ticks: end whatever waits, so the test fails
+        // instead of waiting for ever.
+        if (++ticks > 500) box->SetModalResult(mrAbort);
+      }
+    }
+  } user;
+  auto* timer = Create<TTimer>(form);
+  timer->SetInterval(1);
+  timer->OnTimer = EventOf<&User::Click>(&user);
+  timer->UpdateTimer();
+  TModalHook hook = SetModalHook({});
+  Integer answer = Application->MessageBox("Сохранить изменения?", "Вопрос", MB_YESNOCANCEL | MB_ICONQUESTION);
+  SetModalHook(hook);
+  EXPECT_EQ(answer, IDNO);
+  EXPECT_EQ(user.seen, "Вопрос: Да Нет Отмена");
+}
+
 TEST_F(LookTest, ThePageControlFramesItsPagesAndTheSheetLeavesRoomForTheFrame) {
   auto* pages = Create<TPageControl>(form);
   pages->SetParent(form);
