@@ -8,7 +8,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/published_p.h"
-#include "platform/ui/qtbridge_p.h"
+#include "platform/ui/qtpeer_p.h"
 
 namespace qel {
 

@@ -2,12 +2,16 @@
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>
+#include <QItemDelegate>
+#include <QMenu>
+#include <QToolButton>
 
 #include <utility>
 
 #include "platform/rtl/datetime.h"
+#include "platform/rtl/formatsettings.h"
 #include "platform/ui/published_p.h"
-#include "platform/ui/qtbridge_p.h"
+#include "platform/ui/qtpeer_p.h"
 
 namespace qel {
 
@@ -18,6 +22,49 @@ constexpr qint64 kJulianDayOfZero = 2415019;
 
 QDate ToQDate(TDateTime value) { return QDate::fromJulianDay(kJulianDayOfZero + static_cast<qint64>(value)); }
 TDateTime FromQDate(const QDate& date) { return static_cast<TDateTime>(date.toJulianDay() - kJulianDayOfZero); }
+
+// The week starts on Monday, as the program's Russian week does.
+constexpr Qt::DayOfWeek kFirstDay = Qt::Monday;
+
+// The program's short name of the day in a column of the week (0 the first).
+std::string DayName(int column) {
+  int day = (kFirstDay - 1 + column) % 7 + 1;  // Qt counts Monday 1 .. Sunday 7
+  return DefaultFormatSettings().ShortDayNames[static_cast<std::size_t>(day % 7)];  // ours: Sunday 0
+}
+
+QToolButton* MonthButton(QCalendarWidget* calendar) {
+  return calendar->findChild<QToolButton*>(QStringLiteral("qt_calendar_monthbutton"));
+}
+
+// Draws the day names over the columns in the program's words (the toolkit
+// would take them from its locale); the days themselves the calendar's own
+// delegate still draws.
+class DayNamesDelegate : public QItemDelegate {
+public:
+  DayNamesDelegate(QCalendarWidget* calendar, QAbstractItemDelegate* days)
+      : QItemDelegate(calendar), calendar_(calendar), days_(days) {}
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    int column = index.column() - (calendar_->verticalHeaderFormat() == QCalendarWidget::NoVerticalHeader ? 0 : 1);
+    bool heading = index.row() == 0 && column >= 0 &&
+                   calendar_->horizontalHeaderFormat() != QCalendarWidget::NoHorizontalHeader;
+    if (!heading) {
+      days_->paint(painter, option, index);
+      return;
+    }
+    QStyleOptionViewItem look = setOptions(index, option);
+    drawBackground(painter, look, index);
+    drawDisplay(painter, look, look.rect, ToQString(DayName(column)));
+  }
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return days_->sizeHint(option, index);
+  }
+
+private:
+  QCalendarWidget* calendar_;
+  QAbstractItemDelegate* days_;
+};
 
 }  // namespace
 
@@ -88,7 +135,14 @@ detail::QtPeer* TCustomCalendar::CreatePeer() {
   auto* peer = new detail::QtPeer(this, calendar);
   // The days are an inner view: its mouse (double clicks above all) counts
   // as the calendar's.
-  if (auto* view = calendar->findChild<QAbstractItemView*>()) peer->Watch(view->viewport());
+  if (auto* view = calendar->findChild<QAbstractItemView*>()) {
+    peer->Watch(view->viewport());
+    view->setItemDelegate(new DayNamesDelegate(calendar, view->itemDelegate()));
+  }
+  // The toolkit names the month anew whenever the page turns.
+  QObject::connect(calendar, &QCalendarWidget::currentPageChanged, calendar, [this, peer] {
+    if (Peer() == peer) PushMonthNames();
+  });
   QObject::connect(calendar, &QCalendarWidget::selectionChanged, calendar, [this, peer, calendar] {
     if (peer->updating || Peer() != peer) return;
     detail::GuardEvent(this, [&] { UserChose(FromQDate(calendar->selectedDate())); });
@@ -100,6 +154,7 @@ void TCustomCalendar::InitializePeer() {
   TWinControl::InitializePeer();
   PushSettings();
   PushDate();
+  PushMonthNames();
 }
 
 void TCustomCalendar::PushDate() {
@@ -119,7 +174,7 @@ void TCustomCalendar::PushSettings() {
                                                                                 : QCalendarWidget::NoHorizontalHeader);
   calendar->setVerticalHeaderFormat(displaySettings_.Contains(dsShowWeekNumbers) ? QCalendarWidget::ISOWeekNumbers
                                                                                  : QCalendarWidget::NoVerticalHeader);
-  calendar->setFirstDayOfWeek(displaySettings_.Contains(dsStartMonday) ? Qt::Monday : Qt::Sunday);
+  calendar->setFirstDayOfWeek(kFirstDay);
   // Without month changes the user stays in the month of the chosen day.
   if (displaySettings_.Contains(dsNoMonthChange)) {
     QDate day = ToQDate(date_);
@@ -132,6 +187,29 @@ void TCustomCalendar::PushSettings() {
     }();
     calendar->setDateRange(kWholeRange.first, kWholeRange.second);
   }
+}
+
+void TCustomCalendar::PushMonthNames() {
+  auto* calendar = detail::WidgetOf<QCalendarWidget>(this);
+  QToolButton* button = calendar ? MonthButton(calendar) : nullptr;
+  if (!button) return;
+  const auto& names = DefaultFormatSettings().LongMonthNames;
+  button->setText(ToQString(names[static_cast<std::size_t>(calendar->monthShown() - 1)]));
+  if (QMenu* menu = button->menu()) {
+    QList<QAction*> months = menu->actions();
+    for (int i = 0; i < months.size() && i < 12; ++i)
+      months[i]->setText(ToQString(names[static_cast<std::size_t>(i)]));
+  }
+}
+
+std::string TCustomCalendar::DayHeading(int column) const {
+  return column >= 0 && column < 7 ? DayName(column) : std::string();
+}
+
+std::string TCustomCalendar::MonthHeading() const {
+  auto* calendar = detail::WidgetOf<QCalendarWidget>(this);
+  QToolButton* button = calendar ? MonthButton(calendar) : nullptr;
+  return button ? FromQString(button->text()) : std::string();
 }
 
 namespace {

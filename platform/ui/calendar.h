@@ -26,6 +26,12 @@ public:
   void SetDate(const std::string& value);
   TDisplaySettings DisplaySettings() const noexcept { return displaySettings_; }
   void SetDisplaySettings(TDisplaySettings value);
+  // What the headings say, in the program's format settings whatever the
+  // process's locale: the short day name over a column of days (0 the
+  // first; the week starts on Monday, as the program's Russian week does)
+  // and the long name of the month shown ("" without a window).
+  std::string DayHeading(int column) const;
+  std::string MonthHeading() const;
 
   // The chosen day changed (by the user or the program).
   TNotifyEvent OnChange;
@@ -42,6 +48,7 @@ protected:
 private:
   void PushDate();
   void PushSettings();
+  void PushMonthNames();
   void UserChose(TDateTime value);
 
   TDateTime date_;

@@ -22,7 +22,7 @@
 namespace qel {
 
 namespace detail {
-class ViewScroller;  // the scroll bars of tree and list views (comctrls.cpp)
+class ViewScroller;  // the scroll bars of tree and list views (comctrls_p.h)
 }
 
 QEL_ENUM(TProgressBarOrientation, pbHorizontal, pbVertical)

@@ -13,7 +13,7 @@
 #include "platform/rtl/strutils.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/menus.h"
-#include "platform/ui/qtbridge_p.h"
+#include "platform/ui/qtpeer_p.h"
 
 namespace qel {
 

@@ -49,7 +49,7 @@ class TPopupMenu;
 class TControlActionLink;
 
 namespace detail {
-class QtPeer;         // a control's widget (qtbridge_p.h)
+class QtPeer;         // a control's widget (qtpeer_p.h)
 struct PeerEvents;    // what the widget reports (controls.cpp)
 }  // namespace detail
 

@@ -704,16 +704,27 @@ void TCustomDBGrid::DoExit() {
 namespace {
 
 // A title's or a field's text, kept off the cell's side edges and centred
-// from top to bottom.
+// from top to bottom; a text too long for the cell ends in an ellipsis.
 void DrawCellText(TCanvas* canvas, const TRect& rect, const std::string& text, TAlignment alignment) {
   TTextStyle style = canvas->TextStyle();
   style.Alignment = alignment;
   style.Layout = tlCenter;
   style.Clipping = true;
+  style.SingleLine = true;
+  style.EndEllipsis = true;
   canvas->TextRect(Rect(rect.Left + 2, rect.Top, rect.Right - 2, rect.Bottom), rect.Left + 2, rect.Top, text, style);
 }
 
 }  // namespace
+
+void TCustomDBGrid::PrepareCanvas(Integer col, Integer row, TGridDrawState state) {
+  // The cell grid highlights a selected cell only without the focus; here
+  // the focus decides the other way round.
+  TGridDrawState shown = state;
+  shown.Exclude(gdFocused);
+  if (!Focused() && !dbOptions_.Contains(dgAlwaysShowSelection)) shown.Exclude(gdSelected);
+  TCustomGrid::PrepareCanvas(col, row, shown);
+}
 
 void TCustomDBGrid::DrawCell(Integer col, Integer row, const TRect& rect, TGridDrawState state) {
   PrepareCanvas(col, row, state);
@@ -833,6 +844,11 @@ void TCustomDBGrid::SetEditText(Integer, Integer, const std::string& value) {
 std::string TCustomDBGrid::GetEditMask(Integer, Integer) {
   TField* field = SelectedField();
   return field ? field->EditMask() : std::string();
+}
+
+TAlignment TCustomDBGrid::GetEditAlignment(Integer col, Integer) {
+  TColumn* column = ColumnAt(col);
+  return column ? column->Alignment() : taLeftJustify;
 }
 
 Integer TCustomDBGrid::GetEditLimit() {

@@ -199,6 +199,10 @@ protected:
   bool DataActive() const;
 
   void DrawCell(Integer col, Integer row, const TRect& rect, TGridDrawState state) override;
+  // The current cell (its row with dgRowSelect) is highlighted while the
+  // grid has the focus, and keeps the highlight when the focus goes
+  // elsewhere only with dgAlwaysShowSelection.
+  void PrepareCanvas(Integer col, Integer row, TGridDrawState state) override;
   // The bar stands for the whole data set: the active record among all when
   // the data set numbers its records, else only top, middle or bottom.
   TVertBarState VertBarState(Integer clientHeight) const override;
@@ -222,6 +226,8 @@ protected:
   void SetEditText(Integer col, Integer row, const std::string& value) override;
   std::string GetEditMask(Integer col, Integer row) override;
   Integer GetEditLimit() override;
+  // The column's alignment: an amount stays on the right while edited.
+  TAlignment GetEditAlignment(Integer col, Integer row) override;
 
   // ---- What the link reports
   void LinkActive(bool active);

@@ -1,5 +1,6 @@
 #include "platform/ui/dialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QDialog>
@@ -11,13 +12,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 
 #include <algorithm>
+#include <optional>
+#include <vector>
 
 #include "platform/rtl/files.h"
 #include "platform/rtl/strutils.h"
+#include "platform/ui/extctrls.h"
 #include "platform/ui/published_p.h"
-#include "platform/ui/qtbridge_p.h"
+#include "platform/ui/qtpeer_p.h"
 #include "platform/ui/stdctrls.h"
 
 namespace qel {
@@ -53,34 +58,25 @@ TModalResult ModalResultOf(TMsgDlgBtn button) {
 
 namespace {
 
-const char* ButtonCaption(TMsgDlgBtn button) {
-  switch (button) {
-    case mbYes: return "&Yes";
-    case mbNo: return "&No";
-    case mbOK: return "OK";
-    case mbCancel: return "Cancel";
-    case mbAbort: return "&Abort";
-    case mbRetry: return "&Retry";
-    case mbIgnore: return "&Ignore";
-    case mbAll: return "&All";
-    case mbNoToAll: return "N&o to All";
-    case mbYesToAll: return "Yes to &All";
-    case mbHelp: return "&Help";
-    default: return "&Close";
-  }
-}
+// The program's own words on its message dialogs and boxes: Russian, as the
+// rest of the program speaks, whatever language the toolkit or the process
+// would choose.
+struct MessageTexts {
+  const char* buttons[mbClose + 1];
+  const char* captions[mtCustom];
+};
+constexpr MessageTexts kMessageTexts = {
+    {"Да", "Нет", "ОК", "Отмена", "Прервать", "Повторить", "Пропустить", "Все", "Нет для всех", "Да для всех",
+     "Справка", "Закрыть"},
+    {"Предупреждение", "Ошибка", "Информация", "Подтверждение"},
+};
 
 std::string TypeCaption(TMsgDlgType type) {
-  switch (type) {
-    case mtWarning: return "Warning";
-    case mtError: return "Error";
-    case mtInformation: return "Information";
-    case mtConfirmation: return "Confirmation";
-    default: return Application->Title();
-  }
+  return type == mtCustom ? Application->Title() : kMessageTexts.captions[type];
 }
 
-// The message dialog's form: it tells the modal hook its text and buttons.
+// The form of message dialogs and boxes: it tells the modal hook its text
+// and buttons.
 class TMessageForm : public TForm {
   QEL_CLASS(TMessageForm, TForm)
 
@@ -102,18 +98,49 @@ private:
   TMsgDlgButtons buttons_;
 };
 
-}  // namespace
+// The toolkit's icon of the kind of message; a null image for mtCustom.
+QImage MessageIcon(TMsgDlgType type, int size) {
+  QStyle::StandardPixmap kind;
+  switch (type) {
+    case mtWarning: kind = QStyle::SP_MessageBoxWarning; break;
+    case mtError: kind = QStyle::SP_MessageBoxCritical; break;
+    case mtInformation: kind = QStyle::SP_MessageBoxInformation; break;
+    case mtConfirmation: kind = QStyle::SP_MessageBoxQuestion; break;
+    default: return {};
+  }
+  return QApplication::style()->standardIcon(kind).pixmap(size, size).toImage().convertToFormat(
+      QImage::Format_ARGB32);
+}
 
-QEL_RTTI(TMessageForm) {}
+// The icon of the kind at the form's top-left corner; the width it takes.
+Integer AddMessageIcon(TForm* form, TMsgDlgType type, Integer margin) {
+  constexpr int size = 32;
+  QImage icon = MessageIcon(type, size);
+  if (icon.isNull()) return 0;
+  auto* image = Create<TImage>(form);
+  image->SetName("Image");
+  image->SetParent(form);
+  TBitmap* bitmap = image->Picture()->Bitmap();
+  bitmap->Image()->Flush();
+  bitmap->Image()->image = icon;
+  bitmap->ImageChanged();
+  image->SetBounds(margin, margin, size, size);
+  return size + margin;
+}
 
-TForm* CreateMessageDialog(const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons) {
+// The one layout of message dialogs and message boxes: icon, text, then the
+// buttons in a centred row.
+TForm* BuildMessageForm(const std::string& caption, const std::string& message, TMsgDlgType type,
+                        TMsgDlgButtons buttons, TMsgDlgBtn defaultButton,
+                        std::optional<TMsgDlgBtn> cancelButton) {
   EnsureQtApplication();
   auto* form = Create<TMessageForm>(Application, message, type, buttons);
   form->SetBorderStyle(bsDialog);
   form->SetBorderIcons({biSystemMenu});
   form->SetPosition(poScreenCenter);
-  form->SetCaption(TypeCaption(type));
+  form->SetCaption(caption);
   constexpr Integer margin = 12, buttonWidth = 75, buttonHeight = 25, gap = 8;
+  Integer iconWidth = AddMessageIcon(form, type, margin);
   auto* label = Create<TLabel>(form);
   label->SetName("Message");
   label->SetParent(form);
@@ -123,16 +150,17 @@ TForm* CreateMessageDialog(const std::string& message, TMsgDlgType type, TMsgDlg
   QRect textRect = metrics.boundingRect(QRect(0, 0, 400, 10000), Qt::TextWordWrap, ToQString(message));
   label->SetWordWrap(true);
   label->SetAutoSize(false);
-  label->SetBounds(margin, margin, std::max(textRect.width(), 1), std::max(textRect.height(), metrics.height()));
+  Integer textHeight = std::max(textRect.height(), metrics.height());
+  // A short text stands level with the icon's middle.
+  Integer textTop = iconWidth && textHeight < 32 ? margin + (32 - textHeight) / 2 : margin;
+  label->SetBounds(margin + iconWidth, textTop, std::max(textRect.width(), 1), textHeight);
 
-  TMsgDlgBtn defaultButton = buttons.Contains(mbOK) ? mbOK : buttons.Contains(mbYes) ? mbYes : mbRetry;
-  TMsgDlgBtn cancelButton = buttons.Contains(mbCancel) ? mbCancel : buttons.Contains(mbNo) ? mbNo : mbOK;
   int count = 0;
   for (int b = mbYes; b <= mbClose; ++b)
     if (buttons.Contains(static_cast<TMsgDlgBtn>(b))) ++count;
   Integer buttonsWidth = count * buttonWidth + std::max(count - 1, 0) * gap;
-  Integer clientWidth = std::max(textRect.width(), buttonsWidth) + 2 * margin;
-  Integer buttonsTop = label->Top() + label->Height() + margin;
+  Integer clientWidth = std::max(iconWidth + textRect.width(), buttonsWidth) + 2 * margin;
+  Integer buttonsTop = std::max(label->Top() + label->Height(), iconWidth ? margin + 32 : 0) + margin;
   form->SetClientSize(clientWidth, buttonsTop + buttonHeight + margin);
   Integer x = (clientWidth - buttonsWidth) / 2;
   for (int b = mbYes; b <= mbClose; ++b) {
@@ -141,7 +169,7 @@ TForm* CreateMessageDialog(const std::string& message, TMsgDlgType type, TMsgDlg
     auto* button = Create<TButton>(form);
     button->SetParent(form);
     button->SetName(std::string(GetEnumName(TypeInfo<TMsgDlgBtn>(), b)).substr(2));
-    button->SetCaption(ButtonCaption(kind));
+    button->SetCaption(kMessageTexts.buttons[kind]);
     button->SetModalResult(ModalResultOf(kind));
     button->SetDefault(kind == defaultButton);
     button->SetCancel(kind == cancelButton);
@@ -150,6 +178,57 @@ TForm* CreateMessageDialog(const std::string& message, TMsgDlgType type, TMsgDlg
     x += buttonWidth + gap;
   }
   return form;
+}
+
+}  // namespace
+
+QEL_RTTI(TMessageForm) {}
+
+TForm* CreateMessageDialog(const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons) {
+  TMsgDlgBtn defaultButton = buttons.Contains(mbOK) ? mbOK : buttons.Contains(mbYes) ? mbYes : mbRetry;
+  TMsgDlgBtn cancelButton = buttons.Contains(mbCancel) ? mbCancel : buttons.Contains(mbNo) ? mbNo : mbOK;
+  return BuildMessageForm(TypeCaption(type), message, type, buttons, defaultButton, cancelButton);
+}
+
+namespace {
+
+// The buttons of a message box's flags, in the order the flags' default
+// button counts them.
+std::vector<TMsgDlgBtn> MessageBoxButtons(Integer flags) {
+  switch (flags & 0x0F) {
+    case MB_OKCANCEL: return {mbOK, mbCancel};
+    case MB_ABORTRETRYIGNORE: return {mbAbort, mbRetry, mbIgnore};
+    case MB_YESNOCANCEL: return {mbYes, mbNo, mbCancel};
+    case MB_YESNO: return {mbYes, mbNo};
+    case MB_RETRYCANCEL: return {mbRetry, mbCancel};
+    default: return {mbOK};
+  }
+}
+
+TMsgDlgType MessageBoxType(Integer flags) {
+  switch (flags & 0xF0) {
+    case MB_ICONSTOP: return mtError;
+    case MB_ICONQUESTION: return mtConfirmation;
+    case MB_ICONWARNING: return mtWarning;
+    case MB_ICONINFORMATION: return mtInformation;
+    default: return mtCustom;
+  }
+}
+
+}  // namespace
+
+TForm* CreateMessageBox(const std::string& text, const std::string& caption, Integer flags) {
+  std::vector<TMsgDlgBtn> order = MessageBoxButtons(flags);
+  TMsgDlgButtons buttons;
+  for (TMsgDlgBtn b : order) buttons.Include(b);
+  auto defaultIndex = static_cast<std::size_t>((flags & 0xF00) >> 8);
+  TMsgDlgBtn defaultButton = order[defaultIndex < order.size() ? defaultIndex : 0];
+  // Escape answers Cancel, or OK when that is the only answer; a box that
+  // asks Yes or No waits for one of them.
+  std::optional<TMsgDlgBtn> cancelButton;
+  if (buttons.Contains(mbCancel)) cancelButton = mbCancel;
+  else if (order.size() == 1) cancelButton = mbOK;
+  return BuildMessageForm(caption, text, MessageBoxType(flags), buttons, defaultButton, cancelButton);
 }
 
 TModalResult MessageDlgPos(const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons, Integer,
@@ -214,13 +293,13 @@ bool InputQuery(const std::string& caption, const std::string& prompt, std::stri
     edit->SetText(value);
     auto* ok = Create<TButton>(form);
     ok->SetParent(form);
-    ok->SetCaption("OK");
+    ok->SetCaption(kMessageTexts.buttons[mbOK]);
     ok->SetModalResult(mrOk);
     ok->SetDefault(true);
     ok->SetBounds(136, 66, 75, 25);
     auto* cancel = Create<TButton>(form);
     cancel->SetParent(form);
-    cancel->SetCaption("Cancel");
+    cancel->SetCaption(kMessageTexts.buttons[mbCancel]);
     cancel->SetModalResult(mrCancel);
     cancel->SetCancel(true);
     cancel->SetBounds(217, 66, 75, 25);

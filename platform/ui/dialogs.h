@@ -34,9 +34,15 @@ TModalResult ModalResultOf(TMsgDlgBtn button);
 // A form with the message, the type's icon and the buttons (OK or Yes is
 // the default button; Cancel, else No, else OK the cancel one), owned by
 // the application; the caller shows it and frees it. Its caption is the
-// type's ("Warning", "Error", "Information", "Confirmation"; the
-// application's title for mtCustom).
+// type's ("Предупреждение", "Ошибка", "Информация", "Подтверждение"; the
+// application's title for mtCustom); the buttons say "Да", "Нет", "ОК",
+// "Отмена" and so on.
 TForm* CreateMessageDialog(const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons);
+// The form of Application->MessageBox: the same layout, the buttons and the
+// icon that the MB_ flags ask for, the default button they name (Escape
+// answers Cancel, or OK when alone). Its buttons' modal results are the
+// box's answers (IDOK...).
+TForm* CreateMessageBox(const std::string& text, const std::string& caption, Integer flags);
 // Shows such a dialog modally and answers its modal result.
 TModalResult MessageDlg(const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons,
                         Integer helpContext = 0);

@@ -8,7 +8,7 @@
 #include "platform/rtl/format.h"
 #include "platform/rtl/strutils.h"
 #include "platform/ui/published_p.h"
-#include "platform/ui/qtbridge_p.h"
+#include "platform/ui/qtpeer_p.h"
 
 namespace qel {
 

@@ -6,7 +6,6 @@
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
@@ -15,12 +14,14 @@
 #include <QWindowStateChangeEvent>
 
 #include <algorithm>
+#include <memory>
 
 #include "platform/rtl/process.h"
 #include "platform/rtl/strutils.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/published_p.h"
-#include "platform/ui/qtbridge_p.h"
+#include "platform/ui/qtpeer_p.h"
 #include "platform/ui/resources.h"
 
 namespace qel {
@@ -1311,23 +1312,6 @@ bool TApplication::HelpContext(Integer) { return false; }
 bool TApplication::HelpCommand(Word, Int64) { return false; }
 bool TApplication::HelpKeyword(const std::string&) { return false; }
 
-namespace {
-
-QMessageBox::StandardButton ButtonOfAnswer(Integer answer) {
-  switch (answer) {
-    case IDOK: return QMessageBox::Ok;
-    case IDCANCEL: return QMessageBox::Cancel;
-    case IDABORT: return QMessageBox::Abort;
-    case IDRETRY: return QMessageBox::Retry;
-    case IDIGNORE: return QMessageBox::Ignore;
-    case IDYES: return QMessageBox::Yes;
-    case IDNO: return QMessageBox::No;
-    default: return QMessageBox::NoButton;
-  }
-}
-
-}  // namespace
-
 Integer TApplication::MessageBox(const std::string& text, const std::string& caption, Integer flags) {
   TModalRequest request;
   request.Kind = TModalKind::MessageBox;
@@ -1337,38 +1321,11 @@ Integer TApplication::MessageBox(const std::string& text, const std::string& cap
   Integer answer = 0;
   if (CallModalHook(request, answer)) return answer;
 
-  EnsureQtApplication();
-  std::vector<Integer> answers;
-  switch (flags & 0x0F) {
-    case MB_OKCANCEL: answers = {IDOK, IDCANCEL}; break;
-    case MB_ABORTRETRYIGNORE: answers = {IDABORT, IDRETRY, IDIGNORE}; break;
-    case MB_YESNOCANCEL: answers = {IDYES, IDNO, IDCANCEL}; break;
-    case MB_YESNO: answers = {IDYES, IDNO}; break;
-    case MB_RETRYCANCEL: answers = {IDRETRY, IDCANCEL}; break;
-    default: answers = {IDOK}; break;
-  }
-  QMessageBox::Icon icon = QMessageBox::NoIcon;
-  switch (flags & 0xF0) {
-    case MB_ICONSTOP: icon = QMessageBox::Critical; break;
-    case MB_ICONQUESTION: icon = QMessageBox::Question; break;
-    case MB_ICONWARNING: icon = QMessageBox::Warning; break;
-    case MB_ICONINFORMATION: icon = QMessageBox::Information; break;
-    default: break;
-  }
-  QMessageBox box(icon, ToQString(request.Caption), ToQString(text));
-  QMessageBox::StandardButtons buttons;
-  for (Integer a : answers) buttons |= ButtonOfAnswer(a);
-  box.setStandardButtons(buttons);
-  std::size_t defaultIndex = static_cast<std::size_t>((flags & 0xF00) >> 8);
-  if (defaultIndex < answers.size()) box.setDefaultButton(ButtonOfAnswer(answers[defaultIndex]));
-  box.exec();
-  QAbstractButton* clicked = box.clickedButton();
-  for (Integer a : answers)
-    if (clicked && box.button(ButtonOfAnswer(a)) == clicked) return a;
-  // Closed without a button: Cancel where there is one, else the only answer.
-  for (Integer a : answers)
-    if (a == IDCANCEL) return a;
-  return answers.size() == 1 ? answers.front() : IDCANCEL;
+  std::unique_ptr<TForm> box(CreateMessageBox(text, request.Caption, flags));
+  TModalResult result = box->ShowModal();
+  // Closed without a button: Cancel, or OK when that is the only answer.
+  if (result == mrNone || result == mrCancel) return (flags & 0x0F) == MB_OK ? IDOK : IDCANCEL;
+  return result;
 }
 
 bool TApplication::IsShortCut(TWMKey& message) {

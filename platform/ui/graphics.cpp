@@ -16,7 +16,7 @@
 #include "platform/rtl/files.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/strutils.h"
-#include "platform/ui/qtbridge_p.h"
+#include "platform/ui/qtdraw_p.h"
 #include "platform/ui/resources.h"
 
 namespace qel {

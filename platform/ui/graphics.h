@@ -26,8 +26,8 @@ namespace qel {
 class TStream;
 
 namespace detail {
-class CanvasPainter;  // the drawing side of a canvas (qtbridge_p.h)
-class BitmapImage;    // the pixels of a bitmap (qtbridge_p.h)
+class CanvasPainter;  // the drawing side of a canvas (qtdraw_p.h)
+class BitmapImage;    // the pixels of a bitmap (qtdraw_p.h)
 }  // namespace detail
 
 // ---- Colours -------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFrame>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QStyle>
 
@@ -12,7 +13,7 @@
 #include "platform/classes/writer.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/published_p.h"
-#include "platform/ui/qtbridge_p.h"
+#include "platform/ui/qtpeer_p.h"
 
 namespace qel {
 
@@ -240,6 +241,26 @@ TInplaceEdit::TInplaceEdit(TComponent* owner) : TCustomMaskEdit(owner), grid_(dy
   SetTabStop(false);
   SetBorderStyle(TBorderStyle::bsNone);
   SetAutoSize(false);
+}
+
+void TInplaceEdit::SetAlignment(TAlignment value) {
+  if (value == alignment_) return;
+  alignment_ = value;
+  PushAlignment();
+}
+
+void TInplaceEdit::InitializePeer() {
+  TCustomMaskEdit::InitializePeer();
+  PushAlignment();
+}
+
+void TInplaceEdit::PushAlignment() {
+  auto* edit = qobject_cast<QLineEdit*>(detail::WidgetOf<QWidget>(this));
+  if (!edit) return;
+  Qt::Alignment side = alignment_ == taRightJustify ? Qt::AlignRight
+                       : alignment_ == taCenter     ? Qt::AlignHCenter
+                                                    : Qt::AlignLeft;
+  edit->setAlignment(side | Qt::AlignVCenter);
 }
 
 LRESULT TInplaceEdit::WantedKeys() const {
@@ -1233,6 +1254,7 @@ std::string TCustomGrid::GetEditText(Integer, Integer) { return {}; }
 void TCustomGrid::SetEditText(Integer, Integer, const std::string&) {}
 std::string TCustomGrid::GetEditMask(Integer, Integer) { return {}; }
 Integer TCustomGrid::GetEditLimit() { return 0; }
+TAlignment TCustomGrid::GetEditAlignment(Integer, Integer) { return taLeftJustify; }
 
 TInplaceEdit* TCustomGrid::CreateEditor() { return Create<TInplaceEdit>(this); }
 
@@ -1262,6 +1284,7 @@ void TCustomGrid::ShowEditor() {
     editor_->SetMaxLength(GetEditLimit());
     editor_->SetReadOnly(EditorIsReadOnly());
     editor_->SetFont(Font());
+    editor_->SetAlignment(GetEditAlignment(current_.X, current_.Y));
     editor_->SetText(text);
     editor_->SetModified(false);
   }

@@ -30,8 +30,9 @@
 //     looked at but not changed), EditorCanAcceptKey (a typed character),
 //     GetEditText / SetEditText / GetEditMask / GetEditLimit (the text
 //     moves between cell and editor: SetEditText follows every change the
-//     user makes, and Escape gives the cell its text back), SelectEditor and
-//     CreateEditor (the editor to use).
+//     user makes, and Escape gives the cell its text back),
+//     GetEditAlignment (the side the editor keeps the text on), SelectEditor
+//     and CreateEditor (the editor to use).
 #pragma once
 
 #include <functional>
@@ -146,16 +147,23 @@ class TInplaceEdit : public TCustomMaskEdit {
 public:
   explicit TInplaceEdit(TComponent* owner);
   TCustomGrid* Grid() const noexcept { return grid_; }
+  // The side the text keeps while edited: the edited cell's.
+  TAlignment Alignment() const noexcept { return alignment_; }
+  void SetAlignment(TAlignment value);
 
 protected:
   friend class TCustomGrid;
+  void InitializePeer() override;
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
   void TextEdited(const std::string& text) override;
   LRESULT WantedKeys() const override;
 
 private:
+  void PushAlignment();
+
   TCustomGrid* grid_;
+  TAlignment alignment_ = taLeftJustify;
 };
 
 // ---- TCustomGrid -----------------------------------------------------------------------------
@@ -354,6 +362,8 @@ protected:
   virtual std::string GetEditMask(Integer col, Integer row);
   // The most characters the editor takes (0: no limit).
   virtual Integer GetEditLimit();
+  // The side the editor keeps the text on in that cell (left by default).
+  virtual TAlignment GetEditAlignment(Integer col, Integer row);
   // Chooses the editor before it shows; the default is the grid's own
   // in-place editor (made by CreateEditor).
   virtual void SelectEditor();

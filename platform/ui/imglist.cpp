@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "platform/classes/streams.h"
-#include "platform/ui/qtbridge_p.h"
+#include "platform/ui/qtdraw_p.h"
 #include "platform/ui/resources.h"
 
 namespace qel {

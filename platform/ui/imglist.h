@@ -17,7 +17,7 @@ namespace qel {
 class TCustomImageList;
 
 namespace detail {
-class ImageListImages;  // the images (qtbridge_p.h)
+class ImageListImages;  // the images (qtdraw_p.h)
 }
 
 QEL_ENUM(TDrawingStyle, dsFocus, dsSelected, dsNormal, dsTransparent)

@@ -4,7 +4,7 @@
 
 #include "platform/rtl/formatsettings.h"
 #include "platform/ui/published_p.h"
-#include "platform/ui/qtbridge_p.h"
+#include "platform/ui/qtpeer_p.h"
 
 namespace qel {
 

@@ -10,7 +10,7 @@
 
 #include "platform/rtl/strutils.h"
 #include "platform/ui/forms.h"
-#include "platform/ui/qtbridge_p.h"
+#include "platform/ui/qtpeer_p.h"
 
 namespace qel {
 

@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "platform/ui/controls.h"
-#include "platform/ui/qtbridge_p.h"
+#include "platform/ui/qtpeer_p.h"
 
 namespace qel {
 

@@ -22,7 +22,7 @@ TEST_F(MessagesTest, ConfirmationDialogsLogTheirOwnCaption) {
   const std::vector<std::string> lines = LogLines();
   ASSERT_EQ(lines.size(), 2u);
   const std::string caption = boxes_[0].caption;
-  EXPECT_FALSE(caption.empty());
+  EXPECT_EQ(caption, "Подтверждение");
   EXPECT_EQ(Tail(lines[0]), caption + " : Сохранить? (0 -> 7)");
   EXPECT_EQ(Tail(lines[1]), caption + " : Сохранить? (0 -> 2)");
 }

@@ -392,9 +392,11 @@ TEST_F(PagesTest, UserSwitchAsksChangingThenTellsChangeThenShowsTheSheet) {
   EXPECT_EQ(pages->TabIndex(), 2);
   EXPECT_TRUE(sheets[2]->Visible());
   EXPECT_FALSE(sheets[0]->Visible());
-  // The sheet fills the client area below the tabs.
+  // The sheet fills the framed page area below the tabs.
   EXPECT_GT(sheets[2]->Top(), 0);
-  EXPECT_EQ(sheets[2]->Width(), pages->Width());
+  TRect pageArea = pages->ClientRect();
+  pages->AdjustClientRect(pageArea);
+  EXPECT_EQ(sheets[2]->BoundsRect(), pageArea);
 
   // A refusal keeps the page and puts the tab row back.
   events.allowChange = false;

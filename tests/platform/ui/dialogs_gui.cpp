@@ -35,8 +35,8 @@ TEST_F(DialogsTest, MessageDialogsAreFormsWhoseButtonsGiveModalResults) {
     const char* caption;
   };
   Application->SetTitle("QEL");
-  for (Case c : {Case{mtWarning, "Warning"}, Case{mtError, "Error"}, Case{mtInformation, "Information"},
-                 Case{mtConfirmation, "Confirmation"}, Case{mtCustom, "QEL"}}) {
+  for (Case c : {Case{mtWarning, "Предупреждение"}, Case{mtError, "Ошибка"}, Case{mtInformation, "Информация"},
+                 Case{mtConfirmation, "Подтверждение"}, Case{mtCustom, "QEL"}}) {
     TForm* dialog = CreateMessageDialog("Текст", c.type, mbYesNoCancel);
     EXPECT_EQ(dialog->Caption(), c.caption);
     delete dialog;
@@ -53,7 +53,7 @@ TEST_F(DialogsTest, MessageDialogsAreFormsWhoseButtonsGiveModalResults) {
   EXPECT_EQ(requests[0].Text, "Удалить запись?");
   EXPECT_EQ(requests[0].DialogType, mtConfirmation);
   EXPECT_EQ(TMsgDlgButtons::FromBits(static_cast<std::uint64_t>(requests[0].Flags)), mbYesNo);
-  EXPECT_EQ(requests[0].Caption, "Confirmation");
+  EXPECT_EQ(requests[0].Caption, "Подтверждение");
 
   // Enter clicks OK (or Yes), Escape Cancel (else No).
   struct KeyCase {

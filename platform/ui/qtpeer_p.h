@@ -1,48 +1,29 @@
-// The Qt side of the GUI layer. Private: only platform/ui/*.cpp include this
-// header (every other header of the tree stays free of Qt).
-//
-// Texts cross into Qt here and nowhere else: windows-1251 inside the
-// program, UTF-16 in Qt. A character the program cannot hold is refused where
-// it enters (typed characters are swallowed, other texts raise EConvertError).
+// The Qt side of the GUI layer's controls: the widget behind each windowed
+// control (its peer), keys and mouse buttons, menus and the activation of
+// windows. Private: only platform/ui/*.cpp include this header.
 #pragma once
 
-#include <QColor>
 #include <QCursor>
-#include <QFont>
-#include <QImage>
 #include <QObject>
-#include <QPainter>
 #include <QPointer>
-#include <QRect>
-#include <QString>
 #include <QWidget>
 
 class QMenu;
 class QMenuBar;
-class QIcon;
 class QScrollBar;
 
 #include <functional>
-#include <string>
 #include <vector>
 
 #include "platform/ui/controls.h"
-#include "platform/ui/graphics.h"
-#include "platform/ui/imglist.h"
 #include "platform/ui/menus.h"
+#include "platform/ui/qtdraw_p.h"
 #include "platform/ui/stdctrls.h"
 
 namespace qel {
 
-// ---- Texts -------------------------------------------------------------------------
+// ---- Windows and menus ---------------------------------------------------------------
 
-QString ToQString(const std::string& text);
-// EConvertError for a character that windows-1251 cannot hold.
-std::string FromQString(const QString& text);
-bool TryFromQString(const QString& text, std::string& result);
-
-// The QApplication, made on first need from the program's command line.
-void EnsureQtApplication();
 // The width of a vertical scroll bar (the height of a horizontal one) in the
 // style in use.
 int ScrollBarExtent();
@@ -56,17 +37,8 @@ void BuildMenuBar(TMainMenu* menu, QMenuBar* bar);
 // Fills a menu bar, or a menu, with the visible items of a menu item.
 void FillMenuBar(QMenuBar* bar, TMenuItem* root, TCustomImageList* images);
 void FillMenu(QMenu* menu, TMenuItem* root, TCustomImageList* images);
-// An image of the list as an icon; a null icon outside the list.
-QIcon ImageListIcon(TCustomImageList* list, int index);
 
-// ---- Colours, fonts, cursors, keys -------------------------------------------------
-
-QColor ToQColor(TColor color);
-TColor FromQColor(const QColor& color);
-QFont ToQFont(const TFont& font);
-Qt::CursorShape ToQtCursor(TCursor cursor);
-QRect ToQRect(const TRect& r);  // right and bottom exclusive on both sides
-TRect FromQRect(const QRect& r);
+// ---- Keys, mouse buttons, check boxes -------------------------------------------------
 
 // The library's key code of a Qt key; 0 for keys it has no code for.
 Word KeyFromQt(int qtKey, Qt::KeyboardModifiers modifiers);
@@ -82,55 +54,6 @@ Qt::CheckState CheckStateToQt(TCheckBoxState state);
 TCheckBoxState CheckStateFromQt(Qt::CheckState state);
 
 namespace detail {
-
-// ---- Drawing -------------------------------------------------------------------------
-
-// The pixels of a bitmap. A painter opened on them by the bitmap's canvas is
-// ended before anything else reads or replaces them (Flush).
-class BitmapImage {
-public:
-  QImage image;
-  TCanvas* canvas = nullptr;  // the bitmap's canvas, when made
-  void Flush();
-};
-
-// What a canvas draws with: a painter lent by a paint event, or one of its
-// own opened on a bitmap's pixels.
-class CanvasPainter {
-public:
-  explicit CanvasPainter(TCanvas& canvas) : canvas_(canvas) {}
-  ~CanvasPainter();
-
-  // A paint event's painter over `bounds` (the widget's rectangle).
-  void Lend(QPainter* painter, const QRect& paintRect, const QRect& bounds);
-  void EndLend();
-  // Pixels to draw on at any time; the painter opens on the first drawing.
-  void SetImage(BitmapImage* image) { image_ = image; }
-  // Ends an own painter (the pixels are complete).
-  void End();
-
-  // The painter with the canvas's pen, brush and font applied; nil when the
-  // canvas cannot draw now.
-  QPainter* Ready();
-  QPainter* Current() const { return painter_; }
-  bool CanDraw() const { return painter_ != nullptr || image_ != nullptr; }
-  QImage* PixelSource() const { return image_ ? &image_->image : nullptr; }
-  QRect PaintRect() const;
-  QRect Bounds() const;
-
-  void ApplyPen(QPainter& p) const;
-  void ApplyBrush(QPainter& p) const;
-  void ApplyFont(QPainter& p) const;
-  void ApplyClip(QPainter& p) const;
-
-private:
-  TCanvas& canvas_;
-  QPainter* painter_ = nullptr;
-  bool owned_ = false;
-  BitmapImage* image_ = nullptr;
-  QRect paintRect_;
-  QRect bounds_;
-};
 
 // ---- Peers ---------------------------------------------------------------------------
 
@@ -217,20 +140,6 @@ public:
 private:
   QtPeer* peer_;
 };
-
-// ---- Menus and images ------------------------------------------------------------------
-
-// The images of an image list, each Width x Height with transparency.
-class ImageListImages {
-public:
-  std::vector<QImage> images;
-};
-
-// The image a graphic draws as (a bitmap with its transparent colour cut
-// out when it is transparent).
-QImage GraphicImage(TGraphic* graphic);
-// Clears every pixel of an ARGB32 image whose colour (alpha aside) is key.
-void CutOutColor(QImage& image, QRgb key);
 
 }  // namespace detail
 }  // namespace qel

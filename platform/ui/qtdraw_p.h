@@ -1,0 +1,117 @@
+// The Qt side of the GUI layer's drawing: texts, colours, fonts, rectangles,
+// the painter behind a canvas, the pixels of bitmaps and image lists.
+// Private: only platform/ui/*.cpp include this header (every other header of
+// the tree stays free of Qt). What only windowed controls need is in
+// qtpeer_p.h, so graphics and image lists stand without the controls.
+//
+// Texts cross into Qt here and nowhere else: windows-1251 inside the
+// program, UTF-16 in Qt. A character the program cannot hold is refused where
+// it enters (typed characters are swallowed, other texts raise EConvertError).
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+#include <QString>
+
+class QIcon;
+
+#include <string>
+
+#include "platform/ui/graphics.h"
+#include "platform/ui/imglist.h"
+
+namespace qel {
+
+// ---- Texts -------------------------------------------------------------------------
+
+QString ToQString(const std::string& text);
+// EConvertError for a character that windows-1251 cannot hold.
+std::string FromQString(const QString& text);
+bool TryFromQString(const QString& text, std::string& result);
+
+// The QApplication, made on first need from the program's command line.
+void EnsureQtApplication();
+
+// ---- Colours, fonts, cursors -------------------------------------------------
+
+QColor ToQColor(TColor color);
+TColor FromQColor(const QColor& color);
+QFont ToQFont(const TFont& font);
+Qt::CursorShape ToQtCursor(TCursor cursor);
+QRect ToQRect(const TRect& r);  // right and bottom exclusive on both sides
+TRect FromQRect(const QRect& r);
+
+namespace detail {
+
+// ---- Drawing -------------------------------------------------------------------------
+
+// The pixels of a bitmap. A painter opened on them by the bitmap's canvas is
+// ended before anything else reads or replaces them (Flush).
+class BitmapImage {
+public:
+  QImage image;
+  TCanvas* canvas = nullptr;  // the bitmap's canvas, when made
+  void Flush();
+};
+
+// What a canvas draws with: a painter lent by a paint event, or one of its
+// own opened on a bitmap's pixels.
+class CanvasPainter {
+public:
+  explicit CanvasPainter(TCanvas& canvas) : canvas_(canvas) {}
+  ~CanvasPainter();
+
+  // A paint event's painter over `bounds` (the widget's rectangle).
+  void Lend(QPainter* painter, const QRect& paintRect, const QRect& bounds);
+  void EndLend();
+  // Pixels to draw on at any time; the painter opens on the first drawing.
+  void SetImage(BitmapImage* image) { image_ = image; }
+  // Ends an own painter (the pixels are complete).
+  void End();
+
+  // The painter with the canvas's pen, brush and font applied; nil when the
+  // canvas cannot draw now.
+  QPainter* Ready();
+  QPainter* Current() const { return painter_; }
+  bool CanDraw() const { return painter_ != nullptr || image_ != nullptr; }
+  QImage* PixelSource() const { return image_ ? &image_->image : nullptr; }
+  QRect PaintRect() const;
+  QRect Bounds() const;
+
+  void ApplyPen(QPainter& p) const;
+  void ApplyBrush(QPainter& p) const;
+  void ApplyFont(QPainter& p) const;
+  void ApplyClip(QPainter& p) const;
+
+private:
+  TCanvas& canvas_;
+  QPainter* painter_ = nullptr;
+  bool owned_ = false;
+  BitmapImage* image_ = nullptr;
+  QRect paintRect_;
+  QRect bounds_;
+};
+
+// ---- Images ------------------------------------------------------------------
+
+// The images of an image list, each Width x Height with transparency.
+class ImageListImages {
+public:
+  std::vector<QImage> images;
+};
+
+// The image a graphic draws as (a bitmap with its transparent colour cut
+// out when it is transparent).
+QImage GraphicImage(TGraphic* graphic);
+// Clears every pixel of an ARGB32 image whose colour (alpha aside) is key.
+void CutOutColor(QImage& image, QRgb key);
+
+}  // namespace detail
+
+// An image of the list as an icon; a null icon outside the list.
+QIcon ImageListIcon(TCustomImageList* list, int index);
+
+}  // namespace qel
