@@ -27,7 +27,7 @@ namespace qel {
 
 namespace {
 
-std::string ListIndexError(int index) { return "List index (" + std::to_string(index) + ") out of bounds"; }
+std::string ListIndexText(int index) { return "List index (" + std::to_string(index) + ") out of bounds"; }
 
 // Background and text colours of a widget that the toolkit paints.
 void ApplyColors(QWidget* widget, QPalette::ColorRole background, TColor color, TColor fontColor) {
@@ -913,7 +913,7 @@ void TCustomComboBox::SetItemIndex(Integer index) {
     pendingIndex_ = index;
     return;
   }
-  if (index < -1 || index >= items_->Count()) throw EListError(ListIndexError(index));
+  if (index < -1 || index >= items_->Count()) throw EListError(ListIndexText(index));
   itemIndex_ = index;
   TWinControl::SetTextValue(index >= 0 ? items_->Get(index) : std::string());
   if (QComboBox* combo = ComboOf(this)) {
@@ -1177,7 +1177,7 @@ void TCustomListBox::SetItemIndex(Integer index) {
     pendingIndex_ = index;
     return;
   }
-  if (index < -1 || index >= items_->Count()) throw EListError(ListIndexError(index));
+  if (index < -1 || index >= items_->Count()) throw EListError(ListIndexText(index));
   itemIndex_ = index;
   if (!multiSelect_)
     for (int i = 0; i < items_->Count(); ++i) items_->At(i).selected = i == index;
