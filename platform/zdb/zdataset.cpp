@@ -173,6 +173,8 @@ void TZAbstractRODataset::SetConnection(TZConnection* connection) {
     FreeNotification(connection_);
   }
   prepared_ = false;
+  // The protocol decides how the text's quotes are read.
+  if (paramCheck_) ReadParameters();
 }
 
 void TZAbstractRODataset::Notification(TComponent* component, TOperation operation) {
@@ -199,11 +201,16 @@ void TZAbstractRODataset::SetParams(TParams* value) {
 void TZAbstractRODataset::SQLChanged() {
   if (Active()) Close();
   prepared_ = false;
-  if (!paramCheck_) return;
+  if (paramCheck_) ReadParameters();
+}
+
+void TZAbstractRODataset::ReadParameters() {
   // A new list of the text's parameters; those that keep their name keep
   // their value and type.
   auto fresh = std::make_unique<TParams>(this);
-  fresh->ParseSQL(StatementText(), true, false, true);
+  const std::string protocol = connection_ ? connection_->Protocol() : std::string();
+  for (const TSqlParameterMark& mark : zdb::FindProtocolParameters(protocol, StatementText()))
+    if (!fresh->FindParam(mark.name)) fresh->CreateParam(ftUnknown, mark.name, ptInput);
   fresh->AssignValues(params_.get());
   params_ = std::move(fresh);
 }
@@ -680,7 +687,8 @@ void TZAbstractDataset::Apply(const Pending& change) {
     DatabaseError(std::string("The update object has no ") + kinds[change.Kind], this);
   }
   TParams params;
-  for (const TSqlParameterMark& mark : FindSqlParameters(sql, false, true)) {
+  const std::string protocol = Connection() ? Connection()->Protocol() : std::string();
+  for (const TSqlParameterMark& mark : zdb::FindProtocolParameters(protocol, sql)) {
     if (params.FindParam(mark.name)) continue;
     TParam* param = params.CreateParam(ftUnknown, mark.name, ptInput);
     std::string fieldName = mark.name;

@@ -138,6 +138,7 @@ private:
   friend class SQLStrings;
 
   void SQLChanged();
+  void ReadParameters();
   void BindColumns();
   void FetchRemaining() noexcept;
   void SortRecords();
