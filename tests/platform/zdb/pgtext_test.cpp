@@ -104,5 +104,23 @@ TEST(ProtocolParameters, ADataSetListsWhatItsDriverReads) {
   }
 }
 
+// Setting the connection keeps a list that reads the same, with the
+// parameters callers hold and their values.
+TEST(ProtocolParameters, TheConnectionKeepsAListThatReadsTheSame) {
+  TZConnection connection(nullptr);
+  connection.SetProtocol("postgresql-8");
+  TZQuery query(nullptr);
+  query.SQL()->SetText("select :a, ':b'");
+  TParam* a = query.ParamByName("a");
+  a->SetAsInteger(5);
+  query.SetConnection(&connection);
+  EXPECT_EQ(query.ParamByName("a"), a);
+  EXPECT_EQ(query.Params()->Count(), 1);
+  query.SQL()->SetText("select E'\\':b', :a");
+  ASSERT_EQ(query.Params()->Count(), 1);
+  EXPECT_EQ(query.ParamByName("a")->AsInteger(), 5);  // a new list keeps the values
+  query.SetConnection(nullptr);
+}
+
 }  // namespace
 }  // namespace qel
