@@ -103,6 +103,13 @@ void TCoStringList::PutObject(int index, TObject* object) {
   CoLinkObjects(this, object);
 }
 
+int TCoStringList::AddObject(const std::string& s, TObject* object) {
+  const int index = inherited::AddObject(s, object);
+  // A sorted list that ignores duplicates may keep its old entry instead.
+  if (GetObject(index) == object) CoLinkObjects(this, object);
+  return index;
+}
+
 TCoInterfacedObject::~TCoInterfacedObject() { companion_.Free(); }
 TComponent* TCoInterfacedObject::GetComponent() {
   return companion_.Get(EventOf<&TCoInterfacedObject::Notification>(this));

@@ -163,10 +163,10 @@ public:
   TCoStringList() = default;
   ~TCoStringList() override;
 
-  // Stores the object and links the list with it. InsertObject comes here;
-  // AddObject does not, so put the object afterwards when the list must hear
-  // of it.
+  // Store the object and link the list with it, so that the list hears when
+  // the object goes. InsertObject comes through PutObject.
   void PutObject(int index, TObject* object) override;
+  int AddObject(const std::string& s, TObject* object) override;
 
   TComponent* GetComponent() override;
   TCoComponent* Companion() const noexcept { return companion_.Peek(); }

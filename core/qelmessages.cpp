@@ -177,13 +177,36 @@ std::string DBErrorText(const std::string& prefix, const std::string& message) {
 
 // ---- The log ----------------------------------------------------------------------------
 
+namespace {
+
+// Every entry is one line: a line break inside a message (the server's texts
+// carry them) is written as \r or \n, so that no message can pass for an
+// entry of its own.
+std::string OnOneLine(const std::string& text) {
+  if (text.find_first_of("\r\n") == std::string::npos) return text;
+  std::string line;
+  line.reserve(text.size() + 8);
+  for (char c : text) {
+    if (c == '\r')
+      line += "\\r";
+    else if (c == '\n')
+      line += "\\n";
+    else
+      line += c;
+  }
+  return line;
+}
+
+}  // namespace
+
 void WriteLog(const std::string& text, const std::string& caption, Integer flags, Integer answer) {
   try {
     if (LogFileName == " ") ComputeLogFileName();
     if (LogFileName.empty()) return;
     const std::string now = FormatDateTime("dd.mm.yyyy hh:nn:ss.zzz", Now());
     AppendLogLine(Format("#%d. %s : %s : %s (%d -> %d)",
-                         {Variant(GetProcessID()), Variant(now), Variant(caption), Variant(text),
+                         {Variant(GetProcessID()), Variant(now), Variant(OnOneLine(caption)),
+                          Variant(OnOneLine(text)),
                           Variant(flags), Variant(answer)}));
   } catch (const std::exception& e) {
     SayLogFailureOnce(e.what());

@@ -309,8 +309,10 @@ const TPropInfo* FindProp(const TObject* object, std::string_view name) {
   return object ? GetPropInfo(object, name) : nullptr;
 }
 
-// The kinds the ordinal routines read. A boolean is an enumeration of two
-// values, as the class library of the original platform types it.
+// The kinds the ordinal routines read. The type information gives a boolean
+// a kind of its own; it is read and written here as the ordinal 0 or 1 with
+// the enumerations, since property texts in the database set booleans by
+// number like any other enumeration.
 bool IsOrdinalForName(TTypeKind kind) noexcept {
   switch (kind) {
     case tkInteger:
@@ -781,9 +783,6 @@ std::string VarToDisplayText(const Variant& v, const std::string& quote) {
 
 std::string VarToSQLText(const Variant& v) {
   switch (v.BaseType()) {
-    case varEmpty:
-    case varNull:
-      return "NULL";
     case varSingle:
     case varDouble:
     case varCurrency: {
@@ -799,15 +798,14 @@ std::string VarToSQLText(const Variant& v) {
       // ":" stands for the time separator in a pattern; this one is fixed.
       TFormatSettings iso = DefaultFormatSettings();
       iso.TimeSeparator = ':';
-      return QuotedStr(FormatDateTime("yyyy-mm-dd hh:nn:ss", v.AsDate(), iso));
+      return FormatDateTime("yyyy-mm-dd hh:nn:ss", v.AsDate(), iso);
     }
     case varBoolean:
       return v.AsBoolean() ? "1" : "0";
-    case varString:
-    case varOleStr:
-      return QuotedStr(VarToStr(v));
     default:
-      return VarToStr(v);
+      // The system's SQL puts the value between apostrophes: doubling them
+      // here keeps a text from ending that literal.
+      return StringReplace(VarToStr(v), "'", "''", rfReplaceAll);
   }
 }
 

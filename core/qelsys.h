@@ -407,9 +407,11 @@ TFieldType VarTypeToFieldType(TVarType varType);
 // form of integers, floats and currency, and is empty for the rest.
 std::string VarToDisplayText(const Variant& v, const std::string& quote, std::string& plainText);
 std::string VarToDisplayText(const Variant& v, const std::string& quote);
-// The value as a literal of SQL text: numbers with "." as the decimal point,
-// booleans as 1 and 0, texts quoted with '...' (inner quotes doubled), dates
-// as 'yyyy-mm-dd hh:nn:ss', empty and null as NULL.
+// The value as it goes into SQL text: numbers with "." as the decimal point,
+// booleans as 1 and 0, dates as yyyy-mm-dd hh:nn:ss, empty and null as the
+// empty text, anything else as its text. Nothing is wrapped in quotes: the
+// caller puts the value between apostrophes where it needs a literal, and
+// every apostrophe inside is doubled so that the value cannot end it.
 std::string VarToSQLText(const Variant& v);
 
 // ---- Dates with the user's separators ---------------------------------------------

@@ -97,14 +97,16 @@ std::string FixedDigits(int value, int digits) {
   return IntToStr(value % scale + scale).substr(1);
 }
 
+// The whole line is DOS text: callers write their labels in the file's code
+// page, beside the values read from it.
 void LogValue(TStrings* log, const std::string& prefix, const std::string& value,
               const std::string& suffix) {
-  AddLine(log, prefix + value + suffix);
+  AddLine(log, OemToLogText(prefix + value + suffix));
 }
 
 void LogQuoted(TStrings* log, const std::string& prefix, const std::string& quote,
                const std::string& text, const std::string& suffix) {
-  AddLine(log, prefix + quote + OemToLogText(text) + quote + suffix);
+  AddLine(log, OemToLogText(prefix + quote + text + quote + suffix));
 }
 
 // A length byte, the text, then Padding(length) bytes skipped.
@@ -247,7 +249,7 @@ void ReadFixedStr(TStream& stream, TStrings* log, const std::string& prefix, con
 std::string ReadBytes(TStream& stream, TStrings* log, const std::string& prefix,
                       const std::string& suffix, int count) {
   const std::string bytes = ReadExactly(stream, log, prefix, count);
-  AddLine(log, prefix);
+  AddLine(log, OemToLogText(prefix));  // the bytes and the suffix are appended as they are
   std::string hex;
   for (char c : bytes) hex += " " + IntToHex(Integer{static_cast<unsigned char>(c)}, 2);
   AppendToLastLine(log, hex + suffix);

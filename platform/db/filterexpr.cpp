@@ -1,5 +1,6 @@
 #include "platform/db/filterexpr.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -149,6 +150,8 @@ struct TFilterExpression::Node {
   Kind kind = Literal;
   Op op = Op::Equal;
   std::unique_ptr<Node> left, right;
+  // The operands of an AND or OR chain, in order: a long chain adds no depth.
+  std::vector<std::unique_ptr<Node>> terms;
   TField* field = nullptr;
   Variant value;
   bool textLiteral = false;
@@ -189,34 +192,43 @@ private:
   }
 
   std::unique_ptr<Node> ParseOr() {
-    auto left = ParseAnd();
+    auto first = ParseAnd();
+    if (!IsWord("or")) return first;
+    auto node = Make(Node::Or);
+    node->terms.push_back(std::move(first));
     while (IsWord("or")) {
       ++pos_;
-      auto node = Make(Node::Or);
-      node->left = std::move(left);
-      node->right = ParseAnd();
-      left = std::move(node);
+      node->terms.push_back(ParseAnd());
     }
-    return left;
+    return node;
   }
 
   std::unique_ptr<Node> ParseAnd() {
-    auto left = ParseNot();
+    auto first = ParseNot();
+    if (!IsWord("and")) return first;
+    auto node = Make(Node::And);
+    node->terms.push_back(std::move(first));
     while (IsWord("and")) {
       ++pos_;
-      auto node = Make(Node::And);
-      node->left = std::move(left);
-      node->right = ParseNot();
-      left = std::move(node);
+      node->terms.push_back(ParseNot());
     }
-    return left;
+    return node;
+  }
+
+  // Brackets and NOT nest the parser, the evaluator and the tree's
+  // destruction alike; past a depth no filter needs, the text is refused
+  // before the stack runs out.
+  void EnterNesting() {
+    if (++depth_ > kMaxNesting) Fail("expression nested too deeply");
   }
 
   std::unique_ptr<Node> ParseNot() {
     if (IsWord("not")) {
+      EnterNesting();
       ++pos_;
       auto node = Make(Node::Not);
       node->left = ParseNot();
+      --depth_;
       return node;
     }
     return ParseComparison();
@@ -224,10 +236,12 @@ private:
 
   std::unique_ptr<Node> ParseComparison() {
     if (IsSymbol("(")) {
+      EnterNesting();
       ++pos_;
       auto inner = ParseOr();
       if (!IsSymbol(")")) Fail("\")\" expected");
       ++pos_;
+      --depth_;
       return inner;
     }
     auto left = ParseOperand();
@@ -319,8 +333,11 @@ private:
     return node;
   }
 
+  static constexpr int kMaxNesting = 256;
+
   std::vector<Token> tokens_;
   std::size_t pos_ = 0;
+  int depth_ = 0;
   TDataSet* dataSet_;
 };
 
@@ -331,9 +348,9 @@ public:
   bool Test(const Node& node) const {
     switch (node.kind) {
       case Node::And:
-        return Test(*node.left) && Test(*node.right);
+        return std::all_of(node.terms.begin(), node.terms.end(), [&](const auto& t) { return Test(*t); });
       case Node::Or:
-        return Test(*node.left) || Test(*node.right);
+        return std::any_of(node.terms.begin(), node.terms.end(), [&](const auto& t) { return Test(*t); });
       case Node::Not:
         return !Test(*node.left);
       case Node::Predicate:

@@ -1,5 +1,6 @@
 #include "platform/rtl/floats.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -118,6 +119,43 @@ Digits DigitsForDecimals(double value, int decimals) {
   Digits n = DigitsOf(value, 17);
   if (std::max(n.exponent, 0) + decimals < 14) n = DigitsOf(value, 15);
   RoundHalfUp(n, n.exponent + decimals);
+  return n;
+}
+
+// The digits of the exact binary value, rounded half away from zero at
+// `decimals` places after the point. Every double is a finite binary
+// fraction whose decimal expansion ends within 767 significant digits, so
+// printing that many decides every half exactly; digits past what Digits
+// holds are left as zeros (only integers above 10^47 have any).
+Digits ExactDigitsForDecimals(double value, int decimals) {
+  constexpr int kAllDigits = 767;
+  Digits n;
+  n.negative = std::signbit(value);
+  if (value == 0) return n;
+  char buf[kAllDigits + 16];
+  auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific,
+                           kAllDigits - 1);
+  std::string_view text(buf, static_cast<size_t>(res.ptr - buf));
+  const size_t e = text.find('e');
+  int exp10 = 0;
+  std::from_chars(text.data() + e + (text[e + 1] == '+' ? 2 : 1), text.data() + text.size(), exp10);
+  std::string digits;
+  digits.reserve(kAllDigits);
+  for (char c : text.substr(0, e))
+    if (c != '.') digits += c;
+  const int keep = exp10 + 1 + decimals;  // digits before the rounding place
+  if (keep < 0) return Digits{n.negative};
+  // Room for the digit that decides the rounding.
+  const int kept = std::min(keep, static_cast<int>(sizeof n.d) - 1);
+  n.exponent = exp10 + 1;
+  std::copy_n(digits.begin(), kept + 1, n.d);
+  n.count = kept + 1;
+  if (kept == keep) {
+    RoundHalfUp(n, keep);
+  } else {
+    n.count = kept;
+    DropTrailingZeros(n);
+  }
   return n;
 }
 
@@ -242,7 +280,7 @@ std::string ExponentFloat(double value, int precision, int digits, const TFormat
 // " 1.2E+260" (a blank in place of a plus sign) instead.
 constexpr int kMaxFixedLength = 255;
 
-std::string ShortExponentText(const Digits& n, const TFormatSettings& fs) {
+std::string ShortExponentText(const Digits& n, const TFormatSettings& fs, int exponentDigits = 3) {
   std::string out;
   if (!n.negative)
     out += ' ';
@@ -254,7 +292,7 @@ std::string ShortExponentText(const Digits& n, const TFormatSettings& fs) {
   int e = n.IsZero() ? 0 : n.exponent - 1;
   out += 'E';
   out += e < 0 ? '-' : '+';
-  AppendExponentDigits(out, std::abs(e), 3);
+  AppendExponentDigits(out, std::abs(e), exponentDigits);
   return out;
 }
 
@@ -373,6 +411,16 @@ FixedPart FixedFloat(double value, int decimals, bool minusOnZero, const TFormat
   if (const char* special = SpecialText(value)) return FixedPart{special, false};
   if (decimals < 0) return FixedPart{ShortExponentText(DigitsForPrecision(value, 2), fs), true};
   return FixedText(DigitsForDecimals(value, decimals), decimals, minusOnZero, fs);
+}
+
+// The same of the exact binary value. A text too long for the fixed form
+// falls back to the short exponent form with four exponent digits, as the
+// library writes its extended type.
+FixedPart ExactFixedFloat(double value, int decimals, bool minusOnZero, const TFormatSettings& fs) {
+  if (const char* special = SpecialText(value)) return FixedPart{special, false};
+  FixedPart part = FixedText(ExactDigitsForDecimals(value, decimals), decimals, minusOnZero, fs);
+  if (part.shortExponent) part.text = ShortExponentText(DigitsOf(value, 2, true), fs, 4);
+  return part;
 }
 
 // ---- Format strings ----------------------------------------------------------
@@ -898,6 +946,23 @@ std::string FloatToStrF(double value, TFloatFormat format, int precision, int di
     }
   }
   return {};
+}
+
+std::string ExactFloatToStrF(double value, TFloatFormat format, int digits,
+                             const TFormatSettings& settings) {
+  switch (format) {
+    case TFloatFormat::ffNumber:
+      return NumberText(ExactFixedFloat(value, ClampDecimals(digits, 17), false, settings), settings);
+    case TFloatFormat::ffCurrency: {
+      int decimals = ClampDecimals(digits, 18);
+      return CurrencyText(ExactFixedFloat(value, decimals, decimals == 0, settings), settings);
+    }
+    default: {
+      FixedPart part = ExactFixedFloat(value, ClampDecimals(digits, 18), false, settings);
+      if (part.shortExponent) TrimLeadingBlank(part.text);
+      return part.text;
+    }
+  }
 }
 
 std::string FormatFloat(const std::string& format, double value) {

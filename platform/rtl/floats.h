@@ -22,6 +22,14 @@ std::string FloatToStr(double value, const TFormatSettings& settings);
 std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits);
 std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits,
                         const TFormatSettings& settings);
+// The fixed, number and currency texts (any other format gives the fixed
+// one) of the exact binary value, rounded half away from zero: what Format
+// writes, since the library widens a float argument to its extended type,
+// whose digits carry the double exactly. FloatToStrF instead rounds the
+// double's 15 or 17 significant digits, so 2.675 gives 2.68 there and 2.67
+// here.
+std::string ExactFloatToStrF(double value, TFloatFormat format, int digits,
+                             const TFormatSettings& settings);
 // Format strings: 0 # . , E+ E- e+ e-, quoted texts, up to three ';' sections
 // (positive; negative; zero); an empty section writes the general format.
 // NaN raises EInvalidOp as the library does; the infinities give "+Inf" and

@@ -172,9 +172,12 @@ int ReadDouble(const std::string& s, double& value) {
   if (digits == 0) return static_cast<int>(mantissaStart) + 1;
   if (i < n && (s[i] == 'e' || s[i] == 'E')) {
     ++i;
-    if (i < n && (s[i] == '-' || s[i] == '+')) ++i;
-    if (i >= n) return static_cast<int>(n) + 1;
-    if (!IsDecimalDigit(s[i])) return static_cast<int>(i) + 1;
+    const bool sign = i < n && (s[i] == '-' || s[i] == '+');
+    if (sign) ++i;
+    // A sign that ends the text leaves the exponent 0, as the library reads
+    // it ("1E+" is 1); a bare "E" at the end is an error just past the text.
+    if (i >= n && !sign) return static_cast<int>(n) + 1;
+    if (i < n && !IsDecimalDigit(s[i])) return static_cast<int>(i) + 1;
     while (i < n && IsDecimalDigit(s[i])) ++i;
   }
   if (i < n) return static_cast<int>(i) + 1;
@@ -396,10 +399,12 @@ private:
 
   void Float(const Variant& v, TFloatFormat kind, int precision, int digits) {
     switch (KindOf(v)) {
-      case ArgKind::Float:
-        field_ = FloatToStrF(v.VarType() == varSingle ? v.AsDouble() : v.RawDouble(), kind,
-                             precision, digits, settings_);
+      case ArgKind::Float: {
+        const double x = v.VarType() == varSingle ? v.AsDouble() : v.RawDouble();
+        field_ = IsFixedPoint(kind) ? ExactFloatToStrF(x, kind, digits, settings_)
+                                    : FloatToStrF(x, kind, precision, digits, settings_);
         break;
+      }
       case ArgKind::Currency:
         CurrencyField(Currency::FromRaw(v.RawInt64()), kind, precision, digits);
         break;
@@ -409,36 +414,31 @@ private:
     piece_ = field_;
   }
 
-  // A currency value is a decimal; as a double its 16th and 17th significant
-  // digits, and decimals beyond the fourth, are noise (1.2345 would read
-  // 1.2344999999999999). Those places are written as the zeros the decimal
-  // has there.
+  static bool IsFixedPoint(TFloatFormat kind) {
+    return kind == TFloatFormat::ffFixed || kind == TFloatFormat::ffNumber ||
+           kind == TFloatFormat::ffCurrency;
+  }
+
+  // A currency value is a decimal: the fixed-point texts write its own
+  // digits, which a double would lose above 2^53 ten-thousandths. In the
+  // general and exponent texts, as a double its 16th and 17th significant
+  // digits are noise (1.2345 would read 1.2344999999999999); those places
+  // are written as the zeros the decimal has there.
   void CurrencyField(Currency value, TFloatFormat kind, int precision, int digits) {
-    constexpr int kExactDigits = 15;
-    constexpr int kDecimals = 4;
-    const double x = value.ToDouble();
-    switch (kind) {
-      case TFloatFormat::ffGeneral:
-      case TFloatFormat::ffExponent: {
-        if (precision <= kExactDigits) break;
-        field_ = FloatToStrF(x, kind, kExactDigits, digits, settings_);
-        const size_t exponent = field_.find('E');
-        if (kind == TFloatFormat::ffExponent && exponent != std::string::npos)
-          field_.insert(exponent, static_cast<size_t>(std::min(precision, 17) - kExactDigits), '0');
-        return;
-      }
-      default: {
-        if (digits <= kDecimals) break;
-        field_ = FloatToStrF(x, kind, precision, kDecimals, settings_);
-        // The library writes at most 17 decimals for ffNumber, 18 otherwise.
-        const int maxDigits = kind == TFloatFormat::ffNumber ? 17 : 18;
-        const size_t lastDigit = field_.find_last_of("0123456789");
-        if (lastDigit != std::string::npos)
-          field_.insert(lastDigit + 1, static_cast<size_t>(std::min(digits, maxDigits) - kDecimals), '0');
-        return;
-      }
+    if (IsFixedPoint(kind)) {
+      field_ = CurrToStrF(value, kind, digits, settings_);
+      return;
     }
-    field_ = FloatToStrF(x, kind, precision, digits, settings_);
+    constexpr int kExactDigits = 15;
+    const double x = value.ToDouble();
+    if (precision <= kExactDigits) {
+      field_ = FloatToStrF(x, kind, precision, digits, settings_);
+      return;
+    }
+    field_ = FloatToStrF(x, kind, kExactDigits, digits, settings_);
+    const size_t exponent = field_.find('E');
+    if (kind == TFloatFormat::ffExponent && exponent != std::string::npos)
+      field_.insert(exponent, static_cast<size_t>(std::min(precision, 17) - kExactDigits), '0');
   }
 
   void Text(const Variant& v, bool hasPrecision, int precision) {

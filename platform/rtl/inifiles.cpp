@@ -1,5 +1,8 @@
 #include "platform/rtl/inifiles.h"
 
+#include <string_view>
+#include <vector>
+
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/format.h"
@@ -39,29 +42,40 @@ struct TIniFile::Contents {
     std::vector<Entry> entries;
   };
 
-  // The lines as they stand in the file, so that a write changes one line
-  // and keeps the rest byte for byte.
+  // The lines as they stand in the file, each with its own line break
+  // (CR LF, LF or a lone CR; none after a last line without one), so that a
+  // write changes one line and keeps the rest byte for byte.
   std::vector<std::string> lines;
-  bool crlf = false;
-  bool finalLineBreak = true;
+  std::string lineBreak = "\n";  // the first line's, for the lines a write adds
   std::vector<Section> sections;
 
   explicit Contents(const std::string& text) {
-    if (!text.empty()) {
-      size_t start = 0;
-      while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-          lines.push_back(text.substr(start));
-          finalLineBreak = false;
-          break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
+    size_t start = 0;
+    while (start < text.size()) {
+      size_t end = text.find_first_of("\r\n", start);
+      if (end == std::string::npos) {
+        lines.push_back(text.substr(start));
+        break;
       }
-      crlf = !lines.empty() && !lines[0].empty() && lines[0].back() == '\r';
+      end += text.compare(end, 2, "\r\n") == 0 ? 2 : 1;
+      lines.push_back(text.substr(start, end - start));
+      start = end;
     }
+    if (!lines.empty() && BreakOf(lines[0]).size() > 0) lineBreak = std::string(BreakOf(lines[0]));
     Parse();
+  }
+
+  static std::string_view BreakOf(const std::string& line) {
+    const size_t end = line.find_last_not_of("\r\n");
+    return std::string_view(line).substr(end == std::string::npos ? 0 : end + 1);
+  }
+  // A line of the file in place of `line`, with the break `line` had.
+  static std::string Replacing(const std::string& line, const std::string& text) {
+    return text + std::string(BreakOf(line));
+  }
+  // Before a line is added after the last one, the last one gets a break.
+  void EndLastLine() {
+    if (!lines.empty() && BreakOf(lines.back()).empty()) lines.back() += lineBreak;
   }
 
   void Parse() {
@@ -108,14 +122,11 @@ struct TIniFile::Contents {
     return found ? FindEntry(*found, key) : nullptr;
   }
 
-  std::string NewLine(const std::string& text) const { return crlf ? text + '\r' : text; }
+  std::string NewLine(const std::string& text) const { return text + lineBreak; }
 
   std::string Text() const {
     std::string text;
-    for (size_t i = 0; i < lines.size(); ++i) {
-      text += lines[i];
-      if (i + 1 < lines.size() || finalLineBreak) text += '\n';
-    }
+    for (const std::string& line : lines) text += line;
     return text;
   }
 };
@@ -166,18 +177,19 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
   Contents contents = Load();
   const Contents::Section* found = contents.FindSection(section);
   if (!found) {
+    contents.EndLastLine();
     if (!contents.lines.empty() && !Trim(contents.lines.back()).empty())
       contents.lines.push_back(contents.NewLine(""));
     contents.lines.push_back(contents.NewLine("[" + section + "]"));
     contents.lines.push_back(contents.NewLine(key + "=" + value));
-    contents.finalLineBreak = true;
   } else if (const Contents::Entry* entry = Contents::FindEntry(*found, key)) {
     // The key keeps its spelling in the file.
-    contents.lines[entry->line] = contents.NewLine(entry->key + "=" + value);
+    std::string& line = contents.lines[entry->line];
+    line = Contents::Replacing(line, entry->key + "=" + value);
   } else {
+    if (found->lastLine + 1 == contents.lines.size()) contents.EndLastLine();
     contents.lines.insert(contents.lines.begin() + static_cast<long>(found->lastLine) + 1,
                           contents.NewLine(key + "=" + value));
-    if (found->lastLine + 2 == contents.lines.size()) contents.finalLineBreak = true;
   }
   Save(contents);
 }
@@ -232,7 +244,6 @@ void TIniFile::EraseSection(const std::string& section) {
   // The header, its lines and the blank lines up to the next section.
   size_t end = found->lastLine + 1;
   while (end < contents.lines.size() && Trim(contents.lines[end]).empty()) ++end;
-  if (end == contents.lines.size()) contents.finalLineBreak = true;
   contents.lines.erase(contents.lines.begin() + static_cast<long>(found->headerLine),
                        contents.lines.begin() + static_cast<long>(end));
   Save(contents);
@@ -242,7 +253,6 @@ void TIniFile::DeleteKey(const std::string& section, const std::string& key) {
   Contents contents = Load();
   const Contents::Entry* entry = contents.Find(section, key);
   if (!entry) return;
-  if (entry->line + 1 == contents.lines.size()) contents.finalLineBreak = true;
   contents.lines.erase(contents.lines.begin() + static_cast<long>(entry->line));
   Save(contents);
 }

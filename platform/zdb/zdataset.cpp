@@ -160,6 +160,17 @@ void TZAbstractRODataset::BeforeDestruction() {
   if (connection_) connection_->UnregisterDataSet(this);
 }
 
+namespace {
+
+bool SameNames(const TParams& a, const TParams& b) {
+  if (a.Count() != b.Count()) return false;
+  for (int i = 0; i < a.Count(); ++i)
+    if (!AnsiSameText(a.Items(i)->Name(), b.Items(i)->Name())) return false;
+  return true;
+}
+
+}  // namespace
+
 void TZAbstractRODataset::SetConnection(TZConnection* connection) {
   if (connection == connection_) return;
   if (Active()) Close();
@@ -173,6 +184,9 @@ void TZAbstractRODataset::SetConnection(TZConnection* connection) {
     FreeNotification(connection_);
   }
   prepared_ = false;
+  // The protocol decides how the text's quotes are read; a list that reads
+  // the same stays as it is, with the parameters callers hold.
+  if (paramCheck_) ReadParameters(true);
 }
 
 void TZAbstractRODataset::Notification(TComponent* component, TOperation operation) {
@@ -199,11 +213,17 @@ void TZAbstractRODataset::SetParams(TParams* value) {
 void TZAbstractRODataset::SQLChanged() {
   if (Active()) Close();
   prepared_ = false;
-  if (!paramCheck_) return;
+  if (paramCheck_) ReadParameters(false);
+}
+
+void TZAbstractRODataset::ReadParameters(bool keepSameList) {
   // A new list of the text's parameters; those that keep their name keep
   // their value and type.
   auto fresh = std::make_unique<TParams>(this);
-  fresh->ParseSQL(StatementText(), true, false, true);
+  const std::string protocol = connection_ ? connection_->Protocol() : std::string();
+  for (const TSqlParameterMark& mark : zdb::FindProtocolParameters(protocol, StatementText()))
+    if (!fresh->FindParam(mark.name)) fresh->CreateParam(ftUnknown, mark.name, ptInput);
+  if (keepSameList && SameNames(*fresh, *params_)) return;
   fresh->AssignValues(params_.get());
   params_ = std::move(fresh);
 }
@@ -680,7 +700,8 @@ void TZAbstractDataset::Apply(const Pending& change) {
     DatabaseError(std::string("The update object has no ") + kinds[change.Kind], this);
   }
   TParams params;
-  for (const TSqlParameterMark& mark : FindSqlParameters(sql, false, true)) {
+  const std::string protocol = Connection() ? Connection()->Protocol() : std::string();
+  for (const TSqlParameterMark& mark : zdb::FindProtocolParameters(protocol, sql)) {
     if (params.FindParam(mark.name)) continue;
     TParam* param = params.CreateParam(ftUnknown, mark.name, ptInput);
     std::string fieldName = mark.name;

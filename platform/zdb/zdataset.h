@@ -138,6 +138,9 @@ private:
   friend class SQLStrings;
 
   void SQLChanged();
+  // Rebuilds the parameter list from the text; with keepSameList a list of
+  // the same names is left as it is.
+  void ReadParameters(bool keepSameList);
   void BindColumns();
   void FetchRemaining() noexcept;
   void SortRecords();

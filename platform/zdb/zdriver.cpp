@@ -6,6 +6,7 @@
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/variant.h"
 #include "platform/zdb/zmssql.h"
+#include "platform/zdb/zmssqltext.h"
 #include "platform/zdb/zpostgres.h"
 
 namespace qel::zdb {
@@ -15,6 +16,20 @@ std::shared_ptr<TZDriverConnection> CreateDriver(const std::string& protocol) {
   if (name.starts_with("postgresql")) return CreatePostgresDriver();
   if (name.find("mssql") != std::string::npos) return CreateMsSqlDriver();
   throw EZDatabaseError("Unknown database protocol: " + protocol);
+}
+
+std::vector<TSqlParameterMark> FindProtocolParameters(const std::string& protocol,
+                                                      const std::string& sql) {
+  const std::string name = LowerCase(protocol);
+  if (name.starts_with("postgresql")) return FindPgParameters(sql);
+  if (name.find("mssql") != std::string::npos) {
+    try {
+      return FindMsSqlParameters(sql);
+    } catch (const EZDatabaseError&) {
+      // Sending the text raises the same error; the list is only a list.
+    }
+  }
+  return FindSqlParameters(sql, false, true);
 }
 
 std::string BytesOfValue(const Variant& value) {

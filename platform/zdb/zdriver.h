@@ -19,6 +19,7 @@
 
 #include "platform/db/db.h"
 #include "platform/db/records.h"
+#include "platform/db/sqlparams.h"
 #include "platform/zdb/zdbtypes.h"
 
 namespace qel {
@@ -152,6 +153,13 @@ public:
 // The driver of a protocol ("postgresql", "postgresql-8", anything with
 // "mssql"); raises EZDatabaseError for another.
 std::shared_ptr<TZDriverConnection> CreateDriver(const std::string& protocol);
+
+// The parameter marks of a statement text as the protocol's driver reads
+// its quotes and comments, so that a data set lists exactly the parameters
+// the driver will look for; the common reading for any other protocol, and
+// for a SQL Server text the driver would refuse to send.
+std::vector<TSqlParameterMark> FindProtocolParameters(const std::string& protocol,
+                                                      const std::string& sql);
 
 // ---- Helpers the drivers share
 

@@ -717,7 +717,7 @@ std::int64_t TMsConnection::Execute(const std::string& sql, const TParams* param
 
 std::vector<TZColumnInfo> TMsConnection::Describe(const std::string& sql, const TParams* params) {
   // The columns without the rows: the server only describes the statement.
-  const std::string text = "SET FMTONLY ON " + MsSqlStatementText(sql, params) + " SET FMTONLY OFF";
+  const std::string text = MsSqlDescribeText(sql, params);
   try {
     return OpenQuery(text, nullptr, 0)->Columns();
   } catch (...) {

@@ -1,5 +1,6 @@
 #include "platform/zdb/zmssqltext.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -148,9 +149,90 @@ std::string MsSqlLiteral(const TParam& param) {
   return MsSqlLiteral(param.Value(), param.DataType());
 }
 
+namespace {
+
+[[noreturn]] void Unreadable(const std::string& what, std::size_t position) {
+  throw EZDatabaseError("The statement cannot be read with certainty (" + what + " at position " +
+                        std::to_string(position + 1) + "); no value was written into it");
+}
+
+// The end of a text in `quote`...`close` starting at `start`, past the close;
+// a doubled close stands for itself.
+std::size_t MsSqlQuotedEnd(const std::string& sql, std::size_t start, char close, const char* what) {
+  for (std::size_t i = start + 1; i < sql.size(); ++i) {
+    if (sql[i] != close) continue;
+    if (i + 1 < sql.size() && sql[i + 1] == close) {
+      ++i;
+      continue;
+    }
+    return i + 1;
+  }
+  Unreadable(what, start);
+}
+
+}  // namespace
+
+std::vector<TSqlParameterMark> FindMsSqlParameters(const std::string& sql) {
+  // Only the text outside literals, names and comments is given to the mark
+  // reader, blanked where SQL Server reads something else: the marks can
+  // then never stand where the server reads a literal or a comment.
+  std::string plain = sql;
+  auto blank = [&](std::size_t from, std::size_t to) {
+    std::fill(plain.begin() + from, plain.begin() + to, ' ');
+  };
+  const std::size_t n = sql.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const char c = sql[i];
+    std::size_t next = i + 1;
+    if (c == '\'') {
+      next = MsSqlQuotedEnd(sql, i, '\'', "an unclosed string");
+      blank(i, next);
+    } else if (c == '[') {
+      next = MsSqlQuotedEnd(sql, i, ']', "an unclosed name in brackets");
+      blank(i, next);
+    } else if (c == '"') {
+      // A quoted name, or a string with QUOTED_IDENTIFIER off: ended alike.
+      // A mark ":"NAME"" is read by the mark reader.
+      next = MsSqlQuotedEnd(sql, i, '"', "an unclosed quoted name");
+      if (i == 0 || sql[i - 1] != ':') blank(i, next);
+    } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+      next = sql.find('\n', i);
+      next = next == std::string::npos ? n : next;
+      // Whether a lone carriage return ends the comment is not certain.
+      const auto cr = std::find(sql.begin() + static_cast<std::ptrdiff_t>(i),
+                                sql.begin() + static_cast<std::ptrdiff_t>(next), '\r');
+      const auto crAt = static_cast<std::size_t>(cr - sql.begin());
+      if (crAt < next && crAt + 1 != next) Unreadable("a carriage return in a comment", crAt);
+      blank(i, next);
+    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+      // SQL Server nests block comments.
+      int depth = 1;
+      next = i + 2;
+      while (depth > 0) {
+        if (next + 1 >= n) Unreadable("an unclosed comment", i);
+        if (sql[next] == '/' && sql[next + 1] == '*') {
+          ++depth;
+          next += 2;
+        } else if (sql[next] == '*' && sql[next + 1] == '/') {
+          --depth;
+          next += 2;
+        } else {
+          ++next;
+        }
+      }
+      blank(i, next);
+    } else if (c == '`') {
+      plain[i] = '.';  // no quote for SQL Server; neither is it one for the mark reader
+    }
+    i = next;
+  }
+  return FindSqlParameters(plain, false, true);
+}
+
 std::string MsSqlStatementText(const std::string& sql, const TParams* params) {
   if (!params) return sql;
-  const std::vector<TSqlParameterMark> marks = FindSqlParameters(sql, false, true);
+  const std::vector<TSqlParameterMark> marks = FindMsSqlParameters(sql);
   std::string text;
   text.reserve(sql.size());
   std::size_t from = 0;
@@ -161,6 +243,10 @@ std::string MsSqlStatementText(const std::string& sql, const TParams* params) {
   }
   text.append(sql, from, std::string::npos);
   return text;
+}
+
+std::string MsSqlDescribeText(const std::string& sql, const TParams* params) {
+  return "SET FMTONLY ON " + MsSqlStatementText(sql, params) + "\nSET FMTONLY OFF";
 }
 
 // ---- Procedure calls --------------------------------------------------------------------

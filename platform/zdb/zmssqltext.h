@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/db/db.h"
+#include "platform/db/sqlparams.h"
 #include "platform/rtl/variant.h"
 
 namespace qel {
@@ -36,10 +37,25 @@ namespace zdb {
 std::string MsSqlLiteral(const Variant& value, TFieldType type);
 std::string MsSqlLiteral(const TParam& param);
 
+// The ":NAME" marks of a statement, read by SQL Server's rules: '...' and
+// N'...' strings, "..." and [...] names (a doubled closing character stands
+// for itself), "--" comments to the end of the line and nested "/* */"
+// comments; a backtick is no quote. A text whose reading is not certain (an
+// unclosed string, name or comment, a lone carriage return in a line
+// comment) raises EZDatabaseError.
+std::vector<TSqlParameterMark> FindMsSqlParameters(const std::string& sql);
+
 // The text with every ":NAME" mark replaced by its parameter's literal
-// (raises 'Parameter "X" not found' for a mark without one). Without
-// parameters the text is kept as it is.
+// (raises 'Parameter "X" not found' for a mark without one, and what
+// FindMsSqlParameters raises). Without parameters the text is kept as it is.
 std::string MsSqlStatementText(const std::string& sql, const TParams* params);
+
+// The statement wrapped so that the server describes its columns without
+// running it: "SET FMTONLY ON " + the statement text + a line break +
+// "SET FMTONLY OFF". The line break ends a "--" comment that closes the
+// statement, which would otherwise swallow the closing command and leave
+// the connection describing instead of running every later statement.
+std::string MsSqlDescribeText(const std::string& sql, const TParams* params);
 
 // One argument of a procedure call: a parameter, or a constant as written.
 struct TMsSqlRpcArg {

@@ -34,6 +34,72 @@ std::size_t DollarTagEnd(const std::string& sql, std::size_t i) {
   return j < sql.size() && sql[j] == '$' ? j + 1 : std::string::npos;
 }
 
+enum class TPgPiece { Plain, Semicolon, Blank, String, Comment };
+
+// The piece of text that starts at `i`: where it ends and what it is. The
+// statement splitter and the search for parameter marks both read the text
+// through here, so they agree on every quote: '...' with doubled quotes,
+// E'...' with backslash escapes, "..." names, $tag$ bodies, "--" comments to
+// the end of the line and nested "/* */" comments.
+std::pair<std::size_t, TPgPiece> ReadPgPiece(const std::string& sql, std::size_t i) {
+  const std::size_t n = sql.size();
+  const char c = sql[i];
+  if (c == ';') return {i + 1, TPgPiece::Semicolon};
+  if (c == '\'' || c == '"') {
+    // E'...' strings take backslash escapes; every other quote doubles.
+    const bool backslashes = c == '\'' && i > 0 && (sql[i - 1] == 'E' || sql[i - 1] == 'e') &&
+                             (i < 2 || !IsIdentChar(static_cast<unsigned char>(sql[i - 2])));
+    std::size_t next = i + 1;
+    while (next < n) {
+      if (backslashes && sql[next] == '\\') {
+        next += 2;
+        continue;
+      }
+      if (sql[next] == c) {
+        if (next + 1 < n && sql[next + 1] == c) {
+          next += 2;
+          continue;
+        }
+        ++next;
+        break;
+      }
+      ++next;
+    }
+    // A quoted name is plain text here: a mark may be written :"NAME".
+    return {std::min(next, n), c == '\'' ? TPgPiece::String : TPgPiece::Plain};
+  }
+  if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+    const std::size_t end = sql.find('\n', i);
+    return {end == std::string::npos ? n : end, TPgPiece::Comment};
+  }
+  if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+    int depth = 1;
+    std::size_t next = i + 2;
+    while (next < n && depth > 0) {
+      if (sql.compare(next, 2, "/*") == 0) {
+        ++depth;
+        next += 2;
+      } else if (sql.compare(next, 2, "*/") == 0) {
+        --depth;
+        next += 2;
+      } else {
+        ++next;
+      }
+    }
+    return {next, TPgPiece::Comment};
+  }
+  if (c == '$' && (i == 0 || !IsIdentChar(static_cast<unsigned char>(sql[i - 1])))) {
+    const std::size_t tagEnd = DollarTagEnd(sql, i);
+    if (tagEnd != std::string::npos) {
+      const std::string tag = sql.substr(i, tagEnd - i);
+      const std::size_t close = sql.find(tag, tagEnd);
+      return {close == std::string::npos ? n : close + tag.size(), TPgPiece::String};
+    }
+  }
+  if (std::isspace(static_cast<unsigned char>(c))) return {i + 1, TPgPiece::Blank};
+  return {i + 1, TPgPiece::Plain};
+}
+
 }  // namespace
 
 std::vector<TPgStatementText> SplitPgStatements(const std::string& sql) {
@@ -56,74 +122,34 @@ std::vector<TPgStatementText> SplitPgStatements(const std::string& sql) {
     current = TPgStatementText();
     hasContent = false;
   };
-  const std::size_t n = sql.size();
   std::size_t i = 0;
-  while (i < n) {
-    const char c = sql[i];
-    std::size_t next = i + 1;
-    bool content = true;
-    if (c == ';') {
+  while (i < sql.size()) {
+    const auto [next, piece] = ReadPgPiece(sql, i);
+    if (piece == TPgPiece::Semicolon) {
       finish();
-      ++i;
-      continue;
-    }
-    if (c == '\'' || c == '"') {
-      // E'...' strings take backslash escapes; every other quote doubles.
-      const bool backslashes = c == '\'' && i > 0 && (sql[i - 1] == 'E' || sql[i - 1] == 'e') &&
-                               (i < 2 || !IsIdentChar(static_cast<unsigned char>(sql[i - 2])));
-      next = i + 1;
-      while (next < n) {
-        if (backslashes && sql[next] == '\\') {
-          next += 2;
-          continue;
-        }
-        if (sql[next] == c) {
-          if (next + 1 < n && sql[next + 1] == c) {
-            next += 2;
-            continue;
-          }
-          ++next;
-          break;
-        }
-        ++next;
-      }
-      next = std::min(next, n);
-    } else if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-      next = sql.find('\n', i);
-      next = next == std::string::npos ? n : next;
-      content = false;
-    } else if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
-      int depth = 1;
-      next = i + 2;
-      while (next < n && depth > 0) {
-        if (sql.compare(next, 2, "/*") == 0) {
-          ++depth;
-          next += 2;
-        } else if (sql.compare(next, 2, "*/") == 0) {
-          --depth;
-          next += 2;
-        } else {
-          ++next;
-        }
-      }
-      content = false;
-    } else if (c == '$' && (i == 0 || !IsIdentChar(static_cast<unsigned char>(sql[i - 1])))) {
-      const std::size_t tagEnd = DollarTagEnd(sql, i);
-      if (tagEnd != std::string::npos) {
-        const std::string tag = sql.substr(i, tagEnd - i);
-        const std::size_t close = sql.find(tag, tagEnd);
-        next = close == std::string::npos ? n : close + tag.size();
+    } else {
+      hasContent |= piece == TPgPiece::Plain || piece == TPgPiece::String;
+      if (piece == TPgPiece::String || piece == TPgPiece::Comment)
         current.Quoted.emplace_back(current.Text.size(), current.Text.size() + (next - i));
-      }
-    } else if (std::isspace(static_cast<unsigned char>(c))) {
-      content = false;
+      current.Text.append(sql, i, next - i);
     }
-    hasContent |= content;
-    current.Text.append(sql, i, next - i);
     i = next;
   }
   finish();
   return statements;
+}
+
+std::vector<TSqlParameterMark> FindPgParameters(const std::string& sql) {
+  std::string plain = sql;
+  std::size_t i = 0;
+  while (i < sql.size()) {
+    const auto [next, piece] = ReadPgPiece(sql, i);
+    if (piece == TPgPiece::String || piece == TPgPiece::Comment)
+      std::fill(plain.begin() + static_cast<std::ptrdiff_t>(i),
+                plain.begin() + static_cast<std::ptrdiff_t>(next), ' ');
+    i = next;
+  }
+  return FindSqlParameters(plain, false, true);
 }
 
 namespace {
@@ -519,13 +545,7 @@ std::vector<TPgStatement> PrepareStatements(const std::string& sql, const TParam
       prepared.push_back(std::move(statement));
       continue;
     }
-    std::vector<TSqlParameterMark> marks;
-    for (TSqlParameterMark& mark : FindSqlParameters(piece.Text, false, true)) {
-      const bool quoted = std::any_of(piece.Quoted.begin(), piece.Quoted.end(), [&](const auto& span) {
-        return mark.position >= span.first && mark.position < span.second;
-      });
-      if (!quoted) marks.push_back(std::move(mark));
-    }
+    const std::vector<TSqlParameterMark> marks = FindPgParameters(piece.Text);
     // Marks of the same name share one number.
     std::vector<std::string> names;
     std::vector<int> numbers;

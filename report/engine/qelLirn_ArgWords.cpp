@@ -196,8 +196,8 @@ TRepType RepTypeByExt(const std::string& extension) {
 }
 
 std::int32_t MmToTwips(const std::string& text) {
-  // Extended precision, as the twips of page settings have always been
-  // computed; 127 mm gives exactly 7200.
+  // The product is taken in extended precision and truncated toward zero:
+  // 10 mm is 566 twips, and 127 mm (five inches) exactly 7200.
   const long double twips = static_cast<long double>(StrToInt(text)) * (1440.0L / 25.4L);
   return static_cast<std::int32_t>(std::trunc(twips));
 }

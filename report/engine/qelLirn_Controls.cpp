@@ -35,6 +35,8 @@ void SetRichText(TCustomMemo* memo, const std::string& text, bool /*bold*/) {
   memo->Lines()->SetText(text);
 }
 
+void AddDropShadowStyle(TCreateParams& /*params*/) {}
+
 namespace {
 
 // Form text names the memo class.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/ui/createparams.h"
 #include "platform/ui/graphics.h"
 #include "platform/ui/stdctrls.h"
 
@@ -33,5 +34,9 @@ TWinControl* FindParentOfClass(TControl* control, TClass cls);
 // The memo's lines become the lines of the text. Bold text is not shown
 // differently, so `bold` changes nothing.
 void SetRichText(TCustomMemo* memo, const std::string& text, bool bold);
+// Called from the creation step of the report parameter dialog's window; it
+// leaves the parameters as they are, so the dialog keeps the window system's
+// own frame and shadow.
+void AddDropShadowStyle(TCreateParams& params);
 
 }  // namespace qel

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/strutils.h"
 
 namespace qel {
@@ -40,7 +41,9 @@ const std::array<unsigned char, 256> LibUpperTable = MakeUpperTable();
 
 std::string Slice(const std::string& text, int first, int last) {
   first = std::max(first, 1);
-  return Copy(text, first, last - first + 1);
+  // In 64 bits: a last of the largest integer means "to the end".
+  const std::int64_t count = std::clamp<std::int64_t>(std::int64_t{last} - first + 1, 0, Len(text));
+  return Copy(text, first, static_cast<int>(count));
 }
 
 // ---- Searching ---------------------------------------------------------------
@@ -190,19 +193,28 @@ void TrimInPlace(std::string& text) { text = Trim(text); }
 
 // ---- Alignment and padding ---------------------------------------------------
 
+void CheckLineWidth(int width) {
+  if (width > MaxLineWidth)
+    throw ERangeError("Ширина строки " + std::to_string(width) + " больше наибольшей допустимой (" +
+                      std::to_string(MaxLineWidth) + ")");
+}
+
 std::string AlignLeftStr(const std::string& text, int width) {
+  CheckLineWidth(width);
   if (width <= 0) return std::string();
   if (Len(text) >= width) return text.substr(0, static_cast<size_t>(width));
   return text + Blanks(width - Len(text));
 }
 
 std::string AlignRightStr(const std::string& text, int width) {
+  CheckLineWidth(width);
   if (width <= 0) return std::string();
   if (Len(text) > width) return text.substr(0, static_cast<size_t>(width));
   return Blanks(width - Len(text)) + text;
 }
 
 std::string AlignCenterStr(const std::string& text, int width) {
+  CheckLineWidth(width);
   if (width <= 0) return std::string();
   if (Len(text) >= width) return text.substr(0, static_cast<size_t>(width));
   const int before = (width - Len(text)) / 2;
@@ -210,6 +222,7 @@ std::string AlignCenterStr(const std::string& text, int width) {
 }
 
 std::string RepeatToLength(const std::string& pattern, int length) {
+  CheckLineWidth(length);
   if (pattern.empty() || length <= 0) return std::string();
   std::string result;
   result.reserve(static_cast<size_t>(length));
@@ -220,8 +233,13 @@ std::string RepeatToLength(const std::string& pattern, int length) {
 
 std::string JoinLeftCenterRight(const std::string& left, const std::string& center,
                                 const std::string& right, int width) {
+  CheckLineWidth(width);
   if (width <= 0) return std::string();
-  const int lL = Len(left), lC = Len(center), lR = Len(right), W = width;
+  // Text lengths are clipped to the width, which changes no result, so that
+  // no sum of them can overflow.
+  const int W = width;
+  const int lL = std::min(Len(left), W + 1), lC = std::min(Len(center), W + 1),
+            lR = std::min(Len(right), W + 1);
   const int centreStart = (W + 1) / 2 - lC / 2;
   const int rightGap = W - centreStart - lC;
   const bool tooLong = lL + lR + 2 >= centreStart + rightGap;

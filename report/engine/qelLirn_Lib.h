@@ -80,6 +80,13 @@ void TrimInPlace(std::string& text);
 
 // ---- Alignment and padding (a width of 0 or less gives the empty text) -------
 
+// The widest line the padding helpers fill. A wider width can only be a
+// mistake of a report (a line nobody could read, gigabytes to build): it is
+// refused with ERangeError rather than filled.
+constexpr int MaxLineWidth = 65535;
+// Raises ERangeError for a width above MaxLineWidth.
+void CheckLineWidth(int width);
+
 std::string AlignLeftStr(const std::string& text, int width);
 std::string AlignRightStr(const std::string& text, int width);  // a long text keeps its beginning
 std::string AlignCenterStr(const std::string& text, int width); // the odd blank goes right

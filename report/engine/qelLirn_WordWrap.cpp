@@ -1,6 +1,7 @@
 #include "report/engine/qelLirn_WordWrap.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/rtl/strutils.h"
@@ -111,11 +112,16 @@ const std::array<bool, 256> BreakChars = MakeBreakChars(MakeWordWrapKinds());
 void WrapTextLines(std::string& result, const std::string& lead, const std::string& text,
                    int width) {
   result = lead + text;
-  if (IsBlankStr(text) && Len(result) < width) result += std::string(static_cast<size_t>(width - Len(result)), '_');
+  if (IsBlankStr(text) && Len(result) < width) {
+    CheckLineWidth(width);
+    result += std::string(static_cast<size_t>(width - Len(result)), '_');
+  }
   if (width <= 0) return;
   static constexpr const char* BreakSet = " ,.;:!*/)]}";
   int start = 1;
-  while (start + width <= Len(result)) {
+  // In 64 bits, so that the largest width reads as "no limit"; inside the
+  // loop start + width lies within the text.
+  while (std::int64_t{start} + width <= Len(result)) {
     int b = 0;
     for (int i = start + width - 1; i >= start; --i) {
       if (std::strchr(BreakSet, At(result, i)) != nullptr && At(result, i) != '\0') {
@@ -138,6 +144,9 @@ std::vector<std::string> WrapToLineList(const std::string& text, int width, int 
     lines.emplace_back();
     return lines;
   }
+  // A width past the text cuts nothing; clipped, positions plus the width
+  // stay within twice the text's length.
+  width = std::min(width, Len(text));
   if (wordWrap)
     WordWrapLines(lines, text, width, maxLines);
   else

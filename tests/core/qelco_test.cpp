@@ -331,6 +331,40 @@ TEST(CompanionTest, StringListLinksWithObjectsPutIntoIt) {
   strings.PutObject(0, nullptr);
 }
 
+// A descendant that empties the slot of an object that goes, as the lists
+// built on the co-owned string list do.
+class TClearingStrings : public TCoStringList {
+  QEL_CLASS(TClearingStrings, TCoStringList)
+
+public:
+  void Notification(TComponent* component, TOperation operation) override {
+    if (operation != opRemove) return;
+    const int index = IndexOfObject(GetCoObject(component));
+    if (index >= 0) PutObject(index, nullptr);
+  }
+};
+
+QEL_RTTI(TClearingStrings) {}
+
+TEST(CompanionTest, FreeingAnObjectEmptiesItsSlotHoweverItCameIn) {
+  const std::vector<std::pair<const char*, std::function<void(TStringList&, TObject*)>>> ways = {
+      {"AddObject", [](TStringList& l, TObject* o) { l.AddObject("one", o); }},
+      {"InsertObject", [](TStringList& l, TObject* o) { l.InsertObject(0, "one", o); }},
+      {"PutObject", [](TStringList& l, TObject* o) { l.PutObject(l.Add("one"), o); }},
+  };
+  for (const auto& [name, put] : ways) {
+    SCOPED_TRACE(name);
+    TClearingStrings strings;
+    strings.Add("zero");
+    auto* object = Create<TCoObject>();
+    put(strings, object);
+    ASSERT_EQ(strings.IndexOfObject(object), strings.IndexOf("one"));
+    delete object;
+    EXPECT_EQ(strings.IndexOfObject(object), -1);
+    EXPECT_EQ(strings.Objects(strings.IndexOf("one")), nullptr);
+  }
+}
+
 // ---- Twins ------------------------------------------------------------------------------------
 
 struct PairState {

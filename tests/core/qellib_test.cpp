@@ -21,6 +21,7 @@
 #include "platform/rtl/files.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/process.h"
+#include "platform/rtl/strutils.h"
 
 namespace qel {
 namespace {
@@ -327,6 +328,17 @@ TEST(QelLibAmounts, ShortFormsKopecksAndGenders) {
   EXPECT_EQ(BuildCurrencyNumString(1234.56, true), "        1234-56");
   EXPECT_EQ(BuildCurrencyNumString(1234.56, false), "        1235=");
   EXPECT_EQ(BuildCurrencyNumString(0, true), "           0-00");
+  // Every money text rounds the amount's own binary value: the double
+  // nearest 2.675 lies below it.
+  for (double amount : {2.675, 1.005, 12345.675}) {
+    const std::string shown = FloatToDisplayText(amount);
+    std::string numbers = BuildCurrencyNumString(amount, true);
+    numbers[numbers.size() - 3] = '.';
+    EXPECT_EQ(Trim(numbers), StringReplace(shown, ",", "", rfReplaceAll)) << amount;
+    EXPECT_EQ(BuildCurrencyString(amount, true).substr(BuildCurrencyString(amount, true).size() - 2),
+              shown.substr(shown.size() - 2))
+        << amount;
+  }
 
   // What the fixed layout cannot hold is refused rather than misread.
   EXPECT_THROW(AmountInWords("", "", RoubleForms(), false, 1e12, gkMale), EConvertError);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -50,6 +51,18 @@ TEST_F(MessagesTest, AWarningIsShownAndLoggedWithItsAnswer) {
   EXPECT_EQ(DigitsAsNines(lines[0].substr(prefix.size())),
             "99.99.9999 99:99:99.999 : Внимание! : Тест (99 -> 9)")
       << lines[0];
+}
+
+// A message cannot forge an entry: its line breaks are written escaped.
+TEST_F(MessagesTest, LineBreaksInsideAMessageStayOnItsLine) {
+  WriteLog("one\r\n#1. 01.01.2000 00:00:00.000 : Внимание! : forged (0 -> 0)\rtwo\nthree", "Cap\ntion",
+           48, 1);
+  const std::vector<std::string> lines = LogLines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(Tail(lines[0]),
+            "Cap\\ntion : one\\r\\n#1. 01.01.2000 00:00:00.000 : Внимание! : forged (0 -> 0)"
+            "\\rtwo\\nthree (48 -> 1)");
+  EXPECT_EQ(std::count(lines[0].begin(), lines[0].end(), '\r'), 0);
 }
 
 TEST_F(MessagesTest, EachBoxHasItsCaptionFlagsAndAnswer) {

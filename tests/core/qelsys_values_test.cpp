@@ -568,16 +568,18 @@ TEST(QelSysVariants, SqlLiterals) {
       {-1234567.25, "-1234567.25"},
       {Variant::FromSingle(2.5f), "2.5"},
       {Currency::FromRaw(12345000), "1234.5"},
-      {Variant::FromDate(moment), "'2016-06-21 13:05:09'"},
+      {Variant::FromDate(moment), "2016-06-21 13:05:09"},
       {true, "1"},
       {false, "0"},
       {42, "42"},
       {Variant(std::int64_t{-9000000000}), "-9000000000"},
-      {"O'Brien", "'O''Brien'"},  // a text can never end the literal early
-      {"'; drop table LISTS; --", "'''; drop table LISTS; --'"},
-      {u"Иванов", "'Иванов'"},
-      {Variant::Null(), "NULL"},
-      {Variant(), "NULL"},
+      {"O'Brien", "O''Brien"},  // between apostrophes, a text never ends the literal
+      {"'; drop table LISTS; --", "''; drop table LISTS; --"},
+      {"''", "''''"},
+      {u"Иванов", "Иванов"},
+      {"", ""},
+      {Variant::Null(), ""},
+      {Variant(), ""},
   };
   for (const Case& c : cases) EXPECT_EQ(VarToSQLText(c.value), c.literal) << c.literal;
 }

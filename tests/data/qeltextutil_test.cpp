@@ -69,7 +69,7 @@ TEST(QelTextUtilReader, NumbersAndRecords) {
   EXPECT_EQ(ReadSingleValue(stream, &log, "f=", ""), 1.5f);
   EXPECT_EQ(ReadDoubleValue(stream, &log, "d=", ""), -2.5);
   TDosDateRec date{};
-  ReadDateRec(stream, &log, "Дата ", ".", date);
+  ReadDateRec(stream, &log, "\x84\xA0\xE2\xA0 ", ".", date);  // cp866 "Дата": the line is DOS text
   TDosTimeRec time{};
   ReadTimeRec(stream, &log, "", "", time);
   EXPECT_EQ(stream.Position(), stream.Size());
@@ -119,6 +119,19 @@ TEST(QelTextUtilReader, Texts) {
 
   EXPECT_EQ(Lines(log), (std::vector<std::string>{"<'ABC'>", "\"AB\"", "Пр", "|zero|",
                                                   std::string("'a\0b'", 5), "bytes: 01 AB FF end"}));
+}
+
+// A caller's labels are DOS text like the values: the whole line is converted.
+TEST(QelTextUtilReader, PrefixAndSuffixAreConvertedWithTheValue) {
+  const std::string dosLabel = "\x8F\xE0";  // cp866 "Пр"
+  const std::string bytes = std::string("\x07" "\x02" "AB" "\x01\x02", 6);
+  TStringStream stream(bytes);
+  TStringList log;
+  std::string text;
+  ReadByteValue(stream, &log, dosLabel + "=", ";" + dosLabel);
+  ReadShortStr(stream, &log, dosLabel, dosLabel, "'", text);
+  ReadBytes(stream, &log, dosLabel + ":", "\x8F", 2);
+  EXPECT_EQ(Lines(log), (std::vector<std::string>{"Пр=7;Пр", "Пр'AB'Пр", "Пр: 01 02\x8F"}));
 }
 
 TEST(QelTextUtilReader, PaddingOfLongTexts) {

@@ -272,6 +272,43 @@ TEST(DataSetFilter, ExpressionTable) {
     EXPECT_THROW(t->SetFilter(bad), EDatabaseError) << bad;
 }
 
+// Deep nesting is refused as a filter error naming where it went too deep;
+// a long chain of ANDs and ORs adds no depth and is read.
+TEST(DataSetFilter, NestingIsLimitedAndChainsAreNot) {
+  auto t = MakeFilledTable(3);
+  auto repeat = [](const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; ++i) r += s;
+    return r;
+  };
+  struct Bad {
+    std::string filter;
+    const char* message;
+  };
+  const Bad bad[] = {
+      {repeat("(", 20000) + "ID = 1" + repeat(")", 20000),
+       "Filter expression error at position 257: expression nested too deeply"},
+      {repeat("not ", 200000) + "ID = 1",
+       "Filter expression error at position 1025: expression nested too deeply"},
+      {repeat("not (", 200) + "ID = 1" + repeat(")", 200),
+       "Filter expression error at position 641: expression nested too deeply"},
+  };
+  for (const Bad& b : bad) EXPECT_EQ(MessageOf([&] { t->SetFilter(b.filter); }), b.message);
+
+  const std::vector<std::pair<std::string, std::vector<int>>> good = {
+      {repeat("(", 256) + "ID = 2" + repeat(")", 256), {2}},
+      {repeat("not ", 256) + "ID = 2", {2}},
+      {"ID = 3" + repeat(" or ID = 3", 100000), {3}},
+      {"ID > 1" + repeat(" and ID > 1", 100000), {2, 3}},
+  };
+  for (const auto& [filter, ids] : good) {
+    t->SetFiltered(false);
+    t->SetFilter(filter);
+    t->SetFiltered(true);
+    EXPECT_EQ(Ids(*t), ids) << filter.substr(0, 40);
+  }
+}
+
 TEST(DataSetFilter, CountsNumbersAndFindOnTheShownRows) {
   auto t = MakeFilledTable(10);
   t->SetFilter("ID > 4");

@@ -178,8 +178,10 @@ TEST(FloatSyntax, ValNeedsDigitsAndARepresentableValue) {
     const char* text;
     int code;
   };
-  // The library reads "." as 0, "e5" as 0 and "1e+" as 1; an overflow stops it.
-  const Case cases[] = {{".", 1}, {"-.", 2}, {"e5", 1}, {"1e+", 4}, {"1e400", 5}, {"-1e400", 6}, {"", 1}};
+  // The library reads "." as 0 and "e5" as 0; an overflow stops it. No
+  // position lies past the text plus one.
+  const Case cases[] = {{".", 1},   {"-.", 2},       {"e5", 1},     {"1e400", 5}, {"-1e400", 6},
+                        {"", 1},    {"1e", 3},       {"-1E", 4},    {"1E+ ", 4},  {"1E-+", 4}};
   for (const Case& c : cases) {
     double value = 7;
     int code = 0;
@@ -194,6 +196,14 @@ TEST(FloatSyntax, ValNeedsDigitsAndARepresentableValue) {
   EXPECT_EQ(value, 0);
   Val("-1.25E+2", value, code);
   EXPECT_EQ(value, -125);
+  // A sign with no exponent digits after it leaves the exponent 0.
+  for (const char* text : {"1E+", "1e-", " 1E+"}) {
+    value = 7;
+    code = 9;
+    Val(text, value, code);
+    EXPECT_EQ(code, 0) << text;
+    EXPECT_EQ(value, 1) << text;
+  }
   Val("-Inf", value, code);
   EXPECT_TRUE(std::isinf(value) && value < 0);
 }

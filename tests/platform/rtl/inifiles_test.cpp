@@ -171,6 +171,26 @@ TEST_F(IniFileTest, WritingCreatesTheFileAndFinishesALastLine) {
   EXPECT_EQ(Text(), "[A]\nx=1\ny=2\n");
 }
 
+// CR, LF and CR LF end lines alike, also mixed in one file; what a write
+// adds takes the first line's break.
+TEST_F(IniFileTest, EveryKindOfLineBreakEndsALine) {
+  for (const std::string br : {"\r", "\n", "\r\n"}) {
+    SCOPED_TRACE(br == "\r" ? "CR" : br == "\n" ? "LF" : "CR LF");
+    Write("[A]" + br + "x=1" + br + br + "[B]" + br + "y=2");
+    TIniFile ini(name_);
+    EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(ini.ReadString("A", "x", ""), "1");
+    EXPECT_EQ(ini.ReadString("B", "y", ""), "2");
+    ini.WriteString("A", "x", "3");
+    ini.WriteString("B", "z", "4");
+    EXPECT_EQ(Text(), "[A]" + br + "x=3" + br + br + "[B]" + br + "y=2" + br + "z=4" + br);
+  }
+  Write("[A]\rx=1\n[B]\r\ny=2\n\rz=3");
+  TIniFile ini(name_);
+  EXPECT_EQ(ini.ReadSectionValues("A"), std::vector<std::string>{"x=1"});
+  EXPECT_EQ(ini.ReadSectionValues("B"), (std::vector<std::string>{"y=2", "z=3"}));
+}
+
 TEST_F(IniFileTest, TextsThatWouldChangeTheFilesMeaningAreRefused) {
   Write("[A]\nx=1\n");
   TIniFile ini(name_);

@@ -78,6 +78,55 @@ TEST(MsSqlStatementText, MarksBecomeLiteralsOutsideQuotesAndComments) {
   EXPECT_THROW(zdb::MsSqlStatementText("select :MISSING", &params), EDatabaseError);
 }
 
+// The marks are read as SQL Server reads the text: a value meant to end a
+// comment or a literal stays inside its own literal or is never written.
+TEST(MsSqlStatementText, MarksAreFoundBySqlServersOwnRules) {
+  const std::string attack = "*/; DROP TABLE t; /*";
+  TParams params;
+  params.CreateParam(ftString, "P", ptInput)->SetAsString(attack);
+  struct Case {
+    const char* sql;
+    std::string sent;
+  };
+  const Case cases[] = {
+      // Comments nest: the mark lies inside the outer comment.
+      {"SELECT 1 /* a /* b */ WHERE a = :P */", "SELECT 1 /* a /* b */ WHERE a = :P */"},
+      // A bracketed name is quoted, its "]]" is a bracket.
+      {"SELECT 1 AS [x:P]", "SELECT 1 AS [x:P]"},
+      {"SELECT 1 AS [a]]:P], :P", "SELECT 1 AS [a]]:P], N'*/; DROP TABLE t; /*'"},
+      // An apostrophe in a bracketed name opens no string.
+      {"SELECT [O'Brien], ':P' FROM t", "SELECT [O'Brien], ':P' FROM t"},
+      {"SELECT [O'Brien] FROM t WHERE a = :P", "SELECT [O'Brien] FROM t WHERE a = N'*/; DROP TABLE t; /*'"},
+      // A backtick quotes nothing.
+      {"SELECT `a` + :P", "SELECT `a` + N'*/; DROP TABLE t; /*'"},
+      {"SELECT \"x:P\"\"\", :P -- :P\r\n", "SELECT \"x:P\"\"\", N'*/; DROP TABLE t; /*' -- :P\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sql);
+    EXPECT_EQ(zdb::MsSqlStatementText(c.sql, &params), c.sent);
+  }
+}
+
+TEST(MsSqlStatementText, WhatCannotBeReadWithCertaintyIsRefused) {
+  TParams params;
+  params.CreateParam(ftString, "P", ptInput)->SetAsString("x");
+  for (const char* sql : {"SELECT 1 /* a /* b */ :P", "SELECT 'open :P", "SELECT [open :P",
+                          "SELECT \"open :P", "SELECT 1 -- a\r:P\n", "SELECT :P /*/"}) {
+    SCOPED_TRACE(sql);
+    EXPECT_THROW(zdb::MsSqlStatementText(sql, &params), EZDatabaseError);
+  }
+}
+
+// A statement that ends in a line comment must not swallow the command
+// that switches the description off again.
+TEST(MsSqlDescribeText, TheClosingCommandStandsOnItsOwnLine) {
+  TParams params;
+  params.CreateParam(ftInteger, "ID", ptInput)->SetAsInteger(7);
+  EXPECT_EQ(zdb::MsSqlDescribeText("select * from t where id = :ID -- by key", &params),
+            "SET FMTONLY ON select * from t where id = 7 -- by key\nSET FMTONLY OFF");
+  EXPECT_EQ(zdb::MsSqlDescribeText("select 1 --", nullptr), "SET FMTONLY ON select 1 --\nSET FMTONLY OFF");
+}
+
 TEST(MsSqlRpcCall, OneExecOfMarksAndConstantsGoesByRpc) {
   TParams params;
   TParam* id = params.CreateParam(ftInteger, "ID", ptInput);

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "platform/rtl/exceptions.h"
+
 namespace qel {
 namespace {
 
@@ -84,6 +88,30 @@ TEST(LirnLibText, AlignmentAndPadding) {
       {RepeatToLength("ab", -1), ""},
   };
   for (const Case& c : cases) EXPECT_EQ(c.got, c.expected);
+}
+
+// A width no line can sensibly hold is refused at once instead of building
+// gigabytes of blanks; widths up to the limit are filled as asked.
+TEST(LirnLibText, PaddingPastTheWidestLineIsRefused) {
+  const std::vector<std::pair<const char*, std::function<std::string(int)>>> helpers = {
+      {"AlignLeftStr", [](int w) { return AlignLeftStr("", w); }},
+      {"AlignRightStr", [](int w) { return AlignRightStr("ab", w); }},
+      {"AlignCenterStr", [](int w) { return AlignCenterStr(" ", w); }},
+      {"RepeatToLength", [](int w) { return RepeatToLength("-", w); }},
+      {"JoinLeftCenterRight", [](int w) { return JoinLeftCenterRight("a", "b", "c", w); }},
+  };
+  for (const auto& [name, pad] : helpers) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(pad(MaxLineWidth).size(), static_cast<size_t>(MaxLineWidth));
+    for (int width : {MaxLineWidth + 1, 2147483646, 2147483647}) EXPECT_THROW(pad(width), ERangeError);
+  }
+}
+
+TEST(LirnLibText, SliceNeverOverflows) {
+  EXPECT_EQ(Slice("abcdef", 3, 2147483647), "cdef");
+  EXPECT_EQ(Slice("abcdef", -2147483647 - 1, 2), "ab");
+  EXPECT_EQ(Slice("abcdef", 2147483647, -2147483647 - 1), "");
+  EXPECT_EQ(Slice("abcdef", 5, -2147483647 - 1), "");
 }
 
 TEST(LirnLibText, JoinLeftCenterRight) {

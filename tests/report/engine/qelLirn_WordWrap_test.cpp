@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/rtl/exceptions.h"
+#include "report/engine/qelLirn_Lib.h"
+
 namespace qel {
 namespace {
 
@@ -118,6 +121,29 @@ TEST(LirnWordWrap, CutFirstLine) {
     EXPECT_EQ(line, c.line) << c.text;
     EXPECT_EQ(text, c.rest) << c.text;
   }
+}
+
+// The largest width reads as "no limit": nothing is cut, and no position
+// plus the width overflows.
+TEST(LirnWordWrap, TheLargestWidthCutsNothing) {
+  constexpr int kMax = 2147483647;
+  std::string wrapped;
+  WrapTextLines(wrapped, "> ", "one two, three", kMax);
+  EXPECT_EQ(wrapped, "> one two, three");
+  for (bool wordWrap : {true, false}) {
+    EXPECT_EQ(WrapToLineList("one two three", kMax, 0, wordWrap), Lines{"one two three"});
+    EXPECT_EQ(WrapToLineList("one\r\ntwo", kMax, 0, wordWrap), (Lines{"one", "two"}));
+    EXPECT_EQ(WrapToLineList("one two", kMax - 1, 1, wordWrap), Lines{"one two"});
+  }
+}
+
+// A blank text is filled to the width; past the widest line that is refused.
+TEST(LirnWordWrap, FillingABlankTextPastTheWidestLineIsRefused) {
+  std::string wrapped;
+  WrapTextLines(wrapped, "", " ", 5);
+  EXPECT_EQ(wrapped, " ____");
+  for (int width : {MaxLineWidth + 1, 2147483646, 2147483647})
+    EXPECT_THROW(WrapTextLines(wrapped, "", "  ", width), ERangeError);
 }
 
 }  // namespace

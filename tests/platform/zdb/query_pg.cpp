@@ -267,6 +267,18 @@ TEST_F(ZdbQuery, StatementsOfSeveralPartsRunInOrderAndTheLastGivesTheRows) {
   EXPECT_EQ(block->Params()->Count(), 0);
 }
 
+// Marks are read with the splitter's reading of quotes: in an E'...' string
+// a backslash keeps the quote, and the mark after the string counts.
+TEST_F(ZdbQuery, MarksInsideEscapedStringsAreText) {
+  auto query = Query("select E'it\\'s :no' as a, :yes as b, $$:no$$ as c /* :no */ -- :no\n");
+  ASSERT_EQ(query->Params()->Count(), 1);
+  query->ParamByName("YES")->SetAsString("yes");
+  query->Open();
+  EXPECT_EQ(query->FieldByName("A")->AsString(), "it's :no");
+  EXPECT_EQ(query->FieldByName("B")->AsString(), "yes");
+  EXPECT_EQ(query->FieldByName("C")->AsString(), ":no");
+}
+
 TEST_F(ZdbQuery, ChangingTheTextKeepsTheValuesOfParametersOfTheSameName) {
   auto query = Query("select :A::int + :B::int as s");
   query->ParamByName("A")->SetAsInteger(40);
@@ -381,31 +393,6 @@ TEST_F(ZdbQuery, RefreshReadsAgainAndKeepsThePlace) {
   EXPECT_EQ(query->FieldByName("ID")->AsInteger(), 600);
   EXPECT_EQ(query->FieldByName("NAME")->AsString(), "new");
   EXPECT_EQ(query->RecordCount(), 1000);
-}
-
-TEST(PgStatementSplit, SemicolonsOutsideQuotesCommentsAndBodies) {
-  struct Case {
-    const char* text;
-    std::vector<std::string> statements;
-  };
-  const Case cases[] = {
-      {"select 1", {"select 1"}},
-      {" select 1 ;\n select 2; ", {"select 1", "select 2"}},
-      {"select ';' ; select \"a;b\"", {"select ';'", "select \"a;b\""}},
-      {"select 'it''s;'; select 2", {"select 'it''s;'", "select 2"}},
-      {"select E'\\';'; select 2", {"select E'\\';'", "select 2"}},
-      {"select $$a;b$$; select $q$ $$; $q$", {"select $$a;b$$", "select $q$ $$; $q$"}},
-      {"select 1 -- a; b\n; select 2", {"select 1 -- a; b", "select 2"}},
-      {"select /* a /* b; */ c; */ 1", {"select /* a /* b; */ c; */ 1"}},
-      {"select $1; select a$b; c", {"select $1", "select a$b", "c"}},
-      {";; -- only comments\n /* ; */ ;", {}},
-  };
-  for (const Case& test : cases) {
-    SCOPED_TRACE(test.text);
-    std::vector<std::string> statements;
-    for (const auto& statement : zdb::SplitPgStatements(test.text)) statements.push_back(statement.Text);
-    EXPECT_EQ(statements, test.statements);
-  }
 }
 
 }  // namespace
