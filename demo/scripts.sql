@@ -14,7 +14,7 @@ $script$),
 
 ('..ПанельПеред', 'Панель перед содержимым объекта', $script$
 { A strip above every object's panel with the object's name. }
-.ПанельПеред:TQELPanel
+.BeforePanel:TQELPanel
 Align = alTop
 Height = 24
 BevelOuter = bvNone
@@ -23,7 +23,7 @@ $script$),
 
 ('..ПанельПосле', 'Панель после содержимого объекта', $script$
 { A strip below every object's panel with a hint for the user. }
-.ПанельПосле:TQELPanel
+.AfterPanel:TQELPanel
 Align = alBottom
 Height = 20
 BevelOuter = bvNone
@@ -43,31 +43,30 @@ Align = alClient
 $script$),
 
 ('..Операции', 'Панель журнала операций', $script$
-{ The journal of operations; a new operation is dated today. }
+{ The journal of operations in a grid; a new operation is dated today.
+  The object window's table takes the handler written in the code below. }
 .GridFrame:TGridFrame
 Align = alClient
+.ObjTable
+OnNewRecord = ObjTableNewRecord
 :
-procedure ObjTableNewRecord(DataSet: TDataSet);
+procedure T.ObjTableNewRecord(DataSet: TDataSet);
 begin
   DataSet.FieldByName('OPDATE').AsDateTime := Date;
   DataSet.FieldByName('KIND').AsString := 'Приход';
 end;
-
-begin
-  ObjDM.ObjTable.OnNewRecord := @ObjTableNewRecord;
-end
 :
 $script$),
 
 ('Справка', 'О демонстрации', $script$
 { A form that tells what the demo database holds. }
-!СправкаФорма:TForm
+!HelpForm:TForm
 Caption = 'О демонстрации'
 Width = 420
 Height = 220
 Position = poScreenCenter
 BorderStyle = bsDialog
-object Текст: TLabel
+object TextLabel: TLabel
   Left = 16
   Top = 16
   Width = 380
