@@ -266,6 +266,26 @@ TEST_F(DemoTest, TreeListsReturnTheTreeColumnsWithIntegerKeys) {
   EXPECT_EQ(Scalar("Select N.TypeID From Nodes N where N.ID = 131110"), "131202");
 }
 
+TEST_F(DemoTest, OnlyTheAdministratorMovesTreeNodes) {
+  auto move = [](const char* user, const char* drag, const char* drop) {
+    conn_->ExecuteDirect(std::string("SET SESSION AUTHORIZATION ") + user);
+    std::string error;
+    try {
+      Open(std::string("SELECT * FROM sp_movetreeitem(") + drag + ", " + drop + ")");
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    conn_->ExecuteDirect("RESET SESSION AUTHORIZATION");
+    return error;
+  };
+  EXPECT_NE(move("demo", "131113", "131100"), "");
+  EXPECT_EQ(Scalar("SELECT parentid FROM tree_nodes WHERE id = 131113"), "131099");
+  EXPECT_NE(move("demoadmin", "131099", "131110"), "");  // below itself
+  EXPECT_EQ(move("demoadmin", "131113", "131100"), "");
+  EXPECT_EQ(Scalar("SELECT parentid FROM tree_nodes WHERE id = 131113"), "131100");
+  EXPECT_EQ(move("demoadmin", "131113", "131099"), "");
+}
+
 TEST_F(DemoTest, WhatTheNodesAndGridSetupsNameExists) {
   EXPECT_EQ(Scalar("SELECT count(*) FROM tree_nodes n WHERE n.objlistid IS NOT NULL AND NOT EXISTS "
                    "(SELECT FROM lists l WHERE l.rootid = n.objlistid)"),
@@ -289,6 +309,9 @@ TEST_F(DemoTest, WhatTheNodesAndGridSetupsNameExists) {
   EXPECT_NO_THROW(Rows("SELECT * FROM listfld_v"));
   EXPECT_NO_THROW(Rows("SELECT rootid, script FROM scripts_v"));
   EXPECT_NO_THROW(Rows("SELECT * FROM vallist"));
+  EXPECT_NO_THROW(Rows("SELECT * FROM tree_rows"));
+  EXPECT_NO_THROW(Rows("SELECT * FROM staff_v"));
+  EXPECT_NO_THROW(Rows("SELECT * FROM departments_v"));
 }
 
 TEST_F(DemoTest, LoadingAgainChangesNothing) {
