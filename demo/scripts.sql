@@ -1,0 +1,88 @@
+-- The stored scripts of the demo: the tree window, the panels placed before
+-- and after every object's panel, one panel per business node with a grid
+-- over its list, and a form script. A script is a sequence of descriptions:
+-- a header line ("." or "!" with a component's name and class), its
+-- property lines, and its code between two lines that begin with ":".
+INSERT INTO scripts (rootid, name, script) VALUES
+('.Дерево', 'Окно дерева объектов', $script$
+{ The object tree window: the tree's data module and the frame that shows
+  the tree on the left and the selected object's panel on the right. }
+.TreeDM:TTreeDM
+.BrowFrame:TBrowFrame
+Align = alClient
+$script$),
+
+('..ПанельПеред', 'Панель перед содержимым объекта', $script$
+{ A strip above every object's panel with the object's name. }
+.BeforePanel:TQELPanel
+Align = alTop
+Height = 24
+BevelOuter = bvNone
+Caption = ''
+$script$),
+
+('..ПанельПосле', 'Панель после содержимого объекта', $script$
+{ A strip below every object's panel with a hint for the user. }
+.AfterPanel:TQELPanel
+Align = alBottom
+Height = 20
+BevelOuter = bvNone
+Alignment = taLeftJustify
+Caption = 'F4 - поиск, Ctrl+щелчок по заголовку - сортировка по нескольким колонкам'
+$script$),
+
+('..Сотрудники', 'Панель списка сотрудников', $script$
+{ The staff list in a grid over the whole panel. }
+.GridFrame:TGridFrame
+Align = alClient
+$script$),
+
+('..Отделы', 'Панель списка отделов', $script$
+.GridFrame:TGridFrame
+Align = alClient
+$script$),
+
+('..Операции', 'Панель журнала операций', $script$
+{ The journal of operations in a grid; a new operation is dated today.
+  The object window's table takes the handler written in the code below. }
+.GridFrame:TGridFrame
+Align = alClient
+.ObjTable
+OnNewRecord = ObjTableNewRecord
+:
+procedure T.ObjTableNewRecord(DataSet: TDataSet);
+begin
+  DataSet.FieldByName('OPDATE').AsDateTime := Date;
+  DataSet.FieldByName('KIND').AsString := 'Приход';
+end;
+:
+$script$),
+
+('Справка', 'О демонстрации', $script$
+{ A form that tells what the demo database holds. }
+!HelpForm:TForm
+Caption = 'О демонстрации'
+Width = 420
+Height = 220
+Position = poScreenCenter
+BorderStyle = bsDialog
+object TextLabel: TLabel
+  Left = 16
+  Top = 16
+  Width = 380
+  Height = 140
+  AutoSize = False
+  WordWrap = True
+  Caption = 'Демонстрационная база QEL: дерево объектов, сотрудники с отделами, журнал операций. Всё, что вы видите, - данные этой базы: списки, поля, настройки таблиц и сценарии.'
+end
+object OkBtn: TButton
+  Left = 168
+  Top = 160
+  Width = 80
+  Height = 25
+  Caption = 'OK'
+  Default = True
+  ModalResult = 1
+end
+$script$)
+ON CONFLICT (rootid) DO NOTHING;
