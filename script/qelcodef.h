@@ -172,6 +172,11 @@ struct TRunContext {
   Variant* stack = nullptr;
   int stackSize = 0;
   int stackCount = 0;  // values on the stack when the run starts and ends
+  // The variables belong to this call alone: no other code sees them while
+  // the call waits for a callee, so a var argument may be lent to the callee
+  // instead of copied. Not Result, which leaves the call even when it raises.
+  bool ownsVars = false;
+  int resultSlot = -1;
 
   TValueFrame* paramFrame = nullptr;
   TValueFrame* varFrame = nullptr;

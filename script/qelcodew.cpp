@@ -93,7 +93,7 @@ VarOp ArithmeticOf(TOperator op) noexcept {
 }
 
 // Whether a Variant of the type holds nothing that must be released.
-inline bool IsPlain(TVarType t) noexcept {
+__attribute__((always_inline)) inline bool IsPlain(TVarType t) noexcept {
   return t < varOleStr || t == varBoolean || (t >= varShortInt && t <= varQWord);
 }
 
@@ -106,11 +106,93 @@ __attribute__((always_inline)) inline void Put(Variant& slot, T value) noexcept 
   new (&slot) Variant(value);
 }
 
-// Two 32-bit integers without a call, where the result is plain; false
-// sends the pair to the general routine.
+// ---- The inline paths -----------------------------------------------------------------
+//
+// Pairs of 32-bit integers, 64-bit integers and floats, and any mix of them,
+// take these paths without a call. Each gives exactly what the general
+// routine gives for its operands, and answers false, having changed
+// nothing, where only the general routine can decide: an overflow that goes
+// on in a wider type, a division by zero, a result that is no finite float,
+// an operator that rounds floats.
+
+inline bool IsInteger(TVarType t) noexcept { return t == varInteger || t == varInt64; }
+inline bool IsNumber(TVarType t) noexcept { return IsInteger(t) || t == varDouble; }
+
+// An integer operand (varInteger or varInt64) widened to 64 bits.
+inline std::int64_t WideOf(const Variant& v) noexcept {
+  return v.VarType() == varInteger ? v.RawInteger() : v.RawInt64();
+}
+
+// A number operand as the general routine converts it to a float.
+inline double FloatOf(const Variant& v) noexcept {
+  switch (v.VarType()) {
+    case varInteger: return v.RawInteger();
+    case varInt64: return static_cast<double>(v.RawInt64());
+    default: return v.RawDouble();
+  }
+}
+
+// Numbers and booleans compare as floats, within the tolerance.
+__attribute__((always_inline)) inline bool PutComparison(TOperator op, double a, double b,
+                                                         Variant& out) {
+  Put(out, Holds(op, CompareFloat(a, b)));
+  return true;
+}
+
+// A result of two 32-bit integers, made in 64 bits (where it always fits):
+// a 32-bit integer when it fits there, else a 64-bit one.
+__attribute__((always_inline)) inline void PutNarrowed(Variant& out, std::int64_t value) {
+  if (value >= INT32_MIN && value <= INT32_MAX) Put(out, static_cast<std::int32_t>(value));
+  else Put(out, value);
+}
+
+// Two 32-bit integers. div and mod go through 64 bits as the general
+// routine does them.
 __attribute__((always_inline)) inline bool IntegerPair(TOperator op, std::int32_t a,
                                                        std::int32_t b, Variant& out) {
-  std::int32_t r;
+  const std::int64_t x = a;
+  const std::int64_t y = b;
+  switch (op) {
+    case TOperator::Add: PutNarrowed(out, x + y); return true;
+    case TOperator::Subtract: PutNarrowed(out, x - y); return true;
+    case TOperator::Multiply: PutNarrowed(out, x * y); return true;
+    case TOperator::Divide:
+      // "/" by zero gives the left operand.
+      if (b == 0) Put(out, a);
+      else Put(out, static_cast<double>(a) / b);
+      return true;
+    case TOperator::IntDivide:
+      if (b == 0) Put(out, a);
+      else Put(out, static_cast<std::int32_t>(x / y));
+      return true;
+    case TOperator::Modulus:
+      if (b == 0) return false;  // raises
+      Put(out, static_cast<std::int32_t>(x % y));
+      return true;
+    case TOperator::ShiftLeft:
+      Put(out, static_cast<std::int32_t>(static_cast<std::uint32_t>(a) << (b & 31)));
+      return true;
+    case TOperator::ShiftRight:
+      Put(out, static_cast<std::int32_t>(static_cast<std::uint32_t>(a) >> (b & 31)));
+      return true;
+    case TOperator::And: Put(out, a & b); return true;
+    case TOperator::Or: Put(out, a | b); return true;
+    case TOperator::Xor: Put(out, a ^ b); return true;
+    case TOperator::Equal: Put(out, a == b); return true;
+    case TOperator::NotEqual: Put(out, a != b); return true;
+    case TOperator::Less: Put(out, a < b); return true;
+    case TOperator::LessEqual: Put(out, a <= b); return true;
+    case TOperator::Greater: Put(out, a > b); return true;
+    case TOperator::GreaterEqual: Put(out, a >= b); return true;
+    default: return false;
+  }
+}
+
+// Two integers of which one at least has 64 bits: the result stays a 64-bit
+// integer; a sum, difference or product past 64 bits goes on as a float.
+__attribute__((always_inline)) inline bool Int64Pair(TOperator op, std::int64_t a, std::int64_t b,
+                                                     Variant& out) {
+  std::int64_t r;
   switch (op) {
     case TOperator::Add:
       if (__builtin_add_overflow(a, b, &r)) return false;
@@ -124,26 +206,78 @@ __attribute__((always_inline)) inline bool IntegerPair(TOperator op, std::int32_
       if (__builtin_mul_overflow(a, b, &r)) return false;
       Put(out, r);
       return true;
+    case TOperator::Divide:
+      if (b == 0) return false;  // the left operand, in its own type
+      Put(out, static_cast<double>(a) / static_cast<double>(b));
+      return true;
     case TOperator::IntDivide:
-      if (b == 0) {
-        Put(out, a);
-        return true;
-      }
-      if (b == -1) return false;
-      Put(out, a / b);
-      return true;
     case TOperator::Modulus:
-      if (b == 0 || b == -1) return false;
-      Put(out, a % b);
+      // Zero and the one quotient that does not fit are the general routine's.
+      if (b == 0 || (b == -1 && a == INT64_MIN)) return false;
+      Put(out, op == TOperator::IntDivide ? a / b : a % b);
       return true;
-    case TOperator::Equal: Put(out, a == b); return true;
-    case TOperator::NotEqual: Put(out, a != b); return true;
-    case TOperator::Less: Put(out, a < b); return true;
-    case TOperator::LessEqual: Put(out, a <= b); return true;
-    case TOperator::Greater: Put(out, a > b); return true;
-    case TOperator::GreaterEqual: Put(out, a >= b); return true;
-    default: return false;
+    case TOperator::ShiftLeft:
+      Put(out, static_cast<std::int64_t>(static_cast<std::uint64_t>(a) << (b & 63)));
+      return true;
+    case TOperator::ShiftRight:
+      Put(out, static_cast<std::int64_t>(static_cast<std::uint64_t>(a) >> (b & 63)));
+      return true;
+    case TOperator::And: Put(out, a & b); return true;
+    case TOperator::Or: Put(out, a | b); return true;
+    case TOperator::Xor: Put(out, a ^ b); return true;
+    default:
+      if (IsComparison(op)) return PutComparison(op, static_cast<double>(a), static_cast<double>(b), out);
+      return false;
   }
+}
+
+// Two numbers of which one at least is a float: float arithmetic, where the
+// result is finite (the general routine tells an overflow from an infinity
+// the operands carried).
+__attribute__((always_inline)) inline bool FloatPair(TOperator op, double a, double b,
+                                                     Variant& out) {
+  double r;
+  switch (op) {
+    case TOperator::Add: r = a + b; break;
+    case TOperator::Subtract: r = a - b; break;
+    case TOperator::Multiply: r = a * b; break;
+    case TOperator::Divide:
+      if (b == 0) return false;  // the left operand, in its own type
+      r = a / b;
+      break;
+    default:
+      if (IsComparison(op)) return PutComparison(op, a, b, out);
+      return false;  // div, mod, shifts and logic round the floats first
+  }
+  if (!__builtin_isfinite(r)) return false;
+  Put(out, r);
+  return true;
+}
+
+// The relation of two texts, as the general comparison makes it (bytes as
+// unsigned characters), without copying them.
+inline int TextRelation(const Variant& a, const Variant& b) noexcept {
+  int c = a.RawString().compare(b.RawString());
+  return c < 0 ? kLess : (c > 0 ? kGreater : kEqual);
+}
+
+// The result of two operands into `out` (which may be `a` or `b`), where an
+// inline path decides it.
+__attribute__((always_inline)) inline bool ApplyInline(TOperator op, Variant& out,
+                                                       const Variant& a, const Variant& b) {
+  const TVarType ta = a.VarType();
+  const TVarType tb = b.VarType();
+  if (ta == varInteger && tb == varInteger)
+    return IntegerPair(op, a.RawInteger(), b.RawInteger(), out);
+  if (IsNumber(ta) && IsNumber(tb)) {
+    if (ta == varDouble || tb == varDouble) return FloatPair(op, FloatOf(a), FloatOf(b), out);
+    return Int64Pair(op, WideOf(a), WideOf(b), out);
+  }
+  if (ta == varString && tb == varString && IsComparison(op)) {
+    Put(out, Holds(op, TextRelation(a, b)));
+    return true;
+  }
+  return false;
 }
 
 // The general routine of two operands.
@@ -173,25 +307,24 @@ __attribute__((noinline)) void ApplyTwoSlow(TOperator op, Variant& out, const Va
   out = std::move(result);
 }
 
-// The result of two operands into `out` (which may be `a`): two integers
-// inline, everything else out of line.
+// The result of two operands into `out` (which may be `a`): the inline
+// paths, everything else out of line.
 __attribute__((always_inline)) inline void ApplyTwo(TOperator op, Variant& out,
                                                     const Variant& a, const Variant& b) {
-  if (a.VarType() == varInteger && b.VarType() == varInteger &&
-      IntegerPair(op, a.RawInteger(), b.RawInteger(), out))
-    return;
-  ApplyTwoSlow(op, out, a, b);
+  if (!ApplyInline(op, out, a, b)) ApplyTwoSlow(op, out, a, b);
 }
 
 // Whether a comparison holds, without making a Variant on the common paths.
 __attribute__((always_inline)) inline bool Compare(TOperator op, const Variant& a, const Variant& b) {
-  if (a.VarType() == varInteger && b.VarType() == varInteger) {
+  const TVarType ta = a.VarType();
+  const TVarType tb = b.VarType();
+  if (ta == varInteger && tb == varInteger) {
     std::int32_t x = a.RawInteger();
     std::int32_t y = b.RawInteger();
     return Holds(op, x < y ? kLess : (x > y ? kGreater : kEqual));
   }
-  if (a.VarType() == varDouble && b.VarType() == varDouble)
-    return Holds(op, CompareFloat(a.RawDouble(), b.RawDouble()));
+  if (IsNumber(ta) && IsNumber(tb)) return Holds(op, CompareFloat(FloatOf(a), FloatOf(b)));
+  if (ta == varString && tb == varString) return Holds(op, TextRelation(a, b));
   return Holds(op, Relate(a, b));
 }
 
@@ -316,6 +449,10 @@ enum RunCode : std::uint8_t {
   rTwoIf,            // Two cmp; If L
   rVarConstTwoIf,    // GetVar a; Value k; Two cmp; If L
   rParamConstTwoIf,  // GetParam a; Value k; Two cmp; If L
+  // x := x + p1 + p2 ..., x a variable or a parameter, each p a text constant,
+  // another variable or another parameter:
+  rAppendVarChain,    // GetVar x; {Value k | GetVar y | GetParam y; Two Add}...; SetVar x
+  rAppendParamChain,  // GetParam x; {Value k | GetVar y | GetParam y; Two Add}...; SetParam x
 };
 
 struct RunOp {
@@ -330,11 +467,20 @@ struct RunOp {
   TEntryCls* signature = nullptr;  // calls: the entry's signature when threaded
 };
 
+// One operand of an append chain: a constant text, a variable or a parameter.
+struct AppendPiece {
+  const Variant* constant = nullptr;
+  bool param = false;      // else a variable, when no constant
+  std::int32_t slot = 0;
+  std::int32_t index = 0;  // the Two instruction that appends it
+};
+
 }  // namespace
 
 class TRunCode {
 public:
   std::vector<RunOp> ops;
+  std::vector<AppendPiece> pieces;  // of the append chains
   int sourceCount = -1;
   int varCount = -1;
   TObject* varOwner = nullptr;
@@ -356,9 +502,10 @@ public:
     }
     std::vector<int> recordOf(static_cast<std::size_t>(n) + 1, 0);
     run.ops.clear();
+    run.pieces.clear();
     for (int i = 0; i < n;) {
       recordOf[static_cast<std::size_t>(i)] = static_cast<int>(run.ops.size());
-      int used = Fuse(i, target, run.ops);
+      int used = Fuse(i, target, run);
       for (int j = 1; j < used; ++j) recordOf[static_cast<std::size_t>(i + j)] = recordOf[i];
       i += used;
     }
@@ -397,7 +544,42 @@ private:
     return i < code_.Count() && !target[static_cast<std::size_t>(i)] && At(i).Kind == kind;
   }
 
-  int Fuse(int i, const std::vector<bool>& target, std::vector<RunOp>& out) {
+  // x := x + p1 + p2 ..., x the variable or parameter `base` reads, each p a
+  // text constant, another variable or another parameter: how many
+  // instructions the chain takes (its pieces appended to `pieces`), or 0.
+  int AppendChain(int i, const std::vector<bool>& target, std::vector<AppendPiece>& pieces) const {
+    const bool inParam = At(i).Kind == tiGetParam;
+    const int slot = inParam ? ParamSlot(At(i)) : VarSlot(At(i));
+    const std::size_t first = pieces.size();
+    int j = i + 1;
+    for (;; j += 2) {
+      if (!Is(j + 1, tiTwo, target) || At(j + 1).Op != TOperator::Add) break;
+      AppendPiece piece;
+      piece.index = j + 1;
+      if (Is(j, tiValue, target) && code_.ValueOf(At(j)).VarType() == varString) {
+        piece.constant = &code_.ValueOf(At(j));
+      } else if (Is(j, tiGetVar, target) && VarSlot(At(j)) >= 0) {
+        piece.slot = VarSlot(At(j));
+      } else if (Is(j, tiGetParam, target) && ParamSlot(At(j)) >= 0) {
+        piece.param = true;
+        piece.slot = ParamSlot(At(j));
+      } else {
+        break;
+      }
+      // x := x + x + ...: the operators decide.
+      if (!piece.constant && piece.param == inParam && piece.slot == slot) break;
+      pieces.push_back(piece);
+    }
+    const TIKind store = inParam ? tiSetParam : tiSetVar;
+    if (pieces.size() > first && Is(j, store, target) &&
+        (inParam ? ParamSlot(At(j)) : VarSlot(At(j))) == slot)
+      return j - i + 1;
+    pieces.resize(first);
+    return 0;
+  }
+
+  int Fuse(int i, const std::vector<bool>& target, TRunCode& run) {
+    std::vector<RunOp>& out = run.ops;
     const TI& ti = At(i);
     RunOp op;
     op.index = i;
@@ -413,6 +595,11 @@ private:
         int slot = VarSlot(ti);
         if (slot < 0) return emit(rGetVarItem, 1);
         op.a = slot;
+        op.b = static_cast<std::int32_t>(run.pieces.size());
+        if (int used = AppendChain(i, target, run.pieces)) {
+          op.target = static_cast<std::int32_t>(run.pieces.size()) - op.b;
+          return emit(rAppendVarChain, used);
+        }
         if (Is(i + 1, tiValue, target) && Is(i + 2, tiTwo, target)) {
           op.k = &code_.ValueOf(At(i + 1));
           op.op = At(i + 2).Op;
@@ -456,6 +643,11 @@ private:
         int slot = ParamSlot(ti);
         if (slot < 0) return emit(rGetParamItem, 1);
         op.a = slot;
+        op.b = static_cast<std::int32_t>(run.pieces.size());
+        if (int used = AppendChain(i, target, run.pieces)) {
+          op.target = static_cast<std::int32_t>(run.pieces.size()) - op.b;
+          return emit(rAppendParamChain, used);
+        }
         if (Is(i + 1, tiValue, target) && Is(i + 2, tiTwo, target)) {
           op.k = &code_.ValueOf(At(i + 1));
           op.op = At(i + 2).Op;
@@ -576,6 +768,32 @@ inline Variant* FieldSlot(TFieldItem* field, TObject* self) {
   return nullptr;
 }
 
+// A var argument: the caller's item, and the caller's own variable when it
+// is lent to the callee.
+struct VarArgument {
+  TValueItem* item = nullptr;
+  Variant* lent = nullptr;
+};
+
+// The caller's variable that var argument `i` names, when it can be moved
+// to the callee and back instead of copied both ways: a plain variable of
+// the caller's own frame, not Result, named by no other argument. Nothing
+// can read it while the callee runs, and if the callee raises the caller's
+// variables go with the caller; a text the callee appends to then grows in
+// place.
+Variant* LendableVariable(const TRunContext& ctx, const std::vector<VarArgument>& targets,
+                          std::size_t i) {
+  TValueItem* item = targets[i].item;
+  if (!ctx.ownsVars || item->ClassType() != TVarItem::StaticClass()) return nullptr;
+  auto* variable = static_cast<TVarItem*>(item);
+  if (variable->Master() != ctx.varOwner) return nullptr;
+  int slot = variable->Slot();
+  if (slot < 0 || slot >= ctx.varCount || slot == ctx.resultSlot) return nullptr;
+  for (std::size_t j = 0; j < targets.size(); ++j)
+    if (j != i && targets[j].item == item) return nullptr;
+  return ctx.vars + slot;
+}
+
 // Objects in and out of the stack; nil (0) needs no look-up.
 inline TObject* ObjectOf(const Variant& v) {
   if (v.VarType() == varInt64 && v.RawInt64() == 0) return nullptr;
@@ -587,14 +805,43 @@ inline Variant VariantOf(const TObject* object) {
   return ObjToVar(object);
 }
 
-// x := x + text, where the stack holds the only other reference to x's
-// text: the text grows in place instead of being copied (linear building).
-inline bool AppendInPlace(Variant& left, const Variant& right, Variant& slot) {
-  if (left.VarType() != varString || right.VarType() != varString ||
-      slot.VarType() != varString || slot.RawBits() != left.RawBits())
-    return false;
-  slot.Clear();  // the stack's copy is now the only one
+// left + right, where left is a value on the stack and both are texts:
+// left's text grows in place when no other Variant holds it, which gives the
+// same text as the concatenation without copying (linear building). When
+// the result is about to replace `target`, target's hold on the text does
+// not count either. False, and nothing changed, otherwise.
+inline bool AppendInPlace(Variant& left, const Variant& right, Variant* target = nullptr) {
+  if (left.VarType() != varString || right.VarType() != varString) return false;
+  if (target && target->VarType() == varString && target->RawBits() == left.RawBits() &&
+      &right != target)
+    target->Clear();  // x := x + text: the stack's copy is now the only one
   return left.AppendText(right.RawString());
+}
+
+// The value of a piece of an append chain; nil for a parameter the call
+// has not got.
+const Variant* PieceValue(const AppendPiece& piece, const TRunContext& ctx) {
+  if (piece.constant) return piece.constant;
+  if (!piece.param) return ctx.vars + piece.slot;
+  return piece.slot < ctx.paramCount ? ctx.params + piece.slot : nullptr;
+}
+
+// x := x + p1 + p2 ..., where x and every piece are texts: x's text grows in
+// place (copied once first when another Variant shares it). False, and
+// nothing changed, when something is no text or a parameter is missing:
+// the instructions' own ways decide then.
+bool AppendPieces(Variant& text, const AppendPiece* first, const AppendPiece* last,
+                  const TRunContext& ctx) {
+  if (text.VarType() != varString) return false;
+  for (const AppendPiece* piece = first; piece != last; ++piece) {
+    const Variant* value = PieceValue(*piece, ctx);
+    if (!value || value->VarType() != varString) return false;
+  }
+  for (const AppendPiece* piece = first; piece != last; ++piece) {
+    const Variant& tail = *PieceValue(*piece, ctx);
+    if (!text.AppendText(tail.RawString())) text = VarBinaryOp(text, tail, VarOp::Add);
+  }
+  return true;
 }
 
 }  // namespace
@@ -683,6 +930,7 @@ int TICode::Run(TStackFrame& frame) {
 int TICode::Execute(TRunContext& ctx) {
   const TRunCode& run = Threaded(ctx);
   const RunOp* const ops = run.ops.data();
+  const AppendPiece* const pieces = run.pieces.data();
   const int count = static_cast<int>(run.ops.size());
   Variant* const base = ctx.stack;
   Variant* const limit = base + ctx.stackSize;
@@ -707,7 +955,8 @@ int TICode::Execute(TRunContext& ctx) {
         }
         case rTwo:
           QEL_NEED(2);
-          ApplyTwo(op.op, sp[-2], sp[-2], sp[-1]);
+          if (op.op != TOperator::Add || !AppendInPlace(sp[-2], sp[-1]))
+            ApplyTwo(op.op, sp[-2], sp[-2], sp[-1]);
           (--sp)->Clear();
           ++pc;
           break;
@@ -809,25 +1058,33 @@ int TICode::Execute(TRunContext& ctx) {
           // The var slots hold the caller's items; the callee gets their values
           // and the values it leaves go back into them.
           TInternalParamFrame frame(signature, ctx.VarFrame(), args, n);
-          std::vector<Variant> values(static_cast<std::size_t>(n));
-          std::vector<TValueItem*> targets(static_cast<std::size_t>(n), nullptr);
+          const std::size_t count = static_cast<std::size_t>(n);
+          std::vector<Variant> values(count);
+          std::vector<VarArgument> targets(count);
           for (int i = 0; i < n; ++i) {
             TParamItem* param = signature->Param(i);
-            if (param && param->IsVar()) {
-              auto* target = static_cast<TValueItem*>(
+            if (param && param->IsVar())
+              targets[static_cast<std::size_t>(i)].item = static_cast<TValueItem*>(
                   CheckClass(VarToObj(args[i]), TValueItem::StaticClass()));
-              target->GetValue(values[static_cast<std::size_t>(i)], &frame);
-              targets[static_cast<std::size_t>(i)] = target;
+          }
+          for (std::size_t i = 0; i < count; ++i) {
+            VarArgument& target = targets[i];
+            if (!target.item) {
+              values[i] = args[i];
+            } else if ((target.lent = LendableVariable(ctx, targets, i))) {
+              values[i] = std::move(*target.lent);
             } else {
-              values[static_cast<std::size_t>(i)] = args[i];
+              target.item->GetValue(values[i], &frame);
             }
           }
           TObject* instance = ObjectOf(args[-1]);
           Variant result;
           entry->Call(result, instance, values);
-          for (int i = 0; i < n; ++i)
-            if (TValueItem* target = targets[static_cast<std::size_t>(i)])
-              target->SetValue(&frame, values[static_cast<std::size_t>(i)]);
+          for (std::size_t i = 0; i < count; ++i) {
+            VarArgument& target = targets[i];
+            if (target.lent) *target.lent = std::move(values[i]);
+            else if (target.item) target.item->SetValue(&frame, values[i]);
+          }
           for (Variant* arg = args; arg != sp; ++arg) arg->Clear();
           sp = args;
           sp[-1] = std::move(result);
@@ -966,13 +1223,14 @@ int TICode::Execute(TRunContext& ctx) {
         case rConstTwo:
           QEL_NEED(1);
           at = op.index + 1;
-          ApplyTwo(op.op, sp[-1], sp[-1], *op.k);
+          if (op.op != TOperator::Add || !AppendInPlace(sp[-1], *op.k))
+            ApplyTwo(op.op, sp[-1], sp[-1], *op.k);
           ++pc;
           break;
         case rTwoSetVar: {
           QEL_NEED(2);
           Variant& target = vars[op.b];
-          if (op.op != TOperator::Add || !AppendInPlace(sp[-2], sp[-1], target))
+          if (op.op != TOperator::Add || !AppendInPlace(sp[-2], sp[-1], &target))
             ApplyTwo(op.op, sp[-2], sp[-2], sp[-1]);
           (--sp)->Clear();
           target = std::move(*--sp);
@@ -983,7 +1241,7 @@ int TICode::Execute(TRunContext& ctx) {
           QEL_NEED(1);
           at = op.index + 1;
           Variant& target = vars[op.b];
-          if (op.op != TOperator::Add || !AppendInPlace(sp[-1], *op.k, target))
+          if (op.op != TOperator::Add || !AppendInPlace(sp[-1], *op.k, &target))
             ApplyTwo(op.op, sp[-1], sp[-1], *op.k);
           target = std::move(*--sp);
           ++pc;
@@ -1015,6 +1273,28 @@ int TICode::Execute(TRunContext& ctx) {
             if (op.target < 0) UnresolvedJump();
             pc = op.target;
           }
+          break;
+        }
+        case rAppendVarChain:
+        case rAppendParamChain: {
+          if (op.code == rAppendParamChain && op.a >= ctx.paramCount) ParamRangeError();
+          if (sp + 1 >= limit) StackOverflow();
+          Variant& text = op.code == rAppendVarChain ? vars[op.a] : ctx.params[op.a];
+          const AppendPiece* first = pieces + op.b;
+          const AppendPiece* last = first + op.target;
+          if (!AppendPieces(text, first, last, ctx)) {
+            // The instructions one by one.
+            Variant value = text;
+            for (const AppendPiece* piece = first; piece != last; ++piece) {
+              at = piece->index - 1;
+              const Variant* tail = PieceValue(*piece, ctx);
+              if (!tail) ParamRangeError();
+              at = piece->index;
+              ApplyTwo(TOperator::Add, value, value, *tail);
+            }
+            text = std::move(value);
+          }
+          ++pc;
           break;
         }
         case rVarConstTwoIf:
