@@ -15,7 +15,8 @@
 // joined once): their strings cannot grow in place, and s = s .. x would
 // measure a quadratic copy that no one writes there.
 //
-// Usage: script [--runs N] [name prefix]
+// Usage: script [--runs N] [--script-only] [name prefix]
+// (--script-only leaves the peers out, for profiling the interpreter.)
 #include <time.h>
 
 #include <algorithm>
@@ -470,10 +471,12 @@ std::string Cell(const Figures& f) {
 
 int main(int argc, char** argv) {
   int runs = 5;
+  bool scriptOnly = false;
   std::string only;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--script-only") scriptOnly = true;
     else only = arg;
   }
   std::printf("CPU seconds: median (lowest-highest) of %d interleaved runs\n", runs);
@@ -486,13 +489,14 @@ int main(int argc, char** argv) {
     std::vector<Run> script, lua, python;
     for (int run = 0; run < runs; ++run) {
       script.push_back(RunScript(program, w.sortItems));
+      if (scriptOnly) continue;
       lua.push_back(RunPeer("lua5.4", "/tmp/qel_bench_script.lua", w.lua));
       python.push_back(RunPeer("python3", "/tmp/qel_bench_script.py", w.python));
     }
     Figures s = Summarise(script), l = Summarise(lua), p = Summarise(python);
     std::string verdict = s.answer;
-    if (!s.consistent || !l.consistent || !p.consistent || s.answer != l.answer ||
-        s.answer != p.answer)
+    if (!s.consistent || (!scriptOnly && (!l.consistent || !p.consistent ||
+                                          s.answer != l.answer || s.answer != p.answer)))
       verdict = "DIFFERENT: " + s.answer + " / " + l.answer + " / " + p.answer;
     char toLua[16] = "-", toPython[16] = "-";
     if (s.median >= 0 && l.median > 0) std::snprintf(toLua, sizeof toLua, "%.2f", s.median / l.median);

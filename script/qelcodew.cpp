@@ -435,6 +435,7 @@ enum RunCode : std::uint8_t {
   rValue, rOne, rTwo, rArray, rGetVar, rGetVarItem, rGetParam, rGetParamItem, rGetExt,
   rSetVar, rSetVarItem, rSetParam, rSetParamItem, rSetExt, rConstEntry, rVarEntry, rGetArray,
   rSetArray, rGoto, rIf, rPop, rSelf,
+  rEnd,  // after the last record: the run is over
   // Fused groups (the first instruction's index is the record's index):
   rVarConstTwo,      // GetVar a; Value k; Two op
   rVarConstTwoSetVar,  // GetVar a; Value k; Two op; SetVar b
@@ -446,6 +447,7 @@ enum RunCode : std::uint8_t {
   rTwoSetVar,        // Two op; SetVar x
   rConstTwoSetVar,   // Value k; Two op; SetVar x
   rStepVar,          // GetVar x; One Inc/Dec; SetVar x
+  rStepVarGoto,      // GetVar x; One Inc/Dec; SetVar x; Goto L (the step of a for loop)
   rTwoIf,            // Two cmp; If L
   rVarConstTwoIf,    // GetVar a; Value k; Two cmp; If L
   rParamConstTwoIf,  // GetParam a; Value k; Two cmp; If L
@@ -453,6 +455,7 @@ enum RunCode : std::uint8_t {
   // another variable or another parameter:
   rAppendVarChain,    // GetVar x; {Value k | GetVar y | GetParam y; Two Add}...; SetVar x
   rAppendParamChain,  // GetParam x; {Value k | GetVar y | GetParam y; Two Add}...; SetParam x
+  kRunCodes  // how many there are
 };
 
 struct RunOp {
@@ -510,10 +513,11 @@ public:
       i += used;
     }
     recordOf[static_cast<std::size_t>(n)] = static_cast<int>(run.ops.size());
+    RunOp end;
+    end.code = rEnd;
+    run.ops.push_back(end);
     for (RunOp& op : run.ops) {
-      if (op.code != rGoto && op.code != rIf && op.code != rTwoIf && op.code != rVarConstTwoIf &&
-          op.code != rParamConstTwoIf)
-        continue;
+      if (!Jumps(op.code)) continue;
       int place = op.target;  // the jump's own place, set by Fuse
       op.target = place < 0 ? -1 : recordOf[static_cast<std::size_t>(place)];
     }
@@ -524,6 +528,11 @@ public:
   }
 
 private:
+  static bool Jumps(RunCode code) noexcept {
+    return code == rGoto || code == rIf || code == rTwoIf || code == rVarConstTwoIf ||
+           code == rParamConstTwoIf || code == rStepVarGoto;
+  }
+
   const TI& At(int i) const { return code_.Items(i); }
 
   // The variable's slot when the interpreter may read it straight from the
@@ -635,6 +644,10 @@ private:
             (At(i + 1).Op == TOperator::Inc || At(i + 1).Op == TOperator::Dec) &&
             At(i + 2).Item == ti.Item) {
           op.op = At(i + 1).Op;
+          if (Is(i + 3, tiGoto, target)) {
+            op.target = code_.JumpPlace(At(i + 3));
+            return emit(rStepVarGoto, 4);
+          }
           return emit(rStepVar, 3);
         }
         return emit(rGetVar, 1);
@@ -738,6 +751,18 @@ private:
 }
 [[noreturn]] void ParamRangeError() { RaiseFrameError("TExternalParamFrame", "Range Error"); }
 [[noreturn]] void UnresolvedJump() { throw Exception("Link Error"); }
+
+// x := x + 1 or x := x - 1 in place, for the step of a loop.
+__attribute__((always_inline)) inline void Step(TOperator op, Variant& v) {
+  if (v.VarType() == varInteger) {
+    std::int32_t x = v.RawInteger();
+    if (op == TOperator::Inc ? x != INT32_MAX : x != INT32_MIN) {
+      Put(v, op == TOperator::Inc ? x + 1 : x - 1);
+      return;
+    }
+  }
+  ApplyUnaryOperator(op, v, v);
+}
 
 // Whether a condition holds (tiIf), by the Variant's boolean conversion.
 inline bool IsTrue(const Variant& v) {
@@ -917,6 +942,19 @@ int TICode::Run(TStackFrame& frame) {
   }
 }
 
+// Each record ends by going straight to the code of the next one (labels as
+// values, a GNU extension): a jump of its own at the end of every kind of
+// record predicts what comes next far better than the one shared jump of a
+// switch, and this loop is where scripts spend their time. Such a jump runs
+// no destructors, so a record whose code has locals that own something keeps
+// them in a block of its own and goes on after the block has closed.
+#define QEL_CASE(code) on_##code
+#define QEL_NEXT()          \
+  do {                      \
+    op = ops + pc;          \
+    at = op->index;         \
+    goto* kCode[op->code]; \
+  } while (0)
 #define QEL_PUSH(value)                    \
   do {                                     \
     if (sp == limit) StackOverflow();      \
@@ -931,394 +969,401 @@ int TICode::Execute(TRunContext& ctx) {
   const TRunCode& run = Threaded(ctx);
   const RunOp* const ops = run.ops.data();
   const AppendPiece* const pieces = run.pieces.data();
-  const int count = static_cast<int>(run.ops.size());
   Variant* const base = ctx.stack;
   Variant* const limit = base + ctx.stackSize;
   Variant* sp = base + ctx.stackCount;
   Variant* const vars = ctx.vars;
   int pc = 0;
   int at = 0;  // the instruction of the list being run, for the error text
+  // The code of each kind of record, in the order of RunCode.
+  static const void* const kCode[] = {
+      &&on_rValue, &&on_rOne, &&on_rTwo, &&on_rArray, &&on_rGetVar, &&on_rGetVarItem,
+      &&on_rGetParam, &&on_rGetParamItem, &&on_rGetExt, &&on_rSetVar, &&on_rSetVarItem,
+      &&on_rSetParam, &&on_rSetParamItem, &&on_rSetExt, &&on_rConstEntry, &&on_rVarEntry,
+      &&on_rGetArray, &&on_rSetArray, &&on_rGoto, &&on_rIf, &&on_rPop, &&on_rSelf, &&on_rEnd,
+      &&on_rVarConstTwo, &&on_rVarConstTwoSetVar, &&on_rSelfFieldUpdate, &&on_rVarVarTwo,
+      &&on_rVarVarTwoSetVar, &&on_rParamConstTwo, &&on_rConstTwo, &&on_rTwoSetVar,
+      &&on_rConstTwoSetVar, &&on_rStepVar, &&on_rStepVarGoto, &&on_rTwoIf, &&on_rVarConstTwoIf,
+      &&on_rParamConstTwoIf, &&on_rAppendVarChain, &&on_rAppendParamChain,
+  };
+  static_assert(std::size(kCode) == kRunCodes);
+  const RunOp* op = nullptr;
   try {
-    while (pc < count) {
-      const RunOp& op = ops[pc];
-      at = op.index;
-      switch (op.code) {
-        case rValue:
-          QEL_PUSH(*op.k);
-          ++pc;
-          break;
-        case rOne: {
-          QEL_NEED(1);
-          ApplyUnaryOperator(op.op, sp[-1], sp[-1]);
-          ++pc;
-          break;
-        }
-        case rTwo:
-          QEL_NEED(2);
-          if (op.op != TOperator::Add || !AppendInPlace(sp[-2], sp[-1]))
-            ApplyTwo(op.op, sp[-2], sp[-2], sp[-1]);
-          (--sp)->Clear();
-          ++pc;
-          break;
-        case rArray: {
-          QEL_NEED(op.a);
-          std::vector<Variant> elements(static_cast<std::size_t>(op.a));
-          for (int i = op.a; i-- > 0;) elements[static_cast<std::size_t>(i)] = std::move(*--sp);
-          if (sp == limit) StackOverflow();
-          *sp++ = VarArrayOf(elements);
-          ++pc;
-          break;
-        }
-        case rGetVar:
-          QEL_PUSH(vars[op.a]);
-          ++pc;
-          break;
-        case rGetVarItem: {
-          Variant value;
-          static_cast<TConstItem*>(op.item)->GetValue(value, ctx.VarFrame());
-          QEL_PUSH(std::move(value));
-          ++pc;
-          break;
-        }
-        case rGetParam:
-          if (op.a >= ctx.paramCount) ParamRangeError();
-          QEL_PUSH(ctx.params[op.a]);
-          ++pc;
-          break;
-        case rGetParamItem: {
-          Variant value;
-          static_cast<TConstItem*>(op.item)->GetValue(value, ctx.ParamFrame());
-          QEL_PUSH(std::move(value));
-          ++pc;
-          break;
-        }
-        case rGetExt: {
-          QEL_NEED(1);
-          Variant value;
-          static_cast<TConstItem*>(op.item)->GetValue(value, VarToObj(sp[-1]));
-          sp[-1] = std::move(value);
-          ++pc;
-          break;
-        }
-        case rSetVar:
-          QEL_NEED(1);
-          vars[op.a] = std::move(*--sp);
-          ++pc;
-          break;
-        case rSetVarItem: {
-          QEL_NEED(1);
-          Variant value = std::move(*--sp);
-          static_cast<TValueItem*>(op.item)->SetValue(ctx.VarFrame(), value);
-          ++pc;
-          break;
-        }
-        case rSetParam:
-          QEL_NEED(1);
-          if (op.a >= ctx.paramCount) ParamRangeError();
-          ctx.params[op.a] = std::move(*--sp);
-          ++pc;
-          break;
-        case rSetParamItem: {
-          QEL_NEED(1);
-          Variant value = std::move(*--sp);
-          static_cast<TValueItem*>(op.item)->SetValue(ctx.ParamFrame(), value);
-          ++pc;
-          break;
-        }
-        case rSetExt: {
-          QEL_NEED(2);
-          Variant value = std::move(*--sp);
-          Variant object = std::move(*--sp);
-          static_cast<TValueItem*>(op.item)->SetValue(VarToObj(object), value);
-          ++pc;
-          break;
-        }
-        case rConstEntry: {
-          int n = ParamCountOf(op);
-          if (sp - base < n) ParamStackError();
-          Variant* args = sp - n;
-          if (args == base) StackUnderflow();
-          TObject* instance = ObjectOf(args[-1]);
-          Variant result;
-          static_cast<TEntryItem*>(op.item)->Call(
-              result, instance, std::span<Variant>(args, static_cast<std::size_t>(n)));
-          for (Variant* arg = args; arg != sp; ++arg) arg->Clear();
-          sp = args;
-          sp[-1] = std::move(result);
-          ++pc;
-          break;
-        }
-        case rVarEntry: {
-          auto* entry = static_cast<TEntryItem*>(op.item);
-          TEntryCls* signature = entry->SignatureCls();
-          int n = signature ? signature->ParamCount() : 0;
-          if (sp - base < n) ParamStackError();
-          Variant* args = sp - n;
-          if (args == base) StackUnderflow();
-          // The var slots hold the caller's items; the callee gets their values
-          // and the values it leaves go back into them.
-          TInternalParamFrame frame(signature, ctx.VarFrame(), args, n);
-          const std::size_t count = static_cast<std::size_t>(n);
-          std::vector<Variant> values(count);
-          std::vector<VarArgument> targets(count);
-          for (int i = 0; i < n; ++i) {
-            TParamItem* param = signature->Param(i);
-            if (param && param->IsVar())
-              targets[static_cast<std::size_t>(i)].item = static_cast<TValueItem*>(
-                  CheckClass(VarToObj(args[i]), TValueItem::StaticClass()));
-          }
-          for (std::size_t i = 0; i < count; ++i) {
-            VarArgument& target = targets[i];
-            if (!target.item) {
-              values[i] = args[i];
-            } else if ((target.lent = LendableVariable(ctx, targets, i))) {
-              values[i] = std::move(*target.lent);
-            } else {
-              target.item->GetValue(values[i], &frame);
-            }
-          }
-          TObject* instance = ObjectOf(args[-1]);
-          Variant result;
-          entry->Call(result, instance, values);
-          for (std::size_t i = 0; i < count; ++i) {
-            VarArgument& target = targets[i];
-            if (target.lent) *target.lent = std::move(values[i]);
-            else if (target.item) target.item->SetValue(&frame, values[i]);
-          }
-          for (Variant* arg = args; arg != sp; ++arg) arg->Clear();
-          sp = args;
-          sp[-1] = std::move(result);
-          ++pc;
-          break;
-        }
-        case rGetArray: {
-          auto* item = static_cast<TConstArrayItem*>(op.item);
-          int d = item->DimCount() > 0 ? item->DimCount() : 0;
-          QEL_NEED(d + 1);
-          Variant* indices = sp - d;
-          Variant result;
-          item->GetValue(result, VarToObj(indices[-1]),
-                         std::span<const Variant>(indices, static_cast<std::size_t>(d)));
-          for (Variant* index = indices; index != sp; ++index) index->Clear();
-          sp = indices;
-          sp[-1] = std::move(result);
-          ++pc;
-          break;
-        }
-        case rSetArray: {
-          auto* item = static_cast<TArrayItem*>(op.item);
-          int d = item->DimCount() > 0 ? item->DimCount() : 0;
-          QEL_NEED(d + 2);
-          Variant value = std::move(*--sp);
-          Variant* indices = sp - d;
-          item->SetValue(VarToObj(indices[-1]),
-                         std::span<const Variant>(indices, static_cast<std::size_t>(d)), value);
-          for (Variant* index = indices - 1; index != sp; ++index) index->Clear();
-          sp = indices - 1;
-          ++pc;
-          break;
-        }
-        case rGoto:
-          if (op.target < 0) UnresolvedJump();
-          pc = op.target;
-          break;
-        case rIf: {
-          QEL_NEED(1);
-          Variant condition = std::move(*--sp);
-          if (IsTrue(condition)) {
-            ++pc;
-          } else {
-            if (op.target < 0) UnresolvedJump();
-            pc = op.target;
-          }
-          break;
-        }
-        case rPop:
-          QEL_NEED(1);
-          (--sp)->Clear();
-          ++pc;
-          break;
-        case rSelf:
-          QEL_PUSH(VariantOf(ctx.instance));
-          ++pc;
-          break;
-
-        // ---- Fused groups
-        case rVarConstTwo: {
-          if (sp == limit) StackOverflow();
-          at = op.index + 2;
-          ApplyTwo(op.op, *sp, vars[op.a], *op.k);
-          ++sp;
-          ++pc;
-          break;
-        }
-        case rVarConstTwoSetVar: {
-          at = op.index + 2;
-          Variant& target = vars[op.b];
-          // x := x + text grows x's text in place when x holds it alone.
-          if (op.a == op.b && op.op == TOperator::Add && op.k->VarType() == varString &&
-              target.AppendText(op.k->RawString())) {
-            ++pc;
-            break;
-          }
-          if (sp + 1 >= limit) StackOverflow();
-          ApplyTwo(op.op, *sp, vars[op.a], *op.k);
-          target = std::move(*sp);
-          ++pc;
-          break;
-        }
-        case rVarVarTwoSetVar: {
-          at = op.index + 2;
-          Variant& target = vars[op.target];
-          const Variant& right = vars[op.b];
-          if (op.a == op.target && op.op == TOperator::Add && right.VarType() == varString &&
-              target.AppendText(right.RawString())) {
-            ++pc;
-            break;
-          }
-          if (sp + 1 >= limit) StackOverflow();
-          ApplyTwo(op.op, *sp, vars[op.a], right);
-          target = std::move(*sp);
-          ++pc;
-          break;
-        }
-        case rSelfFieldUpdate: {
-          if (sp + 2 >= limit) StackOverflow();
-          auto* field = static_cast<TFieldItem*>(op.item);
-          at = op.index + 2;
-          // The instance is checked once: reading a script field cannot free it.
-          TObject* self = ctx.instance && IsLiveObject(ctx.instance) ? ctx.instance : nullptr;
-          if (Variant* slot = FieldSlot(field, self)) {
-            at = op.index + 4;
-            ApplyTwo(op.op, *slot, *slot, *op.k);
-            ++pc;
-            break;
-          }
-          Variant value;
-          field->GetValue(value, self);
-          at = op.index + 4;
-          ApplyTwo(op.op, value, value, *op.k);
-          at = op.index + 5;
-          field->SetValue(self, value);
-          ++pc;
-          break;
-        }
-        case rVarVarTwo: {
-          if (sp == limit) StackOverflow();
-          at = op.index + 2;
-          ApplyTwo(op.op, *sp, vars[op.a], vars[op.b]);
-          ++sp;
-          ++pc;
-          break;
-        }
-        case rParamConstTwo: {
-          if (op.a >= ctx.paramCount) ParamRangeError();
-          if (sp == limit) StackOverflow();
-          at = op.index + 2;
-          ApplyTwo(op.op, *sp, ctx.params[op.a], *op.k);
-          ++sp;
-          ++pc;
-          break;
-        }
-        case rConstTwo:
-          QEL_NEED(1);
-          at = op.index + 1;
-          if (op.op != TOperator::Add || !AppendInPlace(sp[-1], *op.k))
-            ApplyTwo(op.op, sp[-1], sp[-1], *op.k);
-          ++pc;
-          break;
-        case rTwoSetVar: {
-          QEL_NEED(2);
-          Variant& target = vars[op.b];
-          if (op.op != TOperator::Add || !AppendInPlace(sp[-2], sp[-1], &target))
-            ApplyTwo(op.op, sp[-2], sp[-2], sp[-1]);
-          (--sp)->Clear();
-          target = std::move(*--sp);
-          ++pc;
-          break;
-        }
-        case rConstTwoSetVar: {
-          QEL_NEED(1);
-          at = op.index + 1;
-          Variant& target = vars[op.b];
-          if (op.op != TOperator::Add || !AppendInPlace(sp[-1], *op.k, &target))
-            ApplyTwo(op.op, sp[-1], sp[-1], *op.k);
-          target = std::move(*--sp);
-          ++pc;
-          break;
-        }
-        case rStepVar: {
-          at = op.index + 1;
-          Variant& v = vars[op.a];
-          if (v.VarType() == varInteger) {
-            std::int32_t x = v.RawInteger();
-            if (op.op == TOperator::Inc ? x != INT32_MAX : x != INT32_MIN) {
-              Put(v, op.op == TOperator::Inc ? x + 1 : x - 1);
-              ++pc;
-              break;
-            }
-          }
-          ApplyUnaryOperator(op.op, v, v);
-          ++pc;
-          break;
-        }
-        case rTwoIf: {
-          QEL_NEED(2);
-          bool holds = Compare(op.op, sp[-2], sp[-1]);
-          (--sp)->Clear();
-          (--sp)->Clear();
-          if (holds) {
-            ++pc;
-          } else {
-            if (op.target < 0) UnresolvedJump();
-            pc = op.target;
-          }
-          break;
-        }
-        case rAppendVarChain:
-        case rAppendParamChain: {
-          if (op.code == rAppendParamChain && op.a >= ctx.paramCount) ParamRangeError();
-          if (sp + 1 >= limit) StackOverflow();
-          Variant& text = op.code == rAppendVarChain ? vars[op.a] : ctx.params[op.a];
-          const AppendPiece* first = pieces + op.b;
-          const AppendPiece* last = first + op.target;
-          if (!AppendPieces(text, first, last, ctx)) {
-            // The instructions one by one.
-            Variant value = text;
-            for (const AppendPiece* piece = first; piece != last; ++piece) {
-              at = piece->index - 1;
-              const Variant* tail = PieceValue(*piece, ctx);
-              if (!tail) ParamRangeError();
-              at = piece->index;
-              ApplyTwo(TOperator::Add, value, value, *tail);
-            }
-            text = std::move(value);
-          }
-          ++pc;
-          break;
-        }
-        case rVarConstTwoIf:
-        case rParamConstTwoIf: {
-          const Variant* left;
-          if (op.code == rVarConstTwoIf) {
-            left = &vars[op.a];
-          } else {
-            if (op.a >= ctx.paramCount) ParamRangeError();
-            left = &ctx.params[op.a];
-          }
-          if (sp + 1 >= limit) StackOverflow();
-          at = op.index + 2;
-          if (Compare(op.op, *left, *op.k)) {
-            ++pc;
-          } else {
-            at = op.index + 3;
-            if (op.target < 0) UnresolvedJump();
-            pc = op.target;
-          }
-          break;
+    QEL_NEXT();
+    QEL_CASE(rValue):
+      QEL_PUSH(*op->k);
+      ++pc;
+      QEL_NEXT();
+    QEL_CASE(rOne): {
+      QEL_NEED(1);
+      ApplyUnaryOperator(op->op, sp[-1], sp[-1]);
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rTwo):
+      QEL_NEED(2);
+      if (op->op != TOperator::Add || !AppendInPlace(sp[-2], sp[-1]))
+        ApplyTwo(op->op, sp[-2], sp[-2], sp[-1]);
+      (--sp)->Clear();
+      ++pc;
+      QEL_NEXT();
+    QEL_CASE(rArray): {
+      QEL_NEED(op->a);
+      std::vector<Variant> elements(static_cast<std::size_t>(op->a));
+      for (int i = op->a; i-- > 0;) elements[static_cast<std::size_t>(i)] = std::move(*--sp);
+      if (sp == limit) StackOverflow();
+      *sp++ = VarArrayOf(elements);
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rGetVar):
+      QEL_PUSH(vars[op->a]);
+      ++pc;
+      QEL_NEXT();
+    QEL_CASE(rGetVarItem): {
+      Variant value;
+      static_cast<TConstItem*>(op->item)->GetValue(value, ctx.VarFrame());
+      QEL_PUSH(std::move(value));
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rGetParam):
+      if (op->a >= ctx.paramCount) ParamRangeError();
+      QEL_PUSH(ctx.params[op->a]);
+      ++pc;
+      QEL_NEXT();
+    QEL_CASE(rGetParamItem): {
+      Variant value;
+      static_cast<TConstItem*>(op->item)->GetValue(value, ctx.ParamFrame());
+      QEL_PUSH(std::move(value));
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rGetExt): {
+      QEL_NEED(1);
+      Variant value;
+      static_cast<TConstItem*>(op->item)->GetValue(value, VarToObj(sp[-1]));
+      sp[-1] = std::move(value);
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rSetVar):
+      QEL_NEED(1);
+      vars[op->a] = std::move(*--sp);
+      ++pc;
+      QEL_NEXT();
+    QEL_CASE(rSetVarItem): {
+      QEL_NEED(1);
+      Variant value = std::move(*--sp);
+      static_cast<TValueItem*>(op->item)->SetValue(ctx.VarFrame(), value);
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rSetParam):
+      QEL_NEED(1);
+      if (op->a >= ctx.paramCount) ParamRangeError();
+      ctx.params[op->a] = std::move(*--sp);
+      ++pc;
+      QEL_NEXT();
+    QEL_CASE(rSetParamItem): {
+      QEL_NEED(1);
+      Variant value = std::move(*--sp);
+      static_cast<TValueItem*>(op->item)->SetValue(ctx.ParamFrame(), value);
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rSetExt): {
+      QEL_NEED(2);
+      Variant value = std::move(*--sp);
+      Variant object = std::move(*--sp);
+      static_cast<TValueItem*>(op->item)->SetValue(VarToObj(object), value);
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rConstEntry): {
+      int n = ParamCountOf(*op);
+      if (sp - base < n) ParamStackError();
+      Variant* args = sp - n;
+      if (args == base) StackUnderflow();
+      TObject* instance = ObjectOf(args[-1]);
+      Variant result;
+      static_cast<TEntryItem*>(op->item)->Call(
+          result, instance, std::span<Variant>(args, static_cast<std::size_t>(n)));
+      for (Variant* arg = args; arg != sp; ++arg) arg->Clear();
+      sp = args;
+      sp[-1] = std::move(result);
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rVarEntry): {
+      auto* entry = static_cast<TEntryItem*>(op->item);
+      TEntryCls* signature = entry->SignatureCls();
+      int n = signature ? signature->ParamCount() : 0;
+      if (sp - base < n) ParamStackError();
+      Variant* args = sp - n;
+      if (args == base) StackUnderflow();
+      // The var slots hold the caller's items; the callee gets their values
+      // and the values it leaves go back into them.
+      TInternalParamFrame frame(signature, ctx.VarFrame(), args, n);
+      const std::size_t count = static_cast<std::size_t>(n);
+      std::vector<Variant> values(count);
+      std::vector<VarArgument> targets(count);
+      for (int i = 0; i < n; ++i) {
+        TParamItem* param = signature->Param(i);
+        if (param && param->IsVar())
+          targets[static_cast<std::size_t>(i)].item = static_cast<TValueItem*>(
+              CheckClass(VarToObj(args[i]), TValueItem::StaticClass()));
+      }
+      for (std::size_t i = 0; i < count; ++i) {
+        VarArgument& target = targets[i];
+        if (!target.item) {
+          values[i] = args[i];
+        } else if ((target.lent = LendableVariable(ctx, targets, i))) {
+          values[i] = std::move(*target.lent);
+        } else {
+          target.item->GetValue(values[i], &frame);
         }
       }
+      TObject* instance = ObjectOf(args[-1]);
+      Variant result;
+      entry->Call(result, instance, values);
+      for (std::size_t i = 0; i < count; ++i) {
+        VarArgument& target = targets[i];
+        if (target.lent) *target.lent = std::move(values[i]);
+        else if (target.item) target.item->SetValue(&frame, values[i]);
+      }
+      for (Variant* arg = args; arg != sp; ++arg) arg->Clear();
+      sp = args;
+      sp[-1] = std::move(result);
+      ++pc;
     }
+    QEL_NEXT();
+    QEL_CASE(rGetArray): {
+      auto* item = static_cast<TConstArrayItem*>(op->item);
+      int d = item->DimCount() > 0 ? item->DimCount() : 0;
+      QEL_NEED(d + 1);
+      Variant* indices = sp - d;
+      Variant result;
+      item->GetValue(result, VarToObj(indices[-1]),
+                     std::span<const Variant>(indices, static_cast<std::size_t>(d)));
+      for (Variant* index = indices; index != sp; ++index) index->Clear();
+      sp = indices;
+      sp[-1] = std::move(result);
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rSetArray): {
+      auto* item = static_cast<TArrayItem*>(op->item);
+      int d = item->DimCount() > 0 ? item->DimCount() : 0;
+      QEL_NEED(d + 2);
+      Variant value = std::move(*--sp);
+      Variant* indices = sp - d;
+      item->SetValue(VarToObj(indices[-1]),
+                     std::span<const Variant>(indices, static_cast<std::size_t>(d)), value);
+      for (Variant* index = indices - 1; index != sp; ++index) index->Clear();
+      sp = indices - 1;
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rGoto):
+      if (op->target < 0) UnresolvedJump();
+      pc = op->target;
+      QEL_NEXT();
+    QEL_CASE(rIf): {
+      QEL_NEED(1);
+      Variant condition = std::move(*--sp);
+      if (IsTrue(condition)) {
+        ++pc;
+      } else {
+        if (op->target < 0) UnresolvedJump();
+        pc = op->target;
+      }
+    }
+    QEL_NEXT();
+    QEL_CASE(rPop):
+      QEL_NEED(1);
+      (--sp)->Clear();
+      ++pc;
+      QEL_NEXT();
+    QEL_CASE(rSelf):
+      QEL_PUSH(VariantOf(ctx.instance));
+      ++pc;
+      QEL_NEXT();
+
+    // ---- Fused groups
+    QEL_CASE(rVarConstTwo): {
+      if (sp == limit) StackOverflow();
+      at = op->index + 2;
+      ApplyTwo(op->op, *sp, vars[op->a], *op->k);
+      ++sp;
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rVarConstTwoSetVar): {
+      at = op->index + 2;
+      Variant& target = vars[op->b];
+      // x := x + text grows x's text in place when x holds it alone.
+      if (op->a == op->b && op->op == TOperator::Add && op->k->VarType() == varString &&
+          target.AppendText(op->k->RawString())) {
+        ++pc;
+        QEL_NEXT();
+      }
+      if (sp + 1 >= limit) StackOverflow();
+      ApplyTwo(op->op, *sp, vars[op->a], *op->k);
+      target = std::move(*sp);
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rVarVarTwoSetVar): {
+      at = op->index + 2;
+      Variant& target = vars[op->target];
+      const Variant& right = vars[op->b];
+      if (op->a == op->target && op->op == TOperator::Add && right.VarType() == varString &&
+          target.AppendText(right.RawString())) {
+        ++pc;
+        QEL_NEXT();
+      }
+      if (sp + 1 >= limit) StackOverflow();
+      ApplyTwo(op->op, *sp, vars[op->a], right);
+      target = std::move(*sp);
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rSelfFieldUpdate): {
+      if (sp + 2 >= limit) StackOverflow();
+      auto* field = static_cast<TFieldItem*>(op->item);
+      at = op->index + 2;
+      // The instance is checked once: reading a script field cannot free it.
+      TObject* self = ctx.instance && IsLiveObject(ctx.instance) ? ctx.instance : nullptr;
+      if (Variant* slot = FieldSlot(field, self)) {
+        at = op->index + 4;
+        ApplyTwo(op->op, *slot, *slot, *op->k);
+        ++pc;
+        QEL_NEXT();
+      }
+      Variant value;
+      field->GetValue(value, self);
+      at = op->index + 4;
+      ApplyTwo(op->op, value, value, *op->k);
+      at = op->index + 5;
+      field->SetValue(self, value);
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rVarVarTwo): {
+      if (sp == limit) StackOverflow();
+      at = op->index + 2;
+      ApplyTwo(op->op, *sp, vars[op->a], vars[op->b]);
+      ++sp;
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rParamConstTwo): {
+      if (op->a >= ctx.paramCount) ParamRangeError();
+      if (sp == limit) StackOverflow();
+      at = op->index + 2;
+      ApplyTwo(op->op, *sp, ctx.params[op->a], *op->k);
+      ++sp;
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rConstTwo):
+      QEL_NEED(1);
+      at = op->index + 1;
+      if (op->op != TOperator::Add || !AppendInPlace(sp[-1], *op->k))
+        ApplyTwo(op->op, sp[-1], sp[-1], *op->k);
+      ++pc;
+      QEL_NEXT();
+    QEL_CASE(rTwoSetVar): {
+      QEL_NEED(2);
+      Variant& target = vars[op->b];
+      if (op->op != TOperator::Add || !AppendInPlace(sp[-2], sp[-1], &target))
+        ApplyTwo(op->op, sp[-2], sp[-2], sp[-1]);
+      (--sp)->Clear();
+      target = std::move(*--sp);
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rConstTwoSetVar): {
+      QEL_NEED(1);
+      at = op->index + 1;
+      Variant& target = vars[op->b];
+      if (op->op != TOperator::Add || !AppendInPlace(sp[-1], *op->k, &target))
+        ApplyTwo(op->op, sp[-1], sp[-1], *op->k);
+      target = std::move(*--sp);
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rStepVar):
+      at = op->index + 1;
+      Step(op->op, vars[op->a]);
+      ++pc;
+      QEL_NEXT();
+    QEL_CASE(rStepVarGoto):
+      at = op->index + 1;
+      Step(op->op, vars[op->a]);
+      at = op->index + 3;
+      if (op->target < 0) UnresolvedJump();
+      pc = op->target;
+      QEL_NEXT();
+    QEL_CASE(rEnd):
+      ctx.stackCount = static_cast<int>(sp - base);
+      return 0;
+    QEL_CASE(rTwoIf): {
+      QEL_NEED(2);
+      bool holds = Compare(op->op, sp[-2], sp[-1]);
+      (--sp)->Clear();
+      (--sp)->Clear();
+      if (holds) {
+        ++pc;
+      } else {
+        if (op->target < 0) UnresolvedJump();
+        pc = op->target;
+      }
+    }
+    QEL_NEXT();
+    QEL_CASE(rAppendVarChain):
+    QEL_CASE(rAppendParamChain): {
+      if (op->code == rAppendParamChain && op->a >= ctx.paramCount) ParamRangeError();
+      if (sp + 1 >= limit) StackOverflow();
+      Variant& text = op->code == rAppendVarChain ? vars[op->a] : ctx.params[op->a];
+      const AppendPiece* first = pieces + op->b;
+      const AppendPiece* last = first + op->target;
+      if (!AppendPieces(text, first, last, ctx)) {
+        // The instructions one by one.
+        Variant value = text;
+        for (const AppendPiece* piece = first; piece != last; ++piece) {
+          at = piece->index - 1;
+          const Variant* tail = PieceValue(*piece, ctx);
+          if (!tail) ParamRangeError();
+          at = piece->index;
+          ApplyTwo(TOperator::Add, value, value, *tail);
+        }
+        text = std::move(value);
+      }
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rVarConstTwoIf):
+    QEL_CASE(rParamConstTwoIf): {
+      const Variant* left;
+      if (op->code == rVarConstTwoIf) {
+        left = &vars[op->a];
+      } else {
+        if (op->a >= ctx.paramCount) ParamRangeError();
+        left = &ctx.params[op->a];
+      }
+      if (sp + 1 >= limit) StackOverflow();
+      at = op->index + 2;
+      if (Compare(op->op, *left, *op->k)) {
+        ++pc;
+      } else {
+        at = op->index + 3;
+        if (op->target < 0) UnresolvedJump();
+        pc = op->target;
+      }
+    }
+    QEL_NEXT();
   } catch (Exception& e) {
     for (Variant* slot = base; slot != limit; ++slot) slot->Clear();
     ctx.stackCount = 0;
@@ -1331,10 +1376,10 @@ int TICode::Execute(TRunContext& ctx) {
     ctx.stackCount = 0;
     throw;
   }
-  ctx.stackCount = static_cast<int>(sp - base);
-  return 0;
 }
 
+#undef QEL_CASE
+#undef QEL_NEXT
 #undef QEL_PUSH
 #undef QEL_NEED
 
