@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <unordered_map>
@@ -63,27 +65,37 @@ void TObject::DescribeClass(TClassBuilder<TObject>&) {}
 
 namespace {
 
-// Every live object. The one found last is remembered in front of the set:
-// a script uses the same few references over and over, and each use checks
-// its reference, which then costs a compare instead of a hash look-up.
+// Every live object. The objects found lately are remembered in front of the
+// set, each in the place its address picks: a script uses the same few
+// references over and over, and each use checks its reference, which then
+// costs a compare instead of a hash look-up.
 class TLiveObjects {
 public:
   void Add(const TObject* object) { objects_.insert(object); }
   void Remove(const TObject* object) noexcept {
-    if (object == last_) last_ = nullptr;
+    const TObject*& recent = RecentPlace(object);
+    if (recent == object) recent = nullptr;
     objects_.erase(object);
   }
   bool Contains(const TObject* object) noexcept {
-    if (object == last_ && object) return true;
+    const TObject*& recent = RecentPlace(object);
+    if (recent == object && object) return true;
     if (!objects_.contains(object)) return false;
-    last_ = object;
+    recent = object;
     return true;
   }
   std::size_t Count() const noexcept { return objects_.size(); }
 
 private:
+  static constexpr std::size_t kRecentPlaces = 64;
+
+  const TObject*& RecentPlace(const TObject* object) noexcept {
+    // Objects are aligned to 16 bytes at least: the bits above pick the place.
+    return recent_[(reinterpret_cast<std::uintptr_t>(object) >> 4) % kRecentPlaces];
+  }
+
   std::unordered_set<const TObject*> objects_;
-  const TObject* last_ = nullptr;  // in objects_, or nil
+  std::array<const TObject*, kRecentPlaces> recent_{};  // each in objects_, or nil
 };
 
 // Never destroyed: objects may outlive the statics of this unit.
