@@ -1,7 +1,10 @@
 #include "script/qelcodew.h"
 
+#include <array>
 #include <climits>
 #include <new>
+#include <optional>
+#include <span>
 #include <utility>
 
 #include "core/qellib.h"
@@ -800,13 +803,37 @@ struct VarArgument {
   Variant* lent = nullptr;
 };
 
+// The arguments of one call: the few that routines take on the native
+// stack, more on the heap.
+template <class T>
+class TArgumentList {
+public:
+  explicit TArgumentList(std::size_t size) : size_(size) {
+    if (size > kOnStack) heap_.resize(size);
+    data_ = size > kOnStack ? heap_.data() : stack_.data();
+  }
+  TArgumentList(const TArgumentList&) = delete;
+  TArgumentList& operator=(const TArgumentList&) = delete;
+
+  T& operator[](std::size_t i) noexcept { return data_[i]; }
+  std::size_t size() const noexcept { return size_; }
+  std::span<T> Span() noexcept { return {data_, size_}; }
+
+private:
+  static constexpr std::size_t kOnStack = 4;
+  std::array<T, kOnStack> stack_{};
+  std::vector<T> heap_;
+  T* data_;
+  std::size_t size_;
+};
+
 // The caller's variable that var argument `i` names, when it can be moved
 // to the callee and back instead of copied both ways: a plain variable of
 // the caller's own frame, not Result, named by no other argument. Nothing
 // can read it while the callee runs, and if the callee raises the caller's
 // variables go with the caller; a text the callee appends to then grows in
 // place.
-Variant* LendableVariable(const TRunContext& ctx, const std::vector<VarArgument>& targets,
+Variant* LendableVariable(const TRunContext& ctx, std::span<const VarArgument> targets,
                           std::size_t i) {
   TValueItem* item = targets[i].item;
   if (!ctx.ownsVars || item->ClassType() != TVarItem::StaticClass()) return nullptr;
@@ -1103,11 +1130,16 @@ int TICode::Execute(TRunContext& ctx) {
       Variant* args = sp - n;
       if (args == base) StackUnderflow();
       // The var slots hold the caller's items; the callee gets their values
-      // and the values it leaves go back into them.
-      TInternalParamFrame frame(signature, ctx.VarFrame(), args, n);
+      // and the values it leaves go back into them, through a frame over
+      // the arguments (made only for items that are not lent).
+      std::optional<TInternalParamFrame> argumentFrame;
+      auto frame = [&]() -> TInternalParamFrame* {
+        if (!argumentFrame) argumentFrame.emplace(signature, ctx.VarFrame(), args, n);
+        return &*argumentFrame;
+      };
       const std::size_t count = static_cast<std::size_t>(n);
-      std::vector<Variant> values(count);
-      std::vector<VarArgument> targets(count);
+      TArgumentList<Variant> values(count);
+      TArgumentList<VarArgument> targets(count);
       for (int i = 0; i < n; ++i) {
         TParamItem* param = signature->Param(i);
         if (param && param->IsVar())
@@ -1118,19 +1150,19 @@ int TICode::Execute(TRunContext& ctx) {
         VarArgument& target = targets[i];
         if (!target.item) {
           values[i] = args[i];
-        } else if ((target.lent = LendableVariable(ctx, targets, i))) {
+        } else if ((target.lent = LendableVariable(ctx, targets.Span(), i))) {
           values[i] = std::move(*target.lent);
         } else {
-          target.item->GetValue(values[i], &frame);
+          target.item->GetValue(values[i], frame());
         }
       }
       TObject* instance = ObjectOf(args[-1]);
       Variant result;
-      entry->Call(result, instance, values);
+      entry->Call(result, instance, values.Span());
       for (std::size_t i = 0; i < count; ++i) {
         VarArgument& target = targets[i];
         if (target.lent) *target.lent = std::move(values[i]);
-        else if (target.item) target.item->SetValue(&frame, values[i]);
+        else if (target.item) target.item->SetValue(frame(), values[i]);
       }
       for (Variant* arg = args; arg != sp; ++arg) arg->Clear();
       sp = args;
