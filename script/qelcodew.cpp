@@ -229,7 +229,8 @@ __attribute__((always_inline)) inline bool Int64Pair(TOperator op, std::int64_t 
     case TOperator::Or: Put(out, a | b); return true;
     case TOperator::Xor: Put(out, a ^ b); return true;
     default:
-      if (IsComparison(op)) return PutComparison(op, static_cast<double>(a), static_cast<double>(b), out);
+      if (IsComparison(op))
+        return PutComparison(op, static_cast<double>(a), static_cast<double>(b), out);
       return false;
   }
 }
