@@ -499,7 +499,8 @@ int main(int argc, char** argv) {
                                           s.answer != l.answer || s.answer != p.answer)))
       verdict = "DIFFERENT: " + s.answer + " / " + l.answer + " / " + p.answer;
     char toLua[16] = "-", toPython[16] = "-";
-    if (s.median >= 0 && l.median > 0) std::snprintf(toLua, sizeof toLua, "%.2f", s.median / l.median);
+    if (s.median >= 0 && l.median > 0)
+      std::snprintf(toLua, sizeof toLua, "%.2f", s.median / l.median);
     if (s.median >= 0 && p.median > 0)
       std::snprintf(toPython, sizeof toPython, "%.2f", s.median / p.median);
     std::printf("%-32s %-28s %-28s %-28s %7s %7s  %s\n", w.name.c_str(), Cell(s).c_str(),
