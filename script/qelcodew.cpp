@@ -1358,7 +1358,10 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_CASE(rAppendVarChain):
     QEL_CASE(rAppendParamChain): {
       if (op->code == rAppendParamChain && op->a >= ctx.paramCount) ParamRangeError();
-      if (sp + 1 >= limit) StackOverflow();
+      // The room the instructions would take: x, then the first piece.
+      if (sp == limit) StackOverflow();
+      at = op->index + 1;
+      if (sp + 1 == limit) StackOverflow();
       Variant& text = op->code == rAppendVarChain ? vars[op->a] : ctx.params[op->a];
       const AppendPiece* first = pieces + op->b;
       const AppendPiece* last = first + op->target;
