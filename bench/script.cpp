@@ -1,15 +1,28 @@
-// The script interpreter against Lua 5.4 on the same four programs: naive
-// recursive fib(30), ten million additions with mod in a loop, a million
-// method calls on a script object, and a text built from a million short
-// pieces (also at a quarter and a half of that, to show it grows linearly).
-// Each figure is the best of three runs; Lua runs as a child process
-// ("lua5.4") and times itself with os.clock.
-#include <chrono>
+// The script interpreter beside Lua 5.4 and Python 3 doing the same work:
+// 64-bit, float and 32-bit arithmetic in a loop, a quick sort of strings
+// through an indexed property, naive recursive fib, method calls on a script
+// object, and a text built from pieces in the three ways scripts append
+// (s := s + x, s := s + 'a' + 'b', and through a var parameter). Each
+// workload runs at two sizes, so that the growth shows.
+//
+// Every side is timed by its own process CPU time (the script in this
+// process, the peers with os.clock and time.process_time in their own), the
+// runs of the three sides are interleaved, and each side reports the median
+// and the spread (lowest to highest) of its runs. The answers of all sides
+// are compared; a difference is printed instead of being hidden.
+//
+// The peers build texts the way their own programmers do (a list of pieces
+// joined once): their strings cannot grow in place, and s = s .. x would
+// measure a quadratic copy that no one writes there.
+//
+// Usage: script [--runs N] [--script-only] [name prefix]
+// (--script-only leaves the peers out, for profiling the interpreter.)
+#include <time.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,8 +36,11 @@ using namespace qel;
 
 namespace {
 
+// ---- The script side --------------------------------------------------------------------
+
 Variant answer;
 std::vector<TObject*> objects;
+std::vector<Variant> items;  // what the indexed property Items shows
 
 void Answer(Variant&, TObject*, std::span<Variant> args) { answer = args[0]; }
 
@@ -34,28 +50,60 @@ void NewObject(Variant& result, TObject*, std::span<Variant> args) {
   result = ObjToVar(object);
 }
 
-// The class model as the script host sets it up, with two native routines.
+void GetItem(Variant& result, TObject*, std::span<Variant> args) {
+  result = items.at(static_cast<std::size_t>(args[0].AsInteger()));
+}
+
+void SetItem(Variant&, TObject*, std::span<Variant> args) {
+  items.at(static_cast<std::size_t>(args[0].AsInteger())) = args[1];
+}
+
+// The strings to sort: eight letters from each step of a linear congruential
+// generator, made the same way by the peers.
+std::vector<std::string> SortInput(int count) {
+  std::vector<std::string> out;
+  std::int64_t seed = 42;
+  for (int i = 0; i < count; ++i) {
+    seed = (seed * 1103515245 + 12345) % 2147483648;
+    std::string text;
+    for (std::int64_t x = seed, k = 0; k < 8; ++k, x /= 26) text += static_cast<char>('a' + x % 26);
+    out.push_back(text);
+  }
+  return out;
+}
+
+// The class model as the script host sets it up, with the native routines
+// and the indexed property the workloads use.
 class Model {
 public:
   Model() {
     root_ = Create<TCls>(nullptr);
     SetRootCls(root_);
-    for (const char* name : {"String", "Integer", "Pointer", "Float"}) FindOrCreateCls(root_, name);
+    for (const char* name : {"String", "Integer", "Pointer"}) FindOrCreateCls(root_, name);
+    SetFloatCls(FindOrCreateCls(root_, "Float"));
     for (TClass cls : {TCls::StaticClass(), TEntryCls::StaticClass(), TProcedureCls::StaticClass(),
                        TFunctionCls::StaticClass(), TProgramCls::StaticClass()})
       ClsOfClass(cls);
     auto* program = Create<TProgramCls>(FindCls("TEntryCls"));
     program->SetName("TProgramCls");
     SetProgramCls(program);
-    AddRoutine("Answer", &Answer, false);
-    AddRoutine("New", &NewObject, true);
+    AddRoutine("Answer", &Answer, 1, false);
+    AddRoutine("New", &NewObject, 1, true);
+    auto* property = Create<TArrayPropItem>(root_);
+    property->SetDimCount(1);
+    property->GetValueProc = &GetItem;
+    property->SetValueProc = &SetItem;
+    property->SetName("Items");
   }
   ~Model() {
     for (TObject* object : objects) delete object;
     objects.clear();
     delete root_;
     SetProgramCls(nullptr);
+    SetFloatCls(nullptr);
   }
+  Model(const Model&) = delete;
+  Model& operator=(const Model&) = delete;
 
   TEntryItem* Compile(const std::string& text) {
     auto* entry = Create<TEntryItem>(root_);
@@ -67,11 +115,12 @@ public:
   }
 
 private:
-  void AddRoutine(const char* name, TClsProcEntry handler, bool isFunction) {
+  void AddRoutine(const char* name, TClsProcEntry handler, int paramCount, bool isFunction) {
     auto* entry = Create<TEntryItem>(root_);
     TEntryCls* signature = isFunction ? static_cast<TEntryCls*>(Create<TFunctionCls>(entry))
                                       : static_cast<TEntryCls*>(Create<TProcedureCls>(entry));
-    AddParamItem(signature, "_0", 0);
+    for (int i = 0; i < paramCount; ++i) AddParamItem(signature, "_" + std::to_string(i), 0);
+    if (isFunction) static_cast<TFunctionCls*>(signature)->SetResultClsName("Variant");
     entry->SetCls(signature);
     entry->CallProc = handler;
     entry->SetName(name);
@@ -80,125 +129,382 @@ private:
   TCls* root_;
 };
 
-double Seconds(const std::function<void()>& work) {
-  double best = 1e9;
-  for (int run = 0; run < 3; ++run) {
-    auto start = std::chrono::steady_clock::now();
-    work();
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (s < best) best = s;
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+std::string FormatDouble(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+// The answer as every side prints it: integers in decimal, floats with 17
+// digits, short texts as they are and long ones as their length.
+std::string AnswerText(const Variant& value) {
+  switch (value.VarType()) {
+    case varDouble: return FormatDouble(value.RawDouble());
+    case varString:
+      if (value.RawString().size() <= 100) return value.RawString();
+      return std::to_string(value.RawString().size()) + " bytes";
+    default: return VarToStr(value);
   }
-  return best;
 }
 
-// Compiles once, runs the main block three times; answers the best time.
-double RunScript(const std::string& text, std::string& result) {
-  Model model;
-  TEntryItem* entry = model.Compile(text);
-  double seconds = Seconds([&] {
-    Variant ignored;
-    entry->Call(ignored, nullptr, {});
-  });
-  result = answer.IsText() ? std::to_string(answer.AsString().size()) + " bytes" : VarToStr(answer);
-  return seconds;
-}
+struct Run {
+  double seconds = -1;
+  std::string answer;
+};
 
-// Runs a Lua program that prints the best of three os.clock times.
-double RunLua(const std::string& body, std::string& result) {
-  const std::string path = "/tmp/qel_bench_script.lua";
+// ---- The peers ---------------------------------------------------------------------------
+
+// Runs a peer's program once; it prints its CPU seconds, a tab, its answer.
+Run RunPeer(const std::string& command, const std::string& path, const std::string& program) {
   {
     std::ofstream out(path);
-    out << "local best, answer = 1e9, nil\n"
-           "for run = 1, 3 do\n"
-           "  local t = os.clock()\n"
-           "  answer = (function()\n" << body << "\n  end)()\n"
-           "  local s = os.clock() - t\n"
-           "  if s < best then best = s end\n"
-           "end\n"
-           "print(best, answer)\n";
+    out << program;
   }
-  FILE* pipe = popen(("lua5.4 " + path + " 2>&1").c_str(), "r");
-  if (!pipe) return -1;
-  char line[256] = {};
+  Run run;
+  FILE* pipe = popen((command + " " + path + " 2>&1").c_str(), "r");
+  if (!pipe) return run;
+  char line[512] = {};
   std::string output;
   while (fgets(line, sizeof line, pipe)) output += line;
   int status = pclose(pipe);
   std::remove(path.c_str());
-  if (status != 0) {
-    result = "lua5.4 failed: " + output;
-    return -1;
-  }
+  while (!output.empty() && (output.back() == '\n' || output.back() == '\r')) output.pop_back();
   std::size_t tab = output.find('\t');
-  result = tab == std::string::npos ? output : output.substr(tab + 1);
-  while (!result.empty() && (result.back() == '\n' || result.back() == '\r')) result.pop_back();
-  return std::atof(output.c_str());
+  if (status != 0 || tab == std::string::npos) {
+    run.answer = "failed: " + output.substr(0, 200);
+    return run;
+  }
+  run.seconds = std::atof(output.c_str());
+  run.answer = output.substr(tab + 1);
+  return run;
 }
 
-struct Benchmark {
-  const char* name;
-  std::string script;
+// `setup` runs untimed; `body` is the body of a function answering the value.
+std::string LuaProgram(const std::string& setup, const std::string& body) {
+  return setup +
+         "\nlocal function work()\n" + body +
+         "\nend\n"
+         "local function show(v)\n"
+         "  if math.type(v) == 'float' then return string.format('%.17g', v) end\n"
+         "  return tostring(v)\n"
+         "end\n"
+         "local t = os.clock()\n"
+         "local answer = work()\n"
+         "local s = os.clock() - t\n"
+         "print(string.format('%.6f', s) .. '\\t' .. show(answer))\n";
+}
+
+// `setup` and `work` (a function `work()`) at the top level of the module.
+std::string PythonProgram(const std::string& setup, const std::string& work) {
+  return "import sys, time\n"
+         "sys.setrecursionlimit(100000)\n" +
+         setup + "\n" + work +
+         "\n"
+         "def show(v):\n"
+         "    return '%.17g' % v if isinstance(v, float) else str(v)\n"
+         "t = time.process_time()\n"
+         "answer = work()\n"
+         "s = time.process_time() - t\n"
+         "print('%.6f\\t%s' % (s, show(answer)))\n";
+}
+
+// ---- Workloads ---------------------------------------------------------------------------
+
+struct Workload {
+  std::string name;
+  std::string script;  // the program; calls Answer once
   std::string lua;
+  std::string python;
+  int sortItems = 0;  // Items filled before the script runs
 };
 
-std::string StringScript(int pieces) {
-  return "program bench;\nvar s: String; i: Integer;\nbegin\n  s := '';\n  for i := 1 to " +
-         std::to_string(pieces) + " do s := s + 'ab';\n  Answer(s);\nend.\n";
+std::string N(long n) { return std::to_string(n); }
+
+Workload Int64Loop(long n) {
+  return {"s + i*i mod 7 (64-bit) " + N(n),
+          "program bench;\nvar i, s: Integer;\nbegin\n  s := 0;\n"
+          "  for i := 1 to " + N(n) + " do s := s + i * i mod 7;\n  Answer(s);\nend.\n",
+          LuaProgram("", "local s = 0\nfor i = 1, " + N(n) + " do s = s + i * i % 7 end\nreturn s"),
+          PythonProgram("", "def work():\n    s = 0\n    for i in range(1, " + N(n) +
+                                " + 1):\n        s = s + i * i % 7\n    return s\n")};
 }
 
-std::string StringLua(int pieces) {
-  return "local parts = {}\nfor i = 1, " + std::to_string(pieces) +
-         " do parts[#parts + 1] = 'ab' end\nreturn #table.concat(parts) .. ' bytes'";
+Workload FloatLoop(long n) {
+  return {"s + i*0.5 (float) " + N(n),
+          "program bench;\nvar i: Integer; s: Float;\nbegin\n  s := 0.5;\n"
+          "  for i := 1 to " + N(n) + " do s := s + i * 0.5;\n  Answer(s);\nend.\n",
+          LuaProgram("", "local s = 0.5\nfor i = 1, " + N(n) + " do s = s + i * 0.5 end\nreturn s"),
+          PythonProgram("", "def work():\n    s = 0.5\n    for i in range(1, " + N(n) +
+                                " + 1):\n        s = s + i * 0.5\n    return s\n")};
+}
+
+Workload Int32Loop(long n) {
+  return {"s + i mod 7 (32-bit) " + N(n),
+          "program bench;\nvar i, s: Integer;\nbegin\n  s := 0;\n"
+          "  for i := 1 to " + N(n) + " do s := s + i mod 7;\n  Answer(s);\nend.\n",
+          LuaProgram("", "local s = 0\nfor i = 1, " + N(n) + " do s = s + i % 7 end\nreturn s"),
+          PythonProgram("", "def work():\n    s = 0\n    for i in range(1, " + N(n) +
+                                " + 1):\n        s = s + i % 7\n    return s\n")};
+}
+
+Workload QuickSort(int n) {
+  const std::string generate =
+      "local items, seed = {}, 42\n"
+      "for i = 0, " + N(n - 1) + " do\n"
+      "  seed = (seed * 1103515245 + 12345) % 2147483648\n"
+      "  local x, chars = seed, {}\n"
+      "  for k = 1, 8 do chars[k] = string.char(97 + x % 26); x = x // 26 end\n"
+      "  items[i] = table.concat(chars)\n"
+      "end\n";
+  const std::string pyGenerate =
+      "items, seed = [], 42\n"
+      "for i in range(" + N(n) + "):\n"
+      "    seed = (seed * 1103515245 + 12345) % 2147483648\n"
+      "    x, chars = seed, []\n"
+      "    for k in range(8):\n"
+      "        chars.append(chr(97 + x % 26)); x //= 26\n"
+      "    items.append(''.join(chars))\n";
+  return {"quick sort of strings " + N(n),
+          "program bench;\n"
+          "procedure Sort(l, r: Integer);\n"
+          "var i, j: Integer; p, t: String;\n"
+          "begin\n"
+          "  i := l; j := r; p := Items[(l + r) div 2];\n"
+          "  repeat\n"
+          "    while Items[i] < p do i := i + 1;\n"
+          "    while p < Items[j] do j := j - 1;\n"
+          "    if i <= j then\n"
+          "    begin\n"
+          "      t := Items[i]; Items[i] := Items[j]; Items[j] := t;\n"
+          "      i := i + 1; j := j - 1;\n"
+          "    end;\n"
+          "  until i > j;\n"
+          "  if l < j then Sort(l, j);\n"
+          "  if i < r then Sort(i, r);\n"
+          "end;\n"
+          "var n: Integer;\n"
+          "begin\n  n := " + N(n) + ";\n  Sort(0, n - 1);\n"
+          "  Answer(Items[0] + Items[n div 2] + Items[n - 1]);\nend.\n",
+          LuaProgram(generate,
+                     "local function sort(l, r)\n"
+                     "  local i, j, p = l, r, items[(l + r) // 2]\n"
+                     "  repeat\n"
+                     "    while items[i] < p do i = i + 1 end\n"
+                     "    while p < items[j] do j = j - 1 end\n"
+                     "    if i <= j then\n"
+                     "      items[i], items[j] = items[j], items[i]\n"
+                     "      i, j = i + 1, j - 1\n"
+                     "    end\n"
+                     "  until i > j\n"
+                     "  if l < j then sort(l, j) end\n"
+                     "  if i < r then sort(i, r) end\n"
+                     "end\n"
+                     "local n = " + N(n) + "\nsort(0, n - 1)\n"
+                     "return items[0] .. items[n // 2] .. items[n - 1]"),
+          PythonProgram(pyGenerate,
+                        "def sort(l, r):\n"
+                        "    i, j, p = l, r, items[(l + r) // 2]\n"
+                        "    while True:\n"
+                        "        while items[i] < p: i += 1\n"
+                        "        while p < items[j]: j -= 1\n"
+                        "        if i <= j:\n"
+                        "            items[i], items[j] = items[j], items[i]\n"
+                        "            i, j = i + 1, j - 1\n"
+                        "        if i > j: break\n"
+                        "    if l < j: sort(l, j)\n"
+                        "    if i < r: sort(i, r)\n"
+                        "def work():\n"
+                        "    n = len(items)\n"
+                        "    sort(0, n - 1)\n"
+                        "    return items[0] + items[n // 2] + items[n - 1]\n"),
+          n};
+}
+
+Workload Fib(int n) {
+  return {"fib(" + N(n) + ")",
+          "program bench;\n"
+          "function Fib(n: Integer): Integer;\n"
+          "begin\n"
+          "  if n < 2 then Result := n\n"
+          "  else Result := Fib(n - 1) + Fib(n - 2);\n"
+          "end;\n"
+          "begin\n  Answer(Fib(" + N(n) + "));\nend.\n",
+          LuaProgram("local function fib(n) if n < 2 then return n end "
+                     "return fib(n - 1) + fib(n - 2) end\n",
+                     "return fib(" + N(n) + ")"),
+          PythonProgram("def fib(n):\n    return n if n < 2 else fib(n - 1) + fib(n - 2)\n",
+                        "def work():\n    return fib(" + N(n) + ")\n")};
+}
+
+Workload MethodCalls(long n) {
+  return {"method calls " + N(n),
+          "program bench;\n"
+          "type TCounter = class\n  FCount: Integer;\n  procedure Inc;\nend;\n"
+          "procedure TCounter.Inc;\nbegin\n  FCount := FCount + 1;\nend;\n"
+          "var c: TCounter; i: Integer;\n"
+          "begin\n  c := New('TCounter');\n  c.FCount := 0;\n"
+          "  for i := 1 to " + N(n) + " do c.Inc;\n  Answer(c.FCount);\nend.\n",
+          LuaProgram("local C = {}\nC.__index = C\n"
+                     "function C:inc() self.count = self.count + 1 end\n",
+                     "local c = setmetatable({count = 0}, C)\nfor i = 1, " + N(n) +
+                         " do c:inc() end\nreturn c.count"),
+          PythonProgram("class Counter:\n    def __init__(self): self.count = 0\n"
+                        "    def inc(self): self.count = self.count + 1\n",
+                        "def work():\n    c = Counter()\n    for i in range(" + N(n) +
+                            "):\n        c.inc()\n    return c.count\n")};
+}
+
+// A text of 2n characters, appended in one of the three ways scripts write.
+enum class Append { Variable, TwoConstants, VarParameter };
+
+Workload Text(Append how, long n) {
+  std::string name, declarations, step, lua, python;
+  switch (how) {
+    case Append::Variable:
+      name = "text s := s + x ";
+      step = "s := s + x";
+      lua = "parts[#parts + 1] = x";
+      python = "parts.append(x)";
+      break;
+    case Append::TwoConstants:
+      name = "text s := s + 'a' + 'b' ";
+      step = "s := s + 'a' + 'b'";
+      lua = "parts[#parts + 1] = 'a'; parts[#parts + 1] = 'b'";
+      python = "parts.append('a'); parts.append('b')";
+      break;
+    case Append::VarParameter:
+      name = "text Add(s, x) ";
+      declarations = "procedure Add(var s: String; x: String);\nbegin\n  s := s + x;\nend;\n";
+      step = "Add(s, x)";
+      lua = "add(parts, x)";
+      python = "add(parts, x)";
+      break;
+  }
+  return {name + N(n),
+          "program bench;\n" + declarations +
+              "var s, x: String; i: Integer;\nbegin\n  s := '';\n  x := 'ab';\n  for i := 1 to " +
+              N(n) + " do " + step + ";\n  Answer(s);\nend.\n",
+          LuaProgram("local function add(parts, x) parts[#parts + 1] = x end\n",
+                     "local parts, x = {}, 'ab'\nfor i = 1, " + N(n) + " do " + lua +
+                         " end\nreturn #table.concat(parts) .. ' bytes'"),
+          PythonProgram("def add(parts, x):\n    parts.append(x)\n",
+                        "def work():\n    parts, x = [], 'ab'\n    for i in range(" + N(n) +
+                            "):\n        " + python +
+                            "\n    return '%d bytes' % len(''.join(parts))\n")};
+}
+
+std::vector<Workload> Workloads() {
+  std::vector<Workload> all;
+  for (long n : {10000000L, 20000000L}) all.push_back(Int64Loop(n));
+  for (long n : {5000000L, 10000000L}) all.push_back(FloatLoop(n));
+  for (long n : {10000000L, 20000000L}) all.push_back(Int32Loop(n));
+  for (int n : {100000, 200000}) all.push_back(QuickSort(n));
+  for (int n : {30, 32}) all.push_back(Fib(n));
+  for (long n : {2000000L, 4000000L}) all.push_back(MethodCalls(n));
+  for (Append how : {Append::Variable, Append::TwoConstants, Append::VarParameter})
+    for (long n : {100000L, 200000L}) all.push_back(Text(how, n));
+  return all;
+}
+
+// ---- Runs and figures --------------------------------------------------------------------
+
+Run RunScript(TEntryItem* program, int sortItems) {
+  items.clear();
+  for (const std::string& text : SortInput(sortItems)) items.emplace_back(text);
+  answer = Variant();
+  Run run;
+  double start = CpuSeconds();
+  Variant ignored;
+  program->Call(ignored, nullptr, {});
+  run.seconds = CpuSeconds() - start;
+  run.answer = AnswerText(answer);
+  // The objects a run made go with it.
+  for (TObject* object : objects) delete object;
+  objects.clear();
+  items.clear();
+  return run;
+}
+
+struct Figures {
+  double median = -1;
+  double low = -1;
+  double high = -1;
+  std::string answer;
+  bool consistent = true;  // every run gave the same answer
+};
+
+Figures Summarise(const std::vector<Run>& runs) {
+  Figures f;
+  std::vector<double> seconds;
+  for (const Run& run : runs) {
+    if (run.seconds < 0) {
+      f.answer = run.answer;
+      return f;
+    }
+    seconds.push_back(run.seconds);
+    if (f.answer.empty()) f.answer = run.answer;
+    else if (run.answer != f.answer) f.consistent = false;
+  }
+  if (seconds.empty()) return f;
+  std::sort(seconds.begin(), seconds.end());
+  std::size_t m = seconds.size() / 2;
+  f.median = seconds.size() % 2 ? seconds[m] : (seconds[m - 1] + seconds[m]) / 2;
+  f.low = seconds.front();
+  f.high = seconds.back();
+  return f;
+}
+
+std::string Cell(const Figures& f) {
+  if (f.median < 0) return "-";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.4f (%.4f-%.4f)", f.median, f.low, f.high);
+  return text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // An argument runs only the benchmarks whose names start with it.
-  const std::string only = argc > 1 ? argv[1] : "";
-  std::vector<Benchmark> benchmarks = {
-      {"fib(30)",
-       "program bench;\n"
-       "function Fib(n: Integer): Integer;\n"
-       "begin\n"
-       "  if n < 2 then Result := n\n"
-       "  else Result := Fib(n - 1) + Fib(n - 2);\n"
-       "end;\n"
-       "begin\n  Answer(Fib(30));\nend.\n",
-       "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end\n"
-       "return fib(30)"},
-      {"loop 10M add+mod",
-       "program bench;\nvar i, s: Integer;\nbegin\n  s := 0;\n"
-       "  for i := 1 to 10000000 do s := (s + i) mod 1000;\n  Answer(s);\nend.\n",
-       "local s = 0\nfor i = 1, 10000000 do s = (s + i) % 1000 end\nreturn s"},
-      {"1M method calls",
-       "program bench;\n"
-       "type TCounter = class\n  FCount: Integer;\n  procedure Inc;\nend;\n"
-       "procedure TCounter.Inc;\nbegin\n  FCount := FCount + 1;\nend;\n"
-       "var c: TCounter; i: Integer;\n"
-       "begin\n  c := New('TCounter');\n  c.FCount := 0;\n"
-       "  for i := 1 to 1000000 do c.Inc;\n  Answer(c.FCount);\nend.\n",
-       "local C = {}\nC.__index = C\nfunction C:inc() self.count = self.count + 1 end\n"
-       "local c = setmetatable({count = 0}, C)\nfor i = 1, 1000000 do c:inc() end\n"
-       "return c.count"},
-      {"text of 250K pieces", StringScript(250000), StringLua(250000)},
-      {"text of 500K pieces", StringScript(500000), StringLua(500000)},
-      {"text of 1M pieces", StringScript(1000000), StringLua(1000000)},
-  };
-  std::printf("%-22s %12s %12s %8s   %s\n", "benchmark", "script, s", "lua, s", "ratio",
-              "results (script / lua)");
-  for (const Benchmark& b : benchmarks) {
-    if (std::string(b.name).rfind(only, 0) != 0) continue;
-    std::string scriptResult;
-    std::string luaResult;
-    double script = RunScript(b.script, scriptResult);
-    double lua = RunLua(b.lua, luaResult);
-    std::fflush(stdout);
-    if (lua > 0)
-      std::printf("%-22s %12.4f %12.4f %8.2f   %s / %s\n", b.name, script, lua, script / lua,
-                  scriptResult.c_str(), luaResult.c_str());
-    else
-      std::printf("%-22s %12.4f %12s %8s   %s / %s\n", b.name, script, "-", "-",
-                  scriptResult.c_str(), luaResult.c_str());
+  int runs = 5;
+  bool scriptOnly = false;
+  std::string only;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--runs" && i + 1 < argc) runs = std::max(1, std::atoi(argv[++i]));
+    else if (arg == "--script-only") scriptOnly = true;
+    else only = arg;
+  }
+  std::printf("CPU seconds: median (lowest-highest) of %d interleaved runs\n", runs);
+  std::printf("%-32s %-28s %-28s %-28s %7s %7s  %s\n", "workload", "script", "lua 5.4",
+              "python 3", "/lua", "/python", "answer");
+  for (const Workload& w : Workloads()) {
+    if (w.name.rfind(only, 0) != 0) continue;
+    Model model;
+    TEntryItem* program = model.Compile(w.script);
+    std::vector<Run> script, lua, python;
+    for (int run = 0; run < runs; ++run) {
+      script.push_back(RunScript(program, w.sortItems));
+      if (scriptOnly) continue;
+      lua.push_back(RunPeer("lua5.4", "/tmp/qel_bench_script.lua", w.lua));
+      python.push_back(RunPeer("python3", "/tmp/qel_bench_script.py", w.python));
+    }
+    Figures s = Summarise(script), l = Summarise(lua), p = Summarise(python);
+    std::string verdict = s.answer;
+    if (!s.consistent || (!scriptOnly && (!l.consistent || !p.consistent ||
+                                          s.answer != l.answer || s.answer != p.answer)))
+      verdict = "DIFFERENT: " + s.answer + " / " + l.answer + " / " + p.answer;
+    char toLua[16] = "-", toPython[16] = "-";
+    if (s.median >= 0 && l.median > 0)
+      std::snprintf(toLua, sizeof toLua, "%.2f", s.median / l.median);
+    if (s.median >= 0 && p.median > 0)
+      std::snprintf(toPython, sizeof toPython, "%.2f", s.median / p.median);
+    std::printf("%-32s %-28s %-28s %-28s %7s %7s  %s\n", w.name.c_str(), Cell(s).c_str(),
+                Cell(l).c_str(), Cell(p).c_str(), toLua, toPython, verdict.c_str());
     std::fflush(stdout);
   }
   return 0;

@@ -1,5 +1,7 @@
 #include "script/qelcode.h"
 
+#include <algorithm>
+#include <array>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -43,14 +45,49 @@ void CallNativeSetter(TObject* instance, const Variant& value, TClsProcEntry pla
   CallNative(dropped, instance, std::span<Variant>(&arg, 1), plain, bound);
 }
 
+namespace {
+
+// The arguments of an indexed handler: copies of the indices, and of the
+// value for a setter, which the handler may change and which are cleared
+// when the call is over. The few dimensions that indexed items have live on
+// the native stack; more take the heap.
+class TIndexArgs {
+public:
+  explicit TIndexArgs(std::span<const Variant> indices, const Variant* value = nullptr)
+      : count_(indices.size() + (value ? 1 : 0)) {
+    if (count_ > kOnStack) {
+      heap_.reserve(count_);
+      heap_.assign(indices.begin(), indices.end());
+      if (value) heap_.push_back(*value);
+      args_ = heap_.data();
+      return;
+    }
+    std::copy(indices.begin(), indices.end(), stack_.begin());
+    if (value) stack_[indices.size()] = *value;
+    args_ = stack_.data();
+  }
+  TIndexArgs(const TIndexArgs&) = delete;
+  TIndexArgs& operator=(const TIndexArgs&) = delete;
+
+  std::span<Variant> Span() noexcept { return {args_, count_}; }
+
+private:
+  static constexpr std::size_t kOnStack = 4;
+  std::size_t count_;
+  Variant* args_ = nullptr;
+  std::array<Variant, kOnStack> stack_;
+  std::vector<Variant> heap_;
+};
+
+}  // namespace
+
 void CallNativeArraySetter(TObject* instance, std::span<const Variant> indices,
                            const Variant& value, TClsProcEntry plain,
                            const TClsObjProcEntry& bound) {
   if (!plain && !bound) return;
-  std::vector<Variant> args(indices.begin(), indices.end());
-  args.push_back(value);
+  TIndexArgs args(indices, &value);
   Variant dropped;
-  CallNative(dropped, instance, args, plain, bound);
+  CallNative(dropped, instance, args.Span(), plain, bound);
 }
 
 // ---- Process-wide state ------------------------------------------------------------------------
@@ -621,16 +658,20 @@ void TMethodSysPropItem::Write(TObject* instance, const Variant& value) const {
 void TConstArrayItem::GetValue(Variant& result, TObject* instance,
                                std::span<const Variant> indices) {
   // The handlers get copies, cleared when the call is over.
-  std::vector<Variant> copies(indices.begin(), indices.end());
-  if (OnGetValue) result = OnGetValue(instance, copies);
-  else CallNative(result, instance, copies, GetValueProc, OnGetValueCall);
+  TIndexArgs copies(indices);
+  if (OnGetValue) result = OnGetValue(instance, copies.Span());
+  else CallNative(result, instance, copies.Span(), GetValueProc, OnGetValueCall);
 }
 
 void TArrayItem::SetValue(TObject* instance, std::span<const Variant> indices,
                           const Variant& value) {
-  std::vector<Variant> copies(indices.begin(), indices.end());
-  if (OnSetValue) OnSetValue(instance, copies, value);
-  else CallNativeArraySetter(instance, copies, value, SetValueProc, OnSetValueCall);
+  if (OnSetValue) {
+    TIndexArgs copies(indices);
+    OnSetValue(instance, copies.Span(), value);
+  } else {
+    // The setter's own copies, indices and value in one list.
+    CallNativeArraySetter(instance, indices, value, SetValueProc, OnSetValueCall);
+  }
 }
 
 // ---- Fields of native classes ---------------------------------------------------------------------

@@ -352,6 +352,8 @@ void TCodeItem::Call(Variant& result, TObject* instance, std::span<Variant> args
   // Result leaves the call also when the code raised. The interpreter
   // leaves the stack empty whichever way it ends.
   const int resultSlot = ResultSlot();
+  context.ownsVars = true;
+  context.resultSlot = resultSlot;
   auto finish = [&]() noexcept {
     if (resultSlot >= 0 && resultSlot < context.varCount)
       result = std::move(context.vars[resultSlot]);

@@ -164,14 +164,19 @@ private:
 struct TRunContext {
   TObject* instance = nullptr;
   Variant* params = nullptr;
-  int paramCount = 0;
   TObject* paramOwner = nullptr;  // the entry's signature class
   Variant* vars = nullptr;
-  int varCount = 0;
   TObject* varOwner = nullptr;  // the code item's "Vars"
   Variant* stack = nullptr;
+  int paramCount = 0;
+  int varCount = 0;
   int stackSize = 0;
   int stackCount = 0;  // values on the stack when the run starts and ends
+  // The variables belong to this call alone: no other code sees them while
+  // the call waits for a callee, so a var argument may be lent to the callee
+  // instead of copied. Not Result, which leaves the call even when it raises.
+  bool ownsVars = false;
+  int resultSlot = -1;
 
   TValueFrame* paramFrame = nullptr;
   TValueFrame* varFrame = nullptr;

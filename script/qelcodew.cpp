@@ -1,7 +1,10 @@
 #include "script/qelcodew.h"
 
+#include <array>
 #include <climits>
 #include <new>
+#include <optional>
+#include <span>
 #include <utility>
 
 #include "core/qellib.h"
@@ -93,7 +96,7 @@ VarOp ArithmeticOf(TOperator op) noexcept {
 }
 
 // Whether a Variant of the type holds nothing that must be released.
-inline bool IsPlain(TVarType t) noexcept {
+__attribute__((always_inline)) inline bool IsPlain(TVarType t) noexcept {
   return t < varOleStr || t == varBoolean || (t >= varShortInt && t <= varQWord);
 }
 
@@ -106,11 +109,93 @@ __attribute__((always_inline)) inline void Put(Variant& slot, T value) noexcept 
   new (&slot) Variant(value);
 }
 
-// Two 32-bit integers without a call, where the result is plain; false
-// sends the pair to the general routine.
+// ---- The inline paths -----------------------------------------------------------------
+//
+// Pairs of 32-bit integers, 64-bit integers and floats, and any mix of them,
+// take these paths without a call. Each gives exactly what the general
+// routine gives for its operands, and answers false, having changed
+// nothing, where only the general routine can decide: an overflow that goes
+// on in a wider type, a division by zero, a result that is no finite float,
+// an operator that rounds floats.
+
+inline bool IsInteger(TVarType t) noexcept { return t == varInteger || t == varInt64; }
+inline bool IsNumber(TVarType t) noexcept { return IsInteger(t) || t == varDouble; }
+
+// An integer operand (varInteger or varInt64) widened to 64 bits.
+inline std::int64_t WideOf(const Variant& v) noexcept {
+  return v.VarType() == varInteger ? v.RawInteger() : v.RawInt64();
+}
+
+// A number operand as the general routine converts it to a float.
+inline double FloatOf(const Variant& v) noexcept {
+  switch (v.VarType()) {
+    case varInteger: return v.RawInteger();
+    case varInt64: return static_cast<double>(v.RawInt64());
+    default: return v.RawDouble();
+  }
+}
+
+// Numbers and booleans compare as floats, within the tolerance.
+__attribute__((always_inline)) inline bool PutComparison(TOperator op, double a, double b,
+                                                         Variant& out) {
+  Put(out, Holds(op, CompareFloat(a, b)));
+  return true;
+}
+
+// A result of two 32-bit integers, made in 64 bits (where it always fits):
+// a 32-bit integer when it fits there, else a 64-bit one.
+__attribute__((always_inline)) inline void PutNarrowed(Variant& out, std::int64_t value) {
+  if (value >= INT32_MIN && value <= INT32_MAX) Put(out, static_cast<std::int32_t>(value));
+  else Put(out, value);
+}
+
+// Two 32-bit integers. div and mod go through 64 bits as the general
+// routine does them.
 __attribute__((always_inline)) inline bool IntegerPair(TOperator op, std::int32_t a,
                                                        std::int32_t b, Variant& out) {
-  std::int32_t r;
+  const std::int64_t x = a;
+  const std::int64_t y = b;
+  switch (op) {
+    case TOperator::Add: PutNarrowed(out, x + y); return true;
+    case TOperator::Subtract: PutNarrowed(out, x - y); return true;
+    case TOperator::Multiply: PutNarrowed(out, x * y); return true;
+    case TOperator::Divide:
+      // "/" by zero gives the left operand.
+      if (b == 0) Put(out, a);
+      else Put(out, static_cast<double>(a) / b);
+      return true;
+    case TOperator::IntDivide:
+      if (b == 0) Put(out, a);
+      else Put(out, static_cast<std::int32_t>(x / y));
+      return true;
+    case TOperator::Modulus:
+      if (b == 0) return false;  // raises
+      Put(out, static_cast<std::int32_t>(x % y));
+      return true;
+    case TOperator::ShiftLeft:
+      Put(out, static_cast<std::int32_t>(static_cast<std::uint32_t>(a) << (b & 31)));
+      return true;
+    case TOperator::ShiftRight:
+      Put(out, static_cast<std::int32_t>(static_cast<std::uint32_t>(a) >> (b & 31)));
+      return true;
+    case TOperator::And: Put(out, a & b); return true;
+    case TOperator::Or: Put(out, a | b); return true;
+    case TOperator::Xor: Put(out, a ^ b); return true;
+    case TOperator::Equal: Put(out, a == b); return true;
+    case TOperator::NotEqual: Put(out, a != b); return true;
+    case TOperator::Less: Put(out, a < b); return true;
+    case TOperator::LessEqual: Put(out, a <= b); return true;
+    case TOperator::Greater: Put(out, a > b); return true;
+    case TOperator::GreaterEqual: Put(out, a >= b); return true;
+    default: return false;
+  }
+}
+
+// Two integers of which one at least has 64 bits: the result stays a 64-bit
+// integer; a sum, difference or product past 64 bits goes on as a float.
+__attribute__((always_inline)) inline bool Int64Pair(TOperator op, std::int64_t a, std::int64_t b,
+                                                     Variant& out) {
+  std::int64_t r;
   switch (op) {
     case TOperator::Add:
       if (__builtin_add_overflow(a, b, &r)) return false;
@@ -124,26 +209,79 @@ __attribute__((always_inline)) inline bool IntegerPair(TOperator op, std::int32_
       if (__builtin_mul_overflow(a, b, &r)) return false;
       Put(out, r);
       return true;
+    case TOperator::Divide:
+      if (b == 0) return false;  // the left operand, in its own type
+      Put(out, static_cast<double>(a) / static_cast<double>(b));
+      return true;
     case TOperator::IntDivide:
-      if (b == 0) {
-        Put(out, a);
-        return true;
-      }
-      if (b == -1) return false;
-      Put(out, a / b);
-      return true;
     case TOperator::Modulus:
-      if (b == 0 || b == -1) return false;
-      Put(out, a % b);
+      // Zero and the one quotient that does not fit are the general routine's.
+      if (b == 0 || (b == -1 && a == INT64_MIN)) return false;
+      Put(out, op == TOperator::IntDivide ? a / b : a % b);
       return true;
-    case TOperator::Equal: Put(out, a == b); return true;
-    case TOperator::NotEqual: Put(out, a != b); return true;
-    case TOperator::Less: Put(out, a < b); return true;
-    case TOperator::LessEqual: Put(out, a <= b); return true;
-    case TOperator::Greater: Put(out, a > b); return true;
-    case TOperator::GreaterEqual: Put(out, a >= b); return true;
-    default: return false;
+    case TOperator::ShiftLeft:
+      Put(out, static_cast<std::int64_t>(static_cast<std::uint64_t>(a) << (b & 63)));
+      return true;
+    case TOperator::ShiftRight:
+      Put(out, static_cast<std::int64_t>(static_cast<std::uint64_t>(a) >> (b & 63)));
+      return true;
+    case TOperator::And: Put(out, a & b); return true;
+    case TOperator::Or: Put(out, a | b); return true;
+    case TOperator::Xor: Put(out, a ^ b); return true;
+    default:
+      if (IsComparison(op))
+        return PutComparison(op, static_cast<double>(a), static_cast<double>(b), out);
+      return false;
   }
+}
+
+// Two numbers of which one at least is a float: float arithmetic, where the
+// result is finite (the general routine tells an overflow from an infinity
+// the operands carried).
+__attribute__((always_inline)) inline bool FloatPair(TOperator op, double a, double b,
+                                                     Variant& out) {
+  double r;
+  switch (op) {
+    case TOperator::Add: r = a + b; break;
+    case TOperator::Subtract: r = a - b; break;
+    case TOperator::Multiply: r = a * b; break;
+    case TOperator::Divide:
+      if (b == 0) return false;  // the left operand, in its own type
+      r = a / b;
+      break;
+    default:
+      if (IsComparison(op)) return PutComparison(op, a, b, out);
+      return false;  // div, mod, shifts and logic round the floats first
+  }
+  if (!__builtin_isfinite(r)) return false;
+  Put(out, r);
+  return true;
+}
+
+// The relation of two texts, as the general comparison makes it (bytes as
+// unsigned characters), without copying them.
+inline int TextRelation(const Variant& a, const Variant& b) noexcept {
+  int c = a.RawString().compare(b.RawString());
+  return c < 0 ? kLess : (c > 0 ? kGreater : kEqual);
+}
+
+// The result of two operands into `out` (which may be `a` or `b`), where an
+// inline path decides it.
+__attribute__((always_inline)) inline bool ApplyInline(TOperator op, Variant& out,
+                                                       const Variant& a, const Variant& b) {
+  const TVarType ta = a.VarType();
+  const TVarType tb = b.VarType();
+  if (ta == varInteger && tb == varInteger)
+    return IntegerPair(op, a.RawInteger(), b.RawInteger(), out);
+  if (IsNumber(ta) && IsNumber(tb)) {
+    if (ta == varDouble || tb == varDouble) return FloatPair(op, FloatOf(a), FloatOf(b), out);
+    return Int64Pair(op, WideOf(a), WideOf(b), out);
+  }
+  if (ta == varString && tb == varString && IsComparison(op)) {
+    Put(out, Holds(op, TextRelation(a, b)));
+    return true;
+  }
+  return false;
 }
 
 // The general routine of two operands.
@@ -173,25 +311,24 @@ __attribute__((noinline)) void ApplyTwoSlow(TOperator op, Variant& out, const Va
   out = std::move(result);
 }
 
-// The result of two operands into `out` (which may be `a`): two integers
-// inline, everything else out of line.
+// The result of two operands into `out` (which may be `a`): the inline
+// paths, everything else out of line.
 __attribute__((always_inline)) inline void ApplyTwo(TOperator op, Variant& out,
                                                     const Variant& a, const Variant& b) {
-  if (a.VarType() == varInteger && b.VarType() == varInteger &&
-      IntegerPair(op, a.RawInteger(), b.RawInteger(), out))
-    return;
-  ApplyTwoSlow(op, out, a, b);
+  if (!ApplyInline(op, out, a, b)) ApplyTwoSlow(op, out, a, b);
 }
 
 // Whether a comparison holds, without making a Variant on the common paths.
 __attribute__((always_inline)) inline bool Compare(TOperator op, const Variant& a, const Variant& b) {
-  if (a.VarType() == varInteger && b.VarType() == varInteger) {
+  const TVarType ta = a.VarType();
+  const TVarType tb = b.VarType();
+  if (ta == varInteger && tb == varInteger) {
     std::int32_t x = a.RawInteger();
     std::int32_t y = b.RawInteger();
     return Holds(op, x < y ? kLess : (x > y ? kGreater : kEqual));
   }
-  if (a.VarType() == varDouble && b.VarType() == varDouble)
-    return Holds(op, CompareFloat(a.RawDouble(), b.RawDouble()));
+  if (IsNumber(ta) && IsNumber(tb)) return Holds(op, CompareFloat(FloatOf(a), FloatOf(b)));
+  if (ta == varString && tb == varString) return Holds(op, TextRelation(a, b));
   return Holds(op, Relate(a, b));
 }
 
@@ -302,6 +439,7 @@ enum RunCode : std::uint8_t {
   rValue, rOne, rTwo, rArray, rGetVar, rGetVarItem, rGetParam, rGetParamItem, rGetExt,
   rSetVar, rSetVarItem, rSetParam, rSetParamItem, rSetExt, rConstEntry, rVarEntry, rGetArray,
   rSetArray, rGoto, rIf, rPop, rSelf,
+  rEnd,  // after the last record: the run is over
   // Fused groups (the first instruction's index is the record's index):
   rVarConstTwo,      // GetVar a; Value k; Two op
   rVarConstTwoSetVar,  // GetVar a; Value k; Two op; SetVar b
@@ -313,9 +451,15 @@ enum RunCode : std::uint8_t {
   rTwoSetVar,        // Two op; SetVar x
   rConstTwoSetVar,   // Value k; Two op; SetVar x
   rStepVar,          // GetVar x; One Inc/Dec; SetVar x
+  rStepVarGoto,      // GetVar x; One Inc/Dec; SetVar x; Goto L (the step of a for loop)
   rTwoIf,            // Two cmp; If L
   rVarConstTwoIf,    // GetVar a; Value k; Two cmp; If L
   rParamConstTwoIf,  // GetParam a; Value k; Two cmp; If L
+  // x := x + p1 + p2 ..., x a variable or a parameter, each p a text constant,
+  // another variable or another parameter:
+  rAppendVarChain,    // GetVar x; {Value k | GetVar y | GetParam y; Two Add}...; SetVar x
+  rAppendParamChain,  // GetParam x; {Value k | GetVar y | GetParam y; Two Add}...; SetParam x
+  kRunCodes  // how many there are
 };
 
 struct RunOp {
@@ -330,11 +474,20 @@ struct RunOp {
   TEntryCls* signature = nullptr;  // calls: the entry's signature when threaded
 };
 
+// One operand of an append chain: a constant text, a variable or a parameter.
+struct AppendPiece {
+  const Variant* constant = nullptr;
+  bool param = false;      // else a variable, when no constant
+  std::int32_t slot = 0;
+  std::int32_t index = 0;  // the Two instruction that appends it
+};
+
 }  // namespace
 
 class TRunCode {
 public:
   std::vector<RunOp> ops;
+  std::vector<AppendPiece> pieces;  // of the append chains
   int sourceCount = -1;
   int varCount = -1;
   TObject* varOwner = nullptr;
@@ -356,17 +509,19 @@ public:
     }
     std::vector<int> recordOf(static_cast<std::size_t>(n) + 1, 0);
     run.ops.clear();
+    run.pieces.clear();
     for (int i = 0; i < n;) {
       recordOf[static_cast<std::size_t>(i)] = static_cast<int>(run.ops.size());
-      int used = Fuse(i, target, run.ops);
+      int used = Fuse(i, target, run);
       for (int j = 1; j < used; ++j) recordOf[static_cast<std::size_t>(i + j)] = recordOf[i];
       i += used;
     }
     recordOf[static_cast<std::size_t>(n)] = static_cast<int>(run.ops.size());
+    RunOp end;
+    end.code = rEnd;
+    run.ops.push_back(end);
     for (RunOp& op : run.ops) {
-      if (op.code != rGoto && op.code != rIf && op.code != rTwoIf && op.code != rVarConstTwoIf &&
-          op.code != rParamConstTwoIf)
-        continue;
+      if (!Jumps(op.code)) continue;
       int place = op.target;  // the jump's own place, set by Fuse
       op.target = place < 0 ? -1 : recordOf[static_cast<std::size_t>(place)];
     }
@@ -377,6 +532,11 @@ public:
   }
 
 private:
+  static bool Jumps(RunCode code) noexcept {
+    return code == rGoto || code == rIf || code == rTwoIf || code == rVarConstTwoIf ||
+           code == rParamConstTwoIf || code == rStepVarGoto;
+  }
+
   const TI& At(int i) const { return code_.Items(i); }
 
   // The variable's slot when the interpreter may read it straight from the
@@ -397,7 +557,42 @@ private:
     return i < code_.Count() && !target[static_cast<std::size_t>(i)] && At(i).Kind == kind;
   }
 
-  int Fuse(int i, const std::vector<bool>& target, std::vector<RunOp>& out) {
+  // x := x + p1 + p2 ..., x the variable or parameter `base` reads, each p a
+  // text constant, another variable or another parameter: how many
+  // instructions the chain takes (its pieces appended to `pieces`), or 0.
+  int AppendChain(int i, const std::vector<bool>& target, std::vector<AppendPiece>& pieces) const {
+    const bool inParam = At(i).Kind == tiGetParam;
+    const int slot = inParam ? ParamSlot(At(i)) : VarSlot(At(i));
+    const std::size_t first = pieces.size();
+    int j = i + 1;
+    for (;; j += 2) {
+      if (!Is(j + 1, tiTwo, target) || At(j + 1).Op != TOperator::Add) break;
+      AppendPiece piece;
+      piece.index = j + 1;
+      if (Is(j, tiValue, target) && code_.ValueOf(At(j)).VarType() == varString) {
+        piece.constant = &code_.ValueOf(At(j));
+      } else if (Is(j, tiGetVar, target) && VarSlot(At(j)) >= 0) {
+        piece.slot = VarSlot(At(j));
+      } else if (Is(j, tiGetParam, target) && ParamSlot(At(j)) >= 0) {
+        piece.param = true;
+        piece.slot = ParamSlot(At(j));
+      } else {
+        break;
+      }
+      // x := x + x + ...: the operators decide.
+      if (!piece.constant && piece.param == inParam && piece.slot == slot) break;
+      pieces.push_back(piece);
+    }
+    const TIKind store = inParam ? tiSetParam : tiSetVar;
+    if (pieces.size() > first && Is(j, store, target) &&
+        (inParam ? ParamSlot(At(j)) : VarSlot(At(j))) == slot)
+      return j - i + 1;
+    pieces.resize(first);
+    return 0;
+  }
+
+  int Fuse(int i, const std::vector<bool>& target, TRunCode& run) {
+    std::vector<RunOp>& out = run.ops;
     const TI& ti = At(i);
     RunOp op;
     op.index = i;
@@ -413,6 +608,11 @@ private:
         int slot = VarSlot(ti);
         if (slot < 0) return emit(rGetVarItem, 1);
         op.a = slot;
+        op.b = static_cast<std::int32_t>(run.pieces.size());
+        if (int used = AppendChain(i, target, run.pieces)) {
+          op.target = static_cast<std::int32_t>(run.pieces.size()) - op.b;
+          return emit(rAppendVarChain, used);
+        }
         if (Is(i + 1, tiValue, target) && Is(i + 2, tiTwo, target)) {
           op.k = &code_.ValueOf(At(i + 1));
           op.op = At(i + 2).Op;
@@ -448,6 +648,10 @@ private:
             (At(i + 1).Op == TOperator::Inc || At(i + 1).Op == TOperator::Dec) &&
             At(i + 2).Item == ti.Item) {
           op.op = At(i + 1).Op;
+          if (Is(i + 3, tiGoto, target)) {
+            op.target = code_.JumpPlace(At(i + 3));
+            return emit(rStepVarGoto, 4);
+          }
           return emit(rStepVar, 3);
         }
         return emit(rGetVar, 1);
@@ -456,6 +660,11 @@ private:
         int slot = ParamSlot(ti);
         if (slot < 0) return emit(rGetParamItem, 1);
         op.a = slot;
+        op.b = static_cast<std::int32_t>(run.pieces.size());
+        if (int used = AppendChain(i, target, run.pieces)) {
+          op.target = static_cast<std::int32_t>(run.pieces.size()) - op.b;
+          return emit(rAppendParamChain, used);
+        }
         if (Is(i + 1, tiValue, target) && Is(i + 2, tiTwo, target)) {
           op.k = &code_.ValueOf(At(i + 1));
           op.op = At(i + 2).Op;
@@ -547,6 +756,18 @@ private:
 [[noreturn]] void ParamRangeError() { RaiseFrameError("TExternalParamFrame", "Range Error"); }
 [[noreturn]] void UnresolvedJump() { throw Exception("Link Error"); }
 
+// x := x + 1 or x := x - 1 in place, for the step of a loop.
+__attribute__((always_inline)) inline void Step(TOperator op, Variant& v) {
+  if (v.VarType() == varInteger) {
+    std::int32_t x = v.RawInteger();
+    if (op == TOperator::Inc ? x != INT32_MAX : x != INT32_MIN) {
+      Put(v, op == TOperator::Inc ? x + 1 : x - 1);
+      return;
+    }
+  }
+  ApplyUnaryOperator(op, v, v);
+}
+
 // Whether a condition holds (tiIf), by the Variant's boolean conversion.
 inline bool IsTrue(const Variant& v) {
   if (v.VarType() == varBoolean) return v.RawBoolean();
@@ -576,6 +797,56 @@ inline Variant* FieldSlot(TFieldItem* field, TObject* self) {
   return nullptr;
 }
 
+// A var argument: the caller's item, and the caller's own variable when it
+// is lent to the callee.
+struct VarArgument {
+  TValueItem* item = nullptr;
+  Variant* lent = nullptr;
+};
+
+// The arguments of one call: the few that routines take on the native
+// stack, more on the heap.
+template <class T>
+class TArgumentList {
+public:
+  explicit TArgumentList(std::size_t size) : size_(size) {
+    if (size > kOnStack) heap_.resize(size);
+    data_ = size > kOnStack ? heap_.data() : stack_.data();
+  }
+  TArgumentList(const TArgumentList&) = delete;
+  TArgumentList& operator=(const TArgumentList&) = delete;
+
+  T& operator[](std::size_t i) noexcept { return data_[i]; }
+  std::size_t size() const noexcept { return size_; }
+  std::span<T> Span() noexcept { return {data_, size_}; }
+
+private:
+  static constexpr std::size_t kOnStack = 4;
+  std::array<T, kOnStack> stack_{};
+  std::vector<T> heap_;
+  T* data_;
+  std::size_t size_;
+};
+
+// The caller's variable that var argument `i` names, when it can be moved
+// to the callee and back instead of copied both ways: a plain variable of
+// the caller's own frame, not Result, named by no other argument. Nothing
+// can read it while the callee runs, and if the callee raises the caller's
+// variables go with the caller; a text the callee appends to then grows in
+// place.
+Variant* LendableVariable(const TRunContext& ctx, std::span<const VarArgument> targets,
+                          std::size_t i) {
+  TValueItem* item = targets[i].item;
+  if (!ctx.ownsVars || item->ClassType() != TVarItem::StaticClass()) return nullptr;
+  auto* variable = static_cast<TVarItem*>(item);
+  if (variable->Master() != ctx.varOwner) return nullptr;
+  int slot = variable->Slot();
+  if (slot < 0 || slot >= ctx.varCount || slot == ctx.resultSlot) return nullptr;
+  for (std::size_t j = 0; j < targets.size(); ++j)
+    if (j != i && targets[j].item == item) return nullptr;
+  return ctx.vars + slot;
+}
+
 // Objects in and out of the stack; nil (0) needs no look-up.
 inline TObject* ObjectOf(const Variant& v) {
   if (v.VarType() == varInt64 && v.RawInt64() == 0) return nullptr;
@@ -587,14 +858,43 @@ inline Variant VariantOf(const TObject* object) {
   return ObjToVar(object);
 }
 
-// x := x + text, where the stack holds the only other reference to x's
-// text: the text grows in place instead of being copied (linear building).
-inline bool AppendInPlace(Variant& left, const Variant& right, Variant& slot) {
-  if (left.VarType() != varString || right.VarType() != varString ||
-      slot.VarType() != varString || slot.RawBits() != left.RawBits())
-    return false;
-  slot.Clear();  // the stack's copy is now the only one
+// left + right, where left is a value on the stack and both are texts:
+// left's text grows in place when no other Variant holds it, which gives the
+// same text as the concatenation without copying (linear building). When
+// the result is about to replace `target`, target's hold on the text does
+// not count either. False, and nothing changed, otherwise.
+inline bool AppendInPlace(Variant& left, const Variant& right, Variant* target = nullptr) {
+  if (left.VarType() != varString || right.VarType() != varString) return false;
+  if (target && target->VarType() == varString && target->RawBits() == left.RawBits() &&
+      &right != target)
+    target->Clear();  // x := x + text: the stack's copy is now the only one
   return left.AppendText(right.RawString());
+}
+
+// The value of a piece of an append chain; nil for a parameter the call
+// has not got.
+const Variant* PieceValue(const AppendPiece& piece, const TRunContext& ctx) {
+  if (piece.constant) return piece.constant;
+  if (!piece.param) return ctx.vars + piece.slot;
+  return piece.slot < ctx.paramCount ? ctx.params + piece.slot : nullptr;
+}
+
+// x := x + p1 + p2 ..., where x and every piece are texts: x's text grows in
+// place (copied once first when another Variant shares it). False, and
+// nothing changed, when something is no text or a parameter is missing:
+// the instructions' own ways decide then.
+bool AppendPieces(Variant& text, const AppendPiece* first, const AppendPiece* last,
+                  const TRunContext& ctx) {
+  if (text.VarType() != varString) return false;
+  for (const AppendPiece* piece = first; piece != last; ++piece) {
+    const Variant* value = PieceValue(*piece, ctx);
+    if (!value || value->VarType() != varString) return false;
+  }
+  for (const AppendPiece* piece = first; piece != last; ++piece) {
+    const Variant& tail = *PieceValue(*piece, ctx);
+    if (!text.AppendText(tail.RawString())) text = VarBinaryOp(text, tail, VarOp::Add);
+  }
+  return true;
 }
 
 }  // namespace
@@ -670,6 +970,19 @@ int TICode::Run(TStackFrame& frame) {
   }
 }
 
+// Each record ends by going straight to the code of the next one (labels as
+// values, a GNU extension): a jump of its own at the end of every kind of
+// record predicts what comes next far better than the one shared jump of a
+// switch, and this loop is where scripts spend their time. Such a jump runs
+// no destructors, so a record whose code has locals that own something keeps
+// them in a block of its own and goes on after the block has closed.
+#define QEL_CASE(code) on_##code
+#define QEL_NEXT()          \
+  do {                      \
+    op = ops + pc;          \
+    at = op->index;         \
+    goto* kCode[op->code]; \
+  } while (0)
 #define QEL_PUSH(value)                    \
   do {                                     \
     if (sp == limit) StackOverflow();      \
@@ -683,362 +996,410 @@ int TICode::Run(TStackFrame& frame) {
 int TICode::Execute(TRunContext& ctx) {
   const TRunCode& run = Threaded(ctx);
   const RunOp* const ops = run.ops.data();
-  const int count = static_cast<int>(run.ops.size());
+  const AppendPiece* const pieces = run.pieces.data();
   Variant* const base = ctx.stack;
   Variant* const limit = base + ctx.stackSize;
   Variant* sp = base + ctx.stackCount;
   Variant* const vars = ctx.vars;
   int pc = 0;
   int at = 0;  // the instruction of the list being run, for the error text
+  // The code of each kind of record, in the order of RunCode.
+  static const void* const kCode[] = {
+      &&on_rValue, &&on_rOne, &&on_rTwo, &&on_rArray, &&on_rGetVar, &&on_rGetVarItem,
+      &&on_rGetParam, &&on_rGetParamItem, &&on_rGetExt, &&on_rSetVar, &&on_rSetVarItem,
+      &&on_rSetParam, &&on_rSetParamItem, &&on_rSetExt, &&on_rConstEntry, &&on_rVarEntry,
+      &&on_rGetArray, &&on_rSetArray, &&on_rGoto, &&on_rIf, &&on_rPop, &&on_rSelf, &&on_rEnd,
+      &&on_rVarConstTwo, &&on_rVarConstTwoSetVar, &&on_rSelfFieldUpdate, &&on_rVarVarTwo,
+      &&on_rVarVarTwoSetVar, &&on_rParamConstTwo, &&on_rConstTwo, &&on_rTwoSetVar,
+      &&on_rConstTwoSetVar, &&on_rStepVar, &&on_rStepVarGoto, &&on_rTwoIf, &&on_rVarConstTwoIf,
+      &&on_rParamConstTwoIf, &&on_rAppendVarChain, &&on_rAppendParamChain,
+  };
+  static_assert(std::size(kCode) == kRunCodes);
+  const RunOp* op = nullptr;
   try {
-    while (pc < count) {
-      const RunOp& op = ops[pc];
-      at = op.index;
-      switch (op.code) {
-        case rValue:
-          QEL_PUSH(*op.k);
-          ++pc;
-          break;
-        case rOne: {
-          QEL_NEED(1);
-          ApplyUnaryOperator(op.op, sp[-1], sp[-1]);
-          ++pc;
-          break;
-        }
-        case rTwo:
-          QEL_NEED(2);
-          ApplyTwo(op.op, sp[-2], sp[-2], sp[-1]);
-          (--sp)->Clear();
-          ++pc;
-          break;
-        case rArray: {
-          QEL_NEED(op.a);
-          std::vector<Variant> elements(static_cast<std::size_t>(op.a));
-          for (int i = op.a; i-- > 0;) elements[static_cast<std::size_t>(i)] = std::move(*--sp);
-          if (sp == limit) StackOverflow();
-          *sp++ = VarArrayOf(elements);
-          ++pc;
-          break;
-        }
-        case rGetVar:
-          QEL_PUSH(vars[op.a]);
-          ++pc;
-          break;
-        case rGetVarItem: {
-          Variant value;
-          static_cast<TConstItem*>(op.item)->GetValue(value, ctx.VarFrame());
-          QEL_PUSH(std::move(value));
-          ++pc;
-          break;
-        }
-        case rGetParam:
-          if (op.a >= ctx.paramCount) ParamRangeError();
-          QEL_PUSH(ctx.params[op.a]);
-          ++pc;
-          break;
-        case rGetParamItem: {
-          Variant value;
-          static_cast<TConstItem*>(op.item)->GetValue(value, ctx.ParamFrame());
-          QEL_PUSH(std::move(value));
-          ++pc;
-          break;
-        }
-        case rGetExt: {
-          QEL_NEED(1);
-          Variant value;
-          static_cast<TConstItem*>(op.item)->GetValue(value, VarToObj(sp[-1]));
-          sp[-1] = std::move(value);
-          ++pc;
-          break;
-        }
-        case rSetVar:
-          QEL_NEED(1);
-          vars[op.a] = std::move(*--sp);
-          ++pc;
-          break;
-        case rSetVarItem: {
-          QEL_NEED(1);
-          Variant value = std::move(*--sp);
-          static_cast<TValueItem*>(op.item)->SetValue(ctx.VarFrame(), value);
-          ++pc;
-          break;
-        }
-        case rSetParam:
-          QEL_NEED(1);
-          if (op.a >= ctx.paramCount) ParamRangeError();
-          ctx.params[op.a] = std::move(*--sp);
-          ++pc;
-          break;
-        case rSetParamItem: {
-          QEL_NEED(1);
-          Variant value = std::move(*--sp);
-          static_cast<TValueItem*>(op.item)->SetValue(ctx.ParamFrame(), value);
-          ++pc;
-          break;
-        }
-        case rSetExt: {
-          QEL_NEED(2);
-          Variant value = std::move(*--sp);
-          Variant object = std::move(*--sp);
-          static_cast<TValueItem*>(op.item)->SetValue(VarToObj(object), value);
-          ++pc;
-          break;
-        }
-        case rConstEntry: {
-          int n = ParamCountOf(op);
-          if (sp - base < n) ParamStackError();
-          Variant* args = sp - n;
-          if (args == base) StackUnderflow();
-          TObject* instance = ObjectOf(args[-1]);
-          Variant result;
-          static_cast<TEntryItem*>(op.item)->Call(
-              result, instance, std::span<Variant>(args, static_cast<std::size_t>(n)));
-          for (Variant* arg = args; arg != sp; ++arg) arg->Clear();
-          sp = args;
-          sp[-1] = std::move(result);
-          ++pc;
-          break;
-        }
-        case rVarEntry: {
-          auto* entry = static_cast<TEntryItem*>(op.item);
-          TEntryCls* signature = entry->SignatureCls();
-          int n = signature ? signature->ParamCount() : 0;
-          if (sp - base < n) ParamStackError();
-          Variant* args = sp - n;
-          if (args == base) StackUnderflow();
-          // The var slots hold the caller's items; the callee gets their values
-          // and the values it leaves go back into them.
-          TInternalParamFrame frame(signature, ctx.VarFrame(), args, n);
-          std::vector<Variant> values(static_cast<std::size_t>(n));
-          std::vector<TValueItem*> targets(static_cast<std::size_t>(n), nullptr);
-          for (int i = 0; i < n; ++i) {
-            TParamItem* param = signature->Param(i);
-            if (param && param->IsVar()) {
-              auto* target = static_cast<TValueItem*>(
-                  CheckClass(VarToObj(args[i]), TValueItem::StaticClass()));
-              target->GetValue(values[static_cast<std::size_t>(i)], &frame);
-              targets[static_cast<std::size_t>(i)] = target;
-            } else {
-              values[static_cast<std::size_t>(i)] = args[i];
-            }
-          }
-          TObject* instance = ObjectOf(args[-1]);
-          Variant result;
-          entry->Call(result, instance, values);
-          for (int i = 0; i < n; ++i)
-            if (TValueItem* target = targets[static_cast<std::size_t>(i)])
-              target->SetValue(&frame, values[static_cast<std::size_t>(i)]);
-          for (Variant* arg = args; arg != sp; ++arg) arg->Clear();
-          sp = args;
-          sp[-1] = std::move(result);
-          ++pc;
-          break;
-        }
-        case rGetArray: {
-          auto* item = static_cast<TConstArrayItem*>(op.item);
-          int d = item->DimCount() > 0 ? item->DimCount() : 0;
-          QEL_NEED(d + 1);
-          Variant* indices = sp - d;
-          Variant result;
-          item->GetValue(result, VarToObj(indices[-1]),
-                         std::span<const Variant>(indices, static_cast<std::size_t>(d)));
-          for (Variant* index = indices; index != sp; ++index) index->Clear();
-          sp = indices;
-          sp[-1] = std::move(result);
-          ++pc;
-          break;
-        }
-        case rSetArray: {
-          auto* item = static_cast<TArrayItem*>(op.item);
-          int d = item->DimCount() > 0 ? item->DimCount() : 0;
-          QEL_NEED(d + 2);
-          Variant value = std::move(*--sp);
-          Variant* indices = sp - d;
-          item->SetValue(VarToObj(indices[-1]),
-                         std::span<const Variant>(indices, static_cast<std::size_t>(d)), value);
-          for (Variant* index = indices - 1; index != sp; ++index) index->Clear();
-          sp = indices - 1;
-          ++pc;
-          break;
-        }
-        case rGoto:
-          if (op.target < 0) UnresolvedJump();
-          pc = op.target;
-          break;
-        case rIf: {
-          QEL_NEED(1);
-          Variant condition = std::move(*--sp);
-          if (IsTrue(condition)) {
-            ++pc;
-          } else {
-            if (op.target < 0) UnresolvedJump();
-            pc = op.target;
-          }
-          break;
-        }
-        case rPop:
-          QEL_NEED(1);
-          (--sp)->Clear();
-          ++pc;
-          break;
-        case rSelf:
-          QEL_PUSH(VariantOf(ctx.instance));
-          ++pc;
-          break;
-
-        // ---- Fused groups
-        case rVarConstTwo: {
-          if (sp == limit) StackOverflow();
-          at = op.index + 2;
-          ApplyTwo(op.op, *sp, vars[op.a], *op.k);
-          ++sp;
-          ++pc;
-          break;
-        }
-        case rVarConstTwoSetVar: {
-          at = op.index + 2;
-          Variant& target = vars[op.b];
-          // x := x + text grows x's text in place when x holds it alone.
-          if (op.a == op.b && op.op == TOperator::Add && op.k->VarType() == varString &&
-              target.AppendText(op.k->RawString())) {
-            ++pc;
-            break;
-          }
-          if (sp + 1 >= limit) StackOverflow();
-          ApplyTwo(op.op, *sp, vars[op.a], *op.k);
-          target = std::move(*sp);
-          ++pc;
-          break;
-        }
-        case rVarVarTwoSetVar: {
-          at = op.index + 2;
-          Variant& target = vars[op.target];
-          const Variant& right = vars[op.b];
-          if (op.a == op.target && op.op == TOperator::Add && right.VarType() == varString &&
-              target.AppendText(right.RawString())) {
-            ++pc;
-            break;
-          }
-          if (sp + 1 >= limit) StackOverflow();
-          ApplyTwo(op.op, *sp, vars[op.a], right);
-          target = std::move(*sp);
-          ++pc;
-          break;
-        }
-        case rSelfFieldUpdate: {
-          if (sp + 2 >= limit) StackOverflow();
-          auto* field = static_cast<TFieldItem*>(op.item);
-          at = op.index + 2;
-          // The instance is checked once: reading a script field cannot free it.
-          TObject* self = ctx.instance && IsLiveObject(ctx.instance) ? ctx.instance : nullptr;
-          if (Variant* slot = FieldSlot(field, self)) {
-            at = op.index + 4;
-            ApplyTwo(op.op, *slot, *slot, *op.k);
-            ++pc;
-            break;
-          }
-          Variant value;
-          field->GetValue(value, self);
-          at = op.index + 4;
-          ApplyTwo(op.op, value, value, *op.k);
-          at = op.index + 5;
-          field->SetValue(self, value);
-          ++pc;
-          break;
-        }
-        case rVarVarTwo: {
-          if (sp == limit) StackOverflow();
-          at = op.index + 2;
-          ApplyTwo(op.op, *sp, vars[op.a], vars[op.b]);
-          ++sp;
-          ++pc;
-          break;
-        }
-        case rParamConstTwo: {
-          if (op.a >= ctx.paramCount) ParamRangeError();
-          if (sp == limit) StackOverflow();
-          at = op.index + 2;
-          ApplyTwo(op.op, *sp, ctx.params[op.a], *op.k);
-          ++sp;
-          ++pc;
-          break;
-        }
-        case rConstTwo:
-          QEL_NEED(1);
-          at = op.index + 1;
-          ApplyTwo(op.op, sp[-1], sp[-1], *op.k);
-          ++pc;
-          break;
-        case rTwoSetVar: {
-          QEL_NEED(2);
-          Variant& target = vars[op.b];
-          if (op.op != TOperator::Add || !AppendInPlace(sp[-2], sp[-1], target))
-            ApplyTwo(op.op, sp[-2], sp[-2], sp[-1]);
-          (--sp)->Clear();
-          target = std::move(*--sp);
-          ++pc;
-          break;
-        }
-        case rConstTwoSetVar: {
-          QEL_NEED(1);
-          at = op.index + 1;
-          Variant& target = vars[op.b];
-          if (op.op != TOperator::Add || !AppendInPlace(sp[-1], *op.k, target))
-            ApplyTwo(op.op, sp[-1], sp[-1], *op.k);
-          target = std::move(*--sp);
-          ++pc;
-          break;
-        }
-        case rStepVar: {
-          at = op.index + 1;
-          Variant& v = vars[op.a];
-          if (v.VarType() == varInteger) {
-            std::int32_t x = v.RawInteger();
-            if (op.op == TOperator::Inc ? x != INT32_MAX : x != INT32_MIN) {
-              Put(v, op.op == TOperator::Inc ? x + 1 : x - 1);
-              ++pc;
-              break;
-            }
-          }
-          ApplyUnaryOperator(op.op, v, v);
-          ++pc;
-          break;
-        }
-        case rTwoIf: {
-          QEL_NEED(2);
-          bool holds = Compare(op.op, sp[-2], sp[-1]);
-          (--sp)->Clear();
-          (--sp)->Clear();
-          if (holds) {
-            ++pc;
-          } else {
-            if (op.target < 0) UnresolvedJump();
-            pc = op.target;
-          }
-          break;
-        }
-        case rVarConstTwoIf:
-        case rParamConstTwoIf: {
-          const Variant* left;
-          if (op.code == rVarConstTwoIf) {
-            left = &vars[op.a];
-          } else {
-            if (op.a >= ctx.paramCount) ParamRangeError();
-            left = &ctx.params[op.a];
-          }
-          if (sp + 1 >= limit) StackOverflow();
-          at = op.index + 2;
-          if (Compare(op.op, *left, *op.k)) {
-            ++pc;
-          } else {
-            at = op.index + 3;
-            if (op.target < 0) UnresolvedJump();
-            pc = op.target;
-          }
-          break;
+    QEL_NEXT();
+    QEL_CASE(rValue):
+      QEL_PUSH(*op->k);
+      ++pc;
+      QEL_NEXT();
+    QEL_CASE(rOne): {
+      QEL_NEED(1);
+      ApplyUnaryOperator(op->op, sp[-1], sp[-1]);
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rTwo):
+      QEL_NEED(2);
+      if (op->op != TOperator::Add || !AppendInPlace(sp[-2], sp[-1]))
+        ApplyTwo(op->op, sp[-2], sp[-2], sp[-1]);
+      (--sp)->Clear();
+      ++pc;
+      QEL_NEXT();
+    QEL_CASE(rArray): {
+      QEL_NEED(op->a);
+      std::vector<Variant> elements(static_cast<std::size_t>(op->a));
+      for (int i = op->a; i-- > 0;) elements[static_cast<std::size_t>(i)] = std::move(*--sp);
+      if (sp == limit) StackOverflow();
+      *sp++ = VarArrayOf(elements);
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rGetVar):
+      QEL_PUSH(vars[op->a]);
+      ++pc;
+      QEL_NEXT();
+    QEL_CASE(rGetVarItem): {
+      Variant value;
+      static_cast<TConstItem*>(op->item)->GetValue(value, ctx.VarFrame());
+      QEL_PUSH(std::move(value));
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rGetParam):
+      if (op->a >= ctx.paramCount) ParamRangeError();
+      QEL_PUSH(ctx.params[op->a]);
+      ++pc;
+      QEL_NEXT();
+    QEL_CASE(rGetParamItem): {
+      Variant value;
+      static_cast<TConstItem*>(op->item)->GetValue(value, ctx.ParamFrame());
+      QEL_PUSH(std::move(value));
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rGetExt): {
+      QEL_NEED(1);
+      Variant value;
+      static_cast<TConstItem*>(op->item)->GetValue(value, VarToObj(sp[-1]));
+      sp[-1] = std::move(value);
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rSetVar):
+      QEL_NEED(1);
+      vars[op->a] = std::move(*--sp);
+      ++pc;
+      QEL_NEXT();
+    QEL_CASE(rSetVarItem): {
+      QEL_NEED(1);
+      Variant value = std::move(*--sp);
+      static_cast<TValueItem*>(op->item)->SetValue(ctx.VarFrame(), value);
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rSetParam):
+      QEL_NEED(1);
+      if (op->a >= ctx.paramCount) ParamRangeError();
+      ctx.params[op->a] = std::move(*--sp);
+      ++pc;
+      QEL_NEXT();
+    QEL_CASE(rSetParamItem): {
+      QEL_NEED(1);
+      Variant value = std::move(*--sp);
+      static_cast<TValueItem*>(op->item)->SetValue(ctx.ParamFrame(), value);
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rSetExt): {
+      QEL_NEED(2);
+      Variant value = std::move(*--sp);
+      Variant object = std::move(*--sp);
+      static_cast<TValueItem*>(op->item)->SetValue(VarToObj(object), value);
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rConstEntry): {
+      int n = ParamCountOf(*op);
+      if (sp - base < n) ParamStackError();
+      Variant* args = sp - n;
+      if (args == base) StackUnderflow();
+      TObject* instance = ObjectOf(args[-1]);
+      Variant result;
+      static_cast<TEntryItem*>(op->item)->Call(
+          result, instance, std::span<Variant>(args, static_cast<std::size_t>(n)));
+      for (Variant* arg = args; arg != sp; ++arg) arg->Clear();
+      sp = args;
+      sp[-1] = std::move(result);
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rVarEntry): {
+      auto* entry = static_cast<TEntryItem*>(op->item);
+      TEntryCls* signature = entry->SignatureCls();
+      int n = signature ? signature->ParamCount() : 0;
+      if (sp - base < n) ParamStackError();
+      Variant* args = sp - n;
+      if (args == base) StackUnderflow();
+      // The var slots hold the caller's items; the callee gets their values
+      // and the values it leaves go back into them, through a frame over
+      // the arguments (made only for items that are not lent).
+      std::optional<TInternalParamFrame> argumentFrame;
+      auto frame = [&]() -> TInternalParamFrame* {
+        if (!argumentFrame) argumentFrame.emplace(signature, ctx.VarFrame(), args, n);
+        return &*argumentFrame;
+      };
+      const std::size_t count = static_cast<std::size_t>(n);
+      TArgumentList<Variant> values(count);
+      TArgumentList<VarArgument> targets(count);
+      for (int i = 0; i < n; ++i) {
+        TParamItem* param = signature->Param(i);
+        if (param && param->IsVar())
+          targets[static_cast<std::size_t>(i)].item = static_cast<TValueItem*>(
+              CheckClass(VarToObj(args[i]), TValueItem::StaticClass()));
+      }
+      for (std::size_t i = 0; i < count; ++i) {
+        VarArgument& target = targets[i];
+        if (!target.item) {
+          values[i] = args[i];
+        } else if ((target.lent = LendableVariable(ctx, targets.Span(), i))) {
+          values[i] = std::move(*target.lent);
+        } else {
+          target.item->GetValue(values[i], frame());
         }
       }
+      TObject* instance = ObjectOf(args[-1]);
+      Variant result;
+      entry->Call(result, instance, values.Span());
+      for (std::size_t i = 0; i < count; ++i) {
+        VarArgument& target = targets[i];
+        if (target.lent) *target.lent = std::move(values[i]);
+        else if (target.item) target.item->SetValue(frame(), values[i]);
+      }
+      for (Variant* arg = args; arg != sp; ++arg) arg->Clear();
+      sp = args;
+      sp[-1] = std::move(result);
+      ++pc;
     }
+    QEL_NEXT();
+    QEL_CASE(rGetArray): {
+      auto* item = static_cast<TConstArrayItem*>(op->item);
+      int d = item->DimCount() > 0 ? item->DimCount() : 0;
+      QEL_NEED(d + 1);
+      Variant* indices = sp - d;
+      Variant result;
+      item->GetValue(result, VarToObj(indices[-1]),
+                     std::span<const Variant>(indices, static_cast<std::size_t>(d)));
+      for (Variant* index = indices; index != sp; ++index) index->Clear();
+      sp = indices;
+      sp[-1] = std::move(result);
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rSetArray): {
+      auto* item = static_cast<TArrayItem*>(op->item);
+      int d = item->DimCount() > 0 ? item->DimCount() : 0;
+      QEL_NEED(d + 2);
+      Variant value = std::move(*--sp);
+      Variant* indices = sp - d;
+      item->SetValue(VarToObj(indices[-1]),
+                     std::span<const Variant>(indices, static_cast<std::size_t>(d)), value);
+      for (Variant* index = indices - 1; index != sp; ++index) index->Clear();
+      sp = indices - 1;
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rGoto):
+      if (op->target < 0) UnresolvedJump();
+      pc = op->target;
+      QEL_NEXT();
+    QEL_CASE(rIf): {
+      QEL_NEED(1);
+      Variant condition = std::move(*--sp);
+      if (IsTrue(condition)) {
+        ++pc;
+      } else {
+        if (op->target < 0) UnresolvedJump();
+        pc = op->target;
+      }
+    }
+    QEL_NEXT();
+    QEL_CASE(rPop):
+      QEL_NEED(1);
+      (--sp)->Clear();
+      ++pc;
+      QEL_NEXT();
+    QEL_CASE(rSelf):
+      QEL_PUSH(VariantOf(ctx.instance));
+      ++pc;
+      QEL_NEXT();
+
+    // ---- Fused groups
+    QEL_CASE(rVarConstTwo): {
+      if (sp == limit) StackOverflow();
+      at = op->index + 2;
+      ApplyTwo(op->op, *sp, vars[op->a], *op->k);
+      ++sp;
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rVarConstTwoSetVar): {
+      at = op->index + 2;
+      Variant& target = vars[op->b];
+      // x := x + text grows x's text in place when x holds it alone.
+      if (op->a == op->b && op->op == TOperator::Add && op->k->VarType() == varString &&
+          target.AppendText(op->k->RawString())) {
+        ++pc;
+        QEL_NEXT();
+      }
+      if (sp + 1 >= limit) StackOverflow();
+      ApplyTwo(op->op, *sp, vars[op->a], *op->k);
+      target = std::move(*sp);
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rVarVarTwoSetVar): {
+      at = op->index + 2;
+      Variant& target = vars[op->target];
+      const Variant& right = vars[op->b];
+      if (op->a == op->target && op->op == TOperator::Add && right.VarType() == varString &&
+          target.AppendText(right.RawString())) {
+        ++pc;
+        QEL_NEXT();
+      }
+      if (sp + 1 >= limit) StackOverflow();
+      ApplyTwo(op->op, *sp, vars[op->a], right);
+      target = std::move(*sp);
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rSelfFieldUpdate): {
+      if (sp + 2 >= limit) StackOverflow();
+      auto* field = static_cast<TFieldItem*>(op->item);
+      at = op->index + 2;
+      // The instance is checked once: reading a script field cannot free it.
+      TObject* self = ctx.instance && IsLiveObject(ctx.instance) ? ctx.instance : nullptr;
+      if (Variant* slot = FieldSlot(field, self)) {
+        at = op->index + 4;
+        ApplyTwo(op->op, *slot, *slot, *op->k);
+        ++pc;
+        QEL_NEXT();
+      }
+      Variant value;
+      field->GetValue(value, self);
+      at = op->index + 4;
+      ApplyTwo(op->op, value, value, *op->k);
+      at = op->index + 5;
+      field->SetValue(self, value);
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rVarVarTwo): {
+      if (sp == limit) StackOverflow();
+      at = op->index + 2;
+      ApplyTwo(op->op, *sp, vars[op->a], vars[op->b]);
+      ++sp;
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rParamConstTwo): {
+      if (op->a >= ctx.paramCount) ParamRangeError();
+      if (sp == limit) StackOverflow();
+      at = op->index + 2;
+      ApplyTwo(op->op, *sp, ctx.params[op->a], *op->k);
+      ++sp;
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rConstTwo):
+      QEL_NEED(1);
+      at = op->index + 1;
+      if (op->op != TOperator::Add || !AppendInPlace(sp[-1], *op->k))
+        ApplyTwo(op->op, sp[-1], sp[-1], *op->k);
+      ++pc;
+      QEL_NEXT();
+    QEL_CASE(rTwoSetVar): {
+      QEL_NEED(2);
+      Variant& target = vars[op->b];
+      if (op->op != TOperator::Add || !AppendInPlace(sp[-2], sp[-1], &target))
+        ApplyTwo(op->op, sp[-2], sp[-2], sp[-1]);
+      (--sp)->Clear();
+      target = std::move(*--sp);
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rConstTwoSetVar): {
+      QEL_NEED(1);
+      at = op->index + 1;
+      Variant& target = vars[op->b];
+      if (op->op != TOperator::Add || !AppendInPlace(sp[-1], *op->k, &target))
+        ApplyTwo(op->op, sp[-1], sp[-1], *op->k);
+      target = std::move(*--sp);
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rStepVar):
+      at = op->index + 1;
+      Step(op->op, vars[op->a]);
+      ++pc;
+      QEL_NEXT();
+    QEL_CASE(rStepVarGoto):
+      at = op->index + 1;
+      Step(op->op, vars[op->a]);
+      at = op->index + 3;
+      if (op->target < 0) UnresolvedJump();
+      pc = op->target;
+      QEL_NEXT();
+    QEL_CASE(rEnd):
+      ctx.stackCount = static_cast<int>(sp - base);
+      return 0;
+    QEL_CASE(rTwoIf): {
+      QEL_NEED(2);
+      bool holds = Compare(op->op, sp[-2], sp[-1]);
+      (--sp)->Clear();
+      (--sp)->Clear();
+      if (holds) {
+        ++pc;
+      } else {
+        if (op->target < 0) UnresolvedJump();
+        pc = op->target;
+      }
+    }
+    QEL_NEXT();
+    QEL_CASE(rAppendVarChain):
+    QEL_CASE(rAppendParamChain): {
+      if (op->code == rAppendParamChain && op->a >= ctx.paramCount) ParamRangeError();
+      // The room the instructions would take: x, then the first piece.
+      if (sp == limit) StackOverflow();
+      at = op->index + 1;
+      if (sp + 1 == limit) StackOverflow();
+      Variant& text = op->code == rAppendVarChain ? vars[op->a] : ctx.params[op->a];
+      const AppendPiece* first = pieces + op->b;
+      const AppendPiece* last = first + op->target;
+      if (!AppendPieces(text, first, last, ctx)) {
+        // The instructions one by one.
+        Variant value = text;
+        for (const AppendPiece* piece = first; piece != last; ++piece) {
+          at = piece->index - 1;
+          const Variant* tail = PieceValue(*piece, ctx);
+          if (!tail) ParamRangeError();
+          at = piece->index;
+          ApplyTwo(TOperator::Add, value, value, *tail);
+        }
+        text = std::move(value);
+      }
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rVarConstTwoIf):
+    QEL_CASE(rParamConstTwoIf): {
+      const Variant* left;
+      if (op->code == rVarConstTwoIf) {
+        left = &vars[op->a];
+      } else {
+        if (op->a >= ctx.paramCount) ParamRangeError();
+        left = &ctx.params[op->a];
+      }
+      if (sp + 1 >= limit) StackOverflow();
+      at = op->index + 2;
+      if (Compare(op->op, *left, *op->k)) {
+        ++pc;
+      } else {
+        at = op->index + 3;
+        if (op->target < 0) UnresolvedJump();
+        pc = op->target;
+      }
+    }
+    QEL_NEXT();
   } catch (Exception& e) {
     for (Variant* slot = base; slot != limit; ++slot) slot->Clear();
     ctx.stackCount = 0;
@@ -1051,10 +1412,10 @@ int TICode::Execute(TRunContext& ctx) {
     ctx.stackCount = 0;
     throw;
   }
-  ctx.stackCount = static_cast<int>(sp - base);
-  return 0;
 }
 
+#undef QEL_CASE
+#undef QEL_NEXT
 #undef QEL_PUSH
 #undef QEL_NEED
 

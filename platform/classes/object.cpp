@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <array>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <unordered_map>
@@ -63,9 +65,42 @@ void TObject::DescribeClass(TClassBuilder<TObject>&) {}
 
 namespace {
 
+// Every live object. The objects found lately are remembered in front of the
+// set, each in the place its address picks: a script uses the same few
+// references over and over, and each use checks its reference, which then
+// costs a compare instead of a hash look-up.
+class TLiveObjects {
+public:
+  void Add(const TObject* object) { objects_.insert(object); }
+  void Remove(const TObject* object) noexcept {
+    const TObject*& recent = RecentPlace(object);
+    if (recent == object) recent = nullptr;
+    objects_.erase(object);
+  }
+  bool Contains(const TObject* object) noexcept {
+    const TObject*& recent = RecentPlace(object);
+    if (recent == object && object) return true;
+    if (!objects_.contains(object)) return false;
+    recent = object;
+    return true;
+  }
+  std::size_t Count() const noexcept { return objects_.size(); }
+
+private:
+  static constexpr std::size_t kRecentPlaces = 64;
+
+  const TObject*& RecentPlace(const TObject* object) noexcept {
+    // Objects are aligned to 16 bytes at least: the bits above pick the place.
+    return recent_[(reinterpret_cast<std::uintptr_t>(object) >> 4) % kRecentPlaces];
+  }
+
+  std::unordered_set<const TObject*> objects_;
+  std::array<const TObject*, kRecentPlaces> recent_{};  // each in objects_, or nil
+};
+
 // Never destroyed: objects may outlive the statics of this unit.
-std::unordered_set<const TObject*>& LiveObjects() {
-  static auto* objects = new std::unordered_set<const TObject*>();
+TLiveObjects& LiveObjects() {
+  static auto* objects = new TLiveObjects();
   return *objects;
 }
 
@@ -77,17 +112,17 @@ std::unordered_set<const void*>& KnownMethodCodes() {
 }  // namespace
 
 TObject::TObject() noexcept {
-  LiveObjects().insert(this);
+  LiveObjects().Add(this);
 }
 
 TObject::~TObject() {
-  LiveObjects().erase(this);
+  LiveObjects().Remove(this);
 }
 
 void TObject::operator delete(TObject* object, std::destroying_delete_t) noexcept {
   if (object->destroying_) return;  // already on its way out
   object->destroying_ = true;
-  LiveObjects().erase(object);
+  LiveObjects().Remove(object);
   try {
     object->BeforeDestruction();
   } catch (...) {
@@ -183,7 +218,7 @@ Int64 ObjectToBits(const TObject* object) noexcept {
 
 TObject* BitsToObject(Int64 bits) noexcept {
   auto* candidate = reinterpret_cast<const TObject*>(static_cast<std::uintptr_t>(bits));
-  if (!candidate || !LiveObjects().contains(candidate)) return nullptr;
+  if (!candidate || !LiveObjects().Contains(candidate)) return nullptr;
   return const_cast<TObject*>(candidate);
 }
 
@@ -195,11 +230,11 @@ TObject* BitsToObjectChecked(Int64 bits) {
 }
 
 bool IsLiveObject(const TObject* object) noexcept {
-  return object && LiveObjects().contains(object);
+  return object && LiveObjects().Contains(object);
 }
 
 std::size_t LiveObjectCount() noexcept {
-  return LiveObjects().size();
+  return LiveObjects().Count();
 }
 
 Variant ObjectToVariant(const TObject* object) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/classes/collection.h"
 #include "platform/classes/component.h"
@@ -154,6 +156,22 @@ TEST(Object, LiveObjectsComeBackFromBitsOnlyWhileAlive) {
   EXPECT_EQ(VariantToObject(Variant::Null()), nullptr);
   EXPECT_EQ(VariantToObject(Variant("text")), nullptr);
   EXPECT_EQ(VariantToObject(ObjectToVariant(nullptr)), nullptr);
+}
+
+TEST(Object, ObjectsLookedUpByTurnsComeBackOnlyWhileAlive) {
+  // More objects than the look-ups remember, so that they share places.
+  std::vector<std::unique_ptr<TFigureSquare>> objects;
+  std::vector<Int64> bits;
+  for (int i = 0; i < 300; ++i) {
+    objects.push_back(std::make_unique<TFigureSquare>());
+    bits.push_back(ObjectToBits(objects.back().get()));
+  }
+  for (int round = 0; round < 2; ++round)
+    for (std::size_t i = 0; i < objects.size(); ++i)
+      EXPECT_EQ(BitsToObject(bits[i]), objects[i].get());
+  for (std::size_t i = 0; i < objects.size(); i += 2) objects[i].reset();
+  for (std::size_t i = 0; i < objects.size(); ++i)
+    EXPECT_EQ(BitsToObject(bits[i]), i % 2 ? objects[i].get() : nullptr) << i;
 }
 
 TEST(Object, AnObjectBeingDestroyedIsNoLongerLive) {

@@ -1,0 +1,37 @@
+program p;
+var s, t, x, u: String;
+    n: Integer;
+begin
+  s := 'a';
+  x := 'x';
+  s := s + 'b' + 'c';
+  Print(s);
+  t := s;
+  s := s + x + 'd';
+  Print(s);
+  Print(t);
+  s := s + 'e' + x + x;
+  Print(s);
+  s := s + s + 'f';
+  Print(s);
+  s := t + 'g' + 'h';
+  Print(s);
+  Print(t);
+  u := u + 'a' + 'b';
+  Print(u);
+  Print(TypeOf(u));
+  s := '4';
+  n := 5;
+  s := s + '1' + n;
+  Print(s);
+  Print(TypeOf(s));
+  t := '';
+  for n := 1 to 4 do t := t + '<' + '>';
+  Print(t);
+  t := t + x;
+  t := t + (x + 'y') + 'z';
+  Print(t);
+  s := 'abc';
+  s := s + 'd' + n;
+  Print(s);
+end.
