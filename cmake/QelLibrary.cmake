@@ -35,6 +35,10 @@ function(qel_speed_up target)
   if(arg_BATCHED AND QEL_UNITY_BATCH GREATER 0)
     set_target_properties(${target} PROPERTIES
       UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QEL_UNITY_BATCH})
+    # In a batch every .cpp is an included file, so a class of one .cpp that
+    # holds a type of that file's unnamed namespace draws the warning meant
+    # for classes of headers.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
   target_precompile_headers(${target} PRIVATE ${QEL_PCH_STANDARD} ${arg_PCH})
 endfunction()
