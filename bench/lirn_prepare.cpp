@@ -5,8 +5,8 @@
 // Preparation should be linear: the time per line at 100,000 lines within
 // 1.5 times that at 1,000 lines.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "platform/rtl/files.h"
@@ -16,7 +16,13 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The machine may be shared: the thread's processor time is measured, so that
+// a long preparation is not charged for the time other processes ran.
+double ThreadSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 constexpr int kVariables = 50;
 
@@ -55,9 +61,9 @@ double PrepareMicrosPerLine(const std::string& script, int lines, int rounds) {
   for (int round = 0; round < rounds; ++round) {
     qel::TLirnPars list(&qel::KeyHandlers, nullptr);
     for (int v = 0; v < kVariables; ++v) list.Defs.SetVar(VarName(v), "value" + std::to_string(v), qel::vkUser, true);
-    const auto start = Clock::now();
+    const double start = ThreadSeconds();
     const bool ok = qel::ParseKeyText(list, "", "", script);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const double seconds = ThreadSeconds() - start;
     if (!ok) {
       std::printf("preparation failed\n");
       return 0;

@@ -482,6 +482,8 @@ bool IncludeFile(TLirnPars& list, const std::string& name, std::vector<std::stri
 bool TokenizeText(TLirnPars& list, int fileIndex, std::vector<std::string>& including) {
   const std::string& text = list.Files[static_cast<size_t>(fileIndex)].Text;
   if (text.empty()) return true;
+  // Words of scripts average well over eight characters with their blanks.
+  list.ReserveMore(static_cast<int>(text.size() / 8));
   list.ResetParseState();
   std::int32_t pos = 1;
   TScannedWord word;

@@ -89,14 +89,16 @@ struct TLirnErr {
 
 // One word of the script. Kind: -2 unknown word, -1 argument, 0 key, n >= 1 a
 // parameter n levels below its key; Key is the row for kinds 0 and above.
+// The one-byte fields come first, so that a token takes 16 bytes: a long
+// script has a token for every word.
 struct TLirnPar {
   std::uint8_t FileIndex = 0;
-  std::int32_t StartPos = 0;  // 1-based, quotes of a wholly quoted word left out
-  std::int32_t EndPos = 0;    // StartPos - 1 for an empty quoted word
   std::int8_t Kind = 0;
-  std::int32_t Key = 0;
   bool HasEscapes = false;    // UnescapeText must run on the word
   bool HasVars = false;       // the word holds a "%"
+  std::int32_t StartPos = 0;  // 1-based, quotes of a wholly quoted word left out
+  std::int32_t EndPos = 0;    // StartPos - 1 for an empty quoted word
+  std::int32_t Key = 0;
 };
 
 // One executed top-level key: its token and the bits its handlers set.
@@ -152,6 +154,9 @@ public:
 
   // Drops the newest token (a -ParamFile that is followed by a file name).
   void RemoveLastPar() { FPars.pop_back(); }
+  // Makes room for about that many more tokens at once, so that a long
+  // script does not copy its tokens again each time the list grows.
+  void ReserveMore(int count) { FPars.reserve(FPars.size() + static_cast<size_t>(count)); }
 
   std::deque<TLirnFile> Files;  // stable addresses while inclusions add texts
   std::vector<TLirnErr> Errs;
