@@ -494,6 +494,10 @@ bool TokenizeText(TLirnPars& list, int fileIndex, std::vector<std::string>& incl
     TScannedWord nameWord;
     if (!NextWord(text, pos, nameWord)) continue;  // a final -ParamFile stays and does nothing
     list.RemoveLastPar();
+    // The name is -ParamFile's argument. An included text resets the
+    // classification, but an empty one does not, and the next word of this
+    // text must not be taken for the name's argument.
+    if (list.PendingArgs > 0) --list.PendingArgs;
     // The name as written: no escapes resolved, no variables substituted.
     const std::string name = Slice(text, nameWord.StartPos, nameWord.EndPos);
     if (!IncludeFile(list, name, including)) return false;

@@ -183,6 +183,18 @@ TEST_F(LirnInclude, IncludedTextStartsAfreshAndLeavesItsState) {
   EXPECT_EQ(Kinds(*list), (std::vector<int>{0, -2, -2, 0, 1, -1}));
 }
 
+TEST_F(LirnInclude, AnEmptyFileLeavesTheNextKeyAKey) {
+  Write("empty.lrn", "");
+  Write("notes.lrn", "// nothing but a note");
+  for (const char* name : {"empty.lrn", "notes.lrn"}) {
+    bool ok = false;
+    auto list = Prepare(std::string("-ParamFile ") + name + " -Mes 1", &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(Texts(*list), (Words{"-Mes", "1"})) << name;
+    EXPECT_EQ(Kinds(*list), (std::vector<int>{0, -1})) << name;
+  }
+}
+
 TEST_F(LirnInclude, MissingFileIsOneErrorThroughEveryInclusion) {
   Write("a.lrn", "-Mes 2 -ParamFile c.lrn -Mes 4");
   bool ok = true;
