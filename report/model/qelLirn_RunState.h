@@ -26,7 +26,6 @@ class TCol;
 class TCols;
 class TLirnDatas;
 class TFormatCommands;
-class THLirnPages;
 class TTextSizes;
 class TRepStyles;
 class TReports;
@@ -271,6 +270,21 @@ struct THLirnPageSettings {
   std::array<std::string, MaxThrough> Through;
   std::vector<std::string> EmptyFields;
   std::vector<std::string> EmptyValues;
+};
+
+// The horizontal pages of a run: the settings the keys give them, the copy
+// carried over into a continued document, and the pages laid out.
+struct THLirnPage {
+  std::int32_t Width = 0;  // in the report's width unit
+};
+
+class THLirnPages {
+public:
+  int Count() const { return static_cast<int>(Pages.size()); }
+
+  THLirnPageSettings Settings;
+  THLirnPageSettings Carried;
+  std::vector<THLirnPage> Pages;
 };
 
 // ---- Records of the column keys --------------------------------------------------
@@ -622,7 +636,7 @@ struct TRFData {
   // Key state, document options and callbacks
   std::string FColOrder;
   std::string FPPDefs;
-  THLirnPages* FHPages = nullptr;  // owned
+  std::unique_ptr<THLirnPages> FHPages;
   std::int32_t FHistoryStart = 0;
   std::vector<TPPCol> FPPCols;
   std::vector<TPackField> FPacks;

@@ -118,6 +118,15 @@ TEST(LirnRunState, PageSettingsStartNotGiven) {
   EXPECT_FALSE(page.Landscape);
 }
 
+TEST(LirnRunState, HorizontalPagesStartEmpty) {
+  THLirnPages pages;
+  EXPECT_EQ(pages.Count(), 0);
+  EXPECT_EQ(pages.Settings.PageWidth, PageWidthNotGiven);
+  EXPECT_EQ(pages.Carried.PageWidth, PageWidthNotGiven);
+  pages.Pages.push_back(THLirnPage{120});
+  EXPECT_EQ(pages.Count(), 1);
+}
+
 TEST(LirnRunState, NewRecordsOfTheColumnKeys) {
   const TPackField pack;
   EXPECT_EQ(pack.Kind, ftFirst);
