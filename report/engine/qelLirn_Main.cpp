@@ -1,0 +1,267 @@
+#include "report/engine/qelLirn_Main.h"
+
+#include "core/qelcls.h"
+#include "platform/classes/streams.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/process.h"
+#include "platform/rtl/strutils.h"
+
+namespace qel {
+
+bool LirnRunFailed = false;
+
+TLirnServices& LirnServices() {
+  static TLirnServices services;
+  return services;
+}
+
+namespace {
+
+constexpr TColor MesBackground = 16250312;
+constexpr std::uint32_t PauseStepMs = 100;
+constexpr std::uint64_t MesRefreshMs = 100;
+
+[[noreturn]] void MissingService(const char* name) {
+  throw EInvalidOperation(std::string("The report service ") + name + " is not installed");
+}
+
+// The setting is read once per process; a value that is not an integer gives
+// the default, so that a broken ini line cannot make every report fail.
+std::int32_t ReportTimeout() {
+  static const std::int32_t timeout = [] {
+    std::string text = "300";
+    if (RootEnv && RootEnv->Params) text = RootEnv->Params->ReadString("DB", "ReportTimeout", "300");
+    std::int32_t value = 0;
+    return TryStrToInt(Trim(text), value) ? value : 300;
+  }();
+  return timeout;
+}
+
+}  // namespace
+
+// ---- Life cycle ----------------------------------------------------------------
+
+TRF::TRF(TComponent* owner) : TForm(owner, 0) {
+  SetClientWidth(462);
+  SetClientHeight(221);
+  SetPosition(poScreenCenter);
+  SetFormStyle(fsStayOnTop);
+  SetKeyPreview(true);
+  OnKeyPress = EventOf<&TRF::FormKeyPress>(this);
+  OnClose = EventOf<&TRF::FormClose>(this);
+
+  reMes = Create<TRichEdit>(this);
+  reMes->SetName("reMes");
+  reMes->SetParent(this);
+  reMes->SetReadOnly(true);
+  reMes->SetScrollBars(ssVertical);
+  reMes->SetBorderStyle(TBorderStyle::bsNone);
+  reMes->SetColor(MesBackground);
+  reMes->Font()->SetColor(clNavy);
+  reMes->Font()->SetName("MS Sans Serif");
+  reMes->Font()->SetHeight(-11);
+  reMes->SetAlign(alClient);
+  reMes->SetVisible(false);
+
+  FOwnerComp = this;
+  FHPages = std::make_unique<THLirnPages>();
+  FSQLTimeout = ReportTimeout();
+  LirnRunFailed = false;
+}
+
+TRF::~TRF() = default;
+
+// ---- Messages ------------------------------------------------------------------
+
+void TRF::WriteOutLine(const std::string& text) {
+  if (!FOutFile) {
+    // Created anew at the first message; later names keep writing here.
+    StringToFile(FOutFileName, std::string());
+    try {
+      FOutFile = std::make_unique<TFileStream>(FOutFileName, fmOpenWrite);
+    } catch (const Exception& e) {
+      throw EInOutError(e.Message());
+    }
+    FOutOpen = true;
+  }
+  const std::string line = text + '\n';
+  try {
+    FOutFile->WriteBuffer(line.data(), static_cast<Int64>(line.size()));
+  } catch (const Exception& e) {
+    throw EInOutError(e.Message());
+  }
+}
+
+void TRF::Mes(const std::string& text, bool show, bool newLine) {
+  if (FOnMessage) FOnMessage(text);
+  if (!FOutFileName.empty()) WriteOutLine(text);
+  if (!FMesToScreen) return;
+  if (show) ShowMesWindow();
+  if (newLine || FMesLines.empty())
+    FMesLines.push_back(text);
+  else
+    FMesLines.back() += text;
+  FMesDirty = true;
+  if (Visible() && GetTickCount64() - FMesRefreshTick >= MesRefreshMs) RefreshMesMemo();
+}
+
+void TRF::RefreshMesMemo() {
+  if (FMesDirty) {
+    FMesDirty = false;
+    std::string text;
+    for (size_t i = 0; i < FMesLines.size(); ++i) {
+      if (i) text += "\r\n";
+      text += FMesLines[i];
+    }
+    reMes->SetText(text);
+  }
+  // Counted from the end of the refresh: the next one waits for 100 ms of
+  // other work however long this one took.
+  FMesRefreshTick = GetTickCount64();
+}
+
+void TRF::ShowMesWindow() {
+  reMes->SetVisible(true);
+  Show();
+  RefreshMesMemo();
+}
+
+void TRF::ColorLastLine(const std::vector<std::int32_t>& lengths,
+                        const std::vector<std::int32_t>&, const std::vector<std::int32_t>&) {
+  RefreshMesMemo();
+  const std::int32_t end = static_cast<std::int32_t>(reMes->Text().size());
+  std::int32_t segmentEnd = end;
+  for (const std::int32_t length : lengths) {
+    reMes->SetSelStart(std::max(0, segmentEnd - length));
+    reMes->SetSelLength(std::min(length, segmentEnd));
+    segmentEnd = std::max(0, segmentEnd - length);
+  }
+  reMes->SetSelStart(end);
+  reMes->SetSelLength(0);
+}
+
+void TRF::ListVars() {
+  Mes("", false, true);
+  Mes("СПИСОК ПЕРЕМЕННЫХ:", false, false);
+  if (!FPars) return;
+  const TDefs& defs = FPars->Defs;
+  for (int i = 0; i < defs.Count(); ++i) {
+    const TDef* def = defs.GetItem(i);
+    Mes("\"" + def->Name + "\" = \"" + def->Value + "\"", false, true);
+  }
+}
+
+void TRF::ExitActions() {
+  if (FExitListVars) ListVars();
+  if (!FExitPause) return;
+  const bool stopped = FStopped;
+  FStopped = false;
+  LirnPause(this, true, true);
+  FStopped = stopped;
+}
+
+void LirnPause(TRF* run, bool force, bool prompt) {
+  if (!force && !run->FPausesOn) return;
+  if (prompt) {
+    run->Mes("", true, true);
+    run->Mes("ПАУЗА, НАЖМИТЕ ЛЮБУЮ КЛАВИШУ...", true, false);
+  }
+  run->FKeyPressed = false;
+  if (!run->Visible()) return;
+  run->RefreshMesMemo();
+  const std::uint64_t start = GetTickCount64();
+  while (!run->FKeyPressed && !run->FStopped && !Application->Terminated()) {
+    Sleep(PauseStepMs);
+    Application->ProcessMessages();
+  }
+  if (run->FPars) run->FPars->PauseMs += static_cast<std::int64_t>(GetTickCount64() - start);
+}
+
+// ---- Window events -------------------------------------------------------------
+
+void TRF::FormKeyPress(TObject*, char&) { FKeyPressed = true; }
+
+void TRF::FormClose(TObject*, TCloseAction& action) {
+  // A run is never freed under its own feet: closing during the run only
+  // asks it to stop after the current key.
+  if (!FStopped && !FModalPause) {
+    action = caNone;
+    FStopped = true;
+    LirnRunFailed = true;
+  } else if (FModalPause) {
+    SetModalResult(mrCancel);
+  }
+  FModalPause = false;
+}
+
+// ---- Arguments -----------------------------------------------------------------
+
+std::string TRF::GetParText(std::int32_t index) const {
+  return FPars ? FPars->GetRawText(index) : std::string();
+}
+
+std::string TRF::EvaluatedText(std::int32_t index) {
+  const std::string text = FPars ? FPars->GetText(index) : std::string();
+  if (text.empty()) return text;
+  const TLirnServices& services = LirnServices();
+  if (!services.EvalFormatString) MissingService("EvalFormatString");
+  const std::int32_t tableWidth = FHPages->Count() > 0 ? FHPages->Pages[0].Width : 10;
+  return services.EvalFormatString(this, text, FHPages->Settings.PageWidth, tableWidth, 10, 0, -1,
+                                   false, false);
+}
+
+void TRF::NextArg(std::string& text) {
+  SkipArgs(1);
+  text = EvaluatedText(FPars ? FPars->Cursor : -1);
+}
+
+void TRF::PeekArg(std::string& text, std::int32_t offset) {
+  text = EvaluatedText(FPars ? FPars->Cursor + offset : -1);
+}
+
+void TRF::NextArgRaw(std::string& text) {
+  SkipArgs(1);
+  text = FPars ? FPars->GetText(FPars->Cursor) : std::string();
+}
+
+void TRF::SkipArgs(std::int32_t count) {
+  if (!FPars) return;
+  const std::int64_t cursor = static_cast<std::int64_t>(FPars->Cursor) + count;
+  FPars->Cursor = static_cast<std::int32_t>(std::clamp<std::int64_t>(cursor, -1, INT32_MAX));
+}
+
+// ---- Report type ---------------------------------------------------------------
+
+void TRF::SetRepType(TRepType type) {
+  FRepType = type;
+  if (!FPars) return;
+  const TPropRepType& row = RepTypeDefs[static_cast<size_t>(type)];
+  FPars->Defs.SetVar("RepFormat", row.FormatName, vkSystem, true);
+  FPars->Defs.SetVar("RepExt", row.Ext, vkSystem, true);
+}
+
+void TRF::SetUnitsMode() { FGraphicUnits = FRepType == rtNone || FRepType == rtText ? 0 : 1; }
+
+void TRF::EscapeOutText(std::string& text) {
+  const TLirnServices& services = LirnServices();
+  if (FRepType == rtRTF) {
+    if (!services.RTFEscapeText) MissingService("RTFEscapeText");
+    text = services.RTFEscapeText(text);
+  } else {
+    if (!services.HTMLEscapeText) MissingService("HTMLEscapeText");
+    text = services.HTMLEscapeText(text, FLineBreakMarkup, FBlankAsNbsp);
+  }
+}
+
+void ApplyTagValue(std::string& target, const std::string& mode, const std::string& text) {
+  if (mode == "+")
+    target += " " + text;
+  else if (mode == "=")
+    target = text;
+}
+
+QEL_RTTI(TRF) {}
+
+}  // namespace qel

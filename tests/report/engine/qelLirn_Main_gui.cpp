@@ -1,0 +1,317 @@
+#include "report/engine/qelLirn_Main.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/files.h"
+#include "platform/ui/extctrls.h"
+#include "report/engine/qelLirn_Files.h"
+#include "tests/report/engine/lirn_fixture.h"
+
+namespace qel {
+namespace {
+
+using test::LirnRunTest;
+
+// ---- Arguments --------------------------------------------------------------------
+
+TEST_F(LirnRunTest, ArgumentsAreReadEvaluatedOrRaw) {
+  TRF* run = Run("-Mes a%X");
+  pars_->Defs.SetVar("X", "1", vkUser, true);
+  std::string text;
+  run->NextArg(text);
+  EXPECT_EQ(text, "a1");
+  EXPECT_EQ(pars_->Cursor, 1);
+  run->NextArg(text);
+  EXPECT_EQ(text, "");
+  EXPECT_EQ(pars_->Cursor, 2);
+  ASSERT_EQ(evals_.size(), 1u);  // the missing token is not evaluated
+
+  run->SkipArgs(-2);
+  run->PeekArg(text, 1);
+  EXPECT_EQ(text, "a1");
+  EXPECT_EQ(pars_->Cursor, 0);
+  run->NextArg(text);
+  EXPECT_EQ(text, "a1");
+  EXPECT_EQ(pars_->Cursor, 1);
+
+  evals_.clear();
+  run->SkipArgs(-1);
+  run->NextArgRaw(text);
+  EXPECT_EQ(text, "a1");
+  EXPECT_TRUE(evals_.empty());
+  EXPECT_EQ(run->GetParText(1), "a%X");
+  EXPECT_EQ(run->GetParText(-5), "");
+
+  run->SkipArgs(-100);
+  EXPECT_EQ(pars_->Cursor, -1);
+  run->SkipArgs(1);
+  EXPECT_EQ(pars_->Cursor, 0);
+}
+
+TEST_F(LirnRunTest, EvaluatorGetsTheWidthsOfThePages) {
+  TRF* run = Run("-Mes x");
+  std::string text;
+  run->PeekArg(text, 1);
+  ASSERT_EQ(evals_.size(), 1u);
+  EXPECT_EQ(evals_[0].colWidth, 10);
+  EXPECT_EQ(evals_[0].tableWidth, 10);
+  EXPECT_EQ(evals_[0].pageWidth, 2147483647);
+  EXPECT_EQ(evals_[0].flag, 0);
+  EXPECT_EQ(evals_[0].lastArg, -1);
+  EXPECT_FALSE(evals_[0].markup || evals_[0].option);
+
+  run->FHPages->Pages = {THLirnPage{77}, THLirnPage{55}};
+  run->FHPages->Settings.PageWidth = 500;
+  run->PeekArg(text, 1);
+  ASSERT_EQ(evals_.size(), 2u);
+  EXPECT_EQ(evals_[1].tableWidth, 77);
+  EXPECT_EQ(evals_[1].pageWidth, 500);
+}
+
+TEST_F(LirnRunTest, EvaluatingWithoutTheServiceRaises) {
+  TRF* run = Run("-Mes x");
+  LirnServices().EvalFormatString = nullptr;
+  std::string text;
+  EXPECT_THROW(run->NextArg(text), EInvalidOperation);
+}
+
+// ---- Messages ----------------------------------------------------------------------
+
+TEST_F(LirnRunTest, MessagesReachTheCallbackAndTheMemo) {
+  TRF* run = Run("");
+  std::vector<std::string> seen;
+  run->FOnMessage = [&](const std::string& text) { seen.push_back(text); };
+  run->Mes("one", false, true);
+  run->Mes("", false, false);
+  run->Mes(" more", false, false);
+  run->Mes("two", false, true);
+  EXPECT_EQ(seen, (std::vector<std::string>{"one", "", " more", "two"}));
+  EXPECT_EQ(MemoLines(), (std::vector<std::string>{"one more", "two"}));
+  EXPECT_FALSE(run->MesMemo()->Visible());
+  run->Mes("shown", true, true);
+  EXPECT_TRUE(run->MesMemo()->Visible());
+  EXPECT_TRUE(run->Visible());
+}
+
+class LirnOutFile : public LirnRunTest {
+protected:
+  void SetUp() override {
+    LirnRunTest::SetUp();
+    char pattern[] = "/tmp/qel-lirn-out-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = std::string(pattern) + "/";
+  }
+  void TearDown() override {
+    LirnRunTest::TearDown();
+    std::system(("rm -rf '" + root_ + "'").c_str());
+  }
+  std::string FileText(const std::string& name) {
+    std::string text;
+    LoadFileToStr(text, root_ + name);
+    return text;
+  }
+  std::string root_;
+};
+
+TEST_F(LirnOutFile, MessagesGoOnlyToTheFile) {
+  SaveStrToFile(root_ + "out.txt", "old contents\n");
+  TRF* run = Run("");
+  run->FOutFileName = root_ + "out.txt";
+  run->FMesToScreen = false;
+  run->Mes("Привет", true, true);
+  run->Mes("", true, false);
+  EXPECT_TRUE(run->FOutOpen);
+  run->FOutFileName = root_ + "second.txt";
+  run->Mes("after", true, true);
+  EXPECT_EQ(FileText("out.txt"), "Привет\n\nafter\n");
+  EXPECT_FALSE(FileExists(root_ + "second.txt"));
+  EXPECT_TRUE(MemoLines().empty());
+  EXPECT_FALSE(run->Visible());
+}
+
+TEST_F(LirnOutFile, AFileThatCannotBeCreatedRaises) {
+  TRF* run = Run("");
+  run->FOutFileName = root_ + "no/such/folder/out.txt";
+  try {
+    run->Mes("x", false, true);
+    FAIL() << "no error";
+  } catch (const EInOutError& e) {
+    EXPECT_NE(e.Message().find("out.txt"), std::string::npos) << e.Message();
+  }
+}
+
+TEST_F(LirnOutFile, ManyAndLongMessages) {
+  TRF* run = Run("");
+  run->FOutFileName = root_ + "many.txt";
+  const std::string big(1024 * 1024, 'x');
+  run->Mes(big, false, true);
+  for (int i = 0; i < 100000; ++i) run->Mes("line", false, true);
+  EXPECT_EQ(FileText("many.txt").size(), big.size() + 1 + 100000u * 5);
+  run->RefreshMesMemo();
+  EXPECT_EQ(run->MesMemo()->Lines()->Count(), 100001);
+}
+
+TEST_F(LirnRunTest, ListingTheVariables) {
+  TRF* run = Run("");
+  pars_->Defs.SetVar("X", "1", vkUser, true);
+  pars_->Defs.SetVar("AB", "two", vkUser, true);
+  run->Mes("before", false, true);
+  run->ListVars();
+  EXPECT_EQ(MemoLines(), (std::vector<std::string>{"before", "СПИСОК ПЕРЕМЕННЫХ:",
+                                                   "\"AB\" = \"two\"", "\"X\" = \"1\""}));
+}
+
+TEST_F(LirnRunTest, ExitActionsListPauseAndKeepTheStop) {
+  TRF* run = Run("");
+  // Off the screen the window stays hidden, so the pause ends at once.
+  run->FMesToScreen = false;
+  std::vector<std::string> seen;
+  run->FOnMessage = [&](const std::string& text) { seen.push_back(text); };
+  run->FExitListVars = run->FExitPause = true;
+  for (const bool stopped : {false, true}) {
+    seen.clear();
+    run->FStopped = stopped;
+    run->ExitActions();
+    EXPECT_EQ(run->FStopped, stopped);
+    EXPECT_EQ(seen, (std::vector<std::string>{"", "СПИСОК ПЕРЕМЕННЫХ:", "",
+                                              "ПАУЗА, НАЖМИТЕ ЛЮБУЮ КЛАВИШУ..."}));
+  }
+  EXPECT_FALSE(run->Visible());
+}
+
+// ---- Report type -------------------------------------------------------------------
+
+TEST_F(LirnRunTest, ReportTypeSetsItsVariables) {
+  TRF* run = Run("");
+  struct Case {
+    TRepType type;
+    const char* format;
+    const char* ext;
+    std::int32_t units;
+  };
+  const Case cases[] = {{rtHTML, "HTML", "HTML", 1},     {rtHExcel, "HEXCEL", "XLS", 1},
+                        {rtFlatODS, "FlatODS", "FODS", 1}, {rtLirn, "", "LIRN", 1},
+                        {rtNone, "", "", 0},              {rtText, "TEXT", "TXT", 0}};
+  for (const Case& c : cases) {
+    run->SetRepType(c.type);
+    run->SetUnitsMode();
+    EXPECT_EQ(run->FRepType, c.type);
+    EXPECT_EQ(pars_->Defs.GetVarValue("RepFormat"), c.format) << c.type;
+    EXPECT_EQ(pars_->Defs.GetVarValue("RepExt"), c.ext) << c.type;
+    EXPECT_EQ(pars_->Defs.FindVar("RepFormat")->Kind, vkSystem);
+    EXPECT_EQ(pars_->Defs.FindVar("RepExt")->Kind, vkSystem);
+    EXPECT_EQ(run->FGraphicUnits, c.units) << c.type;
+  }
+}
+
+TEST_F(LirnRunTest, EscapingFollowsTheReportType) {
+  TRF* run = Run("");
+  run->FLineBreakMarkup = "<BR>";
+  run->FBlankAsNbsp = true;
+  std::string text = "a b";
+  run->SetRepType(rtRTF);
+  run->EscapeOutText(text);
+  EXPECT_EQ(text, "rtf(a b)");
+  text = "a b";
+  run->SetRepType(rtHExcel);
+  run->EscapeOutText(text);
+  EXPECT_EQ(text, "html(a b,<BR>,1)");
+}
+
+TEST(LirnTags, ApplyTagValue) {
+  std::string target = "a";
+  ApplyTagValue(target, "+", "b");
+  EXPECT_EQ(target, "a b");
+  ApplyTagValue(target, "=", "c");
+  EXPECT_EQ(target, "c");
+  ApplyTagValue(target, "-", "d");
+  EXPECT_EQ(target, "c");
+}
+
+// ---- The window --------------------------------------------------------------------
+
+TEST_F(LirnRunTest, ClosingDuringARunOnlyStopsIt) {
+  TRF* run = Run("");
+  run->Show();
+  run->Close();
+  EXPECT_TRUE(run->Visible());
+  EXPECT_TRUE(run->FStopped);
+  EXPECT_TRUE(LirnRunFailed);
+  EXPECT_FALSE(run->FModalPause);
+  run->Close();  // a second close, after the stop, is allowed
+  EXPECT_FALSE(run->Visible());
+}
+
+TEST_F(LirnRunTest, ClosingTheModalPauseIsAllowed) {
+  TRF* run = Run("");
+  run->Show();
+  run->FModalPause = true;
+  LirnRunFailed = false;
+  run->Close();
+  EXPECT_FALSE(run->FModalPause);
+  EXPECT_FALSE(run->FStopped);
+  EXPECT_FALSE(LirnRunFailed);
+  EXPECT_FALSE(run->Visible());
+}
+
+TEST_F(LirnRunTest, NewContextClearsTheRunFailedFlag) {
+  LirnRunFailed = true;
+  Run("");
+  EXPECT_FALSE(LirnRunFailed);
+  EXPECT_EQ(run_->FOwnerComp, run_);
+  EXPECT_EQ(run_->FSQLTimeout, 300);
+  EXPECT_EQ(run_->ClientWidth(), 462);
+}
+
+// ---- Pauses -------------------------------------------------------------------------
+
+TEST_F(LirnRunTest, PauseWithoutPausesOnDoesNothing) {
+  TRF* run = Run("");
+  run->Show();
+  LirnPause(run, false, true);
+  EXPECT_TRUE(MemoLines().empty());
+}
+
+// Sets FKeyPressed or closes the window once the pause is running.
+struct TPauseEnder : TComponent {
+  TPauseEnder(TRF* run, bool close) : TComponent(nullptr), run(run), close(close) {}
+  TRF* run;
+  bool close;
+  void Fire(TObject* sender) {
+    static_cast<TTimer*>(sender)->SetEnabled(false);
+    if (close)
+      run->Close();
+    else
+      run->FKeyPressed = true;
+  }
+};
+
+TEST_F(LirnRunTest, PauseInAVisibleWindowEndsOnAKeyOrAClose) {
+  TRF* run = Run("");
+  for (const bool close : {false, true}) {
+    run->FStopped = false;
+    run->Show();
+    TPauseEnder ender(run, close);
+    TTimer* timer = Create<TTimer>(run);
+    timer->SetInterval(150);
+    timer->OnTimer = EventOf<&TPauseEnder::Fire>(&ender);
+    timer->UpdateTimer();
+    const std::int64_t before = pars_->PauseMs;
+    LirnPause(run, true, true);
+    EXPECT_GT(pars_->PauseMs, before);
+    EXPECT_EQ(run->FStopped, close);
+    delete timer;
+  }
+  const std::vector<std::string> lines = MemoLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "ПАУЗА, НАЖМИТЕ ЛЮБУЮ КЛАВИШУ...");
+}
+
+}  // namespace
+}  // namespace qel
