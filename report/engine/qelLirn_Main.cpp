@@ -41,6 +41,21 @@ std::int32_t ReportTimeout() {
 
 }  // namespace
 
+// ---- Parts ---------------------------------------------------------------------
+
+TReportPart::TReportPart(TCollection* collection) : TCollectionItem(collection) {
+  if (auto* parts = dynamic_cast<TReportParts*>(collection))
+    if (parts->Context()) FCharWidth = parts->Context()->FCharWidth;
+}
+
+TReportParts::TReportParts(TRF* context)
+    : TCollection(TReportPart::StaticClass()), FContext(context) {}
+
+void TReportParts::DeleteAllBut(TReportPart* part) {
+  for (int i = Count() - 1; i >= 0; --i)
+    if (GetItem(i) != part) Delete(i);
+}
+
 // ---- Life cycle ----------------------------------------------------------------
 
 TRF::TRF(TComponent* owner) : TForm(owner, 0) {
@@ -67,11 +82,52 @@ TRF::TRF(TComponent* owner) : TForm(owner, 0) {
 
   FOwnerComp = this;
   FHPages = std::make_unique<THLirnPages>();
+  FOwnedParts = std::make_unique<TReportParts>(this);
+  FParts = FOwnedParts.get();
+  SetCurPart(FParts->Add());
   FSQLTimeout = ReportTimeout();
   LirnRunFailed = false;
 }
 
-TRF::~TRF() = default;
+TRF::~TRF() {
+  SetCurPart(nullptr);
+  FParts = nullptr;
+}
+
+void TRF::SetCurPart(TReportPart* part) {
+  FCurPart = part;
+  FCurCols = part ? part->FCols : nullptr;
+  FCurGroupBys = part ? &part->FGroupBys : nullptr;
+  FCurMarks = part ? part->FMarks : nullptr;
+  FCurUnionCols = part ? part->FUnionCols : nullptr;
+}
+
+void TRF::UpdateGroupCounters(bool increment, bool reset) {
+  if (!FCurGroupBys) return;
+  for (int i = 0; i < FCurGroupBys->Count(); ++i) {
+    TGroupBy* level = FCurGroupBys->GetItem(i);
+    for (std::int32_t& counter : level->RowCounters) {
+      if (reset)
+        counter = 1;
+      else if (increment)
+        ++counter;
+    }
+  }
+}
+
+bool TRF::FindData(const std::string& alias, TLirnData*& source) {
+  const std::int32_t partSources = FCurPart ? FCurPart->FDatas.Count() : 0;
+  if (alias.size() == 1) {
+    // Upper-case letters only: "b" is an alias, not the second source.
+    const int position = static_cast<unsigned char>(alias[0]) - 'A';
+    if (position >= 0 && position < partSources) {
+      source = FCurPart->FDatas.GetItem(position);
+      return true;
+    }
+  }
+  source = FDatas.FindByAliasUpper(UpperCase(alias));
+  return false;
+}
 
 // ---- Messages ------------------------------------------------------------------
 
@@ -261,6 +317,10 @@ void ApplyTagValue(std::string& target, const std::string& mode, const std::stri
   else if (mode == "=")
     target = text;
 }
+
+QEL_RTTI(TReportPart) {}
+
+QEL_RTTI(TReportParts) {}
 
 QEL_RTTI(TRF) {}
 

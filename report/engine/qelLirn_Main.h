@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/classes/collection.h"
 #include "platform/ui/forms.h"
 #include "report/engine/qelLirn_Controls.h"
 #include "report/engine/qelLirn_Keys.h"
@@ -17,6 +18,32 @@
 namespace qel {
 
 class TFileStream;
+class TRF;
+
+// One part of a report; -RepNew starts the next. Its data is the shared part
+// data; the model and the writers add their behaviour.
+class TReportPart : public TCollectionItem, public TReportPartData {
+  QEL_CLASS(TReportPart, TCollectionItem)
+
+public:
+  // Joins the parts of a run and takes the run's character width.
+  explicit TReportPart(TCollection* collection);
+};
+
+class TReportParts : public TCollection {
+  QEL_CLASS(TReportParts, TCollection)
+
+public:
+  explicit TReportParts(TRF* context);
+  TRF* Context() const noexcept { return FContext; }
+  TReportPart* Add() { return static_cast<TReportPart*>(TCollection::Add()); }
+  TReportPart* GetItem(int index) const { return static_cast<TReportPart*>(Items(index)); }
+  // Deletes every part but the given one, from the last to the first.
+  void DeleteAllBut(TReportPart* part);
+
+private:
+  TRF* FContext;
+};
 
 // Set by every reported error, a failed preparation, an unknown key and by
 // closing the run window during a run; cleared when a context is created.
@@ -77,6 +104,16 @@ public:
   void SkipArgs(std::int32_t count);
   std::string GetParText(std::int32_t index) const;
 
+  // ---- Parts and data
+  // The current part, with its columns, levels, marks and united heads.
+  void SetCurPart(TReportPart* part);
+  // Resets every grouping level's row counters to 1, or adds 1 to each.
+  void UpdateGroupCounters(bool increment, bool reset);
+  // A single letter "A".. names a source of the current part by position
+  // (true); anything else is an alias of the run's own sources (false, even
+  // when found). Nil when there is none.
+  bool FindData(const std::string& alias, TLirnData*& source);
+
   // ---- Report type
   void SetRepType(TRepType type);
   void SetUnitsMode();
@@ -96,6 +133,7 @@ private:
   void WriteOutLine(const std::string& text);
 
   TRichEdit* reMes = nullptr;
+  std::unique_ptr<TReportParts> FOwnedParts;  // FParts
   std::unique_ptr<TFileStream> FOutFile;  // the -Out file once created
   // The message lines; the memo shows them, refreshed as RefreshMesMemo says.
   std::vector<std::string> FMesLines;

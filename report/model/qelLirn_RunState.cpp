@@ -5,6 +5,7 @@
 
 #include "core/qelcls.h"
 #include "platform/classes/object.h"
+#include "platform/rtl/strutils.h"
 
 namespace qel {
 
@@ -77,6 +78,25 @@ void TGroupBys::DeleteFrom(int index) {
 TGroupBy* TGroupBys::GetItem(int index) const {
   if (index < 0 || index >= Count()) return nullptr;
   return FLevels[static_cast<size_t>(index)].get();
+}
+
+// ---- TLirnDatas ------------------------------------------------------------------
+
+TLirnData* TLirnDatas::GetItem(int index) const {
+  if (index < 0 || index >= Count()) return nullptr;
+  return FItems[static_cast<size_t>(index)].get();
+}
+
+TLirnData& TLirnDatas::Add(const std::string& alias) {
+  TLirnData& data = *FItems.emplace_back(std::make_unique<TLirnData>());
+  data.Alias = alias;
+  return data;
+}
+
+TLirnData* TLirnDatas::FindByAliasUpper(const std::string& upperAlias) const {
+  for (const auto& item : FItems)
+    if (UpperCase(item->Alias) == upperAlias) return item.get();
+  return nullptr;
 }
 
 // ---- THors -----------------------------------------------------------------------

@@ -24,7 +24,6 @@ class TObject;
 // Classes of the report model and the writers that the run's records hold.
 class TCol;
 class TCols;
-class TLirnDatas;
 class TFormatCommands;
 class TTextSizes;
 class TRepStyles;
@@ -471,6 +470,27 @@ private:
   std::vector<std::unique_ptr<TGroupBy>> FLevels;
 };
 
+// ---- Data sources ----------------------------------------------------------------
+
+// A data source of a run or of a part, found by its alias; the model adds its
+// data set and the reading.
+struct TLirnData {
+  std::string Alias;
+  bool Keep = false;  // survives -RepNew
+};
+
+class TLirnDatas {
+public:
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TLirnData* GetItem(int index) const;
+  TLirnData& Add(const std::string& alias);
+  // The source whose alias, in upper case, is upperAlias; nil when none.
+  TLirnData* FindByAliasUpper(const std::string& upperAlias) const;
+
+private:
+  std::vector<std::unique_ptr<TLirnData>> FItems;
+};
+
 // ---- The data of a run and of its parts ------------------------------------------
 
 // Options of the spreadsheet and word-processor writers, at their reset values.
@@ -540,7 +560,7 @@ struct TReportPartData {
   bool FBuildTable = false;
   TTextObject FReplaceText;
   std::int32_t FRowKind = 0;
-  TLirnDatas* FDatas = nullptr;  // owned
+  TLirnDatas FDatas;  // addressed by letter, "A" the first
   bool FNewHeadTable = false;
   TCalcCols* FCalcCols = nullptr;  // owned
   bool FPacksOn = false;
@@ -591,7 +611,7 @@ struct TRFData {
   TMarks* FCurMarks = nullptr;
   TUnionCols* FCurUnionCols = nullptr;
   TCol* FCurCol = nullptr;
-  TLirnDatas* FDatas = nullptr;  // owned
+  TLirnDatas FDatas;  // the run's own sources, by alias
   std::string FScriptText;
   bool FStopped = false;
   TLirnPars* FPars = nullptr;  // the entry's

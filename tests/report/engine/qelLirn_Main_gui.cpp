@@ -269,6 +269,64 @@ TEST_F(LirnRunTest, NewContextClearsTheRunFailedFlag) {
   EXPECT_EQ(run_->ClientWidth(), 462);
 }
 
+// ---- Parts and data ----------------------------------------------------------------
+
+TEST_F(LirnRunTest, ANewContextHasOneCurrentPart) {
+  TRF* run = Run("");
+  ASSERT_NE(run->FParts, nullptr);
+  EXPECT_EQ(run->FParts->Count(), 1);
+  TReportPart* part = run->FParts->GetItem(0);
+  EXPECT_EQ(run->FCurPart, part);
+  EXPECT_EQ(run->FCurGroupBys, &part->FGroupBys);
+  EXPECT_EQ(part->FCharWidth, 89);
+  EXPECT_EQ(part->FHors.size(), 1u);
+
+  TReportPart* second = run->FParts->Add();
+  run->SetCurPart(second);
+  EXPECT_EQ(run->FCurGroupBys, &second->FGroupBys);
+  run->FParts->DeleteAllBut(second);
+  EXPECT_EQ(run->FParts->Count(), 1);
+  EXPECT_EQ(run->FParts->GetItem(0), second);
+  run->SetCurPart(nullptr);
+  EXPECT_EQ(run->FCurGroupBys, nullptr);
+  run->UpdateGroupCounters(true, false);  // no part: nothing to count
+  run->SetCurPart(second);
+}
+
+TEST_F(LirnRunTest, GroupCountersResetOrCountUp) {
+  TRF* run = Run("");
+  run->FCurGroupBys->Add();
+  run->FCurGroupBys->Add();
+  run->UpdateGroupCounters(false, true);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(run->FCurGroupBys->GetItem(i)->RowCounters, (std::array<std::int32_t, 3>{1, 1, 1}));
+  run->UpdateGroupCounters(true, false);
+  run->UpdateGroupCounters(true, false);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(run->FCurGroupBys->GetItem(i)->RowCounters, (std::array<std::int32_t, 3>{3, 3, 3}));
+}
+
+TEST_F(LirnRunTest, DataSourcesByLetterOrAlias) {
+  TRF* run = Run("");
+  TLirnData& first = run->FCurPart->FDatas.Add("main");
+  TLirnData& second = run->FCurPart->FDatas.Add("other");
+  TLirnData& runB = run->FDatas.Add("b");
+  TLirnData& runAB = run->FDatas.Add("Ab");
+  TLirnData* source = nullptr;
+  EXPECT_TRUE(run->FindData("A", source));
+  EXPECT_EQ(source, &first);
+  EXPECT_TRUE(run->FindData("B", source));
+  EXPECT_EQ(source, &second);
+  EXPECT_FALSE(run->FindData("b", source));
+  EXPECT_EQ(source, &runB);
+  EXPECT_FALSE(run->FindData("C", source));
+  EXPECT_EQ(source, nullptr);
+  EXPECT_FALSE(run->FindData("AB", source));
+  EXPECT_EQ(source, &runAB);
+  EXPECT_FALSE(run->FindData("", source));
+  EXPECT_EQ(source, nullptr);
+}
+
 // ---- Pauses -------------------------------------------------------------------------
 
 TEST_F(LirnRunTest, PauseWithoutPausesOnDoesNothing) {
