@@ -7,6 +7,8 @@
 #include "platform/rtl/format.h"
 #include "platform/rtl/process.h"
 #include "platform/rtl/strutils.h"
+#include "report/engine/qelLirn_FieldLists.h"
+#include "report/engine/qelLirn_Lib.h"
 
 namespace qel {
 
@@ -309,6 +311,53 @@ void TRF::EscapeOutText(std::string& text) {
     if (!services.HTMLEscapeText) MissingService("HTMLEscapeText");
     text = services.HTMLEscapeText(text, FLineBreakMarkup, FBlankAsNbsp);
   }
+}
+
+// ---- Hot column arguments ------------------------------------------------------
+
+void ParseHotArgs(TRF* run, bool colOrder) {
+  run->FHotRefCount = 0;
+  std::string list;
+  run->PeekArg(list, 1);
+  if (list.find('~') == std::string::npos) return;
+  const TLirnServices& services = LirnServices();
+  if (!services.AddSpecField) MissingService("AddSpecField");
+  std::string plain;
+  bool afterReference = false;
+  int pos = 1;
+  std::int32_t group = 0;
+  bool more = true;
+  while (more) {
+    std::string item;
+    if (colOrder) {
+      std::int32_t from = 0, to = 0, cross = 0;
+      if (!NextColSpec(item, group, from, to, cross, list, pos)) break;
+    } else {
+      more = NextEscapedItem(item, list, pos, ',');  // false with the last item
+    }
+    if (item.find('~') == std::string::npos) {
+      plain = item;
+      afterReference = false;
+      continue;
+    }
+    TSpecField* field = services.AddSpecField(run, item);
+    field->KeyStamp = 0;
+    field->FollowOn = afterReference;
+    if (!afterReference) field->PrevPlain = plain;
+    afterReference = true;
+    ++run->FHotRefCount;
+  }
+}
+
+void BindHotArgsToKey(TRF* run) {
+  if (run->FHotRefCount <= 0 || !run->FCurPart || !run->FCurPart->FSpecFields || !run->FPars)
+    return;
+  const TLirnPars& pars = *run->FPars;
+  if (pars.HistoryTop < 0 || pars.HistoryTop >= static_cast<int>(pars.History.size())) return;
+  const std::int32_t flags = pars.History[static_cast<size_t>(pars.HistoryTop)].Flags;
+  TSpecFields& fields = *run->FCurPart->FSpecFields;
+  const int first = std::max(0, fields.Count() - run->FHotRefCount);
+  for (int i = first; i < fields.Count(); ++i) fields.GetItem(i)->KeyStamp = flags;
 }
 
 void ApplyTagValue(std::string& target, const std::string& mode, const std::string& text) {

@@ -68,6 +68,9 @@ struct TLirnServices {
                             bool blankAsNbsp)>
       HTMLEscapeText;
   std::function<std::string(const std::string& text)> RTFEscapeText;
+  // Parses one tilde-marked item into a new hot reference of the current
+  // part, making the part's list on first use.
+  std::function<TSpecField*(TRF* run, const std::string& item)> AddSpecField;
 };
 
 TLirnServices& LirnServices();
@@ -146,6 +149,13 @@ private:
 // stop or the application's end also ends it. The time waited is added to
 // the script's pause counter.
 void LirnPause(TRF* run, bool force, bool prompt);
+
+// The column-list argument of a cell-format key (or of -ColOrder, with
+// colOrder) may hold hot references, marked by a tilde: each becomes a hot
+// reference of the current part, and FHotRefCount counts them.
+void ParseHotArgs(TRF* run, bool colOrder = false);
+// The references the key's start read take the flags of its history entry.
+void BindHotArgsToKey(TRF* run);
 
 // -Tag: "+" appends a blank and the text, "=" replaces; any other mode
 // leaves the target.

@@ -99,6 +99,19 @@ TLirnData* TLirnDatas::FindByAliasUpper(const std::string& upperAlias) const {
   return nullptr;
 }
 
+// ---- TSpecFields ------------------------------------------------------------------
+
+TSpecField* TSpecFields::GetItem(int index) const {
+  if (index < 0 || index >= Count()) return nullptr;
+  return FItems[static_cast<size_t>(index)].get();
+}
+
+TSpecField& TSpecFields::Add(const std::string& item) {
+  TSpecField& field = *FItems.emplace_back(std::make_unique<TSpecField>());
+  field.Item = item;
+  return field;
+}
+
 // ---- THors -----------------------------------------------------------------------
 
 std::unique_ptr<THors> THors::Create(TRF*) { return std::make_unique<THors>(); }

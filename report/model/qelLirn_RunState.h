@@ -31,7 +31,6 @@ class TReports;
 class TDlgRep;
 class TDlgMems;
 class TMarks;
-class TSpecFields;
 class TCalcCols;
 class TCellDescs;
 class TSavePackVars;
@@ -491,6 +490,27 @@ private:
   std::vector<std::unique_ptr<TLirnData>> FItems;
 };
 
+// ---- Hot column references ---------------------------------------------------
+
+// A column reference marked with a tilde in a key's column list; the model
+// parses the item and resolves it when the columns are laid out.
+struct TSpecField {
+  std::string Item;           // the item as the key gave it
+  std::int32_t KeyStamp = 0;  // the flags of the key that named it
+  bool FollowOn = false;      // the item before it was a reference too
+  std::string PrevPlain;      // the plain item just before it
+};
+
+class TSpecFields {
+public:
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TSpecField* GetItem(int index) const;
+  TSpecField& Add(const std::string& item);
+
+private:
+  std::vector<std::unique_ptr<TSpecField>> FItems;
+};
+
 // ---- The data of a run and of its parts ------------------------------------------
 
 // Options of the spreadsheet and word-processor writers, at their reset values.
@@ -534,7 +554,7 @@ struct TReportPartData {
   std::vector<std::unique_ptr<THors>> FHors;  // one empty expansion at creation
   TUnionCols* FUnionCols = nullptr;  // owned
   std::vector<TIfMoreLine> FIfMoreLines;
-  TSpecFields* FSpecFields = nullptr;  // owned, made with the first hot reference
+  std::unique_ptr<TSpecFields> FSpecFields;  // made with the first hot reference
   bool FResumePending = false;
   std::int32_t FResumeLevel = 0;
   bool FStarted = false;

@@ -40,6 +40,13 @@ protected:
       return "html(" + text + "," + lineBreak + "," + (blankAsNbsp ? "1" : "0") + ")";
     };
     services.RTFEscapeText = [](const std::string& text) { return "rtf(" + text + ")"; };
+    // Records the item as a new hot reference of the current part.
+    services.AddSpecField = [this](TRF* run, const std::string& item) {
+      specItems_.push_back(item);
+      auto& fields = run->FCurPart->FSpecFields;
+      if (!fields) fields = std::make_unique<TSpecFields>();
+      return &fields->Add(item);
+    };
   }
   void TearDown() override {
     if (run_) {
@@ -69,6 +76,7 @@ protected:
   }
 
   std::vector<TEvalCall> evals_;
+  std::vector<std::string> specItems_;
   std::unique_ptr<TLirnPars> pars_;
   TRF* run_ = nullptr;
 

@@ -327,6 +327,51 @@ TEST_F(LirnRunTest, DataSourcesByLetterOrAlias) {
   EXPECT_EQ(source, nullptr);
 }
 
+// ---- Hot column arguments ------------------------------------------------------
+
+TEST_F(LirnRunTest, HotReferencesOfACellFormatKey) {
+  TRF* run = Run("-Color \"A,L~B,2~C,D,x~E\" red");
+  pars_->History.push_back(TIndOfKeys{0, 0x50});
+  pars_->HistoryTop = 0;
+  // A reference of an earlier key, which keeps its stamp.
+  run->FCurPart->FSpecFields = std::make_unique<TSpecFields>();
+  run->FCurPart->FSpecFields->Add("old~X").KeyStamp = 7;
+
+  ParseHotArgs(run);
+  EXPECT_EQ(pars_->Cursor, 0);
+  EXPECT_EQ(specItems_, (std::vector<std::string>{"L~B", "2~C", "x~E"}));
+  EXPECT_EQ(run->FHotRefCount, 3);
+  const TSpecFields& fields = *run->FCurPart->FSpecFields;
+  ASSERT_EQ(fields.Count(), 4);
+  EXPECT_EQ(fields.GetItem(1)->PrevPlain, "A");
+  EXPECT_FALSE(fields.GetItem(1)->FollowOn);
+  EXPECT_TRUE(fields.GetItem(2)->FollowOn);
+  EXPECT_EQ(fields.GetItem(2)->PrevPlain, "");
+  EXPECT_EQ(fields.GetItem(3)->PrevPlain, "D");
+  EXPECT_FALSE(fields.GetItem(3)->FollowOn);
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(fields.GetItem(i)->KeyStamp, 0);
+
+  BindHotArgsToKey(run);
+  EXPECT_EQ(fields.GetItem(0)->KeyStamp, 7);
+  for (int i = 1; i < 4; ++i) EXPECT_EQ(fields.GetItem(i)->KeyStamp, 0x50);
+}
+
+TEST_F(LirnRunTest, ArgumentsWithoutATildeMakeNoReference) {
+  TRF* run = Run("-Color \"A,B\" red");
+  ParseHotArgs(run);
+  EXPECT_EQ(run->FHotRefCount, 0);
+  EXPECT_TRUE(specItems_.empty());
+  EXPECT_EQ(run->FCurPart->FSpecFields, nullptr);
+  BindHotArgsToKey(run);  // nothing to stamp
+}
+
+TEST_F(LirnRunTest, ColOrderItemsAreCutAsColumnLists) {
+  TRF* run = Run("-ColOrder \"A;x~B(2|3),C\"");
+  ParseHotArgs(run, true);
+  EXPECT_EQ(specItems_, (std::vector<std::string>{"x~B"}));
+  EXPECT_EQ(run->FCurPart->FSpecFields->GetItem(0)->PrevPlain, "A");
+}
+
 // ---- Pauses -------------------------------------------------------------------------
 
 TEST_F(LirnRunTest, PauseWithoutPausesOnDoesNothing) {
