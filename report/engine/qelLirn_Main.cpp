@@ -104,15 +104,18 @@ void TRF::SetCurPart(TReportPart* part) {
   FCurUnionCols = part ? part->FUnionCols : nullptr;
 }
 
-void TRF::UpdateGroupCounters(bool increment, bool reset) {
+void TRF::UpdateGroupCounters(bool reset, bool increment) {
   if (!FCurGroupBys) return;
   for (int i = 0; i < FCurGroupBys->Count(); ++i) {
     TGroupBy* level = FCurGroupBys->GetItem(i);
-    for (std::int32_t& counter : level->RowCounters) {
-      if (reset)
-        counter = 1;
-      else if (increment)
-        ++counter;
+    level->RowCounters.fill(0);
+    level->HasExistRows = level->HasVisibleRows = false;
+    if (i > 0) {
+      level->GroupNums.fill(1);
+    } else if (reset) {
+      level->GroupNums.fill(0);
+    } else if (increment) {
+      for (std::int32_t& number : level->GroupNums) ++number;
     }
   }
 }

@@ -110,8 +110,10 @@ public:
   // ---- Parts and data
   // The current part, with its columns, levels, marks and united heads.
   void SetCurPart(TReportPart* part);
-  // Resets every grouping level's row counters to 1, or adds 1 to each.
-  void UpdateGroupCounters(bool increment, bool reset);
+  // A new group everywhere: every level's row counters go to 0 and its
+  // has-rows flags off, its group numbers to 1; level 0's group numbers go
+  // to 0 with reset, or up by one with increment.
+  void UpdateGroupCounters(bool reset, bool increment);
   // A single letter "A".. names a source of the current part by position
   // (true); anything else is an alias of the run's own sources (false, even
   // when found). Nil when there is none.

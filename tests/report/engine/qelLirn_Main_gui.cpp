@@ -293,17 +293,36 @@ TEST_F(LirnRunTest, ANewContextHasOneCurrentPart) {
   run->SetCurPart(second);
 }
 
-TEST_F(LirnRunTest, GroupCountersResetOrCountUp) {
+TEST_F(LirnRunTest, GroupCountersStartANewGroup) {
   TRF* run = Run("");
   run->FCurGroupBys->Add();
   run->FCurGroupBys->Add();
-  run->UpdateGroupCounters(false, true);
-  for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(run->FCurGroupBys->GetItem(i)->RowCounters, (std::array<std::int32_t, 3>{1, 1, 1}));
-  run->UpdateGroupCounters(true, false);
-  run->UpdateGroupCounters(true, false);
-  for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(run->FCurGroupBys->GetItem(i)->RowCounters, (std::array<std::int32_t, 3>{3, 3, 3}));
+  using Three = std::array<std::int32_t, 3>;
+  const auto level = [&](int i) { return run->FCurGroupBys->GetItem(i); };
+  const auto dirty = [&] {
+    for (int i = 0; i < 3; ++i) {
+      level(i)->RowCounters = {5, 4, 3};
+      level(i)->GroupNums = {7, 7, 7};
+      level(i)->HasExistRows = level(i)->HasVisibleRows = true;
+    }
+  };
+  struct Case {
+    bool reset, increment;
+    Three levelZero;
+  };
+  for (const Case& c : {Case{true, false, {0, 0, 0}}, Case{false, true, {8, 8, 8}},
+                        Case{false, false, {7, 7, 7}}, Case{true, true, {0, 0, 0}}}) {
+    dirty();
+    run->UpdateGroupCounters(c.reset, c.increment);
+    EXPECT_EQ(level(0)->GroupNums, c.levelZero) << c.reset << c.increment;
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(level(i)->RowCounters, (Three{0, 0, 0}));
+      EXPECT_FALSE(level(i)->HasExistRows || level(i)->HasVisibleRows);
+      if (i > 0) {
+        EXPECT_EQ(level(i)->GroupNums, (Three{1, 1, 1}));
+      }
+    }
+  }
 }
 
 TEST_F(LirnRunTest, DataSourcesByLetterOrAlias) {
