@@ -94,6 +94,166 @@ TRF::TRF(TComponent* owner) : TForm(owner, 0) {
 TRF::~TRF() {
   SetCurPart(nullptr);
   FParts = nullptr;
+  delete FPartCarry;
+  FPartCarry = nullptr;
+}
+
+// ---- Resetting the run ------------------------------------------------------
+
+namespace {
+
+void FreeFormat(TRF* run, TFormatCommands*& format) {
+  if (format && LirnServices().FreeFormat) LirnServices().FreeFormat(run, format);
+  format = nullptr;
+}
+
+// The part's output settings as a new report starts them.
+void ResetPartOutput(TReportPart& part) {
+  part.FUnderlineKind = 0;
+  part.FUnderlineText = "-";
+  part.FKeepTotals = false;
+  part.FCaseConv = 0;
+  part.FCrossCalc = false;
+  part.FStick = true;
+  part.FShowColNames = true;
+  part.FASCII = false;
+  part.FClosePageTables = false;
+  part.FContinueOnLevel = false;
+  part.FNewHeadTable = false;
+  part.FCrossOn = false;
+  part.FAutoWidths = false;
+  part.FRowSpansOn = false;
+}
+
+}  // namespace
+
+void TRF::ResetRunState() {
+  const TLirnServices& services = LirnServices();
+  TReportPart& part = *FCurPart;
+
+  // 1. Where the report's keys begin in the history.
+  FRepQRecCount = 0;
+  FHistoryStart = FPars ? std::max<std::int32_t>(0, static_cast<std::int32_t>(FPars->History.size()) - 1) : 0;
+  FCurHPage = -2;
+  const bool continuePart = FContinuePart;
+  FContinuePart = false;
+  FSepStr = " ";
+
+  // 2. Output settings and message texts.
+  ResetPartOutput(part);
+  FAppend = false;
+  FShowKeyMes = false;
+  FOnDoingText = "Делаю: ";
+  FOnSQLText.clear();
+  FOnFileText.clear();
+  FOnPrepareText = "Готовлю файл ";
+  FOnPrepareEnd = " ...";
+  FOnOkText = "Ok";
+  FOnSuccessText = "Выполнение успешно завершено!\r\n";
+  FOnTryExecText = "TryExec error";
+
+  // 3. Columns, levels, saved state, hot references and row heights.
+  if (services.ClearPartObjects) services.ClearPartObjects(this, &part);
+  part.FGroupBys.DeleteFrom(1);
+  FCurGroupBy = part.FGroupBys.GetItem(0);
+  FCurGroupBy->SetDefaults();
+  FCurGroupLevel = 0;
+  FNewHeadBy.clear();
+  part.FSpecFields.reset();
+  FRowHeightRules.clear();
+  FRowHeightRulesOn = false;
+
+  // 4. Cross expansions, masks, column order and the part's write state.
+  part.FHors.resize(1);
+  part.FHors[0] = THors::Create(this);
+  part.FMaskLevelList.clear();
+  part.FMaskLevels.clear();
+  part.FMaskCols.clear();
+  FColOrder.clear();
+  FPPDefs.clear();
+  FPPCols.clear();
+  part.FIfMoreLines.clear();
+  part.FResumePending = false;
+  part.FResumeLevel = 0;
+  part.FStarted = false;
+  part.FWriteState = 0;
+
+  // 5. A continued document keeps itself; otherwise a new one starts.
+  FContinued = FContinueNext;
+  FContinueNext = false;
+  if (FContinued) {
+    ++FSheetNo;
+    ++FPartNo;
+    FHPages->Carried = FHPages->Settings;
+    if (FRepFileFmt && services.UnregisterFormat) services.UnregisterFormat(this, FRepFileFmt);
+  } else {
+    FSheetNo = 1;
+    FPartNo = 1;
+    if (services.FreeDocumentObjects) services.FreeDocumentObjects(this);
+    FHPages->Pages.clear();
+    FHPages->Settings = THLirnPageSettings{};
+    FTitle.clear();
+    FFilesFolder.clear();
+    FRepFile.clear();
+    FreeFormat(this, FRepFileFmt);
+    if (services.ClearRunStyles) services.ClearRunStyles(this);
+    FShowReport = true;
+    FSheetName.clear();
+    FDocOptions = TDocOptions{};
+    ResetMarkupForType(this);
+  }
+
+  // 6. Always.
+  part.FRowLimit = -1;
+  FRowsWritten = 0;
+  FHPages->Settings.PageWidth = PageWidthNotGiven;
+  FCalcFieldKinds.clear();
+  FPacks.clear();
+  part.FPackFields.clear();
+  part.FPacksOn = false;
+  FReplaceRep = false;
+  FSampleMode = false;
+  part.FReplaceText.Text.clear();
+  FreeFormat(this, part.FReplaceText.Object);
+  FDocOptions.View = -1;
+  FDocOptions.Mirror = false;
+  FDocOptions.BlackAndWhite = false;
+
+  // 7. A new document counts its groups afresh.
+  if (!FContinued) {
+    FInterrupted = false;
+    FWriterStage = 0;
+    UpdateGroupCounters(true, false);
+  }
+
+  // 8. What one part carries to the next goes unless a part continues.
+  if (!continuePart) {
+    delete FPartCarry;
+    FPartCarry = nullptr;
+  }
+
+  // 9. Default cell properties and row spans.
+  part.FCellProps = DefaultCellProp;
+  FRowSpanDefs.clear();
+}
+
+void ResetMarkupForType(TRF* run) {
+  TReportPart* part = run->FCurPart;
+  run->FTitleTag.clear();
+  if (part) {
+    part->FHeadTag.clear();
+    part->FBodyTag.clear();
+    if (run->FRepType == rtHExcel)
+      part->FTableAttrs = "style=\"border:none\" cellspacing=0 cellpadding=0 BorderColor=Black";
+    else if (run->FRepType == rtFlatODS)
+      part->FTableAttrs.clear();
+    else
+      part->FTableAttrs =
+          "style=\"border:none\" border=1 cellspacing=0 cellpadding=0 BorderColor=Black";
+  }
+  const TLirnServices& services = LirnServices();
+  if (!services.GetLineBreakMarkup) MissingService("GetLineBreakMarkup");
+  services.GetLineBreakMarkup(run, run->FEscapeCells, run->FLineBreakMarkup, run->FBlankAsNbsp);
 }
 
 void TRF::SetCurPart(TReportPart* part) {

@@ -71,6 +71,23 @@ struct TLirnServices {
   // Parses one tilde-marked item into a new hot reference of the current
   // part, making the part's list on first use.
   std::function<TSpecField*(TRF* run, const std::string& item)> AddSpecField;
+  // For cell texts of the current report type: whether they are escaped,
+  // the markup of a line break, and whether blanks become "&nbsp;".
+  std::function<void(TRF* run, bool& escape, std::string& lineBreak, bool& blankAsNbsp)>
+      GetLineBreakMarkup;
+
+  // Entries that clear or free objects of the model and the writers; unset,
+  // they do nothing.
+  // Empties the run's styles, colour table, measured fonts and style names.
+  std::function<void(TRF* run)> ClearRunStyles;
+  // Empties the part's columns, marks, united heads and saved state, and
+  // frees its calculated columns.
+  std::function<void(TRF* run, TReportPart* part)> ClearPartObjects;
+  // Frees the mask sub-columns, the sheet names and the progress window.
+  std::function<void(TRF* run)> FreeDocumentObjects;
+  // Withdraws a compiled format string from the run's registry, or frees it.
+  std::function<void(TRF* run, TFormatCommands* format)> UnregisterFormat;
+  std::function<void(TRF* run, TFormatCommands* format)> FreeFormat;
 };
 
 TLirnServices& LirnServices();
@@ -106,6 +123,11 @@ public:
   // Moves the cursor; it never goes below -1.
   void SkipArgs(std::int32_t count);
   std::string GetParText(std::int32_t index) const;
+
+  // ---- Life cycle
+  // Returns the run to the state of a new report, or of the next build of a
+  // continued document.
+  void ResetRunState();
 
   // ---- Parts and data
   // The current part, with its columns, levels, marks and united heads.
@@ -158,6 +180,10 @@ void LirnPause(TRF* run, bool force, bool prompt);
 void ParseHotArgs(TRF* run, bool colOrder = false);
 // The references the key's start read take the flags of its history entry.
 void BindHotArgsToKey(TRF* run);
+
+// The table attributes for the report type, and the line-break markup of
+// its cells.
+void ResetMarkupForType(TRF* run);
 
 // -Tag: "+" appends a blank and the text, "=" replaces; any other mode
 // leaves the target.

@@ -751,6 +751,8 @@ struct TRFData {
   bool FHTMLImport = false;
 
   // Working state of the keys, read by their parameters and end handlers
+  std::int32_t FRepQRecCount = 0;  // records of the last -RepQ
+  bool FAppend = false;            // -Append
   bool FTailTextsSet = false;
   TGroupBy* FCurGroupBy = nullptr;
   std::int32_t FCurLayerSide = 0;  // 0 head, 1 tail

@@ -40,6 +40,13 @@ protected:
       return "html(" + text + "," + lineBreak + "," + (blankAsNbsp ? "1" : "0") + ")";
     };
     services.RTFEscapeText = [](const std::string& text) { return "rtf(" + text + ")"; };
+    services.GetLineBreakMarkup = [](TRF* run, bool& escape, std::string& lineBreak,
+                                     bool& blankAsNbsp) {
+      escape = run->FRepType != rtText;
+      lineBreak = run->FRepType == rtRTF ? "\\par " : "<BR>";
+      blankAsNbsp = false;
+    };
+    services.ClearRunStyles = [this](TRF*) { ++clearedStyles_; };
     // Records the item as a new hot reference of the current part.
     services.AddSpecField = [this](TRF* run, const std::string& item) {
       specItems_.push_back(item);
@@ -77,6 +84,7 @@ protected:
 
   std::vector<TEvalCall> evals_;
   std::vector<std::string> specItems_;
+  int clearedStyles_ = 0;
   std::unique_ptr<TLirnPars> pars_;
   TRF* run_ = nullptr;
 

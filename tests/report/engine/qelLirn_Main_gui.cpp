@@ -346,6 +346,131 @@ TEST_F(LirnRunTest, DataSourcesByLetterOrAlias) {
   EXPECT_EQ(source, nullptr);
 }
 
+// ---- Resetting the run -----------------------------------------------------------
+
+TEST_F(LirnRunTest, ResetStartsANewDocument) {
+  TRF* run = Run("");
+  for (int i = 0; i < 5; ++i) pars_->History.push_back(TIndOfKeys{i, 0});
+  TReportPart& part = *run->FCurPart;
+  run->FShowKeyMes = true;
+  run->FRepFile = "old.txt";
+  run->FHPages->Settings.PaperCode = 9;
+  run->FHPages->Settings.ThroughCount = 2;
+  run->FHPages->Settings.EmptyFields = {"A"};
+  run->FHPages->Pages = {THLirnPage{10}};
+  run->FCurGroupBys->Add().GroupFields = "X";
+  run->FCurGroupBys->GetItem(0)->HeadShown = true;
+  part.FHors.push_back(THors::Create(run));
+  part.FHors[0]->HeadFields = "H";
+  part.FHors[0]->Cases.push_back(THorCase{});
+  part.FCellProps.FontSize = 20;
+  run->FRowSpanDefs.push_back(TRowSpanPrevProp{});
+  run->FPartCarry = Create<TComponent>(nullptr);
+  run->FSepStr = ";";
+
+  run->ResetRunState();
+  EXPECT_EQ(run->FOnDoingText, "Делаю: ");
+  EXPECT_EQ(run->FOnPrepareText, "Готовлю файл ");
+  EXPECT_EQ(run->FOnPrepareEnd, " ...");
+  EXPECT_EQ(run->FOnOkText, "Ok");
+  EXPECT_EQ(run->FOnSuccessText, "Выполнение успешно завершено!\r\n");
+  EXPECT_EQ(run->FOnTryExecText, "TryExec error");
+  EXPECT_EQ(run->FOnSQLText, "");
+  EXPECT_EQ(run->FOnFileText, "");
+  EXPECT_FALSE(run->FShowKeyMes);
+  EXPECT_EQ(run->FHistoryStart, 4);
+  EXPECT_EQ(run->FCurHPage, -2);
+  EXPECT_EQ(run->FSepStr, " ");
+  const THLirnPageSettings& page = run->FHPages->Settings;
+  EXPECT_EQ(page.PaperCode, -1);
+  EXPECT_EQ(page.PageWidth, 2147483647);
+  EXPECT_EQ(page.MaxWidth, -1);
+  EXPECT_EQ(page.MaxCols, -1);
+  EXPECT_EQ(page.MaxMaskCols, -1);
+  EXPECT_EQ(page.ThroughCount, 0);
+  EXPECT_EQ(page.TogetherCount, 0);
+  EXPECT_TRUE(page.EmptyFields.empty());
+  EXPECT_EQ(run->FHPages->Count(), 0);
+  EXPECT_EQ(run->FCurGroupBys->Count(), 1);
+  EXPECT_FALSE(run->FCurGroupBys->GetItem(0)->HeadShown);
+  EXPECT_EQ(run->FCurGroupBy, run->FCurGroupBys->GetItem(0));
+  ASSERT_EQ(part.FHors.size(), 1u);
+  EXPECT_EQ(part.FHors[0]->HeadFields, "");
+  EXPECT_TRUE(part.FHors[0]->Cases.empty());
+  EXPECT_EQ(part.FCellProps, DefaultCellProp);
+  EXPECT_TRUE(run->FRowSpanDefs.empty());
+  EXPECT_EQ(run->FRepFile, "");
+  EXPECT_EQ(run->FSheetNo, 1);
+  EXPECT_EQ(run->FPartNo, 1);
+  EXPECT_EQ(clearedStyles_, 1);
+  EXPECT_EQ(run->FPartCarry, nullptr);
+  EXPECT_TRUE(run->FShowReport);
+  EXPECT_EQ(part.FRowLimit, -1);
+  EXPECT_EQ(part.FUnderlineText, "-");
+  EXPECT_TRUE(part.FShowColNames);
+
+  pars_->History.clear();
+  run->ResetRunState();
+  EXPECT_EQ(run->FHistoryStart, 0);
+}
+
+TEST_F(LirnRunTest, ResetContinuesADocument) {
+  TRF* run = Run("");
+  run->ResetRunState();
+  run->FRepFile = "report.xls";
+  run->FHPages->Settings.PaperCode = 9;
+  run->FHPages->Settings.MaxCols = 4;
+  run->FContinueNext = true;
+  run->FContinuePart = true;
+  auto* carry = Create<TComponent>(nullptr);
+  run->FPartCarry = carry;
+  const int cleared = clearedStyles_;
+
+  run->ResetRunState();
+  EXPECT_TRUE(run->FContinued);
+  EXPECT_FALSE(run->FContinueNext);
+  EXPECT_FALSE(run->FContinuePart);
+  EXPECT_EQ(run->FSheetNo, 2);
+  EXPECT_EQ(run->FPartNo, 2);
+  EXPECT_EQ(run->FRepFile, "report.xls");
+  EXPECT_EQ(clearedStyles_, cleared);
+  EXPECT_EQ(run->FHPages->Carried.PaperCode, 9);
+  EXPECT_EQ(run->FHPages->Carried.MaxCols, 4);
+  EXPECT_EQ(run->FHPages->Settings.PageWidth, 2147483647);
+  EXPECT_EQ(run->FPartCarry, carry);  // the part continued: its carry stays
+
+  run->ResetRunState();  // FContinuePart was cleared: now it goes
+  EXPECT_EQ(run->FPartCarry, nullptr);
+  EXPECT_FALSE(run->FContinued);
+  EXPECT_EQ(run->FSheetNo, 1);
+}
+
+TEST_F(LirnRunTest, MarkupFollowsTheReportType) {
+  TRF* run = Run("");
+  TReportPart& part = *run->FCurPart;
+  struct Case {
+    TRepType type;
+    const char* attrs;
+  };
+  const Case cases[] = {
+      {rtHExcel, "style=\"border:none\" cellspacing=0 cellpadding=0 BorderColor=Black"},
+      {rtFlatODS, ""},
+      {rtHTML, "style=\"border:none\" border=1 cellspacing=0 cellpadding=0 BorderColor=Black"},
+      {rtRTF, "style=\"border:none\" border=1 cellspacing=0 cellpadding=0 BorderColor=Black"},
+  };
+  for (const Case& c : cases) {
+    run->SetRepType(c.type);
+    part.FHeadTag = part.FBodyTag = run->FTitleTag = "x";
+    ResetMarkupForType(run);
+    EXPECT_EQ(part.FTableAttrs, c.attrs);
+    EXPECT_EQ(part.FHeadTag, "");
+    EXPECT_EQ(part.FBodyTag, "");
+    EXPECT_EQ(run->FTitleTag, "");
+  }
+  EXPECT_EQ(run->FLineBreakMarkup, "\\par ");
+  EXPECT_TRUE(run->FEscapeCells);
+}
+
 // ---- Hot column arguments ------------------------------------------------------
 
 TEST_F(LirnRunTest, HotReferencesOfACellFormatKey) {
