@@ -99,6 +99,17 @@ TEST_F(LirnRunTest, MessagesReachTheCallbackAndTheMemo) {
   EXPECT_TRUE(run->Visible());
 }
 
+TEST_F(LirnRunTest, ColoringTheLastLineOnlyMovesTheSelection) {
+  TRF* run = Run("");
+  run->Mes("first", false, true);
+  run->Mes("key args", false, true);
+  run->ColorLastLine({4, 3}, {255, 0}, {0, 1});
+  EXPECT_EQ(MemoLines(), (std::vector<std::string>{"first", "key args"}));
+  const int end = static_cast<int>(run->MesMemo()->Text().size());
+  EXPECT_EQ(run->MesMemo()->SelStart(), end);
+  EXPECT_EQ(run->MesMemo()->SelLength(), 0);
+}
+
 class LirnOutFile : public LirnRunTest {
 protected:
   void SetUp() override {
