@@ -1,0 +1,523 @@
+#include "report/engine/qelLirn_Keys.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "platform/rtl/files.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/strutils.h"
+#include "report/engine/qelLirn_Files.h"
+#include "report/engine/qelLirn_KeyDefs.h"
+#include "report/engine/qelLirn_Lib.h"
+
+namespace qel {
+
+namespace {
+
+int Len(const std::string& text) { return static_cast<int>(text.size()); }
+
+// The byte at a 1-based position; the caller keeps pos inside the text.
+char At(const std::string& text, int pos) { return text[static_cast<size_t>(pos - 1)]; }
+
+bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Position of the first CR or LF in text[from .. to]; 0 when none.
+int LineBreakFrom(const std::string& text, int from, int to) {
+  for (int p = from; p <= to; ++p)
+    if (IsLineBreak(At(text, p))) return p;
+  return 0;
+}
+
+// Position of the "*/" that closes a comment opened at `open`, within
+// text[.. to]; 0 when none.
+int CommentCloseFrom(const std::string& text, int open, int to) {
+  for (int p = open + 2; p < to; ++p)
+    if (At(text, p) == '*' && At(text, p + 1) == '/') return p;
+  return 0;
+}
+
+bool FollowedBy(const std::string& text, int pos, char c) {
+  return pos < Len(text) && At(text, pos + 1) == c;
+}
+
+}  // namespace
+
+// ---- Script variables ----------------------------------------------------------
+
+void TDef::AssignTo(TDef& dest) const {
+  dest.Name = Name;
+  dest.Value = Value;
+  dest.Kind = Kind;
+}
+
+TDef* TDefs::SetVar(const std::string& name, const std::string& value, TVarKind kind,
+                    bool replace) {
+  size_t place = 0;
+  for (; place < FItems.size(); ++place) {
+    TDef& item = *FItems[place];
+    if (item.Name.size() > name.size()) continue;
+    if (item.Name.size() < name.size()) break;
+    const int order = CompareNoCase(name, item.Name);
+    if (order == 0) {
+      if (replace) item.Value = value;
+      return &item;
+    }
+    if (order < 0) break;
+  }
+  auto def = std::make_unique<TDef>();
+  def->Name = name;
+  def->Value = value;
+  def->Kind = kind;
+  return FItems.insert(FItems.begin() + static_cast<std::ptrdiff_t>(place), std::move(def))->get();
+}
+
+TDef* TDefs::FindVar(const std::string& name) const {
+  const std::string upper = UpperCase(name);
+  for (const auto& item : FItems) {
+    if (item->Name.size() > upper.size()) continue;
+    if (item->Name.size() < upper.size()) break;
+    const bool same = std::equal(upper.begin(), upper.end(), item->Name.begin(), [](char u, char c) {
+      return static_cast<unsigned char>(u) == LibUpperTable[static_cast<unsigned char>(c)];
+    });
+    if (same) return item.get();
+  }
+  return nullptr;
+}
+
+std::string TDefs::GetVarValue(const std::string& name) const {
+  const TDef* def = FindVar(name);
+  return def ? def->Value : std::string();
+}
+
+TDef* TDefs::GetItem(int index) const {
+  if (index < 0 || index >= Count()) return nullptr;
+  return FItems[static_cast<size_t>(index)].get();
+}
+
+int TDefs::FindBracketName(const std::string& text, int pos, int length) const {
+  int low = 0;
+  int high = Count() - 1;
+  while (low <= high) {
+    const int middle = low + (high - low) / 2;
+    const std::string& name = FItems[static_cast<size_t>(middle)]->Name;
+    int order;  // of the item against the name sought
+    if (Len(name) != length)
+      order = Len(name) > length ? -1 : 1;
+    else
+      order = CompareAtNoCase(name, text, pos);
+    if (order == 0) return middle;
+    if (order < 0)
+      low = middle + 1;
+    else
+      high = middle - 1;
+  }
+  return -1;
+}
+
+void TDefs::Substitute(std::string& text) const {
+  // The bracket search is bounded by the length the text had at the start,
+  // as stored scripts have always been read.
+  const int startLength = Len(text);
+  int i = startLength - 1;  // a "%" in the last position is never a reference
+  while (i >= 1) {
+    if (At(text, i) != '%') {
+      --i;
+      continue;
+    }
+    if (i > 1 && At(text, i - 1) == '[') {
+      const int last = std::min({i + 100, startLength, Len(text)});
+      int close = 0;
+      for (int j = i + 1; j <= last && !close; ++j)
+        if (At(text, j) == ']') close = j;
+      if (!close) {
+        --i;
+        continue;
+      }
+      const int found = FindBracketName(text, i + 1, close - i - 1);
+      if (found < 0) {
+        --i;
+        continue;
+      }
+      ReplaceRange(text, FItems[static_cast<size_t>(found)]->Value, i - 1, close);
+      i -= 2;
+      continue;
+    }
+    for (const auto& item : FItems) {
+      if (MatchAtNoCase(item->Name, text, i + 1)) {
+        ReplaceRange(text, item->Value, i, i + Len(item->Name));
+        break;
+      }
+    }
+    --i;
+  }
+}
+
+// ---- Tokens ----------------------------------------------------------------------
+
+TLirnPars::TLirnPars(const TKeyProcArray* handlers, TRF* owner) : Handlers(handlers), Owner(owner) {}
+
+TLirnPar* TLirnPars::GetPar(int index) {
+  if (index < 0 || index >= Count()) return nullptr;
+  return &FPars[static_cast<size_t>(index)];
+}
+
+const TLirnPar* TLirnPars::GetPar(int index) const {
+  if (index < 0 || index >= Count()) return nullptr;
+  return &FPars[static_cast<size_t>(index)];
+}
+
+TLirnPar& TLirnPars::AddPar(int fileIndex, std::int32_t startPos, std::int32_t endPos,
+                            bool hasVars, bool hasEscapes) {
+  TLirnPar& par = FPars.emplace_back();
+  par.FileIndex = static_cast<std::uint8_t>(fileIndex);
+  par.StartPos = startPos;
+  par.EndPos = endPos;
+  par.HasVars = hasVars;
+  par.HasEscapes = hasEscapes;
+  ClassifyPar(par);
+  return par;
+}
+
+std::string TLirnPars::GetRawText(const TLirnPar& par) const {
+  if (par.FileIndex >= Files.size()) return std::string();
+  return Slice(Files[par.FileIndex].Text, par.StartPos, par.EndPos);
+}
+
+std::string TLirnPars::GetText(const TLirnPar& par) const {
+  std::string text = GetRawText(par);
+  // Escapes first: a substituted value is never unescaped.
+  if (par.HasEscapes) UnescapeText(text, 1, Len(text));
+  if (par.HasVars) Defs.Substitute(text);
+  return text;
+}
+
+std::string TLirnPars::GetText(int index) const {
+  const TLirnPar* par = GetPar(index);
+  return par ? GetText(*par) : std::string();
+}
+
+std::string TLirnPars::GetRawText(int index) const {
+  const TLirnPar* par = GetPar(index);
+  return par ? GetRawText(*par) : std::string();
+}
+
+std::string TLirnPars::GetFileName(int index) const {
+  const TLirnPar* par = GetPar(index);
+  if (!par || par->FileIndex >= Files.size()) return std::string();
+  return Files[par->FileIndex].Name;
+}
+
+void TLirnPars::AddErr(std::int32_t parIndex, TLirnErrCode code, const std::string& text) {
+  Errs.push_back(TLirnErr{parIndex, code, text});
+}
+
+// ---- Key recognition -----------------------------------------------------------
+
+namespace {
+
+const TKeyDef& Row(std::int32_t key) { return KeyDefs[static_cast<size_t>(key)]; }
+
+bool IsRow(std::int32_t key) { return key >= 0 && key < KeyCount; }
+
+// The first level-0 plain row of each key word: every key word of a script is
+// looked up here, so the table is not walked for each.
+std::int32_t FindKeyRow(const std::string& upperWord) {
+  static const std::unordered_map<std::string, std::int32_t> keyRows = [] {
+    std::unordered_map<std::string, std::int32_t> rows;
+    for (std::int32_t key = 0; key < KeyCount; ++key)
+      if (Row(key).Level == 0 && !IsLinkRow(key)) rows.emplace(Row(key).Word, key);
+    return rows;
+  }();
+  const auto found = keyRows.find(upperWord);
+  return found == keyRows.end() ? -1 : found->second;
+}
+
+}  // namespace
+
+std::int32_t SearchParamRows(const std::string& upperWord, std::int32_t level,
+                             std::int32_t start, bool single) {
+  if (single)
+    return IsRow(start) && !IsLinkRow(start) && upperWord == Row(start).Word ? start : -1;
+  for (std::int32_t row = std::max(start, 0); row < KeyCount; ++row) {
+    const int rowLevel = Row(row).Level;
+    if (rowLevel > level) continue;  // a parameter of a parameter
+    if (rowLevel < level) return -1;
+    std::int32_t target = row;
+    bool targetSingle = false;
+    std::int32_t targetLevel = 0;
+    if (ResolveKeyLink(target, targetSingle, targetLevel)) {
+      const std::int32_t found = SearchParamRows(upperWord, targetLevel, target, targetSingle);
+      if (found != -1) return found;
+    } else if (upperWord == Row(row).Word) {
+      return row;
+    }
+  }
+  return -1;
+}
+
+std::int32_t FindParamOrKey(const std::string& word, std::int32_t key) {
+  const std::string upperWord = UpperStr(word);
+  const bool dashed = !upperWord.empty() && upperWord[0] == '-';
+  if (key < 0) return dashed ? FindKeyRow(upperWord.substr(1)) : -1;
+  if (dashed || !IsRow(key)) return -1;
+  bool single = false;
+  std::int32_t level = 0;
+  ResolveKeyLink(key, single, level);
+  return SearchParamRows(upperWord, Row(key).Level + 1, key + 1, false);
+}
+
+void TLirnPars::ResetParseState() {
+  Nesting.clear();
+  PendingArgs = 0;
+  TopKey = -1;
+}
+
+bool TLirnPars::FindInNesting(const std::string& text) {
+  for (;;) {
+    const std::int32_t row = FindParamOrKey(text, SearchKey);
+    TopKey = row;
+    if (row >= 0) {
+      Nesting.push_back(TMemKey{row});
+      return true;
+    }
+    if (SearchKey == -1) return false;
+    if (Nesting.size() > 1) {
+      Nesting.pop_back();
+      SearchKey = Nesting.back().Row;
+    } else {
+      Nesting.clear();
+      SearchKey = -1;
+    }
+  }
+}
+
+void TLirnPars::ClassifyPar(TLirnPar& par) {
+  if (PendingArgs > 0) {  // an argument, whatever it looks like
+    par.Kind = -1;
+    par.Key = 0;
+    --PendingArgs;
+    return;
+  }
+  SearchKey = Nesting.empty() ? -1 : Nesting.back().Row;
+  if (FindInNesting(GetText(par))) {
+    const int depth = static_cast<int>(Nesting.size());
+    par.Key = TopKey;
+    par.Kind = static_cast<std::int8_t>(depth > 1 ? depth - 1 : 0);
+    PendingArgs = Row(TopKey).ArgCount;
+  } else {
+    par.Kind = -2;
+    par.Key = 0;
+    PendingArgs = 0;
+    Nesting.clear();
+  }
+}
+
+// ---- Tokenizer -----------------------------------------------------------------
+
+namespace {
+
+// Skips blanks and comments from pos; pos ends on the first character of a
+// word or past the end.
+void SkipBlanksAndComments(const std::string& text, std::int32_t& pos) {
+  const int length = Len(text);
+  while (pos <= length) {
+    const char c = At(text, pos);
+    if (IsBlankLike(c)) {
+      ++pos;
+    } else if (c == '/' && FollowedBy(text, pos, '/')) {
+      const int lineBreak = LineBreakFrom(text, pos + 2, length);
+      pos = lineBreak ? lineBreak : length + 1;
+    } else if (c == '/' && FollowedBy(text, pos, '*')) {
+      const int close = CommentCloseFrom(text, pos, length);
+      pos = close ? close + 2 : length + 1;
+    } else {
+      return;
+    }
+  }
+}
+
+// Scans the word starting at pos: on return its last character is end and
+// pos is where the search for the next word goes on. quotes counts the
+// double quotes that opened or closed a quoted stretch.
+void ScanWord(const std::string& text, std::int32_t& pos, std::int32_t& end, int& quotes,
+              TScannedWord& word) {
+  const int length = Len(text);
+  bool inQuotes = false;
+  int p = pos;
+  while (p <= length) {
+    const char c = At(text, p);
+    if (c == '"') {
+      inQuotes = !inQuotes;
+      ++quotes;
+      ++p;
+    } else if (c == '#') {
+      word.HasEscapes = true;
+      ++p;
+    } else if (c == '%') {
+      word.HasVars = true;
+      ++p;
+    } else if (c == '~' && FollowedBy(text, p, '`')) {
+      word.HasEscapes = true;
+      p += 2;
+    } else if (c == '/' && FollowedBy(text, p, '/')) {
+      if (!inQuotes) break;  // the comment is skipped before the next word
+      // Inside quotes the rest of the line goes and the word goes on.
+      word.HasEscapes = true;
+      const int lineBreak = LineBreakFrom(text, p + 2, length);
+      p = lineBreak ? lineBreak : length + 1;
+    } else if (c == '/' && FollowedBy(text, p, '*')) {
+      const int close = CommentCloseFrom(text, p, length);
+      const int after = close ? close + 2 : length + 1;
+      if (!inQuotes && (after > length || IsBlankLike(At(text, after)))) break;
+      word.HasEscapes = true;
+      p = after;
+    } else if (IsBlankLike(c) && !inQuotes) {
+      break;
+    } else {
+      ++p;
+    }
+  }
+  end = p - 1;
+  pos = p;
+}
+
+}  // namespace
+
+bool NextWord(const std::string& text, std::int32_t& pos, TScannedWord& word) {
+  SkipBlanksAndComments(text, pos);
+  if (pos > Len(text)) return false;
+  word = TScannedWord{};
+  const std::int32_t start = pos;
+  std::int32_t end = start;
+  int quotes = 0;
+  ScanWord(text, pos, end, quotes, word);
+  const bool whollyQuoted =
+      end > start && At(text, start) == '"' && At(text, end) == '"' && quotes == 2;
+  if (whollyQuoted) {
+    word.StartPos = start + 1;
+    word.EndPos = end - 1;
+  } else {
+    word.StartPos = start;
+    word.EndPos = end;
+    if (quotes > 0) word.HasEscapes = true;
+  }
+  return true;
+}
+
+void UnescapeText(std::string& text, std::int32_t from, std::int32_t to) {
+  from = std::max(from, 1);
+  to = std::min(to, Len(text));
+  if (from > to) return;
+  // Built afresh rather than cut in place, so a long word costs one pass.
+  std::string result = text.substr(0, static_cast<size_t>(from - 1));
+  int i = from;
+  while (i <= to) {
+    const char c = At(text, i);
+    if (c == '"') {
+      ++i;
+    } else if (c == '#' && i < to && At(text, i + 1) == '#') {
+      result += '#';
+      i += 2;
+    } else if (c == '#' && i + 3 <= to && IsDigit(At(text, i + 1)) && IsDigit(At(text, i + 2)) &&
+               IsDigit(At(text, i + 3))) {
+      const int code = (At(text, i + 1) - '0') * 100 + (At(text, i + 2) - '0') * 10 +
+                       (At(text, i + 3) - '0');
+      result += static_cast<char>(code % 256);
+      i += 4;
+    } else if (c == '~' && i < to && At(text, i + 1) == '`') {
+      result += "\r\n";
+      i += 2;
+    } else if (c == '/' && i < to && At(text, i + 1) == '*') {
+      const int close = CommentCloseFrom(text, i, to);
+      i = close ? close + 2 : to + 1;
+    } else if (c == '/' && i < to && At(text, i + 1) == '/') {
+      const int lineBreak = LineBreakFrom(text, i + 2, to);
+      i = lineBreak ? lineBreak : to + 1;  // the line break stays
+    } else {
+      result += c;
+      ++i;
+    }
+  }
+  result.append(text, static_cast<size_t>(to), std::string::npos);
+  text = std::move(result);
+}
+
+namespace {
+
+bool TokenizeText(TLirnPars& list, int fileIndex, std::vector<std::string>& including);
+
+std::string IncludeErrorText(TLirnErrCode code, const std::string& argument) {
+  return Format(LirnErrorTexts[code], {Variant(argument)});
+}
+
+// Includes the file `name` (as written after -ParamFile) at this point of the
+// token list. including holds the full names of the files being included,
+// so a file that includes itself, directly or through others, is refused
+// instead of recursing without end.
+bool IncludeFile(TLirnPars& list, const std::string& name, std::vector<std::string>& including) {
+  const int parIndex = list.Count();
+  const std::string fullName = ExpandFileName(name);
+  if (std::find(including.begin(), including.end(), fullName) != including.end()) {
+    list.AddErr(parIndex, recGeneralError,
+                IncludeErrorText(recGeneralError, "Циклическое включение файла: " + name));
+    return false;
+  }
+  if (static_cast<int>(list.Files.size()) >= MaxLirnFiles) {
+    list.AddErr(parIndex, recGeneralError,
+                IncludeErrorText(recGeneralError, "Слишком много включаемых файлов: " + name));
+    return false;
+  }
+  list.Files.push_back(TLirnFile{name, std::string()});
+  if (!LoadFileToStr(list.Files.back().Text, name)) {
+    list.AddErr(parIndex, recNoFile, IncludeErrorText(recNoFile, name));
+    return false;
+  }
+  including.push_back(fullName);
+  const bool done = TokenizeText(list, static_cast<int>(list.Files.size()) - 1, including);
+  including.pop_back();
+  return done;
+}
+
+bool TokenizeText(TLirnPars& list, int fileIndex, std::vector<std::string>& including) {
+  const std::string& text = list.Files[static_cast<size_t>(fileIndex)].Text;
+  if (text.empty()) return true;
+  // Words of scripts average well over eight characters with their blanks.
+  list.ReserveMore(static_cast<int>(text.size() / 8));
+  list.ResetParseState();
+  std::int32_t pos = 1;
+  TScannedWord word;
+  while (NextWord(text, pos, word)) {
+    const TLirnPar& par =
+        list.AddPar(fileIndex, word.StartPos, word.EndPos, word.HasVars, word.HasEscapes);
+    if (par.Kind != 0 || par.Key != keyParamFile) continue;
+    TScannedWord nameWord;
+    if (!NextWord(text, pos, nameWord)) continue;  // a final -ParamFile stays and does nothing
+    list.RemoveLastPar();
+    // The name is -ParamFile's argument. An included text resets the
+    // classification, but an empty one does not, and the next word of this
+    // text must not be taken for the name's argument.
+    if (list.PendingArgs > 0) --list.PendingArgs;
+    // The name as written: no escapes resolved, no variables substituted.
+    const std::string name = Slice(text, nameWord.StartPos, nameWord.EndPos);
+    if (!IncludeFile(list, name, including)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseKeyText(TLirnPars& list, const std::string& fileName, const std::string& mainName,
+                  const std::string& mainText) {
+  std::vector<std::string> including;
+  if (!fileName.empty()) return IncludeFile(list, fileName, including);
+  if (static_cast<int>(list.Files.size()) >= MaxLirnFiles) {
+    list.AddErr(list.Count(), recGeneralError,
+                IncludeErrorText(recGeneralError, "Слишком много включаемых файлов: " + mainName));
+    return false;
+  }
+  list.Files.push_back(TLirnFile{mainName, mainText});
+  return TokenizeText(list, static_cast<int>(list.Files.size()) - 1, including);
+}
+
+}  // namespace qel

@@ -1,0 +1,539 @@
+#include "report/engine/qelLirn_Main.h"
+
+#include "core/qelcls.h"
+#include "platform/classes/streams.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/process.h"
+#include "platform/rtl/strutils.h"
+#include "report/engine/qelLirn_FieldLists.h"
+#include "report/engine/qelLirn_Lib.h"
+
+namespace qel {
+
+bool LirnRunFailed = false;
+
+TLirnServices& LirnServices() {
+  static TLirnServices services;
+  return services;
+}
+
+namespace {
+
+constexpr TColor MesBackground = 16250312;
+constexpr std::uint32_t PauseStepMs = 100;
+constexpr std::uint64_t MesRefreshMs = 100;
+
+[[noreturn]] void MissingService(const char* name) {
+  throw EInvalidOperation(std::string("The report service ") + name + " is not installed");
+}
+
+// The setting is read once per process; a value that is not an integer gives
+// the default, so that a broken ini line cannot make every report fail.
+std::int32_t ReportTimeout() {
+  static const std::int32_t timeout = [] {
+    std::string text = "300";
+    if (RootEnv && RootEnv->Params) text = RootEnv->Params->ReadString("DB", "ReportTimeout", "300");
+    std::int32_t value = 0;
+    return TryStrToInt(Trim(text), value) ? value : 300;
+  }();
+  return timeout;
+}
+
+}  // namespace
+
+// ---- Parts ---------------------------------------------------------------------
+
+TReportPart::TReportPart(TCollection* collection) : TCollectionItem(collection) {
+  if (auto* parts = dynamic_cast<TReportParts*>(collection))
+    if (parts->Context()) FCharWidth = parts->Context()->FCharWidth;
+}
+
+TReportParts::TReportParts(TRF* context)
+    : TCollection(TReportPart::StaticClass()), FContext(context) {}
+
+void TReportParts::DeleteAllBut(TReportPart* part) {
+  for (int i = Count() - 1; i >= 0; --i)
+    if (GetItem(i) != part) Delete(i);
+}
+
+// ---- Life cycle ----------------------------------------------------------------
+
+TRF::TRF(TComponent* owner) : TForm(owner, 0) {
+  SetClientWidth(462);
+  SetClientHeight(221);
+  SetPosition(poScreenCenter);
+  SetFormStyle(fsStayOnTop);
+  SetKeyPreview(true);
+  OnKeyPress = EventOf<&TRF::FormKeyPress>(this);
+  OnClose = EventOf<&TRF::FormClose>(this);
+
+  reMes = Create<TRichEdit>(this);
+  reMes->SetName("reMes");
+  reMes->SetParent(this);
+  reMes->SetReadOnly(true);
+  reMes->SetScrollBars(ssVertical);
+  reMes->SetBorderStyle(TBorderStyle::bsNone);
+  reMes->SetColor(MesBackground);
+  reMes->Font()->SetColor(clNavy);
+  reMes->Font()->SetName("MS Sans Serif");
+  reMes->Font()->SetHeight(-11);
+  reMes->SetAlign(alClient);
+  reMes->SetVisible(false);
+
+  FOwnerComp = this;
+  FHPages = std::make_unique<THLirnPages>();
+  FOwnedParts = std::make_unique<TReportParts>(this);
+  FParts = FOwnedParts.get();
+  SetCurPart(FParts->Add());
+  FSQLTimeout = ReportTimeout();
+  LirnRunFailed = false;
+}
+
+TRF::~TRF() {
+  SetCurPart(nullptr);
+  FParts = nullptr;
+  delete FPartCarry;
+  FPartCarry = nullptr;
+}
+
+// ---- Resetting the run ------------------------------------------------------
+
+namespace {
+
+void FreeFormat(TRF* run, TFormatCommands*& format) {
+  if (format && LirnServices().FreeFormat) LirnServices().FreeFormat(run, format);
+  format = nullptr;
+}
+
+// The part's output settings as a new report starts them.
+void ResetPartOutput(TReportPart& part) {
+  part.FUnderlineKind = 0;
+  part.FUnderlineText = "-";
+  part.FKeepTotals = false;
+  part.FCaseConv = 0;
+  part.FCrossCalc = false;
+  part.FStick = true;
+  part.FShowColNames = true;
+  part.FASCII = false;
+  part.FClosePageTables = false;
+  part.FContinueOnLevel = false;
+  part.FNewHeadTable = false;
+  part.FCrossOn = false;
+  part.FAutoWidths = false;
+  part.FRowSpansOn = false;
+}
+
+}  // namespace
+
+void TRF::ResetRunState() {
+  const TLirnServices& services = LirnServices();
+  TReportPart& part = *FCurPart;
+
+  // 1. Where the report's keys begin in the history.
+  FRepQRecCount = 0;
+  FHistoryStart = FPars ? std::max<std::int32_t>(0, static_cast<std::int32_t>(FPars->History.size()) - 1) : 0;
+  FCurHPage = -2;
+  const bool continuePart = FContinuePart;
+  FContinuePart = false;
+  FSepStr = " ";
+
+  // 2. Output settings and message texts.
+  ResetPartOutput(part);
+  FAppend = false;
+  FShowKeyMes = false;
+  FOnDoingText = "Делаю: ";
+  FOnSQLText.clear();
+  FOnFileText.clear();
+  FOnPrepareText = "Готовлю файл ";
+  FOnPrepareEnd = " ...";
+  FOnOkText = "Ok";
+  FOnSuccessText = "Выполнение успешно завершено!\r\n";
+  FOnTryExecText = "TryExec error";
+
+  // 3. Columns, levels, saved state, hot references and row heights.
+  if (services.ClearPartObjects) services.ClearPartObjects(this, &part);
+  part.FGroupBys.DeleteFrom(1);
+  FCurGroupBy = part.FGroupBys.GetItem(0);
+  FCurGroupBy->SetDefaults();
+  FCurGroupLevel = 0;
+  FNewHeadBy.clear();
+  part.FSpecFields.reset();
+  FRowHeightRules.clear();
+  FRowHeightRulesOn = false;
+
+  // 4. Cross expansions, masks, column order and the part's write state.
+  part.FHors.resize(1);
+  part.FHors[0] = THors::Create(this);
+  part.FMaskLevelList.clear();
+  part.FMaskLevels.clear();
+  part.FMaskCols.clear();
+  FColOrder.clear();
+  FPPDefs.clear();
+  FPPCols.clear();
+  part.FIfMoreLines.clear();
+  part.FResumePending = false;
+  part.FResumeLevel = 0;
+  part.FStarted = false;
+  part.FWriteState = 0;
+
+  // 5. A continued document keeps itself; otherwise a new one starts.
+  FContinued = FContinueNext;
+  FContinueNext = false;
+  if (FContinued) {
+    ++FSheetNo;
+    ++FPartNo;
+    FHPages->Carried = FHPages->Settings;
+    if (FRepFileFmt && services.UnregisterFormat) services.UnregisterFormat(this, FRepFileFmt);
+  } else {
+    FSheetNo = 1;
+    FPartNo = 1;
+    if (services.FreeDocumentObjects) services.FreeDocumentObjects(this);
+    FHPages->Pages.clear();
+    FHPages->Settings = THLirnPageSettings{};
+    FTitle.clear();
+    FFilesFolder.clear();
+    FRepFile.clear();
+    FreeFormat(this, FRepFileFmt);
+    if (services.ClearRunStyles) services.ClearRunStyles(this);
+    FShowReport = true;
+    FSheetName.clear();
+    FDocOptions = TDocOptions{};
+    ResetMarkupForType(this);
+  }
+
+  // 6. Always.
+  part.FRowLimit = -1;
+  FRowsWritten = 0;
+  FHPages->Settings.PageWidth = PageWidthNotGiven;
+  FCalcFieldKinds.clear();
+  FPacks.clear();
+  part.FPackFields.clear();
+  part.FPacksOn = false;
+  FReplaceRep = false;
+  FSampleMode = false;
+  part.FReplaceText.Text.clear();
+  FreeFormat(this, part.FReplaceText.Object);
+  FDocOptions.View = -1;
+  FDocOptions.Mirror = false;
+  FDocOptions.BlackAndWhite = false;
+
+  // 7. A new document counts its groups afresh.
+  if (!FContinued) {
+    FInterrupted = false;
+    FWriterStage = 0;
+    UpdateGroupCounters(true, false);
+  }
+
+  // 8. What one part carries to the next goes unless a part continues.
+  if (!continuePart) {
+    delete FPartCarry;
+    FPartCarry = nullptr;
+  }
+
+  // 9. Default cell properties and row spans.
+  part.FCellProps = DefaultCellProp;
+  FRowSpanDefs.clear();
+}
+
+void ResetMarkupForType(TRF* run) {
+  TReportPart* part = run->FCurPart;
+  run->FTitleTag.clear();
+  if (part) {
+    part->FHeadTag.clear();
+    part->FBodyTag.clear();
+    if (run->FRepType == rtHExcel)
+      part->FTableAttrs = "style=\"border:none\" cellspacing=0 cellpadding=0 BorderColor=Black";
+    else if (run->FRepType == rtFlatODS)
+      part->FTableAttrs.clear();
+    else
+      part->FTableAttrs =
+          "style=\"border:none\" border=1 cellspacing=0 cellpadding=0 BorderColor=Black";
+  }
+  const TLirnServices& services = LirnServices();
+  if (!services.GetLineBreakMarkup) MissingService("GetLineBreakMarkup");
+  services.GetLineBreakMarkup(run, run->FEscapeCells, run->FLineBreakMarkup, run->FBlankAsNbsp);
+}
+
+void TRF::SetCurPart(TReportPart* part) {
+  FCurPart = part;
+  FCurCols = part ? part->FCols : nullptr;
+  FCurGroupBys = part ? &part->FGroupBys : nullptr;
+  FCurMarks = part ? part->FMarks : nullptr;
+  FCurUnionCols = part ? part->FUnionCols : nullptr;
+}
+
+void TRF::UpdateGroupCounters(bool reset, bool increment) {
+  if (!FCurGroupBys) return;
+  for (int i = 0; i < FCurGroupBys->Count(); ++i) {
+    TGroupBy* level = FCurGroupBys->GetItem(i);
+    level->RowCounters.fill(0);
+    level->HasExistRows = level->HasVisibleRows = false;
+    if (i > 0) {
+      level->GroupNums.fill(1);
+    } else if (reset) {
+      level->GroupNums.fill(0);
+    } else if (increment) {
+      for (std::int32_t& number : level->GroupNums) ++number;
+    }
+  }
+}
+
+bool TRF::FindData(const std::string& alias, TLirnData*& source) {
+  const std::int32_t partSources = FCurPart ? FCurPart->FDatas.Count() : 0;
+  if (alias.size() == 1) {
+    // Upper-case letters only: "b" is an alias, not the second source.
+    const int position = static_cast<unsigned char>(alias[0]) - 'A';
+    if (position >= 0 && position < partSources) {
+      source = FCurPart->FDatas.GetItem(position);
+      return true;
+    }
+  }
+  source = FDatas.FindByAliasUpper(UpperCase(alias));
+  return false;
+}
+
+// ---- Messages ------------------------------------------------------------------
+
+void TRF::WriteOutLine(const std::string& text) {
+  if (!FOutFile) {
+    // Created anew at the first message; later names keep writing here.
+    StringToFile(FOutFileName, std::string());
+    try {
+      FOutFile = std::make_unique<TFileStream>(FOutFileName, fmOpenWrite);
+    } catch (const Exception& e) {
+      throw EInOutError(e.Message());
+    }
+    FOutOpen = true;
+  }
+  const std::string line = text + '\n';
+  try {
+    FOutFile->WriteBuffer(line.data(), static_cast<Int64>(line.size()));
+  } catch (const Exception& e) {
+    throw EInOutError(e.Message());
+  }
+}
+
+void TRF::Mes(const std::string& text, bool show, bool newLine) {
+  if (FOnMessage) FOnMessage(text);
+  if (!FOutFileName.empty()) WriteOutLine(text);
+  if (!FMesToScreen) return;
+  if (show) ShowMesWindow();
+  if (newLine || FMesLines.empty())
+    FMesLines.push_back(text);
+  else
+    FMesLines.back() += text;
+  FMesDirty = true;
+  if (Visible() && GetTickCount64() - FMesRefreshTick >= MesRefreshMs) RefreshMesMemo();
+}
+
+void TRF::RefreshMesMemo() {
+  if (FMesDirty) {
+    FMesDirty = false;
+    std::string text;
+    for (size_t i = 0; i < FMesLines.size(); ++i) {
+      if (i) text += "\r\n";
+      text += FMesLines[i];
+    }
+    reMes->SetText(text);
+  }
+  // Counted from the end of the refresh: the next one waits for 100 ms of
+  // other work however long this one took.
+  FMesRefreshTick = GetTickCount64();
+}
+
+void TRF::ShowMesWindow() {
+  reMes->SetVisible(true);
+  Show();
+  RefreshMesMemo();
+}
+
+void TRF::ColorLastLine(const std::vector<std::int32_t>& lengths,
+                        const std::vector<std::int32_t>&, const std::vector<std::int32_t>&) {
+  RefreshMesMemo();
+  const std::int32_t end = static_cast<std::int32_t>(reMes->Text().size());
+  std::int32_t segmentEnd = end;
+  for (const std::int32_t length : lengths) {
+    reMes->SetSelStart(std::max(0, segmentEnd - length));
+    reMes->SetSelLength(std::min(length, segmentEnd));
+    segmentEnd = std::max(0, segmentEnd - length);
+  }
+  reMes->SetSelStart(end);
+  reMes->SetSelLength(0);
+}
+
+void TRF::ListVars() {
+  Mes("", false, true);
+  Mes("СПИСОК ПЕРЕМЕННЫХ:", false, false);
+  if (!FPars) return;
+  const TDefs& defs = FPars->Defs;
+  for (int i = 0; i < defs.Count(); ++i) {
+    const TDef* def = defs.GetItem(i);
+    Mes("\"" + def->Name + "\" = \"" + def->Value + "\"", false, true);
+  }
+}
+
+void TRF::ExitActions() {
+  if (FExitListVars) ListVars();
+  if (!FExitPause) return;
+  const bool stopped = FStopped;
+  FStopped = false;
+  LirnPause(this, true, true);
+  FStopped = stopped;
+}
+
+void LirnPause(TRF* run, bool force, bool prompt) {
+  if (!force && !run->FPausesOn) return;
+  if (prompt) {
+    run->Mes("", true, true);
+    run->Mes("ПАУЗА, НАЖМИТЕ ЛЮБУЮ КЛАВИШУ...", true, false);
+  }
+  run->FKeyPressed = false;
+  if (!run->Visible()) return;
+  run->RefreshMesMemo();
+  const std::uint64_t start = GetTickCount64();
+  while (!run->FKeyPressed && !run->FStopped && !Application->Terminated()) {
+    Sleep(PauseStepMs);
+    Application->ProcessMessages();
+  }
+  if (run->FPars) run->FPars->PauseMs += static_cast<std::int64_t>(GetTickCount64() - start);
+}
+
+// ---- Window events -------------------------------------------------------------
+
+void TRF::FormKeyPress(TObject*, char&) { FKeyPressed = true; }
+
+void TRF::FormClose(TObject*, TCloseAction& action) {
+  // A run is never freed under its own feet: closing during the run only
+  // asks it to stop after the current key.
+  if (!FStopped && !FModalPause) {
+    action = caNone;
+    FStopped = true;
+    LirnRunFailed = true;
+  } else if (FModalPause) {
+    SetModalResult(mrCancel);
+  }
+  FModalPause = false;
+}
+
+// ---- Arguments -----------------------------------------------------------------
+
+std::string TRF::GetParText(std::int32_t index) const {
+  return FPars ? FPars->GetRawText(index) : std::string();
+}
+
+std::string TRF::EvaluatedText(std::int32_t index) {
+  const std::string text = FPars ? FPars->GetText(index) : std::string();
+  if (text.empty()) return text;
+  const TLirnServices& services = LirnServices();
+  if (!services.EvalFormatString) MissingService("EvalFormatString");
+  const std::int32_t tableWidth = FHPages->Count() > 0 ? FHPages->Pages[0].Width : 10;
+  return services.EvalFormatString(this, text, FHPages->Settings.PageWidth, tableWidth, 10, 0, -1,
+                                   false, false);
+}
+
+void TRF::NextArg(std::string& text) {
+  SkipArgs(1);
+  text = EvaluatedText(FPars ? FPars->Cursor : -1);
+}
+
+void TRF::PeekArg(std::string& text, std::int32_t offset) {
+  text = EvaluatedText(FPars ? FPars->Cursor + offset : -1);
+}
+
+void TRF::NextArgRaw(std::string& text) {
+  SkipArgs(1);
+  text = FPars ? FPars->GetText(FPars->Cursor) : std::string();
+}
+
+void TRF::SkipArgs(std::int32_t count) {
+  if (!FPars) return;
+  const std::int64_t cursor = static_cast<std::int64_t>(FPars->Cursor) + count;
+  FPars->Cursor = static_cast<std::int32_t>(std::clamp<std::int64_t>(cursor, -1, INT32_MAX));
+}
+
+// ---- Report type ---------------------------------------------------------------
+
+void TRF::SetRepType(TRepType type) {
+  FRepType = type;
+  if (!FPars) return;
+  const TPropRepType& row = RepTypeDefs[static_cast<size_t>(type)];
+  FPars->Defs.SetVar("RepFormat", row.FormatName, vkSystem, true);
+  FPars->Defs.SetVar("RepExt", row.Ext, vkSystem, true);
+}
+
+void TRF::SetUnitsMode() { FGraphicUnits = FRepType == rtNone || FRepType == rtText ? 0 : 1; }
+
+void TRF::EscapeOutText(std::string& text) {
+  const TLirnServices& services = LirnServices();
+  if (FRepType == rtRTF) {
+    if (!services.RTFEscapeText) MissingService("RTFEscapeText");
+    text = services.RTFEscapeText(text);
+  } else {
+    if (!services.HTMLEscapeText) MissingService("HTMLEscapeText");
+    text = services.HTMLEscapeText(text, FLineBreakMarkup, FBlankAsNbsp);
+  }
+}
+
+// ---- Hot column arguments ------------------------------------------------------
+
+void ParseHotArgs(TRF* run, bool colOrder) {
+  run->FHotRefCount = 0;
+  std::string list;
+  run->PeekArg(list, 1);
+  if (list.find('~') == std::string::npos) return;
+  const TLirnServices& services = LirnServices();
+  if (!services.AddSpecField) MissingService("AddSpecField");
+  std::string plain;
+  bool afterReference = false;
+  int pos = 1;
+  std::int32_t group = 0;
+  bool more = true;
+  while (more) {
+    std::string item;
+    if (colOrder) {
+      std::int32_t from = 0, to = 0, cross = 0;
+      if (!NextColSpec(item, group, from, to, cross, list, pos)) break;
+    } else {
+      more = NextEscapedItem(item, list, pos, ',');  // false with the last item
+    }
+    if (item.find('~') == std::string::npos) {
+      plain = item;
+      afterReference = false;
+      continue;
+    }
+    TSpecField* field = services.AddSpecField(run, item);
+    field->KeyStamp = 0;
+    field->FollowOn = afterReference;
+    if (!afterReference) field->PrevPlain = plain;
+    afterReference = true;
+    ++run->FHotRefCount;
+  }
+}
+
+void BindHotArgsToKey(TRF* run) {
+  if (run->FHotRefCount <= 0 || !run->FCurPart || !run->FCurPart->FSpecFields || !run->FPars)
+    return;
+  const TLirnPars& pars = *run->FPars;
+  if (pars.HistoryTop < 0 || pars.HistoryTop >= static_cast<int>(pars.History.size())) return;
+  const std::int32_t flags = pars.History[static_cast<size_t>(pars.HistoryTop)].Flags;
+  TSpecFields& fields = *run->FCurPart->FSpecFields;
+  const int first = std::max(0, fields.Count() - run->FHotRefCount);
+  for (int i = first; i < fields.Count(); ++i) fields.GetItem(i)->KeyStamp = flags;
+}
+
+void ApplyTagValue(std::string& target, const std::string& mode, const std::string& text) {
+  if (mode == "+")
+    target += " " + text;
+  else if (mode == "=")
+    target = text;
+}
+
+QEL_RTTI(TReportPart) {}
+
+QEL_RTTI(TReportParts) {}
+
+QEL_RTTI(TRF) {}
+
+}  // namespace qel

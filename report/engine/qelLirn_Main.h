@@ -1,0 +1,192 @@
+// The context of one report run: a window that shows the run's messages, and
+// the record of everything the keys set up (the shared run data). Every key
+// handler reads its arguments through the context's accessors.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/classes/collection.h"
+#include "platform/ui/forms.h"
+#include "report/engine/qelLirn_Controls.h"
+#include "report/engine/qelLirn_Keys.h"
+#include "report/model/qelLirn_RunState.h"
+
+namespace qel {
+
+class TFileStream;
+class TRF;
+
+// One part of a report; -RepNew starts the next. Its data is the shared part
+// data; the model and the writers add their behaviour.
+class TReportPart : public TCollectionItem, public TReportPartData {
+  QEL_CLASS(TReportPart, TCollectionItem)
+
+public:
+  // Joins the parts of a run and takes the run's character width.
+  explicit TReportPart(TCollection* collection);
+};
+
+class TReportParts : public TCollection {
+  QEL_CLASS(TReportParts, TCollection)
+
+public:
+  explicit TReportParts(TRF* context);
+  TRF* Context() const noexcept { return FContext; }
+  TReportPart* Add() { return static_cast<TReportPart*>(TCollection::Add()); }
+  TReportPart* GetItem(int index) const { return static_cast<TReportPart*>(Items(index)); }
+  // Deletes every part but the given one, from the last to the first.
+  void DeleteAllBut(TReportPart* part);
+
+private:
+  TRF* FContext;
+};
+
+// Set by every reported error, a failed preparation, an unknown key and by
+// closing the run window during a run; cleared when a context is created.
+// The entries read it after the run: the run succeeded while it is clear.
+extern bool LirnRunFailed;
+
+// How the engine reaches the report model and the document writers, which
+// register their implementations at start-up; tests put fakes in place.
+// Entries that compute something the engine uses raise EInvalidOperation
+// naming the service when they are not installed.
+struct TLirnServices {
+  // Evaluates a format string once with the page width of the run's
+  // horizontal pages, the table width, the column width, the flag and the
+  // last argument; output markup and the further option as the caller asks.
+  std::function<std::string(TRF* run, const std::string& format, std::int32_t pageWidth,
+                            std::int32_t tableWidth, std::int32_t colWidth, std::int32_t flag,
+                            std::int32_t lastArg, bool markup, bool option)>
+      EvalFormatString;
+  // The text escaped for HTML (with the line-break markup and the choice of
+  // blanks as non-breaking spaces) and for RTF.
+  std::function<std::string(const std::string& text, const std::string& lineBreak,
+                            bool blankAsNbsp)>
+      HTMLEscapeText;
+  std::function<std::string(const std::string& text)> RTFEscapeText;
+  // Parses one tilde-marked item into a new hot reference of the current
+  // part, making the part's list on first use.
+  std::function<TSpecField*(TRF* run, const std::string& item)> AddSpecField;
+  // For cell texts of the current report type: whether they are escaped,
+  // the markup of a line break, and whether blanks become "&nbsp;".
+  std::function<void(TRF* run, bool& escape, std::string& lineBreak, bool& blankAsNbsp)>
+      GetLineBreakMarkup;
+
+  // Entries that clear or free objects of the model and the writers; unset,
+  // they do nothing.
+  // Empties the run's styles, colour table, measured fonts and style names.
+  std::function<void(TRF* run)> ClearRunStyles;
+  // Empties the part's columns, marks, united heads and saved state, and
+  // frees its calculated columns.
+  std::function<void(TRF* run, TReportPart* part)> ClearPartObjects;
+  // Frees the mask sub-columns, the sheet names and the progress window.
+  std::function<void(TRF* run)> FreeDocumentObjects;
+  // Withdraws a compiled format string from the run's registry, or frees it.
+  std::function<void(TRF* run, TFormatCommands* format)> UnregisterFormat;
+  std::function<void(TRF* run, TFormatCommands* format)> FreeFormat;
+};
+
+TLirnServices& LirnServices();
+
+class TRF : public TForm, public TRFData {
+  QEL_CLASS(TRF, TForm)
+
+public:
+  explicit TRF(TComponent* owner);
+  ~TRF() override;
+
+  // ---- Messages
+  // Hands the text to FOnMessage, writes it as a line of the -Out file, and
+  // shows it in the window: as a new line, or appended to the last one.
+  void Mes(const std::string& text, bool show, bool newLine);
+  void ShowMesWindow();
+  // Selects the listed segments of the last line in turn, then puts the
+  // caret at its end. The memo shows no colours, so only the selection moves.
+  void ColorLastLine(const std::vector<std::int32_t>& lengths,
+                     const std::vector<std::int32_t>& colors,
+                     const std::vector<std::int32_t>& styles);
+  void ListVars();
+  void ExitActions();
+  TRichEdit* MesMemo() const noexcept { return reMes; }
+
+  // ---- Arguments. The cursor stands on the last token consumed.
+  // The next token's text evaluated as a format string; "" past the end.
+  void NextArg(std::string& text);
+  // The token at cursor + offset, evaluated; the cursor stays.
+  void PeekArg(std::string& text, std::int32_t offset);
+  // The next token's text, not evaluated.
+  void NextArgRaw(std::string& text);
+  // Moves the cursor; it never goes below -1.
+  void SkipArgs(std::int32_t count);
+  std::string GetParText(std::int32_t index) const;
+
+  // ---- Life cycle
+  // Returns the run to the state of a new report, or of the next build of a
+  // continued document.
+  void ResetRunState();
+
+  // ---- Parts and data
+  // The current part, with its columns, levels, marks and united heads.
+  void SetCurPart(TReportPart* part);
+  // A new group everywhere: every level's row counters go to 0 and its
+  // has-rows flags off, its group numbers to 1; level 0's group numbers go
+  // to 0 with reset, or up by one with increment.
+  void UpdateGroupCounters(bool reset, bool increment);
+  // A single letter "A".. names a source of the current part by position
+  // (true); anything else is an alias of the run's own sources (false, even
+  // when found). Nil when there is none.
+  bool FindData(const std::string& alias, TLirnData*& source);
+
+  // ---- Report type
+  void SetRepType(TRepType type);
+  void SetUnitsMode();
+  void EscapeOutText(std::string& text);
+
+  // ---- Window events
+  void FormKeyPress(TObject* sender, char& key);
+  void FormClose(TObject* sender, TCloseAction& action);
+
+  // Puts the messages written since the last refresh into the memo. Done at
+  // most every 100 ms while messages arrive, and whenever the window is
+  // shown or waits, so that many messages in a row cost linear time.
+  void RefreshMesMemo();
+
+private:
+  std::string EvaluatedText(std::int32_t index);
+  void WriteOutLine(const std::string& text);
+
+  TRichEdit* reMes = nullptr;
+  std::unique_ptr<TReportParts> FOwnedParts;  // FParts
+  std::unique_ptr<TFileStream> FOutFile;  // the -Out file once created
+  // The message lines; the memo shows them, refreshed as RefreshMesMemo says.
+  std::vector<std::string> FMesLines;
+  bool FMesDirty = false;
+  std::uint64_t FMesRefreshTick = 0;
+};
+
+// Waits for a key press in the run window (only when pauses are on, unless
+// forced), processing the application's messages every 100 ms; a close, a
+// stop or the application's end also ends it. The time waited is added to
+// the script's pause counter.
+void LirnPause(TRF* run, bool force, bool prompt);
+
+// The column-list argument of a cell-format key (or of -ColOrder, with
+// colOrder) may hold hot references, marked by a tilde: each becomes a hot
+// reference of the current part, and FHotRefCount counts them.
+void ParseHotArgs(TRF* run, bool colOrder = false);
+// The references the key's start read take the flags of its history entry.
+void BindHotArgsToKey(TRF* run);
+
+// The table attributes for the report type, and the line-break markup of
+// its cells.
+void ResetMarkupForType(TRF* run);
+
+// -Tag: "+" appends a blank and the text, "=" replaces; any other mode
+// leaves the target.
+void ApplyTagValue(std::string& target, const std::string& mode, const std::string& text);
+
+}  // namespace qel

@@ -1,0 +1,784 @@
+// What the report engine, the report model and the document writers share
+// about one report run: the records whose fields more than one of them sets
+// or reads, with their creation values, and the small operations that belong
+// to a record. Each subsystem adds the behaviour of its own classes in its own
+// units; the data they share is declared here once.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/variant.h"
+#include "report/engine/qelLirn_KeyTypes.h"
+#include "report/engine/qelLirn_Types.h"
+
+namespace qel {
+
+class IEntryItem;
+class TObject;
+
+// Classes of the report model and the writers that the run's records hold.
+class TCol;
+class TCols;
+class TFormatCommands;
+class TTextSizes;
+class TRepStyles;
+class TReports;
+class TDlgRep;
+class TDlgMems;
+class TMarks;
+class TCalcCols;
+class TCellDescs;
+class TSavePackVars;
+class TSaveTtls;
+class TSaveHeads;
+class TMaskSubCols;
+class TVirRow;
+class TGrpRows;
+class TRepColors;
+class TSheetNames;
+class TInputParams;
+class TDBLinks;
+class TStringList;
+class TComponent;
+class TLirnPars;
+class TReportParts;
+class TReportPart;
+class TUnionCols;
+class TSaveHead;
+struct TDef;
+
+// ---- Enumerations shared by the keys and the model ------------------------------
+
+enum TBreakType : std::int32_t { btNone, btPage, btSheet, btFile };
+enum TRowGrpConstrMeasure : std::int32_t { rgmRows, rgmSubRows };
+enum TRowGrpConstrAction : std::int32_t { rgaNewGroup, rgaHide, rgaDelIfCantHide, rgaDel, rgaShow };
+enum TCrossDirection : std::int32_t { cdRightDown, cdDownRight };
+enum THorSigns : std::int32_t {
+  hsAutoEqual, hsEqual, hsNoEqual, hsMore1, hsMore0, hsLess1, hsLess0, hsInt11, hsInt00,
+  hsInt10, hsInt01, hsInvInt11, hsInvInt00, hsInvInt10, hsInvInt01, hsElse, hsElseAuto,
+};
+enum TPackFormType : std::int32_t { ftFirst, ftSum, ftAverage };
+enum TEqualHideType : std::int32_t { ehNone, ehNear, ehAll };
+
+// ---- Cell properties and measured fonts ------------------------------------------
+
+// One measured font of a run.
+struct TTextSize {
+  bool ListedDuplicate = false;  // measured, but its name belongs to an earlier entry
+  bool NameOnly = false;         // only for the RTF font table, never measured
+  std::array<std::int32_t, 256> Widths{};  // twips per character code
+  std::int32_t Height = 0;                 // pixels of the text "A"
+};
+
+// The properties of one cell; every field holds its "not set" value in the
+// default record, so merging a record over another changes only what it sets.
+// Groups of four are left, top, right, bottom. Font style bits: 1 bold,
+// 2 italic, 8 underline.
+struct TCellProp {
+  std::int32_t FontColor = -1;
+  std::int32_t BgColor = -1;
+  std::string FontName;
+  std::int32_t FontSize = -1;  // half points
+  bool StyleGiven = false;
+  std::int32_t FontStyle = 0;
+  std::array<std::int32_t, 4> BorderColor{0x1FFFFFFF, 0x1FFFFFFF, 0x1FFFFFFF, 0x1FFFFFFF};
+  std::array<TLineStyle, 4> BorderStyle{lsNone, lsNone, lsNone, lsNone};
+  std::array<std::int16_t, 4> BorderWidth{-1, -1, -1, -1};  // twips
+  std::array<std::int16_t, 4> Margin{-1, -1, -1, -1};       // twips
+  THAlign HAlign = haNoSet;
+  TVAlign VAlign = vaNoSet;
+  std::int32_t Reserved = 0;
+  TTextSize* TextSize = nullptr;   // the font's text-size entry, not owned
+  const void* FormatRef = nullptr;
+  std::string ExcelFormula;
+  std::string NumberFormat;
+  TWrap Wrap = wNoSet;
+  std::int16_t Rotation = -32768;
+  TCellSplitType SplitType = cstNoSet;
+  std::int32_t SplitWidth = 2147483647;
+  std::int32_t ValueType = 0;
+  std::string ValueText;
+
+  // Field by field.
+  bool operator==(const TCellProp&) const = default;
+};
+
+// The record with every field unset.
+extern const TCellProp DefaultCellProp;
+
+// ---- A compiled formula ----------------------------------------------------------
+
+// Holds one formula compiled by the script engine. The script root keeps
+// every compiled entry until it is freed, so the holder frees its entry with
+// itself; formulas compiled in a loop would otherwise grow the root without
+// bound. An empty holder (compiling was aborted) runs to Unassigned.
+class TCompileCode {
+public:
+  TCompileCode() = default;
+  explicit TCompileCode(IEntryItem* entry) : FEntry(entry) {}
+  ~TCompileCode();
+  TCompileCode(const TCompileCode&) = delete;
+  TCompileCode& operator=(const TCompileCode&) = delete;
+
+  // Takes the entry over, freeing the one held before.
+  void SetEntry(IEntryItem* entry);
+  IEntryItem* Entry() const { return FEntry; }
+  bool Empty() const { return FEntry == nullptr; }
+  // Runs the formula with no parameters; the value of its Result.
+  Variant Execute();
+
+private:
+  IEntryItem* FEntry = nullptr;  // owned
+};
+
+// ---- Grouping levels: the fields the keys set ------------------------------------
+
+// One ROWSLESS rule; action rhtNone means no rule.
+struct TLessCond {
+  TRowHideType Action = rhtNone;
+  std::int32_t Rows = 0;
+  std::uint32_t Parts = 0;  // bit n for TGroupLayer n
+};
+
+// A head or tail text or frame: the frame name and the compiled format. The
+// slots of a level may share one format object; the level owns it.
+struct TLayerSlot {
+  std::string FrameName;
+  TFormatCommands* Format = nullptr;
+};
+
+// A cell setting of HEAD or TAIL: which parameter, where its first argument
+// lies, and on which sides (LEFT 1, TOP 2, RIGHT 4, BOTTOM 8).
+struct TCellSetting {
+  std::int32_t Param = 0;
+  std::int32_t ArgPos = 0;
+  std::uint8_t Sides = 0;
+};
+
+struct TLevelAndHide {
+  TRowHideType Action = rhtNone;
+  std::int32_t Level = 0;
+};
+
+struct TLevelHideCond {
+  std::vector<TLevelAndHide> Levels;
+  std::unique_ptr<TCompileCode> Condition;
+  bool Result = false;
+};
+
+constexpr int MaxCellSettings = 200;
+
+// Layer slots are indexed by side (head, tail), position (before, after the
+// table) and horizontal part (first, sequel, last), in that nesting order.
+constexpr int LayerSlotIndex(int side, int position, int part) {
+  return (side * 2 + position) * 3 + part;
+}
+
+struct TGroupBy {
+  TGroupBy() { SetDefaults(); }
+  TGroupBy(const TGroupBy&) = delete;
+  TGroupBy& operator=(const TGroupBy&) = delete;
+
+  // Back to a fresh level: slots, group fields, flags, ROWSLESS rules, MIN,
+  // MAX, LEVEL ROWS, break settings and legend cleared (slot objects are only
+  // let go, not freed), the layer range Body..TText2, and both cell-property
+  // records reset.
+  void SetDefaults();
+
+  bool HeadShown = false;
+  bool TailShown = false;
+  bool ShowTotalInHead = false;
+  bool ShowHeadInTail = false;
+  bool UseTotal = false;
+  bool ShowGroupText = false;
+  bool ShowNumCols = false;
+  TCellProp NumColsProps;
+  std::array<std::string, 2> NumColsSeps;  // top, bottom
+  std::array<std::string, 2> HeadSeps;
+  std::array<std::string, 2> TailSeps;
+  // Head existing (2), head visible (2), tail existing (2), tail visible (2),
+  // and the empty rule.
+  std::array<TLessCond, 9> RowsLessRules;
+  std::array<TLayerSlot, 12> LayerSlots;
+  bool LegendSet = false;
+  TFormatCommands* LegendFormat = nullptr;  // freed with the level
+  TCellProp LegendProps;
+  std::int32_t LegendFrom = 0;  // column numbers; 0 = not given
+  std::int32_t LegendTo = 0;
+  std::array<std::int32_t, 2> CellSettingCount{};  // head, tail
+  std::array<std::array<TCellSetting, MaxCellSettings>, 2> CellSettings{};
+  std::string GroupFields;
+  bool InOutline = false;
+  bool ContinueNextPart = false;
+  TRowGrpConstrMeasure MinMeasure = rgmRows;
+  std::int32_t MinCount = 0;
+  TRowGrpConstrMeasure MaxMeasure = rgmRows;
+  std::int32_t MaxCount = 0;
+  TRowGrpConstrAction MaxAction = rgaNewGroup;
+  TRowHideType RowsHide = rhtNone;
+  TGroupLayer LayerFrom = glBody;
+  TGroupLayer LayerTo = glTText2;
+  std::vector<TLevelHideCond> HideConds;
+  std::int32_t OutlineStartLayer = 0;
+  std::int32_t OutlineStartNum = 0;
+  std::int32_t OutlineEndLayer = 0;
+  std::int32_t OutlineEndNum = 0;
+  TBreakType BreakKind = btNone;
+  std::int32_t BreakOffset = 0;
+  TFormatCommands* SheetNameFormat = nullptr;  // freed with the level
+  TCellProp HeadProps;
+  TCellProp TailProps;
+  std::array<std::int32_t, 3> GroupNums{};    // all, existing, visible
+  std::array<std::int32_t, 3> RowCounters{};  // all, existing, visible
+  bool HasExistRows = false;
+  bool HasVisibleRows = false;
+  std::int32_t MinRows = 0;  // -Min
+};
+
+// ---- Pages -----------------------------------------------------------------------
+
+constexpr int MaxTogether = 30;
+constexpr int MaxThrough = 50;
+constexpr std::int32_t PageWidthNotGiven = 2147483647;
+
+// The page settings the keys give the horizontal pages; every value starts
+// as "not given". Lengths in twips; margins left, top, right, bottom.
+struct THLirnPageSettings {
+  std::int32_t PaperWidth = -1;
+  std::int32_t PaperHeight = -1;
+  std::string HeaderText;
+  std::string FooterText;
+  std::int32_t HeaderSpace = -1;
+  std::int32_t FooterSpace = -1;
+  std::array<std::int16_t, 4> Margins{-1, -1, -1, -1};
+  std::int32_t PaperCode = -1;
+  bool Landscape = false;
+  std::int32_t PageWidth = PageWidthNotGiven;  // in the report's width unit
+  std::int32_t MaxWidth = -1;  // -1 none, -2 the page width
+  std::int32_t MaxCols = -1;
+  std::int32_t MaxMaskCols = -1;
+  std::int32_t TogetherCount = 0;
+  std::array<std::array<std::string, 2>, MaxTogether> Together;  // first and last column
+  std::int32_t ThroughCount = 0;
+  std::array<std::string, MaxThrough> Through;
+  std::vector<std::string> EmptyFields;
+  std::vector<std::string> EmptyValues;
+};
+
+// The horizontal pages of a run: the settings the keys give them, the copy
+// carried over into a continued document, and the pages laid out.
+struct THLirnPage {
+  std::int32_t Width = 0;  // in the report's width unit
+};
+
+class THLirnPages {
+public:
+  int Count() const { return static_cast<int>(Pages.size()); }
+
+  THLirnPageSettings Settings;
+  THLirnPageSettings Carried;
+  std::vector<THLirnPage> Pages;
+};
+
+// ---- Records of the column keys --------------------------------------------------
+
+// One pack of -Pack or -PackVar; the packing keeps its working state beside it.
+struct TPackField {
+  std::string ColList;  // column list, or the level to clear
+  TPackFormType Kind = ftFirst;
+  bool JoinedText = false;
+  bool InverseOrder = false;
+  TFormatCommands* StartFormat = nullptr;
+  TFormatCommands* FinalFormat = nullptr;
+  std::int32_t BetweenCount = 0;
+  std::array<std::int32_t, 3> BetweenSteps{};
+  std::array<std::string, 3> BetweenTexts;
+  bool FirstAndLast = false;
+  std::string RangeSep = "-";
+  TEqualHideType EqualHide = ehNone;
+  bool SkipEmpty = false;
+  double RangeDiff = 0;
+  bool RangeMode = false;
+  TFormatCommands* ElementFormat = nullptr;
+  std::string* VarValue = nullptr;  // the value text of the pack variable
+  std::string VarName;
+  TDef* Var = nullptr;
+  std::string RangeCol;
+};
+
+// One rule of -RowSpan.
+struct TRowSpanPrevProp {
+  TRowSpanType Mode = rstNone;
+  bool ChangeText = false;
+  bool HideBorders = false;
+  std::string ColList;
+  std::string HiddenText;
+  bool OwnProps = false;
+  TCellProp Props;
+  std::int32_t TerminateLevel = 0;
+  std::int32_t EqualLevel = 0;
+  bool IncludeEmpty = false;
+};
+
+// A united head of -ColSpan.
+struct TUnionColData {
+  TCol* FirstCol = nullptr;
+  TCol* LastCol = nullptr;
+  std::string FromRef;
+  std::string ToRef;
+  std::int32_t FromNum = 0;
+  std::int32_t ToNum = 0;
+  TFormatCommands* HeadText = nullptr;
+  std::string SepText;
+  std::int32_t SubRows = 0;
+  TCellProp Props;
+};
+
+// A range of -MaskLevels or -MaskCols: Low..High inclusive.
+struct TValOnDiap {
+  std::int32_t Low = 0;
+  std::int32_t High = 0;
+  std::int32_t Value = 0;
+};
+
+// A rule of -IfMoreLines: kind 1 side separators, 0 top and bottom ones.
+struct TIfMoreLine {
+  std::string ColList;
+  std::int32_t Kind = 0;
+  std::int32_t Number = 0;
+  std::string Text1;
+  std::string Text2;
+};
+
+// The arguments of a key that the preparation reads later.
+struct TprepArgsKey {
+  TKeys Key = keyDB;
+  std::array<std::string, 3> Args;
+  std::int32_t Value = 0;
+};
+
+// A named frame of -Frame.
+struct TReportFrame {
+  std::string Name;  // upper case
+  std::string StyleText;
+  std::string FrameText;
+  bool OldStyle = false;
+  bool Cover = false;
+};
+
+// Where a calculated column's value comes from; 0 is a data field.
+enum TTypeSource : std::int32_t {
+  tsData, tsCalcLast, tsCalcForAllRow_AfterGroup, tsCalcForAllRow_BeforeGroup, tsCalcInternal,
+  tsCalcInCrossBodyForEachRec, tsCalcConst,
+};
+
+// A calculated field of -CalcField, -PP or -GP.
+struct TCalcFieldKind {
+  std::string Name;  // without a leading "@."
+  std::int32_t FieldType = 0;
+  std::string Formula;
+  TTypeSource Moment = tsCalcForAllRow_AfterGroup;
+};
+
+// A row-number column of -PP or -GP.
+struct TPPCol {
+  std::string Pattern;  // "@." + name
+  std::string Caption;
+  THAlign HAlign = haNoSet;
+  TVAlign VAlign = vaNoSet;
+};
+
+// A rule of -RowHeight. A selector's layer -1 is every layer, 11 names a
+// sub-row by number; number 0 is every sub-row of the layer.
+struct TRowHeightSelector {
+  std::int32_t Layer = -1;
+  std::int32_t Number = 0;
+  bool Negated = false;
+};
+
+struct TRowHeightRule {
+  std::vector<TRowHeightSelector> Selectors;
+  std::unique_ptr<TCompileCode> Formula;
+  std::int32_t Height = 0;
+};
+
+// ---- Cross expansions ------------------------------------------------------------
+
+struct THorCondition {
+  THorSigns Sign = hsAutoEqual;
+  std::string Value1;
+  std::string Value2;
+};
+
+struct THorCase {
+  std::vector<THorCondition> Conditions;
+  std::string HeadText;
+};
+
+class TRF;
+
+// One cross expansion of -Cross.
+struct THors {
+  // A new, empty expansion with no cases.
+  static std::unique_ptr<THors> Create(TRF* run);
+
+  std::string HeadFields;
+  std::string BodyFields;
+  std::string OrderBy;
+  bool ArrangeXYXY = false;
+  bool Ascending = false;
+  bool ArrangeGiven = false;
+  bool AutoCases = false;
+  bool Simple = false;
+  bool FillEmpty = false;
+  std::int32_t MainHeadCount = 0;
+  std::int32_t HorsIndex = 0;
+  std::int32_t MinCols = -1;  // -1 = no limit
+  std::int32_t MaxCols = -1;
+  std::int32_t MinRows = -1;
+  std::int32_t MaxRows = -1;
+  TCrossDirection Direction = cdRightDown;
+  std::unique_ptr<TCompileCode> Formula;
+  std::vector<THorCase> Cases;
+};
+
+// ---- The grouping levels of a part -----------------------------------------------
+
+// Level 0 (the whole part) always exists.
+class TGroupBys {
+public:
+  TGroupBys() { Add(); }
+  TGroupBys(const TGroupBys&) = delete;
+  TGroupBys& operator=(const TGroupBys&) = delete;
+
+  // Appends a level with its defaults.
+  TGroupBy& Add();
+  // Frees the levels from the last down to index; level 0 stays.
+  void DeleteFrom(int index);
+  TGroupBy* GetItem(int index) const;
+  int Count() const { return static_cast<int>(FLevels.size()); }
+
+  std::int32_t EachRowLevel = -1;  // the EACHROW level, -1 when none
+
+private:
+  std::vector<std::unique_ptr<TGroupBy>> FLevels;
+};
+
+// ---- Data sources ----------------------------------------------------------------
+
+// A data source of a run or of a part, found by its alias; the model adds its
+// data set and the reading.
+struct TLirnData {
+  std::string Alias;
+  bool Keep = false;  // survives -RepNew
+};
+
+class TLirnDatas {
+public:
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TLirnData* GetItem(int index) const;
+  TLirnData& Add(const std::string& alias);
+  // The source whose alias, in upper case, is upperAlias; nil when none.
+  TLirnData* FindByAliasUpper(const std::string& upperAlias) const;
+
+private:
+  std::vector<std::unique_ptr<TLirnData>> FItems;
+};
+
+// ---- Hot column references ---------------------------------------------------
+
+// A column reference marked with a tilde in a key's column list; the model
+// parses the item and resolves it when the columns are laid out.
+struct TSpecField {
+  std::string Item;           // the item as the key gave it
+  std::int32_t KeyStamp = 0;  // the flags of the key that named it
+  bool FollowOn = false;      // the item before it was a reference too
+  std::string PrevPlain;      // the plain item just before it
+};
+
+class TSpecFields {
+public:
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TSpecField* GetItem(int index) const;
+  TSpecField& Add(const std::string& item);
+
+private:
+  std::vector<std::unique_ptr<TSpecField>> FItems;
+};
+
+// ---- The data of a run and of its parts ------------------------------------------
+
+// Options of the spreadsheet and word-processor writers, at their reset values.
+struct TDocOptions {
+  std::int32_t View = -1;
+  bool Mirror = false;
+  bool BlackAndWhite = false;
+  bool GridShown = true;
+  bool HeadingsShown = true;
+  bool OutlineSymbols = true;
+  bool SummaryRowsAbove = true;
+  bool SummaryColsRight = false;
+  bool TabsGiven = false;
+  bool TabsShown = false;
+  bool HScrollBar = true;
+  bool VScrollBar = true;
+  std::int32_t FitWidth = -1;
+  std::int32_t FitHeight = -1;
+  std::int32_t PrintScale = -1;
+  std::int32_t Zoom = -1;
+  std::int32_t Protection = 0;  // bit n for protection option n
+  std::int32_t FreezeRows = 0;
+  std::int32_t FreezeRowsLayer = glNone;
+  std::string ThroughRows;
+  std::int32_t ThroughRowsFirstLayer = glNone;
+  std::int32_t ThroughRowsLastLayer = glNone;
+};
+
+// The part's replacement text of -ReplaceRep and its compiled format.
+struct TTextObject {
+  std::string Text;
+  TFormatCommands* Object = nullptr;
+};
+
+// The fields of a report part that the engine, the model and the writers
+// share. Object fields marked "owned" are freed by the part.
+struct TReportPartData {
+  TCols* FCols = nullptr;  // owned
+  TGroupBys FGroupBys;
+  TMarks* FMarks = nullptr;  // owned
+  std::vector<std::unique_ptr<THors>> FHors;  // one empty expansion at creation
+  TUnionCols* FUnionCols = nullptr;  // owned
+  std::vector<TIfMoreLine> FIfMoreLines;
+  std::unique_ptr<TSpecFields> FSpecFields;  // made with the first hot reference
+  bool FResumePending = false;
+  std::int32_t FResumeLevel = 0;
+  bool FStarted = false;
+  bool FCrossCalc = false;
+  TCellDescs* FCellDescs = nullptr;  // owned
+  TSaveHead* FCurSaveHead = nullptr;
+  std::string FTableAttrs;
+  std::string FHeadTag;
+  std::string FBodyTag;
+  std::int32_t FUnderlineKind = 0;
+  std::string FUnderlineText;
+  bool FKeepTotals = false;
+  std::int32_t FRowLimit = 0;
+  std::int32_t FCaseConv = 0;   // 1 upper, -1 lower
+  std::int32_t FCharWidth = 89;  // twips; the context's value
+  std::vector<std::int32_t> FMaskLevelList;
+  std::vector<TValOnDiap> FMaskLevels;
+  std::vector<TValOnDiap> FMaskCols;
+  std::int32_t FCurLevel = 0;
+  std::int32_t FSavedLevel = 0;
+  std::int32_t FTotalsLevel = 0;
+  bool FRowNotCounted = false;
+  bool FBuildTable = false;
+  TTextObject FReplaceText;
+  std::int32_t FRowKind = 0;
+  TLirnDatas FDatas;  // addressed by letter, "A" the first
+  bool FNewHeadTable = false;
+  TCalcCols* FCalcCols = nullptr;  // owned
+  bool FPacksOn = false;
+  std::vector<TPackField> FPackFields;
+  TSavePackVars* FSavePackVars = nullptr;  // owned
+  TSaveTtls* FSaveTtls = nullptr;          // owned
+  TSaveHeads* FSaveHeads = nullptr;        // owned
+  bool FCopyActive = false;
+  bool FRowWritable = false;
+  bool FRowExists = false;
+  bool FRowVisible = false;
+  std::int32_t FRowVisibility = 0;
+  std::int32_t FAllRows = 0;
+  std::int32_t FExistRows = 0;
+  std::int32_t FVisibleRows = 0;
+  bool FStick = false;
+  bool FGroupsOn = false;
+  bool FCrossOn = false;
+  bool FAutoWidths = false;
+  bool FMoreRows = false;
+  bool FEof = false;
+  bool FRowSpansOn = false;
+  TCellProp FCellProps;
+  bool FContinueOnLevel = false;
+  bool FClosePageTables = false;
+  bool FShowColNames = false;
+  bool FASCII = false;
+  std::int32_t FWriteState = 0;  // 0 not written, 1 interrupted, 2 written
+  bool FRefreshByLevel = false;
+
+  TReportPartData() { FHors.push_back(std::make_unique<THors>()); }
+};
+
+// The fields of a report run that the engine, the model and the writers
+// share, at their creation values. Object fields marked "owned" are created
+// and freed by the run context.
+struct TRFData {
+  // Run, parts and data
+  TRepType FRepType = rtNone;
+  TComponent* FOwnerComp = nullptr;
+  TDlgRep* FDlgRep = nullptr;
+  TDlgMems* FDlgMems = nullptr;  // owned
+  bool FKeyPressed = false;
+  TReportParts* FParts = nullptr;  // owned
+  TReportPart* FCurPart = nullptr;
+  TCols* FCurCols = nullptr;
+  TGroupBys* FCurGroupBys = nullptr;
+  TMarks* FCurMarks = nullptr;
+  TUnionCols* FCurUnionCols = nullptr;
+  TCol* FCurCol = nullptr;
+  TLirnDatas FDatas;  // the run's own sources, by alias
+  std::string FScriptText;
+  bool FStopped = false;
+  TLirnPars* FPars = nullptr;  // the entry's
+  bool FPausesOn = false;
+  TFormatCommands* FRepFileFmt = nullptr;  // owned
+  std::int32_t FRepFileLimit = 0;
+  std::string FRepFile;
+  std::string FFilesFolder;
+  TReports* FReports = nullptr;          // owned until the entry takes it over
+  TInputParams* FInputParams = nullptr;  // owned
+  std::string FDBName = "QEL";
+  TDBLinks* FDBLinks = nullptr;  // owned
+  double FVersion = 4.0101;
+
+  // Composite reports and message texts
+  bool FContinueNext = false;
+  bool FContinued = false;
+  bool FShowKeyMes = false;
+  bool FShowInfo = false;
+  std::string FOnDoingText;
+  std::string FOnSQLText;
+  std::string FOnFileText;
+  std::string FOnPrepareText;
+  std::string FOnPrepareEnd;
+  std::string FOnOkText;
+  std::string FOnSuccessText;
+  std::string FOnTryExecText;
+  bool FShowProgress = true;
+  std::int32_t FProgressDelay = 10000;
+  std::int32_t FTraceKeyLen = 0;
+  std::int32_t FTraceArgsLen = 0;
+  std::int32_t FTraceLineCount = 0;
+  std::string FTitleTag;
+  bool FMesToScreen = true;
+  bool FOutOpen = false;
+  std::string FOutFileName;
+  bool FDebug = false;
+  bool FTraceFirst = true;
+  std::int32_t FTraceTick = 0;
+  bool FStepMode = false;
+
+  // Key state, document options and callbacks
+  std::string FColOrder;
+  std::string FPPDefs;
+  std::unique_ptr<THLirnPages> FHPages;
+  std::int32_t FHistoryStart = 0;
+  std::vector<TPPCol> FPPCols;
+  std::vector<TPackField> FPacks;
+  std::string FDefFontName = "Times";
+  std::int32_t FDefFontSize = 20;  // half points
+  std::int32_t FDefFontStyle = 0;
+  bool FSavedRowMode = false;
+  bool FReplaceRep = false;
+  bool FSampleMode = false;
+  bool FModalPause = false;
+  TRepStyles* FStyles = nullptr;   // owned
+  TRepStyles* FStyles2 = nullptr;  // owned
+  TRepStyles* FStyles3 = nullptr;  // owned
+  TStringList* FStyleNames = nullptr;  // owned
+  TRepColors* FColors = nullptr;       // owned
+  std::string FTitle;
+  TDocOptions FDocOptions;
+  std::int32_t FRowsWritten = 0;
+  std::string FNamesText;
+  std::function<void(const std::string&)> FOnMessage;
+  std::int32_t FRecsInRow = 0;
+  std::int32_t FSubDepth = 0;
+  std::array<std::int32_t, 999> FSubStack{};
+  TObject* FPartCarry = nullptr;       // owned
+  TTextSizes* FTextSizes = nullptr;    // owned
+  std::int32_t FCharWidth = 89;
+  std::int32_t FPrepareTime = 0;
+  std::int32_t FOpenTime = 0;
+  std::int32_t FExecTime = 0;
+  std::int32_t FRepQTime = 0;
+  std::int32_t FQueryStart = 0;
+  std::int32_t FBuildTime = 0;
+  std::int32_t FPrepareRepTime = 0;
+  std::int32_t FPrepPassTime = 0;
+  std::int32_t FPassTime = 0;
+  std::int32_t FCalcTime = 0;
+  std::int32_t FMarkTime = 0;
+  std::int32_t FWriteTick = 0;
+  std::int32_t FRepOpenTime = 0;
+  std::vector<TReportFrame> FFrames;
+  bool FDialogShowing = true;
+  std::int32_t FSQLTimeout = 300;
+  bool FExitActionsOn = false;
+  bool FExitPause = false;
+  bool FExitListVars = false;
+  bool FShowReport = false;
+  bool FLayerTotals = false;
+  std::int32_t FCurHPage = 0;
+  std::int32_t FCurLayerLevel = 0;
+  std::int32_t FSheetNo = 0;
+  std::int32_t FPartNo = 0;
+  std::string FSheetName;
+  bool FFirstRecord = false;
+  TMaskSubCols* FMaskSubCols = nullptr;  // owned
+  bool FPageBreakPending = false;
+  TSheetNames* FSheetNames = nullptr;    // owned
+  bool FEscapeCells = false;
+  std::string FLineBreakMarkup;
+  bool FBlankAsNbsp = false;
+  bool FInterrupted = false;
+  std::int32_t FWriterStage = 0;
+  std::vector<TRowSpanPrevProp> FRowSpanDefs;
+  std::string FNewHeadBy;
+  std::vector<TprepArgsKey> FPrepArgsKeys;
+  std::vector<TCalcFieldKind> FCalcFieldKinds;
+  std::int32_t FGraphicUnits = 0;
+  std::string FSepStr;
+  bool FContinuePart = false;
+  std::int32_t FQueryRefreshLevel = 0;
+  bool FRowHeightRulesOn = false;
+  std::vector<TRowHeightRule> FRowHeightRules;
+  bool FHTMLImport = false;
+
+  // Working state of the keys, read by their parameters and end handlers
+  std::int32_t FRepQRecCount = 0;  // records of the last -RepQ
+  bool FAppend = false;            // -Append
+  bool FTailTextsSet = false;
+  TGroupBy* FCurGroupBy = nullptr;
+  std::int32_t FCurLayerSide = 0;  // 0 head, 1 tail
+  std::int32_t FCurGroupLevel = 0;
+  std::int32_t FCellBorderValue = 0;
+  std::string FHFFormat;
+  std::int32_t FHFSpace = 0;
+  std::string FHFText;
+  std::int32_t FRowsLessRows = 0;
+  TRowHideType FRowsLessAction = rhtNone;
+  TRowExistKind FRowsLessKind = rekNone;
+  std::uint32_t FRowsLessParts = 0;
+  THors* FCurHors = nullptr;
+  std::string FPPLevels;
+  std::string FPPName;
+  std::string FPPFormula;
+  std::string FPPType;
+  std::string FPPCaption;
+  std::string FPPHAlign;
+  std::string FPPVAlign;
+  std::string FPPLeadZero;
+  TRowExistKind FPPRowsKind = rekNone;
+  std::int32_t FLayerTextParts = 0;
+  std::int32_t FLayerTextBefore = 0;
+  std::int32_t FLayerTextAfter = 0;
+  std::int32_t FHotRefCount = 0;
+};
+
+}  // namespace qel
