@@ -3,6 +3,7 @@
 #include "core/qelcls.h"
 #include "core/qelunits.h"
 #include "platform/classes/events.h"
+#include "platform/rtl/scopeguard.h"
 
 namespace qel {
 
@@ -99,14 +100,8 @@ void TQELCustomGrid::LayoutChanged() {
 
 detail::QtPeer* TQELCustomGrid::CreatePeer() {
   ++layoutLock_;
-  try {
-    detail::QtPeer* peer = inherited::CreatePeer();
-    --layoutLock_;
-    return peer;
-  } catch (...) {
-    --layoutLock_;
-    throw;
-  }
+  ScopeExit unlock([&] { --layoutLock_; });
+  return inherited::CreatePeer();
 }
 
 void TQELCustomGrid::RaiseGridError(const std::string& message) { throw EFirstInvalidGridOperation(message); }

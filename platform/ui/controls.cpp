@@ -14,6 +14,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/qtpeer_p.h"
+#include "platform/rtl/scopeguard.h"
 
 namespace qel {
 
@@ -719,14 +720,10 @@ void TControl::ApplyAnchorRules(const TRect& parentClient) {
   } else if (!anchors_.Contains(akTop)) {
     top += dy / 2;
   }
-  aligning_ = true;
-  try {
+  {
+    ValueRestorer aligning(aligning_, true);
     SetBounds(left, top, width, height);
-  } catch (...) {
-    aligning_ = false;
-    throw;
   }
-  aligning_ = false;
 }
 
 void TControl::SetAutoSize(bool autoSize) {
@@ -1428,14 +1425,10 @@ void TWinControl::DoAlign(TAlign align, TControl* control, TRect& rect) {
         break;
       default: break;
     }
-    c->aligning_ = true;
-    try {
+    {
+      ValueRestorer aligning(c->aligning_, true);
       c->SetBounds(left, top, std::max(width, 0), std::max(height, 0));
-    } catch (...) {
-      c->aligning_ = false;
-      throw;
     }
-    c->aligning_ = false;
     switch (align) {
       case alTop: rect.Top += c->height_; break;
       case alBottom: rect.Bottom -= c->height_; break;

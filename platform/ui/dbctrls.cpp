@@ -14,6 +14,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/published_p.h"
 #include "platform/ui/qtpeer_p.h"
+#include "platform/rtl/scopeguard.h"
 
 namespace qel {
 
@@ -405,18 +406,14 @@ TDBComboBox::~TDBComboBox() { delete link_; }
 void TDBComboBox::SetDataSource(TDataSource* source) { link_->SetDataSource(source); }
 
 void TDBComboBox::ShowText(const std::string& value) {
-  showing_ = true;
-  try {
+  {
+    ValueRestorer showing(showing_, true);
     if (IsTypedStyle(Style())) {
       SetText(value);
     } else {
       SetItemIndex(Items()->IndexOf(value));
     }
-  } catch (...) {
-    showing_ = false;
-    throw;
   }
-  showing_ = false;
 }
 
 std::string TDBComboBox::ComboText() const {
@@ -590,8 +587,8 @@ std::string TDBRadioGroup::ButtonValue(int index) const {
 // The buttons are matched again even for the same value: the items may
 // have changed since.
 void TDBRadioGroup::SetValue(const std::string& value) {
-  inSetValue_ = true;
-  try {
+  {
+    ValueRestorer inSetValue(inSetValue_, true);
     Integer index = -1;
     for (int i = 0; i < Items()->Count(); ++i)
       if (ButtonValue(i) == value) {
@@ -599,11 +596,7 @@ void TDBRadioGroup::SetValue(const std::string& value) {
         break;
       }
     SetItemIndex(index);
-  } catch (...) {
-    inSetValue_ = false;
-    throw;
   }
-  inSetValue_ = false;
   if (value == value_) return;
   value_ = value;
   OnChange(this);
@@ -755,8 +748,8 @@ void TDBImage::SetBorderStyle(TBorderStyle value) {
 }
 
 void TDBImage::LoadPicture() {
-  loading_ = true;
-  try {
+  {
+    ValueRestorer loading(loading_, true);
     TField* field = link_->Field();
     if (!field || field->IsNull()) {
       picture_->SetGraphic(nullptr);
@@ -768,11 +761,7 @@ void TDBImage::LoadPicture() {
       bitmap.LoadFromStream(stream);
       picture_->SetGraphic(&bitmap);
     }
-  } catch (...) {
-    loading_ = false;
-    throw;
   }
-  loading_ = false;
   Invalidate();
 }
 
@@ -899,14 +888,10 @@ public:
     // would move its cursor off the record being edited).
     TDataSet* list = listLink_.DataSet();
     if (loading_ || (list && list->State() != dsBrowse && list->State() != dsInactive)) return;
-    loading_ = true;
-    try {
+    {
+      ValueRestorer loading(loading_, true);
       Fill();
-    } catch (...) {
-      loading_ = false;
-      throw;
     }
-    loading_ = false;
     ShowKey();
   }
 

@@ -7,6 +7,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/published_p.h"
+#include "platform/rtl/scopeguard.h"
 
 namespace qel {
 
@@ -43,13 +44,8 @@ TGridOptions GridOptionsOf(TDBGridOptions options, TGridOptions current) {
 template <class F>
 void WithCounter(int& counter, F&& f) {
   ++counter;
-  try {
-    f();
-  } catch (...) {
-    --counter;
-    throw;
-  }
-  --counter;
+  ScopeExit lower([&] { --counter; });
+  f();
 }
 
 }  // namespace
@@ -186,14 +182,10 @@ TColumn* TDBGridColumns::Items(int index) const { return static_cast<TColumn*>(T
 // The first column added by code replaces the columns made for the fields.
 TColumn* TDBGridColumns::Add() {
   if (state_ == csDefault && !building_ && Count() > 0) {
-    building_ = true;
-    try {
+    {
+      ValueRestorer building(building_, true);
       Clear();
-    } catch (...) {
-      building_ = false;
-      throw;
     }
-    building_ = false;
   }
   return static_cast<TColumn*>(TCollection::Add());
 }

@@ -14,6 +14,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/published_p.h"
 #include "platform/ui/qtpeer_p.h"
+#include "platform/rtl/scopeguard.h"
 
 namespace qel {
 
@@ -1207,14 +1208,10 @@ void TCustomGrid::DoEnter() {
 }
 
 void TCustomGrid::DoExit() {
-  exiting_ = true;
-  try {
+  {
+    ValueRestorer exiting(exiting_, true);
     TCustomControl::DoExit();
-  } catch (...) {
-    exiting_ = false;
-    throw;
   }
-  exiting_ = false;
   InvalidateSelection(Selection());
 }
 
@@ -1320,17 +1317,13 @@ void TCustomGrid::HideEditor() {
 
 void TCustomGrid::HideEditorWidget(bool keepFocus) {
   if (!editorShown_ || hidingEditor_) return;
-  hidingEditor_ = true;
-  editorShown_ = false;
-  bool hadFocus = editor_ && editor_->Focused();
-  try {
+  {
+    ValueRestorer hiding(hidingEditor_, true);
+    editorShown_ = false;
+    bool hadFocus = editor_ && editor_->Focused();
     if (editor_) editor_->Hide();
     if (hadFocus && keepFocus && !exiting_ && CanFocus() && Showing()) TCustomControl::SetFocus();
-  } catch (...) {
-    hidingEditor_ = false;
-    throw;
   }
-  hidingEditor_ = false;
   InvalidateCell(editorCell_.X, editorCell_.Y);
 }
 
