@@ -4,6 +4,7 @@
 // changed by a second run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,41 @@ const std::vector<const char*> kRegisteredNames = {
     "TWINControl.TABSTOP", "TWINControl.VISIBLE", "clNavy", "crDefault", "crArrow", "crCross",
     "crSize", "crIBeam", "crHourglass", "crDrag", "alNone", "alTop", "alBottom", "alLeft",
     "alRight", "alClient", "dmAutomatic", "dmManual", "mbLeft", "mbRight", "mbMiddle",
+    // DB
+    "ftUnknown", "ftString", "ftSmallint", "ftInteger", "ftWord", "ftBoolean", "ftFloat",
+    "ftCurrency", "ftBCD", "ftDate", "ftTime", "ftDateTime", "ftBytes", "ftVarBytes",
+    "ftAutoInc", "ftBlob", "ftMemo", "ftGraphic", "ftFmtMemo", "ftParadoxOle", "ftDBaseOle",
+    "ftTypedBinary", "TDATASET.APPEND", "TDATASET.APPENDRECORD", "TDATASET.CANCEL",
+    "TDATASET.CHECKBROWSEMODE", "TDATASET.CLEARFIELDS", "TDATASET.CLOSE",
+    "TDATASET.CONTROLSDISABLED", "TDATASET.DELETE", "TDATASET.DISABLECONTROLS", "TDATASET.EDIT",
+    "TDATASET.ENABLECONTROLS", "TDATASET.FIELDBYNAME:TField", "TDATASET.FINDFIELD:TField",
+    "TDATASET.FINDFIRST", "TDATASET.FINDLAST", "TDATASET.FINDNEXT", "TDATASET.FINDPRIOR",
+    "TDATASET.FIRST", "TDATASET.GETFIELDNAMES", "TDATASET.INSERT", "TDATASET.INSERTRECORD",
+    "TDATASET.LAST", "TDATASET.LOCATE", "TDATASET.LOOKUP", "TDATASET.MOVEBY", "TDATASET.NEXT",
+    "TDATASET.OPEN", "TDATASET.POST", "TDATASET.tryPOST", "TDATASET.PRIOR", "TDATASET.REFRESH",
+    "TDATASET.UPDATECURSORPOS", "TDATASET.UPDATERECORD", "TDATASET.BOF", "TDATASET.BOOKMARK",
+    "TDATASET.CANMODIFY", "TDATASET.DATASOURCE:TDataSource", "TDATASET.EOF",
+    "TDATASET.FIELDCOUNT", "TDATASET.FOUND", "TDATASET.MODIFIED", "TDATASET.RECORDCOUNT",
+    "TDATASET.STATE", "TDATASET.ACTIVE", "TDATASET.FILTER", "TDATASET.FILTERED",
+    "TDATASOURCE.EDIT", "TDATASOURCE.ISLINKEDTO", "TDATASOURCE.DATASET:TDataSet",
+    "TFIELD.CLEAR", "TFIELD.FOCUSCONTROL", "TFIELD.ASBOOLEAN", "TFIELD.ASCURRENCY",
+    "TFIELD.ASDATETIME", "TFIELD.ASFLOAT", "TFIELD.ASINTEGER", "TFIELD.AsLargeInt",
+    "TFIELD.ASSTRING", "TFIELD.ASVARIANT", "TFIELD.CANMODIFY", "TFIELD.DATASET:TDataSet",
+    "TFIELD.DATASIZE", "TFIELD.DISPLAYNAME", "TFIELD.DISPLAYTEXT", "TFIELD.EDITMASK",
+    "TFIELD.FIELDNO", "TFIELD.ISINDEXFIELD", "TFIELD.ISNULL", "TFIELD.SIZE", "TFIELD.TEXT",
+    "TFIELD.VALUE", "TFIELD.NEWVALUE", "TFIELD.OLDVALUE", "TFIELD.CALCULATED", "TFIELD.LOOKUP",
+    "upWhereAll", "upWhereChanged", "upWhereKeyOnly", "ixPrimary", "ixUnique", "ixDescending",
+    "ixExpression", "ixCaseInsensitive", "ukModify", "ukInsert", "ukDelete", "TPARAM.CREATE",
+    "TPARAM.ASSIGN", "TPARAM.ASSIGNFIELD", "TPARAM.ASSIGNFIELDVALUE", "TPARAM.CLEAR",
+    "TPARAM.GETDATASIZE", "TPARAM.ASBCD", "TPARAM.ASBOOLEAN", "TPARAM.ASCURRENCY",
+    "TPARAM.ASDATE", "TPARAM.ASDATETIME", "TPARAM.ASFLOAT", "TPARAM.ASINTEGER",
+    "TPARAM.AsLargeInt", "TPARAM.ASSMALLINT", "TPARAM.ASSTRING", "TPARAM.ASTIME",
+    "TPARAM.ASWORD", "TPARAM.BOUND", "TPARAM.DATATYPE", "TPARAM.ISNULL", "TPARAM.NAME",
+    "TPARAM.PARAMTYPE", "TPARAM.TEXT", "TPARAM.VALUE", "ptUnknown", "ptInput", "ptOutput",
+    "ptInputOutput", "ptResult", "TPARAMS.CREATE", "TPARAMS.ASSIGN", "TPARAMS.ASSIGNVALUES",
+    "TPARAMS.ADDPARAM", "TPARAMS.REMOVEPARAM", "TPARAMS.CREATEPARAM", "TPARAMS.COUNT",
+    "TPARAMS.CLEAR", "TPARAMS.GETPARAMLIST", "TPARAMS.ISEQUAL", "TPARAMS.PARAMBYNAME:TParam",
+    "TField.RefreshLookupList", "TDataSet.FieldValues",
     // Dialogs
     "TCOMMONDIALOG.CREATE", "TOPENDIALOG.CREATE", "TOPENDIALOG.EXECUTE", "TOPENDIALOG.FILES",
     "TOPENDIALOG.HISTORYLIST", "TSAVEDIALOG.EXECUTE", "TCOLORDIALOG.CREATE",
@@ -158,7 +194,10 @@ TEST_F(BindingTest, EveryGroupRegistersItsClasses) {
         "TCustomControl", "TCommonDialog", "TOpenDialog", "TSaveDialog", "TColorDialog",
         "TFontDialog", "TFindDialog", "TReplaceDialog", "TForm", "TApplication", "TScreen",
         "TScrollBox", "TDataModule", "TMainMenu", "TPopupMenu", "TBitBtn", "TSpeedButton",
-        "TMenuItem"}) {
+        "TMenuItem", "TDataSource", "TField", "TDataSet", "TParams", "TParam", "TStringField",
+        "TIntegerField", "TSmallintField", "TWordField", "TFloatField", "TCurrencyField",
+        "TBCDField", "TBooleanField", "TDateTimeField", "TDateField", "TTimeField", "TBlobField",
+        "TBytesField", "TVarBytesField", "TMemoField", "TGraphicField"}) {
     SCOPED_TRACE(name);
     TCls* cls = FindCls(name);
     ASSERT_NE(cls, nullptr);
@@ -192,12 +231,43 @@ TEST_F(BindingTest, ConstantsHaveTheirValuesAndTypes) {
       {"mrOk", Variant::FromShortInt(1)}, {"bsToolWindow", Variant(Int64{4})},
       {"sbVertical", Variant(Int64{1})},  {"bsNone", Variant(Int64{0})},
       {"bsSingle", Variant(Int64{1})},
+      {"ftUnknown", Variant(Int64{0})},  {"ftInteger", Variant(Int64{3})},
+      {"ftDate", Variant(Int64{9})},     {"ftTypedBinary", Variant(Int64{21})},
+      {"upWhereAll", Variant(Int64{0})}, {"upWhereKeyOnly", Variant(Int64{2})},
+      {"ixPrimary", Variant(Int64{0})},  {"ixDescending", Variant(Int64{2})},
+      {"ixExpression", Variant(Int64{4})}, {"ixCaseInsensitive", Variant(Int64{3})},
+      {"ukModify", Variant(Int64{0})},   {"ukDelete", Variant(Int64{2})},
+      {"ptUnknown", Variant(Int64{0})},  {"ptResult", Variant(Int64{4})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Variant value = Formula(std::string("Result := ") + c.name + ";");
     EXPECT_EQ(value.VarType(), c.value.VarType());
     EXPECT_TRUE(VarEquals(value, c.value)) << VarToStr(value);
+  }
+}
+
+// The field-type constants stop at the typed binary type, with none for the
+// later types; the index options keep their registration order; the rows
+// the classes publish are answered by their published items.
+TEST_F(BindingTest, DBConstantsAndPublishedRows) {
+  std::vector<std::string> order;
+  for (int i = 0; i < RootCls()->ComponentCount(); ++i)
+    order.push_back(RootCls()->Components(i)->Name());
+  auto position = [&order](const char* name) {
+    return std::find(order.begin(), order.end(), name) - order.begin();
+  };
+  EXPECT_LT(position("ixExpression"), position("ixCaseInsensitive"));
+  EXPECT_LT(position("ftTypedBinary"), position("upWhereAll"));
+  EXPECT_EQ(Run("program p; begin Out(ftTypedBinary + 1); end."), "22\n");
+  EXPECT_FALSE(RootCls()->HasItem("ftLargeint"));
+  for (const char* row : {"TDATASET.ACTIVE", "TDATASET.FILTER", "TDATASET.FILTERED",
+                          "TDATASOURCE.DATASET", "TFIELD.CALCULATED", "TFIELD.LOOKUP",
+                          "TPARAM.DATATYPE", "TPARAM.NAME", "TPARAM.PARAMTYPE", "TPARAM.VALUE"}) {
+    SCOPED_TRACE(row);
+    TCompItem* item = RegisteredItem(row);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->InheritsFrom(TSysPropItem::StaticClass()));
   }
 }
 
