@@ -87,6 +87,38 @@ const std::vector<const char*> kRegisteredNames = {
     "TPARAMS.ADDPARAM", "TPARAMS.REMOVEPARAM", "TPARAMS.CREATEPARAM", "TPARAMS.COUNT",
     "TPARAMS.CLEAR", "TPARAMS.GETPARAMLIST", "TPARAMS.ISEQUAL", "TPARAMS.PARAMBYNAME:TParam",
     "TField.RefreshLookupList", "TDataSet.FieldValues",
+    // DBCtrls
+    "TDBEDIT.CREATE", "TDBEDIT.FIELD", "TDBTEXT.CREATE", "TDBTEXT.FIELD", "TDBCHECKBOX.CREATE",
+    "TDBCHECKBOX.CHECKED", "TDBCHECKBOX.FIELD", "TDBCHECKBOX.STATE", "TDBCOMBOBOX.CREATE",
+    "TDBCOMBOBOX.FIELD", "TDBCOMBOBOX.TEXT", "TDBLISTBOX.CREATE", "TDBLISTBOX.FIELD",
+    "TDBRADIOGROUP.CREATE", "TDBRADIOGROUP.FIELD", "TDBRADIOGROUP.ITEMINDEX",
+    "TDBRADIOGROUP.VALUE", "TDBIMAGE.CREATE", "TDBIMAGE.FIELD", "TDBIMAGE.PICTURE",
+    "TDBNAVIGATOR.CREATE", "TDBNAVIGATOR.SETBOUNDS", "TDBNAVIGATOR.BTNCLICK",
+    "TDBLOOKUPLISTBOX.CREATE", "TDBLOOKUPLISTBOX.KEYVALUE", "TDBLOOKUPCOMBOBOX.CREATE",
+    "TDBLOOKUPCOMBOBOX.KEYVALUE", "TDBLOOKUPCOMBOBOX.TEXT", "nbFirst", "nbPrior", "nbNext",
+    "nbLast", "nbInsert", "nbDelete", "nbEdit", "nbPost", "nbCancel", "nbRefresh",
+    // ExtCtrls
+    "TSHAPE.CREATE", "TSHAPE.STYLECHANGED", "TPAINTBOX.CREATE", "TPAINTBOX.CANVAS",
+    "TIMAGE.CREATE", "TIMAGE.CANVAS", "TBEVEL.CREATE", "TTIMER.CREATE", "TCUSTOMPANEL.CREATE",
+    "TPAGE.CREATE", "TNOTEBOOK.CREATE", "TCUSTOMRADIOGROUP.CREATE", "stEllipse", "stRectangle",
+    "stRoundRect", "stRoundSquare", "stSquare", "stCircle", "bsBox", "bsFrame", "bsTopLine",
+    "bsBottomLine", "bsLeftLine", "bsRightLine", "bsLowered", "bsRaised", "bvNone",
+    "bvLowered", "bvRaised",
+    // StdCtrls
+    "TGROUPBOX.CREATE", "TCUSTOMLABEL.CREATE", "TCUSTOMEDIT.CREATE", "TCUSTOMEDIT.CLEAR",
+    "TCUSTOMEDIT.CLEARSELECTION", "TCUSTOMEDIT.COPYTOCLIPBOARD", "TCUSTOMEDIT.CUTTOCLIPBOARD",
+    "TCUSTOMEDIT.PASTEFROMCLIPBOARD", "TCUSTOMEDIT.SELECTALL", "TCUSTOMEDIT.MODIFIED",
+    "TCUSTOMEDIT.SELLENGTH", "TCUSTOMEDIT.SELSTART", "TCUSTOMEDIT.SELTEXT",
+    "TCUSTOMMEMO.CREATE", "TCUSTOMMEMO.LINES:TStrings", "TCUSTOMCOMBOBOX.SELECTALL",
+    "TCUSTOMCOMBOBOX.DROPPEDDOWN", "TCUSTOMCOMBOBOX.ITEMS:TStrings", "TCUSTOMCOMBOBOX.ITEMINDEX",
+    "TCUSTOMCOMBOBOX.SELLENGTH", "TCUSTOMCOMBOBOX.SELSTART", "TCUSTOMCOMBOBOX.SELTEXT",
+    "TBUTTON.CREATE", "TBUTTON.CLICK", "TRADIOBUTTON.CREATE", "TCUSTOMLISTBOX.CREATE",
+    "TCUSTOMLISTBOX.CLEAR", "TCUSTOMLISTBOX.ITEMS:TStrings", "TCUSTOMLISTBOX.ITEMINDEX",
+    "TCUSTOMLISTBOX.TOPINDEX", "TSCROLLBAR.CREATE", "taLeftJustify", "taCenter",
+    "taRightJustify", "ecUpperCase", "ecLowerCase", "ecNormal", "ssNone", "ssHorizontal",
+    "ssVertical", "ssBoth", "csDropDown", "csSimple", "csDropDownList", "csOwnerDrawFixed",
+    "csOwnerDrawVariable", "cbUnchecked", "cbChecked", "cbGrayed", "lbStandard",
+    "lbOwnerDrawFixed", "lbOwnerDrawVariable",
     // Dialogs
     "TCOMMONDIALOG.CREATE", "TOPENDIALOG.CREATE", "TOPENDIALOG.EXECUTE", "TOPENDIALOG.FILES",
     "TOPENDIALOG.HISTORYLIST", "TSAVEDIALOG.EXECUTE", "TCOLORDIALOG.CREATE",
@@ -197,7 +229,15 @@ TEST_F(BindingTest, EveryGroupRegistersItsClasses) {
         "TMenuItem", "TDataSource", "TField", "TDataSet", "TParams", "TParam", "TStringField",
         "TIntegerField", "TSmallintField", "TWordField", "TFloatField", "TCurrencyField",
         "TBCDField", "TBooleanField", "TDateTimeField", "TDateField", "TTimeField", "TBlobField",
-        "TBytesField", "TVarBytesField", "TMemoField", "TGraphicField"}) {
+        "TBytesField", "TVarBytesField", "TMemoField", "TGraphicField", "TDBEdit", "TDBText",
+        "TDBCheckBox", "TDBComboBox", "TDBListBox", "TDBRadioGroup", "TDBMemo", "TDBImage",
+        "TDBNavigator", "TDBLookupListBox", "TDBLookupComboBox", "TDBGrid", "TBevel", "TPanel",
+        "TPageControl", "TTabSheet", "TTabControl", "TSplitter", "TProgressBar", "TShape",
+        "TPaintBox", "TImage", "TTimer", "TCustomPanel", "TPage", "TNotebook",
+        "TCustomRadioGroup", "TRadioGroup", "TMemo", "TEdit", "TLabel", "TButton", "TComboBox",
+        "TScrollBar", "TListBox", "TCustomListBox", "TRadioButton", "TCheckBox",
+        "TCustomComboBox", "TCustomEdit", "TGroupBox", "TCustomLabel", "TCustomMemo",
+        "TCustomCheckBox"}) {
     SCOPED_TRACE(name);
     TCls* cls = FindCls(name);
     ASSERT_NE(cls, nullptr);
@@ -238,6 +278,13 @@ TEST_F(BindingTest, ConstantsHaveTheirValuesAndTypes) {
       {"ixExpression", Variant(Int64{4})}, {"ixCaseInsensitive", Variant(Int64{3})},
       {"ukModify", Variant(Int64{0})},   {"ukDelete", Variant(Int64{2})},
       {"ptUnknown", Variant(Int64{0})},  {"ptResult", Variant(Int64{4})},
+      {"taLeftJustify", Variant(Int64{0})}, {"taCenter", Variant(Int64{2})},
+      {"taRightJustify", Variant(Int64{1})}, {"ecUpperCase", Variant(Int64{1})},
+      {"csOwnerDrawVariable", Variant(Int64{4})}, {"cbGrayed", Variant(Int64{2})},
+      {"lbOwnerDrawVariable", Variant(Int64{2})}, {"stEllipse", Variant(Int64{4})},
+      {"stCircle", Variant(Int64{5})},   {"bsRightLine", Variant(Int64{5})},
+      {"bvRaised", Variant(Int64{2})},   {"nbFirst", Variant(Int64{0})},
+      {"nbRefresh", Variant(Int64{9})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -264,6 +311,30 @@ TEST_F(BindingTest, DBConstantsAndPublishedRows) {
   for (const char* row : {"TDATASET.ACTIVE", "TDATASET.FILTER", "TDATASET.FILTERED",
                           "TDATASOURCE.DATASET", "TFIELD.CALCULATED", "TFIELD.LOOKUP",
                           "TPARAM.DATATYPE", "TPARAM.NAME", "TPARAM.PARAMTYPE", "TPARAM.VALUE"}) {
+    SCOPED_TRACE(row);
+    TCompItem* item = RegisteredItem(row);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->InheritsFrom(TSysPropItem::StaticClass()));
+  }
+}
+
+// The control classes publish these rows themselves: their published items
+// answer, and ordinals, Booleans and characters read as type 20.
+TEST_F(BindingTest, ControlRowsTheClassesPublish) {
+  for (const char* row :
+       {"TLABEL.ALIGNMENT", "TLABEL.AUTOSIZE", "TLABEL.FOCUSCONTROL", "TLABEL.SHOWACCELCHAR",
+        "TLABEL.TRANSPARENT", "TLABEL.WORDWRAP", "TEDIT.AUTOSELECT", "TEDIT.AUTOSIZE",
+        "TEDIT.BORDERSTYLE", "TEDIT.CHARCASE", "TEDIT.MAXLENGTH", "TEDIT.PASSWORDCHAR",
+        "TEDIT.READONLY", "TMEMO.ALIGNMENT", "TMEMO.SCROLLBARS", "TMEMO.WANTRETURNS",
+        "TMEMO.WANTTABS", "TMEMO.WORDWRAP", "TCOMBOBOX.STYLE", "TCOMBOBOX.ITEMHEIGHT",
+        "TCOMBOBOX.MAXLENGTH", "TCOMBOBOX.SORTED", "TBUTTON.CANCEL", "TBUTTON.DEFAULT",
+        "TBUTTON.MODALRESULT", "TCHECKBOX.ALIGNMENT", "TCHECKBOX.ALLOWGRAYED",
+        "TCHECKBOX.CHECKED", "TCHECKBOX.STATE", "TRADIOBUTTON.ALIGNMENT", "TLISTBOX.COLUMNS",
+        "TLISTBOX.EXTENDEDSELECT", "TLISTBOX.INTEGRALHEIGHT", "TLISTBOX.ITEMHEIGHT",
+        "TLISTBOX.MULTISELECT", "TLISTBOX.SORTED", "TLISTBOX.STYLE", "TSCROLLBAR.KIND",
+        "TSCROLLBAR.LARGECHANGE", "TSCROLLBAR.MAX", "TSCROLLBAR.MIN", "TSCROLLBAR.POSITION",
+        "TSCROLLBAR.SMALLCHANGE", "TDBLISTBOX.ITEMS", "TDBCOMBOBOX.ITEMS",
+        "TDBRADIOGROUP.ITEMS", "TDBRADIOGROUP.VALUES", "TDBNAVIGATOR.HINTS"}) {
     SCOPED_TRACE(row);
     TCompItem* item = RegisteredItem(row);
     ASSERT_NE(item, nullptr);
