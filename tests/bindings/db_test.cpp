@@ -253,6 +253,12 @@ TEST_F(DBBindingTest, ParametersTakeFieldsAndRefuseUnknownNames) {
                 "  Ps.PARAMBYNAME('Q');\n"
                 "end.")),
             "3 (20)\n1\n1 (20)\nv\nrun error: Parameter \"Q\" not found\n");
+  // Assign keeps the library's refusal of nil and of a source it cannot copy.
+  EXPECT_EQ(FirstLines(Run("program p; var P: TParam;\n"
+                           "begin P := Ps.PARAMBYNAME('N'); P.ASSIGN(0); end.")).substr(0, 11),
+            "run error: ");
+  EXPECT_EQ(FirstLines(Run("program p; begin Ps.ASSIGN(Lines); end.")).substr(0, 11),
+            "run error: ");
 }
 
 // The array is read whole before anything moves; a record the data set
@@ -315,6 +321,9 @@ TEST_F(DBBindingTest, MembersCheckTheirInstance) {
       "var P: TParam; begin P := Ps.CREATEPARAM(ftInteger, 'P', ptInput); P.CREATE(Lines, 1); end.",
       "begin Ps.ADDPARAM(Lines); end.",
       "begin Out(Ps.ISEQUAL(0)); end.",
+      "var P: TParams; begin P.CREATE; end.",
+      "var P: TParam; begin P.CREATE(Ps, ptInput); end.",
+      "var S: TDataSource; begin S.EDIT; end.",
   };
   for (const char* call : calls) {
     SCOPED_TRACE(call);
