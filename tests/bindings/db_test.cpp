@@ -156,6 +156,11 @@ TEST_F(DBBindingTest, BookmarksTravelAsByteArrays) {
             "run error: Invalid bookmark\n");
   EXPECT_EQ(FirstLines(Run("program p; begin DS.BOOKMARK := VarArrayOf([1]); end.")),
             "run error: Invalid variant type cast\n");
+  // No current record: an empty byte array, which writes back as nothing.
+  EXPECT_EQ(Run("program p; var B: Variant;\n"
+                "begin DS.CLOSE; B := DS.BOOKMARK; Out(VarType(B)); Out(VarArrayHighBound(B, 1));\n"
+                "  DS.OPEN; DS.LAST; DS.BOOKMARK := B; Out(DS.FieldValues['S']); end."),
+            "8209\n-1\nC\n");
   EXPECT_EQ(FirstLines(Run("program p; begin DS.BOOKMARK := 5; end.")),
             "run error: Invalid bookmark\n");
 }
