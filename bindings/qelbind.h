@@ -20,6 +20,7 @@
 
 #include "core/qelcls.h"
 #include "core/qelsys.h"
+#include "platform/classes/component.h"
 #include "platform/rtl/currency.h"
 #include "platform/rtl/systypes.h"
 #include "platform/rtl/variant.h"
@@ -77,6 +78,16 @@ std::vector<TVarRec> ArgArray(std::span<Variant> args, std::size_t index);
 // of its state. A component that would come to own itself or one of its own
 // owners is refused with TQELError, and nothing changes.
 void MoveToOwner(TComponent* component, TComponent* owner);
+
+// The one form of the constructor bindings of components: the instance,
+// checked against the class of the registered name, moves to the owner (an
+// object that is no component is refused, nil is no owner) and is the answer.
+template <class T>
+void CreateInOwner(Variant& Result, TObject* Slf, std::span<Variant> args) {
+  T* instance = CheckClass<T>(Slf);
+  MoveToOwner(instance, CheckClassOrNil<TComponent>(ArgObj(args, 0)));
+  Result = ObjVar(instance);
+}
 
 // ---- Native to script ------------------------------------------------------------------
 

@@ -1,8 +1,222 @@
+// Scripts' view of the standard controls: constructors, the selection and
+// clipboard of edits, the lines of memos, the items of combo and list boxes
+// and the click of a button, with the alignment, character-case,
+// scroll-style, combo-box, check-box and list-box constants. The properties
+// that TLabel, TEdit, TMemo, TComboBox, TButton, TCheckBox, TRadioButton,
+// TListBox and TScrollBar publish reach scripts through type information, so
+// no binding stands in for them.
+#include "bindings/qelbind.h"
 #include "bindings/qelbindings.h"
+#include "platform/classes/stringlist.h"
+#include "platform/ui/stdctrls.h"
 
 namespace qel {
 
-// Nothing of this library unit is bound for scripts yet.
-void RegisterStdCtrlsBindings() {}
+namespace {
+
+using Args = std::span<Variant>;
+
+// ---- TCustomEdit ----------------------------------------------------------------------------
+
+TCustomEdit* EditOf(TObject* Slf) { return CheckClass<TCustomEdit>(Slf); }
+
+void EditClear(Variant&, TObject* Slf, Args) { EditOf(Slf)->Clear(); }
+void EditClearSelection(Variant&, TObject* Slf, Args) { EditOf(Slf)->ClearSelection(); }
+void EditCopyToClipboard(Variant&, TObject* Slf, Args) { EditOf(Slf)->CopyToClipboard(); }
+void EditCutToClipboard(Variant&, TObject* Slf, Args) { EditOf(Slf)->CutToClipboard(); }
+void EditPasteFromClipboard(Variant&, TObject* Slf, Args) { EditOf(Slf)->PasteFromClipboard(); }
+void EditSelectAll(Variant&, TObject* Slf, Args) { EditOf(Slf)->SelectAll(); }
+void EditGetModified(Variant& Result, TObject* Slf, Args) {
+  Result = BoolVar(EditOf(Slf)->Modified());
+}
+void EditSetModified(Variant&, TObject* Slf, Args A) {
+  TCustomEdit* edit = EditOf(Slf);
+  edit->SetModified(ArgBool(A, 0));
+}
+void EditGetSelLength(Variant& Result, TObject* Slf, Args) {
+  Result = IntVar(EditOf(Slf)->SelLength());
+}
+void EditSetSelLength(Variant&, TObject* Slf, Args A) {
+  TCustomEdit* edit = EditOf(Slf);
+  edit->SetSelLength(ArgInt(A, 0));
+}
+void EditGetSelStart(Variant& Result, TObject* Slf, Args) {
+  Result = IntVar(EditOf(Slf)->SelStart());
+}
+void EditSetSelStart(Variant&, TObject* Slf, Args A) {
+  TCustomEdit* edit = EditOf(Slf);
+  edit->SetSelStart(ArgInt(A, 0));
+}
+void EditGetSelText(Variant& Result, TObject* Slf, Args) {
+  Result = StrVar(EditOf(Slf)->SelText());
+}
+void EditSetSelText(Variant&, TObject* Slf, Args A) {
+  TCustomEdit* edit = EditOf(Slf);
+  edit->SetSelText(ArgStr(A, 0));
+}
+
+// ---- TCustomMemo ----------------------------------------------------------------------------
+
+// The line and item lists are typed TStrings for the compiler, so that a
+// script reaches the list bindings through them: M.Lines.Add('x').
+
+// The lines of another list are copied into the memo's own list, which the
+// setter dereferences: nil is refused.
+void MemoGetLines(Variant& Result, TObject* Slf, Args) {
+  Result = ObjVar(CheckClass<TCustomMemo>(Slf)->Lines());
+}
+void MemoSetLines(Variant&, TObject* Slf, Args A) {
+  TCustomMemo* memo = CheckClass<TCustomMemo>(Slf);
+  memo->SetLines(CheckClass<TStrings>(ArgObj(A, 0)));
+}
+
+// ---- TCustomComboBox ------------------------------------------------------------------------
+
+TCustomComboBox* ComboOf(TObject* Slf) { return CheckClass<TCustomComboBox>(Slf); }
+
+void ComboSelectAll(Variant&, TObject* Slf, Args) { ComboOf(Slf)->SelectAll(); }
+void ComboGetDroppedDown(Variant& Result, TObject* Slf, Args) {
+  Result = BoolVar(ComboOf(Slf)->DroppedDown());
+}
+void ComboSetDroppedDown(Variant&, TObject* Slf, Args A) {
+  TCustomComboBox* combo = ComboOf(Slf);
+  combo->SetDroppedDown(ArgBool(A, 0));
+}
+void ComboGetItems(Variant& Result, TObject* Slf, Args) { Result = ObjVar(ComboOf(Slf)->Items()); }
+void ComboSetItems(Variant&, TObject* Slf, Args A) {
+  TCustomComboBox* combo = ComboOf(Slf);
+  combo->SetItems(CheckClass<TStrings>(ArgObj(A, 0)));
+}
+void ComboGetItemIndex(Variant& Result, TObject* Slf, Args) {
+  Result = IntVar(ComboOf(Slf)->ItemIndex());
+}
+void ComboSetItemIndex(Variant&, TObject* Slf, Args A) {
+  TCustomComboBox* combo = ComboOf(Slf);
+  combo->SetItemIndex(ArgInt(A, 0));
+}
+void ComboGetSelLength(Variant& Result, TObject* Slf, Args) {
+  Result = IntVar(ComboOf(Slf)->SelLength());
+}
+void ComboSetSelLength(Variant&, TObject* Slf, Args A) {
+  TCustomComboBox* combo = ComboOf(Slf);
+  combo->SetSelLength(ArgInt(A, 0));
+}
+void ComboGetSelStart(Variant& Result, TObject* Slf, Args) {
+  Result = IntVar(ComboOf(Slf)->SelStart());
+}
+void ComboSetSelStart(Variant&, TObject* Slf, Args A) {
+  TCustomComboBox* combo = ComboOf(Slf);
+  combo->SetSelStart(ArgInt(A, 0));
+}
+void ComboGetSelText(Variant& Result, TObject* Slf, Args) {
+  Result = StrVar(ComboOf(Slf)->SelText());
+}
+void ComboSetSelText(Variant&, TObject* Slf, Args A) {
+  TCustomComboBox* combo = ComboOf(Slf);
+  combo->SetSelText(ArgStr(A, 0));
+}
+
+// ---- TButton and TCustomListBox -------------------------------------------------------------
+
+void ButtonClick(Variant&, TObject* Slf, Args) { CheckClass<TButton>(Slf)->Click(); }
+
+TCustomListBox* ListBoxOf(TObject* Slf) { return CheckClass<TCustomListBox>(Slf); }
+
+void ListBoxClear(Variant&, TObject* Slf, Args) { ListBoxOf(Slf)->Clear(); }
+void ListBoxGetItems(Variant& Result, TObject* Slf, Args) {
+  Result = ObjVar(ListBoxOf(Slf)->Items());
+}
+void ListBoxSetItems(Variant&, TObject* Slf, Args A) {
+  TCustomListBox* listBox = ListBoxOf(Slf);
+  listBox->SetItems(CheckClass<TStrings>(ArgObj(A, 0)));
+}
+void ListBoxGetItemIndex(Variant& Result, TObject* Slf, Args) {
+  Result = IntVar(ListBoxOf(Slf)->ItemIndex());
+}
+void ListBoxSetItemIndex(Variant&, TObject* Slf, Args A) {
+  TCustomListBox* listBox = ListBoxOf(Slf);
+  listBox->SetItemIndex(ArgInt(A, 0));
+}
+void ListBoxGetTopIndex(Variant& Result, TObject* Slf, Args) {
+  Result = IntVar(ListBoxOf(Slf)->TopIndex());
+}
+void ListBoxSetTopIndex(Variant&, TObject* Slf, Args A) {
+  TCustomListBox* listBox = ListBoxOf(Slf);
+  listBox->SetTopIndex(ArgInt(A, 0));
+}
+
+// ---- Registration ---------------------------------------------------------------------------
+
+void RegisterMembers() {
+  RegisterScriptFunc("TGROUPBOX.CREATE", &CreateInOwner<TGroupBox>, {pkValue});
+  RegisterScriptFunc("TCUSTOMLABEL.CREATE", &CreateInOwner<TCustomLabel>, {pkValue});
+
+  RegisterScriptFunc("TCUSTOMEDIT.CREATE", &CreateInOwner<TCustomEdit>, {pkValue});
+  RegisterScriptProc("TCUSTOMEDIT.CLEAR", &EditClear, {pkNone});
+  RegisterScriptProc("TCUSTOMEDIT.CLEARSELECTION", &EditClearSelection, {pkNone});
+  RegisterScriptProc("TCUSTOMEDIT.COPYTOCLIPBOARD", &EditCopyToClipboard, {pkNone});
+  RegisterScriptProc("TCUSTOMEDIT.CUTTOCLIPBOARD", &EditCutToClipboard, {pkNone});
+  RegisterScriptProc("TCUSTOMEDIT.PASTEFROMCLIPBOARD", &EditPasteFromClipboard, {pkNone});
+  RegisterScriptProc("TCUSTOMEDIT.SELECTALL", &EditSelectAll, {pkNone});
+  RegisterScriptProp("TCUSTOMEDIT.MODIFIED", &EditGetModified, &EditSetModified);
+  RegisterScriptProp("TCUSTOMEDIT.SELLENGTH", &EditGetSelLength, &EditSetSelLength);
+  RegisterScriptProp("TCUSTOMEDIT.SELSTART", &EditGetSelStart, &EditSetSelStart);
+  RegisterScriptProp("TCUSTOMEDIT.SELTEXT", &EditGetSelText, &EditSetSelText);
+
+  RegisterScriptFunc("TCUSTOMMEMO.CREATE", &CreateInOwner<TCustomMemo>, {pkValue});
+  RegisterScriptProp("TCUSTOMMEMO.LINES:TStrings", &MemoGetLines, &MemoSetLines);
+
+  RegisterScriptProc("TCUSTOMCOMBOBOX.SELECTALL", &ComboSelectAll, {pkNone});
+  RegisterScriptProp("TCUSTOMCOMBOBOX.DROPPEDDOWN", &ComboGetDroppedDown, &ComboSetDroppedDown);
+  RegisterScriptProp("TCUSTOMCOMBOBOX.ITEMS:TStrings", &ComboGetItems, &ComboSetItems);
+  RegisterScriptProp("TCUSTOMCOMBOBOX.ITEMINDEX", &ComboGetItemIndex, &ComboSetItemIndex);
+  RegisterScriptProp("TCUSTOMCOMBOBOX.SELLENGTH", &ComboGetSelLength, &ComboSetSelLength);
+  RegisterScriptProp("TCUSTOMCOMBOBOX.SELSTART", &ComboGetSelStart, &ComboSetSelStart);
+  RegisterScriptProp("TCUSTOMCOMBOBOX.SELTEXT", &ComboGetSelText, &ComboSetSelText);
+
+  RegisterScriptFunc("TBUTTON.CREATE", &CreateInOwner<TButton>, {pkValue});
+  RegisterScriptProc("TBUTTON.CLICK", &ButtonClick, {pkNone});
+  RegisterScriptFunc("TRADIOBUTTON.CREATE", &CreateInOwner<TRadioButton>, {pkValue});
+
+  RegisterScriptFunc("TCUSTOMLISTBOX.CREATE", &CreateInOwner<TCustomListBox>, {pkValue});
+  RegisterScriptProc("TCUSTOMLISTBOX.CLEAR", &ListBoxClear, {pkNone});
+  RegisterScriptProp("TCUSTOMLISTBOX.ITEMS:TStrings", &ListBoxGetItems, &ListBoxSetItems);
+  RegisterScriptProp("TCUSTOMLISTBOX.ITEMINDEX", &ListBoxGetItemIndex, &ListBoxSetItemIndex);
+  RegisterScriptProp("TCUSTOMLISTBOX.TOPINDEX", &ListBoxGetTopIndex, &ListBoxSetTopIndex);
+  RegisterScriptFunc("TSCROLLBAR.CREATE", &CreateInOwner<TScrollBar>, {pkValue});
+}
+
+// Row by row of the library's table: alignment, character case, scroll
+// styles, combo-box styles, check states and list-box styles.
+void RegisterConstants() {
+  struct Constant {
+    const char* name;
+    Int64 value;
+  };
+  static const Constant constants[] = {
+      {"taLeftJustify", 0},    {"taCenter", 2},         {"taRightJustify", 1},
+      {"ecUpperCase", 1},      {"ecLowerCase", 2},      {"ecNormal", 0},
+      {"ssNone", 0},           {"ssHorizontal", 1},     {"ssVertical", 2},
+      {"ssBoth", 3},           {"csDropDown", 0},       {"csSimple", 1},
+      {"csDropDownList", 2},   {"csOwnerDrawFixed", 3}, {"csOwnerDrawVariable", 4},
+      {"cbUnchecked", 0},      {"cbChecked", 1},        {"cbGrayed", 2},
+      {"lbStandard", 0},       {"lbOwnerDrawFixed", 1}, {"lbOwnerDrawVariable", 2},
+  };
+  for (const Constant& c : constants) RegisterScriptConst(c.name, Int64Var(c.value));
+}
+
+}  // namespace
+
+void RegisterStdCtrlsBindings() {
+  RegisterScriptClasses({TMemo::StaticClass(), TEdit::StaticClass(), TLabel::StaticClass(),
+                         TButton::StaticClass(), TComboBox::StaticClass(),
+                         TScrollBar::StaticClass(), TListBox::StaticClass(),
+                         TCustomListBox::StaticClass(), TRadioButton::StaticClass(),
+                         TCheckBox::StaticClass(), TCustomComboBox::StaticClass(),
+                         TCustomEdit::StaticClass(), TGroupBox::StaticClass(),
+                         TCustomLabel::StaticClass()});
+  RegisterMembers();
+  RegisterConstants();
+}
 
 }  // namespace qel

@@ -231,6 +231,13 @@ std::vector<TVarRec> VarArrayToVarRecs(const Variant& v) {
   return recs;
 }
 
+std::vector<Variant> VarArrayToVariants(const Variant& v) {
+  std::vector<Variant> values;
+  const int count = ArgumentCount(v);
+  for (int i = 1; i <= count; ++i) values.push_back(VarArrayGet(v, {i}));
+  return values;
+}
+
 void FreeVarRecs(std::vector<TVarRec>& recs, int count) {
   const int last = std::min(count, static_cast<int>(recs.size()));
   for (int i = 0; i < last; ++i) {

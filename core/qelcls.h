@@ -599,6 +599,8 @@ TMethod VarToMethod(const Variant& v);
 std::vector<std::string> VarArrayToStrings(const Variant& v);
 // The values as argument records of the variant kind, each with its own copy.
 std::vector<TVarRec> VarArrayToVarRecs(const Variant& v);
+// The values themselves, for members that take a list of Variants.
+std::vector<Variant> VarArrayToVariants(const Variant& v);
 // Releases the copies held by the first `count` records of the variant kind.
 void FreeVarRecs(std::vector<TVarRec>& recs, int count);
 

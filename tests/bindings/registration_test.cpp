@@ -4,6 +4,7 @@
 // changed by a second run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,73 @@ const std::vector<const char*> kRegisteredNames = {
     "TWINControl.TABSTOP", "TWINControl.VISIBLE", "clNavy", "crDefault", "crArrow", "crCross",
     "crSize", "crIBeam", "crHourglass", "crDrag", "alNone", "alTop", "alBottom", "alLeft",
     "alRight", "alClient", "dmAutomatic", "dmManual", "mbLeft", "mbRight", "mbMiddle",
+    // DB
+    "ftUnknown", "ftString", "ftSmallint", "ftInteger", "ftWord", "ftBoolean", "ftFloat",
+    "ftCurrency", "ftBCD", "ftDate", "ftTime", "ftDateTime", "ftBytes", "ftVarBytes",
+    "ftAutoInc", "ftBlob", "ftMemo", "ftGraphic", "ftFmtMemo", "ftParadoxOle", "ftDBaseOle",
+    "ftTypedBinary", "TDATASET.APPEND", "TDATASET.APPENDRECORD", "TDATASET.CANCEL",
+    "TDATASET.CHECKBROWSEMODE", "TDATASET.CLEARFIELDS", "TDATASET.CLOSE",
+    "TDATASET.CONTROLSDISABLED", "TDATASET.DELETE", "TDATASET.DISABLECONTROLS", "TDATASET.EDIT",
+    "TDATASET.ENABLECONTROLS", "TDATASET.FIELDBYNAME:TField", "TDATASET.FINDFIELD:TField",
+    "TDATASET.FINDFIRST", "TDATASET.FINDLAST", "TDATASET.FINDNEXT", "TDATASET.FINDPRIOR",
+    "TDATASET.FIRST", "TDATASET.GETFIELDNAMES", "TDATASET.INSERT", "TDATASET.INSERTRECORD",
+    "TDATASET.LAST", "TDATASET.LOCATE", "TDATASET.LOOKUP", "TDATASET.MOVEBY", "TDATASET.NEXT",
+    "TDATASET.OPEN", "TDATASET.POST", "TDATASET.tryPOST", "TDATASET.PRIOR", "TDATASET.REFRESH",
+    "TDATASET.UPDATECURSORPOS", "TDATASET.UPDATERECORD", "TDATASET.BOF", "TDATASET.BOOKMARK",
+    "TDATASET.CANMODIFY", "TDATASET.DATASOURCE:TDataSource", "TDATASET.EOF",
+    "TDATASET.FIELDCOUNT", "TDATASET.FOUND", "TDATASET.MODIFIED", "TDATASET.RECORDCOUNT",
+    "TDATASET.STATE", "TDATASET.ACTIVE", "TDATASET.FILTER", "TDATASET.FILTERED",
+    "TDATASOURCE.EDIT", "TDATASOURCE.ISLINKEDTO", "TDATASOURCE.DATASET:TDataSet",
+    "TFIELD.CLEAR", "TFIELD.FOCUSCONTROL", "TFIELD.ASBOOLEAN", "TFIELD.ASCURRENCY",
+    "TFIELD.ASDATETIME", "TFIELD.ASFLOAT", "TFIELD.ASINTEGER", "TFIELD.AsLargeInt",
+    "TFIELD.ASSTRING", "TFIELD.ASVARIANT", "TFIELD.CANMODIFY", "TFIELD.DATASET:TDataSet",
+    "TFIELD.DATASIZE", "TFIELD.DISPLAYNAME", "TFIELD.DISPLAYTEXT", "TFIELD.EDITMASK",
+    "TFIELD.FIELDNO", "TFIELD.ISINDEXFIELD", "TFIELD.ISNULL", "TFIELD.SIZE", "TFIELD.TEXT",
+    "TFIELD.VALUE", "TFIELD.NEWVALUE", "TFIELD.OLDVALUE", "TFIELD.CALCULATED", "TFIELD.LOOKUP",
+    "upWhereAll", "upWhereChanged", "upWhereKeyOnly", "ixPrimary", "ixUnique", "ixDescending",
+    "ixExpression", "ixCaseInsensitive", "ukModify", "ukInsert", "ukDelete", "TPARAM.CREATE",
+    "TPARAM.ASSIGN", "TPARAM.ASSIGNFIELD", "TPARAM.ASSIGNFIELDVALUE", "TPARAM.CLEAR",
+    "TPARAM.GETDATASIZE", "TPARAM.ASBCD", "TPARAM.ASBOOLEAN", "TPARAM.ASCURRENCY",
+    "TPARAM.ASDATE", "TPARAM.ASDATETIME", "TPARAM.ASFLOAT", "TPARAM.ASINTEGER",
+    "TPARAM.AsLargeInt", "TPARAM.ASSMALLINT", "TPARAM.ASSTRING", "TPARAM.ASTIME",
+    "TPARAM.ASWORD", "TPARAM.BOUND", "TPARAM.DATATYPE", "TPARAM.ISNULL", "TPARAM.NAME",
+    "TPARAM.PARAMTYPE", "TPARAM.TEXT", "TPARAM.VALUE", "ptUnknown", "ptInput", "ptOutput",
+    "ptInputOutput", "ptResult", "TPARAMS.CREATE", "TPARAMS.ASSIGN", "TPARAMS.ASSIGNVALUES",
+    "TPARAMS.ADDPARAM", "TPARAMS.REMOVEPARAM", "TPARAMS.CREATEPARAM", "TPARAMS.COUNT",
+    "TPARAMS.CLEAR", "TPARAMS.GETPARAMLIST", "TPARAMS.ISEQUAL", "TPARAMS.PARAMBYNAME:TParam",
+    "TField.RefreshLookupList", "TDataSet.FieldValues",
+    // DBCtrls
+    "TDBEDIT.CREATE", "TDBEDIT.FIELD", "TDBTEXT.CREATE", "TDBTEXT.FIELD", "TDBCHECKBOX.CREATE",
+    "TDBCHECKBOX.CHECKED", "TDBCHECKBOX.FIELD", "TDBCHECKBOX.STATE", "TDBCOMBOBOX.CREATE",
+    "TDBCOMBOBOX.FIELD", "TDBCOMBOBOX.TEXT", "TDBLISTBOX.CREATE", "TDBLISTBOX.FIELD",
+    "TDBRADIOGROUP.CREATE", "TDBRADIOGROUP.FIELD", "TDBRADIOGROUP.ITEMINDEX",
+    "TDBRADIOGROUP.VALUE", "TDBIMAGE.CREATE", "TDBIMAGE.FIELD", "TDBIMAGE.PICTURE",
+    "TDBNAVIGATOR.CREATE", "TDBNAVIGATOR.SETBOUNDS", "TDBNAVIGATOR.BTNCLICK",
+    "TDBLOOKUPLISTBOX.CREATE", "TDBLOOKUPLISTBOX.KEYVALUE", "TDBLOOKUPCOMBOBOX.CREATE",
+    "TDBLOOKUPCOMBOBOX.KEYVALUE", "TDBLOOKUPCOMBOBOX.TEXT", "nbFirst", "nbPrior", "nbNext",
+    "nbLast", "nbInsert", "nbDelete", "nbEdit", "nbPost", "nbCancel", "nbRefresh",
+    // ExtCtrls
+    "TSHAPE.CREATE", "TSHAPE.STYLECHANGED", "TPAINTBOX.CREATE", "TPAINTBOX.CANVAS",
+    "TIMAGE.CREATE", "TIMAGE.CANVAS", "TBEVEL.CREATE", "TTIMER.CREATE", "TCUSTOMPANEL.CREATE",
+    "TPAGE.CREATE", "TNOTEBOOK.CREATE", "TCUSTOMRADIOGROUP.CREATE", "stEllipse", "stRectangle",
+    "stRoundRect", "stRoundSquare", "stSquare", "stCircle", "bsBox", "bsFrame", "bsTopLine",
+    "bsBottomLine", "bsLeftLine", "bsRightLine", "bsLowered", "bsRaised", "bvNone",
+    "bvLowered", "bvRaised",
+    // StdCtrls
+    "TGROUPBOX.CREATE", "TCUSTOMLABEL.CREATE", "TCUSTOMEDIT.CREATE", "TCUSTOMEDIT.CLEAR",
+    "TCUSTOMEDIT.CLEARSELECTION", "TCUSTOMEDIT.COPYTOCLIPBOARD", "TCUSTOMEDIT.CUTTOCLIPBOARD",
+    "TCUSTOMEDIT.PASTEFROMCLIPBOARD", "TCUSTOMEDIT.SELECTALL", "TCUSTOMEDIT.MODIFIED",
+    "TCUSTOMEDIT.SELLENGTH", "TCUSTOMEDIT.SELSTART", "TCUSTOMEDIT.SELTEXT",
+    "TCUSTOMMEMO.CREATE", "TCUSTOMMEMO.LINES:TStrings", "TCUSTOMCOMBOBOX.SELECTALL",
+    "TCUSTOMCOMBOBOX.DROPPEDDOWN", "TCUSTOMCOMBOBOX.ITEMS:TStrings", "TCUSTOMCOMBOBOX.ITEMINDEX",
+    "TCUSTOMCOMBOBOX.SELLENGTH", "TCUSTOMCOMBOBOX.SELSTART", "TCUSTOMCOMBOBOX.SELTEXT",
+    "TBUTTON.CREATE", "TBUTTON.CLICK", "TRADIOBUTTON.CREATE", "TCUSTOMLISTBOX.CREATE",
+    "TCUSTOMLISTBOX.CLEAR", "TCUSTOMLISTBOX.ITEMS:TStrings", "TCUSTOMLISTBOX.ITEMINDEX",
+    "TCUSTOMLISTBOX.TOPINDEX", "TSCROLLBAR.CREATE", "taLeftJustify", "taCenter",
+    "taRightJustify", "ecUpperCase", "ecLowerCase", "ecNormal", "ssNone", "ssHorizontal",
+    "ssVertical", "ssBoth", "csDropDown", "csSimple", "csDropDownList", "csOwnerDrawFixed",
+    "csOwnerDrawVariable", "cbUnchecked", "cbChecked", "cbGrayed", "lbStandard",
+    "lbOwnerDrawFixed", "lbOwnerDrawVariable",
     // Dialogs
     "TCOMMONDIALOG.CREATE", "TOPENDIALOG.CREATE", "TOPENDIALOG.EXECUTE", "TOPENDIALOG.FILES",
     "TOPENDIALOG.HISTORYLIST", "TSAVEDIALOG.EXECUTE", "TCOLORDIALOG.CREATE",
@@ -158,7 +226,18 @@ TEST_F(BindingTest, EveryGroupRegistersItsClasses) {
         "TCustomControl", "TCommonDialog", "TOpenDialog", "TSaveDialog", "TColorDialog",
         "TFontDialog", "TFindDialog", "TReplaceDialog", "TForm", "TApplication", "TScreen",
         "TScrollBox", "TDataModule", "TMainMenu", "TPopupMenu", "TBitBtn", "TSpeedButton",
-        "TMenuItem"}) {
+        "TMenuItem", "TDataSource", "TField", "TDataSet", "TParams", "TParam", "TStringField",
+        "TIntegerField", "TSmallintField", "TWordField", "TFloatField", "TCurrencyField",
+        "TBCDField", "TBooleanField", "TDateTimeField", "TDateField", "TTimeField", "TBlobField",
+        "TBytesField", "TVarBytesField", "TMemoField", "TGraphicField", "TDBEdit", "TDBText",
+        "TDBCheckBox", "TDBComboBox", "TDBListBox", "TDBRadioGroup", "TDBMemo", "TDBImage",
+        "TDBNavigator", "TDBLookupListBox", "TDBLookupComboBox", "TDBGrid", "TBevel", "TPanel",
+        "TPageControl", "TTabSheet", "TTabControl", "TSplitter", "TProgressBar", "TShape",
+        "TPaintBox", "TImage", "TTimer", "TCustomPanel", "TPage", "TNotebook",
+        "TCustomRadioGroup", "TRadioGroup", "TMemo", "TEdit", "TLabel", "TButton", "TComboBox",
+        "TScrollBar", "TListBox", "TCustomListBox", "TRadioButton", "TCheckBox",
+        "TCustomComboBox", "TCustomEdit", "TGroupBox", "TCustomLabel", "TCustomMemo",
+        "TCustomCheckBox"}) {
     SCOPED_TRACE(name);
     TCls* cls = FindCls(name);
     ASSERT_NE(cls, nullptr);
@@ -192,12 +271,74 @@ TEST_F(BindingTest, ConstantsHaveTheirValuesAndTypes) {
       {"mrOk", Variant::FromShortInt(1)}, {"bsToolWindow", Variant(Int64{4})},
       {"sbVertical", Variant(Int64{1})},  {"bsNone", Variant(Int64{0})},
       {"bsSingle", Variant(Int64{1})},
+      {"ftUnknown", Variant(Int64{0})},  {"ftInteger", Variant(Int64{3})},
+      {"ftDate", Variant(Int64{9})},     {"ftTypedBinary", Variant(Int64{21})},
+      {"upWhereAll", Variant(Int64{0})}, {"upWhereKeyOnly", Variant(Int64{2})},
+      {"ixPrimary", Variant(Int64{0})},  {"ixDescending", Variant(Int64{2})},
+      {"ixExpression", Variant(Int64{4})}, {"ixCaseInsensitive", Variant(Int64{3})},
+      {"ukModify", Variant(Int64{0})},   {"ukDelete", Variant(Int64{2})},
+      {"ptUnknown", Variant(Int64{0})},  {"ptResult", Variant(Int64{4})},
+      {"taLeftJustify", Variant(Int64{0})}, {"taCenter", Variant(Int64{2})},
+      {"taRightJustify", Variant(Int64{1})}, {"ecUpperCase", Variant(Int64{1})},
+      {"csOwnerDrawVariable", Variant(Int64{4})}, {"cbGrayed", Variant(Int64{2})},
+      {"lbOwnerDrawVariable", Variant(Int64{2})}, {"stEllipse", Variant(Int64{4})},
+      {"stCircle", Variant(Int64{5})},   {"bsRightLine", Variant(Int64{5})},
+      {"bvRaised", Variant(Int64{2})},   {"nbFirst", Variant(Int64{0})},
+      {"nbRefresh", Variant(Int64{9})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Variant value = Formula(std::string("Result := ") + c.name + ";");
     EXPECT_EQ(value.VarType(), c.value.VarType());
     EXPECT_TRUE(VarEquals(value, c.value)) << VarToStr(value);
+  }
+}
+
+// The field-type constants stop at the typed binary type, with none for the
+// later types; the index options keep their registration order; the rows
+// the classes publish are answered by their published items.
+TEST_F(BindingTest, DBConstantsAndPublishedRows) {
+  std::vector<std::string> order;
+  for (int i = 0; i < RootCls()->ComponentCount(); ++i)
+    order.push_back(RootCls()->Components(i)->Name());
+  auto position = [&order](const char* name) {
+    return std::find(order.begin(), order.end(), name) - order.begin();
+  };
+  EXPECT_LT(position("ixExpression"), position("ixCaseInsensitive"));
+  EXPECT_LT(position("ftTypedBinary"), position("upWhereAll"));
+  EXPECT_EQ(Run("program p; begin Out(ftTypedBinary + 1); end."), "22\n");
+  EXPECT_FALSE(RootCls()->HasItem("ftLargeint"));
+  for (const char* row : {"TDATASET.ACTIVE", "TDATASET.FILTER", "TDATASET.FILTERED",
+                          "TDATASOURCE.DATASET", "TFIELD.CALCULATED", "TFIELD.LOOKUP",
+                          "TPARAM.DATATYPE", "TPARAM.NAME", "TPARAM.PARAMTYPE", "TPARAM.VALUE"}) {
+    SCOPED_TRACE(row);
+    TCompItem* item = RegisteredItem(row);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->InheritsFrom(TSysPropItem::StaticClass()));
+  }
+}
+
+// The control classes publish these rows themselves: their published items
+// answer, and ordinals, Booleans and characters read as type 20.
+TEST_F(BindingTest, ControlRowsTheClassesPublish) {
+  for (const char* row :
+       {"TLABEL.ALIGNMENT", "TLABEL.AUTOSIZE", "TLABEL.FOCUSCONTROL", "TLABEL.SHOWACCELCHAR",
+        "TLABEL.TRANSPARENT", "TLABEL.WORDWRAP", "TEDIT.AUTOSELECT", "TEDIT.AUTOSIZE",
+        "TEDIT.BORDERSTYLE", "TEDIT.CHARCASE", "TEDIT.MAXLENGTH", "TEDIT.PASSWORDCHAR",
+        "TEDIT.READONLY", "TMEMO.ALIGNMENT", "TMEMO.SCROLLBARS", "TMEMO.WANTRETURNS",
+        "TMEMO.WANTTABS", "TMEMO.WORDWRAP", "TCOMBOBOX.STYLE", "TCOMBOBOX.ITEMHEIGHT",
+        "TCOMBOBOX.MAXLENGTH", "TCOMBOBOX.SORTED", "TBUTTON.CANCEL", "TBUTTON.DEFAULT",
+        "TBUTTON.MODALRESULT", "TCHECKBOX.ALIGNMENT", "TCHECKBOX.ALLOWGRAYED",
+        "TCHECKBOX.CHECKED", "TCHECKBOX.STATE", "TRADIOBUTTON.ALIGNMENT", "TLISTBOX.COLUMNS",
+        "TLISTBOX.EXTENDEDSELECT", "TLISTBOX.INTEGRALHEIGHT", "TLISTBOX.ITEMHEIGHT",
+        "TLISTBOX.MULTISELECT", "TLISTBOX.SORTED", "TLISTBOX.STYLE", "TSCROLLBAR.KIND",
+        "TSCROLLBAR.LARGECHANGE", "TSCROLLBAR.MAX", "TSCROLLBAR.MIN", "TSCROLLBAR.POSITION",
+        "TSCROLLBAR.SMALLCHANGE", "TDBLISTBOX.ITEMS", "TDBCOMBOBOX.ITEMS",
+        "TDBRADIOGROUP.ITEMS", "TDBRADIOGROUP.VALUES", "TDBNAVIGATOR.HINTS"}) {
+    SCOPED_TRACE(row);
+    TCompItem* item = RegisteredItem(row);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->InheritsFrom(TSysPropItem::StaticClass()));
   }
 }
 
