@@ -261,10 +261,9 @@ void TLinkDesc::SetLinkListID(const std::string& text) {
     SetCollection(nullptr);
     return;
   }
-  auto* lists = ClassOrNil<TLinkedDescList>(DefaultDescList);
-  if (!lists) return;
-  TLinkedListDesc* list = lists->GetOrAddLinkedList(text.substr(0, text.find(';')));
-  if (Collection() != list->Links()) SetCollection(list->Links());
+  if (!DefaultDescList) return;
+  auto* list = ClassOrNil<TLinkedListDesc>(DefaultDescList->GetOrAdd(text.substr(0, text.find(';'))));
+  if (list && Collection() != list->Links()) SetCollection(list->Links());
 }
 
 void TLinkDesc::SetListIDFieldName(const std::string& text) {
