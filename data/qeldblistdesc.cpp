@@ -414,23 +414,23 @@ void ApplyOracleProcedures(TDBListDesc* list, std::string& options) {
   if (close != std::string::npos) options.erase(p, close + 1 - p);
 
   const std::size_t comma = content.find(',');
-  std::string spec = content.substr(0, comma);
+  std::string target = content.substr(0, comma);
   std::string rest = comma == std::string::npos ? std::string() : content.substr(comma + 1);
-  if (!spec.empty()) {
-    if (std::size_t slash = spec.find('/'); slash != std::string::npos) {
-      list->SetTempTableNames(spec.substr(slash + 1));
-      spec.erase(slash);
+  if (!target.empty()) {
+    if (std::size_t slash = target.find('/'); slash != std::string::npos) {
+      list->SetTempTableNames(target.substr(slash + 1));
+      target.erase(slash);
     }
-    if (spec.find('.') == std::string::npos) list->SetTableName(spec + "." + list->TableName());
-    else if (spec[0] == '.') list->SetTableName(spec.substr(1));
-    else list->SetTableName(spec);
+    if (target.find('.') == std::string::npos) list->SetTableName(target + "." + list->TableName());
+    else if (target[0] == '.') list->SetTableName(target.substr(1));
+    else list->SetTableName(target);
   }
-  const bool specIsPackage = !spec.empty() && spec.find('.') == std::string::npos;
+  const bool targetIsPackage = !target.empty() && target.find('.') == std::string::npos;
   auto convert = [&](std::string statement) {
     if (!rest.empty()) {
       ConvertExecToCall(statement, rest);
-    } else if (specIsPackage) {
-      std::string package = spec;
+    } else if (targetIsPackage) {
+      std::string package = target;
       ConvertExecToCall(statement, package);
     }
     return statement;
