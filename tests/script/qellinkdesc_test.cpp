@@ -1,6 +1,7 @@
 // A list's script class and its fields' properties, declared in the real
 // script root.
 #include "data/qellinkdesc.h"
+#include "data/qelmenus.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,12 @@ TEST_F(ListScriptClassTest, FieldsBecomePropertiesOfTheListsClass) {
   TLinkedListDesc* second = lists_->GetOrAddLinkedList("ORDERS");
   second->DeclareScriptClass("TGoodsList", "TOrdersList");
   EXPECT_EQ(FindScriptClass("TOrdersList"), second->Cls());
+}
+
+TEST_F(HostTest, MenuItemsAreKnownToScriptsOnceRegistered) {
+  RegisterMenuClasses();
+  EXPECT_EQ(FindScriptClassRef("TQELMenuItem"), TQELMenuItem::StaticClass());
+  EXPECT_NE(FindScriptClass("TQELMenuItem"), nullptr);
 }
 
 }  // namespace
