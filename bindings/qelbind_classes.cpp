@@ -343,7 +343,7 @@ void RegisterComponents() {
 
 // The shift-state constants are the positions of the elements in a shift
 // state, not bit masks.
-void RegisterConstants() {
+void RegisterClassesConstants() {
   const char* const shiftStates[] = {"ssShift", "ssAlt",    "ssCtrl",  "ssLeft",
                                      "ssRight", "ssMiddle", "ssDouble"};
   Int64 position = 0;
@@ -361,7 +361,7 @@ void RegisterClassesBindings() {
   RegisterLists();
   RegisterStrings();
   RegisterComponents();
-  RegisterConstants();
+  RegisterClassesConstants();
 }
 
 }  // namespace qel

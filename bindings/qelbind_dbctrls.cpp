@@ -101,7 +101,7 @@ void LookupComboBoxGetText(Variant& Result, TObject* Slf, Args) {
   Result = StrVar(CheckClass<TDBLookupComboBox>(Slf)->Text());
 }
 
-void RegisterMembers() {
+void RegisterDBCtrlMembers() {
   RegisterScriptFunc("TDBEDIT.CREATE", &CreateInOwner<TDBEdit>, {pkValue});
   RegisterScriptProp("TDBEDIT.FIELD", &GetField<TDBEdit>);
   RegisterScriptFunc("TDBTEXT.CREATE", &CreateInOwner<TDBText>, {pkValue});
@@ -135,7 +135,7 @@ void RegisterMembers() {
   RegisterScriptProp("TDBLOOKUPCOMBOBOX.TEXT", &LookupComboBoxGetText);
 }
 
-void RegisterConstants() {
+void RegisterDBCtrlConstants() {
   const char* const buttons[] = {"nbFirst",  "nbPrior", "nbNext", "nbLast",   "nbInsert",
                                  "nbDelete", "nbEdit",  "nbPost", "nbCancel", "nbRefresh"};
   Int64 ordinal = 0;
@@ -151,8 +151,8 @@ void RegisterDBCtrlsBindings() {
        TDBMemo::StaticClass(), TDBImage::StaticClass(), TDBNavigator::StaticClass(),
        TDBLookupListBox::StaticClass(), TDBLookupComboBox::StaticClass(),
        TDBGrid::StaticClass()});
-  RegisterMembers();
-  RegisterConstants();
+  RegisterDBCtrlMembers();
+  RegisterDBCtrlConstants();
 }
 
 }  // namespace qel

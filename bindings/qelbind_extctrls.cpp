@@ -29,7 +29,7 @@ void ImageGetCanvas(Variant& Result, TObject* Slf, Args) {
   Result = ObjVar(CheckClass<TImage>(Slf)->Canvas());
 }
 
-void RegisterMembers() {
+void RegisterExtCtrlMembers() {
   RegisterScriptFunc("TSHAPE.CREATE", &CreateInOwner<TShape>, {pkValue});
   RegisterScriptProc("TSHAPE.STYLECHANGED", &ShapeStyleChanged, {pkValue});
   RegisterScriptFunc("TPAINTBOX.CREATE", &CreateInOwner<TPaintBox>, {pkValue});
@@ -46,7 +46,7 @@ void RegisterMembers() {
 
 // The ordinals of the shape kinds, bevel shapes, bevel styles, bevel cuts
 // and border styles; the Forms bindings register the last two again.
-void RegisterConstants() {
+void RegisterExtCtrlConstants() {
   struct Constant {
     const char* name;
     Int64 value;
@@ -71,8 +71,8 @@ void RegisterExtCtrlsBindings() {
        TImage::StaticClass(), TTimer::StaticClass(), TCustomPanel::StaticClass(),
        TPage::StaticClass(), TNotebook::StaticClass(), TCustomRadioGroup::StaticClass(),
        TRadioGroup::StaticClass()});
-  RegisterMembers();
-  RegisterConstants();
+  RegisterExtCtrlMembers();
+  RegisterExtCtrlConstants();
 }
 
 }  // namespace qel

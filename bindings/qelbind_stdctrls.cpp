@@ -147,7 +147,7 @@ void ListBoxSetTopIndex(Variant&, TObject* Slf, Args A) {
 
 // ---- Registration ---------------------------------------------------------------------------
 
-void RegisterMembers() {
+void RegisterStdCtrlMembers() {
   RegisterScriptFunc("TGROUPBOX.CREATE", &CreateInOwner<TGroupBox>, {pkValue});
   RegisterScriptFunc("TCUSTOMLABEL.CREATE", &CreateInOwner<TCustomLabel>, {pkValue});
 
@@ -188,7 +188,7 @@ void RegisterMembers() {
 
 // Row by row of the library's table: alignment, character case, scroll
 // styles, combo-box styles, check states and list-box styles.
-void RegisterConstants() {
+void RegisterStdCtrlConstants() {
   struct Constant {
     const char* name;
     Int64 value;
@@ -215,8 +215,8 @@ void RegisterStdCtrlsBindings() {
                          TCheckBox::StaticClass(), TCustomComboBox::StaticClass(),
                          TCustomEdit::StaticClass(), TGroupBox::StaticClass(),
                          TCustomLabel::StaticClass()});
-  RegisterMembers();
-  RegisterConstants();
+  RegisterStdCtrlMembers();
+  RegisterStdCtrlConstants();
 }
 
 }  // namespace qel
