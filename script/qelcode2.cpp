@@ -85,6 +85,7 @@ std::string TPrimCompiler::Text(const char* pattern, const std::string& name) {
 
 void TPrimCompiler::CompileFormula(TEntryItem* entry) {
   auto* code = Create<TCodeItem>(entry);
+  code->SetFormula(true);
   CompileStatementList(code);
 }
 

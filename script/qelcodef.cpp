@@ -272,6 +272,26 @@ void ClearSlots(Variant* slots, int count) noexcept {
 
 }  // namespace
 
+// ---- TCodeVars -------------------------------------------------------------------------------
+
+TCodeVars::TCodeVars(TComponent* owner) : TComp(owner) {
+  if (owner && owner->InheritsFrom(TCodeItem::StaticClass())) code_ = static_cast<TCodeItem*>(owner);
+}
+
+bool TCodeVars::FindItemFrom(const std::string& name, TCompItem*& item, int depth) const {
+  if (!code_ || !code_->IsFormula()) return TComp::FindItemFrom(name, item, depth);
+  if (FindOwnItem(name, item)) return true;
+  TEntryItem* entry = code_->EntryItem();
+  if (TEntryCls* signature = entry ? entry->SignatureCls() : nullptr) {
+    if (signature->FindOwnItem(name, item) && item->InheritsFrom(TParamItem::StaticClass()))
+      return true;
+    item = nullptr;
+  }
+  // No node lists this one, so the search cannot come back here.
+  TComp* scope = code_->EntryScope();
+  return scope && scope->FindItem(name, item);
+}
+
 // ---- TCodeItem -------------------------------------------------------------------------------
 
 class TCodeItem::TLabelNames {
@@ -281,7 +301,7 @@ public:
 
 TCodeItem::TCodeItem(TComponent* owner)
     : TCodeWriter(owner), labelNames_(std::make_unique<TLabelNames>()) {
-  vars_ = Create<TComp>(this);
+  vars_ = Create<TCodeVars>(this);
   if (owner && owner->InheritsFrom(TEntryItem::StaticClass())) {
     entry_ = static_cast<TEntryItem*>(owner);
     entry_->OnCallCall = EventOf<&TCodeItem::Call>(this);
@@ -299,10 +319,18 @@ int TCodeItem::VarCount() const noexcept {
   return vars_ ? vars_->ComponentCount() : -1;
 }
 
+TComp* TCodeItem::EntryScope() const noexcept {
+  if (!entry_) return nullptr;
+  if (TComp* master = entry_->Master()) return master;
+  TComponent* owner = entry_->Owner();
+  return owner && owner->InheritsFrom(TComp::StaticClass()) ? static_cast<TComp*>(owner) : nullptr;
+}
+
 TComp* TCodeItem::BuildFrameLayout() {
-  if (vars_->Master() || !entry_) return vars_;
+  if (laidOut_ || !entry_) return vars_;
+  laidOut_ = true;
   TEntryCls* signature = entry_->SignatureCls();
-  if (signature) signature->AddItem("Vars", vars_);
+  if (signature && !formula_) signature->AddItem("Vars", vars_);
   vars_->SetName("Vars");
   TComponent* entryOwner = entry_->Owner();
   if (entryOwner && entryOwner->InheritsFrom(TCls::StaticClass())) {
@@ -380,6 +408,7 @@ QEL_RTTI(TCustomParamFrame) {}
 QEL_RTTI(TInternalParamFrame) {}
 QEL_RTTI(TExternalParamFrame) {}
 QEL_RTTI(TStackFrame) {}
+QEL_RTTI(TCodeVars) {}
 QEL_RTTI(TCodeItem) {
   c.Property("VarCount", &TCodeItem::VarCount);
 }

@@ -193,6 +193,27 @@ private:
   std::unique_ptr<TOwnFrames, TOwnFramesDeleter> own_;
 };
 
+class TCodeItem;
+
+// The variables node "Vars" of a code item. Lookups that fail among its own
+// items go on in its master, the entry's signature class, and from there in
+// the enclosing scopes. A formula shares its signature class with every
+// other formula, so its "Vars" has no master: its lookups go on among the
+// parameters of that class and then in the node the entry belongs to (the
+// class the formula was compiled for).
+class TCodeVars : public TComp {
+  QEL_CLASS(TCodeVars, TComp)
+
+public:
+  explicit TCodeVars(TComponent* owner);
+
+protected:
+  bool FindItemFrom(const std::string& name, TCompItem*& item, int depth) const override;
+
+private:
+  TCodeItem* code_ = nullptr;
+};
+
 // The compiled form of one entry: its code, its variables ("Vars": Self,
 // Result and the locals, in slot order) and its named labels. It installs
 // itself as the entry's call handler.
@@ -212,8 +233,16 @@ public:
 
   // Makes "Vars" an item of the entry's signature class (so that lookups go
   // on into the parameters and the enclosing scopes), with "Self" for a
-  // method and "Result" for a function; answers "Vars".
+  // method and "Result" for a function; answers "Vars". A formula's "Vars"
+  // is not entered in the signature class it shares with other formulas.
   TComp* BuildFrameLayout();
+
+  // Code of a formula: its names are those of the node its entry belongs to
+  // (see TCodeVars). Set before the first BuildFrameLayout.
+  bool IsFormula() const noexcept { return formula_; }
+  void SetFormula(bool formula) noexcept { formula_ = formula; }
+  // The node the entry belongs to: its master, else the node that owns it.
+  TComp* EntryScope() const noexcept;
 
   TLabelItem* FindLabel(const std::string& name) const;
   // The slot of Result; -1 without one.
@@ -232,6 +261,8 @@ private:
   TConstItem* self_ = nullptr;
   TComp* vars_ = nullptr;
   mutable int resultSlot_ = -1;
+  bool laidOut_ = false;
+  bool formula_ = false;
 };
 
 }  // namespace qel

@@ -396,19 +396,14 @@ IEntryItem* TRootCls::CompileFormula(TObject* context, const std::string& text) 
   if (!found || !found->InheritsFrom(TFunctionCls::StaticClass()))
     throw EInvalidOperation("The signature class TGetValueNotify is not declared");
   if (!CompilerClass) throw EInvalidOperation("No script compiler");
-  auto* getValue = static_cast<TFunctionCls*>(found);
   TCls* contextCls = FormulaContextCls(context);
   auto* entry = Create<TEntryItem>(contextCls);
   try {
+    // Every formula shares the one signature class; the compiler makes the
+    // formula see the context's items (a component's children and routines)
+    // before the global ones through the entry's master.
     contextCls->AddItem(std::string(), entry);
-    // The formula's own signature: the shape of TGetValueNotify, with the
-    // context class as master, so that the formula sees the context's items
-    // (a component's children and routines) before the global ones.
-    auto* signature = Create<TFunctionCls>(entry);
-    signature->SetClsParent(getValue);
-    signature->SetResultCls(getValue->ResultCls());
-    contextCls->AddNamedItem("_" + ClsPtrToStr(signature), signature);
-    entry->SetCls(signature);
+    entry->SetCls(found);
     TStringStream stream(text);
     CompilerClass(stream)->CompileFormula(entry);
   } catch (...) {

@@ -348,6 +348,65 @@ TEST_F(HostTest, FormulasCompileIntoTheirContext) {
   delete gadget;
 }
 
+TEST_F(HostTest, FormulasShareOneSignatureAndKeepSeeingTheirContext) {
+  auto* gadget = Create<THostGadget>(nullptr);
+  auto* child = Create<THostGadget>(gadget);
+  child->SetName("Inner");
+  child->SetCount(11);
+  TStringList code;
+  code.SetText(
+      "function T.Triple(x: Integer): Integer;\n"
+      "begin\n"
+      "  Result := x * 3;\n"
+      "end;\n"
+      "END.\n");
+  ASSERT_EQ(Root().CompileComponentScript(&code, gadget, false, ""), "");
+  TCls* site = SiteClassOf(gadget);
+  ASSERT_NE(site, nullptr);
+  // A global of the same name: the context's own routine comes first.
+  Root().AddFunc("Triple", &Multiply, {0, 0});
+  TCls* getValue = FindCls("TGetValueNotify");
+  ASSERT_NE(getValue, nullptr);
+
+  const int siteItems = site->CompItemCount();
+  const int siteComponents = site->ComponentCount();
+  const int getValueItems = getValue->CompItemCount();
+  constexpr int kFormulas = 40;
+  std::vector<IEntryItem*> formulas;
+  for (int i = 0; i < kFormulas; ++i)
+    formulas.push_back(Root().CompileFormula(
+        gadget, "Result := Triple(Inner.Count) + " + std::to_string(i) + ";"));
+  // One entry per formula and nothing else: the entries are nameless, so
+  // the first stands for them in the class's names; none brings a class.
+  EXPECT_EQ(site->ComponentCount(), siteComponents + kFormulas);
+  EXPECT_EQ(site->CompItemCount(), siteItems + 1);
+  // The signature class is shared and does not grow either.
+  EXPECT_EQ(getValue->CompItemCount(), getValueItems);
+  for (IEntryItem* formula : formulas) {
+    EXPECT_EQ(AsEntry(formula)->Cls(), getValue);
+    EXPECT_EQ(AsEntry(formula)->Master(), site);
+  }
+
+  auto run = [](IEntryItem* formula) {
+    Variant result;
+    Variant argument;
+    formula->Call(result, nullptr, std::span<Variant>(&argument, 1));
+    return result.AsInteger();
+  };
+  // Every formula, the last first, still sees the context's items.
+  for (int i = kFormulas - 1; i >= 0; --i)
+    EXPECT_EQ(run(formulas[static_cast<std::size_t>(i)]), 33 + i) << i;
+  // Freeing some leaves the others and the next ones working.
+  for (int i = 0; i < kFormulas; i += 2) delete AsEntry(formulas[static_cast<std::size_t>(i)]);
+  for (int i = 1; i < kFormulas; i += 2)
+    EXPECT_EQ(run(formulas[static_cast<std::size_t>(i)]), 33 + i) << i;
+  EXPECT_EQ(Formula("Result := Triple(Inner.Count) * 2;", gadget).AsInteger(), 66);
+  // The root class sees the global routine, not the context's.
+  EXPECT_EQ(Formula("Result := Triple(4, 5);").AsInteger(), 20);
+  EXPECT_EQ(getValue->CompItemCount(), getValueItems);
+  delete gadget;
+}
+
 TEST_F(HostTest, CompileProgramStreamAnswersErrorsAsText) {
   TStringStream bad("begin\n  x := ;\nend.\n");
   bad.Seek(0, soEnd);  // the host rewinds
