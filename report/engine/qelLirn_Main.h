@@ -13,7 +13,7 @@
 #include "platform/ui/forms.h"
 #include "report/engine/qelLirn_Controls.h"
 #include "report/engine/qelLirn_Keys.h"
-#include "report/model/qelLirn_RunState.h"
+#include "report/engine/qelLirn_RunState.h"
 
 namespace qel {
 

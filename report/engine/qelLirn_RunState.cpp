@@ -1,4 +1,4 @@
-#include "report/model/qelLirn_RunState.h"
+#include "report/engine/qelLirn_RunState.h"
 
 #include <algorithm>
 #include <span>
