@@ -14,12 +14,6 @@ namespace qel {
 
 namespace {
 
-int Len(const std::string& text) { return static_cast<int>(text.size()); }
-
-// The byte at a 1-based position; the caller keeps pos inside the text.
-char At(const std::string& text, int pos) { return text[static_cast<size_t>(pos - 1)]; }
-
-bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Position of the first CR or LF in text[from .. to]; 0 when none.

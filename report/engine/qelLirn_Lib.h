@@ -23,6 +23,7 @@ extern const std::array<unsigned char, 256> LibUpperTable;
 // position known to lie inside the text.
 inline int Len(const std::string& s) { return static_cast<int>(s.size()); }
 inline char At(const std::string& s, int pos) { return s[static_cast<size_t>(pos - 1)]; }
+inline bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
 // Blank-like bytes are 0x00..0x20.
 inline bool IsBlankLike(char c) { return static_cast<unsigned char>(c) <= 0x20; }

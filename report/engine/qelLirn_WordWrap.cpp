@@ -28,7 +28,6 @@ constexpr std::array<bool, 256> MakeBreakChars(const std::array<TWordWrapKindCha
   return chars;
 }
 
-inline bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
 // Position after the line break at pos: CR LF counts as one break.
 int SkipLineBreak(const std::string& text, int pos) {
