@@ -92,10 +92,41 @@ TRF::TRF(TComponent* owner) : TForm(owner, 0) {
 }
 
 TRF::~TRF() {
+  const TLirnServices& services = LirnServices();
+  FPrepArgsKeys.clear();
+  FFrames.clear();
+  if (services.FreeDocumentObjects) services.FreeDocumentObjects(this);
+  if (FCurPart && services.ClearPartObjects) services.ClearPartObjects(this, FCurPart);
+  // The window goes before the dialog, which may be its owner's child.
+  Hide();
+  if (services.FreeRunObjects) services.FreeRunObjects(this);
+  ForgetRunObjects();
+  FOutFile.reset();
+  FOutOpen = false;
+  FHPages.reset();
+  if (FRepFileFmt && services.FreeFormat) services.FreeFormat(this, FRepFileFmt);
+  FRepFileFmt = nullptr;
   SetCurPart(nullptr);
   FParts = nullptr;
+  FOwnedParts.reset();
   delete FPartCarry;
   FPartCarry = nullptr;
+}
+
+void TRF::ForgetRunObjects() {
+  FDlgRep = nullptr;
+  FDlgMems = nullptr;
+  FColors = nullptr;
+  FTextSizes = nullptr;
+  FStyles = FStyles2 = FStyles3 = nullptr;
+  FStyleNames = nullptr;
+  FInputParams = nullptr;
+  FReports = nullptr;
+  FSheetNames = nullptr;
+  FMaskSubCols = nullptr;
+  FProgressForm = nullptr;
+  FProgressFrame = nullptr;
+  FDBLinks = nullptr;
 }
 
 // ---- Resetting the run ------------------------------------------------------
@@ -105,6 +136,23 @@ namespace {
 void FreeFormat(TRF* run, TFormatCommands*& format) {
   if (format && LirnServices().FreeFormat) LirnServices().FreeFormat(run, format);
   format = nullptr;
+}
+
+// A new document has no build yet: no stage, no counts, no window (the
+// document service has freed it).
+void ResetProgress(TRFData& run) {
+  run.FProgressState = rpsNone;
+  run.FProgressStartTick = 0;
+  run.FProgressSwitchTick = 0;
+  run.FProgressSwitchRecs = 0;
+  run.FProgressPreparedRecs = 0;
+  run.FProgressPartRecs = 0;
+  run.FProgressStateTimes.fill(0);
+  run.FProgressNextTick = 0;
+  run.FProgressTotalRecs = 0;
+  run.FProgressDoneRecs = 0;
+  run.FProgressForm = nullptr;
+  run.FProgressFrame = nullptr;
 }
 
 // The part's output settings as a new report starts them.
@@ -190,6 +238,9 @@ void TRF::ResetRunState() {
     FSheetNo = 1;
     FPartNo = 1;
     if (services.FreeDocumentObjects) services.FreeDocumentObjects(this);
+    FMaskSubCols = nullptr;
+    FSheetNames = nullptr;
+    ResetProgress(*this);
     FHPages->Pages.clear();
     FHPages->Settings = THLirnPageSettings{};
     FTitle.clear();
@@ -222,6 +273,7 @@ void TRF::ResetRunState() {
   // 7. A new document counts its groups afresh.
   if (!FContinued) {
     FInterrupted = false;
+    FMultiSheet = false;
     FWriterStage = 0;
     UpdateGroupCounters(true, false);
   }

@@ -88,6 +88,12 @@ struct TLirnServices {
   // Withdraws a compiled format string from the run's registry, or frees it.
   std::function<void(TRF* run, TFormatCommands* format)> UnregisterFormat;
   std::function<void(TRF* run, TFormatCommands* format)> FreeFormat;
+  // Frees the rest of what the run's dialog, model and writers made when the
+  // context goes: the dialog and its remembered screens, the colour table,
+  // the measured fonts, the three style lists, the style names, the input
+  // parameters, the report files the entry did not take over, and the query
+  // links. The context clears each field after it.
+  std::function<void(TRF* run)> FreeRunObjects;
 };
 
 TLirnServices& LirnServices();
@@ -157,6 +163,8 @@ public:
 
 private:
   std::string EvaluatedText(std::int32_t index);
+  // After the services freed them: no field points at a freed object.
+  void ForgetRunObjects();
   void WriteOutLine(const std::string& text);
 
   TRichEdit* reMes = nullptr;

@@ -49,6 +49,8 @@ class TLirnPars;
 class TReportParts;
 class TReportPart;
 class TUnionCols;
+class TForm;
+class TLirnProgressFrame;
 class TSaveHead;
 struct TDef;
 
@@ -64,6 +66,9 @@ enum THorSigns : std::int32_t {
 };
 enum TPackFormType : std::int32_t { ftFirst, ftSum, ftAverage };
 enum TEqualHideType : std::int32_t { ehNone, ehNear, ehAll };
+// The stage a build is in, as the progress window shows it; rpsNone: no
+// build, no window.
+enum TLirnProgressState : std::int32_t { rpsPrepare, rpsPreview, rpsBuild, rpsNone };
 
 // ---- Cell properties and measured fonts ------------------------------------------
 
@@ -661,6 +666,20 @@ struct TRFData {
   std::string FOnTryExecText;
   bool FShowProgress = true;
   std::int32_t FProgressDelay = 10000;
+  // The build's progress; ticks and times in milliseconds. A state switch
+  // adds the time since the last one to the state left.
+  TLirnProgressState FProgressState = rpsNone;
+  std::int32_t FProgressStartTick = 0;   // the build began
+  std::int32_t FProgressSwitchTick = 0;  // the last state switch
+  std::int32_t FProgressSwitchRecs = 0;  // records done at the last switch
+  std::int32_t FProgressPreparedRecs = 0;  // expected records of the parts prepared so far
+  std::int32_t FProgressPartRecs = 0;      // expected records of the current part
+  std::array<std::int32_t, 4> FProgressStateTimes{};  // by TLirnProgressState
+  std::int32_t FProgressNextTick = 0;  // the next refresh is due
+  std::int32_t FProgressTotalRecs = 0;
+  std::int32_t FProgressDoneRecs = 0;
+  TForm* FProgressForm = nullptr;  // owned; made by the first refresh
+  TLirnProgressFrame* FProgressFrame = nullptr;  // on FProgressForm
   std::int32_t FTraceKeyLen = 0;
   std::int32_t FTraceArgsLen = 0;
   std::int32_t FTraceLineCount = 0;
@@ -726,6 +745,16 @@ struct TRFData {
   bool FLayerTotals = false;
   std::int32_t FCurHPage = 0;
   std::int32_t FCurLayerLevel = 0;
+  // Writer state: the sections of the current file, the open row groups of
+  // a flat ODS table, and whether the document has several sheets, a flat
+  // ODS page break is pending, a flat ODS part is finished, and styles are
+  // being inserted.
+  std::int32_t FSectionCount = 0;
+  std::int32_t FODSGroupDepth = 0;
+  bool FMultiSheet = false;
+  bool FODSBreakPending = false;
+  bool FODSPartFinished = false;
+  bool FInsertingStyles = false;
   std::int32_t FSheetNo = 0;
   std::int32_t FPartNo = 0;
   std::string FSheetName;

@@ -148,6 +148,9 @@ TEST(LirnRunState, RunAndPartStartAtTheirCreationValues) {
   EXPECT_DOUBLE_EQ(run->FVersion, 4.0101);
   EXPECT_TRUE(run->FShowProgress);
   EXPECT_EQ(run->FProgressDelay, 10000);
+  EXPECT_EQ(run->FProgressState, rpsNone);  // no build until a part is prepared
+  EXPECT_EQ(run->FProgressForm, nullptr);
+  EXPECT_FALSE(run->FMultiSheet);
   EXPECT_TRUE(run->FMesToScreen);
   EXPECT_TRUE(run->FTraceFirst);
   EXPECT_EQ(run->FDefFontName, "Times");
