@@ -7,6 +7,7 @@
 #include "platform/rtl/format.h"
 #include "platform/rtl/process.h"
 #include "platform/rtl/strutils.h"
+#include "platform/ui/resources.h"
 #include "report/engine/qelLirn_FieldLists.h"
 #include "report/engine/qelLirn_Lib.h"
 
@@ -21,7 +22,6 @@ TLirnServices& LirnServices() {
 
 namespace {
 
-constexpr TColor MesBackground = 16250312;
 constexpr std::uint32_t PauseStepMs = 100;
 constexpr std::uint64_t MesRefreshMs = 100;
 
@@ -60,28 +60,32 @@ void TReportParts::DeleteAllBut(TReportPart* part) {
 
 // ---- Life cycle ----------------------------------------------------------------
 
-TRF::TRF(TComponent* owner) : TForm(owner, 0) {
-  SetClientWidth(462);
-  SetClientHeight(221);
-  SetPosition(poScreenCenter);
-  SetFormStyle(fsStayOnTop);
-  SetKeyPreview(true);
-  OnKeyPress = EventOf<&TRF::FormKeyPress>(this);
-  OnClose = EventOf<&TRF::FormClose>(this);
+// The message window: a read-only memo over the whole client area, hidden
+// until the first message is shown.
+static const TFormText lirnRunFormText("TRF", R"(
+object RF: TRF
+  ClientHeight = 221
+  ClientWidth = 462
+  FormStyle = fsStayOnTop
+  KeyPreview = True
+  Position = poScreenCenter
+  OnClose = FormClose
+  OnKeyPress = FormKeyPress
+  object reMes: TRichEdit
+    Align = alClient
+    BorderStyle = bsNone
+    Color = 16250312
+    Font.Color = clNavy
+    Font.Height = -11
+    Font.Name = 'MS Sans Serif'
+    ReadOnly = True
+    ScrollBars = ssVertical
+    Visible = False
+    OnChange = reMesChange
+  end
+end)");
 
-  reMes = Create<TRichEdit>(this);
-  reMes->SetName("reMes");
-  reMes->SetParent(this);
-  reMes->SetReadOnly(true);
-  reMes->SetScrollBars(ssVertical);
-  reMes->SetBorderStyle(TBorderStyle::bsNone);
-  reMes->SetColor(MesBackground);
-  reMes->Font()->SetColor(clNavy);
-  reMes->Font()->SetName("MS Sans Serif");
-  reMes->Font()->SetHeight(-11);
-  reMes->SetAlign(alClient);
-  reMes->SetVisible(false);
-
+TRF::TRF(TComponent* owner) : TForm(owner) {
   FOwnerComp = this;
   FHPages = std::make_unique<THLirnPages>();
   FOwnedParts = std::make_unique<TReportParts>(this);
@@ -395,6 +399,8 @@ void TRF::RefreshMesMemo() {
   FMesRefreshTick = GetTickCount64();
 }
 
+void TRF::reMesChange(TObject*) { reMes->Repaint(); }
+
 void TRF::ShowMesWindow() {
   reMes->SetVisible(true);
   Show();
@@ -586,6 +592,11 @@ QEL_RTTI(TReportPart) {}
 
 QEL_RTTI(TReportParts) {}
 
-QEL_RTTI(TRF) {}
+QEL_RTTI(TRF) {
+  c.Field("reMes", &TRF::reMes);
+  c.Method<&TRF::FormKeyPress>("FormKeyPress");
+  c.Method<&TRF::FormClose>("FormClose");
+  c.Method<&TRF::reMesChange>("reMesChange");
+}
 
 }  // namespace qel

@@ -155,6 +155,9 @@ public:
   // ---- Window events
   void FormKeyPress(TObject* sender, char& key);
   void FormClose(TObject* sender, TCloseAction& action);
+  // Every change of the memo is painted at once, so messages show during
+  // long work that does not return to the message loop.
+  void reMesChange(TObject* sender);
 
   // Puts the messages written since the last refresh into the memo. Done at
   // most every 100 ms while messages arrive, and whenever the window is

@@ -272,6 +272,42 @@ TEST_F(LirnRunTest, ClosingTheModalPauseIsAllowed) {
   EXPECT_FALSE(run->Visible());
 }
 
+TEST_F(LirnRunTest, TheWindowIsReadFromItsFormText) {
+  TRF* run = Run("");
+  EXPECT_EQ(run->Name(), "RF");
+  EXPECT_EQ(run->ClientWidth(), 462);
+  EXPECT_EQ(run->ClientHeight(), 221);
+  EXPECT_EQ(run->Position(), poScreenCenter);
+  EXPECT_EQ(run->FormStyle(), fsStayOnTop);
+  EXPECT_TRUE(run->KeyPreview());
+  TRichEdit* memo = run->MesMemo();
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->Name(), "reMes");
+  EXPECT_EQ(memo->Parent(), run);
+  EXPECT_TRUE(memo->ReadOnly());
+  EXPECT_EQ(memo->ScrollBars(), ssVertical);
+  EXPECT_EQ(memo->BorderStyle(), TBorderStyle::bsNone);
+  EXPECT_EQ(memo->Color(), 16250312);
+  EXPECT_EQ(memo->Font()->Color(), clNavy);
+  EXPECT_EQ(memo->Font()->Name(), "MS Sans Serif");
+  EXPECT_EQ(memo->Font()->Height(), -11);
+  EXPECT_EQ(memo->Align(), alClient);
+  EXPECT_FALSE(memo->Visible());
+  run->Mes("first", true, true);
+  EXPECT_TRUE(memo->Visible());
+}
+
+// A script may start a report while another one runs: both windows live at
+// once under the application.
+TEST_F(LirnRunTest, TwoContextsLiveAtOnce) {
+  TRF* first = Create<TRF>(Application);
+  TRF* second = Create<TRF>(Application);
+  EXPECT_NE(first->MesMemo(), second->MesMemo());
+  second->FStopped = first->FStopped = true;
+  delete second;
+  delete first;
+}
+
 TEST_F(LirnRunTest, NewContextClearsTheRunFailedFlag) {
   LirnRunFailed = true;
   Run("");
