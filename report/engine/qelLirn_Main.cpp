@@ -101,6 +101,8 @@ TRF::~TRF() {
   FFrames.clear();
   if (services.FreeDocumentObjects) services.FreeDocumentObjects(this);
   if (FCurPart && services.ClearPartObjects) services.ClearPartObjects(this, FCurPart);
+  if (FCurPart) FCurPart->FCols.Clear();
+  FCurCol = nullptr;
   // The window goes before the dialog, which may be its owner's child.
   Hide();
   if (services.FreeRunObjects) services.FreeRunObjects(this);
@@ -206,6 +208,8 @@ void TRF::ResetRunState() {
 
   // 3. Columns, levels, saved state, hot references and row heights.
   if (services.ClearPartObjects) services.ClearPartObjects(this, &part);
+  part.FCols.Clear();
+  FCurCol = nullptr;  // it was one of them
   part.FGroupBys.DeleteFrom(1);
   FCurGroupBy = part.FGroupBys.GetItem(0);
   FCurGroupBy->SetDefaults();
@@ -225,6 +229,8 @@ void TRF::ResetRunState() {
   FPPDefs.clear();
   FPPCols.clear();
   part.FIfMoreLines.clear();
+  part.FUnionCols.Clear();
+  part.FMarks.Clear();
   part.FResumePending = false;
   part.FResumeLevel = 0;
   part.FStarted = false;
@@ -314,10 +320,10 @@ void ResetMarkupForType(TRF* run) {
 
 void TRF::SetCurPart(TReportPart* part) {
   FCurPart = part;
-  FCurCols = part ? part->FCols : nullptr;
+  FCurCols = part ? &part->FCols : nullptr;
   FCurGroupBys = part ? &part->FGroupBys : nullptr;
-  FCurMarks = part ? part->FMarks : nullptr;
-  FCurUnionCols = part ? part->FUnionCols : nullptr;
+  FCurMarks = part ? &part->FMarks : nullptr;
+  FCurUnionCols = part ? &part->FUnionCols : nullptr;
 }
 
 void TRF::UpdateGroupCounters(bool reset, bool increment) {

@@ -80,8 +80,8 @@ struct TLirnServices {
   // they do nothing.
   // Empties the run's styles, colour table, measured fonts and style names.
   std::function<void(TRF* run)> ClearRunStyles;
-  // Empties the part's columns, marks, united heads and saved state, and
-  // frees its calculated columns.
+  // Empties the part's saved state and frees its calculated columns; the
+  // context then empties the part's columns, marks and united heads.
   std::function<void(TRF* run, TReportPart* part)> ClearPartObjects;
   // Frees the mask sub-columns, the sheet names and the progress window.
   std::function<void(TRF* run)> FreeDocumentObjects;

@@ -390,6 +390,10 @@ TEST_F(LirnRunTest, ANewContextHasOneCurrentPart) {
   TReportPart* part = run->FParts->GetItem(0);
   EXPECT_EQ(run->FCurPart, part);
   EXPECT_EQ(run->FCurGroupBys, &part->FGroupBys);
+  EXPECT_EQ(run->FCurCols, &part->FCols);
+  EXPECT_EQ(run->FCurMarks, &part->FMarks);
+  EXPECT_EQ(run->FCurUnionCols, &part->FUnionCols);
+  EXPECT_EQ(part->FCols.Count(), 0);
   EXPECT_EQ(part->FCharWidth, 89);
   EXPECT_EQ(part->FHors.size(), 1u);
 
@@ -479,8 +483,15 @@ TEST_F(LirnRunTest, ResetStartsANewDocument) {
   run->FRowSpanDefs.push_back(TRowSpanPrevProp{});
   run->FPartCarry = Create<TComponent>(nullptr);
   run->FSepStr = ";";
+  run->FCurCol = &part.FCols.Add();
+  part.FUnionCols.Add().SepText = "|";
+  part.FMarks.Add().ForCols = "A";
 
   run->ResetRunState();
+  EXPECT_EQ(run->FCurCols->Count(), 0);
+  EXPECT_EQ(run->FCurCol, nullptr);
+  EXPECT_EQ(run->FCurUnionCols->Count(), 0);
+  EXPECT_EQ(run->FCurMarks->Count(), 0);
   EXPECT_EQ(run->FOnDoingText, "Делаю: ");
   EXPECT_EQ(run->FOnPrepareText, "Готовлю файл ");
   EXPECT_EQ(run->FOnPrepareEnd, " ...");
