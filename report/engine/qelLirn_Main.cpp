@@ -103,7 +103,7 @@ TRF::~TRF() {
   if (FCurPart && services.ClearPartObjects) services.ClearPartObjects(this, FCurPart);
   if (FCurPart) FCurPart->FCols.Clear();
   FCurCol = nullptr;
-  // The window goes before the dialog, which may be its owner's child.
+  // Closed first, so that no key or close reaches a context being freed.
   Hide();
   if (services.FreeRunObjects) services.FreeRunObjects(this);
   ForgetRunObjects();
