@@ -7,6 +7,7 @@
 #include "platform/rtl/format.h"
 #include "platform/rtl/process.h"
 #include "platform/rtl/strutils.h"
+#include "platform/ui/resources.h"
 #include "report/engine/qelLirn_FieldLists.h"
 #include "report/engine/qelLirn_Lib.h"
 
@@ -21,7 +22,6 @@ TLirnServices& LirnServices() {
 
 namespace {
 
-constexpr TColor MesBackground = 16250312;
 constexpr std::uint32_t PauseStepMs = 100;
 constexpr std::uint64_t MesRefreshMs = 100;
 
@@ -60,28 +60,32 @@ void TReportParts::DeleteAllBut(TReportPart* part) {
 
 // ---- Life cycle ----------------------------------------------------------------
 
-TRF::TRF(TComponent* owner) : TForm(owner, 0) {
-  SetClientWidth(462);
-  SetClientHeight(221);
-  SetPosition(poScreenCenter);
-  SetFormStyle(fsStayOnTop);
-  SetKeyPreview(true);
-  OnKeyPress = EventOf<&TRF::FormKeyPress>(this);
-  OnClose = EventOf<&TRF::FormClose>(this);
+// The message window: a read-only memo over the whole client area, hidden
+// until the first message is shown.
+static const TFormText lirnRunFormText("TRF", R"(
+object RF: TRF
+  ClientHeight = 221
+  ClientWidth = 462
+  FormStyle = fsStayOnTop
+  KeyPreview = True
+  Position = poScreenCenter
+  OnClose = FormClose
+  OnKeyPress = FormKeyPress
+  object reMes: TRichEdit
+    Align = alClient
+    BorderStyle = bsNone
+    Color = 16250312
+    Font.Color = clNavy
+    Font.Height = -11
+    Font.Name = 'MS Sans Serif'
+    ReadOnly = True
+    ScrollBars = ssVertical
+    Visible = False
+    OnChange = reMesChange
+  end
+end)");
 
-  reMes = Create<TRichEdit>(this);
-  reMes->SetName("reMes");
-  reMes->SetParent(this);
-  reMes->SetReadOnly(true);
-  reMes->SetScrollBars(ssVertical);
-  reMes->SetBorderStyle(TBorderStyle::bsNone);
-  reMes->SetColor(MesBackground);
-  reMes->Font()->SetColor(clNavy);
-  reMes->Font()->SetName("MS Sans Serif");
-  reMes->Font()->SetHeight(-11);
-  reMes->SetAlign(alClient);
-  reMes->SetVisible(false);
-
+TRF::TRF(TComponent* owner) : TForm(owner) {
   FOwnerComp = this;
   FHPages = std::make_unique<THLirnPages>();
   FOwnedParts = std::make_unique<TReportParts>(this);
@@ -92,10 +96,43 @@ TRF::TRF(TComponent* owner) : TForm(owner, 0) {
 }
 
 TRF::~TRF() {
+  const TLirnServices& services = LirnServices();
+  FPrepArgsKeys.clear();
+  FFrames.clear();
+  if (services.FreeDocumentObjects) services.FreeDocumentObjects(this);
+  if (FCurPart && services.ClearPartObjects) services.ClearPartObjects(this, FCurPart);
+  if (FCurPart) FCurPart->FCols.Clear();
+  FCurCol = nullptr;
+  // Closed first, so that no key or close reaches a context being freed.
+  Hide();
+  if (services.FreeRunObjects) services.FreeRunObjects(this);
+  ForgetRunObjects();
+  FOutFile.reset();
+  FOutOpen = false;
+  FHPages.reset();
+  if (FRepFileFmt && services.FreeFormat) services.FreeFormat(this, FRepFileFmt);
+  FRepFileFmt = nullptr;
   SetCurPart(nullptr);
   FParts = nullptr;
+  FOwnedParts.reset();
   delete FPartCarry;
   FPartCarry = nullptr;
+}
+
+void TRF::ForgetRunObjects() {
+  FDlgRep = nullptr;
+  FDlgMems = nullptr;
+  FColors = nullptr;
+  FTextSizes = nullptr;
+  FStyles = FStyles2 = FStyles3 = nullptr;
+  FStyleNames = nullptr;
+  FInputParams = nullptr;
+  FReports = nullptr;
+  FSheetNames = nullptr;
+  FMaskSubCols = nullptr;
+  FProgressForm = nullptr;
+  FProgressFrame = nullptr;
+  FDBLinks = nullptr;
 }
 
 // ---- Resetting the run ------------------------------------------------------
@@ -105,6 +142,23 @@ namespace {
 void FreeFormat(TRF* run, TFormatCommands*& format) {
   if (format && LirnServices().FreeFormat) LirnServices().FreeFormat(run, format);
   format = nullptr;
+}
+
+// A new document has no build yet: no stage, no counts, no window (the
+// document service has freed it).
+void ResetProgress(TRFData& run) {
+  run.FProgressState = rpsNone;
+  run.FProgressStartTick = 0;
+  run.FProgressSwitchTick = 0;
+  run.FProgressSwitchRecs = 0;
+  run.FProgressPreparedRecs = 0;
+  run.FProgressPartRecs = 0;
+  run.FProgressStateTimes.fill(0);
+  run.FProgressNextTick = 0;
+  run.FProgressTotalRecs = 0;
+  run.FProgressDoneRecs = 0;
+  run.FProgressForm = nullptr;
+  run.FProgressFrame = nullptr;
 }
 
 // The part's output settings as a new report starts them.
@@ -154,6 +208,8 @@ void TRF::ResetRunState() {
 
   // 3. Columns, levels, saved state, hot references and row heights.
   if (services.ClearPartObjects) services.ClearPartObjects(this, &part);
+  part.FCols.Clear();
+  FCurCol = nullptr;  // it was one of them
   part.FGroupBys.DeleteFrom(1);
   FCurGroupBy = part.FGroupBys.GetItem(0);
   FCurGroupBy->SetDefaults();
@@ -173,6 +229,8 @@ void TRF::ResetRunState() {
   FPPDefs.clear();
   FPPCols.clear();
   part.FIfMoreLines.clear();
+  part.FUnionCols.Clear();
+  part.FMarks.Clear();
   part.FResumePending = false;
   part.FResumeLevel = 0;
   part.FStarted = false;
@@ -190,6 +248,9 @@ void TRF::ResetRunState() {
     FSheetNo = 1;
     FPartNo = 1;
     if (services.FreeDocumentObjects) services.FreeDocumentObjects(this);
+    FMaskSubCols = nullptr;
+    FSheetNames = nullptr;
+    ResetProgress(*this);
     FHPages->Pages.clear();
     FHPages->Settings = THLirnPageSettings{};
     FTitle.clear();
@@ -222,6 +283,7 @@ void TRF::ResetRunState() {
   // 7. A new document counts its groups afresh.
   if (!FContinued) {
     FInterrupted = false;
+    FMultiSheet = false;
     FWriterStage = 0;
     UpdateGroupCounters(true, false);
   }
@@ -258,10 +320,10 @@ void ResetMarkupForType(TRF* run) {
 
 void TRF::SetCurPart(TReportPart* part) {
   FCurPart = part;
-  FCurCols = part ? part->FCols : nullptr;
+  FCurCols = part ? &part->FCols : nullptr;
   FCurGroupBys = part ? &part->FGroupBys : nullptr;
-  FCurMarks = part ? part->FMarks : nullptr;
-  FCurUnionCols = part ? part->FUnionCols : nullptr;
+  FCurMarks = part ? &part->FMarks : nullptr;
+  FCurUnionCols = part ? &part->FUnionCols : nullptr;
 }
 
 void TRF::UpdateGroupCounters(bool reset, bool increment) {
@@ -342,6 +404,8 @@ void TRF::RefreshMesMemo() {
   // other work however long this one took.
   FMesRefreshTick = GetTickCount64();
 }
+
+void TRF::reMesChange(TObject*) { reMes->Repaint(); }
 
 void TRF::ShowMesWindow() {
   reMes->SetVisible(true);
@@ -534,6 +598,11 @@ QEL_RTTI(TReportPart) {}
 
 QEL_RTTI(TReportParts) {}
 
-QEL_RTTI(TRF) {}
+QEL_RTTI(TRF) {
+  c.Field("reMes", &TRF::reMes);
+  c.Method<&TRF::FormKeyPress>("FormKeyPress");
+  c.Method<&TRF::FormClose>("FormClose");
+  c.Method<&TRF::reMesChange>("reMesChange");
+}
 
 }  // namespace qel

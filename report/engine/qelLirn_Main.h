@@ -80,14 +80,20 @@ struct TLirnServices {
   // they do nothing.
   // Empties the run's styles, colour table, measured fonts and style names.
   std::function<void(TRF* run)> ClearRunStyles;
-  // Empties the part's columns, marks, united heads and saved state, and
-  // frees its calculated columns.
+  // Empties the part's saved state and frees its calculated columns; the
+  // context then empties the part's columns, marks and united heads.
   std::function<void(TRF* run, TReportPart* part)> ClearPartObjects;
   // Frees the mask sub-columns, the sheet names and the progress window.
   std::function<void(TRF* run)> FreeDocumentObjects;
   // Withdraws a compiled format string from the run's registry, or frees it.
   std::function<void(TRF* run, TFormatCommands* format)> UnregisterFormat;
   std::function<void(TRF* run, TFormatCommands* format)> FreeFormat;
+  // Frees the rest of what the run's dialog, model and writers made when the
+  // context goes: the dialog and its remembered screens, the colour table,
+  // the measured fonts, the three style lists, the style names, the input
+  // parameters, the report files the entry did not take over, and the query
+  // links. The context clears each field after it.
+  std::function<void(TRF* run)> FreeRunObjects;
 };
 
 TLirnServices& LirnServices();
@@ -149,6 +155,9 @@ public:
   // ---- Window events
   void FormKeyPress(TObject* sender, char& key);
   void FormClose(TObject* sender, TCloseAction& action);
+  // Every change of the memo is painted at once, so messages show during
+  // long work that does not return to the message loop.
+  void reMesChange(TObject* sender);
 
   // Puts the messages written since the last refresh into the memo. Done at
   // most every 100 ms while messages arrive, and whenever the window is
@@ -157,6 +166,8 @@ public:
 
 private:
   std::string EvaluatedText(std::int32_t index);
+  // After the services freed them: no field points at a freed object.
+  void ForgetRunObjects();
   void WriteOutLine(const std::string& text);
 
   TRichEdit* reMes = nullptr;

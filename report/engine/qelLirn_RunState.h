@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/fieldtypes.h"
 #include "platform/rtl/variant.h"
 #include "report/engine/qelLirn_KeyTypes.h"
 #include "report/engine/qelLirn_Types.h"
@@ -22,15 +23,12 @@ class IEntryItem;
 class TObject;
 
 // Classes of the report model and the writers that the run's records hold.
-class TCol;
-class TCols;
 class TFormatCommands;
 class TTextSizes;
 class TRepStyles;
 class TReports;
 class TDlgRep;
 class TDlgMems;
-class TMarks;
 class TCalcCols;
 class TCellDescs;
 class TSavePackVars;
@@ -48,8 +46,11 @@ class TComponent;
 class TLirnPars;
 class TReportParts;
 class TReportPart;
-class TUnionCols;
+class TForm;
+class TLirnProgressFrame;
 class TSaveHead;
+struct THor;
+class TCol;
 struct TDef;
 
 // ---- Enumerations shared by the keys and the model ------------------------------
@@ -64,6 +65,16 @@ enum THorSigns : std::int32_t {
 };
 enum TPackFormType : std::int32_t { ftFirst, ftSum, ftAverage };
 enum TEqualHideType : std::int32_t { ehNone, ehNear, ehAll };
+// The total of a column; ttCalcNotShow sums like ttSum but is not printed.
+enum TTtlType : std::int32_t {
+  ttNone, ttSum, ttSumExist, ttSumVisible, ttAverage, ttAverageExist, ttAverageNotNull,
+  ttAverageNotZero, ttCount, ttCountExist, ttCountNotNull, ttCountNotZero, ttCalcNotShow,
+};
+// A column's role in a cross-tabulation.
+enum THorType : std::int32_t { htSimpleField, htHorMainHead, htHorHead, htHorBody };
+// The stage a build is in, as the progress window shows it; rpsNone: no
+// build, no window.
+enum TLirnProgressState : std::int32_t { rpsPrepare, rpsPreview, rpsBuild, rpsNone };
 
 // ---- Cell properties and measured fonts ------------------------------------------
 
@@ -339,6 +350,8 @@ struct TUnionColData {
   TCellProp Props;
 };
 
+struct TUnionCol : TUnionColData {};
+
 // A range of -MaskLevels or -MaskCols: Low..High inclusive.
 struct TValOnDiap {
   std::int32_t Low = 0;
@@ -511,6 +524,100 @@ private:
   std::vector<std::unique_ptr<TSpecField>> FItems;
 };
 
+// ---- Columns, marks and united heads of a part --------------------------------
+
+// A column's accumulators at one grouping level.
+struct TTtlSum {
+  double Sum = 0;
+  std::int32_t ExistCount = 0;
+  std::int32_t NotNullCount = 0;
+  std::int32_t NotZeroCount = 0;
+};
+
+// The fields of a column that the engine's keys and formulas set or read;
+// the model adds the rest of a column and its behaviour.
+class TCol {
+public:
+  TCol() = default;
+  TCol(const TCol&) = delete;
+  TCol& operator=(const TCol&) = delete;
+
+  Variant Value;                 // the current value
+  Variant* CurValue = &Value;    // the value that counts as current
+  std::int32_t ValueCount = 0;
+  bool ValueSet = false;
+  std::vector<std::string> ValueFilter;
+  bool ValueAllowed = false;
+  bool FixedText = false;
+  bool FixedTextActive = false;
+  std::string FixedTextValue;
+  std::string SavedFixedText;
+  TFormatCommands* Format = nullptr;  // owned by the model's column
+  TTtlType TotalKind = ttNone;
+  std::int32_t TotalLevel = -1;  // -1: every row
+  bool NumericTotal = false;
+  std::vector<TTtlSum> Totals;   // one per grouping level, 0 the whole part
+  std::vector<std::string> ListValues;
+  std::vector<std::string> ListTexts;
+  TFieldType FieldType = ftUnknown;
+  std::string DisplayFormat;
+  std::string TrueText;
+  std::string FalseText;
+  std::string NullText;
+  TTypeSource Source = tsData;
+  std::unique_ptr<TCompileCode> Formula;
+  Variant ConstValue;
+  THorType HorType = htSimpleField;
+  THor* HorCase = nullptr;
+  bool Visible = true;
+  bool SavedVisible = true;
+  bool AutoWidth = false;
+  double AutoWidthPercent = 0;
+  bool AutoWidthTotals = false;
+  std::int32_t Width = -1;  // -1: not yet set
+  TCellProp Props;
+  TCellProp SavedProps;
+  bool WrittenInRow = false;
+  bool WrittenInLayer = false;
+  bool AllLayers = false;
+  std::int32_t LayerCode = 0;
+};
+
+// A list that owns its items, in the order they were added; what the run
+// context needs of a part's columns, marks and united heads: add, read,
+// count and empty.
+template <class Item>
+class TOwnedList {
+public:
+  TOwnedList() = default;
+  TOwnedList(const TOwnedList&) = delete;
+  TOwnedList& operator=(const TOwnedList&) = delete;
+
+  Item& Add() { return *FItems.emplace_back(std::make_unique<Item>()); }
+  Item* GetItem(int index) const {
+    return index >= 0 && index < Count() ? FItems[static_cast<size_t>(index)].get() : nullptr;
+  }
+  int Count() const { return static_cast<int>(FItems.size()); }
+  void Clear() { FItems.clear(); }
+
+private:
+  std::vector<std::unique_ptr<Item>> FItems;
+};
+
+class TCols : public TOwnedList<TCol> {};
+class TUnionCols : public TOwnedList<TUnionCol> {};
+
+// A conditional format of -Mark: the grouping level it is for (-1 the body),
+// its compiled formula and its FOR column list. The marks' cases and their
+// application belong to the model.
+struct TMark {
+  std::int32_t Level = -1;
+  std::unique_ptr<TCompileCode> Formula;
+  std::string ForCols;
+};
+
+class TMarks : public TOwnedList<TMark> {};
+
 // ---- The data of a run and of its parts ------------------------------------------
 
 // Options of the spreadsheet and word-processor writers, at their reset values.
@@ -548,11 +655,11 @@ struct TTextObject {
 // The fields of a report part that the engine, the model and the writers
 // share. Object fields marked "owned" are freed by the part.
 struct TReportPartData {
-  TCols* FCols = nullptr;  // owned
+  TCols FCols;
   TGroupBys FGroupBys;
-  TMarks* FMarks = nullptr;  // owned
+  TMarks FMarks;
   std::vector<std::unique_ptr<THors>> FHors;  // one empty expansion at creation
-  TUnionCols* FUnionCols = nullptr;  // owned
+  TUnionCols FUnionCols;
   std::vector<TIfMoreLine> FIfMoreLines;
   std::unique_ptr<TSpecFields> FSpecFields;  // made with the first hot reference
   bool FResumePending = false;
@@ -661,6 +768,20 @@ struct TRFData {
   std::string FOnTryExecText;
   bool FShowProgress = true;
   std::int32_t FProgressDelay = 10000;
+  // The build's progress; ticks and times in milliseconds. A state switch
+  // adds the time since the last one to the state left.
+  TLirnProgressState FProgressState = rpsNone;
+  std::int32_t FProgressStartTick = 0;   // the build began
+  std::int32_t FProgressSwitchTick = 0;  // the last state switch
+  std::int32_t FProgressSwitchRecs = 0;  // records done at the last switch
+  std::int32_t FProgressPreparedRecs = 0;  // expected records of the parts prepared so far
+  std::int32_t FProgressPartRecs = 0;      // expected records of the current part
+  std::array<std::int32_t, 4> FProgressStateTimes{};  // by TLirnProgressState
+  std::int32_t FProgressNextTick = 0;  // the next refresh is due
+  std::int32_t FProgressTotalRecs = 0;
+  std::int32_t FProgressDoneRecs = 0;
+  TForm* FProgressForm = nullptr;  // owned; made by the first refresh
+  TLirnProgressFrame* FProgressFrame = nullptr;  // on FProgressForm
   std::int32_t FTraceKeyLen = 0;
   std::int32_t FTraceArgsLen = 0;
   std::int32_t FTraceLineCount = 0;
@@ -726,6 +847,16 @@ struct TRFData {
   bool FLayerTotals = false;
   std::int32_t FCurHPage = 0;
   std::int32_t FCurLayerLevel = 0;
+  // Writer state: the sections of the current file, the open row groups of
+  // a flat ODS table, and whether the document has several sheets, a flat
+  // ODS page break is pending, a flat ODS part is finished, and styles are
+  // being inserted.
+  std::int32_t FSectionCount = 0;
+  std::int32_t FODSGroupDepth = 0;
+  bool FMultiSheet = false;
+  bool FODSBreakPending = false;
+  bool FODSPartFinished = false;
+  bool FInsertingStyles = false;
   std::int32_t FSheetNo = 0;
   std::int32_t FPartNo = 0;
   std::string FSheetName;

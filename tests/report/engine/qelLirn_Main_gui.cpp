@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -271,6 +272,42 @@ TEST_F(LirnRunTest, ClosingTheModalPauseIsAllowed) {
   EXPECT_FALSE(run->Visible());
 }
 
+TEST_F(LirnRunTest, TheWindowIsReadFromItsFormText) {
+  TRF* run = Run("");
+  EXPECT_EQ(run->Name(), "RF");
+  EXPECT_EQ(run->ClientWidth(), 462);
+  EXPECT_EQ(run->ClientHeight(), 221);
+  EXPECT_EQ(run->Position(), poScreenCenter);
+  EXPECT_EQ(run->FormStyle(), fsStayOnTop);
+  EXPECT_TRUE(run->KeyPreview());
+  TRichEdit* memo = run->MesMemo();
+  ASSERT_NE(memo, nullptr);
+  EXPECT_EQ(memo->Name(), "reMes");
+  EXPECT_EQ(memo->Parent(), run);
+  EXPECT_TRUE(memo->ReadOnly());
+  EXPECT_EQ(memo->ScrollBars(), ssVertical);
+  EXPECT_EQ(memo->BorderStyle(), TBorderStyle::bsNone);
+  EXPECT_EQ(memo->Color(), 16250312);
+  EXPECT_EQ(memo->Font()->Color(), clNavy);
+  EXPECT_EQ(memo->Font()->Name(), "MS Sans Serif");
+  EXPECT_EQ(memo->Font()->Height(), -11);
+  EXPECT_EQ(memo->Align(), alClient);
+  EXPECT_FALSE(memo->Visible());
+  run->Mes("first", true, true);
+  EXPECT_TRUE(memo->Visible());
+}
+
+// A script may start a report while another one runs: both windows live at
+// once under the application.
+TEST_F(LirnRunTest, TwoContextsLiveAtOnce) {
+  TRF* first = Create<TRF>(Application);
+  TRF* second = Create<TRF>(Application);
+  EXPECT_NE(first->MesMemo(), second->MesMemo());
+  second->FStopped = first->FStopped = true;
+  delete second;
+  delete first;
+}
+
 TEST_F(LirnRunTest, NewContextClearsTheRunFailedFlag) {
   LirnRunFailed = true;
   Run("");
@@ -278,6 +315,70 @@ TEST_F(LirnRunTest, NewContextClearsTheRunFailedFlag) {
   EXPECT_EQ(run_->FOwnerComp, run_);
   EXPECT_EQ(run_->FSQLTimeout, 300);
   EXPECT_EQ(run_->ClientWidth(), 462);
+}
+
+// The objects of the dialog, the model and the writers are freed through
+// their services when the context goes: the window is closed first, the
+// dialog and styles then, the file-name format last.
+TEST_F(LirnRunTest, DestroyingFreesTheRunObjectsThroughTheServices) {
+  TRF* run = Run("");
+  std::max_align_t objects[12];  // stand-ins: only their addresses are compared
+  auto object = [&](int n) { return static_cast<void*>(&objects[n]); };
+  run->FDlgRep = static_cast<TDlgRep*>(object(0));
+  run->FDlgMems = static_cast<TDlgMems*>(object(1));
+  run->FColors = static_cast<TRepColors*>(object(2));
+  run->FTextSizes = static_cast<TTextSizes*>(object(3));
+  run->FStyles = static_cast<TRepStyles*>(object(4));
+  run->FStyles2 = static_cast<TRepStyles*>(object(5));
+  run->FStyles3 = static_cast<TRepStyles*>(object(6));
+  run->FStyleNames = static_cast<TStringList*>(object(7));
+  run->FInputParams = static_cast<TInputParams*>(object(8));
+  run->FReports = static_cast<TReports*>(object(9));
+  run->FDBLinks = static_cast<TDBLinks*>(object(10));
+  run->FRepFileFmt = static_cast<TFormatCommands*>(object(11));
+  run->ShowMesWindow();
+
+  std::vector<std::string> calls;
+  std::vector<const void*> freed;
+  bool visibleWhenFreed = true;
+  TReportPart* clearedPart = nullptr;
+  TLirnServices& services = LirnServices();
+  services.FreeDocumentObjects = [&](TRF*) { calls.push_back("document"); };
+  services.ClearPartObjects = [&](TRF*, TReportPart* part) {
+    calls.push_back("part");
+    clearedPart = part;
+  };
+  services.FreeRunObjects = [&](TRF* r) {
+    calls.push_back("run");
+    visibleWhenFreed = r->Visible();
+    freed = {r->FDlgRep, r->FDlgMems, r->FColors, r->FTextSizes, r->FStyles, r->FStyles2,
+             r->FStyles3, r->FStyleNames, r->FInputParams, r->FReports, r->FDBLinks};
+  };
+  const void* freedFormat = nullptr;
+  services.FreeFormat = [&](TRF*, TFormatCommands* format) {
+    calls.push_back("format");
+    freedFormat = format;
+  };
+  TReportPart* part = run->FCurPart;
+
+  run->FStopped = true;
+  delete run;
+  run_ = nullptr;
+
+  EXPECT_EQ(calls, (std::vector<std::string>{"document", "part", "run", "format"}));
+  EXPECT_EQ(clearedPart, part);
+  EXPECT_FALSE(visibleWhenFreed);
+  ASSERT_EQ(freed.size(), 11u);
+  for (int n = 0; n < 11; ++n) EXPECT_EQ(freed[n], object(n)) << n;
+  EXPECT_EQ(freedFormat, object(11));
+}
+
+TEST_F(LirnRunTest, DestroyingFreesThePartCarry) {
+  TRF* run = Run("");
+  run->FPartCarry = new TObject;  // owned by the context itself
+  run->FStopped = true;
+  delete run;
+  run_ = nullptr;
 }
 
 // ---- Parts and data ----------------------------------------------------------------
@@ -289,6 +390,10 @@ TEST_F(LirnRunTest, ANewContextHasOneCurrentPart) {
   TReportPart* part = run->FParts->GetItem(0);
   EXPECT_EQ(run->FCurPart, part);
   EXPECT_EQ(run->FCurGroupBys, &part->FGroupBys);
+  EXPECT_EQ(run->FCurCols, &part->FCols);
+  EXPECT_EQ(run->FCurMarks, &part->FMarks);
+  EXPECT_EQ(run->FCurUnionCols, &part->FUnionCols);
+  EXPECT_EQ(part->FCols.Count(), 0);
   EXPECT_EQ(part->FCharWidth, 89);
   EXPECT_EQ(part->FHors.size(), 1u);
 
@@ -378,8 +483,15 @@ TEST_F(LirnRunTest, ResetStartsANewDocument) {
   run->FRowSpanDefs.push_back(TRowSpanPrevProp{});
   run->FPartCarry = Create<TComponent>(nullptr);
   run->FSepStr = ";";
+  run->FCurCol = &part.FCols.Add();
+  part.FUnionCols.Add().SepText = "|";
+  part.FMarks.Add().ForCols = "A";
 
   run->ResetRunState();
+  EXPECT_EQ(run->FCurCols->Count(), 0);
+  EXPECT_EQ(run->FCurCol, nullptr);
+  EXPECT_EQ(run->FCurUnionCols->Count(), 0);
+  EXPECT_EQ(run->FCurMarks->Count(), 0);
   EXPECT_EQ(run->FOnDoingText, "Делаю: ");
   EXPECT_EQ(run->FOnPrepareText, "Готовлю файл ");
   EXPECT_EQ(run->FOnPrepareEnd, " ...");
@@ -454,6 +566,54 @@ TEST_F(LirnRunTest, ResetContinuesADocument) {
   EXPECT_EQ(run->FPartCarry, nullptr);
   EXPECT_FALSE(run->FContinued);
   EXPECT_EQ(run->FSheetNo, 1);
+}
+
+// A continued document keeps its build's progress, its window and its
+// sheets; a new one frees the window through the document service and
+// starts with no stage and no counts.
+TEST_F(LirnRunTest, ResetKeepsOrEndsTheProgressOfADocument) {
+  TRF* run = Run("");
+  std::max_align_t window;  // stand-in: only its address is compared
+  std::vector<const void*> windowsFreed;
+  LirnServices().FreeDocumentObjects = [&](TRF* r) { windowsFreed.push_back(r->FProgressForm); };
+  auto building = [&] {
+    run->FProgressState = rpsBuild;
+    run->FProgressStartTick = 1000;
+    run->FProgressSwitchTick = 1500;
+    run->FProgressSwitchRecs = 7;
+    run->FProgressPreparedRecs = 40;
+    run->FProgressPartRecs = 20;
+    run->FProgressStateTimes = {10, 20, 30, 0};
+    run->FProgressNextTick = 2500;
+    run->FProgressTotalRecs = 40;
+    run->FProgressDoneRecs = 9;
+    run->FProgressForm = static_cast<TForm*>(static_cast<void*>(&window));
+    run->FMultiSheet = true;
+  };
+
+  building();
+  run->FContinueNext = true;
+  run->ResetRunState();
+  EXPECT_TRUE(windowsFreed.empty());
+  EXPECT_EQ(run->FProgressState, rpsBuild);
+  EXPECT_EQ(run->FProgressStartTick, 1000);
+  EXPECT_EQ(run->FProgressDoneRecs, 9);
+  EXPECT_EQ(run->FProgressForm, static_cast<void*>(&window));
+  EXPECT_TRUE(run->FMultiSheet);
+
+  run->ResetRunState();
+  EXPECT_EQ(windowsFreed, (std::vector<const void*>{&window}));
+  EXPECT_EQ(run->FProgressState, rpsNone);
+  EXPECT_EQ(run->FProgressForm, nullptr);
+  EXPECT_EQ(run->FProgressFrame, nullptr);
+  for (std::int32_t counter :
+       {run->FProgressStartTick, run->FProgressSwitchTick, run->FProgressSwitchRecs,
+        run->FProgressPreparedRecs, run->FProgressPartRecs, run->FProgressNextTick,
+        run->FProgressTotalRecs, run->FProgressDoneRecs})
+    EXPECT_EQ(counter, 0);
+  EXPECT_EQ(run->FProgressStateTimes, (std::array<std::int32_t, 4>{}));
+  EXPECT_FALSE(run->FMultiSheet);
+  LirnServices().FreeDocumentObjects = nullptr;  // it records into this test's locals
 }
 
 TEST_F(LirnRunTest, MarkupFollowsTheReportType) {

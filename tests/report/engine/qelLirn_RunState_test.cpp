@@ -141,6 +141,33 @@ TEST(LirnRunState, NewRecordsOfTheColumnKeys) {
   EXPECT_EQ(selector.Layer, -1);
 }
 
+TEST(LirnRunState, ColumnsMarksAndUnitedHeadsOfAPart) {
+  TCols cols;
+  TCol& first = cols.Add();
+  TCol& second = cols.Add();
+  EXPECT_EQ(cols.Count(), 2);
+  EXPECT_EQ(cols.GetItem(0), &first);
+  EXPECT_EQ(cols.GetItem(1), &second);
+  EXPECT_EQ(cols.GetItem(2), nullptr);
+  EXPECT_EQ(cols.GetItem(-1), nullptr);
+  EXPECT_EQ(first.CurValue, &first.Value);
+  EXPECT_EQ(first.TotalKind, ttNone);
+  EXPECT_EQ(first.TotalLevel, -1);
+  EXPECT_EQ(first.HorType, htSimpleField);
+  EXPECT_EQ(first.Source, tsData);
+  EXPECT_EQ(first.Props, DefaultCellProp);
+  EXPECT_TRUE(first.Visible);
+  cols.Clear();
+  EXPECT_EQ(cols.Count(), 0);
+
+  TMarks marks;
+  EXPECT_EQ(marks.Add().Level, -1);  // a body mark until FORLEVEL says otherwise
+  TUnionCols heads;
+  TUnionCol& head = heads.Add();
+  EXPECT_EQ(head.FirstCol, nullptr);
+  EXPECT_EQ(heads.Count(), 1);
+}
+
 TEST(LirnRunState, RunAndPartStartAtTheirCreationValues) {
   const auto run = std::make_unique<TRFData>();
   EXPECT_EQ(run->FRepType, rtNone);
@@ -148,6 +175,9 @@ TEST(LirnRunState, RunAndPartStartAtTheirCreationValues) {
   EXPECT_DOUBLE_EQ(run->FVersion, 4.0101);
   EXPECT_TRUE(run->FShowProgress);
   EXPECT_EQ(run->FProgressDelay, 10000);
+  EXPECT_EQ(run->FProgressState, rpsNone);  // no build until a part is prepared
+  EXPECT_EQ(run->FProgressForm, nullptr);
+  EXPECT_FALSE(run->FMultiSheet);
   EXPECT_TRUE(run->FMesToScreen);
   EXPECT_TRUE(run->FTraceFirst);
   EXPECT_EQ(run->FDefFontName, "Times");
