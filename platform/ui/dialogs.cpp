@@ -71,8 +71,11 @@ constexpr MessageTexts kMessageTexts = {
     {"Предупреждение", "Ошибка", "Информация", "Подтверждение"},
 };
 
+// A kind outside the known ones (a script may pass any number) is a custom
+// message, captioned with the application's title.
 std::string TypeCaption(TMsgDlgType type) {
-  return type == mtCustom ? Application->Title() : kMessageTexts.captions[type];
+  if (type < mtWarning || type >= mtCustom) return Application->Title();
+  return kMessageTexts.captions[type];
 }
 
 // The form of message dialogs and boxes: it tells the modal hook its text
