@@ -95,6 +95,19 @@ TEST(IntegerText, WritesEveryWidth) {
   EXPECT_EQ(BoolToStr(false, true), "False");
 }
 
+// Blanks alone end the text before any digit: the error lies just past it.
+TEST(Val, BlanksAloneFailJustPastTheText) {
+  for (const std::string text : {" ", "  ", "\t"}) {
+    std::int32_t v32 = 7;
+    std::int64_t v64 = 7;
+    int code = -1;
+    Val(text, v32, code);
+    EXPECT_EQ(code, static_cast<int>(text.size()) + 1) << '"' << text << '"';
+    Val(text, v64, code);
+    EXPECT_EQ(code, static_cast<int>(text.size()) + 1) << '"' << text << '"';
+  }
+}
+
 // Where the library wraps a number that does not fit the type, the system
 // refuses it and names the digit that overflows.
 TEST(IntegerSyntax, OutOfRangeTextsFailInsteadOfWrapping) {
