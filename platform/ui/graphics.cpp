@@ -413,6 +413,8 @@ void CanvasFont::Refresh(const TFont& font) {
   pitch_ = font.Pitch();
   font_ = ToQFont(font);
   metrics_.emplace(font_);
+  lineHeight_ = metrics_->height();
+  ascent_ = metrics_->ascent();
   widths_.clear();
   widthBytes_ = 0;
   made_ = true;
@@ -426,6 +428,16 @@ const QFont& CanvasFont::Font(const TFont& font) {
 const QFontMetrics& CanvasFont::Metrics(const TFont& font) {
   Refresh(font);
   return *metrics_;
+}
+
+Integer CanvasFont::Height(const TFont& font) {
+  Refresh(font);
+  return lineHeight_;
+}
+
+Integer CanvasFont::Ascent(const TFont& font) {
+  Refresh(font);
+  return ascent_;
 }
 
 constexpr std::size_t kCanvasWidthBytes = 1 << 20;
@@ -672,7 +684,7 @@ void TCanvas::SetPixels(Integer x, Integer y, TColor color) {
 
 Integer TCanvas::TextWidth(const std::string& text) const { return painter_->Font().Width(*font_, text); }
 
-Integer TCanvas::TextHeight(const std::string&) const { return painter_->Font().Metrics(*font_).height(); }
+Integer TCanvas::TextHeight(const std::string&) const { return painter_->Font().Height(*font_); }
 
 TPoint TCanvas::TextExtent(const std::string& text) const { return {TextWidth(text), TextHeight(text)}; }
 
@@ -686,7 +698,7 @@ void TCanvas::TextOut(Integer x, Integer y, const std::string& text) {
         p->fillRect(QRect(x, y, extent.X, extent.Y), ToQColor(brush_->Color()));
       }
       painter_->ApplyFont(*p);
-      p->drawText(x, y + painter_->Font().Metrics(*font_).ascent(), ToQString(text));
+      p->drawText(x, y + painter_->Font().Ascent(*font_), ToQString(text));
       Changed();
     }
   }
@@ -755,7 +767,7 @@ void TCanvas::TextRect(const TRect& rect, Integer x, Integer y, const std::strin
     // earlier measurement more often than not.
     const Integer width = elided ? metrics.horizontalAdvance(shown) : font.Width(*font_, shown, text);
     target.setWidth(std::max(target.width(), width + 1));
-    target.setHeight(std::max(target.height(), metrics.height()));
+    target.setHeight(std::max(target.height(), font.Height(*font_)));
   }
   p->drawText(target, flags, shown);
   p->restore();

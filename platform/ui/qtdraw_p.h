@@ -70,6 +70,9 @@ class CanvasFont {
 public:
   const QFont& Font(const TFont& font);
   const QFontMetrics& Metrics(const TFont& font);
+  // The metrics' height and ascent, which ask the font engine every time.
+  Integer Height(const TFont& font);
+  Integer Ascent(const TFont& font);
   // `shown` is `text` in Qt's encoding, when the caller has it already.
   Integer Width(const TFont& font, const QString& shown, const std::string& text);
   Integer Width(const TFont& font, const std::string& text);
@@ -90,6 +93,8 @@ private:
   TFontPitch pitch_ = fpDefault;
   QFont font_;
   std::optional<QFontMetrics> metrics_;
+  Integer lineHeight_ = 0;
+  Integer ascent_ = 0;
   // Bounded: a text's measure is forgotten with all others once they hold
   // about a megabyte, so a canvas that measures endless new texts stays small.
   std::unordered_map<std::string, Measure> widths_;
