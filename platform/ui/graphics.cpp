@@ -381,8 +381,15 @@ void CanvasPainter::ApplyBrush(QPainter& p) const {
   p.setBrush(QBrush(ToQColor(brush.Color()), BrushStyleToQt(brush.Style())));
 }
 
-void CanvasPainter::ApplyFont(QPainter& p) const {
-  p.setFont(ToQFont(*canvas_.Font()));
+void CanvasPainter::ApplyFontFace(QPainter& p) {
+  // Setting a font resolves it for the device anew; the painter keeps the
+  // font between texts, so most texts find it set already.
+  const QFont& font = font_.Font(*canvas_.Font());
+  if (p.font() != font) p.setFont(font);
+}
+
+void CanvasPainter::ApplyFont(QPainter& p) {
+  ApplyFontFace(p);
   p.setPen(ToQColor(canvas_.Font()->Color()));
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
 }
@@ -390,6 +397,80 @@ void CanvasPainter::ApplyFont(QPainter& p) const {
 void CanvasPainter::ApplyClip(QPainter& p) const {
   if (canvas_.clipping_) p.setClipRect(ToQRect(canvas_.clipRect_));
   else p.setClipping(false);
+}
+
+bool CanvasFont::Matches(const TFont& font) const noexcept {
+  return made_ && font.Height() == height_ && font.Style() == style_ && font.Pitch() == pitch_ &&
+         font.Charset() == charset_ && font.Name() == name_;
+}
+
+void CanvasFont::Refresh(const TFont& font) {
+  if (Matches(font)) return;
+  name_ = font.Name();
+  height_ = font.Height();
+  style_ = font.Style();
+  charset_ = font.Charset();
+  pitch_ = font.Pitch();
+  font_ = ToQFont(font);
+  metrics_.emplace(font_);
+  lineHeight_ = metrics_->height();
+  ascent_ = metrics_->ascent();
+  widths_.clear();
+  widthBytes_ = 0;
+  made_ = true;
+}
+
+const QFont& CanvasFont::Font(const TFont& font) {
+  Refresh(font);
+  return font_;
+}
+
+const QFontMetrics& CanvasFont::Metrics(const TFont& font) {
+  Refresh(font);
+  return *metrics_;
+}
+
+Integer CanvasFont::Height(const TFont& font) {
+  Refresh(font);
+  return lineHeight_;
+}
+
+Integer CanvasFont::Ascent(const TFont& font) {
+  Refresh(font);
+  return ascent_;
+}
+
+constexpr std::size_t kCanvasWidthBytes = 1 << 20;
+
+CanvasFont::Measure& CanvasFont::Entry(const std::string& text) {
+  auto found = widths_.find(text);
+  if (found != widths_.end()) return found->second;
+  if (widthBytes_ > kCanvasWidthBytes) {
+    widths_.clear();
+    widthBytes_ = 0;
+  }
+  widthBytes_ += text.size() + sizeof(std::string) + sizeof(Measure) + 2 * sizeof(void*);
+  return widths_[text];
+}
+
+// Longer texts seldom come again; copying them into the cache would cost
+// more than it saves.
+constexpr std::size_t kCanvasWidthTextMax = 256;
+
+Integer CanvasFont::Width(const TFont& font, const QString& shown, const std::string& text) {
+  Refresh(font);
+  if (text.size() > kCanvasWidthTextMax) return metrics_->horizontalAdvance(shown);
+  Measure& measure = Entry(text);
+  if (measure.width < 0) measure.width = metrics_->horizontalAdvance(shown);
+  return measure.width;
+}
+
+Integer CanvasFont::Width(const TFont& font, const std::string& text) {
+  Refresh(font);
+  if (text.size() > kCanvasWidthTextMax) return metrics_->horizontalAdvance(ToQString(text));
+  Measure& measure = Entry(text);
+  if (measure.width < 0) measure.width = metrics_->horizontalAdvance(ToQString(text));
+  return measure.width;
 }
 
 QImage GraphicImage(TGraphic* graphic) {
@@ -601,14 +682,11 @@ void TCanvas::SetPixels(Integer x, Integer y, TColor color) {
   Changed();
 }
 
-Integer TCanvas::TextWidth(const std::string& text) const { return TextExtent(text).X; }
+Integer TCanvas::TextWidth(const std::string& text) const { return painter_->Font().Width(*font_, text); }
 
-Integer TCanvas::TextHeight(const std::string& text) const { return TextExtent(text).Y; }
+Integer TCanvas::TextHeight(const std::string&) const { return painter_->Font().Height(*font_); }
 
-TPoint TCanvas::TextExtent(const std::string& text) const {
-  QFontMetrics metrics(ToQFont(*font_));
-  return {metrics.horizontalAdvance(ToQString(text)), metrics.height()};
-}
+TPoint TCanvas::TextExtent(const std::string& text) const { return {TextWidth(text), TextHeight(text)}; }
 
 void TCanvas::TextOut(Integer x, Integer y, const std::string& text) {
   TPoint extent = TextExtent(text);
@@ -620,8 +698,7 @@ void TCanvas::TextOut(Integer x, Integer y, const std::string& text) {
         p->fillRect(QRect(x, y, extent.X, extent.Y), ToQColor(brush_->Color()));
       }
       painter_->ApplyFont(*p);
-      QFontMetrics metrics(p->font());
-      p->drawText(x, y + metrics.ascent(), ToQString(text));
+      p->drawText(x, y + painter_->Font().Ascent(*font_), ToQString(text));
       Changed();
     }
   }
@@ -638,6 +715,9 @@ void TCanvas::TextRect(const TRect& rect, Integer x, Integer y, const std::strin
   QPainter* p = painter_->Ready();
   if (!p) return;
   Changing();
+  // Before save: the painter keeps the font after restore, so the next text
+  // in the same font finds it set.
+  painter_->ApplyFontFace(*p);
   p->save();
   if (style.Opaque && brush_->Style() != bsClear) {
     p->setCompositionMode(QPainter::CompositionMode_SourceOver);
@@ -671,15 +751,23 @@ void TCanvas::TextRect(const TRect& rect, Integer x, Integer y, const std::strin
   if (style.ExpandTabs) flags |= Qt::TextExpandTabs;
   if (style.ShowPrefix) flags |= Qt::TextShowMnemonic;
   painter_->ApplyFont(*p);
+  detail::CanvasFont& font = painter_->Font();
+  const QFontMetrics& metrics = font.Metrics(*font_);
   QString shown = ToQString(text);
-  if (style.EndEllipsis)
-    shown = QFontMetrics(p->font()).elidedText(shown, Qt::ElideRight, std::max(0, place.Width()));
+  bool elided = false;
+  if (style.EndEllipsis) {
+    QString whole = shown;
+    shown = metrics.elidedText(whole, Qt::ElideRight, std::max(0, place.Width()));
+    elided = shown != whole;
+  }
   QRect target(place.Left, place.Top, std::max(0, place.Width()), std::max(0, place.Height()));
   if (style.Alignment == taLeftJustify && style.Layout == tlTop && !style.WordBreak) {
     // Left and top: the text starts at (x, y) even where the rectangle is
-    // narrower than the text (the clip cuts it).
-    target.setWidth(std::max(target.width(), QFontMetrics(p->font()).horizontalAdvance(shown) + 1));
-    target.setHeight(std::max(target.height(), QFontMetrics(p->font()).height()));
+    // narrower than the text (the clip cuts it). Its width is known from an
+    // earlier measurement more often than not.
+    const Integer width = elided ? metrics.horizontalAdvance(shown) : font.Width(*font_, shown, text);
+    target.setWidth(std::max(target.width(), width + 1));
+    target.setHeight(std::max(target.height(), font.Height(*font_)));
   }
   p->drawText(target, flags, shown);
   p->restore();

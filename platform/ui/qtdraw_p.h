@@ -11,6 +11,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
 #include <QRect>
@@ -18,7 +19,9 @@
 
 class QIcon;
 
+#include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "platform/ui/graphics.h"
 #include "platform/ui/imglist.h"
@@ -57,6 +60,47 @@ public:
   void Flush();
 };
 
+// The Qt font of a canvas's TFont with its metrics and the widths of the
+// texts measured in it. Making a QFont and its metrics anew costs a font
+// lookup, and measuring a text shapes it; a grid measures and draws the same
+// few texts in the same few fonts again and again. Everything is kept while
+// the TFont keeps the values the Qt font is made of, and dropped when one of
+// them changes, however it changed (a setter, Assign of another font).
+class CanvasFont {
+public:
+  const QFont& Font(const TFont& font);
+  const QFontMetrics& Metrics(const TFont& font);
+  // The metrics' height and ascent, which ask the font engine every time.
+  Integer Height(const TFont& font);
+  Integer Ascent(const TFont& font);
+  // `shown` is `text` in Qt's encoding, when the caller has it already.
+  Integer Width(const TFont& font, const QString& shown, const std::string& text);
+  Integer Width(const TFont& font, const std::string& text);
+
+private:
+  struct Measure {
+    Integer width = -1;
+  };
+  bool Matches(const TFont& font) const noexcept;
+  void Refresh(const TFont& font);
+  Measure& Entry(const std::string& text);
+
+  bool made_ = false;
+  std::string name_;
+  Integer height_ = 0;
+  TFontStyles style_;
+  TFontCharset charset_ = DEFAULT_CHARSET;
+  TFontPitch pitch_ = fpDefault;
+  QFont font_;
+  std::optional<QFontMetrics> metrics_;
+  Integer lineHeight_ = 0;
+  Integer ascent_ = 0;
+  // Bounded: a text's measure is forgotten with all others once they hold
+  // about a megabyte, so a canvas that measures endless new texts stays small.
+  std::unordered_map<std::string, Measure> widths_;
+  std::size_t widthBytes_ = 0;
+};
+
 // What a canvas draws with: a painter lent by a paint event, or one of its
 // own opened on a bitmap's pixels.
 class CanvasPainter {
@@ -83,7 +127,11 @@ public:
 
   void ApplyPen(QPainter& p) const;
   void ApplyBrush(QPainter& p) const;
-  void ApplyFont(QPainter& p) const;
+  // The font alone (left on the painter: only text drawing reads it).
+  void ApplyFontFace(QPainter& p);
+  // The font and its colour.
+  void ApplyFont(QPainter& p);
+  CanvasFont& Font() noexcept { return font_; }
   void ApplyClip(QPainter& p) const;
 
 private:
@@ -93,6 +141,7 @@ private:
   BitmapImage* image_ = nullptr;
   QRect paintRect_;
   QRect bounds_;
+  CanvasFont font_;
 };
 
 // ---- Images ------------------------------------------------------------------
