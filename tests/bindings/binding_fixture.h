@@ -122,19 +122,7 @@ inline std::vector<std::string> savedCommandLine;
 }  // namespace fixture_detail
 
 
-inline void BindingTest::RegisterAllBindings() {
-  RegisterClassesBindings();
-  RegisterControlsBindings();
-  RegisterDBBindings();
-  RegisterDBCtrlsBindings();
-  RegisterDialogsBindings();
-  RegisterExtCtrlsBindings();
-  RegisterFormsBindings();
-  RegisterMathBindings();
-  RegisterStdCtrlsBindings();
-  RegisterRuntimeBindings();
-  RegisterSysUtilsBindings();
-}
+inline void BindingTest::RegisterAllBindings() { RegisterLibraryBindings(); }
 
 inline void BindingTest::SetUp() {
   HostTest::SetUp();
