@@ -14,6 +14,13 @@
 namespace qel::oracle {
 namespace {
 
+// A word for sh, whatever it holds: the build folder may have blanks in it.
+std::string ShellWord(const std::string& text) {
+  std::string word = "'";
+  for (char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
 std::string Utf8ToCp1251(const std::string& utf8) {
   iconv_t cd = iconv_open("CP1251", "UTF-8");
   if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open failed");
@@ -85,7 +92,7 @@ std::vector<std::string> RunOracle(const std::string& name, const std::vector<st
   }
   close(fd);
 
-  std::string command = std::string(QEL_ORACLE_DIR) + "/" + name + " < " + inPath;
+  std::string command = ShellWord(std::string(QEL_ORACLE_DIR) + "/" + name) + " < " + inPath;
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) {
     unlink(inPath);
