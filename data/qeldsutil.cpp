@@ -188,7 +188,7 @@ void RefreshDataSet(TObject* dataSet) {
   const auto rows = IntfOf<IrDataSet>(dataSet);
   if (!rows) return;
   TDataSet* target = rows->GetDataSet();
-  if (target && target->Active()) rows->RefreshRows();
+  if (target && target->Active()) rows->ReloadData();
 }
 
 void ResetDataSetView(TObject* dataSet) {
