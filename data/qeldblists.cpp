@@ -1,6 +1,7 @@
 #include "data/qeldblists.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "core/qelcls.h"
@@ -170,6 +171,16 @@ TListDescViews* TListDesc::CreateViews() { return Create<TGridSetups>(this); }
 // ---- TQELDataListDesc, TQELListDesc ------------------------------------------------------------
 
 TQELDataListDesc::TQELDataListDesc(TComponent*) : TCoItemComponent(GetDescList()) {}
+
+void TQELDataListDesc::Notification(TComponent* component, TOperation operation) {
+  // What this component owns (its field components, a lookup data set)
+  // concerns neither the other owned components nor the list when it comes:
+  // told to every sibling, loading a list of n fields would cost n * n. (The
+  // newcomer is still in its base constructor here, so its class cannot be
+  // asked.)
+  if (operation == opInsert && component && component->Owner() == this) return;
+  inherited::Notification(component, operation);
+}
 
 void TQELDataListDesc::DoCalcFields(TDataSet* dataSet) {
   if (OnCalcFields) OnCalcFields(dataSet);
@@ -546,7 +557,7 @@ void ReadFieldRow(TQELPropDesc* fieldComponent, TDataSet* dataSet) {
   c.Bind(CheckNil(dataSet));
   auto text = [&c](std::size_t column) { return c.Required(column)->AsString(); };
 
-  d->RenameField(UpperCase(text(fcFieldName)));
+  if (const std::string name = UpperCase(text(fcFieldName)); name != d->Name()) d->RenameField(name);
 
   const std::string linkListID = text(fcLinkListID);
   TField* lookupColumn = c.At(fcListFieldName) ? c.At(fcListFieldName) : c.At(fcLookupKeyFields);
@@ -761,6 +772,12 @@ TQELDescList::~TQELDescList() {
   lists_ = nullptr;
 }
 
+void TQELDescList::Notification(TComponent* component, TOperation operation) {
+  // The same for new list components: no list needs to hear of another.
+  if (operation == opInsert && component && component->Owner() == this) return;
+  inherited::Notification(component, operation);
+}
+
 TListDesc* TQELDescList::AddListDesc(const std::string& name) {
   DebugProc("TQELDescList.AddListDesc('" + name + "').1");
   if (TListDesc* found = FindListDesc(name)) return found;
@@ -825,16 +842,15 @@ void TQELDescList::LoadPropsFrom(TDataSet* dataSet) {
 
 namespace {
 
-// The LinkIDs along NextFieldName from the field on, joined with ";"; a
-// field already passed ends the chain, so that names referring back to each
-// other cannot make it endless.
-std::string LinkIDChainOf(TPropDescList* props, TPropDesc* field) {
+// The LinkIDs along NextFieldName from the field at `start` on, joined with
+// ";"; a field already passed ends the chain, so that names referring back
+// to each other cannot make it endless. `next` holds each field's next
+// field by position (-1: none).
+std::string LinkIDChainOf(TPropDescList* props, const std::vector<int>& next, int start) {
   std::string chain;
-  std::vector<const TPropDesc*> passed;
-  for (TPropDesc* at = field; at && std::find(passed.begin(), passed.end(), at) == passed.end();
-       at = props->FindPropDesc(at->Link()->NextFieldName())) {
-    passed.push_back(at);
-    const std::string& id = at->Link()->LinkID();
+  std::unordered_set<int> passed;
+  for (int at = start; at >= 0 && passed.insert(at).second; at = next[static_cast<std::size_t>(at)]) {
+    const std::string& id = props->PropDesc(at)->Link()->LinkID();
     if (id.empty()) continue;
     chain += (chain.empty() ? "" : ";") + id;
   }
@@ -851,15 +867,20 @@ void TQELDescList::ResolveListChains(TListDesc* list) {
   // ever lowered to its predecessor's place, which no later comparison of
   // the same pair undoes.
   for (int j = 0; j + 1 < n; ++j) {
-    TFieldView* next = props->PropDesc(j + 1)->Field();
-    if (props->PropDesc(j)->Field()->Index() > next->Index()) next->SetIndex(j);
+    TFieldView* following = props->PropDesc(j + 1)->Field();
+    if (props->PropDesc(j)->Field()->Index() > following->Index()) following->SetIndex(j);
   }
+  // Each field's next field, looked up once for all the chains through it.
+  std::vector<int> next(static_cast<std::size_t>(n), -1);
+  for (int i = 0; i < n; ++i)
+    if (TPropDesc* field = props->FindPropDesc(props->PropDesc(i)->Link()->NextFieldName()))
+      next[static_cast<std::size_t>(i)] = field->TCollectionItem::Index();
   for (int i = 0; i < n; ++i) {
-    TPropDesc* field = props->PropDesc(i);
-    TLinkDesc* link = field->Link();
+    TLinkDesc* link = props->PropDesc(i)->Link();
     if (link->LinkListID().empty() || link->NextPropDesc()) continue;
-    link->SetLinkIDChain(LinkIDChainOf(props, field));
-    link->SetNextPropDesc(props->FindPropDesc(link->NextFieldName()));
+    link->SetLinkIDChain(LinkIDChainOf(props, next, i));
+    const int following = next[static_cast<std::size_t>(i)];
+    link->SetNextPropDesc(following >= 0 ? props->PropDesc(following) : nullptr);
   }
 }
 
