@@ -1,9 +1,13 @@
 // What loading the list model costs: LISTS and LISTFLD rows in memory read
 // into the registry, the link chains resolved, the titles aligned and the
 // links updated. Run at two sizes, so that a step whose time grows faster
-// than the rows shows in the ratio.
+// than the rows shows in the ratio; each size runs three times and the
+// fastest run counts, and the times are the thread's processor time, so
+// that a machine busy with other work disturbs the figures less.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -14,9 +18,17 @@
 namespace {
 
 using namespace qel;
-using Clock = std::chrono::steady_clock;
+// The processor time of this thread, in seconds.
+struct Clock {
+  using time_point = double;
+  static double now() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+  }
+};
 
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+double Seconds(double since) { return Clock::now() - since; }
 
 constexpr int kFieldsPerList = 20;
 
@@ -79,16 +91,18 @@ std::unique_ptr<TMemDataSet> FieldRows(int lists) {
 
 struct Figures {
   double lists, fields, chains, titles, links;
+  double wall;  // the five steps by the wall clock
   double Total() const { return lists + fields + chains + titles + links; }
 };
 
-Figures Run(int lists) {
+Figures RunOnce(int lists) {
   auto listRows = ListRows(lists);
   auto fieldRows = FieldRows(lists);
   DefaultDescList = nullptr;
   TQELDescList* registry = GetDescList();
   DefaultDescList = registry->Lists();
   Figures figures{};
+  const auto wallStart = std::chrono::steady_clock::now();
   auto start = Clock::now();
   registry->LoadListsFrom(listRows.get());
   figures.lists = Seconds(start);
@@ -104,15 +118,26 @@ Figures Run(int lists) {
   start = Clock::now();
   registry->UpdateLinks();
   figures.links = Seconds(start);
+  figures.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
   delete registry;
   return figures;
 }
 
+Figures Run(int lists, Figures* first = nullptr) {
+  Figures best = RunOnce(lists);
+  if (first) *first = best;
+  for (int round = 1; round < 3; ++round) {
+    const Figures next = RunOnce(lists);
+    if (next.Total() < best.Total()) best = next;
+  }
+  return best;
+}
+
 void Print(const char* label, int lists, const Figures& f) {
   const int fields = lists * kFieldsPerList;
-  std::printf("%s: %d lists, %d field rows: %.3f s in all (lists %.3f, fields %.3f, chains %.3f, "
+  std::printf("%s: %d lists, %d field rows: %.3f s in all (%.3f s by the wall clock; lists %.3f, fields %.3f, chains %.3f, "
               "titles %.3f, update %.3f); %.1f us per list, %.1f us per field\n",
-              label, lists, fields, f.Total(), f.lists, f.fields, f.chains, f.titles, f.links,
+              label, lists, fields, f.Total(), f.wall, f.lists, f.fields, f.chains, f.titles, f.links,
               f.lists / lists * 1e6, (f.fields + f.chains + f.titles + f.links) / fields * 1e6);
 }
 
@@ -120,11 +145,14 @@ void Print(const char* label, int lists, const Figures& f) {
 
 int main() {
   RootEnv = Create<TRootEnv>();
-  Run(100);  // warm-up
+  RunOnce(100);  // warm-up
   const Figures half = Run(500);
-  const Figures full = Run(1000);
+  Figures cold{};
+  const Figures full = Run(1000, &cold);
   Print("half", 500, half);
   Print("full", 1000, full);
+  // The first run at full size also grows the heap, which later runs reuse.
+  Print("full, first run", 1000, cold);
   std::printf("growth from half to full (2.0 is linear): lists %.2f, fields %.2f, chains %.2f, titles %.2f, "
               "in all %.2f\n",
               full.lists / half.lists, full.fields / half.fields, full.chains / half.chains,
