@@ -1,6 +1,7 @@
 #include "data/qeldblists.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -871,10 +872,12 @@ void TQELDescList::ResolveListChains(TListDesc* list) {
     if (props->PropDesc(j)->Field()->Index() > following->Index()) following->SetIndex(j);
   }
   // Each field's next field, looked up once for all the chains through it.
+  std::unordered_map<const TPropDesc*, int> positions;
+  for (int i = 0; i < n; ++i) positions.emplace(props->PropDesc(i), i);
   std::vector<int> next(static_cast<std::size_t>(n), -1);
   for (int i = 0; i < n; ++i)
     if (TPropDesc* field = props->FindPropDesc(props->PropDesc(i)->Link()->NextFieldName()))
-      next[static_cast<std::size_t>(i)] = field->TCollectionItem::Index();
+      next[static_cast<std::size_t>(i)] = positions.at(field);
   for (int i = 0; i < n; ++i) {
     TLinkDesc* link = props->PropDesc(i)->Link();
     if (link->LinkListID().empty() || link->NextPropDesc()) continue;
