@@ -1,0 +1,73 @@
+#include "report/model/qelLirn_Packs.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/floats.h"
+
+namespace qel {
+
+namespace {
+
+bool PacksNumberRange(double last, double next, double range) {
+  if (last == next) return true;
+  const double d = next - last;
+  return range > 0 ? 0 <= d && d <= range : range <= d && d <= 0;
+}
+
+// The value as a number: no value is 0, a text must read as one.
+bool PacksNumberOf(const Variant& value, double& number) {
+  if (value.IsEmpty() || value.IsNull()) {
+    number = 0;
+    return true;
+  }
+  if (value.IsText()) return TryStrToFloat(value.AsString(), number);
+  try {
+    number = value.AsDouble();
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+bool PacksTextRange(const std::string& last, const std::string& next, double range) {
+  if (last.size() != next.size()) return false;
+  double lastNumber = 0;
+  if (TryStrToFloat(last, lastNumber)) {
+    double nextNumber = 0;
+    return TryStrToFloat(next, nextNumber) && PacksNumberRange(lastNumber, nextNumber, range);
+  }
+  std::int64_t d = 0;
+  for (size_t i = 0; i < last.size(); ++i) {
+    d = static_cast<std::int64_t>(static_cast<std::uint32_t>(d) >> 8) +
+        static_cast<unsigned char>(next[i]) - static_cast<unsigned char>(last[i]);
+    if (range > 0 ? d > range : d < range) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PackInRange(const Variant& last, const Variant& next, double range) {
+  const bool noLast = last.IsEmpty() || last.IsNull();
+  if (last.IsText() || (noLast && next.IsText()))
+    return PacksTextRange(last.AsString(), next.IsEmpty() || next.IsNull() ? std::string()
+                                                                          : next.AsString(),
+                          range);
+  double lastNumber = 0;
+  double nextNumber = 0;
+  return PacksNumberOf(last, lastNumber) && PacksNumberOf(next, nextNumber) &&
+         PacksNumberRange(lastNumber, nextNumber, range);
+}
+
+std::string PackBetweenText(const TPackField& pack, std::int32_t count) {
+  const int entries = std::clamp(pack.BetweenCount, 0, static_cast<std::int32_t>(pack.BetweenSteps.size()));
+  for (int i = entries - 1; i >= 0; --i) {
+    const std::int32_t every = pack.BetweenSteps[static_cast<size_t>(i)];
+    if (every > 0 && count % every == 0) return pack.BetweenTexts[static_cast<size_t>(i)];
+  }
+  return {};
+}
+
+}  // namespace qel
