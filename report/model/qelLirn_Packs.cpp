@@ -5,6 +5,7 @@
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/floats.h"
+#include "report/engine/qelLirn_Keys.h"
 
 namespace qel {
 
@@ -68,6 +69,38 @@ std::string PackBetweenText(const TPackField& pack, std::int32_t count) {
     if (every > 0 && count % every == 0) return pack.BetweenTexts[static_cast<size_t>(i)];
   }
   return {};
+}
+
+TSavePackVar& TSavePackVars::Add(std::int32_t level) {
+  TSavePackVar& item = FItems.emplace_back();
+  item.Level = level;
+  return item;
+}
+
+TSavePackVar* TSavePackVars::GetItem(int index) {
+  return index >= 0 && index < Count() ? &FItems[static_cast<size_t>(index)] : nullptr;
+}
+
+void RestorePackVars(TSavePackVars& saved, std::int32_t level, std::int32_t deepestLevel) {
+  if (deepestLevel < level) return;
+  // An item of level d ends a group of d and holds the levels d and deeper;
+  // each level takes its texts from the first item of the walk that has it.
+  std::vector<bool> restored(static_cast<size_t>(deepestLevel + 1), false);
+  for (int k = std::max(saved.Cursor, 0); k < saved.Count(); ++k) {
+    const TSavePackVar& item = *saved.GetItem(k);
+    const std::int32_t from = std::max(level, item.Level);
+    std::vector<bool> takenHere(restored.size(), false);
+    for (const TOneSavePackVar& entry : item.Entries) {
+      if (entry.Level < from || entry.Level > deepestLevel || entry.Level < 0) continue;
+      const auto at = static_cast<size_t>(entry.Level);
+      if (restored[at]) continue;
+      if (entry.Var) entry.Var->Value = entry.Text;
+      takenHere[at] = true;
+    }
+    for (size_t l = 0; l < restored.size(); ++l) restored[l] = restored[l] || takenHere[l];
+    if (item.Level <= level) break;
+  }
+  ++saved.Cursor;
 }
 
 }  // namespace qel

@@ -3,7 +3,9 @@
 // and which BETWEEN text joins the next element.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/rtl/variant.h"
 #include "report/engine/qelLirn_RunState.h"
@@ -23,5 +25,41 @@ bool PackInRange(const Variant& last, const Variant& next, double range);
 // last to the first, the text of the first whose element count divides it;
 // empty when none does. An entry of 0 elements or fewer never divides.
 std::string PackBetweenText(const TPackField& pack, std::int32_t count);
+
+// ---- Pack variables saved by the preparation pass ---------------------------------
+
+// The text of one variable at the end of a group, with the level the
+// variable is bound to.
+struct TOneSavePackVar {
+  TDef* Var = nullptr;
+  std::int32_t Level = 0;
+  std::string Text;
+};
+
+// Saved at the end of a group of Level: the variables of that level and of
+// every deeper one, in level order.
+struct TSavePackVar {
+  std::int32_t Level = 0;
+  std::vector<TOneSavePackVar> Entries;
+};
+
+class TSavePackVars {
+public:
+  TSavePackVar& Add(std::int32_t level);
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TSavePackVar* GetItem(int index);
+
+  std::int32_t Cursor = 0;  // the replay position of the output pass
+
+private:
+  std::vector<TSavePackVar> FItems;
+};
+
+// Output pass, at the first row (level 0) and at a break of `level`: every
+// variable of that level or a deeper one takes the text saved at the end of
+// the group of its level that begins now. deepestLevel is the deepest level
+// with pack variables (-1 when none); with none at `level` or deeper nothing
+// happens.
+void RestorePackVars(TSavePackVars& saved, std::int32_t level, std::int32_t deepestLevel);
 
 }  // namespace qel

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "report/engine/qelLirn_Keys.h"
 
 namespace qel {
 namespace {
@@ -68,6 +71,58 @@ TEST(LirnPacks, BetweenTextOfTheLastEntryThatDivides) {
   EXPECT_EQ(PackBetweenText(pack, 4), ", ");
   pack.BetweenCount = 99;  // never read past the three entries
   EXPECT_EQ(PackBetweenText(pack, 6), ", ");
+}
+
+}  // namespace
+}  // namespace qel
+
+namespace qel {
+namespace {
+
+// The preparation pass over two level-1 groups, the first with two level-2
+// groups, the second with one: each group end saved its level and the
+// deeper ones.
+class LirnPackVars : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Save(2, {{&v2, 2, "a1"}});
+    Save(1, {{&v1, 1, "G1"}, {&v2, 2, "a2"}});
+    Save(1, {{&v1, 1, "G2"}, {&v2, 2, "b1"}});
+    Save(0, {{&v1, 1, "end"}, {&v2, 2, "end"}});
+  }
+  void Save(std::int32_t level, std::vector<TOneSavePackVar> entries) {
+    saved.Add(level).Entries = std::move(entries);
+  }
+
+  TDef v1{"V1", "", vkUser};
+  TDef v2{"V2", "", vkUser};
+  TSavePackVars saved;
+};
+
+TEST_F(LirnPackVars, EveryGroupThatBeginsGetsTheTextsSavedAtItsEnd) {
+  RestorePackVars(saved, 0, 2);  // the first row
+  EXPECT_EQ(v1.Value, "G1");
+  EXPECT_EQ(v2.Value, "a1");
+  EXPECT_EQ(saved.Cursor, 1);
+  RestorePackVars(saved, 2, 2);  // the second level-2 group of G1
+  EXPECT_EQ(v1.Value, "G1");
+  EXPECT_EQ(v2.Value, "a2");
+  RestorePackVars(saved, 1, 2);  // G2 begins
+  EXPECT_EQ(v1.Value, "G2");
+  EXPECT_EQ(v2.Value, "b1");
+  EXPECT_EQ(saved.Cursor, 3);
+}
+
+TEST_F(LirnPackVars, LevelsWithoutVariablesLeaveTheCursor) {
+  RestorePackVars(saved, 3, 2);
+  EXPECT_EQ(saved.Cursor, 0);
+  EXPECT_EQ(v1.Value, "");
+  RestorePackVars(saved, 0, -1);
+  EXPECT_EQ(saved.Cursor, 0);
+  // Past the saved items nothing is read.
+  saved.Cursor = 10;
+  RestorePackVars(saved, 1, 2);
+  EXPECT_EQ(v1.Value, "");
 }
 
 }  // namespace
