@@ -71,6 +71,127 @@ std::string PackBetweenText(const TPackField& pack, std::int32_t count) {
   return {};
 }
 
+namespace {
+
+std::string PacksElementText(const TPackWriters& writers, const Variant& value) {
+  if (writers.Element) return writers.Element(value);
+  return value.IsEmpty() || value.IsNull() ? std::string() : value.AsString();
+}
+
+bool PacksSeen(const TPackState& state, const Variant& value) {
+  for (const Variant& seen : state.Seen)
+    if (VarEquals(seen, value)) return true;
+  return false;
+}
+
+// A range of two values or more ends with the in-range separator and its
+// last element.
+void PacksCloseRange(const TPackField& pack, TPackState& state) {
+  if (!pack.RangeMode || state.RangeLength < 2) return;
+  if (pack.InverseOrder)
+    state.Result = state.ElementText + pack.RangeSep + state.Result;
+  else
+    state.Result += pack.RangeSep + state.ElementText;
+  state.RangeLength = 1;
+}
+
+void PacksStartRange(TPackState& state, const Variant& value) {
+  state.RangeFirst = value;
+  state.RangeLength = 1;
+}
+
+void PacksAppendElement(const TPackField& pack, TPackState& state, const Variant& value,
+                        const TPackWriters& writers) {
+  state.LastValue = value;
+  if (pack.EqualHide == ehAll && !PacksSeen(state, value)) state.Seen.push_back(value);
+  state.ElementText = PacksElementText(writers, value);
+  if (pack.FirstAndLast && state.RangeLength > 1) return;
+  if (pack.SkipEmpty && state.ElementText.empty()) return;
+  if (!state.Glued) {
+    state.Result = state.ElementText;
+    state.Glued = true;
+    return;
+  }
+  const std::string between = PackBetweenText(pack, state.ValueCount);
+  if (pack.InverseOrder)
+    state.Result = state.ElementText + between + state.Result;
+  else
+    state.Result += between + state.ElementText;
+}
+
+}  // namespace
+
+void PackRestart(const TPackField& pack, TPackState& state) {
+  state.ValueCount = 0;
+  state.Result.clear();
+  state.Glued = false;
+  if (pack.EqualHide == ehAll) state.Seen.clear();
+}
+
+void PackAccumulate(const TPackField& pack, const TPackState& state, Variant& accumulated,
+                    const Variant& value) {
+  if (pack.Kind == ftSum || pack.Kind == ftAverage) {
+    if (accumulated.IsEmpty() || accumulated.IsNull())
+      accumulated = value;
+    else if (!value.IsNull() && !value.IsEmpty())
+      accumulated = accumulated + value;
+  } else if (state.ValueCount == 0) {
+    accumulated = value;
+  }
+}
+
+void PackAddValue(const TPackField& pack, TPackState& state, const Variant& value,
+                  const TPackWriters& writers) {
+  if (!pack.JoinedText) {
+    ++state.ValueCount;
+    return;
+  }
+  if (pack.FirstAndLast) {
+    if (state.ValueCount == 0)
+      PacksStartRange(state, value);
+    else
+      ++state.RangeLength;
+  } else {
+    const bool repeat = state.ValueCount != 0 &&
+                        ((pack.EqualHide == ehNear && VarEquals(state.LastValue, value)) ||
+                         (pack.EqualHide == ehAll && PacksSeen(state, value)));
+    if (repeat) {
+      state.LastValue = value;
+      ++state.ValueCount;
+      return;
+    }
+    if (pack.RangeMode && state.ValueCount != 0) {
+      if (PackInRange(state.LastValue, value, pack.RangeDiff)) {
+        state.LastValue = value;
+        state.ElementText = PacksElementText(writers, value);
+        ++state.RangeLength;
+        ++state.ValueCount;
+        return;
+      }
+      state.ElementText = PacksElementText(writers, state.LastValue);
+      PacksCloseRange(pack, state);
+      PacksStartRange(state, value);
+    } else if (pack.RangeMode) {
+      PacksStartRange(state, value);
+    }
+  }
+  PacksAppendElement(pack, state, value, writers);
+  ++state.ValueCount;
+}
+
+std::string PackFinish(const TPackField& pack, TPackState& state, const TPackWriters& writers) {
+  PacksCloseRange(pack, state);
+  if (pack.Kind == ftAverage && state.ValueCount > 0 && !state.Accumulated.IsNull() &&
+      !state.Accumulated.IsEmpty())
+    state.Accumulated = state.Accumulated / Variant(state.ValueCount);
+  if (pack.JoinedText && state.ValueCount > 0) {
+    return (writers.Start ? writers.Start() : std::string()) + state.Result +
+           (writers.Final ? writers.Final() : std::string());
+  }
+  if (writers.Cell) return writers.Cell(state.Accumulated);
+  return state.Result;
+}
+
 TSavePackVar& TSavePackVars::Add(std::int32_t level) {
   TSavePackVar& item = FItems.emplace_back();
   item.Level = level;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,47 @@ bool PackInRange(const Variant& last, const Variant& next, double range);
 // last to the first, the text of the first whose element count divides it;
 // empty when none does. An entry of 0 elements or fewer never divides.
 std::string PackBetweenText(const TPackField& pack, std::int32_t count);
+
+// ---- Gluing values ---------------------------------------------------------------
+
+// The working state of a pack while its values arrive.
+struct TPackState {
+  std::string Result;       // the glued text so far
+  bool Glued = false;       // an element is in Result
+  Variant Accumulated;      // the first value, the sum, or (finished) the average
+  std::string ElementText;  // the last element as formatted
+  Variant LastValue;        // the last value added
+  std::vector<Variant> Seen;  // for EQUALHIDE All
+  std::int32_t ValueCount = 0;
+  Variant RangeFirst;
+  std::int32_t RangeLength = 0;
+};
+
+// How a pack writes its texts. Element: one value as an element (FORMAT, or
+// the column's cell, within the column's width in the output pass); Start
+// and Final: the START and FINAL texts (empty when unset); Cell: a value as
+// the pack's column prints it (unset: the pack has no column).
+struct TPackWriters {
+  std::function<std::string(const Variant& value)> Element;
+  std::function<std::string()> Start;
+  std::function<std::string()> Final;
+  std::function<std::string(const Variant& value)> Cell;
+};
+
+// A new round of values: nothing glued, the count 0, and for EQUALHIDE All
+// no value seen.
+void PackRestart(const TPackField& pack, TPackState& state);
+// Sum and average packs add the value (no value yet: it is taken); first
+// packs keep the first value.
+void PackAccumulate(const TPackField& pack, const TPackState& state, Variant& accumulated,
+                    const Variant& value);
+// Adds one value; with text packing off it is only counted.
+void PackAddValue(const TPackField& pack, TPackState& state, const Variant& value,
+                  const TPackWriters& writers);
+// Closes the open range and averages; the pack's text: START + the glued
+// text + FINAL when text packing glued values, else the accumulated value as
+// the column's cell, else the glued text as it stands.
+std::string PackFinish(const TPackField& pack, TPackState& state, const TPackWriters& writers);
 
 // ---- Pack variables saved by the preparation pass ---------------------------------
 

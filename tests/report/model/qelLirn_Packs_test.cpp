@@ -127,3 +127,151 @@ TEST_F(LirnPackVars, LevelsWithoutVariablesLeaveTheCursor) {
 
 }  // namespace
 }  // namespace qel
+
+namespace qel {
+namespace {
+
+// A pack that glues its elements with ", " after every element.
+TPackField GluingPack() {
+  TPackField pack;
+  pack.JoinedText = true;
+  pack.BetweenCount = 1;
+  pack.BetweenSteps = {1, 0, 0};
+  pack.BetweenTexts = {", ", "", ""};
+  return pack;
+}
+
+std::string Glue(const TPackField& pack, const std::vector<Variant>& values,
+                 const TPackWriters& writers = {}) {
+  TPackState state;
+  PackRestart(pack, state);
+  for (const Variant& value : values) {
+    PackAccumulate(pack, state, state.Accumulated, value);
+    PackAddValue(pack, state, value, writers);
+  }
+  return PackFinish(pack, state, writers);
+}
+
+TEST(LirnPackGlue, ValuesGlueByTheRulesOfThePack) {
+  struct Case {
+    const char* name;
+    void (*set)(TPackField&);
+    std::vector<Variant> values;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"plain", [](TPackField&) {}, {Variant(1), Variant(2)}, "1, 2"},
+      {"range 1",
+       [](TPackField& p) {
+         p.RangeMode = true;
+         p.RangeDiff = 1;
+       },
+       {Variant(1), Variant(2), Variant(3), Variant(5), Variant(6), Variant(9)},
+       "1-3, 5-6, 9"},
+      {"equal hide near", [](TPackField& p) { p.EqualHide = ehNear; },
+       {Variant("a"), Variant("a"), Variant("b"), Variant("a")}, "a, b, a"},
+      {"equal hide all", [](TPackField& p) { p.EqualHide = ehAll; },
+       {Variant("a"), Variant("a"), Variant("b"), Variant("a")}, "a, b"},
+      {"empty hide", [](TPackField& p) { p.SkipEmpty = true; },
+       {Variant("a"), Variant(""), Variant("b")}, "a, b"},
+      {"empty kept", [](TPackField&) {}, {Variant("a"), Variant(""), Variant("b")}, "a, , b"},
+      {"empty hide first", [](TPackField& p) { p.SkipEmpty = true; },
+       {Variant(""), Variant("b")}, "b"},
+      {"first and last",
+       [](TPackField& p) {
+         p.FirstAndLast = true;
+         p.RangeMode = true;
+       },
+       {Variant(4), Variant(7), Variant(9)}, "4-9"},
+      {"first and last of one", [](TPackField& p) { p.FirstAndLast = p.RangeMode = true; },
+       {Variant(4)}, "4"},
+      {"inverse", [](TPackField& p) { p.InverseOrder = true; },
+       {Variant("x"), Variant("y"), Variant("z")}, "z, y, x"},
+      {"inverse ranges",
+       [](TPackField& p) {
+         p.InverseOrder = p.RangeMode = true;
+         p.RangeDiff = 1;
+       },
+       {Variant(1), Variant(2), Variant(5)}, "5, 2-1"},
+      {"range over texts",
+       [](TPackField& p) {
+         p.RangeMode = true;
+         p.RangeDiff = 1;
+       },
+       {Variant("10"), Variant("11"), Variant("x")}, "10-11, x"},
+      {"in-range separator",
+       [](TPackField& p) {
+         p.RangeMode = true;
+         p.RangeDiff = 1;
+         p.RangeSep = "..";
+       },
+       {Variant(1), Variant(2)}, "1..2"},
+      {"between every 2",
+       [](TPackField& p) {
+         p.BetweenSteps = {2, 0, 0};
+         p.BetweenTexts = {"|", "", ""};
+       },
+       {Variant("a"), Variant("b"), Variant("c"), Variant("d")}, "ab|cd"},
+      {"no text packing",
+       [](TPackField& p) {
+         p.JoinedText = false;
+         p.EqualHide = ehAll;
+         p.RangeMode = true;
+         p.RangeDiff = 1;
+       },
+       {Variant(1), Variant(2)}, ""},
+  };
+  for (const Case& c : cases) {
+    TPackField pack = GluingPack();
+    c.set(pack);
+    EXPECT_EQ(Glue(pack, c.values), c.expected) << c.name;
+  }
+}
+
+TEST(LirnPackGlue, StartFinalAndTheColumnsCell) {
+  TPackField pack = GluingPack();
+  TPackWriters writers;
+  writers.Start = [] { return std::string("("); };
+  writers.Final = [] { return std::string(")"); };
+  writers.Element = [](const Variant& v) { return "#" + v.AsString(); };
+  EXPECT_EQ(Glue(pack, {Variant(1), Variant(2)}, writers), "(#1, #2)");
+  EXPECT_EQ(Glue(pack, {}, writers), "");  // nothing added: no START, no FINAL
+
+  // An average of the range column's values, written as its cell.
+  TPackField average;
+  average.Kind = ftAverage;
+  TPackWriters cell;
+  cell.Cell = [](const Variant& v) { return "cell:" + v.AsString(); };
+  EXPECT_EQ(Glue(average, {Variant(2), Variant(4), Variant(9)}, cell), "cell:5");
+  TPackField sum;
+  sum.Kind = ftSum;
+  EXPECT_EQ(Glue(sum, {Variant::Null(), Variant(2), Variant::Null(), Variant(3)}, cell),
+            "cell:5");
+  TPackField first;  // ftFirst keeps the first value
+  EXPECT_EQ(Glue(first, {Variant(7), Variant(8)}, cell), "cell:7");
+}
+
+TEST(LirnPackGlue, RestartBeginsANewRound) {
+  TPackField pack = GluingPack();
+  pack.EqualHide = ehAll;
+  TPackState state;
+  for (const char* v : {"a", "b"}) PackAddValue(pack, state, Variant(v), {});
+  EXPECT_EQ(PackFinish(pack, state, {}), "a, b");
+  PackRestart(pack, state);
+  EXPECT_TRUE(state.Seen.empty());
+  for (const char* v : {"b", "a"}) PackAddValue(pack, state, Variant(v), {});
+  EXPECT_EQ(PackFinish(pack, state, {}), "b, a");
+}
+
+TEST(LirnPackGlue, ManyEqualValuesKeepOneSeenEach) {
+  TPackField pack = GluingPack();
+  pack.EqualHide = ehAll;
+  TPackState state;
+  for (int i = 0; i < 100000; ++i) PackAddValue(pack, state, Variant(i % 3), {});
+  EXPECT_EQ(state.Seen.size(), 3u);
+  EXPECT_EQ(state.ValueCount, 100000);
+  EXPECT_EQ(PackFinish(pack, state, {}), "0, 1, 2");
+}
+
+}  // namespace
+}  // namespace qel
