@@ -5,6 +5,9 @@
 
 namespace qel {
 
+// The shared header's enumerations are stored like these.
+static_assert(ttCalcNotShow == 12 && sizeof(TTtlType) == 4 && sizeof(TTypeSource) == 4);
+
 // "EXCEL" selects the HTML workbook writer like "HEXCEL"; "LIRN" selects no
 // writer, so a report type of rtLirn comes only from a file extension.
 const std::array<TPropRepType, RepTypeCount> RepTypeDefs = {{
