@@ -910,6 +910,117 @@ struct TRFData {
   std::int32_t FLayerTextBefore = 0;
   std::int32_t FLayerTextAfter = 0;
   std::int32_t FHotRefCount = 0;
+  // -InsertIntoTable: the source alias, the target table, the destination
+  // and source field lists and their format pairs.
+  std::string FInsertAlias;
+  std::string FInsertTable;
+  std::string FInsertDestFields;
+  std::string FInsertSourceFields;
+  std::vector<std::string> FInsertFormats;
+  bool FSampleNoExit = false;  // -OnSample NoExit
+  std::int32_t FCurRowSpanRule = -1;  // index into FRowSpanDefs
+  // The query being declared by -RepQ, -Open, -Insert, -Exec and -TryExec.
+  std::string FQueryAlias;
+  std::string FQueryWorkText;  // also the column list of -IfMoreLines
+  std::string FQuerySQL;       // the SQL as written, or the skip expression
+  std::string FQuerySQLEvaluated;
+  TLirnData* FQueryData = nullptr;  // the source being filled
+  bool FQueryFlag = false;
+  std::string FQueryCacheFields;   // -Open Cash
+  std::string FQueryOrderField;
+  bool FQueryDescending = false;
+  bool FQueryManualTable = false;  // the fields are declared by hand
+  std::string FQueryStatement;
+  std::string FQuerySaveFile;
+  std::string FQueryFieldsFrom;    // the FIELDSFROM alias
+  std::string FQueryFormats;       // format strings of the query keys
+  bool FQueryFormatsPending = false;
+  // -RepQ ReadFile and FieldsFrom: the reading rules made so far, and the
+  // field being declared.
+  TObject* FReadFileRules = nullptr;  // owned by the model's data source
+  std::string FDeclFieldName;
+  std::int32_t FDeclFieldType = 0;
+  bool FDeclFieldNullable = false;
+  std::int32_t FDeclFieldSize = 0;
+  std::string FDeclFieldFilter;
+  // -Head and -Tail: the texts or frame names before and after the table.
+  std::string FLayerBeforeText;
+  std::string FLayerAfterText;
+  // -Mark: the mark and its case being declared, the case's formats, and
+  // two border values.
+  TMark* FCurMark = nullptr;
+  std::int32_t FCurMarkCase = -1;
+  std::vector<std::string> FMarkCaseFormats;
+  std::int32_t FMarkBorderValue = 0;
+  std::int32_t FMarkBorderValue2 = 0;
+  TUnionCol* FCurUnionCol = nullptr;  // -ColSpan
+  TPackField* FCurPackVar = nullptr;  // -Pack, -PackVar
+  bool FBreakPageMayBeNext = false;   // -BreakPage MayBeNext
+  // The preparation pass: the last mask and the last prepared-argument
+  // entry that the column key lookups wrote.
+  std::int32_t FLastMaskIndex = -1;
+  std::int32_t FLastPrepArgsIndex = -1;
+  TRowHeightRule FRowHeightDecl;  // -RowHeight being declared
+  std::string FRowHeightMask;
+
+  // The data and the position of the build, as the model and the writers
+  // keep them.
+  std::int32_t FMainQueryNo = 0;  // the main-query ordinal
+  bool FStateWasReset = false;    // hot property backups are taken at the next layout
+  bool FCommandLine = false;
+  bool FKeyFieldsGiven = false;
+  bool FNoKeyFieldsGiven = false;
+  TMeasUnit FWidthDefaultUnit = muChar;
+  TMeasUnit FWidthUnit = muChar;  // muTwip but for the types None and Text
+  bool FNoTableMode = false;
+  std::int32_t FCurLevel = 0;
+  bool FPartLevelCounters = false;  // the part's level flag for the row counters
+  std::int32_t FBreakLevel = -1;    // the group level that breaks at the current row
+  std::int32_t FSubRowCounter = 0;  // of the group row limits
+  std::int32_t FRecordsRead = 0;
+  bool FWritingHead = false;
+  bool FInTail = false;
+  bool FInHeadRow = false;
+  TGroupLayer FCurLayer = glNone;
+  std::int32_t FCurLayerStartRow = 0;  // the first page's row count when it began
+  std::int32_t FLastOutputKind = 0;    // a TPrintLayerType; pltStart is 0
+  std::string FNextSheetName;
+  std::int32_t FPartRecCount = 0;
+  std::int32_t FRunRecTotal = 0;
+  std::string FMesCaption;  // the caption of the message window
+  TObject* FJobFrame = nullptr;  // the job frame that started the run, not owned
+
+  // Output objects of the writers.
+  TObject* FFormatRegistry = nullptr;  // TFormatStringReestrs, owned; made by the first format
+  // The frameset and sheet files of a multi-sheet document.
+  std::array<std::vector<std::string>, 4> FSheetWriterLists;
+  // Flat ODS: the current table, its settings, the page layouts and the
+  // header and footer texts per sheet.
+  std::string FODSTableName;
+  std::vector<std::string> FODSTableSettings;
+  std::vector<std::string> FODSPageLayouts;
+  std::vector<std::string> FODSHeaderFooters;
+  std::int32_t FODSHeadRowFirst = 0;
+  std::int32_t FODSHeadRowLast = 0;
+  // Print titles: the column range ("A:C") current, pending and whether set;
+  // the row range (0 = not set) with its layers (glNone = not set) and levels.
+  std::string FPrintTitleCols;
+  std::string FPrintTitleColsPending;
+  bool FPrintTitleColsSet = false;
+  std::int32_t FPrintTitleRowFirst = 0;
+  std::int32_t FPrintTitleRowLast = 0;
+  TGroupLayer FPrintTitleFirstLayer = glNone;
+  TGroupLayer FPrintTitleLastLayer = glNone;
+  std::int32_t FPrintTitleFirstLevel = 0;
+  std::int32_t FPrintTitleLastLevel = 0;
+  std::int32_t FFreezeCols = -1;
+  std::int32_t FFreezeColsSaved = -1;
+  std::int32_t FFreezeRowsLevel = 0;
+  std::int32_t FThroughRowsFirstLevel = 0;
+  std::int32_t FThroughRowsLastLevel = 0;
+  std::array<std::int32_t, 2> FThroughRowCounters{};
+  std::string FTagTitleFormat;  // -Tag Title
+  std::vector<std::int32_t> FRowBreaks;
 };
 
 }  // namespace qel

@@ -25,6 +25,9 @@ enum TGroupLayer {
   glTText1, glTHead, glTNumCols, glTTotal, glTText2, glNone,
 };
 enum TRestoreValKind { rvkAllways, rvkOnlyBack, rvkOnlyForward, rvkNo };
+// Length units, in the order of their suffixes "CH", "TW", "PT", "MM", "CM", "IN".
+enum TMeasUnit { muChar, muTwip, muPoint, muMM, muCM, muInch };
+
 enum TRepType { rtNone, rtExcel, rtLirn, rtText, rtHTML, rtRTF, rtHExcel, rtFlatODS };
 constexpr int RepTypeCount = rtFlatODS + 1;
 
