@@ -13,6 +13,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "data/qeldbintf.h"
+#include "platform/db/memdataset.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/formatsettings.h"
 #include "report/engine/qelLirn_Formula.h"
@@ -215,6 +217,32 @@ TEST_F(LirnExecTest, UnknownWordsAreReportedInOrderAndTheRunGoesOn) {
   EXPECT_TRUE(unknownSeen);
   EXPECT_GE(prepareMs, 0);
   EXPECT_EQ(unknown, (std::vector<std::pair<std::int32_t, std::string>>{{1, "x"}, {2, "-y"}, {3, "zz"}}));
+}
+
+TEST_F(LirnExecTest, AnUnreadArgumentIsAnUnknownWordAndAnErrorAtTokenZeroNamesIt) {
+  Run("");
+  static std::vector<std::string> reported;
+  reported.clear();
+  TLirnExecCallbacks callbacks;
+  callbacks.UnknownKey = [](TRF*, std::int32_t, const std::string& word) { reported.push_back(word); };
+  callbacks.RunException = [](TRF*, const std::string& message) { reported.push_back(message); };
+  TKeyProcArray handlers{};
+  handlers[keyMES].OnKey = [](TRF*) {};  // reads nothing of its argument
+  handlers[keyCls].OnKey = [](TRF*) { throw Exception("broken"); };
+  bool unknownSeen = false;
+  std::int32_t prepareMs = 0;
+  const bool noTrace = false, noStop = false;
+  TLirnPars pars(&handlers, run_);
+  EXPECT_TRUE(ExecuteKeys("-Mes a -Mes b", &handlers, run_, true, pars, callbacks, noTrace, noStop,
+                          unknownSeen, prepareMs, ""));
+  EXPECT_EQ(reported, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(pars.History.size(), 2u);
+
+  reported.clear();
+  TLirnPars second(&handlers, run_);
+  EXPECT_FALSE(ExecuteKeys("-Cls -Mes x", &handlers, run_, true, second, callbacks, noTrace, noStop,
+                           unknownSeen, prepareMs, ""));
+  EXPECT_EQ(reported, (std::vector<std::string>{"broken\r\nПараметр: 0 -Cls"}));
 }
 
 TEST_F(LirnExecTest, AnExceptionNamesItsTokenAndEndsTheRun) {
@@ -473,6 +501,71 @@ TEST_F(LirnExecTest, FormulasCompileRunAndReportTheirErrors) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "never"), 0);
 }
 
+// ---- Query data sets ------------------------------------------------------------------
+
+// An in-memory data set that takes a list and an object name.
+class TFakeLocationDataSet : public TMemDataSet, public ILocationControl, public IDataSetControl {
+  QEL_CLASS(TFakeLocationDataSet, TMemDataSet)
+
+public:
+  explicit TFakeLocationDataSet(TComponent* owner) : TMemDataSet(owner) {}
+  std::string GetListID() override { return listID; }
+  void SetListID(const std::string& name) override { listID = name; }
+  std::string GetObjectName() override { return objectName; }
+  void SetObjectName(const std::string& name) override { objectName = name; }
+  std::int32_t QueryInterface(const TGUID& iid, void** out) override {
+    return TMemDataSet::QueryInterface(iid, out);
+  }
+  std::int32_t AddRef() override { return -1; }
+  std::int32_t Release() override { return -1; }
+
+  std::string listID, objectName;
+};
+
+// Hands out the fake data sets and records the kinds asked for.
+class TFakeDataSetFactory : public TComponent, public IrDataSets {
+  QEL_CLASS(TFakeDataSetFactory, TComponent)
+
+public:
+  TFakeDataSetFactory() : TComponent(nullptr) {}
+  TDataSet* CreateDataSet(TDataSetKind kind, TComponent* owner) override {
+    kinds.push_back(kind);
+    return Create<TFakeLocationDataSet>(owner);
+  }
+  std::int32_t QueryInterface(const TGUID& iid, void** out) override {
+    return TComponent::QueryInterface(iid, out);
+  }
+  std::int32_t AddRef() override { return -1; }
+  std::int32_t Release() override { return -1; }
+
+  std::vector<TDataSetKind> kinds;
+};
+
+QEL_RTTI(TFakeLocationDataSet) {
+  c.Implements<ILocationControl>();
+  c.Implements<IDataSetControl>();
+}
+
+QEL_RTTI(TFakeDataSetFactory) { c.Implements<IrDataSets>(); }
+
+TEST_F(LirnExecTest, QueryDataSetsComeFromTheFactory) {
+  TRF* run = Run("");
+  EXPECT_EQ(NewReportQueryDataSet(run), nullptr);  // no factory installed
+  TFakeDataSetFactory factory;
+  RootEnv->SetDataSets(&factory);
+  auto* query = dynamic_cast<TFakeLocationDataSet*>(NewReportQueryDataSet(run));
+  ASSERT_NE(query, nullptr);
+  EXPECT_EQ(query->Owner(), run);
+  EXPECT_EQ(query->listID, "QEL");
+  EXPECT_FALSE(query->Active());
+  auto* named = dynamic_cast<TFakeLocationDataSet*>(NewReportNamedDataSet(run, "поле_текст"));
+  ASSERT_NE(named, nullptr);
+  EXPECT_EQ(named->listID, "QEL");
+  EXPECT_EQ(named->objectName, "поле_текст");
+  EXPECT_EQ(factory.kinds, (std::vector<TDataSetKind>{dskQLocation, dskLocation}));
+  RootEnv->DataSets = nullptr;
+}
+
 // ---- Message and variable keys ---------------------------------------------------------
 
 TEST_F(LirnExecTest, MessageAndVariableKeys) {
@@ -612,7 +705,7 @@ TEST_F(LirnExecTest, StopShowsTheWindowModallyAndTheRunGoesOn) {
 
 TEST_F(LirnExecTest, MalformedScriptsEndWithAClearError) {
   const std::string longExpression = "'" + std::string(1 << 20, 'x') + "'";
-  const char* scripts[] = {"-If", "-While", "-Sub", "-Set X 1+", "-Set X"};
+  const char* scripts[] = {"-If", "-While", "-Sub", "-Sub \"\" -Mes x", "-Set X 1+", "-Set X"};
   for (const char* script : scripts) {
     RunToText(script);
     SCOPED_TRACE(script);
