@@ -179,6 +179,16 @@ void ResetPartOutput(TReportPart& part) {
   part.FCrossOn = false;
   part.FAutoWidths = false;
   part.FRowSpansOn = false;
+  part.FColsIfUsed = false;
+  part.FCopyGiven = false;
+  part.FMayBreakPages = false;
+  part.FGroupRowLimits = false;
+  part.FMaskSpanStyle = false;
+  part.FTotalFormat = false;
+  part.FFormulaOn = false;
+  part.FSkipNull = false;
+  part.FMarkUsed = false;
+  part.FAddCols = true;
 }
 
 }  // namespace

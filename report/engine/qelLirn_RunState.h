@@ -620,6 +620,23 @@ class TMarks : public TOwnedList<TMark> {};
 
 // ---- The data of a run and of its parts ------------------------------------------
 
+// What a part keeps for one horizontal page: the table width, the output
+// sub-columns, the body and text row templates and the group rows.
+struct TPartPageRecord {
+  std::int32_t TableWidth = 0;
+  TMaskSubCols* SubCols = nullptr;  // owned by the model
+  TVirRow* BodyRow = nullptr;       // owned by the model
+  TVirRow* TextRow = nullptr;       // owned by the model
+  TGrpRows* GrpRows = nullptr;      // owned by the model
+};
+
+// The key fields of one link number: up to ten on each side.
+struct TLinkKeys {
+  std::array<std::string, 10> First;
+  std::array<std::string, 10> Second;
+  std::int32_t PairCount = 0;
+};
+
 // Options of the spreadsheet and word-processor writers, at their reset values.
 struct TDocOptions {
   std::int32_t View = -1;
@@ -717,6 +734,128 @@ struct TReportPartData {
   bool FASCII = false;
   std::int32_t FWriteState = 0;  // 0 not written, 1 interrupted, 2 written
   bool FRefreshByLevel = false;
+
+  // ---- What the model and the writers keep in a part as it is built ----
+  // Structure.
+  std::int32_t FNumColsInFront = 0;  // numbering columns before the others
+  std::int32_t FSaveTtlsCursor = 0;
+  std::int32_t FSavePackVarsCursor = 0;
+  std::vector<TPackField> FPackVars;  // the pack variables
+  std::int32_t FPackVarLevel = 0;     // the deepest pack-variable level
+  std::vector<TPartPageRecord> FPageRecords;  // one per horizontal page
+  std::int32_t FColOrderStart = 0;
+  std::int32_t FColOrderLastPlaced = 0;
+  std::vector<std::int32_t> FMaskWidths;  // -1 for a skipped column
+  TCellProp FTextCellProps;
+  // Data.
+  std::int32_t FQueryNo = 0;  // 1 after REPQ and LINK, advanced by LINK
+  std::array<TLinkKeys, 14> FLinkKeys;  // link numbers 1 to 14
+  // Per linked source, its pairs (main field index, linked field index).
+  std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> FLinkPairs;
+  std::int32_t FCurRowSource = 0;
+  std::int32_t FPrevRowSource = 0;
+  bool FMainEof = false;
+  bool FMainEofSaved = false;
+  bool FRecordPending = false;
+  bool FMultiRecordRows = false;  // key fields fold records into a row
+  std::int32_t FRecordPos = 0;
+  std::int32_t FRecordsDone = 0;
+  bool FSourcesNeedKeys = false;
+  bool FRefreshPartEachRec = false;
+  bool FRefreshPartByLevel = false;
+  bool FRefreshRunEachRec = false;
+  bool FRefreshRunByLevel = false;
+  // The current row.
+  std::int32_t FChangedLevel = -1;
+  std::int32_t FNewHeadByLevel = -1;
+  std::int32_t FNewHeadByBreakLevel = -1;
+  bool FNewHeadByGiven = false;
+  std::int32_t FCurNewHeadLevel = -1;
+  bool FResuming = false;
+  TRowHideType FRowAction = rhtNone;
+  TRowHideType FPartRowAction = rhtNone;  // MAX
+  std::int32_t FGroupChangeLevel = -1;
+  std::int32_t FMarkedBodyLevel = -1;
+  std::int32_t FLastLevelIndex = 0;
+  std::int32_t FDeepestMinMaxLevel = -1;
+  std::array<std::int32_t, 3> FShownRows{};  // all, existing, visible
+  std::int32_t FRowOutlineLevel = 0;
+  std::int32_t FDefaultOutlineLevel = 0;
+  bool FDefaultRowHidden = false;
+  bool FBodyRowsHidden = false;
+  bool FBodyRowsWritten = false;
+  std::int32_t FBodyOutlineLevel = 0;
+  bool FFinished = false;
+  std::int32_t FFinishState = 0;  // a TRepPartFinishState
+  std::int32_t FPartRowCounter = 0;
+  // Flags and settings.
+  bool FOutputPass = false;
+  bool FBuilt = false;
+  bool FStyledOutput = false;
+  bool FPrepareNeeded = false;
+  bool FPrepPassNeeded = false;
+  bool FTotalsFirst = false;
+  bool FColsIfUsed = false;
+  bool FRowsIfUsed = false;
+  bool FHasCaseGrids = false;
+  bool FHasAutoCrosses = false;
+  bool FHasRecCrossFormulas = false;
+  bool FHasCalcCrossCols = false;
+  bool FHasNumHeads = false;  // "NUM:" headers
+  bool FHasHotHeads = false;
+  bool FHasHotRefs = false;
+  bool FHasHotRefsInCross = false;
+  bool FCrossCaseGrid = false;
+  bool FMaskSpanStyle = false;
+  bool FAddWidthUsed = false;
+  bool FMarkUsed = false;
+  // Marks exist, FOR marks, body marks, body marks without FOR, level marks
+  // without FOR, level marks.
+  std::array<bool, 6> FMarkFlags{};
+  bool FMarkForLevelGiven = false;
+  bool FPackedCols = false;
+  bool FPackVarsOn = false;
+  bool FPackAverages = false;
+  bool FOwnStyleSpans = false;
+  bool FBreaksOn = false;
+  bool FFileBreaks = false;
+  bool FPageBreaks = false;
+  bool FMayBreakPages = false;
+  bool FGroupRowLimits = false;
+  bool FMinMaxGiven = false;
+  std::array<bool, 4> FCalcKinds{};  // AfterAll, AfterGroup, BeforeGroup, ForEachRec
+  bool FConstCols = false;
+  bool FTotalFormat = false;
+  bool FFormulaOn = false;
+  bool FSkipNull = false;
+  bool FSkipNullCols = false;  // some column is in SKIPNULL
+  bool FMainEmpty = false;
+  bool FMultiRowHead = false;
+  bool FAddCols = true;
+  bool FCopyGiven = false;
+  std::int32_t FCopyLevel = 2147483647;  // none
+  std::int32_t FCopies = 2;
+  TFormatCommands* FCopyTextFirst = nullptr;    // owned by the model
+  TFormatCommands* FCopyTextBetween = nullptr;  // owned by the model
+  TFormatCommands* FCopyTextLast = nullptr;     // owned by the model
+  std::string FCopyBetweenText;
+  std::vector<std::string> FCopyLines;
+  bool FCopyRecording = false;
+  std::int32_t FStickMode = 0;  // a line per piece, Tail, or All
+  bool FTabular = false;        // every report type but text
+  bool FPageEmptyGiven = false;
+  bool FCountsPageRows = false;  // ROWHEIGHT given
+  bool FCellsOwnFormats = false;
+  std::int32_t FFreezeCols = 0;  // -1 with a column name
+  std::string FFreezeColsName;
+  bool FThroughColsGiven = false;
+  std::string FThroughColsRange;
+  std::string FThroughColsFirst;
+  std::string FThroughColsLast;
+  bool FColFitsGrid = false;
+  bool FLastPart = false;
+  bool FTailNeedsValues = false;
+  std::string FLineBreakText;  // "\par " for RTF, "<BR>" for HTML and Excel
 
   TReportPartData() { FHors.push_back(std::make_unique<THors>()); }
 };

@@ -491,12 +491,18 @@ TEST_F(LirnRunTest, ResetStartsANewDocument) {
   run->FMainQueryNo = 3;
   run->FNoTableMode = true;
   run->FSheetWriterLists[2].push_back("sheet001.htm");
+  part.FAddCols = false;
+  part.FMarkUsed = true;
+  part.FCopyGiven = true;
 
   run->ResetRunState();
   EXPECT_EQ(run->FMainQueryNo, 0);
   EXPECT_FALSE(run->FNoTableMode);
   EXPECT_TRUE(run->FStateWasReset);
   EXPECT_TRUE(run->FSheetWriterLists[2].empty());
+  EXPECT_TRUE(part.FAddCols);
+  EXPECT_FALSE(part.FMarkUsed);
+  EXPECT_FALSE(part.FCopyGiven);
   EXPECT_EQ(run->FCurCols->Count(), 0);
   EXPECT_EQ(run->FCurCol, nullptr);
   EXPECT_EQ(run->FCurUnionCols->Count(), 0);
