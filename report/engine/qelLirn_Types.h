@@ -35,6 +35,10 @@ enum TGroupLayer : std::int32_t {
   glTText1, glTHead, glTNumCols, glTTotal, glTText2, glNone,
 };
 enum TRestoreValKind : std::int32_t { rvkAllways, rvkOnlyBack, rvkOnlyForward, rvkNo };
+// Length units, in the order of their suffixes "CH", "TW", "PT", "MM", "CM", "IN".
+enum TMeasUnit : std::int32_t { muChar, muTwip, muPoint, muMM, muCM, muInch };
+constexpr int MeasUnitCount = muInch + 1;
+
 enum TRepType : std::int32_t { rtNone, rtExcel, rtLirn, rtText, rtHTML, rtRTF, rtHExcel, rtFlatODS };
 constexpr int RepTypeCount = rtFlatODS + 1;
 
@@ -96,11 +100,6 @@ enum TProtectRepOption : std::int32_t {
   proAllowDeleteRows, proAllowSort, proAllowFilter, proAllowUsePivotTables, proAllowObjects,
   proAllowScenarios,
 };
-// The unit of a length: characters of the text font, twips, points,
-// millimetres, centimetres, inches.
-enum TMeasUnit : std::int32_t { muChar, muTwip, muPoint, muMM, muCM, muInch };
-constexpr int MeasUnitCount = muInch + 1;
-
 // Ninety flags: bs1 to bs70, then bs81 to bs100 (there are no bs71 to bs80,
 // so bs81 is number 70).
 enum TBitSomething : std::int32_t {
