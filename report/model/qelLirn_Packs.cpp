@@ -202,12 +202,13 @@ TSavePackVar* TSavePackVars::GetItem(int index) {
   return index >= 0 && index < Count() ? &FItems[static_cast<size_t>(index)] : nullptr;
 }
 
-void RestorePackVars(TSavePackVars& saved, std::int32_t level, std::int32_t deepestLevel) {
+void RestorePackVars(TSavePackVars& saved, std::int32_t& cursor, std::int32_t level,
+                     std::int32_t deepestLevel) {
   if (deepestLevel < level) return;
   // An item of level d ends a group of d and holds the levels d and deeper;
   // each level takes its texts from the first item of the walk that has it.
   std::vector<bool> restored(static_cast<size_t>(deepestLevel + 1), false);
-  for (int k = std::max(saved.Cursor, 0); k < saved.Count(); ++k) {
+  for (int k = std::max(cursor, 0); k < saved.Count(); ++k) {
     const TSavePackVar& item = *saved.GetItem(k);
     const std::int32_t from = std::max(level, item.Level);
     std::vector<bool> takenHere(restored.size(), false);
@@ -221,7 +222,7 @@ void RestorePackVars(TSavePackVars& saved, std::int32_t level, std::int32_t deep
     for (size_t l = 0; l < restored.size(); ++l) restored[l] = restored[l] || takenHere[l];
     if (item.Level <= level) break;
   }
-  ++saved.Cursor;
+  ++cursor;
 }
 
 }  // namespace qel

@@ -91,17 +91,17 @@ public:
   int Count() const { return static_cast<int>(FItems.size()); }
   TSavePackVar* GetItem(int index);
 
-  std::int32_t Cursor = 0;  // the replay position of the output pass
-
 private:
   std::vector<TSavePackVar> FItems;
 };
 
 // Output pass, at the first row (level 0) and at a break of `level`: every
 // variable of that level or a deeper one takes the text saved at the end of
-// the group of its level that begins now. deepestLevel is the deepest level
-// with pack variables (-1 when none); with none at `level` or deeper nothing
-// happens.
-void RestorePackVars(TSavePackVars& saved, std::int32_t level, std::int32_t deepestLevel);
+// the group of its level that begins now; the replay cursor (the part's,
+// from 0 in each output pass) moves on by one. deepestLevel is the deepest
+// level with pack variables (-1 when none); with none at `level` or deeper
+// nothing happens.
+void RestorePackVars(TSavePackVars& saved, std::int32_t& cursor, std::int32_t level,
+                     std::int32_t deepestLevel);
 
 }  // namespace qel

@@ -51,8 +51,8 @@ void SaveLevelTotals(const TCols& cols, TSaveTtls& saved, std::int32_t changedLe
   item.Entries = std::move(entries);
 }
 
-void BeginLevelTotals(TCols& cols, TSaveTtls& saved, int level, TLevelRows& shown,
-                      bool nullOthers, int captionColumn) {
+void BeginLevelTotals(TCols& cols, TSaveTtls& saved, std::int32_t cursor, int level,
+                      TLevelRows& shown, bool nullOthers, int captionColumn) {
   saved.FParked.assign(static_cast<size_t>(cols.Count()), {});
   for (int i = 0; i < cols.Count(); ++i) {
     TCol& col = *cols.GetItem(i);
@@ -65,7 +65,7 @@ void BeginLevelTotals(TCols& cols, TSaveTtls& saved, int level, TLevelRows& show
     }
   }
   shown = {0, 0, 0};
-  for (int k = std::max(saved.Cursor, 0); k < saved.Count(); ++k) {
+  for (int k = std::max(cursor, 0); k < saved.Count(); ++k) {
     const TSaveTtl& item = *saved.GetItem(k);
     for (const TOneSaveTtl& entry : item.Entries) {
       TTtlSum* total = entry.Column ? SaveTtlsLevelTotal(*entry.Column, level) : nullptr;

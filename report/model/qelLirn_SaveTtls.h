@@ -39,12 +39,8 @@ public:
   TSaveTtl* GetItem(int index);
   const TSaveTtl* GetItem(int index) const;
 
-  // The item of the current innermost group; 0 before each pass, one on at
-  // every group break.
-  std::int32_t Cursor = 0;
-
 private:
-  friend void BeginLevelTotals(TCols&, TSaveTtls&, int, TLevelRows&, bool, int);
+  friend void BeginLevelTotals(TCols&, TSaveTtls&, std::int32_t, int, TLevelRows&, bool, int);
   friend void EndLevelTotals(TCols&, TSaveTtls&, int);
 
   // What BeginLevelTotals takes from each column until EndLevelTotals.
@@ -65,13 +61,14 @@ private:
 void SaveLevelTotals(const TCols& cols, TSaveTtls& saved, std::int32_t changedLevel,
                      int innermostLevel, const TLevelRows& innermostRows);
 
-// Switches every column to the totals of the level at the cursor: the saved
-// innermost groups from the cursor on are added up, up to the first that
-// closed a group of this level (or the last); `shown` gets their row counts.
-// Total columns then show their total; with nullOthers (flat ODS output) the
-// other columns but the caption column show Null.
-void BeginLevelTotals(TCols& cols, TSaveTtls& saved, int level, TLevelRows& shown,
-                      bool nullOthers, int captionColumn);
+// Switches every column to the totals of the level at the part's saved-total
+// cursor (the item of the current innermost group): the saved groups from
+// the cursor on are added up, up to the first that closed a group of this
+// level (or the last); `shown` gets their row counts. Total columns then
+// show their total; with nullOthers (flat ODS output) the other columns but
+// the caption column show Null.
+void BeginLevelTotals(TCols& cols, TSaveTtls& saved, std::int32_t cursor, int level,
+                      TLevelRows& shown, bool nullOthers, int captionColumn);
 // Puts back every accumulator and value slot that BeginLevelTotals changed.
 void EndLevelTotals(TCols& cols, TSaveTtls& saved, int level);
 

@@ -97,31 +97,32 @@ protected:
   TDef v1{"V1", "", vkUser};
   TDef v2{"V2", "", vkUser};
   TSavePackVars saved;
+  std::int32_t cursor = 0;
 };
 
 TEST_F(LirnPackVars, EveryGroupThatBeginsGetsTheTextsSavedAtItsEnd) {
-  RestorePackVars(saved, 0, 2);  // the first row
+  RestorePackVars(saved, cursor, 0, 2);  // the first row
   EXPECT_EQ(v1.Value, "G1");
   EXPECT_EQ(v2.Value, "a1");
-  EXPECT_EQ(saved.Cursor, 1);
-  RestorePackVars(saved, 2, 2);  // the second level-2 group of G1
+  EXPECT_EQ(cursor, 1);
+  RestorePackVars(saved, cursor, 2, 2);  // the second level-2 group of G1
   EXPECT_EQ(v1.Value, "G1");
   EXPECT_EQ(v2.Value, "a2");
-  RestorePackVars(saved, 1, 2);  // G2 begins
+  RestorePackVars(saved, cursor, 1, 2);  // G2 begins
   EXPECT_EQ(v1.Value, "G2");
   EXPECT_EQ(v2.Value, "b1");
-  EXPECT_EQ(saved.Cursor, 3);
+  EXPECT_EQ(cursor, 3);
 }
 
 TEST_F(LirnPackVars, LevelsWithoutVariablesLeaveTheCursor) {
-  RestorePackVars(saved, 3, 2);
-  EXPECT_EQ(saved.Cursor, 0);
+  RestorePackVars(saved, cursor, 3, 2);
+  EXPECT_EQ(cursor, 0);
   EXPECT_EQ(v1.Value, "");
-  RestorePackVars(saved, 0, -1);
-  EXPECT_EQ(saved.Cursor, 0);
+  RestorePackVars(saved, cursor, 0, -1);
+  EXPECT_EQ(cursor, 0);
   // Past the saved items nothing is read.
-  saved.Cursor = 10;
-  RestorePackVars(saved, 1, 2);
+  cursor = 10;
+  RestorePackVars(saved, cursor, 1, 2);
   EXPECT_EQ(v1.Value, "");
 }
 

@@ -53,7 +53,7 @@ TEST_F(LirnSavedTotals, AHeadShowsTheTotalsOfTheGroupItBegins) {
   // Values and accumulators in the middle of the output pass.
   sum->Totals[1] = {7, 1, 1, 1};
   TLevelRows shown{};
-  BeginLevelTotals(cols, saved, 1, shown, false, -1);
+  BeginLevelTotals(cols, saved, 0, 1, shown, false, -1);
   EXPECT_EQ(shown, (TLevelRows{6, 6, 6}));
   EXPECT_DOUBLE_EQ(sum->Totals[1].Sum, 35);
   EXPECT_DOUBLE_EQ(sum->CurValue->AsDouble(), 35);
@@ -69,16 +69,15 @@ TEST_F(LirnSavedTotals, AHeadShowsTheTotalsOfTheGroupItBegins) {
 
   // The level-2 group at the cursor is the first innermost group alone; the
   // whole part (level 0) takes every item.
-  BeginLevelTotals(cols, saved, 2, shown, false, -1);
+  BeginLevelTotals(cols, saved, 0, 2, shown, false, -1);
   EXPECT_DOUBLE_EQ(sum->CurValue->AsDouble(), 10);
   EndLevelTotals(cols, saved, 2);
-  BeginLevelTotals(cols, saved, 0, shown, false, -1);
+  BeginLevelTotals(cols, saved, 0, 0, shown, false, -1);
   EXPECT_DOUBLE_EQ(sum->CurValue->AsDouble(), 35);
   EXPECT_EQ(shown[0], 6);
   EndLevelTotals(cols, saved, 0);
   // Further on, the second level-1 group is the last item.
-  saved.Cursor = 2;
-  BeginLevelTotals(cols, saved, 1, shown, false, -1);
+  BeginLevelTotals(cols, saved, 2, 1, shown, false, -1);
   EXPECT_DOUBLE_EQ(sum->CurValue->AsDouble(), 5);
   EXPECT_DOUBLE_EQ(average->CurValue->AsDouble(), 9);
   EndLevelTotals(cols, saved, 1);
@@ -89,7 +88,7 @@ TEST_F(LirnSavedTotals, FlatOdsShowsNullBesideTheTotalsButInTheCaption) {
   TCol& caption = cols.Add();
   caption.Value = Variant("Region");
   TLevelRows shown{};
-  BeginLevelTotals(cols, saved, 1, shown, true, 3);
+  BeginLevelTotals(cols, saved, 0, 1, shown, true, 3);
   EXPECT_TRUE(plain->CurValue->IsNull());
   EXPECT_EQ(caption.CurValue, &caption.Value);
   EXPECT_DOUBLE_EQ(sum->CurValue->AsDouble(), 10);
@@ -100,14 +99,14 @@ TEST_F(LirnSavedTotals, FlatOdsShowsNullBesideTheTotalsButInTheCaption) {
 TEST_F(LirnSavedTotals, NoItemsAndShortColumns) {
   TLevelRows shown{9, 9, 9};
   sum->Totals[1] = {4, 1, 1, 1};
-  BeginLevelTotals(cols, saved, 1, shown, false, -1);
+  BeginLevelTotals(cols, saved, 0, 1, shown, false, -1);
   EXPECT_EQ(shown, (TLevelRows{0, 0, 0}));
   EXPECT_DOUBLE_EQ(sum->CurValue->AsDouble(), 0);
   EndLevelTotals(cols, saved, 1);
   EXPECT_DOUBLE_EQ(sum->Totals[1].Sum, 4);
   // A level the columns have no accumulator for reads as empty.
   EndGroup(3, 0, 1, 1);
-  BeginLevelTotals(cols, saved, 5, shown, false, -1);
+  BeginLevelTotals(cols, saved, 0, 5, shown, false, -1);
   EXPECT_DOUBLE_EQ(sum->CurValue->AsDouble(), 0);
   EndLevelTotals(cols, saved, 5);
   EXPECT_EQ(sum->CurValue, &sum->Value);
