@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/format.h"
 #include "tests/report/engine/lirn_fixture.h"
 
 namespace qel {
@@ -127,6 +128,66 @@ TEST_F(LirnPrepArgs, DelIfCantHideReadsTheRunsReportType) {
   run->SetRepType(rtRTF);
   EXPECT_EQ(ResolveDelIfCantHide(run, rhtDelIfCantHide), rhtDel);
   EXPECT_EQ(ResolveDelIfCantHide(run, rhtShow), rhtShow);
+}
+
+}  // namespace
+}  // namespace qel
+
+namespace qel {
+namespace {
+
+// The same handlers run by the executor over a whole script.
+class LirnPrepArgsRun : public test::LirnRunTest {
+protected:
+  void SetUp() override {
+    test::LirnRunTest::SetUp();
+    RegisterRepClassesKeyHandlers();
+  }
+  TRF* RunScript(const std::string& script) {
+    TRF* run = Run("");
+    run->FMesToScreen = false;
+    run->FScriptText = script;
+    RunLirn(run, "", true);
+    return run;
+  }
+};
+
+TEST_F(LirnPrepArgsRun, TotalKeysStoreTheirEvaluatedArguments) {
+  TRF* run = RunScript("-Total A,B Sum -TotalLevel Sum 1");
+  ASSERT_EQ(run->FPrepArgsKeys.size(), 2u);
+  EXPECT_EQ(run->FPrepArgsKeys[0].Key, keyTotal);
+  EXPECT_EQ(run->FPrepArgsKeys[0].Args[0], "A,B");
+  EXPECT_EQ(run->FPrepArgsKeys[0].Args[1], "Sum");
+  EXPECT_EQ(run->FPrepArgsKeys[0].Value, 0);
+  EXPECT_EQ(run->FPrepArgsKeys[1].Key, keyTotalLevel);
+  EXPECT_EQ(run->FPrepArgsKeys[1].Args[0], "Sum");
+  EXPECT_EQ(run->FPrepArgsKeys[1].Args[1], "1");
+  EXPECT_EQ(evals_.size(), 4u);
+  EXPECT_TRUE(pars_->Errs.empty());
+}
+
+TEST_F(LirnPrepArgsRun, TotalAsTheLastWordStoresEmptyTexts) {
+  TRF* run = RunScript("-Total");
+  ASSERT_EQ(run->FPrepArgsKeys.size(), 1u);
+  EXPECT_EQ(run->FPrepArgsKeys[0].Args[0], "");
+  EXPECT_EQ(run->FPrepArgsKeys[0].Args[1], "");
+}
+
+TEST_F(LirnPrepArgsRun, ColsIfLevelOfANonIntegerEndsTheRunWithTheConversionError) {
+  std::string conversion;
+  try {
+    StrToInt("x");
+  } catch (const Exception& e) {
+    conversion = e.Message();
+  }
+  ASSERT_FALSE(conversion.empty());
+  TRF* run = RunScript("-Total A Sum -ColsIf B AllNull Hide Level x -Total C Sum");
+  ASSERT_FALSE(pars_->Errs.empty());
+  EXPECT_EQ(pars_->Errs.back().Code, recGeneralError);
+  EXPECT_NE(pars_->Errs.back().Text.find(conversion), std::string::npos) << pars_->Errs.back().Text;
+  EXPECT_TRUE(LirnRunFailed);
+  ASSERT_EQ(run->FPrepArgsKeys.size(), 1u);  // the run ended there
+  EXPECT_EQ(run->FPrepArgsKeys[0].Value, 0);
 }
 
 }  // namespace

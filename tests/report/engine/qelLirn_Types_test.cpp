@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "report/engine/qelLirn_Formula.h"
 #include "report/engine/qelLirn_RunState.h"
 
 namespace qel {
@@ -141,6 +142,17 @@ TEST(LirnTypes, MeasureUnitsConvertThroughTwips) {
   EXPECT_NEAR(MeasUnitFactors[muMM][muTwip], 56.692913385826, 1e-9);
   EXPECT_NEAR(MeasUnitFactors[muCM][muMM], 10, 1e-12);
   EXPECT_NEAR(MeasUnitFactors[muInch][muPoint], 72, 1e-12);
+}
+
+// The engine converts lengths on its own; both must agree but for characters.
+TEST(LirnTypes, MeasureFactorsAgreeWithTheEnginesConversion) {
+  for (int from = muTwip; from < MeasUnitCount; ++from)
+    for (int to = muTwip; to < MeasUnitCount; ++to) {
+      const double factor = MeasUnitFactors[from][to];
+      const double converted =
+          ConvertMeasure(static_cast<TMeasUnit>(from), static_cast<TMeasUnit>(to), 89, 1.0);
+      EXPECT_NEAR(converted, factor, 1e-12 * factor) << MeasUnitWords[from] << " " << MeasUnitWords[to];
+    }
 }
 
 TEST(LirnTypes, NullValueIsNullNotEmpty) {
