@@ -1,11 +1,17 @@
 // The handlers of the prepared key arguments, run the way the executor runs
-// a handler: the key being executed set, the cursor on its token.
+// a handler (the key being executed set, the cursor on its token) and by the
+// executor itself; and report formulas, whose errors reach their caller.
 #include "report/engine/qelLirn_RepClasses.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "core/qelcls.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/format.h"
+#include "report/engine/qelLirn_Formula.h"
+#include "script/qelcodeh.h"
 #include "tests/report/engine/lirn_fixture.h"
 
 namespace qel {
@@ -188,6 +194,60 @@ TEST_F(LirnPrepArgsRun, ColsIfLevelOfANonIntegerEndsTheRunWithTheConversionError
   EXPECT_TRUE(LirnRunFailed);
   ASSERT_EQ(run->FPrepArgsKeys.size(), 1u);  // the run ended there
   EXPECT_EQ(run->FPrepArgsKeys[0].Value, 0);
+}
+
+}  // namespace
+}  // namespace qel
+
+namespace qel {
+namespace {
+
+// Report formulas compiled by the run, in the real script host.
+class LirnRunFormula : public test::LirnRunTest {
+protected:
+  void SetUp() override {
+    test::LirnRunTest::SetUp();
+    savedEnv_ = RootEnv;
+    env_ = Create<TRootEnv>();
+    RootEnv = env_;
+    root_ = StartScriptHost();
+  }
+  void TearDown() override {
+    test::LirnRunTest::TearDown();
+    RootEnv = savedEnv_;
+    delete env_;
+    delete root_;
+  }
+
+private:
+  TRootEnv* savedEnv_ = nullptr;
+  TRootEnv* env_ = nullptr;
+  TRootCls* root_ = nullptr;
+};
+
+TEST_F(LirnRunFormula, AScriptErrorLeavesExecuteUnchanged) {
+  TRF* run = Run("");
+  std::unique_ptr<TCompileCode> sum = CompileFormula(run, "2+3");
+  ASSERT_NE(sum, nullptr);
+  EXPECT_EQ(sum->Execute().AsInteger(), 5);
+
+  std::string expected;
+  try {
+    Variant result;
+    RootEnv->ClsRoot()->RunFormula(result, nullptr, "Result := 'abc' * 1;");
+  } catch (const Exception& e) {
+    expected = e.Message();
+  }
+  ASSERT_FALSE(expected.empty());
+  std::unique_ptr<TCompileCode> failing = CompileFormula(run, "'abc' * 1");
+  ASSERT_NE(failing, nullptr);
+  try {
+    failing->Execute();
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), expected);
+  }
+  EXPECT_FALSE(LirnRunFailed);  // raised to the caller, not reported by the run
 }
 
 }  // namespace
