@@ -607,12 +607,13 @@ bool ExecuteKeys(const std::string& text, const TKeyProcArray* handlers, TRF* ru
       prepared = false;
     }
     prepareMs = static_cast<std::int32_t>(GetTickCount64() - start);
-    list.Owner = run;
     if (!prepared) {
+      list.Owner = run;
       if (callbacks.PrepareFailed) callbacks.PrepareFailed(run, list);
       return false;
     }
   }
+  list.Owner = run;
   list.Handlers = handlers;
   list.Cursor = 0;
   // Keys such as -SeparatorDecimal change the separator for this run only.

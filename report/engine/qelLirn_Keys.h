@@ -219,8 +219,9 @@ bool PrepareKeys(const std::string& text, TLirnPars& list, const std::string& ma
 // taken goes to prepareMs), then dispatches one top-level key after the
 // other. trace and stopped are read after every key, as handlers and the
 // window change them. True only when the script ran to its end; an abort
-// ends it quietly, any other exception through RunException. The decimal
-// separator is restored after the run, however it ends.
+// ends it quietly, any other exception through RunException (what the
+// callbacks raise passes on). The decimal separator is restored after the
+// run, however it ends.
 bool ExecuteKeys(const std::string& text, const TKeyProcArray* handlers, TRF* run, bool prepare,
                  TLirnPars& list, const TLirnExecCallbacks& callbacks, const bool& trace,
                  const bool& stopped, bool& unknownSeen, std::int32_t& prepareMs,

@@ -119,6 +119,8 @@ TRF::~TRF() {
   FOwnedParts.reset();
   delete FPartCarry;
   FPartCarry = nullptr;
+  delete FFormatRegistry;
+  FFormatRegistry = nullptr;
 }
 
 void TRF::ForgetRunObjects() {
@@ -294,6 +296,10 @@ void TRF::ResetRunState() {
   FDocOptions.View = -1;
   FDocOptions.Mirror = false;
   FDocOptions.BlackAndWhite = false;
+  // The registry of compiled format strings goes with each report; a
+  // continued document's file format was withdrawn from it above.
+  delete FFormatRegistry;
+  FFormatRegistry = nullptr;
 
   // 7. A new document counts its groups afresh.
   if (!FContinued) {

@@ -1130,7 +1130,7 @@ struct TRFData {
   TObject* FJobFrame = nullptr;  // the job frame that started the run, not owned
 
   // Output objects of the writers.
-  TObject* FFormatRegistry = nullptr;  // TFormatStringReestrs, owned; made by the first format
+  TObject* FFormatRegistry = nullptr;  // TFormatStringReestrs, owned; freed by each reset
   // The frameset and sheet files of a multi-sheet document.
   std::array<std::vector<std::string>, 4> FSheetWriterLists;
   // Flat ODS: the current table, its settings, the page layouts and the

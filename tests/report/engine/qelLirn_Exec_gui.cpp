@@ -17,6 +17,7 @@
 #include "platform/db/memdataset.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/formatsettings.h"
+#include "platform/ui/extctrls.h"
 #include "report/engine/qelLirn_Formula.h"
 #include "report/engine/qelLirn_KeysFlow.h"
 #include "report/engine/qelLirn_KeysMes.h"
@@ -253,7 +254,14 @@ TEST_F(LirnExecTest, AnExceptionNamesItsTokenAndEndsTheRun) {
     conversion = e.Message();
   }
   ASSERT_FALSE(conversion.empty());
+  // What was built is written out first; a failure there changes nothing.
+  int flushes = 0;
+  LirnServices().FlushPages = [&flushes](TRF*, bool) {
+    ++flushes;
+    throw EInOutError("disk full");
+  };
   RunToText("-Ver abc -Mes never");
+  EXPECT_EQ(flushes, 1);
   ASSERT_FALSE(pars_->Errs.empty());
   EXPECT_EQ(pars_->Errs.back().Text, "Ошибка: " + conversion + "\r\nПараметр: 0 -Ver");
   EXPECT_EQ(pars_->Errs.back().Code, recGeneralError);
@@ -449,6 +457,38 @@ TEST_F(LirnExecTest, TheTraceShowsEachKeyWithItsArgumentsAndTime) {
   EXPECT_EQ(lines[2].substr(lines[2].size() - 2), "мс");
   EXPECT_EQ(lines[3], "==> 4     " + ("-Let " + a40 + " " + b40).substr(0, 70));
   EXPECT_FALSE(run->Visible());  // the key messages were not to be shown
+}
+
+// Presses a key in the run window whenever it waits.
+struct TKeyPresser : TComponent {
+  explicit TKeyPresser(TRF* run) : TComponent(nullptr), run(run) {}
+  TRF* run;
+  int presses = 0;
+  void Fire(TObject*) {
+    if (run->Visible() && !run->FKeyPressed) {
+      run->FKeyPressed = true;
+      ++presses;
+    }
+  }
+};
+
+TEST_F(LirnExecTest, StepModePausesBeforeEachKey) {
+  TRF* run = Run("");
+  TKeyPresser presser(run);
+  TTimer* timer = Create<TTimer>(run);
+  timer->SetInterval(20);
+  timer->OnTimer = EventOf<&TKeyPresser::Fire>(&presser);
+  timer->UpdateTimer();
+  run->FScriptText = "-Debug Mode StepByStep -Let A 1 -Let B 2";
+  RunLirn(run, "", true);
+  delete timer;
+  EXPECT_EQ(presser.presses, 2);
+  EXPECT_TRUE(run->Visible());
+  const Lines lines = MemoLines();
+  ASSERT_GE(lines.size(), 4u);
+  EXPECT_EQ(lines[2], "==> РЕЖИМ ПОШАГОВОГО ВЫПОЛНЕНИЯ!");
+  EXPECT_EQ(lines[3], "Нажимайте любую клавишу перед выполнением ключа.");
+  EXPECT_GT(pars_->PauseMs, 0);
 }
 
 // ---- Errors, measures and formulas ------------------------------------------------------

@@ -494,6 +494,7 @@ TEST_F(LirnRunTest, ResetStartsANewDocument) {
   part.FAddCols = false;
   part.FMarkUsed = true;
   part.FCopyGiven = true;
+  run->FFormatRegistry = Create<TComponent>(nullptr);
 
   run->ResetRunState();
   EXPECT_EQ(run->FMainQueryNo, 0);
@@ -503,6 +504,7 @@ TEST_F(LirnRunTest, ResetStartsANewDocument) {
   EXPECT_TRUE(part.FAddCols);
   EXPECT_FALSE(part.FMarkUsed);
   EXPECT_FALSE(part.FCopyGiven);
+  EXPECT_EQ(run->FFormatRegistry, nullptr);  // freed: the leak check sees it
   EXPECT_EQ(run->FCurCols->Count(), 0);
   EXPECT_EQ(run->FCurCol, nullptr);
   EXPECT_EQ(run->FCurUnionCols->Count(), 0);
