@@ -91,7 +91,7 @@ int MatchWord(const std::string& text, std::int32_t first, std::int32_t last,
 int FindControlWord(std::string& param, const std::string& text, std::int32_t& pos,
                     TRTFState startState, const char* const* words, int lastIndex) {
   const auto size = static_cast<std::int32_t>(text.size());
-  TRTFState state = startState;
+  TRTFState state = startState >= 0 && startState < RTFStateCount ? startState : rtfsText;
   std::int32_t mark = 0;  // the first byte of the control word, then of its parameter
   int found = -1;
   for (std::int32_t at = pos < 1 ? 1 : pos; at <= size; ++at) {

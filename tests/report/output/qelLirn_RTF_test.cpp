@@ -132,6 +132,10 @@ TEST(LirnRTF, BadInputEndsTheScanInsideTheText) {
     std::int32_t pos = 1;
     EXPECT_EQ(Find(text, param, pos), -1) << text;
   }
+  std::int32_t start = 1;
+  EXPECT_EQ(FindControlWord(param, "\\cf1 ", start, static_cast<TRTFState>(99),
+                            RTFColorWords.data(), LastColorWord),
+            IndexOfWord("cf"));
   std::int32_t beyond = 10;
   EXPECT_EQ(Find("\\cf1 ", param, beyond), -1);
   std::int32_t before = -5;
