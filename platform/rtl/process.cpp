@@ -1,6 +1,8 @@
 #include "platform/rtl/process.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -138,6 +140,90 @@ void Halt(int exitCode) {
     }
   }
   std::exit(exitCode > 255 ? 255 : exitCode);
+}
+
+// ---- Starting programs ----------------------------------------------------------
+
+namespace {
+
+// What the child writes back when it could not start the program: errno.
+// The pipe closes on a successful exec, so an empty read means started.
+void ReportChildError(int fd) {
+  const int code = errno;
+  [[maybe_unused]] const ssize_t written = write(fd, &code, sizeof code);
+  _exit(127);
+}
+
+// Runs in the child: only async-signal-safe calls from here on.
+[[noreturn]] void ExecInChild(const char* folder, char* const* argv, int errorFd) {
+  if (folder && chdir(folder) != 0) ReportChildError(errorFd);
+  execvp(argv[0], argv);
+  ReportChildError(errorFd);
+  _exit(127);
+}
+
+int WaitForChild(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0)
+    if (errno != EINTR) return -1;
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return -1;
+}
+
+[[noreturn]] void RaiseExecuteError(const std::string& program, int code) {
+  throw EOSError("Failed to execute \"" + program + "\", error code: " + std::to_string(code),
+                 code);
+}
+
+}  // namespace
+
+int ExecuteProcess(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& folder, bool wait) {
+  // Everything the child needs is made before the fork.
+  std::vector<std::string> words;
+  words.reserve(args.size() + 1);
+  words.push_back(Cp1251ToUtf8(program));
+  for (const std::string& arg : args) words.push_back(Cp1251ToUtf8(arg));
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const std::string utf8Folder = Cp1251ToUtf8(folder);
+  const char* folderArg = folder.empty() ? nullptr : utf8Folder.c_str();
+  if (program.empty()) RaiseExecuteError(program, ENOENT);
+
+  int errorPipe[2];
+  if (pipe2(errorPipe, O_CLOEXEC) != 0) RaiseExecuteError(program, errno);
+  const pid_t child = fork();
+  if (child < 0) {
+    const int code = errno;
+    close(errorPipe[0]);
+    close(errorPipe[1]);
+    RaiseExecuteError(program, code);
+  }
+  if (child == 0) {
+    close(errorPipe[0]);
+    if (wait) ExecInChild(folderArg, argv.data(), errorPipe[1]);
+    // Detached: the grandchild runs the program and is adopted by init when
+    // this child ends at once, so no exited process is ever left unreaped.
+    const pid_t grandchild = fork();
+    if (grandchild < 0) ReportChildError(errorPipe[1]);
+    if (grandchild == 0) ExecInChild(folderArg, argv.data(), errorPipe[1]);
+    _exit(0);
+  }
+  close(errorPipe[1]);
+  int childError = 0;
+  ssize_t got;
+  do {
+    got = read(errorPipe[0], &childError, sizeof childError);
+  } while (got < 0 && errno == EINTR);
+  close(errorPipe[0]);
+  if (!wait || got > 0) {
+    WaitForChild(child);  // the intermediate child, or the failed one
+    if (got > 0) RaiseExecuteError(program, childError);
+    return 0;
+  }
+  return WaitForChild(child);
 }
 
 }  // namespace qel

@@ -30,6 +30,17 @@ std::string GetEnvironmentVariable(const std::string& name);
 std::string GetTempDir();
 // Where the user's own settings live ($XDG_CONFIG_HOME or ~/.config), ending with "/".
 std::string GetUserConfigDir();
+// Starts a program, found on the search path unless its name holds a "/",
+// with the arguments, in the folder when one is given. The texts are
+// windows-1251 and reach the system as UTF-8. Detached, the program runs on
+// its own, with nothing left for this process to reap, and the answer is 0;
+// otherwise the call waits for it and answers its exit code (128 + the signal
+// when a signal ended it). No shell is involved. A program that cannot be
+// started (or a folder that cannot be entered) raises EOSError
+// "Failed to execute "<program>", error code: <errno>".
+int ExecuteProcess(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& folder, bool wait);
+
 // Registers a procedure for Halt to run before the process ends; the last one
 // registered runs first. A procedure that raises does not stop the others.
 void AddExitProc(std::function<void()> proc);

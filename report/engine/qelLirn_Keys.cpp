@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/format.h"
+#include "platform/rtl/formatsettings.h"
+#include "platform/rtl/process.h"
+#include "platform/rtl/scopeguard.h"
 #include "platform/rtl/strutils.h"
 #include "report/engine/qelLirn_Files.h"
 #include "report/engine/qelLirn_KeyDefs.h"
@@ -512,6 +516,121 @@ bool ParseKeyText(TLirnPars& list, const std::string& fileName, const std::strin
   }
   list.Files.push_back(TLirnFile{mainName, mainText});
   return TokenizeText(list, static_cast<int>(list.Files.size()) - 1, including);
+}
+
+// ---- Execution -------------------------------------------------------------------
+
+void TLirnPars::SkipKeyArgs() {
+  if (IsRow(CurKey)) Cursor += std::max<std::int32_t>(0, Row(CurKey).ArgCount);
+}
+
+bool PrepareKeys(const std::string& text, TLirnPars& list, const std::string& mainName) {
+  list.Errs.clear();
+  return ParseKeyText(list, "", mainName, text);
+}
+
+void DispatchKey(TLirnPars& list, std::int32_t key, bool topLevel) {
+  if (TLirnPar* par = list.GetPar(list.Cursor)) par->Kind = topLevel ? 0 : 1;
+  bool single = false;
+  std::int32_t level = 0;
+  while (ResolveKeyLink(key, single, level)) {
+  }
+  list.CurKey = key;
+  const std::int32_t argCount = std::max<std::int32_t>(0, Row(key).ArgCount);
+  const std::int32_t start = list.Cursor;
+  const std::int32_t last = start + argCount;
+  const TKeyProc& proc = (*list.Handlers)[static_cast<size_t>(key)];
+  if (list.TestMode || !proc.OnKey) {
+    list.Cursor += argCount + 1;
+  } else {
+    proc.OnKey(list.Owner);
+    ++list.Cursor;
+    // A handler that jumped elsewhere leaves its parameters and end behind.
+    if (list.Cursor - 1 > last || list.Cursor < start) return;
+  }
+  for (;;) {
+    const std::int32_t param =
+        list.Cursor < list.Count() ? FindParamOrKey(list.GetText(list.Cursor), key) : -1;
+    if (param < 0) break;
+    DispatchKey(list, param, false);
+    if (list.Cursor > list.Count()) return;
+  }
+  list.CurKey = key;
+  if (!list.TestMode && proc.OnEnd) proc.OnEnd(list.Owner);
+}
+
+void ExecuteTopKey(TLirnPars& list, std::int32_t key) {
+  list.History.push_back(TIndOfKeys{list.Cursor, 0});
+  list.HistoryTop = static_cast<std::int32_t>(list.History.size()) - 1;
+  DispatchKey(list, key, true);
+}
+
+namespace {
+
+// The run's loop over the top-level keys; false when a stop ended it.
+bool RunTopKeys(TLirnPars& list, TRF* run, const TLirnExecCallbacks& callbacks,
+                const bool& trace, const bool& stopped, bool& unknownSeen) {
+  while (list.Cursor < list.Count()) {
+    if (trace && callbacks.TraceKey) callbacks.TraceKey(run);
+    const TLirnPar& par = *list.GetPar(list.Cursor);
+    list.TopKey = par.Key;
+    // An argument at the top level (a handler left it unread) is no key
+    // either: dispatched, it would run row 0 on an argument.
+    if (par.Kind < 0) {
+      unknownSeen = true;
+      if (callbacks.UnknownKey) callbacks.UnknownKey(run, list.Cursor + 1, list.GetText(list.Cursor));
+      ++list.Cursor;
+    } else {
+      ExecuteTopKey(list, par.Key);
+    }
+    if (stopped) {
+      if (callbacks.Stopped) callbacks.Stopped(run);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ExecuteKeys(const std::string& text, const TKeyProcArray* handlers, TRF* run, bool prepare,
+                 TLirnPars& list, const TLirnExecCallbacks& callbacks, const bool& trace,
+                 const bool& stopped, bool& unknownSeen, std::int32_t& prepareMs,
+                 const std::string& mainName) {
+  unknownSeen = false;
+  if (prepare) {
+    const std::uint64_t start = GetTickCount64();
+    bool prepared = false;
+    try {
+      prepared = PrepareKeys(text, list, mainName);
+    } catch (const Exception&) {
+      prepared = false;
+    }
+    prepareMs = static_cast<std::int32_t>(GetTickCount64() - start);
+    if (!prepared) {
+      list.Owner = run;
+      if (callbacks.PrepareFailed) callbacks.PrepareFailed(run, list);
+      return false;
+    }
+  }
+  list.Owner = run;
+  list.Handlers = handlers;
+  list.Cursor = 0;
+  // Keys such as -SeparatorDecimal change the separator for this run only.
+  ValueRestorer keepSeparator(DefaultFormatSettings().DecimalSeparator);
+  try {
+    return RunTopKeys(list, run, callbacks, trace, stopped, unknownSeen);
+  } catch (const EAbort&) {
+    return false;
+  } catch (const Exception& e) {
+    // The cursor is past the token where it happened; at token 0 it may
+    // still stand on it.
+    const std::int32_t at = std::max<std::int32_t>(0, list.Cursor - 1);
+    const std::string message =
+        e.Message() + "\r\nПараметр: " + std::to_string(at) + " " + list.GetText(at);
+    if (callbacks.RunException) callbacks.RunException(run, message);
+    return false;
+  }
 }
 
 }  // namespace qel

@@ -152,6 +152,10 @@ public:
   bool FindInNesting(const std::string& text);
   void ResetParseState();
 
+  // Leaves the cursor on the last declared argument of CurKey: for a
+  // handler that reads none of them.
+  void SkipKeyArgs();
+
   // Drops the newest token (a -ParamFile that is followed by a file name).
   void RemoveLastPar() { FPars.pop_back(); }
   // Makes room for about that many more tokens at once, so that a long
@@ -192,6 +196,41 @@ std::int32_t FindParamOrKey(const std::string& word, std::int32_t key);
 // single, else the run of rows at `level` from start, following link rows.
 std::int32_t SearchParamRows(const std::string& upperWord, std::int32_t level,
                              std::int32_t start, bool single);
+
+// ---- Execution -------------------------------------------------------------------
+
+// How the executor reports to the run entry; any of them may be nil.
+struct TLirnExecCallbacks {
+  void (*PrepareFailed)(TRF* run, TLirnPars& list) = nullptr;
+  // number is the token's index + 1.
+  void (*UnknownKey)(TRF* run, std::int32_t number, const std::string& word) = nullptr;
+  void (*TraceKey)(TRF* run) = nullptr;       // before each key while tracing
+  void (*Stopped)(TRF* run) = nullptr;        // after the key that set the stop flag
+  // An exception other than an abort ended a key; the message names it and
+  // the token it happened at.
+  void (*RunException)(TRF* run, const std::string& message) = nullptr;
+};
+
+// Clears the list's errors and tokenizes the script text into it under
+// mainName. False when the script or an inclusion could not be read.
+bool PrepareKeys(const std::string& text, TLirnPars& list, const std::string& mainName);
+
+// Runs a key script in the run context: prepares it when asked (the time
+// taken goes to prepareMs), then dispatches one top-level key after the
+// other. trace and stopped are read after every key, as handlers and the
+// window change them. True only when the script ran to its end; an abort
+// ends it quietly, any other exception through RunException (what the
+// callbacks raise passes on). The decimal separator is restored after the
+// run, however it ends.
+bool ExecuteKeys(const std::string& text, const TKeyProcArray* handlers, TRF* run, bool prepare,
+                 TLirnPars& list, const TLirnExecCallbacks& callbacks, const bool& trace,
+                 const bool& stopped, bool& unknownSeen, std::int32_t& prepareMs,
+                 const std::string& mainName);
+// Records the key at the cursor in the history, then dispatches it.
+void ExecuteTopKey(TLirnPars& list, std::int32_t key);
+// Runs one key or parameter at the cursor: its OnKey, each parameter that
+// follows (recursively), then its OnEnd.
+void DispatchKey(TLirnPars& list, std::int32_t key, bool topLevel);
 
 // ---- Tokenizer -----------------------------------------------------------------
 

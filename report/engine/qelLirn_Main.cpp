@@ -9,6 +9,8 @@
 #include "platform/rtl/strutils.h"
 #include "platform/ui/resources.h"
 #include "report/engine/qelLirn_FieldLists.h"
+#include "report/engine/qelLirn_Formula.h"
+#include "report/engine/qelLirn_KeyDefs.h"
 #include "report/engine/qelLirn_Lib.h"
 
 namespace qel {
@@ -117,6 +119,8 @@ TRF::~TRF() {
   FOwnedParts.reset();
   delete FPartCarry;
   FPartCarry = nullptr;
+  delete FFormatRegistry;
+  FFormatRegistry = nullptr;
 }
 
 void TRF::ForgetRunObjects() {
@@ -177,6 +181,16 @@ void ResetPartOutput(TReportPart& part) {
   part.FCrossOn = false;
   part.FAutoWidths = false;
   part.FRowSpansOn = false;
+  part.FColsIfUsed = false;
+  part.FCopyGiven = false;
+  part.FMayBreakPages = false;
+  part.FGroupRowLimits = false;
+  part.FMaskSpanStyle = false;
+  part.FTotalFormat = false;
+  part.FFormulaOn = false;
+  part.FSkipNull = false;
+  part.FMarkUsed = false;
+  part.FAddCols = true;
 }
 
 }  // namespace
@@ -187,6 +201,9 @@ void TRF::ResetRunState() {
 
   // 1. Where the report's keys begin in the history.
   FRepQRecCount = 0;
+  FMainQueryNo = 0;
+  FNoTableMode = false;
+  FStateWasReset = true;
   FHistoryStart = FPars ? std::max<std::int32_t>(0, static_cast<std::int32_t>(FPars->History.size()) - 1) : 0;
   FCurHPage = -2;
   const bool continuePart = FContinuePart;
@@ -279,12 +296,17 @@ void TRF::ResetRunState() {
   FDocOptions.View = -1;
   FDocOptions.Mirror = false;
   FDocOptions.BlackAndWhite = false;
+  // The registry of compiled format strings goes with each report; a
+  // continued document's file format was withdrawn from it above.
+  delete FFormatRegistry;
+  FFormatRegistry = nullptr;
 
   // 7. A new document counts its groups afresh.
   if (!FContinued) {
     FInterrupted = false;
     FMultiSheet = false;
     FWriterStage = 0;
+    for (auto& list : FSheetWriterLists) list.clear();
     UpdateGroupCounters(true, false);
   }
 
@@ -427,6 +449,12 @@ void TRF::ColorLastLine(const std::vector<std::int32_t>& lengths,
   reMes->SetSelLength(0);
 }
 
+void TRF::ClearMes() {
+  FMesLines.clear();
+  FMesDirty = false;
+  reMes->SetText("");
+}
+
 void TRF::ListVars() {
   Mes("", false, true);
   Mes("СПИСОК ПЕРЕМЕННЫХ:", false, false);
@@ -488,7 +516,18 @@ std::string TRF::GetParText(std::int32_t index) const {
 }
 
 std::string TRF::EvaluatedText(std::int32_t index) {
-  const std::string text = FPars ? FPars->GetText(index) : std::string();
+  return EvalArgText(FPars ? FPars->GetText(index) : std::string());
+}
+
+TLirnPars& TRF::EnsurePars() {
+  if (!FPars) {
+    FOwnedPars = std::make_unique<TLirnPars>(&KeyHandlers, this);
+    FPars = FOwnedPars.get();
+  }
+  return *FPars;
+}
+
+std::string TRF::EvalArgText(const std::string& text) {
   if (text.empty()) return text;
   const TLirnServices& services = LirnServices();
   if (!services.EvalFormatString) MissingService("EvalFormatString");
@@ -521,6 +560,8 @@ void TRF::SkipArgs(std::int32_t count) {
 
 void TRF::SetRepType(TRepType type) {
   FRepType = type;
+  FWidthDefaultUnit = muChar;
+  FWidthUnit = type == rtNone || type == rtText ? muChar : muTwip;
   if (!FPars) return;
   const TPropRepType& row = RepTypeDefs[static_cast<size_t>(type)];
   FPars->Defs.SetVar("RepFormat", row.FormatName, vkSystem, true);
@@ -592,6 +633,144 @@ void ApplyTagValue(std::string& target, const std::string& mode, const std::stri
     target += " " + text;
   else if (mode == "=")
     target = text;
+}
+
+// ---- Running a key script ---------------------------------------------------------
+
+void RunLirn(TRF* run, const std::string& source, bool prepare) {
+  TLirnPars& pars = run->EnsurePars();
+  run->SetRepType(rtText);
+  pars.Defs.SetVar("RepExt", "TXT", vkSystem, true);
+  pars.Defs.SetVar("LastErrText", "", vkSystem, true);
+  run->SetUnitsMode();
+  run->FPausesOn = true;
+  run->ResetRunState();
+  TLirnExecCallbacks callbacks;
+  callbacks.PrepareFailed = &PrepareErrorCallback;
+  callbacks.UnknownKey = &UnknownKeyCallback;
+  callbacks.TraceKey = &TraceKeyCallback;
+  callbacks.Stopped = &StopCallback;
+  callbacks.RunException = &RunExceptionCallback;
+  bool unknownMet = false;
+  bool completed = false;
+  try {
+    completed = ExecuteKeys(run->FScriptText, &KeyHandlers, run, prepare, pars, callbacks,
+                            run->FDebug, run->FStopped, unknownMet, run->FPrepareTime, source);
+  } catch (const EAbort&) {
+    // The error that ended the run has been reported.
+  } catch (const Exception& e) {
+    // Reporting the error failed itself: the -Out file cannot be written.
+    // The window shows it instead, so the run never ends without a word.
+    LirnRunFailed = true;
+    run->FOutFileName.clear();
+    run->FMesToScreen = true;
+    run->Mes(Format(LirnErrorTexts[recGeneralError], {Variant(e.Message())}), true, true);
+  }
+  if (completed) FinishRun(run, pars, unknownMet);
+}
+
+void FinishRun(TRF* run, TLirnPars& pars, bool unknownMet) {
+  if (!run->FOnSuccessText.empty() && run->FShowInfo) run->Mes(run->FOnSuccessText, true, true);
+  if (!pars.TestMode && run->FExitActionsOn) run->ExitActions();
+  if (pars.TestMode && unknownMet) LirnPause(run, true, true);
+}
+
+void PrepareErrorCallback(TRF* run, TLirnPars& pars) {
+  const std::string text = pars.Errs.empty() ? "Ошибка подготовки скрипта!" : pars.Errs.back().Text;
+  run->Mes(text, true, true);
+  if (!pars.TestMode) LirnPause(run, false, true);
+  LirnRunFailed = true;
+}
+
+void UnknownKeyCallback(TRF* run, std::int32_t, const std::string& word) {
+  LirnError(run, recNoKnowKey, {Variant(word)}, true);
+  LirnRunFailed = true;
+}
+
+namespace {
+
+constexpr int TraceArgLimit = 40;
+constexpr int TraceLineLimit = 70;
+
+// The key word at the cursor and its arguments, each cut to 40 characters
+// with its line breaks as blanks, the whole cut to 70.
+std::string TraceKeyText(const TLirnPars& pars, std::int32_t& keyLength) {
+  std::string line = pars.GetText(pars.Cursor);
+  keyLength = Len(line);
+  for (std::int32_t i = pars.Cursor + 1; i < pars.Count() && pars.GetPar(i)->Kind < 0; ++i) {
+    std::string arg = pars.GetText(i);
+    if (Len(arg) > TraceArgLimit) arg.resize(TraceArgLimit);
+    std::replace_if(arg.begin(), arg.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    line += " " + (arg.empty() ? std::string("\"\"") : arg);
+    if (Len(line) > TraceLineLimit) {
+      line.resize(TraceLineLimit);
+      break;
+    }
+  }
+  return line;
+}
+
+void ShowTraceWindow(TRF* run) {
+  if (!run->Visible()) run->ShowMesWindow();
+}
+
+}  // namespace
+
+void TraceKeyCallback(TRF* run) {
+  TLirnPars& pars = *run->FPars;
+  const bool show = run->FShowKeyMes;
+  if (run->FTraceFirst) {
+    run->Mes("==> Отладочная информация.", show, true);
+    run->Mes("==> Количество слов: " + std::to_string(pars.Count()), show, true);
+    if (run->FStepMode) {
+      ShowTraceWindow(run);
+      run->Mes("", show, true);
+      run->Mes("==> РЕЖИМ ПОШАГОВОГО ВЫПОЛНЕНИЯ!\r\nНажимайте любую клавишу перед выполнением ключа.",
+               show, false);
+    }
+    run->FTraceFirst = false;
+  } else {
+    const std::string elapsed =
+        ". " + std::to_string(static_cast<std::int32_t>(GetTickCount() - static_cast<std::uint32_t>(run->FTraceTick))) + "мс";
+    // Appended to the previous trace line when nothing was written since.
+    run->Mes(elapsed, show, run->MesLineCount() != run->FTraceLineCount);
+  }
+  std::int32_t keyLength = 0;
+  const std::string text = TraceKeyText(pars, keyLength);
+  run->FTraceKeyLen = keyLength;
+  std::string number = std::to_string(pars.Cursor);
+  if (number.size() < 5) number.resize(5, ' ');
+  run->Mes("==> " + number + " " + text, show, true);
+  run->FTraceArgsLen = Len(text) - keyLength;
+  run->FTraceLineCount = run->MesLineCount();
+  if (run->FStepMode) {
+    ShowTraceWindow(run);
+    LirnPause(run, true, false);
+  }
+  run->FTraceTick = static_cast<std::int32_t>(GetTickCount());
+}
+
+void StopCallback(TRF* run) {
+  if (!(run->FPars && run->FPars->TestMode) && run->FExitActionsOn) run->ExitActions();
+  run->Close();
+}
+
+void RunExceptionCallback(TRF* run, const std::string& message) {
+  // What was built so far is written out; a failure there changes nothing
+  // of the error being reported.
+  if (const auto& flush = LirnServices().FlushPages) {
+    try {
+      flush(run, true);
+    } catch (const Exception&) {
+    }
+  }
+  LirnError(run, recGeneralError, {Variant(message)}, false);
+}
+
+void SetVarByFormula(TRF* run, const std::string& name, const std::string& expression) {
+  Variant value;
+  EvalFormula(value, run, expression);
+  run->EnsurePars().Defs.SetVar(name, VarToStr(value), vkUser, true);
 }
 
 QEL_RTTI(TReportPart) {}

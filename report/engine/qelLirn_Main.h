@@ -88,6 +88,9 @@ struct TLirnServices {
   // Withdraws a compiled format string from the run's registry, or frees it.
   std::function<void(TRF* run, TFormatCommands* format)> UnregisterFormat;
   std::function<void(TRF* run, TFormatCommands* format)> FreeFormat;
+  // Writes out what the horizontal pages have built so far (after a key
+  // failed); unset, nothing is written.
+  std::function<void(TRF* run, bool final)> FlushPages;
   // Frees the rest of what the run's dialog, model and writers made when the
   // context goes: the dialog and its remembered screens, the colour table,
   // the measured fonts, the three style lists, the style names, the input
@@ -115,6 +118,10 @@ public:
   void ColorLastLine(const std::vector<std::int32_t>& lengths,
                      const std::vector<std::int32_t>& colors,
                      const std::vector<std::int32_t>& styles);
+  // Empties the window's text.
+  void ClearMes();
+  // The number of lines the window holds.
+  std::int32_t MesLineCount() const { return static_cast<std::int32_t>(FMesLines.size()); }
   void ListVars();
   void ExitActions();
   TRichEdit* MesMemo() const noexcept { return reMes; }
@@ -129,6 +136,11 @@ public:
   // Moves the cursor; it never goes below -1.
   void SkipArgs(std::int32_t count);
   std::string GetParText(std::int32_t index) const;
+  // A text evaluated as a format string exactly as NextArg evaluates one.
+  std::string EvalArgText(const std::string& text);
+  // The token list of the run: FPars, made and owned by the context when
+  // the entry gave none.
+  TLirnPars& EnsurePars();
 
   // ---- Life cycle
   // Returns the run to the state of a new report, or of the next build of a
@@ -173,11 +185,35 @@ private:
   TRichEdit* reMes = nullptr;
   std::unique_ptr<TReportParts> FOwnedParts;  // FParts
   std::unique_ptr<TFileStream> FOutFile;  // the -Out file once created
+  std::unique_ptr<TLirnPars> FOwnedPars;  // FPars when the entry gave none
   // The message lines; the memo shows them, refreshed as RefreshMesMemo says.
   std::vector<std::string> FMesLines;
   bool FMesDirty = false;
   std::uint64_t FMesRefreshTick = 0;
 };
+
+// ---- Running a key script ------------------------------------------------------
+
+// Runs the context's script (FScriptText) from its start state; source names
+// the main text for the preparation, and prepare parses the script first.
+// The run's messages show in the window; LirnRunFailed tells the outcome.
+void RunLirn(TRF* run, const std::string& source, bool prepare);
+// The end of a run that completed: the success message, the exit actions,
+// and in test mode after an unknown word a pause.
+void FinishRun(TRF* run, TLirnPars& pars, bool unknownMet);
+
+// What the executor reports, shown to the user.
+void PrepareErrorCallback(TRF* run, TLirnPars& pars);
+void UnknownKeyCallback(TRF* run, std::int32_t number, const std::string& word);
+// The debug trace before each key: the key with its arguments and the time
+// the previous key took; in step mode a pause before the key.
+void TraceKeyCallback(TRF* run);
+void StopCallback(TRF* run);
+void RunExceptionCallback(TRF* run, const std::string& message);
+
+// -Set: the expression evaluated as a formula, stored as text in the user
+// variable of that name.
+void SetVarByFormula(TRF* run, const std::string& name, const std::string& expression);
 
 // Waits for a key press in the run window (only when pauses are on, unless
 // forced), processing the application's messages every 100 ms; a close, a

@@ -620,6 +620,23 @@ class TMarks : public TOwnedList<TMark> {};
 
 // ---- The data of a run and of its parts ------------------------------------------
 
+// What a part keeps for one horizontal page: the table width, the output
+// sub-columns, the body and text row templates and the group rows.
+struct TPartPageRecord {
+  std::int32_t TableWidth = 0;
+  TMaskSubCols* SubCols = nullptr;  // owned by the model
+  TVirRow* BodyRow = nullptr;       // owned by the model
+  TVirRow* TextRow = nullptr;       // owned by the model
+  TGrpRows* GrpRows = nullptr;      // owned by the model
+};
+
+// The key fields of one link number: up to ten on each side.
+struct TLinkKeys {
+  std::array<std::string, 10> First;
+  std::array<std::string, 10> Second;
+  std::int32_t PairCount = 0;
+};
+
 // Options of the spreadsheet and word-processor writers, at their reset values.
 struct TDocOptions {
   std::int32_t View = -1;
@@ -717,6 +734,128 @@ struct TReportPartData {
   bool FASCII = false;
   std::int32_t FWriteState = 0;  // 0 not written, 1 interrupted, 2 written
   bool FRefreshByLevel = false;
+
+  // ---- What the model and the writers keep in a part as it is built ----
+  // Structure.
+  std::int32_t FNumColsInFront = 0;  // numbering columns before the others
+  std::int32_t FSaveTtlsCursor = 0;
+  std::int32_t FSavePackVarsCursor = 0;
+  std::vector<TPackField> FPackVars;  // the pack variables
+  std::int32_t FPackVarLevel = 0;     // the deepest pack-variable level
+  std::vector<TPartPageRecord> FPageRecords;  // one per horizontal page
+  std::int32_t FColOrderStart = 0;
+  std::int32_t FColOrderLastPlaced = 0;
+  std::vector<std::int32_t> FMaskWidths;  // -1 for a skipped column
+  TCellProp FTextCellProps;
+  // Data.
+  std::int32_t FQueryNo = 0;  // 1 after REPQ and LINK, advanced by LINK
+  std::array<TLinkKeys, 14> FLinkKeys;  // link numbers 1 to 14
+  // Per linked source, its pairs (main field index, linked field index).
+  std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> FLinkPairs;
+  std::int32_t FCurRowSource = 0;
+  std::int32_t FPrevRowSource = 0;
+  bool FMainEof = false;
+  bool FMainEofSaved = false;
+  bool FRecordPending = false;
+  bool FMultiRecordRows = false;  // key fields fold records into a row
+  std::int32_t FRecordPos = 0;
+  std::int32_t FRecordsDone = 0;
+  bool FSourcesNeedKeys = false;
+  bool FRefreshPartEachRec = false;
+  bool FRefreshPartByLevel = false;
+  bool FRefreshRunEachRec = false;
+  bool FRefreshRunByLevel = false;
+  // The current row.
+  std::int32_t FChangedLevel = -1;
+  std::int32_t FNewHeadByLevel = -1;
+  std::int32_t FNewHeadByBreakLevel = -1;
+  bool FNewHeadByGiven = false;
+  std::int32_t FCurNewHeadLevel = -1;
+  bool FResuming = false;
+  TRowHideType FRowAction = rhtNone;
+  TRowHideType FPartRowAction = rhtNone;  // MAX
+  std::int32_t FGroupChangeLevel = -1;
+  std::int32_t FMarkedBodyLevel = -1;
+  std::int32_t FLastLevelIndex = 0;
+  std::int32_t FDeepestMinMaxLevel = -1;
+  std::array<std::int32_t, 3> FShownRows{};  // all, existing, visible
+  std::int32_t FRowOutlineLevel = 0;
+  std::int32_t FDefaultOutlineLevel = 0;
+  bool FDefaultRowHidden = false;
+  bool FBodyRowsHidden = false;
+  bool FBodyRowsWritten = false;
+  std::int32_t FBodyOutlineLevel = 0;
+  bool FFinished = false;
+  std::int32_t FFinishState = 0;  // a TRepPartFinishState
+  std::int32_t FPartRowCounter = 0;
+  // Flags and settings.
+  bool FOutputPass = false;
+  bool FBuilt = false;
+  bool FStyledOutput = false;
+  bool FPrepareNeeded = false;
+  bool FPrepPassNeeded = false;
+  bool FTotalsFirst = false;
+  bool FColsIfUsed = false;
+  bool FRowsIfUsed = false;
+  bool FHasCaseGrids = false;
+  bool FHasAutoCrosses = false;
+  bool FHasRecCrossFormulas = false;
+  bool FHasCalcCrossCols = false;
+  bool FHasNumHeads = false;  // "NUM:" headers
+  bool FHasHotHeads = false;
+  bool FHasHotRefs = false;
+  bool FHasHotRefsInCross = false;
+  bool FCrossCaseGrid = false;
+  bool FMaskSpanStyle = false;
+  bool FAddWidthUsed = false;
+  bool FMarkUsed = false;
+  // Marks exist, FOR marks, body marks, body marks without FOR, level marks
+  // without FOR, level marks.
+  std::array<bool, 6> FMarkFlags{};
+  bool FMarkForLevelGiven = false;
+  bool FPackedCols = false;
+  bool FPackVarsOn = false;
+  bool FPackAverages = false;
+  bool FOwnStyleSpans = false;
+  bool FBreaksOn = false;
+  bool FFileBreaks = false;
+  bool FPageBreaks = false;
+  bool FMayBreakPages = false;
+  bool FGroupRowLimits = false;
+  bool FMinMaxGiven = false;
+  std::array<bool, 4> FCalcKinds{};  // AfterAll, AfterGroup, BeforeGroup, ForEachRec
+  bool FConstCols = false;
+  bool FTotalFormat = false;
+  bool FFormulaOn = false;
+  bool FSkipNull = false;
+  bool FSkipNullCols = false;  // some column is in SKIPNULL
+  bool FMainEmpty = false;
+  bool FMultiRowHead = false;
+  bool FAddCols = true;
+  bool FCopyGiven = false;
+  std::int32_t FCopyLevel = 2147483647;  // none
+  std::int32_t FCopies = 2;
+  TFormatCommands* FCopyTextFirst = nullptr;    // owned by the model
+  TFormatCommands* FCopyTextBetween = nullptr;  // owned by the model
+  TFormatCommands* FCopyTextLast = nullptr;     // owned by the model
+  std::string FCopyBetweenText;
+  std::vector<std::string> FCopyLines;
+  bool FCopyRecording = false;
+  std::int32_t FStickMode = 0;  // a line per piece, Tail, or All
+  bool FTabular = false;        // every report type but text
+  bool FPageEmptyGiven = false;
+  bool FCountsPageRows = false;  // ROWHEIGHT given
+  bool FCellsOwnFormats = false;
+  std::int32_t FFreezeCols = 0;  // -1 with a column name
+  std::string FFreezeColsName;
+  bool FThroughColsGiven = false;
+  std::string FThroughColsRange;
+  std::string FThroughColsFirst;
+  std::string FThroughColsLast;
+  bool FColFitsGrid = false;
+  bool FLastPart = false;
+  bool FTailNeedsValues = false;
+  std::string FLineBreakText;  // "\par " for RTF, "<BR>" for HTML and Excel
 
   TReportPartData() { FHors.push_back(std::make_unique<THors>()); }
 };
@@ -910,6 +1049,117 @@ struct TRFData {
   std::int32_t FLayerTextBefore = 0;
   std::int32_t FLayerTextAfter = 0;
   std::int32_t FHotRefCount = 0;
+  // -InsertIntoTable: the source alias, the target table, the destination
+  // and source field lists and their format pairs.
+  std::string FInsertAlias;
+  std::string FInsertTable;
+  std::string FInsertDestFields;
+  std::string FInsertSourceFields;
+  std::vector<std::string> FInsertFormats;
+  bool FSampleNoExit = false;  // -OnSample NoExit
+  std::int32_t FCurRowSpanRule = -1;  // index into FRowSpanDefs
+  // The query being declared by -RepQ, -Open, -Insert, -Exec and -TryExec.
+  std::string FQueryAlias;
+  std::string FQueryWorkText;  // also the column list of -IfMoreLines
+  std::string FQuerySQL;       // the SQL as written, or the skip expression
+  std::string FQuerySQLEvaluated;
+  TLirnData* FQueryData = nullptr;  // the source being filled
+  bool FQueryFlag = false;
+  std::string FQueryCacheFields;   // -Open Cash
+  std::string FQueryOrderField;
+  bool FQueryDescending = false;
+  bool FQueryManualTable = false;  // the fields are declared by hand
+  std::string FQueryStatement;
+  std::string FQuerySaveFile;
+  std::string FQueryFieldsFrom;    // the FIELDSFROM alias
+  std::string FQueryFormats;       // format strings of the query keys
+  bool FQueryFormatsPending = false;
+  // -RepQ ReadFile and FieldsFrom: the reading rules made so far, and the
+  // field being declared.
+  TObject* FReadFileRules = nullptr;  // owned by the model's data source
+  std::string FDeclFieldName;
+  std::int32_t FDeclFieldType = 0;
+  bool FDeclFieldNullable = false;
+  std::int32_t FDeclFieldSize = 0;
+  std::string FDeclFieldFilter;
+  // -Head and -Tail: the texts or frame names before and after the table.
+  std::string FLayerBeforeText;
+  std::string FLayerAfterText;
+  // -Mark: the mark and its case being declared, the case's formats, and
+  // two border values.
+  TMark* FCurMark = nullptr;
+  std::int32_t FCurMarkCase = -1;
+  std::vector<std::string> FMarkCaseFormats;
+  std::int32_t FMarkBorderValue = 0;
+  std::int32_t FMarkBorderValue2 = 0;
+  TUnionCol* FCurUnionCol = nullptr;  // -ColSpan
+  TPackField* FCurPackVar = nullptr;  // -Pack, -PackVar
+  bool FBreakPageMayBeNext = false;   // -BreakPage MayBeNext
+  // The preparation pass: the last mask and the last prepared-argument
+  // entry that the column key lookups wrote.
+  std::int32_t FLastMaskIndex = -1;
+  std::int32_t FLastPrepArgsIndex = -1;
+  TRowHeightRule FRowHeightDecl;  // -RowHeight being declared
+  std::string FRowHeightMask;
+
+  // The data and the position of the build, as the model and the writers
+  // keep them.
+  std::int32_t FMainQueryNo = 0;  // the main-query ordinal
+  bool FStateWasReset = false;    // hot property backups are taken at the next layout
+  bool FCommandLine = false;
+  bool FKeyFieldsGiven = false;
+  bool FNoKeyFieldsGiven = false;
+  TMeasUnit FWidthDefaultUnit = muChar;
+  TMeasUnit FWidthUnit = muChar;  // muTwip but for the types None and Text
+  bool FNoTableMode = false;
+  std::int32_t FCurLevel = 0;
+  bool FPartLevelCounters = false;  // the part's level flag for the row counters
+  std::int32_t FBreakLevel = -1;    // the group level that breaks at the current row
+  std::int32_t FSubRowCounter = 0;  // of the group row limits
+  std::int32_t FRecordsRead = 0;
+  bool FWritingHead = false;
+  bool FInTail = false;
+  bool FInHeadRow = false;
+  TGroupLayer FCurLayer = glNone;
+  std::int32_t FCurLayerStartRow = 0;  // the first page's row count when it began
+  std::int32_t FLastOutputKind = 0;    // a TPrintLayerType; pltStart is 0
+  std::string FNextSheetName;
+  std::int32_t FPartRecCount = 0;
+  std::int32_t FRunRecTotal = 0;
+  std::string FMesCaption;  // the caption of the message window
+  TObject* FJobFrame = nullptr;  // the job frame that started the run, not owned
+
+  // Output objects of the writers.
+  TObject* FFormatRegistry = nullptr;  // TFormatStringReestrs, owned; freed by each reset
+  // The frameset and sheet files of a multi-sheet document.
+  std::array<std::vector<std::string>, 4> FSheetWriterLists;
+  // Flat ODS: the current table, its settings, the page layouts and the
+  // header and footer texts per sheet.
+  std::string FODSTableName;
+  std::vector<std::string> FODSTableSettings;
+  std::vector<std::string> FODSPageLayouts;
+  std::vector<std::string> FODSHeaderFooters;
+  std::int32_t FODSHeadRowFirst = 0;
+  std::int32_t FODSHeadRowLast = 0;
+  // Print titles: the column range ("A:C") current, pending and whether set;
+  // the row range (0 = not set) with its layers (glNone = not set) and levels.
+  std::string FPrintTitleCols;
+  std::string FPrintTitleColsPending;
+  bool FPrintTitleColsSet = false;
+  std::int32_t FPrintTitleRowFirst = 0;
+  std::int32_t FPrintTitleRowLast = 0;
+  TGroupLayer FPrintTitleFirstLayer = glNone;
+  TGroupLayer FPrintTitleLastLayer = glNone;
+  std::int32_t FPrintTitleFirstLevel = 0;
+  std::int32_t FPrintTitleLastLevel = 0;
+  std::int32_t FFreezeCols = -1;
+  std::int32_t FFreezeColsSaved = -1;
+  std::int32_t FFreezeRowsLevel = 0;
+  std::int32_t FThroughRowsFirstLevel = 0;
+  std::int32_t FThroughRowsLastLevel = 0;
+  std::array<std::int32_t, 2> FThroughRowCounters{};
+  std::string FTagTitleFormat;  // -Tag Title
+  std::vector<std::int32_t> FRowBreaks;
 };
 
 }  // namespace qel

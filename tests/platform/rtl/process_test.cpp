@@ -133,5 +133,53 @@ TEST(ProcessDeathTest, HaltRunsExitProcsLastFirstAndClipsTheCode) {
   EXPECT_EXIT(Halt(7), testing::ExitedWithCode(7), "");
 }
 
+// What a started program writes to a pipe this test holds, until every
+// writer has closed it (the pipe's write end is inherited by the program).
+std::string ReadAll(int fd) {
+  std::string data;
+  char buffer[256];
+  ssize_t got;
+  while ((got = read(fd, buffer, sizeof buffer)) > 0) data.append(buffer, static_cast<size_t>(got));
+  return data;
+}
+
+TEST(Process, WaitedProgramGivesItsExitCodeAndGetsItsArgumentsAndFolder) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const std::string script = "pwd >&" + std::to_string(out[1]) + "; printf '%s|' \"$@\" >&" +
+                             std::to_string(out[1]) + "; exit 3";
+  EXPECT_EQ(ExecuteProcess("sh", {"-c", script, "sh", "a b", "", "\xC4"}, "/", true), 3);
+  close(out[1]);
+  // The argument in windows-1251 reaches the program as UTF-8.
+  EXPECT_EQ(ReadAll(out[0]), "/\na b||\xD0\x94|");
+  close(out[0]);
+}
+
+TEST(Process, DetachedProgramRunsOnItsOwn) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  EXPECT_EQ(ExecuteProcess("sh", {"-c", "echo $PPID started >&" + std::to_string(out[1])}, "", false), 0);
+  close(out[1]);
+  const std::string text = ReadAll(out[0]);
+  close(out[0]);
+  EXPECT_NE(text.find("started"), std::string::npos);
+  // Its parent was not this process: nothing is left here to reap.
+  EXPECT_EQ(text.find(std::to_string(getpid()) + " "), std::string::npos);
+}
+
+TEST(Process, ProgramsThatCannotStartRaise) {
+  for (const bool wait : {true, false}) {
+    try {
+      ExecuteProcess("/no/such/program", {}, "", wait);
+      ADD_FAILURE() << "no error";
+    } catch (const EOSError& e) {
+      EXPECT_EQ(e.Message(), "Failed to execute \"/no/such/program\", error code: 2");
+      EXPECT_EQ(e.ErrorCode, 2);
+    }
+    EXPECT_THROW(ExecuteProcess("sh", {"-c", "true"}, "/no/such/folder", wait), EOSError);
+    EXPECT_THROW(ExecuteProcess("", {}, "", wait), EOSError);
+  }
+}
+
 }  // namespace
 }  // namespace qel

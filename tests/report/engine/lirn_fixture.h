@@ -59,6 +59,7 @@ protected:
     if (run_) {
       run_->FStopped = true;  // a close during a run is refused otherwise
       delete run_;
+      run_ = nullptr;
     }
     pars_.reset();
     LirnServices() = saved_;

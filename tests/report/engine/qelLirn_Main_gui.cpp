@@ -219,6 +219,8 @@ TEST_F(LirnRunTest, ReportTypeSetsItsVariables) {
     EXPECT_EQ(pars_->Defs.FindVar("RepFormat")->Kind, vkSystem);
     EXPECT_EQ(pars_->Defs.FindVar("RepExt")->Kind, vkSystem);
     EXPECT_EQ(run->FGraphicUnits, c.units) << c.type;
+    EXPECT_EQ(run->FWidthUnit, c.units ? muTwip : muChar) << c.type;
+    EXPECT_EQ(run->FWidthDefaultUnit, muChar);
   }
 }
 
@@ -486,8 +488,23 @@ TEST_F(LirnRunTest, ResetStartsANewDocument) {
   run->FCurCol = &part.FCols.Add();
   part.FUnionCols.Add().SepText = "|";
   part.FMarks.Add().ForCols = "A";
+  run->FMainQueryNo = 3;
+  run->FNoTableMode = true;
+  run->FSheetWriterLists[2].push_back("sheet001.htm");
+  part.FAddCols = false;
+  part.FMarkUsed = true;
+  part.FCopyGiven = true;
+  run->FFormatRegistry = Create<TComponent>(nullptr);
 
   run->ResetRunState();
+  EXPECT_EQ(run->FMainQueryNo, 0);
+  EXPECT_FALSE(run->FNoTableMode);
+  EXPECT_TRUE(run->FStateWasReset);
+  EXPECT_TRUE(run->FSheetWriterLists[2].empty());
+  EXPECT_TRUE(part.FAddCols);
+  EXPECT_FALSE(part.FMarkUsed);
+  EXPECT_FALSE(part.FCopyGiven);
+  EXPECT_EQ(run->FFormatRegistry, nullptr);  // freed: the leak check sees it
   EXPECT_EQ(run->FCurCols->Count(), 0);
   EXPECT_EQ(run->FCurCol, nullptr);
   EXPECT_EQ(run->FCurUnionCols->Count(), 0);

@@ -1,0 +1,119 @@
+// The columns of a report part: their totals per grouping level, the width
+// histogram of automatic widths and the width limits, and the descriptors of
+// the cells of a multi-row report head with their layout over slots.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "report/engine/qelLirn_RunState.h"
+
+namespace qel {
+
+// ---- Totals ----------------------------------------------------------------------
+
+// The column's total at a level by a kind (-1: its own kind); rows is the
+// level's row count as the caller counts it. A level the column has no
+// accumulator for reads as an empty one.
+double GetTotalByKind(const TCol& col, int level, std::int32_t rows, std::int32_t kind);
+inline double GetTotal(const TCol& col, int level, std::int32_t rows) {
+  return GetTotalByKind(col, level, rows, -1);
+}
+// Zeroes the accumulators of the level and of every deeper one.
+void ClearTotals(TCol& col, int level);
+// Zeroes the accumulator of one level.
+void ClearTotalAt(TCol& col, int level);
+
+// ---- Widths ----------------------------------------------------------------------
+
+// MINWIDTH over a smaller width, else MAXWIDTH over a larger one, else WIDTH
+// where no width is set yet (-1); limits of -1 are not set.
+std::int32_t ClampWidth(std::int32_t width, std::int32_t minWidth, std::int32_t maxWidth,
+                        std::int32_t defaultWidth);
+
+// The samples of a column's automatic width: one item per distinct width,
+// ascending, with the number of samples of that width.
+class TAutoWidths {
+public:
+  struct TAutoWidth {
+    std::int32_t Width = 0;
+    std::int32_t Count = 0;
+  };
+
+  int Count() const { return static_cast<int>(FItems.size()); }
+  const TAutoWidth& GetItem(int index) const { return FItems[static_cast<size_t>(index)]; }
+  void Clear() { FItems.clear(); }
+  // Counts one more sample of the width.
+  void Add(std::int32_t width);
+  // Walking the widths upwards, the first at which the samples so far reach
+  // `percent` of sampleCount; the largest when the walk ends first; 0 when
+  // there is none.
+  std::int32_t WidthAtPercent(double percent, std::int32_t sampleCount) const;
+
+private:
+  std::vector<TAutoWidth> FItems;
+};
+
+// A width sample of a column. At 100 percent only the largest sample is kept,
+// in sampleCount; otherwise sampleCount counts the samples and the histogram,
+// made by the first sample, holds them.
+void AddWidthSample(std::unique_ptr<TAutoWidths>& histogram, std::int32_t& sampleCount,
+                    double percent, std::int32_t width);
+// The width that `percent` of the samples fit in (at 100 the largest sample).
+std::int32_t GetAutoWidth(const TAutoWidths* histogram, std::int32_t sampleCount,
+                          double percent);
+
+// ---- Cells of a multi-row head -----------------------------------------------------
+
+// One cell of a head with united cells or cross heads. Widths are in width
+// units; a cell covers RowCount head rows from Row and the slots FirstSlot
+// .. LastSlot of the head's grid.
+struct TCellDesc {
+  TCol* Column = nullptr;
+  std::int32_t CaseIndex = 0;
+  std::int32_t CrossIndex = -1;  // -1: the cell of a plain column
+  std::int32_t Row = 0;
+  std::int32_t Width = 0;        // as the cell was made
+  std::int32_t RowCount = 1;
+  // Computed by the layout.
+  std::int32_t Start = 0;        // first position in width units
+  std::int32_t FirstSlot = 0;
+  std::int32_t LastSlot = 0;
+  std::int32_t Top = 0;
+  std::int32_t CellWidth = 0;
+  std::int32_t CellHeight = 0;
+};
+
+class TCellDescs {
+public:
+  // Cells are added by head row, and left to right within a row.
+  TCellDesc& Add(TCol* column, std::int32_t row, std::int32_t width, std::int32_t rowCount,
+                 std::int32_t crossIndex, std::int32_t caseIndex);
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TCellDesc& GetItem(int index) { return FItems[static_cast<size_t>(index)]; }
+  const TCellDesc& GetItem(int index) const { return FItems[static_cast<size_t>(index)]; }
+
+  // Places the cells side by side, a cell of a lower row after the cells of
+  // upper rows that reach down into it, and gives every cell its slots.
+  void CalcSlots();
+  // Row heights from the cross cells that start in a row (at least 1), the
+  // cells' heights over the rows they cover, and their top offsets.
+  void CalcRowHeights(const std::function<std::int32_t(std::int32_t cross)>& crossHeadHeight);
+  // Cell widths: a plain cell keeps its width, a cross cell takes its case's;
+  // when a cross cell widened or narrowed, the widths are spread over the
+  // slots again.
+  void CalcCellWidths(
+      const std::function<std::int32_t(std::int32_t cross, std::int32_t caseIndex)>& caseWidth);
+
+  std::int32_t RowCount = 0;    // head rows
+  std::int32_t HeadHeight = 0;  // sum of the row heights
+  std::int32_t SlotCount = 0;
+  std::vector<std::int32_t> RowHeights;
+  std::vector<std::int32_t> SlotWidths;
+
+private:
+  std::vector<TCellDesc> FItems;
+};
+
+}  // namespace qel

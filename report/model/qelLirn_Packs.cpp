@@ -1,0 +1,228 @@
+#include "report/model/qelLirn_Packs.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/floats.h"
+#include "report/engine/qelLirn_Keys.h"
+
+namespace qel {
+
+namespace {
+
+bool PacksNumberRange(double last, double next, double range) {
+  if (last == next) return true;
+  const double d = next - last;
+  return range > 0 ? 0 <= d && d <= range : range <= d && d <= 0;
+}
+
+// The value as a number: no value is 0, a text must read as one.
+bool PacksNumberOf(const Variant& value, double& number) {
+  if (value.IsEmpty() || value.IsNull()) {
+    number = 0;
+    return true;
+  }
+  if (value.IsText()) return TryStrToFloat(value.AsString(), number);
+  try {
+    number = value.AsDouble();
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+bool PacksTextRange(const std::string& last, const std::string& next, double range) {
+  if (last.size() != next.size()) return false;
+  double lastNumber = 0;
+  if (TryStrToFloat(last, lastNumber)) {
+    double nextNumber = 0;
+    return TryStrToFloat(next, nextNumber) && PacksNumberRange(lastNumber, nextNumber, range);
+  }
+  std::int64_t d = 0;
+  for (size_t i = 0; i < last.size(); ++i) {
+    d = static_cast<std::int64_t>(static_cast<std::uint32_t>(d) >> 8) +
+        static_cast<unsigned char>(next[i]) - static_cast<unsigned char>(last[i]);
+    if (range > 0 ? d > range : d < range) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool PackInRange(const Variant& last, const Variant& next, double range) {
+  const bool noLast = last.IsEmpty() || last.IsNull();
+  if (last.IsText() || (noLast && next.IsText()))
+    return PacksTextRange(last.AsString(), next.IsEmpty() || next.IsNull() ? std::string()
+                                                                          : next.AsString(),
+                          range);
+  double lastNumber = 0;
+  double nextNumber = 0;
+  return PacksNumberOf(last, lastNumber) && PacksNumberOf(next, nextNumber) &&
+         PacksNumberRange(lastNumber, nextNumber, range);
+}
+
+std::string PackBetweenText(const TPackField& pack, std::int32_t count) {
+  const int entries = std::clamp(pack.BetweenCount, 0, static_cast<std::int32_t>(pack.BetweenSteps.size()));
+  for (int i = entries - 1; i >= 0; --i) {
+    const std::int32_t every = pack.BetweenSteps[static_cast<size_t>(i)];
+    if (every > 0 && count % every == 0) return pack.BetweenTexts[static_cast<size_t>(i)];
+  }
+  return {};
+}
+
+namespace {
+
+std::string PacksElementText(const TPackWriters& writers, const Variant& value) {
+  if (writers.Element) return writers.Element(value);
+  return value.IsEmpty() || value.IsNull() ? std::string() : value.AsString();
+}
+
+bool PacksSeen(const TPackState& state, const Variant& value) {
+  for (const Variant& seen : state.Seen)
+    if (VarEquals(seen, value)) return true;
+  return false;
+}
+
+// A range of two values or more ends with the in-range separator and its
+// last element.
+void PacksCloseRange(const TPackField& pack, TPackState& state) {
+  if (!pack.RangeMode || state.RangeLength < 2) return;
+  if (pack.InverseOrder)
+    state.Result = state.ElementText + pack.RangeSep + state.Result;
+  else
+    state.Result += pack.RangeSep + state.ElementText;
+  state.RangeLength = 1;
+}
+
+void PacksStartRange(TPackState& state, const Variant& value) {
+  state.RangeFirst = value;
+  state.RangeLength = 1;
+}
+
+void PacksAppendElement(const TPackField& pack, TPackState& state, const Variant& value,
+                        const TPackWriters& writers) {
+  state.LastValue = value;
+  if (pack.EqualHide == ehAll && !PacksSeen(state, value)) state.Seen.push_back(value);
+  state.ElementText = PacksElementText(writers, value);
+  if (pack.FirstAndLast && state.RangeLength > 1) return;
+  if (pack.SkipEmpty && state.ElementText.empty()) return;
+  if (!state.Glued) {
+    state.Result = state.ElementText;
+    state.Glued = true;
+    return;
+  }
+  const std::string between = PackBetweenText(pack, state.ValueCount);
+  if (pack.InverseOrder)
+    state.Result = state.ElementText + between + state.Result;
+  else
+    state.Result += between + state.ElementText;
+}
+
+}  // namespace
+
+void PackRestart(const TPackField& pack, TPackState& state) {
+  state.ValueCount = 0;
+  state.Result.clear();
+  state.Glued = false;
+  if (pack.EqualHide == ehAll) state.Seen.clear();
+}
+
+void PackAccumulate(const TPackField& pack, const TPackState& state, Variant& accumulated,
+                    const Variant& value) {
+  if (pack.Kind == ftSum || pack.Kind == ftAverage) {
+    if (accumulated.IsEmpty() || accumulated.IsNull())
+      accumulated = value;
+    else if (!value.IsNull() && !value.IsEmpty())
+      accumulated = accumulated + value;
+  } else if (state.ValueCount == 0) {
+    accumulated = value;
+  }
+}
+
+void PackAddValue(const TPackField& pack, TPackState& state, const Variant& value,
+                  const TPackWriters& writers) {
+  if (!pack.JoinedText) {
+    ++state.ValueCount;
+    return;
+  }
+  if (pack.FirstAndLast) {
+    if (state.ValueCount == 0)
+      PacksStartRange(state, value);
+    else
+      ++state.RangeLength;
+  } else {
+    const bool repeat = state.ValueCount != 0 &&
+                        ((pack.EqualHide == ehNear && VarEquals(state.LastValue, value)) ||
+                         (pack.EqualHide == ehAll && PacksSeen(state, value)));
+    if (repeat) {
+      state.LastValue = value;
+      ++state.ValueCount;
+      return;
+    }
+    if (pack.RangeMode && state.ValueCount != 0) {
+      if (PackInRange(state.LastValue, value, pack.RangeDiff)) {
+        state.LastValue = value;
+        state.ElementText = PacksElementText(writers, value);
+        ++state.RangeLength;
+        ++state.ValueCount;
+        return;
+      }
+      state.ElementText = PacksElementText(writers, state.LastValue);
+      PacksCloseRange(pack, state);
+      PacksStartRange(state, value);
+    } else if (pack.RangeMode) {
+      PacksStartRange(state, value);
+    }
+  }
+  PacksAppendElement(pack, state, value, writers);
+  ++state.ValueCount;
+}
+
+std::string PackFinish(const TPackField& pack, TPackState& state, const TPackWriters& writers) {
+  PacksCloseRange(pack, state);
+  if (pack.Kind == ftAverage && state.ValueCount > 0 && !state.Accumulated.IsNull() &&
+      !state.Accumulated.IsEmpty())
+    state.Accumulated = state.Accumulated / Variant(state.ValueCount);
+  if (pack.JoinedText && state.ValueCount > 0) {
+    return (writers.Start ? writers.Start() : std::string()) + state.Result +
+           (writers.Final ? writers.Final() : std::string());
+  }
+  if (writers.Cell) return writers.Cell(state.Accumulated);
+  return state.Result;
+}
+
+TSavePackVar& TSavePackVars::Add(std::int32_t level) {
+  TSavePackVar& item = FItems.emplace_back();
+  item.Level = level;
+  return item;
+}
+
+TSavePackVar* TSavePackVars::GetItem(int index) {
+  return index >= 0 && index < Count() ? &FItems[static_cast<size_t>(index)] : nullptr;
+}
+
+void RestorePackVars(TSavePackVars& saved, std::int32_t& cursor, std::int32_t level,
+                     std::int32_t deepestLevel) {
+  if (deepestLevel < level) return;
+  // An item of level d ends a group of d and holds the levels d and deeper;
+  // each level takes its texts from the first item of the walk that has it.
+  std::vector<bool> restored(static_cast<size_t>(deepestLevel + 1), false);
+  for (int k = std::max(cursor, 0); k < saved.Count(); ++k) {
+    const TSavePackVar& item = *saved.GetItem(k);
+    const std::int32_t from = std::max(level, item.Level);
+    std::vector<bool> takenHere(restored.size(), false);
+    for (const TOneSavePackVar& entry : item.Entries) {
+      if (entry.Level < from || entry.Level > deepestLevel || entry.Level < 0) continue;
+      const auto at = static_cast<size_t>(entry.Level);
+      if (restored[at]) continue;
+      if (entry.Var) entry.Var->Value = entry.Text;
+      takenHere[at] = true;
+    }
+    for (size_t l = 0; l < restored.size(); ++l) restored[l] = restored[l] || takenHere[l];
+    if (item.Level <= level) break;
+  }
+  ++cursor;
+}
+
+}  // namespace qel

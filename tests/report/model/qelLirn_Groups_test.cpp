@@ -1,0 +1,106 @@
+#include "report/model/qelLirn_Groups.h"
+
+#include <gtest/gtest.h>
+
+namespace qel {
+namespace {
+
+constexpr std::uint32_t AllHead = 0x1F;   // HText1 .. HText2
+constexpr std::uint32_t AllTail = 0x7C0;  // TText1 .. TText2
+
+TEST(LirnRowsLess, NoRuleWritesTheHead) {
+  TGroupBy level;
+  std::uint32_t parts = 99;
+  TRowHideType action = rhtShow;
+  EXPECT_TRUE(CheckHeadRowsLess(level, 0, 0, parts, action));
+  EXPECT_EQ(action, rhtNone);
+  EXPECT_EQ(parts, 0u);
+  EXPECT_TRUE(CheckTailRowsLess(level, 0, 0, parts, action));
+  EXPECT_EQ(action, rhtNone);
+}
+
+TEST(LirnRowsLess, RulesByCount) {
+  struct Case {
+    const char* name;
+    bool tail;
+    std::int32_t exist, visible;
+    bool expected;
+    TRowHideType action;
+    std::uint32_t parts;
+  };
+  // Head: existing rows below 3 hide the head row; visible rows below 2
+  // delete the whole head, below 5 hide the texts. Tail: existing rows below
+  // 3 (the first rule sees the count minus 1) hide the tail row.
+  TGroupBy level;
+  level.RowsLessRules[0] = {rhtHide, 3, 1u << glHHead};
+  level.RowsLessRules[2] = {rhtDel, 2, AllHead};
+  level.RowsLessRules[3] = {rhtHide, 5, (1u << glHText1) | (1u << glHText2)};
+  level.RowsLessRules[4] = {rhtHide, 3, 1u << glTHead};
+  level.RowsLessRules[5] = {rhtDel, 4, AllTail};
+  const Case cases[] = {
+      // The visible-row rules win over the existing-row rules.
+      {"head, 1 visible", false, 1, 1, false, rhtDel, AllHead},
+      {"head, 3 visible", false, 1, 3, true, rhtHide, (1u << glHText1) | (1u << glHText2)},
+      {"head, 6 visible", false, 1, 6, true, rhtNone, 0},
+      // The tail has only existing-row rules.
+      {"tail, 3 existing", true, 3, 0, true, rhtHide, 1u << glTHead},
+      {"tail, 4 existing", true, 4, 0, true, rhtNone, 0},
+      {"tail, 2 existing", true, 2, 9, true, rhtHide, 1u << glTHead},
+  };
+  for (const Case& c : cases) {
+    std::uint32_t parts = 0;
+    TRowHideType action = rhtNone;
+    const bool written = c.tail ? CheckTailRowsLess(level, c.exist, c.visible, parts, action)
+                                : CheckHeadRowsLess(level, c.exist, c.visible, parts, action);
+    EXPECT_EQ(written, c.expected) << c.name;
+    EXPECT_EQ(action, c.action) << c.name;
+    EXPECT_EQ(parts, c.parts) << c.name;
+  }
+  // The second tail rule compares the count itself.
+  TGroupBy second;
+  second.RowsLessRules[4] = {rhtHide, 1, 1u << glTHead};
+  second.RowsLessRules[5] = {rhtDel, 4, AllTail};
+  std::uint32_t parts = 0;
+  TRowHideType action = rhtNone;
+  EXPECT_FALSE(CheckTailRowsLess(second, 3, 0, parts, action));
+  EXPECT_TRUE(CheckTailRowsLess(second, 4, 0, parts, action));
+  EXPECT_EQ(action, rhtNone);
+  // Existing-row head rules alone.
+  TGroupBy existing;
+  existing.RowsLessRules[0] = {rhtDel, 2, AllHead & ~1u};
+  EXPECT_TRUE(CheckHeadRowsLess(existing, 1, 0, parts, action));
+  EXPECT_EQ(action, rhtDel);
+  EXPECT_EQ(parts, AllHead & ~1u);
+}
+
+TEST(LirnLayerSlots, VariantsOfOneTextShareTheirObject) {
+  TGroupBy level;
+  auto* a = reinterpret_cast<TFormatCommands*>(0x10);
+  auto* b = reinterpret_cast<TFormatCommands*>(0x20);
+  level.LayerSlots[LayerSlotIndex(0, 0, 0)].Format = a;
+  level.LayerSlots[LayerSlotIndex(0, 0, 1)].Format = a;
+  level.LayerSlots[LayerSlotIndex(0, 0, 2)].Format = b;
+  level.LayerSlots[LayerSlotIndex(1, 1, 2)] = {"FRAME1", a};
+  EXPECT_EQ(GetLayerObject(level, true, true, 0, false), a);
+  EXPECT_EQ(GetLayerObject(level, true, true, 3, false), nullptr);
+  EXPECT_EQ(GetLayerObject(level, true, true, -1, false), nullptr);
+  EXPECT_FALSE(SharesLayerObject(level, true, true, 0));
+  EXPECT_TRUE(SharesLayerObject(level, true, true, 1));
+  EXPECT_FALSE(SharesLayerObject(level, true, true, 2));
+  EXPECT_FALSE(SharesLayerObject(level, false, false, 2));  // other texts do not count
+  EXPECT_FALSE(SharesLayerObject(level, true, true, 5));
+  EXPECT_EQ(GetLayerObject(level, false, false, 2, true), a);
+  EXPECT_EQ(level.LayerSlots[LayerSlotIndex(1, 1, 2)].Format, nullptr);
+  EXPECT_EQ(level.LayerSlots[LayerSlotIndex(1, 1, 2)].FrameName, "");
+  EXPECT_EQ(GetLayerObject(level, true, false, 0, false), nullptr);
+}
+
+TEST(LirnGroupCaption, CaptionOfTheGroupFields) {
+  EXPECT_EQ(GroupCaptionText({"A.REGION", "A.CITY"}),
+            "[CapA.REGION]: [*A.REGION]; [CapA.CITY]: [*A.CITY]");
+  EXPECT_EQ(GroupCaptionText({"B.X]"}), "[CapB.X\\]]: [*B.X\\]]");
+  EXPECT_EQ(GroupCaptionText({}), "");
+}
+
+}  // namespace
+}  // namespace qel
