@@ -9,6 +9,7 @@
 
 #include "application/qellib99.h"
 #include "core/qelsys.h"
+#include "data/qelvalues.h"
 #include "platform/classes/rtti.h"
 #include "platform/classes/stringlist.h"
 #include "platform/rtl/exceptions.h"
@@ -91,6 +92,23 @@ TEST_F(AppTest, ARootOpenedFromAnotherSharesItsStoredValues) {
   EXPECT_EQ(second->ValuesDataSet(), nullptr);
   // Opened from nothing of a root: no values.
   EXPECT_EQ(Open("DOCS", "DOCS", app_)->ValuesDataSet(), nullptr);
+}
+
+TEST_F(AppTest, StoredValuesFallBackToTheCurrentRootsValues) {
+  ClearValueTables();
+  EXPECT_EQ(GetValueI("Counter"), 0);  // no root: no values
+  TQELRoot* root = Open("DOCS", "DOCS");
+  std::unique_ptr<TMemDataSet> values(Create<TMemDataSet>(nullptr));
+  values->FieldDefs()->Add("ROOTID", ftString, 60);
+  values->FieldDefs()->Add("VINTEGER", ftInteger);
+  values->FieldDefs()->Add("VSTRING", ftString, 200);
+  values->CreateDataSet();
+  values->AppendRecord({Variant("Counter"), Variant(12), Variant()});
+  values->AppendRecord({Variant("Город"), Variant(), Variant("Москва")});
+  root->SetValuesDataSet(values.get());
+  EXPECT_EQ(GetValueI("counter"), 12);
+  EXPECT_EQ(GetValueA("город"), "Москва");
+  EXPECT_EQ(GetValueI("Missing"), 0);
 }
 
 TEST_F(AppTest, RegisteredObjectsAreFoundByClassAndName) {
