@@ -25,6 +25,7 @@
 #include "platform/rtl/strutils.h"
 #include "platform/classes/actions.h"
 #include "platform/ui/comctrls.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/graphics.h"
@@ -935,6 +936,22 @@ TRect CellTextRect(TCanvas* canvas, TRect rect, const std::string& text, int hor
   return rect;
 }
 
+void TextRectStyled(TCanvas* canvas, TRect rect, Integer, Integer, const std::string& text) {
+  const TTextStyle& style = canvas->TextStyle();
+  rect.Right -= CellTextPadding;
+  if (style.Alignment == taLeftJustify)
+    rect.Left += CellTextPadding;
+  else if (style.Alignment == taRightJustify)
+    rect.Right -= 1;
+  if (style.Layout == tlTop)
+    rect.Top += CellTextPadding;
+  else if (style.Layout == tlBottom)
+    rect.Bottom -= CellTextPadding;
+  if (rect.Right < rect.Left) rect.Right = rect.Left;
+  if (rect.Bottom < rect.Top) rect.Bottom = rect.Top;
+  if (rect.Right > rect.Left && rect.Bottom > rect.Top) canvas->TextRect(rect, rect.Left, rect.Top, text);
+}
+
 void DrawTextInRect(TCanvas* canvas, TRect rect, const std::string& text, int horizontal, int vertical) {
   rect = CellTextRect(canvas, rect, text, horizontal, vertical);
   if (rect.Right > rect.Left && rect.Bottom > rect.Top) canvas->TextRect(rect, rect.Left, rect.Top, text);
@@ -1085,6 +1102,43 @@ bool ActionVisible(TBasicAction* action) {
   action->Update();
   auto* custom = ClassOrNil<TCustomAction>(action);
   return !custom || custom->Visible();
+}
+
+std::intptr_t PerformMessage(TControl* control, Cardinal message, std::uintptr_t wParam,
+                             std::intptr_t lParam) {
+  return control->Perform(message, wParam, lParam);
+}
+
+namespace {
+
+// A message parameter that carries a component: watched so the receiver
+// can tell whether it is still alive. Bits that are no live component are
+// left alone: the watch list links what it holds.
+void WatchParameter(Int64 bits) {
+  if (auto* component = ClassOrNil<TComponent>(BitsToObject(bits))) WatchComponent(component);
+}
+
+bool LowByte(std::intptr_t result) { return (result & 0xFF) != 0; }
+
+}  // namespace
+
+bool PerformWatchFirst(TControl* control, Cardinal message, std::uintptr_t wParam,
+                       std::intptr_t lParam) {
+  WatchParameter(static_cast<Int64>(wParam));
+  return LowByte(PerformMessage(control, message, wParam, lParam));
+}
+
+bool PerformWatchSecond(TControl* control, Cardinal message, std::uintptr_t wParam,
+                        std::intptr_t lParam) {
+  WatchParameter(lParam);
+  return LowByte(PerformMessage(control, message, wParam, lParam));
+}
+
+bool PerformWatchBoth(TControl* control, Cardinal message, std::uintptr_t wParam,
+                      std::intptr_t lParam) {
+  WatchParameter(static_cast<Int64>(wParam));
+  WatchParameter(lParam);
+  return LowByte(PerformMessage(control, message, wParam, lParam));
 }
 
 std::string TreeNodePath(TTreeNode* node, const std::string& separator) {

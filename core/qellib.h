@@ -27,6 +27,7 @@ namespace qel {
 class TBasicAction;
 class TBitmap;
 class TCanvas;
+class TControl;
 class TCustomForm;
 class TTreeNode;
 class TCollection;
@@ -308,6 +309,9 @@ Integer LineHeight(TCanvas* canvas);
 // 2 bottom, anything else centred. A rectangle that the padding leaves
 // without width or height gets nothing.
 void DrawTextInRect(TCanvas* canvas, TRect rect, const std::string& text, int horizontal, int vertical);
+// Writes the text clipped to the rectangle, padded as the canvas's own text
+// alignment and layout ask (X and Y are not used).
+void TextRectStyled(TCanvas* canvas, TRect rect, Integer x, Integer y, const std::string& text);
 // The rectangle DrawTextInRect writes into (its left and top are where the
 // text starts); empty when nothing is written.
 TRect CellTextRect(TCanvas* canvas, TRect rect, const std::string& text, int horizontal, int vertical);
@@ -348,6 +352,19 @@ Integer ShowModalPlainFree(TClass formClass, TCustomForm*& form);
 // has neither and counts as both.
 bool ActionEnabled(TBasicAction* action);
 bool ActionVisible(TBasicAction* action);
+
+// The control handles the message at once; its result.
+std::intptr_t PerformMessage(TControl* control, Cardinal message, std::uintptr_t wParam,
+                             std::intptr_t lParam);
+// The same after the component that the first, the second or both
+// parameters carry is put into the watch list (a value that is no live
+// component is not watched); the lowest byte of the result as a boolean.
+bool PerformWatchFirst(TControl* control, Cardinal message, std::uintptr_t wParam,
+                       std::intptr_t lParam);
+bool PerformWatchSecond(TControl* control, Cardinal message, std::uintptr_t wParam,
+                        std::intptr_t lParam);
+bool PerformWatchBoth(TControl* control, Cardinal message, std::uintptr_t wParam,
+                      std::intptr_t lParam);
 
 // The texts from the root node down to the node, each followed by Sep.
 std::string TreeNodePath(TTreeNode* node, const std::string& separator);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/qellib.h"
+#include "core/qelco.h"
 #include "platform/classes/actions.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/ui/comctrls.h"
@@ -199,6 +200,43 @@ TEST_F(FormHelpersTest, TheCaptionProgressCyclesItsSpinner) {
   EXPECT_EQ(main->Caption(), "/75.0% QEL");
   CaptionProgressText("a", "b");
   EXPECT_EQ(main->Caption(), "aQELb");
+}
+
+TEST_F(FormHelpersTest, MessagesCarryingComponentsWatchThem) {
+  std::unique_ptr<TComponent> carried(Create<TComponent>(nullptr));
+  const auto bits = static_cast<std::uintptr_t>(ObjectToBits(carried.get()));
+  EXPECT_FALSE(PerformWatchFirst(caller_, 0x0400 + 77, bits, 0));
+  EXPECT_TRUE(IsComponentWatched(carried.get()));
+  UnwatchComponent(carried.get());
+  EXPECT_FALSE(PerformWatchFirst(caller_, 0x0400 + 77, 0, static_cast<std::intptr_t>(bits)));
+  EXPECT_FALSE(IsComponentWatched(carried.get()));
+  EXPECT_FALSE(PerformWatchSecond(caller_, 0x0400 + 77, 12345, static_cast<std::intptr_t>(bits)));
+  EXPECT_TRUE(IsComponentWatched(carried.get()));
+  // Bits that are no live component are not watched, and nothing breaks.
+  EXPECT_FALSE(PerformWatchBoth(caller_, 0x0400 + 77, 0xDEADBEEF, 42));
+  carried.reset();
+  EXPECT_EQ(PerformMessage(caller_, 0x0400 + 77, 0, 0), 0);
+}
+
+TEST_F(FormHelpersTest, StyledTextKeepsOffThePaddingAsTheCanvasAligns) {
+  TBitmap bitmap;
+  bitmap.SetSize(60, 30);
+  TCanvas* canvas = bitmap.Canvas();
+  canvas->Brush()->SetColor(clWhite);
+  canvas->FillRect(Rect(0, 0, 60, 30));
+  canvas->Brush()->SetStyle(bsClear);
+  canvas->Font()->SetColor(clBlack);
+  TextRectStyled(canvas, Rect(5, 0, 5 + CellTextPadding, 30), 0, 0, "WWW");
+  for (Integer y = 0; y < 30; ++y)
+    for (Integer x = 0; x < 60; ++x) ASSERT_EQ(ColorToRGB(canvas->Pixels(x, y)), clWhite);
+  TextRectStyled(canvas, Rect(0, 0, 60, 30), 0, 0, "WWW");
+  bool drawn = false;
+  for (Integer y = 0; y < 30; ++y)
+    for (Integer x = 0; x < 60; ++x) drawn = drawn || ColorToRGB(canvas->Pixels(x, y)) != clWhite;
+  EXPECT_TRUE(drawn);
+  for (Integer y = 0; y < 30; ++y)
+    for (Integer x = 0; x < CellTextPadding; ++x)
+      EXPECT_EQ(ColorToRGB(canvas->Pixels(x, y)), clWhite) << x << "," << y;
 }
 
 // The rectangle DrawTextInRect writes into, over the alignments.
