@@ -147,6 +147,23 @@ TEST_F(AppTest, AListWithAScriptKeyRunsItsScript) {
   EXPECT_TRUE(other->MasterListActive());
 }
 
+TEST_F(AppTest, LongChainsOpenAsShortOnes) {
+  std::string lists = "GOODS";
+  std::string scripts = "DOCS";
+  for (int i = 0; i < 10000; ++i) {
+    lists += ";L" + std::to_string(i);
+    scripts += ";S" + std::to_string(i);
+  }
+  TQELRoot* root = Open(scripts, lists);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->MasterLists()->Count(), 10001);
+  EXPECT_EQ(root->MasterScripts()->Count(), 10001);
+  EXPECT_EQ(root->MasterScriptID(), "DOCS");
+  root = Open("", lists);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->MasterScriptID(), "L0");
+}
+
 TEST_F(AppTest, RootNamesNeverClash) {
   TQELRoot* first = Open("DOCS", "DOCS");
   TQELRoot* second = Open("DOCS", "DOCS");
