@@ -257,6 +257,10 @@ TEST_F(AppTest, ARootGoesWithItsLastClientForm) {
   ASSERT_NE(root, nullptr);
   auto* first = Create<TClientForm>(root);
   auto* second = Create<TClientForm>(root);
+  root->AddObject(second);  // registered too: the root is told as well
+  auto* module = Create<TProbeDM>(root);
+  delete module;  // not a client form: the root stays
+  EXPECT_EQ(app_->RootCount(), 1);
   delete first;
   EXPECT_EQ(app_->RootCount(), 1);
   delete second;
