@@ -557,8 +557,8 @@ TComponent* TQELApp::DoRunScript(TComponent* target, const std::string& name) {
   if (!UsesAppServer() && scriptDataSets_.empty()) return target;
   scriptCalls_->Add(n);
   ScriptLoadFailed = false;
-  // Whether the script ran and what it raised, kept for after the
-  // bookkeeping below.
+  // The error line is kept and the name of a script that did not fail is
+  // forgotten, also when the run raised: the error report reads both.
   auto bookkeeping = [this] {
     scriptErrorLine_ = qel::ScriptErrorLine;
     if (!ScriptLoadFailed && scriptCalls_->Count() > 0) scriptCalls_->Delete(scriptCalls_->Count() - 1);
