@@ -1,5 +1,6 @@
 #include "grids/qeltextstyles.h"
 
+#include "application/qellib99.h"
 #include "core/qelcls.h"
 #include "core/qelunits.h"
 #include "platform/rtl/strutils.h"
@@ -130,6 +131,8 @@ TTextStyles* CreateTextStyles() {
   if (TextStyles) return TextStyles;
   TextStyles = Create<TTextStyles>(nullptr);
   BuildStyles();
+  // Form text and scripts reach the styles by the global name "TEXTSTYLES".
+  GlobalTextStyles = TextStyles;
   return TextStyles;
 }
 
