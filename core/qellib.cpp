@@ -23,7 +23,12 @@
 #include "platform/rtl/process.h"
 #include "platform/rtl/rtlmath.h"
 #include "platform/rtl/strutils.h"
+#include "platform/classes/actions.h"
+#include "platform/ui/comctrls.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
 #include "platform/ui/graphics.h"
+#include "core/qelco.h"
 
 namespace qel {
 
@@ -909,7 +914,7 @@ int RoleNumberOfCode(const std::string& code) {
 // out, which costs as much as drawing it.
 Integer LineHeight(TCanvas* canvas) { return canvas->TextHeight(std::string()); }
 
-void DrawTextInRect(TCanvas* canvas, TRect rect, const std::string& text, int horizontal, int vertical) {
+TRect CellTextRect(TCanvas* canvas, TRect rect, const std::string& text, int horizontal, int vertical) {
   rect.Right -= CellTextPadding;
   if (horizontal == 0) {
     rect.Left += CellTextPadding;
@@ -927,6 +932,11 @@ void DrawTextInRect(TCanvas* canvas, TRect rect, const std::string& text, int ho
     rect.Top += (rect.Bottom - rect.Top) / 2 - LineHeight(canvas) / 2;
   if (rect.Right < rect.Left) rect.Right = rect.Left;
   if (rect.Bottom < rect.Top) rect.Bottom = rect.Top;
+  return rect;
+}
+
+void DrawTextInRect(TCanvas* canvas, TRect rect, const std::string& text, int horizontal, int vertical) {
+  rect = CellTextRect(canvas, rect, text, horizontal, vertical);
   if (rect.Right > rect.Left && rect.Bottom > rect.Top) canvas->TextRect(rect, rect.Left, rect.Top, text);
 }
 
@@ -948,5 +958,187 @@ void ReleaseWorkBitmap() {
 }
 
 TBitmap* WorkBitmap() noexcept { return workBitmap; }
+
+// ---- Forms, dialogs and actions --------------------------------------------------------
+
+bool DlgYN(const std::string& message) {
+  return MessageDlg(message, mtConfirmation, mbYesNo, 0) == mrYes;
+}
+
+namespace {
+
+std::string RunOpenDialog(const std::string& filter, TOpenOptions options) {
+  std::unique_ptr<TOpenDialog> dialog(Create<TOpenDialog>(nullptr));
+  dialog->SetFilter(filter);
+  dialog->SetOptions(options);
+  if (!dialog->Execute()) return std::string();
+  TStrings* files = dialog->Files();
+  if (files->Count() == 1) return files->Strings(0);
+  if (files->Count() == 0) return dialog->FileName();
+  return files->Text();
+}
+
+}  // namespace
+
+std::string SelectFile(const std::string& filter) {
+  return RunOpenDialog(filter, TOpenOptions{ofHideReadOnly, ofEnableSizing});
+}
+
+std::string SelectFiles(const std::string& filter) {
+  return RunOpenDialog(filter, TOpenOptions{ofAllowMultiSelect});
+}
+
+namespace {
+
+// The caller stays frozen while a form is shown modally; the switch is on
+// for the life of the process.
+constexpr bool FreezeModalCaller = true;
+
+// Gives the caller back what ShowModalForm took from it, unless the caller
+// or its control went meanwhile.
+void RestoreModalCaller(TCustomForm* caller, TWinControl* control, TCustomForm* shown) {
+  auto* active = static_cast<TCustomForm*>(WatchedComponent(caller));
+  if (!active || active == shown) return;
+  active->SetEnabled(true);
+  auto* focused = control ? static_cast<TWinControl*>(WatchedComponent(control)) : nullptr;
+  if (!focused || GetParentForm(focused) != active || !focused->CanFocus()) return;
+  if (active->Visible() && active->Enabled())
+    active->FocusControl(focused);
+  else
+    active->SetActiveControl(focused);
+}
+
+}  // namespace
+
+Integer ShowModalForm(TCustomForm* form) {
+  if (!FreezeModalCaller) return form->ShowModal();
+  TCustomForm* caller = Screen->ActiveForm();
+  WatchComponent(caller);
+  TWinControl* control = nullptr;
+  if (caller && caller != form) {
+    control = caller->ActiveControl();
+    WatchComponent(control);
+    caller->SetEnabled(false);
+  }
+  try {
+    const Integer result = form->ShowModal();
+    RestoreModalCaller(caller, control, form);
+    return result;
+  } catch (...) {
+    RestoreModalCaller(caller, control, form);
+    throw;
+  }
+}
+
+namespace {
+
+// Makes the form when there is none; answers whether it was made here.
+bool NeedForm(TClass formClass, TCustomForm*& form) {
+  if (form) return false;
+  form = CheckClass<TCustomForm>(CreateComponent(formClass, Application));
+  return true;
+}
+
+// Shows the form, freeing it afterwards when it was made here and `free` asks so.
+Integer ShowFormOfClass(TClass formClass, TCustomForm*& form, bool freeze, bool free) {
+  const bool made = NeedForm(formClass, form);
+  auto release = [&] {
+    if (made && free) {
+      delete form;
+      form = nullptr;
+    }
+  };
+  try {
+    const Integer result = freeze ? ShowModalForm(form) : form->ShowModal();
+    release();
+    return result;
+  } catch (...) {
+    release();
+    throw;
+  }
+}
+
+}  // namespace
+
+Integer CreateShowModal(TClass formClass, TCustomForm*& form) {
+  return ShowFormOfClass(formClass, form, true, false);
+}
+Integer CreateShowModalFree(TClass formClass, TCustomForm*& form) {
+  return ShowFormOfClass(formClass, form, true, true);
+}
+Integer ShowModalPlain(TClass formClass, TCustomForm*& form) {
+  return ShowFormOfClass(formClass, form, false, false);
+}
+Integer ShowModalPlainFree(TClass formClass, TCustomForm*& form) {
+  return ShowFormOfClass(formClass, form, false, true);
+}
+
+bool ActionEnabled(TBasicAction* action) {
+  if (!action) return true;
+  action->Update();
+  auto* custom = ClassOrNil<TCustomAction>(action);
+  return !custom || (custom->Enabled() && custom->Visible());
+}
+
+bool ActionVisible(TBasicAction* action) {
+  if (!action) return true;
+  action->Update();
+  auto* custom = ClassOrNil<TCustomAction>(action);
+  return !custom || custom->Visible();
+}
+
+std::string TreeNodePath(TTreeNode* node, const std::string& separator) {
+  std::string path;
+  for (; node; node = node->Parent()) path = node->Text() + separator + path;
+  return path;
+}
+
+void BeginComponentChange(TComponent*) {}
+void EndComponentChange(TComponent*) {}
+
+namespace {
+
+struct TCaptionProgress {
+  double sum = 0;
+  double total = 0;
+  bool processMessages = true;
+  int spin = 0;  // the position in the cycle of the last character shown
+};
+TCaptionProgress captionProgress;
+
+char NextSpinChar() {
+  static constexpr char cycle[] = {'|', '/', '-', '\\'};
+  captionProgress.spin = (captionProgress.spin + 1) % 4;
+  return cycle[captionProgress.spin];
+}
+
+}  // namespace
+
+void CaptionProgressStart(bool processMessages, double total) {
+  captionProgress.sum = 0;
+  captionProgress.total = total;
+  captionProgress.processMessages = processMessages;
+}
+
+void CaptionProgressText(const std::string& prefix, const std::string& suffix) {
+  if (TCustomForm* main = Application->MainForm())
+    main->SetCaption(prefix + Application->Title() + suffix);
+  if (captionProgress.processMessages) Application->ProcessMessages();
+}
+
+void CaptionProgressSpin() { CaptionProgressText(std::string(1, NextSpinChar()), std::string()); }
+
+void CaptionProgressFraction(double fraction) {
+  const char spin = NextSpinChar();
+  CaptionProgressText(std::string(1, spin) + FormatFloat("0.0", fraction * 100) + "% ",
+                      std::string());
+}
+
+double CaptionProgressAdd(double x) {
+  captionProgress.sum += x;
+  CaptionProgressFraction(captionProgress.total != 0 ? captionProgress.sum / captionProgress.total
+                                                      : 0);
+  return captionProgress.sum;
+}
 
 }  // namespace qel

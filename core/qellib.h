@@ -24,8 +24,11 @@
 
 namespace qel {
 
+class TBasicAction;
 class TBitmap;
 class TCanvas;
+class TCustomForm;
+class TTreeNode;
 class TCollection;
 class TComponent;
 class TField;
@@ -305,6 +308,9 @@ Integer LineHeight(TCanvas* canvas);
 // 2 bottom, anything else centred. A rectangle that the padding leaves
 // without width or height gets nothing.
 void DrawTextInRect(TCanvas* canvas, TRect rect, const std::string& text, int horizontal, int vertical);
+// The rectangle DrawTextInRect writes into (its left and top are where the
+// text starts); empty when nothing is written.
+TRect CellTextRect(TCanvas* canvas, TRect rect, const std::string& text, int horizontal, int vertical);
 
 // One bitmap that the grids share for work off the screen: the first
 // acquisition makes it, the release of the last user frees it. Nil while no
@@ -312,6 +318,54 @@ void DrawTextInRect(TCanvas* canvas, TRect rect, const std::string& text, int ho
 void AcquireWorkBitmap();
 void ReleaseWorkBitmap();
 TBitmap* WorkBitmap() noexcept;
+
+// ---- Forms, dialogs and actions --------------------------------------------------------
+
+// A confirmation with Yes and No; true for Yes. The question is not logged:
+// it is the script's own dialog, not one of the framework's boxes.
+bool DlgYN(const std::string& message);
+// The file-open dialog for the filter: the chosen name, empty when
+// cancelled. SelectFiles allows several: one name alone, several as lines.
+std::string SelectFile(const std::string& filter);
+std::string SelectFiles(const std::string& filter);
+
+// Shows the form modally while the form that was active stays frozen: it is
+// disabled meanwhile and gets back its enabled state, its active control and
+// the focus afterwards, also when showing raises. A caller freed meanwhile
+// is left alone.
+Integer ShowModalForm(TCustomForm* form);
+// The form made into Form when Form is nil (owned by the application), then
+// ShowModalForm; the form is kept.
+Integer CreateShowModal(TClass formClass, TCustomForm*& form);
+// The same, but a form made here is freed afterwards and Form set to nil.
+Integer CreateShowModalFree(TClass formClass, TCustomForm*& form);
+// As the two above, shown with the plain ShowModal (no freezing).
+Integer ShowModalPlain(TClass formClass, TCustomForm*& form);
+Integer ShowModalPlainFree(TClass formClass, TCustomForm*& form);
+
+// True for nil; else the action's update runs and the answer is Enabled and
+// Visible (ActionVisible: Visible alone). An action that is no custom action
+// has neither and counts as both.
+bool ActionEnabled(TBasicAction* action);
+bool ActionVisible(TBasicAction* action);
+
+// The texts from the root node down to the node, each followed by Sep.
+std::string TreeNodePath(TTreeNode* node, const std::string& separator);
+
+// Called when a root starts and ends rebuilding a component's panel; they
+// do nothing, and are where such a rebuild can be watched.
+void BeginComponentChange(TComponent* component);
+void EndComponentChange(TComponent* component);
+
+// A progress indicator in the main form's caption: Prefix + the
+// application's title + Suffix. The spin shows the next of "|", "/", "-",
+// "\" (the first call "/"); the fraction adds F * 100 as "0.0" and "% ".
+void CaptionProgressStart(bool processMessages, double total);
+void CaptionProgressText(const std::string& prefix, const std::string& suffix);
+void CaptionProgressSpin();
+void CaptionProgressFraction(double fraction);
+// The running sum grows by X; the fraction sum / total is shown; answers the sum.
+double CaptionProgressAdd(double x);
 
 // ---- Title roles --------------------------------------------------------------------
 

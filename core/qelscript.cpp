@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/qelcls.h"
+#include "core/qellib.h"
 #include "core/qelmessages.h"
 #include "core/qelsys.h"
 #include "platform/classes/events.h"
@@ -504,7 +505,7 @@ void TQELCustomScript::RunObjects(TList& runList) {
         form->Show();
         ended = true;
       } else {
-        form->ShowModal();
+        ShowModalForm(form);
       }
     }
     if (!ended && registered(object) && ObjHasIntf(object, IID_IXQELClientForm)) ended = true;

@@ -38,8 +38,7 @@ TDateTime DateArg(std::span<Variant> args, std::size_t index) {
 }
 
 void DlgYNFunc(Variant& Result, TObject*, std::span<Variant> Args) {
-  // A confirmation with Yes and No; the question is not logged.
-  Result = Variant(MessageDlg(TextArg(Args, 0), mtConfirmation, mbYesNo, 0) == mrYes);
+  Result = Variant(DlgYN(TextArg(Args, 0)));
 }
 void CheckNameListFunc(Variant& Result, TObject*, std::span<Variant> Args) {
   Result = Variant(CheckNameList(TextArg(Args, 0), TextArg(Args, 1)));

@@ -115,15 +115,6 @@ const FieldTypes kVariantFields = {ftString, ftSmallint, ftInteger, ftWord, ftBo
 
 std::string FieldNameOf(const TField* field) { return field ? field->FieldName() : std::string(); }
 
-// Whether the action lets a step run: updated, then enabled and visible.
-bool ActionEnabled(TBasicAction* action) {
-  if (!action) return true;
-  action->Update();
-  if (!action->InheritsFrom(TCustomAction::StaticClass())) return true;
-  auto* custom = static_cast<TCustomAction*>(action);
-  return custom->Enabled() && custom->Visible();
-}
-
 }  // namespace
 
 // ---- Cells ----------------------------------------------------------------------------------

@@ -1,0 +1,46 @@
+// The list of access rights that the application object owns: the entries
+// in their order, owned, answering the questions of IAccessObjects.
+#pragma once
+
+#include <string>
+#include <unordered_set>
+
+#include "application/qelappIntf.h"
+#include "core/qelco.h"
+
+namespace qel {
+
+class TQELAccessObjects : public TCoList, public IAccessObjects {
+  QEL_CLASS(TQELAccessObjects, TCoList)
+  QEL_INTERFACES
+
+public:
+  TQELAccessObjects() = default;
+  // Frees every entry, first to last.
+  ~TQELAccessObjects() override;
+
+  // Appends the entry, which the list then owns.
+  TQELAccessObject* AddEntry(TQELAccessObject* entry);
+  TQELAccessObject* Entry(int index) const { return static_cast<TQELAccessObject*>(Items(index)); }
+
+  TQELAccessObject* FindEntry(TComponent* control, const std::string& name, Integer key) override;
+  bool IsAllowed(TComponent* component, const std::string& name, Integer key) override;
+  TQELAccessObject* FindChildEntry(TQELAccessObject* entry, const std::string& name,
+                                   Integer key) override;
+  bool IsControlAllowed(TControl* control, const std::string& name, Integer key) override;
+  bool IsNameAllowed(const std::string& baseName, const std::string& name, Integer controlId,
+                     Integer key) override;
+
+  // Whether the entry lies below the base: its parent is the base or lies
+  // below it. Parent links that form a cycle end the search, not loop it.
+  bool LiesBelow(const TQELAccessObject* entry, const TQELAccessObject* base) const;
+
+private:
+  std::unordered_set<Integer> ParentIDsBelow(const TQELAccessObject* base) const;
+  // The first entry with the key matching the name below the base; its
+  // right, or true when there is none. A form number given must match too.
+  bool AllowedBelow(const TQELAccessObject* base, const std::string& name, Integer key,
+                    const Integer* formId) const;
+};
+
+}  // namespace qel
