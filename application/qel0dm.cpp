@@ -26,7 +26,7 @@ const TFormText qelMainDMFormText("TQELMainDM", R"(object QELMainDM: TQELMainDM
   end
 end)");
 
-void PutLittleEndian(std::string& bytes, std::uint32_t value, int size) {
+void PutQELMainImageBytes(std::string& bytes, std::uint32_t value, int size) {
   for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
@@ -37,17 +37,17 @@ std::string QELMainImageStrip(int width, int height, int count, bool hot) {
   const int stripWidth = width * count;
   const int rowSize = (stripWidth * 3 + 3) / 4 * 4;
   std::string bytes = "BM";
-  PutLittleEndian(bytes, 54 + rowSize * height, 4);
-  PutLittleEndian(bytes, 0, 4);
-  PutLittleEndian(bytes, 54, 4);
-  PutLittleEndian(bytes, 40, 4);
-  PutLittleEndian(bytes, stripWidth, 4);
-  PutLittleEndian(bytes, height, 4);
-  PutLittleEndian(bytes, 1, 2);
-  PutLittleEndian(bytes, 24, 2);
-  PutLittleEndian(bytes, 0, 4);
-  PutLittleEndian(bytes, rowSize * height, 4);
-  for (int i = 0; i < 4; ++i) PutLittleEndian(bytes, 0, 4);
+  PutQELMainImageBytes(bytes, 54 + rowSize * height, 4);
+  PutQELMainImageBytes(bytes, 0, 4);
+  PutQELMainImageBytes(bytes, 54, 4);
+  PutQELMainImageBytes(bytes, 40, 4);
+  PutQELMainImageBytes(bytes, stripWidth, 4);
+  PutQELMainImageBytes(bytes, height, 4);
+  PutQELMainImageBytes(bytes, 1, 2);
+  PutQELMainImageBytes(bytes, 24, 2);
+  PutQELMainImageBytes(bytes, 0, 4);
+  PutQELMainImageBytes(bytes, rowSize * height, 4);
+  for (int i = 0; i < 4; ++i) PutQELMainImageBytes(bytes, 0, 4);
   for (int row = 0; row < height; ++row) {  // bottom row first
     std::string line;
     for (int x = 0; x < stripWidth; ++x) {

@@ -148,7 +148,7 @@ TControl* MainDMMainWindow() {
   return Application->MainForm();
 }
 
-bool IsActionSender(TObject* sender) { return sender && sender->InheritsFrom(TBasicAction::StaticClass()); }
+bool IsMainDMActionSender(TObject* sender) { return sender && sender->InheritsFrom(TBasicAction::StaticClass()); }
 
 // Runs the action: its handler with the module as sender, or its own
 // execution without one. False for a missing or disabled action.
@@ -258,7 +258,7 @@ void TMainDM::SetActive(bool value) {
 // An action asks; the automatic-save timer asks only when the options say
 // so; the module itself and no sender save; any other sender does not.
 bool TMainDM::ShouldSave(TObject* sender) {
-  if (IsActionSender(sender)) return AskYesNo("Сохранить изменения?") == IDYES;
+  if (IsMainDMActionSender(sender)) return AskYesNo("Сохранить изменения?") == IDYES;
   if (sender && sender->InheritsFrom(TTimer::StaticClass()))
     return !MainDMOption("AutosaveConfirmCB") || AskYesNo("Сохранить изменения?") == IDYES;
   return !sender || sender == this;
@@ -299,7 +299,7 @@ void TMainDM::SendRefreshMessages() {
 
 void TMainDM::RollbackActionExecute(TObject* sender) {
   TMainDMFlagGuard flags(busy_);
-  if (IsActionSender(sender) && AskYesNo("Отменить изменения?") != IDYES) return;
+  if (IsMainDMActionSender(sender) && AskYesNo("Отменить изменения?") != IDYES) return;
   GetAliasList()->RollbackAll();
   SetQELDefaultDate(0);
   if (sender) SendRefreshMessages();
