@@ -354,12 +354,22 @@ void TMainDM::AccessFormActionExecute(TObject*) {
 
 void TMainDM::HelpActionExecute(TObject*) { Application->HelpKeyword(""); }
 
+namespace {
+
+// A kept form that its owner freed meanwhile is made again.
+void ShowKeptMainDMForm(TClass formClass, TCustomForm*& form) {
+  if (form && !IsLiveObject(form)) form = nullptr;
+  if (formClass) CreateShowModal(formClass, form);
+}
+
+}  // namespace
+
 void TMainDM::CalcActionExecute(TObject*) {
-  if (MainDMForms().CalculatorFormClass) CreateShowModal(MainDMForms().CalculatorFormClass, mainDMCalculatorForm);
+  ShowKeptMainDMForm(MainDMForms().CalculatorFormClass, mainDMCalculatorForm);
 }
 
 void TMainDM::CalendarActionExecute(TObject*) {
-  if (MainDMForms().CalendarFormClass) CreateShowModal(MainDMForms().CalendarFormClass, mainDMCalendarForm);
+  ShowKeptMainDMForm(MainDMForms().CalendarFormClass, mainDMCalendarForm);
 }
 
 void TMainDM::OpActionExecute(TObject*) {

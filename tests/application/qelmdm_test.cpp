@@ -90,6 +90,39 @@ public:
 QEL_RTTI(TMdmMainWindow) { c.Implements<IrMainF>(); }
 const TFormText mdmMainWindowText("TMdmMainWindow", "object MdmMainWindow: TMdmMainWindow\nend");
 
+// A client environment's alias service, recording its roll-backs.
+class TMdmClientAliases : public TObject, public IrAliases {
+  QEL_CLASS(TMdmClientAliases, TObject)
+  QEL_INTERFACES
+
+public:
+  void RollbackAll() override { mdmTrace += "client rollback "; }
+};
+QEL_RTTI(TMdmClientAliases) { c.Implements<IrAliases>(); }
+
+// The data-set factory, recording the kinds it is asked for.
+class TMdmFactory : public TObject, public IrDataSets {
+  QEL_CLASS(TMdmFactory, TObject)
+  QEL_INTERFACES
+
+public:
+  TDataSet* CreateDataSet(TDataSetKind kind, TComponent* owner) override {
+    mdmTrace += "create(" + std::to_string(static_cast<int>(kind)) + ") ";
+    return Create<TMemDataSet>(owner);
+  }
+};
+QEL_RTTI(TMdmFactory) { c.Implements<IrDataSets>(); }
+
+// The forms the actions open, standing in for the forms' subsystem.
+class TMdmStandInForm : public TForm {
+  QEL_CLASS(TMdmStandInForm, TForm)
+
+public:
+  using TForm::TForm;
+};
+QEL_RTTI(TMdmStandInForm) {}
+const TFormText mdmStandInFormText("TMdmStandInForm", "object MdmStandInForm: TMdmStandInForm\nend");
+
 namespace test {
 namespace {
 
@@ -144,6 +177,7 @@ protected:
   TMdmMainWindow* window_ = nullptr;
   TMdmTrnRecorder recorder_;
   Integer savedKind_ = 0;
+  TRootEnv clientEnv_;
 };
 
 TEST_F(MainDMTest, TheActionsComeFromTheModulesFormText) {
@@ -398,6 +432,76 @@ TEST_F(MainDMTest, TheCommitQueryMovesToItsNewOwner) {
   EXPECT_EQ(dm_->CommitQ(), nullptr);
   CreateCommitQuery(dm_, &window);  // no factory in this environment: nothing made
   EXPECT_EQ(dm_->CommitQ(), nullptr);
+}
+
+TEST_F(MainDMTest, TheFactoryMakesTheCommitQueryOnce) {
+  TMdmFactory factory;
+  Env()->DataSets = static_cast<IrDataSets*>(&factory);
+  delete query_;
+  TComponent first(nullptr);
+  TComponent second(nullptr);
+  CreateCommitQuery(dm_, &first);
+  ASSERT_NE(dm_->CommitQ(), nullptr);
+  EXPECT_EQ(mdmTrace, "create(" + std::to_string(static_cast<int>(dskQLocation)) + ") ");
+  EXPECT_EQ(dm_->CommitQ()->Name(), "CommitQ");
+  EXPECT_EQ(dm_->CommitQ()->Owner(), &first);
+  TDataSet* made = dm_->CommitQ();
+  CreateCommitQuery(dm_, &second);
+  EXPECT_EQ(dm_->CommitQ(), made);
+  EXPECT_EQ(made->Owner(), &second);
+  EXPECT_EQ(mdmTrace, "create(3) ");
+  Env()->DataSets = nullptr;
+}
+
+TEST_F(MainDMTest, RollbackReachesTheClientEnvironments) {
+  RecordTransactionControl();
+  TMdmClientAliases aliases;
+  clientEnv_.Aliases = static_cast<IrAliases*>(&aliases);
+  Env()->AddClient(&clientEnv_);
+  dm_->RollbackActionExecute(nullptr);
+  EXPECT_EQ(mdmTrace, "disable client rollback ");
+  clientEnv_.Aliases = nullptr;
+}
+
+TEST_F(MainDMTest, TheActionsOpenTheFormsTheFormsRegistered) {
+  std::vector<std::string> shown;
+  SetModalHook([&](TModalRequest& request) {
+    shown.push_back(request.Subject ? request.Subject->ClassName() : std::string("?"));
+    return mrOk;
+  });
+  // Nothing registered (but the options form): the actions do nothing.
+  for (TAction* action : {dm_->DesignAction, dm_->AccessFormAction, dm_->CalcAction, dm_->CalendarAction,
+                          dm_->HelpAction, dm_->AboutAction, dm_->JScriptAction,
+                          dm_->RefreshSetupAction})
+    action->OnExecute()(action);
+  EXPECT_TRUE(shown.empty());
+  MainDMForms().DesignerFormClass = TMdmStandInForm::StaticClass();
+  MainDMForms().AccessFormClass = TMdmStandInForm::StaticClass();
+  MainDMForms().CalculatorFormClass = TMdmStandInForm::StaticClass();
+  dm_->DesignActionExecute(dm_->DesignAction);
+  dm_->CalcActionExecute(dm_->CalcAction);
+  dm_->CalcActionExecute(dm_->CalcAction);
+  dm_->OpActionExecute(dm_->OpAction);
+  EXPECT_EQ(shown, (std::vector<std::string>{"TMdmStandInForm", "TMdmStandInForm", "TMdmStandInForm", "TForm"}));
+  // The access-rights form is the module's own, made once and shown without waiting.
+  dm_->AccessFormActionExecute(dm_->AccessFormAction);
+  dm_->AccessFormActionExecute(dm_->AccessFormAction);
+  int accessForms = 0;
+  for (int i = 0; i < dm_->ComponentCount(); ++i)
+    if (dm_->Components(i)->Is<TMdmStandInForm>()) ++accessForms;
+  EXPECT_EQ(accessForms, 1);
+  EXPECT_EQ(shown.size(), 4u);
+  // The calculator is kept by the application; freed, it is made again.
+  auto freeKept = [] {
+    for (int i = Application->ComponentCount() - 1; i >= 0; --i)
+      if (Application->Components(i)->Is<TMdmStandInForm>()) delete Application->Components(i);
+  };
+  freeKept();
+  dm_->CalcActionExecute(dm_->CalcAction);
+  EXPECT_EQ(shown.size(), 5u);
+  freeKept();
+  MainDMForms() = TMainDMForms{};
+  MainDMForms().OptionsForm = &MdmOptionsForm;
 }
 
 TEST_F(MainDMTest, AFreedModuleLeavesTheEnvironment) {
