@@ -285,7 +285,6 @@ void tyLinkIDTail::Notification(TComponent* component, TOperation operation) {
 QEL_RTTI(tyOnFieldChange) {
   c.Property("DataSet", &tyOnFieldChange::DataSet, &tyOnFieldChange::SetDataSet);
   c.Property("Event", &tyOnFieldChange::Event, &tyOnFieldChange::SetEvent);
-  c.Method<&tyOnFieldChange::FieldChanged>("FieldChanged");
 }
 QEL_RTTI(tyDS) {
   c.Property("Action", &tyDS::Action, &tyDS::SetAction).Default(nbFirst);
