@@ -3,7 +3,9 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 
+#include "platform/rtl/codepages.h"
 #include "platform/zdb/zconnection.h"
 
 namespace qel::datapg {
@@ -47,6 +49,28 @@ public:
 DatabaseEnvironment* environment =
     static_cast<DatabaseEnvironment*>(::testing::AddGlobalTestEnvironment(new DatabaseEnvironment));
 
+// Runs a file of statements, each ending with a line that ends in ";"
+// outside a "$$" body. The files are UTF-8; the connection speaks
+// windows-1251.
+void LoadFile(TZConnection& connection, const std::string& path) {
+  std::ifstream file(path);
+  if (!file) throw std::runtime_error("cannot read " + path);
+  std::stringstream text;
+  text << file.rdbuf();
+  std::string statement;
+  bool inBody = false;
+  std::istringstream lines(Utf8ToCp1251(text.str()));
+  for (std::string line; std::getline(lines, line);) {
+    statement += line + "\n";
+    for (std::size_t at = line.find("$$"); at != std::string::npos; at = line.find("$$", at + 2))
+      inBody = !inBody;
+    if (!inBody && !line.empty() && line.back() == ';') {
+      connection.ExecuteDirect(statement);
+      statement.clear();
+    }
+  }
+}
+
 }  // namespace
 
 const std::string& DatabaseName() {
@@ -56,19 +80,10 @@ const std::string& DatabaseName() {
     server->ExecuteDirect("DROP DATABASE IF EXISTS " + database);
     server->ExecuteDirect("CREATE DATABASE " + database);
     environment->created = true;
-    std::ifstream file(std::string(QEL_TEST_DATA) + "/qel_test.sql");
-    std::stringstream text;
-    text << file.rdbuf();
     auto loaded = ConnectTo(database);
-    std::string statement;
-    std::istringstream lines(text.str());
-    for (std::string line; std::getline(lines, line);) {
-      statement += line + "\n";
-      if (!line.empty() && line.back() == ';') {
-        loaded->ExecuteDirect(statement);
-        statement.clear();
-      }
-    }
+    // The metadata tables are the demo database's own definitions.
+    LoadFile(*loaded, std::string(QEL_TEST_DATA) + "/../../demo/metadata.sql");
+    LoadFile(*loaded, std::string(QEL_TEST_DATA) + "/qel_test.sql");
     return database;
   }();
   return name;
