@@ -3,10 +3,13 @@
 #include <chrono>
 
 #include "core/qelcls.h"
+#include "core/qelco.h"
 #include "core/qelmessages.h"
 #include "core/qelparam.h"
 #include "data/qeldb.h"
 #include "data/qeldblistdesc.h"
+#include "data/qeldsutil.h"
+#include "data/qelfields.h"
 #include "data/qelzeosdb.h"
 #include "platform/classes/stringlist.h"
 #include "platform/db/datasource.h"
@@ -165,18 +168,26 @@ TQELZeosQLocation::TQELZeosQLocation(TComponent* owner) : TInterfacedZQuery(owne
 
 TQELZeosQLocation::~TQELZeosQLocation() { delete control_; }
 
+void TQELZeosQLocation::Notification(TComponent* component, TOperation operation) {
+  inherited::Notification(component, operation);
+  // A list frees the controls bound to it when it goes.
+  if (operation == opRemove && control_ && IsCoComponentOfItem(component, control_)) control_ = nullptr;
+}
+
 void TQELZeosQLocation::SetListControl(TQELZeosControl* control) {
-  if (control && control != control_) control_->Assign(control);
+  if (control && control_ && control != control_) control_->Assign(control);
 }
 
 std::string TQELZeosQLocation::ListID() const {
-  TObjectDesc* desc = control_->ObjectDesc();
+  TObjectDesc* desc = control_ ? control_->ObjectDesc() : nullptr;
   return desc ? desc->Name() : std::string(" ");
 }
 
-void TQELZeosQLocation::SetListID(const std::string& name) { control_->SetListID(name); }
+void TQELZeosQLocation::SetListID(const std::string& name) {
+  if (control_) control_->SetListID(name);
+}
 
-TDBListDesc* TQELZeosQLocation::ListDesc() const { return control_->ListDesc(); }
+TDBListDesc* TQELZeosQLocation::ListDesc() const { return control_ ? control_->ListDesc() : nullptr; }
 
 IrDataParams* TQELZeosQLocation::GetDataParams() { return control_; }
 
@@ -201,7 +212,7 @@ void TQELZeosQLocation::FillParams() {
 void TQELZeosQLocation::DoBeforeOpen() {
   inherited::DoBeforeOpen();
   KeepOpenedSQL();
-  if (control_->GetAliasDesc()) FillParams();
+  if (control_ && control_->GetAliasDesc()) FillParams();
 }
 
 void TQELZeosQLocation::DoAfterOpen() { inherited::DoAfterOpen(); }
@@ -216,7 +227,7 @@ void TQELZeosQLocation::Loaded() { inherited::Loaded(); }
 void TQELZeosQLocation::DataEvent(TDataEvent event, std::intptr_t info) {
   if (IrListControl* list = GetListControl(this)) list->DataEvent(event, info);
   inherited::DataEvent(event, info);
-  if (event == deFieldChange && (State() == dsEdit || State() == dsInsert) &&
+  if (event == deFieldChange && control_ && (State() == dsEdit || State() == dsInsert) &&
       !control_->GetFlag(dfNewRecord) && control_->RaiseFlag(dfFieldChanging)) {
     auto* field = reinterpret_cast<TField*>(info);
     try {
@@ -351,7 +362,10 @@ void TQELZeosSelectProc::BuildStatement() {
   FillParams();
 }
 
-TClass TQELZeosSelectProc::GetFieldClass(TFieldType type) const { return inherited::GetFieldClass(type); }
+TClass TQELZeosSelectProc::GetFieldClass(TFieldType type) const {
+  if (TClass framework = FieldClassForType(type)) return framework;
+  return inherited::GetFieldClass(type);
+}
 
 // ---- TQELZeosSPList -----------------------------------------------------------------------
 
@@ -464,8 +478,8 @@ void TQELZeosSPList::CreateFields() {
 
 namespace {
 
-// The statement in the server's form.
-std::string UpdateStatementText(const std::string& text) { return text; }
+// The statement in the server's form (PostgreSQL selects from the routine).
+std::string UpdateStatementText(const std::string& text) { return ExecToSelect(text); }
 
 void SetStatement(TStrings* target, const std::string& text) {
   std::string current;
@@ -532,16 +546,19 @@ void TQELZeosSPList::DoAfterDelete() {
 void TQELZeosSPList::DoBeforeEdit() {
   inherited::DoBeforeEdit();
   PrepareUpdates();
-  ListControl()->BeforeEdit();
+  if (ListControl()) ListControl()->BeforeEdit();
 }
 
 void TQELZeosSPList::DoBeforeInsert() {
   inherited::DoBeforeInsert();
   PrepareUpdates();
-  ListControl()->BeforeInsert();
+  if (ListControl()) ListControl()->BeforeInsert();
 }
 
-void TQELZeosSPList::DoOnNewRecord() { ListControl()->NewRecord(); }
+void TQELZeosSPList::DoOnNewRecord() {
+  if (ListControl()) ListControl()->NewRecord();
+  else inherited::DoOnNewRecord();
+}
 
 bool TQELZeosSPList::GetCanModify() const { return inherited::GetCanModify() || UpdateObject() != nullptr; }
 

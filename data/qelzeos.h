@@ -90,6 +90,7 @@ public:
   explicit TQELZeosQLocation(TComponent* owner);
   ~TQELZeosQLocation() override;
 
+  // Nil once the list it was bound to has gone (the list frees its controls).
   TQELZeosControl* ListControl() const noexcept { return control_; }
   // Takes the other control's settings.
   void SetListControl(TQELZeosControl* control);
@@ -106,6 +107,7 @@ public:
   TDBListDesc* ListDesc() const;
 
   void DataEvent(TDataEvent event, std::intptr_t info) override;
+  void Notification(TComponent* component, TOperation operation) override;
   // On Oracle: a "QEL" list's EXEC becomes a CALL of the registry's table,
   // and blob and memo parameters travel through the temporary tables.
   void PrepareQuery() override;

@@ -3,6 +3,7 @@
 #include "core/qelcls.h"
 #include "data/qeldb.h"
 #include "data/qeldblistdesc.h"
+#include "data/qeldblists.h"
 #include "platform/classes/stringlist.h"
 #include "platform/db/fields.h"
 #include "platform/db/params.h"
@@ -191,7 +192,10 @@ TZConnection* TQELZeosControl::Conn() const {
 TDBListDesc* TQELZeosControl::ListDesc() const { return ClassOrNil<TDBListDesc>(ObjectDesc()); }
 
 void TQELZeosControl::SetObjectDescByName(const std::string& name) {
-  if (TDBListDesc* list = DefaultDescList ? DefaultDescList->FindList(name) : nullptr) {
+  TDBListDesc* list = nullptr;
+  if (TQELDescList* registry = CurrentDescList()) list = registry->FindListDesc(name);
+  if (!list && DefaultDescList) list = DefaultDescList->FindList(name);
+  if (list) {
     SetObjectDesc(list);
     return;
   }

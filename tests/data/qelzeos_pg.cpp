@@ -12,12 +12,17 @@
 #include "core/qelmessages.h"
 #include "data/qeldb.h"
 #include "data/qeldblistdesc.h"
+#include "data/qeldblists.h"
 #include "data/qelzeosdb.h"
 #include "platform/classes/component.h"
 #include "platform/db/fields.h"
 #include "platform/db/params.h"
+#include "platform/classes/stringlist.h"
+#include "platform/rtl/strutils.h"
 #include "platform/zdb/zconnection.h"
+#include "platform/zdb/zupdatesql.h"
 #include "tests/data/datapg.h"
+#include "tests/data/datatest.h"
 
 namespace qel {
 namespace {
@@ -25,73 +30,58 @@ namespace {
 std::vector<std::string> debugLines;
 void KeepDebugLine(const std::string& text) { debugLines.push_back(text); }
 
-const char* const kGoodsSchema = R"SQL(
-CREATE TABLE IF NOT EXISTS q_goods (id integer PRIMARY KEY, name varchar(60) NOT NULL,
-  price numeric(12,2), groupid integer, docdate date);
-CREATE OR REPLACE VIEW q_docs_goods AS SELECT * FROM q_goods;
-CREATE OR REPLACE FUNCTION q_sp_goods(p_id integer, p_x integer, p_filter text, p_order text)
-RETURNS TABLE(id integer, name varchar, price numeric, groupid integer, docdate date)
-LANGUAGE plpgsql AS $$
-BEGIN
-  RETURN QUERY EXECUTE 'SELECT id, name, price, groupid, docdate FROM q_goods WHERE ($1 IS NULL OR id = $1)'
-    || CASE WHEN coalesce(p_filter, '') <> '' THEN ' AND (' || p_filter || ')' ELSE '' END
-    || ' ORDER BY ' || CASE WHEN coalesce(p_order, '') <> '' THEN p_order ELSE 'id' END
-    USING p_id;
-END $$;
-CREATE OR REPLACE FUNCTION q_goods_i(p_id integer, p_name varchar, p_price numeric, p_groupid integer,
-  p_docdate date) RETURNS void LANGUAGE plpgsql AS $$
-BEGIN
-  IF p_price < 0 THEN RAISE EXCEPTION 'Цена не может быть отрицательной'; END IF;
-  INSERT INTO q_goods VALUES (p_id, p_name, p_price, p_groupid, p_docdate);
-END $$;
-CREATE OR REPLACE FUNCTION q_goods_u(p_old_id integer, p_id integer, p_name varchar, p_price numeric,
-  p_groupid integer, p_docdate date) RETURNS void LANGUAGE plpgsql AS $$
-BEGIN
-  IF p_price < 0 THEN RAISE EXCEPTION 'Цена не может быть отрицательной'; END IF;
-  UPDATE q_goods SET id = p_id, name = p_name, price = p_price, groupid = p_groupid, docdate = p_docdate
-   WHERE id = p_old_id;
-END $$;
-CREATE OR REPLACE FUNCTION q_goods_d(p_old_id integer) RETURNS void LANGUAGE sql AS
-  $$ DELETE FROM q_goods WHERE id = p_old_id $$;
-)SQL";
+// The goods as the test database starts with them.
+const char* const kGoodsRows =
+    "DELETE FROM goods; INSERT INTO goods VALUES "
+    "(1, 'Чай чёрный', 55.00, 1, '2024-03-05'), (2, 'Кофе молотый', 320.50, 1, '2024-03-06'), "
+    "(3, 'Сахар', 80.00, 2, '2024-03-07'), (4, 'Мёд липовый', 450.00, 3, NULL)";
 
+// A query on the test connection, opened.
+std::unique_ptr<TZQuery> OpenQuery(TZConnection* connection, const std::string& sql) {
+  std::unique_ptr<TZQuery> query(Create<TZQuery>(nullptr));
+  query->SetConnection(connection);
+  query->SQL()->SetText(sql);
+  query->Open();
+  return query;
+}
+
+// The test database's aliases and lists, loaded as the settings loader
+// loads them, and its connection bound to the aliases' connection
+// descriptor, as the first list data set of the program finds it.
 class QueryServer : public pgtest::PgTest {
 protected:
   void SetUp() override {
     pgtest::PgTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    static bool made = false;
-    if (!made) datapg::Exec(kGoodsSchema);
-    made = true;
-    datapg::Exec("DELETE FROM q_goods; INSERT INTO q_goods VALUES "
-                 "(1, 'Чай', 50.00, 1, '2024-03-05'), (2, 'Кофе', 150.00, 2, '2024-03-06'), "
-                 "(3, 'Сахар', 120.50, 1, NULL)");
+    datapg::Exec(kGoodsRows);
     ServerKind = dbkPGS;
-    savedDebug_ = DebugProc;
-    DebugProc = KeepDebugLine;
-    debugLines.clear();
     connection_ = GetZConnection(datapg::ConnectionString());
     TQELAliasList* aliases = GetAliasList();
+    if (!aliases->Loaded()) aliases->LoadFrom(OpenQuery(connection_, "select * from aliases").get(), false);
     TAliasDesc* alias = aliases->FindAlias("QEL");
-    alias->Conn()->SetSelectProcKind(spkSelect);
     TConnControl* control = GetConnControlOf(connection_);
     if (!control) control = Create<TZConnectionControl>(connection_);
     control->SetObjectDesc(alias->ConnDesc());
-    lists_.reset(Create<TDBDescList>());
-    ASSERT_EQ(DefaultDescList, lists_.get());
-    TDBListDesc* goods = lists_->GetOrAddList("GOODS");
-    goods->SetAliasID("QEL");
-    ParseListDefinition(goods, "q_sp_goods :ID, NULL, :FILTER, :ORDER",
-                        "select * from q_goods_i(:ID, :NAME, :PRICE, :GROUPID, :DOCDATE)",
-                        "select * from q_goods_u(:OLD_ID, :ID, :NAME, :PRICE, :GROUPID, :DOCDATE)",
-                        "select * from q_goods_d(:OLD_ID)", "");
-    goods->SetPrimaryFields("ID");
+    RegisterListDescClasses();
+    savedDefault_ = DefaultDescList;
+    DefaultDescList = nullptr;
+    registry_ = GetDescList();
+    DefaultDescList = registry_->Lists();
+    registry_->LoadListsFrom(OpenQuery(connection_, "select * from setup_lists_v").get());
+    registry_->LoadPropsFrom(OpenQuery(connection_, "select * from setup_listfld_v").get());
+    registry_->UpdateLinks();
     owner_.reset(Create<TComponent>(nullptr));
+    savedDebug_ = DebugProc;
+    DebugProc = KeepDebugLine;
+    debugLines.clear();
   }
   void TearDown() override {
-    owner_.reset();
-    lists_.reset();
-    DebugProc = savedDebug_;
+    if (registry_) {
+      DebugProc = savedDebug_;
+      owner_.reset();
+      delete registry_;
+      DefaultDescList = savedDefault_;
+    }
     ServerKind = savedKind_;
     pgtest::PgTest::TearDown();
   }
@@ -112,30 +102,29 @@ protected:
       second_ = PrepareZConnection(datapg::ConnectionString());
       second_->Connect();
     }
-    std::unique_ptr<TZQuery> query(Create<TZQuery>(nullptr));
-    query->SetConnection(second_.get());
-    query->SQL()->SetText(sql);
-    query->Open();
+    auto query = OpenQuery(second_.get(), sql);
     return query->IsEmpty() ? Variant::Null() : query->Fields()->Fields(0)->AsVariant();
   }
 
   TZConnection* connection_ = nullptr;
   std::unique_ptr<TZConnection> second_;
-  std::unique_ptr<TDBDescList> lists_;
+  TQELDescList* registry_ = nullptr;
+  TDBDescList* savedDefault_ = nullptr;
   std::unique_ptr<TComponent> owner_;
   TDebugProc savedDebug_ = nullptr;
   Integer savedKind_ = ServerKind;
+  datatest::ScopedRootEnv env_;
 };
 
 TEST_F(QueryServer, AListOpensThroughItsProcedureAndLogsTheStatement) {
   TQELZeosSPList* list = GoodsList();
-  const std::string sql = "SELECT * FROM q_sp_goods(:ID, NULL, :FILTER, :ORDER)";
+  const std::string sql = "SELECT * FROM sp_goods(:ID, NULL, :FILTER, :ORDER)";
   EXPECT_EQ(DataSetSQL(list), sql);
   EXPECT_EQ(list->ListID(), "GOODS");
   list->Open();
   EXPECT_EQ(list->Connection(), connection_);
-  EXPECT_EQ(list->RecordCount(), 3);
-  EXPECT_EQ(list->FieldByName("NAME")->AsString(), "Чай");
+  EXPECT_EQ(list->RecordCount(), 4);
+  EXPECT_EQ(list->FieldByName("NAME")->AsString(), "Чай чёрный");
   ASSERT_EQ(debugLines.size(), 2u);
   EXPECT_EQ(debugLines[0], "before GoodsQ.DoBeforeOpen: " + sql);
   EXPECT_EQ(debugLines[1].rfind("before GoodsQ.DoBeforeOpen: " + sql + "( duration = ", 0), 0u);
@@ -154,7 +143,7 @@ TEST_F(QueryServer, AFilterValueReachesTheProcedureAsText) {
   list->Open();
   EXPECT_EQ(list->RecordCount(), 2);
   list->Close();
-  EXPECT_EQ(DataSetSQL(list), "SELECT * FROM q_sp_goods(:ID, NULL, :FILTER, :ORDER)");
+  EXPECT_EQ(DataSetSQL(list), "SELECT * FROM sp_goods(:ID, NULL, :FILTER, :ORDER)");
 }
 
 TEST_F(QueryServer, AFixedDatabaseKeepsItsOwnConnection) {
@@ -166,7 +155,7 @@ TEST_F(QueryServer, AFixedDatabaseKeepsItsOwnConnection) {
   list->SPExec()->SetParams(":ID, NULL, :FILTER, :ORDER");
   list->Open();
   EXPECT_EQ(list->Connection(), own.get());
-  EXPECT_EQ(list->RecordCount(), 3);
+  EXPECT_EQ(list->RecordCount(), 4);
   list->Close();
 }
 
@@ -180,18 +169,24 @@ TEST_F(QueryServer, InsertEditAndDeleteRunTheListsRoutines) {
   list->FieldByName("GROUPID")->SetAsInteger(1);
   list->Post();
   EXPECT_FALSE(connection_->InTransaction());
-  EXPECT_EQ(VarToStr(Scalar("SELECT name FROM q_goods WHERE id = 10")), "Соль");
+  EXPECT_EQ(VarToStr(Scalar("SELECT name FROM goods WHERE id = 10")), "Соль");
+  EXPECT_EQ(VarToStr(Scalar("SELECT price FROM goods WHERE id = 10")), "12.5");
+  ASSERT_NE(list->UpdateObject(), nullptr);
+  EXPECT_EQ(Trim(list->UpdateObject()->InsertSQL()->Text()),
+            "select * from goods_i(:ID, :NAME, :PRICE, :GROUPID, :DOCDATE)");
+  EXPECT_EQ(Trim(list->UpdateObject()->ModifySQL()->Text()),
+            "select * from goods_u(:OLD_ID, :NAME, :PRICE, :GROUPID, :DOCDATE)");
 
   ASSERT_TRUE(list->Locate("ID", 2, {}));
   list->Edit();
-  list->FieldByName("NAME")->SetAsString("Кофе молотый");
+  list->FieldByName("NAME")->SetAsString("Кофе в зёрнах");
   list->Post();
-  EXPECT_EQ(VarToStr(Scalar("SELECT name FROM q_goods WHERE id = 2")), "Кофе молотый");
+  EXPECT_EQ(VarToStr(Scalar("SELECT name FROM goods WHERE id = 2")), "Кофе в зёрнах");
 
   ASSERT_TRUE(list->Locate("ID", 1, {}));
   list->Delete();
-  EXPECT_TRUE(VarIsNull(Scalar("SELECT name FROM q_goods WHERE id = 1")));
-  EXPECT_EQ(list->RecordCount(), 3);
+  EXPECT_TRUE(VarIsNull(Scalar("SELECT name FROM goods WHERE id = 1")));
+  EXPECT_EQ(list->RecordCount(), 4);
   EXPECT_FALSE(connection_->InTransaction());
 }
 
@@ -212,14 +207,14 @@ TEST_F(QueryServer, AFailedPostKeepsTheRecordAndTheConnection) {
   // The same connection answers the next statement.
   std::unique_ptr<TZQuery> probe(Create<TZQuery>(nullptr));
   probe->SetConnection(connection_);
-  probe->SQL()->SetText("SELECT count(*) FROM q_goods");
+  probe->SQL()->SetText("SELECT count(*) FROM goods");
   probe->Open();
-  EXPECT_EQ(probe->Fields()->Fields(0)->AsInteger(), 3);
+  EXPECT_EQ(probe->Fields()->Fields(0)->AsInteger(), 4);
   probe->Close();
   list->FieldByName("PRICE")->SetAsFloat(7);
   list->Post();
   EXPECT_FALSE(connection_->InTransaction());
-  EXPECT_EQ(Scalar("SELECT count(*) FROM q_goods WHERE id = 11").AsInteger(), 1);
+  EXPECT_EQ(Scalar("SELECT count(*) FROM goods WHERE id = 11").AsInteger(), 1);
 }
 
 TEST_F(QueryServer, LocateAndRefreshKeepTheRecord) {
@@ -233,14 +228,14 @@ TEST_F(QueryServer, LocateAndRefreshKeepTheRecord) {
   EXPECT_FALSE(list->Locate("ID", Variant::Null(), {}));
 
   ASSERT_TRUE(list->Locate("ID", 2, {}));
-  datapg::Exec("UPDATE q_goods SET name = 'Какао' WHERE id = 2");
+  datapg::Exec("UPDATE goods SET name = 'Какао' WHERE id = 2");
   list->RefreshRows();
   EXPECT_EQ(list->FieldByName("ID")->AsInteger(), 2);
   EXPECT_EQ(list->FieldByName("NAME")->AsString(), "Какао");
 
   // A key of two fields whose second changed: found again by the first.
   list->SetUniqueKeyFields("ID;NAME");
-  datapg::Exec("UPDATE q_goods SET name = 'Какао-порошок' WHERE id = 2");
+  datapg::Exec("UPDATE goods SET name = 'Какао-порошок' WHERE id = 2");
   list->RefreshRows();
   EXPECT_EQ(list->FieldByName("ID")->AsInteger(), 2);
 }
@@ -254,16 +249,14 @@ TEST_F(QueryServer, PartialTextKeys) {
 }
 
 TEST_F(QueryServer, ATableOfAnAliasReadsItsQualifiedView) {
-  TAliasDesc* docs = GetAliasList()->FindAlias("DOCS");
-  docs->SetObjectPrefix("q_docs_");
-  docs->Conn()->SetSelectProcKind(spkSelect);
   auto* table = Create<TQELZeosTLocation>(owner_.get());
   table->SetListID("DOCS");
   table->SetIndexFieldNames("NAME;ID ASC");
   table->SetTableName("goods");
-  EXPECT_EQ(DataSetSQL(table), "SELECT * FROM q_docs_goods ORDER BY NAME,ID");
+  EXPECT_EQ(DataSetSQL(table), "SELECT * FROM docs_goods ORDER BY NAME,ID");
   table->Open();
-  EXPECT_EQ(table->RecordCount(), 3);
+  EXPECT_EQ(table->RecordCount(), 4);
+  EXPECT_EQ(table->FieldByName("NAME")->AsString(), "Кофе молотый");
   EXPECT_FALSE(table->CanModify());
 }
 
