@@ -18,6 +18,11 @@ namespace {
 
 using TreeView = TreeDbTest;
 
+Integer FindNodeImage(TDBTreeView* tree, int id) {
+  TTreeNode* node = tree->FindNode(Variant(id));
+  return node ? node->ImageIndex() : -100;
+}
+
 std::string JoinedNames(TStrings* list) {
   std::string out;
   for (int i = 0; i < list->Count(); ++i) out += (i ? "," : "") + list->Strings(i);
@@ -120,6 +125,185 @@ TEST_F(TreeView, LocatingThroughCollapsedNodesCostsOnePathAndOneChildrenQueryPer
   // The current identifier again: nothing runs.
   tree->LocateNode(Variant(1001));
   EXPECT_EQ(AllOpens() - before, 4);
+}
+
+
+TEST_F(TreeView, LevelExpandAndRootExpandOpenTheFirstRoot) {
+  auto* tree = MakeTree();
+  tree->SetAutoCollapsed(false);
+  tree->Loaded();
+  tree->SetLevelExpand(2);
+  EXPECT_EQ(Shape(tree), "Top*[A[A1,A2],B[B1],C[C1]]");
+  tree->SetLevelExpand(1);
+  EXPECT_EQ(Shape(tree), "Top*[A{A1,A2},B{B1},C{C1}]");
+
+  auto* other = MakeTree();
+  other->SetRootExpand(true);
+  other->Loaded();
+  // The located root is collapsed off the path first, then opened again.
+  EXPECT_EQ(Shape(other), "Top*[A,B,C]");
+}
+
+TEST_F(TreeView, DisabledNodesUniqueChildsAndMinimizing) {
+  auto* tree = MakeTree();
+  tree->SetFieldEnabled("ENABLED");
+  tree->SetAutoCollapsed(false);
+  tree->Loaded();
+  TTreeNode* top = tree->Items()->GetFirstNode();
+  top->Expand(false);
+  TTreeNode* c = top->Item(2);
+  ASSERT_EQ(c->Text(), "C");
+  EXPECT_FALSE(DBNodeObjectOf(c)->Enabled);
+  const int before = Opens(children);
+  c->Expand(false);
+  EXPECT_EQ(c->Count(), 0);
+  EXPECT_EQ(Opens(children), before);
+
+  // A reload keeps the children there are (and their texts); UniqueChilds
+  // adds every row again.
+  treedb::Exec("UPDATE tree SET name = 'A renamed' WHERE id = 10");
+  DBNodeObjectOf(top)->Loaded = false;
+  tree->LoadChildren(top, true);
+  EXPECT_EQ(Shape(tree), "Top*[A,B,C]");
+  tree->SetUniqueChilds(true);
+  DBNodeObjectOf(top)->Loaded = false;
+  tree->LoadChildren(top, true);
+  EXPECT_EQ(Shape(tree), "Top*[A,B,C,A renamed,B,C]");
+}
+
+TEST_F(TreeView, AutoMinimizedForgetsTheChildrenOfCollapsedNodes) {
+  auto* tree = MakeTree();
+  tree->SetAutoCollapsed(false);
+  tree->SetAutoMinimized(true);
+  tree->Loaded();
+  TTreeNode* top = tree->Items()->GetFirstNode();
+  top->Expand(false);
+  top->Item(0)->Expand(false);
+  EXPECT_EQ(Shape(tree), "Top*[A[A1,A2],B,C]");
+  const int before = Opens(children);
+  top->Collapse(false);
+  EXPECT_EQ(Shape(tree), "Top*{A,B,C}");
+  EXPECT_TRUE(top->Item(0)->HasChildren());
+  top->Expand(false);
+  top->Item(0)->Expand(false);
+  EXPECT_EQ(Opens(children), before + 1);
+  EXPECT_EQ(Shape(tree), "Top*[A[A1,A2],B,C]");
+}
+
+TEST_F(TreeView, LocatingCleansUpOffThePathAndReportsTheIdentifier) {
+  struct Probe : TObject {
+    std::vector<std::string> located;
+    void After(TDBTreeView*, const Variant& id) { located.push_back(VarToStr(id)); }
+  } probe;
+  auto* tree = MakeTree();
+  tree->OnAfterChange = EventOf<&Probe::After>(&probe);
+  tree->Loaded();
+  tree->SetAutoCollapsed(false);
+  tree->LocateNode(Variant(1000));
+  tree->LocateNode(Variant(110));
+  EXPECT_EQ(Shape(tree), "Top[A[A1[A1a,A1b],A2],B[B1*],C]");
+  tree->SetAutoCollapsed(true);
+  EXPECT_EQ(Shape(tree), "Top[A{A1{A1a,A1b},A2},B[B1*],C]");
+  EXPECT_EQ(probe.located, (std::vector<std::string>{"1", "1000", "110"}));
+
+  // A blank identifier asks the path query where the selected node is.
+  tree->LocateNode(Variant());
+  EXPECT_TRUE(VarElementsEqual(tree->LastID(), Variant(110)));
+  tree->LocateNode(VarArrayOf({Variant::Null(), Variant()}));
+  EXPECT_TRUE(VarElementsEqual(tree->LastID(), Variant(110)));
+
+  // Several roots: those off the path go.
+  auto* wide = MakeTree("tree_roots()");
+  wide->SetAutoRootMinimized(false);
+  wide->Loaded();
+  EXPECT_EQ(Shape(wide), "Second Third");
+  wide->LocateNode(Variant(20));
+  EXPECT_EQ(Shape(wide), "Second[S1*] Third");
+  wide->SetAutoRootMinimized(true);
+  EXPECT_EQ(Shape(wide), "Second[S1*]");
+}
+
+TEST_F(TreeView, IdentifiersOfTwoFieldsTravelAsArrays) {
+  auto* tree = Create<TDBTreeView>(form);
+  tree->SetParent(form);
+  roots = Query("select * from tree_root()");
+  children = Query("select * from tree2_children(:I1, :I2)");
+  path = Query("select * from tree2_path(:Root, :I1, :I2)");
+  tree->SetFieldNames("NAME;;IMAGEINDEX;SELECTEDINDEX;STATEINDEX;COUNT;ID1;ID2;PID1;PID2");
+  tree->SetRootSource(Source(roots));
+  tree->SetNodeDataSource(Source(children));
+  tree->SetDataSetSource(Source(path));
+  tree->SetAutoCollapsed(false);
+  tree->Loaded();
+  EXPECT_TRUE(VarElementsEqual(tree->LastID(), VarArrayOf({Variant(1), Variant(10)})));
+  tree->LocateNode(VarArrayOf({Variant(1001), Variant(10010)}));
+  EXPECT_EQ(Shape(tree), "Top[A[A1[A1a,A1b*],A2],B,C]");
+  EXPECT_TRUE(VarElementsEqual(DBTreeNodeID(tree->Selected()), VarArrayOf({Variant(1001), Variant(10010)})));
+  EXPECT_TRUE(VarElementsEqual(GetParamValue(children, 0), Variant(100)));
+  EXPECT_TRUE(VarElementsEqual(GetParamValue(children, 1), Variant(1000)));
+
+  // An array of the wrong length finds nothing and leaves a whole tree.
+  tree->LocateNode(VarArrayOf({Variant(1000)}));
+  EXPECT_NE(tree->Items()->Count(), 0);
+  tree->LocateNode(VarArrayOf({Variant(1), Variant(10), Variant(7)}));
+  EXPECT_NE(tree->Items()->Count(), 0);
+}
+
+TEST_F(TreeView, RefreshNodeFollowsRenamesInsertsAndDeletes) {
+  struct Probe : TObject {
+    int changes = 0;
+    void Changed(TObject*, TTreeNode*) { ++changes; }
+  } probe;
+  auto* tree = MakeTree();
+  tree->SetAutoCollapsed(false);
+  tree->OnChange = EventOf<&Probe::Changed>(&probe);
+  tree->Loaded();
+  tree->LocateNode(Variant(1000));
+  EXPECT_EQ(Shape(tree), "Top[A[A1[A1a*,A1b],A2],B,C]");
+
+  treedb::Exec("UPDATE tree SET name = 'A one', img = 7 WHERE id = 100");
+  probe.changes = 0;
+  tree->RefreshNode(Variant(100), false);
+  EXPECT_EQ(Shape(tree), "Top[A[A one*[A1a,A1b],A2],B,C]");
+  EXPECT_EQ(probe.changes, 0);  // the change events were held off
+  EXPECT_EQ(FindNodeImage(tree, 100), 7);
+
+  // A new row under the expanded A.
+  treedb::Exec("INSERT INTO tree VALUES (102, 10, 'A3', 2, 0, 3, 1), (1020, 102, 'A3a', 3, 0, 4, 1)");
+  tree->RefreshNode(Variant(102), false);
+  EXPECT_EQ(Shape(tree), "Top[A[A one*[A1a,A1b],A2,A3{A3a}],B,C]");
+
+  // A deleted row: its parent is read again.
+  treedb::Exec("DELETE FROM tree WHERE id IN (101, 1020, 102)");
+  tree->RefreshNode(Variant(10), false);
+  EXPECT_EQ(Shape(tree), "Top[A*[A one[A1a,A1b]],B,C]");
+
+  // A path without rows refreshes nothing.
+  const std::string before = Shape(tree);
+  tree->RefreshNode(Variant(999), true);
+  EXPECT_EQ(Shape(tree), before);
+}
+
+TEST_F(TreeView, LocateByPathClimbsPastDeletedNodes) {
+  auto* tree = MakeTree();
+  tree->SetAutoCollapsed(false);
+  tree->Loaded();
+  tree->LocateNode(Variant(1001));
+  std::vector<TVarObject*> ids;
+  tree->CollectExpandedIDs(tree->Items()->GetFirstNode(), ids);
+  std::string collected;
+  for (TVarObject* id : ids) {
+    collected += VarToStr(id->Value) + " ";
+    delete id;
+  }
+  EXPECT_EQ(collected, "1 10 100 ");
+  EXPECT_TRUE(tree->PathExists(Variant(1001)));
+  treedb::Exec("DELETE FROM tree WHERE id IN (1000, 1001, 100)");
+  EXPECT_FALSE(tree->PathExists(Variant(1001)));
+  Variant id;
+  tree->LocateByPath(id);
+  EXPECT_TRUE(VarElementsEqual(id, Variant(10)));
+  EXPECT_EQ(Shape(tree), "Top[A*[A2],B,C]");
 }
 
 }  // namespace
