@@ -11,6 +11,7 @@
 
 #include "grids/qeldbnodeobject.h"
 #include "platform/db/datasource.h"
+#include "platform/db/fields.h"
 #include "platform/rtl/variant.h"
 
 namespace qel {
