@@ -31,6 +31,16 @@ const char* const kRows =
     " (2, NULL, 'Second', 0, 0, 1, 1), (20, 2, 'S1', 1, 0, 2, 1),"
     " (3, NULL, 'Third', 0, 0, 1, 1);";
 
+// Tests may replace these two; each test starts with them as here.
+const char* const kFunctions =
+    "CREATE OR REPLACE FUNCTION tree_children(ident int) RETURNS SETOF tree_rows AS"
+    " $$ SELECT * FROM tree_rows WHERE parentid = ident ORDER BY id $$ LANGUAGE sql STABLE;"
+    "CREATE OR REPLACE FUNCTION tree_path(root int, ident int) RETURNS SETOF tree_rows AS"
+    " $$ WITH RECURSIVE up(id, depth) AS (SELECT t.id, 0 FROM tree t WHERE t.id = ident"
+    "    UNION ALL SELECT t.parentid, up.depth + 1 FROM up JOIN tree t ON t.id = up.id"
+    "    WHERE t.parentid IS NOT NULL)"
+    "  SELECT r.* FROM up JOIN tree_rows r ON r.id = up.id ORDER BY up.depth DESC $$ LANGUAGE sql STABLE;";
+
 const char* const kSchema =
     "CREATE TABLE tree (id int PRIMARY KEY, parentid int, name varchar(40), img int, style int,"
     " typeid int, enabled int);"
@@ -42,13 +52,6 @@ const char* const kSchema =
     " $$ SELECT * FROM tree_rows WHERE id = 1 $$ LANGUAGE sql STABLE;"
     "CREATE FUNCTION tree_roots() RETURNS SETOF tree_rows AS"
     " $$ SELECT * FROM tree_rows WHERE parentid IS NULL ORDER BY id $$ LANGUAGE sql STABLE;"
-    "CREATE FUNCTION tree_children(ident int) RETURNS SETOF tree_rows AS"
-    " $$ SELECT * FROM tree_rows WHERE parentid = ident ORDER BY id $$ LANGUAGE sql STABLE;"
-    "CREATE FUNCTION tree_path(root int, ident int) RETURNS SETOF tree_rows AS"
-    " $$ WITH RECURSIVE up(id, depth) AS (SELECT t.id, 0 FROM tree t WHERE t.id = ident"
-    "    UNION ALL SELECT t.parentid, up.depth + 1 FROM up JOIN tree t ON t.id = up.id"
-    "    WHERE t.parentid IS NOT NULL)"
-    "  SELECT r.* FROM up JOIN tree_rows r ON r.id = up.id ORDER BY up.depth DESC $$ LANGUAGE sql STABLE;"
     // Two identifier fields: (id, id * 10).
     "CREATE FUNCTION tree2_children(i1 int, i2 int) RETURNS SETOF tree_rows AS"
     " $$ SELECT * FROM tree_rows WHERE pid1 = i1 AND pid2 = i2 ORDER BY id $$ LANGUAGE sql STABLE;"
@@ -84,13 +87,18 @@ TZConnection* Connection() {
     connection->ExecuteDirect("DROP SCHEMA IF EXISTS " + SchemaName() + " CASCADE");
     connection->ExecuteDirect("CREATE SCHEMA " + SchemaName());
     connection->ExecuteDirect("SET search_path TO " + SchemaName());
+    // tree2_path reads tree_path, which ResetRows makes.
+    connection->ExecuteDirect("SET check_function_bodies = off");
     connection->ExecuteDirect(kSchema);
     environment->connection = std::move(connection);
   }
   return environment->connection.get();
 }
 
-void ResetRows() { Connection()->ExecuteDirect(kRows); }
+void ResetRows() {
+  Connection()->ExecuteDirect(kFunctions);
+  Connection()->ExecuteDirect(kRows);
+}
 void Exec(const std::string& sql) { Connection()->ExecuteDirect(sql); }
 
 }  // namespace treedb
