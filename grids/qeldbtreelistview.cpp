@@ -5,7 +5,9 @@
 
 namespace qel {
 
-QEL_RTTI(TDBTreeListView) {}
+QEL_RTTI(TDBTreeListView) {
+  c.Property("OnOpenItem", &TDBTreeListView::OnOpenItem, &TDBTreeListView::OnOpenItem);
+}
 
 void TDBTreeListView::SetTree(TDBTreeView* tree) {
   if (tree_ == tree) return;

@@ -2,8 +2,10 @@
 
 #include <unordered_map>
 
+#include "core/qelcls.h"
 #include "core/qellib.h"
 #include "core/qelsys.h"
+#include "core/qelunits.h"
 #include "data/qeldsutil.h"
 #include "grids/qeldbtreelistview.h"
 #include "platform/classes/rtti.h"
@@ -20,6 +22,10 @@ QEL_RTTI(TCustomDBTreeLink) {}
 QEL_RTTI(TDBTreeDataLink) {}
 QEL_RTTI(TDBTreeRootLink) {}
 QEL_RTTI(TDBTreeView) {
+  c.Property("RootSource", &TDBTreeView::RootSource, &TDBTreeView::SetRootSource);
+  c.Property("NodeDataSource", &TDBTreeView::NodeDataSource, &TDBTreeView::SetNodeDataSource);
+  c.Property("DataSetSource", &TDBTreeView::DataSetSource, &TDBTreeView::SetDataSetSource);
+  c.Property("DataSource", &TDBTreeView::DataSource, &TDBTreeView::SetDataSource);
   c.Property("FieldNames", &TDBTreeView::FieldNames, &TDBTreeView::SetFieldNames);
   c.Property("FieldTextStyle", &TDBTreeView::FieldTextStyle, &TDBTreeView::SetFieldTextStyle);
   c.Property("FieldTypeID", &TDBTreeView::FieldTypeID, &TDBTreeView::SetFieldTypeID);
@@ -30,6 +36,11 @@ QEL_RTTI(TDBTreeView) {
   c.Property("UniqueChilds", &TDBTreeView::UniqueChilds, &TDBTreeView::SetUniqueChilds);
   c.Property("RootExpand", &TDBTreeView::RootExpand, &TDBTreeView::SetRootExpand);
   c.Property("LevelExpand", &TDBTreeView::LevelExpand, &TDBTreeView::SetLevelExpand);
+  c.Property("ListView", &TDBTreeView::ListView, &TDBTreeView::SetListView);
+  c.Property("FieldIds", &TDBTreeView::FieldIds, &TDBTreeView::SetFieldIds);
+  c.Property("FieldParentIds", &TDBTreeView::FieldParentIds, &TDBTreeView::SetFieldParentIds);
+  c.Property("OnNewItem", &TDBTreeView::OnNewItem, &TDBTreeView::OnNewItem);
+  c.Property("OnAfterChange", &TDBTreeView::OnAfterChange, &TDBTreeView::OnAfterChange);
 }
 
 namespace {
@@ -763,5 +774,20 @@ void TDBTreeView::FollowDataSource() {
   GetNodeID(id, dataSet, true);
   LocateNode(id);
 }
+
+// ---- Start-up ---------------------------------------------------------------------
+
+namespace {
+
+// Form text and scripts name the tree and its list view.
+void InitializeQelDBTreeView() {
+  RegisterClasses({TDBTreeView::StaticClass(), TDBTreeListView::StaticClass()});
+  RegisterScriptClasses({TDBTreeView::StaticClass(), TDBTreeListView::StaticClass()});
+}
+
+[[maybe_unused]] const bool qelDBTreeViewRegistered =
+    RegisterUnit({UnitRank::qeltextstyles + 40, "qeldbtreeview", &InitializeQelDBTreeView, nullptr});
+
+}  // namespace
 
 }  // namespace qel
