@@ -10,6 +10,9 @@
 #include "grids/qeldbtreelistview.h"
 #include "grids/qeldbtreeview.h"
 #include "grids/qeltextstyles.h"
+#include "core/qelcls.h"
+#include "core/qelunits.h"
+#include "platform/classes/formtext.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/uitest.h"
@@ -217,6 +220,36 @@ TEST_F(NodeObjects, NodesAndItemsDrawInTheirTextStyles) {
   plain->Format()->SetFont(&plainSaved);
   selected->Format()->SetFont(&selectedSaved);
   for (auto* item : made) delete item;
+}
+
+TEST_F(NodeObjects, FormTextDescribesTheTree) {
+  InitializeUnits();
+  for (const char* name : {"TDBTreeView", "TDBTreeListView"}) {
+    SCOPED_TRACE(name);
+    EXPECT_NE(GetClass(name), nullptr);
+    EXPECT_NE(FindScriptClassRef(name), nullptr);
+  }
+  auto* tree = static_cast<TDBTreeView*>(ReadComponentFromText(
+      "object Tree1: TDBTreeView\n"
+      "  FieldNames = 'NAME;;IMAGEINDEX;SELECTEDINDEX;STATEINDEX;COUNT;ID;PARENTID'\n"
+      "  FieldTextStyle = 'TEXTSTYLE'\n"
+      "  AutoCollapsed = False\n"
+      "  AutoMinimized = True\n"
+      "  AutoRootMinimized = False\n"
+      "  LevelExpand = 2\n"
+      "end\n"));
+  ASSERT_NE(tree, nullptr);
+  EXPECT_EQ(tree->FieldEnabled(), "");
+  EXPECT_EQ(tree->FieldTextStyle(), "TEXTSTYLE");
+  EXPECT_FALSE(tree->AutoCollapsed());
+  EXPECT_TRUE(tree->AutoMinimized());
+  EXPECT_FALSE(tree->AutoRootMinimized());
+  EXPECT_EQ(tree->LevelExpand(), 2);
+  // Without queries, loading shows nothing.
+  EXPECT_EQ(tree->Items()->Count(), 0);
+  const std::string text = WriteComponentToText(tree);
+  EXPECT_NE(text.find("AutoMinimized = True"), std::string::npos) << text;
+  delete tree;
 }
 
 }  // namespace
