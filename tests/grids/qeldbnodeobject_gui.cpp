@@ -116,6 +116,13 @@ TEST_F(NodeObjects, NodesShareAnObjectUntilTheLastGoes) {
   EXPECT_EQ(copy.TextStyle, 4);
   EXPECT_EQ(copy.TypeID, 0);
   EXPECT_TRUE(VarElementsEqual(copy.ID, Variant("x")));
+  // A node assigned from another takes its object's values too.
+  auto* fourth = static_cast<TDBTreeNode*>(tree->Items()->Add(nullptr, "fourth"));
+  SetNodeObject(third, new TDBNodeObject(&source));
+  fourth->Assign(third);
+  EXPECT_EQ(fourth->Text(), "third");
+  EXPECT_TRUE(VarElementsEqual(DBTreeNodeID(fourth), Variant("x")));
+  EXPECT_NE(fourth->NodeObject(), third->NodeObject());
   EXPECT_TRUE(TreeNodeObjectID(nullptr).IsEmpty());
   EXPECT_TRUE(ListItemID(nullptr).IsEmpty());
 }

@@ -110,6 +110,20 @@ TEST_F(TreeView, ExpandingLoadsChildrenOnce) {
   a2->Expand(false);
   EXPECT_FALSE(a2->Expanded());
   EXPECT_FALSE(a2->HasChildren());
+
+  // A child marked expanded without children is reset when its parent
+  // expands: collapsed, and said to have children again.
+  TTreeNode* a1 = a->Item(0);
+  a1->Expand(false);
+  a1->DeleteChildren();
+  a1->SetHasChildren(true);
+  a1->Expand(false);
+  ASSERT_TRUE(a1->Expanded());
+  ASSERT_EQ(a1->Count(), 0);
+  a->Collapse(false);
+  a->Expand(false);
+  EXPECT_FALSE(a1->Expanded());
+  EXPECT_TRUE(a1->HasChildren());
 }
 
 TEST_F(TreeView, LocatingThroughCollapsedNodesCostsOnePathAndOneChildrenQueryPerLevel) {
@@ -136,6 +150,13 @@ TEST_F(TreeView, LevelExpandAndRootExpandOpenTheFirstRoot) {
   EXPECT_EQ(Shape(tree), "Top*[A[A1,A2],B[B1],C[C1]]");
   tree->SetLevelExpand(1);
   EXPECT_EQ(Shape(tree), "Top*[A{A1,A2},B{B1},C{C1}]");
+
+  // Set before the roots load, the expansion follows the loading.
+  auto* early = MakeTree();
+  early->SetAutoCollapsed(false);
+  early->SetLevelExpand(1);
+  early->Loaded();
+  EXPECT_EQ(Shape(early), "Top*[A,B,C]");
 
   auto* other = MakeTree();
   other->SetRootExpand(true);
