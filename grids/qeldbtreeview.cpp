@@ -156,10 +156,9 @@ void TDBTreeView::SetFieldNames(const std::string& value) {
     if (i < 6) *names[i] = pieces[i];
     else fieldIds_->Add(pieces[i]);
   }
-  if (!rest.empty()) {
-    if (pieces.size() < 6) *names[pieces.size()] = rest;
-    else fieldIds_->Add(rest);
-  }
+  // Whatever follows the last ";" is an identifier name, even in the place
+  // of one of the six.
+  if (!rest.empty()) fieldIds_->Add(rest);
   // Stored configurations rely on this split: half the names (the middle one
   // on for an odd count) go to the parent identifiers.
   const int half = fieldIds_->Count() / 2;

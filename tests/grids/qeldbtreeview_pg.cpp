@@ -38,7 +38,9 @@ TEST_F(TreeView, FieldNamesSplitTheIdentifierNamesByHalf) {
       // An odd count keeps the last name among the identifiers.
       {"NAME;;IMAGEINDEX;SELECTEDINDEX;STATEINDEX;COUNT;ID;PID;X", "", "ID,X", "PID"},
       {"NAME;ENABLED;IMAGEINDEX;SELECTEDINDEX;STATEINDEX;COUNT;ID;PARENTID", "ENABLED", "ID", "PARENTID"},
-      {"NAME;ENABLED", "ENABLED", "", ""},
+      // The text after the last ";" is an identifier name wherever it stands;
+      // the names not given keep their values.
+      {"NAME;ID", "ENABLED", "ID", ""},
   };
   auto* tree = Create<TDBTreeView>(form);
   EXPECT_EQ(tree->FieldNames(), "NAME;ENABLED;IMAGEINDEX;SELECTEDINDEX;STATEINDEX;COUNT;ID;PARENTID");
