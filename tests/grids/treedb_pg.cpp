@@ -105,8 +105,8 @@ void Exec(const std::string& sql) { Connection()->ExecuteDirect(sql); }
 
 void TreeDbTest::SetUp() {
   GuiTest::SetUp();
-  QEL_NEED_PG();
   savedKind_ = ServerKind;
+  QEL_NEED_PG();
   ServerKind = dbkPGS;
   treedb::ResetRows();
   form = Own(Create<TForm>(nullptr, 0));
