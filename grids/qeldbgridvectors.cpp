@@ -596,9 +596,11 @@ std::string TakeDatePart(std::string& rest, char separator) {
 
 int ParseDatePart(std::string part, int defaultValue) {
   part.erase(std::remove(part.begin(), part.end(), ' '), part.end());
-  if (part.empty() || part.size() > 9 ||
+  if (part.empty() ||
       !std::all_of(part.begin(), part.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
     return defaultValue;
+  // A number too long for any part is simply no valid part.
+  if (part.size() > 9) return 1000000000;
   return std::atoi(part.c_str());
 }
 
