@@ -9,6 +9,7 @@
 #include "core/qelunits.h"
 #include "data/qeldbintf.h"
 #include "data/qeldblists.h"
+#include "grids/qelgridsetup.h"
 #include "platform/db/dataset.h"
 #include "platform/db/fields.h"
 #include "platform/rtl/format.h"
@@ -215,6 +216,8 @@ bool TQELCustomDBGrid::IsDataActive() {
 
 void TQELCustomDBGrid::LinkActive(bool value) {
   if (!value) HideEditor();
+  // The setup in force is read when the data opens.
+  if (value && !IsLoading()) ReadGridSetup();
   bookmarks_->SetActive(value);
   LayoutChanged();
   UpdateRecordScrollBar();
@@ -222,6 +225,10 @@ void TQELCustomDBGrid::LinkActive(bool value) {
     if (Options().Contains(dgAlwaysShowEditor)) ShowEditor();
     RefreshFocusEntry();
   }
+}
+
+void TQELCustomDBGrid::ReadGridSetup() {
+  SetView(FindGridSetup(DataSource(), this, setupIndex_, flipped_));
 }
 
 void TQELCustomDBGrid::RefreshFocusEntry() {
@@ -357,7 +364,7 @@ void TQELCustomDBGrid::GetFieldCaption(std::string& text, TField* field) {
 
 bool TQELCustomDBGrid::IsFieldVisible(TField* field) {
   if (IrPropControl* control = GetPropControl(field)) {
-    const int viewIndex = view_ ? view_->Index() : 0;
+    const int viewIndex = View() ? View()->Index() : 0;
     return control->GetVisible(viewIndex);
   }
   return field->Visible();
@@ -375,6 +382,11 @@ bool TQELCustomDBGrid::IsFieldShown(TField* field) {
 }
 
 void TQELCustomDBGrid::SetView(TListDescView* view) { view_ = view; }
+
+TListDescView* TQELCustomDBGrid::View() const {
+  // A setup that went (its list read its setups again) is no longer in force.
+  return view_ && IsLiveObject(view_) ? view_ : nullptr;
+}
 
 // ---- Layout ----------------------------------------------------------------------------------------
 
@@ -419,7 +431,7 @@ void TQELCustomDBGrid::BuildFieldMap() {
   dataLink_->SetTextColorField(nullptr);
   bool colorFound = false;
   if (TListDesc* list = GetListDescOf(dataSet)) {
-    TListDescView* view = view_;
+    TListDescView* view = View();
     if (!view && list->Views()) view = list->Views()->ViewAt(0);
     if (view)
       for (int i = 0; i < view->Fields()->Count(); ++i) {

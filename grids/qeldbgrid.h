@@ -318,8 +318,10 @@ public:
   const std::string& TextColorFieldName() const noexcept { return textColorFieldName_; }
   Integer SavedRow() const noexcept { return savedRow_; }
   void SetSavedRow(Integer value) noexcept { savedRow_ = value; }
-  TListDescView* View() const noexcept { return view_; }
+  TListDescView* View() const;
   void SetView(TListDescView* view);
+  // The grid setup that matches the grid, from its data set's list.
+  void ReadGridSetup();
   Integer SetupIndex() const noexcept { return setupIndex_; }
   void SetSetupIndex(Integer value) noexcept { setupIndex_ = value; }
   std::string VisibleFields() { return Columns()->VisibleList(); }
