@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/envhook.h"
 #include "core/qelcls.h"
 #include "core/qellib.h"
 #include "core/qelunits.h"
@@ -588,7 +587,7 @@ Integer ReadFastScrollText(const std::string& text) {
 Integer TQELCustomDBGrid::FastScrollSetting() {
   if (!dbGridFastScrollRead) {
     std::string text;
-    if (TRootEnv* env = GetRootEnv(); env && env->Params) {
+    if (TRootEnv* env = RootEnv; env && env->Params) {
       text = env->Params->GetParam("FASTSCROLL");
       if (text.empty()) text = env->Params->ReadString("SYSTEM", "FASTSCROLL", "Y");
     } else {

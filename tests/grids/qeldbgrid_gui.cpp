@@ -1,7 +1,6 @@
 // The data-bound grid's binding and record window over an in-memory table.
 #include "tests/grids/dbgrid_fixture.h"
 
-#include "core/envhook.h"
 #include "core/qelcls.h"
 #include "platform/classes/intf.h"
 #include "platform/rtl/exceptions.h"
@@ -220,10 +219,10 @@ struct FastScrollTest : DBGridTest {
 
   void SetUp() override {
     DBGridTest::SetUp();
-    env = GetRootEnv();
+    env = RootEnv;
     if (!env) {
-      env = new TRootEnv;
-      SetRootEnv(env);
+      env = Create<TRootEnv>();
+      RootEnv = env;
       ownEnv = true;
     }
     saved = env->Params;
@@ -233,7 +232,7 @@ struct FastScrollTest : DBGridTest {
   void TearDown() override {
     env->Params = saved;
     if (ownEnv) {
-      SetRootEnv(nullptr);
+      RootEnv = nullptr;
       delete env;
     }
     TQELCustomDBGrid::ForgetFastScrollSetting();
