@@ -2,6 +2,8 @@
 #include "tests/grids/dbgrid_fixture.h"
 
 #include "core/qelcls.h"
+#include "data/qeldbintf.h"
+#include "platform/ui/stdctrls.h"
 #include "platform/classes/intf.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/process.h"
@@ -183,6 +185,157 @@ TEST_F(DBGridTest, APageMovePaintsOnlyTheRowsOfTheWindow) {
   EXPECT_EQ(table->RecNo(), visible + 1);
 }
 
+// ---- A data set that wants to know of cancels, with a list control ----
+
+class CancelTable : public TMemDataSet, public ICanceledDataSet, public IrListControl {
+  QEL_CLASS(CancelTable, TMemDataSet)
+
+public:
+  explicit CancelTable(TComponent* owner) : TMemDataSet(owner) {
+    BeforeCancel = EventOf<&CancelTable::NoteCancel>(this);
+  }
+  void NoteCancel(TDataSet*) {
+    seen.push_back(std::string(canceled ? "C" : "-") + (canceledInsert ? "I" : "-"));
+  }
+
+  bool canceled = false, canceledInsert = false;
+  std::vector<std::string> seen;  // the flags when the cancel ran
+  std::intptr_t offset = 0;
+
+  bool GetCanceled() override { return canceled; }
+  bool GetCanceledInsert() override { return canceledInsert; }
+  void SetCanceled(bool value) override { canceled = value; }
+  void SetCanceledInsert(bool value) override { canceledInsert = value; }
+
+  TField* FieldByNameOrError(const std::string& name) override { return FieldByName(name); }
+  TField* FindFieldOrProp(const std::string& name) override { return FindField(name); }
+  IrListDesc* GetListDesc() override { return nullptr; }
+  std::intptr_t GetScrollInfo() override { return offset; }
+  void SetChangedField(TField*) override {}
+  void ApplyDefaults(const std::string&) override {}
+  bool HasListDesc() override { return false; }
+  void CopyRecordToAppended() override {}
+  void CopyRecordToInserted() override {}
+  std::intptr_t GetLastScrollInfo() override { return offset; }
+  void DataEvent(TDataEvent event, std::intptr_t info) override { TMemDataSet::DataEvent(event, info); }
+  TObject* GetControlObject() override { return this; }
+  TObject* GetListDescResolved() override { return nullptr; }
+
+  std::int32_t QueryInterface(const TGUID& iid, void** out) override {
+    return TMemDataSet::QueryInterface(iid, out);
+  }
+  std::int32_t AddRef() override { return -1; }
+  std::int32_t Release() override { return -1; }
+};
+
+struct CancelTableTest : DBGridTest {
+  CancelTable* Fill(int rows) {
+    auto* t = Create<CancelTable>(form);
+    t->FieldDefs()->Add("ID", ftInteger);
+    t->FieldDefs()->Add("NAME", ftString, 30);
+    t->CreateDataSet();
+    t->DisableControls();
+    for (int i = 1; i <= rows; ++i) t->AppendRecord({Variant(i), Variant("row" + std::to_string(i))});
+    t->First();
+    t->EnableControls();
+    table = t;
+    source = Create<TDataSource>(form);
+    source->SetDataSet(t);
+    return t;
+  }
+};
+
+TEST_F(CancelTableTest, EscapeCancelsWithTheFlagsSetAroundTheCancel) {
+  CancelTable* t = Fill(3);
+  DBTestGrid* grid = Put();
+  grid->SetDataSource(source);
+  t->Insert();
+  grid->DataLink()->Reset();
+  t->Edit();
+  grid->DataLink()->Reset();
+  EXPECT_EQ(t->seen, (std::vector<std::string>{"CI", "C-"}));
+  EXPECT_FALSE(t->canceled);
+  EXPECT_FALSE(t->canceledInsert);
+  EXPECT_EQ(t->State(), dsBrowse);
+
+  // A pending cell edit only redraws.
+  t->Edit();
+  grid->DataLink()->SetModified(true);
+  grid->DataLink()->Reset();
+  EXPECT_EQ(t->State(), dsEdit);
+  EXPECT_EQ(t->seen.size(), 2u);
+  t->Cancel();
+}
+
+TEST_F(CancelTableTest, EditingRemembersTheRowAndDeletingKeepsTheCurrentRecordOnIt) {
+  CancelTable* t = Fill(1000);
+  DBTestGrid* grid = Put(500, 300);
+  grid->SetDataSource(source);
+  const Integer visible = grid->VisibleItemCount();
+  // Down a few screens, then a few rows back up: the current record is on
+  // a middle row of the window.
+  grid->MoveBy(visible * 3);
+  grid->MoveBy(-3);
+  grid->DataChanged();
+  const Integer row = grid->CurrentItem();
+  ASSERT_GT(row, 1);
+  t->Edit();
+  EXPECT_EQ(grid->SavedRow(), row);
+  t->Cancel();
+
+  const int before = t->FieldByName("ID")->AsInteger();
+  grid->SetSavedRow(row);
+  t->Delete();
+  EXPECT_EQ(t->FieldByName("ID")->AsInteger(), before + 1);
+  EXPECT_EQ(grid->CurrentItem(), row);
+  EXPECT_EQ(grid->SavedRow(), 0);
+}
+
+TEST_F(CancelTableTest, ScrollCorrectionAgainstTheListsRecordNumberOffset) {
+  CancelTable* t = Fill(100);
+  DBTestGrid* grid = Put();
+  grid->SetDataSource(source);
+  t->MoveBy(10);  // record 11
+  const int active = grid->DataLink()->ActiveRecord();
+  const int buffers = grid->DataLink()->BufferCount();
+  struct Case {
+    std::intptr_t offset;
+    int correction;
+  };
+  const int first = 11 - active;  // with no offset the window's first record
+  const Case cases[] = {{0, 0}, {-(first + buffers - 1 - 11) - 5, 5}, {11 - first + 3, -3}};
+  for (const Case& c : cases) {
+    t->offset = c.offset;
+    EXPECT_EQ(grid->ScrollCorrection(), c.correction) << c.offset;
+  }
+  // A data set without a list control has none.
+  MakeTable(5);
+  grid->SetDataSource(source);
+  EXPECT_EQ(grid->ScrollCorrection(), 0);
+}
+
+TEST_F(CancelTableTest, LeavingTheGridCancelsAnUntouchedInsertOrWritesTheEdit) {
+  CancelTable* t = Fill(3);
+  DBTestGrid* grid = Put();
+  auto* other = Create<TEdit>(form);
+  other->SetParent(form);
+  other->SetBounds(0, 320, 100, 20);
+  grid->SetDataSource(source);
+  form->Show();
+  grid->SetFocus();
+  t->Insert();
+  other->SetFocus();
+  EXPECT_EQ(t->State(), dsBrowse);
+  EXPECT_EQ(t->RecordCount(), 3);
+
+  grid->SetOptions(grid->Options() - TQELDBGridOptions{dgCancelOnExit});
+  grid->SetFocus();
+  t->Insert();
+  other->SetFocus();
+  EXPECT_EQ(t->State(), dsInsert);
+  t->Cancel();
+}
+
 // ---- Fast scrolling ----
 
 class FastScrollParams : public TInterfacedObject, public IrParams {
@@ -208,6 +361,10 @@ public:
 QEL_RTTI(FastScrollParams) { c.Implements<IrParams>(); }
 QEL_RTTI(DBTestGrid) {}
 QEL_RTTI(CountingLink) {}
+QEL_RTTI(CancelTable) {
+  c.Implements<ICanceledDataSet>();
+  c.Implements<IrListControl>();
+}
 
 namespace {
 
