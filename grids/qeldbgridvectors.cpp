@@ -437,7 +437,9 @@ void TQELDBPassthroughVector::SetField(TField* field) {
 
 void TQELDBPassthroughVector::SetIndex(int index) {
   TQELCustomDBGrid* grid = DBGrid();
-  if (grid && grid->LayoutCount() == 0 && grid->IsDataActive() && field_) {
+  // Moves are remembered only where the database keeps grid setups.
+  if (grid && grid->LayoutCount() == 0 && GetDescList()->FindListDesc("фп_гриднастройки") && grid->IsDataActive() &&
+      field_) {
     if (TField* target = grid->DataLink()->Fields(index)) {
       TListDesc* list = GetListDescOf(grid->DataSet());
       IrPropControl* control = GetPropControl(field_);

@@ -2,6 +2,8 @@
 // in-cell buttons, over an in-memory table.
 #include "tests/grids/dbgrid_fixture.h"
 
+#include "data/qeldblistdesc.h"
+#include "data/qeldblists.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/formatsettings.h"
@@ -199,6 +201,29 @@ TEST_F(DBVectorTest, CellButtons) {
   EXPECT_FALSE(grid->HasCellButton(2));
   EXPECT_FALSE(grid->HasCellButton(99));
   EXPECT_FALSE(grid->IsComboCell(2, 0));
+}
+
+
+TEST_F(DBVectorTest, MovingADefaultVectorMovesItsFieldWhereSetupsAreKept) {
+  Bind({{"CODE", ftString}});
+  ASSERT_EQ(Names(grid), (std::vector<std::string>{"ID", "NAME", "CODE"}));
+  // No setups kept: the default vectors follow their fields again.
+  grid->Column(0)->SetIndex(2);
+  EXPECT_EQ(Names(grid), (std::vector<std::string>{"ID", "NAME", "CODE"}));
+  EXPECT_EQ(table->FieldByName("ID")->Index(), 0);
+
+  RegisterListDescClasses();
+  TDBDescList* savedDefault = DefaultDescList;
+  DefaultDescList = nullptr;
+  TQELDescList* registry = GetDescList();
+  DefaultDescList = registry->Lists();
+  registry->AddListDesc("фп_гриднастройки");
+  // The field of a data set without a list takes the target's place.
+  grid->Column(0)->SetIndex(2);  // ID
+  EXPECT_EQ(table->FieldByName("ID")->Index(), 2);
+  EXPECT_EQ(Names(grid), (std::vector<std::string>{"NAME", "CODE", "ID"}));
+  delete registry;
+  DefaultDescList = savedDefault;
 }
 
 }  // namespace
