@@ -7,6 +7,7 @@
 #include "core/qelmessages.h"
 #include "core/qelparam.h"
 #include "data/qeldb.h"
+#include "data/qeldblistctrls.h"
 #include "data/qeldblistdesc.h"
 #include "data/qeldsutil.h"
 #include "data/qelfields.h"
@@ -187,7 +188,7 @@ void TQELZeosQLocation::SetListID(const std::string& name) {
   if (control_) control_->SetListID(name);
 }
 
-TDBListDesc* TQELZeosQLocation::ListDesc() const { return control_ ? control_->ListDesc() : nullptr; }
+TDBListDesc* TQELZeosQLocation::ListDesc() const { return control_ ? control_->DBListDesc() : nullptr; }
 
 IrDataParams* TQELZeosQLocation::GetDataParams() { return control_; }
 
@@ -210,12 +211,19 @@ void TQELZeosQLocation::FillParams() {
 }
 
 void TQELZeosQLocation::DoBeforeOpen() {
+  if (control_) control_->TakeSelectedSearch();
   inherited::DoBeforeOpen();
   KeepOpenedSQL();
   if (control_ && control_->GetAliasDesc()) FillParams();
 }
 
-void TQELZeosQLocation::DoAfterOpen() { inherited::DoAfterOpen(); }
+void TQELZeosQLocation::DoAfterOpen() {
+  if (control_ && control_->ListDesc()) {
+    control_->BindPropControls();
+    CallDataEvent(this, dePropertyChange, reinterpret_cast<std::intptr_t>(static_cast<TDataSet*>(this)));
+  }
+  inherited::DoAfterOpen();
+}
 
 void TQELZeosQLocation::DoAfterClose() {
   if (!openedSQL_.empty()) SetDataSetSQL(this, openedSQL_);
@@ -231,7 +239,12 @@ void TQELZeosQLocation::DataEvent(TDataEvent event, std::intptr_t info) {
       !control_->GetFlag(dfNewRecord) && control_->RaiseFlag(dfFieldChanging)) {
     auto* field = reinterpret_cast<TField*>(info);
     try {
-      if (field && field->FieldKind() == fkData) OnFieldChange(this, field);
+      NoteFieldChange(control_, field);
+      if (field && field->FieldKind() == fkData) {
+        OnFieldChange(this, field);
+        ListFieldChanged(field);
+        if (TListDesc* list = control_->ListDesc(); list && list->Owner()) list->Owner()->DoFieldChange(field);
+      }
     } catch (...) {
       control_->DropFlag(dfFieldChanging);
       throw;
@@ -323,7 +336,7 @@ void TQELZeosSelectProc::BuildStatement() {
   const std::string name = spExec_ ? spExec_->Name() : std::string();
   if (!control || !control->GetAliasDesc() || name.empty() || Active()) return;
   const std::string params = spExec_->Params();
-  TDBListDesc* list = control->ListDesc();
+  TDBListDesc* list = control->DBListDesc();
   std::string sql = DataSetSQL(this);
   if (list && list->ExecName() > " ") {
     ExecNameStatement(list->ExecName(), params, sql);
@@ -408,6 +421,7 @@ void TQELZeosSPList::DataEvent(TDataEvent event, std::intptr_t info) {
 // ---- Opening ------------------------------------------------------------------------------
 
 void TQELZeosSPList::DoBeforeOpen() {
+  if (ListControl()) ListControl()->OpenLookupDataSets();
   std::vector<std::string> lines = SQLLines(this);
   if (lines.size() > 1 && lines[0].compare(0, 10, "-- SELECT ") == 0) {
     SQL()->SetStrings(0, lines[0].substr(3) + ";");
@@ -470,8 +484,16 @@ void TQELZeosSPList::DoBeforeOpen() {
 
 void TQELZeosSPList::CreateFields() {
   inherited::CreateFields();
-  if (ServerKind == dbkMSS) return;
-  for (int i = 0; i < FieldCount(); ++i) Fields()->Fields(i)->SetReadOnly(false);
+  if (ServerKind != dbkMSS)
+    for (int i = 0; i < FieldCount(); ++i) Fields()->Fields(i)->SetReadOnly(false);
+  if (ListControl()) ListControl()->CreateFieldsForProps();
+}
+
+void TQELZeosSPList::DoOnCalcFields() {
+  FillCalcFieldDefaults(ListControl());
+  inherited::DoOnCalcFields();
+  if (TListDesc* list = ListControl() ? ListControl()->ListDesc() : nullptr; list && list->Owner())
+    list->Owner()->DoCalcFields(this);
 }
 
 // ---- Saving -------------------------------------------------------------------------------

@@ -272,6 +272,7 @@ protected:
   void DoBeforeEdit() override;
   void DoBeforeInsert() override;
   void DoOnNewRecord() override;
+  void DoOnCalcFields() override;
   void CreateFields() override;
   bool GetCanModify() const override;
 

@@ -9,10 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "core/qellib.h"
 #include "core/qelmessages.h"
+#include "core/qelsys.h"
 #include "data/qeldb.h"
 #include "data/qeldblistdesc.h"
+#include "data/qeldblistctrls.h"
 #include "data/qeldblists.h"
+#include "data/qellookup.h"
 #include "data/qelzeosdb.h"
 #include "platform/classes/component.h"
 #include "platform/db/fields.h"
@@ -27,8 +31,11 @@
 namespace qel {
 namespace {
 
+// The debug lines of the data set GoodsQ (lookups write their own).
 std::vector<std::string> debugLines;
-void KeepDebugLine(const std::string& text) { debugLines.push_back(text); }
+void KeepDebugLine(const std::string& text) {
+  if (text.find(" GoodsQ.") != std::string::npos) debugLines.push_back(text);
+}
 
 // The goods as the test database starts with them.
 const char* const kGoodsRows =
@@ -54,6 +61,7 @@ protected:
     pgtest::PgTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     datapg::Exec(kGoodsRows);
+    datapg::Exec("UPDATE counters SET value = 100 WHERE id = 0");
     ServerKind = dbkPGS;
     connection_ = GetZConnection(datapg::ConnectionString());
     TQELAliasList* aliases = GetAliasList();
@@ -70,6 +78,7 @@ protected:
     registry_->LoadListsFrom(OpenQuery(connection_, "select * from setup_lists_v").get());
     registry_->LoadPropsFrom(OpenQuery(connection_, "select * from setup_listfld_v").get());
     registry_->UpdateLinks();
+    RootEnv->SetDataSets(Create<TDataSetFactory>());
     owner_.reset(Create<TComponent>(nullptr));
     savedDebug_ = DebugProc;
     DebugProc = KeepDebugLine;
@@ -135,6 +144,61 @@ TEST_F(QueryServer, AListOpensThroughItsProcedureAndLogsTheStatement) {
   TQELZeosSPList* second = GoodsList("GoodsQ2");
   second->Open();
   EXPECT_EQ(second->Connection(), connection_);
+}
+
+TEST_F(QueryServer, FieldsCarryTheirDescriptors) {
+  InstallProgramFormatSettings();
+  TQELZeosSPList* list = GoodsList();
+  list->Open();
+  TListControl* control = list->ListControl();
+  for (const char* name : {"ID", "NAME", "PRICE", "GROUPID", "DOCDATE", "GROUPNAME"}) {
+    TField* field = list->FindField(name);
+    ASSERT_NE(field, nullptr) << name;
+    ASSERT_NE(PropControlOf(field), nullptr) << name;
+    EXPECT_EQ(GetPropDescOf(field), control->ListDesc()->FindPropDesc(name)) << name;
+    EXPECT_EQ(control->FindFieldOrProp(name), field);
+  }
+  EXPECT_EQ(list->FieldByName("NAME")->Tag(), 2);
+  EXPECT_EQ(list->FieldByName("DOCDATE")->Tag(), 5);
+  EXPECT_TRUE(list->FieldByName("NAME")->Required());
+  EXPECT_EQ(list->FieldByName("NAME")->DisplayLabel(), "Наименование");
+  EXPECT_EQ(list->FieldByName("NAME")->DisplayWidth(), 30);
+  EXPECT_EQ(list->FieldByName("PRICE")->Index(), 2);
+  EXPECT_EQ(GetStrPropByName(list->FieldByName("PRICE"), "DisplayFormat"), ",0.00");
+  EXPECT_EQ(list->FieldByName("ID")->ClassName(), "TQELIntegerField");
+  // The group's name through the lookup data set of GROUPS.
+  TField* groupName = list->FieldByName("GROUPNAME");
+  EXPECT_EQ(groupName->FieldKind(), fkLookup);
+  EXPECT_EQ(groupName->AsString(), "Напитки");
+  list->Last();
+  EXPECT_EQ(groupName->AsString(), "Сладости");
+  try {
+    control->FieldByNameOrError("NOPE");
+    FAIL();
+  } catch (const Exception& error) {
+    EXPECT_EQ(std::string(error.Message()), "GoodsQ : Поле/свойство 'NOPE' не найдено");
+  }
+}
+
+TEST_F(QueryServer, ANewRecordTakesTheDefaults) {
+  TQELZeosSPList* list = GoodsList();
+  list->Open();
+  list->Append();
+  EXPECT_EQ(list->FieldByName("ID")->AsInteger(), 101);
+  EXPECT_EQ(list->FieldByName("GROUPID")->AsInteger(), 1);
+  EXPECT_EQ(list->FieldByName("DOCDATE")->AsDateTime(), GetQELDefaultDate());
+  list->FieldByName("NAME")->SetAsString("Соль");
+  list->Post();
+  EXPECT_EQ(VarToStr(Scalar("SELECT name FROM goods WHERE id = 101")), "Соль");
+}
+
+TEST_F(QueryServer, ASelectedConditionGoesIntoTheFilter) {
+  GetDescList()->FindListDesc("GOODS")->AddPresetCondition("PRICE > 100", "Дорогие");
+  TQELZeosSPList* list = GoodsList();
+  list->Open();
+  EXPECT_EQ(list->RecordCount(), 2);
+  EXPECT_EQ(list->Params()->ParamByName("FILTER")->AsString(), "PRICE > 100");
+  EXPECT_FALSE(list->Filtered());
 }
 
 TEST_F(QueryServer, AFilterValueReachesTheProcedureAsText) {
