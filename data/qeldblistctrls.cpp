@@ -407,6 +407,8 @@ int TClsListControl::CreateFieldsForProps() {
     field->SetLookupKeyFields(link->LookupKeyFields());
     field->SetLookupResultField(resultName);
     field->SetLookupDataSet(lookup);
+    // The lookup list is read once per opening rather than searched per row.
+    field->SetLookupCache(true);
     ++count;
   }
   return count;

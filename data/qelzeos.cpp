@@ -9,6 +9,7 @@
 #include "data/qeldb.h"
 #include "data/qeldblistctrls.h"
 #include "data/qeldblistdesc.h"
+#include "data/qeldblists.h"
 #include "data/qeldsutil.h"
 #include "data/qelfields.h"
 #include "data/qelzeosdb.h"
@@ -17,6 +18,7 @@
 #include "platform/db/fields.h"
 #include "platform/db/params.h"
 #include "platform/rtl/floats.h"
+#include "platform/rtl/format.h"
 #include "platform/rtl/scopeguard.h"
 #include "platform/rtl/strutils.h"
 #include "platform/zdb/zconnection.h"
@@ -233,7 +235,7 @@ void TQELZeosQLocation::DoAfterClose() {
 void TQELZeosQLocation::Loaded() { inherited::Loaded(); }
 
 void TQELZeosQLocation::DataEvent(TDataEvent event, std::intptr_t info) {
-  if (IrListControl* list = GetListControl(this)) list->DataEvent(event, info);
+  if (control_) control_->DataEvent(event, info);
   inherited::DataEvent(event, info);
   if (event == deFieldChange && control_ && (State() == dsEdit || State() == dsInsert) &&
       !control_->GetFlag(dfNewRecord) && control_->RaiseFlag(dfFieldChanging)) {
@@ -256,8 +258,43 @@ void TQELZeosQLocation::DataEvent(TDataEvent event, std::intptr_t info) {
 
 void TQELZeosQLocation::PrepareQuery() {
   if (!IsOracle()) return;
-  // The Oracle road of the "QEL" list (its CALL through the registry's
-  // table and the temporary blob tables) is not reached on this server.
+  const std::string sql = DataSetSQL(this);
+  if (UpperCase(sql).rfind("CALL ", 0) == 0) return;
+  if (AnsiSameText(ListID(), "QEL")) {
+    std::string name;
+    std::string args;
+    SplitExecStatement(sql, name, args);
+    TQELDescList* registry = CurrentDescList();
+    if (TListDesc* list = registry ? registry->FindListDesc(name) : nullptr)
+      SetDataSetSQL(this, "CALL " + list->TableName() + "(" + args + ")");
+  }
+  SendBlobParamsThroughTempTables(this, nullptr);
+}
+
+void SendBlobParamsThroughTempTables(TZAbstractRODataset* dataSet, TQELZeosQLocation* helper) {
+  std::unique_ptr<TQELZeosQLocation> own;
+  for (int i = 0; i < dataSet->Params()->Count(); ++i) {
+    TParam* param = dataSet->Params()->Items(i);
+    const TFieldType type = param->DataType();
+    if (type != ftBlob && type != ftMemo) continue;
+    if (!helper) {
+      own.reset(Create<TQELZeosQLocation>(nullptr));
+      own->SetName("TempBlobs");
+      own->SetListID("QEL");
+      helper = own.get();
+    }
+    SetDataSetSQL(helper, type == ftBlob ? "Insert Into ImagesTemp Values(:TYPEID,:DATA)"
+                                         : "Insert Into TextsTemp Values(:TYPEID,:DATA)");
+    Integer typeID = 0;
+    if (!TryStrToInt(param->Name(), typeID)) typeID = 0;
+    helper->Params()->ParamByName("TYPEID")->SetAsInteger(typeID);
+    TParam* data = helper->Params()->ParamByName("DATA");
+    data->SetDataType(type);
+    data->SetValue(param->Value());
+    data->SetSize(param->Size());
+    helper->ExecSQL();
+    param->Clear();
+  }
 }
 
 // ---- TQELZeosTLocation --------------------------------------------------------------------
@@ -479,7 +516,7 @@ void TQELZeosSPList::DoBeforeOpen() {
       }
     }
   }
-  LogStatementEnd(Name(), "DoBeforeOpen", logged, StatementClock() - start);
+  LogStatementEnd(Name(), "DoBeforeOpen", DataSetSQL(this), StatementClock() - start);
 }
 
 void TQELZeosSPList::CreateFields() {

@@ -324,5 +324,104 @@ TEST_F(QueryServer, ATableOfAnAliasReadsItsQualifiedView) {
   EXPECT_FALSE(table->CanModify());
 }
 
+TEST_F(QueryServer, OracleBlobsGoThroughTheTemporaryTables) {
+  datapg::Exec("DELETE FROM textstemp; DELETE FROM imagestemp");
+  auto* query = Create<TQELZeosQLocation>(owner_.get());
+  query->SetName("Blobs");
+  query->SetListID("QEL");
+  SetDataSetSQL(query, "EXEC p :7, :TEXT, :9");
+  query->Params()->ParamByName("7")->SetAsMemo("семь");
+  query->Params()->ParamByName("TEXT")->SetAsMemo("текст");
+  query->Params()->ParamByName("9")->SetAsBlob(std::string("\x01\x00\x02", 3));
+  ServerKind = dbkORA;
+  query->PrepareQuery();
+  ServerKind = dbkPGS;
+  EXPECT_EQ(VarToStr(Scalar("SELECT string_agg(typeid || '=' || data, ',' ORDER BY typeid) FROM textstemp")),
+            "0=текст,7=семь");
+  EXPECT_EQ(VarToStr(Scalar("SELECT length(data) FROM imagestemp WHERE typeid = 9")), "3");
+  for (const char* name : {"7", "TEXT", "9"}) EXPECT_TRUE(query->Params()->ParamByName(name)->IsNull()) << name;
+}
+
+TEST_F(QueryServer, OracleTailsDoNotAccumulate) {
+  TQELZeosSPList* list = GoodsList();
+  list->SetUniqueKeyFields("UID");
+  list->Params()->ParamByName("FILTER")->SetAsString("PRICE > 100");
+  ServerKind = dbkORA;
+  for (int open = 0; open < 2; ++open) {
+    try {
+      list->Open();
+    } catch (const Exception&) {
+    }
+    list->Close();
+  }
+  ServerKind = dbkPGS;
+  ASSERT_GE(debugLines.size(), 2u);
+  const std::string& last = debugLines.back();
+  EXPECT_NE(last.find("(:ID, NULL, :FILTER, :ORDER) where PRICE > 100( duration = "), std::string::npos) << last;
+  EXPECT_EQ(last.find("where", last.find("where") + 1), std::string::npos) << last;
+  EXPECT_EQ(list->UniqueKeyFields(), "UIDT");
+  EXPECT_EQ(DataSetSQL(list), "SELECT * FROM sp_goods(:ID, NULL, :FILTER, :ORDER)");
+}
+
+TEST_F(QueryServer, CommentLinesOfTheStatement) {
+  TQELZeosSPList* list = GoodsList();
+  SetDataSetSQL(list, "-- SELECT 1\r\n-- ; SELECT * FROM sp_goods(NULL, NULL, NULL, NULL)");
+  try {
+    list->Open();
+  } catch (const Exception&) {
+  }
+  list->Close();
+  ASSERT_GE(debugLines.size(), 1u);
+  EXPECT_EQ(debugLines[0], "before GoodsQ.DoBeforeOpen: SELECT 1;\r\n-- ; SELECT * FROM sp_goods(NULL, NULL, NULL, NULL)");
+  if (debugLines.size() > 1) {
+    EXPECT_NE(debugLines[1].find("SELECT 1;\r\n; SELECT * FROM sp_goods"), std::string::npos) << debugLines[1];
+  }
+  // The kept text has its first line uncommented and its second as it was.
+  EXPECT_EQ(DataSetSQL(list), "SELECT 1;\r\n-- ; SELECT * FROM sp_goods(NULL, NULL, NULL, NULL)");
+}
+
+TEST_F(QueryServer, AnOpenDataSetKeepsItsStatement) {
+  TQELZeosSPList* list = GoodsList();
+  list->Open();
+  list->SetObjectName("sp_groups");
+  EXPECT_EQ(DataSetSQL(list), "SELECT * FROM sp_goods(:ID, NULL, :FILTER, :ORDER)");
+  list->Close();
+  list->SetObjectName("sp_groups");
+  list->SetObjectName("sp_goods");
+  EXPECT_EQ(DataSetSQL(list), "SELECT * FROM sp_goods(:ID, NULL, :FILTER, :ORDER)");
+}
+
+TEST_F(QueryServer, AnInsertOnlyListChangesTheProcedureParameters) {
+  TListDesc* inserts = GetDescList()->AddListDesc("GOODSI");
+  inserts->SetAliasID("QEL");
+  ParseListDefinition(inserts, "sp_goods :ID, NULL, NULL, NULL", "EXEC goods_i :1, :2, :3, :4, :5", "", "", "");
+  auto* list = Create<TQELZeosSPList>(owner_.get());
+  list->SetName("GoodsQ");
+  list->SetListID("GOODSI");
+  list->SPExec()->SetParams(":ID, NULL, :FILTER, :ORDER");
+  list->Open();
+  list->Edit();
+  EXPECT_EQ(list->SPExec()->Params(), ":ID, NULL, NULL, NULL");
+  EXPECT_EQ(list->UpdateObject(), nullptr);
+  list->Cancel();
+}
+
+TEST_F(QueryServer, AnnouncedChangesRebuildTheUpdateStatements) {
+  TQELZeosSPList* list = GoodsList();
+  list->Open();
+  list->Edit();
+  list->Post();
+  ASSERT_NE(list->UpdateObject(), nullptr);
+  TDBListDesc* goods = list->ListDesc();
+  goods->SetDeleteSQL("EXEC goods_d :OLD_ID");
+  list->Delete();
+  EXPECT_EQ(Trim(list->UpdateObject()->DeleteSQL()->Text()), "select * from goods_d(:OLD_ID)");
+  CallDataEvent(list, dePropertyChange, reinterpret_cast<std::intptr_t>(goods));
+  goods->SetDeleteSQL("EXEC goods_d :ID");
+  list->Delete();
+  EXPECT_EQ(Trim(list->UpdateObject()->DeleteSQL()->Text()), "select * from goods_d(:ID)");
+  EXPECT_EQ(Scalar("SELECT count(*) FROM goods").AsInteger(), 2);
+}
+
 }  // namespace
 }  // namespace qel
