@@ -1,6 +1,8 @@
 #include "data/qeldblists.h"
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/qelcls.h"
@@ -170,6 +172,16 @@ TListDescViews* TListDesc::CreateViews() { return Create<TGridSetups>(this); }
 // ---- TQELDataListDesc, TQELListDesc ------------------------------------------------------------
 
 TQELDataListDesc::TQELDataListDesc(TComponent*) : TCoItemComponent(GetDescList()) {}
+
+void TQELDataListDesc::Notification(TComponent* component, TOperation operation) {
+  // What this component owns (its field components, a lookup data set)
+  // concerns neither the other owned components nor the list when it comes:
+  // told to every sibling, loading a list of n fields would cost n * n. (The
+  // newcomer is still in its base constructor here, so its class cannot be
+  // asked.)
+  if (operation == opInsert && component && component->Owner() == this) return;
+  inherited::Notification(component, operation);
+}
 
 void TQELDataListDesc::DoCalcFields(TDataSet* dataSet) {
   if (OnCalcFields) OnCalcFields(dataSet);
@@ -403,14 +415,14 @@ private:
   TDataSet* dataSet_ = nullptr;
 };
 
-std::string ColumnText(const TField* field) { return field ? field->AsString() : std::string(); }
+std::string ListColumnText(const TField* field) { return field ? field->AsString() : std::string(); }
 
-bool HasValue(const TField* field) { return field && !field->IsNull(); }
+bool HasColumnValue(const TField* field) { return field && !field->IsNull(); }
 
 // The first column that has a value, as an integer; 0 when none has.
-Integer FirstValue(std::initializer_list<const TField*> fields) {
+Integer FirstColumnValue(std::initializer_list<const TField*> fields) {
   for (const TField* field : fields)
-    if (HasValue(field)) return field->AsInteger();
+    if (HasColumnValue(field)) return field->AsInteger();
   return 0;
 }
 
@@ -527,15 +539,15 @@ void ReadListRow(TQELDataListDesc* listComponent, TDataSet* dataSet) {
     }
   }
   const std::string alias =
-      ColumnText(columns.At(lcMovesAlias) ? columns.At(lcMovesAlias) : columns.At(lcAliasID));
-  const std::string entryKey = ColumnText(columns.At(lcKey) ? columns.At(lcKey) : columns.At(lcScriptID));
-  const Integer parentID = HasValue(columns.At(lcParentID)) ? columns.At(lcParentID)->AsInteger() : 0;
-  SetListDefinition(listComponent, ColumnText(columns.At(lcName)), ColumnText(columns.At(lcComponentName)),
-                    ColumnText(columns.At(lcClsName)), ColumnText(columns.At(lcClsParentName)), entryKey,
-                    ColumnText(columns.At(lcCustomFields)), parentID, alias, tableText,
-                    ColumnText(columns.At(lcOptions)), ColumnText(columns.At(lcPrimaryFields)),
-                    ColumnText(columns.At(lcInsertSQL)), ColumnText(columns.At(lcModifySQL)),
-                    ColumnText(columns.At(lcDeleteSQL)));
+      ListColumnText(columns.At(lcMovesAlias) ? columns.At(lcMovesAlias) : columns.At(lcAliasID));
+  const std::string entryKey = ListColumnText(columns.At(lcKey) ? columns.At(lcKey) : columns.At(lcScriptID));
+  const Integer parentID = HasColumnValue(columns.At(lcParentID)) ? columns.At(lcParentID)->AsInteger() : 0;
+  SetListDefinition(listComponent, ListColumnText(columns.At(lcName)), ListColumnText(columns.At(lcComponentName)),
+                    ListColumnText(columns.At(lcClsName)), ListColumnText(columns.At(lcClsParentName)), entryKey,
+                    ListColumnText(columns.At(lcCustomFields)), parentID, alias, tableText,
+                    ListColumnText(columns.At(lcOptions)), ListColumnText(columns.At(lcPrimaryFields)),
+                    ListColumnText(columns.At(lcInsertSQL)), ListColumnText(columns.At(lcModifySQL)),
+                    ListColumnText(columns.At(lcDeleteSQL)));
   ReadMovesColumns(list, columns);
 }
 
@@ -546,12 +558,12 @@ void ReadFieldRow(TQELPropDesc* fieldComponent, TDataSet* dataSet) {
   c.Bind(CheckNil(dataSet));
   auto text = [&c](std::size_t column) { return c.Required(column)->AsString(); };
 
-  d->RenameField(UpperCase(text(fcFieldName)));
+  if (const std::string name = UpperCase(text(fcFieldName)); name != d->Name()) d->RenameField(name);
 
   const std::string linkListID = text(fcLinkListID);
   TField* lookupColumn = c.At(fcListFieldName) ? c.At(fcListFieldName) : c.At(fcLookupKeyFields);
-  d->Link()->SetLinkData(linkListID, ColumnText(lookupColumn), ColumnText(c.At(fcKeyFields)),
-                         ColumnText(c.At(fcListIDFieldName)), ColumnText(c.At(fcNextFieldName)),
+  d->Link()->SetLinkData(linkListID, ListColumnText(lookupColumn), ListColumnText(c.At(fcKeyFields)),
+                         ListColumnText(c.At(fcListIDFieldName)), ListColumnText(c.At(fcNextFieldName)),
                          text(fcLinkID));
 
   d->SetSearch(c.Required(fcSearch)->AsBoolean());
@@ -564,10 +576,10 @@ void ReadFieldRow(TQELPropDesc* fieldComponent, TDataSet* dataSet) {
   TField* propertyVisible = c.Required(fcPropertyVisible);
   view->SetPropertyVisible(propertyVisible->IsNull() ? view->Visible() : propertyVisible->AsBoolean());
 
-  const Integer index = FirstValue({c.At(fcIndex), c.At(fcAIndex), c.At(fcFieldIndex)});
+  const Integer index = FirstColumnValue({c.At(fcIndex), c.At(fcAIndex), c.At(fcFieldIndex)});
   fieldComponent->SetTag(index);
   view->SetIndex(index);
-  fieldComponent->SetTag(FirstValue({c.At(fcTag), c.At(fcATag)}));
+  fieldComponent->SetTag(FirstColumnValue({c.At(fcTag), c.At(fcATag)}));
 
   view->SetDisplayWidth(c.Required(fcDisplayWidth)->AsInteger());
 
@@ -579,23 +591,23 @@ void ReadFieldRow(TQELPropDesc* fieldComponent, TDataSet* dataSet) {
   d->SetDefaultValue(text(fcDefaultValue));
 
   TField* customField = c.At(fcCustomField);
-  if (CheckNameList(d->Name(), "ROOTID;ID") && !HasValue(customField)) d->SetCustomField(true);
-  else d->SetCustomField(HasValue(customField) && customField->AsBoolean());
+  if (CheckNameList(d->Name(), "ROOTID;ID") && !HasColumnValue(customField)) d->SetCustomField(true);
+  else d->SetCustomField(HasColumnValue(customField) && customField->AsBoolean());
 
-  const std::string propertyName = ColumnText(c.At(fcPropertyName));
+  const std::string propertyName = ListColumnText(c.At(fcPropertyName));
   d->SetPropertyName(propertyName.empty() ? d->Name() : propertyName);
   if (d->Link()->LinkID().empty()) d->Link()->SetLinkID(d->PropertyName());
 
-  d->SetRequired(HasValue(c.At(fcRequired)) && c.At(fcRequired)->AsBoolean());
-  TField* imageColumn = HasValue(c.At(fcIsImageIndex)) ? c.At(fcIsImageIndex) : c.At(fcImageDisplay);
-  d->SetImageDisplay(HasValue(imageColumn) && imageColumn->AsBoolean());
+  d->SetRequired(HasColumnValue(c.At(fcRequired)) && c.At(fcRequired)->AsBoolean());
+  TField* imageColumn = HasColumnValue(c.At(fcIsImageIndex)) ? c.At(fcIsImageIndex) : c.At(fcImageDisplay);
+  d->SetImageDisplay(HasColumnValue(imageColumn) && imageColumn->AsBoolean());
 
-  d->SetTitleStyleName(ColumnText(c.At(fcTitleStyle)));
-  d->SetStandardStyleName(ColumnText(c.At(fcStandardStyle)));
-  d->SetSelectedRowStyleName(ColumnText(c.At(fcSelectedRowStyle)));
-  d->SetSelectedCellStyleName(ColumnText(c.At(fcSelectedCellStyle)));
+  d->SetTitleStyleName(ListColumnText(c.At(fcTitleStyle)));
+  d->SetStandardStyleName(ListColumnText(c.At(fcStandardStyle)));
+  d->SetSelectedRowStyleName(ListColumnText(c.At(fcSelectedRowStyle)));
+  d->SetSelectedCellStyleName(ListColumnText(c.At(fcSelectedCellStyle)));
 
-  d->SetRole(HasValue(c.At(fcRole)) ? c.At(fcRole)->AsInteger() : 0);
+  d->SetRole(HasColumnValue(c.At(fcRole)) ? c.At(fcRole)->AsInteger() : 0);
   d->SetSelfFieldName(UpperCase(d->SelfFieldName()));
 
   TListDesc* list = d->ListDesc();
@@ -639,9 +651,9 @@ bool IsGroupTitleField(const TPropDesc* field) {
 
 namespace {
 
-int LineBreaks(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\r')); }
+int TitleLineBreaks(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\r')); }
 
-void AppendLineBreaks(TPropDesc* field, int count) {
+void AppendTitleLineBreaks(TPropDesc* field, int count) {
   if (count > 0) field->SetDisplayLabel(field->DisplayLabel() + std::string(static_cast<std::size_t>(count), '\r'));
 }
 
@@ -655,7 +667,7 @@ void AlignFieldTitles(TListDesc* list) {
   int run = 0, maxRun = 0, maxLines = 0;
   for (int i = 0; i < n; ++i) {
     const auto at = static_cast<std::size_t>(i);
-    lines[at] = LineBreaks(props->PropDesc(i)->DisplayLabel());
+    lines[at] = TitleLineBreaks(props->PropDesc(i)->DisplayLabel());
     group[at] = IsGroupTitleField(props->PropDesc(i));
     if (group[at]) {
       ++run;
@@ -666,7 +678,7 @@ void AlignFieldTitles(TListDesc* list) {
     }
   }
   if (maxRun == 0) {
-    for (int i = 0; i < n; ++i) AppendLineBreaks(props->PropDesc(i), maxLines - lines[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < n; ++i) AppendTitleLineBreaks(props->PropDesc(i), maxLines - lines[static_cast<std::size_t>(i)]);
     return;
   }
   // Level by level: the titles under a group title (level 0: the plain
@@ -687,7 +699,7 @@ void AlignFieldTitles(TListDesc* list) {
         for (int m = start; m < i; ++m) {
           const auto mat = static_cast<std::size_t>(m);
           k = group[mat] ? k + 1 : 0;
-          if (k == level && best - lines[mat] > 0) AppendLineBreaks(props->PropDesc(m), best - lines[mat]);
+          if (k == level && best - lines[mat] > 0) AppendTitleLineBreaks(props->PropDesc(m), best - lines[mat]);
         }
         lines[at] += best;
         start = -1;
@@ -706,7 +718,7 @@ TQELDescList* descListInstance = nullptr;
 
 // The application's component, when the environment holds an application
 // that has one.
-TComponent* ApplicationComponent() {
+TComponent* RegistryOwnerComponent() {
   if (!RootEnv || !RootEnv->App.Get()) return nullptr;
   IInterfaceComponentReference* reference = nullptr;
   if (!SupportsIntf(RootEnv->App.Get(), &reference) || !reference) return nullptr;
@@ -759,6 +771,12 @@ TQELDescList::~TQELDescList() {
   if (descListInstance == this) descListInstance = nullptr;
   delete lists_;
   lists_ = nullptr;
+}
+
+void TQELDescList::Notification(TComponent* component, TOperation operation) {
+  // The same for new list components: no list needs to hear of another.
+  if (operation == opInsert && component && component->Owner() == this) return;
+  inherited::Notification(component, operation);
 }
 
 TListDesc* TQELDescList::AddListDesc(const std::string& name) {
@@ -825,16 +843,15 @@ void TQELDescList::LoadPropsFrom(TDataSet* dataSet) {
 
 namespace {
 
-// The LinkIDs along NextFieldName from the field on, joined with ";"; a
-// field already passed ends the chain, so that names referring back to each
-// other cannot make it endless.
-std::string LinkIDChainOf(TPropDescList* props, TPropDesc* field) {
+// The LinkIDs along NextFieldName from the field at `start` on, joined with
+// ";"; a field already passed ends the chain, so that names referring back
+// to each other cannot make it endless. `next` holds each field's next
+// field by position (-1: none).
+std::string LinkIDChainOf(TPropDescList* props, const std::vector<int>& next, int start) {
   std::string chain;
-  std::vector<const TPropDesc*> passed;
-  for (TPropDesc* at = field; at && std::find(passed.begin(), passed.end(), at) == passed.end();
-       at = props->FindPropDesc(at->Link()->NextFieldName())) {
-    passed.push_back(at);
-    const std::string& id = at->Link()->LinkID();
+  std::unordered_set<int> passed;
+  for (int at = start; at >= 0 && passed.insert(at).second; at = next[static_cast<std::size_t>(at)]) {
+    const std::string& id = props->PropDesc(at)->Link()->LinkID();
     if (id.empty()) continue;
     chain += (chain.empty() ? "" : ";") + id;
   }
@@ -851,15 +868,22 @@ void TQELDescList::ResolveListChains(TListDesc* list) {
   // ever lowered to its predecessor's place, which no later comparison of
   // the same pair undoes.
   for (int j = 0; j + 1 < n; ++j) {
-    TFieldView* next = props->PropDesc(j + 1)->Field();
-    if (props->PropDesc(j)->Field()->Index() > next->Index()) next->SetIndex(j);
+    TFieldView* following = props->PropDesc(j + 1)->Field();
+    if (props->PropDesc(j)->Field()->Index() > following->Index()) following->SetIndex(j);
   }
+  // Each field's next field, looked up once for all the chains through it.
+  std::unordered_map<const TPropDesc*, int> positions;
+  for (int i = 0; i < n; ++i) positions.emplace(props->PropDesc(i), i);
+  std::vector<int> next(static_cast<std::size_t>(n), -1);
+  for (int i = 0; i < n; ++i)
+    if (TPropDesc* field = props->FindPropDesc(props->PropDesc(i)->Link()->NextFieldName()))
+      next[static_cast<std::size_t>(i)] = positions.at(field);
   for (int i = 0; i < n; ++i) {
-    TPropDesc* field = props->PropDesc(i);
-    TLinkDesc* link = field->Link();
+    TLinkDesc* link = props->PropDesc(i)->Link();
     if (link->LinkListID().empty() || link->NextPropDesc()) continue;
-    link->SetLinkIDChain(LinkIDChainOf(props, field));
-    link->SetNextPropDesc(props->FindPropDesc(link->NextFieldName()));
+    link->SetLinkIDChain(LinkIDChainOf(props, next, i));
+    const int following = next[static_cast<std::size_t>(i)];
+    link->SetNextPropDesc(following >= 0 ? props->PropDesc(following) : nullptr);
   }
 }
 
@@ -874,7 +898,7 @@ void TQELDescList::UpdateLinks() {
 }
 
 TQELDescList* GetDescList() {
-  TComponent* application = ApplicationComponent();
+  TComponent* application = RegistryOwnerComponent();
   if (!descListInstance) {
     auto* registry = static_cast<TQELDescList*>(
         CreateComponent(TQELDescList::StaticClass(), application));

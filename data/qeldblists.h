@@ -265,6 +265,7 @@ public:
   void AssignTo(TPersistent* dest) override;
   void GetChildren(const TGetChildProc& proc, TComponent* root) override;
   void Loaded() override;
+  void Notification(TComponent* component, TOperation operation) override;
 };
 
 class TQELDBListDesc : public TQELDataListDesc {
@@ -416,6 +417,8 @@ public:
   IrListDesc* GetListDesc(const std::string& name) override;
   void Reserved() override {}
   TQELDescList* GetDescListObject() override { return this; }
+
+  void Notification(TComponent* component, TOperation operation) override;
 
   std::int32_t QueryInterface(const TGUID& iid, void** out) override {
     return TComponent::QueryInterface(iid, out);

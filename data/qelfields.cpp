@@ -1,7 +1,10 @@
 #include "data/qelfields.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "core/qelcls.h"
 #include "core/qelsys.h"

@@ -458,6 +458,9 @@ constexpr const char* kModuleText = R"(object GoodsModule: TDataModule
       LookupKeyFields = 'UNITID'
       Visible = False
     end
+    object PRICE: TQELPropDesc
+      Index = 4
+    end
   end
 end
 )";
@@ -481,7 +484,7 @@ TEST_F(ListRowsTest, FormTextDescribesAListThroughItsComponents) {
   EXPECT_EQ(list->EntryDesc()->Key(), "GOODS_SCRIPT");
   EXPECT_EQ(list->CustomFields(), "CODE");
 
-  ASSERT_EQ(list->Props()->Count(), 2);
+  ASSERT_EQ(list->Props()->Count(), 3);
   TPropDesc* code = list->FindPropDesc("CODE");
   TPropDesc* name = list->FindPropDesc("NAME");
   ASSERT_NE(code, nullptr);
@@ -499,13 +502,15 @@ TEST_F(ListRowsTest, FormTextDescribesAListThroughItsComponents) {
   // The second field goes after the first.
   EXPECT_EQ(code->Field()->Index(), 0);
   EXPECT_EQ(name->Field()->Index(), 1);
+  // A property of the field's view, set on the field's component.
+  EXPECT_EQ(list->FindPropDesc("PRICE")->Field()->Index(), 4);
   // Loading asks for the links to be resolved again.
   EXPECT_FALSE(Registry()->LinksUpdated());
 
   // Children come back in field order.
   std::vector<TComponent*> children;
   component->GetChildren([&children](TComponent* child) { children.push_back(child); }, nullptr);
-  ASSERT_EQ(children.size(), 2u);
+  ASSERT_EQ(children.size(), 3u);
   EXPECT_EQ(children[0], code->Owner());
 }
 

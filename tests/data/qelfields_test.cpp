@@ -12,6 +12,7 @@
 #include "platform/db/memdataset.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/formatsettings.h"
+#include "tests/core/fake_clsroot.h"
 #include "tests/data/datatest.h"
 
 namespace qel {
@@ -87,6 +88,23 @@ TEST(QelFields, FieldClassForTypeFollowsTheTable) {
       EXPECT_TRUE(cls->InheritsFrom(DefaultFieldClass(static_cast<TFieldType>(type)))) << type;
     }
   }
+}
+
+TEST(QelFields, RegistrationGivesTheScriptHostTheClassesAndFourConstants) {
+  test::RecordingClsRoot root;  // outlives the environment that holds it
+  datatest::ScopedRootEnv env;
+  env->SetClsRoot(&root);
+  RegisterQELFieldClasses();
+  std::vector<std::string> classes, constants;
+  for (const test::Registration& r : root.registrations) {
+    if (r.operation == "RegisterClass") classes.push_back(r.name);
+    if (r.operation == "AddConst") constants.push_back(r.name + "=" + VarToStr(r.value));
+  }
+  EXPECT_EQ(classes.size(), 19u);
+  EXPECT_EQ(classes.front(), "TQELStringField");
+  EXPECT_EQ(classes.back(), "TQELLargeIntField");
+  EXPECT_EQ(constants, (std::vector<std::string>{"ftCursor=22", "ftFixedChar=23", "ftWideString=24",
+                                                 "ftLargeint=25"}));
 }
 
 TEST(QelFields, TableMakesTheFrameworkClasses) {

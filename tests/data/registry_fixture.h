@@ -29,11 +29,16 @@ protected:
     DefaultDescList = registry_->Lists();
   }
   void TearDown() override {
-    delete registry_;
+    delete CurrentDescList();
     DefaultDescList = savedDefault_;
   }
 
   TQELDescList* Registry() const { return registry_; }
+  // A test that freed the registry and made another hands it over here.
+  void SetRegistryForTearDown(TQELDescList* registry) {
+    registry_ = registry;
+    DefaultDescList = registry->Lists();
+  }
   TListDesc* List(const std::string& name) { return registry_->AddListDesc(name); }
   TQELListDesc* ListComponent(const std::string& name) { return List(name)->Owner(); }
 
