@@ -23,11 +23,12 @@ std::unordered_set<const TListDesc*>& LoadedGridSetupLists() {
   return lists;
 }
 
-// A select-procedure data set of the list "QEL" over the procedure; freed
-// by its holder.
+// A select-procedure data set of the list "QEL" over the procedure, freed by
+// its holder; nil when the process makes no such data sets (an application
+// server's client).
 std::unique_ptr<TDataSet> NewGridSetupProc(const char* procedure) {
   std::unique_ptr<TDataSet> dataSet(NewSelectProcDataSet(nullptr));
-  if (!dataSet) throw Exception(std::string("No data set for ") + procedure);
+  if (!dataSet) return dataSet;
   SetDataSetListID(dataSet.get(), "QEL");
   SetProcName(dataSet.get(), procedure);
   return dataSet;
@@ -88,6 +89,7 @@ struct GridSetupContext {
 
   std::string BaseID() const {
     std::unique_ptr<TDataSet> proc = NewGridSetupProc("FP_GRIDSETUPBID");
+    if (!proc) return std::string();
     OpenGridSetupProc(proc.get(), objectID.empty() ? std::string("NULL") : objectID);
     std::string text = proc->IsEmpty() ? std::string() : proc->FieldByName("BASEID")->AsString();
     proc->Close();
@@ -121,12 +123,17 @@ void ForgetGridSetups(TListDesc* list) { LoadedGridSetupLists().erase(list); }
 
 void LoadGridSetups(TListDesc* list) {
   if (!list || GridSetupsLoaded(list)) return;
-  TListDescViews* views = list->Views();
-  for (int i = views->Count() - 1; i >= 2; --i) views->Delete(i);
-
   std::unique_ptr<TDataSet> setups = NewGridSetupProc("FP_GRIDSETUPS");
   std::unique_ptr<TDataSet> items = NewGridSetupProc("FP_GRIDSETUPITEMCS");
   std::unique_ptr<TDataSet> fields = NewGridSetupProc("FP_GRIDSETUPFIELDS");
+  // Without the data sets there is no store to read: the list keeps the
+  // setups it has.
+  if (!setups || !items || !fields) {
+    LoadedGridSetupLists().insert(list);
+    return;
+  }
+  TListDescViews* views = list->Views();
+  for (int i = views->Count() - 1; i >= 2; --i) views->Delete(i);
   // The list's name is a text literal of the call: its quotes are doubled so
   // that any name reads its own setups and nothing else.
   OpenGridSetupProc(setups.get(), "-45500,NULL,NULL,NULL," + QuoteText(list->Name(), '\'', false));
