@@ -656,7 +656,8 @@ void TQELCustomDBGrid::ScrollTimerFired(TObject*) { ReleaseControls(); }
 
 int TQELCustomDBGrid::MoveBy(int distance) {
   TDataSet* dataSet = DataSet();
-  if (!dataSet) return 0;
+  // A grid whose data is closed has no records to move over.
+  if (!dataSet || !dataLink_->Active()) return 0;
   if (scrollDisableInterval_ <= 0) return dataSet->MoveBy(distance);
   if (disabledDataSet_ && disabledDataSet_ != dataSet) ReleaseControls();
   HoldControls();

@@ -29,6 +29,9 @@ public:
   std::vector<int> followUps;
   int drawnDataCells = 0;
   int layouts = 0;
+  bool sumTitle = false;
+
+  bool HasSumTitle() override { return sumTitle; }
 
   void ScrollFollowUp(int distance) override {
     followUps.push_back(distance);

@@ -185,6 +185,39 @@ TEST_F(DBGridTest, APageMovePaintsOnlyTheRowsOfTheWindow) {
   EXPECT_EQ(table->RecNo(), visible + 1);
 }
 
+TEST_F(DBGridTest, ClosingEmptyingOrFreeingTheDataLeavesTheGridUsable) {
+  MakeTable(20);
+  DBTestGrid* grid = Put();
+  grid->SetDataSource(source);
+  table->Close();
+  grid->PaintNow();
+  EXPECT_FALSE(grid->IsDataActive());
+  EXPECT_EQ(grid->DataItemCount(), 1);
+  EXPECT_EQ(grid->MoveBy(3), 0);
+  table->Open();
+  EXPECT_EQ(grid->Columns()->Count(), 3);
+  table->EmptyDataSet();
+  grid->PaintNow();
+  EXPECT_EQ(grid->DataItemCount(), 1);
+  delete table;
+  table = nullptr;
+  grid->PaintNow();
+  EXPECT_FALSE(grid->IsDataActive());
+  delete source;
+  EXPECT_EQ(grid->DataSource(), nullptr);
+  grid->PaintNow();
+}
+
+TEST_F(DBGridTest, FocusingAFieldMakesItsVectorCurrentAndOpensTheEditor) {
+  MakeTable(3);
+  DBTestGrid* grid = Put();
+  grid->SetDataSource(source);
+  form->Show();
+  table->FieldByName("SUMMA")->FocusControl();
+  EXPECT_EQ(grid->SelectedField(), table->FieldByName("SUMMA"));
+  EXPECT_TRUE(grid->EditorMode());
+}
+
 // ---- A data set that wants to know of cancels, with a list control ----
 
 class CancelTable : public TMemDataSet, public ICanceledDataSet, public IrListControl {

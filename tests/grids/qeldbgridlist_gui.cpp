@@ -125,5 +125,60 @@ TEST_F(DBGridListTest, CaptionsComeFromTheFieldDescriptors) {
   EXPECT_EQ(caption, "Наименование");
 }
 
+
+TEST_F(DBGridListTest, SumTitlesShowTheCompanionFieldInTheFieldsFormat) {
+  Open({{"PRICE_", ftFloat}, {"ID_", ftInteger}});
+  static_cast<TNumericField*>(table->FieldByName("PRICE"))->SetDisplayFormat("0.00");
+  table->Edit();
+  table->FieldByName("PRICE_")->SetAsFloat(1234.5);
+  table->FieldByName("ID_")->SetAsInteger(42);
+  table->Post();
+  TGridSetup* setup = AddSetup();
+  for (const char* field : {"ID", "NAME", "PRICE"}) setup->FieldView(field)->SetVisible(true);
+  DBTestGrid* grid = Put();
+  grid->sumTitle = true;
+  grid->SetDataSource(source);
+  ASSERT_EQ(grid->View(), setup);
+  auto caption = [&](const char* name) {
+    for (int i = 0; i < grid->Columns()->Count(); ++i)
+      if (grid->Column(i)->FieldName() == name) return grid->Column(i)->GetDefaultCaption();
+    return std::string("?");
+  };
+  EXPECT_EQ(caption("PRICE"), "1234.50");
+  EXPECT_EQ(caption("ID"), "42");
+  EXPECT_EQ(caption("NAME"), "");  // no companion, shown in the setup
+  grid->sumTitle = false;
+  EXPECT_EQ(caption("PRICE"), "PRICE");
+}
+
+TEST_F(DBGridListTest, CellFormatsComeFromTheDescriptorsStylesAndAreKept) {
+  auto* red = new qeltextstyles::TTextStyle(nullptr);
+  red->SetName("GridListRed");
+  red->Format()->SetColor(0x0000FF);
+  list->FindPropDesc("NAME")->SetStandardStyleName("Flipped;GridListRed");
+  Open();
+  DBTestGrid* grid = Put();
+  grid->SetDataSource(source);
+  TQELDBVector* name = grid->Column(1);
+  ASSERT_EQ(name->FieldName(), "NAME");
+  EXPECT_EQ(name->GetFormatOfKind(FormatKind::Data), red->Format());
+  EXPECT_NE(grid->Column(0)->GetFormatOfKind(FormatKind::Data), red->Format());
+  list->FindPropDesc("NAME")->SetStandardStyleName("");
+  EXPECT_EQ(name->GetFormatOfKind(FormatKind::Data), red->Format());
+  delete red;
+}
+
+TEST_F(DBGridListTest, ARecordChangeClearsTheDescriptorsChangeMarks) {
+  Open();
+  DBTestGrid* grid = Put();
+  grid->SetDataSource(source);
+  TPropDesc* name = list->FindPropDesc("NAME");
+  name->SetValueChanged(true);
+  table->Edit();
+  table->FieldByName("PRICE")->SetAsFloat(3);
+  EXPECT_FALSE(name->ValueChanged());
+  table->Cancel();
+}
+
 }  // namespace
 }  // namespace qel
