@@ -2,6 +2,10 @@
 // functions of a fixture in a schema of this test program's own.
 #include "grids/qelgridsetup.h"
 
+#include "grids/qeldbgrid.h"
+#include "grids/qeltextstyles.h"
+#include "platform/ui/forms.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -379,6 +383,55 @@ TEST_F(GridSetupServer, TheSetupsFieldRowsArrangeItsFieldViews) {
   EXPECT_EQ(id->DisplayWidth(), 0);
   EXPECT_LT(price->Index(), name->Index());
   EXPECT_LT(name->Index(), id->Index());
+}
+
+
+// A grid of the concrete kind's two operations, over a server query.
+class TGridSetupPgGrid : public TQELCustomDBGrid {
+  QEL_CLASS(TGridSetupPgGrid, TQELCustomDBGrid)
+
+public:
+  explicit TGridSetupPgGrid(TComponent* owner) : TQELCustomDBGrid(owner) {}
+  void ScrollFollowUp(int) override { Invalidate(); }
+  void ApplyVectorWidths() override {}
+};
+
+}  // namespace
+
+QEL_RTTI(TGridSetupPgGrid) {}
+
+namespace {
+
+TEST_F(GridSetupServer, TheRecordWindowOverAServerQuery) {
+  Application->Initialize();
+  CreateTextStyles();
+  auto* form = Create<TForm>(owner_, 0);
+  form->SetBounds(0, 0, 640, 480);
+  auto* query = Create<TZQuery>(owner_);
+  query->SetConnection(gridSetupConnection);
+  query->SQL()->SetText("select n as \"ID\", ('row ' || n)::varchar(20) as \"NAME\" from generate_series(1, 5000) n order by n");
+  query->Open();
+  auto* source = Create<TDataSource>(owner_);
+  source->SetDataSet(query);
+  auto* grid = Create<TGridSetupPgGrid>(form);
+  grid->SetParent(form);
+  grid->SetBounds(0, 0, 500, 300);
+  form->Show();
+  grid->SetDataSource(source);
+  ASSERT_EQ(grid->Columns()->Count(), 2);
+  const Integer visible = grid->VisibleItemCount();
+  EXPECT_EQ(grid->DataLink()->BufferCount(), visible);
+  EXPECT_EQ(grid->DataItemCount(), grid->DataLink()->RecordCount());
+  EXPECT_EQ(grid->MoveBy(visible * 10), visible * 10);
+  EXPECT_EQ(query->FieldByName("ID")->AsInteger(), visible * 10 + 1);
+  std::string text;
+  grid->Column(1)->GetDisplayText(text);
+  EXPECT_EQ(text, "row " + std::to_string(visible * 10 + 1));
+  grid->SetBounds(0, 0, 500, 200);
+  EXPECT_EQ(grid->DataLink()->BufferCount(), grid->VisibleItemCount());
+  EXPECT_EQ(grid->DataItemCount(), grid->DataLink()->RecordCount());
+  grid->SetDataSource(nullptr);
+  form->Hide();
 }
 
 }  // namespace
