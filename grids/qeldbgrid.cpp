@@ -391,12 +391,12 @@ TListDescView* TQELCustomDBGrid::View() const {
 
 namespace {
 
-bool IsTextColorName(const std::string& name) { return SameText(name, "TEXTCOLOR"); }
+bool DBGridIsTextColorName(const std::string& name) { return SameText(name, "TEXTCOLOR"); }
 
 // A vector made from the data is always a passthrough one, of the
 // collection's class when that is one, so that the collection keeps reading
 // as made from the data.
-TQELDBVector* NewDefaultVector(TQELDBGridVectors* vectors) {
+TQELDBVector* DBGridNewDefaultVector(TQELDBGridVectors* vectors) {
   TClass itemClass = vectors->ItemClass();
   if (!itemClass || !itemClass->InheritsFrom(TQELDBPassthroughVector::StaticClass()))
     itemClass = TQELDBPassthroughVector::StaticClass();
@@ -406,7 +406,7 @@ TQELDBVector* NewDefaultVector(TQELDBGridVectors* vectors) {
 }  // namespace
 
 void TQELCustomDBGrid::AddViewField(TField* field, const std::string& name, bool& colorFound) {
-  if (IsTextColorName(name)) {
+  if (DBGridIsTextColorName(name)) {
     colorFound = true;
     if (field) {
       textColorFieldName_ = name;
@@ -502,7 +502,7 @@ void TQELCustomDBGrid::RebuildVectors() {
             break;
           }
       if (!vector) {
-        vector = NewDefaultVector(vectors);
+        vector = DBGridNewDefaultVector(vectors);
         if (field) vector->SetField(field);
       }
       vector->TCollectionItem::SetIndex(j);
@@ -576,7 +576,7 @@ namespace {
 bool dbGridFastScrollRead = false;
 Integer dbGridFastScrollValue = 1;
 
-Integer ReadFastScrollText(const std::string& text) {
+Integer DBGridReadFastScrollText(const std::string& text) {
   if (text == "N" || text == "0") return 0;
   if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return 1;
   return StrToInt(text);
@@ -593,7 +593,7 @@ Integer TQELCustomDBGrid::FastScrollSetting() {
     } else {
       text = "Y";
     }
-    dbGridFastScrollValue = ReadFastScrollText(text);
+    dbGridFastScrollValue = DBGridReadFastScrollText(text);
     dbGridFastScrollRead = true;
   }
   return dbGridFastScrollValue;

@@ -588,7 +588,7 @@ namespace {
 
 // Removes and answers the text before the separator; without one, nothing
 // is removed and the part is empty.
-std::string TakeDatePart(std::string& rest, char separator) {
+std::string DBGridTakeDatePart(std::string& rest, char separator) {
   const std::size_t at = rest.find(separator);
   if (at == std::string::npos) return "";
   std::string part = rest.substr(0, at);
@@ -596,7 +596,7 @@ std::string TakeDatePart(std::string& rest, char separator) {
   return part;
 }
 
-int ParseDatePart(std::string part, int defaultValue) {
+int DBGridParseDatePart(std::string part, int defaultValue) {
   part.erase(std::remove(part.begin(), part.end(), ' '), part.end());
   if (part.empty() ||
       !std::all_of(part.begin(), part.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
@@ -615,8 +615,8 @@ bool ParseDateTimeEntry(const std::string& text, std::string& result) {
   DecodeDate(Date(), year, month, day);
 
   std::string rest = text;
-  const std::string dayPart = TakeDatePart(rest, dateSep);
-  const std::string monthPart = TakeDatePart(rest, dateSep);
+  const std::string dayPart = DBGridTakeDatePart(rest, dateSep);
+  const std::string monthPart = DBGridTakeDatePart(rest, dateSep);
   rest.erase(0, rest.find_first_not_of(' ') == std::string::npos ? rest.size() : rest.find_first_not_of(' '));
 
   std::string yearPart;
@@ -633,20 +633,20 @@ bool ParseDateTimeEntry(const std::string& text, std::string& result) {
   }
   std::string hourPart, minutePart, secondPart;
   if (rest.find(timeSep) != std::string::npos) {
-    hourPart = TakeDatePart(rest, timeSep);
+    hourPart = DBGridTakeDatePart(rest, timeSep);
     if (rest.find(timeSep) != std::string::npos) {
-      minutePart = TakeDatePart(rest, timeSep);
+      minutePart = DBGridTakeDatePart(rest, timeSep);
       secondPart = rest;
     } else {
       minutePart = rest;
     }
   }
 
-  int y = ParseDatePart(yearPart, year);
+  int y = DBGridParseDatePart(yearPart, year);
   if (y < 100) y += (year / 100) * 100;
-  const int m = ParseDatePart(monthPart, month);
-  const int d = ParseDatePart(dayPart, day);
-  const int hh = ParseDatePart(hourPart, 0), nn = ParseDatePart(minutePart, 0), ss = ParseDatePart(secondPart, 0);
+  const int m = DBGridParseDatePart(monthPart, month);
+  const int d = DBGridParseDatePart(dayPart, day);
+  const int hh = DBGridParseDatePart(hourPart, 0), nn = DBGridParseDatePart(minutePart, 0), ss = DBGridParseDatePart(secondPart, 0);
   TDateTime date = 0, time = 0;
   const bool valid = y > 0 && y <= 9999 && m > 0 && m <= 12 && d > 0 && d <= 31 &&
                      TryEncodeDate(static_cast<Word>(y), static_cast<Word>(m), static_cast<Word>(d), date) &&

@@ -386,6 +386,22 @@ TEST_F(GridSetupServer, TheSetupsFieldRowsArrangeItsFieldViews) {
 }
 
 
+TEST_F(GridSetupServer, ASetupsRowWithoutItsColumnFailsTheLoad) {
+  Setup("GOODS", 1, {});
+  TListDesc* list = List("GOODS");
+  Exec("DROP FUNCTION fp_gridsetups(int, text, text, text, text)");
+  Exec("CREATE FUNCTION fp_gridsetups(k int, a text, b text, c text, name text) RETURNS TABLE (\"ID\" int)"
+       " LANGUAGE sql AS $$ SELECT id FROM gs_setups WHERE listname = name $$");
+  EXPECT_THROW(LoadGridSetups(list), Exception);
+  EXPECT_FALSE(GridSetupsLoaded(list));
+  EXPECT_EQ(list->Views()->Count(), 2);
+  Exec("DROP FUNCTION fp_gridsetups(int, text, text, text, text)");
+  for (const char* statement : gridSetupFixture)
+    if (std::string(statement).find("FUNCTION fp_gridsetups(") != std::string::npos) Exec(statement);
+  LoadGridSetups(list);
+  EXPECT_EQ(list->Views()->Count(), 3);
+}
+
 // A grid of the concrete kind's two operations, over a server query.
 class TGridSetupPgGrid : public TQELCustomDBGrid {
   QEL_CLASS(TGridSetupPgGrid, TQELCustomDBGrid)
