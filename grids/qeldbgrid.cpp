@@ -718,10 +718,12 @@ void TQELCustomDBGrid::SetDataVector(Integer index) {
   index = std::clamp<Integer>(index, 0, count - 1);
   const Integer frozen = std::min<Integer>(index, FixedDataVecs());
   if (frozen != FixedDataVectors()) {
-    const Integer left = flipped_ ? TopRow() : LeftCol();
+    // The first vector in view stays in view.
+    const Integer firstShown = GridIndexToVector(flipped_ ? TopRow() : LeftCol());
     SetFixedDataVectors(frozen);
     SetFixedVectorCount(frozen + (Options().Contains(dgIndicator) ? 1 : 0));
-    (void)left;
+    const Integer line = std::max(VectorToGridIndex(firstShown), FixedVectorCount());
+    if (line < VectorCount()) flipped_ ? SetTopRow(line) : SetLeftCol(line);
   }
   if (index == DataVector()) return;
   if (!inColExit_) {

@@ -218,6 +218,43 @@ TEST_F(DBGridTest, FocusingAFieldMakesItsVectorCurrentAndOpensTheEditor) {
   EXPECT_TRUE(grid->EditorMode());
 }
 
+struct ColumnEvents : TObject {
+  std::vector<std::string> log;
+  DBTestGrid* grid = nullptr;
+  Integer redirect = -1;
+  void Exit(TObject*) {
+    log.push_back("exit " + std::to_string(grid->DataVector()));
+    if (redirect >= 0) {
+      const Integer to = redirect;
+      redirect = -1;
+      grid->SetDataVector(to);
+    }
+  }
+  void Enter(TObject*) { log.push_back("enter " + std::to_string(grid->DataVector())); }
+};
+
+TEST_F(DBGridTest, MakingAVectorCurrentRunsTheColumnEvents) {
+  MakeTable(3);
+  DBTestGrid* grid = Put();
+  grid->SetDataSource(source);
+  ColumnEvents events;
+  events.grid = grid;
+  grid->OnColExit = EventOf<&ColumnEvents::Exit>(&events);
+  grid->OnColEnter = EventOf<&ColumnEvents::Enter>(&events);
+  grid->SetDataVector(2);
+  EXPECT_EQ(grid->DataVector(), 2);
+  grid->SetDataVector(99);  // clamped to the last: no change
+  grid->SetDataVector(-4);
+  EXPECT_EQ(grid->DataVector(), 0);
+  EXPECT_EQ(events.log, (std::vector<std::string>{"exit 0", "enter 2", "exit 2", "enter 0"}));
+  // An exit handler that moves elsewhere has the last word.
+  events.log.clear();
+  events.redirect = 1;
+  grid->SetDataVector(2);
+  EXPECT_EQ(grid->DataVector(), 1);
+  EXPECT_EQ(events.log, (std::vector<std::string>{"exit 0", "enter 1"}));
+}
+
 // ---- A data set that wants to know of cancels, with a list control ----
 
 class CancelTable : public TMemDataSet, public ICanceledDataSet, public IrListControl {
