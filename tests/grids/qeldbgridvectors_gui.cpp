@@ -226,5 +226,87 @@ TEST_F(DBVectorTest, MovingADefaultVectorMovesItsFieldWhereSetupsAreKept) {
   DefaultDescList = savedDefault;
 }
 
+
+TEST_F(DBVectorTest, ALookupFieldIsEditableOnlyThroughAnEditableKey) {
+  auto* kinds = Create<TMemDataSet>(form);
+  kinds->FieldDefs()->Add("KIND", ftInteger);
+  kinds->FieldDefs()->Add("TITLE", ftString, 20);
+  kinds->CreateDataSet();
+  kinds->AppendRecord({Variant(1), Variant("Odd")});
+  table = Create<TMemDataSet>(form);
+  auto* kind = Create<TIntegerField>(table);
+  kind->SetFieldName("KIND");
+  kind->SetDataSet(table);
+  table->FieldDefs()->Add("KIND", ftInteger);
+  auto* title = Create<TStringField>(table);
+  title->SetFieldName("TITLE");
+  title->SetFieldKind(fkLookup);
+  title->SetKeyFields("KIND");
+  title->SetLookupDataSet(kinds);
+  title->SetLookupKeyFields("KIND");
+  title->SetLookupResultField("TITLE");
+  title->SetDataSet(table);
+  table->CreateDataSet();
+  table->AppendRecord({Variant(1)});
+  source = Create<TDataSource>(form);
+  source->SetDataSet(table);
+  grid = Put();
+  grid->SetDataSource(source);
+  ASSERT_NE(Vector("TITLE"), nullptr);
+  EXPECT_TRUE(Vector("TITLE")->IsLookup());
+  EXPECT_EQ(Vector("TITLE")->LookupKeyField(), kind);
+  EXPECT_TRUE(Vector("TITLE")->GetAttributes().Contains(paValueList));
+  EXPECT_FALSE(Vector("KIND")->GetAttributes().Contains(paValueList));
+  EXPECT_FALSE(Vector("TITLE")->ReadOnly());
+  kind->SetReadOnly(true);
+  EXPECT_TRUE(Vector("TITLE")->ReadOnly());
+  kind->SetReadOnly(false);
+  grid->SetReadOnlyFields("KIND");  // the grid's list does not make the key read only
+  EXPECT_FALSE(Vector("TITLE")->ReadOnly());
+  EXPECT_EQ(Display("TITLE"), "Odd");
+}
+
+// A table that may not be changed.
+class FixedTable : public TMemDataSet {
+  QEL_CLASS(FixedTable, TMemDataSet)
+
+public:
+  explicit FixedTable(TComponent* owner) : TMemDataSet(owner) {}
+
+protected:
+  bool GetCanModify() const override { return false; }
+};
+
+}  // namespace
+
+QEL_RTTI(FixedTable) {}
+
+namespace {
+
+TEST_F(DBVectorTest, AFilePathColumnOffersItsButtonEvenWhenItsFieldCannotChange) {
+  table = Create<FixedTable>(form);
+  table->FieldDefs()->Add("NAME", ftString, 20);
+  table->FieldDefs()->Add("FilePath_Doc", ftString, 20);
+  table->FieldDefs()->Add("FILE", ftInteger);
+  table->CreateDataSet();
+  source = Create<TDataSource>(form);
+  source->SetDataSet(table);
+  grid = Put();
+  grid->SetDataSource(source);
+  ASSERT_EQ(grid->Columns()->Count(), 3);
+  EXPECT_FALSE(grid->HasCellButton(0));
+  EXPECT_TRUE(grid->HasCellButton(1));
+  EXPECT_FALSE(grid->HasCellButton(2));
+}
+
+TEST_F(DBVectorTest, ImageListFieldsShowImages) {
+  Bind({{"PICTURE", ftInteger}});
+  EXPECT_FALSE(Vector("PICTURE")->ImageDisplay());
+  grid->SetImageListFields("name;picture");
+  EXPECT_TRUE(Vector("PICTURE")->ImageDisplay());
+  EXPECT_TRUE(Vector("NAME")->ImageDisplay());
+  EXPECT_FALSE(Vector("ID")->ImageDisplay());
+}
+
 }  // namespace
 }  // namespace qel
