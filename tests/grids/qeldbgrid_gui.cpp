@@ -255,6 +255,32 @@ TEST_F(DBGridTest, MakingAVectorCurrentRunsTheColumnEvents) {
   EXPECT_EQ(events.log, (std::vector<std::string>{"exit 0", "enter 1"}));
 }
 
+TEST_F(DBGridTest, TheMultiSelectionKeepsTheDataSetsBookmarks) {
+  MakeTable(10);
+  DBTestGrid* grid = Put();
+  grid->SetDataSource(source);
+  grid->SetOptions(grid->Options() + TQELDBGridOptions{dgMultiSelect});
+  grid->MoveBy(4);
+  grid->Bookmarks()->SetCurrentRowSelected(true);
+  grid->MoveBy(-3);
+  grid->Bookmarks()->SetCurrentRowSelected(true);
+  EXPECT_TRUE(grid->IsItemSelected());
+  ASSERT_EQ(grid->Bookmarks()->Count(), 2);
+  // Kept in the data set's order.
+  table->GotoBookmark(grid->Bookmarks()->Items(0));
+  EXPECT_EQ(table->RecNo(), 2);
+  table->GotoBookmark(grid->Bookmarks()->Items(1));
+  EXPECT_EQ(table->RecNo(), 5);
+  EXPECT_TRUE(grid->IsItemSelected());
+  table->Next();
+  EXPECT_FALSE(grid->IsItemSelected());
+  grid->Bookmarks()->DeleteBookmark(grid->Bookmarks()->Items(0));
+  EXPECT_EQ(table->RecordCount(), 9);
+  grid->SetDataSource(nullptr);
+  EXPECT_EQ(grid->Bookmarks()->Count(), 0);
+  EXPECT_FALSE(grid->IsItemSelected());
+}
+
 // ---- A data set that wants to know of cancels, with a list control ----
 
 class CancelTable : public TMemDataSet, public ICanceledDataSet, public IrListControl {
