@@ -138,6 +138,12 @@ private:
   bool loadParams_ = false;
 };
 
+// Oracle reads blob and memo parameters from temporary tables: each such
+// parameter is inserted into ImagesTemp or TextsTemp under the number its
+// name gives (0 for other names) through `helper` (a data set of the list
+// "QEL" made for the purpose when nil), and then sent as null.
+void SendBlobParamsThroughTempTables(TZAbstractRODataset* dataSet, TQELZeosQLocation* helper);
+
 // A read-only table of the alias, ordered by its index field names.
 class TQELZeosTLocation : public TQELZeosQLocation {
   QEL_CLASS(TQELZeosTLocation, TQELZeosQLocation)
@@ -272,6 +278,7 @@ protected:
   void DoBeforeEdit() override;
   void DoBeforeInsert() override;
   void DoOnNewRecord() override;
+  void DoOnCalcFields() override;
   void CreateFields() override;
   bool GetCanModify() const override;
 
