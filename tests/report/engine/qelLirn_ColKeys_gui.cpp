@@ -193,6 +193,35 @@ TEST_F(LirnColKeysTest, ARecordedKeyWithoutItsArgumentsEndsTheScriptQuietly) {
   }
 }
 
+// The null-text handlers, which the null key's own unit installs, called as
+// the executor calls them; and flag operations without a current entry.
+TEST_F(LirnColKeysTest, FlagOperationsActOnlyOnTheCurrentEntry) {
+  Run("-Null A x");
+  pars_->History = {{0, 0x40}, {0, 0}};
+  pars_->HistoryTop = 1;
+  KeyNullEnd(run_);
+  EXPECT_EQ(FlagsOf(1), 0x1F);
+  SetKeyFlags(run_, 0);
+  KeySetFlag<0x2>(run_);
+  KeySetFlag<0x4>(run_);
+  KeyNullEnd(run_);
+  EXPECT_EQ(FlagsOf(1), 0x6);
+  ClearKeyFlags(run_, 0x2);
+  EXPECT_EQ(FlagsOf(1), 0x4);
+  EXPECT_EQ(FlagsOf(0), 0x40);
+
+  for (const std::int32_t top : {-1, 2, 1000}) {
+    pars_->HistoryTop = top;
+    EXPECT_EQ(CurrentKeyFlags(run_), nullptr);
+    SetKeyFlags(run_, 0xFF);
+    OrKeyFlags(run_, 0x1);
+    KeyBorderEnd(run_);
+    KeyCellSplitEnd(run_);
+  }
+  EXPECT_EQ(FlagsOf(0), 0x40);
+  EXPECT_EQ(FlagsOf(1), 0x4);
+}
+
 // ---- Hot references -------------------------------------------------------------------
 
 TEST_F(LirnColKeysTest, HotReferencesTakeTheFlagsOfTheirKeyWhenItEnds) {
