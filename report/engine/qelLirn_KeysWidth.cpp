@@ -1,6 +1,7 @@
 #include "report/engine/qelLirn_KeysWidth.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/qelunits.h"
 #include "platform/rtl/format.h"
