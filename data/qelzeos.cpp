@@ -580,6 +580,8 @@ void TQELZeosSPList::FinishSave() {
     if (trn) trn->Rollback();
     throw;
   }
+  // A rollback of the connection reads the rows of an updated data set again.
+  if (ListControl()) ListControl()->SetUpdated(true);
 }
 
 void TQELZeosSPList::DoBeforePost() {

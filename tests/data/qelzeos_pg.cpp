@@ -281,6 +281,22 @@ TEST_F(QueryServer, AFailedPostKeepsTheRecordAndTheConnection) {
   EXPECT_EQ(Scalar("SELECT count(*) FROM goods WHERE id = 11").AsInteger(), 1);
 }
 
+TEST_F(QueryServer, ARollbackOfAllReadsAnUpdatedListAgainKeepingItsRecord) {
+  TQELZeosSPList* list = GoodsList();
+  list->Open();
+  ASSERT_TRUE(list->Locate("ID", 3, {}));
+  list->Edit();
+  list->FieldByName("NAME")->SetAsString("Сахар-песок");
+  list->Post();
+  EXPECT_TRUE(list->ListControl()->GetUpdated());
+  datapg::Exec("UPDATE goods SET price = 81 WHERE id = 3");
+  GetAliasList()->RollbackAll();
+  EXPECT_TRUE(list->Active());
+  EXPECT_EQ(list->FieldByName("ID")->AsInteger(), 3);
+  EXPECT_EQ(list->FieldByName("PRICE")->AsFloat(), 81);
+  EXPECT_FALSE(list->ListControl()->GetUpdated());
+}
+
 TEST_F(QueryServer, LocateAndRefreshKeepTheRecord) {
   TQELZeosSPList* list = GoodsList();
   list->Open();
