@@ -337,7 +337,9 @@ TField* NewField(TDataSet* dataSet, const std::string& name, TFieldType type, in
   if (!cls) return nullptr;
   auto* field = static_cast<TField*>(CreateComponent(cls, dataSet));
   try {
-    if (size > 0) field->SetSize(size);
+    // Only texts have a size; the size a descriptor declares for a number
+    // ("=N10") is its display width.
+    if (size > 0 && (type == ftString || type == ftWideString || type == ftFixedChar)) field->SetSize(size);
     field->SetFieldName(name);
     field->SetFieldKind(kind);
     field->SetDataSet(dataSet);
@@ -719,7 +721,7 @@ void ListFieldChanged(TField* field) {
   if (!dataSet) return;
   TPropControl* prop = PropControlOf(field);
   TPropDesc* desc = prop ? prop->PropDesc() : nullptr;
-  if (desc && desc->ParamName() == "INC" && GetStrPropByName(dataSet, "CopyDataInProgress") == "True") {
+  if (desc && desc->ParamName() == "INC" && GetOrdPropByName(dataSet, "CopyDataInProgress") != 0) {
     switch (field->DataType()) {
       case ftString:
       case ftWideString:

@@ -36,6 +36,7 @@ QEL_RTTI(TQELZeosQLocation) {
   c.Property("ListControl", &TQELZeosQLocation::ListControl, &TQELZeosQLocation::SetListControl);
   c.Property("ListID", &TQELZeosQLocation::ListID, &TQELZeosQLocation::SetListID);
   c.Property("LoadParams", &TQELZeosQLocation::LoadParams, &TQELZeosQLocation::SetLoadParams);
+  c.Property("CopyDataInProgress", &TQELZeosQLocation::CopyDataInProgress);
   c.Property("OnFieldChange", &TQELZeosQLocation::OnFieldChange, &TQELZeosQLocation::OnFieldChange);
   c.Property("OnListEvent", &TQELZeosQLocation::OnListEvent, &TQELZeosQLocation::OnListEvent);
   c.Implements<ILocationControl>();
@@ -189,6 +190,8 @@ std::string TQELZeosQLocation::ListID() const {
 void TQELZeosQLocation::SetListID(const std::string& name) {
   if (control_) control_->SetListID(name);
 }
+
+bool TQELZeosQLocation::CopyDataInProgress() const { return control_ && control_->CopyDataInProgress(); }
 
 TDBListDesc* TQELZeosQLocation::ListDesc() const { return control_ ? control_->DBListDesc() : nullptr; }
 
@@ -580,6 +583,8 @@ void TQELZeosSPList::FinishSave() {
     if (trn) trn->Rollback();
     throw;
   }
+  // A rollback of the connection reads the rows of an updated data set again.
+  if (ListControl()) ListControl()->SetUpdated(true);
 }
 
 void TQELZeosSPList::DoBeforePost() {

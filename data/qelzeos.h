@@ -97,6 +97,8 @@ public:
   // A single blank while no list is bound.
   std::string ListID() const;
   void SetListID(const std::string& name) override;
+  // A record is being copied into a new one.
+  bool CopyDataInProgress() const;
   bool LoadParams() const noexcept { return loadParams_; }
   void SetLoadParams(bool value) noexcept { loadParams_ = value; }
   TQELFieldChangeEvent OnFieldChange;

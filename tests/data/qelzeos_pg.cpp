@@ -201,6 +201,47 @@ TEST_F(QueryServer, ASelectedConditionGoesIntoTheFilter) {
   EXPECT_FALSE(list->Filtered());
 }
 
+TEST_F(QueryServer, WithoutAFilterParameterTheConditionFiltersTheRows) {
+  GetDescList()->FindListDesc("GOODS")->AddPresetCondition("PRICE > 100", "Дорогие");
+  TQELZeosSPList* list = GoodsList();
+  list->SPExec()->SetParams(":ID, NULL, NULL, NULL");
+  list->Open();
+  EXPECT_TRUE(list->Filtered());
+  EXPECT_EQ(list->Filter(), "PRICE > 100");
+  int rows = 0;
+  for (list->First(); !list->Eof(); list->Next()) ++rows;
+  EXPECT_EQ(rows, 2);
+}
+
+TEST_F(QueryServer, ADeclaredFieldIsCalculatedAndShowsItsDefault) {
+  TPropDesc* extra = FindOrAddPropDesc(GetDescList()->FindListDesc("GOODS")->Owner(), "EXTRA");
+  extra->SetParamName("=N10");
+  extra->SetDefaultValue("7");
+  TQELZeosSPList* list = GoodsList();
+  list->Open();
+  TField* field = list->FieldByName("EXTRA");
+  EXPECT_EQ(field->FieldKind(), fkCalculated);
+  EXPECT_EQ(field->DisplayText(), "7");
+}
+
+TEST_F(QueryServer, ACopiedRecordIncrementsItsNumberedText) {
+  TPropDesc* name = GetDescList()->FindListDesc("GOODS")->FindPropDesc("NAME");
+  name->SetParamName("INC");
+  name->SetCustomField(false);
+  TQELZeosSPList* list = GoodsList();
+  list->Open();
+  list->Edit();
+  list->FieldByName("NAME")->SetAsString("0099");
+  list->Post();
+  list->ListControl()->CopyRecordTo(true);
+  EXPECT_EQ(list->FieldByName("NAME")->AsString(), "0100");
+  list->Cancel();
+  list->Edit();
+  list->FieldByName("NAME")->SetAsString("ABC");
+  EXPECT_EQ(list->FieldByName("NAME")->AsString(), "ABC");
+  list->Cancel();
+}
+
 TEST_F(QueryServer, AFilterValueReachesTheProcedureAsText) {
   TQELZeosSPList* list = GoodsList();
   list->Params()->ParamByName("FILTER")->SetAsString("PRICE > 100");
@@ -279,6 +320,22 @@ TEST_F(QueryServer, AFailedPostKeepsTheRecordAndTheConnection) {
   list->Post();
   EXPECT_FALSE(connection_->InTransaction());
   EXPECT_EQ(Scalar("SELECT count(*) FROM goods WHERE id = 11").AsInteger(), 1);
+}
+
+TEST_F(QueryServer, ARollbackOfAllReadsAnUpdatedListAgainKeepingItsRecord) {
+  TQELZeosSPList* list = GoodsList();
+  list->Open();
+  ASSERT_TRUE(list->Locate("ID", 3, {}));
+  list->Edit();
+  list->FieldByName("NAME")->SetAsString("Сахар-песок");
+  list->Post();
+  EXPECT_TRUE(list->ListControl()->GetUpdated());
+  datapg::Exec("UPDATE goods SET price = 81 WHERE id = 3");
+  GetAliasList()->RollbackAll();
+  EXPECT_TRUE(list->Active());
+  EXPECT_EQ(list->FieldByName("ID")->AsInteger(), 3);
+  EXPECT_EQ(list->FieldByName("PRICE")->AsFloat(), 81);
+  EXPECT_FALSE(list->ListControl()->GetUpdated());
 }
 
 TEST_F(QueryServer, LocateAndRefreshKeepTheRecord) {
