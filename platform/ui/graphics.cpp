@@ -473,6 +473,64 @@ Integer CanvasFont::Width(const TFont& font, const std::string& text) {
   return measure.width;
 }
 
+namespace {
+
+// A text that drawText lays out as it stands: no line break, tab or
+// carriage return that it would turn into another character, and no
+// character that asks it for a choice of variants.
+bool IsPlainLine(const QString& text) {
+  for (QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u == u'\n' || u == u'\r' || u == u'\t' || u == u'\x9c' || u == QChar::LineSeparator ||
+        u == QChar::ParagraphSeparator)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const CanvasFont::Line* CanvasFont::LineOf(const TFont& font, const QPainter& painter, const QString& shown,
+                                           const std::string& text) {
+  Refresh(font);
+  if (text.size() > kCanvasWidthTextMax || shown.isEmpty() || !IsPlainLine(shown)) return nullptr;
+  Measure& measure = Entry(text);
+  const int dpi = painter.device() ? painter.device()->logicalDpiY() : 0;
+  if (measure.line && measure.line->dpi != dpi) measure.line.reset();
+  if (!measure.line) {
+    auto line = std::make_unique<Line>();
+    line->dpi = dpi;
+    line->layout.setText(shown);
+    // The painter's font is the canvas's resolved for the device, as
+    // drawText lays the text out in it.
+    line->layout.setFont(painter.font());
+    // As drawText lays out a line it aligns itself: left to right, no
+    // wrapping, the alignment left to the placing.
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    option.setAlignment(Qt::AlignLeft);
+    line->layout.setTextOption(option);
+    line->layout.setCacheEnabled(true);
+    line->layout.beginLayout();
+    QTextLine first = line->layout.createLine();
+    if (first.isValid()) {
+      first.setLineWidth(0x01000000);
+      first.setPosition(QPointF(0, 0));
+    }
+    const bool single = first.isValid() && !line->layout.createLine().isValid();
+    line->layout.endLayout();
+    if (!single) return nullptr;
+    line->naturalWidth = first.naturalTextWidth();
+    line->advance = first.horizontalAdvance();
+    line->height = first.ascent() + first.descent();
+    // The layout's own structures, then glyphs with their advances,
+    // offsets and attributes.
+    widthBytes_ += sizeof(Line) + 512 + static_cast<std::size_t>(shown.size()) * 64;
+    measure.line = std::move(line);
+  }
+  return measure.line.get();
+}
+
 QImage GraphicImage(TGraphic* graphic) {
   auto* bitmap = dynamic_cast<TBitmap*>(graphic);
   if (!bitmap || bitmap->Empty()) return QImage();
@@ -705,6 +763,41 @@ void TCanvas::TextOut(Integer x, Integer y, const std::string& text) {
   penPos_ = {x + extent.X, y};
 }
 
+namespace {
+
+// Places a line laid out before as drawText places the same text in the
+// same rectangle with the same alignment flags: aligned by its inked width
+// vertically centred or at the bottom by its height, drawn at the aligned
+// spot (right aligned by its full advance), clipped to the rectangle only
+// where it would leave it.
+void DrawLaidOutLine(QPainter& p, const QRect& target, int flags, const detail::CanvasFont::Line& line) {
+  const QRectF r(target);
+  qreal xoff = 0, yoff = 0;
+  if (flags & Qt::AlignBottom)
+    yoff = r.height() - line.height;
+  else if (flags & Qt::AlignVCenter)
+    yoff = (r.height() - line.height) / 2;
+  if (flags & Qt::AlignRight)
+    xoff = r.width() - line.naturalWidth;
+  else if (flags & Qt::AlignHCenter)
+    xoff = (r.width() - line.naturalWidth) / 2;
+  const QRectF bounds(r.x() + xoff, r.y() + yoff, line.naturalWidth, line.height);
+  const bool clip = !r.contains(bounds);
+  if (clip) {
+    p.save();
+    p.setClipRect(r, Qt::IntersectClip);
+  }
+  xoff = 0;
+  if (flags & Qt::AlignRight)
+    xoff = r.width() - line.advance;
+  else if (flags & Qt::AlignHCenter)
+    xoff = (r.width() - line.advance) / 2;
+  line.layout.lineAt(0).draw(&p, QPointF(r.x() + xoff, r.y() + yoff));
+  if (clip) p.restore();
+}
+
+}  // namespace
+
 void TCanvas::TextRect(const TRect& rect, Integer x, Integer y, const std::string& text) {
   TextRect(rect, x, y, text, textStyle_);
 }
@@ -769,7 +862,14 @@ void TCanvas::TextRect(const TRect& rect, Integer x, Integer y, const std::strin
     target.setWidth(std::max(target.width(), width + 1));
     target.setHeight(std::max(target.height(), font.Height(*font_)));
   }
-  p->drawText(target, flags, shown);
+  const detail::CanvasFont::Line* line = nullptr;
+  if (!elided && !style.WordBreak && !style.ShowPrefix && !style.ExpandTabs && p->layoutDirection() != Qt::RightToLeft &&
+      !p->font().underline() && !p->font().overline() && !p->font().strikeOut())
+    line = font.LineOf(*font_, *p, shown, text);
+  if (line)
+    DrawLaidOutLine(*p, target, flags, *line);
+  else
+    p->drawText(target, flags, shown);
   p->restore();
   Changed();
 }

@@ -16,9 +16,11 @@
 #include <QPainter>
 #include <QRect>
 #include <QString>
+#include <QTextLayout>
 
 class QIcon;
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -77,9 +79,27 @@ public:
   Integer Width(const TFont& font, const QString& shown, const std::string& text);
   Integer Width(const TFont& font, const std::string& text);
 
+  // One line of text laid out in the font, with what placing it in a
+  // rectangle needs. Laying a text out (shaping it) costs several times
+  // what drawing its glyphs does, and a grid draws the same texts on every
+  // repaint.
+  struct Line {
+    QTextLayout layout;
+    int dpi = 0;             // of the device the layout's font was resolved for
+    qreal naturalWidth = 0;  // the inked width, trailing spaces left out
+    qreal advance = 0;       // the width with trailing spaces
+    qreal height = 0;        // ascent and descent of the line's fonts
+  };
+  // The line of `shown` (which is `text` in Qt's encoding) in the painter's
+  // font, laid out on first need and again for a device of another
+  // resolution; nil for a text too long to keep or one that is not a single
+  // plain line.
+  const Line* LineOf(const TFont& font, const QPainter& painter, const QString& shown, const std::string& text);
+
 private:
   struct Measure {
     Integer width = -1;
+    std::unique_ptr<Line> line;
   };
   bool Matches(const TFont& font) const noexcept;
   void Refresh(const TFont& font);
