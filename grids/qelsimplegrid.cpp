@@ -327,7 +327,13 @@ void TSimpleGrid::DrawCell(Integer col, Integer row, const TRect& cellRect, TGri
   TRect rect = cellRect;
   const bool fixed = state.Contains(gdFixed);
   if (!fixed && Options().Contains(goVertLine) && Options().Contains(goHorzLine)) {
-    DrawCellLines(rect);
+    canvas->Pen()->SetStyle(psSolid);
+    canvas->Pen()->SetWidth(1);
+    canvas->Pen()->SetColor(GridLineColor());
+    canvas->MoveTo(rect.Left, rect.Bottom - 1);
+    canvas->LineTo(rect.Right, rect.Bottom - 1);
+    canvas->MoveTo(rect.Right - 1, rect.Top);
+    canvas->LineTo(rect.Right - 1, rect.Bottom);
     --rect.Right;
     --rect.Bottom;
   }
@@ -356,34 +362,6 @@ void TSimpleGrid::DrawCell(Integer col, Integer row, const TRect& cellRect, TGri
   if (defaultDrawing_ && state.Contains(gdSelected) && Focused() && !IsDesigning() &&
       !Options().Contains(goRowSelect) && form && form->ActiveControl() == this && IsLayoutReady())
     canvas->DrawFocusRect(rect);
-}
-
-// The line along the cell's bottom and the one down its right edge, in the
-// grid line colour, one pixel wide. The pen is left as drawing them leaves
-// it; the pixels are filled as rectangles (the pen's end point is left out,
-// so they are the same pixels), which costs far less than stroking lines.
-void TSimpleGrid::DrawCellLines(const TRect& rect) {
-  TCanvas* canvas = Canvas();
-  TPen* pen = canvas->Pen();
-  pen->SetStyle(psSolid);
-  pen->SetWidth(1);
-  pen->SetColor(GridLineColor());
-  if (pen->Mode() != pmCopy) {
-    canvas->MoveTo(rect.Left, rect.Bottom - 1);
-    canvas->LineTo(rect.Right, rect.Bottom - 1);
-    canvas->MoveTo(rect.Right - 1, rect.Top);
-    canvas->LineTo(rect.Right - 1, rect.Bottom);
-    return;
-  }
-  TBrush* brush = canvas->Brush();
-  const TColor color = brush->Color();
-  const TBrushStyle style = brush->Style();
-  brush->SetColor(GridLineColor());
-  canvas->FillRect(Rect(rect.Left, rect.Bottom - 1, rect.Right, rect.Bottom));
-  canvas->FillRect(Rect(rect.Right - 1, rect.Top, rect.Right, rect.Bottom));
-  brush->SetColor(color);
-  brush->SetStyle(style);
-  canvas->MoveTo(rect.Right - 1, rect.Bottom);
 }
 
 Integer TSimpleGrid::IndicatorGlyphOf(Integer item) {

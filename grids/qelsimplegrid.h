@@ -211,8 +211,6 @@ public:
   // record for the active item and for a selected one; a browsed record
   // that is selected shows the selection glyphs instead. -1 for none.
   Integer IndicatorGlyphOf(Integer item);
-  // The grid lines of a data cell, on its bottom and right edges.
-  void DrawCellLines(const TRect& rect);
 
   // ---- Editing
   void ApplyEditText();
