@@ -7,7 +7,9 @@
 #include <QPolygon>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -604,9 +606,23 @@ void TCanvas::LineTo(Integer x, Integer y) {
   QPainter* p = painter_->Ready();
   if (!p) return;
   Changing();
-  painter_->ApplyPen(*p);
-  // A flat cap leaves the end point out, as the library's LineTo does.
-  if (from.X != x || from.Y != y) p->drawLine(from.X, from.Y, x, y);
+  const bool alongAxis = from.X == x || from.Y == y;
+  if (from.X == x && from.Y == y) {
+    // A flat cap leaves the end point out, as the library's LineTo does:
+    // nothing is left.
+  } else if (alongAxis && pen_->Style() == psSolid && pen_->Width() <= 1 && pen_->Mode() == pmCopy) {
+    // A one-pixel line along an axis covers the pixels from its lower end
+    // up to its higher end, that one left out, whichever way it is drawn:
+    // the stroker's pixels, filled at a fraction of its cost (a grid draws
+    // thousands of these).
+    const QRect line = from.X == x ? QRect(x, std::min(from.Y, y), 1, std::abs(y - from.Y))
+                                   : QRect(std::min(from.X, x), y, std::abs(x - from.X), 1);
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p->fillRect(line, ToQColor(pen_->Color()));
+  } else {
+    painter_->ApplyPen(*p);
+    p->drawLine(from.X, from.Y, x, y);
+  }
   Changed();
 }
 
