@@ -419,6 +419,7 @@ void CanvasFont::Refresh(const TFont& font) {
   ascent_ = metrics_->ascent();
   widths_.clear();
   widthBytes_ = 0;
+  lineBytes_ = 0;
   made_ = true;
 }
 
@@ -443,6 +444,7 @@ Integer CanvasFont::Ascent(const TFont& font) {
 }
 
 constexpr std::size_t kCanvasWidthBytes = 1 << 20;
+constexpr std::size_t kCanvasLineBytes = 8 << 20;
 
 CanvasFont::Measure& CanvasFont::Entry(const std::string& text) {
   auto found = widths_.find(text);
@@ -450,6 +452,7 @@ CanvasFont::Measure& CanvasFont::Entry(const std::string& text) {
   if (widthBytes_ > kCanvasWidthBytes) {
     widths_.clear();
     widthBytes_ = 0;
+    lineBytes_ = 0;
   }
   widthBytes_ += text.size() + sizeof(std::string) + sizeof(Measure) + 2 * sizeof(void*);
   return widths_[text];
@@ -525,9 +528,13 @@ const CanvasFont::Line* CanvasFont::LineOf(const TFont& font, const QPainter& pa
     line->naturalWidth = first.naturalTextWidth();
     line->advance = first.horizontalAdvance();
     line->height = first.ascent() + first.descent();
+    if (lineBytes_ > kCanvasLineBytes) {
+      for (auto& entry : widths_) entry.second.line.reset();
+      lineBytes_ = 0;
+    }
     // The layout's own structures, then glyphs with their advances,
     // offsets and attributes.
-    widthBytes_ += sizeof(Line) + 512 + static_cast<std::size_t>(shown.size()) * 64;
+    lineBytes_ += sizeof(Line) + 512 + static_cast<std::size_t>(shown.size()) * 64;
     measure.line = std::move(line);
   }
   return measure.line.get();

@@ -119,6 +119,10 @@ private:
   // about a megabyte, so a canvas that measures endless new texts stays small.
   std::unordered_map<std::string, Measure> widths_;
   std::size_t widthBytes_ = 0;
+  // Laid-out lines weigh a kilobyte and more each and have a budget of
+  // their own, large enough for every text of a full screen of a grid: a
+  // repaint that dropped them halfway would lay every text out again.
+  std::size_t lineBytes_ = 0;
 };
 
 // What a canvas draws with: a painter lent by a paint event, or one of its
