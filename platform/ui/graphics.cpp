@@ -401,61 +401,67 @@ void CanvasPainter::ApplyClip(QPainter& p) const {
   else p.setClipping(false);
 }
 
-bool CanvasFont::Matches(const TFont& font) const noexcept {
-  return made_ && font.Height() == height_ && font.Style() == style_ && font.Pitch() == pitch_ &&
-         font.Charset() == charset_ && font.Name() == name_;
+bool CanvasFont::Face::Matches(const TFont& f) const noexcept {
+  return f.Height() == height && f.Style() == style && f.Pitch() == pitch && f.Charset() == charset &&
+         f.Name() == name;
 }
 
+constexpr std::size_t kCanvasFaces = 4;
+
 void CanvasFont::Refresh(const TFont& font) {
-  if (Matches(font)) return;
-  name_ = font.Name();
-  height_ = font.Height();
-  style_ = font.Style();
-  charset_ = font.Charset();
-  pitch_ = font.Pitch();
-  font_ = ToQFont(font);
-  metrics_.emplace(font_);
-  lineHeight_ = metrics_->height();
-  ascent_ = metrics_->ascent();
-  widths_.clear();
-  widthBytes_ = 0;
-  lineBytes_ = 0;
-  made_ = true;
+  if (face_ && face_->Matches(font)) return;
+  auto found = std::find_if(faces_.begin(), faces_.end(), [&](const auto& face) { return face->Matches(font); });
+  if (found != faces_.end()) {
+    std::rotate(faces_.begin(), found, found + 1);
+  } else {
+    if (faces_.size() >= kCanvasFaces) faces_.pop_back();
+    auto face = std::make_unique<Face>();
+    face->name = font.Name();
+    face->height = font.Height();
+    face->style = font.Style();
+    face->charset = font.Charset();
+    face->pitch = font.Pitch();
+    face->font = ToQFont(font);
+    face->metrics.emplace(face->font);
+    face->lineHeight = face->metrics->height();
+    face->ascent = face->metrics->ascent();
+    faces_.insert(faces_.begin(), std::move(face));
+  }
+  face_ = faces_.front().get();
 }
 
 const QFont& CanvasFont::Font(const TFont& font) {
   Refresh(font);
-  return font_;
+  return face_->font;
 }
 
 const QFontMetrics& CanvasFont::Metrics(const TFont& font) {
   Refresh(font);
-  return *metrics_;
+  return *face_->metrics;
 }
 
 Integer CanvasFont::Height(const TFont& font) {
   Refresh(font);
-  return lineHeight_;
+  return face_->lineHeight;
 }
 
 Integer CanvasFont::Ascent(const TFont& font) {
   Refresh(font);
-  return ascent_;
+  return face_->ascent;
 }
 
 constexpr std::size_t kCanvasWidthBytes = 1 << 20;
 constexpr std::size_t kCanvasLineBytes = 8 << 20;
 
 CanvasFont::Measure& CanvasFont::Entry(const std::string& text) {
-  auto found = widths_.find(text);
-  if (found != widths_.end()) return found->second;
-  if (widthBytes_ > kCanvasWidthBytes) {
-    widths_.clear();
-    widthBytes_ = 0;
-    lineBytes_ = 0;
+  auto found = face_->widths.find(text);
+  if (found != face_->widths.end()) return found->second;
+  if (face_->widthBytes > kCanvasWidthBytes) {
+    face_->widths.clear();
+    face_->widthBytes = 0;
   }
-  widthBytes_ += text.size() + sizeof(std::string) + sizeof(Measure) + 2 * sizeof(void*);
-  return widths_[text];
+  face_->widthBytes += text.size() + sizeof(std::string) + sizeof(Measure) + 2 * sizeof(void*);
+  return face_->widths[text];
 }
 
 // Longer texts seldom come again; copying them into the cache would cost
@@ -464,17 +470,17 @@ constexpr std::size_t kCanvasWidthTextMax = 256;
 
 Integer CanvasFont::Width(const TFont& font, const QString& shown, const std::string& text) {
   Refresh(font);
-  if (text.size() > kCanvasWidthTextMax) return metrics_->horizontalAdvance(shown);
+  if (text.size() > kCanvasWidthTextMax) return face_->metrics->horizontalAdvance(shown);
   Measure& measure = Entry(text);
-  if (measure.width < 0) measure.width = metrics_->horizontalAdvance(shown);
+  if (measure.width < 0) measure.width = face_->metrics->horizontalAdvance(shown);
   return measure.width;
 }
 
 Integer CanvasFont::Width(const TFont& font, const std::string& text) {
   Refresh(font);
-  if (text.size() > kCanvasWidthTextMax) return metrics_->horizontalAdvance(ToQString(text));
+  if (text.size() > kCanvasWidthTextMax) return face_->metrics->horizontalAdvance(ToQString(text));
   Measure& measure = Entry(text);
-  if (measure.width < 0) measure.width = metrics_->horizontalAdvance(ToQString(text));
+  if (measure.width < 0) measure.width = face_->metrics->horizontalAdvance(ToQString(text));
   return measure.width;
 }
 
@@ -529,7 +535,8 @@ const CanvasFont::Line* CanvasFont::LineOf(const TFont& font, const QPainter& pa
     line->advance = first.horizontalAdvance();
     line->height = first.ascent() + first.descent();
     if (lineBytes_ > kCanvasLineBytes) {
-      for (auto& entry : widths_) entry.second.line.reset();
+      for (auto& face : faces_)
+        for (auto& entry : face->widths) entry.second.line.reset();
       lineBytes_ = 0;
     }
     // The layout's own structures, then glyphs with their advances,
