@@ -7,6 +7,11 @@
 
 #include "platform/classes/collection.h"
 #include "platform/classes/rtti.h"
+#include "platform/ui/comctrls.h"
+#include "platform/ui/extctrls.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/grids.h"
+#include "platform/ui/stdctrls.h"
 
 namespace qel {
 
@@ -42,5 +47,79 @@ private:
   const TPropInfo* prop_ = nullptr;
   std::string text_;
 };
+
+// The run-time object inspector: a tree of live objects (components nested
+// by their visual parents, collections held in published properties) and
+// the published properties of the selected one.
+class TQELSysDesignerForm : public TForm {
+  QEL_CLASS(TQELSysDesignerForm, TForm)
+
+public:
+  explicit TQELSysDesignerForm(TComponent* owner);
+  ~TQELSysDesignerForm() override;
+
+  TTreeView* QELAppTreeView;
+  TSplitter* Splitter1;
+  TPageControl* PageControl3;
+  TStringGrid* PropGrid;
+  TStringGrid* MethodGrid;
+  TStringGrid* UnknownGrid;
+  TMemo* ScriptMemo;
+  TPanel* Panel2;
+  TLabel* QELAppPath;
+
+  // The object shown alone; nil for the whole application.
+  TObject* DesignedObject = nullptr;
+
+  // Fills the tree again (the designed object or the default roots).
+  void FormShow(TObject* sender);
+  void QELAppTreeViewChange(TObject* sender, TTreeNode* node);
+  void QELAppTreeViewExpanding(TObject* sender, TTreeNode* node, bool& allow);
+  void QELAppTreeViewCollapsing(TObject* sender, TTreeNode* node, bool& allow);
+  void PropGridGetEditText(TObject* sender, Integer col, Integer row, std::string& value);
+  void PropGridSetEditText(TObject* sender, Integer col, Integer row, const std::string& value);
+  void PropGridKeyPress(TObject* sender, char& key);
+  void UnknownGridDblClick(TObject* sender);
+  void UnknownGridKeyPress(TObject* sender, char& key);
+
+  // The tree builders; the depth budget limits how far they descend.
+  TTreeNode* AddObject(TTreeNode* parent, const std::string& name, const std::string& text, TObject* object);
+  void AddCollections(TTreeNode* node, TObject* object);
+  void AddItems(TTreeNode* node, TCollection* collection);
+  TTreeNode* AddComponent(TTreeNode* parent, TComponent* component);
+  void AddChildren(TTreeNode* node, TComponent* component);
+  void AddContents(TTreeNode* node, TObject* object);
+
+protected:
+  // The default roots: the application.
+  virtual void FillTree();
+
+private:
+  void ResetGrid(TStringGrid* grid, TObject* object);
+  void AppendRow(TStringGrid* grid, TPropValue* value, TObject* kept);
+
+  std::string editBuffer_;
+  int depthBudget_ = 1;
+  TCollection* values_;  // owned: the property items of the selected object
+};
+
+// The framework's designer: also the application object, the text styles,
+// the alias list and the script engine's root class as roots.
+class TQELDesignerForm : public TQELSysDesignerForm {
+  QEL_CLASS(TQELDesignerForm, TQELSysDesignerForm)
+
+public:
+  explicit TQELDesignerForm(TComponent* owner) : TQELSysDesignerForm(owner) {}
+
+protected:
+  void FillTree() override;
+};
+
+// The class the designer is opened with; the framework's unit replaces it.
+extern TClass DesignerFormClass;
+
+// Shows the designer modally on the object (nil: the application), with the
+// caption when one is given.
+void ShowDesignerModal(TObject* object, const std::string& caption);
 
 }  // namespace qel

@@ -6,6 +6,9 @@
 #include "platform/classes/component.h"
 #include "platform/classes/stringlist.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/ui/forms.h"
+#include "core/qelunits.h"
+#include "grids/qeltextstyles.h"
 
 namespace qel {
 
@@ -104,6 +107,118 @@ TEST(Designer, WritingByKind) {
   EXPECT_EQ(value->Text(), "7");
   EXPECT_THROW(DesignerWritePropText(&sample, Prop(&sample, "Ratio"), "x"), EConvertError);
   EXPECT_DOUBLE_EQ(sample.ratio, 2.5);
+}
+
+}  // namespace
+}  // namespace qel
+
+namespace qel {
+namespace {
+
+// A component with a published collection.
+class TDsgnHolder : public TComponent {
+  QEL_CLASS(TDsgnHolder, TComponent)
+
+public:
+  explicit TDsgnHolder(TComponent* owner) : TComponent(owner), items(new TCollection(TCollectionItem::StaticClass())) {}
+  ~TDsgnHolder() override { delete items; }
+  TCollection* items;
+};
+
+}  // namespace
+
+QEL_RTTI(TDsgnHolder) { c.Property("Items", &TDsgnHolder::items); }
+
+namespace {
+
+struct DesignerForm : ::testing::Test {
+  DesignerForm() : form(new TQELSysDesignerForm(nullptr)) {}
+  ~DesignerForm() override { delete form; }
+  TQELSysDesignerForm* form;
+};
+
+TEST_F(DesignerForm, CollectionsShowOnlyWithItems) {
+  TDsgnHolder empty(nullptr);
+  empty.SetName("Empty");
+  form->DesignedObject = &empty;
+  form->FormShow(form);
+  ASSERT_EQ(form->QELAppTreeView->Items()->RootCount(), 1);
+  EXPECT_EQ(form->QELAppTreeView->Items()->GetFirstNode()->Count(), 0);
+  TDsgnHolder full(nullptr);
+  full.SetName("Full");
+  full.items->Add();
+  full.items->Add();
+  form->DesignedObject = &full;
+  form->FormShow(form);
+  TTreeNode* root = form->QELAppTreeView->Items()->GetFirstNode();
+  ASSERT_EQ(root->Count(), 1);
+  TTreeNode* items = root->Item(0);
+  EXPECT_NE(items->Text().find("Items"), std::string::npos);
+  // One level is built at a time: the items come when the root expands.
+  EXPECT_EQ(items->Count(), 0);
+  bool allow = true;
+  for (int round = 0; round < 2; ++round) {
+    form->QELAppTreeViewExpanding(form, root, allow);
+    EXPECT_EQ(items->Count(), 2);
+    EXPECT_EQ(items->Item(0)->Count(), 0);
+    form->QELAppTreeViewCollapsing(form, root, allow);
+    EXPECT_EQ(items->Count(), 0);
+  }
+  form->QELAppTreeViewExpanding(form, root, allow);
+  // The path joins the node texts.
+  form->QELAppTreeViewChange(form, items->Item(1));
+  EXPECT_EQ(form->QELAppPath->Caption(), root->Text() + " ... " + items->Text() + " ... " + items->Item(1)->Text() + " ... ");
+}
+
+TEST_F(DesignerForm, PropertiesGoToTheirGrids) {
+  TDsgnSample sample(nullptr);
+  sample.SetName("Sample");
+  form->DesignedObject = &sample;
+  form->FormShow(form);
+  form->QELAppTreeViewChange(form, form->QELAppTreeView->Items()->GetFirstNode());
+  auto rowOf = [](TStringGrid* grid, const std::string& name) {
+    for (Integer r = 1; r < grid->RowCount(); ++r)
+      if (grid->Cells(0, r) == name) return r;
+    return Integer(-1);
+  };
+  EXPECT_GT(rowOf(form->PropGrid, "Flag"), 0);
+  EXPECT_GT(rowOf(form->PropGrid, "Secret"), 0);
+  EXPECT_GT(rowOf(form->MethodGrid, "OnClick"), 0);
+  const Integer lines = rowOf(form->UnknownGrid, "Lines");
+  ASSERT_GT(lines, 0);
+  EXPECT_EQ(form->UnknownGrid->Objects(1, lines), sample.lines);
+  EXPECT_EQ(form->PropGrid->Cells(1, 0), "(TDsgnSample)");
+  // A double click on the object's row opens the designer on it.
+  std::string opened;
+  auto previous = SetModalHook([&](TModalRequest& request) -> Integer {
+    if (request.Kind == TModalKind::Form) opened = static_cast<TCustomForm*>(request.Subject)->Caption();
+    return mrCancel;
+  });
+  form->UnknownGrid->SetRow(lines);
+  form->UnknownGridDblClick(form->UnknownGrid);
+  SetModalHook(previous);
+  EXPECT_EQ(opened, "Lines(TStrings) <> nil");
+}
+
+}  // namespace
+}  // namespace qel
+
+namespace qel {
+namespace {
+
+TEST(FrameworkDesigner, ReplacesTheClassAndAddsItsRoots) {
+  InitializeUnits();
+  EXPECT_EQ(DesignerFormClass, TQELDesignerForm::StaticClass());
+  CreateTextStyles();
+  TQELDesignerForm form(nullptr);
+  form.FormShow(&form);
+  TTreeNodes* nodes = form.QELAppTreeView->Items();
+  ASSERT_GE(nodes->RootCount(), 2);
+  EXPECT_EQ(static_cast<TObject*>(nodes->GetFirstNode()->Data()), Application);
+  bool styles = false;
+  for (int i = 0; i < nodes->Count(); ++i)
+    styles = styles || (nodes->Item(i)->Parent() == nullptr && nodes->Item(i)->Data() == TextStyles);
+  EXPECT_TRUE(styles);
 }
 
 }  // namespace
