@@ -24,6 +24,7 @@ QEL_RTTI(TQELSysDesignerForm) {
 QEL_RTTI(TQELDesignerForm) {}
 
 TClass DesignerFormClass = TQELSysDesignerForm::StaticClass();
+TQELSysDesignerForm* DesignerForm = nullptr;
 
 namespace {
 
@@ -180,9 +181,16 @@ TQELSysDesignerForm::TQELSysDesignerForm(TComponent* owner) : TForm(owner, 0), v
   QELAppPath->SetName("QELAppPath");
   QELAppPath->SetParent(Panel2);
   OnShow = EventOf<&TQELSysDesignerForm::FormShow>(this);
+  OnClose = EventOf<&TQELSysDesignerForm::FormClose>(this);
+}
+
+void TQELSysDesignerForm::FormClose(TObject*, TCloseAction& action) {
+  action = caFree;
+  if (DesignerForm == this) DesignerForm = nullptr;
 }
 
 TQELSysDesignerForm::~TQELSysDesignerForm() {
+  if (DesignerForm == this) DesignerForm = nullptr;
   // The grids' rows point into the items: they go with the grids first.
   DestroyComponents();
   delete values_;
@@ -356,6 +364,16 @@ void ShowDesignerModal(TObject* object, const std::string& caption) {
   if (!caption.empty()) form->SetCaption(caption);
   form->SetWindowState(wsMaximized);
   form->ShowModal();
+}
+
+void ShowDesigner(TObject* object, const std::string& caption) {
+  auto* form = CheckClass<TQELSysDesignerForm>(CreateComponent(DesignerFormClass, Application));
+  DesignerForm = form;
+  form->DesignedObject = object;
+  if (!caption.empty()) form->SetCaption(caption);
+  form->Show();
+  form->SetLeft(0);
+  form->SetTop(0);
 }
 
 namespace {

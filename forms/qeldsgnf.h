@@ -81,6 +81,8 @@ public:
   void PropGridKeyPress(TObject* sender, char& key);
   void UnknownGridDblClick(TObject* sender);
   void UnknownGridKeyPress(TObject* sender, char& key);
+  // Frees the form and forgets it as the open designer.
+  void FormClose(TObject* sender, TCloseAction& action);
 
   // The tree builders; the depth budget limits how far they descend.
   TTreeNode* AddObject(TTreeNode* parent, const std::string& name, const std::string& text, TObject* object);
@@ -118,8 +120,13 @@ protected:
 // The class the designer is opened with; the framework's unit replaces it.
 extern TClass DesignerFormClass;
 
+// The designer shown without modality; nil when none is open.
+extern TQELSysDesignerForm* DesignerForm;
+
 // Shows the designer modally on the object (nil: the application), with the
 // caption when one is given.
 void ShowDesignerModal(TObject* object, const std::string& caption);
+// The same without modality, in the top left corner of the screen.
+void ShowDesigner(TObject* object, const std::string& caption);
 
 }  // namespace qel

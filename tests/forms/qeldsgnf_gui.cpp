@@ -131,13 +131,13 @@ QEL_RTTI(TDsgnHolder) { c.Property("Items", &TDsgnHolder::items); }
 
 namespace {
 
-struct DesignerForm : ::testing::Test {
-  DesignerForm() : form(new TQELSysDesignerForm(nullptr)) {}
-  ~DesignerForm() override { delete form; }
+struct DesignerTree : ::testing::Test {
+  DesignerTree() : form(new TQELSysDesignerForm(nullptr)) {}
+  ~DesignerTree() override { delete form; }
   TQELSysDesignerForm* form;
 };
 
-TEST_F(DesignerForm, CollectionsShowOnlyWithItems) {
+TEST_F(DesignerTree, CollectionsShowOnlyWithItems) {
   TDsgnHolder empty(nullptr);
   empty.SetName("Empty");
   form->DesignedObject = &empty;
@@ -170,7 +170,7 @@ TEST_F(DesignerForm, CollectionsShowOnlyWithItems) {
   EXPECT_EQ(form->QELAppPath->Caption(), root->Text() + " ... " + items->Text() + " ... " + items->Item(1)->Text() + " ... ");
 }
 
-TEST_F(DesignerForm, PropertiesGoToTheirGrids) {
+TEST_F(DesignerTree, PropertiesGoToTheirGrids) {
   TDsgnSample sample(nullptr);
   sample.SetName("Sample");
   form->DesignedObject = &sample;
@@ -219,6 +219,28 @@ TEST(FrameworkDesigner, ReplacesTheClassAndAddsItsRoots) {
   for (int i = 0; i < nodes->Count(); ++i)
     styles = styles || (nodes->Item(i)->Parent() == nullptr && nodes->Item(i)->Data() == TextStyles);
   EXPECT_TRUE(styles);
+}
+
+}  // namespace
+}  // namespace qel
+
+namespace qel {
+namespace {
+
+TEST(FrameworkDesigner, ShownWithoutModalityAtTheTopLeftAndForgottenWhenClosed) {
+  TDsgnSample sample(nullptr);
+  ShowDesigner(&sample, "Образец");
+  ASSERT_NE(DesignerForm, nullptr);
+  EXPECT_EQ(DesignerForm->Caption(), "Образец");
+  EXPECT_EQ(DesignerForm->Left(), 0);
+  EXPECT_EQ(DesignerForm->Top(), 0);
+  EXPECT_EQ(static_cast<TObject*>(DesignerForm->QELAppTreeView->Items()->GetFirstNode()->Data()), &sample);
+  TQELSysDesignerForm* shown = DesignerForm;
+  TCloseAction action = caHide;
+  shown->FormClose(shown, action);
+  EXPECT_EQ(action, caFree);
+  EXPECT_EQ(DesignerForm, nullptr);
+  delete shown;
 }
 
 }  // namespace
