@@ -13,6 +13,8 @@
 #include "platform/classes/datamodule.h"
 #include "platform/db/memdataset.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/process.h"
+#include "core/qelcls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/uitest.h"
 #include "script/qelsteps.h"
@@ -482,6 +484,49 @@ TEST(PanelList, NewestFileOfTheFolder) {
   TQELPanel panel(nullptr);
   panel.SetScriptID("X@mod.ext");
   EXPECT_EQ(panel.ModulePath(), "");
+}
+
+// An application object that is only there to be registered.
+struct IdleApp : IrApp {
+  std::int32_t QueryInterface(const TGUID&, void** out) override {
+    *out = nullptr;
+    return -1;
+  }
+  std::int32_t AddRef() override { return -1; }
+  std::int32_t Release() override { return -1; }
+  void OpenRoot(Variant&, TObject*, const std::string&, const std::string&, TObject*) override {}
+  std::string GetScriptText(const std::string&) override { return ""; }
+  TStrings* GetScriptCalls() override { return nullptr; }
+  Integer GetScriptErrorLine() override { return 0; }
+  bool GetAppRoot(IrAppRoot*& root) override {
+    root = nullptr;
+    return false;
+  }
+  bool GetAppRootOf(IrAppRoot*& root, TComponent*) override {
+    root = nullptr;
+    return false;
+  }
+  TComponent* RunScript(TComponent*, const std::string&) override { return nullptr; }
+};
+
+TEST(PanelList, ScriptIdRecordsTheNewestModuleOfTheProgramFolder) {
+  InitializeUnits();
+  ASSERT_NE(RootEnv, nullptr);
+  const std::string folder = "/tmp/qel-forms-program-" + std::to_string(::getpid()) + "/";
+  CreateDir(folder);
+  for (const char* name : {"mod1.ext", "mod2.ext"}) StringToFile(folder + name, "x");
+  SetCommandLine(std::vector<std::string>{folder + "qel"});
+  IdleApp app;
+  RootEnv->App = static_cast<IrApp*>(&app);
+  TQELPanel panel(nullptr);
+  panel.SetScriptID("X@mod.ext");
+  EXPECT_EQ(panel.ModulePath(), folder + "mod2.ext");
+  panel.SetScriptID("");
+  EXPECT_EQ(panel.ModulePath(), folder + "mod2.ext");
+  RootEnv->App = nullptr;
+  SetCommandLine(std::vector<std::string>{});
+  for (const char* name : {"mod1.ext", "mod2.ext"}) DeleteFile(folder + name);
+  RemoveDir(folder);
 }
 
 }  // namespace
