@@ -91,6 +91,26 @@ public:
   static inline int live = 0;
 };
 
+// A base form's selection, as a frame's grids reach it.
+class TFakeSelectionForm : public TForm, public IXQELSelection {
+  QEL_CLASS(TFakeSelectionForm, TForm)
+  QEL_INTERFACES
+
+public:
+  explicit TFakeSelectionForm(TComponent* owner) : TForm(owner) {}
+  void Notification(TComponent* component, TOperation operation) override { TForm::Notification(component, operation); }
+  void UpdateActions() override {}
+  void SelectionChanged(TObject* sender) override { changedBy.push_back(sender); }
+  void Select() override { ++selects; }
+  void Search(TObject*) override { ++searches; }
+  void CopyRecord(TObject*) override { ++copies; }
+  void SelectionReserved7() override {}
+  TAction* GetAction(TSelectionAction) override { return nullptr; }
+  std::vector<TObject*> changedBy;
+  int selects = 0, searches = 0, copies = 0;
+};
+
+QEL_RTTI(TFakeSelectionForm) { c.Implements<IXQELSelection>(); }
 QEL_RTTI(TFakeMainForm) { c.Implements<IXQELActionLists>(); }
 QEL_RTTI(TFakeBarItem) {}
 QEL_RTTI(TFakeBar) { c.Implements<IXQELActionBar>(); }
@@ -384,6 +404,32 @@ TEST_F(Columns, SelectFileOffersTheFiltersAndRestoresTheFolder) {
   EXPECT_EQ(index, 2);
   EXPECT_EQ(columns->FieldByName("FilePath_Doc")->AsString(), "/tmp/chosen.xls");
   EXPECT_EQ(GetCurrentDir(), folder);
+}
+
+TEST(FrameRefs, GridsOfTheFrameReportToTheFormsSelection) {
+  TFakeSelectionForm form(nullptr);
+  auto* frame = new TDataModule(&form);
+  auto* grid = new TFakeGrid(frame);
+  TXQELFrameRefs refs;
+  refs.Bind(frame);
+  ASSERT_EQ(refs.Selection(), static_cast<IXQELSelection*>(&form));
+  refs.Notification(grid, opInsert);
+  ASSERT_EQ(grid->hooks, 1);
+  grid->onChanged(grid);
+  grid->onEllipsis(grid);
+  refs.GridSearchClick(grid);
+  refs.GridCopyRecClick(grid);
+  ASSERT_EQ(form.changedBy.size(), 1u);
+  EXPECT_EQ(form.changedBy[0], grid);
+  EXPECT_EQ(form.selects, 1);
+  EXPECT_EQ(form.searches, 1);
+  EXPECT_EQ(form.copies, 1);
+  // Without a selection the forwarders do nothing.
+  TDataModule loose(nullptr);
+  TXQELFrameRefs alone;
+  alone.Bind(&loose);
+  alone.GridSelectionChanged(grid);
+  alone.GridEllipsisClick(grid);
 }
 
 TEST(FileFilter, IndexByExtension) {
