@@ -2,6 +2,8 @@
 
 #include "core/qelcls.h"
 #include "data/qeldb.h"
+#include "data/qeldblistdesc.h"
+#include "data/qeldblists.h"
 #include "platform/classes/stringlist.h"
 #include "platform/db/fields.h"
 #include "platform/db/params.h"
@@ -15,6 +17,9 @@ namespace qel {
 QEL_RTTI(TZConnectionControl) {
   c.Implements<IConnectionRef, ITrnControl>();
   c.Implements<ITrnControl>();
+}
+QEL_RTTI(TQELZeosControl) {
+  c.Property("Conn", &TQELZeosControl::Conn);
 }
 QEL_RTTI(TQELZeosCounter) {
   c.Property("CounterQuery", &TQELZeosCounter::CounterQuery);
@@ -173,6 +178,110 @@ Integer TQELZeosCounter::NextValue(Integer counter) {
   }
   query_->Open();
   return query_->Fields()->Fields(0)->AsInteger();
+}
+
+// ---- TQELZeosControl ------------------------------------------------------------------------
+
+TZAbstractRODataset* TQELZeosControl::Query() const { return ClassOrNil<TZAbstractRODataset>(OwnerComponent()); }
+
+TZConnection* TQELZeosControl::Conn() const {
+  TZAbstractRODataset* query = Query();
+  return query ? query->Connection() : nullptr;
+}
+
+TDBListDesc* TQELZeosControl::ListDesc() const { return ClassOrNil<TDBListDesc>(ObjectDesc()); }
+
+void TQELZeosControl::SetObjectDescByName(const std::string& name) {
+  TDBListDesc* list = nullptr;
+  if (TQELDescList* registry = CurrentDescList()) list = registry->FindListDesc(name);
+  if (!list && DefaultDescList) list = DefaultDescList->FindList(name);
+  if (list) {
+    SetObjectDesc(list);
+    return;
+  }
+  inherited::SetObjectDescByName(name);
+}
+
+TComponent* TQELZeosControl::GetConnection() { return Conn(); }
+
+void TQELZeosControl::Connect() {
+  inherited::Connect();
+  TZAbstractRODataset* query = Query();
+  if (!query) return;
+  auto* alias = ClassOrNil<TAliasDesc>(GetAliasDesc());
+  TConnectionDesc* connDesc = alias ? alias->ConnDesc() : nullptr;
+  if (!query->Connection() && !Options().Contains(dcoFixedDatabaseName) && alias) {
+    auto* shared = connDesc ? static_cast<TZConnection*>(connDesc->FindConnection(TZConnection::StaticClass())) : nullptr;
+    query->SetConnection(shared ? shared : GetZConnection(alias->GetParamValue("CONNSTR")));
+  }
+  TZConnection* connection = query->Connection();
+  if (!connection || !connDesc) return;
+  TConnControl* control = GetConnControlOf(connection);
+  if (!control) control = Create<TZConnectionControl>(connection);
+  if (control->ClassType() == TZConnectionControl::StaticClass() && control->ObjectDesc() != connDesc)
+    control->SetObjectDesc(connDesc);
+}
+
+TCollection* TQELZeosControl::GetParams() {
+  TZAbstractRODataset* query = Query();
+  return query ? query->Params() : nullptr;
+}
+
+namespace {
+
+TParam* HeldParam(TQELZeosControl* control, TCollectionItem* param) {
+  return control->HoldsParam(param) ? static_cast<TParam*>(param) : nullptr;
+}
+
+}  // namespace
+
+TFieldType TQELZeosControl::GetParamDataType(TCollectionItem* param) {
+  TParam* held = HeldParam(this, param);
+  return held ? held->DataType() : ftUnknown;
+}
+
+std::string TQELZeosControl::GetParamName(TCollectionItem* param) {
+  TParam* held = HeldParam(this, param);
+  return held ? held->Name() : std::string();
+}
+
+int TQELZeosControl::GetParamSize(TCollectionItem* param) {
+  TParam* held = HeldParam(this, param);
+  return held ? held->Size() : -1;
+}
+
+Variant TQELZeosControl::GetParamValue(TCollectionItem* param) {
+  TParam* held = HeldParam(this, param);
+  return held ? held->Value() : Variant();
+}
+
+void TQELZeosControl::LoadParamFromStream(TCollectionItem* param, TStream* stream) {
+  if (TParam* held = HeldParam(this, param); held && stream) held->LoadFromStream(*stream, ftBlob);
+}
+
+void TQELZeosControl::SetParamDataType(TCollectionItem* param, TFieldType type) {
+  if (TParam* held = HeldParam(this, param)) held->SetDataType(type);
+}
+
+void TQELZeosControl::SetParamSize(TCollectionItem* param, int size) {
+  if (TParam* held = HeldParam(this, param)) held->SetSize(size);
+}
+
+void TQELZeosControl::SetParamName(TCollectionItem* param, const std::string& name) {
+  if (TParam* held = HeldParam(this, param)) held->SetName(name);
+}
+
+void TQELZeosControl::SetParamValue(TCollectionItem* param, const Variant& value) {
+  if (TParam* held = HeldParam(this, param)) {
+    held->SetValue(value);
+    SetParamsChanged(true);
+  }
+}
+
+std::string TQELZeosControl::ParseSQL(const std::string& sql, bool create) {
+  TZAbstractRODataset* query = Query();
+  if (!query) return sql;
+  return query->Params()->ParseSQL(sql, create, true, true, psInterbase);
 }
 
 }  // namespace qel

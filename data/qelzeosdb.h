@@ -14,10 +14,14 @@
 #include <string>
 
 #include "data/qelcounter.h"
+#include "data/qeldb.h"
 #include "data/qeldbdesc.h"
 
 namespace qel {
 
+class TDBListDesc;
+class TParams;
+class TZAbstractRODataset;
 class TZConnection;
 class TZQuery;
 
@@ -80,6 +84,44 @@ public:
 
 private:
   TZQuery* query_;  // owned through the component tree
+};
+
+// The control of a query data set: binds it to a list (or an alias) by name,
+// finds the connection of the list's alias for it, and hands out the data
+// set's own parameters as the control's parameters.
+class TQELZeosControl : public TQELLocationControl {
+  QEL_CLASS(TQELZeosControl, TQELLocationControl)
+
+public:
+  // Made by the data set for itself, which frees it.
+  explicit TQELZeosControl(TComponent* dataSet) : TQELLocationControl(dataSet) {}
+
+  TZAbstractRODataset* Query() const;
+  // The data set's connection; nil without a data set.
+  TZConnection* Conn() const;
+  // The bound list; nil while bound to an alias or nothing.
+  TDBListDesc* ListDesc() const;
+
+  // A list of the program's lists by that name; else an alias of that name.
+  void SetObjectDescByName(const std::string& name) override;
+  TComponent* GetConnection() override;
+  // A data set without a connection (and not keeping its own) takes the
+  // first connection of the alias's connection descriptor, else the cached
+  // connection of the alias's CONNSTR; the connection's control then joins
+  // that descriptor, so the next data set of the alias finds it there.
+  void Connect() override;
+
+  TCollection* GetParams() override;
+  TFieldType GetParamDataType(TCollectionItem* param) override;
+  std::string GetParamName(TCollectionItem* param) override;
+  int GetParamSize(TCollectionItem* param) override;
+  Variant GetParamValue(TCollectionItem* param) override;
+  void LoadParamFromStream(TCollectionItem* param, TStream* stream) override;
+  void SetParamDataType(TCollectionItem* param, TFieldType type) override;
+  void SetParamSize(TCollectionItem* param, int size) override;
+  void SetParamName(TCollectionItem* param, const std::string& name) override;
+  void SetParamValue(TCollectionItem* param, const Variant& value) override;
+  std::string ParseSQL(const std::string& sql, bool create) override;
 };
 
 }  // namespace qel

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "data/qelzeos.h"
 #include "platform/classes/component.h"
 #include "platform/classes/events.h"
 #include "platform/classes/object.h"
@@ -142,9 +143,8 @@ private:
   const TPropInfo* boundProp_ = nullptr;
 };
 
-// The event of the list data sets (OnListEvent): something happened to the
-// list; Info says what, by the event.
-QEL_EVENT(TQELListEventNotify, void, TObject* Sender, TDataEvent Event, Int64 Info);
+// TQELListEventNotify, the event of the list data sets (OnListEvent), is
+// declared beside them in data/qelzeos.h.
 
 // The package that lets list events call script routines: the routine gets
 // the sender as an object and the event and its information (the low 32

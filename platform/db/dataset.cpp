@@ -126,7 +126,7 @@ void TDataSet::SetActive(bool value) {
 }
 
 void TDataSet::DoOpen() {
-  BeforeOpen(this);
+  DoBeforeOpen();
   state_ = dsOpening;
   try {
     InternalOpen();
@@ -143,12 +143,12 @@ void TDataSet::DoOpen() {
     throw;
   }
   SetState(dsBrowse);
-  AfterOpen(this);
+  DoAfterOpen();
   if (!IsEmpty()) DoAfterScroll();
 }
 
 void TDataSet::DoClose() {
-  BeforeClose(this);
+  DoBeforeClose();
   SetState(dsInactive);
   hasOldBuffer_ = false;
   filterExpr_.reset();
@@ -159,7 +159,7 @@ void TDataSet::DoClose() {
     DestroyFields();
     defaultFields_ = false;
   }
-  AfterClose(this);
+  DoAfterClose();
 }
 
 void TDataSet::Loaded() {
@@ -626,7 +626,7 @@ void TDataSet::GetCalcFields(TRecordBuffer& buffer) {
   ScopedTempRecord calculating(this, dsCalcFields, calcBuffer_, buffer);
   calcLayout_.InitRecord(buffer.calc);
   CalculateLookups();
-  OnCalcFields(this);
+  DoOnCalcFields();
 }
 
 void TDataSet::CalculateLookups() {
@@ -806,7 +806,7 @@ void TDataSet::Edit() {
   }
   CheckBrowseMode();
   CheckCanModifyDataSet();
-  BeforeEdit(this);
+  DoBeforeEdit();
   InternalEdit();
   oldBuffer_ = *ActiveBuffer();
   hasOldBuffer_ = true;
@@ -819,14 +819,14 @@ void TDataSet::Edit() {
 void TDataSet::BeginInsertAppend() {
   CheckBrowseMode();
   CheckCanModifyDataSet();
-  BeforeInsert(this);
+  DoBeforeInsert();
   DoBeforeScroll();
 }
 
 void TDataSet::EndInsertAppend() {
   SetState(dsInsert);
   try {
-    OnNewRecord(this);
+    DoOnNewRecord();
   } catch (...) {
     UpdateCursorPos();
     SetState(dsBrowse);
@@ -877,7 +877,7 @@ void TDataSet::Post() {
   UpdateRecord();
   if (state_ != dsEdit && state_ != dsInsert) return;
   DataEvent(deCheckBrowseMode, 0);
-  BeforePost(this);
+  DoBeforePost();
   for (TField* field : *fields_) {
     if (field->Required() && !field->ReadOnly() && field->FieldKind() == fkData &&
         field->DataType() != ftAutoInc && field->IsNull()) {
@@ -889,7 +889,7 @@ void TDataSet::Post() {
   hasOldBuffer_ = false;
   SetState(dsBrowse);
   Resync({});
-  AfterPost(this);
+  DoAfterPost();
 }
 
 void TDataSet::Cancel() {
@@ -912,14 +912,14 @@ void TDataSet::Delete() {
   }
   if (recordCount_ == 0) DatabaseError(dbmsg::DatasetEmpty, this);
   DataEvent(deCheckBrowseMode, 0);
-  BeforeDelete(this);
+  DoBeforeDelete();
   DoBeforeScroll();
   UpdateCursorPos();
   InternalDelete();
   hasOldBuffer_ = false;
   SetState(dsBrowse);
   Resync({});
-  AfterDelete(this);
+  DoAfterDelete();
   DoAfterScroll();
 }
 

@@ -142,7 +142,7 @@ public:
 
   // ---- Searching
   // Key fields parted by ";", one value or a Variant array of values.
-  bool Locate(const std::string& keyFields, const Variant& keyValues, TLocateOptions options);
+  virtual bool Locate(const std::string& keyFields, const Variant& keyValues, TLocateOptions options);
   // The result fields (";" list gives an array) of the first record whose
   // keys match exactly, without moving; null when none matches.
   Variant Lookup(const std::string& keyFields, const Variant& keyValues,
@@ -310,6 +310,20 @@ protected:
   void RestoreState(TDataSetState value);
   void DoBeforeScroll() { BeforeScroll(this); }
   void DoAfterScroll() { AfterScroll(this); }
+  // The steps around opening, closing, editing, posting and deleting; each
+  // raises its event here, and descendants add what they do around it.
+  virtual void DoBeforeOpen() { BeforeOpen(this); }
+  virtual void DoAfterOpen() { AfterOpen(this); }
+  virtual void DoBeforeClose() { BeforeClose(this); }
+  virtual void DoAfterClose() { AfterClose(this); }
+  virtual void DoBeforeEdit() { BeforeEdit(this); }
+  virtual void DoBeforeInsert() { BeforeInsert(this); }
+  virtual void DoBeforePost() { BeforePost(this); }
+  virtual void DoAfterPost() { AfterPost(this); }
+  virtual void DoBeforeDelete() { BeforeDelete(this); }
+  virtual void DoAfterDelete() { AfterDelete(this); }
+  virtual void DoOnNewRecord() { OnNewRecord(this); }
+  virtual void DoOnCalcFields() { OnCalcFields(this); }
   void CheckCanModifyDataSet() const;
 
 private:

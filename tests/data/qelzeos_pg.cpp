@@ -1,0 +1,264 @@
+// The query data sets against the server: a list opened through its
+// procedure, saved through its insert, modify and delete routines inside the
+// connection descriptor's transaction, found again by its key.
+#include "data/qelzeos.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/qelmessages.h"
+#include "data/qeldb.h"
+#include "data/qeldblistdesc.h"
+#include "data/qeldblists.h"
+#include "data/qelzeosdb.h"
+#include "platform/classes/component.h"
+#include "platform/db/fields.h"
+#include "platform/db/params.h"
+#include "platform/classes/stringlist.h"
+#include "platform/rtl/strutils.h"
+#include "platform/zdb/zconnection.h"
+#include "platform/zdb/zupdatesql.h"
+#include "tests/data/datapg.h"
+#include "tests/data/datatest.h"
+
+namespace qel {
+namespace {
+
+std::vector<std::string> debugLines;
+void KeepDebugLine(const std::string& text) { debugLines.push_back(text); }
+
+// The goods as the test database starts with them.
+const char* const kGoodsRows =
+    "DELETE FROM goods; INSERT INTO goods VALUES "
+    "(1, 'Чай чёрный', 55.00, 1, '2024-03-05'), (2, 'Кофе молотый', 320.50, 1, '2024-03-06'), "
+    "(3, 'Сахар', 80.00, 2, '2024-03-07'), (4, 'Мёд липовый', 450.00, 3, NULL)";
+
+// A query on the test connection, opened.
+std::unique_ptr<TZQuery> OpenQuery(TZConnection* connection, const std::string& sql) {
+  std::unique_ptr<TZQuery> query(Create<TZQuery>(nullptr));
+  query->SetConnection(connection);
+  query->SQL()->SetText(sql);
+  query->Open();
+  return query;
+}
+
+// The test database's aliases and lists, loaded as the settings loader
+// loads them, and its connection bound to the aliases' connection
+// descriptor, as the first list data set of the program finds it.
+class QueryServer : public pgtest::PgTest {
+protected:
+  void SetUp() override {
+    pgtest::PgTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    datapg::Exec(kGoodsRows);
+    ServerKind = dbkPGS;
+    connection_ = GetZConnection(datapg::ConnectionString());
+    TQELAliasList* aliases = GetAliasList();
+    if (!aliases->Loaded()) aliases->LoadFrom(OpenQuery(connection_, "select * from aliases").get(), false);
+    TAliasDesc* alias = aliases->FindAlias("QEL");
+    TConnControl* control = GetConnControlOf(connection_);
+    if (!control) control = Create<TZConnectionControl>(connection_);
+    control->SetObjectDesc(alias->ConnDesc());
+    RegisterListDescClasses();
+    savedDefault_ = DefaultDescList;
+    DefaultDescList = nullptr;
+    registry_ = GetDescList();
+    DefaultDescList = registry_->Lists();
+    registry_->LoadListsFrom(OpenQuery(connection_, "select * from setup_lists_v").get());
+    registry_->LoadPropsFrom(OpenQuery(connection_, "select * from setup_listfld_v").get());
+    registry_->UpdateLinks();
+    owner_.reset(Create<TComponent>(nullptr));
+    savedDebug_ = DebugProc;
+    DebugProc = KeepDebugLine;
+    debugLines.clear();
+  }
+  void TearDown() override {
+    if (registry_) {
+      DebugProc = savedDebug_;
+      owner_.reset();
+      delete registry_;
+      DefaultDescList = savedDefault_;
+    }
+    ServerKind = savedKind_;
+    pgtest::PgTest::TearDown();
+  }
+
+  // As the factory's list road makes it: kind, name, list, parameter text.
+  TQELZeosSPList* GoodsList(const std::string& name = "GoodsQ") {
+    auto* list = Create<TQELZeosSPList>(owner_.get());
+    list->SetName(name);
+    list->SetListID("GOODS");
+    list->SPExec()->SetParams(":ID, NULL, :FILTER, :ORDER");
+    list->SetUniqueKeyFields("ID");
+    return list;
+  }
+
+  // What a second connection sees.
+  Variant Scalar(const std::string& sql) {
+    if (!second_) {
+      second_ = PrepareZConnection(datapg::ConnectionString());
+      second_->Connect();
+    }
+    auto query = OpenQuery(second_.get(), sql);
+    return query->IsEmpty() ? Variant::Null() : query->Fields()->Fields(0)->AsVariant();
+  }
+
+  TZConnection* connection_ = nullptr;
+  std::unique_ptr<TZConnection> second_;
+  TQELDescList* registry_ = nullptr;
+  TDBDescList* savedDefault_ = nullptr;
+  std::unique_ptr<TComponent> owner_;
+  TDebugProc savedDebug_ = nullptr;
+  Integer savedKind_ = ServerKind;
+  datatest::ScopedRootEnv env_;
+};
+
+TEST_F(QueryServer, AListOpensThroughItsProcedureAndLogsTheStatement) {
+  TQELZeosSPList* list = GoodsList();
+  const std::string sql = "SELECT * FROM sp_goods(:ID, NULL, :FILTER, :ORDER)";
+  EXPECT_EQ(DataSetSQL(list), sql);
+  EXPECT_EQ(list->ListID(), "GOODS");
+  list->Open();
+  EXPECT_EQ(list->Connection(), connection_);
+  EXPECT_EQ(list->RecordCount(), 4);
+  EXPECT_EQ(list->FieldByName("NAME")->AsString(), "Чай чёрный");
+  ASSERT_EQ(debugLines.size(), 2u);
+  EXPECT_EQ(debugLines[0], "before GoodsQ.DoBeforeOpen: " + sql);
+  EXPECT_EQ(debugLines[1].rfind("before GoodsQ.DoBeforeOpen: " + sql + "( duration = ", 0), 0u);
+  EXPECT_EQ(debugLines[1].back(), ')');
+  // Unfilled parameters went as null integers: every row came.
+  EXPECT_EQ(list->Params()->ParamByName("ID")->DataType(), ftInteger);
+  // The second data set of the alias takes the connection the first found.
+  TQELZeosSPList* second = GoodsList("GoodsQ2");
+  second->Open();
+  EXPECT_EQ(second->Connection(), connection_);
+}
+
+TEST_F(QueryServer, AFilterValueReachesTheProcedureAsText) {
+  TQELZeosSPList* list = GoodsList();
+  list->Params()->ParamByName("FILTER")->SetAsString("PRICE > 100");
+  list->Open();
+  EXPECT_EQ(list->RecordCount(), 2);
+  list->Close();
+  EXPECT_EQ(DataSetSQL(list), "SELECT * FROM sp_goods(:ID, NULL, :FILTER, :ORDER)");
+}
+
+TEST_F(QueryServer, AFixedDatabaseKeepsItsOwnConnection) {
+  std::unique_ptr<TZConnection> own = PrepareZConnection(datapg::ConnectionString());
+  auto* list = Create<TQELZeosSPList>(owner_.get());
+  list->SetConnection(own.get());
+  list->ListControl()->SetOptions(TQELDataSetControlOptions{dcoFixedDatabaseName});
+  list->SetListID("GOODS");
+  list->SPExec()->SetParams(":ID, NULL, :FILTER, :ORDER");
+  list->Open();
+  EXPECT_EQ(list->Connection(), own.get());
+  EXPECT_EQ(list->RecordCount(), 4);
+  list->Close();
+}
+
+TEST_F(QueryServer, InsertEditAndDeleteRunTheListsRoutines) {
+  TQELZeosSPList* list = GoodsList();
+  list->Open();
+  list->Append();
+  list->FieldByName("ID")->SetAsInteger(10);
+  list->FieldByName("NAME")->SetAsString("Соль");
+  list->FieldByName("PRICE")->SetAsFloat(12.5);
+  list->FieldByName("GROUPID")->SetAsInteger(1);
+  list->Post();
+  EXPECT_FALSE(connection_->InTransaction());
+  EXPECT_EQ(VarToStr(Scalar("SELECT name FROM goods WHERE id = 10")), "Соль");
+  EXPECT_EQ(VarToStr(Scalar("SELECT price FROM goods WHERE id = 10")), "12.5");
+  ASSERT_NE(list->UpdateObject(), nullptr);
+  EXPECT_EQ(Trim(list->UpdateObject()->InsertSQL()->Text()),
+            "select * from goods_i(:ID, :NAME, :PRICE, :GROUPID, :DOCDATE)");
+  EXPECT_EQ(Trim(list->UpdateObject()->ModifySQL()->Text()),
+            "select * from goods_u(:OLD_ID, :NAME, :PRICE, :GROUPID, :DOCDATE)");
+
+  ASSERT_TRUE(list->Locate("ID", 2, {}));
+  list->Edit();
+  list->FieldByName("NAME")->SetAsString("Кофе в зёрнах");
+  list->Post();
+  EXPECT_EQ(VarToStr(Scalar("SELECT name FROM goods WHERE id = 2")), "Кофе в зёрнах");
+
+  ASSERT_TRUE(list->Locate("ID", 1, {}));
+  list->Delete();
+  EXPECT_TRUE(VarIsNull(Scalar("SELECT name FROM goods WHERE id = 1")));
+  EXPECT_EQ(list->RecordCount(), 4);
+  EXPECT_FALSE(connection_->InTransaction());
+}
+
+TEST_F(QueryServer, AFailedPostKeepsTheRecordAndTheConnection) {
+  TQELZeosSPList* list = GoodsList();
+  list->Open();
+  list->Append();
+  list->FieldByName("ID")->SetAsInteger(11);
+  list->FieldByName("NAME")->SetAsString("Мёд");
+  list->FieldByName("PRICE")->SetAsFloat(-1);
+  try {
+    list->Post();
+    FAIL() << "a negative price was saved";
+  } catch (const Exception& error) {
+    EXPECT_NE(std::string(error.Message()).find("Цена не может быть отрицательной"), std::string::npos);
+  }
+  EXPECT_EQ(list->State(), dsInsert);
+  // The same connection answers the next statement.
+  std::unique_ptr<TZQuery> probe(Create<TZQuery>(nullptr));
+  probe->SetConnection(connection_);
+  probe->SQL()->SetText("SELECT count(*) FROM goods");
+  probe->Open();
+  EXPECT_EQ(probe->Fields()->Fields(0)->AsInteger(), 4);
+  probe->Close();
+  list->FieldByName("PRICE")->SetAsFloat(7);
+  list->Post();
+  EXPECT_FALSE(connection_->InTransaction());
+  EXPECT_EQ(Scalar("SELECT count(*) FROM goods WHERE id = 11").AsInteger(), 1);
+}
+
+TEST_F(QueryServer, LocateAndRefreshKeepTheRecord) {
+  TQELZeosSPList* list = GoodsList();
+  list->Open();
+  list->Last();
+  EXPECT_TRUE(list->Locate("ID", 3, {}));
+  EXPECT_EQ(list->FieldByName("ID")->AsInteger(), 3);
+  EXPECT_FALSE(list->Locate("ID", 99, {}));
+  EXPECT_EQ(list->RecNo(), 1);
+  EXPECT_FALSE(list->Locate("ID", Variant::Null(), {}));
+
+  ASSERT_TRUE(list->Locate("ID", 2, {}));
+  datapg::Exec("UPDATE goods SET name = 'Какао' WHERE id = 2");
+  list->RefreshRows();
+  EXPECT_EQ(list->FieldByName("ID")->AsInteger(), 2);
+  EXPECT_EQ(list->FieldByName("NAME")->AsString(), "Какао");
+
+  // A key of two fields whose second changed: found again by the first.
+  list->SetUniqueKeyFields("ID;NAME");
+  datapg::Exec("UPDATE goods SET name = 'Какао-порошок' WHERE id = 2");
+  list->RefreshRows();
+  EXPECT_EQ(list->FieldByName("ID")->AsInteger(), 2);
+}
+
+TEST_F(QueryServer, PartialTextKeys) {
+  TQELZeosSPList* list = GoodsList();
+  list->SetUniqueKeyFields("NAME");
+  list->Open();
+  EXPECT_TRUE(list->Locate("NAME", "Сах", TLocateOptions{loPartialKey}));
+  EXPECT_EQ(list->FieldByName("ID")->AsInteger(), 3);
+}
+
+TEST_F(QueryServer, ATableOfAnAliasReadsItsQualifiedView) {
+  auto* table = Create<TQELZeosTLocation>(owner_.get());
+  table->SetListID("DOCS");
+  table->SetIndexFieldNames("NAME;ID ASC");
+  table->SetTableName("goods");
+  EXPECT_EQ(DataSetSQL(table), "SELECT * FROM docs_goods ORDER BY NAME,ID");
+  table->Open();
+  EXPECT_EQ(table->RecordCount(), 4);
+  EXPECT_EQ(table->FieldByName("NAME")->AsString(), "Кофе молотый");
+  EXPECT_FALSE(table->CanModify());
+}
+
+}  // namespace
+}  // namespace qel

@@ -1,0 +1,141 @@
+// The statements of the query data sets for each server kind and call kind,
+// read from closed data sets (no server needed).
+#include "data/qelzeos.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "data/qeldb.h"
+#include "data/qeldblistdesc.h"
+#include "data/qelzeosdb.h"
+#include "platform/db/params.h"
+#include "platform/zdb/zconnection.h"
+
+namespace qel {
+namespace {
+
+class QueryStatements : public ::testing::Test {
+protected:
+  void SetUp() override {
+    alias_ = GetAliasList()->FindAlias("STMT");
+    alias_->SetObjectPrefix("dbo.");
+    // A connection of the alias's own that is never opened: binding finds
+    // it and nothing reaches a server.
+    TConnDesc* desc = GlobalConnDescList()->GetOrAddConnDesc("STMT");
+    alias_->SetConnDesc(desc);
+    connection_.reset(Create<TZConnection>(nullptr));
+    connControl_ = Create<TZConnectionControl>(connection_.get());
+    connControl_->SetObjectDesc(desc);
+  }
+  void TearDown() override {
+    alias_->SetObjectPrefix("");
+    delete connControl_;
+    connection_.reset();
+    ServerKind = savedKind_;
+  }
+
+  // A procedure data set of the alias, with the kinds set first.
+  std::unique_ptr<TQELZeosSelectProc> Proc(Integer serverKind, TSelectProcKind procKind, const std::string& call) {
+    ServerKind = serverKind;
+    alias_->Conn()->SetSelectProcKind(procKind);
+    std::unique_ptr<TQELZeosSelectProc> proc(Create<TQELZeosSelectProc>(nullptr));
+    proc->SetListID("STMT");
+    proc->SetProcExec(call);
+    return proc;
+  }
+
+  TAliasDesc* alias_ = nullptr;
+  std::unique_ptr<TZConnection> connection_;
+  TZConnectionControl* connControl_ = nullptr;
+  Integer savedKind_ = ServerKind;
+};
+
+TEST_F(QueryStatements, ProcedureStatementsByCallKind) {
+  struct Case {
+    Integer server;
+    TSelectProcKind kind;
+    const char* call;
+    const char* sql;
+  };
+  const Case cases[] = {
+      {dbkMSS, spkExec, "P :ID, NULL, :FILTER, :ORDER", "EXEC dbo.P :ID, NULL, :FILTER, :ORDER"},
+      {dbkPGS, spkSelect, "P :ID, NULL, :FILTER, :ORDER", "SELECT * FROM dbo.P(:ID, NULL, :FILTER, :ORDER)"},
+      {dbkORA, spkCursor, "P :ID, :FILTER", "SELECT * FROM TABLE(dbo.P(:ID, :FILTER))"},
+      // "*" asks for the select form: the star goes, the rest is qualified.
+      {dbkMSS, spkExec, "*P :ID", "SELECT * FROM dbo.P(:ID)"},
+  };
+  for (const Case& c : cases) {
+    auto proc = Proc(c.server, c.kind, c.call);
+    EXPECT_EQ(DataSetSQL(proc.get()), c.sql) << c.call;
+    EXPECT_EQ(proc->ObjectName(), std::string(c.call).substr(0, std::string(c.call).find(' ')));
+  }
+}
+
+TEST_F(QueryStatements, AStarWithoutPrefixIsTheBareName) {
+  alias_->SetObjectPrefix("");
+  auto proc = Proc(dbkPGS, spkExec, "*P :ID");
+  EXPECT_EQ(DataSetSQL(proc.get()), "SELECT * FROM P(:ID)");
+}
+
+TEST_F(QueryStatements, ACursorCallAddsAFilterValue) {
+  auto proc = Proc(dbkORA, spkCursor, "P :ID, :FILTER");
+  proc->Params()->ParamByName("FILTER")->SetAsString("PRICE > 1");
+  proc->BuildStatement();
+  EXPECT_EQ(DataSetSQL(proc.get()), "SELECT * FROM TABLE(dbo.P(:ID, :FILTER)) RES where PRICE > 1");
+}
+
+TEST_F(QueryStatements, UnfilledParametersBecomeNullIntegers) {
+  auto proc = Proc(dbkPGS, spkSelect, "P :A, :B");
+  ASSERT_EQ(proc->Params()->Count(), 2);
+  EXPECT_EQ(proc->Params()->Items(0)->DataType(), ftInteger);
+  EXPECT_TRUE(proc->Params()->Items(0)->IsNull());
+}
+
+TEST_F(QueryStatements, UnknownKindsLeaveTheStatement) {
+  auto proc = Proc(dbkPGS, spkCall, "P :A");
+  EXPECT_EQ(DataSetSQL(proc.get()), "");
+  EXPECT_EQ(proc->ListID(), "STMT");
+  std::unique_ptr<TQELZeosSelectProc> unbound(Create<TQELZeosSelectProc>(nullptr));
+  unbound->SetProcExec("P :A");
+  EXPECT_EQ(DataSetSQL(unbound.get()), "");
+  EXPECT_EQ(unbound->ListID(), " ");
+}
+
+TEST_F(QueryStatements, TableStatements) {
+  ServerKind = dbkMSS;
+  std::unique_ptr<TQELZeosTLocation> table(Create<TQELZeosTLocation>(nullptr));
+  table->SetListID("STMT");
+  table->SetIndexFieldNames("NAME;ID asc");
+  table->SetTableName("T");
+  EXPECT_EQ(DataSetSQL(table.get()), "SELECT * FROM dbo.T WITH (NOLOCK) ORDER BY NAME,ID");
+  table->SetReadOnly(false);
+  EXPECT_TRUE(table->ReadOnly());
+}
+
+TEST_F(QueryStatements, ExecNamesOnPostgreSQL) {
+  std::unique_ptr<TDBDescList> lists(Create<TDBDescList>());
+  ASSERT_EQ(DefaultDescList, lists.get());
+  TDBListDesc* list = lists->GetOrAddList("EXECS");
+  list->SetAliasID("STMT");
+  struct Case {
+    const char* exec;
+    const char* sql;
+  };
+  const Case cases[] = {
+      {"Q", "SELECT * FROM Q(:ID, :FILTER, :ORDER)"},
+      {"A?B", "SELECT A(:ID, :FILTER) ; SELECT * FROM B"},
+      {"A/B", "SELECT A(:ID) ; SELECT * FROM B"},
+  };
+  for (const Case& c : cases) {
+    list->SetExecName(c.exec);
+    auto proc = Proc(dbkPGS, spkExec, "P :ID, :FILTER, :ORDER");
+    proc->SetListID("EXECS");
+    proc->BuildStatement();
+    EXPECT_EQ(DataSetSQL(proc.get()), c.sql) << c.exec;
+  }
+}
+
+}  // namespace
+}  // namespace qel
