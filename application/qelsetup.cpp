@@ -6,6 +6,7 @@
 
 #include "application/qellib99.h"
 #include "core/qelcls.h"
+#include "core/qelsys.h"
 #include "data/qeldatasets.h"
 #include "data/qeldb.h"
 #include "data/qeldblists.h"
@@ -58,6 +59,25 @@ void StepSetupProgress(int index) {
   if (index >= 0 && index < stack->Count()) IncProgress(static_cast<TProgressItem*>(stack->Items(index)));
 }
 
+// The alias a data set reads from; empty for anything but a location data set.
+std::string SetupTableAlias(TDataSet* dataSet) {
+  auto* table = ClassOrNil<TQELZeosQLocation>(dataSet);
+  return table ? table->ListID() : std::string();
+}
+
+// A load that failed after these steps already keeps the alias's tables.
+bool SetupValuesRegistered(const std::string& alias) {
+  for (int i = 0; i < ValueTableCount(); ++i)
+    if (SetupTableAlias(ValueTable(i)) == alias) return true;
+  return false;
+}
+
+bool SetupScriptsHandedOver(const std::string& alias) {
+  for (const auto& scripts : GetQELApp()->ScriptDataSets())
+    if (SetupTableAlias(scripts->DataSet()) == alias) return true;
+  return false;
+}
+
 // Pops the progress item of the load however the load ends.
 class TSetupProgressScope {
 public:
@@ -81,6 +101,9 @@ void TQELSetupAliasesTable::DoAfterOpen() {
   try {
     LoadAllSettings();
   } catch (const Exception& e) {
+    // The next login loads again and makes the submenus afresh.
+    for (TMenuItem* submenu : submenus_) delete submenu;
+    submenus_.clear();
     ShowMessage(e.Message());
     throw;
   }
@@ -116,6 +139,7 @@ void TQELSetupAliasesTable::LoadAliasSettings() {
       submenu->SetCaption("+ " + caption + " ");
       submenu->SetHint(name);
       settingsMenu->Add(submenu);
+      submenus_.push_back(submenu);
     }
     LoadValueStep(name, submenu);
     progress.Step();
@@ -138,8 +162,8 @@ Table* TQELSetupAliasesTable::NewStepTable(const std::string& alias, const std::
 
 void TQELSetupAliasesTable::LoadValueStep(const std::string& alias, TMenuItem* submenu) {
   if (Designing()) return;
-  bool read = false;
-  if (SetupAliasHas(alias, "V+")) {
+  bool read = SetupValuesRegistered(alias);
+  if (!read && SetupAliasHas(alias, "V+")) {
     // An alias whose values cannot be read goes on without them.
     std::unique_ptr<TDescTable> table;
     try {
@@ -180,8 +204,8 @@ void TQELSetupAliasesTable::LoadFieldsStep(const std::string& alias, TMenuItem* 
 
 void TQELSetupAliasesTable::LoadScriptsStep(const std::string& alias, TMenuItem* submenu) {
   if (Designing()) return;
-  bool read = false;
-  if (!SetupAliasHas(alias, "S-")) {
+  bool read = SetupScriptsHandedOver(alias);
+  if (!read && !SetupAliasHas(alias, "S-")) {
     // The table is read when the scripts are compiled; one that cannot be
     // handed over leaves the alias without scripts.
     const bool views = ServerKind == dbkORA || ServerKind == dbkPGS;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "data/qelzeossetup.h"
 
@@ -39,6 +40,9 @@ private:
   template <class Table>
   Table* NewStepTable(const std::string& alias, const std::string& tableName);
   bool Designing() const { return ComponentState().Contains(csDesigning); }
+
+  // The submenus this load made; a failed load takes them back.
+  std::vector<TMenuItem*> submenus_;
 };
 
 // Set once the settings have been loaded; never cleared.

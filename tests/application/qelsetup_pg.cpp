@@ -92,7 +92,10 @@ protected:
   }
   // Runs the body in a child process on a database of the child's own,
   // which it drops again; the child's exit code says whether its checks held.
+  // QEL_SETTINGS_INPROCESS=1 runs the body in this process instead, to see
+  // which check failed (run one test at a time then).
   static void InChild(const std::function<void()>& body) {
+    if (std::getenv("QEL_SETTINGS_INPROCESS")) return body();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -231,28 +234,55 @@ TEST_F(SettingsTest, ADatabaseWithoutAliasesEndsTheProgram) {
   });
 }
 
+// The message of what the load raised; empty when it raised nothing.
+std::string LoadFailure(TComponent* owner) {
+  try {
+    LoadSettingsFor(owner, datapg::ConnectionString());
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return {};
+}
+
 TEST_F(SettingsTest, AFailedLoadIsTriedAgainByTheNextLogin) {
   if (IsSkipped()) return;
   InChild([this] {
-    datapg::Exec("DROP VIEW vals_lists_v");
-    std::string raised;
-    try {
-      LoadSettingsFor(owner_, datapg::ConnectionString());
-    } catch (const Exception& e) {
-      raised = e.Message();
-    }
-    EXPECT_NE(raised, "");
+    // A setup alias with nulls and letters that mean nothing reads the
+    // unprefixed views.
+    datapg::Exec("INSERT INTO aliases (rootid, name) VALUES (' ODD ?+Z-', 'Странный')");
+    // A list of an unknown alias: the alias list's error.
+    datapg::Exec("INSERT INTO setup_lists (rootid, name, aliasid) VALUES ('STRAY', 'Бездомный', 'NOPE')");
+    TMenuItem* systemMenu = OwnerMenuItem("SystemMI");
+    std::string raised = LoadFailure(owner_);
+    EXPECT_NE(raised.find("NOPE"), std::string::npos) << raised;
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].text, raised);
     EXPECT_FALSE(SettingsLoaded);
     EXPECT_EQ(ProgressStack()->Count(), 0);
-    // The lists read before the failure stay.
+
+    // A missing view of the second setup alias.
+    datapg::Exec("DELETE FROM setup_lists WHERE rootid = 'STRAY'");
+    datapg::Exec("DROP VIEW vals_lists_v");
+    raised = LoadFailure(owner_);
+    EXPECT_NE(AnsiLowerCase(raised).find("vals_lists_v"), std::string::npos) << raised;
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[1].text, raised);
+    EXPECT_FALSE(SettingsLoaded);
+    // The lists read before the failure stay; the submenus go.
     EXPECT_NE(GetDescList()->FindListDesc("GOODS"), nullptr);
+    EXPECT_EQ(systemMenu->Count(), 0);
 
     datapg::Exec("CREATE VIEW vals_lists_v AS SELECT * FROM lists WHERE false");
-    LoadSettingsFor(owner_, datapg::ConnectionString());
+    EXPECT_EQ(LoadFailure(owner_), "");
     EXPECT_TRUE(SettingsLoaded);
+    EXPECT_EQ(boxes_.size(), 2u) << boxes_.back().text;
     EXPECT_EQ(GetValueI("Counter"), 12);
+    // "  SETUP  " and ' ODD ?+Z-' hand over their scripts once each, the
+    // values of ' VALS V+F-S-' are registered once.
+    EXPECT_EQ(GetQELApp()->ScriptDataSets().size(), 2u);
+    EXPECT_EQ(ValueTableCount(), 1);
+    EXPECT_EQ(systemMenu->Count(), 3);
+    EXPECT_EQ(Formula("Result := Twice(21);"), Variant(42));
   });
 }
 
