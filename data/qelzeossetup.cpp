@@ -70,10 +70,6 @@ void TQELAliasesTable::Loaded() {
   }
 }
 
-void TQELAliasesTable::WriteState(TFiler& writer) {
-  if (Name() != AddressName(this)) inherited::WriteState(writer);
-}
-
 void TQELAliasesTable::InternalOpen() {
   cursorFailed_ = false;
   try {

@@ -26,8 +26,6 @@ public:
 
   void SetReadOnly(bool) override {}
   void Loaded() override;
-  // Tables made in code (named by their address) are not written with a form.
-  void WriteState(TFiler& writer) override;
 
 protected:
   void DoAfterOpen() override;
