@@ -20,6 +20,7 @@
 #include "application/qellib99.h"
 #include "application/qelsetup.h"
 #include "core/qelcls.h"
+#include "core/qelmessages.h"
 #include "data/qeldblists.h"
 #include "data/qelzeosdb.h"
 #include "platform/rtl/codepages.h"
@@ -131,6 +132,16 @@ void GenerateConfiguration(TZConnection& connection) {
     connection.ExecuteDirect(sql);
 }
 
+// When the registry's debug lines began reading the field rows and finished
+// them: the phases of the load between.
+double fieldsStart = 0;
+double fieldsEnd = 0;
+
+void MarkPhases(const std::string& text) {
+  if (text.find("LoadPropsFrom.1") != std::string::npos) fieldsStart = WallSeconds();
+  if (text.find("LoadPropsFrom.3") != std::string::npos) fieldsEnd = WallSeconds();
+}
+
 }  // namespace
 
 int main() {
@@ -168,10 +179,12 @@ int main() {
   double cpu = ProcessSeconds();
   GetZConnection(connectionString);
   const double connectWall = WallSeconds() - wall;
+  DebugProc = &MarkPhases;
   wall = WallSeconds();
   cpu = ProcessSeconds();
   LoadSettingsFor(owner, connectionString);
-  const double loadWall = WallSeconds() - wall;
+  const double loadEnd = WallSeconds();
+  const double loadWall = loadEnd - wall;
   const double loadCpu = ProcessSeconds() - cpu;
 
   TListDesc* first = GetDescList()->FindListDesc("L00000");
@@ -185,6 +198,11 @@ int main() {
   std::printf("  per field          %8.1f us\n", loadWall * 1e6 / (kLists * kFieldsPerList));
   std::printf("  waiting for server %8.1f ms  (%.0f%% of the load)\n", (loadWall - loadCpu) * 1000,
               loadWall > 0 ? 100.0 * (loadWall - loadCpu) / loadWall : 0.0);
+  if (fieldsStart > 0 && fieldsEnd > fieldsStart) {
+    std::printf("  phases: aliases, lists and the field query %.1f ms; field rows into the registry %.1f ms;\n"
+                "          titles, chains, scripts read and compiled, links %.1f ms\n",
+                (fieldsStart - wall) * 1000, (fieldsEnd - fieldsStart) * 1000, (loadEnd - fieldsEnd) * 1000);
+  }
   if (!complete) std::printf("  the load was INCOMPLETE\n");
 
   delete owner;
