@@ -27,7 +27,7 @@ public:
 };
 
 // "_" followed by the object's address in decimal: the name of components
-// made in code, unique while they live and never written with a form.
+// made in code, unique while they live.
 std::string AddressName(const TObject* object);
 
 }  // namespace qel
