@@ -265,7 +265,7 @@ public:
   TCallGuard& operator=(const TCallGuard&) = delete;
 };
 
-void ClearSlots(Variant* slots, int count) noexcept {
+__attribute__((always_inline)) inline void ClearSlots(Variant* slots, int count) noexcept {
   for (int i = 0; i < count; ++i)
     if (slots[i].VarType() != varEmpty) slots[i].Clear();
 }
@@ -315,10 +315,6 @@ TCodeItem::~TCodeItem() {
     entry_->OnCallCall = nullptr;
 }
 
-int TCodeItem::VarCount() const noexcept {
-  return vars_ ? vars_->ComponentCount() : -1;
-}
-
 TComp* TCodeItem::EntryScope() const noexcept {
   if (!entry_) return nullptr;
   if (TComp* master = entry_->Master()) return master;
@@ -346,10 +342,9 @@ TComp* TCodeItem::BuildFrameLayout() {
   return vars_;
 }
 
-int TCodeItem::ResultSlot() const noexcept {
+int TCodeItem::FindResultSlot() const noexcept {
   // Items of "Vars" are only ever added: the slot, once known, stays.
-  if (!result_) return -1;
-  if (resultSlot_ < 0) resultSlot_ = result_->Slot();
+  resultSlot_ = result_->Slot();
   return resultSlot_;
 }
 
@@ -375,8 +370,10 @@ void TCodeItem::Call(Variant& result, TObject* instance, std::span<Variant> args
   context.varOwner = vars_;
   context.varCount = VarCount();
   context.stackSize = StackSize();
-  context.vars = slotStack.Take(context.varCount);
-  context.stack = slotStack.Take(context.stackSize);
+  // The variables and the stack in one piece.
+  const int varSlots = context.varCount > 0 ? context.varCount : 0;
+  context.vars = slotStack.Take(varSlots + context.stackSize);
+  context.stack = context.vars + varSlots;
   // Result leaves the call also when the code raised. The interpreter
   // leaves the stack empty whichever way it ends.
   const int resultSlot = ResultSlot();

@@ -227,7 +227,7 @@ public:
   TEntryItem* EntryItem() const noexcept { return entry_; }
   TComp* Vars() const noexcept { return vars_; }
   // The number of items "Vars" owns.
-  int VarCount() const noexcept;
+  int VarCount() const noexcept { return vars_ ? vars_->ComponentCount() : -1; }
   TVarItem* ResultItem() const noexcept { return result_; }
   TConstItem* SelfItem() const noexcept { return self_; }
 
@@ -246,7 +246,10 @@ public:
 
   TLabelItem* FindLabel(const std::string& name) const;
   // The slot of Result; -1 without one.
-  int ResultSlot() const noexcept;
+  int ResultSlot() const noexcept {
+    if (!result_) return -1;
+    return resultSlot_ >= 0 ? resultSlot_ : FindResultSlot();
+  }
   TLabelItem* AddNamedLabel(const std::string& name);
 
   // The call handler: runs the code on fresh frames and gives back Result,
@@ -254,6 +257,8 @@ public:
   void Call(Variant& result, TObject* instance, std::span<Variant> args);
 
 private:
+  int FindResultSlot() const noexcept;
+
   class TLabelNames;
   TEntryItem* entry_ = nullptr;
   std::unique_ptr<TLabelNames> labelNames_;

@@ -57,7 +57,7 @@ int Relate(const Variant& a, const Variant& b) {
   }
 }
 
-bool Holds(TOperator op, int relation) noexcept {
+__attribute__((always_inline)) inline bool Holds(TOperator op, int relation) noexcept {
   switch (op) {
     case TOperator::Equal: return relation == kEqual;
     case TOperator::NotEqual: return relation != kEqual;
@@ -69,7 +69,7 @@ bool Holds(TOperator op, int relation) noexcept {
   }
 }
 
-bool IsComparison(TOperator op) noexcept {
+__attribute__((always_inline)) inline bool IsComparison(TOperator op) noexcept {
   return op >= TOperator::Equal && op <= TOperator::GreaterEqual;
 }
 
@@ -118,16 +118,20 @@ __attribute__((always_inline)) inline void Put(Variant& slot, T value) noexcept 
 // on in a wider type, a division by zero, a result that is no finite float,
 // an operator that rounds floats.
 
-inline bool IsInteger(TVarType t) noexcept { return t == varInteger || t == varInt64; }
-inline bool IsNumber(TVarType t) noexcept { return IsInteger(t) || t == varDouble; }
+__attribute__((always_inline)) inline bool IsInteger(TVarType t) noexcept {
+  return t == varInteger || t == varInt64;
+}
+__attribute__((always_inline)) inline bool IsNumber(TVarType t) noexcept {
+  return IsInteger(t) || t == varDouble;
+}
 
 // An integer operand (varInteger or varInt64) widened to 64 bits.
-inline std::int64_t WideOf(const Variant& v) noexcept {
+__attribute__((always_inline)) inline std::int64_t WideOf(const Variant& v) noexcept {
   return v.VarType() == varInteger ? v.RawInteger() : v.RawInt64();
 }
 
 // A number operand as the general routine converts it to a float.
-inline double FloatOf(const Variant& v) noexcept {
+__attribute__((always_inline)) inline double FloatOf(const Variant& v) noexcept {
   switch (v.VarType()) {
     case varInteger: return v.RawInteger();
     case varInt64: return static_cast<double>(v.RawInt64());
@@ -260,7 +264,8 @@ __attribute__((always_inline)) inline bool FloatPair(TOperator op, double a, dou
 
 // The relation of two texts, as the general comparison makes it (bytes as
 // unsigned characters), without copying them.
-inline int TextRelation(const Variant& a, const Variant& b) noexcept {
+__attribute__((always_inline)) inline int TextRelation(const Variant& a,
+                                                      const Variant& b) noexcept {
   int c = a.RawString().compare(b.RawString());
   return c < 0 ? kLess : (c > 0 ? kGreater : kEqual);
 }
@@ -459,12 +464,29 @@ enum RunCode : std::uint8_t {
   // another variable or another parameter:
   rAppendVarChain,    // GetVar x; {Value k | GetVar y | GetParam y; Two Add}...; SetVar x
   rAppendParamChain,  // GetParam x; {Value k | GetVar y | GetParam y; Two Add}...; SetParam x
+  // x := x op e, e an expression that cannot change x: the GetVar x that
+  // opens it makes no record, e runs as its own records, and this one
+  // applies the operator to x in place:
+  rAccumulate,        // Two op; SetVar x
+  // The step of a for loop whose test is a rVarConstTwoIf (a constant
+  // limit): the step, then the test, without going through its record.
+  rStepVarLoop,       // GetVar x; One Inc/Dec; SetVar x; Goto L, L the test
+  rVarSetVar,         // GetVar a; SetVar b
+  rParamSetVar,       // GetParam a; SetVar b
+  rVarTwoIf,          // GetVar a; Two cmp; If L (the left operand on the stack)
+  rSelfVarGetArray,   // Self; GetVar a; GetArray p (p with one index)
+  // x := x op2 e where e is one group of its own (x's slot in op.target,
+  // resp. op.b):
+  rVarConstTwoAcc,    // e = GetVar a; Value k; Two op
+  rVarVarTwoAcc,      // e = GetVar a; GetVar b; Two op
+  rConstTwoAcc,       // e ends in Value k; Two op (the rest on the stack)
   kRunCodes  // how many there are
 };
 
 struct RunOp {
   RunCode code = rPop;
   TOperator op = TOperator::Add;
+  TOperator op2 = TOperator::Add;  // the accumulating groups: x's operator
   std::int32_t index = 0;   // of the (first) instruction in the list
   std::int32_t a = 0;       // slot, size
   std::int32_t b = 0;       // second slot, target slot
@@ -486,6 +508,12 @@ struct AppendPiece {
 
 class TRunCode {
 public:
+  // Whether it was threaded from the code as it is, for a call of this shape.
+  bool Fits(int count, const TRunContext& context) const noexcept {
+    return sourceCount == count && varCount == context.varCount &&
+           varOwner == context.varOwner && paramOwner == context.paramOwner;
+  }
+
   std::vector<RunOp> ops;
   std::vector<AppendPiece> pieces;  // of the append chains
   int sourceCount = -1;
@@ -510,6 +538,8 @@ public:
     std::vector<int> recordOf(static_cast<std::size_t>(n) + 1, 0);
     run.ops.clear();
     run.pieces.clear();
+    accumulateSlot_.assign(static_cast<std::size_t>(n), -1);
+    accumulateStart_.assign(static_cast<std::size_t>(n), -1);
     for (int i = 0; i < n;) {
       recordOf[static_cast<std::size_t>(i)] = static_cast<int>(run.ops.size());
       int used = Fuse(i, target, run);
@@ -525,6 +555,15 @@ public:
       int place = op.target;  // the jump's own place, set by Fuse
       op.target = place < 0 ? -1 : recordOf[static_cast<std::size_t>(place)];
     }
+    for (RunOp& op : run.ops) {
+      if (op.code == rStepVarGoto && op.target >= 0 &&
+          run.ops[static_cast<std::size_t>(op.target)].code == rVarConstTwoIf)
+        op.code = rStepVarLoop;
+      // A jump to the end is the end.
+      if (op.code == rGoto && op.target >= 0 &&
+          run.ops[static_cast<std::size_t>(op.target)].code == rEnd)
+        op.code = rEnd;
+    }
     run.sourceCount = n;
     run.varCount = context_.varCount;
     run.varOwner = context_.varOwner;
@@ -534,7 +573,7 @@ public:
 private:
   static bool Jumps(RunCode code) noexcept {
     return code == rGoto || code == rIf || code == rTwoIf || code == rVarConstTwoIf ||
-           code == rParamConstTwoIf || code == rStepVarGoto;
+           code == rParamConstTwoIf || code == rStepVarGoto || code == rVarTwoIf;
   }
 
   const TI& At(int i) const { return code_.Items(i); }
@@ -591,7 +630,32 @@ private:
     return 0;
   }
 
-  int Fuse(int i, const std::vector<bool>& target, TRunCode& run) {
+  // x := x op e, where GetVar x is at i: the index of the Two that closes
+  // it (a SetVar x follows), or -1. e must be one expression of its own
+  // (it pushes one value and never takes x from under it) made only of
+  // reads and operators, so that nothing in it can change x, and no jump
+  // may land inside it.
+  int AccumulateEnd(int i, int slot, const std::vector<bool>& target) const {
+    int depth = 0;
+    for (int j = i + 1; j < code_.Count(); ++j) {
+      if (target[static_cast<std::size_t>(j)]) return -1;
+      const TI& ti = At(j);
+      switch (ti.Kind) {
+        case tiValue: case tiGetVar: case tiGetParam: ++depth; break;
+        case tiOne: if (depth < 1) return -1; break;
+        case tiTwo:
+          if (depth == 1)
+            return Is(j + 1, tiSetVar, target) && VarSlot(At(j + 1)) == slot ? j : -1;
+          if (depth < 2) return -1;
+          --depth;
+          break;
+        default: return -1;
+      }
+    }
+    return -1;
+  }
+
+  int Fuse(int i, std::vector<bool>& target, TRunCode& run) {
     std::vector<RunOp>& out = run.ops;
     const TI& ti = At(i);
     RunOp op;
@@ -654,6 +718,26 @@ private:
           }
           return emit(rStepVar, 3);
         }
+        if (Is(i + 1, tiSetVar, target)) {
+          int to = VarSlot(At(i + 1));
+          if (to >= 0) {
+            op.b = to;
+            return emit(rVarSetVar, 2);
+          }
+        }
+        if (Is(i + 1, tiTwo, target) && IsComparison(At(i + 1).Op) && Is(i + 2, tiIf, target)) {
+          op.op = At(i + 1).Op;
+          op.target = code_.JumpPlace(At(i + 2));
+          return emit(rVarTwoIf, 3);
+        }
+        if (int end = AccumulateEnd(i, slot, target); end > 0) {
+          // No record here; the closing Two becomes rAccumulate, and no
+          // fused group of e may take it in.
+          accumulateSlot_[static_cast<std::size_t>(end)] = slot;
+          accumulateStart_[static_cast<std::size_t>(end)] = i + 1;
+          target[static_cast<std::size_t>(end)] = true;
+          return 1;
+        }
         return emit(rGetVar, 1);
       }
       case tiGetParam: {
@@ -674,6 +758,13 @@ private:
           }
           return emit(rParamConstTwo, 3);
         }
+        if (Is(i + 1, tiSetVar, target)) {
+          int to = VarSlot(At(i + 1));
+          if (to >= 0) {
+            op.b = to;
+            return emit(rParamSetVar, 2);
+          }
+        }
         return emit(rGetParam, 1);
       }
       case tiValue:
@@ -691,6 +782,32 @@ private:
         }
         return emit(rValue, 1);
       case tiTwo:
+        if (int slot = accumulateSlot_[static_cast<std::size_t>(i)]; slot >= 0) {
+          // e's last group, when it is all of e or ends it reading only
+          // the stack's top, takes the accumulation in.
+          RunOp& last = out.back();  // e made one record at least
+          const bool wholeExpression = last.index == accumulateStart_[static_cast<std::size_t>(i)];
+          if (wholeExpression && last.code == rVarConstTwo && last.index + 3 == i) {
+            last.code = rVarConstTwoAcc;
+            last.op2 = ti.Op;
+            last.target = slot;
+            return 2;
+          }
+          if (wholeExpression && last.code == rVarVarTwo && last.index + 3 == i) {
+            last.code = rVarVarTwoAcc;
+            last.op2 = ti.Op;
+            last.target = slot;
+            return 2;
+          }
+          if (last.code == rConstTwo && last.index + 2 == i) {
+            last.code = rConstTwoAcc;
+            last.op2 = ti.Op;
+            last.b = slot;
+            return 2;
+          }
+          op.a = slot;
+          return emit(rAccumulate, 2);
+        }
         if (Is(i + 1, tiSetVar, target)) {
           int slot = VarSlot(At(i + 1));
           if (slot >= 0) {
@@ -739,6 +856,15 @@ private:
           op.op = At(i + 4).Op;
           return emit(rSelfFieldUpdate, 6);
         }
+        // Self.p[a], the one index a variable (an indexed property of the
+        // scope read in a loop).
+        if (Is(i + 1, tiGetVar, target) && Is(i + 2, tiGetArray, target) &&
+            VarSlot(At(i + 1)) >= 0 &&
+            static_cast<TConstArrayItem*>(At(i + 2).Item)->DimCount() == 1) {
+          op.a = VarSlot(At(i + 1));
+          op.item = At(i + 2).Item;
+          return emit(rSelfVarGetArray, 3);
+        }
         return emit(rSelf, 1);
     }
     return emit(rPop, 1);
@@ -746,6 +872,8 @@ private:
 
   const TICode& code_;
   const TRunContext& context_;
+  std::vector<int> accumulateSlot_;  // at the Two of each x := x op e: x's slot
+  std::vector<int> accumulateStart_;  // and where e begins
 };
 
 [[noreturn]] void StackOverflow() { RaiseFrameError("TStackFrame", "Stack overflow"); }
@@ -769,7 +897,7 @@ __attribute__((always_inline)) inline void Step(TOperator op, Variant& v) {
 }
 
 // Whether a condition holds (tiIf), by the Variant's boolean conversion.
-inline bool IsTrue(const Variant& v) {
+__attribute__((always_inline)) inline bool IsTrue(const Variant& v) {
   if (v.VarType() == varBoolean) return v.RawBoolean();
   return v.AsBoolean();
 }
@@ -848,7 +976,7 @@ Variant* LendableVariable(const TRunContext& ctx, std::span<const VarArgument> t
 }
 
 // Objects in and out of the stack; nil (0) needs no look-up.
-inline TObject* ObjectOf(const Variant& v) {
+__attribute__((always_inline)) inline TObject* ObjectOf(const Variant& v) {
   if (v.VarType() == varInt64 && v.RawInt64() == 0) return nullptr;
   return VarToObj(v);
 }
@@ -863,12 +991,20 @@ inline Variant VariantOf(const TObject* object) {
 // same text as the concatenation without copying (linear building). When
 // the result is about to replace `target`, target's hold on the text does
 // not count either. False, and nothing changed, otherwise.
-inline bool AppendInPlace(Variant& left, const Variant& right, Variant* target = nullptr) {
+__attribute__((always_inline)) inline bool AppendInPlace(Variant& left, const Variant& right,
+                                                       Variant* target = nullptr) {
   if (left.VarType() != varString || right.VarType() != varString) return false;
   if (target && target->VarType() == varString && target->RawBits() == left.RawBits() &&
       &right != target)
     target->Clear();  // x := x + text: the stack's copy is now the only one
   return left.AppendText(right.RawString());
+}
+
+// x := x op e, e's value given: in place (a text grows without a copy when
+// x holds it alone).
+__attribute__((always_inline)) inline void Accumulate(TOperator op, Variant& x,
+                                                      const Variant& e) {
+  if (op != TOperator::Add || !AppendInPlace(x, e)) ApplyTwo(op, x, x, e);
 }
 
 // The value of a piece of an append chain; nil for a parameter the call
@@ -931,10 +1067,7 @@ int TICode::AppendValue(const Variant& value) {
 const TRunCode& TICode::Threaded(const TRunContext& context) {
   if (!threaded_) threaded_ = std::make_unique<TRunCode>();
   TRunCode& run = *threaded_;
-  if (run.sourceCount != Count() || run.varCount != context.varCount ||
-      run.varOwner != context.varOwner || run.paramOwner != context.paramOwner) {
-    TThreader(*this, context).Build(run);
-  }
+  if (!run.Fits(Count(), context)) TThreader(*this, context).Build(run);
   return run;
 }
 
@@ -994,7 +1127,9 @@ int TICode::Run(TStackFrame& frame) {
   } while (0)
 
 int TICode::Execute(TRunContext& ctx) {
-  const TRunCode& run = Threaded(ctx);
+  // Every call asks whether its threaded form is still current: inline.
+  const TRunCode& run =
+      threaded_ && threaded_->Fits(Count(), ctx) ? *threaded_ : Threaded(ctx);
   const RunOp* const ops = run.ops.data();
   const AppendPiece* const pieces = run.pieces.data();
   Variant* const base = ctx.stack;
@@ -1012,7 +1147,9 @@ int TICode::Execute(TRunContext& ctx) {
       &&on_rVarConstTwo, &&on_rVarConstTwoSetVar, &&on_rSelfFieldUpdate, &&on_rVarVarTwo,
       &&on_rVarVarTwoSetVar, &&on_rParamConstTwo, &&on_rConstTwo, &&on_rTwoSetVar,
       &&on_rConstTwoSetVar, &&on_rStepVar, &&on_rStepVarGoto, &&on_rTwoIf, &&on_rVarConstTwoIf,
-      &&on_rParamConstTwoIf, &&on_rAppendVarChain, &&on_rAppendParamChain,
+      &&on_rParamConstTwoIf, &&on_rAppendVarChain, &&on_rAppendParamChain, &&on_rAccumulate,
+      &&on_rStepVarLoop, &&on_rVarSetVar, &&on_rParamSetVar, &&on_rVarTwoIf,
+      &&on_rSelfVarGetArray, &&on_rVarConstTwoAcc, &&on_rVarVarTwoAcc, &&on_rConstTwoAcc,
   };
   static_assert(std::size(kCode) == kRunCodes);
   const RunOp* op = nullptr;
@@ -1171,7 +1308,8 @@ int TICode::Execute(TRunContext& ctx) {
       ++pc;
     }
     QEL_NEXT();
-    QEL_CASE(rGetArray): {
+    QEL_CASE(rGetArray):
+    get_array: {
       auto* item = static_cast<TConstArrayItem*>(op->item);
       int d = item->DimCount() > 0 ? item->DimCount() : 0;
       QEL_NEED(d + 1);
@@ -1339,6 +1477,106 @@ int TICode::Execute(TRunContext& ctx) {
       if (op->target < 0) UnresolvedJump();
       pc = op->target;
       QEL_NEXT();
+    QEL_CASE(rStepVarLoop): {
+      at = op->index + 1;
+      Step(op->op, vars[op->a]);
+      // What the test's record does, without going there first.
+      const RunOp* test = ops + op->target;
+      at = test->index;
+      if (sp + 1 >= limit) StackOverflow();
+      at = test->index + 2;
+      if (Compare(test->op, vars[test->a], *test->k)) {
+        pc = op->target + 1;
+      } else {
+        at = test->index + 3;
+        if (test->target < 0) UnresolvedJump();
+        pc = test->target;
+      }
+    }
+    QEL_NEXT();
+    QEL_CASE(rAccumulate): {
+      QEL_NEED(1);
+      Accumulate(op->op, vars[op->a], sp[-1]);
+      (--sp)->Clear();
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rVarSetVar):
+      if (sp == limit) StackOverflow();
+      vars[op->b] = vars[op->a];
+      ++pc;
+      QEL_NEXT();
+    QEL_CASE(rParamSetVar):
+      if (op->a >= ctx.paramCount) ParamRangeError();
+      if (sp == limit) StackOverflow();
+      vars[op->b] = ctx.params[op->a];
+      ++pc;
+      QEL_NEXT();
+    QEL_CASE(rVarTwoIf): {
+      if (sp == limit) StackOverflow();
+      at = op->index + 1;
+      QEL_NEED(1);
+      bool holds = Compare(op->op, sp[-1], vars[op->a]);
+      (--sp)->Clear();
+      if (holds) {
+        ++pc;
+      } else {
+        at = op->index + 2;
+        if (op->target < 0) UnresolvedJump();
+        pc = op->target;
+      }
+    }
+    QEL_NEXT();
+    QEL_CASE(rSelfVarGetArray): {
+      if (sp == limit) StackOverflow();
+      at = op->index + 1;
+      if (sp + 1 == limit) StackOverflow();
+      at = op->index + 2;
+      auto* item = static_cast<TConstArrayItem*>(op->item);
+      if (item->DimCount() != 1) {
+        // The item has changed its shape since: the instructions' own way.
+        *sp++ = VariantOf(ctx.instance);
+        *sp++ = vars[op->a];
+        goto get_array;
+      }
+      Variant result;
+      item->GetValue(result, VarToObj(VariantOf(ctx.instance)),
+                     std::span<const Variant>(vars + op->a, 1));
+      *sp++ = std::move(result);
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rVarConstTwoAcc): {
+      if (sp == limit) StackOverflow();
+      at = op->index + 2;
+      ApplyTwo(op->op, *sp, vars[op->a], *op->k);
+      at = op->index + 3;
+      Accumulate(op->op2, vars[op->target], *sp);
+      sp->Clear();
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rVarVarTwoAcc): {
+      if (sp == limit) StackOverflow();
+      at = op->index + 2;
+      ApplyTwo(op->op, *sp, vars[op->a], vars[op->b]);
+      at = op->index + 3;
+      Accumulate(op->op2, vars[op->target], *sp);
+      sp->Clear();
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rConstTwoAcc): {
+      QEL_NEED(1);
+      at = op->index + 1;
+      if (op->op != TOperator::Add || !AppendInPlace(sp[-1], *op->k))
+        ApplyTwo(op->op, sp[-1], sp[-1], *op->k);
+      at = op->index + 2;
+      Accumulate(op->op2, vars[op->b], sp[-1]);
+      (--sp)->Clear();
+      ++pc;
+    }
+    QEL_NEXT();
     QEL_CASE(rEnd):
       ctx.stackCount = static_cast<int>(sp - base);
       return 0;

@@ -157,10 +157,10 @@ void Variant::RetainSlow() const noexcept {
   }
 }
 
-void Variant::Release() noexcept {
+void Variant::ReleaseSlow() noexcept {
   switch (type_) {
     case varString:
-      if (--value_.text->refs == 0) delete value_.text;
+      if (--value_.text->refs == 0) FreeText(value_.text);
       break;
     case varOleStr:
       if (--value_.wide->refs == 0) delete value_.wide;
@@ -173,8 +173,9 @@ void Variant::Release() noexcept {
       if (--value_.array->refs == 0) delete value_.array;
       break;
   }
-  type_ = varEmpty;
 }
+
+void Variant::FreeText(detail::VarText* text) noexcept { delete text; }
 
 // ---- Type names and errors -----------------------------------------------------
 

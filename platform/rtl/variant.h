@@ -50,6 +50,11 @@ enum : TVarType {
 
 class Variant;
 
+// Forces the inlining of Variant's smallest members: inside a large function
+// (the script interpreter's loop) the compiler would otherwise call them out
+// of line, through the shared library's procedure table.
+#define QEL_VARIANT_INLINE __attribute__((always_inline)) inline
+
 namespace detail {
 // A shared block behind a text, wide text or array Variant. One GUI thread:
 // the count is a plain integer.
@@ -71,26 +76,31 @@ struct VarArrayData;  // defined in variant.cpp
 
 class Variant {
 public:
-  Variant() noexcept : type_(varEmpty) { value_.i64 = 0; }
-  Variant(const Variant& other) noexcept : type_(other.type_), value_(other.value_) { Retain(); }
-  Variant(Variant&& other) noexcept : type_(other.type_), value_(other.value_) {
+  // Copies, moves and destruction are inlined wherever they are used: they
+  // are a few instructions for every type code but texts, and the script
+  // interpreter runs them on every step (a call instead would cost more
+  // than the work).
+  QEL_VARIANT_INLINE Variant() noexcept : type_(varEmpty) { value_.i64 = 0; }
+  QEL_VARIANT_INLINE Variant(const Variant& other) noexcept
+      : type_(other.type_), value_(other.value_) {
+    Retain();
+  }
+  QEL_VARIANT_INLINE Variant(Variant&& other) noexcept : type_(other.type_), value_(other.value_) {
     other.type_ = varEmpty;
   }
-  ~Variant() {
-    if (OwnsBlock(type_)) Release();
-  }
-  Variant& operator=(const Variant& other) noexcept {
+  QEL_VARIANT_INLINE ~Variant() { Release(); }
+  QEL_VARIANT_INLINE Variant& operator=(const Variant& other) noexcept {
     if (this != &other) {
       Variant copy(other);
       Swap(copy);
     }
     return *this;
   }
-  Variant& operator=(Variant&& other) noexcept {
+  QEL_VARIANT_INLINE Variant& operator=(Variant&& other) noexcept {
     Swap(other);
     return *this;
   }
-  void Swap(Variant& other) noexcept {
+  QEL_VARIANT_INLINE void Swap(Variant& other) noexcept {
     std::swap(type_, other.type_);
     std::swap(value_, other.value_);
   }
@@ -168,7 +178,7 @@ public:
   // The eight value bytes, whatever the type (object references in varInt64).
   std::uint64_t RawBits() const noexcept { return value_.u64; }
 
-  void Clear() noexcept { Variant().Swap(*this); }
+  QEL_VARIANT_INLINE void Clear() noexcept { Variant().Swap(*this); }
 
   // Appends to the text of a string Variant that shares its text with no
   // other Variant, in place, so that a text built piece by piece grows in
@@ -188,11 +198,21 @@ private:
     return t == varString || t == varOleStr || t == varDispatch || t == varUnknown ||
            (t & (varArray | varByRef)) == varArray;
   }
-  void Retain() const noexcept {
-    if (OwnsBlock(type_)) RetainSlow();
+  // Texts, the common case of a counted block, are counted inline.
+  QEL_VARIANT_INLINE void Retain() const noexcept {
+    if (type_ == varString) ++value_.text->refs;
+    else if (OwnsBlock(type_)) RetainSlow();
+  }
+  QEL_VARIANT_INLINE void Release() noexcept {
+    if (type_ == varString) {
+      if (--value_.text->refs == 0) FreeText(value_.text);
+    } else if (OwnsBlock(type_)) {
+      ReleaseSlow();
+    }
   }
   void RetainSlow() const noexcept;
-  void Release() noexcept;
+  void ReleaseSlow() noexcept;
+  static void FreeText(detail::VarText* text) noexcept;
 
   TVarType type_;
   union Payload {
