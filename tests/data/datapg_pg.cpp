@@ -8,6 +8,12 @@
 #include "platform/rtl/codepages.h"
 #include "platform/zdb/zconnection.h"
 
+// Another folder's tests may include this file with the folder of
+// qel_test.sql in QEL_DATAPG_DIR.
+#ifndef QEL_DATAPG_DIR
+#define QEL_DATAPG_DIR QEL_TEST_DATA
+#endif
+
 namespace qel::datapg {
 
 namespace {
@@ -82,8 +88,8 @@ const std::string& DatabaseName() {
     environment->created = true;
     auto loaded = ConnectTo(database);
     // The metadata tables are the demo database's own definitions.
-    LoadFile(*loaded, std::string(QEL_TEST_DATA) + "/../../demo/metadata.sql");
-    LoadFile(*loaded, std::string(QEL_TEST_DATA) + "/qel_test.sql");
+    LoadFile(*loaded, std::string(QEL_DATAPG_DIR) + "/../../demo/metadata.sql");
+    LoadFile(*loaded, std::string(QEL_DATAPG_DIR) + "/qel_test.sql");
     return database;
   }();
   return name;

@@ -85,3 +85,21 @@ RETURNS TABLE(parmname text, fieldname text) LANGUAGE sql STABLE AS $$
   UNION ALL
   SELECT ''::text, 'DOCDATE'::text WHERE p_tag = 5
 $$;
+-- The scripts of the setup alias: a program script, the GOODS list's script
+-- and one that does not compile.
+CREATE TABLE setup_scripts (LIKE scripts INCLUDING ALL);
+CREATE VIEW setup_scripts_v AS SELECT * FROM setup_scripts;
+INSERT INTO setup_scripts (rootid, script) VALUES
+  (':GLOBAL', E'function Twice(X: Integer): Integer;\nbegin\n  Result := 2 * X;\nend;\n'),
+  ('GOODS', E'.\nMasterListActive = False\n'),
+  ('BROKEN', E'.\n:\nprocedure P; begin ( end;\n:\n');
+-- A setup alias that reads stored values and lists, but no fields and no
+-- scripts.
+INSERT INTO aliases (rootid, name, database, drivername, tableprefix, tablesuffix, connstr) VALUES
+  (' VALS V+F-S-', 'Хранимые значения', 'QEL_PGS', NULL, 'VALS_', NULL, NULL);
+CREATE TABLE vals_vallist (LIKE vallist INCLUDING ALL);
+INSERT INTO vals_vallist (rootid, vstring, vinteger, vdate) VALUES
+  ('Counter', NULL, 12, NULL),
+  ('Город', 'Москва', NULL, NULL),
+  ('ДатаОтчета', NULL, NULL, '2024-03-05');
+CREATE VIEW vals_lists_v AS SELECT * FROM lists WHERE false;
