@@ -26,7 +26,6 @@ const TFormText passFormText("TPassForm", R"(inherited PassForm: TPassForm
       Top = 0
       Width = 400
       Height = 2
-      OnChangeBounds = Shape1ChangeBounds
     end
     object TopPanel: TPanel
       Left = 0
