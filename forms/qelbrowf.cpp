@@ -21,7 +21,6 @@ namespace {
 // Short-cuts: Ctrl+F4 16499, Ctrl+F7 16502, Ctrl+Shift+Alt+X 57432,
 // Ctrl+F 16454, F3 114, Shift+F3 8306, Ctrl+Backspace 16392, Ctrl+Enter 16397.
 const TFormText browFormText("TBrowForm", R"(inherited BrowForm: TBrowForm
-  Caption = 'QEL'
   Menu = MainMenu
   OnActivate = FormActivate
   OnClose = FormClose
