@@ -1,7 +1,11 @@
 #include "forms/qelbasef.h"
 
+#include <utility>
+
 #include "core/qelcls.h"
 #include "core/qelunits.h"
+#include "forms/qelActnCtrls.h"
+#include "forms/qelpanel.h"
 #include "platform/classes/actions.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/messages.h"
@@ -106,18 +110,60 @@ void InitializeQelbasef() { RegisterScriptClasses({TBaseForm::StaticClass()}); }
 
 }  // namespace
 
+TBaseForm::TBaseForm(TComponent* owner) : TRootForm(owner), refs_(new TXQELFormRefs) { refs_->AddRef(); }
+
+TBaseForm::TBaseForm(TComponent* owner, int dummy) : TRootForm(owner, dummy), refs_(new TXQELFormRefs) {
+  refs_->AddRef();
+}
+
+TBaseForm::~TBaseForm() {
+  if (TXQELFormRefs* refs = std::exchange(refs_, nullptr)) refs->Release();
+  if (TQELPanelList* panels = std::exchange(panelList_, nullptr)) panels->Release();
+}
+
+void TBaseForm::AfterConstruction() {
+  TRootForm::AfterConstruction();
+  if (refs_) refs_->Bind(this);
+  panelList_ = new TQELPanelList;
+  panelList_->AddRef();
+}
+
+std::int32_t TBaseForm::QueryInterface(const TGUID& iid, void** out) {
+  if (iid == IXQELSelection::IID && refs_) return refs_->QueryInterface(iid, out);
+  if (iid == IQELPanelList::IID && panelList_) return panelList_->QueryInterface(iid, out);
+  return TRootForm::QueryInterface(iid, out);
+}
+
+void TBaseForm::Notification(TComponent* component, TOperation operation) {
+  TRootForm::Notification(component, operation);
+  if (refs_) refs_->Notification(component, operation);
+}
+
+void TBaseForm::UpdateActions() {
+  TRootForm::UpdateActions();
+  if (refs_) refs_->UpdateActions();
+}
+
 void TBaseForm::WizBackMIClick(TObject*) {}
 void TBaseForm::WizNextMIClick(TObject*) {}
 void TBaseForm::WizCancelMIClick(TObject*) {}
 void TBaseForm::WizSelectedFieldMIClick(TObject*) {}
-// The selection commands go to the form's selection references, which the
-// panels' unit binds to the form.
-void TBaseForm::WizSearchMIClick(TObject*) {}
-void TBaseForm::WizCopyRecMIClick(TObject*) {}
-void TBaseForm::DBGridSearchClick(TObject*) {}
-void TBaseForm::DBGridCopyRecClick(TObject*) {}
-void TBaseForm::DBGridEllipsisClick(TObject*) {}
-void TBaseForm::BuildExcelActionExecute(TObject*) {}
+void TBaseForm::WizSearchMIClick(TObject* sender) {
+  if (refs_) refs_->Search(sender);
+}
+void TBaseForm::WizCopyRecMIClick(TObject* sender) {
+  if (refs_) refs_->CopyRecord(sender);
+}
+void TBaseForm::DBGridSearchClick(TObject* sender) { WizSearchMIClick(sender); }
+void TBaseForm::DBGridCopyRecClick(TObject* sender) { WizCopyRecMIClick(sender); }
+void TBaseForm::DBGridEllipsisClick(TObject*) {
+  if (refs_) refs_->Select();
+}
+// The export reaches the references' operation after CopyRecord, which
+// does nothing.
+void TBaseForm::BuildExcelActionExecute(TObject*) {
+  if (refs_) refs_->SelectionReserved7();
+}
 
 void TBaseForm::FormShow(TObject*) { Perform(AM_UPDATESELECTION); }
 

@@ -8,6 +8,8 @@
 namespace qel {
 
 class TAction;
+class TXQELFormRefs;
+class TQELPanelList;
 
 // The framework's window messages. All are sent with Perform (the handler
 // runs before the sender goes on) except AM_UPDATECLIENTS, which is posted.
@@ -24,8 +26,18 @@ class TBaseForm : public TRootForm {
   QEL_CLASS(TBaseForm, TRootForm)
 
 public:
-  explicit TBaseForm(TComponent* owner) : TRootForm(owner) {}
-  TBaseForm(TComponent* owner, int dummy) : TRootForm(owner, dummy) {}
+  explicit TBaseForm(TComponent* owner);
+  TBaseForm(TComponent* owner, int dummy);
+  // Releases the selection references and the panel list first.
+  ~TBaseForm() override;
+  // The selection references are bound once the form text has made the
+  // actions; then the panel list is made.
+  void AfterConstruction() override;
+  // IXQELSelection and IQELPanelList are answered by the two objects.
+  std::int32_t QueryInterface(const TGUID& iid, void** out) override;
+  void Notification(TComponent* component, TOperation operation) override;
+  void UpdateActions() override;
+  TXQELFormRefs* SelectionRefs() const noexcept { return refs_; }
 
   TAction* SelectAction = nullptr;
   TAction* WizBackAction = nullptr;
@@ -57,6 +69,10 @@ public:
 
   // AM_UPDATESELECTION: the selection actions follow the form's state.
   void AMUpdateSelection(TMessage& message);
+
+private:
+  TXQELFormRefs* refs_ = nullptr;        // one reference held
+  TQELPanelList* panelList_ = nullptr;  // one reference held
 };
 
 }  // namespace qel

@@ -1,5 +1,7 @@
 #include "forms/qelbrowf.h"
 
+#include <algorithm>
+
 #include "application/qellib99.h"
 #include "application/qelmdm.h"
 #include "core/qelsys.h"
@@ -202,7 +204,7 @@ TBrowForm::TBrowForm(TComponent* owner) : TCustomBrowForm(owner) {
 }
 
 TBrowForm::~TBrowForm() {
-  for (TActionList* list : actionLists_) list->RemoveFreeNotification(this);
+  for (TCustomActionList* list : actionLists_) list->RemoveFreeNotification(this);
   if (BrowForm == this) BrowForm = nullptr;
 }
 
@@ -211,28 +213,26 @@ void TBrowForm::AfterConstruction() {
   if (MainDM && MainDM->DesignAction) MainDM->DesignAction->SetEnabled(AdminMode);
 }
 
-int TBrowForm::AddActionList(TActionList* list) {
-  for (std::size_t i = 0; i < actionLists_.size(); ++i)
-    if (actionLists_[i] == list) return static_cast<int>(i);
+void TBrowForm::AddActionList(TCustomActionList* list) {
+  if (!list || std::find(actionLists_.begin(), actionLists_.end(), list) != actionLists_.end()) return;
   actionLists_.push_back(list);
-  if (list) list->FreeNotification(this);
-  return static_cast<int>(actionLists_.size()) - 1;
+  list->FreeNotification(this);
 }
 
-void TBrowForm::RemoveActionList(TActionList* list) {
+void TBrowForm::RemoveActionList(TCustomActionList* list) {
   std::erase(actionLists_, list);
   if (list) list->RemoveFreeNotification(this);
 }
 
 void TBrowForm::Notification(TComponent* component, TOperation operation) {
   TCustomBrowForm::Notification(component, operation);
-  if (operation == opRemove) std::erase(actionLists_, static_cast<TActionList*>(static_cast<void*>(component)));
+  if (operation == opRemove) std::erase_if(actionLists_, [component](TCustomActionList* list) { return list == component; });
 }
 
 void TBrowForm::UpdateActions() {
   TCustomBrowForm::UpdateActions();
-  const std::vector<TActionList*> lists = actionLists_;
-  for (TActionList* list : lists)
+  const std::vector<TCustomActionList*> lists = actionLists_;
+  for (TCustomActionList* list : lists)
     for (int i = 0; i < list->ActionCount(); ++i) list->Actions(i)->Update();
 }
 
@@ -284,6 +284,7 @@ QEL_RTTI(TBrowForm) {
   c.Method<&TBrowForm::ClearStartMenuMIClick>("ClearStartMenuMIClick");
   c.Method<&TBrowForm::FormActivate>("FormActivate");
   c.Method<&TBrowForm::FormDestroy>("FormDestroy");
+  c.Implements<IXQELActionLists>();
 }
 
 QEL_MESSAGES(TBrowForm) {

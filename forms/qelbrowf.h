@@ -4,11 +4,13 @@
 #pragma once
 
 #include "forms/qelcbf.h"
+#include "forms/qeldllintf.h"
 
 namespace qel {
 
-class TBrowForm : public TCustomBrowForm {
+class TBrowForm : public TCustomBrowForm, public IXQELActionLists {
   QEL_CLASS(TBrowForm, TCustomBrowForm)
+  QEL_INTERFACES
 
 public:
   explicit TBrowForm(TComponent* owner);
@@ -23,10 +25,11 @@ public:
   TAction* SearchAllAction = nullptr;
   TAction* CopyContAction = nullptr;
 
-  // The action lists the frames registered (refreshed with the form).
-  int AddActionList(TActionList* list);
-  void RemoveActionList(TActionList* list);
-  const std::vector<TActionList*>& ActionLists() const noexcept { return actionLists_; }
+  // IXQELActionLists: the lists the frames registered, refreshed with the
+  // form; a list is added once.
+  void AddActionList(TCustomActionList* list) override;
+  void RemoveActionList(TCustomActionList* list) override;
+  const std::vector<TCustomActionList*>& ActionLists() const noexcept { return actionLists_; }
 
   void UpdateActions() override;
   void Notification(TComponent* component, TOperation operation) override;
@@ -49,7 +52,7 @@ public:
   void AMRefreshLookups(TMessage& message);
 
 private:
-  std::vector<TActionList*> actionLists_;
+  std::vector<TCustomActionList*> actionLists_;
 };
 
 extern TBrowForm* BrowForm;

@@ -11,6 +11,8 @@
 #include "core/qelcls.h"
 #include "forms/qelbrowf.h"
 #include "forms/qelstatf.h"
+#include "forms/qeldllintf.h"
+#include "platform/classes/intf.h"
 #include "platform/classes/actions.h"
 #include "platform/ui/comctrls.h"
 #include "platform/ui/extctrls.h"
@@ -135,8 +137,10 @@ TEST_F(MainWindowTest, CloseAllAnsweredNoLeavesTheWindowsOpen) {
 
 TEST_F(MainWindowTest, ActionListsAreAddedOnceAndForgottenWhenFreed) {
   auto* list = new TActionList(nullptr);
-  EXPECT_EQ(window->AddActionList(list), 0);
-  EXPECT_EQ(window->AddActionList(list), 0);
+  IXQELActionLists* lists = nullptr;
+  ASSERT_TRUE(Supports(window, &lists));
+  lists->AddActionList(list);
+  lists->AddActionList(list);
   EXPECT_EQ(window->ActionLists().size(), 1u);
   delete list;
   EXPECT_TRUE(window->ActionLists().empty());
@@ -172,6 +176,12 @@ TEST_F(GuiTest, TheMainBlockMakesTheImageModuleTheDataModuleAndTheMainWindow) {
   EXPECT_EQ(QELMainDM, images);
   EXPECT_EQ(MainDM, actions);
   EXPECT_FALSE(actions->DesignAction->Enabled());
+  IXQELSelection* selection = nullptr;
+  IQELPanelList* panels = nullptr;
+  EXPECT_TRUE(Supports(window, &selection));
+  EXPECT_TRUE(Supports(window, &panels));
+  if (selection) selection->Release();
+  if (panels) panels->Release();
   window->Show();
   Application->ProcessMessages();
   EXPECT_TRUE(window->FormPanel->Showing());
