@@ -1,5 +1,6 @@
 #include "forms/qelcalcf.h"
 
+#include "application/qelmdm.h"
 #include "core/qelcls.h"
 #include "core/qelunits.h"
 #include "forms/qelActnCtrls.h"
@@ -77,6 +78,7 @@ void ParseCalcExpression(const std::string&, const std::string&, std::uintptr_t)
 void InitializeQelcalcf() {
   RegisterScriptClasses({TCalculatorForm::StaticClass()});
   AcFormClasses(aftCalculator) = {TCalculatorForm::StaticClass(), &CalculatorForm};
+  MainDMForms().CalculatorFormClass = TCalculatorForm::StaticClass();
 }
 [[maybe_unused]] const bool qelcalcfRegistered =
     RegisterUnit({UnitRank::qelcalcf, "qelcalcf", &InitializeQelcalcf, nullptr});

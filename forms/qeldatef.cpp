@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "application/qelmdm.h"
 #include "core/qelcls.h"
 #include "core/qellib.h"
 #include "core/qelunits.h"
@@ -58,6 +59,7 @@ TDateTime CalendarDatePart(TDateTime value) { return std::floor(value); }
 void InitializeQeldatef() {
   RegisterScriptClasses({TCalendarForm::StaticClass()});
   AcFormClasses(aftCalendar) = {TCalendarForm::StaticClass(), &CalendarForm};
+  MainDMForms().CalendarFormClass = TCalendarForm::StaticClass();
 }
 [[maybe_unused]] const bool qeldatefRegistered =
     RegisterUnit({UnitRank::qeldatef, "qeldatef", &InitializeQeldatef, nullptr});

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "application/qelmdm.h"
 #include "core/qelunits.h"
 #include "forms/qelActnCtrls.h"
 #include "forms/qelcalcf.h"
@@ -41,6 +42,9 @@ TEST(CalendarStartTest, TheCalendarAndCalculatorFillTheirFormClassRows) {
   InitializeUnits();
   EXPECT_EQ(AcFormClasses(aftCalendar).FormClass, TCalendarForm::StaticClass());
   EXPECT_EQ(AcFormClasses(aftCalculator).FormClass, TCalculatorForm::StaticClass());
+  EXPECT_EQ(MainDMForms().CalendarFormClass, TCalendarForm::StaticClass());
+  EXPECT_EQ(MainDMForms().CalculatorFormClass, TCalculatorForm::StaticClass());
+  EXPECT_NE(MainDMForms().OptionsForm, nullptr);
 }
 
 }  // namespace
