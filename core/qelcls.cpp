@@ -249,6 +249,8 @@ void FreeVarRecs(std::vector<TVarRec>& recs, int count) {
 // ---- Server kind -----------------------------------------------------------------------
 
 Integer ServerKind = dbkUnknown;
+bool AdminMode = false;
+bool MakerUser = false;
 bool IsMSDASQL = true;
 bool IsSQLOLEDB = false;
 

@@ -622,4 +622,10 @@ bool IsOracle();
 // An empty string changes nothing and answers IsOracle().
 bool DetectDatabaseKind(const std::string& connectionString);
 
+// The logged-in user's flags, set by the login: the administrator mode
+// (designing, viewing all fields, editing without the edit right) and the
+// maker's user (the grid frames' go-to-setup and go-to-script items).
+extern bool AdminMode;
+extern bool MakerUser;
+
 }  // namespace qel

@@ -1,0 +1,295 @@
+#include "forms/qelbrowf.h"
+
+#include <algorithm>
+
+#include "application/qellib99.h"
+#include "application/qelmdm.h"
+#include "core/qelsys.h"
+#include "core/qelunits.h"
+#include "data/qeldsutil.h"
+#include "platform/classes/actions.h"
+#include "platform/db/dataset.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/comctrls.h"
+
+namespace qel {
+
+TBrowForm* BrowForm = nullptr;
+
+namespace {
+
+// Short-cuts: Ctrl+F4 16499, Ctrl+F7 16502, Ctrl+Shift+Alt+X 57432,
+// Ctrl+F 16454, F3 114, Shift+F3 8306, Ctrl+Backspace 16392, Ctrl+Enter 16397.
+const TFormText browFormText("TBrowForm", R"(inherited BrowForm: TBrowForm
+  Menu = MainMenu
+  OnActivate = FormActivate
+  OnClose = FormClose
+  OnDestroy = FormDestroy
+  inherited BrowFormPanel: TPanel
+    BevelOuter = bvRaised
+  end
+  inherited ActionList: TActionList
+    object PrintSetupAction: TAction
+      Category = 'Печать'
+      Caption = 'Настройка'
+      Hint = 'Настройка печати'
+      OnExecute = PrintSetupActionExecute
+    end
+    object CloseAction: TAction
+      Category = 'Окно'
+      Caption = 'Закрыть'
+      Hint = 'Закрыть окно'
+      ShortCut = 16499
+      OnExecute = CloseActionExecute
+    end
+    object CutAction: TAction
+      Category = 'Операции'
+      Caption = 'Вырезать'
+      Hint = 'Вырезать элемент'
+      Visible = False
+      OnExecute = CutActionExecute
+    end
+    object CopyAction: TAction
+      Category = 'Операции'
+      Caption = 'Копировать'
+      Hint = 'Копировать элемент'
+      Visible = False
+      OnExecute = CopyActionExecute
+    end
+    object PasteAction: TAction
+      Category = 'Операции'
+      Caption = 'Вставить'
+      Enabled = False
+      Hint = 'Вставить элемент'
+      Visible = False
+      OnExecute = PasteActionExecute
+    end
+    object SearchAllAction: TAction
+      Category = 'Поиск'
+      Caption = 'Искать везде'
+      Hint = 'Найти по заданному условию'
+      ShortCut = 16502
+      Visible = False
+      OnExecute = SearchAllActionExecute
+    end
+    object CopyContAction: TAction
+      Category = 'Операции'
+      Caption = 'Полная копия'
+      Hint = 'Сделать полную копию'
+      Visible = False
+      OnExecute = CopyContActionExecute
+    end
+  end
+  inherited MainMenu: TMainMenu
+    object N4: TMenuItem
+      Caption = 'Операции'
+      GroupIndex = 5
+      object N28: TMenuItem
+        Action = CopyContAction
+      end
+      object N32: TMenuItem
+        Action = CopyRecAction
+      end
+      object N34: TMenuItem
+        Caption = '-'
+      end
+      object N35: TMenuItem
+        Action = SelectAction
+      end
+      object N36: TMenuItem
+        Caption = '-'
+      end
+      object N55: TMenuItem
+        Caption = 'Обмен'
+        Hint = 'Обмен данными'
+        ShortCut = 57432
+      end
+    end
+    object N5: TMenuItem
+      Caption = 'Поиск'
+      GroupIndex = 5
+      object N22: TMenuItem
+        Action = SearchAction
+      end
+      object N23: TMenuItem
+        Caption = '-'
+      end
+      object N24: TMenuItem
+        Action = SearchAllAction
+      end
+      object N25: TMenuItem
+        Caption = 'Найти элемент'
+        Hint = 'Найти элемент по заданному условию'
+        ShortCut = 16454
+      end
+      object N26: TMenuItem
+        Caption = 'Следующий'
+        Enabled = False
+        Hint = 'Найти следующий элемент по заданному условию'
+        ShortCut = 114
+      end
+      object N27: TMenuItem
+        Caption = 'Предыдущий'
+        Enabled = False
+        Hint = 'Найти предыдущий элемент по заданному условию'
+        ShortCut = 8306
+      end
+    end
+    object PrintMenuItem: TMenuItem
+      Caption = 'Печать'
+      GroupIndex = 5
+      object N21: TMenuItem
+        Action = PrintSetupAction
+      end
+      object PrintDivMI: TMenuItem
+        Caption = '-'
+      end
+    end
+    object WizMenuItem: TMenuItem
+      Caption = 'Сценарии'
+      GroupIndex = 5
+      object N9: TMenuItem
+        Caption = 'Назад'
+        Enabled = False
+        Hint = 'Вернуться к предыдущему действию'
+        ShortCut = 16392
+      end
+      object N10: TMenuItem
+        Caption = 'Далее'
+        Enabled = False
+        Hint = 'Перейти к следующему действию'
+        ShortCut = 16397
+      end
+      object WizDivMI: TMenuItem
+        Caption = '-'
+      end
+    end
+  end
+  inherited WinToolMenu: TPopupMenu
+    inherited SizeMenuItem: TMenuItem
+      inherited SizeMenuItem480: TMenuItem
+        Caption = '640x480'
+      end
+      inherited SizeMenuItem600: TMenuItem
+        Caption = '800x600'
+      end
+      inherited SizeMenuItem768: TMenuItem
+        Caption = '1024x768'
+      end
+    end
+  end
+end)");
+
+void InitializeQelbrowf() { RegisterScriptClasses({TBrowForm::StaticClass(), TToolButton::StaticClass()}); }
+[[maybe_unused]] const bool qelbrowfRegistered =
+    RegisterUnit({UnitRank::qelbrowf, "qelbrowf", &InitializeQelbrowf, nullptr});
+
+}  // namespace
+
+void ClearOpenDataSetCaches(TComponent* owner) {
+  if (!owner) return;
+  for (int i = 0; i < owner->ComponentCount(); ++i) {
+    TComponent* component = owner->Components(i);
+    if (auto* dataSet = ClassOrNil<TDataSet>(component); dataSet && dataSet->Active())
+      ClearDataSetCaches(dataSet);
+    ClearOpenDataSetCaches(component);
+  }
+}
+
+TBrowForm::TBrowForm(TComponent* owner) : TCustomBrowForm(owner) {
+  SetName("BrowForm");
+  BrowForm = this;
+}
+
+TBrowForm::~TBrowForm() {
+  for (TCustomActionList* list : actionLists_) list->RemoveFreeNotification(this);
+  if (BrowForm == this) BrowForm = nullptr;
+}
+
+void TBrowForm::AfterConstruction() {
+  TCustomBrowForm::AfterConstruction();
+  if (MainDM && MainDM->DesignAction) MainDM->DesignAction->SetEnabled(AdminMode);
+}
+
+void TBrowForm::AddActionList(TCustomActionList* list) {
+  if (!list || std::find(actionLists_.begin(), actionLists_.end(), list) != actionLists_.end()) return;
+  actionLists_.push_back(list);
+  list->FreeNotification(this);
+}
+
+void TBrowForm::RemoveActionList(TCustomActionList* list) {
+  std::erase(actionLists_, list);
+  if (list) list->RemoveFreeNotification(this);
+}
+
+void TBrowForm::Notification(TComponent* component, TOperation operation) {
+  TCustomBrowForm::Notification(component, operation);
+  if (operation == opRemove) std::erase_if(actionLists_, [component](TCustomActionList* list) { return list == component; });
+}
+
+void TBrowForm::UpdateActions() {
+  TCustomBrowForm::UpdateActions();
+  const std::vector<TCustomActionList*> lists = actionLists_;
+  for (TCustomActionList* list : lists)
+    for (int i = 0; i < list->ActionCount(); ++i) list->Actions(i)->Update();
+}
+
+void TBrowForm::CloseActionExecute(TObject*) {
+  SetModalResult(mrCancel);
+  Close();
+}
+
+// The data-bound grid that makes "Полная копия" possible comes with the
+// grids of data; until then the command has nothing to copy.
+void TBrowForm::CopyContActionExecute(TObject*) {}
+void TBrowForm::CopyActionExecute(TObject*) {}
+void TBrowForm::CutActionExecute(TObject*) {}
+void TBrowForm::PasteActionExecute(TObject*) {}
+void TBrowForm::PrintSetupActionExecute(TObject*) {}
+void TBrowForm::SearchAllActionExecute(TObject*) {}
+void TBrowForm::AddStartMenuMIClick(TObject*) {}
+void TBrowForm::DelStartMenuMIClick(TObject*) {}
+void TBrowForm::ClearStartMenuMIClick(TObject*) {}
+void TBrowForm::FormActivate(TObject*) {}
+void TBrowForm::FormDestroy(TObject*) {}
+
+void TBrowForm::AMAutosave(TMessage&) {
+  if (RootEnv && RootEnv->TrnCtrl) RootEnv->TrnCtrl->Commit();
+}
+
+void TBrowForm::AMRefreshLookups(TMessage&) {
+  ClearOpenDataSetCaches(Application);
+  if (TQELApp* app = QELAppOrNil(); app && app->Owner() != Application) ClearOpenDataSetCaches(app);
+}
+
+QEL_RTTI(TBrowForm) {
+  c.Field("PrintSetupAction", &TBrowForm::PrintSetupAction);
+  c.Field("CloseAction", &TBrowForm::CloseAction);
+  c.Field("CutAction", &TBrowForm::CutAction);
+  c.Field("CopyAction", &TBrowForm::CopyAction);
+  c.Field("PasteAction", &TBrowForm::PasteAction);
+  c.Field("SearchAllAction", &TBrowForm::SearchAllAction);
+  c.Field("CopyContAction", &TBrowForm::CopyContAction);
+  c.Method<&TBrowForm::CloseActionExecute>("CloseActionExecute");
+  c.Method<&TBrowForm::CopyContActionExecute>("CopyContActionExecute");
+  c.Method<&TBrowForm::CopyActionExecute>("CopyActionExecute");
+  c.Method<&TBrowForm::CutActionExecute>("CutActionExecute");
+  c.Method<&TBrowForm::PasteActionExecute>("PasteActionExecute");
+  c.Method<&TBrowForm::PrintSetupActionExecute>("PrintSetupActionExecute");
+  c.Method<&TBrowForm::SearchAllActionExecute>("SearchAllActionExecute");
+  c.Method<&TBrowForm::AddStartMenuMIClick>("AddStartMenuMIClick");
+  c.Method<&TBrowForm::DelStartMenuMIClick>("DelStartMenuMIClick");
+  c.Method<&TBrowForm::ClearStartMenuMIClick>("ClearStartMenuMIClick");
+  c.Method<&TBrowForm::FormActivate>("FormActivate");
+  c.Method<&TBrowForm::FormDestroy>("FormDestroy");
+  c.Implements<IXQELActionLists>();
+}
+
+QEL_MESSAGES(TBrowForm) {
+  m.Handle<&TBrowForm::AMAutosave>(AM_AUTOSAVE);
+  m.Handle<&TBrowForm::AMRefreshLookups>(AM_REFRESHLOOKUPS);
+}
+
+}  // namespace qel

@@ -1,0 +1,64 @@
+// The main window: the window area of TCustomBrowForm with the operation
+// menus, the clipboard and copy actions, and IXQELActionLists, through
+// which the frames register their action lists with the main window.
+#pragma once
+
+#include "forms/qelcbf.h"
+#include "forms/qeldllintf.h"
+
+namespace qel {
+
+class TBrowForm : public TCustomBrowForm, public IXQELActionLists {
+  QEL_CLASS(TBrowForm, TCustomBrowForm)
+  QEL_INTERFACES
+
+public:
+  explicit TBrowForm(TComponent* owner);
+  ~TBrowForm() override;
+  void AfterConstruction() override;
+
+  TAction* PrintSetupAction = nullptr;
+  TAction* CloseAction = nullptr;
+  TAction* CutAction = nullptr;
+  TAction* CopyAction = nullptr;
+  TAction* PasteAction = nullptr;
+  TAction* SearchAllAction = nullptr;
+  TAction* CopyContAction = nullptr;
+
+  // IXQELActionLists: the lists the frames registered, refreshed with the
+  // form; a list is added once.
+  void AddActionList(TCustomActionList* list) override;
+  void RemoveActionList(TCustomActionList* list) override;
+  const std::vector<TCustomActionList*>& ActionLists() const noexcept { return actionLists_; }
+
+  void UpdateActions() override;
+  void Notification(TComponent* component, TOperation operation) override;
+
+  void CloseActionExecute(TObject* sender);
+  void CopyContActionExecute(TObject* sender);
+  void CopyActionExecute(TObject* sender);
+  void CutActionExecute(TObject* sender);
+  void PasteActionExecute(TObject* sender);
+  void PrintSetupActionExecute(TObject* sender);
+  void SearchAllActionExecute(TObject* sender);
+  void AddStartMenuMIClick(TObject* sender);
+  void DelStartMenuMIClick(TObject* sender);
+  void ClearStartMenuMIClick(TObject* sender);
+  void FormActivate(TObject* sender);
+  void FormDestroy(TObject* sender);
+
+  // The options' timers: save what is pending, read the lookups again.
+  void AMAutosave(TMessage& message);
+  void AMRefreshLookups(TMessage& message);
+
+private:
+  std::vector<TCustomActionList*> actionLists_;
+};
+
+extern TBrowForm* BrowForm;
+
+// Empties the lookup caches of every open data set owned, at any depth, by
+// the component.
+void ClearOpenDataSetCaches(TComponent* owner);
+
+}  // namespace qel

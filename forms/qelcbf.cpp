@@ -1,0 +1,266 @@
+#include "forms/qelcbf.h"
+
+#include "core/qelmessages.h"
+#include "core/qelsys.h"
+#include "forms/qelstatf.h"
+#include "platform/classes/actions.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/strutils.h"
+#include "core/qellib.h"
+#include "platform/ui/comctrls.h"
+#include "platform/ui/extctrls.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/resources.h"
+
+namespace qel {
+
+namespace {
+
+// Short-cuts: Ctrl+N 16462, Ctrl+Tab 16393, Ctrl+Shift+Tab 24585, Alt+F4 32883.
+const TFormText customBrowFormText("TCustomBrowForm", R"(inherited CustomBrowForm: TCustomBrowForm
+  FormStyle = fsMDIForm
+  PopupMenu = RootPopupMenu
+  OnCreate = FormCreate
+  inherited FormPanel: TPanel
+    Align = alLeft
+    Width = 400
+  end
+  object BrowFormPanel: TPanel
+    Align = alClient
+    BevelOuter = bvNone
+    Visible = False
+    object PageControl: TPageControl
+      Align = alClient
+      Options = [nboShowCloseButtons, nboShowAddTabButton]
+      OnCloseTabClicked = PageControlCloseTabClicked
+    end
+    object StatusBar: TStatusBar
+      Panels = <
+        item
+          Alignment = taCenter
+          Width = 72
+        end
+        item
+          Alignment = taCenter
+          Width = 56
+        end
+        item
+          Width = 50
+        end>
+      Visible = False
+      OnMouseDown = StatusBarMouseDown
+    end
+  end
+  object ClockTimer: TTimer
+    OnTimer = ClockTimerTimer
+  end
+  object StartToolMenu: TPopupMenu
+  end
+  inherited ActionList: TActionList
+    object NewWinAction: TAction
+      Category = 'Окно'
+      Caption = 'Новое'
+      Hint = 'Открыть новое окно'
+      ShortCut = 16462
+      OnExecute = NewWinActionExecute
+    end
+    object NextWinAction: TAction
+      Category = 'Окно'
+      Caption = 'Следующее'
+      ShortCut = 16393
+      OnExecute = NextWinActionExecute
+    end
+    object PrevWinAction: TAction
+      Category = 'Окно'
+      Caption = 'Предыдущее'
+      ShortCut = 24585
+      OnExecute = PrevWinActionExecute
+    end
+    object CloseAllAction: TAction
+      Category = 'Окно'
+      Caption = 'Закрыть все'
+      OnExecute = CloseAllActionExecute
+    end
+    object ExitAction: TAction
+      Category = 'Окно'
+      Caption = 'Выйти'
+      ShortCut = 32883
+      OnExecute = ExitActionExecute
+    end
+  end
+  object WinToolMenu: TPopupMenu
+    object NewWinMI: TMenuItem
+      Action = NewWinAction
+    end
+    object CloseAllMI: TMenuItem
+      Action = CloseAllAction
+    end
+    object WinMI_1: TMenuItem
+      Caption = '-'
+    end
+    object NextWinMI: TMenuItem
+      Action = NextWinAction
+    end
+    object PrevWinMI: TMenuItem
+      Action = PrevWinAction
+    end
+    object WinMI_2: TMenuItem
+      Caption = '-'
+    end
+    object SizeMenuItem: TMenuItem
+      Caption = 'Размер ...'
+      OnClick = SizeMenuItemClick
+      object SizeMenuItem480: TMenuItem
+        Caption = '640x480 (4:3)'
+        OnClick = SizeMenuItemClick
+      end
+      object SizeMenuItem600: TMenuItem
+        Caption = '800x600 (4:3)'
+        OnClick = SizeMenuItemClick
+      end
+      object SizeMenuItem768: TMenuItem
+        Caption = '1024x768 (4:3)'
+        OnClick = SizeMenuItemClick
+      end
+      object SizeMenuItem16x9: TMenuItem
+        Caption = '-'
+      end
+      object SizeMenuItem576: TMenuItem
+        Caption = '1024x576 (16:9)'
+        OnClick = SizeMenuItemClick
+      end
+      object SizeMenuItem640: TMenuItem
+        Caption = '1136x640 (16:9)'
+        OnClick = SizeMenuItemClick
+      end
+      object SizeMenuItem720: TMenuItem
+        Caption = '1280x720 (16:9)'
+        OnClick = SizeMenuItemClick
+      end
+    end
+    object WinMI_0: TMenuItem
+      Caption = '-'
+    end
+  end
+end)");
+
+// The panel index for IrStatusPanel: a negative index counts from the end.
+int StatusPanelIndex(Integer index, int count) { return index < 0 ? index + count : index; }
+
+}  // namespace
+
+TCustomBrowForm::TCustomBrowForm(TComponent* owner) : TMainForm(owner) {}
+
+void TCustomBrowForm::AfterConstruction() {
+  TMainForm::AfterConstruction();
+  // Only the login panel shows until the first tree window attaches.
+  if (BrowFormPanel) BrowFormPanel->SetVisible(true);
+  if (FormPanel) SetWidth(FormPanel->Width());
+}
+
+Integer TCustomBrowForm::GetCount() { return StatusBar ? StatusBar->Panels()->Count() : -1; }
+
+std::string TCustomBrowForm::GetText(Integer index) {
+  if (!StatusBar) return " ";
+  const int at = StatusPanelIndex(index, StatusBar->Panels()->Count());
+  return StatusBar->Panels()->Items(at)->Text();
+}
+
+void TCustomBrowForm::SetText(Integer index, const std::string& text) {
+  if (!StatusBar || !StatusBar->Visible()) return;
+  const int at = StatusPanelIndex(index, StatusBar->Panels()->Count());
+  StatusBar->Panels()->Items(at)->SetText(text);
+  StatusBar->Invalidate();
+}
+
+void TCustomBrowForm::SetStatusText(const std::string& text) {
+  SetText(-1, text);
+  NeedStatusForm()->AddLine(text);
+}
+
+void TCustomBrowForm::FormCreate(TObject* sender) {
+  TPassForm::FormCreate(sender);
+  std::string helpFile = "QEL.CHM";
+  if (RootEnv && RootEnv->Params) helpFile = RootEnv->Params->ReadString("HELP", "File", helpFile);
+  if (FileExists(helpFile)) Application->SetHelpFile(helpFile);
+  if (StatusBar) {
+    TCanvas* canvas = Canvas();
+    StatusBar->Panels()->Items(0)->SetWidth(canvas->TextWidth("88.88.8888") + 8);
+    StatusBar->Panels()->Items(1)->SetWidth(canvas->TextWidth("88:88:88") + 8);
+  }
+  Perform(CM_ACTIVATE);
+}
+
+void TCustomBrowForm::ClockTimerTimer(TObject*) {
+  const TDateTime now = Now();
+  SetText(0, FormatDateTime("dd.mm.yyyy", now));
+  SetText(1, FormatDateTime("hh:nn:ss", now));
+}
+
+void TCustomBrowForm::NextWinActionExecute(TObject*) {
+  if (PageControl) PageControl->SelectNextPage(true, true);
+}
+
+void TCustomBrowForm::PrevWinActionExecute(TObject*) {
+  if (PageControl) PageControl->SelectNextPage(false, true);
+}
+
+void TCustomBrowForm::PageControlCloseTabClicked(TObject* sender) {
+  if (auto* sheet = ClassOrNil<TTabSheet>(sender)) delete sheet;
+}
+
+void TCustomBrowForm::SizeMenuItemClick(TObject* sender) {
+  auto* item = ClassOrNil<TMenuItem>(sender);
+  if (!item) return;
+  const std::string caption = item->Caption();
+  const int p = Pos("x", caption);
+  if (p == 0) return;
+  SetWindowState(wsNormal);
+  const Integer width = StrToInt(Copy(caption, 1, p - 1));
+  std::string rest = Copy(caption, p + 1, 99);
+  if (const int blank = Pos(" ", rest); blank > 0) rest = Copy(rest, 1, blank - 1);
+  const Integer height = StrToInt(rest);
+  SetClientSize(width, height);
+}
+
+void TCustomBrowForm::StatusBarMouseDown(TObject*, TMouseButton button, TShiftState, Integer, Integer) {
+  if (button == mbRight && StatusForm && IsLiveObject(StatusForm)) ShowModalForm(StatusForm);
+}
+
+void TCustomBrowForm::CloseAllActionExecute(TObject*) {
+  if (AskYesNo("Закрыть все окна?") != IDYES) return;
+  FreeAllRoots();
+}
+
+void TCustomBrowForm::ExitActionExecute(TObject*) { Close(); }
+
+void TCustomBrowForm::NewWinActionExecute(TObject* sender) { TMainForm::NewWinActionExecute(sender); }
+
+QEL_RTTI(TCustomBrowForm) {
+  c.Field("BrowFormPanel", &TCustomBrowForm::BrowFormPanel);
+  c.Field("PageControl", &TCustomBrowForm::PageControl);
+  c.Field("StatusBar", &TCustomBrowForm::StatusBar);
+  c.Field("ClockTimer", &TCustomBrowForm::ClockTimer);
+  c.Field("StartToolMenu", &TCustomBrowForm::StartToolMenu);
+  c.Field("WinToolMenu", &TCustomBrowForm::WinToolMenu);
+  c.Field("NewWinAction", &TCustomBrowForm::NewWinAction);
+  c.Field("NextWinAction", &TCustomBrowForm::NextWinAction);
+  c.Field("PrevWinAction", &TCustomBrowForm::PrevWinAction);
+  c.Field("CloseAllAction", &TCustomBrowForm::CloseAllAction);
+  c.Field("ExitAction", &TCustomBrowForm::ExitAction);
+  c.Method<&TCustomBrowForm::FormCreate>("FormCreate");
+  c.Method<&TCustomBrowForm::ClockTimerTimer>("ClockTimerTimer");
+  c.Method<&TCustomBrowForm::NextWinActionExecute>("NextWinActionExecute");
+  c.Method<&TCustomBrowForm::PrevWinActionExecute>("PrevWinActionExecute");
+  c.Method<&TCustomBrowForm::PageControlCloseTabClicked>("PageControlCloseTabClicked");
+  c.Method<&TCustomBrowForm::SizeMenuItemClick>("SizeMenuItemClick");
+  c.Method<&TCustomBrowForm::StatusBarMouseDown>("StatusBarMouseDown");
+  c.Method<&TCustomBrowForm::CloseAllActionExecute>("CloseAllActionExecute");
+  c.Method<&TCustomBrowForm::ExitActionExecute>("ExitActionExecute");
+  c.Method<&TCustomBrowForm::NewWinActionExecute>("NewWinActionExecute");
+  c.Implements<IrStatusPanel>();
+}
+
+}  // namespace qel

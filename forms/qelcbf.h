@@ -1,0 +1,56 @@
+// The main window's window area: a page control whose tabs are the object
+// windows, a status bar with the date, the time and the status text, the
+// window menu with the window sizes, and IrStatusPanel, through which any
+// part of the program writes status texts.
+#pragma once
+
+#include "forms/qelmainf.h"
+
+namespace qel {
+
+class TPageControl;
+class TStatusBar;
+class TTimer;
+class TPopupMenu;
+
+class TCustomBrowForm : public TMainForm, public IrStatusPanel {
+  QEL_CLASS(TCustomBrowForm, TMainForm)
+  QEL_INTERFACES
+
+public:
+  explicit TCustomBrowForm(TComponent* owner);
+
+  TPanel* BrowFormPanel = nullptr;
+  TPageControl* PageControl = nullptr;
+  TStatusBar* StatusBar = nullptr;
+  TTimer* ClockTimer = nullptr;
+  TPopupMenu* StartToolMenu = nullptr;
+  TPopupMenu* WinToolMenu = nullptr;
+  TAction* NewWinAction = nullptr;
+  TAction* NextWinAction = nullptr;
+  TAction* PrevWinAction = nullptr;
+  TAction* CloseAllAction = nullptr;
+  TAction* ExitAction = nullptr;
+
+  // IrStatusPanel: a negative index counts from the end.
+  Integer GetCount() override;
+  std::string GetText(Integer index) override;
+  void SetText(Integer index, const std::string& text) override;
+  std::string GetStatusText() override { return GetText(-1); }
+  void SetStatusText(const std::string& text) override;
+
+  void FormCreate(TObject* sender);
+  void ClockTimerTimer(TObject* sender);
+  void NextWinActionExecute(TObject* sender);
+  void PrevWinActionExecute(TObject* sender);
+  void PageControlCloseTabClicked(TObject* sender);
+  void SizeMenuItemClick(TObject* sender);
+  void StatusBarMouseDown(TObject* sender, TMouseButton button, TShiftState shift, Integer x, Integer y);
+  void CloseAllActionExecute(TObject* sender);
+  void ExitActionExecute(TObject* sender);
+  void NewWinActionExecute(TObject* sender) override;
+
+  void AfterConstruction() override;
+};
+
+}  // namespace qel
