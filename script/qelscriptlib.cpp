@@ -1,12 +1,17 @@
 #include "script/qelscriptlib.h"
 
+#include <cmath>
 #include <string>
 
 #include "core/qelcls.h"
+#include "core/qelclasses.h"
 #include "core/qellib.h"
 #include "core/qelscript.h"
 #include "core/qelsys.h"
 #include "core/qelunits.h"
+#include "data/qeldbintf.h"
+#include "data/qellib.h"
+#include "data/qelprgs.h"
 #include "data/qeltextutil.h"
 #include "platform/db/dataset.h"
 #include "platform/db/datasource.h"
@@ -39,6 +44,12 @@ TDateTime DateArg(std::span<Variant> args, std::size_t index) {
 
 void DlgYNFunc(Variant& Result, TObject*, std::span<Variant> Args) {
   Result = Variant(DlgYN(TextArg(Args, 0)));
+}
+void SelectFileFunc(Variant& Result, TObject*, std::span<Variant> Args) {
+  Result = Variant(SelectFile(TextArg(Args, 0)));
+}
+void SelectFilesFunc(Variant& Result, TObject*, std::span<Variant> Args) {
+  Result = Variant(SelectFiles(TextArg(Args, 0)));
 }
 void CheckNameListFunc(Variant& Result, TObject*, std::span<Variant> Args) {
   Result = Variant(CheckNameList(TextArg(Args, 0), TextArg(Args, 1)));
@@ -74,6 +85,9 @@ void SqrPowFunc(Variant& Result, TObject*, std::span<Variant> Args) {
 void GetWordFunc(Variant& Result, TObject*, std::span<Variant> Args) {
   Result = Variant(GetWord(TextArg(Args, 0), TextArg(Args, 1), HandlerArg(Args, 2).AsInteger()));
 }
+void RefreshLookupsProc(Variant&, TObject*, std::span<Variant> Args) {
+  RefreshLookups(CheckClass<TField>(VarToObj(HandlerArg(Args, 0))));
+}
 template <std::string (*Routine)(double, bool)>
 void AmountFunc(Variant& Result, TObject*, std::span<Variant> Args) {
   Result = Variant(Routine(HandlerArg(Args, 0).AsDouble(), HandlerArg(Args, 1).AsBoolean()));
@@ -85,6 +99,69 @@ void DspFunc(Variant& Result, TObject*, std::span<Variant> Args) {
   Result = Variant::FromInterface(dispatch, true);
   if (dispatch) dispatch->Release();  // the Variant holds its own reference
 }
+
+// ---- Fields of a data set by name -------------------------------------------------------
+
+TField* NamedField(TObject* Slf, std::span<Variant> Args) {
+  return ListFieldByName(CheckClass<TDataSet>(Slf), TextArg(Args, 0));
+}
+const Variant& AssignedValue(std::span<Variant> Args) { return HandlerArg(Args, 1); }
+
+void FieldValueGet(Variant& Result, TObject* Slf, std::span<Variant> Args) {
+  Result = NamedField(Slf, Args)->Value();
+}
+void FieldValueSet(Variant&, TObject* Slf, std::span<Variant> Args) {
+  NamedField(Slf, Args)->SetValue(AssignedValue(Args));
+}
+void FieldFloatGet(Variant& Result, TObject* Slf, std::span<Variant> Args) {
+  Result = Variant(NamedField(Slf, Args)->AsFloat());
+}
+// A zero amount is stored as no amount at all, as the forms expect.
+void FieldFloatSet(Variant&, TObject* Slf, std::span<Variant> Args) {
+  TField* field = NamedField(Slf, Args);
+  const double value = AssignedValue(Args).AsDouble();
+  if (std::abs(value) <= 1e-12)
+    field->Clear();
+  else
+    field->SetAsFloat(value);
+}
+void FieldStringGet(Variant& Result, TObject* Slf, std::span<Variant> Args) {
+  Result = Variant(NamedField(Slf, Args)->AsString());
+}
+void FieldStringSet(Variant&, TObject* Slf, std::span<Variant> Args) {
+  NamedField(Slf, Args)->SetAsString(AssignedValue(Args).AsString());
+}
+void FieldIntegerGet(Variant& Result, TObject* Slf, std::span<Variant> Args) {
+  Result = Variant(NamedField(Slf, Args)->AsInteger());
+}
+void FieldIntegerSet(Variant&, TObject* Slf, std::span<Variant> Args) {
+  NamedField(Slf, Args)->SetAsInteger(AssignedValue(Args).AsInteger());
+}
+void FieldBooleanGet(Variant& Result, TObject* Slf, std::span<Variant> Args) {
+  Result = Variant(NamedField(Slf, Args)->AsBoolean());
+}
+void FieldBooleanSet(Variant&, TObject* Slf, std::span<Variant> Args) {
+  NamedField(Slf, Args)->SetAsBoolean(AssignedValue(Args).AsBoolean());
+}
+void FieldDateTimeGet(Variant& Result, TObject* Slf, std::span<Variant> Args) {
+  Result = Variant::FromDate(NamedField(Slf, Args)->AsDateTime());
+}
+void FieldDateTimeSet(Variant&, TObject* Slf, std::span<Variant> Args) {
+  NamedField(Slf, Args)->SetAsDateTime(AssignedValue(Args).AsDate());
+}
+
+// ---- Progress -----------------------------------------------------------------------------
+
+void NewProgressFunc(Variant& Result, TObject*, std::span<Variant> Args) {
+  ObjToVar(Result, NewProgress(TextArg(Args, 0), HandlerArg(Args, 1).AsInteger()));
+}
+void IncProgressProc(Variant&, TObject* Slf, std::span<Variant>) {
+  IncProgress(CheckClass<TProgressItem>(Slf));
+}
+void BreakProgressProc(Variant&, TObject* Slf, std::span<Variant>) {
+  BreakProgress(CheckClass<TProgressItem>(Slf));
+}
+void FreeProgressProc(Variant&, TObject*, std::span<Variant>) { FreeProgress(); }
 
 void Describe(IEntryItem* entry, const std::string& caption) {
   if (entry && !caption.empty()) entry->SetCaption(caption);
@@ -109,6 +186,8 @@ void RegisterUtilityBindings() {
   const TParamKinds none{pkNone}, one{pkValue}, two{pkValue, pkValue},
       three{pkValue, pkValue, pkValue};
   Func("DlgYN", &DlgYNFunc, one, "Запрос в виде Yes/No");
+  Func("SelectFile", &SelectFileFunc, one, "Выбор файла по расширению");
+  Func("SelectFiles", &SelectFilesFunc, one, "Выбор файла по расширению");
   Func("CheckNameList", &CheckNameListFunc, two, "Проверка содержания имени в списке имен");
   Func("CheckFieldNameList", &CheckFieldNameListFunc, two,
        "Проверка содержания поля в списке имен полей");
@@ -125,6 +204,8 @@ void RegisterUtilityBindings() {
        "Дата в виде строки \"ДД месяца ГГГГ г.\"");
   Func("fname2name", &TextFunc<&fname2name>, one, "Формирование инициалов");
   Func("GetWord", &GetWordFunc, three, "Возвращает I-е слово");
+  Describe(RegisterScriptProc("RefreshLookups", &RefreshLookupsProc, one),
+           "Обновляет Lookup-поля, связанные с заданным");
   Func("BuildCurrencyString", &AmountFunc<&BuildCurrencyString>, two, "Сумма прописью");
   Func("BuildCurrencyNumString", &AmountFunc<&BuildCurrencyNumString>, two,
        "Сумма со знаком = вместо копеек");
@@ -132,6 +213,20 @@ void RegisterUtilityBindings() {
   Func("dsp", &DspFunc, one, "Возвражает IDispatch для заданного объекта");
   Func("tooem", &TextFunc<&ToOemA>, one, "");
   Func("fromoem", &TextFunc<&FromOemA>, one, "");
+  RegisterScriptArrayProp("TDataSet.F", 1, &FieldValueGet, &FieldValueSet);
+  RegisterScriptArrayProp("TDataSet.AsFloat", 1, &FieldFloatGet, &FieldFloatSet);
+  RegisterScriptArrayProp("TDataSet.AsString", 1, &FieldStringGet, &FieldStringSet);
+  RegisterScriptArrayProp("TDataSet.AsInteger", 1, &FieldIntegerGet, &FieldIntegerSet);
+  RegisterScriptArrayProp("TDataSet.AsBoolean", 1, &FieldBooleanGet, &FieldBooleanSet);
+  RegisterScriptArrayProp("TDataSet.AsDateTime", 1, &FieldDateTimeGet, &FieldDateTimeSet);
+}
+
+void RegisterProgressBindings() {
+  RegisterScriptClasses({TProgressItem::StaticClass(), TObjList::StaticClass()});
+  RegisterScriptFunc("NewProgress:TProgressItem", &NewProgressFunc, {pkValue, pkValue});
+  RegisterScriptProc("TProgressItem.IncProgress", &IncProgressProc, {pkNone});
+  RegisterScriptProc("TProgressItem.breakProgress", &BreakProgressProc, {pkNone});
+  RegisterScriptProc("FreeProgress", &FreeProgressProc, {pkNone});
 }
 
 namespace {
@@ -158,6 +253,7 @@ void RegisterFrameworkBindings() {
 
 void RegisterScriptStartup() {
   RegisterScriptLibrary();
+  RegisterProgressBindings();
   RegisterGlobalVariableBindings();
   RegisterFrameworkBindings();
 }

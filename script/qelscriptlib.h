@@ -6,7 +6,7 @@
 //     RegisterScriptLibrary      the eleven class-library groups of the
 //                                bindings, money rounding, the utility
 //                                functions
-//     RegisterProgressBindings   (waits for the data layer's progress stack)
+//     RegisterProgressBindings   the progress stack of long operations
 //     RegisterGlobalVariableBindings
 //     RegisterFrameworkBindings  the framework's own objects
 //     RegisterOwnControlBindings (waits for the framework's controls)
@@ -25,7 +25,8 @@ namespace qel {
 bool RunScriptObjectStep(TObject* object);
 
 // The utility routines of the framework under their script names: dialogs,
-// name lists, dates, amounts in words, texts, MD5, code pages, dispatch.
+// name lists, dates, amounts in words, texts, MD5, code pages, dispatch,
+// and the fields of a data set by name ("TDataSet.F" and its typed siblings).
 void RegisterUtilityBindings();
 // The bindings of the class library stand above the script host: they hand in
 // the routine that registers their eleven groups in order (Classes, Controls,
@@ -34,6 +35,8 @@ void RegisterUtilityBindings();
 // without them registers no group.
 using TRegisterBindingsProc = void (*)();
 void SetLibraryBindingsRegistrar(TRegisterBindingsProc registrar);
+// The progress stack: new item, step, stop, free.
+void RegisterProgressBindings();
 // The class-library groups, then money rounding, then the utility routines.
 void RegisterScriptLibrary();
 // The framework's own objects: data sets, event packages and steps.
