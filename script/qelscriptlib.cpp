@@ -10,13 +10,20 @@
 #include "core/qelsys.h"
 #include "core/qelunits.h"
 #include "data/qeldbintf.h"
+#include "data/qeldblists.h"
+#include "data/qeldsutil.h"
+#include "data/qelfields.h"
 #include "data/qellib.h"
 #include "data/qelprgs.h"
 #include "data/qeltextutil.h"
+#include "data/qelvalues.h"
+#include "data/qelzeos.h"
+#include "data/qellookup.h"
 #include "platform/db/dataset.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
 #include "platform/ui/dialogs.h"
+#include "platform/zdb/zdataset.h"
 #include "script/qelevents.h"
 #include "script/qelglobals.h"
 #include "script/qelroundsum.h"
@@ -30,6 +37,14 @@ bool RunScriptObjectStep(TObject* object) {
   step->RunAndFree(TYA::CreateArgs({object}));
   return true;
 }
+
+Integer tyUpdateLinks::DoIt(TYA* stack) {
+  const Integer result = TY::DoIt(stack);
+  GetDescList()->UpdateLinks();
+  return result;
+}
+
+QEL_RTTI(tyUpdateLinks) {}
 
 namespace {
 
@@ -174,11 +189,133 @@ void Func(const std::string& name, TClsProcEntry handler, const TParamKinds& kin
 
 // ---- Framework bindings -------------------------------------------------------------------
 
+// A number (Boolean included) picks a parameter by its position, anything
+// else by its name.
+bool PicksByPosition(const Variant& indexOrName) {
+  return VarIsNumeric(indexOrName) || VarIsOrdinal(indexOrName);
+}
+
+void SetParValProc(Variant&, TObject* Slf, std::span<Variant> Args) {
+  TDataSet* dataSet = CheckClass<TDataSet>(Slf);
+  const Variant& which = HandlerArg(Args, 0);
+  if (PicksByPosition(which))
+    SetParamValue(dataSet, which.AsInteger(), HandlerArg(Args, 1), ftUnknown);
+  else
+    SetParamValueByName(dataSet, which.AsString(), HandlerArg(Args, 1), ftUnknown);
+}
+void SetParValsProc(Variant&, TObject* Slf, std::span<Variant> Args) {
+  SetLookupKey(CheckClass<TDataSet>(Slf), TextArg(Args, 0), HandlerArg(Args, 1), Variant());
+}
 void GetDataSourceFunc(Variant& Result, TObject* Slf, std::span<Variant>) {
   ObjToVar(Result, CheckClass<TDataSet>(Slf)->DataSource());
 }
+void GetParValFunc(Variant& Result, TObject* Slf, std::span<Variant> Args) {
+  TDataSet* dataSet = CheckClass<TDataSet>(Slf);
+  const Variant& which = HandlerArg(Args, 0);
+  Result = PicksByPosition(which) ? GetParamValue(dataSet, which.AsInteger())
+                                  : GetParamValueByName(dataSet, which.AsString());
+}
+void SetParamProc(Variant&, TObject* Slf, std::span<Variant> Args) {
+  TDataSet* dataSet = CheckClass<TDataSet>(Slf);
+  SetParamValueByName(dataSet, TextArg(Args, 0), HandlerArg(Args, 1), ftUnknown);
+  if (HandlerArg(Args, 2).AsBoolean()) RefreshDataSet(dataSet);
+}
+
+void QueryGetParamFunc(Variant& Result, TObject* Slf, std::span<Variant> Args) {
+  Result = CheckClass<TZAbstractRODataset>(Slf)->ParamByName(TextArg(Args, 0))->Value();
+}
+void QuerySetParamProc(Variant&, TObject* Slf, std::span<Variant> Args) {
+  auto* query = CheckClass<TZAbstractRODataset>(Slf);
+  query->ParamByName(TextArg(Args, 0))->SetValue(HandlerArg(Args, 1));
+  if (!HandlerArg(Args, 2).AsBoolean()) return;
+  query->Close();
+  query->Open();
+}
+// The application object stands on a higher floor; it is reached through
+// the environment, where it registers itself.
+void QELAppFunc(Variant& Result, TObject*, std::span<Variant>) {
+  ObjToVar(Result, RootEnv ? ComponentOfInterface(RootEnv->App.Get()) : nullptr);
+}
+
+// Stored values are read in the root of the component that asks: its root
+// becomes the current one (a component of no root keeps the current root).
+void SelectRootOf(TObject* Slf) {
+  IrApp* app = RootEnv ? RootEnv->App.Get() : nullptr;
+  if (!app) return;
+  IrAppRoot* root = nullptr;
+  app->GetAppRootOf(root, ClassOrNil<TComponent>(Slf));
+}
+std::string ValueKey(TObject* Slf, std::span<Variant> Args) {
+  SelectRootOf(Slf);
+  return TextArg(Args, 0);
+}
+void SetValueAProc(Variant&, TObject* Slf, std::span<Variant> Args) {
+  const std::string key = ValueKey(Slf, Args);
+  SetValueA(key, TextArg(Args, 1));
+}
+void GetValueAFunc(Variant& Result, TObject* Slf, std::span<Variant> Args) {
+  Result = Variant(GetValueA(ValueKey(Slf, Args)));
+}
+void SetValueNProc(Variant&, TObject* Slf, std::span<Variant> Args) {
+  const std::string key = ValueKey(Slf, Args);
+  SetValueN(key, HandlerArg(Args, 1).AsDouble());
+}
+void GetValueNFunc(Variant& Result, TObject* Slf, std::span<Variant> Args) {
+  Result = Variant(GetValueN(ValueKey(Slf, Args)));
+}
+void SetValueIProc(Variant&, TObject* Slf, std::span<Variant> Args) {
+  const std::string key = ValueKey(Slf, Args);
+  SetValueI(key, HandlerArg(Args, 1).AsInteger());
+}
+void GetValueIFunc(Variant& Result, TObject* Slf, std::span<Variant> Args) {
+  Result = Variant(GetValueI(ValueKey(Slf, Args)));
+}
+void SetValueDProc(Variant&, TObject* Slf, std::span<Variant> Args) {
+  const std::string key = ValueKey(Slf, Args);
+  SetValueD(key, DateArg(Args, 1));
+}
+void GetValueDFunc(Variant& Result, TObject* Slf, std::span<Variant> Args) {
+  Result = Variant::FromDate(GetValueD(ValueKey(Slf, Args)));
+}
+void SetValueTProc(Variant&, TObject* Slf, std::span<Variant> Args) {
+  const std::string key = ValueKey(Slf, Args);
+  SetValueT(key, DateArg(Args, 1));
+}
+void GetValueTFunc(Variant& Result, TObject* Slf, std::span<Variant> Args) {
+  Result = Variant::FromDate(GetValueT(ValueKey(Slf, Args)));
+}
+void SetValueLProc(Variant&, TObject* Slf, std::span<Variant> Args) {
+  const std::string key = ValueKey(Slf, Args);
+  SetValueL(key, HandlerArg(Args, 1).AsBoolean());
+}
+void GetValueLFunc(Variant& Result, TObject* Slf, std::span<Variant> Args) {
+  Result = Variant(GetValueL(ValueKey(Slf, Args)));
+}
+
 // Kept for the scripts that still call it; temporary lists are gone.
 void RefreshTempListsProc(Variant&, TObject*, std::span<Variant>) {}
+
+void FindListDescFunc(Variant& Result, TObject*, std::span<Variant> Args) {
+  ObjToVar(Result, GetDescList()->FindListDesc(TextArg(Args, 0)));
+}
+TPropDesc* PropDescOfField(TObject* Slf) {
+  IrPropControl* control = GetPropControl(CheckClass<TField>(Slf));
+  return control ? dynamic_cast<TPropDesc*>(control->GetPropDesc()) : nullptr;
+}
+void FieldPropControlFunc(Variant& Result, TObject* Slf, std::span<Variant>) {
+  IrPropControl* control = GetPropControl(CheckClass<TField>(Slf));
+  ObjToVar(Result, control ? control->GetPropControlObject() : nullptr);
+}
+void FieldPropDescFunc(Variant& Result, TObject* Slf, std::span<Variant>) {
+  ObjToVar(Result, PropDescOfField(Slf));
+}
+void FieldPropDescOwnerFunc(Variant& Result, TObject* Slf, std::span<Variant>) {
+  TPropDesc* desc = PropDescOfField(Slf);
+  ObjToVar(Result, desc ? desc->Owner() : nullptr);
+}
+void FindFieldByParamFunc(Variant& Result, TObject* Slf, std::span<Variant> Args) {
+  ObjToVar(Result, FindFieldByParam(CheckClass<TDataSet>(Slf), TextArg(Args, 0), TextArg(Args, 1)));
+}
 
 }  // namespace
 
@@ -244,11 +381,51 @@ void RegisterScriptLibrary() {
 }
 
 void RegisterFrameworkBindings() {
-  Func("TDataSet.GetDataSource", &GetDataSourceFunc, {pkNone}, "Получение DataSource/MasterSource");
-  RegisterScriptProc("RefreshTempLists", &RefreshTempListsProc, {pkNone});
+  const TParamKinds none{pkNone}, one{pkValue}, two{pkValue, pkValue},
+      three{pkValue, pkValue, pkValue};
+  RegisterQELFieldClasses();
+
+  Describe(RegisterScriptProc("TDataSet.SetParVal", &SetParValProc, two), "Уcтановка параметра");
+  Describe(RegisterScriptProc("TDataSet.SetParVals", &SetParValsProc, {pkValue, pkArray}),
+           "Уcтановка параметров");
+  Func("TDataSet.GetDataSource", &GetDataSourceFunc, none, "Получение DataSource/MasterSource");
+  Func("TDataSet.GetParVal", &GetParValFunc, one, "Получение параметра");
+  RegisterScriptFunc("TDataSet.GetParam", &GetParValFunc, two);
+  RegisterScriptProc("TDataSet.SetParam", &SetParamProc, three);
+
+  RegisterScriptClasses({TQELZeosSPList::StaticClass()});
+  RegisterScriptFunc("TZAbstractRODataset.GetParam", &QueryGetParamFunc, two);
+  RegisterScriptProc("TZAbstractRODataset.SetParam", &QuerySetParamProc, three);
+  RegisterScriptFunc("QELApp:TQELApp", &QELAppFunc, none);
+
+  RegisterScriptProc("TComponent.SetValueA", &SetValueAProc, two);
+  RegisterScriptFunc("TComponent.GetValueA", &GetValueAFunc, one);
+  RegisterScriptProc("TComponent.SetValueN", &SetValueNProc, two);
+  RegisterScriptFunc("TComponent.GetValueN", &GetValueNFunc, one);
+  RegisterScriptProc("TComponent.SetValueI", &SetValueIProc, two);
+  RegisterScriptFunc("TComponent.GetValueI", &GetValueIFunc, one);
+  RegisterScriptProc("TComponent.SetValueD", &SetValueDProc, two);
+  RegisterScriptFunc("TComponent.GetValueD", &GetValueDFunc, one);
+  RegisterScriptProc("TComponent.SetValueT", &SetValueTProc, two);
+  RegisterScriptFunc("TComponent.GetValueT", &GetValueTFunc, one);
+  RegisterScriptProc("TComponent.SetValueL", &SetValueLProc, two);
+  RegisterScriptFunc("TComponent.GetValueL", &GetValueLFunc, one);
+
+  RegisterScriptClasses({TQELListDesc::StaticClass(), TQELPropDesc::StaticClass(),
+                         TQELDescList::StaticClass()});
+  RegisterScriptClasses({tyUpdateLinks::StaticClass()});
+  RegisterScriptProc("RefreshTempLists", &RefreshTempListsProc, none);
+  Func("FindListDesc", &FindListDescFunc, one, "Поиск описателя списка по его коду");
+  RegisterScriptFunc("TField.PropControl:TPropControl", &FieldPropControlFunc, none);
+  RegisterScriptFunc("TField.PropDesc:TPropDesc", &FieldPropDescFunc, none);
+  RegisterScriptFunc("TField.PropDescOwner:TQELPropDesc", &FieldPropDescOwnerFunc, none);
+  RegisterScriptFunc("TDataSet.FindFieldByParam:TField", &FindFieldByParamFunc, two);
+
   RegisterEventPackage(TQELListEventPackage::StaticClass());
   RegisterScriptClasses({TY::StaticClass()});
   RegisterEventPackage(TYEventPackage::StaticClass());
+  RegisterScriptClasses({TQELLookup::StaticClass()});
+  RegisterScriptClasses({TQELLookupZeos::StaticClass()});
 }
 
 void RegisterScriptStartup() {

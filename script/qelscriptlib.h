@@ -16,8 +16,19 @@
 #pragma once
 
 #include "platform/classes/object.h"
+#include "script/qelsteps.h"
 
 namespace qel {
+
+// A step that, after its own work, has the list registry resolve the links
+// of every list descriptor.
+class tyUpdateLinks : public TY {
+  QEL_CLASS(tyUpdateLinks, TY)
+
+public:
+  using TY::TY;
+  Integer DoIt(TYA* stack) override;
+};
 
 // TY::RunAndFree of the object over a new stack holding it; false (nothing
 // run) when the object is no step. The stored-script host calls it through
@@ -39,7 +50,9 @@ void SetLibraryBindingsRegistrar(TRegisterBindingsProc registrar);
 void RegisterProgressBindings();
 // The class-library groups, then money rounding, then the utility routines.
 void RegisterScriptLibrary();
-// The framework's own objects: data sets, event packages and steps.
+// The framework's own objects: field classes, data-set parameters, the
+// application object, stored values, list descriptors, event packages,
+// steps and lookups.
 void RegisterFrameworkBindings();
 // The whole start-up sequence, in its order.
 void RegisterScriptStartup();

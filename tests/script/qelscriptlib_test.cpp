@@ -89,6 +89,21 @@ TEST(ScriptStartupTest, RegistersInItsOrder) {
   EXPECT_LT(at("TDataSet.AsDateTime"), at("NewProgress:TProgressItem"));
   EXPECT_LT(at("NewProgress:TProgressItem"), at("FreeProgress"));
   EXPECT_LT(at("FreeProgress"), at("GetGlobal"));
+  // The framework's own members in the order of its steps, after the
+  // global variables; the parameter captions keep their Latin "c".
+  EXPECT_LT(at("GetGlobal"), at("TDataSet.SetParVal"));
+  EXPECT_EQ(root.registrations[at("TDataSet.SetParVal")].item->caption, "Уcтановка параметра");
+  EXPECT_EQ(root.registrations[at("TDataSet.SetParVals")].item->caption, "Уcтановка параметров");
+  EXPECT_EQ(root.registrations[at("TDataSet.SetParVals")].kinds, (TParamKinds{pkValue, pkArray}));
+  EXPECT_LT(at("TDataSet.SetParVal"), at("TDataSet.SetParam"));
+  EXPECT_LT(at("TDataSet.SetParam"), at("TZAbstractRODataset.GetParam"));
+  EXPECT_LT(at("TZAbstractRODataset.SetParam"), at("QELApp:TQELApp"));
+  EXPECT_LT(at("QELApp:TQELApp"), at("TComponent.SetValueA"));
+  EXPECT_LT(at("TComponent.GetValueL"), at("RefreshTempLists"));
+  EXPECT_LT(at("RefreshTempLists"), at("FindListDesc"));
+  EXPECT_EQ(root.registrations[at("FindListDesc")].item->caption,
+            "Поиск описателя списка по его коду");
+  EXPECT_LT(at("TDataSet.FindFieldByParam:TField"), at("TQELListEventPackage"));
   EXPECT_EQ(root.registrations[at("QELDefaultDate")].kinds, TParamKinds{pkNone});
   EXPECT_EQ(root.registrations[at("GetWord")].kinds, (TParamKinds{pkValue, pkValue, pkValue}));
 }
