@@ -428,11 +428,21 @@ void RegisterFrameworkBindings() {
   RegisterScriptClasses({TQELLookupZeos::StaticClass()});
 }
 
+// The framework's controls live on a floor above this one; their units
+// register them with the class library before this unit comes up, so they
+// are found by name. A control not built into the program is passed over.
+void RegisterOwnControlBindings() {
+  for (const char* name : {"TQELPanel", "TQELGroupBox", "TQELFilterGroupBox", "TSplitterPanel",
+                           "TFDBGrid"})
+    if (TClass cls = GetClass(name)) RegisterScriptClass(cls);
+}
+
 void RegisterScriptStartup() {
   RegisterScriptLibrary();
   RegisterProgressBindings();
   RegisterGlobalVariableBindings();
   RegisterFrameworkBindings();
+  RegisterOwnControlBindings();
 }
 
 namespace {

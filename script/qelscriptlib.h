@@ -9,7 +9,8 @@
 //     RegisterProgressBindings   the progress stack of long operations
 //     RegisterGlobalVariableBindings
 //     RegisterFrameworkBindings  the framework's own objects
-//     RegisterOwnControlBindings (waits for the framework's controls)
+//     RegisterOwnControlBindings the framework's own panels, group boxes and
+//                                grid, those the program holds
 //
 // The unit also runs the objects that stored scripts register to be run:
 // a step runs over a stack that holds the step itself.
@@ -54,6 +55,9 @@ void RegisterScriptLibrary();
 // application object, stored values, list descriptors, event packages,
 // steps and lookups.
 void RegisterFrameworkBindings();
+// The framework's own controls, found by their class names among the
+// classes registered with the class library.
+void RegisterOwnControlBindings();
 // The whole start-up sequence, in its order.
 void RegisterScriptStartup();
 

@@ -84,8 +84,17 @@ public:
   std::int32_t Release() override { return -1; }
 };
 
+// Stands in for the framework's panel, which lives on a floor above.
+class TQELPanel : public TComponent {
+  QEL_CLASS(TQELPanel, TComponent)
+
+public:
+  using TComponent::TComponent;
+};
+
 }  // namespace
 
+QEL_RTTI(TQELPanel) {}
 QEL_RTTI(TFakeRoot) { c.template Implements<IrAppRoot>(); }
 QEL_RTTI(TFakeScriptApp) { c.template Implements<IrApp>(); }
 
@@ -191,6 +200,16 @@ TEST_F(FrameworkBindingsTest, ListDescriptorsAndTheirLinks) {
   EXPECT_TRUE(RunScriptObjectStep(step));
   delete step;
   EXPECT_TRUE(registry->LinksUpdated());
+}
+
+TEST_F(FrameworkBindingsTest, OwnControlsRegisteredByName) {
+  EXPECT_EQ(FindScriptClassRef("TQELPanel"), nullptr);
+  RegisterOwnControlBindings();  // not yet known to the class library: passed over
+  EXPECT_EQ(FindScriptClassRef("TQELPanel"), nullptr);
+  RegisterClass(TQELPanel::StaticClass());
+  RegisterOwnControlBindings();
+  EXPECT_EQ(FindScriptClassRef("TQELPanel"), TQELPanel::StaticClass());
+  UnRegisterClass(TQELPanel::StaticClass());
 }
 
 }  // namespace
