@@ -28,7 +28,7 @@ bool IsOneOf(const TField* field, FieldTypes types) {
   return false;
 }
 
-void EditDataSet(TDataSet* dataSet) {
+void CellEditDataSet(TDataSet* dataSet) {
   if (!dataSet) return;
   switch (dataSet->State()) {
     case dsEdit: case dsInsert: case dsSetKey: case dsCalcFields: return;
@@ -36,70 +36,70 @@ void EditDataSet(TDataSet* dataSet) {
   }
 }
 
-bool IsRequiredNull(const TField* field) { return field->Required() && field->IsNull(); }
+bool CellIsRequiredNull(const TField* field) { return field->Required() && field->IsNull(); }
 
 // Writes when `differs` or the field is required and null.
 template <class Write>
 bool WriteField(TField* field, bool differs, Write write) {
-  if (!field || !(differs || IsRequiredNull(field))) return false;
-  EditDataSet(field->DataSet());
+  if (!field || !(differs || CellIsRequiredNull(field))) return false;
+  CellEditDataSet(field->DataSet());
   write();
   return true;
 }
 
-bool FieldFloatEquals(const TField* field, long double value) {
+bool CellFieldFloatEquals(const TField* field, long double value) {
   return field && CompareFloat(field->AsFloat(), value) == 0;
 }
-bool FieldIntegerEquals(const TField* field, Integer value) {
+bool CellFieldIntegerEquals(const TField* field, Integer value) {
   return field && field->AsInteger() == value;
 }
-bool FieldLargeIntEquals(const TField* field, Int64 value) {
+bool CellFieldLargeIntEquals(const TField* field, Int64 value) {
   return field && field->AsLargeInt() == value;
 }
-bool FieldDateTimeEquals(const TField* field, TDateTime value) {
+bool CellFieldDateTimeEquals(const TField* field, TDateTime value) {
   return field && field->AsDateTime() == value;
 }
-bool FieldBooleanEquals(const TField* field, bool value) {
+bool CellFieldBooleanEquals(const TField* field, bool value) {
   return field && field->AsBoolean() == value;
 }
-bool FieldStringEquals(const TField* field, const std::string& value) {
+bool CellFieldStringEquals(const TField* field, const std::string& value) {
   return field && field->AsString() == value;
 }
-bool FieldVariantEquals(const TField* field, const Variant& value) {
+bool CellFieldVariantEquals(const TField* field, const Variant& value) {
   return field && VarEquals(field->Value(), value);
 }
 
 // A value within 0.0001 of zero is stored as null in an optional field.
-bool SetFieldFloat(TField* field, long double value) {
-  return WriteField(field, field && !FieldFloatEquals(field, value), [&] {
+bool CellSetFieldFloat(TField* field, long double value) {
+  return WriteField(field, field && !CellFieldFloatEquals(field, value), [&] {
     if (CompareFloat(0, value) != 0 || field->Required())
       field->SetAsFloat(static_cast<double>(value));
     else
       field->Clear();
   });
 }
-bool SetFieldInteger(TField* field, Integer value) {
-  return WriteField(field, field && !FieldIntegerEquals(field, value),
+bool CellSetFieldInteger(TField* field, Integer value) {
+  return WriteField(field, field && !CellFieldIntegerEquals(field, value),
                     [&] { field->SetAsInteger(value); });
 }
-bool SetFieldLargeInt(TField* field, Int64 value) {
-  return WriteField(field, field && !FieldLargeIntEquals(field, value),
+bool CellSetFieldLargeInt(TField* field, Int64 value) {
+  return WriteField(field, field && !CellFieldLargeIntEquals(field, value),
                     [&] { field->SetAsLargeInt(value); });
 }
-bool SetFieldDateTime(TField* field, TDateTime value) {
-  return WriteField(field, field && !FieldDateTimeEquals(field, value),
+bool CellSetFieldDateTime(TField* field, TDateTime value) {
+  return WriteField(field, field && !CellFieldDateTimeEquals(field, value),
                     [&] { field->SetAsDateTime(value); });
 }
-bool SetFieldBoolean(TField* field, bool value) {
-  return WriteField(field, field && !FieldBooleanEquals(field, value),
+bool CellSetFieldBoolean(TField* field, bool value) {
+  return WriteField(field, field && !CellFieldBooleanEquals(field, value),
                     [&] { field->SetAsBoolean(value); });
 }
-bool SetFieldString(TField* field, const std::string& value) {
-  return WriteField(field, field && !FieldStringEquals(field, value),
+bool CellSetFieldString(TField* field, const std::string& value) {
+  return WriteField(field, field && !CellFieldStringEquals(field, value),
                     [&] { field->SetAsString(value); });
 }
-bool SetFieldVariant(TField* field, const Variant& value) {
-  return WriteField(field, field && !FieldVariantEquals(field, value),
+bool CellSetFieldVariant(TField* field, const Variant& value) {
+  return WriteField(field, field && !CellFieldVariantEquals(field, value),
                     [&] { field->SetValue(value); });
 }
 
@@ -142,7 +142,7 @@ bool TYR::IsEqualField(TField* field) {
 void TYR::AssignTo(TPersistent* dest) {
   if (dest && dest->InheritsFrom(TField::StaticClass())) {
     auto* field = static_cast<TField*>(dest);
-    EditDataSet(field->DataSet());
+    CellEditDataSet(field->DataSet());
     AssignToField(field);
     return;
   }
@@ -151,49 +151,49 @@ void TYR::AssignTo(TPersistent* dest) {
 
 void tyrBoolean::AssignToField(TField* field) {
   if (!field || !IsOneOf(field, {ftBoolean})) return TYR::AssignToField(field);
-  SetFieldBoolean(field, Value);
+  CellSetFieldBoolean(field, Value);
 }
 bool tyrBoolean::IsEqualField(TField* field) {
   if (!field || !IsOneOf(field, {ftBoolean})) return TYR::IsEqualField(field);
-  return FieldBooleanEquals(field, Value);
+  return CellFieldBooleanEquals(field, Value);
 }
 
 void tyrDateTime::AssignToField(TField* field) {
   if (!field || !IsOneOf(field, kDateFields)) return TYR::AssignToField(field);
-  SetFieldDateTime(field, Value);
+  CellSetFieldDateTime(field, Value);
 }
 bool tyrDateTime::IsEqualField(TField* field) {
   if (!field || !IsOneOf(field, kDateFields)) return TYR::IsEqualField(field);
-  return FieldDateTimeEquals(field, Value);
+  return CellFieldDateTimeEquals(field, Value);
 }
 
 void tyrFloat::AssignToField(TField* field) {
   if (!field || !IsOneOf(field, kFloatFields)) return TYR::AssignToField(field);
-  SetFieldFloat(field, Value);
+  CellSetFieldFloat(field, Value);
 }
 bool tyrFloat::IsEqualField(TField* field) {
   if (!field || !IsOneOf(field, kFloatFields)) return TYR::IsEqualField(field);
-  return FieldFloatEquals(field, Value);
+  return CellFieldFloatEquals(field, Value);
 }
 
 void tyrInteger::AssignToField(TField* field) {
   if (!field || !IsOneOf(field, kIntegerWrites)) return TYR::AssignToField(field);
-  SetFieldInteger(field, Value);
+  CellSetFieldInteger(field, Value);
 }
 bool tyrInteger::IsEqualField(TField* field) {
-  if (field && IsOneOf(field, kIntegerCompares)) return FieldIntegerEquals(field, Value);
-  if (field && IsOneOf(field, kFloatCompares)) return FieldFloatEquals(field, Value);
+  if (field && IsOneOf(field, kIntegerCompares)) return CellFieldIntegerEquals(field, Value);
+  if (field && IsOneOf(field, kFloatCompares)) return CellFieldFloatEquals(field, Value);
   return TYR::IsEqualField(field);
 }
 
 void tyrInt64::AssignToField(TField* field) {
   if (!field || !IsOneOf(field, kIntegerWrites)) return TYR::AssignToField(field);
-  SetFieldLargeInt(field, Value);
+  CellSetFieldLargeInt(field, Value);
 }
 bool tyrInt64::IsEqualField(TField* field) {
-  if (field && IsOneOf(field, kIntegerCompares)) return FieldLargeIntEquals(field, Value);
+  if (field && IsOneOf(field, kIntegerCompares)) return CellFieldLargeIntEquals(field, Value);
   if (field && IsOneOf(field, kFloatCompares))
-    return FieldFloatEquals(field, static_cast<long double>(Value));
+    return CellFieldFloatEquals(field, static_cast<long double>(Value));
   return TYR::IsEqualField(field);
 }
 
@@ -201,20 +201,20 @@ long double tyrString::GetAsFloat() { return StrToFloat(Value); }
 
 void tyrString::AssignToField(TField* field) {
   if (!field || !IsOneOf(field, {ftString})) return TYR::AssignToField(field);
-  SetFieldString(field, Value);
+  CellSetFieldString(field, Value);
 }
 bool tyrString::IsEqualField(TField* field) {
   if (!field || !IsOneOf(field, {ftString})) return TYR::IsEqualField(field);
-  return FieldStringEquals(field, Value);
+  return CellFieldStringEquals(field, Value);
 }
 
 void tyrVariant::AssignToField(TField* field) {
   if (!field || !IsOneOf(field, kVariantFields)) return TYR::AssignToField(field);
-  SetFieldVariant(field, Value);
+  CellSetFieldVariant(field, Value);
 }
 bool tyrVariant::IsEqualField(TField* field) {
   if (!field || !IsOneOf(field, kVariantFields)) return TYR::IsEqualField(field);
-  return FieldVariantEquals(field, Value);
+  return CellFieldVariantEquals(field, Value);
 }
 
 tyrObject::tyrObject(TObject* value) { SetValue(value); }
@@ -246,7 +246,7 @@ void tyrObject::AssignToField(TField* field) {
   if (!field) return TYR::AssignToField(field);
   if (!value_) {
     if (!field->Required() && !field->IsNull()) {
-      EditDataSet(field->DataSet());
+      CellEditDataSet(field->DataSet());
       field->Clear();
     }
     return;
