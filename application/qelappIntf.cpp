@@ -43,7 +43,7 @@ Integer AccessFormID(TComponent* control) {
   for (TComponent* owner = OwnerForm(control); owner; owner = owner->Owner()) {
     IXQELClientForm* client = nullptr;
     if (GetIntf(owner, &client) && client) {
-      const Integer id = client->GetFormID();
+      const Integer id = client->GetObjectID();
       client->Release();
       return id;
     }

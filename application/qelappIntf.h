@@ -93,9 +93,10 @@ protected:
   ~IRootApp() = default;
 };
 
-// The window that hosts a grid, as forms and frames offer it. The access
-// rights need only its sixth operation, the form's number; the forms layer
-// adds the operations that follow.
+// The window that hosts a grid, as forms and frames offer it: its
+// environment, four operations that do nothing, the identifier of the object
+// it shows (the access rights take it as the form's number), the text of that
+// object, placing and showing it, and refreshing its tree.
 class IXQELClientForm : public IInterface {
 public:
   static constexpr TGUID IID = IID_IXQELClientForm;
@@ -104,7 +105,10 @@ public:
   virtual void ClientFormReserved3() = 0;
   virtual void ClientFormReserved4() = 0;
   virtual void ClientFormReserved5() = 0;
-  virtual Integer GetFormID() = 0;
+  virtual Integer GetObjectID() = 0;
+  virtual std::string GetObjectText() = 0;
+  virtual void SetBoundsAndShow(Integer left, Integer top, Integer width, Integer height) = 0;
+  virtual void RefreshTree() = 0;
 
 protected:
   ~IXQELClientForm() = default;

@@ -29,7 +29,10 @@ public:
   void ClientFormReserved3() override {}
   void ClientFormReserved4() override {}
   void ClientFormReserved5() override {}
-  Integer GetFormID() override { return FormID; }
+  Integer GetObjectID() override { return FormID; }
+  std::string GetObjectText() override { return {}; }
+  void SetBoundsAndShow(Integer, Integer, Integer, Integer) override {}
+  void RefreshTree() override {}
   Integer FormID = 7;
 };
 
