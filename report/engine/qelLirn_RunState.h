@@ -256,6 +256,8 @@ struct TGroupBy {
   bool HasExistRows = false;
   bool HasVisibleRows = false;
   std::int32_t MinRows = 0;  // -Min
+  // The columns of GroupFields, resolved before the passes; not owned.
+  std::vector<TCol*> GroupCols;
 };
 
 // ---- Pages -----------------------------------------------------------------------
@@ -633,6 +635,9 @@ public:
   TPackField Pack;
   bool Packed = false;
   bool SkipNull = false;
+  // The value of the previous row; unassigned before the first row. A
+  // group break shows it while the tails of the ended groups are written.
+  Variant PrevValue;
 };
 
 // A list that owns its items, in the order they were added; what the run
