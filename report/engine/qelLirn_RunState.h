@@ -258,6 +258,10 @@ struct TGroupBy {
   std::int32_t MinRows = 0;  // -Min
   // The columns of GroupFields, resolved before the passes; not owned.
   std::vector<TCol*> GroupCols;
+  // Per head and tail layer (by TGroupLayer; the body's entry unused): its
+  // outline level and how its rows are hidden.
+  std::array<std::int32_t, glNone> LayerOutline{};
+  std::array<TRowHideType, glNone> LayerHide{};
 };
 
 // ---- Pages -----------------------------------------------------------------------

@@ -213,4 +213,70 @@ bool ChangeGroup(TReportPartData& part, bool check, std::int32_t& subRowCounter,
   return true;
 }
 
+
+// ---- Row counts for ROWSLESS and row hiding by layer ---------------------------------
+
+const TSaveTtl* RowsLessEntry(const TSaveTtls& saved, std::int32_t cursor, bool tail,
+                              bool atBreak) {
+  return saved.GetItem(tail && atBreak ? cursor - 1 : cursor);
+}
+
+namespace {
+
+bool GroupsInRange(const TGroupBy& level, int layer) {
+  return layer >= level.LayerFrom && layer <= level.LayerTo;
+}
+
+void GroupsSetBody(TReportPartData& part, TRowHideType action) {
+  part.FBodyRowsHidden = action == rhtHide;
+  part.FBodyRowsWritten = action != rhtDel;
+}
+
+}  // namespace
+
+void SetLayerRowHide(TReportPartData& part, std::int32_t fromLevel, TRowHideType action) {
+  TGroupBys& levels = part.FGroupBys;
+  if (action == rhtNone) {
+    TRowHideType carried = rhtNone;
+    for (int i = 0; i < levels.Count(); ++i) {
+      TGroupBy& level = *levels.GetItem(i);
+      const bool own = level.RowsHide != rhtNone;
+      for (int layer = 0; layer < glNone; ++layer)
+        if (layer != glBody && i >= fromLevel)
+          level.LayerHide[static_cast<size_t>(layer)] =
+              own && GroupsInRange(level, layer) ? level.RowsHide : carried;
+      if (own && GroupsInRange(level, glBody)) carried = level.RowsHide;
+    }
+    GroupsSetBody(part, carried);
+    return;
+  }
+  if (fromLevel >= 0) {
+    for (int i = fromLevel; i < levels.Count(); ++i) {
+      TGroupBy& level = *levels.GetItem(i);
+      for (int layer = 0; layer < glNone; ++layer)
+        if (layer != glBody && (i > fromLevel || GroupsInRange(level, layer)))
+          level.LayerHide[static_cast<size_t>(layer)] = action;
+    }
+  }
+  GroupsSetBody(part, action);
+}
+
+void NumberOutlineLevels(TReportPartData& part) {
+  TGroupBys& levels = part.FGroupBys;
+  std::int32_t enclosing = 0;
+  bool anyOutline = false;
+  for (int i = 0; i < levels.Count(); ++i) {
+    TGroupBy& level = *levels.GetItem(i);
+    const std::int32_t own = level.InOutline ? enclosing + 1 : enclosing;
+    for (int layer = 0; layer < glNone; ++layer)
+      if (layer != glBody)
+        level.LayerOutline[static_cast<size_t>(layer)] =
+            GroupsInRange(level, layer) ? own : enclosing;
+    anyOutline = anyOutline || level.InOutline;
+    enclosing = own;
+  }
+  const TGroupBy& innermost = *levels.GetItem(levels.Count() - 1);
+  part.FBodyOutlineLevel = anyOutline && GroupsInRange(innermost, glBody) ? enclosing : 0;
+}
+
 }  // namespace qel

@@ -79,4 +79,31 @@ bool FindChangedLevel(TReportPartData& part, std::int32_t& subRowCounter,
 bool ChangeGroup(TReportPartData& part, bool check, std::int32_t& subRowCounter,
                  const TGroupBreakSteps& steps);
 
+// ---- Row counts for ROWSLESS and row hiding by layer ---------------------------------
+
+class TSaveTtls;
+struct TSaveTtl;
+
+// The saved-total item whose row counts a head or tail ROWSLESS rule reads:
+// a head reads the current innermost group's, at the cursor. A break has
+// already moved the cursor to the group that begins when the ended groups'
+// tails are checked, so their tails read the item before it; at the end of
+// the part the tails read the item at the cursor. Nil when there is none.
+const TSaveTtl* RowsLessEntry(const TSaveTtls& saved, std::int32_t cursor, bool tail,
+                              bool atBreak);
+
+// Row hiding by layer. Action rhtNone: the keys' settings, each level's
+// LEVEL ROWS action on its layers inside FROM..TO, passed inward when the
+// body lies in the range; the body rows follow the innermost result.
+// Another action: level -1 changes only the body rows; otherwise the
+// layers in the level's range and every layer of the inner levels take it,
+// and the body rows follow.
+void SetLayerRowHide(TReportPartData& part, std::int32_t fromLevel, TRowHideType action);
+
+// Outline levels, numbered from the outside in: each LEVEL level adds 1 for
+// its layers inside FROM..TO, the others get the enclosing number; the body
+// gets the innermost number when some level is an outline level and the
+// innermost range includes the body, else none (0).
+void NumberOutlineLevels(TReportPartData& part);
+
 }  // namespace qel
