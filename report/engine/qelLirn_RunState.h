@@ -335,6 +335,10 @@ struct TPackField {
   std::string RangeCol;
 };
 
+// Back to no packing: ftFirst, no flags, texts or formats, the in-range
+// separator "-", no repeat hiding, range 0. Format objects are only let go.
+void InitPackField(TPackField& pack);
+
 // One rule of -RowSpan.
 struct TRowSpanPrevProp {
   TRowSpanType Mode = rstNone;

@@ -64,6 +64,14 @@ TFormatCommands* GetLayerObject(TGroupBy& level, bool head, bool text1, int vari
   return format;
 }
 
+TFormatCommands* ReleaseLayerObject(TGroupBy& level, bool head, bool text1, int variant) {
+  TFormatCommands* format = GetLayerObject(level, head, text1, variant, true);
+  if (!format) return nullptr;
+  for (int other = 0; other <= 2; ++other)
+    if (GetLayerObject(level, head, text1, other, false) == format) return nullptr;
+  return format;
+}
+
 bool SharesLayerObject(const TGroupBy& level, bool head, bool text1, int variant) {
   if (variant < 0 || variant > 2) return false;
   const auto at = [&](int v) {

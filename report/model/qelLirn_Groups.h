@@ -27,6 +27,9 @@ bool CheckTailRowsLess(const TGroupBy& level, std::int32_t existRows, std::int32
 // after it) for a piece of a split table (variant 0 first, 1 continuing, 2
 // last); nil for another variant. Detach empties the slot.
 TFormatCommands* GetLayerObject(TGroupBy& level, bool head, bool text1, int variant, bool detach);
+// Detaches the slot's object; answers it for the caller to free unless
+// another variant of the same text still holds it (then nil).
+TFormatCommands* ReleaseLayerObject(TGroupBy& level, bool head, bool text1, int variant);
 // Whether a lower variant of the same text holds the same object.
 bool SharesLayerObject(const TGroupBy& level, bool head, bool text1, int variant);
 

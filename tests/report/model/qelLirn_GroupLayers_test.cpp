@@ -114,3 +114,45 @@ TEST(LirnGroupLayers, TailsReadTheEndedGroupsCounts) {
 
 }  // namespace
 }  // namespace qel
+
+namespace qel {
+namespace {
+
+TEST(LirnLayerSlots, ASharedObjectIsFreedWithItsLastSlot) {
+  TGroupBy level;
+  auto* shared = reinterpret_cast<TFormatCommands*>(0x100);
+  auto* own = reinterpret_cast<TFormatCommands*>(0x200);
+  for (int v : {0, 1}) level.LayerSlots[LayerSlotIndex(0, 0, v)].Format = shared;
+  level.LayerSlots[LayerSlotIndex(0, 0, 2)].Format = own;
+  EXPECT_EQ(ReleaseLayerObject(level, true, true, 2), own);
+  EXPECT_EQ(ReleaseLayerObject(level, true, true, 0), nullptr);  // variant 1 holds it
+  EXPECT_EQ(GetLayerObject(level, true, true, 0, false), nullptr);
+  EXPECT_EQ(ReleaseLayerObject(level, true, true, 1), shared);
+  EXPECT_EQ(ReleaseLayerObject(level, true, true, 1), nullptr);  // empty now
+  EXPECT_EQ(ReleaseLayerObject(level, true, true, 3), nullptr);
+}
+
+TEST(LirnPackInit, DefaultsAreNoPacking) {
+  TPackField pack;
+  pack.Kind = ftAverage;
+  pack.JoinedText = pack.InverseOrder = pack.FirstAndLast = pack.SkipEmpty = true;
+  pack.RangeSep = "..";
+  pack.EqualHide = ehAll;
+  pack.RangeDiff = 3;
+  pack.BetweenCount = 2;
+  pack.BetweenTexts[0] = ", ";
+  pack.VarName = "V";
+  InitPackField(pack);
+  EXPECT_EQ(pack.Kind, ftFirst);
+  EXPECT_FALSE(pack.JoinedText || pack.InverseOrder || pack.FirstAndLast || pack.SkipEmpty);
+  EXPECT_EQ(pack.RangeSep, "-");
+  EXPECT_EQ(pack.EqualHide, ehNone);
+  EXPECT_DOUBLE_EQ(pack.RangeDiff, 0);
+  EXPECT_EQ(pack.BetweenCount, 0);
+  EXPECT_EQ(pack.BetweenTexts[0], "");
+  EXPECT_EQ(pack.VarName, "");
+  EXPECT_EQ(pack.StartFormat, nullptr);
+}
+
+}  // namespace
+}  // namespace qel
