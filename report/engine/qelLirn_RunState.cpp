@@ -78,6 +78,8 @@ void TGroupBy::SetDefaults() {
   TailProps = DefaultCellProp;
 }
 
+void InitPackField(TPackField& pack) { pack = TPackField{}; }
+
 // ---- TGroupBys -------------------------------------------------------------------
 
 TGroupBy& TGroupBys::Add() { return *FLevels.emplace_back(std::make_unique<TGroupBy>()); }

@@ -256,6 +256,12 @@ struct TGroupBy {
   bool HasExistRows = false;
   bool HasVisibleRows = false;
   std::int32_t MinRows = 0;  // -Min
+  // The columns of GroupFields, resolved before the passes; not owned.
+  std::vector<TCol*> GroupCols;
+  // Per head and tail layer (by TGroupLayer; the body's entry unused): its
+  // outline level and how its rows are hidden.
+  std::array<std::int32_t, glNone> LayerOutline{};
+  std::array<TRowHideType, glNone> LayerHide{};
 };
 
 // ---- Pages -----------------------------------------------------------------------
@@ -328,6 +334,10 @@ struct TPackField {
   TDef* Var = nullptr;
   std::string RangeCol;
 };
+
+// Back to no packing: ftFirst, no flags, texts or formats, the in-range
+// separator "-", no repeat hiding, range 0. Format objects are only let go.
+void InitPackField(TPackField& pack);
 
 // One rule of -RowSpan.
 struct TRowSpanPrevProp {
@@ -572,7 +582,9 @@ public:
   std::string FalseText;
   std::string NullText;
   TTypeSource Source = tsData;
-  std::unique_ptr<TCompileCode> Formula;
+  // Shared by the columns that AssignCol copied from one another, so that
+  // the formula is freed with the last of them.
+  std::shared_ptr<TCompileCode> Formula;
   Variant ConstValue;
   THorType HorType = htSimpleField;
   THor* HorCase = nullptr;
@@ -588,6 +600,52 @@ public:
   bool WrittenInLayer = false;
   bool AllLayers = false;
   std::int32_t LayerCode = 0;
+
+  // Identity: the source letter ("A" the main source, "@" a calculated
+  // column) with its index (letter minus "A"), the field name and caption.
+  std::string Alias = "A";
+  std::int32_t AliasIndex = 0;
+  std::string FieldName;
+  std::string Caption;
+  TFormatCommands* HeadText = nullptr;  // owned by the model's column
+  std::string TotalFormat;
+  std::int32_t CalcNumber = 0;  // orders the calculated columns
+  // Written as a hidden spreadsheet column; with Visible, as the keys HIDE
+  // and COLS left them (COLSIF puts them back).
+  bool Hidden = false;
+  bool SavedHidden = false;
+  // Horizontal pages: the column's page, repeated on every page (Through),
+  // its mask sub-columns and, per page, its first mask column.
+  std::int32_t HPage = 1;
+  bool Through = false;
+  std::int32_t MaskSubCols = 1;
+  std::vector<std::int32_t> PageMaskCols;
+  // Width limits, -1 where not set; WIDTH is the default width.
+  std::int32_t MinWidth = -1;
+  std::int32_t MaxWidth = -1;
+  std::int32_t DefWidth = -1;
+  bool FitMask = false;
+  bool MeasureHead = true;
+  bool MeasureTotals = true;
+  std::int32_t SampleCount = 0;
+  // COLSIF: the condition, its action and the outline level it sets (-1
+  // none); the outline level now and as the keys gave it.
+  THideIfColCond HideIfCond = hicNone;
+  TRowHideType HideIfAction = rhtNone;
+  std::int32_t HideIfLevel = -1;
+  std::int32_t OutlineLevel = -1;
+  std::int32_t KeysOutlineLevel = -1;
+  bool CrossTemplate = false;
+  // Per grouping level: cell properties of the body, head and tail layers.
+  std::vector<TCellProp> LevelProps;
+  std::vector<TCellProp> HeadProps;
+  std::vector<TCellProp> TailProps;
+  TPackField Pack;
+  bool Packed = false;
+  bool SkipNull = false;
+  // The value of the previous row; unassigned before the first row. A
+  // group break shows it while the tails of the ended groups are written.
+  Variant PrevValue;
 };
 
 // A list that owns its items, in the order they were added; what the run

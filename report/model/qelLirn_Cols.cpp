@@ -4,6 +4,10 @@
 #include <map>
 #include <set>
 
+#include "platform/rtl/strutils.h"
+#include "report/engine/qelLirn_FieldLists.h"
+#include "report/model/qelLirn_SaveTtls.h"
+
 namespace qel {
 
 // ---- Totals ----------------------------------------------------------------------
@@ -213,6 +217,256 @@ void TCellDescs::CalcCellWidths(
     for (std::int32_t s = cell.FirstSlot; s <= cell.LastSlot; ++s)
       cell.CellWidth += SlotWidths[static_cast<size_t>(s)];
   }
+}
+
+
+// ---- Lookups ----------------------------------------------------------------------
+
+namespace {
+
+bool ColsNamed(const TCol& col, const std::string& upperAlias, const std::string& upperName) {
+  return AnsiUpperCase(col.Alias) == upperAlias && AnsiUpperCase(col.FieldName) == upperName;
+}
+
+bool ColsSameCase(const TCol& col, const TCol& other) {
+  return col.HorCase != nullptr && other.HorCase == col.HorCase;
+}
+
+}  // namespace
+
+int IndexOfCol(const TCols& cols, const std::string& reference, int start) {
+  std::string alias, field, spec, qualifier, keyName, keyValue;
+  ParseLookupRef(reference, alias, field, spec, qualifier, keyName, keyValue);
+  alias = AnsiUpperCase(alias);
+  field = AnsiUpperCase(field);
+  for (int i = std::max(start, 0); i < cols.Count(); ++i)
+    if (ColsNamed(*cols.GetItem(i), alias, field)) return i;
+  return -1;
+}
+
+TCol* FindCol(const TCols& cols, const std::string& reference) {
+  return cols.GetItem(IndexOfCol(cols, reference, 0));
+}
+
+TCol* FindColInCase(const TCols& cols, const TCol& col, const std::string& alias,
+                    const std::string& name) {
+  const std::string upperAlias = AnsiUpperCase(alias);
+  const std::string upperName = AnsiUpperCase(name);
+  auto named = [&](const TCol& c) { return c.Alias == upperAlias && c.FieldName == upperName; };
+  if (col.HorCase) {
+    for (int i = 0; i < cols.Count(); ++i) {
+      TCol* c = cols.GetItem(i);
+      if (ColsSameCase(col, *c) && named(*c)) return c;
+    }
+  }
+  for (int i = 0; i < cols.Count(); ++i)
+    if (named(*cols.GetItem(i))) return cols.GetItem(i);
+  return nullptr;
+}
+
+TCol* FindColInOwnCase(const TCols& cols, const TCol& col, const std::string& reference) {
+  if (!col.HorCase) return nullptr;
+  std::int32_t aliasIndex = 0;
+  std::string name = reference;
+  const size_t point = reference.find('.');
+  if (point != std::string::npos) {
+    const std::string letter = AnsiUpperCase(reference.substr(0, point));
+    aliasIndex = letter.size() == 1 ? static_cast<unsigned char>(letter[0]) - 'A' : -2;
+    name = reference.substr(point + 1);
+  }
+  name = AnsiUpperCase(name);
+  for (int i = 0; i < cols.Count(); ++i) {
+    TCol* c = cols.GetItem(i);
+    if (ColsSameCase(col, *c) && c->AliasIndex == aliasIndex && AnsiUpperCase(c->FieldName) == name)
+      return c;
+  }
+  return nullptr;
+}
+
+bool MatchesRef(const TCol& col, const std::string& text) {
+  const size_t point = text.find('.');
+  if (point == std::string::npos) return text == AnsiUpperCase(col.FieldName);
+  return text.compare(0, point, AnsiUpperCase(col.Alias)) == 0 &&
+         text.compare(point + 1, std::string::npos, AnsiUpperCase(col.FieldName)) == 0;
+}
+
+int CaseIndex(const TCols& cols, const TCol& col) {
+  if (col.HorType != htHorBody || !col.HorCase) return -1;
+  int index = 0;
+  for (int i = 0; i < cols.Count(); ++i) {
+    const TCol* c = cols.GetItem(i);
+    if (c == &col) return index;
+    if (ColsSameCase(col, *c)) ++index;
+  }
+  return -1;
+}
+
+// ---- Horizontal pages ---------------------------------------------------------------
+
+bool IsOnPage(const TCol& col, std::int32_t page) {
+  return col.Visible && (col.Through || col.HPage == page);
+}
+
+TCol* GetVisibleColOnPage(const TCols& cols, std::int32_t n, std::int32_t page) {
+  std::int32_t seen = 0;
+  for (int i = 0; i < cols.Count(); ++i) {
+    TCol* c = cols.GetItem(i);
+    if (!IsOnPage(*c, page)) continue;
+    if (++seen >= n) return c;
+  }
+  return nullptr;
+}
+
+std::int32_t GetPageMaskCol(const TCol& col, std::int32_t page, bool first) {
+  if (!IsOnPage(col, page)) return 0;
+  const size_t slot = static_cast<size_t>(page - 1);
+  const std::int32_t start =
+      page >= 1 && slot < col.PageMaskCols.size() ? col.PageMaskCols[slot] : 0;
+  return first ? start + 1 : start + col.MaskSubCols;
+}
+
+std::int32_t GetPageMaskCol(const TCols& cols, std::int32_t n, std::int32_t page, bool first) {
+  std::int32_t sum = 0;
+  std::int32_t seen = 0;
+  for (int i = 0; i < cols.Count(); ++i) {
+    const TCol& c = *cols.GetItem(i);
+    if (!IsOnPage(c, page)) continue;
+    if (++seen >= n) return sum + (first ? 1 : c.MaskSubCols);
+    sum += c.MaskSubCols;
+  }
+  return sum;
+}
+
+// ---- Copying and COLSIF ---------------------------------------------------------------
+
+void AssignCol(TCol& col, const TCol& source) {
+  if (&col == &source) return;
+  col.Value = source.Value;
+  col.CurValue = &col.Value;
+  col.ValueCount = source.ValueCount;
+  col.ValueSet = source.ValueSet;
+  col.ValueFilter = source.ValueFilter;
+  col.ValueAllowed = source.ValueAllowed;
+  col.FixedText = source.FixedText;
+  col.FixedTextActive = source.FixedTextActive;
+  col.FixedTextValue = source.FixedTextValue;
+  col.SavedFixedText = source.SavedFixedText;
+  col.Format = source.Format;
+  col.TotalKind = source.TotalKind;
+  col.TotalLevel = source.TotalLevel;
+  col.NumericTotal = source.NumericTotal;
+  // The accumulators are the copy's own: as many levels, all empty.
+  col.Totals.assign(std::max(col.Totals.size(), source.Totals.size()), TTtlSum{});
+  col.ListValues = source.ListValues;
+  col.ListTexts = source.ListTexts;
+  col.FieldType = source.FieldType;
+  col.DisplayFormat = source.DisplayFormat;
+  col.TrueText = source.TrueText;
+  col.FalseText = source.FalseText;
+  col.NullText = source.NullText;
+  col.Source = source.Source;
+  col.Formula = source.Formula;
+  col.ConstValue = source.ConstValue;
+  col.HorType = source.HorType;
+  col.HorCase = source.HorCase;
+  col.Visible = source.Visible;
+  col.SavedVisible = source.SavedVisible;
+  col.AutoWidth = source.AutoWidth;
+  col.AutoWidthPercent = source.AutoWidthPercent;
+  col.AutoWidthTotals = source.AutoWidthTotals;
+  col.Width = source.Width;
+  col.Props = source.Props;
+  col.SavedProps = source.SavedProps;
+  col.AllLayers = source.AllLayers;
+  col.LayerCode = source.LayerCode;
+  col.Alias = source.Alias;
+  col.AliasIndex = source.AliasIndex;
+  col.FieldName = source.FieldName;
+  col.Caption = source.Caption;
+  col.HeadText = source.HeadText;
+  col.TotalFormat = source.TotalFormat;
+  col.CalcNumber = source.CalcNumber;
+  col.Hidden = source.Hidden;
+  col.SavedHidden = source.SavedHidden;
+  col.HPage = source.HPage;
+  col.Through = source.Through;
+  col.MaskSubCols = source.MaskSubCols;
+  col.PageMaskCols = source.PageMaskCols;
+  col.MinWidth = source.MinWidth;
+  col.MaxWidth = source.MaxWidth;
+  col.DefWidth = source.DefWidth;
+  col.FitMask = source.FitMask;
+  col.MeasureHead = source.MeasureHead;
+  col.MeasureTotals = source.MeasureTotals;
+  col.SampleCount = 0;
+  col.HideIfCond = source.HideIfCond;
+  col.HideIfAction = source.HideIfAction;
+  col.HideIfLevel = source.HideIfLevel;
+  col.OutlineLevel = source.OutlineLevel;
+  col.KeysOutlineLevel = source.KeysOutlineLevel;
+  col.CrossTemplate = source.CrossTemplate;
+  col.LevelProps = source.LevelProps;
+  col.HeadProps = source.HeadProps;
+  col.TailProps = source.TailProps;
+  col.Pack = source.Pack;
+  col.Packed = source.Packed;
+  col.SkipNull = source.SkipNull;
+}
+
+void ApplyColsIf(TCol& col, int level) {
+  TTtlType kind;
+  switch (col.HideIfCond) {
+    case hicAllNotExistVal: kind = ttCountExist; break;
+    case hicAllNullVal: kind = ttCountNotNull; break;
+    case hicAllZeroVal: kind = ttCountNotZero; break;
+    default: return;
+  }
+  if (GetTotalByKind(col, level, 0, kind) <= 0) {
+    switch (col.HideIfAction) {
+      case rhtHide: col.Visible = true; col.Hidden = true; break;
+      case rhtDel: col.Visible = false; break;
+      case rhtShow: col.Visible = true; col.Hidden = false; break;
+      default: break;
+    }
+    if (col.HideIfLevel >= 0) col.OutlineLevel = col.HideIfLevel;
+  } else {
+    col.Visible = col.SavedVisible;
+    col.Hidden = col.SavedHidden;
+    col.OutlineLevel = col.KeysOutlineLevel;
+  }
+}
+
+void ApplyColsIf(TCols& cols, TSaveTtls& saved, std::int32_t cursor, int level) {
+  TLevelRows shown{};
+  BeginLevelTotals(cols, saved, cursor, level, shown, false, -1);
+  for (int i = 0; i < cols.Count(); ++i) {
+    TCol& col = *cols.GetItem(i);
+    const bool ruled = col.HideIfCond != hicNone &&
+                       (col.HideIfAction != rhtNone || col.HideIfLevel >= 0);
+    if (ruled && (col.Visible || col.HorType == htSimpleField)) ApplyColsIf(col, level);
+  }
+  EndLevelTotals(cols, saved, level);
+}
+
+void ResetWidths(TCols& cols, bool all) {
+  for (int i = 0; i < cols.Count(); ++i) {
+    TCol& col = *cols.GetItem(i);
+    if (all || !col.AutoWidth)
+      col.Width = ClampWidth(col.Width, col.MinWidth, col.MaxWidth, col.DefWidth);
+  }
+}
+
+// ---- Calculated columns -------------------------------------------------------------
+
+void TCalcCols::AddSorted(TCol* column) {
+  auto later = std::find_if(FItems.begin(), FItems.end(), [column](const TCol* c) {
+    return c->CalcNumber > column->CalcNumber;
+  });
+  FItems.insert(later, column);
+}
+
+void TCalcCols::Remove(const TCol* column) {
+  FItems.erase(std::remove(FItems.begin(), FItems.end(), column), FItems.end());
 }
 
 }  // namespace qel

@@ -5,11 +5,81 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "report/engine/qelLirn_RunState.h"
 
 namespace qel {
+
+class TSaveTtls;
+
+// ---- Lookups ----------------------------------------------------------------------
+
+// The first column named by a lookup reference ("[spec~][qual:][a.]name[?k=v]",
+// alias "A" without a point), alias and name without regard to case; the
+// other parts of the reference are ignored. Nil when none.
+TCol* FindCol(const TCols& cols, const std::string& reference);
+// The same test from a start index; -1 when none.
+int IndexOfCol(const TCols& cols, const std::string& reference, int start);
+// The column of alias and name (upper-cased here, compared with the stored
+// ones), among the columns of col's cross case first, then among all.
+TCol* FindColInCase(const TCols& cols, const TCol& col, const std::string& alias,
+                    const std::string& name);
+// "[a.]name" among the columns of col's cross case only (alias index 0
+// without a letter); nil when col has no case.
+TCol* FindColInOwnCase(const TCols& cols, const TCol& col, const std::string& reference);
+// An upper-case "NAME" or "ALIAS.NAME" naming the column.
+bool MatchesRef(const TCol& col, const std::string& text);
+// A cross body column's position among its case's columns, else -1.
+int CaseIndex(const TCols& cols, const TCol& col);
+
+// ---- Horizontal pages ---------------------------------------------------------------
+
+// Visible, and repeated on every page (Through) or placed on `page`.
+bool IsOnPage(const TCol& col, std::int32_t page);
+// The n-th column on the page (n of 1 or less: the first); nil when fewer.
+TCol* GetVisibleColOnPage(const TCols& cols, std::int32_t n, std::int32_t page);
+// 0 off the page; else the column's first (1-based) or last mask column
+// there.
+std::int32_t GetPageMaskCol(const TCol& col, std::int32_t page, bool first);
+// The mask sub-columns of the columns on the page before the n-th, plus 1
+// (first) or plus its own (last); the sum over all when the page has fewer.
+std::int32_t GetPageMaskCol(const TCols& cols, std::int32_t n, std::int32_t page, bool first);
+
+// ---- Copying and COLSIF ---------------------------------------------------------------
+
+// Copies every setting of source into col, but not the accumulators (col's
+// stay, zeroed); the copy starts without width samples. The compiled formula
+// is shared, and freed with the last column that holds it.
+void AssignCol(TCol& col, const TCol& source);
+// The COLSIF rule at a level: when the count its condition selects is 0 or
+// less the action applies (and the rule's outline level); otherwise the
+// visibility and outline level the keys gave come back.
+void ApplyColsIf(TCol& col, int level);
+// The rule of every column that has one with an action or a level, over the
+// level's totals summed from the saved totals at the cursor.
+void ApplyColsIf(TCols& cols, TSaveTtls& saved, std::int32_t cursor, int level);
+// ClampWidth on every column, or on those without automatic width.
+void ResetWidths(TCols& cols, bool all);
+
+// ---- Calculated columns -------------------------------------------------------------
+
+// The calculated columns of a part in ascending column number, the order the
+// engine computes them in.
+class TCalcCols {
+public:
+  // Before the first column with a greater number, else at the end.
+  void AddSorted(TCol* column);
+  void Remove(const TCol* column);
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TCol* GetItem(int index) const {
+    return index >= 0 && index < Count() ? FItems[static_cast<size_t>(index)] : nullptr;
+  }
+
+private:
+  std::vector<TCol*> FItems;
+};
 
 // ---- Totals ----------------------------------------------------------------------
 

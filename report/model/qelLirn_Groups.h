@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ bool CheckTailRowsLess(const TGroupBy& level, std::int32_t existRows, std::int32
 // after it) for a piece of a split table (variant 0 first, 1 continuing, 2
 // last); nil for another variant. Detach empties the slot.
 TFormatCommands* GetLayerObject(TGroupBy& level, bool head, bool text1, int variant, bool detach);
+// Detaches the slot's object; answers it for the caller to free unless
+// another variant of the same text still holds it (then nil).
+TFormatCommands* ReleaseLayerObject(TGroupBy& level, bool head, bool text1, int variant);
 // Whether a lower variant of the same text holds the same object.
 bool SharesLayerObject(const TGroupBy& level, bool head, bool text1, int variant);
 
@@ -33,5 +37,76 @@ bool SharesLayerObject(const TGroupBy& level, bool head, bool text1, int variant
 // "[Cap" + reference + "]: [*" + reference + "]" per reference, joined by
 // "; ", each reference escaped as text of a key script.
 std::string GroupCaptionText(const std::vector<std::string>& references);
+
+// ---- Group breaks ----------------------------------------------------------------
+
+// What a group break sets off beyond the model's own bookkeeping; the passes
+// fill it with the engine's and the writers' routines. Unset entries do
+// nothing.
+struct TGroupBreakSteps {
+  // Pads a group that fell short of its MIN with empty rows (PadRows in the
+  // preparation pass, the engine's OutExtraRows in the output pass).
+  std::function<void(std::int32_t rows)> PadRows;
+  // Output pass: a level is closed; its tail is written.
+  std::function<void(std::int32_t level)> CloseLevel;
+  // Output pass: the break procedure of the changed level.
+  std::function<void(std::int32_t level, bool lastInPart)> FireLevelEvent;
+  // Pack variables at the changed level: restored in the output pass,
+  // computed and saved in the preparation pass.
+  std::function<void(std::int32_t level)> PackVars;
+  // The sources refreshed by level, for the changed level.
+  std::function<void(std::int32_t level)> RefreshSources;
+  // Output pass: the ROWSIF conditions from the changed level on.
+  std::function<void(std::int32_t level)> ApplyLayerConditions;
+  // A new table begins at the NEWHEADBY level: in the preparation pass the
+  // ended table is measured and a saved head started; in the output pass the
+  // pages are flushed and the next table laid out.
+  std::function<void(std::int32_t level)> NewTable;
+};
+
+// The group break rule for the current row: the first level from 1 that is
+// the EACHROW level, reaches a MAX of action NewGroup, or has a group column
+// whose previous value is unassigned or unequal (two Nulls equal) to the
+// current one. MAX with another action gives the rest of the group that row
+// action. Sets the part's changed level and NEWHEADBY break level (-1 both
+// without a break) and pads a group short of its MIN; true on a break.
+bool FindChangedLevel(TReportPartData& part, std::int32_t& subRowCounter,
+                      const TGroupBreakSteps& steps);
+
+// The group step of a row: with check, only when FindChangedLevel breaks;
+// without, closing resumes at the part's resume level. Closes the levels
+// from the innermost to the changed one (tails see the ended group's last
+// row in the output pass), clears their accumulators, restarts the group
+// numbers and row counters, and runs the changed level's break procedure.
+// Answers false when CONTINUE NextPart interrupted the part.
+bool ChangeGroup(TReportPartData& part, bool check, std::int32_t& subRowCounter,
+                 const TGroupBreakSteps& steps);
+
+// ---- Row counts for ROWSLESS and row hiding by layer ---------------------------------
+
+class TSaveTtls;
+struct TSaveTtl;
+
+// The saved-total item whose row counts a head or tail ROWSLESS rule reads:
+// a head reads the current innermost group's, at the cursor. A break has
+// already moved the cursor to the group that begins when the ended groups'
+// tails are checked, so their tails read the item before it; at the end of
+// the part the tails read the item at the cursor. Nil when there is none.
+const TSaveTtl* RowsLessEntry(const TSaveTtls& saved, std::int32_t cursor, bool tail,
+                              bool atBreak);
+
+// Row hiding by layer. Action rhtNone: the keys' settings, each level's
+// LEVEL ROWS action on its layers inside FROM..TO, passed inward when the
+// body lies in the range; the body rows follow the innermost result.
+// Another action: level -1 changes only the body rows; otherwise the
+// layers in the level's range and every layer of the inner levels take it,
+// and the body rows follow.
+void SetLayerRowHide(TReportPartData& part, std::int32_t fromLevel, TRowHideType action);
+
+// Outline levels, numbered from the outside in: each LEVEL level adds 1 for
+// its layers inside FROM..TO, the others get the enclosing number; the body
+// gets the innermost number when some level is an outline level and the
+// innermost range includes the body, else none (0).
+void NumberOutlineLevels(TReportPartData& part);
 
 }  // namespace qel
