@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/qelcls.h"
+#include "core/qelmessages.h"
 #include "core/qelsys.h"
 #include "data/qeldsutil.h"
 #include "grids/qeldbtreeview.h"
@@ -10,7 +11,10 @@
 #include "platform/db/dataset.h"
 #include "platform/db/fields.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/floats.h"
 #include "platform/rtl/format.h"
+#include "platform/rtl/strutils.h"
 #include "platform/ui/graphics.h"
 
 namespace qel {
@@ -259,6 +263,73 @@ void DrawListItemStyle(TCustomListView* listView, TListItem* item, TCustomDrawSt
   if (!listView || !object || object->TextStyle <= 0) return;
   if (qeltextstyles::TTextStyle* style = DbNodeStyle(state.Contains(cdsSelected), object->TextStyle))
     listView->Canvas()->Font()->Assign(style->Format()->Font());
+}
+
+}  // namespace qel
+
+namespace qel {
+
+// ---- Checks and conversions of typed search values ---------------------------------
+
+namespace {
+
+void WarnBadSearchDate(const std::string& text) {
+  ShowWarning(Format("Неверное значение даты \"%s\"", {Variant(text)}));
+}
+
+std::string QuoteSearchSQLText(const std::string& text, bool quote) {
+  return quote ? QuoteText(text, '\'', true) : text;
+}
+
+}  // namespace
+
+bool CheckDateText(const std::string& text) {
+  TDateTime value = 0;
+  if (TryStrToDate(text, value)) return true;
+  WarnBadSearchDate(text);
+  return false;
+}
+
+bool CheckDateTimeText(const std::string& text) {
+  const std::string trimmed = Trim(text);
+  if (trimmed.find(' ') == std::string::npos) return CheckDateText(trimmed);
+  TDateTime value = 0;
+  if (TryStrToDateTime(trimmed, value)) return true;
+  ShowWarning(Format("Неверное значение даты/времени \"%s\"", {Variant(trimmed)}));
+  return false;
+}
+
+bool CheckFloatText(const std::string& text) {
+  double value = 0;
+  if (TryStrToFloat(text, value)) return true;
+  std::string other = text;
+  if (const auto comma = other.find(','); comma != std::string::npos)
+    other[comma] = '.';
+  else if (const auto point = other.find('.'); point != std::string::npos)
+    other[point] = ',';
+  if (TryStrToFloat(other, value)) return true;
+  ShowWarning(Format("Неверное числовое значение \"%s\"", {Variant(text)}));
+  return false;
+}
+
+std::string DateToSQLText(const std::string& text, bool quote) {
+  TDateTime value = 0;
+  if (!TryStrToDate(text, value)) {
+    WarnBadSearchDate(text);
+    return QuoteSearchSQLText(text, quote);
+  }
+  return QuoteSearchSQLText(FormatDateTime("yyyy-mm-dd", value), quote);
+}
+
+std::string DateTimeToSQLText(const std::string& text, bool quote) {
+  const std::string trimmed = Trim(text);
+  if (trimmed.find(' ') == std::string::npos) return DateToSQLText(trimmed, quote);
+  TDateTime value = 0;
+  if (!TryStrToDateTime(trimmed, value)) {
+    WarnBadSearchDate(trimmed);
+    return QuoteSearchSQLText(trimmed, quote);
+  }
+  return QuoteSearchSQLText(FormatDateTime("yyyy-mm-dd hh:nn:ss", value), quote);
 }
 
 }  // namespace qel

@@ -152,3 +152,28 @@ void DrawListItemStyle(TCustomListView* listView, TListItem* item, TCustomDrawSt
                        bool& defaultDraw);
 
 }  // namespace qel
+
+namespace qel {
+
+// ---- Checks and conversions of typed search values ---------------------------------
+//
+// The search grid and the search form check what the user typed before it
+// goes into a condition; a failed check shows the warning box and answers false.
+// Dates are read with the process's format settings.
+
+// "Неверное значение даты \"…\"" when the text is no date.
+bool CheckDateText(const std::string& text);
+// The text trimmed: with a blank it must be a date and a time ("Неверное
+// значение даты/времени \"…\""), without one CheckDateText.
+bool CheckDateTimeText(const std::string& text);
+// Read as a number, else once more with the first "," as "." (or, without a
+// ",", the first "." as ","); "Неверное числовое значение \"…\"" when that
+// fails too.
+bool CheckFloatText(const std::string& text);
+// The date as "yyyy-mm-dd", quoted with "'" when `quote`; a text that is no
+// date warns and comes back as it is (quoted the same way).
+std::string DateToSQLText(const std::string& text, bool quote);
+// Trimmed; with a blank as "yyyy-mm-dd hh:nn:ss", else DateToSQLText.
+std::string DateTimeToSQLText(const std::string& text, bool quote);
+
+}  // namespace qel

@@ -1,0 +1,164 @@
+// The conditions the search builds run on the server: a list function that
+// applies its FILTER the way the program's list functions do.
+#include "grids/qelsearchgrid.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/pgtest.h"
+#include "core/qelcls.h"
+#include "data/qelzeos.h"
+#include "platform/classes/stringlist.h"
+#include "platform/db/fields.h"
+#include "platform/db/params.h"
+#include "platform/rtl/formatsettings.h"
+#include "platform/ui/forms.h"
+#include "platform/zdb/zconnection.h"
+
+namespace qel {
+namespace {
+
+std::string SearchSchemaName() { return pgtest::UniqueName("qel_search"); }
+
+const char* const kSearchSchema = R"(
+CREATE TABLE person (id integer, name varchar(40), num integer, born timestamp);
+INSERT INTO person VALUES
+  (1, 'abc', 1, '2020-02-01 10:30'), (2, 'abd', 5, '2020-02-01 13:00'),
+  (3, 'O''Brien', 7, '2020-02-03 09:00'), (4, 'xyz', NULL, NULL);
+CREATE FUNCTION person_list(filter text) RETURNS SETOF person LANGUAGE plpgsql AS $$
+BEGIN
+  RETURN QUERY EXECUTE 'SELECT * FROM person WHERE ' || coalesce(filter, 'true') || ' ORDER BY id';
+END $$;
+)";
+
+class SearchPgTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    QEL_NEED_PG();
+    savedKind_ = ServerKind;
+    ServerKind = dbkPGS;
+    savedHook_ = SetModalHook([this](TModalRequest& request) -> Integer {
+      warnings.push_back(request.Text);
+      return 1;
+    });
+    connection_ = std::make_unique<TZConnection>(nullptr);
+    connection_->SetProtocol("postgresql-8");
+    connection_->SetHostName(pgtest::Setting("host"));
+    const std::string port = pgtest::Setting("port");
+    connection_->SetPort(port.empty() ? 0 : std::stoi(port));
+    connection_->SetDatabase(pgtest::Setting("dbname"));
+    connection_->SetUser(pgtest::Setting("user"));
+    connection_->SetPassword(pgtest::Setting("password"));
+    connection_->Connect();
+    connection_->ExecuteDirect("DROP SCHEMA IF EXISTS " + SearchSchemaName() + " CASCADE");
+    connection_->ExecuteDirect("CREATE SCHEMA " + SearchSchemaName());
+    connection_->ExecuteDirect("SET search_path TO " + SearchSchemaName());
+    connection_->ExecuteDirect(kSearchSchema);
+    query_ = std::make_unique<TQELZeosQLocation>(nullptr);
+    query_->SetConnection(connection_.get());
+    query_->SQL()->SetText("SELECT id FROM person_list(:FILTER)");
+    query_->Open();
+    condition.Rows = {{"name", "Имя", 0, "", ftString, {}},
+                      {"num", "Число", 0, "", ftInteger, {}},
+                      {"born", "Родился", 0, "dd.mm.yyyy hh:nn", ftDateTime, {}}};
+  }
+  void TearDown() override {
+    if (!connection_) return;
+    query_.reset();
+    connection_->ExecuteDirect("DROP SCHEMA IF EXISTS " + SearchSchemaName() + " CASCADE");
+    connection_.reset();
+    SetModalHook(savedHook_);
+    ServerKind = savedKind_;
+  }
+
+  // Builds the condition of one cell and applies it; the ids that come back.
+  std::string Search(const std::string& field, const std::string& cell) {
+    for (TQELSearchRow& row : condition.Rows) row.Texts = row.Name == field ? std::vector<std::string>{cell}
+                                                                          : std::vector<std::string>{};
+    std::string text;
+    condition.BuildFilter(text);
+    EXPECT_FALSE(condition.ConditionError()) << cell;
+    ApplySearchCondition(query_.get(), text);
+    // The plain query has no reload of its own (a list's data set re-reads
+    // itself), so the test opens it again with the parameter as applied.
+    query_->Close();
+    query_->Open();
+    return Ids();
+  }
+  std::string Ids() {
+    std::string ids;
+    for (query_->First(); !query_->Eof(); query_->Next())
+      ids += (ids.empty() ? "" : ",") + query_->FieldByName("id")->AsString();
+    return ids;
+  }
+
+  TQELSearchCondition condition;
+  std::vector<std::string> warnings;
+  std::unique_ptr<TQELZeosQLocation> query_;
+
+private:
+  std::unique_ptr<TZConnection> connection_;
+  Integer savedKind_ = 0;
+  TModalHook savedHook_;
+  TFormatSettings settings_ = [] {
+    TFormatSettings s = DefaultFormatSettings();
+    s.DecimalSeparator = '.';
+    s.DateSeparator = '.';
+    s.TimeSeparator = ':';
+    s.ShortDateFormat = "dd.mm.yyyy";
+    s.ShortTimeFormat = "hh:nn";
+    s.LongTimeFormat = "hh:nn:ss";
+    return s;
+  }();
+  FormatSettingsScope scope_{settings_};
+};
+
+TEST_F(SearchPgTest, BuiltConditionsRunOnTheServer) {
+  EXPECT_EQ(Ids(), "1,2,3,4");
+  const struct {
+    const char* field;
+    const char* cell;
+    const char* ids;
+  } cases[] = {
+      {"name", "ab*", "1,2"},
+      {"name", "O'Brien", "3"},
+      {"name", "abc;xyz", "1,4"},
+      {"name", "abc..abd", "1,2"},
+      {"num", "null", "4"},
+      {"num", ">=5", "2,3"},
+      {"num", "#5", "1,3"},
+      {"num", "1..5", "1,2"},
+      {"num", "1;7", "1,3"},
+      {"born", "01.02.2020", "1,2"},
+      {"born", "01.02.2020 10:00..12:00", "1"},
+      {"born", "01.02.2020..03.02.2020", "1,2,3"},
+      {"name", "x' or 'a'='a", ""},
+      {"name", "", "1,2,3,4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " " + c.cell);
+    EXPECT_EQ(Search(c.field, c.cell), c.ids);
+  }
+  EXPECT_TRUE(warnings.empty());
+  EXPECT_TRUE(query_->Params()->FindParam("FILTER")->IsNull());
+}
+
+TEST_F(SearchPgTest, FilterParameterChangesOnlyWhenTheTextDoes) {
+  TParam* filter = query_->Params()->FindParam("FILTER");
+  EXPECT_TRUE(ApplySearchCondition(query_.get(), "( name  like 'ab%')"));
+  EXPECT_EQ(filter->AsString(), "( name  like 'ab%')");
+  EXPECT_EQ(filter->DataType(), ftString);
+  EXPECT_FALSE(ApplySearchCondition(query_.get(), "( name  like 'ab%')"));
+  // No blank: group markers alone, no condition at all.
+  EXPECT_TRUE(ApplySearchCondition(query_.get(), "(1=1)"));
+  EXPECT_TRUE(filter->IsNull());
+  EXPECT_FALSE(ApplySearchCondition(query_.get(), ""));
+  EXPECT_TRUE(filter->IsNull());
+  EXPECT_EQ(query_->Filter(), "");
+}
+
+}  // namespace
+}  // namespace qel
