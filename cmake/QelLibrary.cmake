@@ -125,11 +125,6 @@ qel_floor(data          data             BELOW core zdb EXTERNAL ZLIB::ZLIB)
 qel_floor(script        script           BELOW data)
 qel_floor(application   application      BELOW script)
 qel_floor(grids         grids            BELOW application)
-# The grid setups and the application layer each declare the client-form
-# interface, so the grid setups are compiled alone: a batch holding them and
-# a unit that reads the application layer would not compile.
-set_source_files_properties(${CMAKE_SOURCE_DIR}/grids/qelgridsetup.cpp
-                            PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 qel_floor(forms         forms            BELOW grids)
 qel_floor(bindings      bindings         BELOW forms)
 qel_floor(report_engine report/engine    BELOW script)

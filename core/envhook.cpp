@@ -27,11 +27,4 @@ TSetRootEnvProc SetRootEnvHook = &DefaultSetRootEnv;
 TRootEnv* GetRootEnv() { return GetRootEnvHook(); }
 void SetRootEnv(TRootEnv* env) { SetRootEnvHook(env); }
 
-namespace {
-bool envhookAdminMode = false;
-}  // namespace
-
-bool AdminMode() { return envhookAdminMode; }
-void SetAdminMode(bool value) { envhookAdminMode = value; }
-
 }  // namespace qel

@@ -20,8 +20,4 @@ extern TSetRootEnvProc SetRootEnvHook;
 TRootEnv* GetRootEnv();
 void SetRootEnv(TRootEnv* env);
 
-// The logged-in user administers the system; false until a login sets it.
-bool AdminMode();
-void SetAdminMode(bool value);
-
 }  // namespace qel

@@ -123,7 +123,7 @@ bool TQELSearchCondition::AddAlternative(const TQELSearchRow& row, const std::st
     return true;
   }
   // Raw SQL is the administrator's tool; anyone else searches for the text.
-  if (!cell.empty() && cell[0] == '\\' && AdminMode()) {
+  if (!cell.empty() && cell[0] == '\\' && AdminMode) {
     const std::string raw = cell.substr(1, 999);
     sql += raw;
     display += raw;

@@ -52,7 +52,7 @@ protected:
   ~SearchConditionTest() override {
     SetModalHook(savedHook_);
     ServerKind = savedKind_;
-    SetAdminMode(false);
+    AdminMode = false;
     SetConnType(ctUnknown);
   }
 
@@ -137,11 +137,11 @@ TEST_F(SearchConditionTest, ServerKindAndModesChangeTheText) {
   EXPECT_EQ(Filter("DT", "01.02.2020"), "( cast(DT as date)  = '2020-02-01')");
   ServerKind = dbkMSS;
 
-  SetAdminMode(true);
+  AdminMode = true;
   EXPECT_EQ(Filter("NUM", "\\in (1,2)"), "( NUM in (1,2))");
   // The raw text follows the caption as typed.
   EXPECT_EQ(condition.DisplayText(), "(Числоin (1,2))");
-  SetAdminMode(false);
+  AdminMode = false;
   EXPECT_EQ(Filter("NUM", "\\in (1,2)"), "unchanged");
   EXPECT_TRUE(condition.ConditionError());
 
