@@ -83,7 +83,7 @@ public:
   // ILookupQuery
   TDataSet* GetDataSet() override { return this; }
   void RefreshRows() override { TQELZeosSPList::RefreshRows(); }
-  void ReloadData() override {}
+  void ReloadData() override { TQELZeosSPList::ReloadData(); }
   void RestoreHiddenFields() override { TQELZeosSPList::RestoreHiddenFields(); }
   void ClearLookupCaches() override {}
   // Only a data set with parameters is refreshed.

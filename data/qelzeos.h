@@ -65,7 +65,9 @@ public:
   // data set is read again with its controls disabled, a closed one opened.
   TDataSet* GetDataSet() override { return this; }
   void RefreshRows() override;
-  void ReloadData() override {}
+  // Reloading the data is that same reading again (the refresh callers ask
+  // for through RefreshDataSet).
+  void ReloadData() override { RefreshRows(); }
   // IQueryControl
   std::string GetSQLText() override;
   void SetSQLText(const std::string& text) override;
@@ -247,7 +249,7 @@ public:
   // IrDataSet (through IPrimaryKeyControl and IBatchUpdateControl)
   TDataSet* GetDataSet() override { return this; }
   void RefreshRows() override;
-  void ReloadData() override {}
+  void ReloadData() override { RefreshRows(); }
   void RestoreHiddenFields() override;
   void ClearLookupCaches() override {}
   // IBatchUpdateControl
