@@ -319,6 +319,9 @@ public:
   // F9: refresh, then back to the same record by its unique key.
   void RefreshKeepingPosition(bool reload);
   const std::string& LookupText() const noexcept { return lookupText_; }
+  // The shift keys of the last mouse press on the grid (a title click
+  // reads Ctrl from it).
+  TShiftState MouseShift() const noexcept { return mouseShift_; }
 
   // Kinds of access right the grid asks about.
   static constexpr Integer kAccessVisible = -9997521;
@@ -453,6 +456,7 @@ private:
   bool inColExit_ = false;
   bool selecting_ = false;
   bool shiftHeld_ = false;
+  TShiftState mouseShift_;
   std::string anchor_;
   std::string lookupText_;
 };

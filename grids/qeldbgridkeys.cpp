@@ -404,6 +404,7 @@ void TQELCustomDBGrid::KeyUp(Word& key, TShiftState shift) {
 
 void TQELCustomDBGrid::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
   mouseDownHere_ = true;
+  mouseShift_ = shift;
   lookupText_.clear();
   if (!TakeFocus()) return;
   if (button == mbLeft && shift.Contains(ssDouble)) {
