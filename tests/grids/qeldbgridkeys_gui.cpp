@@ -5,6 +5,8 @@
 
 #include "dbgrid_fixture.h"
 #include "platform/classes/shortcuts.h"
+#include "platform/rtl/process.h"
+#include "platform/rtl/scopeguard.h"
 #include "platform/ui/clipbrd.h"
 
 namespace qel {
@@ -230,6 +232,68 @@ TEST_F(DBGridKeysTest, F2OpensTheEditorOfAnEditableCell) {
   EXPECT_TRUE(grid->EditorMode());
   Key(VK_ESCAPE);
   EXPECT_FALSE(grid->EditorShowing());
+}
+
+TEST_F(DBGridKeysTest, TypingInALookupColumnWritesTheKeyOfTheFirstMatch) {
+  std::uint64_t now = 5000000;
+  SetTickClock([&now] { return now; });
+  ScopeExit realClock([] { SetTickClock({}); });
+  auto* kinds = Create<TMemDataSet>(form);
+  kinds->FieldDefs()->Add("KIND", ftInteger);
+  kinds->FieldDefs()->Add("TITLE", ftString, 40);
+  kinds->CreateDataSet();
+  kinds->AppendRecord({Variant(1), Variant("Zero")});
+  kinds->AppendRecord({Variant(2), Variant("ABove")});
+  kinds->AppendRecord({Variant(3), Variant("abc")});
+  kinds->AppendRecord({Variant(4), Variant("Cat")});
+  kinds->AppendRecord({Variant(5), Variant(std::string(40, 'x'))});
+  table = Create<TMemDataSet>(form);
+  auto* kind = Create<TIntegerField>(table);
+  kind->SetFieldName("KIND");
+  kind->SetDataSet(table);
+  auto* title = Create<TStringField>(table);
+  title->SetFieldName("TITLE");
+  title->SetFieldKind(fkLookup);
+  title->SetKeyFields("KIND");
+  title->SetLookupDataSet(kinds);
+  title->SetLookupKeyFields("KIND");
+  title->SetLookupResultField("TITLE");
+  title->SetDataSet(table);
+  table->FieldDefs()->Add("KIND", ftInteger);
+  table->CreateDataSet();
+  table->AppendRecord({Variant(1)});
+  source = Create<TDataSource>(form);
+  source->SetDataSet(table);
+  grid = Put();
+  grid->SetDataSource(source);
+  grid->SetFocus();
+  grid->SetDataVector(1);
+  ASSERT_EQ(grid->SelectedField(), title);
+
+  SimulateKey(0, {}, 'a', grid);
+  now += 2000;
+  SimulateKey(0, {}, 'b', grid);
+  EXPECT_EQ(kind->AsInteger(), 2);
+  EXPECT_EQ(grid->LookupText(), "ab");
+  SimulateKey(0, {}, 'c', grid);
+  EXPECT_EQ(kind->AsInteger(), 3);
+  now += 2001;
+  SimulateKey(0, {}, 'c', grid);
+  EXPECT_EQ(kind->AsInteger(), 4);
+  EXPECT_EQ(grid->LookupText(), "c");
+  table->Cancel();
+
+  now += 5000;
+  for (int i = 0; i < 40; ++i) SimulateKey(0, {}, 'x', grid);
+  EXPECT_EQ(grid->LookupText().size(), 32u);
+  EXPECT_EQ(kind->AsInteger(), 5);
+  table->Cancel();
+
+  grid->SetNotKeyLocate(true);
+  now += 5000;
+  grid->SetReadOnly(true);
+  SimulateKey(0, {}, 'z', grid);
+  EXPECT_EQ(kind->AsInteger(), 1);
 }
 
 }  // namespace qel
