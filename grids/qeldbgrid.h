@@ -296,6 +296,49 @@ public:
   // Shows the focused cell's editor again after the data changed.
   void RefreshFocusEntry();
 
+  // ---- Keys, mouse and editing (qeldbgridkeys.cpp)
+  bool CanInsert();
+  bool CanDelete();
+  bool CanEditCell() override;
+  // Asks before deleting under dgConfirmDelete; false when the user said No.
+  bool ConfirmDeleteRows();
+  void ResetSelection();
+  bool Selecting() const noexcept { return selecting_; }
+  // The grid's own key handling, for menu commands outside it.
+  void CallKeyDown(Word& key, TShiftState shift) { KeyDown(key, shift); }
+  void DataKeyDown() override;
+  void EditRecord();
+  void MovePrior(bool select);
+  void MoveNext(bool select);
+  void TabToVector(bool forward);
+  // Deletes the current record, or every selected one.
+  void DeleteRecords();
+  // Walks the whole data set setting each record's selection (1 all, 0
+  // none, -1 the opposite of what it was).
+  void SelectAllRecords(int mode);
+  // F9: refresh, then back to the same record by its unique key.
+  void RefreshKeepingPosition(bool reload);
+  const std::string& LookupText() const noexcept { return lookupText_; }
+  // The shift keys of the last mouse press on the grid (a title click
+  // reads Ctrl from it).
+  TShiftState MouseShift() const noexcept { return mouseShift_; }
+
+  // Kinds of access right the grid asks about.
+  static constexpr Integer kAccessVisible = -9997521;
+  static constexpr Integer kAccessEdit = -9997526;
+  static constexpr Integer kAccessDelete = -9997527;
+  // True without the access-rights service.
+  bool AccessAllowed(Integer kind);
+
+  // ---- The clipboard (qeldbgridclip.cpp): tab-separated lines for a
+  // spreadsheet.
+  void CopyToClipboard(bool all, bool withTitles, char decimalSeparator, bool selectedOnly);
+  // Shift+Ctrl: one value; Alt+Ctrl: fill the column; else rows when the
+  // text has several lines.
+  void PasteFromClipboard(TShiftState flags);
+  void FillColumn(TField* field, const std::string& text);
+  std::string CleanNumberText(const std::string& text, int vectorIndex);
+
   // Supplied by the concrete grids.
   virtual void ScrollFollowUp(int distance) = 0;
   virtual void ApplyVectorWidths() = 0;
@@ -357,6 +400,14 @@ public:
 
 protected:
   friend class TQELGridDataLink;
+  void KeyDown(Word& key, TShiftState shift) override;
+  void KeyPress(char& key) override;
+  void KeyUp(Word& key, TShiftState shift) override;
+  void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
+  bool DoMouseWheelDown(TShiftState shift, const TPoint& mousePos) override;
+  bool DoMouseWheelUp(TShiftState shift, const TPoint& mousePos) override;
+  // Type-ahead in a string lookup column; true when the key was used.
+  bool LookupTypeAhead(char key, TField* field);
   void Resize() override;
   void DoExit() override;
   void InitializePeer() override;
@@ -375,6 +426,12 @@ private:
   void HoldControls();
   void ReleaseControls();
   void ScrollTimerFired(TObject* sender);
+  void DoSelection(bool select, int direction);
+  void OpenEditorOnKey();
+  void KeyDownPlain(Word& key, TShiftState shift);
+  void KeyDownCtrl(Word& key, TShiftState shift);
+  std::string ClipboardTitleLine(bool clean);
+  void PasteRows(const std::string& text);
   // One step of the row restore; false at the data set's edge.
   bool StepRow(int direction);
 
@@ -397,6 +454,11 @@ private:
   bool inLayoutRefresh_ = false;
   bool restoringRow_ = false;
   bool inColExit_ = false;
+  bool selecting_ = false;
+  bool shiftHeld_ = false;
+  TShiftState mouseShift_;
+  std::string anchor_;
+  std::string lookupText_;
 };
 
 // Sets VisibleFields of every data-bound grid the owner owns.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/exceptions.h"
@@ -76,7 +77,21 @@ std::string ParamStr(int index) {
 
 std::uint64_t GetProcessID() { return static_cast<std::uint64_t>(getpid()); }
 
+namespace {
+TTickClock& TestTickClock() {
+  static TTickClock clock;
+  return clock;
+}
+}  // namespace
+
+TTickClock SetTickClock(TTickClock clock) {
+  TTickClock previous = std::move(TestTickClock());
+  TestTickClock() = std::move(clock);
+  return previous;
+}
+
 std::uint64_t GetTickCount64() {
+  if (const TTickClock& clock = TestTickClock()) return clock();
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<std::uint64_t>(ts.tv_sec) * 1000u +

@@ -21,6 +21,11 @@ std::uint64_t GetProcessID();
 // Milliseconds since an arbitrary start, monotonic.
 std::uint64_t GetTickCount64();
 std::uint32_t GetTickCount();
+// Tests that measure pauses (type-ahead, click timing) set the clock both
+// tick counts read; an empty function restores the real one. Answers the
+// one it replaces.
+using TTickClock = std::function<std::uint64_t()>;
+TTickClock SetTickClock(TTickClock clock);
 void Sleep(std::uint32_t milliseconds);
 // The value in windows-1251 ("" when unset); EConvertError when the value
 // holds a character that windows-1251 cannot.

@@ -1,0 +1,448 @@
+// The data-bound grid at work: what keys, mouse and wheel do, when the user
+// may edit, insert and delete, the multi-selection, type-ahead in lookup
+// columns and the refresh that keeps the place. Every move goes through
+// MoveBy, so the record window and the fast scrolling see all of them; every
+// bracket opened here (layout lock, disabled controls) closes in all cases.
+#include <cstdint>
+#include <utility>
+
+#include "application/qelaccessquery.h"
+#include "core/qelmessages.h"
+#include "data/qeldbintf.h"
+#include "data/qelfieldutil.h"
+#include "grids/qeldbgrid.h"
+#include "platform/classes/shortcuts.h"
+#include "platform/db/dataset.h"
+#include "platform/db/fields.h"
+#include "platform/rtl/process.h"
+#include "platform/rtl/scopeguard.h"
+#include "platform/rtl/strutils.h"
+#include "platform/ui/forms.h"
+
+namespace qel {
+
+namespace {
+
+// Type-ahead texts end after this pause, and are never longer than this.
+constexpr std::uint64_t kDbGridKeysTypePause = 2000;
+constexpr std::size_t kDbGridKeysMaxTyped = 32;
+
+// The time of the last type-ahead key in any grid's lookup column.
+std::uint64_t dbGridKeysLastLookupTick = 0;
+
+}  // namespace
+
+// ---- Rights -------------------------------------------------------------------------------------
+
+bool TQELCustomDBGrid::AccessAllowed(Integer kind) {
+  return IsAccessAllowed(this, accessIdent_, kind);
+}
+
+bool TQELCustomDBGrid::CanInsert() {
+  TDataSet* dataSet = DataSet();
+  return SourceCanInsert(DataSource()) && dataSet && dataSet->CanModify() && !GetReadOnly() &&
+         Options().Contains(dgEditing);
+}
+
+bool TQELCustomDBGrid::CanDelete() {
+  TDataSet* dataSet = DataSet();
+  return SourceCanDelete(DataSource()) && !GetReadOnly() && dataSet && !dataSet->IsEmpty() && dataSet->CanModify() &&
+         AccessAllowed(kAccessDelete);
+}
+
+bool TQELCustomDBGrid::CanEditCell() {
+  if (!TQELCustomGrid::CanEditCell() || dataLink_->ReadOnly() || !AccessAllowed(kAccessEdit)) return false;
+  if (IrListControl* control = GetListControl(DataSet())) control->SetChangedField(SelectedField());
+  DataSource()->Edit();
+  if (!dataLink_->Editing()) return false;
+  dataLink_->SetModified(true);
+  return true;
+}
+
+bool TQELCustomDBGrid::ConfirmDeleteRows() {
+  if (!Options().Contains(dgConfirmDelete)) return true;
+  const char* question = bookmarks_->Count() < 2 ? "Удалить элемент?" : "Удалить элементы?";
+  return AskYesNo(question) != mrNo;
+}
+
+void TQELCustomDBGrid::ResetSelection() {
+  if (!Options().Contains(dgMultiSelect)) return;
+  bookmarks_->Clear();
+  selecting_ = false;
+}
+
+void TQELCustomDBGrid::DataKeyDown() {
+  TDataSet* dataSet = DataSet();
+  if (dataSet && (dataSet->State() == dsEdit || dataSet->State() == dsInsert)) dataSet->Post();
+}
+
+void TQELCustomDBGrid::EditRecord() {
+  TDataSet* dataSet = DataSet();
+  if (dataSet && dataSet->State() != dsEdit && dataSet->State() != dsInsert) dataSet->Edit();
+}
+
+// ---- Moving ---------------------------------------------------------------------------------------
+
+void TQELCustomDBGrid::DoSelection(bool select, int direction) {
+  LockLayout();
+  ScopeExit unlock([&] { UnlockLayout(); });
+  bool addAfter = false;
+  if (Options().Contains(dgMultiSelect) && IsDataActive()) {
+    if (!select || !shiftHeld_) ResetSelection();
+    else if (selecting_) {
+      if (bookmarks_->Compare(bookmarks_->CurrentBookmark(), anchor_) != -direction)
+        addAfter = true;
+      else
+        bookmarks_->SetCurrentRowSelected(false);
+    } else {
+      anchor_ = bookmarks_->CurrentBookmark();
+      bookmarks_->SetCurrentRowSelected(true);
+      selecting_ = true;
+      addAfter = true;
+    }
+  }
+  MoveBy(direction);
+  if (addAfter) bookmarks_->SetCurrentRowSelected(true);
+}
+
+void TQELCustomDBGrid::MovePrior(bool select) {
+  TDataSet* dataSet = DataSet();
+  if (dataSet->State() == dsInsert && !dataSet->Modified() && dataSet->Eof() && !dataLink_->Modified()) {
+    dataSet->Cancel();
+    return;
+  }
+  DoSelection(select, -1);
+}
+
+void TQELCustomDBGrid::MoveNext(bool select) {
+  TDataSet* dataSet = DataSet();
+  if (dataSet->State() == dsInsert && !dataSet->Modified() && !dataLink_->Modified()) {
+    if (dataSet->Eof())
+      SetDataVector(0);
+    else
+      dataSet->Cancel();
+  } else {
+    DoSelection(select, 1);
+  }
+  if (dataSet->Eof() && dataSet->State() != dsInsert && CanInsert()) dataSet->Append();
+}
+
+void TQELCustomDBGrid::TabToVector(bool forward) {
+  LockLayout();
+  ScopeExit unlock([&] { UnlockLayout(); });
+  const Integer count = Columns()->Count();
+  Integer target = DataVector() + (forward ? 1 : -1);
+  if (target >= count) {
+    MoveNext(false);
+    target = 0;
+  } else if (target < 0) {
+    MovePrior(false);
+    target = count - 1;
+  }
+  if (target != DataVector()) SetDataVector(target);
+}
+
+void TQELCustomDBGrid::DeleteRecords() {
+  TDataSet* dataSet = DataSet();
+  if (bookmarks_->Count() == 0) {
+    savedRow_ = DataItem() + 1;
+    dataSet->Delete();
+    RestoreRowPosition();
+    return;
+  }
+  dataSet->DisableControls();
+  ScopeExit enable([&] { dataSet->EnableControls(); });
+  // From the last one, so that the earlier bookmarks stay valid.
+  for (int i = bookmarks_->Count() - 1; i >= 0; --i) {
+    const std::string bookmark = bookmarks_->Items(i);
+    if (bookmarks_->BookmarkValid(bookmark)) bookmarks_->DeleteBookmark(bookmark);
+  }
+  bookmarks_->Clear();
+  selecting_ = false;
+}
+
+void TQELCustomDBGrid::SelectAllRecords(int mode) {
+  if (mode >= 0) ResetSelection();
+  TDataSet* dataSet = DataSet();
+  dataSet->First();
+  dataSet->DisableControls();
+  ScopeExit enable([&] {
+    dataSet->First();
+    dataSet->EnableControls();
+  });
+  while (!dataSet->Eof()) {
+    const bool now = bookmarks_->CurrentRowSelected();
+    bookmarks_->SetCurrentRowSelected(mode < 0 ? !now : mode > 0);
+    dataSet->Next();
+  }
+}
+
+void TQELCustomDBGrid::RefreshKeepingPosition(bool reload) {
+  TDataSet* dataSet = DataSet();
+  if (!dataSet) return;
+  TIntfRef<IPrimaryKeyControl> keys = IntfOf<IPrimaryKeyControl>(dataSet);
+  if (!keys) return;
+  if (reload && dataSet->Active()) keys->Reserved();
+  savedRow_ = 0;
+  const bool disable = !dataSet->ControlsDisabled();
+  if (disable) dataSet->DisableControls();
+  ScopeExit enable([&] {
+    if (disable) dataSet->EnableControls();
+  });
+  const std::string keyFields = keys->GetUniqueKeyFields();
+  Variant keyValue;
+  if (!keyFields.empty()) keyValue = keys->GetKeyValue();
+  if (dataSet->Active()) dataSet->Refresh();
+  keys->ReopenKeepingPosition();
+  if (!keyFields.empty() && !VarIsEmpty(keyValue)) dataSet->Locate(keyFields, keyValue, {});
+}
+
+// ---- Keys -----------------------------------------------------------------------------------------
+
+void TQELCustomDBGrid::OpenEditorOnKey() {
+  TQELDBVector* vector = SelectedVector();
+  if (vector && !vector->ReadOnly() && CanEdit()) SetEditorMode(true);
+}
+
+void TQELCustomDBGrid::KeyDown(Word& key, TShiftState shift) {
+  if (OnKeyDown) OnKeyDown(this, key, shift);
+  if (key == 0 || !IsDataActive()) return;
+  shiftHeld_ = shift.Contains(ssShift);
+  ScopeExit shiftDone([&] { shiftHeld_ = false; });
+  if (key == VK_PRIOR || key == VK_NEXT || key == VK_END || key == VK_HOME || key == VK_UP || key == VK_DOWN)
+    lookupText_.clear();
+  if ((key == VK_INSERT && shift.Contains(ssShift)) || (key == 'V' && shift.Contains(ssCtrl))) {
+    if (!GetReadOnly()) PasteFromClipboard(shift);
+    key = 0;
+    return;
+  }
+  if (shift.Contains(ssCtrl))
+    KeyDownCtrl(key, shift);
+  else
+    KeyDownPlain(key, shift);
+}
+
+void TQELCustomDBGrid::KeyDownPlain(Word& key, TShiftState shift) {
+  const bool rowSelect = Options().Contains(dgRowSelect);
+  switch (key) {
+    case VK_TAB:
+      if (shift.Contains(ssAlt)) return;
+      TabToVector(!shift.Contains(ssShift));
+      break;
+    case VK_RETURN:
+      if (!TabOnReturn()) return;
+      TabToVector(!shift.Contains(ssShift));
+      break;
+    case VK_ESCAPE:
+      dataLink_->Reset();
+      ResetSelection();
+      if (!Options().Contains(dgAlwaysShowEditor)) HideEditor();
+      break;
+    case VK_PRIOR:
+    case VK_NEXT:
+      ResetSelection();
+      MoveBy(key == VK_PRIOR ? -VisibleItemCount() : VisibleItemCount());
+      break;
+    case VK_END:
+      if (DataVector() == Columns()->Count() - 1 || rowSelect) {
+        ResetSelection();
+        DataSet()->Last();
+      } else {
+        SetDataVector(Columns()->Count() - 1);
+      }
+      break;
+    case VK_HOME:
+      if (Columns()->Count() != 1 && !rowSelect) {
+        SetDataVector(0);
+      } else {
+        ResetSelection();
+        DataSet()->First();
+      }
+      break;
+    case VK_LEFT:
+    case VK_RIGHT: {
+      const bool forward = key == VK_RIGHT;
+      if (rowSelect) {
+        if (forward) MoveNext(false);
+        else MovePrior(false);
+      } else {
+        const Integer target = DataVector() + (forward ? 1 : -1);
+        if (target >= 0 && target < Columns()->Count()) SetDataVector(target);
+      }
+      break;
+    }
+    case VK_UP: MovePrior(true); break;
+    case VK_DOWN:
+      if (shift.Contains(ssAlt))
+        OpenEditorOnKey();
+      else
+        MoveNext(true);
+      break;
+    case VK_INSERT:
+      if (CanInsert()) {
+        ResetSelection();
+        DataSet()->Insert();
+      }
+      break;
+    case VK_F2: OpenEditorOnKey(); break;
+    default: return;
+  }
+  key = 0;
+}
+
+void TQELCustomDBGrid::KeyDownCtrl(Word& key, TShiftState shift) {
+  TDataSet* dataSet = DataSet();
+  if (key == VK_PRIOR || key == VK_NEXT || key == VK_END || key == VK_HOME || key == VK_UP || key == VK_DOWN)
+    ResetSelection();
+  const bool multi = Options().Contains(dgMultiSelect);
+  switch (key) {
+    case VK_PRIOR:
+    case VK_UP: MoveBy(-dataLink_->ActiveRecord()); break;
+    case VK_NEXT:
+    case VK_DOWN: MoveBy(dataLink_->BufferCount() - dataLink_->ActiveRecord() - 1); break;
+    case VK_END: dataSet->Last(); break;
+    case VK_HOME: dataSet->First(); break;
+    case VK_LEFT: SetDataVector(0); break;
+    case VK_RIGHT: SetDataVector(Columns()->Count() - 1); break;
+    case VK_INSERT:
+    case 'C': CopyToClipboard(false, false, '.', false); break;
+    case VK_DELETE:
+      if (CanDelete() && ConfirmDeleteRows()) DeleteRecords();
+      break;
+    case 'A':
+      if (multi) SelectAllRecords(1);
+      break;
+    case 'I':
+      if (multi) SelectAllRecords(-1);
+      break;
+    case 'O':
+      if (multi) SelectAllRecords(0);
+      break;
+    case 'D':
+      if (!GetReadOnly()) PasteFromClipboard(TShiftState{ssAlt, ssCtrl});
+      break;
+    case 'S': DataKeyDown(); break;
+    default: return;
+  }
+  (void)shift;
+  key = 0;
+}
+
+void TQELCustomDBGrid::KeyPress(char& key) {
+  if (OnKeyPress) OnKeyPress(this, key);
+  if (key == 0) return;
+  // The event has run; the base grids below must not run it again.
+  TKeyPressEvent onKeyPress = std::move(OnKeyPress);
+  OnKeyPress = {};
+  ScopeExit restore([&] { OnKeyPress = std::move(onKeyPress); });
+  TQELDBVector* vector = SelectedVector();
+  if (vector && vector->ReadOnly()) {
+    SearchKeyPress(key);
+    key = 0;
+    SetEditorMode(false);
+    return;
+  }
+  TField* field = SelectedField();
+  if (field && field->FieldKind() == fkLookup && field->DataType() == ftString && !NotKeyLocate() &&
+      LookupTypeAhead(key, field))
+    return;
+  if (!CanEdit()) {
+    key = 0;
+    SetEditorMode(false);
+    return;
+  }
+  if (key == '\r' && !Options().Contains(dgAlwaysShowEditor)) {
+    dataLink_->RunUpdateData();
+    if (TabOnReturn()) {
+      if (EditorMode()) {
+        SetEditorMode(false);
+        Word enter = VK_RETURN;
+        KeyDown(enter, {});
+      }
+      key = 0;
+      return;
+    }
+  }
+  TQELCustomGrid::KeyPress(key);
+}
+
+bool TQELCustomDBGrid::LookupTypeAhead(char key, TField* field) {
+  const unsigned char code = static_cast<unsigned char>(key);
+  if (code == 8 || code == 27) {
+    lookupText_.clear();
+    return false;
+  }
+  if (code < 32) return false;
+  const std::uint64_t now = GetTickCount64();
+  ScopeExit stamp([&] { dbGridKeysLastLookupTick = now; });
+  if (now - dbGridKeysLastLookupTick > kDbGridKeysTypePause) lookupText_.clear();
+  if (lookupText_.size() >= kDbGridKeysMaxTyped) return false;
+  const std::string typed = lookupText_ + key;
+  TDataSet* lookup = field->LookupDataSet();
+  if (!lookup) return false;
+  if (typed.size() == 1 && lookup->Active())
+    if (TIntfRef<ILookupQuery> query = IntfOf<ILookupQuery>(lookup)) query->RefreshWithParams();
+  TDataSet* dataSet = DataSet();
+  if (TIntfRef<ISmartLookupDataSet> smart = IntfOf<ISmartLookupDataSet>(lookup))
+    smart->LookupParams(field->LookupKeyFields(), dataSet->FieldValues(field->KeyFields()), Variant());
+  lookup->Open();
+  if (!lookup->Locate(field->LookupResultField(), Variant(typed), {loCaseInsensitive, loPartialKey})) return false;
+  EditRecord();
+  dataSet->SetFieldValues(field->KeyFields(), lookup->FieldValues(field->LookupKeyFields()));
+  lookupText_ = typed;
+  return true;
+}
+
+void TQELCustomDBGrid::KeyUp(Word& key, TShiftState shift) {
+  TQELCustomGrid::KeyUp(key, shift);
+  if (key != VK_F9) return;
+  TDataSet* dataSet = DataSet();
+  if (!dataSet || dataSet->State() == dsBrowse) RefreshKeepingPosition(shift.Contains(ssCtrl));
+}
+
+// ---- Mouse ----------------------------------------------------------------------------------------
+
+void TQELCustomDBGrid::MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) {
+  mouseDownHere_ = true;
+  mouseShift_ = shift;
+  lookupText_.clear();
+  if (!TakeFocus()) return;
+  if (button == mbLeft && shift.Contains(ssDouble)) {
+    DblClick();
+    return;
+  }
+  Integer vector = -1, item = -1;
+  MouseToVectorItem(x, y, vector, item);
+  if (item < 0 && (Options().Contains(dgColumnResize) || ComponentState().Contains(csDesigning))) {
+    dataLink_->RunUpdateData();
+    TQELCustomGrid::MouseDown(button, shift, x, y);
+    return;
+  }
+  if (!IsDataActive()) return;
+  LockLayout();
+  ScopeExit unlock([&] { UnlockLayout(); });
+  HideEditor();
+  if (item >= 0 && item != DataItem()) MoveBy(item - DataItem());
+  if (vector >= 0 && vector < Columns()->Count()) SetDataVector(vector);
+  if (CanEdit() && Options().Contains(dgMultiSelect)) {
+    selecting_ = false;
+    if (shift.Contains(ssCtrl)) {
+      bookmarks_->SetCurrentRowSelected(!bookmarks_->CurrentRowSelected());
+    } else {
+      bookmarks_->Clear();
+      bookmarks_->SetCurrentRowSelected(true);
+    }
+  }
+}
+
+bool TQELCustomDBGrid::DoMouseWheelDown(TShiftState, const TPoint&) {
+  if (dataLink_->Active()) MoveBy(1);
+  return true;
+}
+
+bool TQELCustomDBGrid::DoMouseWheelUp(TShiftState, const TPoint&) {
+  if (dataLink_->Active()) MoveBy(-1);
+  return true;
+}
+
+}  // namespace qel
