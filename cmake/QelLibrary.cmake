@@ -125,9 +125,6 @@ qel_floor(data          data             BELOW core zdb EXTERNAL ZLIB::ZLIB)
 qel_floor(script        script           BELOW data)
 qel_floor(application   application      BELOW script)
 qel_floor(grids         grids            BELOW application)
-# The grid setups declare the client-form interface their own way, so the
-# unit that reaches the application object's headers compiles alone.
-set_source_files_properties(${CMAKE_SOURCE_DIR}/grids/qeltextstyles.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 qel_floor(forms         forms            BELOW grids)
 qel_floor(bindings      bindings         BELOW forms)
 qel_floor(report_engine report/engine    BELOW script)

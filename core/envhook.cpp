@@ -27,6 +27,4 @@ TSetRootEnvProc SetRootEnvHook = &DefaultSetRootEnv;
 TRootEnv* GetRootEnv() { return GetRootEnvHook(); }
 void SetRootEnv(TRootEnv* env) { SetRootEnvHook(env); }
 
-bool AdminMode = false;
-
 }  // namespace qel

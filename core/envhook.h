@@ -17,9 +17,6 @@ void DefaultSetRootEnv(TRootEnv* env);
 extern TGetRootEnvProc GetRootEnvHook;
 extern TSetRootEnvProc SetRootEnvHook;
 
-// The logged-in user is an administrator; false until a login sets it.
-extern bool AdminMode;
-
 TRootEnv* GetRootEnv();
 void SetRootEnv(TRootEnv* env);
 
