@@ -4,8 +4,10 @@
 // FitText over 100,000 texts of mixed lengths in cells of mixed widths.
 //
 //   bench/textgrid [screens] [texts]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -22,6 +24,21 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+
+// The process's processor time: on a machine shared with other work the
+// wall clock counts the waits for a core too.
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  const std::size_t middle = values.size() / 2;
+  std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(middle), values.end());
+  return values[middle];
+}
 
 class BenchVector : public TQELVector {
   QEL_CLASS(BenchVector, TQELVector)
@@ -105,11 +122,17 @@ void PaintScreens(int screens) {
   grid->SetFocus();
   grid->Repaint();
   grid->cells = 0;
+  std::vector<double> cpu;
+  cpu.reserve(static_cast<std::size_t>(screens));
   const Clock::time_point start = Clock::now();
-  for (int i = 0; i < screens; ++i) grid->Repaint();
+  for (int i = 0; i < screens; ++i) {
+    const double before = CpuSeconds();
+    grid->Repaint();
+    cpu.push_back(CpuSeconds() - before);
+  }
   const double seconds = Seconds(start);
-  std::printf("%d screens of %d x %d: %.3f ms per screen (%lld cells per screen)\n", screens,
-              grid->ClientWidth(), grid->ClientHeight(), seconds * 1e3 / screens,
+  std::printf("%d screens of %d x %d: %.3f ms per screen, processor time median %.3f ms (%lld cells per screen)\n",
+              screens, grid->ClientWidth(), grid->ClientHeight(), seconds * 1e3 / screens, Median(cpu) * 1e3,
               screens ? grid->cells / screens : 0);
   delete form;
 }

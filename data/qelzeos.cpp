@@ -7,7 +7,9 @@
 #include "core/qelmessages.h"
 #include "core/qelparam.h"
 #include "data/qeldb.h"
+#include "data/qeldblistctrls.h"
 #include "data/qeldblistdesc.h"
+#include "data/qeldblists.h"
 #include "data/qeldsutil.h"
 #include "data/qelfields.h"
 #include "data/qelzeosdb.h"
@@ -16,6 +18,7 @@
 #include "platform/db/fields.h"
 #include "platform/db/params.h"
 #include "platform/rtl/floats.h"
+#include "platform/rtl/format.h"
 #include "platform/rtl/scopeguard.h"
 #include "platform/rtl/strutils.h"
 #include "platform/zdb/zconnection.h"
@@ -33,6 +36,7 @@ QEL_RTTI(TQELZeosQLocation) {
   c.Property("ListControl", &TQELZeosQLocation::ListControl, &TQELZeosQLocation::SetListControl);
   c.Property("ListID", &TQELZeosQLocation::ListID, &TQELZeosQLocation::SetListID);
   c.Property("LoadParams", &TQELZeosQLocation::LoadParams, &TQELZeosQLocation::SetLoadParams);
+  c.Property("CopyDataInProgress", &TQELZeosQLocation::CopyDataInProgress);
   c.Property("OnFieldChange", &TQELZeosQLocation::OnFieldChange, &TQELZeosQLocation::OnFieldChange);
   c.Property("OnListEvent", &TQELZeosQLocation::OnListEvent, &TQELZeosQLocation::OnListEvent);
   c.Implements<ILocationControl>();
@@ -187,7 +191,9 @@ void TQELZeosQLocation::SetListID(const std::string& name) {
   if (control_) control_->SetListID(name);
 }
 
-TDBListDesc* TQELZeosQLocation::ListDesc() const { return control_ ? control_->ListDesc() : nullptr; }
+bool TQELZeosQLocation::CopyDataInProgress() const { return control_ && control_->CopyDataInProgress(); }
+
+TDBListDesc* TQELZeosQLocation::ListDesc() const { return control_ ? control_->DBListDesc() : nullptr; }
 
 IrDataParams* TQELZeosQLocation::GetDataParams() { return control_; }
 
@@ -210,12 +216,19 @@ void TQELZeosQLocation::FillParams() {
 }
 
 void TQELZeosQLocation::DoBeforeOpen() {
+  if (control_) control_->TakeSelectedSearch();
   inherited::DoBeforeOpen();
   KeepOpenedSQL();
   if (control_ && control_->GetAliasDesc()) FillParams();
 }
 
-void TQELZeosQLocation::DoAfterOpen() { inherited::DoAfterOpen(); }
+void TQELZeosQLocation::DoAfterOpen() {
+  if (control_ && control_->ListDesc()) {
+    control_->BindPropControls();
+    CallDataEvent(this, dePropertyChange, reinterpret_cast<std::intptr_t>(static_cast<TDataSet*>(this)));
+  }
+  inherited::DoAfterOpen();
+}
 
 void TQELZeosQLocation::DoAfterClose() {
   if (!openedSQL_.empty()) SetDataSetSQL(this, openedSQL_);
@@ -225,13 +238,18 @@ void TQELZeosQLocation::DoAfterClose() {
 void TQELZeosQLocation::Loaded() { inherited::Loaded(); }
 
 void TQELZeosQLocation::DataEvent(TDataEvent event, std::intptr_t info) {
-  if (IrListControl* list = GetListControl(this)) list->DataEvent(event, info);
+  if (control_) control_->DataEvent(event, info);
   inherited::DataEvent(event, info);
   if (event == deFieldChange && control_ && (State() == dsEdit || State() == dsInsert) &&
       !control_->GetFlag(dfNewRecord) && control_->RaiseFlag(dfFieldChanging)) {
     auto* field = reinterpret_cast<TField*>(info);
     try {
-      if (field && field->FieldKind() == fkData) OnFieldChange(this, field);
+      NoteFieldChange(control_, field);
+      if (field && field->FieldKind() == fkData) {
+        OnFieldChange(this, field);
+        ListFieldChanged(field);
+        if (TListDesc* list = control_->ListDesc(); list && list->Owner()) list->Owner()->DoFieldChange(field);
+      }
     } catch (...) {
       control_->DropFlag(dfFieldChanging);
       throw;
@@ -243,8 +261,43 @@ void TQELZeosQLocation::DataEvent(TDataEvent event, std::intptr_t info) {
 
 void TQELZeosQLocation::PrepareQuery() {
   if (!IsOracle()) return;
-  // The Oracle road of the "QEL" list (its CALL through the registry's
-  // table and the temporary blob tables) is not reached on this server.
+  const std::string sql = DataSetSQL(this);
+  if (UpperCase(sql).rfind("CALL ", 0) == 0) return;
+  if (AnsiSameText(ListID(), "QEL")) {
+    std::string name;
+    std::string args;
+    SplitExecStatement(sql, name, args);
+    TQELDescList* registry = CurrentDescList();
+    if (TListDesc* list = registry ? registry->FindListDesc(name) : nullptr)
+      SetDataSetSQL(this, "CALL " + list->TableName() + "(" + args + ")");
+  }
+  SendBlobParamsThroughTempTables(this, nullptr);
+}
+
+void SendBlobParamsThroughTempTables(TZAbstractRODataset* dataSet, TQELZeosQLocation* helper) {
+  std::unique_ptr<TQELZeosQLocation> own;
+  for (int i = 0; i < dataSet->Params()->Count(); ++i) {
+    TParam* param = dataSet->Params()->Items(i);
+    const TFieldType type = param->DataType();
+    if (type != ftBlob && type != ftMemo) continue;
+    if (!helper) {
+      own.reset(Create<TQELZeosQLocation>(nullptr));
+      own->SetName("TempBlobs");
+      own->SetListID("QEL");
+      helper = own.get();
+    }
+    SetDataSetSQL(helper, type == ftBlob ? "Insert Into ImagesTemp Values(:TYPEID,:DATA)"
+                                         : "Insert Into TextsTemp Values(:TYPEID,:DATA)");
+    Integer typeID = 0;
+    if (!TryStrToInt(param->Name(), typeID)) typeID = 0;
+    helper->Params()->ParamByName("TYPEID")->SetAsInteger(typeID);
+    TParam* data = helper->Params()->ParamByName("DATA");
+    data->SetDataType(type);
+    data->SetValue(param->Value());
+    data->SetSize(param->Size());
+    helper->ExecSQL();
+    param->Clear();
+  }
 }
 
 // ---- TQELZeosTLocation --------------------------------------------------------------------
@@ -323,7 +376,7 @@ void TQELZeosSelectProc::BuildStatement() {
   const std::string name = spExec_ ? spExec_->Name() : std::string();
   if (!control || !control->GetAliasDesc() || name.empty() || Active()) return;
   const std::string params = spExec_->Params();
-  TDBListDesc* list = control->ListDesc();
+  TDBListDesc* list = control->DBListDesc();
   std::string sql = DataSetSQL(this);
   if (list && list->ExecName() > " ") {
     ExecNameStatement(list->ExecName(), params, sql);
@@ -408,6 +461,7 @@ void TQELZeosSPList::DataEvent(TDataEvent event, std::intptr_t info) {
 // ---- Opening ------------------------------------------------------------------------------
 
 void TQELZeosSPList::DoBeforeOpen() {
+  if (ListControl()) ListControl()->OpenLookupDataSets();
   std::vector<std::string> lines = SQLLines(this);
   if (lines.size() > 1 && lines[0].compare(0, 10, "-- SELECT ") == 0) {
     SQL()->SetStrings(0, lines[0].substr(3) + ";");
@@ -465,13 +519,21 @@ void TQELZeosSPList::DoBeforeOpen() {
       }
     }
   }
-  LogStatementEnd(Name(), "DoBeforeOpen", logged, StatementClock() - start);
+  LogStatementEnd(Name(), "DoBeforeOpen", DataSetSQL(this), StatementClock() - start);
 }
 
 void TQELZeosSPList::CreateFields() {
   inherited::CreateFields();
-  if (ServerKind == dbkMSS) return;
-  for (int i = 0; i < FieldCount(); ++i) Fields()->Fields(i)->SetReadOnly(false);
+  if (ServerKind != dbkMSS)
+    for (int i = 0; i < FieldCount(); ++i) Fields()->Fields(i)->SetReadOnly(false);
+  if (ListControl()) ListControl()->CreateFieldsForProps();
+}
+
+void TQELZeosSPList::DoOnCalcFields() {
+  FillCalcFieldDefaults(ListControl());
+  inherited::DoOnCalcFields();
+  if (TListDesc* list = ListControl() ? ListControl()->ListDesc() : nullptr; list && list->Owner())
+    list->Owner()->DoCalcFields(this);
 }
 
 // ---- Saving -------------------------------------------------------------------------------
@@ -521,6 +583,8 @@ void TQELZeosSPList::FinishSave() {
     if (trn) trn->Rollback();
     throw;
   }
+  // A rollback of the connection reads the rows of an updated data set again.
+  if (ListControl()) ListControl()->SetUpdated(true);
 }
 
 void TQELZeosSPList::DoBeforePost() {

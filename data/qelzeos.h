@@ -97,6 +97,8 @@ public:
   // A single blank while no list is bound.
   std::string ListID() const;
   void SetListID(const std::string& name) override;
+  // A record is being copied into a new one.
+  bool CopyDataInProgress() const;
   bool LoadParams() const noexcept { return loadParams_; }
   void SetLoadParams(bool value) noexcept { loadParams_ = value; }
   TQELFieldChangeEvent OnFieldChange;
@@ -137,6 +139,12 @@ private:
   std::string openedSQL_;
   bool loadParams_ = false;
 };
+
+// Oracle reads blob and memo parameters from temporary tables: each such
+// parameter is inserted into ImagesTemp or TextsTemp under the number its
+// name gives (0 for other names) through `helper` (a data set of the list
+// "QEL" made for the purpose when nil), and then sent as null.
+void SendBlobParamsThroughTempTables(TZAbstractRODataset* dataSet, TQELZeosQLocation* helper);
 
 // A read-only table of the alias, ordered by its index field names.
 class TQELZeosTLocation : public TQELZeosQLocation {
@@ -272,6 +280,7 @@ protected:
   void DoBeforeEdit() override;
   void DoBeforeInsert() override;
   void DoOnNewRecord() override;
+  void DoOnCalcFields() override;
   void CreateFields() override;
   bool GetCanModify() const override;
 

@@ -189,17 +189,18 @@ TZConnection* TQELZeosControl::Conn() const {
   return query ? query->Connection() : nullptr;
 }
 
-TDBListDesc* TQELZeosControl::ListDesc() const { return ClassOrNil<TDBListDesc>(ObjectDesc()); }
+TDBListDesc* TQELZeosControl::DBListDesc() const { return ClassOrNil<TDBListDesc>(ObjectDesc()); }
 
 void TQELZeosControl::SetObjectDescByName(const std::string& name) {
   TDBListDesc* list = nullptr;
-  if (TQELDescList* registry = CurrentDescList()) list = registry->FindListDesc(name);
+  if (TQELDescList* registry = Registry()) list = registry->FindListDesc(name);
   if (!list && DefaultDescList) list = DefaultDescList->FindList(name);
   if (list) {
     SetObjectDesc(list);
     return;
   }
-  inherited::SetObjectDescByName(name);
+  // Not a list: an alias of that name (a table data set of the alias).
+  TQELLocationControl::SetObjectDescByName(name);
 }
 
 TComponent* TQELZeosControl::GetConnection() { return Conn(); }
@@ -225,57 +226,6 @@ void TQELZeosControl::Connect() {
 TCollection* TQELZeosControl::GetParams() {
   TZAbstractRODataset* query = Query();
   return query ? query->Params() : nullptr;
-}
-
-namespace {
-
-TParam* HeldParam(TQELZeosControl* control, TCollectionItem* param) {
-  return control->HoldsParam(param) ? static_cast<TParam*>(param) : nullptr;
-}
-
-}  // namespace
-
-TFieldType TQELZeosControl::GetParamDataType(TCollectionItem* param) {
-  TParam* held = HeldParam(this, param);
-  return held ? held->DataType() : ftUnknown;
-}
-
-std::string TQELZeosControl::GetParamName(TCollectionItem* param) {
-  TParam* held = HeldParam(this, param);
-  return held ? held->Name() : std::string();
-}
-
-int TQELZeosControl::GetParamSize(TCollectionItem* param) {
-  TParam* held = HeldParam(this, param);
-  return held ? held->Size() : -1;
-}
-
-Variant TQELZeosControl::GetParamValue(TCollectionItem* param) {
-  TParam* held = HeldParam(this, param);
-  return held ? held->Value() : Variant();
-}
-
-void TQELZeosControl::LoadParamFromStream(TCollectionItem* param, TStream* stream) {
-  if (TParam* held = HeldParam(this, param); held && stream) held->LoadFromStream(*stream, ftBlob);
-}
-
-void TQELZeosControl::SetParamDataType(TCollectionItem* param, TFieldType type) {
-  if (TParam* held = HeldParam(this, param)) held->SetDataType(type);
-}
-
-void TQELZeosControl::SetParamSize(TCollectionItem* param, int size) {
-  if (TParam* held = HeldParam(this, param)) held->SetSize(size);
-}
-
-void TQELZeosControl::SetParamName(TCollectionItem* param, const std::string& name) {
-  if (TParam* held = HeldParam(this, param)) held->SetName(name);
-}
-
-void TQELZeosControl::SetParamValue(TCollectionItem* param, const Variant& value) {
-  if (TParam* held = HeldParam(this, param)) {
-    held->SetValue(value);
-    SetParamsChanged(true);
-  }
 }
 
 std::string TQELZeosControl::ParseSQL(const std::string& sql, bool create) {

@@ -16,6 +16,7 @@
 #include "data/qelcounter.h"
 #include "data/qeldb.h"
 #include "data/qeldbdesc.h"
+#include "data/qeldbparams.h"
 
 namespace qel {
 
@@ -89,18 +90,18 @@ private:
 // The control of a query data set: binds it to a list (or an alias) by name,
 // finds the connection of the list's alias for it, and hands out the data
 // set's own parameters as the control's parameters.
-class TQELZeosControl : public TQELLocationControl {
-  QEL_CLASS(TQELZeosControl, TQELLocationControl)
+class TQELZeosControl : public TDBParamsControl {
+  QEL_CLASS(TQELZeosControl, TDBParamsControl)
 
 public:
   // Made by the data set for itself, which frees it.
-  explicit TQELZeosControl(TComponent* dataSet) : TQELLocationControl(dataSet) {}
+  explicit TQELZeosControl(TComponent* dataSet) : TDBParamsControl(dataSet) {}
 
   TZAbstractRODataset* Query() const;
   // The data set's connection; nil without a data set.
   TZConnection* Conn() const;
-  // The bound list; nil while bound to an alias or nothing.
-  TDBListDesc* ListDesc() const;
+  // The bound list as its database layer; nil while bound to an alias or nothing.
+  TDBListDesc* DBListDesc() const;
 
   // A list of the program's lists by that name; else an alias of that name.
   void SetObjectDescByName(const std::string& name) override;
@@ -112,15 +113,6 @@ public:
   void Connect() override;
 
   TCollection* GetParams() override;
-  TFieldType GetParamDataType(TCollectionItem* param) override;
-  std::string GetParamName(TCollectionItem* param) override;
-  int GetParamSize(TCollectionItem* param) override;
-  Variant GetParamValue(TCollectionItem* param) override;
-  void LoadParamFromStream(TCollectionItem* param, TStream* stream) override;
-  void SetParamDataType(TCollectionItem* param, TFieldType type) override;
-  void SetParamSize(TCollectionItem* param, int size) override;
-  void SetParamName(TCollectionItem* param, const std::string& name) override;
-  void SetParamValue(TCollectionItem* param, const Variant& value) override;
   std::string ParseSQL(const std::string& sql, bool create) override;
 };
 

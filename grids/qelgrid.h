@@ -89,6 +89,12 @@ public:
 protected:
   // The layout stays locked while the window is made.
   detail::QtPeer* CreatePeer() override;
+  // Holds the layout still without opening a bracket (a size change, a
+  // step of the cursor that must not rebuild the record window).
+  void LockLayout() noexcept { ++layoutLock_; }
+  void UnlockLayout() noexcept {
+    if (layoutLock_ > 0) --layoutLock_;
+  }
 
 private:
   void CloseLayout(bool apply);

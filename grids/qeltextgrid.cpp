@@ -622,15 +622,12 @@ constexpr std::size_t kWidthCacheBytes = 1 << 20;
 Integer TTextGrid::TextWidthOf(const std::string& text) {
   TCanvas* canvas = Canvas();
   const TFont* font = canvas->Font();
-  std::string key = font->Name();
-  key += '|';
-  key += std::to_string(font->Height());
-  key += '|';
-  key += std::to_string(font->Style().Bits());
-  key += '|';
-  key += std::to_string(static_cast<int>(font->Pitch()));
-  if (key != widthFont_ || widthBytes_ > kWidthCacheBytes) {
-    widthFont_ = std::move(key);
+  if (font->Height() != widthFontHeight_ || font->Style() != widthFontStyle_ || font->Pitch() != widthFontPitch_ ||
+      font->Name() != widthFontName_ || widthBytes_ > kWidthCacheBytes) {
+    widthFontName_ = font->Name();
+    widthFontHeight_ = font->Height();
+    widthFontStyle_ = font->Style();
+    widthFontPitch_ = font->Pitch();
     widths_.clear();
     widthBytes_ = 0;
   }

@@ -370,7 +370,11 @@ private:
   Integer titleLines_ = 1;
   TNamedCollection* titles_ = nullptr;    // owned
   bool creating_ = true;
-  std::string widthFont_;
+  // The font the widths were measured in.
+  std::string widthFontName_;
+  Integer widthFontHeight_ = 0;
+  TFontStyles widthFontStyle_;
+  TFontPitch widthFontPitch_ = fpDefault;
   std::unordered_map<std::string, Integer> widths_;
   std::size_t widthBytes_ = 0;
 };

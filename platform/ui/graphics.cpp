@@ -7,7 +7,9 @@
 #include <QPolygon>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -399,58 +401,67 @@ void CanvasPainter::ApplyClip(QPainter& p) const {
   else p.setClipping(false);
 }
 
-bool CanvasFont::Matches(const TFont& font) const noexcept {
-  return made_ && font.Height() == height_ && font.Style() == style_ && font.Pitch() == pitch_ &&
-         font.Charset() == charset_ && font.Name() == name_;
+bool CanvasFont::Face::Matches(const TFont& f) const noexcept {
+  return f.Height() == height && f.Style() == style && f.Pitch() == pitch && f.Charset() == charset &&
+         f.Name() == name;
 }
 
+constexpr std::size_t kCanvasFaces = 4;
+
 void CanvasFont::Refresh(const TFont& font) {
-  if (Matches(font)) return;
-  name_ = font.Name();
-  height_ = font.Height();
-  style_ = font.Style();
-  charset_ = font.Charset();
-  pitch_ = font.Pitch();
-  font_ = ToQFont(font);
-  metrics_.emplace(font_);
-  lineHeight_ = metrics_->height();
-  ascent_ = metrics_->ascent();
-  widths_.clear();
-  widthBytes_ = 0;
-  made_ = true;
+  if (face_ && face_->Matches(font)) return;
+  auto found = std::find_if(faces_.begin(), faces_.end(), [&](const auto& face) { return face->Matches(font); });
+  if (found != faces_.end()) {
+    std::rotate(faces_.begin(), found, found + 1);
+  } else {
+    if (faces_.size() >= kCanvasFaces) faces_.pop_back();
+    auto face = std::make_unique<Face>();
+    face->name = font.Name();
+    face->height = font.Height();
+    face->style = font.Style();
+    face->charset = font.Charset();
+    face->pitch = font.Pitch();
+    face->font = ToQFont(font);
+    face->metrics.emplace(face->font);
+    face->lineHeight = face->metrics->height();
+    face->ascent = face->metrics->ascent();
+    faces_.insert(faces_.begin(), std::move(face));
+  }
+  face_ = faces_.front().get();
 }
 
 const QFont& CanvasFont::Font(const TFont& font) {
   Refresh(font);
-  return font_;
+  return face_->font;
 }
 
 const QFontMetrics& CanvasFont::Metrics(const TFont& font) {
   Refresh(font);
-  return *metrics_;
+  return *face_->metrics;
 }
 
 Integer CanvasFont::Height(const TFont& font) {
   Refresh(font);
-  return lineHeight_;
+  return face_->lineHeight;
 }
 
 Integer CanvasFont::Ascent(const TFont& font) {
   Refresh(font);
-  return ascent_;
+  return face_->ascent;
 }
 
 constexpr std::size_t kCanvasWidthBytes = 1 << 20;
+constexpr std::size_t kCanvasLineBytes = 8 << 20;
 
 CanvasFont::Measure& CanvasFont::Entry(const std::string& text) {
-  auto found = widths_.find(text);
-  if (found != widths_.end()) return found->second;
-  if (widthBytes_ > kCanvasWidthBytes) {
-    widths_.clear();
-    widthBytes_ = 0;
+  auto found = face_->widths.find(text);
+  if (found != face_->widths.end()) return found->second;
+  if (face_->widthBytes > kCanvasWidthBytes) {
+    face_->widths.clear();
+    face_->widthBytes = 0;
   }
-  widthBytes_ += text.size() + sizeof(std::string) + sizeof(Measure) + 2 * sizeof(void*);
-  return widths_[text];
+  face_->widthBytes += text.size() + sizeof(std::string) + sizeof(Measure) + 2 * sizeof(void*);
+  return face_->widths[text];
 }
 
 // Longer texts seldom come again; copying them into the cache would cost
@@ -459,18 +470,81 @@ constexpr std::size_t kCanvasWidthTextMax = 256;
 
 Integer CanvasFont::Width(const TFont& font, const QString& shown, const std::string& text) {
   Refresh(font);
-  if (text.size() > kCanvasWidthTextMax) return metrics_->horizontalAdvance(shown);
+  if (text.size() > kCanvasWidthTextMax) return face_->metrics->horizontalAdvance(shown);
   Measure& measure = Entry(text);
-  if (measure.width < 0) measure.width = metrics_->horizontalAdvance(shown);
+  if (measure.width < 0) measure.width = face_->metrics->horizontalAdvance(shown);
   return measure.width;
 }
 
 Integer CanvasFont::Width(const TFont& font, const std::string& text) {
   Refresh(font);
-  if (text.size() > kCanvasWidthTextMax) return metrics_->horizontalAdvance(ToQString(text));
+  if (text.size() > kCanvasWidthTextMax) return face_->metrics->horizontalAdvance(ToQString(text));
   Measure& measure = Entry(text);
-  if (measure.width < 0) measure.width = metrics_->horizontalAdvance(ToQString(text));
+  if (measure.width < 0) measure.width = face_->metrics->horizontalAdvance(ToQString(text));
   return measure.width;
+}
+
+namespace {
+
+// A text that drawText lays out as it stands: no line break, tab or
+// carriage return that it would turn into another character, and no
+// character that asks it for a choice of variants.
+bool IsPlainLine(const QString& text) {
+  for (QChar c : text) {
+    const char16_t u = c.unicode();
+    if (u == u'\n' || u == u'\r' || u == u'\t' || u == u'\x9c' || u == QChar::LineSeparator ||
+        u == QChar::ParagraphSeparator)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+const CanvasFont::Line* CanvasFont::LineOf(const TFont& font, const QPainter& painter, const QString& shown,
+                                           const std::string& text) {
+  Refresh(font);
+  if (text.size() > kCanvasWidthTextMax || shown.isEmpty() || !IsPlainLine(shown)) return nullptr;
+  Measure& measure = Entry(text);
+  const int dpi = painter.device() ? painter.device()->logicalDpiY() : 0;
+  if (measure.line && measure.line->dpi != dpi) measure.line.reset();
+  if (!measure.line) {
+    auto line = std::make_unique<Line>();
+    line->dpi = dpi;
+    line->layout.setText(shown);
+    // The painter's font is the canvas's resolved for the device, as
+    // drawText lays the text out in it.
+    line->layout.setFont(painter.font());
+    // As drawText lays out a line it aligns itself: left to right, no
+    // wrapping, the alignment left to the placing.
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    option.setAlignment(Qt::AlignLeft);
+    line->layout.setTextOption(option);
+    line->layout.setCacheEnabled(true);
+    line->layout.beginLayout();
+    QTextLine first = line->layout.createLine();
+    if (first.isValid()) {
+      first.setLineWidth(0x01000000);
+      first.setPosition(QPointF(0, 0));
+    }
+    const bool single = first.isValid() && !line->layout.createLine().isValid();
+    line->layout.endLayout();
+    if (!single) return nullptr;
+    line->naturalWidth = first.naturalTextWidth();
+    line->advance = first.horizontalAdvance();
+    line->height = first.ascent() + first.descent();
+    if (lineBytes_ > kCanvasLineBytes) {
+      for (auto& face : faces_)
+        for (auto& entry : face->widths) entry.second.line.reset();
+      lineBytes_ = 0;
+    }
+    // The layout's own structures, then glyphs with their advances,
+    // offsets and attributes.
+    lineBytes_ += sizeof(Line) + 512 + static_cast<std::size_t>(shown.size()) * 64;
+    measure.line = std::move(line);
+  }
+  return measure.line.get();
 }
 
 QImage GraphicImage(TGraphic* graphic) {
@@ -546,9 +620,23 @@ void TCanvas::LineTo(Integer x, Integer y) {
   QPainter* p = painter_->Ready();
   if (!p) return;
   Changing();
-  painter_->ApplyPen(*p);
-  // A flat cap leaves the end point out, as the library's LineTo does.
-  if (from.X != x || from.Y != y) p->drawLine(from.X, from.Y, x, y);
+  const bool alongAxis = from.X == x || from.Y == y;
+  if (from.X == x && from.Y == y) {
+    // A flat cap leaves the end point out, as the library's LineTo does:
+    // nothing is left.
+  } else if (alongAxis && pen_->Style() == psSolid && pen_->Width() <= 1 && pen_->Mode() == pmCopy) {
+    // A one-pixel line along an axis covers the pixels from its lower end
+    // up to its higher end, that one left out, whichever way it is drawn:
+    // the stroker's pixels, filled at a fraction of its cost (a grid draws
+    // thousands of these).
+    const QRect line = from.X == x ? QRect(x, std::min(from.Y, y), 1, std::abs(y - from.Y))
+                                   : QRect(std::min(from.X, x), y, std::abs(x - from.X), 1);
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p->fillRect(line, ToQColor(pen_->Color()));
+  } else {
+    painter_->ApplyPen(*p);
+    p->drawLine(from.X, from.Y, x, y);
+  }
   Changed();
 }
 
@@ -705,6 +793,41 @@ void TCanvas::TextOut(Integer x, Integer y, const std::string& text) {
   penPos_ = {x + extent.X, y};
 }
 
+namespace {
+
+// Places a line laid out before as drawText places the same text in the
+// same rectangle with the same alignment flags: aligned by its inked width
+// vertically centred or at the bottom by its height, drawn at the aligned
+// spot (right aligned by its full advance), clipped to the rectangle only
+// where it would leave it.
+void DrawLaidOutLine(QPainter& p, const QRect& target, int flags, const detail::CanvasFont::Line& line) {
+  const QRectF r(target);
+  qreal xoff = 0, yoff = 0;
+  if (flags & Qt::AlignBottom)
+    yoff = r.height() - line.height;
+  else if (flags & Qt::AlignVCenter)
+    yoff = (r.height() - line.height) / 2;
+  if (flags & Qt::AlignRight)
+    xoff = r.width() - line.naturalWidth;
+  else if (flags & Qt::AlignHCenter)
+    xoff = (r.width() - line.naturalWidth) / 2;
+  const QRectF bounds(r.x() + xoff, r.y() + yoff, line.naturalWidth, line.height);
+  const bool clip = !r.contains(bounds);
+  if (clip) {
+    p.save();
+    p.setClipRect(r, Qt::IntersectClip);
+  }
+  xoff = 0;
+  if (flags & Qt::AlignRight)
+    xoff = r.width() - line.advance;
+  else if (flags & Qt::AlignHCenter)
+    xoff = (r.width() - line.advance) / 2;
+  line.layout.lineAt(0).draw(&p, QPointF(r.x() + xoff, r.y() + yoff));
+  if (clip) p.restore();
+}
+
+}  // namespace
+
 void TCanvas::TextRect(const TRect& rect, Integer x, Integer y, const std::string& text) {
   TextRect(rect, x, y, text, textStyle_);
 }
@@ -769,7 +892,14 @@ void TCanvas::TextRect(const TRect& rect, Integer x, Integer y, const std::strin
     target.setWidth(std::max(target.width(), width + 1));
     target.setHeight(std::max(target.height(), font.Height(*font_)));
   }
-  p->drawText(target, flags, shown);
+  const detail::CanvasFont::Line* line = nullptr;
+  if (!elided && !style.WordBreak && !style.ShowPrefix && !style.ExpandTabs && p->layoutDirection() != Qt::RightToLeft &&
+      !p->font().underline() && !p->font().overline() && !p->font().strikeOut())
+    line = font.LineOf(*font_, *p, shown, text);
+  if (line)
+    DrawLaidOutLine(*p, target, flags, *line);
+  else
+    p->drawText(target, flags, shown);
   p->restore();
   Changed();
 }

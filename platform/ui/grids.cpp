@@ -724,6 +724,16 @@ void UpdateArea(TControl* control, const TRect& r) {
 }
 }  // namespace
 
+void TCustomGrid::Invalidate() {
+  if (!Peer() || !Peer()->paintWidget) return TWinControl::Invalidate();
+  Peer()->paintWidget->update();
+}
+
+void TCustomGrid::Update() {
+  if (!Peer() || !Peer()->paintWidget) return TWinControl::Update();
+  if (Peer()->paintWidget->isVisible()) Peer()->paintWidget->repaint();
+}
+
 void TCustomGrid::InvalidateCell(Integer col, Integer row) { UpdateArea(this, CellRect(col, row)); }
 
 void TCustomGrid::InvalidateRow(Integer row) {

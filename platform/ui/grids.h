@@ -246,6 +246,11 @@ public:
   // The cell under a client point; -1, -1 outside the cells.
   void MouseToCell(Integer x, Integer y, Integer& col, Integer& row) const;
   TGridCoord MouseCoord(Integer x, Integer y) const;
+  // The cells are the client area: invalidating and updating the grid
+  // repaints them, not the frame and scroll bars around them, which repaint
+  // themselves when they change.
+  void Invalidate() override;
+  void Update() override;
   void InvalidateCell(Integer col, Integer row);
   void InvalidateRow(Integer row);
   void InvalidateCol(Integer col);

@@ -16,12 +16,15 @@
 #include <QPainter>
 #include <QRect>
 #include <QString>
+#include <QTextLayout>
 
 class QIcon;
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/ui/graphics.h"
 #include "platform/ui/imglist.h"
@@ -63,9 +66,9 @@ public:
 // The Qt font of a canvas's TFont with its metrics and the widths of the
 // texts measured in it. Making a QFont and its metrics anew costs a font
 // lookup, and measuring a text shapes it; a grid measures and draws the same
-// few texts in the same few fonts again and again. Everything is kept while
-// the TFont keeps the values the Qt font is made of, and dropped when one of
-// them changes, however it changed (a setter, Assign of another font).
+// few texts in the same few fonts again and again. Everything is kept for
+// the last few sets of values the Qt font is made of, however the TFont came
+// to them (a setter, Assign of another font).
 class CanvasFont {
 public:
   const QFont& Font(const TFont& font);
@@ -77,28 +80,59 @@ public:
   Integer Width(const TFont& font, const QString& shown, const std::string& text);
   Integer Width(const TFont& font, const std::string& text);
 
+  // One line of text laid out in the font, with what placing it in a
+  // rectangle needs. Laying a text out (shaping it) costs several times
+  // what drawing its glyphs does, and a grid draws the same texts on every
+  // repaint.
+  struct Line {
+    QTextLayout layout;
+    int dpi = 0;             // of the device the layout's font was resolved for
+    qreal naturalWidth = 0;  // the inked width, trailing spaces left out
+    qreal advance = 0;       // the width with trailing spaces
+    qreal height = 0;        // ascent and descent of the line's fonts
+  };
+  // The line of `shown` (which is `text` in Qt's encoding) in the painter's
+  // font, laid out on first need and again for a device of another
+  // resolution; nil for a text too long to keep or one that is not a single
+  // plain line.
+  const Line* LineOf(const TFont& font, const QPainter& painter, const QString& shown, const std::string& text);
+
 private:
   struct Measure {
     Integer width = -1;
+    std::unique_ptr<Line> line;
   };
-  bool Matches(const TFont& font) const noexcept;
+  // One font: its Qt font and metrics and the texts measured in it.
+  struct Face {
+    std::string name;
+    Integer height = 0;
+    TFontStyles style;
+    TFontCharset charset = DEFAULT_CHARSET;
+    TFontPitch pitch = fpDefault;
+    QFont font;
+    std::optional<QFontMetrics> metrics;
+    Integer lineHeight = 0;
+    Integer ascent = 0;
+    // Bounded: a text's measure is forgotten with all others once they hold
+    // about a megabyte, so a canvas that measures endless new texts stays
+    // small.
+    std::unordered_map<std::string, Measure> widths;
+    std::size_t widthBytes = 0;
+    bool Matches(const TFont& font) const noexcept;
+  };
   void Refresh(const TFont& font);
   Measure& Entry(const std::string& text);
 
-  bool made_ = false;
-  std::string name_;
-  Integer height_ = 0;
-  TFontStyles style_;
-  TFontCharset charset_ = DEFAULT_CHARSET;
-  TFontPitch pitch_ = fpDefault;
-  QFont font_;
-  std::optional<QFontMetrics> metrics_;
-  Integer lineHeight_ = 0;
-  Integer ascent_ = 0;
-  // Bounded: a text's measure is forgotten with all others once they hold
-  // about a megabyte, so a canvas that measures endless new texts stays small.
-  std::unordered_map<std::string, Measure> widths_;
-  std::size_t widthBytes_ = 0;
+  // The fonts used last, the current one first. A grid changes fonts within
+  // a row (the indicator, the data, a vector with a font of its own); with
+  // one font kept, every change would measure and lay out every text anew.
+  std::vector<std::unique_ptr<Face>> faces_;
+  Face* face_ = nullptr;
+  // Laid-out lines weigh a kilobyte and more each and have a budget of
+  // their own, shared by the fonts and large enough for every text of a
+  // full screen of a grid: a repaint that dropped them halfway would lay
+  // every text out again.
+  std::size_t lineBytes_ = 0;
 };
 
 // What a canvas draws with: a painter lent by a paint event, or one of its

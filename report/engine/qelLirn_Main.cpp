@@ -568,6 +568,12 @@ void TRF::SetRepType(TRepType type) {
   FPars->Defs.SetVar("RepExt", row.Ext, vkSystem, true);
 }
 
+void TRF::AddDefaultFont() {
+  const TLirnServices& services = LirnServices();
+  if (services.FindOrAddTextSize)
+    services.FindOrAddTextSize(this, FDefFontName, FDefFontSize, FDefFontStyle, false, true);
+}
+
 void TRF::SetUnitsMode() { FGraphicUnits = FRepType == rtNone || FRepType == rtText ? 0 : 1; }
 
 void TRF::EscapeOutText(std::string& text) {

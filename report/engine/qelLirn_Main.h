@@ -75,6 +75,13 @@ struct TLirnServices {
   // the markup of a line break, and whether blanks become "&nbsp;".
   std::function<void(TRF* run, bool& escape, std::string& lineBreak, bool& blankAsNbsp)>
       GetLineBreakMarkup;
+  // Finds or adds a font in the run's text sizes, measured on the window's
+  // canvas (size in half points, style bits 1, 2, 8), or by name only for
+  // the RTF font table; inFront puts a new entry first. TRF::AddDefaultFont
+  // needs no answer and registers nothing while this is not installed.
+  std::function<TTextSize*(TRF* run, const std::string& name, std::int32_t size,
+                           std::int32_t style, bool nameOnly, bool inFront)>
+      FindOrAddTextSize;
 
   // Entries that clear or free objects of the model and the writers; unset,
   // they do nothing.
@@ -158,6 +165,10 @@ public:
   // (true); anything else is an alias of the run's own sources (false, even
   // when found). Nil when there is none.
   bool FindData(const std::string& alias, TLirnData*& source);
+
+  // Registers the default font (FDefFontName, FDefFontSize, FDefFontStyle)
+  // in front of the run's text sizes, measured.
+  void AddDefaultFont();
 
   // ---- Report type
   void SetRepType(TRepType type);

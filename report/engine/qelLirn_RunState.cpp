@@ -11,6 +11,19 @@ namespace qel {
 
 const TCellProp DefaultCellProp{};
 
+std::int32_t FontStyleFromLetters(const std::string& letters) {
+  std::int32_t style = 0;
+  if (letters.find('B') != std::string::npos) style |= 1;
+  if (letters.find('I') != std::string::npos) style |= 2;
+  if (letters.find('U') != std::string::npos) style |= 8;
+  return style;
+}
+
+void SetCellFontStyle(TCellProp& props, const std::string& letters) {
+  props.FontStyle = FontStyleFromLetters(letters);
+  props.StyleGiven = true;
+}
+
 // ---- TCompileCode ----------------------------------------------------------------
 
 namespace {

@@ -122,6 +122,13 @@ struct TCellProp {
 // The record with every field unset.
 extern const TCellProp DefaultCellProp;
 
+// The style bits of the letters "B" (1), "I" (2) and "U" (8) found anywhere in
+// the text; only upper-case letters count, so "b" gives 0.
+std::int32_t FontStyleFromLetters(const std::string& letters);
+// The record's style becomes the bits of the letters, and is marked as given,
+// so that merging it over another overrides the style even when it is none.
+void SetCellFontStyle(TCellProp& props, const std::string& letters);
+
 // ---- A compiled formula ----------------------------------------------------------
 
 // Holds one formula compiled by the script engine. The script root keeps
@@ -734,6 +741,9 @@ struct TReportPartData {
   bool FASCII = false;
   std::int32_t FWriteState = 0;  // 0 not written, 1 interrupted, 2 written
   bool FRefreshByLevel = false;
+  // -TextSplit: the limit (2147483647 when not a number) and the split kind.
+  std::int32_t FTextSplitLimit = 2147483647;
+  TCellSplitType FTextSplitKind = cstNoSet;
 
   // ---- What the model and the writers keep in a part as it is built ----
   // Structure.
@@ -844,7 +854,7 @@ struct TReportPartData {
   std::int32_t FStickMode = 0;  // a line per piece, Tail, or All
   bool FTabular = false;        // every report type but text
   bool FPageEmptyGiven = false;
-  bool FCountsPageRows = false;  // ROWHEIGHT given
+  bool FCountsPageRows = false;  // a ROWHEIGHT rule names single rows of a layer
   bool FCellsOwnFormats = false;
   std::int32_t FFreezeCols = 0;  // -1 with a column name
   std::string FFreezeColsName;
@@ -1028,7 +1038,7 @@ struct TRFData {
   std::int32_t FCurLayerSide = 0;  // 0 head, 1 tail
   std::int32_t FCurGroupLevel = 0;
   std::int32_t FCellBorderValue = 0;
-  std::string FHFFormat;
+  TRepType FHFFormat = rtNone;  // FOR of a page header, footer or row height; rtNone: every type
   std::int32_t FHFSpace = 0;
   std::string FHFText;
   std::int32_t FRowsLessRows = 0;
@@ -1100,7 +1110,11 @@ struct TRFData {
   std::int32_t FLastMaskIndex = -1;
   std::int32_t FLastPrepArgsIndex = -1;
   TRowHeightRule FRowHeightDecl;  // -RowHeight being declared
+  // -RowHeight's three texts as read, until its end: layer codes, condition
+  // and height.
   std::string FRowHeightMask;
+  std::string FRowHeightCond;
+  std::string FRowHeightText;
 
   // The data and the position of the build, as the model and the writers
   // keep them.

@@ -9,10 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "core/qellib.h"
 #include "core/qelmessages.h"
+#include "core/qelsys.h"
 #include "data/qeldb.h"
 #include "data/qeldblistdesc.h"
+#include "data/qeldblistctrls.h"
 #include "data/qeldblists.h"
+#include "data/qellookup.h"
 #include "data/qelzeosdb.h"
 #include "platform/classes/component.h"
 #include "platform/db/fields.h"
@@ -27,8 +31,11 @@
 namespace qel {
 namespace {
 
+// The debug lines of the data set GoodsQ (lookups write their own).
 std::vector<std::string> debugLines;
-void KeepDebugLine(const std::string& text) { debugLines.push_back(text); }
+void KeepDebugLine(const std::string& text) {
+  if (text.find(" GoodsQ.") != std::string::npos) debugLines.push_back(text);
+}
 
 // The goods as the test database starts with them.
 const char* const kGoodsRows =
@@ -54,6 +61,7 @@ protected:
     pgtest::PgTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     datapg::Exec(kGoodsRows);
+    datapg::Exec("UPDATE counters SET value = 100 WHERE id = 0");
     ServerKind = dbkPGS;
     connection_ = GetZConnection(datapg::ConnectionString());
     TQELAliasList* aliases = GetAliasList();
@@ -70,6 +78,7 @@ protected:
     registry_->LoadListsFrom(OpenQuery(connection_, "select * from setup_lists_v").get());
     registry_->LoadPropsFrom(OpenQuery(connection_, "select * from setup_listfld_v").get());
     registry_->UpdateLinks();
+    RootEnv->SetDataSets(Create<TDataSetFactory>());
     owner_.reset(Create<TComponent>(nullptr));
     savedDebug_ = DebugProc;
     DebugProc = KeepDebugLine;
@@ -135,6 +144,102 @@ TEST_F(QueryServer, AListOpensThroughItsProcedureAndLogsTheStatement) {
   TQELZeosSPList* second = GoodsList("GoodsQ2");
   second->Open();
   EXPECT_EQ(second->Connection(), connection_);
+}
+
+TEST_F(QueryServer, FieldsCarryTheirDescriptors) {
+  InstallProgramFormatSettings();
+  TQELZeosSPList* list = GoodsList();
+  list->Open();
+  TListControl* control = list->ListControl();
+  for (const char* name : {"ID", "NAME", "PRICE", "GROUPID", "DOCDATE", "GROUPNAME"}) {
+    TField* field = list->FindField(name);
+    ASSERT_NE(field, nullptr) << name;
+    ASSERT_NE(PropControlOf(field), nullptr) << name;
+    EXPECT_EQ(GetPropDescOf(field), control->ListDesc()->FindPropDesc(name)) << name;
+    EXPECT_EQ(control->FindFieldOrProp(name), field);
+  }
+  EXPECT_EQ(list->FieldByName("NAME")->Tag(), 2);
+  EXPECT_EQ(list->FieldByName("DOCDATE")->Tag(), 5);
+  EXPECT_TRUE(list->FieldByName("NAME")->Required());
+  EXPECT_EQ(list->FieldByName("NAME")->DisplayLabel(), "Наименование");
+  EXPECT_EQ(list->FieldByName("NAME")->DisplayWidth(), 30);
+  EXPECT_EQ(list->FieldByName("PRICE")->Index(), 2);
+  EXPECT_EQ(GetStrPropByName(list->FieldByName("PRICE"), "DisplayFormat"), ",0.00");
+  EXPECT_EQ(list->FieldByName("ID")->ClassName(), "TQELIntegerField");
+  // The group's name through the lookup data set of GROUPS.
+  TField* groupName = list->FieldByName("GROUPNAME");
+  EXPECT_EQ(groupName->FieldKind(), fkLookup);
+  EXPECT_EQ(groupName->AsString(), "Напитки");
+  list->Last();
+  EXPECT_EQ(groupName->AsString(), "Сладости");
+  try {
+    control->FieldByNameOrError("NOPE");
+    FAIL();
+  } catch (const Exception& error) {
+    EXPECT_EQ(std::string(error.Message()), "GoodsQ : Поле/свойство 'NOPE' не найдено");
+  }
+}
+
+TEST_F(QueryServer, ANewRecordTakesTheDefaults) {
+  TQELZeosSPList* list = GoodsList();
+  list->Open();
+  list->Append();
+  EXPECT_EQ(list->FieldByName("ID")->AsInteger(), 101);
+  EXPECT_EQ(list->FieldByName("GROUPID")->AsInteger(), 1);
+  EXPECT_EQ(list->FieldByName("DOCDATE")->AsDateTime(), GetQELDefaultDate());
+  list->FieldByName("NAME")->SetAsString("Соль");
+  list->Post();
+  EXPECT_EQ(VarToStr(Scalar("SELECT name FROM goods WHERE id = 101")), "Соль");
+}
+
+TEST_F(QueryServer, ASelectedConditionGoesIntoTheFilter) {
+  GetDescList()->FindListDesc("GOODS")->AddPresetCondition("PRICE > 100", "Дорогие");
+  TQELZeosSPList* list = GoodsList();
+  list->Open();
+  EXPECT_EQ(list->RecordCount(), 2);
+  EXPECT_EQ(list->Params()->ParamByName("FILTER")->AsString(), "PRICE > 100");
+  EXPECT_FALSE(list->Filtered());
+}
+
+TEST_F(QueryServer, WithoutAFilterParameterTheConditionFiltersTheRows) {
+  GetDescList()->FindListDesc("GOODS")->AddPresetCondition("PRICE > 100", "Дорогие");
+  TQELZeosSPList* list = GoodsList();
+  list->SPExec()->SetParams(":ID, NULL, NULL, NULL");
+  list->Open();
+  EXPECT_TRUE(list->Filtered());
+  EXPECT_EQ(list->Filter(), "PRICE > 100");
+  int rows = 0;
+  for (list->First(); !list->Eof(); list->Next()) ++rows;
+  EXPECT_EQ(rows, 2);
+}
+
+TEST_F(QueryServer, ADeclaredFieldIsCalculatedAndShowsItsDefault) {
+  TPropDesc* extra = FindOrAddPropDesc(GetDescList()->FindListDesc("GOODS")->Owner(), "EXTRA");
+  extra->SetParamName("=N10");
+  extra->SetDefaultValue("7");
+  TQELZeosSPList* list = GoodsList();
+  list->Open();
+  TField* field = list->FieldByName("EXTRA");
+  EXPECT_EQ(field->FieldKind(), fkCalculated);
+  EXPECT_EQ(field->DisplayText(), "7");
+}
+
+TEST_F(QueryServer, ACopiedRecordIncrementsItsNumberedText) {
+  TPropDesc* name = GetDescList()->FindListDesc("GOODS")->FindPropDesc("NAME");
+  name->SetParamName("INC");
+  name->SetCustomField(false);
+  TQELZeosSPList* list = GoodsList();
+  list->Open();
+  list->Edit();
+  list->FieldByName("NAME")->SetAsString("0099");
+  list->Post();
+  list->ListControl()->CopyRecordTo(true);
+  EXPECT_EQ(list->FieldByName("NAME")->AsString(), "0100");
+  list->Cancel();
+  list->Edit();
+  list->FieldByName("NAME")->SetAsString("ABC");
+  EXPECT_EQ(list->FieldByName("NAME")->AsString(), "ABC");
+  list->Cancel();
 }
 
 TEST_F(QueryServer, AFilterValueReachesTheProcedureAsText) {
@@ -217,6 +322,22 @@ TEST_F(QueryServer, AFailedPostKeepsTheRecordAndTheConnection) {
   EXPECT_EQ(Scalar("SELECT count(*) FROM goods WHERE id = 11").AsInteger(), 1);
 }
 
+TEST_F(QueryServer, ARollbackOfAllReadsAnUpdatedListAgainKeepingItsRecord) {
+  TQELZeosSPList* list = GoodsList();
+  list->Open();
+  ASSERT_TRUE(list->Locate("ID", 3, {}));
+  list->Edit();
+  list->FieldByName("NAME")->SetAsString("Сахар-песок");
+  list->Post();
+  EXPECT_TRUE(list->ListControl()->GetUpdated());
+  datapg::Exec("UPDATE goods SET price = 81 WHERE id = 3");
+  GetAliasList()->RollbackAll();
+  EXPECT_TRUE(list->Active());
+  EXPECT_EQ(list->FieldByName("ID")->AsInteger(), 3);
+  EXPECT_EQ(list->FieldByName("PRICE")->AsFloat(), 81);
+  EXPECT_FALSE(list->ListControl()->GetUpdated());
+}
+
 TEST_F(QueryServer, LocateAndRefreshKeepTheRecord) {
   TQELZeosSPList* list = GoodsList();
   list->Open();
@@ -258,6 +379,105 @@ TEST_F(QueryServer, ATableOfAnAliasReadsItsQualifiedView) {
   EXPECT_EQ(table->RecordCount(), 4);
   EXPECT_EQ(table->FieldByName("NAME")->AsString(), "Кофе молотый");
   EXPECT_FALSE(table->CanModify());
+}
+
+TEST_F(QueryServer, OracleBlobsGoThroughTheTemporaryTables) {
+  datapg::Exec("DELETE FROM textstemp; DELETE FROM imagestemp");
+  auto* query = Create<TQELZeosQLocation>(owner_.get());
+  query->SetName("Blobs");
+  query->SetListID("QEL");
+  SetDataSetSQL(query, "EXEC p :7, :TEXT, :9");
+  query->Params()->ParamByName("7")->SetAsMemo("семь");
+  query->Params()->ParamByName("TEXT")->SetAsMemo("текст");
+  query->Params()->ParamByName("9")->SetAsBlob(std::string("\x01\x00\x02", 3));
+  ServerKind = dbkORA;
+  query->PrepareQuery();
+  ServerKind = dbkPGS;
+  EXPECT_EQ(VarToStr(Scalar("SELECT string_agg(typeid || '=' || data, ',' ORDER BY typeid) FROM textstemp")),
+            "0=текст,7=семь");
+  EXPECT_EQ(VarToStr(Scalar("SELECT length(data) FROM imagestemp WHERE typeid = 9")), "3");
+  for (const char* name : {"7", "TEXT", "9"}) EXPECT_TRUE(query->Params()->ParamByName(name)->IsNull()) << name;
+}
+
+TEST_F(QueryServer, OracleTailsDoNotAccumulate) {
+  TQELZeosSPList* list = GoodsList();
+  list->SetUniqueKeyFields("UID");
+  list->Params()->ParamByName("FILTER")->SetAsString("PRICE > 100");
+  ServerKind = dbkORA;
+  for (int open = 0; open < 2; ++open) {
+    try {
+      list->Open();
+    } catch (const Exception&) {
+    }
+    list->Close();
+  }
+  ServerKind = dbkPGS;
+  ASSERT_GE(debugLines.size(), 2u);
+  const std::string& last = debugLines.back();
+  EXPECT_NE(last.find("(:ID, NULL, :FILTER, :ORDER) where PRICE > 100( duration = "), std::string::npos) << last;
+  EXPECT_EQ(last.find("where", last.find("where") + 1), std::string::npos) << last;
+  EXPECT_EQ(list->UniqueKeyFields(), "UIDT");
+  EXPECT_EQ(DataSetSQL(list), "SELECT * FROM sp_goods(:ID, NULL, :FILTER, :ORDER)");
+}
+
+TEST_F(QueryServer, CommentLinesOfTheStatement) {
+  TQELZeosSPList* list = GoodsList();
+  SetDataSetSQL(list, "-- SELECT 1\r\n-- ; SELECT * FROM sp_goods(NULL, NULL, NULL, NULL)");
+  try {
+    list->Open();
+  } catch (const Exception&) {
+  }
+  list->Close();
+  ASSERT_GE(debugLines.size(), 1u);
+  EXPECT_EQ(debugLines[0], "before GoodsQ.DoBeforeOpen: SELECT 1;\r\n-- ; SELECT * FROM sp_goods(NULL, NULL, NULL, NULL)");
+  if (debugLines.size() > 1) {
+    EXPECT_NE(debugLines[1].find("SELECT 1;\r\n; SELECT * FROM sp_goods"), std::string::npos) << debugLines[1];
+  }
+  // The kept text has its first line uncommented and its second as it was.
+  EXPECT_EQ(DataSetSQL(list), "SELECT 1;\r\n-- ; SELECT * FROM sp_goods(NULL, NULL, NULL, NULL)");
+}
+
+TEST_F(QueryServer, AnOpenDataSetKeepsItsStatement) {
+  TQELZeosSPList* list = GoodsList();
+  list->Open();
+  list->SetObjectName("sp_groups");
+  EXPECT_EQ(DataSetSQL(list), "SELECT * FROM sp_goods(:ID, NULL, :FILTER, :ORDER)");
+  list->Close();
+  list->SetObjectName("sp_groups");
+  list->SetObjectName("sp_goods");
+  EXPECT_EQ(DataSetSQL(list), "SELECT * FROM sp_goods(:ID, NULL, :FILTER, :ORDER)");
+}
+
+TEST_F(QueryServer, AnInsertOnlyListChangesTheProcedureParameters) {
+  TListDesc* inserts = GetDescList()->AddListDesc("GOODSI");
+  inserts->SetAliasID("QEL");
+  ParseListDefinition(inserts, "sp_goods :ID, NULL, NULL, NULL", "EXEC goods_i :1, :2, :3, :4, :5", "", "", "");
+  auto* list = Create<TQELZeosSPList>(owner_.get());
+  list->SetName("GoodsQ");
+  list->SetListID("GOODSI");
+  list->SPExec()->SetParams(":ID, NULL, :FILTER, :ORDER");
+  list->Open();
+  list->Edit();
+  EXPECT_EQ(list->SPExec()->Params(), ":ID, NULL, NULL, NULL");
+  EXPECT_EQ(list->UpdateObject(), nullptr);
+  list->Cancel();
+}
+
+TEST_F(QueryServer, AnnouncedChangesRebuildTheUpdateStatements) {
+  TQELZeosSPList* list = GoodsList();
+  list->Open();
+  list->Edit();
+  list->Post();
+  ASSERT_NE(list->UpdateObject(), nullptr);
+  TDBListDesc* goods = list->ListDesc();
+  goods->SetDeleteSQL("EXEC goods_d :OLD_ID");
+  list->Delete();
+  EXPECT_EQ(Trim(list->UpdateObject()->DeleteSQL()->Text()), "select * from goods_d(:OLD_ID)");
+  CallDataEvent(list, dePropertyChange, reinterpret_cast<std::intptr_t>(goods));
+  goods->SetDeleteSQL("EXEC goods_d :ID");
+  list->Delete();
+  EXPECT_EQ(Trim(list->UpdateObject()->DeleteSQL()->Text()), "select * from goods_d(:ID)");
+  EXPECT_EQ(Scalar("SELECT count(*) FROM goods").AsInteger(), 2);
 }
 
 }  // namespace

@@ -6,12 +6,15 @@
 #include <vector>
 
 #include "core/qellib.h"
+#include "data/qeldbintf.h"
 #include "core/qelunits.h"
 #include "forms/qelActnCtrls.h"
 #include "forms/qelpanel.h"
 #include "platform/classes/datamodule.h"
 #include "platform/db/memdataset.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/process.h"
+#include "core/qelcls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/uitest.h"
 #include "script/qelsteps.h"
@@ -62,7 +65,7 @@ public:
   explicit TFakeGrid(TComponent* owner) : TCustomControl(owner) {}
   TDataSource* GetGridDataSource() override { return source; }
   TField* GetSelectedField() override { return field; }
-  std::string GetSelectedLookupKeyFields() override { return ""; }
+  std::string GetSelectedLookupKeyFields() override { return lookupKeys; }
   bool GetSelectedReadOnly() override { return false; }
   bool GetGridReadOnly() override { return readOnly; }
   bool GetGridEditing() override { return true; }
@@ -73,6 +76,7 @@ public:
   }
   TDataSource* source = nullptr;
   TField* field = nullptr;
+  std::string lookupKeys;
   bool readOnly = false;
   TNotifyEvent onChanged, onEllipsis;
   int hooks = 0;
@@ -87,6 +91,26 @@ public:
   static inline int live = 0;
 };
 
+// A base form's selection, as a frame's grids reach it.
+class TFakeSelectionForm : public TForm, public IXQELSelection {
+  QEL_CLASS(TFakeSelectionForm, TForm)
+  QEL_INTERFACES
+
+public:
+  explicit TFakeSelectionForm(TComponent* owner) : TForm(owner) {}
+  void Notification(TComponent* component, TOperation operation) override { TForm::Notification(component, operation); }
+  void UpdateActions() override {}
+  void SelectionChanged(TObject* sender) override { changedBy.push_back(sender); }
+  void Select() override { ++selects; }
+  void Search(TObject*) override { ++searches; }
+  void CopyRecord(TObject*) override { ++copies; }
+  void SelectionReserved7() override {}
+  TAction* GetAction(TSelectionAction) override { return nullptr; }
+  std::vector<TObject*> changedBy;
+  int selects = 0, searches = 0, copies = 0;
+};
+
+QEL_RTTI(TFakeSelectionForm) { c.Implements<IXQELSelection>(); }
 QEL_RTTI(TFakeMainForm) { c.Implements<IXQELActionLists>(); }
 QEL_RTTI(TFakeBarItem) {}
 QEL_RTTI(TFakeBar) { c.Implements<IXQELActionBar>(); }
@@ -250,6 +274,164 @@ TEST_F(Selection, InsertedGridsAreHookedAndAFieldWithoutPropertyControlSelectsNo
   grid->onEllipsis(grid);  // runs SelectAction, which has no handler
 }
 
+// The property control behind a field: no descriptor, so no linked list.
+struct FakePropControl : IrPropControl {
+  std::int32_t QueryInterface(const TGUID& iid, void** out) override {
+    *out = iid == IrPropControl::IID ? static_cast<IrPropControl*>(this) : nullptr;
+    return *out ? 0 : -1;
+  }
+  std::int32_t AddRef() override { return -1; }
+  std::int32_t Release() override { return -1; }
+  TDataSet* GetDataSet() override { return nullptr; }
+  TField* GetField() override { return nullptr; }
+  std::string GetFieldName() override { return ""; }
+  bool HasDataSetField() override { return true; }
+  bool IsDataSetField() override { return true; }
+  TObject* GetControlObject() override { return nullptr; }
+  std::string GetCaption() override { return ""; }
+  std::string GetParentFieldName() override { return ""; }
+  IrPropDesc* GetPropDesc() override { return nullptr; }
+  bool GetSearch() override { return false; }
+  IrDisplayedFieldDesc* GetDisplayedFieldDesc() override { return nullptr; }
+  bool HasDescComponent() override { return false; }
+  int GetDisplayWidth(int) override { return 0; }
+  TObject* GetPropControlObject() override { return nullptr; }
+  TObject* GetFieldDescObject() override { return nullptr; }
+  bool GetPropertyVisible(int) override { return true; }
+  bool GetVisible(int) override { return true; }
+};
+
+struct Columns : Selection {
+  Columns() {
+    columns = std::make_unique<TMemDataSet>(nullptr);
+    columns->FieldDefs()->Add("AMOUNT", ftFloat);
+    columns->FieldDefs()->Add("DAY", ftDateTime);
+    columns->FieldDefs()->Add("FilePath_Doc", ftString, 60);
+    columns->FieldDefs()->Add("FILEPAT", ftString, 60);
+    columns->FieldDefs()->Add("NAME", ftString, 60);
+    columns->CreateDataSet();
+    columns->AppendRecord({Variant(2.5), Variant(45000.0), Variant("book.doc"), Variant("x"), Variant("n")});
+    for (int i = 0; i < columns->FieldCount(); ++i) columns->Fields()->Fields(i)->SetVCLComObject(&control);
+    refs->Bind(form);
+    form->Show();
+  }
+  ~Columns() override {
+    for (int i = 0; i < columns->FieldCount(); ++i) columns->Fields()->Fields(i)->SetVCLComObject(nullptr);
+  }
+  // Selects the column and answers whether SelectAction became usable.
+  bool Choose(const char* name, const char* lookupKeys = "") {
+    grid->field = columns->FieldByName(name);
+    grid->lookupKeys = lookupKeys;
+    refs->SelectionChanged(grid);
+    return Action(saSelect)->Enabled();
+  }
+  FakePropControl control;
+  std::unique_ptr<TMemDataSet> columns;
+};
+
+TEST_F(Columns, AnalysisByFieldKindAndName) {
+  struct Case {
+    const char* field;
+    const char* lookupKeys;
+    bool selectable;
+  } cases[] = {
+      {"AMOUNT", "", true}, {"DAY", "", true},     {"FilePath_Doc", "", true},
+      {"FILEPAT", "", false}, {"NAME", "", false}, {"NAME", "AMOUNT;DAY", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Choose(c.field, c.lookupKeys), c.selectable) << c.field;
+    EXPECT_EQ(refs->Grid() != nullptr, c.selectable) << c.field;
+  }
+}
+
+TEST_F(Columns, SelectNumberAndDateParkTheirArgumentsAndTakeTheResult) {
+  TCustomForm* open = nullptr;
+  AcFormClasses(aftCalculator) = {TFakeSearchForm::StaticClass(), &open};
+  AcFormClasses(aftCalendar) = {TFakeSearchForm::StaticClass(), &open};
+  int cells = 0;
+  Variant top;
+  Variant answer = 7.25;
+  auto previous = SetModalHook([&](TModalRequest& request) -> Integer {
+    if (request.Kind != TModalKind::Form) return 0;
+    cells = ParkedArgs()->Count();
+    top = ParkedArgs()->Top()->AsVariant();
+    if (answer.IsEmpty()) SetParkedArgs(nullptr);
+    else SetParkedArgs(TYA::CreateArgs({TVarRec(answer)}));
+    return mrOk;
+  });
+  ASSERT_TRUE(Choose("AMOUNT"));
+  refs->Select();
+  EXPECT_EQ(cells, 3);
+  EXPECT_DOUBLE_EQ(top.AsDouble(), 2.5);
+  EXPECT_DOUBLE_EQ(columns->FieldByName("AMOUNT")->AsFloat(), 7.25);
+  ASSERT_TRUE(Choose("DAY"));
+  answer = 45001.0;
+  refs->Select();
+  EXPECT_EQ(cells, 4);
+  EXPECT_EQ(top.AsInteger(), 1);
+  EXPECT_DOUBLE_EQ(columns->FieldByName("DAY")->AsFloat(), 45001.0);
+  // Cancelled: the value stays.
+  answer = Variant();
+  refs->Select();
+  EXPECT_DOUBLE_EQ(columns->FieldByName("DAY")->AsFloat(), 45001.0);
+  SetModalHook(previous);
+  delete open;
+  AcFormClasses(aftCalculator) = {};
+  AcFormClasses(aftCalendar) = {};
+  // Without a registered form nothing happens.
+  ASSERT_TRUE(Choose("AMOUNT"));
+  refs->Select();
+  EXPECT_DOUBLE_EQ(columns->FieldByName("AMOUNT")->AsFloat(), 7.25);
+}
+
+TEST_F(Columns, SelectFileOffersTheFiltersAndRestoresTheFolder) {
+  const std::string folder = GetCurrentDir();
+  std::string filter;
+  Integer index = 0;
+  auto previous = SetModalHook([&](TModalRequest& request) -> Integer {
+    if (request.Kind != TModalKind::CommonDialog) return 0;
+    auto* dialog = static_cast<TOpenDialog*>(request.Subject);
+    filter = dialog->Filter();
+    index = dialog->FilterIndex();
+    dialog->SetFileName("/tmp/chosen.xls");
+    SetCurrentDir("/tmp");
+    return 1;
+  });
+  ASSERT_TRUE(Choose("FilePath_Doc"));
+  refs->Select();
+  SetModalHook(previous);
+  EXPECT_EQ(filter, "Файлы Excel (*.xls)|*.xls|Файлы Word (*.doc)|*.doc|Все файлы (*.*)|*.*");
+  EXPECT_EQ(index, 2);
+  EXPECT_EQ(columns->FieldByName("FilePath_Doc")->AsString(), "/tmp/chosen.xls");
+  EXPECT_EQ(GetCurrentDir(), folder);
+}
+
+TEST(FrameRefs, GridsOfTheFrameReportToTheFormsSelection) {
+  TFakeSelectionForm form(nullptr);
+  auto* frame = new TDataModule(&form);
+  auto* grid = new TFakeGrid(frame);
+  TXQELFrameRefs refs;
+  refs.Bind(frame);
+  ASSERT_EQ(refs.Selection(), static_cast<IXQELSelection*>(&form));
+  refs.Notification(grid, opInsert);
+  ASSERT_EQ(grid->hooks, 1);
+  grid->onChanged(grid);
+  grid->onEllipsis(grid);
+  refs.GridSearchClick(grid);
+  refs.GridCopyRecClick(grid);
+  ASSERT_EQ(form.changedBy.size(), 1u);
+  EXPECT_EQ(form.changedBy[0], grid);
+  EXPECT_EQ(form.selects, 1);
+  EXPECT_EQ(form.searches, 1);
+  EXPECT_EQ(form.copies, 1);
+  // Without a selection the forwarders do nothing.
+  TDataModule loose(nullptr);
+  TXQELFrameRefs alone;
+  alone.Bind(&loose);
+  alone.GridSelectionChanged(grid);
+  alone.GridEllipsisClick(grid);
+}
+
 TEST(FileFilter, IndexByExtension) {
   struct Case {
     const char* name;
@@ -348,6 +530,49 @@ TEST(PanelList, NewestFileOfTheFolder) {
   TQELPanel panel(nullptr);
   panel.SetScriptID("X@mod.ext");
   EXPECT_EQ(panel.ModulePath(), "");
+}
+
+// An application object that is only there to be registered.
+struct IdleApp : IrApp {
+  std::int32_t QueryInterface(const TGUID&, void** out) override {
+    *out = nullptr;
+    return -1;
+  }
+  std::int32_t AddRef() override { return -1; }
+  std::int32_t Release() override { return -1; }
+  void OpenRoot(Variant&, TObject*, const std::string&, const std::string&, TObject*) override {}
+  std::string GetScriptText(const std::string&) override { return ""; }
+  TStrings* GetScriptCalls() override { return nullptr; }
+  Integer GetScriptErrorLine() override { return 0; }
+  bool GetAppRoot(IrAppRoot*& root) override {
+    root = nullptr;
+    return false;
+  }
+  bool GetAppRootOf(IrAppRoot*& root, TComponent*) override {
+    root = nullptr;
+    return false;
+  }
+  TComponent* RunScript(TComponent*, const std::string&) override { return nullptr; }
+};
+
+TEST(PanelList, ScriptIdRecordsTheNewestModuleOfTheProgramFolder) {
+  InitializeUnits();
+  ASSERT_NE(RootEnv, nullptr);
+  const std::string folder = "/tmp/qel-forms-program-" + std::to_string(::getpid()) + "/";
+  CreateDir(folder);
+  for (const char* name : {"mod1.ext", "mod2.ext"}) StringToFile(folder + name, "x");
+  SetCommandLine(std::vector<std::string>{folder + "qel"});
+  IdleApp app;
+  RootEnv->App = static_cast<IrApp*>(&app);
+  TQELPanel panel(nullptr);
+  panel.SetScriptID("X@mod.ext");
+  EXPECT_EQ(panel.ModulePath(), folder + "mod2.ext");
+  panel.SetScriptID("");
+  EXPECT_EQ(panel.ModulePath(), folder + "mod2.ext");
+  RootEnv->App = nullptr;
+  SetCommandLine(std::vector<std::string>{});
+  for (const char* name : {"mod1.ext", "mod2.ext"}) DeleteFile(folder + name);
+  RemoveDir(folder);
 }
 
 }  // namespace

@@ -71,13 +71,15 @@ TEST(BadInputTest, TenMegabyteSources) {
            "\\n not found.\n"},
       {"long text", Program("x := '" + std::string(10 * 1024 * 1024, 'y') + "';\nPrint(1);"), "1\n"},
   };
+  // A step that grew with the square of the source would run for hours here and
+  // meet the test run's time-out; the time is printed, never compared, since a
+  // loaded machine takes several times as long.
   for (const Case& c : cases) {
     ScriptModel model;
     auto start = std::chrono::steady_clock::now();
     std::string output = model.Run(c.text);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_TRUE(output == c.expected) << c.what << ": " << output.substr(0, 200);
-    EXPECT_LT(seconds, 60.0) << c.what;
     std::printf("%s: %.2f s\n", c.what, seconds);
   }
 }

@@ -142,6 +142,46 @@ TEST_F(ControlsTest, TheCanvasDrawsAsTheLibraryDraws) {
   EXPECT_EQ(c->PenPos().X, c->TextWidth("I"));
 }
 
+// A canvas lays a one-line text out once and places it again on later
+// draws; a text with a mnemonic prefix goes the way of every other text.
+// Both must put the same pixels where drawing the text anew does, in every
+// alignment, clipped or not, and in a font changed between two draws.
+TEST_F(ControlsTest, ATextKeptLaidOutDrawsAsATextLaidOutAnew) {
+  auto draw = [](TCanvas* c, bool prefix) {
+    c->Brush()->SetColor(clWhite);
+    c->FillRect(Rect(0, 0, 200, 120));
+    c->Brush()->SetStyle(bsClear);
+    Integer y = 0;
+    for (int size : {9, 14})
+      for (int alignment = 0; alignment < 3; ++alignment)
+        for (int layout = 0; layout < 3; ++layout) {
+          c->Font()->SetSize(size);
+          TTextStyle style;
+          style.Alignment = static_cast<TAlignment>(alignment);
+          style.Layout = static_cast<TTextLayout>(layout);
+          style.ShowPrefix = prefix;
+          style.Clipping = layout != 1;
+          const TRect r = Rect(10, y % 120, 10 + 40 + 30 * alignment, y % 120 + 12);
+          c->TextRect(r, r.Left + 2, r.Top + 1, "Жёлтый W", style);
+          y += 7;
+        }
+  };
+  TBitmap anew, kept;
+  anew.SetSize(200, 120);
+  kept.SetSize(200, 120);
+  draw(anew.Canvas(), true);
+  draw(kept.Canvas(), false);  // lays the texts out
+  draw(kept.Canvas(), false);  // places them again
+  int inked = 0;
+  for (Integer y = 0; y < 120; ++y)
+    for (Integer x = 0; x < 200; ++x) {
+      const TColor pixel = kept.Canvas()->Pixels(x, y);
+      inked += pixel != clWhite;
+      ASSERT_EQ(pixel, anew.Canvas()->Pixels(x, y)) << x << "," << y;
+    }
+  EXPECT_GT(inked, 200);
+}
+
 TEST_F(ControlsTest, SystemColoursFollowThePaletteAndNamesReadBack) {
   EXPECT_EQ(ColorToRGB(clRed), 0x0000FF);
   EXPECT_NE(ColorToRGB(clBtnFace), clBtnFace);

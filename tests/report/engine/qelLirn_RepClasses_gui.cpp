@@ -11,6 +11,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/format.h"
 #include "report/engine/qelLirn_Formula.h"
+#include "report/engine/qelLirn_KeysCols.h"
 #include "script/qelcodeh.h"
 #include "tests/report/engine/lirn_fixture.h"
 
@@ -187,13 +188,15 @@ TEST_F(LirnPrepArgsRun, ColsIfLevelOfANonIntegerEndsTheRunWithTheConversionError
     conversion = e.Message();
   }
   ASSERT_FALSE(conversion.empty());
+  RegisterLirnColsKeys();  // COLSIF stores its arguments before LEVEL runs
   TRF* run = RunScript("-Total A Sum -ColsIf B AllNull Hide Level x -Total C Sum");
   ASSERT_FALSE(pars_->Errs.empty());
   EXPECT_EQ(pars_->Errs.back().Code, recGeneralError);
   EXPECT_NE(pars_->Errs.back().Text.find(conversion), std::string::npos) << pars_->Errs.back().Text;
   EXPECT_TRUE(LirnRunFailed);
-  ASSERT_EQ(run->FPrepArgsKeys.size(), 1u);  // the run ended there
-  EXPECT_EQ(run->FPrepArgsKeys[0].Value, 0);
+  ASSERT_EQ(run->FPrepArgsKeys.size(), 2u);  // the run ended there
+  EXPECT_EQ(run->FPrepArgsKeys[1].Key, keyColsIf);
+  EXPECT_EQ(run->FPrepArgsKeys[1].Value, 0);
 }
 
 }  // namespace
