@@ -105,6 +105,10 @@ public:
   virtual void ClientFormReserved4() = 0;
   virtual void ClientFormReserved5() = 0;
   virtual Integer GetFormID() = 0;
+  // The text of the object the window shows (its last applied panel script).
+  virtual std::string GetObjectText() = 0;
+  virtual void SetBoundsAndShow(Integer left, Integer top, Integer width, Integer height) = 0;
+  virtual void RefreshTree() = 0;
 
 protected:
   ~IXQELClientForm() = default;

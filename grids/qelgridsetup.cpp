@@ -161,7 +161,7 @@ TGridSetup* FindGridSetup(TDataSource* source, TComponent* grid, Integer setupIn
   GridSetupContext context;
   IXQELClientForm* form = nullptr;
   if (grid && OwnerGetIntf(grid, &form) && form) {
-    context.objectID = IntToStr(form->GetObjectID());
+    context.objectID = IntToStr(form->GetFormID());
     context.objectText = form->GetObjectText();
     form->Release();
   }

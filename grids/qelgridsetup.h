@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "application/qelappIntf.h"
 #include "core/qelscript.h"
 #include "platform/classes/intf.h"
 #include "platform/rtl/systypes.h"
@@ -19,27 +20,6 @@ class TDataSource;
 class TGridSetup;
 class TListDesc;
 class TRootEnv;
-
-// The window that hosts a grid (a browse frame, the select form). The
-// grids ask it for the object it shows; the forms implement it.
-class IXQELClientForm : public IInterface {
-public:
-  static constexpr TGUID IID = IID_IXQELClientForm;
-  virtual TRootEnv* GetRootEnvObject() = 0;
-  virtual void Reserved2() = 0;
-  virtual void Reserved3() = 0;
-  virtual void Reserved4() = 0;
-  virtual void Reserved5() = 0;
-  // The identifier of the object the window shows.
-  virtual Integer GetObjectID() = 0;
-  // The text of that object (its last applied panel script).
-  virtual std::string GetObjectText() = 0;
-  virtual void SetBoundsAndShow(Integer left, Integer top, Integer width, Integer height) = 0;
-  virtual void RefreshTree() = 0;
-
-protected:
-  ~IXQELClientForm() = default;
-};
 
 // Identifiers of the settings that describe a setup's context.
 namespace GridSetupProp {

@@ -30,6 +30,9 @@ public:
   void ClientFormReserved4() override {}
   void ClientFormReserved5() override {}
   Integer GetFormID() override { return FormID; }
+  std::string GetObjectText() override { return ""; }
+  void SetBoundsAndShow(Integer, Integer, Integer, Integer) override {}
+  void RefreshTree() override {}
   Integer FormID = 7;
 };
 

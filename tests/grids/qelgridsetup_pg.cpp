@@ -96,12 +96,12 @@ class TGridSetupHost : public TComponent, public IXQELClientForm {
 
 public:
   explicit TGridSetupHost(TComponent* owner) : TComponent(owner) {}
-  TRootEnv* GetRootEnvObject() override { return nullptr; }
-  void Reserved2() override {}
-  void Reserved3() override {}
-  void Reserved4() override {}
-  void Reserved5() override {}
-  Integer GetObjectID() override {
+  TRootEnv* GetRootEnv() override { return nullptr; }
+  void ClientFormReserved2() override {}
+  void ClientFormReserved3() override {}
+  void ClientFormReserved4() override {}
+  void ClientFormReserved5() override {}
+  Integer GetFormID() override {
     ++asked;
     return objectID;
   }
