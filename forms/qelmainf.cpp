@@ -148,6 +148,8 @@ void TMainForm::AfterConstruction() {
   ServerMissing = appServer && !GetAppServerIntf();
   CreateCommitQuery(MainDM, this);
   if (!ServerMissing && MainFormOptionsMaker) MainFormOptionsMaker();
+  // The user name box starts with the maker's name (empty without one).
+  if (UserNameComboBox) UserNameComboBox->SetText(MainFormMakerName());
   std::vector<std::string> words;
   for (int i = 1; i <= ParamCount(); ++i) words.push_back(ParamStr(i));
   ParseCommandLine(words);

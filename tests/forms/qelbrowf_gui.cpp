@@ -146,6 +146,32 @@ TEST_F(MainWindowTest, ActionListsAreAddedOnceAndForgottenWhenFreed) {
   EXPECT_TRUE(window->ActionLists().empty());
 }
 
+// A data grid as the all-fields switch sees it: a published VisibleFields.
+class TVisibleFieldsProbe : public TComponent {
+  QEL_CLASS(TVisibleFieldsProbe, TComponent)
+
+public:
+  explicit TVisibleFieldsProbe(TComponent* owner) : TComponent(owner) {}
+  std::string visibleFields = "ID;NAME";
+  const std::string& VisibleFields() const { return visibleFields; }
+  void SetVisibleFields(const std::string& value) { visibleFields = value; }
+};
+QEL_RTTI(TVisibleFieldsProbe) {
+  c.Property("VisibleFields", &TVisibleFieldsProbe::VisibleFields, &TVisibleFieldsProbe::SetVisibleFields);
+}
+
+TEST_F(MainWindowTest, AllFieldsSwitchesEveryOwnedGridToAllFieldsAndBack) {
+  auto* grid = new TVisibleFieldsProbe(window);
+  auto* other = new TVisibleFieldsProbe(window);
+  AdminMode = true;
+  window->PopUpShowAllFieldsClick(window->PopUpShowAllFields);
+  EXPECT_EQ(grid->visibleFields, "*");
+  EXPECT_EQ(other->visibleFields, "*");
+  window->PopUpShowAllFieldsClick(window->PopUpShowAllFields);
+  EXPECT_EQ(grid->visibleFields, "");
+  AdminMode = false;
+}
+
 TEST_F(MainWindowTest, TheDesignerAndAllFieldsItemsAreTheAdministratorsAlone) {
   AdminMode = false;
   window->UpdateActions();

@@ -2,11 +2,17 @@
 // answer, the failure counter and its pause; the main form's IrMainF.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "application/qellib99.h"
 #include "core/qelcls.h"
+#include "core/qelmessages.h"
+#include "platform/rtl/files.h"
+#include "platform/ui/messages.h"
 #include "forms/qelmainf.h"
 #include "platform/db/memdataset.h"
 #include "platform/ui/extctrls.h"
@@ -290,6 +296,74 @@ TEST_F(LoginTest, DestroyTagComponentsFreesEveryComponentWithTheTag) {
   EXPECT_EQ(form->ComponentCount(), before - 2);
   EXPECT_EQ(form->DestroyTagComponents(), 0);
   EXPECT_EQ(c->Owner(), form);
+}
+
+// Counts the AM_REFRESHTREE messages it gets.
+class TRefreshProbe : public TControl {
+  QEL_CLASS(TRefreshProbe, TControl)
+
+public:
+  explicit TRefreshProbe(TComponent* owner) : TControl(owner) {}
+  int refreshes = 0;
+  void AMRefreshTree(TMessage&) { ++refreshes; }
+};
+QEL_RTTI(TRefreshProbe) {}
+QEL_MESSAGES(TRefreshProbe) { m.Handle<&TRefreshProbe::AMRefreshTree>(AM_REFRESHTREE); }
+
+TEST_F(LoginTest, RefreshTreeGoesOnToEveryClientWindow) {
+  auto* first = Own(new TRefreshProbe(nullptr));
+  auto* second = Own(new TRefreshProbe(nullptr));
+  ClientWindows = {first, second};
+  form->Perform(AM_REFRESHTREE);
+  ClientWindows.clear();
+  EXPECT_EQ(first->refreshes, 1);
+  EXPECT_EQ(second->refreshes, 1);
+}
+
+TEST_F(LoginTest, UpdateClientsForAFreedModuleOrDataSetIsLoggedAndDoesNothing) {
+  char pattern[] = "/tmp/qelloginXXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const char* savedTmp = std::getenv("TMPDIR");
+  const std::string savedTmpDir = savedTmp ? savedTmp : "";
+  for (const char* name : {"TEMP", "TMP"}) ASSERT_EQ(std::getenv(name), nullptr) << name;
+  setenv("TMPDIR", pattern, 1);
+  LogFileName = " ";
+  auto* module = new TComponent(nullptr);
+  auto* dataSet = new TComponent(nullptr);
+  auto* gone = new TComponent(nullptr);
+  delete gone;
+  int rebuilt = 0;
+  static int* rebuiltCount = nullptr;
+  rebuiltCount = &rebuilt;
+  UpdateClientsHook = [](TObject*, TObject*) { ++*rebuiltCount; };
+  form->Perform(AM_UPDATECLIENTS, reinterpret_cast<WPARAM>(gone), reinterpret_cast<LPARAM>(dataSet));
+  form->Perform(AM_UPDATECLIENTS, reinterpret_cast<WPARAM>(module), reinterpret_cast<LPARAM>(gone));
+  form->Perform(AM_UPDATECLIENTS, reinterpret_cast<WPARAM>(module), reinterpret_cast<LPARAM>(dataSet));
+  UpdateClientsHook = nullptr;
+  delete module;
+  delete dataSet;
+  EXPECT_EQ(rebuilt, 1);
+  const std::string log = FileToString(LogFileName);
+  EXPECT_NE(log.find("AMUpdateClients : ObjDM is not exists"), std::string::npos) << log;
+  EXPECT_NE(log.find("AMUpdateClients : DataSet is not exists"), std::string::npos) << log;
+  DeleteFile(LogFileName);
+  RemoveDir(pattern);
+  LogFileName = " ";
+  if (savedTmp)
+    setenv("TMPDIR", savedTmpDir.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+}
+
+TEST_F(LoginTest, ClosingTheMainFormFreesEveryRootTheLastFirst) {
+  TQELApp* app = GetQELApp();
+  Create<TQELRoot>(nullptr);
+  Create<TQELRoot>(nullptr);
+  ASSERT_EQ(app->RootCount(), 2);
+  TCloseAction action = caHide;
+  form->FormClose(form, action);
+  EXPECT_EQ(app->RootCount(), 0);
+  EXPECT_EQ(action, caFree);
 }
 
 }  // namespace
