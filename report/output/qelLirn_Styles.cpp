@@ -1,7 +1,10 @@
 #include "report/output/qelLirn_Styles.h"
 
+#include "report/output/qelLirn_CellMarkup.h"
+
 #include <array>
 
+#include "platform/rtl/format.h"
 #include "report/engine/qelLirn_Formula.h"
 #include "report/engine/qelLirn_Lib.h"
 #include "report/engine/qelLirn_Values.h"
@@ -192,5 +195,73 @@ void OdsRowStyle(std::string& out, const std::string& name, double heightMM, boo
   if (pageBreak) out += "fo:break-before=\"page\" ";
   out += "style:use-optimal-row-height=\"true\"/></style:style>";
 }
+
+// ---- TRepStyles ----------------------------------------------------------------------
+
+namespace {
+
+std::string TextWithoutStyleNames(std::string text) {
+  RemoveAttribute(text, "style:name");
+  RemoveAttribute(text, "style:apply-style-name");
+  return text;
+}
+
+}  // namespace
+
+TRepStyle* TRepStyles::AddStyle(TRepStyleType kind, const std::string& name,
+                                const std::string& text, bool isClass) {
+  auto* style = static_cast<TRepStyle*>(Add());
+  style->Kind = kind;
+  style->Name = name;
+  style->Text = text;
+  style->IsClass = isClass;
+  return style;
+}
+
+TRepStyle* TRepStyles::AddCalc(const TCellProp& props, const std::string& prefix) {
+  for (int i = 0; i < Count(); ++i)
+    if (CellPropsEqual(GetItem(i)->Props, props)) return GetItem(i);
+  TRepStyle* style = AddStyle(rstCalc, prefix + IntToHex(Count(), 1), "", true);
+  style->Props = props;
+  return style;
+}
+
+TRepStyle* TRepStyles::FindCalc(const TCellProp& props) {
+  for (int i = 0; i < Count(); ++i) {
+    TRepStyle* style = GetItem(i);
+    if (style->Kind == rstCalc && CellPropsEqual(style->Props, props)) return style;
+  }
+  return AddCalc(props, "r");
+}
+
+TRepStyle* TRepStyles::AddFix(const std::string& name, const std::string& text, bool isClass) {
+  return AddStyle(rstFix, name, text, isClass);
+}
+
+TRepStyle* TRepStyles::AddFrame(const std::string& name, const std::string& text, bool isClass) {
+  return AddStyle(rstFrame, name, text, isClass);
+}
+
+std::string TRepStyles::FindByText(const std::string& text) const {
+  const std::string wanted = TextWithoutStyleNames(text);
+  for (int i = 0; i < Count(); ++i)
+    if (TextWithoutStyleNames(GetItem(i)->Text) == wanted) return GetItem(i)->Name;
+  return "";
+}
+
+int TRepStyles::IndexOfName(const std::string& name) const {
+  for (int i = 0; i < Count(); ++i)
+    if (GetItem(i)->Name == name) return i;
+  return -1;
+}
+
+void TRepStyles::DeleteNonFrame() {
+  for (int i = Count() - 1; i >= 0; --i)
+    if (GetItem(i)->Kind != rstFrame) Delete(i);
+}
+
+QEL_RTTI(TRepStyle) {}
+
+QEL_RTTI(TRepStyles) {}
 
 }  // namespace qel

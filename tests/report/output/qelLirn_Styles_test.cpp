@@ -132,5 +132,47 @@ TEST(LirnStyles, OdsNamesAreEscapedInTheirAttributes) {
       << style;
 }
 
+TEST(LirnStyles, CalculatedStylesAreNamedByTheirNumberInHex) {
+  const struct {
+    int before;
+    const char* name;
+  } cases[] = {{0, "r0"}, {9, "r9"}, {10, "rA"}, {16, "r10"}};
+  for (const auto& c : cases) {
+    TRepStyles styles(rtHTML);
+    for (int i = 0; i < c.before; ++i) styles.AddFix("f" + std::to_string(i), "x", false);
+    TCellProp props = DefaultCellProp;
+    props.FontSize = 20;
+    TRepStyle* style = styles.FindCalc(props);
+    EXPECT_EQ(style->Name, c.name);
+    EXPECT_EQ(style->Kind, rstCalc);
+    EXPECT_TRUE(style->IsClass);
+    props.ValueText = "other value";
+    EXPECT_EQ(styles.FindCalc(props), style);
+  }
+  TRepStyles styles(rtHTML);
+  TCellProp props = DefaultCellProp;
+  EXPECT_EQ(styles.AddCalc(props, "t")->Name, "t0");
+  props.FontSize = 24;
+  EXPECT_EQ(styles.AddCalc(props, "t")->Name, "t1");
+  EXPECT_EQ(styles.IndexOfName("t1"), 1);
+  EXPECT_EQ(styles.IndexOfName("T1"), -1);
+}
+
+TEST(LirnStyles, FindByTextIgnoresStyleNamesAndDeleteNonFrameKeepsFrames) {
+  TRepStyles styles(rtFlatODS);
+  styles.AddFix("N1", "<number:number-style style:name=\"N1\"><x/></number:number-style>", false);
+  styles.AddFrame("f0", "<style:style style:name=\"f0\" style:apply-style-name=\"z\"/>", false);
+  EXPECT_EQ(styles.FindByText("<number:number-style style:name=\"N9\"><x/></number:number-style>"),
+            "N1");
+  EXPECT_EQ(styles.FindByText("<style:style STYLE:NAME=\"q\" style:apply-style-name=\"y\"/>"), "f0");
+  EXPECT_EQ(styles.FindByText("<number:number-style><y/></number:number-style>"), "");
+  styles.FindCalc(DefaultCellProp);
+  styles.AddFrame("f1", "t", true);
+  styles.DeleteNonFrame();
+  ASSERT_EQ(styles.Count(), 2);
+  EXPECT_EQ(styles.GetItem(0)->Name, "f0");
+  EXPECT_EQ(styles.GetItem(1)->Name, "f1");
+}
+
 }  // namespace
 }  // namespace qel
