@@ -51,6 +51,7 @@ class TLirnProgressFrame;
 class TSaveHead;
 struct THor;
 class TCol;
+class TRF;
 struct TDef;
 
 // ---- Enumerations shared by the keys and the model ------------------------------
@@ -128,6 +129,48 @@ std::int32_t FontStyleFromLetters(const std::string& letters);
 // The record's style becomes the bits of the letters, and is marked as given,
 // so that merging it over another overrides the style even when it is none.
 void SetCellFontStyle(TCellProp& props, const std::string& letters);
+// The style bits themselves, marked as given.
+void SetCellFontStyleBits(TCellProp& props, std::int32_t bits);
+
+// Setters of the keys and format strings; the texts are key arguments.
+// Colours are names or numbers; sizes are points with "." decimals; widths
+// and margins are lengths in points unless a unit word follows, stored in
+// twips on every side whose bit is set in sides (1 left, 2 top, 4 right,
+// 8 bottom). A length or size that is not a number raises EConvertError.
+void SetCellColor(TCellProp& props, const std::string& text);
+void SetCellBgColor(TCellProp& props, const std::string& text);
+void SetCellFontName(TCellProp& props, const std::string& name);
+void SetCellFontSize(TCellProp& props, const std::string& text);
+void SetCellBorderWidths(TCellProp& props, const std::string& text, std::int32_t sides,
+                         std::int32_t charWidth);
+void SetCellMargins(TCellProp& props, const std::string& text, std::int32_t sides,
+                    std::int32_t charWidth);
+void SetCellBorderColors(TCellProp& props, const std::string& text, std::int32_t sides);
+void SetCellBorderStyles(TCellProp& props, const std::string& text, std::int32_t sides);
+
+// Turns the alignments and margins of a record rotated by 90 or -90 degrees
+// so that they keep meaning the sides of the upright text.
+void RotateCellMargins(TCellProp& props);
+
+// The record of a cell: every field the override sets, the base's where it
+// does not. RTF turns margins and alignments with the rotation; the result's
+// font is then found or measured in the run's text sizes. ExcelFormula,
+// ValueType and ValueText stay as the result held them. The records may be
+// the same object.
+void MergeCellProps(TRF* run, TCellProp& result, const TCellProp& base, const TCellProp& over);
+// The same for a report type, without touching the text sizes.
+void MergeCellPropsOfType(TRepType type, TCellProp& result, const TCellProp& base,
+                          const TCellProp& over);
+
+// Whether two records make the same style: the typed value, the formula,
+// the text size and the format reference do not count, nor the font style
+// while it is not given. Field-by-field equality is operator==.
+bool CellPropsEqual(const TCellProp& a, const TCellProp& b);
+
+// A colour (red in the low byte) as six upper-case hexadecimal digits
+// (the class library's ColorToRGB answers a colour, not its text)
+// RRGGBB, as "#" colours are written.
+std::string ColorToHexRGB(std::int32_t color);
 
 // ---- A compiled formula ----------------------------------------------------------
 

@@ -1,7 +1,13 @@
 // Cell styles of report documents: the style words that the writers put
-// into their documents.
+// into their documents, and the CSS and OpenDocument texts of a cell record.
 #pragma once
 
+#include <string>
+
+#include "platform/classes/collection.h"
+
+#include "report/engine/qelLirn_ArgWords.h"
+#include "report/engine/qelLirn_RunState.h"
 #include "report/engine/qelLirn_Types.h"
 
 namespace qel {
@@ -9,5 +15,84 @@ namespace qel {
 // The suffix of the RTF border control word ("\brdr" + word) of a line
 // style; no line writes as a solid one.
 const char* LineStyleToRTF(TLineStyle style);
+// The CSS and OpenDocument words of a line style, each ending in a blank.
+const char* CssLineStyle(TLineStyle style);
+const char* OdsLineStyle(TLineStyle style);
+
+// Appends the length converted from one unit to the other, with "." as the
+// decimal separator, followed by the unit word of the target ("PT" ...).
+void AppendMeasure(std::string& out, double value, TMeasUnit from, TMeasUnit to,
+                   std::int32_t charWidth);
+
+// Appends the CSS declarations of a record: the body of its class in an
+// HTML or Excel-HTML style sheet.
+void CellStyleCss(std::string& out, const TCellProp& props);
+
+// OpenDocument styles of a flat ODS document. Font and data-style names are
+// escaped for the attribute they stand in.
+std::string OdsTextProperties(const TCellProp& props);
+std::string OdsTextStyle(const std::string& name, const TCellProp& props);
+std::string OdsCellStyle(const std::string& name, const TCellProp& props);
+// A table-row style; a negative height leaves the height to the reader.
+void OdsRowStyle(std::string& out, const std::string& name, double heightMM, bool pageBreak);
+
+// "&", "<" and double quotes as entities, for a text inside an XML
+// attribute value.
+std::string EscapeOdsAttribute(const std::string& text);
+
+// ---- Named styles of a run ----------------------------------------------------------
+
+enum TRepStyleType : std::int32_t {
+  rstFix,    // a fixed text, written unchanged
+  rstFrame,  // taken over from an inserted text
+  rstCalc,   // computed from a cell record
+};
+
+class TRepStyle : public TCollectionItem {
+  QEL_CLASS(TRepStyle, TCollectionItem)
+
+public:
+  explicit TRepStyle(TCollection* collection) : TCollectionItem(collection) {}
+
+  TRepStyleType Kind = rstCalc;
+  std::string Name;
+  TCellProp Props;          // of a calculated style
+  std::string NewName;      // while inserted styles are merged
+  bool IsClass = false;     // written with a leading "." in CSS
+  std::string Text;         // the body: CSS declarations or an OpenDocument element
+  std::int32_t NamePos = 0; // where the name stands in Text
+};
+
+class TRepStyles : public TCollection {
+  QEL_CLASS(TRepStyles, TCollection)
+
+public:
+  explicit TRepStyles(TRepType type) : TCollection(TRepStyle::StaticClass()), RepType(type) {}
+
+  TRepStyle* GetItem(int index) const { return static_cast<TRepStyle*>(Items(index)); }
+
+  // The first style of any kind that makes the same style as the record,
+  // else a new calculated class style named prefix + the number of styles
+  // before it in upper-case hexadecimal ("r9", "rA", "r10").
+  TRepStyle* AddCalc(const TCellProp& props, const std::string& prefix);
+  // The first calculated style of the record, else AddCalc with "r".
+  TRepStyle* FindCalc(const TCellProp& props);
+  TRepStyle* AddFix(const std::string& name, const std::string& text, bool isClass);
+  TRepStyle* AddFrame(const std::string& name, const std::string& text, bool isClass);
+  // The name of the first style whose text is the given one once the
+  // "style:name" and "style:apply-style-name" attributes are left out of
+  // both; "" when none.
+  std::string FindByText(const std::string& text) const;
+  int IndexOfName(const std::string& name) const;
+  // Keeps only the frame styles.
+  void DeleteNonFrame();
+
+  TRepType RepType;
+  bool TextStyles = false;
+
+private:
+  TRepStyle* AddStyle(TRepStyleType kind, const std::string& name, const std::string& text,
+                      bool isClass);
+};
 
 }  // namespace qel

@@ -1,0 +1,178 @@
+// The CSS and OpenDocument texts of cell records.
+#include "report/output/qelLirn_Styles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qel {
+namespace {
+
+TCellProp GoldenCellProps() {
+  TCellProp p = DefaultCellProp;
+  p.FontColor = 255;
+  p.BgColor = NoColor;
+  p.FontName = "Arial";
+  p.FontSize = 20;
+  SetCellFontStyleBits(p, 1);
+  p.BorderWidth = {20, 0, 0, 0};
+  p.BorderStyle[0] = lsSolid;
+  p.Margin = {20, 0, 20, 0};
+  p.HAlign = haRight;
+  p.VAlign = vaMiddle;
+  p.NumberFormat = "0";
+  p.Wrap = wNoWrap;
+  return p;
+}
+
+TEST(LirnStyles, CellStyleCssWritesEveryDeclarationInOrder) {
+  std::string css;
+  CellStyleCss(css, GoldenCellProps());
+  EXPECT_EQ(css,
+            "text-align:right;vertical-align:Middle;border-left:solid Black 1PT;"
+            "border-top:none;border-right:none;border-bottom:none;padding:0PT 1PT 0PT 1PT;"
+            "font-family:Arial;font-size:10pt;color:#FF0000;background:window;"
+            "font-weight:700;font-style:normal;text-decoration:none;mso-number-format:\"0\";"
+            "white-space:nowrap;");
+
+  TCellProp p = DefaultCellProp;
+  p.FontColor = NoColor;
+  p.BgColor = 0x00FF00;
+  p.FontSize = 21;
+  p.BorderWidth = {30, 0, 0, 0};
+  p.BorderStyle[0] = lsDotDash;
+  p.BorderColor[0] = 0xFF0000;
+  p.Margin = {0, 0, 0, 0};
+  SetCellFontStyleBits(p, 2 | 8);
+  p.Wrap = wWrap;
+  p.Rotation = 90;
+  css.clear();
+  CellStyleCss(css, p);
+  EXPECT_EQ(css,
+            "text-align:left;vertical-align:Top;border-left:dot-dash #0000FF 1.5PT;"
+            "border-top:none;border-right:none;border-bottom:none;padding:0PT 0PT 0PT 0PT;"
+            "font-family:;font-size:10pt;color:windowtext;background:#00FF00;"
+            "font-weight:400;font-style:italic;"
+            "text-decoration:underline;text-underline-style:single;"
+            "white-space:normal;mso-rotate:90;");
+}
+
+TEST(LirnStyles, LineStyleWordsOfTheThreeFormats) {
+  const struct {
+    TLineStyle style;
+    const char* css;
+    const char* ods;
+    const char* rtf;
+  } cases[] = {
+      {lsNone, "solid ", "solid ", "s"},
+      {lsHair, "hairline ", "dotted ", "dot"},
+      {lsDashed, "dashed ", "fine-dashed ", "dashsm"},
+      {lsDoubleWave, "dashed ", "double-thin ", "wavydb"},
+      {lsEngrave, "double ", "double-thin ", "engrave"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_STREQ(CssLineStyle(c.style), c.css);
+    EXPECT_STREQ(OdsLineStyle(c.style), c.ods);
+    EXPECT_STREQ(LineStyleToRTF(c.style), c.rtf);
+  }
+}
+
+TEST(LirnStyles, OdsRowStyleIsExactText) {
+  std::string out;
+  OdsRowStyle(out, "RD_h12_5", 12.5, false);
+  EXPECT_EQ(out,
+            "<style:style style:name=\"RD_h12_5\" style:family=\"table-row\">"
+            "<style:table-row-properties style:row-height=\"12.5mm\" "
+            "style:use-optimal-row-height=\"true\"/></style:style>");
+  out.clear();
+  OdsRowStyle(out, "rowPageBreak", -1, true);
+  EXPECT_EQ(out,
+            "<style:style style:name=\"rowPageBreak\" style:family=\"table-row\">"
+            "<style:table-row-properties fo:break-before=\"page\" "
+            "style:use-optimal-row-height=\"true\"/></style:style>");
+}
+
+TEST(LirnStyles, OdsCellStyleWritesTextCellAndParagraphProperties) {
+  TCellProp p = GoldenCellProps();
+  p.FontSize = 21;
+  p.BgColor = -1;  // unset and written without a test: white
+  p.Rotation = -90;
+  EXPECT_EQ(OdsCellStyle("r0", p),
+            "<style:style style:name=\"r0\" style:family=\"table-cell\" "
+            "style:parent-style-name=\"Default\" style:data-style-name=\"0\">"
+            "<style:text-properties style:font-name=\"Arial\" fo:font-size=\"10.5pt\" "
+            "fo:color=\"#FF0000\" fo:font-weight=\"bold\" fo:font-style=\"normal\" "
+            "style:text-underline-style=\"none\"/>"
+            "<style:table-cell-properties fo:border-left=\"1PT solid  #000000\" "
+            "fo:border-top=\"none\" fo:border-right=\"none\" fo:border-bottom=\"none\" "
+            "fo:background-color=\"#FFFFFF\" style:vertical-align=\"middle\" "
+            "fo:wrap-option=\"no-wrap\" style:rotation-angle=\"-90\"/>"
+            "<style:paragraph-properties fo:text-align=\"end\"/></style:style>");
+
+  TCellProp plain = DefaultCellProp;
+  plain.FontColor = NoColor;
+  plain.BgColor = NoColor;
+  plain.BorderWidth = {0, 0, 0, 0};
+  EXPECT_EQ(OdsCellStyle("Default", plain),
+            "<style:style style:name=\"Default\" style:family=\"table-cell\">"
+            "<style:table-cell-properties fo:border-left=\"none\" fo:border-top=\"none\" "
+            "fo:border-right=\"none\" fo:border-bottom=\"none\"/></style:style>");
+  EXPECT_EQ(OdsTextStyle("t0", plain), "<style:style style:name=\"t0\" style:family=\"text\"></style:style>");
+}
+
+TEST(LirnStyles, OdsNamesAreEscapedInTheirAttributes) {
+  TCellProp p = DefaultCellProp;
+  p.FontColor = NoColor;
+  p.BgColor = NoColor;
+  p.FontName = "A&B \"<x>\"";
+  p.NumberFormat = "N&1";
+  const std::string style = OdsCellStyle("Default", p);
+  EXPECT_NE(style.find(" style:data-style-name=\"N&amp;1\">"), std::string::npos) << style;
+  EXPECT_NE(style.find("style:font-name=\"A&amp;B &quot;&lt;x>&quot;\""), std::string::npos)
+      << style;
+}
+
+TEST(LirnStyles, CalculatedStylesAreNamedByTheirNumberInHex) {
+  const struct {
+    int before;
+    const char* name;
+  } cases[] = {{0, "r0"}, {9, "r9"}, {10, "rA"}, {16, "r10"}};
+  for (const auto& c : cases) {
+    TRepStyles styles(rtHTML);
+    for (int i = 0; i < c.before; ++i) styles.AddFix("f" + std::to_string(i), "x", false);
+    TCellProp props = DefaultCellProp;
+    props.FontSize = 20;
+    TRepStyle* style = styles.FindCalc(props);
+    EXPECT_EQ(style->Name, c.name);
+    EXPECT_EQ(style->Kind, rstCalc);
+    EXPECT_TRUE(style->IsClass);
+    props.ValueText = "other value";
+    EXPECT_EQ(styles.FindCalc(props), style);
+  }
+  TRepStyles styles(rtHTML);
+  TCellProp props = DefaultCellProp;
+  EXPECT_EQ(styles.AddCalc(props, "t")->Name, "t0");
+  props.FontSize = 24;
+  EXPECT_EQ(styles.AddCalc(props, "t")->Name, "t1");
+  EXPECT_EQ(styles.IndexOfName("t1"), 1);
+  EXPECT_EQ(styles.IndexOfName("T1"), -1);
+}
+
+TEST(LirnStyles, FindByTextIgnoresStyleNamesAndDeleteNonFrameKeepsFrames) {
+  TRepStyles styles(rtFlatODS);
+  styles.AddFix("N1", "<number:number-style style:name=\"N1\"><x/></number:number-style>", false);
+  styles.AddFrame("f0", "<style:style style:name=\"f0\" style:apply-style-name=\"z\"/>", false);
+  EXPECT_EQ(styles.FindByText("<number:number-style style:name=\"N9\"><x/></number:number-style>"),
+            "N1");
+  EXPECT_EQ(styles.FindByText("<style:style STYLE:NAME=\"q\" style:apply-style-name=\"y\"/>"), "f0");
+  EXPECT_EQ(styles.FindByText("<number:number-style><y/></number:number-style>"), "");
+  styles.FindCalc(DefaultCellProp);
+  styles.AddFrame("f1", "t", true);
+  styles.DeleteNonFrame();
+  ASSERT_EQ(styles.Count(), 2);
+  EXPECT_EQ(styles.GetItem(0)->Name, "f0");
+  EXPECT_EQ(styles.GetItem(1)->Name, "f1");
+}
+
+}  // namespace
+}  // namespace qel
