@@ -7,6 +7,7 @@
 #include "data/qeldb.h"
 #include "data/qelzeosdb.h"
 #include "platform/ui/forms.h"
+#include "platform/zdb/zconnection.h"
 
 namespace qel {
 
