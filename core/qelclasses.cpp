@@ -198,9 +198,18 @@ TNamedCollectionItem::~TNamedCollectionItem() {
 
 void TNamedCollectionItem::LeaveIndex() {
   if (TFastStringList* index = NameIndex()) {
-    int entry = index->IndexOfObject(this);
+    int entry = IndexEntry(index);
     if (entry >= 0) index->Delete(entry);
   }
+}
+
+// Only ChangeName enters an item in the index, under the name it then keeps,
+// and an entry is never renamed: an item's entry, when it has one, is the
+// entry of its name, found by halving instead of a walk over every entry.
+int TNamedCollectionItem::IndexEntry(const TFastStringList* index) const {
+  int entry = -1;
+  if (index->Find(name_, entry) && index->GetObject(entry) == this) return entry;
+  return -1;
 }
 
 void TNamedCollectionItem::SetCollection(TCollection* collection) {
@@ -226,7 +235,7 @@ TFastStringList* TNamedCollectionItem::NameIndex() const noexcept {
 bool TNamedCollectionItem::ChangeName(const std::string& name) {
   bool changed = false;
   if (TFastStringList* index = NameIndex()) {
-    int entry = index->IndexOfObject(this);
+    int entry = IndexEntry(index);
     if (entry < 0 || name != name_) {
       if (entry >= 0) index->Delete(entry);
       // An equal name (without regard to case) keeps its entry, which now

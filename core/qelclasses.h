@@ -190,6 +190,8 @@ public:
 private:
   bool IsNameStored() const noexcept { return !name_.empty(); }
   TFastStringList* NameIndex() const noexcept;
+  // The index entry that points at this item; -1 when none.
+  int IndexEntry(const TFastStringList* index) const;
   void LeaveIndex();
 
   std::string name_;

@@ -832,7 +832,8 @@ void TQELDescList::LoadPropsFrom(TDataSet* dataSet) {
     }
     if (list) {
       const std::string name = fieldName->AsString();
-      DebugProc("TQELDescList.LoadPropsFrom.2 ... '" + root + "', '" + name + "'");
+      // Not built for every row when nobody reads it.
+      if (DebugEnabled()) DebugProc("TQELDescList.LoadPropsFrom.2 ... '" + root + "', '" + name + "'");
       ReadFieldRow(FindOrAddPropDesc(list->Owner(), name)->Owner(), dataSet);
     }
     dataSet->Next();

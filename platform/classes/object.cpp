@@ -65,26 +65,102 @@ void TObject::DescribeClass(TClassBuilder<TObject>&) {}
 
 namespace {
 
+// A set of object addresses kept in one open-addressed table: every object
+// made and freed passes through it, and a table of nodes would cost a heap
+// block for each of them and a cache miss for each look-up.
+class TObjectAddressSet {
+public:
+  ~TObjectAddressSet() { delete[] slots_; }
+
+  void Insert(const TObject* object) {
+    if ((count_ + 1) * 2 > capacity_) Grow();
+    std::size_t at = Home(object);
+    while (slots_[at] && slots_[at] != object) at = (at + 1) & (capacity_ - 1);
+    if (!slots_[at]) {
+      slots_[at] = object;
+      ++count_;
+    }
+  }
+
+  bool Contains(const TObject* object) const noexcept {
+    if (!object || count_ == 0) return false;
+    for (std::size_t at = Home(object); slots_[at]; at = (at + 1) & (capacity_ - 1))
+      if (slots_[at] == object) return true;
+    return false;
+  }
+
+  // Moves back the entries behind the freed slot that would otherwise no
+  // longer be found from their home slot, so that no marker of a removed
+  // entry is needed and look-ups stay short.
+  void Erase(const TObject* object) noexcept {
+    if (!object || count_ == 0) return;
+    const std::size_t mask = capacity_ - 1;
+    std::size_t hole = Home(object);
+    while (slots_[hole] != object) {
+      if (!slots_[hole]) return;
+      hole = (hole + 1) & mask;
+    }
+    for (std::size_t at = (hole + 1) & mask; slots_[at]; at = (at + 1) & mask) {
+      const std::size_t home = Home(slots_[at]);
+      // The entry may fill the hole if its home is not between the hole
+      // (exclusive) and its own slot (inclusive), going round the table.
+      if (((at - home) & mask) >= ((at - hole) & mask)) {
+        slots_[hole] = slots_[at];
+        hole = at;
+      }
+    }
+    slots_[hole] = nullptr;
+    --count_;
+  }
+
+  std::size_t Size() const noexcept { return count_; }
+
+private:
+  std::size_t Home(const TObject* object) const noexcept {
+    // Objects are aligned to 16 bytes at least; the multiplication spreads
+    // the remaining bits over the upper ones, which the shift keeps.
+    const auto bits = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(object) >> 4);
+    return static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15ULL) >> (64 - shift_));
+  }
+
+  void Grow() {
+    const TObject** old = slots_;
+    const std::size_t oldCapacity = capacity_;
+    capacity_ = oldCapacity ? oldCapacity * 2 : 1024;
+    shift_ = oldCapacity ? shift_ + 1 : 10;
+    slots_ = new const TObject*[capacity_]();
+    count_ = 0;
+    for (std::size_t i = 0; i < oldCapacity; ++i)
+      if (old[i]) Insert(old[i]);
+    delete[] old;
+  }
+
+  const TObject** slots_ = nullptr;
+  std::size_t capacity_ = 0;
+  std::size_t count_ = 0;
+  unsigned shift_ = 0;  // log2 of capacity_
+};
+
 // Every live object. The objects found lately are remembered in front of the
 // set, each in the place its address picks: a script uses the same few
 // references over and over, and each use checks its reference, which then
 // costs a compare instead of a hash look-up.
 class TLiveObjects {
 public:
-  void Add(const TObject* object) { objects_.insert(object); }
+  void Add(const TObject* object) { objects_.Insert(object); }
   void Remove(const TObject* object) noexcept {
     const TObject*& recent = RecentPlace(object);
     if (recent == object) recent = nullptr;
-    objects_.erase(object);
+    objects_.Erase(object);
   }
   bool Contains(const TObject* object) noexcept {
     const TObject*& recent = RecentPlace(object);
     if (recent == object && object) return true;
-    if (!objects_.contains(object)) return false;
+    if (!objects_.Contains(object)) return false;
     recent = object;
     return true;
   }
-  std::size_t Count() const noexcept { return objects_.size(); }
+  std::size_t Count() const noexcept { return objects_.Size(); }
 
 private:
   static constexpr std::size_t kRecentPlaces = 64;
@@ -94,7 +170,7 @@ private:
     return recent_[(reinterpret_cast<std::uintptr_t>(object) >> 4) % kRecentPlaces];
   }
 
-  std::unordered_set<const TObject*> objects_;
+  TObjectAddressSet objects_;
   std::array<const TObject*, kRecentPlaces> recent_{};  // each in objects_, or nil
 };
 
