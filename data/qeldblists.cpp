@@ -148,7 +148,9 @@ TComponent* TPropDescList::GetItemParent() const {
 TListControlsFactory ListControlsFactory = nullptr;
 
 TListDesc::TListDesc(TCollection* collection)
-    : TMovesListDesc(collection), entryDesc_(Create<TQELEntryDesc>()) {}
+    : TMovesListDesc(collection),
+      entryDesc_(Create<TQELEntryDesc>()),
+      userSetups_(Create<TQELUserSetupObjects>(this)) {}
 
 TListDesc::~TListDesc() = default;
 

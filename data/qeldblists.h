@@ -12,6 +12,7 @@
 #include "data/qellistdesc.h"
 #include "data/qelmenus.h"
 #include "data/qelmovesdesc.h"
+#include "data/qelusersetup.h"
 #include "platform/db/dataset.h"
 #include "platform/db/fields.h"
 #include "platform/rtl/variant.h"
@@ -187,6 +188,8 @@ public:
   const std::string& CustomFields() const noexcept { return customFields_; }
   void SetCustomFields(const std::string& names) { customFields_ = names; }
   TQELEntryDesc* EntryDesc() const noexcept { return entryDesc_.get(); }
+  // The user column set-ups of the list; nothing adds to them yet.
+  TQELUserSetupObjects* UserSetupObjects() const noexcept { return userSetups_.get(); }
   bool IsTemplate() const noexcept { return isTemplate_; }
   void SetIsTemplate(bool value) noexcept { isTemplate_ = value; }
   Integer ParentID() const noexcept { return parentID_; }
@@ -229,6 +232,7 @@ protected:
 private:
   std::string customFields_;
   std::unique_ptr<TQELEntryDesc> entryDesc_;
+  std::unique_ptr<TQELUserSetupObjects> userSetups_;
   bool isTemplate_ = false;
   Integer parentID_ = 0;
 };

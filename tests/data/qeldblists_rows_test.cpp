@@ -180,6 +180,13 @@ TEST_F(ListRowsTest, EditFormatMarksReadOnlyOnlyWhileItIsTwoSemicolons) {
   EXPECT_EQ(field->EditFormat(), "0.00");
 }
 
+TEST_F(ListRowsTest, EveryListKeepsAnEmptyUserSetupListThatNamesIt) {
+  TListDesc* list = List("U");
+  ASSERT_NE(list->UserSetupObjects(), nullptr);
+  EXPECT_EQ(list->UserSetupObjects()->ListDesc(), list);
+  EXPECT_EQ(list->UserSetupObjects()->Count(), 0);
+}
+
 TFieldType ColumnType(const std::string& name) {
   if (name == "SEARCH" || name == "VISIBLE" || name == "PROPERTYVISIBLE") return ftBoolean;
   return name == "DISPLAYWIDTH" ? ftInteger : ftString;
