@@ -14,6 +14,7 @@
 #include "platform/db/memdataset.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/process.h"
+#include "platform/rtl/scopeguard.h"
 #include "core/qelcls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/uitest.h"
@@ -346,6 +347,9 @@ TEST_F(Columns, AnalysisByFieldKindAndName) {
 
 TEST_F(Columns, SelectNumberAndDateParkTheirArgumentsAndTakeTheResult) {
   TCustomForm* open = nullptr;
+  // The real forms' rows come back afterwards: other tests of the program expect them.
+  ValueRestorer keepCalculator(AcFormClasses(aftCalculator));
+  ValueRestorer keepCalendar(AcFormClasses(aftCalendar));
   AcFormClasses(aftCalculator) = {TFakeSearchForm::StaticClass(), &open};
   AcFormClasses(aftCalendar) = {TFakeSearchForm::StaticClass(), &open};
   int cells = 0;
@@ -445,6 +449,7 @@ TEST_F(Selection, SearchParksItsArgumentsAndFreesTheFormEvenWhenItRaises) {
   form->Show();
   form->SetActiveControl(grid);
   TCustomForm* open = nullptr;
+  ValueRestorer keepSearch(AcFormClasses(aftSearch));
   AcFormClasses(aftSearch) = {TFakeSearchForm::StaticClass(), &open};
   int shown = 0;
   TYR* seenTop = nullptr;

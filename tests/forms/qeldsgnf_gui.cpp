@@ -6,6 +6,7 @@
 #include "platform/classes/component.h"
 #include "platform/classes/stringlist.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/formatsettings.h"
 #include "platform/ui/forms.h"
 #include "core/qelunits.h"
 #include "grids/qeltextstyles.h"
@@ -60,6 +61,9 @@ const TPropInfo& Prop(TObject* object, const char* name) {
 }
 
 TEST(Designer, PropertyTexts) {
+  // Numbers are shown with the current format settings, which the program's
+  // units change when they start; the expected texts are the library's.
+  FormatSettingsScope librarySettings(LibraryFormatSettings());
   TDsgnSample sample(nullptr);
   struct Case {
     const char* name;
