@@ -182,16 +182,22 @@ TEST(Object, ManyObjectsStayKnownWhileOthersAreFreedInAnyOrder) {
   for (int i = 0; i < 20000; ++i) objects.push_back(std::make_unique<TFigureSquare>());
   EXPECT_EQ(LiveObjectCount(), before + objects.size());
   for (std::size_t i = 0; i < objects.size(); i += 3) objects[i].reset();
-  for (std::size_t i = 0; i < objects.size(); ++i)
-    if (objects[i]) ASSERT_TRUE(IsLiveObject(objects[i].get())) << i;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    if (objects[i]) {
+      ASSERT_TRUE(IsLiveObject(objects[i].get())) << i;
+    }
+  }
   for (std::size_t i = objects.size(); i-- > 0;) {
     if (!objects[i]) continue;
     const TObject* object = objects[i].get();
     objects[i].reset();
     ASSERT_FALSE(IsLiveObject(object)) << i;
-    if (i % 1000 == 1)
-      for (std::size_t j = 0; j < i; ++j)
-        if (objects[j]) ASSERT_TRUE(IsLiveObject(objects[j].get())) << j;
+    if (i % 1000 != 1) continue;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (objects[j]) {
+        ASSERT_TRUE(IsLiveObject(objects[j].get())) << j;
+      }
+    }
   }
   EXPECT_EQ(LiveObjectCount(), before);
 }
