@@ -124,9 +124,12 @@ void KeyPaper(TRF* run) {
   const TPaperSize* paper = FindPaperByName(PageArg(run));
   if (!paper) return;
   THLirnPageSettings& page = PageSettings(run);
-  const std::int32_t charWidth = PageCharWidth(run);
-  page.PaperWidth = PageRoundLength(ConvertMeasure(muMM, muTwip, charWidth, paper->Width / 100.0));
-  page.PaperHeight = PageRoundLength(ConvertMeasure(muMM, muTwip, charWidth, paper->Height / 100.0));
+  // The table holds hundredths of a millimetre.
+  const auto twips = [run](std::int32_t side) {
+    return PageRoundLength(ConvertMeasure(muMM, muTwip, PageCharWidth(run), side / 100.0));
+  };
+  page.PaperWidth = twips(paper->Width);
+  page.PaperHeight = twips(paper->Height);
   page.PaperCode = paper->PaperCode;
 }
 

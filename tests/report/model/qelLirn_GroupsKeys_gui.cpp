@@ -287,9 +287,13 @@ TEST_F(LirnGroupsKeysTest, TheTotalLegend) {
   EXPECT_EQ(Level(0).LegendProps.HAlign, haRight);
   EXPECT_TRUE(freed_.empty());
 
-  // A second legend frees the first; a totals row in the head needs one.
-  RunScript("-Tail Legend a Legend b");
+  // A second legend frees the first and forgets its columns; a totals row
+  // in the head needs a legend.
+  RunScript("-Tail Legend a From 2 To 3 Legend b");
   EXPECT_TRUE(Freed(reinterpret_cast<TFormatCommands*>(formats_[0].get())));
+  EXPECT_EQ(Fake(Level(0).LegendFormat)->text, "b");
+  EXPECT_EQ(Level(0).LegendFrom, 0);
+  EXPECT_EQ(Level(0).LegendTo, 0);
   RunScript("-Head ShowTotal");
   EXPECT_EQ(Fake(Level(0).LegendFormat)->text, "Итого:");
   RunScript("-Head ShowingTotal Off");
