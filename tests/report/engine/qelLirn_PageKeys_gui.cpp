@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "platform/rtl/format.h"
+#include "report/engine/qelLirn_ArgWords.h"
 #include "report/engine/qelLirn_Formula.h"
 #include "report/engine/qelLirn_Values.h"
 #include "tests/report/engine/lirn_page_fixture.h"
@@ -236,6 +237,52 @@ TEST_F(LirnPageKeysTest, LongTextsAreStoredWhole) {
   ASSERT_EQ(run_->FFrames.size(), 1u);
   EXPECT_EQ(run_->FFrames[0].FrameText, text);
   EXPECT_EQ(Page().HeaderText, text);
+}
+
+// ---- Border targets -------------------------------------------------------------------------
+
+// The end handlers as the executor calls them, under each key that has
+// border parameters: the record they fill is the key's own.
+TEST_F(LirnPageKeysTest, BorderEndsWriteIntoTheRecordOfTheirKey) {
+  Run("-ColSpan A B Border 1");
+  pars_->History = {{0, 0}};
+  pars_->HistoryTop = 0;
+  TUnionCol head;
+  run_->FCurUnionCol = &head;
+  run_->FRowSpanDefs.resize(2);
+  run_->FCurRowSpanRule = 1;
+  const auto end = [this](TKeys top, TKeys row, std::int32_t value, std::int32_t flags,
+                          void (*handler)(TRF*)) {
+    pars_->TopKey = top;
+    pars_->CurKey = row;
+    pars_->History[0].Flags = flags;
+    run_->FCellBorderValue = value;
+    handler(run_);
+  };
+  end(keyCOLSPAN, parColSpanBorder, 20, FlagTop, &KeyBorderWidthEnd);
+  EXPECT_EQ(head.Props.BorderWidth, (std::array<std::int16_t, 4>{-1, 20, -1, -1}));
+  end(keyCOLSPAN, parColSpanMarg, 40, 0, &KeyBorderWidthEnd);
+  EXPECT_EQ(head.Props.Margin, (std::array<std::int16_t, 4>{40, 40, 40, 40}));
+  EXPECT_EQ(pars_->History[0].Flags, FlagSides);
+  end(keyRowSpan, parColSpanBorderColor, 255, FlagLeft | FlagBottom, &KeyBorderColorEnd);
+  EXPECT_EQ(run_->FRowSpanDefs[1].Props.BorderColor,
+            (std::array<std::int32_t, 4>{255, NoColor, NoColor, 255}));
+  end(keyRowSpan, parColSpanBorderStyle, lsDouble, FlagRight, &KeyBorderStyleEnd);
+  EXPECT_EQ(run_->FRowSpanDefs[1].Props.BorderStyle,
+            (std::array<TLineStyle, 4>{lsNone, lsNone, lsDouble, lsNone}));
+  EXPECT_EQ(run_->FRowSpanDefs[0].Props, DefaultCellProp);
+  EXPECT_EQ(head.Props.BorderColor, DefaultCellProp.BorderColor);
+
+  // No record to fill: nothing is written anywhere.
+  const TCellProp before = head.Props;
+  run_->FCurRowSpanRule = 5;
+  end(keyRowSpan, parColSpanBorder, 60, 0, &KeyBorderWidthEnd);
+  run_->FCurUnionCol = nullptr;
+  end(keyCOLSPAN, parColSpanBorder, 60, 0, &KeyBorderWidthEnd);
+  end(keyPAGE, parColSpanBorder, 60, 0, &KeyBorderWidthEnd);
+  EXPECT_EQ(head.Props, before);
+  EXPECT_EQ(run_->FRowSpanDefs[1].Props.BorderWidth, DefaultCellProp.BorderWidth);
+  EXPECT_EQ(Page().Margins, (std::array<std::int16_t, 4>{-1, -1, -1, -1}));
 }
 
 // ---- Bad input ------------------------------------------------------------------------------
