@@ -29,21 +29,9 @@ const TFormText gridFrameText("TGridFrame", R"(inherited GridFrame: TGridFrame
   inherited GroupBox: TQELFilterGroupBox
     Caption = 'Перечень'
     object DBGrid: TQELDBGrid
-      Left = 6
-      Top = 19
-      Width = 308
-      Height = 215
-      Align = alClient
-      Color = 15138790
       Options = [dgEditing, dgTitles, dgIndicator, dgColumnResize, dgColLines, dgRowLines, dgConfirmDelete]
-      PopupMenu = DBGridPopupMenu
       TabOnReturn = True
-      TabOrder = 0
       OnCellClick = DBGridCellClick
-      OnDblClick = DBGridDblClick
-      OnDragDrop = DBGridDragDrop
-      OnDragOver = DBGridDragOver
-      OnKeyPress = DBGridKeyPress
     end
   end
   object DBGridPopupMenu: TPopupMenu
@@ -300,7 +288,25 @@ TGridFrame::~TGridFrame() {
   ForgetDragNode();
 }
 
+void PlaceFrameGrid(TQELCustomDBGrid* grid, TWinControl* parent, TPopupMenu* popup) {
+  if (!grid) return;
+  grid->SetParent(parent);
+  grid->SetAlign(alClient);
+  grid->SetPopupMenu(popup);
+}
+
 void TGridFrame::Loaded() {
+  // The data grids publish none of a control's own properties: the grid's
+  // place, colour, pop-up and events of the control are given here.
+  if (DBGrid && !gridPlaced_) {
+    gridPlaced_ = true;
+    PlaceFrameGrid(DBGrid, GroupBox, DBGridPopupMenu);
+    DBGrid->SetColor(15138790);
+    DBGrid->OnDblClick = EventOf<&TGridFrame::DBGridDblClick>(this);
+    DBGrid->OnDragDrop = EventOf<&TGridFrame::DBGridDragDrop>(this);
+    DBGrid->OnDragOver = EventOf<&TGridFrame::DBGridDragOver>(this);
+    DBGrid->OnKeyPress = EventOf<&TActionFrame::DBGridKeyPress>(this);
+  }
   TDBGroupBoxFrame::Loaded();
   if (!DBGrid || DBGrid->DataSource()) return;
   if (TDataSource* source = CurrentRootDataSource("ObjDM.ObjDS")) SetDataSource(source);

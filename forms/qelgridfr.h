@@ -34,6 +34,10 @@ std::string GridMenuCaption(const std::string& caption);
 // heading's index when one is found.
 std::string GridHeadingName(TPropDescList* props, int propIndex, Integer titleRows, Integer row, Integer& tag);
 
+// Puts a frame's data grid over its parent's client area with its pop-up
+// (what form text would say, were the grids' control properties published).
+void PlaceFrameGrid(TQELCustomDBGrid* grid, TWinControl* parent, TPopupMenu* popup);
+
 class TGridFrame : public TDBGroupBoxFrame {
   QEL_CLASS(TGridFrame, TDBGroupBoxFrame)
 
@@ -129,6 +133,7 @@ private:
   std::string actionsScript_;
   TField* popupField_ = nullptr;
   TTreeNode* dragNode_ = nullptr;
+  bool gridPlaced_ = false;
   TComponent* dragTree_ = nullptr;
 };
 
