@@ -219,6 +219,38 @@ TEST_F(GridFrames, WithoutASourceTheGridsTakeTheObjectTableOfTheCurrentRoot) {
   }
 }
 
+TEST_F(GridFrames, TheRecordGridTakesItsCaptionFromTheMastersCaption) {
+  const struct {
+    const char* caption;  // nil: the master has no CAPTION field
+    const char* expected;
+  } cases[] = {{"Товар", "Товар"}, {"", ""}, {nullptr, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption ? c.caption : "none");
+    auto* root = Create<TQELRoot>(nullptr);
+    auto* module = Create<TDataModule>(root);
+    module->SetName("ObjDM");
+    auto* master = Create<TMemDataSet>(module);
+    master->FieldDefs()->Add("ID", ftInteger);
+    if (c.caption) master->FieldDefs()->Add("CAPTION", ftString, 30);
+    master->CreateDataSet();
+    if (c.caption) master->AppendRecord({Variant(1), Variant(c.caption)});
+    auto* masterSource = Create<TDataSource>(module);
+    masterSource->SetDataSet(master);
+    auto* detail = Create<TMemDataSet>(module);
+    detail->FieldDefs()->Add("ID", ftInteger);
+    detail->CreateDataSet();
+    detail->SetMasterSource(masterSource);
+    auto* objects = Create<TDataSource>(module);
+    objects->SetName("ObjDS");
+    objects->SetDataSet(detail);
+    auto* frame = Create<TRecGridFrame>(form);
+    EXPECT_EQ(frame->DBGrid->DataSource(), objects);
+    EXPECT_EQ(frame->DBGrid->Caption(), c.expected);
+    delete frame;
+    delete root;
+  }
+}
+
 TEST_F(GridFrames, ThePopupOverEachKindOfCell) {
   Open();
   TGridFrame* frame = Frame();
