@@ -106,6 +106,12 @@ TEST_F(KinTest, TheParameterFrameFollowsTheTreeAndIsTheRootsValues) {
     EXPECT_EQ(table->RecordCount(), 2);
     EXPECT_EQ(table->FieldByName("BASEID")->AsInteger(), 131099);
     EXPECT_EQ(frame->ViewParamAction->Checked(), frame->ViewFrameAction->Checked());
+    // A list data set: its setup name is its list's name.
+    MakerUser = true;
+    frame->DBGridPopupMenuPopup(nullptr);
+    MakerUser = false;
+    EXPECT_TRUE(frame->GoSetup->Visible());
+    EXPECT_EQ(frame->GoSetup->Caption(), "Перейти на дерево_параметры");
     delete frame;
   }
   EXPECT_TRUE(boxes_.empty()) << boxes_[0].text;
