@@ -130,5 +130,37 @@ TEST_F(ObjDMTest, TheComponentModuleFollowsTheWindowsObjectsAndReadsItsListFromI
   EXPECT_EQ(components->MasterSource(), nullptr);
 }
 
+TEST_F(ObjDMTest, TheListIsReadOnlyWhileTheContentIsShownOrCounted) {
+  if (IsSkipped()) return;
+  OpenNode(131100);
+  dm->ViewClientAction->SetChecked(false);
+  EXPECT_EQ(dm->ReadObjectIDs(Table()), (TObjectIDs{"", "..Панель1", ""}));
+  dm->IncView();
+  EXPECT_EQ(dm->ViewCount(), 1);
+  EXPECT_EQ(dm->ReadObjectIDs(Table()), (TObjectIDs{"список1", "..Панель1", ""}));
+  dm->ResetView();
+  EXPECT_EQ(dm->ViewCount(), 0);
+  EXPECT_EQ(dm->ReadObjectIDs(Table()).ObjListID, "");
+  // Columns that the data set does not have read as empty.
+  auto* bare = OneRowWith(root, "", false);
+  EXPECT_EQ(dm->ReadObjectIDs(bare), TObjectIDs{});
+  EXPECT_FALSE(dm->RefreshPanel(bare, true));
+}
+
+TEST_F(ObjDMTest, ANodeDeletedWhileShownEmptiesTheClientArea) {
+  if (IsSkipped()) return;
+  OpenNode(131100);
+  ASSERT_EQ(PanelContent().size(), 3u);
+  treefixture::Exec("DELETE FROM tree_nodes WHERE id = 131100");
+  OpenNode(131100);
+  dm->OpenAt(Variant(Integer(131100)), true);
+  Application->ProcessMessages();
+  EXPECT_TRUE(Table()->IsEmpty());
+  EXPECT_EQ(dm->AppliedIDs(), TObjectIDs{});
+  EXPECT_TRUE(PanelContent().empty());
+  EXPECT_FALSE(dm->SplitterPanel()->Visible());
+  EXPECT_TRUE(boxes_.empty()) << boxes_[0].text;
+}
+
 }  // namespace
 }  // namespace qel::test
