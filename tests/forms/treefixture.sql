@@ -124,6 +124,18 @@ CREATE FUNCTION дерево_корни(root int4) RETURNS SETOF tree_rows LANGU
   SELECT * FROM tree_rows WHERE id = 131099 AND coalesce($1, 255) <> 131099;
 $$;
 
+-- The components of the object ID (the nodes below it); FILTER and ORDER
+-- as the list functions take them.
+CREATE FUNCTION фп_элементы(id int4, x int4, filter text, ord text) RETURNS SETOF tree_rows
+LANGUAGE plpgsql STABLE AS $$
+BEGIN
+  RETURN QUERY EXECUTE 'SELECT * FROM tree_rows WHERE parentid = $1'
+    || CASE WHEN coalesce(filter, '') <> '' THEN ' AND (' || filter || ')' ELSE '' END
+    || ' ORDER BY ' || CASE WHEN coalesce(ord, '') <> '' THEN ord ELSE 'id' END
+    USING id;
+END
+$$;
+
 -- The types a new child of PARENTID may take: the nodes under "Типы".
 CREATE FUNCTION типы_потомков(parentid int4) RETURNS TABLE (id int4, name varchar, imageindex int4)
 LANGUAGE sql STABLE AS $$
@@ -166,7 +178,10 @@ INSERT INTO lists (rootid, name, objectname, aliasid, primaryfields) VALUES
   ('типы_потомков', 'Типы потомков', 'типы_потомков :PARENTID', 'QEL', 'ID'),
   -- The lists the nodes name; their windows are not opened here.
   ('список1', 'Первый список', 'items', 'QEL', 'ID'),
-  ('список2', 'Второй список', 'items', 'QEL', 'ID');
+  ('список2', 'Второй список', 'items', 'QEL', 'ID'),
+  -- The components of an object: the nodes below it.
+  ('фп_элементы', 'Элементы объекта', 'фп_элементы :ID, NULL, :FILTER, :ORDER', 'QEL', 'ID'),
+  ('фп_компоненты', 'Компоненты объекта', 'фп_элементы :ID, NULL, :FILTER, :ORDER', 'QEL', 'ID');
 
 INSERT INTO listfld (rootid, fieldname, index, name) VALUES
   ('дерево_элемент', 'ID', 0, 'Код'),
