@@ -476,6 +476,13 @@ void TQELSearchGridVectors::BuildDefaultVectors() {
 // ---- TQELSearchGrid -------------------------------------------------------------------------------
 
 QEL_RTTI(TQELSearchGrid) {
+  c.Property("Align", &TControl::Align, &TControl::SetAlign).Default(alNone);
+  c.Property("Color", &TQELSearchGrid::Color, &TQELSearchGrid::SetColor).Type(ColorTypeInfo());
+  c.Property("Enabled", &TControl::Enabled, &TControl::SetEnabled).Default(true);
+  c.Property("Visible", &TControl::Visible, &TControl::SetVisible).Default(true);
+  c.Property("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder);
+  c.Property("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop);
+  c.Property("PopupMenu", &TControl::PopupMenu, &TControl::SetPopupMenu);
   c.Property("DataSet", &TQELSearchGrid::DataSet, &TQELSearchGrid::SetDataSet);
   c.Property("ComboBox", &TQELSearchGrid::ComboBox, &TQELSearchGrid::SetComboBox);
   c.Property("DisplayText", &TQELSearchGrid::DisplayText, &TQELSearchGrid::SetDisplayText);

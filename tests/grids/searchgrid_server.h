@@ -22,6 +22,7 @@
 #include "data/qeldsutil.h"
 #include "data/qelzeos.h"
 #include "data/qelzeosdb.h"
+#include "grids/qelgridsetup.h"
 #include "data/qellookup.h"
 #include "platform/classes/component.h"
 #include "platform/db/fields.h"
@@ -47,10 +48,6 @@ protected:
     GuiTest::SetUp();
     QEL_NEED_PG();
     datapg::Exec(kGoodsRows);
-    // The lists have no grid setups.
-    datapg::Exec(
-        "CREATE OR REPLACE FUNCTION fp_gridsetups(kind int4, a int4, b int4, c int4, listname varchar)"
-        " RETURNS TABLE (id int4, userflag int4) LANGUAGE sql AS $$ SELECT 1, 0 WHERE false $$");
     savedKind_ = ServerKind;
     ServerKind = dbkPGS;
     savedSettings_ = DefaultFormatSettings();
@@ -74,6 +71,8 @@ protected:
     registry_->LoadListsFrom(Query("select * from setup_lists_v").get());
     registry_->LoadPropsFrom(Query("select * from setup_listfld_v").get());
     registry_->UpdateLinks();
+    // The test database keeps no grid setups: the list has none to read.
+    LoadGridSetups(Goods());
     RootEnv->SetDataSets(Create<TDataSetFactory>());
     owner_.reset(Create<TComponent>(nullptr));
     for (const char* name : {"NAME", "PRICE", "DOCDATE"}) Goods()->FindPropDesc(name)->SetSearch(true);
@@ -81,6 +80,9 @@ protected:
   void TearDown() override {
     if (registry_) {
       owner_.reset();
+      ForgetGridSetups(Goods());
+      // The environment lets go of the registry before it goes.
+      (*env_)->Lists = nullptr;
       delete registry_;
       DefaultDescList = savedDefault_;
       env_.reset();
