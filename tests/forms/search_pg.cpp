@@ -15,6 +15,7 @@
 #include "grids/qelsearchgrid.h"
 #include "grids/qeltextstyles.h"
 #include "platform/db/datasource.h"
+#include "platform/db/memdataset.h"
 #include "platform/rtl/datetime.h"
 #include "platform/ui/calendar.h"
 #include "platform/ui/stdctrls.h"
@@ -22,6 +23,24 @@
 #include "tests/grids/searchgrid_server.h"
 
 namespace qel {
+
+// A table of the list's fields held in memory.
+class TSearchFormMemList : public TMemDataSet, public IListDesc {
+  QEL_CLASS(TSearchFormMemList, TMemDataSet)
+
+public:
+  explicit TSearchFormMemList(TComponent* owner) : TMemDataSet(owner) {}
+  std::string GetParamsText() override { return std::string(); }
+  TPropDescList* GetProps() override { return list->PropList(); }
+  TListDesc* GetListDescObject() override { return list; }
+  std::int32_t QueryInterface(const TGUID& iid, void** out) override { return TMemDataSet::QueryInterface(iid, out); }
+  std::int32_t AddRef() override { return -1; }
+  std::int32_t Release() override { return -1; }
+
+  TListDesc* list = nullptr;
+};
+QEL_RTTI(TSearchFormMemList) { c.Implements<IListDesc>(); }
+
 namespace {
 
 class SearchFormServer : public searchtest::SearchServer {
@@ -300,6 +319,37 @@ TEST_F(SearchFormServer, TheValueListOfAnEmptyListHoldsTheTitleAlone) {
     form->CancelBtn->Click();
   });
   EXPECT_EQ(rows, (std::vector<std::string>{"Цена", ""}));
+}
+
+TEST_F(SearchFormServer, TheValueListOfAHundredThousandRowsHoldsTheirDistinctValues) {
+  std::unique_ptr<TSearchFormMemList> table(
+      datatest::MakeTable<TSearchFormMemList>({{"ID", ftInteger}, {"NAME", ftString, 40}}));
+  table->list = Goods();
+  for (int i = 0; i < 100000; ++i) {
+    table->Append();
+    table->FieldByName("ID")->SetAsInteger(i);
+    table->FieldByName("NAME")->SetAsString("v" + std::to_string(i % 1000));
+    table->Post();
+  }
+  std::size_t rows = 0;
+  pick = [&](TModalRequest& request) -> Integer {
+    auto* select = dynamic_cast<TSearchSelectForm*>(request.Subject);
+    if (!select) return 0;
+    rows = static_cast<std::size_t>(select->SearchGrid->RowCount());
+    EXPECT_EQ(select->SearchGrid->Cells(1, 1), "v0");
+    EXPECT_EQ(select->SearchGrid->Cells(1, 2), "v1");
+    EXPECT_EQ(select->SearchGrid->Cells(1, 3), "v10");
+    select->CancelBtn->Click();
+    return 0;
+  };
+  Search([&](TSearchForm* form) {
+    TQELSearchGrid* grid = form->SearchGrid;
+    grid->SetDataSet(table.get());
+    grid->SetDataVector(RowOf(grid, "NAME"));
+    form->WizSelectedFieldMIClick(nullptr);
+    form->CancelBtn->Click();
+  });
+  EXPECT_EQ(rows, 1001u);
 }
 
 }  // namespace

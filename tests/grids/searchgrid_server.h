@@ -71,8 +71,8 @@ protected:
     registry_->LoadListsFrom(Query("select * from setup_lists_v").get());
     registry_->LoadPropsFrom(Query("select * from setup_listfld_v").get());
     registry_->UpdateLinks();
-    // The test database keeps no grid setups: the list has none to read.
-    LoadGridSetups(Goods());
+    // The test database keeps no grid setups: the lists have none to read.
+    for (const char* name : {"GOODS", "GROUPS"}) LoadGridSetups(registry_->FindListDesc(name));
     RootEnv->SetDataSets(Create<TDataSetFactory>());
     owner_.reset(Create<TComponent>(nullptr));
     for (const char* name : {"NAME", "PRICE", "DOCDATE"}) Goods()->FindPropDesc(name)->SetSearch(true);
@@ -80,7 +80,8 @@ protected:
   void TearDown() override {
     if (registry_) {
       owner_.reset();
-      ForgetGridSetups(Goods());
+      for (const char* name : {"GOODS", "GROUPS"}) ForgetGridSetups(registry_->FindListDesc(name));
+      KeepRegistry();
       // The environment lets go of the registry before it goes.
       (*env_)->Lists = nullptr;
       delete registry_;
@@ -90,6 +91,12 @@ protected:
       ServerKind = savedKind_;
     }
     GuiTest::TearDown();
+  }
+
+  // The registry stays the test's when the application object that took it
+  // in goes.
+  void KeepRegistry() {
+    if (registry_ && registry_->Owner()) registry_->Owner()->RemoveComponent(registry_);
   }
 
   TListDesc* Goods() const { return registry_->FindListDesc("GOODS"); }
