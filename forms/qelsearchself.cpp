@@ -151,7 +151,7 @@ void TSearchSelectForm::AMSearchSelRow(TMessage& message) {
 }
 
 void TSearchSelectForm::SearchGridDrawCell(TObject*, Integer col, Integer row, const TRect& cellRect,
-                                           TGridDrawState state) {
+                                           TGridDrawState) {
   if (!SearchGrid) return;
   TCanvas* canvas = SearchGrid->Canvas();
   TRect rect = cellRect;
@@ -179,7 +179,6 @@ void TSearchSelectForm::SearchGridDrawCell(TObject*, Integer col, Integer row, c
     canvas->LineTo(rect.Right - 1, rect.Bottom - 1);
     canvas->LineTo(rect.Left, rect.Bottom - 1);
   }
-  (void)state;
   if (col == 0) {
     if (current && row > 0 && marker_ && marker_->Count() > 0)
       marker_->Draw(canvas, rect.Left, rect.Top + (rect.Height() - marker_->Height()) / 2, 0);

@@ -381,6 +381,30 @@ TEST_F(SearchGridServer, StartingFromADataGridSeedsTheRowOfItsCurrentField) {
   EXPECT_EQ(grid->SearchVector(RowOf(grid, "PRICE"))->Text(0), "");
 }
 
+TEST_F(SearchGridServer, AFieldThatIsNoDataFieldSeedsTheRowOfItsParentField) {
+  Goods()->FindPropDesc("GROUPID")->SetSearch(true);
+  Goods()->FindPropDesc("GROUPNAME")->SetParentFieldName("GROUPID");
+  TQELZeosSPList* list = GoodsList();
+  list->Locate("ID", Variant(3), {});
+  TField* groupName = list->FindField("GROUPNAME");
+  ASSERT_NE(groupName, nullptr);
+  ASSERT_NE(groupName->FieldKind(), fkData);
+  auto* source = Create<TDataSource>(form);
+  source->SetDataSet(list);
+  auto* dbGrid = Create<TQELDBGrid>(form);
+  dbGrid->SetParent(form);
+  dbGrid->SetBounds(0, 0, 400, 200);
+  dbGrid->SetDataSource(source);
+  form->Show();
+  for (int v = 0; v < dbGrid->Vectors()->Count(); ++v)
+    if (dbGrid->Column(v) && dbGrid->Column(v)->GetField() == groupName) dbGrid->SetDataVector(v);
+  ASSERT_EQ(dbGrid->SelectedField(), groupName);
+  TQELSearchGrid* grid = Grid(list);
+  grid->StartFromGrid(dbGrid);
+  EXPECT_EQ(grid->SearchVector(RowOf(grid, "GROUPID"))->Text(0), "2");
+  EXPECT_EQ(grid->Row(), RowOf(grid, "GROUPID"));
+}
+
 TEST_F(SearchGridServer, SavedConditionsBringBackTheirStateBoxes) {
   TQELZeosSPList* list = GoodsList();
   auto* states = Create<TPanel>(form);
