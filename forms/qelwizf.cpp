@@ -12,6 +12,7 @@
 #include "core/qelunits.h"
 #include "forms/qelaccessctrls.h"
 #include "forms/qeldllintf.h"
+#include "forms/qelobjdm.h"
 #include "grids/qeldbgrid.h"
 #include "grids/qeldbtreeview.h"
 #include "platform/classes/actions.h"
@@ -218,12 +219,14 @@ bool TWiz::GetWizEnabled() {
 }
 
 void TWiz::ShowClientView(bool reset) {
-  IXQELObjView* view = nullptr;
-  if (!clientModule_ || !OwnerGetIntf(clientModule_, &view)) return;
+  TComponent* module = clientModule_;
+  if (module && !module->Is<TObjDM>() && !OwnersOfClass(module, TObjDM::StaticClass(), module)) return;
+  auto* objDM = ClassOrNil<TObjDM>(module);
+  if (!objDM) return;
   if (reset)
-    view->ResetView();
+    objDM->ResetView();
   else
-    view->IncView();
+    objDM->IncView();
 }
 
 void TWiz::AttachActionTo(TWizForm* form) {

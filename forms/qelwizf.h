@@ -36,19 +36,6 @@ class TWizForm;
 
 QEL_EVENT(TGetWizEnabledEvent, void, TObject* Sender, bool& Enabled);
 
-// What a wizard asks of the object data module whose client view it shows:
-// to show the view once per run, and to show it anew when the run ends.
-class IXQELObjView : public IInterface {
-public:
-  // {3B7C2A90-6D14-4E8B-A1F2-9C5D0E7B4A61}
-  static constexpr TGUID IID{0x3B7C2A90, 0x6D14, 0x4E8B, {0xA1, 0xF2, 0x9C, 0x5D, 0x0E, 0x7B, 0x4A, 0x61}};
-  virtual void ResetView() = 0;
-  virtual void IncView() = 0;
-
-protected:
-  ~IXQELObjView() = default;
-};
-
 // The visibility right of the access entries.
 inline constexpr Integer WizVisibleRight = -9997521;
 
@@ -95,8 +82,9 @@ public:
   // and gives that form its focus back afterwards.
   void ActionExecute(TObject* sender);
 
-  // Asks the client module's object data module to show its client view:
-  // anew (reset) or once per run.
+  // Asks the client module's object data module (the module itself or the
+  // first owner that is one) to show its client view: anew (reset) or once
+  // per run.
   void ShowClientView(bool reset);
 
   void Notification(TComponent* component, TOperation operation) override;

@@ -14,6 +14,7 @@
 #include "core/qelunits.h"
 #include "forms/qelaccessctrls.h"
 #include "forms/qeldllintf.h"
+#include "forms/qelobjdm.h"
 #include "forms/qelwizf.h"
 #include "platform/classes/actions.h"
 #include "platform/classes/datamodule.h"
@@ -41,12 +42,8 @@ public:
   Integer Answer = 0;
 };
 
-// The module that holds a wizard: it numbers its form for the access rights,
-// offers the action bar, and shows the client view the wizard asks for.
-class TWizHolder : public TDataModule,
-                   public IXQELClientForm,
-                   public IXQELActionBar,
-                   public IXQELObjView {
+// The module that holds a wizard: it offers the action bar.
+class TWizHolder : public TDataModule, public IXQELClientForm, public IXQELActionBar {
   QEL_CLASS(TWizHolder, TDataModule)
   QEL_INTERFACES
 
@@ -62,14 +59,10 @@ public:
   void SetBoundsAndShow(Integer, Integer, Integer, Integer) override {}
   void RefreshTree() override {}
   void PlaceAction(TBasicAction* action, TObjList*) override { placed.push_back(action); }
-  void ResetView() override { ++resets; }
-  void IncView() override { ++views; }
 
   void Disable(TObject*, bool& enabled) { enabled = false; }
 
   std::vector<TBasicAction*> placed;
-  int resets = 0;
-  int views = 0;
 };
 
 // The window that hosts a wizard's module, numbered for the access rights.
@@ -95,7 +88,6 @@ QEL_RTTI(TWizProbe) { c.Property("Answer", &TWizProbe::Answer, &TWizProbe::Answe
 QEL_RTTI(TWizHolder) {
   c.Implements<IXQELClientForm>();
   c.Implements<IXQELActionBar>();
-  c.Implements<IXQELObjView>();
 }
 
 namespace {
@@ -175,7 +167,8 @@ protected:
     holder = Own(Create<TWizHolder>(nullptr));
     EXPECT_TRUE(TextToComponent(text, holder));
     wiz = static_cast<TWiz*>(holder->FindComponent("Wiz"));
-    wiz->SetClientModule(holder);
+    objDM = Own(Create<TObjDM>(nullptr));
+    wiz->SetClientModule(objDM);
     return holder;
   }
   TWizForm* Page(int index) { return static_cast<TWizForm*>(wiz->GetForm(index)); }
@@ -185,6 +178,7 @@ protected:
   Integer Run() { return wiz->Accept(nullptr); }
 
   TWizHolder* holder = nullptr;
+  TObjDM* objDM = nullptr;  // the module of the client view
   TWiz* wiz = nullptr;
   std::deque<TMove> moves;
   std::deque<Integer> answers;
@@ -219,8 +213,10 @@ TEST_F(WizardTest, StoredTextMakesTheWizardItsPagesAndItsFiledAction) {
 TEST_F(WizardTest, NextThroughThePagesFinishesOnTheLastAndRunsTheFinalStep) {
   Load();
   bool actionEnabledMeanwhile = true;
+  Integer viewsMeanwhile = 0;
   moves = {kNext, kNext, [&](TWizForm* page) {
              actionEnabledMeanwhile = wiz->Action()->Enabled();
+             viewsMeanwhile = objDM->ViewCount();
              kNext(page);
            }};
   wiz->Action()->Execute();
@@ -229,8 +225,10 @@ TEST_F(WizardTest, NextThroughThePagesFinishesOnTheLastAndRunsTheFinalStep) {
   EXPECT_EQ(WizJournal(), (Journal{"WizStart", "WizFinal"}));
   EXPECT_FALSE(actionEnabledMeanwhile);
   EXPECT_TRUE(wiz->Action()->Enabled());
-  EXPECT_EQ(holder->views, 3);
-  EXPECT_EQ(holder->resets, 1);
+  // Each Next shows the client view once more; the end of the run shows it
+  // anew.
+  EXPECT_EQ(viewsMeanwhile, 2);
+  EXPECT_EQ(objDM->ViewCount(), 0);
   // Back is off on the first page only.
   EXPECT_EQ(backEnabled, (std::vector<bool>{false, true, true}));
 
@@ -298,10 +296,11 @@ TEST_F(WizardTest, AWizardWithNothingToShowRunsNeitherStartNorFinal) {
   end
 end)");
   Page(0)->OnGetWizEnabled = EventOf<&TWizHolder::Disable>(holder);
+  objDM->IncView();
   EXPECT_EQ(Run(), 0);
   EXPECT_TRUE(WizJournal().empty());
   EXPECT_TRUE(shown.empty());
-  EXPECT_EQ(holder->resets, 0);
+  EXPECT_EQ(objDM->ViewCount(), 1);  // not shown anew
 }
 
 TEST_F(WizardTest, AStartStepWithAPositiveResultEndsTheRunWithIt) {
@@ -364,7 +363,7 @@ TEST_F(WizardTest, AnExceptionInThePagesRefreshesTheViewSkipsTheFinalStepAndIsRe
   moves = {kNext, [](TWizForm*) { throw Exception("страница сломалась"); }};
   answers = {mrOk};
   EXPECT_EQ(wiz->Execute(nullptr), 1);  // the step engine shows it
-  EXPECT_EQ(holder->resets, 1);
+  EXPECT_EQ(objDM->ViewCount(), 0);      // counted once, then shown anew
   EXPECT_EQ(WizJournal(), Journal{"WizStart"});
   ASSERT_EQ(questions.size(), 1u);
   EXPECT_NE(questions[0].find("страница сломалась"), std::string::npos);
