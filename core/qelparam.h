@@ -15,6 +15,7 @@
 //   SYSTEM      FASTSCROLL ("Y")
 //   HELP        File ("QEL.CHM")
 //   Confirm     FileDocExists ("0"), OpenCardEvent ("0")
+//   LETTERS     Host ("localhost"), the host of the links in notification letters
 //   CLSID       <class identifier of an embedded control> (" ")
 // Names of sections and keys are matched without regard to case.
 #pragma once
