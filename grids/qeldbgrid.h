@@ -272,15 +272,15 @@ public:
   void DataChanged();
   void RecordChanged(TField* field);
   void EditingChanged();
-  void UpdateRowCount();
+  virtual void UpdateRowCount();
   // Moves the data set's cursor; answers the distance moved.
   int MoveBy(int distance);
   void RestoreRowPosition();
   void SetDataVector(Integer index) override;
   TQELDBVector* SelectedVector();
   TField* SelectedField();
-  void GetFieldCaption(std::string& text, TField* field);
-  bool IsFieldVisible(TField* field);
+  virtual void GetFieldCaption(std::string& text, TField* field);
+  virtual bool IsFieldVisible(TField* field);
   bool IsFieldShown(TField* field);
   int GetEditState() override;
   Integer GetIndicatorGlyph() override;
@@ -319,6 +319,9 @@ public:
   // F9: refresh, then back to the same record by its unique key.
   void RefreshKeepingPosition(bool reload);
   const std::string& LookupText() const noexcept { return lookupText_; }
+  // The hint of the cell under the mouse: HintRequest's answer, else the
+  // field descriptor's hint where it says more than the caption.
+  virtual void GetCellHint(std::string& text, Integer x, Integer y);
   // The shift keys of the last mouse press on the grid (a title click
   // reads Ctrl from it).
   TShiftState MouseShift() const noexcept { return mouseShift_; }
@@ -404,6 +407,7 @@ protected:
   void KeyPress(char& key) override;
   void KeyUp(Word& key, TShiftState shift) override;
   void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
+  void MouseMove(TShiftState shift, Integer x, Integer y) override;
   bool DoMouseWheelDown(TShiftState shift, const TPoint& mousePos) override;
   bool DoMouseWheelUp(TShiftState shift, const TPoint& mousePos) override;
   // Type-ahead in a string lookup column; true when the key was used.
@@ -459,6 +463,10 @@ private:
   TShiftState mouseShift_;
   std::string anchor_;
   std::string lookupText_;
+  // The last cell hint: the vector it was asked over and its text.
+  Integer hintVector_ = -1;
+  std::string hintText_;
+  TPoint lastMouse_{-1, -1};
 };
 
 // Sets VisibleFields of every data-bound grid the owner owns.

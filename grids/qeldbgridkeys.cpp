@@ -446,3 +446,43 @@ bool TQELCustomDBGrid::DoMouseWheelUp(TShiftState, const TPoint&) {
 }
 
 }  // namespace qel
+
+namespace qel {
+
+// ---- Cell hints ----------------------------------------------------------------------------------
+
+void TQELCustomDBGrid::GetCellHint(std::string& text, Integer x, Integer y) {
+  text.clear();
+  if (HintRequest) {
+    HintRequest(x, y, text);
+    return;
+  }
+  Integer vectorIndex = -1;
+  Integer item = -1;
+  MouseToVectorItem(x, y, vectorIndex, item);
+  if (item < 0 || vectorIndex < 0 || vectorIndex >= Columns()->Count()) return;
+  if (vectorIndex == hintVector_) {
+    text = hintText_;
+    return;
+  }
+  TField* field = DataSource() ? Column(vectorIndex)->GetField() : nullptr;
+  if (IrPropControl* control = field ? GetPropControl(field) : nullptr)
+    if (IrDisplayedFieldDesc* desc = control->GetDisplayedFieldDesc()) {
+      const std::string hint = desc->GetFieldHint();
+      if (hint != desc->GetDisplayName()) text = hint;
+    }
+  hintVector_ = vectorIndex;
+  hintText_ = text;
+}
+
+void TQELCustomDBGrid::MouseMove(TShiftState shift, Integer x, Integer y) {
+  TQELCustomGrid::MouseMove(shift, x, y);
+  if (lastMouse_.X == x && lastMouse_.Y == y) return;
+  lastMouse_ = {x, y};
+  std::string text;
+  GetCellHint(text, x, y);
+  SetShowHint(!text.empty());
+  if (!text.empty()) SetHint(text);
+}
+
+}  // namespace qel
