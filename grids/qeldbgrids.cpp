@@ -61,8 +61,11 @@ void TQELDBGrid::BuildExtendedTitles() {}
 
 // ---- TQELObjGrid ----------------------------------------------------------------------------------
 
+// The toolkit set the grid reads is made from its own options and says
+// nothing of the titles, the indicator or the delete question; so the write
+// is skipped when it would change nothing, not merely when the toolkit set
+// reads the same.
 void TQELObjGrid::SetGridOptions(TGridOptions value) {
-  if (value == GridOptions()) return;
   TQELDBGridOptions options;
   if (value.Contains(goFixedVertLine) || value.Contains(goVertLine)) options.Include(dgColLines);
   if (value.Contains(goFixedHorzLine) || value.Contains(goHorzLine)) options.Include(dgRowLines);
@@ -71,6 +74,7 @@ void TQELObjGrid::SetGridOptions(TGridOptions value) {
   if (value.Contains(goEditing)) options.Include(dgEditing);
   if (value.Contains(goRowSelect)) options.Include(dgRowSelect);
   if (value.Contains(goAlwaysShowEditor)) options.Include(dgAlwaysShowEditor);
+  if (value == GridOptions() && options == DBOptions()) return;
   SetDBOptions(options);
   SetFirstColWidth(FirstColWidth());
 }

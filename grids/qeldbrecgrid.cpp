@@ -5,6 +5,7 @@
 
 #include "core/qelcls.h"
 #include "data/qeldbintf.h"
+#include "data/qelfieldutil.h"
 #include "platform/classes/shortcuts.h"
 #include "platform/db/dataset.h"
 #include "platform/db/fields.h"
@@ -13,8 +14,6 @@
 #include "platform/ui/messages.h"
 
 namespace qel {
-
-TParamHintHook ParamHintHook;
 
 namespace {
 
@@ -121,6 +120,8 @@ bool TQELDBRecordGrid::IsFieldVisible(TField* field) {
 
 void TQELDBRecordGrid::ApplyLayout() {
   if (IsLoading()) return;
+  // The caption column is the one fixed item, there with dgTitles only.
+  SetFixedItemCount(Options().Contains(dgTitles) ? 1 : 0);
   TQELCustomDBGrid::ApplyLayout();
   TBitmap measure;
   measure.Canvas()->Font()->Assign(Format()->Font());
@@ -316,7 +317,7 @@ void TQELDBRecordGrid::GetCellHint(std::string& text, Integer x, Integer y) {
 
 bool TQELDBRecordGrid::ParamHint(std::string& text, Integer x, Integer y) {
   TDataSet* dataSet = DataSet();
-  if (!ParamHintHook || !dataSet || !RecGridOverListDefinitions(dataSet)) return false;
+  if (!ParamTagHintHook || !dataSet || !RecGridOverListDefinitions(dataSet)) return false;
   Integer vectorIndex = -1;
   Integer item = -1;
   MouseToVectorItem(x, y, vectorIndex, item);
@@ -368,7 +369,7 @@ bool TQELDBRecordGrid::ParamHint(std::string& text, Integer x, Integer y) {
   if (root != cache.root || number != cache.number) {
     cache.root = root;
     cache.number = number;
-    text = ParamHintHook(field, root, number, parameter);
+    ParamTagHintHook(text, field, root, number, parameter);
     if (!text.empty()) cache.hint = text;
   } else {
     text = cache.hint;

@@ -4,25 +4,15 @@
 // side by side as fit, each that wide.
 //
 // Over the program's own list definitions it hints at the parameter
-// references in their insert, modify and delete SQL, through a hook that the
-// data layer installs.
+// references in their insert, modify and delete SQL, through the data
+// layer's ParamTagHintHook (which runs a query, hence the cache).
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "grids/qeldbgrid.h"
 
 namespace qel {
-
-// Builds the hint for the parameter reference Number (at parameter position
-// Position) of Field's SQL in the list whose root is RootText.
-using TParamHintHook =
-    std::function<std::string(TField* field, const std::string& rootText, Integer number, Integer position)>;
-
-// Empty until the data layer sets it; the record grid then gives the
-// general hint.
-extern TParamHintHook ParamHintHook;
 
 class TQELDBRecordGrid : public TQELCustomDBGrid {
   QEL_CLASS(TQELDBRecordGrid, TQELCustomDBGrid)
