@@ -486,3 +486,50 @@ void TQELCustomDBGrid::MouseMove(TShiftState shift, Integer x, Integer y) {
 }
 
 }  // namespace qel
+
+namespace qel {
+
+// ---- Access rights -------------------------------------------------------------------------------
+
+void TQELCustomDBGrid::SetAccessIdent(const std::string& value) {
+  if (!accessIdent_.empty() || value.empty()) return;
+  accessIdent_ = value;
+  ApplyAccess();
+}
+
+void TQELCustomDBGrid::ApplyAccess() {
+  if (!HasAccessObjects()) return;
+  ReadGridSetup();
+  if (applyingAccess_ || !DataSource() || !DataSet()) return;
+  applyingAccess_ = true;
+  ScopeExit done([&] { applyingAccess_ = false; });
+  if (accessIdent_.empty()) accessIdent_ = AccessCaptionOf(this);
+  TQELAccessObject* entry = FindAccessEntry(this, accessIdent_, kAccessVisible);
+  if (!entry) {
+    SetVisible(true);
+    return;
+  }
+  for (int i = 0; i < Columns()->Count();) {
+    TQELDBVector* vector = Column(i);
+    const std::string name = vector->GetDefaultCaption() + "@" + vector->FieldName();
+    if (TQELAccessObject* edit = FindAccessChild(entry, name, kAccessEdit))
+      vector->SetReadOnly(!AccessEntryAllowed(edit));
+    TQELAccessObject* shown = FindAccessChild(entry, name, kAccessVisible);
+    TField* field = vector->GetField();
+    const int before = Columns()->Count();
+    if (shown && field) {
+      const bool allowed = AccessEntryAllowed(shown);
+      if (!allowed)
+        if (IrPropControl* control = GetPropControl(field))
+          if (IrPropDesc* desc = control->GetPropDesc()) desc->SetTemporarilyHidden(true);
+      field->SetVisible(allowed);
+    }
+    // A rebuilt layout moved the next vector into this place.
+    if (Columns()->Count() == before) ++i;
+  }
+  Columns()->Clear();
+  LayoutChanged();
+  SetVisible(AccessEntryAllowed(entry));
+}
+
+}  // namespace qel

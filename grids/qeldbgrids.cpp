@@ -1,8 +1,13 @@
 #include "grids/qeldbgrids.h"
 
 #include "core/qelcls.h"
+#include "core/qellib.h"
+#include "data/qeldblists.h"
+#include "data/qellistdesc.h"
 #include "core/qelunits.h"
 #include "platform/db/datasource.h"
+#include "platform/rtl/strutils.h"
+#include "platform/ui/graphics.h"
 
 namespace qel {
 
@@ -57,7 +62,153 @@ void TQELDBGrid::ApplyLayout() {
   BuildExtendedTitles();
 }
 
-void TQELDBGrid::BuildExtendedTitles() {}
+namespace {
+
+// Walks the list's field descriptors placing the headings among them as
+// grouped titles: the state of one rebuild.
+class DBGridTitleBuilder {
+public:
+  DBGridTitleBuilder(TQELDBGrid* grid, TExtendedTitles* titles) : grid_(grid), titles_(titles) {}
+
+  void Build(TPropDescList* props);
+
+private:
+  void AddTitleGroup(const std::string& heading, std::string caption, int index);
+  void AddTitle(Integer level, const std::string& caption, TAlignment alignment, Integer childCount, Integer size,
+                TFontStyles style);
+  // Heading rows for the line breaks of a label.
+  void AddBreaks(const std::string& label, int index, bool openGroup);
+  bool Shown(const std::string& upperName) const;
+
+  TQELDBGrid* grid_;
+  TExtendedTitles* titles_;
+  Integer level_ = 0;
+  Integer highest_ = 0;
+  Integer span_ = 0;
+  Integer skip_ = 0;
+  Integer lastLevel_ = -1;
+  int lastHeading_ = -1;
+  bool firstField_ = true;
+  bool groupOpen_ = false;
+  bool newField_ = true;
+};
+
+bool DBGridTitleBuilder::Shown(const std::string& upperName) const {
+  for (int i = 0; i < grid_->Columns()->Count(); ++i)
+    if (UpperCase(grid_->Column(i)->FieldName()) == upperName) return true;
+  return false;
+}
+
+void DBGridTitleBuilder::AddTitle(Integer level, const std::string& caption, TAlignment alignment,
+                                  Integer childCount, Integer size, TFontStyles style) {
+  auto* title = new TExtendedTitle(caption, alignment, childCount);
+  title->SetFontSize(size);
+  title->SetFontStyle(style);
+  titles_->AddTitle(level, titles_->TitleCount(level) + 1, title);
+}
+
+void DBGridTitleBuilder::AddTitleGroup(const std::string& heading, std::string caption, int index) {
+  if (newField_) {
+    newField_ = false;
+    if (!groupOpen_) return;
+  }
+  groupOpen_ = false;
+  firstField_ = true;
+  if (skip_ >= 1) {
+    --skip_;
+    return;
+  }
+  if (!caption.empty() && caption[0] == '-') caption.clear();
+  lastHeading_ = index;
+  int pos = static_cast<int>(heading.size());
+  const Integer size = ParseTrailingNumber(heading, pos, grid_->Font()->Size());
+  const int styles = ParseFontStyleSuffix(heading, pos);
+  TFontStyles style;
+  if (styles & 1) style.Include(fsBold);
+  if (styles & 2) style.Include(fsItalic);
+  if (styles & 4) style.Include(fsStrikeOut);
+  if (styles & 8) style.Include(fsUnderline);
+  const auto alignment = static_cast<TAlignment>(ParseAlignSuffix(heading, pos));
+  AddTitle(level_, caption, alignment, level_ == 0 ? span_ : -1, size, style);
+  span_ = 0;
+  ++level_;
+  highest_ = std::max(highest_, level_);
+  lastLevel_ = level_ - 1;
+  skip_ = 0;
+}
+
+void DBGridTitleBuilder::AddBreaks(const std::string& label, int index, bool openGroup) {
+  for (char c : label)
+    if (c == '\r') {
+      AddTitleGroup("-10CB", "", index);
+      if (openGroup) groupOpen_ = true;
+    }
+}
+
+void DBGridTitleBuilder::Build(TPropDescList* props) {
+  titles_->Clear();
+  const std::string& visibleList = grid_->Columns()->VisibleList();
+  const std::string visible = ";" + UpperCase(visibleList) + ";";
+  const bool all = visibleList.find("*;") != std::string::npos;
+  const bool sumTitle = grid_->HasSumTitle();
+  for (int k = 0; k < props->Count(); ++k) {
+    TPropDesc* prop = props->PropDesc(k);
+    const std::string name = UpperCase(prop->Name());
+    const std::string label = prop->DisplayLabel();
+    if (!name.empty() && name[0] == '-') {
+      const std::string before = k > 0 ? UpperCase(props->PropDesc(k - 1)->Name()) : std::string("-");
+      const bool afterHiddenField = before[0] != '-' && !Shown(before);
+      if (!(sumTitle && afterHiddenField)) {
+        AddTitleGroup(name, label, k);
+        AddBreaks(label, k, false);
+      }
+      continue;
+    }
+    newField_ = true;
+    const bool listed = visible.find(";" + name + ";") != std::string::npos;
+    TFieldView* entry = prop->ViewFor(grid_->View());
+    const bool setupVisible = entry && entry->Visible();
+    if (!setupVisible && visibleList != "*" && all == listed) continue;
+    if (setupVisible || (listed && !all) || (all && !listed)) groupOpen_ = true;
+    if (Shown(name)) {
+      level_ = 0;
+      ++span_;
+      firstField_ = false;
+      skip_ = -1;
+    } else {
+      if (sumTitle) continue;
+      level_ = 0;
+      if (firstField_) skip_ = 0;
+      firstField_ = false;
+      if (skip_ != -1) skip_ = lastLevel_ + 1;
+    }
+    AddBreaks(label, k, true);
+  }
+
+  if (grid_->Options().Contains(dgTitles)) grid_->SetFixedItemCount(highest_ + 1);
+  if (lastHeading_ >= 0) {
+    for (Integer level = lastLevel_ + 1; level <= highest_ - 1; ++level)
+      AddTitle(level, "", taLeftJustify, -1, grid_->Font()->Size(), {});
+    for (int k = lastHeading_ + 1; k < props->Count(); ++k) {
+      const std::string name = UpperCase(props->PropDesc(k)->Name());
+      if (name.empty() || name[0] == '-' || !Shown(name)) continue;
+      for (Integer level = 0; level <= highest_ - 1; ++level)
+        AddTitle(level, "", taLeftJustify, 1, grid_->Font()->Size(), {});
+    }
+  }
+  titles_->AdjustHeights();
+}
+
+}  // namespace
+
+void TQELDBGrid::BuildExtendedTitles() {
+  TExtendedTitles* titles = ExtendedTitles();
+  if (Columns()->Count() == 0 || !titles || titles->Changed() || !DataSource()) return;
+  TIntfRef<IListDesc> list = IntfOf<IListDesc>(DataSet());
+  TPropDescList* props = list ? list->GetProps() : nullptr;
+  if (!props) return;
+  DBGridTitleBuilder(this, titles).Build(props);
+}
 
 // ---- TQELObjGrid ----------------------------------------------------------------------------------
 

@@ -112,7 +112,10 @@ void TQELDBRecordGrid::GetFieldCaption(std::string& text, TField* field) {
 }
 
 bool TQELDBRecordGrid::IsFieldVisible(TField* field) {
-  if (IrPropControl* control = GetPropControl(field)) return control->GetPropertyVisible(View() ? View()->Index() : 0);
+  if (IrPropControl* control = GetPropControl(field)) {
+    if (IrPropDesc* desc = control->GetPropDesc(); desc && desc->GetTemporarilyHidden()) return false;
+    return control->GetPropertyVisible(View() ? View()->Index() : 0);
+  }
   return TQELCustomDBGrid::IsFieldVisible(field);
 }
 

@@ -5,6 +5,7 @@
 #include "core/qelcls.h"
 #include "core/qelunits.h"
 #include "data/qeldbintf.h"
+#include "data/qeldblists.h"
 #include "data/qelfieldutil.h"
 #include "platform/db/dataset.h"
 #include "platform/db/fields.h"
@@ -176,6 +177,12 @@ void TQELFlatDBGrid::ScrollFollowUp(int distance) {
   }
   if (Options().Contains(dgAlwaysShowEditor)) ShowEditor();
   if (IsLayoutReady()) Update();
+}
+
+bool TQELFlatDBGrid::HasSumTitle() {
+  TIntfRef<IListDesc> list = IntfOf<IListDesc>(DataSet());
+  TListDesc* desc = list ? list->GetListDescObject() : nullptr;
+  return desc && desc->HasSumTitle();
 }
 
 // ---- Sorting --------------------------------------------------------------------------------------
