@@ -38,6 +38,8 @@ public:
   // Marks the titles of the fields the data set is ordered by: 8 ascending,
   // 9 descending.
   void ShowSortMarks();
+  // The vertical bar moves the data set, not the grid's rows.
+  void WMVScroll(TMessage& message);
 
 private:
   void ApplyFixedColumns();
