@@ -92,7 +92,9 @@ TEST_F(DBGridsServer, TitleClicksCycleTheListsOrderKeepingTheRecord) {
     EXPECT_EQ(SortText(), c.sort);
     EXPECT_EQ(grid->Column(price)->Title()->IndIndex(), c.mark);
     EXPECT_EQ(Id(), 3);
-    if (!c.ids.empty()) EXPECT_EQ(Ids(), c.ids);
+    if (!c.ids.empty()) {
+      EXPECT_EQ(Ids(), c.ids);
+    }
     goods->Locate("ID", Variant(3), {});
   }
   // Ctrl adds a field behind the order in force.
