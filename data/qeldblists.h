@@ -40,6 +40,12 @@ public:
 
   explicit TGridSetup(TCollection* collection) : TListDescView(collection) {}
 
+  // The stored setup's "ID", and whether its "UserFlag" was 1.
+  Integer SetupID() const noexcept { return setupID_; }
+  void SetSetupID(Integer id) noexcept { setupID_ = id; }
+  bool UserFlag() const noexcept { return userFlag_; }
+  void SetUserFlag(bool value) noexcept { userFlag_ = value; }
+
   int UserPropCount() const noexcept { return userPropCount_; }
   // Replaces the text of that identifier, or appends it; an eleventh
   // identifier raises and changes nothing.
@@ -49,6 +55,8 @@ public:
   std::string GetUserPropValue(int index) const;
 
 private:
+  Integer setupID_ = 0;
+  bool userFlag_ = false;
   int userPropCount_ = 0;
   std::array<Integer, kMaxUserProps> userPropIDs_{};
   std::array<std::string, kMaxUserProps> userPropTexts_;

@@ -166,7 +166,11 @@ std::string TQELDBBookmarkList::CurrentBookmark() {
 
 // ---- TQELCustomDBGrid: creation ----------------------------------------------------------------
 
-QEL_RTTI(TQELCustomDBGrid) {}
+QEL_RTTI(TQELCustomDBGrid) {
+  c.Implements<IDataActions>();
+  c.Implements<IAccessControl>();
+  c.Implements<IrMultiSelect>();
+}
 
 TQELCustomDBGrid::TQELCustomDBGrid(TComponent* owner) : TQELCustomGrid(owner) {
   dataLink_ = new TQELGridDataLink(this);
@@ -363,6 +367,8 @@ void TQELCustomDBGrid::GetFieldCaption(std::string& text, TField* field) {
 
 bool TQELCustomDBGrid::IsFieldVisible(TField* field) {
   if (IrPropControl* control = GetPropControl(field)) {
+    // The rights hid the field's descriptor for the session.
+    if (IrPropDesc* desc = control->GetPropDesc(); desc && desc->GetTemporarilyHidden()) return false;
     const int viewIndex = View() ? View()->Index() : 0;
     return control->GetVisible(viewIndex);
   }

@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "application/qelappIntf.h"
+#include "core/qelcls.h"
+#include "data/qeldbintf.h"
 #include "grids/qelgrid.h"
 #include "platform/db/datasource.h"
 
@@ -249,8 +252,11 @@ private:
 
 QEL_EVENT(THintRequest, void, Integer X, Integer Y, std::string& HintText);
 
-class TQELCustomDBGrid : public TQELCustomGrid {
+// Answers IDataActions (what the user may do to the records), IAccessControl
+// (the rights of its list and columns) and IrMultiSelect.
+class TQELCustomDBGrid : public TQELCustomGrid, public IDataActions, public IAccessControl, public IrMultiSelect {
   QEL_CLASS(TQELCustomDBGrid, TQELCustomGrid)
+  QEL_INTERFACES
 
 public:
   explicit TQELCustomDBGrid(TComponent* owner);
@@ -272,15 +278,15 @@ public:
   void DataChanged();
   void RecordChanged(TField* field);
   void EditingChanged();
-  void UpdateRowCount();
+  virtual void UpdateRowCount();
   // Moves the data set's cursor; answers the distance moved.
   int MoveBy(int distance);
   void RestoreRowPosition();
   void SetDataVector(Integer index) override;
   TQELDBVector* SelectedVector();
   TField* SelectedField();
-  void GetFieldCaption(std::string& text, TField* field);
-  bool IsFieldVisible(TField* field);
+  virtual void GetFieldCaption(std::string& text, TField* field);
+  virtual bool IsFieldVisible(TField* field);
   bool IsFieldShown(TField* field);
   int GetEditState() override;
   Integer GetIndicatorGlyph() override;
@@ -290,15 +296,15 @@ public:
   void ClearSelection() override;
   virtual bool ShowsSeveralRecords() { return true; }
   // The grid's data set may be edited; the access rights refine it.
-  virtual bool CanEdit();
+  bool CanEdit() override;
   // Answers whether the grid (or its editor) has the focus after asking for it.
   bool TakeFocus();
   // Shows the focused cell's editor again after the data changed.
   void RefreshFocusEntry();
 
   // ---- Keys, mouse and editing (qeldbgridkeys.cpp)
-  bool CanInsert();
-  bool CanDelete();
+  bool CanInsert() override;
+  bool CanDelete() override;
   bool CanEditCell() override;
   // Asks before deleting under dgConfirmDelete; false when the user said No.
   bool ConfirmDeleteRows();
@@ -319,6 +325,9 @@ public:
   // F9: refresh, then back to the same record by its unique key.
   void RefreshKeepingPosition(bool reload);
   const std::string& LookupText() const noexcept { return lookupText_; }
+  // The hint of the cell under the mouse: HintRequest's answer, else the
+  // field descriptor's hint where it says more than the caption.
+  virtual void GetCellHint(std::string& text, Integer x, Integer y);
   // The shift keys of the last mouse press on the grid (a title click
   // reads Ctrl from it).
   TShiftState MouseShift() const noexcept { return mouseShift_; }
@@ -327,6 +336,7 @@ public:
   static constexpr Integer kAccessVisible = -9997521;
   static constexpr Integer kAccessEdit = -9997526;
   static constexpr Integer kAccessDelete = -9997527;
+  static constexpr Integer kAccessGrid = -300200;
   // True without the access-rights service.
   bool AccessAllowed(Integer kind);
 
@@ -380,7 +390,15 @@ public:
   bool SummaRedColor() const noexcept { return summaRedColor_; }
   void SetSummaRedColor(bool v) noexcept { summaRedColor_ = v; }
   const std::string& AccessIdent() const noexcept { return accessIdent_; }
-  void SetAccessIdent(const std::string& v) { accessIdent_ = v; }
+  // Set once: a name already set is never changed; setting it applies the
+  // rights.
+  void SetAccessIdent(const std::string& value);
+  // Hides the grid or its columns, or makes columns read-only, as the
+  // user's rights say; nothing without the rights service.
+  void ApplyAccess() override;
+  // The kind of access entry the grid is.
+  Integer GetAccessId() override { return kAccessGrid; }
+  std::string GetSelectedText() override { return std::string(); }
   bool NotKeyLocate() const noexcept { return notKeyLocate_; }
   void SetNotKeyLocate(bool v) noexcept { notKeyLocate_ = v; }
   bool InLayoutRefresh() const noexcept { return inLayoutRefresh_; }
@@ -404,6 +422,7 @@ protected:
   void KeyPress(char& key) override;
   void KeyUp(Word& key, TShiftState shift) override;
   void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
+  void MouseMove(TShiftState shift, Integer x, Integer y) override;
   bool DoMouseWheelDown(TShiftState shift, const TPoint& mousePos) override;
   bool DoMouseWheelUp(TShiftState shift, const TPoint& mousePos) override;
   // Type-ahead in a string lookup column; true when the key was used.
@@ -454,11 +473,16 @@ private:
   bool inLayoutRefresh_ = false;
   bool restoringRow_ = false;
   bool inColExit_ = false;
+  bool applyingAccess_ = false;
   bool selecting_ = false;
   bool shiftHeld_ = false;
   TShiftState mouseShift_;
   std::string anchor_;
   std::string lookupText_;
+  // The last cell hint: the vector it was asked over and its text.
+  Integer hintVector_ = -1;
+  std::string hintText_;
+  TPoint lastMouse_{-1, -1};
 };
 
 // Sets VisibleFields of every data-bound grid the owner owns.

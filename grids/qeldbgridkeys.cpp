@@ -446,3 +446,90 @@ bool TQELCustomDBGrid::DoMouseWheelUp(TShiftState, const TPoint&) {
 }
 
 }  // namespace qel
+
+namespace qel {
+
+// ---- Cell hints ----------------------------------------------------------------------------------
+
+void TQELCustomDBGrid::GetCellHint(std::string& text, Integer x, Integer y) {
+  text.clear();
+  if (HintRequest) {
+    HintRequest(x, y, text);
+    return;
+  }
+  Integer vectorIndex = -1;
+  Integer item = -1;
+  MouseToVectorItem(x, y, vectorIndex, item);
+  if (item < 0 || vectorIndex < 0 || vectorIndex >= Columns()->Count()) return;
+  if (vectorIndex == hintVector_) {
+    text = hintText_;
+    return;
+  }
+  TField* field = DataSource() ? Column(vectorIndex)->GetField() : nullptr;
+  if (IrPropControl* control = field ? GetPropControl(field) : nullptr)
+    if (IrDisplayedFieldDesc* desc = control->GetDisplayedFieldDesc()) {
+      const std::string hint = desc->GetFieldHint();
+      if (hint != desc->GetDisplayName()) text = hint;
+    }
+  hintVector_ = vectorIndex;
+  hintText_ = text;
+}
+
+void TQELCustomDBGrid::MouseMove(TShiftState shift, Integer x, Integer y) {
+  TQELCustomGrid::MouseMove(shift, x, y);
+  if (lastMouse_.X == x && lastMouse_.Y == y) return;
+  lastMouse_ = {x, y};
+  std::string text;
+  GetCellHint(text, x, y);
+  SetShowHint(!text.empty());
+  if (!text.empty()) SetHint(text);
+}
+
+}  // namespace qel
+
+namespace qel {
+
+// ---- Access rights -------------------------------------------------------------------------------
+
+void TQELCustomDBGrid::SetAccessIdent(const std::string& value) {
+  if (!accessIdent_.empty() || value.empty()) return;
+  accessIdent_ = value;
+  ApplyAccess();
+}
+
+void TQELCustomDBGrid::ApplyAccess() {
+  if (!HasAccessObjects()) return;
+  ReadGridSetup();
+  if (applyingAccess_ || !DataSource() || !DataSet()) return;
+  applyingAccess_ = true;
+  ScopeExit done([&] { applyingAccess_ = false; });
+  if (accessIdent_.empty()) accessIdent_ = AccessCaptionOf(this);
+  TQELAccessObject* entry = FindAccessEntry(this, accessIdent_, kAccessVisible);
+  if (!entry) {
+    SetVisible(true);
+    return;
+  }
+  for (int i = 0; i < Columns()->Count();) {
+    TQELDBVector* vector = Column(i);
+    const std::string name = vector->GetDefaultCaption() + "@" + vector->FieldName();
+    if (TQELAccessObject* edit = FindAccessChild(entry, name, kAccessEdit))
+      vector->SetReadOnly(!AccessEntryAllowed(edit));
+    TQELAccessObject* shown = FindAccessChild(entry, name, kAccessVisible);
+    TField* field = vector->GetField();
+    const int before = Columns()->Count();
+    if (shown && field) {
+      const bool allowed = AccessEntryAllowed(shown);
+      if (!allowed)
+        if (IrPropControl* control = GetPropControl(field))
+          if (IrPropDesc* desc = control->GetPropDesc()) desc->SetTemporarilyHidden(true);
+      field->SetVisible(allowed);
+    }
+    // A rebuilt layout moved the next vector into this place.
+    if (Columns()->Count() == before) ++i;
+  }
+  Columns()->Clear();
+  LayoutChanged();
+  SetVisible(AccessEntryAllowed(entry));
+}
+
+}  // namespace qel

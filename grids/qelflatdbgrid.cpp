@@ -1,10 +1,12 @@
 #include "grids/qelflatdbgrid.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/qelcls.h"
 #include "core/qelunits.h"
 #include "data/qeldbintf.h"
+#include "data/qeldblists.h"
 #include "data/qelfieldutil.h"
 #include "platform/db/dataset.h"
 #include "platform/db/fields.h"
@@ -12,6 +14,7 @@
 #include "platform/rtl/scopeguard.h"
 #include "platform/rtl/strutils.h"
 #include "platform/ui/graphics.h"
+#include "platform/ui/messages.h"
 
 namespace qel {
 
@@ -47,6 +50,8 @@ TIntfRef<IrDataItem> FlatGridOrderParam(TDataSet* dataSet) {
 QEL_RTTI(TQELFlatDBGrid) {
   c.Property("FixedDataVecs", &TQELFlatDBGrid::FixedDataVecs, &TQELFlatDBGrid::SetFixedDataVecs).Default(0);
 }
+
+QEL_MESSAGES(TQELFlatDBGrid) { m.Handle<&TQELFlatDBGrid::WMVScroll>(WM_VSCROLL); }
 
 TQELFlatDBGrid::TQELFlatDBGrid(TComponent* owner) : TQELCustomDBGrid(owner) { SetScrollBars(ssBoth); }
 
@@ -176,6 +181,48 @@ void TQELFlatDBGrid::ScrollFollowUp(int distance) {
   }
   if (Options().Contains(dgAlwaysShowEditor)) ShowEditor();
   if (IsLayoutReady()) Update();
+}
+
+bool TQELFlatDBGrid::HasSumTitle() {
+  TIntfRef<IListDesc> list = IntfOf<IListDesc>(DataSet());
+  TListDesc* desc = list ? list->GetListDescObject() : nullptr;
+  return desc && desc->HasSumTitle();
+}
+
+void TQELFlatDBGrid::WMVScroll(TMessage& message) {
+  TQELGridDataLink* link = DataLink();
+  TDataSet* dataSet = DataSet();
+  if (!link || !link->Active() || !dataSet || !dataSet->Active()) return;
+  const int page = std::max<Integer>(VisibleItemCount(), 1);
+  switch (message.WParam) {
+    case SB_LINEUP: MoveBy(-(link->ActiveRecord() + 1)); break;
+    case SB_LINEDOWN: MoveBy(link->RecordCount() - link->ActiveRecord()); break;
+    case SB_PAGEUP: MoveBy(-page); break;
+    case SB_PAGEDOWN: MoveBy(page); break;
+    case SB_THUMBPOSITION: {
+      const auto position = static_cast<int>(message.LParam);
+      if (dataSet->RecNo() > 0) {
+        if (position <= 1)
+          dataSet->First();
+        else if (position < dataSet->RecordCount())
+          dataSet->SetRecNo(position);
+        else
+          dataSet->Last();
+      } else {
+        switch (position) {
+          case 0: dataSet->First(); break;
+          case 1: MoveBy(-page); break;
+          case 3: MoveBy(page); break;
+          case 4: dataSet->Last(); break;
+          default: break;
+        }
+      }
+      break;
+    }
+    case SB_TOP: dataSet->First(); break;
+    case SB_BOTTOM: dataSet->Last(); break;
+    default: break;
+  }
 }
 
 // ---- Sorting --------------------------------------------------------------------------------------

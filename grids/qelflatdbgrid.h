@@ -33,9 +33,13 @@ public:
   void ApplyVectorWidths() override;
   void VectorChanged(TTextVector* vector) override;
   void DoTitleClick(TGridVector* column) override;
+  // The list's own answer; false without a list.
+  bool HasSumTitle() override;
   // Marks the titles of the fields the data set is ordered by: 8 ascending,
   // 9 descending.
   void ShowSortMarks();
+  // The vertical bar moves the data set, not the grid's rows.
+  void WMVScroll(TMessage& message);
 
 private:
   void ApplyFixedColumns();

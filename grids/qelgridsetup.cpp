@@ -138,11 +138,13 @@ void LoadGridSetups(TListDesc* list) {
   // that any name reads its own setups and nothing else.
   OpenGridSetupProc(setups.get(), "-45500,NULL,NULL,NULL," + QuoteText(list->Name(), '\'', false));
   TField* id = setups->FieldByName("ID");
-  setups->FieldByName("UserFlag");
+  TField* userFlag = setups->FieldByName("UserFlag");
   for (; !setups->Eof(); setups->Next()) {
     const Integer setupID = id->AsInteger();
     views->ViewAt(1);  // the list's own two views come first
     TGridSetup* setup = AddGridSetup(views);
+    setup->SetSetupID(setupID);
+    setup->SetUserFlag(userFlag->AsInteger() == 1);
     ReadGridSetupItems(items.get(), setupID, setup);
     ReadGridSetupFields(fields.get(), setupID, setup);
   }

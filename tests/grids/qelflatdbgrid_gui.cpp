@@ -10,6 +10,7 @@
 #include "grids/qeldbgrids.h"
 #include "platform/classes/shortcuts.h"
 #include "platform/rtl/process.h"
+#include "platform/ui/messages.h"
 
 namespace qel {
 
@@ -141,6 +142,35 @@ TEST_F(FlatGridTest, TheLeafIsCreatedByName) {
   ASSERT_NE(cls, nullptr);
   std::unique_ptr<TObject> made(cls->CreateInstance(nullptr));
   EXPECT_NE(dynamic_cast<TQELDBGrid*>(made.get()), nullptr);
+}
+
+}  // namespace qel
+
+namespace qel {
+
+TEST_F(FlatGridTest, TheVerticalBarMovesTheDataSet) {
+  Make(100);
+  const Integer page = grid->VisibleItemCount();
+  // The line moves step just past the record window.
+  const auto lineDown = [&] { return grid->DataLink()->RecordCount() - grid->DataLink()->ActiveRecord(); };
+  const auto lineUp = [&] { return -(grid->DataLink()->ActiveRecord() + 1); };
+  const struct {
+    WPARAM code;
+    LPARAM position;
+    int expected;  // 0: by the line step
+  } cases[] = {
+      {SB_PAGEDOWN, 0, 50 + page}, {SB_PAGEUP, 0, 50 - page}, {SB_TOP, 0, 1},
+      {SB_BOTTOM, 0, 100},         {SB_THUMBPOSITION, 30, 30}, {SB_THUMBPOSITION, 1, 1},
+      {SB_THUMBPOSITION, 500, 100}, {SB_LINEDOWN, 0, 0},       {SB_LINEUP, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.code) + "/" + std::to_string(c.position));
+    table->Locate("ID", Variant(50), {});
+    int expected = c.expected;
+    if (expected == 0) expected = 50 + (c.code == SB_LINEDOWN ? lineDown() : lineUp());
+    grid->Perform(WM_VSCROLL, c.code, c.position);
+    EXPECT_EQ(table->FieldByName("ID")->AsInteger(), expected);
+  }
 }
 
 }  // namespace qel

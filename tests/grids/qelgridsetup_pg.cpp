@@ -235,8 +235,10 @@ protected:
     for (char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
     return quoted + "'";
   }
-  void Setup(const std::string& list, int id, std::vector<std::pair<Integer, std::string>> items) {
-    Exec("INSERT INTO gs_setups VALUES (" + Literal(list) + ", " + std::to_string(id) + ", 1)");
+  void Setup(const std::string& list, int id, std::vector<std::pair<Integer, std::string>> items,
+             int userFlag = 1) {
+    Exec("INSERT INTO gs_setups VALUES (" + Literal(list) + ", " + std::to_string(id) + ", " +
+         std::to_string(userFlag) + ")");
     int ord = 0;
     for (const auto& [typeID, value] : items)
       Exec("INSERT INTO gs_items VALUES (" + std::to_string(id) + ", " + std::to_string(++ord) + ", " +
@@ -300,6 +302,25 @@ TEST_F(GridSetupServer, TheFirstSetupThatMatchesTheGridsContextIsChosen) {
   for (const std::string& call : gridSetupCalls) setupReads += call.rfind("FP_GRIDSETUPS(", 0) == 0;
   EXPECT_EQ(setupReads, 1);
   EXPECT_EQ(list->Views()->Count(), 10);
+}
+
+TEST_F(GridSetupServer, EachSetupKeepsItsStoredIdentifierAndUserFlag) {
+  Setup("GOODS", 41, {}, 1);
+  Setup("GOODS", 42, {}, 0);
+  Setup("GOODS", 43, {}, 2);
+  TListDesc* list = List("GOODS");
+  LoadGridSetups(list);
+  ASSERT_EQ(list->Views()->Count(), 5);
+  const struct {
+    Integer id;
+    bool userFlag;
+  } expected[] = {{41, true}, {42, false}, {43, false}};
+  for (int i = 0; i < 3; ++i) {
+    auto* setup = dynamic_cast<TGridSetup*>(list->Views()->Items(i + 2));
+    ASSERT_NE(setup, nullptr);
+    EXPECT_EQ(setup->SetupID(), expected[i].id);
+    EXPECT_EQ(setup->UserFlag(), expected[i].userFlag);
+  }
 }
 
 TEST_F(GridSetupServer, AListWithoutSetupsAnswersNilWithoutAskingTheForm) {

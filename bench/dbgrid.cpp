@@ -1,0 +1,230 @@
+// The published data grid (TQELDBGrid, 12 columns, offscreen) over a
+// PostgreSQL query of 10,000 and of 1,000,000 rows: the time the query alone
+// takes to open, then the time from setting the grid's data source to its
+// first painted screen; the time of each of 1,000 page-downs (mean, median,
+// 99th percentile and worst), of Ctrl+End and Ctrl+Home and of thumb jumps to
+// the middle; the data cells painted per page and the highest row painted
+// against the rows on the screen; the peak memory. A page jump should cost
+// the same at both sizes and stay under 5 ms, the first screen should add
+// no more than one screen's painting to the query's own open, and no cell
+// outside the record window is ever painted.
+//
+//   bench/dbgrid [pages] [libpq connection string]
+//
+// The connection string defaults to QEL_TEST_PG. The tables are made once
+// (and made again when their row count differs).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "grids/qeldbgrids.h"
+#include "grids/qeltextstyles.h"
+#include "platform/classes/shortcuts.h"
+#include "platform/classes/stringlist.h"
+#include "platform/db/datasource.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/messages.h"
+#include "platform/ui/uitest.h"
+#include "platform/zdb/zconnection.h"
+#include "platform/zdb/zdataset.h"
+
+using namespace qel;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Millis(Clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+long PeakKilobytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return 0;
+}
+
+// A grid that counts the data cells it paints and the lowest row it reached.
+class CountingGrid : public TQELDBGrid {
+public:
+  explicit CountingGrid(TComponent* owner) : TQELDBGrid(owner) {}
+  long long cells = 0;
+  Integer deepestRow = 0;
+
+protected:
+  void DrawCell(Integer col, Integer row, const TRect& rect, TGridDrawState state) override {
+    if (col >= FixedCols() && row >= FixedRows()) {
+      ++cells;
+      deepestRow = std::max(deepestRow, row);
+    }
+    TQELDBGrid::DrawCell(col, row, rect, state);
+  }
+};
+
+std::unique_ptr<TZConnection> Connect(const std::string& conninfo) {
+  std::map<std::string, std::string> settings;
+  std::size_t at = 0;
+  while (at < conninfo.size()) {
+    const std::size_t end = std::min(conninfo.find(' ', at), conninfo.size());
+    const std::string pair = conninfo.substr(at, end - at);
+    const std::size_t equals = pair.find('=');
+    if (equals != std::string::npos) settings[pair.substr(0, equals)] = pair.substr(equals + 1);
+    at = end + 1;
+  }
+  auto connection = std::make_unique<TZConnection>(nullptr);
+  connection->SetProtocol("postgresql-8");
+  connection->SetHostName(settings["host"]);
+  connection->SetPort(settings["port"].empty() ? 0 : std::stoi(settings["port"]));
+  connection->SetDatabase(settings["dbname"]);
+  connection->SetUser(settings["user"]);
+  connection->SetPassword(settings["password"]);
+  connection->Connect();
+  return connection;
+}
+
+std::string TableName(int rows) { return "qel_bench_dbgrid_" + std::to_string(rows); }
+
+long long CountRows(TZConnection* connection, const std::string& table) {
+  TZReadOnlyQuery query(nullptr);
+  query.SetConnection(connection);
+  query.SQL()->SetText("select count(*) from pg_class where relname = '" + table + "'");
+  query.Open();
+  if (query.Fields()->Fields(0)->AsInteger() == 0) return -1;
+  query.Close();
+  query.SQL()->SetText("select count(*) from " + table);
+  query.Open();
+  return query.Fields()->Fields(0)->AsInteger();
+}
+
+// Twelve columns of the kinds a list shows: numbers, dates, texts, money.
+void MakeTable(TZConnection* connection, int rows) {
+  const std::string table = TableName(rows);
+  if (CountRows(connection, table) == rows) return;
+  std::printf("making %d rows...\n", rows);
+  connection->ExecuteDirect("drop table if exists " + table);
+  connection->ExecuteDirect("create table " + table +
+                            " (id int primary key, day date, code varchar(20), name varchar(40), amount "
+                            "numeric(12,2), qty int, flag boolean, note varchar(30), price numeric(12,2), "
+                            "groupid int, created timestamp, state varchar(10))");
+  connection->ExecuteDirect("insert into " + table +
+                            " select n, date '2000-01-01' + n % 9000, 'Code-' || n % 100000, "
+                            "'Наименование ' || n, (n % 1000000) / 100.0, n % 97, n % 2 = 0, "
+                            "'Примечание ' || n % 1000, (n % 5000) / 10.0, n % 50, "
+                            "timestamp '2020-01-01' + n * interval '1 minute', 'S' || n % 7 "
+                            "from generate_series(1, " + std::to_string(rows) + ") n");
+  connection->ExecuteDirect("vacuum analyze " + table);
+}
+
+struct Figures {
+  double open = 0, firstScreen = 0, toEnd = 0, toHome = 0, thumb = 0;
+  double mean = 0, median = 0, p99 = 0, worst = 0;
+  double cellsPerPage = 0;
+  Integer deepestRow = 0, rowsOnScreen = 0;
+};
+
+Figures Measure(TZConnection* connection, int rows, int pages) {
+  Figures f;
+  TForm* form = Create<TForm>(nullptr, 0);
+  form->SetBounds(0, 0, 1000, 700);
+  form->Show();
+  auto* query = Create<TZReadOnlyQuery>(form);
+  query->SetConnection(connection);
+  query->SQL()->SetText("select * from " + TableName(rows) + " order by id");
+  auto* source = Create<TDataSource>(form);
+  source->SetDataSet(query);
+
+  Clock::time_point start = Clock::now();
+  query->Open();
+  f.open = Millis(start);
+
+  auto* grid = Create<CountingGrid>(form);
+  grid->SetParent(form);
+  grid->SetAlign(alClient);
+  Application->ProcessMessages();
+  start = Clock::now();
+  grid->SetDataSource(source);
+  grid->SetFocus();
+  grid->Repaint();
+  f.firstScreen = Millis(start);
+  f.rowsOnScreen = grid->VisibleItemCount();
+
+  grid->cells = 0;
+  grid->deepestRow = 0;
+  std::vector<double> times;
+  times.reserve(static_cast<std::size_t>(pages));
+  for (int i = 0; i < pages; ++i) {
+    start = Clock::now();
+    SimulateKey(VK_NEXT, {}, 0, grid);
+    grid->Update();
+    times.push_back(Millis(start));
+  }
+  f.cellsPerPage = static_cast<double>(grid->cells) / pages;
+  f.deepestRow = grid->deepestRow - grid->FixedRows() + 1;
+  std::vector<double> sorted = times;
+  std::sort(sorted.begin(), sorted.end());
+  for (double t : times) f.mean += t;
+  f.mean /= pages;
+  f.median = sorted[sorted.size() / 2];
+  f.p99 = sorted[std::min(sorted.size() - 1, sorted.size() * 99 / 100)];
+  f.worst = sorted.back();
+
+  start = Clock::now();
+  SimulateKey(VK_END, {ssCtrl}, 0, grid);
+  grid->Update();
+  f.toEnd = Millis(start);
+  start = Clock::now();
+  SimulateKey(VK_HOME, {ssCtrl}, 0, grid);
+  grid->Update();
+  f.toHome = Millis(start);
+  // Thumb jumps to the middle, from either end.
+  const int jumps = 20;
+  start = Clock::now();
+  for (int i = 0; i < jumps; ++i) {
+    grid->Perform(WM_VSCROLL, i % 2 ? SB_TOP : SB_BOTTOM, 0);
+    const Clock::time_point jump = Clock::now();
+    grid->Perform(WM_VSCROLL, SB_THUMBPOSITION, rows / 2);
+    grid->Update();
+    f.thumb += Millis(jump);
+  }
+  f.thumb /= jumps;
+  (void)start;
+  delete form;
+  return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  const int pages = argc > 1 ? std::atoi(argv[1]) : 1000;
+  const char* fromEnvironment = std::getenv("QEL_TEST_PG");
+  const std::string conninfo = argc > 2 ? argv[2] : fromEnvironment ? fromEnvironment : "";
+  if (conninfo.empty() || pages <= 0) {
+    std::fprintf(stderr, "usage: dbgrid [pages] [libpq connection string] (or set QEL_TEST_PG)\n");
+    return 2;
+  }
+  Application->Initialize();
+  CreateTextStyles();
+  std::unique_ptr<TZConnection> connection = Connect(conninfo);
+  for (int rows : {10000, 1000000}) MakeTable(connection.get(), rows);
+  for (int rows : {10000, 1000000}) {
+    const Figures f = Measure(connection.get(), rows, pages);
+    std::printf("%8d rows: query open %8.1f ms, grid to first screen %6.2f ms\n", rows, f.open, f.firstScreen);
+    std::printf("          %d page-downs: mean %.3f ms, median %.3f ms, p99 %.3f ms, worst %.3f ms\n", pages,
+                f.mean, f.median, f.p99, f.worst);
+    std::printf("          Ctrl+End %.2f ms, Ctrl+Home %.2f ms, thumb to the middle %.2f ms\n", f.toEnd, f.toHome,
+                f.thumb);
+    std::printf("          %.1f data cells painted per page; deepest row painted %d of %d on the screen\n",
+                f.cellsPerPage, f.deepestRow, f.rowsOnScreen);
+  }
+  std::printf("peak memory %ld kB\n", PeakKilobytes());
+  return 0;
+}
