@@ -152,31 +152,47 @@ void NotifyParamDataSet(TObject* dataSet) {
 
 // ---- Procedure text ------------------------------------------------------------------------
 
+namespace {
+
+// The procedure text of a data set. A select-procedure data set hands it
+// over from its executor, which only the data set's own interface query
+// knows of, so that query is asked when the interface table has none.
+TIntfRef<ISelectProc> DsUtilProcOf(TObject* dataSet) {
+  if (auto proc = IntfOf<ISelectProc>(dataSet)) return proc;
+  ISelectProc* found = nullptr;
+  if (!dataSet || !Supports(dataSet, ISelectProc::IID, reinterpret_cast<void**>(&found)) || !found) return {};
+  TIntfRef<ISelectProc> held(found);
+  found->Release();
+  return held;
+}
+
+}  // namespace
+
 std::string GetProcData(TObject* dataSet) {
-  const auto proc = IntfOf<ISelectProc>(dataSet);
+  const auto proc = DsUtilProcOf(dataSet);
   return proc ? proc->GetData() : std::string();
 }
 
 void SetProcData(TObject* dataSet, const std::string& text) {
-  if (const auto proc = IntfOf<ISelectProc>(dataSet)) proc->SetData(text);
+  if (const auto proc = DsUtilProcOf(dataSet)) proc->SetData(text);
 }
 
 std::string GetProcName(TObject* dataSet) {
-  const auto proc = IntfOf<ISelectProc>(dataSet);
+  const auto proc = DsUtilProcOf(dataSet);
   return proc ? proc->GetName() : std::string();
 }
 
 void SetProcName(TObject* dataSet, const std::string& name) {
-  if (const auto proc = IntfOf<ISelectProc>(dataSet)) proc->SetName(name);
+  if (const auto proc = DsUtilProcOf(dataSet)) proc->SetName(name);
 }
 
 std::string GetProcParams(TObject* dataSet) {
-  const auto proc = IntfOf<ISelectProc>(dataSet);
+  const auto proc = DsUtilProcOf(dataSet);
   return proc ? proc->GetParams() : std::string();
 }
 
 void SetProcParams(TObject* dataSet, const std::string& text) {
-  if (const auto proc = IntfOf<ISelectProc>(dataSet)) proc->SetParams(text);
+  if (const auto proc = DsUtilProcOf(dataSet)) proc->SetParams(text);
 }
 
 std::string GetProcParamsText(TObject* dataSet) { return GetProcParams(dataSet); }

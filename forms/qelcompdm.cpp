@@ -45,7 +45,9 @@ TDataSource* CurrentRootObjectSource() {
 
 }  // namespace
 
-TCompDM::TCompDM(TComponent* owner) : TObjDM(owner), master_(CurrentRootObjectSource()) {
+TCompDM::TCompDM(TComponent* owner) : TCompDM(owner, CurrentRootObjectSource()) {}
+
+TCompDM::TCompDM(TComponent* owner, TDataSource* master) : TObjDM(owner), master_(master) {
   if (master_) master_->FreeNotification(this);
 }
 

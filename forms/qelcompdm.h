@@ -45,6 +45,10 @@ public:
   static std::string ListFormText(const std::string& moduleName);
 
 private:
+  // The master is found before the module exists, so that the search of the
+  // root cannot find the new module itself.
+  TCompDM(TComponent* owner, TDataSource* master);
+
   TDataSource* master_ = nullptr;
   bool refreshTree_ = false;
   bool noRefreshTree_ = false;

@@ -73,6 +73,16 @@ void OpenFrameTrees(TWinControl* control) {
   }
 }
 
+// The name, or the first of Name_1, Name_2... that no other component of
+// the owner has.
+std::string UniqueNameIn(TComponent* owner, const std::string& name) {
+  if (name.empty() || !owner->FindComponent(name)) return name;
+  for (int i = 1;; ++i) {
+    std::string candidate = name + "_" + std::to_string(i);
+    if (!owner->FindComponent(candidate)) return candidate;
+  }
+}
+
 }  // namespace
 
 void SetFrameDataSetsActive(TWinControl* frame, bool active) {
@@ -135,7 +145,13 @@ void TGroupBoxFrame::AdoptTabSheet(TTabSheet* sheet) {
     sheet->FreeNotification(this);
   }
   sheet->OnShow = EventOf<&TGroupBoxFrame::ShowFrame>(this);
-  if (TComponent* owner = sheet->PageControl()->Owner()) ChangeOwner(this, owner);
+  if (TComponent* owner = sheet->PageControl()->Owner(); owner && owner != Owner()) {
+    // Two frames of one class made on one page control carry the same
+    // name from their text: the second is numbered, as a root read beside
+    // a sibling of its name is.
+    SetName(UniqueNameIn(owner, Name()));
+    ChangeOwner(this, owner);
+  }
   TActionFrame::SetParentComponent(sheet);
   SetCaption(Caption());
   SetImageIndex(-1);
