@@ -921,6 +921,8 @@ class TToolButton : public TGraphicControl {
 public:
   explicit TToolButton(TComponent* owner);
   ~TToolButton() override;
+  // Leaves the bar's buttons while the bar is still its parent.
+  void BeforeDestruction() override;
 
   TToolBar* ToolBar() const;
   Integer ImageIndex() const noexcept { return imageIndex_; }

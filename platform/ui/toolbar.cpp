@@ -81,6 +81,11 @@ TToolButton::~TToolButton() {
   if (TToolBar* bar = ToolBar()) bar->RemoveButton(this);
 }
 
+void TToolButton::BeforeDestruction() {
+  if (TToolBar* bar = ToolBar()) bar->RemoveButton(this);
+  TGraphicControl::BeforeDestruction();
+}
+
 TToolBar* TToolButton::ToolBar() const { return dynamic_cast<TToolBar*>(Parent()); }
 
 void TToolButton::SetParent(TWinControl* parent) {

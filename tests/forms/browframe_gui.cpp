@@ -1,0 +1,191 @@
+// The object tree frame without a database: where its action bar places
+// the actions of a window's frames and modules, its tree pane, and the list
+// view's styles.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "core/qelclasses.h"
+#include "core/qelunits.h"
+#include "forms/qelbfr.h"
+#include "forms/qelclnfr.h"
+#include "grids/qeldbtreelistview.h"
+#include "grids/qeldbtreeview.h"
+#include "platform/classes/actions.h"
+#include "platform/ui/comctrls.h"
+#include "platform/ui/extctrls.h"
+#include "platform/ui/menus.h"
+
+namespace qel {
+namespace {
+
+struct BrowFrameBar : ::testing::Test {
+  BrowFrameBar() {
+    InitializeUnits();
+    form = new TForm(nullptr);
+    form->SetBounds(0, 0, 800, 600);
+    frame = Create<TClientFrame>(form);
+    frame->SetParent(form);
+    actions = new TActionList(form);
+  }
+  ~BrowFrameBar() override {
+    items.reset();
+    delete form;
+  }
+
+  TAction* NewAction(const std::string& category, Integer tag, const std::string& caption) {
+    auto* action = new TAction(form);
+    action->SetActionList(actions);
+    action->SetCategory(category);
+    action->SetTag(tag);
+    action->SetCaption(caption);
+    return action;
+  }
+  // The button on the right tool bar bound to the action; nil when none.
+  TToolButton* ButtonOf(TAction* action) const {
+    for (int i = 0; i < frame->RightToolBar->ButtonCount(); ++i)
+      if (frame->RightToolBar->Buttons(i)->Action() == action) return frame->RightToolBar->Buttons(i);
+    return nullptr;
+  }
+  // The menu item bound to the action at any depth under the item.
+  static TMenuItem* ItemOf(TMenuItem* parent, TAction* action) {
+    for (int i = 0; i < parent->Count(); ++i) {
+      TMenuItem* item = parent->Items(i);
+      if (item->Action() == action) return item;
+      if (TMenuItem* found = ItemOf(item, action)) return found;
+    }
+    return nullptr;
+  }
+  // The captions from the menu's top down to the item, joined by "\".
+  static std::string PathOf(TMenuItem* item) {
+    std::string path;
+    for (TMenuItem* p = item->Parent(); p && p->Parent(); p = p->Parent())
+      path = p->Caption() + (path.empty() ? "" : "\\") + path;
+    return path;
+  }
+
+  TForm* form;
+  TClientFrame* frame;
+  TActionList* actions;
+  std::unique_ptr<TObjList> items = std::make_unique<TObjList>();
+};
+
+TEST_F(BrowFrameBar, ActionsGoWhereTheirCategoryAndTagSay) {
+  struct Case {
+    const char* category;
+    Integer tag;
+    const char* menuPath;  // nullptr: no menu item
+    bool button;
+    bool buttonCaption;
+  };
+  const Case cases[] = {
+      {"*\\Вид", 1, "Вид", true, true},
+      {"*\\Вид\\Окна", 0, "Вид\\Окна", true, false},
+      {"1", 0, nullptr, true, false},
+      {"1\\Правка", 1, nullptr, true, true},
+      {"0", 0, "", false, false},
+      {"0\\Сервис\\Настройки", 1, "Сервис\\Настройки", false, false},
+      {"Вид", 0, nullptr, false, false},
+      {"", 0, nullptr, false, false},
+      {"*\\Вид", 2, nullptr, false, false},
+      {"0\\Вид", 5, nullptr, false, false},
+  };
+  TPopupMenu* menu = frame->MainToolMenu;
+  ASSERT_NE(menu, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.category) + " Tag " + std::to_string(c.tag));
+    TAction* action = NewAction(c.category, c.tag, "Команда");
+    const int buttonsBefore = frame->RightToolBar->ButtonCount();
+    frame->PlaceAction(action, items.get());
+    TMenuItem* item = ItemOf(menu->Items(), action);
+    ASSERT_EQ(item != nullptr, c.menuPath != nullptr);
+    if (item) {
+      EXPECT_EQ(PathOf(item), c.menuPath);
+    }
+    TToolButton* button = ButtonOf(action);
+    ASSERT_EQ(button != nullptr, c.button);
+    if (button) {
+      EXPECT_EQ(button->Caption(), c.buttonCaption ? "Команда" : "");
+    }
+    const bool placed = item || button;
+    if (placed) {
+      EXPECT_EQ(action->Tag(), 2) << "a placed action is marked";
+      // A second offer places nothing more.
+      const int items0 = items->Count();
+      const int buttons0 = frame->RightToolBar->ButtonCount();
+      frame->PlaceAction(action, items.get());
+      EXPECT_EQ(items->Count(), items0);
+      EXPECT_EQ(frame->RightToolBar->ButtonCount(), buttons0);
+    } else {
+      EXPECT_EQ(action->Tag(), c.tag) << "an action left off keeps its Tag";
+      EXPECT_EQ(frame->RightToolBar->ButtonCount(), buttonsBefore);
+    }
+  }
+  // The sub-menus made along the paths carry the category picture, and one
+  // path is made once.
+  TMenuItem* view = menu->Items()->Find("Вид");
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(view->ImageIndex(), 62);
+  int views = 0;
+  for (int i = 0; i < menu->Items()->Count(); ++i) views += menu->Items()->Items(i)->Caption() == "Вид";
+  EXPECT_EQ(views, 1);
+}
+
+TEST_F(BrowFrameBar, WhatTheBarMadeGoesWithTheList) {
+  TAction* action = NewAction("*\\Вид", 1, "Команда");
+  frame->PlaceAction(action, items.get());
+  ASSERT_NE(ButtonOf(action), nullptr);
+  ASSERT_NE(ItemOf(frame->MainToolMenu->Items(), action), nullptr);
+  items.reset();
+  EXPECT_EQ(ButtonOf(action), nullptr);
+  EXPECT_EQ(ItemOf(frame->MainToolMenu->Items(), action), nullptr);
+}
+
+TEST_F(BrowFrameBar, TheTreePaneHidesAndShows) {
+  ASSERT_TRUE(frame->TreeViewAction->Checked());
+  frame->TreeViewActionExecute(nullptr);
+  EXPECT_FALSE(frame->TreeViewPanel->Visible());
+  EXPECT_FALSE(frame->TreeListViewSplitter->Visible());
+  EXPECT_FALSE(frame->TreeViewAction->Checked());
+  frame->TreeViewActionExecute(nullptr);
+  EXPECT_TRUE(frame->TreeViewPanel->Visible());
+  EXPECT_TRUE(frame->TreeListViewSplitter->Visible());
+  EXPECT_TRUE(frame->TreeViewAction->Checked());
+}
+
+TEST_F(BrowFrameBar, TheListViewKeepsItsStyleWhenRearranged) {
+  TDBTreeListView* view = frame->DBTreeListView;
+  ASSERT_NE(view, nullptr);
+  EXPECT_EQ(frame->DBTreeView->ListView(), view);
+  EXPECT_EQ(view->ViewStyle(), vsList);
+  struct Case {
+    TAction* action;
+    TViewStyle style;
+  };
+  const Case cases[] = {{frame->IconListAction, vsIcon},
+                        {frame->SmallIconAction, vsSmallIcon},
+                        {frame->SimpleListAction, vsList}};
+  for (const Case& c : cases) {
+    c.action->Execute();
+    EXPECT_EQ(view->ViewStyle(), c.style);
+    EXPECT_TRUE(c.action->Checked());
+    frame->ListViewAction->Execute();
+    EXPECT_EQ(view->ViewStyle(), c.style);
+  }
+}
+
+TEST_F(BrowFrameBar, TheClientFramesCommandsAreThere) {
+  EXPECT_FALSE(frame->StartMenuTB->Visible());
+  EXPECT_EQ(frame->FindFirstAction->ShortCut(), 16454);
+  EXPECT_FALSE(frame->FindNextAction->Enabled());
+  EXPECT_FALSE(frame->FindPrevAction->Enabled());
+  EXPECT_FALSE(frame->WizDivMI->Enabled());
+  EXPECT_FALSE(frame->PrintMI->Visible());
+  EXPECT_NE(GetClass("TClientForm"), nullptr);
+  IrRunner* runner = nullptr;
+  EXPECT_TRUE(Supports(static_cast<TObject*>(frame), IrRunner::IID, reinterpret_cast<void**>(&runner)));
+}
+
+}  // namespace
+}  // namespace qel
