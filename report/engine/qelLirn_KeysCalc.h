@@ -1,0 +1,25 @@
+// The keys that add computed columns to the current report part (row
+// numbers of -PP and -GP, formulas of -CalcField) and those that handle the
+// report document itself: its format, its HTML tags, the case of its text,
+// and opening or deleting the produced files. The column keys only describe
+// the columns; the report model makes and computes them when it prepares
+// the part.
+#pragma once
+
+#include <string>
+
+#include "platform/db/fieldtypes.h"
+
+namespace qel {
+
+class TRF;
+
+// A type word of a calculated column: "DATE", "FLOAT", "INTEGER", "BOOLEAN"
+// or "STRING" in any case. Any other word is reported as a bad field type
+// (the run goes on) and gives ftFloat; never raises.
+TFieldType FieldTypeByName(TRF* run, const std::string& word);
+
+// Installs the handlers of these keys in the key table.
+void RegisterLirnCalcKeys();
+
+}  // namespace qel
