@@ -4,6 +4,7 @@
 
 #include "application/qellib99.h"
 #include "core/qelcls.h"
+#include "core/qellib.h"
 #include "core/qelsys.h"
 #include "core/qelunits.h"
 #include "data/qeldblists.h"
@@ -606,6 +607,8 @@ void TGridFrame::DBGridDragDrop(TObject*, TObject*, Integer, Integer) {
   TDataSet* dataSet = DBGrid->DataSet();
   if (!dataSet) return;
   const Variant id = DBTreeNodeID(dragNode_);
+  // A node that names nothing adds nothing.
+  if (VarIsBlank(id)) return;
   dataSet->Append();
   dataSet->FieldByName(dropFieldName_)->SetValue(id);
   dataSet->Post();

@@ -482,3 +482,52 @@ TEST_F(GridFrames, ATreeNodeDroppedOnTheGridAddsARecordNamingIt) {
 
 }  // namespace
 }  // namespace qel
+
+namespace qel {
+namespace {
+
+TEST_F(GridFrames, EmptyGridsListsWithoutDescriptorsAndNodesWithoutIdentifiers) {
+  // A grid with no data: the pop-up disables the hide item, the
+  // hidden-columns menu offers nothing.
+  TGridFrame* empty = Frame();
+  PopupOver(empty, 1, 1);
+  EXPECT_FALSE(empty->HideGridColumnMI->Enabled());
+  EXPECT_FALSE(empty->OkruglDataMI->Visible());
+  empty->ShowGridColumnsMIClick(nullptr);
+  ASSERT_EQ(empty->ShowGridColumnsMI->Count(), 1);
+  EXPECT_EQ(empty->ShowGridColumnsMI->Items(0)->Caption(), "Отменить");
+
+  // A table that no list describes: the column's title names it.
+  auto* bare = Create<TMemDataSet>(form);
+  bare->FieldDefs()->Add("ID", ftInteger);
+  bare->FieldDefs()->Add("AMOUNT", ftFloat);
+  bare->CreateDataSet();
+  bare->AppendRecord({Variant(1), Variant(2.5)});
+  source = Create<TDataSource>(form);
+  source->SetDataSet(bare);
+  TGridFrame* frame = Frame();
+  PopupOver(frame, ColumnOf(frame, "AMOUNT"), 1);
+  EXPECT_EQ(frame->HideGridColumnMI->Caption(), "Скрыть \"AMOUNT\"");
+  EXPECT_TRUE(frame->OkruglDataMI->Visible());
+  frame->OkruglDataMI->Items(2)->Click();  // "до 0.01": the field alone
+  EXPECT_EQ(static_cast<TNumericField*>(bare->FieldByName("AMOUNT"))->DisplayFormat(), ",0.00");
+  frame->DBGrid->SetHiddenFields("*");
+  frame->DBGrid->SetVisibleFields("ID");
+  frame->ShowGridColumnsMIClick(nullptr);
+  EXPECT_EQ(frame->ShowGridColumnsMI->Count(), 1);
+
+  // A node without an identifier adds nothing.
+  auto* tree = Create<TDBTreeView>(form);
+  tree->SetParent(form);
+  tree->SetSelected(tree->Items()->Add(nullptr, "пустой"));
+  frame->SetDropFieldName("ID");
+  bool accept = false;
+  frame->DBGridDragOver(frame->DBGrid, tree, 5, 5, dsDragMove, accept);
+  EXPECT_TRUE(accept);
+  frame->DBGridDragDrop(frame->DBGrid, tree, 5, 5);
+  EXPECT_EQ(bare->RecordCount(), 1);
+  EXPECT_EQ(bare->State(), dsBrowse);
+}
+
+}  // namespace
+}  // namespace qel
