@@ -162,5 +162,33 @@ TEST_F(ObjDMTest, ANodeDeletedWhileShownEmptiesTheClientArea) {
   EXPECT_TRUE(boxes_.empty()) << boxes_[0].text;
 }
 
+// Stands in for the tree frame when the program has not registered one.
+class TObjDMFrameStandIn : public TPanel {
+  QEL_CLASS(TObjDMFrameStandIn, TPanel)
+
+public:
+  explicit TObjDMFrameStandIn(TComponent* owner) : TPanel(owner) {}
+};
+QEL_RTTI(TObjDMFrameStandIn) {}
+
+TEST_F(ObjDMTest, TheTreeWindowsScriptMakesTheTreeModuleInItsRoot) {
+  if (IsSkipped()) return;
+  const bool standIn = !GetClass("TFixtureBrowFrame");
+  if (standIn) RegisterClassAlias(TObjDMFrameStandIn::StaticClass(), "TFixtureBrowFrame");
+  Variant result;
+  app_->OpenRoot(result, window, ".Дерево", "дерево_элемент", nullptr);
+  TQELRoot* tree = app_->LastRoot();
+  ASSERT_NE(tree, root);
+  auto* made = ClassOrNil<TTreeDM>(tree->FindComponent("TreeDM"));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(TreeDM, made);
+  EXPECT_EQ(GetDataSetListID(made->ObjTable()), "дерево_элемент");
+  EXPECT_EQ(tree->FindObjectOfClass(TTreeDM::StaticClass()), made);
+  EXPECT_NE(tree->FindComponent("BrowFrame"), nullptr);
+  delete tree;
+  if (standIn) UnRegisterClass(TObjDMFrameStandIn::StaticClass());
+  EXPECT_TRUE(boxes_.empty()) << boxes_[0].text;
+}
+
 }  // namespace
 }  // namespace qel::test
