@@ -162,6 +162,27 @@ TEST_F(ObjDMTest, ANodeDeletedWhileShownEmptiesTheClientArea) {
   EXPECT_TRUE(boxes_.empty()) << boxes_[0].text;
 }
 
+TEST_F(ObjDMTest, TheComponentTableAsksForARebuildWhenItOpensScrollsAndChanges) {
+  if (IsSkipped()) return;
+  OpenNode(131099);
+  const int updates = window->updates;
+  auto* components = Create<TCompDM>(root);
+  ASSERT_EQ(components->MasterSource(), dm->ObjDS);
+  components->SetParentComponent(host);
+  TDataSet* table = components->ObjTable();
+  table->Open();
+  ASSERT_GT(table->RecordCount(), 2);
+  EXPECT_EQ(table->FieldByName("PARENTID")->AsInteger(), 131099);
+  // Opening scrolls to the first row too.
+  EXPECT_EQ(window->updates, updates + 2);
+  table->Next();
+  EXPECT_EQ(window->updates, updates + 3);
+  // Only the tree's and the cards' modules rebuild the window.
+  EXPECT_TRUE(components->AppliedIDs() == TObjectIDs{});
+  EXPECT_FALSE(components->RefreshPanel(table, true));
+  delete components;
+}
+
 // Stands in for the tree frame when the program has not registered one.
 class TObjDMFrameStandIn : public TPanel {
   QEL_CLASS(TObjDMFrameStandIn, TPanel)
