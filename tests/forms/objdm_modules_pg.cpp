@@ -90,6 +90,10 @@ TEST_F(ObjDMTest, TheComponentModuleFollowsTheWindowsObjectsAndReadsItsListFromI
   app_->OpenRoot(result, window, "НетСценария", "дерево_элемент", nullptr);
   TQELRoot* empty = app_->LastRoot();
   ASSERT_NE(empty, root);
+  // A window gives a data set named as its list's data set the window's own
+  // list while the data set is read; these windows give none.
+  empty->SetMasterListName("");
+  root->SetMasterListName("");
   auto* orphan = Create<TCompDM>(empty);
   EXPECT_EQ(orphan->MasterSource(), nullptr);
   EXPECT_EQ(orphan->ObjTable()->DataSource(), nullptr);
@@ -166,6 +170,7 @@ TEST_F(ObjDMTest, TheComponentTableAsksForARebuildWhenItOpensScrollsAndChanges) 
   if (IsSkipped()) return;
   OpenNode(131099);
   const int updates = window->updates;
+  root->SetMasterListName("");
   auto* components = Create<TCompDM>(root);
   ASSERT_EQ(components->MasterSource(), dm->ObjDS);
   components->SetParentComponent(host);
