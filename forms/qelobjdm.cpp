@@ -46,7 +46,8 @@ QEL_RTTI(TObjDM) {
 
 namespace {
 
-// Alt+Y.
+// The object actions, the action that shows the client area (short-cut
+// 32857 is Alt+Y) and the data source that the object actions serve.
 const TFormText objDMFormText("TObjDM", R"(object ObjDM: TObjDM
   OldCreateOrder = False
   inherited ActionList: TActionList
@@ -106,14 +107,11 @@ void FreeOwnedComponents(TComponent* owner) {
 
 bool HasChildControls(TWinControl* control) { return control && control->ControlCount() > 0; }
 
-bool ObjDMUpdateClientsHook(TObject* dataModule, TObject* dataSet) {
-  return UpdateObjDMClients(dataModule, dataSet);
-}
-
 void InitializeQelobjdm() {
   RegisterClass(TObjDM::StaticClass());
   RegisterScriptClasses({TObjDM::StaticClass()});
-  UpdateClientsHook = [](TObject* dataModule, TObject* dataSet) { ObjDMUpdateClientsHook(dataModule, dataSet); };
+  // The main window's AM_UPDATECLIENTS rebuilds through this unit.
+  UpdateClientsHook = [](TObject* dataModule, TObject* dataSet) { UpdateObjDMClients(dataModule, dataSet); };
 }
 void FinalizeQelobjdm() { UpdateClientsHook = nullptr; }
 [[maybe_unused]] const bool qelobjdmRegistered =

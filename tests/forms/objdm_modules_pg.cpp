@@ -90,6 +90,10 @@ TEST_F(ObjDMTest, TheComponentModuleFollowsTheWindowsObjectsAndReadsItsListFromI
   app_->OpenRoot(result, window, "НетСценария", "дерево_элемент", nullptr);
   TQELRoot* empty = app_->LastRoot();
   ASSERT_NE(empty, root);
+  // A window gives a data set named as its list's data set the window's own
+  // list while the data set is read; these windows give none.
+  empty->SetMasterListName("");
+  root->SetMasterListName("");
   auto* orphan = Create<TCompDM>(empty);
   EXPECT_EQ(orphan->MasterSource(), nullptr);
   EXPECT_EQ(orphan->ObjTable()->DataSource(), nullptr);
@@ -159,6 +163,56 @@ TEST_F(ObjDMTest, ANodeDeletedWhileShownEmptiesTheClientArea) {
   EXPECT_EQ(dm->AppliedIDs(), TObjectIDs{});
   EXPECT_TRUE(PanelContent().empty());
   EXPECT_FALSE(dm->SplitterPanel()->Visible());
+  EXPECT_TRUE(boxes_.empty()) << boxes_[0].text;
+}
+
+TEST_F(ObjDMTest, TheComponentTableAsksForARebuildWhenItOpensScrollsAndChanges) {
+  if (IsSkipped()) return;
+  OpenNode(131099);
+  const int updates = window->updates;
+  root->SetMasterListName("");
+  auto* components = Create<TCompDM>(root);
+  ASSERT_EQ(components->MasterSource(), dm->ObjDS);
+  components->SetParentComponent(host);
+  TDataSet* table = components->ObjTable();
+  table->Open();
+  ASSERT_GT(table->RecordCount(), 2);
+  EXPECT_EQ(table->FieldByName("PARENTID")->AsInteger(), 131099);
+  // Opening scrolls to the first row too.
+  EXPECT_EQ(window->updates, updates + 2);
+  table->Next();
+  EXPECT_EQ(window->updates, updates + 3);
+  // Only the tree's and the cards' modules rebuild the window.
+  EXPECT_TRUE(components->AppliedIDs() == TObjectIDs{});
+  EXPECT_FALSE(components->RefreshPanel(table, true));
+  delete components;
+}
+
+// Stands in for the tree frame when the program has not registered one.
+class TObjDMFrameStandIn : public TPanel {
+  QEL_CLASS(TObjDMFrameStandIn, TPanel)
+
+public:
+  explicit TObjDMFrameStandIn(TComponent* owner) : TPanel(owner) {}
+};
+QEL_RTTI(TObjDMFrameStandIn) {}
+
+TEST_F(ObjDMTest, TheTreeWindowsScriptMakesTheTreeModuleInItsRoot) {
+  if (IsSkipped()) return;
+  const bool standIn = !GetClass("TFixtureBrowFrame");
+  if (standIn) RegisterClassAlias(TObjDMFrameStandIn::StaticClass(), "TFixtureBrowFrame");
+  Variant result;
+  app_->OpenRoot(result, window, ".Дерево", "дерево_элемент", nullptr);
+  TQELRoot* tree = app_->LastRoot();
+  ASSERT_NE(tree, root);
+  auto* made = ClassOrNil<TTreeDM>(tree->FindComponent("TreeDM"));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(TreeDM, made);
+  EXPECT_EQ(GetDataSetListID(made->ObjTable()), "дерево_элемент");
+  EXPECT_EQ(tree->FindObjectOfClass(TTreeDM::StaticClass()), made);
+  EXPECT_NE(tree->FindComponent("BrowFrame"), nullptr);
+  delete tree;
+  if (standIn) UnRegisterClass(TObjDMFrameStandIn::StaticClass());
   EXPECT_TRUE(boxes_.empty()) << boxes_[0].text;
 }
 

@@ -187,15 +187,19 @@ INSERT INTO listfld (rootid, fieldname, index, name) VALUES
   ('дерево_элемент', 'ID', 0, 'Код'),
   ('дерево_элемент', 'NAME', 1, 'Наименование');
 
--- The scripts. The tree window's script names the tree frame by the name
--- the tests register it under. A script run for a component reads its
--- lines into that component, so the panels the panel scripts add are
--- nested objects of the panel they run on.
+-- The scripts. A script run for a component reads its lines into that
+-- component, so what a script adds (the tree window's data module and
+-- frame, the panels of the panel scripts) are nested objects of the
+-- component it runs for. The tree window's script names the tree frame by
+-- the name the tests register it under.
 INSERT INTO scripts (rootid, name, script) VALUES
 ('.Дерево', 'Окно дерева объектов', $script$
-.TreeDM:TTreeDM
-.BrowFrame:TFixtureBrowFrame
-Align = alClient
+.
+object TreeDM: TTreeDM
+end
+object BrowFrame: TFixtureBrowFrame
+  Align = alClient
+end
 $script$),
 ('..ПанельПеред', 'Панель перед содержимым', $script$
 .
