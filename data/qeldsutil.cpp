@@ -358,4 +358,6 @@ TDataSet* DataSourceDataSet(TDataSource* dataSource) {
   return dataSource ? dataSource->DataSet() : nullptr;
 }
 
+void DataSetsUnitHook() {}
+
 }  // namespace qel

@@ -57,8 +57,12 @@ protected:
     host->SetName("TreeListViewPanel");
     host->SetParent(window);
     host->SetAlign(alClient);
-    root = Create<TQELRoot>(app_);
-    root->SetName("QELRoot_1");
+    // A root as the application opens it, with its master values; the
+    // script it runs does not exist, so the root stays empty.
+    Variant result;
+    app_->OpenRoot(result, window, "НетСценария", "дерево_элемент", nullptr);
+    root = app_->LastRoot();
+    ASSERT_NE(root, nullptr);
     dm = Create<TTreeDM>(root);
     dm->SetParentComponent(host);
   }

@@ -173,7 +173,9 @@ INSERT INTO listfld (rootid, fieldname, index, name) VALUES
   ('дерево_элемент', 'NAME', 1, 'Наименование');
 
 -- The scripts. The tree window's script names the tree frame by the name
--- the tests register it under.
+-- the tests register it under. A script run for a component reads its
+-- lines into that component, so the panels the panel scripts add are
+-- nested objects of the panel they run on.
 INSERT INTO scripts (rootid, name, script) VALUES
 ('.Дерево', 'Окно дерева объектов', $script$
 .TreeDM:TTreeDM
@@ -181,45 +183,68 @@ INSERT INTO scripts (rootid, name, script) VALUES
 Align = alClient
 $script$),
 ('..ПанельПеред', 'Панель перед содержимым', $script$
-.BeforePanel:TQELPanel
-Align = alTop
-Height = 24
-Caption = 'Перед'
+.
+object BeforePanel: TQELPanel
+  Align = alTop
+  Height = 24
+  Caption = 'Перед'
+end
 $script$),
 ('..ПанельПосле', 'Панель после содержимого', $script$
-.AfterPanel:TQELPanel
-Align = alBottom
-Height = 20
-Caption = 'После'
+.
+object AfterPanel: TQELPanel
+  Align = alBottom
+  Height = 20
+  Caption = 'После'
+end
 $script$),
 ('..Панель1', 'Первая панель', $script$
-.PanelOne:TQELPanel
-Align = alClient
-Caption = 'Панель один'
+.
+object PanelOne: TQELPanel
+  Align = alClient
+  Caption = 'Панель один'
+end
 $script$),
 ('..Панель2', 'Вторая панель', $script$
-.PanelTwo:TQELPanel
-Align = alClient
-Caption = 'Панель два'
+.
+object PanelTwo: TQELPanel
+  Align = alClient
+  Caption = 'Панель два'
+end
 $script$),
 ('..ЭлементыДоступа', 'Элементы доступа', $script$
-.AccessPanel:TQELPanel
-Align = alClient
-Caption = 'Доступ'
+.
+object AccessPanel: TQELPanel
+  Align = alClient
+  Caption = 'Доступ'
+end
 $script$),
-('..Сбой', 'Панель, которая не строится', $script$
-.BrokenPanel:TQELPanel
-NoSuchProperty = 1
+('..Сбой', 'Панель, которая не читается', $script$
+.
+object BrokenPanel: TQELPanel
+  NoSuchProperty = 1
+end
 $script$),
 ('Форма1', 'Форма списка', $script$
-.FormOne:TQELPanel
-Caption = 'Форма один'
+.
+object FormOne: TQELPanel
+  Caption = 'Форма один'
+end
 $script$),
-('Сбой', 'Форма, которая не строится', $script$
-.BrokenForm:TQELPanel
-NoSuchProperty = 1
+('Сбой', 'Форма, которая не читается', $script$
+.
+object BrokenForm: TQELPanel
+  NoSuchProperty = 1
+end
 $script$),
 ('.Окно', 'Отдельное окно', $script$
 .
 MasterListName = 'Отдельное окно'
 $script$);
+
+-- Scripts that cannot be read at all: the server refuses them.
+CREATE FUNCTION treefixture_unreadable_scripts() RETURNS SETOF scripts LANGUAGE plpgsql AS $$
+BEGIN
+  RAISE EXCEPTION 'Сценарии недоступны';
+END
+$$;
