@@ -640,7 +640,8 @@ void TQELSearchGrid::SetItemText(Integer item, Integer vectorIndex, const std::s
   TQELSearchVector* vector = SearchVector(vectorIndex);
   if (!vector || item < 0) return;
   vector->SetText(item, text);
-  if (item >= DataItemCount() - 1) SetDataItemCount(item + 2);
+  // Alternative `item` becomes the last column.
+  if (item >= DataItemCount() - 1) TFlippedGrid::SetColCount(ItemToGridIndex(item) + 1);
   Invalidate();
 }
 
@@ -682,7 +683,9 @@ void TQELSearchGrid::ClearCurrentItem() {
   const Integer item = DataItem();
   for (int v = 0; v < Columns()->Count(); ++v)
     if (item < static_cast<Integer>(SearchVector(v)->Texts().size())) SearchVector(v)->SetText(item, "");
-  if (item > 0) PruneEmptyColumns(ItemToGridIndex(item));
+  // Pruned from the column whose number is the alternative's: the emptied
+  // alternative goes with the empty ones behind it.
+  if (item > 0) PruneEmptyColumns(item);
   Invalidate();
 }
 

@@ -18,7 +18,9 @@
 #include "platform/db/memdataset.h"
 #include "platform/rtl/datetime.h"
 #include "platform/ui/calendar.h"
+#include "platform/classes/shortcuts.h"
 #include "platform/ui/stdctrls.h"
+#include "platform/ui/uitest.h"
 #include "script/qelsteps.h"
 #include "tests/grids/searchgrid_server.h"
 
@@ -131,7 +133,8 @@ TEST_F(SearchFormServer, OpensSeededFromTheGridsCellAndOkAppliesOrKeepsTheCellIn
     EXPECT_EQ(form->ModalResult(), mrNone);
     EXPECT_TRUE(grid->EditorMode());
     grid->SetItemText(0, RowOf(grid, "PRICE"), ">100");
-    form->OkBtn->Click();
+    // Enter in the grid is OK.
+    SimulateKey(VK_RETURN, {}, 0, grid);
     EXPECT_NE(form->ModalResult(), mrNone);
   });
   EXPECT_TRUE(seen);
@@ -191,7 +194,9 @@ TEST_F(SearchFormServer, TheCalculatorStartsFromTheCellAndWritesItsResult) {
     Search([&](TSearchForm* form) {
       TQELSearchGrid* grid = form->SearchGrid;
       grid->SetItemText(0, RowOf(grid, "PRICE"), c.text);
-      form->SearchGridSelectCellValue(grid, 0, RowOf(grid, "PRICE"), list->FieldByName("PRICE"));
+      // The grid asks the form through the event its form text binds.
+      ASSERT_TRUE(grid->OnSelectCellValue);
+      grid->OnSelectCellValue(grid, 0, RowOf(grid, "PRICE"), list->FieldByName("PRICE"));
       EXPECT_EQ(Cell(grid, "PRICE"), c.written) << c.text;
       form->CancelBtn->Click();
     });

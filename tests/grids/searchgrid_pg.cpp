@@ -229,7 +229,7 @@ TEST_F(SearchGridServer, ANewGridOnTheDataSetShowsTheConditionInForceAndItsCells
   TQELSearchGrid* grid = Grid(list);
   EXPECT_EQ(grid->SearchVector(RowOf(grid, "NAME"))->Text(0), "Ча*");
   EXPECT_EQ(grid->SearchVector(RowOf(grid, "PRICE"))->Text(1), "50..60");
-  EXPECT_EQ(grid->ColCount(), 4);
+  EXPECT_EQ(grid->ColCount(), 3);
   EXPECT_EQ(grid->DisplayText(), "(Наименование = 'Ча*') и (Цена >= 50 и Цена <= 60)");
   EXPECT_EQ(combo->Text(), grid->DisplayText());
   EXPECT_EQ(Ids(list), "1");
@@ -340,6 +340,7 @@ TEST_F(SearchGridServer, KeysAddAndPruneColumnsClearCellsCopyAndApply) {
   EXPECT_EQ(grid->SearchVector(RowOf(grid, "PRICE"))->Text(1), "80");
   SimulateKey(VK_DELETE, {ssCtrl}, 0, grid);
   EXPECT_EQ(grid->SearchVector(RowOf(grid, "PRICE"))->Text(1), "");
+  EXPECT_EQ(grid->ColCount(), 2);
   EXPECT_EQ(grid->SearchVector(RowOf(grid, "DOCDATE"))->Text(0), "05.03.2024");
   SimulateKey(VK_DELETE, {ssCtrl, ssShift}, 0, grid);
   EXPECT_EQ(grid->SearchVector(RowOf(grid, "DOCDATE"))->Text(0), "");
