@@ -4,23 +4,31 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/qelunits.h"
 #include "data/qeldatasource.h"
 #include "data/qeldsutil.h"
 #include "data/qelfieldutil.h"
+#include "forms/qelcardfr.h"
+#include "grids/qeldbgrids.h"
 #include "forms/qelmcarddm.h"
 #include "forms/qelregcarddm.h"
 #include "platform/classes/actions.h"
 #include "tests/forms/objdm_fixture.h"
 
 namespace qel::test {
-namespace {
 
 // The lists of the cards; only the next resolutions and the states are read.
 const char* const kCardLists =
+    // The grids read their set-ups: there are none.
+    "CREATE OR REPLACE FUNCTION fp_gridsetups(kind int4, a varchar, b varchar, c varchar, list varchar)"
+    " RETURNS TABLE (id int4, userflag boolean) LANGUAGE sql AS $$ SELECT 0, false WHERE false $$;"
     "CREATE OR REPLACE FUNCTION card_states(id int4, folder int4, filter varchar, ord varchar)"
     " RETURNS TABLE (id int4, typeid int4) LANGUAGE sql AS $$ SELECT 1, 10 $$;"
+    "CREATE OR REPLACE FUNCTION card_events(id int4, folder int4, filter varchar, ord varchar)"
+    " RETURNS TABLE (id int4, sender int4, typeid int4, sender_name varchar) LANGUAGE sql AS"
+    " $$ SELECT 1, 2, 3, 'Иванов'::varchar $$;"
     "CREATE OR REPLACE FUNCTION card_next(id int4, folder int4, filter varchar, ord varchar)"
     " RETURNS TABLE (id int4, sender int4, typeid int4, da boolean, ea boolean, ia boolean)"
     " LANGUAGE sql AS $$ VALUES (0, 1, 5, true, false, true), (7, 2, 6, false, true, false) $$;"
@@ -29,7 +37,7 @@ const char* const kCardLists =
     " 'фп_документфайл', 'фп_карточки', 'фп_компоненты', 'фп_элементы');"
     "INSERT INTO lists (rootid, name, objectname, aliasid, primaryfields) VALUES"
     " ('карточка_состояния', 'Состояния', 'card_states', 'QEL', 'ID'),"
-    " ('карточка_резолюции', 'Резолюции', 'items', 'QEL', 'ID'),"
+    " ('карточка_резолюции', 'Резолюции', 'card_events', 'QEL', 'ID'),"
     " ('карточка_резолюции_с', 'Следующие резолюции', 'card_next', 'QEL', 'ID'),"
     " ('карточка_приложения', 'Приложения', 'items', 'QEL', 'ID'),"
     " ('фп_перечень_предков', 'Основания', 'items', 'QEL', 'ID'),"
@@ -53,6 +61,21 @@ protected:
   }
   TObjDM* objDM = nullptr;
 };
+
+class TCardOpenLog : public TObject {
+  QEL_CLASS(TCardOpenLog, TObject)
+
+public:
+  explicit TCardOpenLog(std::vector<std::string>& log) : log_(log) {}
+  void States(TDataSet*) { log_.push_back("states"); }
+  void Events(TDataSet*) { log_.push_back("events"); }
+
+private:
+  std::vector<std::string>& log_;
+};
+QEL_RTTI(TCardOpenLog) {}
+
+namespace {
 
 struct ListSpec {
   const char* dataSet;
@@ -146,6 +169,44 @@ TEST_F(CardModules, TheStatesEditOnlyWhileInsertingAndTheNextActionsFollowTheRow
   EXPECT_FALSE(card->NextEventDA->Enabled());
   EXPECT_TRUE(card->NextEventEA->Enabled());
   EXPECT_FALSE(card->NextEventIA->Enabled());
+  EXPECT_TRUE(boxes_.empty()) << boxes_[0].text;
+}
+
+TEST_F(CardModules, HidingTheCardFrameClosesItsListsAndShowingOpensStatesFirst) {
+  if (IsSkipped()) return;
+  auto* card = Create<TCardDM>(root);
+  card->SetName("CardDM");
+  auto* host = Create<TPanel>(window);
+  host->SetParent(window);
+  auto* frame = Create<TCardFrame>(window);
+  frame->SetParent(host);
+  ASSERT_NE(frame->StatesDBGrid, nullptr);
+  EXPECT_EQ(frame->StatesDBGrid->DataSource(), static_cast<TDataSource*>(card->StateDS));
+  EXPECT_EQ(frame->EventsDBGrid->DataSource(), static_cast<TDataSource*>(card->EventDS));
+  EXPECT_EQ(frame->StatesDBGrid->Parent(), frame->GroupBox);
+  std::vector<std::string> opened;
+  TCardOpenLog log(opened);
+  card->StatesTable()->AfterOpen = EventOf<&TCardOpenLog::States>(&log);
+  card->EventsTable()->AfterOpen = EventOf<&TCardOpenLog::Events>(&log);
+
+  frame->ViewCardActionExecute(frame->ViewCardAction);  // shown: hide
+  EXPECT_FALSE(host->Visible());
+  EXPECT_FALSE(card->StatesTable()->Active());
+  EXPECT_FALSE(card->EventsTable()->Active());
+  EXPECT_FALSE(frame->ViewCardAction->Checked());
+
+  frame->ViewCardActionExecute(frame->ViewCardAction);
+  EXPECT_TRUE(host->Visible());
+  EXPECT_TRUE(card->StatesTable()->Active());
+  EXPECT_TRUE(card->EventsTable()->Active());
+  EXPECT_TRUE(frame->ViewCardAction->Checked());
+  ASSERT_GE(opened.size(), 2u);
+  EXPECT_EQ(opened[0], "states");
+  EXPECT_EQ(frame->EventsDBGrid->HiddenFields(), "SENDER_NAME");
+
+  // Hidden again, the frame lets go of both sources: they close.
+  frame->ViewCardActionExecute(frame->ViewCardAction);
+  EXPECT_FALSE(card->StatesTable()->Active());
   EXPECT_TRUE(boxes_.empty()) << boxes_[0].text;
 }
 
