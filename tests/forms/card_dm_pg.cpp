@@ -13,6 +13,7 @@
 #include "forms/qelcardfr.h"
 #include "grids/qeldbgrids.h"
 #include "forms/qelmcarddm.h"
+#include "forms/qelregcardfr.h"
 #include "forms/qelregcarddm.h"
 #include "platform/classes/actions.h"
 #include "tests/forms/objdm_fixture.h"
@@ -29,6 +30,11 @@ const char* const kCardLists =
     "CREATE OR REPLACE FUNCTION card_events(id int4, folder int4, filter varchar, ord varchar)"
     " RETURNS TABLE (id int4, sender int4, typeid int4, sender_name varchar) LANGUAGE sql AS"
     " $$ SELECT 1, 2, 3, 'Иванов'::varchar $$;"
+    "CREATE OR REPLACE FUNCTION card_registers(id int4, x int4, filter varchar, ord varchar)"
+    " RETURNS TABLE (id int4, name varchar) LANGUAGE sql AS $$ VALUES (31, 'Входящие'), (32, 'Исходящие') $$;"
+    "CREATE OR REPLACE FUNCTION card_cards(id int4, regid int4, filter varchar, ord varchar)"
+    " RETURNS TABLE (id int4, regid int4) LANGUAGE sql AS"
+    " $$ SELECT * FROM (VALUES (1, 31), (2, 31), (3, 32)) c(id, regid) WHERE $2 IS NULL OR c.regid = $2 $$;"
     "CREATE OR REPLACE FUNCTION card_next(id int4, folder int4, filter varchar, ord varchar)"
     " RETURNS TABLE (id int4, sender int4, typeid int4, da boolean, ea boolean, ia boolean)"
     " LANGUAGE sql AS $$ VALUES (0, 1, 5, true, false, true), (7, 2, 6, false, true, false) $$;"
@@ -43,9 +49,9 @@ const char* const kCardLists =
     " ('фп_перечень_предков', 'Основания', 'items', 'QEL', 'ID'),"
     " ('фп_сост_окончания', 'Сроки', 'items', 'QEL', 'ID'),"
     " ('фп_расч_регламент', 'Регламент', 'items', 'QEL', 'ID'),"
-    " ('фп_реестры', 'Реестры', 'items', 'QEL', 'ID'),"
+    " ('фп_реестры', 'Реестры', 'card_registers', 'QEL', 'ID'),"
     " ('фп_документфайл', 'Файл документа', 'items', 'QEL', 'ID'),"
-    " ('фп_карточки', 'Карточки', 'items', 'QEL', 'ID'),"
+    " ('фп_карточки', 'Карточки', 'card_cards', 'QEL', 'ID'),"
     " ('фп_компоненты', 'Компоненты', 'items', 'QEL', 'ID'),"
     " ('фп_элементы', 'Элементы', 'items', 'QEL', 'ID')";
 
@@ -207,6 +213,48 @@ TEST_F(CardModules, HidingTheCardFrameClosesItsListsAndShowingOpensStatesFirst) 
   // Hidden again, the frame lets go of both sources: they close.
   frame->ViewCardActionExecute(frame->ViewCardAction);
   EXPECT_FALSE(card->StatesTable()->Active());
+  EXPECT_TRUE(boxes_.empty()) << boxes_[0].text;
+}
+
+TEST_F(CardModules, TheRegistersChooseTheCardsOnlyWhileShownAndNotEmpty) {
+  if (IsSkipped()) return;
+  auto* reg = Create<TRegCardDM>(root);
+  reg->SetName("RegCardDM");
+  auto* frame = Create<TRegCardFrame>(window);
+  frame->SetParent(window);
+  ASSERT_NE(frame->RegDBGrid, nullptr);
+  EXPECT_EQ(frame->RegDBGrid->DataSource(), static_cast<TDataSource*>(reg->RegDS));
+  frame->DBGrid->SetDataSource(reg->ObjDS);
+  TDataSet* cards = reg->ObjTable();
+  cards->Open();
+  EXPECT_EQ(cards->RecordCount(), 3);  // REGID unassigned: every card
+
+  // An open register list with rows: the registers show and choose.
+  reg->RegTable()->Open();
+  Application->ProcessMessages();
+  EXPECT_TRUE(frame->RegViewAction->Enabled());
+  EXPECT_TRUE(frame->RegGroupBox->Visible());
+  EXPECT_EQ(cards->RecordCount(), 2);  // register 31
+  reg->RegTable()->Next();
+  Application->ProcessMessages();
+  EXPECT_EQ(cards->RecordCount(), 1);  // register 32
+
+  // Unchecked: the list hides and the cards are read with REGID unassigned.
+  frame->RegViewActionExecute(frame->RegViewAction);
+  Application->ProcessMessages();
+  EXPECT_FALSE(frame->RegGroupBox->Visible());
+  EXPECT_FALSE(frame->RegSplitter->Visible());
+  EXPECT_EQ(cards->RecordCount(), 3);
+
+  // Checked again, then the register list closed: the action goes off.
+  frame->RegViewActionExecute(frame->RegViewAction);
+  Application->ProcessMessages();
+  EXPECT_EQ(cards->RecordCount(), 1);
+  reg->RegTable()->Close();
+  frame->ApplyRegisterFilter();
+  EXPECT_FALSE(frame->RegViewAction->Enabled());
+  EXPECT_FALSE(frame->RegGroupBox->Visible());
+  EXPECT_EQ(cards->RecordCount(), 3);
   EXPECT_TRUE(boxes_.empty()) << boxes_[0].text;
 }
 
