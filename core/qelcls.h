@@ -370,6 +370,11 @@ protected:
 };
 
 // The root of an object window.
+// Indexes of IrAppRoot::MasterItem: the window's own list and the name of
+// the data set that shows it.
+inline constexpr Integer kRootMasterListID = 2;
+inline constexpr Integer kRootMasterListName = 3;
+
 class IrAppRoot : public IInterface {
 public:
   // {A123A250-0AA9-465E-BEC3-1058469AC2E4}

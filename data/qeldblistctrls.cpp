@@ -505,6 +505,45 @@ bool TDBListControl::UpdateLinkedList() {
   return true;
 }
 
+TLinkedPropDesc* TDBListControl::FindLinkByTail(const std::string& tail) {
+  TDataSet* dataSet = DataSet();
+  const bool hasMaster = dataSet && dataSet->DataSource() && dataSet->DataSource()->DataSet();
+  if (!AnsiSameText(linkID_, "Источник") && dataSet && !hasMaster && dataSet->Active() &&
+      !dataSet->IsEmpty() && ListDesc()) {
+    const std::string rootList = dataSet->FieldByName("ROOTLISTID")->AsString();
+    TQELDescList* registry = Registry();
+    TDescList* lists = registry ? registry->Lists() : nullptr;
+    for (int i = 0; lists && i < lists->Count(); ++i) {
+      TPropDesc* rootId = lists->ListDesc(i)->PropList()->FindPropDesc("ROOTID");
+      auto* linked = ClassOrNil<TLinkedPropDesc>(rootId);
+      if (linked && AnsiSameText(linked->Link()->LinkListID(), rootList)) return linked;
+    }
+    return nullptr;
+  }
+  auto* linkedList = ClassOrNil<TLinkedListDesc>(GetLinkedListDesc());
+  if (!linkedList) return nullptr;
+  return linkedList->Links()->LinkedFieldAt(tail.empty() ? linkID_ : linkID_ + ";" + tail, 0);
+}
+
+TLinkedPropDesc* TDBListControl::FindLinkForListID() {
+  const TQELLinkBase base = LinkBase();
+  if (base != lbLinkID && base != lbLink) return nullptr;
+  TLinkedPropDesc* found = FindLinkByTail(linkIDTail_);
+  if (!found && !linkIDTail_.empty()) {
+    found = FindLinkByTail("");
+    SetLinkIDTail("");
+  }
+  return found;
+}
+
+void TDBListControl::ReopenOnLink(bool reopen) {
+  TLinkedPropDesc* found = FindLinkForListID();
+  TLinkedListDesc* list = found ? found->GetListDesc() : nullptr;
+  if (!list) return;
+  SetObjectDescByName(list->Name());
+  Relocate(reopen);
+}
+
 void TDBListControl::ApplyDefaults(const std::string& names) {
   TListDesc* list = ListDesc();
   auto* self = ClassOrNil<TListControl>(this);
@@ -617,6 +656,48 @@ TField* TListControl::FieldByNameOrError(const std::string& name) {
                   nullptr);
   }
   return field;
+}
+
+TResolvedListID TListControl::ResolveListIDFor() {
+  TResolvedListID resolved;
+  TDataSet* dataSet = DataSet();
+  if (RootEnv && RootEnv->App) RootEnv->App->GetAppRootOf(resolved.root, dataSet);
+  if (TLinkedPropDesc* found = FindLinkForListID()) {
+    if (TLinkedListDesc* list = found->GetListDesc()) resolved.listID = list->Name();
+    return resolved;
+  }
+  if (!resolved.root || !dataSet || !dataSet->ComponentState().Contains(csLoading) || dataSet->Tag() < 0 ||
+      dataSet->Name().empty())
+    return resolved;
+  if (!AnsiSameText(dataSet->Name(), resolved.root->MasterItem(kRootMasterListName)))
+    resolved.listID = resolved.root->MasterLists() ? resolved.root->MasterLists()->Values(dataSet->Name()) : "";
+  else
+    resolved.listID = resolved.root->MasterItem(kRootMasterListID);
+  return resolved;
+}
+
+void TListControl::SetListID(const std::string& text) {
+  std::string listID = text;
+  const TResolvedListID resolved = ResolveListIDFor();
+  if (resolved.root && !resolved.listID.empty()) {
+    listID = resolved.listID;
+    if (!resolved.root->MasterListActive()) {
+      if (TDataSet* dataSet = DataSet()) dataSet->Close();
+      return;
+    }
+  }
+  TDBListControl::SetListID(listID);
+}
+
+TObject* TListControl::GetListDescResolved() {
+  if (!ListDesc()) {
+    const TResolvedListID resolved = ResolveListIDFor();
+    if (resolved.root && !resolved.listID.empty()) {
+      SetObjectDescByName(resolved.listID);
+      Relocate(false);
+    }
+  }
+  return ListDesc();
 }
 
 IrListDesc* TListControl::GetListDesc() {

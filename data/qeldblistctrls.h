@@ -27,6 +27,9 @@
 
 namespace qel {
 
+class IrAppRoot;
+class TLinkedPropDesc;
+
 class TListControl;
 
 // ---- Property controls ----------------------------------------------------------------------
@@ -164,6 +167,16 @@ public:
   TListDesc* GetLinkedListDesc();
   // Binds the list the "-LISTID-" field names; whether the list changed.
   bool UpdateLinkedList();
+  // The field descriptor the link leads to with this tail: a detail of no
+  // master is found by its row's ROOTLISTID among the lists' ROOTID fields,
+  // otherwise among the linked list's links by the chain LinkID;tail.
+  TLinkedPropDesc* FindLinkByTail(const std::string& tail);
+  // FindLinkByTail, again without the tail (which is then cleared) when the
+  // tail found nothing; only for the link bases that follow links.
+  TLinkedPropDesc* FindLinkForListID();
+  // Binds the list the link leads to and moves the data set there, reopening
+  // it when asked; nothing when the link leads nowhere.
+  void ReopenOnLink(bool reopen);
 
 private:
   TListDesc* linkedList_ = nullptr;  // a cache: looked up again by name before use
@@ -171,6 +184,12 @@ private:
   std::string linkID_;
   std::string linkIDTail_;
   std::intptr_t lastScrollInfo_ = 0;
+};
+
+// The window root a data set belongs to and the list it gives the data set.
+struct TResolvedListID {
+  IrAppRoot* root = nullptr;
+  std::string listID;
 };
 
 class TListControl : public TDBListControl, public IrListControl, public ISearchDataSet {
@@ -190,6 +209,13 @@ public:
   TField* FieldByNameOrError(const std::string& name) override;
   // Appends or inserts a record with the copyable values of the current one.
   void CopyRecordTo(bool append);
+  // The list a data set of a window takes without naming one: the list its
+  // link leads to, else, while it is read from form text, the root's list
+  // for its name (or the root's own list for the root's master data set).
+  TResolvedListID ResolveListIDFor();
+  // A data set of a window that resolves a list takes that list, and stays
+  // closed while the window's master list is not active.
+  void SetListID(const std::string& text) override;
   // The selected saved condition of the list becomes the search text.
   void TakeSelectedSearch();
 
@@ -208,7 +234,9 @@ public:
   void CopyRecordToInserted() override { CopyRecordTo(false); }
   std::intptr_t GetLastScrollInfo() override { return LastScrollInfo(); }
   TObject* GetControlObject() override { return this; }
-  TObject* GetListDescResolved() override { return ListDesc(); }
+  // The bound list; an unbound data set of a window first takes the list it
+  // resolves, without reopening.
+  TObject* GetListDescResolved() override;
   // ISearchDataSet
   std::string GetSearchText() override { return searchText_; }
   void SetSearchText(const std::string& text) override { searchText_ = text; }

@@ -342,4 +342,6 @@ TDataSet* DataSourceDataSet(TDataSource* dataSource) {
   return dataSource ? dataSource->DataSet() : nullptr;
 }
 
+void DataSetsUnitHook() {}
+
 }  // namespace qel

@@ -123,4 +123,8 @@ TDataSet* CreateDataSourceDataSetByPath(TDataSource* dataSource, const std::stri
                                         const std::string& masterPath);
 TDataSet* DataSourceDataSet(TDataSource* dataSource);
 
+// Does nothing: the script library's start-up calls it last, so a program
+// that brings up the script library always links this unit in.
+void DataSetsUnitHook();
+
 }  // namespace qel

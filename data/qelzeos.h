@@ -72,7 +72,7 @@ public:
   std::string GetSQLText() override;
   void SetSQLText(const std::string& text) override;
   void SetParamCheck(bool value) override { TZQuery::SetParamCheck(value); }
-  void Reserved1() override {}
+  void SetTimeout(std::int32_t) override {}
   void Reserved2() override { PrepareQuery(); }
 
   QEL_INTERFACES

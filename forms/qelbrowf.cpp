@@ -6,7 +6,12 @@
 #include "application/qelmdm.h"
 #include "core/qelsys.h"
 #include "core/qelunits.h"
+#include "data/qeldbintf.h"
 #include "data/qeldsutil.h"
+#include "grids/qeldbgrid.h"
+#include "platform/db/datasource.h"
+#include "platform/db/fields.h"
+#include "platform/ui/dbgridsource.h"
 #include "platform/classes/actions.h"
 #include "platform/db/dataset.h"
 #include "platform/ui/menus.h"
@@ -229,8 +234,34 @@ void TBrowForm::Notification(TComponent* component, TOperation operation) {
   if (operation == opRemove) std::erase_if(actionLists_, [component](TCustomActionList* list) { return list == component; });
 }
 
+namespace {
+
+// The data source of the active control when it is a data-bound grid that
+// may copy into its record. The class library's grid must allow editing;
+// the framework's grid must too for the enabling, while executing takes it
+// as it is, so a grid switched to read-only between update and click still
+// reaches the data set, which then refuses what it must.
+TDataSource* CopyContGridSource(TWinControl* control, bool updating) {
+  if (TDataSource* source = EditableDBGridDataSource(control)) return source;
+  if (auto* grid = ClassOrNil<TQELCustomDBGrid>(control)) {
+    if (updating && (grid->GridReadOnly() || !grid->Options().Contains(dgEditing)))
+      return nullptr;
+    return grid->DataSource();
+  }
+  return nullptr;
+}
+
+// The list data set behind that grid; nil when the grid shows no list.
+TDataSet* CopyContListDataSet(TWinControl* control, bool updating) {
+  TDataSet* dataSet = DataSourceDataSet(CopyContGridSource(control, updating));
+  return dataSet && GetListControl(dataSet) ? dataSet : nullptr;
+}
+
+}  // namespace
+
 void TBrowForm::UpdateActions() {
   TCustomBrowForm::UpdateActions();
+  if (CopyContAction) CopyContAction->SetEnabled(CopyContListDataSet(ActiveControl(), true) != nullptr);
   const std::vector<TCustomActionList*> lists = actionLists_;
   for (TCustomActionList* list : lists)
     for (int i = 0; i < list->ActionCount(); ++i) list->Actions(i)->Update();
@@ -241,9 +272,18 @@ void TBrowForm::CloseActionExecute(TObject*) {
   Close();
 }
 
-// The data-bound grid that makes "Полная копия" possible comes with the
-// grids of data; until then the command has nothing to copy.
-void TBrowForm::CopyContActionExecute(TObject*) {}
+// "Полная копия": the current record becomes a copy that remembers the
+// record it came from (BASEID) and has no type of its own yet.
+void TBrowForm::CopyContActionExecute(TObject*) {
+  TDataSet* dataSet = CopyContListDataSet(ActiveControl(), false);
+  if (!dataSet) return;
+  TField* id = dataSet->FindField("ID");
+  if (!id || !dataSet->FindField("BASEID") || !dataSet->FindField("TYPEID")) return;
+  const Variant copiedId = id->Value();
+  if (id->AsInteger() == 0) return;
+  dataSet->FieldByName("BASEID")->SetValue(copiedId);
+  dataSet->FieldByName("TYPEID")->SetAsInteger(0);
+}
 void TBrowForm::CopyActionExecute(TObject*) {}
 void TBrowForm::CutActionExecute(TObject*) {}
 void TBrowForm::PasteActionExecute(TObject*) {}

@@ -262,6 +262,8 @@ public:
   explicit TTextGrid(TComponent* owner);
   ~TTextGrid() override;
   void AfterConstruction() override;
+  // Whether the grid as a whole refuses editing (its columns may add their own).
+  bool GridReadOnly() const { return GetReadOnly(); }
   void Notification(TComponent* component, TOperation operation) override;
 
   // 1 browsing, 2 editing, 3 inserting, 0 any other state of the data.

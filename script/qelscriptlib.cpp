@@ -443,6 +443,7 @@ void RegisterScriptStartup() {
   RegisterGlobalVariableBindings();
   RegisterFrameworkBindings();
   RegisterOwnControlBindings();
+  DataSetsUnitHook();
 }
 
 namespace {

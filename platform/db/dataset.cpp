@@ -15,6 +15,8 @@ QEL_RTTI(TDataSet) {
   c.Property("Filter", &TDataSet::Filter, &TDataSet::SetFilter);
   c.Property("Filtered", &TDataSet::Filtered, &TDataSet::SetFiltered).Default(false);
   c.Property("FilterOptions", &TDataSet::FilterOptions, &TDataSet::SetFilterOptions);
+  c.Property("AutoCalcFields", &TDataSet::AutoCalcFields, &TDataSet::SetAutoCalcFields)
+      .Default(true);
   c.Property("BeforeOpen", &TDataSet::BeforeOpen, &TDataSet::BeforeOpen);
   c.Property("AfterOpen", &TDataSet::AfterOpen, &TDataSet::AfterOpen);
   c.Property("BeforeClose", &TDataSet::BeforeClose, &TDataSet::BeforeClose);
@@ -365,7 +367,8 @@ void TDataSet::DataEvent(TDataEvent event, std::intptr_t info) {
     case deFieldChange: {
       TField* field = reinterpret_cast<TField*>(info);
       if (field->IsStored()) modified_ = true;
-      if (state_ != dsSetKey && calcFieldCount_ > 0 && ActiveBuffer()) GetCalcFields(*ActiveBuffer());
+      if (autoCalcFields_ && state_ != dsSetKey && calcFieldCount_ > 0 && ActiveBuffer())
+        GetCalcFields(*ActiveBuffer());
       field->Change();
       break;
     }

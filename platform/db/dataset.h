@@ -156,6 +156,13 @@ public:
   TFilterOptions FilterOptions() const noexcept { return filterOptions_; }
   void SetFilterOptions(TFilterOptions options);
 
+  // ---- Calculated fields
+  // Off, a field written while editing no longer recalculates the record's
+  // calculated fields: they are worked out only as records are read, which
+  // spares the cost when many fields are written in a row.
+  bool AutoCalcFields() const noexcept { return autoCalcFields_; }
+  void SetAutoCalcFields(bool value) noexcept { autoCalcFields_ = value; }
+
   // ---- Bookmarks
   TBookmark Bookmark() const;
   void SetBookmark(const TBookmark& bookmark);
@@ -369,6 +376,7 @@ private:
   int currentRecord_ = -1;
   int disableCount_ = 0;
   int calcFieldCount_ = 0;
+  bool autoCalcFields_ = true;
   bool bof_ = true;
   bool eof_ = true;
   bool modified_ = false;

@@ -1,4 +1,5 @@
 #include "platform/ui/dbgrids.h"
+#include "platform/ui/dbgridsource.h"
 
 #include <algorithm>
 
@@ -869,6 +870,12 @@ QEL_RTTI(TDBGrid) {
   c.Property("OnColumnMoved", &TDBGrid::OnColumnMoved, &TDBGrid::OnColumnMoved);
   c.Property("OnDrawColumnCell", &TDBGrid::OnDrawColumnCell, &TDBGrid::OnDrawColumnCell);
   c.Property("OnTitleClick", &TDBGrid::OnTitleClick, &TDBGrid::OnTitleClick);
+}
+
+TDataSource* EditableDBGridDataSource(TObject* control) {
+  auto* grid = dynamic_cast<TCustomDBGrid*>(control);
+  if (!grid || grid->ReadOnly() || !grid->Options().Contains(dgEditing)) return nullptr;
+  return grid->DataSource();
 }
 
 }  // namespace qel

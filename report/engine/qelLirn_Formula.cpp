@@ -245,21 +245,23 @@ TDataSet* NewFactoryDataSet(TRF* run, TDataSetKind kind) {
   return RootEnv->DataSets->CreateDataSet(kind, run->FOwnerComp);
 }
 
-// What both kinds share: closed, and bound to the list "QEL". A data set
-// that is bound to no list would take the run's database by its connection
-// name; the data layer's connection-name interface has no member for it yet.
+// What both kinds share: closed, calculated fields worked out only as rows
+// are read, and bound to the list "QEL". A data set that is bound to no list
+// would take the run's database by its connection name; the data layer's
+// connection-name interface has no member for it yet.
 void SetUpReportDataSet(TDataSet* dataSet) {
   dataSet->Close();
+  dataSet->SetAutoCalcFields(false);
   if (TIntfRef<ILocationControl> location = IntfOf<ILocationControl>(dataSet))
     location->SetListID("QEL");
 }
 
 }  // namespace
 
-void SetUpReportQueryDataSet(TRF*, TDataSet* dataSet) {
-  // The query time-out (FSQLTimeout) waits for a member of IQueryControl
-  // that the data layer keeps reserved.
+void SetUpReportQueryDataSet(TRF* run, TDataSet* dataSet) {
   SetUpReportDataSet(dataSet);
+  if (TIntfRef<IQueryControl> query = IntfOf<IQueryControl>(dataSet))
+    query->SetTimeout(run->FSQLTimeout);
 }
 
 void SetUpReportNamedDataSet(TRF*, TDataSet* dataSet, const std::string& name) {

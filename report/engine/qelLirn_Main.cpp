@@ -634,6 +634,19 @@ void BindHotArgsToKey(TRF* run) {
   for (int i = first; i < fields.Count(); ++i) fields.GetItem(i)->KeyStamp = flags;
 }
 
+TFormatCommands* CompileFormatString(TRF* run, const std::string& text, bool markup,
+                                     bool altEscape) {
+  if (text.empty()) return nullptr;
+  const TLirnServices& services = LirnServices();
+  if (!services.ParseFormatString) MissingService("ParseFormatString");
+  return services.ParseFormatString(run, text, markup, altEscape);
+}
+
+void ReleaseFormatString(TRF* run, TFormatCommands*& format) {
+  if (format && LirnServices().FreeFormat) LirnServices().FreeFormat(run, format);
+  format = nullptr;
+}
+
 void ApplyTagValue(std::string& target, const std::string& mode, const std::string& text) {
   if (mode == "+")
     target += " " + text;

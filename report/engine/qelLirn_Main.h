@@ -82,6 +82,16 @@ struct TLirnServices {
   std::function<TTextSize*(TRF* run, const std::string& name, std::int32_t size,
                            std::int32_t style, bool nameOnly, bool inFront)>
       FindOrAddTextSize;
+  // Compiles a format string into a new object that the caller owns (and
+  // frees through FreeFormat); nil for the empty text. With markup, line
+  // breaks and special characters become the markup of the report type;
+  // altEscape makes "^" the escape character instead of "\".
+  std::function<TFormatCommands*(TRF* run, const std::string& text, bool markup,
+                                 bool altEscape)>
+      ParseFormatString;
+  // Registers a font by name only in the run's text sizes, so that the RTF
+  // font table holds it; unset, nothing is registered.
+  std::function<void(TRF* run, const std::string& name)> AddFontName;
 
   // Entries that clear or free objects of the model and the writers; unset,
   // they do nothing.
@@ -238,6 +248,14 @@ void LirnPause(TRF* run, bool force, bool prompt);
 void ParseHotArgs(TRF* run, bool colOrder = false);
 // The references the key's start read take the flags of its history entry.
 void BindHotArgsToKey(TRF* run);
+
+// A format string compiled by the ParseFormatString service (which must be
+// installed); nil for the empty text.
+TFormatCommands* CompileFormatString(TRF* run, const std::string& text, bool markup,
+                                     bool altEscape = false);
+// Frees a compiled format string through the FreeFormat service and clears
+// the holder; a nil holder is left alone.
+void ReleaseFormatString(TRF* run, TFormatCommands*& format);
 
 // The table attributes for the report type, and the line-break markup of
 // its cells.

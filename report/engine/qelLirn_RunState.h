@@ -1137,6 +1137,9 @@ struct TRFData {
   bool FTailTextsSet = false;
   TGroupBy* FCurGroupBy = nullptr;
   std::int32_t FCurLayerSide = 0;  // 0 head, 1 tail
+  // The cell-setting record of -Head or -Tail that the side words after its
+  // parameter add to; -1 when that setting found no room.
+  std::int32_t FCellSettingIndex = -1;
   std::int32_t FCurGroupLevel = 0;
   std::int32_t FCellBorderValue = 0;
   TRepType FHFFormat = rtNone;  // FOR of a page header, footer or row height; rtNone: every type

@@ -35,7 +35,7 @@ public:
   std::string GetSQLText() override { return sql; }
   void SetSQLText(const std::string& text) override { sql = text; }
   void SetParamCheck(bool) override {}
-  void Reserved1() override {}
+  void SetTimeout(std::int32_t) override {}
   void ExecSQL() override {
     DebugProc("before " + Name() + ".ExecSQL: " + sql);
     mdmTrace += "exec(" + sql + ") ";

@@ -7,11 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "core/qelcls.h"
 #include "core/qellib.h"
 #include "core/qelsys.h"
 #include "data/qelvalues.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
+#include "platform/classes/stringlist.h"
 #include "platform/db/params.h"
 #include "platform/rtl/datetime.h"
 #include "tests/data/registry_fixture.h"
@@ -218,6 +220,209 @@ TEST_F(ListControls, DependantsTakeTheValue) {
   table_->FieldByName("NAME")->SetAsString("Чай");
   ListFieldChanged(table_->FieldByName("NAME"));
   EXPECT_EQ(table_->FieldByName("NOTE")->AsString(), "Чай");
+}
+
+// ---- Lists of a window ----
+
+// A window root: its own list "ORDERS" shown by the data set "ObjTable",
+// and the lists of its other data sets by name.
+class TWindowRoot : public TComponent, public IrAppRoot {
+  QEL_CLASS(TWindowRoot, TComponent)
+
+public:
+  TWindowRoot() : TComponent(nullptr) { lists.SetText("Goods=GOODS\nLines=LINES"); }
+  void Run(Variant&, TObject*, const std::string&, const std::string&, TObject*) override {}
+  TObject* MasterField() override { return nullptr; }
+  TObject* MasterSender() override { return nullptr; }
+  TDataSet* ValuesDataSet() override { return nullptr; }
+  std::string MasterItem(Integer index) override {
+    if (index == kRootMasterListID) return "ORDERS";
+    return index == kRootMasterListName ? "ObjTable" : "";
+  }
+  TStrings* MasterLists() override { return &lists; }
+  bool MasterListActive() override { return active; }
+  std::int32_t QueryInterface(const TGUID& iid, void** out) override {
+    return TComponent::QueryInterface(iid, out);
+  }
+  std::int32_t AddRef() override { return -1; }
+  std::int32_t Release() override { return -1; }
+
+  TStringList lists;
+  bool active = true;
+};
+
+// The application: every component belongs to its one root.
+class TWindowApp : public TComponent, public IrApp {
+  QEL_CLASS(TWindowApp, TComponent)
+
+public:
+  explicit TWindowApp(TWindowRoot* root) : TComponent(nullptr), root_(root) {}
+  void OpenRoot(Variant&, TObject*, const std::string&, const std::string&, TObject*) override {}
+  std::string GetScriptText(const std::string&) override { return {}; }
+  TStrings* GetScriptCalls() override { return nullptr; }
+  Integer GetScriptErrorLine() override { return 0; }
+  bool GetAppRoot(IrAppRoot*& root) override {
+    root = root_;
+    return root_ != nullptr;
+  }
+  bool GetAppRootOf(IrAppRoot*& root, TComponent*) override { return GetAppRoot(root); }
+  TComponent* RunScript(TComponent*, const std::string&) override { return nullptr; }
+  std::int32_t QueryInterface(const TGUID& iid, void** out) override {
+    return TComponent::QueryInterface(iid, out);
+  }
+  std::int32_t AddRef() override { return -1; }
+  std::int32_t Release() override { return -1; }
+
+private:
+  TWindowRoot* root_;
+};
+
+}  // namespace
+
+QEL_RTTI(TWindowRoot) { c.Implements<IrAppRoot>(); }
+QEL_RTTI(TWindowApp) { c.Implements<IrApp>(); }
+
+namespace {
+
+class WindowLists : public ListControls {
+protected:
+  void SetUp() override {
+    ListControls::SetUp();
+    List("LINES");
+    List("ORDERS");
+    List("OTHER");
+    RootEnv->App = static_cast<IrApp*>(&app_);
+  }
+  void TearDown() override {
+    RootEnv->App = nullptr;
+    ListControls::TearDown();
+  }
+  // SetListID as reading the form text of the data set calls it.
+  void ReadListID(const std::string& text) {
+    table_->IncludeState(csLoading);
+    control_->SetListID(text);
+    table_->ExcludeState(csLoading);
+  }
+
+  TWindowRoot root_;
+  TWindowApp app_{&root_};
+};
+
+TEST_F(WindowLists, ADataSetReadFromFormTextTakesTheListTheWindowGivesItsName) {
+  struct Case {
+    const char* name;
+    Integer tag;
+    bool loading;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Goods", 0, true, "GOODS"},      // the window's list for the name
+      {"lines", 0, true, "LINES"},      // names are compared without case
+      {"ObjTable", 0, true, "ORDERS"},  // the window's own data set: its list
+      {"Other", 0, true, "OTHER"},      // the window names nothing: the text stays
+      {"Goods", -1, true, "OTHER"},     // a negative tag keeps the text
+      {"Goods", 0, false, "OTHER"},     // set in code, the text is what counts
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    control_->SetObjectDesc(nullptr);
+    table_->SetName(c.name);
+    table_->SetTag(c.tag);
+    if (c.loading) {
+      ReadListID("OTHER");
+    } else {
+      control_->SetListID("OTHER");
+    }
+    EXPECT_EQ(control_->ListID(), c.expected);
+  }
+}
+
+TEST_F(WindowLists, AnInactiveWindowListLeavesTheDataSetClosedAndUnbound) {
+  root_.active = false;
+  table_->SetName("Goods");
+  // The form text says "Active = True" before the list; once read, the data
+  // set stays closed.
+  table_->Close();
+  table_->IncludeState(csLoading);
+  table_->SetActive(true);
+  control_->SetListID("OTHER");
+  table_->ExcludeState(csLoading);
+  table_->Loaded();
+  EXPECT_EQ(control_->ListDesc(), nullptr);
+  EXPECT_FALSE(table_->Active());
+  // A list the window does not name is bound as asked.
+  table_->SetName("Other");
+  ReadListID("OTHER");
+  EXPECT_EQ(control_->ListID(), "OTHER");
+}
+
+TEST_F(WindowLists, AnUnboundDataSetResolvesItsListWhenAskedForIt) {
+  table_->SetName("Goods");
+  control_->SetObjectDesc(nullptr);
+  // Outside form text nothing resolves.
+  EXPECT_EQ(control_->GetListDescResolved(), nullptr);
+  table_->IncludeState(csLoading);
+  EXPECT_EQ(control_->GetListDescResolved(), goods_);
+  table_->ExcludeState(csLoading);
+  // Without an application there is no window to ask.
+  RootEnv->App = nullptr;
+  control_->SetObjectDesc(nullptr);
+  table_->IncludeState(csLoading);
+  EXPECT_EQ(control_->GetListDescResolved(), nullptr);
+  table_->ExcludeState(csLoading);
+}
+
+TEST_F(WindowLists, ALinkedDetailTakesTheListItsLinkLeadsTo) {
+  // LINES.ORDERID leads to ORDERS by the link "L".
+  TPropDesc* orderId = FindOrAddPropDesc(List("LINES")->Owner(), "ORDERID");
+  orderId->Link()->SetLinkListID("ORDERS");
+  orderId->Link()->SetLinkIDChain("L");
+  std::unique_ptr<TMemDataSet> orders(datatest::MakeTable({{"ID", ftInteger}}));
+  auto* ordersControl = Create<TListControl>(orders.get());
+  ordersControl->SetObjectDescByName("ORDERS");
+  auto* source = Create<TDataSource>(orders.get());
+  source->SetDataSet(orders.get());
+  table_->SetMasterSource(source);
+  control_->SetLinkBase(lbLink);
+  control_->SetLinkID("L");
+  EXPECT_EQ(control_->FindLinkByTail(""), orderId);
+  EXPECT_EQ(control_->FindLinkByTail("Q"), nullptr);
+  // A tail that leads nowhere is tried without, and cleared.
+  control_->SetLinkIDTail("Q");
+  control_->SetListID("OTHER");
+  EXPECT_EQ(control_->ListID(), "LINES");
+  EXPECT_EQ(control_->LinkIDTail(), "");
+  control_->SetObjectDesc(nullptr);
+  control_->ReopenOnLink(false);
+  EXPECT_EQ(control_->ListID(), "LINES");
+  // A link that leads nowhere leaves the list alone.
+  control_->SetLinkID("NONE");
+  control_->ReopenOnLink(false);
+  EXPECT_EQ(control_->ListID(), "LINES");
+  table_->SetMasterSource(nullptr);
+}
+
+TEST_F(WindowLists, AMasterlessDetailIsFoundByItsRowsRootList) {
+  // OTHER.ROOTID leads to ORDERS; a row whose ROOTLISTID names ORDERS.
+  TPropDesc* rootId = FindOrAddPropDesc(List("OTHER")->Owner(), "ROOTID");
+  rootId->Link()->SetLinkListID("ORDERS");
+  std::unique_ptr<TMemDataSet> rows(datatest::MakeTable({{"ROOTLISTID", ftString, 20}}));
+  auto* rowsControl = Create<TListControl>(rows.get());
+  rowsControl->SetObjectDescByName("GOODS");
+  rowsControl->SetLinkBase(lbLinkID);
+  EXPECT_EQ(rowsControl->FindLinkByTail(""), nullptr);  // empty: nothing to read
+  AddRow(rows.get(), {{"ROOTLISTID", "orders"}});
+  EXPECT_EQ(rowsControl->FindLinkByTail(""), rootId);
+  rows->Edit();
+  rows->FieldByName("ROOTLISTID")->SetAsString("NOWHERE");
+  rows->Post();
+  EXPECT_EQ(rowsControl->FindLinkByTail(""), nullptr);
+  // Without the field the row cannot say.
+  std::unique_ptr<TMemDataSet> bare(datatest::MakeTable({{"ID", ftInteger}}));
+  auto* bareControl = Create<TListControl>(bare.get());
+  bareControl->SetObjectDescByName("GOODS");
+  AddRow(bare.get(), {{"ID", 1}});
+  EXPECT_THROW(bareControl->FindLinkByTail(""), Exception);
 }
 
 }  // namespace

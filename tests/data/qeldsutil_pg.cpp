@@ -25,7 +25,7 @@ public:
   std::string GetSQLText() override { return SQL()->Text(); }
   void SetSQLText(const std::string& text) override { SQL()->SetText(text); }
   void SetParamCheck(bool value) override { TZQuery::SetParamCheck(value); }
-  void Reserved1() override {}
+  void SetTimeout(std::int32_t) override {}
   void ExecSQL() override { TZQuery::ExecSQL(); }
   void Reserved2() override {}
   std::int32_t QueryInterface(const TGUID& iid, void** out) override {

@@ -12,6 +12,11 @@
 #include "forms/qelbrowf.h"
 #include "forms/qelstatf.h"
 #include "forms/qeldllintf.h"
+#include "data/qeldbintf.h"
+#include "grids/qeldbgrids.h"
+#include "platform/db/datasource.h"
+#include "platform/db/fields.h"
+#include "platform/db/memdataset.h"
 #include "platform/classes/intf.h"
 #include "platform/classes/actions.h"
 #include "platform/ui/comctrls.h"
@@ -186,6 +191,93 @@ TEST_F(MainWindowTest, TheDesignerAndAllFieldsItemsAreTheAdministratorsAlone) {
   window->PopUpShowAllFieldsClick(window->PopUpShowAllFields);
   EXPECT_FALSE(window->PopUpShowAllFields->Checked());
   AdminMode = false;
+}
+
+// ---- "Полная копия" ----
+
+// An in-memory list: it answers as a list data set does.
+class TCopyContList : public TMemDataSet, public IrListControl {
+  QEL_CLASS(TCopyContList, TMemDataSet)
+
+public:
+  explicit TCopyContList(TComponent* owner) : TMemDataSet(owner) {}
+  TField* FieldByNameOrError(const std::string& name) override { return FieldByName(name); }
+  TField* FindFieldOrProp(const std::string& name) override { return FindField(name); }
+  IrListDesc* GetListDesc() override { return nullptr; }
+  std::intptr_t GetScrollInfo() override { return 0; }
+  void SetChangedField(TField*) override {}
+  void ApplyDefaults(const std::string&) override {}
+  bool HasListDesc() override { return false; }
+  void CopyRecordToAppended() override {}
+  void CopyRecordToInserted() override {}
+  std::intptr_t GetLastScrollInfo() override { return 0; }
+  void DataEvent(TDataEvent event, std::intptr_t info) override { TMemDataSet::DataEvent(event, info); }
+  TObject* GetControlObject() override { return this; }
+  TObject* GetListDescResolved() override { return nullptr; }
+  std::int32_t QueryInterface(const TGUID& iid, void** out) override {
+    return TMemDataSet::QueryInterface(iid, out);
+  }
+  std::int32_t AddRef() override { return -1; }
+  std::int32_t Release() override { return -1; }
+};
+QEL_RTTI(TCopyContList) { c.Implements<IrListControl>(); }
+
+// A grid on the window over a data set of ID, BASEID and TYPEID, active.
+TDataSet* ShowCopyContGrid(TBrowForm* window, TDataSet* dataSet, TQELDBGrid*& grid) {
+  dataSet->FieldDefs()->Add("ID", ftInteger);
+  dataSet->FieldDefs()->Add("BASEID", ftInteger);
+  dataSet->FieldDefs()->Add("TYPEID", ftInteger);
+  static_cast<TMemDataSet*>(dataSet)->CreateDataSet();
+  dataSet->AppendRecord({Variant(42), Variant(), Variant(7)});
+  dataSet->AppendRecord({Variant(0), Variant(), Variant(7)});
+  auto* source = Create<TDataSource>(window);
+  source->SetDataSet(dataSet);
+  grid = Create<TQELDBGrid>(window);
+  grid->SetParent(window->BrowFormPanel);
+  grid->SetDataSource(source);
+  window->SetActiveControl(grid);
+  return dataSet;
+}
+
+TEST_F(MainWindowTest, FullCopyIsForAnEditableGridOverAListAndPointsTheRecordAtItsOrigin) {
+  TQELDBGrid* grid = nullptr;
+  TDataSet* list = ShowCopyContGrid(window, Create<TCopyContList>(window), grid);
+  window->UpdateActions();
+  EXPECT_TRUE(window->CopyContAction->Enabled());
+  list->First();
+  list->Edit();
+  window->CopyContActionExecute(window->CopyContAction);
+  EXPECT_EQ(list->FieldByName("BASEID")->AsInteger(), 42);
+  EXPECT_EQ(list->FieldByName("TYPEID")->AsInteger(), 0);
+  list->Cancel();
+  // A record without an identifier is left alone.
+  list->Last();
+  list->Edit();
+  window->CopyContActionExecute(window->CopyContAction);
+  EXPECT_TRUE(list->FieldByName("BASEID")->IsNull());
+  EXPECT_EQ(list->FieldByName("TYPEID")->AsInteger(), 7);
+  list->Cancel();
+  // Not in edit mode, the data set's own error is what the user sees.
+  list->First();
+  EXPECT_THROW(window->CopyContActionExecute(window->CopyContAction), EDatabaseError);
+  // A read-only grid disables the command.
+  grid->SetReadOnly(true);
+  window->UpdateActions();
+  EXPECT_FALSE(window->CopyContAction->Enabled());
+}
+
+TEST_F(MainWindowTest, FullCopyIsOffOverADataSetThatIsNoList) {
+  TQELDBGrid* grid = nullptr;
+  TDataSet* plain = ShowCopyContGrid(window, Create<TMemDataSet>(window), grid);
+  window->UpdateActions();
+  EXPECT_FALSE(window->CopyContAction->Enabled());
+  plain->Edit();
+  window->CopyContActionExecute(window->CopyContAction);
+  EXPECT_TRUE(plain->FieldByName("BASEID")->IsNull());
+  plain->Cancel();
+  window->SetActiveControl(nullptr);
+  window->UpdateActions();
+  EXPECT_FALSE(window->CopyContAction->Enabled());
 }
 
 TEST_F(GuiTest, TheMainBlockMakesTheImageModuleTheDataModuleAndTheMainWindow) {

@@ -15,6 +15,8 @@
 #include "platform/classes/stringlist.h"
 #include "platform/db/memdataset.h"
 #include "platform/db/params.h"
+#include "platform/zdb/zconnection.h"
+#include "tests/pgtest.h"
 #include "tests/script/host_fixture.h"
 
 namespace qel::test {
@@ -210,6 +212,54 @@ TEST_F(FrameworkBindingsTest, OwnControlsRegisteredByName) {
   RegisterOwnControlBindings();
   EXPECT_EQ(FindScriptClassRef("TQELPanel"), TQELPanel::StaticClass());
   UnRegisterClass(TQELPanel::StaticClass());
+}
+
+// Counts the openings of a data set.
+class OpenCounter : public TObject {
+public:
+  int opened = 0;
+  void Opened(TDataSet*) { ++opened; }
+};
+
+// A connection to the test server, as the program's lists get one.
+std::unique_ptr<TZConnection> ConnectToTestServer() {
+  auto connection = std::make_unique<TZConnection>(nullptr);
+  connection->SetProtocol("postgresql-8");
+  connection->SetHostName(pgtest::Setting("host"));
+  const std::string port = pgtest::Setting("port");
+  connection->SetPort(port.empty() ? 0 : std::stoi(port));
+  connection->SetDatabase(pgtest::Setting("dbname"));
+  connection->SetUser(pgtest::Setting("user"));
+  connection->SetPassword(pgtest::Setting("password"));
+  connection->Connect();
+  return connection;
+}
+
+// "SetParam" on an open list re-reads it only when asked to, and the
+// re-read sees the new parameter value.
+TEST_F(FrameworkBindingsTest, SetParamRefreshesAnOpenListOnlyWhenAsked) {
+  QEL_NEED_PG();
+  const auto connection = ConnectToTestServer();
+  std::unique_ptr<TQELZeosSPList> list(Hand("q", Create<TQELZeosSPList>(nullptr)));
+  list->SetConnection(connection.get());
+  list->SQL()->SetText("select CAST(:A AS integer) * 2 AS V");
+  list->ParamByName("A")->SetValue(Variant(1));
+  OpenCounter counter;
+  list->AfterOpen = EventOf<&OpenCounter::Opened>(&counter);
+  list->Open();
+  ASSERT_EQ(counter.opened, 1);
+
+  Formula("DS('q').SetParam('A', 5, False);");
+  EXPECT_EQ(counter.opened, 1);
+  EXPECT_EQ(list->FieldByName("V")->AsInteger(), 2);
+
+  Formula("DS('q').SetParam('A', 7, True);");
+  EXPECT_EQ(counter.opened, 2);
+  EXPECT_EQ(list->FieldByName("V")->AsInteger(), 14);
+
+  Formula("Query('q').SetParam('A', 8, True);");
+  EXPECT_EQ(counter.opened, 3);
+  EXPECT_EQ(list->FieldByName("V")->AsInteger(), 16);
 }
 
 }  // namespace

@@ -166,6 +166,17 @@ TEST(DataSetCalcFields, FilledOnEveryRecordChange) {
   t->Last();
   EXPECT_EQ(title->AsString(), "Even");
   EXPECT_EQ(total->AsFloat(), 12.0);
+  // Switched off, writing a field leaves the calculated ones alone until the
+  // record is read again.
+  t->SetAutoCalcFields(false);
+  t->Edit();
+  t->FieldByName("PRICE")->SetAsFloat(20);
+  EXPECT_EQ(total->AsFloat(), 12.0);
+  t->Post();
+  t->First();
+  t->Last();
+  EXPECT_EQ(total->AsFloat(), 40.0);
+  t->SetAutoCalcFields(true);
   EXPECT_EQ(MessageOf([&] { total->SetAsFloat(1); }),
             "Table : Operation not allowed, dataset \"Table\" is not in an edit or insert state.");
   // A cached lookup reads the list once.

@@ -543,8 +543,11 @@ TEST_F(LirnExecTest, FormulasCompileRunAndReportTheirErrors) {
 
 // ---- Query data sets ------------------------------------------------------------------
 
-// An in-memory data set that takes a list and an object name.
-class TFakeLocationDataSet : public TMemDataSet, public ILocationControl, public IDataSetControl {
+// An in-memory data set that takes a list, an object name and a time-out.
+class TFakeLocationDataSet : public TMemDataSet,
+                             public ILocationControl,
+                             public IDataSetControl,
+                             public IQueryControl {
   QEL_CLASS(TFakeLocationDataSet, TMemDataSet)
 
 public:
@@ -553,6 +556,12 @@ public:
   void SetListID(const std::string& name) override { listID = name; }
   std::string GetObjectName() override { return objectName; }
   void SetObjectName(const std::string& name) override { objectName = name; }
+  std::string GetSQLText() override { return {}; }
+  void SetSQLText(const std::string&) override {}
+  void SetParamCheck(bool) override {}
+  void SetTimeout(std::int32_t seconds) override { timeout = seconds; }
+  void ExecSQL() override {}
+  void Reserved2() override {}
   std::int32_t QueryInterface(const TGUID& iid, void** out) override {
     return TMemDataSet::QueryInterface(iid, out);
   }
@@ -560,6 +569,7 @@ public:
   std::int32_t Release() override { return -1; }
 
   std::string listID, objectName;
+  std::int32_t timeout = -1;
 };
 
 // Hands out the fake data sets and records the kinds asked for.
@@ -584,6 +594,7 @@ public:
 QEL_RTTI(TFakeLocationDataSet) {
   c.Implements<ILocationControl>();
   c.Implements<IDataSetControl>();
+  c.Implements<IQueryControl>();
 }
 
 QEL_RTTI(TFakeDataSetFactory) { c.Implements<IrDataSets>(); }
@@ -598,10 +609,14 @@ TEST_F(LirnExecTest, QueryDataSetsComeFromTheFactory) {
   EXPECT_EQ(query->Owner(), run);
   EXPECT_EQ(query->listID, "QEL");
   EXPECT_FALSE(query->Active());
+  EXPECT_FALSE(query->AutoCalcFields());
+  EXPECT_EQ(query->timeout, run->FSQLTimeout);
   auto* named = dynamic_cast<TFakeLocationDataSet*>(NewReportNamedDataSet(run, "поле_текст"));
   ASSERT_NE(named, nullptr);
   EXPECT_EQ(named->listID, "QEL");
   EXPECT_EQ(named->objectName, "поле_текст");
+  EXPECT_FALSE(named->AutoCalcFields());
+  EXPECT_EQ(named->timeout, -1);  // only the plain query takes the time-out
   EXPECT_EQ(factory.kinds, (std::vector<TDataSetKind>{dskQLocation, dskLocation}));
   RootEnv->DataSets = nullptr;
 }
