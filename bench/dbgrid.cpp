@@ -126,6 +126,10 @@ void MakeTable(TZConnection* connection, int rows) {
 struct Figures {
   double open = 0, firstScreen = 0, toEnd = 0, toHome = 0, thumb = 0;
   double mean = 0, median = 0, p99 = 0, worst = 0;
+  // Page-ups back from the end, over rows already fetched: the grid's own
+  // cost without the server's.
+  int upPages = 0;
+  double upMean = 0, upMedian = 0, upWorst = 0;
   double cellsPerPage = 0;
   Integer deepestRow = 0, rowsOnScreen = 0;
 };
@@ -180,6 +184,25 @@ Figures Measure(TZConnection* connection, int rows, int pages) {
   SimulateKey(VK_END, {ssCtrl}, 0, grid);
   grid->Update();
   f.toEnd = Millis(start);
+  times.clear();
+  const int upPages = std::min(pages, rows / std::max<Integer>(f.rowsOnScreen, 1) - 1);
+  for (int i = 0; i < upPages; ++i) {
+    start = Clock::now();
+    SimulateKey(VK_PRIOR, {}, 0, grid);
+    grid->Update();
+    times.push_back(Millis(start));
+  }
+  if (!times.empty()) {
+    sorted = times;
+    std::sort(sorted.begin(), sorted.end());
+    for (double t : times) f.upMean += t;
+    f.upPages = upPages;
+    f.upMean /= upPages;
+    f.upMedian = sorted[sorted.size() / 2];
+    f.upWorst = sorted.back();
+  }
+  SimulateKey(VK_END, {ssCtrl}, 0, grid);
+  grid->Update();
   start = Clock::now();
   SimulateKey(VK_HOME, {ssCtrl}, 0, grid);
   grid->Update();
@@ -220,6 +243,8 @@ int main(int argc, char** argv) {
     std::printf("%8d rows: query open %8.1f ms, grid to first screen %6.2f ms\n", rows, f.open, f.firstScreen);
     std::printf("          %d page-downs: mean %.3f ms, median %.3f ms, p99 %.3f ms, worst %.3f ms\n", pages,
                 f.mean, f.median, f.p99, f.worst);
+    std::printf("          %d page-ups over fetched rows: mean %.3f ms, median %.3f ms, worst %.3f ms\n",
+                f.upPages, f.upMean, f.upMedian, f.upWorst);
     std::printf("          Ctrl+End %.2f ms, Ctrl+Home %.2f ms, thumb to the middle %.2f ms\n", f.toEnd, f.toHome,
                 f.thumb);
     std::printf("          %.1f data cells painted per page; deepest row painted %d of %d on the screen\n",

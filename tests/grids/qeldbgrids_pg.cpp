@@ -10,6 +10,7 @@
 #include "application/qelaccessobj.h"
 #include "application/qelappIntf.h"
 #include "data/qelfieldutil.h"
+#include "data/qellistdesc.h"
 #include "data/qelzeos.h"
 #include "data/qelzeosdb.h"
 #include "platform/classes/shortcuts.h"
@@ -227,6 +228,47 @@ TEST_F(DBGridsServer, DeletingAsksTheDeleteRight) {
   TIntfRef<IAccessControl> control = IntfOf<IAccessControl>(grid);
   ASSERT_TRUE(control);
   EXPECT_EQ(control->GetAccessId(), -300200);
+}
+
+namespace {
+
+struct ListGridHintAnswer : TObject {
+  void Answer(Integer x, Integer, std::string& text) { text = "x=" + std::to_string(x); }
+};
+
+}  // namespace
+
+TEST_F(DBGridsServer, TheCellHintIsTheDescriptorsHintWhereItSaysMore) {
+  Open();
+  TField* price = goods->FieldByName("PRICE");
+  auto* desc = dynamic_cast<TDisplayedFieldDesc*>(GetPropControl(price)->GetFieldDescObject());
+  ASSERT_NE(desc, nullptr);
+  desc->SetFieldHint("Цена за единицу");
+  const auto middleOf = [&](const std::string& field) {
+    const TRect cell = grid->CellRect(grid->VectorToGridIndex(VectorOf(field)), grid->FixedItemCount());
+    return TPoint{(cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2};
+  };
+  const TPoint overPrice = middleOf("PRICE");
+  const TPoint overName = middleOf("NAME");
+  SimulateMouseMove(grid, {}, overPrice.X, overPrice.Y);
+  EXPECT_EQ(grid->Hint(), "Цена за единицу");
+  EXPECT_TRUE(grid->ShowHint());
+  SimulateMouseMove(grid, {}, overName.X, overName.Y);
+  EXPECT_FALSE(grid->ShowHint()) << "a hint that only repeats the caption is none";
+  // Over the titles there is no cell hint.
+  std::string hint = "x";
+  grid->GetCellHint(hint, overPrice.X, 2);
+  EXPECT_EQ(hint, "");
+  // The column's hint is kept until the mouse is over another column.
+  grid->GetCellHint(hint, overPrice.X, overPrice.Y);
+  desc->SetFieldHint("Другая");
+  grid->GetCellHint(hint, overPrice.X, overPrice.Y);
+  EXPECT_EQ(hint, "Цена за единицу");
+  // A handler answers instead.
+  ListGridHintAnswer answerer;
+  grid->HintRequest = EventOf<&ListGridHintAnswer::Answer>(&answerer);
+  grid->GetCellHint(hint, 7, 9);
+  EXPECT_EQ(hint, "x=7");
 }
 
 // ---- The record grid's hint over the list definitions ---------------------------------------

@@ -9,6 +9,7 @@
 #include "core/qelcls.h"
 #include "core/qelunits.h"
 #include "grids/qeldbgrids.h"
+#include "platform/classes/formtext.h"
 #include "platform/classes/shortcuts.h"
 
 namespace qel {
@@ -153,6 +154,24 @@ TEST_F(RecordGridTest, ClearingConfirmDeleteAlsoDropsTheIndicator) {
   grid->SetDBOptions({dgIndicator, dgConfirmDelete, dgEditing});
   grid->SetConfirmDelete(false);
   EXPECT_EQ(grid->DBOptions(), (TQELDBGridOptions{dgEditing}));
+}
+
+TEST_F(RecordGridTest, FormTextGivesTheOptionsInTheToolkitsNames) {
+  InitializeUnits();
+  const std::string source =
+      "object DBGrid: TQELObjGrid\n"
+      "  FirstColWidth = 150\n"
+      "  SecondColWidth = 120\n"
+      "  Options = [goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goColSizing, goColMoving, goEditing]\n"
+      "  ConfirmDelete = True\n"
+      "end\n";
+  std::unique_ptr<TComponent> read(ReadComponentFromText(source));
+  auto* objGrid = dynamic_cast<TQELObjGrid*>(read.get());
+  ASSERT_NE(objGrid, nullptr);
+  EXPECT_EQ(objGrid->FirstColWidth(), 150);
+  EXPECT_EQ(objGrid->SecondColWidth(), 120);
+  EXPECT_EQ(objGrid->DBOptions(),
+            (TQELDBGridOptions{dgEditing, dgTitles, dgColumnResize, dgColLines, dgRowLines, dgConfirmDelete}));
 }
 
 TEST_F(RecordGridTest, TheThreeClassesAreCreatedByName) {
