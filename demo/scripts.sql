@@ -8,8 +8,7 @@ INSERT INTO scripts (rootid, name, script) VALUES
 { The object tree window: the tree's data module and the frame that shows
   the tree on the left and the selected object's panel on the right. }
 .TreeDM:TTreeDM
-.BrowFrame:TBrowFrame
-Align = alClient
+.ClientForm:TClientForm
 $script$),
 
 ('..ПанельПеред', 'Панель перед содержимым объекта', $script$
