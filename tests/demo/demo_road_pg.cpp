@@ -20,7 +20,14 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
   SetCommandLine({"qel", "demo/demo", database.ConnectionString()});
   // What the program would show in a box fails the test with its text.
   std::vector<std::string> boxes;
-  const TModalHook previousHook = SetModalHook([&boxes](TModalRequest& request) {
+  int searchForms = 0;
+  const TModalHook previousHook = SetModalHook([&boxes, &searchForms](TModalRequest& request) {
+    // The search form is confirmed as it stands.
+    if (auto* search = ClassOrNil<TSearchForm>(request.Subject)) {
+      ++searchForms;
+      search->OkBtnClick(nullptr);
+      return Integer{0};
+    }
     boxes.push_back(request.Caption + ": " + request.Text);
     return Integer{mrOk};
   });
@@ -76,6 +83,40 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
       EXPECT_NE(panel->FindComponent("GridFrame"), nullptr);
     }
     const std::string nodePicture = SaveDemoRoadPicture(window, "qel_demo_staff");
+
+    // The find commands over the element list: the next and the previous
+    // element by name, and the notice when there is none.
+    TDataSet* elements = TreeDM->ObjTable();
+    auto currentElement = [&] { return elements->FieldByName("NAME")->AsString(); };
+    frame->FindNextActionExecute(nullptr);
+    EXPECT_EQ(currentElement(), "Список");
+    frame->FindPrevActionExecute(nullptr);
+    EXPECT_EQ(currentElement(), "Сотрудники");
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    frame->Perform(AM_LOCATENODE, 131201, 0);  // "Папка"
+    Application->ProcessMessages();
+    frame->FindPrevActionExecute(nullptr);
+    EXPECT_EQ(currentElement(), "Отделы");
+    frame->Perform(AM_LOCATENODE, 131203, 0);  // "Форма", the last by name
+    Application->ProcessMessages();
+    frame->FindNextActionExecute(nullptr);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Элемент не найден!"), std::string::npos) << boxes[0];
+    EXPECT_TRUE(VarIsEmpty(GetParamValueByName(elements, "TOP")) || VarIsNull(GetParamValueByName(elements, "TOP")));
+    boxes.clear();
+    // Find first with the search form confirmed without a condition: an
+    // element is found, and no condition is left in force.
+    frame->Perform(AM_LOCATENODE, 131110, 0);
+    Application->ProcessMessages();
+    frame->FindFirstActionExecute(nullptr);
+    EXPECT_EQ(searchForms, 1);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_FALSE(currentElement().empty());
+    EXPECT_TRUE(frame->FindNextAction->Enabled());
+    EXPECT_TRUE(frame->FindPrevAction->Enabled());
+    EXPECT_EQ(GetParamValueByName(elements, "Ident").AsInteger(), elements->FieldByName("ID")->AsInteger());
+    EXPECT_TRUE(VarIsEmpty(GetParamValueByName(elements, "FILTER")) || VarIsNull(GetParamValueByName(elements, "FILTER")));
+    boxes.clear();
     EXPECT_TRUE(SettingsLoaded);
     EXPECT_EQ(ServerKind, dbkPGS);
     EXPECT_FALSE(AdminMode);
