@@ -77,6 +77,8 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     ASSERT_NE(panel, nullptr);
     EXPECT_NE(panel->FindComponent("BeforePanel"), nullptr);
     EXPECT_NE(panel->FindComponent("AfterPanel"), nullptr);
+    EXPECT_TRUE(panel->Showing());
+    EXPECT_GE(panel->ControlCount(), 2);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     // The grid over the staff list, once the grid frame's class exists.
     if (GetClass("TGridFrame")) {
