@@ -816,7 +816,10 @@ TComponent* FindRootObject(TQELRoot* root, const std::string& name) {
 
 TComponent* RunScriptObject(TStrings* scriptLines, TComponent* root) {
   std::unique_ptr<TQELScript> script(Create<TQELScript>(GetQELApp(), scriptLines));
-  return script->Execute(root, nullptr);
+  // The script runs for the root as the owner of what it makes: a header
+  // ".TreeDM:TTreeDM" finds the root's TreeDM or makes one owned by the root.
+  // As the target, the root itself would take every header's properties.
+  return script->Execute(nullptr, root);
 }
 
 void AddScriptObject(TList* list, TComponent* component) {

@@ -14,7 +14,8 @@ ON CONFLICT (rootid) DO NOTHING;
 INSERT INTO lists (rootid, name, objectname, aliasid, ttlaliases, primaryfields,
                    insertsql, modifysql, deletesql, parentid) VALUES
   ('дерево_элемент', 'Элемент дерева', 'дерево_элемент :Ident, :FILTER, :TOP, :ID', 'QEL', '',
-   'ID', NULL, NULL, NULL, 0),
+   'ID', 'EXEC дерево_вставить :ID, :PARENTID, :BASEID, :TYPEID, :NAME',
+   'EXEC дерево_изменить :ID, :PARENTID, :BASEID, :TYPEID, :NAME, :OLD_ID', NULL, 0),
   ('дерево_потомки', 'Потомки элемента', 'дерево_потомки :Ident', 'QEL', '', 'ID',
    NULL, NULL, NULL, 0),
   ('дерево_путь', 'Путь к элементу', 'дерево_путь :Root, :Ident', 'QEL', '', 'ID',

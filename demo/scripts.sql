@@ -8,45 +8,55 @@ INSERT INTO scripts (rootid, name, script) VALUES
 { The object tree window: the tree's data module and the frame that shows
   the tree on the left and the selected object's panel on the right. }
 .TreeDM:TTreeDM
-.BrowFrame:TBrowFrame
-Align = alClient
+.ClientForm:TClientForm
 $script$),
 
 ('..ПанельПеред', 'Панель перед содержимым объекта', $script$
-{ A strip above every object's panel with the object's name. }
-.BeforePanel:TQELPanel
-Align = alTop
-Height = 24
-BevelOuter = bvNone
-Caption = ''
+{ A strip above every object's panel. The form text below is read into
+  the panel the script runs for, so what it names becomes its child. }
+.
+object BeforePanel: TQELPanel
+  Align = alTop
+  Height = 24
+  BevelOuter = bvNone
+  Caption = ''
+end
 $script$),
 
 ('..ПанельПосле', 'Панель после содержимого объекта', $script$
 { A strip below every object's panel with a hint for the user. }
-.AfterPanel:TQELPanel
-Align = alBottom
-Height = 20
-BevelOuter = bvNone
-Alignment = taLeftJustify
-Caption = 'F4 - поиск, Ctrl+щелчок по заголовку - сортировка по нескольким колонкам'
+.
+object AfterPanel: TQELPanel
+  Align = alBottom
+  Height = 20
+  BevelOuter = bvNone
+  Alignment = taLeftJustify
+  Caption = 'F4 - поиск, Ctrl+щелчок по заголовку - сортировка по нескольким колонкам'
+end
 $script$),
 
 ('..Сотрудники', 'Панель списка сотрудников', $script$
 { The staff list in a grid over the whole panel. }
-.GridFrame:TGridFrame
-Align = alClient
+.
+object GridFrame: TGridFrame
+  Align = alClient
+end
 $script$),
 
 ('..Отделы', 'Панель списка отделов', $script$
-.GridFrame:TGridFrame
-Align = alClient
+.
+object GridFrame: TGridFrame
+  Align = alClient
+end
 $script$),
 
 ('..Операции', 'Панель журнала операций', $script$
 { The journal of operations in a grid; a new operation is dated today.
   The object window's table takes the handler written in the code below. }
-.GridFrame:TGridFrame
-Align = alClient
+.
+object GridFrame: TGridFrame
+  Align = alClient
+end
 .ObjTable
 OnNewRecord = ObjTableNewRecord
 :

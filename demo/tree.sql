@@ -1,7 +1,9 @@
 -- The object tree: one row per node. A node may name the list its window
 -- shows (OBJLISTID), the panel script that builds the window's client area
 -- (PANELSCRIPTID) and a form script (SCRIPTID). BASEID makes a node a link to
--- another node, TYPEID names the node that is its type.
+-- another node, TYPEID names the node that is its type. TEXTSTYLE is the
+-- number N of the text styles "Tree"N and "TreeS"N the tree draws it with
+-- (0: the tree's own look).
 CREATE TABLE IF NOT EXISTS tree_nodes (
   id             int4         PRIMARY KEY,
   parentid       int4         REFERENCES tree_nodes (id),
@@ -11,7 +13,7 @@ CREATE TABLE IF NOT EXISTS tree_nodes (
   imageindex     int4         NOT NULL DEFAULT 0,
   selectedindex  int4         NOT NULL DEFAULT 0,
   stateindex     int4         NOT NULL DEFAULT -1,
-  textstyle      varchar(60),
+  textstyle      int4         NOT NULL DEFAULT 0,
   objlistid      varchar(60),
   scriptid       varchar(100),
   panelscriptid  varchar(100)
@@ -19,18 +21,18 @@ CREATE TABLE IF NOT EXISTS tree_nodes (
 
 INSERT INTO tree_nodes (id, parentid, typeid, name, imageindex, selectedindex,
                         textstyle, objlistid, scriptid, panelscriptid) VALUES
-  (255,    NULL,   NULL,   'Корень',               0, 0, NULL,     NULL,         NULL,         NULL),
-  (131200, 255,    NULL,   'Типы',                 1, 2, NULL,     NULL,         NULL,         NULL),
-  (131201, 131200, NULL,   'Папка',                1, 2, NULL,     NULL,         NULL,         NULL),
-  (131202, 131200, NULL,   'Список',               3, 3, NULL,     NULL,         NULL,         NULL),
-  (131203, 131200, NULL,   'Форма',                4, 4, NULL,     NULL,         NULL,         NULL),
-  (131099, 255,    131201, 'Организация',          1, 2, 'Жирный', NULL,         NULL,         NULL),
-  (131100, 131099, 131201, 'Кадры',                1, 2, NULL,     NULL,         NULL,         NULL),
-  (131101, 131099, 131201, 'Учёт',                 1, 2, NULL,     NULL,         NULL,         NULL),
-  (131110, 131100, 131202, 'Сотрудники',           3, 3, NULL,     'сотрудники', NULL,         '..Сотрудники'),
-  (131111, 131100, 131202, 'Отделы',               3, 3, NULL,     'отделы',     NULL,         '..Отделы'),
-  (131112, 131101, 131202, 'Журнал операций',      3, 3, NULL,     'операции',   NULL,         '..Операции'),
-  (131113, 131099, 131203, 'О демонстрации',       4, 4, NULL,     NULL,         'Справка',    NULL)
+  (255,    NULL,   NULL,   'Корень',               0, 0, 0, NULL,         NULL,         NULL),
+  (131200, 255,    NULL,   'Типы',                 1, 2, 0, NULL,         NULL,         NULL),
+  (131201, 131200, NULL,   'Папка',                1, 2, 0, NULL,         NULL,         NULL),
+  (131202, 131200, NULL,   'Список',               3, 3, 0, NULL,         NULL,         NULL),
+  (131203, 131200, NULL,   'Форма',                4, 4, 0, NULL,         NULL,         NULL),
+  (131099, 255,    131201, 'Организация',          1, 2, 0, NULL,         NULL,         NULL),
+  (131100, 131099, 131201, 'Кадры',                1, 2, 0, NULL,         NULL,         NULL),
+  (131101, 131099, 131201, 'Учёт',                 1, 2, 0, NULL,         NULL,         NULL),
+  (131110, 131100, 131202, 'Сотрудники',           3, 3, 0, 'сотрудники', NULL,         '..Сотрудники'),
+  (131111, 131100, 131202, 'Отделы',               3, 3, 0, 'отделы',     NULL,         '..Отделы'),
+  (131112, 131101, 131202, 'Журнал операций',      3, 3, 0, 'операции',   NULL,         '..Операции'),
+  (131113, 131099, 131203, 'О демонстрации',       4, 4, 0, NULL,         'Справка',    NULL)
 ON CONFLICT (id) DO NOTHING;
 
 -- The row every tree list answers: the node, its number of children and the
@@ -127,6 +129,33 @@ BEGIN
   END IF;
   UPDATE tree_nodes SET parentid = drop WHERE tree_nodes.id = drag;
   RETURN QUERY SELECT drag;
+END
+$$;
+
+-- The administrator's edits of the element list: a new node (a link when
+-- BASEID is given, a node of a type when TYPEID is) takes the next free ID
+-- and, without a name, the name and pictures of the node it links to or of
+-- its type; a change of PARENTID never puts a node below itself.
+CREATE OR REPLACE FUNCTION дерево_вставить(id int4, parentid int4, baseid int4, typeid int4, name varchar)
+  RETURNS void LANGUAGE sql AS $$
+    INSERT INTO tree_nodes (id, parentid, baseid, typeid, name, imageindex, selectedindex)
+    SELECT coalesce($1, (SELECT max(t.id) + 1 FROM tree_nodes t)), $2, $3, $4,
+           coalesce($5, b.name, k.name, 'Новый элемент'),
+           coalesce(b.imageindex, k.imageindex, 0), coalesce(b.selectedindex, k.selectedindex, 0)
+      FROM (SELECT 1) one
+      LEFT JOIN tree_nodes b ON b.id = $3
+      LEFT JOIN tree_nodes k ON k.id = $4;
+$$;
+
+CREATE OR REPLACE FUNCTION дерево_изменить(id int4, parentid int4, baseid int4, typeid int4,
+                                           name varchar, old_id int4)
+  RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+  IF EXISTS (SELECT FROM дерево_путь(old_id, parentid)) THEN
+    RAISE EXCEPTION 'Нельзя переместить элемент внутрь него самого';
+  END IF;
+  UPDATE tree_nodes SET parentid = $2, baseid = $3, typeid = $4, name = coalesce($5, tree_nodes.name)
+   WHERE tree_nodes.id = $6;
 END
 $$;
 

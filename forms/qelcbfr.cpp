@@ -487,6 +487,14 @@ void TCustomBrowFrame::Notification(TComponent* component, TOperation operation)
   if (component == dataModule_) dataModule_ = nullptr;
   if (component == treeChildTypeList_) treeChildTypeList_ = nullptr;
   if (component == treeMoveItem_) treeMoveItem_ = nullptr;
+  // An item goes with its action; one freed otherwise is forgotten.
+  std::vector<TComponent*> orphans;
+  std::erase_if(placed_, [&](const auto& entry) {
+    if (entry.first == component) orphans.push_back(entry.second);
+    return entry.first == component || entry.second == component;
+  });
+  if (!destroying_)
+    for (TComponent* item : orphans) delete item;
   for (TNodeRef* ref : {&dragSource_, &dropTarget_, &clickedNode_})
     if (component == ref->Tree) *ref = {};
 }
@@ -526,6 +534,9 @@ void TCustomBrowFrame::AMLocateNode(TMessage& message) {
   const auto id = static_cast<Integer>(message.WParam);
   if (id == 0 || !DBTreeView) return;
   DBTreeView->LocateNode(id);
+  // On a tree not loaded yet, loading selects the first root, whose opening
+  // moves the tree to that root; the node asked for is located once more.
+  if (!DBTreeView->Selected() || cbfrIntOf(DBTreeNodeID(DBTreeView->Selected()), 0) != id) DBTreeView->LocateNode(id);
   if (id == kTreeStartNodeID) {
     TTreeNode* current = DBTreeView->Selected();
     if (current && cbfrIntOf(DBTreeNodeID(current), 0) == id) current->Expand(false);
@@ -932,7 +943,7 @@ void TCustomBrowFrame::ClearStartMenuMIClick(TObject*) {}
 
 // ==== Placing actions =========================================================================
 
-void TCustomBrowFrame::PlaceAction(TBasicAction* basic, TObjList* items) {
+void TCustomBrowFrame::PlaceAction(TBasicAction* basic, TObjList*) {
   auto* action = dynamic_cast<TContainedAction*>(basic);
   if (!action || action->Tag() < 0 || action->Tag() > 1) return;
   const std::string category = action->Category();
@@ -941,21 +952,21 @@ void TCustomBrowFrame::PlaceAction(TBasicAction* basic, TObjList* items) {
   switch (kind) {
     case '*':
       if (MainToolMenu)
-        AddMenuItemByPath(MainToolMenu->Items(), action, items);
+        AddMenuItemByPath(MainToolMenu->Items(), action);
       else if (RightToolBar)
-        AddToolButton(RightToolBar, action, true, items);
+        AddToolButton(RightToolBar, action, true);
       action->SetCategory("1\\");
-      if (RightToolBar) AddToolButton(RightToolBar, action, withCaption, items);
+      if (RightToolBar) AddToolButton(RightToolBar, action, withCaption);
       break;
     case '1':
       action->SetCategory("1\\");
-      if (RightToolBar) AddToolButton(RightToolBar, action, withCaption, items);
+      if (RightToolBar) AddToolButton(RightToolBar, action, withCaption);
       break;
     case '0':
       if (MainToolMenu)
-        AddMenuItemByPath(MainToolMenu->Items(), action, items);
+        AddMenuItemByPath(MainToolMenu->Items(), action);
       else if (RightToolBar)
-        AddToolButton(RightToolBar, action, true, items);
+        AddToolButton(RightToolBar, action, true);
       break;
     default:
       return;
@@ -963,14 +974,22 @@ void TCustomBrowFrame::PlaceAction(TBasicAction* basic, TObjList* items) {
   action->SetTag(kPlacedActionTag);
 }
 
-TMenuItem* TCustomBrowFrame::AddMenuItemByPath(TMenuItem* parent, TBasicAction* basic, TObjList* items) {
+void TCustomBrowFrame::KeepPlaced(TBasicAction* action, TComponent* item) {
+  action->FreeNotification(this);
+  placed_.emplace_back(action, item);
+}
+
+std::vector<TComponent*> TCustomBrowFrame::PlacedItems(TBasicAction* action) const {
+  std::vector<TComponent*> items;
+  for (const auto& [placedAction, item] : placed_)
+    if (placedAction == action) items.push_back(item);
+  return items;
+}
+
+TMenuItem* TCustomBrowFrame::AddMenuItemByPath(TMenuItem* parent, TBasicAction* basic) {
   auto* action = dynamic_cast<TContainedAction*>(basic);
   std::string path = action ? Copy(action->Category(), 2, 0x7fffffff) : std::string();
   if (!path.empty() && path[0] == '\\') path.erase(0, 1);
-  auto keep = [&](TMenuItem* item) {
-    if (items) items->Add(item);
-    return item;
-  };
   while (!path.empty()) {
     const int slash = Pos("\\", path);
     const std::string caption = slash > 0 ? Copy(path, 1, slash - 1) : path;
@@ -980,21 +999,21 @@ TMenuItem* TCustomBrowFrame::AddMenuItemByPath(TMenuItem* parent, TBasicAction* 
     for (int i = 0; i < parent->Count() && !next; ++i)
       if (parent->Items(i)->Caption() == caption) next = parent->Items(i);
     if (!next) {
-      next = keep(new TMenuItem(this));
+      next = new TMenuItem(this);
       next->SetCaption(caption);
       next->SetImageIndex(kCategoryMenuImage);
       parent->Add(next);
     }
     parent = next;
   }
-  TMenuItem* item = keep(new TMenuItem(this));
+  auto* item = new TMenuItem(this);
   item->SetAction(basic);
   parent->Add(item);
+  KeepPlaced(basic, item);
   return item;
 }
 
-TToolButton* TCustomBrowFrame::AddToolButton(TToolBar* bar, TBasicAction* action, bool showCaption,
-                                             TObjList* items) {
+TToolButton* TCustomBrowFrame::AddToolButton(TToolBar* bar, TBasicAction* action, bool showCaption) {
   auto* button = new TToolButton(this);
   Integer left = 0;
   for (int i = 0; i < bar->ButtonCount(); ++i)
@@ -1003,7 +1022,7 @@ TToolButton* TCustomBrowFrame::AddToolButton(TToolBar* bar, TBasicAction* action
   button->SetParent(bar);
   button->SetAction(action);
   if (!showCaption) button->SetCaption("");
-  if (items) items->Add(button);
+  KeepPlaced(action, button);
   return button;
 }
 

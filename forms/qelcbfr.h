@@ -9,6 +9,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "application/qelappIntf.h"
 #include "forms/qeldllintf.h"
@@ -129,9 +131,14 @@ public:
   void SetBoundsAndShow(Integer left, Integer top, Integer width, Integer height) override;
   void RefreshTree() override;
 
-  // ---- IXQELActionBar: a menu item or tool button for the action, kept
-  // in `items` (whose owner frees them).
+  // ---- IXQELActionBar: a menu item or tool button for the action. The
+  // frame owns what it makes and frees it when the action goes; `items`
+  // is left alone, as the list's owner would free the frame's items from
+  // its own destructor, while it is no longer whole.
   void PlaceAction(TBasicAction* action, TObjList* items) override;
+  // The menu items and tool buttons made for the action (sub-menus made
+  // along a path not included).
+  std::vector<TComponent*> PlacedItems(TBasicAction* action) const;
 
   // ---- Messages
   void AMLocateNode(TMessage& message);
@@ -198,8 +205,9 @@ private:
   void ChooseFirstNode();
   void RunTreeEdit(TDBTreeView* tree, const std::function<void(TDataSet*)>& edit);
   void MoveOtherNode(const Variant& dragID, const Variant& dropID);
-  TMenuItem* AddMenuItemByPath(TMenuItem* parent, TBasicAction* action, TObjList* items);
-  TToolButton* AddToolButton(TToolBar* bar, TBasicAction* action, bool showCaption, TObjList* items);
+  TMenuItem* AddMenuItemByPath(TMenuItem* parent, TBasicAction* action);
+  TToolButton* AddToolButton(TToolBar* bar, TBasicAction* action, bool showCaption);
+  void KeepPlaced(TBasicAction* action, TComponent* item);
   void TabSheetShow(TObject* sender);
   void TabSheetHide(TObject* sender);
   void WinMenuItemClick(TObject* sender);
@@ -215,6 +223,9 @@ private:
   bool destroying_ = false;
   TDataSet* treeChildTypeList_ = nullptr;  // owned through the component ownership
   TDataSet* treeMoveItem_ = nullptr;       // owned through the component ownership
+  // The items made for placed actions (owned through the component
+  // ownership), by action.
+  std::vector<std::pair<TBasicAction*, TComponent*>> placed_;
 };
 
 }  // namespace qel

@@ -1,5 +1,7 @@
 #include "forms/qelclnfr.h"
 
+#include <memory>
+
 #include "application/qelmdm.h"
 #include "core/qelmessages.h"
 #include "core/qelunits.h"
@@ -11,6 +13,10 @@
 #include "platform/db/fields.h"
 #include "forms/qelbrowf.h"
 #include "forms/qelobjdm.h"
+#include "forms/qelsearchf.h"
+#include "grids/qelsearchgrid.h"
+#include "core/qellib.h"
+#include "platform/ui/forms.h"
 #include "platform/classes/actions.h"
 #include "platform/ui/comctrls.h"
 #include "platform/ui/menus.h"
@@ -109,8 +115,6 @@ void clnfrBind(TToolButton* button, TBasicAction* action, bool withCaption) {
 
 }  // namespace
 
-bool (*TClientFrame::ShowSearchForm)(TDataSet* dataSet) = nullptr;
-
 void TClientFrame::AfterConstruction() {
   TBrowFrame::AfterConstruction();
   auto* window = TabSheet() ? ClassOrNil<TBrowForm>(TabSheet()->Owner()) : nullptr;
@@ -168,12 +172,15 @@ bool TClientFrame::LocateResult(bool reopenAfter) {
 
 void TClientFrame::FindFirstActionExecute(TObject*) {
   TDataSet* table = ElementList();
-  if (!table || !ShowSearchForm) return;
+  if (!table) return;
+  std::unique_ptr<TSearchForm> form(Create<TSearchForm>(Application));
   const Variant filterBefore = GetParamValueByName(table, "FILTER");
+  form->SearchGrid->SetDataSet(table);
   SetParamValueByName(table, "Ident", 0, ftInteger);
   SetParamValueByName(table, "TOP", 0, ftInteger);
-  ShowSearchForm(table);
+  ShowModalForm(form.get());
   const bool found = LocateResult(true);
+  form.reset();
   if (FindNextAction) FindNextAction->SetEnabled(found);
   if (FindPrevAction) FindPrevAction->SetEnabled(found);
   if (VarIsNull(filterBefore) || VarIsEmpty(filterBefore) || VarToStr(filterBefore).empty()) {

@@ -56,11 +56,6 @@ public:
   // is emptied and, with `reopenAfter`, the list is read again.
   bool LocateResult(bool reopenAfter);
 
-  // The search form of find first; the searchforms' unit installs it. It
-  // shows the form over the data set modally and answers whether it was
-  // confirmed.
-  static bool (*ShowSearchForm)(TDataSet* dataSet);
-
 private:
   TDataSet* ElementList() const;
   void FindFromCurrent(Integer top);

@@ -232,8 +232,8 @@ TEST_F(DemoTest, UserProcedureKnowsTheConnectedDemoUserOnly) {
 
 TEST_F(DemoTest, TreeListsReturnTheTreeColumnsWithIntegerKeys) {
   const char* integers[] = {"ID", "PARENTID", "BASEID", "TYPEID", "IMAGEINDEX",
-                            "SELECTEDINDEX", "STATEINDEX", "COUNT"};
-  const char* texts[] = {"NAME", "TEXTSTYLE", "OBJLISTID", "SCRIPTID", "PANELSCRIPTID"};
+                            "SELECTEDINDEX", "STATEINDEX", "COUNT", "TEXTSTYLE"};
+  const char* texts[] = {"NAME", "OBJLISTID", "SCRIPTID", "PANELSCRIPTID"};
   const char* calls[] = {"дерево_элемент(131099, NULL, NULL, NULL)", "дерево_потомки(131099)",
                          "дерево_путь(255, 131110)", "дерево_корни(255)"};
   for (const char* call : calls) {
@@ -284,6 +284,36 @@ TEST_F(DemoTest, OnlyTheAdministratorMovesTreeNodes) {
   EXPECT_EQ(move("demoadmin", "131113", "131100"), "");
   EXPECT_EQ(Scalar("SELECT parentid FROM tree_nodes WHERE id = 131113"), "131100");
   EXPECT_EQ(move("demoadmin", "131113", "131099"), "");
+}
+
+TEST_F(DemoTest, OnlyTheAdministratorEditsTheElementList) {
+  auto run = [](const char* user, const std::string& call) {
+    conn_->ExecuteDirect(std::string("SET SESSION AUTHORIZATION ") + user);
+    std::string error;
+    try {
+      Open("SELECT * FROM " + call);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+    conn_->ExecuteDirect("RESET SESSION AUTHORIZATION");
+    return error;
+  };
+  // A link under "Учёт" to the staff node takes its name and pictures.
+  EXPECT_NE(run("demo", "дерево_вставить(NULL, 131101, 131110, NULL, NULL)"), "");
+  EXPECT_EQ(run("demoadmin", "дерево_вставить(NULL, 131101, 131110, NULL, NULL)"), "");
+  const auto link = Rows("SELECT * FROM tree_nodes WHERE baseid = 131110");
+  ASSERT_EQ(link.size(), 1u);
+  EXPECT_EQ(link[0].at("NAME"), "Сотрудники");
+  EXPECT_EQ(link[0].at("PARENTID"), "131101");
+  EXPECT_EQ(link[0].at("IMAGEINDEX"), "3");
+  const std::string id = link[0].at("ID");
+  // A change of parent, but never below the node itself.
+  EXPECT_EQ(run("demoadmin", "дерево_изменить(" + id + ", 131100, 131110, NULL, NULL, " + id + ")"), "");
+  EXPECT_EQ(Scalar("SELECT parentid FROM tree_nodes WHERE id = " + id), "131100");
+  EXPECT_NE(run("demoadmin", "дерево_изменить(131099, 131100, NULL, 131201, 'Организация', 131099)"), "");
+  EXPECT_NE(run("demo", "дерево_изменить(" + id + ", 131101, 131110, NULL, NULL, " + id + ")"), "");
+  EXPECT_EQ(Scalar("SELECT parentid FROM tree_nodes WHERE id = " + id), "131100");
+  conn_->ExecuteDirect("DELETE FROM tree_nodes WHERE id = " + id);
 }
 
 TEST_F(DemoTest, WhatTheNodesAndGridSetupsNameExists) {

@@ -112,10 +112,10 @@ TEST_F(BrowFrameBar, ActionsGoWhereTheirCategoryAndTagSay) {
     if (placed) {
       EXPECT_EQ(action->Tag(), 2) << "a placed action is marked";
       // A second offer places nothing more.
-      const int items0 = items->Count();
+      const size_t items0 = frame->PlacedItems(action).size();
       const int buttons0 = frame->RightToolBar->ButtonCount();
       frame->PlaceAction(action, items.get());
-      EXPECT_EQ(items->Count(), items0);
+      EXPECT_EQ(frame->PlacedItems(action).size(), items0);
       EXPECT_EQ(frame->RightToolBar->ButtonCount(), buttons0);
     } else {
       EXPECT_EQ(action->Tag(), c.tag) << "an action left off keeps its Tag";
@@ -132,14 +132,23 @@ TEST_F(BrowFrameBar, ActionsGoWhereTheirCategoryAndTagSay) {
   EXPECT_EQ(views, 1);
 }
 
-TEST_F(BrowFrameBar, WhatTheBarMadeGoesWithTheList) {
+TEST_F(BrowFrameBar, WhatTheBarMadeGoesWithItsAction) {
   TAction* action = NewAction("*\\Вид", 1, "Команда");
+  TAction* other = NewAction("*\\Вид", 1, "Другая");
   frame->PlaceAction(action, items.get());
+  frame->PlaceAction(other, items.get());
   ASSERT_NE(ButtonOf(action), nullptr);
   ASSERT_NE(ItemOf(frame->MainToolMenu->Items(), action), nullptr);
-  items.reset();
-  EXPECT_EQ(ButtonOf(action), nullptr);
-  EXPECT_EQ(ItemOf(frame->MainToolMenu->Items(), action), nullptr);
+  EXPECT_EQ(frame->PlacedItems(action).size(), 2u);
+  EXPECT_EQ(items->Count(), 0) << "the bar keeps its items itself";
+  delete action;
+  EXPECT_TRUE(frame->PlacedItems(action).empty());
+  int buttons = 0;
+  for (int i = 0; i < frame->RightToolBar->ButtonCount(); ++i)
+    buttons += frame->RightToolBar->Buttons(i)->Caption() == "Команда";
+  EXPECT_EQ(buttons, 0);
+  EXPECT_NE(ButtonOf(other), nullptr);
+  EXPECT_NE(ItemOf(frame->MainToolMenu->Items(), other), nullptr);
 }
 
 TEST_F(BrowFrameBar, TheTreePaneHidesAndShows) {

@@ -1,0 +1,121 @@
+// The administrator's road on the demo database: the login as the demo's
+// administrator, then the tree edited by drag and drop. A program of its
+// own, as the program's start-up runs once a process.
+#include <gtest/gtest.h>
+
+#define QEL_DEMO_DIR std::string(QEL_TEST_DATA) + "/../../../demo"
+#include "demo/demo_road.h"
+
+namespace qel {
+namespace {
+
+using namespace demoroad;
+
+// Drags one node of the tree window onto another, as the mouse would, and
+// chooses the menu item the drop offers; `onPopup` is called with the menu.
+void DragDemoNode(TClientForm* frame, Integer from, Integer onto) {
+  TDBTreeView* tree = frame->DBTreeView;
+  TTreeNode* source = tree->FindNode(from);
+  TTreeNode* target = tree->FindNode(onto);
+  ASSERT_NE(source, nullptr);
+  ASSERT_NE(target, nullptr);
+  const TRect a = source->DisplayRect(true);
+  const TRect b = target->DisplayRect(true);
+  frame->DBTreeViewMouseMove(tree, TShiftState{ssLeft}, a.Left + 2, a.Top + 2);
+  bool accept = false;
+  frame->DBTreeViewDragOver(tree, tree, b.Left + 2, b.Top + 2, dsDragMove, accept);
+  EXPECT_EQ(accept, from != onto);
+  frame->DBTreeViewDragDrop(tree, tree, b.Left + 2, b.Top + 2);
+  frame->DBTreeViewEndDrag(tree, tree, b.Left + 2, b.Top + 2);
+}
+
+// The administrator's editing of the tree by drag and drop: moving the
+// current node edits its row, moving another one runs the move function
+// and commits it, a move the function refuses changes nothing.
+TEST(DemoRoad, TheAdministratorMovesNodesByDragAndDrop) {
+  QEL_NEED_PG();
+  DemoRoadDatabase database;
+  SetCommandLine({"qel", "demoadmin/demoadmin", database.ConnectionString()});
+  std::vector<std::string> boxes;
+  std::function<void(TPopupMenu*)> onPopup;
+  int popups = 0;
+  const TModalHook previousHook = SetModalHook([&](TModalRequest& request) {
+    if (request.Kind == TModalKind::PopupMenu) {
+      ++popups;
+      if (onPopup) onPopup(ClassOrNil<TPopupMenu>(request.Subject));
+      return Integer{0};
+    }
+    boxes.push_back(request.Caption + ": " + request.Text);
+    return Integer{mrOk};
+  });
+  {
+    TUnitsScope units;
+    Application->Initialize();
+    Application->CreateForm(QELMainDM);
+    Application->CreateForm(MainDM);
+    Application->CreateForm(BrowForm);
+    TBrowForm* window = BrowForm;
+    window->Show();
+    Application->ProcessMessages();
+    window->OKBtnClick(window->OKBtn);
+    Application->ProcessMessages();
+    ASSERT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_TRUE(AdminMode);
+    ASSERT_EQ(window->PageControl->PageCount(), 1);
+    auto* frame = ClassOrNil<TClientForm>(window->PageControl->Pages(0)->Controls(0));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->GotoClass->Visible());
+    TDBTreeView* tree = frame->DBTreeView;
+    auto parentOf = [&](Integer id) {
+      TTreeNode* node = tree->FindNode(id);
+      return node && node->Parent() ? DBTreeNodeID(node->Parent()).AsInteger() : 0;
+    };
+
+    // Dropping a node on itself offers nothing.
+    DragDemoNode(frame, 131099, 131099);
+    EXPECT_EQ(popups, 0);
+
+    // The current node "Учёт" under "Кадры": its row is edited.
+    frame->Perform(AM_LOCATENODE, 131101, 0);
+    Application->ProcessMessages();
+    onPopup = [&](TPopupMenu* menu) {
+      EXPECT_EQ(menu, frame->TreeDragDropMenu);
+      EXPECT_TRUE(frame->TreeMoveMI->Visible());
+      EXPECT_TRUE(frame->TreeMoveMI->Enabled());
+      frame->TreeMoveMI->Click();
+    };
+    DragDemoNode(frame, 131101, 131100);
+    EXPECT_EQ(popups, 1);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(parentOf(131101), 131100);
+    // The row is posted in the program's transaction, the user's to save.
+    EXPECT_EQ(TreeDM->ObjTable()->FieldByName("PARENTID")->AsInteger(), 131100);
+    EXPECT_EQ(TreeDM->ObjTable()->State(), dsBrowse);
+
+    // Another node, "Отделы", under "Организация": the move function runs
+    // and its move is committed at once.
+    frame->Perform(AM_LOCATENODE, 131111, 0);
+    frame->Perform(AM_LOCATENODE, 131099, 0);
+    Application->ProcessMessages();
+    DragDemoNode(frame, 131111, 131099);
+    EXPECT_EQ(database.Scalar("SELECT parentid FROM tree_nodes WHERE id = 131111"), "131099");
+    EXPECT_EQ(parentOf(131111), 131099);
+
+    // "Организация" under its own descendant: refused, nothing moves.
+    frame->Perform(AM_LOCATENODE, 131100, 0);
+    Application->ProcessMessages();
+    EXPECT_THROW(DragDemoNode(frame, 131099, 131110), Exception);
+    EXPECT_EQ(database.Scalar("SELECT parentid FROM tree_nodes WHERE id = 131099"), "255");
+    EXPECT_EQ(parentOf(131099), 255);
+    EXPECT_EQ(database.Scalar("SELECT count(*) FROM pg_stat_activity WHERE state = 'idle in transaction'"
+                              " AND datname = current_database()"),
+              "0");
+
+    Application->DestroyComponents();
+  }
+  SetModalHook(previousHook);
+  AdminMode = false;
+}
+
+}  // namespace
+}  // namespace qel
