@@ -62,6 +62,19 @@ TEST_F(LirnCrossKeysTest, ParametersSetTheirFields) {
   EXPECT_EQ(other.Direction, cdRightDown);
 }
 
+TEST_F(LirnCrossKeysTest, TheFormulaIsCompiledAndABadOneEndsTheRun) {
+  RunScript("-Cross H B Formula \"1+1\"");
+  EXPECT_FALSE(LirnRunFailed);
+  ASSERT_TRUE(Part().FHors[0]->Formula);
+  EXPECT_FALSE(Part().FHors[0]->Formula->Empty());
+
+  RunScript("-Cross H B Formula \"1+\" -Let Z 1");
+  EXPECT_TRUE(LirnRunFailed);
+  ASSERT_FALSE(pars_->Errs.empty());
+  EXPECT_EQ(pars_->Errs.back().Text.rfind("Ошибка в формуле", 0), 0u) << pars_->Errs.back().Text;
+  EXPECT_EQ(pars_->Defs.GetVarValue("Z"), "");
+}
+
 struct TLimitCase {
   const char* params;
   bool simple, fillEmpty, limited;
