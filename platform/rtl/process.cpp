@@ -177,10 +177,20 @@ void ReportChildError(int fd) {
   _exit(127);
 }
 
-int WaitForChild(pid_t pid) {
+int WaitForChild(pid_t pid, const std::function<void()>& idle = {}) {
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) return -1;
+  if (idle) {
+    for (;;) {
+      const pid_t done = waitpid(pid, &status, WNOHANG);
+      if (done == pid) break;
+      if (done < 0 && errno != EINTR) return -1;
+      idle();
+      usleep(10000);
+    }
+  } else {
+    while (waitpid(pid, &status, 0) < 0)
+      if (errno != EINTR) return -1;
+  }
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return -1;
@@ -193,8 +203,10 @@ int WaitForChild(pid_t pid) {
 
 }  // namespace
 
-int ExecuteProcess(const std::string& program, const std::vector<std::string>& args,
-                   const std::string& folder, bool wait) {
+namespace {
+
+int StartProcess(const std::string& program, const std::vector<std::string>& args,
+                 const std::string& folder, bool wait, const std::function<void()>& idle) {
   // Everything the child needs is made before the fork.
   std::vector<std::string> words;
   words.reserve(args.size() + 1);
@@ -238,7 +250,19 @@ int ExecuteProcess(const std::string& program, const std::vector<std::string>& a
     if (got > 0) RaiseExecuteError(program, childError);
     return 0;
   }
-  return WaitForChild(child);
+  return WaitForChild(child, idle);
+}
+
+}  // namespace
+
+int ExecuteProcess(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& folder, bool wait) {
+  return StartProcess(program, args, folder, wait, {});
+}
+
+int ExecuteProcessIdle(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& folder, const std::function<void()>& idle) {
+  return StartProcess(program, args, folder, true, idle);
 }
 
 }  // namespace qel

@@ -45,6 +45,11 @@ std::string GetUserConfigDir();
 // "Failed to execute "<program>", error code: <errno>".
 int ExecuteProcess(const std::string& program, const std::vector<std::string>& args,
                    const std::string& folder, bool wait);
+// The same, waiting; while the program runs, idle is called every few
+// milliseconds (a window keeps processing its events), and the answer comes
+// only when the program has ended.
+int ExecuteProcessIdle(const std::string& program, const std::vector<std::string>& args,
+                       const std::string& folder, const std::function<void()>& idle);
 
 // Registers a procedure for Halt to run before the process ends; the last one
 // registered runs first. A procedure that raises does not stop the others.

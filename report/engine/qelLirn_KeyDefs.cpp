@@ -258,7 +258,7 @@ const std::array<TKeyDef, KeyCount> KeyDefs = {{
     // crosses
     {"CROSS",          0,       2, nullptr,                     khsKeyEnd},  // 232 keyCross
     {"",               1,    -235, nullptr,                     khsNone},  // 233 parCrossHor
-    {"HORIZONTAL",     0,       2, nullptr,                     khsKey},  // 234 keyHORIZONTAL
+    {"HORIZONTAL",     0,       2, nullptr,                     khsKeyEnd},  // 234 keyHORIZONTAL
     {"MAINHEADCOUNT",  1,       1, nullptr,                     khsKey},  // 235 parCrossMainHeadCount
     {"FORMULA",        1,       1, nullptr,                     khsKey},  // 236 parCrossFormula
     {"ARRANGE",        1,       1, nullptr,                     khsKey},  // 237 parARRANGE

@@ -19,6 +19,18 @@ class TRF;
 // (the run goes on) and gives ftFloat; never raises.
 TFieldType FieldTypeByName(TRF* run, const std::string& word);
 
+// The program that opens a report file or any file by its kind (-RepOpen,
+// -OpenByExt): found on the search path unless the name holds a "/"; it gets
+// the file name as its one argument. "xdg-open" until changed.
+std::string& LirnOpenProgram();
+
+// Runs the open program on the file and waits for it to end, the
+// application processing its events meanwhile. A program that cannot be
+// started, or that ends with the code 127, raises EOSError
+// "Failed to execute "<program>", error code: <code>" (-1 when no process
+// was made).
+void OpenFileExternally(const std::string& fileName);
+
 // Installs the handlers of these keys in the key table.
 void RegisterLirnCalcKeys();
 

@@ -92,6 +92,27 @@ struct TLirnServices {
   // Registers a font by name only in the run's text sizes, so that the RTF
   // font table holds it; unset, nothing is registered.
   std::function<void(TRF* run, const std::string& name)> AddFontName;
+  // The run's produced reports: how many there are (0 while none), deleting
+  // the files of one (numbered from 0), and marking the last one opened.
+  std::function<std::int32_t(TRF* run)> ReportCount;
+  std::function<void(TRF* run, std::int32_t index)> DeleteReportFiles;
+  std::function<void(TRF* run)> MarkLastReportOpened;
+  // Runs a compiled format string once with the page, table and column
+  // widths; the text it gives.
+  std::function<std::string(TRF* run, TFormatCommands* format, std::int32_t pageWidth,
+                            std::int32_t tableWidth, std::int32_t colWidth)>
+      ExecuteFormat;
+  // Walks a data source of the run: to its first record, whether it stands
+  // past its last one, to the next record.
+  std::function<void(TRF* run, TLirnData* source)> DataFirst;
+  std::function<bool(TRF* run, TLirnData* source)> DataEof;
+  std::function<void(TRF* run, TLirnData* source)> DataNext;
+  // Turns tilde-marked from and to references of a united head into hot
+  // column references.
+  std::function<void(TRF* run, TUnionColData& head)> ParseHotRefs;
+  // Makes the part's list of calculated columns (FCalcCols), which the part
+  // then owns; called only while the part has none.
+  std::function<void(TRF* run, TReportPart* part)> CreateCalcCols;
 
   // Entries that clear or free objects of the model and the writers; unset,
   // they do nothing.

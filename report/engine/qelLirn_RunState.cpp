@@ -6,6 +6,7 @@
 
 #include "core/qelcls.h"
 #include "platform/classes/object.h"
+#include "platform/rtl/format.h"
 #include "platform/rtl/strutils.h"
 #include "report/engine/qelLirn_ArgWords.h"
 #include "report/engine/qelLirn_Formula.h"
@@ -306,7 +307,12 @@ void TGroupBy::SetDefaults() {
   TailProps = DefaultCellProp;
 }
 
-void InitPackField(TPackField& pack) { pack = TPackField{}; }
+// The column list belongs to the key that made the record, not to the packing.
+void InitPackField(TPackField& pack) {
+  std::string cols = std::move(pack.ColList);
+  pack = TPackField{};
+  pack.ColList = std::move(cols);
+}
 
 // ---- TGroupBys -------------------------------------------------------------------
 
@@ -358,5 +364,13 @@ TSpecField& TSpecFields::Add(const std::string& item) {
 // ---- THors -----------------------------------------------------------------------
 
 std::unique_ptr<THors> THors::Create(TRF*) { return std::make_unique<THors>(); }
+
+std::int32_t ParseColNumRef(const std::string& text) {
+  std::int32_t number = 0;
+  if (text.size() > 4 && UpperStr(text.substr(0, 4)) == "NUM:" &&
+      TryStrToInt(text.substr(4), number))
+    return number;
+  return -1;
+}
 
 }  // namespace qel

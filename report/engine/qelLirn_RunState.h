@@ -379,7 +379,8 @@ struct TPackField {
 };
 
 // Back to no packing: ftFirst, no flags, texts or formats, the in-range
-// separator "-", no repeat hiding, range 0. Format objects are only let go.
+// separator "-", no repeat hiding, range 0; the column list stays. Format
+// objects are only let go.
 void InitPackField(TPackField& pack);
 
 // One rule of -RowSpan.
@@ -411,6 +412,10 @@ struct TUnionColData {
 };
 
 struct TUnionCol : TUnionColData {};
+
+// The number of a "NUM:" column reference ("NUM:" in any case); -1 for any
+// other text, a "NUM:" not followed by an integer included.
+std::int32_t ParseColNumRef(const std::string& text);
 
 // A range of -MaskLevels or -MaskCols: Low..High inclusive.
 struct TValOnDiap {
@@ -935,6 +940,9 @@ struct TReportPartData {
   bool FGroupRowLimits = false;
   bool FMinMaxGiven = false;
   std::array<bool, 4> FCalcKinds{};  // AfterAll, AfterGroup, BeforeGroup, ForEachRec
+  bool FHasCalcFields = false;  // some calculated field of -CalcField, -PP or -GP
+  bool FHasLimitedCross = false;  // a cross with row or column limits
+  bool FCrossFill = false;        // a limited cross fills missing cells
   bool FConstCols = false;
   bool FTotalFormat = false;
   bool FFormulaOn = false;

@@ -80,6 +80,7 @@ protected:
     freed_.clear();
     fontNames_.clear();
     TRF* run = Run("");
+    if (beforeRun_) beforeRun_(run);
     run->FOutFileName = dir_ + "/out.txt";
     run->FMesToScreen = false;
     run->FScriptText = script;
@@ -138,6 +139,8 @@ protected:
     EXPECT_EQ(pars_->Defs.GetVarValue("Z"), "") << script;
   }
 
+  // Called on each new context before its script runs.
+  std::function<void(TRF*)> beforeRun_;
   std::vector<std::unique_ptr<TFakeFormat>> formats_;
   std::vector<TFormatCommands*> freed_;
   std::vector<std::string> fontNames_;

@@ -49,8 +49,8 @@ TEST(LirnKeyTable, ShapeOfTheTable) {
   }
   EXPECT_EQ(links, 68);
   EXPECT_EQ(withArgs, 37);
-  EXPECT_EQ(slots[khsKey], 481);
-  EXPECT_EQ(slots[khsKeyEnd], 80);
+  EXPECT_EQ(slots[khsKey], 480);
+  EXPECT_EQ(slots[khsKeyEnd], 81);
   EXPECT_EQ(slots[khsEnd], 1);
   EXPECT_EQ(slots[khsNone], 124);
   EXPECT_EQ(Row(keyPAGE).Slots, khsEnd);
