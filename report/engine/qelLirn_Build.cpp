@@ -131,19 +131,23 @@ void ClosePageTables(TRF* run) {
   if (run->FCurPart->FClosePageTables) BuildStep(LirnServices().CloseAllPageTables, run);
 }
 
-// Pads the first short group, writes the tails from the innermost level out,
-// and hands over to the next part where a level continues there.
-void FinishPart(TRF* run, bool rowsDone) {
+// Pads the first short group (when the pass read a row, or is the first of
+// the build), writes the tails from the innermost level out, and hands over
+// to the next part where a level continues there.
+void FinishPart(TRF* run, bool padShort, bool rowsDone) {
   const TLirnServices& services = LirnServices();
   TReportPart& part = *run->FCurPart;
   run->FInterrupted = false;
   run->FODSPartFinished = true;
   TGroupBys& levels = BuildLevels(run);
-  if (rowsDone && !part.FResumePending) {
+  if (padShort && !part.FResumePending) {
     for (int i = 0; i < levels.Count(); ++i) {
+      // Counted as the group break counts -Min: existing rows, or sub-rows.
       const TGroupBy& level = *levels.GetItem(i);
-      if (level.MinRows > 0 && level.RowCounters[0] < level.MinRows) {
-        OutExtraRows(run, level.MinRows - level.RowCounters[0]);
+      const std::int32_t rows =
+          level.MinMeasure == rgmSubRows ? run->FSubRowCounter : level.RowCounters[1];
+      if (level.MinCount > 0 && rows < level.MinCount) {
+        OutExtraRows(run, level.MinCount - rows);
         break;
       }
     }
@@ -231,7 +235,7 @@ void BuildPass(TRF* run, bool first) {
       rowsDone = true;
     }
   }
-  if (!run->FInterrupted) FinishPart(run, rowsDone || firstOfBuild);
+  if (!run->FInterrupted) FinishPart(run, rowsDone || firstOfBuild, rowsDone);
   if (run->FInterrupted) {
     part.FWriteState = 1;
   } else {
@@ -300,6 +304,22 @@ void BuildReport(TRF* run) {
   if (!run->FOnPrepareText.empty() && run->FShowInfo)
     run->Mes(run->FOnPrepareText + name + run->FOnPrepareEnd, true, true);
   RunBuildPasses(run);
+}
+
+void AddPageRowsToParts(TRF* run) {
+  const int page = run->FHPages->Count() - 1;
+  if (page < 0) return;
+  const auto& make = LirnServices().MakePageRowRecord;
+  for (int i = 0; i < run->FParts->Count(); ++i) {
+    TReportPart* part = run->FParts->GetItem(i);
+    TPartPageRecord& record = part->FPageRecords.emplace_back();
+    record.TableWidth = run->FHPages->Pages[static_cast<size_t>(page)].Width;
+    if (make) make(run, part, page, record);
+  }
+}
+
+void RemovePageRowsFromParts(TRF* run, int index) {
+  for (int i = 0; i < run->FParts->Count(); ++i) run->FParts->GetItem(i)->RemovePageRows(run, index);
 }
 
 // ---- Values and rows --------------------------------------------------------------
@@ -720,6 +740,14 @@ bool GetRowHeight(TRF* run, std::int32_t layer, std::int32_t subRow, std::int32_
 void ClearRowHeightRules(TRF* run) {
   run->FRowHeightRules.clear();
   run->FRowHeightRulesOn = false;
+}
+
+void MergeDefaultCellProps(TRF* run, TCellProp& result, const TCellProp& props,
+                           const TCellProp& defaults, bool noTopMargin) {
+  MergeCellProps(run, result, defaults, props);
+  result.VAlign = vaMiddle;
+  if (result.Margin[1] == -1) result.Margin[1] = noTopMargin ? 0 : 10;
+  if (result.Margin[3] == -1) result.Margin[3] = 10;
 }
 
 // ---- Report files -----------------------------------------------------------------

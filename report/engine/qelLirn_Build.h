@@ -38,6 +38,11 @@ TReportPart* NextUnwrittenPart(TRF* run, std::int32_t limit);
 // Makes the next part not yet written current; false when there is none.
 bool SelectNextPart(TRF* run);
 
+// Every part gets a page-row record for a new last horizontal page, or
+// loses the record of a page index.
+void AddPageRowsToParts(TRF* run);
+void RemovePageRowsFromParts(TRF* run, int index);
+
 // ---- Rows ------------------------------------------------------------------------
 
 // The text of a value in a column's cell: the fixed text of a body cell, the
@@ -82,6 +87,12 @@ void SetCurHPage(TRF* run, std::int32_t page);
 bool GetRowHeight(TRF* run, std::int32_t layer, std::int32_t subRow, std::int32_t firstSubRow,
                   double& height);
 void ClearRowHeightRules(TRF* run);
+
+// The properties of a cell of a page text row: its own over the defaults,
+// centred vertically, with a bottom margin of 10 and a top margin of 10 (0
+// with noTopMargin) where none is given.
+void MergeDefaultCellProps(TRF* run, TCellProp& result, const TCellProp& props,
+                           const TCellProp& defaults, bool noTopMargin);
 
 // ---- Report files ----------------------------------------------------------------
 

@@ -28,6 +28,15 @@ class TReportPart : public TCollectionItem, public TReportPartData {
 public:
   // Joins the parts of a run and takes the run's character width.
   explicit TReportPart(TCollection* collection);
+  ~TReportPart() override;
+
+  // The output row templates: one record per horizontal page of the run,
+  // the objects of the earlier ones freed first.
+  void InitPageRows(TRF* run);
+  // Frees the objects of the record at a page index; the later ones move
+  // down by one.
+  void RemovePageRows(TRF* run, int index);
+  void ClearPageRows(TRF* run);
 };
 
 class TReportParts : public TCollection {
@@ -191,6 +200,13 @@ struct TLirnServices {
   // Closes a data source of the current part through its close callback,
   // before the part lets it go.
   std::function<void(TRF* run, std::int32_t index)> CloseDataSource;
+  // The objects of a part's page-row record for a horizontal page: made
+  // for the run's report type, styles, the record's sub-columns, the part's
+  // column-names flag, colours and text sizes; and freed (run is nil when
+  // the parts go with their context).
+  std::function<void(TRF* run, TReportPart* part, std::int32_t page, TPartPageRecord& record)>
+      MakePageRowRecord;
+  std::function<void(TRF* run, TPartPageRecord& record)> FreePageRowRecord;
 
   // The engine's own routines, filled at start-up, for the model and the
   // writers: a cell's text, a column's value filter, automatic widths, the

@@ -206,12 +206,48 @@ TEST_F(LirnBuildChainTest, AnInterruptedPassLeavesThePartHalfWrittenWithoutFlush
   EXPECT_EQ(Writes(Take()), (Calls{"Body", "Body", "Tail1", "Tail0", "Flush1"}));
 }
 
+TEST_F(LirnBuildChainTest, PageRowRecordsFollowTheHorizontalPages) {
+  TRF* run = OnePart(0);
+  run->SetCurPart(run->FParts->Add());
+  std::vector<std::string> made, freed;
+  LirnServices().MakePageRowRecord = [&](TRF*, TReportPart* part, std::int32_t page,
+                                         TPartPageRecord& record) {
+    made.push_back(std::to_string(part->Index()) + ":" + std::to_string(page));
+    record.SubCols = reinterpret_cast<TMaskSubCols*>(static_cast<std::intptr_t>(page + 1));
+  };
+  LirnServices().FreePageRowRecord = [&](TRF*, TPartPageRecord& record) {
+    freed.push_back(std::to_string(reinterpret_cast<std::intptr_t>(record.SubCols)));
+  };
+  run->FHPages->Pages = {{100}, {200}};
+  for (int i = 0; i < 2; ++i) run->FParts->GetItem(i)->InitPageRows(run);
+  run->FHPages->Pages.push_back({300});
+  AddPageRowsToParts(run);
+  EXPECT_EQ(made, (std::vector<std::string>{"0:0", "0:1", "1:0", "1:1", "0:2", "1:2"}));
+  RemovePageRowsFromParts(run, 1);
+  EXPECT_EQ(freed, (std::vector<std::string>{"2", "2"}));
+  for (int i = 0; i < 2; ++i) {
+    const auto& records = run->FParts->GetItem(i)->FPageRecords;
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].TableWidth, 100);
+    EXPECT_EQ(records[1].TableWidth, 300);
+  }
+  // Made again from the pages, the old records are freed first.
+  freed.clear();
+  run->FCurPart->InitPageRows(run);
+  EXPECT_EQ(freed, (std::vector<std::string>{"3", "1"}));
+  EXPECT_EQ(run->FCurPart->FPageRecords.size(), 3u);
+  freed.clear();
+  delete run_;
+  run_ = nullptr;
+  EXPECT_EQ(freed.size(), 5u);  // the parts free theirs as they go
+}
+
 // ---- Closing ---------------------------------------------------------------------------
 
 TEST_F(LirnBuildChainTest, TheFirstShortLevelIsPaddedWithExtraRowsBeforeTheTails) {
   TRF* run = OnePart(3, 3);
-  run->FCurPart->FGroupBys.GetItem(1)->MinRows = 5;
-  run->FCurPart->FGroupBys.GetItem(2)->MinRows = 6;
+  run->FCurPart->FGroupBys.GetItem(1)->MinCount = 5;
+  run->FCurPart->FGroupBys.GetItem(2)->MinCount = 6;
   TCol& col = AddCol(run);
   RunBuildPasses(run);
   EXPECT_EQ(Writes(Take()), (Calls{"Head0", "Head1", "Head2", "Body", "Body", "Body", "Body",

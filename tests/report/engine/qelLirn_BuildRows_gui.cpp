@@ -261,6 +261,31 @@ TEST_F(LirnBuildRowsTest, RowHeightRulesAreTriedFromTheLast) {
   EXPECT_FALSE(GetRowHeight(run, 6, 1, 1, height));
 }
 
+// ---- Page text cells ------------------------------------------------------------------------
+
+TEST_F(LirnBuildRowsTest, PageTextCellsAreCentredWithDefaultMargins) {
+  TRF* run = Fresh();
+  run->FRepType = rtText;
+  TCellProp defaults, props, result;
+  defaults.FontColor = 1;
+  defaults.BgColor = 2;
+  props.BgColor = 3;
+  props.Margin[3] = 40;
+  MergeDefaultCellProps(run, result, props, defaults, false);
+  EXPECT_EQ(result.FontColor, 1);
+  EXPECT_EQ(result.BgColor, 3);
+  EXPECT_EQ(result.VAlign, vaMiddle);
+  EXPECT_EQ(result.Margin[1], 10);
+  EXPECT_EQ(result.Margin[3], 40);
+  props.Margin[3] = -1;
+  MergeDefaultCellProps(run, result, props, defaults, true);
+  EXPECT_EQ(result.Margin[1], 0);
+  EXPECT_EQ(result.Margin[3], 10);
+  props.Margin[1] = 25;
+  MergeDefaultCellProps(run, result, props, defaults, true);
+  EXPECT_EQ(result.Margin[1], 25);
+}
+
 // ---- Extra rows ---------------------------------------------------------------------------------
 
 TEST_F(LirnBuildRowsTest, ExtraRowsAreWrittenWithNullsAndTheValuesComeBack) {
