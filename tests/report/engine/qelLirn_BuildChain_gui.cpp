@@ -298,6 +298,16 @@ TEST_F(LirnBuildChainTest, AFailedBuildStillCleansUpAndReachesTheExecutor) {
   EXPECT_GE(run->FBuildTime, 0);
 }
 
+TEST_F(LirnBuildChainTest, ABuildWithoutARecordReaderIsAReportedError) {
+  LirnServices().ReadReportRecord = nullptr;
+  TRF* run = RunScript("-RepBuild -Let Z 1");
+  EXPECT_TRUE(LirnRunFailed);
+  ASSERT_FALSE(pars_->Errs.empty());
+  EXPECT_NE(pars_->Errs.back().Text.find("ReadReportRecord"), std::string::npos);
+  EXPECT_EQ(pars_->Defs.GetVarValue("Z"), "");
+  EXPECT_FALSE(run->FContinuePart);
+}
+
 TEST_F(LirnBuildChainTest, RepBuildClearsTheContinuedPartFlagAndMarksTheLastPart) {
   records_[0] = 1;
   TRF* run = RunScript("-RepBuild Continued On");
