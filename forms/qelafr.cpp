@@ -1,5 +1,7 @@
 #include "forms/qelafr.h"
 
+#include <utility>
+
 #include "application/qellib99.h"
 #include "core/qelcls.h"
 #include "core/qelunits.h"
@@ -47,8 +49,8 @@ TActionFrame::TActionFrame(TComponent* owner) : TFrame(owner), refs_(new TXQELFr
 
 TActionFrame::~TActionFrame() {
   if (refs_) refs_->RemoveActionList(ActionList);
-  delete refs_;
-  refs_ = nullptr;
+  // Notifications sent while the refs go must not reach them half freed.
+  delete std::exchange(refs_, nullptr);
   RemoveFromQELRoot(this);
 }
 

@@ -137,5 +137,28 @@ TEST_F(QueryStatements, ExecNamesOnPostgreSQL) {
   }
 }
 
+TEST_F(QueryStatements, CursorCallsOfTemporaryTablesAndOfTheListQEL) {
+  std::unique_ptr<TDBDescList> lists(Create<TDBDescList>());
+  ASSERT_EQ(DefaultDescList, lists.get());
+  // A list that fills a temporary table is called, not selected from.
+  TDBListDesc* temp = lists->GetOrAddList("TEMPS");
+  temp->SetAliasID("STMT");
+  temp->SetTempTableNames("TMP_GOODS");
+  auto proc = Proc(dbkORA, spkCursor, "P :ID, :FILTER");
+  proc->SetListID("TEMPS");
+  proc->Params()->ParamByName("FILTER")->SetAsString("PRICE > 1");
+  proc->BuildStatement();
+  EXPECT_EQ(DataSetSQL(proc.get()), "CALL dbo.P(:ID, :FILTER)");
+  // The list "QEL" calls the table of the registry's list of that name.
+  TDBListDesc* qel = lists->GetOrAddList("QEL");
+  qel->SetAliasID("STMT");
+  TDBListDesc* named = lists->GetOrAddList("dbo.P");
+  named->SetTableName("P_TABLE");
+  auto qelProc = Proc(dbkORA, spkCursor, "P :ID");
+  qelProc->SetListID("QEL");
+  qelProc->BuildStatement();
+  EXPECT_EQ(DataSetSQL(qelProc.get()), "SELECT * FROM TABLE(P_TABLE(:ID))");
+}
+
 }  // namespace
 }  // namespace qel

@@ -1,5 +1,4 @@
-#define QEL_DATAPG_DIR QEL_TEST_DATA "/../data"
-#include "tests/data/datapg_pg.cpp"
+#include "tests/data/datapg.h"
 
 #include "tests/grids/listgrid_pg.h"
 

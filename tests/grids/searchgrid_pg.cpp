@@ -2,8 +2,7 @@
 // searchable fields, what is typed into it becomes the list's FILTER and the
 // rows that come back match it; keys, the cell button and the saved
 // conditions as the user meets them.
-#define QEL_DATAPG_DIR QEL_TEST_DATA "/../data"
-#include "tests/data/datapg_pg.cpp"
+#include "tests/data/datapg.h"
 
 #include "grids/qelsearchgrid.h"
 
