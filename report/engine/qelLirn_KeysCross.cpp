@@ -192,7 +192,7 @@ void KeyCasesByTable(TRF* run) {
       if (!services.DataFirst || !services.DataEof || !services.DataNext || !services.ExecuteFormat)
         throw EInvalidOperation("The report data-walking services are not installed");
       const auto evaluate = [&](TFormatCommands* format) {
-        return format ? services.ExecuteFormat(run, format, 10, 10, 10) : std::string();
+        return format ? services.ExecuteFormat(run, format, 10, 10, 10, 0, nullptr, -1) : std::string();
       };
       for (services.DataFirst(run, source); !services.DataEof(run, source);
            services.DataNext(run, source))

@@ -106,11 +106,6 @@ struct TLirnServices {
   std::function<std::int32_t(TRF* run)> ReportCount;
   std::function<void(TRF* run, std::int32_t index)> DeleteReportFiles;
   std::function<void(TRF* run)> MarkLastReportOpened;
-  // Runs a compiled format string once with the page, table and column
-  // widths; the text it gives.
-  std::function<std::string(TRF* run, TFormatCommands* format, std::int32_t pageWidth,
-                            std::int32_t tableWidth, std::int32_t colWidth)>
-      ExecuteFormat;
   // Walks a data source of the run: to its first record, whether it stands
   // past its last one, to the next record.
   std::function<void(TRF* run, TLirnData* source)> DataFirst;

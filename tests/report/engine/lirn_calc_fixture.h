@@ -30,7 +30,8 @@ protected:
     services.DeleteReportFiles = [this](TRF*, std::int32_t index) { deleted_.push_back(index); };
     services.MarkLastReportOpened = [this](TRF*) { ++opened_; };
     services.ExecuteFormat = [this](TRF*, TFormatCommands* format, std::int32_t pageWidth,
-                                    std::int32_t tableWidth, std::int32_t colWidth) {
+                                    std::int32_t tableWidth, std::int32_t colWidth, std::int32_t,
+                                    TCol*, std::int32_t) {
       EXPECT_EQ(pageWidth, 10);
       EXPECT_EQ(tableWidth, 10);
       EXPECT_EQ(colWidth, 10);
