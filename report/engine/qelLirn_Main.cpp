@@ -52,6 +52,33 @@ TReportPart::TReportPart(TCollection* collection) : TCollectionItem(collection) 
     if (parts->Context()) FCharWidth = parts->Context()->FCharWidth;
 }
 
+TReportPart::~TReportPart() {
+  auto* parts = dynamic_cast<TReportParts*>(Collection());
+  ClearPageRows(parts ? parts->Context() : nullptr);
+}
+
+void TReportPart::InitPageRows(TRF* run) {
+  ClearPageRows(run);
+  const int pages = run && run->FHPages ? run->FHPages->Count() : 0;
+  const auto& make = LirnServices().MakePageRowRecord;
+  for (int page = 0; page < pages; ++page) {
+    TPartPageRecord& record = FPageRecords.emplace_back();
+    record.TableWidth = run->FHPages->Pages[static_cast<size_t>(page)].Width;
+    if (make) make(run, this, page, record);
+  }
+}
+
+void TReportPart::RemovePageRows(TRF* run, int index) {
+  if (index < 0 || index >= static_cast<int>(FPageRecords.size())) return;
+  const auto& release = LirnServices().FreePageRowRecord;
+  if (release) release(run, FPageRecords[static_cast<size_t>(index)]);
+  FPageRecords.erase(FPageRecords.begin() + index);
+}
+
+void TReportPart::ClearPageRows(TRF* run) {
+  while (!FPageRecords.empty()) RemovePageRows(run, static_cast<int>(FPageRecords.size()) - 1);
+}
+
 TReportParts::TReportParts(TRF* context)
     : TCollection(TReportPart::StaticClass()), FContext(context) {}
 

@@ -28,6 +28,15 @@ class TReportPart : public TCollectionItem, public TReportPartData {
 public:
   // Joins the parts of a run and takes the run's character width.
   explicit TReportPart(TCollection* collection);
+  ~TReportPart() override;
+
+  // The output row templates: one record per horizontal page of the run,
+  // the objects of the earlier ones freed first.
+  void InitPageRows(TRF* run);
+  // Frees the objects of the record at a page index; the later ones move
+  // down by one.
+  void RemovePageRows(TRF* run, int index);
+  void ClearPageRows(TRF* run);
 };
 
 class TReportParts : public TCollection {
@@ -114,6 +123,103 @@ struct TLirnServices {
   // parameters, the report files the entry did not take over, and the query
   // links. The context clears each field after it.
   std::function<void(TRF* run)> FreeRunObjects;
+
+  // ---- The build chain: the model's preparation, passes and per-row steps,
+  // the writers' steps, and the routines of the engine that the model and
+  // the writers call back. Entries that only act do nothing while unset;
+  // those that answer raise as above.
+  // Prepares the current part before its data pass, and runs its
+  // preparation pass.
+  std::function<void(TRF* run)> PrepareReport;
+  std::function<void(TRF* run)> RunPreparationPass;
+  // Reads the next record into the columns; sets the part's FEof and
+  // FMoreRows. Required.
+  std::function<void(TRF* run)> ReadReportRecord;
+  // The cell texts of the row, from the columns' values.
+  std::function<void(TRF* run)> FormatRowCells;
+  // Row spans: hides the repeated cells of the row, and moves the spans on.
+  std::function<void(TRF* run)> PrepareRowSpanCells;
+  std::function<void(TRF* run)> AdvanceRowSpans;
+  // Re-opens the data sources at the start of a pass, or those refreshed by
+  // a grouping level.
+  std::function<void(TRF* run)> RefreshDataSourcesAtStart;
+  std::function<void(TRF* run, std::int32_t level, bool changed)> RefreshDataSourcesByLevel;
+  std::function<void(TRF* run)> ClearCrossCases;
+  // The -Mark settings applied to the row.
+  std::function<void(TRF* run)> ApplyMarks;
+  // The pack variables of the levels from level on.
+  std::function<void(TRF* run, std::int32_t level)> RestorePackVars;
+  // The group change of the current record from the grouping levels; with
+  // resetLevel the changed level starts at -1.
+  std::function<void(TRF* run, bool resetLevel)> ChangeGroup;
+  std::function<void(TRF* run, std::int32_t level)> ApplyLayerConditions;
+  std::function<void(TRF* run, std::int32_t level, std::int32_t kind)> FireLevelEvent;
+  // The writers: the body row, a group head and tail, a text row of a
+  // horizontal page, an RTF section start, a flat ODS table start, and the
+  // end of the page tables.
+  std::function<void(TRF* run)> WriteBodyRow;
+  std::function<void(TRF* run, std::int32_t level)> WriteGroupHead;
+  std::function<void(TRF* run, std::int32_t level)> WriteGroupTail;
+  std::function<void(TRF* run, std::int32_t page, TFormatCommands* format)> WritePageText;
+  std::function<void(TRF* run)> WriteRTFSectionBreak;
+  std::function<void(TRF* run)> StartODSTable;
+  std::function<void(TRF* run)> CloseAllPageTables;
+  // Empties what the writers keep of the previous build.
+  std::function<void(TRF* run)> ClearWriterState;
+  // The horizontal pages: laid out over the visible columns, and the
+  // columns stretched to fill them. (FlushPages above writes them out.)
+  std::function<void(TRF* run)> LayoutPages;
+  std::function<void(TRF* run)> StretchColumns;
+  // The columns' totals and widths as the model keeps them: the total at a
+  // level given the level's row count, the width of its total text, the
+  // width clamped to its limits, the -ColsIf rules at a level, and the
+  // samples and result of an automatic width. The first two are required.
+  std::function<double(TRF* run, TCol& col, std::int32_t level, std::int32_t rows)> ColTotal;
+  std::function<std::int32_t(TRF* run, TCol& col, std::int32_t level)> ColTotalTextWidth;
+  std::function<void(TRF* run, TCol& col)> ClampColWidth;
+  std::function<void(TRF* run, std::int32_t level)> ApplyColsIf;
+  std::function<void(TRF* run, TCol& col)> SampleHeadWidth;
+  std::function<void(TRF* run, TCol& col)> SampleTotalWidth;
+  std::function<std::int32_t(TRF* run, TCol& col)> ColAutoWidth;
+  // Runs a compiled format string: page, table and column width, the flag,
+  // the column as row context (or nil) and its index (or -1). Required.
+  std::function<std::string(TRF* run, TFormatCommands* format, std::int32_t pageWidth,
+                            std::int32_t tableWidth, std::int32_t colWidth, std::int32_t flag,
+                            TCol* col, std::int32_t colIndex)>
+      ExecuteFormat;
+  // The list of produced reports: a new file with its companion folder,
+  // title, show flag and type; the companion folder of the last one.
+  std::function<void(TRF* run, const std::string& fileName, const std::string& filesFolder,
+                     const std::string& title, bool show, TRepType type)>
+      AddReportFile;
+  std::function<void(TRF* run, const std::string& folder)> SetLastFilesDir;
+  // Progress: a stage (2 building, 3 done), a refresh, and the window freed.
+  std::function<void(TRF* run, std::int32_t stage)> SetProgressState;
+  std::function<void(TRF* run)> UpdateProgress;
+  std::function<void(TRF* run)> FreeProgress;
+  // Closes a data source of the current part through its close callback,
+  // before the part lets it go.
+  std::function<void(TRF* run, std::int32_t index)> CloseDataSource;
+  // The objects of a part's page-row record for a horizontal page: made
+  // for the run's report type, styles, the record's sub-columns, the part's
+  // column-names flag, colours and text sizes; and freed (run is nil when
+  // the parts go with their context).
+  std::function<void(TRF* run, TReportPart* part, std::int32_t page, TPartPageRecord& record)>
+      MakePageRowRecord;
+  std::function<void(TRF* run, TPartPageRecord& record)> FreePageRowRecord;
+
+  // The engine's own routines, filled at start-up, for the model and the
+  // writers: a cell's text, a column's value filter, automatic widths, the
+  // finished widths, extra rows of a short group, and the report file.
+  std::function<void(TRF* run, std::string& text, TCol& col, const Variant& value,
+                     std::int32_t level, std::int32_t colWidth, bool useFormat,
+                     const std::string* displayFormat)>
+      FormatCellValue;
+  std::function<void(TRF* run, TCol& col)> CheckColValueFilter;
+  std::function<void(TRF* run)> MeasureAutoWidths;
+  std::function<void(TRF* run)> FinishColumnWidths;
+  std::function<void(TRF* run, std::int32_t count)> OutExtraRows;
+  std::function<void(TRF* run)> InitRepFile;
 };
 
 TLirnServices& LirnServices();
@@ -186,6 +292,10 @@ public:
   void EscapeOutText(std::string& text);
 
   // ---- Window events
+  // The host's say on a report file name before it is taken: false refuses
+  // it. Unset, every name is accepted.
+  std::function<bool(const std::string& fileName)> FAcceptRepFile;
+
   void FormKeyPress(TObject* sender, char& key);
   void FormClose(TObject* sender, TCloseAction& action);
   // Every change of the memo is painted at once, so messages show during

@@ -556,6 +556,7 @@ public:
   int Count() const { return static_cast<int>(FItems.size()); }
   TLirnData* GetItem(int index) const;
   TLirnData& Add(const std::string& alias);
+  void Clear() { FItems.clear(); }
   // The source whose alias, in upper case, is upperAlias; nil when none.
   TLirnData* FindByAliasUpper(const std::string& upperAlias) const;
 
@@ -967,6 +968,20 @@ struct TReportPartData {
   bool FLastPart = false;
   bool FTailNeedsValues = false;
   std::string FLineBreakText;  // "\par " for RTF, "<BR>" for HTML and Excel
+  // The row-count rule of the last grouping level: up to Limit existing
+  // rows (Limit above 0) the row takes VisibilityIn and is hidden with
+  // HideIn; beyond it, or without a limit, VisibilityOut and HideOut.
+  std::int32_t FRowCountLimit = 0;
+  std::int32_t FRowVisibilityIn = 0;
+  std::int32_t FRowVisibilityOut = 0;
+  bool FRowHideIn = false;
+  bool FRowHideOut = false;
+  // The column split waits for the first row; the widths changed since the
+  // pages were laid out.
+  bool FColSplitPending = false;
+  bool FWidthsPending = false;
+  // -Stick: line feeds between the parts except before the tail.
+  bool FLineFeedsButTail = false;
 
   TReportPartData() { FHors.push_back(std::make_unique<THors>()); }
 };
@@ -1130,6 +1145,7 @@ struct TRFData {
   bool FRowHeightRulesOn = false;
   std::vector<TRowHeightRule> FRowHeightRules;
   bool FHTMLImport = false;
+  bool FFirstPart = true;  // until the first -RepNew
 
   // Working state of the keys, read by their parameters and end handlers
   std::int32_t FRepQRecCount = 0;  // records of the last -RepQ

@@ -1,0 +1,877 @@
+#include "report/engine/qelLirn_Build.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "core/qelunits.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/floats.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/process.h"
+#include "platform/rtl/strutils.h"
+#include "report/engine/qelLirn_Files.h"
+#include "report/engine/qelLirn_Formula.h"
+#include "report/engine/qelLirn_Main.h"
+
+namespace qel {
+
+namespace {
+
+[[noreturn]] void BuildServiceMissing(const char* name) {
+  throw EInvalidOperation(std::string("The report service ") + name + " is not installed");
+}
+
+// An optional step: nothing while the service is unset.
+template <class Fn, class... Args>
+void BuildStep(const Fn& fn, Args&&... args) {
+  if (fn) fn(std::forward<Args>(args)...);
+}
+
+std::int32_t BuildElapsed(std::uint32_t start) {
+  return static_cast<std::int32_t>(GetTickCount() - start);
+}
+
+TGroupBys& BuildLevels(TRF* run) { return run->FCurPart->FGroupBys; }
+
+int LastLevel(TRF* run) { return BuildLevels(run).Count() - 1; }
+
+// The -Copy level and those inside it copy their rows.
+void SetCopyActive(TRF* run, std::int32_t level) {
+  run->FCurPart->FCopyActive = level >= run->FCurPart->FCopyLevel;
+}
+
+void RestoreColsVisibility(TRF* run) {
+  TCols& cols = run->FCurPart->FCols;
+  for (int i = 0; i < cols.Count(); ++i) cols.GetItem(i)->Visible = cols.GetItem(i)->SavedVisible;
+}
+
+// ---- One pass ---------------------------------------------------------------------
+
+void StartOutput(TRF* run) {
+  const TLirnServices& services = LirnServices();
+  TReportPart& part = *run->FCurPart;
+  if (!run->FContinued) run->FWriterStage = 0;
+  part.FCurLevel = 0;
+  if (part.FPacksOn) BuildStep(services.RestorePackVars, run, 0);
+  if (part.FColSplitPending)
+    FinishColumnWidths(run);
+  else
+    BuildStep(services.LayoutPages, run);
+  BuildStep(services.ApplyLayerConditions, run, 0);
+  if (run->FRepType == rtRTF)
+    BuildStep(services.WriteRTFSectionBreak, run);
+  else if (run->FRepType == rtFlatODS)
+    BuildStep(services.StartODSTable, run);
+  if (!part.FBuildTable) BuildStep(services.WritePageText, run, 0, part.FReplaceText.Object);
+}
+
+// The heads of the levels from the changed one inwards; the cells of the
+// head rows may change the columns' properties, which the body keeps.
+void WriteChangedHeads(TRF* run) {
+  const TLirnServices& services = LirnServices();
+  TReportPart& part = *run->FCurPart;
+  if (!part.FBuildTable) return;
+  TCols& cols = part.FCols;
+  for (int i = 0; i < cols.Count(); ++i) cols.GetItem(i)->SavedProps = cols.GetItem(i)->Props;
+  for (std::int32_t level = std::max(0, part.FCurLevel); level <= LastLevel(run); ++level) {
+    SetCopyActive(run, level);
+    if (level == 0 && part.FNewHeadTable) {
+      // A new table: its columns are shown and laid out afresh.
+      RestoreColsVisibility(run);
+      BuildStep(services.ApplyColsIf, run, 0);
+      BuildStep(services.LayoutPages, run);
+      BuildStep(services.WriteGroupHead, run, level);
+      FinishColumnWidths(run);
+    } else {
+      BuildStep(services.WriteGroupHead, run, level);
+    }
+  }
+  for (int i = 0; i < cols.Count(); ++i) cols.GetItem(i)->Props = cols.GetItem(i)->SavedProps;
+}
+
+// Another part has not been started yet.
+bool OtherPartUnstarted(TRF* run) {
+  TReportParts& parts = *run->FParts;
+  for (int i = 0; i < parts.Count(); ++i) {
+    TReportPart* other = parts.GetItem(i);
+    if (other != run->FCurPart && !other->FStarted && other->FWriteState == 0) return true;
+  }
+  return false;
+}
+
+// At the end of a new table the totals may need wider columns than the
+// body; the pages are laid out again over them.
+void CloseTableAtLevel0(TRF* run) {
+  const TLirnServices& services = LirnServices();
+  BuildStep(services.FlushPages, run, false);
+  TCols& cols = run->FCurPart->FCols;
+  for (int i = 0; i < cols.Count(); ++i) {
+    TCol& col = *cols.GetItem(i);
+    if (!col.Visible || !col.AutoWidthTotals || col.AutoWidthPercent < 100) continue;
+    if (!services.ColTotalTextWidth) BuildServiceMissing("ColTotalTextWidth");
+    col.Width = std::max(col.Width, services.ColTotalTextWidth(run, col, 0));
+    BuildStep(services.ClampColWidth, run, col);
+  }
+  RestoreColsVisibility(run);
+  BuildStep(services.ApplyColsIf, run, 0);
+  BuildStep(services.LayoutPages, run);
+  BuildStep(services.StretchColumns, run);
+}
+
+void FireLevel0Event(TRF* run, bool rowsDone) {
+  if (run->FCurPart->FContinueOnLevel && rowsDone)
+    BuildStep(LirnServices().FireLevelEvent, run, 0, 1);
+}
+
+void ClosePageTables(TRF* run) {
+  if (run->FCurPart->FClosePageTables) BuildStep(LirnServices().CloseAllPageTables, run);
+}
+
+// Pads the first short group (when the pass read a row, or is the first of
+// the build), writes the tails from the innermost level out, and hands over
+// to the next part where a level continues there.
+void FinishPart(TRF* run, bool padShort, bool rowsDone) {
+  const TLirnServices& services = LirnServices();
+  TReportPart& part = *run->FCurPart;
+  run->FInterrupted = false;
+  run->FODSPartFinished = true;
+  TGroupBys& levels = BuildLevels(run);
+  if (padShort && !part.FResumePending) {
+    for (int i = 0; i < levels.Count(); ++i) {
+      // Counted as the group break counts -Min: existing rows, or sub-rows.
+      const TGroupBy& level = *levels.GetItem(i);
+      const std::int32_t rows =
+          level.MinMeasure == rgmSubRows ? run->FSubRowCounter : level.RowCounters[1];
+      if (level.MinCount > 0 && rows < level.MinCount) {
+        OutExtraRows(run, level.MinCount - rows);
+        break;
+      }
+    }
+  }
+  const std::int32_t from = part.FResumePending ? part.FResumeLevel : LastLevel(run);
+  part.FResumePending = false;
+  for (std::int32_t index = from; index >= 0; --index) {
+    TGroupBy& level = *levels.GetItem(index);
+    SetCopyActive(run, index);
+    if (index == 0 && part.FNewHeadTable) CloseTableAtLevel0(run);
+    if (part.FBuildTable) BuildStep(services.WriteGroupTail, run, index);
+    if (run->FMultiSheet && level.SheetNameFormat) {
+      if (!services.ExecuteFormat) BuildServiceMissing("ExecuteFormat");
+      run->FSheetName =
+          services.ExecuteFormat(run, level.SheetNameFormat, 10, 10, 10, 0, nullptr, -1);
+    }
+    if (index > 0 && level.ContinueNextPart) {
+      if (part.FContinueOnLevel && part.FCurLevel >= 0 && OtherPartUnstarted(run))
+        BuildStep(services.FireLevelEvent, run, part.FCurLevel, 1);
+      part.FStarted = true;
+      part.FResumeLevel = index - 1;
+      part.FResumePending = true;
+      run->FInterrupted = true;
+      return;
+    }
+  }
+  if (run->FRepType == rtFlatODS) {
+    FireLevel0Event(run, rowsDone);
+    ClosePageTables(run);
+  } else {
+    ClosePageTables(run);
+    FireLevel0Event(run, rowsDone);
+  }
+}
+
+// One record of the pass, in the order the writers expect.
+void BuildRow(TRF* run, bool& first) {
+  const TLirnServices& services = LirnServices();
+  TReportPart& part = *run->FCurPart;
+  if (first) {
+    part.FRowKind = 0;
+    if (!services.ReadReportRecord) BuildServiceMissing("ReadReportRecord");
+    services.ReadReportRecord(run);
+  }
+  run->FInterrupted = false;
+  if (run->FFirstRecord) {
+    StartOutput(run);
+    run->FFirstRecord = false;
+  } else {
+    ProcessGroups(run, first);
+  }
+  if (run->FInterrupted) return;
+  for (int i = 0; i < part.FCols.Count(); ++i) part.FCols.GetItem(i)->WrittenInRow = true;
+  if (part.FRefreshByLevel) BuildStep(services.RefreshDataSourcesByLevel, run, -1, true);
+  if (part.FCalcKinds[1]) CalcColumns(run, tsCalcForAllRow_AfterGroup);
+  BuildStep(services.ApplyMarks, run);
+  CountRow(run);
+  if (part.FCalcKinds[0]) CalcColumns(run, tsCalcLast);
+  BuildStep(services.FormatRowCells, run);
+  if (part.FCurLevel >= 0) WriteChangedHeads(run);
+  if (part.FRowSpansOn && part.FRowExists) BuildStep(services.PrepareRowSpanCells, run);
+  if (part.FRowExists && part.FRowWritable) BuildStep(services.WriteBodyRow, run);
+  if (part.FRowSpansOn && part.FRowExists) BuildStep(services.AdvanceRowSpans, run);
+  AccumulateTotals(run);
+  BuildStep(services.UpdateProgress, run);
+  first = true;
+}
+
+}  // namespace
+
+void BuildPass(TRF* run, bool first) {
+  const TLirnServices& services = LirnServices();
+  TReportPart& part = *run->FCurPart;
+  BuildStep(services.ClearCrossCases, run);
+  const bool firstOfBuild = first;
+  if (!part.FStarted) first = true;
+  run->FFirstRecord = first;
+  if (first) BuildStep(services.RefreshDataSourcesAtStart, run);
+  bool rowsDone = false;
+  run->FInterrupted = false;
+  if (!part.FResumePending) {
+    while (!part.FEof || part.FMoreRows) {
+      BuildRow(run, first);
+      if (run->FInterrupted) break;
+      rowsDone = true;
+    }
+  }
+  if (!run->FInterrupted) FinishPart(run, rowsDone || firstOfBuild, rowsDone);
+  if (run->FInterrupted) {
+    part.FWriteState = 1;
+  } else {
+    part.FWriteState = 2;
+    BuildStep(services.FlushPages, run, true);
+  }
+}
+
+TReportPart* NextUnwrittenPart(TRF* run, std::int32_t limit) {
+  TReportParts& parts = *run->FParts;
+  const int count = parts.Count();
+  const int current = run->FCurPart ? run->FCurPart->Index() : -1;
+  for (int step = 1; step < count; ++step) {
+    TReportPart* part = parts.GetItem((current + step) % count);
+    if (part->FWriteState < limit) return part;
+  }
+  return nullptr;
+}
+
+bool SelectNextPart(TRF* run) {
+  TReportPart* next = NextUnwrittenPart(run, 2);
+  if (!next) return false;
+  run->SetCurPart(next);
+  return true;
+}
+
+void PrepareReportParts(TRF* run) {
+  const TLirnServices& services = LirnServices();
+  BuildStep(services.ClearWriterState, run);
+  TReportParts& parts = *run->FParts;
+  const int last = parts.Count() - 1;
+  for (int i = 0; i < last; ++i) {
+    run->SetCurPart(parts.GetItem(i));
+    BuildStep(services.RunPreparationPass, run);
+  }
+  run->SetCurPart(parts.GetItem(last));
+  BuildStep(services.PrepareReport, run);
+  BuildStep(services.RunPreparationPass, run);
+  run->SetCurPart(parts.GetItem(0));
+}
+
+void RunBuildPasses(TRF* run) {
+  const TLirnServices& services = LirnServices();
+  const bool closeTables = run->FCurPart->FClosePageTables;
+  PrepareReportParts(run);
+  BuildStep(services.SetProgressState, run, 2);
+  const std::uint32_t start = GetTickCount();
+  bool first = true;
+  do {
+    if (closeTables) run->FCurPart->FClosePageTables = NextUnwrittenPart(run, 2) == nullptr;
+    BuildPass(run, first);
+    first = false;
+  } while (SelectNextPart(run));
+  BuildStep(services.SetProgressState, run, 3);
+  run->FPassTime += BuildElapsed(start);
+}
+
+void BuildReport(TRF* run) {
+  std::string name;
+  if (run->FRepFileFmt) {
+    const TLirnServices& services = LirnServices();
+    if (!services.ExecuteFormat) BuildServiceMissing("ExecuteFormat");
+    name = services.ExecuteFormat(run, run->FRepFileFmt, 10, 10, 10, 0, nullptr, -1);
+  }
+  if (!run->FOnFileText.empty()) name = run->FOnFileText;
+  if (!run->FOnPrepareText.empty() && run->FShowInfo)
+    run->Mes(run->FOnPrepareText + name + run->FOnPrepareEnd, true, true);
+  RunBuildPasses(run);
+}
+
+void AddPageRowsToParts(TRF* run) {
+  const int page = run->FHPages->Count() - 1;
+  if (page < 0) return;
+  const auto& make = LirnServices().MakePageRowRecord;
+  for (int i = 0; i < run->FParts->Count(); ++i) {
+    TReportPart* part = run->FParts->GetItem(i);
+    TPartPageRecord& record = part->FPageRecords.emplace_back();
+    record.TableWidth = run->FHPages->Pages[static_cast<size_t>(page)].Width;
+    if (make) make(run, part, page, record);
+  }
+}
+
+void RemovePageRowsFromParts(TRF* run, int index) {
+  for (int i = 0; i < run->FParts->Count(); ++i) run->FParts->GetItem(i)->RemovePageRows(run, index);
+}
+
+// ---- Values and rows --------------------------------------------------------------
+
+namespace {
+
+bool BuildHasTotal(const TCol& col) { return col.TotalKind != ttNone && col.TotalKind != ttCalcNotShow; }
+
+// Variant equality that never raises: a value that does not convert is not
+// equal.
+bool BuildSameValue(const Variant& a, const Variant& b) {
+  try {
+    return VarEquals(a, b);
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+std::string FormatByType(TRF* run, const TCol& col, const Variant& value,
+                         const std::string* displayFormat) {
+  const std::string& format = displayFormat ? *displayFormat : col.DisplayFormat;
+  switch (col.FieldType) {
+    case ftInteger:
+    case ftSmallint:
+    case ftWord:
+    case ftLargeint:
+      return IntToStr(value.AsInt64());
+    case ftBoolean:
+      return value.AsBoolean() ? col.TrueText : col.FalseText;
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+      return format.empty() ? FloatToStr(value.AsDouble()) : FormatFloat(format, value.AsDouble());
+    case ftDateTime:
+    case ftDate:
+    case ftTime:
+      return format.empty() ? VarToStr(value) : FormatDateTime(format, value.AsDate());
+    default: {
+      std::string text = VarToStr(value);
+      if (run->FEscapeCells) run->EscapeOutText(text);
+      return text;
+    }
+  }
+}
+
+}  // namespace
+
+void FormatCellValue(TRF* run, std::string& text, TCol& col, const Variant& value,
+                     std::int32_t level, std::int32_t colWidth, bool useFormat,
+                     const std::string* displayFormat) {
+  const TLirnServices& services = LirnServices();
+  if (col.FixedText && col.FixedTextActive && level < 0) {
+    text = col.FixedTextValue;
+    if (run->FEscapeCells) run->EscapeOutText(text);
+    return;
+  }
+  if (useFormat && col.Format) {
+    if (!services.ExecuteFormat) BuildServiceMissing("ExecuteFormat");
+    Variant shown = value;
+    Variant* savedRef = col.CurValue;
+    TCol* savedCol = run->FCurCol;
+    col.CurValue = &shown;
+    run->FCurCol = &col;
+    try {
+      text = services.ExecuteFormat(run, col.Format, 2147483647, 2147483647, colWidth, 1, &col, -1);
+    } catch (...) {
+      col.CurValue = savedRef;
+      run->FCurCol = savedCol;
+      throw;
+    }
+    col.CurValue = savedRef;
+    run->FCurCol = savedCol;
+    return;
+  }
+  Variant shown = value;
+  if (level >= 0 && BuildHasTotal(col)) {
+    if (!services.ColTotal) BuildServiceMissing("ColTotal");
+    shown = Variant(services.ColTotal(run, col, level,
+                                      GetRowCounter(run, run->FLayerTotals, level, 0)));
+  }
+  if (shown.IsNull()) {
+    text = col.NullText;
+    return;
+  }
+  for (size_t i = 0; i < col.ListValues.size(); ++i) {
+    if (BuildSameValue(shown, Variant(col.ListValues[i]))) {
+      text = i < col.ListTexts.size() ? col.ListTexts[i] : std::string();
+      return;
+    }
+  }
+  text = FormatByType(run, col, shown, displayFormat);
+}
+
+void CheckColValueFilter(TRF*, TCol& col) {
+  if (col.ValueFilter.empty()) {
+    col.ValueAllowed = true;
+    return;
+  }
+  const Variant& value = *col.CurValue;
+  col.ValueAllowed = std::any_of(col.ValueFilter.begin(), col.ValueFilter.end(),
+                                 [&](const std::string& item) {
+                                   return BuildSameValue(value, Variant(item));
+                                 });
+}
+
+namespace {
+
+// A cross body column whose case list is empty has nothing to compute.
+bool EmptyCrossCase(TRF* run, const TCol& col) {
+  return run->FCurPart->FCrossCalc && col.HorType == htHorBody && col.HorCase == nullptr;
+}
+
+// The part's calculated columns in column order: those listed by the model,
+// else every column with a formula in the part's order.
+std::vector<TCol*> CalcColsInOrder(TRF* run) {
+  std::vector<TCol*> list;
+  TCols& cols = run->FCurPart->FCols;
+  for (int i = 0; i < cols.Count(); ++i)
+    if (cols.GetItem(i)->Source != tsData) list.push_back(cols.GetItem(i));
+  std::stable_sort(list.begin(), list.end(),
+                   [](const TCol* a, const TCol* b) { return a->CalcNumber < b->CalcNumber; });
+  return list;
+}
+
+void RunCalcColumns(TRF* run, TTypeSource kind, bool internal) {
+  const std::uint32_t start = GetTickCount();
+  TCol* savedCol = run->FCurCol;
+  for (TCol* col : CalcColsInOrder(run)) {
+    run->FCurCol = col;
+    if (col->Source != kind || EmptyCrossCase(run, *col)) continue;
+    if (col->Formula) col->Value = col->Formula->Execute();
+    if (internal)
+      col->ValueSet = true;
+    else
+      ++col->ValueCount;
+  }
+  run->FCurCol = savedCol;
+  run->FCalcTime += BuildElapsed(start);
+}
+
+}  // namespace
+
+void CalcColumns(TRF* run, TTypeSource kind) { RunCalcColumns(run, kind, false); }
+
+void CalcInternalColumns(TRF* run) { RunCalcColumns(run, tsCalcInternal, true); }
+
+void SetConstColumns(TRF* run) {
+  TCols& cols = run->FCurPart->FCols;
+  for (int i = 0; i < cols.Count(); ++i)
+    if (cols.GetItem(i)->Source == tsCalcConst) cols.GetItem(i)->Value = cols.GetItem(i)->ConstValue;
+}
+
+void MeasureAutoWidths(TRF* run) {
+  const TLirnServices& services = LirnServices();
+  if (!run->FCurPart->FAutoWidths) return;
+  TCols& cols = run->FCurPart->FCols;
+  for (int i = 0; i < cols.Count(); ++i) {
+    TCol& col = *cols.GetItem(i);
+    if (!col.AutoWidth) continue;
+    BuildStep(services.SampleHeadWidth, run, col);
+    BuildStep(services.SampleTotalWidth, run, col);
+    if (col.Visible && services.ColAutoWidth) col.Width = services.ColAutoWidth(run, col);
+  }
+}
+
+void FinishColumnWidths(TRF* run) {
+  const TLirnServices& services = LirnServices();
+  TReportPart& part = *run->FCurPart;
+  TCols& cols = part.FCols;
+  for (int i = 0; i < cols.Count(); ++i) {
+    TCol& col = *cols.GetItem(i);
+    if (col.HorType == htHorBody && col.HorCase == nullptr) col.SavedVisible = false;
+    col.Visible = col.SavedVisible;
+    if (part.FAutoWidths && col.AutoWidth) BuildStep(services.ClampColWidth, run, col);
+  }
+  if (part.FColsIfUsed) BuildStep(services.ApplyColsIf, run, std::max(0, part.FCurLevel));
+  if (part.FWidthsPending) BuildStep(services.LayoutPages, run);
+}
+
+void ProcessGroups(TRF* run, bool resetLevel) {
+  if (resetLevel) run->FCurPart->FCurLevel = -1;
+  if (run->FCurPart->FGroupsOn) BuildStep(LirnServices().ChangeGroup, run, resetLevel);
+}
+
+void MarkColsForLayer(TRF* run, std::int32_t layer) {
+  TCols& cols = run->FCurPart->FCols;
+  for (int i = 0; i < cols.Count(); ++i) {
+    TCol& col = *cols.GetItem(i);
+    col.WrittenInLayer = col.Visible && (col.AllLayers || col.LayerCode == layer);
+  }
+}
+
+std::int32_t GetRowCounter(TRF* run, bool fromPart, std::int32_t level, std::int32_t kind) {
+  const TReportPart& part = *run->FCurPart;
+  const int which = kind == 0 ? 0 : kind == 1 ? 1 : 2;
+  if (fromPart) {
+    const std::int32_t counters[3] = {part.FAllRows, part.FExistRows, part.FVisibleRows};
+    return counters[which];
+  }
+  const TGroupBy* group = part.FGroupBys.GetItem(level);
+  return group ? group->RowCounters[static_cast<size_t>(which)] : 0;
+}
+
+void CountRow(TRF* run) {
+  TReportPart& part = *run->FCurPart;
+  TGroupBys& levels = part.FGroupBys;
+  if (!part.FRowNotCounted) {
+    ++part.FAllRows;
+    for (int i = 0; i < levels.Count(); ++i) ++levels.GetItem(i)->RowCounters[0];
+  }
+  part.FRowExists = !part.FRowNotCounted && part.FRowKind != rhtDel;
+  if (!part.FRowExists) {
+    part.FRowVisible = false;
+    return;
+  }
+  ++part.FExistRows;
+  for (int i = 0; i < levels.Count(); ++i) {
+    ++levels.GetItem(i)->RowCounters[1];
+    levels.GetItem(i)->HasExistRows = true;
+  }
+  const bool hiddenKind = part.FRowKind == rhtHide || part.FRowKind == rhtDel;
+  const TGroupBy& last = *levels.GetItem(levels.Count() - 1);
+  if (part.FRowCountLimit > 0 && last.RowCounters[1] <= part.FRowCountLimit) {
+    part.FRowVisibility = part.FRowVisibilityIn;
+    part.FRowVisible = !part.FRowHideIn && !hiddenKind;
+  } else {
+    part.FRowVisibility = part.FRowVisibilityOut;
+    part.FRowVisible = !part.FRowHideOut && !hiddenKind;
+  }
+  if (part.FRowKind == rhtShow) part.FRowVisible = true;
+  if (!part.FRowVisible) return;
+  ++part.FVisibleRows;
+  for (int i = 0; i < levels.Count(); ++i) {
+    ++levels.GetItem(i)->RowCounters[2];
+    levels.GetItem(i)->HasVisibleRows = true;
+  }
+}
+
+namespace {
+
+bool IsBlankValue(const Variant& value) { return value.IsNull() || value.IsEmpty(); }
+
+void AddNumericTotal(TTtlSum& sum, const TCol& col, const Variant& value) {
+  if (IsBlankValue(value)) {
+    if (col.ValueCount > 0) ++sum.ExistCount;
+    return;
+  }
+  double number = 0;
+  bool isNumber = VarIsNumeric(value);
+  if (isNumber) {
+    number = value.AsDouble();
+  } else {
+    try {
+      number = value.AsDouble();
+      isNumber = true;
+    } catch (const Exception&) {
+    }
+  }
+  ++sum.ExistCount;
+  ++sum.NotNullCount;
+  if (isNumber && number == 0) return;
+  sum.Sum += number;
+  ++sum.NotZeroCount;
+}
+
+void AddOtherTotal(TTtlSum& sum, const TCol& col, const Variant& value) {
+  if (IsBlankValue(value)) {
+    if (col.ValueCount > 0) ++sum.ExistCount;
+    return;
+  }
+  ++sum.ExistCount;
+  ++sum.NotNullCount;
+  if (!(value.IsText() && value.AsString().empty())) ++sum.NotZeroCount;
+}
+
+}  // namespace
+
+void AccumulateTotals(TRF* run) {
+  TReportPart& part = *run->FCurPart;
+  if (!part.FKeepTotals) return;
+  const int levelCount = part.FGroupBys.Count();
+  for (int i = 0; i < part.FCols.Count(); ++i) {
+    TCol& col = *part.FCols.GetItem(i);
+    if (col.TotalLevel != -1 && (part.FCurLevel < 0 || col.TotalLevel < part.FCurLevel)) continue;
+    if (col.NumericTotal) {
+      if (col.TotalKind == ttSumExist && !part.FRowExists) continue;
+      if (col.TotalKind == ttSumVisible && !part.FRowVisible) continue;
+    }
+    if (static_cast<int>(col.Totals.size()) < levelCount) col.Totals.resize(static_cast<size_t>(levelCount));
+    const Variant& value = *col.CurValue;
+    for (int level = 0; level < levelCount; ++level) {
+      TTtlSum& sum = col.Totals[static_cast<size_t>(level)];
+      if (col.NumericTotal)
+        AddNumericTotal(sum, col, value);
+      else
+        AddOtherTotal(sum, col, value);
+    }
+  }
+}
+
+namespace {
+
+// What the extra rows borrow from the row being built, given back after
+// them also when writing them fails.
+class TExtraRowsState {
+public:
+  explicit TExtraRowsState(TRF* run) : run_(run), part_(*run->FCurPart) {
+    part_.FSavedLevel = part_.FCurLevel;
+    savedLayer_ = run->FCurLayer;
+    part_.FCurLevel = -1;
+    run->FCurLayer = static_cast<TGroupLayer>(-1);
+    run->FSavedRowMode = part_.FRowNotCounted;
+    part_.FRowNotCounted = false;
+    for (int i = 0; i < part_.FCols.Count(); ++i) {
+      TCol& col = *part_.FCols.GetItem(i);
+      saved_.push_back({col.Value, col.ValueCount, col.ValueSet});
+      col.Value = Variant::Null();
+      col.ValueCount = 0;
+      col.CurValue = &empty_;
+      if (col.FixedText) {
+        col.SavedFixedText = col.FixedTextValue;
+        col.FixedTextValue.clear();
+      }
+    }
+  }
+  ~TExtraRowsState() {
+    part_.FCurLevel = part_.FSavedLevel;
+    run_->FCurLayer = savedLayer_;
+    part_.FRowNotCounted = run_->FSavedRowMode;
+    for (int i = 0; i < part_.FCols.Count() && i < static_cast<int>(saved_.size()); ++i) {
+      TCol& col = *part_.FCols.GetItem(i);
+      const TSaved& saved = saved_[static_cast<size_t>(i)];
+      col.Value = saved.value;
+      col.ValueCount = saved.count;
+      col.ValueSet = saved.set;
+      col.CurValue = &col.Value;
+      if (col.FixedText) col.FixedTextValue = col.SavedFixedText;
+    }
+  }
+  TExtraRowsState(const TExtraRowsState&) = delete;
+  TExtraRowsState& operator=(const TExtraRowsState&) = delete;
+
+private:
+  struct TSaved {
+    Variant value;
+    std::int32_t count;
+    bool set;
+  };
+  TRF* run_;
+  TReportPart& part_;
+  TGroupLayer savedLayer_;
+  std::vector<TSaved> saved_;
+  Variant empty_ = Variant::Null();
+};
+
+}  // namespace
+
+void OutExtraRows(TRF* run, std::int32_t count) {
+  const TLirnServices& services = LirnServices();
+  TReportPart& part = *run->FCurPart;
+  TExtraRowsState state(run);
+  for (std::int32_t row = 0; row < count; ++row) {
+    part.FRowKind = rhtNone;
+    BuildStep(services.ApplyMarks, run);
+    CountRow(run);
+    BuildStep(services.FormatRowCells, run);
+    if (part.FRowSpansOn && part.FRowExists) BuildStep(services.PrepareRowSpanCells, run);
+    if (part.FRowExists && part.FRowWritable) BuildStep(services.WriteBodyRow, run);
+    if (part.FRowSpansOn && part.FRowExists) BuildStep(services.AdvanceRowSpans, run);
+    AccumulateTotals(run);
+    BuildStep(services.UpdateProgress, run);
+  }
+}
+
+void SetCurHPage(TRF* run, std::int32_t page) {
+  if (run->FCurHPage != page) run->FCurHPage = page;
+}
+
+namespace {
+
+// The first selector that matches decides; a negated one refuses the rule.
+bool RowHeightRuleApplies(const TRowHeightRule& rule, std::int32_t layer, std::int32_t subRow,
+                          std::int32_t firstSubRow) {
+  for (const TRowHeightSelector& selector : rule.Selectors) {
+    bool matches;
+    if (selector.Layer == 11)
+      matches = selector.Number == subRow;
+    else
+      matches = (selector.Layer == -1 || selector.Layer == layer) &&
+                (selector.Number == 0 || selector.Number == subRow - firstSubRow + 1);
+    if (matches) return !selector.Negated;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool GetRowHeight(TRF* run, std::int32_t layer, std::int32_t subRow, std::int32_t firstSubRow,
+                  double& height) {
+  for (auto rule = run->FRowHeightRules.rbegin(); rule != run->FRowHeightRules.rend(); ++rule) {
+    if (!RowHeightRuleApplies(*rule, layer, subRow, firstSubRow)) continue;
+    if (!rule->Formula) {
+      height = rule->Height;
+      return true;
+    }
+    const Variant result = rule->Formula->Execute();
+    if (result.BaseType() == varBoolean) {
+      if (!result.AsBoolean()) continue;
+      height = rule->Height;
+      return true;
+    }
+    height = rule->Height * result.AsDouble();
+    return true;
+  }
+  return false;
+}
+
+void ClearRowHeightRules(TRF* run) {
+  run->FRowHeightRules.clear();
+  run->FRowHeightRulesOn = false;
+}
+
+void MergeDefaultCellProps(TRF* run, TCellProp& result, const TCellProp& props,
+                           const TCellProp& defaults, bool noTopMargin) {
+  MergeCellProps(run, result, defaults, props);
+  result.VAlign = vaMiddle;
+  if (result.Margin[1] == -1) result.Margin[1] = noTopMargin ? 0 : 10;
+  if (result.Margin[3] == -1) result.Margin[3] = 10;
+}
+
+// ---- Report files -----------------------------------------------------------------
+
+namespace {
+
+bool AcceptsRepFile(TRF* run, const std::string& name) {
+  return !run->FAcceptRepFile || run->FAcceptRepFile(name);
+}
+
+// The folder of a candidate, created when missing; a folder that cannot be
+// made ends the run.
+void EnsureRepFolder(TRF* run, const std::string& fileName) {
+  const std::string folder = ExcludeTrailingPathDelimiter(ExtractFilePath(fileName));
+  if (folder.empty() || DirectoryExists(folder)) return;
+  if (!ForceDirectories(folder)) LirnError(run, recNoCreateDir, {Variant(folder)}, false);
+}
+
+// An existing report file of an earlier run is taken when it can be written,
+// and emptied.
+bool ReuseRepFile(const std::string& name) {
+  if (DirectoryExists(name) || !FileAccessible(name, 2)) return false;
+  try {
+    SaveStrToFile(name, std::string());
+  } catch (const Exception&) {
+    return false;
+  }
+  return true;
+}
+
+bool TakeNumberedCandidate(TRF* run, const std::string& candidate, bool folderPlace,
+                           bool secondRound) {
+  const std::string folder = ExcludeTrailingPathDelimiter(ExtractFilePath(candidate));
+  if (folderPlace && !secondRound && !folder.empty() && DirectoryExists(folder)) return false;
+  if (!AcceptsRepFile(run, candidate)) return false;
+  EnsureRepFolder(run, candidate);
+  const bool exists = FileExists(candidate) || DirectoryExists(candidate);
+  if (!exists) return true;
+  return secondRound && ReuseRepFile(candidate);
+}
+
+void SetRepFileVar(TRF* run, const std::string& name) {
+  run->FRepFile = name;
+  run->EnsurePars().Defs.SetVar("RepFile", name, vkSystem, true);
+}
+
+}  // namespace
+
+void DefaultRepFileName(TRF* run, std::string& name) {
+  if (run->FRepFileFmt) {
+    const TLirnServices& services = LirnServices();
+    if (!services.ExecuteFormat) BuildServiceMissing("ExecuteFormat");
+    name = services.ExecuteFormat(run, run->FRepFileFmt, 10, 10, 10, 1, nullptr, -1);
+    return;
+  }
+  const std::string ext = RepTypeDefs[static_cast<size_t>(run->FRepType)].Ext;
+  name = MakeTempFileName(TempFolder(), "QELLirn", "lirn", "." + ext);
+}
+
+void MakeUniqueRepFile(TRF* run) {
+  const std::string pattern = run->FRepFile;
+  std::int32_t firstMark = 0, lastMark = 0;
+  const std::int32_t marks = CountMaskMarks(pattern, firstMark, lastMark);
+  if (marks == 0) {
+    if (!AcceptsRepFile(run, pattern))
+      LirnError(run, recOccupyRepFile, {Variant(pattern)}, false);
+    EnsureRepFolder(run, pattern);
+    SetRepFileVar(run, pattern);
+    return;
+  }
+  // Eight places and more would count past the largest 32-bit number.
+  std::int64_t limit = marks >= 8 ? 2147483647 : (std::int64_t{1} << (4 * marks)) - 1;
+  if (run->FRepFileLimit > 0 && run->FRepFileLimit < limit) limit = run->FRepFileLimit;
+  const bool folderPlace = firstMark <= static_cast<std::int32_t>(ExtractFilePath(pattern).size());
+  for (int round = 0; round < 2; ++round) {
+    for (std::int64_t counter = 1; counter <= limit; ++counter) {
+      const std::string candidate =
+          FillMaskMarks(pattern, static_cast<std::int32_t>(counter), marks);
+      if (TakeNumberedCandidate(run, candidate, folderPlace, round == 1)) {
+        SetRepFileVar(run, candidate);
+        return;
+      }
+    }
+  }
+  LirnError(run, recNoCreateFile, {Variant(pattern)}, false);
+}
+
+void InitRepFile(TRF* run) {
+  if (!run->FRepFile.empty()) return;
+  DefaultRepFileName(run, run->FRepFile);
+  MakeUniqueRepFile(run);
+  BuildStep(LirnServices().AddReportFile, run, run->FRepFile, run->FFilesFolder, run->FTitle,
+            run->FShowReport, run->FRepType);
+}
+
+void MakeFilesFolder(TRF* run) {
+  InitRepFile(run);
+  std::string folder = ExtractFilePath(run->FRepFile);
+  if (folder.empty()) folder = IncludeTrailingPathDelimiter(GetCurrentDir());
+  const std::string base = folder + ChangeFileExt(ExtractFileName(run->FRepFile), "") + ".files";
+  std::string name = base;
+  // The counter is hexadecimal, as the numbered report files count.
+  for (std::int64_t counter = 2; DirectoryExists(name) || FileExists(name); ++counter) {
+    if (counter > 2147483647) LirnError(run, recNoCreateDir, {Variant(base)}, false);
+    name = base + IntToHex(counter, 1);
+  }
+  if (!CreateDir(name)) LirnError(run, recNoCreateDir, {Variant(name)}, false);
+  run->FFilesFolder = name;
+  BuildStep(LirnServices().SetLastFilesDir, run, name);
+}
+
+void InstallLirnBuildServices() {
+  TLirnServices& services = LirnServices();
+  services.FormatCellValue = &FormatCellValue;
+  services.CheckColValueFilter = &CheckColValueFilter;
+  services.MeasureAutoWidths = &MeasureAutoWidths;
+  services.FinishColumnWidths = &FinishColumnWidths;
+  services.OutExtraRows = &OutExtraRows;
+  services.InitRepFile = &InitRepFile;
+}
+
+namespace {
+[[maybe_unused]] const bool qelLirnBuildRegistered =
+    RegisterUnit({UnitRank::reportUnits, "qelLirn_Build", &InstallLirnBuildServices, nullptr});
+}  // namespace
+
+}  // namespace qel

@@ -1,0 +1,113 @@
+// Where a key script becomes a document: -RepBuild prepares the report parts
+// and runs the build passes over their data, calling the report model for
+// records, groups and cell texts and the writers for rows, heads and tails in
+// a fixed order per row, and interleaving the parts of a composite report.
+// The engine's own row work runs inside it: cell values become texts,
+// calculated columns are computed at their moments, rows are counted per
+// level, totals accumulate, short groups are padded with empty rows, and row
+// heights are answered. The report file and its companion folder are named
+// here too.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/rtl/variant.h"
+#include "report/engine/qelLirn_RunState.h"
+
+namespace qel {
+
+class TRF;
+
+// ---- Building --------------------------------------------------------------------
+
+// Announces the file, then runs the build passes over the parts.
+void BuildReport(TRF* run);
+// Prepares the parts and runs passes until every part is written.
+void RunBuildPasses(TRF* run);
+// Prepares the parts before the passes: every part but the last only gets
+// its preparation pass (-RepNew prepared it), the last is prepared and gets
+// its pass; the first part is current again afterwards.
+void PrepareReportParts(TRF* run);
+// One pass over the current part's data; first restarts its data unless
+// the part resumes after an interruption.
+void BuildPass(TRF* run, bool first);
+// The part after the current one (cyclically) whose write state is below
+// limit; nil when none but the current one.
+TReportPart* NextUnwrittenPart(TRF* run, std::int32_t limit);
+// Makes the next part not yet written current; false when there is none.
+bool SelectNextPart(TRF* run);
+
+// Every part gets a page-row record for a new last horizontal page, or
+// loses the record of a page index.
+void AddPageRowsToParts(TRF* run);
+void RemovePageRowsFromParts(TRF* run, int index);
+
+// ---- Rows ------------------------------------------------------------------------
+
+// The text of a value in a column's cell: the fixed text of a body cell, the
+// column's format string, its total at a group level, the Null text, the
+// value list, and then by field type.
+void FormatCellValue(TRF* run, std::string& text, TCol& col, const Variant& value,
+                     std::int32_t level, std::int32_t colWidth, bool useFormat,
+                     const std::string* displayFormat);
+// The column's value is allowed when its filter is empty or holds it.
+void CheckColValueFilter(TRF* run, TCol& col);
+// Computes the calculated columns of a source kind in column order.
+void CalcColumns(TRF* run, TTypeSource kind);
+// The internal calculated columns, marking their values as set.
+void CalcInternalColumns(TRF* run);
+// The constant columns take their constant values.
+void SetConstColumns(TRF* run);
+// Samples the automatic widths of the visible columns.
+void MeasureAutoWidths(TRF* run);
+// Hides empty cross body columns, restores the visibility, clamps automatic
+// widths, applies -ColsIf and lays the pages out again when widths changed.
+void FinishColumnWidths(TRF* run);
+// The group change of the current record (resetLevel: the changed level
+// starts at -1).
+void ProcessGroups(TRF* run, bool resetLevel);
+// Which columns are written in a layer.
+void MarkColsForLayer(TRF* run, std::int32_t layer);
+// Row counters: kind 0 all rows, 1 rows not deleted, any other visible rows;
+// of the part, or of the current group at the level.
+std::int32_t GetRowCounter(TRF* run, bool fromPart, std::int32_t level, std::int32_t kind);
+// Counts the current row on every level as existing and visible as its kind
+// and the part's row-count rule say.
+void CountRow(TRF* run);
+// Adds the row's values to the totals of every level.
+void AccumulateTotals(TRF* run);
+// Writes count empty rows (every column Null) and counts them, then gives
+// every column its value back.
+void OutExtraRows(TRF* run, std::int32_t count);
+// The page being written.
+void SetCurHPage(TRF* run, std::int32_t page);
+// The height of a row of a layer by the -RowHeight rules, the last rule
+// first; false when no rule applies.
+bool GetRowHeight(TRF* run, std::int32_t layer, std::int32_t subRow, std::int32_t firstSubRow,
+                  double& height);
+void ClearRowHeightRules(TRF* run);
+
+// The properties of a cell of a page text row: its own over the defaults,
+// centred vertically, with a bottom margin of 10 and a top margin of 10 (0
+// with noTopMargin) where none is given.
+void MergeDefaultCellProps(TRF* run, TCellProp& result, const TCellProp& props,
+                           const TCellProp& defaults, bool noTopMargin);
+
+// ---- Report files ----------------------------------------------------------------
+
+// The name -File gives, or a new empty file under the temporary folder's
+// "QELLirn" named "lirn" + hexadecimal digits + the type's extension.
+void DefaultRepFileName(TRF* run, std::string& name);
+// Replaces the "?" places of FRepFile by the first usable number, creating
+// the folders on the way; the result is FRepFile and the variable RepFile.
+void MakeUniqueRepFile(TRF* run);
+// Names the report file once per document and registers it.
+void InitRepFile(TRF* run);
+// The companion folder of a multi-sheet document beside the report file.
+void MakeFilesFolder(TRF* run);
+
+// Fills the engine's entries of the service table.
+void InstallLirnBuildServices();
+
+}  // namespace qel
