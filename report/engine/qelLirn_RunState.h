@@ -81,6 +81,9 @@ enum TLirnProgressState : std::int32_t { rpsPrepare, rpsPreview, rpsBuild, rpsNo
 
 // One measured font of a run.
 struct TTextSize {
+  std::string FontName;
+  std::int32_t FontSize = 0;   // half points
+  std::int32_t FontStyle = 0;  // bits 1 bold, 2 italic, 8 underline
   bool ListedDuplicate = false;  // measured, but its name belongs to an earlier entry
   bool NameOnly = false;         // only for the RTF font table, never measured
   std::array<std::int32_t, 256> Widths{};  // twips per character code

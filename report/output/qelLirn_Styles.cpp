@@ -2,9 +2,13 @@
 
 #include "report/output/qelLirn_CellMarkup.h"
 
+#include <algorithm>
 #include <array>
 
+#include "core/qelunits.h"
 #include "platform/rtl/format.h"
+#include "platform/ui/graphics.h"
+#include "report/engine/qelLirn_Main.h"
 #include "report/engine/qelLirn_Formula.h"
 #include "report/engine/qelLirn_Lib.h"
 #include "report/engine/qelLirn_Values.h"
@@ -260,8 +264,129 @@ void TRepStyles::DeleteNonFrame() {
     if (GetItem(i)->Kind != rstFrame) Delete(i);
 }
 
+// ---- Measured fonts --------------------------------------------------------------
+
+namespace {
+
+TFontStyles FontStylesOfBits(std::int32_t bits) {
+  TFontStyles styles;
+  if (bits & 1) styles.Include(fsBold);
+  if (bits & 2) styles.Include(fsItalic);
+  if (bits & 8) styles.Include(fsUnderline);
+  return styles;
+}
+
+bool IsListedTextSize(const TTextSize& entry) { return entry.NameOnly || !entry.ListedDuplicate; }
+
+}  // namespace
+
+TTextSize* TTextSizes::FindOrAdd(const std::string& name, std::int32_t size, std::int32_t style,
+                                 bool nameOnly, bool inFront) {
+  bool nameSeen = false;
+  for (auto it = FItems.begin(); it != FItems.end(); ++it) {
+    TTextSize& entry = **it;
+    if (entry.FontName != name) continue;
+    nameSeen = true;
+    if (entry.NameOnly != nameOnly) continue;
+    if (!nameOnly && (entry.FontSize != size || entry.FontStyle != style)) continue;
+    TTextSize* found = it->get();
+    if (inFront && it != FItems.begin()) std::rotate(FItems.begin(), it, it + 1);
+    return found;
+  }
+  auto entry = std::make_unique<TTextSize>();
+  entry->FontName = name;
+  entry->FontSize = size;
+  entry->FontStyle = style;
+  entry->NameOnly = nameOnly;
+  entry->ListedDuplicate = nameSeen && !nameOnly;
+  if (!nameOnly) Measure(*entry);
+  TTextSize* added = entry.get();
+  FItems.insert(inFront ? FItems.begin() : FItems.end(), std::move(entry));
+  return added;
+}
+
+// Every one-byte text is measured once here, so that the widths of cell
+// texts are sums over the table and never reach the canvas again.
+void TTextSizes::Measure(TTextSize& entry) {
+  if (!FCanvas) return;
+  TFont* font = FCanvas->Font();
+  TFont saved;
+  saved.Assign(font);
+  font->SetName(entry.FontName);
+  font->SetSize(entry.FontSize / 2);
+  font->SetStyle(FontStylesOfBits(entry.FontStyle));
+  for (int code = 0; code < 256; ++code)
+    entry.Widths[code] = FCanvas->TextWidth(std::string(1, static_cast<char>(code))) * 20;
+  entry.Height = FCanvas->TextHeight("A");
+  font->Assign(&saved);
+}
+
+std::int32_t TTextSizes::ListedNumber(const std::string& name) const {
+  std::int32_t number = 0;
+  for (const auto& entry : FItems) {
+    if (!IsListedTextSize(*entry)) continue;
+    if (entry->FontName == name) return number;
+    ++number;
+  }
+  return -1;
+}
+
+std::string TTextSizes::GetFontTableRTF() const {
+  std::string table = "{\\fonttbl";
+  std::int32_t number = 0;
+  for (const auto& entry : FItems) {
+    if (!IsListedTextSize(*entry)) continue;
+    table += "\\f" + std::to_string(number++) + " " + entry->FontName + ";";
+  }
+  return table + "}";
+}
+
+std::string TTextSizes::FontIndexRTF(const std::string& name) const {
+  const std::int32_t number = ListedNumber(name);
+  return number < 0 ? std::string() : std::to_string(number);
+}
+
+std::int32_t TTextSizes::FontNumberRTF(const TTextSize* entry) const {
+  if (!entry) return 0;
+  const std::int32_t number = ListedNumber(entry->FontName);
+  return number < 0 ? 0 : number;
+}
+
 QEL_RTTI(TRepStyle) {}
 
 QEL_RTTI(TRepStyles) {}
+
+// ---- Start-up -------------------------------------------------------------------
+
+TTextSizes* RunTextSizes(TRF* run) {
+  if (!run->FTextSizes) run->FTextSizes = new TTextSizes(run->Canvas());
+  return run->FTextSizes;
+}
+
+namespace {
+
+// The entries stay until the context goes, even over a reset of the run:
+// cell records of the columns point at them.
+void InitializeQelLirnStyles() {
+  TLirnServices& services = LirnServices();
+  services.FindOrAddTextSize = [](TRF* run, const std::string& name, std::int32_t size,
+                                  std::int32_t style, bool nameOnly, bool inFront) {
+    return RunTextSizes(run)->FindOrAdd(name, size, style, nameOnly, inFront);
+  };
+  services.AddFontName = [](TRF* run, const std::string& name) {
+    RunTextSizes(run)->AddFontName(name);
+  };
+  // Other units free their own objects through the same entry.
+  services.FreeRunObjects = [next = services.FreeRunObjects](TRF* run) {
+    delete run->FTextSizes;
+    run->FTextSizes = nullptr;
+    if (next) next(run);
+  };
+}
+
+[[maybe_unused]] const bool qelLirnStylesRegistered = RegisterUnit(
+    {UnitRank::reportUnits, "qelLirn_Styles", &InitializeQelLirnStyles, nullptr});
+
+}  // namespace
 
 }  // namespace qel

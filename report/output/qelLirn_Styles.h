@@ -2,7 +2,9 @@
 // into their documents, and the CSS and OpenDocument texts of a cell record.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/classes/collection.h"
 
@@ -11,6 +13,8 @@
 #include "report/engine/qelLirn_Types.h"
 
 namespace qel {
+
+class TCanvas;
 
 // The suffix of the RTF border control word ("\brdr" + word) of a line
 // style; no line writes as a solid one.
@@ -39,6 +43,52 @@ void OdsRowStyle(std::string& out, const std::string& name, double heightMM, boo
 // "&", "<" and double quotes as entities, for a text inside an XML
 // attribute value.
 std::string EscapeOdsAttribute(const std::string& text);
+
+// ---- Measured fonts of a run ---------------------------------------------------------
+
+// The fonts of one report run: measured entries give the widths of texts
+// without touching the canvas again, and the listed entries make the RTF
+// font table. An entry is listed when it is name-only or the first measured
+// entry of its name. Entries live as long as the table; cell records point
+// at them.
+class TTextSizes {
+public:
+  // The canvas measures the fonts; it is not owned.
+  explicit TTextSizes(TCanvas* canvas) : FCanvas(canvas) {}
+  TTextSizes(const TTextSizes&) = delete;
+  TTextSizes& operator=(const TTextSizes&) = delete;
+
+  // The entry of the font (size in half points, style bits 1, 2, 8), added
+  // and measured when missing; a name-only entry matches by name alone.
+  // inFront moves the entry, found or new, to the first place.
+  TTextSize* FindOrAdd(const std::string& name, std::int32_t size, std::int32_t style,
+                       bool nameOnly, bool inFront);
+  TTextSize* AddFontName(const std::string& name) { return FindOrAdd(name, 0, 0, true, false); }
+
+  // "{\fonttbl\f0 Name;\f1 Name;}" over the listed entries.
+  std::string GetFontTableRTF() const;
+  // The RTF font number of the first listed entry of the name, as text; ""
+  // when no entry has the name.
+  std::string FontIndexRTF(const std::string& name) const;
+  // The same number for an entry; 0 when its name is not listed.
+  std::int32_t FontNumberRTF(const TTextSize* entry) const;
+
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TTextSize* Items(int index) const { return FItems[index].get(); }
+  void Clear() { FItems.clear(); }
+
+private:
+  void Measure(TTextSize& entry);
+  // The position of the name among the listed entries, -1 when none.
+  std::int32_t ListedNumber(const std::string& name) const;
+
+  TCanvas* FCanvas;
+  std::vector<std::unique_ptr<TTextSize>> FItems;
+};
+
+// The run's text sizes, made on first use for the run's window canvas; the
+// run frees them when it goes.
+TTextSizes* RunTextSizes(TRF* run);
 
 // ---- Named styles of a run ----------------------------------------------------------
 
