@@ -264,6 +264,93 @@ void TRepStyles::DeleteNonFrame() {
     if (GetItem(i)->Kind != rstFrame) Delete(i);
 }
 
+// ---- Style sheets ------------------------------------------------------------------
+
+namespace {
+
+void WriteCssStyleSheet(const TRepStyles& styles, std::string& out) {
+  out.clear();
+  if (styles.Count() == 0) return;
+  out = "<style><!--";
+  for (int i = 0; i < styles.Count(); ++i) {
+    const TRepStyle* style = styles.GetItem(i);
+    if (style->IsClass) out += '.';
+    out += style->Name + "{";
+    if (style->Kind == rstCalc)
+      CellStyleCss(out, style->Props);
+    else
+      out += style->Text;
+    out += "}\r\n";
+  }
+  out += "--></style>";
+}
+
+void WriteOdsTextStyleSheet(const TRepStyles& styles, std::string& out) {
+  out.clear();
+  for (int i = 0; i < styles.Count(); ++i) {
+    const TRepStyle* style = styles.GetItem(i);
+    out += style->Kind == rstCalc ? OdsTextStyle(style->Name, style->Props) : style->Text;
+    out += "\r\n";
+  }
+}
+
+std::string TwipsInInches(std::int32_t twips) { return FloatToStrDot(twips / 1440.0) + "in"; }
+
+std::string ExcelPageText(const THLirnPageSettings& page) {
+  std::string text;
+  const auto& m = page.Margins;  // left, top, right, bottom
+  if (m[0] >= 0 && m[1] >= 0 && m[2] >= 0 && m[3] >= 0)
+    text += "margin:" + TwipsInInches(m[1]) + " " + TwipsInInches(m[2]) + " " +
+            TwipsInInches(m[3]) + " " + TwipsInInches(m[0]) + ";";
+  if (!page.HeaderText.empty()) text += "mso-header-data:" + StyleQuoted(page.HeaderText) + ";";
+  if (!page.FooterText.empty()) text += "mso-footer-data:" + StyleQuoted(page.FooterText) + ";";
+  if (page.HeaderSpace >= 0) text += "mso-header-margin:" + TwipsInInches(page.HeaderSpace) + ";";
+  if (page.FooterSpace >= 0) text += "mso-footer-margin:" + TwipsInInches(page.FooterSpace) + ";";
+  if (page.Landscape) text += "mso-page-orientation:landscape;";
+  return text;
+}
+
+}  // namespace
+
+void WriteStyleSheet(const TRepStyles& styles, std::string& out, TRepType type) {
+  switch (type) {
+    case rtHTML:
+    case rtHExcel:
+      WriteCssStyleSheet(styles, out);
+      return;
+    case rtRTF:
+      return;
+    case rtFlatODS:
+      if (styles.TextStyles) {
+        WriteOdsTextStyleSheet(styles, out);
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  out.clear();
+}
+
+void AddPageStyles(TRepStyles& styles, const THLirnPageSettings& page,
+                   const std::string& defFontName, std::int32_t defFontSize) {
+  styles.AddFix("table",
+                "mso-displayed-decimal-separator:\"\\,\";mso-displayed-thousand-separator:\" \";",
+                false);
+  const std::string pageText = ExcelPageText(page);
+  if (!pageText.empty()) styles.AddFix("@page", pageText, false);
+  styles.AddFix("style0",
+                "mso-number-format:General;text-align:general;vertical-align:top;"
+                "white-space:nowrap;mso-rotate:0;mso-background-source:auto;mso-pattern:auto;"
+                "color:windowtext;font-size:" +
+                    FloatToStrDot(defFontSize / 2.0) +
+                    "pt;font-weight:400;font-style:normal;text-decoration:none;font-family:" +
+                    StyleQuoted(defFontName) +
+                    ";mso-generic-font-family:auto;mso-font-charset:204;border:none;"
+                    "mso-protection:locked visible;mso-style-name:Обычный;mso-style-id:0;",
+                true);
+}
+
 // ---- Measured fonts --------------------------------------------------------------
 
 namespace {

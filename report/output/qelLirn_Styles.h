@@ -145,4 +145,18 @@ private:
                       bool isClass);
 };
 
+// ---- Style sheets -------------------------------------------------------------------
+
+// The style sheet of the styles for the report type: for HTML and
+// Excel-HTML a "<style>" element of the classes (nothing without styles);
+// for flat ODS text styles (TextStyles set) their elements line by line.
+// RTF leaves out as it was; any other type makes it empty.
+void WriteStyleSheet(const TRepStyles& styles, std::string& out, TRepType type);
+
+// The fixed styles of an Excel-HTML document: the table's separators, the
+// page's margins, header and footer, and the normal style "style0" in the
+// default font (size in half points).
+void AddPageStyles(TRepStyles& styles, const THLirnPageSettings& page,
+                   const std::string& defFontName, std::int32_t defFontSize);
+
 }  // namespace qel

@@ -174,5 +174,100 @@ TEST(LirnStyles, FindByTextIgnoresStyleNamesAndDeleteNonFrameKeepsFrames) {
   EXPECT_EQ(styles.GetItem(1)->Name, "f1");
 }
 
+TEST(LirnStyles, CssStyleSheetWritesEachStyleAsItsKindSays) {
+  TRepStyles styles(rtHTML);
+  std::string out = "left over";
+  WriteStyleSheet(styles, out, rtHTML);
+  EXPECT_EQ(out, "");
+
+  const TCellProp props = GoldenCellProps();
+  styles.FindCalc(props);
+  styles.AddFix("table", "x:1;", false);
+  std::string css;
+  CellStyleCss(css, props);
+  for (TRepType type : {rtHTML, rtHExcel}) {
+    out = "left over";
+    WriteStyleSheet(styles, out, type);
+    EXPECT_EQ(out, "<style><!--.r0{" + css + "}\r\ntable{x:1;}\r\n--></style>") << type;
+  }
+
+  out = "{\\rtf1 kept";
+  WriteStyleSheet(styles, out, rtRTF);
+  EXPECT_EQ(out, "{\\rtf1 kept");
+  WriteStyleSheet(styles, out, rtText);
+  EXPECT_EQ(out, "");
+}
+
+TEST(LirnStyles, OdsTextStyleSheetWritesOneElementALine) {
+  TRepStyles styles(rtFlatODS);
+  styles.TextStyles = true;
+  TCellProp props = DefaultCellProp;
+  props.FontName = "Arial";
+  props.FontColor = NoColor;
+  SetCellFontStyleBits(props, 1);
+  styles.AddCalc(props, "t");
+  styles.AddFrame("f0", "<style:style style:name=\"f0\"/>", false);
+  std::string out = "left over";
+  WriteStyleSheet(styles, out, rtFlatODS);
+  EXPECT_EQ(out, OdsTextStyle("t0", props) + "\r\n<style:style style:name=\"f0\"/>\r\n");
+  EXPECT_EQ(OdsTextStyle("t0", props),
+            "<style:style style:name=\"t0\" style:family=\"text\"><style:text-properties "
+            "style:font-name=\"Arial\" fo:font-weight=\"bold\" fo:font-style=\"normal\" "
+            "style:text-underline-style=\"none\"/></style:style>");
+}
+
+TEST(LirnStyles, ExcelPageStylesFollowThePageSettings) {
+  THLirnPageSettings page;
+  page.Margins = {720, 1440, 720, 1440};
+  TRepStyles styles(rtHExcel);
+  AddPageStyles(styles, page, "Times New Roman", 21);
+  ASSERT_EQ(styles.Count(), 3);
+  EXPECT_EQ(styles.GetItem(0)->Name, "table");
+  EXPECT_FALSE(styles.GetItem(0)->IsClass);
+  EXPECT_EQ(styles.GetItem(0)->Text,
+            "mso-displayed-decimal-separator:\"\\,\";mso-displayed-thousand-separator:\" \";");
+  EXPECT_EQ(styles.GetItem(1)->Name, "@page");
+  EXPECT_EQ(styles.GetItem(1)->Text, "margin:1in 0.5in 1in 0.5in;");
+  EXPECT_EQ(styles.GetItem(2)->Name, "style0");
+  EXPECT_TRUE(styles.GetItem(2)->IsClass);
+  EXPECT_EQ(styles.GetItem(2)->Text,
+            "mso-number-format:General;text-align:general;vertical-align:top;white-space:nowrap;"
+            "mso-rotate:0;mso-background-source:auto;mso-pattern:auto;color:windowtext;"
+            "font-size:10.5pt;font-weight:400;font-style:normal;text-decoration:none;"
+            "font-family:\"Times New Roman\";mso-generic-font-family:auto;mso-font-charset:204;"
+            "border:none;mso-protection:locked visible;mso-style-name:Обычный;mso-style-id:0;");
+
+  // One margin unset drops the margins; the rest of the page still counts.
+  page.Margins[3] = -1;
+  page.HeaderText = "&CPage &P";
+  page.FooterText = "f";
+  page.HeaderSpace = 360;
+  page.FooterSpace = 0;
+  page.Landscape = true;
+  TRepStyles other(rtHExcel);
+  AddPageStyles(other, page, "Arial", 20);
+  EXPECT_EQ(other.GetItem(1)->Text,
+            "mso-header-data:\"&CPage &P\";mso-footer-data:\"f\";mso-header-margin:0.25in;"
+            "mso-footer-margin:0in;mso-page-orientation:landscape;");
+
+  // Without page settings there is no "@page" style.
+  TRepStyles plain(rtHExcel);
+  AddPageStyles(plain, THLirnPageSettings{}, "Arial", 20);
+  ASSERT_EQ(plain.Count(), 2);
+  EXPECT_EQ(plain.GetItem(1)->Name, "style0");
+}
+
+// Name-only entries are never measured, so they need no canvas.
+TEST(LirnStyles, NameOnlyFontsAreListedOncePerName) {
+  TTextSizes sizes(nullptr);
+  TTextSize* arial = sizes.AddFontName("Arial");
+  EXPECT_EQ(sizes.AddFontName("Arial"), arial);
+  sizes.AddFontName("Courier New");
+  EXPECT_EQ(sizes.GetFontTableRTF(), "{\\fonttbl\\f0 Arial;\\f1 Courier New;}");
+  EXPECT_EQ(sizes.FontIndexRTF("Courier New"), "1");
+  EXPECT_EQ(sizes.FontIndexRTF("Times"), "");
+  EXPECT_EQ(TTextSizes(nullptr).GetFontTableRTF(), "{\\fonttbl}");
+}
+
 }  // namespace
 }  // namespace qel
