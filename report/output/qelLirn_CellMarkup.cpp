@@ -1,7 +1,9 @@
 #include "report/output/qelLirn_CellMarkup.h"
 
 #include "core/qelunits.h"
+#include "platform/rtl/codepages.h"
 #include "platform/rtl/strutils.h"
+#include "report/engine/qelLirn_Lib.h"
 #include "report/engine/qelLirn_Main.h"
 
 namespace qel {
@@ -88,6 +90,134 @@ void GetLineBreakMarkup(TRepType type, bool allowed, bool& markup, std::string& 
            (type == rtHTML || type == rtRTF || type == rtHExcel || type == rtFlatODS);
   isHtml = markup && type != rtFlatODS;
   lineBreak = !markup ? std::string() : isHtml ? "<br/>" : "</text:p><text:p>";
+}
+
+// ---- Cells ----------------------------------------------------------------------
+
+namespace {
+
+void AppendHtmlCellStart(std::string& out, const std::string& attributes, const TCellProp& props,
+                         TRepStyles& styles) {
+  out += "<td";
+  const TRepStyle* style = styles.FindCalc(props);
+  if (style->Name != "td") out += " class=" + style->Name;
+  if (!attributes.empty()) out += " " + attributes;
+  out += '>';
+}
+
+bool IsBlankText(const std::string& text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) > ' ') return false;
+  return true;
+}
+
+// The value type word and the attribute that holds the value; none for
+// types a cell cannot show as a value.
+bool OdsValueAttr(std::int32_t valueType, const char*& word, const char*& attribute) {
+  switch (valueType) {
+    case 5: word = "boolean"; attribute = "office:boolean-value"; return true;
+    case 6: word = "float"; attribute = "office:value"; return true;
+    case 11: word = "date"; attribute = "office:date-value"; return true;
+    default: return false;
+  }
+}
+
+std::string OdsQuoted(std::int32_t number) { return "\"" + std::to_string(number) + "\""; }
+
+void AppendOdsCovered(std::string& out, std::int32_t count, const char* gap) {
+  out += "<table:covered-table-cell";
+  out += gap;
+  if (count > 1) out += "table:number-columns-repeated=" + OdsQuoted(count);
+  out += "/>";
+}
+
+}  // namespace
+
+void HtmlCell(std::string& out, const std::string& text, const std::string& attributes,
+              const TCellProp& props, TRepStyles& styles) {
+  AppendHtmlCellStart(out, attributes, props, styles);
+  out += IsBlankText(text) ? std::string("<BR>") : text;
+}
+
+void HtmlGridCell(std::string& out, const std::string& text, const std::string& attributes,
+                  const TCellProp& props, TRepStyles& styles) {
+  AppendHtmlCellStart(out, attributes, props, styles);
+  out += text;
+}
+
+void OdsCell(std::string& out, const std::string& text, const std::string& attributes,
+             std::int32_t coveredAfter, const TCellProp& props, TRepStyles& styles,
+             std::int32_t coveredBefore, bool typedValues, bool inGroupHead) {
+  // The covered run before the cell keeps its blank even without a count,
+  // as documents written so far spell it.
+  if (coveredBefore > 0) AppendOdsCovered(out, coveredBefore, " ");
+  out += "<table:table-cell";
+  const TRepStyle* style = styles.FindCalc(props);
+  if (style->Name != "td") out += " table:style-name=\"" + style->Name + "\"";
+  std::string attrs;
+  const char* word = nullptr;
+  const char* valueAttr = nullptr;
+  if (typedValues && props.ValueType != 0 && !inGroupHead &&
+      OdsValueAttr(props.ValueType, word, valueAttr)) {
+    AddWord(attrs, std::string("office:value-type=\"") + word + "\"");
+    if (!props.ValueText.empty()) AddWord(attrs, std::string(valueAttr) + "=\"" + props.ValueText + "\"");
+  }
+  if (!attributes.empty()) AddWord(attrs, attributes);
+  if (!attrs.empty()) out += " " + attrs;
+  out += '>';
+  if (!text.empty()) out += "<text:p>" + Cp1251ToUtf8(text) + "</text:p>";
+  out += "</table:table-cell>";
+  if (coveredAfter > 0) AppendOdsCovered(out, coveredAfter, coveredAfter > 1 ? " " : "");
+}
+
+void RTFFontMarkup(const TTextSizes& sizes, std::string& out, const std::string& fontName,
+                   std::int32_t size, std::int32_t style) {
+  if (style & 1) out += "\\b";
+  if (style & 2) out += "\\i";
+  if (style & 8) out += "\\ul";
+  out += "\\f" + sizes.FontIndexRTF(fontName) + "\\fs" + std::to_string(size);
+}
+
+void RTFCellIndents(std::string& out, const std::array<std::int16_t, 4>& margins) {
+  static const char* const words[4] = {"\\li", "\\sb", "\\ri", "\\sa"};
+  bool any = false;
+  for (int side = 0; side < 4; ++side) {
+    if (margins[side] <= 0) continue;
+    out += words[side] + std::to_string(margins[side]);
+    any = true;
+  }
+  if (any) out += ' ';
+}
+
+// ---- Paragraph and page words ---------------------------------------------------
+
+void HtmlAlignTag(std::string& out, const std::string& word) {
+  if (word.empty()) return;
+  switch (UpCase(word[0])) {
+    case 'C': out += "<Center>"; break;
+    case 'R': out += "<p Align=Right>"; break;
+    default: out += "<p Align=Left>"; break;
+  }
+}
+
+void RTFParagraphAlign(std::string& out, const std::string& word) {
+  if (word.empty()) return;
+  switch (UpCase(word[0])) {
+    case 'C': out += "\\qc "; break;
+    case 'J': out += "\\qj "; break;
+    case 'R': out += "\\qr "; break;
+    default: out += "\\ql "; break;
+  }
+}
+
+void RTFPageMarginWord(std::string& out, const std::string& side, std::int32_t twips) {
+  if (twips >= 0) out += "\\marg" + side + std::to_string(twips);
+}
+
+void RTFHeaderWord(std::string& out, const std::string& word, std::int32_t distance,
+                   const std::string& text) {
+  if (distance >= 0) out += "\\" + word + "y" + std::to_string(distance);
+  if (!text.empty()) out += "{\\" + word + " " + text + "\\par}";
 }
 
 namespace {
