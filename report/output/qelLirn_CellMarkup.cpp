@@ -1,9 +1,16 @@
 #include "report/output/qelLirn_CellMarkup.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/qelunits.h"
 #include "platform/rtl/codepages.h"
+#include "platform/rtl/floats.h"
+#include "platform/rtl/format.h"
 #include "platform/rtl/strutils.h"
+#include "report/engine/qelLirn_ArgWords.h"
 #include "report/engine/qelLirn_Lib.h"
+#include "report/output/qelLirn_RepClasses.h"
 #include "report/engine/qelLirn_Main.h"
 
 namespace qel {
@@ -218,6 +225,163 @@ void RTFHeaderWord(std::string& out, const std::string& word, std::int32_t dista
                    const std::string& text) {
   if (distance >= 0) out += "\\" + word + "y" + std::to_string(distance);
   if (!text.empty()) out += "{\\" + word + " " + text + "\\par}";
+}
+
+// ---- Inline styles --------------------------------------------------------------
+
+namespace {
+
+bool IsStyleLettersWord(const std::string& word) {
+  for (const char c : word)
+    if (UpCase(c) != 'B' && UpCase(c) != 'I' && UpCase(c) != 'U') return false;
+  return !word.empty();
+}
+
+std::int32_t StyleBitsOfLetters(const std::string& word) {
+  std::int32_t bits = 0;
+  for (const char c : word) bits |= UpCase(c) == 'B' ? 1 : UpCase(c) == 'I' ? 2 : 8;
+  return bits;
+}
+
+void ApplyInlineStyleWord(TCellProp& props, const std::string& word) {
+  double points = 0;
+  if (word[0] == '$')
+    props.FontColor = ColorByName(word);
+  else if (TryStrToFloat(word, points, TFormatSettings{}))
+    props.FontSize = static_cast<std::int32_t>(std::lround(points * 2));
+  else if (IsStyleLettersWord(word))
+    SetCellFontStyleBits(props, StyleBitsOfLetters(word));
+  else
+    props.FontColor = ColorByName(word);
+}
+
+// Reads the words alone; whether there was one.
+bool ReadInlineStyleWords(TCellProp& props, const std::string& words) {
+  props = DefaultCellProp;
+  props.FontColor = NoColor;
+  bool given = false;
+  size_t i = 0;
+  while (i < words.size()) {
+    if (words[i] == ' ') {
+      ++i;
+      continue;
+    }
+    given = true;
+    if (words[i] == '\'') {
+      const size_t close = words.find('\'', i + 1);
+      const size_t end = close == std::string::npos ? words.size() : close;
+      props.FontName = words.substr(i + 1, end - i - 1);
+      i = close == std::string::npos ? words.size() : close + 1;
+      continue;
+    }
+    size_t end = words.find(' ', i);
+    if (end == std::string::npos) end = words.size();
+    ApplyInlineStyleWord(props, words.substr(i, end - i));
+    i = end;
+  }
+  return given;
+}
+
+void AppendRTFStyleWords(std::string& out, const TCellProp& props) {
+  if (!props.StyleGiven) return;
+  if (props.FontStyle & 1) out += "\\b";
+  if (props.FontStyle & 2) out += "\\i";
+  if (props.FontStyle & 8) out += "\\ul";
+}
+
+}  // namespace
+
+bool ParseInlineStyle(TCellProp& props, const std::string& words, bool registerStyle,
+                      TRepColors* colors, TTextSizes* sizes, TRepStyles* textStyles,
+                      TRepType type, std::string& styleName) {
+  styleName.clear();
+  if (!ReadInlineStyleWords(props, words)) return false;
+  if (!registerStyle) return true;
+  if (type == rtRTF) {
+    if (colors && props.FontColor != NoColor) colors->FindOrAdd(props.FontColor);
+    if (sizes && !props.FontName.empty()) {
+      const bool measured = props.FontSize > 0 && props.StyleGiven;
+      sizes->FindOrAdd(props.FontName, props.FontSize, props.FontStyle, !measured, false);
+    }
+  } else if (type == rtFlatODS && textStyles) {
+    styleName = textStyles->AddCalc(props, "t")->Name;
+  }
+  return true;
+}
+
+void StyledTextMarkup(std::string& out, const std::string& words, const std::string& text,
+                      bool registerStyle, TRepStyles* textStyles, TRepType type) {
+  TCellProp props;
+  std::string styleName;
+  if (!ParseInlineStyle(props, words, registerStyle, nullptr, nullptr, textStyles, type,
+                        styleName)) {
+    out = text;
+    return;
+  }
+  if (type == rtFlatODS) {
+    out = "<text:span text:style-name=\"" + styleName + "\">" + text + "</text:span>";
+    return;
+  }
+  out = "<span style=\"";
+  if (props.FontColor != NoColor) out += "color:#" + ColorToHexRGB(props.FontColor) + ";";
+  if (!props.FontName.empty()) out += "font-family:" + props.FontName + ";";
+  if (props.FontSize > 0) out += "font-size:" + std::to_string(props.FontSize / 2) + "pt;";
+  out += "\">";
+  std::string closing;
+  if (props.StyleGiven) {
+    if (props.FontStyle & 1) out += "<b>", closing = "</b>" + closing;
+    if (props.FontStyle & 2) out += "<i>", closing = "</i>" + closing;
+    if (props.FontStyle & 8) out += "<u>", closing = "</u>" + closing;
+  }
+  out += text + closing + "</span>";
+}
+
+void StyledTextRTF(std::string& out, const std::string& words, const std::string& text,
+                   bool registerStyle, TRepColors& colors, TTextSizes& sizes) {
+  TCellProp props;
+  std::string styleName;
+  if (!ParseInlineStyle(props, words, registerStyle, &colors, &sizes, nullptr, rtRTF,
+                        styleName)) {
+    out = text;
+    return;
+  }
+  out = "{";
+  AppendRTFStyleWords(out, props);
+  if (!props.FontName.empty()) out += "\\f" + sizes.FontIndexRTF(props.FontName);
+  if (props.FontSize > 0) out += "\\fs" + std::to_string(props.FontSize);
+  if (props.FontColor != NoColor) colors.AppendColorRef(out, props.FontColor);
+  out += " " + RTFEscapeText(text) + "}";
+}
+
+void StyledTextRTFLocal(std::string& out, const std::string& words, const std::string& text,
+                        const std::vector<std::int32_t>& colors,
+                        const std::vector<std::string>& fontNames, std::int32_t highestFontIndex,
+                        std::int32_t& newColor, std::string& newFontName) {
+  newColor = NoColor;
+  newFontName.clear();
+  TCellProp props;
+  if (!ReadInlineStyleWords(props, words)) {
+    out = text;
+    return;
+  }
+  out = "{";
+  AppendRTFStyleWords(out, props);
+  if (!props.FontName.empty()) {
+    const auto it = std::find(fontNames.begin(), fontNames.end(), props.FontName);
+    std::int32_t number = static_cast<std::int32_t>(it - fontNames.begin());
+    if (it == fontNames.end()) {
+      number = highestFontIndex + 1;
+      newFontName = props.FontName;
+    }
+    out += "\\f" + std::to_string(number);
+  }
+  if (props.FontSize > 0) out += "\\fs" + std::to_string(props.FontSize);
+  if (props.FontColor != NoColor) {
+    const auto it = std::find(colors.begin(), colors.end(), props.FontColor);
+    if (it == colors.end()) newColor = props.FontColor;
+    out += "\\cf" + std::to_string(it - colors.begin());
+  }
+  out += " " + RTFEscapeText(text) + "}";
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "report/engine/qelLirn_Types.h"
 #include "report/output/qelLirn_Styles.h"
@@ -68,5 +69,36 @@ void RTFPageMarginWord(std::string& out, const std::string& side, std::int32_t t
 // of its own unless empty.
 void RTFHeaderWord(std::string& out, const std::string& word, std::int32_t distance,
                    const std::string& text);
+
+// ---- Inline styles of a text fragment ------------------------------------------
+
+class TRepColors;
+
+// Reads inline style words into a record that starts with no colour, no
+// font, no size and no style: a quoted font name, a "$" colour number, a
+// size in points ("." decimals), a word of the letters B, I, U in either
+// case, or else a colour name. Whether any word was read. With register,
+// RTF adds the colour and the font to the run's tables (a measured font
+// only when name, size and style are all given), and flat ODS makes the
+// record a "t" style of the text styles, whose name comes back.
+bool ParseInlineStyle(TCellProp& props, const std::string& words, bool registerStyle,
+                      TRepColors* colors, TTextSizes* sizes, TRepStyles* textStyles,
+                      TRepType type, std::string& styleName);
+// The text inside the markup of the words: an OpenDocument text span for
+// flat ODS, an HTML span with its b, i and u tags otherwise. The text is not
+// escaped; without words it comes back unchanged.
+void StyledTextMarkup(std::string& out, const std::string& words, const std::string& text,
+                      bool registerStyle, TRepStyles* textStyles, TRepType type);
+// The text, escaped, as an RTF group of the words with the run's colour and
+// font numbers.
+void StyledTextRTF(std::string& out, const std::string& words, const std::string& text,
+                   bool registerStyle, TRepColors& colors, TTextSizes& sizes);
+// The same for a fragment with its own colour table and font list: a colour
+// or font missing from them gets the next number and comes back in
+// newColor (else NoColor) or newFontName (else "").
+void StyledTextRTFLocal(std::string& out, const std::string& words, const std::string& text,
+                        const std::vector<std::int32_t>& colors,
+                        const std::vector<std::string>& fontNames, std::int32_t highestFontIndex,
+                        std::int32_t& newColor, std::string& newFontName);
 
 }  // namespace qel

@@ -1,5 +1,6 @@
 // Escaping and repairing cell markup.
 #include "report/output/qelLirn_CellMarkup.h"
+#include "report/output/qelLirn_RepClasses.h"
 
 #include <gtest/gtest.h>
 
@@ -216,6 +217,110 @@ TEST(LirnCellMarkup, ParagraphAndPageWords) {
   RTFHeaderWord(out, "footer", -1, "");
   RTFHeaderWord(out, "footer", -1, "x");
   EXPECT_EQ(out, "\\headery720{\\header Page\\par}{\\footer x\\par}");
+}
+
+TEST(LirnCellMarkup, InlineStyleWordsOfEachKind) {
+  struct Case {
+    std::string words;
+    bool given;
+    std::string fontName;
+    std::int32_t size, color, style;
+    bool styleGiven;
+  } cases[] = {
+      {"'Times New Roman' 12 bi", true, "Times New Roman", 24, NoColor, 3, true},
+      {"10.5", true, "", 21, NoColor, 0, false},
+      {"$FF", true, "", -1, 255, 0, false},
+      {"bix", true, "", -1, NoColor, 0, false},
+      {"UB", true, "", -1, NoColor, 9, true},
+      {"'Arial", true, "Arial", -1, NoColor, 0, false},  // an unclosed quote runs to the end
+      {"", false, "", -1, NoColor, 0, false},
+      {"   ", false, "", -1, NoColor, 0, false},
+  };
+  for (const Case& c : cases) {
+    TCellProp props;
+    std::string name = "old";
+    EXPECT_EQ(ParseInlineStyle(props, c.words, false, nullptr, nullptr, nullptr, rtHTML, name),
+              c.given)
+        << c.words;
+    EXPECT_EQ(props.FontName, c.fontName) << c.words;
+    EXPECT_EQ(props.FontSize, c.size) << c.words;
+    EXPECT_EQ(props.FontColor, c.color) << c.words;
+    EXPECT_EQ(props.StyleGiven, c.styleGiven) << c.words;
+    EXPECT_EQ(props.FontStyle, c.style) << c.words;
+    EXPECT_EQ(name, "") << c.words;
+  }
+}
+
+TEST(LirnCellMarkup, StyledTextInEachFormat) {
+  std::string out;
+  StyledTextMarkup(out, "'Times New Roman' 12 bi", "x", false, nullptr, rtHTML);
+  EXPECT_EQ(out, "<span style=\"font-family:Times New Roman;font-size:12pt;\"><b><i>x</i></b></span>");
+  StyledTextMarkup(out, "$FF 10.5 u", "x", false, nullptr, rtHExcel);
+  EXPECT_EQ(out, "<span style=\"color:#FF0000;font-size:10pt;\"><u>x</u></span>");
+
+  TRepStyles textStyles(rtFlatODS);
+  textStyles.TextStyles = true;
+  StyledTextMarkup(out, "b", "x", true, &textStyles, rtFlatODS);
+  EXPECT_EQ(out, "<text:span text:style-name=\"t0\">x</text:span>");
+  StyledTextMarkup(out, "b", "y", false, &textStyles, rtFlatODS);
+  EXPECT_EQ(out, "<text:span text:style-name=\"\">y</text:span>");
+  EXPECT_EQ(textStyles.Count(), 1);
+
+  TRepColors colors;
+  TTextSizes sizes(nullptr);
+  for (TRepType type : {rtHTML, rtHExcel, rtFlatODS}) {
+    StyledTextMarkup(out, "  ", "a<b", true, &textStyles, type);
+    EXPECT_EQ(out, "a<b") << type;
+  }
+  StyledTextRTF(out, "", "a{b", true, colors, sizes);
+  EXPECT_EQ(out, "a{b");
+  std::int32_t newColor = 0;
+  std::string newFont = "old";
+  StyledTextRTFLocal(out, " ", "a{b", {}, {}, 0, newColor, newFont);
+  EXPECT_EQ(out, "a{b");
+  EXPECT_EQ(newColor, NoColor);
+  EXPECT_EQ(newFont, "");
+}
+
+TEST(LirnCellMarkup, RtfStyledTextRegistersItsColourAndFont) {
+  TRepColors colors;
+  colors.FindOrAdd(0x00FF00);
+  TTextSizes sizes(nullptr);
+  sizes.AddFontName("Arial");
+  std::string out;
+  StyledTextRTF(out, "'Times New Roman' 12 bi $FF", "x}", true, colors, sizes);
+  EXPECT_EQ(sizes.FontIndexRTF("Times New Roman"), "1");
+  EXPECT_EQ(colors.IndexOf(255), 1);
+  EXPECT_EQ(out, "{\\b\\i\\f1\\fs24\\cf1 x\\}}");
+  EXPECT_EQ(sizes.Count(), 2);
+
+  // Without a size or a style the font is only named in the table.
+  StyledTextRTF(out, "'Courier New' b", "y", true, colors, sizes);
+  EXPECT_EQ(out, "{\\b\\f2 y}");
+  EXPECT_TRUE(sizes.Items(2)->NameOnly);
+
+  std::int32_t newColor = 0;
+  std::string newFont;
+  StyledTextRTFLocal(out, "'Arial' i $FF", "z", {0x00FF00, 255}, {"Symbol", "Arial"}, 3,
+                     newColor, newFont);
+  EXPECT_EQ(out, "{\\i\\f1\\cf1 z}");
+  EXPECT_EQ(newColor, NoColor);
+  EXPECT_EQ(newFont, "");
+  StyledTextRTFLocal(out, "'Tahoma' $FF00", "z", {255}, {"Arial"}, 3, newColor, newFont);
+  EXPECT_EQ(out, "{\\f4\\cf1 z}");
+  EXPECT_EQ(newColor, 0xFF00);
+  EXPECT_EQ(newFont, "Tahoma");
+}
+
+TEST(LirnCellMarkup, ManyInlineWordsReadInOnePass) {
+  std::string words;
+  for (int i = 0; i < 100000; ++i) words += i % 2 ? "b " : "'F' ";
+  words += "'unclosed";
+  TCellProp props;
+  std::string name;
+  EXPECT_TRUE(ParseInlineStyle(props, words, false, nullptr, nullptr, nullptr, rtHTML, name));
+  EXPECT_EQ(props.FontName, "unclosed");
+  EXPECT_EQ(props.FontStyle, 1);
 }
 
 }  // namespace
