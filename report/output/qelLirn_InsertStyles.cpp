@@ -1,0 +1,233 @@
+#include "report/output/qelLirn_InsertStyles.h"
+
+#include <unordered_map>
+
+#include "platform/classes/stringlist.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/strutils.h"
+#include "report/engine/qelLirn_Lib.h"
+
+namespace qel {
+
+namespace {
+
+using TInsertedNames = std::unordered_map<std::string, std::string>;  // old -> new
+
+bool IsBlankByte(char c) { return static_cast<unsigned char>(c) <= ' '; }
+
+size_t SkipBlankBytes(const std::string& text, size_t i) {
+  while (i < text.size() && IsBlankByte(text[i])) ++i;
+  return i;
+}
+
+// A leading "W:" word carries the fragment's width, not a style.
+size_t SkipWidthPrefix(const std::string& text) {
+  size_t i = SkipBlankBytes(text, 0);
+  if (i + 1 < text.size() && UpCase(text[i]) == 'W' && text[i + 1] == ':') {
+    i += 2;
+    while (i < text.size() && !IsBlankByte(text[i])) ++i;
+  }
+  return i;
+}
+
+// The body of a rule from after its "{" to the matching "}", a backslash
+// taking the byte after it literally; npos when the body is not closed.
+size_t ReadCssBody(const std::string& text, size_t i, std::string& body) {
+  int depth = 1;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '\\') {
+      if (i + 1 >= text.size()) return std::string::npos;
+      body += text[i + 1];
+      i += 2;
+      continue;
+    }
+    if (c == '{') ++depth;
+    if (c == '}' && --depth == 0) return i;
+    body += c;
+    ++i;
+  }
+  return std::string::npos;
+}
+
+TRepStyle* AddReadStyle(TRepStyles& styles, const std::string& name, const std::string& text,
+                        bool isClass, std::int32_t firstNumber) {
+  TRepStyle* style = styles.AddFrame(name, text, isClass);
+  style->NewName = "f" + IntToHex(firstNumber + styles.Count() - 1, 1);
+  return style;
+}
+
+void ReadCssRules(const std::string& text, size_t i, TRepStyles& styles, std::int32_t firstNumber) {
+  for (;;) {
+    i = SkipBlankBytes(text, i);
+    if (i >= text.size()) return;
+    const bool isClass = text[i] == '.';
+    if (isClass) ++i;
+    const size_t start = i;
+    while (i < text.size() && !IsBlankByte(text[i]) && text[i] != '{') ++i;
+    if (i == start) return;
+    const std::string selector = text.substr(start, i - start);
+    const size_t open = text.find('{', i);
+    if (open == std::string::npos) return;
+    std::string body;
+    const size_t close = ReadCssBody(text, open + 1, body);
+    if (close == std::string::npos) return;
+    AddReadStyle(styles, selector, body, isClass, firstNumber);
+    i = close + 1;
+  }
+}
+
+// Every value of the attribute (name + "=" + quote) in the text, in order.
+template <class F>
+void ForEachQuotedValue(const std::string& text, const std::string& attribute, F&& each) {
+  const std::string lead = attribute + "=\"";
+  for (size_t p = text.find(lead); p != std::string::npos; p = text.find(lead, p)) {
+    const size_t start = p + lead.size();
+    const size_t end = text.find('"', start);
+    if (end == std::string::npos) return;
+    each(start, end);
+    p = end + 1;
+  }
+}
+
+void ReadOdsStyles(const std::string& text, size_t from, TRepStyles& styles, TStrings* fontNames,
+                   std::int32_t firstNumber) {
+  const std::string lead = "style:name=\"";
+  for (size_t p = text.find(lead, from); p != std::string::npos; p = text.find(lead, p)) {
+    const size_t lt = text.rfind('<', p);
+    if (lt == std::string::npos || lt < from) break;
+    size_t nameEnd = lt + 1;
+    while (nameEnd < text.size() && !IsBlankByte(text[nameEnd])) ++nameEnd;
+    const std::string element = text.substr(lt + 1, nameEnd - lt - 1);
+    const size_t valueStart = p + lead.size();
+    const size_t valueEnd = text.find('"', valueStart);
+    if (valueEnd == std::string::npos) break;
+    const size_t gt = text.find('>', valueEnd);
+    if (gt == std::string::npos) break;
+    size_t end = gt + 1;
+    if (text[gt - 1] != '/') {
+      const std::string closing = "</" + element + ">";
+      const size_t close = text.find(closing, gt);
+      if (close == std::string::npos) break;
+      end = close + closing.size();
+    }
+    TRepStyle* style = AddReadStyle(styles, text.substr(valueStart, valueEnd - valueStart),
+                                    text.substr(lt, end - lt), false, firstNumber);
+    style->NamePos = static_cast<std::int32_t>(valueStart - lt);
+    p = end;
+  }
+  if (!fontNames) return;
+  ForEachQuotedValue(text, "style:font-name", [&](size_t start, size_t end) {
+    fontNames->Add(text.substr(start, end - start));
+  });
+}
+
+TInsertedNames NewNamesOf(const TRepStyles& styles) {
+  TInsertedNames names;
+  for (int i = 0; i < styles.Count(); ++i)
+    names.emplace(styles.GetItem(i)->Name, styles.GetItem(i)->NewName);
+  return names;
+}
+
+// A "mso-style-parent" that names another inserted rule (in any case) is
+// replaced by that rule's declarations, which the run cannot name otherwise.
+void InlineStyleParents(TRepStyles& styles) {
+  static const std::string word = "mso-style-parent";
+  for (int i = 0; i < styles.Count(); ++i) {
+    std::string& text = styles.GetItem(i)->Text;
+    const size_t at = text.find(word);
+    if (at == std::string::npos) continue;
+    const size_t colon = text.find(':', at + word.size());
+    if (colon == std::string::npos) continue;
+    size_t start = colon + 1;
+    while (start < text.size() && text[start] == ' ') ++start;
+    size_t end = start;
+    while (end < text.size() && !IsBlankByte(text[end]) && text[end] != ';' && text[end] != '}')
+      ++end;
+    const std::string value = text.substr(start, end - start);
+    for (int j = 0; j < styles.Count(); ++j) {
+      const TRepStyle* parent = styles.GetItem(j);
+      if (parent->Name.size() != value.size() || !AnsiSameText(parent->Name, value)) continue;
+      const std::string parentText = parent->Text;
+      text.replace(at, end - at, parentText);
+      break;
+    }
+  }
+}
+
+std::string RenameClassRefs(const std::string& text, const TInsertedNames& names) {
+  static const std::string lead = "class=";
+  std::string out;
+  size_t copied = 0;
+  for (size_t p = text.find(lead); p != std::string::npos; p = text.find(lead, p)) {
+    const size_t start = p + lead.size();
+    const int last = FindAttrEnd(text, static_cast<int>(start) + 1);  // 1-based
+    const size_t end = last < 0 ? text.size() : static_cast<size_t>(last);
+    p = end > start ? end : start;
+    if (end <= start) continue;
+    const auto found = names.find(text.substr(start, end - start));
+    if (found == names.end()) continue;
+    out.append(text, copied, start - copied);
+    out += found->second;
+    copied = end;
+  }
+  out.append(text, copied, std::string::npos);
+  return out;
+}
+
+std::string RenameQuotedRefs(const std::string& text, const std::string& attribute,
+                             const TInsertedNames& names) {
+  std::string out;
+  size_t copied = 0;
+  ForEachQuotedValue(text, attribute, [&](size_t start, size_t end) {
+    const auto found = names.find(text.substr(start, end - start));
+    if (found == names.end()) return;
+    out.append(text, copied, start - copied);
+    out += found->second;
+    copied = end;
+  });
+  out.append(text, copied, std::string::npos);
+  return out;
+}
+
+}  // namespace
+
+void ReadInsertedStyles(const std::string& text, TRepStyles& styles, TStrings* fontNames,
+                        std::int32_t firstNumber, bool ods) {
+  const size_t start = SkipWidthPrefix(text);
+  if (ods)
+    ReadOdsStyles(text, start, styles, fontNames, firstNumber);
+  else
+    ReadCssRules(text, start, styles, firstNumber);
+}
+
+void MergeInsertedCss(std::string& out, const std::string& styleText, const std::string& body,
+                      TRepStyles& runStyles) {
+  TRepStyles read(rtHExcel);
+  ReadInsertedStyles(styleText, read, nullptr, runStyles.Count(), false);
+  InlineStyleParents(read);
+  for (int i = 0; i < read.Count(); ++i)
+    runStyles.AddFrame(read.GetItem(i)->NewName, read.GetItem(i)->Text, true);
+  out = RenameClassRefs(body, NewNamesOf(read));
+}
+
+void MergeInsertedOds(std::string& out, const std::string& styleText, const std::string& body,
+                      TRepStyles& runStyles, TStrings& fontNames) {
+  TRepStyles read(rtFlatODS);
+  ReadInsertedStyles(styleText, read, &fontNames, runStyles.Count(), true);
+  for (int i = 0; i < read.Count(); ++i) {
+    const TRepStyle* style = read.GetItem(i);
+    std::string text = style->Text;
+    text.replace(static_cast<size_t>(style->NamePos), style->Name.size(), style->NewName);
+    runStyles.AddFrame(style->NewName, text, true)->NamePos = style->NamePos;
+  }
+  const TInsertedNames names = NewNamesOf(read);
+  for (int i = 0; i < runStyles.Count(); ++i) {
+    std::string& text = runStyles.GetItem(i)->Text;
+    text = RenameQuotedRefs(text, "style:data-style-name", names);
+    text = RenameQuotedRefs(text, "style:apply-style-name", names);
+  }
+  out = RenameQuotedRefs(body, "table:style-name", names);
+}
+
+}  // namespace qel
