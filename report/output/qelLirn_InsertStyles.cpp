@@ -5,7 +5,10 @@
 #include "platform/classes/stringlist.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/strutils.h"
+#include "report/engine/qelLirn_ArgWords.h"
 #include "report/engine/qelLirn_Lib.h"
+#include "report/output/qelLirn_RTF.h"
+#include "report/output/qelLirn_RepClasses.h"
 
 namespace qel {
 
@@ -228,6 +231,137 @@ void MergeInsertedOds(std::string& out, const std::string& styleText, const std:
     text = RenameQuotedRefs(text, "style:apply-style-name", names);
   }
   out = RenameQuotedRefs(body, "table:style-name", names);
+}
+
+// ---- RTF ------------------------------------------------------------------------
+
+namespace {
+
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  const char u = UpCase(c);
+  return u >= 'A' && u <= 'F' ? u - 'A' + 10 : -1;
+}
+
+bool StartsHeaderItem(const std::string& header, size_t i) { return i == 0 || header[i - 1] == ' '; }
+
+// A number of a map that the run knows by another number.
+bool RemappedNumber(const std::string& digits, const std::vector<std::int32_t>& map,
+                    std::int32_t& number) {
+  std::int32_t n = 0;
+  if (!TryStrToInt(digits, n) || n < 0 || n >= static_cast<std::int32_t>(map.size())) return false;
+  number = map[static_cast<size_t>(n)];
+  return number >= 0 && number != n;
+}
+
+std::string RemapRTFColors(const std::string& text, const std::vector<std::int32_t>& map) {
+  std::string out;
+  size_t copied = 0;
+  std::string param;
+  std::int32_t pos = 1;
+  while (FindControlWord(param, text, pos, rtfsText, RTFColorWords.data(),
+                         RTFColorWordCount - 1) >= 0) {
+    std::int32_t number = 0;
+    if (!RemappedNumber(param, map, number)) continue;
+    const size_t start = static_cast<size_t>(pos) - param.size();
+    out.append(text, copied, start - copied);
+    out += std::to_string(number);
+    copied = static_cast<size_t>(pos);
+  }
+  out.append(text, copied, std::string::npos);
+  return out;
+}
+
+// Every word (backslash + word) followed by digits; "\\fs" and "\\fi" are
+// other words and stay.
+std::string RemapRTFFontWord(const std::string& text, const std::string& word,
+                             const std::vector<std::int32_t>& map) {
+  std::string out;
+  size_t copied = 0;
+  for (size_t p = text.find(word); p != std::string::npos; p = text.find(word, p)) {
+    const size_t start = p + word.size();
+    size_t end = start;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+    p = end > start ? end : start;
+    std::int32_t number = 0;
+    if (end == start || !RemappedNumber(text.substr(start, end - start), map, number)) continue;
+    out.append(text, copied, start - copied);
+    out += std::to_string(number);
+    copied = end;
+  }
+  out.append(text, copied, std::string::npos);
+  return out;
+}
+
+}  // namespace
+
+void ReadRTFTableHeader(const std::string& header, std::vector<std::int32_t>& colors,
+                        std::vector<std::string>& fontNames) {
+  colors.clear();
+  fontNames.clear();
+  const size_t lastQuote = header.rfind('\'');
+  for (size_t i = 0; i < header.size(); ++i) {
+    if (!StartsHeaderItem(header, i)) continue;
+    if (header[i] == '$') {
+      std::int32_t color = 0;
+      int digits = 0;
+      for (++i; i < header.size() && header[i] != ' '; ++i) {
+        const int value = HexDigitValue(header[i]);
+        if (value < 0) break;
+        color = color * 16 + value;
+        if (++digits == 6) {
+          colors.push_back(color);
+          color = 0;
+          digits = 0;
+        }
+      }
+      --i;
+    } else if (header[i] == '\'') {
+      // Without a closing apostrophe the names run to the end.
+      const size_t end = lastQuote > i ? lastQuote : header.size();
+      size_t from = i + 1;
+      for (;;) {
+        const size_t comma = header.find(',', from);
+        const size_t stop = comma == std::string::npos || comma > end ? end : comma;
+        fontNames.push_back(header.substr(from, stop - from));
+        if (stop == end) break;
+        from = stop + 1;
+      }
+      i = end;
+    }
+  }
+}
+
+std::string RemapRTFNumbers(const std::string& text, const std::vector<std::int32_t>& colorMap,
+                            const std::vector<std::int32_t>& fontMap) {
+  std::string out = colorMap.empty() ? text : RemapRTFColors(text, colorMap);
+  if (fontMap.empty()) return out;
+  out = RemapRTFFontWord(out, "\\f", fontMap);
+  return RemapRTFFontWord(out, "\\af", fontMap);
+}
+
+void MergeInsertedRTF(std::string& out, const std::string& header, const std::string& body,
+                      TRepColors& colors, TTextSizes& sizes) {
+  std::vector<std::int32_t> headerColors;
+  std::vector<std::string> headerFonts;
+  ReadRTFTableHeader(header, headerColors, headerFonts);
+  std::vector<std::int32_t> colorMap;
+  bool colorsMoved = false;
+  for (const std::int32_t color : headerColors) {
+    colorMap.push_back(colors.IndexOf(color));
+    colorsMoved |= colorMap.back() != static_cast<std::int32_t>(colorMap.size()) - 1;
+  }
+  std::vector<std::int32_t> fontMap;
+  bool fontsMoved = false;
+  for (const std::string& name : headerFonts) {
+    sizes.AddFontName(name);
+    const std::string number = sizes.FontIndexRTF(name);
+    fontMap.push_back(number.empty() ? -1 : std::stoi(number));
+    fontsMoved |= fontMap.back() != static_cast<std::int32_t>(fontMap.size()) - 1;
+  }
+  if (!colorsMoved) colorMap.clear();
+  if (!fontsMoved) fontMap.clear();
+  out = RemapRTFNumbers(body, colorMap, fontMap);
 }
 
 }  // namespace qel

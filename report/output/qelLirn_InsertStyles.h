@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "report/output/qelLirn_Styles.h"
 
 namespace qel {
 
 class TStrings;
+class TRepColors;
 
 // Reads the styles of an inserted style text into styles as frame styles
 // with their old names, new names "f" + hexadecimal numbers counted on from
@@ -31,5 +33,20 @@ void MergeInsertedCss(std::string& out, const std::string& styleText, const std:
 // the body follow, and the elements' font names go into fontNames.
 void MergeInsertedOds(std::string& out, const std::string& styleText, const std::string& body,
                       TRepStyles& runStyles, TStrings& fontNames);
+
+// The colours and font names of an inserted RTF fragment's header: "$"
+// begins hexadecimal digits, six to a colour; an apostrophe begins font
+// names separated by commas, up to the header's last apostrophe.
+void ReadRTFTableHeader(const std::string& header, std::vector<std::int32_t>& colors,
+                        std::vector<std::string>& fontNames);
+// The fragment's numbers renumbered by the maps (fragment number -> run
+// number, -1 for none): the colour words' parameters, and the "\\f" and
+// "\\af" font numbers. An empty map leaves its numbers alone.
+std::string RemapRTFNumbers(const std::string& text, const std::vector<std::int32_t>& colorMap,
+                            const std::vector<std::int32_t>& fontMap);
+// RTF: the header's colours and fonts join the run's tables, and the body's
+// numbers follow them where they differ.
+void MergeInsertedRTF(std::string& out, const std::string& header, const std::string& body,
+                      TRepColors& colors, TTextSizes& sizes);
 
 }  // namespace qel

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/classes/stringlist.h"
+#include "platform/rtl/format.h"
+#include "report/output/qelLirn_RepClasses.h"
 
 namespace qel {
 namespace {
@@ -111,6 +114,62 @@ TEST(LirnInsertStyles, OdsReadingStopsAtAnUnclosedName) {
   MergeInsertedOds(out, "<a style:name=\"x\"/><b style:name=\"y", "", run, fonts);
   ASSERT_EQ(run.Count(), 1);
   EXPECT_EQ(run.GetItem(0)->Text, "<a style:name=\"f0\"/>");
+}
+
+TEST(LirnInsertStyles, RtfHeaderGivesWhatItCanRead) {
+  struct Case {
+    std::string header;
+    std::vector<std::int32_t> colors;
+    std::vector<std::string> fonts;
+  } cases[] = {
+      {"$FF000000ff00 'F1,F2'", {0xFF0000, 0x00FF00}, {"F1", "F2"}},
+      {"'Times New Roman,Arial' $0000FF", {0x0000FF}, {"Times New Roman", "Arial"}},
+      {"$FF00000", {0xFF0000}, {}},  // an odd digit left over
+      {"$ 'A", {}, {"A"}},           // no digits; an unclosed name list
+      {"x$FF0000 y'A'", {}, {}},     // items start at the beginning or after a blank
+      {"", {}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::int32_t> colors;
+    std::vector<std::string> fonts;
+    ReadRTFTableHeader(c.header, colors, fonts);
+    EXPECT_EQ(colors, c.colors) << c.header;
+    EXPECT_EQ(fonts, c.fonts) << c.header;
+  }
+}
+
+TEST(LirnInsertStyles, RtfBodyFollowsTheRunsColourAndFontNumbers) {
+  TRepColors colors;
+  colors.IndexOf(0x00FF00);
+  colors.IndexOf(0x123456);
+  TTextSizes sizes(nullptr);
+  sizes.AddFontName("Arial");
+  sizes.AddFontName("Times");
+  std::string out;
+  MergeInsertedRTF(out, "$00FF00000001 'Times,Symbol'",
+                   "{\\cf1 a}{\\cb0\\f1\\fs24\\fi1\\af0 b}\\f12\\highlight1 c", colors,
+                   sizes);
+  EXPECT_EQ(colors.IndexOf(0x000001), 2);
+  EXPECT_EQ(sizes.FontIndexRTF("Symbol"), "2");
+  EXPECT_EQ(out, "{\\cf2 a}{\\cb0\\f2\\fs24\\fi1\\af1 b}\\f12\\highlight2 c");
+
+  // Numbers already the run's stay as they were.
+  MergeInsertedRTF(out, "$00FF00 'Arial'", "\\cf0\\f0 x\\cf7", colors, sizes);
+  EXPECT_EQ(out, "\\cf0\\f0 x\\cf7");
+}
+
+TEST(LirnInsertStyles, RtfRenumberingIsLinearInTheFragment) {
+  TRepColors colors;
+  colors.IndexOf(0x010101);
+  std::string header = "$";
+  for (int i = 0; i < 1000; ++i) header += IntToHex(0x100000 + i, 6);
+  std::string body;
+  for (int i = 0; i < 20000; ++i) body += "\\cf" + std::to_string(i % 1000) + " x";
+  TTextSizes sizes(nullptr);
+  std::string out;
+  MergeInsertedRTF(out, header, body, colors, sizes);
+  EXPECT_EQ(out.substr(0, 12), "\\cf1 x\\cf2 x");
+  EXPECT_EQ(colors.Count(), 1001);
 }
 
 }  // namespace
