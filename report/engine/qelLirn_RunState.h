@@ -730,6 +730,21 @@ struct TMark {
 
 class TMarks : public TOwnedList<TMark> {};
 
+// One output column of a horizontal page. Width: characters for text
+// reports, twips for the others; negative for none, which gives no column
+// style. The outline level groups columns of flat ODS.
+struct TMaskSubCol {
+  std::int32_t Width = -1;
+  bool WidthSet = false;
+  bool Visible = true;
+  std::int32_t OutlineLevel = 0;
+  std::string Name;
+};
+
+// The output columns of one horizontal page; the model adds their
+// operations.
+class TMaskSubCols : public TOwnedList<TMaskSubCol> {};
+
 // ---- The data of a run and of its parts ------------------------------------------
 
 // What a part keeps for one horizontal page: the table width, the output

@@ -9,6 +9,7 @@
 #include "platform/rtl/format.h"
 #include "platform/ui/graphics.h"
 #include "report/engine/qelLirn_Main.h"
+#include "report/engine/qelLirn_FieldLists.h"
 #include "report/engine/qelLirn_Formula.h"
 #include "report/engine/qelLirn_Lib.h"
 #include "report/engine/qelLirn_Values.h"
@@ -349,6 +350,74 @@ void AddPageStyles(TRepStyles& styles, const THLirnPageSettings& page,
                     ";mso-generic-font-family:auto;mso-font-charset:204;border:none;"
                     "mso-protection:locked visible;mso-style-name:Обычный;mso-style-id:0;",
                 true);
+}
+
+// ---- Columns of a flat ODS table -------------------------------------------------
+
+namespace {
+
+std::string WithoutDollars(const std::string& text) {
+  std::string out;
+  for (const char c : text)
+    if (c != '$') out += c;
+  return out;
+}
+
+// The first and last 1-based print-title columns; 0, 0 for none.
+void PrintTitleColumns(const std::string& range, std::int32_t colCount, std::int32_t& first,
+                       std::int32_t& last) {
+  first = last = 0;
+  if (range.empty()) return;
+  const size_t colon = range.find(':');
+  first = ExcelColNum(WithoutDollars(range.substr(0, colon)), 0);
+  if (colon == std::string::npos) {
+    last = first;
+  } else {
+    const std::string lastLetters = WithoutDollars(range.substr(colon + 1));
+    last = lastLetters.empty() ? 0 : ExcelColNum(lastLetters, 0);
+  }
+  if (first < 1 || last < first) {
+    first = last = 0;
+    return;
+  }
+  if (last > colCount) last = colCount;
+}
+
+}  // namespace
+
+void OdsColumnStyles(std::string& out, const TMaskSubCols& cols, bool noTableMode) {
+  if (noTableMode) return;
+  for (int n = 0; n < cols.Count(); ++n) {
+    if (n > 0) out += "\r\n";
+    out += "<style:style style:name=\"rco" + std::to_string(n) +
+           "\" style:family=\"table-column\"><style:table-column-properties";
+    const std::int32_t width = cols.GetItem(n)->Width;
+    if (width >= 0)
+      out += " style:column-width=\"" + FloatToStrDot(ConvertMeasure(muTwip, muMM, 0, width)) +
+             "mm\"";
+    out += "/></style:style>";
+  }
+}
+
+void OdsTableColumns(std::string& out, const TMaskSubCols& cols, const std::string& printTitleCols,
+                     bool noTableMode) {
+  if (noTableMode) return;
+  std::int32_t first = 0, last = 0;
+  PrintTitleColumns(printTitleCols, cols.Count(), first, last);
+  std::int32_t openLevel = 0;
+  for (int n = 0; n < cols.Count(); ++n) {
+    const TMaskSubCol* col = cols.GetItem(n);
+    std::string attrs;
+    if (!col->Visible) attrs = "table:visibility=\"collapse\"";
+    if (col->Width >= 0) AddWord(attrs, "table:style-name=\"rco" + std::to_string(n) + "\"");
+    const std::int32_t level = col->OutlineLevel < 0 ? 0 : col->OutlineLevel;
+    for (; openLevel < level; ++openLevel) out += "<table:table-column-group>";
+    for (; openLevel > level; --openLevel) out += "</table:table-column-group>";
+    if (n + 1 == first) out += "<table:table-header-columns>";
+    out += "<table:table-column" + (attrs.empty() ? std::string() : " " + attrs) + "/>";
+    if (n + 1 == last) out += "</table:table-header-columns>";
+  }
+  for (; openLevel > 0; --openLevel) out += "</table:table-column-group>";
 }
 
 // ---- Measured fonts --------------------------------------------------------------

@@ -159,4 +159,13 @@ void WriteStyleSheet(const TRepStyles& styles, std::string& out, TRepType type);
 void AddPageStyles(TRepStyles& styles, const THLirnPageSettings& page,
                    const std::string& defFontName, std::int32_t defFontSize);
 
+// The column styles "rco0".."rcoN" of the page's output columns, one a line,
+// a width only for columns that have one; nothing in the no-table mode.
+void OdsColumnStyles(std::string& out, const TMaskSubCols& cols, bool noTableMode);
+// The table-column elements of a flat ODS table: hidden columns collapsed,
+// outline levels as column groups, and the print-title range ("$A:$C", "B")
+// as the header columns; nothing in the no-table mode.
+void OdsTableColumns(std::string& out, const TMaskSubCols& cols, const std::string& printTitleCols,
+                     bool noTableMode);
+
 }  // namespace qel

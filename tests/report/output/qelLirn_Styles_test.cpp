@@ -269,5 +269,70 @@ TEST(LirnStyles, NameOnlyFontsAreListedOncePerName) {
   EXPECT_EQ(TTextSizes(nullptr).GetFontTableRTF(), "{\\fonttbl}");
 }
 
+void AddSubCol(TMaskSubCols& cols, std::int32_t width, std::int32_t level = 0, bool visible = true) {
+  TMaskSubCol& col = cols.Add();
+  col.Width = width;
+  col.OutlineLevel = level;
+  col.Visible = visible;
+}
+
+TEST(LirnStyles, OdsColumnStylesGiveAWidthOnlyWhereThereIsOne) {
+  TMaskSubCols cols;
+  AddSubCol(cols, 1440);
+  AddSubCol(cols, -1);
+  AddSubCol(cols, 0);
+  std::string out;
+  OdsColumnStyles(out, cols, false);
+  EXPECT_EQ(out,
+            "<style:style style:name=\"rco0\" style:family=\"table-column\">"
+            "<style:table-column-properties style:column-width=\"25.4mm\"/></style:style>\r\n"
+            "<style:style style:name=\"rco1\" style:family=\"table-column\">"
+            "<style:table-column-properties/></style:style>\r\n"
+            "<style:style style:name=\"rco2\" style:family=\"table-column\">"
+            "<style:table-column-properties style:column-width=\"0mm\"/></style:style>");
+  out.clear();
+  OdsColumnStyles(out, cols, true);
+  EXPECT_EQ(out, "");
+}
+
+TEST(LirnStyles, OdsTableColumnsWithPrintTitlesGroupsAndHiddenColumns) {
+  TMaskSubCols cols;
+  AddSubCol(cols, 100, 0);
+  AddSubCol(cols, -1, 2, false);
+  AddSubCol(cols, 100, 1);
+  AddSubCol(cols, 100, 0);
+  const std::string c0 = "<table:table-column table:style-name=\"rco0\"/>";
+  const std::string c1 = "<table:table-column table:visibility=\"collapse\"/>";
+  const std::string c2 = "<table:table-column table:style-name=\"rco2\"/>";
+  const std::string c3 = "<table:table-column table:style-name=\"rco3\"/>";
+  const std::string groups = "<table:table-column-group><table:table-column-group>";
+  const std::string head = "<table:table-header-columns>", headEnd = "</table:table-header-columns>";
+  const std::string groupEnd = "</table:table-column-group>";
+  struct Case {
+    std::string range, expected;
+  } cases[] = {
+      {"", c0 + groups + c1 + groupEnd + c2 + groupEnd + c3},
+      {"$C:$A", c0 + groups + c1 + groupEnd + c2 + groupEnd + c3},
+      {"C", c0 + groups + c1 + groupEnd + head + c2 + headEnd + groupEnd + c3},
+      {"$B:$Z", c0 + groups + head + c1 + groupEnd + c2 + groupEnd + c3 + headEnd},
+      {"A:", c0 + groups + c1 + groupEnd + c2 + groupEnd + c3},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    OdsTableColumns(out, cols, c.range, false);
+    EXPECT_EQ(out, c.expected) << c.range;
+  }
+  // A level still open at the end is closed there.
+  TMaskSubCols open;
+  AddSubCol(open, 100, 1);
+  std::string out;
+  OdsTableColumns(out, open, "", false);
+  EXPECT_EQ(out, "<table:table-column-group><table:table-column table:style-name=\"rco0\"/>" +
+                     groupEnd);
+  out.clear();
+  OdsTableColumns(out, open, "A", true);
+  EXPECT_EQ(out, "");
+}
+
 }  // namespace
 }  // namespace qel
