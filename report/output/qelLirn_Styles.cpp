@@ -6,6 +6,7 @@
 #include <array>
 
 #include "core/qelunits.h"
+#include "platform/classes/stringlist.h"
 #include "platform/rtl/format.h"
 #include "platform/ui/graphics.h"
 #include "report/engine/qelLirn_Main.h"
@@ -313,7 +314,96 @@ std::string ExcelPageText(const THLirnPageSettings& page) {
 
 }  // namespace
 
-void WriteStyleSheet(const TRepStyles& styles, std::string& out, TRepType type) {
+namespace {
+
+// A line added as the text lists of the documents add them: CR LF before it
+// unless the text is still empty.
+void AddSheetLine(std::string& out, const std::string& line) {
+  if (!out.empty()) out += "\r\n";
+  out += line;
+}
+
+void AddFontNamesOf(const TRepStyles* styles, std::vector<std::string>& names) {
+  if (!styles) return;
+  for (int i = 0; i < styles->Count(); ++i)
+    if (!styles->GetItem(i)->Props.FontName.empty()) names.push_back(styles->GetItem(i)->Props.FontName);
+}
+
+std::string OdsFontFaces(const TRepStyles& styles, const TOdsSheetParts& parts) {
+  std::vector<std::string> names;
+  if (parts.ExtraFontNames)
+    for (int i = 0; i < parts.ExtraFontNames->Count(); ++i)
+      if (!(*parts.ExtraFontNames)[i].empty()) names.push_back((*parts.ExtraFontNames)[i]);
+  AddFontNamesOf(&styles, names);
+  AddFontNamesOf(parts.TextStyles, names);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  if (names.empty()) return "";
+  std::string faces = "<office:font-face-decls>\r\n";
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) faces += "\r\n";
+    const std::string name = StyleQuoted(EscapeOdsAttribute(names[i]));
+    faces += "<style:font-face style:name=" + name + " svg:font-family=" + name + "/>\r\n";
+  }
+  return faces + "</office:font-face-decls>\r\n";
+}
+
+void AddOdsMasterPages(std::string& out, const TOdsSheetParts& parts) {
+  AddSheetLine(out, "<office:master-styles>");
+  if (parts.HasSheetNames)
+    for (int n = 1; n <= parts.SheetCount; ++n) {
+      const std::string number = std::to_string(n);
+      AddSheetLine(out, "<style:master-page style:name=\"mp" + number +
+                            "\" style:page-layout-name=\"pm" + number + "\">");
+      const size_t i = static_cast<size_t>(n - 1);
+      if (i < parts.Headers.size() && !parts.Headers[i].empty())
+        AddSheetLine(out, "<style:header>" + parts.Headers[i] + "</style:header>");
+      if (i < parts.Footers.size() && !parts.Footers[i].empty())
+        AddSheetLine(out, "<style:footer>" + parts.Footers[i] + "</style:footer>");
+      AddSheetLine(out, "</style:master-page>");
+    }
+  AddSheetLine(out, "</office:master-styles>");
+}
+
+}  // namespace
+
+void WriteOdsCellStyleSheet(const TRepStyles& styles, std::string& out,
+                            const TOdsSheetParts& parts) {
+  std::string columns;
+  if (parts.Cols) OdsColumnStyles(columns, *parts.Cols, parts.NoTableMode);
+  out.clear();
+  if (!columns.empty() || styles.Count() > 0) {
+    out = OdsFontFaces(styles, parts);
+    out += "<office:automatic-styles>" + columns + "\r\n";
+    OdsRowStyle(out, "rowPageBreak", -1, true);
+    out += "\r\n";
+    OdsRowStyle(out, "RD", -1, false);
+    out += "\r\n";
+    for (int i = 0; i < styles.Count(); ++i) {
+      const TRepStyle* style = styles.GetItem(i);
+      out += style->Kind == rstCalc ? OdsCellStyle(style->Name, style->Props) : style->Text;
+      out += "\r\n";
+    }
+    if (parts.TextStyles) {
+      std::string text;
+      WriteOdsTextStyleSheet(*parts.TextStyles, text);
+      if (!text.empty()) out += text + "\r\n";
+    }
+    if (parts.FrameStyles && parts.FrameStyles->Count() > 0) {
+      for (int i = 0; i < parts.FrameStyles->Count(); ++i) {
+        if (i > 0) out += "\r\n";
+        out += parts.FrameStyles->GetItem(i)->Text;
+      }
+      out += "\r\n";
+    }
+    for (const std::string& layout : parts.PageLayouts) AddSheetLine(out, layout);
+    AddSheetLine(out, "</office:automatic-styles>");
+  }
+  AddOdsMasterPages(out, parts);
+}
+
+void WriteStyleSheet(const TRepStyles& styles, std::string& out, TRepType type,
+                     const TOdsSheetParts* odsParts) {
   switch (type) {
     case rtHTML:
     case rtHExcel:
@@ -326,7 +416,8 @@ void WriteStyleSheet(const TRepStyles& styles, std::string& out, TRepType type) 
         WriteOdsTextStyleSheet(styles, out);
         return;
       }
-      break;
+      WriteOdsCellStyleSheet(styles, out, odsParts ? *odsParts : TOdsSheetParts{});
+      return;
     default:
       break;
   }

@@ -15,6 +15,7 @@
 namespace qel {
 
 class TCanvas;
+class TStrings;
 
 // The suffix of the RTF border control word ("\brdr" + word) of a line
 // style; no line writes as a solid one.
@@ -151,7 +152,30 @@ private:
 // Excel-HTML a "<style>" element of the classes (nothing without styles);
 // for flat ODS text styles (TextStyles set) their elements line by line.
 // RTF leaves out as it was; any other type makes it empty.
-void WriteStyleSheet(const TRepStyles& styles, std::string& out, TRepType type);
+struct TOdsSheetParts;
+void WriteStyleSheet(const TRepStyles& styles, std::string& out, TRepType type,
+                     const TOdsSheetParts* odsParts = nullptr);
+
+// What the style sheet of a flat ODS document takes from its run besides
+// the cell styles.
+struct TOdsSheetParts {
+  const TStrings* ExtraFontNames = nullptr;  // of inserted texts
+  const TMaskSubCols* Cols = nullptr;        // of the horizontal page
+  bool NoTableMode = false;
+  const TRepStyles* TextStyles = nullptr;
+  const TRepStyles* FrameStyles = nullptr;
+  std::vector<std::string> PageLayouts;
+  // One master page a sheet name, when the run has its sheet names; the
+  // header and footer of sheet n (index n - 1), "" for none.
+  bool HasSheetNames = false;
+  int SheetCount = 0;
+  std::vector<std::string> Headers;
+  std::vector<std::string> Footers;
+};
+
+// The font faces, automatic styles and master pages of a flat ODS document.
+void WriteOdsCellStyleSheet(const TRepStyles& styles, std::string& out,
+                            const TOdsSheetParts& parts);
 
 // The fixed styles of an Excel-HTML document: the table's separators, the
 // page's margins, header and footer, and the normal style "style0" in the

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/classes/stringlist.h"
+
 namespace qel {
 namespace {
 
@@ -332,6 +334,89 @@ TEST(LirnStyles, OdsTableColumnsWithPrintTitlesGroupsAndHiddenColumns) {
   out.clear();
   OdsTableColumns(out, open, "A", true);
   EXPECT_EQ(out, "");
+}
+
+TEST(LirnStyles, OdsCellStyleSheetWritesFacesStylesAndMasterPages) {
+  TRepStyles cells(rtFlatODS);
+  TCellProp props = DefaultCellProp;
+  props.FontName = "Times";
+  cells.FindCalc(props);
+  cells.AddFix("N1", "<number:number-style style:name=\"N1\"/>", false);
+  TRepStyles texts(rtFlatODS);
+  texts.TextStyles = true;
+  props.FontName = "Arial";
+  texts.AddCalc(props, "t");
+  TRepStyles frames(rtFlatODS);
+  frames.TextStyles = true;
+  frames.AddFrame("f0", "<F0/>", true);
+  frames.AddFrame("f1", "<F1/>", true);
+  TStringList extra;
+  extra.Add("Times");
+  extra.Add("A&B");
+  TMaskSubCols cols;
+  AddSubCol(cols, 567);
+
+  TOdsSheetParts parts;
+  parts.ExtraFontNames = &extra;
+  parts.Cols = &cols;
+  parts.TextStyles = &texts;
+  parts.FrameStyles = &frames;
+  parts.PageLayouts = {"<PL1/>", "<PL2/>"};
+  parts.HasSheetNames = true;
+  parts.SheetCount = 2;
+  parts.Headers = {"", "<H2/>"};
+  parts.Footers = {"<F1/>"};
+  std::string out = "left over";
+  WriteStyleSheet(cells, out, rtFlatODS, &parts);
+
+  std::string expected =
+      "<office:font-face-decls>\r\n"
+      "<style:font-face style:name=\"A&amp;B\" svg:font-family=\"A&amp;B\"/>\r\n\r\n"
+      "<style:font-face style:name=\"Arial\" svg:font-family=\"Arial\"/>\r\n\r\n"
+      "<style:font-face style:name=\"Times\" svg:font-family=\"Times\"/>\r\n"
+      "</office:font-face-decls>\r\n"
+      "<office:automatic-styles>";
+  OdsColumnStyles(expected, cols, false);
+  expected += "\r\n";
+  OdsRowStyle(expected, "rowPageBreak", -1, true);
+  expected += "\r\n";
+  OdsRowStyle(expected, "RD", -1, false);
+  expected += "\r\n" + OdsCellStyle("r0", cells.GetItem(0)->Props) + "\r\n" +
+              "<number:number-style style:name=\"N1\"/>\r\n" +
+              OdsTextStyle("t0", texts.GetItem(0)->Props) + "\r\n\r\n" +
+              "<F0/>\r\n<F1/>\r\n\r\n<PL1/>\r\n<PL2/>\r\n</office:automatic-styles>\r\n"
+              "<office:master-styles>\r\n"
+              "<style:master-page style:name=\"mp1\" style:page-layout-name=\"pm1\">\r\n"
+              "<style:footer><F1/></style:footer>\r\n</style:master-page>\r\n"
+              "<style:master-page style:name=\"mp2\" style:page-layout-name=\"pm2\">\r\n"
+              "<style:header><H2/></style:header>\r\n</style:master-page>\r\n"
+              "</office:master-styles>";
+  EXPECT_EQ(out, expected);
+}
+
+TEST(LirnStyles, OdsCellStyleSheetWithoutColumnsOrStylesKeepsOnlyTheMasterStyles) {
+  TRepStyles cells(rtFlatODS);
+  TStringList extra;
+  extra.Add("Times");
+  TOdsSheetParts parts;
+  parts.ExtraFontNames = &extra;
+  std::string out;
+  WriteStyleSheet(cells, out, rtFlatODS, &parts);
+  EXPECT_EQ(out, "<office:master-styles>\r\n</office:master-styles>");
+
+  // The no-table mode writes no column styles; the cell styles still count.
+  TMaskSubCols cols;
+  AddSubCol(cols, 567);
+  parts.Cols = &cols;
+  parts.NoTableMode = true;
+  WriteStyleSheet(cells, out, rtFlatODS, &parts);
+  EXPECT_EQ(out, "<office:master-styles>\r\n</office:master-styles>");
+  cells.FindCalc(DefaultCellProp);
+  WriteStyleSheet(cells, out, rtFlatODS, &parts);
+  EXPECT_EQ(out.find("rco"), std::string::npos);
+  EXPECT_EQ(out.rfind("<office:font-face-decls>\r\n<style:font-face style:name=\"Times\"", 0), 0u);
+  EXPECT_NE(out.find("<office:automatic-styles>\r\n<style:style style:name=\"rowPageBreak\""),
+            std::string::npos);
 }
 
 }  // namespace
