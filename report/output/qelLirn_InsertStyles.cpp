@@ -364,4 +364,26 @@ void MergeInsertedRTF(std::string& out, const std::string& header, const std::st
   out = RemapRTFNumbers(body, colorMap, fontMap);
 }
 
+// ---- By report type ---------------------------------------------------------------
+
+void MergeInsertedStyles(std::string& out, TRepType type, const std::string& styleText,
+                         const std::string& body, TRepStyles& runStyles, TRepColors& colors,
+                         TTextSizes& sizes, TStrings& fontNames) {
+  switch (type) {
+    case rtHTML:
+    case rtHExcel:
+      MergeInsertedCss(out, styleText, body, runStyles);
+      return;
+    case rtRTF:
+      MergeInsertedRTF(out, styleText, body, colors, sizes);
+      return;
+    case rtFlatODS:
+      MergeInsertedOds(out, styleText, body, runStyles, fontNames);
+      return;
+    default:
+      out = body;
+      return;
+  }
+}
+
 }  // namespace qel

@@ -49,4 +49,10 @@ std::string RemapRTFNumbers(const std::string& text, const std::vector<std::int3
 void MergeInsertedRTF(std::string& out, const std::string& header, const std::string& body,
                       TRepColors& colors, TTextSizes& sizes);
 
+// The merge of the report type: CSS for HTML and Excel-HTML, OpenDocument
+// for flat ODS, RTF numbers for RTF; any other type takes the body as it is.
+void MergeInsertedStyles(std::string& out, TRepType type, const std::string& styleText,
+                         const std::string& body, TRepStyles& runStyles, TRepColors& colors,
+                         TTextSizes& sizes, TStrings& fontNames);
+
 }  // namespace qel

@@ -172,5 +172,30 @@ TEST(LirnInsertStyles, RtfRenumberingIsLinearInTheFragment) {
   EXPECT_EQ(colors.Count(), 1001);
 }
 
+TEST(LirnInsertStyles, EachReportTypeMergesItsOwnKindOfStyles) {
+  struct Case {
+    TRepType type;
+    std::string styleText, body, expected;
+    int styles;
+  } cases[] = {
+      {rtHTML, ".a{x:1}", "class=a", "class=f0", 1},
+      {rtHExcel, ".a{x:1}", "class=a", "class=f0", 1},
+      {rtFlatODS, "<s style:name=\"a\"/>", "table:style-name=\"a\"", "table:style-name=\"f0\"", 1},
+      {rtRTF, "$0000FF $00FF00", "\\cf1 x", "\\cf0 x", 0},
+      {rtText, ".a{x:1}", "class=a", "class=a", 0},
+  };
+  for (const Case& c : cases) {
+    TRepStyles styles(c.type);
+    TRepColors colors;
+    TTextSizes sizes(nullptr);
+    TStringList fonts;
+    colors.IndexOf(0x00FF00);
+    std::string out;
+    MergeInsertedStyles(out, c.type, c.styleText, c.body, styles, colors, sizes, fonts);
+    EXPECT_EQ(out, c.expected) << c.type;
+    EXPECT_EQ(styles.Count(), c.styles) << c.type;
+  }
+}
+
 }  // namespace
 }  // namespace qel
