@@ -7,6 +7,7 @@
 
 #include "platform/ui/forms.h"
 #include "platform/ui/graphics.h"
+#include "report/engine/qelLirn_Main.h"
 
 namespace qel {
 namespace {
@@ -101,6 +102,21 @@ TEST_F(LirnTextSizesGui, AnEntryInFrontBecomesFontZero) {
   EXPECT_EQ(sizes.Items(1), face);
   EXPECT_EQ(sizes.FontIndexRTF("Arial"), "0");
   EXPECT_EQ(sizes.FontNumberRTF(face), 1);
+}
+
+// A run measures on its own window's canvas, with one table for the run.
+TEST_F(LirnTextSizesGui, ARunMeasuresOnItsWindowCanvas) {
+  TRF* run = Create<TRF>(nullptr);
+  TTextSizes* sizes = RunTextSizes(run);
+  EXPECT_EQ(RunTextSizes(run), sizes);
+  TTextSize* entry = sizes->FindOrAdd(kFace, 24, 0, false, false);
+  run->Canvas()->Font()->SetName(kFace);
+  run->Canvas()->Font()->SetSize(12);
+  run->Canvas()->Font()->SetStyle({});
+  EXPECT_EQ(entry->Widths['M'], run->Canvas()->TextWidth("M") * 20);
+  delete run->FTextSizes;
+  run->FTextSizes = nullptr;
+  delete run;
 }
 
 }  // namespace
