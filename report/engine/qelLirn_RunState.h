@@ -81,6 +81,9 @@ enum TLirnProgressState : std::int32_t { rpsPrepare, rpsPreview, rpsBuild, rpsNo
 
 // One measured font of a run.
 struct TTextSize {
+  std::string FontName;
+  std::int32_t FontSize = 0;   // half points
+  std::int32_t FontStyle = 0;  // bits 1 bold, 2 italic, 8 underline
   bool ListedDuplicate = false;  // measured, but its name belongs to an earlier entry
   bool NameOnly = false;         // only for the RTF font table, never measured
   std::array<std::int32_t, 256> Widths{};  // twips per character code
@@ -731,6 +734,21 @@ struct TMark {
 };
 
 class TMarks : public TOwnedList<TMark> {};
+
+// One output column of a horizontal page. Width: characters for text
+// reports, twips for the others; negative for none, which gives no column
+// style. The outline level groups columns of flat ODS.
+struct TMaskSubCol {
+  std::int32_t Width = -1;
+  bool WidthSet = false;
+  bool Visible = true;
+  std::int32_t OutlineLevel = 0;
+  std::string Name;
+};
+
+// The output columns of one horizontal page; the model adds their
+// operations.
+class TMaskSubCols : public TOwnedList<TMaskSubCol> {};
 
 // ---- The data of a run and of its parts ------------------------------------------
 

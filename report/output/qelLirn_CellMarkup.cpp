@@ -1,7 +1,16 @@
 #include "report/output/qelLirn_CellMarkup.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/qelunits.h"
+#include "platform/rtl/codepages.h"
+#include "platform/rtl/floats.h"
+#include "platform/rtl/format.h"
 #include "platform/rtl/strutils.h"
+#include "report/engine/qelLirn_ArgWords.h"
+#include "report/engine/qelLirn_Lib.h"
+#include "report/output/qelLirn_RepClasses.h"
 #include "report/engine/qelLirn_Main.h"
 
 namespace qel {
@@ -88,6 +97,291 @@ void GetLineBreakMarkup(TRepType type, bool allowed, bool& markup, std::string& 
            (type == rtHTML || type == rtRTF || type == rtHExcel || type == rtFlatODS);
   isHtml = markup && type != rtFlatODS;
   lineBreak = !markup ? std::string() : isHtml ? "<br/>" : "</text:p><text:p>";
+}
+
+// ---- Cells ----------------------------------------------------------------------
+
+namespace {
+
+void AppendHtmlCellStart(std::string& out, const std::string& attributes, const TCellProp& props,
+                         TRepStyles& styles) {
+  out += "<td";
+  const TRepStyle* style = styles.FindCalc(props);
+  if (style->Name != "td") out += " class=" + style->Name;
+  if (!attributes.empty()) out += " " + attributes;
+  out += '>';
+}
+
+bool IsBlankText(const std::string& text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) > ' ') return false;
+  return true;
+}
+
+// The value type word and the attribute that holds the value; none for
+// types a cell cannot show as a value.
+bool OdsValueAttr(std::int32_t valueType, const char*& word, const char*& attribute) {
+  switch (valueType) {
+    case 5: word = "boolean"; attribute = "office:boolean-value"; return true;
+    case 6: word = "float"; attribute = "office:value"; return true;
+    case 11: word = "date"; attribute = "office:date-value"; return true;
+    default: return false;
+  }
+}
+
+std::string OdsQuoted(std::int32_t number) { return "\"" + std::to_string(number) + "\""; }
+
+void AppendOdsCovered(std::string& out, std::int32_t count, const char* gap) {
+  out += "<table:covered-table-cell";
+  out += gap;
+  if (count > 1) out += "table:number-columns-repeated=" + OdsQuoted(count);
+  out += "/>";
+}
+
+}  // namespace
+
+void HtmlCell(std::string& out, const std::string& text, const std::string& attributes,
+              const TCellProp& props, TRepStyles& styles) {
+  AppendHtmlCellStart(out, attributes, props, styles);
+  out += IsBlankText(text) ? std::string("<BR>") : text;
+}
+
+void HtmlGridCell(std::string& out, const std::string& text, const std::string& attributes,
+                  const TCellProp& props, TRepStyles& styles) {
+  AppendHtmlCellStart(out, attributes, props, styles);
+  out += text;
+}
+
+void OdsCell(std::string& out, const std::string& text, const std::string& attributes,
+             std::int32_t coveredAfter, const TCellProp& props, TRepStyles& styles,
+             std::int32_t coveredBefore, bool typedValues, bool inGroupHead) {
+  // The covered run before the cell keeps its blank even without a count,
+  // as documents written so far spell it.
+  if (coveredBefore > 0) AppendOdsCovered(out, coveredBefore, " ");
+  out += "<table:table-cell";
+  const TRepStyle* style = styles.FindCalc(props);
+  if (style->Name != "td") out += " table:style-name=\"" + style->Name + "\"";
+  std::string attrs;
+  const char* word = nullptr;
+  const char* valueAttr = nullptr;
+  if (typedValues && props.ValueType != 0 && !inGroupHead &&
+      OdsValueAttr(props.ValueType, word, valueAttr)) {
+    AddWord(attrs, std::string("office:value-type=\"") + word + "\"");
+    if (!props.ValueText.empty()) AddWord(attrs, std::string(valueAttr) + "=\"" + props.ValueText + "\"");
+  }
+  if (!attributes.empty()) AddWord(attrs, attributes);
+  if (!attrs.empty()) out += " " + attrs;
+  out += '>';
+  if (!text.empty()) out += "<text:p>" + Cp1251ToUtf8(text) + "</text:p>";
+  out += "</table:table-cell>";
+  if (coveredAfter > 0) AppendOdsCovered(out, coveredAfter, coveredAfter > 1 ? " " : "");
+}
+
+void RTFFontMarkup(const TTextSizes& sizes, std::string& out, const std::string& fontName,
+                   std::int32_t size, std::int32_t style) {
+  if (style & 1) out += "\\b";
+  if (style & 2) out += "\\i";
+  if (style & 8) out += "\\ul";
+  out += "\\f" + sizes.FontIndexRTF(fontName) + "\\fs" + std::to_string(size);
+}
+
+void RTFCellIndents(std::string& out, const std::array<std::int16_t, 4>& margins) {
+  static const char* const words[4] = {"\\li", "\\sb", "\\ri", "\\sa"};
+  bool any = false;
+  for (int side = 0; side < 4; ++side) {
+    if (margins[side] <= 0) continue;
+    out += words[side] + std::to_string(margins[side]);
+    any = true;
+  }
+  if (any) out += ' ';
+}
+
+// ---- Paragraph and page words ---------------------------------------------------
+
+void HtmlAlignTag(std::string& out, const std::string& word) {
+  if (word.empty()) return;
+  switch (UpCase(word[0])) {
+    case 'C': out += "<Center>"; break;
+    case 'R': out += "<p Align=Right>"; break;
+    default: out += "<p Align=Left>"; break;
+  }
+}
+
+void RTFParagraphAlign(std::string& out, const std::string& word) {
+  if (word.empty()) return;
+  switch (UpCase(word[0])) {
+    case 'C': out += "\\qc "; break;
+    case 'J': out += "\\qj "; break;
+    case 'R': out += "\\qr "; break;
+    default: out += "\\ql "; break;
+  }
+}
+
+void RTFPageMarginWord(std::string& out, const std::string& side, std::int32_t twips) {
+  if (twips >= 0) out += "\\marg" + side + std::to_string(twips);
+}
+
+void RTFHeaderWord(std::string& out, const std::string& word, std::int32_t distance,
+                   const std::string& text) {
+  if (distance >= 0) out += "\\" + word + "y" + std::to_string(distance);
+  if (!text.empty()) out += "{\\" + word + " " + text + "\\par}";
+}
+
+// ---- Inline styles --------------------------------------------------------------
+
+namespace {
+
+bool IsStyleLettersWord(const std::string& word) {
+  for (const char c : word)
+    if (UpCase(c) != 'B' && UpCase(c) != 'I' && UpCase(c) != 'U') return false;
+  return !word.empty();
+}
+
+std::int32_t StyleBitsOfLetters(const std::string& word) {
+  std::int32_t bits = 0;
+  for (const char c : word) bits |= UpCase(c) == 'B' ? 1 : UpCase(c) == 'I' ? 2 : 8;
+  return bits;
+}
+
+void ApplyInlineStyleWord(TCellProp& props, const std::string& word) {
+  double points = 0;
+  if (word[0] == '$')
+    props.FontColor = ColorByName(word);
+  else if (TryStrToFloat(word, points, TFormatSettings{}))
+    props.FontSize = static_cast<std::int32_t>(std::lround(points * 2));
+  else if (IsStyleLettersWord(word))
+    SetCellFontStyleBits(props, StyleBitsOfLetters(word));
+  else
+    props.FontColor = ColorByName(word);
+}
+
+// Reads the words alone; whether there was one.
+bool ReadInlineStyleWords(TCellProp& props, const std::string& words) {
+  props = DefaultCellProp;
+  props.FontColor = NoColor;
+  bool given = false;
+  size_t i = 0;
+  while (i < words.size()) {
+    if (words[i] == ' ') {
+      ++i;
+      continue;
+    }
+    given = true;
+    if (words[i] == '\'') {
+      const size_t close = words.find('\'', i + 1);
+      const size_t end = close == std::string::npos ? words.size() : close;
+      props.FontName = words.substr(i + 1, end - i - 1);
+      i = close == std::string::npos ? words.size() : close + 1;
+      continue;
+    }
+    size_t end = words.find(' ', i);
+    if (end == std::string::npos) end = words.size();
+    ApplyInlineStyleWord(props, words.substr(i, end - i));
+    i = end;
+  }
+  return given;
+}
+
+void AppendRTFStyleWords(std::string& out, const TCellProp& props) {
+  if (!props.StyleGiven) return;
+  if (props.FontStyle & 1) out += "\\b";
+  if (props.FontStyle & 2) out += "\\i";
+  if (props.FontStyle & 8) out += "\\ul";
+}
+
+}  // namespace
+
+bool ParseInlineStyle(TCellProp& props, const std::string& words, bool registerStyle,
+                      TRepColors* colors, TTextSizes* sizes, TRepStyles* textStyles,
+                      TRepType type, std::string& styleName) {
+  styleName.clear();
+  if (!ReadInlineStyleWords(props, words)) return false;
+  if (!registerStyle) return true;
+  if (type == rtRTF) {
+    if (colors && props.FontColor != NoColor) colors->FindOrAdd(props.FontColor);
+    if (sizes && !props.FontName.empty()) {
+      const bool measured = props.FontSize > 0 && props.StyleGiven;
+      sizes->FindOrAdd(props.FontName, props.FontSize, props.FontStyle, !measured, false);
+    }
+  } else if (type == rtFlatODS && textStyles) {
+    styleName = textStyles->AddCalc(props, "t")->Name;
+  }
+  return true;
+}
+
+void StyledTextMarkup(std::string& out, const std::string& words, const std::string& text,
+                      bool registerStyle, TRepStyles* textStyles, TRepType type) {
+  TCellProp props;
+  std::string styleName;
+  if (!ParseInlineStyle(props, words, registerStyle, nullptr, nullptr, textStyles, type,
+                        styleName)) {
+    out = text;
+    return;
+  }
+  if (type == rtFlatODS) {
+    out = "<text:span text:style-name=\"" + styleName + "\">" + text + "</text:span>";
+    return;
+  }
+  out = "<span style=\"";
+  if (props.FontColor != NoColor) out += "color:#" + ColorToHexRGB(props.FontColor) + ";";
+  if (!props.FontName.empty()) out += "font-family:" + props.FontName + ";";
+  if (props.FontSize > 0) out += "font-size:" + std::to_string(props.FontSize / 2) + "pt;";
+  out += "\">";
+  std::string closing;
+  if (props.StyleGiven) {
+    if (props.FontStyle & 1) out += "<b>", closing = "</b>" + closing;
+    if (props.FontStyle & 2) out += "<i>", closing = "</i>" + closing;
+    if (props.FontStyle & 8) out += "<u>", closing = "</u>" + closing;
+  }
+  out += text + closing + "</span>";
+}
+
+void StyledTextRTF(std::string& out, const std::string& words, const std::string& text,
+                   bool registerStyle, TRepColors& colors, TTextSizes& sizes) {
+  TCellProp props;
+  std::string styleName;
+  if (!ParseInlineStyle(props, words, registerStyle, &colors, &sizes, nullptr, rtRTF,
+                        styleName)) {
+    out = text;
+    return;
+  }
+  out = "{";
+  AppendRTFStyleWords(out, props);
+  if (!props.FontName.empty()) out += "\\f" + sizes.FontIndexRTF(props.FontName);
+  if (props.FontSize > 0) out += "\\fs" + std::to_string(props.FontSize);
+  if (props.FontColor != NoColor) colors.AppendColorRef(out, props.FontColor);
+  out += " " + RTFEscapeText(text) + "}";
+}
+
+void StyledTextRTFLocal(std::string& out, const std::string& words, const std::string& text,
+                        const std::vector<std::int32_t>& colors,
+                        const std::vector<std::string>& fontNames, std::int32_t highestFontIndex,
+                        std::int32_t& newColor, std::string& newFontName) {
+  newColor = NoColor;
+  newFontName.clear();
+  TCellProp props;
+  if (!ReadInlineStyleWords(props, words)) {
+    out = text;
+    return;
+  }
+  out = "{";
+  AppendRTFStyleWords(out, props);
+  if (!props.FontName.empty()) {
+    const auto it = std::find(fontNames.begin(), fontNames.end(), props.FontName);
+    std::int32_t number = static_cast<std::int32_t>(it - fontNames.begin());
+    if (it == fontNames.end()) {
+      number = highestFontIndex + 1;
+      newFontName = props.FontName;
+    }
+    out += "\\f" + std::to_string(number);
+  }
+  if (props.FontSize > 0) out += "\\fs" + std::to_string(props.FontSize);
+  if (props.FontColor != NoColor) {
+    const auto it = std::find(colors.begin(), colors.end(), props.FontColor);
+    if (it == colors.end()) newColor = props.FontColor;
+    out += "\\cf" + std::to_string(it - colors.begin());
+  }
+  out += " " + RTFEscapeText(text) + "}";
 }
 
 namespace {

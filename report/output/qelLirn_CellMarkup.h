@@ -2,9 +2,13 @@
 // document kind, and the repairs a shortened or copied piece of markup needs.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "report/engine/qelLirn_Types.h"
+#include "report/output/qelLirn_Styles.h"
 
 namespace qel {
 
@@ -26,5 +30,75 @@ void RemoveAttribute(std::string& text, const std::string& name);
 // has none.
 void GetLineBreakMarkup(TRepType type, bool allowed, bool& markup, std::string& lineBreak,
                         bool& isHtml);
+
+// ---- Cells ----------------------------------------------------------------------
+
+// The start of a table cell of an HTML body, with the class of the record's
+// calculated style (none for the style "td") and the attributes; a text of
+// blanks only is written "<BR>". The caller closes the tag.
+void HtmlCell(std::string& out, const std::string& text, const std::string& attributes,
+              const TCellProp& props, TRepStyles& styles);
+// The same for an Excel-HTML grid, with the text as it is.
+void HtmlGridCell(std::string& out, const std::string& text, const std::string& attributes,
+                  const TCellProp& props, TRepStyles& styles);
+// A whole cell of a flat ODS table with the covered cells before and after
+// it; the text is markup in the report's code page and is written in UTF-8.
+// The record's typed value goes into the cell when typedValues is set, but
+// never in a group head, whose cells show texts.
+void OdsCell(std::string& out, const std::string& text, const std::string& attributes,
+             std::int32_t coveredAfter, const TCellProp& props, TRepStyles& styles,
+             std::int32_t coveredBefore, bool typedValues, bool inGroupHead);
+
+// "\\b", "\\i" and "\\ul" of the style bits, the RTF font number of the name
+// (none when it has no entry) and the size in half points.
+void RTFFontMarkup(const TTextSizes& sizes, std::string& out, const std::string& fontName,
+                   std::int32_t size, std::int32_t style);
+// The paragraph indents of the margins above 0 (left, top, right, bottom),
+// followed by a blank when there is any.
+void RTFCellIndents(std::string& out, const std::array<std::int16_t, 4>& margins);
+
+// ---- Paragraph and page words ---------------------------------------------------
+
+// By the first letter of the word: centre, right, else left; nothing for an
+// empty word.
+void HtmlAlignTag(std::string& out, const std::string& word);
+void RTFParagraphAlign(std::string& out, const std::string& word);
+// "\\marg" + side + twips, unless the twips are negative.
+void RTFPageMarginWord(std::string& out, const std::string& side, std::int32_t twips);
+// The distance ("\\" + word + "y") unless negative, and the text as a group
+// of its own unless empty.
+void RTFHeaderWord(std::string& out, const std::string& word, std::int32_t distance,
+                   const std::string& text);
+
+// ---- Inline styles of a text fragment ------------------------------------------
+
+class TRepColors;
+
+// Reads inline style words into a record that starts with no colour, no
+// font, no size and no style: a quoted font name, a "$" colour number, a
+// size in points ("." decimals), a word of the letters B, I, U in either
+// case, or else a colour name. Whether any word was read. With register,
+// RTF adds the colour and the font to the run's tables (a measured font
+// only when name, size and style are all given), and flat ODS makes the
+// record a "t" style of the text styles, whose name comes back.
+bool ParseInlineStyle(TCellProp& props, const std::string& words, bool registerStyle,
+                      TRepColors* colors, TTextSizes* sizes, TRepStyles* textStyles,
+                      TRepType type, std::string& styleName);
+// The text inside the markup of the words: an OpenDocument text span for
+// flat ODS, an HTML span with its b, i and u tags otherwise. The text is not
+// escaped; without words it comes back unchanged.
+void StyledTextMarkup(std::string& out, const std::string& words, const std::string& text,
+                      bool registerStyle, TRepStyles* textStyles, TRepType type);
+// The text, escaped, as an RTF group of the words with the run's colour and
+// font numbers.
+void StyledTextRTF(std::string& out, const std::string& words, const std::string& text,
+                   bool registerStyle, TRepColors& colors, TTextSizes& sizes);
+// The same for a fragment with its own colour table and font list: a colour
+// or font missing from them gets the next number and comes back in
+// newColor (else NoColor) or newFontName (else "").
+void StyledTextRTFLocal(std::string& out, const std::string& words, const std::string& text,
+                        const std::vector<std::int32_t>& colors,
+                        const std::vector<std::string>& fontNames, std::int32_t highestFontIndex,
+                        std::int32_t& newColor, std::string& newFontName);
 
 }  // namespace qel

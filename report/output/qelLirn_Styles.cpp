@@ -2,9 +2,15 @@
 
 #include "report/output/qelLirn_CellMarkup.h"
 
+#include <algorithm>
 #include <array>
 
+#include "core/qelunits.h"
+#include "platform/classes/stringlist.h"
 #include "platform/rtl/format.h"
+#include "platform/ui/graphics.h"
+#include "report/engine/qelLirn_Main.h"
+#include "report/engine/qelLirn_FieldLists.h"
 #include "report/engine/qelLirn_Formula.h"
 #include "report/engine/qelLirn_Lib.h"
 #include "report/engine/qelLirn_Values.h"
@@ -260,8 +266,374 @@ void TRepStyles::DeleteNonFrame() {
     if (GetItem(i)->Kind != rstFrame) Delete(i);
 }
 
+// ---- Style sheets ------------------------------------------------------------------
+
+namespace {
+
+void WriteCssStyleSheet(const TRepStyles& styles, std::string& out) {
+  out.clear();
+  if (styles.Count() == 0) return;
+  out = "<style><!--";
+  for (int i = 0; i < styles.Count(); ++i) {
+    const TRepStyle* style = styles.GetItem(i);
+    if (style->IsClass) out += '.';
+    out += style->Name + "{";
+    if (style->Kind == rstCalc)
+      CellStyleCss(out, style->Props);
+    else
+      out += style->Text;
+    out += "}\r\n";
+  }
+  out += "--></style>";
+}
+
+void WriteOdsTextStyleSheet(const TRepStyles& styles, std::string& out) {
+  out.clear();
+  for (int i = 0; i < styles.Count(); ++i) {
+    const TRepStyle* style = styles.GetItem(i);
+    out += style->Kind == rstCalc ? OdsTextStyle(style->Name, style->Props) : style->Text;
+    out += "\r\n";
+  }
+}
+
+std::string TwipsInInches(std::int32_t twips) { return FloatToStrDot(twips / 1440.0) + "in"; }
+
+std::string ExcelPageText(const THLirnPageSettings& page) {
+  std::string text;
+  const auto& m = page.Margins;  // left, top, right, bottom
+  if (m[0] >= 0 && m[1] >= 0 && m[2] >= 0 && m[3] >= 0)
+    text += "margin:" + TwipsInInches(m[1]) + " " + TwipsInInches(m[2]) + " " +
+            TwipsInInches(m[3]) + " " + TwipsInInches(m[0]) + ";";
+  if (!page.HeaderText.empty()) text += "mso-header-data:" + StyleQuoted(page.HeaderText) + ";";
+  if (!page.FooterText.empty()) text += "mso-footer-data:" + StyleQuoted(page.FooterText) + ";";
+  if (page.HeaderSpace >= 0) text += "mso-header-margin:" + TwipsInInches(page.HeaderSpace) + ";";
+  if (page.FooterSpace >= 0) text += "mso-footer-margin:" + TwipsInInches(page.FooterSpace) + ";";
+  if (page.Landscape) text += "mso-page-orientation:landscape;";
+  return text;
+}
+
+}  // namespace
+
+namespace {
+
+// A line added as the text lists of the documents add them: CR LF before it
+// unless the text is still empty.
+void AddSheetLine(std::string& out, const std::string& line) {
+  if (!out.empty()) out += "\r\n";
+  out += line;
+}
+
+void AddFontNamesOf(const TRepStyles* styles, std::vector<std::string>& names) {
+  if (!styles) return;
+  for (int i = 0; i < styles->Count(); ++i)
+    if (!styles->GetItem(i)->Props.FontName.empty()) names.push_back(styles->GetItem(i)->Props.FontName);
+}
+
+std::string OdsFontFaces(const TRepStyles& styles, const TOdsSheetParts& parts) {
+  std::vector<std::string> names;
+  if (parts.ExtraFontNames)
+    for (int i = 0; i < parts.ExtraFontNames->Count(); ++i)
+      if (!(*parts.ExtraFontNames)[i].empty()) names.push_back((*parts.ExtraFontNames)[i]);
+  AddFontNamesOf(&styles, names);
+  AddFontNamesOf(parts.TextStyles, names);
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  if (names.empty()) return "";
+  std::string faces = "<office:font-face-decls>\r\n";
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i > 0) faces += "\r\n";
+    const std::string name = StyleQuoted(EscapeOdsAttribute(names[i]));
+    faces += "<style:font-face style:name=" + name + " svg:font-family=" + name + "/>\r\n";
+  }
+  return faces + "</office:font-face-decls>\r\n";
+}
+
+void AddOdsMasterPages(std::string& out, const TOdsSheetParts& parts) {
+  AddSheetLine(out, "<office:master-styles>");
+  if (parts.HasSheetNames)
+    for (int n = 1; n <= parts.SheetCount; ++n) {
+      const std::string number = std::to_string(n);
+      AddSheetLine(out, "<style:master-page style:name=\"mp" + number +
+                            "\" style:page-layout-name=\"pm" + number + "\">");
+      const size_t i = static_cast<size_t>(n - 1);
+      if (i < parts.Headers.size() && !parts.Headers[i].empty())
+        AddSheetLine(out, "<style:header>" + parts.Headers[i] + "</style:header>");
+      if (i < parts.Footers.size() && !parts.Footers[i].empty())
+        AddSheetLine(out, "<style:footer>" + parts.Footers[i] + "</style:footer>");
+      AddSheetLine(out, "</style:master-page>");
+    }
+  AddSheetLine(out, "</office:master-styles>");
+}
+
+}  // namespace
+
+void WriteOdsCellStyleSheet(const TRepStyles& styles, std::string& out,
+                            const TOdsSheetParts& parts) {
+  std::string columns;
+  if (parts.Cols) OdsColumnStyles(columns, *parts.Cols, parts.NoTableMode);
+  out.clear();
+  if (!columns.empty() || styles.Count() > 0) {
+    out = OdsFontFaces(styles, parts);
+    out += "<office:automatic-styles>" + columns + "\r\n";
+    OdsRowStyle(out, "rowPageBreak", -1, true);
+    out += "\r\n";
+    OdsRowStyle(out, "RD", -1, false);
+    out += "\r\n";
+    for (int i = 0; i < styles.Count(); ++i) {
+      const TRepStyle* style = styles.GetItem(i);
+      out += style->Kind == rstCalc ? OdsCellStyle(style->Name, style->Props) : style->Text;
+      out += "\r\n";
+    }
+    if (parts.TextStyles) {
+      std::string text;
+      WriteOdsTextStyleSheet(*parts.TextStyles, text);
+      if (!text.empty()) out += text + "\r\n";
+    }
+    if (parts.FrameStyles && parts.FrameStyles->Count() > 0) {
+      for (int i = 0; i < parts.FrameStyles->Count(); ++i) {
+        if (i > 0) out += "\r\n";
+        out += parts.FrameStyles->GetItem(i)->Text;
+      }
+      out += "\r\n";
+    }
+    for (const std::string& layout : parts.PageLayouts) AddSheetLine(out, layout);
+    AddSheetLine(out, "</office:automatic-styles>");
+  }
+  AddOdsMasterPages(out, parts);
+}
+
+void WriteStyleSheet(const TRepStyles& styles, std::string& out, TRepType type,
+                     const TOdsSheetParts* odsParts) {
+  switch (type) {
+    case rtHTML:
+    case rtHExcel:
+      WriteCssStyleSheet(styles, out);
+      return;
+    case rtRTF:
+      return;
+    case rtFlatODS:
+      if (styles.TextStyles) {
+        WriteOdsTextStyleSheet(styles, out);
+        return;
+      }
+      WriteOdsCellStyleSheet(styles, out, odsParts ? *odsParts : TOdsSheetParts{});
+      return;
+    default:
+      break;
+  }
+  out.clear();
+}
+
+void AddPageStyles(TRepStyles& styles, const THLirnPageSettings& page,
+                   const std::string& defFontName, std::int32_t defFontSize) {
+  styles.AddFix("table",
+                "mso-displayed-decimal-separator:\"\\,\";mso-displayed-thousand-separator:\" \";",
+                false);
+  const std::string pageText = ExcelPageText(page);
+  if (!pageText.empty()) styles.AddFix("@page", pageText, false);
+  styles.AddFix("style0",
+                "mso-number-format:General;text-align:general;vertical-align:top;"
+                "white-space:nowrap;mso-rotate:0;mso-background-source:auto;mso-pattern:auto;"
+                "color:windowtext;font-size:" +
+                    FloatToStrDot(defFontSize / 2.0) +
+                    "pt;font-weight:400;font-style:normal;text-decoration:none;font-family:" +
+                    StyleQuoted(defFontName) +
+                    ";mso-generic-font-family:auto;mso-font-charset:204;border:none;"
+                    "mso-protection:locked visible;mso-style-name:Обычный;mso-style-id:0;",
+                true);
+}
+
+// ---- Columns of a flat ODS table -------------------------------------------------
+
+namespace {
+
+std::string WithoutDollars(const std::string& text) {
+  std::string out;
+  for (const char c : text)
+    if (c != '$') out += c;
+  return out;
+}
+
+// The first and last 1-based print-title columns; 0, 0 for none.
+void PrintTitleColumns(const std::string& range, std::int32_t colCount, std::int32_t& first,
+                       std::int32_t& last) {
+  first = last = 0;
+  if (range.empty()) return;
+  const size_t colon = range.find(':');
+  first = ExcelColNum(WithoutDollars(range.substr(0, colon)), 0);
+  if (colon == std::string::npos) {
+    last = first;
+  } else {
+    const std::string lastLetters = WithoutDollars(range.substr(colon + 1));
+    last = lastLetters.empty() ? 0 : ExcelColNum(lastLetters, 0);
+  }
+  if (first < 1 || last < first) {
+    first = last = 0;
+    return;
+  }
+  if (last > colCount) last = colCount;
+}
+
+}  // namespace
+
+void OdsColumnStyles(std::string& out, const TMaskSubCols& cols, bool noTableMode) {
+  if (noTableMode) return;
+  for (int n = 0; n < cols.Count(); ++n) {
+    if (n > 0) out += "\r\n";
+    out += "<style:style style:name=\"rco" + std::to_string(n) +
+           "\" style:family=\"table-column\"><style:table-column-properties";
+    const std::int32_t width = cols.GetItem(n)->Width;
+    if (width >= 0)
+      out += " style:column-width=\"" + FloatToStrDot(ConvertMeasure(muTwip, muMM, 0, width)) +
+             "mm\"";
+    out += "/></style:style>";
+  }
+}
+
+void OdsTableColumns(std::string& out, const TMaskSubCols& cols, const std::string& printTitleCols,
+                     bool noTableMode) {
+  if (noTableMode) return;
+  std::int32_t first = 0, last = 0;
+  PrintTitleColumns(printTitleCols, cols.Count(), first, last);
+  std::int32_t openLevel = 0;
+  for (int n = 0; n < cols.Count(); ++n) {
+    const TMaskSubCol* col = cols.GetItem(n);
+    std::string attrs;
+    if (!col->Visible) attrs = "table:visibility=\"collapse\"";
+    if (col->Width >= 0) AddWord(attrs, "table:style-name=\"rco" + std::to_string(n) + "\"");
+    const std::int32_t level = col->OutlineLevel < 0 ? 0 : col->OutlineLevel;
+    for (; openLevel < level; ++openLevel) out += "<table:table-column-group>";
+    for (; openLevel > level; --openLevel) out += "</table:table-column-group>";
+    if (n + 1 == first) out += "<table:table-header-columns>";
+    out += "<table:table-column" + (attrs.empty() ? std::string() : " " + attrs) + "/>";
+    if (n + 1 == last) out += "</table:table-header-columns>";
+  }
+  for (; openLevel > 0; --openLevel) out += "</table:table-column-group>";
+}
+
+// ---- Measured fonts --------------------------------------------------------------
+
+namespace {
+
+TFontStyles FontStylesOfBits(std::int32_t bits) {
+  TFontStyles styles;
+  if (bits & 1) styles.Include(fsBold);
+  if (bits & 2) styles.Include(fsItalic);
+  if (bits & 8) styles.Include(fsUnderline);
+  return styles;
+}
+
+bool IsListedTextSize(const TTextSize& entry) { return entry.NameOnly || !entry.ListedDuplicate; }
+
+}  // namespace
+
+TTextSize* TTextSizes::FindOrAdd(const std::string& name, std::int32_t size, std::int32_t style,
+                                 bool nameOnly, bool inFront) {
+  bool nameSeen = false;
+  for (auto it = FItems.begin(); it != FItems.end(); ++it) {
+    TTextSize& entry = **it;
+    if (entry.FontName != name) continue;
+    nameSeen = true;
+    if (entry.NameOnly != nameOnly) continue;
+    if (!nameOnly && (entry.FontSize != size || entry.FontStyle != style)) continue;
+    TTextSize* found = it->get();
+    if (inFront && it != FItems.begin()) std::rotate(FItems.begin(), it, it + 1);
+    return found;
+  }
+  auto entry = std::make_unique<TTextSize>();
+  entry->FontName = name;
+  entry->FontSize = size;
+  entry->FontStyle = style;
+  entry->NameOnly = nameOnly;
+  entry->ListedDuplicate = nameSeen && !nameOnly;
+  if (!nameOnly) Measure(*entry);
+  TTextSize* added = entry.get();
+  FItems.insert(inFront ? FItems.begin() : FItems.end(), std::move(entry));
+  return added;
+}
+
+// Every one-byte text is measured once here, so that the widths of cell
+// texts are sums over the table and never reach the canvas again.
+void TTextSizes::Measure(TTextSize& entry) {
+  if (!FCanvas) return;
+  TFont* font = FCanvas->Font();
+  TFont saved;
+  saved.Assign(font);
+  font->SetName(entry.FontName);
+  font->SetSize(entry.FontSize / 2);
+  font->SetStyle(FontStylesOfBits(entry.FontStyle));
+  for (int code = 0; code < 256; ++code)
+    entry.Widths[code] = FCanvas->TextWidth(std::string(1, static_cast<char>(code))) * 20;
+  entry.Height = FCanvas->TextHeight("A");
+  font->Assign(&saved);
+}
+
+std::int32_t TTextSizes::ListedNumber(const std::string& name) const {
+  std::int32_t number = 0;
+  for (const auto& entry : FItems) {
+    if (!IsListedTextSize(*entry)) continue;
+    if (entry->FontName == name) return number;
+    ++number;
+  }
+  return -1;
+}
+
+std::string TTextSizes::GetFontTableRTF() const {
+  std::string table = "{\\fonttbl";
+  std::int32_t number = 0;
+  for (const auto& entry : FItems) {
+    if (!IsListedTextSize(*entry)) continue;
+    table += "\\f" + std::to_string(number++) + " " + entry->FontName + ";";
+  }
+  return table + "}";
+}
+
+std::string TTextSizes::FontIndexRTF(const std::string& name) const {
+  const std::int32_t number = ListedNumber(name);
+  return number < 0 ? std::string() : std::to_string(number);
+}
+
+std::int32_t TTextSizes::FontNumberRTF(const TTextSize* entry) const {
+  if (!entry) return 0;
+  const std::int32_t number = ListedNumber(entry->FontName);
+  return number < 0 ? 0 : number;
+}
+
 QEL_RTTI(TRepStyle) {}
 
 QEL_RTTI(TRepStyles) {}
+
+// ---- Start-up -------------------------------------------------------------------
+
+TTextSizes* RunTextSizes(TRF* run) {
+  if (!run->FTextSizes) run->FTextSizes = new TTextSizes(run->Canvas());
+  return run->FTextSizes;
+}
+
+namespace {
+
+// The entries stay until the context goes, even over a reset of the run:
+// cell records of the columns point at them.
+void InitializeQelLirnStyles() {
+  TLirnServices& services = LirnServices();
+  services.FindOrAddTextSize = [](TRF* run, const std::string& name, std::int32_t size,
+                                  std::int32_t style, bool nameOnly, bool inFront) {
+    return RunTextSizes(run)->FindOrAdd(name, size, style, nameOnly, inFront);
+  };
+  services.AddFontName = [](TRF* run, const std::string& name) {
+    RunTextSizes(run)->AddFontName(name);
+  };
+  // Other units free their own objects through the same entry.
+  services.FreeRunObjects = [next = services.FreeRunObjects](TRF* run) {
+    delete run->FTextSizes;
+    run->FTextSizes = nullptr;
+    if (next) next(run);
+  };
+}
+
+[[maybe_unused]] const bool qelLirnStylesRegistered = RegisterUnit(
+    {UnitRank::reportUnits, "qelLirn_Styles", &InitializeQelLirnStyles, nullptr});
+
+}  // namespace
 
 }  // namespace qel

@@ -2,7 +2,9 @@
 // into their documents, and the CSS and OpenDocument texts of a cell record.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/classes/collection.h"
 
@@ -11,6 +13,9 @@
 #include "report/engine/qelLirn_Types.h"
 
 namespace qel {
+
+class TCanvas;
+class TStrings;
 
 // The suffix of the RTF border control word ("\brdr" + word) of a line
 // style; no line writes as a solid one.
@@ -39,6 +44,52 @@ void OdsRowStyle(std::string& out, const std::string& name, double heightMM, boo
 // "&", "<" and double quotes as entities, for a text inside an XML
 // attribute value.
 std::string EscapeOdsAttribute(const std::string& text);
+
+// ---- Measured fonts of a run ---------------------------------------------------------
+
+// The fonts of one report run: measured entries give the widths of texts
+// without touching the canvas again, and the listed entries make the RTF
+// font table. An entry is listed when it is name-only or the first measured
+// entry of its name. Entries live as long as the table; cell records point
+// at them.
+class TTextSizes {
+public:
+  // The canvas measures the fonts; it is not owned.
+  explicit TTextSizes(TCanvas* canvas) : FCanvas(canvas) {}
+  TTextSizes(const TTextSizes&) = delete;
+  TTextSizes& operator=(const TTextSizes&) = delete;
+
+  // The entry of the font (size in half points, style bits 1, 2, 8), added
+  // and measured when missing; a name-only entry matches by name alone.
+  // inFront moves the entry, found or new, to the first place.
+  TTextSize* FindOrAdd(const std::string& name, std::int32_t size, std::int32_t style,
+                       bool nameOnly, bool inFront);
+  TTextSize* AddFontName(const std::string& name) { return FindOrAdd(name, 0, 0, true, false); }
+
+  // "{\fonttbl\f0 Name;\f1 Name;}" over the listed entries.
+  std::string GetFontTableRTF() const;
+  // The RTF font number of the first listed entry of the name, as text; ""
+  // when no entry has the name.
+  std::string FontIndexRTF(const std::string& name) const;
+  // The same number for an entry; 0 when its name is not listed.
+  std::int32_t FontNumberRTF(const TTextSize* entry) const;
+
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TTextSize* Items(int index) const { return FItems[index].get(); }
+  void Clear() { FItems.clear(); }
+
+private:
+  void Measure(TTextSize& entry);
+  // The position of the name among the listed entries, -1 when none.
+  std::int32_t ListedNumber(const std::string& name) const;
+
+  TCanvas* FCanvas;
+  std::vector<std::unique_ptr<TTextSize>> FItems;
+};
+
+// The run's text sizes, made on first use for the run's window canvas; the
+// run frees them when it goes.
+TTextSizes* RunTextSizes(TRF* run);
 
 // ---- Named styles of a run ----------------------------------------------------------
 
@@ -94,5 +145,51 @@ private:
   TRepStyle* AddStyle(TRepStyleType kind, const std::string& name, const std::string& text,
                       bool isClass);
 };
+
+// ---- Style sheets -------------------------------------------------------------------
+
+// The style sheet of the styles for the report type: for HTML and
+// Excel-HTML a "<style>" element of the classes (nothing without styles);
+// for flat ODS text styles (TextStyles set) their elements line by line.
+// RTF leaves out as it was; any other type makes it empty.
+struct TOdsSheetParts;
+void WriteStyleSheet(const TRepStyles& styles, std::string& out, TRepType type,
+                     const TOdsSheetParts* odsParts = nullptr);
+
+// What the style sheet of a flat ODS document takes from its run besides
+// the cell styles.
+struct TOdsSheetParts {
+  const TStrings* ExtraFontNames = nullptr;  // of inserted texts
+  const TMaskSubCols* Cols = nullptr;        // of the horizontal page
+  bool NoTableMode = false;
+  const TRepStyles* TextStyles = nullptr;
+  const TRepStyles* FrameStyles = nullptr;
+  std::vector<std::string> PageLayouts;
+  // One master page a sheet name, when the run has its sheet names; the
+  // header and footer of sheet n (index n - 1), "" for none.
+  bool HasSheetNames = false;
+  int SheetCount = 0;
+  std::vector<std::string> Headers;
+  std::vector<std::string> Footers;
+};
+
+// The font faces, automatic styles and master pages of a flat ODS document.
+void WriteOdsCellStyleSheet(const TRepStyles& styles, std::string& out,
+                            const TOdsSheetParts& parts);
+
+// The fixed styles of an Excel-HTML document: the table's separators, the
+// page's margins, header and footer, and the normal style "style0" in the
+// default font (size in half points).
+void AddPageStyles(TRepStyles& styles, const THLirnPageSettings& page,
+                   const std::string& defFontName, std::int32_t defFontSize);
+
+// The column styles "rco0".."rcoN" of the page's output columns, one a line,
+// a width only for columns that have one; nothing in the no-table mode.
+void OdsColumnStyles(std::string& out, const TMaskSubCols& cols, bool noTableMode);
+// The table-column elements of a flat ODS table: hidden columns collapsed,
+// outline levels as column groups, and the print-title range ("$A:$C", "B")
+// as the header columns; nothing in the no-table mode.
+void OdsTableColumns(std::string& out, const TMaskSubCols& cols, const std::string& printTitleCols,
+                     bool noTableMode);
 
 }  // namespace qel

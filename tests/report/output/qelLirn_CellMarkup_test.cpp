@@ -1,8 +1,10 @@
 // Escaping and repairing cell markup.
 #include "report/output/qelLirn_CellMarkup.h"
+#include "report/output/qelLirn_RepClasses.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 namespace qel {
@@ -76,6 +78,249 @@ TEST(LirnCellMarkup, LineBreakMarkupOfEachReportType) {
     EXPECT_EQ(lineBreak, c.lineBreak);
     EXPECT_EQ(isHtml, c.isHtml);
   }
+}
+
+// The styles hold "td" for the default record, so cells of it carry no class.
+void NameDefaultStyleTd(TRepStyles& styles) { styles.AddCalc(DefaultCellProp, "r")->Name = "td"; }
+
+TCellProp BoldProps() {
+  TCellProp props = DefaultCellProp;
+  SetCellFontStyleBits(props, 1);
+  return props;
+}
+
+TEST(LirnCellMarkup, HtmlCellsStartWithTheirClassAndLeaveTheTagOpen) {
+  TRepStyles styles(rtHTML);
+  NameDefaultStyleTd(styles);
+  struct Case {
+    bool grid;
+    std::string text, attributes;
+    bool bold;
+    std::string expected;
+  } cases[] = {
+      {false, "   ", "", false, "<td><BR>"},
+      {false, "", "", false, "<td><BR>"},
+      {true, "   ", "", false, "<td>   "},
+      {true, "", "colspan=2", false, "<td colspan=2>"},
+      {false, "a<b", "rowspan=3", true, "<td class=r1 rowspan=3>a<b"},
+      {true, " x ", "", true, "<td class=r1> x "},
+  };
+  for (const Case& c : cases) {
+    std::string out = "[";
+    const TCellProp props = c.bold ? BoldProps() : DefaultCellProp;
+    if (c.grid)
+      HtmlGridCell(out, c.text, c.attributes, props, styles);
+    else
+      HtmlCell(out, c.text, c.attributes, props, styles);
+    EXPECT_EQ(out, "[" + c.expected) << c.text << "|" << c.attributes;
+  }
+  EXPECT_EQ(styles.Count(), 2);
+}
+
+TEST(LirnCellMarkup, OdsCellsWriteCoveredCellsTypedValuesAndUtf8Text) {
+  TRepStyles styles(rtFlatODS);
+  NameDefaultStyleTd(styles);
+  TCellProp number = BoldProps();
+  number.ValueType = 6;
+  number.ValueText = "1.5";
+  TCellProp date = DefaultCellProp;
+  date.ValueType = 11;
+  date.ValueText = "2024-01-31";
+  TCellProp blob = DefaultCellProp;
+  blob.ValueType = 15;
+  blob.ValueText = "x";
+  struct Case {
+    std::string text, attributes;
+    std::int32_t before, after;
+    const TCellProp* props;
+    bool typed, groupHead;
+    std::string expected;
+  } cases[] = {
+      {"", "", 0, 0, &DefaultCellProp, true, false, "<table:table-cell></table:table-cell>"},
+      {"Привет", "", 2, 1, &DefaultCellProp, true, false,
+       "<table:covered-table-cell table:number-columns-repeated=\"2\"/><table:table-cell>"
+       "<text:p>\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82</text:p>"
+       "</table:table-cell><table:covered-table-cell/>"},
+      {"", "", 1, 3, &DefaultCellProp, true, false,
+       "<table:covered-table-cell /><table:table-cell></table:table-cell>"
+       "<table:covered-table-cell table:number-columns-repeated=\"3\"/>"},
+      {"1,5", "table:number-columns-spanned=\"2\"", 0, 0, &number, true, false,
+       "<table:table-cell table:style-name=\"r1\" office:value-type=\"float\" "
+       "office:value=\"1.5\" table:number-columns-spanned=\"2\"><text:p>1,5</text:p>"
+       "</table:table-cell>"},
+      {"1,5", "", 0, 0, &number, true, true,
+       "<table:table-cell table:style-name=\"r1\"><text:p>1,5</text:p></table:table-cell>"},
+      {"1,5", "", 0, 0, &number, false, false,
+       "<table:table-cell table:style-name=\"r1\"><text:p>1,5</text:p></table:table-cell>"},
+      {"d", "", 0, 0, &date, true, false,
+       "<table:table-cell office:value-type=\"date\" office:date-value=\"2024-01-31\">"
+       "<text:p>d</text:p></table:table-cell>"},
+      {"b", "", 0, 0, &blob, true, false,
+       "<table:table-cell><text:p>b</text:p></table:table-cell>"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    OdsCell(out, c.text, c.attributes, c.after, *c.props, styles, c.before, c.typed, c.groupHead);
+    EXPECT_EQ(out, c.expected) << c.text << "|" << c.before << "|" << c.after;
+  }
+}
+
+TEST(LirnCellMarkup, RtfCellWords) {
+  TTextSizes sizes(nullptr);
+  sizes.AddFontName("Arial");
+  sizes.AddFontName("Courier New");
+  std::string out;
+  RTFFontMarkup(sizes, out, "Arial", 20, 11);
+  EXPECT_EQ(out, "\\b\\i\\ul\\f0\\fs20");
+  out.clear();
+  RTFFontMarkup(sizes, out, "Times", 24, 4);
+  EXPECT_EQ(out, "\\f\\fs24");
+
+  struct Case {
+    std::array<std::int16_t, 4> margins;
+    std::string expected;
+  } cases[] = {
+      {{20, 0, 0, 40}, "\\li20\\sa40 "},
+      {{-1, 15, 30, -1}, "\\sb15\\ri30 "},
+      {{0, -1, 0, 0}, ""},
+  };
+  for (const Case& c : cases) {
+    out.clear();
+    RTFCellIndents(out, c.margins);
+    EXPECT_EQ(out, c.expected);
+  }
+}
+
+TEST(LirnCellMarkup, ParagraphAndPageWords) {
+  struct Case {
+    std::string word, html, rtf;
+  } cases[] = {
+      {"center", "<Center>", "\\qc "}, {"Right", "<p Align=Right>", "\\qr "},
+      {"j", "<p Align=Left>", "\\qj "},  {"left", "<p Align=Left>", "\\ql "},
+      {"", "", ""},
+  };
+  for (const Case& c : cases) {
+    std::string html = "<", rtf = "{";
+    HtmlAlignTag(html, c.word);
+    RTFParagraphAlign(rtf, c.word);
+    EXPECT_EQ(html, "<" + c.html) << c.word;
+    EXPECT_EQ(rtf, "{" + c.rtf) << c.word;
+  }
+
+  std::string out;
+  RTFPageMarginWord(out, "l", 1440);
+  RTFPageMarginWord(out, "r", -1);
+  RTFPageMarginWord(out, "t", 0);
+  EXPECT_EQ(out, "\\margl1440\\margt0");
+  out.clear();
+  RTFHeaderWord(out, "header", 720, "Page");
+  RTFHeaderWord(out, "footer", -1, "");
+  RTFHeaderWord(out, "footer", -1, "x");
+  EXPECT_EQ(out, "\\headery720{\\header Page\\par}{\\footer x\\par}");
+}
+
+TEST(LirnCellMarkup, InlineStyleWordsOfEachKind) {
+  struct Case {
+    std::string words;
+    bool given;
+    std::string fontName;
+    std::int32_t size, color, style;
+    bool styleGiven;
+  } cases[] = {
+      {"'Times New Roman' 12 bi", true, "Times New Roman", 24, NoColor, 3, true},
+      {"10.5", true, "", 21, NoColor, 0, false},
+      {"$FF", true, "", -1, 255, 0, false},
+      {"bix", true, "", -1, NoColor, 0, false},
+      {"UB", true, "", -1, NoColor, 9, true},
+      {"'Arial", true, "Arial", -1, NoColor, 0, false},  // an unclosed quote runs to the end
+      {"", false, "", -1, NoColor, 0, false},
+      {"   ", false, "", -1, NoColor, 0, false},
+  };
+  for (const Case& c : cases) {
+    TCellProp props;
+    std::string name = "old";
+    EXPECT_EQ(ParseInlineStyle(props, c.words, false, nullptr, nullptr, nullptr, rtHTML, name),
+              c.given)
+        << c.words;
+    EXPECT_EQ(props.FontName, c.fontName) << c.words;
+    EXPECT_EQ(props.FontSize, c.size) << c.words;
+    EXPECT_EQ(props.FontColor, c.color) << c.words;
+    EXPECT_EQ(props.StyleGiven, c.styleGiven) << c.words;
+    EXPECT_EQ(props.FontStyle, c.style) << c.words;
+    EXPECT_EQ(name, "") << c.words;
+  }
+}
+
+TEST(LirnCellMarkup, StyledTextInEachFormat) {
+  std::string out;
+  StyledTextMarkup(out, "'Times New Roman' 12 bi", "x", false, nullptr, rtHTML);
+  EXPECT_EQ(out, "<span style=\"font-family:Times New Roman;font-size:12pt;\"><b><i>x</i></b></span>");
+  StyledTextMarkup(out, "$FF 10.5 u", "x", false, nullptr, rtHExcel);
+  EXPECT_EQ(out, "<span style=\"color:#FF0000;font-size:10pt;\"><u>x</u></span>");
+
+  TRepStyles textStyles(rtFlatODS);
+  textStyles.TextStyles = true;
+  StyledTextMarkup(out, "b", "x", true, &textStyles, rtFlatODS);
+  EXPECT_EQ(out, "<text:span text:style-name=\"t0\">x</text:span>");
+  StyledTextMarkup(out, "b", "y", false, &textStyles, rtFlatODS);
+  EXPECT_EQ(out, "<text:span text:style-name=\"\">y</text:span>");
+  EXPECT_EQ(textStyles.Count(), 1);
+
+  TRepColors colors;
+  TTextSizes sizes(nullptr);
+  for (TRepType type : {rtHTML, rtHExcel, rtFlatODS}) {
+    StyledTextMarkup(out, "  ", "a<b", true, &textStyles, type);
+    EXPECT_EQ(out, "a<b") << type;
+  }
+  StyledTextRTF(out, "", "a{b", true, colors, sizes);
+  EXPECT_EQ(out, "a{b");
+  std::int32_t newColor = 0;
+  std::string newFont = "old";
+  StyledTextRTFLocal(out, " ", "a{b", {}, {}, 0, newColor, newFont);
+  EXPECT_EQ(out, "a{b");
+  EXPECT_EQ(newColor, NoColor);
+  EXPECT_EQ(newFont, "");
+}
+
+TEST(LirnCellMarkup, RtfStyledTextRegistersItsColourAndFont) {
+  TRepColors colors;
+  colors.FindOrAdd(0x00FF00);
+  TTextSizes sizes(nullptr);
+  sizes.AddFontName("Arial");
+  std::string out;
+  StyledTextRTF(out, "'Times New Roman' 12 bi $FF", "x}", true, colors, sizes);
+  EXPECT_EQ(sizes.FontIndexRTF("Times New Roman"), "1");
+  EXPECT_EQ(colors.IndexOf(255), 1);
+  EXPECT_EQ(out, "{\\b\\i\\f1\\fs24\\cf1 x\\}}");
+  EXPECT_EQ(sizes.Count(), 2);
+
+  // Without a size or a style the font is only named in the table.
+  StyledTextRTF(out, "'Courier New' b", "y", true, colors, sizes);
+  EXPECT_EQ(out, "{\\b\\f2 y}");
+  EXPECT_TRUE(sizes.Items(2)->NameOnly);
+
+  std::int32_t newColor = 0;
+  std::string newFont;
+  StyledTextRTFLocal(out, "'Arial' i $FF", "z", {0x00FF00, 255}, {"Symbol", "Arial"}, 3,
+                     newColor, newFont);
+  EXPECT_EQ(out, "{\\i\\f1\\cf1 z}");
+  EXPECT_EQ(newColor, NoColor);
+  EXPECT_EQ(newFont, "");
+  StyledTextRTFLocal(out, "'Tahoma' $FF00", "z", {255}, {"Arial"}, 3, newColor, newFont);
+  EXPECT_EQ(out, "{\\f4\\cf1 z}");
+  EXPECT_EQ(newColor, 0xFF00);
+  EXPECT_EQ(newFont, "Tahoma");
+}
+
+TEST(LirnCellMarkup, ManyInlineWordsReadInOnePass) {
+  std::string words;
+  for (int i = 0; i < 100000; ++i) words += i % 2 ? "b " : "'F' ";
+  words += "'unclosed";
+  TCellProp props;
+  std::string name;
+  EXPECT_TRUE(ParseInlineStyle(props, words, false, nullptr, nullptr, nullptr, rtHTML, name));
+  EXPECT_EQ(props.FontName, "unclosed");
+  EXPECT_EQ(props.FontStyle, 1);
 }
 
 }  // namespace
