@@ -40,7 +40,7 @@ const char* const kCardLists =
     " LANGUAGE sql AS $$ VALUES (0, 1, 5, true, false, true), (7, 2, 6, false, true, false) $$;"
     "DELETE FROM lists WHERE rootid IN ('карточка_состояния', 'карточка_резолюции', 'карточка_резолюции_с',"
     " 'карточка_приложения', 'фп_перечень_предков', 'фп_сост_окончания', 'фп_расч_регламент', 'фп_реестры',"
-    " 'фп_документфайл', 'фп_карточки', 'фп_компоненты', 'фп_элементы');"
+    " 'фп_документфайл', 'фп_карточки');"
     "INSERT INTO lists (rootid, name, objectname, aliasid, primaryfields) VALUES"
     " ('карточка_состояния', 'Состояния', 'card_states', 'QEL', 'ID'),"
     " ('карточка_резолюции', 'Резолюции', 'card_events', 'QEL', 'ID'),"
@@ -51,9 +51,7 @@ const char* const kCardLists =
     " ('фп_расч_регламент', 'Регламент', 'items', 'QEL', 'ID'),"
     " ('фп_реестры', 'Реестры', 'card_registers', 'QEL', 'ID'),"
     " ('фп_документфайл', 'Файл документа', 'items', 'QEL', 'ID'),"
-    " ('фп_карточки', 'Карточки', 'card_cards', 'QEL', 'ID'),"
-    " ('фп_компоненты', 'Компоненты', 'items', 'QEL', 'ID'),"
-    " ('фп_элементы', 'Элементы', 'items', 'QEL', 'ID')";
+    " ('фп_карточки', 'Карточки', 'card_cards', 'QEL', 'ID')";
 
 class CardModules : public ObjDMTest {
 protected:
@@ -129,6 +127,9 @@ TEST_F(CardModules, TheModulesOpenTheirListsWithTheirParametersKeysAndMasters) {
 
   // The registry's module follows the master that the component module
   // finds for it; its lists are checked here without their masters.
+  // A window of cards names no list of its own here, so the module's form
+  // text gives its object table the card list.
+  root->SetMasterListName("");
   auto* reg = Create<TRegCardDM>(root);
   const ListSpec regLists[] = {
       {"ObjTable", "фп_карточки", ":ID, :REGID, :FILTER, :ORDER", "ID", nullptr},
@@ -218,6 +219,9 @@ TEST_F(CardModules, HidingTheCardFrameClosesItsListsAndShowingOpensStatesFirst) 
 
 TEST_F(CardModules, TheRegistersChooseTheCardsOnlyWhileShownAndNotEmpty) {
   if (IsSkipped()) return;
+  // A window of cards names no list of its own here, so the module's form
+  // text gives its object table the card list.
+  root->SetMasterListName("");
   auto* reg = Create<TRegCardDM>(root);
   reg->SetName("RegCardDM");
   auto* frame = Create<TRegCardFrame>(window);

@@ -168,6 +168,9 @@ struct GridFrames : ::testing::Test {
   }
   // Pops the grid's menu up over the middle of a cell (column 0: the
   // indicator).
+  // Over the first row of data, below however many title rows the grouped
+  // headings make.
+  static Integer FirstDataRow(TGridFrame* frame) { return frame->DBGrid->FixedRows(); }
   static void PopupOver(TGridFrame* frame, Integer col, Integer row) {
     const TRect cell = frame->DBGrid->CellRect(col, row);
     const TPoint at = frame->DBGrid->ClientToScreen(Point((cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2));
@@ -261,18 +264,21 @@ TEST_F(GridFrames, ThePopupOverEachKindOfCell) {
     bool rounding;
   } cases[] = {
       {nullptr, false, "Скрыть", false},
-      {"PRICE", true, "Скрыть \"PRICE\"", true},
-      {"NAME", true, "Скрыть \"NAME\"", false},
-      {"ID", true, "Скрыть \"ID\"", false},
+      // The heading "-Цены" that follows them groups these columns, so the
+      // grid has two title rows and the item names the group.
+      {"PRICE", true, "Скрыть \"Цены\"", true},
+      {"NAME", true, "Скрыть \"Цены\"", false},
+      {"ID", true, "Скрыть \"Цены\"", false},
   };
+  ASSERT_EQ(FirstDataRow(frame), 2);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.field ? c.field : "indicator");
-    PopupOver(frame, c.field ? ColumnOf(frame, c.field) : 0, 1);
+    PopupOver(frame, c.field ? ColumnOf(frame, c.field) : 0, FirstDataRow(frame));
     EXPECT_EQ(frame->HideGridColumnMI->Enabled(), c.hideEnabled);
     EXPECT_EQ(frame->HideGridColumnMI->Caption(), c.hide);
     EXPECT_EQ(frame->OkruglDataMI->Visible(), c.rounding);
     if (c.field) {
-      EXPECT_EQ(frame->HideGridColumnMI->Tag(), list->FindPropDesc(c.field)->Index());
+      EXPECT_EQ(frame->HideGridColumnMI->Tag(), 1024 + list->FindPropDesc("-Цены")->Index());
     }
     // Not the maker's user: no go-to items, the user's own setup items.
     EXPECT_FALSE(frame->GoSetup->Visible());
@@ -296,7 +302,7 @@ TEST_F(GridFrames, RoundingSetsTheDisplayAndEditFormats) {
   TField* price = table->FieldByName("PRICE");
   TPropDesc* prop = list->FindPropDesc("PRICE");
   for (const auto& c : cases) {
-    PopupOver(frame, ColumnOf(frame, "PRICE"), 1);
+    PopupOver(frame, ColumnOf(frame, "PRICE"), FirstDataRow(frame));
     ASSERT_EQ(frame->PopupField(), price);
     TMenuItem* item = nullptr;
     for (int i = 0; i < frame->OkruglDataMI->Count(); ++i)
@@ -352,8 +358,9 @@ TEST_F(GridFrames, TheHiddenColumnsMenu) {
   std::vector<std::string> captions;
   for (int i = 1; i < flat->ShowGridColumnsMI->Count(); ++i)
     captions.push_back(flat->ShowGridColumnsMI->Items(i)->Caption());
-  // From the last property to the first; with one title row no headings.
-  EXPECT_EQ(captions, (std::vector<std::string>{"WEIGHT", "NOTE", "PRICE"}));
+  // From the last property to the first; the heading "-Цены" gives the grid
+  // two title rows, so the hidden columns before it go under it.
+  EXPECT_EQ(captions, (std::vector<std::string>{"WEIGHT", "Цены"}));
   EXPECT_NE(flat->ShowGridColumnsMI->Items(0)->Caption(), "Отменить");
   EXPECT_EQ(flat->ShowGridColumnsMI->Tag(), -1);
 
