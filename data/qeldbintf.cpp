@@ -1,5 +1,7 @@
 #include "data/qeldbintf.h"
 
+#include <exception>
+
 #include "core/qelmessages.h"
 #include "platform/db/dataset.h"
 #include "platform/db/datasource.h"
@@ -189,7 +191,17 @@ TAutoEnableControls::TAutoEnableControls(TDataSet* dataSet) : dataSet_(dataSet) 
 }
 
 TAutoEnableControls::~TAutoEnableControls() {
-  if (dataSet_) dataSet_->EnableControls();
+  if (!dataSet_) return;
+  // The controls catch up here and may fail (a grid that cannot read its
+  // setups, say); nothing may leave a destructor, so the failure is shown
+  // as any other error of the program.
+  try {
+    dataSet_->EnableControls();
+  } catch (const Exception& error) {
+    ShowError("", &error);
+  } catch (const std::exception& error) {
+    ShowErrorText("", error.what());
+  }
 }
 
 void TAutoEnableControls::Notification(TComponent* component, TOperation operation) {

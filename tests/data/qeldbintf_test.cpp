@@ -6,6 +6,7 @@
 #include "data/qeldbdesc.h"
 #include "platform/db/datasource.h"
 #include "tests/data/datatest.h"
+#include "tests/core/messages_fixture.h"
 
 namespace qel {
 namespace {
@@ -217,6 +218,30 @@ TEST(DataInterfaces, GUIDsReadAsWritten) {
   EXPECT_EQ(GUIDToString(IrDataSet::IID), "{DD44C20A-0EFF-444A-B1DE-70CBCD050B02}");
   EXPECT_EQ(IrDataItem::IID, IrDataValue::IID);
   EXPECT_TRUE(IFieldRef::IID.IsEmpty());
+}
+
+// A control that fails whenever the data set tells it of a change.
+class FailingLink : public TDataLink {
+protected:
+  void DataSetChanged() override { throw Exception("Настройки не прочитаны"); }
+};
+
+class GuardErrors : public test::MessagesTest {};
+
+TEST_F(GuardErrors, AControlFailingAsTheGuardReleasesItIsShownNotFatal) {
+  auto table = OwnTable({{"ID", ftInteger}});
+  TDataSource source(nullptr);
+  source.SetDataSet(table.get());
+  FailingLink link;
+  link.SetDataSource(&source);
+  {
+    auto guard = AutoDisableControls(table.get(), true);
+    ASSERT_TRUE(guard);
+  }
+  EXPECT_FALSE(table->ControlsDisabled());
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].text.find("Настройки не прочитаны"), std::string::npos) << boxes_[0].text;
+  link.SetDataSource(nullptr);
 }
 
 }  // namespace
