@@ -20,8 +20,9 @@ const TFormText recGridFrameText("TRecGridFrame", R"(inherited RecGridFrame: TRe
     Caption = 'Элемент'
     FilterVisible = False
     RecCountVisible = False
-    object DBGrid: TQELDBGrid
-      Options = [dgEditing, dgColumnResize, dgColLines, dgRowLines, dgConfirmDelete]
+    object DBGrid: TQELObjGrid
+      Options = [goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goColSizing, goColMoving, goEditing]
+      ConfirmDelete = True
     end
   end
   object GridPopupMenu: TPopupMenu

@@ -196,6 +196,11 @@ TEST_F(GridFrames, EveryKinReadsItsFormTextAndPlacesItsGrid) {
   EXPECT_EQ(grid->DBGrid->PopupMenu(), grid->DBGridPopupMenu);
   EXPECT_TRUE(grid->DBGrid->TabOnReturn());
   EXPECT_EQ(record->DBGrid->PopupMenu(), record->GridPopupMenu);
+  // One record as a property grid that asks before it deletes.
+  auto* objGrid = dynamic_cast<TQELObjGrid*>(record->DBGrid);
+  ASSERT_NE(objGrid, nullptr);
+  EXPECT_TRUE(objGrid->ConfirmDelete());
+  EXPECT_TRUE(objGrid->DBOptions().Contains(dgEditing));
   EXPECT_TRUE(tree->DBTreeView->ReadOnly());
   EXPECT_TRUE(tree->DBTreeView->RightClickSelect());
   EXPECT_EQ(tree->DBTreeView->FieldTextStyle(), "TEXTSTYLE");
