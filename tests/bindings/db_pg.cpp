@@ -11,24 +11,14 @@
 #include "platform/zdb/zdataset.h"
 #include "platform/zdb/zupdatesql.h"
 #include "platform/classes/stringlist.h"
+#include "tests/pgconnect.h"
 #include "tests/bindings/binding_fixture.h"
 #include "tests/pgtest.h"
 
 namespace qel::test {
 namespace {
 
-std::unique_ptr<TZConnection> Connect() {
-  auto connection = std::make_unique<TZConnection>(nullptr);
-  connection->SetProtocol("postgresql-8");
-  connection->SetHostName(pgtest::Setting("host"));
-  const std::string port = pgtest::Setting("port");
-  connection->SetPort(port.empty() ? 0 : std::stoi(port));
-  connection->SetDatabase(pgtest::Setting("dbname"));
-  connection->SetUser(pgtest::Setting("user"));
-  connection->SetPassword(pgtest::Setting("password"));
-  connection->Connect();
-  return connection;
-}
+std::unique_ptr<TZConnection> Connect() { return pgtest::ConnectToTestServer(); }
 
 class DBBindingPgTest : public BindingTest {
 protected:

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "pgtest.h"
+#include "tests/pgconnect.h"
+#include "tests/pgtest.h"
 #include "platform/classes/stringlist.h"
 #include "platform/db/fields.h"
 #include "platform/rtl/codepages.h"
@@ -63,18 +64,7 @@ protected:
     conn_.reset();
   }
 
-  static std::unique_ptr<TZConnection> Connect() {
-    auto connection = std::make_unique<TZConnection>(nullptr);
-    connection->SetProtocol("postgresql-8");
-    connection->SetHostName(pgtest::Setting("host"));
-    const std::string port = pgtest::Setting("port");
-    connection->SetPort(port.empty() ? 0 : std::stoi(port));
-    connection->SetDatabase(pgtest::Setting("dbname"));
-    connection->SetUser(pgtest::Setting("user"));
-    connection->SetPassword(pgtest::Setting("password"));
-    connection->Connect();
-    return connection;
-  }
+  static std::unique_ptr<TZConnection> Connect() { return pgtest::ConnectToTestServer(); }
 
   // The files are UTF-8; the connection speaks windows-1251, as the program's.
   static void Load() {

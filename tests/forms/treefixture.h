@@ -38,6 +38,7 @@
 #include "platform/rtl/codepages.h"
 #include "platform/zdb/zconnection.h"
 #include "platform/zdb/zdataset.h"
+#include "tests/pgconnect.h"
 #include "tests/pgtest.h"
 
 namespace qel::treefixture {
@@ -87,15 +88,7 @@ inline TreeFixtureEnvironment* Environment() {
 inline TZConnection* OwnerConnection() {
   TreeFixtureEnvironment* environment = Environment();
   if (!environment->owner) {
-    auto connection = std::make_unique<TZConnection>(nullptr);
-    connection->SetProtocol("postgresql-8");
-    connection->SetHostName(pgtest::Setting("host"));
-    const std::string port = pgtest::Setting("port");
-    connection->SetPort(port.empty() ? 0 : std::stoi(port));
-    connection->SetDatabase(pgtest::Setting("dbname"));
-    connection->SetUser(pgtest::Setting("user"));
-    connection->SetPassword(pgtest::Setting("password"));
-    connection->Connect();
+    auto connection = pgtest::ConnectToTestServer();
     connection->ExecuteDirect("SET client_min_messages TO warning");
     connection->ExecuteDirect("DROP SCHEMA IF EXISTS " + SchemaName() + " CASCADE");
     connection->ExecuteDirect("CREATE SCHEMA " + SchemaName());

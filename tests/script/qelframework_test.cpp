@@ -16,6 +16,7 @@
 #include "platform/db/memdataset.h"
 #include "platform/db/params.h"
 #include "platform/zdb/zconnection.h"
+#include "tests/pgconnect.h"
 #include "tests/pgtest.h"
 #include "tests/script/host_fixture.h"
 
@@ -221,25 +222,11 @@ public:
   void Opened(TDataSet*) { ++opened; }
 };
 
-// A connection to the test server, as the program's lists get one.
-std::unique_ptr<TZConnection> ConnectToTestServer() {
-  auto connection = std::make_unique<TZConnection>(nullptr);
-  connection->SetProtocol("postgresql-8");
-  connection->SetHostName(pgtest::Setting("host"));
-  const std::string port = pgtest::Setting("port");
-  connection->SetPort(port.empty() ? 0 : std::stoi(port));
-  connection->SetDatabase(pgtest::Setting("dbname"));
-  connection->SetUser(pgtest::Setting("user"));
-  connection->SetPassword(pgtest::Setting("password"));
-  connection->Connect();
-  return connection;
-}
-
 // "SetParam" on an open list re-reads it only when asked to, and the
 // re-read sees the new parameter value.
 TEST_F(FrameworkBindingsTest, SetParamRefreshesAnOpenListOnlyWhenAsked) {
   QEL_NEED_PG();
-  const auto connection = ConnectToTestServer();
+  const auto connection = pgtest::ConnectToTestServer();
   std::unique_ptr<TQELZeosSPList> list(Hand("q", Create<TQELZeosSPList>(nullptr)));
   list->SetConnection(connection.get());
   list->SQL()->SetText("select CAST(:A AS integer) * 2 AS V");
