@@ -36,10 +36,20 @@ end
 $script$),
 
 ('..Сотрудники', 'Панель списка сотрудников', $script$
-{ The staff list in a grid over the whole panel. }
+{ The staff list in a grid over the whole panel. The table is named like
+  the window's master list, so it opens the list the selected node names. }
 .
+object ObjTable: TQELZeosSPList
+  ListID = 'сотрудники'
+  SPExec.Params = ':FILTER, :ORDER'
+  Active = True
+end
+object ObjDS: TQELDataSource
+  DataSet = ObjTable
+end
 object GridFrame: TGridFrame
   Align = alClient
+  DataSource = ObjDS
 end
 $script$),
 

@@ -8,6 +8,8 @@
 
 #define QEL_DEMO_DIR std::string(QEL_TEST_DATA) + "/../../demo"
 #include "demo/demo_road.h"
+#include "forms/qelgridfr.h"
+#include "grids/qeldbgrids.h"
 
 namespace qel {
 namespace {
@@ -80,10 +82,21 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     EXPECT_TRUE(panel->Showing());
     EXPECT_GE(panel->ControlCount(), 2);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
-    // The grid over the staff list, once the grid frame's class exists.
-    if (GetClass("TGridFrame")) {
-      EXPECT_NE(panel->FindComponent("GridFrame"), nullptr);
-    }
+    // The grid over the staff list: its data set is the node's list, not
+    // the tree's element table, and holds every staff row.
+    auto* gridFrame = ClassOrNil<TGridFrame>(panel->FindComponent("GridFrame"));
+    ASSERT_NE(gridFrame, nullptr);
+    ASSERT_NE(gridFrame->DBGrid, nullptr);
+    TDataSource* staffSource = gridFrame->DBGrid->DataSource();
+    TDataSet* staff = staffSource ? staffSource->DataSet() : nullptr;
+    ASSERT_NE(staff, nullptr);
+    EXPECT_NE(staff, TreeDM->ObjTable());
+    EXPECT_EQ(GetDataSetListID(staff), "сотрудники");
+    EXPECT_TRUE(staff->Active());
+    EXPECT_EQ(std::to_string(staff->RecordCount()), database.Scalar("SELECT count(*) FROM staff"));
+    EXPECT_EQ(staff->FieldByName("NAME")->AsString(),
+              database.Scalar("SELECT name FROM staff ORDER BY name, id LIMIT 1"));
+    EXPECT_NE(staff->FindField("DEPTNAME"), nullptr);
     const std::string nodePicture = SaveDemoRoadPicture(window, "qel_demo_staff");
 
     // The find commands over the element list: the next and the previous
