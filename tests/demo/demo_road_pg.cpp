@@ -132,6 +132,31 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     EXPECT_EQ(GetParamValueByName(elements, "Ident").AsInteger(), elements->FieldByName("ID")->AsInteger());
     EXPECT_TRUE(VarIsEmpty(GetParamValueByName(elements, "FILTER")) || VarIsNull(GetParamValueByName(elements, "FILTER")));
     boxes.clear();
+
+    // Every business node's panel opens the node's own list beside the tree.
+    struct NodeList {
+      int node;
+      const char* list;
+      const char* table;
+    };
+    for (const NodeList& c : {NodeList{131111, "отделы", "departments"}, NodeList{131112, "операции", "operations"},
+                              NodeList{131110, "сотрудники", "staff"}}) {
+      SCOPED_TRACE(c.list);
+      frame->Perform(AM_LOCATENODE, c.node, 0);
+      Application->ProcessMessages();
+      EXPECT_TRUE(boxes.empty()) << boxes.front();
+      TSplitterPanel* nodePanel = TreeDM->SplitterPanel();
+      ASSERT_NE(nodePanel, nullptr);
+      auto* nodeGrid = ClassOrNil<TGridFrame>(nodePanel->FindComponent("GridFrame"));
+      ASSERT_TRUE(nodeGrid && nodeGrid->DBGrid && nodeGrid->DBGrid->DataSource());
+      TDataSet* rows = nodeGrid->DBGrid->DataSource()->DataSet();
+      ASSERT_NE(rows, nullptr);
+      EXPECT_EQ(GetDataSetListID(rows), c.list);
+      EXPECT_TRUE(rows->Active());
+      EXPECT_EQ(std::to_string(rows->RecordCount()),
+                database.Scalar(std::string("SELECT count(*) FROM ") + c.table));
+    }
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_TRUE(SettingsLoaded);
     EXPECT_EQ(ServerKind, dbkPGS);
     EXPECT_FALSE(AdminMode);
