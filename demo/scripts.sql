@@ -36,29 +36,56 @@ end
 $script$),
 
 ('..Сотрудники', 'Панель списка сотрудников', $script$
-{ The staff list in a grid over the whole panel. }
+{ The staff list in a grid over the whole panel. The table is named like
+  the window's master list, so it opens the list the selected node names. }
 .
+object ObjTable: TQELZeosSPList
+  ListID = 'сотрудники'
+  SPExec.Params = ':FILTER, :ORDER'
+  Active = True
+end
+object ObjDS: TQELDataSource
+  DataSet = ObjTable
+end
 object GridFrame: TGridFrame
   Align = alClient
+  DataSource = ObjDS
 end
 $script$),
 
 ('..Отделы', 'Панель списка отделов', $script$
 .
+object ObjTable: TQELZeosSPList
+  ListID = 'отделы'
+  SPExec.Params = ':FILTER, :ORDER'
+  Active = True
+end
+object ObjDS: TQELDataSource
+  DataSet = ObjTable
+end
 object GridFrame: TGridFrame
   Align = alClient
+  DataSource = ObjDS
 end
 $script$),
 
 ('..Операции', 'Панель журнала операций', $script$
 { The journal of operations in a grid; a new operation is dated today.
-  The object window's table takes the handler written in the code below. }
+  The panel's table takes the handler written in the code below. }
 .
+object ObjTable: TQELZeosSPList
+  ListID = 'операции'
+  SPExec.Params = ':FILTER, :ORDER'
+  Active = True
+  OnNewRecord = ObjTableNewRecord
+end
+object ObjDS: TQELDataSource
+  DataSet = ObjTable
+end
 object GridFrame: TGridFrame
   Align = alClient
+  DataSource = ObjDS
 end
-.ObjTable
-OnNewRecord = ObjTableNewRecord
 :
 procedure T.ObjTableNewRecord(DataSet: TDataSet);
 begin

@@ -8,6 +8,8 @@
 
 #define QEL_DEMO_DIR std::string(QEL_TEST_DATA) + "/../../demo"
 #include "demo/demo_road.h"
+#include "forms/qelgridfr.h"
+#include "grids/qeldbgrids.h"
 
 namespace qel {
 namespace {
@@ -80,10 +82,21 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     EXPECT_TRUE(panel->Showing());
     EXPECT_GE(panel->ControlCount(), 2);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
-    // The grid over the staff list, once the grid frame's class exists.
-    if (GetClass("TGridFrame")) {
-      EXPECT_NE(panel->FindComponent("GridFrame"), nullptr);
-    }
+    // The grid over the staff list: its data set is the node's list, not
+    // the tree's element table, and holds every staff row.
+    auto* gridFrame = ClassOrNil<TGridFrame>(panel->FindComponent("GridFrame"));
+    ASSERT_NE(gridFrame, nullptr);
+    ASSERT_NE(gridFrame->DBGrid, nullptr);
+    TDataSource* staffSource = gridFrame->DBGrid->DataSource();
+    TDataSet* staff = staffSource ? staffSource->DataSet() : nullptr;
+    ASSERT_NE(staff, nullptr);
+    EXPECT_NE(staff, TreeDM->ObjTable());
+    EXPECT_EQ(GetDataSetListID(staff), "сотрудники");
+    EXPECT_TRUE(staff->Active());
+    EXPECT_EQ(std::to_string(staff->RecordCount()), database.Scalar("SELECT count(*) FROM staff"));
+    EXPECT_EQ(staff->FieldByName("NAME")->AsString(),
+              database.Scalar("SELECT name FROM staff ORDER BY name, id LIMIT 1"));
+    EXPECT_NE(staff->FindField("DEPTNAME"), nullptr);
     const std::string nodePicture = SaveDemoRoadPicture(window, "qel_demo_staff");
 
     // The find commands over the element list: the next and the previous
@@ -119,6 +132,31 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     EXPECT_EQ(GetParamValueByName(elements, "Ident").AsInteger(), elements->FieldByName("ID")->AsInteger());
     EXPECT_TRUE(VarIsEmpty(GetParamValueByName(elements, "FILTER")) || VarIsNull(GetParamValueByName(elements, "FILTER")));
     boxes.clear();
+
+    // Every business node's panel opens the node's own list beside the tree.
+    struct NodeList {
+      int node;
+      const char* list;
+      const char* table;
+    };
+    for (const NodeList& c : {NodeList{131111, "отделы", "departments"}, NodeList{131112, "операции", "operations"},
+                              NodeList{131110, "сотрудники", "staff"}}) {
+      SCOPED_TRACE(c.list);
+      frame->Perform(AM_LOCATENODE, c.node, 0);
+      Application->ProcessMessages();
+      EXPECT_TRUE(boxes.empty()) << boxes.front();
+      TSplitterPanel* nodePanel = TreeDM->SplitterPanel();
+      ASSERT_NE(nodePanel, nullptr);
+      auto* nodeGrid = ClassOrNil<TGridFrame>(nodePanel->FindComponent("GridFrame"));
+      ASSERT_TRUE(nodeGrid && nodeGrid->DBGrid && nodeGrid->DBGrid->DataSource());
+      TDataSet* rows = nodeGrid->DBGrid->DataSource()->DataSet();
+      ASSERT_NE(rows, nullptr);
+      EXPECT_EQ(GetDataSetListID(rows), c.list);
+      EXPECT_TRUE(rows->Active());
+      EXPECT_EQ(std::to_string(rows->RecordCount()),
+                database.Scalar(std::string("SELECT count(*) FROM ") + c.table));
+    }
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_TRUE(SettingsLoaded);
     EXPECT_EQ(ServerKind, dbkPGS);
     EXPECT_FALSE(AdminMode);
