@@ -5,6 +5,7 @@
 #include "core/qelsys.h"
 #include "core/qelunits.h"
 #include "data/qeldbintf.h"
+#include "forms/qelrootf.h"
 #include "grids/qeltextstyles.h"
 #include "platform/rtl/floats.h"
 #include "platform/rtl/format.h"
@@ -378,10 +379,31 @@ void ShowDesigner(TObject* object, const std::string& caption) {
 
 namespace {
 
-void InitializeQelDsgn() { DesignerFormClass = TQELDesignerForm::StaticClass(); }
+// The root form's pop-up opens the designer through this.
+void OpenRootFormDesigner(TRootDesignerMode mode, TCustomForm* form, TControl* target) {
+  switch (mode) {
+    case TRootDesignerMode::Modal:
+      ShowDesignerModal(nullptr, "");
+      break;
+    case TRootDesignerMode::Side:
+      ShowDesigner(target, "");
+      break;
+    case TRootDesignerMode::FormModal:
+      ShowDesignerModal(form, "");
+      break;
+  }
+}
+
+void InitializeQelDsgn() {
+  DesignerFormClass = TQELDesignerForm::StaticClass();
+  RootFormDesigner = &OpenRootFormDesigner;
+}
+void FinalizeQelDsgn() {
+  if (RootFormDesigner == &OpenRootFormDesigner) RootFormDesigner = nullptr;
+}
 
 [[maybe_unused]] const bool qelDsgnRegistered =
-    RegisterUnit({UnitRank::qeldsgn, "qeldsgn", &InitializeQelDsgn, nullptr});
+    RegisterUnit({UnitRank::qeldsgn, "qeldsgn", &InitializeQelDsgn, &FinalizeQelDsgn});
 
 }  // namespace
 

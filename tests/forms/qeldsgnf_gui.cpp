@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "forms/qeldsgnf.h"
+#include "forms/qelrootf.h"
+#include "core/qelcls.h"
 #include "platform/classes/component.h"
 #include "platform/classes/stringlist.h"
 #include "platform/rtl/exceptions.h"
@@ -245,6 +249,39 @@ TEST(FrameworkDesigner, ShownWithoutModalityAtTheTopLeftAndForgottenWhenClosed) 
   EXPECT_EQ(action, caFree);
   EXPECT_EQ(DesignerForm, nullptr);
   delete shown;
+}
+
+}  // namespace
+}  // namespace qel
+
+namespace qel {
+namespace {
+
+// What the root form's designer items open: the designer with no object,
+// on the form, or beside the screen on the control under the mouse.
+TEST(FrameworkDesigner, TheRootFormsItemsOpenItForTheAdministrator) {
+  InitializeUnits();
+  const bool savedAdmin = AdminMode;
+  std::unique_ptr<TRootForm> root(Create<TRootForm>(nullptr));
+  std::vector<TObject*> designed;
+  auto previous = SetModalHook([&](TModalRequest& request) -> Integer {
+    if (auto* designer = dynamic_cast<TQELSysDesignerForm*>(request.Subject))
+      designed.push_back(designer->DesignedObject);
+    return mrCancel;
+  });
+  AdminMode = false;
+  root->PopUpFormDesignerMIClick(nullptr);
+  EXPECT_TRUE(designed.empty());
+  AdminMode = true;
+  root->PopUpDesignerMIClick(nullptr);
+  root->PopUpFormDesignerMIClick(nullptr);
+  EXPECT_EQ(designed, (std::vector<TObject*>{nullptr, root.get()}));
+  root->PopUpShowDesignerMIClick(nullptr);
+  ASSERT_NE(DesignerForm, nullptr);
+  EXPECT_EQ(DesignerForm->DesignedObject, root.get());
+  delete DesignerForm;
+  SetModalHook(previous);
+  AdminMode = savedAdmin;
 }
 
 }  // namespace
