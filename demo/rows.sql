@@ -36,8 +36,10 @@ INSERT INTO lists (rootid, name, objectname, aliasid, ttlaliases, primaryfields,
    'EXEC операции_вставить :ID, :OPDATE, :STAFFID, :KIND, :AMOUNT, :NOTE',
    'EXEC операции_изменить :ID, :OPDATE, :STAFFID, :KIND, :AMOUNT, :NOTE, :OLD_ID',
    'EXEC операции_удалить :OLD_ID', 0),
-  ('сеанс', 'Сеанс', 'сеанс_список', 'QEL', '', 'UNAME', NULL,
-   'EXEC сеанс_изменить :SPDATE', NULL, 0),
+  -- The user's row is made by reading it: adding sets the date, and
+  -- deleting it only clears the date.
+  ('сеанс', 'Сеанс', 'сеанс_список', 'QEL', '', 'UNAME', 'EXEC сеанс_изменить :SPDATE',
+   'EXEC сеанс_изменить :SPDATE', 'EXEC сеанс_изменить NULL', 0),
   -- Its presence tells the program to read the grid setups.
   ('фп_гриднастройки', 'Настройки таблиц', 'fp_gridsetups :KIND, NULL, NULL, NULL, :LISTNAME',
    'QEL', '', 'ID', NULL, NULL, NULL, 0)

@@ -8,7 +8,12 @@
 
 #define QEL_DEMO_DIR std::string(QEL_TEST_DATA) + "/../../demo"
 #include "demo/demo_road.h"
+#include "core/qellib.h"
+#include "forms/qeldatef.h"
+#include "forms/qeldllintf.h"
 #include "forms/qelgridfr.h"
+#include "platform/rtl/datetime.h"
+#include "platform/ui/calendar.h"
 #include "grids/qeldbgrids.h"
 
 namespace qel {
@@ -156,6 +161,38 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
       EXPECT_EQ(std::to_string(rows->RecordCount()),
                 database.Scalar(std::string("SELECT count(*) FROM ") + c.table));
     }
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+    // The calendar opened by itself sets the session's working date: an
+    // empty one shows today; another date is stored and becomes the default
+    // date; today again clears both.
+    const std::string sessionDate =
+        "SELECT coalesce(to_char(spdate, 'YYYY-MM-DD'), 'null') FROM sessions WHERE uname = 'demo'";
+    const TDateTime other = EncodeDate(2026, 3, 15);
+    {
+      std::unique_ptr<TCalendarForm> calendar(Create<TCalendarForm>(Application));
+      calendar->CalendarFormShow(calendar.get());
+      EXPECT_EQ(calendar->MonthCalendar->DateTime(), Date());
+      calendar->MonthCalendar->SetDateTime(other);
+      calendar->OkBtnClick(calendar->OkBtn);
+      EXPECT_TRUE(boxes.empty()) << boxes.front();
+      delete TakeParkedArgs();  // the caller takes the result
+    }
+    // What the main window's autosave does.
+    RootEnv->TrnCtrl->Commit();
+    EXPECT_EQ(database.Scalar(sessionDate), "2026-03-15");
+    EXPECT_EQ(GetQELDefaultDate(), other);
+    {
+      std::unique_ptr<TCalendarForm> calendar(Create<TCalendarForm>(Application));
+      calendar->CalendarFormShow(calendar.get());
+      EXPECT_EQ(calendar->MonthCalendar->DateTime(), other);
+      calendar->MonthCalendar->SetDateTime(Date());
+      calendar->OkBtnClick(calendar->OkBtn);
+      delete TakeParkedArgs();
+    }
+    RootEnv->TrnCtrl->Commit();
+    EXPECT_EQ(database.Scalar(sessionDate), "null");
+    EXPECT_EQ(GetQELDefaultDate(), Date());
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_TRUE(SettingsLoaded);
     EXPECT_EQ(ServerKind, dbkPGS);
