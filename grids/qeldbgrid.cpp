@@ -15,6 +15,7 @@
 #include "platform/rtl/scopeguard.h"
 #include "platform/rtl/strutils.h"
 #include "platform/ui/extctrls.h"
+#include "platform/ui/messages.h"
 
 namespace qel {
 
@@ -237,6 +238,42 @@ void TQELCustomDBGrid::ReadGridSetup() {
 void TQELCustomDBGrid::RefreshFocusEntry() {
   if (!HandleAllocated() || !Focused()) return;
   if (Options().Contains(dgAlwaysShowEditor)) ShowEditor();
+}
+
+void TQELCustomDBGrid::ScrollRecords(const TMessage& message, const std::function<void(int)>& moveBy) {
+  TQELGridDataLink* link = DataLink();
+  TDataSet* dataSet = DataSet();
+  if (!link || !link->Active() || !dataSet || !dataSet->Active()) return;
+  const int page = std::max<Integer>(VisibleItemCount(), 1);
+  switch (message.WParam) {
+    case SB_LINEUP: moveBy(-(link->ActiveRecord() + 1)); break;
+    case SB_LINEDOWN: moveBy(link->RecordCount() - link->ActiveRecord()); break;
+    case SB_PAGEUP: moveBy(-page); break;
+    case SB_PAGEDOWN: moveBy(page); break;
+    case SB_THUMBPOSITION: {
+      const auto position = static_cast<int>(message.LParam);
+      if (dataSet->RecNo() > 0) {
+        if (position <= 1)
+          dataSet->First();
+        else if (position < dataSet->RecordCount())
+          dataSet->SetRecNo(position);
+        else
+          dataSet->Last();
+      } else {
+        switch (position) {
+          case 0: dataSet->First(); break;
+          case 1: moveBy(-page); break;
+          case 3: moveBy(page); break;
+          case 4: dataSet->Last(); break;
+          default: break;
+        }
+      }
+      break;
+    }
+    case SB_TOP: dataSet->First(); break;
+    case SB_BOTTOM: dataSet->Last(); break;
+    default: break;
+  }
 }
 
 void TQELCustomDBGrid::UpdateRecordScrollBar() {

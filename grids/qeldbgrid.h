@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -432,6 +433,10 @@ protected:
   void InitializePeer() override;
   // The layout refresh that the link's layout change runs.
   void LinkLayoutChanged();
+  // Moves through the records as the record scroll bar's code asks: lines
+  // and pages by `moveBy`, the thumb to a record number where the data set
+  // numbers its records, else to one of the bar's five positions.
+  void ScrollRecords(const TMessage& message, const std::function<void(int)>& moveBy);
   void FocusField(TField** field);
 
 private:

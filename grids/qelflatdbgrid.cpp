@@ -190,39 +190,7 @@ bool TQELFlatDBGrid::HasSumTitle() {
 }
 
 void TQELFlatDBGrid::WMVScroll(TMessage& message) {
-  TQELGridDataLink* link = DataLink();
-  TDataSet* dataSet = DataSet();
-  if (!link || !link->Active() || !dataSet || !dataSet->Active()) return;
-  const int page = std::max<Integer>(VisibleItemCount(), 1);
-  switch (message.WParam) {
-    case SB_LINEUP: MoveBy(-(link->ActiveRecord() + 1)); break;
-    case SB_LINEDOWN: MoveBy(link->RecordCount() - link->ActiveRecord()); break;
-    case SB_PAGEUP: MoveBy(-page); break;
-    case SB_PAGEDOWN: MoveBy(page); break;
-    case SB_THUMBPOSITION: {
-      const auto position = static_cast<int>(message.LParam);
-      if (dataSet->RecNo() > 0) {
-        if (position <= 1)
-          dataSet->First();
-        else if (position < dataSet->RecordCount())
-          dataSet->SetRecNo(position);
-        else
-          dataSet->Last();
-      } else {
-        switch (position) {
-          case 0: dataSet->First(); break;
-          case 1: MoveBy(-page); break;
-          case 3: MoveBy(page); break;
-          case 4: dataSet->Last(); break;
-          default: break;
-        }
-      }
-      break;
-    }
-    case SB_TOP: dataSet->First(); break;
-    case SB_BOTTOM: dataSet->Last(); break;
-    default: break;
-  }
+  ScrollRecords(message, [this](int by) { MoveBy(by); });
 }
 
 // ---- Sorting --------------------------------------------------------------------------------------
