@@ -10,13 +10,14 @@
 
 namespace qel::pgtest {
 
-inline std::unique_ptr<TZConnection> ConnectToTestServer() {
+// The test database, or another database of the same server.
+inline std::unique_ptr<TZConnection> ConnectToTestServer(const std::string& database = Setting("dbname")) {
   auto connection = std::make_unique<TZConnection>(nullptr);
   connection->SetProtocol("postgresql-8");
   connection->SetHostName(Setting("host"));
   const std::string port = Setting("port");
   connection->SetPort(port.empty() ? 0 : std::stoi(port));
-  connection->SetDatabase(Setting("dbname"));
+  connection->SetDatabase(database);
   connection->SetUser(Setting("user"));
   connection->SetPassword(Setting("password"));
   connection->Connect();

@@ -29,7 +29,8 @@
 #include "grids/qeldbnodeobject.h"
 #include "grids/qeldbtreeview.h"
 #include "platform/ui/comctrls.h"
-#include "pgtest.h"
+#include "tests/pgconnect.h"
+#include "tests/pgtest.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/process.h"
 #include "platform/ui/extctrls.h"
@@ -55,16 +56,7 @@ inline std::string ReadDemoRoadFile(const std::string& path) {
 }
 
 inline std::unique_ptr<TZConnection> ConnectDemoRoadOwner(const std::string& database) {
-  auto connection = std::make_unique<TZConnection>(nullptr);
-  connection->SetProtocol("postgresql-8");
-  connection->SetHostName(pgtest::Setting("host"));
-  const std::string port = pgtest::Setting("port");
-  connection->SetPort(port.empty() ? 0 : std::stoi(port));
-  connection->SetDatabase(database);
-  connection->SetUser(pgtest::Setting("user"));
-  connection->SetPassword(pgtest::Setting("password"));
-  connection->Connect();
-  return connection;
+  return pgtest::ConnectToTestServer(database);
 }
 
 // A database holding the demo as scripts/demo loads it, dropped at the end.
