@@ -32,13 +32,23 @@ INSERT INTO setup_listfld (rootid, fieldname, tag, index, name) VALUES
   ('TITLEDCR', 'ID', 1, 0, 'Код'),
   ('TITLEDCR', 'NAME', 2, 1, 'Наиме' || chr(13) || 'нование'),
   ('фп_списки', 'ROOTID', 1, 0, 'Список'),
-  ('фп_списки', 'MODIFYSQL', 2, 1, 'Изменение');
+  ('фп_списки', 'MODIFYSQL', 2, 1, 'Изменение'),
+  ('ARRANGED', 'ID', 1, 0, 'Код'),
+  ('ARRANGED', 'NAME', 2, 1, 'Наименование'),
+  ('ARRANGED', 'PRICE', 3, 2, 'Цена');
+INSERT INTO setup_lists (rootid, name, objectname, aliasid, primaryfields, insertsql, modifysql, deletesql, key) VALUES
+  ('ARRANGED', 'Товары по настройке', 'sp_goods :ID, NULL, :FILTER, :ORDER', 'QEL', 'ID', NULL, NULL, NULL, 'ARRANGED');
+CREATE TABLE lg_setupfields (rootid text, fieldindex int, fieldvisible int, fieldpropertyvisible int,
+  fieldcolumnwidth int);
+INSERT INTO lg_setupfields VALUES ('PRICE', 0, 1, 1, 111), ('NAME', 1, 1, 1, 222), ('ID', 2, 0, 1, 0);
 CREATE FUNCTION fp_gridsetups(k int, a text, b text, c text, name text)
-RETURNS TABLE ("ID" int, "UserFlag" int) LANGUAGE sql AS $$ SELECT 1, 0 WHERE false $$;
+RETURNS TABLE ("ID" int, "UserFlag" int) LANGUAGE sql AS $$ SELECT 1, 0 WHERE name = 'ARRANGED' $$;
 CREATE FUNCTION fp_gridsetupitemcs(sid int) RETURNS TABLE ("TYPEID" int, "VAL" text)
 LANGUAGE sql AS $$ SELECT 1, ''::text WHERE false $$;
 CREATE FUNCTION fp_gridsetupfields(sid int) RETURNS TABLE ("ROOTID" text, "FIELDINDEX" int, "FIELDVISIBLE" int,
-  "FIELDPROPERTYVISIBLE" int, "FIELDCOLUMNWIDTH" int) LANGUAGE sql AS $$ SELECT ''::text, 0, 0, 0, 0 WHERE false $$;
+  "FIELDPROPERTYVISIBLE" int, "FIELDCOLUMNWIDTH" int) LANGUAGE sql AS
+$$ SELECT rootid, fieldindex, fieldvisible, fieldpropertyvisible, fieldcolumnwidth FROM lg_setupfields
+   WHERE sid = 1 ORDER BY fieldindex $$;
 CREATE TABLE listdefs (rootid varchar(40) PRIMARY KEY, modifysql text);
 INSERT INTO listdefs VALUES ('GOODS', 'EXEC goods_i :1, :2, :12; EXEC goods_u :5');
 CREATE FUNCTION sp_listdefs(p_id integer, p_x integer, p_filter text, p_order text) RETURNS SETOF listdefs
@@ -139,6 +149,8 @@ TQELZeosSPList* ListGridServer::List(const std::string& listId, const std::strin
   list->SetUniqueKeyFields(keys);
   return list;
 }
+
+void ListGridServer::UseTheProgramsFactory() { state_->env->SetDataSets(Create<TDataSetFactory>()); }
 
 TDataSource* ListGridServer::Source(TDataSet* dataSet) {
   auto* source = Create<TDataSource>(form);

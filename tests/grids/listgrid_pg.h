@@ -34,6 +34,9 @@ protected:
   TQELZeosSPList* List(const std::string& listId, const std::string& params = ":ID, NULL, :FILTER, :ORDER",
                        const std::string& keys = "ID");
   TDataSource* Source(TDataSet* dataSet);
+  // The program's own factory, select-procedure data sets included, so that
+  // grids read their setups from the server.
+  void UseTheProgramsFactory();
   template <class Grid>
   Grid* Put(Integer width = 500, Integer height = 300) {
     auto* grid = Create<Grid>(form);

@@ -3,12 +3,14 @@
 // list's delete routine, F9 after another connection changed the rows,
 // titles grouped by a heading among the list's fields, the rights of a grid
 // and its columns, and the record grid's hint over the list definitions.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "application/qelaccessobj.h"
 #include "application/qelappIntf.h"
+#include "data/qeldsutil.h"
 #include "data/qelfieldutil.h"
 #include "data/qellistdesc.h"
 #include "data/qelzeos.h"
@@ -337,6 +339,38 @@ TEST_F(DBGridsServer, TheRecordGridHintsAtAParameterReferenceOnceperReference) {
   ASSERT_EQ(listGridHintCalls.size(), 3u);
   EXPECT_EQ(listGridHintCalls[2].tag, 5);
   EXPECT_EQ(listGridHintCalls[2].number, 1);
+}
+
+}  // namespace qel
+
+namespace qel {
+
+// A list data set made by the program's factory, as windows make theirs: the
+// grid reads the list's setup through the factory's own select-procedure data
+// sets on the server, and its row window follows the grid's height.
+TEST_F(DBGridsServer, AFactoryListIsArrangedByItsStoredSetup) {
+  UseTheProgramsFactory();
+  TDataSet* list = CreateListDataSet(form, "Arranged", "ARRANGED", ":ID, NULL, :FILTER, :ORDER", "ID", nullptr);
+  ASSERT_NE(list, nullptr);
+  list->Open();
+  grid = Put<TQELDBGrid>(600, 300);
+  grid->SetDataSource(Source(list));
+  ASSERT_NE(grid->View(), nullptr);
+  std::vector<std::string> shown;
+  for (int i = 0; i < grid->Columns()->Count(); ++i)
+    if (grid->Column(i)->Visible()) shown.push_back(UpperCase(grid->Column(i)->FieldName()));
+  ASSERT_GE(shown.size(), 2u);
+  EXPECT_EQ(shown[0], "PRICE");
+  EXPECT_EQ(shown[1], "NAME");
+  EXPECT_EQ(std::count(shown.begin(), shown.end(), "ID"), 0);
+
+  EXPECT_EQ(grid->DataItemCount(), grid->DataLink()->RecordCount());
+  EXPECT_EQ(grid->DataItemCount(), 6);
+  grid->SetBounds(0, 0, 600, 60);
+  EXPECT_EQ(grid->DataLink()->BufferCount(), grid->VisibleItemCount());
+  EXPECT_LT(grid->DataItemCount(), 6);
+  EXPECT_EQ(grid->DataItemCount(), grid->DataLink()->RecordCount());
+  grid->SetDataSource(nullptr);
 }
 
 }  // namespace qel
