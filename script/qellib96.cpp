@@ -219,7 +219,9 @@ Integer tyDS::CopyRecord(bool append, bool continued) {
     control->CopyRecordToAppended();
   else
     control->CopyRecordToInserted();
-  if (continued && dataSet_) {
+  // The control copies nothing while a copy is under way, without a list,
+  // or for a record it keeps; the record in hand is then left as it is.
+  if (continued && dataSet_ && dataSet_->State() == dsInsert) {
     dataSet_->FieldByName("BASEID")->SetValue(copiedId);
     dataSet_->FieldByName("TYPEID")->SetAsInteger(0);
   }

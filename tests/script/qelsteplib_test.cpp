@@ -11,7 +11,9 @@
 #include "core/qelcls.h"
 #include "core/qelsys.h"
 #include "data/qeldatasource.h"
+#include "data/qeldblists.h"
 #include "data/qelvalues.h"
+#include "data/qelzeos.h"
 #include "platform/classes/actions.h"
 #include "platform/classes/datamodule.h"
 #include "platform/db/memdataset.h"
@@ -22,6 +24,7 @@
 #include "tests/core/fake_clsroot.h"
 #include "tests/core/messages_fixture.h"
 #include "tests/data/datatest.h"
+#include "tests/pgconnect.h"
 
 namespace qel {
 
@@ -438,6 +441,62 @@ TEST_F(StepLibTest, CopiesOfTheRecordThroughTheListControl) {
   step->SetAction(nbInsertCopy);
   EXPECT_EQ(step->Execute(&stack), 0);
   EXPECT_EQ(plain->State(), dsBrowse);
+}
+
+// The same copies over a list data set of the server: the list's own control
+// copies the record, and a full copy continues it. Unbound to a list, the
+// data set copies nothing, and nothing is written into the record in hand.
+TEST_F(StepLibTest, CopiesOfAServerListsRecord) {
+  QEL_NEED_PG();
+  const auto connection = pgtest::ConnectToTestServer();
+  TDBDescList* savedLists = DefaultDescList;
+  DefaultDescList = nullptr;
+  TQELDescList* registry = GetDescList();
+  DefaultDescList = registry->Lists();
+  registry->AddListDesc("STEPCOPIES");
+  std::unique_ptr<TQELZeosSPList> list(Create<TQELZeosSPList>(nullptr));
+  list->SetConnection(connection.get());
+  list->SQL()->SetText(
+      "select * from (values (1, 'a'::varchar(10), 0, 5), (2, 'b'::varchar(10), 0, 7))"
+      " as t(\"ID\", \"NAME\", \"BASEID\", \"TYPEID\") order by 1");
+  list->Open();
+  auto* step = MakeStep<tyDS>(owner_);
+  step->SetDataSet(list.get());
+  TYA stack;
+  auto copy = [&](TDSActionType action, const char* name) {
+    EXPECT_TRUE(list->Locate("NAME", Variant(name), {}));
+    step->SetAction(action);
+    EXPECT_EQ(step->Execute(&stack), 0);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+    boxes_.clear();
+  };
+
+  copy(nbInsertCont, "b");
+  EXPECT_EQ(list->State(), dsBrowse);
+  list->Edit();
+  EXPECT_EQ(step->Execute(&stack), 0);
+  EXPECT_EQ(list->State(), dsEdit);
+  EXPECT_EQ(list->FieldByName("BASEID")->AsInteger(), 0);
+  EXPECT_EQ(list->FieldByName("TYPEID")->AsInteger(), 7);
+  list->Cancel();
+
+  list->SetListID("STEPCOPIES");
+  copy(nbInsertCont, "b");
+  ASSERT_EQ(list->State(), dsInsert);
+  EXPECT_EQ(list->FieldByName("NAME")->AsString(), "b");
+  EXPECT_EQ(list->FieldByName("BASEID")->AsInteger(), 2);
+  EXPECT_EQ(list->FieldByName("TYPEID")->AsInteger(), 0);
+  list->Cancel();
+  copy(nbAppendCopy, "a");
+  ASSERT_EQ(list->State(), dsInsert);
+  EXPECT_EQ(list->FieldByName("NAME")->AsString(), "a");
+  EXPECT_EQ(list->FieldByName("BASEID")->AsInteger(), 0);
+  EXPECT_EQ(list->FieldByName("TYPEID")->AsInteger(), 5);
+  list->Cancel();
+  EXPECT_EQ(list->RecordCount(), 2);
+  list.reset();
+  delete registry;
+  DefaultDescList = savedLists;
 }
 
 TEST_F(StepLibTest, DefaultsAreFilledAndTheRecordPosted) {
