@@ -11,6 +11,8 @@
 #include "core/qelmessages.h"
 #include "data/qeldb.h"
 #include "data/qeldbdesc.h"
+#include "data/qellookup.h"
+#include "data/qelzeos.h"
 #include "data/qelzeosdb.h"
 #include "platform/db/memdataset.h"
 #include "platform/rtl/datetime.h"
@@ -137,6 +139,35 @@ TEST_F(MainDMServerTest, RollbackEndsTheTransactionLeftOpenOnTheConnection) {
   EXPECT_EQ(GetQELDefaultDate(), Date());
   connection_->ExecuteDirect("DROP TABLE mdm_undone");
   delete control;
+}
+
+// The commit query the program's factory makes is a query of the server: on
+// the Microsoft SQL Server kind its statement reaches the test server, which
+// refuses it, and the save reports the failure.
+TEST_F(MainDMServerTest, TheFactorysCommitQueryTakesTheStatementToTheServer) {
+  delete query_;
+  ASSERT_EQ(dm_->CommitQ(), nullptr);
+  TDataSetFactory factory;
+  factory.AddRef();
+  Env()->DataSets = static_cast<IrDataSets*>(&factory);
+  TComponent window(nullptr);
+  CreateCommitQuery(dm_, &window);
+  Env()->DataSets = nullptr;
+  auto* made = dynamic_cast<TQELZeosQLocation*>(dm_->CommitQ());
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->Name(), "CommitQ");
+  EXPECT_EQ(made->Owner(), &window);
+  made->SetConnection(connection_);
+  made->SQL()->SetText("while @@trancount > 0 commit transaction");
+
+  ServerKind = dbkMSS;
+  dm_->CommitAction->SetEnabled(true);
+  EXPECT_THROW(dm_->CommitActionExecute(nullptr), Exception);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE((boxes_[0].caption + boxes_[0].text).find("Ошибка сохранения"), std::string::npos);
+  EXPECT_EQ(made->SQL()->Text().find("BEGIN TRAN QEL COMMIT TRAN"), 0u) << made->SQL()->Text();
+  delete made;
+  EXPECT_EQ(dm_->CommitQ(), nullptr);
 }
 
 }  // namespace
