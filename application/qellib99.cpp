@@ -9,6 +9,9 @@
 #include "core/qelsys.h"
 #include "core/qelunits.h"
 #include "data/qelappserverintf.h"
+#include "data/qeldb.h"
+#include "data/qelzeos.h"
+#include "data/qelzeosdb.h"
 #include "data/qeldbintf.h"
 #include "platform/classes/intf.h"
 #include "platform/classes/objecttext.h"
@@ -545,6 +548,35 @@ bool TQELApp::GetAppRoot(IrAppRoot*& root) {
 bool TQELApp::GetAppRootOf(IrAppRoot*& root, TComponent* component) {
   root = SelectRoot(component);
   return root != nullptr;
+}
+
+namespace {
+
+// The alias list of the table a script data set reads: that of the table's
+// location control.
+TQELAliasList* ScriptDataSetAliasList(TScriptDataSet* scripts) {
+  auto* table = dynamic_cast<TQELZeosQLocation*>(scripts->DataSet());
+  TQELZeosControl* control = table ? table->ListControl() : nullptr;
+  return control ? control->AliasList() : nullptr;
+}
+
+}  // namespace
+
+void TQELApp::RefreshScriptDataSets(TQELAliasList* aliases) {
+  for (const auto& scripts : scriptDataSets_) {
+    if (!aliases || ScriptDataSetAliasList(scripts.get()) != aliases) continue;
+    scripts->DataSet()->Close();
+    scripts->LoadScripts();
+  }
+}
+
+std::string TQELApp::GetScriptTextOf(TQELAliasList* aliases, const std::string& name) {
+  for (size_t i = scriptDataSets_.size(); aliases && i-- > 0;) {
+    TScriptDataSet* scripts = scriptDataSets_[i].get();
+    if (ScriptDataSetAliasList(scripts) == aliases && scripts->FindScript(name)) return scripts->GetScriptText(name);
+  }
+  std::unique_ptr<TStringList> files = LoadScriptFiles(name);
+  return files ? files->Text() : std::string();
 }
 
 TComponent* TQELApp::RunScript(TComponent* component, const std::string& name) {

@@ -33,6 +33,8 @@
 
 namespace qel {
 
+class TQELAliasList;
+
 class TCustomForm;
 class TDataSet;
 class TQELApp;
@@ -226,6 +228,12 @@ public:
 
   // Wraps a data set of stored scripts (ROOTID, SCRIPT) and appends it.
   TScriptDataSet* AddScriptDataSet(TDataSet* dataSet);
+  // The script data sets whose tables belong to the alias list are read
+  // again from the server.
+  void RefreshScriptDataSets(TQELAliasList* aliases);
+  // The text of the script from the last script data set of the alias list
+  // that has it, else from the ".DFM" and ".PAS" files; empty when none has.
+  std::string GetScriptTextOf(TQELAliasList* aliases, const std::string& name);
   // Compiles the program-level scripts (names beginning with ":") of every
   // script data set as one program; an error is shown, not raised.
   void CompileScripts();

@@ -179,6 +179,17 @@ TEST_F(SettingsTest, LoadsEverySetupAliasOnce) {
   GetQELApp()->OpenRoot(result, nullptr, "", "GOODS", nullptr);
   ASSERT_NE(GetQELApp()->LastRoot(), nullptr);
   EXPECT_FALSE(GetQELApp()->LastRoot()->MasterListActive());
+  // The scripts of the alias list, and the same read again after the server
+  // gained one.
+  EXPECT_NE(GetQELApp()->GetScriptTextOf(aliases, ":GLOBAL").find("Twice"), std::string::npos);
+  EXPECT_EQ(GetQELApp()->GetScriptTextOf(nullptr, ":GLOBAL"), "");
+  datapg::Exec("INSERT INTO setup_scripts (rootid, script) VALUES ('ADDED_LATER', 'ShowMessage(1);')");
+  EXPECT_EQ(GetQELApp()->GetScriptTextOf(aliases, "ADDED_LATER"), "");
+  GetQELApp()->RefreshScriptDataSets(aliases);
+  EXPECT_NE(GetQELApp()->GetScriptTextOf(aliases, "ADDED_LATER").find("ShowMessage(1);"), std::string::npos);
+  datapg::Exec("DELETE FROM setup_scripts WHERE rootid = 'ADDED_LATER'");
+  GetQELApp()->RefreshScriptDataSets(aliases);
+  EXPECT_EQ(Formula("Result := Twice(21);"), Variant(42));
 
   // A submenu per setup alias, its items usable for the tables read.
   ASSERT_EQ(systemMenu->Count(), 2);
