@@ -4,6 +4,8 @@
 #include "application/qellib99.h"
 
 #include <gtest/gtest.h>
+
+#include "data/qelappserverintf.h"
 #include <unistd.h>
 
 #include <memory>
@@ -318,6 +320,22 @@ TEST_F(AppTest, AFailedScriptStaysInTheCalls) {
   EXPECT_EQ(app_->GetScriptText("GOOD"), GoodsScript);
   EXPECT_EQ(app_->GetScriptText("NONE"), "");
   EXPECT_EQ(Calls(), (std::vector<std::string>{"BROKEN", "GOOD", "NONE"}));
+}
+
+// Served by an application server the program keeps no scripts of its own:
+// a script asked for is only noted, and a run falls back to the files.
+TEST_F(AppTest, UnderAnApplicationServerScriptsAreNotedButNotRead) {
+  const TConnType saved = ConnType();
+  SetConnType(ctSocket);
+  TQELRoot* root = Open("DOCS", "DOCS");
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(app_->GetScriptText(" NONE "), "");
+  EXPECT_EQ(Calls(), std::vector<std::string>{"NONE"});
+  app_->AddScriptDataSet(ScriptData({{"GOOD", GoodsScript}}));
+  EXPECT_EQ(app_->GetScriptText("GOOD"), "");
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"NONE", "GOOD"}));
+  SetConnType(saved);
+  EXPECT_EQ(app_->GetScriptText("GOOD"), GoodsScript);
 }
 
 TEST_F(AppTest, ErrorsOfARunPassAfterTheBookkeeping) {
