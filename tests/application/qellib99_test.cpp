@@ -4,14 +4,13 @@
 #include "application/qellib99.h"
 
 #include <gtest/gtest.h>
-
-#include "data/qelappserverintf.h"
 #include <unistd.h>
 
 #include <memory>
 #include <string>
 
 #include "core/qellib.h"
+#include "data/qelappserverintf.h"
 #include "platform/classes/objecttext.h"
 #include "platform/classes/rtti.h"
 #include "platform/classes/streams.h"
