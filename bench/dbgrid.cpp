@@ -9,13 +9,20 @@
 // no more than one screen's painting to the query's own open, and no cell
 // outside the record window is ever painted.
 //
-//   bench/dbgrid [pages] [libpq connection string]
+// Page moves are timed twice: on the wall clock, which includes waiting for
+// the server and for other programs on the machine, and in the process's
+// CPU time, which is the grid's and the data set's own work. The two sizes
+// are measured in turns (three rounds by default) and the medians taken over
+// all rounds, so that a busy spell of the machine falls on both alike.
+//
+//   bench/dbgrid [pages] [libpq connection string] [rounds]
 //
 // The connection string defaults to QEL_TEST_PG. The tables are made once
 // (and made again when their row count differs).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -42,6 +49,18 @@ using Clock = std::chrono::steady_clock;
 
 double Millis(Clock::time_point since) {
   return std::chrono::duration<double, std::milli>(Clock::now() - since).count();
+}
+
+double CpuMillis() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 long PeakKilobytes() {
@@ -132,6 +151,8 @@ struct Figures {
   double upMean = 0, upMedian = 0, upWorst = 0;
   double cellsPerPage = 0;
   Integer deepestRow = 0, rowsOnScreen = 0;
+  // CPU time of every page move.
+  std::vector<double> downCpu, upCpu;
 };
 
 Figures Measure(TZConnection* connection, int rows, int pages) {
@@ -166,8 +187,10 @@ Figures Measure(TZConnection* connection, int rows, int pages) {
   times.reserve(static_cast<std::size_t>(pages));
   for (int i = 0; i < pages; ++i) {
     start = Clock::now();
+    const double cpu = CpuMillis();
     SimulateKey(VK_NEXT, {}, 0, grid);
     grid->Update();
+    f.downCpu.push_back(CpuMillis() - cpu);
     times.push_back(Millis(start));
   }
   f.cellsPerPage = static_cast<double>(grid->cells) / pages;
@@ -188,8 +211,10 @@ Figures Measure(TZConnection* connection, int rows, int pages) {
   const int upPages = std::min(pages, rows / std::max<Integer>(f.rowsOnScreen, 1) - 1);
   for (int i = 0; i < upPages; ++i) {
     start = Clock::now();
+    const double cpu = CpuMillis();
     SimulateKey(VK_PRIOR, {}, 0, grid);
     grid->Update();
+    f.upCpu.push_back(CpuMillis() - cpu);
     times.push_back(Millis(start));
   }
   if (!times.empty()) {
@@ -238,6 +263,18 @@ int main(int argc, char** argv) {
   CreateTextStyles();
   std::unique_ptr<TZConnection> connection = Connect(conninfo);
   for (int rows : {10000, 1000000}) MakeTable(connection.get(), rows);
+  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+  std::map<int, std::vector<double>> downCpu, upCpu;
+  for (int round = 0; round < rounds; ++round)
+    for (int rows : {10000, 1000000}) {
+      const Figures f = Measure(connection.get(), rows, pages);
+      downCpu[rows].insert(downCpu[rows].end(), f.downCpu.begin(), f.downCpu.end());
+      upCpu[rows].insert(upCpu[rows].end(), f.upCpu.begin(), f.upCpu.end());
+      if (round + 1 < rounds) continue;
+      std::printf("%8d rows, CPU time over %d rounds: page-down median %.3f ms, page-up median %.3f ms\n", rows,
+                  rounds, Median(downCpu[rows]), Median(upCpu[rows]));
+    }
+  std::printf("the last round on the wall clock:\n");
   for (int rows : {10000, 1000000}) {
     const Figures f = Measure(connection.get(), rows, pages);
     std::printf("%8d rows: query open %8.1f ms, grid to first screen %6.2f ms\n", rows, f.open, f.firstScreen);
