@@ -315,7 +315,9 @@ TEST_F(CardWizard, TheFirstShowCollapsesTheTabsAndPressingATabOpensThem) {
     EXPECT_TRUE(shown->ReceiversChoosable());
     EXPECT_FALSE(shown->NextEventsDBGrid->GetReadOnly());
 
-    Press(shown, shown->EventsTabSheet);
+    // The first tab pressed with the mouse: the press alone opens the area.
+    const TRect tab = shown->CardPageControl->TabRect(0);
+    SimulateClick(shown->CardPageControl, (tab.Left + tab.Right) / 2, (tab.Top + tab.Bottom) / 2);
     EXPECT_FALSE(shown->TabAreaCollapsed());
     EXPECT_EQ(shown->OperPanel->Height(), 160);
     EXPECT_TRUE(shown->AllGridsPanel->Visible());
