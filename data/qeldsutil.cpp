@@ -232,7 +232,8 @@ void ExecQuerySQL(TObject* dataSet) {
   if (ServerKind == dbkMSS) {
     if (Copy(sql, 1, 11) != "BEGIN TRAN ") rewritten = "BEGIN TRAN " + sql + " COMMIT TRAN";
   } else if (ServerKind == dbkPGS) {
-    if (Copy(sql, 1, 14) != "select * from ") {
+    // A list's own statement is a select already, in capitals.
+    if (!SameText(Copy(sql, 1, 14), "select * from ")) {
       std::string name, args;
       SplitExecStatement(sql, name, args);
       rewritten = "select * from " + name + "(" + args + ")";
