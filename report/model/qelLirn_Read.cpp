@@ -50,6 +50,12 @@ TLirnField* ReadColumnField(TLirnData& source, TCol& col) {
 
 bool ReadIsCalculated(const TCol& col) { return col.Source != tsData; }
 
+// The source of the record read last: after AdvanceRecord the current row
+// source already names the next one.
+int ReadLastRecordSource(const TReportPart& part) {
+  return part.FDatas.Count() > 1 ? part.FPrevRowSource : 0;
+}
+
 // The records of a packed column add up as its form asks; other columns
 // keep the first record's value.
 void ReadMergeRecord(TRF* run) {
@@ -115,7 +121,7 @@ void BeginRowRead(TRF* run) {
     col.Value = Variant::Null();
     col.PackCount = 0;
     const bool fromPending = pending && col.FromRecord &&
-                             (col.AliasIndex == part.FCurRowSource || col.Source == tsCalcInternal ||
+                             (col.AliasIndex == ReadLastRecordSource(part) || col.Source == tsCalcInternal ||
                               col.Source == tsCalcInCrossBodyForEachRec);
     if (fromPending) {
       col.Value = col.RecValue;
@@ -221,7 +227,7 @@ bool LinkedRecordMatches(TRF* run, int sourceIndex) {
 
 bool RowComplete(TRF* run) {
   TReportPart& part = ReadPart(run);
-  if (part.FCurRowSource != 0 && part.FPrevRowSource != 0) return false;
+  if (ReadLastRecordSource(part) != 0) return false;
   bool changed = false;
   for (int i = 0; i < part.FCols.Count() && !changed; ++i) {
     const TCol& col = *part.FCols.GetItem(i);

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "platform/db/memdataset.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/variant.h"
 #include "tests/script/host_fixture.h"
 
@@ -193,6 +195,49 @@ TEST(LirnHandTable, LongTextsAndLargeTablesStayLinear) {
   data.First();
   EXPECT_EQ(data.Fields.GetItem(0)->GetAsInteger(), 0);
   EXPECT_EQ(data.Fields.GetItem(1)->GetAsFloat(), 1);
+}
+
+TEST(LirnQuerySource, WalksADataSetAndComesBackToEachSavedPlace) {
+  auto* table = Create<TMemDataSet>(nullptr);
+  table->FieldDefs()->Add("N", ftInteger);
+  table->FieldDefs()->Add("S", ftString, 10);
+  table->CreateDataSet();
+  for (int n = 1; n <= 3; ++n) table->AppendRecord({Variant(n), Variant(std::string(n, 'x'))});
+  TLirnDatas list;
+  TLirnData& source = list.AddNew("A", rdtQuery);
+  source.SetDataSet(table);  // the source owns it now
+  table->First();
+  source.Open();  // an open data set is only put on its first record
+  source.Fields.AddQField(table->FieldByName("N"));
+  TLirnField& n = *source.Fields.GetItem(0);
+  EXPECT_TRUE(n.Numeric);
+  EXPECT_EQ(source.FieldIndex("s"), 1);
+  EXPECT_THROW(source.FieldIndex("missing"), Exception);
+
+  struct Case {
+    const char* name;
+    int steps;  // records passed before saving
+    int restored;  // the N read after restoring; 0 at the end
+  };
+  const Case cases[] = {{"first", 0, 1}, {"middle", 1, 2}, {"end", 3, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    source.First();
+    for (int i = 0; i < c.steps; ++i) source.Next();
+    source.SavePosition();
+    while (!source.Eof()) source.Next();
+    source.RestorePosition();
+    EXPECT_EQ(source.Eof(), c.restored == 0);
+    if (c.restored != 0) {
+      EXPECT_EQ(n.GetAsInteger(), c.restored);
+    }
+  }
+
+  // Freed elsewhere: the source forgets it and its fields read Null.
+  delete table;
+  EXPECT_EQ(source.DataSet(), nullptr);
+  EXPECT_TRUE(n.GetIsNull());
+  EXPECT_TRUE(source.Eof());
 }
 
 }  // namespace
