@@ -109,6 +109,22 @@ TEST_F(LirnPassRowsTest, TabularTypesKeepTheWidestBorders) {
   }
 }
 
+TEST_F(LirnPassRowsTest, APartWithoutAPreparationPassOnlyHasItsWidthsClamped) {
+  TReportPart& part = Part();
+  TCol& col = part.FCols.Add();
+  col.MinWidth = 5;
+  col.Width = 2;
+  part.FPrepPassNeeded = false;
+  part.FOutputPass = false;
+  part.FSaveTtlsCursor = 3;
+  // No source is read: the part has none.
+  RunPreparationPass(run_);
+  EXPECT_EQ(col.Width, 5);
+  EXPECT_TRUE(part.FOutputPass);
+  EXPECT_EQ(part.FSaveTtlsCursor, 0);
+  EXPECT_EQ(run_->FRecordsRead, 0);
+}
+
 TEST(LirnLongestLine, LinesEndAtEitherBreak) {
   struct Case {
     const char* text;
