@@ -401,7 +401,7 @@ bool TRF::FindData(const std::string& alias, TLirnData*& source) {
       return true;
     }
   }
-  source = FDatas.FindByAliasUpper(UpperCase(alias));
+  source = FDatas.FindByAlias(alias);
   return false;
 }
 

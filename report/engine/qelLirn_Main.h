@@ -224,6 +224,31 @@ struct TLirnServices {
       MakePageRowRecord;
   std::function<void(TRF* run, TPartPageRecord& record)> FreePageRowRecord;
 
+  // ---- Record reading and the preparation pass: the model's entries that
+  // the group break calls, and the steps of crosses, row spans, saved heads
+  // and pack variables that the passes call when the part uses them. Unset,
+  // they do nothing.
+  std::function<void(TRF* run, std::int32_t level, bool changed)> RefreshPartSourcesByLevel;
+  std::function<void(TRF* run, std::int32_t count)> PadRows;
+  std::function<void(TRF* run, std::int32_t sourceIndex)> CrossTakeRecord;
+  std::function<void(TRF* run)> CrossPendingBack;
+  std::function<void(TRF* run)> CollectCrossCases;
+  std::function<void(TRF* run)> FinishCrossCases;
+  std::function<void(TRF* run)> ResetCrossCases;
+  std::function<void(TRF* run)> MeasureRowSpans;
+  std::function<void(TRF* run)> SaveRowSpans;
+  std::function<void(TRF* run)> ResetRowSpans;
+  // A new saved head, and the first saved head made current again.
+  std::function<void(TRF* run)> AddSavedHead;
+  std::function<void(TRF* run)> FirstSavedHead;
+  std::function<void(TRF* run, std::int32_t level)> SavePackVars;
+  // A body width sample of an automatic-width column; unset, only the
+  // largest sample is kept (in SampleCount).
+  std::function<void(TRF* run, TCol& col, std::int32_t width)> AddBodyWidthSample;
+  // The width of a cell text in the column's current font, for the tabular
+  // report types; unset, the longest line's length.
+  std::function<std::int32_t(TRF* run, TCol& col, const std::string& text)> MeasureCellText;
+
   // The engine's own routines, filled at start-up, for the model and the
   // writers: a cell's text, a column's value filter, automatic widths, the
   // finished widths, extra rows of a short group, and the report file.

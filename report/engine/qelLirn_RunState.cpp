@@ -5,6 +5,7 @@
 #include <span>
 
 #include "core/qelcls.h"
+#include "platform/db/dataset.h"
 #include "platform/classes/object.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/strutils.h"
@@ -329,7 +330,30 @@ TGroupBy* TGroupBys::GetItem(int index) const {
   return FLevels[static_cast<size_t>(index)].get();
 }
 
-// ---- TLirnDatas ------------------------------------------------------------------
+// ---- TLirnData, TLirnDatas --------------------------------------------------------
+
+TLirnData::TLirnData() { Fields.Owner = this; }
+
+TLirnData::~TLirnData() {
+  // Taken first: freeing the data set notifies this source.
+  TDataSet* dataSet = FDataSet;
+  FDataSet = nullptr;
+  delete dataSet;
+  delete Cash;
+}
+
+void TLirnData::SetDataSet(TDataSet* dataSet) {
+  if (FDataSet == dataSet) return;
+  FDataSet = dataSet;
+  if (FDataSet) CoLinkObjectTo(this, FDataSet);
+}
+
+void TLirnData::Notification(TComponent* component, TOperation operation) {
+  inherited::Notification(component, operation);
+  if (operation == opRemove && component == FDataSet) FDataSet = nullptr;
+}
+
+QEL_RTTI(TLirnData) {}
 
 TLirnData* TLirnDatas::GetItem(int index) const {
   if (index < 0 || index >= Count()) return nullptr;
@@ -338,14 +362,32 @@ TLirnData* TLirnDatas::GetItem(int index) const {
 
 TLirnData& TLirnDatas::Add(const std::string& alias) {
   TLirnData& data = *FItems.emplace_back(std::make_unique<TLirnData>());
+  data.Owner = this;
   data.Alias = alias;
   return data;
 }
 
+void TLirnDatas::SetCount(int count) { FItems.resize(static_cast<size_t>(std::max(count, 0))); }
+
 TLirnData* TLirnDatas::FindByAliasUpper(const std::string& upperAlias) const {
   for (const auto& item : FItems)
-    if (UpperCase(item->Alias) == upperAlias) return item.get();
+    if (item && item->Alias == UpperCase(upperAlias)) return item.get();
   return nullptr;
+}
+
+TLirnData* TLirnDatas::FindByAlias(const std::string& alias) const {
+  for (const auto& item : FItems)
+    if (item && AnsiSameText(item->Alias, alias)) return item.get();
+  return nullptr;
+}
+
+void TLirnDatas::RemoveByAlias(const std::string& alias) {
+  for (auto item = FItems.begin(); item != FItems.end(); ++item) {
+    if (*item && AnsiSameText((*item)->Alias, alias)) {
+      FItems.erase(item);
+      return;
+    }
+  }
 }
 
 // ---- TSpecFields ------------------------------------------------------------------

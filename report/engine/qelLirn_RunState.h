@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/qelco.h"
 #include "platform/db/fieldtypes.h"
 #include "platform/rtl/variant.h"
 #include "report/engine/qelLirn_KeyTypes.h"
@@ -552,21 +553,212 @@ private:
 
 // ---- Data sources ----------------------------------------------------------------
 
-// A data source of a run or of a part, found by its alias; the model adds its
-// data set and the reading.
-struct TLirnData {
+// A source reads either a data set of the data layer or records of its own,
+// which the report fills by hand or from a file.
+enum TLirnDataType : std::int32_t { rdtQuery, rdtHandle };
+
+class TLirnData;
+class TLirnDatas;
+class TDataSet;
+class TField;
+class IQueryControl;
+
+// One field of a source as reading sees it; the kinds hold the value
+// themselves or read it from a data-set field.
+class TLirnField {
+public:
+  TLirnField() = default;
+  virtual ~TLirnField() = default;
+  TLirnField(const TLirnField&) = delete;
+  TLirnField& operator=(const TLirnField&) = delete;
+
+  virtual Variant GetValue() const = 0;
+  virtual Variant GetAsVariant() const = 0;
+  virtual std::string GetAsString() const = 0;
+  virtual std::int32_t GetAsInteger() const = 0;
+  virtual double GetAsFloat() const = 0;
+  virtual double GetAsDateTime() const = 0;
+  virtual bool GetAsBoolean() const = 0;
+  virtual bool GetIsNull() const = 0;
+
+  std::string Name;
+  TFieldType DataType = ftUnknown;
+  std::int32_t DataSize = 0;
+  std::int32_t Size = 0;  // display width
+  bool Nullable = true;
+  std::int32_t ValueLength = -1;
+  std::string Filter;
+  bool Numeric = false;  // the reduced type is integer or float
+};
+
+class TLirnFields {
+public:
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TLirnField* GetItem(int index) const {
+    return index >= 0 && index < Count() ? FItems[static_cast<size_t>(index)].get() : nullptr;
+  }
+  // A hand field, its value unassigned.
+  TLirnField& AddHField(const std::string& name, TFieldType dataType, std::int32_t size);
+  // A query field over a data-set field.
+  TLirnField& AddQField(TField* field);
+  // Without regard to case, and exactly; -1 when none.
+  int IndexOfName(const std::string& name) const;
+  int IndexOfNameExact(const std::string& name) const;
+  void Clear() { FItems.clear(); }
+
+  TLirnData* Owner = nullptr;
+
+private:
+  std::vector<std::unique_ptr<TLirnField>> FItems;
+};
+
+// The records of a hand table, a value per field.
+using TLirnRecord = std::vector<Variant>;
+struct TLirnRecords {
+  std::vector<TLirnRecord> Items;
+};
+
+// The texts of the cached fields of a source, an item per record and field;
+// the format-string lookups read it.
+struct TCashRec {
+  Variant Value;
+};
+
+class TCashRecs {
+public:
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TCashRec* GetItem(int index) {
+    return index >= 0 && index < Count() ? &FItems[static_cast<size_t>(index)] : nullptr;
+  }
+  TCashRec& Add() { return FItems.emplace_back(); }
+
+  std::int32_t FieldCount = 0;
+  std::array<std::string, 50> FieldNames;  // upper-cased
+  std::array<TLirnField*, 50> Fields{};
+  std::array<std::int32_t, 50> VarTypes{};
+  std::int32_t OrderField = -1;
+  bool Ascending = true;
+
+private:
+  std::vector<TCashRec> FItems;
+};
+
+// What a kind of source does for each operation of reading.
+struct TLirnDataOps {
+  void (*First)(TLirnData& data);
+  void (*Next)(TLirnData& data);
+  bool (*Bof)(const TLirnData& data);
+  bool (*Eof)(const TLirnData& data);
+  bool (*Active)(const TLirnData& data);
+  void (*Open)(TLirnData& data);
+  void (*Close)(TLirnData& data);
+  int (*FieldIndex)(TLirnData& data, const std::string& name);
+  void (*SavePosition)(TLirnData& data);
+  void (*RestorePosition)(TLirnData& data);
+  int (*FieldCount)(const TLirnData& data);
+  int (*RecordCount)(const TLirnData& data);
+  void (*Refresh)(TLirnData& data);
+  void (*ClearRecords)(TLirnData& data);
+};
+
+// A data source of a run or of a part, found by its alias. The model
+// installs the operations of its kind and does the reading; the engine only
+// holds, names and frees sources.
+class TLirnData : public TCoObject {
+  QEL_CLASS(TLirnData, TCoObject)
+
+public:
+  TLirnData();
+  ~TLirnData() override;
+
+  // Owned; co-linked, so that freeing it elsewhere clears the reference.
+  TDataSet* DataSet() const noexcept { return FDataSet; }
+  void SetDataSet(TDataSet* dataSet);
+  void Notification(TComponent* component, TOperation operation) override;
+  // The data set's statement control; nil when it has none.
+  IQueryControl* GetQueryControl() const;
+
+  void SetKind(TLirnDataType kind);
+  // Back to an empty source of the kind; the fields stay.
+  void Reset(TLirnDataType kind);
+  TLirnField* FindField(const std::string& name) const;
+  // The fields take the values of the current hand record (Null outside).
+  void LoadRecord();
+  TLirnRecord& AddEmptyRecord();
+  void AppendCurrentRecord();
+  void SetRecordValue(TLirnRecord& record, int fieldIndex);
+  void DeleteLastRecord();
+  // Items split at unescaped commas, each converted to its field's type.
+  void AppendRecordFromText(const std::string& text);
+  int RecordCountOrNone() const;
+
+  // The operations of the kind (installed on first use when no kind was
+  // set yet).
+  const TLirnDataOps& Ops() const;
+  void First() { Ops().First(*this); }
+  void Next() { Ops().Next(*this); }
+  bool Bof() const { return Ops().Bof(*this); }
+  bool Eof() const { return Ops().Eof(*this); }
+  bool Active() const { return Ops().Active(*this); }
+  void Open() { Ops().Open(*this); }
+  void Close() { Ops().Close(*this); }
+  int FieldIndex(const std::string& name) { return Ops().FieldIndex(*this, name); }
+  void SavePosition() { Ops().SavePosition(*this); }
+  void RestorePosition() { Ops().RestorePosition(*this); }
+  int FieldCount() const { return Ops().FieldCount(*this); }
+  int RecordCount() const { return Ops().RecordCount(*this); }
+  void Refresh() { Ops().Refresh(*this); }
+  void ClearRecords() { Ops().ClearRecords(*this); }
+
   std::string Alias;
   bool Keep = false;  // survives -RepNew
+  TLirnDatas* Owner = nullptr;
+  TLirnDataType Kind = rdtQuery;
+  mutable const TLirnDataOps* FOps = nullptr;
+  TLirnFields Fields;
+  std::unique_ptr<TLirnRecords> Records;  // hand kind
+  bool AtBof = false;
+  bool AtEof = false;
+  bool IsActive = false;
+  bool HasRecord = false;  // a current record for the row being read
+  bool SavedHasRecord = false;
+  std::int32_t RecIndex = 0;
+  std::int32_t SavedRecIndex = 0;
+  std::string SavedBookmark;  // query kind
+  bool SavedAtStart = false;  // query kind without bookmarks
+  std::shared_ptr<TCompileCode> SkipFormula;
+  std::string RefreshFormat;       // the REFRESHBY text
+  std::int32_t RefreshLevel = -2;  // -2 none, -1 every record
+  bool Cached = false;
+  TCashRecs* Cash = nullptr;  // owned
+  std::string CashFieldsText;
+
+private:
+  TDataSet* FDataSet = nullptr;  // owned
 };
 
 class TLirnDatas {
 public:
+  TLirnDatas() = default;
+  TLirnDatas(const TLirnDatas&) = delete;
+  TLirnDatas& operator=(const TLirnDatas&) = delete;
+
   int Count() const { return static_cast<int>(FItems.size()); }
   TLirnData* GetItem(int index) const;
+  // A new empty source with its alias (the engine's own short form).
   TLirnData& Add(const std::string& alias);
   void Clear() { FItems.clear(); }
+  // New slots are nil; slots past count are freed.
+  void SetCount(int count);
   // The source whose alias, in upper case, is upperAlias; nil when none.
   TLirnData* FindByAliasUpper(const std::string& upperAlias) const;
+  // Without regard to case; nil when none.
+  TLirnData* FindByAlias(const std::string& alias) const;
+  TLirnData& AddNewSource();
+  TLirnData& AddNew(const std::string& alias, TLirnDataType kind);
+  // The source of that alias closed, or a new one.
+  TLirnData& FindOrAdd(const std::string& alias, TLirnDataType kind);
+  void RemoveByAlias(const std::string& alias);
 
 private:
   std::vector<std::unique_ptr<TLirnData>> FItems;
@@ -698,6 +890,18 @@ public:
   // The value of the previous row; unassigned before the first row. A
   // group break shows it while the tails of the ended groups are written.
   Variant PrevValue;
+  // Reading: the value of the record being merged into a multi-record row,
+  // whether it came from a record, whether the column is a key field, the
+  // index of its field in its source (-1 not looked up, -2 none), and the
+  // records a packed column has merged.
+  Variant RecValue;
+  bool FromRecord = false;
+  bool KeyField = false;
+  std::int32_t FieldIndex = -1;
+  std::int32_t PackCount = 0;
+  // The widest left and right borders of the body cells (twips).
+  std::int32_t MaxLeftBorder = 0;
+  std::int32_t MaxRightBorder = 0;
 };
 
 // A list that owns its items, in the order they were added; what the run

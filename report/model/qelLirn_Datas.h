@@ -1,0 +1,55 @@
+// The data sources of a report: a query over a data set of the data layer,
+// or a hand table whose records the report fills itself. Both read the same
+// way, so record reading, formulas and format strings need not know the
+// kind. The classes are declared with the run's state; here are the field
+// kinds and the source routines the model adds.
+#pragma once
+
+#include <string>
+
+#include "report/engine/qelLirn_RunState.h"
+
+namespace qel {
+
+class TField;
+
+// A field of a hand table: the value is held in the field.
+class TLirnHField final : public TLirnField {
+public:
+  Variant GetValue() const override { return Value; }
+  Variant GetAsVariant() const override { return Value; }
+  std::string GetAsString() const override;
+  std::int32_t GetAsInteger() const override;
+  double GetAsFloat() const override;
+  double GetAsDateTime() const override;
+  bool GetAsBoolean() const override;
+  bool GetIsNull() const override { return Value.IsNull() || Value.IsEmpty(); }
+
+  Variant Value;  // unassigned until a record is loaded
+};
+
+// A field of a query: reads the data-set field.
+class TLirnQField final : public TLirnField {
+public:
+  Variant GetValue() const override;
+  Variant GetAsVariant() const override { return GetValue(); }
+  std::string GetAsString() const override;
+  std::int32_t GetAsInteger() const override;
+  double GetAsFloat() const override;
+  double GetAsDateTime() const override;
+  bool GetAsBoolean() const override;
+  bool GetIsNull() const override;
+
+  // The data-set field at FieldNo, looked up at each read: a data set closed
+  // or freed elsewhere takes its fields with it. Nil when there is none.
+  TField* DataField() const;
+
+  TLirnData* Source = nullptr;
+  int FieldNo = -1;
+};
+
+// The data size of a hand field of the type: integer 4, boolean 1, float and
+// date-time 8, others 0.
+std::int32_t HandFieldDataSize(TFieldType dataType);
+
+}  // namespace qel

@@ -1,0 +1,557 @@
+#include "report/model/qelLirn_Read.h"
+
+#include <algorithm>
+
+#include "core/qelunits.h"
+#include "data/qeldbintf.h"
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/process.h"
+#include "report/engine/qelLirn_Build.h"
+#include "report/engine/qelLirn_Main.h"
+#include "report/model/qelLirn_Cols.h"
+#include "report/model/qelLirn_Datas.h"
+#include "report/model/qelLirn_Packs.h"
+#include "report/model/qelLirn_SaveTtls.h"
+
+namespace qel {
+
+namespace {
+
+// An optional step of a later subsystem: nothing while it is unset.
+template <class Fn, class... Args>
+void ReadStep(const Fn& fn, Args&&... args) {
+  if (fn) fn(std::forward<Args>(args)...);
+}
+
+// Variant equality that never raises: values that do not compare differ.
+bool ReadSameValue(const Variant& a, const Variant& b) {
+  try {
+    return VarEquals(a, b);
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+TReportPart& ReadPart(TRF* run) { return *run->FCurPart; }
+
+TLirnData* ReadSource(TRF* run, int index) { return ReadPart(run).FDatas.GetItem(index); }
+
+bool ReadSourceEof(const TLirnData* source) { return !source || source->Eof(); }
+
+// The field of the column in its source, looked up once per source opening.
+TLirnField* ReadColumnField(TLirnData& source, TCol& col) {
+  if (col.FieldIndex == -1) {
+    const int index = source.Fields.IndexOfName(col.FieldName);
+    col.FieldIndex = index >= 0 ? index : -2;
+  }
+  return source.Fields.GetItem(col.FieldIndex);
+}
+
+bool ReadIsCalculated(const TCol& col) { return col.Source != tsData; }
+
+// The source of the record read last: after AdvanceRecord the current row
+// source already names the next one.
+int ReadLastRecordSource(const TReportPart& part) {
+  return part.FDatas.Count() > 1 ? part.FPrevRowSource : 0;
+}
+
+// The records of a packed column add up as its form asks; other columns
+// keep the first record's value.
+void ReadMergeRecord(TRF* run) {
+  TCols& cols = ReadPart(run).FCols;
+  for (int i = 0; i < cols.Count(); ++i) {
+    TCol& col = *cols.GetItem(i);
+    if (!col.FromRecord) continue;
+    if (col.Packed) {
+      TPackState state;
+      state.ValueCount = col.PackCount;
+      PackAccumulate(col.Pack, state, col.Value, col.RecValue);
+      ++col.PackCount;
+    } else if (run->FRecsInRow == 1) {
+      col.Value = col.RecValue;
+      col.ValueCount = 1;
+    }
+  }
+}
+
+// The columns of the row's source take the record's values.
+void ReadRecordIntoColumns(TRF* run) {
+  TReportPart& part = ReadPart(run);
+  const int rowSource = part.FCurRowSource;
+  TLirnData* source = ReadSource(run, rowSource);
+  for (int i = 0; i < part.FCols.Count(); ++i) {
+    TCol& col = *part.FCols.GetItem(i);
+    if (col.AliasIndex != rowSource) {
+      if (col.Source == tsCalcInCrossBodyForEachRec) *col.CurValue = Variant::Null();
+      continue;
+    }
+    if (ReadIsCalculated(col) || col.HorType != htSimpleField || !source) {
+      *col.CurValue = Variant::Null();
+      continue;
+    }
+    TLirnField* field = ReadColumnField(*source, col);
+    *col.CurValue = field ? field->GetValue() : Variant::Null();
+    col.FromRecord = true;
+  }
+}
+
+// The average of a packed column is over the records merged into it.
+void ReadAveragePacks(TRF* run) {
+  TCols& cols = ReadPart(run).FCols;
+  for (int i = 0; i < cols.Count(); ++i) {
+    TCol& col = *cols.GetItem(i);
+    if (!col.Packed || col.Pack.Kind != ftAverage) continue;
+    const std::int32_t count = col.PackCount > 0 ? col.PackCount : col.ValueCount;
+    if (count > 0 && !col.Value.IsNull() && !col.Value.IsEmpty())
+      col.Value = Variant(col.Value.AsDouble() / count);
+  }
+}
+
+}  // namespace
+
+// ---- Reading rows ---------------------------------------------------------------
+
+void BeginRowRead(TRF* run) {
+  TReportPart& part = ReadPart(run);
+  const bool pending = part.FRecordPending && part.FMultiRecordRows;
+  for (int i = 0; i < part.FCols.Count(); ++i) {
+    TCol& col = *part.FCols.GetItem(i);
+    col.PrevValue = col.Value;
+    col.Value = Variant::Null();
+    col.PackCount = 0;
+    const bool fromPending = pending && col.FromRecord &&
+                             (col.AliasIndex == ReadLastRecordSource(part) || col.Source == tsCalcInternal ||
+                              col.Source == tsCalcInCrossBodyForEachRec);
+    if (fromPending) {
+      col.Value = col.RecValue;
+      if (col.Packed)
+        col.PackCount = 1;
+      else
+        col.ValueCount = 1;
+    }
+    col.CurValue = part.FMultiRecordRows ? &col.RecValue : &col.Value;
+    *col.CurValue = Variant::Null();
+    col.FromRecord = false;
+  }
+  run->FRecsInRow = pending || !part.FMultiRecordRows ? 1 : 0;
+}
+
+void ReadReportRecord(TRF* run) {
+  TReportPart& part = ReadPart(run);
+  const TLirnServices& services = LirnServices();
+  BeginRowRead(run);
+  if (ReadSourceEof(ReadSource(run, 0))) {
+    // Nothing more to read: a pending record alone makes this row.
+    part.FRecordPending = false;
+    part.FEof = part.FMainEof = true;
+  } else {
+    for (;;) {
+      ReadRecordIntoColumns(run);
+      if (part.FCrossOn) ReadStep(services.CrossTakeRecord, run, part.FCurRowSource);
+      if (part.FCalcKinds[3]) CalcInternalColumns(run);
+      AdvanceRecord(run);
+      part.FEof = ReadSourceEof(ReadSource(run, 0));
+      part.FMainEof = part.FEof;
+      part.FRecordPending = part.FMultiRecordRows;
+      if (!part.FMultiRecordRows) break;
+      if (run->FRecsInRow > 0 && RowComplete(run)) break;
+      ++run->FRecsInRow;
+      ReadMergeRecord(run);
+      part.FRecordPending = false;
+      if (part.FEof) break;
+    }
+  }
+  if (part.FMultiRecordRows)
+    for (int i = 0; i < part.FCols.Count(); ++i) part.FCols.GetItem(i)->CurValue = &part.FCols.GetItem(i)->Value;
+  if (part.FConstCols) SetConstColumns(run);
+  if (part.FPackAverages) ReadAveragePacks(run);
+  if (part.FCalcKinds[2]) CalcColumns(run, tsCalcForAllRow_BeforeGroup);
+  part.FMoreRows = part.FRecordPending;
+}
+
+namespace {
+
+void ReadAdvanceMain(TRF* run) {
+  TReportPart& part = ReadPart(run);
+  TLirnData* main = ReadSource(run, 0);
+  part.FCurRowSource = 0;
+  if (main) main->Next();
+  if (part.FRefreshPartEachRec) RefreshPartSourcesByLevel(run, -1, true);
+  if (main) main->HasRecord = !main->Eof();
+  ++run->FRecordsRead;
+}
+
+}  // namespace
+
+void AdvanceRecord(TRF* run) {
+  TReportPart& part = ReadPart(run);
+  const int count = part.FDatas.Count();
+  if (count <= 1) {
+    ReadAdvanceMain(run);
+    return;
+  }
+  const int previous = part.FCurRowSource;
+  part.FPrevRowSource = previous;
+  // The linked sources follow the main record in source order; a linked
+  // source moves on only after one of its records formed a row.
+  for (int i = previous == 0 ? 1 : previous; i < count; ++i) {
+    TLirnData* source = ReadSource(run, i);
+    if (!source) continue;
+    if (i == previous) source->Next();
+    source->HasRecord = !source->Eof() && LinkedRecordMatches(run, i);
+    if (source->HasRecord) {
+      part.FCurRowSource = i;
+      return;
+    }
+  }
+  ReadAdvanceMain(run);
+  for (int i = 1; i < count; ++i)
+    if (TLirnData* source = ReadSource(run, i))
+      source->HasRecord = !source->Eof() && LinkedRecordMatches(run, i);
+}
+
+bool LinkedRecordMatches(TRF* run, int sourceIndex) {
+  TReportPart& part = ReadPart(run);
+  if (sourceIndex < 0 || static_cast<size_t>(sourceIndex) >= part.FLinkPairs.size()) return true;
+  TLirnData* main = ReadSource(run, 0);
+  TLirnData* linked = ReadSource(run, sourceIndex);
+  if (!main || !linked) return false;
+  for (const auto& [mainIndex, linkedIndex] : part.FLinkPairs[static_cast<size_t>(sourceIndex)]) {
+    TLirnField* a = main->Fields.GetItem(mainIndex);
+    TLirnField* b = linked->Fields.GetItem(linkedIndex);
+    if (!a || !b || !ReadSameValue(a->GetValue(), b->GetValue())) return false;
+  }
+  return true;
+}
+
+bool RowComplete(TRF* run) {
+  TReportPart& part = ReadPart(run);
+  if (ReadLastRecordSource(part) != 0) return false;
+  bool changed = false;
+  for (int i = 0; i < part.FCols.Count() && !changed; ++i) {
+    const TCol& col = *part.FCols.GetItem(i);
+    if (!col.KeyField || (col.AliasIndex != 0 && !ReadIsCalculated(col))) continue;
+    changed = !ReadSameValue(col.RecValue, col.Value);
+  }
+  if (changed && part.FCrossOn) ReadStep(LirnServices().CrossPendingBack, run);
+  return changed;
+}
+
+// ---- Refreshing sources ------------------------------------------------------------
+
+void RefreshSource(TRF* run, TLirnData& source, bool mode) {
+  if (!source.DataSet()) return;
+  const TLirnServices& services = LirnServices();
+  if (!services.EvalFormatString)
+    throw EInvalidOperation("The report service EvalFormatString is not installed");
+  const std::string sql = services.EvalFormatString(run, source.RefreshFormat, 10, 10, 10, 0, -1, false, mode);
+  if (IQueryControl* control = source.GetQueryControl()) control->SetSQLText(sql);
+  source.Refresh();
+}
+
+namespace {
+
+bool ReadRefreshed(const TLirnData* source, std::int32_t level) {
+  return source && !source->RefreshFormat.empty() && source->RefreshLevel == level;
+}
+
+void ReadSetLinkedFlag(TRF* run, int index) {
+  TLirnData* source = ReadSource(run, index);
+  if (source) source->HasRecord = !source->Eof() && LinkedRecordMatches(run, index);
+}
+
+}  // namespace
+
+void RefreshDataSourcesAtStart(TRF* run) {
+  TReportPart& part = ReadPart(run);
+  if (part.FRefreshPartEachRec || part.FRefreshPartByLevel) {
+    for (int i = 0; i < part.FDatas.Count(); ++i) {
+      TLirnData* source = part.FDatas.GetItem(i);
+      if (!source || source->RefreshFormat.empty() || source->RefreshLevel < -1) continue;
+      RefreshSource(run, *source, false);
+      ReadSetLinkedFlag(run, i);
+    }
+  }
+  if (part.FRefreshRunEachRec || part.FRefreshRunByLevel) {
+    for (int i = 0; i < run->FDatas.Count(); ++i) {
+      TLirnData* source = run->FDatas.GetItem(i);
+      if (source && !source->RefreshFormat.empty() && source->RefreshLevel >= -1)
+        RefreshSource(run, *source, false);
+    }
+  }
+}
+
+void RefreshPartSourcesByLevel(TRF* run, std::int32_t level, bool mode) {
+  TReportPart& part = ReadPart(run);
+  for (int i = 1; i < part.FDatas.Count(); ++i) {
+    TLirnData* source = part.FDatas.GetItem(i);
+    if (!ReadRefreshed(source, level)) continue;
+    RefreshSource(run, *source, mode);
+    ReadSetLinkedFlag(run, i);
+  }
+}
+
+void RefreshDataSourcesByLevel(TRF* run, std::int32_t level, bool mode) {
+  for (int i = 0; i < run->FDatas.Count(); ++i) {
+    TLirnData* source = run->FDatas.GetItem(i);
+    if (ReadRefreshed(source, level)) RefreshSource(run, *source, mode);
+  }
+}
+
+void SetSourceRecordFlags(TRF* run) {
+  TLirnData* main = ReadSource(run, 0);
+  if (main) main->HasRecord = !main->Eof();
+  for (int i = 1; i < ReadPart(run).FDatas.Count(); ++i) ReadSetLinkedFlag(run, i);
+}
+
+// ---- The preparation pass -------------------------------------------------------------
+
+std::int32_t LongestLineLength(const std::string& text) {
+  std::int32_t longest = 0, current = 0;
+  for (char c : text) {
+    if (c == '\r' || c == '\n') {
+      current = 0;
+      continue;
+    }
+    longest = std::max(longest, ++current);
+  }
+  return longest;
+}
+
+std::int32_t MeasureCellWidth(TRF* run, TCol& col) {
+  std::string text;
+  FormatCellValue(run, text, col, *col.CurValue, -1, col.Width, true, nullptr);
+  const TLirnServices& services = LirnServices();
+  const bool tabular = run->FRepType == rtHTML || run->FRepType == rtHExcel ||
+                       run->FRepType == rtFlatODS || run->FRepType == rtRTF;
+  if (tabular && services.MeasureCellText) return services.MeasureCellText(run, col, text);
+  return LongestLineLength(text);
+}
+
+void SampleBodyWidths(TRF* run) {
+  const TLirnServices& services = LirnServices();
+  const bool keepBorders =
+      run->FRepType == rtRTF || run->FRepType == rtHExcel || run->FRepType == rtFlatODS;
+  TCols& cols = ReadPart(run).FCols;
+  for (int i = 0; i < cols.Count(); ++i) {
+    TCol& col = *cols.GetItem(i);
+    if (!col.Visible) continue;
+    if (col.AutoWidth && (col.AutoWidthPercent >= 100 || !col.CurValue->IsNull())) {
+      const std::int32_t width = MeasureCellWidth(run, col);
+      if (services.AddBodyWidthSample)
+        services.AddBodyWidthSample(run, col, width);
+      else
+        col.SampleCount = std::max(col.SampleCount, width);
+    }
+    if (keepBorders) {
+      col.MaxLeftBorder = std::max<std::int32_t>(col.MaxLeftBorder, col.Props.BorderWidth[0]);
+      col.MaxRightBorder = std::max<std::int32_t>(col.MaxRightBorder, col.Props.BorderWidth[2]);
+    }
+  }
+}
+
+namespace {
+
+// The row state the padding rows borrow: each column's values, and the
+// level and count mode of the row; given back also when a step fails.
+class TPadRowState {
+public:
+  explicit TPadRowState(TReportPart& part) : part_(part) {
+    savedLevel_ = part.FCurLevel;
+    savedNotCounted_ = part.FRowNotCounted;
+    savedMainEmpty_ = part.FMainEmpty;
+    part.FCurLevel = -1;
+    // Padding rows count even in a part whose main source is empty.
+    part.FRowNotCounted = false;
+    part.FMainEmpty = false;
+    for (int i = 0; i < part.FCols.Count(); ++i) {
+      TCol& col = *part.FCols.GetItem(i);
+      saved_.push_back({col.Value, col.CurValue, col.ValueCount});
+      col.Value = Variant::Null();
+      col.CurValue = &col.Value;
+      col.ValueCount = 0;
+    }
+  }
+  ~TPadRowState() {
+    part_.FCurLevel = savedLevel_;
+    part_.FRowNotCounted = savedNotCounted_;
+    part_.FMainEmpty = savedMainEmpty_;
+    for (int i = 0; i < part_.FCols.Count() && static_cast<size_t>(i) < saved_.size(); ++i) {
+      TCol& col = *part_.FCols.GetItem(i);
+      col.Value = saved_[static_cast<size_t>(i)].value;
+      col.CurValue = saved_[static_cast<size_t>(i)].current;
+      col.ValueCount = saved_[static_cast<size_t>(i)].count;
+    }
+  }
+  TPadRowState(const TPadRowState&) = delete;
+  TPadRowState& operator=(const TPadRowState&) = delete;
+
+private:
+  struct TSaved {
+    Variant value;
+    Variant* current;
+    std::int32_t count;
+  };
+  TReportPart& part_;
+  std::int32_t savedLevel_;
+  bool savedNotCounted_;
+  bool savedMainEmpty_;
+  std::vector<TSaved> saved_;
+};
+
+}  // namespace
+
+void PadRows(TRF* run, std::int32_t count) {
+  const TLirnServices& services = LirnServices();
+  TReportPart& part = ReadPart(run);
+  TPadRowState state(part);
+  for (std::int32_t row = 0; row < count; ++row) {
+    part.FRowKind = rhtNone;
+    if (part.FRowSpansOn) ReadStep(services.MeasureRowSpans, run);
+    ReadStep(services.ApplyMarks, run);
+    CountRow(run);
+    ReadStep(services.FormatRowCells, run);
+    if (part.FRowExists) {
+      if (part.FRowSpansOn) ReadStep(services.SaveRowSpans, run);
+      if (part.FAutoWidths) SampleBodyWidths(run);
+    }
+    AccumulateTotals(run);
+  }
+}
+
+void PadFinalMin(TRF* run) {
+  TGroupBys& levels = ReadPart(run).FGroupBys;
+  for (int i = 0; i < levels.Count(); ++i) {
+    const TGroupBy& level = *levels.GetItem(i);
+    const std::int32_t rows = level.RowCounters[1];
+    if (level.MinCount > 0 && rows < level.MinCount) {
+      PadRows(run, level.MinCount - rows);
+      return;
+    }
+  }
+}
+
+namespace {
+
+void ReadOneRow(TRF* run, bool first) {
+  const TLirnServices& services = LirnServices();
+  TReportPart& part = ReadPart(run);
+  part.FRowKind = rhtNone;
+  ReadReportRecord(run);
+  if (first)
+    part.FCurLevel = 0;
+  else
+    ProcessGroups(run, true);
+  if (part.FRefreshByLevel) RefreshDataSourcesByLevel(run, -1, true);
+  if (part.FCalcKinds[1]) CalcColumns(run, tsCalcForAllRow_AfterGroup);
+  if (part.FCrossOn) ReadStep(services.CollectCrossCases, run);
+  if (part.FRowSpansOn) ReadStep(services.MeasureRowSpans, run);
+  ReadStep(services.ApplyMarks, run);
+  CountRow(run);
+  if (part.FCalcKinds[0]) CalcColumns(run, tsCalcLast);
+  ReadStep(services.FormatRowCells, run);
+  if (part.FRowExists) {
+    if (part.FRowSpansOn) ReadStep(services.SaveRowSpans, run);
+    if (part.FAutoWidths) SampleBodyWidths(run);
+  }
+  AccumulateTotals(run);
+}
+
+}  // namespace
+
+void PreparationRecordLoop(TRF* run) {
+  const TLirnServices& services = LirnServices();
+  TReportPart& part = ReadPart(run);
+  ReadStep(services.ClearCrossCases, run);
+  RefreshDataSourcesAtStart(run);
+  for (int i = 0; i < part.FDatas.Count(); ++i)
+    if (TLirnData* source = part.FDatas.GetItem(i)) source->SavePosition();
+  part.FMainEofSaved = part.FEof;
+  run->FProgressTotalRecs += run->FProgressPartRecs;
+  part.FOutputPass = false;
+  ReadStep(services.AddSavedHead, run);
+  bool first = true;
+  while (!part.FEof || part.FRecordPending) {
+    ReadOneRow(run, first);
+    first = false;
+  }
+  PadFinalMin(run);
+  if (part.FCrossOn) ReadStep(services.FinishCrossCases, run);
+  if (part.FTotalsFirst && part.FSaveTtls) {
+    const int innermost = part.FGroupBys.Count() - 1;
+    part.FChangedLevel = 1;
+    SaveLevelTotals(part.FCols, *part.FSaveTtls, 1, innermost,
+                    part.FGroupBys.GetItem(innermost)->RowCounters);
+  }
+  if (part.FPackVarsOn || !part.FPackVars.empty()) ReadStep(services.SavePackVars, run, 0);
+  MeasureAutoWidths(run);
+  for (int i = 0; i < part.FCols.Count(); ++i) ClearTotals(*part.FCols.GetItem(i), 0);
+  run->UpdateGroupCounters(true, false);
+  for (int i = 0; i < part.FDatas.Count(); ++i)
+    if (TLirnData* source = part.FDatas.GetItem(i)) source->RestorePosition();
+  part.FEof = part.FMainEofSaved;
+  part.FMainEof = part.FEof;
+  part.FRecordPending = false;
+  part.FMoreRows = false;
+  part.FCurRowSource = part.FPrevRowSource = 0;
+}
+
+void RunPreparationPass(TRF* run) {
+  const TLirnServices& services = LirnServices();
+  TReportPart& part = ReadPart(run);
+  const std::uint32_t start = GetTickCount();
+  ReadStep(services.SetProgressState, run, static_cast<std::int32_t>(rpsPreview));
+  run->FCurLevel = -1;
+  part.FSaveTtlsCursor = 0;
+  if (part.FPrepPassNeeded) {
+    try {
+      PreparationRecordLoop(run);
+    } catch (...) {
+      // A source that failed half-way (a lost connection) is closed, so
+      // that nothing holds its statement after the run.
+      for (int i = 0; i < part.FDatas.Count(); ++i)
+        if (TLirnData* source = part.FDatas.GetItem(i)) {
+          try {
+            source->Close();
+          } catch (const Exception&) {
+          }
+        }
+      throw;
+    }
+    ReadStep(services.FirstSavedHead, run);
+  }
+  ResetWidths(part.FCols, true);
+  if (part.FCrossOn) ReadStep(services.ResetCrossCases, run);
+  if (part.FRowSpansOn) ReadStep(services.ResetRowSpans, run);
+  part.FOutputPass = true;
+  part.FSaveTtlsCursor = 0;
+  part.FSavePackVarsCursor = 0;
+  part.FCurRowSource = part.FPrevRowSource = 0;
+  run->FPrepPassTime += static_cast<std::int32_t>(GetTickCount() - start);
+}
+
+// ---- Service entries -----------------------------------------------------------------
+
+void InstallLirnReadServices() {
+  TLirnServices& services = LirnServices();
+  services.RunPreparationPass = &RunPreparationPass;
+  services.ReadReportRecord = &ReadReportRecord;
+  services.RefreshDataSourcesAtStart = &RefreshDataSourcesAtStart;
+  services.RefreshDataSourcesByLevel = &RefreshDataSourcesByLevel;
+  services.RefreshPartSourcesByLevel = &RefreshPartSourcesByLevel;
+  services.PadRows = &PadRows;
+  services.CloseDataSource = [](TRF* run, std::int32_t index) {
+    if (TLirnData* source = run->FCurPart->FDatas.GetItem(index)) source->Close();
+  };
+  services.DataFirst = [](TRF*, TLirnData* source) { source->First(); };
+  services.DataEof = [](TRF*, TLirnData* source) { return source->Eof(); };
+  services.DataNext = [](TRF*, TLirnData* source) { source->Next(); };
+}
+
+namespace {
+[[maybe_unused]] const bool qelLirnReadRegistered =
+    RegisterUnit({UnitRank::reportUnits, "qelLirn_Read", &InstallLirnReadServices, nullptr});
+}  // namespace
+
+}  // namespace qel

@@ -1,0 +1,244 @@
+// Hand tables and the source list: the navigation and field access that
+// record reading relies on, without a server.
+#include "report/model/qelLirn_Datas.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/db/memdataset.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/variant.h"
+#include "tests/script/host_fixture.h"
+
+namespace qel {
+namespace {
+
+// A hand table with an integer, a float and a string field, opened.
+TLirnData& HandTable(TLirnDatas& list, const std::string& alias = "A") {
+  TLirnData& data = list.AddNew(alias, rdtHandle);
+  data.Fields.AddHField("N", ftInteger, 10);
+  data.Fields.AddHField("F", ftFloat, 10);
+  data.Fields.AddHField("S", ftString, 20);
+  return data;
+}
+
+TEST(LirnHandTable, AnEmptyTableIsAtBothEndsAndReadsNull) {
+  TLirnDatas list;
+  TLirnData& data = HandTable(list);
+  data.Open();
+  EXPECT_TRUE(data.Bof());
+  EXPECT_TRUE(data.Eof());
+  data.First();
+  EXPECT_TRUE(data.Eof());
+  for (int i = 0; i < data.Fields.Count(); ++i) {
+    const TLirnField& field = *data.Fields.GetItem(i);
+    SCOPED_TRACE(field.Name);
+    EXPECT_EQ(field.GetAsString(), "");
+    EXPECT_EQ(field.GetAsInteger(), 0);
+    EXPECT_EQ(field.GetAsFloat(), 0);
+    EXPECT_EQ(field.GetAsDateTime(), 0);
+    EXPECT_FALSE(field.GetAsBoolean());
+    EXPECT_TRUE(field.GetIsNull());
+  }
+}
+
+TEST(LirnHandTable, RecordsFromTextTakeTheirFieldsTypes) {
+  struct Case {
+    const char* text;
+    Variant n, f, s;
+  };
+  const Case cases[] = {
+      {"1, NULL, 'x'", Variant(1), Variant::Null(), Variant(std::string("x"))},
+      {"2, 2.5", Variant(2), Variant(2.5), Variant::Null()},
+      {"3, 1, a, surplus, more", Variant(3), Variant(1.0), Variant(std::string("a"))},
+      {"", Variant::Null(), Variant::Null(), Variant::Null()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    TLirnDatas list;
+    TLirnData& data = HandTable(list);
+    data.AppendRecordFromText(c.text);
+    data.Open();
+    ASSERT_FALSE(data.Eof());
+    const Variant expected[] = {c.n, c.f, c.s};
+    for (int i = 0; i < 3; ++i) {
+      const Variant value = data.Fields.GetItem(i)->GetValue();
+      EXPECT_EQ(value.IsNull(), expected[i].IsNull()) << i;
+      if (!expected[i].IsNull() && !value.IsNull()) {
+        EXPECT_TRUE(VarEquals(value, expected[i])) << i;
+      }
+    }
+  }
+}
+
+TEST(LirnHandTable, AnEscapedCommaStaysInItsItem) {
+  TLirnDatas list;
+  TLirnData& data = HandTable(list);
+  data.AppendRecordFromText("4, 0.5, a\\, b");
+  data.Open();
+  EXPECT_NE(data.Fields.GetItem(2)->GetAsString().find(", b"), std::string::npos);
+}
+
+TEST(LirnHandTable, FirstAndNextWalkTheRecordsAndPositionsComeBack) {
+  TLirnDatas list;
+  TLirnData& data = HandTable(list);
+  for (const char* text : {"1", "2", "3"}) data.AppendRecordFromText(text);
+  data.Open();
+  std::string seen;
+  for (data.First(); !data.Eof(); data.Next()) {
+    seen += data.Fields.GetItem(0)->GetAsString();
+    if (seen == "1") data.SavePosition();
+  }
+  EXPECT_EQ(seen, "123");
+  // Reading past the end keeps the last record's values.
+  EXPECT_EQ(data.Fields.GetItem(0)->GetAsInteger(), 3);
+  data.RestorePosition();
+  EXPECT_EQ(data.Fields.GetItem(0)->GetAsInteger(), 1);
+  EXPECT_FALSE(data.Eof());
+  data.Next();
+  EXPECT_EQ(data.Fields.GetItem(0)->GetAsInteger(), 2);
+  EXPECT_EQ(data.RecordCount(), 3);
+  EXPECT_EQ(data.FieldIndex("s"), 2);
+  EXPECT_EQ(data.FieldIndex("none"), -1);
+}
+
+using LirnHandTableSkip = test::HostTest;
+
+TEST_F(LirnHandTableSkip, ASkipFormulaPassesOverTheRecordsItIsTrueFor) {
+  TLirnDatas list;
+  TLirnData& data = HandTable(list);
+  for (const char* text : {"1", "2"}) data.AppendRecordFromText(text);
+  data.SkipFormula = std::make_shared<TCompileCode>(Root().CompileFormula(nullptr, "Result := True;"));
+  data.Open();
+  data.First();
+  EXPECT_TRUE(data.Eof());
+  data.Next();
+  EXPECT_TRUE(data.Eof());
+}
+
+TEST(LirnHandTable, CloseFreesTheRecordsAndTheCountSaysNone) {
+  TLirnDatas list;
+  TLirnData& data = HandTable(list);
+  data.AppendRecordFromText("1");
+  EXPECT_EQ(data.RecordCountOrNone(), 1);
+  data.Close();
+  EXPECT_FALSE(data.Active());
+  EXPECT_EQ(data.RecordCountOrNone(), -1);
+  data.ClearRecords();
+  EXPECT_EQ(data.RecordCountOrNone(), 0);
+}
+
+TEST(LirnHandTable, FieldsAreFoundWithoutRegardToCase) {
+  TLirnDatas list;
+  TLirnData& data = HandTable(list);
+  data.Fields.AddHField("Имя", ftString, 10);
+  EXPECT_EQ(data.FindField("имя"), data.Fields.GetItem(3));
+  EXPECT_EQ(data.FindField("n"), data.Fields.GetItem(0));
+  EXPECT_EQ(data.FindField("x"), nullptr);
+  EXPECT_EQ(data.Fields.IndexOfNameExact("s"), -1);
+  EXPECT_EQ(data.Fields.IndexOfNameExact("S"), 2);
+  EXPECT_EQ(data.Fields.GetItem(0)->DataSize, 4);
+  EXPECT_TRUE(data.Fields.GetItem(1)->Numeric);
+  EXPECT_FALSE(data.Fields.GetItem(2)->Numeric);
+}
+
+TEST(LirnDatasList, AliasesAreFoundReusedAndRemoved) {
+  TLirnDatas list;
+  TLirnData& b = HandTable(list, "B");
+  TLirnData& lower = HandTable(list, "c");
+  EXPECT_EQ(list.FindByAlias("b"), &b);
+  EXPECT_EQ(list.FindByAliasUpper("B"), &b);
+  // The given alias is upper-cased, the stored one is not: only an alias
+  // stored in upper case is found.
+  EXPECT_EQ(list.FindByAliasUpper("b"), &b);
+  EXPECT_EQ(list.FindByAliasUpper("C"), nullptr);
+  EXPECT_EQ(list.FindByAliasUpper("c"), nullptr);
+  EXPECT_EQ(list.FindByAlias("C"), &lower);
+
+  // An existing alias is closed and given back; after Reset its fields stay
+  // and new hand fields come after them.
+  b.AppendRecordFromText("1");
+  b.Open();
+  TLirnData& again = list.FindOrAdd("b", rdtQuery);
+  EXPECT_EQ(&again, &b);
+  EXPECT_FALSE(again.Active());
+  again.Reset(rdtHandle);
+  again.Fields.AddHField("T", ftString, 5);
+  ASSERT_EQ(again.Fields.Count(), 4);
+  EXPECT_EQ(again.Fields.GetItem(3)->Name, "T");
+  EXPECT_EQ(list.Count(), 2);
+  TLirnData& added = list.FindOrAdd("D", rdtHandle);
+  EXPECT_EQ(&added, list.GetItem(2));
+
+  list.RemoveByAlias("b");
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.GetItem(0), &lower);
+  EXPECT_EQ(list.GetItem(1)->Alias, "D");
+  list.SetCount(4);
+  EXPECT_EQ(list.GetItem(3), nullptr);
+  EXPECT_EQ(list.FindByAlias("x"), nullptr);  // nil slots are passed over
+}
+
+TEST(LirnHandTable, LongTextsAndLargeTablesStayLinear) {
+  TLirnDatas list;
+  TLirnData& data = HandTable(list);
+  std::string text;
+  for (int i = 0; i < 10000; ++i) text += std::to_string(i) + ",";
+  data.AppendRecordFromText(text);
+  data.AppendRecordFromText("1, 2, abc\\");
+  for (int i = 0; i < 100000; ++i) data.AppendRecordFromText("7, 1.5, x");
+  data.Open();
+  int count = 0;
+  for (data.First(); !data.Eof(); data.Next()) ++count;
+  EXPECT_EQ(count, 100002);
+  data.First();
+  EXPECT_EQ(data.Fields.GetItem(0)->GetAsInteger(), 0);
+  EXPECT_EQ(data.Fields.GetItem(1)->GetAsFloat(), 1);
+}
+
+TEST(LirnQuerySource, WalksADataSetAndComesBackToEachSavedPlace) {
+  auto* table = Create<TMemDataSet>(nullptr);
+  table->FieldDefs()->Add("N", ftInteger);
+  table->FieldDefs()->Add("S", ftString, 10);
+  table->CreateDataSet();
+  for (int n = 1; n <= 3; ++n) table->AppendRecord({Variant(n), Variant(std::string(n, 'x'))});
+  TLirnDatas list;
+  TLirnData& source = list.AddNew("A", rdtQuery);
+  source.SetDataSet(table);  // the source owns it now
+  table->First();
+  source.Open();  // an open data set is only put on its first record
+  source.Fields.AddQField(table->FieldByName("N"));
+  TLirnField& n = *source.Fields.GetItem(0);
+  EXPECT_TRUE(n.Numeric);
+  EXPECT_EQ(source.FieldIndex("s"), 1);
+  EXPECT_THROW(source.FieldIndex("missing"), Exception);
+
+  struct Case {
+    const char* name;
+    int steps;  // records passed before saving
+    int restored;  // the N read after restoring; 0 at the end
+  };
+  const Case cases[] = {{"first", 0, 1}, {"middle", 1, 2}, {"end", 3, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    source.First();
+    for (int i = 0; i < c.steps; ++i) source.Next();
+    source.SavePosition();
+    while (!source.Eof()) source.Next();
+    source.RestorePosition();
+    EXPECT_EQ(source.Eof(), c.restored == 0);
+    if (c.restored != 0) {
+      EXPECT_EQ(n.GetAsInteger(), c.restored);
+    }
+  }
+
+  // Freed elsewhere: the source forgets it and its fields read Null.
+  delete table;
+  EXPECT_EQ(source.DataSet(), nullptr);
+  EXPECT_TRUE(n.GetIsNull());
+  EXPECT_TRUE(source.Eof());
+}
+
+}  // namespace
+}  // namespace qel

@@ -1,0 +1,402 @@
+// Report sources over real query data sets, and how a part reads its rows
+// from them: linked sources interleaved with the main one, records folded
+// into multi-record rows, the preparation pass followed by the engine's
+// output pass over the same rows, and refreshes by level.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "data/qelzeos.h"
+#include "platform/rtl/codepages.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/zdb/zconnection.h"
+#include "report/engine/qelLirn_Build.h"
+#include "report/engine/qelLirn_Values.h"
+#include "report/model/qelLirn_Datas.h"
+#include "report/model/qelLirn_Groups.h"
+#include "report/model/qelLirn_Read.h"
+#include "report/model/qelLirn_SaveTtls.h"
+#include "tests/pgconnect.h"
+#include "tests/report/engine/lirn_fixture.h"
+
+namespace qel {
+namespace {
+
+std::string ReadLirnFixture() {
+  std::ifstream in(std::string(QEL_TEST_DATA) + "/lirn_test.sql", std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return Utf8ToCp1251(text.str());
+}
+
+class LirnReadTest : public test::LirnRunTest {
+protected:
+  void SetUp() override {
+    test::LirnRunTest::SetUp();
+    QEL_NEED_PG();
+    schema_ = pgtest::UniqueName("lirn_model");
+    connection_ = pgtest::ConnectToTestServer();
+    connection_->ExecuteDirect("SET client_min_messages TO warning");
+    connection_->ExecuteDirect("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
+    connection_->ExecuteDirect("CREATE SCHEMA " + schema_);
+    connection_->ExecuteDirect("SET search_path TO " + schema_);
+    connection_->ExecuteDirect(ReadLirnFixture());
+    InstallLirnBuildServices();
+    InstallLirnReadServices();
+    run_ = Run("");
+    run_->FMesToScreen = false;
+    run_->ResetRunState();
+  }
+  void TearDown() override {
+    if (run_) {
+      TReportPart& part = *run_->FCurPart;
+      delete part.FSaveTtls;
+      part.FSaveTtls = nullptr;
+      part.FDatas.Clear();
+      run_->FDatas.Clear();
+    }
+    test::LirnRunTest::TearDown();
+    if (connection_) connection_->ExecuteDirect("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
+  }
+
+  TReportPart& Part() { return *run_->FCurPart; }
+
+  TInterfacedZQuery* NewQuery(const std::string& sql) {
+    auto* query = Create<TInterfacedZQuery>(nullptr);
+    query->SetConnection(connection_.get());
+    query->SetSQLText(sql);
+    return query;
+  }
+  // A query source of the list, opened.
+  TLirnData& AddSource(TLirnDatas& list, const std::string& alias, const std::string& sql) {
+    TLirnData& source = list.AddNew(alias, rdtQuery);
+    source.SetDataSet(NewQuery(sql));
+    source.Open();
+    return source;
+  }
+  TCol& AddCol(int aliasIndex, const std::string& field) {
+    TCol& col = Part().FCols.Add();
+    col.AliasIndex = aliasIndex;
+    col.FieldName = field;
+    return col;
+  }
+  // Links the part's source to the main one on main field = linked field.
+  void Link(int sourceIndex, const std::string& mainField, const std::string& linkedField) {
+    auto& pairs = Part().FLinkPairs;
+    if (pairs.size() <= static_cast<size_t>(sourceIndex)) pairs.resize(static_cast<size_t>(sourceIndex) + 1);
+    pairs[static_cast<size_t>(sourceIndex)].push_back(
+        {Part().FDatas.GetItem(0)->FieldIndex(mainField),
+         Part().FDatas.GetItem(sourceIndex)->FieldIndex(linkedField)});
+  }
+  // Every row of the part, each as its columns' texts joined by "|" (Null
+  // as "-").
+  std::vector<std::string> ReadAll() {
+    std::vector<std::string> rows;
+    Part().FEof = false;
+    SetSourceRecordFlags(run_);
+    do {
+      ReadReportRecord(run_);
+      rows.push_back(RowText());
+    } while (!Part().FEof || Part().FMoreRows);
+    return rows;
+  }
+  std::string RowText() {
+    std::string text;
+    for (int i = 0; i < Part().FCols.Count(); ++i) {
+      const Variant& value = *Part().FCols.GetItem(i)->CurValue;
+      if (i > 0) text += "|";
+      text += value.IsNull() || value.IsEmpty() ? "-" : VarToStr(value);
+    }
+    return text;
+  }
+
+  std::string schema_;
+  std::unique_ptr<TZConnection> connection_;
+};
+
+TEST_F(LirnReadTest, AQuerySourceHasAFieldPerColumnWithItsReducedType) {
+  TLirnData& source = AddSource(Part().FDatas, "A", "select * from sales order by id");
+  struct Case {
+    const char* name;
+    TFieldType basic;
+  };
+  const Case cases[] = {
+      {"id", ftInteger},     {"qty", ftInteger},       {"big", ftInteger},   {"amount", ftFloat},
+      {"sale_date", ftDateTime}, {"created", ftDateTime}, {"paid", ftBoolean}, {"region", ftString},
+      {"city", ftString},    {"note", ftString},
+  };
+  ASSERT_EQ(source.Fields.Count(), 10);
+  EXPECT_EQ(source.FieldCount(), 10);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TLirnField* field = source.FindField(c.name);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(BasicFieldTypes[static_cast<size_t>(field->DataType)], c.basic);
+  }
+  EXPECT_EQ(source.FindField("missing"), nullptr);
+  EXPECT_THROW(source.FieldIndex("missing"), Exception);
+  EXPECT_EQ(source.RecordCount(), 12);
+  EXPECT_EQ(source.FindField("region")->GetAsString(), "Восток");
+  EXPECT_EQ(source.FindField("big")->GetValue().AsInt64(), 10000000000LL);
+}
+
+TEST_F(LirnReadTest, ASavedFirstPositionComesBackAfterReadingToTheEnd) {
+  TLirnData& source = AddSource(Part().FDatas, "A", "select id from sales order by id");
+  source.First();
+  source.SavePosition();
+  while (!source.Eof()) source.Next();
+  source.RestorePosition();
+  EXPECT_FALSE(source.Eof());
+  EXPECT_EQ(source.FindField("id")->GetAsInteger(), 1);
+  source.Next();
+  EXPECT_EQ(source.FindField("id")->GetAsInteger(), 2);
+}
+
+TEST_F(LirnReadTest, RefreshRunsTheNewTextAndBindsFieldsByPosition) {
+  TLirnData& source = AddSource(Part().FDatas, "A", "select id, city from sales order by id");
+  source.RefreshFormat = "select sale_id, txt from sales_note order by sale_id desc";
+  RefreshSource(run_, source, false);
+  ASSERT_EQ(source.Fields.Count(), 2);
+  EXPECT_EQ(source.Fields.GetItem(0)->Name, "id");  // the fields stay, bound anew
+  EXPECT_EQ(source.Fields.GetItem(0)->GetAsInteger(), 3);
+  EXPECT_EQ(source.Fields.GetItem(1)->GetAsString(), "третья");
+}
+
+TEST_F(LirnReadTest, AFailingRefreshGivesTheServersError) {
+  TLirnData& source = AddSource(Part().FDatas, "A", "select id from sales");
+  source.RefreshFormat = "select no_such_column from sales";
+  EXPECT_THROW(RefreshSource(run_, source, false), Exception);
+}
+
+TEST_F(LirnReadTest, ADataSetFreedElsewhereLeavesNoDanglingReference) {
+  TLirnData& source = AddSource(Part().FDatas, "A", "select id from sales");
+  delete source.DataSet();
+  EXPECT_EQ(source.DataSet(), nullptr);
+  EXPECT_TRUE(source.Eof());
+  source.First();  // nothing to read, and no crash
+  EXPECT_EQ(source.Fields.GetItem(0)->GetValue().IsNull(), true);
+}
+
+TEST_F(LirnReadTest, LinkedSourcesFollowTheirMainRecord) {
+  TLirnDatas& sources = Part().FDatas;
+  AddSource(sources, "A", "select id from sales where id <= 4 order by id");
+  AddSource(sources, "B", "select sale_id, line from sales_detail order by sale_id, line");
+  AddSource(sources, "C", "select sale_id, txt from sales_note order by sale_id");
+  Link(1, "id", "sale_id");
+  Link(2, "id", "sale_id");
+  AddCol(0, "id");
+  AddCol(1, "line");
+  AddCol(2, "txt");
+  // The first note (sale 0) matches no sale, so the notes never come.
+  const std::vector<std::string> expected = {"1|-|-", "-|1|-", "-|2|-", "2|-|-", "-|1|-",
+                                             "3|-|-", "4|-|-", "-|1|-"};
+  EXPECT_EQ(ReadAll(), expected);
+  EXPECT_EQ(run_->FRecordsRead, 4);
+}
+
+TEST_F(LirnReadTest, ALinkedSourceOutOfOrderLosesRowsSilently) {
+  TLirnDatas& sources = Part().FDatas;
+  AddSource(sources, "A", "select id from sales where id <= 4 order by id");
+  AddSource(sources, "B", "select sale_id, line from sales_detail order by sale_id desc, line");
+  Link(1, "id", "sale_id");
+  AddCol(0, "id");
+  AddCol(1, "line");
+  // Sale 4's detail comes first and matches no earlier sale: it holds the
+  // source there, and the details of sales 1 and 2 never show.
+  const std::vector<std::string> expected = {"1|-", "2|-", "3|-", "4|-", "-|1"};
+  EXPECT_EQ(ReadAll(), expected);
+}
+
+TEST_F(LirnReadTest, LinkFieldsOfOtherTypesCompareWithoutRaising) {
+  TLirnDatas& sources = Part().FDatas;
+  AddSource(sources, "A", "select id, region from sales where id <= 2 order by id");
+  AddSource(sources, "B", "select txt from sales_note order by sale_id");
+  Link(1, "region", "txt");
+  AddCol(0, "id");
+  const std::vector<std::string> expected = {"1", "2"};
+  EXPECT_EQ(ReadAll(), expected);
+}
+
+TEST_F(LirnReadTest, KeyFieldsFoldRunsOfRecordsIntoOneRow) {
+  AddSource(Part().FDatas, "A", "select id, region, city, amount from sales order by id");
+  Part().FMultiRecordRows = true;
+  AddCol(0, "id");
+  AddCol(0, "region").KeyField = true;
+  AddCol(0, "city").KeyField = true;
+  TCol& amount = AddCol(0, "amount");
+  amount.Packed = true;
+  amount.Pack.Kind = ftSum;
+  std::vector<std::string> rows;
+  std::vector<int> counts;
+  Part().FEof = false;
+  SetSourceRecordFlags(run_);
+  do {
+    ReadReportRecord(run_);
+    rows.push_back(RowText());
+    counts.push_back(run_->FRecsInRow);
+  } while (!Part().FEof || Part().FMoreRows);
+  // Unpacked columns keep the first record's value; the amount adds up.
+  const std::vector<std::string> expected = {
+      "1|Восток|Казань|300.5", "3|Восток|Самара|-50.25", "4|Запад|Брест|60", "7|Запад|Минск|40",
+      "8|Север|-|5",           "9|Север|Мурманск|6",     "10|Юг|Сочи|70",     "11|Юг|Ялта|80",
+      "12|Юг|Яхрома|90"};
+  EXPECT_EQ(rows, expected);
+  const std::vector<int> expectedCounts = {2, 1, 3, 1, 1, 1, 1, 1, 1};
+  EXPECT_EQ(counts, expectedCounts);
+}
+
+TEST_F(LirnReadTest, APackedAverageIsOverTheRecordsMergedIntoIt) {
+  AddSource(Part().FDatas, "A", "select region, amount from sales where id between 4 and 7 order by id");
+  Part().FMultiRecordRows = true;
+  Part().FPackAverages = true;
+  AddCol(0, "region").KeyField = true;
+  TCol& amount = AddCol(0, "amount");
+  amount.Packed = true;
+  amount.Pack.Kind = ftAverage;
+  const std::vector<std::string> expected = {"Запад|25"};
+  EXPECT_EQ(ReadAll(), expected);
+}
+
+// The part as a run prepares it: grouped by region, the amount summed, and
+// totals needed before the heads.
+class LirnPassTest : public LirnReadTest {
+protected:
+  void SetUp() override {
+    LirnReadTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    TReportPart& part = Part();
+    AddSource(part.FDatas, "A", "select id, region, amount from sales order by id");
+    AddCol(0, "id");
+    TCol& region = AddCol(0, "region");
+    TCol& amount = AddCol(0, "amount");
+    amount.TotalKind = ttSum;
+    amount.NumericTotal = true;
+    TGroupBy& level = part.FGroupBys.Add();
+    level.GroupCols = {&region};
+    part.FGroupsOn = true;
+    part.FKeepTotals = true;
+    part.FTotalsFirst = true;
+    part.FPrepPassNeeded = true;
+    part.FRowWritable = true;
+    part.FSaveTtls = new TSaveTtls;
+    LirnServices().ChangeGroup = [](TRF* run, bool) {
+      ChangeGroup(*run->FCurPart, true, run->FSubRowCounter, TGroupBreakSteps{});
+    };
+    LirnServices().FormatRowCells = [this](TRF* run) {
+      (run->FCurPart->FOutputPass ? output_ : prepared_).push_back(RowText());
+    };
+  }
+  std::vector<std::string> prepared_, output_;
+};
+
+TEST_F(LirnPassTest, ThePreparationPassSavesTotalsAndTheOutputPassReadsTheSameRows) {
+  TReportPart& part = Part();
+  RunPreparationPass(run_);
+  ASSERT_EQ(prepared_.size(), 12u);
+  // One saved total per region, the last saved at the end of the records.
+  ASSERT_EQ(part.FSaveTtls->Count(), 4);
+  EXPECT_DOUBLE_EQ(part.FSaveTtls->GetItem(0)->Entries.at(0).Total.Sum, 250.25);
+  EXPECT_DOUBLE_EQ(part.FSaveTtls->GetItem(3)->Entries.at(0).Total.Sum, 240);
+  // Back where the output pass starts.
+  EXPECT_TRUE(part.FOutputPass);
+  EXPECT_EQ(part.FSaveTtlsCursor, 0);
+  EXPECT_EQ(part.FSavePackVarsCursor, 0);
+  EXPECT_FALSE(part.FEof);
+  EXPECT_EQ(part.FDatas.GetItem(0)->FindField("id")->GetAsInteger(), 1);
+  EXPECT_DOUBLE_EQ(part.FCols.GetItem(2)->Totals.at(0).Sum, 0);
+
+  BuildPass(run_, true);
+  EXPECT_EQ(output_, prepared_);
+}
+
+TEST_F(LirnPassTest, AnEmptyPartGoesOnceThroughEachPassUncounted) {
+  TReportPart& part = Part();
+  TLirnData& main = *part.FDatas.GetItem(0);
+  main.Close();
+  static_cast<TInterfacedZQuery*>(main.DataSet())->SetSQLText("select id, region, amount from sales where false");
+  main.Open();
+  // What preparing a part over an empty main source sets.
+  part.FMainEmpty = true;
+  part.FRowNotCounted = true;
+  RunPreparationPass(run_);
+  BuildPass(run_, true);
+  const std::vector<std::string> expected = {"-|-|-"};
+  EXPECT_EQ(prepared_, expected);
+  EXPECT_EQ(output_, expected);
+  EXPECT_EQ(part.FAllRows, 0);
+  EXPECT_EQ(part.FExistRows, 0);
+}
+
+TEST_F(LirnPassTest, ARunSourceIsRefreshedAtEveryRowOrAtEachBreakOfItsLevel) {
+  TReportPart& part = Part();
+  TLirnData& counter = AddSource(run_->FDatas, "N", "select nextval('refresh_seq') as n");
+  counter.RefreshFormat = "select nextval('refresh_seq') as n";
+  TLirnField& n = *counter.FindField("n");
+  EXPECT_EQ(n.GetAsInteger(), 1);
+
+  // Every row of both passes.
+  counter.RefreshLevel = -1;
+  part.FRefreshByLevel = true;
+  RunPreparationPass(run_);
+  EXPECT_EQ(n.GetAsInteger(), 13);
+  BuildPass(run_, true);
+  EXPECT_EQ(n.GetAsInteger(), 25);
+
+  // Level 1: the group break asks for it.
+  counter.RefreshLevel = 1;
+  part.FRefreshByLevel = false;
+  LirnServices().ChangeGroup = [](TRF* run, bool) {
+    TGroupBreakSteps steps;
+    steps.RefreshSources = [run](std::int32_t level) {
+      RefreshPartSourcesByLevel(run, level, true);
+      RefreshDataSourcesByLevel(run, level, true);
+    };
+    ChangeGroup(*run->FCurPart, true, run->FSubRowCounter, steps);
+  };
+  part.FOutputPass = false;
+  part.FEof = false;
+  part.FDatas.GetItem(0)->First();
+  RunPreparationPass(run_);
+  EXPECT_EQ(n.GetAsInteger(), 28);  // three breaks between four regions
+
+  // The run's sources are refreshed before each pass when they are refreshed
+  // by level.
+  part.FRefreshRunByLevel = true;
+  RefreshDataSourcesAtStart(run_);
+  EXPECT_EQ(n.GetAsInteger(), 29);
+}
+
+TEST_F(LirnPassTest, ALostConnectionEndsThePassWithTheServersErrorAndClosesTheSources) {
+  TReportPart& part = Part();
+  // A part source that asks the server at every row.
+  TLirnData& probe = AddSource(part.FDatas, "B", "select 1 as one");
+  probe.RefreshFormat = "select 1 as one";
+  probe.RefreshLevel = -1;
+  part.FRefreshPartEachRec = true;
+  part.FLinkPairs.resize(2);
+  part.FLinkPairs[1].push_back({0, 0});
+  TLirnDatas own;
+  const std::string backend = AddSource(own, "P", "select pg_backend_pid() as p").FindField("p")->GetAsString();
+  int rows = 0;
+  LirnServices().FormatRowCells = [&](TRF*) {
+    if (++rows != 3) return;
+    auto killer = pgtest::ConnectToTestServer();
+    killer->ExecuteDirect("select pg_terminate_backend(" + backend + ")");
+  };
+  EXPECT_THROW(RunPreparationPass(run_), Exception);
+  for (int i = 0; i < part.FDatas.Count(); ++i) EXPECT_FALSE(part.FDatas.GetItem(i)->Active()) << i;
+
+  // A new connection works.
+  connection_ = pgtest::ConnectToTestServer();
+  connection_->ExecuteDirect("SET search_path TO " + schema_);
+  TLirnDatas fresh;
+  TLirnData& again = AddSource(fresh, "A", "select count(*) as c from sales");
+  EXPECT_EQ(again.FindField("c")->GetAsInteger(), 12);
+}
+
+}  // namespace
+}  // namespace qel
