@@ -73,7 +73,8 @@ CREATE OR REPLACE FUNCTION доступ_пользователи(int4, varchar, 
 RETURNS TABLE (id int4, uid int4, name varchar, uidt varchar) LANGUAGE sql STABLE AS $$
   SELECT $1, uid, name, uidt FROM access_users ORDER BY uid
 $$;
-CREATE OR REPLACE FUNCTION доступ_операции_н(int4, int4, int4, varchar, int4 DEFAULT 0)
+DROP FUNCTION IF EXISTS доступ_операции_н(int4, int4, int4, varchar, int4);
+CREATE FUNCTION доступ_операции_н(int4, int4, int4, varchar, int4 DEFAULT 0)
 RETURNS TABLE (parentid int4, objid int4, uid int4, formid int4, typeid int4, name varchar, granted boolean,
   denied boolean, child boolean) LANGUAGE sql STABLE AS $$
   SELECT CASE WHEN coalesce($3, 0) > 0 THEN $3 ELSE $1 END, $1, $2, greatest(coalesce($3, 0), 0), o.typeid,
@@ -176,6 +177,19 @@ void SelectVector(TQELCustomDBGrid* grid, TQELDBVector* vector) {
 
 bool LocateOperation(TDataSet* operations, Integer typeID) {
   return operations->Locate("TYPEID", Variant(typeID), {});
+}
+
+// The data sets opened, in order, as the statement log names them.
+std::vector<std::string>& OpenedLists() {
+  static std::vector<std::string> opened;
+  return opened;
+}
+void RecordOpening(const std::string& text) {
+  const std::string prefix = "before ";
+  const std::string step = ".DoBeforeOpen: ";
+  const std::size_t at = text.find(step);
+  if (text.rfind(prefix, 0) == 0 && at != std::string::npos && text.find("( duration =") == std::string::npos)
+    OpenedLists().push_back(text.substr(prefix.size(), at - prefix.size()));
 }
 
 class AccessTest : public ObjDMTest {
@@ -625,6 +639,70 @@ TEST_F(AccessFormTest, RefreshReturnsToTheNodeAndKeepsTheExpandedOnes) {
     ASSERT_NE(node, nullptr);
     EXPECT_TRUE(node->Expanded());
   }
+}
+
+TEST_F(AccessFormTest, TheListsOpenInTheirOrderAndTheMainModulesActionOpensTheForm) {
+  if (IsSkipped()) return;
+  OpenedLists().clear();
+  DebugProc = &RecordOpening;
+  auto* again = Create<TAccessForm>(window);
+  DebugProc = &DebugIgnore;
+  EXPECT_EQ(OpenedLists(), (std::vector<std::string>{"RootQ", "PathQ", "NodesQ", "UserTable", "OperTable",
+                                                     "OneOperTable"}));
+  delete again;
+
+  auto* mainDM = Create<TMainDM>(nullptr);
+  mainDM->AccessFormActionExecute(mainDM->AccessFormAction);
+  TAccessForm* opened = nullptr;
+  for (int i = 0; i < mainDM->ComponentCount(); ++i)
+    if (auto* found = dynamic_cast<TAccessForm*>(mainDM->Components(i))) opened = found;
+  ASSERT_NE(opened, nullptr);
+  EXPECT_TRUE(opened->Visible());
+  ASSERT_NE(opened->DBTreeView->Selected(), nullptr);
+  EXPECT_EQ(DBTreeNodeID(opened->DBTreeView->Selected()).AsInteger(), kAccessTreeStartID);
+  delete mainDM;
+}
+
+// An operations list without the columns the editors write: the click
+// fails with the field-not-found error before the row is touched, and the
+// window goes on working.
+TEST_F(AccessFormTest, AListMissingItsColumnsFailsTheClickAndLeavesTheRowAlone) {
+  if (IsSkipped()) return;
+  treefixture::Exec(
+      "DROP FUNCTION доступ_операции_н(int4, int4, int4, varchar, int4);"
+      "CREATE FUNCTION доступ_операции_н(int4, int4, int4, varchar, int4 DEFAULT 0)"
+      " RETURNS TABLE (parentid int4, objid int4, uid int4, formid int4, typeid int4, name varchar, granted boolean,"
+      " child boolean)"
+      " LANGUAGE sql STABLE AS $$ SELECT $1, $1, $2, 0, typeid, name, false, false FROM access_opers"
+      " ORDER BY typeid $$;");
+  auto* frameDM = Create<TCompAccessDM>(root);
+  auto* host = Create<TPanel>(window);
+  host->SetParent(window);
+  host->SetVisible(false);
+  auto* frame = Create<TCompAccessFrame>(window);
+  frame->SetParent(host);
+  frame->ViewAccessActionExecute(nullptr);
+  form->DBTreeView->LocateNode(Variant(Integer{4001}));
+  struct Case {
+    const char* name;
+    TQELCustomDBGrid* grid;
+    TDataSet* operations;
+  };
+  for (const Case& c : {Case{"frame", frame->OperDBGrid, frameDM->OperTable()},
+                        Case{"form", form->GridFrameTypeAccess->DBGrid, form->OperTable()}}) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.operations->Active());
+    TQELDBVector* granted = VectorOf(c.grid, "GRANTED");
+    ASSERT_NE(granted, nullptr);
+    EXPECT_THROW(c.grid->OnCellClick(granted), Exception);
+    EXPECT_EQ(c.operations->State(), dsBrowse);
+    EXPECT_EQ(CallCount(), 0);
+  }
+  // Still usable: another node, another user.
+  form->DBTreeView->LocateNode(Variant(Integer{4004}));
+  EXPECT_EQ(SelectedID(), 4004);
+  form->UserTable()->Next();
+  EXPECT_EQ(form->OperTable()->FieldByName("UID")->AsInteger(), 2);
 }
 
 }  // namespace
