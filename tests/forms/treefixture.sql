@@ -102,17 +102,24 @@ CREATE FUNCTION дерево_потомки(ident int4) RETURNS SETOF tree_rows 
   SELECT * FROM tree_rows WHERE parentid = $1 ORDER BY count = 0, name, id;
 $$;
 
--- The path from Root (255 when empty) down to Ident, the root first; no
--- row when Ident is not below Root.
+-- The path from Root down to Ident, the root first; no row when Ident is
+-- not below Root. An empty Root is 255, or -1 for nodes below a top node
+-- -1 (the access objects, a tree of their own).
 CREATE FUNCTION дерево_путь(root int4, ident int4) RETURNS SETOF tree_rows LANGUAGE sql STABLE AS $$
-  WITH RECURSIVE up (id, parentid, depth) AS (
+  WITH RECURSIVE top (id, parentid) AS (
+      SELECT id, parentid FROM tree_nodes WHERE id = $2
+    UNION ALL
+      SELECT n.id, n.parentid FROM tree_nodes n JOIN top ON n.id = top.parentid
+  ), start (id) AS (
+    SELECT coalesce($1, CASE WHEN EXISTS (SELECT FROM top WHERE id = -1 AND parentid IS NULL) THEN -1 ELSE 255 END)
+  ), up (id, parentid, depth) AS (
       SELECT id, parentid, 0 FROM tree_nodes WHERE id = $2
     UNION ALL
       SELECT n.id, n.parentid, up.depth + 1 FROM tree_nodes n JOIN up ON n.id = up.parentid
-       WHERE up.id <> coalesce($1, 255)
+       WHERE up.id <> (SELECT id FROM start)
   )
   SELECT r.* FROM up JOIN tree_rows r ON r.id = up.id
-   WHERE EXISTS (SELECT FROM up WHERE up.id = coalesce($1, 255))
+   WHERE EXISTS (SELECT FROM up WHERE up.id = (SELECT id FROM start))
    ORDER BY up.depth DESC;
 $$;
 
