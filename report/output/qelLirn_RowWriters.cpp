@@ -30,7 +30,13 @@ void AppendInt(std::string& out, std::int64_t value) {
   while (n > 0) out += digits[--n];
 }
 
-std::int32_t ColumnsOf(const TVirCell& cell) { return cell.LastCol - cell.FirstCol + 1; }
+// The columns a cell spans on its page; a range past the page ends at its
+// last column.
+std::int32_t ColumnsOf(const TVirRow& row, const TVirCell& cell) {
+  std::int32_t last = cell.LastCol;
+  if (row.ColCount() > 0) last = std::min(last, row.ColCount() - 1);
+  return std::max(last - cell.FirstCol + 1, 1);
+}
 
 // A spanning cell is written in the first row of its span and afterwards
 // only counted, a row's levels at a time.
@@ -76,7 +82,7 @@ void WriteHtmlRow(TVirRow& row, std::string& out) {
     for (; level < cell.FirstLevel; ++level) HtmlRowStart(out, row.Hidden, row.OutlineLevel);
     if (cell.PartsWritten < 1) {
       attributes.clear();
-      if (ColumnsOf(cell) > 1) ColSpanAttr(attributes, false, ColumnsOf(cell));
+      if (ColumnsOf(row, cell) > 1) ColSpanAttr(attributes, false, ColumnsOf(row, cell));
       const std::int32_t rows = CellRowSpan(row, cell);
       if (rows > 1) {
         if (!attributes.empty()) attributes += ' ';
@@ -289,7 +295,7 @@ void WriteSpreadRightText(TVirRow& row, std::string& out, const TVirCell& cell,
                           const std::string& attributes) {
   TCellProp& spread = row.ScratchProps;
   spread = props;
-  const std::int32_t empties = ColumnsOf(cell) - 1;
+  const std::int32_t empties = ColumnsOf(row, cell) - 1;
   for (std::int32_t c = 0; c < empties; ++c) {
     if (c > 0) spread.BorderWidth[0] = 0;
     spread.BorderWidth[2] = 0;
@@ -308,9 +314,9 @@ void WriteGridCellAt(TVirRow& row, std::string& out, TVirCell& cell, TGridPlace 
   std::string& attributes = row.Scratch;
   attributes.clear();
   std::int32_t coveredAfter = 0;
-  if (ColumnsOf(cell) > 1 && !row.NoColSpans) {
-    ColSpanAttr(attributes, ods, ColumnsOf(cell));
-    coveredAfter = ColumnsOf(cell) - 1;
+  if (ColumnsOf(row, cell) > 1 && !row.NoColSpans) {
+    ColSpanAttr(attributes, ods, ColumnsOf(row, cell));
+    coveredAfter = ColumnsOf(row, cell) - 1;
   }
   const std::int32_t rowsCovered = GridRowsCovered(cell, place, r);
   if (rowsCovered > 1) {
@@ -318,7 +324,7 @@ void WriteGridCellAt(TVirRow& row, std::string& out, TVirCell& cell, TGridPlace 
     RowSpanAttr(attributes, ods, rowsCovered);
   }
   bool spread = false;
-  if (!ods && ColumnsOf(cell) > 1 && rowsCovered == 1 && HasNoRotation(props)) {
+  if (!ods && ColumnsOf(row, cell) > 1 && rowsCovered == 1 && HasNoRotation(props)) {
     const bool wraps = props.Wrap == wWrap;
     if (props.HAlign == haNoSet || props.HAlign == haNone || props.HAlign == haLeft) {
       if (!wraps) attributes += " style=\"mso-ignore:colspan;white-space:nowrap\" ";

@@ -230,12 +230,30 @@ void TVirRow::ShowAllCells() {
 
 // ---- Layout of text rows --------------------------------------------------------------
 
+namespace {
+
+// A text that fits its width on one line is its own line; the wrapper is
+// asked only for the rest, so that the common cell makes no list.
+bool FitsOneLine(const std::string& text, std::int32_t width, bool wordWrap) {
+  if (text.empty() || width <= 0 || static_cast<std::int64_t>(text.size()) > width) return false;
+  if (wordWrap && text[0] == ' ') return false;
+  return text.find_first_of("\r\n") == std::string::npos;
+}
+
+}  // namespace
+
 void MeasureCellLines(TVirCell& cell) {
   if (cell.Spans() && cell.PartsWritten >= 1) {
     cell.VOffset = cell.CarriedOffset;
   } else {
-    WrapToLines(cell.Lines, cell.CellText(), cell.TextWidth, cell.WrapParam,
-                cell.CellProps().Wrap == wWrap);
+    const std::string& text = cell.CellText();
+    const bool wordWrap = cell.CellProps().Wrap == wWrap;
+    if (FitsOneLine(text, cell.TextWidth, wordWrap)) {
+      cell.Lines.Clear();
+      cell.Lines.Add(text);
+    } else {
+      WrapToLines(cell.Lines, text, cell.TextWidth, cell.WrapParam, wordWrap);
+    }
   }
   cell.LineCount = (cell.Spans() ? 0 : cell.Lines.Count()) + RuleLineCount(cell);
 }
@@ -370,10 +388,12 @@ void MakeVirPageRows(TRF* run, TReportPart* part, std::int32_t, TPartPageRecord&
   if (!record.SubCols) record.SubCols = new TMaskSubCols;
   const bool laidOut = part && part->FShowColNames;
   TTextSizes* sizes = RunTextSizes(run);
-  record.BodyRow = new TVirRow(run->FRepType, run->FStyles, record.SubCols, "", "", laidOut,
-                               run->FColors, sizes);
-  record.TextRow = new TVirRow(run->FRepType, run->FStyles, record.SubCols, "", "", laidOut,
-                               run->FColors, sizes);
+  TRepStyles* styles = RunCellStyles(run);
+  TRepColors* colors = RunColors(run);
+  record.BodyRow =
+      new TVirRow(run->FRepType, styles, record.SubCols, "", "", laidOut, colors, sizes);
+  record.TextRow =
+      new TVirRow(run->FRepType, styles, record.SubCols, "", "", laidOut, colors, sizes);
   record.BodyRow->Run = run;
   record.TextRow->Run = run;
 }

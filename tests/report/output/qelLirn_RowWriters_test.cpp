@@ -108,7 +108,10 @@ TEST_F(RowWriterTest, HtmlRowsOpenALevelPerRowAndSpanColumnsAndRows) {
   EXPECT_EQ(out, "<tr><tr><tr><td class=r0 ColSpan=3 RowSpan=2>w<tr><td class=r0 ColSpan=2><BR>");
   EXPECT_EQ(out.find("</"), std::string::npos);
 
-  invisible->Visible = false;
+  // A cell running past the page spans only the page's columns.
+  Add(3, 9, "past", nullptr, 3);
+  EXPECT_EQ(Write().substr(out.size()), "<td class=r0 ColSpan=2>past");
+
   for (int i = 0; i < row.CellCount(); ++i) row.Cell(i).Visible = false;
   EXPECT_EQ(Write(), "");
 }
