@@ -38,6 +38,19 @@ std::int32_t ColumnsOf(const TVirRow& row, const TVirCell& cell) {
   return std::max(last - cell.FirstCol + 1, 1);
 }
 
+// The style of the record: the one the cell had at its last write while it
+// still makes the same style, else the first of the styles.
+const TRepStyle& CellStyle(TVirRow& row, TVirCell& cell, const TCellProp& props) {
+  TRepStyles& styles = *row.Styles;
+  if (cell.StyleIndex >= 0 && cell.StyleIndex < styles.Count()) {
+    const TRepStyle* style = styles.GetItem(cell.StyleIndex);
+    if (style->Kind == rstCalc && CellPropsEqual(style->Props, props)) return *style;
+  }
+  const TRepStyle* style = styles.FindCalc(props);
+  cell.StyleIndex = style->Index();
+  return *style;
+}
+
 // A spanning cell is written in the first row of its span and afterwards
 // only counted, a row's levels at a time.
 void CountSpanningWrite(const TVirRow& row, TVirCell& cell) {
@@ -88,13 +101,50 @@ void WriteHtmlRow(TVirRow& row, std::string& out) {
         if (!attributes.empty()) attributes += ' ';
         RowSpanAttr(attributes, false, rows);
       }
-      HtmlCell(out, cell.CellText(), attributes, cell.CellProps(), *row.Styles);
+      HtmlCellOfStyle(out, cell.CellText(), attributes, CellStyle(row, cell, cell.CellProps()));
     }
     CountSpanningWrite(row, cell);
   }
 }
 
 // ---- Typed values -----------------------------------------------------------------
+
+namespace {
+
+// Integers are written digit by digit; other numbers in the general
+// format with "." decimals.
+void AppendNumberDot(std::string& out, double value) {
+  if (value == std::trunc(value) && std::fabs(value) < 1e15)
+    AppendInt(out, static_cast<std::int64_t>(value));
+  else
+    AddFloatDot(out, value);
+}
+
+void AppendTwoDigits(std::string& out, unsigned value) {
+  out += static_cast<char>('0' + value / 10 % 10);
+  out += static_cast<char>('0' + value % 10);
+}
+
+// "yyyy-mm-dd", and "Thh:nn:ss" when the time of day is not 0.
+void AppendIsoDateTime(std::string& out, double date) {
+  Word year, month, day, hour, minute, second, msec;
+  DecodeDateTime(date, year, month, day, hour, minute, second, msec);
+  AppendTwoDigits(out, year / 100);
+  AppendTwoDigits(out, year % 100);
+  out += '-';
+  AppendTwoDigits(out, month);
+  out += '-';
+  AppendTwoDigits(out, day);
+  if (date == std::floor(date)) return;
+  out += 'T';
+  AppendTwoDigits(out, hour);
+  out += ':';
+  AppendTwoDigits(out, minute);
+  out += ':';
+  AppendTwoDigits(out, second);
+}
+
+}  // namespace
 
 void SetTypedValue(TCellProp& props, const TCol* col) {
   props.ValueType = 0;
@@ -109,23 +159,17 @@ void SetTypedValue(TCellProp& props, const TCol* col) {
     case ftInteger:
     case ftFloat:
       props.ValueType = 6;
-      AddFloatDot(props.ValueText, value.AsDouble());
+      AppendNumberDot(props.ValueText, value.AsDouble());
       break;
     case ftBoolean:
       // OpenDocument takes a Boolean as "true" or "false", never a number.
       props.ValueType = 5;
       props.ValueText = value.AsBoolean() ? "true" : "false";
       break;
-    case ftDateTime: {
+    case ftDateTime:
       props.ValueType = 11;
-      const double date = value.AsDouble();
-      props.ValueText = FormatDateTime("yyyy-mm-dd", date);
-      if (date != std::floor(date)) {
-        props.ValueText += 'T';
-        props.ValueText += FormatDateTime("hh:nn:ss", date);
-      }
+      AppendIsoDateTime(props.ValueText, value.AsDouble());
       break;
-    }
     default: break;
   }
 }
@@ -272,20 +316,21 @@ bool HasNoRotation(const TCellProp& props) {
   return props.Rotation == -32768 || props.Rotation == 0;
 }
 
-void WriteOneGridCell(TVirRow& row, std::string& out, const TVirCell& cell,
-                      const std::string& text, const std::string& attributes,
-                      const TCellProp& props, std::int32_t coveredAfter,
-                      std::int32_t coveredBefore) {
+void WriteOneGridCell(TVirRow& row, std::string& out, TVirCell& cell, const std::string& text,
+                      const std::string& attributes, const TCellProp& props,
+                      std::int32_t coveredAfter, std::int32_t coveredBefore) {
+  const TRepStyle& style = CellStyle(row, cell, props);
   if (row.RepType == rtHExcel) {
-    HtmlGridCell(out, text, attributes, props, *row.Styles);
+    HtmlGridCellOfStyle(out, text, attributes, style);
     return;
   }
+  // Only the typed value differs from the props, and it takes no part in
+  // the style.
   TCellProp& typed = row.ScratchProps;
-  typed = props;
   SetTypedValue(typed, cell.SourceCol);
   const bool typedValues = !cell.SourceCol || cell.SourceCol->TypedValues;
-  OdsCell(out, text, attributes, coveredAfter, typed, *row.Styles, coveredBefore, typedValues,
-          row.Run && row.Run->FWritingHead);
+  OdsCellOfStyle(out, text, attributes, coveredAfter, typed, style, coveredBefore, typedValues,
+                 row.Run && row.Run->FWritingHead);
 }
 
 // A right-aligned text cell over several Excel columns: the text goes into

@@ -123,6 +123,10 @@ public:
   const std::string* Text = nullptr;
   const void* Source = nullptr;
   TCol* SourceCol = nullptr;
+  // Where the style of the last write stood in the row's styles; checked
+  // before it is used, so that a row written record after record finds its
+  // styles without a search.
+  int StyleIndex = -1;
 };
 
 using TRowWriter = void (*)(TVirRow& row, std::string& out);
