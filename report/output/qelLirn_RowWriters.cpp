@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "platform/rtl/datetime.h"
+#include "platform/rtl/floats.h"
+#include "platform/rtl/formatsettings.h"
 #include "report/engine/qelLirn_ArgWords.h"
 #include "report/engine/qelLirn_Build.h"
 #include "report/engine/qelLirn_Markup.h"
@@ -111,13 +113,25 @@ void WriteHtmlRow(TVirRow& row, std::string& out) {
 
 namespace {
 
+// The settings of numbers with "." decimals, made once: the writers
+// convert a number for every typed cell.
+const TFormatSettings& TypedValueSettings() {
+  static const TFormatSettings settings = [] {
+    TFormatSettings dot = DefaultFormatSettings();
+    dot.DecimalSeparator = '.';
+    dot.ThousandSeparator = ',';
+    return dot;
+  }();
+  return settings;
+}
+
 // Integers are written digit by digit; other numbers in the general
 // format with "." decimals.
 void AppendNumberDot(std::string& out, double value) {
   if (value == std::trunc(value) && std::fabs(value) < 1e15)
     AppendInt(out, static_cast<std::int64_t>(value));
   else
-    AddFloatDot(out, value);
+    out += FloatToStr(value, TypedValueSettings());
 }
 
 void AppendTwoDigits(std::string& out, unsigned value) {
@@ -615,9 +629,10 @@ void WriteRtfCell(TVirRow& row, std::string& cells, std::string& defs, std::int3
   }
 }
 
-void WriteRtfMergedCell(TVirRow& row, const TVirCell& above, std::int32_t right) {
+void WriteRtfMergedCell(TVirRow& row, std::string& cells, const TVirCell& above,
+                        std::int32_t right) {
   row.Scratch2 += "\\clvmrg";
-  WriteRtfCell(row, row.Scratch, row.Scratch2, right, std::string(), above.CellProps());
+  WriteRtfCell(row, cells, row.Scratch2, right, std::string(), above.CellProps());
 }
 
 bool CoversLevelOf(const TVirCell& cell, std::int32_t level) {
@@ -630,13 +645,14 @@ bool CoversLevelOf(const TVirCell& cell, std::int32_t level) {
 
 // The columns between the last written column and the next one lie under
 // cells of earlier levels that span down; each gets a merged empty cell.
-void RtfMergedGap(TVirRow& row, std::int32_t lastCol, std::int32_t nextCol, int current) {
+void RtfMergedGap(TVirRow& row, std::string& cells, std::int32_t lastCol, std::int32_t nextCol,
+                  int current) {
   if (nextCol - lastCol < 2 || current <= 0) return;
   if (nextCol - lastCol == 2) {
     for (int i = current - 1; i >= 0; --i) {
       const TVirCell& cell = row.Cell(i);
       if (cell.Visible && cell.FirstCol > lastCol && cell.LastCol < nextCol) {
-        WriteRtfMergedCell(row, cell, ColumnRightEdge(row, nextCol - 1));
+        WriteRtfMergedCell(row, cells, cell, ColumnRightEdge(row, nextCol - 1));
         return;
       }
     }
@@ -651,17 +667,16 @@ void RtfMergedGap(TVirRow& row, std::int32_t lastCol, std::int32_t nextCol, int 
       if (cell.Visible && cell.FirstCol == col && CoversLevelOf(cell, level)) found = &cell;
     }
     if (!found) return;
-    WriteRtfMergedCell(row, *found, RtfCellRight(row, *found));
+    WriteRtfMergedCell(row, cells, *found, RtfCellRight(row, *found));
     col = std::max(found->LastCol, found->FirstCol) + 1;
   }
 }
 
+// The cell paragraphs are already in out; the row definition follows them.
 void FlushRtfRow(TVirRow& row, std::string& out) {
-  out += row.Scratch;
   out += "{\\trowd ";
   out += row.Scratch2;
   out += "\\row}";
-  row.Scratch.clear();
   row.Scratch2.clear();
 }
 
@@ -669,7 +684,6 @@ void FlushRtfRow(TVirRow& row, std::string& out) {
 
 void WriteRtfRow(TVirRow& row, std::string& out) {
   out.clear();
-  row.Scratch.clear();   // the cell paragraphs
   row.Scratch2.clear();  // the row definition
   ComputeRightEdges(row);
   std::int32_t level = -1;
@@ -679,21 +693,21 @@ void WriteRtfRow(TVirRow& row, std::string& out) {
     if (!cell.Visible) continue;
     if (cell.FirstLevel > level) {
       if (level >= 0) {
-        RtfMergedGap(row, lastCol, row.ColCount(), i);
+        RtfMergedGap(row, out, lastCol, row.ColCount(), i);
         FlushRtfRow(row, out);
         out += "\r\n";
       }
       level = cell.FirstLevel;
       lastCol = -1;
     }
-    RtfMergedGap(row, lastCol, cell.FirstCol, i);
+    RtfMergedGap(row, out, lastCol, cell.FirstCol, i);
     if (CellRowSpan(row, cell) > 1) row.Scratch2 += cell.PartsWritten > 0 ? "\\clvmrg" : "\\clvmgf";
-    WriteRtfCell(row, row.Scratch, row.Scratch2, RtfCellRight(row, cell), cell.CellText(),
+    WriteRtfCell(row, out, row.Scratch2, RtfCellRight(row, cell), cell.CellText(),
                  cell.CellProps());
     lastCol = cell.LastCol;
     CountSpanningWrite(row, cell);
   }
-  RtfMergedGap(row, lastCol, row.ColCount(), row.CellCount());
+  RtfMergedGap(row, out, lastCol, row.ColCount(), row.CellCount());
   FlushRtfRow(row, out);
 }
 
