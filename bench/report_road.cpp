@@ -4,7 +4,8 @@
 // writes N rows, each row's markup appended to a file as it is made. The
 // peer writes the same cell texts with fprintf and the type's fixed markup
 // per cell. Each run is a child process, so that its processor time and
-// peak memory come from wait4.
+// peak memory come from wait4; the machine may be shared, so the fastest of
+// three alternating runs counts.
 // Goals per type: the writer within 1.5 times the peer's time; the peak
 // memory of N rows at most 8 MB above that of 100,000 rows.
 //   report_road [rows]   (rows: 1,000,000 unless given)
@@ -192,9 +193,21 @@ int main(int argc, char** argv) {
               "memory +KB");
   bool allMet = true;
   for (TRepType type : kTypes) {
-    const ChildFigures writer = RunChild(type, rows, false);
+    // The machine is shared: the writer and the peer alternate, and the
+    // fastest of three runs of each counts.
+    ChildFigures writer, peer;
+    writer.Seconds = peer.Seconds = 1e300;
+    for (int round = 0; round < 3; ++round) {
+      const ChildFigures w = RunChild(type, rows, false);
+      const ChildFigures p = RunChild(type, rows, true);
+      if (w.Seconds < 0 || p.Seconds < 0) {
+        writer.Seconds = -1;
+        break;
+      }
+      if (w.Seconds < writer.Seconds) writer = w;
+      peer.Seconds = std::min(peer.Seconds, p.Seconds);
+    }
     const ChildFigures small = RunChild(type, smallRows, false);
-    const ChildFigures peer = RunChild(type, rows, true);
     if (writer.Seconds < 0 || peer.Seconds < 0) {
       std::printf("%-11s failed\n", TypeName(type));
       allMet = false;
