@@ -11,6 +11,7 @@
 #include "data/qeldsutil.h"
 #include "data/qelfieldutil.h"
 #include "data/qellib.h"
+#include "forms/qelActnCtrls.h"
 #include "forms/qelaccessctrls.h"
 #include "forms/qelcardletters.h"
 #include "forms/qelctrls.h"

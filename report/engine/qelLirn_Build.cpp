@@ -717,7 +717,7 @@ bool RowHeightRuleApplies(const TRowHeightRule& rule, std::int32_t layer, std::i
 
 }  // namespace
 
-bool GetRowHeight(TRF* run, std::int32_t layer, std::int32_t subRow, std::int32_t firstSubRow,
+bool GetRowHeight(TRFData* run, std::int32_t layer, std::int32_t subRow, std::int32_t firstSubRow,
                   double& height) {
   for (auto rule = run->FRowHeightRules.rbegin(); rule != run->FRowHeightRules.rend(); ++rule) {
     if (!RowHeightRuleApplies(*rule, layer, subRow, firstSubRow)) continue;

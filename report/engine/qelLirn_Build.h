@@ -84,7 +84,7 @@ void OutExtraRows(TRF* run, std::int32_t count);
 void SetCurHPage(TRF* run, std::int32_t page);
 // The height of a row of a layer by the -RowHeight rules, the last rule
 // first; false when no rule applies.
-bool GetRowHeight(TRF* run, std::int32_t layer, std::int32_t subRow, std::int32_t firstSubRow,
+bool GetRowHeight(TRFData* run, std::int32_t layer, std::int32_t subRow, std::int32_t firstSubRow,
                   double& height);
 void ClearRowHeightRules(TRF* run);
 

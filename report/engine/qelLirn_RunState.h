@@ -351,6 +351,10 @@ class THLirnPages {
 public:
   int Count() const { return static_cast<int>(Pages.size()); }
 
+  // The table rows written so far on the first horizontal page; flat ODS
+  // rows number themselves by it.
+  std::int32_t FirstPageRows = 0;
+
   THLirnPageSettings Settings;
   THLirnPageSettings Carried;
   std::vector<THLirnPage> Pages;
@@ -902,6 +906,8 @@ public:
   // The widest left and right borders of the body cells (twips).
   std::int32_t MaxLeftBorder = 0;
   std::int32_t MaxRightBorder = 0;
+  // Flat ODS cells of the column carry their value typed, not only as text.
+  bool TypedValues = true;
 };
 
 // A list that owns its items, in the order they were added; what the run
@@ -950,9 +956,18 @@ struct TMaskSubCol {
   std::string Name;
 };
 
-// The output columns of one horizontal page; the model adds their
+// The output columns of one horizontal page; the writers add their
 // operations.
-class TMaskSubCols : public TOwnedList<TMaskSubCol> {};
+class TMaskSubCols : public TOwnedList<TMaskSubCol> {
+public:
+  TMaskSubCol& AddCol(std::int32_t width, bool visible, std::int32_t outlineLevel);
+  // The sum of the widths of all columns.
+  std::int32_t TotalWidth() const;
+  // With copySetWidths, every column both lists have takes the source's
+  // width where the source marked it set (and not negative), and is marked
+  // set; then the source's further columns are appended.
+  void CopyWidths(const TMaskSubCols& source, bool copySetWidths);
+};
 
 // ---- The data of a run and of its parts ------------------------------------------
 

@@ -103,12 +103,17 @@ void GetLineBreakMarkup(TRepType type, bool allowed, bool& markup, std::string& 
 
 namespace {
 
-void AppendHtmlCellStart(std::string& out, const std::string& attributes, const TCellProp& props,
-                         TRepStyles& styles) {
+void AppendHtmlCellStart(std::string& out, const std::string& attributes,
+                         const TRepStyle& style) {
   out += "<td";
-  const TRepStyle* style = styles.FindCalc(props);
-  if (style->Name != "td") out += " class=" + style->Name;
-  if (!attributes.empty()) out += " " + attributes;
+  if (style.Name != "td") {
+    out += " class=";
+    out += style.Name;
+  }
+  if (!attributes.empty()) {
+    out += ' ';
+    out += attributes;
+  }
   out += '>';
 }
 
@@ -142,37 +147,88 @@ void AppendOdsCovered(std::string& out, std::int32_t count, const char* gap) {
 
 void HtmlCell(std::string& out, const std::string& text, const std::string& attributes,
               const TCellProp& props, TRepStyles& styles) {
-  AppendHtmlCellStart(out, attributes, props, styles);
-  out += IsBlankText(text) ? std::string("<BR>") : text;
+  HtmlCellOfStyle(out, text, attributes, *styles.FindCalc(props));
+}
+
+void HtmlCellOfStyle(std::string& out, const std::string& text, const std::string& attributes,
+                     const TRepStyle& style) {
+  AppendHtmlCellStart(out, attributes, style);
+  if (IsBlankText(text))
+    out += "<BR>";
+  else
+    out += text;
 }
 
 void HtmlGridCell(std::string& out, const std::string& text, const std::string& attributes,
                   const TCellProp& props, TRepStyles& styles) {
-  AppendHtmlCellStart(out, attributes, props, styles);
+  HtmlGridCellOfStyle(out, text, attributes, *styles.FindCalc(props));
+}
+
+void HtmlGridCellOfStyle(std::string& out, const std::string& text,
+                         const std::string& attributes, const TRepStyle& style) {
+  AppendHtmlCellStart(out, attributes, style);
   out += text;
 }
+
+namespace {
+
+// Cyrillic letters of the code page as UTF-8, ASCII as it is, written
+// straight into the cell's markup.
+void AppendCp1251AsUtf8(std::string& out, const std::string& text) {
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii)
+    out += text;
+  else
+    out += Cp1251ToUtf8(text);
+}
+
+}  // namespace
 
 void OdsCell(std::string& out, const std::string& text, const std::string& attributes,
              std::int32_t coveredAfter, const TCellProp& props, TRepStyles& styles,
              std::int32_t coveredBefore, bool typedValues, bool inGroupHead) {
+  OdsCellOfStyle(out, text, attributes, coveredAfter, props, *styles.FindCalc(props),
+                 coveredBefore, typedValues, inGroupHead);
+}
+
+void OdsCellOfStyle(std::string& out, const std::string& text, const std::string& attributes,
+                    std::int32_t coveredAfter, const TCellProp& props, const TRepStyle& style,
+                    std::int32_t coveredBefore, bool typedValues, bool inGroupHead) {
   // The covered run before the cell keeps its blank even without a count,
   // as documents written so far spell it.
   if (coveredBefore > 0) AppendOdsCovered(out, coveredBefore, " ");
   out += "<table:table-cell";
-  const TRepStyle* style = styles.FindCalc(props);
-  if (style->Name != "td") out += " table:style-name=\"" + style->Name + "\"";
-  std::string attrs;
+  if (style.Name != "td") {
+    out += " table:style-name=\"";
+    out += style.Name;
+    out += '"';
+  }
   const char* word = nullptr;
   const char* valueAttr = nullptr;
   if (typedValues && props.ValueType != 0 && !inGroupHead &&
       OdsValueAttr(props.ValueType, word, valueAttr)) {
-    AddWord(attrs, std::string("office:value-type=\"") + word + "\"");
-    if (!props.ValueText.empty()) AddWord(attrs, std::string(valueAttr) + "=\"" + props.ValueText + "\"");
+    out += " office:value-type=\"";
+    out += word;
+    out += '"';
+    if (!props.ValueText.empty()) {
+      out += ' ';
+      out += valueAttr;
+      out += "=\"";
+      out += props.ValueText;
+      out += '"';
+    }
   }
-  if (!attributes.empty()) AddWord(attrs, attributes);
-  if (!attrs.empty()) out += " " + attrs;
+  if (!attributes.empty()) {
+    out += ' ';
+    out += attributes;
+  }
   out += '>';
-  if (!text.empty()) out += "<text:p>" + Cp1251ToUtf8(text) + "</text:p>";
+  if (!text.empty()) {
+    out += "<text:p>";
+    AppendCp1251AsUtf8(out, text);
+    out += "</text:p>";
+  }
   out += "</table:table-cell>";
   if (coveredAfter > 0) AppendOdsCovered(out, coveredAfter, coveredAfter > 1 ? " " : "");
 }

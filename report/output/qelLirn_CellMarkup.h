@@ -49,6 +49,16 @@ void OdsCell(std::string& out, const std::string& text, const std::string& attri
              std::int32_t coveredAfter, const TCellProp& props, TRepStyles& styles,
              std::int32_t coveredBefore, bool typedValues, bool inGroupHead);
 
+// The same with the record's style already found (by TRepStyles::FindCalc);
+// the record itself gives only the typed value.
+void HtmlCellOfStyle(std::string& out, const std::string& text, const std::string& attributes,
+                     const TRepStyle& style);
+void HtmlGridCellOfStyle(std::string& out, const std::string& text,
+                         const std::string& attributes, const TRepStyle& style);
+void OdsCellOfStyle(std::string& out, const std::string& text, const std::string& attributes,
+                    std::int32_t coveredAfter, const TCellProp& props, const TRepStyle& style,
+                    std::int32_t coveredBefore, bool typedValues, bool inGroupHead);
+
 // "\\b", "\\i" and "\\ul" of the style bits, the RTF font number of the name
 // (none when it has no entry) and the size in half points.
 void RTFFontMarkup(const TTextSizes& sizes, std::string& out, const std::string& fontName,

@@ -7,6 +7,7 @@
 #include "platform/rtl/strutils.h"
 #include "report/engine/qelLirn_ArgWords.h"
 #include "report/engine/qelLirn_Lib.h"
+#include "report/engine/qelLirn_Main.h"
 #include "report/output/qelLirn_RTF.h"
 #include "report/output/qelLirn_RepClasses.h"
 
@@ -384,6 +385,12 @@ void MergeInsertedStyles(std::string& out, TRepType type, const std::string& sty
       out = body;
       return;
   }
+}
+
+void MergeRunInsertedStyles(TRF* run, std::string& out, const std::string& styleText,
+                            const std::string& body) {
+  MergeInsertedStyles(out, run->FRepType, styleText, body, *RunCellStyles(run), *RunColors(run),
+                      *RunTextSizes(run), *RunExtraFontNames(run));
 }
 
 }  // namespace qel

@@ -55,4 +55,9 @@ void MergeInsertedStyles(std::string& out, TRepType type, const std::string& sty
                          const std::string& body, TRepStyles& runStyles, TRepColors& colors,
                          TTextSizes& sizes, TStrings& fontNames);
 
+// The same into the run's cell styles, colour table, fonts and extra font
+// names, for the run's report type.
+void MergeRunInsertedStyles(TRF* run, std::string& out, const std::string& styleText,
+                            const std::string& body);
+
 }  // namespace qel

@@ -36,6 +36,11 @@ public:
   // The RTF borders of the left, top, right and bottom sides, each followed
   // by a blank.
   void WriteCellBorders(std::string& text, const TCellProp& props);
+  // Empties the table for a new document.
+  void Clear() {
+    FItems.Clear();
+    FIndex.clear();
+  }
 
 private:
   TOwnedList<TRepColor> FItems;

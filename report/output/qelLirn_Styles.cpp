@@ -610,7 +610,84 @@ TTextSizes* RunTextSizes(TRF* run) {
   return run->FTextSizes;
 }
 
+TRepStyles* RunCellStyles(TRF* run) {
+  if (!run->FStyles) run->FStyles = new TRepStyles(run->FRepType);
+  run->FStyles->RepType = run->FRepType;
+  return run->FStyles;
+}
+
 namespace {
+
+TRepStyles* RunFlaggedStyles(TRF* run, TRepStyles*& styles) {
+  if (!styles) {
+    styles = new TRepStyles(run->FRepType);
+    styles->TextStyles = true;
+  }
+  styles->RepType = run->FRepType;
+  return styles;
+}
+
+}  // namespace
+
+TRepStyles* RunTextStyles(TRF* run) { return RunFlaggedStyles(run, run->FStyles2); }
+TRepStyles* RunFrameStyles(TRF* run) { return RunFlaggedStyles(run, run->FStyles3); }
+
+TStringList* RunExtraFontNames(TRF* run) {
+  if (!run->FStyleNames) run->FStyleNames = new TStringList;
+  return run->FStyleNames;
+}
+
+TRepColors* RunColors(TRF* run) {
+  if (!run->FColors) run->FColors = new TRepColors;
+  return run->FColors;
+}
+
+TOdsSheetParts RunOdsSheetParts(TRF* run) {
+  TOdsSheetParts parts;
+  parts.ExtraFontNames = RunExtraFontNames(run);
+  parts.Cols = run->FMaskSubCols;
+  parts.NoTableMode = run->FNoTableMode;
+  parts.TextStyles = RunTextStyles(run);
+  parts.FrameStyles = RunFrameStyles(run);
+  parts.PageLayouts = run->FODSPageLayouts;
+  return parts;
+}
+
+void WriteRunStyleSheet(TRF* run, std::string& out, const TOdsSheetParts* odsParts) {
+  if (run->FRepType != rtFlatODS || odsParts) {
+    WriteStyleSheet(*RunCellStyles(run), out, run->FRepType, odsParts);
+    return;
+  }
+  const TOdsSheetParts parts = RunOdsSheetParts(run);
+  WriteStyleSheet(*RunCellStyles(run), out, run->FRepType, &parts);
+}
+
+void AddRunPageStyles(TRF* run) {
+  const THLirnPageSettings settings = run->FHPages ? run->FHPages->Settings : THLirnPageSettings{};
+  AddPageStyles(*RunCellStyles(run), settings, run->FDefFontName, run->FDefFontSize);
+}
+
+namespace {
+
+// A new document starts with no styles, colours or inserted font names.
+void ClearLirnRunStyles(TRF* run) {
+  if (run->FStyles) run->FStyles->Clear();
+  if (run->FStyles2) run->FStyles2->Clear();
+  if (run->FStyles3) run->FStyles3->Clear();
+  if (run->FStyleNames) run->FStyleNames->Clear();
+  if (run->FColors) run->FColors->Clear();
+}
+
+void FreeLirnRunStyles(TRF* run) {
+  delete run->FStyles;
+  delete run->FStyles2;
+  delete run->FStyles3;
+  delete run->FStyleNames;
+  delete run->FColors;
+  run->FStyles = run->FStyles2 = run->FStyles3 = nullptr;
+  run->FStyleNames = nullptr;
+  run->FColors = nullptr;
+}
 
 // The entries stay until the context goes, even over a reset of the run:
 // cell records of the columns point at them.
@@ -624,9 +701,14 @@ void InitializeQelLirnStyles() {
     RunTextSizes(run)->AddFontName(name);
   };
   // Other units free their own objects through the same entry.
+  services.ClearRunStyles = [next = services.ClearRunStyles](TRF* run) {
+    ClearLirnRunStyles(run);
+    if (next) next(run);
+  };
   services.FreeRunObjects = [next = services.FreeRunObjects](TRF* run) {
     delete run->FTextSizes;
     run->FTextSizes = nullptr;
+    FreeLirnRunStyles(run);
     if (next) next(run);
   };
 }

@@ -183,6 +183,32 @@ void WriteOdsCellStyleSheet(const TRepStyles& styles, std::string& out,
 void AddPageStyles(TRepStyles& styles, const THLirnPageSettings& page,
                    const std::string& defFontName, std::int32_t defFontSize);
 
+// ---- The styles of a run -----------------------------------------------------------
+
+class TRepColors;
+class TStringList;
+
+// The run's style collections and colour table, made on first use and
+// freed with the run; a reset of the run empties them. The cell styles
+// always answer for the run's current report type.
+TRepStyles* RunCellStyles(TRF* run);
+// Styles of inline text spans ("t" names) and the frame styles that a flat
+// ODS style sheet writes unchanged.
+TRepStyles* RunTextStyles(TRF* run);
+TRepStyles* RunFrameStyles(TRF* run);
+// Font names of inserted OpenDocument texts, written as font faces.
+TStringList* RunExtraFontNames(TRF* run);
+TRepColors* RunColors(TRF* run);
+
+// What a flat ODS style sheet takes from the run: the extra font names, the
+// output columns, the no-table mode, the text and frame styles and the page
+// layouts. The sheets' master pages are the document writer's to add.
+TOdsSheetParts RunOdsSheetParts(TRF* run);
+// The style sheet of the run's cell styles for its report type.
+void WriteRunStyleSheet(TRF* run, std::string& out, const TOdsSheetParts* odsParts = nullptr);
+// The Excel-HTML page styles from the run's page settings and default font.
+void AddRunPageStyles(TRF* run);
+
 // The column styles "rco0".."rcoN" of the page's output columns, one a line,
 // a width only for columns that have one; nothing in the no-table mode.
 void OdsColumnStyles(std::string& out, const TMaskSubCols& cols, bool noTableMode);

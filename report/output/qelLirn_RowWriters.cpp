@@ -1,0 +1,714 @@
+#include "report/output/qelLirn_RowWriters.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/rtl/datetime.h"
+#include "platform/rtl/floats.h"
+#include "platform/rtl/formatsettings.h"
+#include "report/engine/qelLirn_ArgWords.h"
+#include "report/engine/qelLirn_Build.h"
+#include "report/engine/qelLirn_Markup.h"
+#include "report/engine/qelLirn_Values.h"
+#include "report/output/qelLirn_CellMarkup.h"
+#include "report/output/qelLirn_RepClasses.h"
+#include "report/output/qelLirn_Styles.h"
+
+namespace qel {
+
+namespace {
+
+void AppendInt(std::string& out, std::int64_t value) {
+  char digits[24];
+  int n = 0;
+  const bool negative = value < 0;
+  std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value)
+                                     : static_cast<std::uint64_t>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  if (negative) out += '-';
+  while (n > 0) out += digits[--n];
+}
+
+// The columns a cell spans on its page; a range past the page ends at its
+// last column.
+std::int32_t ColumnsOf(const TVirRow& row, const TVirCell& cell) {
+  std::int32_t last = cell.LastCol;
+  if (row.ColCount() > 0) last = std::min(last, row.ColCount() - 1);
+  return std::max(last - cell.FirstCol + 1, 1);
+}
+
+// The style of the record: the one the cell had at its last write while it
+// still makes the same style, else the first of the styles.
+const TRepStyle& CellStyle(TVirRow& row, TVirCell& cell, const TCellProp& props) {
+  TRepStyles& styles = *row.Styles;
+  if (cell.StyleIndex >= 0 && cell.StyleIndex < styles.Count()) {
+    const TRepStyle* style = styles.GetItem(cell.StyleIndex);
+    if (style->Kind == rstCalc && CellPropsEqual(style->Props, props)) return *style;
+  }
+  const TRepStyle* style = styles.FindCalc(props);
+  cell.StyleIndex = style->Index();
+  return *style;
+}
+
+// A spanning cell is written in the first row of its span and afterwards
+// only counted, a row's levels at a time.
+void CountSpanningWrite(const TVirRow& row, TVirCell& cell) {
+  if (cell.Spans()) cell.PartsWritten += row.LevelCount + 1;
+}
+
+}  // namespace
+
+void HtmlRowStart(std::string& out, bool hidden, std::int32_t outlineLevel) {
+  out += hidden ? "<tr style='display:none;" : "<tr";
+  if (outlineLevel > 0) {
+    if (!hidden) out += " style='";
+    out += "mso-outline-level:";
+    AppendInt(out, outlineLevel);
+    out += ';';
+  }
+  if (hidden || outlineLevel > 0) out += '\'';
+  out += '>';
+}
+
+void ColSpanAttr(std::string& out, bool ods, std::int32_t count) {
+  out += ods ? "table:number-columns-spanned=\"" : "ColSpan=";
+  AppendInt(out, count);
+  if (ods) out += '"';
+}
+
+void RowSpanAttr(std::string& out, bool ods, std::int32_t count) {
+  out += ods ? "table:number-rows-spanned=\"" : "RowSpan=";
+  AppendInt(out, count);
+  if (ods) out += '"';
+}
+
+// ---- HTML rows --------------------------------------------------------------------
+
+void WriteHtmlRow(TVirRow& row, std::string& out) {
+  out.clear();
+  std::int32_t level = -1;
+  std::string& attributes = row.Scratch;
+  for (int i = 0; i < row.CellCount(); ++i) {
+    TVirCell& cell = row.Cell(i);
+    if (!cell.Visible) continue;
+    for (; level < cell.FirstLevel; ++level) HtmlRowStart(out, row.Hidden, row.OutlineLevel);
+    if (cell.PartsWritten < 1) {
+      attributes.clear();
+      if (ColumnsOf(row, cell) > 1) ColSpanAttr(attributes, false, ColumnsOf(row, cell));
+      const std::int32_t rows = CellRowSpan(row, cell);
+      if (rows > 1) {
+        if (!attributes.empty()) attributes += ' ';
+        RowSpanAttr(attributes, false, rows);
+      }
+      HtmlCellOfStyle(out, cell.CellText(), attributes, CellStyle(row, cell, cell.CellProps()));
+    }
+    CountSpanningWrite(row, cell);
+  }
+}
+
+// ---- Typed values -----------------------------------------------------------------
+
+namespace {
+
+// The settings of numbers with "." decimals, made once: the writers
+// convert a number for every typed cell.
+const TFormatSettings& TypedValueSettings() {
+  static const TFormatSettings settings = [] {
+    TFormatSettings dot = DefaultFormatSettings();
+    dot.DecimalSeparator = '.';
+    dot.ThousandSeparator = ',';
+    return dot;
+  }();
+  return settings;
+}
+
+// Integers are written digit by digit; other numbers in the general
+// format with "." decimals.
+void AppendNumberDot(std::string& out, double value) {
+  if (value == std::trunc(value) && std::fabs(value) < 1e15)
+    AppendInt(out, static_cast<std::int64_t>(value));
+  else
+    out += FloatToStr(value, TypedValueSettings());
+}
+
+void AppendTwoDigits(std::string& out, unsigned value) {
+  out += static_cast<char>('0' + value / 10 % 10);
+  out += static_cast<char>('0' + value % 10);
+}
+
+// "yyyy-mm-dd", and "Thh:nn:ss" when the time of day is not 0.
+void AppendIsoDateTime(std::string& out, double date) {
+  Word year, month, day, hour, minute, second, msec;
+  DecodeDateTime(date, year, month, day, hour, minute, second, msec);
+  AppendTwoDigits(out, year / 100);
+  AppendTwoDigits(out, year % 100);
+  out += '-';
+  AppendTwoDigits(out, month);
+  out += '-';
+  AppendTwoDigits(out, day);
+  if (date == std::floor(date)) return;
+  out += 'T';
+  AppendTwoDigits(out, hour);
+  out += ':';
+  AppendTwoDigits(out, minute);
+  out += ':';
+  AppendTwoDigits(out, second);
+}
+
+}  // namespace
+
+void SetTypedValue(TCellProp& props, const TCol* col) {
+  props.ValueType = 0;
+  props.ValueText.clear();
+  if (!col) return;
+  const Variant& value = *col->CurValue;
+  if (value.IsNull() || value.IsEmpty()) return;
+  const TFieldType basic =
+      col->FieldType >= 0 && col->FieldType < FieldTypeCount ? BasicFieldTypes[col->FieldType]
+                                                              : ftUnknown;
+  switch (basic) {
+    case ftInteger:
+    case ftFloat:
+      props.ValueType = 6;
+      AppendNumberDot(props.ValueText, value.AsDouble());
+      break;
+    case ftBoolean:
+      // OpenDocument takes a Boolean as "true" or "false", never a number.
+      props.ValueType = 5;
+      props.ValueText = value.AsBoolean() ? "true" : "false";
+      break;
+    case ftDateTime:
+      props.ValueType = 11;
+      AppendIsoDateTime(props.ValueText, value.AsDouble());
+      break;
+    default: break;
+  }
+}
+
+// ---- Excel-HTML and flat ODS grid rows ---------------------------------------------
+
+namespace {
+
+enum TGridPlace { gpNone, gpWhole, gpFirst, gpMiddle, gpLast };
+
+bool CellSplits(const TVirCell& cell) {
+  const TCellSplitType kind = cell.CellProps().SplitType;
+  return (cell.SplitAllowed || kind == cstBreak || kind == cstWrap) && !cell.Continuing();
+}
+
+void SplitGridCell(TVirCell& cell) {
+  const TCellProp& props = cell.CellProps();
+  cell.Lines.Clear();
+  SplitToList(&cell.Lines, cell.CellText(), "<BR>", props.SplitType, props.SplitWidth);
+  cell.Split = cell.Lines.Count() > 1;
+  cell.LineCount = std::max(cell.Lines.Count() - 1, 0);
+}
+
+// Cells whose pieces need more grid rows than they cover push the cells
+// below them down and stretch the cells beside them.
+void GrowGridRows(TVirRow& row) {
+  for (int i = 0; i < row.CellCount(); ++i) {
+    const TVirCell& tall = row.Cell(i);
+    if (!tall.Visible) continue;
+    const std::int32_t grow = tall.LineCount - (tall.GridLast - tall.GridFirst);
+    if (grow <= 0) continue;
+    const std::int32_t last = tall.GridLast;
+    for (int j = 0; j < row.CellCount(); ++j) {
+      TVirCell& other = row.Cell(j);
+      if (!other.Visible) continue;
+      if (other.GridFirst > last) other.GridFirst += grow;
+      if (other.GridLast >= last) other.GridLast += grow;
+    }
+  }
+}
+
+void PlaceGridCellText(TVirCell& cell) {
+  if (cell.Continuing()) return;
+  const std::int32_t room = cell.Spans() ? cell.SpanRows - cell.LineCount - 1
+                                         : cell.GridLast - cell.GridFirst - cell.LineCount;
+  switch (cell.CellProps().VAlign) {
+    case vaTop: cell.VOffset = 0; break;
+    case vaMiddle: cell.VOffset = room >= 0 ? room / 2 : -((1 - room) / 2); break;
+    default: cell.VOffset = room; break;
+  }
+  cell.VOffset = std::max(cell.VOffset, 0);
+}
+
+void FitSpanningGridCell(TVirCell& cell) {
+  const bool firstPart = cell.PartsWritten == 0;
+  cell.LineCount = cell.GridLast - cell.GridFirst - cell.VOffset;
+  cell.Overflow = 0;
+  if (cell.Split)
+    cell.LineCount = std::min(cell.LineCount, cell.Lines.Count() - 1);
+  else if (!firstPart)
+    cell.LineCount = -1;
+  if (firstPart && cell.LineCount < 0) {
+    cell.LineCount = 0;
+    cell.Overflow = 1;
+  }
+}
+
+void PrepareGridCells(TVirRow& row) {
+  bool grows = false;
+  for (int i = 0; i < row.CellCount(); ++i) {
+    TVirCell& cell = row.Cell(i);
+    if (!cell.Visible) continue;
+    cell.GridFirst = cell.FirstLevel;
+    cell.GridLast = cell.Spans() ? row.LevelCount : cell.FirstLevel + CellRowSpan(row, cell) - 1;
+    if (CellSplits(cell)) {
+      SplitGridCell(cell);
+    } else {
+      cell.LineCount = 0;
+      if (!cell.Continuing()) {
+        cell.Split = false;
+        cell.Lines.Clear();
+      }
+    }
+    grows = grows || cell.LineCount > 0;
+  }
+  if (grows) GrowGridRows(row);
+  std::int32_t used = -1;
+  for (int i = 0; i < row.CellCount(); ++i) {
+    TVirCell& cell = row.Cell(i);
+    if (!cell.Visible) continue;
+    PlaceGridCellText(cell);
+    used = std::max<std::int32_t>(used, 0);
+    if (!cell.Spans()) used = std::max(used, cell.GridLast);
+  }
+  row.UsedGridRows = static_cast<std::int16_t>(std::clamp<std::int32_t>(used, -1, INT16_MAX));
+  for (int i = 0; i < row.CellCount(); ++i) {
+    TVirCell& cell = row.Cell(i);
+    if (cell.Visible && cell.Spans()) FitSpanningGridCell(cell);
+  }
+}
+
+TGridPlace GridPlacement(const TVirCell& cell, std::int32_t r) {
+  const std::int32_t n = cell.LineCount;
+  const std::int32_t v = cell.VOffset;
+  const bool continuing = cell.Continuing();
+  if (n < 0) return gpNone;
+  if (r == cell.GridFirst && (!continuing || v < 1)) return n == 0 ? gpWhole : gpFirst;
+  const std::int32_t top = cell.GridFirst + v - (continuing ? 1 : 0);
+  const std::int32_t bottom = cell.GridFirst + v + n;
+  if (top < r && r < bottom) return gpMiddle;
+  if (r == bottom && (n > 0 || (continuing && v > 0))) return gpLast;
+  return gpNone;
+}
+
+// A spanning cell shows its pieces over its parts: what the grid row of
+// this part is, given the pieces still to come.
+TGridPlace AdjustSpanningPlace(const TVirCell& cell, TGridPlace place) {
+  const std::int32_t pieces = std::max(cell.Lines.Count(), 1);
+  const bool more = cell.LineCount + 1 < pieces;
+  const bool continuing = cell.Continuing();
+  switch (place) {
+    case gpFirst:
+      if (continuing) return pieces < 2 ? gpLast : gpMiddle;
+      return place;
+    case gpLast: return more ? gpMiddle : place;
+    case gpWhole:
+      if (!continuing) return more ? gpFirst : place;
+      return more ? gpMiddle : gpLast;
+    default: return place;
+  }
+}
+
+std::int32_t GridRowsCovered(const TVirCell& cell, TGridPlace place, std::int32_t r) {
+  switch (place) {
+    case gpWhole: return cell.Spans() ? cell.SpanRows : cell.GridLast - cell.GridFirst + 1;
+    case gpFirst: return cell.VOffset + 1;
+    case gpMiddle: return 1;
+    default:
+      return cell.Spans() ? cell.SpanRows - cell.PartsWritten - r : cell.GridLast - r + 1;
+  }
+}
+
+bool HasNoRotation(const TCellProp& props) {
+  return props.Rotation == -32768 || props.Rotation == 0;
+}
+
+void WriteOneGridCell(TVirRow& row, std::string& out, TVirCell& cell, const std::string& text,
+                      const std::string& attributes, const TCellProp& props,
+                      std::int32_t coveredAfter, std::int32_t coveredBefore) {
+  const TRepStyle& style = CellStyle(row, cell, props);
+  if (row.RepType == rtHExcel) {
+    HtmlGridCellOfStyle(out, text, attributes, style);
+    return;
+  }
+  // Only the typed value differs from the props, and it takes no part in
+  // the style.
+  TCellProp& typed = row.ScratchProps;
+  SetTypedValue(typed, cell.SourceCol);
+  const bool typedValues = !cell.SourceCol || cell.SourceCol->TypedValues;
+  OdsCellOfStyle(out, text, attributes, coveredAfter, typed, style, coveredBefore, typedValues,
+                 row.Run && row.Run->FWritingHead);
+}
+
+// A right-aligned text cell over several Excel columns: the text goes into
+// the last column, after empty cells that hide the inner borders.
+void WriteSpreadRightText(TVirRow& row, std::string& out, const TVirCell& cell,
+                          const std::string& text, const TCellProp& props,
+                          const std::string& attributes) {
+  TCellProp& spread = row.ScratchProps;
+  spread = props;
+  const std::int32_t empties = ColumnsOf(row, cell) - 1;
+  for (std::int32_t c = 0; c < empties; ++c) {
+    if (c > 0) spread.BorderWidth[0] = 0;
+    spread.BorderWidth[2] = 0;
+    HtmlGridCell(out, "", "", spread, *row.Styles);
+  }
+  spread = props;
+  spread.BorderWidth[0] = 0;
+  HtmlGridCell(out, text, attributes, spread, *row.Styles);
+}
+
+void WriteGridCellAt(TVirRow& row, std::string& out, TVirCell& cell, TGridPlace placeBefore,
+                     std::int32_t r, std::int32_t coveredBefore) {
+  const bool ods = row.RepType == rtFlatODS;
+  const TGridPlace place = cell.Spans() ? AdjustSpanningPlace(cell, placeBefore) : placeBefore;
+  const TCellProp& props = cell.CellProps();
+  std::string& attributes = row.Scratch;
+  attributes.clear();
+  std::int32_t coveredAfter = 0;
+  if (ColumnsOf(row, cell) > 1 && !row.NoColSpans) {
+    ColSpanAttr(attributes, ods, ColumnsOf(row, cell));
+    coveredAfter = ColumnsOf(row, cell) - 1;
+  }
+  const std::int32_t rowsCovered = GridRowsCovered(cell, place, r);
+  if (rowsCovered > 1) {
+    if (!attributes.empty()) attributes += ' ';
+    RowSpanAttr(attributes, ods, rowsCovered);
+  }
+  bool spread = false;
+  if (!ods && ColumnsOf(row, cell) > 1 && rowsCovered == 1 && HasNoRotation(props)) {
+    const bool wraps = props.Wrap == wWrap;
+    if (props.HAlign == haNoSet || props.HAlign == haNone || props.HAlign == haLeft) {
+      if (!wraps) attributes += " style=\"mso-ignore:colspan;white-space:nowrap\" ";
+    } else if (props.HAlign == haCenter) {
+      attributes += " style=\"mso-ignore:colspan;text-align:center-across\" ";
+    } else if (props.HAlign == haRight && !wraps && props.NumberFormat == "\\@") {
+      attributes.clear();
+      spread = true;
+    }
+  }
+
+  std::int32_t piece = 0;
+  if (placeBefore == gpMiddle)
+    piece = r - cell.GridFirst - cell.VOffset;
+  else if (placeBefore != gpFirst && placeBefore != gpWhole)
+    piece = cell.LineCount;
+
+  const TCellProp* written = &props;
+  const std::string* text = &cell.CellText();
+  if (cell.Split) {
+    if (piece < 0) return;
+    TCellProp& line = cell.LineProps;
+    line = props;
+    const bool spanOpen = cell.Spans() && !cell.InLastPart() &&
+                          r + rowsCovered - 1 <= row.UsedGridRows;
+    if (place == gpFirst || place == gpMiddle || spanOpen) {
+      line.BorderWidth[3] = 0;
+      line.Margin[3] = 0;
+    }
+    if (place == gpMiddle || place == gpLast || cell.Continuing()) {
+      line.BorderWidth[1] = 0;
+      line.Margin[1] = 0;
+    }
+    if (line.VAlign == vaMiddle && place == gpFirst) line.VAlign = vaBottom;
+    if (line.VAlign == vaMiddle && place == gpLast) line.VAlign = vaTop;
+    written = &line;
+    static const std::string noPiece;
+    text = piece < cell.Lines.Count() ? &cell.Lines[piece] : &noPiece;
+  }
+  if (!ods && !written->ExcelFormula.empty()) {
+    if (!attributes.empty()) attributes += ' ';
+    attributes += "x:fmla=\"";
+    attributes += written->ExcelFormula;
+    attributes += '"';
+  }
+  if (spread)
+    WriteSpreadRightText(row, out, cell, *text, *written, attributes);
+  else
+    WriteOneGridCell(row, out, cell, *text, attributes, *written, coveredAfter, coveredBefore);
+}
+
+// The cells of grid row r, left to right: in a single-level row in their
+// order, in a multi-level row by the next free column.
+void WriteGridRowCells(TVirRow& row, std::string& out, std::int32_t r) {
+  std::int32_t nextCol = 0;
+  int nextIndex = 0;
+  for (;;) {
+    TVirCell* found = nullptr;
+    TGridPlace place = gpNone;
+    if (row.SingleLevel) {
+      for (; nextIndex < row.CellCount() && !found; ++nextIndex) {
+        TVirCell& cell = row.Cell(nextIndex);
+        if (!cell.Visible) continue;
+        place = GridPlacement(cell, r);
+        if (place != gpNone) found = &cell;
+      }
+    } else {
+      for (int i = 0; i < row.CellCount(); ++i) {
+        TVirCell& cell = row.Cell(i);
+        if (!cell.Visible || cell.FirstCol < nextCol) continue;
+        if (found && cell.FirstCol >= found->FirstCol) continue;
+        const TGridPlace candidate = GridPlacement(cell, r);
+        if (candidate == gpNone) continue;
+        found = &cell;
+        place = candidate;
+      }
+    }
+    if (!found) return;
+    const std::int32_t coveredBefore = std::max(found->FirstCol - nextCol, 0);
+    WriteGridCellAt(row, out, *found, place, r, coveredBefore);
+    nextCol = std::max(nextCol, found->LastCol + 1);
+  }
+}
+
+void FinishSpanningGridCells(TVirRow& row) {
+  const std::int32_t written = row.UsedGridRows + 1;
+  for (int i = 0; i < row.CellCount(); ++i) {
+    TVirCell& cell = row.Cell(i);
+    if (!cell.Visible || !cell.Spans()) continue;
+    if (cell.Split && cell.LineCount >= 0) cell.Lines.DropFirst(cell.LineCount + 1);
+    cell.PartsWritten += written;
+    if (cell.VOffset > 0) cell.VOffset = std::max(cell.VOffset - (written - cell.Overflow), 0);
+  }
+}
+
+// ---- Flat ODS row state ---------------------------------------------------------
+
+}  // namespace
+
+void OdsRowHeightStyle(std::string& name, double heightMM) {
+  name += "_h";
+  const size_t from = name.size();
+  AddFloatDot(name, heightMM);
+  std::replace(name.begin() + static_cast<std::ptrdiff_t>(from), name.end(), '.', '_');
+}
+
+namespace {
+
+std::int32_t RowsOnFirstPage(const TVirRow& row) {
+  return row.Run && row.Run->FHPages ? row.Run->FHPages->FirstPageRows : 0;
+}
+
+void OdsRowStart(TVirRow& row, std::string& out, std::int32_t r) {
+  TRFData* run = row.Run;
+  const std::int32_t level = std::max<std::int32_t>(row.OutlineLevel, 0);
+  if (run) {
+    for (; run->FODSGroupDepth < level; ++run->FODSGroupDepth) out += "<table:table-row-group>\r\n";
+    for (; run->FODSGroupDepth > level; --run->FODSGroupDepth) out += "</table:table-row-group>\r\n";
+  }
+  std::string& name = row.Scratch2;
+  const bool pageBreak = run && run->FODSBreakPending;
+  name = pageBreak ? "rowPageBreak" : "RD";
+  if (run) run->FODSBreakPending = false;
+  double height = -1;
+  if (run && !run->FRowHeightRules.empty() &&
+      GetRowHeight(run, run->FCurLayer, RowsOnFirstPage(row) + r + 1,
+                   run->FCurLayerStartRow + 1, height) &&
+      height >= 0) {
+    OdsRowHeightStyle(name, height);
+    if (row.Styles->IndexOfName(name) < 0) {
+      std::string style;
+      OdsRowStyle(style, name, height, pageBreak);
+      row.Styles->AddFix(name, style, false);
+    }
+  }
+  out += row.Hidden ? "<table:table-row table:visibility=\"collapse\" table:style-name=\""
+                    : "<table:table-row table:style-name=\"";
+  out += name;
+  out += "\">";
+}
+
+bool OpensHeaderRows(const TRFData& run, std::int32_t rowNumber) {
+  if (run.FPrintTitleRowFirst >= 1) return run.FPrintTitleRowFirst == rowNumber;
+  return run.FPrintTitleFirstLayer != glNone && run.FPrintTitleFirstLayer == run.FCurLayer &&
+         run.FPrintTitleFirstLevel == run.FCurLayerLevel;
+}
+
+void CloseHeaderRowsAtLayerEnd(TRFData* run, std::string& out) {
+  if (!run || run->FPrintTitleLastLayer == glNone || run->FPrintTitleLastLayer != run->FCurLayer ||
+      run->FPrintTitleLastLevel != run->FCurLayerLevel)
+    return;
+  out += "</table:table-header-rows>";
+  run->FPrintTitleLastLayer = glNone;
+  run->FPrintTitleRowLast = 0;
+}
+
+void WriteGridRow(TVirRow& row, std::string& out) {
+  out.clear();
+  PrepareGridCells(row);
+  const bool ods = row.RepType == rtFlatODS;
+  for (std::int32_t r = 0; r <= row.UsedGridRows; ++r) {
+    if (!ods) {
+      HtmlRowStart(out, row.Hidden, row.OutlineLevel);
+      WriteGridRowCells(row, out, r);
+      continue;
+    }
+    TRFData* run = row.Run;
+    const std::int32_t number = RowsOnFirstPage(row) + r + 1;
+    if (run && OpensHeaderRows(*run, number)) {
+      out += "<table:table-header-rows>";
+      run->FPrintTitleFirstLayer = glNone;
+      run->FPrintTitleRowFirst = 0;
+    }
+    OdsRowStart(row, out, r);
+    WriteGridRowCells(row, out, r);
+    out += "</table:table-row>";
+    if (run && run->FPrintTitleRowLast >= 1 && run->FPrintTitleRowLast == number) {
+      out += "</table:table-header-rows>";
+      run->FPrintTitleLastLayer = glNone;
+      run->FPrintTitleRowLast = 0;
+    }
+  }
+  if (ods && row.UsedGridRows >= 0) CloseHeaderRowsAtLayerEnd(row.Run, out);
+  FinishSpanningGridCells(row);
+}
+
+}  // namespace
+
+void WriteHExcelRow(TVirRow& row, std::string& out) { WriteGridRow(row, out); }
+void WriteOdsRow(TVirRow& row, std::string& out) { WriteGridRow(row, out); }
+
+// ---- RTF rows ---------------------------------------------------------------------
+
+namespace {
+
+bool IsRtfColor(std::int32_t color) { return color >= 0 && color != NoColor; }
+
+// The right edges of the page's columns in twips: edge c is the sum of the
+// widths of columns 0..c.
+void ComputeRightEdges(TVirRow& row) {
+  row.RightEdges.resize(static_cast<size_t>(row.ColCount()));
+  std::int32_t sum = 0;
+  for (int c = 0; c < row.ColCount(); ++c) {
+    sum += row.ColWidth(c);
+    row.RightEdges[static_cast<size_t>(c)] = sum;
+  }
+}
+
+std::int32_t ColumnRightEdge(const TVirRow& row, std::int32_t col) {
+  if (row.RightEdges.empty() || col < 0) return 0;
+  col = std::min<std::int32_t>(col, static_cast<std::int32_t>(row.RightEdges.size()) - 1);
+  return row.RightEdges[static_cast<size_t>(col)];
+}
+
+std::int32_t RtfCellRight(const TVirRow& row, const TVirCell& cell) {
+  return ColumnRightEdge(row, cell.LastCol) - cell.RightSepWidth / 2;
+}
+
+void WriteRtfCell(TVirRow& row, std::string& cells, std::string& defs, std::int32_t right,
+                  const std::string& text, const TCellProp& props) {
+  cells += '{';
+  cells += props.HAlign == haLeft ? "\\ql" : props.HAlign == haRight ? "\\qr" : "\\qc";
+  RTFCellIndents(cells, props.Margin);
+  if (IsRtfColor(props.FontColor) && row.Colors) row.Colors->AppendColorRef(cells, props.FontColor);
+  if (row.Sizes) RTFFontMarkup(*row.Sizes, cells, props.FontName, props.FontSize, props.FontStyle);
+  cells += ' ';
+  cells += text;
+  cells += "\\cell}";
+
+  if (props.Rotation == -90) defs += "\\cltxtbrl";
+  if (props.Rotation == 90) defs += "\\cltxbtlr";
+  defs += props.VAlign == vaTop ? "\\clvertalt" : props.VAlign == vaBottom ? "\\clvertalb"
+                                                                           : "\\clvertalc";
+  if (IsRtfColor(props.BgColor) && row.Colors) {
+    defs += "\\clcbpat";
+    AppendInt(defs, row.Colors->IndexOf(props.BgColor));
+  }
+  if (row.Colors) row.Colors->WriteCellBorders(defs, props);
+  if (right > 0) {
+    defs += "\\cellx";
+    AppendInt(defs, right);
+    defs += ' ';
+  }
+}
+
+void WriteRtfMergedCell(TVirRow& row, std::string& cells, const TVirCell& above,
+                        std::int32_t right) {
+  row.Scratch2 += "\\clvmrg";
+  WriteRtfCell(row, cells, row.Scratch2, right, std::string(), above.CellProps());
+}
+
+bool CoversLevelOf(const TVirCell& cell, std::int32_t level) {
+  if (cell.HeightType == chtToEnd) return true;
+  if (cell.HeightType != chtFix) return false;
+  if (cell.Spans())
+    return level >= cell.FirstLevel && level <= cell.FirstLevel + cell.SpanRows - cell.PartsWritten;
+  return level >= cell.FirstLevel && level <= cell.LastLevel;
+}
+
+// The columns between the last written column and the next one lie under
+// cells of earlier levels that span down; each gets a merged empty cell.
+void RtfMergedGap(TVirRow& row, std::string& cells, std::int32_t lastCol, std::int32_t nextCol,
+                  int current) {
+  if (nextCol - lastCol < 2 || current <= 0) return;
+  if (nextCol - lastCol == 2) {
+    for (int i = current - 1; i >= 0; --i) {
+      const TVirCell& cell = row.Cell(i);
+      if (cell.Visible && cell.FirstCol > lastCol && cell.LastCol < nextCol) {
+        WriteRtfMergedCell(row, cells, cell, ColumnRightEdge(row, nextCol - 1));
+        return;
+      }
+    }
+    return;
+  }
+  const std::int32_t level = row.Cell(current - 1).FirstLevel;
+  std::int32_t col = lastCol + 1;
+  while (col < nextCol) {
+    const TVirCell* found = nullptr;
+    for (int i = 0; i < current && !found; ++i) {
+      const TVirCell& cell = row.Cell(i);
+      if (cell.Visible && cell.FirstCol == col && CoversLevelOf(cell, level)) found = &cell;
+    }
+    if (!found) return;
+    WriteRtfMergedCell(row, cells, *found, RtfCellRight(row, *found));
+    col = std::max(found->LastCol, found->FirstCol) + 1;
+  }
+}
+
+// The cell paragraphs are already in out; the row definition follows them.
+void FlushRtfRow(TVirRow& row, std::string& out) {
+  out += "{\\trowd ";
+  out += row.Scratch2;
+  out += "\\row}";
+  row.Scratch2.clear();
+}
+
+}  // namespace
+
+void WriteRtfRow(TVirRow& row, std::string& out) {
+  out.clear();
+  row.Scratch2.clear();  // the row definition
+  ComputeRightEdges(row);
+  std::int32_t level = -1;
+  std::int32_t lastCol = -1;
+  for (int i = 0; i < row.CellCount(); ++i) {
+    TVirCell& cell = row.Cell(i);
+    if (!cell.Visible) continue;
+    if (cell.FirstLevel > level) {
+      if (level >= 0) {
+        RtfMergedGap(row, out, lastCol, row.ColCount(), i);
+        FlushRtfRow(row, out);
+        out += "\r\n";
+      }
+      level = cell.FirstLevel;
+      lastCol = -1;
+    }
+    RtfMergedGap(row, out, lastCol, cell.FirstCol, i);
+    if (CellRowSpan(row, cell) > 1) row.Scratch2 += cell.PartsWritten > 0 ? "\\clvmrg" : "\\clvmgf";
+    WriteRtfCell(row, out, row.Scratch2, RtfCellRight(row, cell), cell.CellText(),
+                 cell.CellProps());
+    lastCol = cell.LastCol;
+    CountSpanningWrite(row, cell);
+  }
+  RtfMergedGap(row, out, lastCol, row.ColCount(), row.CellCount());
+  FlushRtfRow(row, out);
+}
+
+}  // namespace qel

@@ -1,0 +1,211 @@
+// Virtual rows: one output row of one horizontal page, made of cells that
+// each cover a range of output columns and of levels. A row is a template:
+// its cells read their text and properties through pointers when the row is
+// written, so one row serves every record of a part. Each row keeps the
+// writer of its report type, chosen once when it is made.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "report/engine/qelLirn_RunState.h"
+#include "report/engine/qelLirn_Types.h"
+
+namespace qel {
+
+class TRepColors;
+class TRepStyles;
+class TTextSizes;
+class TVirRow;
+
+// How many lines or grid rows a cell takes: as many as its text, the height
+// of its level, the levels from its first to its last, or from its first
+// level to the end of the row.
+enum TCellHeightType : std::int32_t { chtByVal, chtOneLevel, chtFix, chtToEnd };
+
+// The lines of a cell. The strings stay allocated when the list is emptied,
+// so that writing a row again for the next record reuses them.
+class TCellLines {
+public:
+  int Count() const { return FCount; }
+  const std::string& operator[](int index) const { return FItems[static_cast<size_t>(index)]; }
+  void Clear() { FCount = 0; }
+  void Add(const std::string& line);
+  // Drops the first count lines, keeping the strings for later use.
+  void DropFirst(int count);
+
+private:
+  std::vector<std::string> FItems;
+  int FCount = 0;
+};
+
+// What a cell is made of; the texts of text reports are ignored by the
+// other report types.
+struct TVirCellDef {
+  std::int32_t FirstCol = 0;
+  std::int32_t LastCol = 0;
+  std::int32_t FirstLevel = 0;
+  std::int32_t LastLevel = 0;
+  // -1 for an ordinary cell, 0 for one that spans SpanRows output rows.
+  std::int32_t PartsWritten = -1;
+  std::int32_t SpanRows = 0;
+  TCellHeightType HeightType = chtByVal;
+  const void* Source = nullptr;  // identifies the cell
+  TCol* SourceCol = nullptr;     // the column shown, for typed values; may be nil
+  const TCellProp* Props = nullptr;
+  bool SplitAllowed = false;
+  const std::string* Text = nullptr;
+  std::int32_t LeftSepWidth = 0;
+  std::int32_t RightSepWidth = 0;
+  std::string LeftSep;
+  std::string RightSep;
+  std::string TopRule;
+  std::string BottomRule;
+  std::int32_t WrapParam = -1;
+  std::int32_t AltThreshold = -1;
+  std::string AltLeftSep;
+  std::string AltRightSep;
+  std::int32_t ExtraRuleThreshold = -1;
+  std::string ExtraRuleBefore;
+  std::string ExtraRuleAfter;
+};
+
+class TVirCell {
+public:
+  // The number of grid rows the cell covers.
+  std::int32_t RowSpan(const TVirRow& row) const;
+  bool Spans() const { return SpanRows > 0; }
+  // A spanning cell past the first row of its span.
+  bool Continuing() const { return SpanRows > 0 && PartsWritten > 0; }
+  bool InLastPart() const { return PartsWritten + 1 >= SpanRows; }
+  const TCellProp& CellProps() const { return Props ? *Props : DefaultCellProp; }
+  const std::string& CellText() const;
+
+  // Text reports.
+  bool AltSeps = false;
+  std::string LeftSep, RightSep, AltLeftSep, AltRightSep;
+  std::int32_t LeftSepWidth = 0;
+  std::int32_t RightSepWidth = 0;
+  std::int32_t TopOffset = 0;
+  std::int32_t TextWidth = 0;
+  // Text: the height in lines with the rule lines; grid: the extra grid rows
+  // the split text needs (-1: nothing to write).
+  std::int32_t LineCount = 0;
+  std::int32_t VOffset = 0;
+  std::int32_t CarriedOffset = 0;
+  std::int32_t WrapParam = -1;
+  std::string TopRuleLine, BottomRuleLine;
+  bool HasTopRule = false;
+  bool HasBottomRule = false;
+  std::int32_t AltThreshold = -1;
+  std::int32_t ExtraRuleThreshold = -1;
+  std::string ExtraRuleBefore, ExtraRuleAfter;
+  // Grids.
+  std::int32_t GridFirst = 0;
+  std::int32_t GridLast = 0;
+  std::int32_t Overflow = 0;
+  bool Split = false;
+  bool SplitAllowed = false;
+  TCellProp LineProps;
+  // Every type.
+  TCellLines Lines;
+  std::int32_t FirstLevel = 0;
+  std::int32_t LastLevel = 0;
+  std::int32_t FirstCol = 0;
+  std::int32_t LastCol = 0;
+  std::int32_t PartsWritten = -1;
+  std::int32_t SpanRows = 0;
+  TCellHeightType HeightType = chtByVal;
+  bool Visible = true;
+  const TCellProp* Props = nullptr;
+  const std::string* Text = nullptr;
+  const void* Source = nullptr;
+  TCol* SourceCol = nullptr;
+  // Where the style of the last write stood in the row's styles; checked
+  // before it is used, so that a row written record after record finds its
+  // styles without a search.
+  int StyleIndex = -1;
+};
+
+using TRowWriter = void (*)(TVirRow& row, std::string& out);
+
+class TVirRow {
+public:
+  // The writer of the type: text 3, HTML 4, RTF 5, Excel-HTML 6, flat ODS 7
+  // (any other type writes nothing). The rules are those of text rows;
+  // laidOut tells a text row to lay its cells out.
+  TVirRow(TRepType type, TRepStyles* styles, TMaskSubCols* cols, const std::string& topRule,
+          const std::string& bottomRule, bool laidOut, TRepColors* colors, TTextSizes* sizes);
+  TVirRow(const TVirRow&) = delete;
+  TVirRow& operator=(const TVirRow&) = delete;
+
+  // The new cell; nil, and nothing added, for a negative first column.
+  TVirCell* AddCell(const TVirCellDef& def);
+  // Once all cells are added.
+  void FinishLayout();
+  TVirCell* FindCellBySource(const void* source) const;
+  void ShowAllCells();
+  // The markup of the row with the current texts and properties.
+  void Write(std::string& out) { FWriter(*this, out); }
+
+  int CellCount() const { return static_cast<int>(FCells.size()); }
+  TVirCell& Cell(int index) const { return *FCells[static_cast<size_t>(index)]; }
+  int ColCount() const { return Cols ? Cols->Count() : 0; }
+  // The width of a column of the page; 0 past the list.
+  std::int32_t ColWidth(int index) const;
+
+  bool SingleLevel = true;
+  bool LaidOut = false;
+  TRepColors* Colors = nullptr;
+  TTextSizes* Sizes = nullptr;
+  std::vector<std::int32_t> LevelLines;
+  bool HasLevelBoundCells = false;
+  std::int16_t LevelCount = 0;
+  std::int16_t UsedGridRows = -1;
+  std::int8_t OutlineLevel = 0;
+  bool Hidden = false;
+  std::int32_t GridSubRows = 0;  // Excel-HTML and flat ODS
+  TMaskSubCols* Cols = nullptr;
+  TRepStyles* Styles = nullptr;
+  TRepType RepType;
+  bool HasThresholdCells = false;
+  bool WriteTopRule = false;
+  bool WriteBottomRule = false;
+  std::string TopRule;
+  std::string BottomRule;
+  bool NoColSpans = false;
+  // The run whose state flat ODS rows read and change (row groups, page
+  // breaks, row heights, print titles); nil writes rows without it.
+  TRFData* Run = nullptr;
+
+  // Working space of the writers, kept between writes.
+  std::string Scratch;
+  std::string Scratch2;
+  std::string Scratch3;
+  TCellProp ScratchProps;
+  std::vector<std::int32_t> RightEdges;
+
+private:
+  void ExpandRowRule(std::string& rule) const;
+
+  std::vector<std::unique_ptr<TVirCell>> FCells;
+  TRowWriter FWriter;
+};
+
+// The number of grid rows a cell covers: its span rows when it spans, the
+// levels of a chtFix cell, the rest of the row for chtToEnd, else 1.
+std::int32_t CellRowSpan(const TVirRow& row, const TVirCell& cell);
+
+// ---- Text rows ------------------------------------------------------------------
+
+// Wraps every cell's text into its lines.
+void MeasureCellLines(TVirCell& cell);
+// Heights, offsets and the row's line count, once the cells are measured.
+std::int32_t LayoutTextLines(TVirRow& row);
+// After a text row was written, each visible spanning cell drops the lines
+// it wrote.
+void ConsumeCellLines(TVirCell& cell);
+
+}  // namespace qel

@@ -1,0 +1,445 @@
+// The row writers of HTML, Excel-HTML, flat ODS and RTF: rows built by hand
+// over a page of output columns, written and compared as exact text.
+#include "report/output/qelLirn_RowWriters.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include "platform/rtl/datetime.h"
+#include "report/output/qelLirn_RepClasses.h"
+#include "report/output/qelLirn_Styles.h"
+
+namespace qel {
+namespace {
+
+// One page: its columns, the run's styles, colours and fonts, and the
+// texts and properties the cells point at.
+class RowWriterTest : public ::testing::Test {
+protected:
+  TVirRow& MakeRow(TRepType type, std::initializer_list<std::int32_t> widths) {
+    styles_ = std::make_unique<TRepStyles>(type);
+    for (std::int32_t width : widths) cols_.AddCol(width, true, 0);
+    row_ = std::make_unique<TVirRow>(type, styles_.get(), &cols_, "", "", true, &colors_, &sizes_);
+    return *row_;
+  }
+
+  TVirCell* Add(std::int32_t first, std::int32_t last, const std::string& text,
+                const TCellProp* props = nullptr, std::int32_t level = 0) {
+    TVirCellDef def;
+    def.FirstCol = first;
+    def.LastCol = last;
+    def.FirstLevel = def.LastLevel = level;
+    def.Text = &texts_.emplace_back(text);
+    def.Props = props ? props : &props_.emplace_back();
+    return row_->AddCell(def);
+  }
+
+  TVirCell* AddDef(TVirCellDef def, const std::string& text) {
+    def.Text = &texts_.emplace_back(text);
+    if (!def.Props) def.Props = &props_.emplace_back();
+    return row_->AddCell(def);
+  }
+
+  TCellProp& NewProps() { return props_.emplace_back(); }
+
+  std::string Write() {
+    std::string out;
+    row_->Write(out);
+    return out;
+  }
+
+  TMaskSubCols cols_;
+  std::unique_ptr<TRepStyles> styles_;
+  TRepColors colors_;
+  TTextSizes sizes_{nullptr};
+  std::unique_ptr<TVirRow> row_;
+  std::deque<std::string> texts_;
+  std::deque<TCellProp> props_;
+};
+
+// ---- HTML --------------------------------------------------------------------------
+
+TEST(LirnRowWriters, RowStartTagsAndSpanAttributes) {
+  const struct {
+    bool hidden;
+    std::int32_t outline;
+    const char* tag;
+  } starts[] = {
+      {false, 0, "<tr>"},
+      {true, 0, "<tr style='display:none;'>"},
+      {false, 2, "<tr style='mso-outline-level:2;'>"},
+      {true, 2, "<tr style='display:none;mso-outline-level:2;'>"},
+  };
+  for (const auto& c : starts) {
+    std::string out;
+    HtmlRowStart(out, c.hidden, c.outline);
+    EXPECT_EQ(out, c.tag);
+  }
+  std::string out;
+  ColSpanAttr(out, false, 3);
+  out += ' ';
+  RowSpanAttr(out, false, 2);
+  out += ' ';
+  ColSpanAttr(out, true, 3);
+  out += ' ';
+  RowSpanAttr(out, true, 2);
+  EXPECT_EQ(out, "ColSpan=3 RowSpan=2 table:number-columns-spanned=\"3\" "
+                 "table:number-rows-spanned=\"2\"");
+}
+
+TEST_F(RowWriterTest, HtmlRowsOpenALevelPerRowAndSpanColumnsAndRows) {
+  TVirRow& row = MakeRow(rtHTML, {100, 100, 100, 100, 100});
+  TVirCellDef wide;
+  wide.FirstCol = 2;
+  wide.LastCol = 4;
+  wide.FirstLevel = 2;
+  wide.LastLevel = 3;
+  wide.HeightType = chtFix;
+  AddDef(wide, "w");
+  TVirCell* invisible = Add(0, 0, "hidden", nullptr, 3);
+  invisible->Visible = false;
+  Add(0, 1, "  ", nullptr, 3);
+  row.FinishLayout();
+  const std::string out = Write();
+  EXPECT_EQ(out, "<tr><tr><tr><td class=r0 ColSpan=3 RowSpan=2>w<tr><td class=r0 ColSpan=2><BR>");
+  EXPECT_EQ(out.find("</"), std::string::npos);
+
+  // A cell running past the page spans only the page's columns.
+  Add(3, 9, "past", nullptr, 3);
+  EXPECT_EQ(Write().substr(out.size()), "<td class=r0 ColSpan=2>past");
+
+  for (int i = 0; i < row.CellCount(); ++i) row.Cell(i).Visible = false;
+  EXPECT_EQ(Write(), "");
+}
+
+TEST_F(RowWriterTest, HtmlSpanningCellIsWrittenOnceThenCounted) {
+  TVirRow& row = MakeRow(rtHTML, {100, 100});
+  TVirCellDef span;
+  span.SpanRows = 2;
+  span.PartsWritten = 0;
+  TVirCell* cell = AddDef(span, "s");
+  Add(1, 1, "b");
+  row.FinishLayout();
+  EXPECT_EQ(Write(), "<tr><td class=r0 RowSpan=2>s<td class=r0>b");
+  EXPECT_EQ(cell->PartsWritten, 1);
+  EXPECT_EQ(Write(), "<tr><td class=r0>b");
+  EXPECT_EQ(cell->PartsWritten, 2);
+}
+
+// ---- Excel-HTML and flat ODS grids ------------------------------------------------------
+
+TEST_F(RowWriterTest, GridCellsSpanColumnsWithCoveredCellsInOds) {
+  const struct {
+    TRepType type;
+    const char* row;
+  } cases[] = {
+      {rtHExcel,
+       "<tr><td class=r0>a<td class=r0 ColSpan=3 style=\"mso-ignore:colspan;white-space:nowrap\" >w"},
+      {rtFlatODS,
+       "<table:table-row table:style-name=\"RD\">"
+       "<table:table-cell table:style-name=\"r0\"><text:p>a</text:p></table:table-cell>"
+       "<table:covered-table-cell table:number-columns-repeated=\"2\"/>"
+       "<table:table-cell table:style-name=\"r0\" table:number-columns-spanned=\"3\">"
+       "<text:p>w</text:p></table:table-cell>"
+       "<table:covered-table-cell table:number-columns-repeated=\"2\"/>"
+       "</table:table-row>"},
+  };
+  for (const auto& c : cases) {
+    cols_.Clear();
+    TVirRow& row = MakeRow(c.type, {100, 100, 100, 100, 100, 100});
+    Add(0, 0, "a");
+    Add(3, 5, "w");
+    row.FinishLayout();
+    EXPECT_EQ(Write(), c.row) << c.type;
+  }
+}
+
+TEST_F(RowWriterTest, ATextWithBreaksTakesAGridRowPerPiece) {
+  TVirRow& row = MakeRow(rtHExcel, {100, 100});
+  TCellProp& framed = NewProps();
+  framed.BorderWidth = {20, 20, 20, 20};
+  framed.Margin = {10, 10, 10, 10};
+  TVirCellDef split;
+  split.SplitAllowed = true;
+  split.Props = &framed;
+  AddDef(split, "a<BR>b<BR>c");
+  Add(1, 1, "n");
+  row.FinishLayout();
+  EXPECT_EQ(Write(), "<tr><td class=r0>a<td class=r1 RowSpan=3>n<tr><td class=r2>b<tr><td class=r3>c");
+  EXPECT_EQ(row.UsedGridRows, 2);
+
+  // first piece: no bottom; middle: neither; last: no top
+  const struct {
+    int style;
+    std::int16_t top, bottom;
+  } pieces[] = {{0, 20, 0}, {2, 0, 0}, {3, 0, 20}};
+  for (const auto& p : pieces) {
+    const TCellProp& props = styles_->GetItem(p.style)->Props;
+    EXPECT_EQ(props.BorderWidth[1], p.top) << p.style;
+    EXPECT_EQ(props.Margin[1], p.top == 0 ? 0 : 10) << p.style;
+    EXPECT_EQ(props.BorderWidth[3], p.bottom) << p.style;
+    EXPECT_EQ(props.Margin[3], p.bottom == 0 ? 0 : 10) << p.style;
+  }
+  EXPECT_EQ(framed.BorderWidth[3], 20);
+}
+
+TEST_F(RowWriterTest, ExcelCellAttributesByAlignmentAndFormula) {
+  TVirRow& row = MakeRow(rtHExcel, {100, 100, 100, 100});
+  TCellProp& right = NewProps();
+  right.HAlign = haRight;
+  right.NumberFormat = "\\@";
+  right.BorderWidth = {20, 20, 20, 20};
+  Add(0, 2, "x", &right);
+  TCellProp& formula = NewProps();
+  formula.ExcelFormula = "=A1*2";
+  formula.HAlign = haCenter;
+  Add(3, 3, "5", &formula);
+  row.FinishLayout();
+  EXPECT_EQ(Write(), "<tr><td class=r0><td class=r1><td class=r2>x<td class=r3 x:fmla=\"=A1*2\">5");
+  const struct {
+    int style;
+    std::int16_t left, right;
+  } spread[] = {{0, 20, 0}, {1, 0, 0}, {2, 0, 20}};
+  for (const auto& s : spread) {
+    EXPECT_EQ(styles_->GetItem(s.style)->Props.BorderWidth[0], s.left) << s.style;
+    EXPECT_EQ(styles_->GetItem(s.style)->Props.BorderWidth[2], s.right) << s.style;
+  }
+  EXPECT_EQ(right.BorderWidth, (std::array<std::int16_t, 4>{20, 20, 20, 20}));
+
+  // A centred cell over columns is centred across them; wrapping text
+  // keeps its columns merged.
+  right.NumberFormat.clear();
+  right.HAlign = haCenter;
+  formula.HAlign = haLeft;
+  formula.Wrap = wWrap;
+  EXPECT_EQ(Write().substr(0, 80),
+            std::string("<tr><td class=r4 ColSpan=3 style=\"mso-ignore:colspan;text-align:center-across\" >x")
+                .substr(0, 80));
+}
+
+TEST_F(RowWriterTest, ASpanningGridCellIsCountedInLaterRows) {
+  TVirRow& row = MakeRow(rtHExcel, {100, 100});
+  TVirCellDef span;
+  span.SpanRows = 3;
+  span.PartsWritten = 0;
+  TVirCell* cell = AddDef(span, "s");
+  Add(1, 1, "b");
+  row.FinishLayout();
+  EXPECT_EQ(Write(), "<tr><td class=r0 RowSpan=3>s<td class=r0>b");
+  EXPECT_EQ(Write(), "<tr><td class=r0>b");
+  EXPECT_EQ(Write(), "<tr><td class=r0>b");
+  EXPECT_EQ(cell->PartsWritten, 3);
+}
+
+// ---- Flat ODS rows and the run ----------------------------------------------------------
+
+TEST_F(RowWriterTest, OdsRowsFollowTheRunsGroupsBreaksHeightsAndTitles) {
+  TVirRow& row = MakeRow(rtFlatODS, {100});
+  Add(0, 0, "");
+  row.FinishLayout();
+  auto run = std::make_unique<TRFData>();
+  run->FHPages = std::make_unique<THLirnPages>();
+  row.Run = run.get();
+  const std::string rowEnd =
+      "><table:table-cell table:style-name=\"r0\"></table:table-cell></table:table-row>";
+
+  row.OutlineLevel = 2;
+  EXPECT_EQ(Write(), "<table:table-row-group>\r\n<table:table-row-group>\r\n"
+                     "<table:table-row table:style-name=\"RD\"" + rowEnd);
+  row.OutlineLevel = 0;
+  row.Hidden = true;
+  run->FODSBreakPending = true;
+  EXPECT_EQ(Write(), "</table:table-row-group>\r\n</table:table-row-group>\r\n"
+                     "<table:table-row table:visibility=\"collapse\" "
+                     "table:style-name=\"rowPageBreak\"" + rowEnd);
+  EXPECT_FALSE(run->FODSBreakPending);
+  row.Hidden = false;
+
+  TRowHeightRule& rule = run->FRowHeightRules.emplace_back();
+  rule.Selectors.push_back(TRowHeightSelector{});
+  rule.Height = 12;
+  const int styles = styles_->Count();
+  EXPECT_EQ(Write(), "<table:table-row table:style-name=\"RD_h12\"" + rowEnd);
+  EXPECT_EQ(Write(), "<table:table-row table:style-name=\"RD_h12\"" + rowEnd);
+  ASSERT_EQ(styles_->Count(), styles + 1);
+  std::string style;
+  OdsRowStyle(style, "RD_h12", 12, false);
+  EXPECT_EQ(styles_->GetItem(styles)->Text, style);
+  run->FODSBreakPending = true;
+  EXPECT_EQ(Write(), "<table:table-row table:style-name=\"rowPageBreak_h12\"" + rowEnd);
+  run->FRowHeightRules.clear();
+
+  // Print titles: rows 2 and 3 of the first page.
+  run->FPrintTitleRowFirst = 2;
+  run->FPrintTitleRowLast = 3;
+  run->FHPages->FirstPageRows = 1;
+  EXPECT_EQ(Write(), "<table:table-header-rows><table:table-row table:style-name=\"RD\"" + rowEnd);
+  run->FHPages->FirstPageRows = 2;
+  EXPECT_EQ(Write(), "<table:table-row table:style-name=\"RD\"" + rowEnd + "</table:table-header-rows>");
+  EXPECT_EQ(run->FPrintTitleRowFirst, 0);
+  EXPECT_EQ(run->FPrintTitleRowLast, 0);
+
+  // By layer: the title starts with the head of level 1 and ends with it.
+  run->FPrintTitleFirstLayer = run->FPrintTitleLastLayer = glHHead;
+  run->FPrintTitleFirstLevel = run->FPrintTitleLastLevel = 1;
+  run->FCurLayer = glHHead;
+  run->FCurLayerLevel = 1;
+  EXPECT_EQ(Write(), "<table:table-header-rows><table:table-row table:style-name=\"RD\"" + rowEnd +
+                         "</table:table-header-rows>");
+  EXPECT_EQ(Write(), "<table:table-row table:style-name=\"RD\"" + rowEnd);
+
+  row.Cell(0).Visible = false;
+  EXPECT_EQ(Write(), "");
+}
+
+TEST(LirnRowWriters, OdsRowHeightStyleName) {
+  const struct {
+    double height;
+    const char* name;
+  } cases[] = {{12.5, "RD_h12_5"}, {12, "RD_h12"}, {0, "RD_h0"}};
+  for (const auto& c : cases) {
+    std::string name = "RD";
+    OdsRowHeightStyle(name, c.height);
+    EXPECT_EQ(name, c.name);
+  }
+}
+
+TEST(LirnRowWriters, TypedValuesOfColumns) {
+  const TDateTime day = EncodeDate(2024, 3, 5);
+  const struct {
+    TFieldType type;
+    Variant value;
+    std::int32_t valueType;
+    const char* text;
+  } cases[] = {
+      {ftInteger, Variant(5), 6, "5"},
+      {ftSmallint, Variant(-7), 6, "-7"},
+      {ftFloat, Variant(1.5), 6, "1.5"},
+      {ftCurrency, Variant(2.25), 6, "2.25"},
+      {ftBoolean, Variant(true), 5, "true"},
+      {ftBoolean, Variant(false), 5, "false"},
+      {ftDateTime, Variant(day + EncodeTime(12, 30, 0, 0)), 11, "2024-03-05T12:30:00"},
+      {ftDateTime, Variant(day), 11, "2024-03-05"},
+      {ftInteger, Variant::Null(), 0, ""},
+      {ftInteger, Variant(), 0, ""},
+      {ftString, Variant("x"), 0, ""},
+  };
+  for (const auto& c : cases) {
+    TCol col;
+    col.FieldType = c.type;
+    col.Value = c.value;
+    TCellProp props;
+    props.ValueText = "old";
+    SetTypedValue(props, &col);
+    EXPECT_EQ(props.ValueType, c.valueType) << c.text;
+    EXPECT_EQ(props.ValueText, c.text);
+  }
+  TCellProp props;
+  props.ValueType = 6;
+  SetTypedValue(props, nullptr);
+  EXPECT_EQ(props.ValueType, 0);
+}
+
+TEST_F(RowWriterTest, OdsCellsCarryTheirColumnsTypedValue) {
+  TVirRow& row = MakeRow(rtFlatODS, {100, 100});
+  TCol number;
+  number.FieldType = ftInteger;
+  number.Value = 5;
+  TVirCellDef def;
+  def.SourceCol = &number;
+  AddDef(def, "5");
+  row.FinishLayout();
+  EXPECT_EQ(Write(), "<table:table-row table:style-name=\"RD\"><table:table-cell table:style-name=\"r0\" "
+                     "office:value-type=\"float\" office:value=\"5\"><text:p>5</text:p>"
+                     "</table:table-cell></table:table-row>");
+  number.TypedValues = false;
+  EXPECT_EQ(Write().find("office:"), std::string::npos);
+}
+
+// ---- RTF --------------------------------------------------------------------------
+
+TEST_F(RowWriterTest, RtfCellsThenTheRowDefinition) {
+  TVirRow& row = MakeRow(rtRTF, {1000, 500});
+  sizes_.AddFontName("Arial");
+  TCellProp& props = NewProps();
+  props.FontName = "Arial";
+  props.FontSize = 20;
+  TCellProp& styled = NewProps();
+  styled = props;
+  styled.HAlign = haLeft;
+  styled.VAlign = vaBottom;
+  styled.Rotation = 90;
+  styled.FontColor = 255;
+  styled.BgColor = 0xFF00;
+  styled.FontStyle = 1;
+  styled.Margin = {20, -1, -1, 40};
+  Add(0, 0, "x", &props);
+  TVirCellDef second;
+  second.FirstCol = second.LastCol = 1;
+  second.RightSepWidth = 41;
+  second.Props = &styled;
+  AddDef(second, "y");
+  row.FinishLayout();
+  EXPECT_EQ(Write(),
+            "{\\qc\\f0\\fs20 x\\cell}{\\ql\\li20\\sa40 \\cf0\\b\\f0\\fs20 y\\cell}"
+            "{\\trowd \\clvertalc    \\cellx1000 "
+            "\\cltxbtlr\\clvertalb\\clcbpat1    \\cellx1480 \\row}");
+}
+
+TEST_F(RowWriterTest, RtfSecondLevelIsARowOfItsOwnWithMergedCells) {
+  TVirRow& row = MakeRow(rtRTF, {1000, 500, 500});
+  sizes_.AddFontName("Arial");
+  TCellProp& props = NewProps();
+  props.FontName = "Arial";
+  props.FontSize = 20;
+  TVirCellDef tall;
+  tall.LastLevel = 1;
+  tall.HeightType = chtFix;
+  tall.Props = &props;
+  AddDef(tall, "a");
+  Add(1, 2, "b", &props);
+  Add(1, 1, "c", &props, 1);
+  Add(2, 2, "d", &props, 1);
+  row.FinishLayout();
+  EXPECT_EQ(Write(),
+            "{\\qc\\f0\\fs20 a\\cell}{\\qc\\f0\\fs20 b\\cell}"
+            "{\\trowd \\clvmgf\\clvertalc    \\cellx1000 \\clvertalc    \\cellx2000 \\row}\r\n"
+            "{\\qc\\f0\\fs20 \\cell}{\\qc\\f0\\fs20 c\\cell}{\\qc\\f0\\fs20 d\\cell}"
+            "{\\trowd \\clvmrg\\clvertalc    \\cellx1000 \\clvertalc    \\cellx1500 "
+            "\\clvertalc    \\cellx2000 \\row}");
+}
+
+// ---- Bad input ------------------------------------------------------------------------
+
+TEST_F(RowWriterTest, LargeAndOverlappingRowsWriteWithinThePage) {
+  for (TRepType type : {rtHTML, rtHExcel, rtFlatODS, rtRTF}) {
+    cols_.Clear();
+    texts_.clear();
+    TVirRow& row = MakeRow(type, {100, 100, 100});
+    std::string breaks;
+    for (int i = 0; i < 10000; ++i) breaks += "a<BR>";
+    TVirCellDef split;
+    split.SplitAllowed = true;
+    AddDef(split, breaks);
+    Add(1, 9, std::string(1 << 20, 'x'));
+    Add(0, 2, "overlaps");
+    TVirCellDef deep;
+    deep.FirstCol = 2;
+    deep.LastCol = 2;
+    deep.FirstLevel = 100;
+    deep.SpanRows = 10000;
+    deep.PartsWritten = 0;
+    AddDef(deep, "deep");
+    for (int c = 0; c < 1000; ++c) Add(c % 3, c % 3, "c", nullptr, 1);
+    row.FinishLayout();
+    const std::string out = Write();
+    EXPECT_GT(out.size(), std::size_t{1} << 20) << type;
+  }
+}
+
+}  // namespace
+}  // namespace qel
