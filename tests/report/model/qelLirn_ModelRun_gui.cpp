@@ -253,6 +253,30 @@ TEST_F(LirnModelRun, AVisibleColumnWithAFilterIsChecked) {
   EXPECT_EQ(checked, (std::vector<std::string>{"CODE"}));
 }
 
+TEST_F(LirnModelRun, AColumnTakesTheLastPackDefinitionThatNamesIt) {
+  TCol& code = AddCol("CODE");
+  TCol& name = AddCol("NAME");
+  TCol& other = AddCol("OTHER");
+  for (const char* list : {"*", "Code,Name", "*,-Name"}) {
+    TPackField& pack = Part().FPackFields.emplace_back(JoinedPack());
+    pack.ColList = list;
+  }
+  for (TCol* col : {&code, &name, &other}) BindPackField(run_, *col);
+  EXPECT_EQ(code.Pack.ColList, "*,-Name");
+  EXPECT_EQ(name.Pack.ColList, "Code,Name");  // the last one excludes it
+  EXPECT_EQ(other.Pack.ColList, "*,-Name");
+  EXPECT_TRUE(code.Packed && name.Packed && other.Packed);
+  EXPECT_TRUE(Part().FPackedCols);
+  // A column no definition names stays as it is.
+  Part().FPackFields.resize(1);
+  Part().FPackFields[0].ColList = "A.CODE";
+  Part().FPackedCols = false;
+  TCol& plain = AddCol("PLAIN");
+  BindPackField(run_, plain);
+  EXPECT_FALSE(plain.Packed);
+  EXPECT_FALSE(Part().FPackedCols);
+}
+
 // ---- Pack variables ------------------------------------------------------------------
 
 TEST_F(LirnModelRun, AnAveragePackVariableIsFormattedAsItsColumnsCell) {
@@ -394,6 +418,35 @@ TEST_F(LirnModelRun, AShortGroupIsPaddedByThePassesOwnRoutine) {
     }
   }
   EXPECT_EQ(padded, (std::vector<std::string>{"prepare 2", "output 2", "output 2"}));
+}
+
+// ---- The engine's width and total steps through the service table ------------------
+
+TEST_F(LirnModelRun, TheEngineMeasuresClampsAndTotalsThroughTheModel) {
+  InstallLirnBuildServices();
+  InstallLirnColsServices();
+  run_->FRepType = rtText;
+  TCol& col = AddCol("SUM", ftInteger);
+  col.Caption = "Caption";
+  col.AutoWidth = true;
+  col.AutoWidthPercent = 100;
+  col.TotalKind = ttSum;
+  col.Totals[0].Sum = 123;
+  Part().FAutoWidths = true;
+  MeasureAutoWidths(run_);
+  EXPECT_EQ(col.Width, 7);  // the head is wider than the total "123"
+  EXPECT_EQ(col.Totals[0].Sum, 0);
+  col.MinWidth = 10;
+  FinishColumnWidths(run_);
+  EXPECT_EQ(col.Width, 10);
+  // A total cell shows the level's total of the column's kind.
+  col.Totals[0] = TTtlSum{246, 2, 2, 2};
+  col.TotalKind = ttAverage;
+  Part().FAllRows = 2;
+  run_->FLayerTotals = true;
+  std::string text;
+  FormatCellValue(run_, text, col, Variant(1), 0, 10, false, nullptr);
+  EXPECT_EQ(text, "123");
 }
 
 // ---- The group step from the build pass --------------------------------------------
