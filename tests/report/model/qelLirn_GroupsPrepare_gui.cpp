@@ -59,6 +59,8 @@ TEST_F(LirnGroupsPrepare, UnknownOrEmptyGroupFieldsEndTheRun) {
       {"", ""},
       {",", ""},
       {"A.REGION,", ""},
+      {"~", "~"},
+      {"?", "?"},
   };
   for (const Case& c : cases) {
     NewRun();
