@@ -69,6 +69,29 @@ void StartOutput(TRF* run) {
   if (!part.FBuildTable) BuildStep(services.WritePageText, run, 0, part.FReplaceText.Object);
 }
 
+// The frozen and print-title rows of -Options: the writers count their
+// rows while the heads are written, so a layer whose level's head has been
+// written is done; print titles resolved to a complete row range become
+// the range text.
+void ResolveHeadRowMarks(TRF* run, std::int32_t firstLevel, std::int32_t lastLevel) {
+  TDocOptions& options = run->FDocOptions;
+  const auto reached = [&](std::int32_t layer, std::int32_t level) {
+    return layer != glNone && level >= firstLevel && level <= lastLevel;
+  };
+  if (reached(options.FreezeRowsLayer, run->FFreezeRowsLevel)) options.FreezeRowsLayer = glNone;
+  const bool wasOpen = options.ThroughRowsLastLayer != glNone;
+  if (reached(options.ThroughRowsFirstLayer, run->FThroughRowsFirstLevel))
+    options.ThroughRowsFirstLayer = glNone;
+  if (reached(options.ThroughRowsLastLayer, run->FThroughRowsLastLevel))
+    options.ThroughRowsLastLayer = glNone;
+  const std::int32_t start = run->FThroughRowCounters[0];
+  const std::int32_t end = run->FThroughRowCounters[1];
+  if (wasOpen && options.ThroughRowsFirstLayer == glNone &&
+      options.ThroughRowsLastLayer == glNone && start >= 0 &&
+      static_cast<std::int64_t>(end) >= static_cast<std::int64_t>(start) + 1)
+    options.ThroughRows = "$" + IntToStr(static_cast<std::int64_t>(start) + 1) + ":$" + IntToStr(end);
+}
+
 // The heads of the levels from the changed one inwards; the cells of the
 // head rows may change the columns' properties, which the body keeps.
 void WriteChangedHeads(TRF* run) {
@@ -90,6 +113,7 @@ void WriteChangedHeads(TRF* run) {
       BuildStep(services.WriteGroupHead, run, level);
     }
   }
+  ResolveHeadRowMarks(run, std::max(0, part.FCurLevel), LastLevel(run));
   for (int i = 0; i < cols.Count(); ++i) cols.GetItem(i)->Props = cols.GetItem(i)->SavedProps;
 }
 

@@ -55,6 +55,11 @@ TReportPart::TReportPart(TCollection* collection) : TCollectionItem(collection) 
 TReportPart::~TReportPart() {
   auto* parts = dynamic_cast<TReportParts*>(Collection());
   ClearPageRows(parts ? parts->Context() : nullptr);
+  // The model's objects of a part that goes without the run's reset (a
+  // part other than the current one, or one -RepNew lets go).
+  const auto& clear = LirnServices().ClearPartObjects;
+  if (clear && (FSaveTtls || FSaveHeads || FSavePackVars || FCalcCols || FCellDescs))
+    clear(nullptr, this);
 }
 
 void TReportPart::InitPageRows(TRF* run) {

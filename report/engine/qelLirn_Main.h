@@ -123,7 +123,8 @@ struct TLirnServices {
   // Empties the run's styles, colour table, measured fonts and style names.
   std::function<void(TRF* run)> ClearRunStyles;
   // Empties the part's saved state and frees its calculated columns; the
-  // context then empties the part's columns, marks and united heads.
+  // context then empties the part's columns, marks and united heads. Run
+  // is nil when a part goes with its context.
   std::function<void(TRF* run, TReportPart* part)> ClearPartObjects;
   // Frees the mask sub-columns, the sheet names and the progress window.
   std::function<void(TRF* run)> FreeDocumentObjects;
@@ -261,6 +262,23 @@ struct TLirnServices {
   std::function<void(TRF* run)> FinishColumnWidths;
   std::function<void(TRF* run, std::int32_t count)> OutExtraRows;
   std::function<void(TRF* run)> InitRepFile;
+
+  // Steps of the model that later units fill; unset, they do nothing: the
+  // empty rows of a group short of its -Min in the preparation pass, and the
+  // filler cases that complete the crosses' case grids when a table ends.
+  std::function<void(TRF* run, std::int32_t rows)> PadRows;
+  std::function<void(TRF* run)> FillCrossGrids;
+  // The break a writer writes between two groups of a level, of a
+  // TLevelBreakKind; lastInPart when the part ends there.
+  std::function<void(TRF* run, TGroupBy* level, std::int32_t kind, bool lastInPart)>
+      WriteLevelBreak;
+};
+
+// The breaks between groups the report types write: a page (text, RTF), a
+// sheet or a row break (Excel), a file (every type), a table or a page
+// (flat ODS).
+enum TLevelBreakKind : std::int32_t {
+  lbkPage, lbkSheet, lbkRow, lbkFile, lbkODSTable, lbkODSPage,
 };
 
 TLirnServices& LirnServices();

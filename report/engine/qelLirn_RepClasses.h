@@ -59,13 +59,6 @@ std::int32_t ValueFor(const std::vector<TValOnDiap>& ranges, std::int32_t number
 // The high bound of the last range; 0 when there is none.
 std::int32_t LastHigh(const std::vector<TValOnDiap>& ranges);
 
-// ---- Marks -----------------------------------------------------------------------
-
-// One case of a mark; the marks fill it in.
-struct TMarkCase {};
-
-class TMarkCases : public TOwnedList<TMarkCase> {};
-
 // ---- Further database links ----------------------------------------------------
 
 // A link of -DB. It carries nothing: a link is never opened or kept.

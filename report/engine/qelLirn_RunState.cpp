@@ -297,6 +297,7 @@ void TGroupBy::SetDefaults() {
   RowsHide = rhtNone;
   BreakKind = btNone;
   BreakOffset = 0;
+  BreakProc = nullptr;
   SheetNameFormat = nullptr;
   LegendSet = false;
   LegendFormat = nullptr;

@@ -50,6 +50,8 @@ class TReportPart;
 class TForm;
 class TLirnProgressFrame;
 class TSaveHead;
+class TAutoWidths;
+struct TPackField;
 struct THor;
 class TCol;
 class TRF;
@@ -309,6 +311,16 @@ struct TGroupBy {
   // outline level and how its rows are hidden.
   std::array<std::int32_t, glNone> LayerOutline{};
   std::array<TRowHideType, glNone> LayerHide{};
+  // Chosen for the report type when the levels are prepared: the break
+  // written between two groups (nil for none); the level ends a table
+  // (NEWHEADBY); a tail text slot holds text.
+  TPageBreakProc BreakProc = nullptr;
+  bool NewHeadBy = false;
+  bool HasTailTexts = false;
+  // The pack variables bound to this level, and their number here and in
+  // the inner levels.
+  std::vector<TPackField*> PackVarList;
+  std::int32_t PackVarCount = 0;
 };
 
 // ---- Pages -----------------------------------------------------------------------
@@ -362,6 +374,19 @@ public:
 
 // ---- Records of the column keys --------------------------------------------------
 
+// The working state of a pack while its values arrive.
+struct TPackState {
+  std::string Result;       // the glued text so far
+  bool Glued = false;       // an element is in Result
+  Variant Accumulated;      // the first value, the sum, or (finished) the average
+  std::string ElementText;  // the last element as formatted
+  Variant LastValue;        // the last value added
+  std::vector<Variant> Seen;  // for EQUALHIDE All
+  std::int32_t ValueCount = 0;
+  Variant RangeFirst;
+  std::int32_t RangeLength = 0;
+};
+
 // One pack of -Pack or -PackVar; the packing keeps its working state beside it.
 struct TPackField {
   std::string ColList;  // column list, or the level to clear
@@ -384,6 +409,12 @@ struct TPackField {
   std::string VarName;
   TDef* Var = nullptr;
   std::string RangeCol;
+  // The values glued so far.
+  TPackState State;
+  // A pack variable: its COL column and the grouping level it is bound to
+  // (-1 none), both found when the levels are prepared.
+  TCol* Column = nullptr;
+  std::int32_t BoundLevel = -1;
 };
 
 // Back to no packing: ftFirst, no flags, texts or formats, the in-range
@@ -455,6 +486,12 @@ struct TReportFrame {
   std::string FrameText;
   bool OldStyle = false;
   bool Cover = false;
+  // Made at the frame's first use in a spreadsheet report, with the
+  // grouping level, text layer and variant of that use.
+  std::unique_ptr<TMaskSubCols> SubCols;
+  std::int32_t FirstUseLevel = 0;
+  std::int32_t FirstUseLayer = 0;
+  std::int32_t FirstUseVariant = 0;
 };
 
 // Where a calculated column's value comes from; 0 is a data field.
@@ -908,6 +945,13 @@ public:
   std::int32_t MaxRightBorder = 0;
   // Flat ODS cells of the column carry their value typed, not only as text.
   bool TypedValues = true;
+  // The cell text of the row, made from the value (or the glued pack).
+  std::string Text;
+  bool PackTextMade = false;
+  // The automatic-width samples, made by the first one. Owned by this
+  // column alone (a copy starts without); the shared pointer only carries
+  // the deleter of a type the model defines.
+  std::shared_ptr<TAutoWidths> WidthSamples;
 };
 
 // A list that owns its items, in the order they were added; what the run
@@ -934,13 +978,19 @@ private:
 class TCols : public TOwnedList<TCol> {};
 class TUnionCols : public TOwnedList<TUnionCol> {};
 
+// One case of a -Mark; the marks fill it in.
+struct TMarkCase {};
+
+class TMarkCases : public TOwnedList<TMarkCase> {};
+
 // A conditional format of -Mark: the grouping level it is for (-1 the body),
-// its compiled formula and its FOR column list. The marks' cases and their
-// application belong to the model.
+// its compiled formula, its FOR column list and its cases, which go with it.
+// Their application belongs to the model.
 struct TMark {
   std::int32_t Level = -1;
   std::unique_ptr<TCompileCode> Formula;
   std::string ForCols;
+  TMarkCases Cases;
 };
 
 class TMarks : public TOwnedList<TMark> {};

@@ -4,8 +4,13 @@
 #include <map>
 #include <set>
 
+#include "core/qelunits.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/floats.h"
 #include "platform/rtl/strutils.h"
 #include "report/engine/qelLirn_FieldLists.h"
+#include "report/engine/qelLirn_Formula.h"
+#include "report/engine/qelLirn_Main.h"
 #include "report/model/qelLirn_SaveTtls.h"
 
 namespace qel {
@@ -110,6 +115,144 @@ std::int32_t GetAutoWidth(const TAutoWidths* histogram, std::int32_t sampleCount
   if (percent == 100) return sampleCount;
   return histogram ? histogram->WidthAtPercent(percent, sampleCount) : 0;
 }
+
+void AddWidthSample(TCol& col, std::int32_t width) {
+  if (col.AutoWidthPercent != 100 && !col.WidthSamples)
+    col.WidthSamples = std::make_shared<TAutoWidths>();
+  std::unique_ptr<TAutoWidths> none;
+  if (col.AutoWidthPercent == 100) {
+    AddWidthSample(none, col.SampleCount, col.AutoWidthPercent, width);
+    return;
+  }
+  ++col.SampleCount;
+  col.WidthSamples->Add(width);
+}
+
+std::int32_t GetAutoWidth(const TCol& col) {
+  return GetAutoWidth(col.WidthSamples.get(), col.SampleCount, col.AutoWidthPercent);
+}
+
+// ---- Widths measured in a run ------------------------------------------------------
+
+namespace {
+
+std::int32_t ColsMargin(std::int16_t margin) { return margin > 0 ? margin : 0; }
+
+// The longest line of a head text in characters: blanks and line breaks
+// before it skipped, blanks after it not counted.
+std::int32_t ColsLongestLine(const std::string& text) {
+  std::int32_t longest = 0;
+  size_t start = 0;
+  while (start <= text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    size_t first = start;
+    while (first < end && text[first] == ' ') ++first;
+    size_t last = end;
+    while (last > first && text[last - 1] == ' ') --last;
+    longest = std::max(longest, static_cast<std::int32_t>(last - first));
+    start = end + 1;
+  }
+  return longest;
+}
+
+const TCellProp& ColsFirstProps(const std::vector<TCellProp>& props, const TCol& col) {
+  return props.empty() ? col.Props : props.front();
+}
+
+std::string ColsTotalText(const TCol& col, double total, bool& measured) {
+  measured = true;
+  switch (col.FieldType) {
+    case ftInteger:
+    case ftSmallint:
+    case ftWord:
+    case ftLargeint:
+    case ftAutoInc:
+      return FormatFloat("0", total);
+    case ftFloat:
+    case ftCurrency:
+    case ftBCD:
+    case ftFMTBcd:
+      return col.DisplayFormat.empty() ? FloatToStrF(total, TFloatFormat::ffGeneral, 15, 0)
+                                       : FormatFloat(col.DisplayFormat, total);
+    default:
+      measured = false;
+      return {};
+  }
+}
+
+}  // namespace
+
+std::int32_t MeasureCellText(TRF* run, const TCellProp& props, const std::string& text,
+                             bool head) {
+  const std::int32_t rotation = props.Rotation == -32768 ? 0 : props.Rotation;
+  const std::int32_t margins = ColsMargin(props.Margin[0]) + ColsMargin(props.Margin[2]);
+  switch (run->FRepType) {
+    case rtHTML:
+    case rtExcel:
+    case rtHExcel:
+    case rtFlatODS:
+      return (props.TextSize ? HtmlTextWidth(*props.TextSize, rotation, text) : 0) + margins;
+    case rtRTF:
+      return (props.TextSize ? RtfTextWidth(*props.TextSize, rotation, text) : 0) + margins;
+    default:
+      return head ? ColsLongestLine(text) : static_cast<std::int32_t>(text.size());
+  }
+}
+
+void SampleHeadWidth(TRF* run, TCol& col) {
+  if (!(col.Visible || col.HorType == htHorBody) || !col.MeasureHead) return;
+  std::string text = col.Caption;
+  if (col.HeadText) {
+    const TLirnServices& services = LirnServices();
+    if (!services.ExecuteFormat)
+      throw EInvalidOperation("The report service ExecuteFormat is not installed");
+    text = services.ExecuteFormat(run, col.HeadText, 2147483647, 2147483647, 2147483647, 0, &col,
+                                  -1);
+  }
+  AddWidthSample(col, MeasureCellText(run, ColsFirstProps(col.HeadProps, col), text, true));
+}
+
+std::int32_t GetTotalTextWidth(TRF* run, TCol& col, std::int32_t level) {
+  const TGroupBy* group = run->FCurPart->FGroupBys.GetItem(level);
+  const double total = GetTotal(col, level, group ? group->RowCounters[0] : 0);
+  bool measured = false;
+  const std::string text = ColsTotalText(col, total, measured);
+  if (!measured) return 0;
+  return MeasureCellText(run, ColsFirstProps(col.TailProps, col), text, false);
+}
+
+void SampleTotalWidth(TRF* run, TCol& col) {
+  const std::int32_t level = std::max(run->FCurPart->FNewHeadByLevel, 0);
+  if (col.Visible && col.TotalKind != ttNone && col.TotalKind != ttCalcNotShow &&
+      col.AutoWidth && col.MeasureTotals)
+    AddWidthSample(col, GetTotalTextWidth(run, col, level));
+  ClearTotals(col, level);
+}
+
+void InstallLirnColsServices() {
+  TLirnServices& services = LirnServices();
+  services.ColTotal = [](TRF*, TCol& col, std::int32_t level, std::int32_t rows) {
+    return GetTotal(col, level, rows);
+  };
+  services.ColTotalTextWidth = &GetTotalTextWidth;
+  services.ClampColWidth = [](TRF*, TCol& col) {
+    col.Width = ClampWidth(col.Width, col.MinWidth, col.MaxWidth, col.DefWidth);
+  };
+  services.ApplyColsIf = [](TRF* run, std::int32_t level) {
+    TReportPart& part = *run->FCurPart;
+    if (!part.FSaveTtls) part.FSaveTtls = new TSaveTtls;
+    ApplyColsIf(part.FCols, *part.FSaveTtls, part.FSaveTtlsCursor, level);
+  };
+  services.SampleHeadWidth = &SampleHeadWidth;
+  services.SampleTotalWidth = &SampleTotalWidth;
+  services.ColAutoWidth = [](TRF*, TCol& col) { return GetAutoWidth(col); };
+}
+
+namespace {
+[[maybe_unused]] const bool qelLirnColsRegistered =
+    RegisterUnit({UnitRank::reportUnits, "qelLirn_Cols", &InstallLirnColsServices, nullptr});
+}  // namespace
 
 // ---- Cells of a multi-row head -----------------------------------------------------
 

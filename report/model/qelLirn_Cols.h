@@ -134,6 +134,33 @@ void AddWidthSample(std::unique_ptr<TAutoWidths>& histogram, std::int32_t& sampl
 std::int32_t GetAutoWidth(const TAutoWidths* histogram, std::int32_t sampleCount,
                           double percent);
 
+// The same for the samples a column keeps.
+void AddWidthSample(TCol& col, std::int32_t width);
+std::int32_t GetAutoWidth(const TCol& col);
+
+// ---- Widths measured in a run ------------------------------------------------------
+
+// The width of a cell text as the run's report type measures it: with the
+// text size of the properties plus their left and right margins (HTML,
+// spreadsheets, RTF), else in characters, of the longest line for a head
+// (leading blanks and line breaks skipped, trailing blanks not counted) or
+// of the whole text.
+std::int32_t MeasureCellText(TRF* run, const TCellProp& props, const std::string& text,
+                             bool head);
+// Samples the head text of a column that is visible (or a cross body
+// column) and measures its head, with its first head cell properties.
+void SampleHeadWidth(TRF* run, TCol& col);
+// The width of the column's total text at a level: integers as "0", floats
+// by the display format or as plain numbers; 0 for other field types.
+std::int32_t GetTotalTextWidth(TRF* run, TCol& col, std::int32_t level);
+// Samples the total text of a visible, printed total with automatic width
+// that measures totals, at the NEWHEADBY level; the totals from that level
+// on are cleared in every case.
+void SampleTotalWidth(TRF* run, TCol& col);
+
+// Fills the engine's service entries for the columns' totals and widths.
+void InstallLirnColsServices();
+
 // ---- Cells of a multi-row head -----------------------------------------------------
 
 // One cell of a head with united cells or cross heads. Widths are in width

@@ -2,10 +2,18 @@
 
 #include <algorithm>
 
-#include "report/model/qelLirn_Cols.h"
-#include "report/model/qelLirn_SaveTtls.h"
-
+#include "core/qelunits.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/strutils.h"
+#include "platform/rtl/format.h"
+#include "report/engine/qelLirn_FieldLists.h"
+#include "report/engine/qelLirn_Formula.h"
+#include "report/engine/qelLirn_Lib.h"
+#include "report/engine/qelLirn_Main.h"
 #include "report/engine/qelLirn_Markup.h"
+#include "report/model/qelLirn_Cols.h"
+#include "report/model/qelLirn_Packs.h"
+#include "report/model/qelLirn_SaveTtls.h"
 
 namespace qel {
 
@@ -286,5 +294,378 @@ void NumberOutlineLevels(TReportPartData& part) {
   const TGroupBy& innermost = *levels.GetItem(levels.Count() - 1);
   part.FBodyOutlineLevel = anyOutline && GroupsInRange(innermost, glBody) ? enclosing : 0;
 }
+
+// ---- Grouping levels in a run ------------------------------------------------------
+
+namespace {
+
+[[noreturn]] void GroupsServiceMissing(const char* name) {
+  throw EInvalidOperation(std::string("The report service ") + name + " is not installed");
+}
+
+void GroupsWriteBreak(TRF* run, TGroupBy* level, TLevelBreakKind kind, bool lastInPart) {
+  const TLirnServices& services = LirnServices();
+  if (!services.WriteLevelBreak) GroupsServiceMissing("WriteLevelBreak");
+  services.WriteLevelBreak(run, level, kind, lastInPart);
+}
+
+}  // namespace
+
+void FileBreakProc(TRF* run, TGroupBy* level, bool last) {
+  GroupsWriteBreak(run, level, lbkFile, last);
+}
+void PageBreakProc(TRF* run, TGroupBy* level, bool last) {
+  GroupsWriteBreak(run, level, lbkPage, last);
+}
+void SheetBreakProc(TRF* run, TGroupBy* level, bool last) {
+  GroupsWriteBreak(run, level, lbkSheet, last);
+}
+void RowBreakProc(TRF* run, TGroupBy* level, bool last) {
+  GroupsWriteBreak(run, level, lbkRow, last);
+}
+void ODSTableBreakProc(TRF* run, TGroupBy* level, bool last) {
+  GroupsWriteBreak(run, level, lbkODSTable, last);
+}
+void ODSPageBreakProc(TRF* run, TGroupBy* level, bool last) {
+  GroupsWriteBreak(run, level, lbkODSPage, last);
+}
+
+TPageBreakProc BreakProcFor(TRepType type, const TGroupBy& level) {
+  if (level.BreakKind == btNone) return nullptr;
+  if (level.BreakKind == btFile) return &FileBreakProc;
+  const bool named = level.SheetNameFormat != nullptr;
+  switch (type) {
+    case rtText:
+    case rtRTF:
+      return &PageBreakProc;
+    case rtExcel:
+    case rtHExcel:
+      return named ? &SheetBreakProc : &RowBreakProc;
+    case rtFlatODS:
+      return named ? &ODSTableBreakProc : &ODSPageBreakProc;
+    default:
+      return nullptr;
+  }
+}
+
+namespace {
+
+bool GroupsNamesSheets(TRepType type) {
+  return type == rtExcel || type == rtHExcel || type == rtFlatODS;
+}
+
+void GroupsPrepareBreaks(TRF* run, TReportPart& part) {
+  part.FBreaksOn = part.FFileBreaks = part.FPageBreaks = false;
+  for (int i = 0; i < part.FGroupBys.Count(); ++i) {
+    TGroupBy& level = *part.FGroupBys.GetItem(i);
+    if (!GroupsNamesSheets(run->FRepType)) ReleaseFormatString(run, level.SheetNameFormat);
+    level.BreakProc = BreakProcFor(run->FRepType, level);
+    if (level.BreakKind == btNone) continue;
+    part.FBreaksOn = true;
+    if (level.BreakKind == btFile) part.FFileBreaks = true;
+    if (level.BreakProc == &SheetBreakProc || level.BreakProc == &ODSTableBreakProc)
+      run->FMultiSheet = true;
+    if (level.BreakProc == &RowBreakProc || level.BreakProc == &ODSPageBreakProc)
+      part.FPageBreaks = true;
+  }
+}
+
+bool GroupsHasTailTexts(const TGroupBy& level) {
+  for (int position = 0; position < 2; ++position)
+    for (int variant = 0; variant < 3; ++variant)
+      if (level.LayerSlots[static_cast<size_t>(LayerSlotIndex(1, position, variant))].Format)
+        return true;
+  return false;
+}
+
+// CLEARBY: none is level 0, a number of 1 or more that level, any other
+// text (0 too) no level.
+std::int32_t GroupsPackVarLevel(const TPackField& pack, int levelCount) {
+  const std::string text = Trim(pack.ColList);
+  if (text.empty()) return 0;
+  std::int32_t level = 0;
+  if (!TryStrToInt(text, level) || level < 1 || level >= levelCount) return -1;
+  return level;
+}
+
+void GroupsBindPackVars(TReportPart& part) {
+  TGroupBys& levels = part.FGroupBys;
+  for (int i = 0; i < levels.Count(); ++i) {
+    levels.GetItem(i)->PackVarList.clear();
+    levels.GetItem(i)->PackVarCount = 0;
+  }
+  part.FPackVarLevel = -1;
+  for (TPackField& pack : part.FPackVars) {
+    pack.BoundLevel = GroupsPackVarLevel(pack, levels.Count());
+    pack.State = TPackState{};
+    pack.State.LastValue = Variant::Null();
+    if (pack.Var) pack.Var->Value.clear();
+    pack.Column = pack.RangeCol.empty() ? nullptr : FindCol(part.FCols, pack.RangeCol);
+    if (pack.BoundLevel < 0) continue;
+    levels.GetItem(pack.BoundLevel)->PackVarList.push_back(&pack);
+    for (int outer = 0; outer <= pack.BoundLevel; ++outer) ++levels.GetItem(outer)->PackVarCount;
+    part.FPackVarLevel = std::max(part.FPackVarLevel, pack.BoundLevel);
+  }
+  part.FPackVarsOn = part.FPackVarLevel >= 0;
+}
+
+void GroupsFindNewHeadBy(TRF* run, TReportPart& part) {
+  part.FNewHeadByLevel = -1;
+  const std::string given = Trim(run->FNewHeadBy);
+  if (given.empty()) return;
+  std::int32_t number = -1;
+  const bool byNumber = TryStrToInt(given, number);
+  for (int i = 1; i < part.FGroupBys.Count(); ++i) {
+    TGroupBy& level = *part.FGroupBys.GetItem(i);
+    level.NewHeadBy = false;
+    if (part.FNewHeadByLevel >= 0) continue;
+    if (byNumber ? number == i : SameLookupRef(level.GroupFields, given)) {
+      level.NewHeadBy = true;
+      part.FNewHeadByLevel = i;
+      part.FNewHeadByGiven = true;
+    }
+  }
+}
+
+void GroupsResolveFields(TRF* run, TReportPart& part) {
+  TGroupBys& levels = part.FGroupBys;
+  for (int i = 1; i < levels.Count(); ++i) {
+    TGroupBy& level = *levels.GetItem(i);
+    level.GroupCols.clear();
+    if (i == levels.EachRowLevel) continue;
+    int position = 1;
+    std::string item;
+    bool more = true;
+    while (more) {
+      more = NextItem(item, level.GroupFields, position, ',');
+      item = Trim(item);
+      TCol* col = FindCol(part.FCols, item);
+      if (!col) {
+        LirnError(run, recBadGroupFieldName, {Variant(item)}, false);
+        return;  // reached only when the error does not end the run
+      }
+      if (col->Source == tsCalcForAllRow_AfterGroup) {
+        col->Source = tsCalcForAllRow_BeforeGroup;
+        part.FCalcKinds[2] = true;
+      }
+      level.GroupCols.push_back(col);
+    }
+  }
+  bool afterGroupLeft = false;
+  for (int c = 0; c < part.FCols.Count(); ++c)
+    afterGroupLeft = afterGroupLeft || part.FCols.GetItem(c)->Source == tsCalcForAllRow_AfterGroup;
+  part.FCalcKinds[1] = part.FCalcKinds[1] && afterGroupLeft;
+}
+
+}  // namespace
+
+void PrepareLayers(TRF* run) {
+  TReportPart& part = *run->FCurPart;
+  TGroupBys& levels = part.FGroupBys;
+  part.FRowsIfUsed = false;
+  for (int i = 0; i < levels.Count(); ++i) {
+    TGroupBy& level = *levels.GetItem(i);
+    part.FRowsIfUsed = part.FRowsIfUsed || !level.HideConds.empty();
+    for (TLevelHideCond& condition : level.HideConds)
+      for (TLevelAndHide& pair : condition.Levels)
+        pair.Action = static_cast<TRowHideType>(ResolveDelIfCantHide(run, pair.Action));
+    level.MaxAction = static_cast<TRowGrpConstrAction>(ResolveDelIfCantHide(run, level.MaxAction));
+  }
+  NumberOutlineLevels(part);
+  SetLayerRowHide(part, 0, rhtNone);
+}
+
+void PrepareCaptions(TRF* run) {
+  TGroupBys& levels = run->FCurPart->FGroupBys;
+  for (int i = 1; i < levels.Count(); ++i) {
+    TGroupBy& level = *levels.GetItem(i);
+    if (!level.ShowGroupText || level.GroupCols.empty()) continue;
+    std::vector<std::string> references;
+    for (const TCol* col : level.GroupCols) references.push_back(col->Alias + "." + col->FieldName);
+    // One compiled caption serves every variant that has no text of its own.
+    TFormatCommands* caption = nullptr;
+    for (int variant = 0; variant < 3; ++variant) {
+      TLayerSlot& slot = level.LayerSlots[static_cast<size_t>(LayerSlotIndex(0, 0, variant))];
+      if (slot.Format) continue;
+      if (!caption) caption = CompileFormatString(run, GroupCaptionText(references), true);
+      slot.Format = caption;
+    }
+  }
+}
+
+void PrepareGroupBys(TRF* run) {
+  TReportPart& part = *run->FCurPart;
+  TGroupBys& levels = part.FGroupBys;
+  GroupsPrepareBreaks(run, part);
+  for (int i = 0; i < levels.Count(); ++i)
+    levels.GetItem(i)->HasTailTexts = GroupsHasTailTexts(*levels.GetItem(i));
+  part.FLastLevelIndex = levels.Count() - 1;
+  GroupsBindPackVars(part);
+  GroupsFindNewHeadBy(run, part);
+  GroupsResolveFields(run, part);
+  PrepareLayers(run);
+  PrepareCaptions(run);
+}
+
+namespace {
+
+TSaveTtls& GroupsSaveTtls(TReportPart& part) {
+  if (!part.FSaveTtls) part.FSaveTtls = new TSaveTtls;
+  return *part.FSaveTtls;
+}
+
+// Output pass: a level closes; a file break prepares the next file, a named
+// sheet gets its name, and the tail is written.
+void GroupsCloseLevel(TRF* run, std::int32_t index) {
+  const TLirnServices& services = LirnServices();
+  TReportPart& part = *run->FCurPart;
+  TGroupBy& level = *part.FGroupBys.GetItem(index);
+  if (part.FFileBreaks && level.BreakKind == btFile) {
+    if (!services.InitRepFile) GroupsServiceMissing("InitRepFile");
+    services.InitRepFile(run);
+  }
+  if (level.SheetNameFormat) {
+    if (!services.ExecuteFormat) GroupsServiceMissing("ExecuteFormat");
+    run->FSheetName =
+        services.ExecuteFormat(run, level.SheetNameFormat, 10, 10, 10, 0, nullptr, -1);
+  }
+  if (!services.WriteGroupTail) GroupsServiceMissing("WriteGroupTail");
+  services.WriteGroupTail(run, index);
+}
+
+// A table ends at the NEWHEADBY level. Preparation pass: the crosses are
+// completed, the ended table measured and the next one's saved head
+// started. Output pass: the pages are written out and the next table is
+// laid out from its saved head.
+void GroupsNewTable(TRF* run) {
+  const TLirnServices& services = LirnServices();
+  TReportPart& part = *run->FCurPart;
+  if (!part.FOutputPass) {
+    if (part.FCrossOn && services.FillCrossGrids) services.FillCrossGrids(run);
+    if (!services.MeasureAutoWidths) GroupsServiceMissing("MeasureAutoWidths");
+    services.MeasureAutoWidths(run);
+    AddSavedHead(part);
+    return;
+  }
+  if (services.FlushPages) services.FlushPages(run, false);
+  NextSavedHead(part);
+  if (part.FPrepPassNeeded) {
+    if (!services.FinishColumnWidths) GroupsServiceMissing("FinishColumnWidths");
+    services.FinishColumnWidths(run);
+  }
+}
+
+TGroupBreakSteps GroupsBreakSteps(TRF* run) {
+  TGroupBreakSteps steps;
+  TReportPart& part = *run->FCurPart;
+  steps.PadRows = [run, &part](std::int32_t rows) {
+    const TLirnServices& services = LirnServices();
+    if (!part.FOutputPass) {
+      if (services.PadRows) services.PadRows(run, rows);
+      return;
+    }
+    if (!services.OutExtraRows) GroupsServiceMissing("OutExtraRows");
+    services.OutExtraRows(run, rows);
+  };
+  steps.CloseLevel = [run](std::int32_t level) { GroupsCloseLevel(run, level); };
+  steps.FireLevelEvent = [run](std::int32_t level, bool last) {
+    FireLevelEvent(run, level, last);
+  };
+  steps.PackVars = [run, &part](std::int32_t level) {
+    if (part.FOutputPass)
+      RestorePackVars(run, level);
+    else
+      SavePackVars(run, level);
+  };
+  steps.RefreshSources = [run, &part](std::int32_t level) {
+    const TLirnServices& services = LirnServices();
+    if (part.FRefreshByLevel && services.RefreshDataSourcesByLevel)
+      services.RefreshDataSourcesByLevel(run, level, true);
+  };
+  steps.ApplyLayerConditions = [run](std::int32_t level) { ApplyLayerConditions(run, level); };
+  steps.NewTable = [run](std::int32_t) { GroupsNewTable(run); };
+  return steps;
+}
+
+}  // namespace
+
+bool ChangeGroup(TRF* run, bool check) {
+  TReportPart& part = *run->FCurPart;
+  GroupsSaveTtls(part);
+  const bool done = ChangeGroup(part, check, run->FSubRowCounter, GroupsBreakSteps(run));
+  if (part.FChangedLevel >= 0) part.FCurLevel = part.FChangedLevel;
+  if (!done) {
+    part.FStarted = true;
+    run->FInterrupted = true;
+  }
+  return done;
+}
+
+void FireLevelEvent(TRF* run, std::int32_t index, bool lastInPart) {
+  TGroupBy* level = run->FCurPart->FGroupBys.GetItem(index);
+  if (level && level->BreakProc) level->BreakProc(run, level, lastInPart);
+}
+
+void ApplyLayerConditions(TRF* run, std::int32_t fromLevel) {
+  TReportPart& part = *run->FCurPart;
+  if (!part.FRowsIfUsed) return;
+  TGroupBys& levels = part.FGroupBys;
+  SetLayerRowHide(part, 0, rhtNone);
+  TSaveTtls& saved = GroupsSaveTtls(part);
+  for (int i = std::max(fromLevel, 0); i < levels.Count(); ++i) {
+    TGroupBy& level = *levels.GetItem(i);
+    if (level.HideConds.empty()) continue;
+    TLevelRows shown{};
+    BeginLevelTotals(part.FCols, saved, part.FSaveTtlsCursor, i, shown, false, -1);
+    try {
+      for (TLevelHideCond& condition : level.HideConds)
+        condition.Result = condition.Condition && condition.Condition->Execute().AsBoolean();
+    } catch (...) {
+      EndLevelTotals(part.FCols, saved, i);
+      throw;
+    }
+    EndLevelTotals(part.FCols, saved, i);
+  }
+  for (int i = 0; i < levels.Count(); ++i)
+    for (const TLevelHideCond& condition : levels.GetItem(i)->HideConds)
+      if (condition.Result)
+        for (const TLevelAndHide& pair : condition.Levels)
+          SetLayerRowHide(part, pair.Level, pair.Action);
+}
+
+namespace {
+
+// The part's saved state and calculated columns go with its columns.
+void GroupsClearPartObjects(TRF*, TReportPart* part) {
+  delete part->FSaveTtls;
+  part->FSaveTtls = nullptr;
+  delete part->FSaveHeads;
+  part->FSaveHeads = nullptr;
+  part->FCurSaveHead = nullptr;
+  delete part->FSavePackVars;
+  part->FSavePackVars = nullptr;
+  delete part->FCalcCols;
+  part->FCalcCols = nullptr;
+  delete part->FCellDescs;
+  part->FCellDescs = nullptr;
+  part->FSaveTtlsCursor = part->FSavePackVarsCursor = 0;
+}
+
+}  // namespace
+
+void InstallLirnGroupServices() {
+  TLirnServices& services = LirnServices();
+  services.ChangeGroup = [](TRF* run, bool check) { ChangeGroup(run, check); };
+  services.FireLevelEvent = [](TRF* run, std::int32_t level, std::int32_t kind) {
+    FireLevelEvent(run, level, kind != 0);
+  };
+  services.ApplyLayerConditions = &ApplyLayerConditions;
+  services.ClearPartObjects = &GroupsClearPartObjects;
+}
+
+namespace {
+[[maybe_unused]] const bool qelLirnGroupsRegistered =
+    RegisterUnit({UnitRank::reportUnits, "qelLirn_Groups", &InstallLirnGroupServices, nullptr});
+}  // namespace
 
 }  // namespace qel

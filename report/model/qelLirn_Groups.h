@@ -109,4 +109,48 @@ void SetLayerRowHide(TReportPartData& part, std::int32_t fromLevel, TRowHideType
 // innermost range includes the body, else none (0).
 void NumberOutlineLevels(TReportPartData& part);
 
+// ---- Grouping levels in a run ------------------------------------------------------
+
+// The breaks the report types write between two groups of a level; each
+// hands its kind to the writer (WriteLevelBreak), which must be installed.
+void FileBreakProc(TRF* run, TGroupBy* level, bool lastInPart);
+void PageBreakProc(TRF* run, TGroupBy* level, bool lastInPart);
+void SheetBreakProc(TRF* run, TGroupBy* level, bool lastInPart);
+void RowBreakProc(TRF* run, TGroupBy* level, bool lastInPart);
+void ODSTableBreakProc(TRF* run, TGroupBy* level, bool lastInPart);
+void ODSPageBreakProc(TRF* run, TGroupBy* level, bool lastInPart);
+// The break a level of that break kind writes in a report of that type: a
+// file for BREAK File; otherwise a page in text and RTF, a sheet in
+// Excel-HTML when the level names its sheets and a row break when not, a
+// table in flat ODS when it names them and a page when not; none in HTML.
+TPageBreakProc BreakProcFor(TRepType type, const TGroupBy& level);
+
+// Once per part before the passes: the levels' breaks for the report type,
+// tail texts, pack variables bound to their levels, the NEWHEADBY level, the
+// group columns (an unknown one ends the run), row hiding and outline levels
+// by layer, and the standard captions.
+void PrepareGroupBys(TRF* run);
+// The layers: ROWSIF noted, outline levels numbered, actions resolved for
+// the report type, and the keys' row hiding set.
+void PrepareLayers(TRF* run);
+// Head text 1 of every level from 1 that shows its standard caption, where
+// a variant has no text of its own.
+void PrepareCaptions(TRF* run);
+
+// The group step of the current row in a run: the model's ChangeGroup with
+// the engine's and the writers' routines. The part's current level becomes
+// the changed one; false (the run interrupted) when CONTINUE NextPart hands
+// over to the next part.
+bool ChangeGroup(TRF* run, bool check);
+// Runs the break procedure of a level, if it has one.
+void FireLevelEvent(TRF* run, std::int32_t level, bool lastInPart);
+// Output pass: the keys' row hiding, then the ROWSIF conditions of the
+// levels from fromLevel inward, each evaluated over its level's totals, and
+// the actions of those that hold.
+void ApplyLayerConditions(TRF* run, std::int32_t fromLevel);
+
+// Fills the engine's service entries for the group step, the break
+// procedures, the ROWSIF conditions and the part's saved state.
+void InstallLirnGroupServices();
+
 }  // namespace qel

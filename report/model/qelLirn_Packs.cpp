@@ -3,9 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/qelunits.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/floats.h"
+#include "report/engine/qelLirn_FieldLists.h"
 #include "report/engine/qelLirn_Keys.h"
+#include "report/engine/qelLirn_Main.h"
+#include "report/model/qelLirn_Cols.h"
 
 namespace qel {
 
@@ -224,5 +228,198 @@ void RestorePackVars(TSavePackVars& saved, std::int32_t& cursor, std::int32_t le
   }
   ++cursor;
 }
+
+// ---- Packs in a run ------------------------------------------------------------------
+
+namespace {
+
+constexpr std::int32_t PacksNoLimit = 2147483647;
+
+[[noreturn]] void PacksServiceMissing(const char* name) {
+  throw EInvalidOperation(std::string("The report service ") + name + " is not installed");
+}
+
+std::int32_t PacksWidthLimit(TRF* run, const TCol* col) {
+  return run->FCurPart->FOutputPass && col ? col->Width : PacksNoLimit;
+}
+
+std::string PacksExecute(TRF* run, TFormatCommands* format, std::int32_t width, TCol* col) {
+  if (!format) return {};
+  const TLirnServices& services = LirnServices();
+  if (!services.ExecuteFormat) PacksServiceMissing("ExecuteFormat");
+  return services.ExecuteFormat(run, format, PacksNoLimit, PacksNoLimit, width, 0, col, -1);
+}
+
+std::string PacksCellText(TRF* run, TCol& col, const Variant& value, std::int32_t width) {
+  const TLirnServices& services = LirnServices();
+  if (!services.FormatCellValue) PacksServiceMissing("FormatCellValue");
+  std::string text;
+  services.FormatCellValue(run, text, col, value, -1, width, true, nullptr);
+  return text;
+}
+
+// A FORMAT of an element reads the value as its column's current one.
+std::string PacksFormatElement(TRF* run, TFormatCommands* format, TCol* col,
+                               const Variant& value, std::int32_t width) {
+  if (!col) return PacksExecute(run, format, width, nullptr);
+  Variant shown = value;
+  Variant* saved = col->CurValue;
+  col->CurValue = &shown;
+  try {
+    std::string text = PacksExecute(run, format, width, col);
+    col->CurValue = saved;
+    return text;
+  } catch (...) {
+    col->CurValue = saved;
+    throw;
+  }
+}
+
+// Back to no values; a variable's text is emptied and its last value Null.
+void PacksRestartVariable(TPackField& pack) {
+  pack.State = TPackState{};
+  pack.State.LastValue = Variant::Null();
+  if (pack.Var) pack.Var->Value.clear();
+}
+
+bool PacksBoundFrom(const TReportPart& part, std::int32_t level) {
+  for (const TPackField& pack : part.FPackVars)
+    if (pack.BoundLevel >= level && pack.BoundLevel >= 0) return true;
+  return false;
+}
+
+// Filled from the record just read: a column of the row's source, or a
+// column computed for every record.
+bool PacksFilledFromRecord(const TReportPart& part, const TCol& col) {
+  if (col.Source == tsCalcInternal || col.Source == tsCalcInCrossBodyForEachRec) return true;
+  return col.Source == tsData && col.AliasIndex == part.FCurRowSource;
+}
+
+}  // namespace
+
+TPackWriters PackWriters(TRF* run, const TPackField& pack, TCol* col) {
+  const std::int32_t width = PacksWidthLimit(run, col);
+  TPackWriters writers;
+  writers.Element = [run, &pack, col, width](const Variant& value) -> std::string {
+    if (pack.ElementFormat) return PacksFormatElement(run, pack.ElementFormat, col, value, width);
+    if (col) return PacksCellText(run, *col, value, width);
+    return value.IsEmpty() || value.IsNull() ? std::string() : VarToStr(value);
+  };
+  writers.Start = [run, &pack, col, width] {
+    return PacksExecute(run, pack.StartFormat, width, col);
+  };
+  writers.Final = [run, &pack, col, width] {
+    return PacksExecute(run, pack.FinalFormat, width, col);
+  };
+  if (col)
+    writers.Cell = [run, col, width](const Variant& value) {
+      return PacksCellText(run, *col, value, width);
+    };
+  return writers;
+}
+
+void BindPackField(TRF* run, TCol& col) {
+  TReportPart& part = *run->FCurPart;
+  for (auto pack = part.FPackFields.rbegin(); pack != part.FPackFields.rend(); ++pack) {
+    bool included = true;
+    if (FieldInList(0, 0, col.Alias, col.FieldName, pack->ColList, included) < 0 || !included)
+      continue;
+    col.Pack = *pack;
+    col.Pack.State = TPackState{};
+    col.Packed = true;
+    part.FPackedCols = true;
+    return;
+  }
+}
+
+void PackVarsAddRow(TRF* run) {
+  for (TPackField& pack : run->FCurPart->FPackVars) {
+    const Variant value = pack.Column ? *pack.Column->CurValue : Variant::Null();
+    PackAccumulate(pack, pack.State, pack.State.Accumulated, value);
+    PackAddValue(pack, pack.State, value, PackWriters(run, pack, pack.Column));
+  }
+}
+
+void SavePackVars(TRF* run, std::int32_t level) {
+  TReportPart& part = *run->FCurPart;
+  if (!PacksBoundFrom(part, level)) return;
+  if (!part.FSavePackVars) part.FSavePackVars = new TSavePackVars;
+  TSavePackVar& item = part.FSavePackVars->Add(level);
+  TGroupBys& levels = part.FGroupBys;
+  for (std::int32_t l = std::max(level, 0); l <= part.FPackVarLevel && l < levels.Count(); ++l) {
+    for (TPackField* pack : levels.GetItem(l)->PackVarList) {
+      const std::string text = PackFinish(*pack, pack->State, PackWriters(run, *pack, pack->Column));
+      item.Entries.push_back({pack->Var, l, text});
+      PacksRestartVariable(*pack);
+    }
+  }
+}
+
+void RestorePackVars(TRF* run, std::int32_t level) {
+  TReportPart& part = *run->FCurPart;
+  if (!part.FSavePackVars) return;
+  RestorePackVars(*part.FSavePackVars, part.FSavePackVarsCursor, level, part.FPackVarLevel);
+}
+
+void FormatRowCells(TRF* run) {
+  const TLirnServices& services = LirnServices();
+  TReportPart& part = *run->FCurPart;
+  const bool output = part.FOutputPass;
+  const auto limit = [output](const TCol& col) {
+    return output ? col.Width : col.AutoWidth ? PacksNoLimit : 10;
+  };
+  for (int i = 0; i < part.FCols.Count(); ++i) {
+    TCol& col = *part.FCols.GetItem(i);
+    if (col.Packed && part.FPackedCols) {
+      if (col.Pack.JoinedText && col.Pack.State.ValueCount > 0) {
+        TPackWriters writers = PackWriters(run, col.Pack, &col);
+        col.Text = PackFinish(col.Pack, col.Pack.State, writers);
+      } else {
+        col.Text = PacksCellText(run, col, *col.CurValue, limit(col));
+      }
+      col.PackTextMade = true;
+      continue;
+    }
+    if (col.Visible && !col.ValueFilter.empty()) {
+      if (!services.CheckColValueFilter) PacksServiceMissing("CheckColValueFilter");
+      services.CheckColValueFilter(run, col);
+    }
+    col.Text = PacksCellText(run, col, *col.CurValue, limit(col));
+  }
+  if (!output && !part.FPackVars.empty()) PackVarsAddRow(run);
+}
+
+void MergeRecordIntoRow(TRF* run, bool firstRecord) {
+  TReportPart& part = *run->FCurPart;
+  for (int i = 0; i < part.FCols.Count(); ++i) {
+    TCol& col = *part.FCols.GetItem(i);
+    if (!PacksFilledFromRecord(part, col)) continue;
+    const Variant& value = col.RecValue;
+    if (col.Packed) {
+      if (firstRecord) {
+        PackRestart(col.Pack, col.Pack.State);
+        col.Value = Variant::Null();
+      }
+      PackAccumulate(col.Pack, col.Pack.State, col.Value, value);
+      PackAddValue(col.Pack, col.Pack.State, value, PackWriters(run, col.Pack, &col));
+      TPackState& state = col.Pack.State;
+      if (col.Pack.EqualHide == ehAll && !PacksSeen(state, value)) state.Seen.push_back(value);
+    } else if (firstRecord) {
+      col.Value = value;
+    }
+    ++col.ValueCount;
+  }
+}
+
+void InstallLirnPacksServices() {
+  TLirnServices& services = LirnServices();
+  services.FormatRowCells = &FormatRowCells;
+  services.RestorePackVars = [](TRF* run, std::int32_t level) { RestorePackVars(run, level); };
+}
+
+namespace {
+[[maybe_unused]] const bool qelLirnPacksRegistered =
+    RegisterUnit({UnitRank::reportUnits, "qelLirn_Packs", &InstallLirnPacksServices, nullptr});
+}  // namespace
 
 }  // namespace qel

@@ -29,19 +29,6 @@ std::string PackBetweenText(const TPackField& pack, std::int32_t count);
 
 // ---- Gluing values ---------------------------------------------------------------
 
-// The working state of a pack while its values arrive.
-struct TPackState {
-  std::string Result;       // the glued text so far
-  bool Glued = false;       // an element is in Result
-  Variant Accumulated;      // the first value, the sum, or (finished) the average
-  std::string ElementText;  // the last element as formatted
-  Variant LastValue;        // the last value added
-  std::vector<Variant> Seen;  // for EQUALHIDE All
-  std::int32_t ValueCount = 0;
-  Variant RangeFirst;
-  std::int32_t RangeLength = 0;
-};
-
 // How a pack writes its texts. Element: one value as an element (FORMAT, or
 // the column's cell, within the column's width in the output pass); Start
 // and Final: the START and FINAL texts (empty when unset); Cell: a value as
@@ -103,5 +90,36 @@ private:
 // nothing happens.
 void RestorePackVars(TSavePackVars& saved, std::int32_t& cursor, std::int32_t level,
                      std::int32_t deepestLevel);
+
+// ---- Packs in a run ------------------------------------------------------------------
+
+// The texts of a pack in the run: elements by FORMAT, or as the column's
+// cell, START and FINAL, each within the column's width in the output pass
+// and unlimited otherwise.
+TPackWriters PackWriters(TRF* run, const TPackField& pack, TCol* col);
+// Copies into the column the last PACK definition whose list names it; the
+// column becomes packed and the part has packed columns.
+void BindPackField(TRF* run, TCol& col);
+// Every pack variable takes the current row: its column's value (Null
+// without a column) is accumulated and added.
+void PackVarsAddRow(TRF* run);
+// Preparation pass, at the end of a group of `level`: when variables are
+// bound to it or deeper, one saved item with, level by level, each
+// variable's finished text; the variables then start afresh.
+void SavePackVars(TRF* run, std::int32_t level);
+// Output pass: the variables of `level` and deeper take the texts saved at
+// the end of the groups that begin now.
+void RestorePackVars(TRF* run, std::int32_t level);
+// The cell texts of the row in both passes: packed columns glue their
+// values, the others are formatted from their value (checked against their
+// filter first); in the preparation pass the pack variables take the row.
+void FormatRowCells(TRF* run);
+// Adds the record just read (each column's RecValue) to the row: packed
+// columns of the row's source accumulate and pack it, the others take it
+// only from the row's first record.
+void MergeRecordIntoRow(TRF* run, bool firstRecord);
+
+// Fills the engine's service entries for the cell texts and pack variables.
+void InstallLirnPacksServices();
 
 }  // namespace qel

@@ -103,6 +103,52 @@ void EndLevelTotals(TCols& cols, TSaveTtls& saved, int level) {
   saved.FParked.clear();
 }
 
+// ---- Saved heads ----------------------------------------------------------------
+
+TOneSaveHead& TSaveHead::Add(TCol& column) {
+  column.SampleCount = 0;
+  if (column.WidthSamples) column.WidthSamples->Clear();
+  return FItems.emplace_back(TOneSaveHead{&column, 0});
+}
+
+TOneSaveHead* TSaveHead::GetItem(int index) {
+  return index >= 0 && index < Count() ? &FItems[static_cast<size_t>(index)] : nullptr;
+}
+
+TSaveHead& TSaveHeads::Add() { return *FItems.emplace_back(std::make_unique<TSaveHead>()); }
+
+TSaveHead* TSaveHeads::GetItem(int index) const {
+  return index >= 0 && index < Count() ? FItems[static_cast<size_t>(index)].get() : nullptr;
+}
+
+int TSaveHeads::IndexOf(const TSaveHead* head) const {
+  for (int i = 0; i < Count(); ++i)
+    if (FItems[static_cast<size_t>(i)].get() == head) return i;
+  return -1;
+}
+
+void AddSavedHead(TReportPartData& part) {
+  if (!part.FSaveHeads) part.FSaveHeads = new TSaveHeads;
+  TSaveHead& head = part.FSaveHeads->Add();
+  part.FCurSaveHead = &head;
+  for (int i = 0; i < part.FCols.Count(); ++i) {
+    TCol& col = *part.FCols.GetItem(i);
+    const bool crossBody = col.HorType == htHorBody;
+    if (col.HorType != htSimpleField && col.CrossTemplate && !col.HorCase &&
+        part.FHasAutoCrosses) {
+      col.Visible = false;
+    } else if ((col.Visible && col.AutoWidth) || crossBody) {
+      head.Add(col);
+    }
+  }
+}
+
+void NextSavedHead(TReportPartData& part) {
+  if (!part.FSaveHeads) return;
+  const int index = part.FSaveHeads->IndexOf(part.FCurSaveHead);
+  part.FCurSaveHead = part.FSaveHeads->GetItem(index + 1);
+}
+
 TSaveRowSpan& TSaveRowSpans::Add(bool flag, std::int32_t height) {
   TSaveRowSpan& item = FItems.emplace_back();
   item.Flag = flag;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/rtl/variant.h"
@@ -71,6 +72,48 @@ void BeginLevelTotals(TCols& cols, TSaveTtls& saved, std::int32_t cursor, int le
                       TLevelRows& shown, bool nullOthers, int captionColumn);
 // Puts back every accumulator and value slot that BeginLevelTotals changed.
 void EndLevelTotals(TCols& cols, TSaveTtls& saved, int level);
+
+// ---- Saved heads ----------------------------------------------------------------
+
+// A column of a table whose width the preparation pass measures, with that
+// width once the table has ended.
+struct TOneSaveHead {
+  TCol* Column = nullptr;
+  std::int32_t Width = 0;
+};
+
+// One table: the part's first, and one per NEWHEADBY group.
+class TSaveHead {
+public:
+  // Enters the column with width 0 and restarts its automatic-width
+  // samples, so that they count this table's cells only.
+  TOneSaveHead& Add(TCol& column);
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TOneSaveHead* GetItem(int index);
+
+private:
+  std::vector<TOneSaveHead> FItems;
+};
+
+class TSaveHeads {
+public:
+  TSaveHead& Add();
+  int Count() const { return static_cast<int>(FItems.size()); }
+  TSaveHead* GetItem(int index) const;
+  int IndexOf(const TSaveHead* head) const;
+
+private:
+  std::vector<std::unique_ptr<TSaveHead>> FItems;
+};
+
+// Preparation pass, as a table begins: a new saved head becomes the part's
+// current one, entering every visible column with automatic width and every
+// cross body column. A cross template left without a case, in a part whose
+// crosses find their cases themselves, is hidden instead.
+void AddSavedHead(TReportPartData& part);
+// Output pass, at a NEWHEADBY break: the next table's saved head becomes
+// current (none past the last).
+void NextSavedHead(TReportPartData& part);
 
 // The runs of joined rows of one row-spanned column, in row order.
 struct TSaveRowSpan {

@@ -30,6 +30,29 @@ TEST(LirnFrames, OneFramePerNameWithoutRegardToCase) {
   EXPECT_EQ(FindByName(frames, "Рамка"), &frames[1]);
 }
 
+TEST(LirnFrames, SubColumnsOfTheFirstUseStayWithTheFrame) {
+  std::vector<TReportFrame> frames;
+  TReportFrame& made = SetFrame(frames, "f", "W:10", "b", false, false);
+  EXPECT_EQ(made.SubCols, nullptr);
+  made.SubCols = std::make_unique<TMaskSubCols>();
+  made.SubCols->Add().Width = 4;
+  made.FirstUseLevel = 2;
+  made.FirstUseLayer = glTText2;
+  made.FirstUseVariant = 1;
+  // Setting the frame again changes its texts, not what its use recorded;
+  // growing the list moves the frames with their sub-columns.
+  SetFrame(frames, "F", "W:20", "b2", false, false);
+  for (int i = 0; i < 20; ++i) SetFrame(frames, "g" + std::to_string(i), "", "", false, false);
+  TReportFrame* frame = FindByName(frames, "f");
+  ASSERT_NE(frame, nullptr);
+  ASSERT_NE(frame->SubCols, nullptr);
+  EXPECT_EQ(frame->SubCols->GetItem(0)->Width, 4);
+  EXPECT_EQ(frame->StyleText, "W:20");
+  EXPECT_EQ(frame->FirstUseLevel, 2);
+  EXPECT_EQ(frame->FirstUseLayer, glTText2);
+  EXPECT_EQ(frame->FirstUseVariant, 1);
+}
+
 TEST(LirnIfMoreLines, TheRuleAddedLastOfTheKindThatNamesTheColumn) {
   std::vector<TIfMoreLine> rules;
   AddIfMoreLine(rules, "Sum", 1, 2, "|", "|");
@@ -155,6 +178,12 @@ TEST(LirnMarks, NewMarkIsEmptyAndMarksAreKeptInOrder) {
   EXPECT_EQ(cases.Count(), 0);
   cases.Add();
   EXPECT_NE(cases.GetItem(0), nullptr);
+  // A mark's cases start empty and go with it.
+  EXPECT_EQ(first.Cases.Count(), 0);
+  first.Cases.Add();
+  first.Cases.Add();
+  EXPECT_EQ(first.Cases.Count(), 2);
+  marks.Clear();
 }
 
 using LirnCompiledFormula = test::HostTest;
