@@ -829,7 +829,7 @@ void ListFieldChanged(TField* field) {
     TField* parent = dataSet->FieldByName(prop->ParentFieldName());
     const std::string path = field->AsString();
     if (path.empty()) parent->Clear();
-    else if (FileExists(path)) LoadFileToBlobField(path, parent, 0);
+    else if (FileExists(path)) LoadFileToBlobField(path, parent, -1);  // any size
   }
   if (prop)
     for (int i = 0; i < prop->DependantCount(); ++i)
