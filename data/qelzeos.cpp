@@ -11,8 +11,10 @@
 #include "data/qeldblistdesc.h"
 #include "data/qeldblists.h"
 #include "data/qeldsutil.h"
+#include "data/qeldummy.h"
 #include "data/qelfields.h"
 #include "data/qelzeosdb.h"
+#include "platform/classes/reader.h"
 #include "platform/classes/stringlist.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
@@ -236,6 +238,12 @@ void TQELZeosQLocation::DoAfterClose() {
 }
 
 void TQELZeosQLocation::Loaded() { inherited::Loaded(); }
+
+void TQELZeosQLocation::DefineProperties(TFiler& filer) {
+  inherited::DefineProperties(filer);
+  TReader* reader = filer.AsReader();
+  if (reader && !reader->PropName().empty()) ReadSubObjectProperty(*reader, control_);
+}
 
 void TQELZeosQLocation::DataEvent(TDataEvent event, std::intptr_t info) {
   if (control_) control_->DataEvent(event, info);
