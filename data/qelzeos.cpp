@@ -1,6 +1,7 @@
 #include "data/qelzeos.h"
 
 #include <chrono>
+#include <vector>
 
 #include "core/qelcls.h"
 #include "core/qelco.h"
@@ -719,6 +720,28 @@ void TQELZeosSPList::RefreshRows() {
   const Variant key = CurrentKeyValue();
   CancelUpdates();
   ReopenAt(key, true);
+}
+
+void TQELZeosSPList::InternalRefresh() {
+  if (uniqueKeyFields_.empty()) {
+    inherited::InternalRefresh();
+    return;
+  }
+  const Variant key = CurrentKeyValue();
+  inherited::InternalRefresh();
+  std::vector<TField*> fields;
+  GetFieldList(fields, uniqueKeyFields_);
+  std::vector<Variant> values;
+  if (VarIsArray(key)) {
+    for (int i = VarArrayLowBound(key, 1); i <= VarArrayHighBound(key, 1); ++i) values.push_back(VarArrayGet(key, {i}));
+  } else {
+    values.push_back(key);
+  }
+  TBookmark found;
+  if (!KeyIsBlank(key) && values.size() == fields.size() && LocateRecord(fields, values, {}, found))
+    InternalGotoBookmark(found);
+  else
+    InternalFirst();
 }
 
 void TQELZeosSPList::RestoreHiddenFields() {

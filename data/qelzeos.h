@@ -289,6 +289,9 @@ protected:
   void DoOnCalcFields() override;
   void CreateFields() override;
   bool GetCanModify() const override;
+  // A list with unique key fields comes back to the record of the same key
+  // (the first record when it is gone), not to the same position.
+  void InternalRefresh() override;
 
 private:
   void StartSave();
