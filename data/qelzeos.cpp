@@ -509,8 +509,7 @@ void TQELZeosSPList::DoBeforeOpen() {
   if (list) {
     if (IsOracle() && uniqueKeyFields_ == "UID") uniqueKeyFields_ = "UIDT";
     if (!ComponentState().Contains(csDesigning)) {
-      auto search = IntfOf<ISearchDataSet>(ListControl());
-      const std::string condition = search ? search->GetSearchText() : std::string();
+      const std::string condition = ListControl() ? ListControl()->ConditionToApply() : std::string();
       if (!condition.empty()) {
         filterText = condition;
         if (filter) {
