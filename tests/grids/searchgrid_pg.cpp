@@ -466,6 +466,14 @@ TEST_F(SearchGridServer, WhatTheHostMadeOfTheConditionStaysInForceOnAList) {
     EXPECT_EQ(Ids(list), "1,3") << keptForTheList;
     EXPECT_EQ(searchTextOf(list), readable) << keptForTheList;
   }
+  // A new grid on the list shows the condition it came from and leaves the
+  // host's text in force.
+  delete grid;
+  TQELSearchGrid* again = Grid(list);
+  EXPECT_EQ(again->SearchVector(RowOf(again, "NAME"))->Text(0), "Ча*");
+  EXPECT_EQ(again->DisplayText(), readable);
+  EXPECT_EQ(FilterOf(list), spy->replacement);
+  EXPECT_EQ(Ids(list), "1,3");
   // Another data set of the list opens with the saved condition only while
   // the list keeps it in force.
   TQELZeosSPList* kept = GoodsList();
