@@ -756,8 +756,13 @@ void TListControl::CopyRecordTo(bool append) {
 void TListControl::TakeSelectedSearch() {
   TListDesc* list = ListDesc();
   TQELSearchObjects* searches = list ? list->GetSearchObjects() : nullptr;
+  conditionToApply_.clear();
   if (!searches || searches->Count() == 0) return;
-  if (TQELSearchObject* selected = searches->FindSelected()) searchText_ = selected->Condition();
+  if (!searches->SaveFilter() && searches->HasListConditions() == 0) return;
+  TQELSearchObject* selected = searches->FindSelected();
+  if (!selected || (!searchText_.empty() && searchText_ == selected->DisplayText())) return;
+  conditionToApply_ = selected->Condition();
+  searchText_ = selected->DisplayText();
 }
 
 void TListControl::DataEvent(TDataEvent event, std::intptr_t info) { inherited::DataEvent(event, info); }
@@ -829,7 +834,7 @@ void ListFieldChanged(TField* field) {
     TField* parent = dataSet->FieldByName(prop->ParentFieldName());
     const std::string path = field->AsString();
     if (path.empty()) parent->Clear();
-    else if (FileExists(path)) LoadFileToBlobField(path, parent, 0);
+    else if (FileExists(path)) LoadFileToBlobField(path, parent, -1);  // any size
   }
   if (prop)
     for (int i = 0; i < prop->DependantCount(); ++i)

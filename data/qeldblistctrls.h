@@ -216,8 +216,16 @@ public:
   // A data set of a window that resolves a list takes that list, and stays
   // closed while the window's master list is not active.
   void SetListID(const std::string& text) override;
-  // The selected saved condition of the list becomes the search text.
+  // Before the data set opens: when the list keeps its selected saved
+  // condition in force (SaveFilter, or conditions of the list's own) and it
+  // is not in force here yet, its SQL becomes the condition to apply and its
+  // readable text the search text. One whose readable text is the search
+  // text already is in force: the search grid put it into FILTER itself, in
+  // the form its host may have changed, and a refresh must not undo that.
   void TakeSelectedSearch();
+  // The condition TakeSelectedSearch found to apply at this opening; empty
+  // when there is none.
+  const std::string& ConditionToApply() const noexcept { return conditionToApply_; }
 
   bool CopyDataInProgress() const override;
   bool CanCopyField(const TField* field) const override;
@@ -247,7 +255,8 @@ public:
 
 private:
   std::unique_ptr<std::vector<Variant>> saved_;  // while a record is copied
-  std::string searchText_;
+  std::string searchText_;  // readable, as the search grid and the window titles show it
+  std::string conditionToApply_;
   TField* lastChanged_ = nullptr;  // linked for free notification
 };
 

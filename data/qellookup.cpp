@@ -192,6 +192,13 @@ TDataSet* TQELLookup::CreateLookupDataSet(TDBListDesc* desc, TComponent* owner) 
   return lookup;
 }
 
+void TQELLookup::CreateAllLookups() {
+  TQELDescList* registry = CurrentDescList();
+  TDescList* lists = registry ? registry->Lists() : nullptr;
+  if (!Owner() || !lists) return;
+  for (int i = 0; i < lists->Count(); ++i) CreateLookupFor(lists->ListDesc(i));
+}
+
 // ---- TQELLookupZeos -----------------------------------------------------------------------
 
 void MarkParamsInput(TParams* params) {

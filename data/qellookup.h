@@ -53,6 +53,9 @@ public:
   // one owned by `owner`, bound to the list and named "LU_" + its number.
   TDataSet* CreateLookupDataSet(TDBListDesc* desc, TComponent* owner);
   TDataSet* CreateLookupFor(TDBListDesc* desc) { return CreateLookupDataSet(desc, this); }
+  // The lookup data set of every list of the registry, in order; only a
+  // provider with an owner makes them (it then holds them all).
+  void CreateAllLookups();
 };
 
 // The registered provider; nil before the first.

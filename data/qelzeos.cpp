@@ -1,6 +1,7 @@
 #include "data/qelzeos.h"
 
 #include <chrono>
+#include <vector>
 
 #include "core/qelcls.h"
 #include "core/qelco.h"
@@ -11,8 +12,10 @@
 #include "data/qeldblistdesc.h"
 #include "data/qeldblists.h"
 #include "data/qeldsutil.h"
+#include "data/qeldummy.h"
 #include "data/qelfields.h"
 #include "data/qelzeosdb.h"
+#include "platform/classes/reader.h"
 #include "platform/classes/stringlist.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
@@ -236,6 +239,12 @@ void TQELZeosQLocation::DoAfterClose() {
 }
 
 void TQELZeosQLocation::Loaded() { inherited::Loaded(); }
+
+void TQELZeosQLocation::DefineProperties(TFiler& filer) {
+  inherited::DefineProperties(filer);
+  TReader* reader = filer.AsReader();
+  if (reader && !reader->PropName().empty()) ReadSubObjectProperty(*reader, control_);
+}
 
 void TQELZeosQLocation::DataEvent(TDataEvent event, std::intptr_t info) {
   if (control_) control_->DataEvent(event, info);
@@ -500,8 +509,7 @@ void TQELZeosSPList::DoBeforeOpen() {
   if (list) {
     if (IsOracle() && uniqueKeyFields_ == "UID") uniqueKeyFields_ = "UIDT";
     if (!ComponentState().Contains(csDesigning)) {
-      auto search = IntfOf<ISearchDataSet>(ListControl());
-      const std::string condition = search ? search->GetSearchText() : std::string();
+      const std::string condition = ListControl() ? ListControl()->ConditionToApply() : std::string();
       if (!condition.empty()) {
         filterText = condition;
         if (filter) {
@@ -711,6 +719,28 @@ void TQELZeosSPList::RefreshRows() {
   const Variant key = CurrentKeyValue();
   CancelUpdates();
   ReopenAt(key, true);
+}
+
+void TQELZeosSPList::InternalRefresh() {
+  if (uniqueKeyFields_.empty()) {
+    inherited::InternalRefresh();
+    return;
+  }
+  const Variant key = CurrentKeyValue();
+  inherited::InternalRefresh();
+  std::vector<TField*> fields;
+  GetFieldList(fields, uniqueKeyFields_);
+  std::vector<Variant> values;
+  if (VarIsArray(key)) {
+    for (int i = VarArrayLowBound(key, 1); i <= VarArrayHighBound(key, 1); ++i) values.push_back(VarArrayGet(key, {i}));
+  } else {
+    values.push_back(key);
+  }
+  TBookmark found;
+  if (!KeyIsBlank(key) && values.size() == fields.size() && LocateRecord(fields, values, {}, found))
+    InternalGotoBookmark(found);
+  else
+    InternalFirst();
 }
 
 void TQELZeosSPList::RestoreHiddenFields() {

@@ -130,6 +130,10 @@ protected:
   void DoAfterOpen() override;
   void DoAfterClose() override;
   void Loaded() override;
+  // Form text may set the list control's settings as the data set's own
+  // (LinkBase, LinkID, AssignTitles ...): what the data set does not publish
+  // is offered to its list control.
+  void DefineProperties(TFiler& filer) override;
   // Step 5 of the statement building: every parameter takes its value from
   // its source; one that got nothing and has no type is a null integer.
   void FillParams();
@@ -285,6 +289,9 @@ protected:
   void DoOnCalcFields() override;
   void CreateFields() override;
   bool GetCanModify() const override;
+  // A list with unique key fields comes back to the record of the same key
+  // (the first record when it is gone), not to the same position.
+  void InternalRefresh() override;
 
 private:
   void StartSave();

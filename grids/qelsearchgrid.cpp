@@ -553,6 +553,25 @@ void TQELSearchGrid::RebuildRows() {
   Invalidate();
 }
 
+namespace {
+
+// A condition the host changed before it was applied (OnFilterUpdate) is no
+// saved condition's own text; the data set's search text still names the
+// saved condition it came from, which is then selected.
+TQELSearchObject* SearchGridConditionChangedByHost(TDataSet* dataSet, TQELSearchObjects* objects,
+                                                   const std::string& inForce) {
+  TIntfRef<ISearchDataSet> search = IntfOf<ISearchDataSet>(dataSet);
+  const std::string searchText = search ? search->GetSearchText() : std::string();
+  if (!objects || searchText.empty()) return nullptr;
+  for (int i = 0; i < objects->Count(); ++i)
+    if (objects->GetItem(i)->Condition() == inForce) return nullptr;
+  for (int i = 0; i < objects->Count(); ++i)
+    if (objects->GetItem(i)->DisplayText() == searchText) return objects->SelectByText(objects->GetItem(i)->Condition());
+  return nullptr;
+}
+
+}  // namespace
+
 void TQELSearchGrid::SetDataSet(TDataSet* dataSet) {
   if (dataSet_ && dataSet_ != dataSet) dataSet_->RemoveFreeNotification(this);
   dataSet_ = dataSet;
@@ -567,7 +586,9 @@ void TQELSearchGrid::SetDataSet(TDataSet* dataSet) {
   }
   if (inForce.empty() && dataSet_->Filtered()) inForce = dataSet_->Filter();
   if (comboBox_ && comboBox_->Items()->Count() == 0) comboBox_->Items()->Add("");
-  if (!inForce.empty()) {
+  if (TQELSearchObject* changed = SearchGridConditionChangedByHost(dataSet_, SearchObjects(), inForce)) {
+    ShowSearchObject(changed);  // in force already, as the host made it
+  } else if (!inForce.empty()) {
     ApplySavedCondition(inForce);
   } else if (TQELSearchObjects* objects = SearchObjects()) {
     ShowSearchObject(objects->SelectByText(""));

@@ -154,6 +154,13 @@ public:
     validUpTo_ = 0;
   }
 
+  // Puts the records back in the order they were added (identities grow with
+  // each new record), undoing every sort.
+  void RestoreOrderOfArrival() {
+    std::sort(order_.begin(), order_.end());
+    validUpTo_ = 0;
+  }
+
   // Whether the identity names a record that still exists.
   bool Contains(RecordId id) const noexcept { return id < blocks_.size() && blocks_[id]; }
   // The position of a record; -1 when it was deleted.

@@ -442,9 +442,15 @@ Variant TZAbstractRODataset::RecordValue(std::string_view record, const TField* 
 void TZAbstractRODataset::SetIndexFieldNames(const std::string& value) {
   if (value == indexFieldNames_) return;
   indexFieldNames_ = value;
-  if (!Active() || Trim(value).empty()) return;
+  if (!Active()) return;
   CheckBrowseMode();
-  SortRecords();
+  if (Trim(value).empty()) {
+    // No sort: the rows go back to the order the server gave them in.
+    Records().RestoreOrderOfArrival();
+    RangeChanged();
+  } else {
+    SortRecords();
+  }
   // The current record stays current, wherever it went.
   if (WindowRecordCount() > 0) {
     CursorPosChanged();

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
 #include "core/qelcls.h"
 #include "core/qellib.h"
 #include "core/qelsys.h"
+#include "data/qelblobutil.h"
 #include "data/qelvalues.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
@@ -220,6 +223,60 @@ TEST_F(ListControls, DependantsTakeTheValue) {
   table_->FieldByName("NAME")->SetAsString("Чай");
   ListFieldChanged(table_->FieldByName("NAME"));
   EXPECT_EQ(table_->FieldByName("NOTE")->AsString(), "Чай");
+}
+
+// A FILEPATH field loads the file it names, compressed, into its parent
+// blob field; an empty path clears the blob; a path to nothing leaves it.
+TEST_F(ListControls, AFilePathLoadsItsFileIntoTheParentBlob) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                    ("qel-filepath-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  std::filesystem::create_directories(dir);
+  const std::string text = "Договор поставки № 7\r\n";
+  std::string binary(300000, '\0');
+  for (std::size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>((i * 7919) >> 3);
+  std::ofstream(dir / "text.txt", std::ios::binary) << text;
+  std::ofstream(dir / "data.bin", std::ios::binary) << binary;
+
+  std::unique_ptr<TMemDataSet> docs(datatest::MakeTable({{"ID", ftInteger},
+                                                         {"FilePath", ftString, 200},
+                                                         {"FILEPATH2", ftString, 200},
+                                                         {"DOC", ftBlob}}));
+  TListDesc* list = List("DOCS");
+  FindOrAddPropDesc(list->Owner(), "FILEPATH")->SetParentFieldName("DOC");
+  FindOrAddPropDesc(list->Owner(), "FILEPATH2")->SetParentFieldName("NOSUCH");
+  auto* control = Create<TListControl>(docs.get());
+  control->SetObjectDescByName("DOCS");
+  control->BindPropControls();
+  docs->Append();
+  TField* path = docs->FieldByName("FilePath");
+  TField* doc = docs->FieldByName("DOC");
+
+  struct Case {
+    std::string path;
+    std::string document;  // what the blob holds afterwards, decompressed
+    bool compressed;
+  };
+  const Case cases[] = {
+      {(dir / "text.txt").string(), text, true},
+      {(dir / "data.bin").string(), binary, true},
+      {(dir / "missing.txt").string(), binary, true},  // left as it was
+      {"", "", false},
+  };
+  for (const Case& c : cases) {
+    path->SetAsString(c.path);
+    ListFieldChanged(path);
+    EXPECT_EQ(ReadCompressedBlob(doc), c.document) << c.path;
+    std::string bytes;
+    EXPECT_EQ(DecompressBytes(doc->AsString(), bytes), c.compressed) << c.path;
+    EXPECT_EQ(doc->IsNull(), c.path.empty()) << c.path;
+  }
+
+  TField* orphan = docs->FieldByName("FILEPATH2");
+  orphan->SetAsString((dir / "text.txt").string());
+  EXPECT_THROW(ListFieldChanged(orphan), EDatabaseError);
+  docs->Cancel();
+  delete control;
+  std::filesystem::remove_all(dir);
 }
 
 // ---- Lists of a window ----

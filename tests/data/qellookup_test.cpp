@@ -95,6 +95,26 @@ TEST_F(Factory, AListComponentGivesItsLookupWhateverTheKind) {
   EXPECT_TRUE(ObjHasIntf(first, ILookupQuery::IID));
 }
 
+TEST_F(Factory, AllLookupsAreMadeInTheRegistrysOrderByAProviderWithAnOwner) {
+  List("GOODS");
+  List("GROUPS");
+  TQELLookup alone(nullptr);
+  alone.CreateAllLookups();
+  EXPECT_EQ(alone.ComponentCount(), 0);
+
+  std::unique_ptr<TComponent> owner(Create<TComponent>(nullptr));
+  auto* provider = Create<TQELLookup>(owner.get());
+  provider->CreateAllLookups();
+  TDescList* lists = CurrentDescList()->Lists();
+  ASSERT_GE(lists->Count(), 2);
+  ASSERT_EQ(provider->ComponentCount(), lists->Count());
+  for (int i = 0; i < lists->Count(); ++i) {
+    TComponent* lookup = provider->Components(i);
+    EXPECT_EQ(lookup->ClassType(), TQELLookupZeos::StaticClass());
+    EXPECT_EQ(LookupListOf(lookup->Name()), lists->ListDesc(i)) << i;
+  }
+}
+
 TEST_F(Factory, NamesThatLeadNowhere) {
   EXPECT_EQ(LookupListOf("LU_999999"), nullptr);
   EXPECT_EQ(LookupListOf("LU_x"), nullptr);

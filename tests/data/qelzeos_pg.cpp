@@ -361,6 +361,33 @@ TEST_F(QueryServer, LocateAndRefreshKeepTheRecord) {
   EXPECT_EQ(list->FieldByName("ID")->AsInteger(), 2);
 }
 
+TEST_F(QueryServer, TheLibrarysRefreshOfAKeyedListKeepsTheRecordsKey) {
+  // Goods 1 is deleted on the server while the list stands on goods 3 (the
+  // third row): by key it stays on 3, by position it would move to 4.
+  struct Case {
+    const char* keyFields;
+    const char* serverChange;
+    int expectedID;
+  };
+  const Case cases[] = {
+      {"ID", "DELETE FROM goods WHERE id = 1", 3},
+      {"", "DELETE FROM goods WHERE id = 1", 4},  // no key: the library keeps the position
+      {"ID", "DELETE FROM goods WHERE id = 3", 1},  // the key is gone: the first record
+      {"ID;NAME", "UPDATE goods SET name = 'Рафинад' WHERE id = 3", 1},  // no retry by the first field
+  };
+  for (const Case& c : cases) {
+    datapg::Exec(kGoodsRows);
+    TQELZeosSPList* list = GoodsList();
+    list->SetUniqueKeyFields(c.keyFields);
+    list->Open();
+    ASSERT_TRUE(list->Locate("ID", 3, {}));
+    datapg::Exec(c.serverChange);
+    list->Refresh();
+    EXPECT_EQ(list->FieldByName("ID")->AsInteger(), c.expectedID) << c.keyFields << " / " << c.serverChange;
+    delete list;
+  }
+}
+
 TEST_F(QueryServer, PartialTextKeys) {
   TQELZeosSPList* list = GoodsList();
   list->SetUniqueKeyFields("NAME");

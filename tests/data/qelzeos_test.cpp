@@ -10,6 +10,8 @@
 #include "data/qeldb.h"
 #include "data/qeldblistdesc.h"
 #include "data/qelzeosdb.h"
+#include "data/qeldblistctrls.h"
+#include "platform/classes/formtext.h"
 #include "platform/db/params.h"
 #include "platform/zdb/zconnection.h"
 
@@ -158,6 +160,31 @@ TEST_F(QueryStatements, CursorCallsOfTemporaryTablesAndOfTheListQEL) {
   qelProc->SetListID("QEL");
   qelProc->BuildStatement();
   EXPECT_EQ(DataSetSQL(qelProc.get()), "SELECT * FROM TABLE(P_TABLE(:ID))");
+}
+
+TEST(ListDataSetFormText, SettingsOfTheListControlAreReadAsTheDataSetsOwn) {
+  std::unique_ptr<TQELZeosSPList> list(Create<TQELZeosSPList>(nullptr));
+  ReadComponentFromText(
+      "object GoodsQ: TQELZeosSPList\n"
+      "  LinkBase = lbLinkID\n"
+      "  LinkID = ' Источник '\n"
+      "  AssignTitles = False\n"
+      "  SubList = True\n"
+      "  UniqueKeyFields = 'ID'\n"
+      "end\n",
+      list.get());
+  TQELZeosControl* control = list->ListControl();
+  ASSERT_NE(control, nullptr);
+  EXPECT_EQ(control->LinkBase(), lbLinkID);
+  EXPECT_EQ(control->LinkID(), "Источник");
+  EXPECT_FALSE(control->AssignTitles());
+  EXPECT_TRUE(control->SubList());
+  EXPECT_EQ(list->UniqueKeyFields(), "ID");
+
+  // A name neither the data set nor its control publishes is still an error.
+  std::unique_ptr<TQELZeosSPList> other(Create<TQELZeosSPList>(nullptr));
+  EXPECT_THROW(ReadComponentFromText("object OtherQ: TQELZeosSPList\n  NoSuchSetting = 1\nend\n", other.get()),
+               Exception);
 }
 
 }  // namespace

@@ -445,5 +445,46 @@ TEST_F(SearchGridServer, SavedConditionsBringBackTheirStateBoxes) {
   EXPECT_TRUE(boxes[3]->Checked());
 }
 
+// The grid's host may change the condition before it is applied; reading
+// the rows again must not put the saved SQL back over it, and the data set's
+// search text stays the readable one.
+TEST_F(SearchGridServer, WhatTheHostMadeOfTheConditionStaysInForceOnAList) {
+  TQELZeosSPList* list = GoodsList();
+  TQELSearchGrid* grid = Grid(list);
+  grid->OnFilterUpdate = EventOf<&TSearchGridSpy::FilterUpdate>(spy.get());
+  spy->replacement = "( NAME  like 'Ча%') or ID = 3";
+  Type(grid, "NAME", "Ча*");
+  auto searchTextOf = [](TDataSet* dataSet) { return IntfOf<ISearchDataSet>(dataSet)->GetSearchText(); };
+  const std::string readable = "(Наименование = 'Ча*')";
+  for (bool keptForTheList : {false, true}) {
+    Goods()->GetSearchObjects()->SetSaveFilter(keptForTheList);
+    grid->ApplyFilter();
+    list->RefreshRows();
+    list->Close();
+    list->Open();
+    EXPECT_EQ(FilterOf(list), spy->replacement) << keptForTheList;
+    EXPECT_EQ(Ids(list), "1,3") << keptForTheList;
+    EXPECT_EQ(searchTextOf(list), readable) << keptForTheList;
+  }
+  // A new grid on the list shows the condition it came from and leaves the
+  // host's text in force.
+  delete grid;
+  TQELSearchGrid* again = Grid(list);
+  EXPECT_EQ(again->SearchVector(RowOf(again, "NAME"))->Text(0), "Ча*");
+  EXPECT_EQ(again->DisplayText(), readable);
+  EXPECT_EQ(FilterOf(list), spy->replacement);
+  EXPECT_EQ(Ids(list), "1,3");
+  // Another data set of the list opens with the saved condition only while
+  // the list keeps it in force.
+  TQELZeosSPList* kept = GoodsList();
+  EXPECT_EQ(FilterOf(kept), "( NAME  like 'Ча%')");
+  EXPECT_EQ(Ids(kept), "1");
+  EXPECT_EQ(searchTextOf(kept), readable);
+  Goods()->GetSearchObjects()->SetSaveFilter(false);
+  TQELZeosSPList* plain = GoodsList();
+  EXPECT_EQ(FilterOf(plain), "<null>");
+  EXPECT_EQ(searchTextOf(plain), "");
+}
+
 }  // namespace
 }  // namespace qel

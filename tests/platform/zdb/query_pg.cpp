@@ -348,6 +348,34 @@ TEST_F(ZdbQuery, IndexFieldNamesSortsInMemory) {
   EXPECT_THROW(query->SetIndexFieldNames("NOSUCH"), EDatabaseError);
 }
 
+TEST_F(ZdbQuery, ClearingTheSortRestoresTheServerOrder) {
+  const std::string t = Table("zq_unsort", "name varchar(10), n int");
+  Exec("insert into " + t + " values ('в', 1), ('а', 2), ('г', 3), ('б', 4)");
+  auto query = Query("select * from " + t + " order by n desc");
+  query->Open();
+  const std::vector<std::string> serverOrder{"4", "3", "2", "1"};
+  ASSERT_EQ(Column(*query, "N"), serverOrder);
+  for (const char* cleared : {"", " "}) {
+    query->SetIndexFieldNames("NAME");
+    ASSERT_EQ(Column(*query, "N"), (std::vector<std::string>{"2", "4", "1", "3"}));
+    query->Locate("N", Variant(1), {});
+    query->SetIndexFieldNames(cleared);
+    EXPECT_EQ(query->FieldByName("N")->AsInteger(), 1);  // the current record stays current
+    EXPECT_EQ(Column(*query, "N"), serverOrder) << "cleared with '" << cleared << "'";
+    query->Locate("N", Variant(3), {});
+    EXPECT_EQ(query->RecNo(), 2);
+  }
+  // A row added while sorted stays, after the rows the server gave.
+  query->SetCachedUpdates(true);
+  query->SetIndexFieldNames("NAME");
+  query->Append();
+  query->FieldByName("N")->SetAsInteger(5);
+  query->FieldByName("NAME")->SetAsString("д");
+  query->Post();
+  query->SetIndexFieldNames("");
+  EXPECT_EQ(Column(*query, "N"), (std::vector<std::string>{"4", "3", "2", "1", "5"}));
+}
+
 TEST_F(ZdbQuery, DetailFollowsItsMaster) {
   const std::string orders = Table("zq_orders", "id int, title varchar(10)");
   const std::string lines = Table("zq_lines", "order_id int, item varchar(10)");
