@@ -264,9 +264,7 @@ struct TLirnServices {
   std::function<void(TRF* run)> InitRepFile;
 
   // Steps of the model that later units fill; unset, they do nothing: the
-  // empty rows of a group short of its -Min in the preparation pass, and the
   // filler cases that complete the crosses' case grids when a table ends.
-  std::function<void(TRF* run, std::int32_t rows)> PadRows;
   std::function<void(TRF* run)> FillCrossGrids;
   // The break a writer writes between two groups of a level, of a
   // TLevelBreakKind; lastInPart when the part ends there.

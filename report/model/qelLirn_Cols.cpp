@@ -247,6 +247,11 @@ void InstallLirnColsServices() {
   services.SampleHeadWidth = &SampleHeadWidth;
   services.SampleTotalWidth = &SampleTotalWidth;
   services.ColAutoWidth = [](TRF*, TCol& col) { return GetAutoWidth(col); };
+  // Body cells are measured with the column's own cell properties.
+  services.MeasureCellText = [](TRF* run, TCol& col, const std::string& text) {
+    return MeasureCellText(run, col.Props, text, false);
+  };
+  services.AddBodyWidthSample = [](TRF*, TCol& col, std::int32_t width) { AddWidthSample(col, width); };
 }
 
 namespace {

@@ -661,6 +661,16 @@ void InstallLirnGroupServices() {
   };
   services.ApplyLayerConditions = &ApplyLayerConditions;
   services.ClearPartObjects = &GroupsClearPartObjects;
+  // The preparation pass starts a saved head for its first table, and the
+  // output pass begins again from the first one.
+  services.AddSavedHead = [](TRF* run) {
+    if (run->FCurPart) AddSavedHead(*run->FCurPart);
+  };
+  services.FirstSavedHead = [](TRF* run) {
+    TReportPart* part = run->FCurPart;
+    if (part) part->FCurSaveHead = part->FSaveHeads ? part->FSaveHeads->GetItem(0) : nullptr;
+  };
+  services.SavePackVars = [](TRF* run, std::int32_t level) { SavePackVars(run, level); };
 }
 
 namespace {
