@@ -171,6 +171,7 @@ QEL_RTTI(TQELCustomDBGrid) {
   c.Implements<IDataActions>();
   c.Implements<IAccessControl>();
   c.Implements<IrMultiSelect>();
+  c.Implements<IXQELDataGrid>();
 }
 
 TQELCustomDBGrid::TQELCustomDBGrid(TComponent* owner) : TQELCustomGrid(owner) {
@@ -229,6 +230,21 @@ void TQELCustomDBGrid::LinkActive(bool value) {
     if (Options().Contains(dgAlwaysShowEditor)) ShowEditor();
     RefreshFocusEntry();
   }
+}
+
+bool TQELCustomDBGrid::GetSelectedReadOnly() {
+  TQELDBVector* vector = SelectedVector();
+  return !vector || vector->ReadOnly();
+}
+
+void TQELCustomDBGrid::HookSelection(const TNotifyEvent& selectionChanged, const TNotifyEvent& ellipsisClick,
+                                     TCustomImageList* images) {
+  OnEnter = selectionChanged;
+  OnColEnter = selectionChanged;
+  OnEllipsisClick = ellipsisClick;
+  // Without the program's image lists (a grid outside the program) the
+  // grid keeps its own.
+  if (images) SetImages(images);
 }
 
 void TQELCustomDBGrid::ReadGridSetup() {
