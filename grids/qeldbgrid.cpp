@@ -86,8 +86,16 @@ void TQELGridDataLink::RecordChanged(TField* field) {
   modified_ = false;
 }
 
+// The data set asks for pending edits whenever it posts (a move to another
+// record among others): the editor's text is written then, with the flag
+// standing while it is written.
 void TQELGridDataLink::UpdateData() {
-  if (inUpdateData_ && modified_) grid_->ApplyEditText();
+  const bool outer = !inUpdateData_;
+  inUpdateData_ = true;
+  ScopeExit done([&] {
+    if (outer) inUpdateData_ = false;
+  });
+  if (modified_) grid_->ApplyEditText();
   modified_ = false;
 }
 
