@@ -25,7 +25,7 @@ CREATE TABLE IF NOT EXISTS grid_setup_fields (
 );
 
 -- The staff list in the staff window (object 131110): the name first and
--- wide, the department next, the birth date hidden.
+-- wide, the post before the department and as wide, the birth date hidden.
 INSERT INTO grid_setups (id, listname, userflag) VALUES (1, 'сотрудники', 0)
 ON CONFLICT (id) DO NOTHING;
 INSERT INTO grid_setup_items (setupid, typeid, val) VALUES (1, -45110, '131110')
@@ -33,8 +33,8 @@ ON CONFLICT DO NOTHING;
 INSERT INTO grid_setup_fields (setupid, rootid, fieldindex, fieldvisible, fieldpropertyvisible,
                                fieldcolumnwidth) VALUES
   (1, 'NAME',      0, 1, 1, 34),
-  (1, 'DEPTNAME',  1, 1, 1, 24),
-  (1, 'POST',  2, 1, 1, 16),
+  (1, 'POST',      1, 1, 1, 24),
+  (1, 'DEPTNAME',  2, 1, 1, 24),
   (1, '-1',        3, 1, 1, 0),
   (1, 'HIREDATE',  4, 1, 1, 11),
   (1, 'SALARY',    5, 1, 1, 12),

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "application/qel0dm.h"
 #include "core/qelcls.h"
 #include "core/qellib.h"
 #include "core/qelsys.h"
@@ -52,6 +53,19 @@ TCustomForm* actnOwnerForm(TComponent* component) {
   for (TComponent* owner = component ? component->Owner() : nullptr; owner; owner = owner->Owner())
     if (auto* form = dynamic_cast<TCustomForm*>(owner)) return form;
   return nullptr;
+}
+
+// The pictures a hooked grid shows: the main data module's hot images.
+TCustomImageList* actnGridImages() { return QELMainDM ? QELMainDM->NavigatorHotImages : nullptr; }
+
+// A component is told of an owned component's insertion while the newcomer
+// is still being constructed, too early to be known as a grid: the grids a
+// component owns once it is whole are hooked when its refs are bound.
+template <class Hook>
+void actnHookOwnedGrids(TComponent* owner, Hook hook) {
+  if (!owner) return;
+  for (int i = 0; i < owner->ComponentCount(); ++i)
+    if (auto* grid = actnIntf<IXQELDataGrid>(owner->Components(i))) hook(grid);
 }
 
 bool actnImplements(TComponent* component, const TGUID& iid, IInterface* held) {
@@ -115,14 +129,18 @@ void TXQELRefs::Notification(TComponent* component, TOperation operation) {
 void TXQELFrameRefs::Bind(TComponent* component) {
   TXQELRefs::Bind(component);
   selection_ = actnOwnersIntf<IXQELSelection>(component);
+  actnHookOwnedGrids(component, [this](IXQELDataGrid* grid) { HookGrid(grid); });
 }
 
 void TXQELFrameRefs::Notification(TComponent* component, TOperation operation) {
   TXQELRefs::Notification(component, operation);
   if (operation != opInsert) return;
-  if (auto* grid = actnIntf<IXQELDataGrid>(component))
-    grid->HookSelection(EventOf<&TXQELFrameRefs::GridSelectionChanged>(this),
-                        EventOf<&TXQELFrameRefs::GridEllipsisClick>(this));
+  if (auto* grid = actnIntf<IXQELDataGrid>(component)) HookGrid(grid);
+}
+
+void TXQELFrameRefs::HookGrid(IXQELDataGrid* grid) {
+  grid->HookSelection(EventOf<&TXQELFrameRefs::GridSelectionChanged>(this),
+                      EventOf<&TXQELFrameRefs::GridEllipsisClick>(this), actnGridImages());
 }
 
 void TXQELFrameRefs::GridSelectionChanged(TObject* sender) {
@@ -157,6 +175,7 @@ void TXQELFormRefs::Bind(TCustomForm* form) {
     if (kind != saCopyCont || found) actions_[kind] = CheckClass<TAction>(found);
     if (actions_[kind]) actions_[kind]->FreeNotification(GetComponent());
   }
+  actnHookOwnedGrids(form, [this](IXQELDataGrid* grid) { HookGrid(grid); });
 }
 
 TAction* TXQELFormRefs::GetAction(TSelectionAction kind) { return actions_[kind]; }
@@ -166,7 +185,8 @@ IXQELDataGrid* TXQELFormRefs::ActiveGrid() const {
 }
 
 void TXQELFormRefs::HookGrid(IXQELDataGrid* grid) {
-  grid->HookSelection(EventOf<&TXQELFormRefs::SelectionChanged>(this), EventOf<&TXQELFormRefs::EllipsisClick>(this));
+  grid->HookSelection(EventOf<&TXQELFormRefs::SelectionChanged>(this), EventOf<&TXQELFormRefs::EllipsisClick>(this),
+                      actnGridImages());
 }
 
 void TXQELFormRefs::EllipsisClick(TObject*) { Select(); }

@@ -5,7 +5,7 @@
 // (search, copy record, select, copy content) against the current data grid.
 //
 // The data grid is reached through IXQELDataGrid, which the framework's
-// data-bound grid implements.
+// data-bound grid implements (grids/qeldbgrid.h).
 #pragma once
 
 #include <string>
@@ -13,6 +13,7 @@
 #include "core/qelclasses.h"
 #include "core/qelco.h"
 #include "forms/qeldllintf.h"
+#include "grids/qeldbgrid.h"
 #include "platform/classes/actions.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
@@ -21,29 +22,6 @@
 namespace qel {
 
 class IrPropControl;
-
-// What the selection actions need of a data-bound grid.
-class IXQELDataGrid : public IInterface {
-public:
-  // {5E0D7C41-3A2B-4B5F-9C61-0D8E2A1F4B05}
-  static constexpr TGUID IID{0x5E0D7C41, 0x3A2B, 0x4B5F, {0x9C, 0x61, 0x0D, 0x8E, 0x2A, 0x1F, 0x4B, 0x05}};
-  virtual TDataSource* GetGridDataSource() = 0;
-  // The field of the selected column; nil when none or it has no field.
-  virtual TField* GetSelectedField() = 0;
-  // The key fields of the selected column when it is a lookup column, else
-  // the empty text.
-  virtual std::string GetSelectedLookupKeyFields() = 0;
-  virtual bool GetSelectedReadOnly() = 0;
-  virtual bool GetGridReadOnly() = 0;
-  // Whether the grid's options include editing.
-  virtual bool GetGridEditing() = 0;
-  // Connects the grid's enter and column-enter events to `selectionChanged`
-  // and its ellipsis click to `ellipsisClick`.
-  virtual void HookSelection(const TNotifyEvent& selectionChanged, const TNotifyEvent& ellipsisClick) = 0;
-
-protected:
-  ~IXQELDataGrid() = default;
-};
 
 // The forms that the selection actions open by kind; the calculator,
 // calendar and search form units fill their rows.
@@ -110,6 +88,8 @@ public:
   void GridCopyRecClick(TObject* sender);
 
 private:
+  void HookGrid(IXQELDataGrid* grid);
+
   IXQELSelection* selection_ = nullptr;
 };
 

@@ -86,8 +86,16 @@ void TQELGridDataLink::RecordChanged(TField* field) {
   modified_ = false;
 }
 
+// The data set asks for pending edits whenever it posts (a move to another
+// record among others): the editor's text is written then, with the flag
+// standing while it is written.
 void TQELGridDataLink::UpdateData() {
-  if (inUpdateData_ && modified_) grid_->ApplyEditText();
+  const bool outer = !inUpdateData_;
+  inUpdateData_ = true;
+  ScopeExit done([&] {
+    if (outer) inUpdateData_ = false;
+  });
+  if (modified_) grid_->ApplyEditText();
   modified_ = false;
 }
 
@@ -171,6 +179,7 @@ QEL_RTTI(TQELCustomDBGrid) {
   c.Implements<IDataActions>();
   c.Implements<IAccessControl>();
   c.Implements<IrMultiSelect>();
+  c.Implements<IXQELDataGrid>();
 }
 
 TQELCustomDBGrid::TQELCustomDBGrid(TComponent* owner) : TQELCustomGrid(owner) {
@@ -229,6 +238,21 @@ void TQELCustomDBGrid::LinkActive(bool value) {
     if (Options().Contains(dgAlwaysShowEditor)) ShowEditor();
     RefreshFocusEntry();
   }
+}
+
+bool TQELCustomDBGrid::GetSelectedReadOnly() {
+  TQELDBVector* vector = SelectedVector();
+  return !vector || vector->ReadOnly();
+}
+
+void TQELCustomDBGrid::HookSelection(const TNotifyEvent& selectionChanged, const TNotifyEvent& ellipsisClick,
+                                     TCustomImageList* images) {
+  OnEnter = selectionChanged;
+  OnColEnter = selectionChanged;
+  OnEllipsisClick = ellipsisClick;
+  // Without the program's image lists (a grid outside the program) the
+  // grid keeps its own.
+  if (images) SetImages(images);
 }
 
 void TQELCustomDBGrid::ReadGridSetup() {

@@ -253,9 +253,39 @@ private:
 
 QEL_EVENT(THintRequest, void, Integer X, Integer Y, std::string& HintText);
 
+// What the selection actions of a form (search, copy record, select a
+// value) need of a data-bound grid. The forms that drive them live on a
+// higher floor and find the grid through this interface.
+class IXQELDataGrid : public IInterface {
+public:
+  // {5E0D7C41-3A2B-4B5F-9C61-0D8E2A1F4B05}
+  static constexpr TGUID IID{0x5E0D7C41, 0x3A2B, 0x4B5F, {0x9C, 0x61, 0x0D, 0x8E, 0x2A, 0x1F, 0x4B, 0x05}};
+  virtual TDataSource* GetGridDataSource() = 0;
+  // The field of the selected column; nil when none or it has no field.
+  virtual TField* GetSelectedField() = 0;
+  // The key fields of the selected column when it is a lookup column, else
+  // the empty text.
+  virtual std::string GetSelectedLookupKeyFields() = 0;
+  virtual bool GetSelectedReadOnly() = 0;
+  virtual bool GetGridReadOnly() = 0;
+  // Whether the grid's options include editing.
+  virtual bool GetGridEditing() = 0;
+  // Connects the grid's enter and column-enter events to `selectionChanged`
+  // and its ellipsis click to `ellipsisClick`, and gives it the images.
+  virtual void HookSelection(const TNotifyEvent& selectionChanged, const TNotifyEvent& ellipsisClick,
+                             TCustomImageList* images) = 0;
+
+protected:
+  ~IXQELDataGrid() = default;
+};
+
 // Answers IDataActions (what the user may do to the records), IAccessControl
-// (the rights of its list and columns) and IrMultiSelect.
-class TQELCustomDBGrid : public TQELCustomGrid, public IDataActions, public IAccessControl, public IrMultiSelect {
+// (the rights of its list and columns), IrMultiSelect and IXQELDataGrid.
+class TQELCustomDBGrid : public TQELCustomGrid,
+                         public IDataActions,
+                         public IAccessControl,
+                         public IrMultiSelect,
+                         public IXQELDataGrid {
   QEL_CLASS(TQELCustomDBGrid, TQELCustomGrid)
   QEL_INTERFACES
 
@@ -407,6 +437,18 @@ public:
   THintRequest HintRequest;
   TNotifyEvent OnColEnter;
   TNotifyEvent OnColExit;
+
+  // ---- IXQELDataGrid
+  TDataSource* GetGridDataSource() override { return DataSource(); }
+  TField* GetSelectedField() override { return SelectedField(); }
+  // A column has no lookup keys of its own: a lookup field is known by its
+  // field's kind.
+  std::string GetSelectedLookupKeyFields() override { return std::string(); }
+  bool GetSelectedReadOnly() override;
+  bool GetGridReadOnly() override { return GridReadOnly(); }
+  bool GetGridEditing() override { return Options().Contains(dgEditing); }
+  void HookSelection(const TNotifyEvent& selectionChanged, const TNotifyEvent& ellipsisClick,
+                     TCustomImageList* images) override;
 
   TTextVectors* CreateVectors() override;
   void Notification(TComponent* component, TOperation operation) override;

@@ -275,10 +275,15 @@ Integer TQELDBVector::GetDefaultWidth() const {
   if (canvas) canvas->Font()->Assign(grid->Font());
   TField* field = CurrentField();
   if (!field) return grid->DefaultColWidth();
-  if (field->DisplayWidth() == 0) return 64;
+  Integer displayWidth = field->DisplayWidth();
+  // A grid setup in force sizes the column by its own width for the field
+  // (the field's when the setup gives none).
+  if (TListDescView* view = grid->View())
+    if (IrPropControl* control = GetPropControl(field)) displayWidth = control->GetDisplayWidth(view->Index());
+  if (displayWidth == 0) return 64;
   const std::string caption = Title() ? Title()->Caption() : std::string();
   const Integer charWidth = canvas && grid->HandleAllocated() ? canvas->TextWidth("0") + 1 : 8;
-  Integer width = charWidth * std::max<Integer>(field->DisplayWidth(), static_cast<Integer>(caption.size()));
+  Integer width = charWidth * std::max<Integer>(displayWidth, static_cast<Integer>(caption.size()));
   if (grid->Options().Contains(dgTitles) && canvas && grid->HandleAllocated()) {
     TFont saved;
     saved.Assign(canvas->Font());

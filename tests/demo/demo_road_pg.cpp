@@ -15,6 +15,12 @@
 #include "platform/rtl/datetime.h"
 #include "platform/ui/calendar.h"
 #include "grids/qeldbgrids.h"
+#include "grids/qelsearchgrid.h"
+#include "data/qeldblists.h"
+#include "forms/qelctrls.h"
+#include "forms/qelActnCtrls.h"
+#include "platform/rtl/strutils.h"
+#include "platform/ui/messages.h"
 
 namespace qel {
 namespace {
@@ -28,10 +34,13 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
   // What the program would show in a box fails the test with its text.
   std::vector<std::string> boxes;
   int searchForms = 0;
-  const TModalHook previousHook = SetModalHook([&boxes, &searchForms](TModalRequest& request) {
+  // What the user does in the search form before OK; nothing by default.
+  std::function<void(TSearchForm*)> inSearch;
+  const TModalHook previousHook = SetModalHook([&boxes, &searchForms, &inSearch](TModalRequest& request) {
     // The search form is confirmed as it stands.
     if (auto* search = ClassOrNil<TSearchForm>(request.Subject)) {
       ++searchForms;
+      if (inSearch) inSearch(search);
       search->OkBtnClick(nullptr);
       return Integer{0};
     }
@@ -163,6 +172,90 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     }
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 
+    // The staff grid is arranged by its stored grid setup: the post before
+    // the department, the birth date hidden.
+    auto* staffFrame = ClassOrNil<TGridFrame>(TreeDM->SplitterPanel()->FindComponent("GridFrame"));
+    ASSERT_TRUE(staffFrame && staffFrame->DBGrid);
+    TQELDBGrid* staffGrid = staffFrame->DBGrid;
+    staff = staffGrid->DataSource()->DataSet();
+    auto* setup = dynamic_cast<TGridSetup*>(staffGrid->View());
+    ASSERT_NE(setup, nullptr) << "the staff grid is not arranged by its grid setup";
+    EXPECT_EQ(setup->SetupID(), 1);
+    std::vector<std::string> columns;
+    for (int i = 0; i < staffGrid->Columns()->Count(); ++i)
+      columns.push_back(UpperCase(staffGrid->Column(i)->FieldName()));
+    EXPECT_EQ(columns, (std::vector<std::string>{"NAME", "POST", "DEPTNAME", "HIREDATE", "SALARY", "ACTIVE",
+                                                 "FILEPATH"}));
+    auto columnOf = [&](const std::string& name) {
+      for (int i = 0; i < staffGrid->Columns()->Count(); ++i)
+        if (SameText(staffGrid->Column(i)->FieldName(), name)) return i;
+      return -1;
+    };
+    // The setup's widths: the name wider than the list's own 30 characters
+    // gives it, the post as wide as the department.
+    ASSERT_GE(columnOf("POST"), 0);
+    EXPECT_GT(staffGrid->Column(columnOf("NAME"))->Width(), staffGrid->Column(columnOf("DEPTNAME"))->Width());
+    EXPECT_EQ(staffGrid->Column(columnOf("POST"))->Width(), staffGrid->Column(columnOf("DEPTNAME"))->Width());
+    const std::string setupPicture = SaveDemoRoadPicture(window, "qel_demo_setup");
+
+    // A cell edited in the grid and the next row: the record is posted and
+    // committed, so another connection sees it, and so does the list read
+    // again.
+    window->SetActiveControl(staffGrid);
+    staffGrid->SetFocus();
+    staff->First();
+    const std::string editedID = staff->FieldByName("ID")->AsString();
+    staffGrid->SetDataVector(columnOf("POST"));
+    // Typing on the cell opens its editor, which then has the focus.
+    SimulateKey(0, {}, 'Г', staffGrid);
+    EXPECT_TRUE(staffGrid->EditorShowing());
+    SimulateText("лавный бухгалтер");
+    SimulateKey(VK_DOWN);
+    Application->ProcessMessages();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(staff->State(), dsBrowse);
+    const std::string postSql = "SELECT post FROM staff WHERE id = " + editedID;
+    const std::string edited = database.Scalar(postSql);
+    EXPECT_EQ(edited, "Главный бухгалтер");
+    staff->Close();
+    staff->Open();
+    ASSERT_TRUE(staff->Locate("ID", Variant(std::stoi(editedID)), {}));
+    EXPECT_EQ(staff->FieldByName("POST")->AsString(), edited);
+
+    // F4 over the staff grid opens the search form; «Ив*» in the name row
+    // and OK: the grid holds only the matching rows, its group box tells
+    // their count and the condition, and the list's function got it.
+    staffGrid->SetFocus();
+    window->SetActiveControl(staffGrid);
+    Application->Idle();  // the actions follow the grid
+    const int before = searchForms;
+    std::string searchCaption;
+    inSearch = [&searchCaption](TSearchForm* search) {
+      searchCaption = search->Caption();
+      TQELSearchGrid* grid = search->SearchGrid;
+      for (int v = 0; v < grid->Columns()->Count(); ++v)
+        if (grid->SearchVector(v)->FieldName() == "NAME") grid->SetItemText(0, v, "Ив*");
+    };
+    SimulateKey(VK_F4, {}, 0, staffGrid);
+    Application->ProcessMessages();
+    inSearch = nullptr;
+    EXPECT_EQ(searchForms, before + 1) << "F4 over the staff grid opened no search form";
+    EXPECT_EQ(searchCaption, "Поиск");
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    const std::string matching = database.Scalar("SELECT count(*) FROM staff WHERE name LIKE 'Ив%'");
+    EXPECT_NE(matching, "0");
+    EXPECT_EQ(std::to_string(staff->RecordCount()), matching);
+    for (staff->First(); !staff->Eof(); staff->Next())
+      EXPECT_EQ(Copy(staff->FieldByName("NAME")->AsString(), 1, 2), "Ив");
+    const std::string filter = GetParamValueByName(staff, "FILTER").AsString();
+    EXPECT_NE(filter.find("Ив"), std::string::npos) << filter;
+    const std::string title = staffFrame->GroupBox->Caption();
+    EXPECT_NE(title.find("[" + matching + "]"), std::string::npos) << title;
+    // The title shows the condition in force as the list's saved condition
+    // holds it.
+    EXPECT_NE(title.find("'Ив%'"), std::string::npos) << title;
+    const std::string searchPicture = SaveDemoRoadPicture(window, "qel_demo_search");
+
     // The calendar opened by itself sets the session's working date: an
     // empty one shows today; another date is stored and becomes the default
     // date; today again clears both.
@@ -201,7 +294,7 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     EXPECT_EQ(window->Caption(), "demo@QEL");
     EXPECT_TRUE(window->Showing());
     std::cout << "The login: " << loginPicture << "\nThe tree: " << treePicture << "\nThe staff: " << nodePicture
-              << "\n";
+              << "\nThe grid setup: " << setupPicture << "\nThe search: " << searchPicture << "\n";
 
     Application->DestroyComponents();
   }

@@ -70,7 +70,7 @@ public:
   bool GetSelectedReadOnly() override { return false; }
   bool GetGridReadOnly() override { return readOnly; }
   bool GetGridEditing() override { return true; }
-  void HookSelection(const TNotifyEvent& changed, const TNotifyEvent& ellipsis) override {
+  void HookSelection(const TNotifyEvent& changed, const TNotifyEvent& ellipsis, TCustomImageList*) override {
     onChanged = changed;
     onEllipsis = ellipsis;
     ++hooks;
@@ -264,9 +264,12 @@ TEST_F(Selection, UpdateActionsFollowsTheActiveControl) {
 }
 
 TEST_F(Selection, InsertedGridsAreHookedAndAFieldWithoutPropertyControlSelectsNothing) {
+  // The grid the form owns when the refs are bound is hooked then; one
+  // inserted later when it is inserted.
   refs->Bind(form);
-  refs->Notification(grid, opInsert);
   EXPECT_EQ(grid->hooks, 1);
+  refs->Notification(grid, opInsert);
+  EXPECT_EQ(grid->hooks, 2);
   grid->field = data->FieldByName("AMOUNT");
   Action(saSelect)->SetEnabled(true);
   grid->onChanged(grid);
@@ -417,8 +420,9 @@ TEST(FrameRefs, GridsOfTheFrameReportToTheFormsSelection) {
   TXQELFrameRefs refs;
   refs.Bind(frame);
   ASSERT_EQ(refs.Selection(), static_cast<IXQELSelection*>(&form));
-  refs.Notification(grid, opInsert);
   ASSERT_EQ(grid->hooks, 1);
+  refs.Notification(grid, opInsert);
+  ASSERT_EQ(grid->hooks, 2);
   grid->onChanged(grid);
   grid->onEllipsis(grid);
   refs.GridSearchClick(grid);

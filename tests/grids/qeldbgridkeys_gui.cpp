@@ -234,6 +234,28 @@ TEST_F(DBGridKeysTest, F2OpensTheEditorOfAnEditableCell) {
   EXPECT_FALSE(grid->EditorShowing());
 }
 
+TEST_F(DBGridKeysTest, TextTypedInACellIsPostedWhenTheUserLeavesTheRecord) {
+  Make(5);
+  struct Case {
+    Word key;
+    TShiftState shift;
+    int id;  // the record typed in, from the second row
+  } cases[] = {{VK_DOWN, {}, 2}, {VK_UP, {}, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    ASSERT_TRUE(table->Locate("ID", Variant(c.id), {}));
+    grid->SetDataVector(1);
+    ASSERT_EQ(grid->SelectedField(), table->FieldByName("NAME"));
+    SimulateKey(0, {}, 'z', grid);  // opens the editor with the key
+    ASSERT_TRUE(grid->EditorShowing());
+    SimulateText("ed");
+    SimulateKey(c.key, c.shift);
+    EXPECT_EQ(table->State(), dsBrowse);
+    ASSERT_TRUE(table->Locate("ID", Variant(c.id), {}));
+    EXPECT_EQ(table->FieldByName("NAME")->AsString(), "zed");
+  }
+}
+
 TEST_F(DBGridKeysTest, TypingInALookupColumnWritesTheKeyOfTheFirstMatch) {
   std::uint64_t now = 5000000;
   SetTickClock([&now] { return now; });
