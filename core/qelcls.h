@@ -503,8 +503,10 @@ public:
   }
 
   // The status text is not kept: reading gives " ", writing is ignored.
-  std::string GetStatusText() const { return " "; }
-  void SetStatusText(const std::string&) {}
+  // Virtual, so that an environment that keeps the texts (a status line, a
+  // test that reads what the windows report) can stand in for this one.
+  virtual std::string GetStatusText() const { return " "; }
+  virtual void SetStatusText(const std::string&) {}
 
   // Service slots, assigned and cleared by the units that own the services.
   TIntfRef<IrParams> Params;

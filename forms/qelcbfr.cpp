@@ -863,6 +863,8 @@ void TCustomBrowFrame::TreeReCreateMIClick(TObject*) {
     const Variant currentID = DBTreeView->Selected() ? DBTreeNodeID(DBTreeView->Selected()) : Variant();
     if (first) {
       first->DeleteChildren();
+      // Its children are read again only when it no longer counts as loaded.
+      if (TDBNodeObject* object = DBNodeObjectOf(first)) object->Loaded = false;
       first->SetHasChildren(true);
     }
     DBTreeView->LocateNode(kTreeRootNodeID);

@@ -1186,6 +1186,11 @@ void TApplication::Initialize() {
   }
 }
 
+namespace {
+// Whether a CreateForm under way makes the main form (one GUI thread).
+bool mainFormClaimed = false;
+}  // namespace
+
 TComponent* TApplication::CreateForm(TClass cls, TComponent** reference) {
   if (!cls || !cls->InheritsFrom(TComponent::StaticClass()))
     throw EInvalidOperation("Cannot create a form of class " + (cls ? cls->ClassName() : std::string("nil")));
@@ -1194,17 +1199,26 @@ TComponent* TApplication::CreateForm(TClass cls, TComponent** reference) {
   // the library's CreateForm sets it before the constructor.
   TComponent** saved = pendingReference_;
   pendingReference_ = reference;
+  // The first form made is the main form even when its constructor makes
+  // other forms first (the main window makes its options form).
+  const bool claimsMainForm =
+      !mainForm_ && !mainFormClaimed && cls->InheritsFrom(TCustomForm::StaticClass());
+  if (claimsMainForm) mainFormClaimed = true;
   TComponent* component = nullptr;
   try {
     component = static_cast<TComponent*>(cls->CreateInstance(this));
   } catch (...) {
     pendingReference_ = saved;
+    if (claimsMainForm) mainFormClaimed = false;
     if (reference) *reference = nullptr;
     throw;
   }
   pendingReference_ = saved;
   if (reference) *reference = component;
-  if (auto* form = dynamic_cast<TCustomForm*>(component); form && !mainForm_) mainForm_ = form;
+  if (claimsMainForm) {
+    mainFormClaimed = false;
+    if (auto* form = dynamic_cast<TCustomForm*>(component)) mainForm_ = form;
+  }
   return component;
 }
 

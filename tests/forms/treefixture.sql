@@ -26,10 +26,15 @@ CREATE TABLE tree_nodes (
 -- Every call of the move function, in order.
 CREATE TABLE tree_moves (n serial PRIMARY KEY, drag int4, drop int4);
 
+-- Whether the roots list gives the one root (below).
+CREATE TABLE tree_one_root (one boolean NOT NULL);
+INSERT INTO tree_one_root VALUES (false);
+
 -- Puts the rows back as the tests start with them.
 CREATE FUNCTION treefixture_reset() RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
   DELETE FROM tree_moves;
+  UPDATE tree_one_root SET one = false;
   DELETE FROM tree_nodes;
   INSERT INTO tree_nodes (id, parentid, baseid, typeid, name, imageindex, selectedindex, objlistid, scriptid,
                           panelscriptid, da) VALUES
@@ -124,11 +129,13 @@ CREATE FUNCTION дерево_путь(root int4, ident int4) RETURNS SETOF tree_
 $$;
 
 -- The roots: the node Root (255 when empty) and 131099 after it, so that
--- the roots list can scroll from one root to another.
+-- the roots list can scroll from one root to another; the one root only
+-- when tree_one_root says so (the tests of the tree window).
 CREATE FUNCTION дерево_корни(root int4) RETURNS SETOF tree_rows LANGUAGE sql STABLE AS $$
   SELECT * FROM tree_rows WHERE id = coalesce($1, 255)
   UNION ALL
-  SELECT * FROM tree_rows WHERE id = 131099 AND coalesce($1, 255) <> 131099;
+  SELECT * FROM tree_rows WHERE id = 131099 AND coalesce($1, 255) <> 131099
+                            AND NOT (SELECT one FROM tree_one_root);
 $$;
 
 -- The components of the object ID (the nodes below it); FILTER and ORDER

@@ -483,6 +483,43 @@ TEST_F(FormsTest, CreateFormSetsTheReferenceBeforeOnCreateAndPicksTheMainForm) {
   globalOrderForm = nullptr;
 }
 
+// A first form that makes another form of the application while it is being
+// made, as the main window makes its options form.
+class TMadeInsideForm : public TForm {
+  QEL_CLASS(TMadeInsideForm, TForm)
+
+public:
+  explicit TMadeInsideForm(TComponent* owner) : TForm(owner, 0) {}
+};
+QEL_RTTI(TMadeInsideForm) {}
+TMadeInsideForm* madeInsideForm = nullptr;
+
+class TMakingForm : public TForm {
+  QEL_CLASS(TMakingForm, TForm)
+
+public:
+  explicit TMakingForm(TComponent* owner) : TForm(owner, 0) { Application->CreateForm(madeInsideForm); }
+};
+QEL_RTTI(TMakingForm) {}
+
+TEST_F(FormsTest, TheFirstFormMadeIsTheMainFormThoughItMakesAnotherFirst) {
+  TCustomForm* mainBefore = Application->MainForm();
+  TMakingForm* making = nullptr;
+  Application->CreateForm(making);
+  Own(making);
+  Own(madeInsideForm);
+  ASSERT_NE(madeInsideForm, nullptr);
+  if (!mainBefore) {
+    EXPECT_EQ(Application->MainForm(), making);
+  }
+  // The next form made is not the main form either way.
+  TMadeInsideForm* later = nullptr;
+  Application->CreateForm(later);
+  Own(later);
+  EXPECT_NE(Application->MainForm(), later);
+  madeInsideForm = nullptr;
+}
+
 // ---- Inherited forms and frames ------------------------------------------------------------------------
 
 class TBaseDialog : public TForm {
