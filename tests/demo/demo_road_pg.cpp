@@ -251,9 +251,8 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     EXPECT_NE(filter.find("Ив"), std::string::npos) << filter;
     const std::string title = staffFrame->GroupBox->Caption();
     EXPECT_NE(title.find("[" + matching + "]"), std::string::npos) << title;
-    // The title shows the condition in force as the list's saved condition
-    // holds it.
-    EXPECT_NE(title.find("'Ив%'"), std::string::npos) << title;
+    // The title shows the condition in force as the user wrote it.
+    EXPECT_NE(title.find("'Ив*'"), std::string::npos) << title;
     const std::string searchPicture = SaveDemoRoadPicture(window, "qel_demo_search");
 
     // The calendar opened by itself sets the session's working date: an
@@ -291,7 +290,8 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     EXPECT_EQ(ServerKind, dbkPGS);
     EXPECT_FALSE(AdminMode);
     EXPECT_EQ(Application->Title(), "demo@QEL");
-    EXPECT_EQ(window->Caption(), "demo@QEL");
+    // The main window is titled by the node in hand.
+    EXPECT_EQ(window->Caption(), "Сотрудники");
     EXPECT_TRUE(window->Showing());
     std::cout << "The login: " << loginPicture << "\nThe tree: " << treePicture << "\nThe staff: " << nodePicture
               << "\nThe grid setup: " << setupPicture << "\nThe search: " << searchPicture << "\n";
