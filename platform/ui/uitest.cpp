@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QScreen>
+#include <QWindow>
 #include <QWheelEvent>
 
 #include "platform/ui/qtpeer_p.h"
@@ -112,6 +114,29 @@ std::unique_ptr<TBitmap> GrabControl(TControl* control) {
   QWidget* widget = control->Peer()->Widget();
   auto bitmap = std::make_unique<TBitmap>();
   QImage image = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  bitmap->Image()->image = image;
+  bitmap->ImageChanged();
+  return bitmap;
+}
+
+std::unique_ptr<TBitmap> GrabScreen(TControl* control) {
+  control->HandleNeeded();
+  QWidget* widget = control->Peer()->Widget();
+  QWidget* window = widget->window();
+  auto bitmap = std::make_unique<TBitmap>();
+  // A window system shows a new window some events after the toolkit asks;
+  // wait for those events (never for a fixed time), a bounded number.
+  for (int round = 0; round < 200 && !(window->windowHandle() && window->windowHandle()->isExposed()); ++round)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  if (!window->windowHandle() || !window->windowHandle()->isExposed()) return bitmap;
+  // Drawn now and flushed to the window system, whose answer to the grab
+  // comes after the drawing it was sent.
+  window->repaint();
+  const QPoint at = widget->mapTo(window, QPoint(0, 0));
+  QImage image = window->screen()
+                     ->grabWindow(window->winId(), at.x(), at.y(), widget->width(), widget->height())
+                     .toImage()
+                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
   bitmap->Image()->image = image;
   bitmap->ImageChanged();
   return bitmap;

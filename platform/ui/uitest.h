@@ -33,6 +33,12 @@ void SimulateText(const std::string& text, TControl* target = nullptr);
 // What the control shows now, drawn into a new bitmap of its size.
 std::unique_ptr<TBitmap> GrabControl(TControl* control);
 
+// What the screen shows where the control is: the pixels the window system
+// holds for its window, once the window is exposed and has drawn itself.
+// On a real display this is what the user sees; the picture is empty when
+// the window never gets exposed.
+std::unique_ptr<TBitmap> GrabScreen(TControl* control);
+
 // The control that has the keyboard focus; nil when none.
 TWinControl* FocusedControl();
 

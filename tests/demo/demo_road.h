@@ -4,13 +4,17 @@
 #pragma once
 
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "application/qel0dm.h"
 #include "application/qellib99.h"
@@ -99,11 +103,72 @@ private:
   std::unique_ptr<TZConnection> server_;
 };
 
-// The picture of the control (a bitmap file) in the temporary folder; its path.
-inline std::string SaveDemoRoadPicture(TControl* control, const std::string& name) {
-  const std::string path = "/tmp/" + pgtest::UniqueName(name) + ".bmp";
-  GrabControl(control)->SaveToFile(path);
-  return path;
+// What a picture holds, read at every other pixel: a window's picture is
+// large and the sanitizers make each read slow.
+struct DemoRoadPictureSummary {
+  int colours = 0;      // distinct colours
+  int darkPixels = 0;   // pixels dark enough to be text on a light ground
+  int darkShades = 0;   // distinct dark colours: smoothed glyphs have many
+  int samples = 0;
+};
+
+inline DemoRoadPictureSummary SummariseDemoRoadPicture(TBitmap& picture) {
+  DemoRoadPictureSummary summary;
+  std::set<TColor> colours, dark;
+  TCanvas* canvas = picture.Canvas();
+  for (Integer y = 0; y < picture.Height(); y += 2)
+    for (Integer x = 0; x < picture.Width(); x += 2) {
+      const TColor colour = canvas->Pixels(x, y);
+      ++summary.samples;
+      colours.insert(colour);
+      const int r = colour & 0xFF, g = (colour >> 8) & 0xFF, b = (colour >> 16) & 0xFF;
+      if (r * 3 + g * 6 + b < 1000) {  // luma below 100 of 255
+        ++summary.darkPixels;
+        dark.insert(colour);
+      }
+    }
+  summary.colours = static_cast<int>(colours.size());
+  summary.darkShades = static_cast<int>(dark.size());
+  return summary;
+}
+
+// Where the pictures of the road's steps go: the folder the test run names
+// (the build folder), else the temporary folder.
+inline std::string DemoRoadPictureFolder() {
+  const std::string folder = GetEnvironmentVariable("QEL_DEMO_PICTURES");
+  if (folder.empty()) return "/tmp/" + pgtest::UniqueName("qel_demo_road");
+  return folder;
+}
+
+// One step of the road as the screen shows it: the picture of the window is
+// saved as "<step>.bmp" in the folder; it must be the window's size and not
+// blank, and the text control must show drawn text.
+inline testing::AssertionResult DemoRoadStepShows(const std::string& folder, const std::string& step,
+                                                  TControl* window, TControl* text) {
+  std::filesystem::create_directories(folder);
+  auto picture = GrabScreen(window);
+  const std::string path = folder + "/" + step + ".bmp";
+  if (picture->Width() > 0) picture->SaveToFile(path);
+  auto fail = [&](const std::string& what) {
+    return testing::AssertionFailure() << "the step \"" << step << "\" does not show: " << what << " (" << path
+                                       << ")";
+  };
+  // The size the toolkit gave the window: its frame comes on top of the
+  // form's bounds.
+  const auto drawn = GrabControl(window);
+  if (picture->Width() != drawn->Width() || picture->Height() != drawn->Height() || picture->Width() < window->Width())
+    return fail("the picture is " + std::to_string(picture->Width()) + "x" + std::to_string(picture->Height()) +
+                ", the window " + std::to_string(drawn->Width()) + "x" + std::to_string(drawn->Height()));
+  const DemoRoadPictureSummary whole = SummariseDemoRoadPicture(*picture);
+  if (whole.colours < 8) return fail("the window is blank (" + std::to_string(whole.colours) + " colours)");
+  auto area = GrabScreen(text);
+  const DemoRoadPictureSummary lettered = SummariseDemoRoadPicture(*area);
+  // Text is a small part of its area, in several shades; a filled block or
+  // a line of frame is not.
+  if (lettered.darkPixels < 10 || lettered.darkShades < 3 || lettered.darkPixels * 2 > lettered.samples)
+    return fail("no text drawn in " + text->Name() + " (" + std::to_string(lettered.darkPixels) + " dark pixels of " +
+                std::to_string(lettered.samples) + ", " + std::to_string(lettered.darkShades) + " shades)");
+  return testing::AssertionSuccess() << path;
 }
 
 }  // namespace qel::demoroad

@@ -47,6 +47,9 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     boxes.push_back(request.Caption + ": " + request.Text);
     return Integer{mrOk};
   });
+  // Each step's picture of the screen, checked as it is taken: the road
+  // stops at the first step that does not show.
+  const std::string pictures = DemoRoadPictureFolder();
   {
     TUnitsScope units;
     Application->SetTitle("QEL");
@@ -63,7 +66,7 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     EXPECT_TRUE(window->FormPanel->Showing());
     EXPECT_EQ(window->UserNameComboBox->Text(), "demo");
     EXPECT_EQ(window->PasswordEdit->Text(), "demo");
-    const std::string loginPicture = SaveDemoRoadPicture(window, "qel_demo_login");
+    ASSERT_TRUE(DemoRoadStepShows(pictures, "1-login", window, window->UserNameComboBox));
 
     window->OKBtnClick(window->OKBtn);
     Application->ProcessMessages();
@@ -80,7 +83,7 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     ASSERT_NE(frame->DBTreeView->Selected(), nullptr);
     EXPECT_EQ(DBTreeNodeID(frame->DBTreeView->Selected()).AsInteger(), 131099);
     EXPECT_EQ(tab->Caption(), "Организация");
-    const std::string treePicture = SaveDemoRoadPicture(window, "qel_demo_tree");
+    ASSERT_TRUE(DemoRoadStepShows(pictures, "2-tree", window, frame->DBTreeView));
 
     // The staff node: its panel is built beside the tree.
     frame->Perform(AM_LOCATENODE, 131110, 0);
@@ -111,7 +114,6 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     EXPECT_EQ(staff->FieldByName("NAME")->AsString(),
               database.Scalar("SELECT name FROM staff ORDER BY name, id LIMIT 1"));
     EXPECT_NE(staff->FindField("DEPTNAME"), nullptr);
-    const std::string nodePicture = SaveDemoRoadPicture(window, "qel_demo_staff");
 
     // The find commands over the element list: the next and the previous
     // element by name, and the notice when there is none.
@@ -196,7 +198,7 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     ASSERT_GE(columnOf("POST"), 0);
     EXPECT_GT(staffGrid->Column(columnOf("NAME"))->Width(), staffGrid->Column(columnOf("DEPTNAME"))->Width());
     EXPECT_EQ(staffGrid->Column(columnOf("POST"))->Width(), staffGrid->Column(columnOf("DEPTNAME"))->Width());
-    const std::string setupPicture = SaveDemoRoadPicture(window, "qel_demo_setup");
+    ASSERT_TRUE(DemoRoadStepShows(pictures, "3-staff", window, staffGrid));
 
     // A cell edited in the grid and the next row: the record is posted and
     // committed, so another connection sees it, and so does the list read
@@ -221,6 +223,7 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     staff->Open();
     ASSERT_TRUE(staff->Locate("ID", Variant(std::stoi(editedID)), {}));
     EXPECT_EQ(staff->FieldByName("POST")->AsString(), edited);
+    ASSERT_TRUE(DemoRoadStepShows(pictures, "4-saved", window, staffGrid));
 
     // F4 over the staff grid opens the search form; «Ив*» in the name row
     // and OK: the grid holds only the matching rows, its group box tells
@@ -253,7 +256,7 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     EXPECT_NE(title.find("[" + matching + "]"), std::string::npos) << title;
     // The title shows the condition in force as the user wrote it.
     EXPECT_NE(title.find("'Ив*'"), std::string::npos) << title;
-    const std::string searchPicture = SaveDemoRoadPicture(window, "qel_demo_search");
+    ASSERT_TRUE(DemoRoadStepShows(pictures, "5-search", window, staffFrame->GroupBox));
 
     // The calendar opened by itself sets the session's working date: an
     // empty one shows today; another date is stored and becomes the default
@@ -293,8 +296,7 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     // The main window is titled by the node in hand.
     EXPECT_EQ(window->Caption(), "Сотрудники");
     EXPECT_TRUE(window->Showing());
-    std::cout << "The login: " << loginPicture << "\nThe tree: " << treePicture << "\nThe staff: " << nodePicture
-              << "\nThe grid setup: " << setupPicture << "\nThe search: " << searchPicture << "\n";
+    std::cout << "The pictures of the road: " << pictures << "\n";
 
     Application->DestroyComponents();
   }
