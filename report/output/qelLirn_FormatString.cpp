@@ -1,0 +1,670 @@
+#include "report/output/qelLirn_FormatString.h"
+
+#include <stdexcept>
+
+#include "platform/classes/object.h"
+#include "platform/rtl/codepages.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/strutils.h"
+#include "report/engine/qelLirn_CodePages.h"
+#include "report/engine/qelLirn_Files.h"
+#include "report/engine/qelLirn_Lib.h"
+#include "report/engine/qelLirn_Main.h"
+#include "report/engine/qelLirn_WordWrap.h"
+#include "report/output/qelLirn_CellMarkup.h"
+#include "report/output/qelUTF8Case.h"
+
+namespace qel {
+
+const std::array<TComTypeInfo, ComTypeCount> ComTypeInfos = {{
+    {"", 1, false},       {"FRAME", 2, false}, {"LOAD", 1, false},   {"TRIML", 1, false},
+    {"TRIMR", 1, false},  {"TRIMA", 1, false}, {"IFEMPTY", 3, false}, {"ISNULL", 2, false},
+    {"RIGHT", 2, false},  {"MID", 3, false},   {"CONV", 2, false},   {"CAP", 1, false},
+    {"T", 2, true},       {"L", 2, true},      {"C", 2, true},       {"R", 2, true},
+    {"M", 2, true},       {"-", 1, false},     {"+", 1, false},      {".", 1, false},
+    {"*", 1, false},      {"?", 1, false},     {"E", 3, true},       {"A", 4, true},
+    {"W", 5, true},       {"V", 5, true},      {"&", 2, true},       {"F", 2, false},
+    {"P", 1, false},      {"=", 1, false},
+}};
+
+namespace {
+
+bool IsMarkedUpType(TRepType type) {
+  return type == rtHTML || type == rtRTF || type == rtHExcel || type == rtFlatODS;
+}
+
+// ---- Apply procedures -----------------------------------------------------------
+
+const std::string& FmtIn(TFormatCommand& step, int i) { return *step.In[i]; }
+std::int32_t FmtWidth(TFormatCommand& step) { return *step.WidthIn; }
+
+void FmtJoin(TFormatCommands&, TFormatCommand& s) { s.Result = FmtIn(s, 0) + FmtIn(s, 1); }
+void FmtFrame(TFormatCommands&, TFormatCommand& s) { s.Result = FmtIn(s, 1); }
+void FmtLoad(TFormatCommands&, TFormatCommand& s) {
+  if (!LoadFileToStr(s.Result, Trim(FmtIn(s, 0)))) s.Result.clear();
+}
+void FmtTrimL(TFormatCommands&, TFormatCommand& s) { s.Result = TrimLeft(FmtIn(s, 0)); }
+void FmtTrimR(TFormatCommands&, TFormatCommand& s) { s.Result = TrimRight(FmtIn(s, 0)); }
+void FmtTrimA(TFormatCommands&, TFormatCommand& s) { s.Result = Trim(FmtIn(s, 0)); }
+void FmtIfEmpty(TFormatCommands&, TFormatCommand& s) {
+  s.Result = FmtIn(s, 0).empty() ? FmtIn(s, 1) : FmtIn(s, 2);
+}
+void FmtIsNull(TFormatCommands&, TFormatCommand& s) {
+  s.Result = FmtIn(s, 0).empty() ? FmtIn(s, 1) : FmtIn(s, 0);
+}
+void FmtCutRight(TFormatCommands&, TFormatCommand& s) {
+  const std::int32_t count = StrToInt(FmtIn(s, 0));
+  const std::string& text = FmtIn(s, 1);
+  if (count <= 0) s.Result.clear();
+  else if (static_cast<std::size_t>(count) >= text.size()) s.Result = text;
+  else s.Result = text.substr(text.size() - count);
+}
+void FmtCutMid(TFormatCommands&, TFormatCommand& s) {
+  const std::int32_t start = StrToInt(FmtIn(s, 0));
+  const std::int32_t count = StrToInt(FmtIn(s, 1));
+  s.Result = Copy(FmtIn(s, 2), start, count);
+}
+void FmtConv(TFormatCommands&, TFormatCommand& s) {
+  s.Result = RecodeStr(FmtIn(s, 1), EncodingByName(UpperCase(Trim(FmtIn(s, 0)))));
+}
+void FmtTrunc(TFormatCommands&, TFormatCommand& s) {
+  const std::int32_t width = FmtWidth(s);
+  s.Result = width <= 0 ? std::string() : FmtIn(s, 1).substr(0, width);
+}
+void FmtLeft(TFormatCommands&, TFormatCommand& s) { s.Result = AlignLeftText(FmtIn(s, 1), FmtWidth(s)); }
+void FmtCenter(TFormatCommands&, TFormatCommand& s) {
+  s.Result = AlignCenterText(FmtIn(s, 1), FmtWidth(s));
+}
+void FmtRight(TFormatCommands&, TFormatCommand& s) {
+  s.Result = AlignRightText(FmtIn(s, 1), FmtWidth(s));
+}
+void FmtRepeat(TFormatCommands& list, TFormatCommand& s) {
+  s.Result = RepeatToLength(FmtIn(s, 1), FmtWidth(s));
+  // A computed pattern arrives escaped: an entity cut at the end is repaired.
+  if (s.Refs[1] >= 0 && list.Markup && list.RepType != rtRTF) FixCutEntity(s.Result);
+}
+void FmtLower(TFormatCommands& list, TFormatCommand& s) {
+  s.Result = list.Utf8 ? Utf8ToCp1251(Utf8LowerCase(Cp1251ToUtf8(FmtIn(s, 0)))) : LowerStr(FmtIn(s, 0));
+}
+void FmtUpper(TFormatCommands& list, TFormatCommand& s) {
+  s.Result = list.Utf8 ? Utf8ToCp1251(Utf8UpperCase(Cp1251ToUtf8(FmtIn(s, 0)))) : UpperStr(FmtIn(s, 0));
+}
+void FmtDot(TFormatCommands&, TFormatCommand& s) {
+  s.Result = FmtIn(s, 0);
+  for (char& c : s.Result)
+    if (c != '+' && c != '-' && (c < '0' || c > '9')) {
+      c = '.';
+      break;
+    }
+}
+void FmtExpStr(TFormatCommands&, TFormatCommand& s) {
+  WrapTextLines(s.Result, FmtIn(s, 1), FmtIn(s, 2), FmtWidth(s));
+}
+void FmtA(TFormatCommands&, TFormatCommand& s) {
+  s.Result = JoinLeftCenterRight(FmtIn(s, 1), FmtIn(s, 2), FmtIn(s, 3), FmtWidth(s));
+}
+
+// The next line of a "W"/"V" text at the width, padded by the alignment of
+// the starting step.
+void FmtNextLine(TFormatCommand& wv, std::int32_t width, std::string& out) {
+  const bool hadText = !wv.Rest.empty();
+  std::string line;
+  if (hadText) CutFirstLine(line, wv.Rest, width, wv.BreakChars);
+  if (line.empty()) {
+    out = hadText ? StringOfChar(' ', width) : RepeatToLength(*wv.In[3], width);
+    return;
+  }
+  const std::string& alignment = *wv.In[2];
+  const char how = alignment.empty() ? ' ' : UpCase(alignment[0]);
+  if (how == 'L') out = AlignLeftText(line, width);
+  else if (how == 'R') out = AlignRightText(line, width);
+  else if (how == 'C') out = AlignCenterText(line, width);
+  else out = line;
+}
+void FmtWV(TFormatCommands&, TFormatCommand& s) {
+  // Every execution starts from the whole text again.
+  s.Rest = FmtIn(s, 4);
+  FmtNextLine(s, FmtWidth(s), s.Result);
+}
+void FmtWVAnd(TFormatCommands& list, TFormatCommand& s) {
+  FmtNextLine(*list.Items[s.WVIndex], FmtWidth(s), s.Result);
+}
+void FmtPar(TFormatCommands& list, TFormatCommand& s) {
+  s.Result.clear();
+  const std::string& word = FmtIn(s, 0);
+  const std::string letter = word.empty() ? std::string("L") : word.substr(0, 1);
+  if (list.RepType == rtRTF) RTFParagraphAlign(s.Result, letter);
+  else if (IsMarkedUpType(list.RepType)) HtmlAlignTag(s.Result, letter);
+}
+
+TFormatApply ApplyOf(TComTypes type) {
+  switch (type) {
+    case ctNone: return &FmtJoin;
+    case ctFrame: return &FmtFrame;
+    case ctLoad: return &FmtLoad;
+    case ctTrimL: return &FmtTrimL;
+    case ctTrimR: return &FmtTrimR;
+    case ctTrimA: return &FmtTrimA;
+    case ctIfEmpty: return &FmtIfEmpty;
+    case ctIsNull: return &FmtIsNull;
+    case ctCutRight: return &FmtCutRight;
+    case ctCutMid: return &FmtCutMid;
+    case ctConv: return &FmtConv;
+    case ctTrunc: return &FmtTrunc;
+    case ctLeft: return &FmtLeft;
+    case ctCenter: return &FmtCenter;
+    case ctRight: return &FmtRight;
+    case ctM: return &FmtRepeat;
+    case ctLower: return &FmtLower;
+    case ctUpper: return &FmtUpper;
+    case ctDot: return &FmtDot;
+    case ctExpStr: return &FmtExpStr;
+    case ctA: return &FmtA;
+    case ctW:
+    case ctV: return &FmtWV;
+    case ctWVAnd: return &FmtWVAnd;
+    case ctPar: return &FmtPar;
+    default: return nullptr;
+  }
+}
+
+// ---- Scanner --------------------------------------------------------------------
+
+enum TComStates { csStart, csBrackOp, csBrackCl, csSlash, csSemicol, csText, csSlSpec, csTerm };
+enum TComCharTypes { cctBrackOp, cctBrackCl, cctSlash, cctSemicol, cctText };
+
+constexpr TComStates FmtNextState[7][5] = {
+    /* csStart   */ {csBrackOp, csText, csSlash, csText, csText},
+    /* csBrackOp */ {csBrackOp, csBrackCl, csSlash, csSemicol, csText},
+    /* csBrackCl */ {csBrackOp, csBrackCl, csSlash, csSemicol, csText},
+    /* csSlash   */ {csSlSpec, csSlSpec, csSlSpec, csSlSpec, csText},
+    /* csSemicol */ {csBrackOp, csBrackCl, csSlash, csSemicol, csText},
+    /* csText    */ {csBrackOp, csBrackCl, csSlash, csSemicol, csText},
+    /* csSlSpec  */ {csBrackOp, csBrackCl, csSlash, csSemicol, csText},
+};
+
+enum TInterpretComKind { ickText, ickFormatCom, ickSubCom, ickSemicol };
+
+struct TInterpretCom {
+  TInterpretComKind Kind;
+  std::size_t Start = 0, End = 0;  // bytes [Start, End)
+  std::int32_t Escapes = 0;
+  TComTypes Type = ctNone;
+  std::int32_t Step = -1;
+};
+
+class TInterpretComs {
+public:
+  TInterpretComs(const std::string& text, TFormatCommands& list, char escape, bool markup)
+      : text_(text), list_(list), escape_(escape), markup_(markup) {}
+
+  void Scan();
+
+private:
+  const std::string& text_;
+  TFormatCommands& list_;
+  char escape_;
+  bool markup_;
+  std::vector<TInterpretCom> tokens_;
+  std::vector<std::size_t> open_;  // token indices of the open commands
+  bool pieceOpen_ = false;
+  std::size_t pieceStart_ = 0;
+  std::int32_t pieceEscapes_ = 0;
+
+  TComCharTypes ClassOf(char c) const {
+    if (c == '[') return cctBrackOp;
+    if (c == ']') return cctBrackCl;
+    if (c == escape_) return cctSlash;
+    if (c == ';') return cctSemicol;
+    return cctText;
+  }
+  void TextByte(std::size_t i) {
+    if (!pieceOpen_) {
+      pieceOpen_ = true;
+      pieceStart_ = i;
+      pieceEscapes_ = 0;
+    }
+  }
+  void EndPiece(std::size_t end) {
+    if (!pieceOpen_) return;
+    pieceOpen_ = false;
+    AddText(pieceStart_, end, pieceEscapes_);
+  }
+  void AddText(std::size_t start, std::size_t end, std::int32_t escapes) {
+    if (!tokens_.empty() && tokens_.back().Kind == ickText && tokens_.back().End == start) {
+      tokens_.back().End = end;
+      tokens_.back().Escapes += escapes;
+      return;
+    }
+    TInterpretCom token{ickText};
+    token.Start = start;
+    token.End = end;
+    token.Escapes = escapes;
+    tokens_.push_back(token);
+  }
+  std::string TakeText(const TInterpretCom& token) const;
+  int MatchWord(std::size_t at) const;
+  std::int32_t SeparatorsSince(std::size_t start) const;
+  void Undo(std::size_t start);
+  void Close(std::size_t start, std::size_t end);
+  // Reduces tokens [from, to) to at most one token and answers it.
+  TInterpretCom Reduce(std::size_t from, std::size_t to);
+  std::int32_t AddStep(std::unique_ptr<TFormatCommand> step);
+  void Compile(TFormatCommand& step, std::int32_t mask);
+};
+
+std::string TInterpretComs::TakeText(const TInterpretCom& token) const {
+  std::string piece = text_.substr(token.Start, token.End - token.Start);
+  std::int32_t left = token.Escapes;
+  for (std::size_t i = 0; left > 0 && i + 1 < piece.size(); ++i) {
+    if (piece[i] != escape_) continue;
+    const char next = piece[i + 1];
+    if (next == '[' || next == ']' || next == ';' || next == escape_) {
+      piece.erase(i, 1);
+      --left;
+    }
+  }
+  return piece;
+}
+
+int TInterpretComs::MatchWord(std::size_t at) const {
+  for (int type = ctFrame; type < ComTypeCount; ++type) {
+    const char* word = ComTypeInfos[type].Word;
+    std::size_t k = 0;
+    for (; word[k]; ++k) {
+      if (at + k >= text_.size() || UpCase(text_[at + k]) != word[k]) break;
+    }
+    if (!word[k]) return type;
+  }
+  return -1;
+}
+
+std::int32_t TInterpretComs::SeparatorsSince(std::size_t start) const {
+  std::int32_t count = 0;
+  for (std::size_t i = start + 1; i < tokens_.size(); ++i)
+    if (tokens_[i].Kind == ickSemicol) ++count;
+  return count;
+}
+
+// An incomplete command becomes literal text; complete inner commands keep
+// their values.
+void TInterpretComs::Undo(std::size_t start) {
+  std::vector<TInterpretCom> tail(tokens_.begin() + start, tokens_.end());
+  tokens_.resize(start);
+  for (const TInterpretCom& token : tail) {
+    if (token.Kind == ickFormatCom) tokens_.push_back(token);
+    else AddText(token.Start, token.End, token.Kind == ickText ? token.Escapes : 0);
+  }
+}
+
+std::int32_t TInterpretComs::AddStep(std::unique_ptr<TFormatCommand> step) {
+  list_.Items.push_back(std::move(step));
+  return static_cast<std::int32_t>(list_.Items.size()) - 1;
+}
+
+TInterpretCom TInterpretComs::Reduce(std::size_t from, std::size_t to) {
+  TInterpretCom result{ickText};
+  bool have = false;
+  for (std::size_t i = from; i < to; ++i) {
+    const TInterpretCom& token = tokens_[i];
+    if (!have) {
+      result = token;
+      have = true;
+      continue;
+    }
+    if (result.Kind == ickText && token.Kind == ickText) {
+      result.End = token.End;
+      result.Escapes += token.Escapes;
+      continue;
+    }
+    // A join of a literal and a result, or of two results.
+    auto join = std::make_unique<TFormatCommand>();
+    join->Type = ctNone;
+    join->Apply = &FmtJoin;
+    const TInterpretCom* parts[2] = {&result, &token};
+    for (int k = 0; k < 2; ++k) {
+      if (parts[k]->Kind == ickText) {
+        join->Args[k] = TakeText(*parts[k]);
+        if (markup_) join->Args[k] = list_.Escape(join->Args[k]);
+      } else {
+        join->Refs[k] = parts[k]->Step;
+      }
+    }
+    TInterpretCom joined{ickFormatCom};
+    joined.Start = result.Start;
+    joined.End = token.End;
+    joined.Step = AddStep(std::move(join));
+    result = joined;
+  }
+  if (!have) result.Start = result.End = 0;
+  return result;
+}
+
+void TInterpretComs::Close(std::size_t start, std::size_t end) {
+  const TComTypes type = tokens_[start].Type;
+  const TComTypeInfo& info = ComTypeInfos[type];
+  auto step = std::make_unique<TFormatCommand>();
+  step->Type = type;
+  // The arguments, each reduced to one token.
+  std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  std::size_t argStart = start + 1;
+  for (std::size_t i = start + 1; i <= tokens_.size(); ++i) {
+    if (i == tokens_.size() || tokens_[i].Kind == ickSemicol) {
+      ranges.emplace_back(argStart, i);
+      argStart = i + 1;
+    }
+  }
+  std::vector<TInterpretCom> args;
+  std::vector<bool> empty;
+  // Reduction appends tokens for joins only into the list of steps, so the
+  // ranges stay valid while each argument is reduced.
+  for (const auto& [from, to] : ranges) {
+    args.push_back(Reduce(from, to));
+    empty.push_back(from == to);
+  }
+  std::int32_t mask = 0;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const bool computed = !empty[i] && args[i].Kind == ickFormatCom;
+    if (computed) mask |= 1 << (info.ArgCount - 1 - static_cast<int>(i));
+    if (!computed) {
+      if (!empty[i]) step->Args[i] = TakeText(args[i]);
+    } else if (i == 0 && info.FirstIsWidth) {
+      step->WidthRef = args[i].Step;
+      list_.Items[step->WidthRef]->NumWanted = true;
+    } else {
+      step->Refs[i] = args[i].Step;
+    }
+  }
+  Compile(*step, mask);
+  TInterpretCom compiled{ickFormatCom};
+  compiled.Start = tokens_[start].Start;
+  compiled.End = end;
+  compiled.Step = AddStep(std::move(step));
+  tokens_.resize(start);
+  tokens_.push_back(compiled);
+}
+
+void TInterpretComs::Compile(TFormatCommand& step, std::int32_t mask) {
+  const TComTypeInfo& info = ComTypeInfos[step.Type];
+  bool numericWidth = true;
+  if (info.FirstIsWidth && step.WidthRef < 0) {
+    const std::string& width = step.Args[0];
+    const char letter = width.size() == 1 ? UpCase(width[0]) : 0;
+    if (letter == 'P') step.Width = -1;
+    else if (letter == 'T') step.Width = -2;
+    else if (letter == 'C') step.Width = -3;
+    else step.Width = StrToInt(width);
+    numericWidth = step.Width >= 0;
+  }
+  if (markup_) {
+    // The literal inputs that reach the result are escaped for the document.
+    auto escapeLiteral = [&](int i) {
+      if (step.Refs[i] < 0) step.Args[i] = list_.Escape(step.Args[i]);
+    };
+    switch (step.Type) {
+      case ctIfEmpty: escapeLiteral(1); escapeLiteral(2); break;
+      case ctIsNull: escapeLiteral(0); escapeLiteral(1); break;
+      case ctTrunc: case ctLeft: case ctCenter: case ctRight: case ctM: escapeLiteral(1); break;
+      case ctDot: escapeLiteral(0); break;
+      default: break;
+    }
+  }
+  if (step.Type == ctW || step.Type == ctV) {
+    step.IsWV = true;
+    step.BreakChars = step.Type == ctW;
+  }
+  if (step.Type == ctWVAnd) {
+    const std::string& name = step.Args[1];
+    for (std::size_t i = list_.Items.size(); i-- > 0;) {
+      const TFormatCommand& item = *list_.Items[i];
+      if (item.IsWV && item.Refs[1] < 0 && item.Args[1] == name) {
+        step.WVIndex = static_cast<std::int32_t>(i);
+        break;
+      }
+    }
+    if (step.WVIndex < 0 || step.Refs[1] >= 0)
+      LirnError(list_.Owner, recNoStartForAnd, {}, false);
+  }
+  if (step.Type == ctFrame) {
+    list_.Markup = false;
+    markup_ = false;
+    list_.Fragment = true;
+  }
+  if (step.Type == ctPar || step.Type == ctFont) {
+    list_.UsesFonts = true;
+    if (list_.Fragment) list_.Markup = markup_ = true;
+  }
+  step.Apply = ApplyOf(step.Type);
+  if (step.Type == ctFont) step.Apply = &FmtFrame;  // the text alone until fonts are built
+  if (!step.Apply) return;
+  list_.BindInputs();
+  for (int i = 0; i < FormatArgCount; ++i)
+    step.In[i] = step.Refs[i] >= 0 ? &list_.Items[step.Refs[i]]->Result : &step.Args[i];
+  step.WidthIn = step.WidthRef >= 0 ? &list_.Items[step.WidthRef]->NumResult : &step.Width;
+  const bool keepsState = step.Type == ctW || step.Type == ctV || step.Type == ctWVAnd;
+  if (mask == 0 && numericWidth && !keepsState) {
+    step.Apply(list_, step);
+    step.Apply = nullptr;
+  }
+}
+
+void TInterpretComs::Scan() {
+  TComStates state = csStart;
+  for (std::size_t i = 0; i < text_.size(); ++i) {
+    const TComStates next = FmtNextState[state][ClassOf(text_[i])];
+    state = next;
+    switch (next) {
+      case csBrackOp: {
+        const int type = MatchWord(i + 1);
+        if (type < 0) {
+          TextByte(i);
+          state = csText;
+          break;
+        }
+        EndPiece(i);
+        const std::size_t length = std::char_traits<char>::length(ComTypeInfos[type].Word);
+        TInterpretCom token{ickSubCom};
+        token.Start = i;
+        token.End = i + 1 + length;
+        token.Type = static_cast<TComTypes>(type);
+        open_.push_back(tokens_.size());
+        tokens_.push_back(token);
+        i += length;
+        break;
+      }
+      case csBrackCl: {
+        if (open_.empty()) {
+          TextByte(i);
+          break;
+        }
+        EndPiece(i);
+        const std::size_t start = open_.back();
+        open_.pop_back();
+        if (SeparatorsSince(start) + 1 == ComTypeInfos[tokens_[start].Type].ArgCount) {
+          Close(start, i + 1);
+        } else {
+          Undo(start);
+          AddText(i, i + 1, 0);
+        }
+        break;
+      }
+      case csSemicol:
+        if (!open_.empty() &&
+            SeparatorsSince(open_.back()) + 1 < ComTypeInfos[tokens_[open_.back()].Type].ArgCount) {
+          EndPiece(i);
+          TInterpretCom token{ickSemicol};
+          token.Start = i;
+          token.End = i + 1;
+          tokens_.push_back(token);
+        } else {
+          TextByte(i);
+        }
+        break;
+      case csSlSpec:
+        TextByte(i);
+        ++pieceEscapes_;
+        break;
+      default:
+        TextByte(i);
+        break;
+    }
+  }
+  EndPiece(text_.size());
+  while (!open_.empty()) {
+    Undo(open_.back());
+    open_.pop_back();
+  }
+  const TInterpretCom last = Reduce(0, tokens_.size());
+  if (last.Kind == ickText) {
+    auto step = std::make_unique<TFormatCommand>();
+    step->Result = TakeText(last);
+    if (markup_) step->Result = list_.Escape(step->Result);
+    AddStep(std::move(step));
+  }
+}
+
+}  // namespace
+
+// ---- The list --------------------------------------------------------------------
+
+TFormatCommands::TFormatCommands(TRF* owner) : Owner(owner) {
+  if (owner) RepType = owner->FRepType;
+}
+
+TFormatCommands::TFormatCommands(const TFormatCommands& other) { *this = other; }
+
+TFormatCommands& TFormatCommands::operator=(const TFormatCommands& other) {
+  if (this == &other) return *this;
+  Items.clear();
+  for (const auto& item : other.Items) Items.push_back(std::make_unique<TFormatCommand>(*item));
+  Owner = other.Owner;
+  RepType = other.RepType;
+  Markup = other.Markup;
+  Fragment = other.Fragment;
+  UsesFonts = other.UsesFonts;
+  Utf8 = other.Utf8;
+  Prepared = other.Prepared;
+  LineBreak = other.LineBreak;
+  BlankAsNbsp = other.BlankAsNbsp;
+  // The copy's inputs point into the copy, never into the source.
+  BindInputs();
+  return *this;
+}
+
+TFormatCommands::~TFormatCommands() = default;
+
+void TFormatCommands::BindInputs() {
+  for (auto& item : Items) {
+    TFormatCommand& step = *item;
+    for (int i = 0; i < FormatArgCount; ++i)
+      step.In[i] = step.Refs[i] >= 0 ? &Items[step.Refs[i]]->Result : &step.Args[i];
+    if (step.WidthRef >= 0) step.WidthIn = &Items[step.WidthRef]->NumResult;
+    else if (step.Width == -1) step.WidthIn = &PageWidth;
+    else if (step.Width == -2) step.WidthIn = &TableWidth;
+    else if (step.Width == -3) step.WidthIn = &ColWidth;
+    else step.WidthIn = &step.Width;
+  }
+}
+
+std::string TFormatCommands::Escape(const std::string& text) const {
+  if (RepType == rtRTF) return RTFEscapeText(text);
+  return HTMLEscapeText(text, LineBreak, BlankAsNbsp);
+}
+
+void TFormatCommands::RunSteps(bool dataDependent, bool other) {
+  // A formula inside a step may evaluate this same list: its results would
+  // be overwritten while in use.
+  if (executing_) throw EInvalidOperation("A format string cannot run while it is running");
+  executing_ = true;
+  try {
+    for (auto& item : Items) {
+      TFormatCommand& step = *item;
+      if (!step.Apply) continue;
+      if (step.DataDependent ? dataDependent : other) step.Apply(*this, step);
+    }
+  } catch (...) {
+    executing_ = false;
+    throw;
+  }
+  executing_ = false;
+}
+
+std::string TFormatCommands::Execute(std::int32_t pageWidth, std::int32_t tableWidth,
+                                     std::int32_t colWidth, bool cellContext, TCol* currentCol,
+                                     std::int32_t level) {
+  PageWidth = pageWidth;
+  TableWidth = tableWidth;
+  ColWidth = colWidth;
+  CellContext = cellContext;
+  CurrentCol = currentCol;
+  Level = level;
+  if (Items.empty()) return {};
+  RunSteps(!Prepared, true);
+  return Items.back()->Result;
+}
+
+void TFormatCommands::Prepare(bool cellContext, TCol* currentCol, std::int32_t level) {
+  CellContext = cellContext;
+  CurrentCol = currentCol;
+  Level = level;
+  RunSteps(true, false);
+  Prepared = true;
+}
+
+std::string TFormatCommands::ExecuteRest(std::int32_t pageWidth, std::int32_t tableWidth,
+                                         std::int32_t colWidth) {
+  PageWidth = pageWidth;
+  TableWidth = tableWidth;
+  ColWidth = colWidth;
+  if (Items.empty()) return {};
+  RunSteps(false, true);
+  return Items.back()->Result;
+}
+
+void TFormatCommands::AddText(const std::string& text, bool before) {
+  if (Items.empty()) return;
+  TFormatCommand& last = *Items.back();
+  if (!last.Apply) {
+    last.Result = before ? text + last.Result : last.Result + text;
+    return;
+  }
+  auto join = std::make_unique<TFormatCommand>();
+  join->Apply = &FmtJoin;
+  const int literal = before ? 0 : 1;
+  join->Args[literal] = text;
+  join->Refs[1 - literal] = static_cast<std::int32_t>(Items.size()) - 1;
+  Items.push_back(std::move(join));
+  BindInputs();
+}
+
+std::unique_ptr<TFormatCommands> ParseFormatString(const std::string& text, TRF* run,
+                                                   const TFormatOptions& options) {
+  if (text.empty()) return nullptr;
+  auto list = std::make_unique<TFormatCommands>(run);
+  if (!run) list->RepType = options.RepType;
+  list->Markup = options.Markup;
+  list->Fragment = options.Fragment;
+  list->Utf8 = options.Utf8;
+  bool escape = false;
+  GetLineBreakMarkup(list->RepType, true, escape, list->LineBreak, list->BlankAsNbsp);
+  const bool markup = options.Markup && IsMarkedUpType(list->RepType);
+  TInterpretComs scanner(text, *list, options.AltEscape ? '^' : '\\', markup);
+  scanner.Scan();
+  list->BindInputs();
+  return list;
+}
+
+std::string EvalFormatString(const std::string& text, TRF* run, bool cellContext,
+                             std::int32_t pageWidth, std::int32_t tableWidth,
+                             std::int32_t colWidth, std::int32_t level, bool markup,
+                             bool fragment) {
+  TFormatOptions options;
+  options.Markup = markup;
+  options.Fragment = fragment;
+  const auto list = ParseFormatString(text, run, options);
+  if (!list) return {};
+  return list->Execute(pageWidth, tableWidth, colWidth, cellContext, nullptr, level);
+}
+
+}  // namespace qel

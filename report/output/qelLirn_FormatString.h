@@ -1,0 +1,125 @@
+// Format strings: literal text with bracketed commands, compiled once into a
+// list of steps (everything literal computed while compiling) and executed
+// per row. Malformed commands never fail: they stay literal text.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "report/engine/qelLirn_Types.h"
+
+namespace qel {
+
+class TRF;
+class TCol;
+
+// The command vocabulary, in the order in which the words are tried.
+enum TComTypes : std::int32_t {
+  ctNone, ctFrame, ctLoad, ctTrimL, ctTrimR, ctTrimA, ctIfEmpty, ctIsNull, ctCutRight, ctCutMid,
+  ctConv, ctCap, ctTrunc, ctLeft, ctCenter, ctRight, ctM, ctLower, ctUpper, ctDot, ctStar,
+  ctFormula, ctExpStr, ctA, ctW, ctV, ctWVAnd, ctFont, ctPar, ctVar,
+};
+constexpr int ComTypeCount = ctVar + 1;
+
+struct TComTypeInfo {
+  const char* Word;
+  std::int32_t ArgCount;
+  bool FirstIsWidth;
+};
+extern const std::array<TComTypeInfo, ComTypeCount> ComTypeInfos;
+
+constexpr int FormatArgCount = 6;
+
+class TFormatCommands;
+struct TFormatCommand;
+using TFormatApply = void (*)(TFormatCommands& list, TFormatCommand& step);
+
+// One step of a compiled format string. Each input points either at the
+// step's own literal text or at the result of an earlier step, so that the
+// apply procedure reads every argument the same way.
+struct TFormatCommand {
+  TFormatApply Apply = nullptr;  // nil: the result was computed while compiling
+  TComTypes Type = ctNone;
+  std::string Result;
+  std::int32_t NumResult = 0;
+  bool NumWanted = false;  // the step is the whole width of a width command
+  std::array<std::string, FormatArgCount> Args;
+  std::array<std::int32_t, FormatArgCount> Refs{-1, -1, -1, -1, -1, -1};  // step index or -1
+  std::array<const std::string*, FormatArgCount> In{};
+  // The literal width, or -1 page, -2 horizontal page, -3 column width;
+  // WidthRef is the step whose number is the width.
+  std::int32_t Width = 0;
+  std::int32_t WidthRef = -1;
+  const std::int32_t* WidthIn = nullptr;
+  std::int32_t WVIndex = -1;  // the "W"/"V" step an "&" continues
+  bool IsWV = false;
+  bool BreakChars = false;
+  bool DataDependent = false;
+  std::string Rest;  // what a "W"/"V" keeps for its "&" steps
+};
+
+class TFormatCommands {
+public:
+  explicit TFormatCommands(TRF* owner);
+  TFormatCommands(const TFormatCommands& other);
+  TFormatCommands& operator=(const TFormatCommands& other);
+  ~TFormatCommands();
+
+  // Runs every step, or only those that are not data-dependent once the
+  // list is prepared; the value is the last step's result.
+  std::string Execute(std::int32_t pageWidth, std::int32_t tableWidth, std::int32_t colWidth,
+                      bool cellContext, TCol* currentCol, std::int32_t level);
+  void Prepare(bool cellContext, TCol* currentCol, std::int32_t level);
+  std::string ExecuteRest(std::int32_t pageWidth, std::int32_t tableWidth, std::int32_t colWidth);
+  // Extends a literal last result, or joins the text to the last result.
+  void AddText(const std::string& text, bool before);
+
+  std::vector<std::unique_ptr<TFormatCommand>> Items;
+  TRF* Owner = nullptr;
+  TRepType RepType = rtNone;
+  bool Markup = false;
+  bool Fragment = false;
+  bool UsesFonts = false;
+  bool Utf8 = false;
+  bool Prepared = false;
+  bool CellContext = false;
+  std::int32_t PageWidth = 0, TableWidth = 0, ColWidth = 0;
+  std::int32_t Level = -1;
+  TCol* CurrentCol = nullptr;
+  std::string LineBreak;
+  bool BlankAsNbsp = false;
+  // Points every step's inputs at its literal texts or earlier results.
+  void BindInputs();
+  // Literal text escaped for the document the list writes into.
+  std::string Escape(const std::string& text) const;
+
+private:
+  bool executing_ = false;
+  void RunSteps(bool dataDependent, bool other);
+};
+
+struct TFormatOptions {
+  bool Markup = false;
+  bool Fragment = false;
+  bool AltEscape = false;
+  bool WrapRTF = true;
+  bool Utf8 = false;
+  TRepType RepType = rtNone;  // without a run
+};
+
+// Nil for the empty text. The report type comes from the run (none without
+// one). A width, count or position that is not an integer raises
+// EConvertError.
+std::unique_ptr<TFormatCommands> ParseFormatString(const std::string& text, TRF* run,
+                                                   const TFormatOptions& options);
+// Compiles, runs once and frees: key arguments use cell context off, column
+// width 10 and level -1.
+std::string EvalFormatString(const std::string& text, TRF* run, bool cellContext,
+                             std::int32_t pageWidth, std::int32_t tableWidth,
+                             std::int32_t colWidth, std::int32_t level, bool markup,
+                             bool fragment);
+
+}  // namespace qel
