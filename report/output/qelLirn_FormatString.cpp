@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/qelunits.h"
 #include "platform/classes/object.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/exceptions.h"
@@ -9,6 +10,8 @@
 #include "platform/rtl/strutils.h"
 #include "report/engine/qelLirn_CodePages.h"
 #include "report/engine/qelLirn_Files.h"
+#include "report/engine/qelLirn_Formula.h"
+#include "report/engine/qelLirn_Keys.h"
 #include "report/engine/qelLirn_Lib.h"
 #include "report/engine/qelLirn_Main.h"
 #include "report/engine/qelLirn_WordWrap.h"
@@ -138,6 +141,25 @@ void FmtPar(TFormatCommands& list, TFormatCommand& s) {
   else if (IsMarkedUpType(list.RepType)) HtmlAlignTag(s.Result, letter);
 }
 
+void FmtVar(TFormatCommands& list, TFormatCommand& s) {
+  if (s.Var) s.Result = s.Var->Value;
+  else if (list.Owner && list.Owner->FPars) s.Result = list.Owner->FPars->Defs.GetVarValue(s.Args[0]);
+  else s.Result.clear();
+  if (list.Utf8) s.Result = AnsiToUtf8Str(s.Result);
+}
+void FmtFormula(TFormatCommands&, TFormatCommand& s) {
+  const Variant value = s.Formula->Execute();
+  if (s.NumWanted) s.NumResult = value.IsNull() ? 0 : value.AsInteger();
+  else s.Result = value.IsNull() ? std::string() : value.AsString();
+}
+
+// An error of the run; without a run (a format string evaluated on its own)
+// the same text is raised.
+[[noreturn]] void FmtError(TRF* run, TLirnErrCode code, const std::vector<Variant>& args) {
+  if (run) LirnError(run, code, args, false);
+  throw EInvalidOperation(LirnErrorTexts[code]);
+}
+
 TFormatApply ApplyOf(TComTypes type) {
   switch (type) {
     case ctNone: return &FmtJoin;
@@ -165,6 +187,8 @@ TFormatApply ApplyOf(TComTypes type) {
     case ctV: return &FmtWV;
     case ctWVAnd: return &FmtWVAnd;
     case ctPar: return &FmtPar;
+    case ctVar: return &FmtVar;
+    case ctFormula: return &FmtFormula;
     default: return nullptr;
   }
 }
@@ -423,9 +447,15 @@ void TInterpretComs::Compile(TFormatCommand& step, std::int32_t mask) {
         break;
       }
     }
-    if (step.WVIndex < 0 || step.Refs[1] >= 0)
-      LirnError(list_.Owner, recNoStartForAnd, {}, false);
+    if (step.WVIndex < 0 || step.Refs[1] >= 0) FmtError(list_.Owner, recNoStartForAnd, {});
   }
+  if (step.Type == ctFormula) {
+    // The expression is compiled once; one holding a command cannot be.
+    if (mask != 0) FmtError(list_.Owner, recNoConstrInFormula, {});
+    step.Formula = CompileFormula(list_.Owner, step.Args[0]);
+    step.DataDependent = true;
+  }
+  if (step.Type == ctVar) step.Args[0] = Trim(step.Args[0]);
   if (step.Type == ctFrame) {
     list_.Markup = false;
     markup_ = false;
@@ -442,7 +472,8 @@ void TInterpretComs::Compile(TFormatCommand& step, std::int32_t mask) {
   for (int i = 0; i < FormatArgCount; ++i)
     step.In[i] = step.Refs[i] >= 0 ? &list_.Items[step.Refs[i]]->Result : &step.Args[i];
   step.WidthIn = step.WidthRef >= 0 ? &list_.Items[step.WidthRef]->NumResult : &step.Width;
-  const bool keepsState = step.Type == ctW || step.Type == ctV || step.Type == ctWVAnd;
+  const bool keepsState = step.Type == ctW || step.Type == ctV || step.Type == ctWVAnd ||
+                          step.Type == ctVar || step.Type == ctFormula;
   if (mask == 0 && numericWidth && !keepsState) {
     step.Apply(list_, step);
     step.Apply = nullptr;
@@ -530,21 +561,74 @@ void TInterpretComs::Scan() {
 
 TFormatCommands::TFormatCommands(TRF* owner) : Owner(owner) {
   if (owner) RepType = owner->FRepType;
+  Register();
 }
 
-TFormatCommands::TFormatCommands(const TFormatCommands& other) { *this = other; }
+TFormatCommands::TFormatCommands(const TFormatCommands& other) : Owner(other.Owner) {
+  Register();
+  *this = other;
+}
+
+void TFormatCommands::Register() {
+  if (!Owner) return;
+  FormatRegistry(Owner).Lists.push_back(this);
+  registered_ = true;
+}
+
+void TFormatCommands::Unregister() {
+  if (!registered_) return;
+  registered_ = false;
+  if (Owner && Owner->FFormatRegistry)
+    static_cast<TFormatStringReestrs*>(Owner->FFormatRegistry)->Remove(this);
+}
+
+// Lists that outlive the registry (it goes with each reset of the run state)
+// no longer look for it when they go.
+TFormatStringReestrs::~TFormatStringReestrs() {
+  for (TFormatCommands* list : Lists) list->registered_ = false;
+}
+
+void TFormatStringReestrs::Remove(TFormatCommands* list) {
+  for (auto it = Lists.end(); it != Lists.begin();) {
+    if (*--it == list) {
+      Lists.erase(it);
+      return;
+    }
+  }
+}
+
+TFormatStringReestrs& FormatRegistry(TRF* run) {
+  if (!run->FFormatRegistry) run->FFormatRegistry = new TFormatStringReestrs;
+  return *static_cast<TFormatStringReestrs*>(run->FFormatRegistry);
+}
+
+void ResolveFormatRefs(TRF* run) {
+  if (!run->FFormatRegistry) return;
+  // A copy: resolving may report an error that ends the run.
+  const std::vector<TFormatCommands*> lists = FormatRegistry(run).Lists;
+  for (TFormatCommands* list : lists) list->ResolveRefs();
+}
+
+void TFormatCommands::ResolveRefs() {
+  if (Resolved) return;
+  Resolved = true;
+  if (!IsMarkedUpType(RepType)) Markup = false;
+  if (!Owner || !Owner->FPars) return;
+  for (auto& item : Items)
+    if (item->Type == ctVar) item->Var = Owner->FPars->Defs.FindVar(item->Args[0]);
+}
 
 TFormatCommands& TFormatCommands::operator=(const TFormatCommands& other) {
   if (this == &other) return *this;
   Items.clear();
   for (const auto& item : other.Items) Items.push_back(std::make_unique<TFormatCommand>(*item));
-  Owner = other.Owner;
   RepType = other.RepType;
   Markup = other.Markup;
   Fragment = other.Fragment;
   UsesFonts = other.UsesFonts;
   Utf8 = other.Utf8;
   Prepared = other.Prepared;
+  Resolved = other.Resolved;
   LineBreak = other.LineBreak;
   BlankAsNbsp = other.BlankAsNbsp;
   // The copy's inputs point into the copy, never into the source.
@@ -552,7 +636,7 @@ TFormatCommands& TFormatCommands::operator=(const TFormatCommands& other) {
   return *this;
 }
 
-TFormatCommands::~TFormatCommands() = default;
+TFormatCommands::~TFormatCommands() { Unregister(); }
 
 void TFormatCommands::BindInputs() {
   for (auto& item : Items) {
@@ -664,7 +748,43 @@ std::string EvalFormatString(const std::string& text, TRF* run, bool cellContext
   options.Fragment = fragment;
   const auto list = ParseFormatString(text, run, options);
   if (!list) return {};
+  list->ResolveRefs();
   return list->Execute(pageWidth, tableWidth, colWidth, cellContext, nullptr, level);
 }
+
+namespace {
+
+void InitializeQelLirnFormatString() {
+  TLirnServices& services = LirnServices();
+  services.ParseFormatString = [](TRF* run, const std::string& text, bool markup,
+                                  bool altEscape) {
+    TFormatOptions options;
+    options.Markup = markup;
+    options.AltEscape = altEscape;
+    return ParseFormatString(text, run, options).release();
+  };
+  services.FreeFormat = [](TRF*, TFormatCommands* format) { delete format; };
+  services.UnregisterFormat = [](TRF*, TFormatCommands* format) {
+    if (format) format->Unregister();
+  };
+  services.ExecuteFormat = [](TRF*, TFormatCommands* format, std::int32_t pageWidth,
+                              std::int32_t tableWidth, std::int32_t colWidth, std::int32_t flag,
+                              TCol* col, std::int32_t level) {
+    if (!format) return std::string();
+    return format->Execute(pageWidth, tableWidth, colWidth, flag != 0, col, level);
+  };
+  services.EvalFormatString = [](TRF* run, const std::string& format, std::int32_t pageWidth,
+                                 std::int32_t tableWidth, std::int32_t colWidth,
+                                 std::int32_t flag, std::int32_t level, bool markup,
+                                 bool fragment) {
+    return EvalFormatString(format, run, flag != 0, pageWidth, tableWidth, colWidth, level,
+                            markup, fragment);
+  };
+}
+
+[[maybe_unused]] const bool qelLirnFormatStringRegistered = RegisterUnit(
+    {UnitRank::reportUnits, "qelLirn_FormatString", &InitializeQelLirnFormatString, nullptr});
+
+}  // namespace
 
 }  // namespace qel

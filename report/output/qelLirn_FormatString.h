@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/classes/object.h"
 #include "report/engine/qelLirn_Types.h"
 
 namespace qel {
 
 class TRF;
 class TCol;
+class TCompileCode;
+struct TDef;
 
 // The command vocabulary, in the order in which the words are tried.
 enum TComTypes : std::int32_t {
@@ -34,6 +37,7 @@ extern const std::array<TComTypeInfo, ComTypeCount> ComTypeInfos;
 constexpr int FormatArgCount = 6;
 
 class TFormatCommands;
+class TFormatStringReestrs;
 struct TFormatCommand;
 using TFormatApply = void (*)(TFormatCommands& list, TFormatCommand& step);
 
@@ -59,6 +63,10 @@ struct TFormatCommand {
   bool BreakChars = false;
   bool DataDependent = false;
   std::string Rest;  // what a "W"/"V" keeps for its "&" steps
+  // A copy made by assignment shares the compiled formula; the last list
+  // that uses it frees it.
+  std::shared_ptr<TCompileCode> Formula;
+  TDef* Var = nullptr;  // the bound variable of a "=" step
 };
 
 class TFormatCommands {
@@ -76,6 +84,11 @@ public:
   std::string ExecuteRest(std::int32_t pageWidth, std::int32_t tableWidth, std::int32_t colWidth);
   // Extends a literal last result, or joins the text to the last result.
   void AddText(const std::string& text, bool before);
+  // Binds the names of variables once, so that each execution reads their
+  // current values without a lookup.
+  void ResolveRefs();
+  // Withdraws the list from the run's registry without freeing it.
+  void Unregister();
 
   std::vector<std::unique_ptr<TFormatCommand>> Items;
   TRF* Owner = nullptr;
@@ -96,10 +109,29 @@ public:
   // Literal text escaped for the document the list writes into.
   std::string Escape(const std::string& text) const;
 
+  bool Resolved = false;
+
 private:
+  friend class TFormatStringReestrs;
   bool executing_ = false;
+  bool registered_ = false;
+  void Register();
   void RunSteps(bool dataDependent, bool other);
 };
+
+// Every compiled format string of a run, so that the preparation of a
+// report resolves their references in one sweep. Held by the run and freed
+// with its state; a list withdraws itself when it goes.
+class TFormatStringReestrs : public TObject {
+public:
+  ~TFormatStringReestrs() override;
+  std::vector<TFormatCommands*> Lists;
+  void Remove(TFormatCommands* list);
+};
+// The run's registry, made on first use.
+TFormatStringReestrs& FormatRegistry(TRF* run);
+// ResolveRefs of every registered list.
+void ResolveFormatRefs(TRF* run);
 
 struct TFormatOptions {
   bool Markup = false;
