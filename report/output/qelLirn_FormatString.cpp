@@ -5,7 +5,9 @@
 #include "core/qelunits.h"
 #include "platform/classes/object.h"
 #include "platform/rtl/codepages.h"
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/floats.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/strutils.h"
 #include "report/engine/qelLirn_CodePages.h"
@@ -15,6 +17,7 @@
 #include "report/engine/qelLirn_Lib.h"
 #include "report/engine/qelLirn_Main.h"
 #include "report/engine/qelLirn_WordWrap.h"
+#include "report/model/qelLirn_Cols.h"
 #include "report/output/qelLirn_CellMarkup.h"
 #include "report/output/qelUTF8Case.h"
 
@@ -153,11 +156,117 @@ void FmtFormula(TFormatCommands&, TFormatCommand& s) {
   else s.Result = value.IsNull() ? std::string() : value.AsString();
 }
 
+// A column of the current part named by alias and field (both upper case):
+// in the current column's cross case first when there is one.
+TCol* FmtFindCol(TFormatCommands& list, const std::string& alias, const std::string& name) {
+  TRF* run = list.Owner;
+  if (!run || !run->FCurPart) return nullptr;
+  const TCols& cols = run->FCurPart->FCols;
+  if (list.CurrentCol) return FindColInCase(cols, *list.CurrentCol, alias, name);
+  for (int i = 0; i < cols.Count(); ++i) {
+    TCol* col = cols.GetItem(i);
+    if (UpperCase(col->Alias) == alias && UpperCase(col->FieldName) == name) return col;
+  }
+  return nullptr;
+}
+
+// Whether the alias is a single letter naming one of the part's sources.
+bool FmtIsSourceLetter(TRF* run, const std::string& alias) {
+  const int count = run && run->FCurPart ? run->FCurPart->FDatas.Count() : 0;
+  return alias.size() == 1 && alias[0] >= 'A' && alias[0] < 'A' + count;
+}
+
 // An error of the run; without a run (a format string evaluated on its own)
 // the same text is raised.
 [[noreturn]] void FmtError(TRF* run, TLirnErrCode code, const std::vector<Variant>& args) {
   if (run) LirnError(run, code, args, false);
   throw EInvalidOperation(LirnErrorTexts[code]);
+}
+
+// Moves the source to its first record whose key field reads the value;
+// false when there is none (the source then stands at its end).
+bool FmtSeekKey(TLirnData& data, TLirnField& key, const std::string& value) {
+  for (data.First(); !data.Eof(); data.Next()) {
+    if (key.GetAsString() == value) return true;
+  }
+  return false;
+}
+
+void FmtFieldValue(TFormatCommands& list, TFormatCommand& s) {
+  TRF* run = list.Owner;
+  const TFieldRef& ref = s.Ref;
+  if (!s.RefResolved && (ref.Alias.empty() || ref.Alias[0] != '@')) {
+    s.Data = nullptr;
+    if (run) run->FindData(ref.Alias, s.Data);
+    if (!s.Data) s.NamedAlias = true;
+  }
+  const bool fromData = (ref.Alias.empty() || ref.Alias[0] != '@') &&
+                        (!list.CellContext || (s.NamedAlias && s.Data));
+  if (fromData) {
+    if (!s.Data) FmtError(run, recNoAlias, {ref.Alias, ref.Field});
+    TLirnData& data = *s.Data;
+    if (!ref.KeyField.empty()) {
+      TLirnField* key = s.KeyFieldBound ? s.KeyFieldBound : data.FindField(ref.KeyField);
+      if (!key) FmtError(run, recNoFieldInFmtStr, {ref.KeyField});
+      if (!FmtSeekKey(data, *key, ref.KeyValue)) {
+        s.Result.clear();
+        s.NumResult = 0;
+        return;
+      }
+    }
+    TLirnField* field = s.Field ? s.Field : data.FindField(ref.Field);
+    if (!field) FmtError(run, recNoFieldInFmtStr, {ref.Field});
+    if (s.NumWanted) {
+      s.NumResult = field->GetIsNull() ? 0 : field->GetAsInteger();
+      return;
+    }
+    if (!ref.Format.empty() && !field->GetIsNull() &&
+        (field->DataType == ftFloat || field->DataType == ftCurrency || field->DataType == ftBCD))
+      s.Result = FormatFloat(ref.Format, field->GetAsFloat());
+    else if (!ref.Format.empty() && !field->GetIsNull() &&
+             (field->DataType == ftDate || field->DataType == ftTime ||
+              field->DataType == ftDateTime))
+      s.Result = FormatDateTime(ref.Format, field->GetAsDateTime());
+    else
+      s.Result = field->GetAsString();
+  } else {
+    TCol* col = s.Col ? s.Col : FmtFindCol(list, ref.Alias, ref.Field);
+    if (!col) FmtError(run, recNoFieldInFmtStr, {ref.Alias + "." + ref.Field});
+    const Variant& value = *col->CurValue;
+    if (s.NumWanted) {
+      s.NumResult = value.IsNull() || value.IsEmpty() ? 0 : value.AsInteger();
+      return;
+    }
+    s.Result.clear();
+    const auto& format = LirnServices().FormatCellValue;
+    if (format)
+      format(run, s.Result, *col, value, list.Level, list.ColWidth, !ref.Format.empty(),
+             ref.Format.empty() ? nullptr : &ref.Format);
+    else
+      s.Result = VarToStr(value);
+  }
+  if (list.Utf8) s.Result = AnsiToUtf8Str(s.Result);
+}
+
+void FmtStar(TFormatCommands& list, TFormatCommand& s) { FmtFieldValue(list, s); }
+
+// A computed reference is read and looked up at each execution, and its
+// value escaped like literal text.
+void FmtStarComputed(TFormatCommands& list, TFormatCommand& s) {
+  s.Ref = SplitFieldRef(FmtIn(s, 0));
+  s.RefResolved = false;
+  s.NamedAlias = false;
+  s.Data = nullptr;
+  s.Field = s.KeyFieldBound = nullptr;
+  s.Col = nullptr;
+  FmtFieldValue(list, s);
+  if (list.Markup && !s.NumWanted) s.Result = list.Escape(s.Result);
+}
+
+void FmtCap(TFormatCommands& list, TFormatCommand& s) {
+  TCol* col = s.Col ? s.Col : FmtFindCol(list, s.Ref.Alias, s.Ref.Field);
+  if (!col) FmtError(list.Owner, recNoFieldInFmtStr, {s.Ref.Alias + "." + s.Ref.Field});
+  s.Result = col->Caption;
 }
 
 TFormatApply ApplyOf(TComTypes type) {
@@ -189,6 +298,8 @@ TFormatApply ApplyOf(TComTypes type) {
     case ctPar: return &FmtPar;
     case ctVar: return &FmtVar;
     case ctFormula: return &FmtFormula;
+    case ctStar: return &FmtStar;
+    case ctCap: return &FmtCap;
     default: return nullptr;
   }
 }
@@ -456,6 +567,10 @@ void TInterpretComs::Compile(TFormatCommand& step, std::int32_t mask) {
     step.DataDependent = true;
   }
   if (step.Type == ctVar) step.Args[0] = Trim(step.Args[0]);
+  if (step.Type == ctStar || step.Type == ctCap) {
+    step.DataDependent = true;
+    if (step.Refs[0] < 0) step.Ref = SplitFieldRef(step.Args[0]);
+  }
   if (step.Type == ctFrame) {
     list_.Markup = false;
     markup_ = false;
@@ -466,6 +581,7 @@ void TInterpretComs::Compile(TFormatCommand& step, std::int32_t mask) {
     if (list_.Fragment) list_.Markup = markup_ = true;
   }
   step.Apply = ApplyOf(step.Type);
+  if (step.Type == ctStar && step.Refs[0] >= 0) step.Apply = &FmtStarComputed;
   if (step.Type == ctFont) step.Apply = &FmtFrame;  // the text alone until fonts are built
   if (!step.Apply) return;
   list_.BindInputs();
@@ -473,7 +589,7 @@ void TInterpretComs::Compile(TFormatCommand& step, std::int32_t mask) {
     step.In[i] = step.Refs[i] >= 0 ? &list_.Items[step.Refs[i]]->Result : &step.Args[i];
   step.WidthIn = step.WidthRef >= 0 ? &list_.Items[step.WidthRef]->NumResult : &step.Width;
   const bool keepsState = step.Type == ctW || step.Type == ctV || step.Type == ctWVAnd ||
-                          step.Type == ctVar || step.Type == ctFormula;
+                          step.DataDependent || step.Type == ctVar;
   if (mask == 0 && numericWidth && !keepsState) {
     step.Apply(list_, step);
     step.Apply = nullptr;
@@ -613,9 +729,40 @@ void TFormatCommands::ResolveRefs() {
   if (Resolved) return;
   Resolved = true;
   if (!IsMarkedUpType(RepType)) Markup = false;
-  if (!Owner || !Owner->FPars) return;
-  for (auto& item : Items)
-    if (item->Type == ctVar) item->Var = Owner->FPars->Defs.FindVar(item->Args[0]);
+  if (!Owner) return;
+  for (auto& item : Items) {
+    TFormatCommand& step = *item;
+    if (step.Type == ctVar && Owner->FPars) step.Var = Owner->FPars->Defs.FindVar(step.Args[0]);
+    if (step.Type == ctStar && step.Refs[0] < 0) ResolveFieldStep(step);
+    if (step.Type == ctCap && step.Refs[0] < 0 &&
+        (step.Ref.Alias == "@" || FmtIsSourceLetter(Owner, step.Ref.Alias)))
+      step.Col = BindableCol(FmtFindCol(*this, step.Ref.Alias, step.Ref.Field));
+  }
+}
+
+// A cross body column is looked up again at each execution: which column
+// of its case it is depends on the row.
+TCol* TFormatCommands::BindableCol(TCol* col) {
+  return col && col->HorType == htHorBody ? nullptr : col;
+}
+
+void TFormatCommands::ResolveFieldStep(TFormatCommand& step) {
+  const TFieldRef& ref = step.Ref;
+  step.RefResolved = true;
+  step.NamedAlias = !FmtIsSourceLetter(Owner, ref.Alias);
+  const bool calculated = !ref.Alias.empty() && ref.Alias[0] == '@';
+  if (!calculated) {
+    Owner->FindData(ref.Alias, step.Data);
+    if (!step.Data) FmtError(Owner, recNoAlias, {ref.Alias, ref.Field});
+    step.Field = step.Data->FindField(ref.Field);
+    if (!step.Field) FmtError(Owner, recNoFieldInFmtStr, {ref.Field});
+    if (!ref.KeyField.empty()) {
+      step.KeyFieldBound = step.Data->FindField(ref.KeyField);
+      if (!step.KeyFieldBound) FmtError(Owner, recNoFieldInFmtStr, {ref.KeyField});
+    }
+  }
+  if (calculated || FmtIsSourceLetter(Owner, ref.Alias))
+    step.Col = BindableCol(FmtFindCol(*this, ref.Alias, ref.Field));
 }
 
 TFormatCommands& TFormatCommands::operator=(const TFormatCommands& other) {
@@ -720,6 +867,42 @@ void TFormatCommands::AddText(const std::string& text, bool before) {
   join->Refs[1 - literal] = static_cast<std::int32_t>(Items.size()) - 1;
   Items.push_back(std::move(join));
   BindInputs();
+}
+
+TFieldRef SplitFieldRef(const std::string& text) {
+  TFieldRef ref;
+  std::string rest = Trim(text);
+  const std::size_t question = rest.find('?');
+  if (question != std::string::npos) {
+    const std::string key = rest.substr(question + 1);
+    rest.erase(question);
+    const std::size_t equals = key.find('=');
+    ref.KeyField = UpperCase(Trim(key.substr(0, equals)));
+    if (equals != std::string::npos) ref.KeyValue = key.substr(equals + 1);
+  }
+  const std::size_t colon = rest.find(':');
+  if (colon != std::string::npos) {
+    ref.Format = UpperCase(rest.substr(colon + 1));
+    rest.erase(colon);
+  }
+  const std::size_t tilde = rest.find('~');
+  if (tilde != std::string::npos) {
+    ref.Prefix = UpperCase(rest.substr(0, tilde));
+    rest.erase(0, tilde + 1);
+  }
+  const std::size_t point = rest.find('.');
+  if (point == std::string::npos && !rest.empty() && rest[0] == '@') {
+    // A calculated column is named by "@" and its name, without a point.
+    ref.Alias = "@";
+    ref.Field = UpperCase(rest.substr(1));
+  } else if (point == std::string::npos) {
+    ref.Alias = "A";
+    ref.Field = UpperCase(rest);
+  } else {
+    ref.Alias = UpperCase(rest.substr(0, point));
+    ref.Field = UpperCase(rest.substr(point + 1));
+  }
+  return ref;
 }
 
 std::unique_ptr<TFormatCommands> ParseFormatString(const std::string& text, TRF* run,

@@ -17,7 +17,16 @@ namespace qel {
 class TRF;
 class TCol;
 class TCompileCode;
+class TLirnData;
+class TLirnField;
 struct TDef;
+
+// The parts of a field reference "[prefix~]alias.field[:format][?key=value]";
+// all but the key value upper-cased, alias "A" without a point.
+struct TFieldRef {
+  std::string Alias, Field, Prefix, Format, KeyField, KeyValue;
+};
+TFieldRef SplitFieldRef(const std::string& text);
 
 // The command vocabulary, in the order in which the words are tried.
 enum TComTypes : std::int32_t {
@@ -67,6 +76,14 @@ struct TFormatCommand {
   // that uses it frees it.
   std::shared_ptr<TCompileCode> Formula;
   TDef* Var = nullptr;  // the bound variable of a "=" step
+  // Field and caption steps: the reference and what it was bound to.
+  TFieldRef Ref;
+  bool RefResolved = false;
+  bool NamedAlias = false;  // the alias is not a letter of the part's sources
+  TCol* Col = nullptr;
+  TLirnData* Data = nullptr;
+  TLirnField* Field = nullptr;
+  TLirnField* KeyFieldBound = nullptr;
 };
 
 class TFormatCommands {
@@ -116,6 +133,8 @@ private:
   bool executing_ = false;
   bool registered_ = false;
   void Register();
+  static TCol* BindableCol(TCol* col);
+  void ResolveFieldStep(TFormatCommand& step);
   void RunSteps(bool dataDependent, bool other);
 };
 

@@ -104,6 +104,100 @@ TEST_F(LirnFormatStringGui, ErrorsEndTheRunWithTheirTexts) {
   }
 }
 
+// The part's source "A" is a hand table of three records, and the part
+// has a calculated column NAME and a data column A.S.
+class LirnFormatFieldsGui : public LirnFormatStringGui {
+protected:
+  void SetUp() override {
+    LirnFormatStringGui::SetUp();
+    TReportPart& part = *run_->FCurPart;
+    TLirnData& data = part.FDatas.AddNew("A", rdtHandle);
+    data.Fields.AddHField("N", ftInteger, 10);
+    data.Fields.AddHField("F", ftFloat, 10);
+    data.Fields.AddHField("S", ftString, 20);
+    for (const char* record : {"3, 2.5, first", "2, 1, second", "7, NULL, third"})
+      data.AppendRecordFromText(record);
+    data.Open();
+    TCol& name = part.FCols.Add();
+    name.Alias = "@";
+    name.FieldName = "NAME";
+    name.Caption = "The name";
+    name.Value = Variant(std::string("column value"));
+    TCol& s = part.FCols.Add();
+    s.FieldName = "S";
+    s.Caption = "Text";
+    s.Value = Variant(std::string("from the column"));
+  }
+  std::string Eval(const std::string& text, bool cellContext) {
+    auto list = Compile(text);
+    list->ResolveRefs();
+    return list->Execute(10, 10, 10, cellContext, nullptr, -1);
+  }
+};
+
+TEST_F(LirnFormatFieldsGui, FieldsAndColumns) {
+  const struct {
+    const char* text;
+    bool cellContext;
+    const char* result;
+  } cases[] = {
+      {"[*@NAME]", true, "column value"},
+      {"[*@name]", false, "column value"},
+      {"[*A.S]", false, "first"},
+      {"[*S]", false, "first"},
+      {"[*A.S]", true, "from the column"},
+      {"[*A.F:0.00]", false, "2.50"},
+      {"[T[*A.N];abcdef]", false, "abc"},
+      {"[CAP@NAME]|[CAP S]", false, "The name|Text"},
+      {"[*A.S?N=7]", false, "third"},
+      {"[*A.S?N=9]", false, ""},
+      {"[T[*A.N?N=2];abcdef]", false, "ab"},
+  };
+  for (const auto& c : cases) {
+    run_->FCurPart->FDatas.GetItem(0)->First();
+    try {
+      EXPECT_EQ(Eval(c.text, c.cellContext), c.result) << c.text;
+    } catch (...) {
+      ADD_FAILURE() << c.text << ": " << LastMessage();
+    }
+  }
+}
+
+TEST_F(LirnFormatFieldsGui, ALookupLeavesTheSourceOnTheFoundRecord) {
+  TLirnData& data = *run_->FCurPart->FDatas.GetItem(0);
+  data.First();
+  EXPECT_EQ(Eval("[*A.S?N=2]/[*A.N]", false), "second/2");
+  EXPECT_EQ(data.Fields.GetItem(2)->GetAsString(), "second");
+}
+
+TEST_F(LirnFormatFieldsGui, ReferencesAreBoundOnce) {
+  auto list = Compile("[*@NAME]");
+  list->ResolveRefs();
+  TCol& name = *run_->FCurPart->FCols.GetItem(0);
+  EXPECT_EQ(list->Items.back()->Col, &name);
+  // The bound column is read without a lookup by name.
+  name.FieldName = "RENAMED";
+  name.Value = Variant(std::string("changed"));
+  EXPECT_EQ(list->Execute(10, 10, 10, true, nullptr, -1), "changed");
+}
+
+TEST_F(LirnFormatFieldsGui, MissingNamesEndTheRun) {
+  const struct {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {"[CAPA.X]", "В форматированной строке не найдено поле A.X"},
+      {"[*Q.F]",
+       "Не найдена таблица с псевдонимом \"Q\" при определении свойств поля с именем \"F\""},
+      {"[*A.NOPE]", "В форматированной строке не найдено поле NOPE"},
+      {"[*A.S?NOKEY=1]", "В форматированной строке не найдено поле NOKEY"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_THROW(Eval(c.text, false), EAbort) << c.text;
+    EXPECT_NE(LastMessage().find(c.message), std::string::npos) << c.text << ": " << LastMessage();
+  }
+}
+
 TEST_F(LirnFormatStringGui, TheEngineReachesTheRealServices) {
   const TLirnServices& services = LirnServices();
   EXPECT_EQ(services.EvalFormatString(run_, "[T3;abcdef]", 10, 10, 10, 0, -1, false, false), "abc");
