@@ -10,6 +10,7 @@
 #include "platform/rtl/floats.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/strutils.h"
+#include "report/engine/qelLirn_ArgWords.h"
 #include "report/engine/qelLirn_CodePages.h"
 #include "report/engine/qelLirn_Files.h"
 #include "report/engine/qelLirn_Formula.h"
@@ -19,6 +20,8 @@
 #include "report/engine/qelLirn_WordWrap.h"
 #include "report/model/qelLirn_Cols.h"
 #include "report/output/qelLirn_CellMarkup.h"
+#include "report/output/qelLirn_RepClasses.h"
+#include "report/output/qelLirn_Styles.h"
 #include "report/output/qelUTF8Case.h"
 
 namespace qel {
@@ -267,6 +270,34 @@ void FmtCap(TFormatCommands& list, TFormatCommand& s) {
   TCol* col = s.Col ? s.Col : FmtFindCol(list, s.Ref.Alias, s.Ref.Field);
   if (!col) FmtError(list.Owner, recNoFieldInFmtStr, {s.Ref.Alias + "." + s.Ref.Field});
   s.Result = col->Caption;
+}
+
+void FmtFont(TFormatCommands& list, TFormatCommand& s) {
+  const std::string& words = FmtIn(s, 0);
+  const std::string& text = FmtIn(s, 1);
+  TRF* run = list.Owner;
+  s.Result.clear();
+  if (list.RepType == rtRTF && list.Fragment) {
+    std::int32_t newColor = NoColor;
+    std::string newFont;
+    StyledTextRTFLocal(s.Result, words, text, list.FragmentColors, list.FragmentFonts,
+                       static_cast<std::int32_t>(list.FragmentFonts.size()) - 1, newColor,
+                       newFont);
+    if (newColor != NoColor) list.FragmentColors.push_back(newColor);
+    if (!newFont.empty()) list.FragmentFonts.push_back(newFont);
+  } else if (list.RepType == rtRTF && run) {
+    StyledTextRTF(s.Result, words, text, true, *RunColors(run), *RunTextSizes(run));
+  } else if (IsMarkedUpType(list.RepType) && list.RepType != rtRTF) {
+    StyledTextMarkup(s.Result, words, text, run != nullptr, run ? RunTextStyles(run) : nullptr,
+                     list.RepType);
+  } else {
+    s.Result = text;
+  }
+}
+
+// An RTF fragment as a group of its own, its header made now.
+void FmtRTFWrap(TFormatCommands& list, TFormatCommand& s) {
+  s.Result = "{\\rtf " + list.RTFHeader() + FmtIn(s, 0) + "}";
 }
 
 TFormatApply ApplyOf(TComTypes type) {
@@ -582,7 +613,14 @@ void TInterpretComs::Compile(TFormatCommand& step, std::int32_t mask) {
   }
   step.Apply = ApplyOf(step.Type);
   if (step.Type == ctStar && step.Refs[0] >= 0) step.Apply = &FmtStarComputed;
-  if (step.Type == ctFont) step.Apply = &FmtFrame;  // the text alone until fonts are built
+  if (step.Type == ctFont) {
+    // The text of a font command is escaped here for the HTML kinds; the
+    // RTF group escapes its own text.
+    if (step.Refs[1] < 0 && IsMarkedUpType(list_.RepType) && list_.RepType != rtRTF)
+      step.Args[1] = list_.Escape(step.Args[1]);
+    if (step.Refs[0] >= 0 && list_.RepType == rtRTF && list_.Fragment) list_.LateRTFHeader = true;
+    step.Apply = &FmtFont;
+  }
   if (!step.Apply) return;
   list_.BindInputs();
   for (int i = 0; i < FormatArgCount; ++i)
@@ -776,6 +814,9 @@ TFormatCommands& TFormatCommands::operator=(const TFormatCommands& other) {
   Utf8 = other.Utf8;
   Prepared = other.Prepared;
   Resolved = other.Resolved;
+  FragmentColors = other.FragmentColors;
+  FragmentFonts = other.FragmentFonts;
+  LateRTFHeader = other.LateRTFHeader;
   LineBreak = other.LineBreak;
   BlankAsNbsp = other.BlankAsNbsp;
   // The copy's inputs point into the copy, never into the source.
@@ -869,6 +910,22 @@ void TFormatCommands::AddText(const std::string& text, bool before) {
   BindInputs();
 }
 
+std::string TFormatCommands::RTFHeader() const {
+  std::string header;
+  if (!FragmentColors.empty()) {
+    TRepColors colors;
+    for (std::int32_t color : FragmentColors) colors.FindOrAdd(color);
+    colors.WriteColorTable(header);
+  }
+  if (!FragmentFonts.empty()) {
+    header += "{\\fonttbl";
+    for (std::size_t i = 0; i < FragmentFonts.size(); ++i)
+      header += "\\f" + std::to_string(i) + " " + FragmentFonts[i] + ";";
+    header += "}";
+  }
+  return header;
+}
+
 TFieldRef SplitFieldRef(const std::string& text) {
   TFieldRef ref;
   std::string rest = Trim(text);
@@ -919,7 +976,29 @@ std::unique_ptr<TFormatCommands> ParseFormatString(const std::string& text, TRF*
   TInterpretComs scanner(text, *list, options.AltEscape ? '^' : '\\', markup);
   scanner.Scan();
   list->BindInputs();
+  if (options.WrapRTF && list->Fragment && list->UsesFonts && list->RepType == rtRTF &&
+      !list->Items.empty()) {
+    if (list->LateRTFHeader) {
+      auto wrap = std::make_unique<TFormatCommand>();
+      wrap->Apply = &FmtRTFWrap;
+      wrap->Refs[0] = static_cast<std::int32_t>(list->Items.size()) - 1;
+      list->Items.push_back(std::move(wrap));
+      list->BindInputs();
+    } else {
+      list->AddText("{\\rtf " + list->RTFHeader(), true);
+      list->AddText("}", false);
+    }
+  }
   return list;
+}
+
+TFormatCommands* AppendFormatText(TFormatCommands* list, const std::string& text, TRF* run,
+                                  bool before) {
+  if (list) {
+    list->AddText(text, before);
+    return list;
+  }
+  return ParseFormatString(text, run, {}).release();
 }
 
 std::string EvalFormatString(const std::string& text, TRF* run, bool cellContext,

@@ -127,6 +127,12 @@ public:
   std::string Escape(const std::string& text) const;
 
   bool Resolved = false;
+  // RTF fragments carry their own colour table and font list; with a
+  // computed font specification the header is built at each execution.
+  std::vector<std::int32_t> FragmentColors;
+  std::vector<std::string> FragmentFonts;
+  bool LateRTFHeader = false;
+  std::string RTFHeader() const;
 
 private:
   friend class TFormatStringReestrs;
@@ -166,6 +172,10 @@ struct TFormatOptions {
 // EConvertError.
 std::unique_ptr<TFormatCommands> ParseFormatString(const std::string& text, TRF* run,
                                                    const TFormatOptions& options);
+// Adds the text to the list, or compiles it as a new list for nil (markup,
+// fragment, alternate escape and UTF-8 off).
+TFormatCommands* AppendFormatText(TFormatCommands* list, const std::string& text, TRF* run,
+                                  bool before);
 // Compiles, runs once and frees: key arguments use cell context off, column
 // width 10 and level -1.
 std::string EvalFormatString(const std::string& text, TRF* run, bool cellContext,

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -196,6 +197,64 @@ TEST_F(LirnFormatFieldsGui, MissingNamesEndTheRun) {
     EXPECT_THROW(Eval(c.text, false), EAbort) << c.text;
     EXPECT_NE(LastMessage().find(c.message), std::string::npos) << c.text << ": " << LastMessage();
   }
+}
+
+// A prepared list keeps the data values it took and lays them out later.
+TEST_F(LirnFormatFieldsGui, APreparedListDoesNotReadDataAgain) {
+  TLirnData& data = *run_->FCurPart->FDatas.GetItem(0);
+  data.First();
+  auto list = Compile("[LC;[*A.S]]");
+  list->ResolveRefs();
+  list->Prepare(false, nullptr, -1);
+  data.Next();
+  EXPECT_EQ(list->ExecuteRest(10, 10, 7), "first  ");
+  EXPECT_EQ(list->Execute(10, 10, 3, false, nullptr, -1), "fir");
+  list->Prepare(false, nullptr, -1);
+  EXPECT_EQ(list->ExecuteRest(10, 10, 6), "second");
+}
+
+TEST_F(LirnFormatStringGui, RTFFragmentsCarryTheirOwnTables) {
+  run_->SetRepType(rtRTF);
+  TFormatOptions options;
+  options.Markup = true;
+  options.Fragment = true;
+  auto list = ParseFormatString("[F'Arial' red;x{]", run_, options);
+  const std::string value = Run(*list);
+  EXPECT_EQ(value.rfind("{\\rtf {\\colortbl", 0), 0u) << value;
+  EXPECT_NE(value.find("{\\fonttbl\\f0 Arial;}"), std::string::npos) << value;
+  EXPECT_NE(value.find("x\\{}"), std::string::npos) << value;
+  EXPECT_EQ(value.back(), '}');
+  // A computed specification builds the header at each execution.
+  auto late = ParseFormatString("[F[TRIMA 'Courier' ];y]", run_, options);
+  const std::string lateValue = Run(*late);
+  EXPECT_EQ(lateValue.rfind("{\\rtf {\\fonttbl\\f0 Courier;}", 0), 0u) << lateValue;
+  EXPECT_EQ(lateValue.back(), '}');
+}
+
+TEST_F(LirnFormatStringGui, LoadReadsItsFileWhenCompiled) {
+  const std::string name = testing::TempDir() + "qel-format-load.txt";
+  const auto write = [&](const char* text) {
+    FILE* file = std::fopen(name.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fputs(text, file);
+    std::fclose(file);
+  };
+  write("before");
+  auto list = Compile("[LOAD " + name + " ]!");
+  write("after");
+  EXPECT_EQ(Run(*list), "before!");
+  std::remove(name.c_str());
+}
+
+TEST_F(LirnFormatStringGui, AppendingText) {
+  TFormatCommands* none = nullptr;
+  TFormatCommands* made = AppendFormatText(none, "[T2;abc]", run_, false);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(Run(*made), "ab");
+  EXPECT_EQ(AppendFormatText(made, "<", run_, true), made);
+  AppendFormatText(made, ">", run_, false);
+  EXPECT_EQ(Run(*made), "<ab>");
+  delete made;
 }
 
 TEST_F(LirnFormatStringGui, TheEngineReachesTheRealServices) {
