@@ -195,6 +195,64 @@ bool FmtSeekKey(TLirnData& data, TLirnField& key, const std::string& value) {
   return false;
 }
 
+int FmtCashColumn(const TCashRecs& cash, const std::string& name) {
+  for (int i = 0; i < cash.FieldCount; ++i)
+    if (cash.FieldNames[static_cast<std::size_t>(i)] == name) return i;
+  return -1;
+}
+
+// A text of a value for the output: floats and dates with the format.
+std::string FmtValueText(const Variant& value, const std::string& format) {
+  if (value.IsNull() || value.IsEmpty()) return {};
+  if (!format.empty() && value.BaseType() == varDouble) return FormatFloat(format, value.AsDouble());
+  if (!format.empty() && value.BaseType() == varDate) return FormatDateTime(format, value.AsDouble());
+  return VarToStr(value);
+}
+
+// The lookup over a source's cached records, an item per record and field
+// in record order: by halving when the records are kept sorted on the key,
+// in the order they are kept; record by record otherwise.
+void FmtCashLookup(TFormatCommands& list, TFormatCommand& s, TCashRecs& cash) {
+  const TFieldRef& ref = s.Ref;
+  const int key = FmtCashColumn(cash, ref.KeyField);
+  if (key < 0) FmtError(list.Owner, recNoFieldInFmtStr, {ref.KeyField});
+  const int column = FmtCashColumn(cash, ref.Field);
+  if (column < 0) FmtError(list.Owner, recNoFieldInFmtStr, {ref.Field});
+  const int width = cash.FieldCount;
+  const int records = width > 0 ? cash.Count() / width : 0;
+  const Variant wanted =
+      VarAsType(Variant(ref.KeyValue), static_cast<TVarType>(cash.VarTypes[static_cast<std::size_t>(key)]));
+  const auto keyAt = [&](int record) -> const Variant& {
+    return cash.GetItem(record * width + key)->Value;
+  };
+  int found = -1;
+  if (cash.OrderField == key) {
+    int low = 0, high = records - 1;
+    while (low <= high) {
+      const int middle = low + (high - low) / 2;
+      int order = VarCompare(keyAt(middle), wanted);
+      if (!cash.Ascending) order = -order;
+      if (order < 0) {
+        low = middle + 1;
+      } else {
+        if (order == 0) found = middle;  // the first of equal keys
+        high = middle - 1;
+      }
+    }
+  } else {
+    for (int record = 0; record < records && found < 0; ++record)
+      if (VarEquals(keyAt(record), wanted)) found = record;
+  }
+  if (found < 0) {
+    s.Result.clear();
+    s.NumResult = 0;
+    return;
+  }
+  const Variant& value = cash.GetItem(found * width + column)->Value;
+  if (s.NumWanted) s.NumResult = value.IsNull() || value.IsEmpty() ? 0 : value.AsInteger();
+  else s.Result = FmtValueText(value, ref.Format);
+}
+
 void FmtFieldValue(TFormatCommands& list, TFormatCommand& s) {
   TRF* run = list.Owner;
   const TFieldRef& ref = s.Ref;
@@ -208,6 +266,11 @@ void FmtFieldValue(TFormatCommands& list, TFormatCommand& s) {
   if (fromData) {
     if (!s.Data) FmtError(run, recNoAlias, {ref.Alias, ref.Field});
     TLirnData& data = *s.Data;
+    if (!ref.KeyField.empty() && data.Cached && data.Cash) {
+      FmtCashLookup(list, s, *data.Cash);
+      if (list.Utf8) s.Result = AnsiToUtf8Str(s.Result);
+      return;
+    }
     if (!ref.KeyField.empty()) {
       TLirnField* key = s.KeyFieldBound ? s.KeyFieldBound : data.FindField(ref.KeyField);
       if (!key) FmtError(run, recNoFieldInFmtStr, {ref.KeyField});

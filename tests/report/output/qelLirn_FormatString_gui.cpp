@@ -199,6 +199,46 @@ TEST_F(LirnFormatFieldsGui, MissingNamesEndTheRun) {
   }
 }
 
+// A source kept in memory, sorted on its key, is searched by halving in the
+// order it is kept; one not sorted on the key record by record.
+TEST_F(LirnFormatFieldsGui, CachedLookups) {
+  TLirnData& data = run_->FCurPart->FDatas.AddNew("B", rdtHandle);
+  data.Fields.AddHField("K", ftInteger, 10);
+  data.Fields.AddHField("V", ftString, 10);
+  data.Fields.AddHField("F", ftFloat, 10);
+  data.Cached = true;
+  data.Cash = new TCashRecs;
+  TCashRecs& cash = *data.Cash;
+  cash.FieldCount = 3;
+  cash.FieldNames[0] = "K";
+  cash.FieldNames[1] = "V";
+  cash.FieldNames[2] = "F";
+  cash.VarTypes[0] = Variant(1).VarType();
+  cash.OrderField = 0;
+  cash.Ascending = false;
+  constexpr int count = 100000;
+  for (int key = count; key >= 1; --key) {
+    cash.Add().Value = Variant(key / 2);  // every key twice
+    cash.Add().Value = Variant("v" + std::to_string(count - key));
+    cash.Add().Value = Variant(key / 4.0);
+  }
+  const struct {
+    const char* text;
+    const char* result;
+  } cases[] = {
+      {"[*B.V?K=50000]", "v0"},
+      {"[*B.V?K=777]", "v98445"},
+      {"[*B.V?K=0]", "v99999"},
+      {"[*B.V?K=-1]", ""},
+      {"[*B.F:0.00?K=3]", "1.75"},
+      {"[T[*B.K?K=2];abcdef]", "ab"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Eval(c.text, false), c.result) << c.text;
+  cash.OrderField = -1;
+  EXPECT_EQ(Eval("[*B.V?K=777]", false), "v98445");
+  EXPECT_THROW(Eval("[*B.S?K=1]", false), EAbort);
+}
+
 // A prepared list keeps the data values it took and lays them out later.
 TEST_F(LirnFormatFieldsGui, APreparedListDoesNotReadDataAgain) {
   TLirnData& data = *run_->FCurPart->FDatas.GetItem(0);
