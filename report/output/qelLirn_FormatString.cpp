@@ -20,6 +20,7 @@
 #include "report/engine/qelLirn_WordWrap.h"
 #include "report/model/qelLirn_Cols.h"
 #include "report/output/qelLirn_CellMarkup.h"
+#include "report/output/qelLirn_InsertStyles.h"
 #include "report/output/qelLirn_RepClasses.h"
 #include "report/output/qelLirn_Styles.h"
 #include "report/output/qelUTF8Case.h"
@@ -50,6 +51,15 @@ std::int32_t FmtWidth(TFormatCommand& step) { return *step.WidthIn; }
 
 void FmtJoin(TFormatCommands&, TFormatCommand& s) { s.Result = FmtIn(s, 0) + FmtIn(s, 1); }
 void FmtFrame(TFormatCommands&, TFormatCommand& s) { s.Result = FmtIn(s, 1); }
+// The fragment's styles join the run's, and the body follows their names.
+void FmtFrameMerge(TFormatCommands& list, TFormatCommand& s) {
+  if (!list.Owner) {
+    s.Result = FmtIn(s, 1);
+    return;
+  }
+  s.Result.clear();
+  MergeRunInsertedStyles(list.Owner, s.Result, FmtIn(s, 0), FmtIn(s, 1));
+}
 void FmtLoad(TFormatCommands&, TFormatCommand& s) {
   if (!LoadFileToStr(s.Result, Trim(FmtIn(s, 0)))) s.Result.clear();
 }
@@ -366,7 +376,7 @@ void FmtRTFWrap(TFormatCommands& list, TFormatCommand& s) {
 TFormatApply ApplyOf(TComTypes type) {
   switch (type) {
     case ctNone: return &FmtJoin;
-    case ctFrame: return &FmtFrame;
+    case ctFrame: return &FmtFrameMerge;
     case ctLoad: return &FmtLoad;
     case ctTrimL: return &FmtTrimL;
     case ctTrimR: return &FmtTrimR;
@@ -642,6 +652,20 @@ void TInterpretComs::Compile(TFormatCommand& step, std::int32_t mask) {
   if (step.Type == ctW || step.Type == ctV) {
     step.IsWV = true;
     step.BreakChars = step.Type == ctW;
+  }
+  if (step.Type == ctFrame && step.Refs[0] < 0 && step.Refs[1] >= 0) {
+    // Literal styles join the run's once, now; the computed body is passed
+    // through at each execution.
+    std::string unused;
+    if (list_.Owner) MergeRunInsertedStyles(list_.Owner, unused, step.Args[0], std::string());
+    step.Apply = &FmtFrame;
+    list_.BindInputs();
+    for (int i = 0; i < FormatArgCount; ++i)
+      step.In[i] = step.Refs[i] >= 0 ? &list_.Items[step.Refs[i]]->Result : &step.Args[i];
+    step.WidthIn = &step.Width;
+    list_.Markup = markup_ = false;
+    list_.Fragment = true;
+    return;
   }
   if (step.Type == ctWVAnd) {
     const std::string& name = step.Args[1];

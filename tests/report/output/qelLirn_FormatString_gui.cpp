@@ -271,6 +271,20 @@ TEST_F(LirnFormatStringGui, RTFFragmentsCarryTheirOwnTables) {
   EXPECT_EQ(lateValue.back(), '}');
 }
 
+TEST_F(LirnFormatStringGui, FramesBringTheirStyles) {
+  run_->SetRepType(rtText);
+  EXPECT_EQ(Run(*Compile("[FRAME.x{color:red};<p class=x>a</p>]")), "<p class=x>a</p>");
+  run_->SetRepType(rtHTML);
+  const std::string merged = Run(*Compile("[FRAME.x{color:red};<p class=x>a</p>]"));
+  EXPECT_EQ(merged.find("class=x>"), std::string::npos) << merged;
+  EXPECT_NE(merged.find(">a</p>"), std::string::npos) << merged;
+  // After a frame the text is markup: the top level is joined at the end,
+  // after the frame was compiled, so none of it is escaped.
+  TFormatOptions markup;
+  markup.Markup = true;
+  EXPECT_EQ(Run(*ParseFormatString("a<[FRAME;x]<b", run_, markup)), "a<x<b");
+}
+
 TEST_F(LirnFormatStringGui, LoadReadsItsFileWhenCompiled) {
   const std::string name = testing::TempDir() + "qel-format-load.txt";
   const auto write = [&](const char* text) {
