@@ -1079,6 +1079,46 @@ std::unique_ptr<TFormatCommands> ParseFormatString(const std::string& text, TRF*
   return list;
 }
 
+void EscapeWithOwnerBreak(std::string& text, const TFormatCommands& list) {
+  text = HTMLEscapeText(text, list.LineBreak, list.BlankAsNbsp);
+}
+
+void MergeInsertedStylesIntoList(TRF* run, const std::string& styleText, TFormatCommands& list) {
+  // The literal pieces the list holds, in order.
+  std::vector<std::string*> pieces;
+  for (auto& item : list.Items) {
+    TFormatCommand& step = *item;
+    if (!step.Apply) {
+      pieces.push_back(&step.Result);
+    } else if (step.Type == ctNone) {
+      for (int k = 0; k < 2; ++k)
+        if (step.Refs[k] < 0) pieces.push_back(&step.Args[k]);
+    }
+  }
+  // One merge over the pieces joined by a control byte, which ends every
+  // style reference and number the rewriters follow; the styles join the
+  // run once.
+  constexpr char separator = '\x01';
+  std::string body;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (pieces[i]->find(separator) != std::string::npos) return;  // cannot split back
+    if (i) body += separator;
+    body += *pieces[i];
+  }
+  std::string merged;
+  MergeRunInsertedStyles(run, merged, styleText, body);
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = merged.find(separator, start);
+    parts.push_back(merged.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  if (parts.size() != pieces.size()) return;
+  for (std::size_t i = 0; i < pieces.size(); ++i) *pieces[i] = parts[i];
+}
+
 TFormatCommands* AppendFormatText(TFormatCommands* list, const std::string& text, TRF* run,
                                   bool before) {
   if (list) {

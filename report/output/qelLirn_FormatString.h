@@ -176,6 +176,13 @@ std::unique_ptr<TFormatCommands> ParseFormatString(const std::string& text, TRF*
 // fragment, alternate escape and UTF-8 off).
 TFormatCommands* AppendFormatText(TFormatCommands* list, const std::string& text, TRF* run,
                                   bool before);
+// HTMLEscapeText with the list's break text and blank mode.
+void EscapeWithOwnerBreak(std::string& text, const TFormatCommands& list);
+// An inserted fragment whose body is a compiled list: the style text joins
+// the run's styles (by the run's report type), and the literal pieces the
+// list holds (plain literals, and the literal prefix or suffix a step joins
+// to another step's result) follow the new style names.
+void MergeInsertedStylesIntoList(TRF* run, const std::string& styleText, TFormatCommands& list);
 // Compiles, runs once and frees: key arguments use cell context off, column
 // width 10 and level -1.
 std::string EvalFormatString(const std::string& text, TRF* run, bool cellContext,

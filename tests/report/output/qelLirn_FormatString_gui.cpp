@@ -285,6 +285,21 @@ TEST_F(LirnFormatStringGui, FramesBringTheirStyles) {
   EXPECT_EQ(Run(*ParseFormatString("a<[FRAME;x]<b", run_, markup)), "a<x<b");
 }
 
+// A frame compiled as a list: its literal pieces, also those joined to a
+// computed result, follow the renamed styles.
+TEST_F(LirnFormatStringGui, ListPiecesFollowMergedStyles) {
+  run_->SetRepType(rtHTML);
+  auto list = Compile("<p class=x>[T1;ab]</p><i class=y>");
+  MergeInsertedStylesIntoList(run_, ".x{color:red} .y{color:blue}", *list);
+  const std::string value = Run(*list);
+  EXPECT_EQ(value.find("class=x>"), std::string::npos) << value;
+  EXPECT_EQ(value.find("class=y>"), std::string::npos) << value;
+  EXPECT_NE(value.find(">a</p><i class="), std::string::npos) << value;
+  auto plain = Compile("<b class=x>");
+  MergeInsertedStylesIntoList(run_, ".x{color:red}", *plain);
+  EXPECT_EQ(Run(*plain).find("class=x>"), std::string::npos);
+}
+
 TEST_F(LirnFormatStringGui, LoadReadsItsFileWhenCompiled) {
   const std::string name = testing::TempDir() + "qel-format-load.txt";
   const auto write = [&](const char* text) {
