@@ -446,7 +446,13 @@ private:
   char escape_;
   bool markup_;
   std::vector<TInterpretCom> tokens_;
-  std::vector<std::size_t> open_;  // token indices of the open commands
+  // The open commands: their start token and the separators seen in them
+  // so far (counted, never searched for, so that scanning stays linear).
+  struct TOpenCom {
+    std::size_t Token;
+    std::int32_t Separators;
+  };
+  std::vector<TOpenCom> open_;
   bool pieceOpen_ = false;
   std::size_t pieceStart_ = 0;
   std::int32_t pieceEscapes_ = 0;
@@ -484,7 +490,6 @@ private:
   }
   std::string TakeText(const TInterpretCom& token) const;
   int MatchWord(std::size_t at) const;
-  std::int32_t SeparatorsSince(std::size_t start) const;
   void Undo(std::size_t start);
   void Close(std::size_t start, std::size_t end);
   // Reduces tokens [from, to) to at most one token and answers it.
@@ -517,13 +522,6 @@ int TInterpretComs::MatchWord(std::size_t at) const {
     if (!word[k]) return type;
   }
   return -1;
-}
-
-std::int32_t TInterpretComs::SeparatorsSince(std::size_t start) const {
-  std::int32_t count = 0;
-  for (std::size_t i = start + 1; i < tokens_.size(); ++i)
-    if (tokens_[i].Kind == ickSemicol) ++count;
-  return count;
 }
 
 // An incomplete command becomes literal text; complete inner commands keep
@@ -659,7 +657,6 @@ void TInterpretComs::Compile(TFormatCommand& step, std::int32_t mask) {
     std::string unused;
     if (list_.Owner) MergeRunInsertedStyles(list_.Owner, unused, step.Args[0], std::string());
     step.Apply = &FmtFrame;
-    list_.BindInputs();
     for (int i = 0; i < FormatArgCount; ++i)
       step.In[i] = step.Refs[i] >= 0 ? &list_.Items[step.Refs[i]]->Result : &step.Args[i];
     step.WidthIn = &step.Width;
@@ -709,7 +706,6 @@ void TInterpretComs::Compile(TFormatCommand& step, std::int32_t mask) {
     step.Apply = &FmtFont;
   }
   if (!step.Apply) return;
-  list_.BindInputs();
   for (int i = 0; i < FormatArgCount; ++i)
     step.In[i] = step.Refs[i] >= 0 ? &list_.Items[step.Refs[i]]->Result : &step.Args[i];
   step.WidthIn = step.WidthRef >= 0 ? &list_.Items[step.WidthRef]->NumResult : &step.Width;
@@ -740,7 +736,7 @@ void TInterpretComs::Scan() {
         token.Start = i;
         token.End = i + 1 + length;
         token.Type = static_cast<TComTypes>(type);
-        open_.push_back(tokens_.size());
+        open_.push_back({tokens_.size(), 0});
         tokens_.push_back(token);
         i += length;
         break;
@@ -751,9 +747,10 @@ void TInterpretComs::Scan() {
           break;
         }
         EndPiece(i);
-        const std::size_t start = open_.back();
+        const TOpenCom open = open_.back();
         open_.pop_back();
-        if (SeparatorsSince(start) + 1 == ComTypeInfos[tokens_[start].Type].ArgCount) {
+        const std::size_t start = open.Token;
+        if (open.Separators + 1 == ComTypeInfos[tokens_[start].Type].ArgCount) {
           Close(start, i + 1);
         } else {
           Undo(start);
@@ -762,8 +759,9 @@ void TInterpretComs::Scan() {
         break;
       }
       case csSemicol:
-        if (!open_.empty() &&
-            SeparatorsSince(open_.back()) + 1 < ComTypeInfos[tokens_[open_.back()].Type].ArgCount) {
+        if (!open_.empty() && open_.back().Separators + 1 <
+                                  ComTypeInfos[tokens_[open_.back().Token].Type].ArgCount) {
+          ++open_.back().Separators;
           EndPiece(i);
           TInterpretCom token{ickSemicol};
           token.Start = i;
@@ -784,7 +782,7 @@ void TInterpretComs::Scan() {
   }
   EndPiece(text_.size());
   while (!open_.empty()) {
-    Undo(open_.back());
+    Undo(open_.back().Token);
     open_.pop_back();
   }
   const TInterpretCom last = Reduce(0, tokens_.size());

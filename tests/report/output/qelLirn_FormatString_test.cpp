@@ -157,6 +157,15 @@ TEST(LirnFormatString, BadInputStaysLinear) {
   EXPECT_EQ(FmtRun(opens), opens);
   const std::string big(1 << 20, 'x');
   EXPECT_EQ(FmtRun(big + "[T1;y]"), big + "y");
+  // Surplus separators of an open command are text, found without a search
+  // back over everything the command holds.
+  std::string surplus = "[A";
+  std::string expected = "[A";
+  for (int i = 0; i < 5000; ++i) {
+    surplus += ";x[T1;yz]";
+    expected += ";xy";
+  }
+  EXPECT_EQ(FmtRun(surplus), expected);
   EXPECT_EQ(FmtRun("[LOAD /nonexistent/qel-format-file]"), "");
 }
 
