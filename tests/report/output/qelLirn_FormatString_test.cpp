@@ -1,0 +1,173 @@
+// The format-string language: compiled and run without a report run, the
+// document type given directly.
+#include "report/output/qelLirn_FormatString.h"
+#include "report/output/qelUTF8Case.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/rtl/codepages.h"
+#include "platform/rtl/exceptions.h"
+
+namespace qel {
+namespace {
+
+std::string FmtRun(const std::string& text, TFormatOptions options = {}, std::int32_t page = 10,
+                   std::int32_t table = 10, std::int32_t col = 10) {
+  const auto list = ParseFormatString(text, nullptr, options);
+  return list ? list->Execute(page, table, col, false, nullptr, -1) : std::string();
+}
+
+TEST(LirnFormatString, LanguageTable) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"", ""},
+      {"a]b;c", "a]b;c"},
+      {"]x", "]x"},
+      {"[abc]", "[abc]"},
+      {"[T3]", "[T3]"},
+      {"[T3;abcdef", "[T3;abcdef"},
+      {"[T3;abcdef]", "abc"},
+      {"[t3;abcdef]", "abc"},
+      {"[T3;a;bcdef]", "a;b"},
+      {"[R5;ab]", "   ab"},
+      {"[C5;ab]", " ab  "},
+      {"[L5;abcdefg]", "abcde"},
+      {"[M5;ab]", "ababa"},
+      {"[+abc]x", "ABCx"},
+      {"[+a;b]", "A;B"},
+      {"[+\xE0\xE1\xE2]", "\xE0\xE1\xE2"},
+      {"[-ABC]", "abc"},
+      {"[IFEMPTY;none;some]", "none"},
+      {"[ISNULL;x]", "x"},
+      {"[RIGHT2;abc]", "bc"},
+      {"[MID2;2;abcd]", "bc"},
+      {"[.1,5]", "1.5"},
+      {"[.-1 5,0]", "-1.5,0"},
+      {"\\[T3;abc\\]", "[T3;abc]"},
+      {"a\\b", "a\\b"},
+      {"a\\", "a\\"},
+      {"a^[b", "a^[b"},
+      {"\\\\[T1;xy]", "\\x"},
+      {"[T2;[+abc]]", "AB"},
+      {"x[T2;[+abc]]y[L3;[-Q]]", "xAByq  "},
+      {"[T2;[+abc]", "[T2;ABC"},
+      {"[CONV ANSI2DOS;\xDF]", "\x9F"},
+      {"[CONV nonsense;\xDF]", "\x9F"},
+      {"[TRIMA  x  ]", "x"},
+      {"[TRIMA;x]", ";x"},
+      {"[TRIML  x  ]", "x  "},
+      {"[E10;Name:;]", "Name:_____"},
+      {"[A11;L;C;R]", "L    C    R"},
+      {"[P]", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FmtRun(c.in), c.out) << c.in;
+}
+
+TEST(LirnFormatString, AlternateEscape) {
+  TFormatOptions options;
+  options.AltEscape = true;
+  EXPECT_EQ(FmtRun("a^[b", options), "a[b");
+  EXPECT_EQ(FmtRun("a\\b^", options), "a\\b^");
+}
+
+TEST(LirnFormatString, WidthsAndConversionErrors) {
+  EXPECT_EQ(FmtRun("[TP;abcdef]", {}, 2, 3, 4), "ab");
+  EXPECT_EQ(FmtRun("[TT;abcdef]", {}, 2, 3, 4), "abc");
+  EXPECT_EQ(FmtRun("[tc;abcdef]", {}, 2, 3, 4), "abcd");
+  for (const char* bad : {"[Tx;abc]", "[RIGHTx;abc]", "[MID1;y;abc]"})
+    EXPECT_THROW(FmtRun(bad), EConvertError) << bad;
+}
+
+TEST(LirnFormatString, WrapAndContinue) {
+  const std::string text = "[W5;n;L;-;abc defgh ijk]|[&5;n]|[&5;n]|[&5;n]";
+  const auto list = ParseFormatString(text, nullptr, {});
+  ASSERT_TRUE(list);
+  // Each execution starts from the whole text again.
+  for (int run = 0; run < 2; ++run)
+    EXPECT_EQ(list->Execute(0, 0, 0, false, nullptr, -1), "abc  |defgh|ijk  |-----");
+  EXPECT_EQ(FmtRun("[V3;k;R;*;abcdefg]|[&3;k]|[&4;k]"), "abc|def|   g");
+}
+
+TEST(LirnFormatString, MarkupEscapesLiteralText) {
+  TFormatOptions html;
+  html.Markup = true;
+  html.RepType = rtHTML;
+  TFormatOptions ods = html;
+  ods.RepType = rtFlatODS;
+  TFormatOptions rtf = html;
+  rtf.RepType = rtRTF;
+  TFormatOptions text = html;
+  text.RepType = rtText;
+  EXPECT_EQ(FmtRun("a<b c", html), "a&lt;b&nbsp;c");
+  EXPECT_EQ(FmtRun("a\r\nb", html), "a<br/>b");
+  EXPECT_EQ(FmtRun("a\nb", ods), "a</text:p><text:p>b");
+  EXPECT_EQ(FmtRun("{a}\r\n", rtf), "\\{a\\}\\par ");
+  EXPECT_EQ(FmtRun("a<b", text), "a<b");
+  // Literal inputs of the padding commands are escaped; results of the
+  // cutting commands are not.
+  EXPECT_EQ(FmtRun("[L7;a<b]", html), "a&lt;b ");
+  EXPECT_EQ(FmtRun("[RIGHT3;a<b]", html), "a<b");
+  EXPECT_EQ(FmtRun("x<[RIGHT1;<]", html), "x&lt;<");
+  // A computed pattern cut inside an entity is repaired.
+  EXPECT_EQ(FmtRun("[M3;[IFEMPTY;&;x]]", html), "&amp;");
+  EXPECT_EQ(FmtRun("[PC]", html), "<Center>");
+  EXPECT_EQ(FmtRun("[PR]", rtf), "\\qr ");
+  EXPECT_EQ(FmtRun("[PR]", text), "");
+}
+
+TEST(LirnFormatString, FoldingAndCopies) {
+  const auto plain = ParseFormatString("abc", nullptr, {});
+  ASSERT_EQ(plain->Items.size(), 1u);
+  EXPECT_EQ(plain->Items[0]->Apply, nullptr);
+  EXPECT_EQ(plain->Execute(0, 0, 0, false, nullptr, -1), "abc");
+
+  auto original = ParseFormatString("<[TC;[+abcdef]]>", nullptr, {});
+  TFormatCommands copy(nullptr);
+  copy = *original;
+  const std::string expected = original->Execute(0, 0, 3, false, nullptr, -1);
+  EXPECT_EQ(expected, "<ABC>");
+  original.reset();
+  EXPECT_EQ(copy.Execute(0, 0, 3, false, nullptr, -1), expected);
+
+  copy.AddText("[", true);
+  copy.AddText("]", false);
+  EXPECT_EQ(copy.Execute(0, 0, 2, false, nullptr, -1), "[<AB>]");
+  plain->AddText("x", true);
+  EXPECT_EQ(plain->Execute(0, 0, 0, false, nullptr, -1), "xabc");
+}
+
+TEST(LirnFormatString, Utf8Case) {
+  EXPECT_EQ(Utf8UpperCase(Cp1251ToUtf8("\xE0\xE1\xE2 abc")), Cp1251ToUtf8("\xC0\xC1\xC2 ABC"));
+  EXPECT_EQ(Utf8LowerCase(Cp1251ToUtf8("\xA8Z")), Cp1251ToUtf8("\xB8z"));
+  EXPECT_EQ(Utf8UpperCase("\xCE\xB1"), "\xCE\xB1");  // no windows-1251 form: kept
+  TFormatOptions utf8;
+  utf8.Utf8 = true;
+  EXPECT_EQ(FmtRun("[+\xE0\xE1\xE2]", utf8), "\xC0\xC1\xC2");
+}
+
+TEST(LirnFormatString, BadInputStaysLinear) {
+  std::string nested;
+  for (int i = 0; i < 10000; ++i) nested += "[T1;";
+  EXPECT_EQ(FmtRun(nested), nested);
+  const std::string opens(100000, '[');
+  EXPECT_EQ(FmtRun(opens), opens);
+  const std::string big(1 << 20, 'x');
+  EXPECT_EQ(FmtRun(big + "[T1;y]"), big + "y");
+  // Surplus separators of an open command are text, found without a search
+  // back over everything the command holds.
+  std::string surplus = "[A";
+  std::string expected = "[A";
+  for (int i = 0; i < 5000; ++i) {
+    surplus += ";x[T1;yz]";
+    expected += ";xy";
+  }
+  EXPECT_EQ(FmtRun(surplus), expected);
+  EXPECT_EQ(FmtRun("[LOAD /nonexistent/qel-format-file]"), "");
+}
+
+}  // namespace
+}  // namespace qel
