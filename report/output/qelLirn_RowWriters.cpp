@@ -1,6 +1,7 @@
 #include "report/output/qelLirn_RowWriters.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string_view>
 
@@ -23,16 +24,8 @@ namespace {
 
 void AppendInt(std::string& out, std::int64_t value) {
   char digits[24];
-  int n = 0;
-  const bool negative = value < 0;
-  std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value)
-                                     : static_cast<std::uint64_t>(value);
-  do {
-    digits[n++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (negative) out += '-';
-  while (n > 0) out += digits[--n];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, static_cast<size_t>(end.ptr - digits));
 }
 
 // The columns a cell spans on its page; a range past the page ends at its
