@@ -4,11 +4,12 @@
 // writes N rows, each row's markup appended to a file as it is made. The
 // peer writes the same cell texts with fprintf and the type's fixed markup
 // per cell. Each run is a child process, so that its processor time and
-// peak memory come from wait4; the machine may be shared, so the fastest of
-// three alternating runs counts.
+// peak memory come from wait4; the machine may be shared, so the writer and
+// the peer alternate and the median of five runs of each counts.
 // Goals per type: the writer within 1.5 times the peer's time; the peak
 // memory of N rows at most 8 MB above that of 100,000 rows.
 //   report_road [rows]   (rows: 1,000,000 unless given)
+//   report_road rows type-index writer|peer [file]   (one leg, in this process)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -175,11 +176,12 @@ ChildFigures RunChild(TRepType type, long rows, bool peer) {
 
 int main(int argc, char** argv) {
   const long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
-  // "report_road rows type-index writer|peer" runs one leg here, for a
-  // profiler.
+  // "report_road rows type-index writer|peer [file]" runs one leg here, for
+  // a profiler or to compare what the two sides write.
   if (argc > 3) {
     const TRepType type = kTypes[static_cast<size_t>(std::atoi(argv[2])) % kTypes.size()];
-    std::FILE* file = std::fopen("/dev/null", "wb");
+    std::FILE* file = std::fopen(argc > 4 ? argv[4] : "/dev/null", "wb");
+    if (!file) return 2;
     if (std::string(argv[3]) == "peer")
       RunPeer(type, rows, file);
     else
@@ -194,18 +196,27 @@ int main(int argc, char** argv) {
   bool allMet = true;
   for (TRepType type : kTypes) {
     // The machine is shared: the writer and the peer alternate, and the
-    // fastest of three runs of each counts.
+    // median of five runs of each counts; the memory is the largest peak of
+    // the writer's runs.
+    constexpr int kRounds = 5;
+    std::array<double, kRounds> writerSeconds{}, peerSeconds{};
     ChildFigures writer, peer;
-    writer.Seconds = peer.Seconds = 1e300;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
       const ChildFigures w = RunChild(type, rows, false);
       const ChildFigures p = RunChild(type, rows, true);
       if (w.Seconds < 0 || p.Seconds < 0) {
         writer.Seconds = -1;
         break;
       }
-      if (w.Seconds < writer.Seconds) writer = w;
-      peer.Seconds = std::min(peer.Seconds, p.Seconds);
+      writerSeconds[static_cast<size_t>(round)] = w.Seconds;
+      peerSeconds[static_cast<size_t>(round)] = p.Seconds;
+      writer.PeakKB = std::max(writer.PeakKB, w.PeakKB);
+    }
+    if (writer.Seconds >= 0) {
+      std::sort(writerSeconds.begin(), writerSeconds.end());
+      std::sort(peerSeconds.begin(), peerSeconds.end());
+      writer.Seconds = writerSeconds[kRounds / 2];
+      peer.Seconds = peerSeconds[kRounds / 2];
     }
     const ChildFigures small = RunChild(type, smallRows, false);
     if (writer.Seconds < 0 || peer.Seconds < 0) {

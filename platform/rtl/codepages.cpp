@@ -214,6 +214,15 @@ std::string Cp1251ToUtf8(const std::string& text) {
   return out;
 }
 
+void AppendCp1251ToUtf8(std::string& out, const std::string& text) {
+  if (IsAscii(text)) {
+    out += text;
+    return;
+  }
+  const Cp1251Table& table = Cp1251Table::Get();
+  for (char c : text) AppendUtf8(out, table.ToUnicode(static_cast<unsigned char>(c)));
+}
+
 std::string Utf8ToCp1251(const std::string& text) {
   if (IsAscii(text)) return text;
   std::string result;

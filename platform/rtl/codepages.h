@@ -13,6 +13,9 @@ namespace qel {
 // the offset of a byte that is not UTF-8) for what windows-1251 cannot hold.
 // Pure-ASCII texts are returned without conversion work.
 std::string Cp1251ToUtf8(const std::string& text);
+// As Cp1251ToUtf8, appending to out: writers that convert every cell make
+// no string of their own.
+void AppendCp1251ToUtf8(std::string& out, const std::string& text);
 std::string Utf8ToCp1251(const std::string& text);
 // As Utf8ToCp1251, answering false (result untouched) instead of raising.
 bool TryUtf8ToCp1251(const std::string& text, std::string& result);

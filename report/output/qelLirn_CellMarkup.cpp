@@ -1,7 +1,9 @@
 #include "report/output/qelLirn_CellMarkup.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
 #include "core/qelunits.h"
 #include "platform/rtl/codepages.h"
@@ -14,6 +16,8 @@
 #include "report/engine/qelLirn_Main.h"
 
 namespace qel {
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -175,12 +179,13 @@ namespace {
 // Cyrillic letters of the code page as UTF-8, ASCII as it is, written
 // straight into the cell's markup.
 void AppendCp1251AsUtf8(std::string& out, const std::string& text) {
-  const bool ascii = std::all_of(text.begin(), text.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii)
-    out += text;
-  else
-    out += Cp1251ToUtf8(text);
+  AppendCp1251ToUtf8(out, text);
+}
+
+void AppendMarkupInt(std::string& out, std::int32_t value) {
+  char digits[12];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, static_cast<size_t>(end.ptr - digits));
 }
 
 }  // namespace
@@ -198,9 +203,9 @@ void OdsCellOfStyle(std::string& out, const std::string& text, const std::string
   // The covered run before the cell keeps its blank even without a count,
   // as documents written so far spell it.
   if (coveredBefore > 0) AppendOdsCovered(out, coveredBefore, " ");
-  out += "<table:table-cell";
+  out += "<table:table-cell"sv;
   if (style.Name != "td") {
-    out += " table:style-name=\"";
+    out += " table:style-name=\""sv;
     out += style.Name;
     out += '"';
   }
@@ -208,13 +213,13 @@ void OdsCellOfStyle(std::string& out, const std::string& text, const std::string
   const char* valueAttr = nullptr;
   if (typedValues && props.ValueType != 0 && !inGroupHead &&
       OdsValueAttr(props.ValueType, word, valueAttr)) {
-    out += " office:value-type=\"";
+    out += " office:value-type=\""sv;
     out += word;
     out += '"';
     if (!props.ValueText.empty()) {
       out += ' ';
       out += valueAttr;
-      out += "=\"";
+      out += "=\""sv;
       out += props.ValueText;
       out += '"';
     }
@@ -225,20 +230,23 @@ void OdsCellOfStyle(std::string& out, const std::string& text, const std::string
   }
   out += '>';
   if (!text.empty()) {
-    out += "<text:p>";
+    out += "<text:p>"sv;
     AppendCp1251AsUtf8(out, text);
-    out += "</text:p>";
+    out += "</text:p>"sv;
   }
-  out += "</table:table-cell>";
+  out += "</table:table-cell>"sv;
   if (coveredAfter > 0) AppendOdsCovered(out, coveredAfter, coveredAfter > 1 ? " " : "");
 }
 
 void RTFFontMarkup(const TTextSizes& sizes, std::string& out, const std::string& fontName,
                    std::int32_t size, std::int32_t style) {
-  if (style & 1) out += "\\b";
-  if (style & 2) out += "\\i";
-  if (style & 8) out += "\\ul";
-  out += "\\f" + sizes.FontIndexRTF(fontName) + "\\fs" + std::to_string(size);
+  if (style & 1) out += "\\b"sv;
+  if (style & 2) out += "\\i"sv;
+  if (style & 8) out += "\\ul"sv;
+  out += "\\f"sv;
+  out += sizes.FontIndexRTF(fontName);
+  out += "\\fs"sv;
+  AppendMarkupInt(out, size);
 }
 
 void RTFCellIndents(std::string& out, const std::array<std::int16_t, 4>& margins) {
@@ -246,7 +254,8 @@ void RTFCellIndents(std::string& out, const std::array<std::int16_t, 4>& margins
   bool any = false;
   for (int side = 0; side < 4; ++side) {
     if (margins[side] <= 0) continue;
-    out += words[side] + std::to_string(margins[side]);
+    out += words[side];
+    AppendMarkupInt(out, margins[side]);
     any = true;
   }
   if (any) out += ' ';

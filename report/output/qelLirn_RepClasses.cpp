@@ -1,9 +1,21 @@
 #include "report/output/qelLirn_RepClasses.h"
 
+#include <charconv>
+
 #include "report/engine/qelLirn_ArgWords.h"
 #include "report/output/qelLirn_Styles.h"
 
 namespace qel {
+
+namespace {
+
+void AppendBorderWidth(std::string& text, std::int32_t width) {
+  char digits[12];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, width);
+  text.append(digits, static_cast<size_t>(end.ptr - digits));
+}
+
+}  // namespace
 
 int TRepColors::IndexOf(std::int32_t color) {
   if (color == NoColor) return -1;
@@ -40,10 +52,14 @@ void TRepColors::WriteCellBorders(std::string& text, const TCellProp& props) {
       text += SideLetters[side];
       text += "\\brdr";
       text += LineStyleToRTF(props.BorderStyle[static_cast<size_t>(side)]);
-      text += "\\brdrw" + std::to_string(width);
+      text += "\\brdrw";
+      AppendBorderWidth(text, width);
     }
     const std::int32_t color = props.BorderColor[static_cast<size_t>(side)];
-    if (color != NoColor) text += "\\brdrcf" + IndexText(color);
+    if (color != NoColor) {
+      text += "\\brdrcf";
+      text += IndexText(color);
+    }
     text += ' ';
   }
 }

@@ -1,7 +1,9 @@
 #include "report/output/qelLirn_RowWriters.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/floats.h"
@@ -16,20 +18,14 @@
 
 namespace qel {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 void AppendInt(std::string& out, std::int64_t value) {
   char digits[24];
-  int n = 0;
-  const bool negative = value < 0;
-  std::uint64_t magnitude = negative ? 0 - static_cast<std::uint64_t>(value)
-                                     : static_cast<std::uint64_t>(value);
-  do {
-    digits[n++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  if (negative) out += '-';
-  while (n > 0) out += digits[--n];
+  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, static_cast<size_t>(end.ptr - digits));
 }
 
 // The columns a cell spans on its page; a range past the page ends at its
@@ -125,12 +121,36 @@ const TFormatSettings& TypedValueSettings() {
   return settings;
 }
 
+// A number with at most six decimals, as money and most measures are, is
+// the decimal m / 10^k that reads back as the same double; with at most 15
+// digits that is also what the general format rounds it to, so it is
+// written straight, without the general conversion. False leaves out as it
+// was.
+bool AppendShortDecimalDot(std::string& out, double value) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude >= 1e-3 && magnitude < 1e9)) return false;
+  std::int64_t scale = 1;
+  for (int decimals = 1; decimals <= 6; ++decimals) {
+    scale *= 10;
+    const std::int64_t scaled = std::llround(magnitude * static_cast<double>(scale));
+    if (static_cast<double>(scaled) / static_cast<double>(scale) != magnitude) continue;
+    if (value < 0) out += '-';
+    AppendInt(out, scaled / scale);
+    out += '.';
+    const std::int64_t fraction = scaled % scale;
+    for (std::int64_t digit = scale / 10; digit > fraction && digit > 1; digit /= 10) out += '0';
+    AppendInt(out, fraction);
+    return true;
+  }
+  return false;
+}
+
 // Integers are written digit by digit; other numbers in the general
 // format with "." decimals.
 void AppendNumberDot(std::string& out, double value) {
   if (value == std::trunc(value) && std::fabs(value) < 1e15)
     AppendInt(out, static_cast<std::int64_t>(value));
-  else
+  else if (!AppendShortDecimalDot(out, value))
     out += FloatToStr(value, TypedValueSettings());
 }
 
@@ -605,25 +625,26 @@ std::int32_t RtfCellRight(const TVirRow& row, const TVirCell& cell) {
 void WriteRtfCell(TVirRow& row, std::string& cells, std::string& defs, std::int32_t right,
                   const std::string& text, const TCellProp& props) {
   cells += '{';
-  cells += props.HAlign == haLeft ? "\\ql" : props.HAlign == haRight ? "\\qr" : "\\qc";
+  cells += props.HAlign == haLeft ? "\\ql"sv : props.HAlign == haRight ? "\\qr"sv : "\\qc"sv;
   RTFCellIndents(cells, props.Margin);
   if (IsRtfColor(props.FontColor) && row.Colors) row.Colors->AppendColorRef(cells, props.FontColor);
   if (row.Sizes) RTFFontMarkup(*row.Sizes, cells, props.FontName, props.FontSize, props.FontStyle);
   cells += ' ';
   cells += text;
-  cells += "\\cell}";
+  cells += "\\cell}"sv;
 
-  if (props.Rotation == -90) defs += "\\cltxtbrl";
-  if (props.Rotation == 90) defs += "\\cltxbtlr";
-  defs += props.VAlign == vaTop ? "\\clvertalt" : props.VAlign == vaBottom ? "\\clvertalb"
-                                                                           : "\\clvertalc";
+  if (props.Rotation == -90) defs += "\\cltxtbrl"sv;
+  if (props.Rotation == 90) defs += "\\cltxbtlr"sv;
+  defs += props.VAlign == vaTop      ? "\\clvertalt"sv
+          : props.VAlign == vaBottom ? "\\clvertalb"sv
+                                     : "\\clvertalc"sv;
   if (IsRtfColor(props.BgColor) && row.Colors) {
-    defs += "\\clcbpat";
+    defs += "\\clcbpat"sv;
     AppendInt(defs, row.Colors->IndexOf(props.BgColor));
   }
   if (row.Colors) row.Colors->WriteCellBorders(defs, props);
   if (right > 0) {
-    defs += "\\cellx";
+    defs += "\\cellx"sv;
     AppendInt(defs, right);
     defs += ' ';
   }

@@ -47,6 +47,9 @@ TEST(CodePages, KnownUnicodeForms) {
   for (const auto& c : cases) {
     const std::string byte(1, static_cast<char>(c.byte));
     EXPECT_EQ(Cp1251ToUtf8(byte), c.utf8) << std::hex << c.byte;
+    std::string appended = "<p>";
+    AppendCp1251ToUtf8(appended, byte);
+    EXPECT_EQ(appended, std::string("<p>") + c.utf8) << std::hex << c.byte;
     EXPECT_EQ(Cp1251ToUtf16(byte), std::u16string(1, c.unit)) << std::hex << c.byte;
   }
   EXPECT_EQ(Utf16ToCp1251(u"Ёлка 2024"), "Ёлка 2024");

@@ -8,8 +8,11 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/rtl/datetime.h"
+#include "platform/rtl/floats.h"
+#include "platform/rtl/formatsettings.h"
 #include "report/output/qelLirn_RepClasses.h"
 #include "report/output/qelLirn_Styles.h"
 
@@ -342,6 +345,34 @@ TEST(LirnRowWriters, TypedValuesOfColumns) {
   props.ValueType = 6;
   SetTypedValue(props, nullptr);
   EXPECT_EQ(props.ValueType, 0);
+}
+
+// A float value reads as the general format with "." decimals writes it,
+// whatever its size, sign and number of decimals, and at the edges of the
+// range where a short decimal is written straight.
+TEST(TypedValueTest, FloatValuesMatchTheGeneralFormat) {
+  TFormatSettings dot = DefaultFormatSettings();
+  dot.DecimalSeparator = '.';
+  dot.ThousandSeparator = ',';
+  std::vector<double> values = {0.1,     0.001,      0.0009999, 0.0015,       1.0 / 3,
+                                2.675,   1e9 - 0.5,  1e9 + 0.5, 999999999.99, 123456.789012,
+                                0.30000000000000004, 1234567.1234567, 1e-7, 5e20, 0.000123};
+  for (long i = 1; i < 20000; i += 7) {
+    values.push_back(static_cast<double>(i % 1000) + static_cast<double>((i * 7) % 1000) / 1000.0);
+    values.push_back(static_cast<double>(i * 37 % 100000) + static_cast<double>(i % 100) / 100.0);
+    values.push_back(static_cast<double>(i) / 1e6);
+    values.push_back(static_cast<double>(i) * 12345.678901);
+  }
+  for (double v : values) {
+    for (double value : {v, -v}) {
+      TCol col;
+      col.FieldType = ftFloat;
+      col.Value = value;
+      TCellProp props;
+      SetTypedValue(props, &col);
+      ASSERT_EQ(props.ValueText, FloatToStr(value, dot)) << value;
+    }
+  }
 }
 
 TEST_F(RowWriterTest, OdsCellsCarryTheirColumnsTypedValue) {
