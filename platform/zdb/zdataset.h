@@ -100,10 +100,11 @@ public:
   // Set only while closed.
   bool ForwardOnly() const noexcept { return forwardOnly_; }
   void SetForwardOnly(bool value);
-  // Rows fetched at a time in forward-only reading.
+  // Rows fetched at a time in forward-only reading; the default came out
+  // fastest for a report reading a million rows (bench/report_read).
   int FetchBatch() const noexcept { return fetchBatch_; }
   void SetFetchBatch(int rows) noexcept { fetchBatch_ = rows < 1 ? 1 : rows; }
-  static constexpr int DefaultFetchBatch = 1000;
+  static constexpr int DefaultFetchBatch = 200;
 
   // ---- Statements
   TParam* ParamByName(const std::string& name) const;
