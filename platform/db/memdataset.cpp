@@ -84,6 +84,11 @@ void TCustomMemDataSet::ClearRecords() {
   visibleValid_ = false;
 }
 
+void TCustomMemDataSet::DropPassedRecords() {
+  ClearRecords();
+  passedDropped_ = true;
+}
+
 void TCustomMemDataSet::AddFetchedRecord(std::string_view record) {
   store_.Append(record);
   visibleValid_ = false;
@@ -185,7 +190,9 @@ TGetResult TCustomMemDataSet::GetRecord(TRecordBuffer& buffer, TGetMode mode, bo
       while (true) {
         if (position >= store_.Count()) {
           if (!allFetched_) {
+            passedDropped_ = false;
             if (FetchRows(kFetchPacket) <= 0) allFetched_ = true;
+            if (passedDropped_) position = 0;
             visibleValid_ = false;
             continue;
           }
@@ -398,7 +405,9 @@ bool TCustomMemDataSet::LocateRecord(const std::vector<TField*>& fields,
   for (int i = 0;; ++i) {
     if (i >= store_.Count()) {
       if (allFetched_) break;
+      passedDropped_ = false;
       if (FetchRows(kFetchPacket) <= 0) allFetched_ = true;
+      if (passedDropped_) i = -1;
       visibleValid_ = false;
       continue;
     }

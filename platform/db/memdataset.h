@@ -62,6 +62,10 @@ protected:
   void SetRecordValue(std::string& record, const TField* field, const Variant& value) const;
   // Forgets every row.
   void ClearRecords();
+  // For a descendant that keeps only its latest rows: called from FetchRows
+  // before the new rows are appended, forgets the rows held so that the
+  // cursor goes on at the first new one.
+  void DropPassedRecords();
   // The rows themselves, for a descendant that reorders or restores them
   // (client-side sorting, cancelled changes); afterwards it calls
   // RangeChanged and puts the cursor on a record again.
@@ -119,6 +123,7 @@ private:
   // Positions of the rows the filter and range let through, when asked for.
   std::vector<int> visible_;
   bool visibleValid_ = false;
+  bool passedDropped_ = false;           // FetchRows forgot the rows before its own
 };
 
 class TMemDataSet : public TCustomMemDataSet {

@@ -1,6 +1,7 @@
 #include "platform/zdb/zdataset.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -270,13 +271,28 @@ void TZAbstractRODataset::InternalOpen() {
   TZConnection& connection = CheckConnection();
   TakeMasterValues();
   deferredError_.reset();
-  reader_ = connection.OpenQuery(StatementText(), StatementParams(), queryTimeout_);
+  const bool throughCursor = ReadsThroughCursor();
+  if (throughCursor) {
+    DeclareCursor(connection);
+    reader_ = connection.OpenQuery(FetchStatement(), nullptr, queryTimeout_);
+  } else {
+    reader_ = connection.OpenQuery(StatementText(), StatementParams(), queryTimeout_);
+  }
   readWith_ = CurrentParamValues();
   try {
     FieldDefs()->SetUpdated(false);
     TCustomMemDataSet::InternalOpen();
     ClearRecords();
     BindColumns();
+    if (throughCursor) {
+      // The first batch is read whole at once: the link stays free.
+      SetAllRowsFetched(false);
+      ++rowsEpoch_;
+      std::unique_ptr<zdb::TZRowReader> first = std::move(reader_);
+      TakeBatch(*first);
+      BuildRange();
+      return;
+    }
     reader_->SetOwner(fetchOwner_.get());
     SetAllRowsFetched(false);
     ++rowsEpoch_;
@@ -284,12 +300,14 @@ void TZAbstractRODataset::InternalOpen() {
     if (!Trim(indexFieldNames_).empty()) SortRecords();
   } catch (...) {
     reader_.reset();
+    CloseCursor();
     throw;
   }
 }
 
 void TZAbstractRODataset::InternalClose() {
   reader_.reset();
+  CloseCursor();
   deferredError_.reset();
   ClearRange();
   bindings_.clear();
@@ -330,6 +348,11 @@ void TZAbstractRODataset::BindColumns() {
 }
 
 int TZAbstractRODataset::FetchRows(int count) {
+  if (!cursorName_.empty()) {
+    std::unique_ptr<zdb::TZRowReader> batch =
+        CheckConnection().OpenQuery(FetchStatement(), nullptr, queryTimeout_);
+    return TakeBatch(*batch);
+  }
   if (!reader_) {
     if (deferredError_) {
       std::unique_ptr<Exception> error = std::move(deferredError_);
@@ -365,6 +388,25 @@ void TZAbstractRODataset::FetchRemaining() noexcept {
 
 void TZAbstractRODataset::InternalRefresh() {
   TZConnection& connection = CheckConnection();
+  if (!cursorName_.empty()) {
+    // A new cursor over the statement as it is now, at its first row.
+    TakeMasterValues();
+    CloseCursor();
+    DeclareCursor(connection);
+    readWith_ = CurrentParamValues();
+    ClearRecords();
+    SetAllRowsFetched(false);
+    ++rowsEpoch_;
+    if (FetchRows(fetchBatch_) <= 0) SetAllRowsFetched(true);
+    RangeChanged();
+    if (Records().Count() > 0) {
+      TRecordBuffer place;
+      place.bookmark = Records().IdAt(0);
+      place.position = 0;
+      InternalSetToRecord(place);
+    }
+    return;
+  }
   // The cursor comes back to the same place in the new rows.
   int position = -1;
   if (TRecordBuffer* buffer = ActiveBuffer(); buffer && WindowRecordCount() > 0)
@@ -394,6 +436,119 @@ void TZAbstractRODataset::InternalRefresh() {
     place.position = position;
     InternalSetToRecord(place);
   }
+}
+
+// ---- Forward-only reading ---------------------------------------------------------------
+
+namespace {
+
+// Cursors of every data set of the process share one connection's name space.
+std::atomic<unsigned> forwardCursorSerial{0};
+
+// Only a single query can stand behind DECLARE ... FOR.
+bool IsQueryText(const std::string& text) {
+  const std::string head = TrimLeft(text);
+  for (const char* word : {"select", "with", "values", "table", "("})
+    if (AnsiStartsText(word, head)) return true;
+  return false;
+}
+
+}  // namespace
+
+void TZAbstractRODataset::SetForwardOnly(bool value) {
+  if (value == forwardOnly_) return;
+  CheckInactive();
+  forwardOnly_ = value;
+}
+
+bool TZAbstractRODataset::ReadsThroughCursor() const {
+  return forwardOnly_ && connection_ && AnsiStartsText("postgresql", connection_->Protocol()) &&
+         Trim(indexFieldNames_).empty() && IsQueryText(StatementText());
+}
+
+std::string TZAbstractRODataset::FetchStatement() const {
+  return "FETCH FORWARD " + std::to_string(fetchBatch_) + " FROM " + cursorName_;
+}
+
+void TZAbstractRODataset::DeclareCursor(TZConnection& connection) {
+  std::string text = TrimRight(StatementText());
+  while (!text.empty() && text.back() == ';') text = TrimRight(text.substr(0, text.size() - 1));
+  const std::string name = "qel_fwd_" + std::to_string(++forwardCursorSerial);
+  connection.Execute("DECLARE " + name + " SCROLL CURSOR WITH HOLD FOR " + text, StatementParams(),
+                     queryTimeout_);
+  cursorName_ = name;
+  cursorRead_ = 0;
+  cursorCount_ = -1;
+}
+
+void TZAbstractRODataset::CloseCursor() noexcept {
+  if (cursorName_.empty()) return;
+  const std::string name = std::move(cursorName_);
+  cursorName_.clear();
+  cursorCount_ = -1;
+  // A held cursor lives as long as the session: it is closed even when the
+  // data set goes, unless the link itself is gone.
+  try {
+    if (connection_ && connection_->Connected()) connection_->Execute("CLOSE " + name, nullptr, 0);
+  } catch (...) {
+  }
+}
+
+int TZAbstractRODataset::TakeBatch(zdb::TZRowReader& reader) {
+  const TRecordLayout& layout = DataLayout();
+  int taken = 0;
+  try {
+    while (reader.ReadRow(rowBuffer_, layout, bindings_)) {
+      if (taken == 0 && Records().Count() > 0) DropPassedRecords();
+      AddFetchedRecord(rowBuffer_);
+      ++taken;
+    }
+  } catch (...) {
+    if (connection_) connection_->CheckLink();
+    throw;
+  }
+  cursorRead_ += taken;
+  return taken;
+}
+
+void TZAbstractRODataset::RewindCursor() {
+  CheckConnection().Execute("MOVE ABSOLUTE 0 IN " + cursorName_, nullptr, queryTimeout_);
+  cursorRead_ = 0;
+  ClearRecords();
+  SetAllRowsFetched(false);
+  RangeChanged();
+}
+
+void TZAbstractRODataset::InternalFirst() {
+  // Rows before those held were passed: the cursor goes back to its start.
+  if (!cursorName_.empty() && cursorRead_ > Records().Count()) RewindCursor();
+  TCustomMemDataSet::InternalFirst();
+}
+
+int TZAbstractRODataset::GetRecordCount() const {
+  if (cursorName_.empty()) return TCustomMemDataSet::GetRecordCount();
+  if (cursorCount_ < 0) {
+    // The server counts the rest by moving over it, then goes back to
+    // where the reading stands.
+    TZConnection& connection = CheckConnection();
+    const std::int64_t rest =
+        connection.Execute("MOVE FORWARD ALL IN " + cursorName_, nullptr, queryTimeout_);
+    connection.Execute("MOVE ABSOLUTE " + std::to_string(cursorRead_) + " IN " + cursorName_,
+                       nullptr, queryTimeout_);
+    cursorCount_ = cursorRead_ + std::max<std::int64_t>(rest, 0);
+  }
+  return static_cast<int>(cursorCount_);
+}
+
+int TZAbstractRODataset::GetRecNo() const {
+  const int inBatch = TCustomMemDataSet::GetRecNo();
+  if (cursorName_.empty() || inBatch <= 0) return inBatch;
+  auto* self = const_cast<TZAbstractRODataset*>(this);
+  return inBatch + static_cast<int>(cursorRead_ - self->Records().Count());
+}
+
+bool TZAbstractRODataset::BookmarkValid(const TBookmark& bookmark) const {
+  return cursorName_.empty() && TCustomMemDataSet::BookmarkValid(bookmark);
 }
 
 void TZAbstractRODataset::ReRead() {

@@ -12,6 +12,17 @@
 // takes the rest of its rows into memory (a failure while doing so is raised
 // where those rows would have been read).
 //
+// Forward-only reading. With ForwardOnly set before Open, a query on
+// PostgreSQL reads its statement through a held cursor (DECLARE ... SCROLL
+// CURSOR WITH HOLD, FETCH FORWARD FetchBatch rows at a time) and keeps only
+// the latest batch: a million-row result costs the memory of one batch, and
+// the link is free between batches, so other statements on the connection
+// run without taking the rest of the rows into memory. First after rows were
+// passed rewinds the cursor to the same rows (the cursor holds one snapshot);
+// RecordCount asks the server for the cursor's count; closing or refreshing
+// closes the cursor. Bookmarks are not offered, and a sorted query or
+// another protocol reads as usual.
+//
 // Parameters. SQL with ParamCheck on (the default) makes a parameter of each
 // ":NAME" mark, keeping the values of parameters that keep their name; the
 // values travel apart from the text (see the drivers). With ParamCheck off
@@ -86,6 +97,14 @@ public:
   void SetQueryTimeout(int seconds) noexcept { queryTimeout_ = seconds < 0 ? 0 : seconds; }
   bool ReadOnly() const noexcept { return readOnly_; }
   virtual void SetReadOnly(bool value);
+  // Set only while closed.
+  bool ForwardOnly() const noexcept { return forwardOnly_; }
+  void SetForwardOnly(bool value);
+  // Rows fetched at a time in forward-only reading; the default came out
+  // fastest for a report reading a million rows (bench/report_read).
+  int FetchBatch() const noexcept { return fetchBatch_; }
+  void SetFetchBatch(int rows) noexcept { fetchBatch_ = rows < 1 ? 1 : rows; }
+  static constexpr int DefaultFetchBatch = 200;
 
   // ---- Statements
   TParam* ParamByName(const std::string& name) const;
@@ -110,7 +129,11 @@ protected:
   void InternalClose() override;
   void InternalInitFieldDefs() override;
   void InternalRefresh() override;
+  void InternalFirst() override;
   int FetchRows(int count) override;
+  int GetRecordCount() const override;
+  int GetRecNo() const override;
+  bool BookmarkValid(const TBookmark& bookmark) const override;
   bool GetCanModify() const override { return !readOnly_; }
   TDataSource* GetDataSource() const override { return MasterSource(); }
 
@@ -154,6 +177,14 @@ private:
   // have no parameter.
   void BuildRange();
   std::vector<Variant> CurrentParamValues() const;
+  // Forward-only reading through a server cursor.
+  bool ReadsThroughCursor() const;
+  void DeclareCursor(TZConnection& connection);
+  void CloseCursor() noexcept;
+  std::string FetchStatement() const;
+  // The rows of a FETCH, replacing those held; answers how many came.
+  int TakeBatch(zdb::TZRowReader& reader);
+  void RewindCursor();
 
   TZConnection* connection_ = nullptr;
   std::unique_ptr<TStrings> sql_;
@@ -165,6 +196,11 @@ private:
   int rowsAffected_ = -1;
   int queryTimeout_ = 0;
   std::uint32_t rowsEpoch_ = 0;
+  bool forwardOnly_ = false;
+  int fetchBatch_ = DefaultFetchBatch;
+  std::string cursorName_;           // the open server cursor; empty without one
+  std::int64_t cursorRead_ = 0;      // rows fetched from it since its start
+  mutable std::int64_t cursorCount_ = -1;  // its rows, once asked
   std::string indexFieldNames_;
   std::string masterFields_;
   std::string linkedFields_;

@@ -7,6 +7,7 @@
 #include "platform/db/fields.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strutils.h"
+#include "platform/zdb/zdataset.h"
 #include "report/engine/qelLirn_Lib.h"
 #include "report/engine/qelLirn_Values.h"
 
@@ -151,6 +152,9 @@ void QueryOpen(TLirnData& data) {
     QueryFirst(data);
     return;
   }
+  // Both passes read the source from its start to its end and never hold
+  // a row behind them: a server query keeps only its current batch.
+  if (auto* query = dynamic_cast<TZAbstractRODataset*>(dataSet)) query->SetForwardOnly(true);
   dataSet->Open();
   data.Fields.Clear();
   for (int i = 0; i < dataSet->FieldCount(); ++i) data.Fields.AddQField((*dataSet->Fields())[i]);

@@ -313,6 +313,22 @@ TEST_F(LirnPassTest, ThePreparationPassSavesTotalsAndTheOutputPassReadsTheSameRo
   EXPECT_EQ(output_, prepared_);
 }
 
+TEST_F(LirnPassTest, BothPassesReadTheSameRowsHoldingOneBatchAtATime) {
+  TReportPart& part = Part();
+  TLirnData& main = *part.FDatas.GetItem(0);
+  main.Close();
+  auto* query = static_cast<TInterfacedZQuery*>(main.DataSet());
+  query->SetFetchBatch(5);
+  main.Open();
+  RunPreparationPass(run_);
+  ASSERT_EQ(prepared_.size(), 12u);
+  EXPECT_EQ(main.FindField("id")->GetAsInteger(), 1);
+  EXPECT_EQ(main.RecordCount(), 12);
+  BuildPass(run_, true);
+  EXPECT_EQ(output_, prepared_);
+  EXPECT_LE(query->StoredRecordCount(), 5);
+}
+
 TEST_F(LirnPassTest, AnEmptyPartGoesOnceThroughEachPassUncounted) {
   TReportPart& part = Part();
   TLirnData& main = *part.FDatas.GetItem(0);

@@ -1,0 +1,275 @@
+// The report's data road alone: a part over a server query, grouped on two
+// levels with Sum totals on three columns, goes through the preparation
+// pass and the engine's output pass with writers that discard. Beside it
+// the same statement is read twice by bare libpq in single-row mode,
+// touching every value. The table (region: 50 values, city: 10 per region,
+// day, amount numeric(12,2), qty, price, note) is made in group order in a
+// schema of this program's own, so every size has the same groups.
+//
+// Each measurement is a child process: its processor time and its peak
+// resident size come from wait4. The road and the bare reads take turns,
+// and the median of five rounds counts, the machine being shared.
+// Goals: the road within 2 times the two bare reads; the peak memory of
+// 1,000,000 rows at most 8 MB above that of 100,000 rows.
+//   report_read [batch rows]   (connection: QEL_TEST_PG)
+#include <libpq-fe.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/classes/stringlist.h"
+#include "platform/zdb/zconnection.h"
+#include "platform/zdb/zdataset.h"
+#include "report/engine/qelLirn_Build.h"
+#include "report/engine/qelLirn_KeyDefs.h"
+#include "report/engine/qelLirn_Keys.h"
+#include "report/engine/qelLirn_Main.h"
+#include "report/model/qelLirn_Datas.h"
+#include "report/model/qelLirn_Groups.h"
+#include "report/model/qelLirn_Read.h"
+#include "report/model/qelLirn_SaveTtls.h"
+
+namespace {
+
+using namespace qel;
+
+const char* const kSchema = "qel_bench_report_read";
+
+std::string TableOf(long rows) { return std::string(kSchema) + ".rows_" + std::to_string(rows); }
+std::string Statement(long rows) {
+  return "select id, region, city, day, amount, qty, price, note from " + TableOf(rows) +
+         " order by id";
+}
+
+void Exec(PGconn* conn, const std::string& sql) {
+  PGresult* result = PQexec(conn, sql.c_str());
+  const ExecStatusType status = PQresultStatus(result);
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+    std::fprintf(stderr, "%s: %s", sql.c_str(), PQerrorMessage(conn));
+    std::exit(1);
+  }
+  PQclear(result);
+}
+
+// Rows in group order: region and city follow id, so a size only changes
+// how many rows each of the 500 cities has.
+void MakeTable(PGconn* conn, long rows) {
+  const std::string n = std::to_string(rows);
+  Exec(conn, "drop table if exists " + TableOf(rows));
+  Exec(conn, "create table " + TableOf(rows) + " as select g as id, "
+             "'Регион ' || lpad(((g - 1) * 50 / " + n + ")::text, 2, '0') as region, "
+             "'Город ' || lpad(((g - 1) * 500 / " + n + ")::text, 3, '0') as city, "
+             "date '2024-01-01' + (g % 365) as day, "
+             "((g * 37) % 100000 / 100.0)::numeric(12,2) as amount, "
+             "(g % 100)::integer as qty, (g % 1000) / 7.0::double precision as price, "
+             "'note ' || (g % 13) as note from generate_series(1, " + n + ") g");
+  Exec(conn, "alter table " + TableOf(rows) + " add primary key (id)");
+  Exec(conn, "analyze " + TableOf(rows));
+}
+
+// Two reads of the statement, every value touched.
+void ReadBare(const std::string& conninfo, long rows) {
+  PGconn* conn = PQconnectdb(conninfo.c_str());
+  if (PQstatus(conn) != CONNECTION_OK) _exit(3);
+  unsigned long long touched = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    PQsendQuery(conn, Statement(rows).c_str());
+    PQsetSingleRowMode(conn);
+    while (PGresult* result = PQgetResult(conn)) {
+      if (PQresultStatus(result) == PGRES_SINGLE_TUPLE)
+        for (int c = 0; c < PQnfields(result); ++c)
+          touched += std::strlen(PQgetvalue(result, 0, c)) + PQgetisnull(result, 0, c);
+      PQclear(result);
+    }
+  }
+  PQfinish(conn);
+  if (touched == 0) _exit(4);
+}
+
+// The library's connection to the server the connection string names.
+std::unique_ptr<TZConnection> Connect(const std::string& conninfo) {
+  PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), nullptr);
+  std::map<std::string, std::string> settings;
+  for (PQconninfoOption* option = options; option && option->keyword; ++option)
+    if (option->val) settings[option->keyword] = option->val;
+  PQconninfoFree(options);
+  auto connection = std::make_unique<TZConnection>(nullptr);
+  connection->SetProtocol("postgresql-8");
+  connection->SetHostName(settings["host"]);
+  connection->SetPort(settings["port"].empty() ? 0 : std::stoi(settings["port"]));
+  connection->SetDatabase(settings["dbname"]);
+  connection->SetUser(settings["user"]);
+  connection->SetPassword(settings["password"]);
+  connection->Connect();
+  return connection;
+}
+
+void ReadRoad(const std::string& conninfo, long rows, int batch) {
+  auto connection = Connect(conninfo);
+  InstallLirnBuildServices();
+  InstallLirnReadServices();
+  LirnServices().EvalFormatString = [](TRF*, const std::string& format, std::int32_t, std::int32_t,
+                                       std::int32_t, std::int32_t, std::int32_t, bool, bool) {
+    return format;
+  };
+  LirnServices().GetLineBreakMarkup = [](TRF*, bool& escape, std::string& lineBreak,
+                                         bool& blankAsNbsp) {
+    escape = false;
+    lineBreak = "\n";
+    blankAsNbsp = false;
+  };
+  LirnServices().HTMLEscapeText = [](const std::string& text, const std::string&, bool) {
+    return text;
+  };
+  LirnServices().RTFEscapeText = [](const std::string& text) { return text; };
+  LirnServices().ClearRunStyles = [](TRF*) {};
+  TLirnPars pars(&KeyHandlers, nullptr);
+  ParseKeyText(pars, "", "", "");
+  TRF* run = Create<TRF>(nullptr);
+  pars.Owner = run;
+  run->FPars = &pars;
+  run->FMesToScreen = false;
+  run->ResetRunState();
+
+  TReportPart& part = *run->FCurPart;
+  auto* query = Create<TZReadOnlyQuery>(nullptr);
+  query->SetConnection(connection.get());
+  query->SQL()->SetText(Statement(rows));
+  query->SetFetchBatch(batch);
+  TLirnData& source = part.FDatas.AddNew("A", rdtQuery);
+  source.SetDataSet(query);
+  source.Open();
+  std::vector<TCol*> cols;
+  for (const char* name : {"id", "region", "city", "day", "amount", "qty", "price", "note"}) {
+    TCol& col = part.FCols.Add();
+    col.AliasIndex = 0;
+    col.FieldName = name;
+    cols.push_back(&col);
+  }
+  for (TCol* summed : {cols[4], cols[5], cols[6]}) {
+    summed->TotalKind = ttSum;
+    summed->NumericTotal = true;
+  }
+  part.FGroupBys.Add().GroupCols = {cols[1]};
+  part.FGroupBys.Add().GroupCols = {cols[2]};
+  part.FGroupsOn = true;
+  part.FKeepTotals = true;
+  part.FTotalsFirst = true;
+  part.FPrepPassNeeded = true;
+  part.FRowWritable = true;
+  part.FSaveTtls = new TSaveTtls;
+  LirnServices().ChangeGroup = [](TRF* r, bool) {
+    ChangeGroup(*r->FCurPart, true, r->FSubRowCounter, TGroupBreakSteps{});
+  };
+  static long written = 0;
+  LirnServices().FormatRowCells = [](TRF*) { ++written; };
+  RunPreparationPass(run);
+  BuildPass(run, true);
+  if (written != 2 * rows) {
+    std::fprintf(stderr, "the road wrote %ld rows of %ld\n", written, 2 * rows);
+    _exit(5);
+  }
+}
+
+struct Figures {
+  double Seconds = -1;
+  long PeakKB = 0;
+};
+
+Figures RunChild(const std::string& conninfo, long rows, bool road, int batch) {
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (road) {
+      try {
+        ReadRoad(conninfo, rows, batch);
+      } catch (const std::exception& error) {
+        std::fprintf(stderr, "the road failed: %s\n", error.what());
+        _exit(6);
+      }
+    } else
+      ReadBare(conninfo, rows);
+    std::fflush(nullptr);
+    _exit(0);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  Figures figures;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return figures;
+  figures.Seconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                    static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  figures.PeakKB = usage.ru_maxrss;
+  return figures;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* conninfo = std::getenv("QEL_TEST_PG");
+  if (!conninfo) {
+    std::fprintf(stderr, "set QEL_TEST_PG to the test server's connection string\n");
+    return 2;
+  }
+  // The report context brings up the application's windowing without a display.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  const int batch = argc > 1 ? std::atoi(argv[1]) : TZAbstractRODataset::DefaultFetchBatch;
+  const std::vector<long> sizes = {100000, 1000000};
+  PGconn* conn = PQconnectdb(conninfo);
+  if (PQstatus(conn) != CONNECTION_OK) {
+    std::fprintf(stderr, "%s", PQerrorMessage(conn));
+    return 1;
+  }
+  Exec(conn, "set client_min_messages to warning");
+  Exec(conn, "set client_encoding to 'WIN1251'");
+  Exec(conn, std::string("create schema if not exists ") + kSchema);
+  for (long rows : sizes) MakeTable(conn, rows);
+
+  std::printf("report data road, fetch batch %d rows (process CPU time, median of 5)\n", batch);
+  std::printf("%9s %12s %14s %7s %9s\n", "rows", "road rows/s", "2 bare rows/s", "ratio", "peak MB");
+  bool met = true;
+  long smallPeak = 0, largePeak = 0;
+  for (long rows : sizes) {
+    std::vector<double> road, bare;
+    long peak = 0;
+    for (int round = 0; round < 5; ++round) {
+      const Figures r = RunChild(conninfo, rows, true, batch);
+      const Figures b = RunChild(conninfo, rows, false, batch);
+      if (r.Seconds < 0 || b.Seconds < 0) {
+        std::printf("%9ld failed\n", rows);
+        Exec(conn, std::string("drop schema ") + kSchema + " cascade");
+        PQfinish(conn);
+        return 1;
+      }
+      road.push_back(r.Seconds);
+      bare.push_back(b.Seconds);
+      peak = std::max(peak, r.PeakKB);
+    }
+    const double ratio = Median(road) / std::max(Median(bare), 1e-9);
+    met = met && ratio <= 2.0;
+    (rows == sizes.front() ? smallPeak : largePeak) = peak;
+    std::printf("%9ld %12.0f %14.0f %7.2f %9.1f\n", rows, rows / Median(road), rows / Median(bare),
+                ratio, peak / 1024.0);
+  }
+  const long growthKB = largePeak - smallPeak;
+  met = met && growthKB <= 8 * 1024;
+  std::printf("peak memory growth 100,000 -> 1,000,000 rows: %.1f MB\n", growthKB / 1024.0);
+  std::printf("goals (ratio <= 2, growth <= 8 MB): %s\n", met ? "met" : "missed");
+  Exec(conn, std::string("drop schema ") + kSchema + " cascade");
+  PQfinish(conn);
+  return 0;
+}

@@ -1,0 +1,148 @@
+// Forward-only reading through a server cursor: only one batch is held, the
+// link is free between batches, First rewinds to the same snapshot,
+// RecordCount comes from the server, and closing or refreshing closes the
+// cursor.
+#include <gtest/gtest.h>
+
+#include "zdbtest.h"
+
+namespace qel::zdbtest {
+namespace {
+
+class ZdbForward : public ZdbTest {
+protected:
+  std::unique_ptr<TZQuery> Forward(const std::string& sql, int batch) {
+    auto query = Query(sql);
+    query->SetForwardOnly(true);
+    query->SetFetchBatch(batch);
+    return query;
+  }
+  // Every id of one pass from First to the end.
+  static std::vector<int> Ids(TDataSet& dataSet) {
+    std::vector<int> ids;
+    for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) ids.push_back(dataSet.FieldByName("id")->AsInteger());
+    return ids;
+  }
+  int OpenCursors() { return Scalar("select count(*) from pg_cursors where name like 'qel_fwd%'").AsInteger(); }
+};
+
+std::vector<int> Range(int from, int to) {
+  std::vector<int> ids;
+  for (int i = from; i <= to; ++i) ids.push_back(i);
+  return ids;
+}
+
+TEST_F(ZdbForward, ReadingTwiceHoldsLessThanOneBatch) {
+  constexpr int kRows = 100000, kBatch = 1000;
+  const std::string sql =
+      "select g as id, 'запись ' || g as note, g * 0.5 as half from generate_series(1, 100000) g";
+  auto whole = Query(sql);
+  whole->Open();
+  whole->Last();
+  const std::size_t wholeMemory = whole->MemoryUsed();
+  whole->Close();
+
+  auto forward = Forward(sql, kBatch);
+  forward->Open();
+  EXPECT_EQ(forward->RecordCount(), kRows);  // before any row past the first batch
+  std::size_t peak = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    long long sum = 0;
+    int count = 0;
+    for (forward->First(); !forward->Eof(); forward->Next()) {
+      ++count;
+      sum += forward->FieldByName("id")->AsInteger();
+      ASSERT_EQ(forward->RecNo(), count);
+      peak = std::max(peak, forward->MemoryUsed());
+    }
+    EXPECT_EQ(count, kRows) << "pass " << pass;
+    EXPECT_EQ(sum, 5000050000LL) << "pass " << pass;
+    EXPECT_LE(forward->StoredRecordCount(), kBatch);
+  }
+  EXPECT_LT(peak, wholeMemory * kBatch / kRows * 2);
+  EXPECT_LT(forward->MemoryUsed(), wholeMemory * kBatch / kRows * 2);
+}
+
+TEST_F(ZdbForward, AnotherStatementMidwayLeavesTheRestOnTheServer) {
+  const std::string sql = "select g as id from generate_series(1, 1000) g";
+  auto forward = Forward(sql, 100);
+  forward->Open();
+  for (int i = 0; i < 250; ++i) forward->Next();
+  ASSERT_EQ(forward->FieldByName("id")->AsInteger(), 251);
+  // Statements of every kind on the same connection while the cursor is half read.
+  EXPECT_EQ(Scalar("select 7").AsInteger(), 7);
+  auto other = Forward("select g as id from generate_series(1, 50) g", 10);
+  other->Open();
+  EXPECT_EQ(Ids(*other), Range(1, 50));
+  Exec("select 1");
+  EXPECT_LE(forward->StoredRecordCount(), 100);
+  EXPECT_EQ(forward->RecordCount(), 1000);  // counting leaves the reading where it was
+  std::vector<int> rest;
+  for (; !forward->Eof(); forward->Next()) rest.push_back(forward->FieldByName("id")->AsInteger());
+  EXPECT_EQ(rest, Range(251, 1000));
+}
+
+TEST_F(ZdbForward, FirstRewindsToTheSameSnapshot) {
+  const std::string t = Table("zf_snap", "id int primary key, txt varchar(20)");
+  Exec("insert into " + t + " select g, 'r' || g from generate_series(1, 95) g");
+  // Batch sizes that divide the rows, leave a remainder, and exceed them.
+  for (int batch : {1, 5, 10, 19, 95, 200}) {
+    SCOPED_TRACE(batch);
+    auto forward = Forward("select id, txt from " + t + " where id > :FROM order by id;", batch);
+    forward->ParamByName("FROM")->SetAsInteger(0);
+    forward->Open();
+    Exec("insert into " + t + " values (1000, 'later')");
+    EXPECT_EQ(Ids(*forward), Range(1, 95));
+    EXPECT_EQ(forward->RecordCount(), 95);
+    EXPECT_EQ(Ids(*forward), Range(1, 95));
+    forward->Last();
+    EXPECT_EQ(forward->FieldByName("id")->AsInteger(), 95);
+    // Refresh takes a new snapshot, on a new cursor.
+    forward->Refresh();
+    EXPECT_EQ(forward->FieldByName("id")->AsInteger(), 1);
+    EXPECT_EQ(forward->RecordCount(), 96);
+    EXPECT_EQ(OpenCursors(), 1);
+    forward->Close();
+    EXPECT_EQ(OpenCursors(), 0);
+    Exec("delete from " + t + " where id = 1000");
+  }
+}
+
+TEST_F(ZdbForward, EmptyResultAndSortedQueries) {
+  auto empty = Forward("select g as id from generate_series(1, 0) g", 10);
+  empty->Open();
+  EXPECT_TRUE(empty->Bof() && empty->Eof());
+  EXPECT_EQ(empty->RecordCount(), 0);
+  EXPECT_EQ(empty->FieldByName("id")->DataType(), ftInteger);
+  empty->Close();
+  EXPECT_EQ(OpenCursors(), 0);
+
+  // Sorting in memory needs every row: such a query reads as usual.
+  auto sorted = Forward("select g as id from generate_series(1, 30) g", 10);
+  sorted->SetIndexFieldNames("id desc");
+  sorted->Open();
+  EXPECT_EQ(sorted->StoredRecordCount(), 30);
+  EXPECT_EQ(OpenCursors(), 0);
+  EXPECT_EQ(sorted->FieldByName("id")->AsInteger(), 30);
+
+  // The mode is chosen before Open.
+  EXPECT_THROW(sorted->SetForwardOnly(false), Exception);
+}
+
+TEST_F(ZdbForward, AFailingStatementLeavesNoCursor) {
+  auto bad = Forward("select 1 / (g - 3) as id from generate_series(1, 5) g", 2);
+  EXPECT_THROW(
+      {
+        bad->Open();
+        Ids(*bad);
+      },
+      Exception);
+  bad->Close();
+  EXPECT_EQ(OpenCursors(), 0);
+  auto good = Forward("select g as id from generate_series(1, 3) g", 2);
+  good->Open();
+  EXPECT_EQ(Ids(*good), Range(1, 3));
+}
+
+}  // namespace
+}  // namespace qel::zdbtest
