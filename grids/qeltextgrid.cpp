@@ -614,35 +614,13 @@ void TTextGrid::DrawAlignedText(TRect rect, TTextFormat* layoutFormat, const std
   DrawTextInRect(canvas, rect, text, flipped_ ? taLeftJustify : alignment, layoutFormat->Layout());
 }
 
-// A repainted screen measures the same texts (and the same cut heads)
-// again; their widths are kept for the canvas's font until it changes, or
-// until they hold a megabyte.
-constexpr std::size_t kWidthCacheBytes = 1 << 20;
-
-Integer TTextGrid::TextWidthOf(const std::string& text) {
-  TCanvas* canvas = Canvas();
-  const TFont* font = canvas->Font();
-  if (font->Height() != widthFontHeight_ || font->Style() != widthFontStyle_ || font->Pitch() != widthFontPitch_ ||
-      font->Name() != widthFontName_ || widthBytes_ > kWidthCacheBytes) {
-    widthFontName_ = font->Name();
-    widthFontHeight_ = font->Height();
-    widthFontStyle_ = font->Style();
-    widthFontPitch_ = font->Pitch();
-    widths_.clear();
-    widthBytes_ = 0;
-  }
-  auto [it, added] = widths_.try_emplace(text, 0);
-  if (added) {
-    it->second = canvas->TextWidth(text);
-    widthBytes_ += text.size() + sizeof(*it);
-  }
-  return it->second;
-}
-
 std::string TTextGrid::FitText(const std::string& text, Integer width, Integer reserved, Integer& space,
                                bool& truncated) {
   truncated = false;
-  const Integer textWidth = TextWidthOf(text);
+  // Most texts fit and are drawn next; the canvas keeps every width for its
+  // font, so the cut heads tried below are measured once per screen too.
+  TCanvas* canvas = Canvas();
+  const Integer textWidth = canvas->DrawnTextWidth(text);
   if (width >= textWidth + reserved + space + 3) return text;
   width -= reserved + 2;
   space = 0;
@@ -651,7 +629,7 @@ std::string TTextGrid::FitText(const std::string& text, Integer width, Integer r
   // head is never wider than a longer one, so halving finds the same head
   // as trying the lengths one by one from the whole text down, with a few
   // measurements instead of one per character.
-  auto fits = [&](std::size_t n) { return TextWidthOf(text.substr(0, n) + "...") + 3 <= width; };
+  auto fits = [&](std::size_t n) { return canvas->TextWidth(text.substr(0, n) + "...") + 3 <= width; };
   std::size_t low = 1, high = text.size();
   // A long text is searched near where its average character width puts
   // the cut, once a measurement shows the head cannot reach further.
@@ -674,7 +652,7 @@ std::string TTextGrid::FitText(const std::string& text, Integer width, Integer r
   // One character or none is left: drop from the end what still sticks out.
   if (n + 3 < 5)
     for (std::size_t i = 0; i < n + 2 && !result.empty(); ++i)
-      if (TextWidthOf(result) + 3 > width) result.pop_back();
+      if (canvas->TextWidth(result) + 3 > width) result.pop_back();
   return result;
 }
 

@@ -358,8 +358,6 @@ protected:
 
 private:
   TTextFormat* AddFormat(const char* style);
-  // The canvas's width of the text, kept while the font stays.
-  Integer TextWidthOf(const std::string& text);
   void LoadGlyphs();
 
   TTextFormats* formats_ = nullptr;       // owned
@@ -372,13 +370,6 @@ private:
   Integer titleLines_ = 1;
   TNamedCollection* titles_ = nullptr;    // owned
   bool creating_ = true;
-  // The font the widths were measured in.
-  std::string widthFontName_;
-  Integer widthFontHeight_ = 0;
-  TFontStyles widthFontStyle_;
-  TFontPitch widthFontPitch_ = fpDefault;
-  std::unordered_map<std::string, Integer> widths_;
-  std::size_t widthBytes_ = 0;
 };
 
 }  // namespace qel

@@ -547,6 +547,21 @@ const CanvasFont::Line* CanvasFont::LineOf(const TFont& font, const QPainter& pa
   return measure.line.get();
 }
 
+Integer CanvasFont::LineWidth(const TFont& font, const QPainter& painter, const std::string& text) {
+  Refresh(font);
+  if (text.empty() || text.size() > kCanvasWidthTextMax) return Width(font, text);
+  if (const Measure& known = Entry(text); known.width >= 0) return known.width;
+  const QString shown = ToQString(text);
+  const Line* line = LineOf(font, painter, shown, text);
+  // The line is laid out in the font resolved for the painter's device; it
+  // measures as the metrics do only where both resolve for the same dots
+  // per inch.
+  const bool sameResolution = line && line->dpi == qRound(face_->metrics->fontDpi());
+  Measure& measure = Entry(text);
+  measure.width = sameResolution ? qRound(line->advance) : face_->metrics->horizontalAdvance(shown);
+  return measure.width;
+}
+
 QImage GraphicImage(TGraphic* graphic) {
   auto* bitmap = dynamic_cast<TBitmap*>(graphic);
   if (!bitmap || bitmap->Empty()) return QImage();
@@ -771,6 +786,13 @@ void TCanvas::SetPixels(Integer x, Integer y, TColor color) {
 }
 
 Integer TCanvas::TextWidth(const std::string& text) const { return painter_->Font().Width(*font_, text); }
+
+Integer TCanvas::DrawnTextWidth(const std::string& text) {
+  QPainter* p = painter_->Current();
+  if (!p) return TextWidth(text);
+  painter_->ApplyFontFace(*p);
+  return painter_->Font().LineWidth(*font_, *p, text);
+}
 
 Integer TCanvas::TextHeight(const std::string&) const { return painter_->Font().Height(*font_); }
 

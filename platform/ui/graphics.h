@@ -357,6 +357,9 @@ public:
   void TextRect(const TRect& rect, Integer x, Integer y, const std::string& text,
                 const TTextStyle& style);
   Integer TextWidth(const std::string& text) const;
+  // The same width for a text that is about to be drawn: while the canvas
+  // paints, the text is laid out once for both its measure and its drawing.
+  Integer DrawnTextWidth(const std::string& text);
   Integer TextHeight(const std::string& text) const;
   TPoint TextExtent(const std::string& text) const;
 

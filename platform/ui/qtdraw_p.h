@@ -96,6 +96,10 @@ public:
   // resolution; nil for a text too long to keep or one that is not a single
   // plain line.
   const Line* LineOf(const TFont& font, const QPainter& painter, const QString& shown, const std::string& text);
+  // The width of a text about to be drawn with the painter (whose font is
+  // the canvas's): taken from its laid-out line, so that a text measured
+  // before it is drawn is shaped once, not once for each.
+  Integer LineWidth(const TFont& font, const QPainter& painter, const std::string& text);
 
 private:
   struct Measure {
