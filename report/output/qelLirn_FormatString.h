@@ -128,7 +128,7 @@ public:
 
   bool Resolved = false;
   // RTF fragments carry their own colour table and font list; with a
-  // computed font specification the header is built at each execution.
+  // computed font description the header is built at each execution.
   std::vector<std::int32_t> FragmentColors;
   std::vector<std::string> FragmentFonts;
   bool LateRTFHeader = false;

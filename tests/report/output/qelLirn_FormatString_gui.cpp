@@ -264,7 +264,7 @@ TEST_F(LirnFormatStringGui, RTFFragmentsCarryTheirOwnTables) {
   EXPECT_NE(value.find("{\\fonttbl\\f0 Arial;}"), std::string::npos) << value;
   EXPECT_NE(value.find("x\\{}"), std::string::npos) << value;
   EXPECT_EQ(value.back(), '}');
-  // A computed specification builds the header at each execution.
+  // A computed font description builds the header at each execution.
   auto late = ParseFormatString("[F[TRIMA 'Courier' ];y]", run_, options);
   const std::string lateValue = Run(*late);
   EXPECT_EQ(lateValue.rfind("{\\rtf {\\fonttbl\\f0 Courier;}", 0), 0u) << lateValue;
