@@ -234,9 +234,8 @@ public:
   virtual std::string GetSQLText() = 0;
   virtual void SetSQLText(const std::string& text) = 0;
   virtual void SetParamCheck(bool value) = 0;
-  // The statement time-out in seconds that a caller asks for; the query
-  // data sets accept it and leave their statements under the connection's
-  // own time-out.
+  // The statement time-out in seconds that a caller asks for: the query
+  // data sets cancel a statement that runs longer (0: the connection's own).
   virtual void SetTimeout(std::int32_t seconds) = 0;
   // Runs the statement (written to the debug hook).
   virtual void ExecSQL() = 0;

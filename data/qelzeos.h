@@ -72,7 +72,7 @@ public:
   std::string GetSQLText() override;
   void SetSQLText(const std::string& text) override;
   void SetParamCheck(bool value) override { TZQuery::SetParamCheck(value); }
-  void SetTimeout(std::int32_t) override {}
+  void SetTimeout(std::int32_t seconds) override { SetQueryTimeout(seconds); }
   void Reserved2() override { PrepareQuery(); }
 
   QEL_INTERFACES

@@ -673,10 +673,27 @@ public:
   }
   TCashRec& Add() { return FItems.emplace_back(); }
 
+  // Makes room for that many cached fields (new ones unnamed, string typed).
+  void SetFieldCount(int count) {
+    FieldCount = count;
+    FieldNames.resize(static_cast<size_t>(count));
+    Fields.resize(static_cast<size_t>(count), nullptr);
+    VarTypes.resize(static_cast<size_t>(count), 0);
+  }
+  // Appends a cached field: its upper-cased name, the field and the variant
+  // type its lookup keys are converted to.
+  void AddField(const std::string& upperName, TLirnField* field, std::int32_t varType) {
+    FieldNames.push_back(upperName);
+    Fields.push_back(field);
+    VarTypes.push_back(varType);
+    FieldCount = static_cast<std::int32_t>(FieldNames.size());
+  }
+
+  // As many as the CASH list names: a fixed table would drop the excess.
   std::int32_t FieldCount = 0;
-  std::array<std::string, 50> FieldNames;  // upper-cased
-  std::array<TLirnField*, 50> Fields{};
-  std::array<std::int32_t, 50> VarTypes{};
+  std::vector<std::string> FieldNames;  // upper-cased
+  std::vector<TLirnField*> Fields;
+  std::vector<std::int32_t> VarTypes;
   std::int32_t OrderField = -1;
   bool Ascending = true;
 
@@ -1031,10 +1048,10 @@ struct TPartPageRecord {
   TGrpRows* GrpRows = nullptr;      // owned by the model
 };
 
-// The key fields of one link number: up to ten on each side.
+// The key fields of one link number, as many on each side as LINK names.
 struct TLinkKeys {
-  std::array<std::string, 10> First;
-  std::array<std::string, 10> Second;
+  std::vector<std::string> First;
+  std::vector<std::string> Second;
   std::int32_t PairCount = 0;
 };
 
@@ -1153,7 +1170,8 @@ struct TReportPartData {
   TCellProp FTextCellProps;
   // Data.
   std::int32_t FQueryNo = 0;  // 1 after REPQ and LINK, advanced by LINK
-  std::array<TLinkKeys, 14> FLinkKeys;  // link numbers 1 to 14
+  // Link number k at index k - 1; grows with every LINK, without a limit.
+  std::vector<TLinkKeys> FLinkKeys;
   // Per linked source, its pairs (main field index, linked field index).
   std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> FLinkPairs;
   std::int32_t FCurRowSource = 0;
@@ -1498,6 +1516,12 @@ struct TRFData {
   std::string FQuerySaveFile;
   std::string FQueryFieldsFrom;    // the FIELDSFROM alias
   std::string FQueryFormats;       // format strings of the query keys
+  // FIELDS or FIELDSOFTABLE of the query being declared: the field list or
+  // the table whose fields the hand table takes.
+  std::string FQueryHandDef;
+  std::string FQuerySkipExpr;  // SKIPRECORDS
+  // FIELDSFROM: the format strings NAME, TYPE, NULLABLE, VALUELEN, FILTER.
+  std::array<std::string, 5> FQueryFieldFormats;
   bool FQueryFormatsPending = false;
   // -RepQ ReadFile and FieldsFrom: the reading rules made so far, and the
   // field being declared.

@@ -35,3 +35,28 @@ CREATE TABLE sales_note (sale_id integer, txt varchar(30));
 INSERT INTO sales_note VALUES (0, 'нет такой'), (2, 'вторая'), (3, 'третья');
 
 CREATE SEQUENCE refresh_seq;
+
+-- One column of each kind the server offers a report.
+CREATE TABLE all_types (
+  c_small smallint, c_int integer, c_big bigint, c_serial serial, c_bool boolean,
+  c_double double precision, c_numeric numeric(12,2), c_date date, c_time time,
+  c_stamp timestamp, c_text text, c_varchar varchar(20), c_char char(5), c_bytes bytea
+);
+
+-- Records that describe the fields of a hand table.
+CREATE TABLE field_desc (name varchar(30), type char(1), nullable varchar(10),
+                         valuelen varchar(10), filter varchar(20));
+INSERT INTO field_desc VALUES
+  ('Код', 'i', 'NO', '4', 'BIN'),
+  ('Имя', 'S', '1', '-1', ''),
+  ('Сумма', 'f', 'off', '4', 'BIN'),
+  ('Дата', 'D', 'Yes', '-1', '');
+
+-- Targets of the table copy; code 4 is refused by the check.
+CREATE TABLE copy_target (code integer PRIMARY KEY CHECK (code <> 4), name varchar(20));
+CREATE TABLE copy_two (code integer, name varchar(20));
+
+CREATE FUNCTION bad_apostrophe() RETURNS integer LANGUAGE plpgsql AS $$
+BEGIN
+  RAISE EXCEPTION 'it''s bad';
+END $$;

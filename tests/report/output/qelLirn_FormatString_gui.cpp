@@ -209,7 +209,7 @@ TEST_F(LirnFormatFieldsGui, CachedLookups) {
   data.Cached = true;
   data.Cash = new TCashRecs;
   TCashRecs& cash = *data.Cash;
-  cash.FieldCount = 3;
+  cash.SetFieldCount(3);
   cash.FieldNames[0] = "K";
   cash.FieldNames[1] = "V";
   cash.FieldNames[2] = "F";
