@@ -744,12 +744,15 @@ constexpr int TraceArgLimit = 40;
 constexpr int TraceLineLimit = 70;
 
 // The key word at the cursor and its arguments, each cut to 40 characters
-// with its line breaks as blanks, the whole cut to 70.
+// with its line breaks as blanks, the whole cut to 70. The password of -DB
+// (its third argument) is never written.
 std::string TraceKeyText(const TLirnPars& pars, std::int32_t& keyLength) {
   std::string line = pars.GetText(pars.Cursor);
   keyLength = Len(line);
+  const TLirnPar* key = pars.GetPar(pars.Cursor);
+  const std::int32_t hidden = key && key->Kind == 0 && key->Key == keyDB ? pars.Cursor + 3 : -1;
   for (std::int32_t i = pars.Cursor + 1; i < pars.Count() && pars.GetPar(i)->Kind < 0; ++i) {
-    std::string arg = pars.GetText(i);
+    std::string arg = i == hidden ? std::string("***") : pars.GetText(i);
     if (Len(arg) > TraceArgLimit) arg.resize(TraceArgLimit);
     std::replace_if(arg.begin(), arg.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     line += " " + (arg.empty() ? std::string("\"\"") : arg);

@@ -314,9 +314,11 @@ void KeyInsertIntoTableEnd(TRF* run) {
       TTableCopy(run, *source).Run();
     } catch (const ECopyFailed& failure) {
       SetLastErrText(run, failure.Text);
-    } catch (const Exception& e) {
+    } catch (const std::exception& e) {
+      const auto* error = dynamic_cast<const Exception*>(&e);
       SetLastErrText(run, "Ошибка вставки записей из таблицы " + Quoted(ErrName(run->FInsertAlias)) + " в " +
-                              Quoted(run->FInsertTable) + WithMessage + DoubledApostrophes(e.Message()));
+                              Quoted(run->FInsertTable) + WithMessage +
+                              DoubledApostrophes(error ? error->Message() : std::string(e.what())));
     }
   }
   ClearInsertSettings(run);

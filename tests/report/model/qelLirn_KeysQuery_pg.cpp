@@ -516,9 +516,11 @@ TEST_F(LirnQueryKeys, SQLTimeoutCancelsALongStatement) {
 }
 
 TEST_F(LirnQueryKeys, DBSetsTheDatabaseNameAndShowsNoPassword) {
-  ASSERT_TRUE(Script("-Showing All -DB Other user secret_word -Exec \"select 1\""));
+  // The trace of the keys shows the other arguments only.
+  ASSERT_TRUE(Script("-Showing All -Debug -DB Other user secret_word -Exec \"select 1\""));
   EXPECT_EQ(run_->FDBName, "Other");
-  EXPECT_EQ(OutText().find("secret_word"), std::string::npos);
+  EXPECT_EQ(OutText().find("secret_word"), std::string::npos) << OutText();
+  EXPECT_NE(OutText().find("-DB Other user ***"), std::string::npos) << OutText();
   ASSERT_TRUE(Script("-DBQ Third"));
   EXPECT_EQ(run_->FDBName, "Third");
 }
