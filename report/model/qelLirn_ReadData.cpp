@@ -244,7 +244,9 @@ bool TDataFileReader::MatchList(TCellParts* list) {
     TCellPart& part = parts[i];
     if (part.LenType != ltIndefinite) {
       Bounds(part, *list);
-      if (!ReadStep(part, *list)) {
+      // A negative length (an unset one) is no range of bytes: the position
+      // would go back and the cells would never end.
+      if ((part.LenType != ltSelfDefine && part.End < part.Start - 1) || !ReadStep(part, *list)) {
         if (R.ErrType == etNone) R.ErrType = etOther;
         return false;
       }
@@ -261,7 +263,7 @@ bool TDataFileReader::MatchList(TCellParts* list) {
     bool found = false;
     for (;;) {
       Bounds(next, *list);
-      found = ReadStep(next, *list);
+      found = (next.LenType == ltSelfDefine || next.End >= next.Start - 1) && ReadStep(next, *list);
       if (found) {
         if (next.End > Length) {
           R.EndOfData = true;
@@ -369,16 +371,20 @@ bool TDataFileReader::ReadRecords() {
   const auto topReached = [&] { return R.Top > 0 && table.RecordCount() >= R.Top; };
   bool haveRecord = false;
   // Cells that take no byte would be read again and again at the same
-  // place: a record (by order) or a cell (by name) that moved nothing ends
-  // the data area.
+  // place: a record (by order), a cell (by name), or by order more cells
+  // in a row than a record has (a Name part may turn the field back) that
+  // moved nothing end the data area.
   std::int64_t recordStart = R.Pos;
+  int emptyCells = 0;
   for (;;) {
     const std::int64_t cellStart = R.Pos;
     if (!ReadCell()) break;
+    emptyCells = R.Pos <= cellStart ? emptyCells + 1 : 0;
+    if (emptyCells > fieldCount) break;
     if (R.ByOrder) {
       if (R.CurField >= fieldCount) {
         table.AppendCurrentRecord();
-        if (topReached() || R.Pos == recordStart) return true;
+        if (topReached() || R.Pos <= recordStart) return true;
         recordStart = R.Pos;
         R.CurField = 0;
       }
@@ -404,7 +410,7 @@ bool TDataFileReader::ReadRecords() {
       table.SetRecordValue(table.Records->Items.back(), f);
       info->Read = true;
     }
-    if (R.EndOfData || (!R.ByOrder && R.Pos == cellStart)) break;
+    if (R.EndOfData || (!R.ByOrder && R.Pos <= cellStart)) break;
   }
   if (!R.ByOrder && haveRecord) FinishRecord();
   return R.ErrType == etNone;

@@ -219,6 +219,9 @@ TEST_F(LirnReadFile, PartsOfFormats) {
        kBadFormat},
       {"binary without length", "Fields \"A i\"", "abcd",
        "FileFormat Data Cells Format A Value DataEncoding A Binary", {}, kBadFormat},
+      {"null format without length", "Fields \"A i\"", std::string("\x04", 1) + Int32Bytes(7),
+       "FileFormat Data Cells NullFormat A Value Format A \"ValLen+Value\" LenBytes A 1 DataEncoding A Binary",
+       {"7"}, ""},
       {"data twice", "Fields \"A\"", "a;b;", "FileFormat \"Data+Data\" Cells Format A \"Value+';'\"",
        {"a", "b"}, kError},
   });
@@ -356,6 +359,37 @@ TEST_F(LirnReadFile, HugeLengthsAndLongFilesCostNoMoreThanTheirBytes) {
   ASSERT_TRUE(Read("Fields \"A\"", std::string(10 * 1024 * 1024, 'a'), kByName));
   EXPECT_TRUE(Records().empty());
   EXPECT_EQ(LastErrText(), "Досрочное окончание ячейки данных");
+}
+
+
+// Random rules over random bytes: every read ends, whatever the formats
+// (a Name part may turn the field back, parts may take no byte).
+TEST_F(LirnReadFile, RandomRulesOverRandomBytesAlwaysEnd) {
+  std::mt19937 random(11);
+  const char* const parts[] = {"Value", "Name", "SomeSpace", "WhiteSpace", "Symbs(;=)",
+                               "ValLen", "'='", "';'", "'ab'", "''"};
+  const char* const fileFormats[] = {"Data", "WhiteSpace+Data+SomeSpace", "SomeSpace+'ab'+Data+Symbs(;)"};
+  const char* const encodings[] = {"Binary", "Unicode", "OEM", "ANSI"};
+  const auto format = [&](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += (i ? "+" : "") + std::string(parts[random() % 10]);
+    return text;
+  };
+  for (int round = 0; round < 800; ++round) {
+    std::string bytes(random() % 40, '\0');
+    for (char& c : bytes) c = "A=;ab1\x00\x02\xFF\t"[random() % 10];
+    const std::string nullFormat = random() % 2 ? format(static_cast<int>(random() % 3)) : "";
+    std::string rules = std::string("FileFormat \"") + fileFormats[random() % 3] + "\" " +
+                        (random() % 2 ? "Top 3 " : "") + (random() % 2 ? "ThroughFields B MustFields A " : "") +
+                        "Cells Relation " + (random() % 2 ? "ByName" : "ByOrder") + " Format * \"" +
+                        format(1 + static_cast<int>(random() % 4)) + "\"";
+    if (!nullFormat.empty()) rules += " NullFormat * \"" + nullFormat + "\"";
+    rules += " LenBytes * " + std::to_string(static_cast<int>(random() % 4) - 1);
+    if (random() % 2) rules += " ValueLen * " + std::to_string(static_cast<int>(random() % 6) - 1);
+    rules += std::string(" DataEncoding * ") + encodings[random() % 4];
+    SCOPED_TRACE(rules);
+    ASSERT_TRUE(Read("Fields \"A i, B, C f, D d, E b\"", bytes, rules));
+  }
 }
 
 }  // namespace
