@@ -418,23 +418,27 @@ void FormatCellValue(TRF* run, std::string& text, TCol& col, const Variant& valu
     run->FCurCol = savedCol;
     return;
   }
-  Variant shown = value;
+  // A body cell shows the value as it is: no copy of it is made, rows being
+  // formatted cell by cell millions of times.
+  Variant total;
+  const Variant* shown = &value;
   if (level >= 0 && BuildHasTotal(col)) {
     if (!services.ColTotal) BuildServiceMissing("ColTotal");
-    shown = Variant(services.ColTotal(run, col, level,
+    total = Variant(services.ColTotal(run, col, level,
                                       GetRowCounter(run, run->FLayerTotals, level, 0)));
+    shown = &total;
   }
-  if (shown.IsNull()) {
+  if (shown->IsNull()) {
     text = col.NullText;
     return;
   }
   for (size_t i = 0; i < col.ListValues.size(); ++i) {
-    if (BuildSameValue(shown, Variant(col.ListValues[i]))) {
+    if (BuildSameValue(*shown, Variant(col.ListValues[i]))) {
       text = i < col.ListTexts.size() ? col.ListTexts[i] : std::string();
       return;
     }
   }
-  text = FormatByType(run, col, shown, displayFormat);
+  text = FormatByType(run, col, *shown, displayFormat);
 }
 
 void CheckColValueFilter(TRF*, TCol& col) {
