@@ -590,9 +590,11 @@ namespace {
 
 bool IsBlankValue(const Variant& value) { return value.IsNull() || value.IsEmpty(); }
 
-void AddNumericTotal(TTtlSum& sum, const TCol& col, const Variant& value) {
+// What one value adds to a column's totals; the same for every level, so it
+// is worked out once per row and column.
+void AddNumericTotal(TTtlSum& add, const TCol& col, const Variant& value) {
   if (IsBlankValue(value)) {
-    if (col.ValueCount > 0) ++sum.ExistCount;
+    if (col.ValueCount > 0) ++add.ExistCount;
     return;
   }
   double number = 0;
@@ -606,21 +608,28 @@ void AddNumericTotal(TTtlSum& sum, const TCol& col, const Variant& value) {
     } catch (const Exception&) {
     }
   }
-  ++sum.ExistCount;
-  ++sum.NotNullCount;
+  ++add.ExistCount;
+  ++add.NotNullCount;
   if (isNumber && number == 0) return;
-  sum.Sum += number;
-  ++sum.NotZeroCount;
+  add.Sum = number;
+  ++add.NotZeroCount;
 }
 
-void AddOtherTotal(TTtlSum& sum, const TCol& col, const Variant& value) {
+bool IsEmptyTextValue(const Variant& value) {
+  const Variant& v = value.Deref();
+  if (v.VarType() == varString) return v.RawString().empty();
+  if (v.VarType() == varOleStr) return v.RawWideString().empty();
+  return false;
+}
+
+void AddOtherTotal(TTtlSum& add, const TCol& col, const Variant& value) {
   if (IsBlankValue(value)) {
-    if (col.ValueCount > 0) ++sum.ExistCount;
+    if (col.ValueCount > 0) ++add.ExistCount;
     return;
   }
-  ++sum.ExistCount;
-  ++sum.NotNullCount;
-  if (!(value.IsText() && value.AsString().empty())) ++sum.NotZeroCount;
+  ++add.ExistCount;
+  ++add.NotNullCount;
+  if (!IsEmptyTextValue(value)) ++add.NotZeroCount;
 }
 
 }  // namespace
@@ -637,13 +646,17 @@ void AccumulateTotals(TRF* run) {
       if (col.TotalKind == ttSumVisible && !part.FRowVisible) continue;
     }
     if (static_cast<int>(col.Totals.size()) < levelCount) col.Totals.resize(static_cast<size_t>(levelCount));
-    const Variant& value = *col.CurValue;
+    TTtlSum add;
+    if (col.NumericTotal)
+      AddNumericTotal(add, col, *col.CurValue);
+    else
+      AddOtherTotal(add, col, *col.CurValue);
     for (int level = 0; level < levelCount; ++level) {
       TTtlSum& sum = col.Totals[static_cast<size_t>(level)];
-      if (col.NumericTotal)
-        AddNumericTotal(sum, col, value);
-      else
-        AddOtherTotal(sum, col, value);
+      sum.Sum += add.Sum;
+      sum.ExistCount += add.ExistCount;
+      sum.NotNullCount += add.NotNullCount;
+      sum.NotZeroCount += add.NotZeroCount;
     }
   }
 }
