@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/rtl/datetime.h"
+#include "report/engine/qelLirn_KeyDefs.h"
 #include "report/engine/qelLirn_Main.h"
 #include "report/output/dialog/qelLirn_Dlg.h"
 #include "tests/report/output/dialog/dlg_fixture.h"
@@ -26,6 +27,11 @@ protected:
     return *run_->FDlgRep->Cells().GetItem(0);
   }
 };
+
+TEST_F(DlgKeys, EveryDialogRowHasItsHandlers) {
+  for (const TKeys key : KeysMissingHandlers())
+    EXPECT_FALSE(key >= keyDialogShowing && key <= parrShowKind) << KeyName(key);
+}
 
 TEST_F(DlgKeys, ElementParametersAreStored) {
   TDlgCell& cell = Described(
