@@ -69,6 +69,11 @@ TEST_F(DlgHistory, EntriesAreWrittenPerScreenAndReadNextTime) {
   EXPECT_EQ(seen_[0].values, std::vector<std::string>{"first"});
   EXPECT_EQ(seen_[1].values, std::vector<std::string>{"second"});
 
+  // A "\\" in the file name makes levels of the key, nothing worse.
+  Then(TypeAndForward("A", "nested"));
+  ASSERT_TRUE(RunScript("-Dialog Edit Var A DefHistory On Show", "dir\\rep.lrn"));
+  EXPECT_EQ(Entry("Software\\QEL\\QELLirn\\DefHistory\\dir\\rep.lrn\\0\\A"), "nested");
+
   // A long file name is cut in the key.
   const std::string longName(150, 'n');
   Then(TypeAndForward("A", "long"));

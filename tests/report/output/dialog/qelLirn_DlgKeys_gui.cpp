@@ -153,6 +153,17 @@ TEST_F(DlgKeys, TableAddsAnAlternativePerRecord) {
   EXPECT_EQ(cell.FItemNames, (std::vector<std::string>{"<один>", "<два>", "<три>"}));
   EXPECT_EQ(cell.FDef, "d");
 
+  // A source beyond the size of the alternatives' table is an error.
+  auto bigTable = [](TRF* run) {
+    TLirnData& data = run->FDatas.AddNew("H", rdtHandle);
+    data.Fields.AddHField("K", ftInteger, 10);
+    for (int i = 0; i < 10001; ++i) data.AppendRecordFromText(std::to_string(i));
+    data.Open();
+  };
+  EXPECT_FALSE(RunScript("-Dialog ComboBox Var A Table H \"[*H.K]\" \"[*H.K]\" -Let Z 1", "", bigTable));
+  EXPECT_EQ(Var("Z"), "");
+  EXPECT_NE(Messages().find("TABLE:"), std::string::npos);
+
   // An unknown alias: nothing added, and the next parameter is read.
   TDlgCell& none = Described("ComboBox Var A Table Nowhere \"[H.K]\" \"[H.N]\" Def d");
   EXPECT_TRUE(none.FItemValues.empty());
