@@ -171,6 +171,7 @@ TEST_F(DlgHistory, AnUnwritableStoreLeavesTheDefault) {
       << Messages();
   EXPECT_EQ(seen_[0].values, std::vector<std::string>{"d"});
   EXPECT_EQ(Var("A"), "typed");
+  EXPECT_EQ(Messages(), "");
   EXPECT_EQ(Var("Z"), "1");
 }
 

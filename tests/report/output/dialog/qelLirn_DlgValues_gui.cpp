@@ -121,6 +121,30 @@ TEST_F(DlgValues, ResultTakesTheTypedValueAsALiteral) {
   EXPECT_EQ(Var("V"), "42");
 }
 
+// A RESULT that fails ends the run before any variable is written.
+TEST_F(DlgValues, AFailingResultWritesNoVariable) {
+  EXPECT_FALSE(RunScript(
+      "-DialogShowing Off -Let V old -Let I old "
+      "-Dialog Edit Var V InvVar I Type Date DefTest 05.03.2007 Result \"1+\" Show -Let Z 1"));
+  EXPECT_EQ(Var("V"), "old");
+  EXPECT_EQ(Var("I"), "old");
+  EXPECT_EQ(Var("Z"), "");
+}
+
+// On a revisit the rules run without setting values: the screen shows what
+// was typed, not what the rules would make of it.
+TEST_F(DlgValues, RulesOfARevisitedScreenSetNothing) {
+  Then(TypeAndForward("B", "typed"));
+  Then(Back());
+  Then([](TDlgRep& rep) { rep.PressExit(); });
+  RunScript(
+      "-Dialog Edit Var A Def a0 OnChange When 1=1 SetVal B \"[=A]x\" Edit Var B Show "
+      "-Dialog Edit Var Z Show");
+  ASSERT_EQ(seen_.size(), 3u);
+  EXPECT_EQ(seen_[0].values, (std::vector<std::string>{"a0", "a0x"}));
+  EXPECT_EQ(seen_[2].values, (std::vector<std::string>{"a0", "typed"}));
+}
+
 TEST_F(DlgValues, DefTestStandsInOnlyWhileDialogsAreOff) {
   Then(Forward());
   ASSERT_TRUE(RunScript("-Dialog Edit Var V Def d DefTest t Show"));
