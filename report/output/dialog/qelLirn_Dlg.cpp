@@ -532,6 +532,9 @@ void TDlgCell::SetValue(const std::string& value, std::int32_t item, bool bits, 
         if (!FView) FHeldText = index >= 0 ? FItemNames[static_cast<size_t>(index)] : std::string();
       } else {
         SetText(value);
+        // A typed text that names an alternative chooses it, as the box
+        // itself would; any other text leaves none chosen.
+        if (!FView) FHeldIndex = DlgItemOfValue(FItemNames, value);
       }
       break;
     case dctCheckListBox:
