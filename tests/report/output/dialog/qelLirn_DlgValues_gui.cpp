@@ -250,7 +250,7 @@ TEST_F(DlgValues, OnChangeEnablesAndSetsAlternatives) {
     EXPECT_FALSE(g.ItemEnabled(2));
     EXPECT_FALSE(l.ItemEnabled(0));  // SETENABLE on the alternative's own variable
     EXPECT_TRUE(l.ItemEnabled(1));
-    EXPECT_EQ(l.CurrentValue(false), "11");  // SETVAL on an alternative, then "*" ... then one
+    EXPECT_EQ(l.CurrentValue(false), "11");  // "*" checked both; Да keeps the first checked
     rep.PressForward();
   });
   ASSERT_TRUE(RunScript(
