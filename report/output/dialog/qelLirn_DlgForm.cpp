@@ -676,12 +676,12 @@ void TDlgCellControls::ValidateEdit() {
   ShowDateHint(FMain->Focused());
   const std::string upper = AnsiUpperCase(text);
   if (ContainsUpper(FCell->FMay, upper)) {
-    SetTextColor(FontColor);
+    if (FCell->FEnable) SetTextColor(FontColor);
     SetAcceptable(true);
     return;
   }
   if (ContainsUpper(FCell->FNoMay, upper)) {
-    SetTextColor(kRed);
+    if (FCell->FEnable) SetTextColor(kRed);
     SetAcceptable(false);
     return;
   }
@@ -713,7 +713,8 @@ void TDlgCellControls::ValidateEdit() {
       }
       break;
   }
-  SetTextColor(red ? kRed : FontColor);
+  // A disabled edit keeps its grey text.
+  if (FCell->FEnable) SetTextColor(red ? kRed : FontColor);
   SetAcceptable(acceptable);
 }
 

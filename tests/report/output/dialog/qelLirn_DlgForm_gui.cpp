@@ -11,6 +11,7 @@
 
 #include "core/qelunits.h"
 #include "forms/PanelGrad.h"
+#include "forms/QELUtilsLib.h"
 #include "platform/classes/shortcuts.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/files.h"
@@ -439,6 +440,189 @@ TEST_F(DlgFormTest, RichTextBecomesPlainLines) {
       {"trailing\\", "trailing"},
   };
   for (const Case& c : cases) EXPECT_EQ(DlgRichTextToPlain(c.rich), c.plain) << c.rich;
+}
+
+TEST_F(DlgFormTest, EachElementTypeGetsItsControlAndSize) {
+  TDlgRep* rep = Screen();
+  TDlgCell* radio = Add(rep, dctRadioGroup, "R");
+  radio->FCap = "Выбор";
+  radio->FItemValues = {"1", "2"};
+  radio->FItemNames = {"Один", "Два"};
+  TDlgCell* combo = Add(rep, dctComboBox, "C");
+  combo->FItemValues = {"1"};
+  combo->FItemNames = {"Один"};
+  combo->FMaxWidth = 150;
+  TDlgCell* list = Add(rep, dctCheckListBox, "L");
+  for (int i = 0; i < 100; ++i) {
+    list->FItemValues.push_back(std::to_string(i) + ";;;");
+    list->FItemNames.push_back("Пункт " + std::to_string(i));
+  }
+  TDlgCell* shortList = Add(rep, dctCheckListBox, "S");
+  shortList->FItemValues = {"a;;;", "b;;;"};
+  shortList->FItemNames = {"А", "Б"};
+  TDlgCell* text = Add(rep, dctText);
+  text->FDef = "Первая строка\\par \\par Вторая";
+  TDlgCell* date = Add(rep, dctEdit, "D");
+  date->FFieldType = ftDate;
+  TDlgCell* zero = Add(rep, dctEdit, "Z");
+  zero->FWidth = 0;
+  zero->FHeight = -5;
+  Show(rep, [](TDlgForm&) {});
+  TDlgForm& form = Window(rep);
+  EXPECT_EQ(form.CellControls(0)->Main()->Width(), 400);
+  EXPECT_EQ(form.CellControls(0)->Main()->Caption(), "Выбор");
+  EXPECT_EQ(form.CellControls(0)->Caption, nullptr);
+  EXPECT_EQ(form.CellControls(1)->Main()->Width(), 150);
+
+  auto* longBox = static_cast<TCheckListBox*>(form.CellControls(2)->Main());
+  EXPECT_EQ(longBox->Height(), 300);
+  EXPECT_FALSE(form.CellControls(2)->AllVisible);
+  auto* shortBox = static_cast<TCheckListBox*>(form.CellControls(3)->Main());
+  EXPECT_EQ(shortBox->Height(), ListItemsHeight(shortBox));
+  EXPECT_TRUE(form.CellControls(3)->AllVisible);
+
+  // The text is shown as plain lines and measured in bold.
+  auto* memo = static_cast<TRichEdit*>(form.CellControls(4)->Main());
+  ASSERT_EQ(memo->Lines()->Count(), 3);
+  EXPECT_EQ(memo->Lines()->Strings(0), "Первая строка");
+  EXPECT_EQ(memo->Lines()->Strings(2), "Вторая");
+  TFont bold;
+  bold.Assign(memo->Font());
+  TFontStyles styles = bold.Style();
+  styles.Include(fsBold);
+  bold.SetStyle(styles);
+  std::int32_t w = 0, h = 0, w3 = 0, h3 = 0;
+  TextExtentOfFont(form.Canvas(), &bold, "Первая строка", w, h);
+  TextExtentOfFont(form.Canvas(), &bold, "A", w3, h3);
+  EXPECT_EQ(memo->Width(), w + 2 + 10);
+  EXPECT_EQ(memo->Height(), 2 * (h + 2) + (h3 + 2) + 10);
+
+  // The date hint stands above its edit, hidden while no date is typed.
+  TDlgCellControls* d = form.CellControls(5);
+  ASSERT_NE(d->DateHint, nullptr);
+  EXPECT_FALSE(d->DateHint->Visible());
+  EXPECT_EQ(d->DateHint->Left(), d->X + 4);
+  EXPECT_EQ(d->Main()->Top(), d->DateHint->Top() + d->DateHint->Height() - 1);
+
+  EXPECT_EQ(form.CellControls(6)->Main()->Width(), 0);
+  EXPECT_GT(form.CellControls(6)->Main()->Height(), 0);  // a negative HEIGHT is not given
+}
+
+TEST_F(DlgFormTest, DisabledElementsTakeThePanelColourAndAlternativesFollowTheirLists) {
+  TDlgRep* rep = Screen();
+  TDlgCell* edit = Add(rep, dctEdit, "E");
+  edit->FCap = "Поле";
+  edit->FEnable = false;
+  TDlgCell* radio = Add(rep, dctRadioGroup, "R");
+  radio->FItemValues = {"a", "b", "c"};
+  radio->FItemNames = {"А", "Б", "В"};
+  radio->FEnablesGiven = true;
+  radio->FEnablesOn = true;
+  radio->FEnablesList = "a;c";
+  Show(rep, [](TDlgForm&) {});
+  TDlgForm& form = Window(rep);
+  TDlgCellControls* e = form.CellControls(0);
+  const TColor panel = e->Panel->Color();
+  const TColor grey = ColorAddBrightness(panel, -50);
+  EXPECT_FALSE(e->Main()->Enabled());
+  EXPECT_EQ(e->Main()->Color(), panel);
+  EXPECT_EQ(e->Main()->Font()->Color(), grey);
+  EXPECT_EQ(e->Caption->Font()->Color(), grey);
+  edit->SetEnabled(true);
+  EXPECT_EQ(e->Main()->Color(), 0xFFFFFF);
+  EXPECT_EQ(e->Main()->Font()->Color(), e->FontColor);
+  EXPECT_EQ(e->Caption->Font()->Color(), e->CapColor);
+  EXPECT_EQ((std::vector<bool>{radio->ItemEnabled(0), radio->ItemEnabled(1), radio->ItemEnabled(2)}),
+            (std::vector<bool>{true, false, true}));
+  radio->SetItemsEnabled("b", true, -1, true);
+  EXPECT_EQ((std::vector<bool>{radio->ItemEnabled(0), radio->ItemEnabled(1), radio->ItemEnabled(2)}),
+            (std::vector<bool>{false, true, false}));
+}
+
+TEST_F(DlgFormTest, ArrowsStayInComboBoxesAndLeaveCheckListsAtTheirEnds) {
+  TDlgRep* rep = Screen();
+  Add(rep, dctEdit, "A");
+  TDlgCell* list = Add(rep, dctCheckListBox, "L");
+  list->FItemValues = {"a;;;", "b;;;"};
+  list->FItemNames = {"А", "Б"};
+  TDlgCell* combo = Add(rep, dctComboBox, "C");
+  combo->FItemValues = {"1", "2"};
+  combo->FItemNames = {"Один", "Два"};
+  std::vector<std::int32_t> current;
+  Word f7 = VK_F7;
+  Show(rep, [&](TDlgForm& form) {
+    TDlgCells& cells = form.Model()->Cells();
+    form.FocusControl(1, true);  // the list, on its first alternative
+    SimulateKey(VK_DOWN);        // to its last
+    current.push_back(cells.FFocusIndex);
+    SimulateKey(VK_DOWN);  // past its end: the combo box
+    current.push_back(cells.FFocusIndex);
+    SimulateKey(VK_DOWN);  // the combo box keeps its arrows
+    current.push_back(cells.FFocusIndex);
+    form.FocusControl(1, true);
+    SimulateKey(VK_UP);  // before its start: the edit
+    current.push_back(cells.FFocusIndex);
+    form.CellControls(2)->ComboKeyDown(nullptr, f7, {});
+    form.Button(buttForward)->Click();
+  });
+  EXPECT_EQ(current, (std::vector<std::int32_t>{1, 2, 2, 0}));
+  EXPECT_EQ(f7, 0);
+}
+
+TEST_F(DlgFormTest, AltLeftGoesBackToTheScreenBefore) {
+  TDlgRep* first = Screen();
+  Add(first, dctEdit, "A")->FDef = "x";
+  Show(first, [](TDlgForm& form) { form.Button(buttForward)->Click(); });
+  TDlgRep* second = Screen();
+  Add(second, dctEdit, "B");
+  bool backEnabled = false;
+  Show(second, [&](TDlgForm& form) {
+    backEnabled = form.Button(buttBack)->Enabled();
+    form.CellControls(0)->Main()->SetFocus();
+    SimulateKey(VK_LEFT, TShiftState{ssAlt});
+  });
+  EXPECT_TRUE(backEnabled);
+  EXPECT_FALSE(run_->FStopped);
+  EXPECT_FALSE(run_->FDlgMems->FMovingForward);
+  EXPECT_EQ(run_->FPars->Cursor, 1);  // the first screen's -Dialog
+}
+
+TEST_F(DlgFormTest, AKeptScreenStaysOnTopAfterItsModalRun) {
+  TDlgRep* rep = Screen(skKeepAfterShow);
+  Add(rep, dctEdit, "A")->FDef = "1";
+  const std::int64_t paused = run_->FPars->PauseMs;
+  Show(rep, [](TDlgForm& form) { form.Button(buttForward)->Click(); });
+  TDlgForm& form = Window(rep);
+  EXPECT_TRUE(form.Visible());
+  EXPECT_EQ(form.FormStyle(), fsStayOnTop);
+  EXPECT_GE(run_->FPars->PauseMs, paused);
+  EXPECT_EQ(Var("A"), "1");
+}
+
+TEST_F(DlgFormTest, OversizedScreensStillBuild) {
+  TDlgRep* rep = Screen();
+  rep->Style().MinWidth = 900;
+  rep->Style().MaxWidth = 300;
+  for (int i = 0; i < 200; ++i) Add(rep, dctEdit, "V" + std::to_string(i));
+  TDlgCell* list = Add(rep, dctCheckListBox, "L");
+  TDlgCell* radio = Add(rep, dctRadioGroup, "R");
+  for (int i = 0; i < 10000; ++i) {
+    list->FItemValues.push_back(std::to_string(i) + ";;;");
+    list->FItemNames.push_back(std::to_string(i));
+    if (i < 1000) {
+      radio->FItemValues.push_back(std::to_string(i));
+      radio->FItemNames.push_back(std::to_string(i));
+    }
+  }
+  Add(rep, dctEdit, "Long")->FCap = std::string(10000, 'Ж');
+  Show(rep, [](TDlgForm& form) { form.Button(buttForward)->Click(); });
+  TDlgForm& form = Window(rep);
+  // The maximum is applied after the minimum (a scroll bar may take its share).
+  EXPECT_LE(form.ClientWidth(), 300);
+  EXPECT_GE(form.Width(), 300);
+  EXPECT_EQ(form.CellControls(200)->Main()->Height(), 300);
+  EXPECT_LE(form.CellControls(202)->Caption->Width(), 250);
+  EXPECT_FALSE(run_->FStopped);
 }
 
 class FakeSelectForm : public TObject, public IDlgSelectForm {
