@@ -341,14 +341,39 @@ bool DlgIsPlainNumber(const std::string& text, bool integer) {
   return i == text.size();
 }
 
-std::string DlgDoubleQuotes(const std::string& text) { return StringReplace(text, "'", "''", rfReplaceAll); }
+// The script language has no escapes inside its strings: a text runs to the
+// next quote of the kind that opened it ("'" or "\""). A value is written
+// in the kind it does not contain, and one that holds both is joined from
+// pieces with "+".
+std::string DlgStringLiteral(const std::string& value) {
+  char quote = value.find('\'') == std::string::npos ? '\'' : '"';
+  if (quote == '"' && value.find('"') != std::string::npos) {
+    std::string out = "(";
+    quote = '\'';
+    out += quote;
+    for (char c : value) {
+      if (c == quote) {
+        out += quote;
+        out += '+';
+        quote = quote == '\'' ? '"' : '\'';
+        out += quote;
+      }
+      out += c;
+    }
+    out += quote;
+    out += ')';
+    return out;
+  }
+  return quote + value + quote;
+}
 
 }  // namespace
 
 // The typed value stands for "result" as a literal, never as code: inside a
-// quoted string of the formula it goes in with its apostrophes doubled,
-// elsewhere a number of a numeric TYPE as written and anything else as a
-// quoted string.
+// quoted string of the formula it goes in as it is when the string's quote
+// is not in it (else the string is closed, the literal joined, and the
+// string opened again); elsewhere a number of a numeric TYPE goes in as
+// written and anything else as a string literal.
 std::string DlgResultFormula(const std::string& formula, const std::string& value,
                              TFieldType type) {
   static const std::string word = "result";
@@ -356,18 +381,20 @@ std::string DlgResultFormula(const std::string& formula, const std::string& valu
                        DlgIsPlainNumber(value, type == ftInteger);
   std::string bare;
   if (numeric) bare = value[0] == '-' ? "(" + value + ")" : value;
-  else bare = "'" + DlgDoubleQuotes(value) + "'";
-  const std::string quoted = DlgDoubleQuotes(value);
+  else bare = DlgStringLiteral(value);
   std::string out;
-  bool inString = false;
+  char inString = 0;  // the quote of the string being read
   for (size_t i = 0; i < formula.size();) {
     if (formula.compare(i, word.size(), word) == 0) {
-      out += inString ? quoted : bare;
+      if (!inString) out += bare;
+      else if (value.find(inString) == std::string::npos) out += value;
+      else out += std::string(1, inString) + "+" + DlgStringLiteral(value) + "+" + inString;
       i += word.size();
       continue;
     }
-    if (formula[i] == '\'') inString = !inString;
-    out += formula[i++];
+    const char c = formula[i++];
+    if (inString ? c == inString : (c == '\'' || c == '"')) inString = inString ? 0 : c;
+    out += c;
   }
   return out;
 }
@@ -505,6 +532,9 @@ void TDlgCell::SetValue(const std::string& value, std::int32_t item, bool bits, 
         if (!FView) FHeldText = index >= 0 ? FItemNames[static_cast<size_t>(index)] : std::string();
       } else {
         SetText(value);
+        // A typed text that names an alternative chooses it, as the box
+        // itself would; any other text leaves none chosen.
+        if (!FView) FHeldIndex = DlgItemOfValue(FItemNames, value);
       }
       break;
     case dctCheckListBox:
