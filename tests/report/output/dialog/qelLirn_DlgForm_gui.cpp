@@ -32,9 +32,10 @@ namespace {
 class DlgFormTest : public test::LirnRunTest {
 protected:
   void SetUp() override {
-    LirnRunTest::SetUp();
+    // The units first: the run fixture puts back the services it found.
     Application->Initialize();
     if (!UnitsInitialized()) InitializeUnits();
+    LirnRunTest::SetUp();
     InitializeQelLirnDlgForm();
     Run("");
   }
@@ -42,6 +43,7 @@ protected:
     delete run_->FDlgRep;
     run_->FDlgRep = nullptr;
     SetModalHook({});
+    DlgWindowFactory() = nullptr;
     LirnRunTest::TearDown();
   }
 
