@@ -214,6 +214,14 @@ std::int32_t ProgressRemainingMs(const TRF* run, std::int32_t tick) {
 void SetProgressState(TRF* run, TLirnProgressState state) {
   const std::int32_t tick = ProgressTick();
   const std::int32_t left = run->FProgressState;
+  // A build whose preparation recorded no start begins now: the window
+  // waits for the delay rather than showing at the first record.
+  if (left == rpsNone && state != rpsNone && run->FProgressStartTick == 0) {
+    run->FProgressStartTick = tick;
+    run->FProgressNextTick = static_cast<std::int32_t>(static_cast<std::uint32_t>(tick) +
+                                                       static_cast<std::uint32_t>(std::max(0, run->FProgressDelay)));
+    run->FProgressSwitchTick = tick;
+  }
   if (left >= 0 && left < 4)
     run->FProgressStateTimes[static_cast<std::size_t>(left)] += Elapsed(run->FProgressSwitchTick, tick);
   run->FProgressSwitchTick = tick;

@@ -28,6 +28,7 @@ protected:
   // A run whose build began at tick 0 and whose window is due at the delay.
   TRF* Building(std::int32_t delay = 10000) {
     TRF* run = Fresh();
+    run->FProgressDelay = delay;
     run->FProgressStartTick = 0;
     run->FProgressNextTick = delay;
     run->FPartNo = 1;
@@ -141,6 +142,21 @@ TEST_F(LirnProgressTest, TimesAreKeptPerStateAndTheRestFollowsTheShareDone) {
   EXPECT_EQ(ProgressRemainingMs(run, 7000), 0);
   run->FProgressPreparedRecs = 0;
   EXPECT_EQ(ProgressRemainingMs(run, 7000), 0);
+}
+
+TEST_F(LirnProgressTest, ABuildWithoutARecordedStartWaitsForTheDelay) {
+  TRF* run = Fresh();
+  run->FProgressDelay = 2500;
+  now_ = 50000;
+  SetProgressState(run, rpsPrepare);
+  EXPECT_EQ(run->FProgressStartTick, 50000);
+  EXPECT_EQ(run->FProgressForm, nullptr);
+  now_ = 52499;
+  UpdateProgress(run);
+  EXPECT_EQ(run->FProgressForm, nullptr);
+  now_ = 52500;
+  UpdateProgress(run);
+  EXPECT_NE(run->FProgressForm, nullptr);
 }
 
 TEST_F(LirnProgressTest, WithoutProgressNoWindowIsMade) {
