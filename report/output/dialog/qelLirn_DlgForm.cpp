@@ -122,6 +122,13 @@ const TFormatSettings& DotSettings() {
   return settings;
 }
 
+int HexDigitValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 }  // namespace
 
 // ---- Texts --------------------------------------------------------------------------
@@ -178,9 +185,11 @@ std::string DlgRichTextToPlain(const std::string& rich) {
       i += 2;
       continue;
     }
-    if (next == '\'' && i + 3 < n) {
-      if (!skipDepth) plain += static_cast<char>(std::stoi(rich.substr(i + 2, 2), nullptr, 16));
-      i += 4;
+    if (next == '\'') {  // a character by its code: \'hh
+      const int high = i + 2 < n ? HexDigitValue(rich[i + 2]) : -1;
+      const int low = i + 3 < n ? HexDigitValue(rich[i + 3]) : -1;
+      if (high >= 0 && low >= 0 && !skipDepth) plain += static_cast<char>(high * 16 + low);
+      i += high >= 0 && low >= 0 ? 4 : 2;
       continue;
     }
     const unsigned char first = static_cast<unsigned char>(next);

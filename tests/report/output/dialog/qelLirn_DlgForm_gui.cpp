@@ -439,6 +439,7 @@ TEST_F(DlgFormTest, RichTextBecomesPlainLines) {
       {"{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\b Жирно\\b0 }", "Arial;Жирно"},
       {"{\\*\\generator x;}text", "text"},
       {"\\'e0\\'e1", "аб"},
+      {"x\\'zzy\\'e", "xzzye"},
       {"trailing\\", "trailing"},
   };
   for (const Case& c : cases) EXPECT_EQ(DlgRichTextToPlain(c.rich), c.plain) << c.rich;
@@ -625,6 +626,34 @@ TEST_F(DlgFormTest, OversizedScreensStillBuild) {
   EXPECT_EQ(form.CellControls(200)->Main()->Height(), 300);
   EXPECT_LE(form.CellControls(202)->Caption->Width(), 250);
   EXPECT_FALSE(run_->FStopped);
+}
+
+TEST_F(DlgFormTest, UnrelatedPanelsStandAtTheirMarginsAndALongListKeepsItsArrows) {
+  TDlgRep* rep = Screen();
+  rep->Style().MinWidth = 700;
+  TDlgCell* left = Add(rep, dctEdit, "A");
+  left->FRelate = false;
+  left->FAlign = taLeftJustify;
+  TDlgCell* right = Add(rep, dctEdit, "B");
+  right->FRelate = false;
+  right->FAlign = taRightJustify;
+  TDlgCell* list = Add(rep, dctCheckListBox, "L");
+  for (int i = 0; i < 60; ++i) {
+    list->FItemValues.push_back(std::to_string(i) + ";;;");
+    list->FItemNames.push_back(std::to_string(i));
+  }
+  std::int32_t afterDown = -1;
+  Show(rep, [&](TDlgForm& form) {
+    form.FocusControl(2, false);  // on its last alternative
+    SimulateKey(VK_DOWN);
+    afterDown = form.Model()->Cells().FFocusIndex;
+    form.Button(buttForward)->Click();
+  });
+  TDlgForm& form = Window(rep);
+  EXPECT_EQ(form.CellControls(0)->Panel->Left(), 30);
+  TPanelGrad* panel = form.CellControls(1)->Panel;
+  EXPECT_EQ(panel->Left() + panel->Width(), form.ClientWidth() - 30);
+  EXPECT_EQ(afterDown, 2);  // not all alternatives visible: Down stays in the list
 }
 
 class FakeSelectForm : public TObject, public IDlgSelectForm {
