@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/classes/shortcuts.h"
+#include "platform/ui/extctrls.h"
 #include "platform/ui/stdctrls.h"
 #include "platform/ui/uitest.h"
 #include "report/engine/qelLirn_Controls.h"
@@ -100,6 +101,25 @@ TEST_F(DlgFormRun, ExitInTheWindowStopsTheRun) {
   Steps({[](TDlgForm& form) { form.Button(buttClose)->Click(); }});
   RunScript("-Dialog Edit Var A Show -Let Z 1");
   EXPECT_FALSE(VarExists("Z"));
+}
+
+TEST_F(DlgFormRun, RadioClicksAndComboPicksReachTheirVariables) {
+  std::string during;
+  Steps({[&](TDlgForm& form) {
+    auto* group = static_cast<TCustomRadioGroup*>(Control(form, 0));
+    SimulateClick(group->Buttons(1));
+    during = Var("R");
+    auto* combo = static_cast<TCustomComboBox*>(Control(form, 1));
+    combo->SetFocus();
+    SimulateKey(VK_DOWN, {}, 0, combo);
+    form.Button(buttForward)->Click();
+  }});
+  ASSERT_TRUE(RunScript("-Dialog RadioGroup Var R Item a A Item b B "
+                        "ComboBox Var C Item x X Item y Y Show"))
+      << Messages();
+  EXPECT_EQ(during, "b");  // written at the click, not only at Forward
+  EXPECT_EQ(Var("R"), "b");
+  EXPECT_EQ(Var("C"), "x");  // Down from no choice: the first alternative
 }
 
 }  // namespace
