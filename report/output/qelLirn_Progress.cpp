@@ -238,7 +238,10 @@ void SetProgressState(TRF* run, TLirnProgressState state) {
 void UpdateProgress(TRF* run) {
   if (run->FStopped) throw EAbort();
   if (!run->FShowProgress) return;
-  if (TickDistance(run->FProgressNextTick, ProgressTick()) < 0) return;
+  // Not yet due; a wait longer than any the build sets means the clock went
+  // back, and the refresh is due now rather than after that long.
+  const std::int32_t wait = TickDistance(ProgressTick(), run->FProgressNextTick);
+  if (wait > 0 && wait <= kRefreshMs + std::max(0, run->FProgressDelay)) return;
   if (!run->FProgressForm) CreateProgressWindow(run);
   run->FProgressFrame->lbState->SetCaption(ProgressStateCaption(run));
   ShowProgressNumbers(run, ProgressTick());

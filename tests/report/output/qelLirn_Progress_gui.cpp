@@ -106,6 +106,14 @@ TEST_F(LirnProgressTest, TheWindowComesAfterTheDelayAndRefreshesAtMostOnceASecon
   SetProgressState(run, rpsPreview);
   EXPECT_EQ(Shown(frame->lbState), "Предварительный просмотр отчета");
 
+  // A clock that went back far does not hold the refreshes off.
+  run->FProgressDoneRecs = 8;
+  now_ = -500000;
+  UpdateProgress(run);
+  EXPECT_EQ(Shown(frame->lbProc), "100%");
+  EXPECT_EQ(Shown(frame->lbAlready), "0 сек");
+  now_ = 11001;
+
   // rpsNone lets the window go; the next due refresh makes a new one.
   SetProgressState(run, rpsNone);
   EXPECT_EQ(run->FProgressForm, nullptr);
