@@ -124,7 +124,8 @@ std::int32_t ClampToInt32(double value) {
 }
 
 void CreateProgressWindow(TRF* run) {
-  TForm* form = Create<TForm>(Application, 0);
+  // Owned by the run alone, which frees it with the build or with itself.
+  TForm* form = Create<TForm>(nullptr, 0);
   form->SetCaption(kProgressCaption);
   form->SetBorderStyle(bsSingle);
   TBorderIcons icons = form->BorderIcons();

@@ -856,7 +856,8 @@ TDlgForm::~TDlgForm() {
 }
 
 std::unique_ptr<TDlgWindow> TDlgForm::Make(TDlgRep& model) {
-  TDlgForm* form = Create<TDlgForm>(Application);
+  // Owned by the model alone: an owner that freed it too could free it first.
+  TDlgForm* form = Create<TDlgForm>(nullptr);
   form->FModel = &model;
   return std::unique_ptr<TDlgWindow>(form);
 }
