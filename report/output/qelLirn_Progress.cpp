@@ -95,7 +95,7 @@ object LirnProgressFrame: TLirnProgressFrame
 end)");
 
 const char* const kProgressCaption = "Прогресс построения";
-constexpr std::int32_t kRefreshMs = 1000;
+constexpr std::int32_t kProgressRefreshMs = 1000;
 
 TProgressClock& ProgressClock() {
   static TProgressClock clock;
@@ -104,19 +104,19 @@ TProgressClock& ProgressClock() {
 
 // Ticks wrap around in 32 bits like the system's; what counts is the
 // signed distance between two of them.
-std::int32_t TickDistance(std::int32_t from, std::int32_t to) {
+std::int32_t ProgressTickDistance(std::int32_t from, std::int32_t to) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(to) - static_cast<std::uint32_t>(from));
 }
 
 // A clock that went backwards makes no negative duration.
-std::int32_t Elapsed(std::int32_t from, std::int32_t to) { return std::max(0, TickDistance(from, to)); }
+std::int32_t ProgressElapsed(std::int32_t from, std::int32_t to) { return std::max(0, ProgressTickDistance(from, to)); }
 
-std::string DurationText(std::int32_t ms) {
+std::string ProgressDurationText(std::int32_t ms) {
   const std::string text = DurationToStr(ms);
   return text.empty() ? "0 сек" : text;
 }
 
-std::int32_t ClampToInt32(double value) {
+std::int32_t ProgressClampMs(double value) {
   if (!(value > 0)) return 0;  // NaN as well
   if (value >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
     return std::numeric_limits<std::int32_t>::max();
@@ -150,8 +150,8 @@ void CreateProgressWindow(TRF* run) {
 void ShowProgressNumbers(TRF* run, std::int32_t tick) {
   TLirnProgressFrame& frame = *run->FProgressFrame;
   const std::int32_t percent = ProgressPercent(run->FProgressDoneRecs, run->FProgressTotalRecs);
-  frame.lbAlready->SetCaption(DurationText(Elapsed(run->FProgressStartTick, tick)));
-  frame.lbRest->SetCaption(DurationText(ProgressRemainingMs(run, tick)));
+  frame.lbAlready->SetCaption(ProgressDurationText(ProgressElapsed(run->FProgressStartTick, tick)));
+  frame.lbRest->SetCaption(ProgressDurationText(ProgressRemainingMs(run, tick)));
   frame.lbProc->SetCaption(std::to_string(percent) + "%");
   SetOrdProp(frame.prgLirn, "Position", percent);
   if (!run->FProgressForm->Visible()) run->FProgressForm->Show();
@@ -208,8 +208,8 @@ std::int32_t ProgressRemainingMs(const TRF* run, std::int32_t tick) {
   const std::int32_t state = run->FProgressState;
   const std::int32_t stateTime =
       state >= 0 && state < 4 ? run->FProgressStateTimes[static_cast<std::size_t>(state)] : 0;
-  const double inState = static_cast<double>(stateTime) + Elapsed(run->FProgressSwitchTick, tick);
-  return ClampToInt32(std::trunc((1 - ratio) * (inState / ratio)));
+  const double inState = static_cast<double>(stateTime) + ProgressElapsed(run->FProgressSwitchTick, tick);
+  return ProgressClampMs(std::trunc((1 - ratio) * (inState / ratio)));
 }
 
 void SetProgressState(TRF* run, TLirnProgressState state) {
@@ -224,7 +224,7 @@ void SetProgressState(TRF* run, TLirnProgressState state) {
     run->FProgressSwitchTick = tick;
   }
   if (left >= 0 && left < 4)
-    run->FProgressStateTimes[static_cast<std::size_t>(left)] += Elapsed(run->FProgressSwitchTick, tick);
+    run->FProgressStateTimes[static_cast<std::size_t>(left)] += ProgressElapsed(run->FProgressSwitchTick, tick);
   run->FProgressSwitchTick = tick;
   run->FProgressState = state;
   if (state == rpsNone) {
@@ -241,14 +241,14 @@ void UpdateProgress(TRF* run) {
   if (!run->FShowProgress) return;
   // Not yet due; a wait longer than any the build sets means the clock went
   // back, and the refresh is due now rather than after that long.
-  const std::int32_t wait = TickDistance(ProgressTick(), run->FProgressNextTick);
-  if (wait > 0 && wait <= kRefreshMs + std::max(0, run->FProgressDelay)) return;
+  const std::int32_t wait = ProgressTickDistance(ProgressTick(), run->FProgressNextTick);
+  if (wait > 0 && wait <= kProgressRefreshMs + std::max(0, run->FProgressDelay)) return;
   if (!run->FProgressForm) CreateProgressWindow(run);
   run->FProgressFrame->lbState->SetCaption(ProgressStateCaption(run));
   ShowProgressNumbers(run, ProgressTick());
   // The only moment the user's events get through while the build runs.
   Application->ProcessMessages();
-  run->FProgressNextTick = static_cast<std::int32_t>(static_cast<std::uint32_t>(ProgressTick()) + kRefreshMs);
+  run->FProgressNextTick = static_cast<std::int32_t>(static_cast<std::uint32_t>(ProgressTick()) + kProgressRefreshMs);
   if (run->FStopped) throw EAbort();
 }
 

@@ -71,49 +71,49 @@ object DlgForm: TDlgForm
   end
 end)");
 
-constexpr std::int32_t kRed = 0x0000FF;
-constexpr std::int32_t kFrameLineColor = 0x800000;
-constexpr std::int32_t kBandFontColor = 0xF0FBFF;
-constexpr std::int32_t kCaptionWidth = 250;
-constexpr std::int32_t kButtonHeight = 25;
-constexpr std::int32_t kButtonMinWidth = 75;
-constexpr std::int32_t kCheckListMaxHeight = 300;
+constexpr std::int32_t kDlgRed = 0x0000FF;
+constexpr std::int32_t kDlgFrameLineColor = 0x800000;
+constexpr std::int32_t kDlgBandFontColor = 0xF0FBFF;
+constexpr std::int32_t kDlgCaptionWidth = 250;
+constexpr std::int32_t kDlgButtonHeight = 25;
+constexpr std::int32_t kDlgButtonMinWidth = 75;
+constexpr std::int32_t kDlgCheckListMaxHeight = 300;
 
-bool IsSet(std::int32_t color) { return color != NoColor; }
+bool DlgColorSet(std::int32_t color) { return color != NoColor; }
 
-void SetBold(TFont* font, bool bold) {
+void DlgSetBold(TFont* font, bool bold) {
   TFontStyles style = font->Style();
   if (bold) style.Include(fsBold);
   else style.Exclude(fsBold);
   font->SetStyle(style);
 }
 
-std::int32_t TextWidthIn(TCanvas* canvas, TFont* font, const std::string& text) {
+std::int32_t DlgTextWidth(TCanvas* canvas, TFont* font, const std::string& text) {
   std::int32_t width = 0, height = 0;
   TextExtentOfFont(canvas, font, text, width, height);
   return width;
 }
 
-std::int32_t TextHeightIn(TCanvas* canvas, TFont* font, const std::string& text) {
+std::int32_t DlgTextHeight(TCanvas* canvas, TFont* font, const std::string& text) {
   std::int32_t width = 0, height = 0;
   TextExtentOfFont(canvas, font, text, width, height);
   return height;
 }
 
-bool ContainsUpper(const std::vector<std::string>& values, const std::string& upper) {
+bool DlgContainsUpper(const std::vector<std::string>& values, const std::string& upper) {
   for (const std::string& value : values)
     if (AnsiUpperCase(value) == upper) return true;
   return false;
 }
 
 // Dates this far from now are probably typing errors: shown red, still taken.
-bool SuspiciousDate(TDateTime date) {
+bool DlgSuspiciousDate(TDateTime date) {
   const TDateTime low = EncodeDate(1960, 1, 1);
   const TDateTime high = EncodeDate(static_cast<Word>(YearOf(Date()) + 10), 1, 1);
   return date <= low || date >= high;
 }
 
-const TFormatSettings& DotSettings() {
+const TFormatSettings& DlgDotSettings() {
   static const TFormatSettings settings = [] {
     TFormatSettings s = ProgramFormatSettings();
     s.DecimalSeparator = '.';
@@ -122,7 +122,7 @@ const TFormatSettings& DotSettings() {
   return settings;
 }
 
-int HexDigitValue(char c) {
+int DlgHexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -186,8 +186,8 @@ std::string DlgRichTextToPlain(const std::string& rich) {
       continue;
     }
     if (next == '\'') {  // a character by its code: \'hh
-      const int high = i + 2 < n ? HexDigitValue(rich[i + 2]) : -1;
-      const int low = i + 3 < n ? HexDigitValue(rich[i + 3]) : -1;
+      const int high = i + 2 < n ? DlgHexDigit(rich[i + 2]) : -1;
+      const int low = i + 3 < n ? DlgHexDigit(rich[i + 3]) : -1;
       if (high >= 0 && low >= 0 && !skipDepth) plain += static_cast<char>(high * 16 + low);
       i += high >= 0 && low >= 0 ? 4 : 2;
       continue;
@@ -232,11 +232,11 @@ std::int32_t TDlgCellControls::PanelColor() const {
 
 void TDlgCellControls::ApplyElementFont(TControl* control, bool boldByDefault) {
   TFont* font = control->Font();
-  if (IsSet(FCell->FColor)) font->SetColor(FCell->FColor);
+  if (DlgColorSet(FCell->FColor)) font->SetColor(FCell->FColor);
   if (!FCell->FFont.empty()) font->SetName(FCell->FFont);
   if (FCell->FSize > 0) font->SetSize(FCell->FSize);
-  if (FCell->FBoldGiven) SetBold(font, FCell->FBold);
-  else if (boldByDefault) SetBold(font, true);
+  if (FCell->FBoldGiven) DlgSetBold(font, FCell->FBold);
+  else if (boldByDefault) DlgSetBold(font, true);
   FontColor = font->Color();
 }
 
@@ -254,15 +254,15 @@ void TDlgCellControls::CreateCaption() {
   if (FCell->FCap.empty()) return;
   Caption = Create<TLabel>(this);
   Caption->SetParent(Panel);
-  Caption->SetWidth(kCaptionWidth);
+  Caption->SetWidth(kDlgCaptionWidth);
   TFont* font = Caption->Font();
-  SetBold(font, !(FCell->FCapBoldGiven && !FCell->FCapBold));
-  if (IsSet(FCell->FCapColor)) font->SetColor(FCell->FCapColor);
+  DlgSetBold(font, !(FCell->FCapBoldGiven && !FCell->FCapBold));
+  if (DlgColorSet(FCell->FCapColor)) font->SetColor(FCell->FCapColor);
   if (!FCell->FCapFont.empty()) font->SetName(FCell->FCapFont);
   if (FCell->FCapSize > 0) font->SetSize(FCell->FCapSize);
   CapColor = font->Color();
   Caption->SetWordWrap(true);
-  Caption->Constraints()->SetMaxWidth(kCaptionWidth);
+  Caption->Constraints()->SetMaxWidth(kDlgCaptionWidth);
   Caption->SetAlignment(FCell->FCapPlace == plLeft ? taRightJustify : taCenter);
   Caption->SetCaption(FCell->FCap);
   Caption->SetAutoSize(true);
@@ -302,16 +302,16 @@ void TDlgCellControls::CreateEdit() {
   if (FCell->FBorder == dcbNone) edit->SetBorderStyle(TBorderStyle::bsNone);
   ApplyElementFont(edit, true);
   edit->SetText(FCell->FDef);
-  NormalBg = IsSet(FCell->FBgColor) ? FCell->FBgColor : 0xFFFFFF;
+  NormalBg = DlgColorSet(FCell->FBgColor) ? FCell->FBgColor : 0xFFFFFF;
   edit->SetColor(NormalBg);
   ApplySize(edit, 200, edit->Height());
   if (FCell->FDateHint && FCell->IsDateType()) {
     DateHint = Create<TLabel>(this);
     DateHint->SetParent(Panel);
     DateHint->Font()->SetSize(8);
-    SetBold(DateHint->Font(), false);
+    DlgSetBold(DateHint->Font(), false);
     DateHint->SetAutoSize(false);
-    DateHint->SetHeight(TextHeightIn(FForm->Canvas(), DateHint->Font(), "1"));
+    DateHint->SetHeight(DlgTextHeight(FForm->Canvas(), DateHint->Font(), "1"));
     DateHint->SetVisible(false);
     BaseY = DateHint->Height() / 2;
     H += DateHint->Height() - 1;
@@ -345,7 +345,7 @@ void TDlgCellControls::CreateCombo() {
   for (const std::string& name : FCell->FItemNames) combo->Items()->Add(name);
   if (FCell->FMode != dcmList) combo->SetText(FCell->FDef);
   ApplyElementFont(combo, false);
-  NormalBg = IsSet(FCell->FBgColor) ? FCell->FBgColor : 0xFFFFFF;
+  NormalBg = DlgColorSet(FCell->FBgColor) ? FCell->FBgColor : 0xFFFFFF;
   combo->SetColor(NormalBg);
   ApplySize(combo, 200, combo->Height());
   if (SideButton && !FCell->FLookupListID.empty()) {
@@ -363,14 +363,14 @@ void TDlgCellControls::CreateCheckList() {
   list->SetParent(Panel);
   FMain = list;
   for (const std::string& name : FCell->FItemNames) list->Items()->Add(name);
-  NormalBg = IsSet(FCell->FBgColor) ? FCell->FBgColor : PanelColor();
+  NormalBg = DlgColorSet(FCell->FBgColor) ? FCell->FBgColor : PanelColor();
   list->SetColor(NormalBg);
   if (FCell->FCols > 1) list->SetColumns(FCell->FCols);
   list->SetBorderStyle(FCell->FBorder == dcbSingle ? TBorderStyle::bsSingle : TBorderStyle::bsNone);
   ApplyElementFont(list, true);
   const std::int32_t itemsHeight = ListItemsHeight(list);
   if (FCell->FHeight < 0) {
-    if (FCell->FMaxHeight < 0) FCell->FMaxHeight = kCheckListMaxHeight;
+    if (FCell->FMaxHeight < 0) FCell->FMaxHeight = kDlgCheckListMaxHeight;
   } else {
     FCell->FMaxHeight = FCell->FHeight;
   }
@@ -388,7 +388,7 @@ void TDlgCellControls::CreateText() {
   FMain = memo;
   memo->SetTabStop(false);
   ApplyElementFont(memo, false);
-  NormalBg = IsSet(FCell->FBgColor) ? FCell->FBgColor : PanelColor();
+  NormalBg = DlgColorSet(FCell->FBgColor) ? FCell->FBgColor : PanelColor();
   memo->SetColor(NormalBg);
   memo->SetAlignment(FCell->FAlignment);
   memo->SetWordWrap(FCell->FWrap);
@@ -398,7 +398,7 @@ void TDlgCellControls::CreateText() {
   // Measured in bold, so that a bold text fits as well.
   TFont bold;
   bold.Assign(memo->Font());
-  SetBold(&bold, true);
+  DlgSetBold(&bold, true);
   std::int32_t width = 0, height = 0;
   TStrings* lines = memo->Lines();
   for (int i = 0; i < lines->Count(); ++i) {
@@ -415,22 +415,22 @@ void TDlgCellControls::CreateSeparator() {
   Line = Create<TShape>(this);
   Line->SetParent(Panel);
   const std::int32_t color =
-      IsSet(FCell->FBgColor) ? FCell->FBgColor : ColorAddBrightness(PanelColor(), -60);
+      DlgColorSet(FCell->FBgColor) ? FCell->FBgColor : ColorAddBrightness(PanelColor(), -60);
   Line->Pen()->SetColor(color);
-  if (IsSet(FCell->FBgColor)) Line->Brush()->SetColor(color);
+  if (DlgColorSet(FCell->FBgColor)) Line->Brush()->SetColor(color);
   std::int32_t width = 1;
   if (!FCell->FCap.empty()) {
     LineTitle = Create<TLabel>(this);
     LineTitle->SetParent(Panel);
     TFont* font = LineTitle->Font();
-    const std::int32_t titleColor = IsSet(FCell->FCapColor) ? FCell->FCapColor : FCell->FColor;
-    if (IsSet(titleColor)) font->SetColor(titleColor);
+    const std::int32_t titleColor = DlgColorSet(FCell->FCapColor) ? FCell->FCapColor : FCell->FColor;
+    if (DlgColorSet(titleColor)) font->SetColor(titleColor);
     const std::string& name = !FCell->FCapFont.empty() ? FCell->FCapFont : FCell->FFont;
     if (!name.empty()) font->SetName(name);
     const std::int32_t size = FCell->FCapSize > 0 ? FCell->FCapSize : FCell->FSize;
     if (size > 0) font->SetSize(size);
     const bool noneGiven = !FCell->FCapBoldGiven && !FCell->FBoldGiven;
-    SetBold(font, noneGiven || (FCell->FCapBoldGiven && FCell->FCapBold) ||
+    DlgSetBold(font, noneGiven || (FCell->FCapBoldGiven && FCell->FCapBold) ||
                       (FCell->FBoldGiven && FCell->FBold));
     LineTitle->SetTransparent(false);
     LineTitle->SetCaption(FCell->FCap);
@@ -571,7 +571,7 @@ void TDlgCellControls::SetText(const std::string& text) {
   if (!FMain) return;
   if (FCell->FType == dctText) {
     auto* memo = static_cast<TRichEdit*>(FMain);
-    SetBold(memo->Font(), FCell->FBoldGiven && FCell->FBold);
+    DlgSetBold(memo->Font(), FCell->FBoldGiven && FCell->FBold);
     memo->SetText(DlgRichTextToPlain(text));
     return;
   }
@@ -646,7 +646,7 @@ void TDlgCellControls::EnabledChanged() {
     case dctRadioGroup:
       if (FMain) {
         FMain->SetEnabled(enabled);
-        SetControlBg(enabled ? (IsSet(FCell->FBgColor) ? FCell->FBgColor : panel) : panel);
+        SetControlBg(enabled ? (DlgColorSet(FCell->FBgColor) ? FCell->FBgColor : panel) : panel);
         SetTextColor(enabled ? FontColor : grey);
       }
       return;
@@ -673,7 +673,7 @@ void TDlgCellControls::ShowDateHint(bool focused) {
   const std::string text = FormatDateTime("dd.mm.yyyy (mmmm, ", date, ProgramFormatSettings()) +
                            DayOfWeekName(true, date) + ")";
   DateHint->SetCaption(text);
-  DateHint->SetWidth(TextWidthIn(FForm->Canvas(), DateHint->Font(), text) + 4);
+  DateHint->SetWidth(DlgTextWidth(FForm->Canvas(), DateHint->Font(), text) + 4);
   DateHint->SetColor(PanelColor());
   DateHint->Font()->SetColor(ColorAddBrightness(PanelColor(), focused ? -120 : -60));
   DateHint->SetVisible(true);
@@ -684,13 +684,13 @@ void TDlgCellControls::ValidateEdit() {
   const std::string text = FMain->Text();
   ShowDateHint(FMain->Focused());
   const std::string upper = AnsiUpperCase(text);
-  if (ContainsUpper(FCell->FMay, upper)) {
+  if (DlgContainsUpper(FCell->FMay, upper)) {
     if (FCell->FEnable) SetTextColor(FontColor);
     SetAcceptable(true);
     return;
   }
-  if (ContainsUpper(FCell->FNoMay, upper)) {
-    if (FCell->FEnable) SetTextColor(kRed);
+  if (DlgContainsUpper(FCell->FNoMay, upper)) {
+    if (FCell->FEnable) SetTextColor(kDlgRed);
     SetAcceptable(false);
     return;
   }
@@ -710,7 +710,7 @@ void TDlgCellControls::ValidateEdit() {
     case ftCurrency:
     case ftBCD: {
       double value = 0;
-      acceptable = TryStrToFloat(text, value, DotSettings());
+      acceptable = TryStrToFloat(text, value, DlgDotSettings());
       red = acceptable && value < 0;
       break;
     }
@@ -718,12 +718,12 @@ void TDlgCellControls::ValidateEdit() {
       if (FCell->IsDateType()) {
         TDateTime date = 0;
         acceptable = ParseDateText(text, FCell->FDayIncluded, date, FCell->FDefDate);
-        red = acceptable && SuspiciousDate(date);
+        red = acceptable && DlgSuspiciousDate(date);
       }
       break;
   }
   // A disabled edit keeps its grey text.
-  if (FCell->FEnable) SetTextColor(red ? kRed : FontColor);
+  if (FCell->FEnable) SetTextColor(red ? kDlgRed : FontColor);
   SetAcceptable(acceptable);
 }
 
@@ -751,8 +751,8 @@ void TDlgCellControls::CheckValue() {
     default: break;
   }
   const std::string upper = AnsiUpperCase(value);
-  if (ContainsUpper(FCell->FMay, upper)) SetAcceptable(true);
-  else SetAcceptable(!ContainsUpper(FCell->FNoMay, upper));
+  if (DlgContainsUpper(FCell->FMay, upper)) SetAcceptable(true);
+  else SetAcceptable(!DlgContainsUpper(FCell->FNoMay, upper));
 }
 
 void TDlgCellControls::SetAcceptable(bool acceptable) {
@@ -873,7 +873,7 @@ void TDlgForm::CreateWindowFrame() {
   SetBorderStyle(style.BorderStyle == 0 ? bsNone : bsDialog);
   SetKeyPreview(true);
   SetAutoScroll(true);
-  if (IsSet(style.BgColor)) SetColor(style.BgColor);
+  if (DlgColorSet(style.BgColor)) SetColor(style.BgColor);
   if (style.FontSize >= 0) Font()->SetSize(style.FontSize);
   if (!style.FontName.empty()) Font()->SetName(style.FontName);
   if (style.FontStyleGiven) {
@@ -892,8 +892,8 @@ void TDlgForm::CreateWindowFrame() {
   TopLabel->SetTransparent(false);
   TopLabel->SetAutoSize(false);
   TopLabel->SetAlign(alTop);
-  SetBold(TopLabel->Font(), true);
-  TopLabel->Font()->SetColor(kBandFontColor);
+  DlgSetBold(TopLabel->Font(), true);
+  TopLabel->Font()->SetColor(kDlgBandFontColor);
   TopLabel->Font()->SetSize(12);
   TopLabel->SetAlignment(taCenter);
   TopLabel->SetLayout(tlCenter);
@@ -918,7 +918,7 @@ void TDlgForm::CreateWindowFrame() {
   if (style.LookColors) BottomPanel->SetColor(style.BottomColor);
   BottomPanel->SetParent(this);
 
-  if (style.LookColors) SetColor(IsSet(style.BgColor) ? style.BgColor : style.WindowColor);
+  if (style.LookColors) SetColor(DlgColorSet(style.BgColor) ? style.BgColor : style.WindowColor);
 }
 
 void TDlgForm::Build() {
@@ -1036,7 +1036,7 @@ void TDlgForm::AddButton(TButType type, const std::string& caption, std::int32_t
   TDlgButton button;
   button.Control = control;
   button.Type = type;
-  button.NeededWidth = TextWidthIn(Canvas(), BottomPanel->Font(), control->Caption()) + 10;
+  button.NeededWidth = DlgTextWidth(Canvas(), BottomPanel->Font(), control->Caption()) + 10;
   button.GapBefore = before;
   button.GapAfter = after;
   FModel->FButtons.push_back(button);
@@ -1054,8 +1054,8 @@ void TDlgForm::CreateButtons() {
   if (framed || kind == skOkAndExit) AddButton(buttClose, "Выход", 5, 13, memory.FExitMode != 2);
   std::int32_t least = 0;
   for (TDlgButton& button : FModel->FButtons) {
-    const std::int32_t width = button.NeededWidth < kButtonMinWidth + 1 ? kButtonMinWidth : button.NeededWidth;
-    button.Control->SetBounds(0, (BottomPanel->ClientHeight() - kButtonHeight) / 2, width, kButtonHeight);
+    const std::int32_t width = button.NeededWidth < kDlgButtonMinWidth + 1 ? kDlgButtonMinWidth : button.NeededWidth;
+    button.Control->SetBounds(0, (BottomPanel->ClientHeight() - kDlgButtonHeight) / 2, width, kDlgButtonHeight);
     least += width + button.GapBefore + button.GapAfter;
   }
   if (ClientWidth() < least) SetClientWidth(least);
@@ -1080,7 +1080,7 @@ void TDlgForm::AddFrameLines() {
   auto line = [this](TWinControl* parent, TAlign align, std::int32_t left, std::int32_t top,
                      std::int32_t w, std::int32_t h) {
     auto* shape = Create<TShape>(this);
-    shape->Pen()->SetColor(kFrameLineColor);
+    shape->Pen()->SetColor(kDlgFrameLineColor);
     shape->SetBounds(left, top, w, h);
     if (align != alNone) shape->SetAlign(align);
     shape->SetParent(parent);
@@ -1165,7 +1165,7 @@ void TDlgForm::UpdateForwardButton() {
 
 namespace {
 
-bool TakesFocus(const TDlgCellControls* c) {
+bool DlgTakesFocus(const TDlgCellControls* c) {
   return c->Cell()->FInput && c->Main() && c->Main()->CanFocus();
 }
 
@@ -1175,7 +1175,7 @@ std::int32_t TDlgForm::FindInputCell(bool first) const {
   const int count = CellCount();
   for (int step = 0; step < count; ++step) {
     const int i = first ? step : count - 1 - step;
-    if (TakesFocus(FCells[static_cast<size_t>(i)])) return i;
+    if (DlgTakesFocus(FCells[static_cast<size_t>(i)])) return i;
   }
   return -2;
 }
@@ -1183,7 +1183,7 @@ std::int32_t TDlgForm::FindInputCell(bool first) const {
 bool TDlgForm::FocusControl(std::int32_t index, bool first) {
   if (index < 0 || index >= CellCount()) return false;
   TDlgCellControls* c = FCells[static_cast<size_t>(index)];
-  if (!TakesFocus(c) || !c->Main()->Enabled()) return false;
+  if (!DlgTakesFocus(c) || !c->Main()->Enabled()) return false;
   if (auto* group = dynamic_cast<TCustomRadioGroup*>(c->Main())) {
     if (group->ButtonCount() > 0) {
       if (group->ItemIndex() < 0 || group->ItemIndex() >= group->ButtonCount()) group->SetItemIndex(0);
