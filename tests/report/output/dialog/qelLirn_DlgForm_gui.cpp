@@ -289,7 +289,7 @@ TEST_F(DlgFormTest, WidthLimitsAndASeparatorAcrossTheContent) {
   struct Case {
     std::int32_t width, minWidth;
     std::int32_t expected;  // -1: wider than the minimum
-  } cases[] = {{-1, 900, 900}, {300, 900, 300}, {-1, 0, -1}};
+  } cases[] = {{-1, 900, 900}, {300, 900, 300}, {100, 0, 100}, {0, 0, 0}, {-1, 0, -1}};
   for (const Case& c : cases) {
     TDlgRep* rep = Screen();
     rep->Style().Width = c.width;
@@ -299,15 +299,16 @@ TEST_F(DlgFormTest, WidthLimitsAndASeparatorAcrossTheContent) {
     Add(rep, dctSeparator)->FCap = "Раздел";
     Show(rep, [](TDlgForm&) {});
     TDlgForm& form = Window(rep);
-    if (c.expected >= 0) {
-      EXPECT_EQ(form.ClientWidth(), c.expected);
-    }
+    // The borderless window is as wide as its client area; content wider
+    // than a fixed WIDTH scrolls, and the scroll bars take their share.
+    const Integer width = c.expected >= 0 ? c.expected : form.ClientWidth();
+    EXPECT_EQ(form.Width(), width);
     TDlgCellControls* e = form.CellControls(0);
     TDlgCellControls* s = form.CellControls(1);
     EXPECT_EQ(s->Panel->Left(), 30);
     EXPECT_EQ(s->Panel->Width(), e->X + e->W);
     EXPECT_EQ(s->Line->Width(), e->X + e->W);
-    EXPECT_EQ(form.BottomPanel->Width(), form.ClientWidth());
+    EXPECT_EQ(form.BottomPanel->Width(), width);
     run_->FStopped = false;
   }
 }
