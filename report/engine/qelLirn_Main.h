@@ -270,6 +270,17 @@ struct TLirnServices {
   // TLevelBreakKind; lastInPart when the part ends there.
   std::function<void(TRF* run, TGroupBy* level, std::int32_t kind, bool lastInPart)>
       WriteLevelBreak;
+
+  // ---- Preparing the columns of a part: what the writers' floor keeps for
+  // the model. Unset, they do nothing.
+  // The number format of one cell record of a column for a layer (head 1,
+  // totals 2, body 4) and the column's type-class bit (string 8, float 16,
+  // integer 32, boolean 64, date-time 128).
+  std::function<void(TRF* run, TCellProp& props, TCol& col, std::int32_t layer,
+                     std::int32_t typeBit)>
+      SetCellNumberFormat;
+  // Registers a cell record as a calculated style of the run with the prefix.
+  std::function<void(TRF* run, const TCellProp& props, const std::string& prefix)> AddCalcStyle;
 };
 
 // The breaks between groups the report types write: a page (text, RTF), a
