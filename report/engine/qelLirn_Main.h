@@ -281,6 +281,8 @@ struct TLirnServices {
       SetCellNumberFormat;
   // Registers a cell record as a calculated style of the run with the prefix.
   std::function<void(TRF* run, const TCellProp& props, const std::string& prefix)> AddCalcStyle;
+  // The number of commands of a compiled format string; unset, 0.
+  std::function<std::int32_t(const TFormatCommands* format)> FormatCommandCount;
 };
 
 // The breaks between groups the report types write: a page (text, RTF), a

@@ -952,6 +952,36 @@ public:
   // column alone (a copy starts without); the shared pointer only carries
   // the deleter of a type the model defines.
   std::shared_ptr<TAutoWidths> WidthSamples;
+  // Made from the column keys when the part's columns are made: the
+  // source field (nil for a calculated column), the numeric flag, the width
+  // added by ADDWIDTH, the line limit of MAXLINES (-1 none), negative numbers
+  // in red, the mask span as the keys gave it, the IFMORELINES separators
+  // (side: left and right, edge: top and bottom, each with its line count),
+  // the compiled total format, whether the cells have their rules, the
+  // row-span kind, the together-chain mark, and the text separators with
+  // the lengths of the left and right ones.
+  TLirnField* SourceField = nullptr;
+  bool Numeric = false;
+  std::int32_t AddWidth = 0;
+  std::int32_t MaxLines = -1;
+  bool NegativeRed = false;
+  std::int32_t MaskSpan = 1;
+  std::int32_t InitialMaskSpan = 1;
+  std::int32_t SideSepLines = 32000;
+  std::string SideSepLeft;
+  std::string SideSepRight;
+  std::int32_t EdgeSepLines = 32000;
+  std::string EdgeSepTop;
+  std::string EdgeSepBottom;
+  TFormatCommands* TotalFormatCode = nullptr;  // owned by the part's FColFormats
+  bool CellRules = false;
+  TRowSpanType RowSpanKind = rstNoSet;
+  std::int32_t TogetherMark = 0;
+  std::string SepLeft;
+  std::string SepRight;
+  std::string SepBottom;
+  std::int32_t SepLeftLen = 0;
+  std::int32_t SepRightLen = 0;
 };
 
 // A list that owns its items, in the order they were added; what the run
@@ -1277,6 +1307,11 @@ struct TReportPartData {
   bool FWidthsPending = false;
   // -Stick: line feeds between the parts except before the tail.
   bool FLineFeedsButTail = false;
+  // The format strings compiled for the columns (captions, body and total
+  // formats, cell formulas); freed with the part or when the columns are
+  // made again.
+  std::vector<std::shared_ptr<TFormatCommands>> FColFormats;
+  bool FHasKeyFieldSources = false;  // a source has packed or cross columns
 
   TReportPartData() { FHors.push_back(std::make_unique<THors>()); }
 };

@@ -10,6 +10,7 @@
 #include "report/engine/qelLirn_Markup.h"
 #include "report/engine/qelLirn_Values.h"
 #include "report/model/qelLirn_ColLookup.h"
+#include "report/output/qelLirn_FormatString.h"
 #include "report/output/qelLirn_Styles.h"
 
 namespace qel {
@@ -87,16 +88,6 @@ bool CellFormatsIsDateLetter(char c) {
 }
 
 }  // namespace
-
-std::int32_t CellFormatTypeBit(TFieldType type) {
-  switch (BasicFieldTypes[static_cast<size_t>(type)]) {
-    case ftFloat: return FlagFloat;
-    case ftInteger: return FlagInteger;
-    case ftBoolean: return FlagBoolean;
-    case ftDateTime: return FlagDateTime;
-    default: return FlagString;
-  }
-}
 
 std::string RegisterNumberStyle(TRepStyles& registry, const std::string& body,
                                 const std::string& kind, const std::string& fixedName) {
@@ -331,6 +322,9 @@ void InitializeQelLirnCellFormats() {
   };
   services.AddCalcStyle = [](TRF* run, const TCellProp& props, const std::string& prefix) {
     RunCellStyles(run)->AddCalc(props, prefix);
+  };
+  services.FormatCommandCount = [](const TFormatCommands* format) {
+    return format ? static_cast<std::int32_t>(format->Items.size()) : 0;
   };
 }
 

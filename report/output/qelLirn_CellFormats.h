@@ -39,7 +39,4 @@ std::string RegisterNumberStyle(TRepStyles& registry, const std::string& body,
 std::string BuildNumberSection(const std::string& section, const std::string& styleName,
                                bool wrap, bool force);
 
-// The type-class bit of a field type for CELLFORMAT and CELLWRAP.
-std::int32_t CellFormatTypeBit(TFieldType type);
-
 }  // namespace qel

@@ -14,6 +14,9 @@
 #include "report/model/qelLirn_Datas.h"
 #include "report/model/qelLirn_KeysGroup.h"
 #include "report/model/qelLirn_KeysHead.h"
+#include "report/model/qelLirn_Cols.h"
+#include "report/model/qelLirn_Groups.h"
+#include "report/model/qelLirn_PartCols.h"
 #include "tests/report/engine/lirn_build_fixture.h"
 
 namespace qel::test {
@@ -30,6 +33,7 @@ protected:
     RegisterLirnCalcKeys();
     RegisterLirnGroupKeys();
     RegisterLirnHeadKeys();
+    InstallLirnGroupServices();  // the part's calculated columns go with it
     // Every font is one measured entry.
     LirnServices().FindOrAddTextSize = [this](TRF*, const std::string& name, std::int32_t size,
                                               std::int32_t style, bool, bool) {
@@ -43,19 +47,33 @@ protected:
   // stands for the key that starts the build and is never looked at. The
   // sources are made before the keys run, as the data keys make them.
   TRF* Prepare(const std::string& script, TRepType type = rtText) {
-    beforeRun_ = [this](TRF* run) {
-      for (const auto& source : sources_) {
-        TLirnData& data = run->FCurPart->FDatas.Add(std::string(1, char('A' + run->FCurPart->FDatas.Count())));
-        data.SetKind(rdtHandle);
-        for (const TColSpec& field : source) {
-          TLirnField& made = data.Fields.AddHField(field.first, field.second, 10);
-          made.Size = 10;
-        }
-      }
-    };
     TRF* run = RunScript(script + " -Let Z 1", type);
     EXPECT_FALSE(LirnRunFailed) << script;
+    TLirnDatas& datas = run->FCurPart->FDatas;
+    for (const auto& source : sources_) {
+      TLirnData& data = datas.Add(std::string(1, static_cast<char>('A' + datas.Count())));
+      data.SetKind(rdtHandle);
+      for (const TColSpec& field : source) data.Fields.AddHField(field.first, field.second, 10).Size = 10;
+    }
     return run;
+  }
+
+  // The part's columns made afresh, of every source and calculated field.
+  void MakeColumns(bool keepTotals = false) {
+    TReportPart& part = *run_->FCurPart;
+    part.FKeepTotals = keepTotals;
+    ClearPartColumns(run_);
+    bool anyTotals = false;
+    for (int i = 0; i < part.FDatas.Count(); ++i)
+      CreateColumns(run_, i, part.FDatas.GetItem(i), anyTotals);
+    CreateColumns(run_, -1, nullptr, anyTotals);
+  }
+  // The column of "alias.NAME"; fails the test when missing.
+  TCol& Col(const std::string& reference) {
+    TCol* col = FindCol(run_->FCurPart->FCols, reference);
+    EXPECT_NE(col, nullptr) << reference;
+    static TCol none;
+    return col ? *col : none;
   }
 
   std::vector<std::vector<TColSpec>> sources_;
