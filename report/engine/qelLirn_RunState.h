@@ -836,6 +836,17 @@ struct TTtlSum {
   std::int32_t NotZeroCount = 0;
 };
 
+struct TMark;
+struct TMarkTarget;
+
+// A mark target bound to a column; ViaCurCol when the column got it through
+// the word CURCOL and the mark's FOR list, so it applies only while the
+// column is the current one.
+struct TColMarkTarget {
+  TMarkTarget* Target = nullptr;  // not owned
+  bool ViaCurCol = false;
+};
+
 // The fields of a column that the engine's keys and formulas set or read;
 // the model adds the rest of a column and its behaviour.
 class TCol {
@@ -982,6 +993,13 @@ public:
   std::string SepBottom;
   std::int32_t SepLeftLen = 0;
   std::int32_t SepRightLen = 0;
+  // The marks bound to the column by the preparation (not owned): FOR marks
+  // of the body and of the levels that list it, and the case and ELSE
+  // targets for its body cells and for the heads and tails of levels.
+  std::vector<TMark*> BodyForMarks;
+  std::vector<TMark*> LevelForMarks;
+  std::vector<TColMarkTarget> BodyMarkTargets;
+  std::vector<TColMarkTarget> LevelMarkTargets;
 };
 
 // A list that owns its items, in the order they were added; what the run
@@ -1008,20 +1026,42 @@ private:
 class TCols : public TOwnedList<TCol> {};
 class TUnionCols : public TOwnedList<TUnionCol> {};
 
+// What a case or the ELSE branch of a -Mark formats: for a case its values;
+// the columns it applies to (the word CURCOL standing for the current column
+// of a FOR mark), the grouping levels and row layers (bit n for TGroupLayer
+// n) it formats, the cell properties its sub-keys set, and the mark's level
+// as the preparation copies it.
+struct TMarkTarget {
+  std::int32_t ValueCount = 0;
+  std::vector<Variant> Values;  // at most 20
+  std::string ColList;
+  std::vector<std::int32_t> Levels;
+  std::uint32_t Layers = 0;
+  TCellProp Props;
+  bool CurCol = false;
+  std::int32_t MarkLevel = -1;
+};
+
 // One case of a -Mark; the marks fill it in.
-struct TMarkCase {};
+struct TMarkCase {
+  TMarkTarget Target;
+  TRowHideType RowAction = rhtNone;
+};
 
 class TMarkCases : public TOwnedList<TMarkCase> {};
 
 // A conditional format of -Mark: the grouping level it is for (-1 the body),
-// its compiled formula, its FOR column list and its cases, which go with it.
-// Their application belongs to the model.
+// its compiled formula, its FOR column list, its cases, which go with it,
+// and its ELSE branch. Their application belongs to the model.
 struct TMark {
   std::int32_t Level = -1;
   std::unique_ptr<TCompileCode> Formula;
   std::string ForCols;
   TMarkCases Cases;
+  bool HasElse = false;
+  TMarkTarget Else;
 };
+
 
 class TMarks : public TOwnedList<TMark> {};
 

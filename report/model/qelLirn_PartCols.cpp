@@ -194,6 +194,34 @@ void PartColsPack(TRF* run, TCol& col) {
   }
 }
 
+bool PartColsNames(const TCol& col, const std::string& list) {
+  bool included = true;
+  return FieldInList(0, 0, col.Alias, col.FieldName, list, included) >= 0 && included;
+}
+
+// The word CURCOL, in any case, as an item of a column list.
+bool PartColsHasCurCol(const std::string& list) {
+  const std::string upper = UpperCase(list);
+  for (size_t at = upper.find("CURCOL"); at != std::string::npos; at = upper.find("CURCOL", at + 1)) {
+    size_t before = at;
+    while (before > 0 && upper[before - 1] == ' ') --before;
+    size_t after = at + 6;
+    while (after < upper.size() && upper[after] == ' ') ++after;
+    const bool starts = before == 0 || upper[before - 1] == ',' || upper[before - 1] == ';';
+    const bool ends = after == upper.size() || upper[after] == ',' || upper[after] == ';';
+    if (starts && ends) return true;
+  }
+  return false;
+}
+
+void PartColsBindTarget(TCol& col, TMark& mark, TMarkTarget& target, bool forNamesCol) {
+  const bool named = PartColsNames(col, target.ColList);
+  const bool viaCurCol = !named && forNamesCol && PartColsHasCurCol(target.ColList);
+  if (!named && !viaCurCol) return;
+  target.MarkLevel = mark.Level;
+  (mark.Level < 0 ? col.BodyMarkTargets : col.LevelMarkTargets).push_back({&target, viaCurCol});
+}
+
 // The data of a column from its field or its calculated definition.
 void PartColsIdentity(TRF* run, TCol& col, int sourceIndex, TLirnData* source, int index) {
   TReportPart& part = *run->FCurPart;
@@ -227,6 +255,30 @@ void PartColsIdentity(TRF* run, TCol& col, int sourceIndex, TLirnData* source, i
     col.Formula = CompileFormula(run, definition.Formula);
   }
 }
+
+}  // namespace
+
+void BindColumnMarks(TRF* run, TCol& col) {
+  TMarks& marks = run->FCurPart->FMarks;
+  col.BodyForMarks.clear();
+  col.LevelForMarks.clear();
+  col.BodyMarkTargets.clear();
+  col.LevelMarkTargets.clear();
+  for (int i = 0; i < marks.Count(); ++i) {
+    TMark& mark = *marks.GetItem(i);
+    if (!mark.ForCols.empty() && PartColsNames(col, mark.ForCols))
+      (mark.Level < 0 ? col.BodyForMarks : col.LevelForMarks).push_back(&mark);
+  }
+  for (int i = 0; i < marks.Count(); ++i) {
+    TMark& mark = *marks.GetItem(i);
+    const bool forNamesCol = !mark.ForCols.empty() && PartColsNames(col, mark.ForCols);
+    for (int c = 0; c < mark.Cases.Count(); ++c)
+      PartColsBindTarget(col, mark, mark.Cases.GetItem(c)->Target, forNamesCol);
+    if (mark.HasElse) PartColsBindTarget(col, mark, mark.Else, forNamesCol);
+  }
+}
+
+namespace {
 
 void PartColsMake(TRF* run, TCol& col) {
   TReportPart& part = *run->FCurPart;
@@ -276,6 +328,7 @@ void PartColsMake(TRF* run, TCol& col) {
   col.RowSpanKind = rstNoSet;
   PartColsPack(run, col);
   col.TogetherMark = 0;
+  if (part.FMarkFlags[0]) BindColumnMarks(run, col);
   if (const auto& addStyle = LirnServices().AddCalcStyle) {
     addStyle(run, col.HeadProps[0], "r");
     addStyle(run, col.TailProps[0], "r");

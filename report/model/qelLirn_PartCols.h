@@ -20,6 +20,10 @@ void ClearPartColumns(TRF* run);
 // with sourceIndex -1 of every calculated field definition, and sets their
 // properties; anyTotals is set when a new column has a total.
 void CreateColumns(TRF* run, int sourceIndex, TLirnData* source, bool& anyTotals);
+// The marks whose FOR list names the column, and the case and ELSE targets
+// whose column list names it (or holds CURCOL while the FOR list names it),
+// by the mark's level to the column's body or level lists.
+void BindColumnMarks(TRF* run, TCol& col);
 // CAP, else COLTITLE, else the caption of a numbering definition, else the
 // column's name.
 std::string ColumnCaption(TRF* run, const TCol& col);

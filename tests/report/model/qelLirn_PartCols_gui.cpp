@@ -235,3 +235,46 @@ TEST_F(LirnPartCols, KeyFieldsOnlyInPartsWithPackedOrCrossColumns) {
 
 }  // namespace
 }  // namespace qel
+
+namespace qel {
+namespace {
+
+TEST_F(LirnPartCols, MarksAreBoundToTheColumnsTheyName) {
+  Prepare("");
+  TMarks& marks = run_->FCurPart->FMarks;
+  TMark& body = marks.Add();
+  body.ForCols = "Sum";
+  TMarkCase& curCol = body.Cases.Add();
+  curCol.Target.ColList = "Region, curcol";
+  TMarkCase& other = body.Cases.Add();
+  other.Target.ColList = "Qty";
+  TMark& level = marks.Add();
+  level.Level = 1;
+  level.ForCols = "Sum,Qty";
+  level.HasElse = true;
+  level.Else.ColList = "CurColumn,Region";
+  // Without MARK keys nothing is bound.
+  MakeColumns();
+  EXPECT_TRUE(Col("Sum").BodyForMarks.empty());
+  run_->FCurPart->FMarkFlags[0] = true;
+  MakeColumns();
+  TCol& sum = Col("Sum");
+  EXPECT_EQ(sum.BodyForMarks, (std::vector<TMark*>{&body}));
+  EXPECT_EQ(sum.LevelForMarks, (std::vector<TMark*>{&level}));
+  ASSERT_EQ(sum.BodyMarkTargets.size(), 1u);
+  EXPECT_EQ(sum.BodyMarkTargets[0].Target, &curCol.Target);
+  EXPECT_TRUE(sum.BodyMarkTargets[0].ViaCurCol);
+  EXPECT_TRUE(sum.LevelMarkTargets.empty());  // "CurColumn" is not the word
+  TCol& region = Col("Region");
+  ASSERT_EQ(region.BodyMarkTargets.size(), 1u);
+  EXPECT_FALSE(region.BodyMarkTargets[0].ViaCurCol);
+  ASSERT_EQ(region.LevelMarkTargets.size(), 1u);
+  EXPECT_EQ(region.LevelMarkTargets[0].Target, &level.Else);
+  EXPECT_EQ(level.Else.MarkLevel, 1);
+  EXPECT_EQ(Col("Qty").BodyMarkTargets.size(), 1u);
+  EXPECT_EQ(Col("Qty").LevelForMarks, (std::vector<TMark*>{&level}));
+  EXPECT_TRUE(Col("Name").BodyMarkTargets.empty());
+}
+
+}  // namespace
+}  // namespace qel
