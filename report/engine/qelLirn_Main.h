@@ -283,6 +283,11 @@ struct TLirnServices {
   std::function<void(TRF* run, const TCellProp& props, const std::string& prefix)> AddCalcStyle;
   // The number of commands of a compiled format string; unset, 0.
   std::function<std::int32_t(const TFormatCommands* format)> FormatCommandCount;
+  // Crosses as the column order meets them: the body columns of the cross
+  // expansion at index moved to the column position, answering the position
+  // after them. Required when a part with crosses is ordered.
+  std::function<std::int32_t(TRF* run, std::int32_t cross, std::int32_t position)>
+      PlaceCrossBodyCols;
 };
 
 // The breaks between groups the report types write: a page (text, RTF), a

@@ -1018,6 +1018,19 @@ public:
   }
   int Count() const { return static_cast<int>(FItems.size()); }
   void Clear() { FItems.clear(); }
+  // The item at from goes to index to, those between shifting by one; an
+  // index outside the list changes nothing.
+  void Move(int from, int to) {
+    if (from < 0 || from >= Count() || to < 0 || to >= Count() || from == to) return;
+    auto item = std::move(FItems[static_cast<size_t>(from)]);
+    FItems.erase(FItems.begin() + from);
+    FItems.insert(FItems.begin() + to, std::move(item));
+  }
+  int IndexOf(const Item* item) const {
+    for (int i = 0; i < Count(); ++i)
+      if (FItems[static_cast<size_t>(i)].get() == item) return i;
+    return -1;
+  }
 
 private:
   std::vector<std::unique_ptr<Item>> FItems;
