@@ -288,6 +288,12 @@ struct TLirnServices {
   // after them. Required when a part with crosses is ordered.
   std::function<std::int32_t(TRF* run, std::int32_t cross, std::int32_t position)>
       PlaceCrossBodyCols;
+  // Whether a compiled format string is a fragment (a frame text), and a
+  // literal text appended to it; unset, no text is a frame and nothing is
+  // appended.
+  std::function<bool(const TFormatCommands* format)> FormatIsFragment;
+  std::function<void(TRF* run, TFormatCommands* format, const std::string& text)>
+      AppendFormatText;
 };
 
 // The breaks between groups the report types write: a page (text, RTF), a

@@ -321,6 +321,9 @@ struct TGroupBy {
   // the inner levels.
   std::vector<TPackField*> PackVarList;
   std::int32_t PackVarCount = 0;
+  // How each of the four texts (head before, head after, tail before, tail
+  // after) is written: 0 no line of its own, 1 a line, 2 a frame text.
+  std::array<std::int32_t, 4> TextModes{};
 };
 
 // ---- Pages -----------------------------------------------------------------------
@@ -1000,6 +1003,19 @@ public:
   std::vector<TMark*> LevelForMarks;
   std::vector<TColMarkTarget> BodyMarkTargets;
   std::vector<TColMarkTarget> LevelMarkTargets;
+  // ROWSPAN bound to the column: hidden borders, a changed text (compiled,
+  // owned by the part's FColFormats) with its own cell properties, the
+  // levels that end and compare the span (-1 unset; 2147483647 the last),
+  // whether nulls join spans, and the group-rows level (-1 none).
+  bool SpanHideBorders = false;
+  bool SpanChangeText = true;
+  TFormatCommands* HiddenTextFormat = nullptr;
+  bool HasHiddenProps = false;
+  TCellProp HiddenProps;
+  std::int32_t SpanTerminateLevel = -1;
+  std::int32_t SpanEqualLevel = -1;
+  bool SpanIncludeNull = false;
+  std::int32_t SpanGroupRowsLevel = -1;
 };
 
 // A list that owns its items, in the order they were added; what the run

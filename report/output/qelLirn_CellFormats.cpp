@@ -323,6 +323,12 @@ void InitializeQelLirnCellFormats() {
   services.AddCalcStyle = [](TRF* run, const TCellProp& props, const std::string& prefix) {
     RunCellStyles(run)->AddCalc(props, prefix);
   };
+  services.FormatIsFragment = [](const TFormatCommands* format) {
+    return format && format->Fragment;
+  };
+  services.AppendFormatText = [](TRF* run, TFormatCommands* format, const std::string& text) {
+    if (format) AppendFormatText(format, text, run, false);
+  };
   services.FormatCommandCount = [](const TFormatCommands* format) {
     return format ? static_cast<std::int32_t>(format->Items.size()) : 0;
   };
