@@ -294,6 +294,16 @@ struct TLirnServices {
   std::function<bool(const TFormatCommands* format)> FormatIsFragment;
   std::function<void(TRF* run, TFormatCommands* format, const std::string& text)>
       AppendFormatText;
+  // Steps of the preparation of a part that later units fill. The format
+  // strings of the run get their references bound (unset, nothing happens).
+  // The others are required when the part uses what they prepare: its
+  // crosses (each prepared, then readied once the captions are made), united
+  // heads over crosses, and PAGE THROUGH or EMPTY columns.
+  std::function<void(TRF* run)> ResolveFormatRefs;
+  std::function<void(TRF* run, std::int32_t cross)> PrepareCross;
+  std::function<void(TRF* run)> ReadyCrosses;
+  std::function<void(TRF* run)> BindUnionColsToCrosses;
+  std::function<void(TRF* run)> MarkThroughAndEmptyCols;
 };
 
 // The breaks between groups the report types write: a page (text, RTF), a

@@ -323,6 +323,7 @@ void InitializeQelLirnCellFormats() {
   services.AddCalcStyle = [](TRF* run, const TCellProp& props, const std::string& prefix) {
     RunCellStyles(run)->AddCalc(props, prefix);
   };
+  services.ResolveFormatRefs = [](TRF* run) { ResolveFormatRefs(run); };
   services.FormatIsFragment = [](const TFormatCommands* format) {
     return format && format->Fragment;
   };
