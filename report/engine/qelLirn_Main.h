@@ -270,6 +270,40 @@ struct TLirnServices {
   // TLevelBreakKind; lastInPart when the part ends there.
   std::function<void(TRF* run, TGroupBy* level, std::int32_t kind, bool lastInPart)>
       WriteLevelBreak;
+
+  // ---- Preparing the columns of a part: what the writers' floor keeps for
+  // the model. Unset, they do nothing.
+  // The number format of one cell record of a column for a layer (head 1,
+  // totals 2, body 4) and the column's type-class bit (string 8, float 16,
+  // integer 32, boolean 64, date-time 128).
+  std::function<void(TRF* run, TCellProp& props, TCol& col, std::int32_t layer,
+                     std::int32_t typeBit)>
+      SetCellNumberFormat;
+  // Registers a cell record as a calculated style of the run with the prefix.
+  std::function<void(TRF* run, const TCellProp& props, const std::string& prefix)> AddCalcStyle;
+  // The number of commands of a compiled format string; unset, 0.
+  std::function<std::int32_t(const TFormatCommands* format)> FormatCommandCount;
+  // Crosses as the column order meets them: the body columns of the cross
+  // expansion at index moved to the column position, answering the position
+  // after them. Required when a part with crosses is ordered.
+  std::function<std::int32_t(TRF* run, std::int32_t cross, std::int32_t position)>
+      PlaceCrossBodyCols;
+  // Whether a compiled format string is a fragment (a frame text), and a
+  // literal text appended to it; unset, no text is a frame and nothing is
+  // appended.
+  std::function<bool(const TFormatCommands* format)> FormatIsFragment;
+  std::function<void(TRF* run, TFormatCommands* format, const std::string& text)>
+      AppendFormatText;
+  // Steps of the preparation of a part that later units fill. The format
+  // strings of the run get their references bound (unset, nothing happens).
+  // The others are required when the part uses what they prepare: its
+  // crosses (each prepared, then readied once the captions are made), united
+  // heads over crosses, and PAGE THROUGH or EMPTY columns.
+  std::function<void(TRF* run)> ResolveFormatRefs;
+  std::function<void(TRF* run, std::int32_t cross)> PrepareCross;
+  std::function<void(TRF* run)> ReadyCrosses;
+  std::function<void(TRF* run)> BindUnionColsToCrosses;
+  std::function<void(TRF* run)> MarkThroughAndEmptyCols;
 };
 
 // The breaks between groups the report types write: a page (text, RTF), a

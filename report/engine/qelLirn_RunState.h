@@ -321,6 +321,9 @@ struct TGroupBy {
   // the inner levels.
   std::vector<TPackField*> PackVarList;
   std::int32_t PackVarCount = 0;
+  // How each of the four texts (head before, head after, tail before, tail
+  // after) is written: 0 no line of its own, 1 a line, 2 a frame text.
+  std::array<std::int32_t, 4> TextModes{};
 };
 
 // ---- Pages -----------------------------------------------------------------------
@@ -857,6 +860,17 @@ struct TTtlSum {
   std::int32_t NotZeroCount = 0;
 };
 
+struct TMark;
+struct TMarkTarget;
+
+// A mark target bound to a column; ViaCurCol when the column got it through
+// the word CURCOL and the mark's FOR list, so it applies only while the
+// column is the current one.
+struct TColMarkTarget {
+  TMarkTarget* Target = nullptr;  // not owned
+  bool ViaCurCol = false;
+};
+
 // The fields of a column that the engine's keys and formulas set or read;
 // the model adds the rest of a column and its behaviour.
 class TCol {
@@ -973,6 +987,56 @@ public:
   // column alone (a copy starts without); the shared pointer only carries
   // the deleter of a type the model defines.
   std::shared_ptr<TAutoWidths> WidthSamples;
+  // Made from the column keys when the part's columns are made: the
+  // source field (nil for a calculated column), the numeric flag, the width
+  // added by ADDWIDTH, the line limit of MAXLINES (-1 none), negative numbers
+  // in red, the mask span as the keys gave it, the IFMORELINES separators
+  // (side: left and right, edge: top and bottom, each with its line count),
+  // the compiled total format, whether the cells have their rules, the
+  // row-span kind, the together-chain mark, and the text separators with
+  // the lengths of the left and right ones.
+  TLirnField* SourceField = nullptr;
+  bool Numeric = false;
+  std::int32_t AddWidth = 0;
+  std::int32_t MaxLines = -1;
+  bool NegativeRed = false;
+  std::int32_t MaskSpan = 1;
+  std::int32_t InitialMaskSpan = 1;
+  std::int32_t SideSepLines = 32000;
+  std::string SideSepLeft;
+  std::string SideSepRight;
+  std::int32_t EdgeSepLines = 32000;
+  std::string EdgeSepTop;
+  std::string EdgeSepBottom;
+  TFormatCommands* TotalFormatCode = nullptr;  // owned by the part's FColFormats
+  bool CellRules = false;
+  TRowSpanType RowSpanKind = rstNoSet;
+  std::int32_t TogetherMark = 0;
+  std::string SepLeft;
+  std::string SepRight;
+  std::string SepBottom;
+  std::int32_t SepLeftLen = 0;
+  std::int32_t SepRightLen = 0;
+  // The marks bound to the column by the preparation (not owned): FOR marks
+  // of the body and of the levels that list it, and the case and ELSE
+  // targets for its body cells and for the heads and tails of levels.
+  std::vector<TMark*> BodyForMarks;
+  std::vector<TMark*> LevelForMarks;
+  std::vector<TColMarkTarget> BodyMarkTargets;
+  std::vector<TColMarkTarget> LevelMarkTargets;
+  // ROWSPAN bound to the column: hidden borders, a changed text (compiled,
+  // owned by the part's FColFormats) with its own cell properties, the
+  // levels that end and compare the span (-1 unset; 2147483647 the last),
+  // whether nulls join spans, and the group-rows level (-1 none).
+  bool SpanHideBorders = false;
+  bool SpanChangeText = true;
+  TFormatCommands* HiddenTextFormat = nullptr;
+  bool HasHiddenProps = false;
+  TCellProp HiddenProps;
+  std::int32_t SpanTerminateLevel = -1;
+  std::int32_t SpanEqualLevel = -1;
+  bool SpanIncludeNull = false;
+  std::int32_t SpanGroupRowsLevel = -1;
 };
 
 // A list that owns its items, in the order they were added; what the run
@@ -991,6 +1055,19 @@ public:
   }
   int Count() const { return static_cast<int>(FItems.size()); }
   void Clear() { FItems.clear(); }
+  // The item at from goes to index to, those between shifting by one; an
+  // index outside the list changes nothing.
+  void Move(int from, int to) {
+    if (from < 0 || from >= Count() || to < 0 || to >= Count() || from == to) return;
+    auto item = std::move(FItems[static_cast<size_t>(from)]);
+    FItems.erase(FItems.begin() + from);
+    FItems.insert(FItems.begin() + to, std::move(item));
+  }
+  int IndexOf(const Item* item) const {
+    for (int i = 0; i < Count(); ++i)
+      if (FItems[static_cast<size_t>(i)].get() == item) return i;
+    return -1;
+  }
 
 private:
   std::vector<std::unique_ptr<Item>> FItems;
@@ -999,20 +1076,42 @@ private:
 class TCols : public TOwnedList<TCol> {};
 class TUnionCols : public TOwnedList<TUnionCol> {};
 
+// What a case or the ELSE branch of a -Mark formats: for a case its values;
+// the columns it applies to (the word CURCOL standing for the current column
+// of a FOR mark), the grouping levels and row layers (bit n for TGroupLayer
+// n) it formats, the cell properties its sub-keys set, and the mark's level
+// as the preparation copies it.
+struct TMarkTarget {
+  std::int32_t ValueCount = 0;
+  std::vector<Variant> Values;  // at most 20
+  std::string ColList;
+  std::vector<std::int32_t> Levels;
+  std::uint32_t Layers = 0;
+  TCellProp Props;
+  bool CurCol = false;
+  std::int32_t MarkLevel = -1;
+};
+
 // One case of a -Mark; the marks fill it in.
-struct TMarkCase {};
+struct TMarkCase {
+  TMarkTarget Target;
+  TRowHideType RowAction = rhtNone;
+};
 
 class TMarkCases : public TOwnedList<TMarkCase> {};
 
 // A conditional format of -Mark: the grouping level it is for (-1 the body),
-// its compiled formula, its FOR column list and its cases, which go with it.
-// Their application belongs to the model.
+// its compiled formula, its FOR column list, its cases, which go with it,
+// and its ELSE branch. Their application belongs to the model.
 struct TMark {
   std::int32_t Level = -1;
   std::unique_ptr<TCompileCode> Formula;
   std::string ForCols;
   TMarkCases Cases;
+  bool HasElse = false;
+  TMarkTarget Else;
 };
+
 
 class TMarks : public TOwnedList<TMark> {};
 
@@ -1299,6 +1398,11 @@ struct TReportPartData {
   bool FWidthsPending = false;
   // -Stick: line feeds between the parts except before the tail.
   bool FLineFeedsButTail = false;
+  // The format strings compiled for the columns (captions, body and total
+  // formats, cell formulas); freed with the part or when the columns are
+  // made again.
+  std::vector<std::shared_ptr<TFormatCommands>> FColFormats;
+  bool FHasKeyFieldSources = false;  // a source has packed or cross columns
 
   TReportPartData() { FHors.push_back(std::make_unique<THors>()); }
 };

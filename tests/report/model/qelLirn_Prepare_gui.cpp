@@ -1,0 +1,109 @@
+// The preparation of a part over hand sources: the sources checked, totals
+// decided, the preparation pass chosen, levels checked and the prepared
+// arguments consumed.
+#include "report/model/qelLirn_Prepare.h"
+#include "tests/report/model/lirn_cols_fixture.h"
+
+namespace qel {
+namespace {
+
+class LirnPrepare : public test::LirnColsRunTest {
+protected:
+  void SetUp() override {
+    test::LirnColsRunTest::SetUp();
+    sources_ = {{{"REGION", ftString}, {"SUM", ftFloat}}};
+  }
+  // The script's sources open, the main one with the records.
+  TRF* PrepareOpen(const std::string& script, std::vector<std::string> records,
+                   TRepType type = rtText) {
+    Prepare(script, type);
+    TLirnDatas& datas = run_->FCurPart->FDatas;
+    for (int i = 0; i < datas.Count(); ++i) {
+      datas.GetItem(i)->Open();
+      if (i == 0)
+        for (const std::string& record : records) datas.GetItem(i)->AppendRecordFromText(record);
+    }
+    return run_;
+  }
+  std::string LastError() { return pars_->Errs.empty() ? "" : pars_->Errs.back().Text; }
+};
+
+TEST_F(LirnPrepare, SourcesMustBeDeclaredAndOpen) {
+  sources_.clear();
+  Prepare("");
+  EXPECT_THROW(PrepareReport(run_), EAbort);
+  EXPECT_NE(LastError().find("Ошибка -RepBuild. Не указана основная SQL-таблица отчета!"),
+            std::string::npos);
+  sources_ = {{{"REGION", ftString}}};
+  Prepare("");
+  EXPECT_THROW(PrepareReport(run_), EAbort);
+  EXPECT_NE(LastError().find("Ошибка: Не открыт запрос отчета!"), std::string::npos);
+}
+
+TEST_F(LirnPrepare, TotalsAreKeptOnlyForTailsAndTheirColumns) {
+  PrepareOpen("", {"N,1"});
+  PrepareReport(run_);
+  EXPECT_FALSE(run_->FCurPart->FKeepTotals);
+  EXPECT_EQ(Col("Sum").TotalKind, ttNone);
+  PrepareOpen("-Tail", {"N,1"});
+  PrepareReport(run_);
+  EXPECT_TRUE(run_->FCurPart->FKeepTotals);
+  EXPECT_EQ(Col("Sum").TotalKind, ttSum);
+  EXPECT_TRUE(run_->FPrepArgsKeys.empty());
+}
+
+TEST_F(LirnPrepare, BuiltAndThePreparationPassByTheReport) {
+  struct Case {
+    const char* script;
+    std::vector<std::string> records;
+    TRepType type;
+    bool built, mainEmpty, pass;
+  } cases[] = {
+      {"", {"N,1"}, rtText, true, false, false},
+      {"", {"N,1"}, rtHTML, true, false, true},
+      {"", {"N,1"}, rtHExcel, true, false, true},
+      {"OnEmpty", {}, rtText, false, true, false},
+      {"OnEmpty", {"N,1"}, rtText, true, false, false},
+      {"-AutoWidth Sum 100", {"N,1"}, rtText, true, false, true},
+  };
+  for (const Case& c : cases) {
+    const bool onEmpty = std::string(c.script) == "OnEmpty";
+    PrepareOpen(onEmpty ? "" : c.script, c.records, c.type);
+    run_->FReplaceRep = onEmpty;  // REPLACEREP OnEmpty
+    PrepareReport(run_);
+    EXPECT_EQ(run_->FCurPart->FBuilt, c.built) << c.script << " " << c.type;
+    EXPECT_EQ(run_->FCurPart->FMainEmpty, c.mainEmpty) << c.script;
+    EXPECT_EQ(run_->FCurPart->FPrepPassNeeded, c.pass) << c.script << " " << c.type;
+  }
+}
+
+TEST_F(LirnPrepare, RefreshLevelsOutsideTheLevelsAreRefused) {
+  for (const std::int32_t level : {1, -5}) {
+    PrepareOpen("", {"N,1"});
+    TLirnData& main = *run_->FCurPart->FDatas.GetItem(0);
+    main.RefreshFormat = "x";
+    main.RefreshLevel = level;
+    EXPECT_THROW(PrepareReport(run_), EAbort) << level;
+    EXPECT_NE(LastError().find("Индекс номера группировки " + std::to_string(level) +
+                               " в RefreshBy выходит за пределы массива"),
+              std::string::npos)
+        << LastError();
+  }
+  PrepareOpen("", {"N,1"});
+  run_->FCurPart->FDatas.GetItem(0)->RefreshFormat = "x";
+  run_->FCurPart->FDatas.GetItem(0)->RefreshLevel = -1;
+  PrepareReport(run_);
+  EXPECT_TRUE(run_->FCurPart->FRefreshPartEachRec);
+}
+
+TEST_F(LirnPrepare, LinkFieldsAreFoundAfterThePointWithoutRegardToCase) {
+  sources_ = {{{"ID", ftInteger}, {"SALE_ID", ftInteger}}, {{"x", ftString}, {"Sale_Id", ftInteger}}};
+  Prepare("");
+  EXPECT_EQ(FieldIndexOfSource(run_, 1, "B.sale_id"), 1);
+  EXPECT_EQ(FieldIndexOfSource(run_, 0, "sale_id"), 1);
+  EXPECT_EQ(FieldIndexOfSource(run_, 1, "missing"), -1);
+  EXPECT_EQ(FieldIndexOfSource(run_, 5, "x"), -1);
+}
+
+}  // namespace
+}  // namespace qel
