@@ -270,6 +270,55 @@ struct TLirnServices {
   // TLevelBreakKind; lastInPart when the part ends there.
   std::function<void(TRF* run, TGroupBy* level, std::int32_t kind, bool lastInPart)>
       WriteLevelBreak;
+
+  // ---- Cross expansions: what the part preparation, the layout, the column
+  // order, the formula functions and the united heads ask of them. Unset,
+  // the steps do nothing and the questions answer "none".
+  // Binds the head and body fields before the data pass, and builds the
+  // cases written by hand.
+  std::function<void(TRF* run, THors& cross)> PrepareCross;
+  std::function<void(TRF* run, THors& cross)> BuildFixedCases;
+  // Puts the current record into its case (the cross's head source formed it).
+  std::function<void(TRF* run, THors& cross)> ProcessCrossRecord;
+  // The first case whose conditions the head values meet, without making one.
+  std::function<THor*(TRF* run, THors& cross, const std::vector<Variant>& values)>
+      FindCaseByHeadValue;
+  // The grid that holds n cases: columns and rows, each at least 1.
+  std::function<void(THors& cross, std::int32_t n, std::int32_t& cols, std::int32_t& rows)>
+      CalcCaseGrid;
+  // The cases owning columns of the current saved head: their number (a
+  // run of one case's columns counts once), and the next one after pos.
+  std::function<std::int32_t(TRF* run, THors& cross)> CountSavedCases;
+  std::function<THor*(TRF* run, THors& cross, std::int32_t& pos)> NextSavedCase;
+  // The width of the template case's body columns visible by definition
+  // (one of them for a body index of 0 or more), times the grid columns;
+  // and one case's visible width.
+  std::function<std::int32_t(THors& cross, std::int32_t bodyIndex)> GetCaseColsWidth;
+  std::function<std::int32_t(THor& item)> CaseVisibleWidth;
+  // Moves the template's body columns to consecutive positions from pos.
+  std::function<void(TRF* run, THors& cross, std::int32_t& pos)> PlaceBodyCols;
+  // On: the case's columns take their defined visibility; off: not output.
+  std::function<void(THor& item, bool on)> ResetCaseVisibility;
+  // A field reference among the head fields of some cross; the first cross
+  // whose body fields list it (-1 none).
+  std::function<bool(TRF* run, const std::string& ref)> IsCrossHeadField;
+  std::function<std::int32_t(TRF* run, const std::string& ref)> CrossOfBodyField;
+  // The united heads of a new automatic case; unset, it gets none.
+  std::function<void(TRF* run, THors& cross, THor& item)> BuildCaseUnionCols;
+  // A copy of a compiled format string (nil for nil) that the caller owns,
+  // and a format's static commands run with col as the current column.
+  std::function<TFormatCommands*(TRF* run, TFormatCommands* format)> CopyFormat;
+  std::function<void(TRF* run, TFormatCommands* format, TCol* col)> PrepareFormat;
+
+  // ---- United heads and hot references, for the preparation and the page
+  // layout. Unset, they do nothing.
+  // Ties the part's united heads to the crosses whose fields they name.
+  std::function<void(TRF* run)> BindUnionColsToCrosses;
+  // Resolves the united heads by hot, field and "NUM:" references, each
+  // sort only when the part has heads of that sort, in this order.
+  std::function<void(TRF* run)> ResolveUnionCols;
+  // The hot references applied to the columns the crosses made.
+  std::function<void(TRF* run)> ApplySpecFields;
 };
 
 // The breaks between groups the report types write: a page (text, RTF), a
