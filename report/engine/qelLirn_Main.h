@@ -319,6 +319,9 @@ struct TLirnServices {
   std::function<void(TRF* run)> ResolveUnionCols;
   // The hot references applied to the columns the crosses made.
   std::function<void(TRF* run)> ApplySpecFields;
+  // The united heads' output properties from the columns they cover, as
+  // group heads are written.
+  std::function<void(TRF* run)> InheritUnionCellProps;
 };
 
 // The breaks between groups the report types write: a page (text, RTF), a

@@ -205,11 +205,85 @@ void ResolveUnionNumRefs(TRF* run) {
   }
 }
 
+namespace {
+
+constexpr size_t SpansLeft = 0;
+constexpr size_t SpansTop = 1;
+constexpr size_t SpansRight = 2;
+constexpr size_t SpansBottom = 3;
+
+// The first and last columns of the head's range that are output.
+bool SpansOutputRange(const TCols& cols, const TUnionColData& head, int& first, int& last) {
+  int a = cols.IndexOf(head.FirstCol);
+  int b = cols.IndexOf(head.LastCol);
+  if (a < 0 || b < 0) return false;
+  if (a > b) std::swap(a, b);
+  first = last = -1;
+  for (int k = a; k <= b; ++k)
+    if (cols.GetItem(k)->Visible) {
+      if (first < 0) first = k;
+      last = k;
+    }
+  return first >= 0;
+}
+
+}  // namespace
+
+void InheritUnionCellProps(TRF* run) {
+  TReportPart& part = *run->FCurPart;
+  TCols& cols = part.FCols;
+  TUnionCols& heads = part.FUnionCols;
+  for (int i = heads.Count() - 1; i >= 0; --i) {
+    TUnionCol& head = *heads.GetItem(i);
+    int first = -1;
+    int last = -1;
+    if (!head.Valid || !SpansOutputRange(cols, head, first, last)) continue;
+    const TCellProp& own = head.Props;
+    const TCellProp& lastProps = cols.GetItem(last)->Props;
+    const auto width = own.BorderWidth[SpansRight] < 0 ? lastProps.BorderWidth[SpansRight]
+                                                       : own.BorderWidth[SpansRight];
+    const auto color = own.BorderColor[SpansRight] == 0x1FFFFFFF ? lastProps.BorderColor[SpansRight]
+                                                                 : own.BorderColor[SpansRight];
+    const auto style = own.BorderStyle[SpansRight] == lsNone ? lastProps.BorderStyle[SpansRight]
+                                                             : own.BorderStyle[SpansRight];
+    const auto margin =
+        own.Margin[SpansRight] < 0 ? lastProps.Margin[SpansRight] : own.Margin[SpansRight];
+    MergeCellPropsOfType(run->FRepType, head.EffectiveProps, cols.GetItem(first)->Props, own);
+    head.EffectiveProps.BorderWidth[SpansRight] = width;
+    head.EffectiveProps.BorderColor[SpansRight] = color;
+    head.EffectiveProps.BorderStyle[SpansRight] = style;
+    head.EffectiveProps.Margin[SpansRight] = margin;
+    if (run->FRepType != rtHTML) continue;
+    for (int k = 0; k < first; ++k)
+      if (cols.GetItem(k)->Visible) {
+        head.EffectiveProps.BorderWidth[SpansLeft] = 0;
+        break;
+      }
+    const std::int16_t bottom = head.EffectiveProps.BorderWidth[SpansBottom];
+    head.EffectiveProps.BorderWidth[SpansBottom] = 0;
+    for (int k = first; k <= last; ++k) {
+      TCol* col = cols.GetItem(k);
+      std::int16_t* top = &col->Props.BorderWidth[SpansTop];
+      for (int j = i + 1; j < heads.Count(); ++j) {
+        TUnionCol& below = *heads.GetItem(j);
+        int from = -1;
+        int to = -1;
+        if (below.Valid && SpansOutputRange(cols, below, from, to) && from <= k && k <= to) {
+          top = &below.EffectiveProps.BorderWidth[SpansTop];
+          break;
+        }
+      }
+      if (*top < bottom) *top = bottom;
+    }
+  }
+}
+
 void InstallLirnSpansServices() {
   TLirnServices& services = LirnServices();
   services.ParseHotRefs = &ParseUnionHotRefs;
   services.BindUnionColsToCrosses = &BindUnionColsToCrosses;
   services.BuildCaseUnionCols = &BuildCaseUnionCols;
+  services.InheritUnionCellProps = &InheritUnionCellProps;
   services.ResolveUnionCols = [](TRF* run) {
     TReportPart* part = run->FCurPart;
     if (!part || part->FUnionCols.Count() == 0) return;

@@ -24,6 +24,12 @@ void BindUnionColToCase(TRF* run, TUnionColData& head, THor& item);
 void ResolveUnionHotRefs(TRF* run);
 void ResolveUnionFieldRefs(TRF* run);
 void ResolveUnionNumRefs(TRF* run);
+// The output properties of every valid head: the first covered column's,
+// merged with the head's own, the right side from the last covered column
+// where the head sets none; in HTML the left border goes where a column
+// stands before, and the bottom border moves to the next head below (or
+// the columns' top).
+void InheritUnionCellProps(TRF* run);
 
 void InstallLirnSpansServices();
 

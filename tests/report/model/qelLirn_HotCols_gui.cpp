@@ -294,6 +294,46 @@ TEST_F(LirnHotColsTest, UnitedHeadsOverCasesHeadFieldsNumbersAndFallbacks) {
   EXPECT_FALSE(beyond.Valid);
 }
 
+TEST_F(LirnHotColsTest, UnitedHeadsInheritTheirColumnsProperties) {
+  struct Case {
+    TRepType type;
+    std::int16_t left, bottom, monthTop, belowTop;
+  };
+  const Case cases[] = {{rtHTML, 0, 0, 20, 20}, {rtHExcel, 10, 20, -1, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    TearDown();
+    SetUp();
+    run_->FRepType = c.type;
+    TCols& cols = Part().FCols;
+    TCol& month = *FindCol(cols, "MONTH");
+    TCol& amount = *FindCol(cols, "AMOUNT");
+    month.Props.FontColor = 5;
+    month.Props.BorderWidth = {10, -1, 10, -1};
+    amount.Props.BorderWidth[2] = 30;
+    amount.Props.Margin[2] = 15;
+    TUnionCol& over = Head("MONTH", "AMOUNT");
+    over.Props.BgColor = 7;
+    over.Props.BorderWidth[3] = 20;
+    TUnionCol& below = Head("AMOUNT", "QTY");
+    for (TUnionCol* head : {&over, &below}) head->Valid = true;
+    over.FirstCol = &month;
+    over.LastCol = &amount;
+    below.FirstCol = &amount;
+    below.LastCol = FindCol(cols, "QTY");
+    InheritUnionCellProps(run_);
+    const TCellProp& props = over.EffectiveProps;
+    EXPECT_EQ(props.FontColor, 5);  // the first column is the base
+    EXPECT_EQ(props.BgColor, 7);    // the head's own win
+    EXPECT_EQ(props.BorderWidth[2], 30);  // the right side of the last column
+    EXPECT_EQ(props.Margin[2], 15);
+    EXPECT_EQ(props.BorderWidth[0], c.left);
+    EXPECT_EQ(props.BorderWidth[3], c.bottom);
+    EXPECT_EQ(month.Props.BorderWidth[1], c.monthTop);
+    EXPECT_EQ(below.EffectiveProps.BorderWidth[1], c.belowTop);
+  }
+}
+
 TEST_F(LirnHotColsTest, BadReferencesNeverCrash) {
   THors& cross = ThreeCases();
   (void)cross;
