@@ -310,18 +310,9 @@ struct TLirnServices {
   std::function<TFormatCommands*(TRF* run, TFormatCommands* format)> CopyFormat;
   std::function<void(TRF* run, TFormatCommands* format, TCol* col)> PrepareFormat;
 
-  // ---- United heads and hot references, for the preparation and the page
-  // layout. Unset, they do nothing.
-  // Ties the part's united heads to the crosses whose fields they name.
+  // ---- United heads, for the part preparation: ties them to the crosses
+  // whose fields they name. Unset, nothing is tied.
   std::function<void(TRF* run)> BindUnionColsToCrosses;
-  // Resolves the united heads by hot, field and "NUM:" references, each
-  // sort only when the part has heads of that sort, in this order.
-  std::function<void(TRF* run)> ResolveUnionCols;
-  // The hot references applied to the columns the crosses made.
-  std::function<void(TRF* run)> ApplySpecFields;
-  // The united heads' output properties from the columns they cover, as
-  // group heads are written.
-  std::function<void(TRF* run)> InheritUnionCellProps;
 };
 
 // The breaks between groups the report types write: a page (text, RTF), a

@@ -1082,27 +1082,28 @@ public:
   TOwnedList& operator=(const TOwnedList&) = delete;
 
   Item& Add() { return *FItems.emplace_back(std::make_unique<Item>()); }
-  Item* GetItem(int index) const {
-    return index >= 0 && index < Count() ? FItems[static_cast<size_t>(index)].get() : nullptr;
-  }
-  int Count() const { return static_cast<int>(FItems.size()); }
-  void Clear() { FItems.clear(); }
   // A new item at index (clamped to the ends).
   Item& Insert(int index) {
     index = std::clamp(index, 0, Count());
     return **FItems.insert(FItems.begin() + index, std::make_unique<Item>());
   }
-  int IndexOf(const Item* item) const {
-    for (int i = 0; i < Count(); ++i)
-      if (FItems[static_cast<size_t>(i)].get() == item) return i;
-    return -1;
+  Item* GetItem(int index) const {
+    return index >= 0 && index < Count() ? FItems[static_cast<size_t>(index)].get() : nullptr;
   }
-  // The item at from goes to index to; the others keep their order.
+  int Count() const { return static_cast<int>(FItems.size()); }
+  void Clear() { FItems.clear(); }
+  // The item at from goes to index to, those between shifting by one; an
+  // index outside the list changes nothing.
   void Move(int from, int to) {
     if (from < 0 || from >= Count() || to < 0 || to >= Count() || from == to) return;
     auto item = std::move(FItems[static_cast<size_t>(from)]);
     FItems.erase(FItems.begin() + from);
     FItems.insert(FItems.begin() + to, std::move(item));
+  }
+  int IndexOf(const Item* item) const {
+    for (int i = 0; i < Count(); ++i)
+      if (FItems[static_cast<size_t>(i)].get() == item) return i;
+    return -1;
   }
 
 private:

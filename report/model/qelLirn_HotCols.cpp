@@ -299,7 +299,6 @@ void ApplySpecFields(TRF* run) {
 void InstallLirnHotColsServices() {
   TLirnServices& services = LirnServices();
   services.AddSpecField = &AddSpecField;
-  services.ApplySpecFields = &ApplySpecFields;
 }
 
 namespace {

@@ -283,14 +283,6 @@ void InstallLirnSpansServices() {
   services.ParseHotRefs = &ParseUnionHotRefs;
   services.BindUnionColsToCrosses = &BindUnionColsToCrosses;
   services.BuildCaseUnionCols = &BuildCaseUnionCols;
-  services.InheritUnionCellProps = &InheritUnionCellProps;
-  services.ResolveUnionCols = [](TRF* run) {
-    TReportPart* part = run->FCurPart;
-    if (!part || part->FUnionCols.Count() == 0) return;
-    if (part->FHasHotHeads) ResolveUnionHotRefs(run);
-    ResolveUnionFieldRefs(run);
-    if (part->FHasNumHeads) ResolveUnionNumRefs(run);
-  };
 }
 
 namespace {
