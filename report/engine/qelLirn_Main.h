@@ -266,11 +266,6 @@ struct TLirnServices {
   // Steps of the model that later units fill; unset, they do nothing: the
   // filler cases that complete the crosses' case grids when a table ends.
   std::function<void(TRF* run)> FillCrossGrids;
-  // The break a writer writes between two groups of a level, of a
-  // TLevelBreakKind; lastInPart when the part ends there.
-  std::function<void(TRF* run, TGroupBy* level, std::int32_t kind, bool lastInPart)>
-      WriteLevelBreak;
-
   // ---- Cross expansions: what the part preparation, the layout, the column
   // order, the formula functions and the united heads ask of them. Unset,
   // the steps do nothing and the questions answer "none".
@@ -313,6 +308,11 @@ struct TLirnServices {
   // ---- United heads, for the part preparation: ties them to the crosses
   // whose fields they name. Unset, nothing is tied.
   std::function<void(TRF* run)> BindUnionColsToCrosses;
+
+  // The break a writer writes between two groups of a level, of a
+  // TLevelBreakKind; lastInPart when the part ends there.
+  std::function<void(TRF* run, TGroupBy* level, std::int32_t kind, bool lastInPart)>
+      WriteLevelBreak;
 };
 
 // The breaks between groups the report types write: a page (text, RTF), a
