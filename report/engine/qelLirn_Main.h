@@ -266,6 +266,49 @@ struct TLirnServices {
   // Steps of the model that later units fill; unset, they do nothing: the
   // filler cases that complete the crosses' case grids when a table ends.
   std::function<void(TRF* run)> FillCrossGrids;
+  // ---- Cross expansions: what the part preparation, the layout, the column
+  // order, the formula functions and the united heads ask of them. Unset,
+  // the steps do nothing and the questions answer "none".
+  // Binds the head and body fields before the data pass, and builds the
+  // cases written by hand.
+  std::function<void(TRF* run, THors& cross)> PrepareCross;
+  std::function<void(TRF* run, THors& cross)> BuildFixedCases;
+  // Puts the current record into its case (the cross's head source formed it).
+  std::function<void(TRF* run, THors& cross)> ProcessCrossRecord;
+  // The first case whose conditions the head values meet, without making one.
+  std::function<THor*(TRF* run, THors& cross, const std::vector<Variant>& values)>
+      FindCaseByHeadValue;
+  // The grid that holds n cases: columns and rows, each at least 1.
+  std::function<void(THors& cross, std::int32_t n, std::int32_t& cols, std::int32_t& rows)>
+      CalcCaseGrid;
+  // The cases owning columns of the current saved head: their number (a
+  // run of one case's columns counts once), and the next one after pos.
+  std::function<std::int32_t(TRF* run, THors& cross)> CountSavedCases;
+  std::function<THor*(TRF* run, THors& cross, std::int32_t& pos)> NextSavedCase;
+  // The width of the template case's body columns visible by definition
+  // (one of them for a body index of 0 or more), times the grid columns;
+  // and one case's visible width.
+  std::function<std::int32_t(THors& cross, std::int32_t bodyIndex)> GetCaseColsWidth;
+  std::function<std::int32_t(THor& item)> CaseVisibleWidth;
+  // Moves the template's body columns to consecutive positions from pos.
+  std::function<void(TRF* run, THors& cross, std::int32_t& pos)> PlaceBodyCols;
+  // On: the case's columns take their defined visibility; off: not output.
+  std::function<void(THor& item, bool on)> ResetCaseVisibility;
+  // A field reference among the head fields of some cross; the first cross
+  // whose body fields list it (-1 none).
+  std::function<bool(TRF* run, const std::string& ref)> IsCrossHeadField;
+  std::function<std::int32_t(TRF* run, const std::string& ref)> CrossOfBodyField;
+  // The united heads of a new automatic case; unset, it gets none.
+  std::function<void(TRF* run, THors& cross, THor& item)> BuildCaseUnionCols;
+  // A copy of a compiled format string (nil for nil) that the caller owns,
+  // and a format's static commands run with col as the current column.
+  std::function<TFormatCommands*(TRF* run, TFormatCommands* format)> CopyFormat;
+  std::function<void(TRF* run, TFormatCommands* format, TCol* col)> PrepareFormat;
+
+  // ---- United heads, for the part preparation: ties them to the crosses
+  // whose fields they name. Unset, nothing is tied.
+  std::function<void(TRF* run)> BindUnionColsToCrosses;
+
   // The break a writer writes between two groups of a level, of a
   // TLevelBreakKind; lastInPart when the part ends there.
   std::function<void(TRF* run, TGroupBy* level, std::int32_t kind, bool lastInPart)>

@@ -402,7 +402,37 @@ TSpecField& TSpecFields::Add(const std::string& item) {
 
 // ---- THors -----------------------------------------------------------------------
 
-std::unique_ptr<THors> THors::Create(TRF*) { return std::make_unique<THors>(); }
+std::unique_ptr<THors> THors::Create(TRF* run) {
+  auto hors = std::make_unique<THors>();
+  hors->Owner = run;
+  return hors;
+}
+
+THors::~THors() {
+  const auto& free = LirnServices().FreeFormat;
+  if (!free) return;
+  for (TFormatCommands* format : ElseTitleFormats) free(Owner, format);
+  for (TFormatCommands* format : OwnedTitleFormats) free(Owner, format);
+}
+
+int THors::IndexOf(const THor* item) const {
+  for (int i = 0; i < Count(); ++i)
+    if (Items[static_cast<size_t>(i)].get() == item) return i;
+  return -1;
+}
+
+THor& THors::AddCase() { return *Items.emplace_back(std::make_unique<THor>(this)); }
+
+THor& THors::InsertCase(int index) {
+  index = std::clamp(index, 0, Count());
+  return **Items.insert(Items.begin() + index, std::make_unique<THor>(this));
+}
+
+THor::THor(THors* owner) : Owner(owner) {
+  if (!owner) return;
+  BodyCols.assign(static_cast<size_t>(std::max(owner->BodyCount, 0)), nullptr);
+  CalcCols.assign(static_cast<size_t>(std::max(owner->InternalCalcCount, 0)), nullptr);
+}
 
 std::int32_t ParseColNumRef(const std::string& text) {
   std::int32_t number = 0;

@@ -5,6 +5,7 @@
 // units; the data they share is declared here once.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <cstdint>
@@ -439,6 +440,11 @@ struct TRowSpanPrevProp {
   bool IncludeEmpty = false;
 };
 
+struct TSpecField;
+
+// How a united head names its columns: plainly, or through a cross head field.
+enum TTypeUnionCol : std::int32_t { ucSimple, ucCrossHead };
+
 // A united head of -ColSpan.
 struct TUnionColData {
   TCol* FirstCol = nullptr;
@@ -451,6 +457,17 @@ struct TUnionColData {
   std::string SepText;
   std::int32_t SubRows = 0;
   TCellProp Props;
+  // Binding: FirstCol and LastCol are the range once resolved. BoundCross is
+  // -1 for a head tied to no cross, a cross index for the template copied
+  // per case of that cross, -2 for a copy bound to its case.
+  TTypeUnionCol Kind = ucSimple;
+  std::int32_t BoundCross = -1;
+  bool Valid = false;
+  TCellProp EffectiveProps;  // what is output, inherited from the columns
+  // The hot references of the two ends, when they hold a tilde; shared by
+  // the copies of a head.
+  std::shared_ptr<TSpecField> FromHot;
+  std::shared_ptr<TSpecField> ToHot;
 };
 
 struct TUnionCol : TUnionColData {};
@@ -547,11 +564,45 @@ struct THorCase {
 };
 
 class TRF;
+class TLirnField;
+struct THors;
+
+// One condition of a case, for the head value of the same index: "=" and
+// "<>" compare with every value of Values, the other signs with the bounds.
+struct TCrossCaseCond {
+  THorSigns Sign = hsAutoEqual;
+  Variant Bound1;
+  Variant Bound2;
+  std::vector<Variant> Values;
+};
+
+// One case of a cross expansion: the head values it takes and its copies of
+// the body columns, which the part's column list owns.
+struct THor {
+  // Sized to the expansion's body and per-record formula columns.
+  explicit THor(THors* owner);
+  THor(const THor&) = delete;
+  THor& operator=(const THor&) = delete;
+
+  THors* Owner = nullptr;
+  bool Marker = false;
+  std::vector<TCrossCaseCond> Conds;
+  std::vector<TCol*> BodyCols;  // in body-field order
+  std::vector<TCol*> CalcCols;  // per-record formula columns, in calculation order
+  bool CanMatch = true;         // false for a filler case of a grid
+  bool Fixed = false;           // written by CASE or CASESBYTABLE
+  std::int32_t RowRecords = 0;  // records of the current report row
+};
 
 // One cross expansion of -Cross.
 struct THors {
   // A new, empty expansion with no cases.
   static std::unique_ptr<THors> Create(TRF* run);
+  THors() = default;
+  THors(const THors&) = delete;
+  THors& operator=(const THors&) = delete;
+  // Frees the title formats the expansion made.
+  ~THors();
 
   std::string HeadFields;
   std::string BodyFields;
@@ -571,6 +622,48 @@ struct THors {
   TCrossDirection Direction = cdRightDown;
   std::unique_ptr<TCompileCode> Formula;
   std::vector<THorCase> Cases;
+
+  // ---- What the model makes of the keys' settings. MainHeadCount holds the
+  // key's count until the fields are bound, then the number of head fields
+  // compared; KeptHeadCount adds the ORDERBY fields that are not compared.
+  TRF* Owner = nullptr;
+  std::int32_t KeptHeadCount = 0;
+  std::int32_t BodyCount = 0;
+  std::int32_t InternalCalcCount = 0;
+  std::int32_t FirstHeadSource = -1;
+  std::vector<TLirnField*> HeadFieldObjs;
+  std::vector<TCol*> HeadCols;
+  std::vector<std::int32_t> OrderByIndexes;
+  // Per body field, its title format before fixed cases renamed the
+  // columns; automatic cases among fixed ones take copies. Owned.
+  std::vector<TFormatCommands*> ElseTitleFormats;
+  // Title formats made for case columns; owned, freed with the expansion.
+  std::vector<TFormatCommands*> OwnedTitleFormats;
+  std::vector<Variant> HeadValues;
+  std::vector<std::unique_ptr<THor>> Items;  // the cases, in output order
+  bool UniqueCases = false;
+  bool Started = false;
+  bool FirstCasePending = false;
+  bool SortsBefore = false;
+  bool ElseAutoAmongFixed = false;
+  std::int32_t ElseAutoPos = 0;
+  bool BinarySearch = false;
+  bool HasOrderBy = false;
+  bool FixedWithElseAuto = false;
+  THor* CurrentCase = nullptr;
+  bool CarryCase = false;
+  std::int32_t GridCols = 1;
+  std::int32_t GridRows = 1;
+  std::int32_t SavedCaseCount = 0;
+  std::int32_t Placed = 0;  // how the column order placed it: 0, 1 or 2
+
+  int Count() const { return static_cast<int>(Items.size()); }
+  THor* GetItem(int index) const {
+    return index >= 0 && index < Count() ? Items[static_cast<size_t>(index)].get() : nullptr;
+  }
+  int IndexOf(const THor* item) const;
+  THor& AddCase();
+  THor& InsertCase(int index);
 };
 
 // ---- The grouping levels of a part -----------------------------------------------
@@ -831,6 +924,9 @@ private:
 
 // ---- Hot column references ---------------------------------------------------
 
+// How a hot reference chooses among the case columns of its field.
+enum TSpecFieldType : std::int32_t { sftByHeadVal, sftByNum, sftLast, sftByFormula };
+
 // A column reference marked with a tilde in a key's column list; the model
 // parses the item and resolves it when the columns are laid out.
 struct TSpecField {
@@ -838,6 +934,19 @@ struct TSpecField {
   std::int32_t KeyStamp = 0;  // the flags of the key that named it
   bool FollowOn = false;      // the item before it was a reference too
   std::string PrevPlain;      // the plain item just before it
+  // As the model parsed it: the key that named it (a TKeys row), the
+  // choice, the body field (upper case, alias "A" when none was written),
+  // the text before the tilde with what it gives, and the key's further
+  // arguments as they were when the reference was recorded.
+  std::int32_t KeyIndex = -1;
+  TSpecFieldType SpecKind = sftLast;
+  std::string Alias = "A";
+  std::string FieldName;
+  Variant HeadValue;
+  std::string SpecText;
+  std::int32_t Number = 0;
+  std::shared_ptr<TCompileCode> SpecFormula;
+  std::vector<std::string> Args;  // the second argument first
 };
 
 class TSpecFields {
@@ -908,6 +1017,14 @@ public:
   Variant ConstValue;
   THorType HorType = htSimpleField;
   THor* HorCase = nullptr;
+  std::int32_t HorBodyIndex = -1;  // position among its cross's body fields
+  bool FixedCaseCol = false;       // a column of a case written by hand
+  // The cell properties the first layout found, which hot references
+  // start from at every layout.
+  bool HotBaseSaved = false;
+  TCellProp HotBaseProps;
+  std::vector<TCellProp> HotBaseHeadProps;
+  std::vector<TCellProp> HotBaseTailProps;
   bool Visible = true;
   bool SavedVisible = true;
   bool AutoWidth = false;
@@ -1050,6 +1167,11 @@ public:
   TOwnedList& operator=(const TOwnedList&) = delete;
 
   Item& Add() { return *FItems.emplace_back(std::make_unique<Item>()); }
+  // A new item at index (clamped to the ends).
+  Item& Insert(int index) {
+    index = std::clamp(index, 0, Count());
+    return **FItems.insert(FItems.begin() + index, std::make_unique<Item>());
+  }
   Item* GetItem(int index) const {
     return index >= 0 && index < Count() ? FItems[static_cast<size_t>(index)].get() : nullptr;
   }

@@ -517,6 +517,8 @@ void AssignCol(TCol& col, const TCol& source) {
   col.ConstValue = source.ConstValue;
   col.HorType = source.HorType;
   col.HorCase = source.HorCase;
+  col.HorBodyIndex = source.HorBodyIndex;
+  col.FixedCaseCol = source.FixedCaseCol;
   col.Visible = source.Visible;
   col.SavedVisible = source.SavedVisible;
   col.AutoWidth = source.AutoWidth;

@@ -1151,6 +1151,12 @@ void InitializeQelLirnFormatString() {
     return ParseFormatString(text, run, options).release();
   };
   services.FreeFormat = [](TRF*, TFormatCommands* format) { delete format; };
+  services.CopyFormat = [](TRF*, TFormatCommands* format) -> TFormatCommands* {
+    return format ? new TFormatCommands(*format) : nullptr;
+  };
+  services.PrepareFormat = [](TRF*, TFormatCommands* format, TCol* col) {
+    if (format) format->Prepare(false, col, -1);
+  };
   services.UnregisterFormat = [](TRF*, TFormatCommands* format) {
     if (format) format->Unregister();
   };

@@ -1,0 +1,36 @@
+// United column heads (COLSPAN): a head cell over a range of columns named
+// by field, by "NUM:" number, by a cross head or body field, or by a hot
+// reference. Heads over body fields of a cross are templates, copied for
+// every case of that cross.
+#pragma once
+
+#include "report/engine/qelLirn_RunState.h"
+
+namespace qel {
+
+class TRF;
+
+// Both ends become hot references when either holds a tilde.
+void ParseUnionHotRefs(TRF* run, TUnionColData& head);
+// Once per preparation: which heads name cross head fields, and which are
+// templates of a cross's cases.
+void BindUnionColsToCrosses(TRF* run);
+// The template heads of the cross take the new case: a head already bound
+// to a case is copied first, so that each case has its own.
+void BuildCaseUnionCols(TRF* run, THors& cross, THor& item);
+// The ends of one head among the case's body columns.
+void BindUnionColToCase(TRF* run, TUnionColData& head, THor& item);
+// Resolution at each layout, in this order.
+void ResolveUnionHotRefs(TRF* run);
+void ResolveUnionFieldRefs(TRF* run);
+void ResolveUnionNumRefs(TRF* run);
+// The output properties of every valid head: the first covered column's,
+// merged with the head's own, the right side from the last covered column
+// where the head sets none; in HTML the left border goes where a column
+// stands before, and the bottom border moves to the next head below (or
+// the columns' top).
+void InheritUnionCellProps(TRF* run);
+
+void InstallLirnSpansServices();
+
+}  // namespace qel
