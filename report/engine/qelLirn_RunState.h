@@ -1284,6 +1284,10 @@ struct TReportPartData {
 // The fields of a report run that the engine, the model and the writers
 // share, at their creation values. Object fields marked "owned" are created
 // and freed by the run context.
+// The run being built: set by the report entry for the length of one run,
+// nil otherwise. Report formulas read the report through it.
+extern TRF* LirnRunContext;
+
 struct TRFData {
   // Run, parts and data
   TRepType FRepType = rtNone;
