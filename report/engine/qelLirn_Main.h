@@ -286,6 +286,10 @@ struct TLirnServices {
   // Frees a list of produced reports that an entry took over from its run;
   // unset, the entry leaves the list to the run, which frees it.
   std::function<void(TReports* reports)> FreeReports;
+  // Overlays the level marks applied since their levels changed on the
+  // columns of a head or tail row (level from 0) or of the body (-1), for
+  // one row layer; unset, nothing is overlaid.
+  std::function<void(TRF* run, std::int32_t level, TGroupLayer layer)> ApplyLevelMarks;
 };
 
 // The breaks between groups the report types write: a page (text, RTF), a

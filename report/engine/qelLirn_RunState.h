@@ -54,6 +54,8 @@ class TAutoWidths;
 struct TPackField;
 struct THor;
 class TCol;
+struct TMark;
+struct MarkTarget;
 class TRF;
 struct TDef;
 
@@ -952,6 +954,23 @@ public:
   // column alone (a copy starts without); the shared pointer only carries
   // the deleter of a type the model defines.
   std::shared_ptr<TAutoWidths> WidthSamples;
+  // Marks, as the preparation wires them to the column: the FOR body marks
+  // and the body targets that list it, the FOR level marks that list it,
+  // and each level target that lists it with whether it applied since its
+  // level last changed. The row's marks merge into the body-mark and
+  // level-mark records; MarkedProps is the record in effect for the row
+  // (nil: Props). None of them is copied by AssignCol.
+  std::vector<TMark*> ForBodyMarks;
+  std::vector<MarkTarget*> BodyTargets;
+  std::vector<TMark*> ForLevelMarks;
+  struct TLevelTarget {
+    MarkTarget* Target = nullptr;
+    bool Applied = false;
+  };
+  std::vector<TLevelTarget> LevelTargets;
+  TCellProp BodyMarkProps;
+  TCellProp LevelMarkProps;
+  const TCellProp* MarkedProps = nullptr;
 };
 
 // A list that owns its items, in the order they were added; what the run
@@ -978,8 +997,25 @@ private:
 class TCols : public TOwnedList<TCol> {};
 class TUnionCols : public TOwnedList<TUnionCol> {};
 
-// One case of a -Mark; the marks fill it in.
-struct TMarkCase {};
+// What a case or the ELSE of a -Mark formats, and for a body mark what it
+// does with the row: the case values (the formula's value is looked up
+// among them), the columns, the grouping levels and row layers, the cell
+// properties its sub-keys set (the others unset), and the row action.
+struct MarkTarget {
+  std::vector<Variant> Values;
+  std::string ColList;
+  std::vector<std::int32_t> Levels;
+  std::uint32_t Layers = 0;  // bit n for TGroupLayer n
+  TCellProp Props;
+  // The list names "CurCol" and the column is in the mark's FOR list: the
+  // target formats a column only while it is the current one.
+  bool CurColOnly = false;
+  std::int32_t MarkLevel = -1;
+  TRowHideType RowAction = rhtNone;
+};
+
+// One case of a -Mark.
+struct TMarkCase : MarkTarget {};
 
 class TMarkCases : public TOwnedList<TMarkCase> {};
 
@@ -991,6 +1027,8 @@ struct TMark {
   std::unique_ptr<TCompileCode> Formula;
   std::string ForCols;
   TMarkCases Cases;
+  bool HasElse = false;
+  MarkTarget Else;
 };
 
 class TMarks : public TOwnedList<TMark> {};
@@ -1517,6 +1555,7 @@ struct TRFData {
   // -Mark: the mark and its case being declared, the case's formats, and
   // two border values.
   TMark* FCurMark = nullptr;
+  MarkTarget* FCurMarkTarget = nullptr;  // the case or ELSE the cell sub-keys write to
   std::int32_t FCurMarkCase = -1;
   std::vector<std::string> FMarkCaseFormats;
   std::int32_t FMarkBorderValue = 0;
