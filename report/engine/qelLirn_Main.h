@@ -290,6 +290,10 @@ struct TLirnServices {
   // columns of a head or tail row (level from 0) or of the body (-1), for
   // one row layer; unset, nothing is overlaid.
   std::function<void(TRF* run, std::int32_t level, TGroupLayer layer)> ApplyLevelMarks;
+  // Lays the row spans' hidden-text cell properties over the columns whose
+  // text they hide, as the properties in effect, before the row's marks;
+  // unset, nothing is laid.
+  std::function<void(TRF* run)> ApplyRowSpanHiddenProps;
 };
 
 // The breaks between groups the report types write: a page (text, RTF), a

@@ -345,6 +345,9 @@ void ApplyMarks(TRF* run) {
   TReportPart* part = run->FCurPart;
   if (!part) return;
   for (int i = 0; i < part->FCols.Count(); ++i) part->FCols.GetItem(i)->MarkedProps = nullptr;
+  const TLirnServices& services = LirnServices();
+  if (part->FRowSpansOn && part->FOwnStyleSpans && services.ApplyRowSpanHiddenProps)
+    services.ApplyRowSpanHiddenProps(run);
   if (!part->FMarkFlags[mfMarks]) return;
   const std::uint64_t start = GetTickCount64();
   if (part->FMarkFlags[mfLevelMarks]) {

@@ -276,6 +276,26 @@ TEST_F(LirnMarksTest, BodyMarksMatchTheirCasesRowByRow) {
   }
 }
 
+TEST_F(LirnMarksTest, RowSpanPropertiesComeFirstAndTheMarksOverlayThem) {
+  Script("-Mark 1 CASE 1 A COLOR Red");
+  Columns({{"A", Variant()}});
+  Wire();
+  TCellProp spanProps = Col(0).Props;
+  spanProps.BgColor = 0x00FF00;
+  int calls = 0;
+  LirnServices().ApplyRowSpanHiddenProps = [&](TRF*) {
+    ++calls;
+    Col(0).MarkedProps = &spanProps;
+  };
+  ApplyMarks(run_);
+  EXPECT_EQ(calls, 0);  // the part has no spans of its own style
+  Part().FRowSpansOn = Part().FOwnStyleSpans = true;
+  ApplyMarks(run_);
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(InEffect(Col(0)).BgColor, 0x00FF00);
+  EXPECT_EQ(InEffect(Col(0)).FontColor, 0x0000FF);
+}
+
 TEST_F(LirnMarksTest, ForMarksRunColumnByColumnWithTheColumnCurrent) {
   Script("-Mark \"CurColVal\" FOR \"A,B,C\" CASE \"1\" CurCol COLOR Red"
             " -Mark \"CurColVal\" FOR \"C\" CASE \"1\" \"A\" SIZE 20");
