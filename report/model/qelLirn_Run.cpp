@@ -30,11 +30,12 @@ TRF* NewRunContext(const std::string& scriptText, const TLirnMessageProc& onMess
   return run;
 }
 
-// Frees the script and the context and forgets the context; false when
-// freeing failed.
-bool FreeRun(TRF*& run, std::unique_ptr<TLirnPars>& pars) {
+// Frees the script and the context, and gives the global reference back to
+// the run that was being built before (nil for none: a report formula may
+// itself call "Lirn"); false when freeing failed.
+bool FreeRun(TRF*& run, std::unique_ptr<TLirnPars>& pars, TRF* outerRun) {
   bool freed = true;
-  LirnRunContext = nullptr;
+  LirnRunContext = outerRun;
   if (run) {
     // A close while the window goes is no stop request of a running build.
     run->FStopped = true;
@@ -63,6 +64,8 @@ void InitializeQelLirnRun() { RegisterLirnFunction(); }
 bool RunLirnCore(const std::string& scriptText, TReports*& produced,
                  const TLirnMessageProc& onMessage, TObject* jobFrame, bool pauseAfterFailure) {
   produced = nullptr;
+  TRF* const outerRun = LirnRunContext;
+  const bool outerFailed = LirnRunFailed;
   TRF* run = nullptr;
   std::unique_ptr<TLirnPars> pars;
   bool result = false;
@@ -94,7 +97,9 @@ bool RunLirnCore(const std::string& scriptText, TReports*& produced,
   } catch (...) {
     result = false;
   }
-  if (!FreeRun(run, pars)) result = false;
+  if (!FreeRun(run, pars, outerRun)) result = false;
+  // A run started from a formula of another leaves that one's outcome alone.
+  if (outerRun) LirnRunFailed = outerFailed;
   return result;
 }
 

@@ -122,6 +122,19 @@ TEST_F(LirnEntryTest, AJobPassesEveryMessageAndDoesNotWaitAfterAFailure) {
   EXPECT_TRUE(errorSaid);
 }
 
+TEST_F(LirnEntryTest, ARunStartedFromAFormulaOfAnotherLeavesThatOneAlone) {
+  TRF* outer = Run("");
+  LirnRunContext = outer;
+  for (const bool outerFailed : {false, true}) {
+    LirnRunFailed = outerFailed;
+    std::vector<std::string> messages;
+    EXPECT_FALSE(Job("-Ver abc", messages));
+    EXPECT_EQ(LirnRunContext, outer);
+    EXPECT_EQ(LirnRunFailed, outerFailed);
+  }
+  LirnRunContext = nullptr;
+}
+
 TEST_F(LirnEntryTest, BadScriptsEndWithAnAnswer) {
   // A script that cannot be prepared fails; a huge one runs.
   EXPECT_FALSE(CallLirn("-ParamFile \"" + Out("missing.lrn") + "\"").AsBoolean());
