@@ -122,6 +122,39 @@ TEST_F(LirnEntryTest, AJobPassesEveryMessageAndDoesNotWaitAfterAFailure) {
   EXPECT_TRUE(errorSaid);
 }
 
+TEST_F(LirnEntryTest, TheProducedReportsAreLetGoWithTheRun) {
+  TLirnServices& services = LirnServices();
+  services.ExecuteFormat = [](TRF*, TFormatCommands* format, std::int32_t, std::int32_t,
+                              std::int32_t, std::int32_t, TCol*, std::int32_t) {
+    return Fake(format)->text;
+  };
+  // The list of produced reports, as the writers keep it: a marker here.
+  int list = 0;
+  std::vector<std::string> files;
+  services.AddReportFile = [&](TRF* run, const std::string& fileName, const std::string&,
+                               const std::string&, bool, TRepType) {
+    files.push_back(fileName);
+    run->FReports = reinterpret_cast<TReports*>(&list);
+  };
+  std::vector<TReports*> freedByEntry, leftToRun;
+  services.FreeRunObjects = [&](TRF* run) {
+    if (run->FReports) leftToRun.push_back(run->FReports);
+    run->FReports = nullptr;
+  };
+  const std::string keys = "-File \"" + Out("r.txt") + "\" -Sample \"отчет\"";
+  // Without a way to free the list, the entry leaves it to the run.
+  EXPECT_TRUE(CallLirn(keys).AsBoolean());
+  EXPECT_EQ(files, std::vector<std::string>{Out("r.txt")});
+  EXPECT_EQ(FileToString(Out("r.txt")), "отчет");
+  EXPECT_EQ(leftToRun, std::vector<TReports*>{reinterpret_cast<TReports*>(&list)});
+  // With one, the entry takes the list over and frees it once.
+  services.FreeReports = [&](TReports* reports) { freedByEntry.push_back(reports); };
+  leftToRun.clear();
+  EXPECT_TRUE(CallLirn(keys).AsBoolean());
+  EXPECT_EQ(freedByEntry, std::vector<TReports*>{reinterpret_cast<TReports*>(&list)});
+  EXPECT_TRUE(leftToRun.empty());
+}
+
 TEST_F(LirnEntryTest, ARunStartedFromAFormulaOfAnotherLeavesThatOneAlone) {
   TRF* outer = Run("");
   LirnRunContext = outer;
