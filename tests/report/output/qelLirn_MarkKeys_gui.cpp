@@ -30,13 +30,13 @@ protected:
   }
 
   // Runs a key script in a new context, freeing the one before.
-  TRF* Script(const std::string& keys) {
+  TRF* Script(const std::string& keys, TRepType type = rtText) {
     if (run_) {
       run_->FStopped = true;
       delete run_;
       run_ = nullptr;
     }
-    return RunScript(keys);
+    return RunScript(keys, type);
   }
   TReportPart& Part() { return *run_->FCurPart; }
   TMark& Mark(int index) { return *Part().FMarks.GetItem(index); }
@@ -166,6 +166,18 @@ TEST_F(LirnMarksTest, CellSubKeysSetTheCaseProperties) {
   Script("-Mark 1 ELSE A SIZE 8 BORDER 1 LEFT");
   EXPECT_EQ(Mark(0).Else.Props.FontSize, 16);
   EXPECT_EQ(Mark(0).Else.Props.BorderWidth, (std::array<std::int16_t, 4>{20, -1, -1, -1}));
+}
+
+TEST_F(LirnMarksTest, DelIfCantHideHidesWhereTheReportTypeCanHide) {
+  const std::pair<TRepType, TRowHideType> cases[] = {
+      {rtHExcel, rhtHide}, {rtFlatODS, rhtHide}, {rtText, rhtDel}, {rtHTML, rhtDel},
+      {rtRTF, rhtDel}};
+  for (const auto& [type, action] : cases) {
+    Script("-Mark 1 CASE 1 A ROW DelIfCantHide ELSE A ROW Show", type);
+    ASSERT_EQ(Failure(), "") << type;
+    EXPECT_EQ(Mark(0).Cases.GetItem(0)->RowAction, action) << type;
+    EXPECT_EQ(Mark(0).Else.RowAction, rhtShow) << type;
+  }
 }
 
 TEST_F(LirnMarksTest, KeysThatCannotBeTakenEndTheRun) {
