@@ -347,6 +347,29 @@ struct TLirnServices {
   std::function<void(TRF* run)> ReadyCrosses;
   std::function<void(TRF* run)> BindUnionColsToCrosses;
   std::function<void(TRF* run)> MarkThroughAndEmptyCols;
+  // ---- The cross cases as report formulas read them; unset, a formula sees
+  // no case beyond the current column's own.
+  // The case offset cases away from a case within its own cross; nil
+  // outside the cross's case list.
+  std::function<THor*(TRF* run, THor* crossCase, std::int32_t offset)> CrossCaseAt;
+  // The first case of the part's cross (by index from 0) that a single head
+  // value meets, without making one; nil when there is none or no such cross.
+  std::function<THor*(TRF* run, std::int32_t cross, const Variant& headValue)> FindCrossCase;
+  // The first bound of a case's condition by index from 0; false when the
+  // case has no such condition.
+  std::function<bool(TRF* run, THor* crossCase, std::int32_t index, Variant& value)>
+      CrossCaseHeadValue;
+  // Frees a list of produced reports that an entry took over from its run;
+  // unset, the entry leaves the list to the run, which frees it.
+  std::function<void(TReports* reports)> FreeReports;
+  // Overlays the level marks applied since their levels changed on the
+  // columns of a head or tail row (level from 0) or of the body (-1), for
+  // one row layer; unset, nothing is overlaid.
+  std::function<void(TRF* run, std::int32_t level, TGroupLayer layer)> ApplyLevelMarks;
+  // Lays the row spans' hidden-text cell properties over the columns whose
+  // text they hide, as the properties in effect, before the row's marks;
+  // unset, nothing is laid.
+  std::function<void(TRF* run)> ApplyRowSpanHiddenProps;
 };
 
 // The breaks between groups the report types write: a page (text, RTF), a

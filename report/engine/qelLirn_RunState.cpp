@@ -16,6 +16,8 @@
 
 namespace qel {
 
+TRF* LirnRunContext = nullptr;
+
 const TCellProp DefaultCellProp{};
 
 std::int32_t FontStyleFromLetters(const std::string& letters) {

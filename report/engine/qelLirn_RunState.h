@@ -55,6 +55,8 @@ class TAutoWidths;
 struct TPackField;
 struct THor;
 class TCol;
+struct TMark;
+struct MarkTarget;
 class TRF;
 struct TDef;
 
@@ -969,17 +971,6 @@ struct TTtlSum {
   std::int32_t NotZeroCount = 0;
 };
 
-struct TMark;
-struct TMarkTarget;
-
-// A mark target bound to a column; ViaCurCol when the column got it through
-// the word CURCOL and the mark's FOR list, so it applies only while the
-// column is the current one.
-struct TColMarkTarget {
-  TMarkTarget* Target = nullptr;  // not owned
-  bool ViaCurCol = false;
-};
-
 // The fields of a column that the engine's keys and formulas set or read;
 // the model adds the rest of a column and its behaviour.
 class TCol {
@@ -1134,13 +1125,6 @@ public:
   std::string SepBottom;
   std::int32_t SepLeftLen = 0;
   std::int32_t SepRightLen = 0;
-  // The marks bound to the column by the preparation (not owned): FOR marks
-  // of the body and of the levels that list it, and the case and ELSE
-  // targets for its body cells and for the heads and tails of levels.
-  std::vector<TMark*> BodyForMarks;
-  std::vector<TMark*> LevelForMarks;
-  std::vector<TColMarkTarget> BodyMarkTargets;
-  std::vector<TColMarkTarget> LevelMarkTargets;
   // ROWSPAN bound to the column: hidden borders, a changed text (compiled,
   // owned by the part's FColFormats) with its own cell properties, the
   // levels that end and compare the span (-1 unset; 2147483647 the last),
@@ -1154,6 +1138,23 @@ public:
   std::int32_t SpanEqualLevel = -1;
   bool SpanIncludeNull = false;
   std::int32_t SpanGroupRowsLevel = -1;
+  // Marks, as the preparation wires them to the column: the FOR body marks
+  // and the body targets that list it, the FOR level marks that list it,
+  // and each level target that lists it with whether it applied since its
+  // level last changed. The row's marks merge into the body-mark and
+  // level-mark records; MarkedProps is the record in effect for the row
+  // (nil: Props). None of them is copied by AssignCol.
+  std::vector<TMark*> ForBodyMarks;
+  std::vector<MarkTarget*> BodyTargets;
+  std::vector<TMark*> ForLevelMarks;
+  struct TLevelTarget {
+    MarkTarget* Target = nullptr;
+    bool Applied = false;
+  };
+  std::vector<TLevelTarget> LevelTargets;
+  TCellProp BodyMarkProps;
+  TCellProp LevelMarkProps;
+  const TCellProp* MarkedProps = nullptr;
 };
 
 // A list that owns its items, in the order they were added; what the run
@@ -1198,27 +1199,25 @@ private:
 class TCols : public TOwnedList<TCol> {};
 class TUnionCols : public TOwnedList<TUnionCol> {};
 
-// What a case or the ELSE branch of a -Mark formats: for a case its values;
-// the columns it applies to (the word CURCOL standing for the current column
-// of a FOR mark), the grouping levels and row layers (bit n for TGroupLayer
-// n) it formats, the cell properties its sub-keys set, and the mark's level
-// as the preparation copies it.
-struct TMarkTarget {
-  std::int32_t ValueCount = 0;
-  std::vector<Variant> Values;  // at most 20
+// What a case or the ELSE of a -Mark formats, and for a body mark what it
+// does with the row: the case values (the formula's value is looked up
+// among them), the columns, the grouping levels and row layers, the cell
+// properties its sub-keys set (the others unset), and the row action.
+struct MarkTarget {
+  std::vector<Variant> Values;
   std::string ColList;
   std::vector<std::int32_t> Levels;
-  std::uint32_t Layers = 0;
+  std::uint32_t Layers = 0;  // bit n for TGroupLayer n
   TCellProp Props;
-  bool CurCol = false;
+  // The list names "CurCol" and the column is in the mark's FOR list: the
+  // target formats a column only while it is the current one.
+  bool CurColOnly = false;
   std::int32_t MarkLevel = -1;
-};
-
-// One case of a -Mark; the marks fill it in.
-struct TMarkCase {
-  TMarkTarget Target;
   TRowHideType RowAction = rhtNone;
 };
+
+// One case of a -Mark.
+struct TMarkCase : MarkTarget {};
 
 class TMarkCases : public TOwnedList<TMarkCase> {};
 
@@ -1231,7 +1230,7 @@ struct TMark {
   std::string ForCols;
   TMarkCases Cases;
   bool HasElse = false;
-  TMarkTarget Else;
+  MarkTarget Else;
 };
 
 
@@ -1532,6 +1531,10 @@ struct TReportPartData {
 // The fields of a report run that the engine, the model and the writers
 // share, at their creation values. Object fields marked "owned" are created
 // and freed by the run context.
+// The run being built: set by the report entry for the length of one run,
+// nil otherwise. Report formulas read the report through it.
+extern TRF* LirnRunContext;
+
 struct TRFData {
   // Run, parts and data
   TRepType FRepType = rtNone;
@@ -1767,6 +1770,7 @@ struct TRFData {
   // -Mark: the mark and its case being declared, the case's formats, and
   // two border values.
   TMark* FCurMark = nullptr;
+  MarkTarget* FCurMarkTarget = nullptr;  // the case or ELSE the cell sub-keys write to
   std::int32_t FCurMarkCase = -1;
   std::vector<std::string> FMarkCaseFormats;
   std::int32_t FMarkBorderValue = 0;

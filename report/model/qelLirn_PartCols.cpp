@@ -214,12 +214,19 @@ bool PartColsHasCurCol(const std::string& list) {
   return false;
 }
 
-void PartColsBindTarget(TCol& col, TMark& mark, TMarkTarget& target, bool forNamesCol) {
+// A target names the column, or reaches it through the word CURCOL while
+// the mark's FOR list names the column: then it formats the column only
+// while that column is the current one.
+void PartColsBindTarget(TCol& col, TMark& mark, MarkTarget& target, bool forNamesCol) {
   const bool named = PartColsNames(col, target.ColList);
   const bool viaCurCol = !named && forNamesCol && PartColsHasCurCol(target.ColList);
   if (!named && !viaCurCol) return;
   target.MarkLevel = mark.Level;
-  (mark.Level < 0 ? col.BodyMarkTargets : col.LevelMarkTargets).push_back({&target, viaCurCol});
+  if (viaCurCol) target.CurColOnly = true;
+  if (mark.Level < 0)
+    col.BodyTargets.push_back(&target);
+  else
+    col.LevelTargets.push_back({&target, false});
 }
 
 // The data of a column from its field or its calculated definition.
@@ -260,20 +267,20 @@ void PartColsIdentity(TRF* run, TCol& col, int sourceIndex, TLirnData* source, i
 
 void BindColumnMarks(TRF* run, TCol& col) {
   TMarks& marks = run->FCurPart->FMarks;
-  col.BodyForMarks.clear();
-  col.LevelForMarks.clear();
-  col.BodyMarkTargets.clear();
-  col.LevelMarkTargets.clear();
+  col.ForBodyMarks.clear();
+  col.ForLevelMarks.clear();
+  col.BodyTargets.clear();
+  col.LevelTargets.clear();
   for (int i = 0; i < marks.Count(); ++i) {
     TMark& mark = *marks.GetItem(i);
     if (!mark.ForCols.empty() && PartColsNames(col, mark.ForCols))
-      (mark.Level < 0 ? col.BodyForMarks : col.LevelForMarks).push_back(&mark);
+      (mark.Level < 0 ? col.ForBodyMarks : col.ForLevelMarks).push_back(&mark);
   }
   for (int i = 0; i < marks.Count(); ++i) {
     TMark& mark = *marks.GetItem(i);
     const bool forNamesCol = !mark.ForCols.empty() && PartColsNames(col, mark.ForCols);
     for (int c = 0; c < mark.Cases.Count(); ++c)
-      PartColsBindTarget(col, mark, mark.Cases.GetItem(c)->Target, forNamesCol);
+      PartColsBindTarget(col, mark, *mark.Cases.GetItem(c), forNamesCol);
     if (mark.HasElse) PartColsBindTarget(col, mark, mark.Else, forNamesCol);
   }
 }

@@ -1,6 +1,7 @@
 #include "report/output/qelLirn_Styles.h"
 
 #include "report/output/qelLirn_CellMarkup.h"
+#include "report/output/qelLirn_RepClasses.h"
 
 #include <algorithm>
 #include <array>

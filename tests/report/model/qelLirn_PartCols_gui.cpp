@@ -245,9 +245,9 @@ TEST_F(LirnPartCols, MarksAreBoundToTheColumnsTheyName) {
   TMark& body = marks.Add();
   body.ForCols = "Sum";
   TMarkCase& curCol = body.Cases.Add();
-  curCol.Target.ColList = "Region, curcol";
+  curCol.ColList = "Region, curcol";
   TMarkCase& other = body.Cases.Add();
-  other.Target.ColList = "Qty";
+  other.ColList = "Qty";
   TMark& level = marks.Add();
   level.Level = 1;
   level.ForCols = "Sum,Qty";
@@ -255,25 +255,24 @@ TEST_F(LirnPartCols, MarksAreBoundToTheColumnsTheyName) {
   level.Else.ColList = "CurColumn,Region";
   // Without MARK keys nothing is bound.
   MakeColumns();
-  EXPECT_TRUE(Col("Sum").BodyForMarks.empty());
+  EXPECT_TRUE(Col("Sum").ForBodyMarks.empty());
   run_->FCurPart->FMarkFlags[0] = true;
   MakeColumns();
   TCol& sum = Col("Sum");
-  EXPECT_EQ(sum.BodyForMarks, (std::vector<TMark*>{&body}));
-  EXPECT_EQ(sum.LevelForMarks, (std::vector<TMark*>{&level}));
-  ASSERT_EQ(sum.BodyMarkTargets.size(), 1u);
-  EXPECT_EQ(sum.BodyMarkTargets[0].Target, &curCol.Target);
-  EXPECT_TRUE(sum.BodyMarkTargets[0].ViaCurCol);
-  EXPECT_TRUE(sum.LevelMarkTargets.empty());  // "CurColumn" is not the word
+  EXPECT_EQ(sum.ForBodyMarks, (std::vector<TMark*>{&body}));
+  EXPECT_EQ(sum.ForLevelMarks, (std::vector<TMark*>{&level}));
+  EXPECT_EQ(sum.BodyTargets, (std::vector<MarkTarget*>{&curCol}));
+  EXPECT_TRUE(curCol.CurColOnly);
+  EXPECT_TRUE(sum.LevelTargets.empty());  // "CurColumn" is not the word
   TCol& region = Col("Region");
-  ASSERT_EQ(region.BodyMarkTargets.size(), 1u);
-  EXPECT_FALSE(region.BodyMarkTargets[0].ViaCurCol);
-  ASSERT_EQ(region.LevelMarkTargets.size(), 1u);
-  EXPECT_EQ(region.LevelMarkTargets[0].Target, &level.Else);
+  EXPECT_EQ(region.BodyTargets, (std::vector<MarkTarget*>{&curCol}));
+  ASSERT_EQ(region.LevelTargets.size(), 1u);
+  EXPECT_EQ(region.LevelTargets[0].Target, &level.Else);
+  EXPECT_FALSE(level.Else.CurColOnly);
   EXPECT_EQ(level.Else.MarkLevel, 1);
-  EXPECT_EQ(Col("Qty").BodyMarkTargets.size(), 1u);
-  EXPECT_EQ(Col("Qty").LevelForMarks, (std::vector<TMark*>{&level}));
-  EXPECT_TRUE(Col("Name").BodyMarkTargets.empty());
+  EXPECT_EQ(Col("Qty").BodyTargets.size(), 1u);
+  EXPECT_EQ(Col("Qty").ForLevelMarks, (std::vector<TMark*>{&level}));
+  EXPECT_TRUE(Col("Name").BodyTargets.empty());
 }
 
 }  // namespace

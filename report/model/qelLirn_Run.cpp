@@ -1,0 +1,130 @@
+#include "report/model/qelLirn_Run.h"
+
+#include <memory>
+#include <span>
+
+#include "core/qelcls.h"
+#include "core/qelunits.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/ui/forms.h"
+#include "report/engine/qelLirn_Formula.h"
+#include "report/engine/qelLirn_KeyDefs.h"
+#include "report/engine/qelLirn_Keys.h"
+#include "report/engine/qelLirn_Main.h"
+
+namespace qel {
+
+namespace {
+
+// A run context for one run, with its caption and the caller's message
+// callback and job frame; the other fields start as a new context has them.
+TRF* NewRunContext(const std::string& scriptText, const TLirnMessageProc& onMessage,
+                   TObject* jobFrame) {
+  TRF* run = Create<TRF>(Application);
+  run->FCommandLine = false;
+  run->FMesCaption = "QEL-Lirn " + LirnVersionStr();
+  run->SetCaption(run->FMesCaption);
+  run->FScriptText = scriptText;
+  run->FOnMessage = onMessage;
+  run->FJobFrame = jobFrame;
+  return run;
+}
+
+// Frees the script and the context, and gives the global reference back to
+// the run that was being built before (nil for none: a report formula may
+// itself call "Lirn"); false when freeing failed.
+bool FreeRun(TRF*& run, std::unique_ptr<TLirnPars>& pars, TRF* outerRun) {
+  bool freed = true;
+  LirnRunContext = outerRun;
+  if (run) {
+    // A close while the window goes is no stop request of a running build.
+    run->FStopped = true;
+    try {
+      delete run;
+    } catch (...) {
+      freed = false;
+    }
+    run = nullptr;
+  }
+  pars.reset();
+  return freed;
+}
+
+void LirnScriptFunc(Variant& result, TObject*, std::span<Variant> args) {
+  result = Variant(RunLirnText(HandlerArg(args, 0).AsString()));
+}
+
+void InitializeQelLirnRun() { RegisterLirnFunction(); }
+
+[[maybe_unused]] const bool qelLirnRunRegistered =
+    RegisterUnit({UnitRank::scriptLibrary, "qelLirn_Run", &InitializeQelLirnRun, nullptr});
+
+}  // namespace
+
+bool RunLirnCore(const std::string& scriptText, TReports*& produced,
+                 const TLirnMessageProc& onMessage, TObject* jobFrame, bool pauseAfterFailure) {
+  produced = nullptr;
+  TRF* const outerRun = LirnRunContext;
+  const bool outerFailed = LirnRunFailed;
+  TRF* run = nullptr;
+  std::unique_ptr<TLirnPars> pars;
+  bool result = false;
+  try {
+    run = NewRunContext(scriptText, onMessage, jobFrame);
+    LirnRunContext = run;
+    pars = std::make_unique<TLirnPars>(&KeyHandlers, run);
+    run->FPars = pars.get();
+    try {
+      RunLirn(run, std::string(), true);
+      // The list of produced reports goes to the caller when it can free
+      // it; otherwise the context frees it with itself.
+      if (LirnServices().FreeReports) {
+        produced = run->FReports;
+        run->FReports = nullptr;
+      }
+      result = !LirnRunFailed;
+    } catch (const EAbort&) {
+      result = !LirnRunFailed;
+    } catch (const Exception& e) {
+      // Reported as the engine reports a failed key; that ends the run.
+      try {
+        LirnError(run, recGeneralError, {Variant(e.Message())}, false);
+      } catch (const EAbort&) {
+      }
+      result = false;
+    }
+    if (!result && pauseAfterFailure) LirnPause(run, false, true);
+  } catch (...) {
+    result = false;
+  }
+  if (!FreeRun(run, pars, outerRun)) result = false;
+  // A run started from a formula of another leaves that one's outcome alone.
+  if (outerRun) LirnRunFailed = outerFailed;
+  return result;
+}
+
+void FreeProducedReports(TReports*& reports) {
+  if (reports && LirnServices().FreeReports) LirnServices().FreeReports(reports);
+  reports = nullptr;
+}
+
+bool RunLirnText(const std::string& scriptText) {
+  TReports* produced = nullptr;
+  const bool result = RunLirnCore(scriptText, produced, nullptr, nullptr);
+  FreeProducedReports(produced);
+  return result;
+}
+
+bool RunLirnJob(const std::string& scriptText, const TLirnMessageProc& onMessage,
+                TObject* jobFrame) {
+  TReports* produced = nullptr;
+  const bool result = RunLirnCore(scriptText, produced, onMessage, jobFrame, false);
+  FreeProducedReports(produced);
+  return result;
+}
+
+void RegisterLirnFunction() {
+  RegisterScriptFunc("Lirn", &LirnScriptFunc, {pkValue});
+}
+
+}  // namespace qel
