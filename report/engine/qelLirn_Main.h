@@ -270,6 +270,13 @@ struct TLirnServices {
   // TLevelBreakKind; lastInPart when the part ends there.
   std::function<void(TRF* run, TGroupBy* level, std::int32_t kind, bool lastInPart)>
       WriteLevelBreak;
+  // Ends the document the joined horizontal pages hold (its head in front
+  // of the body, its end after it); unset, the lines stay as they are.
+  std::function<void(TRF* run)> FinishDocument;
+  // The markup that opens (or closes) the table of a horizontal page for the
+  // Excel-HTML workbook (its column list) and flat ODS; unset, the HTML
+  // table tags.
+  std::function<std::string(TRF* run, std::int32_t page, bool open)> PageTableMarkup;
 };
 
 // The breaks between groups the report types write: a page (text, RTF), a

@@ -38,6 +38,7 @@ class TSaveHeads;
 class TMaskSubCols;
 class TVirRow;
 class TGrpRows;
+class TRepLines;
 class TRepColors;
 class TSheetNames;
 class TInputParams;
@@ -321,6 +322,10 @@ struct TGroupBy {
   // the inner levels.
   std::vector<TPackField*> PackVarList;
   std::int32_t PackVarCount = 0;
+  // Where the texts before and after the head and the tail go: 0 free text
+  // outside the table, 1 a row of the one-cell text row, other values free
+  // text inside the table. By layer: HText1, HText2, TText1, TText2.
+  std::array<std::int32_t, 4> TextPlacement{};
 };
 
 // ---- Pages -----------------------------------------------------------------------
@@ -357,6 +362,15 @@ struct THLirnPageSettings {
 // carried over into a continued document, and the pages laid out.
 struct THLirnPage {
   std::int32_t Width = 0;  // in the report's width unit
+  // The output lines written for the page, made with the page by the
+  // writers (shared only so that this header needs no complete type).
+  std::shared_ptr<TRepLines> Lines;
+  bool TableOpen = false;
+  // A later page's first table open is only noted: its lines join the first
+  // page's, whose table the join opens or closes by this note.
+  bool TableOpenRequested = false;
+  bool DeferOpen = false;
+  std::int32_t Rows = 0;
 };
 
 class THLirnPages {
@@ -945,6 +959,26 @@ public:
   std::int32_t MaxRightBorder = 0;
   // Flat ODS cells of the column carry their value typed, not only as text.
   bool TypedValues = true;
+  // Horizontal pages: the ordinal among the visible columns (1-based), the
+  // widths of the separators a text report draws left and right of the
+  // cell, the TOGETHER mark (0 none, 1 starts a chain, 2 continues it), the
+  // extra width ADDWIDTH allows, and the PAGE EMPTY values with the mark
+  // the row's value gets when it is one of them.
+  std::int32_t VisibleNo = 0;
+  std::int32_t LeftSepWidth = 0;
+  std::int32_t RightSepWidth = 0;
+  std::string LeftSep;
+  std::string RightSep;
+  std::int32_t TogetherMark = 0;
+  std::int32_t AddWidth = 0;
+  std::vector<Variant> EmptyValues;
+  bool ValueEmpty = false;
+  // Writing rows: on the page being written; negative numbers shown red
+  // (numeric columns NORED does not list), with the colour they replaced.
+  bool OnPage = false;
+  bool RedNegatives = false;
+  bool RedShown = false;
+  std::int32_t SavedFontColor = -1;
   // The cell text of the row, made from the value (or the glued pack).
   std::string Text;
   bool PackTextMade = false;

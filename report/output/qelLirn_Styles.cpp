@@ -14,6 +14,7 @@
 #include "report/engine/qelLirn_Formula.h"
 #include "report/engine/qelLirn_Lib.h"
 #include "report/engine/qelLirn_Values.h"
+#include "report/output/qelLirn_RepClasses.h"
 
 namespace qel {
 
