@@ -277,6 +277,20 @@ struct TLirnServices {
   // Excel-HTML workbook (its column list) and flat ODS; unset, the HTML
   // table tags.
   std::function<std::string(TRF* run, std::int32_t page, bool open)> PageTableMarkup;
+  // The steps of the later units that the page layout and the head and
+  // tail rows call when the part has what they work on; unset, nothing
+  // happens. Hot column references of crosses applied; united headers'
+  // hot, field (only at the layout that starts an output pass) and "NUM:"
+  // references resolved.
+  std::function<void(TRF* run)> ApplySpecFields;
+  std::function<void(TRF* run)> ResolveHotRefs;
+  std::function<void(TRF* run)> ResolveFieldRefs;
+  std::function<void(TRF* run)> ResolveNumRefs;
+  // The united headers of a head row take their cell properties, on a page
+  // at a level.
+  std::function<void(TRF* run, std::int32_t page, std::int32_t level)> InheritCellProps;
+  // The level marks applied to the cells of a head or tail layer.
+  std::function<void(TRF* run, std::int32_t level, TGroupLayer layer)> ApplyLevelMarks;
 };
 
 // The breaks between groups the report types write: a page (text, RTF), a

@@ -361,6 +361,9 @@ struct THLirnPageSettings {
 // The horizontal pages of a run: the settings the keys give them, the copy
 // carried over into a continued document, and the pages laid out.
 struct THLirnPage {
+  THLirnPage() = default;
+  THLirnPage(std::int32_t width) : Width(width) {}
+
   std::int32_t Width = 0;  // in the report's width unit
   // The output lines written for the page, made with the page by the
   // writers (shared only so that this header needs no complete type).
@@ -976,6 +979,7 @@ public:
   // Writing rows: on the page being written; negative numbers shown red
   // (numeric columns NORED does not list), with the colour they replaced.
   bool OnPage = false;
+  std::string HeadCellText;  // the head row's cell, apart from the body's Text
   bool RedNegatives = false;
   bool RedShown = false;
   std::int32_t SavedFontColor = -1;

@@ -580,7 +580,7 @@ void BuildHeadTemplate(TRF* run, std::int32_t page, TPartPageRecord& record, TGr
     if (IsOnPage(*cols.GetItem(i), page + 1)) total = std::max(total, depth[static_cast<size_t>(i)] + 1);
   grp.HeadRow = NewPageTemplate(run, record);
   TVirRow& row = *grp.HeadRow;
-  row.LevelCount = static_cast<std::int16_t>(total);
+  row.LevelCount = static_cast<std::int16_t>(total - 1);
   const auto& execute = LirnServices().ExecuteFormat;
   const std::int32_t firstWidth = run->FHPages->Pages.front().Width;
   const std::int32_t pageWidth = run->FHPages->Pages[static_cast<size_t>(page)].Width;
@@ -611,6 +611,7 @@ void BuildHeadTemplate(TRF* run, std::int32_t page, TPartPageRecord& record, TGr
       (void)headerHere;
       if (!IsOnPage(col, page + 1) || depth[static_cast<size_t>(i)] != r) continue;
       TVirCellDef def = ColCellDef(col, FirstSub(col, page));
+      def.Text = &col.HeadCellText;
       def.FirstLevel = r;
       def.LastLevel = total - 1;
       def.HeightType = r == total - 1 ? chtByVal : chtToEnd;
@@ -765,8 +766,16 @@ void LayoutPages(TRF* run) {
   if (!run->FCurPart) return;
   TReportPart& part = *run->FCurPart;
   TCols& cols = part.FCols;
-  // Hot references and united headers resolve themselves through the model
-  // once they exist; the part's flags stay off until then.
+  const TLirnServices& services = LirnServices();
+  const auto step = [run](const std::function<void(TRF*)>& fn) {
+    if (fn) fn(run);
+  };
+  if (part.FHasHotRefsInCross) step(services.ApplySpecFields);
+  if (part.FHasHotHeads) step(services.ResolveHotRefs);
+  // Field references of united headers resolve once per output pass: at its
+  // start the first record is still pending.
+  if (run->FFirstRecord && part.FUnionCols.Count() > 0) step(services.ResolveFieldRefs);
+  if (part.FHasNumHeads) step(services.ResolveNumRefs);
   bool fits = false;
   for (int i = 0; i < cols.Count(); ++i) fits = fits || cols.GetItem(i)->FitMask;
   if (fits) FitToMaskGrid(run);

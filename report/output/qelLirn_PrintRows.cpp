@@ -300,7 +300,7 @@ void RestoreRed(TCols& cols) {
 }
 
 // Cells with formats of their own evaluate them for the row.
-void EvaluateCellFormats(TRF* run, TCols& cols) {
+void EvaluateCellFormats(TRF* run, TCols& cols, std::string TCol::*target = &TCol::Text) {
   if (!RowsPart(run).FCellsOwnFormats) return;
   const auto& execute = LirnServices().ExecuteFormat;
   if (!execute) return;
@@ -308,7 +308,7 @@ void EvaluateCellFormats(TRF* run, TCols& cols) {
     TCol& col = *cols.GetItem(i);
     if (!col.OnPage || !col.Props.FormatRef) continue;
     auto* format = static_cast<TFormatCommands*>(const_cast<void*>(col.Props.FormatRef));
-    col.Text = execute(run, format, 2147483647, 2147483647, col.Width, 1, &col, i);
+    col.*target = execute(run, format, 2147483647, 2147483647, col.Width, 1, &col, i);
   }
 }
 
@@ -578,7 +578,7 @@ std::string GetTotalText(TRF* run, TCol& col, std::int32_t level) {
   }
 }
 
-void WriteTailRow(TRF* run, std::int32_t page, std::int32_t levelIndex, bool isTail) {
+void WriteTailRow(TRF* run, std::int32_t page, std::int32_t levelIndex, bool isTail, bool hidden) {
   TReportPart& part = RowsPart(run);
   TGroupBy& level = *part.FGroupBys.GetItem(levelIndex);
   TCols& cols = part.FCols;
@@ -590,8 +590,12 @@ void WriteTailRow(TRF* run, std::int32_t page, std::int32_t levelIndex, bool isT
   if (level.LegendSet && level.LegendFormat && execute)
     rows.LegendText = execute(run, level.LegendFormat, run->FHPages->Pages.front().Width,
                               RowsPage(run, page).Width, 2147483647, 0, nullptr, -1);
+  // The totals row shows its texts in the cells of the body, which get
+  // theirs back afterwards (a head showing totals comes before the body).
   std::vector<TCellProp> savedProps;
+  std::vector<std::string> savedTexts;
   savedProps.reserve(static_cast<size_t>(cols.Count()));
+  savedTexts.reserve(static_cast<size_t>(cols.Count()));
   const bool tabular = RowsTabular(run);
   std::int32_t legendFrom = 0, legendTo = -1;
   if (level.LegendSet) {
@@ -601,6 +605,7 @@ void WriteTailRow(TRF* run, std::int32_t page, std::int32_t levelIndex, bool isT
   for (int i = 0; i < cols.Count(); ++i) {
     TCol& col = *cols.GetItem(i);
     savedProps.push_back(col.Props);
+    savedTexts.push_back(col.Text);
     if (!col.OnPage) continue;
     if (static_cast<size_t>(levelIndex) < col.TailProps.size())
       MergeCellProps(run, col.Props, col.Props, col.TailProps[static_cast<size_t>(levelIndex)]);
@@ -613,12 +618,18 @@ void WriteTailRow(TRF* run, std::int32_t page, std::int32_t levelIndex, bool isT
   }
   const auto restore = [&] {
     RestoreRed(cols);
-    for (int i = 0; i < cols.Count(); ++i) cols.GetItem(i)->Props = savedProps[static_cast<size_t>(i)];
+    for (int i = 0; i < cols.Count(); ++i) {
+      cols.GetItem(i)->Props = savedProps[static_cast<size_t>(i)];
+      cols.GetItem(i)->Text = std::move(savedTexts[static_cast<size_t>(i)]);
+    }
   };
   try {
     EvaluateCellFormats(run, cols);
+    if (part.FMarkForLevelGiven)
+      if (const auto& marks = LirnServices().ApplyLevelMarks)
+        marks(run, levelIndex, isTail ? glTTotal : glHTotal);
     OpenPageTable(run, page, levelIndex);
-    row->Hidden = false;
+    row->Hidden = hidden;
     row->OutlineLevel = static_cast<std::int8_t>(
         level.LayerOutline[static_cast<size_t>(isTail ? glTTotal : glHTotal)]);
     std::string out;
@@ -649,30 +660,37 @@ void PrepareHeadCells(TRF* run, std::int32_t page, std::int32_t levelIndex, bool
     TCol& col = *cols.GetItem(i);
     if (!col.OnPage) continue;
     if (col.HeadText && execute)
-      col.Text = execute(run, col.HeadText, pageWidth, firstWidth, col.Width, 0, &col, i);
+      col.HeadCellText = execute(run, col.HeadText, pageWidth, firstWidth, col.Width, 0, &col, i);
     else
-      col.Text = col.Caption;
+      col.HeadCellText = col.Caption;
     if (static_cast<size_t>(levelIndex) < col.HeadProps.size())
       MergeCellProps(run, col.Props, col.Props, col.HeadProps[static_cast<size_t>(levelIndex)]);
   }
-  EvaluateCellFormats(run, cols);
-  (void)isHead;
+  EvaluateCellFormats(run, cols, &TCol::HeadCellText);
+  if (RowsPart(run).FMarkForLevelGiven)
+    if (const auto& marks = LirnServices().ApplyLevelMarks)
+      marks(run, levelIndex, isHead ? glHHead : glTHead);
 }
 
 TRowHideType LayerRule(const TGroupBy& level, TGroupLayer layer) {
   return level.LayerHide[static_cast<size_t>(layer)];
 }
 
-void WriteLayerText(TRF* run, std::int32_t page, TGroupBy& level, bool head, bool text1,
+// Whether the text was written.
+bool WriteLayerText(TRF* run, std::int32_t page, TGroupBy& level, bool head, bool text1,
                     TGroupLayer layer, std::int32_t levelIndex, std::int32_t totalsLevel,
                     bool hidden, bool count) {
   TFormatCommands* format = GetLayerObject(level, head, text1, GetPageKind(run, page), false);
-  if (!format) return;
+  if (!format) return false;
   const size_t slot = static_cast<size_t>(head ? (text1 ? 0 : 1) : (text1 ? 2 : 3));
   run->FCurLayer = layer;
+  const std::int32_t before = PageLines(run, page).Count();
   WritePageText(run, page, format, level.TextPlacement[slot],
                 level.LayerOutline[static_cast<size_t>(layer)], totalsLevel, hidden, count);
+  // An empty text writes nothing, and nothing is counted.
+  if (PageLines(run, page).Count() == before) return false;
   if (count) CountLayerRows(run, page, layer, levelIndex);
+  return true;
 }
 
 }  // namespace
@@ -699,6 +717,12 @@ void WriteGroupHead(TRF* run, std::int32_t levelIndex, bool force, bool isHead,
     BeginLevelTotals(part.FCols, *part.FSaveTtls, part.FSaveTtlsCursor, levelIndex, shown,
                      run->FRepType == rtFlatODS, -1);
   const std::int32_t totalsLevel = level.UseTotal ? levelIndex : -1;
+  std::vector<TCellProp> savedProps;
+  for (int i = 0; i < part.FCols.Count(); ++i) savedProps.push_back(part.FCols.GetItem(i)->Props);
+  const auto restoreProps = [&] {
+    for (int i = 0; i < part.FCols.Count() && i < static_cast<int>(savedProps.size()); ++i)
+      part.FCols.GetItem(i)->Props = savedProps[static_cast<size_t>(i)];
+  };
   if (part.FCopyGiven && levelIndex == part.FCopyLevel) BeginCopyGroup(run, levelIndex);
   try {
     for (std::int32_t page = 0; page < run->FHPages->Count(); ++page) {
@@ -725,6 +749,8 @@ void WriteGroupHead(TRF* run, std::int32_t levelIndex, bool force, bool isHead,
           TVirRow& row = *grp->HeadRow;
           row.Hidden = decision.Hidden;
           row.OutlineLevel = static_cast<std::int8_t>(level.LayerOutline[static_cast<size_t>(layer)]);
+          if (part.FUnionCols.Count() > 0)
+            if (const auto& inherit = LirnServices().InheritCellProps) inherit(run, page, levelIndex);
           std::string out;
           run->FInHeadRow = true;
           try {
@@ -776,10 +802,12 @@ void WriteGroupHead(TRF* run, std::int32_t levelIndex, bool force, bool isHead,
         }
     }
   } catch (...) {
+    restoreProps();
     if (useTotal) EndLevelTotals(part.FCols, *part.FSaveTtls, levelIndex);
     run->FCurLayerLevel = -1;
     throw;
   }
+  restoreProps();
   if (useTotal) EndLevelTotals(part.FCols, *part.FSaveTtls, levelIndex);
   run->FCurLayerLevel = -1;
 }
@@ -819,10 +847,11 @@ void WriteGroupTail(TRF* run, std::int32_t levelIndex, bool isTail, std::uint32_
         for (std::int32_t page = 0; page < run->FHPages->Count(); ++page) {
           TCopyOnFirstPage copy(run, page);
           SelectPageCols(run, page);
-          WriteLayerText(run, page, level, false, true, glTText1, levelIndex, levelIndex,
-                         text1.Hidden, false);
-          if (const TRepLine* last = PageLines(run, page).Last())
-            CountPageRows(run, page, CountMarkupRows(run->FRepType == rtFlatODS, last->Text));
+          if (WriteLayerText(run, page, level, false, true, glTText1, levelIndex, levelIndex,
+                             text1.Hidden, false))
+            CountPageRows(run, page,
+                          CountMarkupRows(run->FRepType == rtFlatODS,
+                                          PageLines(run, page).Last()->Text));
         }
       if (level.ShowHeadInTail) WriteGroupHead(run, levelIndex, true, false, layerSet, action);
       run->FCurLayerLevel = levelIndex;
@@ -841,7 +870,7 @@ void WriteGroupTail(TRF* run, std::int32_t levelIndex, bool isTail, std::uint32_
         const TLayerDecision decision =
             DecideLayerRow(LayerRule(level, layer), action, layerSet, layer);
         run->FCurLayer = layer;
-        if (decision.Write) WriteTailRow(run, page, levelIndex, isTail);
+        if (decision.Write) WriteTailRow(run, page, levelIndex, isTail, decision.Hidden);
       }
       if (isTail) {
         const TLayerDecision text2 =

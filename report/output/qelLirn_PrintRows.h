@@ -48,7 +48,7 @@ void WriteGroupHead(TRF* run, std::int32_t level, bool force, bool isHead, std::
                     TRowHideType action);
 void WriteGroupTail(TRF* run, std::int32_t level, bool isTail, std::uint32_t layerSet,
                     TRowHideType action);
-void WriteTailRow(TRF* run, std::int32_t page, std::int32_t level, bool isTail);
+void WriteTailRow(TRF* run, std::int32_t page, std::int32_t level, bool isTail, bool hidden);
 std::string GetTotalText(TRF* run, TCol& col, std::int32_t level);
 
 // Placement 0 free text after the table, 1 a row of the page's text row, any

@@ -47,10 +47,11 @@ protected:
     run_ = Create<TRF>(nullptr);
     run_->FMesToScreen = false;
     run_->FOnMessage = [this](const std::string& text) { messages_ += text + "\n"; };
-    run_->SetRepType(type);
     if (!run_->FCurPart) run_->SetCurPart(run_->FParts->GetItem(0));
+    run_->ResetRunState();  // the part's output settings as a new report starts them
+    run_->SetRepType(type);
     part_ = run_->FCurPart;
-    part_->FStick = true;  // as a new report starts a part
+    part_->FTableAttrs.clear();  // short table tags in the expectations
   }
 
   THLirnPageSettings& Settings() { return run_->FHPages->Settings; }
