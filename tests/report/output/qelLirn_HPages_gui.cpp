@@ -191,6 +191,25 @@ TEST_F(LirnPagesTest, PrintTitleColumnsOverOneSubColumnEach) {
   EXPECT_EQ(run_->FPrintTitleCols, "$A:$C");
 }
 
+TEST_F(LirnPagesTest, ThroughMasksRepeatColumnsOnEveryPage) {
+  Settings().MaxCols = 2;
+  AddCol("A", 10);
+  TCol& b = AddCol("B", 10);
+  AddCol("C", 10);
+  AddCol("D", 10);
+  Settings().Through[0] = "B";
+  Settings().ThroughCount = 60;  // more than the table holds: its masks count
+  MarkThroughAndEmptyCols(run_);
+  EXPECT_TRUE(b.Through);
+  LayoutPages(run_);
+  ASSERT_EQ(run_->FHPages->Count(), 3);
+  for (int page = 0; page < 3; ++page) {
+    TVirRow& body = *part_->FPageRecords[static_cast<size_t>(page)].BodyRow;
+    EXPECT_NE(body.FindCellBySource(&b), nullptr) << page;
+    EXPECT_EQ(body.CellCount(), 2) << page;
+  }
+}
+
 // ---- Templates ----------------------------------------------------------------------------
 
 TEST_F(LirnPagesTest, HeadWithAUnitedHeaderHasTwoRows) {
