@@ -71,8 +71,18 @@ function(qel_floor name folder)
   # The floor's view of the tree: a folder of links to the folders it may see.
   set(view ${QEL_FLOOR_ROOT}/${name})
   file(REMOVE_RECURSE ${view})
+  # Parents first: a folder inside another visible one is seen through the
+  # parent's link.
+  set(visible_folders "")
   foreach(visible IN LISTS closure)
     get_property(visible_folder GLOBAL PROPERTY QEL_FLOOR_FOLDER_${visible})
+    list(APPEND visible_folders ${visible_folder})
+  endforeach()
+  list(SORT visible_folders)
+  foreach(visible_folder IN LISTS visible_folders)
+    if(EXISTS ${view}/${visible_folder})
+      continue()
+    endif()
     get_filename_component(parent ${view}/${visible_folder} DIRECTORY)
     file(MAKE_DIRECTORY ${parent})
     file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${visible_folder} ${view}/${visible_folder} SYMBOLIC)
@@ -130,6 +140,8 @@ qel_floor(bindings      bindings         BELOW forms)
 qel_floor(report_engine report/engine    BELOW script)
 qel_floor(report_model  report/model     BELOW report_engine)
 qel_floor(report_output report/output    BELOW report_model)
+# The parameter dialog: its window is made of the program's own controls.
+qel_floor(report_dialog report/output/dialog BELOW report_output forms)
 
 # The union, which the program and the benchmarks link. Its users see the
 # whole tree, but not the toolkit's or the database clients' headers.

@@ -4,6 +4,7 @@
 
 #include "core/qelclasses.h"
 #include "core/qellib.h"
+#include "core/qelunits.h"
 #include "data/qelcounter.h"
 #include "data/qellib.h"
 #include "data/qelvalues.h"
@@ -43,6 +44,16 @@ constexpr int kMaxRollbackLevels = 1000;
 
 TQELAliasList* currentList = nullptr;
 TQELAliasList* defaultList = nullptr;
+
+// The default list lives as long as the program's units: it holds the
+// aliases the settings loaded, which a later start must read again.
+void FinalizeQeldb() {
+  delete defaultList;  // its destructor clears both pointers
+  currentList = nullptr;
+}
+
+[[maybe_unused]] const bool qeldbRegistered =
+    RegisterUnit({UnitRank::qeldb, "qeldb", nullptr, &FinalizeQeldb});
 
 template <class I>
 void ClearIfOurs(TIntfRef<I>& slot, I* ours) {

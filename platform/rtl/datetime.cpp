@@ -96,15 +96,31 @@ void DecodeDateInRange(TDateTime value, Word& year, Word& month, Word& day) {
 // ---------------------------------------------------------------------------
 // Formatting
 
+// Dates are formatted for every cell of a report: the digits are written by
+// hand rather than through printf.
 void AppendNumber(std::string& out, long value, int width) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%0*ld", width, value);
-  out += buffer;
+  char buffer[24];
+  char* end = buffer + sizeof buffer;
+  char* p = end;
+  const bool negative = value < 0;
+  unsigned long rest = negative ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+  do {
+    *--p = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  const int digits = static_cast<int>(end - p) + (negative ? 1 : 0);
+  if (negative) out += '-';
+  if (width > digits) out.append(static_cast<size_t>(width - digits), '0');
+  out.append(p, end);
 }
+
+// Format letters are ASCII; the inline form keeps the formatter's scanning
+// loop free of calls.
+inline char FormatLetterUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 bool MatchesAt(const std::string& text, size_t pos, const char* pattern) {
   for (size_t i = 0; pattern[i]; ++i) {
-    if (pos + i >= text.size() || UpCase(text[pos + i]) != pattern[i]) return false;
+    if (pos + i >= text.size() || FormatLetterUpper(text[pos + i]) != pattern[i]) return false;
   }
   return true;
 }
@@ -166,9 +182,9 @@ void DateTimeFormatter::Append(std::string& out, const std::string& format, int 
   size_t i = 0;
   while (i < format.size()) {
     const char raw = format[i];
-    const char c = UpCase(raw);
+    const char c = FormatLetterUpper(raw);
     size_t run = 1;
-    while (i + run < format.size() && UpCase(format[i + run]) == c) ++run;
+    while (i + run < format.size() && FormatLetterUpper(format[i + run]) == c) ++run;
 
     switch (c) {
       case '"':

@@ -727,6 +727,11 @@ void TCustomForm::Show() {
 
 void TCustomForm::Hide() { SetVisible(false); }
 
+void TCustomForm::SetWindowModal(bool modal) {
+  HandleNeeded();
+  Peer()->Widget()->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+}
+
 void TCustomForm::DoShow() { OnShow(this); }
 void TCustomForm::DoHide() { OnHide(this); }
 

@@ -282,6 +282,10 @@ public:
   // main form ends the application). A modal form only gets mrCancel.
   void Close();
   virtual bool CloseQuery();
+  // Application-modal without a modal loop of its own: while the form shows,
+  // the other windows take no input (a window that a long task refreshes and
+  // lets events through). Takes effect when the form is next shown.
+  void SetWindowModal(bool modal);
   // The library's Release: frees the form once the events queued now have
   // been handled. (Release itself is IInterface's in this class model.)
   void ReleaseForm();

@@ -418,23 +418,27 @@ void FormatCellValue(TRF* run, std::string& text, TCol& col, const Variant& valu
     run->FCurCol = savedCol;
     return;
   }
-  Variant shown = value;
+  // A body cell shows the value as it is: no copy of it is made, rows being
+  // formatted cell by cell millions of times.
+  Variant total;
+  const Variant* shown = &value;
   if (level >= 0 && BuildHasTotal(col)) {
     if (!services.ColTotal) BuildServiceMissing("ColTotal");
-    shown = Variant(services.ColTotal(run, col, level,
+    total = Variant(services.ColTotal(run, col, level,
                                       GetRowCounter(run, run->FLayerTotals, level, 0)));
+    shown = &total;
   }
-  if (shown.IsNull()) {
+  if (shown->IsNull()) {
     text = col.NullText;
     return;
   }
   for (size_t i = 0; i < col.ListValues.size(); ++i) {
-    if (BuildSameValue(shown, Variant(col.ListValues[i]))) {
+    if (BuildSameValue(*shown, Variant(col.ListValues[i]))) {
       text = i < col.ListTexts.size() ? col.ListTexts[i] : std::string();
       return;
     }
   }
-  text = FormatByType(run, col, shown, displayFormat);
+  text = FormatByType(run, col, *shown, displayFormat);
 }
 
 void CheckColValueFilter(TRF*, TCol& col) {
@@ -586,9 +590,11 @@ namespace {
 
 bool IsBlankValue(const Variant& value) { return value.IsNull() || value.IsEmpty(); }
 
-void AddNumericTotal(TTtlSum& sum, const TCol& col, const Variant& value) {
+// What one value adds to a column's totals; the same for every level, so it
+// is worked out once per row and column.
+void AddNumericTotal(TTtlSum& add, const TCol& col, const Variant& value) {
   if (IsBlankValue(value)) {
-    if (col.ValueCount > 0) ++sum.ExistCount;
+    if (col.ValueCount > 0) ++add.ExistCount;
     return;
   }
   double number = 0;
@@ -602,21 +608,28 @@ void AddNumericTotal(TTtlSum& sum, const TCol& col, const Variant& value) {
     } catch (const Exception&) {
     }
   }
-  ++sum.ExistCount;
-  ++sum.NotNullCount;
+  ++add.ExistCount;
+  ++add.NotNullCount;
   if (isNumber && number == 0) return;
-  sum.Sum += number;
-  ++sum.NotZeroCount;
+  add.Sum = number;
+  ++add.NotZeroCount;
 }
 
-void AddOtherTotal(TTtlSum& sum, const TCol& col, const Variant& value) {
+bool IsEmptyTextValue(const Variant& value) {
+  const Variant& v = value.Deref();
+  if (v.VarType() == varString) return v.RawString().empty();
+  if (v.VarType() == varOleStr) return v.RawWideString().empty();
+  return false;
+}
+
+void AddOtherTotal(TTtlSum& add, const TCol& col, const Variant& value) {
   if (IsBlankValue(value)) {
-    if (col.ValueCount > 0) ++sum.ExistCount;
+    if (col.ValueCount > 0) ++add.ExistCount;
     return;
   }
-  ++sum.ExistCount;
-  ++sum.NotNullCount;
-  if (!(value.IsText() && value.AsString().empty())) ++sum.NotZeroCount;
+  ++add.ExistCount;
+  ++add.NotNullCount;
+  if (!IsEmptyTextValue(value)) ++add.NotZeroCount;
 }
 
 }  // namespace
@@ -633,13 +646,17 @@ void AccumulateTotals(TRF* run) {
       if (col.TotalKind == ttSumVisible && !part.FRowVisible) continue;
     }
     if (static_cast<int>(col.Totals.size()) < levelCount) col.Totals.resize(static_cast<size_t>(levelCount));
-    const Variant& value = *col.CurValue;
+    TTtlSum add;
+    if (col.NumericTotal)
+      AddNumericTotal(add, col, *col.CurValue);
+    else
+      AddOtherTotal(add, col, *col.CurValue);
     for (int level = 0; level < levelCount; ++level) {
       TTtlSum& sum = col.Totals[static_cast<size_t>(level)];
-      if (col.NumericTotal)
-        AddNumericTotal(sum, col, value);
-      else
-        AddOtherTotal(sum, col, value);
+      sum.Sum += add.Sum;
+      sum.ExistCount += add.ExistCount;
+      sum.NotNullCount += add.NotNullCount;
+      sum.NotZeroCount += add.NotZeroCount;
     }
   }
 }

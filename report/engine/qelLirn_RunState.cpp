@@ -326,10 +326,6 @@ void TGroupBys::DeleteFrom(int index) {
   if (EachRowLevel >= index) EachRowLevel = -1;
 }
 
-TGroupBy* TGroupBys::GetItem(int index) const {
-  if (index < 0 || index >= Count()) return nullptr;
-  return FLevels[static_cast<size_t>(index)].get();
-}
 
 // ---- TLirnData, TLirnDatas --------------------------------------------------------
 

@@ -600,7 +600,11 @@ public:
   TGroupBy& Add();
   // Frees the levels from the last down to index; level 0 stays.
   void DeleteFrom(int index);
-  TGroupBy* GetItem(int index) const;
+  // Nil outside the levels. Inline: rows ask for their levels many times.
+  TGroupBy* GetItem(int index) const {
+    if (index < 0 || index >= Count()) return nullptr;
+    return FLevels[static_cast<size_t>(index)].get();
+  }
   int Count() const { return static_cast<int>(FLevels.size()); }
 
   std::int32_t EachRowLevel = -1;  // the EACHROW level, -1 when none

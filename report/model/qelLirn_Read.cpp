@@ -1,6 +1,7 @@
 #include "report/model/qelLirn_Read.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/qelunits.h"
 #include "data/qeldbintf.h"
@@ -117,7 +118,7 @@ void BeginRowRead(TRF* run) {
   const bool pending = part.FRecordPending && part.FMultiRecordRows;
   for (int i = 0; i < part.FCols.Count(); ++i) {
     TCol& col = *part.FCols.GetItem(i);
-    col.PrevValue = col.Value;
+    col.PrevValue = std::move(col.Value);
     col.Value = Variant::Null();
     col.PackCount = 0;
     const bool fromPending = pending && col.FromRecord &&

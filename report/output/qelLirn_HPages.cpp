@@ -5,6 +5,7 @@
 
 #include "core/qelunits.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/format.h"
 #include "platform/rtl/strutils.h"
 #include "report/engine/qelLirn_Build.h"
 #include "report/engine/qelLirn_FieldLists.h"

@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "core/qelunits.h"
-#include "platform/rtl/strutils.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/floats.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/strutils.h"
 #include "report/engine/qelLirn_Build.h"
 #include "report/engine/qelLirn_CodePages.h"
 #include "report/engine/qelLirn_Main.h"

@@ -6,6 +6,7 @@
 #include "core/qelunits.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/format.h"
 #include "platform/rtl/strutils.h"
 #include "report/engine/qelLirn_Build.h"
 #include "report/engine/qelLirn_Formula.h"

@@ -1,0 +1,301 @@
+#include "report/output/qelLirn_Progress.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/qelunits.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/process.h"
+#include "platform/classes/rtti.h"
+#include "platform/ui/resources.h"
+#include "platform/ui/stdctrls.h"
+#include "report/engine/qelLirn_Values.h"
+
+namespace qel {
+
+namespace {
+
+const TFormText lirnProgressFrameText("TLirnProgressFrame", R"(
+object LirnProgressFrame: TLirnProgressFrame
+  Left = 0
+  Top = 0
+  Width = 413
+  Height = 79
+  TabOrder = 0
+  object lbProcCap: TLabel
+    Left = 8
+    Top = 32
+    Width = 130
+    Height = 13
+    Caption = 'Выполнено процентов:'
+  end
+  object lbAlreadyCap: TLabel
+    Left = 8
+    Top = 56
+    Width = 42
+    Height = 13
+    Caption = 'Прошло:'
+  end
+  object lbRestCap: TLabel
+    Left = 176
+    Top = 56
+    Width = 52
+    Height = 13
+    Caption = 'Осталось:'
+  end
+  object lbProc: TLabel
+    Left = 144
+    Top = 32
+    Width = 24
+    Height = 13
+    Caption = '0%'
+    Font.Color = clBlue
+  end
+  object lbAlready: TLabel
+    Left = 56
+    Top = 56
+    Width = 40
+    Height = 13
+    Caption = '0 сек'
+    Font.Color = clBlue
+  end
+  object lbRest: TLabel
+    Left = 232
+    Top = 56
+    Width = 40
+    Height = 13
+    Caption = '0 сек'
+    Font.Color = clBlue
+  end
+  object lbState: TLabel
+    Left = 8
+    Top = 8
+    Width = 300
+    Height = 13
+    Caption = 'Построение отчета'
+    Font.Style = [fsBold]
+  end
+  object prgLirn: TProgressBar
+    Left = 176
+    Top = 30
+    Width = 145
+    Height = 17
+    TabOrder = 1
+  end
+  object butBreak: TButton
+    Left = 330
+    Top = 44
+    Width = 75
+    Height = 25
+    Caption = 'Прервать'
+    TabOrder = 0
+    OnClick = butBreakClick
+  end
+end)");
+
+const char* const kProgressCaption = "Прогресс построения";
+constexpr std::int32_t kProgressRefreshMs = 1000;
+
+TProgressClock& ProgressClock() {
+  static TProgressClock clock;
+  return clock;
+}
+
+// Ticks wrap around in 32 bits like the system's; what counts is the
+// signed distance between two of them.
+std::int32_t ProgressTickDistance(std::int32_t from, std::int32_t to) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(to) - static_cast<std::uint32_t>(from));
+}
+
+// A clock that went backwards makes no negative duration.
+std::int32_t ProgressElapsed(std::int32_t from, std::int32_t to) { return std::max(0, ProgressTickDistance(from, to)); }
+
+std::string ProgressDurationText(std::int32_t ms) {
+  const std::string text = DurationToStr(ms);
+  return text.empty() ? "0 сек" : text;
+}
+
+std::int32_t ProgressClampMs(double value) {
+  if (!(value > 0)) return 0;  // NaN as well
+  if (value >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
+    return std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(value);
+}
+
+void CreateProgressWindow(TRF* run) {
+  // Owned by the run alone, which frees it with the build or with itself.
+  TForm* form = Create<TForm>(nullptr, 0);
+  form->SetCaption(kProgressCaption);
+  form->SetBorderStyle(bsSingle);
+  TBorderIcons icons = form->BorderIcons();
+  icons.Exclude(biMaximize);
+  form->SetBorderIcons(icons);
+  form->SetPosition(poScreenCenter);
+  auto* frame = Create<TLirnProgressFrame>(form);
+  frame->SetParent(form);
+  frame->SetLeft(0);
+  frame->SetTop(0);
+  frame->Run = run;
+  form->SetClientWidth(frame->Width());
+  form->SetClientHeight(frame->Height());
+  // The build keeps the thread busy and lets events through at each
+  // refresh: while it does, only this window may take input, so nothing
+  // else of the program runs inside the build.
+  form->SetWindowModal(true);
+  run->FProgressForm = form;
+  run->FProgressFrame = frame;
+}
+
+void ShowProgressNumbers(TRF* run, std::int32_t tick) {
+  TLirnProgressFrame& frame = *run->FProgressFrame;
+  const std::int32_t percent = ProgressPercent(run->FProgressDoneRecs, run->FProgressTotalRecs);
+  frame.lbAlready->SetCaption(ProgressDurationText(ProgressElapsed(run->FProgressStartTick, tick)));
+  frame.lbRest->SetCaption(ProgressDurationText(ProgressRemainingMs(run, tick)));
+  frame.lbProc->SetCaption(std::to_string(percent) + "%");
+  SetOrdProp(frame.prgLirn, "Position", percent);
+  if (!run->FProgressForm->Visible()) run->FProgressForm->Show();
+  run->FProgressForm->Repaint();
+}
+
+}  // namespace
+
+TLirnProgressFrame::TLirnProgressFrame(TComponent* owner) : TFrame(owner) {}
+
+void TLirnProgressFrame::butBreakClick(TObject*) {
+  if (Run) Run->FStopped = true;
+}
+
+TProgressClock SetProgressClock(TProgressClock clock) {
+  TProgressClock old = std::move(ProgressClock());
+  ProgressClock() = std::move(clock);
+  return old;
+}
+
+std::int32_t ProgressTick() {
+  if (const TProgressClock& clock = ProgressClock()) return clock();
+  return static_cast<std::int32_t>(GetTickCount());
+}
+
+std::int32_t ProgressPercent(std::int32_t done, std::int32_t total) {
+  if (total == 0) return 100;
+  // The default rounding of the floating-point unit: ties to even.
+  const double percent = std::nearbyint(static_cast<double>(done) / total * 100.0);
+  return static_cast<std::int32_t>(std::clamp(percent, -1e9, 1e9));
+}
+
+std::string ProgressStateCaption(const TRF* run) {
+  std::string caption;
+  switch (run->FProgressState) {
+    case rpsPrepare: caption = "Подготовка к построению отчета"; break;
+    case rpsPreview: caption = "Предварительный просмотр отчета"; break;
+    default: caption = "Построение отчета"; break;
+  }
+  const bool lastPart = !run->FCurPart || run->FCurPart->FLastPart;
+  if (run->FPartNo > 1 || !lastPart) caption += " (часть " + std::to_string(run->FPartNo) + ")";
+  return caption;
+}
+
+std::int32_t ProgressRemainingMs(const TRF* run, std::int32_t tick) {
+  const double prepared = run->FProgressPreparedRecs;
+  double ratio = 1;
+  if (prepared != 0) {
+    const double done = static_cast<double>(run->FProgressDoneRecs) - run->FProgressSwitchRecs +
+                        prepared - run->FProgressPartRecs;
+    ratio = done / prepared;
+  }
+  if (ratio == 0) return 0;
+  const std::int32_t state = run->FProgressState;
+  const std::int32_t stateTime =
+      state >= 0 && state < 4 ? run->FProgressStateTimes[static_cast<std::size_t>(state)] : 0;
+  const double inState = static_cast<double>(stateTime) + ProgressElapsed(run->FProgressSwitchTick, tick);
+  return ProgressClampMs(std::trunc((1 - ratio) * (inState / ratio)));
+}
+
+void SetProgressState(TRF* run, TLirnProgressState state) {
+  const std::int32_t tick = ProgressTick();
+  const std::int32_t left = run->FProgressState;
+  // A build whose preparation recorded no start begins now: the window
+  // waits for the delay rather than showing at the first record.
+  if (left == rpsNone && state != rpsNone && run->FProgressStartTick == 0) {
+    run->FProgressStartTick = tick;
+    run->FProgressNextTick = static_cast<std::int32_t>(static_cast<std::uint32_t>(tick) +
+                                                       static_cast<std::uint32_t>(std::max(0, run->FProgressDelay)));
+    run->FProgressSwitchTick = tick;
+  }
+  if (left >= 0 && left < 4)
+    run->FProgressStateTimes[static_cast<std::size_t>(left)] += ProgressElapsed(run->FProgressSwitchTick, tick);
+  run->FProgressSwitchTick = tick;
+  run->FProgressState = state;
+  if (state == rpsNone) {
+    FreeProgress(run);
+    return;
+  }
+  run->FProgressSwitchRecs = run->FProgressDoneRecs;
+  if (run->FProgressForm && run->FProgressForm->Visible()) run->FProgressNextTick = tick;
+  UpdateProgress(run);
+}
+
+void UpdateProgress(TRF* run) {
+  if (run->FStopped) throw EAbort();
+  if (!run->FShowProgress) return;
+  // Not yet due; a wait longer than any the build sets means the clock went
+  // back, and the refresh is due now rather than after that long.
+  const std::int32_t wait = ProgressTickDistance(ProgressTick(), run->FProgressNextTick);
+  if (wait > 0 && wait <= kProgressRefreshMs + std::max(0, run->FProgressDelay)) return;
+  if (!run->FProgressForm) CreateProgressWindow(run);
+  run->FProgressFrame->lbState->SetCaption(ProgressStateCaption(run));
+  ShowProgressNumbers(run, ProgressTick());
+  // The only moment the user's events get through while the build runs.
+  Application->ProcessMessages();
+  run->FProgressNextTick = static_cast<std::int32_t>(static_cast<std::uint32_t>(ProgressTick()) + kProgressRefreshMs);
+  if (run->FStopped) throw EAbort();
+}
+
+void FreeProgress(TRF* run) {
+  TForm* form = run->FProgressForm;
+  run->FProgressForm = nullptr;
+  if (run->FProgressFrame) run->FProgressFrame->Run = nullptr;
+  run->FProgressFrame = nullptr;
+  if (!form) return;
+  form->SetWindowModal(false);
+  delete form;
+}
+
+QEL_RTTI(TLirnProgressFrame) {
+  c.Field("lbProcCap", &TLirnProgressFrame::lbProcCap);
+  c.Field("lbAlreadyCap", &TLirnProgressFrame::lbAlreadyCap);
+  c.Field("lbRestCap", &TLirnProgressFrame::lbRestCap);
+  c.Field("lbProc", &TLirnProgressFrame::lbProc);
+  c.Field("lbAlready", &TLirnProgressFrame::lbAlready);
+  c.Field("lbRest", &TLirnProgressFrame::lbRest);
+  c.Field("lbState", &TLirnProgressFrame::lbState);
+  c.Field("prgLirn", &TLirnProgressFrame::prgLirn);
+  c.Field("butBreak", &TLirnProgressFrame::butBreak);
+  c.Method<&TLirnProgressFrame::butBreakClick>("butBreakClick");
+}
+
+void InitializeQelLirnProgress() {
+  TLirnServices& services = LirnServices();
+  services.SetProgressState = [](TRF* run, std::int32_t stage) {
+    SetProgressState(run, static_cast<TLirnProgressState>(stage));
+  };
+  services.UpdateProgress = &UpdateProgress;
+  services.FreeProgress = &FreeProgress;
+  // The window goes with the document and with the run, whoever frees them.
+  services.FreeDocumentObjects = [next = services.FreeDocumentObjects](TRF* run) {
+    FreeProgress(run);
+    if (next) next(run);
+  };
+  services.FreeRunObjects = [next = services.FreeRunObjects](TRF* run) {
+    FreeProgress(run);
+    if (next) next(run);
+  };
+}
+
+namespace {
+[[maybe_unused]] const bool qelLirnProgressRegistered = RegisterUnit(
+    {UnitRank::reportUnits, "qelLirn_Progress", &InitializeQelLirnProgress, nullptr});
+}  // namespace
+
+}  // namespace qel
