@@ -370,6 +370,25 @@ struct TLirnServices {
   // text they hide, as the properties in effect, before the row's marks;
   // unset, nothing is laid.
   std::function<void(TRF* run)> ApplyRowSpanHiddenProps;
+  // Ends the document the joined horizontal pages hold (its head in front
+  // of the body, its end after it); unset, the lines stay as they are.
+  std::function<void(TRF* run)> FinishDocument;
+  // The markup that opens (or closes) the table of a horizontal page for the
+  // Excel-HTML workbook (its column list) and flat ODS; unset, the HTML
+  // table tags.
+  std::function<std::string(TRF* run, std::int32_t page, bool open)> PageTableMarkup;
+  // The steps of the later units that the page layout and the head and
+  // tail rows call when the part has what they work on; unset, nothing
+  // happens. Hot column references of crosses applied; united headers'
+  // hot, field (only at the layout that starts an output pass) and "NUM:"
+  // references resolved.
+  std::function<void(TRF* run)> ApplySpecFields;
+  std::function<void(TRF* run)> ResolveHotRefs;
+  std::function<void(TRF* run)> ResolveFieldRefs;
+  std::function<void(TRF* run)> ResolveNumRefs;
+  // The united headers of a head row take their cell properties, on a page
+  // at a level.
+  std::function<void(TRF* run, std::int32_t page, std::int32_t level)> InheritCellProps;
 };
 
 // The breaks between groups the report types write: a page (text, RTF), a

@@ -39,6 +39,7 @@ class TSaveHeads;
 class TMaskSubCols;
 class TVirRow;
 class TGrpRows;
+class TRepLines;
 class TRepColors;
 class TSheetNames;
 class TInputParams;
@@ -362,7 +363,19 @@ struct THLirnPageSettings {
 // The horizontal pages of a run: the settings the keys give them, the copy
 // carried over into a continued document, and the pages laid out.
 struct THLirnPage {
+  THLirnPage() = default;
+  THLirnPage(std::int32_t width) : Width(width) {}
+
   std::int32_t Width = 0;  // in the report's width unit
+  // The output lines written for the page, made with the page by the
+  // writers (shared only so that this header needs no complete type).
+  std::shared_ptr<TRepLines> Lines;
+  bool TableOpen = false;
+  // A later page's first table open is only noted: its lines join the first
+  // page's, whose table the join opens or closes by this note.
+  bool TableOpenRequested = false;
+  bool DeferOpen = false;
+  std::int32_t Rows = 0;
 };
 
 class THLirnPages {
@@ -1088,6 +1101,19 @@ public:
   std::int32_t MaxRightBorder = 0;
   // Flat ODS cells of the column carry their value typed, not only as text.
   bool TypedValues = true;
+  // Horizontal pages: the ordinal among the visible columns (1-based), and
+  // the PAGE EMPTY values with the mark the row's value gets when it is one
+  // of them. (The separators, the TOGETHER mark and ADDWIDTH's extra width
+  // are the column keys' fields below.)
+  std::int32_t VisibleNo = 0;
+  std::vector<Variant> EmptyValues;
+  bool ValueEmpty = false;
+  // Writing rows: on the page being written; negative numbers shown red
+  // (numeric columns NORED does not list), with the colour they replaced.
+  bool OnPage = false;
+  std::string HeadCellText;  // the head row's cell, apart from the body's Text
+  bool RedShown = false;  // NegativeRed below says whether it may
+  std::int32_t SavedFontColor = -1;
   // The cell text of the row, made from the value (or the glued pack).
   std::string Text;
   bool PackTextMade = false;

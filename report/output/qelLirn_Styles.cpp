@@ -15,6 +15,7 @@
 #include "report/engine/qelLirn_Formula.h"
 #include "report/engine/qelLirn_Lib.h"
 #include "report/engine/qelLirn_Values.h"
+#include "report/output/qelLirn_RepClasses.h"
 
 namespace qel {
 

@@ -6,6 +6,7 @@
 #include "report/engine/qelLirn_Lib.h"
 #include "report/engine/qelLirn_Main.h"
 #include "report/engine/qelLirn_WordWrap.h"
+#include "report/output/qelLirn_HPages.h"
 #include "report/output/qelLirn_RowWriters.h"
 #include "report/output/qelLirn_Styles.h"
 #include "report/output/qelLirn_TextRows.h"
@@ -402,6 +403,8 @@ void FreeVirPageRows(TRF*, TPartPageRecord& record) {
   delete record.BodyRow;
   delete record.TextRow;
   delete record.SubCols;
+  delete record.GrpRows;
+  record.GrpRows = nullptr;
   record.BodyRow = nullptr;
   record.TextRow = nullptr;
   record.SubCols = nullptr;

@@ -1,0 +1,832 @@
+#include "report/output/qelLirn_HPages.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/qelunits.h"
+#include "platform/rtl/exceptions.h"
+#include "platform/rtl/format.h"
+#include "platform/rtl/strutils.h"
+#include "report/engine/qelLirn_Build.h"
+#include "report/engine/qelLirn_FieldLists.h"
+#include "report/engine/qelLirn_Formula.h"
+#include "report/engine/qelLirn_Lib.h"
+#include "report/engine/qelLirn_Main.h"
+#include "report/engine/qelLirn_Values.h"
+#include "report/model/qelLirn_Cols.h"
+#include "report/output/qelLirn_PrintRows.h"
+#include "report/output/qelLirn_Styles.h"
+#include "report/output/qelLirn_VirRows.h"
+
+namespace qel {
+
+// ---- Output lines -----------------------------------------------------------------
+
+TRepLines::TRepLines(std::size_t spoolBound) : FBound(spoolBound) {}
+
+TRepLines::~TRepLines() {
+  if (FSpool) std::fclose(FSpool);
+}
+
+void TRepLines::Add(const std::string& text, bool lineBreak) {
+  FBody.push_back({text, lineBreak});
+  FBodyBytes += text.size() + sizeof(TRepLine);
+  if (FBodyBytes > FBound && FBody.size() > 1) SpoolOut();
+}
+
+void TRepLines::InsertHead(const std::string& text, bool lineBreak) {
+  FHead.push_back({text, lineBreak});
+}
+
+// Every body line but the last goes to the file: a flag byte, a length and
+// the bytes. Without a file (none can be made) the lines stay in memory.
+void TRepLines::SpoolOut() {
+  if (!FSpool) FSpool = std::tmpfile();
+  if (!FSpool) {
+    FBound = static_cast<std::size_t>(-1);
+    return;
+  }
+  std::fseek(FSpool, 0, SEEK_END);
+  for (std::size_t i = 0; i + 1 < FBody.size(); ++i) {
+    const TRepLine& line = FBody[i];
+    const unsigned char flag = line.LineBreak ? 1 : 0;
+    const std::uint32_t size = static_cast<std::uint32_t>(line.Text.size());
+    if (std::fwrite(&flag, 1, 1, FSpool) != 1 || std::fwrite(&size, sizeof size, 1, FSpool) != 1 ||
+        (size > 0 && std::fwrite(line.Text.data(), 1, size, FSpool) != size))
+      throw EInOutError("Не удалось записать временный файл отчёта");
+    ++FSpoolCount;
+  }
+  FBody.erase(FBody.begin(), FBody.end() - 1);
+  FBodyBytes = FBody.back().Text.size() + sizeof(TRepLine);
+}
+
+void TRepLines::ClearLastBreak() {
+  if (!FBody.empty())
+    FBody.back().LineBreak = false;
+  else if (!FHead.empty())
+    FHead.back().LineBreak = false;
+}
+
+void TRepLines::Clear() {
+  FHead.clear();
+  FBody.clear();
+  FBodyBytes = 0;
+  if (FSpool) std::fclose(FSpool);
+  FSpool = nullptr;
+  FSpoolCount = 0;
+}
+
+std::int32_t TRepLines::Count() const {
+  return static_cast<std::int32_t>(FHead.size() + FSpoolCount + FBody.size());
+}
+
+const TRepLine* TRepLines::Last() const {
+  if (!FBody.empty()) return &FBody.back();
+  if (FSpoolCount == 0 && !FHead.empty()) return &FHead.back();
+  return nullptr;
+}
+
+void TRepLines::ForEach(
+    const std::function<void(const std::string& text, bool lineBreak)>& visit) const {
+  for (const TRepLine& line : FHead) visit(line.Text, line.LineBreak);
+  if (FSpool) {
+    std::fflush(FSpool);
+    std::rewind(FSpool);
+    std::string text;
+    for (std::size_t i = 0; i < FSpoolCount; ++i) {
+      unsigned char flag = 0;
+      std::uint32_t size = 0;
+      if (std::fread(&flag, 1, 1, FSpool) != 1 || std::fread(&size, sizeof size, 1, FSpool) != 1)
+        throw EInOutError("Не удалось прочитать временный файл отчёта");
+      text.resize(size);
+      if (size > 0 && std::fread(text.data(), 1, size, FSpool) != size)
+        throw EInOutError("Не удалось прочитать временный файл отчёта");
+      visit(text, flag != 0);
+    }
+    std::fseek(FSpool, 0, SEEK_END);
+  }
+  for (const TRepLine& line : FBody) visit(line.Text, line.LineBreak);
+}
+
+void TRepLines::AppendFrom(TRepLines& other) {
+  if (&other == this) return;
+  other.ForEach([this](const std::string& text, bool lineBreak) { Add(text, lineBreak); });
+  other.Clear();
+}
+
+std::string TRepLines::SavedText() const {
+  std::string out;
+  ForEach([&out](const std::string& text, bool lineBreak) {
+    out += text;
+    if (lineBreak) out += '\n';
+  });
+  return out;
+}
+
+// ---- Group rows -------------------------------------------------------------------
+
+TGrpRows::TGrpRows() = default;
+TGrpRows::~TGrpRows() = default;
+
+// ---- Pages ------------------------------------------------------------------------
+
+namespace {
+
+TCols& HPagesCols(TRF* run) { return run->FCurPart->FCols; }
+
+TPartPageRecord* HPagesRecord(TRF* run, std::int32_t page) {
+  if (!run->FCurPart) return nullptr;
+  auto& records = run->FCurPart->FPageRecords;
+  return page >= 0 && page < static_cast<std::int32_t>(records.size())
+             ? &records[static_cast<size_t>(page)]
+             : nullptr;
+}
+
+std::int32_t HPagesColWidth(const TCol& col) {
+  return std::max(0, col.Width) + col.SepLeftLen + col.SepRightLen;
+}
+
+std::unique_ptr<TVirRow> NewPageTemplate(TRF* run, TPartPageRecord& record) {
+  const bool laidOut = run->FCurPart && run->FCurPart->FShowColNames;
+  auto row = std::make_unique<TVirRow>(run->FRepType, RunCellStyles(run), record.SubCols, "", "",
+                                       laidOut, RunColors(run), RunTextSizes(run));
+  row->Run = run;
+  row->OutlineLevel = static_cast<std::int8_t>(run->FCurPart->FDefaultOutlineLevel);
+  row->Hidden = run->FCurPart->FDefaultRowHidden;
+  return row;
+}
+
+std::int32_t ValueOnRange(const std::vector<TValOnDiap>& map, std::int32_t number,
+                          std::int32_t fallback) {
+  for (const TValOnDiap& item : map)
+    if (number >= item.Low && number <= item.High) return item.Value;
+  return fallback;
+}
+
+std::int32_t HighestRangeNumber(const std::vector<TValOnDiap>& map) {
+  std::int32_t highest = 0;
+  for (const TValOnDiap& item : map) highest = std::max(highest, item.High);
+  return highest;
+}
+
+}  // namespace
+
+THLirnPage& AddHPage(TRF* run) {
+  THLirnPages& pages = *run->FHPages;
+  THLirnPage& page = pages.Pages.emplace_back();
+  page.Lines = std::make_shared<TRepLines>();
+  page.DeferOpen = pages.Count() > 1;
+  if (run->FParts) AddPageRowsToParts(run);
+  if (run->FCurPart) {
+    // The new page's group rows follow the levels of the current part.
+    TGrpRows& rows = PageGrpRows(run, pages.Count() - 1);
+    rows.Items.clear();
+    rows.Items.resize(static_cast<size_t>(run->FCurPart->FGroupBys.Count()));
+  }
+  return pages.Pages.back();
+}
+
+TRepLines& PageLines(TRF* run, std::int32_t page) {
+  THLirnPage& item = run->FHPages->Pages.at(static_cast<size_t>(page));
+  if (!item.Lines) item.Lines = std::make_shared<TRepLines>();
+  return *item.Lines;
+}
+
+TGrpRows& PageGrpRows(TRF* run, std::int32_t page) {
+  TPartPageRecord* record = HPagesRecord(run, page);
+  if (!record) throw Exception("Нет страницы отчёта " + IntToStr(page + 1));
+  if (!record->GrpRows) record->GrpRows = new TGrpRows;
+  return *record->GrpRows;
+}
+
+// ---- Through and empty columns -------------------------------------------------
+
+void MarkThroughAndEmptyCols(TRF* run) {
+  const THLirnPageSettings& settings = run->FHPages->Settings;
+  TCols& cols = HPagesCols(run);
+  const std::int32_t throughCount = std::clamp(settings.ThroughCount, 0, MaxThrough);
+  for (int i = 0; i < cols.Count(); ++i) {
+    TCol& col = *cols.GetItem(i);
+    col.Through = false;
+    for (std::int32_t m = 0; m < throughCount && !col.Through; ++m)
+      col.Through = FieldMatches(0, 0, col.Alias, col.FieldName,
+                                 settings.Through[static_cast<size_t>(m)]);
+    col.EmptyValues.clear();
+    const size_t pairs = std::min(settings.EmptyFields.size(), settings.EmptyValues.size());
+    for (size_t p = pairs; p-- > 0;) {
+      bool included = true;
+      if (FieldInList(0, 0, col.Alias, col.FieldName, settings.EmptyFields[p], included) < 0 ||
+          !included)
+        continue;
+      const std::string& list = settings.EmptyValues[p];
+      int pos = 1;
+      std::string item;
+      bool more = true;
+      while (more) {
+        more = NextEscapedItem(item, list, pos, ',');
+        Variant value;
+        StrToVariantOfType(value, item, col.FieldType, true);
+        col.EmptyValues.push_back(value);
+      }
+    }
+  }
+}
+
+// ---- Distribution ------------------------------------------------------------------
+
+std::int32_t DistributeWidths(const std::vector<TDistCol>& cols, const TDistLimits& limits,
+                              std::vector<std::int32_t>& pages,
+                              std::vector<std::int32_t>& widths) {
+  std::int64_t throughWidth = 0;
+  std::int32_t throughCount = 0;
+  std::int32_t throughSubs = 0;
+  for (const TDistCol& col : cols)
+    if (col.Visible && col.Through) {
+      throughWidth += col.Width;
+      ++throughCount;
+      throughSubs += col.SubCols;
+    }
+  pages.assign(cols.size(), 0);
+  std::vector<std::int64_t> pageWidths{throughWidth};
+  std::int64_t count = throughCount;
+  std::int64_t subs = throughSubs;
+  for (size_t i = 0; i < cols.size(); ++i) {
+    const TDistCol& col = cols[i];
+    if (col.Through || !col.Visible) continue;
+    std::int64_t chainWidth = 0;
+    std::int64_t chainCount = 0;
+    std::int64_t chainSubs = 0;
+    if (col.Together == 1)
+      for (size_t j = i + 1; j < cols.size() && cols[j].Together > 1; ++j) {
+        chainWidth += cols[j].Width;
+        ++chainCount;
+        chainSubs += cols[j].SubCols;
+      }
+    ++count;
+    subs += col.SubCols;
+    bool overflow;
+    if (limits.MaxWidth > 0)
+      overflow = pageWidths.back() + col.Width + chainWidth > limits.MaxWidth;
+    else
+      overflow = false;
+    if (!overflow && limits.MaxCols > 0) overflow = count + chainCount > limits.MaxCols;
+    if (!overflow && limits.MaxMaskCols > 0) overflow = subs + chainSubs > limits.MaxMaskCols;
+    if (overflow) {
+      pageWidths.push_back(throughWidth);
+      count = throughCount + 1;
+      subs = throughSubs + col.SubCols;
+    }
+    pages[i] = static_cast<std::int32_t>(pageWidths.size());
+    pageWidths.back() += col.Width;
+  }
+  widths.clear();
+  for (std::int64_t width : pageWidths)
+    widths.push_back(static_cast<std::int32_t>(std::min<std::int64_t>(width, 2147483647)));
+  return static_cast<std::int32_t>(pageWidths.size());
+}
+
+namespace {
+
+std::vector<TDistCol> DistColsOf(const TCols& cols) {
+  std::vector<TDistCol> result;
+  result.reserve(static_cast<size_t>(cols.Count()));
+  for (int i = 0; i < cols.Count(); ++i) {
+    const TCol& col = *cols.GetItem(i);
+    result.push_back({HPagesColWidth(col), col.MaskSubCols, col.Visible, col.Through,
+                      col.TogetherMark});
+  }
+  return result;
+}
+
+TDistLimits DistLimitsOf(TRF* run) {
+  const THLirnPageSettings& settings = run->FHPages->Settings;
+  return {settings.MaxWidth, settings.MaxCols, settings.MaxMaskCols};
+}
+
+void EnsurePages(TRF* run, std::int32_t count) {
+  while (run->FHPages->Count() < count) AddHPage(run);
+}
+
+}  // namespace
+
+void DistributeColumns(TRF* run) {
+  TCols& cols = HPagesCols(run);
+  std::vector<std::int32_t> pages;
+  std::vector<std::int32_t> widths;
+  const std::int32_t count = DistributeWidths(DistColsOf(cols), DistLimitsOf(run), pages, widths);
+  EnsurePages(run, count);
+  std::int32_t visibleNo = 0;
+  for (int i = 0; i < cols.Count(); ++i) {
+    TCol& col = *cols.GetItem(i);
+    if (col.Visible) col.VisibleNo = ++visibleNo;
+    if (pages[static_cast<size_t>(i)] > 0) col.HPage = pages[static_cast<size_t>(i)];
+  }
+  for (std::int32_t p = 0; p < count; ++p)
+    run->FHPages->Pages[static_cast<size_t>(p)].Width = widths[static_cast<size_t>(p)];
+}
+
+// ---- Fitting and stretching ---------------------------------------------------------
+
+void FitToMaskGrid(TRF* run) {
+  std::int32_t grid = 0;
+  if (run->FMaskSubCols && run->FMaskSubCols->Count() > 0)
+    grid = run->FMaskSubCols->GetItem(0)->Width;
+  else if (!run->FCurPart->FMaskWidths.empty())
+    grid = run->FCurPart->FMaskWidths.front();
+  if (grid < 1) return;
+  TCols& cols = HPagesCols(run);
+  for (int i = 0; i < cols.Count(); ++i) {
+    TCol& col = *cols.GetItem(i);
+    if (!col.FitMask) continue;
+    const std::int64_t full = static_cast<std::int64_t>(std::max(0, col.Width)) +
+                              col.SepLeftLen + col.SepRightLen;
+    const std::int64_t n = std::max<std::int64_t>(1, (full + grid - 1) / grid);
+    col.MaskSubCols = static_cast<std::int32_t>(n);
+    col.Width = static_cast<std::int32_t>(n * grid - col.SepLeftLen - col.SepRightLen);
+  }
+}
+
+namespace {
+
+std::int32_t StretchedWidth(const TCol& col, std::int32_t extra) {
+  const std::int32_t grown = col.Width + std::min(col.AddWidth, extra);
+  if (col.MaxWidth > 0) return std::max(col.Width, std::min(grown, col.MaxWidth));
+  return grown;
+}
+
+}  // namespace
+
+void StretchColumns(TRF* run) {
+  if (!run->FCurPart->FAddWidthUsed) return;
+  TCols& cols = HPagesCols(run);
+  std::int32_t most = 0;
+  for (int i = 0; i < cols.Count(); ++i)
+    if (cols.GetItem(i)->Visible) most = std::max(most, cols.GetItem(i)->AddWidth);
+  if (most < 1) return;
+  const std::int32_t pagesNow = std::max(1, run->FHPages->Count());
+  const TDistLimits limits = DistLimitsOf(run);
+  std::vector<TDistCol> trial = DistColsOf(cols);
+  std::vector<std::int32_t> pages, widths, goodPages;
+  std::int32_t applied = 0;
+  for (std::int32_t extra = 1; extra <= most; ++extra) {
+    for (int i = 0; i < cols.Count(); ++i) {
+      const TCol& col = *cols.GetItem(i);
+      if (col.Visible && col.AddWidth > 0)
+        trial[static_cast<size_t>(i)].Width =
+            StretchedWidth(col, extra) + col.SepLeftLen + col.SepRightLen;
+    }
+    if (DistributeWidths(trial, limits, pages, widths) > pagesNow) break;
+    applied = extra;
+    goodPages = pages;
+  }
+  if (applied == 0) return;
+  for (int i = 0; i < cols.Count(); ++i) {
+    TCol& col = *cols.GetItem(i);
+    if (!col.Visible) continue;
+    if (col.AddWidth > 0) col.Width = StretchedWidth(col, applied);
+    if (!col.Through) col.HPage = goodPages[static_cast<size_t>(i)];
+  }
+  for (std::int32_t p = 0; p < run->FHPages->Count(); ++p) {
+    std::int64_t width = 0;
+    for (int i = 0; i < cols.Count(); ++i) {
+      const TCol& col = *cols.GetItem(i);
+      if (col.Visible && (col.Through || col.HPage == p + 1)) width += HPagesColWidth(col);
+    }
+    run->FHPages->Pages[static_cast<size_t>(p)].Width =
+        static_cast<std::int32_t>(std::min<std::int64_t>(width, 2147483647));
+  }
+}
+
+// ---- Sub-columns ---------------------------------------------------------------------
+
+std::vector<std::int32_t> SplitSubColWidths(std::int32_t width, std::int32_t count,
+                                            const std::vector<std::int32_t>& given) {
+  std::vector<std::int32_t> result(static_cast<size_t>(std::max(0, count)), 0);
+  std::int64_t rest = width;
+  std::int32_t free = 0;
+  for (size_t j = 0; j < result.size(); ++j) {
+    if (j < given.size() && given[j] >= 0) {
+      result[j] = given[j];
+      rest -= given[j];
+    } else {
+      ++free;
+    }
+  }
+  if (free < 1) return result;
+  const std::int64_t share = rest / free;
+  std::int64_t first = rest - (free - 1) * share;
+  if (first <= 0 && share <= 0) first = 10;
+  bool firstFree = true;
+  for (size_t j = 0; j < result.size(); ++j) {
+    if (j < given.size() && given[j] >= 0) continue;
+    result[j] = static_cast<std::int32_t>(firstFree ? first : share);
+    firstFree = false;
+  }
+  return result;
+}
+
+// ---- Templates -----------------------------------------------------------------------
+
+namespace {
+
+void AddSubCols(TRF* run, TMaskSubCols& subs, const TCol& col, std::int32_t start) {
+  const TReportPart& part = *run->FCurPart;
+  std::vector<std::int32_t> given;
+  for (std::int32_t j = 0; j < col.MaskSubCols; ++j) {
+    const size_t index = static_cast<size_t>(start + j);
+    given.push_back(index < part.FMaskWidths.size() ? part.FMaskWidths[index] : -1);
+  }
+  const std::vector<std::int32_t> widths =
+      SplitSubColWidths(HPagesColWidth(col), col.MaskSubCols, given);
+  for (std::int32_t j = 0; j < col.MaskSubCols; ++j) {
+    const std::int32_t number = start + j + 1;
+    const std::int32_t level =
+        ValueOnRange(part.FMaskLevels, number, std::max(0, col.OutlineLevel));
+    const bool visible = ValueOnRange(part.FMaskCols, number, col.Hidden ? 0 : 1) != 0;
+    subs.AddCol(widths[static_cast<size_t>(j)], visible, level);
+  }
+}
+
+TVirCellDef ColCellDef(TCol& col, std::int32_t first) {
+  TVirCellDef def;
+  def.FirstCol = first;
+  def.LastCol = first + std::max(1, col.MaskSubCols) - 1;
+  def.Source = &col;
+  def.SourceCol = &col;
+  def.Props = &col.Props;
+  def.Text = &col.Text;
+  def.LeftSepWidth = col.SepLeftLen;
+  def.RightSepWidth = col.SepRightLen;
+  def.LeftSep = col.SepLeft;
+  def.RightSep = col.SepRight;
+  return def;
+}
+
+// The body template of a page whose row has a single sub-row, and the
+// page's sub-columns.
+void BuildBodyTemplate(TRF* run, std::int32_t page, TPartPageRecord& record) {
+  TReportPart& part = *run->FCurPart;
+  TCols& cols = part.FCols;
+  TMaskSubCols& subs = *record.SubCols;
+  std::int32_t start = 0;
+  for (int i = 0; i < cols.Count(); ++i) {
+    TCol& col = *cols.GetItem(i);
+    const size_t slot = static_cast<size_t>(page);
+    if (col.PageMaskCols.size() <= slot) col.PageMaskCols.resize(slot + 1, 0);
+    if (!IsOnPage(col, page + 1)) continue;
+    col.MaskSubCols = std::max(1, col.MaskSubCols);
+    AddSubCols(run, subs, col, start);
+    record.BodyRow->AddCell(ColCellDef(col, start));
+    col.PageMaskCols[slot] = start;
+    start += col.MaskSubCols;
+  }
+  const std::int32_t highest =
+      std::max(HighestRangeNumber(part.FMaskLevels), HighestRangeNumber(part.FMaskCols));
+  for (std::int32_t number = subs.Count() + 1; number <= highest; ++number)
+    subs.AddCol(-1, ValueOnRange(part.FMaskCols, number, 1) != 0,
+                ValueOnRange(part.FMaskLevels, number, 0));
+  if ((run->FRepType == rtHExcel || run->FRepType == rtFlatODS) && run->FMaskSubCols)
+    subs.CopyWidths(*run->FMaskSubCols, true);
+  if (run->FRepType == rtText && part.FUnderlineKind >= 1)
+    record.BodyRow->BottomRule = part.FUnderlineText;
+  record.BodyRow->FinishLayout();
+}
+
+void BuildTextTemplate(TRF* run, std::int32_t page, TPartPageRecord& record) {
+  TGrpRows& rows = PageGrpRows(run, page);
+  delete record.TextRow;
+  record.TextRow = NewPageTemplate(run, record).release();
+  TVirCellDef def;
+  def.FirstCol = 0;
+  def.LastCol = std::max(0, record.SubCols->Count() - 1);
+  def.Props = &run->FCurPart->FTextCellProps;
+  def.Text = &rows.TextRowText;
+  def.Source = &rows.TextRowText;
+  record.TextRow->AddCell(def);
+  record.TextRow->FinishLayout();
+}
+
+// The visible-column numbers of a level's legend; false without a legend.
+bool LegendRange(TRF* run, const TGroupBy& level, std::int32_t& from, std::int32_t& to) {
+  if (!level.LegendSet) return false;
+  TCols& cols = HPagesCols(run);
+  from = level.LegendFrom > 0 ? level.LegendFrom : 1;
+  to = level.LegendTo;
+  if (to <= 0) {
+    to = 0;
+    for (int i = 0; i < cols.Count(); ++i) {
+      const TCol& col = *cols.GetItem(i);
+      if (!col.Visible) continue;
+      if ((col.TotalKind != ttNone && col.TotalKind != ttCalcNotShow) || !col.TotalFormat.empty())
+        break;
+      to = col.VisibleNo;
+    }
+  }
+  return from <= to;
+}
+
+std::int32_t ColIndex(const TCols& cols, const TCol* col) {
+  for (int i = 0; i < cols.Count(); ++i)
+    if (cols.GetItem(i) == col) return i;
+  return -1;
+}
+
+std::int32_t FirstSub(const TCol& col, std::int32_t page) {
+  const size_t slot = static_cast<size_t>(page);
+  return slot < col.PageMaskCols.size() ? col.PageMaskCols[slot] : 0;
+}
+
+// A united header over visible columns on the page: its first and last
+// sub-columns; false when none of its columns is there.
+bool HeaderSpan(const TCols& cols, std::int32_t first, std::int32_t last, std::int32_t page,
+                std::int32_t& firstSub, std::int32_t& lastSub) {
+  firstSub = -1;
+  for (std::int32_t i = first; i <= last; ++i) {
+    const TCol& col = *cols.GetItem(i);
+    if (!IsOnPage(col, page + 1)) continue;
+    if (firstSub < 0) firstSub = FirstSub(col, page);
+    lastSub = FirstSub(col, page) + col.MaskSubCols - 1;
+  }
+  return firstSub >= 0;
+}
+
+void BuildHeadTemplate(TRF* run, std::int32_t page, TPartPageRecord& record, TGroupBy& level,
+                       TGrpRows& rows, TGrpRow& grp) {
+  TReportPart& part = *run->FCurPart;
+  TCols& cols = part.FCols;
+  struct Header {
+    TUnionCol* Item;
+    std::int32_t First, Last, Top, Height;
+  };
+  std::vector<Header> headers;
+  std::vector<std::int32_t> depth(static_cast<size_t>(cols.Count()), 0);
+  for (int u = 0; u < part.FUnionCols.Count(); ++u) {
+    TUnionCol& item = *part.FUnionCols.GetItem(u);
+    const std::int32_t first = ColIndex(cols, item.FirstCol);
+    const std::int32_t last = ColIndex(cols, item.LastCol);
+    if (first < 0 || last < 0) continue;
+    if (last < first) {
+      LirnError(run, recBadColSpan, {Variant(item.FirstCol->FieldName), Variant(item.LastCol->FieldName)},
+                false);
+      return;
+    }
+    const std::int32_t height = std::max(1, item.SubRows);
+    std::int32_t top = 0;
+    for (std::int32_t i = first; i <= last; ++i) top = std::max(top, depth[static_cast<size_t>(i)]);
+    for (std::int32_t i = first; i <= last; ++i) depth[static_cast<size_t>(i)] = top + height;
+    headers.push_back({&item, first, last, top, height});
+  }
+  std::int32_t total = 1;
+  for (int i = 0; i < cols.Count(); ++i)
+    if (IsOnPage(*cols.GetItem(i), page + 1)) total = std::max(total, depth[static_cast<size_t>(i)] + 1);
+  grp.HeadRow = NewPageTemplate(run, record);
+  TVirRow& row = *grp.HeadRow;
+  row.LevelCount = static_cast<std::int16_t>(total - 1);
+  const auto& execute = LirnServices().ExecuteFormat;
+  const std::int32_t firstWidth = run->FHPages->Pages.front().Width;
+  const std::int32_t pageWidth = run->FHPages->Pages[static_cast<size_t>(page)].Width;
+  for (std::int32_t r = 0; r < total; ++r) {
+    for (int i = 0; i < cols.Count(); ++i) {
+      TCol& col = *cols.GetItem(i);
+      bool headerHere = false;
+      for (const Header& header : headers) {
+        if (header.First != i || header.Top != r) continue;
+        std::int32_t firstSub = 0, lastSub = 0;
+        if (!HeaderSpan(cols, header.First, header.Last, page, firstSub, lastSub)) continue;
+        std::string& text = rows.Texts.emplace_back();
+        if (header.Item->HeadText && execute)
+          text = execute(run, header.Item->HeadText, pageWidth, firstWidth, 2147483647, 0, nullptr,
+                         -1);
+        TVirCellDef def;
+        def.FirstCol = firstSub;
+        def.LastCol = lastSub;
+        def.FirstLevel = r;
+        def.LastLevel = r + header.Height - 1;
+        def.HeightType = chtFix;
+        def.Props = &header.Item->Props;
+        def.Text = &text;
+        def.Source = header.Item;
+        row.AddCell(def);
+        headerHere = true;
+      }
+      (void)headerHere;
+      if (!IsOnPage(col, page + 1) || depth[static_cast<size_t>(i)] != r) continue;
+      TVirCellDef def = ColCellDef(col, FirstSub(col, page));
+      def.Text = &col.HeadCellText;
+      def.FirstLevel = r;
+      def.LastLevel = total - 1;
+      def.HeightType = r == total - 1 ? chtByVal : chtToEnd;
+      row.AddCell(def);
+    }
+  }
+  if (run->FRepType == rtText) {
+    row.WriteTopRule = !level.HeadSeps[0].empty();
+    row.WriteBottomRule = !level.HeadSeps[1].empty();
+    row.TopRule = level.HeadSeps[0];
+    row.BottomRule = level.HeadSeps[1];
+  }
+  row.FinishLayout();
+}
+
+void BuildNumColsTemplate(TRF* run, std::int32_t page, TPartPageRecord& record,
+                          TGroupBy& level, TGrpRows& rows, TGrpRow& grp) {
+  TCols& cols = HPagesCols(run);
+  grp.NumColsRow = NewPageTemplate(run, record);
+  for (int i = 0; i < cols.Count(); ++i) {
+    TCol& col = *cols.GetItem(i);
+    if (!IsOnPage(col, page + 1)) continue;
+    TVirCellDef def = ColCellDef(col, FirstSub(col, page));
+    def.Text = &rows.Texts.emplace_back(IntToStr(col.VisibleNo));
+    TCellProp& props = rows.Props.emplace_back();
+    MergeCellProps(run, props, col.Props, level.NumColsProps);
+    props.HAlign = haCenter;
+    def.Props = &props;
+    grp.NumColsRow->AddCell(def);
+  }
+  grp.NumColsRow->FinishLayout();
+}
+
+void BuildTotalsTemplate(TRF* run, std::int32_t page, TPartPageRecord& record, TGroupBy& level,
+                         TGrpRows& rows, TGrpRow& grp) {
+  TCols& cols = HPagesCols(run);
+  grp.TotalsRow = NewPageTemplate(run, record);
+  TVirRow& row = *grp.TotalsRow;
+  std::int32_t from = 0, to = 0;
+  const bool legend = LegendRange(run, level, from, to);
+  // Where the legend lies on this page: the sub-columns of the range's
+  // columns that are on it.
+  std::int32_t legendFirst = -1, legendLast = -1;
+  if (legend)
+    for (int i = 0; i < cols.Count(); ++i) {
+      const TCol& col = *cols.GetItem(i);
+      if (!IsOnPage(col, page + 1) || col.VisibleNo < from || col.VisibleNo > to) continue;
+      if (legendFirst < 0) legendFirst = FirstSub(col, page);
+      legendLast = FirstSub(col, page) + col.MaskSubCols - 1;
+    }
+  bool legendPlaced = legendFirst < 0;
+  const auto placeLegend = [&] {
+    TVirCellDef def;
+    def.FirstCol = legendFirst;
+    def.LastCol = legendLast;
+    def.Props = &level.LegendProps;
+    def.Text = &rows.LegendText;
+    def.Source = &rows.LegendText;
+    row.AddCell(def);
+    legendPlaced = true;
+  };
+  for (int i = 0; i < cols.Count(); ++i) {
+    TCol& col = *cols.GetItem(i);
+    if (!IsOnPage(col, page + 1)) continue;
+    if (legend && col.VisibleNo >= from && col.VisibleNo <= to) continue;
+    if (!legendPlaced && FirstSub(col, page) > legendLast) placeLegend();
+    row.AddCell(ColCellDef(col, FirstSub(col, page)));
+  }
+  if (!legendPlaced) placeLegend();
+  if (run->FRepType == rtText) {
+    row.WriteTopRule = !level.TailSeps[0].empty();
+    row.WriteBottomRule = !level.TailSeps[1].empty();
+    row.TopRule = level.TailSeps[0];
+    row.BottomRule = level.TailSeps[1];
+  }
+  row.FinishLayout();
+}
+
+void BuildPageTemplates(TRF* run, std::int32_t page) {
+  TPartPageRecord* record = HPagesRecord(run, page);
+  if (!record) return;
+  if (!record->SubCols) record->SubCols = new TMaskSubCols;
+  record->SubCols->Clear();
+  delete record->BodyRow;
+  record->BodyRow = NewPageTemplate(run, *record).release();
+  BuildBodyTemplate(run, page, *record);
+  record->TableWidth = run->FHPages->Pages[static_cast<size_t>(page)].Width;
+  BuildTextTemplate(run, page, *record);
+  TGrpRows& rows = PageGrpRows(run, page);
+  TGroupBys& levels = run->FCurPart->FGroupBys;
+  rows.Items.clear();
+  rows.Items.resize(static_cast<size_t>(levels.Count()));
+  rows.Texts.clear();
+  rows.Props.clear();
+  for (int l = 0; l < levels.Count(); ++l) {
+    TGroupBy& level = *levels.GetItem(l);
+    TGrpRow& grp = rows.Items[static_cast<size_t>(l)];
+    if (level.HeadShown || level.ShowHeadInTail)
+      BuildHeadTemplate(run, page, *record, level, rows, grp);
+    if (level.ShowNumCols) BuildNumColsTemplate(run, page, *record, level, rows, grp);
+    if (level.TailShown || level.ShowTotalInHead)
+      BuildTotalsTemplate(run, page, *record, level, rows, grp);
+  }
+}
+
+// The last sub-column (a count from the left) of a column on the first page.
+std::int32_t EndOnFirstPage(const TCol& col) { return FirstSub(col, 0) + col.MaskSubCols; }
+
+void ResolveFrozenAndTitleCols(TRF* run) {
+  if (run->FRepType != rtHExcel && run->FRepType != rtFlatODS) return;
+  TReportPart& part = *run->FCurPart;
+  TCols& cols = part.FCols;
+  bool frozenFound = false;
+  std::int32_t frozen = 0;
+  if (part.FFreezeCols < 0) {
+    if (const TCol* col = FindCol(cols, part.FFreezeColsName); col && IsOnPage(*col, 1)) {
+      frozen = EndOnFirstPage(*col);
+      frozenFound = true;
+    }
+  } else if (part.FFreezeCols > 0) {
+    if (const TCol* col = GetVisibleColOnPage(cols, part.FFreezeCols, 1);
+        col && col->VisibleNo > 0) {
+      frozen = EndOnFirstPage(*col);
+      frozenFound = true;
+    }
+  }
+  if (frozenFound) {
+    run->FFreezeColsSaved = frozen;
+    if (run->FFreezeCols < 0) run->FFreezeCols = frozen;
+  }
+  if (!part.FThroughColsGiven) return;
+  std::string range = part.FThroughColsRange;
+  if (range.empty()) {
+    const TCol* first = FindCol(cols, part.FThroughColsFirst);
+    const TCol* last = FindCol(cols, part.FThroughColsLast);
+    if (first && last && IsOnPage(*first, 1) && IsOnPage(*last, 1)) {
+      const std::int32_t from = FirstSub(*first, 0);
+      const std::int32_t to = EndOnFirstPage(*last);
+      if (to >= from + 1) range = "$" + ExcelColName(from + 1) + ":$" + ExcelColName(to);
+    }
+  }
+  run->FPrintTitleColsPending = range;
+  if (!run->FPrintTitleColsSet) {
+    run->FPrintTitleCols = range;
+    run->FPrintTitleColsSet = !range.empty();
+  }
+}
+
+}  // namespace
+
+void LayoutPages(TRF* run) {
+  if (!run->FCurPart) return;
+  TReportPart& part = *run->FCurPart;
+  TCols& cols = part.FCols;
+  const TLirnServices& services = LirnServices();
+  const auto step = [run](const std::function<void(TRF*)>& fn) {
+    if (fn) fn(run);
+  };
+  if (part.FHasHotRefsInCross) step(services.ApplySpecFields);
+  if (part.FHasHotHeads) step(services.ResolveHotRefs);
+  // Field references of united headers resolve once per output pass: at its
+  // start the first record is still pending.
+  if (run->FFirstRecord && part.FUnionCols.Count() > 0) step(services.ResolveFieldRefs);
+  if (part.FHasNumHeads) step(services.ResolveNumRefs);
+  bool fits = false;
+  for (int i = 0; i < cols.Count(); ++i) fits = fits || cols.GetItem(i)->FitMask;
+  if (fits) FitToMaskGrid(run);
+  DistributeColumns(run);
+  StretchColumns(run);
+  for (std::int32_t page = 0; page < run->FHPages->Count(); ++page)
+    BuildPageTemplates(run, page);
+  ResolveFrozenAndTitleCols(run);
+}
+
+// ---- Joining -------------------------------------------------------------------------
+
+void FlushPages(TRF* run, bool finish) {
+  THLirnPages& pages = *run->FHPages;
+  if (pages.Count() > 0) {
+    TRepLines& first = PageLines(run, 0);
+    for (std::int32_t p = 1; p < pages.Count(); ++p) {
+      THLirnPage& page = pages.Pages[static_cast<size_t>(p)];
+      if (page.TableOpenRequested)
+        OpenPageTable(run, 0, 0);
+      else
+        ClosePageTable(run, 0);
+      if (page.Lines) first.AppendFrom(*page.Lines);
+      THLirnPage& head = pages.Pages.front();
+      head.TableOpen = page.TableOpen;
+      head.Rows += page.Rows;
+    }
+    while (pages.Count() > 1) {
+      if (run->FParts) RemovePageRowsFromParts(run, pages.Count() - 1);
+      pages.Pages.pop_back();
+    }
+  }
+  if (finish)
+    if (const auto& end = LirnServices().FinishDocument) end(run);
+}
+
+// ---- Start-up -------------------------------------------------------------------------
+
+namespace {
+
+void InitializeQelLirnHPages() {
+  TLirnServices& services = LirnServices();
+  services.LayoutPages = &LayoutPages;
+  services.StretchColumns = &StretchColumns;
+  services.FlushPages = &FlushPages;
+}
+
+[[maybe_unused]] const bool qelLirnHPagesRegistered = RegisterUnit(
+    {UnitRank::reportUnits, "qelLirn_HPages", &InitializeQelLirnHPages, nullptr});
+
+}  // namespace
+
+}  // namespace qel

@@ -1,0 +1,150 @@
+// Horizontal pages: the columns of a part that do not fit the paper or the
+// CONSTRAINT limits are cut into pages, through columns repeated on each;
+// every page gets its row templates over its output sub-columns and its own
+// output lines, and the pages are joined into one stream when a table or
+// the document ends.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "report/engine/qelLirn_RunState.h"
+
+namespace qel {
+
+class TVirRow;
+
+// ---- Output lines -----------------------------------------------------------------
+
+struct TRepLine {
+  std::string Text;
+  bool LineBreak = true;  // a line end follows when the lines are saved
+};
+
+// The output lines of a page, in order, each with its line-break flag, and
+// the head insertion point: document heads are written last and land in
+// front of the body already collected. A long document never sits in
+// memory whole: past a bound the body lines go to an unnamed temporary file
+// (gone with the process), keeping only the last line, the one the writers
+// reach back to.
+class TRepLines {
+public:
+  explicit TRepLines(std::size_t spoolBound = 4u << 20);
+  ~TRepLines();
+  TRepLines(const TRepLines&) = delete;
+  TRepLines& operator=(const TRepLines&) = delete;
+
+  void Add(const std::string& text, bool lineBreak);
+  // At the head insertion point, which moves past the new line.
+  void InsertHead(const std::string& text, bool lineBreak);
+  void ClearLastBreak();
+  // Nothing left; the insertion point goes back to 0.
+  void Clear();
+
+  std::int32_t Count() const;
+  std::int32_t HeadPoint() const { return static_cast<std::int32_t>(FHead.size()); }
+  // The last line, nil while there is none.
+  const TRepLine* Last() const;
+  // Every line in order.
+  void ForEach(const std::function<void(const std::string& text, bool lineBreak)>& visit) const;
+  // The lines of other (its head first) appended here with their flags;
+  // other is left empty.
+  void AppendFrom(TRepLines& other);
+  // The lines as a saved document holds them: a line with its flag ends
+  // with a line feed.
+  std::string SavedText() const;
+  // Whether body lines are held in the temporary file.
+  bool Spooled() const { return FSpoolCount > 0; }
+
+private:
+  void SpoolOut();
+
+  std::vector<TRepLine> FHead;
+  std::vector<TRepLine> FBody;  // after the spooled lines; the last one always here
+  std::FILE* FSpool = nullptr;
+  std::size_t FSpoolCount = 0;
+  std::size_t FBodyBytes = 0;
+  std::size_t FBound;
+};
+
+// ---- Group row templates ----------------------------------------------------------
+
+// The templates of one grouping level on one page; each may be absent.
+struct TGrpRow {
+  std::unique_ptr<TVirRow> HeadRow;
+  std::unique_ptr<TVirRow> NumColsRow;
+  std::unique_ptr<TVirRow> TotalsRow;
+};
+
+// What a part keeps per page besides its body and text rows: one TGrpRow per
+// grouping level, and the texts its templates show that no column holds
+// (the text row's text, united headers, numbers, the legend).
+class TGrpRows {
+public:
+  TGrpRows();
+  ~TGrpRows();
+  std::vector<TGrpRow> Items;
+  std::string TextRowText;
+  std::string LegendText;
+  std::deque<std::string> Texts;  // stable addresses for the cells
+  std::deque<TCellProp> Props;
+};
+
+// ---- Pages ------------------------------------------------------------------------
+
+// A new last page with its table closed and its lines; every page but the
+// first defers its first table open. Every part gets its page-row record.
+THLirnPage& AddHPage(TRF* run);
+TRepLines& PageLines(TRF* run, std::int32_t page);  // 0-based
+// The group rows of the current part on a page (made on first use).
+TGrpRows& PageGrpRows(TRF* run, std::int32_t page);
+
+// The through mark of every column from the THROUGH masks, and its empty
+// values from the EMPTY lists.
+void MarkThroughAndEmptyCols(TRF* run);
+
+// One column as the distribution sees it: its width with separators, its
+// sub-columns, and the marks that decide where it goes.
+struct TDistCol {
+  std::int32_t Width = 0;
+  std::int32_t SubCols = 1;
+  bool Visible = true;
+  bool Through = false;
+  std::int32_t Together = 0;
+};
+
+struct TDistLimits {
+  std::int32_t MaxWidth = -1;
+  std::int32_t MaxCols = -1;
+  std::int32_t MaxMaskCols = -1;
+};
+
+// Puts the columns on pages: pages gets each column's page (1-based; 0 for
+// through and invisible columns), widths each page's width. Answers the
+// number of pages (at least 1).
+std::int32_t DistributeWidths(const std::vector<TDistCol>& cols, const TDistLimits& limits,
+                              std::vector<std::int32_t>& pages,
+                              std::vector<std::int32_t>& widths);
+
+// A width over count sub-columns; given holds the fixed widths of some of
+// them (below 0: none), the rest share what is left, the first of them
+// taking the remainder.
+std::vector<std::int32_t> SplitSubColWidths(std::int32_t width, std::int32_t count,
+                                            const std::vector<std::int32_t>& given);
+
+// The steps of the layout, and the layout itself.
+void FitToMaskGrid(TRF* run);
+void DistributeColumns(TRF* run);
+void StretchColumns(TRF* run);
+void LayoutPages(TRF* run);
+
+// Joins every later page's lines to the first page's and deletes them; with
+// finish the document is ended too.
+void FlushPages(TRF* run, bool finish);
+
+}  // namespace qel

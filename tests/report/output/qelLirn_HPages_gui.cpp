@@ -1,0 +1,352 @@
+// Horizontal pages: the distribution of columns over pages, stretching and
+// grid fitting, sub-column widths, frozen and print-title columns, the row
+// templates of a page, the output lines and the join of the pages.
+#include "report/output/qelLirn_HPages.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/report/output/lirn_pages_fixture.h"
+
+namespace qel {
+namespace {
+
+using test::LirnPagesTest;
+
+// ---- Distribution --------------------------------------------------------------------
+
+struct DistCase {
+  const char* name;
+  std::vector<TDistCol> cols;
+  TDistLimits limits;
+  std::vector<std::int32_t> pages;
+  std::vector<std::int32_t> widths;
+};
+
+TEST(LirnHPages, DistributionOverPages) {
+  const TDistCol through{10, 1, true, true, 0};
+  const std::vector<DistCase> cases = {
+      {"no limit", {{10}, {20}, {30}}, {}, {1, 1, 1}, {60}},
+      {"limits of 0 are off", {{10}, {20}}, {0, 0, 0}, {1, 1}, {30}},
+      {"MAXCOLS 3 counts the through column on every page",
+       {through, {10}, {10}, {10}, {10}, {10}},
+       {-1, 3, -1},
+       {0, 1, 1, 2, 2, 3},
+       {30, 30, 20}},
+      {"reaching MAXWIDTH still fits", {{40}, {30}, {30}}, {100, -1, -1}, {1, 1, 1}, {100}},
+      {"a chain moves whole to the next page",
+       {{50}, {30, 1, true, false, 1}, {30, 1, true, false, 2}},
+       {100, -1, -1},
+       {1, 2, 2},
+       {50, 60}},
+      {"a chain wider than the limit is split",
+       {{60, 1, true, false, 1}, {60, 1, true, false, 2}},
+       {100, -1, -1},
+       {2, 3},
+       {0, 60, 60}},
+      {"a wide column leaves a page of through columns alone",
+       {through, {200}},
+       {100, -1, -1},
+       {0, 2},
+       {10, 210}},
+      {"MAXMASKCOLS counts sub-columns", {{10, 2}, {10, 2}, {10, 2}}, {-1, -1, 4}, {1, 1, 2},
+       {20, 10}},
+      {"invisible columns take no page", {{10}, {10, 1, false}, {10}}, {-1, 2, -1}, {1, 0, 1},
+       {20}},
+  };
+  for (const DistCase& c : cases) {
+    std::vector<std::int32_t> pages, widths;
+    const std::int32_t count = DistributeWidths(c.cols, c.limits, pages, widths);
+    EXPECT_EQ(pages, c.pages) << c.name;
+    EXPECT_EQ(widths, c.widths) << c.name;
+    EXPECT_EQ(count, static_cast<std::int32_t>(c.widths.size())) << c.name;
+  }
+}
+
+TEST(LirnHPages, ThousandColumnsUnderMaxColsOneGetAPageEach) {
+  std::vector<TDistCol> cols(1000, TDistCol{5});
+  std::vector<std::int32_t> pages, widths;
+  EXPECT_EQ(DistributeWidths(cols, {-1, 1, -1}, pages, widths), 1000);
+  EXPECT_EQ(pages.back(), 1000);
+}
+
+TEST(LirnHPages, SubColumnWidths) {
+  struct Case {
+    std::int32_t width, count;
+    std::vector<std::int32_t> given, expected;
+  };
+  const std::vector<Case> cases = {
+      {25, 3, {}, {9, 8, 8}},
+      {25, 3, {-1, 5}, {10, 5, 10}},
+      {0, 2, {}, {10, 0}},
+      {7, 1, {}, {7}},
+      {9, 2, {4, 5}, {4, 5}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(SplitSubColWidths(c.width, c.count, c.given), c.expected) << c.width << "/" << c.count;
+}
+
+// ---- Layout over a run ------------------------------------------------------------------
+
+TEST_F(LirnPagesTest, StretchGrowsColumnsWithoutAddingPages) {
+  struct Case {
+    const char* name;
+    bool addWidthUsed;
+    std::int32_t maxWidthOfB;
+    std::int32_t expectA, expectB;
+  };
+  const std::vector<Case> cases = {
+      {"three units left grow both by one", true, -1, 41, 48},
+      {"a maximum width caps a column", true, 47, 43, 47},
+      {"without ADDWIDTH nothing changes", false, -1, 40, 47},
+  };
+  for (const Case& c : cases) {
+    Reset();
+    Settings().MaxWidth = 90;
+    TCol& a = AddCol("A1", 40);
+    TCol& b = AddCol("B1", 47);
+    a.AddWidth = 5;
+    b.AddWidth = 5;
+    b.MaxWidth = c.maxWidthOfB;
+    part_->FAddWidthUsed = c.addWidthUsed;
+    LayoutPages(run_);
+    EXPECT_EQ(a.Width, c.expectA) << c.name;
+    EXPECT_EQ(b.Width, c.expectB) << c.name;
+    EXPECT_EQ(run_->FHPages->Count(), 1) << c.name;
+    EXPECT_EQ(run_->FHPages->Pages[0].Width, c.expectA + c.expectB) << c.name;
+  }
+}
+
+TEST_F(LirnPagesTest, FitToMaskGrid) {
+  TCol& col = AddCol("A1", 23);
+  col.SepLeftLen = 1;
+  col.SepRightLen = 1;
+  col.FitMask = true;
+  part_->FMaskWidths = {0};
+  FitToMaskGrid(run_);
+  EXPECT_EQ(col.Width, 23);
+  EXPECT_EQ(col.MaskSubCols, 1);
+  part_->FMaskWidths = {10};
+  FitToMaskGrid(run_);
+  EXPECT_EQ(col.MaskSubCols, 3);
+  EXPECT_EQ(col.Width, 28);
+}
+
+TEST_F(LirnPagesTest, MaskSettingsShapeThePageSubColumns) {
+  AddCol("A1", 25).MaskSubCols = 3;
+  part_->FMaskWidths = {-1, 5};
+  part_->FMaskLevels = {{5, 5, 2}};
+  part_->FMaskCols = {{2, 2, 0}};
+  LayoutPages(run_);
+  const TMaskSubCols& subs = *part_->FPageRecords[0].SubCols;
+  ASSERT_EQ(subs.Count(), 5);
+  EXPECT_EQ(subs.GetItem(0)->Width, 10);
+  EXPECT_EQ(subs.GetItem(1)->Width, 5);
+  EXPECT_FALSE(subs.GetItem(1)->Visible);
+  EXPECT_EQ(subs.GetItem(2)->Width, 10);
+  EXPECT_EQ(subs.GetItem(4)->OutlineLevel, 2);
+}
+
+TEST_F(LirnPagesTest, FrozenAndPrintTitleColumns) {
+  run_->SetRepType(rtHExcel);
+  AddCol("A", 10);
+  AddCol("B", 10).MaskSubCols = 2;
+  AddCol("C", 10);
+  struct Case {
+    std::int32_t count;
+    const char* name;
+    std::int32_t expected;
+  };
+  // By name, by number, and an unknown name leaving the previous value.
+  const std::vector<Case> cases = {{-1, "B", 3}, {3, "", 4}, {-1, "NONE", 4}};
+  for (const Case& c : cases) {
+    part_->FFreezeCols = c.count;
+    part_->FFreezeColsName = c.name;
+    run_->FFreezeCols = -1;
+    LayoutPages(run_);
+    EXPECT_EQ(run_->FFreezeColsSaved, c.expected) << c.name;
+  }
+  part_->FThroughColsGiven = true;
+  part_->FThroughColsFirst = "A";
+  part_->FThroughColsLast = "C";
+  LayoutPages(run_);
+  EXPECT_EQ(run_->FPrintTitleCols, "$A:$D");
+  part_->FThroughColsFirst = "NONE";
+  LayoutPages(run_);
+  EXPECT_EQ(run_->FPrintTitleColsPending, "");
+  EXPECT_EQ(run_->FPrintTitleCols, "$A:$D");  // set once
+}
+
+TEST_F(LirnPagesTest, PrintTitleColumnsOverOneSubColumnEach) {
+  run_->SetRepType(rtFlatODS);
+  AddCol("A", 10);
+  AddCol("B", 10);
+  AddCol("C", 10);
+  part_->FThroughColsGiven = true;
+  part_->FThroughColsFirst = "A";
+  part_->FThroughColsLast = "C";
+  LayoutPages(run_);
+  EXPECT_EQ(run_->FPrintTitleCols, "$A:$C");
+}
+
+TEST_F(LirnPagesTest, ThroughMasksRepeatColumnsOnEveryPage) {
+  Settings().MaxCols = 2;
+  AddCol("A", 10);
+  TCol& b = AddCol("B", 10);
+  AddCol("C", 10);
+  AddCol("D", 10);
+  Settings().Through[0] = "B";
+  Settings().ThroughCount = 60;  // more than the table holds: its masks count
+  MarkThroughAndEmptyCols(run_);
+  EXPECT_TRUE(b.Through);
+  LayoutPages(run_);
+  ASSERT_EQ(run_->FHPages->Count(), 3);
+  for (int page = 0; page < 3; ++page) {
+    TVirRow& body = *part_->FPageRecords[static_cast<size_t>(page)].BodyRow;
+    EXPECT_NE(body.FindCellBySource(&b), nullptr) << page;
+    EXPECT_EQ(body.CellCount(), 2) << page;
+  }
+}
+
+// ---- Templates ----------------------------------------------------------------------------
+
+TEST_F(LirnPagesTest, HeadWithAUnitedHeaderHasTwoRows) {
+  TGroupBy& level = Level(0);
+  level.HeadShown = true;
+  AddCol("A", 10);
+  TCol& b = AddCol("B", 10);
+  TCol& c = AddCol("C", 10);
+  TUnionCol& united = part_->FUnionCols.Add();
+  united.FirstCol = &b;
+  united.LastCol = &c;
+  LayoutPages(run_);
+  TVirRow& head = *PageGrpRows(run_, 0).Items[0].HeadRow;
+  ASSERT_EQ(head.CellCount(), 4);
+  std::vector<std::pair<std::int32_t, std::int32_t>> cells;
+  for (int i = 0; i < head.CellCount(); ++i)
+    cells.emplace_back(head.Cell(i).FirstLevel, head.Cell(i).FirstCol);
+  const std::vector<std::pair<std::int32_t, std::int32_t>> expected = {
+      {0, 0}, {0, 1}, {1, 1}, {1, 2}};
+  EXPECT_EQ(cells, expected);
+  EXPECT_EQ(head.Cell(1).LastCol, 2);
+
+  united.FirstCol = &c;
+  united.LastCol = &b;
+  EXPECT_THROW(LayoutPages(run_), EAbort);
+  EXPECT_NE(Messages().find("Неправильно задан ключ -ColSpan C,B"), std::string::npos);
+}
+
+TEST_F(LirnPagesTest, ColumnNumbersAndLegendsAcrossPages) {
+  Settings().MaxCols = 2;
+  TGroupBy& level = Level(0);
+  level.ShowNumCols = true;
+  level.TailShown = true;
+  level.LegendSet = true;
+  level.LegendFrom = 1;
+  level.LegendTo = 2;
+  for (const char* name : {"A", "B", "C", "D", "E"}) AddCol(name, 10);
+  LayoutPages(run_);
+  ASSERT_EQ(run_->FHPages->Count(), 3);
+  TVirRow& numbers = *PageGrpRows(run_, 1).Items[0].NumColsRow;
+  ASSERT_EQ(numbers.CellCount(), 2);
+  EXPECT_EQ(numbers.Cell(0).CellText(), "3");
+  EXPECT_EQ(numbers.Cell(1).CellText(), "4");
+  // Both ends on the first page: one legend cell over both columns.
+  TVirRow& first = *PageGrpRows(run_, 0).Items[0].TotalsRow;
+  ASSERT_EQ(first.CellCount(), 1);
+  EXPECT_EQ(first.Cell(0).FirstCol, 0);
+  EXPECT_EQ(first.Cell(0).LastCol, 1);
+  // Neither end: no legend.
+  TVirRow& second = *PageGrpRows(run_, 1).Items[0].TotalsRow;
+  EXPECT_EQ(second.CellCount(), 2);
+
+  // One end on a page: the legend covers the nearest column of the range.
+  Reset();
+  Settings().MaxCols = 2;
+  TGroupBy& again = Level(0);
+  again.TailShown = true;
+  again.LegendSet = true;
+  again.LegendFrom = 2;
+  again.LegendTo = 3;
+  for (const char* name : {"A", "B", "C", "D"}) AddCol(name, 10);
+  LayoutPages(run_);
+  TVirRow& one = *PageGrpRows(run_, 0).Items[0].TotalsRow;
+  ASSERT_EQ(one.CellCount(), 2);
+  EXPECT_EQ(one.Cell(1).FirstCol, 1);
+  EXPECT_EQ(one.Cell(1).Text, &PageGrpRows(run_, 0).LegendText);
+  TVirRow& other = *PageGrpRows(run_, 1).Items[0].TotalsRow;
+  ASSERT_EQ(other.CellCount(), 2);
+  EXPECT_EQ(other.Cell(0).FirstCol, 0);
+  EXPECT_EQ(other.Cell(0).Text, &PageGrpRows(run_, 1).LegendText);
+}
+
+TEST_F(LirnPagesTest, LayoutOfBadInputFinishes) {
+  Settings().MaxWidth = 5;
+  AddCol("A", -20);
+  AddCol("B", 0);
+  AddCol("C", 400);
+  TGroupBy& level = Level(0);
+  level.TailShown = true;
+  level.LegendSet = true;
+  level.LegendFrom = 3;
+  level.LegendTo = 1;
+  LayoutPages(run_);
+  EXPECT_GE(run_->FHPages->Count(), 1);
+  for (int p = 0; p < run_->FHPages->Count(); ++p)
+    EXPECT_NE(PageGrpRows(run_, p).Items[0].TotalsRow, nullptr);
+}
+
+// ---- Lines and the join ------------------------------------------------------------------
+
+TEST(LirnHPages, RepLinesKeepHeadsInFrontAndSpoolTheBody) {
+  TRepLines lines(64);
+  for (int i = 0; i < 20; ++i) lines.Add("body" + std::to_string(i), i % 2 == 0);
+  EXPECT_TRUE(lines.Spooled());
+  lines.InsertHead("head1", true);
+  lines.InsertHead("head2", true);
+  lines.ClearLastBreak();
+  EXPECT_EQ(lines.Count(), 22);
+  EXPECT_EQ(lines.HeadPoint(), 2);
+  std::string expected = "head1\nhead2\n";
+  for (int i = 0; i < 20; ++i) expected += "body" + std::to_string(i) + (i % 2 == 0 && i < 19 ? "\n" : "");
+  EXPECT_EQ(lines.SavedText(), expected);
+  lines.Clear();
+  EXPECT_EQ(lines.Count(), 0);
+  EXPECT_EQ(lines.HeadPoint(), 0);
+  EXPECT_EQ(lines.Last(), nullptr);
+}
+
+TEST_F(LirnPagesTest, FlushJoinsThePagesKeepingTheTableBalanced) {
+  Settings().MaxCols = 1;
+  AddCol("A", 10);
+  AddCol("B", 10);
+  part_->FCountsPageRows = true;
+  LayoutPages(run_);
+  ASSERT_EQ(run_->FHPages->Count(), 2);
+  WriteBodyRowOnce();
+  run_->FHPages->Pages[1].Lines->ClearLastBreak();
+  FlushPages(run_, false);
+  EXPECT_EQ(run_->FHPages->Count(), 1);
+  EXPECT_EQ(part_->FPageRecords.size(), 1u);
+  EXPECT_EQ(run_->FHPages->Pages[0].Lines->SavedText(),
+            "<table >\n<tr><td class=r0>a\n<tr><td class=r0>b");
+  EXPECT_TRUE(run_->FHPages->Pages[0].TableOpen);
+  EXPECT_EQ(run_->FHPages->Pages[0].Rows, 2);
+}
+
+TEST_F(LirnPagesTest, FlushClosesTheFirstTableWhenTheLaterPageNeverOpenedOne) {
+  Settings().MaxCols = 1;
+  AddCol("A", 10);
+  AddCol("B", 10);
+  LayoutPages(run_);
+  OpenPageTable(run_, 0, 0);
+  WriteToPage(run_, 1, "free", pltText);
+  FlushPages(run_, false);
+  EXPECT_EQ(run_->FHPages->Pages[0].Lines->SavedText(), "<table >\n</table>\nfree\n");
+  EXPECT_FALSE(run_->FHPages->Pages[0].TableOpen);
+}
+
+}  // namespace
+}  // namespace qel
