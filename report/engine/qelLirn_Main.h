@@ -326,11 +326,6 @@ struct TLirnServices {
   std::function<void(TRF* run, const TCellProp& props, const std::string& prefix)> AddCalcStyle;
   // The number of commands of a compiled format string; unset, 0.
   std::function<std::int32_t(const TFormatCommands* format)> FormatCommandCount;
-  // Crosses as the column order meets them: the body columns of the cross
-  // expansion at index moved to the column position, answering the position
-  // after them. Required when a part with crosses is ordered.
-  std::function<std::int32_t(TRF* run, std::int32_t cross, std::int32_t position)>
-      PlaceCrossBodyCols;
   // Whether a compiled format string is a fragment (a frame text), and a
   // literal text appended to it; unset, no text is a frame and nothing is
   // appended.
@@ -339,13 +334,9 @@ struct TLirnServices {
       AppendFormatText;
   // Steps of the preparation of a part that later units fill. The format
   // strings of the run get their references bound (unset, nothing happens).
-  // The others are required when the part uses what they prepare: its
-  // crosses (each prepared, then readied once the captions are made), united
-  // heads over crosses, and PAGE THROUGH or EMPTY columns.
+  // PAGE THROUGH or EMPTY columns are marked; required when the part has
+  // them. (Crosses are prepared through the cross entries above.)
   std::function<void(TRF* run)> ResolveFormatRefs;
-  std::function<void(TRF* run, std::int32_t cross)> PrepareCross;
-  std::function<void(TRF* run)> ReadyCrosses;
-  std::function<void(TRF* run)> BindUnionColsToCrosses;
   std::function<void(TRF* run)> MarkThroughAndEmptyCols;
   // ---- The cross cases as report formulas read them; unset, a formula sees
   // no case beyond the current column's own.

@@ -49,9 +49,13 @@ TCol* ColOrderFirstHeadCol(const TCols& cols, const THors& cross) {
 }
 
 std::int32_t ColOrderPlaceBodyCols(TRF* run, int cross, std::int32_t position) {
-  const auto& place = LirnServices().PlaceCrossBodyCols;
-  if (!place) throw EInvalidOperation("The report service PlaceCrossBodyCols is not installed");
-  return place(run, cross, position);
+  const auto& place = LirnServices().PlaceBodyCols;
+  if (!place) throw EInvalidOperation("The report service PlaceBodyCols is not installed");
+  auto& crosses = run->FCurPart->FHors;
+  if (cross < 0 || cross >= static_cast<int>(crosses.size()))
+    throw EInvalidOperation("No cross expansion " + std::to_string(cross));
+  place(run, *crosses[static_cast<size_t>(cross)], position);
+  return position;
 }
 
 class TColOrdering {

@@ -922,6 +922,22 @@ void InstallLirnCrossServices() {
   TLirnServices& services = LirnServices();
   services.PrepareCross = &PrepareCross;
   services.BuildFixedCases = &BuildFixedCases;
+  // What report formulas read of the cases.
+  services.CrossCaseAt = [](TRF*, THor* crossCase, std::int32_t offset) -> THor* {
+    if (!crossCase || !crossCase->Owner) return nullptr;
+    const int index = crossCase->Owner->IndexOf(crossCase);
+    return index < 0 ? nullptr : crossCase->Owner->GetItem(index + offset);
+  };
+  services.FindCrossCase = [](TRF* run, std::int32_t cross, const Variant& headValue) -> THor* {
+    auto& crosses = run->FCurPart->FHors;
+    if (cross < 0 || cross >= static_cast<std::int32_t>(crosses.size())) return nullptr;
+    return FindCaseByHeadValue(*crosses[static_cast<size_t>(cross)], {headValue});
+  };
+  services.CrossCaseHeadValue = [](TRF*, THor* crossCase, std::int32_t index, Variant& value) {
+    if (!crossCase || index < 0 || index >= static_cast<std::int32_t>(crossCase->Conds.size())) return false;
+    value = crossCase->Conds[static_cast<size_t>(index)].Bound1;
+    return true;
+  };
   services.ProcessCrossRecord = &ProcessRecord;
   services.FindCaseByHeadValue = [](TRF*, THors& cross, const std::vector<Variant>& values) {
     return FindCaseByHeadValue(cross, values);

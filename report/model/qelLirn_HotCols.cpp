@@ -299,6 +299,7 @@ void ApplySpecFields(TRF* run) {
 void InstallLirnHotColsServices() {
   TLirnServices& services = LirnServices();
   services.AddSpecField = &AddSpecField;
+  services.ApplySpecFields = &ApplySpecFields;
 }
 
 namespace {

@@ -203,13 +203,14 @@ void PrepareReport(TRF* run) {
   MarkRefreshSources(run);
   if (part.FCrossOn) {
     if (!services.PrepareCross) PrepareServiceMissing("PrepareCross");
-    for (int i = 0; i < static_cast<int>(part.FHors.size()); ++i) services.PrepareCross(run, i);
+    for (const auto& cross : part.FHors) services.PrepareCross(run, *cross);
   }
   OrderColumns(run);
   SetColumnCaptions(run);
   if (part.FCrossOn) {
-    if (!services.ReadyCrosses) PrepareServiceMissing("ReadyCrosses");
-    services.ReadyCrosses(run);
+    // The captions are made: the cases given by hand can be built.
+    if (!services.BuildFixedCases) PrepareServiceMissing("BuildFixedCases");
+    for (const auto& cross : part.FHors) services.BuildFixedCases(run, *cross);
   }
   MarkKeySources(run);
   if (part.FCrossOn && part.FUnionCols.Count() > 0) {

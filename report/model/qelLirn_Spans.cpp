@@ -283,6 +283,11 @@ void InstallLirnSpansServices() {
   services.ParseHotRefs = &ParseUnionHotRefs;
   services.BindUnionColsToCrosses = &BindUnionColsToCrosses;
   services.BuildCaseUnionCols = &BuildCaseUnionCols;
+  // The page layout's steps over united heads.
+  services.ResolveHotRefs = &ResolveUnionHotRefs;
+  services.ResolveFieldRefs = &ResolveUnionFieldRefs;
+  services.ResolveNumRefs = &ResolveUnionNumRefs;
+  services.InheritCellProps = [](TRF* run, std::int32_t, std::int32_t) { InheritUnionCellProps(run); };
 }
 
 namespace {

@@ -822,6 +822,7 @@ void InitializeQelLirnHPages() {
   services.LayoutPages = &LayoutPages;
   services.StretchColumns = &StretchColumns;
   services.FlushPages = &FlushPages;
+  services.MarkThroughAndEmptyCols = &MarkThroughAndEmptyCols;
 }
 
 [[maybe_unused]] const bool qelLirnHPagesRegistered = RegisterUnit(

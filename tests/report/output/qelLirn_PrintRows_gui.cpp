@@ -237,7 +237,7 @@ TEST_F(LirnPagesTest, PageEmptyDropsTheRowOnThatPageOnly) {
 TEST_F(LirnPagesTest, NegativeNumbersShowRedForOneRow) {
   TCol& a = AddCol("A", 10);
   TCol& b = AddCol("B", 10);
-  a.RedNegatives = true;  // b is listed in NORED
+  a.NegativeRed = true;  // b is listed in NORED
   a.Props.FontColor = 0x00FF00;
   b.Props.FontColor = 0x00FF00;
   LayoutPages(run_);
