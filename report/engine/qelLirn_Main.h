@@ -157,6 +157,10 @@ struct TLirnServices {
   // Row spans: hides the repeated cells of the row, and moves the spans on.
   std::function<void(TRF* run)> PrepareRowSpanCells;
   std::function<void(TRF* run)> AdvanceRowSpans;
+  // A row-spanned column's page cell starts a run of height output lines:
+  // it is no longer a continuation and merges that many lines down. Unset,
+  // the cells are left as they are.
+  std::function<void(TRF* run, TVirCell* cell, std::int32_t height)> StartRowSpanCell;
   // Re-opens the data sources at the start of a pass, or those refreshed by
   // a grouping level.
   std::function<void(TRF* run)> RefreshDataSourcesAtStart;

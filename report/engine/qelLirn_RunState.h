@@ -35,6 +35,8 @@ class TCalcCols;
 class TCellDescs;
 class TSavePackVars;
 class TSaveTtls;
+class TSaveRowSpans;
+class TVirCell;
 class TSaveHeads;
 class TMaskSubCols;
 class TVirRow;
@@ -1164,6 +1166,20 @@ public:
   std::int32_t SpanEqualLevel = -1;
   bool SpanIncludeNull = false;
   std::int32_t SpanGroupRowsLevel = -1;
+  // The row-span runs: whether one starts at this row and whether it starts
+  // only because group rows interrupted it; the rows left of the current run
+  // while writing; the runs the preparation pass measured (made by the first
+  // row; shared only to carry the deleter of a type the model defines); the
+  // column's cell on each horizontal page; whether the cell shows its value's
+  // text (not the hidden text); and the cell properties the span code sets
+  // for the row, which the properties in effect may point to.
+  bool SpanStarts = false;
+  bool SpanTextFlag = false;
+  std::int32_t SpanRowsLeft = 0;
+  std::shared_ptr<TSaveRowSpans> SavedSpans;
+  std::vector<TVirCell*> SpanPageCells;
+  bool TextIsValue = true;
+  TCellProp SpanProps;
   // Marks, as the preparation wires them to the column: the FOR body marks
   // and the body targets that list it, the FOR level marks that list it,
   // and each level target that lists it with whether it applied since its

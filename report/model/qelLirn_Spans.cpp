@@ -1,15 +1,21 @@
 #include "report/model/qelLirn_Spans.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/qelunits.h"
+#include "platform/rtl/exceptions.h"
 #include "platform/rtl/strutils.h"
 #include "report/engine/qelLirn_FieldLists.h"
 #include "report/engine/qelLirn_Main.h"
+#include "report/engine/qelLirn_Markup.h"
 #include "report/model/qelLirn_Cols.h"
 #include "report/model/qelLirn_Cross.h"
 #include "report/model/qelLirn_HotCols.h"
+#include "report/model/qelLirn_SaveTtls.h"
 
 namespace qel {
 
@@ -278,6 +284,200 @@ void InheritUnionCellProps(TRF* run) {
   }
 }
 
+// ---- Row spans ------------------------------------------------------------------
+
+namespace {
+
+bool RowSpanned(const TCol& col) {
+  return col.RowSpanKind == rstSpan || col.RowSpanKind == rstHideText;
+}
+
+template <class Step>
+void ForEachRowSpanned(TRF* run, Step step) {
+  TCols& cols = run->FCurPart->FCols;
+  for (int i = 0; i < cols.Count(); ++i)
+    if (TCol& col = *cols.GetItem(i); RowSpanned(col)) step(col, i);
+}
+
+// Values that cannot be compared are different.
+bool RowSpanValuesDiffer(const Variant& previous, const Variant& current) {
+  try {
+    return !VarEquals(previous, current);
+  } catch (const EVariantError&) {
+    return true;
+  }
+}
+
+// A run starts where the value changes; with INCLUDE Null a null joins the
+// run above it.
+bool RowSpanValueStarts(const TCol& col) {
+  if (col.PrevValue.IsEmpty()) return true;
+  if (col.SpanIncludeNull && col.Value.IsNull()) return false;
+  return RowSpanValuesDiffer(col.PrevValue, col.Value);
+}
+
+bool RowSpanStarts(TCol& col, std::int32_t breakLevel, bool& textFlag) {
+  textFlag = false;
+  if (!col.SavedSpans) {
+    col.SavedSpans = std::make_shared<TSaveRowSpans>();
+    return true;
+  }
+  if (breakLevel < 0) return col.SpanEqualLevel < 0 && RowSpanValueStarts(col);
+  if (col.SpanTerminateLevel >= 0 && col.SpanTerminateLevel >= breakLevel) return true;
+  const bool compared = col.SpanEqualLevel < 0 || col.SpanEqualLevel >= breakLevel;
+  if (compared && RowSpanValueStarts(col)) return true;
+  // Group rows written between the rows cut the run; the value goes on in
+  // a new one.
+  if (col.SpanGroupRowsLevel >= 0 && col.SpanGroupRowsLevel >= breakLevel) {
+    textFlag = true;
+    return true;
+  }
+  return false;
+}
+
+// The text that replaces a repeated one; without HIDDENTEXT, empty.
+std::string RowSpanHiddenText(TRF* run, TCol& col, int index) {
+  if (!col.HiddenTextFormat) return {};
+  const TLirnServices& services = LirnServices();
+  if (!services.ExecuteFormat)
+    throw EInvalidOperation("The report service ExecuteFormat is not installed");
+  return services.ExecuteFormat(run, col.HiddenTextFormat, 10, 10, col.Width, 0, &col, index);
+}
+
+// The lines of the row's tallest cell, for the types whose merged cells
+// count lines: only the cells the row writes count.
+std::int32_t RowSpanRowHeight(TRF* run) {
+  if (run->FRepType != rtHExcel && run->FRepType != rtFlatODS) return 1;
+  std::int32_t height = 1;
+  TCols& cols = run->FCurPart->FCols;
+  for (int i = 0; i < cols.Count(); ++i) {
+    const TCol& col = *cols.GetItem(i);
+    if (!col.Visible || (col.RowSpanKind == rstSpan && !col.SpanStarts)) continue;
+    std::int32_t lines = SplitToList(static_cast<std::vector<std::string>*>(nullptr), col.Text,
+                                     "<BR>", cstNoSet, 0);
+    if (col.MaxLines > 0 && lines > col.MaxLines) lines = col.MaxLines;
+    height = std::max(height, lines);
+  }
+  return height;
+}
+
+// The properties the span code changes for the row: its own copy of those
+// in effect, made the ones in effect.
+TCellProp& RowSpanOwnProps(TCol& col) {
+  const TCellProp current = col.MarkedProps ? *col.MarkedProps : col.Props;
+  col.SpanProps = current;
+  col.MarkedProps = &col.SpanProps;
+  return col.SpanProps;
+}
+
+constexpr size_t RowSpanTop = 1;
+constexpr size_t RowSpanBottom = 3;
+
+void RowSpanHideBorders(TCol& col) {
+  const std::int32_t after = col.SpanRowsLeft - 1;
+  if (col.SpanStarts) {
+    if (after > 0) RowSpanOwnProps(col).BorderWidth[RowSpanBottom] = 0;
+    return;
+  }
+  TCellProp& props = RowSpanOwnProps(col);
+  props.BorderWidth[RowSpanTop] = 0;
+  if (after > 0) props.BorderWidth[RowSpanBottom] = 0;
+}
+
+}  // namespace
+
+void MarkRowSpanStarts(TRF* run) {
+  const std::int32_t breakLevel = run->FCurPart->FCurLevel;
+  ForEachRowSpanned(run, [breakLevel](TCol& col, int) {
+    col.SpanStarts = RowSpanStarts(col, breakLevel, col.SpanTextFlag);
+  });
+}
+
+void SaveRowSpanRow(TRF* run) {
+  ForEachRowSpanned(run, [run](TCol& col, int index) {
+    if (!col.SpanChangeText) return;
+    const bool replaced = col.RowSpanKind == rstSpan ? col.SpanStarts && col.SpanTextFlag
+                                                     : !col.SpanStarts;
+    if (replaced) col.Text = RowSpanHiddenText(run, col, index);
+  });
+  const std::int32_t height = RowSpanRowHeight(run);
+  ForEachRowSpanned(run, [height](TCol& col, int) {
+    if (!col.SavedSpans) col.SavedSpans = std::make_shared<TSaveRowSpans>();
+    TSaveRowSpan* current = col.SavedSpans->Current();
+    if (col.SpanStarts || !current) {
+      col.SavedSpans->Add(col.SpanTextFlag, height);
+      return;
+    }
+    current->Height += height;
+    current->RowCount += 1;
+  });
+}
+
+void StartRowSpans(TRF* run) {
+  ForEachRowSpanned(run, [](TCol& col, int) {
+    const TSaveRowSpan* first = nullptr;
+    if (col.SavedSpans) {
+      col.SavedSpans->CurrentIndex = 0;
+      first = col.SavedSpans->Current();
+      if (!first) col.SavedSpans->CurrentIndex = -1;
+    }
+    col.SpanRowsLeft = first ? first->RowCount : 0;
+    col.SpanStarts = true;
+    col.SpanTextFlag = false;
+  });
+}
+
+void PrepareRowSpanCells(TRF* run) {
+  TCols& cols = run->FCurPart->FCols;
+  for (int i = 0; i < cols.Count(); ++i) cols.GetItem(i)->TextIsValue = true;
+  const TLirnServices& services = LirnServices();
+  ForEachRowSpanned(run, [run, &services](TCol& col, int index) {
+    if (col.RowSpanKind == rstSpan) {
+      // The start row's cells cover the rest of the run.
+      if (!col.SpanStarts) return;
+      if (col.SpanTextFlag)
+        col.Text = col.SpanChangeText ? RowSpanHiddenText(run, col, index) : std::string();
+      const TSaveRowSpan* current = col.SavedSpans ? col.SavedSpans->Current() : nullptr;
+      const std::int32_t height = current ? current->Height : 0;
+      if (services.StartRowSpanCell)
+        for (TVirCell* cell : col.SpanPageCells)
+          if (cell) services.StartRowSpanCell(run, cell, height);
+      return;
+    }
+    if (col.SpanChangeText && (!col.SpanStarts || col.SpanTextFlag)) {
+      col.Text = RowSpanHiddenText(run, col, index);
+      col.TextIsValue = false;
+    }
+    if (col.SpanHideBorders) RowSpanHideBorders(col);
+  });
+}
+
+void AdvanceRowSpans(TRF* run) {
+  ForEachRowSpanned(run, [](TCol& col, int) {
+    if (--col.SpanRowsLeft > 0) {
+      col.SpanStarts = false;
+      return;
+    }
+    const TSaveRowSpan* next = nullptr;
+    if (col.SavedSpans && col.SavedSpans->CurrentIndex < col.SavedSpans->Count()) {
+      ++col.SavedSpans->CurrentIndex;
+      next = col.SavedSpans->Current();
+    }
+    col.SpanRowsLeft = next ? next->RowCount : 0;
+    col.SpanTextFlag = next && next->Flag;
+    col.SpanStarts = true;
+  });
+}
+
+void ApplyRowSpanHiddenTextProps(TRF* run) {
+  ForEachRowSpanned(run, [run](TCol& col, int) {
+    if (!col.HasHiddenProps || (col.SpanStarts && !col.SpanTextFlag)) return;
+    const TCellProp base = col.MarkedProps ? *col.MarkedProps : col.Props;
+    MergeCellProps(run, col.SpanProps, base, col.HiddenProps);
+    col.MarkedProps = &col.SpanProps;
+  });
+}
+
 void InstallLirnSpansServices() {
   TLirnServices& services = LirnServices();
   services.ParseHotRefs = &ParseUnionHotRefs;
@@ -288,6 +488,13 @@ void InstallLirnSpansServices() {
   services.ResolveFieldRefs = &ResolveUnionFieldRefs;
   services.ResolveNumRefs = &ResolveUnionNumRefs;
   services.InheritCellProps = [](TRF* run, std::int32_t, std::int32_t) { InheritUnionCellProps(run); };
+  // The row-span runs of both passes.
+  services.MeasureRowSpans = &MarkRowSpanStarts;
+  services.SaveRowSpans = &SaveRowSpanRow;
+  services.ResetRowSpans = &StartRowSpans;
+  services.PrepareRowSpanCells = &PrepareRowSpanCells;
+  services.AdvanceRowSpans = &AdvanceRowSpans;
+  services.ApplyRowSpanHiddenProps = &ApplyRowSpanHiddenTextProps;
 }
 
 namespace {

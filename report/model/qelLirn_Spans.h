@@ -1,7 +1,8 @@
 // United column heads (COLSPAN): a head cell over a range of columns named
 // by field, by "NUM:" number, by a cross head or body field, or by a hot
 // reference. Heads over body fields of a cross are templates, copied for
-// every case of that cross.
+// every case of that cross. Row spans join, or hide the repeats of, equal
+// cells of a column in consecutive rows.
 #pragma once
 
 #include "report/engine/qelLirn_RunState.h"
@@ -30,6 +31,19 @@ void ResolveUnionNumRefs(TRF* run);
 // stands before, and the bottom border moves to the next head below (or
 // the columns' top).
 void InheritUnionCellProps(TRF* run);
+
+// Row spans, preparation pass: per row, which columns start a run (after
+// the group break), and after the row's texts, the row added to the runs.
+void MarkRowSpanStarts(TRF* run);
+void SaveRowSpanRow(TRF* run);
+// Output pass: the measured runs replayed from the first; per row, the
+// cells prepared before it is written and the runs moved on after it.
+void StartRowSpans(TRF* run);
+void PrepareRowSpanCells(TRF* run);
+void AdvanceRowSpans(TRF* run);
+// The hidden text's own cell properties over the columns whose text it
+// replaces in this row.
+void ApplyRowSpanHiddenTextProps(TRF* run);
 
 void InstallLirnSpansServices();
 
