@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "report/engine/qelLirn_Build.h"
+#include "report/model/qelLirn_Read.h"
 #include "report/model/qelLirn_SaveTtls.h"
 #include "report/model/qelLirn_Spans.h"
 #include "tests/report/model/lirn_cols_fixture.h"
@@ -224,6 +226,36 @@ TEST_F(LirnRowSpansTest, GroupRowsRestartASpanWithTheHiddenText) {
     const std::vector<SpanOut> out = Replay(col, rows);
     EXPECT_EQ(out[0].text, "A");
     EXPECT_EQ(out[1].text, changeText ? "hid 10/10/7" : "");
+  }
+}
+
+// The padding rows of a short group go through both passes as rows: blank,
+// they start runs of their own, or join the run above with INCLUDE Null.
+TEST_F(LirnRowSpansTest, PaddingRowsTakePartInBothPasses) {
+  using Heights = std::vector<std::pair<TVirCell*, std::int32_t>>;
+  const std::vector<SpanRow> rows = Values({Variant("A"), Variant("A")});
+  for (bool includeNull : {false, true}) {
+    SCOPED_TRACE(includeNull);
+    TCol& col = Spanned(rtHTML, rstSpan);
+    col.SpanIncludeNull = includeNull;
+    TVirCell* cell = reinterpret_cast<TVirCell*>(&col);
+    col.SpanPageCells = {cell};
+    TReportPart& part = *run_->FCurPart;
+    if (part.FGroupBys.Count() == 0) part.FGroupBys.Add();
+    part.FRowSpansOn = true;
+    part.FOutputPass = false;
+    Measure(col, rows);
+    PadRows(run_, 2);
+    const Heights expected =
+        includeNull ? Heights{{cell, 4}} : Heights{{cell, 2}, {cell, 1}, {cell, 1}};
+    ASSERT_EQ(col.SavedSpans->Count(), static_cast<int>(expected.size()));
+    part.FOutputPass = true;
+    part.FRowWritable = false;
+    cellStarts_.clear();
+    Replay(col, rows);
+    OutExtraRows(run_, 2);
+    EXPECT_EQ(cellStarts_, expected);
+    EXPECT_EQ(col.SpanRowsLeft, 0);  // every run was used up
   }
 }
 
