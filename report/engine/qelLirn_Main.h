@@ -384,6 +384,17 @@ struct TLirnServices {
   // The united headers of a head row take their cell properties, on a page
   // at a level.
   std::function<void(TRF* run, std::int32_t page, std::int32_t level)> InheritCellProps;
+  // ---- Frames inside the texts of a part. A frame's text compiled as a
+  // piece of the document (markup, fragment and the RTF wrapping off, "^"
+  // escaping with altEscape, UTF-8 output with utf8), then left with markup
+  // off and fragment on; nil for the empty text. Required when a text names
+  // a frame.
+  std::function<TFormatCommands*(TRF* run, const std::string& text, bool altEscape, bool utf8)>
+      ParseFrameText;
+  // A frame's style text merged into the run's styles, the compiled text's
+  // literal pieces taking the new style references; unset, nothing merges.
+  std::function<void(TRF* run, const std::string& styleText, TFormatCommands* format)>
+      MergeFrameStyles;
 };
 
 // The breaks between groups the report types write: a page (text, RTF), a

@@ -11,6 +11,7 @@
 #include "report/engine/qelLirn_Main.h"
 #include "report/model/qelLirn_ColOrder.h"
 #include "report/model/qelLirn_Cols.h"
+#include "report/model/qelLirn_FrameWidths.h"
 #include "report/model/qelLirn_Groups.h"
 #include "report/model/qelLirn_OutputSettings.h"
 #include "report/model/qelLirn_PartCols.h"
@@ -73,6 +74,20 @@ bool PrepareLinkedToMain(const TReportPart& part, int sourceIndex) {
     if (!a || !b || !(a->GetValue() == b->GetValue())) return false;
   }
   return true;
+}
+
+// The progress window counts from the start of the build, and expects the
+// main source's records of every part prepared so far.
+void PrepareProgressCounters(TRF* run, std::uint64_t started) {
+  const auto tick = static_cast<std::int32_t>(static_cast<std::uint32_t>(started));
+  if (!run->FContinued) run->FProgressStartTick = tick;
+  run->FProgressNextTick = static_cast<std::int32_t>(static_cast<std::uint32_t>(tick) +
+                                                     static_cast<std::uint32_t>(std::max(0, run->FProgressDelay)));
+  const TLirnData* main = run->FCurPart->FDatas.GetItem(0);
+  const std::int32_t records = main && main->Active() ? main->RecordCount() : 0;
+  run->FProgressPartRecs = records;
+  run->FProgressPreparedRecs += records;
+  run->FProgressTotalRecs += records;
 }
 
 }  // namespace
@@ -179,6 +194,7 @@ void PrepareReport(TRF* run) {
   TReportPart& part = *run->FCurPart;
   const TRepType type = run->FRepType;
   part.FStyledOutput = type == rtExcel || type == rtHTML || type == rtRTF || PrepareIsSpreadsheet(type);
+  PrepareProgressCounters(run, started);
   if (services.SetProgressState) services.SetProgressState(run, rpsPrepare);
   PrepareSources(run);
   part.FBuilt = !run->FSampleMode && !(run->FReplaceRep && part.FMainEmpty);
@@ -199,6 +215,7 @@ void PrepareReport(TRF* run) {
   else if (part.FColsIfUsed)
     part.FKeepTotals = true;
   ResetWidths(part.FCols, true);
+  PrepareFrameTexts(run);
   PrepareGroupBys(run);
   MarkRefreshSources(run);
   if (part.FCrossOn) {
@@ -218,6 +235,7 @@ void PrepareReport(TRF* run) {
     services.BindUnionColsToCrosses(run);
   }
   SetCalcKindFlags(run);
+  if (PrepareIsSpreadsheet(type)) MergeFrameWidths(run);
   PrepareOutputSettings(run);
   if (services.ResolveFormatRefs) services.ResolveFormatRefs(run);
   if (run->FHPages && (run->FHPages->Settings.ThroughCount > 0 ||

@@ -181,6 +181,7 @@ void ReadAdvanceMain(TRF* run) {
   if (part.FRefreshPartEachRec) RefreshPartSourcesByLevel(run, -1, true);
   if (main) main->HasRecord = !main->Eof();
   ++run->FRecordsRead;
+  ++run->FProgressDoneRecs;  // the window's share of the expected records
 }
 
 }  // namespace

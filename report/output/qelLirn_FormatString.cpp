@@ -1150,6 +1150,23 @@ void InitializeQelLirnFormatString() {
     options.AltEscape = altEscape;
     return ParseFormatString(text, run, options).release();
   };
+  services.ParseFrameText = [](TRF* run, const std::string& text, bool altEscape, bool utf8) {
+    TFormatOptions options;
+    options.WrapRTF = false;
+    options.AltEscape = altEscape;
+    options.Utf8 = utf8;
+    TFormatCommands* list = ParseFormatString(text, run, options).release();
+    // A frame is a finished piece of the document: it is written as it
+    // stands, between the rows.
+    if (list) {
+      list->Markup = false;
+      list->Fragment = true;
+    }
+    return list;
+  };
+  services.MergeFrameStyles = [](TRF* run, const std::string& styleText, TFormatCommands* format) {
+    if (format) MergeInsertedStylesIntoList(run, styleText, *format);
+  };
   services.FreeFormat = [](TRF*, TFormatCommands* format) { delete format; };
   services.CopyFormat = [](TRF*, TFormatCommands* format) -> TFormatCommands* {
     return format ? new TFormatCommands(*format) : nullptr;

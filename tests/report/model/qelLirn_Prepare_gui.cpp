@@ -2,6 +2,7 @@
 // decided, the preparation pass chosen, levels checked and the prepared
 // arguments consumed.
 #include "report/model/qelLirn_Prepare.h"
+#include "report/model/qelLirn_Read.h"
 #include "tests/report/model/lirn_cols_fixture.h"
 
 namespace qel {
@@ -75,6 +76,33 @@ TEST_F(LirnPrepare, BuiltAndThePreparationPassByTheReport) {
     EXPECT_EQ(run_->FCurPart->FMainEmpty, c.mainEmpty) << c.script;
     EXPECT_EQ(run_->FCurPart->FPrepPassNeeded, c.pass) << c.script << " " << c.type;
   }
+}
+
+TEST_F(LirnPrepare, EveryPreparedPartAddsItsRecordsToTheProgress) {
+  PrepareOpen("", {"N,1", "S,2", "W,3"});
+  PrepareReport(run_);
+  EXPECT_EQ(run_->FProgressPartRecs, 3);
+  EXPECT_EQ(run_->FProgressPreparedRecs, 3);
+  EXPECT_EQ(run_->FProgressTotalRecs, 3);
+  EXPECT_EQ(static_cast<std::uint32_t>(run_->FProgressNextTick - run_->FProgressStartTick),
+            static_cast<std::uint32_t>(run_->FProgressDelay));
+  // The next part of the build expects its own records besides.
+  const std::int32_t started = run_->FProgressStartTick;
+  run_->FContinued = true;
+  run_->FCurPart->FDatas.GetItem(0)->AppendRecordFromText("E,4");
+  PrepareReport(run_);
+  EXPECT_EQ(run_->FProgressPartRecs, 4);
+  EXPECT_EQ(run_->FProgressPreparedRecs, 7);
+  EXPECT_EQ(run_->FProgressTotalRecs, 7);
+  EXPECT_EQ(run_->FProgressStartTick, started);
+  // Each pass over the part expects its records and counts those it read.
+  run_->FProgressPreparedRecs = run_->FProgressTotalRecs = run_->FProgressDoneRecs = 0;
+  PrepareOpen("", {"N,1", "S,2", "W,3"}, rtHTML);
+  PrepareReport(run_);
+  ASSERT_TRUE(run_->FCurPart->FPrepPassNeeded);
+  RunPreparationPass(run_);
+  EXPECT_EQ(run_->FProgressTotalRecs, 6);
+  EXPECT_EQ(run_->FProgressDoneRecs, 3);
 }
 
 TEST_F(LirnPrepare, RefreshLevelsOutsideTheLevelsAreRefused) {

@@ -336,5 +336,39 @@ TEST_F(LirnFormatStringGui, TheEngineReachesTheRealServices) {
   EXPECT_EQ(services.ExecuteFormat(run_, nullptr, 10, 10, 4, 1, nullptr, -1), "");
 }
 
+// A frame is a finished piece of the document: its markup passes as it
+// stands, its styles follow the merge, and an RTF frame is not wrapped as a
+// document of its own.
+TEST_F(LirnFormatStringGui, FrameTextsAreFinishedPieces) {
+  const TLirnServices& services = LirnServices();
+  struct Case {
+    TRepType type;
+    const char* text;
+    bool altEscape, utf8;
+    const char* styles;
+    const char* contains;
+    const char* absent;
+  } cases[] = {
+      {rtHTML, "<p class=x>[T2;abc]</p>", false, false, ".x{color:red}", ">ab</p>", "class=x>"},
+      {rtHTML, "a^[b<i>", true, false, "", "a[b<i>", "&lt;"},
+      {rtRTF, "[F'Arial' red;x]", false, false, "", "x", "{\\rtf"},
+      {rtFlatODS, "<text:p>a</text:p>", false, true, "", "<text:p>a</text:p>", "&lt;"},
+  };
+  for (const Case& c : cases) {
+    run_->SetRepType(c.type);
+    TFormatCommands* list = services.ParseFrameText(run_, c.text, c.altEscape, c.utf8);
+    ASSERT_NE(list, nullptr) << c.text;
+    EXPECT_TRUE(list->Fragment);
+    EXPECT_FALSE(list->Markup);
+    EXPECT_EQ(list->Utf8, c.utf8);
+    services.MergeFrameStyles(run_, c.styles, list);
+    const std::string value = Run(*list);
+    EXPECT_NE(value.find(c.contains), std::string::npos) << c.text << " -> " << value;
+    EXPECT_EQ(value.find(c.absent), std::string::npos) << c.text << " -> " << value;
+    services.FreeFormat(run_, list);
+  }
+  EXPECT_EQ(services.ParseFrameText(run_, "", false, false), nullptr);
+}
+
 }  // namespace
 }  // namespace qel
