@@ -132,9 +132,10 @@ bool OdsFirstTitleLayerIsCurrent(const TRF* run) {
          run->FPrintTitleFirstLevel == std::max<std::int32_t>(run->FCurLayerLevel, 0);
 }
 
-// Something written since the start or the last break.
+// Something written since the start, the last break or a new sheet.
 bool OdsWrittenSinceBreak(const TRF* run) {
-  return run->FLastOutputKind != pltStart && run->FLastOutputKind != pltBreak;
+  return run->FLastOutputKind != pltStart && run->FLastOutputKind != pltBreak &&
+         run->FLastOutputKind != pltRTFSectionOrNewFile;
 }
 
 // The number of rows a row start tag stands for.

@@ -250,5 +250,32 @@ TEST_F(FlatOdsTest, HeaderRowMarksByLayerAndByRowNumber) {
   EXPECT_EQ(text, "<table:table-header-rows><table:table-row/>" + row + "</table:table-header-rows>" + row);
 }
 
+TEST_F(FlatOdsTest, TextRowsThatCountRowsTakeTheHeaderRowMarks) {
+  StartOds();
+  run_->FCurLayer = glHText1;
+  run_->FCurLayerLevel = 0;
+  run_->FPrintTitleFirstLayer = glHText1;
+  run_->FPrintTitleFirstLevel = 0;
+  const std::string row = "<table:table-row><table:table-cell/></table:table-row>";
+  WriteTextRow(run_, 0, row, 2, -1, false, false);
+  EXPECT_FALSE(Has(PageText(), "<table:table-header-rows>"));
+  WriteTextRow(run_, 0, row, 2, -1, false, true);
+  EXPECT_TRUE(Has(PageText(), "<table:table-header-rows>" + row));
+}
+
+TEST_F(FlatOdsTest, SheetNamesDifferingOnlyInCyrillicCaseAreOneName) {
+  StartOds();
+  Level(0).SheetNameFormat = Format("\xCB\xE8\xF1\xF2");  // a word in windows-1251
+  Row();
+  NewOdsTableBreak(run_, &Level(0), false);
+  Level(0).SheetNameFormat = Format("\xEB\xE8\xF1\xF2");  // the same word, first letter small
+  Row();
+  Level(0).SheetNameFormat = nullptr;
+  const std::string doc = Document();
+  EXPECT_TRUE(ParsesAsXml(doc)) << doc;
+  EXPECT_TRUE(Has(doc, "table:name=\"\xD0\x9B\xD0\xB8\xD1\x81\xD1\x82\""));
+  EXPECT_TRUE(Has(doc, "table:name=\"\xD0\xBB\xD0\xB8\xD1\x81\xD1\x82(2)\""));
+}
+
 }  // namespace
 }  // namespace qel
