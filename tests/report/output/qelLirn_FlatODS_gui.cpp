@@ -277,5 +277,25 @@ TEST_F(FlatOdsTest, SheetNamesDifferingOnlyInCyrillicCaseAreOneName) {
   EXPECT_TRUE(Has(doc, "table:name=\"\xD0\xBB\xD0\xB8\xD1\x81\xD1\x82(2)\""));
 }
 
+TEST_F(FlatOdsTest, ManySheetsOfLongHostileNames) {
+  StartOds();
+  Settings().HeaderText = "A & B";
+  std::string name;
+  while (name.size() < 300) name += "&<>\"'";
+  Level(0).SheetNameFormat = Format(name);
+  for (int i = 0; i < 100; ++i) {
+    Row();
+    NewOdsTableBreak(run_, &Level(0), false);
+  }
+  Level(0).SheetNameFormat = nullptr;
+  const std::string doc = Document();
+  EXPECT_TRUE(ParsesAsXml(doc));
+  EXPECT_EQ(run_->FODSTableSettings.size(), 100u);
+  EXPECT_EQ(run_->FODSPageLayouts.size(), 100u);
+  EXPECT_EQ(run_->FODSHeaderFooters.size(), 200u);
+  EXPECT_TRUE(Has(doc, "(100)\" table:style-name=\"ta100\">"));
+  EXPECT_TRUE(Has(doc, "<style:master-page style:name=\"mp100\""));
+}
+
 }  // namespace
 }  // namespace qel
