@@ -372,6 +372,9 @@ struct TLirnServices {
   // Excel-HTML workbook (its column list) and flat ODS; unset, the HTML
   // table tags.
   std::function<std::string(TRF* run, std::int32_t page, bool open)> PageTableMarkup;
+  // A new sheet of a multi-sheet document starts from the sheet settings
+  // the report gave (print titles, frozen columns); unset, nothing changes.
+  std::function<void(TRF* run)> ResetSheetState;
   // The steps of the later units that the page layout and the head and
   // tail rows call when the part has what they work on; unset, nothing
   // happens. Hot column references of crosses applied; united headers'

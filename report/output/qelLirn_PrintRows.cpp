@@ -16,6 +16,7 @@
 #include "report/model/qelLirn_Cols.h"
 #include "report/model/qelLirn_Groups.h"
 #include "report/model/qelLirn_SaveTtls.h"
+#include "report/output/qelLirn_FlatODS.h"
 #include "report/output/qelLirn_HPages.h"
 #include "report/output/qelLirn_VirRows.h"
 #include "report/output/qelUTF8Case.h"
@@ -416,7 +417,7 @@ void WriteTextRow(TRF* run, std::int32_t page, const std::string& text, std::int
                    run->FRepType == rtFlatODS))
       SetRowOutlineStyle(out, std::max(0, outlineLevel), true);
   }
-  (void)countRows;
+  if (countRows && run->FRepType == rtFlatODS) UpdateOdsHeaderRows(run, out);
   if (!out.empty()) WriteToPage(run, page, out, pltText);
 }
 

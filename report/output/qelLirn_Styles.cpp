@@ -2,6 +2,7 @@
 
 #include "report/output/qelLirn_CellMarkup.h"
 #include "report/output/qelLirn_RepClasses.h"
+#include "report/output/qelLirn_FlatODS.h"
 
 #include <algorithm>
 #include <array>
@@ -486,8 +487,7 @@ void OdsColumnStyles(std::string& out, const TMaskSubCols& cols, bool noTableMod
            "\" style:family=\"table-column\"><style:table-column-properties";
     const std::int32_t width = cols.GetItem(n)->Width;
     if (width >= 0)
-      out += " style:column-width=\"" + FloatToStrDot(ConvertMeasure(muTwip, muMM, 0, width)) +
-             "mm\"";
+      out += " style:column-width=\"" + OdsMillimetres(width) + "mm\"";
     out += "/></style:style>";
   }
 }
