@@ -1879,6 +1879,8 @@ struct TRFData {
   std::int32_t FSheetKeyTitleRowFirst = 0;
   std::int32_t FSheetKeyTitleRowLast = 0;
   std::array<std::int32_t, 2> FSheetKeyThroughCounters{};
+  // The Excel-HTML defined names (print titles) of the document so far.
+  std::string FDefinedNames;
 };
 
 }  // namespace qel
