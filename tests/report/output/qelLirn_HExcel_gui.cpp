@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
+
+#include "platform/rtl/files.h"
+#include "report/engine/qelLirn_Files.h"
+#include "report/output/qelLirn_RepFiles.h"
 
 #include "report/output/qelLirn_Docs.h"
 #include "tests/report/output/lirn_pages_fixture.h"
@@ -173,6 +178,50 @@ TEST_F(LirnHExcelTest, HeadForms) {
   EXPECT_EQ(text.rfind("<HTML>\n<HEAD>\n<META", 0), 0u) << text;
   EXPECT_FALSE(Has(text, "xml"));
   EXPECT_TRUE(Has(text, "</HEAD>\n<BODY >\n"));
+}
+
+// A report broken into sheets: a sheet file per sheet in the ".files"
+// folder, clashing names made unique, and the frameset listing them.
+TEST_F(LirnHExcelTest, WorkbookOfSheetFiles) {
+  char name[] = "/tmp/qel_hexcel_XXXXXX";
+  const std::string folder = mkdtemp(name);
+  Start();
+  run_->FMultiSheet = true;
+  part_->FLastPart = true;
+  run_->FRepFile = folder + "/wb.htm";
+  AddReportFile(run_->FReports, run_->FRepFile, "", "", true, rtHExcel);
+  TGroupBy& level = Level(0);
+  level.BreakKind = btSheet;
+  for (const char* row : {"<tr><td>1</td></tr>", "<tr><td>2</td></tr>"}) {
+    WriteToPage(run_, 0, row, pltTable);
+    run_->FNextSheetName = "A&B";
+    NewSheetBreak(run_, &level, false);
+  }
+  NewSheetBreak(run_, &level, false);  // nothing written since: no sheet
+  FinishDocument(run_);
+  std::string frameset, sheet1, sheet2;
+  LoadFileToStr(frameset, folder + "/wb.htm");
+  LoadFileToStr(sheet1, folder + "/wb.files/f1.htm");
+  LoadFileToStr(sheet2, folder + "/wb.files/f2.htm");
+  EXPECT_TRUE(Has(frameset, "<x:ExcelWorksheet><x:Name>A&amp;B</x:Name><x:WorksheetSource "
+                            "HRef=\"wb.files/f1.htm\"/></x:ExcelWorksheet><x:ExcelWorksheet>"
+                            "<x:Name>A&amp;B(2)</x:Name><x:WorksheetSource "
+                            "HRef=\"wb.files/f2.htm\"/></x:ExcelWorksheet>\n</x:ExcelWorksheets>"))
+      << frameset;
+  EXPECT_TRUE(Has(frameset, "<link rel=File-List href=\"wb.files/\">"));
+  EXPECT_FALSE(Has(frameset, "HideWorkbookTabs"));
+  EXPECT_EQ(frameset.substr(frameset.size() - 8), "</HTML>\n");
+  EXPECT_FALSE(Has(frameset, "<td>"));
+  for (const std::string& sheet : {sheet1, sheet2}) {
+    EXPECT_FALSE(Has(sheet, "ExcelWorkbook"));
+    EXPECT_TRUE(Has(sheet, "<x:WorksheetOptions>"));
+    EXPECT_EQ(sheet.substr(sheet.size() - 15), "</BODY></HTML>\n");
+  }
+  EXPECT_TRUE(Has(sheet1, "<td>1</td>") && Has(sheet2, "<td>2</td>"));
+  EXPECT_FALSE(FileExists(folder + "/wb.files/f3.htm"));
+  ASSERT_NE(run_->FReports, nullptr);
+  EXPECT_EQ(run_->FReports->GetLast()->Files.size(), 3u);
+  std::system(("rm -rf '" + folder + "'").c_str());
 }
 
 }  // namespace
