@@ -133,7 +133,7 @@ TGroupLayer ColsLayerByName(const std::string& text) {
   return LayerByName(text, ignored);
 }
 
-void KeyOptionsFreezeRows(TRF* run) {
+void SetOptionsFreezeRows(TRF* run) {
   std::string text = ColsArg(run);
   TDocOptions& options = run->FDocOptions;
   run->FFreezeRowsLevel = -1;
@@ -178,7 +178,7 @@ std::int32_t ExcelRowNumber(const std::string& text) {
   return !text.empty() && text[0] == '$' ? StrToIntDef(text.substr(1), 0) : 0;
 }
 
-void KeyOptionsThroughRows(TRF* run) {
+void SetOptionsThroughRows(TRF* run) {
   const std::string text = ColsArg(run);
   TDocOptions& options = run->FDocOptions;
   options.ThroughRows = text;
@@ -197,6 +197,25 @@ void KeyOptionsThroughRows(TRF* run) {
   }
   run->FPrintTitleRowFirst = ExcelRowNumber(first);
   run->FPrintTitleRowLast = ExcelRowNumber(last);
+}
+
+// Every new sheet or file of the document starts again from what the keys
+// gave; the writers count and resolve the working copies.
+void RememberSheetKeys(TRF* run) {
+  run->FSheetKeyOptions = run->FDocOptions;
+  run->FSheetKeyTitleRowFirst = run->FPrintTitleRowFirst;
+  run->FSheetKeyTitleRowLast = run->FPrintTitleRowLast;
+  run->FSheetKeyThroughCounters = run->FThroughRowCounters;
+}
+
+void KeyOptionsFreezeRows(TRF* run) {
+  SetOptionsFreezeRows(run);
+  RememberSheetKeys(run);
+}
+
+void KeyOptionsThroughRows(TRF* run) {
+  SetOptionsThroughRows(run);
+  RememberSheetKeys(run);
 }
 
 void KeyOptionsProtect(TRF* run) {

@@ -310,6 +310,9 @@ void TRF::ResetRunState() {
     FShowReport = true;
     FSheetName.clear();
     FDocOptions = TDocOptions{};
+    FSheetKeyOptions = TDocOptions{};
+    FSheetKeyTitleRowFirst = FSheetKeyTitleRowLast = 0;
+    FSheetKeyThroughCounters = {0, 0};
     ResetMarkupForType(this);
   }
 

@@ -398,6 +398,18 @@ struct TLirnServices {
   // literal pieces taking the new style references; unset, nothing merges.
   std::function<void(TRF* run, const std::string& styleText, TFormatCommands* format)>
       MergeFrameStyles;
+  // The spreadsheet documents' own parts, which the document frame calls
+  // when set: the Excel-HTML head (a single document, a sheet file or the
+  // frameset), its row and sheet breaks, the current sheet written and the
+  // workbook finished; the flat ODS head and its page and table breaks.
+  std::function<void(TRF* run, bool multiSheet, bool sheetFile, bool frameset)> WriteHtmlHead;
+  std::function<void(TRF* run, TGroupBy* level, bool lastInPart)> ExcelRowBreak;
+  std::function<void(TRF* run, TGroupBy* level, bool lastInPart)> NewSheetBreak;
+  std::function<void(TRF* run, TGroupBy* level)> WriteWorkbookSheet;
+  std::function<void(TRF* run)> FinishWorkbook;
+  std::function<void(TRF* run)> WriteOdsHead;
+  std::function<void(TRF* run, TGroupBy* level, bool lastInPart)> OdsPageBreak;
+  std::function<void(TRF* run, TGroupBy* level, bool lastInPart)> NewOdsTableBreak;
 };
 
 // The breaks between groups the report types write: a page (text, RTF), a

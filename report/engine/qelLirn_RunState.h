@@ -1889,6 +1889,14 @@ struct TRFData {
   std::array<std::int32_t, 2> FThroughRowCounters{};
   std::string FTagTitleFormat;  // -Tag Title
   std::vector<std::int32_t> FRowBreaks;
+  // The per-sheet values as the FREEZEROWS and THROUGHROWS keys gave them,
+  // for every new sheet or file to start from again.
+  TDocOptions FSheetKeyOptions;
+  std::int32_t FSheetKeyTitleRowFirst = 0;
+  std::int32_t FSheetKeyTitleRowLast = 0;
+  std::array<std::int32_t, 2> FSheetKeyThroughCounters{};
+  // The Excel-HTML defined names (print titles) of the document so far.
+  std::string FDefinedNames;
 };
 
 }  // namespace qel

@@ -379,6 +379,10 @@ void NewOdsTableBreak(TRF* run, TGroupBy*, bool) {
 
 void InitializeQelLirnFlatODS() {
   TLirnServices& services = LirnServices();
+  // The document frame's head and break steps for flat ODS.
+  services.WriteOdsHead = &WriteOdsHead;
+  services.OdsPageBreak = &OdsPageBreak;
+  services.NewOdsTableBreak = &NewOdsTableBreak;
   // The tables of flat ODS pages; Excel-HTML keeps what another unit gives.
   services.PageTableMarkup = [next = services.PageTableMarkup](TRF* run, std::int32_t page,
                                                                bool open) -> std::string {
