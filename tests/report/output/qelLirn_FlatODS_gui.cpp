@@ -38,10 +38,11 @@ protected:
     Reset(rtFlatODS);
     AddCol("A", 100);
     LayoutPages(run_);
-    // The page's output columns, as the layout of the columns leaves them.
-    cols_ = std::make_unique<TMaskSubCols>();
-    cols_->AddCol(1134, true, 0);
-    run_->FMaskSubCols = cols_.get();
+    // The page's output columns, as the layout of the columns leaves them;
+    // the run owns them.
+    delete run_->FMaskSubCols;
+    run_->FMaskSubCols = new TMaskSubCols;
+    run_->FMaskSubCols->AddCol(1134, true, 0);
   }
   void Row(const std::string& text = "x") {
     OpenPageTable(run_, 0, -1);
@@ -50,7 +51,6 @@ protected:
                     "</text:p></table:table-cell></table:table-row>",
                 pltTable);
   }
-  std::unique_ptr<TMaskSubCols> cols_;  // outlives the run, which does not free it
   // The whole document as it is saved.
   std::string Document() {
     CloseAllPageTables(run_);
