@@ -11,10 +11,6 @@
 // rounds counts, the sizes taking turns.
 // Goals: at least 1,500,000 rows/s; the peak memory at 1,000,000 rows at most
 // 2 MB above that at 100,000 rows.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/child_measure.h"
 #include "report/engine/qelLirn_Build.h"
 #include "report/engine/qelLirn_KeyDefs.h"
 #include "report/engine/qelLirn_Keys.h"
@@ -48,14 +45,6 @@ struct GeneratedRows {
 GeneratedRows& Rows() {
   static GeneratedRows rows;
   return rows;
-}
-
-// Processor time of the child: start-up (the windowing brought up by the
-// report context) is left out, so both sizes measure the chain alone.
-double ProcessSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 void MakeNames() {
@@ -155,55 +144,13 @@ void BuildRows(long count) {
   part.FGroupsOn = true;
   part.FOutputPass = true;
   part.FRowWritable = true;
-  const double start = ProcessSeconds();
+  const double start = bench::ProcessSeconds();
   BuildPass(run, true);
-  Rows().Seconds = ProcessSeconds() - start;
+  Rows().Seconds = bench::ProcessSeconds() - start;
   if (Rows().BodyRows != count) {
     std::fprintf(stderr, "the chain wrote %ld rows of %ld\n", Rows().BodyRows, count);
     _exit(5);
   }
-}
-
-struct Figures {
-  double Seconds = -1;
-  long PeakKB = 0;
-};
-
-Figures RunChild(long rows) {
-  std::fflush(nullptr);
-  int channel[2];
-  if (pipe(channel) != 0) return {};
-  const pid_t child = fork();
-  if (child == 0) {
-    close(channel[0]);
-    try {
-      BuildRows(rows);
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "the build failed: %s\n", error.what());
-      _exit(6);
-    }
-    const double seconds = Rows().Seconds;
-    if (write(channel[1], &seconds, sizeof seconds) != sizeof seconds) _exit(7);
-    std::fflush(nullptr);
-    _exit(0);
-  }
-  close(channel[1]);
-  double seconds = -1;
-  if (read(channel[0], &seconds, sizeof seconds) != sizeof seconds) seconds = -1;
-  close(channel[0]);
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  Figures figures;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return figures;
-  figures.Seconds = seconds;
-  figures.PeakKB = usage.ru_maxrss;
-  return figures;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 }  // namespace
@@ -216,7 +163,10 @@ int main() {
   std::vector<long> peaks(sizes.size(), 0);
   for (int round = 0; round < 5; ++round) {
     for (size_t s = 0; s < sizes.size(); ++s) {
-      const Figures figures = RunChild(sizes[s]);
+      const bench::ChildFigures figures = bench::MeasureInChild([&] {
+        BuildRows(sizes[s]);
+        return Rows().Seconds;
+      });
       if (figures.Seconds < 0) {
         std::printf("%ld rows: the build failed\n", sizes[s]);
         return 1;
@@ -229,7 +179,8 @@ int main() {
   std::printf("%9s %12s %9s\n", "rows", "rows/s", "peak MB");
   bool met = true;
   for (size_t s = 0; s < sizes.size(); ++s) {
-    const double rate = static_cast<double>(sizes[s]) / std::max(Median(seconds[s]), 1e-9);
+    const double rate =
+        static_cast<double>(sizes[s]) / std::max(bench::Median(seconds[s]), 1e-9);
     met = met && rate >= 1'500'000;
     std::printf("%9ld %12.0f %9.1f\n", sizes[s], rate, peaks[s] / 1024.0);
   }

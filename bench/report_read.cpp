@@ -14,10 +14,6 @@
 // 1,000,000 rows at most 8 MB above that of 100,000 rows.
 //   report_read [batch rows]   (connection: QEL_TEST_PG)
 #include <libpq-fe.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/child_measure.h"
 #include "platform/classes/stringlist.h"
 #include "platform/zdb/zconnection.h"
 #include "platform/zdb/zdataset.h"
@@ -78,18 +75,11 @@ void MakeTable(PGconn* conn, long rows) {
   Exec(conn, "analyze " + TableOf(rows));
 }
 
-// Processor time of this process so far: each child reports the time of its
-// reading alone, from just before it connects, so the road is not charged
-// for bringing up the report context (the application's windowing).
-double ProcessSeconds() {
-  timespec now{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// Two reads of the statement, every value touched.
+// Each child times its reading alone, from just before it connects, so
+// the road is not charged for bringing up the report context (the
+// application's windowing).
 double ReadBare(const std::string& conninfo, long rows) {
-  const double start = ProcessSeconds();
+  const double start = bench::ProcessSeconds();
   PGconn* conn = PQconnectdb(conninfo.c_str());
   if (PQstatus(conn) != CONNECTION_OK) _exit(3);
   unsigned long long touched = 0;
@@ -105,7 +95,7 @@ double ReadBare(const std::string& conninfo, long rows) {
   }
   PQfinish(conn);
   if (touched == 0) _exit(4);
-  return ProcessSeconds() - start;
+  return bench::ProcessSeconds() - start;
 }
 
 // The library's connection to the server the connection string names.
@@ -152,7 +142,7 @@ double ReadRoad(const std::string& conninfo, long rows, int batch) {
   run->FMesToScreen = false;
   run->ResetRunState();
 
-  const double start = ProcessSeconds();
+  const double start = bench::ProcessSeconds();
   auto connection = Connect(conninfo);
   TReportPart& part = *run->FCurPart;
   auto* query = Create<TZReadOnlyQuery>(nullptr);
@@ -192,53 +182,7 @@ double ReadRoad(const std::string& conninfo, long rows, int batch) {
     std::fprintf(stderr, "the road wrote %ld rows of %ld\n", written, 2 * rows);
     _exit(5);
   }
-  return ProcessSeconds() - start;
-}
-
-struct Figures {
-  double Seconds = -1;
-  long PeakKB = 0;
-};
-
-Figures RunChild(const std::string& conninfo, long rows, bool road, int batch) {
-  std::fflush(nullptr);
-  int channel[2];
-  if (pipe(channel) != 0) return {};
-  const pid_t child = fork();
-  if (child == 0) {
-    close(channel[0]);
-    double seconds = 0;
-    if (road) {
-      try {
-        seconds = ReadRoad(conninfo, rows, batch);
-      } catch (const std::exception& error) {
-        std::fprintf(stderr, "the road failed: %s\n", error.what());
-        _exit(6);
-      }
-    } else {
-      seconds = ReadBare(conninfo, rows);
-    }
-    if (write(channel[1], &seconds, sizeof seconds) != sizeof seconds) _exit(7);
-    std::fflush(nullptr);
-    _exit(0);
-  }
-  close(channel[1]);
-  double seconds = -1;
-  if (read(channel[0], &seconds, sizeof seconds) != sizeof seconds) seconds = -1;
-  close(channel[0]);
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  Figures figures;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return figures;
-  figures.Seconds = seconds;
-  figures.PeakKB = usage.ru_maxrss;
-  return figures;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+  return bench::ProcessSeconds() - start;
 }
 
 }  // namespace
@@ -271,8 +215,9 @@ int main(int argc, char** argv) {
     std::vector<double> road, bare;
     long peak = 0;
     for (int round = 0; round < 5; ++round) {
-      const Figures r = RunChild(conninfo, rows, true, batch);
-      const Figures b = RunChild(conninfo, rows, false, batch);
+      const bench::ChildFigures r =
+          bench::MeasureInChild([&] { return ReadRoad(conninfo, rows, batch); });
+      const bench::ChildFigures b = bench::MeasureInChild([&] { return ReadBare(conninfo, rows); });
       if (r.Seconds < 0 || b.Seconds < 0) {
         std::printf("%9ld failed\n", rows);
         Exec(conn, std::string("drop schema ") + kSchema + " cascade");
@@ -283,10 +228,11 @@ int main(int argc, char** argv) {
       bare.push_back(b.Seconds);
       peak = std::max(peak, r.PeakKB);
     }
-    const double ratio = Median(road) / std::max(Median(bare), 1e-9);
+    const double ratio = bench::Median(road) / std::max(bench::Median(bare), 1e-9);
     met = met && ratio <= 2.0;
     (rows == sizes.front() ? smallPeak : largePeak) = peak;
-    std::printf("%9ld %12.0f %14.0f %7.2f %9.1f\n", rows, rows / Median(road), rows / Median(bare),
+    std::printf("%9ld %12.0f %14.0f %7.2f %9.1f\n", rows, rows / bench::Median(road),
+                rows / bench::Median(bare),
                 ratio, peak / 1024.0);
   }
   const long growthKB = largePeak - smallPeak;
