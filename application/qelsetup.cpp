@@ -7,6 +7,7 @@
 #include "application/qellib99.h"
 #include "core/qelcls.h"
 #include "core/qelsys.h"
+#include "core/qelunits.h"
 #include "data/qeldatasets.h"
 #include "data/qeldb.h"
 #include "data/qeldblists.h"
@@ -25,6 +26,13 @@ QEL_RTTI(TQELSetupAliasesTable) {}
 bool SettingsLoaded = false;
 
 namespace {
+
+// The settings belong to one run of the program: a program started again in
+// the same process (as the tests do) loads them again from its own login.
+void FinalizeQelsetup() { SettingsLoaded = false; }
+
+[[maybe_unused]] const bool qelsetupRegistered =
+    RegisterUnit({UnitRank::qelzeossetup + 50, "qelsetup", nullptr, &FinalizeQelsetup});
 
 // The options written into a setup alias's name: a plain, case-sensitive
 // substring test.

@@ -50,6 +50,8 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
   // Each step's picture of the screen, checked as it is taken: the road
   // stops at the first step that does not show.
   const std::string pictures = DemoRoadPictureFolder();
+  // The record edited on the road, looked up again after a restart.
+  std::string editedID, edited;
   {
     TUnitsScope units;
     Application->SetTitle("QEL");
@@ -206,7 +208,7 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     window->SetActiveControl(staffGrid);
     staffGrid->SetFocus();
     staff->First();
-    const std::string editedID = staff->FieldByName("ID")->AsString();
+    editedID = staff->FieldByName("ID")->AsString();
     staffGrid->SetDataVector(columnOf("POST"));
     // Typing on the cell opens its editor, which then has the focus.
     SimulateKey(0, {}, 'Г', staffGrid);
@@ -217,7 +219,7 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_EQ(staff->State(), dsBrowse);
     const std::string postSql = "SELECT post FROM staff WHERE id = " + editedID;
-    const std::string edited = database.Scalar(postSql);
+    edited = database.Scalar(postSql);
     EXPECT_EQ(edited, "Главный бухгалтер");
     staff->Close();
     staff->Open();
@@ -298,6 +300,38 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     EXPECT_TRUE(window->Showing());
     std::cout << "The pictures of the road: " << pictures << "\n";
 
+    Application->DestroyComponents();
+  }
+  // The program started again in the same process: the same login, and the
+  // staff list shows the edit saved on the first run.
+  {
+    TUnitsScope units;
+    Application->Initialize();
+    Application->CreateForm(QELMainDM);
+    Application->CreateForm(MainDM);
+    Application->CreateForm(BrowForm);
+    TBrowForm* window = BrowForm;
+    ASSERT_NE(window, nullptr);
+    window->Show();
+    Application->ProcessMessages();
+    EXPECT_EQ(window->UserNameComboBox->Text(), "demo");
+    window->OKBtnClick(window->OKBtn);
+    Application->ProcessMessages();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    ASSERT_EQ(window->PageControl->PageCount(), 1);
+    TTabSheet* tab = window->PageControl->Pages(0);
+    auto* frame = ClassOrNil<TClientForm>(tab->ControlCount() > 0 ? tab->Controls(0) : nullptr);
+    ASSERT_NE(frame, nullptr);
+    frame->Perform(AM_LOCATENODE, 131110, 0);
+    Application->ProcessMessages();
+    ASSERT_NE(TreeDM, nullptr);
+    auto* gridFrame = ClassOrNil<TGridFrame>(TreeDM->SplitterPanel()->FindComponent("GridFrame"));
+    ASSERT_TRUE(gridFrame && gridFrame->DBGrid && gridFrame->DBGrid->DataSource());
+    TDataSet* staff = gridFrame->DBGrid->DataSource()->DataSet();
+    ASSERT_TRUE(staff && staff->Active());
+    ASSERT_TRUE(staff->Locate("ID", Variant(std::stoi(editedID)), {}));
+    EXPECT_EQ(staff->FieldByName("POST")->AsString(), edited);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
     Application->DestroyComponents();
   }
   SetModalHook(previousHook);
