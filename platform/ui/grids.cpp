@@ -726,23 +726,35 @@ void UpdateArea(TControl* control, const TRect& r) {
 
 void TCustomGrid::Invalidate() {
   if (!Peer() || !Peer()->paintWidget) return TWinControl::Invalidate();
+  paintPending_ = true;
   Peer()->paintWidget->update();
 }
 
 void TCustomGrid::Update() {
   if (!Peer() || !Peer()->paintWidget) return TWinControl::Update();
-  if (Peer()->paintWidget->isVisible()) Peer()->paintWidget->repaint();
+  QWidget* cells = Peer()->paintWidget;
+  if (!cells->isVisible()) return;
+  // The window's pending paint request paints exactly the invalid parts of
+  // its widgets; where the toolkit delivers that request otherwise, the
+  // cells still invalid are painted here.
+  QCoreApplication::sendPostedEvents(cells->window(), QEvent::UpdateRequest);
+  if (paintPending_) cells->repaint();
 }
 
-void TCustomGrid::InvalidateCell(Integer col, Integer row) { UpdateArea(this, CellRect(col, row)); }
+void TCustomGrid::InvalidateCell(Integer col, Integer row) {
+  paintPending_ = true;
+  UpdateArea(this, CellRect(col, row));
+}
 
 void TCustomGrid::InvalidateRow(Integer row) {
+  paintPending_ = true;
   Integer y = 0;
   if (!rows_.Start(row, ClientExtentY(), y)) return;
   UpdateArea(this, Bounds(0, y, ClientExtentX(), rows_.Size(row)));
 }
 
 void TCustomGrid::InvalidateCol(Integer col) {
+  paintPending_ = true;
   Integer x = 0;
   if (!cols_.Start(col, ClientExtentX(), x)) return;
   UpdateArea(this, Bounds(x, 0, cols_.Size(col), ClientExtentY()));
@@ -750,6 +762,7 @@ void TCustomGrid::InvalidateCol(Integer col) {
 
 void TCustomGrid::ScrollRect(const TRect& rect, Integer dx, Integer dy) {
   if (!Peer() || !Peer()->paintWidget) return;
+  paintPending_ = true;
   Peer()->paintWidget->scroll(dx, dy, ToQRect(rect));
 }
 
@@ -819,6 +832,7 @@ TGridDrawState TCustomGrid::CellState(Integer col, Integer row, bool focused, co
 }
 
 void TCustomGrid::Paint() {
+  paintPending_ = false;
   TCanvas* canvas = Canvas();
   TRect clip = canvas->ClipRect();
   Integer cw = ClientExtentX();

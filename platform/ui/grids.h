@@ -248,7 +248,9 @@ public:
   TGridCoord MouseCoord(Integer x, Integer y) const;
   // The cells are the client area: invalidating and updating the grid
   // repaints them, not the frame and scroll bars around them, which repaint
-  // themselves when they change.
+  // themselves when they change. Updating paints what is invalid now and
+  // nothing when all is painted, so a grid that painted as it scrolled is
+  // not painted again by its caller's update.
   void Invalidate() override;
   void Update() override;
   void InvalidateCell(Integer col, Integer row);
@@ -418,6 +420,7 @@ private:
   TGridOptions options_;
   TScrollStyle scrollBars_ = ssBoth;
   bool defaultDrawing_ = true;
+  bool paintPending_ = false;  // invalidated since the cells were last painted
   TColor fixedColor_;
   TColor gridLineColor_;
   Integer gridLineWidth_ = 1;
