@@ -121,6 +121,34 @@ TEST_F(GridsTest, PaintingTenMillionRowsTouchesOnlyTheRowsInView) {
   paintedRowsAreInView("the thumb halfway");
 }
 
+TEST_F(GridsTest, UpdatePaintsWhatIsInvalidOnceAndNothingWhenAllIsPainted) {
+  auto* grid = Put<ProbeGrid>();
+  grid->SetColCount(4);
+  grid->SetRowCount(1000);
+  ShowFocused(grid);
+  Application->ProcessMessages();  // the window is shown and painted
+  grid->Update();
+  grid->drawn.clear();
+  grid->Update();
+  EXPECT_TRUE(grid->drawn.empty()) << "a grid with nothing invalid was painted again";
+
+  grid->InvalidateCell(2, 3);
+  grid->Update();
+  ASSERT_FALSE(grid->drawn.empty());
+  EXPECT_LT(grid->drawn.size(), static_cast<std::size_t>(grid->ColCount()));
+  grid->drawn.clear();
+
+  // A page down paints its screen once, however often it is updated after.
+  SimulateKey(VK_NEXT);
+  grid->Update();
+  const std::size_t paged = grid->drawn.size();
+  EXPECT_GT(paged, static_cast<std::size_t>(grid->VisibleRowCount()));
+  grid->Update();
+  EXPECT_EQ(grid->drawn.size(), paged);
+  std::set<std::pair<Integer, Integer>> cells;
+  for (const TGridCoord& c : grid->drawn) EXPECT_TRUE(cells.insert({c.X, c.Y}).second) << c.X << "," << c.Y;
+}
+
 TEST_F(GridsTest, ScrollMessagesMoveTheViewByLinePageAndThumb) {
   auto* grid = Put<ProbeGrid>();
   grid->SetRowCount(1001);
