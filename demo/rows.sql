@@ -86,7 +86,7 @@ INSERT INTO listfld (rootid, fieldname, index, name, displaylabel, visible, sear
   ('сотрудники', 'DOCUMENT',  12, 'Содержимое',      'Содержимое',      false, false, 0,  '', '', '', '', '', '', '', '', '', '', '', false),
   -- journal of operations
   ('операции', 'ID',        0, 'Номер',      'Номер',      true,  true,  7,  '', ';;', '', '', '', '', '', '', 'COUNTER', '', '', true),
-  ('операции', 'OPDATE',    1, 'Дата',       'Дата',       true,  true,  11, 'dd.mm.yyyy', '', '', '', '', '', '', '', '', '', '', true),
+  ('операции', 'OPDATE',    1, 'Дата',       'Дата',       true,  true,  11, 'dd.mm.yyyy', '', '', '', '', '', '', '', 'DATE', '', '', true),
   ('операции', 'STAFFID',   2, 'Сотрудник (код)', 'Сотрудник', false, true, 6, '', '', 'сотрудники', 'ID', 'STAFFID', '', '', '', '', '', '', false),
   ('операции', 'STAFFNAME', 3, 'Сотрудник',  'Сотрудник',  true,  false, 24, '', ';;', '', '', '', '', 'STAFFID.NAME', 'STAFFID', '', '', '', false),
   ('операции', 'KIND',      4, 'Вид',        'Вид',        true,  true,  12, '', '', '', '', '', '', '', '', '', 'Приход', '', true),

@@ -70,14 +70,13 @@ end
 $script$),
 
 ('..Операции', 'Панель журнала операций', $script$
-{ The journal of operations in a grid; a new operation is dated today.
-  The panel's table takes the handler written in the code below. }
+{ The journal of operations in a grid. A new operation is dated with the
+  working date and is an income: the list's field descriptors give both. }
 .
 object ObjTable: TQELZeosSPList
   ListID = 'операции'
   SPExec.Params = ':FILTER, :ORDER'
   Active = True
-  OnNewRecord = ObjTableNewRecord
 end
 object ObjDS: TQELDataSource
   DataSet = ObjTable
@@ -86,13 +85,6 @@ object GridFrame: TGridFrame
   Align = alClient
   DataSource = ObjDS
 end
-:
-procedure T.ObjTableNewRecord(DataSet: TDataSet);
-begin
-  DataSet.FieldByName('OPDATE').AsDateTime := Date;
-  DataSet.FieldByName('KIND').AsString := 'Приход';
-end;
-:
 $script$),
 
 ('Справка', 'О демонстрации', $script$

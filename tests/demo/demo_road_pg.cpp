@@ -176,6 +176,24 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     }
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 
+    // A new operation in the journal is dated with the working date and is
+    // an income, as the list's field descriptors say.
+    {
+      frame->Perform(AM_LOCATENODE, 131112, 0);
+      Application->ProcessMessages();
+      auto* journalGrid = ClassOrNil<TGridFrame>(TreeDM->SplitterPanel()->FindComponent("GridFrame"));
+      ASSERT_TRUE(journalGrid && journalGrid->DBGrid && journalGrid->DBGrid->DataSource());
+      TDataSet* journal = journalGrid->DBGrid->DataSource()->DataSet();
+      ASSERT_NE(journal, nullptr);
+      journal->Append();
+      EXPECT_EQ(journal->FieldByName("OPDATE")->AsDateTime(), Date());
+      EXPECT_EQ(journal->FieldByName("KIND")->AsString(), "Приход");
+      journal->Cancel();
+      EXPECT_TRUE(boxes.empty()) << boxes.front();
+      frame->Perform(AM_LOCATENODE, 131110, 0);
+      Application->ProcessMessages();
+    }
+
     // The staff grid is arranged by its stored grid setup: the post before
     // the department, the birth date hidden.
     auto* staffFrame = ClassOrNil<TGridFrame>(TreeDM->SplitterPanel()->FindComponent("GridFrame"));
