@@ -483,6 +483,48 @@ TEST_F(LirnCrossTest, AFormulaReplacesTheFirstHeadValue) {
   EXPECT_EQ(CaseKeys(cross), (std::vector<std::string>{"X"}));
 }
 
+// Odd settings give a result or a reported error, never a crash.
+TEST_F(LirnCrossTest, OddCountsAndCaseListsAreTakenOrReported) {
+  struct Case {
+    const char* name;
+    std::int32_t mainHeadCount;
+    std::string cond;  // "" for automatic cases
+    const char* titles;
+    bool reported;
+    int cases;  // after the records, when not reported
+  };
+  std::string many;
+  for (int i = 0; i < 1000; ++i) many += i ? ";=:A" : "=:A";
+  const Case cases[] = {
+      {"no head counted", 0, "", "", true, 0},
+      {"negative head count", -3, "", "", true, 0},
+      {"more than the head fields", 5, "", "", false, 3},
+      {"empty items", 1, "=:A,,B", "x,,y,z", false, 1},
+      {"a lone sign", 1, "=", "x", true, 0},
+      {"a thousand conditions", 1, many, "x", false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    THors& cross = Cross("REGION,MONTH", "AMOUNT");
+    cross.MainHeadCount = c.mainHeadCount;
+    bool reported = false;
+    try {
+      if (!c.cond.empty()) AddCrossCase(run_, false, c.cond, c.titles);
+      Prepare(cross);
+      Feed(cross, {{"A", 1, 1}, {"B", 2, 2}, {"", 3, 3}});
+    } catch (const EAbort&) {
+      reported = true;
+    }
+    EXPECT_EQ(reported, c.reported);
+    if (reported) continue;
+    EXPECT_EQ(cross.Count(), c.cases);
+    for (const auto& item : cross.Items)
+      for (TCol* col : item->BodyCols) EXPECT_GE(Part().FCols.IndexOf(col), 0);
+  }
+}
+
 TEST_F(LirnCrossTest, ManyDistinctAndMixedHeadValuesNeverCrash) {
   THors& cross = Cross("REGION", "AMOUNT");
   Prepare(cross);
