@@ -252,6 +252,11 @@ void InstallLirnColsServices() {
     return MeasureCellText(run, col.Props, text, false);
   };
   services.AddBodyWidthSample = [](TRF*, TCol& col, std::int32_t width) { AddWidthSample(col, width); };
+  // The keys that need the part's calculated-column list make it here; it
+  // goes with the part's other objects.
+  services.CreateCalcCols = [](TRF*, TReportPart* part) {
+    if (part && !part->FCalcCols) part->FCalcCols = new TCalcCols;
+  };
 }
 
 namespace {
@@ -561,6 +566,28 @@ void AssignCol(TCol& col, const TCol& source) {
   col.Pack = source.Pack;
   col.Packed = source.Packed;
   col.SkipNull = source.SkipNull;
+  // What the column keys made of the column: a copy shows and measures its
+  // cells as the original does.
+  col.SourceField = source.SourceField;
+  col.Numeric = source.Numeric;
+  col.AddWidth = source.AddWidth;
+  col.MaxLines = source.MaxLines;
+  col.NegativeRed = source.NegativeRed;
+  col.MaskSpan = source.MaskSpan;
+  col.InitialMaskSpan = source.InitialMaskSpan;
+  col.SideSepLines = source.SideSepLines;
+  col.SideSepLeft = source.SideSepLeft;
+  col.SideSepRight = source.SideSepRight;
+  col.EdgeSepLines = source.EdgeSepLines;
+  col.EdgeSepTop = source.EdgeSepTop;
+  col.EdgeSepBottom = source.EdgeSepBottom;
+  col.TotalFormatCode = source.TotalFormatCode;
+  col.CellRules = source.CellRules;
+  col.SepLeft = source.SepLeft;
+  col.SepRight = source.SepRight;
+  col.SepBottom = source.SepBottom;
+  col.SepLeftLen = source.SepLeftLen;
+  col.SepRightLen = source.SepRightLen;
 }
 
 void ApplyColsIf(TCol& col, int level) {

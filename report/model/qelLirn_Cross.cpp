@@ -374,6 +374,19 @@ void BuildFixedCases(TRF* run, THors& cross) {
   }
   cross.BinarySearch =
       cross.AutoCases && cross.UniqueCases && !cross.FillEmpty && !cross.ElseAutoAmongFixed;
+  PackCrossBodyColumns(run, cross);
+}
+
+void PackCrossBodyColumns(TRF* run, THors& cross) {
+  TReportPart& part = CrossPart(run);
+  for (const auto& item : cross.Items)
+    for (TCol* col : item->BodyCols) {
+      if (!col || col->Packed || !col->Numeric) continue;
+      col->Pack = TPackField{};
+      col->Pack.Kind = ftSum;
+      col->Packed = true;
+      part.FPackedCols = true;
+    }
 }
 
 // ---- Matching -----------------------------------------------------------------------

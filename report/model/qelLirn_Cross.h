@@ -33,6 +33,9 @@ void SetCaseTitles(TRF* run, THors& cross, THor& item, const THorCase& spec,
                    const std::vector<std::string>& savedTitles);
 // UniqueCases: no record can meet two cases.
 void CheckUniqueCases(THors& cross);
+// Numeric body columns not packed by the keys add up the records of a row
+// that fall into their case, so that a row shows each case's sum.
+void PackCrossBodyColumns(TRF* run, THors& cross);
 
 // ---- Matching -----------------------------------------------------------------------
 

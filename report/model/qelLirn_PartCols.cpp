@@ -294,6 +294,8 @@ void PartColsMake(TRF* run, TCol& col) {
   col.HeadProps.assign(levels, DefaultCellProp);
   col.TailProps.assign(levels, DefaultCellProp);
   col.Numeric = col.FieldType == ftInteger || col.FieldType == ftFloat;
+  // Numbers add up in the totals; other columns only count their values.
+  col.NumericTotal = col.Numeric;
   PartColsTotals(run, col);
   PartColsTexts(run, col);
   ClearTotals(col, 0);
@@ -375,6 +377,17 @@ std::string ColumnCaption(TRF* run, const TCol& col) {
     return caption;
   for (const TPPCol& numbering : run->FPPCols)
     if (FieldMatches(0, 0, col.Alias, col.FieldName, numbering.Pattern)) return numbering.Caption;
+  // A body column of a cross shows the head values of its case: the title
+  // runs with the case's record current.
+  if (col.HorType == htHorBody && col.HorCase && col.HorCase->Owner) {
+    std::string heads;
+    for (const TCol* head : col.HorCase->Owner->HeadCols) {
+      if (!head) continue;
+      if (!heads.empty()) heads += ' ';
+      heads += "[*" + head->Alias + "." + head->FieldName + "]";
+    }
+    if (!heads.empty()) return heads;
+  }
   return col.FieldName;
 }
 

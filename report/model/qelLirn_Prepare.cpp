@@ -150,6 +150,8 @@ void MarkKeySources(TRF* run) {
       part.FHasKeyFieldSources = true;
   }
   part.FSourcesNeedKeys = part.FHasKeyFieldSources;
+  // Packed and cross columns gather the records of one key into one row.
+  part.FMultiRecordRows = part.FHasKeyFieldSources;
 }
 
 void SetCalcKindFlags(TRF* run) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
 #include "report/engine/qelLirn_Formula.h"
 #include "report/engine/qelLirn_KeysCross.h"
@@ -170,6 +171,38 @@ TEST_F(LirnCrossTest, TypedBoundsFollowThePrefixOrTheHeadField) {
   EXPECT_EQ(cross.GetItem(0)->Conds[0].Bound2.AsInteger(), 3);
   // Overlapping ranges: a record fills every case it meets.
   EXPECT_FALSE(cross.UniqueCases);
+}
+
+// "d:" makes a date of a bound, whatever the head field's type; a date
+// record value is then ordered against it.
+TEST_F(LirnCrossTest, DateBoundsMatchDateValues) {
+  // Dates in the program's short form.
+  const auto day = [](int month, int d) { return "d:" + DateToStr(EncodeDate(2024, month, d)); };
+  THors& cross = Cross("MONTH", "AMOUNT");
+  AddCrossCase(run_, false, "[):" + day(1, 1) + "," + day(2, 1), "jan");
+  AddCrossCase(run_, false, "=:" + day(2, 1), "feb1");
+  AddCrossCase(run_, false, ">=:" + day(2, 2), "later");
+  Prepare(cross);
+  ASSERT_EQ(cross.Count(), 3);
+  const TCrossCaseCond& jan = cross.GetItem(0)->Conds.at(0);
+  EXPECT_EQ(jan.Bound1.VarType(), varDate);
+  EXPECT_EQ(jan.Bound1.AsDate(), EncodeDate(2024, 1, 1));
+  EXPECT_EQ(jan.Bound2.AsDate(), EncodeDate(2024, 2, 1));
+  const TCrossCaseCond& feb = cross.GetItem(1)->Conds.at(0);
+  EXPECT_EQ(feb.Sign, hsAutoEqual);
+  const TCrossCaseCond& later = cross.GetItem(2)->Conds.at(0);
+  const Variant first = Variant::FromDate(EncodeDate(2024, 1, 1));
+  const Variant end = Variant::FromDate(EncodeDate(2024, 1, 31) + 0.5);
+  const Variant february = Variant::FromDate(EncodeDate(2024, 2, 1));
+  const Variant march = Variant::FromDate(EncodeDate(2024, 3, 5));
+  EXPECT_TRUE(MatchCaseCond(cross, first, jan));
+  EXPECT_TRUE(MatchCaseCond(cross, end, jan));
+  EXPECT_FALSE(MatchCaseCond(cross, february, jan));
+  EXPECT_TRUE(MatchCaseCond(cross, february, feb));
+  EXPECT_FALSE(MatchCaseCond(cross, march, feb));
+  EXPECT_TRUE(MatchCaseCond(cross, march, later));
+  EXPECT_FALSE(MatchCaseCond(cross, first, later));
+  EXPECT_FALSE(MatchCaseCond(cross, Variant::Null(), jan));
 }
 
 TEST_F(LirnCrossTest, OverlappingCasesAllTakeTheRecordAndUnmatchedRecordsGoNowhere) {
@@ -410,12 +443,86 @@ TEST_F(LirnCrossTest, PerRecordFormulasBelongToTheirCaseAndOthersStayWithThePart
   EXPECT_EQ(listed, (std::vector<std::string>{"W1", "W2"}));
 }
 
+// A row gathers several records into its cases: numeric body columns add
+// them up, a pack the keys gave is kept, other columns are left alone.
+TEST_F(LirnCrossTest, NumericBodyColumnsArePackedAsSums) {
+  TCol& amount = *FindCol(Part().FCols, "AMOUNT");
+  TCol& qty = *FindCol(Part().FCols, "QTY");
+  amount.Numeric = qty.Numeric = true;
+  qty.Packed = true;
+  qty.Pack.Kind = ftFirst;
+  THors& cross = Cross("MONTH", "AMOUNT,QTY,REGION");
+  AddCrossCase(run_, false, "=:1", "a,b,c");
+  AddCrossCase(run_, false, "=:2", "a,b,c");
+  Prepare(cross);
+  ASSERT_EQ(cross.Count(), 2);
+  for (const auto& item : cross.Items) {
+    EXPECT_TRUE(item->BodyCols[0]->Packed);
+    EXPECT_EQ(item->BodyCols[0]->Pack.Kind, ftSum);
+    EXPECT_EQ(item->BodyCols[1]->Pack.Kind, ftFirst);
+    EXPECT_FALSE(item->BodyCols[2]->Packed);
+  }
+  EXPECT_TRUE(Part().FPackedCols);
+  // Automatic cases are cloned from the packed template.
+  TearDown();
+  SetUp();
+  FindCol(Part().FCols, "AMOUNT")->Numeric = true;
+  THors& automatic = Cross("MONTH", "AMOUNT");
+  Prepare(automatic);
+  Feed(automatic, {{"A", 1, 1}, {"A", 2, 2}});
+  ASSERT_EQ(automatic.Count(), 2);
+  EXPECT_TRUE(automatic.GetItem(1)->BodyCols[0]->Packed);
+  EXPECT_EQ(automatic.GetItem(1)->BodyCols[0]->Pack.Kind, ftSum);
+}
+
 TEST_F(LirnCrossTest, AFormulaReplacesTheFirstHeadValue) {
   THors& cross = Cross("REGION", "AMOUNT");
   cross.Formula = CompileFormula(run_, "'X'");
   Prepare(cross);
   Feed(cross, {{"A", 1, 1}, {"B", 1, 2}});
   EXPECT_EQ(CaseKeys(cross), (std::vector<std::string>{"X"}));
+}
+
+// Odd settings give a result or a reported error, never a crash.
+TEST_F(LirnCrossTest, OddCountsAndCaseListsAreTakenOrReported) {
+  struct Case {
+    const char* name;
+    std::int32_t mainHeadCount;
+    std::string cond;  // "" for automatic cases
+    const char* titles;
+    bool reported;
+    int cases;  // after the records, when not reported
+  };
+  std::string many;
+  for (int i = 0; i < 1000; ++i) many += i ? ";=:A" : "=:A";
+  const Case cases[] = {
+      {"no head counted", 0, "", "", true, 0},
+      {"negative head count", -3, "", "", true, 0},
+      {"more than the head fields", 5, "", "", false, 3},
+      {"empty items", 1, "=:A,,B", "x,,y,z", false, 1},
+      {"a lone sign", 1, "=", "x", true, 0},
+      {"a thousand conditions", 1, many, "x", false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    THors& cross = Cross("REGION,MONTH", "AMOUNT");
+    cross.MainHeadCount = c.mainHeadCount;
+    bool reported = false;
+    try {
+      if (!c.cond.empty()) AddCrossCase(run_, false, c.cond, c.titles);
+      Prepare(cross);
+      Feed(cross, {{"A", 1, 1}, {"B", 2, 2}, {"", 3, 3}});
+    } catch (const EAbort&) {
+      reported = true;
+    }
+    EXPECT_EQ(reported, c.reported);
+    if (reported) continue;
+    EXPECT_EQ(cross.Count(), c.cases);
+    for (const auto& item : cross.Items)
+      for (TCol* col : item->BodyCols) EXPECT_GE(Part().FCols.IndexOf(col), 0);
+  }
 }
 
 TEST_F(LirnCrossTest, ManyDistinctAndMixedHeadValuesNeverCrash) {

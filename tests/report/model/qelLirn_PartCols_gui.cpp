@@ -1,7 +1,9 @@
 // The columns a part makes from its sources, calculated fields and column
 // keys: identity, totals, texts, widths, visibility, captions and key fields.
 #include "platform/rtl/exceptions.h"
+#include "report/engine/qelLirn_KeysCross.h"
 #include "report/model/qelLirn_ColLookup.h"
+#include "report/model/qelLirn_Cross.h"
 #include "tests/report/model/lirn_cols_fixture.h"
 
 namespace qel {
@@ -208,6 +210,27 @@ TEST_F(LirnPartCols, CaptionsFirstHitWinsAndCompile) {
   Numbering();
   MakeColumns();
   EXPECT_EQ(ColumnCaption(run_, Col("@.N")), "No.");
+}
+
+// A body column bound to its cross shows the head values of its case; a
+// caption of its own, or a numbering caption, still wins.
+TEST_F(LirnPartCols, CrossBodyColumnsAreCaptionedByTheirHeadFields) {
+  RegisterLirnCrossKeys();
+  InstallLirnColsServices();  // the cross keys make the calculated-column list
+  Prepare("-Cross \"Region,B.Day\" \"Sum,Qty,@.N\" MainHeadCount 2 -Cap Qty Own");
+  Numbering();
+  MakeColumns();
+  // Not yet bound to a case: the name.
+  EXPECT_EQ(ColumnCaption(run_, Col("Sum")), "SUM");
+  PrepareCross(run_, *run_->FCurPart->FHors.front());
+  SetColumnCaptions(run_);
+  EXPECT_EQ(Col("Sum").Caption, "[*A.REGION] [*B.DAY]");
+  ASSERT_NE(Col("Sum").HeadText, nullptr);
+  EXPECT_EQ(Fake(Col("Sum").HeadText)->text, "[*A.REGION] [*B.DAY]");
+  EXPECT_EQ(Col("Qty").Caption, "Own");
+  EXPECT_EQ(Col("@.N").Caption, "No.");
+  // Head fields are no body columns: they keep their names.
+  EXPECT_EQ(Col("Region").Caption, "REGION");
 }
 
 TEST_F(LirnPartCols, KeyFieldsOnlyInPartsWithPackedOrCrossColumns) {
