@@ -328,6 +328,46 @@ TEST_F(LirnPagesTest, CrossCasesFillTheirGridBySubRows) {
   EXPECT_EQ(part_->FPageRecords[0].SubCols->Count(), 3);
 }
 
+// A scheme cell holding a cross's cases, wider than their grid: the last
+// case across takes the rest of the cell; the cells below flow past it.
+TEST_F(LirnPagesTest, CrossCasesInASchemeCellWidenTheLastCaseAcross) {
+  TCol& key = AddCol("K", 10);
+  auto cross = THors::Create(run_);
+  cross->MinCols = cross->MaxCols = 2;
+  for (int k = 1; k <= 2; ++k) {
+    THor& item = cross->AddCase();
+    TCol& body = AddCol("X" + std::to_string(k), 10);
+    body.HorType = htHorBody;
+    body.HorCase = &item;
+    body.HorBodyIndex = 0;
+    item.BodyCols.push_back(&body);
+  }
+  TCol& m1 = AddCol("M1", 10);
+  TCol& m2 = AddCol("M2", 10);
+  part_->FHors.clear();
+  part_->FHors.push_back(std::move(cross));
+  part_->FCrossOn = true;
+  part_->FHasLimitedCross = true;
+  LirnServices().CountSavedCases = [](TRF*, THors& item) { return item.Count(); };
+  LirnServices().NextSavedCase = nullptr;
+  // K over both rows; the cross three wide over M1 and a two-wide M2.
+  part_->FCellDescs = new TCellDescs;
+  part_->FCellDescs->Add(&key, 0, 1, 2, -1, -1);
+  part_->FCellDescs->Add(nullptr, 0, 3, 1, 0, -1);
+  part_->FCellDescs->Add(&m1, 1, 1, 1, -1, -1);
+  part_->FCellDescs->Add(&m2, 1, 2, 1, -1, -1);
+  part_->FCellDescs->RowCount = 2;
+  part_->FCellDescs->CalcSlots();
+  LayoutPages(run_);
+  const std::vector<GridCell> expected = {{0, 0, 0, chtToEnd},
+                                          {1, 1, 0, chtOneLevel},
+                                          {2, 3, 0, chtOneLevel},
+                                          {1, 1, 1, chtToEnd},
+                                          {2, 3, 1, chtToEnd}};
+  EXPECT_EQ(GridCells(*part_->FPageRecords[0].BodyRow), expected);
+  EXPECT_EQ(part_->FPageRecords[0].SubCols->Count(), 4);
+}
+
 TEST_F(LirnPagesTest, ColumnNumbersAndLegendsAcrossPages) {
   Settings().MaxCols = 2;
   TGroupBy& level = Level(0);
