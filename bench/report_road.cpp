@@ -180,6 +180,7 @@ PagesFigures RunPages(TRepType type, long rows, const std::string& fileName) {
   if (!run->FCurPart) run->SetCurPart(run->FParts->GetItem(0));
   run->ResetRunState();
   run->SetRepType(type);
+  ResetMarkupForType(run);  // the table attributes of the type, as its key sets them
   TReportPart& part = *run->FCurPart;
   std::array<TCol*, kCells> columns{};
   for (int c = 0; c < kCells; ++c) {
