@@ -215,12 +215,39 @@ std::string Cp1251ToUtf8(const std::string& text) {
 }
 
 void AppendCp1251ToUtf8(std::string& out, const std::string& text) {
-  if (IsAscii(text)) {
+  // Report writers call this for every cell: runs of ASCII go as they are,
+  // the rest through a buffer on the stack, a few appends per text.
+  const char* next = text.data();
+  const char* const end = next + text.size();
+  const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  const char* firstWide = std::find_if_not(next, end, ascii);
+  if (firstWide == end) {
     out += text;
     return;
   }
+  out.append(next, static_cast<size_t>(firstWide - next));
+  next = firstWide;
   const Cp1251Table& table = Cp1251Table::Get();
-  for (char c : text) AppendUtf8(out, table.ToUnicode(static_cast<unsigned char>(c)));
+  constexpr size_t kChunk = 128;
+  char buffer[kChunk * 3];
+  while (next != end) {
+    const char* const stop = next + std::min<size_t>(kChunk, static_cast<size_t>(end - next));
+    char* put = buffer;
+    for (; next != stop; ++next) {
+      const char32_t cp = table.ToUnicode(static_cast<unsigned char>(*next));
+      if (cp < 0x80) {
+        *put++ = static_cast<char>(cp);
+      } else if (cp < 0x800) {
+        *put++ = static_cast<char>(0xC0 | (cp >> 6));
+        *put++ = static_cast<char>(0x80 | (cp & 0x3F));
+      } else {  // windows-1251 holds nothing beyond the basic plane
+        *put++ = static_cast<char>(0xE0 | (cp >> 12));
+        *put++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        *put++ = static_cast<char>(0x80 | (cp & 0x3F));
+      }
+    }
+    out.append(buffer, static_cast<size_t>(put - buffer));
+  }
 }
 
 std::string Utf8ToCp1251(const std::string& text) {

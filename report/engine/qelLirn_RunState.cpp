@@ -237,11 +237,23 @@ void MergeCellProps(TRF* run, TCellProp& result, const TCellProp& base, const TC
                         : nullptr;
 }
 
+namespace {
+
+// Element by element: the writers compare a cell's props with its style's
+// at every write, and this stays inline where the arrays' == calls memcmp.
+template <class T>
+bool SameFourSides(const std::array<T, 4>& a, const std::array<T, 4>& b) {
+  return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3];
+}
+
+}  // namespace
+
 bool CellPropsEqual(const TCellProp& a, const TCellProp& b) {
   return a.FontColor == b.FontColor && a.BgColor == b.BgColor && a.FontSize == b.FontSize &&
-         a.BorderWidth == b.BorderWidth && a.HAlign == b.HAlign && a.VAlign == b.VAlign &&
-         a.BorderColor == b.BorderColor && a.BorderStyle == b.BorderStyle &&
-         a.Margin == b.Margin && a.StyleGiven == b.StyleGiven &&
+         SameFourSides(a.BorderWidth, b.BorderWidth) && a.HAlign == b.HAlign &&
+         a.VAlign == b.VAlign && SameFourSides(a.BorderColor, b.BorderColor) &&
+         SameFourSides(a.BorderStyle, b.BorderStyle) && SameFourSides(a.Margin, b.Margin) &&
+         a.StyleGiven == b.StyleGiven &&
          (!a.StyleGiven || a.FontStyle == b.FontStyle) && a.NumberFormat == b.NumberFormat &&
          a.Wrap == b.Wrap && a.FontName == b.FontName && a.Rotation == b.Rotation &&
          a.SplitType == b.SplitType && a.SplitWidth == b.SplitWidth;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 #include "core/qelunits.h"
@@ -129,14 +130,61 @@ bool IsBlankText(const std::string& text) {
 
 // The value type word and the attribute that holds the value; none for
 // types a cell cannot show as a value.
-bool OdsValueAttr(std::int32_t valueType, const char*& word, const char*& attribute) {
+// The typed-value attributes of a value type: the type, and the value's
+// attribute up to its opening quote.
+bool OdsValueAttr(std::int32_t valueType, std::string_view& type, std::string_view& value) {
   switch (valueType) {
-    case 5: word = "boolean"; attribute = "office:boolean-value"; return true;
-    case 6: word = "float"; attribute = "office:value"; return true;
-    case 11: word = "date"; attribute = "office:date-value"; return true;
+    case 5:
+      type = " office:value-type=\"boolean\""sv;
+      value = " office:boolean-value=\""sv;
+      return true;
+    case 6:
+      type = " office:value-type=\"float\""sv;
+      value = " office:value=\""sv;
+      return true;
+    case 11:
+      type = " office:value-type=\"date\""sv;
+      value = " office:date-value=\""sv;
+      return true;
     default: return false;
   }
 }
+
+// Markup pieces gathered on the stack and appended to the text at once: a
+// cell start is a dozen short pieces, and one append costs less than twelve.
+class TMarkupPieces {
+public:
+  explicit TMarkupPieces(std::string& out) : FOut(out) {}
+  ~TMarkupPieces() { Flush(); }
+  TMarkupPieces(const TMarkupPieces&) = delete;
+  TMarkupPieces& operator=(const TMarkupPieces&) = delete;
+
+  void Put(std::string_view piece) {
+    if (piece.size() > kRoom - FSize) {
+      Flush();
+      if (piece.size() > kRoom) {
+        FOut.append(piece);
+        return;
+      }
+    }
+    std::memcpy(FData + FSize, piece.data(), piece.size());
+    FSize += piece.size();
+  }
+  void Put(char c) {
+    if (FSize == kRoom) Flush();
+    FData[FSize++] = c;
+  }
+  void Flush() {
+    FOut.append(FData, FSize);
+    FSize = 0;
+  }
+
+private:
+  static constexpr size_t kRoom = 256;
+  std::string& FOut;
+  size_t FSize = 0;
+  char FData[kRoom];
+};
 
 std::string OdsQuoted(std::int32_t number) { return "\"" + std::to_string(number) + "\""; }
 
@@ -203,38 +251,36 @@ void OdsCellOfStyle(std::string& out, const std::string& text, const std::string
   // The covered run before the cell keeps its blank even without a count,
   // as documents written so far spell it.
   if (coveredBefore > 0) AppendOdsCovered(out, coveredBefore, " ");
-  out += "<table:table-cell"sv;
-  if (style.Name != "td") {
-    out += " table:style-name=\""sv;
-    out += style.Name;
-    out += '"';
-  }
-  const char* word = nullptr;
-  const char* valueAttr = nullptr;
-  if (typedValues && props.ValueType != 0 && !inGroupHead &&
-      OdsValueAttr(props.ValueType, word, valueAttr)) {
-    out += " office:value-type=\""sv;
-    out += word;
-    out += '"';
-    if (!props.ValueText.empty()) {
-      out += ' ';
-      out += valueAttr;
-      out += "=\""sv;
-      out += props.ValueText;
-      out += '"';
+  {
+    TMarkupPieces start(out);
+    start.Put("<table:table-cell"sv);
+    if (style.Name != "td"sv) {
+      start.Put(" table:style-name=\""sv);
+      start.Put(style.Name);
+      start.Put('"');
     }
+    std::string_view type, value;
+    if (typedValues && props.ValueType != 0 && !inGroupHead &&
+        OdsValueAttr(props.ValueType, type, value)) {
+      start.Put(type);
+      if (!props.ValueText.empty()) {
+        start.Put(value);
+        start.Put(props.ValueText);
+        start.Put('"');
+      }
+    }
+    if (!attributes.empty()) {
+      start.Put(' ');
+      start.Put(attributes);
+    }
+    start.Put(text.empty() ? ">"sv : "><text:p>"sv);
   }
-  if (!attributes.empty()) {
-    out += ' ';
-    out += attributes;
-  }
-  out += '>';
   if (!text.empty()) {
-    out += "<text:p>"sv;
     AppendCp1251AsUtf8(out, text);
-    out += "</text:p>"sv;
+    out += "</text:p></table:table-cell>"sv;
+  } else {
+    out += "</table:table-cell>"sv;
   }
-  out += "</table:table-cell>"sv;
   if (coveredAfter > 0) AppendOdsCovered(out, coveredAfter, coveredAfter > 1 ? " " : "");
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "core/qelunits.h"
 #include "platform/rtl/exceptions.h"
@@ -462,11 +463,27 @@ TVirCellDef ColCellDef(TCol& col, std::int32_t first) {
   return def;
 }
 
+// What every body template ends with: the sub-columns MASKLEVELS and
+// MASKCOLS name beyond the cells, the run's explicit widths, the underline.
+void FinishBodyTemplate(TRF* run, TPartPageRecord& record) {
+  TReportPart& part = *run->FCurPart;
+  TMaskSubCols& subs = *record.SubCols;
+  const std::int32_t highest =
+      std::max(HighestRangeNumber(part.FMaskLevels), HighestRangeNumber(part.FMaskCols));
+  for (std::int32_t number = subs.Count() + 1; number <= highest; ++number)
+    subs.AddCol(-1, ValueOnRange(part.FMaskCols, number, 1) != 0,
+                ValueOnRange(part.FMaskLevels, number, 0));
+  if ((run->FRepType == rtHExcel || run->FRepType == rtFlatODS) && run->FMaskSubCols)
+    subs.CopyWidths(*run->FMaskSubCols, true);
+  if (run->FRepType == rtText && part.FUnderlineKind >= 1)
+    record.BodyRow->BottomRule = part.FUnderlineText;
+  record.BodyRow->FinishLayout();
+}
+
 // The body template of a page whose row has a single sub-row, and the
 // page's sub-columns.
 void BuildBodyTemplate(TRF* run, std::int32_t page, TPartPageRecord& record) {
-  TReportPart& part = *run->FCurPart;
-  TCols& cols = part.FCols;
+  TCols& cols = run->FCurPart->FCols;
   TMaskSubCols& subs = *record.SubCols;
   std::int32_t start = 0;
   for (int i = 0; i < cols.Count(); ++i) {
@@ -480,16 +497,296 @@ void BuildBodyTemplate(TRF* run, std::int32_t page, TPartPageRecord& record) {
     col.PageMaskCols[slot] = start;
     start += col.MaskSubCols;
   }
-  const std::int32_t highest =
-      std::max(HighestRangeNumber(part.FMaskLevels), HighestRangeNumber(part.FMaskCols));
-  for (std::int32_t number = subs.Count() + 1; number <= highest; ++number)
-    subs.AddCol(-1, ValueOnRange(part.FMaskCols, number, 1) != 0,
-                ValueOnRange(part.FMaskLevels, number, 0));
-  if ((run->FRepType == rtHExcel || run->FRepType == rtFlatODS) && run->FMaskSubCols)
-    subs.CopyWidths(*run->FMaskSubCols, true);
-  if (run->FRepType == rtText && part.FUnderlineKind >= 1)
-    record.BodyRow->BottomRule = part.FUnderlineText;
-  record.BodyRow->FinishLayout();
+  FinishBodyTemplate(run, record);
+}
+
+// ---- Body rows over several sub-rows ---------------------------------------------
+
+// Stands for the last sub-row of the row, whichever it is.
+constexpr std::int32_t kLastSubRow = 1000000;
+
+// Where a column's cell lies in a body row over several sub-rows. The row
+// kinds are the cell height types: one sub-row (chtOneLevel), several
+// (chtFix), down to the last sub-row (chtToEnd).
+struct TColSubRows {
+  std::int32_t First = 0;
+  std::int32_t Last = kLastSubRow;
+  TCellHeightType Kind = chtToEnd;
+  std::int32_t SubCols = 1;
+};
+
+// A cross's case grid, and a cell of the column-order scheme holding its
+// body columns (all of them, or the one body field the cell names).
+struct TCaseGrid {
+  std::int32_t Cols = 1;
+  std::int32_t Rows = 1;
+};
+
+struct TCrossCell {
+  std::int32_t Top = 0;
+  std::int32_t Height = 1;
+  std::int32_t Width = 0;
+  bool ReachesBottom = true;
+  std::int32_t BodyIndex = -1;  // -1: every body field
+  bool InScheme = false;
+};
+
+// A body row has several sub-rows when a cross lays its cases out on a
+// grid, or when the column order arranges the columns over several rows.
+bool BodyHasSubRows(const TReportPart& part) {
+  if (part.FCrossOn && part.FHasLimitedCross) return true;
+  return part.FCellDescs && part.FCellDescs->Count() > 0 && part.FCellDescs->RowCount > 1;
+}
+
+TCaseGrid CrossCaseGrid(TRF* run, THors& cross) {
+  const TLirnServices& services = LirnServices();
+  TCaseGrid grid;
+  const std::int32_t cases = services.CountSavedCases ? services.CountSavedCases(run, cross) : 0;
+  if (services.CalcCaseGrid) services.CalcCaseGrid(cross, cases, grid.Cols, grid.Rows);
+  grid.Cols = std::max(grid.Cols, 1);
+  grid.Rows = std::max(grid.Rows, 1);
+  return grid;
+}
+
+// The cases of the current saved head in their order.
+std::vector<THor*> SavedCases(TRF* run, THors& cross) {
+  std::vector<THor*> cases;
+  const auto& next = LirnServices().NextSavedCase;
+  if (!next) {
+    for (int k = 0; k < cross.Count(); ++k) cases.push_back(cross.GetItem(k));
+    return cases;
+  }
+  std::int32_t pos = -1;
+  while (THor* item = next(run, cross, pos)) {
+    cases.push_back(item);
+    if (pos < 0 || pos >= cross.Count()) break;
+  }
+  return cases;
+}
+
+bool CellTakesBodyCol(const TCrossCell& cell, const THor& item, const TCol& col) {
+  if (cell.BodyIndex < 0) return true;
+  if (col.HorBodyIndex >= 0) return col.HorBodyIndex == cell.BodyIndex;
+  const auto at = std::find(item.BodyCols.begin(), item.BodyCols.end(), &col);
+  return at - item.BodyCols.begin() == cell.BodyIndex;
+}
+
+// The sub-columns of one case's body columns in a cell.
+std::int32_t CaseSubCols(const TCrossCell& cell, const THor& item) {
+  std::int32_t count = 0;
+  for (const TCol* col : item.BodyCols)
+    if (col && col->Visible && CellTakesBodyCol(cell, item, *col))
+      count += std::max(1, col->MaskSubCols);
+  return count;
+}
+
+std::int32_t BodyIndexOf(const TCol& col) {
+  if (col.HorBodyIndex >= 0 || !col.HorCase) return col.HorBodyIndex;
+  const auto& body = col.HorCase->BodyCols;
+  const auto at = std::find(body.begin(), body.end(), &col);
+  return at == body.end() ? -1 : static_cast<std::int32_t>(at - body.begin());
+}
+
+// Step one of the grid: plain columns take their scheme cells, and the
+// cells that hold each cross's cases are noted.
+void PlaceSchemeCols(TRF* run, const std::vector<TCaseGrid>& grids,
+                     std::vector<TColSubRows>& places,
+                     std::vector<std::vector<TCrossCell>>& crossCells) {
+  TReportPart& part = *run->FCurPart;
+  TCols& cols = part.FCols;
+  TCellDescs& cells = *part.FCellDescs;
+  if (part.FCrossOn) {
+    cells.CalcRowHeights([&grids](std::int32_t cross) {
+      return cross >= 0 && cross < static_cast<std::int32_t>(grids.size())
+                 ? grids[static_cast<size_t>(cross)].Rows
+                 : 1;
+    });
+    cells.CalcCellWidths([&part, &grids](std::int32_t cross, std::int32_t) {
+      if (cross < 0 || cross >= static_cast<std::int32_t>(part.FHors.size())) return 1;
+      const THor* first = part.FHors[static_cast<size_t>(cross)]->GetItem(0);
+      TCrossCell all;
+      return first ? std::max(1, CaseSubCols(all, *first) * grids[static_cast<size_t>(cross)].Cols)
+                   : 1;
+    });
+  } else {
+    for (int c = 0; c < cells.Count(); ++c) {
+      TCellDesc& cell = cells.GetItem(c);
+      cell.Top = cell.Row;
+      cell.CellHeight = std::max(cell.RowCount, 1);
+      cell.CellWidth = cell.Width;
+    }
+  }
+  std::int32_t bottom = 0;
+  for (int c = 0; c < cells.Count(); ++c)
+    bottom = std::max(bottom, cells.GetItem(c).Top + std::max(cells.GetItem(c).CellHeight, 1));
+  for (int c = 0; c < cells.Count(); ++c) {
+    const TCellDesc& cell = cells.GetItem(c);
+    const std::int32_t height = std::max(cell.CellHeight, 1);
+    TCrossCell crossCell;
+    crossCell.Top = cell.Top;
+    crossCell.Height = height;
+    crossCell.Width = cell.CellWidth;
+    crossCell.ReachesBottom = cell.Top + height >= bottom;
+    crossCell.InScheme = true;
+    std::int32_t cross = cell.CrossIndex;
+    if (cross < 0 && cell.Column && cell.Column->HorType == htHorBody && cell.Column->HorCase) {
+      for (size_t k = 0; k < part.FHors.size(); ++k)
+        if (part.FHors[k].get() == cell.Column->HorCase->Owner) cross = static_cast<std::int32_t>(k);
+      crossCell.BodyIndex = BodyIndexOf(*cell.Column);
+    }
+    if (cross >= 0 && cross < static_cast<std::int32_t>(crossCells.size())) {
+      crossCells[static_cast<size_t>(cross)].push_back(crossCell);
+      continue;
+    }
+    if (!cell.Column) continue;
+    const std::int32_t index = cols.IndexOf(cell.Column);
+    if (index < 0) continue;
+    TColSubRows& place = places[static_cast<size_t>(index)];
+    place.First = cell.Top;
+    place.SubCols = std::max(1, cell.CellWidth);
+    if (crossCell.ReachesBottom) {
+      place.Last = kLastSubRow;
+      place.Kind = chtToEnd;
+    } else {
+      place.Last = cell.Top + height - 1;
+      place.Kind = height == 1 ? chtOneLevel : chtFix;
+    }
+  }
+}
+
+// Step two: the cases of a cross take their grid positions in its cells.
+void PlaceCrossCases(TRF* run, THors& cross, const TCaseGrid& grid,
+                     const std::vector<TCrossCell>& cells, std::vector<TColSubRows>& places) {
+  TCols& cols = run->FCurPart->FCols;
+  const std::vector<THor*> cases = SavedCases(run, cross);
+  const std::int64_t room = static_cast<std::int64_t>(grid.Cols) * grid.Rows;
+  for (size_t p = 0; p < cases.size() && static_cast<std::int64_t>(p) < room; ++p) {
+    const THor& item = *cases[p];
+    const std::int32_t position = static_cast<std::int32_t>(p);
+    const bool downFirst = cross.Direction == cdDownRight;
+    const std::int32_t gridRow = downFirst ? position % grid.Rows : position / grid.Cols;
+    const std::int32_t gridCol = downFirst ? position / grid.Rows : position % grid.Cols;
+    for (const TCrossCell& cell : cells) {
+      TColSubRows* lastVisible = nullptr;
+      for (TCol* col : item.BodyCols) {
+        if (!col || !CellTakesBodyCol(cell, item, *col)) continue;
+        const std::int32_t index = cols.IndexOf(col);
+        if (index < 0) continue;
+        TColSubRows& place = places[static_cast<size_t>(index)];
+        place.First = cell.Top + gridRow;
+        place.Last = place.First;
+        place.Kind = chtOneLevel;
+        place.SubCols = std::max(1, col->MaskSubCols);
+        if (gridRow == grid.Rows - 1) {
+          if (cell.ReachesBottom) {
+            place.Last = kLastSubRow;
+            place.Kind = chtToEnd;
+          } else {
+            place.Last = std::max(place.First, cell.Top + cell.Height - 1);
+            place.Kind = place.Last == place.First ? chtOneLevel : chtFix;
+          }
+        }
+        if (col->Visible) lastVisible = &place;
+      }
+      if (!cell.InScheme || gridCol != grid.Cols - 1 || !lastVisible) continue;
+      const std::int32_t widened =
+          lastVisible->SubCols + cell.Width - CaseSubCols(cell, item) * grid.Cols;
+      if (widened > 0) lastVisible->SubCols = widened;
+    }
+  }
+}
+
+bool CoversSubRow(const TColSubRows& place, std::int32_t subRow) {
+  return place.First <= subRow && subRow <= place.Last;
+}
+
+// New sub-columns up to last for a cell starting at first: they share what
+// the column's width leaves after the sub-columns it already covers.
+void AddGridSubCols(TRF* run, TMaskSubCols& subs, const TCol& col, std::int32_t first,
+                    std::int32_t last) {
+  if (last < subs.Count()) return;
+  const TReportPart& part = *run->FCurPart;
+  std::int64_t share = HPagesColWidth(col);
+  for (std::int32_t j = std::max(first, 0); j < subs.Count(); ++j)
+    share -= std::max(0, subs.GetItem(j)->Width);
+  const std::int32_t from = subs.Count();
+  std::vector<std::int32_t> given;
+  for (std::int32_t j = from; j <= last; ++j) {
+    const size_t index = static_cast<size_t>(j);
+    given.push_back(index < part.FMaskWidths.size() ? part.FMaskWidths[index] : -1);
+  }
+  const std::vector<std::int32_t> widths = SplitSubColWidths(
+      static_cast<std::int32_t>(std::clamp<std::int64_t>(share, 0, 2147483647)),
+      last - from + 1, given);
+  for (std::int32_t j = from; j <= last; ++j) {
+    const std::int32_t number = j + 1;
+    subs.AddCol(widths[static_cast<size_t>(j - from)],
+                ValueOnRange(part.FMaskCols, number, col.Hidden ? 0 : 1) != 0,
+                ValueOnRange(part.FMaskLevels, number, std::max(0, col.OutlineLevel)));
+  }
+}
+
+// The body template of a page as a grid: the columns' cells flow in by
+// sub-row, each taking the first sub-column the cells above leave free.
+void BuildGridBodyTemplate(TRF* run, std::int32_t page, TPartPageRecord& record) {
+  TReportPart& part = *run->FCurPart;
+  TCols& cols = part.FCols;
+  std::vector<TColSubRows> places(static_cast<size_t>(cols.Count()));
+  for (int i = 0; i < cols.Count(); ++i)
+    places[static_cast<size_t>(i)].SubCols = std::max(1, cols.GetItem(i)->MaskSubCols);
+  std::vector<TCaseGrid> grids;
+  for (auto& cross : part.FHors) grids.push_back(CrossCaseGrid(run, *cross));
+  std::vector<std::vector<TCrossCell>> crossCells(part.FHors.size());
+  const bool scheme = part.FCellDescs && part.FCellDescs->Count() > 0;
+  if (scheme)
+    PlaceSchemeCols(run, grids, places, crossCells);
+  else
+    for (auto& cells : crossCells) cells.push_back(TCrossCell{});
+  for (size_t k = 0; k < part.FHors.size(); ++k)
+    PlaceCrossCases(run, *part.FHors[k], grids[k], crossCells[k], places);
+
+  TMaskSubCols& subs = *record.SubCols;
+  const size_t slot = static_cast<size_t>(page);
+  std::map<std::int32_t, std::vector<int>> placedAt;  // first sub-column -> columns
+  for (int i = 0; i < cols.Count(); ++i) {
+    TCol& col = *cols.GetItem(i);
+    if (col.PageMaskCols.size() <= slot) col.PageMaskCols.resize(slot + 1, 0);
+  }
+  for (std::int32_t subRow = 0;; ++subRow) {
+    bool started = false;
+    for (int i = 0; i < cols.Count(); ++i) {
+      TCol& col = *cols.GetItem(i);
+      const TColSubRows& place = places[static_cast<size_t>(i)];
+      if (!IsOnPage(col, page + 1) || place.First != subRow) continue;
+      started = true;
+      // Past every cell placed before that covers this sub-row from the
+      // running position on.
+      std::int32_t position = 0;
+      for (;;) {
+        const TColSubRows* mover = nullptr;
+        if (const auto found = placedAt.find(position); found != placedAt.end())
+          for (const int j : found->second)
+            if (CoversSubRow(places[static_cast<size_t>(j)], subRow)) {
+              mover = &places[static_cast<size_t>(j)];
+              break;
+            }
+        if (!mover) break;
+        position += mover->SubCols;
+      }
+      const std::int32_t last = position + place.SubCols - 1;
+      AddGridSubCols(run, subs, col, position, last);
+      TVirCellDef def = ColCellDef(col, position);
+      def.LastCol = last;
+      def.FirstLevel = subRow;
+      def.LastLevel = place.Kind == chtFix ? place.Last : subRow;
+      def.HeightType = place.Kind;
+      record.BodyRow->AddCell(def);
+      placedAt[position].push_back(i);
+      col.PageMaskCols[slot] = position;
+    }
+    if (!started) break;
+  }
+  FinishBodyTemplate(run, record);
 }
 
 void BuildTextTemplate(TRF* run, std::int32_t page, TPartPageRecord& record) {
@@ -663,12 +960,13 @@ void BuildTotalsTemplate(TRF* run, std::int32_t page, TPartPageRecord& record, T
       if (legendFirst < 0) legendFirst = FirstSub(col, page);
       legendLast = FirstSub(col, page) + col.MaskSubCols - 1;
     }
+  rows.LegendProps = level.LegendProps;
   bool legendPlaced = legendFirst < 0;
   const auto placeLegend = [&] {
     TVirCellDef def;
     def.FirstCol = legendFirst;
     def.LastCol = legendLast;
-    def.Props = &level.LegendProps;
+    def.Props = &rows.LegendProps;
     def.Text = &rows.LegendText;
     def.Source = &rows.LegendText;
     row.AddCell(def);
@@ -698,7 +996,10 @@ void BuildPageTemplates(TRF* run, std::int32_t page) {
   record->SubCols->Clear();
   delete record->BodyRow;
   record->BodyRow = NewPageTemplate(run, *record).release();
-  BuildBodyTemplate(run, page, *record);
+  if (BodyHasSubRows(*run->FCurPart))
+    BuildGridBodyTemplate(run, page, *record);
+  else
+    BuildBodyTemplate(run, page, *record);
   record->TableWidth = run->FHPages->Pages[static_cast<size_t>(page)].Width;
   BuildTextTemplate(run, page, *record);
   TGrpRows& rows = PageGrpRows(run, page);

@@ -91,6 +91,7 @@ public:
   std::vector<TGrpRow> Items;
   std::string TextRowText;
   std::string LegendText;
+  TCellProp LegendProps;  // the legend cell's, merged as each totals row is written
   std::deque<std::string> Texts;  // stable addresses for the cells
   std::deque<TCellProp> Props;
 };

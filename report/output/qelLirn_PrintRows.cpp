@@ -580,6 +580,13 @@ std::string GetTotalText(TRF* run, TCol& col, std::int32_t level) {
   }
 }
 
+void MergeLegendCell(TRF* run, TGrpRows& rows, const TGroupBy& level, const TCol* first) {
+  if (first)
+    MergeCellProps(run, rows.LegendProps, first->Props, level.LegendProps);
+  else
+    rows.LegendProps = level.LegendProps;
+}
+
 void WriteTailRow(TRF* run, std::int32_t page, std::int32_t levelIndex, bool isTail, bool hidden) {
   TReportPart& part = RowsPart(run);
   TGroupBy& level = *part.FGroupBys.GetItem(levelIndex);
@@ -600,6 +607,7 @@ void WriteTailRow(TRF* run, std::int32_t page, std::int32_t levelIndex, bool isT
   savedTexts.reserve(static_cast<size_t>(cols.Count()));
   const bool tabular = RowsTabular(run);
   std::int32_t legendFrom = 0, legendTo = -1;
+  const TCol* legendFirst = nullptr;  // the legend's first column on the page
   if (level.LegendSet) {
     legendFrom = level.LegendFrom > 0 ? level.LegendFrom : 1;
     legendTo = level.LegendTo > 0 ? level.LegendTo : 0;
@@ -612,7 +620,10 @@ void WriteTailRow(TRF* run, std::int32_t page, std::int32_t levelIndex, bool isT
     if (static_cast<size_t>(levelIndex) < col.TailProps.size())
       MergeCellProps(run, col.Props, col.Props, col.TailProps[static_cast<size_t>(levelIndex)]);
     const bool inLegend = col.VisibleNo >= legendFrom && col.VisibleNo <= legendTo;
-    if (inLegend) continue;
+    if (inLegend) {
+      if (!legendFirst) legendFirst = &col;
+      continue;
+    }
     col.Text = ShowsTotal(col) ? GetTotalText(run, col, levelIndex) : std::string();
     if (tabular && col.NegativeRed && ShowsTotal(col) &&
         GetTotal(col, levelIndex, LevelRows(run, levelIndex)) < 0)
@@ -634,6 +645,7 @@ void WriteTailRow(TRF* run, std::int32_t page, std::int32_t levelIndex, bool isT
     row->Hidden = hidden;
     row->OutlineLevel = static_cast<std::int8_t>(
         level.LayerOutline[static_cast<size_t>(isTail ? glTTotal : glHTotal)]);
+    if (level.LegendSet) MergeLegendCell(run, rows, level, legendFirst);
     std::string out;
     row->Write(out);
     if (!out.empty()) WriteToPage(run, page, out, pltTable);

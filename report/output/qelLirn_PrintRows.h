@@ -48,6 +48,10 @@ void WriteGroupHead(TRF* run, std::int32_t level, bool force, bool isHead, std::
                     TRowHideType action);
 void WriteGroupTail(TRF* run, std::int32_t level, bool isTail, std::uint32_t layerSet,
                     TRowHideType action);
+// The legend cell of a totals row takes the legend's properties over those
+// the tail gave the legend's first column on the page (its borders, font and
+// colours), so that it sits in the row like the cells it replaces.
+void MergeLegendCell(TRF* run, TGrpRows& rows, const TGroupBy& level, const TCol* first);
 void WriteTailRow(TRF* run, std::int32_t page, std::int32_t level, bool isTail, bool hidden);
 std::string GetTotalText(TRF* run, TCol& col, std::int32_t level);
 

@@ -134,12 +134,17 @@ bool AppendShortDecimalDot(std::string& out, double value) {
     scale *= 10;
     const std::int64_t scaled = std::llround(magnitude * static_cast<double>(scale));
     if (static_cast<double>(scaled) / static_cast<double>(scale) != magnitude) continue;
-    if (value < 0) out += '-';
-    AppendInt(out, scaled / scale);
-    out += '.';
+    // Sign, whole part, point and the fraction with its leading zeros, put
+    // together before one append.
+    char digits[40];
+    char* put = digits;
+    if (value < 0) *put++ = '-';
+    put = std::to_chars(put, digits + sizeof digits, scaled / scale).ptr;
+    *put++ = '.';
     const std::int64_t fraction = scaled % scale;
-    for (std::int64_t digit = scale / 10; digit > fraction && digit > 1; digit /= 10) out += '0';
-    AppendInt(out, fraction);
+    for (std::int64_t digit = scale / 10; digit > fraction && digit > 1; digit /= 10) *put++ = '0';
+    put = std::to_chars(put, digits + sizeof digits, fraction).ptr;
+    out.append(digits, static_cast<size_t>(put - digits));
     return true;
   }
   return false;
@@ -154,28 +159,35 @@ void AppendNumberDot(std::string& out, double value) {
     out += FloatToStr(value, TypedValueSettings());
 }
 
-void AppendTwoDigits(std::string& out, unsigned value) {
-  out += static_cast<char>('0' + value / 10 % 10);
-  out += static_cast<char>('0' + value % 10);
+char* PutTwoDigits(char* put, unsigned value) {
+  *put++ = static_cast<char>('0' + value / 10 % 10);
+  *put++ = static_cast<char>('0' + value % 10);
+  return put;
 }
 
 // "yyyy-mm-dd", and "Thh:nn:ss" when the time of day is not 0.
 void AppendIsoDateTime(std::string& out, double date) {
-  Word year, month, day, hour, minute, second, msec;
-  DecodeDateTime(date, year, month, day, hour, minute, second, msec);
-  AppendTwoDigits(out, year / 100);
-  AppendTwoDigits(out, year % 100);
-  out += '-';
-  AppendTwoDigits(out, month);
-  out += '-';
-  AppendTwoDigits(out, day);
-  if (date == std::floor(date)) return;
-  out += 'T';
-  AppendTwoDigits(out, hour);
-  out += ':';
-  AppendTwoDigits(out, minute);
-  out += ':';
-  AppendTwoDigits(out, second);
+  char text[24];
+  char* put = text;
+  Word year, month, day;
+  DecodeDate(date, year, month, day);
+  put = PutTwoDigits(put, year / 100);
+  put = PutTwoDigits(put, year % 100);
+  *put++ = '-';
+  put = PutTwoDigits(put, month);
+  *put++ = '-';
+  put = PutTwoDigits(put, day);
+  if (date != std::floor(date)) {
+    Word hour, minute, second, msec;
+    DecodeTime(date, hour, minute, second, msec);
+    *put++ = 'T';
+    put = PutTwoDigits(put, hour);
+    *put++ = ':';
+    put = PutTwoDigits(put, minute);
+    *put++ = ':';
+    put = PutTwoDigits(put, second);
+  }
+  out.append(text, static_cast<size_t>(put - text));
 }
 
 }  // namespace
@@ -303,6 +315,33 @@ void PrepareGridCells(TVirRow& row) {
     TVirCell& cell = row.Cell(i);
     if (cell.Visible && cell.Spans()) FitSpanningGridCell(cell);
   }
+}
+
+// Most body rows are one grid row of cells that neither split nor span:
+// they are written in their order, without the grid's bookkeeping.
+bool IsPlainGridRow(const TVirRow& row) {
+  if (row.LevelCount != 0) return false;
+  for (int i = 0; i < row.CellCount(); ++i) {
+    const TVirCell& cell = row.Cell(i);
+    if (cell.Visible && (cell.Spans() || cell.FirstLevel != 0 || CellSplits(cell))) return false;
+  }
+  return true;
+}
+
+// What PrepareGridCells makes of such a row.
+void PreparePlainGridCells(TVirRow& row) {
+  std::int32_t used = -1;
+  for (int i = 0; i < row.CellCount(); ++i) {
+    TVirCell& cell = row.Cell(i);
+    if (!cell.Visible) continue;
+    cell.GridFirst = cell.GridLast = 0;
+    cell.LineCount = 0;
+    cell.Split = false;
+    cell.Lines.Clear();
+    cell.VOffset = 0;
+    used = 0;
+  }
+  row.UsedGridRows = static_cast<std::int16_t>(used);
 }
 
 TGridPlace GridPlacement(const TVirCell& cell, std::int32_t r) {
@@ -488,6 +527,16 @@ void WriteGridRowCells(TVirRow& row, std::string& out, std::int32_t r) {
   }
 }
 
+void WritePlainGridCells(TVirRow& row, std::string& out) {
+  std::int32_t nextCol = 0;
+  for (int i = 0; i < row.CellCount(); ++i) {
+    TVirCell& cell = row.Cell(i);
+    if (!cell.Visible) continue;
+    WriteGridCellAt(row, out, cell, gpWhole, 0, std::max(cell.FirstCol - nextCol, 0));
+    nextCol = std::max(nextCol, cell.LastCol + 1);
+  }
+}
+
 void FinishSpanningGridCells(TVirRow& row) {
   const std::int32_t written = row.UsedGridRows + 1;
   for (int i = 0; i < row.CellCount(); ++i) {
@@ -523,26 +572,28 @@ void OdsRowStart(TVirRow& row, std::string& out, std::int32_t r) {
     for (; run->FODSGroupDepth < level; ++run->FODSGroupDepth) out += "<table:table-row-group>\r\n";
     for (; run->FODSGroupDepth > level; --run->FODSGroupDepth) out += "</table:table-row-group>\r\n";
   }
-  std::string& name = row.Scratch2;
   const bool pageBreak = run && run->FODSBreakPending;
-  name = pageBreak ? "rowPageBreak" : "RD";
+  std::string_view name = pageBreak ? "rowPageBreak"sv : "RD"sv;
   if (run) run->FODSBreakPending = false;
   double height = -1;
   if (run && !run->FRowHeightRules.empty() &&
       GetRowHeight(run, run->FCurLayer, RowsOnFirstPage(row) + r + 1,
                    run->FCurLayerStartRow + 1, height) &&
       height >= 0) {
-    OdsRowHeightStyle(name, height);
-    if (row.Styles->IndexOfName(name) < 0) {
+    std::string& sized = row.Scratch2;
+    sized = name;
+    OdsRowHeightStyle(sized, height);
+    if (row.Styles->IndexOfName(sized) < 0) {
       std::string style;
-      OdsRowStyle(style, name, height, pageBreak);
-      row.Styles->AddFix(name, style, false);
+      OdsRowStyle(style, sized, height, pageBreak);
+      row.Styles->AddFix(sized, style, false);
     }
+    name = sized;
   }
-  out += row.Hidden ? "<table:table-row table:visibility=\"collapse\" table:style-name=\""
-                    : "<table:table-row table:style-name=\"";
+  out += row.Hidden ? "<table:table-row table:visibility=\"collapse\" table:style-name=\""sv
+                    : "<table:table-row table:style-name=\""sv;
   out += name;
-  out += "\">";
+  out += "\">"sv;
 }
 
 bool OpensHeaderRows(const TRFData& run, std::int32_t rowNumber) {
@@ -562,12 +613,22 @@ void CloseHeaderRowsAtLayerEnd(TRFData* run, std::string& out) {
 
 void WriteGridRow(TVirRow& row, std::string& out) {
   out.clear();
-  PrepareGridCells(row);
+  const bool plain = IsPlainGridRow(row);
+  if (plain)
+    PreparePlainGridCells(row);
+  else
+    PrepareGridCells(row);
   const bool ods = row.RepType == rtFlatODS;
+  const auto writeCells = [&row, &out, plain](std::int32_t r) {
+    if (plain)
+      WritePlainGridCells(row, out);
+    else
+      WriteGridRowCells(row, out, r);
+  };
   for (std::int32_t r = 0; r <= row.UsedGridRows; ++r) {
     if (!ods) {
       HtmlRowStart(out, row.Hidden, row.OutlineLevel);
-      WriteGridRowCells(row, out, r);
+      writeCells(r);
       continue;
     }
     TRFData* run = row.Run;
@@ -578,8 +639,8 @@ void WriteGridRow(TVirRow& row, std::string& out) {
       run->FPrintTitleRowFirst = 0;
     }
     OdsRowStart(row, out, r);
-    WriteGridRowCells(row, out, r);
-    out += "</table:table-row>";
+    writeCells(r);
+    out += "</table:table-row>"sv;
     if (run && run->FPrintTitleRowLast >= 1 && run->FPrintTitleRowLast == number) {
       out += "</table:table-header-rows>";
       run->FPrintTitleLastLayer = glNone;
@@ -587,7 +648,7 @@ void WriteGridRow(TVirRow& row, std::string& out) {
     }
   }
   if (ods && row.UsedGridRows >= 0) CloseHeaderRowsAtLayerEnd(row.Run, out);
-  FinishSpanningGridCells(row);
+  if (!plain) FinishSpanningGridCells(row);
 }
 
 }  // namespace

@@ -56,6 +56,21 @@ TEST(CodePages, KnownUnicodeForms) {
   EXPECT_EQ(Utf8ToCp1251("\xD0\x81\xD0\xBB\xD0\xBA\xD0\xB0"), "Ёлка");
 }
 
+// Appending converts long texts piece by piece: ASCII runs, every byte of
+// the code page and texts past the converter's buffer come out whole.
+TEST(CodePages, AppendingLongMixedTextsMatchesTheWholeConversion) {
+  std::string all;
+  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+  std::string mixed;
+  for (int i = 0; i < 300; ++i) mixed += i % 7 == 0 ? "ab " : "Ёж\x88";
+  for (const std::string& text : {all, mixed, "plain ascii " + mixed, std::string()}) {
+    std::string appended = "<p>";
+    AppendCp1251ToUtf8(appended, text);
+    EXPECT_EQ(appended, "<p>" + Cp1251ToUtf8(text));
+    EXPECT_EQ(Utf8ToCp1251(appended.substr(3)), text);
+  }
+}
+
 TEST(CodePages, CharactersWithoutAWindows1251FormAreRefused) {
   const struct {
     std::string utf8;

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include "report/model/qelLirn_Cols.h"
 
 #include "tests/report/output/lirn_pages_fixture.h"
 
@@ -236,6 +239,133 @@ TEST_F(LirnPagesTest, HeadWithAUnitedHeaderHasTwoRows) {
   united.LastCol = &b;
   EXPECT_THROW(LayoutPages(run_), EAbort);
   EXPECT_NE(Messages().find("Неправильно задан ключ -ColSpan C,B"), std::string::npos);
+}
+
+// ---- Body rows over several sub-rows ---------------------------------------------------
+
+// Each cell of a body template as (first sub-column, last sub-column, first
+// sub-row, height type).
+using GridCell = std::tuple<std::int32_t, std::int32_t, std::int32_t, TCellHeightType>;
+
+std::vector<GridCell> GridCells(const TVirRow& row) {
+  std::vector<GridCell> cells;
+  for (int i = 0; i < row.CellCount(); ++i) {
+    const TVirCell& cell = row.Cell(i);
+    cells.emplace_back(cell.FirstCol, cell.LastCol, cell.FirstLevel, cell.HeightType);
+  }
+  return cells;
+}
+
+TEST_F(LirnPagesTest, ColumnOrderSchemeOverTwoRowsFlowsItsCells) {
+  TCol& a = AddCol("A", 10);
+  TCol& b = AddCol("B", 10);
+  TCol& c = AddCol("C", 30);
+  TCol& d = AddCol("D", 8);
+  part_->FCellDescs = new TCellDescs;
+  // A over both rows; B and a two-wide D above C.
+  part_->FCellDescs->Add(&a, 0, 1, 2, -1, -1);
+  part_->FCellDescs->Add(&b, 0, 1, 1, -1, -1);
+  part_->FCellDescs->Add(&d, 0, 2, 1, -1, -1);
+  part_->FCellDescs->Add(&c, 1, 3, 1, -1, -1);
+  part_->FCellDescs->RowCount = 2;
+  LayoutPages(run_);
+  const TPartPageRecord& record = part_->FPageRecords[0];
+  const std::vector<GridCell> expected = {{0, 0, 0, chtToEnd},
+                                          {1, 1, 0, chtOneLevel},
+                                          {2, 3, 0, chtOneLevel},
+                                          {1, 3, 1, chtToEnd}};
+  EXPECT_EQ(GridCells(*record.BodyRow), expected);
+  EXPECT_EQ(record.BodyRow->LevelCount, 1);
+  // D's 8 goes over its two new sub-columns; C covers what B and D made.
+  const TMaskSubCols& subs = *record.SubCols;
+  ASSERT_EQ(subs.Count(), 4);
+  EXPECT_EQ(subs.GetItem(2)->Width, 4);
+  EXPECT_EQ(subs.GetItem(3)->Width, 4);
+  EXPECT_EQ(c.PageMaskCols[0], 1);
+  std::string out;
+  record.BodyRow->Write(out);
+  EXPECT_EQ(out, "<tr><td class=r0 RowSpan=2>a<td class=r0>b<td class=r0 ColSpan=2>d"
+            "<tr><td class=r0 ColSpan=3>c");
+}
+
+// A cross of three cases on a grid of two columns, the cases placed across
+// first or down first; the plain column reaches down every sub-row.
+TEST_F(LirnPagesTest, CrossCasesFillTheirGridBySubRows) {
+  TCol& key = AddCol("K", 10);
+  (void)key;
+  auto cross = THors::Create(run_);
+  cross->MinCols = cross->MaxCols = 2;
+  for (int k = 1; k <= 3; ++k) {
+    THor& item = cross->AddCase();
+    TCol& body = AddCol("X" + std::to_string(k), 10);
+    body.HorType = htHorBody;
+    body.HorCase = &item;
+    body.HorBodyIndex = 0;
+    item.BodyCols.push_back(&body);
+  }
+  part_->FHors.clear();
+  part_->FHors.push_back(std::move(cross));
+  part_->FCrossOn = true;
+  part_->FHasLimitedCross = true;
+  LirnServices().CountSavedCases = [](TRF*, THors& item) { return item.Count(); };
+  LirnServices().NextSavedCase = nullptr;
+
+  LayoutPages(run_);
+  const std::vector<GridCell> across = {{0, 0, 0, chtToEnd},
+                                        {1, 1, 0, chtOneLevel},
+                                        {2, 2, 0, chtOneLevel},
+                                        {1, 1, 1, chtToEnd}};
+  EXPECT_EQ(GridCells(*part_->FPageRecords[0].BodyRow), across);
+  std::string out;
+  part_->FPageRecords[0].BodyRow->Write(out);
+  EXPECT_EQ(out, "<tr><td class=r0 RowSpan=2>k<td class=r0>x1<td class=r0>x2<tr><td class=r0>x3");
+
+  part_->FHors[0]->Direction = cdDownRight;
+  LayoutPages(run_);
+  EXPECT_EQ(GridCells(*part_->FPageRecords[0].BodyRow), across);
+  part_->FPageRecords[0].BodyRow->Write(out);
+  EXPECT_EQ(out, "<tr><td class=r0 RowSpan=2>k<td class=r0>x1<td class=r0>x3<tr><td class=r0>x2");
+  EXPECT_EQ(part_->FPageRecords[0].SubCols->Count(), 3);
+}
+
+// A scheme cell holding a cross's cases, wider than their grid: the last
+// case across takes the rest of the cell; the cells below flow past it.
+TEST_F(LirnPagesTest, CrossCasesInASchemeCellWidenTheLastCaseAcross) {
+  TCol& key = AddCol("K", 10);
+  auto cross = THors::Create(run_);
+  cross->MinCols = cross->MaxCols = 2;
+  for (int k = 1; k <= 2; ++k) {
+    THor& item = cross->AddCase();
+    TCol& body = AddCol("X" + std::to_string(k), 10);
+    body.HorType = htHorBody;
+    body.HorCase = &item;
+    body.HorBodyIndex = 0;
+    item.BodyCols.push_back(&body);
+  }
+  TCol& m1 = AddCol("M1", 10);
+  TCol& m2 = AddCol("M2", 10);
+  part_->FHors.clear();
+  part_->FHors.push_back(std::move(cross));
+  part_->FCrossOn = true;
+  part_->FHasLimitedCross = true;
+  LirnServices().CountSavedCases = [](TRF*, THors& item) { return item.Count(); };
+  LirnServices().NextSavedCase = nullptr;
+  // K over both rows; the cross three wide over M1 and a two-wide M2.
+  part_->FCellDescs = new TCellDescs;
+  part_->FCellDescs->Add(&key, 0, 1, 2, -1, -1);
+  part_->FCellDescs->Add(nullptr, 0, 3, 1, 0, -1);
+  part_->FCellDescs->Add(&m1, 1, 1, 1, -1, -1);
+  part_->FCellDescs->Add(&m2, 1, 2, 1, -1, -1);
+  part_->FCellDescs->RowCount = 2;
+  part_->FCellDescs->CalcSlots();
+  LayoutPages(run_);
+  const std::vector<GridCell> expected = {{0, 0, 0, chtToEnd},
+                                          {1, 1, 0, chtOneLevel},
+                                          {2, 3, 0, chtOneLevel},
+                                          {1, 1, 1, chtToEnd},
+                                          {2, 3, 1, chtToEnd}};
+  EXPECT_EQ(GridCells(*part_->FPageRecords[0].BodyRow), expected);
+  EXPECT_EQ(part_->FPageRecords[0].SubCols->Count(), 4);
 }
 
 TEST_F(LirnPagesTest, ColumnNumbersAndLegendsAcrossPages) {

@@ -321,6 +321,36 @@ TEST_F(LirnPagesTest, HeadShowingTotalAndTailTextsOnEveryPage) {
   EXPECT_FALSE(run_->FInTail);
 }
 
+// The legend cell sits in the totals row with the tail's look of the first
+// column it replaces, its own settings winning; the columns keep theirs.
+TEST_F(LirnPagesTest, LegendCellMergesOverTheTailPropsOfItsFirstColumn) {
+  TGroupBy& level = Level(0);
+  level.TailShown = true;
+  level.LegendSet = true;
+  level.LegendFrom = 1;
+  level.LegendTo = 2;
+  level.LegendFormat = Format("Total");
+  level.LegendProps.FontColor = 255;
+  TCol& a = AddCol("A", 10);
+  AddCol("B", 10);
+  TCol& c = AddCol("C", 10);
+  c.FieldType = ftInteger;
+  c.TotalKind = ttSum;
+  c.Totals[0].Sum = 4;
+  a.TailProps[0].BgColor = 0x00FF00;
+  a.TailProps[0].FontColor = 0x0000FF;
+  level.RowCounters = {1, 1, 1};
+  LayoutPages(run_);
+  WriteGroupTail(run_, 0, true, 0, rhtNone);
+  const TCellProp& legend = PageGrpRows(run_, 0).LegendProps;
+  EXPECT_EQ(legend.BgColor, 0x00FF00);
+  EXPECT_EQ(legend.FontColor, 255);
+  EXPECT_EQ(legend.HAlign, level.LegendProps.HAlign);
+  EXPECT_EQ(a.Props.BgColor, -1);
+  EXPECT_NE(PageText().find("Total"), std::string::npos);
+  EXPECT_NE(PageText().find(">4"), std::string::npos);
+}
+
 // ---- Row counts ---------------------------------------------------------------------------------
 
 TEST_F(LirnPagesTest, FrozenRowsCountTheFirstPagesHeadRows) {
