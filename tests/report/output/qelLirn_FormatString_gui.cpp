@@ -285,6 +285,19 @@ TEST_F(LirnFormatStringGui, FramesBringTheirStyles) {
   EXPECT_EQ(Run(*ParseFormatString("a<[FRAME;x]<b", run_, markup)), "a<x<b");
 }
 
+// A frame over a computed body merges its styles once, when it is
+// compiled, and the literal texts the body is made of follow the new names.
+TEST_F(LirnFormatStringGui, AFrameOverAComputedBodyRenamesItsLiteralReferences) {
+  run_->SetRepType(rtHTML);
+  auto list = Compile("[FRAME.x{color:red} .y{color:blue};<p class=x>[=V]</p><i class=z>[T20;<b class=y>]]");
+  const std::string value = Run(*list);
+  EXPECT_EQ(value.find("class=x>"), std::string::npos) << value;
+  EXPECT_EQ(value.find("class=y>"), std::string::npos) << value;
+  EXPECT_NE(value.find("<p class=f"), std::string::npos) << value;
+  EXPECT_NE(value.find("></p><i class=z><b class=f"), std::string::npos) << value;
+  EXPECT_EQ(Run(*list), value);
+}
+
 // A frame compiled as a list: its literal pieces, also those joined to a
 // computed result, follow the renamed styles.
 TEST_F(LirnFormatStringGui, ListPiecesFollowMergedStyles) {
