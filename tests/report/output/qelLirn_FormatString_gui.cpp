@@ -17,6 +17,7 @@
 #include "report/engine/qelLirn_Formula.h"
 #include "report/engine/qelLirn_Keys.h"
 #include "report/engine/qelLirn_Main.h"
+#include "report/output/qelLirn_Styles.h"
 
 namespace qel {
 namespace {
@@ -311,6 +312,14 @@ TEST_F(LirnFormatStringGui, ListPiecesFollowMergedStyles) {
   auto plain = Compile("<b class=x>");
   MergeInsertedStylesIntoList(run_, ".x{color:red}", *plain);
   EXPECT_EQ(Run(*plain).find("class=x>"), std::string::npos);
+  // Pieces holding the byte that joins them for the rewriting keep their
+  // references, but the styles still join the run.
+  auto odd = Compile("<b class=x>\x01");
+  const int before = run_->FStyles ? run_->FStyles->Count() : 0;
+  MergeInsertedStylesIntoList(run_, ".x{color:red}", *odd);
+  ASSERT_NE(run_->FStyles, nullptr);
+  EXPECT_EQ(run_->FStyles->Count(), before + 1);
+  EXPECT_NE(Run(*odd).find("class=x>"), std::string::npos);
 }
 
 TEST_F(LirnFormatStringGui, LoadReadsItsFileWhenCompiled) {
