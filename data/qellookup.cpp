@@ -166,7 +166,11 @@ TDataSet* TDataSetFactory::CreateDataSet(TDataSetKind kind, TComponent* owner) {
     }
     return provider->CreateLookupFor(listComponent->GetListDesc());
   }
-  return NewDataSetOf(DataSetClassFor(kind), owner);
+  TDataSet* dataSet = NewDataSetOf(DataSetClassFor(kind), owner);
+  // A location is the table object of the report keys, which append to it.
+  if (auto* table = ClassOrNil<TQELZeosTLocation>(dataSet); table && kind == dskLocation)
+    table->SetAppendRecords(true);
+  return dataSet;
 }
 
 // ---- TQELLookup ---------------------------------------------------------------------------

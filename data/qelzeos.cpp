@@ -47,6 +47,9 @@ QEL_RTTI(TQELZeosQLocation) {
 }
 QEL_RTTI(TQELZeosTLocation) {
   c.Property("TableName", &TQELZeosTLocation::TableName, &TQELZeosTLocation::SetTableName);
+  c.Property("AppendRecords", &TQELZeosTLocation::AppendRecords, &TQELZeosTLocation::SetAppendRecords)
+      .Default(false);
+  c.Implements<IDataSetControl>();
 }
 QEL_RTTI(TZSPExec) {}
 QEL_RTTI(TQELZeosSelectProc) {
@@ -329,6 +332,43 @@ void TQELZeosTLocation::RebuildStatement() {
     sql += " ORDER BY " + StringReplace(StringReplace(index, ";", ",", rfReplaceAll | rfIgnoreCase), " ASC", "",
                                         rfReplaceAll | rfIgnoreCase);
   SetDataSetSQL(this, sql);
+}
+
+void TQELZeosTLocation::SetAppendRecords(bool value) {
+  if (value == appendRecords_) return;
+  if (Active()) CheckBrowseMode();
+  appendRecords_ = value;
+  if (Active()) DataEvent(dePropertyChange, 0);
+}
+
+// The rows read are the table's as it stands: only new records are written.
+void TQELZeosTLocation::DoBeforeEdit() {
+  DatabaseError(dbmsg::DatasetReadOnly, this);
+}
+
+void TQELZeosTLocation::DoBeforeDelete() {
+  DatabaseError(dbmsg::DatasetReadOnly, this);
+}
+
+void TQELZeosTLocation::InternalPost() {
+  if (State() == dsInsert) {
+    // Only the fields given a value are named, so the others (a serial key
+    // among them) take the table's defaults.
+    std::string names, values;
+    for (int i = 0; i < FieldCount(); ++i) {
+      TField* field = Fields()->Fields(i);
+      if (field->FieldKind() != fkData || field->IsNull()) continue;
+      names += (names.empty() ? "" : ", ") + field->FieldName();
+      values += (values.empty() ? ":" : ", :") + field->FieldName();
+    }
+    const std::string table = QualifiedObjectName(ListControl(), tableName_);
+    const std::string sql = names.empty() ? "INSERT INTO " + table + " DEFAULT VALUES"
+                                          : "INSERT INTO " + table + " (" + names + ") VALUES (" + values + ")";
+    if (!appender_) appender_ = Create<TZUpdateSQL>(this);
+    appender_->InsertSQL()->SetText(sql);
+    SetUpdateObject(appender_);
+  }
+  inherited::InternalPost();
 }
 
 // ---- TZSPExec and TQELZeosSelectProc ---------------------------------------------------------

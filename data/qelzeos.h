@@ -153,7 +153,13 @@ private:
 void SendBlobParamsThroughTempTables(TZAbstractRODataset* dataSet, TQELZeosQLocation* helper);
 
 // A read-only table of the alias, ordered by its index field names.
-class TQELZeosTLocation : public TQELZeosQLocation {
+//
+// With AppendRecords the rows it read stay read-only (Edit and Delete are
+// refused) but records appended to it are written to the table, each with
+// an INSERT of its fields that hold a value, so the columns left empty take
+// the table's defaults. The data-set factory makes its location kind so:
+// that is the table object the report keys copy sources into.
+class TQELZeosTLocation : public TQELZeosQLocation, public IDataSetControl {
   QEL_CLASS(TQELZeosTLocation, TQELZeosQLocation)
 
 public:
@@ -165,9 +171,25 @@ public:
   void SetReadOnly(bool) override {}
   // Builds the statement again for the current table and index fields.
   void RebuildStatement();
+  bool AppendRecords() const noexcept { return appendRecords_; }
+  void SetAppendRecords(bool value);
+
+  // IDataSetControl: the table the data set reads.
+  std::string GetObjectName() override { return tableName_; }
+  void SetObjectName(const std::string& name) override { SetTableName(name); }
+
+  QEL_INTERFACES
+
+protected:
+  bool GetCanModify() const override { return appendRecords_; }
+  void DoBeforeEdit() override;
+  void DoBeforeDelete() override;
+  void InternalPost() override;
 
 private:
   std::string tableName_;
+  TZUpdateSQL* appender_ = nullptr;  // owned through the component tree
+  bool appendRecords_ = false;
 };
 
 // The procedure call of one select-procedure data set; every change of its

@@ -652,10 +652,10 @@ void TInterpretComs::Compile(TFormatCommand& step, std::int32_t mask) {
     step.BreakChars = step.Type == ctW;
   }
   if (step.Type == ctFrame && step.Refs[0] < 0 && step.Refs[1] >= 0) {
-    // Literal styles join the run's once, now; the computed body is passed
-    // through at each execution.
-    std::string unused;
-    if (list_.Owner) MergeRunInsertedStyles(list_.Owner, unused, step.Args[0], std::string());
+    // Literal styles join the run's once, now, and the literal texts the
+    // body is computed from follow their new names; the computed body is
+    // passed through at each execution.
+    if (list_.Owner) MergeInsertedStylesIntoList(list_.Owner, step.Args[0], list_);
     step.Apply = &FmtFrame;
     for (int i = 0; i < FormatArgCount; ++i)
       step.In[i] = step.Refs[i] >= 0 ? &list_.Items[step.Refs[i]]->Result : &step.Args[i];
@@ -1098,12 +1098,17 @@ void MergeInsertedStylesIntoList(TRF* run, const std::string& styleText, TFormat
   // run once.
   constexpr char separator = '\x01';
   std::string body;
+  std::string merged;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
-    if (pieces[i]->find(separator) != std::string::npos) return;  // cannot split back
+    if (pieces[i]->find(separator) != std::string::npos) {
+      // The pieces could not be split back: the styles still join the run,
+      // and the references keep their names.
+      MergeRunInsertedStyles(run, merged, styleText, std::string());
+      return;
+    }
     if (i) body += separator;
     body += *pieces[i];
   }
-  std::string merged;
   MergeRunInsertedStyles(run, merged, styleText, body);
   std::vector<std::string> parts;
   std::size_t start = 0;

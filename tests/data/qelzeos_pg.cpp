@@ -408,6 +408,40 @@ TEST_F(QueryServer, ATableOfAnAliasReadsItsQualifiedView) {
   EXPECT_FALSE(table->CanModify());
 }
 
+// The factory's location is the table object the report keys copy into: it
+// is named through IDataSetControl and takes new records, while the rows it
+// read stay as they are. A table of the other kind takes none.
+TEST_F(QueryServer, TheFactorysLocationAppendsButChangesNoRowItRead) {
+  TDataSet* made = RootEnv->DataSets->CreateDataSet(dskLocation, owner_.get());
+  auto* table = dynamic_cast<TQELZeosTLocation*>(made);
+  ASSERT_NE(table, nullptr);
+  table->SetListID("QEL");
+  TIntfRef<IDataSetControl> control = IntfOf<IDataSetControl>(made);
+  ASSERT_TRUE(control);
+  control->SetObjectName("goods");
+  EXPECT_EQ(control->GetObjectName(), "goods");
+  table->Open();
+  EXPECT_EQ(table->RecordCount(), 4);
+  EXPECT_THROW(table->Edit(), EDatabaseError);
+  EXPECT_THROW(table->Delete(), EDatabaseError);
+  table->Append();
+  table->FieldByName("ID")->SetAsInteger(5);
+  table->FieldByName("NAME")->SetAsString("Соль");
+  table->Post();
+  EXPECT_EQ(Scalar("select name || '/' || coalesce(price::text, '-') from goods where id = 5").AsString(),
+            "Соль/-");
+  table->Append();
+  table->FieldByName("ID")->SetAsInteger(1);
+  table->FieldByName("NAME")->SetAsString("Дубль");
+  EXPECT_THROW(table->Post(), EDatabaseError);
+  table->Cancel();
+
+  auto* plain = dynamic_cast<TQELZeosTLocation*>(RootEnv->DataSets->CreateDataSet(dskTable, owner_.get()));
+  ASSERT_NE(plain, nullptr);
+  EXPECT_FALSE(plain->AppendRecords());
+  EXPECT_FALSE(plain->CanModify());
+}
+
 TEST_F(QueryServer, OracleBlobsGoThroughTheTemporaryTables) {
   datapg::Exec("DELETE FROM textstemp; DELETE FROM imagestemp");
   auto* query = Create<TQELZeosQLocation>(owner_.get());

@@ -17,6 +17,7 @@
 #include "report/engine/qelLirn_Formula.h"
 #include "report/engine/qelLirn_Keys.h"
 #include "report/engine/qelLirn_Main.h"
+#include "report/output/qelLirn_Styles.h"
 
 namespace qel {
 namespace {
@@ -285,6 +286,19 @@ TEST_F(LirnFormatStringGui, FramesBringTheirStyles) {
   EXPECT_EQ(Run(*ParseFormatString("a<[FRAME;x]<b", run_, markup)), "a<x<b");
 }
 
+// A frame over a computed body merges its styles once, when it is
+// compiled, and the literal texts the body is made of follow the new names.
+TEST_F(LirnFormatStringGui, AFrameOverAComputedBodyRenamesItsLiteralReferences) {
+  run_->SetRepType(rtHTML);
+  auto list = Compile("[FRAME.x{color:red} .y{color:blue};<p class=x>[=V]</p><i class=z>[T20;<b class=y>]]");
+  const std::string value = Run(*list);
+  EXPECT_EQ(value.find("class=x>"), std::string::npos) << value;
+  EXPECT_EQ(value.find("class=y>"), std::string::npos) << value;
+  EXPECT_NE(value.find("<p class=f"), std::string::npos) << value;
+  EXPECT_NE(value.find("></p><i class=z><b class=f"), std::string::npos) << value;
+  EXPECT_EQ(Run(*list), value);
+}
+
 // A frame compiled as a list: its literal pieces, also those joined to a
 // computed result, follow the renamed styles.
 TEST_F(LirnFormatStringGui, ListPiecesFollowMergedStyles) {
@@ -298,6 +312,14 @@ TEST_F(LirnFormatStringGui, ListPiecesFollowMergedStyles) {
   auto plain = Compile("<b class=x>");
   MergeInsertedStylesIntoList(run_, ".x{color:red}", *plain);
   EXPECT_EQ(Run(*plain).find("class=x>"), std::string::npos);
+  // Pieces holding the byte that joins them for the rewriting keep their
+  // references, but the styles still join the run.
+  auto odd = Compile("<b class=x>\x01");
+  const int before = run_->FStyles ? run_->FStyles->Count() : 0;
+  MergeInsertedStylesIntoList(run_, ".x{color:red}", *odd);
+  ASSERT_NE(run_->FStyles, nullptr);
+  EXPECT_EQ(run_->FStyles->Count(), before + 1);
+  EXPECT_NE(Run(*odd).find("class=x>"), std::string::npos);
 }
 
 TEST_F(LirnFormatStringGui, LoadReadsItsFileWhenCompiled) {
