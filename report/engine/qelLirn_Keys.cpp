@@ -258,19 +258,11 @@ std::int32_t FindParamOrKey(const std::string& word, std::int32_t key) {
   const std::string upperWord = UpperStr(word);
   const bool dashed = !upperWord.empty() && upperWord[0] == '-';
   if (key < 0) return dashed ? FindKeyRow(upperWord.substr(1)) : -1;
-  if (!IsRow(key)) return -1;
-  // Scripts also write parameters with a dash ("-Vals"): a dashed word that
-  // names no key is a parameter of the open rows like the bare word. One
-  // that names a key stays that key, which closes the rows.
-  std::string paramWord = upperWord;
-  if (dashed) {
-    paramWord.erase(0, 1);
-    if (paramWord.empty() || FindKeyRow(paramWord) >= 0) return -1;
-  }
+  if (dashed || !IsRow(key)) return -1;
   bool single = false;
   std::int32_t level = 0;
   ResolveKeyLink(key, single, level);
-  return SearchParamRows(paramWord, Row(key).Level + 1, key + 1, false);
+  return SearchParamRows(upperWord, Row(key).Level + 1, key + 1, false);
 }
 
 void TLirnPars::ResetParseState() {

@@ -188,8 +188,7 @@ private:
 // ---- Key recognition -----------------------------------------------------------
 
 // The row a word names: without a current key (key < 0) a level-0 row for a
-// word "-" + its word; with one, a parameter of that key (through link rows),
-// written bare or, when the word names no key, with a dash.
+// word "-" + its word; with one, a parameter of that key (through link rows).
 // Words are compared after upper-casing ASCII letters. -1 when nothing
 // matches; never a link row.
 std::int32_t FindParamOrKey(const std::string& word, std::int32_t key);

@@ -266,8 +266,6 @@ TEST(LirnClassify, KindsAgainstTheKeyTable) {
       {"-CellWrap 1 2 Head", {0, -1, -1, 1}},
       {"-Page Width 10 -Ascii Width", {0, 1, -1, 0, -2}},
       {"-Foo x", {-2, -2}},
-      {"-RepQ x Fields y -Vals z vals w -VALS v", {0, -1, 1, -1, 2, -1, 2, -1, 2, -1}},
-      {"-Head Border 1 2 -Left -Tail", {0, 1, -1, -1, 2, 0}},
       {"-Def K,-Mes %K x", {0, -1, -2, -2}},
   };
   for (const Case& c : cases) {

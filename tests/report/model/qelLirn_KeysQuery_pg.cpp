@@ -315,39 +315,6 @@ TEST_F(LirnQueryKeys, DBSetsTheDatabaseNameAndShowsNoPassword) {
 
 TEST_F(LirnQueryKeys, InsertIntoTableCopiesASourceOrSaysWhyNot) { CheckInsertIntoTable(); }
 
-// ---- Dashed parameters ---------------------------------------------------------------
-
-// Scripts write parameters bare or with a dash; a dashed word that names a
-// key is that key.
-TEST_F(LirnQueryKeys, ParametersMayBeWrittenWithADash) {
-  const struct {
-    std::string script;
-    std::string alias;
-    int records;
-  } cases[] = {
-      {"-RepQ \"\" Fields \"a i\" Vals 1 Vals 2", "A", 2},
-      {"-RepQ \"\" Fields \"a i\" -Vals 1 -Vals 2", "A", 2},
-      {"-RepQ \"\" Fields \"a i\" -VALS 1 -vals 2 Vals 3", "A", 3},
-      {"-RepQ \"\" -Fields \"a i\" -Vals 1", "A", 1},
-      {"-Open H \"\" -Fields \"a i\" -Vals 1 -Vals 2", "H", 2},
-      {"-RepQ \"\" FieldsOfTable copy_two -Vals \"1, a\" -Vals \"2, b\"", "A", 2},
-      {"-Open F \"select * from field_desc\" -RepQ \"\" -FieldsFrom F -Name \"[F.name]\" "
-       "-Type \"[F.type]\" -Nullable \"[F.nullable]\" -ValueLen \"[F.valuelen]\" -Vals \"1, x\"",
-       "A", 1},
-      {"-RepQ \"\" Fields \"a i\" -Vals 1 -Mes x -Vals 2", "A", 1},
-  };
-  for (const auto& c : cases) {
-    Script(c.script);
-    TLirnData* source = Source(c.alias);
-    ASSERT_NE(source, nullptr) << c.script;
-    EXPECT_EQ(source->RecordCount(), c.records) << c.script;
-  }
-  // "-Mes" is a key: it closed the table's parameters, and the "-Vals" after
-  // it belongs to no key.
-  ASSERT_GE(pars_->Errs.size(), 2u);
-  EXPECT_EQ(pars_->Errs[pars_->Errs.size() - 2].Text, "Неизвестный ключ \"-Vals\"");
-}
-
 // ---- The program's own table objects ---------------------------------------------------
 
 TEST_F(LirnProgramTables, StatementsAndTablesAreTheDataLayersOwn) {
