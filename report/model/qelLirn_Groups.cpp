@@ -93,6 +93,45 @@ bool SharesLayerObject(const TGroupBy& level, bool head, bool text1, int variant
   return false;
 }
 
+namespace {
+
+bool GroupsHasHeadText(const TGroupBy& level, int position) {
+  for (int variant = 0; variant < 3; ++variant)
+    if (level.LayerSlots[static_cast<size_t>(LayerSlotIndex(0, position, variant))].Format)
+      return true;
+  return false;
+}
+
+bool GroupsWritesHeadLayer(const TGroupBy& level, std::int32_t layer) {
+  switch (layer) {
+    case glHText1: return GroupsHasHeadText(level, 0);
+    case glHHead: return level.HeadShown;
+    case glHNumCols: return level.ShowNumCols;
+    case glHTotal: return level.ShowTotalInHead;
+    case glHText2: return GroupsHasHeadText(level, 1);
+    default: return false;
+  }
+}
+
+}  // namespace
+
+std::int32_t LastHeadLayer(const TGroupBy& level, std::int32_t layer, bool exact) {
+  if (exact) return GroupsWritesHeadLayer(level, layer) ? layer : -1;
+  for (const std::int32_t last : {glHText2, glHTotal, glHNumCols, glHHead, glHText1})
+    if (GroupsWritesHeadLayer(level, last)) return last;
+  return -1;
+}
+
+void FindLevelWithHeadLayer(const TGroupBys& levels, std::int32_t& index, std::int32_t layer,
+                            bool exact) {
+  if (index >= 0) return;
+  for (int i = 0; i < levels.Count(); ++i)
+    if (LastHeadLayer(*levels.GetItem(i), layer, exact) >= layer) {
+      index = i;
+      return;
+    }
+}
+
 std::string GroupCaptionText(const std::vector<std::string>& references) {
   std::string text;
   for (const std::string& reference : references) {
