@@ -285,6 +285,9 @@ bool GroupsInRange(const TGroupBy& level, int layer) {
 void GroupsSetBody(TReportPartData& part, TRowHideType action) {
   part.FBodyRowsHidden = action == rhtHide;
   part.FBodyRowsWritten = action != rhtDel;
+  // The build writes a body row only when the row rules let it, and never
+  // into a table that a text replaces.
+  part.FRowWritable = part.FBodyRowsWritten && part.FBuildTable;
 }
 
 }  // namespace
@@ -674,8 +677,26 @@ void ApplyLayerConditions(TRF* run, std::int32_t fromLevel) {
 
 namespace {
 
-// The part's saved state and calculated columns go with its columns.
-void GroupsClearPartObjects(TRF*, TReportPart* part) {
+// The compiled texts a level owns go with it: its head and tail texts (one
+// shared by several pieces once), its legend and its sheet name.
+void GroupsFreeLevelFormats(TRF* run, TGroupBy& level) {
+  for (const bool head : {true, false})
+    for (const bool text1 : {true, false})
+      for (int variant = 0; variant < 3; ++variant) {
+        TFormatCommands* format = ReleaseLayerObject(level, head, text1, variant);
+        ReleaseFormatString(run, format);
+      }
+  ReleaseFormatString(run, level.LegendFormat);
+  level.LegendSet = false;
+  ReleaseFormatString(run, level.SheetNameFormat);
+}
+
+// The part's saved state, calculated columns, the texts of its levels and
+// the text that replaces its table go with its columns.
+void GroupsClearPartObjects(TRF* run, TReportPart* part) {
+  for (int i = 0; i < part->FGroupBys.Count(); ++i)
+    GroupsFreeLevelFormats(run, *part->FGroupBys.GetItem(i));
+  ReleaseFormatString(run, part->FReplaceText.Object);
   delete part->FSaveTtls;
   part->FSaveTtls = nullptr;
   delete part->FSaveHeads;

@@ -294,6 +294,8 @@ void PartColsMake(TRF* run, TCol& col) {
   col.HeadProps.assign(levels, DefaultCellProp);
   col.TailProps.assign(levels, DefaultCellProp);
   col.Numeric = col.FieldType == ftInteger || col.FieldType == ftFloat;
+  // Numbers are summed by their value, the other columns only counted.
+  col.NumericTotal = col.Numeric;
   PartColsTotals(run, col);
   PartColsTexts(run, col);
   ClearTotals(col, 0);

@@ -224,6 +224,8 @@ void PrepareReport(TRF* run) {
   if (services.SetProgressState) services.SetProgressState(run, rpsPrepare);
   PrepareSources(run);
   part.FBuilt = !run->FSampleMode && !(run->FReplaceRep && part.FMainEmpty);
+  // The passes write the table, or only the text that replaces it.
+  part.FBuildTable = part.FBuilt;
   part.FCurNewHeadLevel = -1;
   part.FGroupsOn = part.FGroupBys.Count() > 1;
   if (run->FHPages) {
