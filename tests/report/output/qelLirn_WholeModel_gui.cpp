@@ -166,5 +166,20 @@ TEST_F(LirnWholeModel, FrozenRowsNamedByTheirLayerFreezeTheHead) {
       << workbook;
 }
 
+TEST_F(LirnWholeModel, ASecondPartWritesOnWithKeysOfItsOwn) {
+  // The first part's grouping, head and sources end with its build; the
+  // second part has its own, and the document holds both.
+  const std::string html = Build(Sales() + "-Head -GroupBy Region Tail -RepBuild NoLast -RepNew "
+                                 "-RepQ \"\" Fields \"Name, Qty i\" Vals \"a,1\" Vals \"b,2\" "
+                                 "-Head -Tail -RepBuild");
+  const std::vector<std::string> rows = Rows(html);
+  ASSERT_EQ(rows.size(), 17u) << html;
+  EXPECT_EQ(rows[0], "Region|City|Sum");
+  EXPECT_EQ(rows[12], "Итого:|1000");
+  const std::vector<std::string> second(rows.begin() + 13, rows.end());
+  EXPECT_EQ(second, (std::vector<std::string>{"Name|Qty", "a|1", "b|2", "Итого:|3"}));
+  EXPECT_EQ(html.find("<HTML>"), html.rfind("<HTML>"));
+}
+
 }  // namespace
 }  // namespace qel
