@@ -156,12 +156,18 @@ TEST_F(LirnWholeModel, AnEmptyReportIsReplacedByItsText) {
   EXPECT_NE(html.find("Нет&nbsp;данных"), std::string::npos) << html;
 }
 
-TEST_F(LirnWholeModel, FrozenRowsNamedByTheirLayerFreezeTheHead) {
-  // FREEZEROWS without a row count freezes the rows down to the column
-  // captions, which level 0 writes.
-  const std::string workbook = Build(Sales() + "-Head -Options FreezeRows \"\" -RepBuild",
-                                     "HEXCEL", "r.xls");
+TEST_F(LirnWholeModel, FrozenAndTitleRowsNamedByTheirLayerCoverTheHead) {
+  // Named by a layer alone, the rows reach down to the column captions,
+  // which level 0 writes first; the regions' heads below them do not count.
+  const std::string workbook =
+      Build(Sales() + "-Head -GroupBy Region Head -Options FreezeRows \"\" ThroughRows HHead:HHead "
+                      "-RepBuild",
+            "HEXCEL", "r.xls");
   EXPECT_NE(workbook.find("<x:FreezePanes/><x:SplitHorizontal>1</x:SplitHorizontal>"),
+            std::string::npos)
+      << workbook;
+  EXPECT_NE(workbook.find("<x:Name>Print_Titles</x:Name><x:SheetIndex>1</x:SheetIndex>"
+                          "<x:Formula>=!$1:$1</x:Formula>"),
             std::string::npos)
       << workbook;
 }
