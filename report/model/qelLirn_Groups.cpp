@@ -288,6 +288,9 @@ void GroupsSetBody(TReportPartData& part, TRowHideType action) {
   // The build writes a body row only when the row rules let it, and never
   // into a table that a text replaces.
   part.FRowWritable = part.FBodyRowsWritten && part.FBuildTable;
+  // Counting a row hides it as the layer rules say, where no row limit
+  // says otherwise.
+  part.FRowHideOut = part.FBodyRowsHidden;
 }
 
 }  // namespace
@@ -335,6 +338,8 @@ void NumberOutlineLevels(TReportPartData& part) {
   }
   const TGroupBy& innermost = *levels.GetItem(levels.Count() - 1);
   part.FBodyOutlineLevel = anyOutline && GroupsInRange(innermost, glBody) ? enclosing : 0;
+  // The body rows take it as counted, where no row limit says otherwise.
+  part.FRowVisibilityOut = part.FBodyOutlineLevel;
 }
 
 // ---- Grouping levels in a run ------------------------------------------------------

@@ -187,5 +187,20 @@ TEST_F(LirnWholeModel, ASecondPartWritesOnWithKeysOfItsOwn) {
   EXPECT_EQ(html.find("<HTML>"), html.rfind("<HTML>"));
 }
 
+TEST_F(LirnWholeModel, LevelRowsHideTheBodyAndTheTailsInTheOutline) {
+  const std::string workbook =
+      Build(Sales() + "-Head -GroupBy Region Tail -Level Rows Hide -RepBuild", "HEXCEL", "r.xls");
+  const std::string hidden = "<tr style='display:none;mso-outline-level:1;'>";
+  std::vector<std::string> lines;
+  for (size_t at = 0, end; (at = workbook.find("<tr", at)) != std::string::npos; at = end) {
+    end = workbook.find('\n', at);
+    lines.push_back(workbook.substr(at, end - at));
+  }
+  ASSERT_EQ(lines.size(), 13u) << workbook;
+  EXPECT_EQ(lines[0].rfind(hidden, 0), std::string::npos) << lines[0];  // the captions stay
+  for (size_t i = 1; i < lines.size(); ++i)
+    EXPECT_EQ(lines[i].rfind(hidden, 0), 0u) << lines[i];
+}
+
 }  // namespace
 }  // namespace qel
