@@ -186,6 +186,9 @@ void KeyRepBuildEnd(TRF* run) {
   };
   try {
     run->FCurPart->FLastPart = !run->FContinueNext;
+    // The last build of a document closes its tables; a build that the
+    // next part continues leaves them open for it.
+    run->FCurPart->FClosePageTables = run->FCurPart->FLastPart;
     BuildReport(run);
     if (!run->FOnOkText.empty() && run->FShowInfo) {
       run->Mes("", true, true);

@@ -93,6 +93,45 @@ bool SharesLayerObject(const TGroupBy& level, bool head, bool text1, int variant
   return false;
 }
 
+namespace {
+
+bool GroupsHasHeadText(const TGroupBy& level, int position) {
+  for (int variant = 0; variant < 3; ++variant)
+    if (level.LayerSlots[static_cast<size_t>(LayerSlotIndex(0, position, variant))].Format)
+      return true;
+  return false;
+}
+
+bool GroupsWritesHeadLayer(const TGroupBy& level, std::int32_t layer) {
+  switch (layer) {
+    case glHText1: return GroupsHasHeadText(level, 0);
+    case glHHead: return level.HeadShown;
+    case glHNumCols: return level.ShowNumCols;
+    case glHTotal: return level.ShowTotalInHead;
+    case glHText2: return GroupsHasHeadText(level, 1);
+    default: return false;
+  }
+}
+
+}  // namespace
+
+std::int32_t LastHeadLayer(const TGroupBy& level, std::int32_t layer, bool exact) {
+  if (exact) return GroupsWritesHeadLayer(level, layer) ? layer : -1;
+  for (const std::int32_t last : {glHText2, glHTotal, glHNumCols, glHHead, glHText1})
+    if (GroupsWritesHeadLayer(level, last)) return last;
+  return -1;
+}
+
+void FindLevelWithHeadLayer(const TGroupBys& levels, std::int32_t& index, std::int32_t layer,
+                            bool exact) {
+  if (index >= 0) return;
+  for (int i = 0; i < levels.Count(); ++i)
+    if (LastHeadLayer(*levels.GetItem(i), layer, exact) >= layer) {
+      index = i;
+      return;
+    }
+}
+
 std::string GroupCaptionText(const std::vector<std::string>& references) {
   std::string text;
   for (const std::string& reference : references) {
@@ -246,6 +285,12 @@ bool GroupsInRange(const TGroupBy& level, int layer) {
 void GroupsSetBody(TReportPartData& part, TRowHideType action) {
   part.FBodyRowsHidden = action == rhtHide;
   part.FBodyRowsWritten = action != rhtDel;
+  // The build writes a body row only when the row rules let it, and never
+  // into a table that a text replaces.
+  part.FRowWritable = part.FBodyRowsWritten && part.FBuildTable;
+  // Counting a row hides it as the layer rules say, where no row limit
+  // says otherwise.
+  part.FRowHideOut = part.FBodyRowsHidden;
 }
 
 }  // namespace
@@ -293,6 +338,8 @@ void NumberOutlineLevels(TReportPartData& part) {
   }
   const TGroupBy& innermost = *levels.GetItem(levels.Count() - 1);
   part.FBodyOutlineLevel = anyOutline && GroupsInRange(innermost, glBody) ? enclosing : 0;
+  // The body rows take it as counted, where no row limit says otherwise.
+  part.FRowVisibilityOut = part.FBodyOutlineLevel;
 }
 
 // ---- Grouping levels in a run ------------------------------------------------------
@@ -635,8 +682,26 @@ void ApplyLayerConditions(TRF* run, std::int32_t fromLevel) {
 
 namespace {
 
-// The part's saved state and calculated columns go with its columns.
-void GroupsClearPartObjects(TRF*, TReportPart* part) {
+// The compiled texts a level owns go with it: its head and tail texts (one
+// shared by several pieces once), its legend and its sheet name.
+void GroupsFreeLevelFormats(TRF* run, TGroupBy& level) {
+  for (const bool head : {true, false})
+    for (const bool text1 : {true, false})
+      for (int variant = 0; variant < 3; ++variant) {
+        TFormatCommands* format = ReleaseLayerObject(level, head, text1, variant);
+        ReleaseFormatString(run, format);
+      }
+  ReleaseFormatString(run, level.LegendFormat);
+  level.LegendSet = false;
+  ReleaseFormatString(run, level.SheetNameFormat);
+}
+
+// The part's saved state, calculated columns, the texts of its levels and
+// the text that replaces its table go with its columns.
+void GroupsClearPartObjects(TRF* run, TReportPart* part) {
+  for (int i = 0; i < part->FGroupBys.Count(); ++i)
+    GroupsFreeLevelFormats(run, *part->FGroupBys.GetItem(i));
+  ReleaseFormatString(run, part->FReplaceText.Object);
   delete part->FSaveTtls;
   part->FSaveTtls = nullptr;
   delete part->FSaveHeads;

@@ -33,6 +33,15 @@ TFormatCommands* ReleaseLayerObject(TGroupBy& level, bool head, bool text1, int 
 // Whether a lower variant of the same text holds the same object.
 bool SharesLayerObject(const TGroupBy& level, bool head, bool text1, int variant);
 
+// The last head layer the level writes (head text 2, total row, column
+// numbers, head row, head text 1, the first of these it writes); with exact,
+// the given layer when the level writes it. -1 when none.
+std::int32_t LastHeadLayer(const TGroupBy& level, std::int32_t layer, bool exact);
+// A still negative index becomes the first level whose LastHeadLayer is not
+// below the layer; it stays negative when none is.
+void FindLevelWithHeadLayer(const TGroupBys& levels, std::int32_t& index, std::int32_t layer,
+                            bool exact);
+
 // The standard caption of a level grouped by the references ("A.REGION"):
 // "[Cap" + reference + "]: [*" + reference + "]" per reference, joined by
 // "; ", each reference escaped as text of a key script.

@@ -167,10 +167,36 @@ void SetCalcKindFlags(TRF* run) {
 }
 
 void SetSheetRows(TRF* run) {
+  TDocOptions& options = run->FDocOptions;
   if (!PrepareIsSpreadsheet(run->FRepType)) {
-    run->FDocOptions.FreezeRowsLayer = glNone;
-    run->FDocOptions.ThroughRowsFirstLayer = glNone;
+    options.FreezeRowsLayer = glNone;
+    options.ThroughRowsFirstLayer = glNone;
   }
+  // A layer named without its level belongs to the first level whose head
+  // reaches it; the writers know a layer is done only by its level.
+  if (run->FCurPart->FBuilt) {
+    const TGroupBys& levels = run->FCurPart->FGroupBys;
+    if (options.FreezeRowsLayer != glNone)
+      FindLevelWithHeadLayer(levels, run->FFreezeRowsLevel, options.FreezeRowsLayer, false);
+    if (options.ThroughRowsFirstLayer != glNone)
+      FindLevelWithHeadLayer(levels, run->FThroughRowsFirstLevel, options.ThroughRowsFirstLayer,
+                             true);
+    if (options.ThroughRowsLastLayer != glNone)
+      FindLevelWithHeadLayer(levels, run->FThroughRowsLastLevel, options.ThroughRowsLastLayer,
+                             true);
+  }
+  if (!PrepareIsSpreadsheet(run->FRepType)) return;
+  // Every new sheet of the document starts again from the rows as the part
+  // begins with them.
+  TDocOptions& saved = run->FSheetKeyOptions;
+  saved.FreezeRows = options.FreezeRows;
+  saved.FreezeRowsLayer = options.FreezeRowsLayer;
+  saved.ThroughRows = options.ThroughRows;
+  saved.ThroughRowsFirstLayer = options.ThroughRowsFirstLayer;
+  saved.ThroughRowsLastLayer = options.ThroughRowsLastLayer;
+  run->FSheetKeyTitleRowFirst = run->FPrintTitleRowFirst;
+  run->FSheetKeyTitleRowLast = run->FPrintTitleRowLast;
+  run->FSheetKeyThroughCounters = run->FThroughRowCounters;
 }
 
 void DecidePreparationPass(TRF* run) {
@@ -200,6 +226,8 @@ void PrepareReport(TRF* run) {
   if (services.SetProgressState) services.SetProgressState(run, rpsPrepare);
   PrepareSources(run);
   part.FBuilt = !run->FSampleMode && !(run->FReplaceRep && part.FMainEmpty);
+  // The passes write the table, or only the text that replaces it.
+  part.FBuildTable = part.FBuilt;
   part.FCurNewHeadLevel = -1;
   part.FGroupsOn = part.FGroupBys.Count() > 1;
   if (run->FHPages) {

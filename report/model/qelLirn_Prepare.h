@@ -21,6 +21,9 @@ int FieldIndexOfSource(TRF* run, int sourceIndex, const std::string& name);
 void MarkRefreshSources(TRF* run);
 void MarkKeySources(TRF* run);
 void SetCalcKindFlags(TRF* run);
+// Frozen and print-title rows: cleared but for the spreadsheet types; a
+// layer given without its level gets the first level whose head reaches it;
+// the spreadsheet types keep the rows for every new sheet to start from.
 void SetSheetRows(TRF* run);
 void DecidePreparationPass(TRF* run);
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 namespace qel {
 namespace {
 
@@ -93,6 +97,75 @@ TEST(LirnLayerSlots, VariantsOfOneTextShareTheirObject) {
   EXPECT_EQ(level.LayerSlots[LayerSlotIndex(1, 1, 2)].Format, nullptr);
   EXPECT_EQ(level.LayerSlots[LayerSlotIndex(1, 1, 2)].FrameName, "");
   EXPECT_EQ(GetLayerObject(level, true, false, 0, false), nullptr);
+}
+
+TEST(LirnHeadLayers, TheLastHeadLayerALevelWrites) {
+  auto* text = reinterpret_cast<TFormatCommands*>(0x10);
+  struct Case {
+    const char* name;
+    std::function<void(TGroupBy&)> set;
+    std::int32_t last;  // not exact
+    std::vector<std::int32_t> written;
+  } cases[] = {
+      {"nothing", [](TGroupBy&) {}, -1, {}},
+      // A text of any piece of a split table counts.
+      {"text 1 of the last piece",
+       [&](TGroupBy& l) { l.LayerSlots[LayerSlotIndex(0, 0, 2)].Format = text; }, glHText1,
+       {glHText1}},
+      {"head row", [](TGroupBy& l) { l.HeadShown = true; }, glHHead, {glHHead}},
+      {"head row and column numbers",
+       [](TGroupBy& l) { l.HeadShown = l.ShowNumCols = true; }, glHNumCols, {glHHead, glHNumCols}},
+      {"total row under text 1",
+       [&](TGroupBy& l) {
+         l.ShowTotalInHead = true;
+         l.LayerSlots[LayerSlotIndex(0, 0, 0)].Format = text;
+       },
+       glHTotal, {glHText1, glHTotal}},
+      {"text 2 last of all",
+       [&](TGroupBy& l) {
+         l.HeadShown = l.ShowTotalInHead = true;
+         l.LayerSlots[LayerSlotIndex(0, 1, 1)].Format = text;
+       },
+       glHText2, {glHHead, glHTotal, glHText2}},
+      // A tail's texts and rows are no head layers.
+      {"tail only",
+       [&](TGroupBy& l) {
+         l.TailShown = true;
+         l.LayerSlots[LayerSlotIndex(1, 0, 0)].Format = text;
+       },
+       -1, {}},
+  };
+  for (const Case& c : cases) {
+    TGroupBy level;
+    c.set(level);
+    EXPECT_EQ(LastHeadLayer(level, glHText1, false), c.last) << c.name;
+    for (std::int32_t layer = glHText1; layer <= glHText2; ++layer) {
+      const bool written = std::find(c.written.begin(), c.written.end(), layer) != c.written.end();
+      EXPECT_EQ(LastHeadLayer(level, layer, true), written ? layer : -1) << c.name << " " << layer;
+    }
+  }
+}
+
+TEST(LirnHeadLayers, TheFirstLevelWhoseHeadReachesTheLayer) {
+  TGroupBys levels;
+  levels.Add().HeadShown = true;  // 1: head row
+  TGroupBy& second = levels.Add();  // 2: head row and total row
+  second.HeadShown = second.ShowTotalInHead = true;
+  struct Case {
+    std::int32_t start, layer;
+    bool exact;
+    std::int32_t found;
+  } cases[] = {
+      {-1, glHHead, false, 1},   {-1, glHText1, false, 1}, {-1, glHTotal, false, 2},
+      {-1, glHNumCols, false, 2}, {-1, glHNumCols, true, -1}, {-1, glHText2, false, -1},
+      {-1, glHTotal, true, 2},   {0, glHTotal, false, 0},   // a level given stays
+      {3, glHHead, true, 3},
+  };
+  for (const Case& c : cases) {
+    std::int32_t index = c.start;
+    FindLevelWithHeadLayer(levels, index, c.layer, c.exact);
+    EXPECT_EQ(index, c.found) << c.start << " " << c.layer << " " << c.exact;
+  }
 }
 
 TEST(LirnGroupCaption, CaptionOfTheGroupFields) {

@@ -1,6 +1,7 @@
 // The preparation of a part over hand sources: the sources checked, totals
 // decided, the preparation pass chosen, levels checked and the prepared
 // arguments consumed.
+#include "report/model/qelLirn_FrameWidths.h"
 #include "report/model/qelLirn_Prepare.h"
 #include "report/model/qelLirn_Read.h"
 #include "tests/report/model/lirn_cols_fixture.h"
@@ -12,6 +13,7 @@ class LirnPrepare : public test::LirnColsRunTest {
 protected:
   void SetUp() override {
     test::LirnColsRunTest::SetUp();
+    InstallLirnFrameServices();  // the spreadsheet grid goes with the run
     sources_ = {{{"REGION", ftString}, {"SUM", ftFloat}}};
   }
   // The script's sources open, the main one with the records.
@@ -122,6 +124,66 @@ TEST_F(LirnPrepare, RefreshLevelsOutsideTheLevelsAreRefused) {
   run_->FCurPart->FDatas.GetItem(0)->RefreshLevel = -1;
   PrepareReport(run_);
   EXPECT_TRUE(run_->FCurPart->FRefreshPartEachRec);
+}
+
+TEST_F(LirnPrepare, FrozenAndTitleRowsFindTheLevelWhoseHeadReachesThem) {
+  // Level 1 writes its head row and a total row; level 2 only a text before
+  // its head.
+  const std::string levels =
+      "-GroupBy Region Head ShowingTotal On ShowingGroup Off "
+      "-GroupBy Sum Head Texts \"x\" \"\" Showing Off ";
+  struct Case {
+    const char* options;
+    TRepType type;
+    std::int32_t freezeLayer, freezeLevel, firstLayer, firstLevel, lastLayer, lastLevel;
+  } cases[] = {
+      // Not exact: the first level whose last head layer is at least the
+      // frozen one; exact: a level that writes the very layer.
+      {"FreezeRows HHead ThroughRows HText1:HTotal", rtHExcel, glHHead, 1, glHText1, 2, glHTotal,
+       1},
+      {"FreezeRows HText1 ThroughRows HHead:HHead", rtFlatODS, glHText1, 1, glHHead, 1, glHHead, 1},
+      // No level writes head text 2 or column numbers: the level stays open.
+      {"FreezeRows Body ThroughRows HNumCols:HText2", rtHExcel, glHText2, -1, glHNumCols, -1,
+       glHText2, -1},
+      // A level given by the key stays.
+      {"FreezeRows HHead,2 ThroughRows HHead,0:HTotal,3", rtHExcel, glHHead, 2, glHHead, 0,
+       glHTotal, 3},
+      // HTML has neither frozen rows nor the first title layer.
+      {"FreezeRows HHead ThroughRows HHead:HTotal", rtHTML, glNone, -1, glNone, -1, glHTotal, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options);
+    PrepareOpen(levels + "-Options " + c.options, {"N,1"}, c.type);
+    PrepareReport(run_);
+    const TDocOptions& options = run_->FDocOptions;
+    EXPECT_EQ(options.FreezeRowsLayer, c.freezeLayer);
+    EXPECT_EQ(run_->FFreezeRowsLevel, c.freezeLevel);
+    EXPECT_EQ(options.ThroughRowsFirstLayer, c.firstLayer);
+    EXPECT_EQ(run_->FThroughRowsFirstLevel, c.firstLevel);
+    EXPECT_EQ(options.ThroughRowsLastLayer, c.lastLayer);
+    EXPECT_EQ(run_->FThroughRowsLastLevel, c.lastLevel);
+  }
+  // A part that is not built leaves the levels open.
+  PrepareOpen(levels + "-Options FreezeRows HHead", {}, rtHExcel);
+  run_->FReplaceRep = true;  // REPLACEREP OnEmpty
+  PrepareReport(run_);
+  EXPECT_FALSE(run_->FCurPart->FBuilt);
+  EXPECT_EQ(run_->FFreezeRowsLevel, -1);
+}
+
+TEST_F(LirnPrepare, EveryNewSheetStartsFromTheRowsThePartBeganWith) {
+  for (const TRepType type : {rtHExcel, rtFlatODS, rtHTML}) {
+    PrepareOpen("-Options FreezeRows HHead ThroughRows \"$2:$3\"", {"N,1"}, type);
+    // What a sheet written before left behind.
+    run_->FSheetKeyOptions = TDocOptions{};
+    run_->FSheetKeyTitleRowFirst = run_->FSheetKeyTitleRowLast = 0;
+    PrepareReport(run_);
+    const bool sheets = type != rtHTML;
+    EXPECT_EQ(run_->FSheetKeyOptions.FreezeRowsLayer, sheets ? glHHead : glNone) << type;
+    EXPECT_EQ(run_->FSheetKeyOptions.ThroughRows, sheets ? "$2:$3" : "") << type;
+    EXPECT_EQ(run_->FSheetKeyTitleRowFirst, sheets ? 2 : 0) << type;
+    EXPECT_EQ(run_->FSheetKeyTitleRowLast, sheets ? 3 : 0) << type;
+  }
 }
 
 TEST_F(LirnPrepare, LinkFieldsAreFoundAfterThePointWithoutRegardToCase) {

@@ -34,6 +34,10 @@ protected:
                                    std::int32_t, std::int32_t, std::int32_t level, bool, bool) {
       return format + "@" + std::to_string(level);
     };
+    // The stand-ins are no compiled formats: the fixture keeps them.
+    services.FreeFormat = [this, free = services.FreeFormat](TRF* run, TFormatCommands* format) {
+      if (!IsStandIn(format) && free) free(run, format);
+    };
     Reset();
   }
   void TearDown() override {
@@ -77,6 +81,11 @@ protected:
   // A stand-in for a compiled format that evaluates to the text.
   TFormatCommands* Format(const std::string& text) {
     return reinterpret_cast<TFormatCommands*>(&formats_.emplace_back(text));
+  }
+  bool IsStandIn(const TFormatCommands* format) const {
+    for (const std::string& text : formats_)
+      if (format == reinterpret_cast<const TFormatCommands*>(&text)) return true;
+    return false;
   }
   void WriteBodyRowOnce() {
     part_->FRowVisible = true;
