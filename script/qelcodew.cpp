@@ -109,6 +109,35 @@ __attribute__((always_inline)) inline void Put(Variant& slot, T value) noexcept 
   new (&slot) Variant(value);
 }
 
+// The library's Variant asks out of line, on every copy and every
+// destruction of a value that is not a text, whether the value owns a
+// block. The interpreter moves numbers, booleans and empty slots all the
+// time, so its own moves of them do not ask.
+
+// Empties a slot.
+__attribute__((always_inline)) inline void Drop(Variant& slot) noexcept {
+  if (IsPlain(slot.VarType())) new (&slot) Variant();
+  else slot.Clear();
+}
+
+// slot := value, a copy.
+__attribute__((always_inline)) inline void CopyInto(Variant& slot, const Variant& value) {
+  switch (value.VarType()) {
+    case varEmpty: Drop(slot); return;
+    case varInteger: Put(slot, value.RawInteger()); return;
+    case varInt64: Put(slot, value.RawInt64()); return;
+    case varDouble: Put(slot, value.RawDouble()); return;
+    case varBoolean: Put(slot, value.RawBoolean()); return;
+    default: slot = value; return;
+  }
+}
+
+// slot := value, which is left empty.
+__attribute__((always_inline)) inline void MoveInto(Variant& slot, Variant& value) noexcept {
+  Drop(slot);
+  slot.Swap(value);
+}
+
 // ---- The inline paths -----------------------------------------------------------------
 //
 // Pairs of 32-bit integers, 64-bit integers and floats, and any mix of them,
@@ -977,13 +1006,37 @@ Variant* LendableVariable(const TRunContext& ctx, std::span<const VarArgument> t
 
 // Objects in and out of the stack; nil (0) needs no look-up.
 __attribute__((always_inline)) inline TObject* ObjectOf(const Variant& v) {
-  if (v.VarType() == varInt64 && v.RawInt64() == 0) return nullptr;
+  if (v.VarType() == varInt64) {
+    if (v.RawInt64() == 0) return nullptr;
+    // The default conversion, without its chain of calls: a reference
+    // gives its object while that lives, else nil.
+    if (VarToObjHook == &DefaultVarToObj) {
+      auto* object = reinterpret_cast<TObject*>(static_cast<std::uintptr_t>(v.RawInt64()));
+      return IsLiveObject(object) ? object : nullptr;
+    }
+  }
   return VarToObj(v);
 }
 
 inline Variant VariantOf(const TObject* object) {
   if (!object) return Variant(std::int64_t{0});
   return ObjToVar(object);
+}
+
+// slot := VariantOf(object), with nil made in place.
+__attribute__((always_inline)) inline void PushInstance(Variant& slot, const TObject* object) {
+  if (!object) {
+    Put(slot, std::int64_t{0});
+    return;
+  }
+  Variant value = ObjToVar(object);
+  MoveInto(slot, value);
+}
+
+// The running instance as the instructions see it after a trip through the
+// stack (VarToObj of its value); nil needs no look-up.
+inline TObject* InstanceObject(const TObject* instance) {
+  return instance ? ObjectOf(VariantOf(instance)) : nullptr;
 }
 
 // left + right, where left is a value on the stack and both are texts:
@@ -1119,7 +1172,7 @@ int TICode::Run(TStackFrame& frame) {
 #define QEL_PUSH(value)                    \
   do {                                     \
     if (sp == limit) StackOverflow();      \
-    *sp++ = (value);                       \
+    CopyInto(*sp++, (value));              \
   } while (0)
 #define QEL_NEED(n)                                     \
   do {                                                  \
@@ -1169,7 +1222,7 @@ int TICode::Execute(TRunContext& ctx) {
       QEL_NEED(2);
       if (op->op != TOperator::Add || !AppendInPlace(sp[-2], sp[-1]))
         ApplyTwo(op->op, sp[-2], sp[-2], sp[-1]);
-      (--sp)->Clear();
+      Drop(*--sp);
       ++pc;
       QEL_NEXT();
     QEL_CASE(rArray): {
@@ -1188,7 +1241,8 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_CASE(rGetVarItem): {
       Variant value;
       static_cast<TConstItem*>(op->item)->GetValue(value, ctx.VarFrame());
-      QEL_PUSH(std::move(value));
+      if (sp == limit) StackOverflow();
+      MoveInto(*sp++, value);
       ++pc;
     }
     QEL_NEXT();
@@ -1200,21 +1254,22 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_CASE(rGetParamItem): {
       Variant value;
       static_cast<TConstItem*>(op->item)->GetValue(value, ctx.ParamFrame());
-      QEL_PUSH(std::move(value));
+      if (sp == limit) StackOverflow();
+      MoveInto(*sp++, value);
       ++pc;
     }
     QEL_NEXT();
     QEL_CASE(rGetExt): {
       QEL_NEED(1);
       Variant value;
-      static_cast<TConstItem*>(op->item)->GetValue(value, VarToObj(sp[-1]));
+      static_cast<TConstItem*>(op->item)->GetValue(value, ObjectOf(sp[-1]));
       sp[-1] = std::move(value);
       ++pc;
     }
     QEL_NEXT();
     QEL_CASE(rSetVar):
       QEL_NEED(1);
-      vars[op->a] = std::move(*--sp);
+      MoveInto(vars[op->a], *--sp);
       ++pc;
       QEL_NEXT();
     QEL_CASE(rSetVarItem): {
@@ -1227,7 +1282,7 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_CASE(rSetParam):
       QEL_NEED(1);
       if (op->a >= ctx.paramCount) ParamRangeError();
-      ctx.params[op->a] = std::move(*--sp);
+      MoveInto(ctx.params[op->a], *--sp);
       ++pc;
       QEL_NEXT();
     QEL_CASE(rSetParamItem): {
@@ -1241,7 +1296,7 @@ int TICode::Execute(TRunContext& ctx) {
       QEL_NEED(2);
       Variant value = std::move(*--sp);
       Variant object = std::move(*--sp);
-      static_cast<TValueItem*>(op->item)->SetValue(VarToObj(object), value);
+      static_cast<TValueItem*>(op->item)->SetValue(ObjectOf(object), value);
       ++pc;
     }
     QEL_NEXT();
@@ -1251,12 +1306,12 @@ int TICode::Execute(TRunContext& ctx) {
       Variant* args = sp - n;
       if (args == base) StackUnderflow();
       TObject* instance = ObjectOf(args[-1]);
-      Variant result;
+      // The result takes the instance's slot, empty as a result starts.
+      Drop(args[-1]);
       static_cast<TEntryItem*>(op->item)->Call(
-          result, instance, std::span<Variant>(args, static_cast<std::size_t>(n)));
-      for (Variant* arg = args; arg != sp; ++arg) arg->Clear();
+          args[-1], instance, std::span<Variant>(args, static_cast<std::size_t>(n)));
+      for (Variant* arg = args; arg != sp; ++arg) Drop(*arg);
       sp = args;
-      sp[-1] = std::move(result);
       ++pc;
     }
     QEL_NEXT();
@@ -1302,7 +1357,7 @@ int TICode::Execute(TRunContext& ctx) {
         if (target.lent) *target.lent = std::move(values[i]);
         else if (target.item) target.item->SetValue(frame(), values[i]);
       }
-      for (Variant* arg = args; arg != sp; ++arg) arg->Clear();
+      for (Variant* arg = args; arg != sp; ++arg) Drop(*arg);
       sp = args;
       sp[-1] = std::move(result);
       ++pc;
@@ -1314,12 +1369,13 @@ int TICode::Execute(TRunContext& ctx) {
       int d = item->DimCount() > 0 ? item->DimCount() : 0;
       QEL_NEED(d + 1);
       Variant* indices = sp - d;
-      Variant result;
-      item->GetValue(result, VarToObj(indices[-1]),
+      // The result takes the object's slot, empty as a result starts.
+      TObject* object = ObjectOf(indices[-1]);
+      Drop(indices[-1]);
+      item->GetValue(indices[-1], object,
                      std::span<const Variant>(indices, static_cast<std::size_t>(d)));
-      for (Variant* index = indices; index != sp; ++index) index->Clear();
+      for (Variant* index = indices; index != sp; ++index) Drop(*index);
       sp = indices;
-      sp[-1] = std::move(result);
       ++pc;
     }
     QEL_NEXT();
@@ -1329,9 +1385,9 @@ int TICode::Execute(TRunContext& ctx) {
       QEL_NEED(d + 2);
       Variant value = std::move(*--sp);
       Variant* indices = sp - d;
-      item->SetValue(VarToObj(indices[-1]),
+      item->SetValue(ObjectOf(indices[-1]),
                      std::span<const Variant>(indices, static_cast<std::size_t>(d)), value);
-      for (Variant* index = indices - 1; index != sp; ++index) index->Clear();
+      for (Variant* index = indices - 1; index != sp; ++index) Drop(*index);
       sp = indices - 1;
       ++pc;
     }
@@ -1342,8 +1398,9 @@ int TICode::Execute(TRunContext& ctx) {
       QEL_NEXT();
     QEL_CASE(rIf): {
       QEL_NEED(1);
-      Variant condition = std::move(*--sp);
-      if (IsTrue(condition)) {
+      const bool holds = IsTrue(*--sp);
+      Drop(*sp);
+      if (holds) {
         ++pc;
       } else {
         if (op->target < 0) UnresolvedJump();
@@ -1353,11 +1410,12 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_NEXT();
     QEL_CASE(rPop):
       QEL_NEED(1);
-      (--sp)->Clear();
+      Drop(*--sp);
       ++pc;
       QEL_NEXT();
     QEL_CASE(rSelf):
-      QEL_PUSH(VariantOf(ctx.instance));
+      if (sp == limit) StackOverflow();
+      PushInstance(*sp++, ctx.instance);
       ++pc;
       QEL_NEXT();
 
@@ -1381,7 +1439,7 @@ int TICode::Execute(TRunContext& ctx) {
       }
       if (sp + 1 >= limit) StackOverflow();
       ApplyTwo(op->op, *sp, vars[op->a], *op->k);
-      target = std::move(*sp);
+      MoveInto(target, *sp);
       ++pc;
     }
     QEL_NEXT();
@@ -1396,7 +1454,7 @@ int TICode::Execute(TRunContext& ctx) {
       }
       if (sp + 1 >= limit) StackOverflow();
       ApplyTwo(op->op, *sp, vars[op->a], right);
-      target = std::move(*sp);
+      MoveInto(target, *sp);
       ++pc;
     }
     QEL_NEXT();
@@ -1450,8 +1508,8 @@ int TICode::Execute(TRunContext& ctx) {
       Variant& target = vars[op->b];
       if (op->op != TOperator::Add || !AppendInPlace(sp[-2], sp[-1], &target))
         ApplyTwo(op->op, sp[-2], sp[-2], sp[-1]);
-      (--sp)->Clear();
-      target = std::move(*--sp);
+      Drop(*--sp);
+      MoveInto(target, *--sp);
       ++pc;
     }
     QEL_NEXT();
@@ -1461,7 +1519,7 @@ int TICode::Execute(TRunContext& ctx) {
       Variant& target = vars[op->b];
       if (op->op != TOperator::Add || !AppendInPlace(sp[-1], *op->k, &target))
         ApplyTwo(op->op, sp[-1], sp[-1], *op->k);
-      target = std::move(*--sp);
+      MoveInto(target, *--sp);
       ++pc;
     }
     QEL_NEXT();
@@ -1497,19 +1555,19 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_CASE(rAccumulate): {
       QEL_NEED(1);
       Accumulate(op->op, vars[op->a], sp[-1]);
-      (--sp)->Clear();
+      Drop(*--sp);
       ++pc;
     }
     QEL_NEXT();
     QEL_CASE(rVarSetVar):
       if (sp == limit) StackOverflow();
-      vars[op->b] = vars[op->a];
+      CopyInto(vars[op->b], vars[op->a]);
       ++pc;
       QEL_NEXT();
     QEL_CASE(rParamSetVar):
       if (op->a >= ctx.paramCount) ParamRangeError();
       if (sp == limit) StackOverflow();
-      vars[op->b] = ctx.params[op->a];
+      CopyInto(vars[op->b], ctx.params[op->a]);
       ++pc;
       QEL_NEXT();
     QEL_CASE(rVarTwoIf): {
@@ -1517,7 +1575,7 @@ int TICode::Execute(TRunContext& ctx) {
       at = op->index + 1;
       QEL_NEED(1);
       bool holds = Compare(op->op, sp[-1], vars[op->a]);
-      (--sp)->Clear();
+      Drop(*--sp);
       if (holds) {
         ++pc;
       } else {
@@ -1539,10 +1597,10 @@ int TICode::Execute(TRunContext& ctx) {
         *sp++ = vars[op->a];
         goto get_array;
       }
-      Variant result;
-      item->GetValue(result, VarToObj(VariantOf(ctx.instance)),
-                     std::span<const Variant>(vars + op->a, 1));
-      *sp++ = std::move(result);
+      TObject* self = InstanceObject(ctx.instance);
+      Drop(*sp);
+      item->GetValue(*sp, self, std::span<const Variant>(vars + op->a, 1));
+      ++sp;
       ++pc;
     }
     QEL_NEXT();
@@ -1552,7 +1610,7 @@ int TICode::Execute(TRunContext& ctx) {
       ApplyTwo(op->op, *sp, vars[op->a], *op->k);
       at = op->index + 3;
       Accumulate(op->op2, vars[op->target], *sp);
-      sp->Clear();
+      Drop(*sp);
       ++pc;
     }
     QEL_NEXT();
@@ -1562,7 +1620,7 @@ int TICode::Execute(TRunContext& ctx) {
       ApplyTwo(op->op, *sp, vars[op->a], vars[op->b]);
       at = op->index + 3;
       Accumulate(op->op2, vars[op->target], *sp);
-      sp->Clear();
+      Drop(*sp);
       ++pc;
     }
     QEL_NEXT();
@@ -1573,7 +1631,7 @@ int TICode::Execute(TRunContext& ctx) {
         ApplyTwo(op->op, sp[-1], sp[-1], *op->k);
       at = op->index + 2;
       Accumulate(op->op2, vars[op->b], sp[-1]);
-      (--sp)->Clear();
+      Drop(*--sp);
       ++pc;
     }
     QEL_NEXT();
@@ -1583,8 +1641,8 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_CASE(rTwoIf): {
       QEL_NEED(2);
       bool holds = Compare(op->op, sp[-2], sp[-1]);
-      (--sp)->Clear();
-      (--sp)->Clear();
+      Drop(*--sp);
+      Drop(*--sp);
       if (holds) {
         ++pc;
       } else {
