@@ -95,49 +95,6 @@ VarOp ArithmeticOf(TOperator op) noexcept {
   }
 }
 
-// Whether a Variant of the type holds nothing that must be released.
-__attribute__((always_inline)) inline bool IsPlain(TVarType t) noexcept {
-  return t < varOleStr || t == varBoolean || (t >= varShortInt && t <= varQWord);
-}
-
-// Replaces a value in place by a number or a boolean (no temporary Variant:
-// the interpreter's hottest path).
-template <class T>
-__attribute__((always_inline)) inline void Put(Variant& slot, T value) noexcept {
-  if (!IsPlain(slot.VarType())) slot.Clear();
-  // The plain value needs no destruction; its storage takes the new one.
-  new (&slot) Variant(value);
-}
-
-// The library's Variant asks out of line, on every copy and every
-// destruction of a value that is not a text, whether the value owns a
-// block. The interpreter moves numbers, booleans and empty slots all the
-// time, so its own moves of them do not ask.
-
-// Empties a slot.
-__attribute__((always_inline)) inline void Drop(Variant& slot) noexcept {
-  if (IsPlain(slot.VarType())) new (&slot) Variant();
-  else slot.Clear();
-}
-
-// slot := value, a copy.
-__attribute__((always_inline)) inline void CopyInto(Variant& slot, const Variant& value) {
-  switch (value.VarType()) {
-    case varEmpty: Drop(slot); return;
-    case varInteger: Put(slot, value.RawInteger()); return;
-    case varInt64: Put(slot, value.RawInt64()); return;
-    case varDouble: Put(slot, value.RawDouble()); return;
-    case varBoolean: Put(slot, value.RawBoolean()); return;
-    default: slot = value; return;
-  }
-}
-
-// slot := value, which is left empty.
-__attribute__((always_inline)) inline void MoveInto(Variant& slot, Variant& value) noexcept {
-  Drop(slot);
-  slot.Swap(value);
-}
-
 // ---- The inline paths -----------------------------------------------------------------
 //
 // Pairs of 32-bit integers, 64-bit integers and floats, and any mix of them,
