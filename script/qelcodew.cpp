@@ -248,6 +248,41 @@ __attribute__((always_inline)) inline bool FloatPair(TOperator op, double a, dou
   return true;
 }
 
+// a op b for the four arithmetic operators on floats, as FloatPair makes
+// it; false where FloatPair leaves it to the general routine.
+__attribute__((always_inline)) inline bool FloatArithmetic(TOperator op, double a, double b,
+                                                           double& r) noexcept {
+  switch (op) {
+    case TOperator::Add: r = a + b; break;
+    case TOperator::Subtract: r = a - b; break;
+    case TOperator::Multiply: r = a * b; break;
+    case TOperator::Divide:
+      if (b == 0) return false;
+      r = a / b;
+      break;
+    default: return false;
+  }
+  return __builtin_isfinite(r);
+}
+
+// x := x op2 (a op b), where a op b is float arithmetic (one operand a
+// float at least) and x a number: both steps in registers and x written
+// once, which is what the two steps give through a float on the stack.
+// False, and nothing changed, where they must go their own ways.
+__attribute__((always_inline)) inline bool AccumulateFloat(TOperator op, const Variant& a,
+                                                           const Variant& b, TOperator op2,
+                                                           Variant& x) {
+  const TVarType ta = a.VarType();
+  const TVarType tb = b.VarType();
+  if (!IsNumber(ta) || !IsNumber(tb) || !IsNumber(x.VarType())) return false;
+  if (ta != varDouble && tb != varDouble) return false;
+  double e, r;
+  if (!FloatArithmetic(op, FloatOf(a), FloatOf(b), e)) return false;
+  if (!FloatArithmetic(op2, FloatOf(x), e, r)) return false;
+  Put(x, r);
+  return true;
+}
+
 // The relation of two texts, as the general comparison makes it (bytes as
 // unsigned characters), without copying them.
 __attribute__((always_inline)) inline int TextRelation(const Variant& a,
@@ -911,6 +946,16 @@ inline Variant* FieldSlot(TFieldItem* field, TObject* self) {
   return nullptr;
 }
 
+// The compiled code an entry runs, when the entry's handler is nothing but
+// that code's call handler (so calling it straight is calling the entry);
+// nil otherwise.
+inline TCodeItem* CompiledCodeOf(const TEntryItem* entry) noexcept {
+  static const void* const handler = MethodOf<&TCodeItem::Call>(nullptr).Code;
+  if (entry->CallProc) return nullptr;
+  const TMethod& method = entry->OnCallCall.Method();
+  return method.Code == handler ? static_cast<TCodeItem*>(method.Data) : nullptr;
+}
+
 // A var argument: the caller's item, and the caller's own variable when it
 // is lent to the callee.
 struct VarArgument {
@@ -1265,8 +1310,10 @@ int TICode::Execute(TRunContext& ctx) {
       TObject* instance = ObjectOf(args[-1]);
       // The result takes the instance's slot, empty as a result starts.
       Drop(args[-1]);
-      static_cast<TEntryItem*>(op->item)->Call(
-          args[-1], instance, std::span<Variant>(args, static_cast<std::size_t>(n)));
+      auto* entry = static_cast<TEntryItem*>(op->item);
+      const std::span<Variant> values(args, static_cast<std::size_t>(n));
+      if (TCodeItem* code = CompiledCodeOf(entry)) code->Call(args[-1], instance, values);
+      else entry->Call(args[-1], instance, values);
       for (Variant* arg = args; arg != sp; ++arg) Drop(*arg);
       sp = args;
       ++pc;
@@ -1564,6 +1611,10 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_CASE(rVarConstTwoAcc): {
       if (sp == limit) StackOverflow();
       at = op->index + 2;
+      if (AccumulateFloat(op->op, vars[op->a], *op->k, op->op2, vars[op->target])) {
+        ++pc;
+        QEL_NEXT();
+      }
       ApplyTwo(op->op, *sp, vars[op->a], *op->k);
       at = op->index + 3;
       Accumulate(op->op2, vars[op->target], *sp);
@@ -1574,6 +1625,10 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_CASE(rVarVarTwoAcc): {
       if (sp == limit) StackOverflow();
       at = op->index + 2;
+      if (AccumulateFloat(op->op, vars[op->a], vars[op->b], op->op2, vars[op->target])) {
+        ++pc;
+        QEL_NEXT();
+      }
       ApplyTwo(op->op, *sp, vars[op->a], vars[op->b]);
       at = op->index + 3;
       Accumulate(op->op2, vars[op->target], *sp);
