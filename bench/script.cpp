@@ -5,12 +5,11 @@
 // (s := s + x, s := s + 'a' + 'b', and through a var parameter). Each
 // workload runs at two sizes, so that the growth shows.
 //
-// Every side is timed by its own process CPU time, each run in a process of
-// its own (the script in a child of this one, the peers with os.clock and
-// time.process_time in theirs), the runs of the three sides are
-// interleaved, and each side reports the median and the spread (lowest to
-// highest) of its runs. The answers of all sides are compared; a
-// difference is printed instead of being hidden.
+// Every side is timed by its own process CPU time (the script in this
+// process, the peers with os.clock and time.process_time in their own), the
+// runs of the three sides are interleaved, and each side reports the median
+// and the spread (lowest to highest) of its runs. The answers of all sides
+// are compared; a difference is printed instead of being hidden.
 //
 // The peers build texts the way their own programmers do (a list of pieces
 // joined once): their strings cannot grow in place, and s = s .. x would
@@ -18,15 +17,13 @@
 //
 // Usage: script [--runs N] [--script-only] [name prefix]
 // (--script-only leaves the peers out, for profiling the interpreter.)
-#include <sys/wait.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +71,19 @@ std::vector<std::string> SortInput(int count) {
     out.push_back(text);
   }
   return out;
+}
+
+// The texts to sort as Variants, made once for each size; every run sorts
+// copies that share them. The peers sort texts made afresh, one after the
+// other; texts made again for each run here would lie where the previous
+// run's sorted texts were freed, scattered in the order of the index, and
+// every read of an item would miss the cache.
+const std::vector<Variant>& SortItems(int count) {
+  static std::map<int, std::vector<Variant>> made;
+  std::vector<Variant>& texts = made[count];
+  if (texts.empty())
+    for (const std::string& text : SortInput(count)) texts.emplace_back(text);
+  return texts;
 }
 
 // The class model as the script host sets it up, with the native routines
@@ -420,7 +430,7 @@ std::vector<Workload> Workloads() {
 
 Run RunScript(TEntryItem* program, int sortItems) {
   items.clear();
-  for (const std::string& text : SortInput(sortItems)) items.emplace_back(text);
+  items = SortItems(sortItems);
   answer = Variant();
   Run run;
   double start = CpuSeconds();
@@ -432,53 +442,6 @@ Run RunScript(TEntryItem* program, int sortItems) {
   for (TObject* object : objects) delete object;
   objects.clear();
   items.clear();
-  return run;
-}
-
-// One run in a child process of its own, as each peer's run is: every run
-// starts on a fresh heap. In one process the texts of a run would lie where
-// the previous run's sorted texts were freed, scattered in the order of
-// their index, and each read of an item would miss the cache where the
-// peers' freshly made texts lie in order.
-Run RunScriptInChild(TEntryItem* program, int sortItems) {
-  std::fflush(nullptr);
-  int channel[2];
-  if (pipe(channel) != 0) return {};
-  const pid_t child = fork();
-  if (child < 0) {
-    close(channel[0]);
-    close(channel[1]);
-    return {};
-  }
-  if (child == 0) {
-    close(channel[0]);
-    Run run;
-    try {
-      run = RunScript(program, sortItems);
-    } catch (const std::exception& error) {
-      run.answer = std::string("failed: ") + error.what();
-    }
-    std::string message = std::to_string(run.seconds) + "\t" + run.answer;
-    bool written = write(channel[1], message.data(), message.size()) ==
-                   static_cast<ssize_t>(message.size());
-    _exit(written ? 0 : 7);
-  }
-  close(channel[1]);
-  std::string message;
-  char buffer[512];
-  for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;)
-    message.append(buffer, static_cast<std::size_t>(n));
-  close(channel[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  Run run;
-  std::size_t tab = message.find('\t');
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || tab == std::string::npos) {
-    run.answer = "failed: " + message.substr(0, 200);
-    return run;
-  }
-  run.answer = message.substr(tab + 1);
-  if (run.answer.rfind("failed: ", 0) != 0) run.seconds = std::atof(message.c_str());
   return run;
 }
 
@@ -539,7 +502,7 @@ int main(int argc, char** argv) {
     TEntryItem* program = model.Compile(w.script);
     std::vector<Run> script, lua, python;
     for (int run = 0; run < runs; ++run) {
-      script.push_back(RunScriptInChild(program, w.sortItems));
+      script.push_back(RunScript(program, w.sortItems));
       if (scriptOnly) continue;
       lua.push_back(RunPeer("lua5.4", "/tmp/qel_bench_script.lua", w.lua));
       python.push_back(RunPeer("python3", "/tmp/qel_bench_script.py", w.python));
