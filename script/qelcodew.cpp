@@ -283,6 +283,76 @@ __attribute__((always_inline)) inline bool AccumulateFloat(TOperator op, const V
   return true;
 }
 
+// An integer operand: its value, and whether it is held as a 64-bit integer.
+__attribute__((always_inline)) inline bool IntegerOf(const Variant& v, std::int64_t& value,
+                                                     bool& wide) noexcept {
+  switch (v.VarType()) {
+    case varInteger: value = v.RawInteger(); wide = false; return true;
+    case varInt64: value = v.RawInt64(); wide = true; return true;
+    default: return false;
+  }
+}
+
+// x op y for integers where the result is an integer, as IntegerPair (two
+// 32-bit integers) or Int64Pair (one 64-bit at least) makes it: the value,
+// and whether it is held as a 64-bit integer. False where those give
+// something else or leave it to the general routine.
+__attribute__((always_inline)) inline bool IntegerArithmetic(TOperator op, std::int64_t x,
+                                                             std::int64_t y, bool anyWide,
+                                                             std::int64_t& r,
+                                                             bool& wide) noexcept {
+  if (!anyWide) {
+    switch (op) {
+      case TOperator::Add: r = x + y; break;
+      case TOperator::Subtract: r = x - y; break;
+      case TOperator::Multiply: r = x * y; break;
+      case TOperator::IntDivide:
+        r = y == 0 ? x : static_cast<std::int32_t>(x / y);
+        wide = false;
+        return true;
+      case TOperator::Modulus:
+        if (y == 0) return false;
+        r = static_cast<std::int32_t>(x % y);
+        wide = false;
+        return true;
+      default: return false;
+    }
+    wide = r < INT32_MIN || r > INT32_MAX;
+    return true;
+  }
+  switch (op) {
+    case TOperator::Add: if (__builtin_add_overflow(x, y, &r)) return false; break;
+    case TOperator::Subtract: if (__builtin_sub_overflow(x, y, &r)) return false; break;
+    case TOperator::Multiply: if (__builtin_mul_overflow(x, y, &r)) return false; break;
+    case TOperator::IntDivide:
+    case TOperator::Modulus:
+      if (y == 0 || (y == -1 && x == INT64_MIN)) return false;
+      r = op == TOperator::IntDivide ? x / y : x % y;
+      break;
+    default: return false;
+  }
+  wide = true;
+  return true;
+}
+
+// x := x op2 (a op b) for integers, both steps in registers and x written
+// once, as the two steps give it through an integer on the stack. False,
+// and nothing changed, where they must go their own ways.
+__attribute__((always_inline)) inline bool AccumulateInteger(TOperator op, const Variant& a,
+                                                             const Variant& b, TOperator op2,
+                                                             Variant& x) {
+  if (op2 != TOperator::Add && op2 != TOperator::Subtract && op2 != TOperator::Multiply)
+    return false;
+  std::int64_t va, vb, vx, e, r;
+  bool wa, wb, wx, we, wr;
+  if (!IntegerOf(a, va, wa) || !IntegerOf(b, vb, wb) || !IntegerOf(x, vx, wx)) return false;
+  if (!IntegerArithmetic(op, va, vb, wa || wb, e, we)) return false;
+  if (!IntegerArithmetic(op2, vx, e, wx || we, r, wr)) return false;
+  if (wr) Put(x, r);
+  else Put(x, static_cast<std::int32_t>(r));
+  return true;
+}
+
 // The relation of two texts, as the general comparison makes it (bytes as
 // unsigned characters), without copying them.
 __attribute__((always_inline)) inline int TextRelation(const Variant& a,
@@ -1611,7 +1681,8 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_CASE(rVarConstTwoAcc): {
       if (sp == limit) StackOverflow();
       at = op->index + 2;
-      if (AccumulateFloat(op->op, vars[op->a], *op->k, op->op2, vars[op->target])) {
+      if (AccumulateInteger(op->op, vars[op->a], *op->k, op->op2, vars[op->target]) ||
+          AccumulateFloat(op->op, vars[op->a], *op->k, op->op2, vars[op->target])) {
         ++pc;
         QEL_NEXT();
       }
@@ -1625,7 +1696,8 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_CASE(rVarVarTwoAcc): {
       if (sp == limit) StackOverflow();
       at = op->index + 2;
-      if (AccumulateFloat(op->op, vars[op->a], vars[op->b], op->op2, vars[op->target])) {
+      if (AccumulateInteger(op->op, vars[op->a], vars[op->b], op->op2, vars[op->target]) ||
+          AccumulateFloat(op->op, vars[op->a], vars[op->b], op->op2, vars[op->target])) {
         ++pc;
         QEL_NEXT();
       }
@@ -1639,6 +1711,11 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_CASE(rConstTwoAcc): {
       QEL_NEED(1);
       at = op->index + 1;
+      if (AccumulateInteger(op->op, sp[-1], *op->k, op->op2, vars[op->b])) {
+        Drop(*--sp);
+        ++pc;
+        QEL_NEXT();
+      }
       if (op->op != TOperator::Add || !AppendInPlace(sp[-1], *op->k))
         ApplyTwo(op->op, sp[-1], sp[-1], *op->k);
       at = op->index + 2;
