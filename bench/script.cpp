@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,19 @@ std::vector<std::string> SortInput(int count) {
     out.push_back(text);
   }
   return out;
+}
+
+// The texts to sort as Variants, made once for each size; every run sorts
+// copies that share them. The peers sort texts made afresh, one after the
+// other; texts made again for each run here would lie where the previous
+// run's sorted texts were freed, scattered in the order of the index, and
+// every read of an item would miss the cache.
+const std::vector<Variant>& SortItems(int count) {
+  static std::map<int, std::vector<Variant>> made;
+  std::vector<Variant>& texts = made[count];
+  if (texts.empty())
+    for (const std::string& text : SortInput(count)) texts.emplace_back(text);
+  return texts;
 }
 
 // The class model as the script host sets it up, with the native routines
@@ -416,7 +430,7 @@ std::vector<Workload> Workloads() {
 
 Run RunScript(TEntryItem* program, int sortItems) {
   items.clear();
-  for (const std::string& text : SortInput(sortItems)) items.emplace_back(text);
+  items = SortItems(sortItems);
   answer = Variant();
   Run run;
   double start = CpuSeconds();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -62,9 +64,14 @@ public:
       args_ = heap_.data();
       return;
     }
-    std::copy(indices.begin(), indices.end(), stack_.begin());
-    if (value) stack_[indices.size()] = *value;
-    args_ = stack_.data();
+    // Only the copies the call takes are made (an index read is the hot
+    // path of sorting through a property).
+    args_ = reinterpret_cast<Variant*>(stack_);
+    std::uninitialized_copy(indices.begin(), indices.end(), args_);
+    if (value) new (args_ + indices.size()) Variant(*value);
+  }
+  ~TIndexArgs() {
+    if (args_ == reinterpret_cast<Variant*>(stack_)) std::destroy_n(args_, count_);
   }
   TIndexArgs(const TIndexArgs&) = delete;
   TIndexArgs& operator=(const TIndexArgs&) = delete;
@@ -75,7 +82,7 @@ private:
   static constexpr std::size_t kOnStack = 4;
   std::size_t count_;
   Variant* args_ = nullptr;
-  std::array<Variant, kOnStack> stack_;
+  alignas(Variant) unsigned char stack_[kOnStack * sizeof(Variant)];
   std::vector<Variant> heap_;
 };
 

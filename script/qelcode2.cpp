@@ -37,6 +37,21 @@ std::int32_t DigitsToInt(const std::string& digits) {
   return static_cast<std::int32_t>(value);
 }
 
+// An integer literal keeps its value: a 32-bit integer when it fits there,
+// else a 64-bit one. Text past 64 bits gives 0 (the compiler reports no
+// conversion error).
+Variant IntegerLiteral(const std::string& digits) {
+  std::int64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return Variant(0);
+    const int digit = c - '0';
+    if (value > (INT64_MAX - digit) / 10) return Variant(0);
+    value = value * 10 + digit;
+  }
+  if (value <= INT32_MAX) return Variant(static_cast<std::int32_t>(value));
+  return Variant(value);
+}
+
 // "12.5" read with "." whatever the locale.
 double DecimalToDouble(const std::string& text) {
   double whole = 0;
@@ -659,7 +674,7 @@ void TOperCompiler::CompileFactor(TCodeItem* code) {
         if (Read().Code != tkNumber) Error(bad_realconst);
         code->EmitValue(Variant(DecimalToDouble(digits + "." + token_.Text)));
       } else {
-        code->EmitValue(Variant(DigitsToInt(digits)));
+        code->EmitValue(IntegerLiteral(digits));
       }
       return;
     }

@@ -379,9 +379,10 @@ void TCodeItem::Call(Variant& result, TObject* instance, std::span<Variant> args
   const int resultSlot = ResultSlot();
   context.ownsVars = true;
   context.resultSlot = resultSlot;
-  auto finish = [&]() noexcept {
+  // Every call of compiled code ends here: inline, not a call of its own.
+  auto finish = [&]() noexcept __attribute__((always_inline)) {
     if (resultSlot >= 0 && resultSlot < context.varCount)
-      result = std::move(context.vars[resultSlot]);
+      MoveInto(result, context.vars[resultSlot]);
     ClearSlots(context.vars, context.varCount);
     slotStack.Release(mark);
   };

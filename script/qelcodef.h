@@ -10,6 +10,7 @@
 #pragma once
 
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
@@ -269,5 +270,61 @@ private:
   bool laidOut_ = false;
   bool formula_ = false;
 };
+
+// ---- Slots ------------------------------------------------------------------------------
+//
+// The interpreter and the call handler move values between slots all the
+// time, nearly always numbers, booleans and empty slots. The library's
+// Variant asks out of line, on every copy and every destruction of a value
+// that is not a text, whether the value owns a block; these moves do not
+// ask. They also copy a plain value by its type, never its payload whole: a
+// 32-bit integer or a boolean is written as two stores (the payload zeroed,
+// then its low bytes), and a whole read right after them would wait until
+// both have gone to memory.
+
+// Whether a Variant of the type holds nothing that must be released.
+__attribute__((always_inline)) inline bool IsPlain(TVarType t) noexcept {
+  return t < varOleStr || t == varBoolean || (t >= varShortInt && t <= varQWord);
+}
+
+// Replaces a value in place by a number or a boolean.
+template <class T>
+__attribute__((always_inline)) inline void Put(Variant& slot, T value) noexcept {
+  if (!IsPlain(slot.VarType())) slot.Clear();
+  // The plain value needs no destruction; its storage takes the new one.
+  new (&slot) Variant(value);
+}
+
+// Empties a slot.
+__attribute__((always_inline)) inline void Drop(Variant& slot) noexcept {
+  if (IsPlain(slot.VarType())) new (&slot) Variant();
+  else slot.Clear();
+}
+
+// slot := value, a copy.
+__attribute__((always_inline)) inline void CopyInto(Variant& slot, const Variant& value) {
+  switch (value.VarType()) {
+    case varEmpty: Drop(slot); return;
+    case varInteger: Put(slot, value.RawInteger()); return;
+    case varInt64: Put(slot, value.RawInt64()); return;
+    case varDouble: Put(slot, value.RawDouble()); return;
+    case varBoolean: Put(slot, value.RawBoolean()); return;
+    default: slot = value; return;
+  }
+}
+
+// slot := value, which is left empty.
+__attribute__((always_inline)) inline void MoveInto(Variant& slot, Variant& value) {
+  switch (value.VarType()) {
+    case varEmpty: case varInteger: case varInt64: case varDouble: case varBoolean:
+      CopyInto(slot, value);
+      new (&value) Variant();
+      return;
+    default:
+      Drop(slot);
+      slot.Swap(value);
+      return;
+  }
+}
 
 }  // namespace qel

@@ -95,20 +95,6 @@ VarOp ArithmeticOf(TOperator op) noexcept {
   }
 }
 
-// Whether a Variant of the type holds nothing that must be released.
-__attribute__((always_inline)) inline bool IsPlain(TVarType t) noexcept {
-  return t < varOleStr || t == varBoolean || (t >= varShortInt && t <= varQWord);
-}
-
-// Replaces a value in place by a number or a boolean (no temporary Variant:
-// the interpreter's hottest path).
-template <class T>
-__attribute__((always_inline)) inline void Put(Variant& slot, T value) noexcept {
-  if (!IsPlain(slot.VarType())) slot.Clear();
-  // The plain value needs no destruction; its storage takes the new one.
-  new (&slot) Variant(value);
-}
-
 // ---- The inline paths -----------------------------------------------------------------
 //
 // Pairs of 32-bit integers, 64-bit integers and floats, and any mix of them,
@@ -259,6 +245,111 @@ __attribute__((always_inline)) inline bool FloatPair(TOperator op, double a, dou
   }
   if (!__builtin_isfinite(r)) return false;
   Put(out, r);
+  return true;
+}
+
+// a op b for the four arithmetic operators on floats, as FloatPair makes
+// it; false where FloatPair leaves it to the general routine.
+__attribute__((always_inline)) inline bool FloatArithmetic(TOperator op, double a, double b,
+                                                           double& r) noexcept {
+  switch (op) {
+    case TOperator::Add: r = a + b; break;
+    case TOperator::Subtract: r = a - b; break;
+    case TOperator::Multiply: r = a * b; break;
+    case TOperator::Divide:
+      if (b == 0) return false;
+      r = a / b;
+      break;
+    default: return false;
+  }
+  return __builtin_isfinite(r);
+}
+
+// x := x op2 (a op b), where a op b is float arithmetic (one operand a
+// float at least) and x a number: both steps in registers and x written
+// once, which is what the two steps give through a float on the stack.
+// False, and nothing changed, where they must go their own ways.
+__attribute__((always_inline)) inline bool AccumulateFloat(TOperator op, const Variant& a,
+                                                           const Variant& b, TOperator op2,
+                                                           Variant& x) {
+  const TVarType ta = a.VarType();
+  const TVarType tb = b.VarType();
+  if (!IsNumber(ta) || !IsNumber(tb) || !IsNumber(x.VarType())) return false;
+  if (ta != varDouble && tb != varDouble) return false;
+  double e, r;
+  if (!FloatArithmetic(op, FloatOf(a), FloatOf(b), e)) return false;
+  if (!FloatArithmetic(op2, FloatOf(x), e, r)) return false;
+  Put(x, r);
+  return true;
+}
+
+// An integer operand: its value, and whether it is held as a 64-bit integer.
+__attribute__((always_inline)) inline bool IntegerOf(const Variant& v, std::int64_t& value,
+                                                     bool& wide) noexcept {
+  switch (v.VarType()) {
+    case varInteger: value = v.RawInteger(); wide = false; return true;
+    case varInt64: value = v.RawInt64(); wide = true; return true;
+    default: return false;
+  }
+}
+
+// x op y for integers where the result is an integer, as IntegerPair (two
+// 32-bit integers) or Int64Pair (one 64-bit at least) makes it: the value,
+// and whether it is held as a 64-bit integer. False where those give
+// something else or leave it to the general routine.
+__attribute__((always_inline)) inline bool IntegerArithmetic(TOperator op, std::int64_t x,
+                                                             std::int64_t y, bool anyWide,
+                                                             std::int64_t& r,
+                                                             bool& wide) noexcept {
+  if (!anyWide) {
+    switch (op) {
+      case TOperator::Add: r = x + y; break;
+      case TOperator::Subtract: r = x - y; break;
+      case TOperator::Multiply: r = x * y; break;
+      case TOperator::IntDivide:
+        r = y == 0 ? x : static_cast<std::int32_t>(x / y);
+        wide = false;
+        return true;
+      case TOperator::Modulus:
+        if (y == 0) return false;
+        r = static_cast<std::int32_t>(x % y);
+        wide = false;
+        return true;
+      default: return false;
+    }
+    wide = r < INT32_MIN || r > INT32_MAX;
+    return true;
+  }
+  switch (op) {
+    case TOperator::Add: if (__builtin_add_overflow(x, y, &r)) return false; break;
+    case TOperator::Subtract: if (__builtin_sub_overflow(x, y, &r)) return false; break;
+    case TOperator::Multiply: if (__builtin_mul_overflow(x, y, &r)) return false; break;
+    case TOperator::IntDivide:
+    case TOperator::Modulus:
+      if (y == 0 || (y == -1 && x == INT64_MIN)) return false;
+      r = op == TOperator::IntDivide ? x / y : x % y;
+      break;
+    default: return false;
+  }
+  wide = true;
+  return true;
+}
+
+// x := x op2 (a op b) for integers, both steps in registers and x written
+// once, as the two steps give it through an integer on the stack. False,
+// and nothing changed, where they must go their own ways.
+__attribute__((always_inline)) inline bool AccumulateInteger(TOperator op, const Variant& a,
+                                                             const Variant& b, TOperator op2,
+                                                             Variant& x) {
+  if (op2 != TOperator::Add && op2 != TOperator::Subtract && op2 != TOperator::Multiply)
+    return false;
+  std::int64_t va, vb, vx, e, r;
+  bool wa, wb, wx, we, wr;
+  if (!IntegerOf(a, va, wa) || !IntegerOf(b, vb, wb) || !IntegerOf(x, vx, wx)) return false;
+  if (!IntegerArithmetic(op, va, vb, wa || wb, e, we)) return false;
+  if (!IntegerArithmetic(op2, vx, e, wx || we, r, wr)) return false;
+  if (wr) Put(x, r);
+  else Put(x, static_cast<std::int32_t>(r));
   return true;
 }
 
@@ -925,6 +1016,16 @@ inline Variant* FieldSlot(TFieldItem* field, TObject* self) {
   return nullptr;
 }
 
+// The compiled code an entry runs, when the entry's handler is nothing but
+// that code's call handler (so calling it straight is calling the entry);
+// nil otherwise.
+inline TCodeItem* CompiledCodeOf(const TEntryItem* entry) noexcept {
+  static const void* const handler = MethodOf<&TCodeItem::Call>(nullptr).Code;
+  if (entry->CallProc) return nullptr;
+  const TMethod& method = entry->OnCallCall.Method();
+  return method.Code == handler ? static_cast<TCodeItem*>(method.Data) : nullptr;
+}
+
 // A var argument: the caller's item, and the caller's own variable when it
 // is lent to the callee.
 struct VarArgument {
@@ -977,13 +1078,37 @@ Variant* LendableVariable(const TRunContext& ctx, std::span<const VarArgument> t
 
 // Objects in and out of the stack; nil (0) needs no look-up.
 __attribute__((always_inline)) inline TObject* ObjectOf(const Variant& v) {
-  if (v.VarType() == varInt64 && v.RawInt64() == 0) return nullptr;
+  if (v.VarType() == varInt64) {
+    if (v.RawInt64() == 0) return nullptr;
+    // The default conversion, without its chain of calls: a reference
+    // gives its object while that lives, else nil.
+    if (VarToObjHook == &DefaultVarToObj) {
+      auto* object = reinterpret_cast<TObject*>(static_cast<std::uintptr_t>(v.RawInt64()));
+      return IsLiveObject(object) ? object : nullptr;
+    }
+  }
   return VarToObj(v);
 }
 
 inline Variant VariantOf(const TObject* object) {
   if (!object) return Variant(std::int64_t{0});
   return ObjToVar(object);
+}
+
+// slot := VariantOf(object), with nil made in place.
+__attribute__((always_inline)) inline void PushInstance(Variant& slot, const TObject* object) {
+  if (!object) {
+    Put(slot, std::int64_t{0});
+    return;
+  }
+  Variant value = ObjToVar(object);
+  MoveInto(slot, value);
+}
+
+// The running instance as the instructions see it after a trip through the
+// stack (VarToObj of its value); nil needs no look-up.
+inline TObject* InstanceObject(const TObject* instance) {
+  return instance ? ObjectOf(VariantOf(instance)) : nullptr;
 }
 
 // left + right, where left is a value on the stack and both are texts:
@@ -1119,7 +1244,7 @@ int TICode::Run(TStackFrame& frame) {
 #define QEL_PUSH(value)                    \
   do {                                     \
     if (sp == limit) StackOverflow();      \
-    *sp++ = (value);                       \
+    CopyInto(*sp++, (value));              \
   } while (0)
 #define QEL_NEED(n)                                     \
   do {                                                  \
@@ -1169,7 +1294,7 @@ int TICode::Execute(TRunContext& ctx) {
       QEL_NEED(2);
       if (op->op != TOperator::Add || !AppendInPlace(sp[-2], sp[-1]))
         ApplyTwo(op->op, sp[-2], sp[-2], sp[-1]);
-      (--sp)->Clear();
+      Drop(*--sp);
       ++pc;
       QEL_NEXT();
     QEL_CASE(rArray): {
@@ -1188,7 +1313,8 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_CASE(rGetVarItem): {
       Variant value;
       static_cast<TConstItem*>(op->item)->GetValue(value, ctx.VarFrame());
-      QEL_PUSH(std::move(value));
+      if (sp == limit) StackOverflow();
+      MoveInto(*sp++, value);
       ++pc;
     }
     QEL_NEXT();
@@ -1200,21 +1326,22 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_CASE(rGetParamItem): {
       Variant value;
       static_cast<TConstItem*>(op->item)->GetValue(value, ctx.ParamFrame());
-      QEL_PUSH(std::move(value));
+      if (sp == limit) StackOverflow();
+      MoveInto(*sp++, value);
       ++pc;
     }
     QEL_NEXT();
     QEL_CASE(rGetExt): {
       QEL_NEED(1);
       Variant value;
-      static_cast<TConstItem*>(op->item)->GetValue(value, VarToObj(sp[-1]));
+      static_cast<TConstItem*>(op->item)->GetValue(value, ObjectOf(sp[-1]));
       sp[-1] = std::move(value);
       ++pc;
     }
     QEL_NEXT();
     QEL_CASE(rSetVar):
       QEL_NEED(1);
-      vars[op->a] = std::move(*--sp);
+      MoveInto(vars[op->a], *--sp);
       ++pc;
       QEL_NEXT();
     QEL_CASE(rSetVarItem): {
@@ -1227,7 +1354,7 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_CASE(rSetParam):
       QEL_NEED(1);
       if (op->a >= ctx.paramCount) ParamRangeError();
-      ctx.params[op->a] = std::move(*--sp);
+      MoveInto(ctx.params[op->a], *--sp);
       ++pc;
       QEL_NEXT();
     QEL_CASE(rSetParamItem): {
@@ -1241,7 +1368,7 @@ int TICode::Execute(TRunContext& ctx) {
       QEL_NEED(2);
       Variant value = std::move(*--sp);
       Variant object = std::move(*--sp);
-      static_cast<TValueItem*>(op->item)->SetValue(VarToObj(object), value);
+      static_cast<TValueItem*>(op->item)->SetValue(ObjectOf(object), value);
       ++pc;
     }
     QEL_NEXT();
@@ -1251,12 +1378,14 @@ int TICode::Execute(TRunContext& ctx) {
       Variant* args = sp - n;
       if (args == base) StackUnderflow();
       TObject* instance = ObjectOf(args[-1]);
-      Variant result;
-      static_cast<TEntryItem*>(op->item)->Call(
-          result, instance, std::span<Variant>(args, static_cast<std::size_t>(n)));
-      for (Variant* arg = args; arg != sp; ++arg) arg->Clear();
+      // The result takes the instance's slot, empty as a result starts.
+      Drop(args[-1]);
+      auto* entry = static_cast<TEntryItem*>(op->item);
+      const std::span<Variant> values(args, static_cast<std::size_t>(n));
+      if (TCodeItem* code = CompiledCodeOf(entry)) code->Call(args[-1], instance, values);
+      else entry->Call(args[-1], instance, values);
+      for (Variant* arg = args; arg != sp; ++arg) Drop(*arg);
       sp = args;
-      sp[-1] = std::move(result);
       ++pc;
     }
     QEL_NEXT();
@@ -1302,7 +1431,7 @@ int TICode::Execute(TRunContext& ctx) {
         if (target.lent) *target.lent = std::move(values[i]);
         else if (target.item) target.item->SetValue(frame(), values[i]);
       }
-      for (Variant* arg = args; arg != sp; ++arg) arg->Clear();
+      for (Variant* arg = args; arg != sp; ++arg) Drop(*arg);
       sp = args;
       sp[-1] = std::move(result);
       ++pc;
@@ -1314,12 +1443,13 @@ int TICode::Execute(TRunContext& ctx) {
       int d = item->DimCount() > 0 ? item->DimCount() : 0;
       QEL_NEED(d + 1);
       Variant* indices = sp - d;
-      Variant result;
-      item->GetValue(result, VarToObj(indices[-1]),
+      // The result takes the object's slot, empty as a result starts.
+      TObject* object = ObjectOf(indices[-1]);
+      Drop(indices[-1]);
+      item->GetValue(indices[-1], object,
                      std::span<const Variant>(indices, static_cast<std::size_t>(d)));
-      for (Variant* index = indices; index != sp; ++index) index->Clear();
+      for (Variant* index = indices; index != sp; ++index) Drop(*index);
       sp = indices;
-      sp[-1] = std::move(result);
       ++pc;
     }
     QEL_NEXT();
@@ -1329,9 +1459,9 @@ int TICode::Execute(TRunContext& ctx) {
       QEL_NEED(d + 2);
       Variant value = std::move(*--sp);
       Variant* indices = sp - d;
-      item->SetValue(VarToObj(indices[-1]),
+      item->SetValue(ObjectOf(indices[-1]),
                      std::span<const Variant>(indices, static_cast<std::size_t>(d)), value);
-      for (Variant* index = indices - 1; index != sp; ++index) index->Clear();
+      for (Variant* index = indices - 1; index != sp; ++index) Drop(*index);
       sp = indices - 1;
       ++pc;
     }
@@ -1342,8 +1472,9 @@ int TICode::Execute(TRunContext& ctx) {
       QEL_NEXT();
     QEL_CASE(rIf): {
       QEL_NEED(1);
-      Variant condition = std::move(*--sp);
-      if (IsTrue(condition)) {
+      const bool holds = IsTrue(*--sp);
+      Drop(*sp);
+      if (holds) {
         ++pc;
       } else {
         if (op->target < 0) UnresolvedJump();
@@ -1353,11 +1484,12 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_NEXT();
     QEL_CASE(rPop):
       QEL_NEED(1);
-      (--sp)->Clear();
+      Drop(*--sp);
       ++pc;
       QEL_NEXT();
     QEL_CASE(rSelf):
-      QEL_PUSH(VariantOf(ctx.instance));
+      if (sp == limit) StackOverflow();
+      PushInstance(*sp++, ctx.instance);
       ++pc;
       QEL_NEXT();
 
@@ -1381,7 +1513,7 @@ int TICode::Execute(TRunContext& ctx) {
       }
       if (sp + 1 >= limit) StackOverflow();
       ApplyTwo(op->op, *sp, vars[op->a], *op->k);
-      target = std::move(*sp);
+      MoveInto(target, *sp);
       ++pc;
     }
     QEL_NEXT();
@@ -1396,7 +1528,7 @@ int TICode::Execute(TRunContext& ctx) {
       }
       if (sp + 1 >= limit) StackOverflow();
       ApplyTwo(op->op, *sp, vars[op->a], right);
-      target = std::move(*sp);
+      MoveInto(target, *sp);
       ++pc;
     }
     QEL_NEXT();
@@ -1450,8 +1582,8 @@ int TICode::Execute(TRunContext& ctx) {
       Variant& target = vars[op->b];
       if (op->op != TOperator::Add || !AppendInPlace(sp[-2], sp[-1], &target))
         ApplyTwo(op->op, sp[-2], sp[-2], sp[-1]);
-      (--sp)->Clear();
-      target = std::move(*--sp);
+      Drop(*--sp);
+      MoveInto(target, *--sp);
       ++pc;
     }
     QEL_NEXT();
@@ -1461,7 +1593,7 @@ int TICode::Execute(TRunContext& ctx) {
       Variant& target = vars[op->b];
       if (op->op != TOperator::Add || !AppendInPlace(sp[-1], *op->k, &target))
         ApplyTwo(op->op, sp[-1], sp[-1], *op->k);
-      target = std::move(*--sp);
+      MoveInto(target, *--sp);
       ++pc;
     }
     QEL_NEXT();
@@ -1497,19 +1629,19 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_CASE(rAccumulate): {
       QEL_NEED(1);
       Accumulate(op->op, vars[op->a], sp[-1]);
-      (--sp)->Clear();
+      Drop(*--sp);
       ++pc;
     }
     QEL_NEXT();
     QEL_CASE(rVarSetVar):
       if (sp == limit) StackOverflow();
-      vars[op->b] = vars[op->a];
+      CopyInto(vars[op->b], vars[op->a]);
       ++pc;
       QEL_NEXT();
     QEL_CASE(rParamSetVar):
       if (op->a >= ctx.paramCount) ParamRangeError();
       if (sp == limit) StackOverflow();
-      vars[op->b] = ctx.params[op->a];
+      CopyInto(vars[op->b], ctx.params[op->a]);
       ++pc;
       QEL_NEXT();
     QEL_CASE(rVarTwoIf): {
@@ -1517,7 +1649,7 @@ int TICode::Execute(TRunContext& ctx) {
       at = op->index + 1;
       QEL_NEED(1);
       bool holds = Compare(op->op, sp[-1], vars[op->a]);
-      (--sp)->Clear();
+      Drop(*--sp);
       if (holds) {
         ++pc;
       } else {
@@ -1539,41 +1671,56 @@ int TICode::Execute(TRunContext& ctx) {
         *sp++ = vars[op->a];
         goto get_array;
       }
-      Variant result;
-      item->GetValue(result, VarToObj(VariantOf(ctx.instance)),
-                     std::span<const Variant>(vars + op->a, 1));
-      *sp++ = std::move(result);
+      TObject* self = InstanceObject(ctx.instance);
+      Drop(*sp);
+      item->GetValue(*sp, self, std::span<const Variant>(vars + op->a, 1));
+      ++sp;
       ++pc;
     }
     QEL_NEXT();
     QEL_CASE(rVarConstTwoAcc): {
       if (sp == limit) StackOverflow();
       at = op->index + 2;
+      if (AccumulateInteger(op->op, vars[op->a], *op->k, op->op2, vars[op->target]) ||
+          AccumulateFloat(op->op, vars[op->a], *op->k, op->op2, vars[op->target])) {
+        ++pc;
+        QEL_NEXT();
+      }
       ApplyTwo(op->op, *sp, vars[op->a], *op->k);
       at = op->index + 3;
       Accumulate(op->op2, vars[op->target], *sp);
-      sp->Clear();
+      Drop(*sp);
       ++pc;
     }
     QEL_NEXT();
     QEL_CASE(rVarVarTwoAcc): {
       if (sp == limit) StackOverflow();
       at = op->index + 2;
+      if (AccumulateInteger(op->op, vars[op->a], vars[op->b], op->op2, vars[op->target]) ||
+          AccumulateFloat(op->op, vars[op->a], vars[op->b], op->op2, vars[op->target])) {
+        ++pc;
+        QEL_NEXT();
+      }
       ApplyTwo(op->op, *sp, vars[op->a], vars[op->b]);
       at = op->index + 3;
       Accumulate(op->op2, vars[op->target], *sp);
-      sp->Clear();
+      Drop(*sp);
       ++pc;
     }
     QEL_NEXT();
     QEL_CASE(rConstTwoAcc): {
       QEL_NEED(1);
       at = op->index + 1;
+      if (AccumulateInteger(op->op, sp[-1], *op->k, op->op2, vars[op->b])) {
+        Drop(*--sp);
+        ++pc;
+        QEL_NEXT();
+      }
       if (op->op != TOperator::Add || !AppendInPlace(sp[-1], *op->k))
         ApplyTwo(op->op, sp[-1], sp[-1], *op->k);
       at = op->index + 2;
       Accumulate(op->op2, vars[op->b], sp[-1]);
-      (--sp)->Clear();
+      Drop(*--sp);
       ++pc;
     }
     QEL_NEXT();
@@ -1583,8 +1730,8 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_CASE(rTwoIf): {
       QEL_NEED(2);
       bool holds = Compare(op->op, sp[-2], sp[-1]);
-      (--sp)->Clear();
-      (--sp)->Clear();
+      Drop(*--sp);
+      Drop(*--sp);
       if (holds) {
         ++pc;
       } else {
