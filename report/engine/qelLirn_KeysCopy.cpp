@@ -27,7 +27,9 @@ std::string CopyKeyRawArg(TRF* run) {
 
 // The word after the cursor, read without moving it: a handler that reads
 // its last argument this way and fails leaves the executor naming its key.
-std::string PeekKeyRawArg(TRF* run) { return run->FPars ? run->FPars->GetText(run->FPars->Cursor + 1) : std::string(); }
+std::string PeekKeyRawArg(TRF* run) {
+  return run->FPars ? run->FPars->GetText(run->FPars->Cursor + 1) : std::string();
+}
 
 void SetFileKeysErrText(TRF* run, const std::string& text) {
   run->EnsurePars().Defs.SetVar("LastErrText", text, vkSystem, true);
@@ -70,7 +72,9 @@ void KeyCopyTextLast(TRF* run) { SetCopyText(run, &TReportPartData::FCopyTextLas
 
 // ---- INTERFACE
 
-void KeyInterfaceRepShowing(TRF* run) { run->FShowReport = KeyArgBoolWord(CopyKeyArg(run), 1) != 0; }
+void KeyInterfaceRepShowing(TRF* run) {
+  run->FShowReport = KeyArgBoolWord(CopyKeyArg(run), 1) != 0;
+}
 
 void KeyInterfaceParam(TRF* run) {
   const std::string name = CopyKeyArg(run);
