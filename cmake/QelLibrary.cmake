@@ -142,6 +142,8 @@ qel_floor(report_model  report/model     BELOW report_engine)
 qel_floor(report_output report/output    BELOW report_model)
 # The parameter dialog: its window is made of the program's own controls.
 qel_floor(report_dialog report/output/dialog BELOW report_output forms)
+# The job frame: an object window's panel that runs a stored key script.
+qel_floor(report_job    report/job       BELOW report_output forms)
 
 # The union, which the program and the benchmarks link. Its users see the
 # whole tree, but not the toolkit's or the database clients' headers.

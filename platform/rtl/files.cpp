@@ -207,7 +207,8 @@ bool RenameFile(const std::string& oldName, const std::string& newName) {
   return rename(from.c_str(), to.c_str()) == 0;
 }
 
-bool CopyFile(const std::string& source, const std::string& dest, bool failIfExists) {
+bool CopyFile(const std::string& source, const std::string& dest, bool failIfExists,
+              bool keepTime) {
   FileHandle in(OpenFile(source, O_RDONLY));
   struct stat sourceInfo;
   if (!in || fstat(in.get(), &sourceInfo) != 0 || S_ISDIR(sourceInfo.st_mode)) return false;
@@ -238,11 +239,17 @@ bool CopyFile(const std::string& source, const std::string& dest, bool failIfExi
   }
   if (ok) {
     const timespec times[2] = {sourceInfo.st_atim, sourceInfo.st_mtim};
-    futimens(out.get(), times);  // the copy keeps its age; a failure here loses no data
+    if (keepTime) futimens(out.get(), times);  // a failure here loses no data
     ok = out.Close() == 0;
   }
   if (!ok && created) unlink(Fs(dest).c_str());
   return ok;
+}
+
+bool SameFile(const std::string& first, const std::string& second) {
+  struct stat firstInfo, secondInfo;
+  return StatFile(first, firstInfo) && StatFile(second, secondInfo) &&
+         firstInfo.st_dev == secondInfo.st_dev && firstInfo.st_ino == secondInfo.st_ino;
 }
 
 TDateTime FileAge(const std::string& fileName) {

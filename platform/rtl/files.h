@@ -25,9 +25,14 @@ bool RemoveDir(const std::string& dir);
 bool DeleteFile(const std::string& fileName);
 // Fails when newName exists: a rename never destroys another file.
 bool RenameFile(const std::string& oldName, const std::string& newName);
-// Copies the bytes, permission bits and modification time; false when dest is
-// the source itself, or exists and failIfExists is set.
-bool CopyFile(const std::string& source, const std::string& dest, bool failIfExists);
+// Copies the bytes, permission bits and (with keepTime) the modification
+// time; false when dest is the source itself, or exists and failIfExists is
+// set. Without keepTime the copy is as new as its writing.
+bool CopyFile(const std::string& source, const std::string& dest, bool failIfExists,
+              bool keepTime = true);
+// Whether both names exist and reach one file (links and other spellings
+// of a name included).
+bool SameFile(const std::string& first, const std::string& second);
 // Last modification time as a local date-time; -1 when the file does not exist.
 TDateTime FileAge(const std::string& fileName);
 std::int64_t FileSize(const std::string& fileName);  // -1 when absent

@@ -410,6 +410,11 @@ struct TLirnServices {
   std::function<void(TRF* run)> WriteOdsHead;
   std::function<void(TRF* run, TGroupBy* level, bool lastInPart)> OdsPageBreak;
   std::function<void(TRF* run, TGroupBy* level, bool lastInPart)> NewOdsTableBreak;
+  // An input parameter the script expects (INTERFACE PARAM): a name and its
+  // description appended to the run's list, made on first use; equal names
+  // are appended again. Unset, nothing is kept.
+  std::function<void(TRF* run, const std::string& name, const std::string& description)>
+      AddInputParam;
 };
 
 // The breaks between groups the report types write: a page (text, RTF), a

@@ -1529,6 +1529,9 @@ struct TReportPartData {
   TFormatCommands* FCopyTextFirst = nullptr;    // owned by the model
   TFormatCommands* FCopyTextBetween = nullptr;  // owned by the model
   TFormatCommands* FCopyTextLast = nullptr;     // owned by the model
+  // The three texts above were compiled by the COPY keys, which free them
+  // when they give new ones and when the run goes.
+  bool FCopyTextsCompiled = false;
   std::string FCopyBetweenText;
   std::vector<std::string> FCopyLines;
   bool FCopyRecording = false;

@@ -142,6 +142,10 @@ void InitializeQelLirnRepFiles() {
   services.MarkLastReportOpened = [](TRF* run) {
     if (TReport* last = run->FReports ? run->FReports->GetLast() : nullptr) last->Opened = true;
   };
+  services.AddInputParam = [](TRF* run, const std::string& name, const std::string& description) {
+    if (!run->FInputParams) run->FInputParams = new TInputParams;
+    run->FInputParams->AddParam(name, description);
+  };
   services.FreeRunObjects = [next = services.FreeRunObjects](TRF* run) {
     delete run->FReports;
     run->FReports = nullptr;

@@ -103,3 +103,23 @@ INSERT INTO vals_vallist (rootid, vstring, vinteger, vdate) VALUES
   ('Город', 'Москва', NULL, NULL),
   ('ДатаОтчета', NULL, NULL, '2024-03-05');
 CREATE VIEW vals_lists_v AS SELECT * FROM lists WHERE false;
+-- The key scripts of stored jobs, one per object and type, read and saved
+-- by the job frame through the list "поле_текст".
+CREATE TABLE job_texts (id integer, typeid integer, text text, PRIMARY KEY (id, typeid));
+INSERT INTO job_texts VALUES (1, 7, '-Mes A'), (2, 7, '-Mes "второй"'), (2, 8, '-Foo');
+CREATE FUNCTION job_text_list(p_baseid integer, p_typeid integer) RETURNS SETOF job_texts
+LANGUAGE sql STABLE AS $$ SELECT * FROM job_texts WHERE id = p_baseid AND typeid = p_typeid $$;
+CREATE FUNCTION job_text_i(p_id integer, p_typeid integer, p_text text) RETURNS void
+LANGUAGE sql AS $$ INSERT INTO job_texts VALUES (p_id, p_typeid, p_text) $$;
+CREATE FUNCTION job_text_u(p_old_id integer, p_old_typeid integer, p_text text) RETURNS void
+LANGUAGE sql AS $$ UPDATE job_texts SET text = p_text WHERE id = p_old_id AND typeid = p_old_typeid $$;
+CREATE FUNCTION job_text_d(p_old_id integer, p_old_typeid integer) RETURNS void
+LANGUAGE sql AS $$ DELETE FROM job_texts WHERE id = p_old_id AND typeid = p_old_typeid $$;
+INSERT INTO setup_lists (rootid, name, objectname, aliasid, primaryfields, insertsql, modifysql,
+                         deletesql) VALUES
+  ('поле_текст', 'Текст задания', 'job_text_list :BASEID, :TYPEID', 'QEL', 'ID;TYPEID',
+   'EXEC job_text_i :1, :2, :3', 'EXEC job_text_u :-1, :-2, :3', 'EXEC job_text_d :-1, :-2');
+INSERT INTO setup_listfld (rootid, fieldname, tag, index, name) VALUES
+  ('поле_текст', 'ID', 1, 0, 'Код'),
+  ('поле_текст', 'TYPEID', 2, 1, 'Тип'),
+  ('поле_текст', 'TEXT', 3, 2, 'Текст');

@@ -83,7 +83,7 @@ TEST_F(DsUtilServer, ExecStatementsRunAsFunctionSelects) {
 }
 
 TEST_F(DsUtilServer, TheTestListsFunctionsAnswerAsTheListsExpect) {
-  EXPECT_EQ(Scalar("SELECT count(*) FROM setup_lists_v").AsInteger(), 3);
+  EXPECT_EQ(Scalar("SELECT count(*) FROM setup_lists_v").AsInteger(), 4);
   EXPECT_EQ(Scalar("SELECT tableprefix FROM aliases WHERE rootid = '  SETUP  '"), Variant(std::string("SETUP_")));
   EXPECT_EQ(Scalar("SELECT string_agg(id::text, ',') FROM sp_goods(NULL, NULL, 'price > 100', 'name')"),
             Variant(std::string("2,4")));

@@ -196,6 +196,23 @@ TEST_F(FilesTest, CopyOntoItselfLosesNothing) {
   EXPECT_EQ(ReadRaw("src"), "keep me");
 }
 
+TEST_F(FilesTest, CopyWithoutItsAgeAndSameFile) {
+  MakeRaw("src", "data");
+  const timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  utimensat(AT_FDCWD, (dir_ + "src").c_str(), times, 0);
+  ASSERT_TRUE(CopyFile(dir_ + "src", dir_ + "dst", false, false));
+  struct stat info;
+  ASSERT_EQ(stat((dir_ + "dst").c_str(), &info), 0);
+  EXPECT_GT(info.st_mtim.tv_sec, 1000000000);
+
+  symlink("src", (dir_ + "alias").c_str());
+  EXPECT_TRUE(SameFile(dir_ + "src", dir_ + "alias"));
+  EXPECT_TRUE(SameFile(dir_ + "src", dir_ + "./src"));
+  EXPECT_FALSE(SameFile(dir_ + "src", dir_ + "dst"));
+  EXPECT_FALSE(SameFile(dir_ + "src", dir_ + "missing"));
+  EXPECT_FALSE(SameFile(dir_ + "missing", dir_ + "missing"));
+}
+
 TEST_F(FilesTest, AgeAndSizeInLocalTime) {
   const char* oldTz = std::getenv("TZ");
   const std::string savedTz = oldTz ? oldTz : "";
