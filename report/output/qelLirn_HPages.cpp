@@ -603,7 +603,10 @@ void BuildHeadTemplate(TRF* run, std::int32_t page, TPartPageRecord& record, TGr
         def.FirstLevel = r;
         def.LastLevel = r + header.Height - 1;
         def.HeightType = chtFix;
-        def.Props = &header.Item->Props;
+        // The head shows what it inherits from its columns when its row is
+        // written; until then its own properties.
+        header.Item->EffectiveProps = header.Item->Props;
+        def.Props = &header.Item->EffectiveProps;
         def.Text = &text;
         def.Source = header.Item;
         row.AddCell(def);
