@@ -52,9 +52,23 @@ TReportPart::TReportPart(TCollection* collection) : TCollectionItem(collection) 
     if (parts->Context()) FCharWidth = parts->Context()->FCharWidth;
 }
 
+namespace {
+
+// A united head owns its compiled text, except a copy bound to a cross
+// case, whose text the cross owns.
+void ReleaseUnionColTexts(TRF* run, TUnionCols& heads) {
+  for (int i = 0; i < heads.Count(); ++i) {
+    TUnionCol& head = *heads.GetItem(i);
+    if (head.BoundCross != -2) ReleaseFormatString(run, head.HeadText);
+  }
+}
+
+}  // namespace
+
 TReportPart::~TReportPart() {
   auto* parts = dynamic_cast<TReportParts*>(Collection());
   ClearPageRows(parts ? parts->Context() : nullptr);
+  ReleaseUnionColTexts(parts ? parts->Context() : nullptr, FUnionCols);
   // The model's objects of a part that goes without the run's reset (a
   // part other than the current one, or one -RepNew lets go).
   const auto& clear = LirnServices().ClearPartObjects;
@@ -278,6 +292,7 @@ void TRF::ResetRunState() {
   FPPDefs.clear();
   FPPCols.clear();
   part.FIfMoreLines.clear();
+  ReleaseUnionColTexts(this, part.FUnionCols);
   part.FUnionCols.Clear();
   part.FMarks.Clear();
   part.FResumePending = false;

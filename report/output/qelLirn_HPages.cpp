@@ -900,7 +900,10 @@ void BuildHeadTemplate(TRF* run, std::int32_t page, TPartPageRecord& record, TGr
         def.FirstLevel = r;
         def.LastLevel = r + header.Height - 1;
         def.HeightType = chtFix;
-        def.Props = &header.Item->Props;
+        // The head shows what it inherits from its columns when its row is
+        // written; until then its own properties.
+        header.Item->EffectiveProps = header.Item->Props;
+        def.Props = &header.Item->EffectiveProps;
         def.Text = &text;
         def.Source = header.Item;
         row.AddCell(def);
@@ -1062,6 +1065,37 @@ void ResolveFrozenAndTitleCols(TRF* run) {
   }
 }
 
+// A row-spanned column merges its cell on every page: it keeps the body
+// cell of each page, which the output pass restarts at each run. Slots of
+// pages the column is not on stay empty. A text row gives the cell every
+// line of the row, so that its text flows down the run's rows line by line
+// and blanks keep the column's place where the text has ended.
+void KeepRowSpanCells(TRF* run) {
+  TCols& cols = HPagesCols(run);
+  const size_t pages = static_cast<size_t>(run->FHPages->Count());
+  for (int i = 0; i < cols.Count(); ++i) {
+    TCol& col = *cols.GetItem(i);
+    col.SpanPageCells.assign(col.RowSpanKind == rstSpan ? pages : 0, nullptr);
+    for (size_t page = 0; page < col.SpanPageCells.size(); ++page) {
+      const TPartPageRecord* record = HPagesRecord(run, static_cast<std::int32_t>(page));
+      TVirCell* cell = record && record->BodyRow ? record->BodyRow->FindCellBySource(&col) : nullptr;
+      if (cell && run->FRepType == rtText) cell->HeightType = chtToEnd;
+      col.SpanPageCells[page] = cell;
+    }
+  }
+}
+
+// The templates of a page go with it: no column may keep its cell.
+void DropRowSpanCellsOfPage(TRF* run, std::int32_t page) {
+  for (int p = 0; p < run->FParts->Count(); ++p) {
+    TCols& cols = run->FParts->GetItem(p)->FCols;
+    for (int i = 0; i < cols.Count(); ++i) {
+      std::vector<TVirCell*>& cells = cols.GetItem(i)->SpanPageCells;
+      if (cells.size() > static_cast<size_t>(page)) cells.resize(static_cast<size_t>(page));
+    }
+  }
+}
+
 }  // namespace
 
 void LayoutPages(TRF* run) {
@@ -1085,6 +1119,7 @@ void LayoutPages(TRF* run) {
   StretchColumns(run);
   for (std::int32_t page = 0; page < run->FHPages->Count(); ++page)
     BuildPageTemplates(run, page);
+  if (part.FRowSpansOn) KeepRowSpanCells(run);
   ResolveFrozenAndTitleCols(run);
 }
 
@@ -1106,7 +1141,10 @@ void FlushPages(TRF* run, bool finish) {
       head.Rows += page.Rows;
     }
     while (pages.Count() > 1) {
-      if (run->FParts) RemovePageRowsFromParts(run, pages.Count() - 1);
+      if (run->FParts) {
+        DropRowSpanCellsOfPage(run, pages.Count() - 1);
+        RemovePageRowsFromParts(run, pages.Count() - 1);
+      }
       pages.Pages.pop_back();
     }
   }

@@ -206,7 +206,8 @@ void ApplyBodyTarget(TRF* run, const MarkTarget& target) {
 }
 
 // A body mark's value against its cases: every matching case applies, in
-// order; a case that deletes the row stops the matching at once.
+// order; a case that deletes the row stops the matching at once. The row
+// action is the row kind that both passes count and write the row by.
 void MatchBodyMark(TRF* run, TMark& mark) {
   const Variant value = mark.Formula ? mark.Formula->Execute() : Variant();
   TReportPart& part = *run->FCurPart;
@@ -216,14 +217,14 @@ void MatchBodyMark(TRF* run, TMark& mark) {
     if (!CaseHolds(markCase, value)) continue;
     matched = true;
     if (markCase.RowAction != rhtNone) {
-      part.FRowAction = markCase.RowAction;
+      part.FRowKind = markCase.RowAction;
       if (markCase.RowAction == rhtDel) return;
     }
     ApplyBodyTarget(run, markCase);
   }
   if (matched || !mark.HasElse) return;
   if (mark.Else.RowAction != rhtNone) {
-    part.FRowAction = mark.Else.RowAction;
+    part.FRowKind = mark.Else.RowAction;
     if (mark.Else.RowAction == rhtDel) return;
   }
   ApplyBodyTarget(run, mark.Else);

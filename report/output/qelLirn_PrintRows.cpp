@@ -612,10 +612,15 @@ void WriteTailRow(TRF* run, std::int32_t page, std::int32_t levelIndex, bool isT
     legendFrom = level.LegendFrom > 0 ? level.LegendFrom : 1;
     legendTo = level.LegendTo > 0 ? level.LegendTo : 0;
   }
+  std::vector<const TCellProp*> savedMarked;
   for (int i = 0; i < cols.Count(); ++i) {
     TCol& col = *cols.GetItem(i);
     savedProps.push_back(col.Props);
     savedTexts.push_back(col.Text);
+    // The row's marks stay with the body row: the totals row starts from
+    // its own properties, which level marks may overlay.
+    savedMarked.push_back(col.MarkedProps);
+    col.MarkedProps = nullptr;
     if (!col.OnPage) continue;
     if (static_cast<size_t>(levelIndex) < col.TailProps.size())
       MergeCellProps(run, col.Props, col.Props, col.TailProps[static_cast<size_t>(levelIndex)]);
@@ -633,6 +638,7 @@ void WriteTailRow(TRF* run, std::int32_t page, std::int32_t levelIndex, bool isT
     RestoreRed(cols);
     for (int i = 0; i < cols.Count(); ++i) {
       cols.GetItem(i)->Props = savedProps[static_cast<size_t>(i)];
+      cols.GetItem(i)->MarkedProps = savedMarked[static_cast<size_t>(i)];
       cols.GetItem(i)->Text = std::move(savedTexts[static_cast<size_t>(i)]);
     }
   };
@@ -679,6 +685,7 @@ void PrepareHeadCells(TRF* run, std::int32_t page, std::int32_t levelIndex, bool
       col.HeadCellText = col.Caption;
     if (static_cast<size_t>(levelIndex) < col.HeadProps.size())
       MergeCellProps(run, col.Props, col.Props, col.HeadProps[static_cast<size_t>(levelIndex)]);
+    col.MarkedProps = nullptr;  // level marks overlay the head's own properties
   }
   EvaluateCellFormats(run, cols, &TCol::HeadCellText);
   if (RowsPart(run).FMarkForLevelGiven)
@@ -732,10 +739,17 @@ void WriteGroupHead(TRF* run, std::int32_t levelIndex, bool force, bool isHead,
                      run->FRepType == rtFlatODS, -1);
   const std::int32_t totalsLevel = level.UseTotal ? levelIndex : -1;
   std::vector<TCellProp> savedProps;
-  for (int i = 0; i < part.FCols.Count(); ++i) savedProps.push_back(part.FCols.GetItem(i)->Props);
+  std::vector<const TCellProp*> savedMarked;
+  for (int i = 0; i < part.FCols.Count(); ++i) {
+    savedProps.push_back(part.FCols.GetItem(i)->Props);
+    savedMarked.push_back(part.FCols.GetItem(i)->MarkedProps);
+  }
+  // The body row written after the heads keeps the marks of its row.
   const auto restoreProps = [&] {
-    for (int i = 0; i < part.FCols.Count() && i < static_cast<int>(savedProps.size()); ++i)
+    for (int i = 0; i < part.FCols.Count() && i < static_cast<int>(savedProps.size()); ++i) {
       part.FCols.GetItem(i)->Props = savedProps[static_cast<size_t>(i)];
+      part.FCols.GetItem(i)->MarkedProps = savedMarked[static_cast<size_t>(i)];
+    }
   };
   if (part.FCopyGiven && levelIndex == part.FCopyLevel) BeginCopyGroup(run, levelIndex);
   try {

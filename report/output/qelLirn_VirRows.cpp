@@ -410,8 +410,16 @@ void FreeVirPageRows(TRF*, TPartPageRecord& record) {
   record.SubCols = nullptr;
 }
 
+// A row span starts in this cell: it is written whole again and merges the
+// run's output rows (none: an ordinary cell again).
+void StartRowSpanCell(TRF*, TVirCell* cell, std::int32_t height) {
+  cell->PartsWritten = 0;
+  cell->SpanRows = std::max(height, 0);
+}
+
 void InitializeQelLirnVirRows() {
   TLirnServices& services = LirnServices();
+  services.StartRowSpanCell = &StartRowSpanCell;
   services.MakePageRowRecord = &MakeVirPageRows;
   services.FreePageRowRecord = &FreeVirPageRows;
 }

@@ -80,7 +80,13 @@ public:
   // A spanning cell past the first row of its span.
   bool Continuing() const { return SpanRows > 0 && PartsWritten > 0; }
   bool InLastPart() const { return PartsWritten + 1 >= SpanRows; }
-  const TCellProp& CellProps() const { return Props ? *Props : DefaultCellProp; }
+  // A cell bound to its column's own properties shows the record in effect
+  // for the row, which marks and row spans may have put in their place.
+  const TCellProp& CellProps() const {
+    if (SourceCol && Props == &SourceCol->Props && SourceCol->MarkedProps)
+      return *SourceCol->MarkedProps;
+    return Props ? *Props : DefaultCellProp;
+  }
   const std::string& CellText() const;
 
   // Text reports.

@@ -274,7 +274,7 @@ TEST_F(LirnMarksTest, BodyMarksMatchTheirCasesRowByRow) {
   };
   for (const Row& r : rows) {
     Col(2).Value = r.amount;
-    Part().FRowAction = rhtNone;
+    Part().FRowKind = rhtNone;
     ApplyMarks(run_);
     const std::string at = VariantToStr(r.amount);
     EXPECT_EQ(InEffect(Col(0)).FontColor, r.colorA) << at;
@@ -283,7 +283,7 @@ TEST_F(LirnMarksTest, BodyMarksMatchTheirCasesRowByRow) {
     EXPECT_EQ(InEffect(Col(1)).BgColor, r.bgB) << at;
     EXPECT_EQ(InEffect(Col(1)).FontStyle, r.styleB) << at;
     EXPECT_EQ(InEffect(Col(1)).FontName, "Times") << at;  // the own properties under the mark's
-    EXPECT_EQ(Part().FRowAction, r.action) << at;
+    EXPECT_EQ(Part().FRowKind, r.action) << at;
     EXPECT_TRUE(InEffect(Col(2)) == Col(2).Props) << at;
   }
 }
