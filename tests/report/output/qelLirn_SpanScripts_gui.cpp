@@ -31,14 +31,6 @@ protected:
       if (run->FHPages->Count() > 0) table_ += run->FHPages->Pages[0].Lines->SavedText();
       WriteRunStyleSheet(run, styles_);
     };
-    // The preparation of this tree does not yet decide that a part builds
-    // its table and writes its rows; the test says so for it.
-    const auto prepare = LirnServices().PrepareReport;
-    LirnServices().PrepareReport = [prepare](TRF* run) {
-      prepare(run);
-      run->FCurPart->FBuildTable = true;
-      run->FCurPart->FRowWritable = true;
-    };
     // Report formulas reach the run being built, as a run started by the
     // program has it.
     beforeRun_ = [](TRF* run) { LirnRunContext = run; };
