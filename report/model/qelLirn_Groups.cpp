@@ -246,6 +246,8 @@ bool GroupsInRange(const TGroupBy& level, int layer) {
 void GroupsSetBody(TReportPartData& part, TRowHideType action) {
   part.FBodyRowsHidden = action == rhtHide;
   part.FBodyRowsWritten = action != rhtDel;
+  // The build pass writes a body row only when this says so.
+  part.FRowWritable = part.FBodyRowsWritten;
 }
 
 }  // namespace
@@ -635,8 +637,33 @@ void ApplyLayerConditions(TRF* run, std::int32_t fromLevel) {
 
 namespace {
 
+// The compiled texts the levels own: legends, sheet names and the head and
+// tail texts, whose variants may share one list (freed once). A slot that
+// names a frame holds no list of its own.
+void GroupsFreeLevelFormats(TRF* run, TReportPart& part) {
+  const auto& free = LirnServices().FreeFormat;
+  if (!free) return;
+  std::vector<TFormatCommands*> freed;
+  const auto release = [&](TFormatCommands*& format) {
+    if (format && std::find(freed.begin(), freed.end(), format) == freed.end()) {
+      freed.push_back(format);
+      free(run, format);
+    }
+    format = nullptr;
+  };
+  for (int i = 0; i < part.FGroupBys.Count(); ++i) {
+    TGroupBy& level = *part.FGroupBys.GetItem(i);
+    release(level.LegendFormat);
+    level.LegendSet = false;
+    release(level.SheetNameFormat);
+    for (TLayerSlot& slot : level.LayerSlots)
+      if (slot.FrameName.empty()) release(slot.Format);
+  }
+}
+
 // The part's saved state and calculated columns go with its columns.
-void GroupsClearPartObjects(TRF*, TReportPart* part) {
+void GroupsClearPartObjects(TRF* run, TReportPart* part) {
+  GroupsFreeLevelFormats(run, *part);
   delete part->FSaveTtls;
   part->FSaveTtls = nullptr;
   delete part->FSaveHeads;

@@ -294,6 +294,7 @@ void PartColsMake(TRF* run, TCol& col) {
   col.HeadProps.assign(levels, DefaultCellProp);
   col.TailProps.assign(levels, DefaultCellProp);
   col.Numeric = col.FieldType == ftInteger || col.FieldType == ftFloat;
+  col.NumericTotal = col.Numeric;  // the build adds numeric values as numbers
   PartColsTotals(run, col);
   PartColsTexts(run, col);
   ClearTotals(col, 0);

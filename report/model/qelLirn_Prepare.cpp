@@ -198,6 +198,8 @@ void PrepareReport(TRF* run) {
   if (services.SetProgressState) services.SetProgressState(run, rpsPrepare);
   PrepareSources(run);
   part.FBuilt = !run->FSampleMode && !(run->FReplaceRep && part.FMainEmpty);
+  // The build pass writes the part's tables, or its replacement text, by this.
+  part.FBuildTable = part.FBuilt;
   part.FCurNewHeadLevel = -1;
   part.FGroupsOn = part.FGroupBys.Count() > 1;
   if (run->FHPages) {

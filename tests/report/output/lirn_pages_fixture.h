@@ -34,6 +34,13 @@ protected:
                                    std::int32_t, std::int32_t, std::int32_t level, bool, bool) {
       return format + "@" + std::to_string(level);
     };
+    // The stand-ins belong to the fixture; a list the real compiler made
+    // goes as usual.
+    services.FreeFormat = [this, free = services.FreeFormat](TRF* run, TFormatCommands* format) {
+      for (const std::string& fake : formats_)
+        if (reinterpret_cast<const TFormatCommands*>(&fake) == format) return;
+      if (free) free(run, format);
+    };
     Reset();
   }
   void TearDown() override {
