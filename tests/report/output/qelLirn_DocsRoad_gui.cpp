@@ -241,6 +241,14 @@ TEST_F(LirnDocsRoad, AReportOfZeroRowsGivesValidDocuments) {
   EXPECT_TRUE(RtfBalanced(rtf)) << rtf;
 }
 
+// A title with unbalanced braces and a backslash stays inside the RTF
+// window caption.
+TEST_F(LirnDocsRoad, ATitleWithBracesKeepsTheRtfReadable) {
+  const std::string rtf = Build("RTF", "title.rtf", "-Options Title \"Итог {a \\b\"");
+  EXPECT_TRUE(RtfBalanced(rtf)) << rtf.substr(0, 200);
+  EXPECT_NE(rtf.find("{\\windowcaption Итог \\{a \\\\b}"), std::string::npos) << rtf.substr(0, 200);
+}
+
 // A folder part that is a plain file can be created by nobody: the build
 // stops naming the path, and no document is left.
 TEST_F(LirnDocsRoad, AnUnwritableFolderStopsTheBuild) {
