@@ -1868,6 +1868,9 @@ struct TRFData {
   // Flat ODS: the current table, its settings, the page layouts and the
   // header and footer texts per sheet.
   std::string FODSTableName;
+  // The grouping level of the row that opens a page's table (-1 none): a
+  // flat ODS table takes its name from that level's sheet-name format.
+  std::int32_t FTableOpenLevel = -1;
   std::vector<std::string> FODSTableSettings;
   std::vector<std::string> FODSPageLayouts;
   std::vector<std::string> FODSHeaderFooters;

@@ -283,6 +283,9 @@ void FinishDocument(TRF* run) {
   }
   if (!lastPart) return;
   if (!workbook) {
+    // The last table ends with the document, as at a file break: an open
+    // flat ODS table would leave the file unreadable.
+    DocsCloseFirstTable(run);
     DocsSaveDocument(run);
   } else if (run->FSheetNames && run->FSheetNames->Count() > 0) {
     DocsCallEntry(LirnServices().FinishWorkbook, run);

@@ -387,7 +387,7 @@ void InitializeQelLirnFlatODS() {
   services.PageTableMarkup = [next = services.PageTableMarkup](TRF* run, std::int32_t page,
                                                                bool open) -> std::string {
     if (run->FRepType != rtFlatODS) return next ? next(run, page, open) : std::string();
-    return open ? OdsTableStart(run, page, -1) : OdsTableEnd(run);
+    return open ? OdsTableStart(run, page, run->FTableOpenLevel) : OdsTableEnd(run);
   };
   // The collected tables go with the document.
   services.FreeDocumentObjects = [next = services.FreeDocumentObjects](TRF* run) {

@@ -269,8 +269,9 @@ void ExcelRowBreak(TRF* run, TGroupBy* level, bool) {
 }
 
 void WriteWorkbookSheet(TRF* run, TGroupBy*) {
-  std::string name = run->FNextSheetName;
-  run->FNextSheetName.clear();
+  // The name the closing group level gave the sheet, used once.
+  std::string name = run->FSheetName;
+  run->FSheetName.clear();
   if (!run->FSheetNames) run->FSheetNames = new TSheetNames;
   if (name.empty()) name = "Лист" + IntToStr(run->FSheetNames->Count() + 1);
   name = run->FSheetNames->AddUnique(name);

@@ -164,7 +164,7 @@ void WriteToPage(TRF* run, std::int32_t page, const std::string& text, TPrintLay
 
 // ---- Tables ------------------------------------------------------------------------
 
-void OpenPageTable(TRF* run, std::int32_t page, std::int32_t) {
+void OpenPageTable(TRF* run, std::int32_t page, std::int32_t level) {
   if (!RowsTabular(run)) return;
   THLirnPage& item = RowsPage(run, page);
   if (item.DeferOpen) {
@@ -180,10 +180,12 @@ void OpenPageTable(TRF* run, std::int32_t page, std::int32_t) {
   const auto& special = LirnServices().PageTableMarkup;
   if (run->FRepType == rtRTF)
     markup = "\\intbl";
-  else if (special && (run->FRepType == rtHExcel || run->FRepType == rtFlatODS))
+  else if (special && (run->FRepType == rtHExcel || run->FRepType == rtFlatODS)) {
+    run->FTableOpenLevel = level;
     markup = special(run, page, true);
-  else
+  } else {
     markup = "<table " + RowsPart(run).FTableAttrs + ">";
+  }
   WriteToPage(run, page, markup, pltTable);
   item.TableOpen = true;
 }

@@ -5,6 +5,7 @@
 
 #include "core/qelunits.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/codepages.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/strutils.h"
@@ -100,13 +101,16 @@ private:
 
 void WriteLinesToFile(TRF* run, const std::string& fileName, const TRepLines& lines) {
   const bool append = run->FAppend && FileExists(fileName);
-  std::FILE* first = std::fopen(fileName.c_str(), append ? "ab" : "wb");
+  // The system knows the name as the platform's file routines give it, so
+  // that a Cyrillic name is the same file for FileExists and DeleteFile.
+  const std::string systemName = Cp1251ToUtf8(fileName);
+  std::FILE* first = std::fopen(systemName.c_str(), append ? "ab" : "wb");
   if (!first) {
     LirnError(run, recNoOpenFile, {Variant(IntToStr(errno)), Variant(fileName)}, false);
     return;
   }
   std::fclose(first);
-  TRepFileCloser file(std::fopen(fileName.c_str(), "ab"));
+  TRepFileCloser file(std::fopen(systemName.c_str(), "ab"));
   if (!file.Get()) throw EInOutError("Ошибка открытия файла " + fileName, errno);
   lines.ForEach([&](const std::string& text, bool lineBreak) {
     if ((!text.empty() && std::fwrite(text.data(), 1, text.size(), file.Get()) != text.size()) ||

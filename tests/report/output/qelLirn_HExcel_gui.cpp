@@ -194,7 +194,7 @@ TEST_F(LirnHExcelTest, WorkbookOfSheetFiles) {
   level.BreakKind = btSheet;
   for (const char* row : {"<tr><td>1</td></tr>", "<tr><td>2</td></tr>"}) {
     WriteToPage(run_, 0, row, pltTable);
-    run_->FNextSheetName = "A&B";
+    run_->FSheetName = "A&B";
     NewSheetBreak(run_, &level, false);
   }
   NewSheetBreak(run_, &level, false);  // nothing written since: no sheet

@@ -1,0 +1,111 @@
+// Whole documents read back by LibreOffice: Writer reads the RTF reports
+// in the code page their head declares, Calc's HTML import reads the cells
+// of HTML, cp866 HTML and Excel-HTML, and Calc reads every table of a flat
+// ODS document. An office call costs seconds however many files it
+// converts, so the documents are written first and each target is one call,
+// the calls running side by side with profiles of their own.
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/codepages.h"
+#include "tests/report/output/lirn_road_fixture.h"
+
+namespace qel {
+namespace {
+
+using test::kRoadGrandTotal;
+using test::kRoadRows;
+using test::kRoadTotals;
+using test::LirnRoadTest;
+using test::RoadKeys;
+
+std::string OfficeUtf8(const std::string& cp1251) { return Cp1251ToUtf8(cp1251); }
+
+// The office writes file names in UTF-8: read them as the system has them.
+std::string OfficeRead(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+bool OfficeFound() { return std::system("command -v soffice >/dev/null 2>&1") == 0; }
+
+class LirnDocsOffice : public LirnRoadTest {
+protected:
+  void SetUp() override {
+    if (!OfficeFound()) {
+      if (std::getenv("QEL_REQUIRE_OFFICE"))
+        GTEST_FAIL() << "soffice is not installed (QEL_REQUIRE_OFFICE is set)";
+      GTEST_SKIP() << "soffice is not installed";
+    }
+    LirnRoadTest::SetUp();
+  }
+
+  void Write(const std::string& format, const std::string& file, const std::string& extra = "") {
+    ASSERT_TRUE(Run(RoadKeys(format, Path(file), extra))) << file;
+  }
+
+  // One conversion of the files matching pattern, in the background of the
+  // shell line the calls are joined into.
+  std::string Call(const std::string& profile, const std::string& options,
+                   const std::string& pattern) const {
+    return "soffice -env:UserInstallation=file://" + dir_ + "/" + profile +
+           " --headless --norestore " + options + " --outdir '" + dir_ + "/out' '" + dir_ + "'/" +
+           pattern + " >'" + dir_ + "/" + profile + ".log' 2>&1 &";
+  }
+
+  // Every city of the regions, and the region's total, in the text.
+  void ExpectRegions(const std::string& text, int from, int to, const std::string& what) {
+    for (int region = from; region <= to; ++region) {
+      for (const auto& row : kRoadRows) {
+        if (std::string(row.region) != kRoadTotals[region].region) continue;
+        EXPECT_NE(text.find(OfficeUtf8(row.city)), std::string::npos) << what << ": " << row.city;
+      }
+      EXPECT_NE(text.find(kRoadTotals[region].amount), std::string::npos) << what;
+    }
+  }
+};
+
+TEST_F(LirnDocsOffice, DocumentsReadBackWithTheirCells) {
+  Write("RTF", "road.rtf");
+  Write("RTF", "road866.rtf", "-ASCII");
+  Write("HTML", "road.htm");
+  Write("HTML", "road866.htm", "-ASCII");
+  Write("HExcel", "book.htm");
+  Write("FlatODS", "sheets.fods", "Break AfterAll \"Sheet:[*Region]\"");
+  const std::string csv = "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'";
+  const std::string calls = "(" + Call("writer", "--convert-to txt:Text", "*.rtf") +
+                            Call("calc", "--infilter='HTML (StarCalc)' --convert-to " + csv, "*.htm") +
+                            Call("ods", "--convert-to " + csv, "*.fods") + " wait)";
+  ASSERT_EQ(std::system(calls.c_str()), 0);
+  const std::string out = dir_ + "/out/";
+  for (const char* name : {"road", "road866"}) {
+    const std::string text = OfficeRead(out + name + ".txt");
+    ExpectRegions(text, 0, 2, name);
+    EXPECT_NE(text.find(OfficeUtf8("Итого:")), std::string::npos) << name;
+    EXPECT_NE(text.find(kRoadGrandTotal.amount), std::string::npos) << name;
+  }
+  for (const char* name : {"road", "road866", "book"}) {
+    // Calc names the one sheet of an HTML document.
+    const std::string cells = OfficeRead(out + name + "-Sheet1.csv");
+    ExpectRegions(cells, 0, 2, name);
+    // Every body row lands in four cells of one line, numbers as numbers.
+    for (const auto& row : kRoadRows) {
+      const std::string line = OfficeUtf8(std::string(row.region) + "," + row.city) + "," +
+                               row.amount + "," + row.qty;
+      EXPECT_NE(cells.find("\n" + line + ","), std::string::npos) << name << ": " << line;
+    }
+  }
+  // The report's head opens the first table, which has no name of its own.
+  for (int region = 0; region < 3; ++region) {
+    const std::string table = region == 0 ? "Sheet 1" : kRoadTotals[region].region;
+    const std::string sheet = OfficeUtf8("sheets-" + table + ".csv");
+    const std::string cells = OfficeRead(out + sheet);
+    ExpectRegions(cells, region, region, sheet);
+  }
+}
+
+}  // namespace
+}  // namespace qel

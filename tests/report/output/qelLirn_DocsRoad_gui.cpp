@@ -1,0 +1,278 @@
+// Whole documents from key scripts: every report type written end to end,
+// compared with its golden file and read back as its format defines it.
+// HTML and Excel-HTML go through libxml2's HTML parser, which decodes the
+// code page the META line names, and their table grid must equal what the
+// report wrote; the Excel-HTML XML island and flat ODS must be well-formed
+// XML; RTF gets a structural check.
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/codepages.h"
+#include "tests/report/output/lirn_road_fixture.h"
+
+namespace qel {
+namespace {
+
+using Grid = std::vector<std::vector<std::string>>;
+using test::kRoadGrandTotal;
+using test::kRoadRows;
+using test::kRoadTotals;
+using test::LirnRoadTest;
+using test::RoadKeys;
+
+std::string RoadUtf8(const std::string& cp1251) { return Cp1251ToUtf8(cp1251); }
+
+std::string RoadTrim(const std::string& text) {
+  const size_t first = text.find_first_not_of(" \r\n\t");
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(" \r\n\t") - first + 1);
+}
+
+void RoadCollectRows(xmlNode* node, Grid& grid) {
+  for (xmlNode* child = node; child; child = child->next) {
+    if (child->type != XML_ELEMENT_NODE) continue;
+    const std::string name = reinterpret_cast<const char*>(child->name);
+    if (name == "tr") {
+      std::vector<std::string>& row = grid.emplace_back();
+      for (xmlNode* cell = child->children; cell; cell = cell->next) {
+        if (cell->type != XML_ELEMENT_NODE || std::string(reinterpret_cast<const char*>(cell->name)) != "td")
+          continue;
+        xmlChar* text = xmlNodeGetContent(cell);
+        row.push_back(RoadTrim(text ? reinterpret_cast<const char*>(text) : ""));
+        xmlFree(text);
+      }
+      continue;
+    }
+    RoadCollectRows(child->children, grid);
+  }
+}
+
+// The cell texts (UTF-8) of every table row of an HTML document, parsed in
+// the code page its META line declares.
+Grid HtmlGrid(const std::string& document, bool* parsed = nullptr) {
+  htmlDocPtr doc = htmlReadMemory(document.data(), static_cast<int>(document.size()), "doc.htm",
+                                  nullptr, HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET);
+  Grid grid;
+  if (parsed) *parsed = doc != nullptr;
+  if (doc) RoadCollectRows(xmlDocGetRootElement(doc), grid);
+  xmlFreeDoc(doc);
+  return grid;
+}
+
+bool XmlWellFormed(const std::string& utf8) {
+  xmlParserCtxtPtr context = xmlNewParserCtxt();
+  xmlDocPtr doc = xmlCtxtReadMemory(context, utf8.data(), static_cast<int>(utf8.size()), "doc.xml",
+                                    "UTF-8", XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NONET);
+  const bool ok = doc && context->wellFormed && context->nsWellFormed;
+  xmlFreeDoc(doc);
+  xmlFreeParserCtxt(context);
+  return ok;
+}
+
+// The workbook settings between the island's markers, inside an element
+// that declares the o and x prefixes, as XML; empty when there is none.
+std::string XmlIsland(const std::string& document) {
+  const std::string open = "<!--[if gte mso 9]><xml>";
+  const std::string close = "</xml><![endif]-->";
+  const size_t from = document.find(open);
+  const size_t to = document.find(close);
+  if (from == std::string::npos || to == std::string::npos || to < from) return "";
+  return "<island xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+         "xmlns:x=\"urn:schemas-microsoft-com:office:excel\">" +
+         RoadUtf8(document.substr(from + open.size(), to - from - open.size())) + "</island>";
+}
+
+// The braces of an RTF document balance (escaped ones aside), and never
+// close more than was opened.
+bool RtfBalanced(const std::string& rtf) {
+  int depth = 0;
+  for (size_t i = 0; i < rtf.size(); ++i) {
+    if (rtf[i] == '\\') {
+      ++i;
+      continue;
+    }
+    if (rtf[i] == '{') ++depth;
+    if (rtf[i] == '}' && --depth < 0) return false;
+  }
+  return depth == 0;
+}
+
+int Count(const std::string& text, const std::string& piece) {
+  int n = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+// The grid the report writes for the regions from..to: its column captions,
+// then per region the group text, the captions again, the rows and the
+// total; the grand total when asked.
+Grid RoadGrid(int from, int to, bool head, bool grandTotal) {
+  const std::vector<std::string> captions = {"Region", "City", "Amount", "Qty"};
+  Grid grid;
+  if (head) grid.push_back(captions);
+  for (int region = from; region <= to; ++region) {
+    grid.push_back({"Region:\xC2\xA0" + RoadUtf8(kRoadTotals[region].region)});
+    grid.push_back(captions);
+    for (const auto& row : kRoadRows)
+      if (std::string(row.region) == kRoadTotals[region].region)
+        grid.push_back({RoadUtf8(row.region), RoadUtf8(row.city), row.amount, row.qty});
+    grid.push_back({RoadUtf8("Итого:"), kRoadTotals[region].amount, kRoadTotals[region].qty});
+  }
+  if (grandTotal) grid.push_back({RoadUtf8("Итого:"), kRoadGrandTotal.amount, kRoadGrandTotal.qty});
+  return grid;
+}
+
+class LirnDocsRoad : public LirnRoadTest {
+protected:
+  // The document equals its golden file (QEL_WRITE_GOLDEN writes them anew).
+  void ExpectGolden(const std::string& document, const std::string& golden) {
+    const std::string path = std::string(QEL_TEST_DATA) + "/" + golden;
+    if (std::getenv("QEL_WRITE_GOLDEN")) SaveStrToFile(path, document);
+    EXPECT_EQ(document, Read(path)) << golden;
+  }
+  std::string Build(const std::string& format, const std::string& file,
+                    const std::string& levelBreak = "", int rows = 12) {
+    EXPECT_TRUE(Run(RoadKeys(format, Path(file), levelBreak, rows))) << format;
+    return Read(Path(file));
+  }
+};
+
+TEST_F(LirnDocsRoad, TextIsWrittenByteForByte) {
+  const std::string text = Build("Text", "road.txt");
+  ExpectGolden(text, "road_text.golden");
+  for (const auto& total : kRoadTotals) EXPECT_NE(text.find(total.amount), std::string::npos);
+}
+
+TEST_F(LirnDocsRoad, HtmlParsesIntoTheGridTheReportWrote) {
+  const std::string html = Build("HTML", "road.htm");
+  ExpectGolden(html, "road_html.golden");
+  EXPECT_EQ(html.find("<!--[if gte mso 9]>"), std::string::npos);
+  EXPECT_EQ(html.find("<col"), std::string::npos);
+  bool parsed = false;
+  EXPECT_EQ(HtmlGrid(html, &parsed), RoadGrid(0, 2, true, true));
+  EXPECT_TRUE(parsed);
+}
+
+TEST_F(LirnDocsRoad, ExcelHtmlOfOneSheetHasAWellFormedIsland) {
+  const std::string book = Build("HExcel", "road.xls");
+  ExpectGolden(book, "road_hexcel.golden");
+  EXPECT_EQ(HtmlGrid(book), RoadGrid(0, 2, true, true));
+  const std::string island = XmlIsland(book);
+  EXPECT_TRUE(XmlWellFormed(island)) << island;
+  EXPECT_NE(island.find(RoadUtf8("<x:Name>Лист</x:Name>")), std::string::npos) << island;
+  EXPECT_NE(island.find("<x:HideWorkbookTabs/>"), std::string::npos);
+}
+
+// BREAK Sheet by region: a frameset over one sheet file per region, each a
+// whole document, the sheets under their default names.
+TEST_F(LirnDocsRoad, ExcelHtmlBySheetsIsAFramesetOverSheetFiles) {
+  const std::string frameset =
+      Build("HExcel", "book.htm", "Break AfterAll Sheet");
+  ExpectGolden(frameset, "road_book.golden");
+  const std::string island = XmlIsland(frameset);
+  EXPECT_TRUE(XmlWellFormed(island)) << island;
+  for (int sheet = 1; sheet <= 3; ++sheet) {
+    const std::string n = std::to_string(sheet);
+    const std::string entry = RoadUtf8("<x:Name>Лист" + n + "</x:Name>") +
+                              "<x:WorksheetSource HRef=\"book.files/f" + n + ".htm\"/>";
+    EXPECT_NE(island.find(entry), std::string::npos) << island;
+  }
+  EXPECT_EQ(island.find("HideWorkbookTabs"), std::string::npos);
+  for (int sheet = 1; sheet <= 3; ++sheet) {
+    const std::string name = "f" + std::to_string(sheet) + ".htm";
+    const std::string file = Read(Path("book.files/" + name));
+    ExpectGolden(file, "road_book_" + name + ".golden");
+    EXPECT_EQ(HtmlGrid(file), RoadGrid(sheet - 1, sheet - 1, sheet == 1, sheet == 3)) << name;
+    EXPECT_TRUE(XmlWellFormed(XmlIsland(file))) << name;
+    EXPECT_NE(file.find("</BODY></HTML>"), std::string::npos) << name;
+  }
+  EXPECT_FALSE(FileExists(Path("book.files/f4.htm")));
+}
+
+TEST_F(LirnDocsRoad, RtfIsStructurallySound) {
+  const std::string rtf = Build("RTF", "road.rtf");
+  ExpectGolden(rtf, "road_rtf.golden");
+  EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi\\ansicpg1251 ", 0), 0u);
+  EXPECT_TRUE(RtfBalanced(rtf));
+  // Table rows: captions, and per region captions, four rows and total;
+  // the grand total. The group texts are paragraphs between them.
+  EXPECT_EQ(Count(rtf, "\\row}"), 1 + 3 * (1 + 4 + 1) + 1);
+  EXPECT_EQ(Count(rtf, "\\cell}"), 4 + 3 * (4 + 4 * 4 + 3) + 3);
+  EXPECT_EQ(Count(rtf, "\\intbl"), Count(rtf, "\\pard"));
+  EXPECT_NE(rtf.find("Архангельск"), std::string::npos);  // windows-1251 bytes
+}
+
+TEST_F(LirnDocsRoad, FlatOdsIsWellFormedWithATablePerSheet) {
+  const std::string one = Build("FlatODS", "road.fods");
+  ExpectGolden(one, "road_fods.golden");
+  EXPECT_TRUE(XmlWellFormed(one));
+  EXPECT_EQ(Count(one, "<table:table "), 1);
+  const std::string sheets = Build("FlatODS", "sheets.fods", "Break AfterAll \"Sheet:[*Region]\"");
+  EXPECT_TRUE(XmlWellFormed(sheets));
+  EXPECT_EQ(Count(sheets, "<table:table "), 3);
+  // The report's head row opens the first table, and the report level has
+  // no sheet name; each later table opens with its region's head row.
+  EXPECT_NE(sheets.find("<table:table table:name=\"Sheet 1\""), std::string::npos);
+  for (int region = 1; region < 3; ++region)
+    EXPECT_NE(sheets.find("table:name=\"" + RoadUtf8(kRoadTotals[region].region) + "\""),
+              std::string::npos)
+        << kRoadTotals[region].region;
+}
+
+// ---- Bad input -------------------------------------------------------------------------
+
+// A report of no rows is still a whole document of its type.
+TEST_F(LirnDocsRoad, AReportOfZeroRowsGivesValidDocuments) {
+  const std::string html = Build("HTML", "empty.htm", "", 0);
+  bool parsed = false;
+  HtmlGrid(html, &parsed);
+  EXPECT_TRUE(parsed);
+  EXPECT_NE(html.find("</BODY></HTML>"), std::string::npos);
+  const std::string book = Build("HExcel", "empty.xls", "", 0);
+  EXPECT_TRUE(XmlWellFormed(XmlIsland(book))) << book;
+  EXPECT_TRUE(XmlWellFormed(Build("FlatODS", "empty.fods", "", 0)));
+  const std::string rtf = Build("RTF", "empty.rtf", "", 0);
+  EXPECT_EQ(rtf.rfind("{\\rtf1\\ansi\\ansicpg1251 ", 0), 0u) << rtf;
+  EXPECT_TRUE(RtfBalanced(rtf)) << rtf;
+}
+
+// A title with unbalanced braces and a backslash stays inside the RTF
+// window caption.
+TEST_F(LirnDocsRoad, ATitleWithBracesKeepsTheRtfReadable) {
+  const std::string rtf = Build("RTF", "title.rtf", "-Options Title \"Итог {a \\b\"");
+  EXPECT_TRUE(RtfBalanced(rtf)) << rtf.substr(0, 200);
+  EXPECT_NE(rtf.find("{\\windowcaption Итог \\{a \\\\b}"), std::string::npos) << rtf.substr(0, 200);
+}
+
+// A folder part that is a plain file can be created by nobody: the build
+// stops naming the path, and no document is left.
+TEST_F(LirnDocsRoad, AnUnwritableFolderStopsTheBuild) {
+  SaveStrToFile(Path("plain"), "x");
+  for (const char* format : {"Text", "HTML", "FlatODS"}) {
+    const std::string file = Path("plain/sub/road.out");
+    EXPECT_FALSE(Run(RoadKeys(format, file))) << format;
+    EXPECT_TRUE(Said(Path("plain/sub"))) << format;
+    EXPECT_FALSE(FileExists(file)) << format;
+  }
+}
+
+// Sheet names come from data: a long one full of markup characters still
+// gives a document that parses, its names escaped.
+TEST_F(LirnDocsRoad, MarkupInSheetNamesIsEscaped) {
+  std::string name;
+  while (name.size() < 300) name += "R&D <x> 'y' ";
+  const std::string ods = Build("FlatODS", "names.fods", "Break AfterAll \"Sheet:" + name + "\"");
+  EXPECT_TRUE(XmlWellFormed(ods));
+  EXPECT_NE(ods.find("table:name=\"R&amp;D &lt;x> 'y' R&amp;D"), std::string::npos);
+  const std::string book = Build("HExcel", "names.htm", "Break AfterAll \"Sheet:" + name + "\"");
+  EXPECT_TRUE(XmlWellFormed(XmlIsland(book))) << book;
+  EXPECT_NE(book.find("<x:Name>R&amp;D &lt;x> 'y' R&amp;D"), std::string::npos) << XmlIsland(book);
+}
+
+}  // namespace
+}  // namespace qel
