@@ -54,7 +54,12 @@ protected:
               type);
     EXPECT_FALSE(LirnRunFailed) << keys << "\n"
                                 << (pars_->Errs.empty() ? "" : pars_->Errs.back().Text);
-    return table_;
+    // The last table is closed at the end of the build; the rows before it
+    // are what each case compares.
+    const std::string end = "</table>\n";
+    const bool closed = table_.size() >= end.size() && table_.compare(table_.size() - end.size(), end.size(), end) == 0;
+    EXPECT_TRUE(closed) << table_;
+    return closed ? table_.substr(0, table_.size() - end.size()) : table_;
   }
   // The style sheet's rule of a class.
   std::string StyleOf(const std::string& name) const {
