@@ -7,6 +7,7 @@
 // copying a Variant is cheap and assignment keeps value semantics.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -106,8 +107,14 @@ public:
   }
 
   // Typed constructors: the C++ type picks the variant type.
-  Variant(bool value) noexcept : type_(varBoolean) { value_.i64 = 0; value_.b = value; }
-  Variant(std::int32_t value) noexcept : type_(varInteger) { value_.i64 = 0; value_.i32 = value; }
+  // Small values fill the whole payload in one store (the low bytes, as the
+  // little-endian targets lay them out), so a read of it right after does
+  // not wait on two partial writes.
+  static_assert(std::endian::native == std::endian::little, "the payload's small values sit in its low bytes");
+  Variant(bool value) noexcept : type_(varBoolean) { value_.i64 = value ? 1 : 0; }
+  Variant(std::int32_t value) noexcept : type_(varInteger) {
+    value_.i64 = static_cast<std::int64_t>(static_cast<std::uint32_t>(value));
+  }
   Variant(std::int64_t value) noexcept : type_(varInt64) { value_.i64 = value; }
   Variant(std::uint64_t value) noexcept : type_(varQWord) { value_.u64 = value; }
   Variant(double value) noexcept : type_(varDouble) { value_.d = value; }
@@ -194,7 +201,7 @@ private:
 
   // Texts, wide texts, arrays and interfaces hold a counted reference; every
   // other type code is plain bits (a by-reference Variant does not own its target).
-  static constexpr bool OwnsBlock(TVarType t) noexcept {
+  QEL_VARIANT_INLINE static constexpr bool OwnsBlock(TVarType t) noexcept {
     return t == varString || t == varOleStr || t == varDispatch || t == varUnknown ||
            (t & (varArray | varByRef)) == varArray;
   }
