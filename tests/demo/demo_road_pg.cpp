@@ -27,6 +27,19 @@ namespace {
 
 using namespace demoroad;
 
+// What the main block does: the program's data modules and its main window,
+// shown with the login filled in from the command line.
+TBrowForm* StartTheProgram() {
+  Application->SetTitle("QEL");
+  Application->Initialize();
+  Application->CreateForm(QELMainDM);
+  Application->CreateForm(MainDM);
+  Application->CreateForm(BrowForm);
+  if (BrowForm) BrowForm->Show();
+  Application->ProcessMessages();
+  return BrowForm;
+}
+
 TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
   QEL_NEED_PG();
   DemoRoadDatabase database;
@@ -54,15 +67,8 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
   std::string editedID, edited;
   {
     TUnitsScope units;
-    Application->SetTitle("QEL");
-    Application->Initialize();
-    Application->CreateForm(QELMainDM);
-    Application->CreateForm(MainDM);
-    Application->CreateForm(BrowForm);
-    TBrowForm* window = BrowForm;
+    TBrowForm* window = StartTheProgram();
     ASSERT_NE(window, nullptr);
-    window->Show();
-    Application->ProcessMessages();
 
     EXPECT_EQ(window->Caption(), "Идентификация пользователя");
     EXPECT_TRUE(window->FormPanel->Showing());
@@ -324,14 +330,8 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
   // staff list shows the edit saved on the first run.
   {
     TUnitsScope units;
-    Application->Initialize();
-    Application->CreateForm(QELMainDM);
-    Application->CreateForm(MainDM);
-    Application->CreateForm(BrowForm);
-    TBrowForm* window = BrowForm;
+    TBrowForm* window = StartTheProgram();
     ASSERT_NE(window, nullptr);
-    window->Show();
-    Application->ProcessMessages();
     EXPECT_EQ(window->UserNameComboBox->Text(), "demo");
     window->OKBtnClick(window->OKBtn);
     Application->ProcessMessages();
