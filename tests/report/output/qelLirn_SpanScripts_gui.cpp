@@ -160,5 +160,21 @@ TEST_F(LirnSpanScripts, MarksColourAndHideTheRowsTheyMatch) {
                 "<tr><td class=r3>B<td class=r5>5\n");
 }
 
+TEST_F(LirnSpanScripts, ALevelMarkColoursTheTotalsOfItsLevelOnly) {
+  // The region totals (level 1) are red; the body rows and the grand total
+  // keep their colour.
+  EXPECT_EQ(Build("-GroupBy REGION Tail -Total QTY Sum -Tail -Mark 1 FORLEVEL 1 CASE 1 QTY COLOR Red"),
+            std::string(kHtmlTable) +
+                "<tr><td class=r3>A<td class=r5>1\n"
+                "<tr><td class=r3>A<td class=r5>2\n"
+                "<tr><td class=r6>Итого:<td class=r7>3\n"
+                "<tr><td class=r3>B<td class=r5>3\n"
+                "<tr><td class=r3>B<td class=r5>4\n"
+                "<tr><td class=r3>B<td class=r5>5\n"
+                "<tr><td class=r6>Итого:<td class=r7>12\n"
+                "<tr><td class=r6>Итого:<td class=r5>15\n");
+  EXPECT_NE(StyleOf("r7").find("color:#FF0000;"), std::string::npos) << StyleOf("r7");
+  EXPECT_NE(StyleOf("r5").find("color:windowtext;"), std::string::npos) << StyleOf("r5");
+}
 }  // namespace
 }  // namespace qel
