@@ -1098,6 +1098,10 @@ void DropRowSpanCellsOfPage(TRF* run, std::int32_t page) {
 
 }  // namespace
 
+bool TotalsLegendRange(TRF* run, const TGroupBy& level, std::int32_t& from, std::int32_t& to) {
+  return LegendRange(run, level, from, to);
+}
+
 void LayoutPages(TRF* run) {
   if (!run->FCurPart) return;
   TReportPart& part = *run->FCurPart;

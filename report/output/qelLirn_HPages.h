@@ -144,6 +144,12 @@ void DistributeColumns(TRF* run);
 void StretchColumns(TRF* run);
 void LayoutPages(TRF* run);
 
+// The visible-column numbers a level's totals legend covers: those given
+// with the legend, else from the first column up to the one before the first
+// column that shows a total. False when the level has no legend or the range
+// is empty.
+bool TotalsLegendRange(TRF* run, const TGroupBy& level, std::int32_t& from, std::int32_t& to);
+
 // Joins every later page's lines to the first page's and deletes them; with
 // finish the document is ended too.
 void FlushPages(TRF* run, bool finish);

@@ -608,11 +608,12 @@ void WriteTailRow(TRF* run, std::int32_t page, std::int32_t levelIndex, bool isT
   savedProps.reserve(static_cast<size_t>(cols.Count()));
   savedTexts.reserve(static_cast<size_t>(cols.Count()));
   const bool tabular = RowsTabular(run);
+  // The legend covers the columns the page's template gave it.
   std::int32_t legendFrom = 0, legendTo = -1;
   const TCol* legendFirst = nullptr;  // the legend's first column on the page
-  if (level.LegendSet) {
-    legendFrom = level.LegendFrom > 0 ? level.LegendFrom : 1;
-    legendTo = level.LegendTo > 0 ? level.LegendTo : 0;
+  if (!TotalsLegendRange(run, level, legendFrom, legendTo)) {
+    legendFrom = 0;
+    legendTo = -1;
   }
   std::vector<const TCellProp*> savedMarked;
   for (int i = 0; i < cols.Count(); ++i) {

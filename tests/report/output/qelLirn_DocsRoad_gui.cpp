@@ -111,7 +111,14 @@ int Count(const std::string& text, const std::string& piece) {
 // The grid the report writes for the regions from..to: its column captions,
 // then per region the group text, the captions again, the rows and the
 // total; the grand total when asked.
-Grid RoadGrid(int from, int to, bool head, bool grandTotal) {
+std::vector<std::string> TotalsRow(const std::string& amount, const std::string& qty, bool splitLegend) {
+  if (splitLegend) return {"", RoadUtf8("Итого:"), amount, qty};
+  return {RoadUtf8("Итого:"), amount, qty};
+}
+
+// Excel-HTML writes the totals legend as split cells: the text stands in the
+// last cell of its range and runs left over the empty ones.
+Grid RoadGrid(int from, int to, bool head, bool grandTotal, bool splitLegend = false) {
   const std::vector<std::string> captions = {"Region", "City", "Amount", "Qty"};
   Grid grid;
   if (head) grid.push_back(captions);
@@ -121,9 +128,9 @@ Grid RoadGrid(int from, int to, bool head, bool grandTotal) {
     for (const auto& row : kRoadRows)
       if (std::string(row.region) == kRoadTotals[region].region)
         grid.push_back({RoadUtf8(row.region), RoadUtf8(row.city), row.amount, row.qty});
-    grid.push_back({RoadUtf8("Итого:"), kRoadTotals[region].amount, kRoadTotals[region].qty});
+    grid.push_back(TotalsRow(kRoadTotals[region].amount, kRoadTotals[region].qty, splitLegend));
   }
-  if (grandTotal) grid.push_back({RoadUtf8("Итого:"), kRoadGrandTotal.amount, kRoadGrandTotal.qty});
+  if (grandTotal) grid.push_back(TotalsRow(kRoadGrandTotal.amount, kRoadGrandTotal.qty, splitLegend));
   return grid;
 }
 
@@ -161,7 +168,7 @@ TEST_F(LirnDocsRoad, HtmlParsesIntoTheGridTheReportWrote) {
 TEST_F(LirnDocsRoad, ExcelHtmlOfOneSheetHasAWellFormedIsland) {
   const std::string book = Build("HExcel", "road.xls");
   ExpectGolden(book, "road_hexcel.golden");
-  EXPECT_EQ(HtmlGrid(book), RoadGrid(0, 2, true, true));
+  EXPECT_EQ(HtmlGrid(book), RoadGrid(0, 2, true, true, true));
   const std::string island = XmlIsland(book);
   EXPECT_TRUE(XmlWellFormed(island)) << island;
   EXPECT_NE(island.find(RoadUtf8("<x:Name>Лист</x:Name>")), std::string::npos) << island;
@@ -187,7 +194,7 @@ TEST_F(LirnDocsRoad, ExcelHtmlBySheetsIsAFramesetOverSheetFiles) {
     const std::string name = "f" + std::to_string(sheet) + ".htm";
     const std::string file = Read(Path("book.files/" + name));
     ExpectGolden(file, "road_book_" + name + ".golden");
-    EXPECT_EQ(HtmlGrid(file), RoadGrid(sheet - 1, sheet - 1, sheet == 1, sheet == 3)) << name;
+    EXPECT_EQ(HtmlGrid(file), RoadGrid(sheet - 1, sheet - 1, sheet == 1, sheet == 3, true)) << name;
     EXPECT_TRUE(XmlWellFormed(XmlIsland(file))) << name;
     EXPECT_NE(file.find("</BODY></HTML>"), std::string::npos) << name;
   }
