@@ -54,9 +54,6 @@ protected:
   }
   void FreeRun() {
     if (!run_) return;
-    // The grouping levels do not free the legend a TAIL compiles yet.
-    TGroupBys& levels = run_->FCurPart->FGroupBys;
-    for (int i = 0; i < levels.Count(); ++i) ReleaseFormatString(run_, levels.GetItem(i)->LegendFormat);
     run_->FStopped = true;
     delete run_;
     run_ = nullptr;
@@ -64,14 +61,15 @@ protected:
 
   // Runs the keys as a text report; the transcript of its rows, or "" when
   // the run failed (messages_ then tells why).
-  std::string Build(const std::string& keys) {
+  std::string Build(const std::string& keys, const std::string& format = "") {
     FreeRun();
     messages_.clear();
     transcript_.clear();
     run_ = Create<TRF>(nullptr);
     run_->FOutFileName = dir_ + "/out.txt";
     run_->FMesToScreen = false;
-    run_->FScriptText = "-File \"" + dir_ + "/cross.txt\" " + keys;
+    run_->FScriptText = (format.empty() ? std::string() : "-RepFormat " + format + " ") + "-File \"" +
+                        ReportPath(format) + "\" " + keys;
     RunLirn(run_, "", true);
     LoadFileToStr(messages_, run_->FOutFileName);
     if (run_->FPars)
@@ -82,6 +80,11 @@ protected:
                                                             : std::string();
     });
     return transcript_;
+  }
+
+  // The document a run writes: a text report unless a format is given.
+  std::string ReportPath(const std::string& format) const {
+    return dir_ + (format.empty() ? "/cross.txt" : "/cross." + LowerCase(format));
   }
 
   void ExpectGolden(const std::string& text, const std::string& name) {
@@ -141,6 +144,20 @@ TEST_F(LirnCrossRun, MonthsFromTheDataBecomeColumnGroupsWithTotals) {
                                  "-Cols Day Del -KeyFields Region -Cross Month Amount -Tail -RepBuild");
   ASSERT_FALSE(text.empty()) << messages_;
   ExpectGolden(text, "cross_months.golden");
+}
+
+// The same cross as an HTML document: a head row of the months, a row per
+// region with its sums, and the totals row.
+TEST_F(LirnCrossRun, MonthsFromTheDataMakeTheirHtmlTable) {
+  ASSERT_FALSE(Build(std::string(CrossSales) +
+                         "-Cols Day Del -KeyFields Region -Cross Month Amount -Head -Tail -RepBuild",
+                     "HTML")
+                   .empty())
+      << messages_;
+  std::string html;
+  LoadFileToStr(html, ReportPath("HTML"));
+  ASSERT_NE(html.find("</table>"), std::string::npos) << html;
+  ExpectGolden(html, "cross_months_html.golden");
 }
 
 // A caption of its own is a format string run with each case's first
