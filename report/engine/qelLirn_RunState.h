@@ -1345,6 +1345,16 @@ struct TDocOptions {
   std::string ThroughRows;
   std::int32_t ThroughRowsFirstLayer = glNone;
   std::int32_t ThroughRowsLastLayer = glNone;
+
+  // The frozen and title rows, which every sheet of a document starts from
+  // afresh.
+  void TakeSheetRows(const TDocOptions& from) {
+    FreezeRows = from.FreezeRows;
+    FreezeRowsLayer = from.FreezeRowsLayer;
+    ThroughRows = from.ThroughRows;
+    ThroughRowsFirstLayer = from.ThroughRowsFirstLayer;
+    ThroughRowsLastLayer = from.ThroughRowsLastLayer;
+  }
 };
 
 // The part's replacement text of -ReplaceRep and its compiled format.

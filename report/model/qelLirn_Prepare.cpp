@@ -188,12 +188,7 @@ void SetSheetRows(TRF* run) {
   if (!PrepareIsSpreadsheet(run->FRepType)) return;
   // Every new sheet of the document starts again from the rows as the part
   // begins with them.
-  TDocOptions& saved = run->FSheetKeyOptions;
-  saved.FreezeRows = options.FreezeRows;
-  saved.FreezeRowsLayer = options.FreezeRowsLayer;
-  saved.ThroughRows = options.ThroughRows;
-  saved.ThroughRowsFirstLayer = options.ThroughRowsFirstLayer;
-  saved.ThroughRowsLastLayer = options.ThroughRowsLastLayer;
+  run->FSheetKeyOptions.TakeSheetRows(options);
   run->FSheetKeyTitleRowFirst = run->FPrintTitleRowFirst;
   run->FSheetKeyTitleRowLast = run->FPrintTitleRowLast;
   run->FSheetKeyThroughCounters = run->FThroughRowCounters;

@@ -253,13 +253,7 @@ void DocsWriteLevelBreak(TRF* run, TGroupBy* level, std::int32_t kind, bool last
 
 void ResetSheetState(TRF* run) {
   if (run->FRepType == rtHExcel || run->FRepType == rtFlatODS) {
-    TDocOptions& options = run->FDocOptions;
-    const TDocOptions& given = run->FSheetKeyOptions;
-    options.FreezeRowsLayer = given.FreezeRowsLayer;
-    options.FreezeRows = given.FreezeRows;
-    options.ThroughRows = given.ThroughRows;
-    options.ThroughRowsFirstLayer = given.ThroughRowsFirstLayer;
-    options.ThroughRowsLastLayer = given.ThroughRowsLastLayer;
+    run->FDocOptions.TakeSheetRows(run->FSheetKeyOptions);
     run->FPrintTitleRowFirst = run->FSheetKeyTitleRowFirst;
     run->FPrintTitleRowLast = run->FSheetKeyTitleRowLast;
     run->FThroughRowCounters = run->FSheetKeyThroughCounters;

@@ -803,8 +803,9 @@ void BuildTextTemplate(TRF* run, std::int32_t page, TPartPageRecord& record) {
   record.TextRow->FinishLayout();
 }
 
-// The visible-column numbers of a level's legend; false without a legend.
-bool LegendRange(TRF* run, const TGroupBy& level, std::int32_t& from, std::int32_t& to) {
+}  // namespace
+
+bool TotalsLegendRange(TRF* run, const TGroupBy& level, std::int32_t& from, std::int32_t& to) {
   if (!level.LegendSet) return false;
   TCols& cols = HPagesCols(run);
   from = level.LegendFrom > 0 ? level.LegendFrom : 1;
@@ -821,6 +822,8 @@ bool LegendRange(TRF* run, const TGroupBy& level, std::int32_t& from, std::int32
   }
   return from <= to;
 }
+
+namespace {
 
 std::int32_t ColIndex(const TCols& cols, const TCol* col) {
   for (int i = 0; i < cols.Count(); ++i)
@@ -952,7 +955,7 @@ void BuildTotalsTemplate(TRF* run, std::int32_t page, TPartPageRecord& record, T
   grp.TotalsRow = NewPageTemplate(run, record);
   TVirRow& row = *grp.TotalsRow;
   std::int32_t from = 0, to = 0;
-  const bool legend = LegendRange(run, level, from, to);
+  const bool legend = TotalsLegendRange(run, level, from, to);
   // Where the legend lies on this page: the sub-columns of the range's
   // columns that are on it.
   std::int32_t legendFirst = -1, legendLast = -1;
@@ -1097,10 +1100,6 @@ void DropRowSpanCellsOfPage(TRF* run, std::int32_t page) {
 }
 
 }  // namespace
-
-bool TotalsLegendRange(TRF* run, const TGroupBy& level, std::int32_t& from, std::int32_t& to) {
-  return LegendRange(run, level, from, to);
-}
 
 void LayoutPages(TRF* run) {
   if (!run->FCurPart) return;
