@@ -24,7 +24,10 @@ end
 $script$),
 
 ('..ПанельПосле', 'Панель после содержимого объекта', $script$
-{ A strip below every object's panel with a hint for the user. }
+{ A strip below every object's panel with a hint for the user. The step
+  after it is code that runs each time the panel is built: it puts the
+  working date in front of the hint, the date a new operation gets and the
+  calendar of the window menu sets. }
 .
 object AfterPanel: TQELPanel
   Align = alBottom
@@ -33,6 +36,19 @@ object AfterPanel: TQELPanel
   Alignment = taLeftJustify
   Caption = 'F4 - поиск, Ctrl+щелчок по заголовку - сортировка по нескольким колонкам'
 end
+!WorkDateHint:TY
+AfterIt = ShowWorkDate
+:
+function T.ShowWorkDate(Sender: TObject; Args: TObject; Res: Integer): Integer;
+var
+  Hint: TPanel;
+begin
+  Hint := Owner.FindComponent('AfterPanel');
+  if Hint <> nil then
+    Hint.Caption := 'Рабочая дата: ' + DateToStr(QELDefaultDate) + '.  ' + Hint.Caption;
+  Result := 0;
+end;
+:
 $script$),
 
 ('..Сотрудники', 'Панель списка сотрудников', $script$

@@ -103,7 +103,13 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     TSplitterPanel* panel = TreeDM->SplitterPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_NE(panel->FindComponent("BeforePanel"), nullptr);
-    EXPECT_NE(panel->FindComponent("AfterPanel"), nullptr);
+    // The hint strip's step ran its stored code once and was freed: the
+    // hint now begins with the working date.
+    auto* hint = ClassOrNil<TControl>(panel->FindComponent("AfterPanel"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(hint->Caption().rfind("Рабочая дата: " + DateToStr(GetQELDefaultDate()) + ".  F4 - поиск", 0), 0u)
+        << hint->Caption();
+    EXPECT_EQ(panel->FindComponent("WorkDateHint"), nullptr);
     EXPECT_TRUE(panel->Showing());
     EXPECT_GE(panel->ControlCount(), 2);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
