@@ -17,10 +17,11 @@ using test::RoadSourceKeys;
 class LirnHotScripts : public LirnRoadTest {
 protected:
   // The document the keys write over the cross, in the format.
-  std::string Build(const std::string& format, const std::string& keys) {
+  std::string Build(const std::string& format, const std::string& keys,
+                    const std::string& cross = "-Cross Qty Amount") {
     const std::string file = Path(format == "HTML" ? "hot.htm" : "hot.xls");
     EXPECT_TRUE(Run("-RepFormat " + format + " -File \"" + file + "\" " + RoadSourceKeys() +
-                    " -Cols City Del -KeyFields Region -Cross Qty Amount " + keys +
+                    " -Cols City Del -KeyFields Region " + cross + " " + keys +
                     " -Head -Tail -RepBuild"))
         << format << " " << keys;
     return Read(file);
@@ -81,6 +82,16 @@ const char* const kHotHead = "-ColSpan \"=2~Amount,L~Amount\" \"Больше о�
 TEST_F(LirnHotScripts, AUnitedHeadSpansFromOneCaseToAnother) {
   ExpectGolden(Build("HTML", kHotHead), "hot_head_html.golden");
   ExpectGolden(Build("HExcel", kHotHead), "hot_head_hexcel.golden");
+}
+
+// Cases written by hand are named by the first bound of their first
+// condition: "=3" is the case of 3 to 10, not the one that holds 1 and 2.
+TEST_F(LirnHotScripts, AHandWrittenCaseIsNamedByItsFirstBound) {
+  const std::string cross =
+      "-Cross Qty Amount CASE \"\\[]:1,2\" \"Мало\" CASE \"\\[]:3,10\" \"Много\"";
+  const std::string keys = "-BgColor \"=3~Amount\" Yellow";
+  ExpectGolden(Build("HTML", keys, cross), "hot_cases_html.golden");
+  ExpectGolden(Build("HExcel", keys, cross), "hot_cases_hexcel.golden");
 }
 
 }  // namespace
