@@ -51,10 +51,11 @@ TEST_F(LirnHotScripts, StylesReachTheChosenCaseColumns) {
 // second case still shown (quantity 3, the first being hidden) is hidden
 // where the document can hide a column and left out where it cannot, and
 // the last case moves right after the region and the case of quantity 4
-// right after it.
+// right after it; the last case is grouped at outline level 1.
 const char* const kHotColumns =
     "-Hide \"=1~Amount\""
     " -Cols \"2~Amount\" DelIfCantHide"
+    " -ColsLevel \"L~Amount\" 1"
     " -ColOrder \"Region, L~Amount, =4~Amount\"";
 
 TEST_F(LirnHotScripts, ColumnsAreHiddenDeletedAndMovedByReference) {
