@@ -54,6 +54,10 @@ TSpecField* AddSpecField(TRF* run, const std::string& text) {
   TReportPart& part = *run->FCurPart;
   if (!part.FSpecFields) part.FSpecFields = std::make_unique<TSpecFields>();
   part.FHasHotRefs = true;
+  // The layout applies the references of a part that has any; whether the
+  // part has crosses is asked when they are applied, since the CROSS key may
+  // well come after the key that names its columns.
+  part.FHasHotRefsInCross = true;
   TSpecField& data = part.FSpecFields->Add(text);
   TLirnPars* pars = run->FPars;
   const TLirnPar* key = pars ? pars->GetCurrentPar() : nullptr;
