@@ -1,12 +1,14 @@
 #include "platform/rtl/floats.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
@@ -84,10 +86,79 @@ Digits PrintDigits(Float value, int significant) {
   return n;
 }
 
+// The 17 digits that format strings take, from the exact binary value in
+// integer arithmetic, for the common magnitudes (1e-3 up to 2^53): printing
+// with to_chars costs several times more, and reports format millions of
+// amounts. The answer is the exact value rounded half up at 17 digits, which
+// is what the printed path gives unless the digits past the 17th are a 4 and
+// a run of nines (the 18-digit print then rounds them to a 5): that case,
+// and any magnitude outside the range, is left to the printed path (false).
+bool ExactDigits17HalfUp(double value, Digits& n) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude >= 1e-3 && magnitude < 9007199254740992.0)) return false;
+  static constexpr std::uint64_t kPow10[] = {
+      1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL,
+      100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL,
+      10000000000000ULL, 100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL,
+      100000000000000000ULL, 1000000000000000000ULL, 10000000000000000000ULL};
+  using Wide = unsigned __int128;
+  // magnitude = mantissa × 2^-shift: a normal number's 53 bits, shift 0..62.
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  const int biased = static_cast<int>(bits >> 52);
+  const std::uint64_t mantissa = (bits & ((1ULL << 52) - 1)) | (1ULL << 52);
+  const int shift = 1075 - biased;
+  // magnitude lies in [2^(b-1), 2^b) with b = biased - 1022, so its decimal
+  // exponent is floor((b-1)·log10 2) + 1 or one more (78913 / 2^18 is log10 2
+  // to five places); the digit count below mends the estimate. whole =
+  // floor(magnitude × 10^scale) then has 19 or 20 digits; scale is at most
+  // 22, so the product stays below 2^127.
+  int exponent = (((biased - 1023) * 78913) >> 18) + 1;
+  const int scale = 19 - exponent;
+  Wide scaled = mantissa;
+  if (scale > 19) scaled *= kPow10[scale - 19];
+  scaled *= kPow10[std::min(scale, 19)];
+  const Wide whole = scaled >> shift;
+  const Wide from18 = kPow10[17], from19 = kPow10[18], from20 = kPow10[19];
+  if (whole < from18 || whole >= from20 * 10) return false;
+  const int count = whole >= from20 ? 20 : whole >= from19 ? 19 : 18;
+  exponent += count - 19;
+  const int extra = count - 17;  // digits past the 17th: 1..3
+  const std::uint64_t divisor = kPow10[extra];
+  std::uint64_t kept, rest;
+  if (count < 20) {
+    kept = static_cast<std::uint64_t>(whole) / divisor;
+    rest = static_cast<std::uint64_t>(whole) % divisor;
+  } else {
+    kept = static_cast<std::uint64_t>(whole / divisor);
+    rest = static_cast<std::uint64_t>(whole % divisor);
+  }
+  const std::uint64_t unit = kPow10[extra - 1];
+  const std::uint64_t next = rest / unit, after = rest % unit;
+  if (next == 4 && (extra == 1 || after == unit - 1)) return false;
+  if (rest >= 5 * unit && ++kept == kPow10[17]) {
+    kept = kPow10[16];
+    ++exponent;
+  }
+  n = Digits{};
+  n.negative = std::signbit(value);
+  n.exponent = exponent;
+  n.count = 17;
+  for (int i = 16; i >= 0; --i) {
+    n.d[i] = static_cast<char>('0' + kept % 10);
+    kept /= 10;
+  }
+  DropTrailingZeros(n);
+  return true;
+}
+
 // The value rounded to `significant` digits (1..18), an exact half rounded
 // to even or, with `halfUp`, away from zero.
 template <typename Float>
 Digits DigitsOf(Float value, int significant, bool halfUp = false) {
+  if constexpr (std::is_same_v<Float, double>) {
+    Digits n;
+    if (halfUp && significant == 17 && ExactDigits17HalfUp(value, n)) return n;
+  }
   if (!halfUp) {
     Digits n = PrintDigits(value, significant);
     DropTrailingZeros(n);
@@ -552,7 +623,9 @@ public:
   std::string Write(const std::string& integerDigits, bool zeroPadAllIntegers,
                     const std::string& fraction, const std::string& exponent, bool minus) {
     std::string out;
-    out.reserve(integerDigits.size() * 2 + fraction.size() + 16);
+    // Room for the digits, their separators, a sign and the point: most
+    // numbers then stay within the string's own buffer, with no allocation.
+    out.reserve(integerDigits.size() * 2 + fraction.size() + exponent.size() + 2);
     if (minus) out += '-';
     int intLen = static_cast<int>(integerDigits.size());
     int position = s_.integerPlaceholders;  // placeholder's digit position from the right
