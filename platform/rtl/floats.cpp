@@ -110,32 +110,33 @@ bool ExactDigits17HalfUp(double value, Digits& n) {
   // magnitude lies in [2^(b-1), 2^b) with b = biased - 1022, so its decimal
   // exponent is floor((b-1)·log10 2) + 1 or one more (78913 / 2^18 is log10 2
   // to five places); the digit count below mends the estimate. whole =
-  // floor(magnitude × 10^scale) then has 19 or 20 digits; scale is at most
-  // 22, so the product stays below 2^127.
+  // floor(magnitude × 10^scale) then has 18 or 19 digits, below 2^64; scale
+  // is at most 21, so the product stays below 2^124.
   int exponent = (((biased - 1023) * 78913) >> 18) + 1;
-  const int scale = 19 - exponent;
+  const int scale = 18 - exponent;
   Wide scaled = mantissa;
   if (scale > 19) scaled *= kPow10[scale - 19];
   scaled *= kPow10[std::min(scale, 19)];
-  const Wide whole = scaled >> shift;
-  const Wide from18 = kPow10[17], from19 = kPow10[18], from20 = kPow10[19];
-  if (whole < from18 || whole >= from20 * 10) return false;
-  const int count = whole >= from20 ? 20 : whole >= from19 ? 19 : 18;
-  exponent += count - 19;
-  const int extra = count - 17;  // digits past the 17th: 1..3
-  const std::uint64_t divisor = kPow10[extra];
-  std::uint64_t kept, rest;
-  if (count < 20) {
-    kept = static_cast<std::uint64_t>(whole) / divisor;
-    rest = static_cast<std::uint64_t>(whole) % divisor;
+  const Wide wideWhole = scaled >> shift;
+  if (wideWhole < kPow10[17] || wideWhole >= kPow10[19]) return false;
+  const auto whole = static_cast<std::uint64_t>(wideWhole);
+  // The 18th digit and the one after it decide the rounding; the one after
+  // comes from the binary fraction below whole when whole has only 18.
+  std::uint64_t kept, digit18, digit19;
+  if (whole >= kPow10[18]) {
+    ++exponent;
+    kept = whole / 100;
+    const std::uint64_t rest = whole % 100;
+    digit18 = rest / 10;
+    digit19 = rest % 10;
   } else {
-    kept = static_cast<std::uint64_t>(whole / divisor);
-    rest = static_cast<std::uint64_t>(whole % divisor);
+    kept = whole / 10;
+    digit18 = whole % 10;
+    const Wide below = scaled & ((Wide{1} << shift) - 1);
+    digit19 = static_cast<std::uint64_t>((below * 10) >> shift);
   }
-  const std::uint64_t unit = kPow10[extra - 1];
-  const std::uint64_t next = rest / unit, after = rest % unit;
-  if (next == 4 && (extra == 1 || after == unit - 1)) return false;
-  if (rest >= 5 * unit && ++kept == kPow10[17]) {
+  if (digit18 == 4 && digit19 == 9) return false;
+  if (digit18 >= 5 && ++kept == kPow10[17]) {
     kept = kPow10[16];
     ++exponent;
   }
