@@ -140,8 +140,10 @@ public:
   }
 
   std::string Format(const std::string& format) {
+    // Both sides name a string that lives on, so the format is not copied.
+    static const std::string whole("C");
     std::string out;
-    Append(out, format.empty() ? std::string("C") : format, 0);
+    Append(out, format.empty() ? whole : format, 0);
     return out;
   }
 
