@@ -39,7 +39,10 @@ struct GeneratedRows {
   long Next = 0;
   long BodyRows = 0;
   double Seconds = 0;
-  std::vector<std::string> Regions, Cities, Notes;
+  // The texts as the values a data set hands over: a record shares them
+  // rather than building a text per cell, so the reader stays a small part
+  // of what is measured.
+  std::vector<Variant> Regions, Cities, Notes;
 };
 
 GeneratedRows& Rows() {
@@ -49,22 +52,25 @@ GeneratedRows& Rows() {
 
 void MakeNames() {
   GeneratedRows& rows = Rows();
-  for (int i = 0; i < 50; ++i) rows.Regions.push_back("Регион " + std::to_string(100 + i).substr(1));
-  for (int i = 0; i < 500; ++i) rows.Cities.push_back("Город " + std::to_string(1000 + i).substr(1));
-  for (int i = 0; i < 13; ++i) rows.Notes.push_back("note " + std::to_string(i));
+  for (int i = 0; i < 50; ++i) rows.Regions.emplace_back("Регион " + std::to_string(100 + i).substr(1));
+  for (int i = 0; i < 500; ++i) rows.Cities.emplace_back("Город " + std::to_string(1000 + i).substr(1));
+  for (int i = 0; i < 13; ++i) rows.Notes.emplace_back("note " + std::to_string(i));
 }
 
 void FillRecord(TReportPart& part, long g) {
   const GeneratedRows& rows = Rows();
-  const auto set = [&part](int index, Variant value) { *part.FCols.GetItem(index)->CurValue = std::move(value); };
-  set(0, Variant(rows.Regions[static_cast<size_t>(g * 50 / rows.Count)]));
-  set(1, Variant(rows.Cities[static_cast<size_t>(g * 500 / rows.Count)]));
+  const auto set = [&part](int index, const Variant& value) {
+    TCol& col = *part.FCols.GetItem(index);
+    *col.CurValue = value;
+    col.FromRecord = true;
+  };
+  set(0, rows.Regions[static_cast<size_t>(g * 50 / rows.Count)]);
+  set(1, rows.Cities[static_cast<size_t>(g * 500 / rows.Count)]);
   set(2, Variant::FromDate(45292.0 + static_cast<double>(g % 365)));
   set(3, Variant(static_cast<double>((g * 37) % 100000) / 100.0));
   set(4, Variant(static_cast<std::int32_t>(g % 100)));
   set(5, Variant(static_cast<double>(g % 1000) / 7.0));
-  set(6, Variant(rows.Notes[static_cast<size_t>(g % 13)]));
-  for (int i = 0; i < part.FCols.Count(); ++i) part.FCols.GetItem(i)->FromRecord = true;
+  set(6, rows.Notes[static_cast<size_t>(g % 13)]);
 }
 
 // The reader: one generated record per row, the main source's end after the
@@ -155,9 +161,16 @@ void BuildRows(long count) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   // The report context brings up the application's windowing without a display.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // "lirn_build ROWS" runs one pass in this process, for a profiler.
+  if (argc > 1) {
+    const long count = std::atol(argv[1]);
+    BuildRows(count);
+    std::printf("%ld rows: %.0f rows/s\n", count, static_cast<double>(count) / std::max(Rows().Seconds, 1e-9));
+    return 0;
+  }
   const std::vector<long> sizes = {100000, 1000000};
   std::vector<std::vector<double>> seconds(sizes.size());
   std::vector<long> peaks(sizes.size(), 0);

@@ -2,6 +2,7 @@
 
 #include <sys/time.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -108,9 +109,10 @@ void AppendNumber(std::string& out, long value, int width) {
     *--p = static_cast<char>('0' + rest % 10);
     rest /= 10;
   } while (rest != 0);
+  // Zeros up to the width, then the sign: one append for the whole number.
   const int digits = static_cast<int>(end - p) + (negative ? 1 : 0);
-  if (negative) out += '-';
-  if (width > digits) out.append(static_cast<size_t>(width - digits), '0');
+  for (int pad = width - digits; pad > 0 && p > buffer + 1; --pad) *--p = '0';
+  if (negative) *--p = '-';
   out.append(p, end);
 }
 
@@ -138,8 +140,10 @@ public:
   }
 
   std::string Format(const std::string& format) {
+    // Both sides name a string that lives on, so the format is not copied.
+    static const std::string whole("C");
     std::string out;
-    Append(out, format.empty() ? std::string("C") : format, 0);
+    Append(out, format.empty() ? whole : format, 0);
     return out;
   }
 
@@ -159,6 +163,9 @@ private:
 // Whether the format names a half of the day outside its quoted texts: then
 // its hours count 1..12.
 bool DateTimeFormatter::HasAmPm(const std::string& format) {
+  // Every half-of-day name starts with an A: most formats have none.
+  if (std::none_of(format.begin(), format.end(), [](char c) { return c == 'A' || c == 'a'; }))
+    return false;
   for (size_t i = 0; i < format.size(); ++i) {
     const char c = format[i];
     if (c == '"' || c == '\'') {

@@ -1,12 +1,14 @@
 #include "platform/rtl/floats.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
@@ -84,10 +86,80 @@ Digits PrintDigits(Float value, int significant) {
   return n;
 }
 
+// The 17 digits that format strings take, from the exact binary value in
+// integer arithmetic, for the common magnitudes (1e-3 up to 2^53): printing
+// with to_chars costs several times more, and reports format millions of
+// amounts. The answer is the exact value rounded half up at 17 digits, which
+// is what the printed path gives unless the digits past the 17th are a 4 and
+// a run of nines (the 18-digit print then rounds them to a 5): that case,
+// and any magnitude outside the range, is left to the printed path (false).
+bool ExactDigits17HalfUp(double value, Digits& n) {
+  const double magnitude = std::fabs(value);
+  if (!(magnitude >= 1e-3 && magnitude < 9007199254740992.0)) return false;
+  static constexpr std::uint64_t kPow10[] = {
+      1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL,
+      100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL,
+      10000000000000ULL, 100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL,
+      100000000000000000ULL, 1000000000000000000ULL, 10000000000000000000ULL};
+  using Wide = unsigned __int128;
+  // magnitude = mantissa × 2^-shift: a normal number's 53 bits, shift 0..62.
+  const auto bits = std::bit_cast<std::uint64_t>(magnitude);
+  const int biased = static_cast<int>(bits >> 52);
+  const std::uint64_t mantissa = (bits & ((1ULL << 52) - 1)) | (1ULL << 52);
+  const int shift = 1075 - biased;
+  // magnitude lies in [2^(b-1), 2^b) with b = biased - 1022, so its decimal
+  // exponent is floor((b-1)·log10 2) + 1 or one more (78913 / 2^18 is log10 2
+  // to five places); the digit count below mends the estimate. whole =
+  // floor(magnitude × 10^scale) then has 18 or 19 digits, below 2^64; scale
+  // is at most 21, so the product stays below 2^124.
+  int exponent = (((biased - 1023) * 78913) >> 18) + 1;
+  const int scale = 18 - exponent;
+  Wide scaled = mantissa;
+  if (scale > 19) scaled *= kPow10[scale - 19];
+  scaled *= kPow10[std::min(scale, 19)];
+  const Wide wideWhole = scaled >> shift;
+  if (wideWhole < kPow10[17] || wideWhole >= kPow10[19]) return false;
+  const auto whole = static_cast<std::uint64_t>(wideWhole);
+  // The 18th digit and the one after it decide the rounding; the one after
+  // comes from the binary fraction below whole when whole has only 18.
+  std::uint64_t kept, digit18, digit19;
+  if (whole >= kPow10[18]) {
+    ++exponent;
+    kept = whole / 100;
+    const std::uint64_t rest = whole % 100;
+    digit18 = rest / 10;
+    digit19 = rest % 10;
+  } else {
+    kept = whole / 10;
+    digit18 = whole % 10;
+    const Wide below = scaled & ((Wide{1} << shift) - 1);
+    digit19 = static_cast<std::uint64_t>((below * 10) >> shift);
+  }
+  if (digit18 == 4 && digit19 == 9) return false;
+  if (digit18 >= 5 && ++kept == kPow10[17]) {
+    kept = kPow10[16];
+    ++exponent;
+  }
+  n = Digits{};
+  n.negative = std::signbit(value);
+  n.exponent = exponent;
+  n.count = 17;
+  for (int i = 16; i >= 0; --i) {
+    n.d[i] = static_cast<char>('0' + kept % 10);
+    kept /= 10;
+  }
+  DropTrailingZeros(n);
+  return true;
+}
+
 // The value rounded to `significant` digits (1..18), an exact half rounded
 // to even or, with `halfUp`, away from zero.
 template <typename Float>
 Digits DigitsOf(Float value, int significant, bool halfUp = false) {
+  if constexpr (std::is_same_v<Float, double>) {
+    Digits n;
+    if (halfUp && significant == 17 && ExactDigits17HalfUp(value, n)) return n;
+  }
   if (!halfUp) {
     Digits n = PrintDigits(value, significant);
     DropTrailingZeros(n);
@@ -552,7 +624,9 @@ public:
   std::string Write(const std::string& integerDigits, bool zeroPadAllIntegers,
                     const std::string& fraction, const std::string& exponent, bool minus) {
     std::string out;
-    out.reserve(integerDigits.size() * 2 + fraction.size() + 16);
+    // Room for the digits, their separators, a sign and the point: most
+    // numbers then stay within the string's own buffer, with no allocation.
+    out.reserve(integerDigits.size() * 2 + fraction.size() + exponent.size() + 2);
     if (minus) out += '-';
     int intLen = static_cast<int>(integerDigits.size());
     int position = s_.integerPlaceholders;  // placeholder's digit position from the right

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <vector>
 
 #include "core/qelunits.h"
@@ -362,29 +363,42 @@ bool BuildSameValue(const Variant& a, const Variant& b) {
   }
 }
 
-std::string FormatByType(TRF* run, const TCol& col, const Variant& value,
-                         const std::string* displayFormat) {
+// Writes into the cell's own text, whose buffer the next row reuses: rows
+// are formatted cell by cell millions of times.
+void FormatByType(TRF* run, std::string& text, const TCol& col, const Variant& value,
+                  const std::string* displayFormat) {
   const std::string& format = displayFormat ? *displayFormat : col.DisplayFormat;
   switch (col.FieldType) {
     case ftInteger:
     case ftSmallint:
     case ftWord:
-    case ftLargeint:
-      return IntToStr(value.AsInt64());
+    case ftLargeint: {
+      char digits[24];
+      const auto end = std::to_chars(digits, digits + sizeof digits, value.AsInt64()).ptr;
+      text.assign(digits, end);
+      return;
+    }
     case ftBoolean:
-      return value.AsBoolean() ? col.TrueText : col.FalseText;
+      text = value.AsBoolean() ? col.TrueText : col.FalseText;
+      return;
     case ftFloat:
     case ftCurrency:
     case ftBCD:
-      return format.empty() ? FloatToStr(value.AsDouble()) : FormatFloat(format, value.AsDouble());
+      text = format.empty() ? FloatToStr(value.AsDouble()) : FormatFloat(format, value.AsDouble());
+      return;
     case ftDateTime:
     case ftDate:
     case ftTime:
-      return format.empty() ? VarToStr(value) : FormatDateTime(format, value.AsDate());
+      text = format.empty() ? VarToStr(value) : FormatDateTime(format, value.AsDate());
+      return;
     default: {
-      std::string text = VarToStr(value);
+      const Variant& held = value.Deref();
+      if (held.VarType() == varString)
+        text = held.RawString();
+      else
+        text = VarToStr(value);
       if (run->FEscapeCells) run->EscapeOutText(text);
-      return text;
+      return;
     }
   }
 }
@@ -438,7 +452,7 @@ void FormatCellValue(TRF* run, std::string& text, TCol& col, const Variant& valu
       return;
     }
   }
-  text = FormatByType(run, col, *shown, displayFormat);
+  FormatByType(run, text, col, *shown, displayFormat);
 }
 
 void CheckColValueFilter(TRF*, TCol& col) {

@@ -368,6 +368,11 @@ void FormatRowCells(TRF* run) {
   const auto limit = [output](const TCol& col) {
     return output ? col.Width : col.AutoWidth ? PacksNoLimit : 10;
   };
+  // The cell's text is written in place, so its buffer serves every row.
+  const auto formatCell = [&](TCol& col) {
+    if (!services.FormatCellValue) PacksServiceMissing("FormatCellValue");
+    services.FormatCellValue(run, col.Text, col, *col.CurValue, -1, limit(col), true, nullptr);
+  };
   for (int i = 0; i < part.FCols.Count(); ++i) {
     TCol& col = *part.FCols.GetItem(i);
     if (col.Packed && part.FPackedCols) {
@@ -375,7 +380,7 @@ void FormatRowCells(TRF* run) {
         TPackWriters writers = PackWriters(run, col.Pack, &col);
         col.Text = PackFinish(col.Pack, col.Pack.State, writers);
       } else {
-        col.Text = PacksCellText(run, col, *col.CurValue, limit(col));
+        formatCell(col);
       }
       col.PackTextMade = true;
       continue;
@@ -384,7 +389,7 @@ void FormatRowCells(TRF* run) {
       if (!services.CheckColValueFilter) PacksServiceMissing("CheckColValueFilter");
       services.CheckColValueFilter(run, col);
     }
-    col.Text = PacksCellText(run, col, *col.CurValue, limit(col));
+    formatCell(col);
   }
   if (!output && !part.FPackVars.empty()) PackVarsAddRow(run);
 }

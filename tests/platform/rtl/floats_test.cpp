@@ -196,6 +196,39 @@ TEST(FormatFloat, TheProgramsPatternsInBothSettings) {
   }
 }
 
+// Patterns round the exact binary value at seventeen digits, half up, and
+// then again at the pattern's decimals: cases at the edges of that rounding
+// and of the magnitudes, on both sides of every shortcut to those digits.
+TEST(FormatFloat, SeventeenDigitsOfTheExactValue) {
+  struct Case {
+    const char* format;
+    double value;
+    const char* text;
+  } cases[] = {
+      // 0.500003814697265625 exactly: a half at the eighteenth digit goes up.
+      {"0.00000000000000000", 131073.0 / 262144, "0.50000381469726563"},
+      {"0.00000000000000000", -131073.0 / 262144, "-0.50000381469726563"},
+      // Past the seventeenth digit 4999996...: down, though 18 digits show a 5.
+      {"0.################", 536.34274915746334, "536.34274915746334"},
+      {"0.################", 145.06156405225965, "145.06156405225965"},
+      // Seventeen digits of 123456.78499999999767 give ...785, and then .79.
+      {"#,##0.00", 123456.785, "123,456.79"},
+      {"0.################", std::nextafter(1000.0, 0.0), "999.99999999999989"},
+      {"0.################", 1000.0, "1000"},
+      {"0.################", std::nextafter(0.01, 1.0), "0.01"},
+      {"0.################", 0.001, "0.001"},
+      {"0.################", std::nextafter(0.001, 0.0), "0.001"},
+      {"0.################", 1.0 / 3, "0.3333333333333333"},
+      {"0.################", -2.0 / 3, "-0.6666666666666666"},
+      {"#,##0.00", 9007199254740991.0, "9,007,199,254,740,991.00"},
+      {"#,##0.00", 9007199254740992.0, "9,007,199,254,740,992.00"},
+      {"#,##0.00", std::nextafter(1000.0, 0.0), "1,000.00"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FormatFloat(c.format, c.value, LibraryFormatSettings()), c.text)
+        << c.format << " " << c.value;
+}
+
 TEST(FormatFloat, NaNRaisesAndTheInfinitiesAreNamed) {
   EXPECT_THROW(FormatFloat("0.00", kNaN), EInvalidOp);
   EXPECT_EQ(FormatFloat("#,##0.00", kInf), "+Inf");
