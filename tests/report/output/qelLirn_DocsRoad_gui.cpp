@@ -277,6 +277,43 @@ Named OdsTables(const std::string& document) {
   return tables;
 }
 
+// A sheet or file named from data holds the rows of the group it is named
+// after, not those of the group that follows. Flat ODS names a table when
+// it opens: the report's head opens the first, on a level with no name.
+TEST_F(LirnDocsRoad, SheetsAndFilesNamedFromDataHoldTheirOwnGroup) {
+  const std::string sheetBreak = "Break AfterAll \"Sheet:[*Region]\"";
+  const std::vector<std::string> regions = {"Север", "Центр", "Юг"};
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;  // windows-1251
+    Named pieces;                    // UTF-8 names and texts
+  };
+  Named files;
+  Build("Text", "[*Region].txt", "Break AfterAll File");
+  for (const std::string& region : regions)
+    files.emplace_back(RoadUtf8(region), RoadUtf8(Read(Path(region + ".txt"))));
+  Named sheets;
+  for (auto& [name, text] : FramesetSheets(Build("HExcel", "book.htm", sheetBreak), dir_))
+    sheets.emplace_back(RoadUtf8(name), RoadUtf8(text));
+  const Case cases[] = {
+      {"text files", regions, files},
+      {"Excel-HTML sheets", regions, sheets},
+      {"flat ODS tables", {"Sheet 1", "Центр", "Юг"},
+       OdsTables(Build("FlatODS", "book.fods", sheetBreak))},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(c.pieces.size(), 3u) << c.what;
+    for (size_t region = 0; region < 3; ++region) {
+      EXPECT_EQ(c.pieces[region].first, RoadUtf8(c.names[region])) << c.what;
+      for (const auto& row : kRoadRows) {
+        const bool own = regions[region] == row.region;
+        EXPECT_EQ(c.pieces[region].second.find(RoadUtf8(row.city)) != std::string::npos, own)
+            << c.what << " " << regions[region] << ": " << row.city;
+      }
+    }
+  }
+}
+
 // A workbook of two sheets with what a spreadsheet keeps besides its cells:
 // frozen and print-title rows, a page break, merged and hidden rows.
 TEST_F(LirnDocsRoad, FlatOdsWorkbookCarriesItsSheetFeatures) {
