@@ -185,9 +185,10 @@ void FinishPart(TRF* run, bool padShort, bool rowsDone) {
     if (index == 0 && part.FNewHeadTable) CloseTableAtLevel0(run);
     if (part.FBuildTable) BuildStep(services.WriteGroupTail, run, index);
     if (run->FMultiSheet && level.SheetNameFormat) {
+      // Read from the columns, as when a group ends amid the rows.
       if (!services.ExecuteFormat) BuildServiceMissing("ExecuteFormat");
       run->FSheetName =
-          services.ExecuteFormat(run, level.SheetNameFormat, 10, 10, 10, 0, nullptr, -1);
+          services.ExecuteFormat(run, level.SheetNameFormat, 10, 10, 10, 1, nullptr, -1);
     }
     if (index > 0 && level.ContinueNextPart) {
       if (part.FContinueOnLevel && part.FCurLevel >= 0 && OtherPartUnstarted(run))

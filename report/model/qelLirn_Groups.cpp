@@ -571,10 +571,13 @@ void GroupsCloseLevel(TRF* run, std::int32_t index) {
     if (!services.InitRepFile) GroupsServiceMissing("InitRepFile");
     services.InitRepFile(run);
   }
+  // The fields are read from the report's columns, which show the ended
+  // group's last row now, as the report file's name reads them: the data
+  // source has already moved to the next group's first record.
   if (level.SheetNameFormat) {
     if (!services.ExecuteFormat) GroupsServiceMissing("ExecuteFormat");
     run->FSheetName =
-        services.ExecuteFormat(run, level.SheetNameFormat, 10, 10, 10, 0, nullptr, -1);
+        services.ExecuteFormat(run, level.SheetNameFormat, 10, 10, 10, 1, nullptr, -1);
   }
   if (!services.WriteGroupTail) GroupsServiceMissing("WriteGroupTail");
   services.WriteGroupTail(run, index);

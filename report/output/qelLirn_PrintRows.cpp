@@ -316,7 +316,10 @@ void EvaluateCellFormats(TRF* run, TCols& cols, std::string TCol::*target = &TCo
   }
 }
 
+// The first page's rows are always counted: flat ODS numbers its rows by
+// them for the print-title marks, Excel-HTML places its row breaks by them.
 void CountPageRows(TRF* run, std::int32_t page, std::int32_t rows) {
+  if (page == 0) run->FHPages->FirstPageRows += rows;
   if (RowsPart(run).FCountsPageRows) RowsPage(run, page).Rows += rows;
 }
 

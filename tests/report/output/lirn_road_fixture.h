@@ -70,6 +70,16 @@ inline std::string RoadKeys(const std::string& format, const std::string& file,
          " -Total Amount,Qty Sum -Head -Tail -RepBuild";
 }
 
+// A workbook over the first two regions (eight rows): each region a sheet
+// named after it, a second level on the region cutting every two rows by a
+// page break, the region cell merged over its rows, the rows of Qty 3
+// hidden, the first row frozen and the first two printed on every page.
+inline constexpr int kRoadWorkbookRows = 8;
+inline const char* const kRoadWorkbookLevel =
+    "Break AfterAll \"Sheet:[*Region]\" -GroupBy Region Max Rows 2 NewGroup Break AfterAll Page"
+    " -RowSpan Region Span -Mark \"ColVal('Qty')\" CASE 3 Qty ROW Hide"
+    " -Options FreezeRows 1 ThroughRows \"$1:$2\"";
+
 // Presses a key whenever the run being built waits in its visible window.
 struct TRoadKeyPresser : TComponent {
   TRoadKeyPresser() : TComponent(nullptr) {}

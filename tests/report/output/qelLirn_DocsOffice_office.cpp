@@ -43,8 +43,9 @@ protected:
     LirnRoadTest::SetUp();
   }
 
-  void Write(const std::string& format, const std::string& file, const std::string& extra = "") {
-    ASSERT_TRUE(Run(RoadKeys(format, Path(file), extra))) << file;
+  void Write(const std::string& format, const std::string& file, const std::string& extra = "",
+             int rows = 12) {
+    ASSERT_TRUE(Run(RoadKeys(format, Path(file), extra, rows))) << file;
   }
 
   // One conversion of the files matching pattern, in the background of the
@@ -75,6 +76,7 @@ TEST_F(LirnDocsOffice, DocumentsReadBackWithTheirCells) {
   Write("HTML", "road866.htm", "-ASCII");
   Write("HExcel", "book.htm");
   Write("FlatODS", "sheets.fods", "Break AfterAll \"Sheet:[*Region]\"");
+  Write("FlatODS", "workbook.fods", test::kRoadWorkbookLevel, test::kRoadWorkbookRows);
   const std::string csv = "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'";
   const std::string calls = "(" + Call("writer", "--convert-to txt:Text", "*.rtf") +
                             Call("calc", "--infilter='HTML (StarCalc)' --convert-to " + csv, "*.htm") +
@@ -104,6 +106,31 @@ TEST_F(LirnDocsOffice, DocumentsReadBackWithTheirCells) {
     const std::string sheet = OfficeUtf8("sheets-" + table + ".csv");
     const std::string cells = OfficeRead(out + sheet);
     ExpectRegions(cells, region, region, sheet);
+  }
+  // The workbook's two sheets: each holds its own region, the region cell
+  // merged over its rows (the covered cells are empty), the hidden rows
+  // kept, the totals as numbers.
+  const char* const workbook[][2] = {
+      {"Sheet 1", "Region,City,Amount,Qty\n"
+                  "Region: Север,,,\n"
+                  "Region,City,Amount,Qty\n"
+                  "Север,Архангельск,10.5,1\n"
+                  ",Мурманск,20,2\n"
+                  ",Сыктывкар,7.25,3\n"
+                  ",Воркута,3,1\n"
+                  "Итого:,,40.75,7\n"},
+      {"Центр", "Region: Центр,,,\n"
+                "Region,City,Amount,Qty\n"
+                "Центр,Москва,100,10\n"
+                ",Тверь,12.5,2\n"
+                ",Тула,8,1\n"
+                ",Рязань,4.75,3\n"
+                "Итого:,,125.25,16\n"
+                "Итого:,,166,23\n"},
+  };
+  for (const auto& [table, cells] : workbook) {
+    const std::string sheet = OfficeUtf8("workbook-" + std::string(table) + ".csv");
+    EXPECT_EQ(OfficeRead(out + sheet), OfficeUtf8(cells)) << sheet;
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/codepages.h"
@@ -201,6 +202,19 @@ TEST_F(LirnDocsRoad, ExcelHtmlBySheetsIsAFramesetOverSheetFiles) {
   EXPECT_FALSE(FileExists(Path("book.files/f4.htm")));
 }
 
+// BREAK Page in Excel-HTML: a row break after each region but the last,
+// at the rows written so far (head, then per region its text, captions,
+// four rows and total).
+TEST_F(LirnDocsRoad, ExcelHtmlRowBreaksFollowTheRowsWritten) {
+  const std::string island = XmlIsland(Build("HExcel", "breaks.xls", "Break AfterAll Page"));
+  EXPECT_TRUE(XmlWellFormed(island)) << island;
+  EXPECT_NE(island.find("<x:RowBreak><x:Row>8</x:Row></x:RowBreak>"
+                        "<x:RowBreak><x:Row>15</x:Row></x:RowBreak>"),
+            std::string::npos)
+      << island;
+  EXPECT_EQ(Count(island, "<x:RowBreak>"), 2) << island;
+}
+
 TEST_F(LirnDocsRoad, RtfIsStructurallySound) {
   const std::string rtf = Build("RTF", "road.rtf");
   ExpectGolden(rtf, "road_rtf.golden");
@@ -229,6 +243,121 @@ TEST_F(LirnDocsRoad, FlatOdsIsWellFormedWithATablePerSheet) {
     EXPECT_NE(sheets.find("table:name=\"" + RoadUtf8(kRoadTotals[region].region) + "\""),
               std::string::npos)
         << kRoadTotals[region].region;
+}
+
+// Each named piece of a document: its name as written and its text.
+using Named = std::vector<std::pair<std::string, std::string>>;
+
+// The sheets a frameset lists, each with the text of its sheet file.
+Named FramesetSheets(const std::string& frameset, const std::string& dir) {
+  Named sheets;
+  const std::string open = "<x:Name>", close = "</x:Name><x:WorksheetSource HRef=\"";
+  for (size_t at = frameset.find(open); at != std::string::npos; at = frameset.find(open, at + 1)) {
+    const size_t end = frameset.find(close, at);
+    if (end == std::string::npos) break;
+    const size_t href = end + close.size();
+    std::string text;
+    LoadFileToStr(text, dir + "/" + frameset.substr(href, frameset.find('"', href) - href));
+    sheets.emplace_back(frameset.substr(at + open.size(), end - at - open.size()), text);
+  }
+  return sheets;
+}
+
+// The tables of a flat ODS document, each with its text up to the next.
+Named OdsTables(const std::string& document) {
+  Named tables;
+  const std::string open = "<table:table table:name=\"";
+  for (size_t at = document.find(open); at != std::string::npos;) {
+    const size_t name = at + open.size();
+    const size_t next = document.find(open, name);
+    tables.emplace_back(document.substr(name, document.find('"', name) - name),
+                        document.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    at = next;
+  }
+  return tables;
+}
+
+// A sheet or file named from data holds the rows of the group it is named
+// after, not those of the group that follows. Flat ODS names a table when
+// it opens: the report's head opens the first, on a level with no name.
+TEST_F(LirnDocsRoad, SheetsAndFilesNamedFromDataHoldTheirOwnGroup) {
+  const std::string sheetBreak = "Break AfterAll \"Sheet:[*Region]\"";
+  const std::vector<std::string> regions = {"Север", "Центр", "Юг"};
+  struct Case {
+    const char* what;
+    std::vector<std::string> names;  // windows-1251
+    Named pieces;                    // UTF-8 names and texts
+  };
+  Named files;
+  Build("Text", "[*Region].txt", "Break AfterAll File");
+  for (const std::string& region : regions)
+    files.emplace_back(RoadUtf8(region), RoadUtf8(Read(Path(region + ".txt"))));
+  Named sheets;
+  for (auto& [name, text] : FramesetSheets(Build("HExcel", "book.htm", sheetBreak), dir_))
+    sheets.emplace_back(RoadUtf8(name), RoadUtf8(text));
+  const Case cases[] = {
+      {"text files", regions, files},
+      {"Excel-HTML sheets", regions, sheets},
+      {"flat ODS tables", {"Sheet 1", "Центр", "Юг"},
+       OdsTables(Build("FlatODS", "book.fods", sheetBreak))},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(c.pieces.size(), 3u) << c.what;
+    for (size_t region = 0; region < 3; ++region) {
+      EXPECT_EQ(c.pieces[region].first, RoadUtf8(c.names[region])) << c.what;
+      for (const auto& row : kRoadRows) {
+        const bool own = regions[region] == row.region;
+        EXPECT_EQ(c.pieces[region].second.find(RoadUtf8(row.city)) != std::string::npos, own)
+            << c.what << " " << regions[region] << ": " << row.city;
+      }
+    }
+  }
+}
+
+// A workbook of two sheets with what a spreadsheet keeps besides its cells:
+// frozen and print-title rows, a page break, merged and hidden rows.
+TEST_F(LirnDocsRoad, FlatOdsWorkbookCarriesItsSheetFeatures) {
+  const std::string book =
+      Build("FlatODS", "workbook.fods", test::kRoadWorkbookLevel, test::kRoadWorkbookRows);
+  ExpectGolden(book, "road_workbook_fods.golden");
+  EXPECT_TRUE(XmlWellFormed(book));
+  const Named tables = OdsTables(book);
+  ASSERT_EQ(tables.size(), 2u);
+  // Per sheet: its name, the row cut off by the page break and the hidden
+  // row (Qty 3).
+  const char* const sheets[][3] = {{"Sheet 1", "Сыктывкар", "Сыктывкар"},
+                                   {"Центр", "Тула", "Рязань"}};
+  for (size_t i = 0; i < 2; ++i) {
+    const std::string name = RoadUtf8(sheets[i][0]);
+    const std::string& table = tables[i].second;
+    EXPECT_EQ(tables[i].first, name);
+    // The print titles are the sheet's first two rows, marked once.
+    const size_t open = table.find("<table:table-header-rows>");
+    const size_t close = table.find("</table:table-header-rows>");
+    ASSERT_NE(close, std::string::npos) << name;
+    EXPECT_EQ(Count(table.substr(0, open), "<table:table-row "), 0) << name;
+    EXPECT_EQ(Count(table.substr(0, close), "<table:table-row "), 2) << name;
+    EXPECT_EQ(Count(table, "table-header-rows>"), 2) << name;
+    // The page break: the first row after it carries the break style.
+    const size_t cut = table.find("rowPageBreak");
+    EXPECT_EQ(Count(table, "rowPageBreak"), 1) << name;
+    EXPECT_LT(table.find(RoadUtf8(sheets[i][1]), cut), table.find("</table:table-row>", cut)) << name;
+    // The hidden row, and the region cell merged over the four rows.
+    const size_t hidden = table.find("table:visibility=\"collapse\"");
+    EXPECT_EQ(Count(table, "table:visibility=\"collapse\""), 1) << name;
+    EXPECT_LT(table.find(RoadUtf8(sheets[i][2]), hidden), table.find("</table:table-row>", hidden))
+        << name;
+    EXPECT_EQ(Count(table, "table:number-rows-spanned=\"4\""), 1) << name;
+    EXPECT_EQ(Count(table, "<table:covered-table-cell />"), 3) << name;
+    // The frozen first row is in the sheet's view settings.
+    const size_t entry = book.find("<config:config-item-map-entry config:name=\"" + name + "\">");
+    ASSERT_NE(entry, std::string::npos) << name;
+    EXPECT_NE(book.find("<config:config-item config:name=\"VerticalSplitPosition\" "
+                        "config:type=\"int\">1</config:config-item>",
+                        entry),
+              std::string::npos)
+        << name;
+  }
 }
 
 // ---- Bad input -------------------------------------------------------------------------
