@@ -115,10 +115,13 @@ std::string ScratchFile(const char* what, TRepType type) {
 
 enum class Sink { Null, File };
 
-// Both sides write through the same stdio buffer.
+// Both sides write through a stdio buffer of the same size (the C library
+// takes the size only with a buffer of the caller's). A run opens one sink
+// at a time.
 std::FILE* OpenSink(const std::string& fileName) {
+  static std::vector<char> buffer(kSinkBuffer);
   std::FILE* file = std::fopen(fileName.c_str(), "wb");
-  if (file) std::setvbuf(file, nullptr, _IOFBF, kSinkBuffer);
+  if (file) std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
   return file;
 }
 
