@@ -200,6 +200,7 @@ public:
   TRFData* Run = nullptr;
 
   // Working space of the writers, kept between writes.
+  std::string Output;  // the markup of the last write, for the callers that write into it
   std::string Scratch;
   std::string Scratch2;
   std::string Scratch3;
