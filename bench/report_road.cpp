@@ -15,13 +15,15 @@
 // and the type's fixed markup per cell (UTF-8 texts for flat ODS).
 //
 // What is measured is processor time, each run a child process of its own
-// (its peak resident size from wait4). The writer and the peer take turns,
-// the one that starts swapping each round, and the medians of the rounds
-// count; the spread is that of the per-round ratios. Both sides write
-// through one stdio buffer of the same size to the same kind of sink: the
-// null device for the making of the rows, the goal's figure, and a file on
-// a memory file system beside it, so the file system's swings never decide
-// a ratio. The road's documents go to the memory file system as well.
+// (its peak resident size from wait4), and the medians of the rounds count;
+// the spread is that of the per-round ratios. The machine may be shared, so
+// both sides of a comparison meet it alike: the row writer and its peer run
+// in one child taking turns every 5,000 rows, the document writer and its
+// peer in children taking turns, the one that starts swapping each round.
+// Both sides write through a stdio buffer of the same size to the same kind
+// of sink: the null device for the making of the rows, the goal's figure,
+// and a file on a memory file system beside it, so the file system's swings
+// never decide a ratio. The documents go to the memory file system.
 // Goals per type: the row writer and the document writer within 1.5 times
 // the peer; the road at least 300,000 rows/s at 1,000,000 rows; the peak
 // memory of 1,000,000 rows at most 8 MB above that of 100,000 rows.
@@ -36,6 +38,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,12 +119,15 @@ std::string ScratchFile(const char* what, TRepType type) {
 enum class Sink { Null, File };
 
 // Both sides write through a stdio buffer of the same size (the C library
-// takes the size only with a buffer of the caller's). A run opens one sink
-// at a time.
+// takes the size only with a buffer of the caller's); the buffers live as
+// long as the run.
 std::FILE* OpenSink(const std::string& fileName) {
-  static std::vector<char> buffer(kSinkBuffer);
+  static std::deque<std::vector<char>> buffers;
   std::FILE* file = std::fopen(fileName.c_str(), "wb");
-  if (file) std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
+  if (file) {
+    std::vector<char>& buffer = buffers.emplace_back(kSinkBuffer);
+    std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
+  }
   return file;
 }
 
@@ -163,53 +169,79 @@ void FillValues(const std::array<Column*, kCells>& columns, long i) {
 
 // ---- The row writers alone ---------------------------------------------------------
 
+// One body-row template of the type over seven cells, writing rows as the
+// output pass writes them: each row's markup appended to the file.
+class RowWriterRun {
+public:
+  explicit RowWriterRun(TRepType type)
+      // The columns are made before the row that lays its cells over them.
+      : styles_(type), sizes_(nullptr),
+        row_((AddCols(type), type), &styles_, &cols_, "", "", true, &colors_, &sizes_) {
+    sizes_.AddFontName("Arial");
+    for (int c = 0; c < kCells; ++c) {
+      const auto i = static_cast<size_t>(c);
+      columns_[i].FieldType = kFieldTypes[i];
+      columnRefs_[i] = &columns_[i];
+      props_[i].FontName = "Arial";
+      props_[i].FontSize = 20;
+      props_[i].HAlign = c >= 2 && c <= 5 ? haRight : haLeft;
+      TVirCellDef def;
+      def.FirstCol = def.LastCol = c;
+      def.Props = &props_[i];
+      def.Text = &texts_.Texts[i];
+      def.SourceCol = &columns_[i];
+      def.LeftSep = "|";
+      def.LeftSepWidth = 1;
+      def.HeightType = chtToEnd;
+      row_.AddCell(def);
+    }
+    row_.FinishLayout();
+    out_.reserve(1024);
+  }
+
+  // Rows from..to-1; answers the processor time they took.
+  double Write(long from, long to, std::FILE* file) {
+    const double start = bench::ProcessSeconds();
+    for (long i = from; i < to; ++i) {
+      texts_.Fill(i);
+      FillValues(columnRefs_, i);
+      row_.Write(out_);
+      out_ += '\n';
+      std::fwrite(out_.data(), 1, out_.size(), file);
+    }
+    return bench::ProcessSeconds() - start;
+  }
+
+private:
+  void AddCols(TRepType type) {
+    for (std::int32_t width : kTextWidths)
+      cols_.AddCol(type == rtText ? width + 1 : width * 120, true, 0);
+  }
+
+  TMaskSubCols cols_;
+  TRepStyles styles_;
+  TRepColors colors_;
+  TTextSizes sizes_;
+  TVirRow row_;
+  RowTexts texts_;
+  std::array<TCol, kCells> columns_;
+  std::array<TCol*, kCells> columnRefs_{};
+  std::array<TCellProp, kCells> props_;
+  std::string out_;
+};
+
 double RunWriter(TRepType type, long rows, std::FILE* file) {
-  TMaskSubCols cols;
-  for (std::int32_t width : kTextWidths) cols.AddCol(type == rtText ? width + 1 : width * 120, true, 0);
-  TRepStyles styles(type);
-  TRepColors colors;
-  TTextSizes sizes(nullptr);
-  sizes.AddFontName("Arial");
-  TVirRow row(type, &styles, &cols, "", "", true, &colors, &sizes);
-  RowTexts texts;
-  std::array<TCol, kCells> columns;
-  std::array<TCol*, kCells> columnRefs{};
-  std::array<TCellProp, kCells> props;
-  for (int c = 0; c < kCells; ++c) {
-    columns[static_cast<size_t>(c)].FieldType = kFieldTypes[static_cast<size_t>(c)];
-    columnRefs[static_cast<size_t>(c)] = &columns[static_cast<size_t>(c)];
-    props[static_cast<size_t>(c)].FontName = "Arial";
-    props[static_cast<size_t>(c)].FontSize = 20;
-    props[static_cast<size_t>(c)].HAlign = c >= 2 && c <= 5 ? haRight : haLeft;
-    TVirCellDef def;
-    def.FirstCol = def.LastCol = c;
-    def.Props = &props[static_cast<size_t>(c)];
-    def.Text = &texts.Texts[static_cast<size_t>(c)];
-    def.SourceCol = &columns[static_cast<size_t>(c)];
-    def.LeftSep = "|";
-    def.LeftSepWidth = 1;
-    def.HeightType = chtToEnd;
-    row.AddCell(def);
-  }
-  row.FinishLayout();
-  std::string out;
-  out.reserve(1024);
+  RowWriterRun writer(type);
+  const double seconds = writer.Write(0, rows, file);
   const double start = bench::ProcessSeconds();
-  for (long i = 0; i < rows; ++i) {
-    texts.Fill(i);
-    FillValues(columnRefs, i);
-    row.Write(out);
-    out += '\n';
-    std::fwrite(out.data(), 1, out.size(), file);
-  }
   std::fflush(file);
-  return bench::ProcessSeconds() - start;
+  return seconds + bench::ProcessSeconds() - start;
 }
 
-double RunPeer(TRepType type, long rows, std::FILE* file) {
-  RowTexts texts(type == rtFlatODS);
+// The peer's rows from..to-1; answers the processor time they took.
+double RunPeerRows(TRepType type, RowTexts& texts, long from, long to, std::FILE* file) {
   const double start = bench::ProcessSeconds();
-  for (long i = 0; i < rows; ++i) {
+  for (long i = from; i < to; ++i) {
     texts.Fill(i);
     const auto& t = texts.Texts;
     switch (type) {
@@ -236,8 +268,47 @@ double RunPeer(TRepType type, long rows, std::FILE* file) {
         break;
     }
   }
-  std::fflush(file);
   return bench::ProcessSeconds() - start;
+}
+
+double RunPeer(TRepType type, long rows, std::FILE* file) {
+  RowTexts texts(type == rtFlatODS);
+  const double seconds = RunPeerRows(type, texts, 0, rows, file);
+  const double start = bench::ProcessSeconds();
+  std::fflush(file);
+  return seconds + bench::ProcessSeconds() - start;
+}
+
+// The writer and the peer in one process, taking turns every few thousand
+// rows (the one that starts swapping each turn), so that both meet the same
+// state of a shared machine; each side into a sink of its own.
+struct SideSeconds {
+  double Writer = 0;
+  double Peer = 0;
+};
+
+SideSeconds RunInterleaved(TRepType type, long rows, std::FILE* writerFile, std::FILE* peerFile) {
+  constexpr long kTurn = 5000;
+  RowWriterRun writer(type);
+  RowTexts peerTexts(type == rtFlatODS);
+  SideSeconds seconds;
+  for (long from = 0, turn = 0; from < rows; from += kTurn, ++turn) {
+    const long to = std::min(rows, from + kTurn);
+    if (turn % 2 == 0) {
+      seconds.Writer += writer.Write(from, to, writerFile);
+      seconds.Peer += RunPeerRows(type, peerTexts, from, to, peerFile);
+    } else {
+      seconds.Peer += RunPeerRows(type, peerTexts, from, to, peerFile);
+      seconds.Writer += writer.Write(from, to, writerFile);
+    }
+  }
+  double start = bench::ProcessSeconds();
+  std::fflush(writerFile);
+  seconds.Writer += bench::ProcessSeconds() - start;
+  start = bench::ProcessSeconds();
+  std::fflush(peerFile);
+  seconds.Peer += bench::ProcessSeconds() - start;
+  return seconds;
 }
 
 // ---- The document writer alone ------------------------------------------------------
@@ -374,7 +445,7 @@ RoadFigures RunRoad(TRepType type, long rows, const std::string& conninfo,
 
 // ---- Runs in children -------------------------------------------------------------------
 
-enum class Leg { Writer, Peer, Document, DocumentPeer, Road };
+enum class Leg { Writer, Peer, Interleaved, Document, DocumentPeer, Road };
 
 struct RunSetup {
   TRepType Type = rtText;
@@ -385,22 +456,23 @@ struct RunSetup {
 
 struct RunFigures {
   double Seconds = -1;  // -1 when the run failed
-  double WallSeconds = -1;
+  double Second = -1;   // the road's wall time, or the peer's time beside the writer
   long PeakKB = 0;
 };
 
-// One run of a leg in a child of its own; a second figure (the road's wall
-// time) comes back through a pipe of its own.
+// One run of a leg in a child of its own; the second figure comes back
+// through a pipe of its own.
 RunFigures RunChild(const RunSetup& setup, Leg leg) {
   int wall[2];
   if (pipe(wall) != 0) return {};
   const bench::ChildFigures figures = bench::MeasureInChild([&]() -> double {
     close(wall[0]);
     const bool peer = leg == Leg::Peer || leg == Leg::DocumentPeer;
-    const std::string fileName = setup.Where == Sink::Null && (leg == Leg::Writer || leg == Leg::Peer)
+    const bool rowsOnly = leg == Leg::Writer || leg == Leg::Peer || leg == Leg::Interleaved;
+    const std::string fileName = setup.Where == Sink::Null && rowsOnly
                                      ? std::string("/dev/null")
                                      : ScratchFile(peer ? "peer" : "writer", setup.Type);
-    double seconds = 0, wallSeconds = 0;
+    double seconds = 0, second = 0;
     switch (leg) {
       case Leg::Writer:
       case Leg::Peer: {
@@ -410,27 +482,41 @@ RunFigures RunChild(const RunSetup& setup, Leg leg) {
         std::fclose(file);
         break;
       }
+      case Leg::Interleaved: {
+        const bool null = setup.Where == Sink::Null;
+        const std::string peerName = null ? fileName : ScratchFile("peer", setup.Type);
+        std::FILE* writerFile = OpenSink(fileName);
+        std::FILE* peerFile = OpenSink(peerName);
+        if (!writerFile || !peerFile) _exit(2);
+        const SideSeconds sides = RunInterleaved(setup.Type, setup.Rows, writerFile, peerFile);
+        std::fclose(writerFile);
+        std::fclose(peerFile);
+        if (!null) std::remove(peerName.c_str());
+        seconds = sides.Writer;
+        second = sides.Peer;
+        break;
+      }
       case Leg::Document: seconds = RunDocument(setup.Type, setup.Rows, fileName); break;
       case Leg::DocumentPeer: seconds = RunDocumentPeer(setup.Type, setup.Rows, fileName); break;
       case Leg::Road: {
         const RoadFigures road = RunRoad(setup.Type, setup.Rows, setup.ConnInfo, fileName);
         seconds = road.Seconds;
-        wallSeconds = road.WallSeconds;
+        second = road.WallSeconds;
         break;
       }
     }
     if (fileName != "/dev/null") std::remove(fileName.c_str());
-    if (write(wall[1], &wallSeconds, sizeof wallSeconds) != sizeof wallSeconds) _exit(8);
+    if (write(wall[1], &second, sizeof second) != sizeof second) _exit(8);
     close(wall[1]);
     return seconds;
   });
   close(wall[1]);
   RunFigures run;
-  double wallSeconds = -1;
-  if (read(wall[0], &wallSeconds, sizeof wallSeconds) != sizeof wallSeconds) wallSeconds = -1;
+  double second = -1;
+  if (read(wall[0], &second, sizeof second) != sizeof second) second = -1;
   close(wall[0]);
   run.Seconds = figures.Seconds;
-  run.WallSeconds = wallSeconds;
+  run.Second = second;
   run.PeakKB = figures.PeakKB;
   return run;
 }
@@ -488,6 +574,33 @@ PairFigures MeasurePair(const RunSetup& setup, Leg leg, Leg peerLeg, int rounds,
   return figures;
 }
 
+// Rounds of the interleaved run, each in a child of its own; with growth,
+// the writer alone at both sizes for the memory the larger one adds.
+PairFigures MeasureInterleaved(const RunSetup& setup, int rounds, bool growth) {
+  std::vector<double> seconds, peerSeconds, ratios;
+  for (int round = 0; round < rounds; ++round) {
+    const RunFigures run = RunChild(setup, Leg::Interleaved);
+    if (run.Seconds < 0 || run.Second <= 0) return {};
+    seconds.push_back(run.Seconds);
+    peerSeconds.push_back(run.Second);
+    ratios.push_back(run.Seconds / run.Second);
+  }
+  PairFigures figures;
+  if (growth) {
+    RunSetup small = setup;
+    small.Rows = std::min(setup.Rows, 100000L);
+    const RunFigures large = RunChild(setup, Leg::Writer);
+    const RunFigures s = RunChild(small, Leg::Writer);
+    if (large.Seconds < 0 || s.Seconds < 0) return figures;
+    figures.GrowthKB = large.PeakKB - s.PeakKB;
+  }
+  figures.Seconds = SpreadOf(seconds);
+  figures.PeerSeconds = SpreadOf(peerSeconds);
+  figures.Ratio = SpreadOf(ratios);
+  figures.Failed = false;
+  return figures;
+}
+
 // The types measured: all, or the one named by its index.
 std::vector<TRepType> TypesToMeasure(int only) {
   if (only >= 0 && only < static_cast<int>(kTypes.size())) return {kTypes[static_cast<size_t>(only)]};
@@ -499,8 +612,8 @@ double PerSecond(long rows, double seconds) { return static_cast<double>(rows) /
 constexpr int kRounds = 5;
 
 bool ReportRowWriters(long rows, int only) {
-  std::printf("row writers, %ld rows x %d cells (process CPU time, median of %d, writer and peer "
-              "taking turns)\n", rows, kCells, kRounds);
+  std::printf("row writers, %ld rows x %d cells (process CPU time, median of %d runs, each with "
+              "the writer and the peer taking turns every 5,000 rows)\n", rows, kCells, kRounds);
   std::printf("  to the null device through a %zu KB buffer (the making of the rows); beside it "
               "the same into a file on %s\n", kSinkBuffer / 1024, ScratchFolder().c_str());
   std::printf("%-11s %11s %11s %6s %13s %11s %6s %10s\n", "type", "rows/s", "peer rows/s", "ratio",
@@ -508,9 +621,9 @@ bool ReportRowWriters(long rows, int only) {
   bool allMet = true;
   for (TRepType type : TypesToMeasure(only)) {
     RunSetup setup{type, rows, Sink::Null, {}};
-    const PairFigures making = MeasurePair(setup, Leg::Writer, Leg::Peer, kRounds, true);
+    const PairFigures making = MeasureInterleaved(setup, kRounds, true);
     setup.Where = Sink::File;
-    const PairFigures file = MeasurePair(setup, Leg::Writer, Leg::Peer, 3, false);
+    const PairFigures file = MeasureInterleaved(setup, 3, false);
     if (making.Failed || file.Failed) {
       std::printf("%-11s failed\n", TypeName(type));
       allMet = false;
@@ -598,7 +711,7 @@ bool ReportRoad(long rows, int only, const std::string& conninfo) {
         const RunFigures run = RunChild({type, sizes[s], Sink::File, conninfo}, Leg::Road);
         failed = run.Seconds < 0;
         seconds[s].push_back(run.Seconds);
-        wall[s].push_back(run.WallSeconds);
+        wall[s].push_back(run.Second);
         peaks[s] = std::max(peaks[s], run.PeakKB);
       }
     if (failed) {
