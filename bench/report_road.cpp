@@ -751,6 +751,7 @@ int RunHere(long rows, TRepType type, const std::string& leg, const std::string&
       if (!conninfo) return 2;
       MakeRoadTables(conninfo, {rows});
       const RoadFigures road = RunRoad(type, rows, conninfo, file);
+      DropRoadTables(conninfo);
       std::printf("%.3f s (wall %.3f s)\n", road.Seconds, road.WallSeconds);
     }
     if (file != fileName) std::remove(file.c_str());
