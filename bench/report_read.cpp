@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/child_measure.h"
+#include "bench/report_table.h"
 #include "platform/classes/stringlist.h"
 #include "platform/zdb/zconnection.h"
 #include "platform/zdb/zdataset.h"
@@ -43,37 +44,8 @@ using namespace qel;
 
 const char* const kSchema = "qel_bench_report_read";
 
-std::string TableOf(long rows) { return std::string(kSchema) + ".rows_" + std::to_string(rows); }
-std::string Statement(long rows) {
-  return "select id, region, city, day, amount, qty, price, note from " + TableOf(rows) +
-         " order by id";
-}
-
-void Exec(PGconn* conn, const std::string& sql) {
-  PGresult* result = PQexec(conn, sql.c_str());
-  const ExecStatusType status = PQresultStatus(result);
-  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-    std::fprintf(stderr, "%s: %s", sql.c_str(), PQerrorMessage(conn));
-    std::exit(1);
-  }
-  PQclear(result);
-}
-
-// Rows in group order: region and city follow id, so a size only changes
-// how many rows each of the 500 cities has.
-void MakeTable(PGconn* conn, long rows) {
-  const std::string n = std::to_string(rows);
-  Exec(conn, "drop table if exists " + TableOf(rows));
-  Exec(conn, "create table " + TableOf(rows) + " as select g as id, "
-             "'Регион ' || lpad(((g - 1) * 50 / " + n + ")::text, 2, '0') as region, "
-             "'Город ' || lpad(((g - 1) * 500 / " + n + ")::text, 3, '0') as city, "
-             "date '2024-01-01' + (g % 365) as day, "
-             "((g * 37) % 100000 / 100.0)::numeric(12,2) as amount, "
-             "(g % 100)::integer as qty, (g % 1000) / 7.0::double precision as price, "
-             "'note ' || (g % 13) as note from generate_series(1, " + n + ") g");
-  Exec(conn, "alter table " + TableOf(rows) + " add primary key (id)");
-  Exec(conn, "analyze " + TableOf(rows));
-}
+std::string Statement(long rows) { return bench::ReportTableStatement(kSchema, rows); }
+void Exec(PGconn* conn, const std::string& sql) { bench::ExecOrExit(conn, sql); }
 
 // Each child times its reading alone, from just before it connects, so
 // the road is not charged for bringing up the report context (the
@@ -96,24 +68,6 @@ double ReadBare(const std::string& conninfo, long rows) {
   PQfinish(conn);
   if (touched == 0) _exit(4);
   return bench::ProcessSeconds() - start;
-}
-
-// The library's connection to the server the connection string names.
-std::unique_ptr<TZConnection> Connect(const std::string& conninfo) {
-  PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), nullptr);
-  std::map<std::string, std::string> settings;
-  for (PQconninfoOption* option = options; option && option->keyword; ++option)
-    if (option->val) settings[option->keyword] = option->val;
-  PQconninfoFree(options);
-  auto connection = std::make_unique<TZConnection>(nullptr);
-  connection->SetProtocol("postgresql-8");
-  connection->SetHostName(settings["host"]);
-  connection->SetPort(settings["port"].empty() ? 0 : std::stoi(settings["port"]));
-  connection->SetDatabase(settings["dbname"]);
-  connection->SetUser(settings["user"]);
-  connection->SetPassword(settings["password"]);
-  connection->Connect();
-  return connection;
 }
 
 double ReadRoad(const std::string& conninfo, long rows, int batch) {
@@ -143,7 +97,7 @@ double ReadRoad(const std::string& conninfo, long rows, int batch) {
   run->ResetRunState();
 
   const double start = bench::ProcessSeconds();
-  auto connection = Connect(conninfo);
+  auto connection = bench::ConnectLibrary(conninfo);
   TReportPart& part = *run->FCurPart;
   auto* query = Create<TZReadOnlyQuery>(nullptr);
   query->SetConnection(connection.get());
@@ -205,7 +159,7 @@ int main(int argc, char** argv) {
   Exec(conn, "set client_min_messages to warning");
   Exec(conn, "set client_encoding to 'WIN1251'");
   Exec(conn, std::string("create schema if not exists ") + kSchema);
-  for (long rows : sizes) MakeTable(conn, rows);
+  for (long rows : sizes) bench::MakeReportTable(conn, kSchema, rows);
 
   std::printf("report data road, fetch batch %d rows (process CPU time, median of 5)\n", batch);
   std::printf("%9s %12s %14s %7s %9s\n", "rows", "road rows/s", "2 bare rows/s", "ratio", "peak MB");

@@ -1,29 +1,41 @@
-// The report road, leg by leg. For each report type (text, HTML,
-// Excel-HTML, RTF, flat ODS):
+// The report road, leg by leg, for each report type (text in windows-1251,
+// HTML, Excel-HTML, RTF, flat ODS):
 // - rows: the row writers alone. One body-row template of seven cells (two
 //   texts, a money amount, an integer, a date, a float, a note) writes N
 //   rows, each row's markup appended to a file as it is made.
-// - pages: the same rows as the output pass writes them: a part of seven
-//   columns laid out on its horizontal page, every record a body row put
-//   into the page's lines (the body spooled to a temporary file past its
-//   bound), then the lines saved as the report file. The time of the save
-//   is given apart.
-// The peer writes the same cell texts with fprintf and the type's fixed
-// markup per cell. Each run is a child process: the processor time of its
-// measured work comes back through a pipe, its peak memory from wait4. The
-// machine may be shared, so the writer and the peer alternate and the
-// median of five runs of each counts.
-// Goals per type: the row writer within 1.5 times the peer's time; the
-// peak memory of N rows at most 8 MB above that of 100,000 rows, for the
-// row writers and for the pages.
-//   report_road [rows] [all|rows|pages]   (rows: 1,000,000; both legs unless named)
-//   report_road rows all|rows|pages type-index   (one type)
-//   report_road rows type-index writer|pages|peer [file]   (one run, in this process)
+// - document: the writer alone as the output pass drives it: a part of the
+//   seven columns laid out on its horizontal page, every record a body row
+//   put into the page's lines (the body spooled past its bound), then the
+//   whole document (head with the style sheet, end) saved and closed.
+// - road: a key script through the build chain over the table the data road
+//   reads (bench/report_table.h): the query, two grouping levels with heads
+//   and tails, Sum totals on three columns, build, file closed. Needs
+//   QEL_TEST_PG.
+// The peer of the first two legs writes the same cell texts with fprintf
+// and the type's fixed markup per cell (UTF-8 texts for flat ODS).
+//
+// What is measured is processor time, each run a child process of its own
+// (its peak resident size from wait4), and the medians of the rounds count;
+// the spread is that of the per-round ratios. The machine may be shared, so
+// both sides of a comparison meet it alike: the row writer and its peer run
+// in one child taking turns every 5,000 rows, the document writer and its
+// peer in children taking turns, the one that starts swapping each round.
+// Both sides write through a stdio buffer of the same size to the same kind
+// of sink: the null device for the making of the rows, the goal's figure,
+// and a file on a memory file system beside it, so the file system's swings
+// never decide a ratio. The documents go to the memory file system.
+// Goals per type: the row writer and the document writer within 1.5 times
+// the peer; the road at least 300,000 rows/s at 1,000,000 rows; the peak
+// memory of 1,000,000 rows at most 8 MB above that of 100,000 rows.
+//   report_road [rows] [all|rows|document|road] [type-index]
+//   report_road rows type-index writer|document|peer|road [file]   (one run here)
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -32,13 +44,17 @@
 #include <vector>
 
 #include "bench/child_measure.h"
+#include "bench/report_table.h"
+#include "core/qelcls.h"
 #include "core/qelunits.h"
+#include "data/qelzeos.h"
+#include "platform/rtl/codepages.h"
 #include "platform/ui/forms.h"
 #include "report/engine/qelLirn_Files.h"
 #include "report/engine/qelLirn_Main.h"
+#include "report/model/qelLirn_Run.h"
 #include "report/output/qelLirn_HPages.h"
 #include "report/output/qelLirn_PrintRows.h"
-#include "report/output/qelLirn_RepFiles.h"
 #include "report/output/qelLirn_RepClasses.h"
 #include "report/output/qelLirn_RowWriters.h"
 #include "report/output/qelLirn_Styles.h"
@@ -52,6 +68,8 @@ constexpr std::array<TRepType, 5> kTypes = {rtText, rtHTML, rtHExcel, rtRTF, rtF
 constexpr std::array<TFieldType, kCells> kFieldTypes = {ftString, ftString,   ftCurrency, ftInteger,
                                                         ftDateTime, ftFloat, ftString};
 constexpr std::array<std::int32_t, kCells> kTextWidths = {20, 16, 12, 8, 10, 10, 24};
+constexpr size_t kSinkBuffer = 1 << 16;
+constexpr const char* kSchema = "qel_bench_report_road";
 
 const char* TypeName(TRepType type) {
   switch (type) {
@@ -63,14 +81,70 @@ const char* TypeName(TRepType type) {
   }
 }
 
-// The cell texts of row i, written into the strings the cells point at.
+// The format word of the type in a key script.
+const char* TypeKeyWord(TRepType type) {
+  switch (type) {
+    case rtText: return "Text";
+    case rtHTML: return "HTML";
+    case rtHExcel: return "HExcel";
+    case rtRTF: return "RTF";
+    default: return "FlatODS";
+  }
+}
+
+const char* TypeExtension(TRepType type) {
+  switch (type) {
+    case rtText: return ".txt";
+    case rtRTF: return ".rtf";
+    case rtFlatODS: return ".fods";
+    case rtHExcel: return ".xls";
+    default: return ".htm";
+  }
+}
+
+// A folder on a memory file system when there is one, for the files the
+// legs write.
+std::string ScratchFolder() {
+  struct stat info{};
+  if (stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) && access("/dev/shm", W_OK) == 0)
+    return "/dev/shm/";
+  return TempFolder();
+}
+
+std::string ScratchFile(const char* what, TRepType type) {
+  return ScratchFolder() + "qel-report-road-" + what + "-" + std::to_string(getpid()) +
+         TypeExtension(type);
+}
+
+enum class Sink { Null, File };
+
+// Both sides write through a stdio buffer of the same size (the C library
+// takes the size only with a buffer of the caller's); the buffers live as
+// long as the run.
+std::FILE* OpenSink(const std::string& fileName) {
+  static std::deque<std::vector<char>> buffers;
+  std::FILE* file = std::fopen(fileName.c_str(), "wb");
+  if (file) {
+    std::vector<char>& buffer = buffers.emplace_back(kSinkBuffer);
+    std::setvbuf(file, buffer.data(), _IOFBF, buffer.size());
+  }
+  return file;
+}
+
+// The cell texts of row i, written into the strings the cells point at;
+// utf8 gives the second text in UTF-8, as the peer of flat ODS writes it.
 struct RowTexts {
   std::array<std::string, kCells> Texts;
   std::array<char, 64> Buffer{};
+  const char* City = "Город %ld";
+
+  explicit RowTexts(bool utf8 = false) {
+    if (utf8) City = reinterpret_cast<const char*>(u8"Город %ld");
+  }
 
   void Fill(long i) {
     Set(0, "Customer %ld", i % 9973);
-    Set(1, "Город %ld", i % 97);
+    Set(1, City, i % 97);
     Set(2, "%ld.%02ld", (i * 37) % 100000, i % 100);
     Set(3, "%ld", i);
     Set(4, "%02ld.%02ld.2024", i % 28 + 1, i % 12 + 1);
@@ -84,54 +158,90 @@ struct RowTexts {
   }
 };
 
-double RunWriter(TRepType type, long rows, std::FILE* file) {
-  TMaskSubCols cols;
-  for (std::int32_t width : kTextWidths) cols.AddCol(type == rtText ? width + 1 : width * 120, true, 0);
-  TRepStyles styles(type);
-  TRepColors colors;
-  TTextSizes sizes(nullptr);
-  sizes.AddFontName("Arial");
-  TVirRow row(type, &styles, &cols, "", "", true, &colors, &sizes);
-  RowTexts texts;
-  std::array<TCol, kCells> columns;
-  std::array<TCellProp, kCells> props;
-  for (int c = 0; c < kCells; ++c) {
-    columns[static_cast<size_t>(c)].FieldType = kFieldTypes[static_cast<size_t>(c)];
-    props[static_cast<size_t>(c)].FontName = "Arial";
-    props[static_cast<size_t>(c)].FontSize = 20;
-    props[static_cast<size_t>(c)].HAlign = c >= 2 && c <= 5 ? haRight : haLeft;
-    TVirCellDef def;
-    def.FirstCol = def.LastCol = c;
-    def.Props = &props[static_cast<size_t>(c)];
-    def.Text = &texts.Texts[static_cast<size_t>(c)];
-    def.SourceCol = &columns[static_cast<size_t>(c)];
-    def.LeftSep = "|";
-    def.LeftSepWidth = 1;
-    def.HeightType = chtToEnd;
-    row.AddCell(def);
-  }
-  row.FinishLayout();
-  std::string out;
-  out.reserve(1024);
-  const double start = bench::ProcessSeconds();
-  for (long i = 0; i < rows; ++i) {
-    texts.Fill(i);
-    columns[2].Value = static_cast<double>((i * 37) % 100000) + (i % 100) / 100.0;
-    columns[3].Value = static_cast<std::int32_t>(i);
-    columns[4].Value = 45000.0 + static_cast<double>(i % 365);
-    columns[5].Value = static_cast<double>(i % 1000) + ((i * 7) % 1000) / 1000.0;
-    row.Write(out);
-    out += '\n';
-    std::fwrite(out.data(), 1, out.size(), file);
-  }
-  std::fflush(file);
-  return bench::ProcessSeconds() - start;
+// The typed values of row i in the columns the cells come from.
+template <class Column>
+void FillValues(const std::array<Column*, kCells>& columns, long i) {
+  columns[2]->Value = static_cast<double>((i * 37) % 100000) + static_cast<double>(i % 100) / 100.0;
+  columns[3]->Value = static_cast<std::int32_t>(i);
+  columns[4]->Value = 45000.0 + static_cast<double>(i % 365);
+  columns[5]->Value = static_cast<double>(i % 1000) + static_cast<double>((i * 7) % 1000) / 1000.0;
 }
 
-double RunPeer(TRepType type, long rows, std::FILE* file) {
-  RowTexts texts;
+// ---- The row writers alone ---------------------------------------------------------
+
+// One body-row template of the type over seven cells, writing rows as the
+// output pass writes them: each row's markup appended to the file.
+class RowWriterRun {
+public:
+  explicit RowWriterRun(TRepType type)
+      // The columns are made before the row that lays its cells over them.
+      : styles_(type), sizes_(nullptr),
+        row_((AddCols(type), type), &styles_, &cols_, "", "", true, &colors_, &sizes_) {
+    sizes_.AddFontName("Arial");
+    for (int c = 0; c < kCells; ++c) {
+      const auto i = static_cast<size_t>(c);
+      columns_[i].FieldType = kFieldTypes[i];
+      columnRefs_[i] = &columns_[i];
+      props_[i].FontName = "Arial";
+      props_[i].FontSize = 20;
+      props_[i].HAlign = c >= 2 && c <= 5 ? haRight : haLeft;
+      TVirCellDef def;
+      def.FirstCol = def.LastCol = c;
+      def.Props = &props_[i];
+      def.Text = &texts_.Texts[i];
+      def.SourceCol = &columns_[i];
+      def.LeftSep = "|";
+      def.LeftSepWidth = 1;
+      def.HeightType = chtToEnd;
+      row_.AddCell(def);
+    }
+    row_.FinishLayout();
+    out_.reserve(1024);
+  }
+
+  // Rows from..to-1; answers the processor time they took.
+  double Write(long from, long to, std::FILE* file) {
+    const double start = bench::ProcessSeconds();
+    for (long i = from; i < to; ++i) {
+      texts_.Fill(i);
+      FillValues(columnRefs_, i);
+      row_.Write(out_);
+      out_ += '\n';
+      std::fwrite(out_.data(), 1, out_.size(), file);
+    }
+    return bench::ProcessSeconds() - start;
+  }
+
+private:
+  void AddCols(TRepType type) {
+    for (std::int32_t width : kTextWidths)
+      cols_.AddCol(type == rtText ? width + 1 : width * 120, true, 0);
+  }
+
+  TMaskSubCols cols_;
+  TRepStyles styles_;
+  TRepColors colors_;
+  TTextSizes sizes_;
+  TVirRow row_;
+  RowTexts texts_;
+  std::array<TCol, kCells> columns_;
+  std::array<TCol*, kCells> columnRefs_{};
+  std::array<TCellProp, kCells> props_;
+  std::string out_;
+};
+
+double RunWriter(TRepType type, long rows, std::FILE* file) {
+  RowWriterRun writer(type);
+  const double seconds = writer.Write(0, rows, file);
   const double start = bench::ProcessSeconds();
-  for (long i = 0; i < rows; ++i) {
+  std::fflush(file);
+  return seconds + bench::ProcessSeconds() - start;
+}
+
+// The peer's rows from..to-1; answers the processor time they took.
+double RunPeerRows(TRepType type, RowTexts& texts, long from, long to, std::FILE* file) {
+  const double start = bench::ProcessSeconds();
+  for (long i = from; i < to; ++i) {
     texts.Fill(i);
     const auto& t = texts.Texts;
     switch (type) {
@@ -158,21 +268,56 @@ double RunPeer(TRepType type, long rows, std::FILE* file) {
         break;
     }
   }
-  std::fflush(file);
   return bench::ProcessSeconds() - start;
 }
 
-// ---- The pages leg ------------------------------------------------------------------
+double RunPeer(TRepType type, long rows, std::FILE* file) {
+  RowTexts texts(type == rtFlatODS);
+  const double seconds = RunPeerRows(type, texts, 0, rows, file);
+  const double start = bench::ProcessSeconds();
+  std::fflush(file);
+  return seconds + bench::ProcessSeconds() - start;
+}
 
-struct PagesFigures {
-  double WriteSeconds = 0;
-  double SaveSeconds = 0;
+// The writer and the peer in one process, taking turns every few thousand
+// rows (the one that starts swapping each turn), so that both meet the same
+// state of a shared machine; each side into a sink of its own.
+struct SideSeconds {
+  double Writer = 0;
+  double Peer = 0;
 };
+
+SideSeconds RunInterleaved(TRepType type, long rows, std::FILE* writerFile, std::FILE* peerFile) {
+  constexpr long kTurn = 5000;
+  RowWriterRun writer(type);
+  RowTexts peerTexts(type == rtFlatODS);
+  SideSeconds seconds;
+  for (long from = 0, turn = 0; from < rows; from += kTurn, ++turn) {
+    const long to = std::min(rows, from + kTurn);
+    if (turn % 2 == 0) {
+      seconds.Writer += writer.Write(from, to, writerFile);
+      seconds.Peer += RunPeerRows(type, peerTexts, from, to, peerFile);
+    } else {
+      seconds.Peer += RunPeerRows(type, peerTexts, from, to, peerFile);
+      seconds.Writer += writer.Write(from, to, writerFile);
+    }
+  }
+  double start = bench::ProcessSeconds();
+  std::fflush(writerFile);
+  seconds.Writer += bench::ProcessSeconds() - start;
+  start = bench::ProcessSeconds();
+  std::fflush(peerFile);
+  seconds.Peer += bench::ProcessSeconds() - start;
+  return seconds;
+}
+
+// ---- The document writer alone ------------------------------------------------------
 
 // A run of the type with one part of the seven columns, laid out on its
 // horizontal page; every record goes through the body-row writer into the
-// page's lines, and the lines are saved as the report file.
-PagesFigures RunPages(TRepType type, long rows, const std::string& fileName) {
+// page's lines, and the document is finished as the end of a build
+// finishes it: head and style sheet, end, saved under fileName.
+double RunDocument(TRepType type, long rows, const std::string& fileName) {
   Application->Initialize();
   if (!UnitsInitialized()) InitializeUnits();
   TRF* run = Create<TRF>(nullptr);
@@ -182,6 +327,8 @@ PagesFigures RunPages(TRepType type, long rows, const std::string& fileName) {
   run->SetRepType(type);
   ResetMarkupForType(run);  // the table attributes of the type, as its key sets them
   TReportPart& part = *run->FCurPart;
+  part.FLastPart = true;
+  run->FRepFile = fileName;
   std::array<TCol*, kCells> columns{};
   for (int c = 0; c < kCells; ++c) {
     TCol& col = part.FCols.Add();
@@ -190,6 +337,8 @@ PagesFigures RunPages(TRepType type, long rows, const std::string& fileName) {
     col.Width = type == rtText ? kTextWidths[static_cast<size_t>(c)]
                                : kTextWidths[static_cast<size_t>(c)] * 120;
     col.Props.HAlign = c >= 2 && c <= 5 ? haRight : haLeft;
+    col.Props.FontName = "Arial";
+    col.Props.FontSize = 20;
     col.Totals.resize(1);
     col.HeadProps.resize(1);
     col.TailProps.resize(1);
@@ -202,96 +351,253 @@ PagesFigures RunPages(TRepType type, long rows, const std::string& fileName) {
     texts.Fill(i);
     for (int c = 0; c < kCells; ++c)
       columns[static_cast<size_t>(c)]->Text = texts.Texts[static_cast<size_t>(c)];
-    columns[2]->Value = static_cast<double>((i * 37) % 100000) + (i % 100) / 100.0;
-    columns[3]->Value = static_cast<std::int32_t>(i);
-    columns[4]->Value = 45000.0 + static_cast<double>(i % 365);
-    columns[5]->Value = static_cast<double>(i % 1000) + ((i * 7) % 1000) / 1000.0;
+    FillValues(columns, i);
     part.FRowVisible = true;
     WriteBodyRow(run);
   }
   CloseAllPageTables(run);
-  FlushPages(run, false);
-  PagesFigures figures;
-  const double saved = bench::ProcessSeconds();
-  figures.WriteSeconds = saved - start;
-  WriteLinesToFile(run, fileName, PageLines(run, 0));
-  figures.SaveSeconds = bench::ProcessSeconds() - saved;
+  FlushPages(run, true);
+  const double seconds = bench::ProcessSeconds() - start;
   run->FStopped = true;
   delete run;
-  return figures;
+  return seconds;
 }
 
-enum class Leg { Writer, Pages, Peer };
-
-std::string LegFileName(const char* leg) {
-  return TempFolder() + "qel-report-road-" + leg + "-" + std::to_string(getpid()) + ".out";
+// The peer of a whole document: the rows as the row leg's peer writes them
+// into a file opened and closed here.
+double RunDocumentPeer(TRepType type, long rows, const std::string& fileName) {
+  const double start = bench::ProcessSeconds();
+  std::FILE* file = OpenSink(fileName);
+  if (!file) _exit(2);
+  RunPeer(type, rows, file);
+  std::fclose(file);
+  return bench::ProcessSeconds() - start;
 }
 
-// One run of a leg in a child; for the pages its save time is reported in
-// saveSeconds (the measured seconds are those of writing and saving).
-bench::ChildFigures RunChild(TRepType type, long rows, Leg leg, double* saveSeconds = nullptr) {
-  double save = 0;
-  int channel[2];
-  if (saveSeconds && pipe(channel) != 0) return {};
-  const bench::ChildFigures figures = bench::MeasureInChild([&]() -> double {
-    const std::string fileName = LegFileName(leg == Leg::Peer ? "peer" : "writer");
-    double seconds = 0;
-    if (leg == Leg::Pages) {
-      const PagesFigures pages = RunPages(type, rows, fileName);
-      if (saveSeconds) {
-        close(channel[0]);
-        if (write(channel[1], &pages.SaveSeconds, sizeof(double)) != sizeof(double)) _exit(8);
-        close(channel[1]);
-      }
-      seconds = pages.WriteSeconds + pages.SaveSeconds;
-    } else {
-      std::FILE* file = std::fopen(fileName.c_str(), "wb");
-      if (!file) _exit(2);
-      seconds = leg == Leg::Peer ? RunPeer(type, rows, file) : RunWriter(type, rows, file);
-      std::fclose(file);
-    }
-    std::remove(fileName.c_str());
-    return seconds;
-  });
-  if (saveSeconds) {
-    close(channel[1]);
-    if (read(channel[0], &save, sizeof save) != sizeof save) save = -1;
-    close(channel[0]);
-    *saveSeconds = save;
+// ---- The road -------------------------------------------------------------------------
+
+TZConnection* roadConnection = nullptr;
+
+// Statements of the report over the benchmark's connection.
+class TRoadDataSets : public TComponent, public IrDataSets {
+  QEL_CLASS(TRoadDataSets, TComponent)
+
+public:
+  TRoadDataSets() : TComponent(nullptr) {}
+  TDataSet* CreateDataSet(TDataSetKind, TComponent* owner) override {
+    auto* query = Create<TInterfacedZQuery>(owner);
+    query->SetConnection(roadConnection);
+    return query;
   }
-  return figures;
-}
-
-struct LegFigures {
-  double Seconds = -1;  // median
-  double PeerSeconds = -1;
-  double SaveSeconds = 0;
-  long GrowthKB = 0;
+  std::int32_t QueryInterface(const TGUID& iid, void** out) override {
+    return TComponent::QueryInterface(iid, out);
+  }
+  std::int32_t AddRef() override { return -1; }
+  std::int32_t Release() override { return -1; }
 };
 
-// Five rounds of the leg and its peer taking turns, and one small run for
-// the memory growth.
-LegFigures MeasureLeg(TRepType type, long rows, Leg leg) {
-  constexpr int kRounds = 5;
-  std::vector<double> seconds, peerSeconds, saveSeconds;
+QEL_RTTI(TRoadDataSets) { c.Implements<IrDataSets>(); }
+
+std::string RoadKeys(TRepType type, long rows, const std::string& fileName) {
+  return std::string("-RepFormat ") + TypeKeyWord(type) + " -File \"" + fileName +
+         "\" -RepQ \"select region, city, day, amount, qty, price, note from " +
+         bench::ReportTableOf(kSchema, rows) +
+         " order by id\""
+         " -Width region 10 -Width city 10 -Width day 10 -Width amount 12 -Width qty 6"
+         " -Width price 16 -Width note 8"
+         " -GroupBy region Head Tail -GroupBy city Head Tail"
+         " -Total amount,qty,price Sum -RepBuild";
+}
+
+struct RoadFigures {
+  double Seconds = -1;  // processor time of this process
+  double WallSeconds = -1;
+};
+
+// The key script run as a job, timed from its start to the closed file.
+RoadFigures RunRoad(TRepType type, long rows, const std::string& conninfo,
+                    const std::string& fileName) {
+  Application->Initialize();
+  if (!UnitsInitialized()) InitializeUnits();
+  auto connection = bench::ConnectLibrary(conninfo);
+  roadConnection = connection.get();
+  TRoadDataSets factory;
+  RootEnv->SetDataSets(&factory);
+  std::string messages;
+  const auto wallStart = std::chrono::steady_clock::now();
+  const double start = bench::ProcessSeconds();
+  const bool done = RunLirnJob(
+      RoadKeys(type, rows, fileName), [&messages](const std::string& text) { messages += text + "\n"; },
+      nullptr);
+  RoadFigures figures;
+  figures.Seconds = bench::ProcessSeconds() - start;
+  figures.WallSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  struct stat written{};
+  if (!done || stat(fileName.c_str(), &written) != 0 || written.st_size == 0) {
+    std::fprintf(stderr, "the road of %s failed:\n%s", TypeName(type), messages.c_str());
+    _exit(5);
+  }
+  RootEnv->DataSets = nullptr;
+  roadConnection = nullptr;
+  return figures;
+}
+
+// ---- Runs in children -------------------------------------------------------------------
+
+enum class Leg { Writer, Peer, Interleaved, Document, DocumentPeer, Road };
+
+struct RunSetup {
+  TRepType Type = rtText;
+  long Rows = 0;
+  Sink Where = Sink::Null;
+  std::string ConnInfo;
+};
+
+struct RunFigures {
+  double Seconds = -1;  // -1 when the run failed
+  double Second = -1;   // the road's wall time, or the peer's time beside the writer
+  long PeakKB = 0;
+};
+
+// One run of a leg in a child of its own; the second figure comes back
+// through a pipe of its own.
+RunFigures RunChild(const RunSetup& setup, Leg leg) {
+  int wall[2];
+  if (pipe(wall) != 0) return {};
+  const bench::ChildFigures figures = bench::MeasureInChild([&]() -> double {
+    close(wall[0]);
+    const bool peer = leg == Leg::Peer || leg == Leg::DocumentPeer;
+    const bool rowsOnly = leg == Leg::Writer || leg == Leg::Peer || leg == Leg::Interleaved;
+    const std::string fileName = setup.Where == Sink::Null && rowsOnly
+                                     ? std::string("/dev/null")
+                                     : ScratchFile(peer ? "peer" : "writer", setup.Type);
+    double seconds = 0, second = 0;
+    switch (leg) {
+      case Leg::Writer:
+      case Leg::Peer: {
+        std::FILE* file = OpenSink(fileName);
+        if (!file) _exit(2);
+        seconds = peer ? RunPeer(setup.Type, setup.Rows, file) : RunWriter(setup.Type, setup.Rows, file);
+        std::fclose(file);
+        break;
+      }
+      case Leg::Interleaved: {
+        const bool null = setup.Where == Sink::Null;
+        const std::string peerName = null ? fileName : ScratchFile("peer", setup.Type);
+        std::FILE* writerFile = OpenSink(fileName);
+        std::FILE* peerFile = OpenSink(peerName);
+        if (!writerFile || !peerFile) _exit(2);
+        const SideSeconds sides = RunInterleaved(setup.Type, setup.Rows, writerFile, peerFile);
+        std::fclose(writerFile);
+        std::fclose(peerFile);
+        if (!null) std::remove(peerName.c_str());
+        seconds = sides.Writer;
+        second = sides.Peer;
+        break;
+      }
+      case Leg::Document: seconds = RunDocument(setup.Type, setup.Rows, fileName); break;
+      case Leg::DocumentPeer: seconds = RunDocumentPeer(setup.Type, setup.Rows, fileName); break;
+      case Leg::Road: {
+        const RoadFigures road = RunRoad(setup.Type, setup.Rows, setup.ConnInfo, fileName);
+        seconds = road.Seconds;
+        second = road.WallSeconds;
+        break;
+      }
+    }
+    if (fileName != "/dev/null") std::remove(fileName.c_str());
+    if (write(wall[1], &second, sizeof second) != sizeof second) _exit(8);
+    close(wall[1]);
+    return seconds;
+  });
+  close(wall[1]);
+  RunFigures run;
+  double second = -1;
+  if (read(wall[0], &second, sizeof second) != sizeof second) second = -1;
+  close(wall[0]);
+  run.Seconds = figures.Seconds;
+  run.Second = second;
+  run.PeakKB = figures.PeakKB;
+  return run;
+}
+
+struct Spread {
+  double Median = -1;
+  double Low = -1;
+  double High = -1;
+};
+
+Spread SpreadOf(const std::vector<double>& values) {
+  if (values.empty()) return {};
+  return {bench::Median(values), *std::min_element(values.begin(), values.end()),
+          *std::max_element(values.begin(), values.end())};
+}
+
+struct PairFigures {
+  Spread Seconds, PeerSeconds, Ratio;
+  long GrowthKB = 0;
+  bool Failed = true;
+};
+
+// Rounds of a leg and its peer taking turns; with growth, one more run of
+// 100,000 rows for the memory the larger size adds.
+PairFigures MeasurePair(const RunSetup& setup, Leg leg, Leg peerLeg, int rounds, bool growth) {
+  std::vector<double> seconds, peerSeconds, ratios;
   long peakKB = 0;
-  for (int round = 0; round < kRounds; ++round) {
-    double save = 0;
-    const bench::ChildFigures w = RunChild(type, rows, leg, leg == Leg::Pages ? &save : nullptr);
-    const bench::ChildFigures p = RunChild(type, rows, Leg::Peer);
+  for (int round = 0; round < rounds; ++round) {
+    RunFigures w, p;
+    if (round % 2 == 0) {
+      w = RunChild(setup, leg);
+      p = RunChild(setup, peerLeg);
+    } else {
+      p = RunChild(setup, peerLeg);
+      w = RunChild(setup, leg);
+    }
     if (w.Seconds < 0 || p.Seconds < 0) return {};
     seconds.push_back(w.Seconds);
     peerSeconds.push_back(p.Seconds);
-    saveSeconds.push_back(save);
+    ratios.push_back(w.Seconds / std::max(p.Seconds, 1e-9));
     peakKB = std::max(peakKB, w.PeakKB);
   }
-  const bench::ChildFigures small = RunChild(type, std::min(rows, 100000L), leg);
-  LegFigures figures;
-  if (small.Seconds < 0) return figures;
-  figures.Seconds = bench::Median(seconds);
-  figures.PeerSeconds = bench::Median(peerSeconds);
-  figures.SaveSeconds = bench::Median(saveSeconds);
-  figures.GrowthKB = peakKB - small.PeakKB;
+  PairFigures figures;
+  if (growth) {
+    RunSetup small = setup;
+    small.Rows = std::min(setup.Rows, 100000L);
+    const RunFigures s = RunChild(small, leg);
+    if (s.Seconds < 0) return figures;
+    figures.GrowthKB = peakKB - s.PeakKB;
+  }
+  figures.Seconds = SpreadOf(seconds);
+  figures.PeerSeconds = SpreadOf(peerSeconds);
+  figures.Ratio = SpreadOf(ratios);
+  figures.Failed = false;
+  return figures;
+}
+
+// Rounds of the interleaved run, each in a child of its own; with growth,
+// the writer alone at both sizes for the memory the larger one adds.
+PairFigures MeasureInterleaved(const RunSetup& setup, int rounds, bool growth) {
+  std::vector<double> seconds, peerSeconds, ratios;
+  for (int round = 0; round < rounds; ++round) {
+    const RunFigures run = RunChild(setup, Leg::Interleaved);
+    if (run.Seconds < 0 || run.Second <= 0) return {};
+    seconds.push_back(run.Seconds);
+    peerSeconds.push_back(run.Second);
+    ratios.push_back(run.Seconds / run.Second);
+  }
+  PairFigures figures;
+  if (growth) {
+    RunSetup small = setup;
+    small.Rows = std::min(setup.Rows, 100000L);
+    const RunFigures large = RunChild(setup, Leg::Writer);
+    const RunFigures s = RunChild(small, Leg::Writer);
+    if (large.Seconds < 0 || s.Seconds < 0) return figures;
+    figures.GrowthKB = large.PeakKB - s.PeakKB;
+  }
+  figures.Seconds = SpreadOf(seconds);
+  figures.PeerSeconds = SpreadOf(peerSeconds);
+  figures.Ratio = SpreadOf(ratios);
+  figures.Failed = false;
   return figures;
 }
 
@@ -301,82 +607,184 @@ std::vector<TRepType> TypesToMeasure(int only) {
   return {kTypes.begin(), kTypes.end()};
 }
 
+double PerSecond(long rows, double seconds) { return static_cast<double>(rows) / std::max(seconds, 1e-9); }
+
+constexpr int kRounds = 5;
+
 bool ReportRowWriters(long rows, int only) {
-  std::printf("row writers, %ld rows x %d cells (process CPU time, median of 5)\n", rows, kCells);
-  std::printf("%-11s %12s %12s %8s %12s\n", "type", "rows/s", "peer rows/s", "ratio",
-              "memory +KB");
+  std::printf("row writers, %ld rows x %d cells (process CPU time, median of %d runs, each with "
+              "the writer and the peer taking turns every 5,000 rows)\n", rows, kCells, kRounds);
+  std::printf("  to the null device through a %zu KB buffer (the making of the rows); beside it "
+              "the same into a file on %s\n", kSinkBuffer / 1024, ScratchFolder().c_str());
+  std::printf("%-11s %11s %11s %6s %13s %11s %6s %10s\n", "type", "rows/s", "peer rows/s", "ratio",
+              "ratio spread", "file rows/s", "ratio", "memory +KB");
   bool allMet = true;
   for (TRepType type : TypesToMeasure(only)) {
-    const LegFigures figures = MeasureLeg(type, rows, Leg::Writer);
-    if (figures.Seconds < 0) {
+    RunSetup setup{type, rows, Sink::Null, {}};
+    const PairFigures making = MeasureInterleaved(setup, kRounds, true);
+    setup.Where = Sink::File;
+    const PairFigures file = MeasureInterleaved(setup, 3, false);
+    if (making.Failed || file.Failed) {
       std::printf("%-11s failed\n", TypeName(type));
       allMet = false;
       continue;
     }
-    const double ratio = figures.Seconds / std::max(figures.PeerSeconds, 1e-9);
-    const bool met = ratio <= 1.5 && figures.GrowthKB <= 8 * 1024;
+    const bool met = making.Ratio.Median <= 1.5 && making.GrowthKB <= 8 * 1024;
     allMet = allMet && met;
-    std::printf("%-11s %12.0f %12.0f %8.2f %12ld %s\n", TypeName(type),
-                rows / std::max(figures.Seconds, 1e-9), rows / std::max(figures.PeerSeconds, 1e-9),
-                ratio, figures.GrowthKB, met ? "" : "(goal missed)");
+    std::printf("%-11s %11.0f %11.0f %6.2f %6.2f..%-5.2f %11.0f %6.2f %10ld %s\n", TypeName(type),
+                PerSecond(rows, making.Seconds.Median), PerSecond(rows, making.PeerSeconds.Median),
+                making.Ratio.Median, making.Ratio.Low, making.Ratio.High,
+                PerSecond(rows, file.Seconds.Median), file.Ratio.Median, making.GrowthKB,
+                met ? "" : "(goal missed)");
   }
   std::printf("goals (ratio <= 1.5, memory growth <= 8 MB): %s\n\n", allMet ? "met" : "missed");
   return allMet;
 }
 
-bool ReportPages(long rows, int only) {
-  std::printf("body rows on the pages and the save, %ld rows x %d cells "
-              "(process CPU time, median of 5)\n", rows, kCells);
-  std::printf("%-11s %12s %10s %12s %8s %12s\n", "type", "rows/s", "save s", "peer rows/s",
-              "ratio", "memory +KB");
+bool ReportDocuments(long rows, int only) {
+  std::printf("document writer alone: body rows on the page, head, style sheet, end, saved into "
+              "%s, %ld rows x %d cells (process CPU time, median of %d)\n",
+              ScratchFolder().c_str(), rows, kCells, kRounds);
+  std::printf("%-11s %11s %11s %6s %13s %10s\n", "type", "rows/s", "peer rows/s", "ratio",
+              "ratio spread", "memory +KB");
   bool allMet = true;
   for (TRepType type : TypesToMeasure(only)) {
-    const LegFigures figures = MeasureLeg(type, rows, Leg::Pages);
-    if (figures.Seconds < 0) {
+    const RunSetup setup{type, rows, Sink::File, {}};
+    const PairFigures figures = MeasurePair(setup, Leg::Document, Leg::DocumentPeer, kRounds, true);
+    if (figures.Failed) {
       std::printf("%-11s failed\n", TypeName(type));
       allMet = false;
       continue;
     }
-    const double ratio = figures.Seconds / std::max(figures.PeerSeconds, 1e-9);
-    const bool met = figures.GrowthKB <= 8 * 1024;
+    const bool met = figures.Ratio.Median <= 1.5 && figures.GrowthKB <= 8 * 1024;
     allMet = allMet && met;
-    std::printf("%-11s %12.0f %10.3f %12.0f %8.2f %12ld %s\n", TypeName(type),
-                rows / std::max(figures.Seconds, 1e-9), figures.SaveSeconds,
-                rows / std::max(figures.PeerSeconds, 1e-9), ratio, figures.GrowthKB,
+    std::printf("%-11s %11.0f %11.0f %6.2f %6.2f..%-5.2f %10ld %s\n", TypeName(type),
+                PerSecond(rows, figures.Seconds.Median), PerSecond(rows, figures.PeerSeconds.Median),
+                figures.Ratio.Median, figures.Ratio.Low, figures.Ratio.High, figures.GrowthKB,
                 met ? "" : "(goal missed)");
   }
-  std::printf("goal (memory growth <= 8 MB): %s\n", allMet ? "met" : "missed");
+  std::printf("goals (ratio <= 1.5, memory growth <= 8 MB): %s\n\n", allMet ? "met" : "missed");
   return allMet;
+}
+
+// The tables of the sizes, made anew in the benchmark's schema.
+bool MakeRoadTables(const std::string& conninfo, const std::vector<long>& sizes) {
+  PGconn* conn = PQconnectdb(conninfo.c_str());
+  const bool connected = PQstatus(conn) == CONNECTION_OK;
+  if (!connected) {
+    std::fprintf(stderr, "%s", PQerrorMessage(conn));
+  } else {
+    bench::ExecOrExit(conn, "set client_min_messages to warning");
+    bench::ExecOrExit(conn, "set client_encoding to 'WIN1251'");
+    for (long size : sizes) bench::MakeReportTable(conn, kSchema, size);
+  }
+  PQfinish(conn);
+  return connected;
+}
+
+void DropRoadTables(const std::string& conninfo) {
+  PGconn* conn = PQconnectdb(conninfo.c_str());
+  if (PQstatus(conn) == CONNECTION_OK) {
+    bench::ExecOrExit(conn, "set client_min_messages to warning");
+    bench::ExecOrExit(conn, std::string("drop schema if exists ") + kSchema + " cascade");
+  }
+  PQfinish(conn);
+}
+
+// The road at 100,000 rows and at the size asked, the sizes taking turns.
+bool ReportRoad(long rows, int only, const std::string& conninfo) {
+  constexpr int kRoadRounds = 3;
+  const std::vector<long> sizes = {std::min(rows, 100000L), rows};
+  if (!MakeRoadTables(conninfo, sizes)) return false;
+  std::printf("the road: key script, query, two grouping levels with heads and tails, Sum totals "
+              "on three columns, build, file closed in %s (median of %d; CPU time of the "
+              "program's process, wall time beside it)\n", ScratchFolder().c_str(), kRoadRounds);
+  std::printf("%-11s %9s %11s %11s %8s %10s\n", "type", "rows", "rows/s", "wall rows/s", "peak MB",
+              "memory +KB");
+  bool allMet = true;
+  for (TRepType type : TypesToMeasure(only)) {
+    std::vector<std::vector<double>> seconds(sizes.size()), wall(sizes.size());
+    std::vector<long> peaks(sizes.size(), 0);
+    bool failed = false;
+    for (int round = 0; round < kRoadRounds && !failed; ++round)
+      for (size_t s = 0; s < sizes.size() && !failed; ++s) {
+        const RunFigures run = RunChild({type, sizes[s], Sink::File, conninfo}, Leg::Road);
+        failed = run.Seconds < 0;
+        seconds[s].push_back(run.Seconds);
+        wall[s].push_back(run.Second);
+        peaks[s] = std::max(peaks[s], run.PeakKB);
+      }
+    if (failed) {
+      std::printf("%-11s failed\n", TypeName(type));
+      allMet = false;
+      continue;
+    }
+    const long growthKB = peaks.back() - peaks.front();
+    const double rate = PerSecond(sizes.back(), bench::Median(seconds.back()));
+    const bool met = rate >= 300000 && growthKB <= 8 * 1024;
+    allMet = allMet && met;
+    for (size_t s = 0; s < sizes.size(); ++s) {
+      const bool last = s + 1 == sizes.size();
+      std::printf("%-11s %9ld %11.0f %11.0f %8.1f", TypeName(type), sizes[s],
+                  PerSecond(sizes[s], bench::Median(seconds[s])),
+                  PerSecond(sizes[s], bench::Median(wall[s])), static_cast<double>(peaks[s]) / 1024);
+      if (last)
+        std::printf(" %10ld %s\n", growthKB, met ? "" : "(goal missed)");
+      else
+        std::printf("\n");
+    }
+  }
+  std::printf("goals (>= 300,000 rows/s at %ld rows, memory growth <= 8 MB): %s\n", rows,
+              allMet ? "met" : "missed");
+  DropRoadTables(conninfo);
+  return allMet;
+}
+
+// One run of a leg here, for a profiler or to compare what the sides write.
+int RunHere(long rows, TRepType type, const std::string& leg, const std::string& fileName) {
+  if (leg == "document" || leg == "road") {
+    const std::string file = fileName == "/dev/null" ? ScratchFile("writer", type) : fileName;
+    if (leg == "document") {
+      std::printf("%.3f s\n", RunDocument(type, rows, file));
+    } else {
+      const char* conninfo = std::getenv("QEL_TEST_PG");
+      if (!conninfo) return 2;
+      MakeRoadTables(conninfo, {rows});
+      const RoadFigures road = RunRoad(type, rows, conninfo, file);
+      DropRoadTables(conninfo);
+      std::printf("%.3f s (wall %.3f s)\n", road.Seconds, road.WallSeconds);
+    }
+    if (file != fileName) std::remove(file.c_str());
+    return 0;
+  }
+  std::FILE* file = OpenSink(fileName);
+  if (!file) return 2;
+  const double seconds = leg == "peer" ? RunPeer(type, rows, file) : RunWriter(type, rows, file);
+  std::fclose(file);
+  std::printf("%.3f s\n", seconds);
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The report context of the pages leg brings up the application's
-  // windowing without a display.
+  // The report context brings up the application's windowing without a display.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   const long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
-  // "report_road rows type-index writer|pages|peer [file]" runs one leg
-  // here, for a profiler or to compare what the sides write.
   if (argc > 3 && std::isdigit(static_cast<unsigned char>(argv[2][0]))) {
     const TRepType type = kTypes[static_cast<size_t>(std::atoi(argv[2])) % kTypes.size()];
-    const std::string leg = argv[3];
-    const std::string fileName = argc > 4 ? argv[4] : "/dev/null";
-    if (leg == "pages") {
-      const PagesFigures figures = RunPages(type, rows, fileName);
-      std::printf("write %.3f s, save %.3f s\n", figures.WriteSeconds, figures.SaveSeconds);
-      return 0;
-    }
-    std::FILE* file = std::fopen(fileName.c_str(), "wb");
-    if (!file) return 2;
-    const double seconds = leg == "peer" ? RunPeer(type, rows, file) : RunWriter(type, rows, file);
-    std::fclose(file);
-    std::printf("%.3f s\n", seconds);
-    return 0;
+    return RunHere(rows, type, argv[3], argc > 4 ? argv[4] : "/dev/null");
   }
-  const std::string leg = argc > 2 ? argv[2] : "";
+  const std::string leg = argc > 2 ? argv[2] : "all";
   const int type = argc > 3 ? std::atoi(argv[3]) : -1;
-  if (leg.empty() || leg == "all" || leg == "rows") ReportRowWriters(rows, type);
-  if (leg.empty() || leg == "all" || leg == "pages") ReportPages(rows, type);
+  if (leg == "all" || leg == "rows") ReportRowWriters(rows, type);
+  if (leg == "all" || leg == "document") ReportDocuments(rows, type);
+  if (leg == "all" || leg == "road") {
+    const char* conninfo = std::getenv("QEL_TEST_PG");
+    if (conninfo)
+      ReportRoad(rows, type, conninfo);
+    else
+      std::printf("the road: set QEL_TEST_PG to the test server's connection string\n");
+  }
   return 0;
 }

@@ -230,12 +230,6 @@ void AppendCp1251AsUtf8(std::string& out, const std::string& text) {
   AppendCp1251ToUtf8(out, text);
 }
 
-void AppendMarkupInt(std::string& out, std::int32_t value) {
-  char digits[12];
-  const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, static_cast<size_t>(end.ptr - digits));
-}
-
 }  // namespace
 
 void OdsCell(std::string& out, const std::string& text, const std::string& attributes,
@@ -284,27 +278,49 @@ void OdsCellOfStyle(std::string& out, const std::string& text, const std::string
   if (coveredAfter > 0) AppendOdsCovered(out, coveredAfter, coveredAfter > 1 ? " " : "");
 }
 
+namespace {
+
+// The RTF words of a cell are put together in a buffer and appended once:
+// a report writes them for every cell of every row.
+char* PutRtfWord(char* put, std::string_view word) {
+  std::memcpy(put, word.data(), word.size());
+  return put + word.size();
+}
+
+char* PutRtfInt(char* put, std::int32_t value) {
+  return std::to_chars(put, put + 12, value).ptr;
+}
+
+}  // namespace
+
 void RTFFontMarkup(const TTextSizes& sizes, std::string& out, const std::string& fontName,
                    std::int32_t size, std::int32_t style) {
-  if (style & 1) out += "\\b"sv;
-  if (style & 2) out += "\\i"sv;
-  if (style & 8) out += "\\ul"sv;
-  out += "\\f"sv;
-  out += sizes.FontIndexRTF(fontName);
-  out += "\\fs"sv;
-  AppendMarkupInt(out, size);
+  char text[48];
+  char* put = text;
+  if (style & 1) put = PutRtfWord(put, "\\b"sv);
+  if (style & 2) put = PutRtfWord(put, "\\i"sv);
+  if (style & 8) put = PutRtfWord(put, "\\ul"sv);
+  put = PutRtfWord(put, "\\f"sv);
+  const std::int32_t number = sizes.FontNumberOfName(fontName);
+  if (number >= 0) put = PutRtfInt(put, number);
+  put = PutRtfWord(put, "\\fs"sv);
+  put = PutRtfInt(put, size);
+  out.append(text, static_cast<size_t>(put - text));
 }
 
 void RTFCellIndents(std::string& out, const std::array<std::int16_t, 4>& margins) {
-  static const char* const words[4] = {"\\li", "\\sb", "\\ri", "\\sa"};
-  bool any = false;
+  static constexpr std::string_view words[4] = {"\\li"sv, "\\sb"sv, "\\ri"sv, "\\sa"sv};
+  if (margins[0] <= 0 && margins[1] <= 0 && margins[2] <= 0 && margins[3] <= 0) return;
+  char text[48];
+  char* put = text;
   for (int side = 0; side < 4; ++side) {
     if (margins[side] <= 0) continue;
-    out += words[side];
-    AppendMarkupInt(out, margins[side]);
-    any = true;
+    put = PutRtfWord(put, words[side]);
+    put = PutRtfInt(put, margins[side]);
   }
-  if (any) out += ' ';
+  if (put == text) return;
+  *put++ = ' ';
+  out.append(text, static_cast<size_t>(put - text));
 }
 
 // ---- Paragraph and page words ---------------------------------------------------

@@ -23,16 +23,34 @@ namespace qel {
 
 // ---- Output lines -----------------------------------------------------------------
 
+namespace {
+constexpr std::size_t kSpoolBuffer = 1u << 20;
+}  // namespace
+
 TRepLines::TRepLines(std::size_t spoolBound) : FBound(spoolBound) {}
 
 TRepLines::~TRepLines() {
   if (FSpool) std::fclose(FSpool);
 }
 
+// A body line goes into a slot that an earlier line left when it was spooled,
+// reusing its text's memory, so that a report's lines stop allocating once
+// the first bound is reached. A slot much larger than the line is given up,
+// lest one long line keep its memory for ever.
 void TRepLines::Add(const std::string& text, bool lineBreak) {
-  FBody.push_back({text, lineBreak});
+  if (FBodyCount < FBody.size()) {
+    TRepLine& slot = FBody[FBodyCount];
+    if (slot.Text.capacity() > 4096 && slot.Text.capacity() / 4 > text.size())
+      slot.Text = std::string(text);
+    else
+      slot.Text.assign(text);
+    slot.LineBreak = lineBreak;
+  } else {
+    FBody.push_back({text, lineBreak});
+  }
+  ++FBodyCount;
   FBodyBytes += text.size() + sizeof(TRepLine);
-  if (FBodyBytes > FBound && FBody.size() > 1) SpoolOut();
+  if (FBodyBytes > FBound && FBodyCount > 1) SpoolOut();
 }
 
 void TRepLines::InsertHead(const std::string& text, bool lineBreak) {
@@ -42,13 +60,21 @@ void TRepLines::InsertHead(const std::string& text, bool lineBreak) {
 // Every body line but the last goes to the file: a flag byte, a length and
 // the bytes. Without a file (none can be made) the lines stay in memory.
 void TRepLines::SpoolOut() {
-  if (!FSpool) FSpool = std::tmpfile();
+  if (!FSpool) {
+    FSpool = std::tmpfile();
+    // The body of a large report passes through here twice, line by line:
+    // a large buffer keeps the system calls few.
+    if (FSpool) {
+      FSpoolBuffer = std::make_unique<char[]>(kSpoolBuffer);
+      std::setvbuf(FSpool, FSpoolBuffer.get(), _IOFBF, kSpoolBuffer);
+    }
+  }
   if (!FSpool) {
     FBound = static_cast<std::size_t>(-1);
     return;
   }
   std::fseek(FSpool, 0, SEEK_END);
-  for (std::size_t i = 0; i + 1 < FBody.size(); ++i) {
+  for (std::size_t i = 0; i + 1 < FBodyCount; ++i) {
     const TRepLine& line = FBody[i];
     const unsigned char flag = line.LineBreak ? 1 : 0;
     const std::uint32_t size = static_cast<std::uint32_t>(line.Text.size());
@@ -57,13 +83,14 @@ void TRepLines::SpoolOut() {
       throw EInOutError("Не удалось записать временный файл отчёта");
     ++FSpoolCount;
   }
-  FBody.erase(FBody.begin(), FBody.end() - 1);
-  FBodyBytes = FBody.back().Text.size() + sizeof(TRepLine);
+  std::swap(FBody.front(), FBody[FBodyCount - 1]);
+  FBodyCount = 1;
+  FBodyBytes = FBody.front().Text.size() + sizeof(TRepLine);
 }
 
 void TRepLines::ClearLastBreak() {
-  if (!FBody.empty())
-    FBody.back().LineBreak = false;
+  if (FBodyCount > 0)
+    FBody[FBodyCount - 1].LineBreak = false;
   else if (!FHead.empty())
     FHead.back().LineBreak = false;
 }
@@ -71,18 +98,20 @@ void TRepLines::ClearLastBreak() {
 void TRepLines::Clear() {
   FHead.clear();
   FBody.clear();
+  FBodyCount = 0;
   FBodyBytes = 0;
   if (FSpool) std::fclose(FSpool);
   FSpool = nullptr;
+  FSpoolBuffer.reset();
   FSpoolCount = 0;
 }
 
 std::int32_t TRepLines::Count() const {
-  return static_cast<std::int32_t>(FHead.size() + FSpoolCount + FBody.size());
+  return static_cast<std::int32_t>(FHead.size() + FSpoolCount + FBodyCount);
 }
 
 const TRepLine* TRepLines::Last() const {
-  if (!FBody.empty()) return &FBody.back();
+  if (FBodyCount > 0) return &FBody[FBodyCount - 1];
   if (FSpoolCount == 0 && !FHead.empty()) return &FHead.back();
   return nullptr;
 }
@@ -106,7 +135,7 @@ void TRepLines::ForEach(
     }
     std::fseek(FSpool, 0, SEEK_END);
   }
-  for (const TRepLine& line : FBody) visit(line.Text, line.LineBreak);
+  for (std::size_t i = 0; i < FBodyCount; ++i) visit(FBody[i].Text, FBody[i].LineBreak);
 }
 
 void TRepLines::AppendFrom(TRepLines& other) {

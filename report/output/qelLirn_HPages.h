@@ -65,8 +65,12 @@ private:
   void SpoolOut();
 
   std::vector<TRepLine> FHead;
-  std::vector<TRepLine> FBody;  // after the spooled lines; the last one always here
+  // After the spooled lines, the first FBodyCount slots (the last line is
+  // always here); the slots past them keep their memory for the next lines.
+  std::vector<TRepLine> FBody;
+  std::size_t FBodyCount = 0;
   std::FILE* FSpool = nullptr;
+  std::unique_ptr<char[]> FSpoolBuffer;  // the file's buffer, freed after it is closed
   std::size_t FSpoolCount = 0;
   std::size_t FBodyBytes = 0;
   std::size_t FBound;

@@ -374,7 +374,9 @@ void WriteBodyRow(TRF* run) {
       row.WriteBottomRule = part.FUnderlineKind >= 1 &&
                             part.FPartRowCounter % part.FUnderlineKind == 0;
     }
-    std::string out;
+    // The template's own buffer: its memory serves record after record.
+    std::string& out = row.Output;
+    out.clear();
     try {
       row.Write(out);
     } catch (...) {
@@ -658,7 +660,8 @@ void WriteTailRow(TRF* run, std::int32_t page, std::int32_t levelIndex, bool isT
     row->OutlineLevel = static_cast<std::int8_t>(
         level.LayerOutline[static_cast<size_t>(isTail ? glTTotal : glHTotal)]);
     if (level.LegendSet) MergeLegendCell(run, rows, level, legendFirst);
-    std::string out;
+    std::string& out = row->Output;
+    out.clear();
     row->Write(out);
     if (!out.empty()) WriteToPage(run, page, out, pltTable);
     if (!isTail)
@@ -785,7 +788,8 @@ void WriteGroupHead(TRF* run, std::int32_t levelIndex, bool force, bool isHead,
           row.OutlineLevel = static_cast<std::int8_t>(level.LayerOutline[static_cast<size_t>(layer)]);
           if (part.FUnionCols.Count() > 0)
             if (const auto& inherit = LirnServices().InheritCellProps) inherit(run, page, levelIndex);
-          std::string out;
+          std::string& out = row.Output;
+          out.clear();
           run->FInHeadRow = true;
           try {
             row.Write(out);
@@ -809,7 +813,8 @@ void WriteGroupHead(TRF* run, std::int32_t levelIndex, bool force, bool isHead,
           row.Hidden = decision.Hidden;
           row.OutlineLevel =
               static_cast<std::int8_t>(level.LayerOutline[static_cast<size_t>(layer)]);
-          std::string out;
+          std::string& out = row.Output;
+          out.clear();
           row.Write(out);
           if (!out.empty()) WriteToPage(run, page, out, pltTable);
           if (isHead)

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include "core/qelunits.h"
 #include "platform/rtl/exceptions.h"
@@ -110,8 +111,12 @@ void WriteLinesToFile(TRF* run, const std::string& fileName, const TRepLines& li
     return;
   }
   std::fclose(first);
+  // A report is written line by line; a large buffer keeps the system calls
+  // few. It outlives the file, which is closed before it.
+  std::vector<char> buffer(1u << 20);
   TRepFileCloser file(std::fopen(systemName.c_str(), "ab"));
   if (!file.Get()) throw EInOutError("Ошибка открытия файла " + fileName, errno);
+  std::setvbuf(file.Get(), buffer.data(), _IOFBF, buffer.size());
   lines.ForEach([&](const std::string& text, bool lineBreak) {
     if ((!text.empty() && std::fwrite(text.data(), 1, text.size(), file.Get()) != text.size()) ||
         (lineBreak && std::fputc('\n', file.Get()) == EOF))

@@ -683,17 +683,19 @@ std::int32_t RtfCellRight(const TVirRow& row, const TVirCell& cell) {
   return ColumnRightEdge(row, cell.LastCol) - cell.RightSepWidth / 2;
 }
 
-void WriteRtfCell(TVirRow& row, std::string& cells, std::string& defs, std::int32_t right,
-                  const std::string& text, const TCellProp& props) {
-  cells += '{';
-  cells += props.HAlign == haLeft ? "\\ql"sv : props.HAlign == haRight ? "\\qr"sv : "\\qc"sv;
+void WriteRtfCellParagraph(TVirRow& row, std::string& cells, const std::string& text,
+                           const TCellProp& props) {
+  cells += props.HAlign == haLeft ? "{\\ql"sv : props.HAlign == haRight ? "{\\qr"sv : "{\\qc"sv;
   RTFCellIndents(cells, props.Margin);
   if (IsRtfColor(props.FontColor) && row.Colors) row.Colors->AppendColorRef(cells, props.FontColor);
   if (row.Sizes) RTFFontMarkup(*row.Sizes, cells, props.FontName, props.FontSize, props.FontStyle);
   cells += ' ';
   cells += text;
   cells += "\\cell}"sv;
+}
 
+void WriteRtfCellDefinition(TVirRow& row, std::string& defs, std::int32_t right,
+                            const TCellProp& props) {
   if (props.Rotation == -90) defs += "\\cltxtbrl"sv;
   if (props.Rotation == 90) defs += "\\cltxbtlr"sv;
   defs += props.VAlign == vaTop      ? "\\clvertalt"sv
@@ -709,6 +711,34 @@ void WriteRtfCell(TVirRow& row, std::string& cells, std::string& defs, std::int3
     AppendInt(defs, right);
     defs += ' ';
   }
+}
+
+// Without colours a cell's definition depends on its props and right edge
+// alone, so the piece of the last write is used again while they stay;
+// colour numbers come from the document's colour table and are looked up
+// every time.
+void WriteRtfCellDefinitionOnce(TVirRow& row, TVirCell& cell, std::string& defs,
+                                std::int32_t right, const TCellProp& props) {
+  bool coloured = IsRtfColor(props.BgColor);
+  for (std::int32_t color : props.BorderColor) coloured = coloured || color != NoColor;
+  if (coloured || !row.Colors) {
+    WriteRtfCellDefinition(row, defs, right, props);
+    return;
+  }
+  const TVirCell::TRtfDefKey key{right, props.Rotation, props.VAlign, props.BorderStyle,
+                                 props.BorderWidth};
+  if (cell.RtfDef.empty() || !(key == cell.RtfDefKey)) {
+    cell.RtfDef.clear();
+    WriteRtfCellDefinition(row, cell.RtfDef, right, props);
+    cell.RtfDefKey = key;
+  }
+  defs += cell.RtfDef;
+}
+
+void WriteRtfCell(TVirRow& row, std::string& cells, std::string& defs, std::int32_t right,
+                  const std::string& text, const TCellProp& props) {
+  WriteRtfCellParagraph(row, cells, text, props);
+  WriteRtfCellDefinition(row, defs, right, props);
 }
 
 void WriteRtfMergedCell(TVirRow& row, std::string& cells, const TVirCell& above,
@@ -784,8 +814,9 @@ void WriteRtfRow(TVirRow& row, std::string& out) {
     }
     RtfMergedGap(row, out, lastCol, cell.FirstCol, i);
     if (CellRowSpan(row, cell) > 1) row.Scratch2 += cell.PartsWritten > 0 ? "\\clvmrg" : "\\clvmgf";
-    WriteRtfCell(row, out, row.Scratch2, RtfCellRight(row, cell), cell.CellText(),
-                 cell.CellProps());
+    const TCellProp& props = cell.CellProps();
+    WriteRtfCellParagraph(row, out, cell.CellText(), props);
+    WriteRtfCellDefinitionOnce(row, cell, row.Scratch2, RtfCellRight(row, cell), props);
     lastCol = cell.LastCol;
     CountSpanningWrite(row, cell);
   }

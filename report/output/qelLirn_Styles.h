@@ -71,6 +71,8 @@ public:
   // The RTF font number of the first listed entry of the name, as text; ""
   // when no entry has the name.
   std::string FontIndexRTF(const std::string& name) const;
+  // The same number as a number; -1 when no entry has the name.
+  std::int32_t FontNumberOfName(const std::string& name) const { return ListedNumber(name); }
   // The same number for an entry; 0 when its name is not listed.
   std::int32_t FontNumberRTF(const TTextSize* entry) const;
 

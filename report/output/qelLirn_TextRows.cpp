@@ -1,6 +1,7 @@
 #include "report/output/qelLirn_TextRows.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qel {
 
@@ -19,22 +20,6 @@ bool CoversLine(const TVirCell& cell, std::int32_t line) {
 
 bool PassesThreshold(std::int32_t threshold, const TVirCell& cell) {
   return threshold >= 0 && threshold < cell.Lines.Count();
-}
-
-// The text aligned into the width without a temporary: cut when longer,
-// padded with blanks, centring with the odd blank on the right.
-void AppendAligned(std::string& out, const std::string& text, std::int32_t width, THAlign align) {
-  if (width <= 0) return;
-  const std::int32_t length = static_cast<std::int32_t>(text.size());
-  if (length >= width) {
-    out.append(text, 0, static_cast<size_t>(width));
-    return;
-  }
-  const std::int32_t missing = width - length;
-  const std::int32_t before = align == haRight ? missing : align == haCenter ? missing / 2 : 0;
-  out.append(static_cast<size_t>(before), ' ');
-  out += text;
-  out.append(static_cast<size_t>(missing - before), ' ');
 }
 
 void AppendBlankOrRuleLine(std::string& out, const TVirCell& cell, std::int32_t k) {
@@ -57,9 +42,28 @@ void AppendCellPiece(std::string& out, const TVirCell& cell, std::int32_t line) 
     AppendBlankOrRuleLine(out, cell, k);
     return;
   }
-  out += TextLeftSep(cell);
-  AppendAligned(out, cell.Lines[k - cell.VOffset], cell.TextWidth, cell.CellProps().HAlign);
-  out += TextRightSep(cell);
+  const std::string& left = TextLeftSep(cell);
+  const std::string& right = TextRightSep(cell);
+  const std::string& text = cell.Lines[k - cell.VOffset];
+  const std::int32_t width = cell.TextWidth;
+  if (width <= 0) {
+    out += left;
+    out += right;
+    return;
+  }
+  // The piece is laid down as blanks in one append, and the separators and
+  // the text are copied over them: the text cut to the width, or padded,
+  // centring with the odd blank on the right.
+  const size_t length = std::min(text.size(), static_cast<size_t>(width));
+  const size_t missing = static_cast<size_t>(width) - length;
+  const THAlign align = cell.CellProps().HAlign;
+  const size_t before = align == haRight ? missing : align == haCenter ? missing / 2 : 0;
+  const size_t start = out.size();
+  out.append(left.size() + static_cast<size_t>(width) + right.size(), ' ');
+  char* piece = out.data() + start;
+  std::memcpy(piece, left.data(), left.size());
+  std::memcpy(piece + left.size() + before, text.data(), length);
+  std::memcpy(piece + left.size() + static_cast<size_t>(width), right.data(), right.size());
 }
 
 void AppendSingleLevelLine(std::string& out, const TVirRow& row, std::int32_t line) {

@@ -238,7 +238,8 @@ namespace {
 bool FitsOneLine(const std::string& text, std::int32_t width, bool wordWrap) {
   if (text.empty() || width <= 0 || static_cast<std::int64_t>(text.size()) > width) return false;
   if (wordWrap && text[0] == ' ') return false;
-  return text.find_first_of("\r\n") == std::string::npos;
+  // One pass over the text: find_first_of looks each character up in the set.
+  return std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
 }
 
 }  // namespace

@@ -133,6 +133,19 @@ public:
   // before it is used, so that a row written record after record finds its
   // styles without a search.
   int StyleIndex = -1;
+  // RTF: the cell's part of the row definition as last written, with what
+  // it was made of; a body row written record after record makes the same
+  // piece every time.
+  struct TRtfDefKey {
+    std::int32_t Right = -1;
+    std::int16_t Rotation = 0;
+    TVAlign VAlign = vaNoSet;
+    std::array<TLineStyle, 4> BorderStyle{};
+    std::array<std::int16_t, 4> BorderWidth{};
+    bool operator==(const TRtfDefKey&) const = default;
+  };
+  TRtfDefKey RtfDefKey;
+  std::string RtfDef;
 };
 
 using TRowWriter = void (*)(TVirRow& row, std::string& out);
@@ -187,6 +200,7 @@ public:
   TRFData* Run = nullptr;
 
   // Working space of the writers, kept between writes.
+  std::string Output;  // the markup of the last write, for the callers that write into it
   std::string Scratch;
   std::string Scratch2;
   std::string Scratch3;

@@ -448,6 +448,26 @@ TEST(LirnHPages, RepLinesKeepHeadsInFrontAndSpoolTheBody) {
   EXPECT_EQ(lines.Last(), nullptr);
 }
 
+// Lines added after a spool reuse the slots of spooled ones; lines of very
+// different lengths, a long one among short ones, must come back unchanged.
+TEST(LirnHPages, RepLinesOfMixedLengthsSurviveRepeatedSpools) {
+  TRepLines lines(256);
+  std::string expected;
+  for (int i = 0; i < 200; ++i) {
+    const size_t length = i % 37 == 5 ? 10000 : static_cast<size_t>(i % 7) * 13;
+    const std::string text(length, static_cast<char>('a' + i % 26));
+    lines.Add(text, i % 3 != 0);
+    expected += text + (i % 3 != 0 ? "\n" : "");
+    ASSERT_NE(lines.Last(), nullptr);
+    EXPECT_EQ(lines.Last()->Text, text);
+  }
+  EXPECT_TRUE(lines.Spooled());
+  EXPECT_EQ(lines.Count(), 200);
+  EXPECT_EQ(lines.SavedText(), expected);
+  lines.Add("tail", false);
+  EXPECT_EQ(lines.SavedText(), expected + "tail");
+}
+
 TEST_F(LirnPagesTest, FlushJoinsThePagesKeepingTheTableBalanced) {
   Settings().MaxCols = 1;
   AddCol("A", 10);

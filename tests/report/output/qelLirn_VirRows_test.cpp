@@ -219,6 +219,17 @@ TEST_F(TextRowFixture, RowsBecomeLines) {
          row.AddCell(def);
        },
        "|----|\r\n| ab |\r\n|====|"},
+      {"centring puts the odd blank on the right",
+       [](TextPage& f) {
+         TVirRow& row = f.MakeRow({7, 4});
+         TVirCellDef centred = f.Cell(0, 0, "ab");
+         centred.Props = &f.Props(wWrap, vaNoSet, haCenter);
+         row.AddCell(centred);
+         TVirCellDef right = f.Cell(1, 1, "c", false);
+         right.Props = &f.Props(wWrap, vaNoSet, haRight);
+         row.AddCell(right);
+       },
+       "| ab  ||  c"},
       {"the second level stops at its first gap",
        [](TextPage& f) {
          TVirRow& row = f.MakeRow({3, 3});

@@ -1,0 +1,76 @@
+// The table the report benchmarks read: N rows of seven columns (region: 50
+// values, city: 10 per region, day, amount numeric(12,2), qty, price, note)
+// besides the id, made in group order in a schema of the benchmark's own, so
+// every size has the same groups and only the rows per city change.
+#pragma once
+
+#include <libpq-fe.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/zdb/zconnection.h"
+
+namespace bench {
+
+inline std::string ReportTableOf(const std::string& schema, long rows) {
+  return schema + ".rows_" + std::to_string(rows);
+}
+
+// The statement that reads the table in its group order.
+inline std::string ReportTableStatement(const std::string& schema, long rows) {
+  return "select id, region, city, day, amount, qty, price, note from " +
+         ReportTableOf(schema, rows) + " order by id";
+}
+
+// A statement that must succeed; the benchmark cannot go on without it.
+inline void ExecOrExit(PGconn* conn, const std::string& sql) {
+  PGresult* result = PQexec(conn, sql.c_str());
+  const ExecStatusType status = PQresultStatus(result);
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+    std::fprintf(stderr, "%s: %s", sql.c_str(), PQerrorMessage(conn));
+    std::exit(1);
+  }
+  PQclear(result);
+}
+
+// The table of the size, made anew; the connection's client encoding is
+// windows-1251, as the program's texts are.
+inline void MakeReportTable(PGconn* conn, const std::string& schema, long rows) {
+  const std::string n = std::to_string(rows);
+  const std::string table = ReportTableOf(schema, rows);
+  ExecOrExit(conn, "create schema if not exists " + schema);
+  ExecOrExit(conn, "drop table if exists " + table);
+  ExecOrExit(conn, "create table " + table + " as select g as id, "
+             "'Регион ' || lpad(((g - 1) * 50 / " + n + ")::text, 2, '0') as region, "
+             "'Город ' || lpad(((g - 1) * 500 / " + n + ")::text, 3, '0') as city, "
+             "date '2024-01-01' + (g % 365) as day, "
+             "((g * 37) % 100000 / 100.0)::numeric(12,2) as amount, "
+             "(g % 100)::integer as qty, (g % 1000) / 7.0::double precision as price, "
+             "'note ' || (g % 13) as note from generate_series(1, " + n + ") g");
+  ExecOrExit(conn, "alter table " + table + " add primary key (id)");
+  ExecOrExit(conn, "analyze " + table);
+}
+
+// The library's connection to the server the connection string names.
+inline std::unique_ptr<qel::TZConnection> ConnectLibrary(const std::string& conninfo) {
+  PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), nullptr);
+  std::map<std::string, std::string> settings;
+  for (PQconninfoOption* option = options; option && option->keyword; ++option)
+    if (option->val) settings[option->keyword] = option->val;
+  PQconninfoFree(options);
+  auto connection = std::make_unique<qel::TZConnection>(nullptr);
+  connection->SetProtocol("postgresql-8");
+  connection->SetHostName(settings["host"]);
+  connection->SetPort(settings["port"].empty() ? 0 : std::stoi(settings["port"]));
+  connection->SetDatabase(settings["dbname"]);
+  connection->SetUser(settings["user"]);
+  connection->SetPassword(settings["password"]);
+  connection->Connect();
+  return connection;
+}
+
+}  // namespace bench
