@@ -12,7 +12,10 @@
 // machine being shared.
 // Goals: the road within 2 times the two bare reads; the peak memory of
 // 1,000,000 rows at most 8 MB above that of 100,000 rows.
-//   report_read [batch rows]   (connection: QEL_TEST_PG)
+//   report_read [batch rows]        (connection: QEL_TEST_PG)
+//   report_read --road rows [batch]  one road leg in this process, for a
+//                                    profiler; the table stays for the next
+//                                    run
 #include <libpq-fe.h>
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +28,7 @@
 #include <vector>
 
 #include "bench/child_measure.h"
+#include "bench/report_read_table.h"
 #include "platform/classes/stringlist.h"
 #include "platform/zdb/zconnection.h"
 #include "platform/zdb/zdataset.h"
@@ -49,31 +53,7 @@ std::string Statement(long rows) {
          " order by id";
 }
 
-void Exec(PGconn* conn, const std::string& sql) {
-  PGresult* result = PQexec(conn, sql.c_str());
-  const ExecStatusType status = PQresultStatus(result);
-  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-    std::fprintf(stderr, "%s: %s", sql.c_str(), PQerrorMessage(conn));
-    std::exit(1);
-  }
-  PQclear(result);
-}
-
-// Rows in group order: region and city follow id, so a size only changes
-// how many rows each of the 500 cities has.
-void MakeTable(PGconn* conn, long rows) {
-  const std::string n = std::to_string(rows);
-  Exec(conn, "drop table if exists " + TableOf(rows));
-  Exec(conn, "create table " + TableOf(rows) + " as select g as id, "
-             "'Регион ' || lpad(((g - 1) * 50 / " + n + ")::text, 2, '0') as region, "
-             "'Город ' || lpad(((g - 1) * 500 / " + n + ")::text, 3, '0') as city, "
-             "date '2024-01-01' + (g % 365) as day, "
-             "((g * 37) % 100000 / 100.0)::numeric(12,2) as amount, "
-             "(g % 100)::integer as qty, (g % 1000) / 7.0::double precision as price, "
-             "'note ' || (g % 13) as note from generate_series(1, " + n + ") g");
-  Exec(conn, "alter table " + TableOf(rows) + " add primary key (id)");
-  Exec(conn, "analyze " + TableOf(rows));
-}
+using bench::Exec;
 
 // Each child times its reading alone, from just before it connects, so
 // the road is not charged for bringing up the report context (the
@@ -195,17 +175,23 @@ int main(int argc, char** argv) {
   }
   // The report context brings up the application's windowing without a display.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  const int batch = argc > 1 ? std::atoi(argv[1]) : TZAbstractRODataset::DefaultFetchBatch;
-  const std::vector<long> sizes = {100000, 1000000};
+  const bool roadOnly = argc > 2 && std::strcmp(argv[1], "--road") == 0;
+  const int batchArg = roadOnly ? 3 : 1;
+  const int batch =
+      argc > batchArg ? std::atoi(argv[batchArg]) : TZAbstractRODataset::DefaultFetchBatch;
+  const std::vector<long> sizes =
+      roadOnly ? std::vector<long>{std::atol(argv[2])} : std::vector<long>{100000, 1000000};
   PGconn* conn = PQconnectdb(conninfo);
   if (PQstatus(conn) != CONNECTION_OK) {
     std::fprintf(stderr, "%s", PQerrorMessage(conn));
     return 1;
   }
-  Exec(conn, "set client_min_messages to warning");
-  Exec(conn, "set client_encoding to 'WIN1251'");
-  Exec(conn, std::string("create schema if not exists ") + kSchema);
-  for (long rows : sizes) MakeTable(conn, rows);
+  for (long rows : sizes) bench::MakeReportReadTable(conn, kSchema, rows, roadOnly);
+  if (roadOnly) {
+    PQfinish(conn);
+    std::printf("road of %ld rows: %.3f s CPU\n", sizes[0], ReadRoad(conninfo, sizes[0], batch));
+    return 0;
+  }
 
   std::printf("report data road, fetch batch %d rows (process CPU time, median of 5)\n", batch);
   std::printf("%9s %12s %14s %7s %9s\n", "rows", "road rows/s", "2 bare rows/s", "ratio", "peak MB");
