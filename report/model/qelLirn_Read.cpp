@@ -141,8 +141,13 @@ void BeginRowRead(TRF* run) {
       col.PackCount = 0;
     }
     if (pending && ReadFilledFromRecord(col, recordSource)) MergeRecordValue(run, col, true);
-    col.CurValue = part.FMultiRecordRows ? &col.RecValue : &col.Value;
-    *col.CurValue = Variant::Null();
+    // The reading slot starts Null (the row value already is).
+    if (part.FMultiRecordRows) {
+      col.CurValue = &col.RecValue;
+      col.RecValue = Variant::Null();
+    } else {
+      col.CurValue = &col.Value;
+    }
     col.FromRecord = false;
   }
   run->FRecsInRow = pending || !part.FMultiRecordRows ? 1 : 0;
