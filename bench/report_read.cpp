@@ -12,7 +12,10 @@
 // machine being shared.
 // Goals: the road within 2 times the two bare reads; the peak memory of
 // 1,000,000 rows at most 8 MB above that of 100,000 rows.
-//   report_read [batch rows]   (connection: QEL_TEST_PG)
+//   report_read [batch rows]        (connection: QEL_TEST_PG)
+//   report_read --road rows [batch]  one road leg in this process, for a
+//                                    profiler; the table stays for the next
+//                                    run
 #include <libpq-fe.h>
 #include <algorithm>
 #include <cstdio>
@@ -149,8 +152,12 @@ int main(int argc, char** argv) {
   }
   // The report context brings up the application's windowing without a display.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  const int batch = argc > 1 ? std::atoi(argv[1]) : TZAbstractRODataset::DefaultFetchBatch;
-  const std::vector<long> sizes = {100000, 1000000};
+  const bool roadOnly = argc > 2 && std::strcmp(argv[1], "--road") == 0;
+  const int batchArg = roadOnly ? 3 : 1;
+  const int batch =
+      argc > batchArg ? std::atoi(argv[batchArg]) : TZAbstractRODataset::DefaultFetchBatch;
+  const std::vector<long> sizes =
+      roadOnly ? std::vector<long>{std::atol(argv[2])} : std::vector<long>{100000, 1000000};
   PGconn* conn = PQconnectdb(conninfo);
   if (PQstatus(conn) != CONNECTION_OK) {
     std::fprintf(stderr, "%s", PQerrorMessage(conn));
@@ -159,7 +166,12 @@ int main(int argc, char** argv) {
   Exec(conn, "set client_min_messages to warning");
   Exec(conn, "set client_encoding to 'WIN1251'");
   Exec(conn, std::string("create schema if not exists ") + kSchema);
-  for (long rows : sizes) bench::MakeReportTable(conn, kSchema, rows);
+  for (long rows : sizes) bench::MakeReportTable(conn, kSchema, rows, roadOnly);
+  if (roadOnly) {
+    PQfinish(conn);
+    std::printf("road of %ld rows: %.3f s CPU\n", sizes[0], ReadRoad(conninfo, sizes[0], batch));
+    return 0;
+  }
 
   std::printf("report data road, fetch batch %d rows (process CPU time, median of 5)\n", batch);
   std::printf("%9s %12s %14s %7s %9s\n", "rows", "road rows/s", "2 bare rows/s", "ratio", "peak MB");

@@ -37,12 +37,21 @@ inline void ExecOrExit(PGconn* conn, const std::string& sql) {
   PQclear(result);
 }
 
-// The table of the size, made anew; the connection's client encoding is
-// windows-1251, as the program's texts are.
-inline void MakeReportTable(PGconn* conn, const std::string& schema, long rows) {
+// The table of the size, made anew unless keepExisting finds one an earlier
+// run made; the connection's client encoding is windows-1251, as the
+// program's texts are.
+inline void MakeReportTable(PGconn* conn, const std::string& schema, long rows,
+                            bool keepExisting = false) {
   const std::string n = std::to_string(rows);
   const std::string table = ReportTableOf(schema, rows);
   ExecOrExit(conn, "create schema if not exists " + schema);
+  if (keepExisting) {
+    PGresult* found = PQexec(conn, ("select to_regclass('" + table + "') is not null").c_str());
+    const bool exists =
+        PQresultStatus(found) == PGRES_TUPLES_OK && PQgetvalue(found, 0, 0)[0] == 't';
+    PQclear(found);
+    if (exists) return;
+  }
   ExecOrExit(conn, "drop table if exists " + table);
   ExecOrExit(conn, "create table " + table + " as select g as id, "
              "'Регион ' || lpad(((g - 1) * 50 / " + n + ")::text, 2, '0') as region, "

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -194,6 +195,16 @@ public:
     if (type_ != varString || value_.text->refs != 1) return false;
     value_.text->text.append(tail);
     return true;
+  }
+  // Makes this Variant the string `text`. A text block it alone holds is
+  // written over in place, so that values read again and again into the
+  // same Variant allocate nothing.
+  void AssignText(std::string_view text) {
+    if (type_ == varString && value_.text->refs == 1) {
+      value_.text->text.assign(text);
+      return;
+    }
+    *this = Variant(std::string(text));
   }
 
 private:

@@ -243,6 +243,12 @@ std::unique_ptr<zdb::TZRowReader> TZConnection::OpenQuery(const std::string& sql
   return Guarded([&] { return driver_->OpenQuery(sql, params, EffectiveTimeout(timeout)); });
 }
 
+std::unique_ptr<zdb::TZRowReader> TZConnection::OpenWholeQuery(const std::string& sql,
+                                                               const TParams* params,
+                                                               int timeout) {
+  return Guarded([&] { return driver_->OpenWholeQuery(sql, params, EffectiveTimeout(timeout)); });
+}
+
 std::int64_t TZConnection::Execute(const std::string& sql, const TParams* params, int timeout) {
   return Guarded([&] { return driver_->Execute(sql, params, EffectiveTimeout(timeout)); });
 }

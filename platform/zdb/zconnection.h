@@ -125,6 +125,10 @@ public:
   // connection's QueryTimeout.
   std::unique_ptr<zdb::TZRowReader> OpenQuery(const std::string& sql, const TParams* params,
                                               int timeout = 0);
+  // The rows of a statement that gives few (one batch of a cursor), taken
+  // whole at once.
+  std::unique_ptr<zdb::TZRowReader> OpenWholeQuery(const std::string& sql, const TParams* params,
+                                                   int timeout = 0);
   std::int64_t Execute(const std::string& sql, const TParams* params, int timeout = 0);
   std::vector<zdb::TZColumnInfo> Describe(const std::string& sql, const TParams* params);
   // After a failure met while reading rows: notices a lost link.

@@ -274,7 +274,7 @@ void TZAbstractRODataset::InternalOpen() {
   const bool throughCursor = ReadsThroughCursor();
   if (throughCursor) {
     DeclareCursor(connection);
-    reader_ = connection.OpenQuery(FetchStatement(), nullptr, queryTimeout_);
+    reader_ = connection.OpenWholeQuery(FetchStatement(), nullptr, queryTimeout_);
   } else {
     reader_ = connection.OpenQuery(StatementText(), StatementParams(), queryTimeout_);
   }
@@ -350,7 +350,7 @@ void TZAbstractRODataset::BindColumns() {
 int TZAbstractRODataset::FetchRows(int count) {
   if (!cursorName_.empty()) {
     std::unique_ptr<zdb::TZRowReader> batch =
-        CheckConnection().OpenQuery(FetchStatement(), nullptr, queryTimeout_);
+        CheckConnection().OpenWholeQuery(FetchStatement(), nullptr, queryTimeout_);
     return TakeBatch(*batch);
   }
   if (!reader_) {

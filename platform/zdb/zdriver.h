@@ -141,6 +141,14 @@ public:
   // raises when it gives none. timeout: seconds, 0 for none.
   virtual std::unique_ptr<TZRowReader> OpenQuery(const std::string& sql, const TParams* params,
                                                  int timeout) = 0;
+  // The same for a statement whose rows are few enough to come in one
+  // answer (a FETCH of one batch): they are taken whole at once, so the
+  // link is free when this returns and no row costs a result of its own.
+  // A driver without such a reading streams them as OpenQuery does.
+  virtual std::unique_ptr<TZRowReader> OpenWholeQuery(const std::string& sql,
+                                                      const TParams* params, int timeout) {
+    return OpenQuery(sql, params, timeout);
+  }
   // Runs the statement and answers the rows it changed (-1 when unknown).
   virtual std::int64_t Execute(const std::string& sql, const TParams* params, int timeout) = 0;
   // The columns the statement would give, without reading its rows.

@@ -430,9 +430,11 @@ void DecodeRow(const PGresult* result, int row, const std::vector<TZColumnInfo>&
                std::span<const TZBinding> bindings) {
   layout.InitRecord(record);
   for (const TZBinding& binding : bindings) {
-    if (PQgetisnull(result, row, binding.Column)) continue;
+    // Only an empty value may be a null one: most values need no asking.
+    const int length = PQgetlength(result, row, binding.Column);
+    if (length == 0 && PQgetisnull(result, row, binding.Column)) continue;
     const std::string_view text(PQgetvalue(result, row, binding.Column),
-                                static_cast<std::size_t>(PQgetlength(result, row, binding.Column)));
+                                static_cast<std::size_t>(length));
     WriteValue(text, columns[static_cast<std::size_t>(binding.Column)], binding, record, layout);
   }
 }
@@ -661,6 +663,8 @@ public:
 
   std::unique_ptr<TZRowReader> OpenQuery(const std::string& sql, const TParams* params,
                                          int timeout) override;
+  std::unique_ptr<TZRowReader> OpenWholeQuery(const std::string& sql, const TParams* params,
+                                              int timeout) override;
   std::int64_t Execute(const std::string& sql, const TParams* params, int timeout) override;
   std::vector<TZColumnInfo> Describe(const std::string& sql, const TParams* params) override;
   void Cancel() noexcept override;
@@ -934,6 +938,18 @@ std::unique_ptr<TZRowReader> TPgConnection::OpenQuery(const std::string& sql, co
     throw EZDatabaseError("The query gives no rows");
   }
   Fail(first.get());
+}
+
+std::unique_ptr<TZRowReader> TPgConnection::OpenWholeQuery(const std::string& sql,
+                                                           const TParams* params, int timeout) {
+  std::vector<TPgStatement> statements = PrepareStatements(sql, params);
+  if (statements.size() != 1) return OpenQuery(sql, params, timeout);
+  BeginStatement(timeout, false);
+  ResultPtr result = Run(statements.front());
+  if (PQresultStatus(result.get()) != PGRES_TUPLES_OK)
+    throw EZDatabaseError("The query gives no rows");
+  std::vector<TZColumnInfo> columns = ColumnsOf(result.get(), codePage_);
+  return std::make_unique<TPgResultReader>(std::move(result), std::move(columns));
 }
 
 std::int64_t TPgConnection::Execute(const std::string& sql, const TParams* params, int timeout) {

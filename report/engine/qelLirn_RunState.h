@@ -1094,6 +1094,9 @@ public:
   // index of its field in its source (-1 not looked up, -2 none), and the
   // records a packed column has merged.
   Variant RecValue;
+  // The value the reading let go of, kept so that the next value read into
+  // the column can reuse its text block.
+  Variant ReadSpare;
   bool FromRecord = false;
   bool KeyField = false;
   std::int32_t FieldIndex = -1;

@@ -53,6 +53,26 @@ Variant TLirnQField::GetValue() const {
   TField* field = DataField();
   return field ? field->AsVariant() : Variant::Null();
 }
+void TLirnQField::ReadValue(Variant& into) const {
+  TField* field = DataField();
+  if (!field) {
+    into = Variant::Null();
+    return;
+  }
+  // Plain texts give their bytes as they stand, as their Variant would;
+  // only an empty one may be a null.
+  const TClass kind = field->ClassType();
+  if (kind == TStringField::StaticClass() || kind == TMemoField::StaticClass()) {
+    const std::string text = field->AsString();
+    if (text.empty() && field->IsNull())
+      into = Variant::Null();
+    else
+      into.AssignText(text);
+    return;
+  }
+  into = field->AsVariant();
+}
+
 std::string TLirnQField::GetAsString() const {
   TField* field = DataField();
   return field ? field->AsString() : std::string();

@@ -39,6 +39,10 @@ public:
   double GetAsDateTime() const override;
   bool GetAsBoolean() const override;
   bool GetIsNull() const override;
+  // GetValue into `into`: a text is written into the text block `into`
+  // alone holds, so that reading row after row into the same place
+  // allocates nothing.
+  void ReadValue(Variant& into) const;
 
   // The data-set field at FieldNo, looked up at each read: a data set closed
   // or freed elsewhere takes its fields with it. Nil when there is none.

@@ -394,25 +394,31 @@ void FormatRowCells(TRF* run) {
   if (!output && !part.FPackVars.empty()) PackVarsAddRow(run);
 }
 
+void MergeRecordValue(TRF* run, TCol& col, bool firstRecord) {
+  const Variant& value = col.RecValue;
+  if (col.Packed) {
+    TPackState& state = col.Pack.State;
+    if (firstRecord) {
+      PackRestart(col.Pack, state);
+      col.Value = Variant::Null();
+    }
+    PackAccumulate(col.Pack, state, col.Value, value);
+    PackAddValue(col.Pack, state, value, PackWriters(run, col.Pack, &col));
+    if (col.Pack.EqualHide == ehAll && !PacksSeen(state, value)) state.Seen.push_back(value);
+    col.PackCount = state.ValueCount;
+  } else if (firstRecord) {
+    col.Value = value;
+    col.ValueCount = 1;
+  } else {
+    ++col.ValueCount;
+  }
+}
+
 void MergeRecordIntoRow(TRF* run, bool firstRecord) {
   TReportPart& part = *run->FCurPart;
   for (int i = 0; i < part.FCols.Count(); ++i) {
     TCol& col = *part.FCols.GetItem(i);
-    if (!PacksFilledFromRecord(part, col)) continue;
-    const Variant& value = col.RecValue;
-    if (col.Packed) {
-      if (firstRecord) {
-        PackRestart(col.Pack, col.Pack.State);
-        col.Value = Variant::Null();
-      }
-      PackAccumulate(col.Pack, col.Pack.State, col.Value, value);
-      PackAddValue(col.Pack, col.Pack.State, value, PackWriters(run, col.Pack, &col));
-      TPackState& state = col.Pack.State;
-      if (col.Pack.EqualHide == ehAll && !PacksSeen(state, value)) state.Seen.push_back(value);
-    } else if (firstRecord) {
-      col.Value = value;
-    }
-    ++col.ValueCount;
+    if (PacksFilledFromRecord(part, col)) MergeRecordValue(run, col, firstRecord);
   }
 }
 

@@ -118,6 +118,11 @@ void FormatRowCells(TRF* run);
 // columns of the row's source accumulate and pack it, the others take it
 // only from the row's first record.
 void MergeRecordIntoRow(TRF* run, bool firstRecord);
+// The same for one column known to be filled from the record: a packed
+// column accumulates and glues the value (its pack restarted by the row's
+// first record); another takes the first record's value, and its record
+// count is the number of records merged.
+void MergeRecordValue(TRF* run, TCol& col, bool firstRecord);
 
 // Fills the engine's service entries for the cell texts and pack variables.
 void InstallLirnPacksServices();

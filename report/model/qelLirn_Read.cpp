@@ -1,6 +1,7 @@
 #include "report/model/qelLirn_Read.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <utility>
 
 #include "core/qelunits.h"
@@ -57,22 +58,23 @@ int ReadLastRecordSource(const TReportPart& part) {
   return part.FDatas.Count() > 1 ? part.FPrevRowSource : 0;
 }
 
-// The records of a packed column add up as its form asks; other columns
-// keep the first record's value.
+// Filled from the record of the row's source just read, or computed for
+// every record: the columns a merged record reaches.
+bool ReadFilledFromRecord(const TCol& col, int recordSource) {
+  return col.FromRecord &&
+         (col.AliasIndex == recordSource || col.Source == tsCalcInternal ||
+          col.Source == tsCalcInCrossBodyForEachRec);
+}
+
+// Packed columns glue the records of the row and add them up as their form
+// asks; other columns keep the first record's value.
 void ReadMergeRecord(TRF* run) {
-  TCols& cols = ReadPart(run).FCols;
-  for (int i = 0; i < cols.Count(); ++i) {
-    TCol& col = *cols.GetItem(i);
-    if (!col.FromRecord) continue;
-    if (col.Packed) {
-      TPackState state;
-      state.ValueCount = col.PackCount;
-      PackAccumulate(col.Pack, state, col.Value, col.RecValue);
-      ++col.PackCount;
-    } else if (run->FRecsInRow == 1) {
-      col.Value = col.RecValue;
-      col.ValueCount = 1;
-    }
+  TReportPart& part = ReadPart(run);
+  const int recordSource = ReadLastRecordSource(part);
+  const bool firstRecord = run->FRecsInRow == 1;
+  for (int i = 0; i < part.FCols.Count(); ++i) {
+    TCol& col = *part.FCols.GetItem(i);
+    if (ReadFilledFromRecord(col, recordSource)) MergeRecordValue(run, col, firstRecord);
   }
 }
 
@@ -92,7 +94,14 @@ void ReadRecordIntoColumns(TRF* run) {
       continue;
     }
     TLirnField* field = ReadColumnField(*source, col);
-    *col.CurValue = field ? field->GetValue() : Variant::Null();
+    // The text block the column let go of takes the new value.
+    col.CurValue->Swap(col.ReadSpare);
+    if (!field)
+      *col.CurValue = Variant::Null();
+    else if (typeid(*field) == typeid(TLirnQField))
+      static_cast<const TLirnQField*>(field)->ReadValue(*col.CurValue);
+    else
+      *col.CurValue = field->GetValue();
     col.FromRecord = true;
   }
 }
@@ -103,7 +112,9 @@ void ReadAveragePacks(TRF* run) {
   for (int i = 0; i < cols.Count(); ++i) {
     TCol& col = *cols.GetItem(i);
     if (!col.Packed || col.Pack.Kind != ftAverage) continue;
-    const std::int32_t count = col.PackCount > 0 ? col.PackCount : col.ValueCount;
+    // Over the values the pack took: the column's own record count is not
+    // raised for packed columns, and would leave the sum.
+    const std::int32_t count = col.Pack.State.ValueCount;
     if (count > 0 && !col.Value.IsNull() && !col.Value.IsEmpty())
       col.Value = Variant(col.Value.AsDouble() / count);
   }
@@ -116,23 +127,27 @@ void ReadAveragePacks(TRF* run) {
 void BeginRowRead(TRF* run) {
   TReportPart& part = ReadPart(run);
   const bool pending = part.FRecordPending && part.FMultiRecordRows;
+  const int recordSource = ReadLastRecordSource(part);
   for (int i = 0; i < part.FCols.Count(); ++i) {
     TCol& col = *part.FCols.GetItem(i);
-    col.PrevValue = std::move(col.Value);
+    // The value of two rows back is kept for the reading to write over.
+    col.ReadSpare.Swap(col.PrevValue);
+    col.PrevValue.Swap(col.Value);
     col.Value = Variant::Null();
-    col.PackCount = 0;
-    const bool fromPending = pending && col.FromRecord &&
-                             (col.AliasIndex == ReadLastRecordSource(part) || col.Source == tsCalcInternal ||
-                              col.Source == tsCalcInCrossBodyForEachRec);
-    if (fromPending) {
-      col.Value = col.RecValue;
-      if (col.Packed)
-        col.PackCount = 1;
-      else
-        col.ValueCount = 1;
+    if (col.Packed) {
+      // The glued text of the previous row is gone; a pending record
+      // starts the pack again.
+      PackRestart(col.Pack, col.Pack.State);
+      col.PackCount = 0;
     }
-    col.CurValue = part.FMultiRecordRows ? &col.RecValue : &col.Value;
-    *col.CurValue = Variant::Null();
+    if (pending && ReadFilledFromRecord(col, recordSource)) MergeRecordValue(run, col, true);
+    // The reading slot starts Null (the row value already is).
+    if (part.FMultiRecordRows) {
+      col.CurValue = &col.RecValue;
+      col.RecValue = Variant::Null();
+    } else {
+      col.CurValue = &col.Value;
+    }
     col.FromRecord = false;
   }
   run->FRecsInRow = pending || !part.FMultiRecordRows ? 1 : 0;

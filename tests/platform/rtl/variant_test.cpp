@@ -38,6 +38,25 @@ TEST(Variant, CopiesKeepValueSemantics) {
   EXPECT_EQ(moved.VarType(), varEmpty);
 }
 
+TEST(Variant, AssignedTextsReuseOnlyABlockHeldAlone) {
+  Variant held("first value");
+  const std::string* block = &held.RawString();
+  held.AssignText("second");
+  EXPECT_EQ(&held.RawString(), block) << "the only holder writes over its block";
+  EXPECT_EQ(held.RawString(), "second");
+
+  Variant copy = held;
+  held.AssignText("third");
+  EXPECT_EQ(copy.RawString(), "second") << "a shared block is left to its other holders";
+  EXPECT_EQ(held.RawString(), "third");
+
+  for (Variant other : {Variant(), Variant::Null(), Variant(5), Variant(u"wide")}) {
+    other.AssignText(std::string("a\0b", 3));
+    EXPECT_EQ(other.VarType(), varString);
+    EXPECT_EQ(other.RawString(), std::string("a\0b", 3));
+  }
+}
+
 TEST(Variant, TextsKeepEveryByte) {
   // Method pointers travel as 16-byte texts with zero bytes inside.
   std::string bytes(16, '\0');

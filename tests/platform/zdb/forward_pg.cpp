@@ -144,5 +144,24 @@ TEST_F(ZdbForward, AFailingStatementLeavesNoCursor) {
   EXPECT_EQ(Ids(*good), Range(1, 3));
 }
 
+TEST_F(ZdbForward, EmptyValuesStayApartFromNullsInEitherReading) {
+  const std::string sql =
+      "select 1 as id, ''::text as t, ''::varchar(5) as v, null::text as tn, "
+      "null::integer as i, 0 as z";
+  struct Case {
+    const char* field;
+    bool isNull;
+  };
+  const Case cases[] = {{"t", false}, {"v", false}, {"tn", true}, {"i", true}, {"z", false}};
+  for (const bool forwardOnly : {false, true}) {
+    SCOPED_TRACE(forwardOnly);
+    auto query = Query(sql);
+    query->SetForwardOnly(forwardOnly);
+    query->Open();
+    for (const Case& c : cases) EXPECT_EQ(query->FieldByName(c.field)->IsNull(), c.isNull) << c.field;
+    EXPECT_EQ(query->FieldByName("t")->AsString(), "");
+  }
+}
+
 }  // namespace
 }  // namespace qel::zdbtest

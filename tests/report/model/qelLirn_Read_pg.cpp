@@ -18,6 +18,7 @@
 #include "report/engine/qelLirn_Values.h"
 #include "report/model/qelLirn_Datas.h"
 #include "report/model/qelLirn_Groups.h"
+#include "report/model/qelLirn_Packs.h"
 #include "report/model/qelLirn_Read.h"
 #include "report/model/qelLirn_SaveTtls.h"
 #include "tests/pgconnect.h"
@@ -32,6 +33,9 @@ std::string ReadLirnFixture() {
   text << in.rdbuf();
   return Utf8ToCp1251(text.str());
 }
+
+// Cell texts as they stand, without the markup of a document.
+std::string PlainCellText(const std::string& text, const std::string&, bool) { return text; }
 
 class LirnReadTest : public test::LirnRunTest {
 protected:
@@ -261,6 +265,94 @@ TEST_F(LirnReadTest, APackedAverageIsOverTheRecordsMergedIntoIt) {
   EXPECT_EQ(ReadAll(), expected);
 }
 
+TEST_F(LirnReadTest, ValuesKeptFromEarlierRowsKeepTheirTexts) {
+  AddSource(Part().FDatas, "A", "select city, note from sales order by id");
+  TCol& city = AddCol(0, "city");
+  TCol& note = AddCol(0, "note");
+  // Copies of every other row's values, as a group caption or a saved text
+  // would hold them while later rows are read into the same columns.
+  std::vector<Variant> kept;
+  std::vector<std::string> previous;
+  Part().FEof = false;
+  SetSourceRecordFlags(run_);
+  for (int row = 0; !Part().FEof; ++row) {
+    ReadReportRecord(run_);
+    if (row % 2 == 0) kept.insert(kept.end(), {city.Value, note.Value});
+    previous.push_back(VarToStr(city.PrevValue) + "/" + VarToStr(note.PrevValue));
+  }
+  std::vector<std::string> texts;
+  for (const Variant& value : kept) texts.push_back(value.IsNull() ? "-" : VarToStr(value));
+  const std::vector<std::string> expected = {"Казань", "первая", "Самара",   "возврат",
+                                             "Брест",  "розница", "Минск",   "опт",
+                                             "Мурманск", "порт",  "Ялта",    "курорт"};
+  EXPECT_EQ(texts, expected);
+  ASSERT_EQ(previous.size(), 12u);
+  EXPECT_EQ(previous[1], "Казань/первая");
+  EXPECT_EQ(previous[2], "Казань/");
+  EXPECT_EQ(previous[8], "/без города");
+  EXPECT_EQ(previous[11], "Ялта/курорт");
+}
+
+TEST_F(LirnReadTest, PackedColumnsGlueTheRecordsOfTheirOwnRowOnly) {
+  // The notes of each region, read by id; the second note of the east is
+  // Null, an empty element.
+  struct Case {
+    const char* name;
+    TEqualHideType hide;
+    bool emptyHide;
+    std::vector<std::string> texts;
+  };
+  const std::vector<Case> cases = {
+      {"every element",
+       ehNone,
+       false,
+       {"первая, , возврат", "опт, розница, опт, опт", "без города, порт", "курорт, курорт, курорт"}},
+      {"empty elements hidden",
+       ehNone,
+       true,
+       {"первая, возврат", "опт, розница, опт, опт", "без города, порт", "курорт, курорт, курорт"}},
+      {"repeats next to each other hidden",
+       ehNear,
+       false,
+       {"первая, , возврат", "опт, розница, опт", "без города, порт", "курорт"}},
+      {"every repeat hidden",
+       ehAll,
+       false,
+       {"первая, , возврат", "опт, розница", "без города, порт", "курорт"}},
+  };
+  AddSource(Part().FDatas, "A", "select region, note from sales order by id");
+  LirnServices().HTMLEscapeText = PlainCellText;
+  Part().FMultiRecordRows = true;
+  Part().FOutputPass = true;
+  Part().FPackedCols = true;
+  TCol& region = AddCol(0, "region");
+  region.KeyField = true;
+  TCol& note = AddCol(0, "note");
+  note.Packed = true;
+  for (TCol* col : {&region, &note}) col->Width = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    note.Pack = TPackField{};
+    note.Pack.JoinedText = true;
+    note.Pack.BetweenCount = 1;
+    note.Pack.BetweenSteps[0] = 1;
+    note.Pack.BetweenTexts[0] = ", ";
+    note.Pack.EqualHide = c.hide;
+    note.Pack.SkipEmpty = c.emptyHide;
+    Part().FDatas.GetItem(0)->First();
+    Part().FEof = false;
+    Part().FRecordPending = false;
+    SetSourceRecordFlags(run_);
+    std::vector<std::string> texts;
+    do {
+      ReadReportRecord(run_);
+      FormatRowCells(run_);
+      texts.push_back(note.Text);
+    } while (!Part().FEof || Part().FMoreRows);
+    EXPECT_EQ(texts, c.texts);
+  }
+}
+
 // The part as a run prepares it: grouped by region, the amount summed, and
 // totals needed before the heads.
 class LirnPassTest : public LirnReadTest {
@@ -309,6 +401,51 @@ TEST_F(LirnPassTest, ThePreparationPassSavesTotalsAndTheOutputPassReadsTheSameRo
   EXPECT_EQ(part.FDatas.GetItem(0)->FindField("id")->GetAsInteger(), 1);
   EXPECT_DOUBLE_EQ(part.FCols.GetItem(2)->Totals.at(0).Sum, 0);
 
+  BuildPass(run_, true);
+  EXPECT_EQ(output_, prepared_);
+}
+
+TEST_F(LirnPassTest, ThePreparationPassSavesPackTextsAndAFirstHeadForTheOutput) {
+  TReportPart& part = Part();
+  InstallLirnGroupServices();  // saved heads and pack variables
+  LirnServices().ChangeGroup = [](TRF* run, bool) {
+    TGroupBreakSteps steps;
+    steps.PackVars = [run](std::int32_t level) {
+      if (run->FCurPart->FOutputPass)
+        RestorePackVars(run, level);
+      else
+        SavePackVars(run, level);
+    };
+    ChangeGroup(*run->FCurPart, true, run->FSubRowCounter, steps);
+  };
+  LirnServices().FormatRowCells = [this](TRF* run) {
+    const bool output = run->FCurPart->FOutputPass;
+    (output ? output_ : prepared_).push_back(RowText());
+    if (!output) PackVarsAddRow(run);
+  };
+  // Every id of the part glued, saved at the end of the records.
+  LirnServices().HTMLEscapeText = PlainCellText;
+  TPackField& ids = part.FPackVars.emplace_back();
+  ids.JoinedText = true;
+  ids.BetweenCount = 1;
+  ids.BetweenSteps[0] = 1;
+  ids.BetweenTexts[0] = ", ";
+  ids.Column = part.FCols.GetItem(0);
+  ids.BoundLevel = 0;  // the whole part
+  part.FGroupBys.GetItem(0)->PackVarList.push_back(&ids);
+  part.FPackVarLevel = 0;
+  part.FPackVarsOn = true;
+
+  RunPreparationPass(run_);
+  ASSERT_NE(part.FSavePackVars, nullptr);
+  std::vector<std::string> texts;
+  for (int i = 0; i < part.FSavePackVars->Count(); ++i)
+    texts.push_back(part.FSavePackVars->GetItem(i)->Entries.at(0).Text);
+  const std::vector<std::string> expected = {"1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12"};
+  EXPECT_EQ(texts, expected);
+  ASSERT_NE(part.FSaveHeads, nullptr);
+  EXPECT_EQ(part.FCurSaveHead, part.FSaveHeads->GetItem(0));
+  EXPECT_EQ(part.FSaveTtls->Count(), 4);
   BuildPass(run_, true);
   EXPECT_EQ(output_, prepared_);
 }
