@@ -1,6 +1,12 @@
 #include "report/output/qelLirn_HPages.h"
 
+#include <sys/sendfile.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cstring>
 #include <map>
 
@@ -24,7 +30,106 @@ namespace qel {
 // ---- Output lines -----------------------------------------------------------------
 
 namespace {
-constexpr std::size_t kSpoolBuffer = 1u << 20;
+
+constexpr std::size_t kRepLinesCopyBuffer = 1u << 20;
+
+// Writes every byte of the pieces, resuming after a short write.
+bool RepLinesWriteAll(int file, iovec* pieces, int count) {
+  while (count > 0) {
+    const ssize_t written = ::writev(file, pieces, std::min(count, IOV_MAX));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (written == 0) {
+      errno = EIO;
+      return false;
+    }
+    auto left = static_cast<std::size_t>(written);
+    while (count > 0 && left >= pieces->iov_len) {
+      left -= pieces->iov_len;
+      ++pieces;
+      --count;
+    }
+    if (count > 0) {
+      pieces->iov_base = static_cast<char*>(pieces->iov_base) + left;
+      pieces->iov_len -= left;
+    }
+  }
+  return true;
+}
+
+// The lines with their line feeds, gathered straight from their strings.
+bool RepLinesWrite(int file, const TRepLine* lines, std::size_t count) {
+  static char lineFeed = '\n';
+  constexpr int kPieces = 1024;
+  iovec pieces[kPieces];
+  int used = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string& text = lines[i].Text;
+    if (!text.empty()) pieces[used++] = {const_cast<char*>(text.data()), text.size()};
+    if (lines[i].LineBreak) pieces[used++] = {&lineFeed, 1};
+    if (used > kPieces - 2) {
+      if (!RepLinesWriteAll(file, pieces, used)) return false;
+      used = 0;
+    }
+  }
+  return RepLinesWriteAll(file, pieces, used);
+}
+
+// The first length bytes of from, written to to from its position. The copy
+// stays inside the kernel where it can: copy_file_range between files of
+// one file system, else sendfile; what neither takes (an old kernel, a file
+// system without them) goes through a buffer. An in-kernel call that fails
+// has copied nothing, so the next way starts where it stopped, and a real
+// fault (a full disk) shows again in the buffered loop.
+bool RepLinesCopy(int from, std::uint64_t length, int to) {
+  off_t offset = 0;
+  const auto left = [&] {
+    return static_cast<std::size_t>(
+        std::min<std::uint64_t>(length - static_cast<std::uint64_t>(offset), 1u << 30));
+  };
+  for (bool inKernel = true; inKernel && static_cast<std::uint64_t>(offset) < length;) {
+    const ssize_t copied = ::copy_file_range(from, &offset, to, nullptr, left(), 0);
+    if (copied < 0 && errno == EINTR) continue;
+    inKernel = copied > 0;
+  }
+  for (bool inKernel = true; inKernel && static_cast<std::uint64_t>(offset) < length;) {
+    const ssize_t copied = ::sendfile(to, from, &offset, left());
+    if (copied < 0 && errno == EINTR) continue;
+    inKernel = copied > 0;
+  }
+  if (static_cast<std::uint64_t>(offset) == length) return true;
+  const auto buffer = std::make_unique<char[]>(kRepLinesCopyBuffer);
+  while (static_cast<std::uint64_t>(offset) < length) {
+    const ssize_t got = ::pread(from, buffer.get(), std::min(left(), kRepLinesCopyBuffer), offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      if (got == 0) errno = EIO;
+      return false;
+    }
+    iovec piece{buffer.get(), static_cast<std::size_t>(got)};
+    if (!RepLinesWriteAll(to, &piece, 1)) return false;
+    offset += got;
+  }
+  return true;
+}
+
+[[noreturn]] void RepLinesSpoolFailed(const char* text) { throw EInOutError(text, errno); }
+
+// The first length bytes of a spool file appended to out.
+void RepLinesRead(int file, std::uint64_t length, std::string& out) {
+  const std::size_t start = out.size();
+  out.resize(start + length);
+  for (std::size_t done = 0; done < length;) {
+    const ssize_t got =
+        ::pread(file, out.data() + start + done, length - done, static_cast<off_t>(done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) RepLinesSpoolFailed("Не удалось прочитать временный файл отчёта");
+    done += static_cast<std::size_t>(got);
+  }
+}
+
 }  // namespace
 
 TRepLines::TRepLines(std::size_t spoolBound) : FBound(spoolBound) {}
@@ -50,48 +155,39 @@ void TRepLines::Add(const std::string& text, bool lineBreak) {
   }
   ++FBodyCount;
   FBodyBytes += text.size() + sizeof(TRepLine);
-  if (FBodyBytes > FBound && FBodyCount > 1) SpoolOut();
+  if (FBodyBytes > FBound && FBodyCount > 1) SpoolOut(FBodyCount - 1);
 }
 
 void TRepLines::InsertHead(const std::string& text, bool lineBreak) {
   FHead.push_back({text, lineBreak});
 }
 
-// Every body line but the last goes to the file: a flag byte, a length and
-// the bytes. Without a file (none can be made) the lines stay in memory.
-void TRepLines::SpoolOut() {
-  if (!FSpool) {
-    FSpool = std::tmpfile();
-    // The body of a large report passes through here twice, line by line:
-    // a large buffer keeps the system calls few.
-    if (FSpool) {
-      FSpoolBuffer = std::make_unique<char[]>(kSpoolBuffer);
-      std::setvbuf(FSpool, FSpoolBuffer.get(), _IOFBF, kSpoolBuffer);
-    }
+// Without a file (none can be made) the lines stay in memory.
+bool TRepLines::OpenSpool() {
+  if (!FSpool) FSpool = std::tmpfile();
+  if (!FSpool) FBound = static_cast<std::size_t>(-1);
+  return FSpool != nullptr;
+}
+
+void TRepLines::SpoolOut(std::size_t count) {
+  if (count == 0 || !OpenSpool()) return;
+  if (!RepLinesWrite(fileno(FSpool), FBody.data(), count))
+    RepLinesSpoolFailed("Не удалось записать временный файл отчёта");
+  for (std::size_t i = 0; i < count; ++i)
+    FSpoolBytes += FBody[i].Text.size() + (FBody[i].LineBreak ? 1 : 0);
+  FSpoolCount += count;
+  FBodyBytes = 0;
+  for (std::size_t i = count; i < FBodyCount; ++i) {
+    std::swap(FBody[i - count], FBody[i]);
+    FBodyBytes += FBody[i - count].Text.size() + sizeof(TRepLine);
   }
-  if (!FSpool) {
-    FBound = static_cast<std::size_t>(-1);
-    return;
-  }
-  std::fseek(FSpool, 0, SEEK_END);
-  for (std::size_t i = 0; i + 1 < FBodyCount; ++i) {
-    const TRepLine& line = FBody[i];
-    const unsigned char flag = line.LineBreak ? 1 : 0;
-    const std::uint32_t size = static_cast<std::uint32_t>(line.Text.size());
-    if (std::fwrite(&flag, 1, 1, FSpool) != 1 || std::fwrite(&size, sizeof size, 1, FSpool) != 1 ||
-        (size > 0 && std::fwrite(line.Text.data(), 1, size, FSpool) != size))
-      throw EInOutError("Не удалось записать временный файл отчёта");
-    ++FSpoolCount;
-  }
-  std::swap(FBody.front(), FBody[FBodyCount - 1]);
-  FBodyCount = 1;
-  FBodyBytes = FBody.front().Text.size() + sizeof(TRepLine);
+  FBodyCount -= count;
 }
 
 void TRepLines::ClearLastBreak() {
   if (FBodyCount > 0)
     FBody[FBodyCount - 1].LineBreak = false;
-  else if (!FHead.empty())
+  else if (FSpoolCount == 0 && !FHead.empty())
     FHead.back().LineBreak = false;
 }
 
@@ -102,8 +198,8 @@ void TRepLines::Clear() {
   FBodyBytes = 0;
   if (FSpool) std::fclose(FSpool);
   FSpool = nullptr;
-  FSpoolBuffer.reset();
   FSpoolCount = 0;
+  FSpoolBytes = 0;
 }
 
 std::int32_t TRepLines::Count() const {
@@ -116,41 +212,56 @@ const TRepLine* TRepLines::Last() const {
   return nullptr;
 }
 
-void TRepLines::ForEach(
-    const std::function<void(const std::string& text, bool lineBreak)>& visit) const {
-  for (const TRepLine& line : FHead) visit(line.Text, line.LineBreak);
-  if (FSpool) {
-    std::fflush(FSpool);
-    std::rewind(FSpool);
-    std::string text;
-    for (std::size_t i = 0; i < FSpoolCount; ++i) {
-      unsigned char flag = 0;
-      std::uint32_t size = 0;
-      if (std::fread(&flag, 1, 1, FSpool) != 1 || std::fread(&size, sizeof size, 1, FSpool) != 1)
-        throw EInOutError("Не удалось прочитать временный файл отчёта");
-      text.resize(size);
-      if (size > 0 && std::fread(text.data(), 1, size, FSpool) != size)
-        throw EInOutError("Не удалось прочитать временный файл отчёта");
-      visit(text, flag != 0);
-    }
-    std::fseek(FSpool, 0, SEEK_END);
+// The other's file joins this one's behind every line held here. Where no
+// file can be made its bytes come back as lines cut at the line feeds: the
+// saved text is the same, only the count may differ.
+void TRepLines::AppendSpoolOf(const TRepLines& other) {
+  if (OpenSpool()) {
+    SpoolOut(FBodyCount);
+    if (!RepLinesCopy(fileno(other.FSpool), other.FSpoolBytes, fileno(FSpool)))
+      RepLinesSpoolFailed("Не удалось записать временный файл отчёта");
+    FSpoolCount += other.FSpoolCount;
+    FSpoolBytes += other.FSpoolBytes;
+    return;
   }
-  for (std::size_t i = 0; i < FBodyCount; ++i) visit(FBody[i].Text, FBody[i].LineBreak);
+  std::string text;
+  RepLinesRead(fileno(other.FSpool), other.FSpoolBytes, text);
+  for (std::size_t start = 0; start < text.size();) {
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) {
+      Add(text.substr(start), false);
+      break;
+    }
+    Add(text.substr(start, end - start), true);
+    start = end + 1;
+  }
 }
 
 void TRepLines::AppendFrom(TRepLines& other) {
   if (&other == this) return;
-  other.ForEach([this](const std::string& text, bool lineBreak) { Add(text, lineBreak); });
+  for (const TRepLine& line : other.FHead) Add(line.Text, line.LineBreak);
+  if (other.FSpoolCount > 0) AppendSpoolOf(other);
+  for (std::size_t i = 0; i < other.FBodyCount; ++i)
+    Add(other.FBody[i].Text, other.FBody[i].LineBreak);
   other.Clear();
 }
 
 std::string TRepLines::SavedText() const {
   std::string out;
-  ForEach([&out](const std::string& text, bool lineBreak) {
-    out += text;
-    if (lineBreak) out += '\n';
-  });
+  const auto append = [&out](const TRepLine& line) {
+    out += line.Text;
+    if (line.LineBreak) out += '\n';
+  };
+  for (const TRepLine& line : FHead) append(line);
+  if (FSpool) RepLinesRead(fileno(FSpool), FSpoolBytes, out);
+  for (std::size_t i = 0; i < FBodyCount; ++i) append(FBody[i]);
   return out;
+}
+
+bool TRepLines::WriteSaved(int file) const {
+  return RepLinesWrite(file, FHead.data(), FHead.size()) &&
+         (!FSpool || FSpoolBytes == 0 || RepLinesCopy(fileno(FSpool), FSpoolBytes, file)) &&
+         RepLinesWrite(file, FBody.data(), FBodyCount);
 }
 
 // ---- Group rows -------------------------------------------------------------------

@@ -31,7 +31,8 @@ struct TRepLine {
 // front of the body already collected. A long document never sits in
 // memory whole: past a bound the body lines go to an unnamed temporary file
 // (gone with the process), keeping only the last line, the one the writers
-// reach back to.
+// reach back to. The file holds the lines as the saved document will, each
+// with its line feed, so that saving copies it whole instead of line by line.
 class TRepLines {
 public:
   explicit TRepLines(std::size_t spoolBound = 4u << 20);
@@ -50,28 +51,31 @@ public:
   std::int32_t HeadPoint() const { return static_cast<std::int32_t>(FHead.size()); }
   // The last line, nil while there is none.
   const TRepLine* Last() const;
-  // Every line in order.
-  void ForEach(const std::function<void(const std::string& text, bool lineBreak)>& visit) const;
-  // The lines of other (its head first) appended here with their flags;
-  // other is left empty.
+  // The lines of other (its head first) appended here; other is left empty.
   void AppendFrom(TRepLines& other);
   // The lines as a saved document holds them: a line with its flag ends
   // with a line feed.
   std::string SavedText() const;
+  // The saved text written to an open file from its current position;
+  // false, with errno telling why, when a write fails.
+  bool WriteSaved(int file) const;
   // Whether body lines are held in the temporary file.
   bool Spooled() const { return FSpoolCount > 0; }
 
 private:
-  void SpoolOut();
+  bool OpenSpool();
+  // The first count body lines to the file; the rest move to the front.
+  void SpoolOut(std::size_t count);
+  void AppendSpoolOf(const TRepLines& other);
 
   std::vector<TRepLine> FHead;
   // After the spooled lines, the first FBodyCount slots (the last line is
   // always here); the slots past them keep their memory for the next lines.
   std::vector<TRepLine> FBody;
   std::size_t FBodyCount = 0;
-  std::FILE* FSpool = nullptr;
-  std::unique_ptr<char[]> FSpoolBuffer;  // the file's buffer, freed after it is closed
-  std::size_t FSpoolCount = 0;
+  std::FILE* FSpool = nullptr;  // written and read through its descriptor only
+  std::size_t FSpoolCount = 0;  // lines in the file
+  std::uint64_t FSpoolBytes = 0;
   std::size_t FBodyBytes = 0;
   std::size_t FBound;
 };

@@ -1,7 +1,9 @@
 #include "report/output/qelLirn_RepFiles.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
 #include <vector>
 
 #include "core/qelunits.h"
@@ -75,54 +77,25 @@ void TInputParams::AddParam(const std::string& name, const std::string& value) {
 
 // ---- Saving -----------------------------------------------------------------------
 
-namespace {
-
-class TRepFileCloser {
-public:
-  explicit TRepFileCloser(std::FILE* file) : FFile(file) {}
-  ~TRepFileCloser() {
-    if (FFile) std::fclose(FFile);
-  }
-  TRepFileCloser(const TRepFileCloser&) = delete;
-  TRepFileCloser& operator=(const TRepFileCloser&) = delete;
-  std::FILE* Get() const { return FFile; }
-  // The close of a written file can fail too (a full disk).
-  void Close(const std::string& fileName) {
-    std::FILE* file = FFile;
-    FFile = nullptr;
-    if (std::fclose(file) != 0)
-      throw EInOutError("Ошибка записи файла " + fileName, errno);
-  }
-
-private:
-  std::FILE* FFile;
-};
-
-}  // namespace
-
 void WriteLinesToFile(TRF* run, const std::string& fileName, const TRepLines& lines) {
   const bool append = run->FAppend && FileExists(fileName);
   // The system knows the name as the platform's file routines give it, so
   // that a Cyrillic name is the same file for FileExists and DeleteFile.
   const std::string systemName = Cp1251ToUtf8(fileName);
-  std::FILE* first = std::fopen(systemName.c_str(), append ? "ab" : "wb");
-  if (!first) {
+  // An appended report is written from the file's end rather than through
+  // O_APPEND, the same for the one writer a report has: the kernel refuses
+  // to copy the spooled body into a file opened for appending.
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? 0 : O_TRUNC);
+  const int file = ::open(systemName.c_str(), flags, 0666);
+  if (file < 0) {
     LirnError(run, recNoOpenFile, {Variant(IntToStr(errno)), Variant(fileName)}, false);
     return;
   }
-  std::fclose(first);
-  // A report is written line by line; a large buffer keeps the system calls
-  // few. It outlives the file, which is closed before it.
-  std::vector<char> buffer(1u << 20);
-  TRepFileCloser file(std::fopen(systemName.c_str(), "ab"));
-  if (!file.Get()) throw EInOutError("Ошибка открытия файла " + fileName, errno);
-  std::setvbuf(file.Get(), buffer.data(), _IOFBF, buffer.size());
-  lines.ForEach([&](const std::string& text, bool lineBreak) {
-    if ((!text.empty() && std::fwrite(text.data(), 1, text.size(), file.Get()) != text.size()) ||
-        (lineBreak && std::fputc('\n', file.Get()) == EOF))
-      throw EInOutError("Ошибка записи файла " + fileName, errno);
-  });
-  file.Close(fileName);
+  const bool written = (!append || ::lseek(file, 0, SEEK_END) >= 0) && lines.WriteSaved(file);
+  const int writeError = errno;
+  // The close of a written file can fail too (a full disk).
+  if (::close(file) != 0 && written) throw EInOutError("Ошибка записи файла " + fileName, errno);
+  if (!written) throw EInOutError("Ошибка записи файла " + fileName, writeError);
 }
 
 void SaveReportFile(TRF* run) {

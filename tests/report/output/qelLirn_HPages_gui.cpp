@@ -468,6 +468,39 @@ TEST(LirnHPages, RepLinesOfMixedLengthsSurviveRepeatedSpools) {
   EXPECT_EQ(lines.SavedText(), expected + "tail");
 }
 
+// A page joined to another, either of them spooled or not: every line in
+// order with its break, the last one still within reach.
+TEST(LirnHPages, RepLinesJoinWhetherSpooledOrNot) {
+  struct Case {
+    size_t firstBound, secondBound;
+  };
+  for (const Case& c : {Case{1u << 20, 1u << 20}, Case{64, 1u << 20}, Case{1u << 20, 64},
+                        Case{64, 64}}) {
+    SCOPED_TRACE(std::to_string(c.firstBound) + "/" + std::to_string(c.secondBound));
+    TRepLines first(c.firstBound), second(c.secondBound);
+    std::string expected;
+    for (int i = 0; i < 30; ++i) {
+      first.Add("a" + std::to_string(i), i % 4 != 0);
+      expected += "a" + std::to_string(i) + (i % 4 != 0 ? "\n" : "");
+    }
+    second.InsertHead("head", true);
+    expected += "head\n";
+    for (int i = 0; i < 30; ++i) {
+      second.Add("b" + std::to_string(i), i % 3 != 0);
+      expected += "b" + std::to_string(i) + (i % 3 != 0 ? "\n" : "");
+    }
+    first.AppendFrom(second);
+    EXPECT_EQ(second.Count(), 0);
+    EXPECT_EQ(second.SavedText(), "");
+    EXPECT_EQ(first.Count(), 61);
+    ASSERT_NE(first.Last(), nullptr);
+    EXPECT_EQ(first.Last()->Text, "b29");
+    first.ClearLastBreak();
+    first.Add("tail", true);
+    EXPECT_EQ(first.SavedText(), expected.substr(0, expected.size() - 1) + "tail\n");
+  }
+}
+
 TEST_F(LirnPagesTest, FlushJoinsThePagesKeepingTheTableBalanced) {
   Settings().MaxCols = 1;
   AddCol("A", 10);

@@ -102,6 +102,28 @@ TEST_F(LirnPagesTest, SavingLinesReplacesOrAppends) {
   EXPECT_EQ(ReadAll(name), "head\nab\nhead\nab\n");
 }
 
+// A spooled body is copied into the file whole, behind the head; appended,
+// it lands after what the file held, not over its start.
+TEST_F(LirnPagesTest, SavingASpooledBodyReplacesOrAppends) {
+  TempFolder temp;
+  const std::string name = temp.Path + "/r.txt";
+  TRepLines lines(64);
+  std::string body;
+  for (int i = 0; i < 60; ++i) {
+    const std::string text = i % 9 == 4 ? std::string() : "line" + std::to_string(i);
+    lines.Add(text, i % 5 != 2);
+    body += text + (i % 5 != 2 ? "\n" : "");
+  }
+  ASSERT_TRUE(lines.Spooled());
+  lines.InsertHead("head", true);
+  WriteLinesToFile(run_, name, lines);
+  WriteLinesToFile(run_, name, lines);
+  EXPECT_EQ(ReadAll(name), "head\n" + body);
+  run_->FAppend = true;
+  WriteLinesToFile(run_, name, lines);
+  EXPECT_EQ(ReadAll(name), "head\n" + body + "head\n" + body);
+}
+
 TEST_F(LirnPagesTest, AFileThatCannotBeOpenedStopsTheBuild) {
   TempFolder temp;
   const std::string blocker = temp.Path + "/plain";
