@@ -52,26 +52,26 @@ namespace {
 // The arguments of an indexed handler: copies of the indices, and of the
 // value for a setter, which the handler may change and which are cleared
 // when the call is over. The few dimensions that indexed items have live on
-// the native stack; more take the heap.
+// the native stack; more take the heap. Inline: an index read is the hot
+// path of sorting through a property, and the copies are a few stores.
 class TIndexArgs {
 public:
-  explicit TIndexArgs(std::span<const Variant> indices, const Variant* value = nullptr)
+  __attribute__((always_inline)) explicit TIndexArgs(std::span<const Variant> indices,
+                                                     const Variant* value = nullptr)
       : count_(indices.size() + (value ? 1 : 0)) {
     if (count_ > kOnStack) {
-      heap_.reserve(count_);
-      heap_.assign(indices.begin(), indices.end());
-      if (value) heap_.push_back(*value);
-      args_ = heap_.data();
+      heap_ = std::make_unique<Variant[]>(count_);
+      std::copy(indices.begin(), indices.end(), heap_.get());
+      if (value) heap_[indices.size()] = *value;
+      args_ = heap_.get();
       return;
     }
-    // Only the copies the call takes are made (an index read is the hot
-    // path of sorting through a property).
     args_ = reinterpret_cast<Variant*>(stack_);
-    std::uninitialized_copy(indices.begin(), indices.end(), args_);
+    for (std::size_t i = 0; i < indices.size(); ++i) new (args_ + i) Variant(indices[i]);
     if (value) new (args_ + indices.size()) Variant(*value);
   }
-  ~TIndexArgs() {
-    if (args_ == reinterpret_cast<Variant*>(stack_)) std::destroy_n(args_, count_);
+  __attribute__((always_inline)) ~TIndexArgs() {
+    if (!heap_) std::destroy_n(args_, count_);
   }
   TIndexArgs(const TIndexArgs&) = delete;
   TIndexArgs& operator=(const TIndexArgs&) = delete;
@@ -83,7 +83,7 @@ private:
   std::size_t count_;
   Variant* args_ = nullptr;
   alignas(Variant) unsigned char stack_[kOnStack * sizeof(Variant)];
-  std::vector<Variant> heap_;
+  std::unique_ptr<Variant[]> heap_;
 };
 
 }  // namespace

@@ -167,6 +167,8 @@ namespace {
 
 // One stack of Variants for the slots of every running call, taken and given
 // back last-in first-out. Chunks are never moved, so slots stay where they are.
+// The current chunk's free room is two pointers: a call takes and gives back
+// its slots with a compare and a store.
 class TSlotStack {
 public:
   struct Mark {
@@ -174,45 +176,59 @@ public:
     std::size_t used;
   };
 
-  Mark Top() const noexcept { return {current_, chunks_.empty() ? 0 : chunks_[current_].used}; }
+  Mark Top() const noexcept { return {current_, static_cast<std::size_t>(top_ - base_)}; }
 
   // `count` empty slots.
   Variant* Take(int count) {
     std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
-    if (chunks_.empty()) AddChunk(n);
-    while (chunks_[current_].used + n > chunks_[current_].size) {
-      if (current_ + 1 == chunks_.size()) AddChunk(n);
-      ++current_;
-      chunks_[current_].used = 0;
-    }
-    Chunk& c = chunks_[current_];
-    Variant* slots = c.slots.get() + c.used;
-    c.used += n;
+    if (static_cast<std::size_t>(end_ - top_) < n) MoveToChunkFor(n);
+    Variant* slots = top_;
+    top_ += n;
     return slots;
   }
 
   // Gives back everything taken since the mark; the slots must be empty.
   void Release(const Mark& mark) noexcept {
-    if (chunks_.empty()) return;
-    current_ = mark.chunk;
-    chunks_[current_].used = mark.used;
+    if (mark.chunk != current_) Enter(mark.chunk);
+    top_ = base_ + mark.used;
   }
 
 private:
   struct Chunk {
     std::unique_ptr<Variant[]> slots;
     std::size_t size = 0;
-    std::size_t used = 0;
   };
   static constexpr std::size_t kChunkSlots = 1 << 16;
 
-  void AddChunk(std::size_t atLeast) {
-    std::size_t size = atLeast > kChunkSlots ? atLeast : kChunkSlots;
-    chunks_.push_back(Chunk{std::make_unique<Variant[]>(size), size, 0});
+  void Enter(std::size_t chunk) noexcept {
+    current_ = chunk;
+    base_ = chunks_[chunk].slots.get();
+    end_ = base_ + chunks_[chunk].size;
+  }
+
+  // Makes the first chunk after the current one that holds n slots the
+  // current one, empty (the chunks after the current one hold nothing).
+  void MoveToChunkFor(std::size_t n) {
+    std::size_t next = chunks_.empty() ? 0 : current_ + 1;
+    for (;; ++next) {
+      if (next == chunks_.size()) {
+        std::size_t size = n > kChunkSlots ? n : kChunkSlots;
+        chunks_.push_back(Chunk{std::make_unique<Variant[]>(size), size});
+      }
+      if (chunks_[next].size >= n) break;
+    }
+    Enter(next);
+    top_ = base_;
   }
 
   std::vector<Chunk> chunks_;
   std::size_t current_ = 0;
+  // Before the first chunk there is no room, and a call that needs no
+  // slots gets a place all the same.
+  Variant noRoom_;
+  Variant* base_ = &noRoom_;  // of the current chunk
+  Variant* top_ = &noRoom_;   // its first free slot
+  Variant* end_ = &noRoom_;
 };
 
 // Scripts run on the GUI thread only.
