@@ -540,6 +540,8 @@ std::vector<std::string_view> SplitSections(std::string_view format) {
   return sections;
 }
 
+constexpr int kMaxExponentPadding = 4;
+
 Section ParseSection(std::string_view text) {
   Section s;
   std::size_t i = 0;
@@ -598,8 +600,9 @@ Section ParseSection(std::string_view text) {
           s.exponentPlus = text[i + 1] == '+';
           i += 2;
           // "0" is an exponent digit always written, "#" one written when needed.
+          // The library pads to four digits at most, whatever the zeros ask.
           while (i < text.size() && (text[i] == '0' || text[i] == '#')) {
-            if (text[i] == '0') ++s.exponentDigits;
+            if (text[i] == '0' && s.exponentDigits < kMaxExponentPadding) ++s.exponentDigits;
             ++i;
           }
           s.tokens.push_back({Section::Kind::Exponent, false, {}});
