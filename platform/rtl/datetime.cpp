@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <string_view>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strutils.h"
@@ -97,24 +99,57 @@ void DecodeDateInRange(TDateTime value, Word& year, Word& month, Word& day) {
 // ---------------------------------------------------------------------------
 // Formatting
 
-// Dates are formatted for every cell of a report: the digits are written by
-// hand rather than through printf.
-void AppendNumber(std::string& out, long value, int width) {
-  char buffer[24];
-  char* end = buffer + sizeof buffer;
-  char* p = end;
-  const bool negative = value < 0;
-  unsigned long rest = negative ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
-  do {
-    *--p = static_cast<char>('0' + rest % 10);
-    rest /= 10;
-  } while (rest != 0);
-  // Zeros up to the width, then the sign: one append for the whole number.
-  const int digits = static_cast<int>(end - p) + (negative ? 1 : 0);
-  for (int pad = width - digits; pad > 0 && p > buffer + 1; --pad) *--p = '0';
-  if (negative) *--p = '-';
-  out.append(p, end);
-}
+// Dates are formatted for every cell of a report: the text gathers in a
+// buffer on the stack and goes to the string in one piece, rather than a
+// character at a time; a text too long for the buffer flushes it on the way.
+class DateText {
+public:
+  explicit DateText(std::string& out) : out_(out) {}
+  DateText(const DateText&) = delete;
+  DateText& operator=(const DateText&) = delete;
+  ~DateText() { Flush(); }
+
+  void Put(char c) {
+    if (used_ == sizeof buffer_) Flush();
+    buffer_[used_++] = c;
+  }
+  void Put(std::string_view text) {
+    if (text.size() > sizeof buffer_ - used_) {
+      Flush();
+      if (text.size() > sizeof buffer_) {
+        out_.append(text);
+        return;
+      }
+    }
+    std::memcpy(buffer_ + used_, text.data(), text.size());
+    used_ += text.size();
+  }
+  // The digits of value, zeros before them up to the width.
+  void PutNumber(long value, int width) {
+    char digits[24];
+    char* end = digits + sizeof digits;
+    char* p = end;
+    const bool negative = value < 0;
+    unsigned long rest = negative ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+    do {
+      *--p = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    } while (rest != 0);
+    const int count = static_cast<int>(end - p) + (negative ? 1 : 0);
+    for (int pad = width - count; pad > 0 && p > digits + 1; --pad) *--p = '0';
+    if (negative) *--p = '-';
+    Put(std::string_view(p, static_cast<size_t>(end - p)));
+  }
+  void Flush() {
+    out_.append(buffer_, used_);
+    used_ = 0;
+  }
+
+private:
+  std::string& out_;
+  size_t used_ = 0;
+  char buffer_[64];
+};
 
 // Format letters are ASCII; the inline form keeps the formatter's scanning
 // loop free of calls.
@@ -143,13 +178,16 @@ public:
     // Both sides name a string that lives on, so the format is not copied.
     static const std::string whole("C");
     std::string out;
-    Append(out, format.empty() ? whole : format, 0);
+    {
+      DateText text(out);
+      Append(text, format.empty() ? whole : format, 0);
+    }
     return out;
   }
 
 private:
-  void Append(std::string& out, const std::string& format, int depth);
-  void AppendNested(std::string& out, const std::string& format, int depth) {
+  void Append(DateText& out, const std::string& format, int depth);
+  void AppendNested(DateText& out, const std::string& format, int depth) {
     if (depth + 1 < MaxFormatDepth) Append(out, format, depth + 1);
   }
   static bool HasAmPm(const std::string& format);
@@ -180,7 +218,7 @@ bool DateTimeFormatter::HasAmPm(const std::string& format) {
   return false;
 }
 
-void DateTimeFormatter::Append(std::string& out, const std::string& format, int depth) {
+void DateTimeFormatter::Append(DateText& out, const std::string& format, int depth) {
   const bool twelveHours = HasAmPm(format);
   const bool pm = hour_ >= 12;
   // An m right after an h (with only separators or literal text between them,
@@ -198,19 +236,19 @@ void DateTimeFormatter::Append(std::string& out, const std::string& format, int 
       case '\'': {
         size_t end = format.find(raw, i + 1);
         if (end == std::string::npos) end = format.size();
-        out.append(format, i + 1, end - i - 1);
+        out.Put(std::string_view(format).substr(i + 1, end - i - 1));
         i = end + 1;
         continue;
       }
       case 'A':
         if (MatchesAt(format, i, "AM/PM")) {
-          out.append(format, pm ? i + 3 : i, 2);
+          out.Put(std::string_view(format).substr(pm ? i + 3 : i, 2));
           i += 5;
         } else if (MatchesAt(format, i, "A/P")) {
-          out += format[pm ? i + 2 : i];
+          out.Put(format[pm ? i + 2 : i]);
           i += 3;
         } else if (MatchesAt(format, i, "AMPM")) {
-          out += pm ? settings_.TimePMString : settings_.TimeAMString;
+          out.Put(pm ? settings_.TimePMString : settings_.TimeAMString);
           i += 4;
         } else {
           throw EConvertError("Illegal character in format string");
@@ -219,7 +257,7 @@ void DateTimeFormatter::Append(std::string& out, const std::string& format, int 
       case 'C':
         AppendNested(out, settings_.ShortDateFormat, depth);
         if (hour_ != 0 || minute_ != 0 || second_ != 0) {
-          out += ' ';
+          out.Put(' ');
           AppendNested(out, settings_.LongTimeFormat, depth);
         }
         afterHour = false;
@@ -227,10 +265,10 @@ void DateTimeFormatter::Append(std::string& out, const std::string& format, int 
         continue;
       case 'D':
         switch (run) {
-          case 1: AppendNumber(out, day_, 1); break;
-          case 2: AppendNumber(out, day_, 2); break;
-          case 3: out += settings_.ShortDayNames[dayOfWeek_ - 1]; break;
-          case 4: out += settings_.LongDayNames[dayOfWeek_ - 1]; break;
+          case 1: out.PutNumber(day_, 1); break;
+          case 2: out.PutNumber(day_, 2); break;
+          case 3: out.Put(settings_.ShortDayNames[dayOfWeek_ - 1]); break;
+          case 4: out.Put(settings_.LongDayNames[dayOfWeek_ - 1]); break;
           case 5: AppendNested(out, settings_.ShortDateFormat, depth); break;
           default: AppendNested(out, settings_.LongDateFormat, depth); break;
         }
@@ -238,21 +276,21 @@ void DateTimeFormatter::Append(std::string& out, const std::string& format, int 
         break;
       case 'M':
         if (afterHour) {
-          AppendNumber(out, minute_, run == 1 ? 1 : 2);
+          out.PutNumber(minute_, run == 1 ? 1 : 2);
         } else if (run <= 2) {
-          AppendNumber(out, month_, static_cast<int>(run));
+          out.PutNumber(month_, static_cast<int>(run));
         } else if (month_ >= 1 && month_ <= 12) {
           // Month 0 (a date before year 1) has no name.
-          out += run == 3 ? settings_.ShortMonthNames[month_ - 1]
-                          : settings_.LongMonthNames[month_ - 1];
+          out.Put(run == 3 ? settings_.ShortMonthNames[month_ - 1]
+                           : settings_.LongMonthNames[month_ - 1]);
         }
         afterHour = false;
         break;
       case 'Y':
         if (run <= 2)
-          AppendNumber(out, year_ % 100, 2);
+          out.PutNumber(year_ % 100, 2);
         else
-          AppendNumber(out, year_, 4);
+          out.PutNumber(year_, 4);
         afterHour = false;
         break;
       case 'H': {
@@ -261,20 +299,20 @@ void DateTimeFormatter::Append(std::string& out, const std::string& format, int 
           hour %= 12;
           if (hour == 0) hour = 12;
         }
-        AppendNumber(out, hour, run == 1 ? 1 : 2);
+        out.PutNumber(hour, run == 1 ? 1 : 2);
         afterHour = true;
         break;
       }
       case 'N':
-        AppendNumber(out, minute_, run == 1 ? 1 : 2);
+        out.PutNumber(minute_, run == 1 ? 1 : 2);
         afterHour = false;
         break;
       case 'S':
-        AppendNumber(out, second_, run == 1 ? 1 : 2);
+        out.PutNumber(second_, run == 1 ? 1 : 2);
         afterHour = false;
         break;
       case 'Z':
-        AppendNumber(out, msec_, run == 1 ? 1 : 3);
+        out.PutNumber(msec_, run == 1 ? 1 : 3);
         afterHour = false;
         break;
       case 'T':
@@ -282,21 +320,21 @@ void DateTimeFormatter::Append(std::string& out, const std::string& format, int 
         afterHour = false;
         break;
       case '/':
-        out += settings_.DateSeparator;
+        out.Put(settings_.DateSeparator);
         i += 1;
         continue;
       case ':':
-        out += settings_.TimeSeparator;
+        out.Put(settings_.TimeSeparator);
         i += 1;
         continue;
       case ' ':
-        out += ' ';
+        out.Put(' ');
         afterHour = false;
         i += 1;
         continue;
       default:
         // Other characters stand for themselves, Latin letters in upper case.
-        out += c;
+        out.Put(c);
         i += 1;
         continue;
     }

@@ -515,6 +515,8 @@ struct Section {
   char exponentLetter = 'E';
   bool exponentPlus = false;      // "E+" writes the plus sign
   int exponentDigits = 0;
+  std::size_t literalChars = 0;   // all literal texts together
+  std::size_t exponentTokens = 0;
 };
 
 // Splits at the semicolons outside quotes; at most three sections count.
@@ -538,11 +540,15 @@ std::vector<std::string_view> SplitSections(std::string_view format) {
   return sections;
 }
 
+constexpr int kMaxExponentPadding = 4;
+
 Section ParseSection(std::string_view text) {
   Section s;
   std::size_t i = 0;
   auto literal = [&](std::size_t from, std::size_t len) {
-    if (len > 0) s.tokens.push_back({Section::Kind::Literal, false, text.substr(from, len)});
+    if (len == 0) return;
+    s.tokens.push_back({Section::Kind::Literal, false, text.substr(from, len)});
+    s.literalChars += len;
   };
   while (i < text.size()) {
     char c = text[i];
@@ -594,11 +600,13 @@ Section ParseSection(std::string_view text) {
           s.exponentPlus = text[i + 1] == '+';
           i += 2;
           // "0" is an exponent digit always written, "#" one written when needed.
+          // The library pads to four digits at most, whatever the zeros ask.
           while (i < text.size() && (text[i] == '0' || text[i] == '#')) {
-            if (text[i] == '0') ++s.exponentDigits;
+            if (text[i] == '0' && s.exponentDigits < kMaxExponentPadding) ++s.exponentDigits;
             ++i;
           }
           s.tokens.push_back({Section::Kind::Exponent, false, {}});
+          ++s.exponentTokens;
           break;
         }
         [[fallthrough]];
@@ -614,21 +622,42 @@ Section ParseSection(std::string_view text) {
   return s;
 }
 
+// A run of a number's digits, read through Digits::At so that positions past
+// the significant ones read as zeros.
+struct DigitWindow {
+  const Digits& n;
+  int start;
+  int length;
+
+  char operator[](int i) const { return n.At(start + i); }
+};
+
 // Writes the placeholders of a section: the integer digits are matched to
 // the integer placeholders from the right (the leftmost one takes any excess),
 // the fraction digits from the left; literals stay where they stand.
+//
+// The text is written through a plain pointer into a string sized beforehand
+// for the longest it can be, then cut to what was written: every cell of a
+// report passes here, and appending character by character cost more than
+// finding the digits.
 class SectionWriter {
 public:
   SectionWriter(const Section& s, const TFormatSettings& fs) : s_(s), fs_(fs) {}
 
-  std::string Write(const std::string& integerDigits, bool zeroPadAllIntegers,
-                    const std::string& fraction, const std::string& exponent, bool minus) {
-    std::string out;
-    // Room for the digits, their separators, a sign and the point: most
-    // numbers then stay within the string's own buffer, with no allocation.
-    out.reserve(integerDigits.size() * 2 + fraction.size() + exponent.size() + 2);
-    if (minus) out += '-';
-    int intLen = static_cast<int>(integerDigits.size());
+  std::string Write(DigitWindow integer, bool zeroPadAllIntegers, DigitWindow fraction,
+                    std::string_view exponent, bool minus) {
+    // Every integer digit may bring a separator; each placeholder after the
+    // point writes at most one digit, the first one the point as well.
+    const std::size_t integerRoom =
+        2 * static_cast<std::size_t>(std::max(integer.length, s_.integerPlaceholders));
+    const std::size_t most = 1 + s_.literalChars + integerRoom + 1 +
+                             static_cast<std::size_t>(fraction.length) +
+                             s_.exponentTokens * exponent.size();
+    std::string out(most, '\0');
+    char* const begin = out.data();
+    char* p = begin;
+    if (minus) *p++ = '-';
+    const int intLen = integer.length;
     int position = s_.integerPlaceholders;  // placeholder's digit position from the right
     int fracIndex = 0;
     // Without integer placeholders the integer digits go where the first
@@ -639,24 +668,24 @@ public:
     for (const auto& t : s_.tokens) {
       switch (t.kind) {
         case Section::Kind::Literal:
-          out.append(t.text);
+          p = Copy(p, t.text);
           break;
         case Section::Kind::Placeholder:
           if (position > 0) {
             padding = padding || t.zero;
             bool first = position == s_.integerPlaceholders;
             int from = first ? std::max(intLen, position) : position;
-            for (int k = from; k >= position; --k) WriteIntegerDigit(out, integerDigits, k, padding);
+            for (int k = from; k >= position; --k) p = WriteIntegerDigit(p, integer, k, padding);
             --position;
           } else {
             if (integersPending) {
-              for (int k = intLen; k >= 1; --k) WriteIntegerDigit(out, integerDigits, k, false);
+              for (int k = intLen; k >= 1; --k) p = WriteIntegerDigit(p, integer, k, false);
               integersPending = false;
             }
             // The separator goes right before the first decimal written.
-            if (fracIndex < static_cast<int>(fraction.size())) {
-              if (fracIndex == 0) out += fs_.DecimalSeparator;
-              out += fraction[fracIndex];
+            if (fracIndex < fraction.length) {
+              if (fracIndex == 0) *p++ = fs_.DecimalSeparator;
+              *p++ = fraction[fracIndex];
             }
             ++fracIndex;
           }
@@ -664,72 +693,74 @@ public:
         case Section::Kind::Point:
           break;
         case Section::Kind::Exponent:
-          out += exponent;
+          p = Copy(p, exponent);
           break;
       }
     }
+    out.resize(static_cast<std::size_t>(p - begin));
     return out;
   }
 
 private:
+  static char* Copy(char* p, std::string_view text) {
+    if (!text.empty()) std::memcpy(p, text.data(), text.size());
+    return p + text.size();
+  }
+
   // Digit at position k from the right (1 = units), or a padding zero.
-  void WriteIntegerDigit(std::string& out, const std::string& digits, int k, bool pad) const {
-    int len = static_cast<int>(digits.size());
-    if (k <= len) {
-      out += digits[len - k];
+  char* WriteIntegerDigit(char* p, DigitWindow digits, int k, bool pad) const {
+    if (k <= digits.length) {
+      *p++ = digits[digits.length - k];
     } else if (pad) {
-      out += '0';
+      *p++ = '0';
     } else {
-      return;
+      return p;
     }
-    if (s_.thousands && k > 1 && (k - 1) % 3 == 0) out += fs_.ThousandSeparator;
+    if (s_.thousands && k > 1 && (k - 1) % 3 == 0) *p++ = fs_.ThousandSeparator;
+    return p;
   }
 
   const Section& s_;
   const TFormatSettings& fs_;
 };
 
-// The fraction text to show: `decimals` digits, then optional trailing zeros
-// dropped down to the required count. A number that rounds to zero keeps all
-// its decimals, as the library writes it.
-std::string FractionToShow(const Digits& n, const Section& s, bool roundedAwayToZero) {
-  std::string fraction;
-  AppendFractionDigits(fraction, n, s.fractionPlaceholders);
-  if (roundedAwayToZero) return fraction;
-  std::size_t keep = fraction.size();
-  while (keep > static_cast<std::size_t>(s.requiredDecimals) && fraction[keep - 1] == '0') --keep;
-  fraction.resize(keep);
-  return fraction;
+// How many of `length` fraction digits from `start` to show: trailing zeros
+// are dropped down to the required count. A number that rounds to zero keeps
+// all its decimals, as the library writes it.
+int FractionToShow(const Digits& n, int start, int length, int required, bool keepAll) {
+  if (keepAll) return length;
+  while (length > required && n.At(start + length - 1) == '0') --length;
+  return length;
 }
 
 std::string WritePlain(const Section& s, Digits n, bool valueIsZero, bool minus,
                        const TFormatSettings& fs) {
   RoundHalfUp(n, n.exponent + s.fractionPlaceholders);
-  std::string integer;
-  AppendIntegerDigits(integer, n);
-  std::string fraction = FractionToShow(n, s, !valueIsZero && n.IsZero());
+  // Below one there are no integer digits.
+  DigitWindow integer{n, 0, std::max(n.exponent, 0)};
+  int shown = FractionToShow(n, n.exponent, s.fractionPlaceholders, s.requiredDecimals,
+                             !valueIsZero && n.IsZero());
+  DigitWindow fraction{n, n.exponent, shown};
   return SectionWriter(s, fs).Write(integer, false, fraction, {}, minus);
 }
 
 std::string WriteScientific(const Section& s, Digits n, bool minus, const TFormatSettings& fs) {
   int mantissaDigits = s.integerPlaceholders + s.fractionPlaceholders;
   int exponent = 0;
-  std::string integer;
-  std::string fraction;
+  int integerDigits = 0;
   if (!n.IsZero()) {
     if (mantissaDigits > 0)
       RoundHalfUp(n, mantissaDigits);
     else if (n.d[0] >= '5')
       ++n.exponent;  // no mantissa digits: only the exponent shows the rounding
     exponent = n.exponent - s.integerPlaceholders;
-    for (int i = 0; i < s.integerPlaceholders; ++i) integer += n.At(i);
-    for (int i = 0; i < s.fractionPlaceholders; ++i) fraction += n.At(s.integerPlaceholders + i);
-  } else {
-    fraction.assign(s.fractionPlaceholders, '0');
+    integerDigits = s.integerPlaceholders;
   }
-  std::size_t keep = fraction.size();
-  while (keep > static_cast<std::size_t>(s.requiredDecimals) && fraction[keep - 1] == '0') --keep;
-  fraction.resize(keep);
+  // A zero has no integer digits and all its decimals read as zeros.
+  DigitWindow integer{n, 0, integerDigits};
+  int shown = FractionToShow(n, s.integerPlaceholders, s.fractionPlaceholders, s.requiredDecimals,
+                             false);
+  DigitWindow fraction{n, s.integerPlaceholders, shown};
   std::string exponentText(1, s.exponentLetter);
   if (exponent < 0)
     exponentText += '-';
