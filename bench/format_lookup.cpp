@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "child_measure.h"
+#include "lirn_plain_text.h"
 #include "report/engine/qelLirn_KeyDefs.h"
 #include "report/engine/qelLirn_Keys.h"
 #include "report/engine/qelLirn_Main.h"
@@ -62,21 +63,8 @@ void MakeCachedSource(TRF* run, long records, Workload workload) {
   }
 }
 
-// Plain text output: no markup to escape.
-void InstallTextServices() {
-  TLirnServices& services = LirnServices();
-  services.GetLineBreakMarkup = [](TRF*, bool& escape, std::string& lineBreak, bool& blankAsNbsp) {
-    escape = false;
-    lineBreak = "\n";
-    blankAsNbsp = false;
-  };
-  services.HTMLEscapeText = [](const std::string& text, const std::string&, bool) { return text; };
-  services.RTFEscapeText = [](const std::string& text) { return text; };
-  services.ClearRunStyles = [](TRF*) {};
-}
-
 double MeasureLookups(Workload workload, long records) {
-  InstallTextServices();
+  bench::InstallPlainTextServices();
   TLirnPars pars(&KeyHandlers, nullptr);
   ParseKeyText(pars, "", "", "");
   TRF* run = Create<TRF>(nullptr);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/child_measure.h"
+#include "bench/lirn_plain_text.h"
 #include "report/engine/qelLirn_Build.h"
 #include "report/engine/qelLirn_KeyDefs.h"
 #include "report/engine/qelLirn_Keys.h"
@@ -97,14 +98,7 @@ void InstallDiscardingServices() {
   TLirnServices& services = LirnServices();
   services.ReadReportRecord = &ReadGeneratedRecord;
   services.RefreshDataSourcesAtStart = [](TRF*) {};
-  services.GetLineBreakMarkup = [](TRF*, bool& escape, std::string& lineBreak, bool& blankAsNbsp) {
-    escape = false;
-    lineBreak = "\n";
-    blankAsNbsp = false;
-  };
-  services.HTMLEscapeText = [](const std::string& text, const std::string&, bool) { return text; };
-  services.RTFEscapeText = [](const std::string& text) { return text; };
-  services.ClearRunStyles = [](TRF*) {};
+  bench::InstallPlainTextServices();
   services.WriteBodyRow = [](TRF*) { ++Rows().BodyRows; };
   services.WriteGroupHead = [](TRF*, std::int32_t) {};
   services.WriteGroupTail = [](TRF*, std::int32_t) {};

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "bench/child_measure.h"
+#include "bench/lirn_plain_text.h"
 #include "bench/report_table.h"
 #include "platform/classes/stringlist.h"
 #include "platform/zdb/zconnection.h"
@@ -80,17 +81,7 @@ double ReadRoad(const std::string& conninfo, long rows, int batch) {
                                        std::int32_t, std::int32_t, std::int32_t, bool, bool) {
     return format;
   };
-  LirnServices().GetLineBreakMarkup = [](TRF*, bool& escape, std::string& lineBreak,
-                                         bool& blankAsNbsp) {
-    escape = false;
-    lineBreak = "\n";
-    blankAsNbsp = false;
-  };
-  LirnServices().HTMLEscapeText = [](const std::string& text, const std::string&, bool) {
-    return text;
-  };
-  LirnServices().RTFEscapeText = [](const std::string& text) { return text; };
-  LirnServices().ClearRunStyles = [](TRF*) {};
+  bench::InstallPlainTextServices();
   TLirnPars pars(&KeyHandlers, nullptr);
   ParseKeyText(pars, "", "", "");
   TRF* run = Create<TRF>(nullptr);
