@@ -153,8 +153,29 @@ void TRepLines::Add(const std::string& text, bool lineBreak) {
   } else {
     FBody.push_back({text, lineBreak});
   }
+  Added(text.size());
+}
+
+// The slot's old memory goes back to the caller, unless it is much larger
+// than the line, for the same reason as above.
+void TRepLines::Take(std::string& text, bool lineBreak) {
+  const std::size_t size = text.size();
+  if (FBodyCount < FBody.size()) {
+    TRepLine& slot = FBody[FBodyCount];
+    slot.Text.swap(text);
+    slot.LineBreak = lineBreak;
+    text.clear();
+    if (text.capacity() > 4096 && text.capacity() / 4 > size) std::string().swap(text);
+  } else {
+    FBody.push_back({std::move(text), lineBreak});
+    text.clear();
+  }
+  Added(size);
+}
+
+void TRepLines::Added(std::size_t size) {
   ++FBodyCount;
-  FBodyBytes += text.size() + sizeof(TRepLine);
+  FBodyBytes += size + sizeof(TRepLine);
   if (FBodyBytes > FBound && FBodyCount > 1) SpoolOut(FBodyCount - 1);
 }
 

@@ -41,6 +41,9 @@ public:
   TRepLines& operator=(const TRepLines&) = delete;
 
   void Add(const std::string& text, bool lineBreak);
+  // The same, taking the text's memory: text is left with a spare buffer to
+  // write the next line into, or empty.
+  void Take(std::string& text, bool lineBreak);
   // At the head insertion point, which moves past the new line.
   void InsertHead(const std::string& text, bool lineBreak);
   void ClearLastBreak();
@@ -67,6 +70,7 @@ private:
   // The first count body lines to the file; the rest move to the front.
   void SpoolOut(std::size_t count);
   void AppendSpoolOf(const TRepLines& other);
+  void Added(std::size_t size);
 
   std::vector<TRepLine> FHead;
   // After the spooled lines, the first FBodyCount slots (the last line is

@@ -135,7 +135,13 @@ std::string ApplyLetterCase(TRepType type, std::int32_t caseConv, const std::str
 
 // ---- Pieces ------------------------------------------------------------------------
 
-void WriteToPage(TRF* run, std::int32_t page, const std::string& text, TPrintLayerType kind) {
+namespace {
+
+// The text goes into the page's lines. Given the text as take, its memory may
+// go with it (the text is left empty or holding a spare buffer), which saves
+// copying every body row.
+void PutOnPage(TRF* run, std::int32_t page, const std::string& text, std::string* take,
+               TPrintLayerType kind) {
   TReportPart& part = RowsPart(run);
   TRepLines& lines = PageLines(run, page);
   const auto add = [&](const std::string& line, bool lineBreak) {
@@ -147,19 +153,34 @@ void WriteToPage(TRF* run, std::int32_t page, const std::string& text, TPrintLay
       add("\\par", !(!part.FStick && !part.FLineFeedsButTail));
     run->FLastOutputKind = kind;
   }
-  std::string piece = ApplyLetterCase(run->FRepType, part.FCaseConv, text);
-  if (part.FASCII && run->FRepType != rtFlatODS) piece = RecodeStr(piece, eeAnsiToDOS);
+  bool lineBreak = false;
   if (part.FStick) {
-    add(piece, true);
+    lineBreak = true;
   } else if (part.FLineFeedsButTail) {
     if (run->FInTail) {
       lines.ClearLastBreak();
       run->FInTail = false;
     }
-    add(piece, true);
-  } else {
-    add(piece, false);
+    lineBreak = true;
   }
+  const bool recoded = part.FASCII && run->FRepType != rtFlatODS;
+  if (part.FCaseConv != 0 || recoded) {
+    std::string piece = ApplyLetterCase(run->FRepType, part.FCaseConv, text);
+    if (recoded) piece = RecodeStr(piece, eeAnsiToDOS);
+    add(piece, lineBreak);
+    return;
+  }
+  if (part.FCopyRecording) part.FCopyLines.push_back(text);
+  if (take)
+    lines.Take(*take, lineBreak);
+  else
+    lines.Add(text, lineBreak);
+}
+
+}  // namespace
+
+void WriteToPage(TRF* run, std::int32_t page, const std::string& text, TPrintLayerType kind) {
+  PutOnPage(run, page, text, nullptr, kind);
 }
 
 // ---- Tables ------------------------------------------------------------------------
@@ -384,7 +405,7 @@ void WriteBodyRow(TRF* run) {
       part.FCopyRecording = savedRecording;
       throw;
     }
-    if (!out.empty()) WriteToPage(run, page, out, pltTable);
+    if (!out.empty()) PutOnPage(run, page, out, &out, pltTable);
     CountPageRows(run, page, TemplateRows(row));
     if (part.FMinMaxGiven) run->FRowsWritten += TemplateRows(row);
     RestoreRed(cols);

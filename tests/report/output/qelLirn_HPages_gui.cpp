@@ -449,23 +449,37 @@ TEST(LirnHPages, RepLinesKeepHeadsInFrontAndSpoolTheBody) {
 }
 
 // Lines added after a spool reuse the slots of spooled ones; lines of very
-// different lengths, a long one among short ones, must come back unchanged.
+// different lengths, a long one among short ones, must come back unchanged,
+// whether they are copied in (Add) or handed over (Take), which leaves the
+// caller a spare buffer, never one much larger than the line it gave.
 TEST(LirnHPages, RepLinesOfMixedLengthsSurviveRepeatedSpools) {
-  TRepLines lines(256);
-  std::string expected;
-  for (int i = 0; i < 200; ++i) {
-    const size_t length = i % 37 == 5 ? 10000 : static_cast<size_t>(i % 7) * 13;
-    const std::string text(length, static_cast<char>('a' + i % 26));
-    lines.Add(text, i % 3 != 0);
-    expected += text + (i % 3 != 0 ? "\n" : "");
-    ASSERT_NE(lines.Last(), nullptr);
-    EXPECT_EQ(lines.Last()->Text, text);
+  enum Mode { kAdd, kTake, kAlternate };
+  for (Mode mode : {kAdd, kTake, kAlternate}) {
+    SCOPED_TRACE(mode);
+    TRepLines lines(256);
+    std::string expected;
+    std::string buffer;
+    for (int i = 0; i < 200; ++i) {
+      const size_t length = i % 37 == 5 ? 10000 : static_cast<size_t>(i % 7) * 13;
+      const std::string text(length, static_cast<char>('a' + i % 26));
+      if (mode == kAdd || (mode == kAlternate && i % 2 == 0)) {
+        lines.Add(text, i % 3 != 0);
+      } else {
+        buffer.assign(text);
+        lines.Take(buffer, i % 3 != 0);
+        EXPECT_TRUE(buffer.empty());
+        EXPECT_TRUE(buffer.capacity() <= 4096 || buffer.capacity() / 4 <= length);
+      }
+      expected += text + (i % 3 != 0 ? "\n" : "");
+      ASSERT_NE(lines.Last(), nullptr);
+      EXPECT_EQ(lines.Last()->Text, text);
+    }
+    EXPECT_TRUE(lines.Spooled());
+    EXPECT_EQ(lines.Count(), 200);
+    EXPECT_EQ(lines.SavedText(), expected);
+    lines.Add("tail", false);
+    EXPECT_EQ(lines.SavedText(), expected + "tail");
   }
-  EXPECT_TRUE(lines.Spooled());
-  EXPECT_EQ(lines.Count(), 200);
-  EXPECT_EQ(lines.SavedText(), expected);
-  lines.Add("tail", false);
-  EXPECT_EQ(lines.SavedText(), expected + "tail");
 }
 
 // A page joined to another, either of them spooled or not: every line in
