@@ -1,5 +1,6 @@
 #include "report/output/qelLirn_HPages.h"
 
+#include <fcntl.h>
 #include <sys/sendfile.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -11,7 +12,9 @@
 #include <map>
 
 #include "core/qelunits.h"
+#include "platform/rtl/codepages.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/files.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/strutils.h"
 #include "report/engine/qelLirn_Build.h"
@@ -115,6 +118,21 @@ bool RepLinesCopy(int from, std::uint64_t length, int to) {
   return true;
 }
 
+// An unnamed file in the folder of the named file, so that the body is
+// written to the device the document goes to and joins it there without
+// leaving the file system; nil where none can be made there (no such
+// folder yet, a file system without unnamed files).
+std::FILE* RepLinesSpoolBeside(const std::string& fileName) {
+  if (fileName.empty()) return nullptr;
+  std::string folder = Cp1251ToUtf8(ExtractFilePath(fileName));
+  if (folder.empty()) folder = ".";
+  const int file = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (file < 0) return nullptr;
+  std::FILE* spool = ::fdopen(file, "w+b");
+  if (!spool) ::close(file);
+  return spool;
+}
+
 [[noreturn]] void RepLinesSpoolFailed(const char* text) { throw EInOutError(text, errno); }
 
 // The first length bytes of a spool file appended to out.
@@ -185,6 +203,7 @@ void TRepLines::InsertHead(const std::string& text, bool lineBreak) {
 
 // Without a file (none can be made) the lines stay in memory.
 bool TRepLines::OpenSpool() {
+  if (!FSpool && FSpoolNear) FSpool = RepLinesSpoolBeside(*FSpoolNear);
   if (!FSpool) FSpool = std::tmpfile();
   if (!FSpool) FBound = static_cast<std::size_t>(-1);
   return FSpool != nullptr;
@@ -331,12 +350,19 @@ std::int32_t HighestRangeNumber(const std::vector<TValOnDiap>& map) {
   return highest;
 }
 
+// The lines of a page spool beside the report's file.
+std::shared_ptr<TRepLines> NewPageLines(TRF* run) {
+  auto lines = std::make_shared<TRepLines>();
+  lines->SpoolBeside(&run->FRepFile);
+  return lines;
+}
+
 }  // namespace
 
 THLirnPage& AddHPage(TRF* run) {
   THLirnPages& pages = *run->FHPages;
   THLirnPage& page = pages.Pages.emplace_back();
-  page.Lines = std::make_shared<TRepLines>();
+  page.Lines = NewPageLines(run);
   page.DeferOpen = pages.Count() > 1;
   if (run->FParts) AddPageRowsToParts(run);
   if (run->FCurPart) {
@@ -350,7 +376,7 @@ THLirnPage& AddHPage(TRF* run) {
 
 TRepLines& PageLines(TRF* run, std::int32_t page) {
   THLirnPage& item = run->FHPages->Pages.at(static_cast<size_t>(page));
-  if (!item.Lines) item.Lines = std::make_shared<TRepLines>();
+  if (!item.Lines) item.Lines = NewPageLines(run);
   return *item.Lines;
 }
 

@@ -62,6 +62,10 @@ public:
   // The saved text written to an open file from its current position;
   // false, with errno telling why, when a write fails.
   bool WriteSaved(int file) const;
+  // The temporary file is made in the folder of the named file when it can
+  // be (the name is read when the file is made, and must outlive the lines),
+  // else in the system's temporary folder.
+  void SpoolBeside(const std::string* fileName) { FSpoolNear = fileName; }
   // Whether body lines are held in the temporary file.
   bool Spooled() const { return FSpoolCount > 0; }
 
@@ -82,6 +86,7 @@ private:
   std::uint64_t FSpoolBytes = 0;
   std::size_t FBodyBytes = 0;
   std::size_t FBound;
+  const std::string* FSpoolNear = nullptr;
 };
 
 // ---- Group row templates ----------------------------------------------------------

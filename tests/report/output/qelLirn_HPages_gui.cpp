@@ -3,8 +3,11 @@
 // templates of a page, the output lines and the join of the pages.
 #include "report/output/qelLirn_HPages.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -513,6 +516,42 @@ TEST(LirnHPages, RepLinesJoinWhetherSpooledOrNot) {
     first.Add("tail", true);
     EXPECT_EQ(first.SavedText(), expected.substr(0, expected.size() - 1) + "tail\n");
   }
+}
+
+// The spool is made beside the report's file where its folder takes an
+// unnamed file, else in the temporary folder: the saved text and the join
+// are the same either way, and nothing is left behind in the folder.
+TEST(LirnHPages, RepLinesSpoolBesideTheFileOrInTheTemporaryFolder) {
+  char pattern[] = "/tmp/qel-spool-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  for (const std::string& name : {folder + "/report.htm", folder + "/missing/report.htm",
+                                  std::string("report.htm"), std::string()}) {
+    SCOPED_TRACE(name);
+    TRepLines first(64), second(64);
+    first.SpoolBeside(&name);
+    second.SpoolBeside(&name);
+    std::string expected;
+    for (int i = 0; i < 40; ++i) {
+      first.Add("a" + std::to_string(i), true);
+      expected += "a" + std::to_string(i) + "\n";
+    }
+    for (int i = 0; i < 40; ++i) second.Add("b" + std::to_string(i), true);
+    EXPECT_TRUE(first.Spooled());
+    EXPECT_TRUE(second.Spooled());
+    first.AppendFrom(second);
+    for (int i = 0; i < 40; ++i) expected += "b" + std::to_string(i) + "\n";
+    EXPECT_EQ(first.SavedText(), expected);
+  }
+  std::vector<std::string> left;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(dir))
+      if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
+        left.push_back(entry->d_name);
+    closedir(dir);
+  }
+  EXPECT_TRUE(left.empty());
+  rmdir(folder.c_str());
 }
 
 TEST_F(LirnPagesTest, FlushJoinsThePagesKeepingTheTableBalanced) {
