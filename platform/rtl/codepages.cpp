@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -80,6 +81,19 @@ private:
   iconv_t cd_;
 };
 
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {  // windows-1251 holds nothing beyond the basic plane
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
 // windows-1251 and Unicode. The table is built once from iconv; the byte 0x98,
 // which the code page leaves undefined, stands for U+0098 both ways, as the
 // system's own converter has it, so that every byte survives a round trip.
@@ -91,6 +105,9 @@ public:
   }
 
   char16_t ToUnicode(unsigned char byte) const { return toUnicode_[byte]; }
+
+  // The UTF-8 bytes of a byte, its length in the last of the four.
+  const std::array<char, 4>& Utf8Form(unsigned char byte) const { return utf8_[byte]; }
 
   // The byte of a code point, or false when windows-1251 has none.
   bool FromUnicode(char32_t cp, char& byte) const {
@@ -119,26 +136,18 @@ private:
       }
       toUnicode_[b] = unit;
       if (b >= 0x80) fromUnicode_.emplace_back(unit, static_cast<char>(b));
+      std::string form;
+      AppendUtf8(form, unit);
+      std::copy(form.begin(), form.end(), utf8_[b].begin());
+      utf8_[b][3] = static_cast<char>(form.size());
     }
     std::sort(fromUnicode_.begin(), fromUnicode_.end());
   }
 
   std::array<char16_t, 0x100> toUnicode_{};
+  std::array<std::array<char, 4>, 0x100> utf8_{};
   std::vector<std::pair<char32_t, char>> fromUnicode_;
 };
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {  // windows-1251 holds nothing beyond the basic plane
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 // Decodes one UTF-8 sequence at `pos`; false for anything that is not
 // well-formed (overlong forms, surrogates, truncation, beyond U+10FFFF).
@@ -216,38 +225,36 @@ std::string Cp1251ToUtf8(const std::string& text) {
 
 void AppendCp1251ToUtf8(std::string& out, const std::string& text) {
   // Report writers call this for every cell: runs of ASCII go as they are,
-  // the rest through a buffer on the stack, a few appends per text.
-  const char* next = text.data();
-  const char* const end = next + text.size();
-  const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
-  const char* firstWide = std::find_if_not(next, end, ascii);
+  // the rest straight into the string's room for the longest form.
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* firstWide =
+      std::find_if_not(begin, end, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   if (firstWide == end) {
     out += text;
     return;
   }
-  out.append(next, static_cast<size_t>(firstWide - next));
-  next = firstWide;
+  out.append(begin, static_cast<size_t>(firstWide - begin));
+  const size_t start = out.size();
+  out.resize(start + 3 * static_cast<size_t>(end - firstWide));
+  char* const put = PutCp1251AsUtf8(out.data() + start, firstWide,
+                                    static_cast<size_t>(end - firstWide));
+  out.resize(static_cast<size_t>(put - out.data()));
+}
+
+char* PutCp1251AsUtf8(char* put, const char* text, size_t size) {
   const Cp1251Table& table = Cp1251Table::Get();
-  constexpr size_t kChunk = 128;
-  char buffer[kChunk * 3];
-  while (next != end) {
-    const char* const stop = next + std::min<size_t>(kChunk, static_cast<size_t>(end - next));
-    char* put = buffer;
-    for (; next != stop; ++next) {
-      const char32_t cp = table.ToUnicode(static_cast<unsigned char>(*next));
-      if (cp < 0x80) {
-        *put++ = static_cast<char>(cp);
-      } else if (cp < 0x800) {
-        *put++ = static_cast<char>(0xC0 | (cp >> 6));
-        *put++ = static_cast<char>(0x80 | (cp & 0x3F));
-      } else {  // windows-1251 holds nothing beyond the basic plane
-        *put++ = static_cast<char>(0xE0 | (cp >> 12));
-        *put++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        *put++ = static_cast<char>(0x80 | (cp & 0x3F));
-      }
+  for (const char* const end = text + size; text != end; ++text) {
+    const auto byte = static_cast<unsigned char>(*text);
+    if (byte < 0x80) {
+      *put++ = static_cast<char>(byte);
+      continue;
     }
-    out.append(buffer, static_cast<size_t>(put - buffer));
+    const std::array<char, 4>& form = table.Utf8Form(byte);
+    std::memcpy(put, form.data(), 3);
+    put += form[3];
   }
+  return put;
 }
 
 std::string Utf8ToCp1251(const std::string& text) {

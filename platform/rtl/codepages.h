@@ -3,6 +3,7 @@
 // EConvertError when it enters, never replaced silently.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace qel {
@@ -16,6 +17,9 @@ std::string Cp1251ToUtf8(const std::string& text);
 // As Cp1251ToUtf8, appending to out: writers that convert every cell make
 // no string of their own.
 void AppendCp1251ToUtf8(std::string& out, const std::string& text);
+// The same written at put, which has room for three bytes per byte of the
+// text; answers the end of what was written.
+char* PutCp1251AsUtf8(char* put, const char* text, std::size_t size);
 std::string Utf8ToCp1251(const std::string& text);
 // As Utf8ToCp1251, answering false (result untouched) instead of raising.
 bool TryUtf8ToCp1251(const std::string& text, std::string& result);

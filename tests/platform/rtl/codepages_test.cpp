@@ -57,7 +57,8 @@ TEST(CodePages, KnownUnicodeForms) {
 }
 
 // Appending converts long texts piece by piece: ASCII runs, every byte of
-// the code page and texts past the converter's buffer come out whole.
+// the code page and texts past the converter's buffer come out whole, and
+// so does writing into room of three bytes a byte.
 TEST(CodePages, AppendingLongMixedTextsMatchesTheWholeConversion) {
   std::string all;
   for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
@@ -68,6 +69,10 @@ TEST(CodePages, AppendingLongMixedTextsMatchesTheWholeConversion) {
     AppendCp1251ToUtf8(appended, text);
     EXPECT_EQ(appended, "<p>" + Cp1251ToUtf8(text));
     EXPECT_EQ(Utf8ToCp1251(appended.substr(3)), text);
+    std::string put(3 * text.size(), '\0');
+    put.resize(static_cast<size_t>(PutCp1251AsUtf8(put.data(), text.data(), text.size()) -
+                                   put.data()));
+    EXPECT_EQ(put, Cp1251ToUtf8(text));
   }
 }
 
