@@ -527,12 +527,31 @@ void WriteGridRowCells(TVirRow& row, std::string& out, std::int32_t r) {
   }
 }
 
+// What WriteGridCellAt makes of a cell of one column in a plain row: it
+// neither spans nor splits, so of the attributes only a formula's is left.
+void WritePlainGridCell(TVirRow& row, std::string& out, TVirCell& cell,
+                        std::int32_t coveredBefore) {
+  const TCellProp& props = cell.CellProps();
+  std::string& attributes = row.Scratch;
+  attributes.clear();
+  if (row.RepType != rtFlatODS && !props.ExcelFormula.empty()) {
+    attributes += "x:fmla=\"";
+    attributes += props.ExcelFormula;
+    attributes += '"';
+  }
+  WriteOneGridCell(row, out, cell, cell.CellText(), attributes, props, 0, coveredBefore);
+}
+
 void WritePlainGridCells(TVirRow& row, std::string& out) {
   std::int32_t nextCol = 0;
   for (int i = 0; i < row.CellCount(); ++i) {
     TVirCell& cell = row.Cell(i);
     if (!cell.Visible) continue;
-    WriteGridCellAt(row, out, cell, gpWhole, 0, std::max(cell.FirstCol - nextCol, 0));
+    const std::int32_t coveredBefore = std::max(cell.FirstCol - nextCol, 0);
+    if (ColumnsOf(row, cell) == 1)
+      WritePlainGridCell(row, out, cell, coveredBefore);
+    else
+      WriteGridCellAt(row, out, cell, gpWhole, 0, coveredBefore);
     nextCol = std::max(nextCol, cell.LastCol + 1);
   }
 }
