@@ -108,18 +108,11 @@ void GetLineBreakMarkup(TRepType type, bool allowed, bool& markup, std::string& 
 
 namespace {
 
-void AppendHtmlCellStart(std::string& out, const std::string& attributes,
-                         const TRepStyle& style) {
-  out += "<td";
-  if (style.Name != "td") {
-    out += " class=";
-    out += style.Name;
-  }
-  if (!attributes.empty()) {
-    out += ' ';
-    out += attributes;
-  }
-  out += '>';
+// Markup written straight into room the string was given: a cell is a
+// dozen short pieces, and stores into the room cost less than appends.
+char* PutPiece(char* put, std::string_view piece) {
+  std::memcpy(put, piece.data(), piece.size());
+  return put + piece.size();
 }
 
 bool IsBlankText(const std::string& text) {
@@ -128,8 +121,32 @@ bool IsBlankText(const std::string& text) {
   return true;
 }
 
-// The value type word and the attribute that holds the value; none for
-// types a cell cannot show as a value.
+// An HTML cell: "<td", the class of the style (none for the style "td"),
+// the attributes, ">" and the text, or "<BR>" for a text of blanks when
+// blankAsBreak is set.
+void PutHtmlCell(std::string& out, const std::string& text, const std::string& attributes,
+                 const TRepStyle& style, bool blankAsBreak) {
+  static constexpr std::string_view kBreak = "<BR>"sv;
+  const bool named = style.Name != "td"sv;
+  const bool asBreak = blankAsBreak && IsBlankText(text);
+  const size_t room = 3 + 7 + style.Name.size() + 1 + attributes.size() + 1 +
+                      std::max(text.size(), kBreak.size());
+  const size_t start = out.size();
+  out.resize(start + room);
+  char* put = PutPiece(out.data() + start, "<td"sv);
+  if (named) {
+    put = PutPiece(put, " class="sv);
+    put = PutPiece(put, style.Name);
+  }
+  if (!attributes.empty()) {
+    *put++ = ' ';
+    put = PutPiece(put, attributes);
+  }
+  *put++ = '>';
+  put = PutPiece(put, asBreak ? kBreak : std::string_view(text));
+  out.resize(static_cast<size_t>(put - out.data()));
+}
+
 // The typed-value attributes of a value type: the type, and the value's
 // attribute up to its opening quote.
 bool OdsValueAttr(std::int32_t valueType, std::string_view& type, std::string_view& value) {
@@ -150,42 +167,6 @@ bool OdsValueAttr(std::int32_t valueType, std::string_view& type, std::string_vi
   }
 }
 
-// Markup pieces gathered on the stack and appended to the text at once: a
-// cell start is a dozen short pieces, and one append costs less than twelve.
-class TMarkupPieces {
-public:
-  explicit TMarkupPieces(std::string& out) : FOut(out) {}
-  ~TMarkupPieces() { Flush(); }
-  TMarkupPieces(const TMarkupPieces&) = delete;
-  TMarkupPieces& operator=(const TMarkupPieces&) = delete;
-
-  void Put(std::string_view piece) {
-    if (piece.size() > kRoom - FSize) {
-      Flush();
-      if (piece.size() > kRoom) {
-        FOut.append(piece);
-        return;
-      }
-    }
-    std::memcpy(FData + FSize, piece.data(), piece.size());
-    FSize += piece.size();
-  }
-  void Put(char c) {
-    if (FSize == kRoom) Flush();
-    FData[FSize++] = c;
-  }
-  void Flush() {
-    FOut.append(FData, FSize);
-    FSize = 0;
-  }
-
-private:
-  static constexpr size_t kRoom = 256;
-  std::string& FOut;
-  size_t FSize = 0;
-  char FData[kRoom];
-};
-
 std::string OdsQuoted(std::int32_t number) { return "\"" + std::to_string(number) + "\""; }
 
 void AppendOdsCovered(std::string& out, std::int32_t count, const char* gap) {
@@ -204,11 +185,7 @@ void HtmlCell(std::string& out, const std::string& text, const std::string& attr
 
 void HtmlCellOfStyle(std::string& out, const std::string& text, const std::string& attributes,
                      const TRepStyle& style) {
-  AppendHtmlCellStart(out, attributes, style);
-  if (IsBlankText(text))
-    out += "<BR>";
-  else
-    out += text;
+  PutHtmlCell(out, text, attributes, style, true);
 }
 
 void HtmlGridCell(std::string& out, const std::string& text, const std::string& attributes,
@@ -218,19 +195,8 @@ void HtmlGridCell(std::string& out, const std::string& text, const std::string& 
 
 void HtmlGridCellOfStyle(std::string& out, const std::string& text,
                          const std::string& attributes, const TRepStyle& style) {
-  AppendHtmlCellStart(out, attributes, style);
-  out += text;
+  PutHtmlCell(out, text, attributes, style, false);
 }
-
-namespace {
-
-// Cyrillic letters of the code page as UTF-8, ASCII as it is, written
-// straight into the cell's markup.
-void AppendCp1251AsUtf8(std::string& out, const std::string& text) {
-  AppendCp1251ToUtf8(out, text);
-}
-
-}  // namespace
 
 void OdsCell(std::string& out, const std::string& text, const std::string& attributes,
              std::int32_t coveredAfter, const TCellProp& props, TRepStyles& styles,
@@ -242,39 +208,50 @@ void OdsCell(std::string& out, const std::string& text, const std::string& attri
 void OdsCellOfStyle(std::string& out, const std::string& text, const std::string& attributes,
                     std::int32_t coveredAfter, const TCellProp& props, const TRepStyle& style,
                     std::int32_t coveredBefore, bool typedValues, bool inGroupHead) {
+  static constexpr std::string_view kStart = "<table:table-cell"sv;
+  static constexpr std::string_view kStyle = " table:style-name=\""sv;
+  static constexpr std::string_view kTextStart = "><text:p>"sv;
+  static constexpr std::string_view kTextEnd = "</text:p></table:table-cell>"sv;
+  static constexpr std::string_view kEmpty = "></table:table-cell>"sv;
   // The covered run before the cell keeps its blank even without a count,
   // as documents written so far spell it.
   if (coveredBefore > 0) AppendOdsCovered(out, coveredBefore, " ");
-  {
-    TMarkupPieces start(out);
-    start.Put("<table:table-cell"sv);
-    if (style.Name != "td"sv) {
-      start.Put(" table:style-name=\""sv);
-      start.Put(style.Name);
-      start.Put('"');
-    }
-    std::string_view type, value;
-    if (typedValues && props.ValueType != 0 && !inGroupHead &&
-        OdsValueAttr(props.ValueType, type, value)) {
-      start.Put(type);
-      if (!props.ValueText.empty()) {
-        start.Put(value);
-        start.Put(props.ValueText);
-        start.Put('"');
-      }
-    }
-    if (!attributes.empty()) {
-      start.Put(' ');
-      start.Put(attributes);
-    }
-    start.Put(text.empty() ? ">"sv : "><text:p>"sv);
+  const bool named = style.Name != "td"sv;
+  std::string_view type, value;
+  const bool typed = typedValues && props.ValueType != 0 && !inGroupHead &&
+                     OdsValueAttr(props.ValueType, type, value);
+  // The text in UTF-8 takes at most three bytes a byte.
+  const size_t room = kStart.size() + kStyle.size() + style.Name.size() + 1 + type.size() +
+                      value.size() + props.ValueText.size() + 1 + 1 + attributes.size() +
+                      kTextStart.size() + 3 * text.size() + kTextEnd.size();
+  const size_t start = out.size();
+  out.resize(start + room);
+  char* put = PutPiece(out.data() + start, kStart);
+  if (named) {
+    put = PutPiece(put, kStyle);
+    put = PutPiece(put, style.Name);
+    *put++ = '"';
   }
-  if (!text.empty()) {
-    AppendCp1251AsUtf8(out, text);
-    out += "</text:p></table:table-cell>"sv;
+  if (typed) {
+    put = PutPiece(put, type);
+    if (!props.ValueText.empty()) {
+      put = PutPiece(put, value);
+      put = PutPiece(put, props.ValueText);
+      *put++ = '"';
+    }
+  }
+  if (!attributes.empty()) {
+    *put++ = ' ';
+    put = PutPiece(put, attributes);
+  }
+  if (text.empty()) {
+    put = PutPiece(put, kEmpty);
   } else {
-    out += "</table:table-cell>"sv;
+    put = PutPiece(put, kTextStart);
+    put = PutCp1251AsUtf8(put, text.data(), text.size());
+    put = PutPiece(put, kTextEnd);
   }
+  out.resize(static_cast<size_t>(put - out.data()));
   if (coveredAfter > 0) AppendOdsCovered(out, coveredAfter, coveredAfter > 1 ? " " : "");
 }
 
