@@ -35,7 +35,9 @@ struct TRepLine {
 // with its line feed, so that saving copies it whole instead of line by line.
 class TRepLines {
 public:
-  explicit TRepLines(std::size_t spoolBound = 4u << 20);
+  // The bound is small enough for the lines held to stay in the processor's
+  // cache between their writing and their spooling.
+  explicit TRepLines(std::size_t spoolBound = 256u << 10);
   ~TRepLines();
   TRepLines(const TRepLines&) = delete;
   TRepLines& operator=(const TRepLines&) = delete;
