@@ -270,10 +270,8 @@ char* PutRtfInt(char* put, std::int32_t value) {
 
 }  // namespace
 
-void RTFFontMarkup(const TTextSizes& sizes, std::string& out, const std::string& fontName,
-                   std::int32_t size, std::int32_t style) {
-  char text[48];
-  char* put = text;
+char* PutRTFFontMarkup(char* put, const TTextSizes& sizes, const std::string& fontName,
+                       std::int32_t size, std::int32_t style) {
   if (style & 1) put = PutRtfWord(put, "\\b"sv);
   if (style & 2) put = PutRtfWord(put, "\\i"sv);
   if (style & 8) put = PutRtfWord(put, "\\ul"sv);
@@ -281,23 +279,32 @@ void RTFFontMarkup(const TTextSizes& sizes, std::string& out, const std::string&
   const std::int32_t number = sizes.FontNumberOfName(fontName);
   if (number >= 0) put = PutRtfInt(put, number);
   put = PutRtfWord(put, "\\fs"sv);
-  put = PutRtfInt(put, size);
-  out.append(text, static_cast<size_t>(put - text));
+  return PutRtfInt(put, size);
 }
 
-void RTFCellIndents(std::string& out, const std::array<std::int16_t, 4>& margins) {
+void RTFFontMarkup(const TTextSizes& sizes, std::string& out, const std::string& fontName,
+                   std::int32_t size, std::int32_t style) {
+  char text[kRTFFontMarkupRoom];
+  const char* const end = PutRTFFontMarkup(text, sizes, fontName, size, style);
+  out.append(text, static_cast<size_t>(end - text));
+}
+
+char* PutRTFCellIndents(char* put, const std::array<std::int16_t, 4>& margins) {
   static constexpr std::string_view words[4] = {"\\li"sv, "\\sb"sv, "\\ri"sv, "\\sa"sv};
-  if (margins[0] <= 0 && margins[1] <= 0 && margins[2] <= 0 && margins[3] <= 0) return;
-  char text[48];
-  char* put = text;
+  if (margins[0] <= 0 && margins[1] <= 0 && margins[2] <= 0 && margins[3] <= 0) return put;
   for (int side = 0; side < 4; ++side) {
     if (margins[side] <= 0) continue;
     put = PutRtfWord(put, words[side]);
     put = PutRtfInt(put, margins[side]);
   }
-  if (put == text) return;
   *put++ = ' ';
-  out.append(text, static_cast<size_t>(put - text));
+  return put;
+}
+
+void RTFCellIndents(std::string& out, const std::array<std::int16_t, 4>& margins) {
+  char text[kRTFCellIndentsRoom];
+  const char* const end = PutRTFCellIndents(text, margins);
+  out.append(text, static_cast<size_t>(end - text));
 }
 
 // ---- Paragraph and page words ---------------------------------------------------

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -66,6 +67,13 @@ void RTFFontMarkup(const TTextSizes& sizes, std::string& out, const std::string&
 // The paragraph indents of the margins above 0 (left, top, right, bottom),
 // followed by a blank when there is any.
 void RTFCellIndents(std::string& out, const std::array<std::int16_t, 4>& margins);
+// The same written at put, with room for as many bytes as given here;
+// answers the end of what was written.
+constexpr std::size_t kRTFFontMarkupRoom = 48;
+constexpr std::size_t kRTFCellIndentsRoom = 48;
+char* PutRTFFontMarkup(char* put, const TTextSizes& sizes, const std::string& fontName,
+                       std::int32_t size, std::int32_t style);
+char* PutRTFCellIndents(char* put, const std::array<std::int16_t, 4>& margins);
 
 // ---- Paragraph and page words ---------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string_view>
 
 #include "platform/rtl/datetime.h"
@@ -702,15 +703,35 @@ std::int32_t RtfCellRight(const TVirRow& row, const TVirCell& cell) {
   return ColumnRightEdge(row, cell.LastCol) - cell.RightSepWidth / 2;
 }
 
+// Written straight into room made in the text, a colour's reference (as
+// TRepColors::AppendColorRef spells it) included.
 void WriteRtfCellParagraph(TVirRow& row, std::string& cells, const std::string& text,
                            const TCellProp& props) {
-  cells += props.HAlign == haLeft ? "{\\ql"sv : props.HAlign == haRight ? "{\\qr"sv : "{\\qc"sv;
-  RTFCellIndents(cells, props.Margin);
-  if (IsRtfColor(props.FontColor) && row.Colors) row.Colors->AppendColorRef(cells, props.FontColor);
-  if (row.Sizes) RTFFontMarkup(*row.Sizes, cells, props.FontName, props.FontSize, props.FontStyle);
-  cells += ' ';
-  cells += text;
-  cells += "\\cell}"sv;
+  static constexpr std::string_view kColor = "\\cf"sv;
+  static constexpr std::string_view kEnd = "\\cell}"sv;
+  static constexpr size_t kColorRoom = kColor.size() + 12;
+  const std::string_view align =
+      props.HAlign == haLeft ? "{\\ql"sv : props.HAlign == haRight ? "{\\qr"sv : "{\\qc"sv;
+  const size_t start = cells.size();
+  cells.resize(start + align.size() + kRTFCellIndentsRoom + kColorRoom + kRTFFontMarkupRoom + 1 +
+               text.size() + kEnd.size());
+  char* put = cells.data() + start;
+  const auto putPiece = [&put](std::string_view piece) {
+    std::memcpy(put, piece.data(), piece.size());
+    put += piece.size();
+  };
+  putPiece(align);
+  put = PutRTFCellIndents(put, props.Margin);
+  if (IsRtfColor(props.FontColor) && row.Colors) {
+    putPiece(kColor);
+    put = std::to_chars(put, put + 12, row.Colors->IndexOf(props.FontColor)).ptr;
+  }
+  if (row.Sizes)
+    put = PutRTFFontMarkup(put, *row.Sizes, props.FontName, props.FontSize, props.FontStyle);
+  *put++ = ' ';
+  putPiece(text);
+  putPiece(kEnd);
+  cells.resize(static_cast<size_t>(put - cells.data()));
 }
 
 void WriteRtfCellDefinition(TVirRow& row, std::string& defs, std::int32_t right,
