@@ -249,7 +249,8 @@ std::int64_t IntegerOf(std::string_view text, const TZColumnInfo& column) {
   if (text.size() > first && text.size() - first <= 18) {
     std::int64_t value = 0;
     std::size_t i = first;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + (text[i] - '0');
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+      value = value * 10 + (text[i] - '0');
     if (i == text.size()) return negative ? -value : value;
   }
   std::int64_t value;
