@@ -203,12 +203,12 @@ TEST_F(ZdbQuery, IntegersReadExactlyUpToTheirLimits) {
   // Short numbers take a quick path; the longest and the extremes the full one.
   const std::pair<const char*, Int64> cases[] = {
       {"0::int4", 0},
-      {"-1::int2", -1},
-      {"-32768::int2", -32768},
+      {"(-1)::int2", -1},
+      {"(-32768)::int2", -32768},
       {"2147483647::int4", 2147483647},
-      {"-2147483648::int4", INT32_MIN},
+      {"(-2147483648)::int4", INT32_MIN},
       {"999999999999999999::int8", 999999999999999999LL},
-      {"-999999999999999999::int8", -999999999999999999LL},
+      {"(-999999999999999999)::int8", -999999999999999999LL},
       {"1000000000000000000::int8", 1000000000000000000LL},
       {"9223372036854775807::int8", INT64_MAX},
       {"(-9223372036854775807 - 1)::int8", INT64_MIN},
