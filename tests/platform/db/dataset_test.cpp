@@ -522,7 +522,9 @@ TEST(DataSetFields, BytesAreViewedAsTheyStandOrNotAtAll) {
     TField* field = t.FieldByName(test.field);
     view = std::string_view("untouched");
     EXPECT_EQ(field->ViewBytes(view), test.present);
-    if (test.present) EXPECT_EQ(view, test.bytes);
+    if (test.present) {
+      EXPECT_EQ(view, test.bytes);
+    }
     EXPECT_EQ(field->ViewBytes(view), !field->IsNull() && field->SlotKind() == TSlotKind::Bytes);
   }
 }
