@@ -158,6 +158,12 @@ public:
   virtual void SetAsDateTime(TDateTime value);
   // Null for a null value; otherwise the value in the field's variant type.
   virtual Variant AsVariant() const;
+  // The bytes of a text, byte or blob field's value as the record holds
+  // them, without a copy; false for null. The view lasts until the record
+  // changes or the cursor moves.
+  bool ViewBytes(std::string_view& value) const {
+    return SlotKind() == TSlotKind::Bytes && ReadBytes(value);
+  }
   void SetAsVariant(const Variant& value);
   Variant Value() const { return AsVariant(); }
   void SetValue(const Variant& value) { SetAsVariant(value); }

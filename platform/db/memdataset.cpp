@@ -85,7 +85,12 @@ void TCustomMemDataSet::ClearRecords() {
 }
 
 void TCustomMemDataSet::DropPassedRecords() {
-  ClearRecords();
+  // The next rows take the memory of those passed.
+  store_.Recycle();
+  ++generation_;
+  cursor_ = -1;
+  autoInc_ = -1;
+  visibleValid_ = false;
   passedDropped_ = true;
 }
 

@@ -87,7 +87,11 @@ void TRecordLayout::WriteBytes(std::string& record, int slot, std::string_view b
   const int varIndex = slots_[slot].varIndex;
   const std::size_t offset = TailOffset(record.data(), varIndex);
   const std::uint32_t oldLength = VarLength(record.data(), varIndex);
-  record.replace(offset, oldLength, bytes.data(), bytes.size());
+  // A record filled slot by slot gets each value at its end.
+  if (oldLength == 0 && offset == record.size())
+    record.append(bytes.data(), bytes.size());
+  else
+    record.replace(offset, oldLength, bytes.data(), bytes.size());
   const auto length = static_cast<std::uint32_t>(bytes.size());
   std::memcpy(record.data() + varOffsets_[varIndex], &length, sizeof length);
   ClearNullBit(record, slot);
@@ -114,30 +118,43 @@ constexpr std::size_t kChunkSize = std::size_t{2} << 20;
 void TRecordStore::FreeChunk::operator()(char* memory) const noexcept { std::free(memory); }
 
 char* TRecordStore::Allocate(std::size_t size) {
-  if (chunks_.empty() || chunks_.back().size - chunks_.back().used < size) {
-    Chunk chunk;
-    const std::size_t grown = chunks_.empty() ? kFirstChunk : std::min(kChunkSize, 2 * chunks_.back().size);
-    chunk.size = std::max(grown, size);
-    if (chunk.size == kChunkSize) {
-      chunk.memory.reset(static_cast<char*>(std::aligned_alloc(kChunkSize, kChunkSize)));
-#ifdef MADV_HUGEPAGE
-      if (chunk.memory) madvise(chunk.memory.get(), kChunkSize, MADV_HUGEPAGE);
-#endif
-    } else {
-      chunk.memory.reset(static_cast<char*>(std::malloc(chunk.size)));
-    }
-    if (!chunk.memory) throw EOutOfMemory("Out of memory");
-    chunks_.push_back(std::move(chunk));
-  }
-  Chunk& chunk = chunks_.back();
+  // Recycled chunks are filled in turn before a new one is made.
+  while (filling_ < chunks_.size() && chunks_[filling_].size - chunks_[filling_].used < size)
+    ++filling_;
+  if (filling_ == chunks_.size()) chunks_.push_back(NewChunk(size));
+  Chunk& chunk = chunks_[filling_];
   char* block = chunk.memory.get() + chunk.used;
   chunk.used += size;
   liveBytes_ += size;
   return block;
 }
 
+TRecordStore::Chunk TRecordStore::NewChunk(std::size_t size) const {
+  Chunk chunk;
+  const std::size_t grown =
+      chunks_.empty() ? kFirstChunk : std::min(kChunkSize, 2 * chunks_.back().size);
+  chunk.size = std::max(grown, size);
+  if (chunk.size == kChunkSize) {
+    chunk.memory.reset(static_cast<char*>(std::aligned_alloc(kChunkSize, kChunkSize)));
+#ifdef MADV_HUGEPAGE
+    if (chunk.memory) madvise(chunk.memory.get(), kChunkSize, MADV_HUGEPAGE);
+#endif
+  } else {
+    chunk.memory.reset(static_cast<char*>(std::malloc(chunk.size)));
+  }
+  if (!chunk.memory) throw EOutOfMemory("Out of memory");
+  return chunk;
+}
+
 TRecordStore::RecordId TRecordStore::Append(std::string_view record) {
-  return Insert(Count(), record);
+  if (tracking_) return Insert(Count(), record);
+  // Without positions to keep, a record at the end is two pushes.
+  char* block = Allocate(record.size());
+  std::memcpy(block, record.data(), record.size());
+  const auto id = static_cast<RecordId>(blocks_.size());
+  blocks_.push_back(block);
+  order_.push_back(id);
+  return id;
 }
 
 TRecordStore::RecordId TRecordStore::Insert(int index, std::string_view record) {
@@ -193,6 +210,19 @@ void TRecordStore::Clear() {
   pos_.clear();
   pos_.shrink_to_fit();
   chunks_.clear();
+  filling_ = 0;
+  validUpTo_ = 0;
+  tracking_ = false;
+  liveBytes_ = 0;
+  wasteBytes_ = 0;
+}
+
+void TRecordStore::Recycle() {
+  order_.clear();
+  blocks_.clear();
+  pos_.clear();
+  for (Chunk& chunk : chunks_) chunk.used = 0;
+  filling_ = 0;
   validUpTo_ = 0;
   tracking_ = false;
   liveBytes_ = 0;
@@ -224,6 +254,7 @@ void TRecordStore::CompactIfWasteful() {
   if (wasteBytes_ < kChunkSize || wasteBytes_ < liveBytes_) return;
   std::vector<Chunk> old = std::move(chunks_);
   chunks_.clear();
+  filling_ = 0;
   liveBytes_ = 0;
   wasteBytes_ = 0;
   for (char*& block : blocks_) {

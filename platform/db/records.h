@@ -144,7 +144,12 @@ public:
   RecordId Insert(int index, std::string_view record);
   void Replace(RecordId id, std::string_view record);
   void Delete(int index);
+  // Forgets every record and gives the memory back.
   void Clear();
+  // Forgets every record but keeps the chunks and tables for the records
+  // that follow: a reader that holds one batch at a time then allocates
+  // nothing after its first batch.
+  void Recycle();
   // Puts the records in the order `less` (two records' bytes) gives, keeping
   // the order of equal ones; identities, and so bookmarks, stay.
   template <class Less>
@@ -188,7 +193,10 @@ private:
     std::size_t size = 0;
     std::size_t used = 0;
   };
+  Chunk NewChunk(std::size_t size) const;
+
   std::vector<Chunk> chunks_;
+  std::size_t filling_ = 0;  // the chunk new records go to; those after it are empty
   std::size_t liveBytes_ = 0;
   std::size_t wasteBytes_ = 0;
 };

@@ -100,11 +100,13 @@ public:
   // Set only while closed.
   bool ForwardOnly() const noexcept { return forwardOnly_; }
   void SetForwardOnly(bool value);
-  // Rows fetched at a time in forward-only reading; the default came out
-  // fastest for a report reading a million rows (bench/report_read).
+  // Rows fetched at a time in forward-only reading. Each batch costs a
+  // round trip; the default came out fastest for a report reading a million
+  // rows (bench/report_read), and holds a batch of narrow rows in about a
+  // megabyte and a half (the result and the records).
   int FetchBatch() const noexcept { return fetchBatch_; }
   void SetFetchBatch(int rows) noexcept { fetchBatch_ = rows < 1 ? 1 : rows; }
-  static constexpr int DefaultFetchBatch = 200;
+  static constexpr int DefaultFetchBatch = 5000;
 
   // ---- Statements
   TParam* ParamByName(const std::string& name) const;

@@ -243,6 +243,16 @@ bool ParseBoolean(std::string_view text, bool& value) {
 // Integers; a boolean or a decimal column read into an integer field gives
 // its number (decimals rounded half away from zero).
 std::int64_t IntegerOf(std::string_view text, const TZColumnInfo& column) {
+  // The usual case, up to 18 digits with an optional sign, digit by digit.
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::size_t first = negative ? 1 : 0;
+  if (text.size() > first && text.size() - first <= 18) {
+    std::int64_t value = 0;
+    std::size_t i = first;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+      value = value * 10 + (text[i] - '0');
+    if (i == text.size()) return negative ? -value : value;
+  }
   std::int64_t value;
   if (ParseInt64(text, value)) return value;
   bool flag;

@@ -59,15 +59,15 @@ void TLirnQField::ReadValue(Variant& into) const {
     into = Variant::Null();
     return;
   }
-  // Plain texts give their bytes as they stand, as their Variant would;
-  // only an empty one may be a null.
+  // Plain texts give their bytes as they stand, as their Variant would,
+  // straight from the record.
   const TClass kind = field->ClassType();
   if (kind == TStringField::StaticClass() || kind == TMemoField::StaticClass()) {
-    const std::string text = field->AsString();
-    if (text.empty() && field->IsNull())
-      into = Variant::Null();
-    else
+    std::string_view text;
+    if (field->ViewBytes(text))
       into.AssignText(text);
+    else
+      into = Variant::Null();
     return;
   }
   into = field->AsVariant();

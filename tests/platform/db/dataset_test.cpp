@@ -491,6 +491,44 @@ TEST(DataSetFields, BlobsGoThroughStreams) {
   EXPECT_EQ(t.FieldByName("MEMO")->AsString(), "line 1\nline 2");
 }
 
+TEST(DataSetFields, BytesAreViewedAsTheyStandOrNotAtAll) {
+  TMemDataSet t(nullptr);
+  t.FieldDefs()->Add("NAME", ftString, 20);
+  t.FieldDefs()->Add("MEMO", ftMemo);
+  t.FieldDefs()->Add("DOC", ftBlob);
+  t.FieldDefs()->Add("ID", ftInteger);
+  t.CreateDataSet();
+  std::string_view view;
+  EXPECT_FALSE(t.FieldByName("NAME")->ViewBytes(view));  // no record
+  t.Append();
+  t.FieldByName("NAME")->SetAsString("Ёж");
+  t.FieldByName("MEMO")->SetAsString("");
+  t.FieldByName("DOC")->SetAsString(std::string("\x00z", 3));
+  t.FieldByName("ID")->SetAsInteger(5);
+  t.Post();
+  struct Case {
+    const char* field;
+    bool present;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"NAME", true, "Ёж"},
+      {"MEMO", false, ""},  // an empty memo is null, as the library keeps it
+      {"DOC", true, std::string("\x00z", 3)},
+      {"ID", false, ""},  // not a field of bytes
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.field);
+    TField* field = t.FieldByName(test.field);
+    view = std::string_view("untouched");
+    EXPECT_EQ(field->ViewBytes(view), test.present);
+    if (test.present) {
+      EXPECT_EQ(view, test.bytes);
+    }
+    EXPECT_EQ(field->ViewBytes(view), !field->IsNull() && field->SlotKind() == TSlotKind::Bytes);
+  }
+}
+
 TEST(DataSetFields, ClassesByNameWithPublishedProperties) {
   TMemDataSet t(nullptr);
   TClass cls = FindClass("TStringField");

@@ -90,5 +90,41 @@ TEST(RecordStore, GrownRecordsMoveAndSpaceIsReclaimed) {
   }
 }
 
+TEST(RecordStore, RecycledBatchesReuseTheirMemory) {
+  Layout l;
+  TRecordStore store(&l.layout);
+  const std::string wide(300, 'w');
+  // Batches as a forward-only reader takes them: each replaces the last;
+  // one batch spans several chunks.
+  auto fillBatch = [&](int batch, int rows) {
+    store.Recycle();
+    for (int i = 0; i < rows; ++i) store.Append(l.Row(batch * 10000 + i, "row", wide));
+  };
+  fillBatch(0, 2000);
+  const std::size_t afterFirst = store.MemoryUsed();
+  for (int batch = 1; batch < 20; ++batch) {
+    fillBatch(batch, batch % 2 ? 2000 : 700);
+    ASSERT_EQ(store.Count(), batch % 2 ? 2000 : 700);
+    EXPECT_EQ(store.MemoryUsed(), afterFirst) << "batch " << batch;
+    for (int i = 0; i < store.Count(); i += 97) {
+      const std::string_view record = store.RecordAt(i);
+      EXPECT_EQ(l.layout.Read<std::int32_t>(record, l.id), batch * 10000 + i);
+      EXPECT_EQ(l.layout.ReadBytes(record, l.note), wide);
+    }
+  }
+  // Identities start again with each batch; a record of a passed batch is gone.
+  fillBatch(20, 3);
+  EXPECT_EQ(store.IdAt(0), 0u);
+  EXPECT_FALSE(store.Contains(3));
+  EXPECT_EQ(store.IndexOf(2), 2);
+  // A larger batch grows the store; Clear gives everything back.
+  fillBatch(21, 5000);
+  EXPECT_GT(store.MemoryUsed(), afterFirst);
+  EXPECT_EQ(l.layout.Read<std::int32_t>(store.RecordAt(4999), l.id), 21 * 10000 + 4999);
+  store.Clear();
+  EXPECT_EQ(store.Count(), 0);
+  EXPECT_EQ(store.MemoryUsed(), 0u);
+}
+
 }  // namespace
 }  // namespace qel

@@ -3,6 +3,9 @@
 // names, texts in windows-1251 and texts that cannot be, statements of
 // several parts, rows read as needed while the link is shared, sorting in
 // memory, master and detail, and refresh.
+#include <cstdint>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "platform/classes/stringlist.h"
@@ -194,6 +197,28 @@ TEST_F(ZdbQuery, ColumnTypesAndNames) {
   EXPECT_NEAR(query->FieldByName("T")->AsDateTime(), EncodeTime(23, 59, 59, 500), 1e-9);
   EXPECT_EQ(query->FieldByName("Z")->DataType(), ftDateTime);
   EXPECT_EQ(query->FieldByName("N_1")->AsInteger(), 2);
+}
+
+TEST_F(ZdbQuery, IntegersReadExactlyUpToTheirLimits) {
+  // Short numbers take a quick path; the longest and the extremes the full one.
+  const std::pair<const char*, Int64> cases[] = {
+      {"0::int4", 0},
+      {"(-1)::int2", -1},
+      {"(-32768)::int2", -32768},
+      {"2147483647::int4", 2147483647},
+      {"(-2147483648)::int4", INT32_MIN},
+      {"999999999999999999::int8", 999999999999999999LL},
+      {"(-999999999999999999)::int8", -999999999999999999LL},
+      {"1000000000000000000::int8", 1000000000000000000LL},
+      {"9223372036854775807::int8", INT64_MAX},
+      {"(-9223372036854775807 - 1)::int8", INT64_MIN},
+  };
+  for (const auto& [expression, value] : cases) {
+    SCOPED_TRACE(expression);
+    auto query = Query(std::string("select ") + expression + " as v");
+    query->Open();
+    EXPECT_EQ(query->FieldByName("v")->AsLargeInt(), value);
+  }
 }
 
 TEST_F(ZdbQuery, CyrillicTextsTravelInWindows1251) {
