@@ -296,26 +296,35 @@ int ClampPrecision(int precision) {
   return precision < 2 ? 2 : precision;
 }
 
+// The fixed notation of 0.d1d2... × 10^exponent (exponent -4 and up), its
+// characters put from p on: the text of a general number is laid down in
+// one piece, as reports write numbers by the million.
+char* PutFixedDigits(char* p, const char* digits, int count, int exponent, char separator) {
+  if (exponent <= 0) {
+    *p++ = '0';
+    *p++ = separator;
+    p = std::fill_n(p, -exponent, '0');
+    return std::copy_n(digits, count, p);
+  }
+  p = std::copy_n(digits, std::min(count, exponent), p);
+  if (count <= exponent) return std::fill_n(p, exponent - count, '0');
+  *p++ = separator;
+  return std::copy(digits + exponent, digits + count, p);
+}
+
 std::string GeneralText(const Digits& n, int precision, const TFormatSettings& fs) {
   if (n.IsZero()) return "0";
-  std::string out;
-  if (n.negative) out += '-';
   int e = n.exponent;
   if (e >= -4 && e <= precision) {
-    if (e <= 0) {
-      out += '0';
-      out += fs.DecimalSeparator;
-      out.append(-e, '0');
-      out.append(n.d, n.count);
-    } else {
-      AppendIntegerDigits(out, n);
-      if (n.count > e) {
-        out += fs.DecimalSeparator;
-        out.append(n.d + e, n.count - e);
-      }
-    }
-    return out;
+    // Room for a sign, the largest precision and every digit on both sides.
+    char text[2 * sizeof n.d + 32];
+    char* p = text;
+    if (n.negative) *p++ = '-';
+    p = PutFixedDigits(p, n.d, n.count, e, fs.DecimalSeparator);
+    return std::string(text, p);
   }
+  std::string out;
+  if (n.negative) out += '-';
   out += n.d[0];
   if (n.count > 1) {
     out += fs.DecimalSeparator;
@@ -364,19 +373,7 @@ bool ShortDecimalText(double value, int precision, char separator, std::string& 
   char text[48];
   char* p = text;
   if (std::signbit(value)) *p++ = '-';
-  if (exponent <= 0) {
-    *p++ = '0';
-    *p++ = separator;
-    for (int i = exponent; i < 0; ++i) *p++ = '0';
-    p = std::copy_n(digits, count, p);
-  } else {
-    p = std::copy_n(digits, std::min(count, exponent), p);
-    for (int i = count; i < exponent; ++i) *p++ = '0';
-    if (count > exponent) {
-      *p++ = separator;
-      p = std::copy(digits + exponent, digits + count, p);
-    }
-  }
+  p = PutFixedDigits(p, digits, count, exponent, separator);
   out.assign(text, static_cast<size_t>(p - text));
   return true;
 }
