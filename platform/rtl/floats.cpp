@@ -182,6 +182,18 @@ Digits LibraryDigits(double value, int wanted) {
 }
 
 Digits DigitsForPrecision(double value, int precision) {
+  // The 17 digits rounded half up differ from those rounded half to even
+  // only in the 17th digit, one more, without a carry (the exact value lies
+  // midway and the digit is even); rounding to 15 digits or fewer never looks
+  // at it. Integer arithmetic gives them several times faster than printing,
+  // and every amount of a report passes here.
+  if (precision >= 14 && precision <= 15) {
+    Digits n;
+    if (ExactDigits17HalfUp(value, n)) {
+      RoundHalfUp(n, precision);
+      return n;
+    }
+  }
   Digits n = LibraryDigits(value, precision);
   RoundHalfUp(n, precision);
   return n;
@@ -284,26 +296,35 @@ int ClampPrecision(int precision) {
   return precision < 2 ? 2 : precision;
 }
 
+// The fixed notation of 0.d1d2... × 10^exponent (exponent -4 and up), its
+// characters put from p on: the text of a general number is laid down in
+// one piece, as reports write numbers by the million.
+char* PutFixedDigits(char* p, const char* digits, int count, int exponent, char separator) {
+  if (exponent <= 0) {
+    *p++ = '0';
+    *p++ = separator;
+    p = std::fill_n(p, -exponent, '0');
+    return std::copy_n(digits, count, p);
+  }
+  p = std::copy_n(digits, std::min(count, exponent), p);
+  if (count <= exponent) return std::fill_n(p, exponent - count, '0');
+  *p++ = separator;
+  return std::copy(digits + exponent, digits + count, p);
+}
+
 std::string GeneralText(const Digits& n, int precision, const TFormatSettings& fs) {
   if (n.IsZero()) return "0";
-  std::string out;
-  if (n.negative) out += '-';
   int e = n.exponent;
   if (e >= -4 && e <= precision) {
-    if (e <= 0) {
-      out += '0';
-      out += fs.DecimalSeparator;
-      out.append(-e, '0');
-      out.append(n.d, n.count);
-    } else {
-      AppendIntegerDigits(out, n);
-      if (n.count > e) {
-        out += fs.DecimalSeparator;
-        out.append(n.d + e, n.count - e);
-      }
-    }
-    return out;
+    // Room for a sign, the largest precision and every digit on both sides.
+    char text[2 * sizeof n.d + 32];
+    char* p = text;
+    if (n.negative) *p++ = '-';
+    p = PutFixedDigits(p, n.d, n.count, e, fs.DecimalSeparator);
+    return std::string(text, p);
   }
+  std::string out;
+  if (n.negative) out += '-';
   out += n.d[0];
   if (n.count > 1) {
     out += fs.DecimalSeparator;
@@ -315,9 +336,55 @@ std::string GeneralText(const Digits& n, int precision, const TFormatSettings& f
   return out;
 }
 
+// The general text of a value that stands for a decimal of `precision` (14
+// or 15) significant digits at most, m / 10^k, being the double nearest to
+// it: reports show amounts like these by the million. The value lies within
+// eleven units of the 17th digit of that decimal, so the library's two
+// roundings (to 17 digits, then to `precision`) give back m, and its digits
+// need no printing. False for any other value, and for magnitudes whose
+// text has an exponent or leading zeros past three.
+bool ShortDecimalText(double value, int precision, char separator, std::string& out) {
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19};
+  const double magnitude = std::fabs(value);
+  if (!(magnitude >= 1e-4 && magnitude < kPow10[precision])) return false;
+  // magnitude = 0.d1d2... × 10^exponent, exponent from -3 up to precision;
+  // the doubles nearest 0.1, 0.01 and 0.001 lie above those, as the
+  // comparisons need.
+  static constexpr double kTenths[] = {1e0, 1e-1, 1e-2, 1e-3};
+  int exponent = -3;
+  while (exponent < precision &&
+         magnitude >= (exponent < 0 ? kTenths[-exponent] : kPow10[exponent]))
+    ++exponent;
+  // m at its full width: `precision` digits, scaled by 10^(precision -
+  // exponent). The product is within a quarter of m, so rounding finds it;
+  // the division back is exact to half a unit, so a match proves the value
+  // the nearest double to m's decimal.
+  const int scale = precision - exponent;
+  const double whole = std::nearbyint(magnitude * kPow10[scale]);
+  if (whole < kPow10[precision - 1] || whole >= kPow10[precision] ||
+      whole / kPow10[scale] != magnitude)
+    return false;
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(whole)).ptr;
+  int count = static_cast<int>(end - digits);
+  while (count > 0 && digits[count - 1] == '0') --count;
+  char text[48];
+  char* p = text;
+  if (std::signbit(value)) *p++ = '-';
+  p = PutFixedDigits(p, digits, count, exponent, separator);
+  out.assign(text, static_cast<size_t>(p - text));
+  return true;
+}
+
 std::string GeneralFloat(double value, int precision, const TFormatSettings& fs) {
   if (const char* special = SpecialText(value)) return special;
   precision = ClampPrecision(precision);
+  if (precision >= 14 && precision <= 15) {
+    std::string text;
+    if (ShortDecimalText(value, precision, fs.DecimalSeparator, text)) return text;
+  }
   return GeneralText(DigitsForPrecision(value, precision), precision, fs);
 }
 

@@ -221,13 +221,15 @@ bool FindChangedLevel(TReportPartData& part, std::int32_t& subRowCounter,
   return false;
 }
 
-bool ChangeGroup(TReportPartData& part, bool check, std::int32_t& subRowCounter,
-                 const TGroupBreakSteps& steps) {
+namespace {
+
+// The break once the changed level is known (or, unchecked, the resumed
+// one): the tails, totals and counters from the innermost level out.
+bool GroupsBreak(TReportPartData& part, bool check, const TGroupBreakSteps& steps) {
   TGroupBys& levels = part.FGroupBys;
   const bool output = part.FOutputPass;
   int innermost = levels.Count() - 1;
   if (check) {
-    if (!FindChangedLevel(part, subRowCounter, steps)) return true;
     if (output) GroupsShowPreviousRow(part.FCols, true);
     if (!output && part.FTotalsFirst && part.FSaveTtls) {
       const TGroupBy& inner = *levels.GetItem(innermost);
@@ -266,6 +268,14 @@ bool ChangeGroup(TReportPartData& part, bool check, std::int32_t& subRowCounter,
   if (output && check && part.FBreaksOn && steps.FireLevelEvent)
     steps.FireLevelEvent(changed, false);
   return true;
+}
+
+}  // namespace
+
+bool ChangeGroup(TReportPartData& part, bool check, std::int32_t& subRowCounter,
+                 const TGroupBreakSteps& steps) {
+  if (check && !FindChangedLevel(part, subRowCounter, steps)) return true;
+  return GroupsBreak(part, check, steps);
 }
 
 
@@ -605,7 +615,8 @@ void GroupsNewTable(TRF* run) {
   }
 }
 
-TGroupBreakSteps GroupsBreakSteps(TRF* run) {
+// Pads a group that fell short of its MIN.
+TGroupBreakSteps GroupsPadSteps(TRF* run) {
   TGroupBreakSteps steps;
   TReportPart& part = *run->FCurPart;
   steps.PadRows = [run, &part](std::int32_t rows) {
@@ -617,6 +628,12 @@ TGroupBreakSteps GroupsBreakSteps(TRF* run) {
     if (!services.OutExtraRows) GroupsServiceMissing("OutExtraRows");
     services.OutExtraRows(run, rows);
   };
+  return steps;
+}
+
+TGroupBreakSteps GroupsBreakSteps(TRF* run) {
+  TGroupBreakSteps steps = GroupsPadSteps(run);
+  TReportPart& part = *run->FCurPart;
   steps.CloseLevel = [run](std::int32_t level) { GroupsCloseLevel(run, level); };
   steps.FireLevelEvent = [run](std::int32_t level, bool last) {
     FireLevelEvent(run, level, last);
@@ -642,7 +659,11 @@ TGroupBreakSteps GroupsBreakSteps(TRF* run) {
 bool ChangeGroup(TRF* run, bool check) {
   TReportPart& part = *run->FCurPart;
   GroupsSaveTtls(part);
-  const bool done = ChangeGroup(part, check, run->FSubRowCounter, GroupsBreakSteps(run));
+  // Most rows break no level: only the padding of a short group may be
+  // needed to find that out, and the other steps are made for a break.
+  bool done = true;
+  if (!check || FindChangedLevel(part, run->FSubRowCounter, GroupsPadSteps(run)))
+    done = GroupsBreak(part, check, GroupsBreakSteps(run));
   if (part.FChangedLevel >= 0) part.FCurLevel = part.FChangedLevel;
   if (!done) {
     part.FStarted = true;

@@ -87,6 +87,41 @@ TEST(FloatToStr, FifteenDigitsAndTheSpecialValues) {
   for (const auto& c : cases) EXPECT_EQ(FloatToStr(c.value, LibraryFormatSettings()), c.text) << c.text;
 }
 
+// A double that stands for a short decimal shows that decimal without
+// printing its digits; its neighbours, the bounds of the fixed notation and
+// decimals of fifteen digits and more show what the two roundings give.
+TEST(FloatToStr, ShortDecimalsAndTheirNeighbours) {
+  struct Case {
+    double value;
+    const char* fifteen;   // FloatToStr
+    const char* fourteen;  // general format of precision 14
+  } cases[] = {
+      {1234.56, "1234.56", "1234.56"},
+      {-1234.5, "-1234.5", "-1234.5"},
+      {123456.785, "123456.785", "123456.785"},
+      {0.1 + 0.2, "0.3", "0.3"},
+      {0.001, "0.001", "0.001"},
+      {std::nextafter(0.001, 0.0), "0.001", "0.001"},
+      {0.0001, "0.0001", "0.0001"},
+      {std::nextafter(0.0001, 0.0), "0.0001", "0.0001"},
+      {0.00012345, "0.00012345", "0.00012345"},
+      {std::nextafter(1000.0, 0.0), "1000", "1000"},
+      {std::nextafter(1000.0, 2000.0), "1000", "1000"},
+      {999999999999999.0, "999999999999999", "1E15"},
+      {99999999999999.99, "100000000000000", "1E14"},
+      {12345678901234.5, "12345678901234.5", "12345678901235"},
+      {100000000000000.125, "100000000000000", "1E14"},
+      {4503599627370495.5, "4.5035996273705E15", "4.5035996273705E15"},
+      {1.0 / 7, "0.142857142857143", "0.14285714285714"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FloatToStr(c.value, LibraryFormatSettings()), c.fifteen) << c.fifteen;
+    EXPECT_EQ(FloatToStrF(c.value, TFloatFormat::ffGeneral, 14, 0, LibraryFormatSettings()),
+              c.fourteen)
+        << c.fourteen;
+  }
+}
+
 TEST(FloatToStrF, RoundsTheDecimalTextHalfUp) {
   struct Case {
     double value;
