@@ -57,16 +57,16 @@ int Relate(const Variant& a, const Variant& b) {
   }
 }
 
-// Which relations satisfy each comparison, one nibble per operator in the
-// order of TOperator (Equal first), one bit per relation (kLess first): a
-// shift and a mask instead of a jump through a table on every test.
-constexpr std::uint64_t kHoldingRelations =
-    0x2ull | (0xDull << 4) | (0x1ull << 8) | (0x3ull << 12) | (0x4ull << 16) | (0x6ull << 20);
-
 __attribute__((always_inline)) inline bool Holds(TOperator op, int relation) noexcept {
-  const unsigned which = static_cast<unsigned>(op) - static_cast<unsigned>(TOperator::Equal);
-  if (which > 5) return false;
-  return (kHoldingRelations >> (which * 4 + static_cast<unsigned>(relation - kLess))) & 1;
+  switch (op) {
+    case TOperator::Equal: return relation == kEqual;
+    case TOperator::NotEqual: return relation != kEqual;
+    case TOperator::Less: return relation == kLess;
+    case TOperator::LessEqual: return relation == kLess || relation == kEqual;
+    case TOperator::Greater: return relation == kGreater;
+    case TOperator::GreaterEqual: return relation == kGreater || relation == kEqual;
+    default: return false;
+  }
 }
 
 __attribute__((always_inline)) inline bool IsComparison(TOperator op) noexcept {
@@ -1540,7 +1540,9 @@ int TICode::Execute(TRunContext& ctx) {
       const bool holds = IsTrue(*--sp);
       Drop(*sp);
       if (holds) {
+        // Each way has its own jump to the next record.
         ++pc;
+        QEL_NEXT();
       } else {
         if (op->target < 0) UnresolvedJump();
         pc = op->target;
@@ -1680,7 +1682,13 @@ int TICode::Execute(TRunContext& ctx) {
       bool holds;
       if (test->a == op->a && sp + 1 < limit && test->target >= 0 &&
           StepIntegerLoop(op->op, vars[op->a], test->op, *test->k, holds)) {
-        pc = holds ? op->target + 1 : test->target;
+        // Two ways on, each with its own jump: the loop's next step starts
+        // as soon as the test is predicted, not when it is known.
+        if (holds) {
+          pc = op->target + 1;
+          QEL_NEXT();
+        }
+        pc = test->target;
         QEL_NEXT();
       }
       at = op->index + 1;
@@ -1722,7 +1730,9 @@ int TICode::Execute(TRunContext& ctx) {
       bool holds = Compare(op->op, sp[-1], vars[op->a]);
       Drop(*--sp);
       if (holds) {
+        // Each way has its own jump to the next record.
         ++pc;
+        QEL_NEXT();
       } else {
         at = op->index + 2;
         if (op->target < 0) UnresolvedJump();
@@ -1806,7 +1816,9 @@ int TICode::Execute(TRunContext& ctx) {
       Drop(*--sp);
       Drop(*--sp);
       if (holds) {
+        // Each way has its own jump to the next record.
         ++pc;
+        QEL_NEXT();
       } else {
         if (op->target < 0) UnresolvedJump();
         pc = op->target;
@@ -1850,7 +1862,9 @@ int TICode::Execute(TRunContext& ctx) {
       if (sp + 1 >= limit) StackOverflow();
       at = op->index + 2;
       if (Compare(op->op, *left, *op->k)) {
+        // Each way has its own jump to the next record.
         ++pc;
+        QEL_NEXT();
       } else {
         at = op->index + 3;
         if (op->target < 0) UnresolvedJump();
