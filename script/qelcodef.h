@@ -313,18 +313,16 @@ __attribute__((always_inline)) inline void CopyInto(Variant& slot, const Variant
   }
 }
 
-// slot := value, which is left empty.
+// slot := value, which is left empty: the value's type and payload move as
+// they are (a text's reference with them), whatever the type.
 __attribute__((always_inline)) inline void MoveInto(Variant& slot, Variant& value) {
-  switch (value.VarType()) {
-    case varEmpty: case varInteger: case varInt64: case varDouble: case varBoolean:
-      CopyInto(slot, value);
-      new (&value) Variant();
-      return;
-    default:
-      Drop(slot);
-      slot.Swap(value);
-      return;
+  if (&slot == &value) {
+    Drop(slot);
+    return;
   }
+  if (!IsPlain(slot.VarType())) slot.Clear();
+  new (&slot) Variant(std::move(value));
+  new (&value) Variant();
 }
 
 }  // namespace qel

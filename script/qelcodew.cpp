@@ -987,6 +987,69 @@ __attribute__((always_inline)) inline void Step(TOperator op, Variant& v) {
   ApplyUnaryOperator(op, v, v);
 }
 
+// The step and the test of a counting loop whose variable and limit are
+// 32-bit integers, the test reading the variable just stepped: the variable
+// stepped in place, and whether the test holds, as Step and Compare give
+// them. False, and nothing changed, where those must decide (another type,
+// a step that would leave 32 bits).
+__attribute__((always_inline)) inline bool StepIntegerLoop(TOperator step, Variant& v,
+                                                           TOperator test,
+                                                           const Variant& limit,
+                                                           bool& holds) noexcept {
+  if (v.VarType() != varInteger || limit.VarType() != varInteger) return false;
+  std::int32_t x = v.RawInteger();
+  if (step == TOperator::Inc) {
+    if (x == INT32_MAX) return false;
+    ++x;
+  } else {
+    if (x == INT32_MIN) return false;
+    --x;
+  }
+  new (&v) Variant(x);  // an integer already: nothing to release
+  const std::int32_t y = limit.RawInteger();
+  holds = Holds(test, x < y ? kLess : (x > y ? kGreater : kEqual));
+  return true;
+}
+
+// x := x op2 (a op k) for a float constant k and a float x, as
+// AccumulateFloat gives it (the integer way never takes a float constant):
+// x in place. False, and nothing changed, where the general steps decide.
+__attribute__((always_inline)) inline bool AccumulateFloatConstant(TOperator op, const Variant& a,
+                                                                   const Variant& k,
+                                                                   TOperator op2,
+                                                                   Variant& x) noexcept {
+  if (k.VarType() != varDouble || x.VarType() != varDouble || !IsNumber(a.VarType()))
+    return false;
+  double e, r;
+  if (!FloatArithmetic(op, FloatOf(a), k.RawDouble(), e) ||
+      !FloatArithmetic(op2, x.RawDouble(), e, r))
+    return false;
+  new (&x) Variant(r);  // a float already: nothing to release
+  return true;
+}
+
+// x := x op2 (a op k) where a, k and x are 32-bit integers, as
+// AccumulateInteger gives it: x in place. False, and nothing changed,
+// where AccumulateInteger or the general steps decide.
+__attribute__((always_inline)) inline bool AccumulateInteger32(TOperator op, const Variant& a,
+                                                               const Variant& k,
+                                                               TOperator op2,
+                                                               Variant& x) noexcept {
+  if (a.VarType() != varInteger || k.VarType() != varInteger || x.VarType() != varInteger)
+    return false;
+  if (op2 != TOperator::Add && op2 != TOperator::Subtract && op2 != TOperator::Multiply)
+    return false;
+  std::int64_t e, r;
+  bool wideE, wideR;
+  if (!IntegerArithmetic(op, a.RawInteger(), k.RawInteger(), false, e, wideE) ||
+      !IntegerArithmetic(op2, x.RawInteger(), e, wideE, r, wideR))
+    return false;
+  // x holds an integer: nothing to release.
+  if (wideR) new (&x) Variant(r);
+  else new (&x) Variant(static_cast<std::int32_t>(r));
+  return true;
+}
+
 // Whether a condition holds (tiIf), by the Variant's boolean conversion.
 __attribute__((always_inline)) inline bool IsTrue(const Variant& v) {
   if (v.VarType() == varBoolean) return v.RawBoolean();
@@ -1016,14 +1079,16 @@ inline Variant* FieldSlot(TFieldItem* field, TObject* self) {
   return nullptr;
 }
 
+// The call handler of compiled code, known once.
+const void* const compiledCallHandler = MethodOf<&TCodeItem::Call>(nullptr).Code;
+
 // The compiled code an entry runs, when the entry's handler is nothing but
 // that code's call handler (so calling it straight is calling the entry);
 // nil otherwise.
 inline TCodeItem* CompiledCodeOf(const TEntryItem* entry) noexcept {
-  static const void* const handler = MethodOf<&TCodeItem::Call>(nullptr).Code;
   if (entry->CallProc) return nullptr;
   const TMethod& method = entry->OnCallCall.Method();
-  return method.Code == handler ? static_cast<TCodeItem*>(method.Data) : nullptr;
+  return method.Code == compiledCallHandler ? static_cast<TCodeItem*>(method.Data) : nullptr;
 }
 
 // A var argument: the caller's item, and the caller's own variable when it
@@ -1475,7 +1540,9 @@ int TICode::Execute(TRunContext& ctx) {
       const bool holds = IsTrue(*--sp);
       Drop(*sp);
       if (holds) {
+        // Each way has its own jump to the next record.
         ++pc;
+        QEL_NEXT();
       } else {
         if (op->target < 0) UnresolvedJump();
         pc = op->target;
@@ -1610,10 +1677,22 @@ int TICode::Execute(TRunContext& ctx) {
       pc = op->target;
       QEL_NEXT();
     QEL_CASE(rStepVarLoop): {
-      at = op->index + 1;
-      Step(op->op, vars[op->a]);
       // What the test's record does, without going there first.
       const RunOp* test = ops + op->target;
+      bool holds;
+      if (test->a == op->a && sp + 1 < limit && test->target >= 0 &&
+          StepIntegerLoop(op->op, vars[op->a], test->op, *test->k, holds)) {
+        // Two ways on, each with its own jump: the loop's next step starts
+        // as soon as the test is predicted, not when it is known.
+        if (holds) {
+          pc = op->target + 1;
+          QEL_NEXT();
+        }
+        pc = test->target;
+        QEL_NEXT();
+      }
+      at = op->index + 1;
+      Step(op->op, vars[op->a]);
       at = test->index;
       if (sp + 1 >= limit) StackOverflow();
       at = test->index + 2;
@@ -1651,7 +1730,9 @@ int TICode::Execute(TRunContext& ctx) {
       bool holds = Compare(op->op, sp[-1], vars[op->a]);
       Drop(*--sp);
       if (holds) {
+        // Each way has its own jump to the next record.
         ++pc;
+        QEL_NEXT();
       } else {
         at = op->index + 2;
         if (op->target < 0) UnresolvedJump();
@@ -1681,7 +1762,9 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_CASE(rVarConstTwoAcc): {
       if (sp == limit) StackOverflow();
       at = op->index + 2;
-      if (AccumulateInteger(op->op, vars[op->a], *op->k, op->op2, vars[op->target]) ||
+      if (AccumulateInteger32(op->op, vars[op->a], *op->k, op->op2, vars[op->target]) ||
+          AccumulateFloatConstant(op->op, vars[op->a], *op->k, op->op2, vars[op->target]) ||
+          AccumulateInteger(op->op, vars[op->a], *op->k, op->op2, vars[op->target]) ||
           AccumulateFloat(op->op, vars[op->a], *op->k, op->op2, vars[op->target])) {
         ++pc;
         QEL_NEXT();
@@ -1733,7 +1816,9 @@ int TICode::Execute(TRunContext& ctx) {
       Drop(*--sp);
       Drop(*--sp);
       if (holds) {
+        // Each way has its own jump to the next record.
         ++pc;
+        QEL_NEXT();
       } else {
         if (op->target < 0) UnresolvedJump();
         pc = op->target;
@@ -1777,7 +1862,9 @@ int TICode::Execute(TRunContext& ctx) {
       if (sp + 1 >= limit) StackOverflow();
       at = op->index + 2;
       if (Compare(op->op, *left, *op->k)) {
+        // Each way has its own jump to the next record.
         ++pc;
+        QEL_NEXT();
       } else {
         at = op->index + 3;
         if (op->target < 0) UnresolvedJump();

@@ -290,5 +290,40 @@ TEST(InterpreterTest, OperatorRoutines) {
   }
 }
 
+// Each comparison against each relation of its operands, for the integer,
+// float, mixed and text paths (the operands below, equal and above).
+TEST(InterpreterTest, ComparisonsHoldForTheirRelations) {
+  struct Case {
+    TOperator op;
+    bool below, equal, above;
+  };
+  const Case cases[] = {
+      {TOperator::Equal, false, true, false},      {TOperator::NotEqual, true, false, true},
+      {TOperator::Less, true, false, false},       {TOperator::LessEqual, true, true, false},
+      {TOperator::Greater, false, false, true},    {TOperator::GreaterEqual, false, true, true},
+  };
+  struct Operands {
+    Variant low, high;
+  };
+  const Operands kinds[] = {
+      {Variant(3), Variant(5)},
+      {Variant(2.5), Variant(7.25)},
+      {Variant(3), Variant(3.5)},
+      {Variant(std::int64_t{1} << 40), Variant((std::int64_t{1} << 40) + 1)},
+      {Variant("abc"), Variant("abd")},
+  };
+  for (const Case& c : cases) {
+    for (const Operands& k : kinds) {
+      Variant r;
+      ApplyOperator(c.op, r, k.low, k.high);
+      EXPECT_EQ(r.AsBoolean(), c.below) << OperatorName(c.op) << " " << VarToStr(k.low);
+      ApplyOperator(c.op, r, k.low, k.low);
+      EXPECT_EQ(r.AsBoolean(), c.equal) << OperatorName(c.op) << " " << VarToStr(k.low);
+      ApplyOperator(c.op, r, k.high, k.low);
+      EXPECT_EQ(r.AsBoolean(), c.above) << OperatorName(c.op) << " " << VarToStr(k.low);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qel::test
