@@ -22,13 +22,19 @@ using namespace std::string_view_literals;
 
 namespace {
 
-// Calls each for every character of the text, with the break text in place
-// of CR LF, a lone LF or a lone CR.
+// Calls each for every character of the text from its first special one on,
+// with the break text in place of CR LF, a lone LF or a lone CR. Most cell
+// texts hold nothing to escape: they come back as they are, and the plain
+// run before the first special character is copied whole.
 template <typename Each>
-std::string EscapeMarkupText(const std::string& text, const std::string& lineBreak, Each each) {
+std::string EscapeMarkupText(const std::string& text, std::string_view special,
+                             const std::string& lineBreak, Each each) {
+  const size_t first = text.find_first_of(special.data(), 0, special.size());
+  if (first == std::string::npos) return text;
   std::string out;
   out.reserve(text.size() + text.size() / 8);
-  for (size_t i = 0; i < text.size(); ++i) {
+  out.append(text, 0, first);
+  for (size_t i = first; i < text.size(); ++i) {
     const char c = text[i];
     if (c == '\r' || c == '\n') {
       if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
@@ -44,7 +50,8 @@ std::string EscapeMarkupText(const std::string& text, const std::string& lineBre
 
 std::string HTMLEscapeText(const std::string& text, const std::string& lineBreak,
                            bool blankAsNbsp) {
-  return EscapeMarkupText(text, lineBreak, [blankAsNbsp](std::string& out, char c) {
+  const std::string_view special = blankAsNbsp ? "\r\n&< "sv : "\r\n&<"sv;
+  return EscapeMarkupText(text, special, lineBreak, [blankAsNbsp](std::string& out, char c) {
     if (c == '&')
       out += "&amp;";
     else if (c == '<')
@@ -57,7 +64,7 @@ std::string HTMLEscapeText(const std::string& text, const std::string& lineBreak
 }
 
 std::string RTFEscapeText(const std::string& text) {
-  return EscapeMarkupText(text, "\\par ", [](std::string& out, char c) {
+  return EscapeMarkupText(text, "\r\n\\{}"sv, "\\par ", [](std::string& out, char c) {
     if (c == '\\' || c == '{' || c == '}') out += '\\';
     out += c;
   });

@@ -16,11 +16,20 @@ TEST(LirnCellMarkup, HtmlEscapingIsOnePass) {
   EXPECT_EQ(HTMLEscapeText("1\r\n2\n3\r4\n\r5", "|", false), "1|2|3|4||5");
   EXPECT_EQ(HTMLEscapeText("&amp;", "", false), "&amp;amp;");
   EXPECT_EQ(HTMLEscapeText("", "<br/>", true), "");
+  // Texts with nothing to escape come back whole, blanks only kept where no
+  // non-breaking space is asked for; the escaping starts at the first
+  // special character however late it comes.
+  EXPECT_EQ(HTMLEscapeText("plain \xCF\xF0\xE8\xEC\xE5\xF0", "<br/>", false),
+            "plain \xCF\xF0\xE8\xEC\xE5\xF0");
+  EXPECT_EQ(HTMLEscapeText("two words", "<br/>", true), "two&nbsp;words");
+  EXPECT_EQ(HTMLEscapeText("abcdefgh\n", "<br/>", false), "abcdefgh<br/>");
 }
 
 TEST(LirnCellMarkup, RtfEscaping) {
   EXPECT_EQ(RTFEscapeText("a{b}\\c\r\nd"), "a\\{b\\}\\\\c\\par d");
   EXPECT_EQ(RTFEscapeText("1\n2\r3"), "1\\par 2\\par 3");
+  EXPECT_EQ(RTFEscapeText("plain <&> text"), "plain <&> text");
+  EXPECT_EQ(RTFEscapeText("abcdefgh}"), "abcdefgh\\}");
 }
 
 TEST(LirnCellMarkup, FixCutEntityCompletesOrDrops) {
