@@ -203,18 +203,11 @@ void TRecordStore::Delete(int index) {
 }
 
 void TRecordStore::Clear() {
-  order_.clear();
+  Recycle();
   order_.shrink_to_fit();
-  blocks_.clear();
   blocks_.shrink_to_fit();
-  pos_.clear();
   pos_.shrink_to_fit();
   chunks_.clear();
-  filling_ = 0;
-  validUpTo_ = 0;
-  tracking_ = false;
-  liveBytes_ = 0;
-  wasteBytes_ = 0;
 }
 
 void TRecordStore::Recycle() {
