@@ -22,25 +22,72 @@ using namespace std::string_view_literals;
 
 namespace {
 
-// Calls each for every character of the text from its first special one on,
-// with the break text in place of CR LF, a lone LF or a lone CR. Most cell
-// texts hold nothing to escape: they come back as they are, and the plain
-// run before the first special character is copied whole.
-template <typename Each>
-std::string EscapeMarkupText(const std::string& text, std::string_view special,
-                             const std::string& lineBreak, Each each) {
-  const size_t first = text.find_first_of(special.data(), 0, special.size());
-  if (first == std::string::npos) return text;
-  std::string out;
-  out.reserve(text.size() + text.size() / 8);
-  out.append(text, 0, first);
-  for (size_t i = first; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '\r' || c == '\n') {
-      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      out += lineBreak;
+// The characters an escape looks for, as a table: every cell text of a
+// report is scanned for them, and a look-up per character costs less than
+// a search of the set.
+class TSpecialChars {
+public:
+  constexpr explicit TSpecialChars(std::string_view chars) {
+    for (const char c : chars) FIs[static_cast<unsigned char>(c)] = true;
+  }
+  bool Is(char c) const { return FIs[static_cast<unsigned char>(c)]; }
+  // The first special character from p on, or end.
+  const char* Find(const char* p, const char* end) const {
+    while (p != end && !Is(*p)) ++p;
+    return p;
+  }
+
+private:
+  std::array<bool, 256> FIs{};
+};
+
+constexpr TSpecialChars kHtmlSpecial("\r\n&<"sv);
+constexpr TSpecialChars kHtmlSpecialBlank("\r\n&< "sv);
+constexpr TSpecialChars kRtfSpecial("\r\n\\{}"sv);
+
+// The text with each special character but the line ends put as its
+// replacement gives it, and the break text in place of CR LF, a lone LF or
+// a lone CR. Most cell texts hold nothing to escape: they come back as they
+// are. Otherwise the size of the result is counted first and the result
+// written into room made once, as cell texts are short and appends would
+// cost more than the characters.
+template <typename Replacement>
+std::string EscapeMarkupText(const std::string& text, const TSpecialChars& special,
+                             std::string_view lineBreak, Replacement replacement) {
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* const first = special.Find(begin, end);
+  if (first == end) return text;
+  const auto isLineEnd = [](char c) { return c == '\r' || c == '\n'; };
+  size_t size = static_cast<size_t>(first - begin);
+  for (const char* p = first; p != end; ++p) {
+    const char c = *p;
+    if (!special.Is(c)) {
+      ++size;
+    } else if (isLineEnd(c)) {
+      if (c == '\r' && p + 1 != end && p[1] == '\n') ++p;
+      size += lineBreak.size();
     } else {
-      each(out, c);
+      size += replacement(c).size();
+    }
+  }
+  std::string out(size, '\0');
+  char* put = out.data();
+  std::memcpy(put, begin, static_cast<size_t>(first - begin));
+  put += first - begin;
+  const auto putPiece = [&put](std::string_view piece) {
+    std::memcpy(put, piece.data(), piece.size());
+    put += piece.size();
+  };
+  for (const char* p = first; p != end; ++p) {
+    const char c = *p;
+    if (!special.Is(c)) {
+      *put++ = c;
+    } else if (isLineEnd(c)) {
+      if (c == '\r' && p + 1 != end && p[1] == '\n') ++p;
+      putPiece(lineBreak);
+    } else {
+      putPiece(replacement(c));
     }
   }
   return out;
@@ -50,23 +97,16 @@ std::string EscapeMarkupText(const std::string& text, std::string_view special,
 
 std::string HTMLEscapeText(const std::string& text, const std::string& lineBreak,
                            bool blankAsNbsp) {
-  const std::string_view special = blankAsNbsp ? "\r\n&< "sv : "\r\n&<"sv;
-  return EscapeMarkupText(text, special, lineBreak, [blankAsNbsp](std::string& out, char c) {
-    if (c == '&')
-      out += "&amp;";
-    else if (c == '<')
-      out += "&lt;";
-    else if (c == ' ' && blankAsNbsp)
-      out += "&nbsp;";
-    else
-      out += c;
-  });
+  // Only the special characters come to the replacement.
+  return EscapeMarkupText(text, blankAsNbsp ? kHtmlSpecialBlank : kHtmlSpecial, lineBreak,
+                          [](char c) {
+                            return c == '&' ? "&amp;"sv : c == '<' ? "&lt;"sv : "&nbsp;"sv;
+                          });
 }
 
 std::string RTFEscapeText(const std::string& text) {
-  return EscapeMarkupText(text, "\r\n\\{}"sv, "\\par ", [](std::string& out, char c) {
-    if (c == '\\' || c == '{' || c == '}') out += '\\';
-    out += c;
+  return EscapeMarkupText(text, kRtfSpecial, "\\par "sv, [](char c) {
+    return c == '\\' ? "\\\\"sv : c == '{' ? "\\{"sv : "\\}"sv;
   });
 }
 

@@ -23,6 +23,10 @@ TEST(LirnCellMarkup, HtmlEscapingIsOnePass) {
             "plain \xCF\xF0\xE8\xEC\xE5\xF0");
   EXPECT_EQ(HTMLEscapeText("two words", "<br/>", true), "two&nbsp;words");
   EXPECT_EQ(HTMLEscapeText("abcdefgh\n", "<br/>", false), "abcdefgh<br/>");
+  // Special characters side by side, at both ends, and a break text longer
+  // than what it replaces: the result is sized before it is written.
+  EXPECT_EQ(HTMLEscapeText("&&< x\r\n\r", "<br/>", true), "&amp;&amp;&lt;&nbsp;x<br/><br/>");
+  EXPECT_EQ(HTMLEscapeText("\r\n", "", false), "");
 }
 
 TEST(LirnCellMarkup, RtfEscaping) {
@@ -30,6 +34,7 @@ TEST(LirnCellMarkup, RtfEscaping) {
   EXPECT_EQ(RTFEscapeText("1\n2\r3"), "1\\par 2\\par 3");
   EXPECT_EQ(RTFEscapeText("plain <&> text"), "plain <&> text");
   EXPECT_EQ(RTFEscapeText("abcdefgh}"), "abcdefgh\\}");
+  EXPECT_EQ(RTFEscapeText("{}\\\r\n\n"), "\\{\\}\\\\\\par \\par ");
 }
 
 TEST(LirnCellMarkup, FixCutEntityCompletesOrDrops) {
