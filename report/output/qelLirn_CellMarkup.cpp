@@ -245,6 +245,17 @@ void HtmlGridCellOfStyle(std::string& out, const std::string& text,
   PutHtmlCell(out, text, attributes, style, false);
 }
 
+void HtmlCellHead(std::string& head, const std::string& attributes, const TRepStyle& style) {
+  head.clear();
+  PutHtmlCell(head, std::string(), attributes, style, false);
+}
+
+void HtmlCellAfterHead(std::string& out, const std::string& head, const std::string& text,
+                       bool blankAsBreak) {
+  out += head;
+  out += blankAsBreak && IsBlankText(text) ? "<BR>"sv : std::string_view(text);
+}
+
 void OdsCell(std::string& out, const std::string& text, const std::string& attributes,
              std::int32_t coveredAfter, const TCellProp& props, TRepStyles& styles,
              std::int32_t coveredBefore, bool typedValues, bool inGroupHead) {
@@ -317,16 +328,20 @@ char* PutRtfInt(char* put, std::int32_t value) {
 
 }  // namespace
 
-char* PutRTFFontMarkup(char* put, const TTextSizes& sizes, const std::string& fontName,
-                       std::int32_t size, std::int32_t style) {
+char* PutRTFFontNumberMarkup(char* put, std::int32_t number, std::int32_t size,
+                             std::int32_t style) {
   if (style & 1) put = PutRtfWord(put, "\\b"sv);
   if (style & 2) put = PutRtfWord(put, "\\i"sv);
   if (style & 8) put = PutRtfWord(put, "\\ul"sv);
   put = PutRtfWord(put, "\\f"sv);
-  const std::int32_t number = sizes.FontNumberOfName(fontName);
   if (number >= 0) put = PutRtfInt(put, number);
   put = PutRtfWord(put, "\\fs"sv);
   return PutRtfInt(put, size);
+}
+
+char* PutRTFFontMarkup(char* put, const TTextSizes& sizes, const std::string& fontName,
+                       std::int32_t size, std::int32_t style) {
+  return PutRTFFontNumberMarkup(put, sizes.FontNumberOfName(fontName), size, style);
 }
 
 void RTFFontMarkup(const TTextSizes& sizes, std::string& out, const std::string& fontName,

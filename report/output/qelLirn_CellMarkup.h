@@ -60,6 +60,14 @@ void OdsCellOfStyle(std::string& out, const std::string& text, const std::string
                     std::int32_t coveredAfter, const TCellProp& props, const TRepStyle& style,
                     std::int32_t coveredBefore, bool typedValues, bool inGroupHead);
 
+// An HTML cell in two pieces, for a writer that keeps the first: the
+// opening tag up to the text ("<td", class, attributes, ">"), made into
+// head, and the cell of such a head with its text (blankAsBreak as
+// HtmlCell writes it, else as HtmlGridCell does).
+void HtmlCellHead(std::string& head, const std::string& attributes, const TRepStyle& style);
+void HtmlCellAfterHead(std::string& out, const std::string& head, const std::string& text,
+                       bool blankAsBreak);
+
 // "\\b", "\\i" and "\\ul" of the style bits, the RTF font number of the name
 // (none when it has no entry) and the size in half points.
 void RTFFontMarkup(const TTextSizes& sizes, std::string& out, const std::string& fontName,
@@ -74,6 +82,9 @@ constexpr std::size_t kRTFCellIndentsRoom = 48;
 char* PutRTFFontMarkup(char* put, const TTextSizes& sizes, const std::string& fontName,
                        std::int32_t size, std::int32_t style);
 char* PutRTFCellIndents(char* put, const std::array<std::int16_t, 4>& margins);
+// The font words with the font's number already looked up (below 0: none).
+char* PutRTFFontNumberMarkup(char* put, std::int32_t number, std::int32_t size,
+                             std::int32_t style);
 
 // ---- Paragraph and page words ---------------------------------------------------
 

@@ -50,6 +50,20 @@ const TRepStyle& CellStyle(TVirRow& row, TVirCell& cell, const TCellProp& props)
   return *style;
 }
 
+// The cell's opening tag for the style and the attributes, made again only
+// when they changed since the cell's last write: a body row written record
+// after record opens its cells the same way every time.
+const std::string& CellHtmlHead(TVirCell& cell, const TRepStyle& style,
+                                const std::string& attributes) {
+  if (cell.HtmlHead.empty() || style.Name != cell.HtmlHeadStyle ||
+      attributes != cell.HtmlHeadAttributes) {
+    HtmlCellHead(cell.HtmlHead, attributes, style);
+    cell.HtmlHeadStyle = style.Name;
+    cell.HtmlHeadAttributes = attributes;
+  }
+  return cell.HtmlHead;
+}
+
 // A spanning cell is written in the first row of its span and afterwards
 // only counted, a row's levels at a time.
 void CountSpanningWrite(const TVirRow& row, TVirCell& cell) {
@@ -100,7 +114,8 @@ void WriteHtmlRow(TVirRow& row, std::string& out) {
         if (!attributes.empty()) attributes += ' ';
         RowSpanAttr(attributes, false, rows);
       }
-      HtmlCellOfStyle(out, cell.CellText(), attributes, CellStyle(row, cell, cell.CellProps()));
+      const TRepStyle& style = CellStyle(row, cell, cell.CellProps());
+      HtmlCellAfterHead(out, CellHtmlHead(cell, style, attributes), cell.CellText(), true);
     }
     CountSpanningWrite(row, cell);
   }
@@ -395,7 +410,7 @@ void WriteOneGridCell(TVirRow& row, std::string& out, TVirCell& cell, const std:
                       std::int32_t coveredAfter, std::int32_t coveredBefore) {
   const TRepStyle& style = CellStyle(row, cell, props);
   if (row.RepType == rtHExcel) {
-    HtmlGridCellOfStyle(out, text, attributes, style);
+    HtmlCellAfterHead(out, CellHtmlHead(cell, style, attributes), text, false);
     return;
   }
   // Only the typed value differs from the props, and it takes no part in
@@ -703,35 +718,62 @@ std::int32_t RtfCellRight(const TVirRow& row, const TVirCell& cell) {
   return ColumnRightEdge(row, cell.LastCol) - cell.RightSepWidth / 2;
 }
 
-// Written straight into room made in the text, a colour's reference (as
-// TRepColors::AppendColorRef spells it) included.
-void WriteRtfCellParagraph(TVirRow& row, std::string& cells, const std::string& text,
-                           const TCellProp& props) {
+// The opening of a cell's paragraph: alignment, indents, the colour's
+// reference (as TRepColors::AppendColorRef spells it), the font words and
+// the blank before the text.
+void PutRtfParagraphHead(std::string& head, const TVirCell::TRtfHeadKey& key) {
   static constexpr std::string_view kColor = "\\cf"sv;
-  static constexpr std::string_view kEnd = "\\cell}"sv;
-  static constexpr size_t kColorRoom = kColor.size() + 12;
   const std::string_view align =
-      props.HAlign == haLeft ? "{\\ql"sv : props.HAlign == haRight ? "{\\qr"sv : "{\\qc"sv;
-  const size_t start = cells.size();
-  cells.resize(start + align.size() + kRTFCellIndentsRoom + kColorRoom + kRTFFontMarkupRoom + 1 +
-               text.size() + kEnd.size());
-  char* put = cells.data() + start;
+      key.HAlign == haLeft ? "{\\ql"sv : key.HAlign == haRight ? "{\\qr"sv : "{\\qc"sv;
+  char text[8 + kRTFCellIndentsRoom + kColor.size() + 12 + kRTFFontMarkupRoom + 1];
+  char* put = text;
   const auto putPiece = [&put](std::string_view piece) {
     std::memcpy(put, piece.data(), piece.size());
     put += piece.size();
   };
   putPiece(align);
-  put = PutRTFCellIndents(put, props.Margin);
-  if (IsRtfColor(props.FontColor) && row.Colors) {
+  put = PutRTFCellIndents(put, key.Margin);
+  if (key.Coloured) {
     putPiece(kColor);
-    put = std::to_chars(put, put + 12, row.Colors->IndexOf(props.FontColor)).ptr;
+    put = std::to_chars(put, put + 12, key.ColorNumber).ptr;
   }
-  if (row.Sizes)
-    put = PutRTFFontMarkup(put, *row.Sizes, props.FontName, props.FontSize, props.FontStyle);
+  if (key.Sized) put = PutRTFFontNumberMarkup(put, key.FontNumber, key.FontSize, key.FontStyle);
   *put++ = ' ';
-  putPiece(text);
-  putPiece(kEnd);
-  cells.resize(static_cast<size_t>(put - cells.data()));
+  head.assign(text, static_cast<size_t>(put - text));
+}
+
+TVirCell::TRtfHeadKey RtfParagraphHeadKey(const TVirRow& row, const TCellProp& props) {
+  TVirCell::TRtfHeadKey key;
+  key.HAlign = props.HAlign;
+  key.Margin = props.Margin;
+  key.Coloured = IsRtfColor(props.FontColor) && row.Colors;
+  if (key.Coloured) key.ColorNumber = row.Colors->IndexOf(props.FontColor);
+  key.Sized = row.Sizes != nullptr;
+  if (key.Sized) {
+    key.FontNumber = row.Sizes->FontNumberOfName(props.FontName);
+    key.FontSize = props.FontSize;
+    key.FontStyle = props.FontStyle;
+  }
+  return key;
+}
+
+void PutRtfParagraph(std::string& cells, const std::string& head, const std::string& text) {
+  cells += head;
+  cells += text;
+  cells += "\\cell}"sv;
+}
+
+// A body row written record after record opens its cells' paragraphs the
+// same way every time: the opening is made again only when what it is made
+// of changed.
+void WriteRtfCellParagraph(TVirRow& row, TVirCell& cell, std::string& cells,
+                           const std::string& text, const TCellProp& props) {
+  const TVirCell::TRtfHeadKey key = RtfParagraphHeadKey(row, props);
+  if (cell.RtfHead.empty() || !(key == cell.RtfHeadKey)) {
+    PutRtfParagraphHead(cell.RtfHead, key);
+    cell.RtfHeadKey = key;
+  }
+  PutRtfParagraph(cells, cell.RtfHead, text);
 }
 
 void WriteRtfCellDefinition(TVirRow& row, std::string& defs, std::int32_t right,
@@ -775,9 +817,11 @@ void WriteRtfCellDefinitionOnce(TVirRow& row, TVirCell& cell, std::string& defs,
   defs += cell.RtfDef;
 }
 
+// A merged cell has no cell of its own to keep its paragraph's opening.
 void WriteRtfCell(TVirRow& row, std::string& cells, std::string& defs, std::int32_t right,
                   const std::string& text, const TCellProp& props) {
-  WriteRtfCellParagraph(row, cells, text, props);
+  PutRtfParagraphHead(row.Scratch3, RtfParagraphHeadKey(row, props));
+  PutRtfParagraph(cells, row.Scratch3, text);
   WriteRtfCellDefinition(row, defs, right, props);
 }
 
@@ -855,7 +899,7 @@ void WriteRtfRow(TVirRow& row, std::string& out) {
     RtfMergedGap(row, out, lastCol, cell.FirstCol, i);
     if (CellRowSpan(row, cell) > 1) row.Scratch2 += cell.PartsWritten > 0 ? "\\clvmrg" : "\\clvmgf";
     const TCellProp& props = cell.CellProps();
-    WriteRtfCellParagraph(row, out, cell.CellText(), props);
+    WriteRtfCellParagraph(row, cell, out, cell.CellText(), props);
     WriteRtfCellDefinitionOnce(row, cell, row.Scratch2, RtfCellRight(row, cell), props);
     lastCol = cell.LastCol;
     CountSpanningWrite(row, cell);

@@ -133,6 +133,11 @@ public:
   // before it is used, so that a row written record after record finds its
   // styles without a search.
   int StyleIndex = -1;
+  // HTML and Excel-HTML: the cell's opening tag up to its text as last
+  // written, with the style name and the attributes it was made of.
+  std::string HtmlHead;
+  std::string HtmlHeadStyle;
+  std::string HtmlHeadAttributes;
   // RTF: the cell's part of the row definition as last written, with what
   // it was made of; a body row written record after record makes the same
   // piece every time.
@@ -146,6 +151,22 @@ public:
   };
   TRtfDefKey RtfDefKey;
   std::string RtfDef;
+  // RTF: the opening of the cell's paragraph as last written, up to its
+  // text, with what it was made of. The numbers of the font and the colour
+  // are part of it: the document's tables may move them between writes.
+  struct TRtfHeadKey {
+    THAlign HAlign = haNoSet;
+    std::array<std::int16_t, 4> Margin{};
+    bool Coloured = false;
+    std::int32_t ColorNumber = 0;
+    bool Sized = false;
+    std::int32_t FontNumber = 0;
+    std::int32_t FontSize = 0;
+    std::int32_t FontStyle = 0;
+    bool operator==(const TRtfHeadKey&) const = default;
+  };
+  TRtfHeadKey RtfHeadKey;
+  std::string RtfHead;
 };
 
 using TRowWriter = void (*)(TVirRow& row, std::string& out);

@@ -119,6 +119,33 @@ TEST_F(RowWriterTest, HtmlRowsOpenALevelPerRowAndSpanColumnsAndRows) {
   EXPECT_EQ(Write(), "");
 }
 
+TEST_F(RowWriterTest, HtmlCellsFollowTheirStyleAndAttributesFromWriteToWrite) {
+  for (const TRepType type : {rtHTML, rtHExcel}) {
+    SCOPED_TRACE(type);
+    TVirRow& row = MakeRow(type, {100});
+    TCellProp& props = NewProps();
+    Add(0, 0, "x", &props);
+    row.FinishLayout();
+    EXPECT_EQ(Write(), "<tr><td class=r0>x");
+    props.HAlign = haRight;
+    EXPECT_EQ(Write(), "<tr><td class=r1>x");
+    props.HAlign = haNoSet;
+    EXPECT_EQ(Write(), "<tr><td class=r0>x");
+    // The styles made anew: the record's style now stands second and is named so.
+    props.FontSize = 30;
+    styles_->Clear();
+    styles_->AddFix("td", "", false);
+    EXPECT_EQ(Write(), "<tr><td class=r1>x");
+    if (type == rtHExcel) {
+      props.ExcelFormula = "=1+1";
+      EXPECT_EQ(Write(), "<tr><td class=r1 x:fmla=\"=1+1\">x");
+    } else {
+      texts_.back() = " ";
+      EXPECT_EQ(Write(), "<tr><td class=r1><BR>");
+    }
+  }
+}
+
 TEST_F(RowWriterTest, HtmlSpanningCellIsWrittenOnceThenCounted) {
   TVirRow& row = MakeRow(rtHTML, {100, 100});
   TVirCellDef span;
@@ -419,6 +446,30 @@ TEST_F(RowWriterTest, RtfCellsThenTheRowDefinition) {
             "{\\qc\\f0\\fs20 x\\cell}{\\ql\\li20\\sa40 \\cf0\\b\\f0\\fs20 y\\cell}"
             "{\\trowd \\clvertalc    \\cellx1000 "
             "\\cltxbtlr\\clvertalb\\clcbpat1    \\cellx1480 \\row}");
+}
+
+// A template writes record after record; what a cell's opening is made of
+// may change between two writes, and the next write shows the change.
+TEST_F(RowWriterTest, RtfCellsFollowTheirPropsAndFontNumbersFromWriteToWrite) {
+  TVirRow& row = MakeRow(rtRTF, {1000});
+  sizes_.AddFontName("Arial");
+  TCellProp& props = NewProps();
+  props.FontName = "Arial";
+  props.FontSize = 20;
+  Add(0, 0, "x", &props);
+  row.FinishLayout();
+  const std::string definition = "{\\trowd \\clvertalc    \\cellx1000 \\row}";
+  EXPECT_EQ(Write(), "{\\qc\\f0\\fs20 x\\cell}" + definition);
+  props.HAlign = haRight;
+  props.Margin = {-1, 30, -1, -1};
+  props.FontColor = 255;
+  props.FontStyle = 2;
+  EXPECT_EQ(Write(), "{\\qr\\sb30 \\cf0\\i\\f0\\fs20 x\\cell}" + definition);
+  // Another font put in front of the table moves the cell's font to 1.
+  sizes_.FindOrAdd("Courier", 0, 0, true, true);
+  EXPECT_EQ(Write(), "{\\qr\\sb30 \\cf0\\i\\f1\\fs20 x\\cell}" + definition);
+  props.FontName = "Courier";
+  EXPECT_EQ(Write(), "{\\qr\\sb30 \\cf0\\i\\f0\\fs20 x\\cell}" + definition);
 }
 
 TEST_F(RowWriterTest, RtfSecondLevelIsARowOfItsOwnWithMergedCells) {
