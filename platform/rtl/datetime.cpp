@@ -839,7 +839,135 @@ std::string DateTimeToStr(TDateTime value) {
   return DateTimeToStr(value, DefaultFormatSettings());
 }
 
+namespace {
+
+// The short date format compiled into steps, for the dates without a time
+// that DateTimeToStr writes for every date cell of a report: reading the
+// format a letter at a time costs several times more than the date itself.
+// Only formats of numbers and plain characters compile; any other (names of
+// days or months, nested formats, times) leaves the work to the formatter.
+class ShortDatePlan {
+public:
+  // Whether the plan stands for the format; made anew when the format changed.
+  bool Ready(const TFormatSettings& settings) {
+    const std::string& format = settings.ShortDateFormat;
+    if (format.size() != formatLength_ || std::memcmp(format.data(), format_, formatLength_) != 0)
+      Compile(format);
+    return usable_;
+  }
+
+  // The text of the date, its time of day being under a second.
+  std::string Write(Word year, Word month, Word day, const TFormatSettings& settings) const {
+    char text[4 * kMaxSteps];
+    char* p = text;
+    for (int i = 0; i < count_; ++i) {
+      const Step step = steps_[i];
+      switch (step.kind) {
+        case Kind::Day: p = PutNumber(p, day, step.width); break;
+        case Kind::Month: p = PutNumber(p, month, step.width); break;
+        case Kind::ShortYear: p = PutNumber(p, year % 100, 2); break;
+        case Kind::Year: p = PutNumber(p, year, 4); break;
+        case Kind::DateSeparator: *p++ = settings.DateSeparator; break;
+        case Kind::TimeSeparator: *p++ = settings.TimeSeparator; break;
+        case Kind::Literal: *p++ = step.literal; break;
+      }
+    }
+    return std::string(text, p);
+  }
+
+private:
+  enum class Kind : char { Day, Month, ShortYear, Year, DateSeparator, TimeSeparator, Literal };
+  struct Step {
+    Kind kind;
+    char width;    // of a day or a month: 1 or 2
+    char literal;  // of a literal character
+  };
+  // Every step writes four characters at most; a longer format is left to
+  // the formatter.
+  static constexpr int kMaxSteps = 24;
+
+  // value below 10000, zeros before it up to width (at most 4).
+  static char* PutNumber(char* p, unsigned value, int width) {
+    const int count = value >= 1000 ? 4 : value >= 100 ? 3 : value >= 10 ? 2 : 1;
+    const int length = std::max(count, width);
+    for (int i = length - 1; i >= 0; --i) {
+      p[i] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    }
+    return p + length;
+  }
+
+  bool Add(Step step) {
+    if (count_ == kMaxSteps) return false;
+    steps_[count_++] = step;
+    return true;
+  }
+
+  // The steps of the format as the formatter reads it one level deep; false
+  // for anything but numbers, separators and characters that stand for
+  // themselves.
+  bool CompileSteps(const std::string& format) {
+    for (size_t i = 0; i < format.size();) {
+      const char c = FormatLetterUpper(format[i]);
+      size_t run = 1;
+      while (i + run < format.size() && FormatLetterUpper(format[i + run]) == c) ++run;
+      bool added;
+      switch (c) {
+        case 'D':
+        case 'M':
+          if (run > 2) return false;
+          added = Add({c == 'D' ? Kind::Day : Kind::Month, static_cast<char>(run), 0});
+          i += run;
+          break;
+        case 'Y':
+          added = Add({run <= 2 ? Kind::ShortYear : Kind::Year, 0, 0});
+          i += run;
+          break;
+        case '/': added = Add({Kind::DateSeparator, 0, 0}), ++i; break;
+        case ':': added = Add({Kind::TimeSeparator, 0, 0}), ++i; break;
+        case 'A': case 'C': case 'H': case 'N': case 'S': case 'T': case 'Z': case '"': case '\'':
+          return false;
+        default: added = Add({Kind::Literal, 0, c}), ++i; break;
+      }
+      if (!added) return false;
+    }
+    return true;
+  }
+
+  void Compile(const std::string& format) {
+    count_ = 0;
+    // A format too long to keep is neither kept nor taken.
+    const bool kept = format.size() < sizeof format_;
+    usable_ = kept && CompileSteps(format);
+    formatLength_ = kept ? format.size() : sizeof format_;
+    if (kept) std::memcpy(format_, format.data(), format.size());
+  }
+
+  // The format the plan was made from; the plan lives in each thread's own
+  // storage, which is cheap to reach only for a type that needs no
+  // construction, so the text is kept in place rather than in a string.
+  // At first the length matches no format.
+  char format_[48] = {};
+  size_t formatLength_ = sizeof format_;
+  bool usable_ = false;
+  int count_ = 0;
+  Step steps_[kMaxSteps] = {};
+};
+
+}  // namespace
+
 std::string DateTimeToStr(TDateTime value, const TFormatSettings& settings) {
+  // A date alone within the years the calendar has (where nothing raises),
+  // in a format the plan takes, is written from the plan.
+  thread_local ShortDatePlan plan;
+  if (value > BeforeMinDateTime && value < PastMaxDateTime && plan.Ready(settings)) {
+    const Stamp stamp = ToStamp(value);
+    if (stamp.msOfDay < 1000) {
+      Word year, month, day;
+      DecodeDate(value, year, month, day);
+      return plan.Write(year, month, day, settings);
+    }
+  }
   return FormatDateTime("c", value, settings);
 }
 

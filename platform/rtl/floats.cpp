@@ -32,6 +32,22 @@ struct Digits {
   char At(int i) const { return i >= 0 && i < count ? d[i] : '0'; }
 };
 
+// The `count` lowest decimal digits of v, zeros before them, written two at
+// a time so that they end at `end`: numbers are written by the million.
+void PutDigitsBefore(char* end, std::uint64_t v, int count) {
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  for (; count >= 2; count -= 2) {
+    const auto pair = static_cast<unsigned>(v % 100);
+    v /= 100;
+    end -= 2;
+    std::memcpy(end, kPairs + 2 * pair, 2);
+  }
+  if (count == 1) *--end = static_cast<char>('0' + v % 10);
+}
+
 void DropTrailingZeros(Digits& n) {
   while (n.count > 0 && n.d[n.count - 1] == '0') --n.count;
   if (n.count == 0) n.exponent = 0;
@@ -144,10 +160,7 @@ bool ExactDigits17HalfUp(double value, Digits& n) {
   n.negative = std::signbit(value);
   n.exponent = exponent;
   n.count = 17;
-  for (int i = 16; i >= 0; --i) {
-    n.d[i] = static_cast<char>('0' + kept % 10);
-    kept /= 10;
-  }
+  PutDigitsBefore(n.d + 17, kept, 17);
   DropTrailingZeros(n);
   return true;
 }
@@ -312,28 +325,32 @@ char* PutFixedDigits(char* p, const char* digits, int count, int exponent, char 
   return std::copy(digits + exponent, digits + count, p);
 }
 
-std::string GeneralText(const Digits& n, int precision, const TFormatSettings& fs) {
-  if (n.IsZero()) return "0";
-  int e = n.exponent;
-  if (e >= -4 && e <= precision) {
-    // Room for a sign, the largest precision and every digit on both sides.
-    char text[2 * sizeof n.d + 32];
-    char* p = text;
-    if (n.negative) *p++ = '-';
-    p = PutFixedDigits(p, n.d, n.count, e, fs.DecimalSeparator);
-    return std::string(text, p);
+// Room for the general text of any Digits: a sign, every digit, the zeros of
+// the fixed notation up to the largest precision, the separator and an
+// exponent.
+constexpr size_t kGeneralTextRoom = 2 * sizeof(Digits::d) + 32;
+
+char* PutGeneralText(char* p, const Digits& n, int precision, const TFormatSettings& fs) {
+  if (n.IsZero()) {
+    *p++ = '0';
+    return p;
   }
-  std::string out;
-  if (n.negative) out += '-';
-  out += n.d[0];
+  const int e = n.exponent;
+  if (n.negative) *p++ = '-';
+  if (e >= -4 && e <= precision) return PutFixedDigits(p, n.d, n.count, e, fs.DecimalSeparator);
+  *p++ = n.d[0];
   if (n.count > 1) {
-    out += fs.DecimalSeparator;
-    out.append(n.d + 1, n.count - 1);
+    *p++ = fs.DecimalSeparator;
+    p = std::copy_n(n.d + 1, n.count - 1, p);
   }
-  out += 'E';
-  if (e - 1 < 0) out += '-';
-  AppendExponentDigits(out, std::abs(e - 1), 1);
-  return out;
+  *p++ = 'E';
+  if (e - 1 < 0) *p++ = '-';
+  return std::to_chars(p, p + 8, std::abs(e - 1)).ptr;
+}
+
+std::string GeneralText(const Digits& n, int precision, const TFormatSettings& fs) {
+  char text[kGeneralTextRoom];
+  return std::string(text, PutGeneralText(text, n, precision, fs));
 }
 
 // The general text of a value that stands for a decimal of `precision` (14
@@ -341,14 +358,15 @@ std::string GeneralText(const Digits& n, int precision, const TFormatSettings& f
 // it: reports show amounts like these by the million. The value lies within
 // eleven units of the 17th digit of that decimal, so the library's two
 // roundings (to 17 digits, then to `precision`) give back m, and its digits
-// need no printing. False for any other value, and for magnitudes whose
-// text has an exponent or leading zeros past three.
-bool ShortDecimalText(double value, int precision, char separator, std::string& out) {
+// need no printing. Null for any other value, and for magnitudes whose text
+// has an exponent or leading zeros past three; else the end of the text put
+// from p on.
+char* PutShortDecimal(char* p, double value, int precision, char separator) {
   static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                       1e16, 1e17, 1e18, 1e19};
   const double magnitude = std::fabs(value);
-  if (!(magnitude >= 1e-4 && magnitude < kPow10[precision])) return false;
+  if (!(magnitude >= 1e-4 && magnitude < kPow10[precision])) return nullptr;
   // magnitude = 0.d1d2... × 10^exponent, exponent from -3 up to precision;
   // the doubles nearest 0.1, 0.01 and 0.001 lie above those, as the
   // comparisons need.
@@ -365,27 +383,28 @@ bool ShortDecimalText(double value, int precision, char separator, std::string& 
   const double whole = std::nearbyint(magnitude * kPow10[scale]);
   if (whole < kPow10[precision - 1] || whole >= kPow10[precision] ||
       whole / kPow10[scale] != magnitude)
-    return false;
+    return nullptr;
   char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<std::uint64_t>(whole)).ptr;
-  int count = static_cast<int>(end - digits);
+  PutDigitsBefore(digits + precision, static_cast<std::uint64_t>(whole), precision);
+  int count = precision;
   while (count > 0 && digits[count - 1] == '0') --count;
-  char text[48];
-  char* p = text;
   if (std::signbit(value)) *p++ = '-';
-  p = PutFixedDigits(p, digits, count, exponent, separator);
-  out.assign(text, static_cast<size_t>(p - text));
-  return true;
+  return PutFixedDigits(p, digits, count, exponent, separator);
+}
+
+// The general text of the value, put from p on (room: kGeneralTextRoom).
+char* PutGeneralFloat(char* p, double value, int precision, const TFormatSettings& fs) {
+  if (const char* special = SpecialText(value)) return std::copy_n(special, std::strlen(special), p);
+  precision = ClampPrecision(precision);
+  if (precision >= 14 && precision <= 15) {
+    if (char* end = PutShortDecimal(p, value, precision, fs.DecimalSeparator)) return end;
+  }
+  return PutGeneralText(p, DigitsForPrecision(value, precision), precision, fs);
 }
 
 std::string GeneralFloat(double value, int precision, const TFormatSettings& fs) {
-  if (const char* special = SpecialText(value)) return special;
-  precision = ClampPrecision(precision);
-  if (precision >= 14 && precision <= 15) {
-    std::string text;
-    if (ShortDecimalText(value, precision, fs.DecimalSeparator, text)) return text;
-  }
-  return GeneralText(DigitsForPrecision(value, precision), precision, fs);
+  char text[kGeneralTextRoom];
+  return std::string(text, PutGeneralFloat(text, value, precision, fs));
 }
 
 // Mantissa with `precision` digits, then "E", the sign and at least
@@ -1090,6 +1109,11 @@ std::string FloatToStr(double value) { return FloatToStr(value, DefaultFormatSet
 
 std::string FloatToStr(double value, const TFormatSettings& settings) {
   return GeneralFloat(value, 15, settings);
+}
+
+void FloatToStrInto(std::string& text, double value) {
+  char buffer[kGeneralTextRoom];
+  text.assign(buffer, PutGeneralFloat(buffer, value, 15, DefaultFormatSettings()));
 }
 
 std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits) {

@@ -385,7 +385,10 @@ void FormatByType(TRF* run, std::string& text, const TCol& col, const Variant& v
     case ftFloat:
     case ftCurrency:
     case ftBCD:
-      text = format.empty() ? FloatToStr(value.AsDouble()) : FormatFloat(format, value.AsDouble());
+      if (format.empty())
+        FloatToStrInto(text, value.AsDouble());
+      else
+        text = FormatFloat(format, value.AsDouble());
       return;
     case ftDateTime:
     case ftDate:

@@ -1491,6 +1491,9 @@ struct TReportPartData {
   std::int32_t FPartRowCounter = 0;
   // Flags and settings.
   bool FOutputPass = false;
+  // Set while the preparation pass reads the rows of a part where nothing
+  // reads the body texts it would make (no row spans, no cross table).
+  bool FPrepTextsUnread = false;
   bool FBuilt = false;
   bool FStyledOutput = false;
   bool FPrepareNeeded = false;

@@ -295,6 +295,10 @@ bool PacksFilledFromRecord(const TReportPart& part, const TCol& col) {
   return col.Source == tsData && col.AliasIndex == part.FCurRowSource;
 }
 
+// A data column without a format of its own: its cell text follows from
+// the value by the column's type alone, with nothing else run on the way.
+bool PacksShowsRecordValue(const TCol& col) { return col.Source == tsData && !col.Format; }
+
 }  // namespace
 
 TPackWriters PackWriters(TRF* run, const TPackField& pack, TCol* col) {
@@ -373,6 +377,10 @@ void FormatRowCells(TRF* run) {
     if (!services.FormatCellValue) PacksServiceMissing("FormatCellValue");
     services.FormatCellValue(run, col.Text, col, *col.CurValue, -1, limit(col), true, nullptr);
   };
+  // The preparation pass writes nothing: where nothing else reads the body
+  // texts, a cell that its record's value alone shows is left unmade, and
+  // the output pass makes it for every row.
+  const bool textsUnread = !output && part.FPrepTextsUnread;
   for (int i = 0; i < part.FCols.Count(); ++i) {
     TCol& col = *part.FCols.GetItem(i);
     if (col.Packed && part.FPackedCols) {
@@ -389,6 +397,7 @@ void FormatRowCells(TRF* run) {
       if (!services.CheckColValueFilter) PacksServiceMissing("CheckColValueFilter");
       services.CheckColValueFilter(run, col);
     }
+    if (textsUnread && PacksShowsRecordValue(col)) continue;
     formatCell(col);
   }
   if (!output && !part.FPackVars.empty()) PackVarsAddRow(run);

@@ -9,6 +9,7 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/process.h"
+#include "platform/rtl/scopeguard.h"
 #include "report/engine/qelLirn_Build.h"
 #include "report/engine/qelLirn_Main.h"
 #include "report/model/qelLirn_Cols.h"
@@ -488,12 +489,15 @@ void PreparationRecordLoop(TRF* run) {
   run->FProgressTotalRecs += run->FProgressPartRecs;
   part.FOutputPass = false;
   ReadStep(services.AddSavedHead, run);
-  bool first = true;
-  while (!part.FEof || part.FRecordPending) {
-    ReadOneRow(run, first);
-    first = false;
+  {
+    ValueRestorer textsUnread(part.FPrepTextsUnread, !part.FRowSpansOn && !part.FCrossOn);
+    bool first = true;
+    while (!part.FEof || part.FRecordPending) {
+      ReadOneRow(run, first);
+      first = false;
+    }
+    PadFinalMin(run);
   }
-  PadFinalMin(run);
   if (part.FCrossOn) ReadStep(services.FinishCrossCases, run);
   if (part.FTotalsFirst && part.FSaveTtls) {
     const int innermost = part.FGroupBys.Count() - 1;

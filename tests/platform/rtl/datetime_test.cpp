@@ -127,6 +127,67 @@ TEST(DateTime, DefaultSettingsAreUsedWithoutAnArgument) {
   EXPECT_EQ(StrToDate(DateToStr(EncodeDate(2031, 12, 1))), EncodeDate(2031, 12, 1));
 }
 
+// DateTimeToStr writes a date without a time from its short date format made
+// into steps; the text must be the one the format's letter-by-letter reading
+// gives, for every format, day and time of day, and so must any error.
+std::string FormatOrError(TDateTime value, const TFormatSettings& s, bool general) {
+  try {
+    return general ? FormatDateTime("c", value, s) : DateTimeToStr(value, s);
+  } catch (const Exception& e) {
+    return std::string("error: ") + e.what();
+  }
+}
+
+TEST(DateTime, DateTextsFromTheShortDateFormatAsTheFormatReadsThem) {
+  TFormatSettings s = ProgramSettings();
+  const char* formats[] = {"d/m/y", "dd.mm.yyyy", "yyyy-mm-dd", "dd/mm/yy", "d:m:yyyyy",
+                           "m d y x", "", "dd mmm yyyy", "ddddd", "\"d\"dd.mm", "dd.mm.yy h",
+                           "ddd dd.mm", "yyyymmdd dd.mm.yyyy dd.mm.yyyy dd.mm.yyyy dd.mm.yyyy"};
+  // Whole days, times under a second and past it, both signs.
+  const double fractions[] = {0, 1e-9, 0.5 / 86400000, 999.4 / 86400000, 999.5 / 86400000,
+                              1000.0 / 86400000, 0.25, 0.999999, 0.9999999999};
+  for (const char* format : formats) {
+    s.ShortDateFormat = format;
+    // Every day at both ends of the calendar, every 1009th between them.
+    for (double day = -693600; day <= 2958470; day += day > -693500 && day < 2958400 ? 1009 : 1)
+      for (double fraction : fractions)
+        for (double value : {day + fraction, day - fraction}) {
+          ASSERT_EQ(FormatOrError(value, s, false), FormatOrError(value, s, true))
+              << format << " " << value;
+        }
+    for (double value : {-693594.0, -693593.0, -693593.5, 2958465.0, 2958465.99999, 2958466.0, 1e17,
+                         -1e17, 1e300, std::numeric_limits<double>::quiet_NaN(),
+                         std::numeric_limits<double>::infinity()})
+      EXPECT_EQ(FormatOrError(value, s, false), FormatOrError(value, s, true)) << format << " " << value;
+  }
+}
+
+TEST(DateTime, DateTextsAtTheEdgesOfTheCalendar) {
+  TFormatSettings s = ProgramSettings();
+  struct Case {
+    const char* format;
+    double value;
+    const char* expected;
+  } cases[] = {
+      {"dd.mm.yyyy", EncodeDate(1, 1, 1), "01.01.0001"},
+      {"d/m/y", EncodeDate(1, 1, 1), "1.1.01"},
+      {"dd.mm.yyyy", EncodeDate(9999, 12, 31), "31.12.9999"},
+      {"dd.mm.yyyy", EncodeDate(9999, 12, 31) + 0.999, "31.12.9999 23:58:33"},
+      {"d/m/y", EncodeDate(2000, 1, 9), "9.1.00"},
+      {"yyyy-mm-dd", EncodeDate(2024, 2, 29) + 0.5 / 86400000, "2024-02-29"},
+      {"yyyy-mm-dd", EncodeDate(2024, 2, 29) + 1.0 / 86400, "2024-02-29 00:00:01"},
+      {"yyyy-mm-dd", -1.0, "1899-12-29"},
+      {"yyyy-mm-dd", -1.25, "1899-12-29 06:00:00"},
+      {"m d y x", 0, "12 30 99 X"},
+      {"d:m:yyyyy", 0, "30:12:1899"},
+      {"", 0, ""},
+  };
+  for (const Case& c : cases) {
+    s.ShortDateFormat = c.format;
+    EXPECT_EQ(DateTimeToStr(c.value, s), c.expected) << c.format << " " << c.value;
+  }
+}
+
 TEST(DateTime, TwoDigitYearsFallIntoTheCenturyWindow) {
   const TFormatSettings ru = ProgramSettings();
   const int now = ThisYear();

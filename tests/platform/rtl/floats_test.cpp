@@ -87,6 +87,42 @@ TEST(FloatToStr, FifteenDigitsAndTheSpecialValues) {
   for (const auto& c : cases) EXPECT_EQ(FloatToStr(c.value, LibraryFormatSettings()), c.text) << c.text;
 }
 
+// A cell's float text is written into the cell's own string, which held the
+// row before's text: the text is FloatToStr's at every kind of value, in the
+// separator of the default settings.
+TEST(FloatToStr, IntoACellTextAsFloatToStrWritesIt) {
+  struct Case {
+    double value;
+    const char* text;
+  } cases[] = {
+      {0, "0"},
+      {-0.0, "0"},
+      {1234.56, "1234.56"},                    // a short decimal
+      {-0.00012345, "-0.00012345"},
+      {1000.0 / 7, "142.857142857143"},        // fifteen digits of the exact value
+      {-1.0 / 3, "-0.333333333333333"},
+      {999999999999999.5, "1E15"},             // a rounding that carries
+      {1e-5, "0.00001"},
+      {1e-6, "1E-6"},
+      {-1.5e-10, "-1.5E-10"},
+      {123456789012345678.0, "1.23456789012346E17"},
+      {5e-324, "4.94065645841247E-324"},
+      {-1.7976931348623157e308, "-1.79769313486232E308"},
+      {kNaN, "Nan"},
+      {-kInf, "-Inf"},
+  };
+  FormatSettingsScope scope(LibraryFormatSettings());
+  std::string text(100, 'x');
+  for (const auto& c : cases) {
+    FloatToStrInto(text, c.value);
+    EXPECT_EQ(text, c.text) << c.text;
+    EXPECT_EQ(text, FloatToStr(c.value)) << c.text;
+  }
+  FormatSettingsScope comma(DecimalComma());
+  FloatToStrInto(text, 1000.0 / 7);
+  EXPECT_EQ(text, "142,857142857143");
+}
+
 // A double that stands for a short decimal shows that decimal without
 // printing its digits; its neighbours, the bounds of the fixed notation and
 // decimals of fifteen digits and more show what the two roundings give.

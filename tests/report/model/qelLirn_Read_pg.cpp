@@ -466,6 +466,50 @@ TEST_F(LirnPassTest, BothPassesReadTheSameRowsHoldingOneBatchAtATime) {
   EXPECT_LE(query->StoredRecordCount(), 5);
 }
 
+// The body texts the preparation pass makes are read there by row spans
+// alone: with them it makes the texts the output pass writes, and without
+// them the output pass writes every cell's text all the same.
+class LirnPassTextsTest : public LirnPassTest {
+protected:
+  // The cell texts of the rows the row spans saw and of those written.
+  void RunPasses(bool rowSpans) {
+    TReportPart& part = Part();
+    InstallLirnPacksServices();  // the real cell texts
+    LirnServices().HTMLEscapeText = PlainCellText;
+    const TFieldType types[] = {ftInteger, ftString, ftFloat};
+    for (int i = 0; i < part.FCols.Count(); ++i) part.FCols.GetItem(i)->FieldType = types[i];
+    const auto cellTexts = [&part] {
+      std::string texts;
+      for (int i = 0; i < part.FCols.Count(); ++i) texts += part.FCols.GetItem(i)->Text + "|";
+      return texts;
+    };
+    // The spans themselves stay out: they would change the texts they hide.
+    LirnServices().MeasureRowSpans = nullptr;
+    LirnServices().PrepareRowSpanCells = nullptr;
+    LirnServices().AdvanceRowSpans = nullptr;
+    LirnServices().ResetRowSpans = nullptr;
+    LirnServices().SaveRowSpans = [this, cellTexts](TRF*) { spanned_.push_back(cellTexts()); };
+    LirnServices().WriteBodyRow = [this, cellTexts](TRF*) { written_.push_back(cellTexts()); };
+    part.FRowSpansOn = rowSpans;
+    RunPreparationPass(run_);
+    BuildPass(run_, true);
+    ASSERT_EQ(written_.size(), 12u);
+    EXPECT_EQ(written_.front(), "1|Восток|100.5|");
+    EXPECT_EQ(written_.back(), "12|Юг|90|");
+  }
+  std::vector<std::string> spanned_, written_;
+};
+
+TEST_F(LirnPassTextsTest, RowSpansReadInThePreparationPassTheTextsTheOutputWrites) {
+  RunPasses(true);
+  EXPECT_EQ(spanned_, written_);
+}
+
+TEST_F(LirnPassTextsTest, WithoutRowSpansTheOutputPassStillWritesEveryText) {
+  RunPasses(false);
+  EXPECT_TRUE(spanned_.empty());
+}
+
 TEST_F(LirnPassTest, AnEmptyPartGoesOnceThroughEachPassUncounted) {
   TReportPart& part = Part();
   TLirnData& main = *part.FDatas.GetItem(0);
