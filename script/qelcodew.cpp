@@ -571,6 +571,13 @@ enum RunCode : std::uint8_t {
   rVarConstTwoAcc,    // e = GetVar a; Value k; Two op
   rVarVarTwoAcc,      // e = GetVar a; GetVar b; Two op
   rConstTwoAcc,       // e ends in Value k; Two op (the rest on the stack)
+  // Forms of the groups above whose constant and operators are known when
+  // the code is threaded; each takes its common case in a few instructions
+  // and leaves every other case to the group it comes from:
+  rCountUpLoop,       // rStepVarLoop: x := x + 1, then x <= k, k a 32-bit integer
+  rCountDownLoop,     // rStepVarLoop: x := x - 1, then x >= k, k a 32-bit integer
+  rAddIntConstAcc,    // rVarConstTwoAcc: x := x + (a op k), k a 32-bit integer
+  rAddFloatConstAcc,  // rVarConstTwoAcc: x := x + (a op k), k a float
   kRunCodes  // how many there are
 };
 
@@ -582,6 +589,7 @@ struct RunOp {
   std::int32_t a = 0;       // slot, size
   std::int32_t b = 0;       // second slot, target slot
   std::int32_t target = 0;  // jumps: record index; -1 an unresolved label
+  std::int32_t loopEnd = 0;  // the counting loops: the record after the loop
   const Variant* k = nullptr;
   TCompItem* item = nullptr;
   TEntryCls* signature = nullptr;  // calls: the entry's signature when threaded
@@ -650,6 +658,7 @@ public:
       if (op.code == rStepVarGoto && op.target >= 0 &&
           run.ops[static_cast<std::size_t>(op.target)].code == rVarConstTwoIf)
         op.code = rStepVarLoop;
+      Specialise(op, run.ops);
       // A jump to the end is the end.
       if (op.code == rGoto && op.target >= 0 &&
           run.ops[static_cast<std::size_t>(op.target)].code == rEnd)
@@ -662,6 +671,39 @@ public:
   }
 
 private:
+  // The known form of a group, where its constant and operators make one.
+  static void Specialise(RunOp& op, const std::vector<RunOp>& ops) {
+    switch (op.code) {
+      case rStepVarLoop: {
+        const RunOp& test = ops[static_cast<std::size_t>(op.target)];
+        if (test.a != op.a || test.target < 0 || test.k->VarType() != varInteger) return;
+        if (op.op == TOperator::Inc && test.op == TOperator::LessEqual) op.code = rCountUpLoop;
+        else if (op.op == TOperator::Dec && test.op == TOperator::GreaterEqual)
+          op.code = rCountDownLoop;
+        else return;
+        op.b = test.k->RawInteger();
+        op.loopEnd = test.target;
+        return;
+      }
+      case rVarConstTwoAcc:
+        if (op.op2 != TOperator::Add) return;
+        if (op.k->VarType() == varInteger) {
+          const std::int32_t k = op.k->RawInteger();
+          const bool divides = op.op == TOperator::IntDivide || op.op == TOperator::Modulus;
+          if (op.op == TOperator::Add || op.op == TOperator::Subtract ||
+              op.op == TOperator::Multiply || (divides && k != 0 && k != -1))
+            op.code = rAddIntConstAcc;
+        } else if (op.k->VarType() == varDouble) {
+          if (op.op == TOperator::Add || op.op == TOperator::Subtract ||
+              op.op == TOperator::Multiply ||
+              (op.op == TOperator::Divide && op.k->RawDouble() != 0))
+            op.code = rAddFloatConstAcc;
+        }
+        return;
+      default: return;
+    }
+  }
+
   static bool Jumps(RunCode code) noexcept {
     return code == rGoto || code == rIf || code == rTwoIf || code == rVarConstTwoIf ||
            code == rParamConstTwoIf || code == rStepVarGoto || code == rVarTwoIf;
@@ -1340,6 +1382,7 @@ int TICode::Execute(TRunContext& ctx) {
       &&on_rParamConstTwoIf, &&on_rAppendVarChain, &&on_rAppendParamChain, &&on_rAccumulate,
       &&on_rStepVarLoop, &&on_rVarSetVar, &&on_rParamSetVar, &&on_rVarTwoIf,
       &&on_rSelfVarGetArray, &&on_rVarConstTwoAcc, &&on_rVarVarTwoAcc, &&on_rConstTwoAcc,
+      &&on_rCountUpLoop, &&on_rCountDownLoop, &&on_rAddIntConstAcc, &&on_rAddFloatConstAcc,
   };
   static_assert(std::size(kCode) == kRunCodes);
   const RunOp* op = nullptr;
@@ -1807,6 +1850,94 @@ int TICode::Execute(TRunContext& ctx) {
       ++pc;
     }
     QEL_NEXT();
+    QEL_CASE(rCountUpLoop): {
+      Variant& x = vars[op->a];
+      if (x.VarType() == varInteger && sp + 1 < limit) {
+        const std::int32_t value = x.RawInteger();
+        // Below the limit, the step cannot leave 32 bits.
+        if (value < op->b) {
+          new (&x) Variant(value + 1);  // an integer already: nothing to release
+          pc = op->target + 1;
+          QEL_NEXT();
+        }
+        if (value != INT32_MAX) {
+          new (&x) Variant(value + 1);
+          pc = op->loopEnd;
+          QEL_NEXT();
+        }
+      }
+      goto on_rStepVarLoop;
+    }
+    QEL_CASE(rCountDownLoop): {
+      Variant& x = vars[op->a];
+      if (x.VarType() == varInteger && sp + 1 < limit) {
+        const std::int32_t value = x.RawInteger();
+        if (value > op->b) {
+          new (&x) Variant(value - 1);
+          pc = op->target + 1;
+          QEL_NEXT();
+        }
+        if (value != INT32_MIN) {
+          new (&x) Variant(value - 1);
+          pc = op->loopEnd;
+          QEL_NEXT();
+        }
+      }
+      goto on_rStepVarLoop;
+    }
+    QEL_CASE(rAddIntConstAcc): {
+      // As AccumulateInteger32 makes it; k is no divisor that needs the
+      // general routine (0, or -1 whose quotient may not fit).
+      Variant& x = vars[op->target];
+      const Variant& a = vars[op->a];
+      if (sp != limit && a.VarType() == varInteger && x.VarType() == varInteger) {
+        const std::int32_t value = a.RawInteger();
+        const std::int32_t k = op->k->RawInteger();
+        std::int64_t e;
+        switch (op->op) {
+          case TOperator::Add: e = std::int64_t{value} + k; break;
+          case TOperator::Subtract: e = std::int64_t{value} - k; break;
+          case TOperator::Multiply: e = std::int64_t{value} * k; break;
+          case TOperator::IntDivide: e = value / k; break;
+          default: e = value % k; break;
+        }
+        // A term past 32 bits makes the sum a 64-bit integer, as a sum past
+        // 32 bits does.
+        const std::int64_t r = x.RawInteger() + e;
+        if (e == static_cast<std::int32_t>(e) && r == static_cast<std::int32_t>(r))
+          new (&x) Variant(static_cast<std::int32_t>(r));  // nothing to release
+        else
+          new (&x) Variant(r);
+        ++pc;
+        QEL_NEXT();
+      }
+      goto on_rVarConstTwoAcc;
+    }
+    QEL_CASE(rAddFloatConstAcc): {
+      // As AccumulateFloatConstant makes it; k is no zero divisor. A finite
+      // sum means a finite term.
+      Variant& x = vars[op->target];
+      const Variant& a = vars[op->a];
+      const TVarType ta = a.VarType();
+      if (sp != limit && x.VarType() == varDouble && (ta == varInteger || ta == varDouble)) {
+        const double value = ta == varInteger ? a.RawInteger() : a.RawDouble();
+        const double k = op->k->RawDouble();
+        double e;
+        switch (op->op) {
+          case TOperator::Add: e = value + k; break;
+          case TOperator::Subtract: e = value - k; break;
+          case TOperator::Multiply: e = value * k; break;
+          default: e = value / k; break;
+        }
+        const double r = x.RawDouble() + e;
+        if (__builtin_isfinite(r)) {
+          new (&x) Variant(r);  // a float already: nothing to release
+          ++pc;
+          QEL_NEXT();
+        }
+      }
+      goto on_rVarConstTwoAcc;
+    }
     QEL_CASE(rEnd):
       ctx.stackCount = static_cast<int>(sp - base);
       return 0;
