@@ -571,6 +571,7 @@ enum RunCode : std::uint8_t {
   rVarConstTwoAcc,    // e = GetVar a; Value k; Two op
   rVarVarTwoAcc,      // e = GetVar a; GetVar b; Two op
   rConstTwoAcc,       // e ends in Value k; Two op (the rest on the stack)
+  rVarVarConstTwoAcc, // e = GetVar a; GetVar b; Two op; Value k; Two op3
   // Forms of the groups above whose constant and operators are known when
   // the code is threaded; each takes its common case in a few instructions
   // and leaves every other case to the group it comes from:
@@ -585,6 +586,7 @@ struct RunOp {
   RunCode code = rPop;
   TOperator op = TOperator::Add;
   TOperator op2 = TOperator::Add;  // the accumulating groups: x's operator
+  TOperator op3 = TOperator::Add;  // rVarVarConstTwoAcc: the constant's operator
   std::int32_t index = 0;   // of the (first) instruction in the list
   std::int32_t a = 0;       // slot, size
   std::int32_t b = 0;       // second slot, target slot
@@ -931,6 +933,21 @@ private:
             last.op2 = ti.Op;
             last.target = slot;
             return 2;
+          }
+          if (last.code == rConstTwo && last.index + 2 == i && out.size() >= 2) {
+            // e = (a op b) op3 k, all of e: one record instead of two. No
+            // jump lands inside e, so the record given up is no jump's.
+            RunOp& first = out[out.size() - 2];
+            if (first.code == rVarVarTwo && first.index + 3 == last.index &&
+                first.index == accumulateStart_[static_cast<std::size_t>(i)]) {
+              first.code = rVarVarConstTwoAcc;
+              first.op2 = ti.Op;
+              first.op3 = last.op;
+              first.k = last.k;
+              first.target = slot;
+              out.pop_back();
+              return 2;
+            }
           }
           if (last.code == rConstTwo && last.index + 2 == i) {
             last.code = rConstTwoAcc;
@@ -1382,7 +1399,8 @@ int TICode::Execute(TRunContext& ctx) {
       &&on_rParamConstTwoIf, &&on_rAppendVarChain, &&on_rAppendParamChain, &&on_rAccumulate,
       &&on_rStepVarLoop, &&on_rVarSetVar, &&on_rParamSetVar, &&on_rVarTwoIf,
       &&on_rSelfVarGetArray, &&on_rVarConstTwoAcc, &&on_rVarVarTwoAcc, &&on_rConstTwoAcc,
-      &&on_rCountUpLoop, &&on_rCountDownLoop, &&on_rAddIntConstAcc, &&on_rAddFloatConstAcc,
+      &&on_rVarVarConstTwoAcc, &&on_rCountUpLoop, &&on_rCountDownLoop, &&on_rAddIntConstAcc,
+      &&on_rAddFloatConstAcc,
   };
   static_assert(std::size(kCode) == kRunCodes);
   const RunOp* op = nullptr;
@@ -1846,6 +1864,41 @@ int TICode::Execute(TRunContext& ctx) {
         ApplyTwo(op->op, sp[-1], sp[-1], *op->k);
       at = op->index + 2;
       Accumulate(op->op2, vars[op->b], sp[-1]);
+      Drop(*--sp);
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rVarVarConstTwoAcc): {
+      if (sp == limit) StackOverflow();
+      const Variant& a = vars[op->a];
+      const Variant& b = vars[op->b];
+      Variant& x = vars[op->target];
+      // Integers all through: the three steps in registers, as
+      // AccumulateInteger makes the last two.
+      std::int64_t va, vb, vx, e, f, r;
+      bool wa, wb, wx, we, wf, wr;
+      if (IntegerOf(a, va, wa) && IntegerOf(b, vb, wb) && IntegerOf(x, vx, wx) &&
+          op->k->VarType() == varInteger &&
+          (op->op2 == TOperator::Add || op->op2 == TOperator::Subtract ||
+           op->op2 == TOperator::Multiply) &&
+          IntegerArithmetic(op->op, va, vb, wa || wb, e, we) &&
+          IntegerArithmetic(op->op3, e, op->k->RawInteger(), we, f, wf) &&
+          IntegerArithmetic(op->op2, vx, f, wx || wf, r, wr)) {
+        // x holds an integer: nothing to release.
+        if (wr) new (&x) Variant(r);
+        else new (&x) Variant(static_cast<std::int32_t>(r));
+        ++pc;
+        QEL_NEXT();
+      }
+      // The two groups' own ways, one after the other.
+      at = op->index + 2;
+      ApplyTwo(op->op, *sp, a, b);
+      ++sp;
+      at = op->index + 4;
+      if (op->op3 != TOperator::Add || !AppendInPlace(sp[-1], *op->k))
+        ApplyTwo(op->op3, sp[-1], sp[-1], *op->k);
+      at = op->index + 5;
+      Accumulate(op->op2, x, sp[-1]);
       Drop(*--sp);
       ++pc;
     }

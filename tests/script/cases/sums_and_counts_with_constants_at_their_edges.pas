@@ -3,7 +3,7 @@ program p;
   limit, at the values where a quick way must give way to the general one }
 var i, a, x: Integer;
     f, g: Float;
-    t: String;
+    t, s: String;
 begin
   { each integer operator with a constant, negative operands included }
   for a := -7 to -5 do
@@ -96,6 +96,46 @@ begin
   f := 1;
   f := f + a / 0.0;
   Print(f);
+  { x := x + (a op b) op k }
+  x := 0;
+  for i := 1 to 5 do x := x + i * i mod 7;
+  Print(x);
+  x := 5;
+  a := 65536;
+  x := x - a * a div 3;
+  Print(x);
+  Print(TypeOf(x));
+  x := 5;
+  x := x * (a * a - 1);
+  Print(x);
+  Print(TypeOf(x));
+  x := 5;
+  x := x + x * a mod 3;
+  Print(x);
+  a := 3037000500;
+  x := 1;
+  x := x + a * a - 7;
+  Print(x);
+  Print(TypeOf(x));
+  a := 7;
+  x := 1;
+  x := x + a * a div 0;
+  Print(x);
+  f := 0.5;
+  f := f + a * a mod 5;
+  Print(f);
+  x := 1;
+  f := 2.5;
+  x := x + f * a mod 4;
+  Print(x);
+  x := 1;
+  t := '12';
+  x := x + (t + a - 1);
+  Print(x);
+  t := 'a';
+  s := 'b';
+  for i := 1 to 2 do t := t + (t + s + 'c');
+  Print(t);
   { a float past its range raises as before }
   g := 1;
   for i := 1 to 308 do g := g * 10.0;
