@@ -1370,6 +1370,16 @@ int TICode::Run(TStackFrame& frame) {
     if (sp == limit) StackOverflow();      \
     CopyInto(*sp++, (value));              \
   } while (0)
+// Goes on to the record after this one, found from the record in hand:
+// pc lives in memory in this large function, and the next record's address
+// read back from it would wait on the store that counted it.
+#define QEL_NEXT_RECORD()       \
+  do {                          \
+    ++pc;                       \
+    ++op;                       \
+    at = op->index;             \
+    goto* kCode[op->code];      \
+  } while (0)
 #define QEL_NEED(n)                                     \
   do {                                                  \
     if (sp - base < static_cast<std::ptrdiff_t>(n)) StackUnderflow(); \
@@ -1887,8 +1897,7 @@ int TICode::Execute(TRunContext& ctx) {
         // x holds an integer: nothing to release.
         if (wr) new (&x) Variant(r);
         else new (&x) Variant(static_cast<std::int32_t>(r));
-        ++pc;
-        QEL_NEXT();
+        QEL_NEXT_RECORD();
       }
       // The two groups' own ways, one after the other.
       at = op->index + 2;
@@ -1961,8 +1970,7 @@ int TICode::Execute(TRunContext& ctx) {
           new (&x) Variant(static_cast<std::int32_t>(r));  // nothing to release
         else
           new (&x) Variant(r);
-        ++pc;
-        QEL_NEXT();
+        QEL_NEXT_RECORD();
       }
       goto on_rVarConstTwoAcc;
     }
@@ -1985,8 +1993,7 @@ int TICode::Execute(TRunContext& ctx) {
         const double r = x.RawDouble() + e;
         if (__builtin_isfinite(r)) {
           new (&x) Variant(r);  // a float already: nothing to release
-          ++pc;
-          QEL_NEXT();
+          QEL_NEXT_RECORD();
         }
       }
       goto on_rVarConstTwoAcc;
@@ -2074,6 +2081,7 @@ int TICode::Execute(TRunContext& ctx) {
 #undef QEL_NEXT
 #undef QEL_PUSH
 #undef QEL_NEED
+#undef QEL_NEXT_RECORD
 
 // ---- TCodeWriter ----------------------------------------------------------------------------
 
