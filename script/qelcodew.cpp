@@ -660,7 +660,7 @@ public:
       if (op.code == rStepVarGoto && op.target >= 0 &&
           run.ops[static_cast<std::size_t>(op.target)].code == rVarConstTwoIf)
         op.code = rStepVarLoop;
-      Specialise(op, run.ops);
+      ChooseQuickForm(op, run.ops);
       // A jump to the end is the end.
       if (op.code == rGoto && op.target >= 0 &&
           run.ops[static_cast<std::size_t>(op.target)].code == rEnd)
@@ -674,7 +674,7 @@ public:
 
 private:
   // The known form of a group, where its constant and operators make one.
-  static void Specialise(RunOp& op, const std::vector<RunOp>& ops) {
+  static void ChooseQuickForm(RunOp& op, const std::vector<RunOp>& ops) {
     switch (op.code) {
       case rStepVarLoop: {
         const RunOp& test = ops[static_cast<std::size_t>(op.target)];
