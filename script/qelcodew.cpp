@@ -571,6 +571,14 @@ enum RunCode : std::uint8_t {
   rVarConstTwoAcc,    // e = GetVar a; Value k; Two op
   rVarVarTwoAcc,      // e = GetVar a; GetVar b; Two op
   rConstTwoAcc,       // e ends in Value k; Two op (the rest on the stack)
+  rVarVarConstTwoAcc, // e = GetVar a; GetVar b; Two op; Value k; Two op3
+  // Forms of the groups above whose constant and operators are known when
+  // the code is threaded; each takes its common case in a few instructions
+  // and leaves every other case to the group it comes from:
+  rCountUpLoop,       // rStepVarLoop: x := x + 1, then x <= k, k a 32-bit integer
+  rCountDownLoop,     // rStepVarLoop: x := x - 1, then x >= k, k a 32-bit integer
+  rAddIntConstAcc,    // rVarConstTwoAcc: x := x + (a op k), k a 32-bit integer
+  rAddFloatConstAcc,  // rVarConstTwoAcc: x := x + (a op k), k a float
   kRunCodes  // how many there are
 };
 
@@ -578,10 +586,12 @@ struct RunOp {
   RunCode code = rPop;
   TOperator op = TOperator::Add;
   TOperator op2 = TOperator::Add;  // the accumulating groups: x's operator
+  TOperator op3 = TOperator::Add;  // rVarVarConstTwoAcc: the constant's operator
   std::int32_t index = 0;   // of the (first) instruction in the list
   std::int32_t a = 0;       // slot, size
   std::int32_t b = 0;       // second slot, target slot
   std::int32_t target = 0;  // jumps: record index; -1 an unresolved label
+  std::int32_t loopEnd = 0;  // the counting loops: the record after the loop
   const Variant* k = nullptr;
   TCompItem* item = nullptr;
   TEntryCls* signature = nullptr;  // calls: the entry's signature when threaded
@@ -650,6 +660,7 @@ public:
       if (op.code == rStepVarGoto && op.target >= 0 &&
           run.ops[static_cast<std::size_t>(op.target)].code == rVarConstTwoIf)
         op.code = rStepVarLoop;
+      ChooseQuickForm(op, run.ops);
       // A jump to the end is the end.
       if (op.code == rGoto && op.target >= 0 &&
           run.ops[static_cast<std::size_t>(op.target)].code == rEnd)
@@ -662,6 +673,39 @@ public:
   }
 
 private:
+  // The known form of a group, where its constant and operators make one.
+  static void ChooseQuickForm(RunOp& op, const std::vector<RunOp>& ops) {
+    switch (op.code) {
+      case rStepVarLoop: {
+        const RunOp& test = ops[static_cast<std::size_t>(op.target)];
+        if (test.a != op.a || test.target < 0 || test.k->VarType() != varInteger) return;
+        if (op.op == TOperator::Inc && test.op == TOperator::LessEqual) op.code = rCountUpLoop;
+        else if (op.op == TOperator::Dec && test.op == TOperator::GreaterEqual)
+          op.code = rCountDownLoop;
+        else return;
+        op.b = test.k->RawInteger();
+        op.loopEnd = test.target;
+        return;
+      }
+      case rVarConstTwoAcc:
+        if (op.op2 != TOperator::Add) return;
+        if (op.k->VarType() == varInteger) {
+          const std::int32_t k = op.k->RawInteger();
+          const bool divides = op.op == TOperator::IntDivide || op.op == TOperator::Modulus;
+          if (op.op == TOperator::Add || op.op == TOperator::Subtract ||
+              op.op == TOperator::Multiply || (divides && k != 0 && k != -1))
+            op.code = rAddIntConstAcc;
+        } else if (op.k->VarType() == varDouble) {
+          if (op.op == TOperator::Add || op.op == TOperator::Subtract ||
+              op.op == TOperator::Multiply ||
+              (op.op == TOperator::Divide && op.k->RawDouble() != 0))
+            op.code = rAddFloatConstAcc;
+        }
+        return;
+      default: return;
+    }
+  }
+
   static bool Jumps(RunCode code) noexcept {
     return code == rGoto || code == rIf || code == rTwoIf || code == rVarConstTwoIf ||
            code == rParamConstTwoIf || code == rStepVarGoto || code == rVarTwoIf;
@@ -889,6 +933,21 @@ private:
             last.op2 = ti.Op;
             last.target = slot;
             return 2;
+          }
+          if (last.code == rConstTwo && last.index + 2 == i && out.size() >= 2) {
+            // e = (a op b) op3 k, all of e: one record instead of two. No
+            // jump lands inside e, so the record given up is no jump's.
+            RunOp& first = out[out.size() - 2];
+            if (first.code == rVarVarTwo && first.index + 3 == last.index &&
+                first.index == accumulateStart_[static_cast<std::size_t>(i)]) {
+              first.code = rVarVarConstTwoAcc;
+              first.op2 = ti.Op;
+              first.op3 = last.op;
+              first.k = last.k;
+              first.target = slot;
+              out.pop_back();
+              return 2;
+            }
           }
           if (last.code == rConstTwo && last.index + 2 == i) {
             last.code = rConstTwoAcc;
@@ -1311,6 +1370,16 @@ int TICode::Run(TStackFrame& frame) {
     if (sp == limit) StackOverflow();      \
     CopyInto(*sp++, (value));              \
   } while (0)
+// Goes on to the record after this one, found from the record in hand:
+// pc lives in memory in this large function, and the next record's address
+// read back from it would wait on the store that counted it.
+#define QEL_NEXT_RECORD()       \
+  do {                          \
+    ++pc;                       \
+    ++op;                       \
+    at = op->index;             \
+    goto* kCode[op->code];      \
+  } while (0)
 #define QEL_NEED(n)                                     \
   do {                                                  \
     if (sp - base < static_cast<std::ptrdiff_t>(n)) StackUnderflow(); \
@@ -1340,6 +1409,8 @@ int TICode::Execute(TRunContext& ctx) {
       &&on_rParamConstTwoIf, &&on_rAppendVarChain, &&on_rAppendParamChain, &&on_rAccumulate,
       &&on_rStepVarLoop, &&on_rVarSetVar, &&on_rParamSetVar, &&on_rVarTwoIf,
       &&on_rSelfVarGetArray, &&on_rVarConstTwoAcc, &&on_rVarVarTwoAcc, &&on_rConstTwoAcc,
+      &&on_rVarVarConstTwoAcc, &&on_rCountUpLoop, &&on_rCountDownLoop, &&on_rAddIntConstAcc,
+      &&on_rAddFloatConstAcc,
   };
   static_assert(std::size(kCode) == kRunCodes);
   const RunOp* op = nullptr;
@@ -1807,6 +1878,126 @@ int TICode::Execute(TRunContext& ctx) {
       ++pc;
     }
     QEL_NEXT();
+    QEL_CASE(rVarVarConstTwoAcc): {
+      if (sp == limit) StackOverflow();
+      const Variant& a = vars[op->a];
+      const Variant& b = vars[op->b];
+      Variant& x = vars[op->target];
+      // Integers all through: the three steps in registers, as
+      // AccumulateInteger makes the last two.
+      std::int64_t va, vb, vx, e, f, r;
+      bool wa, wb, wx, we, wf, wr;
+      if (IntegerOf(a, va, wa) && IntegerOf(b, vb, wb) && IntegerOf(x, vx, wx) &&
+          op->k->VarType() == varInteger &&
+          (op->op2 == TOperator::Add || op->op2 == TOperator::Subtract ||
+           op->op2 == TOperator::Multiply) &&
+          IntegerArithmetic(op->op, va, vb, wa || wb, e, we) &&
+          IntegerArithmetic(op->op3, e, op->k->RawInteger(), we, f, wf) &&
+          IntegerArithmetic(op->op2, vx, f, wx || wf, r, wr)) {
+        // x holds an integer: nothing to release.
+        if (wr) new (&x) Variant(r);
+        else new (&x) Variant(static_cast<std::int32_t>(r));
+        QEL_NEXT_RECORD();
+      }
+      // The two groups' own ways, one after the other.
+      at = op->index + 2;
+      ApplyTwo(op->op, *sp, a, b);
+      ++sp;
+      at = op->index + 4;
+      if (op->op3 != TOperator::Add || !AppendInPlace(sp[-1], *op->k))
+        ApplyTwo(op->op3, sp[-1], sp[-1], *op->k);
+      at = op->index + 5;
+      Accumulate(op->op2, x, sp[-1]);
+      Drop(*--sp);
+      ++pc;
+    }
+    QEL_NEXT();
+    QEL_CASE(rCountUpLoop): {
+      Variant& x = vars[op->a];
+      if (x.VarType() == varInteger && sp + 1 < limit) {
+        const std::int32_t value = x.RawInteger();
+        // Below the limit, the step cannot leave 32 bits.
+        if (value < op->b) {
+          new (&x) Variant(value + 1);  // an integer already: nothing to release
+          pc = op->target + 1;
+          QEL_NEXT();
+        }
+        if (value != INT32_MAX) {
+          new (&x) Variant(value + 1);
+          pc = op->loopEnd;
+          QEL_NEXT();
+        }
+      }
+      goto on_rStepVarLoop;
+    }
+    QEL_CASE(rCountDownLoop): {
+      Variant& x = vars[op->a];
+      if (x.VarType() == varInteger && sp + 1 < limit) {
+        const std::int32_t value = x.RawInteger();
+        if (value > op->b) {
+          new (&x) Variant(value - 1);
+          pc = op->target + 1;
+          QEL_NEXT();
+        }
+        if (value != INT32_MIN) {
+          new (&x) Variant(value - 1);
+          pc = op->loopEnd;
+          QEL_NEXT();
+        }
+      }
+      goto on_rStepVarLoop;
+    }
+    QEL_CASE(rAddIntConstAcc): {
+      // As AccumulateInteger32 makes it; k is no divisor that needs the
+      // general routine (0, or -1 whose quotient may not fit).
+      Variant& x = vars[op->target];
+      const Variant& a = vars[op->a];
+      if (sp != limit && a.VarType() == varInteger && x.VarType() == varInteger) {
+        const std::int32_t value = a.RawInteger();
+        const std::int32_t k = op->k->RawInteger();
+        std::int64_t e;
+        switch (op->op) {
+          case TOperator::Add: e = std::int64_t{value} + k; break;
+          case TOperator::Subtract: e = std::int64_t{value} - k; break;
+          case TOperator::Multiply: e = std::int64_t{value} * k; break;
+          case TOperator::IntDivide: e = value / k; break;
+          default: e = value % k; break;
+        }
+        // A term past 32 bits makes the sum a 64-bit integer, as a sum past
+        // 32 bits does.
+        const std::int64_t r = x.RawInteger() + e;
+        if (e == static_cast<std::int32_t>(e) && r == static_cast<std::int32_t>(r))
+          new (&x) Variant(static_cast<std::int32_t>(r));  // nothing to release
+        else
+          new (&x) Variant(r);
+        QEL_NEXT_RECORD();
+      }
+      goto on_rVarConstTwoAcc;
+    }
+    QEL_CASE(rAddFloatConstAcc): {
+      // As AccumulateFloatConstant makes it; k is no zero divisor. A finite
+      // sum means a finite term.
+      Variant& x = vars[op->target];
+      const Variant& a = vars[op->a];
+      const TVarType ta = a.VarType();
+      if (sp != limit && x.VarType() == varDouble && (ta == varInteger || ta == varDouble)) {
+        const double value = ta == varInteger ? a.RawInteger() : a.RawDouble();
+        const double k = op->k->RawDouble();
+        double e;
+        switch (op->op) {
+          case TOperator::Add: e = value + k; break;
+          case TOperator::Subtract: e = value - k; break;
+          case TOperator::Multiply: e = value * k; break;
+          default: e = value / k; break;
+        }
+        const double r = x.RawDouble() + e;
+        if (__builtin_isfinite(r)) {
+          new (&x) Variant(r);  // a float already: nothing to release
+          QEL_NEXT_RECORD();
+        }
+      }
+      goto on_rVarConstTwoAcc;
+    }
     QEL_CASE(rEnd):
       ctx.stackCount = static_cast<int>(sp - base);
       return 0;
@@ -1890,6 +2081,7 @@ int TICode::Execute(TRunContext& ctx) {
 #undef QEL_NEXT
 #undef QEL_PUSH
 #undef QEL_NEED
+#undef QEL_NEXT_RECORD
 
 // ---- TCodeWriter ----------------------------------------------------------------------------
 
