@@ -307,9 +307,16 @@ TObject* BitsToObjectChecked(Int64 bits) {
   return object;
 }
 
+namespace {
+// Out of line, so that the common answer above saves no registers.
+__attribute__((noinline)) bool IsLiveObjectInSet(const TObject* object) noexcept {
+  return LiveObjects().Contains(object);
+}
+}  // namespace
+
 bool IsLiveObject(const TObject* object) noexcept {
   if (!object) return false;
-  return RecentPlace(object) == object || LiveObjects().Contains(object);
+  return RecentPlace(object) == object || IsLiveObjectInSet(object);
 }
 
 std::size_t LiveObjectCount() noexcept {
