@@ -664,7 +664,13 @@ void TMethodSysPropItem::Write(TObject* instance, const Variant& value) const {
 
 void TConstArrayItem::GetValue(Variant& result, TObject* instance,
                                std::span<const Variant> indices) {
-  // The handlers get copies, cleared when the call is over.
+  // The handlers get copies, cleared when the call is over. A native getter
+  // of one index (a list read in a loop) gets its copy without the list.
+  if (!OnGetValue && GetValueProc && indices.size() == 1) {
+    Variant index = indices[0];
+    GetValueProc(result, instance, std::span<Variant>(&index, 1));
+    return;
+  }
   TIndexArgs copies(indices);
   if (OnGetValue) result = OnGetValue(instance, copies.Span());
   else CallNative(result, instance, copies.Span(), GetValueProc, OnGetValueCall);
@@ -675,6 +681,11 @@ void TArrayItem::SetValue(TObject* instance, std::span<const Variant> indices,
   if (OnSetValue) {
     TIndexArgs copies(indices);
     OnSetValue(instance, copies.Span(), value);
+  } else if (SetValueProc && indices.size() == 1) {
+    // The setter's own copies of one index and the value.
+    Variant args[2] = {indices[0], value};
+    Variant dropped;
+    SetValueProc(dropped, instance, std::span<Variant>(args, 2));
   } else {
     // The setter's own copies, indices and value in one list.
     CallNativeArraySetter(instance, indices, value, SetValueProc, OnSetValueCall);

@@ -1126,8 +1126,18 @@ int ParamCountOf(const RunOp& op) {
 // The slot of a script field in an object, or nil when the general way must
 // decide (and raise): what TFrameItem::GetValue reads, without the calls.
 inline Variant* FieldSlot(TFieldItem* field, TObject* self) {
-  if (!self || !self->InheritsFrom(TValueFrame::StaticClass())) return nullptr;
+  if (!self) return nullptr;
   TObject* owner = field->Master();
+  // A script object is a field frame, the frame of its own class: its own
+  // field is answered without asking the class chain.
+  if (self->ClassType() == TFieldFrame::StaticClass()) {
+    auto* frame = static_cast<TFieldFrame*>(self);
+    if (frame->Owner() == owner) {
+      int slot = field->Slot();
+      return slot >= 0 && slot < frame->Count() ? frame->Values() + slot : nullptr;
+    }
+  }
+  if (!self->InheritsFrom(TValueFrame::StaticClass())) return nullptr;
   for (TDataFrame* frame = static_cast<TDataFrame*>(self); frame; frame = frame->Parent()) {
     if (frame->Owner() != owner) continue;
     if (!frame->InheritsFrom(TValueFrame::StaticClass())) return nullptr;

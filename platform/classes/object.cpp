@@ -141,10 +141,20 @@ private:
   unsigned shift_ = 0;  // log2 of capacity_
 };
 
-// Every live object. The objects found lately are remembered in front of the
-// set, each in the place its address picks: a script uses the same few
-// references over and over, and each use checks its reference, which then
-// costs a compare instead of a hash look-up.
+// The objects found live lately, each in the place its address picks; every
+// entry is a live object or nil. A script uses the same few references over
+// and over, and each use checks its reference: a load and a compare answer
+// it here, before the set is asked (a namespace-level array: no guard of a
+// function's static to pass on the way).
+constexpr std::size_t kRecentPlaces = 64;
+constinit std::array<const TObject*, kRecentPlaces> recentLive{};
+
+const TObject*& RecentPlace(const TObject* object) noexcept {
+  // Objects are aligned to 16 bytes at least: the bits above pick the place.
+  return recentLive[(reinterpret_cast<std::uintptr_t>(object) >> 4) % kRecentPlaces];
+}
+
+// Every live object; a look-up that finds one remembers it in front.
 class TLiveObjects {
 public:
   void Add(const TObject* object) { objects_.Insert(object); }
@@ -163,15 +173,7 @@ public:
   std::size_t Count() const noexcept { return objects_.Size(); }
 
 private:
-  static constexpr std::size_t kRecentPlaces = 64;
-
-  const TObject*& RecentPlace(const TObject* object) noexcept {
-    // Objects are aligned to 16 bytes at least: the bits above pick the place.
-    return recent_[(reinterpret_cast<std::uintptr_t>(object) >> 4) % kRecentPlaces];
-  }
-
   TObjectAddressSet objects_;
-  std::array<const TObject*, kRecentPlaces> recent_{};  // each in objects_, or nil
 };
 
 // Never destroyed: objects may outlive the statics of this unit.
@@ -294,7 +296,7 @@ Int64 ObjectToBits(const TObject* object) noexcept {
 
 TObject* BitsToObject(Int64 bits) noexcept {
   auto* candidate = reinterpret_cast<const TObject*>(static_cast<std::uintptr_t>(bits));
-  if (!candidate || !LiveObjects().Contains(candidate)) return nullptr;
+  if (!IsLiveObject(candidate)) return nullptr;
   return const_cast<TObject*>(candidate);
 }
 
@@ -305,8 +307,16 @@ TObject* BitsToObjectChecked(Int64 bits) {
   return object;
 }
 
+namespace {
+// Out of line, so that the common answer above saves no registers.
+__attribute__((noinline)) bool IsLiveObjectInSet(const TObject* object) noexcept {
+  return LiveObjects().Contains(object);
+}
+}  // namespace
+
 bool IsLiveObject(const TObject* object) noexcept {
-  return object && LiveObjects().Contains(object);
+  if (!object) return false;
+  return RecentPlace(object) == object || IsLiveObjectInSet(object);
 }
 
 std::size_t LiveObjectCount() noexcept {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <vector>
 
 #include "platform/classes/streams.h"
 #include "script/qelcoder.h"
@@ -104,6 +105,35 @@ void SetCell(Variant&, TObject*, std::span<Variant> args) {
   Cells()[args[0].AsInteger()] = args[1];
 }
 
+// Grid[row, column] and Row[i]: indexed properties whose handlers scribble
+// over their arguments when done; the script's indices and values must not
+// change with them.
+std::map<std::vector<std::int64_t>, Variant>& GridCells() {
+  static std::map<std::vector<std::int64_t>, Variant> cells;
+  return cells;
+}
+
+std::vector<std::int64_t> GridKey(std::span<Variant> indices) {
+  std::vector<std::int64_t> key;
+  for (const Variant& index : indices) key.push_back(index.AsInt64());
+  return key;
+}
+
+void Scribble(std::span<Variant> args) {
+  for (Variant& arg : args) arg = Variant(std::string("scribbled"));
+}
+
+void GetGridCell(Variant& result, TObject*, std::span<Variant> args) {
+  auto it = GridCells().find(GridKey(args));
+  result = it == GridCells().end() ? Variant() : it->second;
+  Scribble(args);
+}
+
+void SetGridCell(Variant&, TObject*, std::span<Variant> args) {
+  GridCells()[GridKey(args.first(args.size() - 1))] = args.back();
+  Scribble(args);
+}
+
 TTestThing* ThingOf(TObject* instance) {
   if (!instance || !instance->InheritsFrom(TTestThing::StaticClass()))
     throw Exception("not a TTestThing");
@@ -169,6 +199,14 @@ ScriptModel::ScriptModel() {
   cells->GetValueProc = &GetCell;
   cells->SetValueProc = &SetCell;
   cells->SetName("Cells");
+  GridCells().clear();
+  for (int dims : {1, 2}) {
+    auto* grid = Create<TArrayPropItem>(root_);
+    grid->SetDimCount(dims);
+    grid->GetValueProc = &GetGridCell;
+    grid->SetValueProc = &SetGridCell;
+    grid->SetName(dims == 1 ? "Row" : "Grid");
+  }
 
   TCls* thingCls = ClsOfClass(TTestThing::StaticClass());
   AddRoutine("Sum", &ThingSum, 2, true, 0, thingCls);
