@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -242,17 +243,25 @@ void AppendCp1251ToUtf8(std::string& out, const std::string& text) {
   out.resize(static_cast<size_t>(put - out.data()));
 }
 
+// Runs of ASCII, most of most cell texts, are copied eight bytes at a time
+// while a whole word of them is left, then byte by byte.
 char* PutCp1251AsUtf8(char* put, const char* text, size_t size) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080u;
   const Cp1251Table& table = Cp1251Table::Get();
-  for (const char* const end = text + size; text != end; ++text) {
-    const auto byte = static_cast<unsigned char>(*text);
-    if (byte < 0x80) {
-      *put++ = static_cast<char>(byte);
+  const char* const end = text + size;
+  while (text != end) {
+    if (static_cast<unsigned char>(*text) >= 0x80) {
+      const std::array<char, 4>& form = table.Utf8Form(static_cast<unsigned char>(*text++));
+      std::memcpy(put, form.data(), 3);
+      put += form[3];
       continue;
     }
-    const std::array<char, 4>& form = table.Utf8Form(byte);
-    std::memcpy(put, form.data(), 3);
-    put += form[3];
+    for (std::uint64_t word; end - text >= 8; text += 8, put += 8) {
+      std::memcpy(&word, text, 8);
+      if (word & kHighBits) break;
+      std::memcpy(put, &word, 8);
+    }
+    for (; text != end && static_cast<unsigned char>(*text) < 0x80; ++text) *put++ = *text;
   }
   return put;
 }

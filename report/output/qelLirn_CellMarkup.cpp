@@ -266,50 +266,87 @@ void OdsCell(std::string& out, const std::string& text, const std::string& attri
 void OdsCellOfStyle(std::string& out, const std::string& text, const std::string& attributes,
                     std::int32_t coveredAfter, const TCellProp& props, const TRepStyle& style,
                     std::int32_t coveredBefore, bool typedValues, bool inGroupHead) {
-  static constexpr std::string_view kStart = "<table:table-cell"sv;
-  static constexpr std::string_view kStyle = " table:style-name=\""sv;
-  static constexpr std::string_view kTextStart = "><text:p>"sv;
-  static constexpr std::string_view kTextEnd = "</text:p></table:table-cell>"sv;
-  static constexpr std::string_view kEmpty = "></table:table-cell>"sv;
-  // The covered run before the cell keeps its blank even without a count,
-  // as documents written so far spell it.
-  if (coveredBefore > 0) AppendOdsCovered(out, coveredBefore, " ");
-  const bool named = style.Name != "td"sv;
-  std::string_view type, value;
-  const bool typed = typedValues && props.ValueType != 0 && !inGroupHead &&
-                     OdsValueAttr(props.ValueType, type, value);
+  OdsCellOfValue(out, text, attributes, coveredAfter, props.ValueType, props.ValueText, style,
+                 coveredBefore, typedValues, inGroupHead);
+}
+
+namespace {
+
+// The pieces of a flat ODS cell between its covered runs.
+struct TOdsCellPieces {
+  std::string_view StyleName;  // empty for the style "td"
+  std::string_view Type, Value, ValueText;
+  const std::string& Attributes;
+  const std::string& Text;
+
   // The text in UTF-8 takes at most three bytes a byte.
-  const size_t room = kStart.size() + kStyle.size() + style.Name.size() + 1 + type.size() +
-                      value.size() + props.ValueText.size() + 1 + 1 + attributes.size() +
-                      kTextStart.size() + 3 * text.size() + kTextEnd.size();
-  const size_t start = out.size();
-  out.resize(start + room);
-  char* put = PutPiece(out.data() + start, kStart);
-  if (named) {
-    put = PutPiece(put, kStyle);
-    put = PutPiece(put, style.Name);
+  size_t Room() const;
+  char* Put(char* put) const;
+};
+
+constexpr std::string_view kOdsCellStart = "<table:table-cell"sv;
+constexpr std::string_view kOdsCellStyle = " table:style-name=\""sv;
+constexpr std::string_view kOdsCellTextStart = "><text:p>"sv;
+constexpr std::string_view kOdsCellTextEnd = "</text:p></table:table-cell>"sv;
+constexpr std::string_view kOdsCellEmpty = "></table:table-cell>"sv;
+
+size_t TOdsCellPieces::Room() const {
+  return kOdsCellStart.size() + kOdsCellStyle.size() + StyleName.size() + 1 + Type.size() +
+         Value.size() + ValueText.size() + 1 + 1 + Attributes.size() + kOdsCellTextStart.size() +
+         3 * Text.size() + kOdsCellTextEnd.size();
+}
+
+char* TOdsCellPieces::Put(char* put) const {
+  put = PutPiece(put, kOdsCellStart);
+  if (!StyleName.empty()) {
+    put = PutPiece(put, kOdsCellStyle);
+    put = PutPiece(put, StyleName);
     *put++ = '"';
   }
-  if (typed) {
-    put = PutPiece(put, type);
-    if (!props.ValueText.empty()) {
-      put = PutPiece(put, value);
-      put = PutPiece(put, props.ValueText);
+  if (!Type.empty()) {
+    put = PutPiece(put, Type);
+    if (!ValueText.empty()) {
+      put = PutPiece(put, Value);
+      put = PutPiece(put, ValueText);
       *put++ = '"';
     }
   }
-  if (!attributes.empty()) {
+  if (!Attributes.empty()) {
     *put++ = ' ';
-    put = PutPiece(put, attributes);
+    put = PutPiece(put, Attributes);
   }
-  if (text.empty()) {
-    put = PutPiece(put, kEmpty);
+  if (Text.empty()) return PutPiece(put, kOdsCellEmpty);
+  put = PutPiece(put, kOdsCellTextStart);
+  put = PutCp1251AsUtf8(put, Text.data(), Text.size());
+  return PutPiece(put, kOdsCellTextEnd);
+}
+
+}  // namespace
+
+void OdsCellOfValue(std::string& out, const std::string& text, const std::string& attributes,
+                    std::int32_t coveredAfter, std::int32_t valueType,
+                    std::string_view valueText, const TRepStyle& style,
+                    std::int32_t coveredBefore, bool typedValues, bool inGroupHead) {
+  // The covered run before the cell keeps its blank even without a count,
+  // as documents written so far spell it.
+  if (coveredBefore > 0) AppendOdsCovered(out, coveredBefore, " ");
+  TOdsCellPieces cell{{}, {}, {}, {}, attributes, text};
+  if (style.Name != "td"sv) cell.StyleName = style.Name;
+  if (typedValues && valueType != 0 && !inGroupHead &&
+      OdsValueAttr(valueType, cell.Type, cell.Value))
+    cell.ValueText = valueText;
+  // A cell of usual size is put together on the stack and appended in one
+  // copy; room made in the string itself would be cleared first.
+  constexpr size_t kStackRoom = 512;
+  const size_t room = cell.Room();
+  if (room <= kStackRoom) {
+    char put[kStackRoom];
+    out.append(put, static_cast<size_t>(cell.Put(put) - put));
   } else {
-    put = PutPiece(put, kTextStart);
-    put = PutCp1251AsUtf8(put, text.data(), text.size());
-    put = PutPiece(put, kTextEnd);
+    const size_t start = out.size();
+    out.resize(start + room);
+    out.resize(static_cast<size_t>(cell.Put(out.data() + start) - out.data()));
   }
-  out.resize(static_cast<size_t>(put - out.data()));
   if (coveredAfter > 0) AppendOdsCovered(out, coveredAfter, coveredAfter > 1 ? " " : "");
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/engine/qelLirn_Types.h"
@@ -58,6 +59,12 @@ void HtmlGridCellOfStyle(std::string& out, const std::string& text,
                          const std::string& attributes, const TRepStyle& style);
 void OdsCellOfStyle(std::string& out, const std::string& text, const std::string& attributes,
                     std::int32_t coveredAfter, const TCellProp& props, const TRepStyle& style,
+                    std::int32_t coveredBefore, bool typedValues, bool inGroupHead);
+// The same with the typed value given apart from the record: its type as
+// TCellProp::ValueType and its text.
+void OdsCellOfValue(std::string& out, const std::string& text, const std::string& attributes,
+                    std::int32_t coveredAfter, std::int32_t valueType,
+                    std::string_view valueText, const TRepStyle& style,
                     std::int32_t coveredBefore, bool typedValues, bool inGroupHead);
 
 // An HTML cell in two pieces, for a writer that keeps the first: the

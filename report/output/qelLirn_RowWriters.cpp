@@ -140,39 +140,41 @@ const TFormatSettings& TypedValueSettings() {
 // A number with at most six decimals, as money and most measures are, is
 // the decimal m / 10^k that reads back as the same double; with at most 15
 // digits that is also what the general format rounds it to, so it is
-// written straight, without the general conversion. False leaves out as it
-// was.
-bool AppendShortDecimalDot(std::string& out, double value) {
+// written straight, without the general conversion. One rounding to
+// millionths finds it: below 10^9 the product is within a quarter of the
+// integer it stands for, so the decimal reads back at six places exactly
+// when it does at its own number k of places, and k is six less the
+// trailing zeros. Nil leaves the number to the general format.
+char* PutShortDecimalDot(char* put, double value) {
+  constexpr std::int64_t kScale = 1000000;
   const double magnitude = std::fabs(value);
-  if (!(magnitude >= 1e-3 && magnitude < 1e9)) return false;
-  std::int64_t scale = 1;
-  for (int decimals = 1; decimals <= 6; ++decimals) {
-    scale *= 10;
-    const std::int64_t scaled = std::llround(magnitude * static_cast<double>(scale));
-    if (static_cast<double>(scaled) / static_cast<double>(scale) != magnitude) continue;
-    // Sign, whole part, point and the fraction with its leading zeros, put
-    // together before one append.
-    char digits[40];
-    char* put = digits;
-    if (value < 0) *put++ = '-';
-    put = std::to_chars(put, digits + sizeof digits, scaled / scale).ptr;
-    *put++ = '.';
-    const std::int64_t fraction = scaled % scale;
-    for (std::int64_t digit = scale / 10; digit > fraction && digit > 1; digit /= 10) *put++ = '0';
-    put = std::to_chars(put, digits + sizeof digits, fraction).ptr;
-    out.append(digits, static_cast<size_t>(put - digits));
-    return true;
+  if (!(magnitude >= 1e-3 && magnitude < 1e9)) return nullptr;
+  const std::int64_t scaled = std::llround(magnitude * static_cast<double>(kScale));
+  if (static_cast<double>(scaled) / static_cast<double>(kScale) != magnitude) return nullptr;
+  std::int64_t fraction = scaled % kScale;
+  std::int64_t scale = kScale;
+  // A whole number keeps one decimal, as the shortest form read back has.
+  while (scale > 10 && fraction % 10 == 0) {
+    fraction /= 10;
+    scale /= 10;
   }
-  return false;
+  if (value < 0) *put++ = '-';
+  put = std::to_chars(put, put + 20, scaled / kScale).ptr;
+  *put++ = '.';
+  for (std::int64_t digit = scale / 10; digit > fraction && digit > 1; digit /= 10) *put++ = '0';
+  return std::to_chars(put, put + 20, fraction).ptr;
 }
 
 // Integers are written digit by digit; other numbers in the general
 // format with "." decimals.
-void AppendNumberDot(std::string& out, double value) {
+char* PutNumberDot(char* put, char* end, double value) {
   if (value == std::trunc(value) && std::fabs(value) < 1e15)
-    AppendInt(out, static_cast<std::int64_t>(value));
-  else if (!AppendShortDecimalDot(out, value))
-    out += FloatToStr(value, TypedValueSettings());
+    return std::to_chars(put, end, static_cast<std::int64_t>(value)).ptr;
+  if (char* const shortEnd = PutShortDecimalDot(put, value)) return shortEnd;
+  const std::string general = FloatToStr(value, TypedValueSettings());
+  const size_t size = std::min(general.size(), static_cast<size_t>(end - put));
+  std::memcpy(put, general.data(), size);
+  return put + size;
 }
 
 char* PutTwoDigits(char* put, unsigned value) {
@@ -182,9 +184,7 @@ char* PutTwoDigits(char* put, unsigned value) {
 }
 
 // "yyyy-mm-dd", and "Thh:nn:ss" when the time of day is not 0.
-void AppendIsoDateTime(std::string& out, double date) {
-  char text[24];
-  char* put = text;
+char* PutIsoDateTime(char* put, double date) {
   Word year, month, day;
   DecodeDate(date, year, month, day);
   put = PutTwoDigits(put, year / 100);
@@ -203,37 +203,49 @@ void AppendIsoDateTime(std::string& out, double date) {
     *put++ = ':';
     put = PutTwoDigits(put, second);
   }
-  out.append(text, static_cast<size_t>(put - text));
+  return put;
 }
 
 }  // namespace
 
-void SetTypedValue(TCellProp& props, const TCol* col) {
-  props.ValueType = 0;
-  props.ValueText.clear();
-  if (!col) return;
+std::int32_t PutTypedValue(TTypedValueText& text, const TCol* col) {
+  text.Size = 0;
+  if (!col) return 0;
   const Variant& value = *col->CurValue;
-  if (value.IsNull() || value.IsEmpty()) return;
+  if (value.IsNull() || value.IsEmpty()) return 0;
   const TFieldType basic =
       col->FieldType >= 0 && col->FieldType < FieldTypeCount ? BasicFieldTypes[col->FieldType]
                                                               : ftUnknown;
+  char* const start = text.Text.data();
+  char* end = start;
+  std::int32_t type = 0;
   switch (basic) {
     case ftInteger:
     case ftFloat:
-      props.ValueType = 6;
-      AppendNumberDot(props.ValueText, value.AsDouble());
+      type = 6;
+      end = PutNumberDot(start, start + text.Text.size(), value.AsDouble());
       break;
-    case ftBoolean:
+    case ftBoolean: {
       // OpenDocument takes a Boolean as "true" or "false", never a number.
-      props.ValueType = 5;
-      props.ValueText = value.AsBoolean() ? "true" : "false";
+      type = 5;
+      const std::string_view word = value.AsBoolean() ? "true"sv : "false"sv;
+      end = std::copy(word.begin(), word.end(), start);
       break;
+    }
     case ftDateTime:
-      props.ValueType = 11;
-      AppendIsoDateTime(props.ValueText, value.AsDouble());
+      type = 11;
+      end = PutIsoDateTime(start, value.AsDouble());
       break;
     default: break;
   }
+  text.Size = static_cast<size_t>(end - start);
+  return type;
+}
+
+void SetTypedValue(TCellProp& props, const TCol* col) {
+  TTypedValueText text;
+  props.ValueType = PutTypedValue(text, col);
+  props.ValueText.assign(text.View());
 }
 
 // ---- Excel-HTML and flat ODS grid rows ---------------------------------------------
@@ -415,11 +427,11 @@ void WriteOneGridCell(TVirRow& row, std::string& out, TVirCell& cell, const std:
   }
   // Only the typed value differs from the props, and it takes no part in
   // the style.
-  TCellProp& typed = row.ScratchProps;
-  SetTypedValue(typed, cell.SourceCol);
+  TTypedValueText value;
+  const std::int32_t valueType = PutTypedValue(value, cell.SourceCol);
   const bool typedValues = !cell.SourceCol || cell.SourceCol->TypedValues;
-  OdsCellOfStyle(out, text, attributes, coveredAfter, typed, style, coveredBefore, typedValues,
-                 row.Run && row.Run->FWritingHead);
+  OdsCellOfValue(out, text, attributes, coveredAfter, valueType, value.View(), style,
+                 coveredBefore, typedValues, row.Run && row.Run->FWritingHead);
 }
 
 // A right-aligned text cell over several Excel columns: the text goes into

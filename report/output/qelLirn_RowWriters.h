@@ -4,8 +4,11 @@
 // were written.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "report/output/qelLirn_VirRows.h"
 
@@ -26,8 +29,18 @@ void RowSpanAttr(std::string& out, bool ods, std::int32_t count);
 // in millimetres with "_" for the decimal point.
 void OdsRowHeightStyle(std::string& name, double heightMM);
 
+// The text of a typed value, put together where the cell writer can take
+// it without a string of its own: every typed cell of a report has one.
+struct TTypedValueText {
+  std::array<char, 64> Text;  // past the longest general-format number
+  std::size_t Size = 0;
+  std::string_view View() const { return {Text.data(), Size}; }
+};
+
 // The typed value of a flat ODS cell from the column it shows: the value
-// type and the value text, none for no column or a Null or empty value.
+// type (5 Boolean, 6 number, 11 date; 0 for no column or a Null or empty
+// value) and the value text.
+std::int32_t PutTypedValue(TTypedValueText& text, const TCol* col);
 void SetTypedValue(TCellProp& props, const TCol* col);
 
 }  // namespace qel

@@ -76,6 +76,26 @@ TEST(CodePages, AppendingLongMixedTextsMatchesTheWholeConversion) {
   }
 }
 
+// ASCII goes eight bytes at a time: a Cyrillic letter or a byte of 0x80 at
+// any place before, inside or after a word of eight, in texts of every
+// length around two words, must neither be copied as it is nor lose or
+// move a byte.
+TEST(CodePages, PuttingTextsWithAWideByteAtEveryPlaceMatchesTheWholeConversion) {
+  for (const char wide : {'\xC6', '\x80', '\xFF'}) {
+    for (size_t size = 1; size <= 19; ++size) {
+      for (size_t at = 0; at < size; ++at) {
+        std::string text;
+        for (size_t i = 0; i < size; ++i) text += static_cast<char>('a' + i);
+        text[at] = wide;
+        std::string put(3 * text.size(), '\0');
+        put.resize(static_cast<size_t>(PutCp1251AsUtf8(put.data(), text.data(), text.size()) -
+                                       put.data()));
+        EXPECT_EQ(put, Cp1251ToUtf8(text)) << "size " << size << " at " << at;
+      }
+    }
+  }
+}
+
 TEST(CodePages, CharactersWithoutAWindows1251FormAreRefused) {
   const struct {
     std::string utf8;

@@ -1,5 +1,7 @@
 // Escaping and repairing cell markup.
 #include "report/output/qelLirn_CellMarkup.h"
+
+#include "platform/rtl/codepages.h"
 #include "report/output/qelLirn_RepClasses.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +178,27 @@ TEST(LirnCellMarkup, OdsCellsWriteCoveredCellsTypedValuesAndUtf8Text) {
     std::string out;
     OdsCell(out, c.text, c.attributes, c.after, *c.props, styles, c.before, c.typed, c.groupHead);
     EXPECT_EQ(out, c.expected) << c.text << "|" << c.before << "|" << c.after;
+  }
+}
+
+// A cell of usual size is put together apart and appended, a larger one
+// straight in the row's text: at either side of that bound and far past
+// it the cell follows what the row held, whole and in order.
+TEST(LirnCellMarkup, OdsCellsOfEverySizeAppendWhole) {
+  TRepStyles styles(rtFlatODS);
+  NameDefaultStyleTd(styles);
+  TCellProp number = BoldProps();
+  number.ValueType = 6;
+  number.ValueText = "12345.67";
+  for (size_t size : {1u, 100u, 125u, 126u, 127u, 128u, 129u, 130u, 131u, 132u, 140u, 3000u}) {
+    std::string text;
+    for (size_t i = 0; i < size; ++i) text += i % 3 == 0 ? '\xC6' : static_cast<char>('a' + i % 26);
+    std::string out = "[row]";
+    OdsCell(out, text, "", 1, number, styles, 0, true, false);
+    EXPECT_EQ(out, "[row]<table:table-cell table:style-name=\"r1\" office:value-type=\"float\" "
+                   "office:value=\"12345.67\"><text:p>" + Cp1251ToUtf8(text) +
+                   "</text:p></table:table-cell><table:covered-table-cell/>")
+        << size;
   }
 }
 
