@@ -10,6 +10,7 @@
 #include "core/qellib.h"
 #include "core/qelsys.h"
 #include "script/qelcodef.h"
+#include "script/qelcodew_ops.h"
 
 namespace qel {
 
@@ -17,83 +18,13 @@ namespace qel {
 
 namespace {
 
-bool IsBlank(const Variant& v) noexcept {
-  TVarType t = v.VarType();
-  return t == varEmpty || t == varNull;
-}
-
-// A blank operand of a comparison must convert to the other's type (the copy
-// is dropped); what cannot convert raises the Variant conversion error.
-// Unlike the library's CheckBlankCast, two blanks pass and an interface
-// holding nil is not blank.
-void CheckBlankComparand(const Variant& a, const Variant& b) {
-  if (IsBlank(a)) {
-    if (!IsBlank(b)) (void)VarAsType(a, b.VarType());
-  } else if (IsBlank(b)) {
-    (void)VarAsType(b, a.VarType());
-  }
-}
-
-// Number and boolean types compare as floating point.
-bool ComparesAsNumber(const Variant& v) noexcept {
-  TVarType t = v.VarType();
-  if (t & varArray) return false;
-  if (t & varByRef) t = v.BaseType();
-  return (t >= varSmallint && t <= varCurrency) || t == varBoolean ||
-         (t >= varShortInt && t <= varInt64);
-}
-
-enum Relation { kLess = -1, kEqual = 0, kGreater = 1, kUnordered = 2 };
-
-int Relate(const Variant& a, const Variant& b) {
-  CheckBlankComparand(a, b);
-  if (ComparesAsNumber(a) || ComparesAsNumber(b))
-    return CompareFloat(a.AsDouble(), b.AsDouble());
-  switch (VarCompareValue(a, b)) {
-    case VarRelation::LessThan: return kLess;
-    case VarRelation::Equal: return kEqual;
-    case VarRelation::GreaterThan: return kGreater;
-    default: return kUnordered;
-  }
-}
-
-__attribute__((always_inline)) inline bool Holds(TOperator op, int relation) noexcept {
-  switch (op) {
-    case TOperator::Equal: return relation == kEqual;
-    case TOperator::NotEqual: return relation != kEqual;
-    case TOperator::Less: return relation == kLess;
-    case TOperator::LessEqual: return relation == kLess || relation == kEqual;
-    case TOperator::Greater: return relation == kGreater;
-    case TOperator::GreaterEqual: return relation == kGreater || relation == kEqual;
-    default: return false;
-  }
-}
-
-__attribute__((always_inline)) inline bool IsComparison(TOperator op) noexcept {
-  return op >= TOperator::Equal && op <= TOperator::GreaterEqual;
-}
-
-bool EqualsZero(const Variant& v) {
-  if (v.VarType() == varInteger) return v.RawInteger() == 0;
-  if (v.VarType() == varDouble) return v.RawDouble() == 0;
-  return VarEquals(v, Variant(0));
-}
-
-VarOp ArithmeticOf(TOperator op) noexcept {
-  switch (op) {
-    case TOperator::Subtract: return VarOp::Subtract;
-    case TOperator::Multiply: return VarOp::Multiply;
-    case TOperator::Divide: return VarOp::Divide;
-    case TOperator::IntDivide: return VarOp::IntDivide;
-    case TOperator::Modulus: return VarOp::Modulus;
-    case TOperator::ShiftLeft: return VarOp::ShiftLeft;
-    case TOperator::ShiftRight: return VarOp::ShiftRight;
-    case TOperator::And: return VarOp::And;
-    case TOperator::Or: return VarOp::Or;
-    case TOperator::Xor: return VarOp::Xor;
-    default: return VarOp::Add;
-  }
-}
+using operand::ApplySlow;
+using operand::Holds;
+using operand::IsComparison;
+using operand::kEqual;
+using operand::kGreater;
+using operand::kLess;
+using operand::Relate;
 
 // ---- The inline paths -----------------------------------------------------------------
 //
@@ -380,26 +311,7 @@ __attribute__((always_inline)) inline bool ApplyInline(TOperator op, Variant& ou
   return false;
 }
 
-// The general routine of two operands.
-void ApplySlow(TOperator op, Variant& result, const Variant& a, const Variant& b) {
-  switch (op) {
-    case TOperator::Add: result = VarBinaryOp(a, b, VarOp::Add); return;
-    case TOperator::Divide:
-    case TOperator::IntDivide:
-      if (EqualsZero(b)) result = a;
-      else result = VarBinaryOp(a, b, ArithmeticOf(op));
-      return;
-    case TOperator::Equal: case TOperator::NotEqual: case TOperator::Less:
-    case TOperator::LessEqual: case TOperator::Greater: case TOperator::GreaterEqual:
-      result = Variant(Holds(op, Relate(a, b)));
-      return;
-    case TOperator::Not: case TOperator::Negate: case TOperator::Inc: case TOperator::Dec:
-      ApplyUnaryOperator(op, result, a);
-      return;
-    default: result = VarBinaryOp(a, b, ArithmeticOf(op)); return;
-  }
-}
-
+// The general routine, through a copy, since `out` may be an operand.
 __attribute__((noinline)) void ApplyTwoSlow(TOperator op, Variant& out, const Variant& a,
                                             const Variant& b) {
   Variant result;
@@ -429,19 +341,6 @@ __attribute__((always_inline)) inline bool Compare(TOperator op, const Variant& 
 }
 
 }  // namespace
-
-bool IsUnaryOperator(TOperator op) noexcept {
-  return op >= TOperator::Not;
-}
-
-const char* OperatorName(TOperator op) noexcept {
-  static const char* const names[] = {
-      "OpAdd", "OpSubtract", "OpMultiply", "OpDivide", "OpIntDivide", "OpModulus",
-      "OpShiftLeft", "OpShiftRight", "OpAnd", "OpOr", "OpXor", "OpEqual", "OpNotEqual",
-      "OpLess", "OpLessEqual", "OpGreater", "OpGreaterEqual", "OpNot", "OpNegate", "OpInc",
-      "OpDec"};
-  return names[static_cast<int>(op)];
-}
 
 void ApplyOperator(TOperator op, Variant& result, const Variant& a, const Variant& b) {
   ApplyTwo(op, result, a, b);
@@ -496,34 +395,6 @@ void OpNot(Variant& r, const Variant& a) { ApplyUnaryOperator(TOperator::Not, r,
 void OpNegate(Variant& r, const Variant& a) { ApplyUnaryOperator(TOperator::Negate, r, a); }
 void OpInc(Variant& r, const Variant& a) { ApplyUnaryOperator(TOperator::Inc, r, a); }
 void OpDec(Variant& r, const Variant& a) { ApplyUnaryOperator(TOperator::Dec, r, a); }
-
-// ---- Labels -----------------------------------------------------------------------------
-
-void TLabelItem::MarkHere() {
-  place_ = list_->Code()->Count();
-  exists_ = true;
-}
-
-TLabelItem* TLabelList::Add() {
-  items_.emplace_back(this, static_cast<int>(items_.size()));
-  return &items_.back();
-}
-
-bool TLabelList::AllResolved() const {
-  for (const TLabelItem& label : items_)
-    if (!label.Resolved()) return false;
-  return true;
-}
-
-// ---- Instructions -------------------------------------------------------------------------
-
-const char* InstructionClassName(TIKind kind) noexcept {
-  static const char* const names[] = {
-      "tiValue", "tiOne", "tiTwo", "tiArray", "tiGetVar", "tiGetParam", "tiGetExt", "tiSetVar",
-      "tiSetParam", "tiSetExt", "tiConstEntry", "tiVarEntry", "tiGetArray", "tiSetArray",
-      "tiGoto", "tiIf", "tiPop", "tiSelf"};
-  return names[kind];
-}
 
 // ---- The threaded form ---------------------------------------------------------------------
 
@@ -1299,30 +1170,6 @@ bool AppendPieces(Variant& text, const AppendPiece* first, const AppendPiece* la
 TICode::TICode(TCodeWriter* writer) : writer_(writer), labels_(this) {}
 TICode::~TICode() = default;
 
-std::string TICode::DisplayName(int index) const {
-  return std::to_string(Items(index).Statement) + "." + std::to_string(index);
-}
-
-const Variant& TICode::ValueOf(const TI& instruction) const {
-  return values_.at(static_cast<std::size_t>(instruction.Arg));
-}
-
-int TICode::JumpPlace(const TI& instruction) const {
-  const TLabelItem* label = labels_.Items(instruction.Arg);
-  return label->Resolved() ? label->Place() : -1;
-}
-
-int TICode::Append(const TI& instruction) {
-  items_.push_back(instruction);
-  items_.back().Statement = statement_;
-  return Count() - 1;
-}
-
-int TICode::AppendValue(const Variant& value) {
-  values_.push_back(value);
-  return static_cast<int>(values_.size()) - 1;
-}
-
 const TRunCode& TICode::Threaded(const TRunContext& context) {
   if (!threaded_) threaded_ = std::make_unique<TRunCode>();
   TRunCode& run = *threaded_;
@@ -2092,127 +1939,5 @@ int TICode::Execute(TRunContext& ctx) {
 #undef QEL_PUSH
 #undef QEL_NEED
 #undef QEL_NEXT_RECORD
-
-// ---- TCodeWriter ----------------------------------------------------------------------------
-
-TCodeWriter::TCodeWriter(TComponent* owner)
-    : TComponent(owner), code_(std::make_unique<TICode>(this)) {}
-
-TCodeWriter::~TCodeWriter() = default;
-
-void TCodeWriter::AdjustStack(int delta) {
-  depth_ += delta;
-  if (depth_ > stackSize_) stackSize_ = depth_;
-}
-
-void TCodeWriter::Emit(TIKind kind, TCompItem* item, int delta) {
-  TI ti;
-  ti.Kind = kind;
-  ti.Item = item;
-  code_->Append(ti);
-  AdjustStack(delta);
-}
-
-void TCodeWriter::EmitValue(const Variant& value) {
-  TI ti;
-  ti.Kind = tiValue;
-  ti.Arg = code_->AppendValue(value);
-  code_->Append(ti);
-  AdjustStack(1);
-}
-
-void TCodeWriter::EmitConst(TReservedConstItem* item) {
-  EmitValue(item->Value());
-}
-
-void TCodeWriter::EmitGetVar(TVarItem* item) { Emit(tiGetVar, item, 1); }
-void TCodeWriter::EmitGetParam(TParamItem* item) { Emit(tiGetParam, item, 1); }
-
-void TCodeWriter::EmitGet(TCompItem* item) {
-  if (item->InheritsFrom(TReservedConstItem::StaticClass()))
-    EmitConst(static_cast<TReservedConstItem*>(item));
-  else if (item->InheritsFrom(TVarItem::StaticClass()))
-    EmitGetVar(static_cast<TVarItem*>(item));
-  else if (item->InheritsFrom(TParamItem::StaticClass()))
-    EmitGetParam(static_cast<TParamItem*>(item));
-  else
-    Emit(tiGetExt, item, 0);
-}
-
-void TCodeWriter::EmitSetVar(TVarItem* item) { Emit(tiSetVar, item, -1); }
-void TCodeWriter::EmitSetParam(TParamItem* item) { Emit(tiSetParam, item, -1); }
-
-void TCodeWriter::EmitSet(TCompItem* item) {
-  if (item->InheritsFrom(TVarItem::StaticClass()))
-    EmitSetVar(static_cast<TVarItem*>(item));
-  else if (item->InheritsFrom(TParamItem::StaticClass()))
-    EmitSetParam(static_cast<TParamItem*>(item));
-  else
-    Emit(tiSetExt, item, -2);
-}
-
-void TCodeWriter::EmitSelf() { Emit(tiSelf, nullptr, 1); }
-void TCodeWriter::EmitPop() { Emit(tiPop, nullptr, -1); }
-
-void TCodeWriter::EmitOne(TOperator op) {
-  TI ti;
-  ti.Kind = tiOne;
-  ti.Op = op;
-  code_->Append(ti);
-}
-
-void TCodeWriter::EmitTwo(TOperator op) {
-  TI ti;
-  ti.Kind = tiTwo;
-  ti.Op = op;
-  code_->Append(ti);
-  AdjustStack(-1);
-}
-
-void TCodeWriter::EmitArray(int size) {
-  TI ti;
-  ti.Kind = tiArray;
-  ti.Arg = size;
-  code_->Append(ti);
-  AdjustStack(1);
-  AdjustStack(-size);
-}
-
-void TCodeWriter::EmitCall(TEntryItem* entry) {
-  TEntryCls* signature = entry->SignatureCls();
-  bool hasVar = signature && signature->HasVarParams();
-  Emit(hasVar ? tiVarEntry : tiConstEntry, entry, signature ? -signature->ParamCount() : 0);
-}
-
-void TCodeWriter::EmitGetArray(TConstArrayItem* item) {
-  Emit(tiGetArray, item, -item->DimCount());
-}
-
-void TCodeWriter::EmitSetArray(TArrayItem* item) {
-  Emit(tiSetArray, item, -1);
-  AdjustStack(-1);
-  AdjustStack(-item->DimCount());
-}
-
-void TCodeWriter::EmitGoto(TLabelItem* label) {
-  TI ti;
-  ti.Kind = tiGoto;
-  ti.Arg = label->Index();
-  code_->Append(ti);
-}
-
-void TCodeWriter::EmitIf(TLabelItem* label) {
-  TI ti;
-  ti.Kind = tiIf;
-  ti.Arg = label->Index();
-  code_->Append(ti);
-  AdjustStack(-1);
-}
-
-QEL_RTTI(TCodeWriter) {
-  c.Property("CodeSize", &TCodeWriter::CodeSize);
-  c.Property("LabelCount", &TCodeWriter::LabelCount);
-  c.Property("StackSize", &TCodeWriter::StackSize);
-}
 
 }  // namespace qel
