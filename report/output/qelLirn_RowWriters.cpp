@@ -712,9 +712,10 @@ bool IsRtfColor(std::int32_t color) { return color >= 0 && color != NoColor; }
 // The right edges of the page's columns in twips: edge c is the sum of the
 // widths of columns 0..c.
 void ComputeRightEdges(TVirRow& row) {
-  row.RightEdges.resize(static_cast<size_t>(row.ColCount()));
+  const int count = row.ColCount();
+  row.RightEdges.resize(static_cast<size_t>(count));
   std::int32_t sum = 0;
-  for (int c = 0; c < row.ColCount(); ++c) {
+  for (int c = 0; c < count; ++c) {
     sum += row.ColWidth(c);
     row.RightEdges[static_cast<size_t>(c)] = sum;
   }
@@ -888,12 +889,129 @@ void FlushRtfRow(TVirRow& row, std::string& out) {
   row.Scratch2.clear();
 }
 
+// Whether the cell's part of the row definition is the one kept by the cell:
+// a cell with colours has its colour numbers looked up at every write.
+bool RtfCellDefinitionKept(const TVirRow& row, const TCellProp& props) {
+  if (!row.Colors || IsRtfColor(props.BgColor)) return false;
+  const auto& colors = props.BorderColor;
+  return colors[0] == NoColor && colors[1] == NoColor && colors[2] == NoColor &&
+         colors[3] == NoColor;
+}
+
+// The pieces of a row are short: a copy of up to 32 bytes is done as two
+// overlapping blocks of fixed size, without a call.
+char* PutPiece(char* put, const char* from, size_t size) {
+  if (size >= 16 && size <= 32) {
+    std::memcpy(put, from, 16);
+    std::memcpy(put + size - 16, from + size - 16, 16);
+  } else if (size >= 8 && size < 16) {
+    std::memcpy(put, from, 8);
+    std::memcpy(put + size - 8, from + size - 8, 8);
+  } else if (size >= 4 && size < 8) {
+    std::memcpy(put, from, 4);
+    std::memcpy(put + size - 4, from + size - 4, 4);
+  } else if (size > 0) {
+    std::memcpy(put, from, size);
+  }
+  return put + size;
+}
+
+char* PutPiece(char* put, const std::string& text) {
+  return PutPiece(put, text.data(), text.size());
+}
+
+char* PutPiece(char* put, std::string_view text) {
+  std::memcpy(put, text.data(), text.size());
+  return put + text.size();
+}
+
+constexpr std::string_view kRtfCellEnd = "\\cell}"sv;
+constexpr std::string_view kRtfRowStart = "{\\trowd "sv;
+constexpr std::string_view kRtfRowEnd = "\\row}"sv;
+
+// The cell's paragraph opening and its part of the row definition, made
+// again where what they are made of changed; answers whether the part of the
+// row definition was made again.
+bool RenewRtfCellPieces(TVirRow& row, TVirCell& cell, const TCellProp& props) {
+  const TVirCell::TRtfHeadKey headKey = RtfParagraphHeadKey(row, props);
+  if (cell.RtfHead.empty() || !(headKey == cell.RtfHeadKey)) {
+    PutRtfParagraphHead(cell.RtfHead, headKey);
+    cell.RtfHeadKey = headKey;
+  }
+  const TVirCell::TRtfDefKey defKey{RtfCellRight(row, cell), props.Rotation, props.VAlign,
+                                    props.BorderStyle, props.BorderWidth};
+  if (!cell.RtfDef.empty() && defKey == cell.RtfDefKey) return false;
+  cell.RtfDef.clear();
+  WriteRtfCellDefinition(row, cell.RtfDef, defKey.Right, props);
+  cell.RtfDefKey = defKey;
+  return true;
+}
+
+// The row definition of a plain row, kept by the row while its cells' parts
+// and the cells shown stay the same.
+const std::string& PlainRtfRowDefinition(TVirRow& row, bool renewed) {
+  if (row.RtfDefinitionKept && !renewed) return row.RtfDefinition;
+  std::string& definition = row.RtfDefinition;
+  definition.assign(kRtfRowStart);
+  for (int i = 0; i < row.CellCount(); ++i) {
+    TVirCell& cell = row.Cell(i);
+    cell.InRtfDefinition = cell.Visible;
+    if (cell.Visible) definition += cell.RtfDef;
+  }
+  definition += kRtfRowEnd;
+  row.RtfDefinitionKept = true;
+  return definition;
+}
+
+// The common body row: cells of one level side by side, none spanning rows,
+// none under a cell of an earlier level, none with colours in its part of
+// the row definition. Every piece of such a row but the texts is kept by its
+// cell or by the row, so the row is put into the output at once. Answers
+// false, having written nothing, for any other row; the pieces the cells
+// renewed on the way are the ones the general writer makes again.
+bool WritePlainRtfRow(TVirRow& row, std::string& out) {
+  const int count = row.CellCount();
+  std::int32_t level = -1;
+  std::int32_t lastCol = -1;
+  size_t size = 0;
+  bool renewed = false;
+  for (int i = 0; i < count; ++i) {
+    TVirCell& cell = row.Cell(i);
+    renewed = renewed || cell.Visible != cell.InRtfDefinition;
+    if (!cell.Visible) continue;
+    if (level < 0) level = cell.FirstLevel;
+    if (cell.FirstLevel != level || level < 0) return false;
+    if (cell.FirstCol - lastCol >= 2 && i > 0) return false;
+    if (cell.Spans() || CellRowSpan(row, cell) > 1) return false;
+    const TCellProp& props = cell.CellProps();
+    if (!RtfCellDefinitionKept(row, props)) return false;
+    renewed = RenewRtfCellPieces(row, cell, props) || renewed;
+    size += cell.RtfHead.size() + cell.CellText().size() + kRtfCellEnd.size();
+    lastCol = cell.LastCol;
+  }
+  if (row.ColCount() - lastCol >= 2 && count > 0) return false;
+  const std::string& definition = PlainRtfRowDefinition(row, renewed);
+  out.resize(size + definition.size());
+  char* put = out.data();
+  for (int i = 0; i < count; ++i) {
+    const TVirCell& cell = row.Cell(i);
+    if (!cell.Visible) continue;
+    put = PutPiece(put, cell.RtfHead);
+    put = PutPiece(put, cell.CellText());
+    put = PutPiece(put, kRtfCellEnd);
+  }
+  std::memcpy(put, definition.data(), definition.size());
+  return true;
+}
+
 }  // namespace
 
 void WriteRtfRow(TVirRow& row, std::string& out) {
   out.clear();
-  row.Scratch2.clear();  // the row definition
   ComputeRightEdges(row);
+  if (WritePlainRtfRow(row, out)) return;
+  row.RtfDefinitionKept = false;  // the cells' parts may be made again below
+  row.Scratch2.clear();  // the row definition
   std::int32_t level = -1;
   std::int32_t lastCol = -1;
   for (int i = 0; i < row.CellCount(); ++i) {

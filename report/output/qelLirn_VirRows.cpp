@@ -99,16 +99,9 @@ int RuleLineCount(const TVirCell& cell) {
 
 }  // namespace
 
-const std::string& TVirCell::CellText() const { return Text ? *Text : virRowNoText; }
+const std::string& TVirCell::NoText() { return virRowNoText; }
 
 std::int32_t TVirCell::RowSpan(const TVirRow& row) const { return CellRowSpan(row, *this); }
-
-std::int32_t CellRowSpan(const TVirRow& row, const TVirCell& cell) {
-  if (cell.SpanRows > 0) return cell.SpanRows;
-  if (cell.HeightType == chtFix) return cell.LastLevel - cell.FirstLevel + 1;
-  if (cell.HeightType == chtToEnd) return row.LevelCount - cell.FirstLevel + 1;
-  return 1;
-}
 
 TVirRow::TVirRow(TRepType type, TRepStyles* styles, TMaskSubCols* cols,
                  const std::string& topRule, const std::string& bottomRule, bool laidOut,
@@ -120,11 +113,6 @@ TVirRow::TVirRow(TRepType type, TRepStyles* styles, TMaskSubCols* cols,
     BottomRule = bottomRule;
   }
   if (HasGridSubRows(type)) GridSubRows = 1;
-}
-
-std::int32_t TVirRow::ColWidth(int index) const {
-  const TMaskSubCol* col = Cols ? Cols->GetItem(index) : nullptr;
-  return col ? col->Width : 0;
 }
 
 TVirCell* TVirRow::AddCell(const TVirCellDef& def) {

@@ -5,7 +5,9 @@
 // writer of its report type, chosen once when it is made.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,7 +89,8 @@ public:
       return *SourceCol->MarkedProps;
     return Props ? *Props : DefaultCellProp;
   }
-  const std::string& CellText() const;
+  const std::string& CellText() const { return Text ? *Text : NoText(); }
+  static const std::string& NoText();
 
   // Text reports.
   bool AltSeps = false;
@@ -141,16 +144,35 @@ public:
   // RTF: the cell's part of the row definition as last written, with what
   // it was made of; a body row written record after record makes the same
   // piece every time.
+  // The four sides of a key as 64-bit blocks: arrays of scalars have no
+  // padding, and the keys are compared for every cell of every row.
+  template <class T>
+  static bool SameSides(const std::array<T, 4>& a, const std::array<T, 4>& b) {
+    static_assert(sizeof a == 8 || sizeof a == 16);
+    std::uint64_t x[sizeof a / 8];
+    std::uint64_t y[sizeof a / 8];
+    std::memcpy(x, a.data(), sizeof a);
+    std::memcpy(y, b.data(), sizeof a);
+    if constexpr (sizeof a == 8)
+      return x[0] == y[0];
+    else
+      return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
+  }
   struct TRtfDefKey {
     std::int32_t Right = -1;
     std::int16_t Rotation = 0;
     TVAlign VAlign = vaNoSet;
     std::array<TLineStyle, 4> BorderStyle{};
     std::array<std::int16_t, 4> BorderWidth{};
-    bool operator==(const TRtfDefKey&) const = default;
+    bool operator==(const TRtfDefKey& other) const {
+      return Right == other.Right && Rotation == other.Rotation && VAlign == other.VAlign &&
+             SameSides(BorderStyle, other.BorderStyle) && SameSides(BorderWidth, other.BorderWidth);
+    }
   };
   TRtfDefKey RtfDefKey;
   std::string RtfDef;
+  // Whether the piece is in the row's kept definition (TVirRow::RtfDefinition).
+  bool InRtfDefinition = false;
   // RTF: the opening of the cell's paragraph as last written, up to its
   // text, with what it was made of. The numbers of the font and the colour
   // are part of it: the document's tables may move them between writes.
@@ -163,7 +185,12 @@ public:
     std::int32_t FontNumber = 0;
     std::int32_t FontSize = 0;
     std::int32_t FontStyle = 0;
-    bool operator==(const TRtfHeadKey&) const = default;
+    bool operator==(const TRtfHeadKey& other) const {
+      return HAlign == other.HAlign && SameSides(Margin, other.Margin) &&
+             Coloured == other.Coloured && ColorNumber == other.ColorNumber &&
+             Sized == other.Sized && FontNumber == other.FontNumber &&
+             FontSize == other.FontSize && FontStyle == other.FontStyle;
+    }
   };
   TRtfHeadKey RtfHeadKey;
   std::string RtfHead;
@@ -194,7 +221,10 @@ public:
   TVirCell& Cell(int index) const { return *FCells[static_cast<size_t>(index)]; }
   int ColCount() const { return Cols ? Cols->Count() : 0; }
   // The width of a column of the page; 0 past the list.
-  std::int32_t ColWidth(int index) const;
+  std::int32_t ColWidth(int index) const {
+    const TMaskSubCol* col = Cols ? Cols->GetItem(index) : nullptr;
+    return col ? col->Width : 0;
+  }
 
   bool SingleLevel = true;
   bool LaidOut = false;
@@ -227,6 +257,10 @@ public:
   std::string Scratch3;
   TCellProp ScratchProps;
   std::vector<std::int32_t> RightEdges;
+  // RTF: the row definition of the last write of a plain row, made of the
+  // pieces of the cells marked InRtfDefinition; valid while RtfDefinitionKept.
+  std::string RtfDefinition;
+  bool RtfDefinitionKept = false;
 
 private:
   void ExpandRowRule(std::string& rule) const;
@@ -237,7 +271,12 @@ private:
 
 // The number of grid rows a cell covers: its span rows when it spans, the
 // levels of a chtFix cell, the rest of the row for chtToEnd, else 1.
-std::int32_t CellRowSpan(const TVirRow& row, const TVirCell& cell);
+inline std::int32_t CellRowSpan(const TVirRow& row, const TVirCell& cell) {
+  if (cell.SpanRows > 0) return cell.SpanRows;
+  if (cell.HeightType == chtFix) return cell.LastLevel - cell.FirstLevel + 1;
+  if (cell.HeightType == chtToEnd) return row.LevelCount - cell.FirstLevel + 1;
+  return 1;
+}
 
 // ---- Text rows ------------------------------------------------------------------
 
