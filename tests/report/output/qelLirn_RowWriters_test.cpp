@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -493,6 +494,84 @@ TEST_F(RowWriterTest, RtfSecondLevelIsARowOfItsOwnWithMergedCells) {
             "{\\qc\\f0\\fs20 \\cell}{\\qc\\f0\\fs20 c\\cell}{\\qc\\f0\\fs20 d\\cell}"
             "{\\trowd \\clvmrg\\clvertalc    \\cellx1000 \\clvertalc    \\cellx1500 "
             "\\clvertalc    \\cellx2000 \\row}");
+}
+
+// A body row keeps its cells' pieces and its row definition between
+// records. Whatever changes between two writes, the template writes what a
+// template made afresh from the same cells writes once.
+TEST_F(RowWriterTest, RtfTemplateWritesAsAFreshOneAfterEveryChange) {
+  TVirRow& row = MakeRow(rtRTF, {1000, 500, 700});
+  sizes_.AddFontName("Arial");
+  std::vector<TCellProp*> props;
+  std::vector<TVirCell*> cells;
+  for (int c = 0; c < 3; ++c) {
+    TCellProp& cellProps = NewProps();
+    cellProps.FontName = "Arial";
+    cellProps.FontSize = 20;
+    props.push_back(&cellProps);
+    cells.push_back(Add(c, c, "t" + std::to_string(c), &cellProps));
+  }
+  row.FinishLayout();
+  const auto fresh = [&] {
+    TVirRow again(rtRTF, styles_.get(), &cols_, "", "", true, &colors_, &sizes_);
+    for (const TVirCell* cell : cells) {
+      TVirCellDef def;
+      def.FirstCol = cell->FirstCol;
+      def.LastCol = cell->LastCol;
+      def.Props = cell->Props;
+      def.Text = cell->Text;
+      again.AddCell(def)->Visible = cell->Visible;
+    }
+    again.FinishLayout();
+    std::string out;
+    again.Write(out);
+    return out;
+  };
+  EXPECT_EQ(Write(),
+            "{\\qc\\f0\\fs20 t0\\cell}{\\qc\\f0\\fs20 t1\\cell}{\\qc\\f0\\fs20 t2\\cell}"
+            "{\\trowd \\clvertalc    \\cellx1000 \\clvertalc    \\cellx1500 "
+            "\\clvertalc    \\cellx2200 \\row}");
+  std::string& text = texts_[0];
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } changes[] = {
+      {"empty text", [&] { text.clear(); }},
+      {"3 letters", [&] { text = "abc"; }},
+      {"5 letters", [&] { text = "abcde"; }},
+      {"12 letters", [&] { text = "abcdefghijkl"; }},
+      {"20 letters", [&] { text = std::string(20, 'm'); }},
+      {"40 letters", [&] { text = std::string(40, 'n'); }},
+      {"middle cell hidden", [&] { cells[1]->Visible = false; }},
+      {"middle cell shown", [&] { cells[1]->Visible = true; }},
+      {"first cell hidden", [&] { cells[0]->Visible = false; }},
+      {"first cell shown", [&] { cells[0]->Visible = true; }},
+      {"borders", [&] {
+         props[1]->BorderWidth = {20, 20, 20, 20};
+         props[1]->BorderStyle = {lsSolid, lsSolid, lsDouble, lsSolid};
+       }},
+      {"column narrower", [&] { cols_.GetItem(0)->Width = 800; }},
+      {"alignment and margin", [&] {
+         props[2]->HAlign = haRight;
+         props[2]->Margin = {30, -1, -1, -1};
+       }},
+      {"background", [&] { props[0]->BgColor = 0xFF; }},
+      {"borders thinner beside a background", [&] { props[1]->BorderWidth = {10, 10, 10, 10}; }},
+      {"no background", [&] { props[0]->BgColor = -1; }},
+      {"border colour", [&] { props[2]->BorderColor[1] = 0xFF00; }},
+      {"no border colour", [&] { props[2]->BorderColor[1] = NoColor; }},
+      {"no borders", [&] {
+         props[1]->BorderWidth = {-1, -1, -1, -1};
+         props[1]->BorderStyle = {};
+       }},
+      {"vertical alignment", [&] { props[0]->VAlign = vaTop; }},
+  };
+  for (const auto& c : changes) {
+    c.change();
+    const std::string expected = fresh();
+    EXPECT_EQ(Write(), expected) << c.what;
+    EXPECT_EQ(Write(), expected) << c.what << ", written again";
+  }
 }
 
 // ---- Bad input ------------------------------------------------------------------------
