@@ -359,15 +359,19 @@ void WriteBodyRow(TRF* run) {
     const bool savedRecording = part.FCopyRecording;
     part.FCopyRecording = savedRecording && page == 0 && part.FCopyGiven;
     OpenPageTable(run, page, part.FCurLevel);
-    SelectPageCols(run, page);
     TVirRow& row = *RowsRecord(run, page).BodyRow;
     row.OutlineLevel = static_cast<std::int8_t>(part.FRowVisibility);
     row.Hidden = !part.FRowVisible;
     if (part.FSkipNullCols) row.ShowAllCells();
     bool empty = part.FPageEmptyGiven;
     bool anyOnPage = false;
-    for (int i = 0; i < cols.Count(); ++i) {
+    bool anyNegativeRed = false;
+    // The page's columns are selected (as SelectPageCols does) in the same
+    // pass that looks at their values: one pass over the columns per record.
+    const int colCount = cols.Count();
+    for (int i = 0; i < colCount; ++i) {
       TCol& col = *cols.GetItem(i);
+      col.OnPage = IsOnPage(col, page + 1);
       if (!col.OnPage) continue;
       if (col.SkipNull && col.CurValue->IsNull()) {
         col.OnPage = false;
@@ -375,6 +379,7 @@ void WriteBodyRow(TRF* run) {
         continue;
       }
       anyOnPage = true;
+      anyNegativeRed = anyNegativeRed || col.NegativeRed;
       if (empty) {
         col.ValueEmpty = ValueIsEmpty(col);
         empty = col.ValueEmpty;
@@ -384,11 +389,13 @@ void WriteBodyRow(TRF* run) {
       part.FCopyRecording = savedRecording;
       continue;
     }
+    anyNegativeRed = anyNegativeRed && tabular;
     if (tabular) {
-      for (int i = 0; i < cols.Count(); ++i) {
-        TCol& col = *cols.GetItem(i);
-        if (col.OnPage && col.NegativeRed && IsNegative(*col.CurValue)) ShowRed(col);
-      }
+      if (anyNegativeRed)
+        for (int i = 0; i < colCount; ++i) {
+          TCol& col = *cols.GetItem(i);
+          if (col.OnPage && col.NegativeRed && IsNegative(*col.CurValue)) ShowRed(col);
+        }
       EvaluateCellFormats(run, cols);
       OpenPageTable(run, page, part.FCurLevel);
     } else {
@@ -408,7 +415,7 @@ void WriteBodyRow(TRF* run) {
     if (!out.empty()) PutOnPage(run, page, out, &out, pltTable);
     CountPageRows(run, page, TemplateRows(row));
     if (part.FMinMaxGiven) run->FRowsWritten += TemplateRows(row);
-    RestoreRed(cols);
+    if (anyNegativeRed) RestoreRed(cols);  // only this row's negative numbers are shown red
     part.FCopyRecording = savedRecording;
   }
 }
