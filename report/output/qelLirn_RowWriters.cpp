@@ -899,8 +899,8 @@ bool RtfCellDefinitionKept(const TVirRow& row, const TCellProp& props) {
 }
 
 // The pieces of a row are short: a copy of up to 32 bytes is done as two
-// overlapping blocks of fixed size, without a call.
-char* PutPiece(char* put, const char* from, size_t size) {
+// overlapping blocks of fixed size, without a call (nor one to this).
+[[gnu::always_inline]] inline char* PutPiece(char* put, const char* from, size_t size) {
   if (size >= 16 && size <= 32) {
     std::memcpy(put, from, 16);
     std::memcpy(put + size - 16, from + size - 16, 16);
@@ -916,11 +916,11 @@ char* PutPiece(char* put, const char* from, size_t size) {
   return put + size;
 }
 
-char* PutPiece(char* put, const std::string& text) {
+[[gnu::always_inline]] inline char* PutPiece(char* put, const std::string& text) {
   return PutPiece(put, text.data(), text.size());
 }
 
-char* PutPiece(char* put, std::string_view text) {
+[[gnu::always_inline]] inline char* PutPiece(char* put, std::string_view text) {
   std::memcpy(put, text.data(), text.size());
   return put + text.size();
 }
