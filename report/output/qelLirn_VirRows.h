@@ -141,9 +141,6 @@ public:
   std::string HtmlHead;
   std::string HtmlHeadStyle;
   std::string HtmlHeadAttributes;
-  // RTF: the cell's part of the row definition as last written, with what
-  // it was made of; a body row written record after record makes the same
-  // piece every time.
   // The four sides of a key as 64-bit blocks: arrays of scalars have no
   // padding, and the keys are compared for every cell of every row.
   template <class T>
@@ -158,6 +155,9 @@ public:
     else
       return ((x[0] ^ y[0]) | (x[1] ^ y[1])) == 0;
   }
+  // RTF: the cell's part of the row definition as last written, with what
+  // it was made of; a body row written record after record makes the same
+  // piece every time.
   struct TRtfDefKey {
     std::int32_t Right = -1;
     std::int16_t Rotation = 0;
