@@ -284,8 +284,7 @@ void WriteWorkbookSheet(TRF* run, TGroupBy*) {
   WriteHtmlHead(run, true, true, false);
   WriteDocumentEnd(run);
   TRepLines& lines = PageLines(run, 0);
-  WriteLinesToFile(run, file, lines);
-  lines.Clear();
+  MoveLinesToFile(run, file, lines);
 }
 
 void NewSheetBreak(TRF* run, TGroupBy* level, bool lastInPart) {
@@ -303,8 +302,7 @@ void FinishWorkbook(TRF* run) {
   if (run->FRepFile.empty()) MakeFilesFolder(run);
   TRepLines& lines = PageLines(run, 0);
   WriteHtmlHead(run, true, false, true);
-  WriteLinesToFile(run, run->FRepFile, lines);
-  lines.Clear();
+  MoveLinesToFile(run, run->FRepFile, lines);
   run->FFilesFolder.clear();
   delete run->FSheetNames;
   run->FSheetNames = nullptr;

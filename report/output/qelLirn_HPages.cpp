@@ -34,7 +34,8 @@ namespace qel {
 
 namespace {
 
-constexpr std::size_t kRepLinesCopyBuffer = 1u << 20;
+// The piece a spool is copied in when its room is given back as it goes.
+constexpr std::size_t kRepLinesCopyPiece = 1u << 20;
 
 // Writes every byte of the pieces, resuming after a short write.
 bool RepLinesWriteAll(int file, iovec* pieces, int count) {
@@ -80,42 +81,88 @@ bool RepLinesWrite(int file, const TRepLine* lines, std::size_t count) {
   return RepLinesWriteAll(file, pieces, used);
 }
 
-// The first length bytes of from, written to to from its position. The copy
-// stays inside the kernel where it can: copy_file_range between files of
-// one file system, else sendfile; what neither takes (an old kernel, a file
-// system without them) goes through a buffer. An in-kernel call that fails
-// has copied nothing, so the next way starts where it stopped, and a real
-// fault (a full disk) shows again in the buffered loop.
-bool RepLinesCopy(int from, std::uint64_t length, int to) {
-  off_t offset = 0;
-  const auto left = [&] {
+// How a spool is copied: whole, leaving it as it is, or a piece at a time,
+// each piece's room in the spool given back once it is copied. Given back,
+// the document and its body never take the room twice, the spool costs
+// nothing to close, and the copy writes into the memory just freed rather
+// than into new pages; the spool is useless afterwards.
+enum class TRepLinesCopyKind { keepSpool, releaseSpool };
+
+class TRepLinesCopy {
+public:
+  TRepLinesCopy(int from, std::uint64_t length, int to, TRepLinesCopyKind kind)
+      : from_(from), to_(to), length_(length), release_(kind == TRepLinesCopyKind::releaseSpool) {}
+
+  // The copy stays inside the kernel where it can: copy_file_range between
+  // files of one file system, else sendfile; what neither takes (an old
+  // kernel, a file system without them) goes through a buffer. An in-kernel
+  // call that fails has copied nothing, so the next way starts where it
+  // stopped, and a real fault (a full disk) shows again in the buffered loop.
+  bool Run() {
+    KeepCopying([this](std::size_t size) {
+      return ::copy_file_range(from_, &offset_, to_, nullptr, size, 0);
+    });
+    KeepCopying([this](std::size_t size) { return ::sendfile(to_, from_, &offset_, size); });
+    return Done() || CopyThroughBuffer();
+  }
+
+private:
+  bool Done() const { return static_cast<std::uint64_t>(offset_) == length_; }
+
+  std::size_t NextSize() const {
+    const std::uint64_t limit = release_ ? kRepLinesCopyPiece : 1u << 30;
     return static_cast<std::size_t>(
-        std::min<std::uint64_t>(length - static_cast<std::uint64_t>(offset), 1u << 30));
-  };
-  for (bool inKernel = true; inKernel && static_cast<std::uint64_t>(offset) < length;) {
-    const ssize_t copied = ::copy_file_range(from, &offset, to, nullptr, left(), 0);
-    if (copied < 0 && errno == EINTR) continue;
-    inKernel = copied > 0;
+        std::min<std::uint64_t>(length_ - static_cast<std::uint64_t>(offset_), limit));
   }
-  for (bool inKernel = true; inKernel && static_cast<std::uint64_t>(offset) < length;) {
-    const ssize_t copied = ::sendfile(to, from, &offset, left());
-    if (copied < 0 && errno == EINTR) continue;
-    inKernel = copied > 0;
+
+  // Gives back the room of what was copied since the last call; a file
+  // system that cannot is not asked again.
+  void Release() {
+    if (!release_ || offset_ <= released_) return;
+    if (::fallocate(from_, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, released_,
+                    offset_ - released_) != 0)
+      release_ = false;
+    released_ = offset_;
   }
-  if (static_cast<std::uint64_t>(offset) == length) return true;
-  const auto buffer = std::make_unique<char[]>(kRepLinesCopyBuffer);
-  while (static_cast<std::uint64_t>(offset) < length) {
-    const ssize_t got = ::pread(from, buffer.get(), std::min(left(), kRepLinesCopyBuffer), offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) {
-      if (got == 0) errno = EIO;
-      return false;
+
+  template <class Copy>
+  void KeepCopying(Copy copy) {
+    while (!Done()) {
+      const ssize_t copied = copy(NextSize());
+      if (copied < 0 && errno == EINTR) continue;
+      if (copied <= 0) return;
+      Release();
     }
-    iovec piece{buffer.get(), static_cast<std::size_t>(got)};
-    if (!RepLinesWriteAll(to, &piece, 1)) return false;
-    offset += got;
   }
-  return true;
+
+  bool CopyThroughBuffer() {
+    const auto buffer = std::make_unique<char[]>(kRepLinesCopyPiece);
+    while (!Done()) {
+      const ssize_t got =
+          ::pread(from_, buffer.get(), std::min(NextSize(), kRepLinesCopyPiece), offset_);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        if (got == 0) errno = EIO;
+        return false;
+      }
+      iovec piece{buffer.get(), static_cast<std::size_t>(got)};
+      if (!RepLinesWriteAll(to_, &piece, 1)) return false;
+      offset_ += got;
+      Release();
+    }
+    return true;
+  }
+
+  const int from_;
+  const int to_;
+  const std::uint64_t length_;
+  bool release_;
+  off_t offset_ = 0;
+  off_t released_ = 0;
+};
+
+bool RepLinesCopy(int from, std::uint64_t length, int to, TRepLinesCopyKind kind) {
+  return TRepLinesCopy(from, length, to, kind).Run();
 }
 
 // An unnamed file in the folder of the named file, so that the body is
@@ -258,7 +305,9 @@ const TRepLine* TRepLines::Last() const {
 void TRepLines::AppendSpoolOf(const TRepLines& other) {
   if (OpenSpool()) {
     SpoolOut(FBodyCount);
-    if (!RepLinesCopy(fileno(other.FSpool), other.FSpoolBytes, fileno(FSpool)))
+    // The other's lines are cleared after the join.
+    if (!RepLinesCopy(fileno(other.FSpool), other.FSpoolBytes, fileno(FSpool),
+                      TRepLinesCopyKind::releaseSpool))
       RepLinesSpoolFailed("Не удалось записать временный файл отчёта");
     FSpoolCount += other.FSpoolCount;
     FSpoolBytes += other.FSpoolBytes;
@@ -298,10 +347,22 @@ std::string TRepLines::SavedText() const {
   return out;
 }
 
-bool TRepLines::WriteSaved(int file) const {
+bool TRepLines::WriteSavedBy(int file, bool releaseSpool) const {
+  const TRepLinesCopyKind kind =
+      releaseSpool ? TRepLinesCopyKind::releaseSpool : TRepLinesCopyKind::keepSpool;
   return RepLinesWrite(file, FHead.data(), FHead.size()) &&
-         (!FSpool || FSpoolBytes == 0 || RepLinesCopy(fileno(FSpool), FSpoolBytes, file)) &&
+         (!FSpool || FSpoolBytes == 0 || RepLinesCopy(fileno(FSpool), FSpoolBytes, file, kind)) &&
          RepLinesWrite(file, FBody.data(), FBodyCount);
+}
+
+bool TRepLines::WriteSaved(int file) const { return WriteSavedBy(file, false); }
+
+bool TRepLines::WriteSavedAndClear(int file) {
+  const bool written = WriteSavedBy(file, true);
+  const int error = errno;
+  Clear();
+  errno = error;
+  return written;
 }
 
 // ---- Group rows -------------------------------------------------------------------

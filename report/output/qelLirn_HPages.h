@@ -64,6 +64,9 @@ public:
   // The saved text written to an open file from its current position;
   // false, with errno telling why, when a write fails.
   bool WriteSaved(int file) const;
+  // The same, the lines left empty (also when a write fails): the spooled
+  // body is copied a piece at a time and each piece's room given back.
+  bool WriteSavedAndClear(int file);
   // The temporary file is made in the folder of the named file when it can
   // be (the name is read when the file is made, and must outlive the lines),
   // else in the system's temporary folder.
@@ -77,6 +80,7 @@ private:
   void SpoolOut(std::size_t count);
   void AppendSpoolOf(const TRepLines& other);
   void Added(std::size_t size);
+  bool WriteSavedBy(int file, bool releaseSpool) const;
 
   std::vector<TRepLine> FHead;
   // After the spooled lines, the first FBodyCount slots (the last line is

@@ -77,7 +77,11 @@ void TInputParams::AddParam(const std::string& name, const std::string& value) {
 
 // ---- Saving -----------------------------------------------------------------------
 
-void WriteLinesToFile(TRF* run, const std::string& fileName, const TRepLines& lines) {
+namespace {
+
+// Opens the file (from its end with APPEND) and has write put the lines in.
+template <class Write>
+void WriteFileOfLines(TRF* run, const std::string& fileName, Write write) {
   const bool append = run->FAppend && FileExists(fileName);
   // The system knows the name as the platform's file routines give it, so
   // that a Cyrillic name is the same file for FileExists and DeleteFile.
@@ -91,16 +95,26 @@ void WriteLinesToFile(TRF* run, const std::string& fileName, const TRepLines& li
     LirnError(run, recNoOpenFile, {Variant(IntToStr(errno)), Variant(fileName)}, false);
     return;
   }
-  const bool written = (!append || ::lseek(file, 0, SEEK_END) >= 0) && lines.WriteSaved(file);
+  const bool written = (!append || ::lseek(file, 0, SEEK_END) >= 0) && write(file);
   const int writeError = errno;
   // The close of a written file can fail too (a full disk).
   if (::close(file) != 0 && written) throw EInOutError("Ошибка записи файла " + fileName, errno);
   if (!written) throw EInOutError("Ошибка записи файла " + fileName, writeError);
 }
 
+}  // namespace
+
+void WriteLinesToFile(TRF* run, const std::string& fileName, const TRepLines& lines) {
+  WriteFileOfLines(run, fileName, [&lines](int file) { return lines.WriteSaved(file); });
+}
+
+void MoveLinesToFile(TRF* run, const std::string& fileName, TRepLines& lines) {
+  WriteFileOfLines(run, fileName, [&lines](int file) { return lines.WriteSavedAndClear(file); });
+}
+
 void SaveReportFile(TRF* run) {
   InitRepFile(run);
-  WriteLinesToFile(run, run->FRepFile, PageLines(run, 0));
+  MoveLinesToFile(run, run->FRepFile, PageLines(run, 0));
 }
 
 // ---- Start-up ------------------------------------------------------------------------

@@ -72,10 +72,14 @@ private:
   std::vector<TInputParam> FItems;
 };
 
-// The first page's lines as the report file, named and listed first.
+// The first page's lines as the report file, named and listed first; the
+// lines are left empty.
 void SaveReportFile(TRF* run);
 // The lines into the file, appended with APPEND; a line with its break flag
 // ends with a line feed. A file that cannot be opened stops the build.
 void WriteLinesToFile(TRF* run, const std::string& fileName, const TRepLines& lines);
+// The same, the lines left empty once the file is open, whether it was
+// written or not: a spooled body gives back its room as it is copied.
+void MoveLinesToFile(TRF* run, const std::string& fileName, TRepLines& lines);
 
 }  // namespace qel

@@ -124,6 +124,36 @@ TEST_F(LirnPagesTest, SavingASpooledBodyReplacesOrAppends) {
   EXPECT_EQ(ReadAll(name), "head\n" + body + "head\n" + body);
 }
 
+// Moved into the file, the lines come out as written ones would, the spool
+// copied a piece at a time (a body of several pieces, one of no spool, one
+// spooled within a piece), and the lines are left empty.
+TEST_F(LirnPagesTest, MovingLinesToAFileWritesThemWholeAndEmptiesThem) {
+  struct Case {
+    int lines;
+    size_t length;
+    size_t bound;
+  };
+  for (const Case& c : {Case{10, 5, 1u << 20}, Case{60, 7, 64}, Case{3000, 999, 64u << 10}}) {
+    SCOPED_TRACE(std::to_string(c.lines) + " lines of " + std::to_string(c.length));
+    TempFolder temp;
+    const std::string name = temp.Path + "/r.txt";
+    TRepLines lines(c.bound);
+    lines.SpoolBeside(&name);
+    std::string body;
+    for (int i = 0; i < c.lines; ++i) {
+      const std::string text(c.length, static_cast<char>('a' + i % 26));
+      lines.Add(text, i % 5 != 2);
+      body += text + (i % 5 != 2 ? "\n" : "");
+    }
+    lines.InsertHead("head", true);
+    MoveLinesToFile(run_, name, lines);
+    EXPECT_EQ(ReadAll(name), "head\n" + body);
+    EXPECT_EQ(lines.Count(), 0);
+    EXPECT_FALSE(lines.Spooled());
+    EXPECT_EQ(lines.SavedText(), "");
+  }
+}
+
 TEST_F(LirnPagesTest, AFileThatCannotBeOpenedStopsTheBuild) {
   TempFolder temp;
   const std::string blocker = temp.Path + "/plain";
