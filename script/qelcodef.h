@@ -268,7 +268,9 @@ public:
   // The call handler: runs the code on fresh frames and gives back Result,
   // also when the code raised.
   void Call(Variant& result, TObject* instance, std::span<Variant> args);
-  // What Call does, inline: the interpreter calls compiled code this way.
+  // What Call does, inline: the interpreter calls compiled code this way,
+  // its result slot empty (kResultEmpty).
+  template <bool kResultEmpty = false>
   inline void RunCall(Variant& result, TObject* instance, std::span<Variant> args);
 
 private:
@@ -440,6 +442,7 @@ __attribute__((always_inline)) inline void ClearSlots(Variant* slots, int count)
 
 }  // namespace calls
 
+template <bool kResultEmpty>
 __attribute__((always_inline)) inline void TCodeItem::RunCall(Variant& result, TObject* instance,
                                                                std::span<Variant> args) {
   const calls::TSlotStack::Mark mark = calls::slotStack.Top();
@@ -458,8 +461,16 @@ __attribute__((always_inline)) inline void TCodeItem::RunCall(Variant& result, T
   // Result leaves the call also when the code raised. The interpreter
   // leaves the stack empty whichever way it ends.
   auto finish = [&]() noexcept __attribute__((always_inline)) {
-    if (resultSlot >= 0 && resultSlot < context.varCount)
-      MoveInto(result, context.vars[resultSlot]);
+    if (resultSlot >= 0 && resultSlot < context.varCount) {
+      Variant& value = context.vars[resultSlot];
+      if constexpr (kResultEmpty) {
+        // Nothing to release in the result; Result's slot is the call's own.
+        new (&result) Variant(std::move(value));
+        new (&value) Variant();
+      } else {
+        MoveInto(result, value);
+      }
+    }
     calls::ClearSlots(context.vars, context.varCount);
     calls::slotStack.Release(mark);
   };
