@@ -161,88 +161,30 @@ TValueFrame* TRunContext::VarFrame() {
   return varFrame;
 }
 
-// ---- Slots of running calls ---------------------------------------------------------------
+// ---- Slots and depth of running calls -------------------------------------------------------
 
-namespace {
+namespace calls {
 
-// One stack of Variants for the slots of every running call, taken and given
-// back last-in first-out. Chunks are never moved, so slots stay where they are.
-// The current chunk's free room is two pointers: a call takes and gives back
-// its slots with a compare and a store.
-class TSlotStack {
-public:
-  struct Mark {
-    std::size_t chunk;
-    std::size_t used;
-  };
-
-  Mark Top() const noexcept { return {current_, static_cast<std::size_t>(top_ - base_)}; }
-
-  // `count` empty slots.
-  Variant* Take(int count) {
-    std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
-    if (static_cast<std::size_t>(end_ - top_) < n) MoveToChunkFor(n);
-    Variant* slots = top_;
-    top_ += n;
-    return slots;
-  }
-
-  // Gives back everything taken since the mark; the slots must be empty.
-  void Release(const Mark& mark) noexcept {
-    if (mark.chunk != current_) Enter(mark.chunk);
-    top_ = base_ + mark.used;
-  }
-
-private:
-  struct Chunk {
-    std::unique_ptr<Variant[]> slots;
-    std::size_t size = 0;
-  };
-  static constexpr std::size_t kChunkSlots = 1 << 16;
-
-  void Enter(std::size_t chunk) noexcept {
-    current_ = chunk;
-    base_ = chunks_[chunk].slots.get();
-    end_ = base_ + chunks_[chunk].size;
-  }
-
-  // Makes the first chunk after the current one that holds n slots the
-  // current one, empty (the chunks after the current one hold nothing).
-  void MoveToChunkFor(std::size_t n) {
-    std::size_t next = chunks_.empty() ? 0 : current_ + 1;
-    for (;; ++next) {
-      if (next == chunks_.size()) {
-        std::size_t size = n > kChunkSlots ? n : kChunkSlots;
-        chunks_.push_back(Chunk{std::make_unique<Variant[]>(size), size});
-      }
-      if (chunks_[next].size >= n) break;
-    }
-    Enter(next);
-    top_ = base_;
-  }
-
-  std::vector<Chunk> chunks_;
-  std::size_t current_ = 0;
-  // Before the first chunk there is no room, and a call that needs no
-  // slots gets a place all the same.
-  Variant noRoom_;
-  Variant* base_ = &noRoom_;  // of the current chunk
-  Variant* top_ = &noRoom_;   // its first free slot
-  Variant* end_ = &noRoom_;
-};
-
-// Scripts run on the GUI thread only.
 TSlotStack slotStack;
 int callDepth = 0;
-// The native stack of the thread that runs scripts: a call may not go below
-// the floor; the bounds tell when another thread's stack is in use.
 char* stackFloor = nullptr;
 char* stackLow = nullptr;
 char* stackHigh = nullptr;
 
-// Calls nest natively; a script that recurses without end must stop with the
-// stack-overflow error long before the thread's stack runs out.
-constexpr int kMaxCallDepth = 100000;
+void TSlotStack::MoveToChunkFor(std::size_t n) {
+  std::size_t next = chunks_.empty() ? 0 : current_ + 1;
+  for (;; ++next) {
+    if (next == chunks_.size()) {
+      std::size_t size = n > kChunkSlots ? n : kChunkSlots;
+      chunks_.push_back(Chunk{std::make_unique<Variant[]>(size), size});
+    }
+    if (chunks_[next].size >= n) break;
+  }
+  Enter(next);
+  top_ = base_;
+}
+
+void StackOverflow() { RaiseFrameError("TStackFrame", "Stack overflow"); }
 
 void FindStackFloor(char* here) {
   pthread_attr_t attr;
@@ -267,26 +209,7 @@ void FindStackFloor(char* here) {
   stackFloor = stackLow + reserve;
 }
 
-class TCallGuard {
-public:
-  TCallGuard() {
-    char* here = static_cast<char*>(__builtin_frame_address(0));
-    if (here < stackLow || here >= stackHigh) FindStackFloor(here);
-    if (callDepth >= kMaxCallDepth || here < stackFloor)
-      RaiseFrameError("TStackFrame", "Stack overflow");
-    ++callDepth;
-  }
-  ~TCallGuard() { --callDepth; }
-  TCallGuard(const TCallGuard&) = delete;
-  TCallGuard& operator=(const TCallGuard&) = delete;
-};
-
-__attribute__((always_inline)) inline void ClearSlots(Variant* slots, int count) noexcept {
-  for (int i = 0; i < count; ++i)
-    if (slots[i].VarType() != varEmpty) slots[i].Clear();
-}
-
-}  // namespace
+}  // namespace calls
 
 // ---- TCodeVars -------------------------------------------------------------------------------
 
@@ -376,40 +299,7 @@ TLabelItem* TCodeItem::AddNamedLabel(const std::string& name) {
 }
 
 void TCodeItem::Call(Variant& result, TObject* instance, std::span<Variant> args) {
-  TCallGuard guard;
-  const TSlotStack::Mark mark = slotStack.Top();
-  TRunContext context;
-  context.instance = instance;
-  context.params = args.data();
-  context.paramCount = static_cast<int>(args.size());
-  context.paramOwner = entry_ ? entry_->RawCls() : nullptr;
-  context.varOwner = vars_;
-  context.varCount = VarCount();
-  context.stackSize = StackSize();
-  // The variables and the stack in one piece.
-  const int varSlots = context.varCount > 0 ? context.varCount : 0;
-  context.vars = slotStack.Take(varSlots + context.stackSize);
-  context.stack = context.vars + varSlots;
-  // Result leaves the call also when the code raised. The interpreter
-  // leaves the stack empty whichever way it ends.
-  const int resultSlot = ResultSlot();
-  context.ownsVars = true;
-  context.resultSlot = resultSlot;
-  // Every call of compiled code ends here: inline, not a call of its own.
-  auto finish = [&]() noexcept __attribute__((always_inline)) {
-    if (resultSlot >= 0 && resultSlot < context.varCount)
-      MoveInto(result, context.vars[resultSlot]);
-    ClearSlots(context.vars, context.varCount);
-    slotStack.Release(mark);
-  };
-  try {
-    Code()->Execute(context);
-  } catch (...) {
-    finish();
-    throw;
-  }
-  ClearSlots(context.stack, context.stackCount);
-  finish();
+  RunCall(result, instance, args);
 }
 
 // ---- Type information ----------------------------------------------------------------------

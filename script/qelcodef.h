@@ -14,6 +14,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/classes/object.h"
 #include "platform/rtl/variant.h"
@@ -163,6 +164,17 @@ private:
 // What a running call works on: the raw slots of its three frames, and the
 // frame objects, made the first time an item asks for one.
 struct TRunContext {
+  TRunContext() = default;
+  // A call of compiled code, before its slots are taken: the variables own
+  // by the call, the stack empty.
+  TRunContext(TObject* instance, std::span<Variant> args, TObject* paramOwner, TObject* varOwner,
+              int varCount, int stackSize, int resultSlot) noexcept
+      : instance(instance), params(args.data()), paramOwner(paramOwner), varOwner(varOwner),
+        paramCount(static_cast<int>(args.size())), varCount(varCount), stackSize(stackSize),
+        ownsVars(true), resultSlot(resultSlot) {}
+  TRunContext(const TRunContext&) = delete;
+  TRunContext& operator=(const TRunContext&) = delete;
+
   TObject* instance = nullptr;
   Variant* params = nullptr;
   TObject* paramOwner = nullptr;  // the entry's signature class
@@ -256,6 +268,10 @@ public:
   // The call handler: runs the code on fresh frames and gives back Result,
   // also when the code raised.
   void Call(Variant& result, TObject* instance, std::span<Variant> args);
+  // What Call does, inline: the interpreter calls compiled code this way,
+  // its result slot empty (kResultEmpty).
+  template <bool kResultEmpty = false>
+  inline void RunCall(Variant& result, TObject* instance, std::span<Variant> args);
 
 private:
   int FindResultSlot() const noexcept;
@@ -323,6 +339,149 @@ __attribute__((always_inline)) inline void MoveInto(Variant& slot, Variant& valu
   if (!IsPlain(slot.VarType())) slot.Clear();
   new (&slot) Variant(std::move(value));
   new (&value) Variant();
+}
+
+// ---- Slots and depth of running calls -------------------------------------------------------
+//
+// State of the thread that runs scripts (the GUI thread), inside the library.
+
+namespace calls {
+
+// One stack of Variants for the slots of every running call, taken and given
+// back last-in first-out. Chunks are never moved, so slots stay where they are.
+// The current chunk's free room is two pointers: a call takes and gives back
+// its slots with a compare and a store.
+class TSlotStack {
+public:
+  struct Mark {
+    std::size_t chunk;
+    std::size_t used;
+  };
+
+  Mark Top() const noexcept { return {current_, static_cast<std::size_t>(top_ - base_)}; }
+
+  // `count` empty slots.
+  Variant* Take(int count) {
+    std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
+    if (static_cast<std::size_t>(end_ - top_) < n) MoveToChunkFor(n);
+    Variant* slots = top_;
+    top_ += n;
+    return slots;
+  }
+
+  // Gives back everything taken since the mark; the slots must be empty.
+  void Release(const Mark& mark) noexcept {
+    if (mark.chunk != current_) Enter(mark.chunk);
+    top_ = base_ + mark.used;
+  }
+
+private:
+  struct Chunk {
+    std::unique_ptr<Variant[]> slots;
+    std::size_t size = 0;
+  };
+  static constexpr std::size_t kChunkSlots = 1 << 16;
+
+  void Enter(std::size_t chunk) noexcept {
+    current_ = chunk;
+    base_ = chunks_[chunk].slots.get();
+    end_ = base_ + chunks_[chunk].size;
+  }
+
+  // Makes the first chunk after the current one that holds n slots the
+  // current one, empty (the chunks after the current one hold nothing).
+  void MoveToChunkFor(std::size_t n);
+
+  std::vector<Chunk> chunks_;
+  std::size_t current_ = 0;
+  // Before the first chunk there is no room, and a call that needs no
+  // slots gets a place all the same.
+  Variant noRoom_;
+  Variant* base_ = &noRoom_;  // of the current chunk
+  Variant* top_ = &noRoom_;   // its first free slot
+  Variant* end_ = &noRoom_;
+};
+
+#define QEL_CALLS_STATE __attribute__((visibility("hidden"))) extern
+QEL_CALLS_STATE TSlotStack slotStack;
+QEL_CALLS_STATE int callDepth;
+// The native stack of the thread that runs scripts: a call may not go below
+// the floor; the bounds tell when another thread's stack is in use.
+QEL_CALLS_STATE char* stackFloor;
+QEL_CALLS_STATE char* stackLow;
+QEL_CALLS_STATE char* stackHigh;
+#undef QEL_CALLS_STATE
+
+// Calls nest natively; a script that recurses without end must stop with the
+// stack-overflow error long before the thread's stack runs out.
+constexpr int kMaxCallDepth = 100000;
+
+[[noreturn]] void StackOverflow();
+void FindStackFloor(char* here);
+
+// One more call, at native stack address `here`: "TStackFrame! Stack
+// overflow" where it would go too deep.
+class TCallGuard {
+public:
+  __attribute__((always_inline)) explicit TCallGuard(char* here) {
+    if (here < stackLow || here >= stackHigh) [[unlikely]]
+      FindStackFloor(here);
+    if (callDepth >= kMaxCallDepth || here < stackFloor) [[unlikely]]
+      StackOverflow();
+    ++callDepth;
+  }
+  __attribute__((always_inline)) ~TCallGuard() { --callDepth; }
+  TCallGuard(const TCallGuard&) = delete;
+  TCallGuard& operator=(const TCallGuard&) = delete;
+};
+
+__attribute__((always_inline)) inline void ClearSlots(Variant* slots, int count) noexcept {
+  for (int i = 0; i < count; ++i)
+    if (slots[i].VarType() != varEmpty) slots[i].Clear();
+}
+
+}  // namespace calls
+
+template <bool kResultEmpty>
+__attribute__((always_inline)) inline void TCodeItem::RunCall(Variant& result, TObject* instance,
+                                                               std::span<Variant> args) {
+  const calls::TSlotStack::Mark mark = calls::slotStack.Top();
+  const int varCount = VarCount();
+  const int varSlots = varCount > 0 ? varCount : 0;
+  const int stackSize = StackSize();
+  const int resultSlot = ResultSlot();
+  // Made in one go, every field once; its place on the native stack is
+  // where the call checks the stack's room.
+  TRunContext context(instance, args, entry_ ? entry_->RawCls() : nullptr, vars_, varCount,
+                      stackSize, resultSlot);
+  calls::TCallGuard guard(reinterpret_cast<char*>(&context));
+  // The variables and the stack in one piece.
+  context.vars = calls::slotStack.Take(varSlots + stackSize);
+  context.stack = context.vars + varSlots;
+  // Result leaves the call also when the code raised. The interpreter
+  // leaves the stack empty whichever way it ends.
+  auto finish = [&]() noexcept __attribute__((always_inline)) {
+    if (resultSlot >= 0 && resultSlot < context.varCount) {
+      Variant& value = context.vars[resultSlot];
+      if constexpr (kResultEmpty) {
+        // Nothing to release in the result; Result's slot is the call's own.
+        new (&result) Variant(std::move(value));
+        new (&value) Variant();
+      } else {
+        MoveInto(result, value);
+      }
+    }
+    calls::ClearSlots(context.vars, context.varCount);
+    calls::slotStack.Release(mark);
+  };
+  try {
+    Code()->Execute(context);
+  } catch (...) {
+    finish();
+    throw;
+  }
+  calls::ClearSlots(context.stack, context.stackCount);
+  finish();
 }
 
 }  // namespace qel

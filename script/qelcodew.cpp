@@ -1375,7 +1375,7 @@ int TICode::Execute(TRunContext& ctx) {
       Drop(args[-1]);
       auto* entry = static_cast<TEntryItem*>(op->item);
       const std::span<Variant> values(args, static_cast<std::size_t>(n));
-      if (TCodeItem* code = CompiledCodeOf(entry)) code->Call(args[-1], instance, values);
+      if (TCodeItem* code = CompiledCodeOf(entry)) code->RunCall<true>(args[-1], instance, values);
       else entry->Call(args[-1], instance, values);
       for (Variant* arg = args; arg != sp; ++arg) Drop(*arg);
       sp = args;
