@@ -5,7 +5,10 @@
 #pragma once
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
 
 #include "core/qellib.h"
 #include "script/qelcodef.h"
@@ -271,12 +274,53 @@ __attribute__((always_inline)) inline bool AccumulateInteger(TOperator op, const
   return true;
 }
 
+// How two words of text bytes relate, read as the bytes in order: the first
+// byte that differs decides, as an unsigned character.
+template <class Word>
+__attribute__((always_inline)) inline int WordRelation(const char* x, const char* y) noexcept {
+  Word p, q;
+  std::memcpy(&p, x, sizeof p);
+  std::memcpy(&q, y, sizeof q);
+  if (p == q) return kEqual;
+  if constexpr (sizeof(Word) == 8) return __builtin_bswap64(p) < __builtin_bswap64(q) ? kLess : kGreater;
+  else return __builtin_bswap32(p) < __builtin_bswap32(q) ? kLess : kGreater;
+}
+
+// How the first n bytes of two texts relate, n at most 16: in registers, a
+// word at a time (the last word overlaps the one before where n is no
+// multiple of it); never a byte past the n.
+__attribute__((always_inline)) inline int ShortRelation(const char* x, const char* y,
+                                                        std::size_t n) noexcept {
+  int r;
+  if (n >= 8) {
+    if ((r = WordRelation<std::uint64_t>(x, y)) != kEqual) return r;
+    return WordRelation<std::uint64_t>(x + n - 8, y + n - 8);
+  }
+  if (n >= 4) {
+    if ((r = WordRelation<std::uint32_t>(x, y)) != kEqual) return r;
+    return WordRelation<std::uint32_t>(x + n - 4, y + n - 4);
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    if (x[i] != y[i])
+      return static_cast<unsigned char>(x[i]) < static_cast<unsigned char>(y[i]) ? kLess : kGreater;
+  return kEqual;
+}
+
 // The relation of two texts, as the general comparison makes it (bytes as
-// unsigned characters), without copying them.
+// unsigned characters, then the shorter first), without copying them. Short
+// texts, the usual keys of a sort, compare in registers: the library's
+// memcmp costs a call and more than the comparison itself there.
 __attribute__((always_inline)) inline int TextRelation(const Variant& a,
                                                       const Variant& b) noexcept {
-  int c = a.RawString().compare(b.RawString());
-  return c < 0 ? kLess : (c > 0 ? kGreater : kEqual);
+  const std::string& x = a.RawString();
+  const std::string& y = b.RawString();
+  const std::size_t n = x.size() < y.size() ? x.size() : y.size();
+  if (n > 16) {
+    int c = x.compare(y);
+    return c < 0 ? kLess : (c > 0 ? kGreater : kEqual);
+  }
+  if (int r = ShortRelation(x.data(), y.data(), n); r != kEqual) return r;
+  return x.size() < y.size() ? kLess : (x.size() > y.size() ? kGreater : kEqual);
 }
 
 // The result of two operands into `out` (which may be `a` or `b`), where an
