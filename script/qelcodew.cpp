@@ -87,6 +87,12 @@ enum RunCode : std::uint8_t {
   rCountDownLoop,     // rStepVarLoop: x := x - 1, then x >= k, k a 32-bit integer
   rAddIntConstAcc,    // rVarConstTwoAcc: x := x + (a op k), k a 32-bit integer
   rAddFloatConstAcc,  // rVarConstTwoAcc: x := x + (a op k), k a float
+  rIntConstSetVar,    // rVarConstTwoSetVar: x := a + k or a - k, k a 32-bit integer
+  // Indexed items that read and write as this unit's own do (no class of
+  // the host's own changes how), served straight by their native handlers
+  // where they have them:
+  rSelfVarGetNative,  // rSelfVarGetArray
+  rSetArrayNative,    // rSetArray
   kRunCodes  // how many there are
 };
 
@@ -210,8 +216,27 @@ private:
             op.code = rAddFloatConstAcc;
         }
         return;
+      case rVarConstTwoSetVar:
+        if (op.k->VarType() == varInteger &&
+            (op.op == TOperator::Add || op.op == TOperator::Subtract))
+          op.code = rIntConstSetVar;
+        return;
+      case rSelfVarGetArray:
+        if (IsOwnArrayItem(op.item)) op.code = rSelfVarGetNative;
+        return;
+      case rSetArray:
+        if (IsOwnArrayItem(op.item)) op.code = rSetArrayNative;
+        return;
       default: return;
     }
+  }
+
+  // Whether an indexed item reads and writes as TConstArrayItem and
+  // TArrayItem do, its class being one of theirs.
+  static bool IsOwnArrayItem(const TCompItem* item) noexcept {
+    const TClass cls = item->ClassType();
+    return cls == TConstArrayItem::StaticClass() || cls == TArrayItem::StaticClass() ||
+           cls == TArrayPropItem::StaticClass();
   }
 
   static bool Jumps(RunCode code) noexcept {
@@ -668,6 +693,33 @@ inline TCodeItem* CompiledCodeOf(const TEntryItem* entry) noexcept {
   return method.Code == compiledCallHandler ? static_cast<TCodeItem*>(method.Data) : nullptr;
 }
 
+// The native getter of an indexed item read with one index, called as
+// TConstArrayItem::GetValue calls it: with a copy of the index, which the
+// getter may change.
+__attribute__((always_inline)) inline void GetByNativeGetter(TClsProcEntry getter,
+                                                             Variant& result,
+                                                             TObject* instance,
+                                                             const Variant& index) {
+  Variant copy;
+  CopyInto(copy, index);
+  getter(result, instance, std::span<Variant>(&copy, 1));
+}
+
+// The native setter of an indexed item written with one index, called as
+// TArrayItem::SetValue calls it: with a copy of the index and the value,
+// which the setter may change. The value moves there from the stack, which
+// gives it up anyway.
+__attribute__((always_inline)) inline void SetByNativeSetter(TClsProcEntry setter,
+                                                             TObject* instance,
+                                                             const Variant& index,
+                                                             Variant& value) {
+  Variant args[2];
+  CopyInto(args[0], index);
+  MoveInto(args[1], value);
+  Variant dropped;
+  setter(dropped, instance, std::span<Variant>(args, 2));
+}
+
 // A var argument: the caller's item, and the caller's own variable when it
 // is lent to the callee.
 struct VarArgument {
@@ -904,7 +956,8 @@ int TICode::Execute(TRunContext& ctx) {
       &&on_rStepVarLoop, &&on_rVarSetVar, &&on_rParamSetVar, &&on_rVarTwoIf,
       &&on_rSelfVarGetArray, &&on_rVarConstTwoAcc, &&on_rVarVarTwoAcc, &&on_rConstTwoAcc,
       &&on_rVarVarConstTwoAcc, &&on_rCountUpLoop, &&on_rCountDownLoop, &&on_rAddIntConstAcc,
-      &&on_rAddFloatConstAcc,
+      &&on_rAddFloatConstAcc, &&on_rIntConstSetVar, &&on_rSelfVarGetNative,
+      &&on_rSetArrayNative,
   };
   static_assert(std::size(kCode) == kRunCodes);
   const RunOp* op = nullptr;
@@ -1491,6 +1544,43 @@ int TICode::Execute(TRunContext& ctx) {
         }
       }
       goto on_rVarConstTwoAcc;
+    }
+    QEL_CASE(rIntConstSetVar): {
+      // As IntegerPair makes it for two 32-bit integers, in 64 bits where it
+      // always fits: a 32-bit integer when it fits there, else a 64-bit one.
+      const Variant& a = vars[op->a];
+      if (a.VarType() == varInteger && sp + 1 < limit) {
+        const std::int64_t k = op->k->RawInteger();
+        const std::int64_t r = op->op == TOperator::Add ? a.RawInteger() + k : a.RawInteger() - k;
+        Variant& x = vars[op->b];
+        if (r == static_cast<std::int32_t>(r)) Put(x, static_cast<std::int32_t>(r));
+        else Put(x, r);
+        QEL_NEXT_RECORD();
+      }
+      goto on_rVarConstTwoSetVar;
+    }
+    QEL_CASE(rSelfVarGetNative): {
+      auto* item = static_cast<TConstArrayItem*>(op->item);
+      if (sp + 1 < limit && item->DimCount() == 1 && !item->OnGetValue && item->GetValueProc) {
+        at = op->index + 2;
+        TObject* self = InstanceObject(ctx.instance);
+        Drop(*sp);
+        GetByNativeGetter(item->GetValueProc, *sp, self, vars[op->a]);
+        ++sp;
+        QEL_NEXT_RECORD();
+      }
+      goto on_rSelfVarGetArray;
+    }
+    QEL_CASE(rSetArrayNative): {
+      auto* item = static_cast<TArrayItem*>(op->item);
+      if (sp - base >= 3 && item->DimCount() == 1 && !item->OnSetValue && item->SetValueProc) {
+        Variant* index = sp - 2;
+        SetByNativeSetter(item->SetValueProc, ObjectOf(index[-1]), index[0], sp[-1]);
+        for (Variant* slot = index - 1; slot != sp; ++slot) Drop(*slot);
+        sp = index - 1;
+        QEL_NEXT_RECORD();
+      }
+      goto on_rSetArray;
     }
     QEL_CASE(rEnd):
       ctx.stackCount = static_cast<int>(sp - base);
