@@ -93,6 +93,12 @@ enum RunCode : std::uint8_t {
   // where they have them:
   rSelfVarGetNative,  // rSelfVarGetArray
   rSetArrayNative,    // rSetArray
+  // Groups that a record of the kinds above begins, run at once on their
+  // common path: the records after the first stay where they are, for the
+  // jumps that land on them and for every other path.
+  rIntConstSetVarGoto,   // rIntConstSetVar, then rGoto
+  rGetNativeVarTwoIf,    // rSelfVarGetNative, then rVarTwoIf: p[a] cmp b
+  rVarGetNativeTwoIf,    // rGetVar b, rSelfVarGetNative, then rTwoIf: b cmp p[a]
   kRunCodes  // how many there are
 };
 
@@ -217,18 +223,37 @@ private:
         }
         return;
       case rVarConstTwoSetVar:
-        if (op.k->VarType() == varInteger &&
-            (op.op == TOperator::Add || op.op == TOperator::Subtract))
-          op.code = rIntConstSetVar;
+        if (op.k->VarType() != varInteger ||
+            (op.op != TOperator::Add && op.op != TOperator::Subtract))
+          return;
+        op.code = Follows(op, ops, rGoto, 4) && (&op)[1].target >= 0 ? rIntConstSetVarGoto
+                                                                      : rIntConstSetVar;
         return;
       case rSelfVarGetArray:
-        if (IsOwnArrayItem(op.item)) op.code = rSelfVarGetNative;
+        if (!IsOwnArrayItem(op.item)) return;
+        op.code = Follows(op, ops, rVarTwoIf, 3) && (&op)[1].target >= 0 ? rGetNativeVarTwoIf
+                                                                        : rSelfVarGetNative;
+        return;
+      case rGetVar:
+        if (Follows(op, ops, rSelfVarGetArray, 1) && IsOwnArrayItem((&op)[1].item) &&
+            Follows((&op)[1], ops, rTwoIf, 3) && (&op)[2].target >= 0 &&
+            IsComparison((&op)[2].op))
+          op.code = rVarGetNativeTwoIf;
         return;
       case rSetArray:
         if (IsOwnArrayItem(op.item)) op.code = rSetArrayNative;
         return;
       default: return;
     }
+  }
+
+  // Whether the record after `op` is of that kind and the instruction after
+  // op's `used` ones: the two make a group of adjacent instructions.
+  static bool Follows(const RunOp& op, const std::vector<RunOp>& ops, RunCode code,
+                      int used) noexcept {
+    const RunOp* next = &op + 1;
+    return next < ops.data() + ops.size() && next->code == code &&
+           next->index == op.index + used;
   }
 
   // Whether an indexed item reads and writes as TConstArrayItem and
@@ -642,6 +667,20 @@ __attribute__((always_inline)) inline bool AccumulateInteger32(TOperator op, con
   return true;
 }
 
+// x := a + k or a - k, k a 32-bit integer constant, where a is a 32-bit
+// integer too, as IntegerPair makes it: in 64 bits, where it always fits,
+// then a 32-bit integer when it fits there, else a 64-bit one. False, and
+// nothing changed, where the general steps decide.
+__attribute__((always_inline)) inline bool AddIntegerConstant(TOperator op, const Variant& a,
+                                                              const Variant& k, Variant& x) {
+  if (a.VarType() != varInteger) return false;
+  const std::int64_t r = op == TOperator::Add ? std::int64_t{a.RawInteger()} + k.RawInteger()
+                                              : std::int64_t{a.RawInteger()} - k.RawInteger();
+  if (r == static_cast<std::int32_t>(r)) Put(x, static_cast<std::int32_t>(r));
+  else Put(x, r);
+  return true;
+}
+
 // Whether a condition holds (tiIf), by the Variant's boolean conversion.
 __attribute__((always_inline)) inline bool IsTrue(const Variant& v) {
   if (v.VarType() == varBoolean) return v.RawBoolean();
@@ -703,6 +742,12 @@ __attribute__((always_inline)) inline void GetByNativeGetter(TClsProcEntry gette
   Variant copy;
   CopyInto(copy, index);
   getter(result, instance, std::span<Variant>(&copy, 1));
+}
+
+// Whether an indexed item of this unit's own classes is read with one
+// index by its native getter, as TConstArrayItem::GetValue decides it.
+__attribute__((always_inline)) inline bool ServesNatively(const TConstArrayItem* item) noexcept {
+  return item->DimCount() == 1 && !item->OnGetValue && item->GetValueProc;
 }
 
 // The native setter of an indexed item written with one index, called as
@@ -957,7 +1002,8 @@ int TICode::Execute(TRunContext& ctx) {
       &&on_rSelfVarGetArray, &&on_rVarConstTwoAcc, &&on_rVarVarTwoAcc, &&on_rConstTwoAcc,
       &&on_rVarVarConstTwoAcc, &&on_rCountUpLoop, &&on_rCountDownLoop, &&on_rAddIntConstAcc,
       &&on_rAddFloatConstAcc, &&on_rIntConstSetVar, &&on_rSelfVarGetNative,
-      &&on_rSetArrayNative,
+      &&on_rSetArrayNative, &&on_rIntConstSetVarGoto, &&on_rGetNativeVarTwoIf,
+      &&on_rVarGetNativeTwoIf,
   };
   static_assert(std::size(kCode) == kRunCodes);
   const RunOp* op = nullptr;
@@ -1545,23 +1591,19 @@ int TICode::Execute(TRunContext& ctx) {
       }
       goto on_rVarConstTwoAcc;
     }
-    QEL_CASE(rIntConstSetVar): {
-      // As IntegerPair makes it for two 32-bit integers, in 64 bits where it
-      // always fits: a 32-bit integer when it fits there, else a 64-bit one.
-      const Variant& a = vars[op->a];
-      if (a.VarType() == varInteger && sp + 1 < limit) {
-        const std::int64_t k = op->k->RawInteger();
-        const std::int64_t r = op->op == TOperator::Add ? a.RawInteger() + k : a.RawInteger() - k;
-        Variant& x = vars[op->b];
-        if (r == static_cast<std::int32_t>(r)) Put(x, static_cast<std::int32_t>(r));
-        else Put(x, r);
+    QEL_CASE(rIntConstSetVar):
+      if (sp + 1 < limit && AddIntegerConstant(op->op, vars[op->a], *op->k, vars[op->b]))
         QEL_NEXT_RECORD();
+      goto on_rVarConstTwoSetVar;
+    QEL_CASE(rIntConstSetVarGoto):
+      if (sp + 1 < limit && AddIntegerConstant(op->op, vars[op->a], *op->k, vars[op->b])) {
+        pc = op[1].target;
+        QEL_NEXT();
       }
       goto on_rVarConstTwoSetVar;
-    }
     QEL_CASE(rSelfVarGetNative): {
       auto* item = static_cast<TConstArrayItem*>(op->item);
-      if (sp + 1 < limit && item->DimCount() == 1 && !item->OnGetValue && item->GetValueProc) {
+      if (sp + 1 < limit && ServesNatively(item)) {
         at = op->index + 2;
         TObject* self = InstanceObject(ctx.instance);
         Drop(*sp);
@@ -1570,6 +1612,55 @@ int TICode::Execute(TRunContext& ctx) {
         QEL_NEXT_RECORD();
       }
       goto on_rSelfVarGetArray;
+    }
+    QEL_CASE(rGetNativeVarTwoIf): {
+      // p[a] cmp b: the value read goes above the stack for the comparison.
+      auto* item = static_cast<TConstArrayItem*>(op->item);
+      const RunOp* test = op + 1;
+      if (sp + 1 < limit && ServesNatively(item)) {
+        at = op->index + 2;
+        TObject* self = InstanceObject(ctx.instance);
+        Drop(*sp);
+        GetByNativeGetter(item->GetValueProc, *sp, self, vars[op->a]);
+        at = test->index + 1;
+        const bool holds = Compare(test->op, *sp, vars[test->a]);
+        Drop(*sp);
+        if (holds) {
+          pc += 2;
+          op += 2;
+          at = op->index;
+          goto* kCode[op->code];
+        }
+        pc = test->target;
+        QEL_NEXT();
+      }
+      goto on_rSelfVarGetNative;
+    }
+    QEL_CASE(rVarGetNativeTwoIf): {
+      // b cmp p[a]: b's copy and the value read go above the stack.
+      const RunOp* read = op + 1;
+      const RunOp* test = op + 2;
+      auto* item = static_cast<TConstArrayItem*>(read->item);
+      if (sp + 2 < limit && ServesNatively(item)) {
+        CopyInto(sp[0], vars[op->a]);
+        at = read->index + 2;
+        TObject* self = InstanceObject(ctx.instance);
+        Drop(sp[1]);
+        GetByNativeGetter(item->GetValueProc, sp[1], self, vars[read->a]);
+        at = test->index;
+        const bool holds = Compare(test->op, sp[0], sp[1]);
+        Drop(sp[0]);
+        Drop(sp[1]);
+        if (holds) {
+          pc += 3;
+          op += 3;
+          at = op->index;
+          goto* kCode[op->code];
+        }
+        pc = test->target;
+        QEL_NEXT();
+      }
+      goto on_rGetVar;
     }
     QEL_CASE(rSetArrayNative): {
       auto* item = static_cast<TArrayItem*>(op->item);
