@@ -282,8 +282,10 @@ __attribute__((always_inline)) inline int WordRelation(const char* x, const char
   std::memcpy(&p, x, sizeof p);
   std::memcpy(&q, y, sizeof q);
   if (p == q) return kEqual;
-  if constexpr (sizeof(Word) == 8) return __builtin_bswap64(p) < __builtin_bswap64(q) ? kLess : kGreater;
-  else return __builtin_bswap32(p) < __builtin_bswap32(q) ? kLess : kGreater;
+  if constexpr (sizeof(Word) == 8)
+    return __builtin_bswap64(p) < __builtin_bswap64(q) ? kLess : kGreater;
+  else
+    return __builtin_bswap32(p) < __builtin_bswap32(q) ? kLess : kGreater;
 }
 
 // How the first n bytes of two texts relate, n at most 16: in registers, a
