@@ -10,391 +10,28 @@
 #include "core/qellib.h"
 #include "core/qelsys.h"
 #include "script/qelcodef.h"
-#include "script/qelcodew_ops.h"
+#include "script/qelcodew_inline.h"
 
 namespace qel {
 
-// ---- Operator routines ------------------------------------------------------------------
-
 namespace {
 
-using operand::ApplySlow;
+using operand::AccumulateFloat;
+using operand::AccumulateInteger;
+using operand::ApplyTwo;
+using operand::Compare;
+using operand::FloatArithmetic;
+using operand::FloatOf;
 using operand::Holds;
+using operand::IntegerArithmetic;
+using operand::IntegerOf;
 using operand::IsComparison;
+using operand::IsNumber;
 using operand::kEqual;
 using operand::kGreater;
 using operand::kLess;
-using operand::Relate;
-
-// ---- The inline paths -----------------------------------------------------------------
-//
-// Pairs of 32-bit integers, 64-bit integers and floats, and any mix of them,
-// take these paths without a call. Each gives exactly what the general
-// routine gives for its operands, and answers false, having changed
-// nothing, where only the general routine can decide: an overflow that goes
-// on in a wider type, a division by zero, a result that is no finite float,
-// an operator that rounds floats.
-
-__attribute__((always_inline)) inline bool IsInteger(TVarType t) noexcept {
-  return t == varInteger || t == varInt64;
-}
-__attribute__((always_inline)) inline bool IsNumber(TVarType t) noexcept {
-  return IsInteger(t) || t == varDouble;
-}
-
-// An integer operand (varInteger or varInt64) widened to 64 bits.
-__attribute__((always_inline)) inline std::int64_t WideOf(const Variant& v) noexcept {
-  return v.VarType() == varInteger ? v.RawInteger() : v.RawInt64();
-}
-
-// A number operand as the general routine converts it to a float.
-__attribute__((always_inline)) inline double FloatOf(const Variant& v) noexcept {
-  switch (v.VarType()) {
-    case varInteger: return v.RawInteger();
-    case varInt64: return static_cast<double>(v.RawInt64());
-    default: return v.RawDouble();
-  }
-}
-
-// Numbers and booleans compare as floats, within the tolerance.
-__attribute__((always_inline)) inline bool PutComparison(TOperator op, double a, double b,
-                                                         Variant& out) {
-  Put(out, Holds(op, CompareFloat(a, b)));
-  return true;
-}
-
-// A result of two 32-bit integers, made in 64 bits (where it always fits):
-// a 32-bit integer when it fits there, else a 64-bit one.
-__attribute__((always_inline)) inline void PutNarrowed(Variant& out, std::int64_t value) {
-  if (value >= INT32_MIN && value <= INT32_MAX) Put(out, static_cast<std::int32_t>(value));
-  else Put(out, value);
-}
-
-// Two 32-bit integers. div and mod go through 64 bits as the general
-// routine does them.
-__attribute__((always_inline)) inline bool IntegerPair(TOperator op, std::int32_t a,
-                                                       std::int32_t b, Variant& out) {
-  const std::int64_t x = a;
-  const std::int64_t y = b;
-  switch (op) {
-    case TOperator::Add: PutNarrowed(out, x + y); return true;
-    case TOperator::Subtract: PutNarrowed(out, x - y); return true;
-    case TOperator::Multiply: PutNarrowed(out, x * y); return true;
-    case TOperator::Divide:
-      // "/" by zero gives the left operand.
-      if (b == 0) Put(out, a);
-      else Put(out, static_cast<double>(a) / b);
-      return true;
-    case TOperator::IntDivide:
-      if (b == 0) Put(out, a);
-      else Put(out, static_cast<std::int32_t>(x / y));
-      return true;
-    case TOperator::Modulus:
-      if (b == 0) return false;  // raises
-      Put(out, static_cast<std::int32_t>(x % y));
-      return true;
-    case TOperator::ShiftLeft:
-      Put(out, static_cast<std::int32_t>(static_cast<std::uint32_t>(a) << (b & 31)));
-      return true;
-    case TOperator::ShiftRight:
-      Put(out, static_cast<std::int32_t>(static_cast<std::uint32_t>(a) >> (b & 31)));
-      return true;
-    case TOperator::And: Put(out, a & b); return true;
-    case TOperator::Or: Put(out, a | b); return true;
-    case TOperator::Xor: Put(out, a ^ b); return true;
-    case TOperator::Equal: Put(out, a == b); return true;
-    case TOperator::NotEqual: Put(out, a != b); return true;
-    case TOperator::Less: Put(out, a < b); return true;
-    case TOperator::LessEqual: Put(out, a <= b); return true;
-    case TOperator::Greater: Put(out, a > b); return true;
-    case TOperator::GreaterEqual: Put(out, a >= b); return true;
-    default: return false;
-  }
-}
-
-// Two integers of which one at least has 64 bits: the result stays a 64-bit
-// integer; a sum, difference or product past 64 bits goes on as a float.
-__attribute__((always_inline)) inline bool Int64Pair(TOperator op, std::int64_t a, std::int64_t b,
-                                                     Variant& out) {
-  std::int64_t r;
-  switch (op) {
-    case TOperator::Add:
-      if (__builtin_add_overflow(a, b, &r)) return false;
-      Put(out, r);
-      return true;
-    case TOperator::Subtract:
-      if (__builtin_sub_overflow(a, b, &r)) return false;
-      Put(out, r);
-      return true;
-    case TOperator::Multiply:
-      if (__builtin_mul_overflow(a, b, &r)) return false;
-      Put(out, r);
-      return true;
-    case TOperator::Divide:
-      if (b == 0) return false;  // the left operand, in its own type
-      Put(out, static_cast<double>(a) / static_cast<double>(b));
-      return true;
-    case TOperator::IntDivide:
-    case TOperator::Modulus:
-      // Zero and the one quotient that does not fit are the general routine's.
-      if (b == 0 || (b == -1 && a == INT64_MIN)) return false;
-      Put(out, op == TOperator::IntDivide ? a / b : a % b);
-      return true;
-    case TOperator::ShiftLeft:
-      Put(out, static_cast<std::int64_t>(static_cast<std::uint64_t>(a) << (b & 63)));
-      return true;
-    case TOperator::ShiftRight:
-      Put(out, static_cast<std::int64_t>(static_cast<std::uint64_t>(a) >> (b & 63)));
-      return true;
-    case TOperator::And: Put(out, a & b); return true;
-    case TOperator::Or: Put(out, a | b); return true;
-    case TOperator::Xor: Put(out, a ^ b); return true;
-    default:
-      if (IsComparison(op))
-        return PutComparison(op, static_cast<double>(a), static_cast<double>(b), out);
-      return false;
-  }
-}
-
-// Two numbers of which one at least is a float: float arithmetic, where the
-// result is finite (the general routine tells an overflow from an infinity
-// the operands carried).
-__attribute__((always_inline)) inline bool FloatPair(TOperator op, double a, double b,
-                                                     Variant& out) {
-  double r;
-  switch (op) {
-    case TOperator::Add: r = a + b; break;
-    case TOperator::Subtract: r = a - b; break;
-    case TOperator::Multiply: r = a * b; break;
-    case TOperator::Divide:
-      if (b == 0) return false;  // the left operand, in its own type
-      r = a / b;
-      break;
-    default:
-      if (IsComparison(op)) return PutComparison(op, a, b, out);
-      return false;  // div, mod, shifts and logic round the floats first
-  }
-  if (!__builtin_isfinite(r)) return false;
-  Put(out, r);
-  return true;
-}
-
-// a op b for the four arithmetic operators on floats, as FloatPair makes
-// it; false where FloatPair leaves it to the general routine.
-__attribute__((always_inline)) inline bool FloatArithmetic(TOperator op, double a, double b,
-                                                           double& r) noexcept {
-  switch (op) {
-    case TOperator::Add: r = a + b; break;
-    case TOperator::Subtract: r = a - b; break;
-    case TOperator::Multiply: r = a * b; break;
-    case TOperator::Divide:
-      if (b == 0) return false;
-      r = a / b;
-      break;
-    default: return false;
-  }
-  return __builtin_isfinite(r);
-}
-
-// x := x op2 (a op b), where a op b is float arithmetic (one operand a
-// float at least) and x a number: both steps in registers and x written
-// once, which is what the two steps give through a float on the stack.
-// False, and nothing changed, where they must go their own ways.
-__attribute__((always_inline)) inline bool AccumulateFloat(TOperator op, const Variant& a,
-                                                           const Variant& b, TOperator op2,
-                                                           Variant& x) {
-  const TVarType ta = a.VarType();
-  const TVarType tb = b.VarType();
-  if (!IsNumber(ta) || !IsNumber(tb) || !IsNumber(x.VarType())) return false;
-  if (ta != varDouble && tb != varDouble) return false;
-  double e, r;
-  if (!FloatArithmetic(op, FloatOf(a), FloatOf(b), e)) return false;
-  if (!FloatArithmetic(op2, FloatOf(x), e, r)) return false;
-  Put(x, r);
-  return true;
-}
-
-// An integer operand: its value, and whether it is held as a 64-bit integer.
-__attribute__((always_inline)) inline bool IntegerOf(const Variant& v, std::int64_t& value,
-                                                     bool& wide) noexcept {
-  switch (v.VarType()) {
-    case varInteger: value = v.RawInteger(); wide = false; return true;
-    case varInt64: value = v.RawInt64(); wide = true; return true;
-    default: return false;
-  }
-}
-
-// x op y for integers where the result is an integer, as IntegerPair (two
-// 32-bit integers) or Int64Pair (one 64-bit at least) makes it: the value,
-// and whether it is held as a 64-bit integer. False where those give
-// something else or leave it to the general routine.
-__attribute__((always_inline)) inline bool IntegerArithmetic(TOperator op, std::int64_t x,
-                                                             std::int64_t y, bool anyWide,
-                                                             std::int64_t& r,
-                                                             bool& wide) noexcept {
-  if (!anyWide) {
-    switch (op) {
-      case TOperator::Add: r = x + y; break;
-      case TOperator::Subtract: r = x - y; break;
-      case TOperator::Multiply: r = x * y; break;
-      case TOperator::IntDivide:
-        r = y == 0 ? x : static_cast<std::int32_t>(x / y);
-        wide = false;
-        return true;
-      case TOperator::Modulus:
-        if (y == 0) return false;
-        r = static_cast<std::int32_t>(x % y);
-        wide = false;
-        return true;
-      default: return false;
-    }
-    wide = r < INT32_MIN || r > INT32_MAX;
-    return true;
-  }
-  switch (op) {
-    case TOperator::Add: if (__builtin_add_overflow(x, y, &r)) return false; break;
-    case TOperator::Subtract: if (__builtin_sub_overflow(x, y, &r)) return false; break;
-    case TOperator::Multiply: if (__builtin_mul_overflow(x, y, &r)) return false; break;
-    case TOperator::IntDivide:
-    case TOperator::Modulus:
-      if (y == 0 || (y == -1 && x == INT64_MIN)) return false;
-      r = op == TOperator::IntDivide ? x / y : x % y;
-      break;
-    default: return false;
-  }
-  wide = true;
-  return true;
-}
-
-// x := x op2 (a op b) for integers, both steps in registers and x written
-// once, as the two steps give it through an integer on the stack. False,
-// and nothing changed, where they must go their own ways.
-__attribute__((always_inline)) inline bool AccumulateInteger(TOperator op, const Variant& a,
-                                                             const Variant& b, TOperator op2,
-                                                             Variant& x) {
-  if (op2 != TOperator::Add && op2 != TOperator::Subtract && op2 != TOperator::Multiply)
-    return false;
-  std::int64_t va, vb, vx, e, r;
-  bool wa, wb, wx, we, wr;
-  if (!IntegerOf(a, va, wa) || !IntegerOf(b, vb, wb) || !IntegerOf(x, vx, wx)) return false;
-  if (!IntegerArithmetic(op, va, vb, wa || wb, e, we)) return false;
-  if (!IntegerArithmetic(op2, vx, e, wx || we, r, wr)) return false;
-  if (wr) Put(x, r);
-  else Put(x, static_cast<std::int32_t>(r));
-  return true;
-}
-
-// The relation of two texts, as the general comparison makes it (bytes as
-// unsigned characters), without copying them.
-__attribute__((always_inline)) inline int TextRelation(const Variant& a,
-                                                      const Variant& b) noexcept {
-  int c = a.RawString().compare(b.RawString());
-  return c < 0 ? kLess : (c > 0 ? kGreater : kEqual);
-}
-
-// The result of two operands into `out` (which may be `a` or `b`), where an
-// inline path decides it.
-__attribute__((always_inline)) inline bool ApplyInline(TOperator op, Variant& out,
-                                                       const Variant& a, const Variant& b) {
-  const TVarType ta = a.VarType();
-  const TVarType tb = b.VarType();
-  if (ta == varInteger && tb == varInteger)
-    return IntegerPair(op, a.RawInteger(), b.RawInteger(), out);
-  if (IsNumber(ta) && IsNumber(tb)) {
-    if (ta == varDouble || tb == varDouble) return FloatPair(op, FloatOf(a), FloatOf(b), out);
-    return Int64Pair(op, WideOf(a), WideOf(b), out);
-  }
-  if (ta == varString && tb == varString && IsComparison(op)) {
-    Put(out, Holds(op, TextRelation(a, b)));
-    return true;
-  }
-  return false;
-}
-
-// The general routine, through a copy, since `out` may be an operand.
-__attribute__((noinline)) void ApplyTwoSlow(TOperator op, Variant& out, const Variant& a,
-                                            const Variant& b) {
-  Variant result;
-  ApplySlow(op, result, a, b);
-  out = std::move(result);
-}
-
-// The result of two operands into `out` (which may be `a`): the inline
-// paths, everything else out of line.
-__attribute__((always_inline)) inline void ApplyTwo(TOperator op, Variant& out,
-                                                    const Variant& a, const Variant& b) {
-  if (!ApplyInline(op, out, a, b)) ApplyTwoSlow(op, out, a, b);
-}
-
-// Whether a comparison holds, without making a Variant on the common paths.
-__attribute__((always_inline)) inline bool Compare(TOperator op, const Variant& a, const Variant& b) {
-  const TVarType ta = a.VarType();
-  const TVarType tb = b.VarType();
-  if (ta == varInteger && tb == varInteger) {
-    std::int32_t x = a.RawInteger();
-    std::int32_t y = b.RawInteger();
-    return Holds(op, x < y ? kLess : (x > y ? kGreater : kEqual));
-  }
-  if (IsNumber(ta) && IsNumber(tb)) return Holds(op, CompareFloat(FloatOf(a), FloatOf(b)));
-  if (ta == varString && tb == varString) return Holds(op, TextRelation(a, b));
-  return Holds(op, Relate(a, b));
-}
 
 }  // namespace
-
-void ApplyOperator(TOperator op, Variant& result, const Variant& a, const Variant& b) {
-  ApplyTwo(op, result, a, b);
-}
-
-void ApplyUnaryOperator(TOperator op, Variant& result, const Variant& a) {
-  if (a.VarType() == varInteger) {
-    std::int32_t x = a.RawInteger();
-    switch (op) {
-      case TOperator::Inc:
-        if (x != INT32_MAX) { Put(result, x + 1); return; }
-        break;
-      case TOperator::Dec:
-        if (x != INT32_MIN) { Put(result, x - 1); return; }
-        break;
-      case TOperator::Negate:
-        if (x != INT32_MIN) { Put(result, -x); return; }
-        break;
-      case TOperator::Not: Put(result, ~x); return;
-      default: break;
-    }
-  }
-  Variant r;
-  switch (op) {
-    case TOperator::Not: r = VarNot(a); break;
-    case TOperator::Negate: r = VarNegate(a); break;
-    case TOperator::Inc: r = VarBinaryOp(a, Variant(1), VarOp::Add); break;
-    case TOperator::Dec: r = VarBinaryOp(a, Variant(1), VarOp::Subtract); break;
-    default: throw EInvalidOperation(std::string(OperatorName(op)) + " takes two operands");
-  }
-  result = std::move(r);
-}
-
-void OpAdd(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::Add, r, a, b); }
-void OpSubtract(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::Subtract, r, a, b); }
-void OpMultiply(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::Multiply, r, a, b); }
-void OpDivide(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::Divide, r, a, b); }
-void OpIntDivide(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::IntDivide, r, a, b); }
-void OpModulus(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::Modulus, r, a, b); }
-void OpShiftLeft(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::ShiftLeft, r, a, b); }
-void OpShiftRight(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::ShiftRight, r, a, b); }
-void OpAnd(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::And, r, a, b); }
-void OpOr(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::Or, r, a, b); }
-void OpXor(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::Xor, r, a, b); }
-void OpEqual(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::Equal, r, a, b); }
-void OpNotEqual(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::NotEqual, r, a, b); }
-void OpLess(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::Less, r, a, b); }
-void OpLessEqual(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::LessEqual, r, a, b); }
-void OpGreater(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::Greater, r, a, b); }
-void OpGreaterEqual(Variant& r, const Variant& a, const Variant& b) { ApplyTwo(TOperator::GreaterEqual, r, a, b); }
-void OpNot(Variant& r, const Variant& a) { ApplyUnaryOperator(TOperator::Not, r, a); }
-void OpNegate(Variant& r, const Variant& a) { ApplyUnaryOperator(TOperator::Negate, r, a); }
-void OpInc(Variant& r, const Variant& a) { ApplyUnaryOperator(TOperator::Inc, r, a); }
-void OpDec(Variant& r, const Variant& a) { ApplyUnaryOperator(TOperator::Dec, r, a); }
 
 // ---- The threaded form ---------------------------------------------------------------------
 
@@ -450,6 +87,18 @@ enum RunCode : std::uint8_t {
   rCountDownLoop,     // rStepVarLoop: x := x - 1, then x >= k, k a 32-bit integer
   rAddIntConstAcc,    // rVarConstTwoAcc: x := x + (a op k), k a 32-bit integer
   rAddFloatConstAcc,  // rVarConstTwoAcc: x := x + (a op k), k a float
+  rIntConstSetVar,    // rVarConstTwoSetVar: x := a + k or a - k, k a 32-bit integer
+  // Indexed items that read and write as this unit's own do (no class of
+  // the host's own changes how), served straight by their native handlers
+  // where they have them:
+  rSelfVarGetNative,  // rSelfVarGetArray
+  rSetArrayNative,    // rSetArray
+  // Groups that a record of the kinds above begins, run at once on their
+  // common path: the records after the first stay where they are, for the
+  // jumps that land on them and for every other path.
+  rIntConstSetVarGoto,   // rIntConstSetVar, then rGoto
+  rGetNativeVarTwoIf,    // rSelfVarGetNative, then rVarTwoIf: p[a] cmp b
+  rVarGetNativeTwoIf,    // rGetVar b, rSelfVarGetNative, then rTwoIf: b cmp p[a]
   kRunCodes  // how many there are
 };
 
@@ -573,8 +222,46 @@ private:
             op.code = rAddFloatConstAcc;
         }
         return;
+      case rVarConstTwoSetVar:
+        if (op.k->VarType() != varInteger ||
+            (op.op != TOperator::Add && op.op != TOperator::Subtract))
+          return;
+        op.code = Follows(op, ops, rGoto, 4) && (&op)[1].target >= 0 ? rIntConstSetVarGoto
+                                                                      : rIntConstSetVar;
+        return;
+      case rSelfVarGetArray:
+        if (!IsOwnArrayItem(op.item)) return;
+        op.code = Follows(op, ops, rVarTwoIf, 3) && (&op)[1].target >= 0 ? rGetNativeVarTwoIf
+                                                                        : rSelfVarGetNative;
+        return;
+      case rGetVar:
+        if (Follows(op, ops, rSelfVarGetArray, 1) && IsOwnArrayItem((&op)[1].item) &&
+            Follows((&op)[1], ops, rTwoIf, 3) && (&op)[2].target >= 0 &&
+            IsComparison((&op)[2].op))
+          op.code = rVarGetNativeTwoIf;
+        return;
+      case rSetArray:
+        if (IsOwnArrayItem(op.item)) op.code = rSetArrayNative;
+        return;
       default: return;
     }
+  }
+
+  // Whether the record after `op` is of that kind and the instruction after
+  // op's `used` ones: the two make a group of adjacent instructions.
+  static bool Follows(const RunOp& op, const std::vector<RunOp>& ops, RunCode code,
+                      int used) noexcept {
+    const RunOp* next = &op + 1;
+    return next < ops.data() + ops.size() && next->code == code &&
+           next->index == op.index + used;
+  }
+
+  // Whether an indexed item reads and writes as TConstArrayItem and
+  // TArrayItem do, its class being one of theirs.
+  static bool IsOwnArrayItem(const TCompItem* item) noexcept {
+    const TClass cls = item->ClassType();
+    return cls == TConstArrayItem::StaticClass() || cls == TArrayItem::StaticClass() ||
+           cls == TArrayPropItem::StaticClass();
   }
 
   static bool Jumps(RunCode code) noexcept {
@@ -980,6 +667,20 @@ __attribute__((always_inline)) inline bool AccumulateInteger32(TOperator op, con
   return true;
 }
 
+// x := a + k or a - k, k a 32-bit integer constant, where a is a 32-bit
+// integer too, as IntegerPair makes it: in 64 bits, where it always fits,
+// then a 32-bit integer when it fits there, else a 64-bit one. False, and
+// nothing changed, where the general steps decide.
+__attribute__((always_inline)) inline bool AddIntegerConstant(TOperator op, const Variant& a,
+                                                              const Variant& k, Variant& x) {
+  if (a.VarType() != varInteger) return false;
+  const std::int64_t r = op == TOperator::Add ? std::int64_t{a.RawInteger()} + k.RawInteger()
+                                              : std::int64_t{a.RawInteger()} - k.RawInteger();
+  if (r == static_cast<std::int32_t>(r)) Put(x, static_cast<std::int32_t>(r));
+  else Put(x, r);
+  return true;
+}
+
 // Whether a condition holds (tiIf), by the Variant's boolean conversion.
 __attribute__((always_inline)) inline bool IsTrue(const Variant& v) {
   if (v.VarType() == varBoolean) return v.RawBoolean();
@@ -1029,6 +730,39 @@ inline TCodeItem* CompiledCodeOf(const TEntryItem* entry) noexcept {
   if (entry->CallProc) return nullptr;
   const TMethod& method = entry->OnCallCall.Method();
   return method.Code == compiledCallHandler ? static_cast<TCodeItem*>(method.Data) : nullptr;
+}
+
+// The native getter of an indexed item read with one index, called as
+// TConstArrayItem::GetValue calls it: with a copy of the index, which the
+// getter may change.
+__attribute__((always_inline)) inline void GetByNativeGetter(TClsProcEntry getter,
+                                                             Variant& result,
+                                                             TObject* instance,
+                                                             const Variant& index) {
+  Variant copy;
+  CopyInto(copy, index);
+  getter(result, instance, std::span<Variant>(&copy, 1));
+}
+
+// Whether an indexed item of this unit's own classes is read with one
+// index by its native getter, as TConstArrayItem::GetValue decides it.
+__attribute__((always_inline)) inline bool ServesNatively(const TConstArrayItem* item) noexcept {
+  return item->DimCount() == 1 && !item->OnGetValue && item->GetValueProc;
+}
+
+// The native setter of an indexed item written with one index, called as
+// TArrayItem::SetValue calls it: with a copy of the index and the value,
+// which the setter may change. The value moves there from the stack, which
+// gives it up anyway.
+__attribute__((always_inline)) inline void SetByNativeSetter(TClsProcEntry setter,
+                                                             TObject* instance,
+                                                             const Variant& index,
+                                                             Variant& value) {
+  Variant args[2];
+  CopyInto(args[0], index);
+  MoveInto(args[1], value);
+  Variant dropped;
+  setter(dropped, instance, std::span<Variant>(args, 2));
 }
 
 // A var argument: the caller's item, and the caller's own variable when it
@@ -1267,7 +1001,9 @@ int TICode::Execute(TRunContext& ctx) {
       &&on_rStepVarLoop, &&on_rVarSetVar, &&on_rParamSetVar, &&on_rVarTwoIf,
       &&on_rSelfVarGetArray, &&on_rVarConstTwoAcc, &&on_rVarVarTwoAcc, &&on_rConstTwoAcc,
       &&on_rVarVarConstTwoAcc, &&on_rCountUpLoop, &&on_rCountDownLoop, &&on_rAddIntConstAcc,
-      &&on_rAddFloatConstAcc,
+      &&on_rAddFloatConstAcc, &&on_rIntConstSetVar, &&on_rSelfVarGetNative,
+      &&on_rSetArrayNative, &&on_rIntConstSetVarGoto, &&on_rGetNativeVarTwoIf,
+      &&on_rVarGetNativeTwoIf,
   };
   static_assert(std::size(kCode) == kRunCodes);
   const RunOp* op = nullptr;
@@ -1854,6 +1590,88 @@ int TICode::Execute(TRunContext& ctx) {
         }
       }
       goto on_rVarConstTwoAcc;
+    }
+    QEL_CASE(rIntConstSetVar):
+      if (sp + 1 < limit && AddIntegerConstant(op->op, vars[op->a], *op->k, vars[op->b]))
+        QEL_NEXT_RECORD();
+      goto on_rVarConstTwoSetVar;
+    QEL_CASE(rIntConstSetVarGoto):
+      if (sp + 1 < limit && AddIntegerConstant(op->op, vars[op->a], *op->k, vars[op->b])) {
+        pc = op[1].target;
+        QEL_NEXT();
+      }
+      goto on_rVarConstTwoSetVar;
+    QEL_CASE(rSelfVarGetNative): {
+      auto* item = static_cast<TConstArrayItem*>(op->item);
+      if (sp + 1 < limit && ServesNatively(item)) {
+        at = op->index + 2;
+        TObject* self = InstanceObject(ctx.instance);
+        Drop(*sp);
+        GetByNativeGetter(item->GetValueProc, *sp, self, vars[op->a]);
+        ++sp;
+        QEL_NEXT_RECORD();
+      }
+      goto on_rSelfVarGetArray;
+    }
+    QEL_CASE(rGetNativeVarTwoIf): {
+      // p[a] cmp b: the value read goes above the stack for the comparison.
+      auto* item = static_cast<TConstArrayItem*>(op->item);
+      const RunOp* test = op + 1;
+      if (sp + 1 < limit && ServesNatively(item)) {
+        at = op->index + 2;
+        TObject* self = InstanceObject(ctx.instance);
+        Drop(*sp);
+        GetByNativeGetter(item->GetValueProc, *sp, self, vars[op->a]);
+        at = test->index + 1;
+        const bool holds = Compare(test->op, *sp, vars[test->a]);
+        Drop(*sp);
+        if (holds) {
+          pc += 2;
+          op += 2;
+          at = op->index;
+          goto* kCode[op->code];
+        }
+        pc = test->target;
+        QEL_NEXT();
+      }
+      goto on_rSelfVarGetNative;
+    }
+    QEL_CASE(rVarGetNativeTwoIf): {
+      // b cmp p[a]: b's copy and the value read go above the stack.
+      const RunOp* read = op + 1;
+      const RunOp* test = op + 2;
+      auto* item = static_cast<TConstArrayItem*>(read->item);
+      if (sp + 2 < limit && ServesNatively(item)) {
+        CopyInto(sp[0], vars[op->a]);
+        at = read->index + 2;
+        TObject* self = InstanceObject(ctx.instance);
+        Drop(sp[1]);
+        GetByNativeGetter(item->GetValueProc, sp[1], self, vars[read->a]);
+        at = test->index;
+        const bool holds = Compare(test->op, sp[0], sp[1]);
+        Drop(sp[0]);
+        Drop(sp[1]);
+        if (holds) {
+          pc += 3;
+          op += 3;
+          at = op->index;
+          goto* kCode[op->code];
+        }
+        pc = test->target;
+        QEL_NEXT();
+      }
+      goto on_rGetVar;
+    }
+    QEL_CASE(rSetArrayNative): {
+      auto* item = static_cast<TArrayItem*>(op->item);
+      if (sp - base >= 3 && item->DimCount() == 1 && !item->OnSetValue && item->SetValueProc) {
+        Variant* index = sp - 2;
+        SetByNativeSetter(item->SetValueProc, ObjectOf(index[-1]), index[0], sp[-1]);
+        for (Variant* slot = index - 1; slot != sp; ++slot) Drop(*slot);
+        sp = index - 1;
+        QEL_NEXT_RECORD();
+      }
+      goto on_rSetArray;
     }
     QEL_CASE(rEnd):
       ctx.stackCount = static_cast<int>(sp - base);

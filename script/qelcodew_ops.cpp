@@ -1,8 +1,14 @@
 // The general routines of the operators, for what the interpreter's inline
-// paths leave to the Variant library, and the operators' names.
+// paths leave to the Variant library; the operator routines the code calls
+// by name (ApplyOperator, OpAdd ...); and the operators' names.
 #include "script/qelcodew_ops.h"
 
+#include <climits>
+#include <string>
+#include <utility>
+
 #include "core/qellib.h"
+#include "script/qelcodew_inline.h"
 
 namespace qel {
 
@@ -91,7 +97,67 @@ void ApplySlow(TOperator op, Variant& result, const Variant& a, const Variant& b
   }
 }
 
+void ApplyTwoSlow(TOperator op, Variant& out, const Variant& a, const Variant& b) {
+  Variant result;
+  ApplySlow(op, result, a, b);
+  out = std::move(result);
+}
+
 }  // namespace operand
+
+void ApplyOperator(TOperator op, Variant& result, const Variant& a, const Variant& b) {
+  operand::ApplyTwo(op, result, a, b);
+}
+
+void ApplyUnaryOperator(TOperator op, Variant& result, const Variant& a) {
+  if (a.VarType() == varInteger) {
+    std::int32_t x = a.RawInteger();
+    switch (op) {
+      case TOperator::Inc:
+        if (x != INT32_MAX) { Put(result, x + 1); return; }
+        break;
+      case TOperator::Dec:
+        if (x != INT32_MIN) { Put(result, x - 1); return; }
+        break;
+      case TOperator::Negate:
+        if (x != INT32_MIN) { Put(result, -x); return; }
+        break;
+      case TOperator::Not: Put(result, ~x); return;
+      default: break;
+    }
+  }
+  Variant r;
+  switch (op) {
+    case TOperator::Not: r = VarNot(a); break;
+    case TOperator::Negate: r = VarNegate(a); break;
+    case TOperator::Inc: r = VarBinaryOp(a, Variant(1), VarOp::Add); break;
+    case TOperator::Dec: r = VarBinaryOp(a, Variant(1), VarOp::Subtract); break;
+    default: throw EInvalidOperation(std::string(OperatorName(op)) + " takes two operands");
+  }
+  result = std::move(r);
+}
+
+void OpAdd(Variant& r, const Variant& a, const Variant& b) { operand::ApplyTwo(TOperator::Add, r, a, b); }
+void OpSubtract(Variant& r, const Variant& a, const Variant& b) { operand::ApplyTwo(TOperator::Subtract, r, a, b); }
+void OpMultiply(Variant& r, const Variant& a, const Variant& b) { operand::ApplyTwo(TOperator::Multiply, r, a, b); }
+void OpDivide(Variant& r, const Variant& a, const Variant& b) { operand::ApplyTwo(TOperator::Divide, r, a, b); }
+void OpIntDivide(Variant& r, const Variant& a, const Variant& b) { operand::ApplyTwo(TOperator::IntDivide, r, a, b); }
+void OpModulus(Variant& r, const Variant& a, const Variant& b) { operand::ApplyTwo(TOperator::Modulus, r, a, b); }
+void OpShiftLeft(Variant& r, const Variant& a, const Variant& b) { operand::ApplyTwo(TOperator::ShiftLeft, r, a, b); }
+void OpShiftRight(Variant& r, const Variant& a, const Variant& b) { operand::ApplyTwo(TOperator::ShiftRight, r, a, b); }
+void OpAnd(Variant& r, const Variant& a, const Variant& b) { operand::ApplyTwo(TOperator::And, r, a, b); }
+void OpOr(Variant& r, const Variant& a, const Variant& b) { operand::ApplyTwo(TOperator::Or, r, a, b); }
+void OpXor(Variant& r, const Variant& a, const Variant& b) { operand::ApplyTwo(TOperator::Xor, r, a, b); }
+void OpEqual(Variant& r, const Variant& a, const Variant& b) { operand::ApplyTwo(TOperator::Equal, r, a, b); }
+void OpNotEqual(Variant& r, const Variant& a, const Variant& b) { operand::ApplyTwo(TOperator::NotEqual, r, a, b); }
+void OpLess(Variant& r, const Variant& a, const Variant& b) { operand::ApplyTwo(TOperator::Less, r, a, b); }
+void OpLessEqual(Variant& r, const Variant& a, const Variant& b) { operand::ApplyTwo(TOperator::LessEqual, r, a, b); }
+void OpGreater(Variant& r, const Variant& a, const Variant& b) { operand::ApplyTwo(TOperator::Greater, r, a, b); }
+void OpGreaterEqual(Variant& r, const Variant& a, const Variant& b) { operand::ApplyTwo(TOperator::GreaterEqual, r, a, b); }
+void OpNot(Variant& r, const Variant& a) { ApplyUnaryOperator(TOperator::Not, r, a); }
+void OpNegate(Variant& r, const Variant& a) { ApplyUnaryOperator(TOperator::Negate, r, a); }
+void OpInc(Variant& r, const Variant& a) { ApplyUnaryOperator(TOperator::Inc, r, a); }
+void OpDec(Variant& r, const Variant& a) { ApplyUnaryOperator(TOperator::Dec, r, a); }
 
 bool IsUnaryOperator(TOperator op) noexcept {
   return op >= TOperator::Not;

@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/classes/streams.h"
 #include "script/qelcode2.h"
 #include "script/qelcodef.h"
 #include "script/qelcodew.h"
+#include "script/qelcodew_ops.h"
 #include "tests/script/script_fixture.h"
 
 namespace qel::test {
@@ -321,6 +324,41 @@ TEST(InterpreterTest, ComparisonsHoldForTheirRelations) {
       EXPECT_EQ(r.AsBoolean(), c.equal) << OperatorName(c.op) << " " << VarToStr(k.low);
       ApplyOperator(c.op, r, k.high, k.low);
       EXPECT_EQ(r.AsBoolean(), c.above) << OperatorName(c.op) << " " << VarToStr(k.low);
+    }
+  }
+}
+
+// Texts compare a word at a time where they are short: every length around
+// the word sizes, a difference at every place (and in a byte above 127, which
+// orders after the others), and texts that are prefixes of each other must
+// relate as the general routine relates them.
+TEST(InterpreterTest, TextComparisonsAgreeWithTheGeneralRoutine) {
+  std::vector<std::pair<std::string, std::string>> pairs;
+  for (std::size_t length : {0, 1, 3, 4, 5, 7, 8, 9, 12, 15, 16, 17, 24}) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) text += static_cast<char>('a' + i % 26);
+    pairs.emplace_back(text, text);
+    pairs.emplace_back(text, text + "a");
+    if (length > 0) pairs.emplace_back(text, text.substr(0, length - 1));
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string next = text, high = text;
+      ++next[at];
+      high[at] = static_cast<char>(0xE0);
+      pairs.emplace_back(text, next);
+      pairs.emplace_back(text, high);
+      pairs.emplace_back(next + "a", text + "zz");
+    }
+  }
+  for (const auto& [x, y] : pairs) {
+    for (const auto& [a, b] : {std::pair{x, y}, std::pair{y, x}}) {
+      const int relation = operand::Relate(Variant(a), Variant(b));
+      for (TOperator op : {TOperator::Equal, TOperator::NotEqual, TOperator::Less,
+                           TOperator::LessEqual, TOperator::Greater, TOperator::GreaterEqual}) {
+        Variant r;
+        ApplyOperator(op, r, Variant(a), Variant(b));
+        EXPECT_EQ(r.AsBoolean(), operand::Holds(op, relation))
+            << "'" << a << "' " << OperatorName(op) << " '" << b << "'";
+      }
     }
   }
 }
