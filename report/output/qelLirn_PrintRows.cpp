@@ -350,19 +350,6 @@ std::int32_t TemplateRows(const TVirRow& row) { return std::max<std::int32_t>(0,
 
 // ---- Body rows ---------------------------------------------------------------------
 
-namespace {
-
-// The page's table is opened by its first record; the records after it only
-// look whether it still is, without the call.
-void KeepPageTableOpen(TRF* run, std::int32_t page, std::int32_t level) {
-  if (!RowsTabular(run)) return;
-  const THLirnPage& item = RowsPage(run, page);
-  if (item.TableOpen && !item.DeferOpen) return;
-  OpenPageTable(run, page, level);
-}
-
-}  // namespace
-
 void WriteBodyRow(TRF* run) {
   TReportPart& part = RowsPart(run);
   TCols& cols = part.FCols;
@@ -371,7 +358,7 @@ void WriteBodyRow(TRF* run) {
   for (std::int32_t page = 0; page < run->FHPages->Count(); ++page) {
     const bool savedRecording = part.FCopyRecording;
     part.FCopyRecording = savedRecording && page == 0 && part.FCopyGiven;
-    KeepPageTableOpen(run, page, part.FCurLevel);
+    OpenPageTable(run, page, part.FCurLevel);
     TVirRow& row = *RowsRecord(run, page).BodyRow;
     row.OutlineLevel = static_cast<std::int8_t>(part.FRowVisibility);
     row.Hidden = !part.FRowVisible;
@@ -410,7 +397,7 @@ void WriteBodyRow(TRF* run) {
           if (col.OnPage && col.NegativeRed && IsNegative(*col.CurValue)) ShowRed(col);
         }
       EvaluateCellFormats(run, cols);
-      KeepPageTableOpen(run, page, part.FCurLevel);
+      OpenPageTable(run, page, part.FCurLevel);
     } else {
       row.WriteBottomRule = part.FUnderlineKind >= 1 &&
                             part.FPartRowCounter % part.FUnderlineKind == 0;
