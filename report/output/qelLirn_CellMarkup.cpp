@@ -321,6 +321,17 @@ char* TOdsCellPieces::Put(char* put) const {
   return PutPiece(put, kOdsCellTextEnd);
 }
 
+TOdsCellPieces OdsCellPiecesOf(const std::string& text, const std::string& attributes,
+                               std::int32_t valueType, std::string_view valueText,
+                               const TRepStyle& style, bool typedValues, bool inGroupHead) {
+  TOdsCellPieces cell{{}, {}, {}, {}, attributes, text};
+  if (style.Name != "td"sv) cell.StyleName = style.Name;
+  if (typedValues && valueType != 0 && !inGroupHead &&
+      OdsValueAttr(valueType, cell.Type, cell.Value))
+    cell.ValueText = valueText;
+  return cell;
+}
+
 }  // namespace
 
 void OdsCellOfValue(std::string& out, const std::string& text, const std::string& attributes,
@@ -330,11 +341,8 @@ void OdsCellOfValue(std::string& out, const std::string& text, const std::string
   // The covered run before the cell keeps its blank even without a count,
   // as documents written so far spell it.
   if (coveredBefore > 0) AppendOdsCovered(out, coveredBefore, " ");
-  TOdsCellPieces cell{{}, {}, {}, {}, attributes, text};
-  if (style.Name != "td"sv) cell.StyleName = style.Name;
-  if (typedValues && valueType != 0 && !inGroupHead &&
-      OdsValueAttr(valueType, cell.Type, cell.Value))
-    cell.ValueText = valueText;
+  const TOdsCellPieces cell =
+      OdsCellPiecesOf(text, attributes, valueType, valueText, style, typedValues, inGroupHead);
   // A cell of usual size is put together on the stack and appended in one
   // copy; room made in the string itself would be cleared first.
   constexpr size_t kStackRoom = 512;
@@ -348,6 +356,30 @@ void OdsCellOfValue(std::string& out, const std::string& text, const std::string
     out.resize(static_cast<size_t>(cell.Put(out.data() + start) - out.data()));
   }
   if (coveredAfter > 0) AppendOdsCovered(out, coveredAfter, coveredAfter > 1 ? " " : "");
+}
+
+void TOdsCellBuffer::Add(const std::string& text, const std::string& attributes,
+                         std::int32_t coveredAfter, std::int32_t valueType,
+                         std::string_view valueText, const TRepStyle& style,
+                         std::int32_t coveredBefore, bool typedValues, bool inGroupHead) {
+  if (coveredBefore <= 0 && coveredAfter <= 0) {
+    const TOdsCellPieces cell =
+        OdsCellPiecesOf(text, attributes, valueType, valueText, style, typedValues, inGroupHead);
+    const size_t room = cell.Room();
+    if (room > sizeof FBuffer - FUsed) Flush();
+    if (room <= sizeof FBuffer) {
+      FUsed = static_cast<size_t>(cell.Put(FBuffer + FUsed) - FBuffer);
+      return;
+    }
+  }
+  Flush();
+  OdsCellOfValue(FOut, text, attributes, coveredAfter, valueType, valueText, style, coveredBefore,
+                 typedValues, inGroupHead);
+}
+
+void TOdsCellBuffer::Flush() {
+  FOut.append(FBuffer, FUsed);
+  FUsed = 0;
 }
 
 namespace {

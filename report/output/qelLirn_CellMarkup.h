@@ -67,6 +67,31 @@ void OdsCellOfValue(std::string& out, const std::string& text, const std::string
                     std::string_view valueText, const TRepStyle& style,
                     std::int32_t coveredBefore, bool typedValues, bool inGroupHead);
 
+// Flat ODS cells gathered on the stack and appended to a row's markup in one
+// piece: a body row writes all its cells for every record, and one append a
+// row costs less than one a cell. A cell with covered cells beside it, or
+// one too large for the buffer, goes to the markup at once, behind what was
+// gathered.
+class TOdsCellBuffer {
+public:
+  explicit TOdsCellBuffer(std::string& out) : FOut(out) {}
+  TOdsCellBuffer(const TOdsCellBuffer&) = delete;
+  TOdsCellBuffer& operator=(const TOdsCellBuffer&) = delete;
+
+  // The cell as OdsCellOfValue writes it.
+  void Add(const std::string& text, const std::string& attributes, std::int32_t coveredAfter,
+           std::int32_t valueType, std::string_view valueText, const TRepStyle& style,
+           std::int32_t coveredBefore, bool typedValues, bool inGroupHead);
+  // The cells gathered so far go to the markup; before anything else is
+  // written to it, and at the row's end.
+  void Flush();
+
+private:
+  std::string& FOut;
+  std::size_t FUsed = 0;
+  char FBuffer[4096];
+};
+
 // An HTML cell in two pieces, for a writer that keeps the first: the
 // opening tag up to the text ("<td", class, attributes, ">"), made into
 // head, and the cell of such a head with its text (blankAsBreak as

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstring>
 #include <map>
+#include <type_traits>
 
 #include "core/qelunits.h"
 #include "platform/rtl/codepages.h"
@@ -64,13 +65,22 @@ bool RepLinesWriteAll(int file, iovec* pieces, int count) {
 }
 
 // The lines with their line feeds, gathered straight from their strings.
-bool RepLinesWrite(int file, const TRepLine* lines, std::size_t count) {
+// A line written to the spool may take its line feed into its own text
+// where that has room (see RepLinesSpoolWrite).
+template <class Line>
+bool RepLinesWriteOf(int file, Line* lines, std::size_t count) {
   static char lineFeed = '\n';
   constexpr int kPieces = 1024;
   iovec pieces[kPieces];
   int used = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    const std::string& text = lines[i].Text;
+    auto& text = lines[i].Text;
+    if constexpr (!std::is_const_v<Line>) {
+      if (lines[i].LineBreak && text.size() < text.capacity()) {
+        text += '\n';
+        lines[i].LineBreak = false;
+      }
+    }
     if (!text.empty()) pieces[used++] = {const_cast<char*>(text.data()), text.size()};
     if (lines[i].LineBreak) pieces[used++] = {&lineFeed, 1};
     if (used > kPieces - 2) {
@@ -79,6 +89,17 @@ bool RepLinesWrite(int file, const TRepLine* lines, std::size_t count) {
     }
   }
   return RepLinesWriteAll(file, pieces, used);
+}
+
+bool RepLinesWrite(int file, const TRepLine* lines, std::size_t count) {
+  return RepLinesWriteOf(file, lines, count);
+}
+
+// Spooled lines only lend their slots to the next lines, so a line's feed
+// may go into its text, the line then holding the same saved text: the
+// kernel gathers one piece a line instead of two.
+bool RepLinesSpoolWrite(int file, TRepLine* lines, std::size_t count) {
+  return RepLinesWriteOf(file, lines, count);
 }
 
 // How a spool is copied: whole, leaving it as it is, or a piece at a time,
@@ -258,7 +279,7 @@ bool TRepLines::OpenSpool() {
 
 void TRepLines::SpoolOut(std::size_t count) {
   if (count == 0 || !OpenSpool()) return;
-  if (!RepLinesWrite(fileno(FSpool), FBody.data(), count))
+  if (!RepLinesSpoolWrite(fileno(FSpool), FBody.data(), count))
     RepLinesSpoolFailed("Не удалось записать временный файл отчёта");
   for (std::size_t i = 0; i < count; ++i)
     FSpoolBytes += FBody[i].Text.size() + (FBody[i].LineBreak ? 1 : 0);

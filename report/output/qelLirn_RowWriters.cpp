@@ -417,9 +417,11 @@ bool HasNoRotation(const TCellProp& props) {
   return props.Rotation == -32768 || props.Rotation == 0;
 }
 
+// A flat ODS cell goes to cells where they are gathered, else to out.
 void WriteOneGridCell(TVirRow& row, std::string& out, TVirCell& cell, const std::string& text,
                       const std::string& attributes, const TCellProp& props,
-                      std::int32_t coveredAfter, std::int32_t coveredBefore) {
+                      std::int32_t coveredAfter, std::int32_t coveredBefore,
+                      TOdsCellBuffer* cells = nullptr) {
   const TRepStyle& style = CellStyle(row, cell, props);
   if (row.RepType == rtHExcel) {
     HtmlCellAfterHead(out, CellHtmlHead(cell, style, attributes), text, false);
@@ -430,8 +432,13 @@ void WriteOneGridCell(TVirRow& row, std::string& out, TVirCell& cell, const std:
   TTypedValueText value;
   const std::int32_t valueType = PutTypedValue(value, cell.SourceCol);
   const bool typedValues = !cell.SourceCol || cell.SourceCol->TypedValues;
-  OdsCellOfValue(out, text, attributes, coveredAfter, valueType, value.View(), style,
-                 coveredBefore, typedValues, row.Run && row.Run->FWritingHead);
+  const bool inGroupHead = row.Run && row.Run->FWritingHead;
+  if (cells)
+    cells->Add(text, attributes, coveredAfter, valueType, value.View(), style, coveredBefore,
+               typedValues, inGroupHead);
+  else
+    OdsCellOfValue(out, text, attributes, coveredAfter, valueType, value.View(), style,
+                   coveredBefore, typedValues, inGroupHead);
 }
 
 // A right-aligned text cell over several Excel columns: the text goes into
@@ -558,7 +565,7 @@ void WriteGridRowCells(TVirRow& row, std::string& out, std::int32_t r) {
 // What WriteGridCellAt makes of a cell of one column in a plain row: it
 // neither spans nor splits, so of the attributes only a formula's is left.
 void WritePlainGridCell(TVirRow& row, std::string& out, TVirCell& cell,
-                        std::int32_t coveredBefore) {
+                        std::int32_t coveredBefore, TOdsCellBuffer* cells) {
   const TCellProp& props = cell.CellProps();
   std::string& attributes = row.Scratch;
   attributes.clear();
@@ -567,21 +574,26 @@ void WritePlainGridCell(TVirRow& row, std::string& out, TVirCell& cell,
     attributes += props.ExcelFormula;
     attributes += '"';
   }
-  WriteOneGridCell(row, out, cell, cell.CellText(), attributes, props, 0, coveredBefore);
+  WriteOneGridCell(row, out, cell, cell.CellText(), attributes, props, 0, coveredBefore, cells);
 }
 
 void WritePlainGridCells(TVirRow& row, std::string& out) {
+  TOdsCellBuffer cells(out);
+  TOdsCellBuffer* const gathered = row.RepType == rtFlatODS ? &cells : nullptr;
   std::int32_t nextCol = 0;
   for (int i = 0; i < row.CellCount(); ++i) {
     TVirCell& cell = row.Cell(i);
     if (!cell.Visible) continue;
     const std::int32_t coveredBefore = std::max(cell.FirstCol - nextCol, 0);
-    if (ColumnsOf(row, cell) == 1)
-      WritePlainGridCell(row, out, cell, coveredBefore);
-    else
+    if (ColumnsOf(row, cell) == 1) {
+      WritePlainGridCell(row, out, cell, coveredBefore, gathered);
+    } else {
+      cells.Flush();
       WriteGridCellAt(row, out, cell, gpWhole, 0, coveredBefore);
+    }
     nextCol = std::max(nextCol, cell.LastCol + 1);
   }
+  cells.Flush();
 }
 
 void FinishSpanningGridCells(TVirRow& row) {

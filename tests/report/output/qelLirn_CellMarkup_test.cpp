@@ -8,6 +8,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace qel {
 namespace {
@@ -199,6 +200,58 @@ TEST(LirnCellMarkup, OdsCellsOfEverySizeAppendWhole) {
                    "office:value=\"12345.67\"><text:p>" + Cp1251ToUtf8(text) +
                    "</text:p></table:table-cell><table:covered-table-cell/>")
         << size;
+  }
+}
+
+// A row's cells gathered before they reach its text come out as cells
+// written one by one would: in order with what the row held and what is
+// written between flushes, a cell with covered cells beside it, one past
+// the buffer, and cells that fill the buffer on the way.
+TEST(LirnCellMarkup, OdsCellsGatheredForARowMatchThoseWrittenOneByOne) {
+  TRepStyles styles(rtFlatODS);
+  NameDefaultStyleTd(styles);
+  TCellProp number = BoldProps();
+  number.ValueType = 6;
+  number.ValueText = "12345.67";
+  const TRepStyle& plain = *styles.FindCalc(DefaultCellProp);
+  const TRepStyle& bold = *styles.FindCalc(number);
+  struct Cell {
+    size_t size;
+    std::int32_t before, after;
+    bool typed;
+  };
+  const auto textOf = [](size_t size) {
+    std::string text;
+    for (size_t i = 0; i < size; ++i) text += i % 3 == 0 ? '\xC6' : static_cast<char>('a' + i % 26);
+    return text;
+  };
+  const std::vector<std::vector<Cell>> rows = {
+      {{10, 0, 0, true}, {0, 0, 0, false}, {7, 0, 0, true}},
+      {{10, 0, 0, true}, {5, 2, 0, false}, {6, 0, 1, true}, {3, 0, 0, true}},
+      {{700, 0, 0, true}, {700, 0, 0, true}, {1000, 0, 0, false}, {9, 0, 0, true}},
+      {{20, 0, 0, true}, {1500, 0, 0, true}, {2000, 0, 0, true}, {20, 0, 0, false}},
+      {{4, 0, 0, true}, {1314, 0, 0, true}, {1316, 0, 0, true}, {1318, 0, 0, true},
+       {1320, 0, 0, true}, {1322, 0, 0, true}, {1324, 0, 0, true}, {5000, 0, 0, true}},
+  };
+  for (size_t r = 0; r < rows.size(); ++r) {
+    SCOPED_TRACE(r);
+    std::string expected = "[row]", out = "[row]";
+    TOdsCellBuffer cells(out);
+    for (size_t i = 0; i < rows[r].size(); ++i) {
+      const Cell& c = rows[r][i];
+      const std::string text = textOf(c.size);
+      const TRepStyle& style = c.typed ? bold : plain;
+      const std::int32_t type = c.typed ? 6 : 0;
+      OdsCellOfValue(expected, text, "", c.after, type, "12345.67", style, c.before, true, false);
+      cells.Add(text, "", c.after, type, "12345.67", style, c.before, true, false);
+      if (i == 1) {
+        cells.Flush();
+        out += "|";
+        expected += "|";
+      }
+    }
+    cells.Flush();
+    EXPECT_EQ(out, expected);
   }
 }
 
