@@ -11,6 +11,7 @@
 #include "core/qelsys.h"
 #include "script/qelcodef.h"
 #include "script/qelcodew_inline.h"
+#include "script/qelcodew_varcall.h"
 
 namespace qel {
 
@@ -765,56 +766,6 @@ __attribute__((always_inline)) inline void SetByNativeSetter(TClsProcEntry sette
   setter(dropped, instance, std::span<Variant>(args, 2));
 }
 
-// A var argument: the caller's item, and the caller's own variable when it
-// is lent to the callee.
-struct VarArgument {
-  TValueItem* item = nullptr;
-  Variant* lent = nullptr;
-};
-
-// The arguments of one call: the few that routines take on the native
-// stack, more on the heap.
-template <class T>
-class TArgumentList {
-public:
-  explicit TArgumentList(std::size_t size) : size_(size) {
-    if (size > kOnStack) heap_.resize(size);
-    data_ = size > kOnStack ? heap_.data() : stack_.data();
-  }
-  TArgumentList(const TArgumentList&) = delete;
-  TArgumentList& operator=(const TArgumentList&) = delete;
-
-  T& operator[](std::size_t i) noexcept { return data_[i]; }
-  std::size_t size() const noexcept { return size_; }
-  std::span<T> Span() noexcept { return {data_, size_}; }
-
-private:
-  static constexpr std::size_t kOnStack = 4;
-  std::array<T, kOnStack> stack_{};
-  std::vector<T> heap_;
-  T* data_;
-  std::size_t size_;
-};
-
-// The caller's variable that var argument `i` names, when it can be moved
-// to the callee and back instead of copied both ways: a plain variable of
-// the caller's own frame, not Result, named by no other argument. Nothing
-// can read it while the callee runs, and if the callee raises the caller's
-// variables go with the caller; a text the callee appends to then grows in
-// place.
-Variant* LendableVariable(const TRunContext& ctx, std::span<const VarArgument> targets,
-                          std::size_t i) {
-  TValueItem* item = targets[i].item;
-  if (!ctx.ownsVars || item->ClassType() != TVarItem::StaticClass()) return nullptr;
-  auto* variable = static_cast<TVarItem*>(item);
-  if (variable->Master() != ctx.varOwner) return nullptr;
-  int slot = variable->Slot();
-  if (slot < 0 || slot >= ctx.varCount || slot == ctx.resultSlot) return nullptr;
-  for (std::size_t j = 0; j < targets.size(); ++j)
-    if (j != i && targets[j].item == item) return nullptr;
-  return ctx.vars + slot;
-}
-
 // Objects in and out of the stack; nil (0) needs no look-up.
 __attribute__((always_inline)) inline TObject* ObjectOf(const Variant& v) {
   if (v.VarType() == varInt64) {
@@ -1125,44 +1076,8 @@ int TICode::Execute(TRunContext& ctx) {
       if (sp - base < n) ParamStackError();
       Variant* args = sp - n;
       if (args == base) StackUnderflow();
-      // The var slots hold the caller's items; the callee gets their values
-      // and the values it leaves go back into them, through a frame over
-      // the arguments (made only for items that are not lent).
-      std::optional<TInternalParamFrame> argumentFrame;
-      auto frame = [&]() -> TInternalParamFrame* {
-        if (!argumentFrame) argumentFrame.emplace(signature, ctx.VarFrame(), args, n);
-        return &*argumentFrame;
-      };
-      const std::size_t count = static_cast<std::size_t>(n);
-      TArgumentList<Variant> values(count);
-      TArgumentList<VarArgument> targets(count);
-      for (int i = 0; i < n; ++i) {
-        TParamItem* param = signature->Param(i);
-        if (param && param->IsVar())
-          targets[static_cast<std::size_t>(i)].item = static_cast<TValueItem*>(
-              CheckClass(VarToObj(args[i]), TValueItem::StaticClass()));
-      }
-      for (std::size_t i = 0; i < count; ++i) {
-        VarArgument& target = targets[i];
-        if (!target.item) {
-          values[i] = args[i];
-        } else if ((target.lent = LendableVariable(ctx, targets.Span(), i))) {
-          values[i] = std::move(*target.lent);
-        } else {
-          target.item->GetValue(values[i], frame());
-        }
-      }
-      TObject* instance = ObjectOf(args[-1]);
-      Variant result;
-      entry->Call(result, instance, values.Span());
-      for (std::size_t i = 0; i < count; ++i) {
-        VarArgument& target = targets[i];
-        if (target.lent) *target.lent = std::move(values[i]);
-        else if (target.item) target.item->SetValue(frame(), values[i]);
-      }
-      for (Variant* arg = args; arg != sp; ++arg) Drop(*arg);
+      CallWithVarArguments(ctx, entry, signature, args, n);
       sp = args;
-      sp[-1] = std::move(result);
       ++pc;
     }
     QEL_NEXT();

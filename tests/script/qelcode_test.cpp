@@ -256,6 +256,54 @@ TEST(InterpreterTest, InstructionsAsTheCompilerWritesThem) {
   delete empty;
 }
 
+// Whether a parameter is var is asked at every call: the same call site,
+// threaded once, follows the callee's signature as it changes between runs
+// (a flag changed, another signature class given), for a native callee and
+// a compiled one alike. A var slot read as a value hands the callee the
+// item itself, and nothing goes back.
+TEST(InterpreterTest, VarArgumentsFollowTheSignatureOfEachCall) {
+  ScriptModel model;
+  TEntryItem* program = model.CompileProgram(
+      "program p;\nvar i: Integer;\n"
+      "procedure Bump(var k: Integer);\nbegin\n  k := k + 1;\nend;\n"
+      "begin\n  i := 3;\n  Twice(i);\n  Bump(i);\n  Print(i);\nend.\n");
+  ASSERT_NE(program, nullptr);
+  auto* twice = static_cast<TEntryItem*>(model.Root()->ItemByName("Twice"));
+  auto* bump = static_cast<TEntryItem*>(model.Root()->ItemByName("Bump"));
+  ASSERT_NE(twice, nullptr);
+  ASSERT_NE(bump, nullptr);
+  TEntryCls* twiceSignature = twice->SignatureCls();
+  TEntryItem* byValue = model.AddRoutine("ByValue", twice->CallProc, 1, false, 0);
+  struct Case {
+    const char* change;
+    bool twiceVar;
+    bool bumpVar;
+    TEntryCls* twiceCls;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"as compiled", true, true, twiceSignature, "7\n"},
+      {"as compiled, again", true, true, twiceSignature, "7\n"},
+      {"Twice's flag off", false, true, twiceSignature, "4\n"},
+      {"both flags off", false, false, twiceSignature, "3\n"},
+      {"Bump's flag back", false, true, twiceSignature, "4\n"},
+      {"both flags back", true, true, twiceSignature, "7\n"},
+      {"Twice given a value signature", true, true, byValue->SignatureCls(), "4\n"},
+      {"Twice's signature back", true, true, twiceSignature, "7\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    twiceSignature->Param(0)->SetFlags(c.twiceVar ? pfItemVar : 0);
+    bump->SignatureCls()->Param(0)->SetFlags(c.bumpVar ? pfItemVar : 0);
+    twice->SetCls(c.twiceCls);
+    model.Output().clear();
+    Variant result;
+    program->Call(result, nullptr, {});
+    EXPECT_EQ(model.Output(), c.printed);
+  }
+  delete program;
+}
+
 TEST(InterpreterTest, OperatorRoutines) {
   Variant r;
   OpDivide(r, Variant(7), Variant(0));
