@@ -74,9 +74,11 @@ void TZRowSpool::Rewind() {
 // At least `needed` bytes unread in the buffer, the rest of it read ahead.
 bool TZRowSpool::Fill(std::size_t needed) {
   if (readEnd_ - readAt_ >= needed) return true;
-  std::memmove(read_.data(), read_.data() + readAt_, readEnd_ - readAt_);
-  readEnd_ -= readAt_;
-  readAt_ = 0;
+  if (readAt_ > 0) {
+    std::memmove(read_.data(), read_.data() + readAt_, readEnd_ - readAt_);
+    readEnd_ -= readAt_;
+    readAt_ = 0;
+  }
   if (read_.size() < std::max(needed, kSpoolBuffer)) read_.resize(std::max(needed, kSpoolBuffer));
   const int fd = fileno(file_);
   while (readEnd_ < needed) {

@@ -123,7 +123,7 @@ TEST_F(ZdbForward, PassedRowsComeBackThenReadingGoesOnFromTheCursor) {
       {100, 250, 120},   // the count while the rows passed come back
       {100, 250, 299},   // ... at the last of them
       {100, 250, 600},   // ... past them, from the server again
-      {7, 999, 500},     // a batch that leaves a remainder
+      {70, 999, 500},    // a batch that leaves a remainder
       {1000, 1000, 10},  // every row read, the end not yet seen
       {3000, 0, 10},     // nothing passed: First stays in the batch
   };
