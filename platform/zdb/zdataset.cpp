@@ -12,6 +12,7 @@
 #include "platform/rtl/strutils.h"
 #include "platform/zdb/zconnection.h"
 #include "platform/zdb/zdriver.h"
+#include "platform/zdb/zrowspool.h"
 #include "platform/zdb/zupdatesql.h"
 
 namespace qel {
@@ -349,6 +350,12 @@ void TZAbstractRODataset::BindColumns() {
 
 int TZAbstractRODataset::FetchRows(int count) {
   if (!cursorName_.empty()) {
+    if (replaying_) {
+      if (const int replayed = ReplayBatch(); replayed > 0) return replayed;
+      replaying_ = false;
+      // A spool that failed half-way leaves the cursor ahead of the reading.
+      if (serverRead_ != cursorRead_) MoveCursorTo(cursorRead_);
+    }
     std::unique_ptr<zdb::TZRowReader> batch =
         CheckConnection().OpenWholeQuery(FetchStatement(), nullptr, queryTimeout_);
     return TakeBatch(*batch);
@@ -477,8 +484,10 @@ void TZAbstractRODataset::DeclareCursor(TZConnection& connection) {
   connection.Execute("DECLARE " + name + " SCROLL CURSOR WITH HOLD FOR " + text, StatementParams(),
                      queryTimeout_);
   cursorName_ = name;
-  cursorRead_ = 0;
+  cursorRead_ = serverRead_ = 0;
   cursorCount_ = -1;
+  spool_ = std::make_unique<zdb::TZRowSpool>();
+  replaying_ = false;
 }
 
 void TZAbstractRODataset::CloseCursor() noexcept {
@@ -486,6 +495,8 @@ void TZAbstractRODataset::CloseCursor() noexcept {
   const std::string name = std::move(cursorName_);
   cursorName_.clear();
   cursorCount_ = -1;
+  spool_.reset();
+  replaying_ = false;
   // A held cursor lives as long as the session: it is closed even when the
   // data set goes, unless the link itself is gone.
   try {
@@ -501,27 +512,69 @@ int TZAbstractRODataset::TakeBatch(zdb::TZRowReader& reader) {
     while (reader.ReadRow(rowBuffer_, layout, bindings_)) {
       if (taken == 0 && Records().Count() > 0) DropPassedRecords();
       AddFetchedRecord(rowBuffer_);
+      if (spool_) spool_->Append(rowBuffer_);
       ++taken;
     }
   } catch (...) {
+    // The spool would miss the rows of the failed batch: First rewinds.
+    spool_.reset();
     if (connection_) connection_->CheckLink();
     throw;
+  }
+  cursorRead_ += taken;
+  serverRead_ += taken;
+  return taken;
+}
+
+int TZAbstractRODataset::ReplayBatch() {
+  int taken = 0;
+  std::string_view record;
+  while (taken < fetchBatch_ && spool_->Next(record)) {
+    if (taken == 0 && Records().Count() > 0) DropPassedRecords();
+    AddFetchedRecord(record);
+    ++taken;
   }
   cursorRead_ += taken;
   return taken;
 }
 
-void TZAbstractRODataset::RewindCursor() {
-  CheckConnection().Execute("MOVE ABSOLUTE 0 IN " + cursorName_, nullptr, queryTimeout_);
+bool TZAbstractRODataset::CanReplay() const {
+  return spool_ && spool_->Usable() && spool_->Count() == serverRead_;
+}
+
+void TZAbstractRODataset::StartReplay() {
+  spool_->Rewind();
+  replaying_ = true;
   cursorRead_ = 0;
   ClearRecords();
   SetAllRowsFetched(false);
   RangeChanged();
 }
 
+void TZAbstractRODataset::RewindCursor() {
+  MoveCursorTo(0);
+  cursorRead_ = 0;
+  spool_ = std::make_unique<zdb::TZRowSpool>();
+  replaying_ = false;
+  ClearRecords();
+  SetAllRowsFetched(false);
+  RangeChanged();
+}
+
+void TZAbstractRODataset::MoveCursorTo(std::int64_t rows) {
+  CheckConnection().Execute("MOVE ABSOLUTE " + std::to_string(rows) + " IN " + cursorName_, nullptr,
+                            queryTimeout_);
+  serverRead_ = rows;
+}
+
 void TZAbstractRODataset::InternalFirst() {
-  // Rows before those held were passed: the cursor goes back to its start.
-  if (!cursorName_.empty() && cursorRead_ > Records().Count()) RewindCursor();
+  // Rows before those held were passed: they are read again from the start.
+  if (!cursorName_.empty() && cursorRead_ > Records().Count()) {
+    if (CanReplay())
+      StartReplay();
+    else
+      RewindCursor();
+  }
   TCustomMemDataSet::InternalFirst();
 }
 
@@ -533,9 +586,9 @@ int TZAbstractRODataset::GetRecordCount() const {
     TZConnection& connection = CheckConnection();
     const std::int64_t rest =
         connection.Execute("MOVE FORWARD ALL IN " + cursorName_, nullptr, queryTimeout_);
-    connection.Execute("MOVE ABSOLUTE " + std::to_string(cursorRead_) + " IN " + cursorName_,
+    connection.Execute("MOVE ABSOLUTE " + std::to_string(serverRead_) + " IN " + cursorName_,
                        nullptr, queryTimeout_);
-    cursorCount_ = cursorRead_ + std::max<std::int64_t>(rest, 0);
+    cursorCount_ = serverRead_ + std::max<std::int64_t>(rest, 0);
   }
   return static_cast<int>(cursorCount_);
 }

@@ -17,10 +17,12 @@
 // CURSOR WITH HOLD, FETCH FORWARD FetchBatch rows at a time) and keeps only
 // the latest batch: a million-row result costs the memory of one batch, and
 // the link is free between batches, so other statements on the connection
-// run without taking the rest of the rows into memory. First after rows were
-// passed rewinds the cursor to the same rows (the cursor holds one snapshot);
-// RecordCount asks the server for the cursor's count; closing or refreshing
-// closes the cursor. Bookmarks are not offered, and a sorted query or
+// run without taking the rest of the rows into memory. The rows read are
+// also spooled to a temporary file: First after rows were passed reads them
+// back from there (the same snapshot, without asking the server again), and
+// past them reading goes on from the cursor where it stands; should the file
+// fail, First rewinds the cursor instead. RecordCount asks the server for the
+// cursor's count; closing or refreshing closes the cursor and drops the file. Bookmarks are not offered, and a sorted query or
 // another protocol reads as usual.
 //
 // Parameters. SQL with ParamCheck on (the default) makes a parameter of each
@@ -62,6 +64,7 @@ class TZUpdateSQL;
 
 namespace zdb {
 class TZRowReader;
+class TZRowSpool;
 struct TZBinding;
 }  // namespace zdb
 
@@ -186,7 +189,14 @@ private:
   std::string FetchStatement() const;
   // The rows of a FETCH, replacing those held; answers how many came.
   int TakeBatch(zdb::TZRowReader& reader);
+  // The next batch of the rows spooled, replacing those held.
+  int ReplayBatch();
+  // Whether First can read the rows passed back from the spool.
+  bool CanReplay() const;
+  void StartReplay();
   void RewindCursor();
+  // Puts the server's cursor after its first `rows` rows.
+  void MoveCursorTo(std::int64_t rows);
 
   TZConnection* connection_ = nullptr;
   std::unique_ptr<TStrings> sql_;
@@ -201,7 +211,10 @@ private:
   bool forwardOnly_ = false;
   int fetchBatch_ = DefaultFetchBatch;
   std::string cursorName_;           // the open server cursor; empty without one
-  std::int64_t cursorRead_ = 0;      // rows fetched from it since its start
+  std::int64_t cursorRead_ = 0;      // rows taken into the data set since its start
+  std::int64_t serverRead_ = 0;      // rows fetched from the server; where the cursor stands
+  std::unique_ptr<zdb::TZRowSpool> spool_;  // every row fetched, in order
+  bool replaying_ = false;           // the rows come from the spool
   mutable std::int64_t cursorCount_ = -1;  // its rows, once asked
   std::string indexFieldNames_;
   std::string masterFields_;

@@ -53,24 +53,54 @@ Variant TLirnQField::GetValue() const {
   TField* field = DataField();
   return field ? field->AsVariant() : Variant::Null();
 }
+namespace {
+
+// The field classes whose value is their record slot as it stands, read
+// here as their AsVariant reads it.
+enum TDatasPlainRead { dprVirtual, dprText, dprInt32, dprDouble, dprBCD, dprDate };
+
+TDatasPlainRead DatasPlainReadOf(const TField& field) {
+  const TClass kind = field.ClassType();
+  if (kind == TStringField::StaticClass() || kind == TMemoField::StaticClass()) return dprText;
+  if (kind == TIntegerField::StaticClass()) return dprInt32;
+  if (kind == TFloatField::StaticClass()) return dprDouble;
+  if (kind == TBCDField::StaticClass()) return dprBCD;
+  if (kind == TDateTimeField::StaticClass() || kind == TDateField::StaticClass() ||
+      kind == TTimeField::StaticClass())
+    return dprDate;
+  return dprVirtual;
+}
+
+}  // namespace
+
 void TLirnQField::ReadValue(Variant& into) const {
   TField* field = DataField();
   if (!field) {
     into = Variant::Null();
     return;
   }
-  // Plain texts give their bytes as they stand, as their Variant would,
-  // straight from the record.
-  const TClass kind = field->ClassType();
-  if (kind == TStringField::StaticClass() || kind == TMemoField::StaticClass()) {
-    std::string_view text;
-    if (field->ViewBytes(text))
-      into.AssignText(text);
-    else
-      into = Variant::Null();
+  // Browsing, no value is being written: the field reads its data set's
+  // current record, which is read here straight, without the calls.
+  const TDatasPlainRead read = DatasPlainReadOf(*field);
+  const TDataSet* dataSet = field->DataSet();
+  if (read == dprVirtual || dataSet->State() != dsBrowse) {
+    into = field->AsVariant();
     return;
   }
-  into = field->AsVariant();
+  const std::string* record = field->Slot() >= 0 ? dataSet->FieldRecord(field) : nullptr;
+  const TRecordLayout& layout = dataSet->LayoutOf(field);
+  const int slot = field->Slot();
+  if (!record || layout.IsNull(*record, slot)) {
+    into = Variant::Null();
+    return;
+  }
+  switch (read) {
+    case dprText: into.AssignText(layout.ReadBytes(*record, slot)); break;
+    case dprInt32: into = Variant(layout.Read<std::int32_t>(*record, slot)); break;
+    case dprDouble: into = Variant(layout.Read<double>(*record, slot)); break;
+    case dprBCD: into = Variant(Currency::FromRaw(layout.Read<std::int64_t>(*record, slot))); break;
+    default: into = Variant::FromDate(layout.Read<double>(*record, slot)); break;
+  }
 }
 
 std::string TLirnQField::GetAsString() const {

@@ -1,5 +1,5 @@
 // Forward-only reading through a server cursor: only one batch is held, the
-// link is free between batches, First rewinds to the same snapshot,
+// link is free between batches, First reads the same snapshot again,
 // RecordCount comes from the server, and closing or refreshing closes the
 // cursor.
 #include <gtest/gtest.h>
@@ -105,6 +105,48 @@ TEST_F(ZdbForward, FirstRewindsToTheSameSnapshot) {
     forward->Close();
     EXPECT_EQ(OpenCursors(), 0);
     Exec("delete from " + t + " where id = 1000");
+  }
+}
+
+// First after a partial read gives the rows passed back, then reading goes
+// on from the server where its cursor stands; counting the rows in between
+// must not move the cursor to where the reading is.
+TEST_F(ZdbForward, PassedRowsComeBackThenReadingGoesOnFromTheCursor) {
+  const std::string t = Table("zf_again", "id int primary key");
+  Exec("insert into " + t + " select g from generate_series(1, 1000) g");
+  struct Case {
+    int batch;
+    int passed;     // rows moved past before First
+    int thenRead;   // rows read after First before the count
+  };
+  const Case cases[] = {
+      {100, 250, 120},   // the count while the rows passed come back
+      {100, 250, 299},   // ... at the last of them
+      {100, 250, 600},   // ... past them, from the server again
+      {70, 999, 500},    // a batch that leaves a remainder
+      {1000, 1000, 10},  // every row read, the end not yet seen
+      {3000, 0, 10},     // nothing passed: First stays in the batch
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.batch << " " << c.passed << " " << c.thenRead);
+    auto forward = Forward("select id from " + t + " order by id", c.batch);
+    forward->Open();
+    for (int i = 0; i < c.passed; ++i) forward->Next();
+    Exec("insert into " + t + " values (5000)");
+    std::vector<int> ids;
+    forward->First();
+    for (int i = 0; i < c.thenRead; ++i, forward->Next()) {
+      ids.push_back(forward->FieldByName("id")->AsInteger());
+      ASSERT_EQ(forward->RecNo(), i + 1);
+    }
+    EXPECT_EQ(forward->RecordCount(), 1000);
+    for (; !forward->Eof(); forward->Next()) ids.push_back(forward->FieldByName("id")->AsInteger());
+    EXPECT_EQ(ids, Range(1, 1000));
+    // Every row read: twice more from the start.
+    EXPECT_EQ(Ids(*forward), Range(1, 1000));
+    EXPECT_EQ(Ids(*forward), Range(1, 1000));
+    EXPECT_LE(forward->StoredRecordCount(), c.batch);
+    Exec("delete from " + t + " where id = 5000");
   }
 }
 

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/db/memdataset.h"
 #include "platform/rtl/exceptions.h"
@@ -195,6 +197,67 @@ TEST(LirnHandTable, LongTextsAndLargeTablesStayLinear) {
   data.First();
   EXPECT_EQ(data.Fields.GetItem(0)->GetAsInteger(), 0);
   EXPECT_EQ(data.Fields.GetItem(1)->GetAsFloat(), 1);
+}
+
+// A query field reads what its data-set field's AsVariant gives, in type and
+// value, for every field class, null or not, browsing or editing.
+TEST(LirnQuerySource, FieldsReadWhatTheirDataSetFieldsGive) {
+  struct Column {
+    const char* name;
+    TFieldType type;
+    int size;
+    Variant value;
+  };
+  const Column columns[] = {
+      {"S", ftString, 10, Variant(std::string("abc"))},
+      {"M", ftMemo, 0, Variant(std::string("long text"))},
+      {"I", ftInteger, 0, Variant(-42)},
+      {"SI", ftSmallint, 0, Variant(7)},
+      {"L", ftLargeint, 0, Variant(std::int64_t{1} << 40)},
+      {"F", ftFloat, 0, Variant(2.5)},
+      {"C", ftCurrency, 0, Variant(12.25)},
+      {"B", ftBCD, 4, Variant(Currency::FromRaw(123456))},
+      {"DT", ftDateTime, 0, Variant::FromDate(45000.25)},
+      {"D", ftDate, 0, Variant::FromDate(45001)},
+      {"T", ftTime, 0, Variant::FromDate(0.5)},
+      {"BO", ftBoolean, 0, Variant(true)},
+  };
+  auto* table = Create<TMemDataSet>(nullptr);
+  for (const Column& column : columns) table->FieldDefs()->Add(column.name, column.type, column.size);
+  table->CreateDataSet();
+  std::vector<Variant> values, nulls(std::size(columns), Variant::Null());
+  for (const Column& column : columns) values.push_back(column.value);
+  table->AppendRecord(values);
+  table->AppendRecord(nulls);
+  TLirnDatas list;
+  TLirnData& source = list.AddNew("A", rdtQuery);
+  source.SetDataSet(table);
+  table->First();
+  source.Open();
+  for (int i = 0; i < table->FieldCount(); ++i) source.Fields.AddQField((*table->Fields())[i]);
+  auto expectSame = [&](const char* when) {
+    for (int i = 0; i < table->FieldCount(); ++i) {
+      SCOPED_TRACE(testing::Message() << when << " " << columns[i].name);
+      const Variant expected = (*table->Fields())[i]->AsVariant();
+      Variant read(std::string("the text block read over"));
+      static_cast<const TLirnQField*>(source.Fields.GetItem(i))->ReadValue(read);
+      EXPECT_EQ(read.VarType(), expected.VarType());
+      if (!expected.IsNull()) {
+        EXPECT_EQ(VarToStr(read), VarToStr(expected));
+      }
+    }
+  };
+  expectSame("values");
+  // The value being written, not the record's.
+  table->Edit();
+  table->FieldByName("S")->SetAsString("edited");
+  table->FieldByName("I")->SetAsInteger(5);
+  expectSame("editing");
+  table->Cancel();
+  source.Next();
+  expectSame("nulls");
+  source.Next();
+  expectSame("past the end");
 }
 
 TEST(LirnQuerySource, WalksADataSetAndComesBackToEachSavedPlace) {
