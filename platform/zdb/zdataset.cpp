@@ -353,6 +353,7 @@ int TZAbstractRODataset::FetchRows(int count) {
     if (replaying_) {
       if (const int replayed = ReplayBatch(); replayed > 0) return replayed;
       replaying_ = false;
+      if (spoolStopped_) spool_.reset();
       // A spool that failed half-way leaves the cursor ahead of the reading.
       if (serverRead_ != cursorRead_) MoveCursorTo(cursorRead_);
     }
@@ -487,7 +488,13 @@ void TZAbstractRODataset::DeclareCursor(TZConnection& connection) {
   cursorRead_ = serverRead_ = 0;
   cursorCount_ = -1;
   spool_ = std::make_unique<zdb::TZRowSpool>();
-  replaying_ = false;
+  replaying_ = spoolStopped_ = false;
+}
+
+void TZAbstractRODataset::StopSpoolingRows() noexcept {
+  spoolStopped_ = true;
+  // A replay under way still needs what it has not given back.
+  if (!replaying_) spool_.reset();
 }
 
 void TZAbstractRODataset::CloseCursor() noexcept {
@@ -554,7 +561,10 @@ void TZAbstractRODataset::StartReplay() {
 void TZAbstractRODataset::RewindCursor() {
   MoveCursorTo(0);
   cursorRead_ = 0;
-  spool_ = std::make_unique<zdb::TZRowSpool>();
+  if (spoolStopped_)
+    spool_.reset();
+  else
+    spool_ = std::make_unique<zdb::TZRowSpool>();
   replaying_ = false;
   ClearRecords();
   SetAllRowsFetched(false);

@@ -21,7 +21,7 @@
 // also spooled to a temporary file: First after rows were passed reads them
 // back from there (the same snapshot, without asking the server again), and
 // past them reading goes on from the cursor where it stands; should the file
-// fail, First rewinds the cursor instead. RecordCount asks the server for the
+// fail, or after StopSpoolingRows, First rewinds the cursor instead. RecordCount asks the server for the
 // cursor's count; closing or refreshing closes the cursor and drops the file. Bookmarks are not offered, and a sorted query or
 // another protocol reads as usual.
 //
@@ -110,6 +110,10 @@ public:
   int FetchBatch() const noexcept { return fetchBatch_; }
   void SetFetchBatch(int rows) noexcept { fetchBatch_ = rows < 1 ? 1 : rows; }
   static constexpr int DefaultFetchBatch = 5000;
+  // A reader that will not come back to its start spares the spooling of
+  // the rows it passes, for as long as the query stays open: First after
+  // rows were passed then rewinds the server cursor.
+  void StopSpoolingRows() noexcept;
 
   // ---- Statements
   TParam* ParamByName(const std::string& name) const;
@@ -215,6 +219,7 @@ private:
   std::int64_t serverRead_ = 0;      // rows fetched from the server; where the cursor stands
   std::unique_ptr<zdb::TZRowSpool> spool_;  // every row fetched, in order
   bool replaying_ = false;           // the rows come from the spool
+  bool spoolStopped_ = false;        // no spool wanted while the cursor lasts
   mutable std::int64_t cursorCount_ = -1;  // its rows, once asked
   std::string indexFieldNames_;
   std::string masterFields_;

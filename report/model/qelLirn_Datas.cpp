@@ -347,6 +347,11 @@ const TLirnDataOps HandOps = {
 
 }  // namespace
 
+void ReadSourceOnce(TLirnData& data) {
+  if (data.Kind == rdtHandle) return;
+  if (auto* query = dynamic_cast<TZAbstractRODataset*>(data.DataSet())) query->StopSpoolingRows();
+}
+
 // ---- TLirnData ---------------------------------------------------------------------
 
 const TLirnDataOps& TLirnData::Ops() const {

@@ -52,6 +52,10 @@ public:
   int FieldNo = -1;
 };
 
+// A source the report reads once, from its start to its end: a query
+// need not keep the rows it passes for a second reading.
+void ReadSourceOnce(TLirnData& data);
+
 // The data size of a hand field of the type: integer 4, boolean 1, float and
 // date-time 8, others 0.
 std::int32_t HandFieldDataSize(TFieldType dataType);

@@ -11,6 +11,7 @@
 #include "report/engine/qelLirn_Main.h"
 #include "report/model/qelLirn_ColOrder.h"
 #include "report/model/qelLirn_Cols.h"
+#include "report/model/qelLirn_Datas.h"
 #include "report/model/qelLirn_FrameWidths.h"
 #include "report/model/qelLirn_Groups.h"
 #include "report/model/qelLirn_OutputSettings.h"
@@ -209,6 +210,9 @@ void DecidePreparationPass(TRF* run) {
   const TRepType type = run->FRepType;
   part.FPrepPassNeeded = totalsFirst || part.FAutoWidths || part.FCrossOn || part.FPackVarsOn ||
                          type == rtHTML || PrepareIsSpreadsheet(type) || part.FRowSpansOn;
+  // Without the preparation pass the build pass alone reads the main source.
+  if (!part.FPrepPassNeeded && part.FDatas.Count() > 0 && part.FDatas.GetItem(0))
+    ReadSourceOnce(*part.FDatas.GetItem(0));
 }
 
 void PrepareReport(TRF* run) {

@@ -150,6 +150,32 @@ TEST_F(ZdbForward, PassedRowsComeBackThenReadingGoesOnFromTheCursor) {
   }
 }
 
+// A reader that stops the spooling reads its rows again from the server;
+// stopped in the middle of a replay, the replay still gives back the rest.
+TEST_F(ZdbForward, StoppedSpoolingReadsAgainFromTheCursor) {
+  const std::string t = Table("zf_nospool", "id int primary key");
+  Exec("insert into " + t + " select g from generate_series(1, 1000) g");
+  for (const int stopAfter : {0, 250, 1000}) {  // rows read after the first First
+    SCOPED_TRACE(stopAfter);
+    auto forward = Forward("select id from " + t + " order by id", 100);
+    forward->Open();
+    if (stopAfter == 0) forward->StopSpoolingRows();
+    for (int i = 0; i < 600; ++i) forward->Next();
+    std::vector<int> ids;
+    forward->First();
+    for (; !forward->Eof(); forward->Next()) {
+      if (static_cast<int>(ids.size()) == stopAfter) forward->StopSpoolingRows();
+      ids.push_back(forward->FieldByName("id")->AsInteger());
+      ASSERT_EQ(forward->RecNo(), static_cast<int>(ids.size()));
+    }
+    EXPECT_EQ(ids, Range(1, 1000));
+    forward->StopSpoolingRows();
+    EXPECT_EQ(Ids(*forward), Range(1, 1000));
+    EXPECT_EQ(forward->RecordCount(), 1000);
+    EXPECT_LE(forward->StoredRecordCount(), 100);
+  }
+}
+
 TEST_F(ZdbForward, EmptyResultAndSortedQueries) {
   auto empty = Forward("select g as id from generate_series(1, 0) g", 10);
   empty->Open();
