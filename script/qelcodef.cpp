@@ -170,9 +170,10 @@ int callDepth = 0;
 char* stackFloor = nullptr;
 char* stackLow = nullptr;
 char* stackHigh = nullptr;
+std::uintptr_t stackRoom = 0;
 
 void TSlotStack::MoveToChunkFor(std::size_t n) {
-  std::size_t next = chunks_.empty() ? 0 : current_ + 1;
+  std::size_t next = current_ == kNoChunk ? 0 : current_ + 1;
   for (;; ++next) {
     if (next == chunks_.size()) {
       std::size_t size = n > kChunkSlots ? n : kChunkSlots;
@@ -199,6 +200,7 @@ void FindStackFloor(char* here) {
     stackLow = here - (4u << 20);
     stackHigh = here + 1;
     stackFloor = stackLow;
+    stackRoom = static_cast<std::uintptr_t>(stackHigh - stackFloor);
     return;
   }
   stackLow = static_cast<char*>(low);
@@ -207,6 +209,12 @@ void FindStackFloor(char* here) {
   // scripts call and for unwinding.
   std::size_t reserve = size / 4 < (1u << 20) ? size / 4 : (1u << 20);
   stackFloor = stackLow + reserve;
+  stackRoom = static_cast<std::uintptr_t>(stackHigh - stackFloor);
+}
+
+void CheckStackRoom(char* here) {
+  if (here < stackLow || here >= stackHigh) FindStackFloor(here);
+  if (here < stackFloor) StackOverflow();
 }
 
 }  // namespace calls

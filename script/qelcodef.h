@@ -9,6 +9,7 @@
 // item of another frame); the interpreter reads its own slots directly.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <optional>
@@ -355,10 +356,10 @@ class TSlotStack {
 public:
   struct Mark {
     std::size_t chunk;
-    std::size_t used;
+    Variant* top;
   };
 
-  Mark Top() const noexcept { return {current_, static_cast<std::size_t>(top_ - base_)}; }
+  Mark Top() const noexcept { return {current_, top_}; }
 
   // `count` empty slots.
   Variant* Take(int count) {
@@ -372,7 +373,7 @@ public:
   // Gives back everything taken since the mark; the slots must be empty.
   void Release(const Mark& mark) noexcept {
     if (mark.chunk != current_) Enter(mark.chunk);
-    top_ = base_ + mark.used;
+    top_ = mark.top;
   }
 
 private:
@@ -382,8 +383,15 @@ private:
   };
   static constexpr std::size_t kChunkSlots = 1 << 16;
 
+  // No chunk yet, or back to before the first one: no room.
+  static constexpr std::size_t kNoChunk = static_cast<std::size_t>(-1);
+
   void Enter(std::size_t chunk) noexcept {
     current_ = chunk;
+    if (chunk == kNoChunk) {
+      base_ = top_ = end_ = &noRoom_;
+      return;
+    }
     base_ = chunks_[chunk].slots.get();
     end_ = base_ + chunks_[chunk].size;
   }
@@ -393,7 +401,7 @@ private:
   void MoveToChunkFor(std::size_t n);
 
   std::vector<Chunk> chunks_;
-  std::size_t current_ = 0;
+  std::size_t current_ = kNoChunk;
   // Before the first chunk there is no room, and a call that needs no
   // slots gets a place all the same.
   Variant noRoom_;
@@ -406,10 +414,12 @@ private:
 QEL_CALLS_STATE TSlotStack slotStack;
 QEL_CALLS_STATE int callDepth;
 // The native stack of the thread that runs scripts: a call may not go below
-// the floor; the bounds tell when another thread's stack is in use.
+// the floor; the bounds tell when another thread's stack is in use. The room
+// is stackHigh - stackFloor, so that one compare tells the usual case.
 QEL_CALLS_STATE char* stackFloor;
 QEL_CALLS_STATE char* stackLow;
 QEL_CALLS_STATE char* stackHigh;
+QEL_CALLS_STATE std::uintptr_t stackRoom;
 #undef QEL_CALLS_STATE
 
 // Calls nest natively; a script that recurses without end must stop with the
@@ -418,15 +428,19 @@ constexpr int kMaxCallDepth = 100000;
 
 [[noreturn]] void StackOverflow();
 void FindStackFloor(char* here);
+// A call at `here` outside [stackFloor, stackHigh): the floor found again
+// where the stack is not the one known, and the stack-overflow error below it.
+void CheckStackRoom(char* here);
 
 // One more call, at native stack address `here`: "TStackFrame! Stack
 // overflow" where it would go too deep.
 class TCallGuard {
 public:
   __attribute__((always_inline)) explicit TCallGuard(char* here) {
-    if (here < stackLow || here >= stackHigh) [[unlikely]]
-      FindStackFloor(here);
-    if (callDepth >= kMaxCallDepth || here < stackFloor) [[unlikely]]
+    if (reinterpret_cast<std::uintptr_t>(here) - reinterpret_cast<std::uintptr_t>(stackFloor) >=
+        stackRoom) [[unlikely]]
+      CheckStackRoom(here);
+    if (callDepth >= kMaxCallDepth) [[unlikely]]
       StackOverflow();
     ++callDepth;
   }

@@ -100,6 +100,8 @@ enum RunCode : std::uint8_t {
   rIntConstSetVarGoto,   // rIntConstSetVar, then rGoto
   rGetNativeVarTwoIf,    // rSelfVarGetNative, then rVarTwoIf: p[a] cmp b
   rVarGetNativeTwoIf,    // rGetVar b, rSelfVarGetNative, then rTwoIf: b cmp p[a]
+  rParamIntConst,        // rParamConstTwo: p + k or p - k, k a 32-bit integer
+  rIntTwoSetVar,         // rTwoSetVar: x := a + b or a - b, a and b 32-bit integers
   kRunCodes  // how many there are
 };
 
@@ -130,16 +132,19 @@ struct AppendPiece {
 
 class TRunCode {
 public:
-  // Whether it was threaded from the code as it is, for a call of this shape.
-  bool Fits(int count, const TRunContext& context) const noexcept {
-    return sourceCount == count && varCount == context.varCount &&
-           varOwner == context.varOwner && paramOwner == context.paramOwner;
+  // Threaded from code that has not grown since (see Unthread), for a call
+  // of this shape.
+  bool Fits(const TRunContext& context) const noexcept {
+    return varCount == context.varCount && varOwner == context.varOwner &&
+           paramOwner == context.paramOwner;
   }
+
+  // No call has this many variables: a form marked so fits none.
+  static constexpr int kStale = INT_MIN;
 
   std::vector<RunOp> ops;
   std::vector<AppendPiece> pieces;  // of the append chains
-  int sourceCount = -1;
-  int varCount = -1;
+  int varCount = kStale;
   TObject* varOwner = nullptr;
   TObject* paramOwner = nullptr;
 };
@@ -187,7 +192,6 @@ public:
           run.ops[static_cast<std::size_t>(op.target)].code == rEnd)
         op.code = rEnd;
     }
-    run.sourceCount = n;
     run.varCount = context_.varCount;
     run.varOwner = context_.varOwner;
     run.paramOwner = context_.paramOwner;
@@ -229,6 +233,14 @@ private:
           return;
         op.code = Follows(op, ops, rGoto, 4) && (&op)[1].target >= 0 ? rIntConstSetVarGoto
                                                                       : rIntConstSetVar;
+        return;
+      case rParamConstTwo:
+        if (op.k->VarType() == varInteger &&
+            (op.op == TOperator::Add || op.op == TOperator::Subtract))
+          op.code = rParamIntConst;
+        return;
+      case rTwoSetVar:
+        if (op.op == TOperator::Add || op.op == TOperator::Subtract) op.code = rIntTwoSetVar;
         return;
       case rSelfVarGetArray:
         if (!IsOwnArrayItem(op.item)) return;
@@ -855,10 +867,14 @@ bool AppendPieces(Variant& text, const AppendPiece* first, const AppendPiece* la
 TICode::TICode(TCodeWriter* writer) : writer_(writer), labels_(this) {}
 TICode::~TICode() = default;
 
+void TICode::Unthread() noexcept {
+  if (threaded_) threaded_->varCount = TRunCode::kStale;
+}
+
 const TRunCode& TICode::Threaded(const TRunContext& context) {
   if (!threaded_) threaded_ = std::make_unique<TRunCode>();
   TRunCode& run = *threaded_;
-  if (!run.Fits(Count(), context)) TThreader(*this, context).Build(run);
+  if (!run.Fits(context)) TThreader(*this, context).Build(run);
   return run;
 }
 
@@ -901,11 +917,25 @@ int TICode::Run(TStackFrame& frame) {
 // no destructors, so a record whose code has locals that own something keeps
 // them in a block of its own and goes on after the block has closed.
 #define QEL_CASE(code) on_##code
+// Runs the record in hand.
+#define QEL_DISPATCH()      \
+  do {                      \
+    at = op->index;         \
+    goto* kCode[op->code]; \
+  } while (0)
+// Runs the record at pc.
 #define QEL_NEXT()          \
   do {                      \
     op = ops + pc;          \
-    at = op->index;         \
-    goto* kCode[op->code]; \
+    QEL_DISPATCH();         \
+  } while (0)
+// Runs the record at `place`, without reading pc back from memory.
+#define QEL_JUMP(place)             \
+  do {                              \
+    const std::int32_t to = (place); \
+    pc = to;                        \
+    op = ops + to;                  \
+    QEL_DISPATCH();                 \
   } while (0)
 #define QEL_PUSH(value)                    \
   do {                                     \
@@ -919,8 +949,7 @@ int TICode::Run(TStackFrame& frame) {
   do {                          \
     ++pc;                       \
     ++op;                       \
-    at = op->index;             \
-    goto* kCode[op->code];      \
+    QEL_DISPATCH();             \
   } while (0)
 #define QEL_NEED(n)                                     \
   do {                                                  \
@@ -930,7 +959,7 @@ int TICode::Run(TStackFrame& frame) {
 int TICode::Execute(TRunContext& ctx) {
   // Every call asks whether its threaded form is still current: inline.
   const TRunCode& run =
-      threaded_ && threaded_->Fits(Count(), ctx) ? *threaded_ : Threaded(ctx);
+      threaded_ && threaded_->Fits(ctx) ? *threaded_ : Threaded(ctx);
   const RunOp* const ops = run.ops.data();
   const AppendPiece* const pieces = run.pieces.data();
   Variant* const base = ctx.stack;
@@ -954,7 +983,8 @@ int TICode::Execute(TRunContext& ctx) {
       &&on_rVarVarConstTwoAcc, &&on_rCountUpLoop, &&on_rCountDownLoop, &&on_rAddIntConstAcc,
       &&on_rAddFloatConstAcc, &&on_rIntConstSetVar, &&on_rSelfVarGetNative,
       &&on_rSetArrayNative, &&on_rIntConstSetVarGoto, &&on_rGetNativeVarTwoIf,
-      &&on_rVarGetNativeTwoIf,
+      &&on_rVarGetNativeTwoIf, &&on_rParamIntConst,
+      &&on_rIntTwoSetVar,
   };
   static_assert(std::size(kCode) == kRunCodes);
   const RunOp* op = nullptr;
@@ -962,21 +992,20 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_NEXT();
     QEL_CASE(rValue):
       QEL_PUSH(*op->k);
-      ++pc;
-      QEL_NEXT();
+      QEL_NEXT_RECORD();
     QEL_CASE(rOne): {
       QEL_NEED(1);
       ApplyUnaryOperator(op->op, sp[-1], sp[-1]);
       ++pc;
+      ++op;
     }
-    QEL_NEXT();
+    QEL_DISPATCH();
     QEL_CASE(rTwo):
       QEL_NEED(2);
       if (op->op != TOperator::Add || !AppendInPlace(sp[-2], sp[-1]))
         ApplyTwo(op->op, sp[-2], sp[-2], sp[-1]);
       Drop(*--sp);
-      ++pc;
-      QEL_NEXT();
+      QEL_NEXT_RECORD();
     QEL_CASE(rArray): {
       QEL_NEED(op->a);
       std::vector<Variant> elements(static_cast<std::size_t>(op->a));
@@ -984,74 +1013,77 @@ int TICode::Execute(TRunContext& ctx) {
       if (sp == limit) StackOverflow();
       *sp++ = VarArrayOf(elements);
       ++pc;
+      ++op;
     }
-    QEL_NEXT();
+    QEL_DISPATCH();
     QEL_CASE(rGetVar):
       QEL_PUSH(vars[op->a]);
-      ++pc;
-      QEL_NEXT();
+      QEL_NEXT_RECORD();
     QEL_CASE(rGetVarItem): {
       Variant value;
       static_cast<TConstItem*>(op->item)->GetValue(value, ctx.VarFrame());
       if (sp == limit) StackOverflow();
       MoveInto(*sp++, value);
       ++pc;
+      ++op;
     }
-    QEL_NEXT();
+    QEL_DISPATCH();
     QEL_CASE(rGetParam):
       if (op->a >= ctx.paramCount) ParamRangeError();
       QEL_PUSH(ctx.params[op->a]);
-      ++pc;
-      QEL_NEXT();
+      QEL_NEXT_RECORD();
     QEL_CASE(rGetParamItem): {
       Variant value;
       static_cast<TConstItem*>(op->item)->GetValue(value, ctx.ParamFrame());
       if (sp == limit) StackOverflow();
       MoveInto(*sp++, value);
       ++pc;
+      ++op;
     }
-    QEL_NEXT();
+    QEL_DISPATCH();
     QEL_CASE(rGetExt): {
       QEL_NEED(1);
       Variant value;
       static_cast<TConstItem*>(op->item)->GetValue(value, ObjectOf(sp[-1]));
       sp[-1] = std::move(value);
       ++pc;
+      ++op;
     }
-    QEL_NEXT();
+    QEL_DISPATCH();
     QEL_CASE(rSetVar):
       QEL_NEED(1);
       MoveInto(vars[op->a], *--sp);
-      ++pc;
-      QEL_NEXT();
+      QEL_NEXT_RECORD();
     QEL_CASE(rSetVarItem): {
       QEL_NEED(1);
       Variant value = std::move(*--sp);
       static_cast<TValueItem*>(op->item)->SetValue(ctx.VarFrame(), value);
       ++pc;
+      ++op;
     }
-    QEL_NEXT();
+    QEL_DISPATCH();
     QEL_CASE(rSetParam):
       QEL_NEED(1);
       if (op->a >= ctx.paramCount) ParamRangeError();
       MoveInto(ctx.params[op->a], *--sp);
-      ++pc;
-      QEL_NEXT();
+      QEL_NEXT_RECORD();
     QEL_CASE(rSetParamItem): {
       QEL_NEED(1);
       Variant value = std::move(*--sp);
       static_cast<TValueItem*>(op->item)->SetValue(ctx.ParamFrame(), value);
       ++pc;
+      ++op;
     }
-    QEL_NEXT();
+    QEL_DISPATCH();
     QEL_CASE(rSetExt): {
       QEL_NEED(2);
       Variant value = std::move(*--sp);
       Variant object = std::move(*--sp);
       static_cast<TValueItem*>(op->item)->SetValue(ObjectOf(object), value);
       ++pc;
+      ++op;
     }
-    QEL_NEXT();
+    QEL_DISPATCH();
     QEL_CASE(rConstEntry): {
       int n = ParamCountOf(*op);
       if (sp - base < n) ParamStackError();
@@ -1067,8 +1099,9 @@ int TICode::Execute(TRunContext& ctx) {
       for (Variant* arg = args; arg != sp; ++arg) Drop(*arg);
       sp = args;
       ++pc;
+      ++op;
     }
-    QEL_NEXT();
+    QEL_DISPATCH();
     QEL_CASE(rVarEntry): {
       auto* entry = static_cast<TEntryItem*>(op->item);
       TEntryCls* signature = entry->SignatureCls();
@@ -1095,8 +1128,9 @@ int TICode::Execute(TRunContext& ctx) {
       for (Variant* index = indices; index != sp; ++index) Drop(*index);
       sp = indices;
       ++pc;
+      ++op;
     }
-    QEL_NEXT();
+    QEL_DISPATCH();
     QEL_CASE(rSetArray): {
       auto* item = static_cast<TArrayItem*>(op->item);
       int d = item->DimCount() > 0 ? item->DimCount() : 0;
@@ -1108,36 +1142,33 @@ int TICode::Execute(TRunContext& ctx) {
       for (Variant* index = indices - 1; index != sp; ++index) Drop(*index);
       sp = indices - 1;
       ++pc;
+      ++op;
     }
-    QEL_NEXT();
+    QEL_DISPATCH();
     QEL_CASE(rGoto):
       if (op->target < 0) UnresolvedJump();
-      pc = op->target;
-      QEL_NEXT();
+      QEL_JUMP(op->target);
     QEL_CASE(rIf): {
       QEL_NEED(1);
       const bool holds = IsTrue(*--sp);
       Drop(*sp);
       if (holds) {
         // Each way has its own jump to the next record.
-        ++pc;
-        QEL_NEXT();
+        QEL_NEXT_RECORD();
       } else {
         if (op->target < 0) UnresolvedJump();
-        pc = op->target;
+        QEL_JUMP(op->target);
       }
     }
     QEL_NEXT();
     QEL_CASE(rPop):
       QEL_NEED(1);
       Drop(*--sp);
-      ++pc;
-      QEL_NEXT();
+      QEL_NEXT_RECORD();
     QEL_CASE(rSelf):
       if (sp == limit) StackOverflow();
       PushInstance(*sp++, ctx.instance);
-      ++pc;
-      QEL_NEXT();
+      QEL_NEXT_RECORD();
 
     // ---- Fused groups
     QEL_CASE(rVarConstTwo): {
@@ -1146,38 +1177,39 @@ int TICode::Execute(TRunContext& ctx) {
       ApplyTwo(op->op, *sp, vars[op->a], *op->k);
       ++sp;
       ++pc;
+      ++op;
     }
-    QEL_NEXT();
+    QEL_DISPATCH();
     QEL_CASE(rVarConstTwoSetVar): {
       at = op->index + 2;
       Variant& target = vars[op->b];
       // x := x + text grows x's text in place when x holds it alone.
       if (op->a == op->b && op->op == TOperator::Add && op->k->VarType() == varString &&
           target.AppendText(op->k->RawString())) {
-        ++pc;
-        QEL_NEXT();
+        QEL_NEXT_RECORD();
       }
       if (sp + 1 >= limit) StackOverflow();
       ApplyTwo(op->op, *sp, vars[op->a], *op->k);
       MoveInto(target, *sp);
       ++pc;
+      ++op;
     }
-    QEL_NEXT();
+    QEL_DISPATCH();
     QEL_CASE(rVarVarTwoSetVar): {
       at = op->index + 2;
       Variant& target = vars[op->target];
       const Variant& right = vars[op->b];
       if (op->a == op->target && op->op == TOperator::Add && right.VarType() == varString &&
           target.AppendText(right.RawString())) {
-        ++pc;
-        QEL_NEXT();
+        QEL_NEXT_RECORD();
       }
       if (sp + 1 >= limit) StackOverflow();
       ApplyTwo(op->op, *sp, vars[op->a], right);
       MoveInto(target, *sp);
       ++pc;
+      ++op;
     }
-    QEL_NEXT();
+    QEL_DISPATCH();
     QEL_CASE(rSelfFieldUpdate): {
       if (sp + 2 >= limit) StackOverflow();
       auto* field = static_cast<TFieldItem*>(op->item);
@@ -1187,8 +1219,7 @@ int TICode::Execute(TRunContext& ctx) {
       if (Variant* slot = FieldSlot(field, self)) {
         at = op->index + 4;
         ApplyTwo(op->op, *slot, *slot, *op->k);
-        ++pc;
-        QEL_NEXT();
+        QEL_NEXT_RECORD();
       }
       Variant value;
       field->GetValue(value, self);
@@ -1197,16 +1228,18 @@ int TICode::Execute(TRunContext& ctx) {
       at = op->index + 5;
       field->SetValue(self, value);
       ++pc;
+      ++op;
     }
-    QEL_NEXT();
+    QEL_DISPATCH();
     QEL_CASE(rVarVarTwo): {
       if (sp == limit) StackOverflow();
       at = op->index + 2;
       ApplyTwo(op->op, *sp, vars[op->a], vars[op->b]);
       ++sp;
       ++pc;
+      ++op;
     }
-    QEL_NEXT();
+    QEL_DISPATCH();
     QEL_CASE(rParamConstTwo): {
       if (op->a >= ctx.paramCount) ParamRangeError();
       if (sp == limit) StackOverflow();
@@ -1214,15 +1247,15 @@ int TICode::Execute(TRunContext& ctx) {
       ApplyTwo(op->op, *sp, ctx.params[op->a], *op->k);
       ++sp;
       ++pc;
+      ++op;
     }
-    QEL_NEXT();
+    QEL_DISPATCH();
     QEL_CASE(rConstTwo):
       QEL_NEED(1);
       at = op->index + 1;
       if (op->op != TOperator::Add || !AppendInPlace(sp[-1], *op->k))
         ApplyTwo(op->op, sp[-1], sp[-1], *op->k);
-      ++pc;
-      QEL_NEXT();
+      QEL_NEXT_RECORD();
     QEL_CASE(rTwoSetVar): {
       QEL_NEED(2);
       Variant& target = vars[op->b];
@@ -1231,8 +1264,9 @@ int TICode::Execute(TRunContext& ctx) {
       Drop(*--sp);
       MoveInto(target, *--sp);
       ++pc;
+      ++op;
     }
-    QEL_NEXT();
+    QEL_DISPATCH();
     QEL_CASE(rConstTwoSetVar): {
       QEL_NEED(1);
       at = op->index + 1;
@@ -1241,20 +1275,19 @@ int TICode::Execute(TRunContext& ctx) {
         ApplyTwo(op->op, sp[-1], sp[-1], *op->k);
       MoveInto(target, *--sp);
       ++pc;
+      ++op;
     }
-    QEL_NEXT();
+    QEL_DISPATCH();
     QEL_CASE(rStepVar):
       at = op->index + 1;
       Step(op->op, vars[op->a]);
-      ++pc;
-      QEL_NEXT();
+      QEL_NEXT_RECORD();
     QEL_CASE(rStepVarGoto):
       at = op->index + 1;
       Step(op->op, vars[op->a]);
       at = op->index + 3;
       if (op->target < 0) UnresolvedJump();
-      pc = op->target;
-      QEL_NEXT();
+      QEL_JUMP(op->target);
     QEL_CASE(rStepVarLoop): {
       // What the test's record does, without going there first.
       const RunOp* test = ops + op->target;
@@ -1264,11 +1297,9 @@ int TICode::Execute(TRunContext& ctx) {
         // Two ways on, each with its own jump: the loop's next step starts
         // as soon as the test is predicted, not when it is known.
         if (holds) {
-          pc = op->target + 1;
-          QEL_NEXT();
+          QEL_JUMP(op->target + 1);
         }
-        pc = test->target;
-        QEL_NEXT();
+        QEL_JUMP(test->target);
       }
       at = op->index + 1;
       Step(op->op, vars[op->a]);
@@ -1276,11 +1307,11 @@ int TICode::Execute(TRunContext& ctx) {
       if (sp + 1 >= limit) StackOverflow();
       at = test->index + 2;
       if (Compare(test->op, vars[test->a], *test->k)) {
-        pc = op->target + 1;
+        QEL_JUMP(op->target + 1);
       } else {
         at = test->index + 3;
         if (test->target < 0) UnresolvedJump();
-        pc = test->target;
+        QEL_JUMP(test->target);
       }
     }
     QEL_NEXT();
@@ -1289,19 +1320,18 @@ int TICode::Execute(TRunContext& ctx) {
       Accumulate(op->op, vars[op->a], sp[-1]);
       Drop(*--sp);
       ++pc;
+      ++op;
     }
-    QEL_NEXT();
+    QEL_DISPATCH();
     QEL_CASE(rVarSetVar):
       if (sp == limit) StackOverflow();
       CopyInto(vars[op->b], vars[op->a]);
-      ++pc;
-      QEL_NEXT();
+      QEL_NEXT_RECORD();
     QEL_CASE(rParamSetVar):
       if (op->a >= ctx.paramCount) ParamRangeError();
       if (sp == limit) StackOverflow();
       CopyInto(vars[op->b], ctx.params[op->a]);
-      ++pc;
-      QEL_NEXT();
+      QEL_NEXT_RECORD();
     QEL_CASE(rVarTwoIf): {
       if (sp == limit) StackOverflow();
       at = op->index + 1;
@@ -1310,12 +1340,11 @@ int TICode::Execute(TRunContext& ctx) {
       Drop(*--sp);
       if (holds) {
         // Each way has its own jump to the next record.
-        ++pc;
-        QEL_NEXT();
+        QEL_NEXT_RECORD();
       } else {
         at = op->index + 2;
         if (op->target < 0) UnresolvedJump();
-        pc = op->target;
+        QEL_JUMP(op->target);
       }
     }
     QEL_NEXT();
@@ -1336,8 +1365,9 @@ int TICode::Execute(TRunContext& ctx) {
       item->GetValue(*sp, self, std::span<const Variant>(vars + op->a, 1));
       ++sp;
       ++pc;
+      ++op;
     }
-    QEL_NEXT();
+    QEL_DISPATCH();
     QEL_CASE(rVarConstTwoAcc): {
       if (sp == limit) StackOverflow();
       at = op->index + 2;
@@ -1345,38 +1375,37 @@ int TICode::Execute(TRunContext& ctx) {
           AccumulateFloatConstant(op->op, vars[op->a], *op->k, op->op2, vars[op->target]) ||
           AccumulateInteger(op->op, vars[op->a], *op->k, op->op2, vars[op->target]) ||
           AccumulateFloat(op->op, vars[op->a], *op->k, op->op2, vars[op->target])) {
-        ++pc;
-        QEL_NEXT();
+        QEL_NEXT_RECORD();
       }
       ApplyTwo(op->op, *sp, vars[op->a], *op->k);
       at = op->index + 3;
       Accumulate(op->op2, vars[op->target], *sp);
       Drop(*sp);
       ++pc;
+      ++op;
     }
-    QEL_NEXT();
+    QEL_DISPATCH();
     QEL_CASE(rVarVarTwoAcc): {
       if (sp == limit) StackOverflow();
       at = op->index + 2;
       if (AccumulateInteger(op->op, vars[op->a], vars[op->b], op->op2, vars[op->target]) ||
           AccumulateFloat(op->op, vars[op->a], vars[op->b], op->op2, vars[op->target])) {
-        ++pc;
-        QEL_NEXT();
+        QEL_NEXT_RECORD();
       }
       ApplyTwo(op->op, *sp, vars[op->a], vars[op->b]);
       at = op->index + 3;
       Accumulate(op->op2, vars[op->target], *sp);
       Drop(*sp);
       ++pc;
+      ++op;
     }
-    QEL_NEXT();
+    QEL_DISPATCH();
     QEL_CASE(rConstTwoAcc): {
       QEL_NEED(1);
       at = op->index + 1;
       if (AccumulateInteger(op->op, sp[-1], *op->k, op->op2, vars[op->b])) {
         Drop(*--sp);
-        ++pc;
-        QEL_NEXT();
+        QEL_NEXT_RECORD();
       }
       if (op->op != TOperator::Add || !AppendInPlace(sp[-1], *op->k))
         ApplyTwo(op->op, sp[-1], sp[-1], *op->k);
@@ -1384,8 +1413,9 @@ int TICode::Execute(TRunContext& ctx) {
       Accumulate(op->op2, vars[op->b], sp[-1]);
       Drop(*--sp);
       ++pc;
+      ++op;
     }
-    QEL_NEXT();
+    QEL_DISPATCH();
     QEL_CASE(rVarVarConstTwoAcc): {
       if (sp == limit) StackOverflow();
       const Variant& a = vars[op->a];
@@ -1418,8 +1448,9 @@ int TICode::Execute(TRunContext& ctx) {
       Accumulate(op->op2, x, sp[-1]);
       Drop(*--sp);
       ++pc;
+      ++op;
     }
-    QEL_NEXT();
+    QEL_DISPATCH();
     QEL_CASE(rCountUpLoop): {
       Variant& x = vars[op->a];
       if (x.VarType() == varInteger && sp + 1 < limit) {
@@ -1427,13 +1458,11 @@ int TICode::Execute(TRunContext& ctx) {
         // Below the limit, the step cannot leave 32 bits.
         if (value < op->b) {
           new (&x) Variant(value + 1);  // an integer already: nothing to release
-          pc = op->target + 1;
-          QEL_NEXT();
+          QEL_JUMP(op->target + 1);
         }
         if (value != INT32_MAX) {
           new (&x) Variant(value + 1);
-          pc = op->loopEnd;
-          QEL_NEXT();
+          QEL_JUMP(op->loopEnd);
         }
       }
       goto on_rStepVarLoop;
@@ -1444,13 +1473,11 @@ int TICode::Execute(TRunContext& ctx) {
         const std::int32_t value = x.RawInteger();
         if (value > op->b) {
           new (&x) Variant(value - 1);
-          pc = op->target + 1;
-          QEL_NEXT();
+          QEL_JUMP(op->target + 1);
         }
         if (value != INT32_MIN) {
           new (&x) Variant(value - 1);
-          pc = op->loopEnd;
-          QEL_NEXT();
+          QEL_JUMP(op->loopEnd);
         }
       }
       goto on_rStepVarLoop;
@@ -1512,10 +1539,32 @@ int TICode::Execute(TRunContext& ctx) {
       goto on_rVarConstTwoSetVar;
     QEL_CASE(rIntConstSetVarGoto):
       if (sp + 1 < limit && AddIntegerConstant(op->op, vars[op->a], *op->k, vars[op->b])) {
-        pc = op[1].target;
-        QEL_NEXT();
+        QEL_JUMP(op[1].target);
       }
       goto on_rVarConstTwoSetVar;
+    QEL_CASE(rParamIntConst):
+      if (op->a < ctx.paramCount && sp != limit &&
+          AddIntegerConstant(op->op, ctx.params[op->a], *op->k, *sp)) {
+        ++sp;
+        QEL_NEXT_RECORD();
+      }
+      goto on_rParamConstTwo;
+    QEL_CASE(rIntTwoSetVar):
+      // As IntegerPair makes it: in 64 bits, where it always fits, then a
+      // 32-bit integer when it fits there.
+      if (sp - base >= 2 && sp[-2].VarType() == varInteger && sp[-1].VarType() == varInteger) {
+        const std::int64_t a = sp[-2].RawInteger();
+        const std::int64_t b = sp[-1].RawInteger();
+        const std::int64_t r = op->op == TOperator::Add ? a + b : a - b;
+        // Integers: nothing to release.
+        new (&sp[-2]) Variant();
+        new (&sp[-1]) Variant();
+        sp -= 2;
+        if (r == static_cast<std::int32_t>(r)) Put(vars[op->b], static_cast<std::int32_t>(r));
+        else Put(vars[op->b], r);
+        QEL_NEXT_RECORD();
+      }
+      goto on_rTwoSetVar;
     QEL_CASE(rSelfVarGetNative): {
       auto* item = static_cast<TConstArrayItem*>(op->item);
       if (sp + 1 < limit && ServesNatively(item)) {
@@ -1543,11 +1592,9 @@ int TICode::Execute(TRunContext& ctx) {
         if (holds) {
           pc += 2;
           op += 2;
-          at = op->index;
-          goto* kCode[op->code];
+          QEL_DISPATCH();
         }
-        pc = test->target;
-        QEL_NEXT();
+        QEL_JUMP(test->target);
       }
       goto on_rSelfVarGetNative;
     }
@@ -1569,11 +1616,9 @@ int TICode::Execute(TRunContext& ctx) {
         if (holds) {
           pc += 3;
           op += 3;
-          at = op->index;
-          goto* kCode[op->code];
+          QEL_DISPATCH();
         }
-        pc = test->target;
-        QEL_NEXT();
+        QEL_JUMP(test->target);
       }
       goto on_rGetVar;
     }
@@ -1598,11 +1643,10 @@ int TICode::Execute(TRunContext& ctx) {
       Drop(*--sp);
       if (holds) {
         // Each way has its own jump to the next record.
-        ++pc;
-        QEL_NEXT();
+        QEL_NEXT_RECORD();
       } else {
         if (op->target < 0) UnresolvedJump();
-        pc = op->target;
+        QEL_JUMP(op->target);
       }
     }
     QEL_NEXT();
@@ -1629,27 +1673,29 @@ int TICode::Execute(TRunContext& ctx) {
         text = std::move(value);
       }
       ++pc;
+      ++op;
     }
-    QEL_NEXT();
-    QEL_CASE(rVarConstTwoIf):
-    QEL_CASE(rParamConstTwoIf): {
+    QEL_DISPATCH();
+    {
+      // The two kinds differ in their left operand only; each finds it
+      // without asking which kind it is.
       const Variant* left;
-      if (op->code == rVarConstTwoIf) {
-        left = &vars[op->a];
-      } else {
-        if (op->a >= ctx.paramCount) ParamRangeError();
-        left = &ctx.params[op->a];
-      }
+    QEL_CASE(rVarConstTwoIf):
+      left = &vars[op->a];
+      goto const_two_if;
+    QEL_CASE(rParamConstTwoIf):
+      if (op->a >= ctx.paramCount) ParamRangeError();
+      left = &ctx.params[op->a];
+    const_two_if:
       if (sp + 1 >= limit) StackOverflow();
       at = op->index + 2;
       if (Compare(op->op, *left, *op->k)) {
         // Each way has its own jump to the next record.
-        ++pc;
-        QEL_NEXT();
+        QEL_NEXT_RECORD();
       } else {
         at = op->index + 3;
         if (op->target < 0) UnresolvedJump();
-        pc = op->target;
+        QEL_JUMP(op->target);
       }
     }
     QEL_NEXT();
@@ -1672,5 +1718,7 @@ int TICode::Execute(TRunContext& ctx) {
 #undef QEL_PUSH
 #undef QEL_NEED
 #undef QEL_NEXT_RECORD
+#undef QEL_DISPATCH
+#undef QEL_JUMP
 
 }  // namespace qel

@@ -168,6 +168,9 @@ public:
 
 private:
   const TRunCode& Threaded(const TRunContext& context);
+  // The threaded form, if any, is of code that has changed since: the next
+  // run threads it again.
+  void Unthread() noexcept;
 
   TCodeWriter* writer_;
   std::vector<TI> items_;

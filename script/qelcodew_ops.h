@@ -3,6 +3,8 @@
 // general routine of two operands, which the inline paths fall back on.
 #pragma once
 
+#include <cstdint>
+
 #include "script/qelcodew.h"
 
 namespace qel::operand {
@@ -16,16 +18,23 @@ int Relate(const Variant& a, const Variant& b);
 // The general routine of two operands: every type, every error.
 void ApplySlow(TOperator op, Variant& result, const Variant& a, const Variant& b);
 
+// Which relations make each operator hold, bit relation + 1 (unordered
+// holds for "<>" alone); none for an operator that compares nothing. A look-up
+// and a shift instead of a jump through a table of cases.
+inline constexpr std::uint8_t kHoldsOn[] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // Add ... Xor
+    0b0010,                           // Equal
+    0b1101,                           // NotEqual
+    0b0001,                           // Less
+    0b0011,                           // LessEqual
+    0b0100,                           // Greater
+    0b0110,                           // GreaterEqual
+    0, 0, 0, 0,                       // Not, Negate, Inc, Dec
+};
+static_assert(sizeof kHoldsOn == static_cast<int>(TOperator::Dec) + 1);
+
 __attribute__((always_inline)) inline bool Holds(TOperator op, int relation) noexcept {
-  switch (op) {
-    case TOperator::Equal: return relation == kEqual;
-    case TOperator::NotEqual: return relation != kEqual;
-    case TOperator::Less: return relation == kLess;
-    case TOperator::LessEqual: return relation == kLess || relation == kEqual;
-    case TOperator::Greater: return relation == kGreater;
-    case TOperator::GreaterEqual: return relation == kGreater || relation == kEqual;
-    default: return false;
-  }
+  return (kHoldsOn[static_cast<int>(op)] >> (relation + 1)) & 1;
 }
 
 __attribute__((always_inline)) inline bool IsComparison(TOperator op) noexcept {

@@ -49,12 +49,14 @@ int TICode::JumpPlace(const TI& instruction) const {
 }
 
 int TICode::Append(const TI& instruction) {
+  Unthread();
   items_.push_back(instruction);
   items_.back().Statement = statement_;
   return Count() - 1;
 }
 
 int TICode::AppendValue(const Variant& value) {
+  Unthread();
   values_.push_back(value);
   return static_cast<int>(values_.size()) - 1;
 }

@@ -376,6 +376,20 @@ TEST(InterpreterTest, ComparisonsHoldForTheirRelations) {
   }
 }
 
+// Operands that have no order between them (Relate's unordered answer) make
+// "<>" hold and every other comparison fail; operators that compare nothing
+// hold for no relation.
+TEST(InterpreterTest, UnorderedOperandsAreOnlyUnequal) {
+  using operand::Holds;
+  for (int code = 0; code <= static_cast<int>(TOperator::Dec); ++code) {
+    const auto op = static_cast<TOperator>(code);
+    EXPECT_EQ(Holds(op, operand::kUnordered), op == TOperator::NotEqual) << OperatorName(op);
+    if (operand::IsComparison(op)) continue;
+    for (int relation : {operand::kLess, operand::kEqual, operand::kGreater})
+      EXPECT_FALSE(Holds(op, relation)) << OperatorName(op) << " " << relation;
+  }
+}
+
 // Texts compare a word at a time where they are short: every length around
 // the word sizes, a difference at every place (and in a byte above 127, which
 // orders after the others), and texts that are prefixes of each other must
