@@ -733,18 +733,6 @@ inline Variant* FieldSlot(TFieldItem* field, TObject* self) {
   return nullptr;
 }
 
-// The call handler of compiled code, known once.
-const void* const compiledCallHandler = MethodOf<&TCodeItem::Call>(nullptr).Code;
-
-// The compiled code an entry runs, when the entry's handler is nothing but
-// that code's call handler (so calling it straight is calling the entry);
-// nil otherwise.
-inline TCodeItem* CompiledCodeOf(const TEntryItem* entry) noexcept {
-  if (entry->CallProc) return nullptr;
-  const TMethod& method = entry->OnCallCall.Method();
-  return method.Code == compiledCallHandler ? static_cast<TCodeItem*>(method.Data) : nullptr;
-}
-
 // The native getter of an indexed item read with one index, called as
 // TConstArrayItem::GetValue calls it: with a copy of the index, which the
 // getter may change.

@@ -114,17 +114,6 @@ bool NamedTwice(std::span<const VarArgument> targets, std::size_t i) {
   return false;
 }
 
-// The call handler of compiled code, known once.
-const void* const codeCallHandler = MethodOf<&TCodeItem::Call>(nullptr).Code;
-
-// The compiled code an entry runs, when its handler is nothing but that
-// code's call handler; nil otherwise.
-inline TCodeItem* CodeRunBy(const TEntryItem* entry) noexcept {
-  if (entry->CallProc) return nullptr;
-  const TMethod& method = entry->OnCallCall.Method();
-  return method.Code == codeCallHandler ? static_cast<TCodeItem*>(method.Data) : nullptr;
-}
-
 // The call when every var argument is lent: the variables' values move into
 // the argument slots, which the callee takes as they are, and back.
 void CallLendingEveryVariable(TEntryItem* entry, Variant* args,
@@ -135,7 +124,7 @@ void CallLendingEveryVariable(TEntryItem* entry, Variant* args,
   // The result takes the instance's slot, empty as a result starts.
   Drop(args[-1]);
   const std::span<Variant> values(args, targets.size());
-  if (TCodeItem* code = CodeRunBy(entry)) code->RunCall<true>(args[-1], instance, values);
+  if (TCodeItem* code = CompiledCodeOf(entry)) code->RunCall<true>(args[-1], instance, values);
   else entry->Call(args[-1], instance, values);
   for (std::size_t i = 0; i < targets.size(); ++i) {
     if (Variant* lent = targets[i].lent) MoveInto(*lent, args[i]);

@@ -14,4 +14,16 @@ namespace qel {
 void CallWithVarArguments(TRunContext& ctx, TEntryItem* entry, TEntryCls* signature,
                           Variant* args, int n);
 
+// The call handler of compiled code, known once.
+inline const void* const compiledCallHandler = MethodOf<&TCodeItem::Call>(nullptr).Code;
+
+// The compiled code an entry runs, when the entry's handler is nothing but
+// that code's call handler (so calling it straight is calling the entry);
+// nil otherwise.
+inline TCodeItem* CompiledCodeOf(const TEntryItem* entry) noexcept {
+  if (entry->CallProc) return nullptr;
+  const TMethod& method = entry->OnCallCall.Method();
+  return method.Code == compiledCallHandler ? static_cast<TCodeItem*>(method.Data) : nullptr;
+}
+
 }  // namespace qel
