@@ -766,20 +766,7 @@ __attribute__((always_inline)) inline void SetByNativeSetter(TClsProcEntry sette
   setter(dropped, instance, std::span<Variant>(args, 2));
 }
 
-// Objects in and out of the stack; nil (0) needs no look-up.
-__attribute__((always_inline)) inline TObject* ObjectOf(const Variant& v) {
-  if (v.VarType() == varInt64) {
-    if (v.RawInt64() == 0) return nullptr;
-    // The default conversion, without its chain of calls: a reference
-    // gives its object while that lives, else nil.
-    if (VarToObjHook == &DefaultVarToObj) {
-      auto* object = reinterpret_cast<TObject*>(static_cast<std::uintptr_t>(v.RawInt64()));
-      return IsLiveObject(object) ? object : nullptr;
-    }
-  }
-  return VarToObj(v);
-}
-
+// Objects into the stack (ObjectOf takes them out).
 inline Variant VariantOf(const TObject* object) {
   if (!object) return Variant(std::int64_t{0});
   return ObjToVar(object);

@@ -45,24 +45,11 @@ private:
   std::size_t size_;
 };
 
-// The object a slot refers to, as VarToObj finds it (nil for a freed one),
-// without its chain of calls for the usual reference.
-inline TObject* ObjectInSlot(const Variant& v) {
-  if (v.VarType() == varInt64) {
-    if (v.RawInt64() == 0) return nullptr;
-    if (VarToObjHook == &DefaultVarToObj) {
-      auto* object = reinterpret_cast<TObject*>(static_cast<std::uintptr_t>(v.RawInt64()));
-      return IsLiveObject(object) ? object : nullptr;
-    }
-  }
-  return VarToObj(v);
-}
-
 // The item a var argument's slot names: a live value item, else the
 // CheckClass error. A plain variable, nearly always, is known without
 // walking the class chain.
 TValueItem* VarArgumentItem(const Variant& slot) {
-  TObject* object = ObjectInSlot(slot);
+  TObject* object = ObjectOf(slot);
   if (object && object->ClassType() == TVarItem::StaticClass())
     return static_cast<TVarItem*>(object);
   return static_cast<TValueItem*>(CheckClass(object, TValueItem::StaticClass()));
@@ -120,7 +107,7 @@ void CallLendingEveryVariable(TEntryItem* entry, Variant* args,
                               std::span<const VarArgument> targets) {
   for (std::size_t i = 0; i < targets.size(); ++i)
     if (Variant* lent = targets[i].lent) MoveInto(args[i], *lent);
-  TObject* instance = ObjectInSlot(args[-1]);
+  TObject* instance = ObjectOf(args[-1]);
   // The result takes the instance's slot, empty as a result starts.
   Drop(args[-1]);
   const std::span<Variant> values(args, targets.size());
@@ -147,7 +134,7 @@ void CallCopyingItems(TRunContext& ctx, TEntryItem* entry, Variant* args,
     else if (target.lent) values[i] = std::move(*target.lent);
     else target.item->GetValue(values[i], ctx.VarFrame());
   }
-  TObject* instance = ObjectInSlot(args[-1]);
+  TObject* instance = ObjectOf(args[-1]);
   Variant result;
   entry->Call(result, instance, values.Span());
   for (std::size_t i = 0; i < count; ++i) {

@@ -14,6 +14,20 @@ namespace qel {
 void CallWithVarArguments(TRunContext& ctx, TEntryItem* entry, TEntryCls* signature,
                           Variant* args, int n);
 
+// The object a stack slot refers to; nil (0) needs no look-up.
+__attribute__((always_inline)) inline TObject* ObjectOf(const Variant& v) {
+  if (v.VarType() == varInt64) {
+    if (v.RawInt64() == 0) return nullptr;
+    // The default conversion, without its chain of calls: a reference
+    // gives its object while that lives, else nil.
+    if (VarToObjHook == &DefaultVarToObj) {
+      auto* object = reinterpret_cast<TObject*>(static_cast<std::uintptr_t>(v.RawInt64()));
+      return IsLiveObject(object) ? object : nullptr;
+    }
+  }
+  return VarToObj(v);
+}
+
 // The call handler of compiled code, known once.
 inline const void* const compiledCallHandler = MethodOf<&TCodeItem::Call>(nullptr).Code;
 
