@@ -236,6 +236,12 @@ std::vector<std::string> OdsHeadLines(TRF* run) {
   return lines;
 }
 
+std::size_t OdsHeadSize(TRF* run) {
+  std::size_t size = 0;
+  for (const std::string& line : OdsHeadLines(run)) size += line.size() + 1;
+  return size;
+}
+
 void WriteOdsHead(TRF* run) {
   TRepLines& lines = PageLines(run, 0);
   for (const std::string& line : OdsHeadLines(run)) lines.InsertHead(line, true);

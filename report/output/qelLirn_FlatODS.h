@@ -23,6 +23,8 @@ std::string OdsMillimetres(double twips);
 // The head of the document as its lines, in order: the XML declaration, the
 // document start tag, the settings, the style sheet and the body start.
 std::vector<std::string> OdsHeadLines(TRF* run);
+// The bytes the head would take if it were written now.
+std::size_t OdsHeadSize(TRF* run);
 // The head lines inserted in front of the first page's lines.
 void WriteOdsHead(TRF* run);
 // What ends the document.

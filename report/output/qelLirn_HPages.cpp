@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@
 #include "report/engine/qelLirn_Main.h"
 #include "report/engine/qelLirn_Values.h"
 #include "report/model/qelLirn_Cols.h"
+#include "report/output/qelLirn_FlatODS.h"
 #include "report/output/qelLirn_PrintRows.h"
 #include "report/output/qelLirn_Styles.h"
 #include "report/output/qelLirn_VirRows.h"
@@ -111,8 +113,14 @@ enum class TRepLinesCopyKind { keepSpool, releaseSpool };
 
 class TRepLinesCopy {
 public:
-  TRepLinesCopy(int from, std::uint64_t length, int to, TRepLinesCopyKind kind)
-      : from_(from), to_(to), length_(length), release_(kind == TRepLinesCopyKind::releaseSpool) {}
+  TRepLinesCopy(int from, std::uint64_t start, std::uint64_t length, int to,
+                TRepLinesCopyKind kind)
+      : from_(from),
+        to_(to),
+        end_(start + length),
+        release_(kind == TRepLinesCopyKind::releaseSpool),
+        offset_(static_cast<off_t>(start)),
+        released_(offset_) {}
 
   // The copy stays inside the kernel where it can: copy_file_range between
   // files of one file system, else sendfile; what neither takes (an old
@@ -128,12 +136,12 @@ public:
   }
 
 private:
-  bool Done() const { return static_cast<std::uint64_t>(offset_) == length_; }
+  bool Done() const { return static_cast<std::uint64_t>(offset_) == end_; }
 
   std::size_t NextSize() const {
     const std::uint64_t limit = release_ ? kRepLinesCopyPiece : 1u << 30;
     return static_cast<std::size_t>(
-        std::min<std::uint64_t>(length_ - static_cast<std::uint64_t>(offset_), limit));
+        std::min<std::uint64_t>(end_ - static_cast<std::uint64_t>(offset_), limit));
   }
 
   // Gives back the room of what was copied since the last call; a file
@@ -176,25 +184,30 @@ private:
 
   const int from_;
   const int to_;
-  const std::uint64_t length_;
+  const std::uint64_t end_;
   bool release_;
-  off_t offset_ = 0;
-  off_t released_ = 0;
+  off_t offset_;
+  off_t released_;
 };
 
-bool RepLinesCopy(int from, std::uint64_t length, int to, TRepLinesCopyKind kind) {
-  return TRepLinesCopy(from, length, to, kind).Run();
+// The length bytes of a spool from start on, written to the other file from
+// its current position.
+bool RepLinesCopy(int from, std::uint64_t start, std::uint64_t length, int to,
+                  TRepLinesCopyKind kind) {
+  return TRepLinesCopy(from, start, length, to, kind).Run();
 }
 
 // An unnamed file in the folder of the named file, so that the body is
 // written to the device the document goes to and joins it there without
 // leaving the file system; nil where none can be made there (no such
-// folder yet, a file system without unnamed files).
+// folder yet, a file system without unnamed files). Nobody can open a file
+// without a name, so it is made with the mode a saved document gets, which
+// it keeps should it become the document.
 std::FILE* RepLinesSpoolBeside(const std::string& fileName) {
   if (fileName.empty()) return nullptr;
   std::string folder = Cp1251ToUtf8(ExtractFilePath(fileName));
   if (folder.empty()) folder = ".";
-  const int file = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  const int file = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   if (file < 0) return nullptr;
   std::FILE* spool = ::fdopen(file, "w+b");
   if (!spool) ::close(file);
@@ -203,22 +216,72 @@ std::FILE* RepLinesSpoolBeside(const std::string& fileName) {
 
 [[noreturn]] void RepLinesSpoolFailed(const char* text) { throw EInOutError(text, errno); }
 
-// The first length bytes of a spool file appended to out.
-void RepLinesRead(int file, std::uint64_t length, std::string& out) {
-  const std::size_t start = out.size();
-  out.resize(start + length);
+// The length bytes of a spool file from start on appended to out.
+void RepLinesRead(int file, std::uint64_t start, std::uint64_t length, std::string& out) {
+  const std::size_t at = out.size();
+  out.resize(at + length);
   for (std::size_t done = 0; done < length;) {
-    const ssize_t got =
-        ::pread(file, out.data() + start + done, length - done, static_cast<off_t>(done));
+    const ssize_t got = ::pread(file, out.data() + at + done, length - done,
+                                static_cast<off_t>(start + done));
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) RepLinesSpoolFailed("Не удалось прочитать временный файл отчёта");
     done += static_cast<std::size_t>(got);
   }
 }
 
+bool RepLinesWriteAt(int file, const std::string& text, off_t at) {
+  for (std::size_t done = 0; done < text.size();) {
+    const ssize_t put = ::pwrite(file, text.data() + done, text.size() - done,
+                                 at + static_cast<off_t>(done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    done += static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+// An unnamed file under the name. A free name gets it at once. A plain file
+// of this user's, of one name and open to writing, is replaced through a
+// second name, keeping its mode, much as if it had been written over; the
+// file can be anything else (a link, a folder, one of several names, one
+// this user may not write), and that is left to be written over as before.
+bool RepLinesLinkAs(int file, const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(file);
+  const auto link = [&self](const std::string& as) {
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, as.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  };
+  struct stat existing {};
+  if (::lstat(name.c_str(), &existing) != 0) return errno == ENOENT && link(name);
+  if (!S_ISREG(existing.st_mode) || existing.st_nlink != 1 || existing.st_uid != ::geteuid() ||
+      ::access(name.c_str(), W_OK) != 0 || ::fchmod(file, existing.st_mode & 07777) != 0)
+    return false;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string second =
+        name + ".~" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    if (!link(second)) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    if (::rename(second.c_str(), name.c_str()) == 0) return true;
+    ::unlink(second.c_str());
+    return false;
+  }
+  return false;
+}
+
+// Blanks that end a head short of its room: spaces and a line feed, which
+// an XML document takes between its elements.
+std::string RepLinesBlanks(std::size_t size) {
+  if (size == 0) return {};
+  std::string blanks(size, ' ');
+  blanks.back() = '\n';
+  return blanks;
+}
+
 }  // namespace
 
-TRepLines::TRepLines(std::size_t spoolBound) : FBound(spoolBound) {}
+TRepLines::TRepLines(std::size_t spoolBound, std::uint64_t headRoomAfter)
+    : FBound(spoolBound), FHeadRoomAfter(headRoomAfter) {}
 
 TRepLines::~TRepLines() {
   if (FSpool) std::fclose(FSpool);
@@ -271,7 +334,10 @@ void TRepLines::InsertHead(const std::string& text, bool lineBreak) {
 
 // Without a file (none can be made) the lines stay in memory.
 bool TRepLines::OpenSpool() {
-  if (!FSpool && FSpoolNear) FSpool = RepLinesSpoolBeside(*FSpoolNear);
+  if (!FSpool && FSpoolNear) {
+    FSpool = RepLinesSpoolBeside(*FSpoolNear);
+    FSpoolBeside = FSpool != nullptr;
+  }
   if (!FSpool) FSpool = std::tmpfile();
   if (!FSpool) FBound = static_cast<std::size_t>(-1);
   return FSpool != nullptr;
@@ -290,6 +356,53 @@ void TRepLines::SpoolOut(std::size_t count) {
     FBodyBytes += FBody[i - count].Text.size() + sizeof(TRepLine);
   }
   FBodyCount -= count;
+  if (FHeadSize && !FHeadRoomAsked && FSpoolBeside && FSpoolBytes >= FHeadRoomAfter)
+    MakeRoomForHead();
+}
+
+// The spooled body so far is copied once, behind the room, into a new spool
+// beside the file. The room is whole blocks, so that the head written into
+// it later shares no block with the body; where anything fails the spool
+// stays as it was.
+void TRepLines::MakeRoomForHead() {
+  FHeadRoomAsked = true;
+  const std::size_t head = FHeadSize();
+  if (head == 0) return;
+  constexpr std::uint64_t kBlock = 4096;
+  const std::uint64_t room = (2 * std::uint64_t{head} + kBlock - 1) / kBlock * kBlock;
+  std::FILE* moved = RepLinesSpoolBeside(*FSpoolNear);
+  if (!moved) return;
+  const int to = fileno(moved);
+  if (::lseek(to, static_cast<off_t>(room), SEEK_SET) < 0 ||
+      !RepLinesCopy(fileno(FSpool), FSpoolBase, FSpoolBytes, to, TRepLinesCopyKind::keepSpool)) {
+    std::fclose(moved);
+    return;
+  }
+  std::fclose(FSpool);
+  FSpool = moved;
+  FSpoolBase = room;
+}
+
+bool TRepLines::SaveInPlace(const std::string& systemName) {
+  if (!FSpool || FSpoolBase == 0) return false;
+  std::string head;
+  for (const TRepLine& line : FHead) {
+    head += line.Text;
+    if (line.LineBreak) head += '\n';
+  }
+  if (head.size() > FSpoolBase) return false;
+  head += RepLinesBlanks(static_cast<std::size_t>(FSpoolBase) - head.size());
+  const int spool = fileno(FSpool);
+  const auto bodyEnd = static_cast<off_t>(FSpoolBase + FSpoolBytes);
+  if (RepLinesWriteAt(spool, head, 0) && RepLinesWrite(spool, FBody.data(), FBodyCount) &&
+      RepLinesLinkAs(spool, systemName)) {
+    Clear();
+    return true;
+  }
+  // The usual save copies the spooled body alone: what went behind it goes.
+  if (::ftruncate(spool, bodyEnd) != 0 || ::lseek(spool, bodyEnd, SEEK_SET) != bodyEnd)
+    RepLinesSpoolFailed("Не удалось записать временный файл отчёта");
+  return false;
 }
 
 void TRepLines::ClearLastBreak() {
@@ -306,8 +419,11 @@ void TRepLines::Clear() {
   FBodyBytes = 0;
   if (FSpool) std::fclose(FSpool);
   FSpool = nullptr;
+  FSpoolBeside = false;
   FSpoolCount = 0;
+  FSpoolBase = 0;
   FSpoolBytes = 0;
+  FHeadRoomAsked = false;
 }
 
 std::int32_t TRepLines::Count() const {
@@ -327,7 +443,7 @@ void TRepLines::AppendSpoolOf(const TRepLines& other) {
   if (OpenSpool()) {
     SpoolOut(FBodyCount);
     // The other's lines are cleared after the join.
-    if (!RepLinesCopy(fileno(other.FSpool), other.FSpoolBytes, fileno(FSpool),
+    if (!RepLinesCopy(fileno(other.FSpool), other.FSpoolBase, other.FSpoolBytes, fileno(FSpool),
                       TRepLinesCopyKind::releaseSpool))
       RepLinesSpoolFailed("Не удалось записать временный файл отчёта");
     FSpoolCount += other.FSpoolCount;
@@ -335,7 +451,7 @@ void TRepLines::AppendSpoolOf(const TRepLines& other) {
     return;
   }
   std::string text;
-  RepLinesRead(fileno(other.FSpool), other.FSpoolBytes, text);
+  RepLinesRead(fileno(other.FSpool), other.FSpoolBase, other.FSpoolBytes, text);
   for (std::size_t start = 0; start < text.size();) {
     const std::size_t end = text.find('\n', start);
     if (end == std::string::npos) {
@@ -363,7 +479,7 @@ std::string TRepLines::SavedText() const {
     if (line.LineBreak) out += '\n';
   };
   for (const TRepLine& line : FHead) append(line);
-  if (FSpool) RepLinesRead(fileno(FSpool), FSpoolBytes, out);
+  if (FSpool) RepLinesRead(fileno(FSpool), FSpoolBase, FSpoolBytes, out);
   for (std::size_t i = 0; i < FBodyCount; ++i) append(FBody[i]);
   return out;
 }
@@ -372,7 +488,8 @@ bool TRepLines::WriteSavedBy(int file, bool releaseSpool) const {
   const TRepLinesCopyKind kind =
       releaseSpool ? TRepLinesCopyKind::releaseSpool : TRepLinesCopyKind::keepSpool;
   return RepLinesWrite(file, FHead.data(), FHead.size()) &&
-         (!FSpool || FSpoolBytes == 0 || RepLinesCopy(fileno(FSpool), FSpoolBytes, file, kind)) &&
+         (!FSpool || FSpoolBytes == 0 ||
+          RepLinesCopy(fileno(FSpool), FSpoolBase, FSpoolBytes, file, kind)) &&
          RepLinesWrite(file, FBody.data(), FBodyCount);
 }
 
@@ -436,6 +553,10 @@ std::int32_t HighestRangeNumber(const std::vector<TValOnDiap>& map) {
 std::shared_ptr<TRepLines> NewPageLines(TRF* run) {
   auto lines = std::make_shared<TRepLines>();
   lines->SpoolBeside(&run->FRepFile);
+  // Of the types whose head comes last, flat ODS is the one whose bodies
+  // grow largest, and blanks after its head change nothing in it.
+  lines->LeaveRoomForHead(
+      [run]() -> std::size_t { return run->FRepType == rtFlatODS ? OdsHeadSize(run) : 0; });
   return lines;
 }
 

@@ -37,7 +37,10 @@ class TRepLines {
 public:
   // The bound is small enough for the lines held to stay in the processor's
   // cache between their writing and their spooling.
-  explicit TRepLines(std::size_t spoolBound = 256u << 10);
+  // A body spooled past headRoomAfter bytes may move behind room for the
+  // head (see LeaveRoomForHead).
+  explicit TRepLines(std::size_t spoolBound = 256u << 10,
+                     std::uint64_t headRoomAfter = std::uint64_t{16} << 20);
   ~TRepLines();
   TRepLines(const TRepLines&) = delete;
   TRepLines& operator=(const TRepLines&) = delete;
@@ -73,6 +76,18 @@ public:
   void SpoolBeside(const std::string* fileName) { FSpoolNear = fileName; }
   // Whether body lines are held in the temporary file.
   bool Spooled() const { return FSpoolCount > 0; }
+  // For a document whose head may be followed by blanks (an XML document):
+  // once a body spooled beside its file passes the bound, it moves behind
+  // room for the head, twice what headSize tells the head would take now
+  // (0: this document takes no blanks), so that saving writes the head into
+  // the room and the spool becomes the file instead of being copied into it.
+  void LeaveRoomForHead(std::function<std::size_t()> headSize) { FHeadSize = std::move(headSize); }
+  // Saves the lines under the file's system name that way: the head, blanks
+  // to the end of the room, the body held in memory behind the spool, and
+  // the spool linked under the name. True when saved, the lines left empty;
+  // false, the lines as they were, without room, when the head outgrew it,
+  // or when the file may not take the name's place (see RepLinesLinkAs).
+  bool SaveInPlace(const std::string& systemName);
 
 private:
   bool OpenSpool();
@@ -81,6 +96,7 @@ private:
   void AppendSpoolOf(const TRepLines& other);
   void Added(std::size_t size);
   bool WriteSavedBy(int file, bool releaseSpool) const;
+  void MakeRoomForHead();
 
   std::vector<TRepLine> FHead;
   // After the spooled lines, the first FBodyCount slots (the last line is
@@ -88,11 +104,16 @@ private:
   std::vector<TRepLine> FBody;
   std::size_t FBodyCount = 0;
   std::FILE* FSpool = nullptr;  // written and read through its descriptor only
+  bool FSpoolBeside = false;    // in the folder of the named file
   std::size_t FSpoolCount = 0;  // lines in the file
+  std::uint64_t FSpoolBase = 0;  // where they start: the room left for the head
   std::uint64_t FSpoolBytes = 0;
   std::size_t FBodyBytes = 0;
   std::size_t FBound;
   const std::string* FSpoolNear = nullptr;
+  std::function<std::size_t()> FHeadSize;
+  std::uint64_t FHeadRoomAfter;
+  bool FHeadRoomAsked = false;
 };
 
 // ---- Group row templates ----------------------------------------------------------

@@ -109,6 +109,8 @@ void WriteLinesToFile(TRF* run, const std::string& fileName, const TRepLines& li
 }
 
 void MoveLinesToFile(TRF* run, const std::string& fileName, TRepLines& lines) {
+  // A body spooled behind room for its head becomes the file itself.
+  if (!(run->FAppend && FileExists(fileName)) && lines.SaveInPlace(Cp1251ToUtf8(fileName))) return;
   WriteFileOfLines(run, fileName, [&lines](int file) { return lines.WriteSavedAndClear(file); });
 }
 

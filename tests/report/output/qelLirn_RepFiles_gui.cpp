@@ -2,9 +2,14 @@
 // lines to a report file.
 #include "report/output/qelLirn_RepFiles.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/files.h"
@@ -151,6 +156,98 @@ TEST_F(LirnPagesTest, MovingLinesToAFileWritesThemWholeAndEmptiesThem) {
     EXPECT_EQ(lines.Count(), 0);
     EXPECT_FALSE(lines.Spooled());
     EXPECT_EQ(lines.SavedText(), "");
+  }
+}
+
+// Whether the folder takes an unnamed file and can give it a name later.
+bool FolderLinksUnnamedFiles(const std::string& folder) {
+  const int file = open(folder.c_str(), O_TMPFILE | O_RDWR, 0600);
+  if (file < 0) return false;
+  const std::string self = "/proc/self/fd/" + std::to_string(file);
+  const std::string name = folder + "/probe";
+  const bool linked = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  close(file);
+  unlink(name.c_str());
+  return linked;
+}
+
+// A body spooled past its bound behind room for its head becomes the file:
+// the head, blanks to the end of the room, the body. Where it may not (no
+// room asked for, a head that outgrew it, an appended file, a name that is
+// a link) the file is written as before, byte for byte. Before the save the
+// lines read back without the blanks, and nothing is left in the folder.
+TEST_F(LirnPagesTest, ASpooledBodyWithRoomForItsHeadBecomesTheFile) {
+  enum Target { kFree, kOwnFile, kLink, kAppended };
+  struct Case {
+    const char* what;
+    std::size_t headEstimate;
+    std::size_t headLength;
+    Target target;
+    bool inPlace;
+  };
+  constexpr std::size_t kRoom = 4096;  // whole blocks, twice the estimate at least
+  const Case cases[] = {
+      {"a free name", 100, 10, kFree, true},
+      {"over a file of its own, whose mode stays", 100, 10, kOwnFile, true},
+      {"a head that fills its room", 2048, kRoom - 1, kFree, true},
+      {"no room asked for", 0, 10, kFree, false},
+      {"a head that outgrew its room", 1, kRoom + 1, kFree, false},
+      {"a name that is a link", 100, 10, kLink, false},
+      {"an appended file", 100, 10, kAppended, false},
+  };
+  if (!FolderLinksUnnamedFiles(TempFolder().Path))
+    GTEST_SKIP() << "the temporary folder takes no unnamed files";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder temp;
+    const std::string name = temp.Path + "/r.fods";
+    const std::string linked = temp.Path + "/linked.fods";
+    std::string before;
+    if (c.target == kOwnFile || c.target == kAppended) {
+      before = c.target == kAppended ? "old\n" : "";
+      ASSERT_TRUE(SaveStrToFile(name, "old\n"));
+      ASSERT_EQ(chmod(name.c_str(), 0640), 0);
+    } else if (c.target == kLink) {
+      ASSERT_TRUE(SaveStrToFile(linked, "old\n"));
+      ASSERT_EQ(symlink(linked.c_str(), name.c_str()), 0);
+    }
+    run_->FAppend = c.target == kAppended;
+
+    TRepLines lines(64, 512);
+    lines.SpoolBeside(&name);
+    lines.LeaveRoomForHead([&c] { return c.headEstimate; });
+    std::string body;
+    for (int i = 0; i < 300; ++i) {
+      const std::string text = "<row n=\"" + std::to_string(i) + "\"/>";
+      lines.Add(text, i % 7 != 3);
+      body += text + (i % 7 != 3 ? "\n" : "");
+    }
+    const std::string head(c.headLength, 'h');
+    lines.InsertHead(head, true);
+    EXPECT_EQ(lines.SavedText(), head + "\n" + body);
+
+    MoveLinesToFile(run_, name, lines);
+    EXPECT_EQ(lines.Count(), 0);
+    const std::string saved = ReadAll(c.target == kLink ? linked : name);
+    if (c.inPlace) {
+      const std::size_t blanks = kRoom - head.size() - 1;
+      EXPECT_EQ(saved, head + "\n" + (blanks ? std::string(blanks - 1, ' ') + "\n" : "") + body);
+    } else {
+      EXPECT_EQ(saved, before + head + "\n" + body);
+    }
+    struct stat info {};
+    ASSERT_EQ(lstat(name.c_str(), &info), 0);
+    EXPECT_EQ(S_ISLNK(info.st_mode), c.target == kLink);
+    if (c.target == kOwnFile) {
+      EXPECT_EQ(info.st_mode & 0777, 0640u);
+    }
+    std::vector<std::string> left;
+    if (DIR* dir = opendir(temp.Path.c_str())) {
+      while (const dirent* entry = readdir(dir))
+        if (entry->d_name[0] != '.') left.push_back(entry->d_name);
+      closedir(dir);
+    }
+    EXPECT_EQ(left.size(), c.target == kLink ? 2u : 1u);
   }
 }
 
