@@ -622,6 +622,7 @@ void TDataSet::InitRecord(TRecordBuffer& buffer) {
   buffer.flag = bfInserted;
   buffer.bookmark = 0;
   buffer.position = -1;
+  buffer.number = -1;
 }
 
 void TDataSet::GetCalcFields(TRecordBuffer& buffer) {

@@ -78,6 +78,7 @@ void TCustomMemDataSet::InternalClose() {
 
 void TCustomMemDataSet::ClearRecords() {
   store_.Clear();
+  dropped_ = 0;
   ++generation_;
   cursor_ = -1;
   autoInc_ = -1;
@@ -86,6 +87,7 @@ void TCustomMemDataSet::ClearRecords() {
 
 void TCustomMemDataSet::DropPassedRecords() {
   // The next rows take the memory of those passed.
+  dropped_ += store_.Count();
   store_.Recycle();
   ++generation_;
   cursor_ = -1;
@@ -176,6 +178,7 @@ void TCustomMemDataSet::Load(TRecordBuffer& buffer, int position) const {
   buffer.data.assign(record.data(), record.size());
   buffer.bookmark = store_.IdAt(position);
   buffer.position = position;
+  buffer.number = dropped_ + position;
   buffer.flag = bfCurrent;
 }
 
@@ -274,6 +277,7 @@ void TCustomMemDataSet::SetBookmarkData(TRecordBuffer& buffer, const TBookmark& 
   if (bookmark.size() == 8) std::memcpy(&id, bookmark.data(), 4);
   buffer.bookmark = id;
   buffer.position = -1;
+  buffer.number = -1;
 }
 
 void TCustomMemDataSet::InternalGotoBookmark(const TBookmark& bookmark) {
@@ -336,6 +340,7 @@ void TCustomMemDataSet::InternalPost() {
     }
     buffer.bookmark = store_.Insert(position, buffer.data);
     buffer.position = position;
+    buffer.number = -1;
     buffer.flag = bfCurrent;
     cursor_ = position;
   }
@@ -380,6 +385,13 @@ int TCustomMemDataSet::GetRecNo() const {
   if (!visibleValid_) self->BuildVisible();
   auto it = std::lower_bound(visible_.begin(), visible_.end(), position);
   return it != visible_.end() && *it == position ? static_cast<int>(it - visible_.begin()) + 1 : 0;
+}
+
+std::int64_t TCustomMemDataSet::ActiveReadNumber() const {
+  if (!Active() || WindowRecordCount() == 0 || State() == dsInsert) return -1;
+  const TRecordBuffer& buffer = *ActiveBuffer();
+  if (buffer.flag == bfEOF || Filtering() || HasRange()) return -1;
+  return buffer.number;
 }
 
 void TCustomMemDataSet::InternalSetRecNo(int value) {

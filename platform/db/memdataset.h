@@ -66,6 +66,11 @@ protected:
   // before the new rows are appended, forgets the rows held so that the
   // cursor goes on at the first new one.
   void DropPassedRecords();
+  // The place of the active record among every record read since the rows
+  // were last forgotten whole, from 0, the dropped ones counted, for a
+  // record the window shows after its rows were dropped; -1 when there is
+  // none or under a filter or range.
+  std::int64_t ActiveReadNumber() const;
   // The rows themselves, for a descendant that reorders or restores them
   // (client-side sorting, cancelled changes); afterwards it calls
   // RangeChanged and puts the cursor on a record again.
@@ -124,6 +129,7 @@ private:
   std::vector<int> visible_;
   bool visibleValid_ = false;
   bool passedDropped_ = false;           // FetchRows forgot the rows before its own
+  std::int64_t dropped_ = 0;             // rows forgotten by DropPassedRecords since ClearRecords
 };
 
 class TMemDataSet : public TCustomMemDataSet {

@@ -122,6 +122,9 @@ struct TRecordBuffer {
   // position where the cursor last saw it (a hint; -1 when unknown).
   std::uint64_t bookmark = 0;
   std::int64_t position = -1;
+  // Its place among every record the cursor read, from 0, where passed
+  // records are dropped; -1 when unknown.
+  std::int64_t number = -1;
 };
 
 class TRecordStore {

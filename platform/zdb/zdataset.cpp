@@ -605,7 +605,13 @@ int TZAbstractRODataset::GetRecordCount() const {
 
 int TZAbstractRODataset::GetRecNo() const {
   const int inBatch = TCustomMemDataSet::GetRecNo();
-  if (cursorName_.empty() || inBatch <= 0) return inBatch;
+  if (cursorName_.empty()) return inBatch;
+  // The window may still show records whose batch went when the next one
+  // came (a batch smaller than the window): the number a record was read
+  // under counts, not where its look-alike in the new batch stands.
+  if (const std::int64_t number = ActiveReadNumber(); number >= 0)
+    return static_cast<int>(number + 1);
+  if (inBatch <= 0) return inBatch;
   auto* self = const_cast<TZAbstractRODataset*>(this);
   return inBatch + static_cast<int>(cursorRead_ - self->Records().Count());
 }

@@ -124,6 +124,8 @@ TEST_F(ZdbForward, PassedRowsComeBackThenReadingGoesOnFromTheCursor) {
       {100, 250, 299},   // ... at the last of them
       {100, 250, 600},   // ... past them, from the server again
       {70, 999, 500},    // a batch that leaves a remainder
+      {7, 999, 500},     // batches smaller than the window that shows them
+      {1, 30, 20},       // ... down to a row a batch
       {1000, 1000, 10},  // every row read, the end not yet seen
       {3000, 0, 10},     // nothing passed: First stays in the batch
   };
