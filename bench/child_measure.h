@@ -3,6 +3,7 @@
 // its peak resident size comes from wait4, so legs never share a heap.
 #pragma once
 
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +21,20 @@ inline double ProcessSeconds() {
   timespec now{};
   clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// Keeps this process, and the children it starts from now on, on the
+// processor it runs on. The processors of a virtual machine are not equal:
+// one that shares its core with a busy neighbour outside runs everything at
+// up to half speed, and the two sides of a ratio measured on different
+// processors would swing by that much.
+inline void HoldToThisProcessor() {
+  const int cpu = sched_getcpu();
+  if (cpu < 0) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  sched_setaffinity(0, sizeof set, &set);
 }
 
 struct ChildFigures {

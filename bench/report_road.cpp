@@ -17,9 +17,11 @@
 // What is measured is processor time, each run a child process of its own
 // (its peak resident size from wait4), and the medians of the rounds count;
 // the spread is that of the per-round ratios. The machine may be shared, so
-// both sides of a comparison meet it alike: the row writer and its peer run
-// in one child taking turns every 5,000 rows, the document writer and its
-// peer in children taking turns, the one that starts swapping each round.
+// both sides of a comparison meet it alike: every run holds to the processor
+// the benchmark started on (the processors of a virtual machine differ in
+// speed), the row writer and its peer run in one child taking turns every
+// 5,000 rows, the document writer and its peer in children taking turns,
+// the one that starts swapping each round.
 // Both sides write through a stdio buffer of the same size to the same kind
 // of sink: the null device for the making of the rows, the goal's figure,
 // and a file on a memory file system beside it, so the file system's swings
@@ -777,6 +779,7 @@ int main(int argc, char** argv) {
   }
   const std::string leg = argc > 2 ? argv[2] : "all";
   const int type = argc > 3 ? std::atoi(argv[3]) : -1;
+  bench::HoldToThisProcessor();
   if (leg == "all" || leg == "rows") ReportRowWriters(rows, type);
   if (leg == "all" || leg == "document") ReportDocuments(rows, type);
   if (leg == "all" || leg == "road") {
