@@ -15,8 +15,16 @@
 // joined once): their strings cannot grow in place, and s = s .. x would
 // measure a quadratic copy that no one writes there.
 //
+// All sides run on one processor: the bench holds to the one it starts on,
+// and the peers, its children, inherit that. The processors of a virtual
+// machine are not equal: one that shares its core with a busy neighbour
+// outside runs everything at up to half speed, which a side measured on
+// another processor would not share, and a ratio would swing by that much
+// from one process to the next.
+//
 // Usage: script [--runs N] [--script-only] [name prefix]
 // (--script-only leaves the peers out, for profiling the interpreter.)
+#include <sched.h>
 #include <time.h>
 
 #include <algorithm>
@@ -481,6 +489,16 @@ std::string Cell(const Figures& f) {
   return text;
 }
 
+// Keeps this process, and the peers it starts, on the processor it runs on.
+void HoldToThisProcessor() {
+  const int cpu = sched_getcpu();
+  if (cpu < 0) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  sched_setaffinity(0, sizeof set, &set);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -493,6 +511,7 @@ int main(int argc, char** argv) {
     else if (arg == "--script-only") scriptOnly = true;
     else only = arg;
   }
+  HoldToThisProcessor();
   std::printf("CPU seconds: median (lowest-highest) of %d interleaved runs\n", runs);
   std::printf("%-32s %-28s %-28s %-28s %7s %7s  %s\n", "workload", "script", "lua 5.4",
               "python 3", "/lua", "/python", "answer");
