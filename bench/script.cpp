@@ -26,6 +26,7 @@
 // (--script-only leaves the peers out, for profiling the interpreter.)
 #include <sched.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -205,6 +206,12 @@ Run RunPeer(const std::string& command, const std::string& path, const std::stri
   run.seconds = std::atof(output.c_str());
   run.answer = output.substr(tab + 1);
   return run;
+}
+
+// Where a peer's program is written: a name of this process's own, since
+// benches of other checkouts may run at the same time.
+std::string PeerFile(const char* extension) {
+  return "/tmp/qel_bench_script_" + std::to_string(getpid()) + "." + extension;
 }
 
 // `setup` runs untimed; `body` is the body of a function answering the value.
@@ -523,8 +530,8 @@ int main(int argc, char** argv) {
     for (int run = 0; run < runs; ++run) {
       script.push_back(RunScript(program, w.sortItems));
       if (scriptOnly) continue;
-      lua.push_back(RunPeer("lua5.4", "/tmp/qel_bench_script.lua", w.lua));
-      python.push_back(RunPeer("python3", "/tmp/qel_bench_script.py", w.python));
+      lua.push_back(RunPeer("lua5.4", PeerFile("lua"), w.lua));
+      python.push_back(RunPeer("python3", PeerFile("py"), w.python));
     }
     Figures s = Summarise(script), l = Summarise(lua), p = Summarise(python);
     std::string verdict = s.answer;
