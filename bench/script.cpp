@@ -15,9 +15,18 @@
 // joined once): their strings cannot grow in place, and s = s .. x would
 // measure a quadratic copy that no one writes there.
 //
+// All sides run on one processor: the bench holds to the one it starts on,
+// and the peers, its children, inherit that. The processors of a virtual
+// machine are not equal: one that shares its core with a busy neighbour
+// outside runs everything at up to half speed, which a side measured on
+// another processor would not share, and a ratio would swing by that much
+// from one process to the next.
+//
 // Usage: script [--runs N] [--script-only] [name prefix]
 // (--script-only leaves the peers out, for profiling the interpreter.)
+#include <sched.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -197,6 +206,12 @@ Run RunPeer(const std::string& command, const std::string& path, const std::stri
   run.seconds = std::atof(output.c_str());
   run.answer = output.substr(tab + 1);
   return run;
+}
+
+// Where a peer's program is written: a name of this process's own, since
+// benches of other checkouts may run at the same time.
+std::string PeerFile(const char* extension) {
+  return "/tmp/qel_bench_script_" + std::to_string(getpid()) + "." + extension;
 }
 
 // `setup` runs untimed; `body` is the body of a function answering the value.
@@ -481,6 +496,16 @@ std::string Cell(const Figures& f) {
   return text;
 }
 
+// Keeps this process, and the peers it starts, on the processor it runs on.
+void HoldToThisProcessor() {
+  const int cpu = sched_getcpu();
+  if (cpu < 0) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  sched_setaffinity(0, sizeof set, &set);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -493,6 +518,7 @@ int main(int argc, char** argv) {
     else if (arg == "--script-only") scriptOnly = true;
     else only = arg;
   }
+  HoldToThisProcessor();
   std::printf("CPU seconds: median (lowest-highest) of %d interleaved runs\n", runs);
   std::printf("%-32s %-28s %-28s %-28s %7s %7s  %s\n", "workload", "script", "lua 5.4",
               "python 3", "/lua", "/python", "answer");
@@ -504,8 +530,8 @@ int main(int argc, char** argv) {
     for (int run = 0; run < runs; ++run) {
       script.push_back(RunScript(program, w.sortItems));
       if (scriptOnly) continue;
-      lua.push_back(RunPeer("lua5.4", "/tmp/qel_bench_script.lua", w.lua));
-      python.push_back(RunPeer("python3", "/tmp/qel_bench_script.py", w.python));
+      lua.push_back(RunPeer("lua5.4", PeerFile("lua"), w.lua));
+      python.push_back(RunPeer("python3", PeerFile("py"), w.python));
     }
     Figures s = Summarise(script), l = Summarise(lua), p = Summarise(python);
     std::string verdict = s.answer;
