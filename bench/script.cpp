@@ -24,7 +24,6 @@
 //
 // Usage: script [--runs N] [--script-only] [name prefix]
 // (--script-only leaves the peers out, for profiling the interpreter.)
-#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -37,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/child_measure.h"
 #include "platform/classes/streams.h"
 #include "script/qelcode.h"
 #include "script/qelcode2.h"
@@ -496,16 +496,6 @@ std::string Cell(const Figures& f) {
   return text;
 }
 
-// Keeps this process, and the peers it starts, on the processor it runs on.
-void HoldToThisProcessor() {
-  const int cpu = sched_getcpu();
-  if (cpu < 0) return;
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  CPU_SET(cpu, &set);
-  sched_setaffinity(0, sizeof set, &set);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -518,7 +508,7 @@ int main(int argc, char** argv) {
     else if (arg == "--script-only") scriptOnly = true;
     else only = arg;
   }
-  HoldToThisProcessor();
+  bench::HoldToThisProcessor();
   std::printf("CPU seconds: median (lowest-highest) of %d interleaved runs\n", runs);
   std::printf("%-32s %-28s %-28s %-28s %7s %7s  %s\n", "workload", "script", "lua 5.4",
               "python 3", "/lua", "/python", "answer");
