@@ -269,6 +269,12 @@ bool RepLinesLinkAs(int file, const std::string& name) {
   return false;
 }
 
+// A line as a saved document holds it.
+void AppendSavedLine(std::string& out, const TRepLine& line) {
+  out += line.Text;
+  if (line.LineBreak) out += '\n';
+}
+
 // Blanks that end a head short of its room: spaces and a line feed, which
 // an XML document takes between its elements.
 std::string RepLinesBlanks(std::size_t size) {
@@ -386,10 +392,7 @@ void TRepLines::MakeRoomForHead() {
 bool TRepLines::SaveInPlace(const std::string& systemName) {
   if (!FSpool || FSpoolBase == 0) return false;
   std::string head;
-  for (const TRepLine& line : FHead) {
-    head += line.Text;
-    if (line.LineBreak) head += '\n';
-  }
+  for (const TRepLine& line : FHead) AppendSavedLine(head, line);
   if (head.size() > FSpoolBase) return false;
   head += RepLinesBlanks(static_cast<std::size_t>(FSpoolBase) - head.size());
   const int spool = fileno(FSpool);
@@ -474,13 +477,9 @@ void TRepLines::AppendFrom(TRepLines& other) {
 
 std::string TRepLines::SavedText() const {
   std::string out;
-  const auto append = [&out](const TRepLine& line) {
-    out += line.Text;
-    if (line.LineBreak) out += '\n';
-  };
-  for (const TRepLine& line : FHead) append(line);
+  for (const TRepLine& line : FHead) AppendSavedLine(out, line);
   if (FSpool) RepLinesRead(fileno(FSpool), FSpoolBase, FSpoolBytes, out);
-  for (std::size_t i = 0; i < FBodyCount; ++i) append(FBody[i]);
+  for (std::size_t i = 0; i < FBodyCount; ++i) AppendSavedLine(out, FBody[i]);
   return out;
 }
 
