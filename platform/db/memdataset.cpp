@@ -374,11 +374,16 @@ int TCustomMemDataSet::GetRecordCount() const {
   return static_cast<int>(visible_.size());
 }
 
+const TRecordBuffer* TCustomMemDataSet::NumberedRecord() const {
+  if (!Active() || WindowRecordCount() == 0 || State() == dsInsert) return nullptr;
+  const TRecordBuffer* buffer = ActiveBuffer();
+  return buffer->flag == bfEOF ? nullptr : buffer;
+}
+
 int TCustomMemDataSet::GetRecNo() const {
-  if (!Active() || WindowRecordCount() == 0 || State() == dsInsert) return 0;
-  const TRecordBuffer& buffer = *ActiveBuffer();
-  if (buffer.flag == bfEOF) return 0;
-  const int position = PositionOf(buffer);
+  const TRecordBuffer* buffer = NumberedRecord();
+  if (!buffer) return 0;
+  const int position = PositionOf(*buffer);
   if (position < 0) return 0;
   auto* self = const_cast<TCustomMemDataSet*>(this);
   if (!Filtering() && !self->HasRange()) return position + 1;
@@ -388,10 +393,9 @@ int TCustomMemDataSet::GetRecNo() const {
 }
 
 std::int64_t TCustomMemDataSet::ActiveReadNumber() const {
-  if (!Active() || WindowRecordCount() == 0 || State() == dsInsert) return -1;
-  const TRecordBuffer& buffer = *ActiveBuffer();
-  if (buffer.flag == bfEOF || Filtering() || HasRange()) return -1;
-  return buffer.number;
+  const TRecordBuffer* buffer = NumberedRecord();
+  if (!buffer || Filtering() || HasRange()) return -1;
+  return buffer->number;
 }
 
 void TCustomMemDataSet::InternalSetRecNo(int value) {

@@ -111,6 +111,9 @@ private:
   bool Filtering() const;
   void Load(TRecordBuffer& buffer, int position) const;
   int PositionOf(const TRecordBuffer& buffer) const;
+  // The active record where it has a number: nil while none is shown, one
+  // is being inserted, or the cursor stands past the end.
+  const TRecordBuffer* NumberedRecord() const;
   bool DecodeBookmark(const TBookmark& bookmark, TRecordStore::RecordId& id) const;
   void BuildVisible();
   void AssignAutoIncrements(std::string& record);
