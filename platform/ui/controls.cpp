@@ -772,6 +772,11 @@ void TControl::SetTextValue(const std::string& text) {
   Invalidate();
 }
 
+void TControl::AppendTextValue(const std::string& text) {
+  text_ += text;
+  Invalidate();
+}
+
 void TControl::CMTextChanged(TMessage&) {
   if (autoSize_) AdjustSize();
 }

@@ -378,6 +378,8 @@ protected:
   virtual std::string GetText() const { return text_; }
   // Stores the text (and shows it); Perform(CM_TEXTCHANGED) follows.
   virtual void SetTextValue(const std::string& text);
+  // Adds to the end of the stored text, without copying what is there.
+  void AppendTextValue(const std::string& text);
 
   // ---- Painting through the canvas (TGraphicControl, TCustomControl)
   virtual TCanvas* PaintCanvas() { return nullptr; }

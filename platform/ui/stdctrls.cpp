@@ -635,6 +635,19 @@ void TCustomMemo::SetTextValue(const std::string& text) {
   Change();
 }
 
+void TCustomMemo::AppendText(const std::string& text) {
+  if (text.empty()) return;
+  const std::string value = ApplyCharCase(text);
+  AppendTextValue(value);
+  if (QPlainTextEdit* memo = TextEditOf(this)) {
+    detail::PeerUpdate update(this);
+    QTextCursor cursor(memo->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(ToQString(value));
+  }
+  Change();
+}
+
 LRESULT TCustomMemo::WantedKeys() const {
   return DLGC_WANTARROWS | DLGC_WANTCHARS | (wantTabs_ ? DLGC_WANTTAB : 0) | (wantReturns_ ? DLGC_WANTALLKEYS : 0);
 }

@@ -56,7 +56,8 @@ void KeyPackVar(TRF* run) {
   InitPackField(pack);
   pack.VarName = PackArg(run);
   pack.ColList.clear();
-  TDef* def = run->FPars->Defs.SetVar(pack.VarName, "", vkUser, true);
+  // The pack gathers the rows' values into it.
+  TDef* def = run->FPars->Defs.SetVar(pack.VarName, "", vkUser, true, voData);
   pack.Var = def;
   pack.VarValue = def ? &def->Value : nullptr;
 }

@@ -263,7 +263,8 @@ void RefreshSource(TRF* run, TLirnData& source, bool mode) {
   const TLirnServices& services = LirnServices();
   if (!services.EvalFormatString)
     throw EInvalidOperation("The report service EvalFormatString is not installed");
-  const std::string sql = services.EvalFormatString(run, source.RefreshFormat, 10, 10, 10, 0, -1, false, mode);
+  const std::string sql =
+      services.EvalFormatString(run, source.RefreshFormat, 10, 10, 10, evalSQLText, -1, false, mode);
   if (IQueryControl* control = source.GetQueryControl()) control->SetSQLText(sql);
   source.Refresh();
 }

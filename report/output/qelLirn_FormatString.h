@@ -53,11 +53,16 @@ using TFormatApply = void (*)(TFormatCommands& list, TFormatCommand& step);
 // One step of a compiled format string. Each input points either at the
 // step's own literal text or at the result of an earlier step, so that the
 // apply procedure reads every argument the same way.
-struct TFormatCommand {
+// One piece of a join: a literal text, or the result of an earlier step.
+struct TFormatJoinPart {
+  std::string Text;
+  std::int32_t Ref = -1;  // step index, or -1 for the text
+};
+
+// A step as compiled: what it does and reads, without what it computed.
+struct TFormatStepCode {
   TFormatApply Apply = nullptr;  // nil: the result was computed while compiling
   TComTypes Type = ctNone;
-  std::string Result;
-  std::int32_t NumResult = 0;
   bool NumWanted = false;  // the step is the whole width of a width command
   std::array<std::string, FormatArgCount> Args;
   std::array<std::int32_t, FormatArgCount> Refs{-1, -1, -1, -1, -1, -1};  // step index or -1
@@ -71,7 +76,42 @@ struct TFormatCommand {
   bool IsWV = false;
   bool BreakChars = false;
   bool DataDependent = false;
+  // A join of all the pieces of a text between commands, in order, built
+  // into the one result at each execution.
+  std::vector<TFormatJoinPart> Parts;
+  // A copy made by assignment shares the compiled formula; the last list
+  // that uses it frees it.
+  std::shared_ptr<TCompileCode> Formula;
+  TDef* Var = nullptr;  // the bound variable of a "=" step
+  // Field and caption steps: the reference and what it was bound to.
+  TFieldRef Ref;
+  bool RefResolved = false;
+  bool NamedAlias = false;  // the alias is not a letter of the part's sources
+  TCol* Col = nullptr;
+  TLirnData* Data = nullptr;
+  TLirnField* Field = nullptr;
+  TLirnField* KeyFieldBound = nullptr;
+};
+
+struct TFormatCommand : TFormatStepCode {
+  std::string Result;
+  std::int32_t NumResult = 0;
   std::string Rest;  // what a "W"/"V" keeps for its "&" steps
+};  // step index or -1
+  std::array<const std::string*, FormatArgCount> In{};
+  // The literal width, or -1 page, -2 horizontal page, -3 column width;
+  // WidthRef is the step whose number is the width.
+  std::int32_t Width = 0;
+  std::int32_t WidthRef = -1;
+  const std::int32_t* WidthIn = nullptr;
+  std::int32_t WVIndex = -1;  // the "W"/"V" step an "&" continues
+  bool IsWV = false;
+  bool BreakChars = false;
+  bool DataDependent = false;
+  std::string Rest;  // what a "W"/"V" keeps for its "&" steps
+  // A join of all the pieces of a text between commands, in order, built
+  // into the one result at each execution.
+  std::vector<TFormatJoinPart> Parts;
   // A copy made by assignment shares the compiled formula; the last list
   // that uses it frees it.
   std::shared_ptr<TCompileCode> Formula;
@@ -114,6 +154,9 @@ public:
   bool Fragment = false;
   bool UsesFonts = false;
   bool Utf8 = false;
+  // The list builds an SQL statement: what its steps read from data goes in
+  // with its apostrophes doubled, so that no value ends a literal.
+  bool SQLText = false;
   bool Prepared = false;
   bool CellContext = false;
   std::int32_t PageWidth = 0, TableWidth = 0, ColWidth = 0;
@@ -164,6 +207,7 @@ struct TFormatOptions {
   bool AltEscape = false;
   bool WrapRTF = true;
   bool Utf8 = false;
+  bool SQLText = false;
   TRepType RepType = rtNone;  // without a run
 };
 
@@ -188,6 +232,6 @@ void MergeInsertedStylesIntoList(TRF* run, const std::string& styleText, TFormat
 std::string EvalFormatString(const std::string& text, TRF* run, bool cellContext,
                              std::int32_t pageWidth, std::int32_t tableWidth,
                              std::int32_t colWidth, std::int32_t level, bool markup,
-                             bool fragment);
+                             bool fragment, bool sqlText = false);
 
 }  // namespace qel

@@ -111,6 +111,36 @@ TEST_F(LirnRunTest, ColoringTheLastLineOnlyMovesTheSelection) {
   EXPECT_EQ(run->MesMemo()->SelLength(), 0);
 }
 
+// The window's text grows by what is new: lines, pieces added to the last
+// line, colouring between them, and a clearing that starts over.
+TEST_F(LirnRunTest, ShownMessagesAreAppendedToTheWindow) {
+  TRF* run = Run("");
+  run->Mes("first", true, true);
+  std::string expected = "first";
+  for (int i = 1; i <= 300; ++i) {
+    const std::string line = "error " + std::to_string(i);
+    run->Mes(line, true, true);
+    expected += "\r\n" + line;
+    if (i % 50 == 0) {
+      run->Mes(" (again)", true, false);
+      expected += " (again)";
+      run->ColorLastLine({7}, {255}, {0});
+      EXPECT_EQ(run->MesMemo()->Text(), expected) << i;
+      EXPECT_EQ(run->MesMemo()->SelStart(), static_cast<int>(expected.size()));
+    }
+  }
+  run->RefreshMesMemo();
+  EXPECT_EQ(run->MesMemo()->Text(), expected);
+  EXPECT_EQ(run->MesMemo()->Lines()->Count(), 301);
+  EXPECT_EQ(run->MesMemo()->Lines()->Strings(300), "error 300");
+  run->ClearMes();
+  run->Mes("again", true, true);
+  run->Mes("", true, false);
+  run->Mes("!", true, false);
+  run->RefreshMesMemo();
+  EXPECT_EQ(run->MesMemo()->Text(), "again!");
+}
+
 class LirnOutFile : public LirnRunTest {
 protected:
   void SetUp() override {
