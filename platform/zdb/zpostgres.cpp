@@ -40,7 +40,7 @@ enum class TPgPiece { Plain, Semicolon, Blank, String, Comment };
 // statement splitter and the search for parameter marks both read the text
 // through here, so they agree on every quote: '...' with doubled quotes,
 // E'...' with backslash escapes, "..." names, $tag$ bodies, "--" comments to
-// the end of the line and nested "/* */" comments.
+// the end of the line (CR or LF) and nested "/* */" comments.
 std::pair<std::size_t, TPgPiece> ReadPgPiece(const std::string& sql, std::size_t i) {
   const std::size_t n = sql.size();
   const char c = sql[i];
@@ -69,7 +69,8 @@ std::pair<std::size_t, TPgPiece> ReadPgPiece(const std::string& sql, std::size_t
     return {std::min(next, n), c == '\'' ? TPgPiece::String : TPgPiece::Plain};
   }
   if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-    const std::size_t end = sql.find('\n', i);
+    // The server ends the comment at either line break, a lone CR as well.
+    const std::size_t end = sql.find_first_of("\r\n", i);
     return {end == std::string::npos ? n : end, TPgPiece::Comment};
   }
   if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
@@ -139,6 +140,33 @@ std::vector<TPgStatementText> SplitPgStatements(const std::string& sql) {
   return statements;
 }
 
+namespace {
+
+// Inside the brackets of a subscript the server reads ":" as the bound
+// separator of a slice (a[1:2], a[lo:hi], a[2:]): such a colon, one after
+// an operand or before a digit, is blanked out of the text that is searched
+// for marks. A colon after "[" before a name (a[:P]) stays a mark, and
+// "::" casts are left to the search.
+void BlankSliceColons(std::string& plain) {
+  int depth = 0;
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    const char c = plain[i];
+    if (c == '[') ++depth;
+    else if (c == ']' && depth > 0) --depth;
+    if (c != ':' || depth == 0) continue;
+    const char next = i + 1 < plain.size() ? plain[i + 1] : '\0';
+    if (next == ':' || next == '=' || (i > 0 && plain[i - 1] == ':')) continue;
+    std::size_t before = i;
+    while (before > 0 && plain[before - 1] == ' ') --before;
+    const char previous = before > 0 ? plain[before - 1] : '\0';
+    const bool afterOperand = previous == ')' || previous == ']' ||
+                              (previous != '[' && IsIdentChar(static_cast<unsigned char>(previous)));
+    if (afterOperand || std::isdigit(static_cast<unsigned char>(next))) plain[i] = ' ';
+  }
+}
+
+}  // namespace
+
 std::vector<TSqlParameterMark> FindPgParameters(const std::string& sql) {
   std::string plain = sql;
   std::size_t i = 0;
@@ -149,6 +177,7 @@ std::vector<TSqlParameterMark> FindPgParameters(const std::string& sql) {
                 plain.begin() + static_cast<std::ptrdiff_t>(next), ' ');
     i = next;
   }
+  BlankSliceColons(plain);
   return FindSqlParameters(plain, false, true);
 }
 
