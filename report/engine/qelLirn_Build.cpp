@@ -863,7 +863,7 @@ void DefaultRepFileName(TRF* run, std::string& name) {
     return;
   }
   const std::string ext = RepTypeDefs[static_cast<size_t>(run->FRepType)].Ext;
-  name = MakeTempFileName(TempFolder(), "QELLirn", "lirn", "." + ext);
+  name = MakeTempFileName(UserReportFolder(), "", "lirn", "." + ext);
 }
 
 void MakeUniqueRepFile(TRF* run) {

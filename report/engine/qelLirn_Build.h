@@ -96,8 +96,8 @@ void MergeDefaultCellProps(TRF* run, TCellProp& result, const TCellProp& props,
 
 // ---- Report files ----------------------------------------------------------------
 
-// The name -File gives, or a new empty file under the temporary folder's
-// "QELLirn" named "lirn" + hexadecimal digits + the type's extension.
+// The name -File gives, or a new empty file in the user's own report folder
+// (UserReportFolder) named "lirn" + hexadecimal digits + the type's extension.
 void DefaultRepFileName(TRF* run, std::string& name);
 // Replaces the "?" places of FRepFile by the first usable number, creating
 // the folders on the way; the result is FRepFile and the variable RepFile.
