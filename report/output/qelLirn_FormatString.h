@@ -50,16 +50,16 @@ class TFormatStringReestrs;
 struct TFormatCommand;
 using TFormatApply = void (*)(TFormatCommands& list, TFormatCommand& step);
 
-// One step of a compiled format string. Each input points either at the
-// step's own literal text or at the result of an earlier step, so that the
-// apply procedure reads every argument the same way.
 // One piece of a join: a literal text, or the result of an earlier step.
 struct TFormatJoinPart {
   std::string Text;
   std::int32_t Ref = -1;  // step index, or -1 for the text
 };
 
-// A step as compiled: what it does and reads, without what it computed.
+// One step of a compiled format string as compiled: what it does and reads,
+// without what it computed. Each input points either at the step's own
+// literal text or at the result of an earlier step, so that the apply
+// procedure reads every argument the same way.
 struct TFormatStepCode {
   TFormatApply Apply = nullptr;  // nil: the result was computed while compiling
   TComTypes Type = ctNone;
@@ -97,33 +97,6 @@ struct TFormatCommand : TFormatStepCode {
   std::string Result;
   std::int32_t NumResult = 0;
   std::string Rest;  // what a "W"/"V" keeps for its "&" steps
-};  // step index or -1
-  std::array<const std::string*, FormatArgCount> In{};
-  // The literal width, or -1 page, -2 horizontal page, -3 column width;
-  // WidthRef is the step whose number is the width.
-  std::int32_t Width = 0;
-  std::int32_t WidthRef = -1;
-  const std::int32_t* WidthIn = nullptr;
-  std::int32_t WVIndex = -1;  // the "W"/"V" step an "&" continues
-  bool IsWV = false;
-  bool BreakChars = false;
-  bool DataDependent = false;
-  std::string Rest;  // what a "W"/"V" keeps for its "&" steps
-  // A join of all the pieces of a text between commands, in order, built
-  // into the one result at each execution.
-  std::vector<TFormatJoinPart> Parts;
-  // A copy made by assignment shares the compiled formula; the last list
-  // that uses it frees it.
-  std::shared_ptr<TCompileCode> Formula;
-  TDef* Var = nullptr;  // the bound variable of a "=" step
-  // Field and caption steps: the reference and what it was bound to.
-  TFieldRef Ref;
-  bool RefResolved = false;
-  bool NamedAlias = false;  // the alias is not a letter of the part's sources
-  TCol* Col = nullptr;
-  TLirnData* Data = nullptr;
-  TLirnField* Field = nullptr;
-  TLirnField* KeyFieldBound = nullptr;
 };
 
 class TFormatCommands {
