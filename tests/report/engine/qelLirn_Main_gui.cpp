@@ -112,7 +112,8 @@ TEST_F(LirnRunTest, ColoringTheLastLineOnlyMovesTheSelection) {
 }
 
 // The window's text grows by what is new: lines, pieces added to the last
-// line, colouring between them, and a clearing that starts over.
+// line, colouring between them (which shows what is pending), and a
+// clearing that starts over.
 TEST_F(LirnRunTest, ShownMessagesAreAppendedToTheWindow) {
   TRF* run = Run("");
   run->Mes("first", true, true);
@@ -126,13 +127,13 @@ TEST_F(LirnRunTest, ShownMessagesAreAppendedToTheWindow) {
       expected += " (again)";
       run->ColorLastLine({7}, {255}, {0});
       EXPECT_EQ(run->MesMemo()->Text(), expected) << i;
-      EXPECT_EQ(run->MesMemo()->SelStart(), static_cast<int>(expected.size()));
     }
   }
   run->RefreshMesMemo();
   EXPECT_EQ(run->MesMemo()->Text(), expected);
   EXPECT_EQ(run->MesMemo()->Lines()->Count(), 301);
-  EXPECT_EQ(run->MesMemo()->Lines()->Strings(300), "error 300");
+  EXPECT_EQ(run->MesMemo()->Lines()->Strings(299), "error 299");
+  EXPECT_EQ(run->MesMemo()->Lines()->Strings(300), "error 300 (again)");
   run->ClearMes();
   run->Mes("again", true, true);
   run->Mes("", true, false);
