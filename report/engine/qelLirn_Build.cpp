@@ -569,6 +569,16 @@ std::int32_t GetRowCounter(TRF* run, bool fromPart, std::int32_t level, std::int
   return group ? group->RowCounters[static_cast<size_t>(which)] : 0;
 }
 
+namespace {
+
+// The action a row carries: its mark's, else the one a reached MAX gives the
+// rest of its group.
+std::int32_t RowActionOf(const TReportPart& part) {
+  return part.FRowKind != rhtNone ? part.FRowKind : static_cast<std::int32_t>(part.FPartRowAction);
+}
+
+}  // namespace
+
 void CountRow(TRF* run) {
   TReportPart& part = *run->FCurPart;
   TGroupBys& levels = part.FGroupBys;
@@ -576,7 +586,8 @@ void CountRow(TRF* run) {
     ++part.FAllRows;
     for (int i = 0; i < levels.Count(); ++i) ++levels.GetItem(i)->RowCounters[0];
   }
-  part.FRowExists = !part.FRowNotCounted && part.FRowKind != rhtDel;
+  const std::int32_t action = RowActionOf(part);
+  part.FRowExists = !part.FRowNotCounted && action != rhtDel;
   if (!part.FRowExists) {
     part.FRowVisible = false;
     return;
@@ -586,7 +597,7 @@ void CountRow(TRF* run) {
     ++levels.GetItem(i)->RowCounters[1];
     levels.GetItem(i)->HasExistRows = true;
   }
-  const bool hiddenKind = part.FRowKind == rhtHide || part.FRowKind == rhtDel;
+  const bool hiddenKind = action == rhtHide || action == rhtDel;
   const TGroupBy& last = *levels.GetItem(levels.Count() - 1);
   if (part.FRowCountLimit > 0 && last.RowCounters[1] <= part.FRowCountLimit) {
     part.FRowVisibility = part.FRowVisibilityIn;
@@ -595,7 +606,7 @@ void CountRow(TRF* run) {
     part.FRowVisibility = part.FRowVisibilityOut;
     part.FRowVisible = !part.FRowHideOut && !hiddenKind;
   }
-  if (part.FRowKind == rhtShow) part.FRowVisible = true;
+  if (action == rhtShow) part.FRowVisible = true;
   if (!part.FRowVisible) return;
   ++part.FVisibleRows;
   for (int i = 0; i < levels.Count(); ++i) {

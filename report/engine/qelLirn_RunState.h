@@ -1405,7 +1405,6 @@ struct TReportPartData {
   bool FNewHeadTable = false;
   TCalcCols* FCalcCols = nullptr;  // owned
   bool FPacksOn = false;
-  std::vector<TPackField> FPackFields;
   TSavePackVars* FSavePackVars = nullptr;  // owned
   TSaveTtls* FSaveTtls = nullptr;          // owned
   TSaveHeads* FSaveHeads = nullptr;        // owned
@@ -1615,6 +1614,9 @@ struct TRFData {
   bool FStopped = false;
   TLirnPars* FPars = nullptr;  // the entry's
   bool FPausesOn = false;
+  // Set by an entry that nobody watches (a stored job): no error or end of
+  // the run waits there for a key.
+  bool FUnattended = false;
   TFormatCommands* FRepFileFmt = nullptr;  // owned
   std::int32_t FRepFileLimit = 0;
   std::string FRepFile;
@@ -1672,7 +1674,7 @@ struct TRFData {
   std::unique_ptr<THLirnPages> FHPages;
   std::int32_t FHistoryStart = 0;
   std::vector<TPPCol> FPPCols;
-  std::vector<TPackField> FPacks;
+  std::vector<TPackField> FPacks;  // the definitions of -Pack, searched from the last
   std::string FDefFontName = "Times";
   std::int32_t FDefFontSize = 20;  // half points
   std::int32_t FDefFontStyle = 0;

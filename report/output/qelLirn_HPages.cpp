@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -882,7 +883,11 @@ void BuildBodyTemplate(TRF* run, std::int32_t page, TPartPageRecord& record) {
     if (!IsOnPage(col, page + 1)) continue;
     col.MaskSubCols = std::max(1, col.MaskSubCols);
     AddSubCols(run, subs, col, start);
-    record.BodyRow->AddCell(ColCellDef(col, start));
+    // Every cell reaches down the whole row: a taller neighbour leaves it
+    // blanks of its width below its text, or room to align it down.
+    TVirCellDef def = ColCellDef(col, start);
+    def.HeightType = chtToEnd;
+    record.BodyRow->AddCell(def);
     col.PageMaskCols[slot] = start;
     start += col.MaskSubCols;
   }
@@ -1239,6 +1244,16 @@ bool HeaderSpan(const TCols& cols, std::int32_t first, std::int32_t last, std::i
   return firstSub >= 0;
 }
 
+// Text reports draw the rule lines a level gives above and below a row;
+// an empty rule draws nothing.
+void SetTextRules(TRF* run, TVirRow& row, const std::array<std::string, 2>& rules) {
+  if (run->FRepType != rtText) return;
+  row.WriteTopRule = !rules[0].empty();
+  row.WriteBottomRule = !rules[1].empty();
+  row.TopRule = rules[0];
+  row.BottomRule = rules[1];
+}
+
 void BuildHeadTemplate(TRF* run, std::int32_t page, TPartPageRecord& record, TGroupBy& level,
                        TGrpRows& rows, TGrpRow& grp) {
   TReportPart& part = *run->FCurPart;
@@ -1311,12 +1326,7 @@ void BuildHeadTemplate(TRF* run, std::int32_t page, TPartPageRecord& record, TGr
       row.AddCell(def);
     }
   }
-  if (run->FRepType == rtText) {
-    row.WriteTopRule = !level.HeadSeps[0].empty();
-    row.WriteBottomRule = !level.HeadSeps[1].empty();
-    row.TopRule = level.HeadSeps[0];
-    row.BottomRule = level.HeadSeps[1];
-  }
+  SetTextRules(run, row, level.HeadSeps);
   row.FinishLayout();
 }
 
@@ -1335,6 +1345,7 @@ void BuildNumColsTemplate(TRF* run, std::int32_t page, TPartPageRecord& record,
     def.Props = &props;
     grp.NumColsRow->AddCell(def);
   }
+  SetTextRules(run, *grp.NumColsRow, level.NumColsSeps);
   grp.NumColsRow->FinishLayout();
 }
 
@@ -1375,12 +1386,7 @@ void BuildTotalsTemplate(TRF* run, std::int32_t page, TPartPageRecord& record, T
     row.AddCell(ColCellDef(col, FirstSub(col, page)));
   }
   if (!legendPlaced) placeLegend();
-  if (run->FRepType == rtText) {
-    row.WriteTopRule = !level.TailSeps[0].empty();
-    row.WriteBottomRule = !level.TailSeps[1].empty();
-    row.TopRule = level.TailSeps[0];
-    row.BottomRule = level.TailSeps[1];
-  }
+  SetTextRules(run, row, level.TailSeps);
   row.FinishLayout();
 }
 

@@ -758,6 +758,12 @@ void WriteGroupHead(TRF* run, std::int32_t levelIndex, bool force, bool isHead,
   TReportPart& part = RowsPart(run);
   TGroupBy& level = *part.FGroupBys.GetItem(levelIndex);
   run->FWritingHead = isHead;
+  // The flag ends with the head: body rows written after it keep their
+  // cells' types.
+  struct TEndOfHead {
+    TRF* run;
+    ~TEndOfHead() { run->FWritingHead = false; }
+  } endOfHead{run};
   if (isHead) {
     std::uint32_t parts = 0;
     TRowHideType refined = rhtNone;

@@ -686,8 +686,13 @@ void WriteGridRow(TVirRow& row, std::string& out) {
   };
   for (std::int32_t r = 0; r <= row.UsedGridRows; ++r) {
     if (!ods) {
+      // Every row is closed: a spreadsheet's HTML import runs a row left
+      // open into the next one.
       HtmlRowStart(out, row.Hidden, row.OutlineLevel);
+      const size_t cellsStart = out.size();
       writeCells(r);
+      if (out.size() > cellsStart) out += "</td>"sv;
+      out += "</tr>"sv;
       continue;
     }
     TRFData* run = row.Run;
