@@ -332,7 +332,7 @@ void BuildReport(TRF* run) {
   RunBuildPasses(run);
 }
 
-void AddPageRowsToParts(TRF* run) {
+void AddPageRecords(TRF* run) {
   const int page = run->FHPages->Count() - 1;
   if (page < 0) return;
   const auto& make = LirnServices().MakePageRowRecord;
@@ -344,7 +344,7 @@ void AddPageRowsToParts(TRF* run) {
   }
 }
 
-void RemovePageRowsFromParts(TRF* run, int index) {
+void RemovePageRecords(TRF* run, int index) {
   for (int i = 0; i < run->FParts->Count(); ++i) run->FParts->GetItem(i)->RemovePageRows(run, index);
 }
 
@@ -696,7 +696,13 @@ namespace {
 // them also when writing them fails.
 class TExtraRowsState {
 public:
-  explicit TExtraRowsState(TRF* run) : run_(run), part_(*run->FCurPart) {
+  explicit TExtraRowsState(TRF* run) : run_(run), part_(*run->FCurPart) { BeginExtraRows(); }
+  ~TExtraRowsState() { EndExtraRows(); }
+  TExtraRowsState(const TExtraRowsState&) = delete;
+  TExtraRowsState& operator=(const TExtraRowsState&) = delete;
+
+private:
+  void BeginExtraRows() {
     part_.FSavedLevel = part_.FCurLevel;
     savedLayer_ = run->FCurLayer;
     part_.FCurLevel = -1;
@@ -715,7 +721,7 @@ public:
       }
     }
   }
-  ~TExtraRowsState() {
+  void EndExtraRows() {
     part_.FCurLevel = part_.FSavedLevel;
     run_->FCurLayer = savedLayer_;
     part_.FRowNotCounted = run_->FSavedRowMode;
@@ -729,10 +735,7 @@ public:
       if (col.FixedText) col.FixedTextValue = col.SavedFixedText;
     }
   }
-  TExtraRowsState(const TExtraRowsState&) = delete;
-  TExtraRowsState& operator=(const TExtraRowsState&) = delete;
 
-private:
   struct TSaved {
     Variant value;
     std::int32_t count;
@@ -771,9 +774,9 @@ void SetCurHPage(TRF* run, std::int32_t page) {
 namespace {
 
 // The first selector that matches decides; a negated one refuses the rule.
-bool RowHeightRuleApplies(const TRowHeightRule& rule, std::int32_t layer, std::int32_t subRow,
+bool RowHeightRuleApplies(const TRowHeightData& rule, std::int32_t layer, std::int32_t subRow,
                           std::int32_t firstSubRow) {
-  for (const TRowHeightSelector& selector : rule.Selectors) {
+  for (const TRowId& selector : rule.Selectors) {
     bool matches;
     if (selector.Layer == 11)
       matches = selector.Number == subRow;
@@ -787,7 +790,7 @@ bool RowHeightRuleApplies(const TRowHeightRule& rule, std::int32_t layer, std::i
 
 }  // namespace
 
-bool GetRowHeight(TRFData* run, std::int32_t layer, std::int32_t subRow, std::int32_t firstSubRow,
+bool FindRowHeight(TRFData* run, std::int32_t layer, std::int32_t subRow, std::int32_t firstSubRow,
                   double& height) {
   for (auto rule = run->FRowHeightRules.rbegin(); rule != run->FRowHeightRules.rend(); ++rule) {
     if (!RowHeightRuleApplies(*rule, layer, subRow, firstSubRow)) continue;

@@ -357,8 +357,8 @@ void SampleBodyWidths(TRF* run) {
     if (!col.Visible) continue;
     if (col.AutoWidth && (col.AutoWidthPercent >= 100 || !col.CurValue->IsNull())) {
       const std::int32_t width = MeasureCellWidth(run, col);
-      if (services.AddBodyWidthSample)
-        services.AddBodyWidthSample(run, col, width);
+      if (services.SampleBodyWidth)
+        services.SampleBodyWidth(run, col, width);
       else
         col.SampleCount = std::max(col.SampleCount, width);
     }

@@ -536,14 +536,14 @@ std::unique_ptr<TVirRow> NewPageTemplate(TRF* run, TPartPageRecord& record) {
   return row;
 }
 
-std::int32_t ValueOnRange(const std::vector<TValOnDiap>& map, std::int32_t number,
+std::int32_t ValueOnRange(const TValOnDiaps& map, std::int32_t number,
                           std::int32_t fallback) {
   for (const TValOnDiap& item : map)
     if (number >= item.Low && number <= item.High) return item.Value;
   return fallback;
 }
 
-std::int32_t HighestRangeNumber(const std::vector<TValOnDiap>& map) {
+std::int32_t HighestRangeNumber(const TValOnDiaps& map) {
   std::int32_t highest = 0;
   for (const TValOnDiap& item : map) highest = std::max(highest, item.High);
   return highest;
@@ -567,7 +567,7 @@ THLirnPage& AddHPage(TRF* run) {
   THLirnPage& page = pages.Pages.emplace_back();
   page.Lines = NewPageLines(run);
   page.DeferOpen = pages.Count() > 1;
-  if (run->FParts) AddPageRowsToParts(run);
+  if (run->FParts) AddPageRecords(run);
   if (run->FCurPart) {
     // The new page's group rows follow the levels of the current part.
     TGrpRows& rows = PageGrpRows(run, pages.Count() - 1);
@@ -1199,7 +1199,7 @@ void BuildTextTemplate(TRF* run, std::int32_t page, TPartPageRecord& record) {
 
 }  // namespace
 
-bool TotalsLegendRange(TRF* run, const TGroupBy& level, std::int32_t& from, std::int32_t& to) {
+bool PickLegendCols(TRF* run, const TGroupBy& level, std::int32_t& from, std::int32_t& to) {
   if (!level.LegendSet) return false;
   TCols& cols = HPagesCols(run);
   from = level.LegendFrom > 0 ? level.LegendFrom : 1;
@@ -1355,7 +1355,7 @@ void BuildTotalsTemplate(TRF* run, std::int32_t page, TPartPageRecord& record, T
   grp.TotalsRow = NewPageTemplate(run, record);
   TVirRow& row = *grp.TotalsRow;
   std::int32_t from = 0, to = 0;
-  const bool legend = TotalsLegendRange(run, level, from, to);
+  const bool legend = PickLegendCols(run, level, from, to);
   // Where the legend lies on this page: the sub-columns of the range's
   // columns that are on it.
   std::int32_t legendFirst = -1, legendLast = -1;
@@ -1541,7 +1541,7 @@ void FlushPages(TRF* run, bool finish) {
     while (pages.Count() > 1) {
       if (run->FParts) {
         DropRowSpanCellsOfPage(run, pages.Count() - 1);
-        RemovePageRowsFromParts(run, pages.Count() - 1);
+        RemovePageRecords(run, pages.Count() - 1);
       }
       pages.Pages.pop_back();
     }

@@ -636,7 +636,7 @@ void OdsRowStart(TVirRow& row, std::string& out, std::int32_t r) {
   if (run) run->FODSBreakPending = false;
   double height = -1;
   if (run && !run->FRowHeightRules.empty() &&
-      GetRowHeight(run, run->FCurLayer, RowsOnFirstPage(row) + r + 1,
+      FindRowHeight(run, run->FCurLayer, RowsOnFirstPage(row) + r + 1,
                    run->FCurLayerStartRow + 1, height) &&
       height >= 0) {
     std::string& sized = row.Scratch2;

@@ -33,39 +33,6 @@ protected:
     return all;
   }
 
-  // The rows of an HTML document, each as its cell texts joined by "|",
-  // markup left out; a hidden row starts with "~".
-  static std::vector<std::string> HtmlRows(const std::string& html) {
-    std::vector<std::string> rows;
-    size_t at = 0;
-    while ((at = html.find("<tr", at)) != std::string::npos) {
-      const size_t tagEnd = html.find('>', at);
-      const bool hidden = html.compare(at, 26, "<tr style='display:none;'>") == 0 ||
-                          html.substr(at, tagEnd - at).find("display:none") != std::string::npos;
-      size_t end = html.find('\n', tagEnd);
-      if (end == std::string::npos) end = html.size();
-      std::string row = hidden ? "~" : "";
-      bool inTag = false, first = true;
-      for (size_t i = tagEnd + 1; i < end; ++i) {
-        const char c = html[i];
-        if (c == '<') {
-          inTag = true;
-          if (html.compare(i, 3, "<td") == 0) {
-            if (!first) row += '|';
-            first = false;
-          }
-        } else if (c == '>') {
-          inTag = false;
-        } else if (!inTag && c != '\r') {
-          row += c;
-        }
-      }
-      rows.push_back(row);
-      at = end;
-    }
-    return rows;
-  }
-
   // The body of a text document as written: its lines with their ends.
   static std::string Lines(std::initializer_list<const char*> lines) {
     std::string text;
@@ -147,7 +114,7 @@ TEST_F(LirnWholeReports, HtmlReportsShowWhatTheirKeysAskFor) {
   for (const THtmlCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string html = Build("HTML", c.script);
-    EXPECT_EQ(HtmlRows(html), c.rows) << html;
+    EXPECT_EQ(test::HtmlRows(html), c.rows) << html;
   }
 }
 
