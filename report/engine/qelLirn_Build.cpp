@@ -214,7 +214,9 @@ void BuildRow(TRF* run, bool& first) {
   const TLirnServices& services = LirnServices();
   TReportPart& part = *run->FCurPart;
   if (first) {
+    // The group step gives a reached MAX's action again.
     part.FRowKind = 0;
+    part.FPartRowAction = rhtNone;
     if (!services.ReadReportRecord) BuildServiceMissing("ReadReportRecord");
     services.ReadReportRecord(run);
   }
@@ -704,10 +706,10 @@ public:
 private:
   void BeginExtraRows() {
     part_.FSavedLevel = part_.FCurLevel;
-    savedLayer_ = run->FCurLayer;
+    savedLayer_ = run_->FCurLayer;
     part_.FCurLevel = -1;
-    run->FCurLayer = static_cast<TGroupLayer>(-1);
-    run->FSavedRowMode = part_.FRowNotCounted;
+    run_->FCurLayer = static_cast<TGroupLayer>(-1);
+    run_->FSavedRowMode = part_.FRowNotCounted;
     part_.FRowNotCounted = false;
     for (int i = 0; i < part_.FCols.Count(); ++i) {
       TCol& col = *part_.FCols.GetItem(i);

@@ -455,7 +455,10 @@ namespace {
 void ReadOneRow(TRF* run, bool first) {
   const TLirnServices& services = LirnServices();
   TReportPart& part = ReadPart(run);
+  // A row starts without an action: the group step gives a reached MAX's
+  // action again, and the first row of a pass takes none from the last.
   part.FRowKind = rhtNone;
+  part.FPartRowAction = rhtNone;
   ReadReportRecord(run);
   if (first)
     part.FCurLevel = 0;

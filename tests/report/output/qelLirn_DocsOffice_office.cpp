@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/rtl/codepages.h"
+#include "platform/rtl/formatsettings.h"
 #include "tests/report/output/lirn_road_fixture.h"
 
 namespace qel {
@@ -137,7 +138,11 @@ TEST_F(LirnDocsOffice, DocumentsReadBackWithTheirCells) {
 TEST_F(LirnDocsOffice, SpreadsheetsReadNumbersAsNumbersAndGroupHeadsAsRowsOfTheirOwn) {
   // A flat ODS report with a number and a date column, read back with every
   // text cell quoted: the numbers and dates of the body come unquoted, as
-  // values the sheet can count with.
+  // values the sheet can count with. The dates are written day first.
+  TFormatSettings dayFirst = DefaultFormatSettings();
+  dayFirst.DateSeparator = '.';
+  dayFirst.ShortDateFormat = "dd.mm.yyyy";
+  const FormatSettingsScope dates(dayFirst);
   ASSERT_TRUE(Run("-RepFormat FlatODS -File \"" + Path("typed.fods") +
                   "\" -RepQ \"\" Fields \"Name, Sum f, Day d\" Vals \"a, 10.5, 05.03.2024\" "
                   "Vals \"b, 2.25, 06.03.2024\" -Head -RepBuild"));

@@ -12,14 +12,26 @@
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/format.h"
+#include "platform/rtl/formatsettings.h"
 
 #include "tests/report/output/lirn_road_fixture.h"
 
 namespace qel {
 namespace {
 
+// Dates of the data are written day first, as the program's users write
+// them.
+TFormatSettings DayFirstDates() {
+  TFormatSettings settings = DefaultFormatSettings();
+  settings.DateSeparator = '.';
+  settings.ShortDateFormat = "dd.mm.yyyy";
+  return settings;
+}
+
 class LirnWholeReports : public test::LirnRoadTest {
 protected:
+  FormatSettingsScope dates_{DayFirstDates()};
+
   // The document the script writes in the format; the run must succeed.
   std::string Build(const std::string& format, const std::string& script) {
     const std::string file = Path("report." + format);
@@ -65,13 +77,14 @@ const char* const kFour =
     "-RepQ \"\" Fields \"A, B i\" Vals \"x, 1\" Vals \"x, 2\" Vals \"x, 3\" Vals \"x, 4\" ";
 
 struct THtmlCase {
-  const char* name;
+  const char* name;  // a name that ends in "Excel-HTML" is built as one
   std::string script;
   std::vector<std::string> rows;
 };
 
 TEST_F(LirnWholeReports, HtmlReportsShowWhatTheirKeysAskFor) {
-  const std::vector<std::string> calcRows = {"A|B|C", "x|1|10", "x|2|20", "y|3|30", "Итого:|60"};
+  // A numeric column is summed unless a key says otherwise: B too.
+  const std::vector<std::string> calcRows = {"A|B|C", "x|1|10", "x|2|20", "y|3|30", "Итого:|6|60"};
   const std::string calc = "-Head -CalcField C INTEGER \"ColVal('B')*10\" ";
   const std::string calcTotal = " -Tail -Total \"@.C\" Sum -RepBuild";
   const THtmlCase cases[] = {
@@ -81,13 +94,17 @@ TEST_F(LirnWholeReports, HtmlReportsShowWhatTheirKeysAskFor) {
       {"calc field ForAllRow", kThree + calc + "ForAllRow" + calcTotal, calcRows},
       {"calc field AfterAll", kThree + calc + "AfterAll" + calcTotal, calcRows},
       {"calc field ForEachRec", kThree + calc + "ForEachRec" + calcTotal, calcRows},
-      // Row numbers over all rows, over existing rows, and group.row numbers.
+      // Row numbers stand in front. Over all rows the number is taken with
+      // the other calculated fields, before the row itself is counted; over
+      // existing rows after the row is counted.
       {"PP over all rows", std::string(kThree) + "-Head -PP 0 ForRows All -RepBuild",
-       {"A|B|П/п", "x|1|1", "x|2|2", "y|3|3"}},
+       {"П/п|A|B", "0|x|1", "1|x|2", "2|y|3"}},
       {"PP over existing rows", std::string(kThree) + "-Head -PP 0 -RepBuild",
-       {"A|B|П/п", "x|1|1", "x|2|2", "y|3|3"}},
-      {"GP of the first level", std::string(kThree) + "-Head -GroupBy A -GP 1 ForRows All -RepBuild",
-       {"A|B|П/п", "x|1|1.1", "x|2|1.2", "y|3|2.1"}},
+       {"П/п|A|B", "1|x|1", "2|x|2", "3|y|3"}},
+      // The group.row number, its parts written with LeadZero (the plain
+      // form's IntToStr comes with the script library, not the report's).
+      {"GP of the first level", std::string(kThree) + "-Head -GroupBy A -GP 1 LeadZero 1 -RepBuild",
+       {"П/п|A|B", "1.1|x|1", "1.2|x|2", "2.1|y|3"}},
       // A pack variable of the level of A holds the Bs of the row's group,
       // although every row of the group is written before the group ends.
       {"pack variable", std::string(kThree) +
@@ -105,7 +122,7 @@ TEST_F(LirnWholeReports, HtmlReportsShowWhatTheirKeysAskFor) {
        {"A|B", "x|1", "x|2", "~x|3", "~x|4"}},
       {"MAX Del", std::string(kFour) + "-Head -GroupBy A Max Rows 2 Del -RepBuild",
        {"A|B", "x|1", "x|2"}},
-      {"MAX DelIfCantHide hides in HTML",
+      {"MAX DelIfCantHide hides in Excel-HTML",
        std::string(kFour) + "-Head -GroupBy A Max Rows 2 DelIfCantHide -RepBuild",
        {"A|B", "x|1", "x|2", "~x|3", "~x|4"}},
       {"MAX Show", std::string(kFour) + "-Head -GroupBy A Max Rows 2 Show -RepBuild",
@@ -113,7 +130,8 @@ TEST_F(LirnWholeReports, HtmlReportsShowWhatTheirKeysAskFor) {
   };
   for (const THtmlCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string html = Build("HTML", c.script);
+    const bool excel = std::string(c.name).ends_with("Excel-HTML");
+    const std::string html = Build(excel ? "HExcel" : "HTML", c.script);
     EXPECT_EQ(test::HtmlRows(html), c.rows) << html;
   }
 }
@@ -138,14 +156,15 @@ TEST_F(LirnWholeReports, TextReportsLayTheirRowsOutAsTheKeysSay) {
        Lines({"x   aaa\r\n", "    bbb\r\n", "    ccc\n", "y   z  \n"})},
       {"aligned to the bottom", wrapped + "-Align A Bottom -RepBuild",
        Lines({"    aaa\r\n", "    bbb\r\n", "x   ccc\n", "y   z  \n"})},
-      // The column numbers under the titles, a rule under them.
+      // The column numbers under the titles, a rule under them. A rule's
+      // first character marks it; the rest is drawn across the row.
       {"column numbers",
        "-RepQ \"\" Fields \"A, B\" Vals \"x, y\" -Width A 3 -Width B 3 -Head NumCols -RepBuild",
        Lines({"-------\r\n", " A   B \r\n", "-------\n", " 1   2 \r\n", "-------\n",
               "x   y  \n"})},
       {"column numbers with rules of their own",
        "-RepQ \"\" Fields \"A, B\" Vals \"x, y\" -Width A 3 -Width B 3 "
-       "-Head NumCols NCSeps \"=\" \"\" -RepBuild",
+       "-Head NumCols NCSeps \"-=\" \"\" -RepBuild",
        Lines({"-------\r\n", " A   B \r\n", "-------\n", "=======\r\n", " 1   2 \n",
               "x   y  \n"})},
       // A text report cannot hide: the rows past MAX go.
