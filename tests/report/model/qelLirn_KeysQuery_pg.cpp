@@ -347,10 +347,12 @@ TEST_F(LirnProgramTables, InsertIntoTableQuotesColumnNamesAsTheServerDoes) {
   std::vector<std::string> said;
   const bool done = RunLirnJob(
       "-Open S \"\" Fields \"Order i, Сумма f\" Vals \"1, 2.5\" "
-      "-InsertIntoTable S quoted_names -Showing All -Mes \"copied:[=LastErrText]\"",
+      "-InsertIntoTable S quoted_names -Showing All -Mes \"copied:[%LastErrText]\"",
       [&said](const std::string& text) { said.push_back(text); }, nullptr);
   ASSERT_TRUE(done);
-  EXPECT_NE(std::find(said.begin(), said.end(), "copied:"), said.end());
+  std::string all;
+  for (const std::string& text : said) all += text + "\n";
+  EXPECT_NE(std::find(said.begin(), said.end(), "copied:"), said.end()) << all;
   EXPECT_EQ(Scalar("select count(*) from quoted_names where \"Order\" = 1 and \"Сумма\" = 2.5")
                 .AsInteger(),
             1);
