@@ -98,7 +98,11 @@ TEST_F(LirnDocsOffice, DocumentsReadBackWithTheirCells) {
     for (const auto& row : kRoadRows) {
       const std::string line = OfficeUtf8(std::string(row.region) + "," + row.city) + "," +
                                row.amount + "," + row.qty;
-      EXPECT_NE(cells.find("\n" + line + ","), std::string::npos) << name << ": " << line;
+      // A line ends after the row's cells, or goes on with empty ones where
+      // a wider row elsewhere widened the sheet.
+      const bool found = cells.find("\n" + line + ",") != std::string::npos ||
+                         cells.find("\n" + line + "\n") != std::string::npos;
+      EXPECT_TRUE(found) << name << ": " << line << "\n" << cells;
     }
   }
   // The report's head opens the first table, which has no name of its own.
