@@ -314,6 +314,21 @@ void SendBlobParamsThroughTempTables(TZAbstractRODataset* dataSet, TQELZeosQLoca
 
 // ---- TQELZeosTLocation --------------------------------------------------------------------
 
+namespace {
+
+// A column name as the connection's server quotes names, so that mixed
+// case, reserved words and names in any alphabet reach the right column.
+std::string QuotedColumnName(const TZConnection* connection, const std::string& name) {
+  const std::string protocol = connection ? LowerCase(connection->Protocol()) : std::string();
+  if (protocol.starts_with("postgresql"))
+    return "\"" + StringReplace(name, "\"", "\"\"", rfReplaceAll) + "\"";
+  if (protocol.find("mssql") != std::string::npos)
+    return "[" + StringReplace(name, "]", "]]", rfReplaceAll) + "]";
+  return name;
+}
+
+}  // namespace
+
 TQELZeosTLocation::TQELZeosTLocation(TComponent* owner) : TQELZeosQLocation(owner) {
   TQELZeosQLocation::SetReadOnly(true);
 }
@@ -358,7 +373,7 @@ void TQELZeosTLocation::InternalPost() {
     for (int i = 0; i < FieldCount(); ++i) {
       TField* field = Fields()->Fields(i);
       if (field->FieldKind() != fkData || field->IsNull()) continue;
-      names += (names.empty() ? "" : ", ") + field->FieldName();
+      names += (names.empty() ? "" : ", ") + QuotedColumnName(Connection(), field->FieldName());
       values += (values.empty() ? ":" : ", :") + field->FieldName();
     }
     const std::string table = QualifiedObjectName(ListControl(), tableName_);

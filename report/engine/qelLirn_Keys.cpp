@@ -583,7 +583,7 @@ void DispatchKey(TLirnPars& list, std::int32_t key, bool topLevel) {
   if (!list.TestMode && proc.OnEnd) proc.OnEnd(list.Owner);
 }
 
-void ExecuteTopKey(TLirnPars& list, std::int32_t key) {
+void RunTopKey(TLirnPars& list, std::int32_t key) {
   list.History.push_back(TIndOfKeys{list.Cursor, 0});
   list.HistoryTop = static_cast<std::int32_t>(list.History.size()) - 1;
   DispatchKey(list, key, true);
@@ -605,7 +605,7 @@ bool RunTopKeys(TLirnPars& list, TRF* run, const TLirnExecCallbacks& callbacks,
       if (callbacks.UnknownKey) callbacks.UnknownKey(run, list.Cursor + 1, list.GetText(list.Cursor));
       ++list.Cursor;
     } else {
-      ExecuteTopKey(list, par.Key);
+      RunTopKey(list, par.Key);
     }
     if (stopped) {
       if (callbacks.Stopped) callbacks.Stopped(run);

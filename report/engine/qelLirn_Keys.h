@@ -250,7 +250,7 @@ bool ExecuteKeys(const std::string& text, const TKeyProcArray* handlers, TRF* ru
                  const bool& stopped, bool& unknownSeen, std::int32_t& prepareMs,
                  const std::string& mainName);
 // Records the key at the cursor in the history, then dispatches it.
-void ExecuteTopKey(TLirnPars& list, std::int32_t key);
+void RunTopKey(TLirnPars& list, std::int32_t key);
 // Runs one key or parameter at the cursor: its OnKey, each parameter that
 // follows (recursively), then its OnEnd.
 void DispatchKey(TLirnPars& list, std::int32_t key, bool topLevel);

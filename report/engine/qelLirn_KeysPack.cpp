@@ -51,7 +51,7 @@ void KeyPackVar(TRF* run) {
   TReportPart* part = run->FCurPart;
   part->FPacksOn = true;
   part->FPackVarsOn = true;
-  TPackField& pack = part->FPackFields.emplace_back();
+  TPackField& pack = part->FPackVars.emplace_back();
   run->FCurPackVar = &pack;
   InitPackField(pack);
   pack.VarName = PackArg(run);

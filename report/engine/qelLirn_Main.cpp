@@ -337,7 +337,7 @@ void TRF::ResetRunState() {
   FHPages->Settings.PageWidth = PageWidthNotGiven;
   FCalcFieldKinds.clear();
   FPacks.clear();
-  part.FPackFields.clear();
+  part.FPackVars.clear();
   part.FPacksOn = false;
   FReplaceRep = false;
   FSampleMode = false;
@@ -534,7 +534,7 @@ void TRF::ExitActions() {
 }
 
 void LirnPause(TRF* run, bool force, bool prompt) {
-  if (!force && !run->FPausesOn) return;
+  if (!force && (!run->FPausesOn || run->FUnattended)) return;
   if (prompt) {
     run->Mes("", true, true);
     run->Mes("ПАУЗА, НАЖМИТЕ ЛЮБУЮ КЛАВИШУ...", true, false);

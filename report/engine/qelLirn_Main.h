@@ -253,7 +253,7 @@ struct TLirnServices {
   std::function<void(TRF* run, std::int32_t level)> SavePackVars;
   // A body width sample of an automatic-width column; unset, only the
   // largest sample is kept (in SampleCount).
-  std::function<void(TRF* run, TCol& col, std::int32_t width)> AddBodyWidthSample;
+  std::function<void(TRF* run, TCol& col, std::int32_t width)> SampleBodyWidth;
   // The width of a cell text in the column's current font, for the tabular
   // report types; unset, the longest line's length.
   std::function<std::int32_t(TRF* run, TCol& col, const std::string& text)> MeasureCellText;
@@ -315,7 +315,7 @@ struct TLirnServices {
 
   // ---- United heads, for the part preparation: ties them to the crosses
   // whose fields they name. Unset, nothing is tied.
-  std::function<void(TRF* run)> BindUnionColsToCrosses;
+  std::function<void(TRF* run)> BindToCrosses;
 
   // The break a writer writes between two groups of a level, of a
   // TLevelBreakKind; lastInPart when the part ends there.

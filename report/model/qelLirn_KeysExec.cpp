@@ -152,7 +152,7 @@ private:
 
   void OpenTable() {
     try {
-      FTable.reset(NewReportNamedDataSet(FRun, Table()));
+      FTable.reset(NewNamedScriptObject(FRun, Table()));
       if (!FTable) throw EDatabaseError("no table object");
       FTable->Open();
     } catch (const Exception& e) {

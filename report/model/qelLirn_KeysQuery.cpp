@@ -99,7 +99,7 @@ void AddListedHandFields(TRF* run, TLirnData& source, const std::string& list) {
 }
 
 void AddTableHandFields(TRF* run, TLirnData& source, const std::string& table) {
-  std::unique_ptr<TDataSet> dataSet(NewReportNamedDataSet(run, table));
+  std::unique_ptr<TDataSet> dataSet(NewNamedScriptObject(run, table));
   if (!dataSet) return;
   dataSet->Open();
   for (int i = 0; i < dataSet->FieldCount(); ++i) {
@@ -163,7 +163,7 @@ void AttachStatement(TRF* run, TLirnData& source) {
   TIntfRef<IQueryControl> query = IntfOf<IQueryControl>(dataSet);
   if (!query) return;
   WriteDoingMessage(run, run->FQuerySQLEvaluated);
-  SetUpReportQueryDataSet(run, dataSet);
+  PassContextToScriptObject(run, dataSet);
   // A ":" in report SQL is the server's, never a parameter.
   query->SetParamCheck(false);
   query->SetSQLText(run->FQuerySQLEvaluated);

@@ -407,11 +407,19 @@ TEST_F(LirnRunTest, DestroyingFreesTheRunObjectsThroughTheServices) {
 }
 
 TEST_F(LirnRunTest, DestroyingFreesThePartCarry) {
+  // The carry is owned by the context itself: it goes with the context.
+  struct TCarry : TObject {
+    explicit TCarry(bool& freed) : freed_(freed) {}
+    ~TCarry() override { freed_ = true; }
+    bool& freed_;
+  };
+  bool freed = false;
   TRF* run = Run("");
-  run->FPartCarry = new TObject;  // owned by the context itself
+  run->FPartCarry = new TCarry(freed);
   run->FStopped = true;
   delete run;
   run_ = nullptr;
+  EXPECT_TRUE(freed);
 }
 
 // ---- Parts and data ----------------------------------------------------------------

@@ -290,8 +290,8 @@ TEST_F(RowWriterTest, OdsRowsFollowTheRunsGroupsBreaksHeightsAndTitles) {
   EXPECT_FALSE(run->FODSBreakPending);
   row.Hidden = false;
 
-  TRowHeightRule& rule = run->FRowHeightRules.emplace_back();
-  rule.Selectors.push_back(TRowHeightSelector{});
+  TRowHeightData& rule = run->FRowHeightRules.emplace_back();
+  rule.Selectors.push_back(TRowId{});
   rule.Height = 12;
   const int styles = styles_->Count();
   EXPECT_EQ(Write(), "<table:table-row table:style-name=\"RD_h12\"" + rowEnd);
