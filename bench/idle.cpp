@@ -50,6 +50,7 @@
 
 #include "child_measure.h"
 #include "demo_database.h"
+#include "main_block.h"
 
 using namespace qel;
 
@@ -105,21 +106,10 @@ int RunOnce(const std::string& connectionString, double seconds, int cycles) {
   setenv("QT_QPA_PLATFORM", "offscreen", 1);
   SetCommandLine({"qel", "demo/demo", connectionString});
   int boxes = 0;
-  SetModalHook([&boxes](TModalRequest& request) {
-    std::fprintf(stderr, "box: %s\n", Cp1251ToUtf8(request.Text).c_str());
-    ++boxes;
-    return Integer{mrOk};
-  });
+  bench::CountBoxes(boxes);
   TUnitsScope units;
   // The main block.
-  Application->SetTitle("QEL");
-  Application->Initialize();
-  Application->CreateForm(QELMainDM);
-  Application->CreateForm(MainDM);
-  Application->CreateForm(BrowForm);
-  TBrowForm* window = BrowForm;
-  window->Show();
-  Application->ProcessMessages();
+  TBrowForm* window = bench::StartMainBlock();
   // The login, then the staff node beside the tree.
   window->OKBtnClick(window->OKBtn);
   Application->ProcessMessages();

@@ -56,6 +56,7 @@
 #include "platform/zdb/zconnection.h"
 
 #include "demo_database.h"
+#include "main_block.h"
 
 using namespace qel;
 
@@ -191,20 +192,9 @@ void Print(const char* name, const Sample& sample, const std::string& extra = {}
 int RunOnce(const std::string& connectionString, int rounds) {
   SetCommandLine({"objtree", "demo/demo", connectionString});
   int boxes = 0;
-  SetModalHook([&boxes](TModalRequest& request) {
-    std::fprintf(stderr, "box: %s\n", Cp1251ToUtf8(request.Text).c_str());
-    ++boxes;
-    return Integer{mrOk};
-  });
+  bench::CountBoxes(boxes);
   TUnitsScope units;
-  Application->SetTitle("QEL");
-  Application->Initialize();
-  Application->CreateForm(QELMainDM);
-  Application->CreateForm(MainDM);
-  Application->CreateForm(BrowForm);
-  TBrowForm* window = BrowForm;
-  window->Show();
-  Application->ProcessMessages();
+  TBrowForm* window = bench::StartMainBlock();
 
   Stopwatch watch;
   window->OKBtnClick(window->OKBtn);
