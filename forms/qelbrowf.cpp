@@ -259,6 +259,8 @@ TDataSet* CopyContListDataSet(TWinControl* control, bool updating) {
 
 }  // namespace
 
+// The selection references leave "Полная копия" to this rule, the last
+// word on it, so that the action changes only when the answer does.
 void TBrowForm::UpdateActions() {
   TCustomBrowForm::UpdateActions();
   if (CopyContAction) CopyContAction->SetEnabled(CopyContListDataSet(ActiveControl(), true) != nullptr);

@@ -751,7 +751,16 @@ void TCustomForm::CMActivate(TMessage&) {
 
 void TCustomForm::CMDeactivate(TMessage&) { Deactivate(); }
 
-void TCustomForm::CMMenuChanged(TMessage&) { AttachMenu(); }
+// A change of one item's state changes its entry; a change of the items
+// builds the bar again.
+void TCustomForm::CMMenuChanged(TMessage& message) {
+  auto* item = reinterpret_cast<TMenuItem*>(message.WParam);
+  detail::QtPeer* peer = Peer();
+  if (message.LParam == 0 && item && menu_ && peer && peer->menuBar &&
+      ShowMenuBarItem(menu_, peer->menuBar, item))
+    return;
+  AttachMenu();
+}
 
 void TCustomForm::Activate() { OnActivate(this); }
 void TCustomForm::Deactivate() { OnDeactivate(this); }
@@ -1245,10 +1254,10 @@ void TApplication::ProcessMessages() {
 void TApplication::HandleMessage() {
   EnsureQtApplication();
   QEventLoop loop;
-  if (!loop.processEvents(QEventLoop::AllEvents)) {
-    Idle();
+  // When nothing is waiting, the loop sleeps until something comes; the
+  // idle work runs as it goes to sleep (aboutToBlock), once.
+  if (!loop.processEvents(QEventLoop::AllEvents))
     loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  }
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -42,4 +42,9 @@ std::unique_ptr<TBitmap> GrabScreen(TControl* control);
 // The control that has the keyboard focus; nil when none.
 TWinControl* FocusedControl();
 
+// How many times the menu bar of a form has been built (each build makes
+// every entry of the bar anew); a change of one item's state changes that
+// entry alone and does not count.
+int MenuBarBuilds();
+
 }  // namespace qel
