@@ -488,7 +488,8 @@ std::int32_t TQELZeosSPList::QueryInterface(const TGUID& iid, void** out) {
 
 std::string TQELZeosSPList::KeyFieldNames() const {
   if (!uniqueKeyFields_.empty()) return uniqueKeyFields_;
-  if (TDBListDesc* list = ListDesc(); list && !list->PrimaryFields().empty()) return list->PrimaryFields();
+  // The list's primary fields, else the longest key its links look up by.
+  if (TQELZeosControl* control = ListControl()) return KeyFieldNamesOf(control, "ID");
   if (Active() && !FindField("ID") && FieldCount() > 0) return Fields()->Fields(0)->FieldName();
   return "ID";
 }
