@@ -90,7 +90,7 @@ std::string SearchOperatorOf(std::string& text) {
 
 }  // namespace
 
-std::string QuoteSearchValue(const std::string& text) { return QuoteText(text, '\'', false); }
+std::string TQELSearchGrid::QuoteValue(const std::string& text) { return QuoteText(text, '\'', false); }
 
 std::string TQELSearchRow::Text(int item) const {
   if (item < 0 || item >= static_cast<int>(Texts.size())) return {};
@@ -157,7 +157,8 @@ bool TQELSearchCondition::AddAlternative(const TQELSearchRow& row, const std::st
     std::string high = text.substr(range + 2, 1000);
     switch (kind) {
       case TSearchTypeClass::Text:
-        sql += " >= " + QuoteSearchValue(low) + " and " + name + " <= " + QuoteSearchValue(high);
+        sql += " >= " + TQELSearchGrid::QuoteValue(low) + " and " + name +
+               " <= " + TQELSearchGrid::QuoteValue(high);
         break;
       case TSearchTypeClass::Date: {
         if (!CheckDateTimeText(low)) return false;
@@ -182,7 +183,7 @@ bool TQELSearchCondition::AddAlternative(const TQELSearchRow& row, const std::st
         return true;
       }
     }
-    display += " >= " + QuoteSearchValue(low) + " и " + title + " <= " + QuoteSearchValue(high);
+    display += " >= " + TQELSearchGrid::QuoteValue(low) + " и " + title + " <= " + TQELSearchGrid::QuoteValue(high);
     return true;
   }
 
@@ -200,13 +201,13 @@ bool TQELSearchCondition::AddAlternative(const TQELSearchRow& row, const std::st
       }
       switch (kind) {
         case TSearchTypeClass::Text:
-          sql += QuoteSearchValue(element);
-          display += QuoteSearchValue(element);
+          sql += TQELSearchGrid::QuoteValue(element);
+          display += TQELSearchGrid::QuoteValue(element);
           break;
         case TSearchTypeClass::Date:
           if (!CheckDateTimeText(element)) return false;
           sql += DateTimeToSQLText(element, true);
-          display += QuoteSearchValue(element);
+          display += TQELSearchGrid::QuoteValue(element);
           break;
         case TSearchTypeClass::Number: {
           if (!CheckFloatText(element)) return false;
@@ -232,8 +233,8 @@ bool TQELSearchCondition::AddAlternative(const TQELSearchRow& row, const std::st
         sql += " like ";
         display += " = ";
       }
-      sql += QuoteSearchValue(text);
-      display += QuoteSearchValue(text);
+      sql += TQELSearchGrid::QuoteValue(text);
+      display += TQELSearchGrid::QuoteValue(text);
       return true;
     }
     case TSearchTypeClass::Date: {
@@ -245,7 +246,7 @@ bool TQELSearchCondition::AddAlternative(const TQELSearchRow& row, const std::st
       }
       if (dateTimeField && !SearchHasBlank(text)) cutToDay();
       sql += DateTimeToSQLText(text, true);
-      display += QuoteSearchValue(text);
+      display += TQELSearchGrid::QuoteValue(text);
       return true;
     }
     case TSearchTypeClass::Number: {

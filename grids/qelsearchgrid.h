@@ -98,9 +98,6 @@ class TDataSet;
 // Answers whether the data set was re-read or its filter changed.
 bool ApplySearchCondition(TDataSet* dataSet, std::string condition);
 
-// "'" + text + "'" with every "'" inside doubled.
-std::string QuoteSearchValue(const std::string& text);
-
 // ---- The search grid --------------------------------------------------------------------------
 //
 // The grid is flipped: each searchable field of the list is a row (a
@@ -173,6 +170,10 @@ class TQELSearchGrid : public TQELCustomGrid {
   QEL_CLASS(TQELSearchGrid, TQELCustomGrid)
 
 public:
+  // "'" + text + "'" with every "'" inside doubled, so that no value ends
+  // the literal early.
+  static std::string QuoteValue(const std::string& text);
+
   explicit TQELSearchGrid(TComponent* owner);
   void Notification(TComponent* component, TOperation operation) override;
 
