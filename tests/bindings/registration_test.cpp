@@ -231,22 +231,6 @@ TEST_F(BindingTest, EveryRowIsAnItemOfItsClass) {
   }
 }
 
-// A control class's rows stand before its published properties of the same
-// name; the properties it publishes without a row still answer.
-TEST_F(BindingTest, TheRowsOfAControlClassStandBeforeItsPublishedProperties) {
-  for (const char* registered : {"TCHECKBOX.CHECKED", "TEDIT.PASSWORDCHAR", "TSCROLLBAR.SMALLCHANGE",
-                                 "TLABEL.ALIGNMENT", "TDBLISTBOX.ITEMS", "TDBRADIOGROUP.VALUES",
-                                 "TDBNAVIGATOR.HINTS"}) {
-    SCOPED_TRACE(registered);
-    TCompItem* item = RegisteredItem(registered);
-    ASSERT_NE(item, nullptr);
-    EXPECT_FALSE(item->InheritsFrom(TSysPropItem::StaticClass()));
-  }
-  TCompItem* published = nullptr;
-  ASSERT_TRUE(FindCls("TEdit")->FindOwnItem("HideSelection", published));
-  EXPECT_TRUE(published->InheritsFrom(TSysPropItem::StaticClass()));
-}
-
 TEST_F(BindingTest, EveryGroupRegistersItsClasses) {
   for (const char* name :
        {"TList", "TComponent", "TStrings", "TStringList", "TPersistent", "TControl", "TWinControl",
@@ -323,7 +307,7 @@ TEST_F(BindingTest, ConstantsHaveTheirValuesAndTypes) {
 
 // The field-type constants stop at the typed binary type, with none for the
 // later types; the index options keep their registration order; the rows
-// the classes publish are answered by their published items.
+// stand before the properties the classes publish under their names.
 TEST_F(BindingTest, DBConstantsAndPublishedRows) {
   std::vector<std::string> order;
   for (int i = 0; i < RootCls()->ComponentCount(); ++i)
@@ -341,12 +325,14 @@ TEST_F(BindingTest, DBConstantsAndPublishedRows) {
     SCOPED_TRACE(row);
     TCompItem* item = RegisteredItem(row);
     ASSERT_NE(item, nullptr);
-    EXPECT_TRUE(item->InheritsFrom(TSysPropItem::StaticClass()));
+    EXPECT_FALSE(item->InheritsFrom(TSysPropItem::StaticClass()));
   }
 }
 
-// The control classes publish these rows themselves: their published items
-// answer, and ordinals, Booleans and characters read as type 20.
+// The control classes publish these members themselves too: the rows stand
+// before the published items, so that Booleans, characters and 16-bit values
+// read in their own types; what a class publishes without a row still
+// answers through its published item.
 TEST_F(BindingTest, ControlRowsTheClassesPublish) {
   for (const char* row :
        {"TLABEL.ALIGNMENT", "TLABEL.AUTOSIZE", "TLABEL.FOCUSCONTROL", "TLABEL.SHOWACCELCHAR",
@@ -365,8 +351,11 @@ TEST_F(BindingTest, ControlRowsTheClassesPublish) {
     SCOPED_TRACE(row);
     TCompItem* item = RegisteredItem(row);
     ASSERT_NE(item, nullptr);
-    EXPECT_TRUE(item->InheritsFrom(TSysPropItem::StaticClass()));
+    EXPECT_FALSE(item->InheritsFrom(TSysPropItem::StaticClass()));
   }
+  TCompItem* published = nullptr;
+  ASSERT_TRUE(FindCls("TEdit")->FindOwnItem("HideSelection", published));
+  EXPECT_TRUE(published->InheritsFrom(TSysPropItem::StaticClass()));
 }
 
 TEST_F(BindingTest, RegisteringAgainChangesNothing) {
