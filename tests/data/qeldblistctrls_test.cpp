@@ -502,14 +502,14 @@ TEST_F(WindowLists, AStoredValueDefaultComesFromTheWindowsValues) {
     const char* field;
     const char* param;
     const char* defaultValue;
-    const char* expected;  // the field's text
+    std::string expected;  // the field's text
   };
   const Case cases[] = {
-      {"PRICE", "@count", "1", "12"},           // an integer value, the key in any case
-      {"DOCDATE", "@Day", "", "15.03.2026"},     // a date value
-      {"NOTE", "@Town", "", "Тверь"},            // the window's, not the program's
-      {"NAME", "@Blank", "пусто", "пусто"},      // every column null: the default
-      {"STAMP", "@Nowhere", "нет", "нет"},       // no such key: the default
+      {"PRICE", "@count", "1", "12"},                               // an integer value, the key in any case
+      {"DOCDATE", "@Day", "", DateToStr(EncodeDate(2026, 3, 15))},  // a date value
+      {"NOTE", "@Town", "", "Тверь"},                               // the window's, not the program's
+      {"NAME", "@Blank", "пусто", "пусто"},                         // every column null: the default
+      {"STAMP", "@Nowhere", "нет", "нет"},                          // no such key: the default
   };
   for (const Case& c : cases) {
     Prop(c.field)->SetParamName(c.param);

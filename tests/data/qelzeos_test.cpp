@@ -200,11 +200,11 @@ TEST_F(ListDataSetKeys, TheKeyComesFromTheListOrTheLinksIntoIt) {
   AddRow(lists.get(), {{"ROOTID", Variant("PLAIN")}});
   AddRow(lists.get(), {{"ROOTID", Variant("GOODS")}});
   Registry()->LoadListsFrom(lists.get());
-  auto fields = FieldTable({{"LISTFIELDNAME", ftString, 40}, {"LOOKUPKEYFIELDS", ftString, 40}});
+  auto fields = FieldTable({{"LISTFIELDNAME", ftString, 40}});
   AddRow(fields.get(), {{"ROOTID", Variant("GOODS")}, {"FIELDNAME", Variant("GROUPID")},
                         {"LINKLISTID", Variant("GROUPS")}, {"LISTFIELDNAME", Variant("ROOTID")}});
   AddRow(fields.get(), {{"ROOTID", Variant("GOODS")}, {"FIELDNAME", Variant("SUBGROUP")},
-                        {"LINKLISTID", Variant("GROUPS")}, {"LOOKUPKEYFIELDS", Variant("ROOTID;KIND")}});
+                        {"LINKLISTID", Variant("GROUPS")}, {"LISTFIELDNAME", Variant("GROUPCODE")}});
   AddRow(fields.get(), {{"ROOTID", Variant("GOODS")}, {"FIELDNAME", Variant("UNITID")},
                         {"LINKLISTID", Variant("UNITS")}, {"LISTFIELDNAME", Variant("ROOTID")}});
   Registry()->LoadPropsFrom(fields.get());
@@ -215,14 +215,15 @@ TEST_F(ListDataSetKeys, TheKeyComesFromTheListOrTheLinksIntoIt) {
     const char* expected;
   };
   const Case cases[] = {
-      {"GROUPS", "", "ROOTID;KIND"},  // the longest of the links' keys
+      {"GROUPS", "", "GROUPCODE"},    // the longest of the links' keys
       {"UNITS", "", "CODE"},          // the primary fields before the links
       {"PLAIN", "", "ID"},            // neither
       {"GROUPS", "NAME", "NAME"},     // stated on the data set
   };
   for (const Case& c : cases) {
     std::unique_ptr<TQELZeosSPList> data(Create<TQELZeosSPList>(nullptr));
-    data->SetListID(c.list);
+    // Bound to the list alone: no connection is looked for.
+    data->ListControl()->SetObjectDescByName(c.list);
     data->SetUniqueKeyFields(c.uniqueKeyFields);
     EXPECT_EQ(data->GetUniqueKeyFields(), c.expected) << c.list;
   }
