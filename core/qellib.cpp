@@ -794,7 +794,7 @@ bool VarIsBlank(const Variant& v) {
   return false;
 }
 
-bool VarArrayIsBlank(const Variant& v) {
+bool VarIsBlankID(const Variant& v) {
   if (!v.IsArray()) return VarIsBlank(v);
   const int low = VarArrayLowBound(v, 1);
   const int high = VarArrayHighBound(v, 1);

@@ -273,7 +273,7 @@ void FreeListBlocks(TList* list);
 bool VarIsBlank(const Variant& v);
 // An array: every element is blank (an array without elements is blank);
 // anything else: VarIsBlank.
-bool VarArrayIsBlank(const Variant& v);
+bool VarIsBlankID(const Variant& v);
 // Raises the variant conversion error when one side is blank and cannot take
 // the other's type; changes neither.
 void CheckBlankCast(const Variant& a, const Variant& b);

@@ -29,6 +29,7 @@ QEL_RTTI(TPropControl) {
   c.Property("Caption", &TPropControl::Caption);
   c.Property("ParentFieldName", &TPropControl::ParentFieldName);
   c.Property("Search", &TPropControl::Search);
+  c.Implements<IPropControl>();
   c.Implements<IrPropControl>();
 }
 QEL_RTTI(TClsListControl) {
@@ -43,6 +44,7 @@ QEL_RTTI(TDBListControl) {
   c.Property("OnGetLinkBase", &TDBListControl::OnGetLinkBase, &TDBListControl::OnGetLinkBase);
 }
 QEL_RTTI(TListControl) {
+  c.Implements<IListControl>();
   c.Implements<IrListControl>();
   c.Implements<ISearchDataSet>();
 }
@@ -560,6 +562,12 @@ void TDBListControl::ApplyDefaults(const std::string& names) {
   }
 }
 
+TDataSet* TDBListControl::WindowValuesDataSet() {
+  IrAppRoot* root = nullptr;
+  if (RootEnv && RootEnv->App) RootEnv->App->GetAppRootOf(root, DataSet());
+  return root ? root->ValuesDataSet() : nullptr;
+}
+
 void TDBListControl::ApplyDefault(TField* field, TPropDesc* desc) {
   if (!field || !desc) return;
   if (!desc->ParentFieldName().empty()) {
@@ -570,7 +578,7 @@ void TDBListControl::ApplyDefault(TField* field, TPropDesc* desc) {
   }
   const std::string& paramName = desc->ParamName();
   if (!paramName.empty() && paramName[0] == '@') {
-    SetFieldText(field, GetValueString(paramName.substr(1, 99), desc->DefaultValue()));
+    SetFieldText(field, GetValueText(WindowValuesDataSet(), paramName.substr(1, 99), desc->DefaultValue()));
   } else if (!paramName.empty()) {
     ApplyDefaultKeyword(field, paramName);
   } else if (!desc->DefaultValue().empty() && !field->ReadOnly()) {

@@ -503,7 +503,8 @@ std::int32_t TQELZeosSPList::QueryInterface(const TGUID& iid, void** out) {
 
 std::string TQELZeosSPList::KeyFieldNames() const {
   if (!uniqueKeyFields_.empty()) return uniqueKeyFields_;
-  if (TDBListDesc* list = ListDesc(); list && !list->PrimaryFields().empty()) return list->PrimaryFields();
+  // The list's primary fields, else the longest key its links look up by.
+  if (TQELZeosControl* control = ListControl()) return KeyFieldNamesOf(control, "ID");
   if (Active() && !FindField("ID") && FieldCount() > 0) return Fields()->Fields(0)->FieldName();
   return "ID";
 }
@@ -632,13 +633,29 @@ void TQELZeosSPList::PrepareUpdates() {
   updatesPrepared_ = true;
 }
 
+namespace {
+
+// The transaction of the list's connection: the list control answers it
+// through its alias's connection descriptor when asked, not from its class's
+// table of interfaces.
+TIntfRef<ITransactionControl> ListTransaction(TQELZeosControl* control) {
+  void* out = nullptr;
+  if (!control || control->QueryInterface(ITransactionControl::IID, &out) != S_OK || !out) return {};
+  auto* found = static_cast<ITransactionControl*>(out);
+  TIntfRef<ITransactionControl> held(found);
+  static_cast<IInterface*>(found)->Release();
+  return held;
+}
+
+}  // namespace
+
 void TQELZeosSPList::StartSave() {
   PrepareUpdates();
-  if (auto trn = IntfOf<ITransactionControl>(ListControl())) trn->StartTransaction();
+  if (auto trn = ListTransaction(ListControl())) trn->StartTransaction();
 }
 
 void TQELZeosSPList::FinishSave() {
-  auto trn = IntfOf<ITransactionControl>(ListControl());
+  auto trn = ListTransaction(ListControl());
   try {
     ApplyUpdates();
     if (trn) trn->Commit();

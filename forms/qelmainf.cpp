@@ -98,7 +98,7 @@ TUserProcedureCall UserProcedureCall(Integer serverKind, bool sqlOleDb) {
   return {"XP_USER", ":UNAME, :UPASS, :ID"};
 }
 
-void SetParamFromArrays(TParam* param, const Variant& value, int size, TParamType direction) {
+void SetParamsFromArrays(TParam* param, const Variant& value, int size, TParamType direction) {
   if (!param) return;
   const TFieldType type = VarTypeToDataType(VarType(value));
   if (type != param->DataType()) {
@@ -236,17 +236,17 @@ void TMainForm::CallUserProcedure(const std::string& user, const std::string& pa
   query->Close();
   const bool executed = ServerKind != dbkPGS && ServerKind != dbkMSS;
   const TParamType textDirection = executed ? ptInputOutput : ptInput;
-  SetParamFromArrays(query->ParamByName("UNAME"), Variant(user), 255, textDirection);
-  SetParamFromArrays(query->ParamByName("UPASS"), Variant(password), 255, textDirection);
+  SetParamsFromArrays(query->ParamByName("UNAME"), Variant(user), 255, textDirection);
+  SetParamsFromArrays(query->ParamByName("UPASS"), Variant(password), 255, textDirection);
   if (ServerKind == dbkPGS) {
-    SetParamFromArrays(query->ParamByName("ID"), Variant(Integer(0)), 0, ptInputOutput);
+    SetParamsFromArrays(query->ParamByName("ID"), Variant(Integer(0)), 0, ptInputOutput);
     query->Open();
     ReadUserProcedureRow(query, true, userId, admin);
   } else if (ServerKind == dbkMSS) {
     query->Open();
     ReadUserProcedureRow(query, false, userId, admin);
   } else {
-    SetParamFromArrays(query->ParamByName("ID"), Variant(0.0), 0, ptInputOutput);
+    SetParamsFromArrays(query->ParamByName("ID"), Variant(0.0), 0, ptInputOutput);
     query->ExecSQL();
     userId = query->ParamByName("ID")->Value().AsInteger();
     admin = userId != 0 && query->ParamByName("UPASS")->Value().AsString() == "1";

@@ -67,7 +67,7 @@ struct TUserProcedureCall {
 };
 TUserProcedureCall UserProcedureCall(Integer serverKind, bool sqlOleDb);
 // Sets a parameter's type (when the value's differs), size, direction and value.
-void SetParamFromArrays(TParam* param, const Variant& value, int size, TParamType direction);
+void SetParamsFromArrays(TParam* param, const Variant& value, int size, TParamType direction);
 // The user ID and the administrator flag from the result row of the user
 // procedure ("ID", else the first column; "UPASS" reading "1").
 void ReadUserProcedureRow(TDataSet* result, bool firstColumnIsId, Integer& userId, bool& admin);

@@ -389,7 +389,9 @@ Integer TQELCustomDBGrid::GetIndicatorGlyph() {
   }
 }
 
-bool TQELCustomDBGrid::CanEdit() { return !GetReadOnly() && DataSetCanEdit(DataSet()); }
+// The data source decides, with its edit action and, over an empty data set,
+// its insert action; a read-only grid never edits.
+bool TQELCustomDBGrid::CanEdit() { return !GetReadOnly() && SourceCanEdit(DataSource()); }
 
 bool TQELCustomDBGrid::TakeFocus() {
   if (!takeFocus_ || !CanFocus() || ComponentState().Contains(csDesigning)) return true;

@@ -92,7 +92,7 @@ std::string SearchOperatorOf(std::string& text) {
 
 }  // namespace
 
-std::string QuoteSearchValue(const std::string& text) { return QuoteText(text, '\'', false); }
+std::string TQELSearchGrid::QuoteValue(const std::string& text) { return QuoteText(text, '\'', false); }
 
 namespace {
 
@@ -173,7 +173,7 @@ bool TQELSearchCondition::AddAlternative(const TQELSearchRow& row, const std::st
   };
   // A date the data set's filter reads as the program's settings read it.
   const auto sqlDate = [&](const std::string& date) {
-    return LocalFilter ? QuoteSearchValue(Trim(date)) : DateTimeToSQLText(date, true);
+    return LocalFilter ? TQELSearchGrid::QuoteValue(Trim(date)) : DateTimeToSQLText(date, true);
   };
   const auto refuseDayCut = [&] { return RefuseForLocalFilter(cell, "приведения даты со временем к дню"); };
 
@@ -210,7 +210,7 @@ bool TQELSearchCondition::AddAlternative(const TQELSearchRow& row, const std::st
     std::string high = text.substr(range + 2, 1000);
     switch (kind) {
       case TSearchTypeClass::Text:
-        sql += " >= " + QuoteSearchValue(low) + " and " + name + " <= " + QuoteSearchValue(high);
+        sql += " >= " + TQELSearchGrid::QuoteValue(low) + " and " + name + " <= " + TQELSearchGrid::QuoteValue(high);
         break;
       case TSearchTypeClass::Date: {
         if (!CheckDateTimeText(low)) return false;
@@ -237,7 +237,7 @@ bool TQELSearchCondition::AddAlternative(const TQELSearchRow& row, const std::st
         return true;
       }
     }
-    display += " >= " + QuoteSearchValue(low) + " и " + title + " <= " + QuoteSearchValue(high);
+    display += " >= " + TQELSearchGrid::QuoteValue(low) + " и " + title + " <= " + TQELSearchGrid::QuoteValue(high);
     return true;
   }
 
@@ -257,13 +257,13 @@ bool TQELSearchCondition::AddAlternative(const TQELSearchRow& row, const std::st
       }
       switch (kind) {
         case TSearchTypeClass::Text:
-          sql += QuoteSearchValue(element);
-          display += QuoteSearchValue(element);
+          sql += TQELSearchGrid::QuoteValue(element);
+          display += TQELSearchGrid::QuoteValue(element);
           break;
         case TSearchTypeClass::Date:
           if (!CheckDateTimeText(element)) return false;
           sql += sqlDate(element);
-          display += QuoteSearchValue(element);
+          display += TQELSearchGrid::QuoteValue(element);
           break;
         case TSearchTypeClass::Number: {
           if (!CheckFloatText(element)) return false;
@@ -287,8 +287,8 @@ bool TQELSearchCondition::AddAlternative(const TQELSearchRow& row, const std::st
       if (!op.empty()) {
         std::string value = text;
         std::replace(value.begin(), value.end(), '*', '%');
-        sql += QuoteSearchValue(LocalFilter ? text : value);
-        display += QuoteSearchValue(value);
+        sql += TQELSearchGrid::QuoteValue(LocalFilter ? text : value);
+        display += TQELSearchGrid::QuoteValue(value);
         return true;
       }
       std::string pattern;
@@ -300,8 +300,8 @@ bool TQELSearchCondition::AddAlternative(const TQELSearchRow& row, const std::st
         return RefuseForLocalFilter(cell, "знаков %, _ и ? как самих себя");
       }
       std::replace(text.begin(), text.end(), '*', '%');
-      sql += " like " + QuoteSearchValue(pattern) + SearchLikeEscapeClause(pattern);
-      display += " = " + QuoteSearchValue(text);
+      sql += " like " + TQELSearchGrid::QuoteValue(pattern) + SearchLikeEscapeClause(pattern);
+      display += " = " + TQELSearchGrid::QuoteValue(text);
       return true;
     }
     case TSearchTypeClass::Date: {
@@ -316,7 +316,7 @@ bool TQELSearchCondition::AddAlternative(const TQELSearchRow& row, const std::st
         cutToDay();
       }
       sql += sqlDate(text);
-      display += QuoteSearchValue(text);
+      display += TQELSearchGrid::QuoteValue(text);
       return true;
     }
     case TSearchTypeClass::Number: {
@@ -351,8 +351,8 @@ void TQELSearchCondition::BuildStateCondition() {
       stateFilter_ += " or ";
       stateFilterText_ += " или ";
     }
-    stateFilter_ += "STATENAME=" + QuoteSearchValue(box.Caption);
-    stateFilterText_ += "Состояние=" + QuoteSearchValue(box.Caption);
+    stateFilter_ += "STATENAME=" + TQELSearchGrid::QuoteValue(box.Caption);
+    stateFilterText_ += "Состояние=" + TQELSearchGrid::QuoteValue(box.Caption);
   }
   stateFlags_.resize(std::min<std::size_t>(64, static_cast<std::size_t>(highest) + 1));
   if (stateFilter_.empty()) {

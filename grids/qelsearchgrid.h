@@ -103,8 +103,6 @@ class TDataSet;
 // Answers whether the data set was re-read or its filter changed.
 bool ApplySearchCondition(TDataSet* dataSet, std::string condition);
 
-// "'" + text + "'" with every "'" inside doubled.
-std::string QuoteSearchValue(const std::string& text);
 // A typed text as the pattern of an SQL "like" for the connection's server:
 // "*" is the user's wildcard; every other character, "_" and "%" among
 // them, matches itself.
@@ -185,6 +183,10 @@ class TQELSearchGrid : public TQELCustomGrid {
   QEL_CLASS(TQELSearchGrid, TQELCustomGrid)
 
 public:
+  // "'" + text + "'" with every "'" inside doubled, so that no value ends
+  // the literal early.
+  static std::string QuoteValue(const std::string& text);
+
   explicit TQELSearchGrid(TComponent* owner);
   void Notification(TComponent* component, TOperation operation) override;
 

@@ -135,6 +135,13 @@ TControl* FindDragTarget(const TPoint& screenPos) {
 
 TControl* DragSource() { return Drag().source; }
 
+TPoint GetCursorPos() {
+  const QPoint at = QCursor::pos();
+  return {at.x(), at.y()};
+}
+
+void SetCursorPos(const TPoint& screenPoint) { QCursor::setPos(screenPoint.X, screenPoint.Y); }
+
 // ---- The peer's events ------------------------------------------------------------------------------
 
 namespace detail {

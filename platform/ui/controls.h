@@ -695,6 +695,10 @@ TWinControl* GetTopParent(const TControl* control);
 // The control whose drag is under way; nil when none.
 TControl* DragSource();
 
+// The mouse pointer, in screen coordinates: where it is, and moving it there.
+TPoint GetCursorPos();
+void SetCursorPos(const TPoint& screenPoint);
+
 QEL_DECLARE_EXCEPTION(EInvalidControlOperation, EInvalidOperation);
 
 }  // namespace qel

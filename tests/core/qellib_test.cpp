@@ -665,19 +665,19 @@ TEST(QelLibVariants, BlankValues) {
 }
 
 TEST(QelLibVariants, BlankArrays) {
-  EXPECT_TRUE(VarArrayIsBlank(VarArrayOf({Variant::Null(), Variant()})));
-  EXPECT_FALSE(VarArrayIsBlank(VarArrayOf({Variant::Null(), 5})));
-  EXPECT_FALSE(VarArrayIsBlank(Variant(5)));
-  EXPECT_TRUE(VarArrayIsBlank(Variant::Null()));
-  EXPECT_TRUE(VarArrayIsBlank(VarArrayOf(std::vector<Variant>{})));
+  EXPECT_TRUE(VarIsBlankID(VarArrayOf({Variant::Null(), Variant()})));
+  EXPECT_FALSE(VarIsBlankID(VarArrayOf({Variant::Null(), 5})));
+  EXPECT_FALSE(VarIsBlankID(Variant(5)));
+  EXPECT_TRUE(VarIsBlankID(Variant::Null()));
+  EXPECT_TRUE(VarIsBlankID(VarArrayOf(std::vector<Variant>{})));
 
   // Every element counts, whatever the low bound.
   Variant fromOne = VarArrayCreate({1, 2}, varVariant);
   VarArrayPut(fromOne, Variant::Null(), {1});
   VarArrayPut(fromOne, 7, {2});
-  EXPECT_FALSE(VarArrayIsBlank(fromOne));
+  EXPECT_FALSE(VarIsBlankID(fromOne));
   VarArrayPut(fromOne, Variant(), {2});
-  EXPECT_TRUE(VarArrayIsBlank(fromOne));
+  EXPECT_TRUE(VarIsBlankID(fromOne));
 }
 
 TEST(QelLibVariants, BlankCastsAndDefaults) {

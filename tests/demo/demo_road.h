@@ -103,6 +103,19 @@ private:
   std::unique_ptr<TZConnection> server_;
 };
 
+// What the main block does: the program's data modules and its main window,
+// shown with the login filled in from the command line.
+inline TBrowForm* StartDemoRoadProgram() {
+  Application->SetTitle("QEL");
+  Application->Initialize();
+  Application->CreateForm(QELMainDM);
+  Application->CreateForm(MainDM);
+  Application->CreateForm(BrowForm);
+  if (BrowForm) BrowForm->Show();
+  Application->ProcessMessages();
+  return BrowForm;
+}
+
 // What a picture holds, read at every other pixel: a window's picture is
 // large and the sanitizers make each read slow.
 struct DemoRoadPictureSummary {

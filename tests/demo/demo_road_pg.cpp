@@ -27,19 +27,6 @@ namespace {
 
 using namespace demoroad;
 
-// What the main block does: the program's data modules and its main window,
-// shown with the login filled in from the command line.
-TBrowForm* StartTheProgram() {
-  Application->SetTitle("QEL");
-  Application->Initialize();
-  Application->CreateForm(QELMainDM);
-  Application->CreateForm(MainDM);
-  Application->CreateForm(BrowForm);
-  if (BrowForm) BrowForm->Show();
-  Application->ProcessMessages();
-  return BrowForm;
-}
-
 TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
   QEL_NEED_PG();
   DemoRoadDatabase database;
@@ -67,7 +54,7 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
   std::string editedID, edited;
   {
     TUnitsScope units;
-    TBrowForm* window = StartTheProgram();
+    TBrowForm* window = StartDemoRoadProgram();
     ASSERT_NE(window, nullptr);
 
     EXPECT_EQ(window->Caption(), "Идентификация пользователя");
@@ -336,7 +323,7 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
   // staff list shows the edit saved on the first run.
   {
     TUnitsScope units;
-    TBrowForm* window = StartTheProgram();
+    TBrowForm* window = StartDemoRoadProgram();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->UserNameComboBox->Text(), "demo");
     window->OKBtnClick(window->OKBtn);

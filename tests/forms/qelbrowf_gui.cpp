@@ -200,7 +200,7 @@ TEST_F(MainWindowTest, TheDesignerAndAllFieldsItemsAreTheAdministratorsAlone) {
 // ---- "Полная копия" ----
 
 // An in-memory list: it answers as a list data set does.
-class TCopyContList : public TMemDataSet, public IrListControl {
+class TCopyContList : public TMemDataSet, public IListControl {
   QEL_CLASS(TCopyContList, TMemDataSet)
 
 public:
@@ -224,7 +224,10 @@ public:
   std::int32_t AddRef() override { return -1; }
   std::int32_t Release() override { return -1; }
 };
-QEL_RTTI(TCopyContList) { c.Implements<IrListControl>(); }
+QEL_RTTI(TCopyContList) {
+  c.Implements<IListControl>();
+  c.Implements<IrListControl>();
+}
 
 // A grid on the window over a data set of ID, BASEID and TYPEID, active.
 TDataSet* ShowCopyContGrid(TBrowForm* window, TDataSet* dataSet, TQELDBGrid*& grid) {

@@ -142,7 +142,7 @@ TEST(LoginUserProcedureTest, TheProcedureAndItsParametersFollowTheServerAndThePr
 TEST(LoginUserProcedureTest, AParameterTakesTheValuesTypeSizeAndDirection) {
   TParams params;
   TParam* param = params.CreateParam(ftInteger, "UNAME", ptInput);
-  SetParamFromArrays(param, Variant(std::string("ivan")), 255, ptInputOutput);
+  SetParamsFromArrays(param, Variant(std::string("ivan")), 255, ptInputOutput);
   EXPECT_EQ(param->DataType(), ftString);
   EXPECT_EQ(param->Size(), 255);
   EXPECT_EQ(param->ParamType(), ptInputOutput);
