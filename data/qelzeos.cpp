@@ -637,6 +637,7 @@ void TQELZeosSPList::FinishSave() {
 
 void TQELZeosSPList::DoBeforePost() {
   inherited::DoBeforePost();
+  CheckRequiredTexts(this);
   StartSave();
 }
 
