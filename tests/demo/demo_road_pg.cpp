@@ -40,6 +40,9 @@ TBrowForm* StartTheProgram() {
   return BrowForm;
 }
 
+void EditTheStaffGridAsAUserDoes(TBrowForm* window, TQELDBGrid* grid, const DemoRoadDatabase& database,
+                                 std::vector<std::string>& boxes);
+
 TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
   QEL_NEED_PG();
   DemoRoadDatabase database;
@@ -256,6 +259,8 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     ASSERT_TRUE(staff->Locate("ID", Variant(std::stoi(editedID)), {}));
     EXPECT_EQ(staff->FieldByName("POST")->AsString(), edited);
     ASSERT_TRUE(DemoRoadStepShows(pictures, "4-saved", window, staffGrid));
+    EditTheStaffGridAsAUserDoes(window, staffGrid, database, boxes);
+    ASSERT_TRUE(DemoRoadStepShows(pictures, "4-edited", window, staffGrid));
 
     // F4 over the staff grid opens the search form; «Ив*» in the name row
     // and OK: the grid holds only the matching rows, its group box tells
@@ -386,86 +391,68 @@ void EditRoadGoTo(TQELDBGrid* grid, int id, const std::string& field) {
   ASSERT_TRUE(SameText(grid->SelectedVector()->FieldName(), field));
 }
 
-TEST(DemoRoad, TheStaffGridSavesWhatTheUserTyped) {
-  QEL_NEED_PG();
-  DemoRoadDatabase database;
-  SetCommandLine({"qel", "demo/demo", database.ConnectionString()});
-  std::vector<std::string> boxes;
-  const TModalHook previousHook = SetModalHook([&boxes](TModalRequest& request) {
-    boxes.push_back(request.Text);
-    return Integer{mrOk};
-  });
+// The staff grid edited as a user edits it, each edit read back from the
+// server: the decimal comma, the Delete key, a value corrected after the
+// server refused it, and a new employee.
+void EditTheStaffGridAsAUserDoes(TBrowForm* window, TQELDBGrid* grid, const DemoRoadDatabase& database,
+                                 std::vector<std::string>& boxes) {
   auto shown = [&boxes] {
     std::string all;
     for (const std::string& text : boxes) all += "[" + text + "] ";
     boxes.clear();
     return all;
   };
-  {
-    TUnitsScope units;
-    TBrowForm* window = StartTheProgram();
-    ASSERT_NE(window, nullptr);
-    window->OKBtnClick(window->OKBtn);
-    Application->ProcessMessages();
-    ASSERT_EQ(window->PageControl->PageCount(), 1);
-    auto* frame = ClassOrNil<TClientForm>(window->PageControl->Pages(0)->Controls(0));
-    ASSERT_NE(frame, nullptr);
-    frame->Perform(AM_LOCATENODE, 131110, 0);
-    Application->ProcessMessages();
-    auto* staffFrame = ClassOrNil<TGridFrame>(TreeDM->SplitterPanel()->FindComponent("GridFrame"));
-    ASSERT_TRUE(staffFrame && staffFrame->DBGrid && staffFrame->DBGrid->DataSource());
-    TQELDBGrid* grid = staffFrame->DBGrid;
-    TDataSet* staff = grid->DataSource()->DataSet();
-    window->SetActiveControl(grid);
-    grid->SetFocus();
-    Application->ProcessMessages();
-    EXPECT_EQ(shown(), "");
+  TDataSet* staff = grid->DataSource()->DataSet();
+  window->Show();  // the window in front, active
+  Application->ProcessMessages();
+  window->SetActiveControl(grid);
+  grid->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_EQ(shown(), "");
 
-    // The decimal comma: 12,5 is twelve and a half.
-    EditRoadGoTo(grid, 20, "SALARY");
-    EditRoadType("12,5");
-    EditRoadPress(VK_DOWN);
-    EXPECT_EQ(shown(), "");
-    EXPECT_EQ(database.Scalar("SELECT salary::text FROM staff WHERE id = 20"), "12.50");
+  // The decimal comma: 12,5 is twelve and a half.
+  EditRoadGoTo(grid, 20, "SALARY");
+  EditRoadType("12,5");
+  EditRoadPress(VK_DOWN);
+  EXPECT_EQ(shown(), "");
+  EXPECT_EQ(database.Scalar("SELECT salary::text FROM staff WHERE id = 20"), "12.50");
 
-    // Delete deletes the character after the cursor and types none: the
-    // post of 21 is "Инспектор".
-    EditRoadGoTo(grid, 21, "POST");
-    EditRoadPress(VK_F2);
-    EditRoadPress(VK_HOME);
-    EditRoadPress(VK_DELETE, {}, '\x7f');
-    EditRoadPress(VK_DOWN);
-    EXPECT_EQ(shown(), "");
-    EXPECT_EQ(database.Scalar("SELECT post FROM staff WHERE id = 21"), "нспектор");
+  // Delete deletes the character after the cursor and types none: the post
+  // of 21 is "Инспектор".
+  EditRoadGoTo(grid, 21, "POST");
+  EditRoadPress(VK_F2);
+  EditRoadPress(VK_HOME);
+  EditRoadPress(VK_DELETE, {}, '\x7f');
+  EditRoadPress(VK_DOWN);
+  EXPECT_EQ(shown(), "");
+  EXPECT_EQ(database.Scalar("SELECT post FROM staff WHERE id = 21"), "нспектор");
 
-    // A salary the column cannot hold is refused by the server; the value
-    // typed anew is what is saved.
-    EditRoadGoTo(grid, 22, "SALARY");
-    const std::string salary = database.Scalar("SELECT salary::text FROM staff WHERE id = 22");
-    EditRoadType("12345678901");
-    EditRoadPress(VK_DOWN);
-    EXPECT_EQ(boxes.size(), 1u);
-    boxes.clear();
-    EXPECT_EQ(database.Scalar("SELECT salary::text FROM staff WHERE id = 22"), salary);
-    EditRoadType("54321");
-    EditRoadPress(VK_DOWN);
-    EXPECT_EQ(shown(), "");
-    EXPECT_EQ(staff->State(), dsBrowse);
-    EXPECT_EQ(database.Scalar("SELECT salary::text FROM staff WHERE id = 22"), "54321.00");
+  // A salary the column cannot hold is refused by the server; the editor
+  // stays open on it, and the value typed over it is what is saved.
+  EditRoadGoTo(grid, 22, "SALARY");
+  const std::string salary = database.Scalar("SELECT salary::text FROM staff WHERE id = 22");
+  EditRoadType("12345678901");
+  EditRoadPress(VK_DOWN);
+  EXPECT_EQ(boxes.size(), 1u) << shown();
+  boxes.clear();
+  EXPECT_EQ(database.Scalar("SELECT salary::text FROM staff WHERE id = 22"), salary);
+  EditRoadPress(VK_HOME);
+  EditRoadPress(VK_END, {ssShift});
+  EditRoadType("54321");
+  EditRoadPress(VK_DOWN);
+  EXPECT_EQ(shown(), "");
+  EXPECT_EQ(staff->State(), dsBrowse);
+  EXPECT_EQ(database.Scalar("SELECT salary::text FROM staff WHERE id = 22"), "54321.00");
 
-    // A new employee: Insert, the name, Down; the list's default makes the
-    // employee one who works.
-    EditRoadGoTo(grid, 23, "NAME");
-    EditRoadPress(VK_INSERT);
-    EXPECT_EQ(shown(), "");
-    EditRoadType("Орлова Вера");
-    EditRoadPress(VK_DOWN);
-    EXPECT_EQ(shown(), "");
-    EXPECT_EQ(database.Scalar("SELECT count(*) FROM staff WHERE name = 'Орлова Вера' AND active"), "1");
-    ASSERT_TRUE(DemoRoadStepShows(DemoRoadPictureFolder(), "6-edited", window, grid));
-    Application->DestroyComponents();
-  }
-  SetModalHook(previousHook);
+  // A new employee: Insert, the name, Down; the list's default makes the
+  // employee one who works.
+  EditRoadGoTo(grid, 23, "NAME");
+  EditRoadPress(VK_INSERT);
+  EXPECT_EQ(shown(), "");
+  EditRoadType("Орлова Вера");
+  EditRoadPress(VK_DOWN);
+  EXPECT_EQ(shown(), "");
+  EXPECT_EQ(database.Scalar("SELECT count(*) FROM staff WHERE name = 'Орлова Вера' AND active"), "1");
 }
 
 }  // namespace
