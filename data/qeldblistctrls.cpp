@@ -726,7 +726,10 @@ bool TListControl::CopyDataInProgress() const { return inherited::CopyDataInProg
 bool TListControl::CanCopyField(const TField* field) const {
   if (!field || field->IsNull() || !inherited::CanCopyField(field)) return false;
   TPropDesc* desc = GetPropDescOf(const_cast<TField*>(field));
-  return !desc || !desc->CustomField();
+  // A field that shows a linked list's value ("DEPTID.NAME") follows its key
+  // field, which is copied; written itself, it would hand its text on to
+  // the key.
+  return !desc || (!desc->CustomField() && desc->SelfFieldName().find('.') == std::string::npos);
 }
 
 void TListControl::CopyRecordTo(bool append) {

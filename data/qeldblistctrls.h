@@ -271,9 +271,9 @@ public:
 // The field becomes the control's last changed field and its descriptor's
 // value is marked changed.
 void NoteFieldChange(TListControl* control, TField* field);
-// Refuses to save a record whose required text field (required by its
-// descriptor or its column) is empty or blank, naming the field's caption;
-// the field gets the focus.
+// Refuses to save a record whose required text field (a field marked
+// Required, as the list's field descriptor marks it) is empty or blank,
+// naming the field's caption; the field gets the focus.
 void CheckRequiredTexts(TDataSet* dataSet);
 // Calculated fields with a descriptor show its DefaultValue.
 void FillCalcFieldDefaults(TListControl* control);

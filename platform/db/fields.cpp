@@ -1,8 +1,8 @@
 #include "platform/db/fields.h"
 
 #include <algorithm>
-#include <initializer_list>
 #include <cmath>
+#include <initializer_list>
 
 #include "platform/classes/streams.h"
 #include "platform/db/dataset.h"

@@ -92,5 +92,29 @@ TEST_F(GridEditRoad, InsertMakesANewEmployee) {
   EXPECT_GT(std::stoi(Server("SELECT id FROM staff WHERE name = 'Новиков Олег'")), 40);
 }
 
+// "Копировать" (F5) makes a new employee with the current one's values,
+// the list's defaults filled first; the copy reaches the server.
+TEST_F(GridEditRoad, CopyMakesANewEmployeeLikeTheCurrentOne) {
+  ASSERT_NE(OpenList(kGridStaffNode), nullptr);
+  const std::string name = Server("SELECT name FROM staff WHERE id = 15");
+  const std::string post = Server("SELECT post FROM staff WHERE id = 15");
+  ASSERT_TRUE(GoTo(15, "NAME"));
+  Press(VK_F5);
+  EXPECT_EQ(Joined(TakeBoxes()), "");
+  ASSERT_EQ(Rows()->State(), dsInsert);
+  EXPECT_EQ(Rows()->FieldByName("NAME")->AsString(), name);
+  // The copy was appended at the end: Down saves it and appends an empty
+  // record, which Escape drops.
+  Press(VK_DOWN);
+  EXPECT_EQ(Joined(TakeBoxes()), "");
+  EXPECT_EQ(Rows()->State(), dsInsert);
+  Press(VK_ESCAPE);
+  EXPECT_EQ(Rows()->State(), dsBrowse);
+  const std::string copies = "FROM staff WHERE name = '" + name + "' AND id <> 15";
+  EXPECT_EQ(Server("SELECT count(*) " + copies), "1");
+  EXPECT_EQ(Server("SELECT post " + copies), post);
+  EXPECT_EQ(Server("SELECT active::text " + copies), "true");
+}
+
 }  // namespace
 }  // namespace qel::gridroad
