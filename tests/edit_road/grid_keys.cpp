@@ -69,7 +69,12 @@ TEST_F(GridEditRoad, DeleteKeyAfterARefusedRowDeleteTypesNone) {
   const auto refused = TakeBoxes();
   ASSERT_EQ(refused.size(), 2u) << Joined(refused);  // the question, then the server's refusal
   EXPECT_EQ(Server("SELECT count(*) FROM departments WHERE id = 2"), "1");
+  // Delete on the cell itself opens no editor with a character.
   ASSERT_TRUE(GoTo(2, "NAME"));
+  Press(VK_DELETE, {}, kDeleteChar);
+  EXPECT_FALSE(grid_->EditorShowing());
+  EXPECT_EQ(Rows()->State(), dsBrowse);
+  EXPECT_EQ(Rows()->FieldByName("NAME")->AsString(), "Бухгалтерия");
   Press(VK_F2);
   Press(VK_HOME);
   Press(VK_DELETE, {}, kDeleteChar);
