@@ -274,6 +274,10 @@ public:
 // The field becomes the control's last changed field and its descriptor's
 // value is marked changed.
 void NoteFieldChange(TListControl* control, TField* field);
+// Refuses to save a record whose required text field (a field marked
+// Required, as the list's field descriptor marks it) is empty or blank,
+// naming the field's caption; the field gets the focus.
+void CheckRequiredTexts(TDataSet* dataSet);
 // Calculated fields with a descriptor show its DefaultValue.
 void FillCalcFieldDefaults(TListControl* control);
 // The list's key fields, else the longest lookup key of its links, else the

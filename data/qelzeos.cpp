@@ -669,6 +669,7 @@ void TQELZeosSPList::FinishSave() {
 
 void TQELZeosSPList::DoBeforePost() {
   inherited::DoBeforePost();
+  CheckRequiredTexts(this);
   StartSave();
 }
 

@@ -105,9 +105,12 @@ void TQELGridDataLink::RunUpdateData() {
   UpdateRecord();
 }
 
+// Escape: the first one drops the cell's pending text (the link's own
+// record change clears the flag, also after the text failed to convert or to
+// save), the next one cancels the record.
 void TQELGridDataLink::Reset() {
   if (modified_) {
-    grid_->RecordChanged(nullptr);
+    RecordChanged(nullptr);
     return;
   }
   TDataSet* dataSet = DataSet();

@@ -434,6 +434,9 @@ bool FilterPeerEvent(QtPeer& peer, QWidget* watched, QEvent* event) {
       }
       if (!IsLiveObject(wc) || wc->Peer() != &peer) return true;
       QString text = e->text();
+      // X gives the Delete key the character 0x7F; it deletes and types
+      // nothing, so it reaches no KeyPress (the widget still deletes).
+      if (key == VK_DELETE) text.clear();
       if (!text.isEmpty()) {
         std::string converted;
         if (!TryFromQString(text.left(1), converted) || converted.empty()) {

@@ -27,6 +27,9 @@ namespace {
 
 using namespace demoroad;
 
+void EditTheStaffGridAsAUserDoes(TBrowForm* window, TQELDBGrid* grid, const DemoRoadDatabase& database,
+                                 std::vector<std::string>& boxes);
+
 TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
   QEL_NEED_PG();
   DemoRoadDatabase database;
@@ -243,6 +246,8 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     ASSERT_TRUE(staff->Locate("ID", Variant(std::stoi(editedID)), {}));
     EXPECT_EQ(staff->FieldByName("POST")->AsString(), edited);
     ASSERT_TRUE(DemoRoadStepShows(pictures, "4-saved", window, staffGrid));
+    EditTheStaffGridAsAUserDoes(window, staffGrid, database, boxes);
+    ASSERT_TRUE(DemoRoadStepShows(pictures, "4-edited", window, staffGrid));
 
     // F4 over the staff grid opens the search form; «Ив*» in the name row
     // and OK: the grid holds only the matching rows, its group box tells
@@ -346,6 +351,95 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     Application->DestroyComponents();
   }
   SetModalHook(previousHook);
+}
+
+// ---- Editing the staff grid as a user does ------------------------------------------------------
+
+// A key as the window system gives it to the focused control (X gives the
+// Delete key the character 0x7F), and what it caused.
+void EditRoadPress(Word key, TShiftState shift = {}, char typed = 0) {
+  SimulateKey(key, shift, typed);
+  Application->ProcessMessages();
+}
+
+void EditRoadType(const std::string& text) {
+  SimulateText(text);
+  Application->ProcessMessages();
+}
+
+// The staff record of the key, its cell of the field current.
+void EditRoadGoTo(TQELDBGrid* grid, int id, const std::string& field) {
+  TDataSet* staff = grid->DataSource()->DataSet();
+  grid->HideEditor();
+  ASSERT_TRUE(staff->Locate("ID", Variant(id), {}));
+  for (int i = 0; i < grid->Columns()->Count(); ++i)
+    if (SameText(grid->Column(i)->FieldName(), field)) grid->SetDataVector(i);
+  Application->ProcessMessages();
+  ASSERT_TRUE(SameText(grid->SelectedVector()->FieldName(), field));
+}
+
+// The staff grid edited as a user edits it, each edit read back from the
+// server: the decimal comma, the Delete key, a value corrected after the
+// server refused it, and a new employee.
+void EditTheStaffGridAsAUserDoes(TBrowForm* window, TQELDBGrid* grid, const DemoRoadDatabase& database,
+                                 std::vector<std::string>& boxes) {
+  auto shown = [&boxes] {
+    std::string all;
+    for (const std::string& text : boxes) all += "[" + text + "] ";
+    boxes.clear();
+    return all;
+  };
+  TDataSet* staff = grid->DataSource()->DataSet();
+  window->Show();  // the window in front, active
+  Application->ProcessMessages();
+  window->SetActiveControl(grid);
+  grid->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_EQ(shown(), "");
+
+  // The decimal comma: 12,5 is twelve and a half.
+  EditRoadGoTo(grid, 20, "SALARY");
+  EditRoadType("12,5");
+  EditRoadPress(VK_DOWN);
+  EXPECT_EQ(shown(), "");
+  EXPECT_EQ(database.Scalar("SELECT salary::text FROM staff WHERE id = 20"), "12.50");
+
+  // Delete deletes the character after the cursor and types none: the post
+  // of 21 is "Инспектор".
+  EditRoadGoTo(grid, 21, "POST");
+  EditRoadPress(VK_F2);
+  EditRoadPress(VK_HOME);
+  EditRoadPress(VK_DELETE, {}, '\x7f');
+  EditRoadPress(VK_DOWN);
+  EXPECT_EQ(shown(), "");
+  EXPECT_EQ(database.Scalar("SELECT post FROM staff WHERE id = 21"), "нспектор");
+
+  // A salary the column cannot hold is refused by the server; the editor
+  // stays open on it, and the value typed over it is what is saved.
+  EditRoadGoTo(grid, 22, "SALARY");
+  const std::string salary = database.Scalar("SELECT salary::text FROM staff WHERE id = 22");
+  EditRoadType("12345678901");
+  EditRoadPress(VK_DOWN);
+  EXPECT_EQ(boxes.size(), 1u) << shown();
+  boxes.clear();
+  EXPECT_EQ(database.Scalar("SELECT salary::text FROM staff WHERE id = 22"), salary);
+  EditRoadPress(VK_HOME);
+  EditRoadPress(VK_END, {ssShift});
+  EditRoadType("54321");
+  EditRoadPress(VK_DOWN);
+  EXPECT_EQ(shown(), "");
+  EXPECT_EQ(staff->State(), dsBrowse);
+  EXPECT_EQ(database.Scalar("SELECT salary::text FROM staff WHERE id = 22"), "54321.00");
+
+  // A new employee: Insert, the name, Down; the list's default makes the
+  // employee one who works.
+  EditRoadGoTo(grid, 23, "NAME");
+  EditRoadPress(VK_INSERT);
+  EXPECT_EQ(shown(), "");
+  EditRoadType("Орлова Вера");
+  EditRoadPress(VK_DOWN);
+  EXPECT_EQ(shown(), "");
+  EXPECT_EQ(database.Scalar("SELECT count(*) FROM staff WHERE name = 'Орлова Вера' AND active"), "1");
 }
 
 }  // namespace
