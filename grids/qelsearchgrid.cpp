@@ -92,6 +92,16 @@ std::string SearchOperatorOf(std::string& text) {
 
 std::string QuoteSearchValue(const std::string& text) { return QuoteText(text, '\'', false); }
 
+std::string EscapeLikeBackslash(const std::string& text) {
+  if (ServerKind != dbkPGS) return text;
+  std::string escaped;
+  for (char c : text) {
+    if (c == '\\') escaped += c;
+    escaped += c;
+  }
+  return escaped;
+}
+
 std::string TQELSearchRow::Text(int item) const {
   if (item < 0 || item >= static_cast<int>(Texts.size())) return {};
   return Texts[static_cast<std::size_t>(item)];
@@ -131,7 +141,8 @@ bool TQELSearchCondition::AddAlternative(const TQELSearchRow& row, const std::st
     return true;
   }
   // Raw SQL is the administrator's tool; anyone else searches for the text.
-  if (!cell.empty() && cell[0] == '\\' && AdminMode) {
+  // A lone "\\" is no statement: it is searched for as text.
+  if (cell.size() > 1 && cell[0] == '\\' && AdminMode) {
     const std::string raw = cell.substr(1, 999);
     sql += raw;
     display += raw;
@@ -232,7 +243,7 @@ bool TQELSearchCondition::AddAlternative(const TQELSearchRow& row, const std::st
         sql += " like ";
         display += " = ";
       }
-      sql += QuoteSearchValue(text);
+      sql += QuoteSearchValue(op.empty() ? EscapeLikeBackslash(text) : text);
       display += QuoteSearchValue(text);
       return true;
     }
@@ -393,6 +404,21 @@ TQELSearchObject* TQELSearchCondition::CreateSearchObject() const {
   return obj;
 }
 
+namespace {
+
+// A condition the server refused leaves the list closed: it is read again
+// with the condition it had, so the list and its grid stay on screen while
+// the error is shown. Should that fail too, the first error is the one told.
+void ReopenWithFilter(TDataSet* dataSet, const Variant& filter) {
+  try {
+    SetParamValueByName(dataSet, "FILTER", filter.IsEmpty() ? Variant::Null() : filter, ftString);
+    if (!dataSet->Active()) dataSet->Open();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
 bool ApplySearchCondition(TDataSet* dataSet, std::string condition) {
   if (HasParam(dataSet, "FILTER")) {
     const bool toNull = !SearchHasBlank(condition);
@@ -401,7 +427,12 @@ bool ApplySearchCondition(TDataSet* dataSet, std::string condition) {
     if (toNull ? currentNull : !currentNull && VarToStr(current) == condition) return false;
     SetParamValueByName(dataSet, "FILTER", toNull ? Variant::Null() : Variant(condition), ftString);
     ClearDataSetCaches(dataSet);
-    RefreshDataSet(dataSet);
+    try {
+      RefreshDataSet(dataSet);
+    } catch (...) {
+      ReopenWithFilter(dataSet, current);
+      throw;
+    }
     ResetDataSetView(dataSet);
     return true;
   }

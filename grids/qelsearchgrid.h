@@ -100,6 +100,10 @@ bool ApplySearchCondition(TDataSet* dataSet, std::string condition);
 
 // "'" + text + "'" with every "'" inside doubled.
 std::string QuoteSearchValue(const std::string& text);
+// A LIKE value on PostgreSQL, where "\\" is LIKE's escape character: every
+// backslash doubled, so that it stands for itself; any other server's LIKE
+// takes the text as it is.
+std::string EscapeLikeBackslash(const std::string& text);
 
 // ---- The search grid --------------------------------------------------------------------------
 //

@@ -66,7 +66,9 @@ inline std::unique_ptr<TZConnection> ConnectDemoRoadOwner(const std::string& dat
 // A database holding the demo as scripts/demo loads it, dropped at the end.
 class DemoRoadDatabase {
 public:
-  DemoRoadDatabase() : name_(pgtest::UniqueName("qeldemo_road")) {
+  // The program's connections outlive a test (a process keeps them), so a
+  // process that loads the demo more than once names each load anew.
+  explicit DemoRoadDatabase(const std::string& name = pgtest::UniqueName("qeldemo_road")) : name_(name) {
     server_ = ConnectDemoRoadOwner(pgtest::Setting("dbname"));
     server_->ExecuteDirect("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
     server_->ExecuteDirect("CREATE DATABASE " + name_ + " ENCODING 'UTF8' TEMPLATE template0");
