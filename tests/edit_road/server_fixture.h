@@ -49,6 +49,7 @@ protected:
   }
   void TearDown() override {
     Stop();
+    ServerCloseConnections();
     if (hooked_) SetModalHook(previousHook_);
     AdminMode = false;
     database_.reset();
@@ -68,15 +69,29 @@ protected:
     SimulateClick(window_->OKBtn);
     Application->ProcessMessages();
   }
+  // The login that opens the tree window; a box it showed fails the test.
   void StartAs(const std::string& user, const std::string& password) {
     Start();
     TypeLogin(user, password);
+    const std::vector<std::string> boxes = TakeBoxes();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
   }
   void Stop() {
     if (!units_) return;
     Application->DestroyComponents();
     window_ = nullptr;
     units_.reset();
+  }
+  // The program keeps its connections for the life of the process, each
+  // database's shared by every later start; a test of its own user or its
+  // own database closes them at its end, as the end of the process would.
+  static void ServerCloseConnections() {
+    TConnectionCache& cache = ConnectionCache();
+    for (int i = 0; i < cache.Count(); ++i)
+      if (TZConnection* connection = cache.Connection(i)) {
+        cache.SetConnection(i, nullptr);
+        delete connection;
+      }
   }
 
   // The tree window the login opened; nil before.

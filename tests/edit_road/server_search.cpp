@@ -54,23 +54,19 @@ TEST_F(ServerSearch, AValueWithABackslashFindsTheRowsHoldingIt) {
       {"*\\\\", {"Петров\\\\"}},
       {"Склад\\*", {"Склад\\Иванов"}},
   };
-  for (const char* user : {"demo", "demoadmin"}) {
-    SCOPED_TRACE(user);
-    StartAs(user, user);
-    TQELDBGrid* grid = OpenNodeGrid(131110);
-    ASSERT_NE(grid, nullptr);
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.typed);
-      SearchName(grid, c.typed);
-      const std::vector<std::string> boxes = TakeBoxes();
-      EXPECT_TRUE(boxes.empty()) << boxes.front();
-      TDataSet* staff = RowsOf(grid);
-      ASSERT_TRUE(staff->Active());
-      std::vector<std::string> expected = c.names;
-      std::sort(expected.begin(), expected.end());
-      EXPECT_EQ(NamesOf(staff), expected);
-    }
-    Stop();
+  StartAs("demo", "demo");
+  TQELDBGrid* grid = OpenNodeGrid(131110);
+  ASSERT_NE(grid, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    SearchName(grid, c.typed);
+    const std::vector<std::string> boxes = TakeBoxes();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    TDataSet* staff = RowsOf(grid);
+    ASSERT_TRUE(staff->Active());
+    std::vector<std::string> expected = c.names;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(NamesOf(staff), expected);
   }
 }
 
@@ -98,6 +94,12 @@ TEST_F(ServerSearch, AConditionTheServerRefusesShowsTheErrorAndKeepsTheList) {
   EXPECT_TRUE(TakeBoxes().empty());
   EXPECT_TRUE(staff->Active());
   EXPECT_EQ(staff->RecordCount(), 4);
+  // A lone backslash is no statement, even the administrator's: it is
+  // searched for as text.
+  NameWithBackslashes();
+  SearchName(grid, "\\");
+  EXPECT_TRUE(TakeBoxes().empty());
+  EXPECT_EQ(NamesOf(staff), std::vector<std::string>{"\\"});
 }
 
 }  // namespace

@@ -42,7 +42,6 @@ TEST_F(ServerTreeMove, AMovedNodeIsMovedInTheDatabaseAndStaysMovedAfterARestart)
     ASSERT_EQ(DBTreeNodeID(TreeFrame()->DBTreeView->Selected()).AsInteger(), c.current);
     DragNode(c.node, c.onto);
     EXPECT_TRUE(TakeBoxes().empty());
-    std::cerr << "DEBUG idle " << Scalar("SELECT count(*) FROM pg_stat_activity WHERE state = 'idle in transaction'") << " class " << TreeDM->ObjTable()->ClassName() << " state " << int(TreeDM->ObjTable()->State()) << "\n";
     EXPECT_EQ(TreeParentOf(c.node), c.onto);
     EXPECT_EQ(Scalar("SELECT parentid FROM tree_nodes WHERE id = " + std::to_string(c.node)),
               std::to_string(c.onto));
@@ -53,7 +52,7 @@ TEST_F(ServerTreeMove, AMovedNodeIsMovedInTheDatabaseAndStaysMovedAfterARestart)
             "0");
   Stop();
 
-  StartAs("demo", "demo");
+  StartAs("demoadmin", "demoadmin");
   ASSERT_NE(TreeFrame(), nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

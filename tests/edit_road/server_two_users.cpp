@@ -33,7 +33,7 @@ TEST_F(ServerTwoUsers, ASaveOverARowChangedOrDeletedMeanwhileIsRefusedWithAMessa
       {"nobody else", "", "", "Главбух"},
   };
   StartAs("demo", "demo");
-  ASSERT_TRUE(TakeBoxes().empty());
+
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TQELDBGrid* grid = OpenNodeGrid(131110);
