@@ -105,6 +105,18 @@ private:
   std::unique_ptr<TZConnection> server_;
 };
 
+// The program keeps its connections for the life of the process, shared
+// by every later start; a test that starts it on a database or as a user
+// of its own closes them first, as the end of the process would.
+inline void DemoRoadCloseConnections() {
+  TConnectionCache& cache = ConnectionCache();
+  for (int i = 0; i < cache.Count(); ++i)
+    if (TZConnection* connection = cache.Connection(i)) {
+      cache.SetConnection(i, nullptr);
+      delete connection;
+    }
+}
+
 // What a picture holds, read at every other pixel: a window's picture is
 // large and the sanitizers make each read slow.
 struct DemoRoadPictureSummary {

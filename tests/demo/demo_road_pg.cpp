@@ -366,6 +366,7 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
 // shows the node under its new parent.
 TEST(DemoRoad, TheAdministratorMovesATreeNodeAndItStaysMoved) {
   QEL_NEED_PG();
+  DemoRoadCloseConnections();
   DemoRoadDatabase database;
   SetCommandLine({"qel", "demoadmin/demoadmin", database.ConnectionString()});
   std::vector<std::string> boxes;

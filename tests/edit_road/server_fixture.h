@@ -49,7 +49,7 @@ protected:
   }
   void TearDown() override {
     Stop();
-    ServerCloseConnections();
+    DemoRoadCloseConnections();
     if (hooked_) SetModalHook(previousHook_);
     AdminMode = false;
     database_.reset();
@@ -82,18 +82,6 @@ protected:
     window_ = nullptr;
     units_.reset();
   }
-  // The program keeps its connections for the life of the process, each
-  // database's shared by every later start; a test of its own user or its
-  // own database closes them at its end, as the end of the process would.
-  static void ServerCloseConnections() {
-    TConnectionCache& cache = ConnectionCache();
-    for (int i = 0; i < cache.Count(); ++i)
-      if (TZConnection* connection = cache.Connection(i)) {
-        cache.SetConnection(i, nullptr);
-        delete connection;
-      }
-  }
-
   // The tree window the login opened; nil before.
   TClientForm* TreeFrame() const {
     if (!window_ || window_->PageControl->PageCount() == 0) return nullptr;
