@@ -83,21 +83,91 @@ bool IsMssql(const TZConnection* connection) {
 
 }  // namespace
 
+namespace {
+
+// One entry of a connection string: its name and its value as read.
+struct TConnectionEntry {
+  std::string Name;
+  std::string Value;
+  bool HasValue = false;  // an entry without "=" names nothing
+};
+
+// A value enclosed in double quotes, a double quote doubled inside, from
+// `start` (the opening quote) on: the text between them with the doubled
+// quotes made single; `end` is just past the closing quote. False without a
+// closing quote.
+bool ReadQuotedConnectionValue(const std::string& text, std::size_t start, std::string& value,
+                               std::size_t& end) {
+  const char quote = '"';
+  value.clear();
+  for (std::size_t i = start + 1; i < text.size(); ++i) {
+    if (text[i] != quote) {
+      value += text[i];
+      continue;
+    }
+    if (i + 1 < text.size() && text[i + 1] == quote) {
+      value += quote;
+      ++i;
+      continue;
+    }
+    end = i + 1;
+    return true;
+  }
+  return false;
+}
+
+// The entry starting at `start`; `next` is where the entry after it starts
+// (past the end of the text when none follows).
+TConnectionEntry ReadConnectionEntry(const std::string& text, std::size_t start, std::size_t& next) {
+  TConnectionEntry entry;
+  std::size_t end = text.find_first_of(";\r\n", start);
+  if (end == std::string::npos) end = text.size();
+  const std::size_t equals = text.find('=', start);
+  if (equals == std::string::npos || equals > end) {
+    next = end + 1;
+    return entry;
+  }
+  entry.Name = text.substr(start, equals - start);
+  entry.HasValue = true;
+  std::size_t valueStart = equals + 1;
+  // A value in double quotes may hold ";", line breaks and single quotes.
+  std::size_t afterQuote = 0;
+  std::string quoted;
+  if (valueStart < text.size() && text[valueStart] == '"' &&
+      ReadQuotedConnectionValue(text, valueStart, quoted, afterQuote)) {
+    entry.Value = quoted;
+    valueStart = afterQuote;
+    end = text.find_first_of(";\r\n", valueStart);
+    if (end == std::string::npos) end = text.size();
+  }
+  entry.Value += WithoutQuotes(text.substr(valueStart, end - valueStart));
+  next = end + 1;
+  return entry;
+}
+
+}  // namespace
+
 std::string ConnectionKeyValue(const std::string& text, const std::string& key,
                             const std::string& defaultValue) {
   std::size_t start = 0;
   while (start <= text.size()) {
-    std::size_t end = text.find_first_of(";\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    const std::string entry = text.substr(start, end - start);
-    const std::size_t equals = entry.find('=');
-    if (equals != std::string::npos && AnsiSameText(entry.substr(0, equals), key)) {
-      const std::string value = WithoutQuotes(entry.substr(equals + 1));
-      return value.empty() ? defaultValue : value;
-    }
-    start = end + 1;
+    std::size_t next = 0;
+    const TConnectionEntry entry = ReadConnectionEntry(text, start, next);
+    if (entry.HasValue && AnsiSameText(entry.Name, key))
+      return entry.Value.empty() ? defaultValue : entry.Value;
+    start = next;
   }
   return defaultValue;
+}
+
+std::string QuoteConnectionValue(const std::string& value) {
+  if (value.find_first_of(";\r\n\"' ") == std::string::npos) return value;
+  std::string quoted = "\"";
+  for (char c : value) {
+    quoted += c;
+    if (c == '"') quoted += c;
+  }
+  return quoted + "\"";
 }
 
 void ParseConnectionString(TZConnection* connection, const std::string& text) {

@@ -56,9 +56,15 @@ public:
 };
 
 // The value of the first entry named `key` (the whole name, without regard
-// to case), its quotes removed; the default when missing or empty.
+// to case), its quotes removed; the default when missing or empty. A value
+// enclosed in double quotes is read whole, ";", line breaks and single
+// quotes included, a double quote doubled inside standing for one.
 std::string ConnectionKeyValue(const std::string& text, const std::string& key,
                             const std::string& defaultValue);
+// A value as ConnectionKeyValue reads it back unchanged: a value holding
+// ";", a quote, a line break or a blank goes in double quotes, a double
+// quote in it doubled; any other value as it is.
+std::string QuoteConnectionValue(const std::string& value);
 // Sets the connection's properties from the string; nothing for nil.
 void ParseConnectionString(TZConnection* connection, const std::string& text);
 // ParseConnectionString for a text above a single blank and a connection

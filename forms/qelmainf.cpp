@@ -8,6 +8,7 @@
 #include "core/qelunits.h"
 #include "data/qelappserverintf.h"
 #include "data/qelzeos.h"
+#include "data/qelzeosdb.h"
 #include "platform/db/params.h"
 #include "platform/rtl/process.h"
 #include "platform/rtl/strutils.h"
@@ -64,13 +65,9 @@ std::string FillConnectionString(const std::string& connectionString, const std:
   if (text.find(mainFormPasswordPlaceholder) == std::string::npos ||
       text.find(mainFormUserPlaceholder) == std::string::npos)
     return text;
-  ReplaceOnce(text, mainFormUserPlaceholder, ";User ID=" + user + ";");
-  ReplaceOnce(text, mainFormPasswordPlaceholder, ";Password=" + password + ";");
+  ReplaceOnce(text, mainFormUserPlaceholder, ";User ID=" + QuoteConnectionValue(user) + ";");
+  ReplaceOnce(text, mainFormPasswordPlaceholder, ";Password=" + QuoteConnectionValue(password) + ";");
   return text;
-}
-
-bool IsUnsafeLoginText(const std::string& text) {
-  return text.find_first_of(";\r\n\"'") != std::string::npos;
 }
 
 TLoginCommandLine ParseLoginWords(const std::vector<std::string>& words) {
@@ -227,7 +224,9 @@ TQELZeosSPList* TMainForm::GetActiveQuery(const std::string& procedure, const st
   return activeQuery_;
 }
 
-void TMainForm::ConnectAndLoadSettings() { LoadSettingsFor(this, ConnectionString); }
+void TMainForm::ConnectAndLoadSettings(const std::string& connectionString) {
+  LoadSettingsFor(this, connectionString);
+}
 
 void TMainForm::CallUserProcedure(const std::string& user, const std::string& password, Integer& userId,
                                   bool& admin) {
@@ -257,13 +256,9 @@ void TMainForm::CallUserProcedure(const std::string& user, const std::string& pa
 void TMainForm::OKBtnClick(TObject*) {
   const std::string user = UserNameComboBox ? UserNameComboBox->Text() : "";
   const std::string password = PasswordEdit ? PasswordEdit->Text() : "";
-  if (IsUnsafeLoginText(user) || IsUnsafeLoginText(password)) {
-    ShowWarning("Имя пользователя и пароль не могут содержать символы ; \" ' и переводы строк!");
-    SetModalResult(mrNone);
-    return;
-  }
-  ConnectionString = FillConnectionString(ConnectionString, user, password);
-  ConnectAndLoadSettings();
+  // The filled copy is this attempt's own: a failed attempt leaves the
+  // places empty for the name and password typed next.
+  ConnectAndLoadSettings(FillConnectionString(ConnectionString, user, password));
   Integer userId = 0;
   bool admin = false;
   CallUserProcedure(user, password, userId, admin);

@@ -97,9 +97,13 @@ std::string TQELSearchGrid::QuoteValue(const std::string& text) { return QuoteTe
 namespace {
 
 // The characters "like" reads as wildcards (or, for Microsoft SQL Server,
-// as the start of a set), which a typed text means as themselves. Where the
-// server reads an escape character, that character belongs here as well.
-bool IsLikeSpecial(char c) { return c == '_' || c == '%' || (ServerKind == dbkMSS && c == '['); }
+// as the start of a set), which a typed text means as themselves, and the
+// escape character "\" of the other servers, which a typed text means as
+// itself too.
+bool IsLikeSpecial(char c) {
+  if (ServerKind == dbkMSS) return c == '_' || c == '%' || c == '[';
+  return c == '_' || c == '%' || c == '\\';
+}
 
 // The server's way of taking one special character as itself: a set of one
 // for Microsoft SQL Server, the escape character "\" elsewhere.
@@ -183,7 +187,8 @@ bool TQELSearchCondition::AddAlternative(const TQELSearchRow& row, const std::st
     return true;
   }
   // Raw SQL is the administrator's tool; anyone else searches for the text.
-  if (!cell.empty() && cell[0] == '\\' && AdminMode) {
+  // A lone "\" is no statement: it is searched for as text.
+  if (cell.size() > 1 && cell[0] == '\\' && AdminMode) {
     if (LocalFilter) return RefuseForLocalFilter(cell, "выражений SQL");
     const std::string raw = cell.substr(1, 999);
     sql += raw;
@@ -464,6 +469,21 @@ TQELSearchObject* TQELSearchCondition::CreateSearchObject() const {
   return obj;
 }
 
+namespace {
+
+// A condition the server refused leaves the list closed: it is read again
+// with the condition it had, so the list and its grid stay on screen while
+// the error is shown. Should that fail too, the first error is the one told.
+void ReopenWithFilter(TDataSet* dataSet, const Variant& filter) {
+  try {
+    SetParamValueByName(dataSet, "FILTER", filter.IsEmpty() ? Variant::Null() : filter, ftString);
+    if (!dataSet->Active()) dataSet->Open();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
 bool ApplySearchCondition(TDataSet* dataSet, std::string condition) {
   if (HasParam(dataSet, "FILTER")) {
     const bool toNull = !SearchHasBlank(condition);
@@ -472,7 +492,12 @@ bool ApplySearchCondition(TDataSet* dataSet, std::string condition) {
     if (toNull ? currentNull : !currentNull && VarToStr(current) == condition) return false;
     SetParamValueByName(dataSet, "FILTER", toNull ? Variant::Null() : Variant(condition), ftString);
     ClearDataSetCaches(dataSet);
-    RefreshDataSet(dataSet);
+    try {
+      RefreshDataSet(dataSet);
+    } catch (...) {
+      ReopenWithFilter(dataSet, current);
+      throw;
+    }
     ResetDataSetView(dataSet);
     return true;
   }

@@ -169,6 +169,12 @@ std::shared_ptr<TZDriverConnection> CreateDriver(const std::string& protocol);
 std::vector<TSqlParameterMark> FindProtocolParameters(const std::string& protocol,
                                                       const std::string& sql);
 
+// Whether the protocol's driver answers every statement with the number of
+// rows it changed (a select: the rows it gave), so that 0 means no row was
+// written. PostgreSQL does; a SQL Server procedure may end on a statement
+// of its own that counts something else, or nothing.
+bool ProtocolCountsChangedRows(const std::string& protocol);
+
 // ---- Helpers the drivers share
 
 // The bytes of a blob value (a text, or a Variant array of bytes).

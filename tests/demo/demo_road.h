@@ -66,7 +66,9 @@ inline std::unique_ptr<TZConnection> ConnectDemoRoadOwner(const std::string& dat
 // A database holding the demo as scripts/demo loads it, dropped at the end.
 class DemoRoadDatabase {
 public:
-  DemoRoadDatabase() : name_(pgtest::UniqueName("qeldemo_road")) {
+  // The program's connections outlive a test (a process keeps them), so a
+  // process that loads the demo more than once names each load anew.
+  explicit DemoRoadDatabase(const std::string& name = pgtest::UniqueName("qeldemo_road")) : name_(name) {
     server_ = ConnectDemoRoadOwner(pgtest::Setting("dbname"));
     server_->ExecuteDirect("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
     server_->ExecuteDirect("CREATE DATABASE " + name_ + " ENCODING 'UTF8' TEMPLATE template0");
@@ -114,6 +116,18 @@ inline TBrowForm* StartDemoRoadProgram() {
   if (BrowForm) BrowForm->Show();
   Application->ProcessMessages();
   return BrowForm;
+}
+
+// The program keeps its connections for the life of the process, shared
+// by every later start; a test that starts it on a database or as a user
+// of its own closes them first, as the end of the process would.
+inline void DemoRoadCloseConnections() {
+  TConnectionCache& cache = ConnectionCache();
+  for (int i = 0; i < cache.Count(); ++i)
+    if (TZConnection* connection = cache.Connection(i)) {
+      cache.SetConnection(i, nullptr);
+      delete connection;
+    }
 }
 
 // What a picture holds, read at every other pixel: a window's picture is

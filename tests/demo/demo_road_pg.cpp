@@ -442,5 +442,67 @@ void EditTheStaffGridAsAUserDoes(TBrowForm* window, TQELDBGrid* grid, const Demo
   EXPECT_EQ(database.Scalar("SELECT count(*) FROM staff WHERE name = 'Орлова Вера' AND active"), "1");
 }
 
+// The administrator moves the current node with the drop menu's
+// "Переместить": the server holds the move, and the tree of the next start
+// shows the node under its new parent.
+TEST(DemoRoad, TheAdministratorMovesATreeNodeAndItStaysMoved) {
+  QEL_NEED_PG();
+  DemoRoadCloseConnections();
+  DemoRoadDatabase database;
+  SetCommandLine({"qel", "demoadmin/demoadmin", database.ConnectionString()});
+  std::vector<std::string> boxes;
+  std::function<void(TPopupMenu*)> onPopup;
+  const TModalHook previousHook = SetModalHook([&](TModalRequest& request) {
+    if (request.Kind == TModalKind::PopupMenu) {
+      if (onPopup) onPopup(ClassOrNil<TPopupMenu>(request.Subject));
+      return Integer{0};
+    }
+    boxes.push_back(request.Caption + ": " + request.Text);
+    return Integer{mrOk};
+  });
+  // "Учёт" (131101), a folder of "Организация", goes under "Кадры" (131100).
+  auto parentIn = [](TClientForm* frame, Integer id) {
+    TTreeNode* node = frame->DBTreeView->FindNode(id);
+    return node && node->Parent() ? DBTreeNodeID(node->Parent()).AsInteger() : 0;
+  };
+  auto treeOf = [](TBrowForm* window) {
+    TTabSheet* tab = window->PageControl->PageCount() > 0 ? window->PageControl->Pages(0) : nullptr;
+    return ClassOrNil<TClientForm>(tab && tab->ControlCount() > 0 ? tab->Controls(0) : nullptr);
+  };
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "the move" : "the next start");
+    TUnitsScope units;
+    TBrowForm* window = StartTheProgram();
+    ASSERT_NE(window, nullptr);
+    window->OKBtnClick(window->OKBtn);
+    Application->ProcessMessages();
+    ASSERT_TRUE(boxes.empty()) << boxes.front();
+    TClientForm* frame = treeOf(window);
+    ASSERT_NE(frame, nullptr);
+    frame->Perform(AM_LOCATENODE, 131101, 0);
+    Application->ProcessMessages();
+    if (run == 0) {
+      EXPECT_EQ(parentIn(frame, 131101), 131099);
+      TDBTreeView* tree = frame->DBTreeView;
+      const TRect from = tree->FindNode(131101)->DisplayRect(true);
+      const TRect onto = tree->FindNode(131100)->DisplayRect(true);
+      onPopup = [frame](TPopupMenu*) { frame->TreeMoveMI->Click(); };
+      frame->DBTreeViewMouseMove(tree, TShiftState{ssLeft}, from.Left + 2, from.Top + 2);
+      bool accept = false;
+      frame->DBTreeViewDragOver(tree, tree, onto.Left + 2, onto.Top + 2, dsDragMove, accept);
+      EXPECT_TRUE(accept);
+      frame->DBTreeViewDragDrop(tree, tree, onto.Left + 2, onto.Top + 2);
+      frame->DBTreeViewEndDrag(tree, tree, onto.Left + 2, onto.Top + 2);
+      Application->ProcessMessages();
+      EXPECT_TRUE(boxes.empty()) << boxes.front();
+      EXPECT_EQ(database.Scalar("SELECT parentid FROM tree_nodes WHERE id = 131101"), "131100");
+    }
+    EXPECT_EQ(parentIn(frame, 131101), 131100);
+    Application->DestroyComponents();
+  }
+  SetModalHook(previousHook);
+  AdminMode = false;
+}
+
 }  // namespace
 }  // namespace qel
