@@ -220,6 +220,17 @@ std::string RussianLibraryText(const std::string& message) {
       {"{} is not between {} and {}.", "{1} — вне допустимых пределов (от {2} до {3})"},
       {"Dataset is read-only.", "Список нельзя изменять"},
   };
+  // 'Field "NAME" error: ' names the field by its name in the database;
+  // the user knows the cell typed in, and reads the reason alone.
+  static const std::string fieldError = "Field \"";
+  if (message.compare(0, fieldError.size(), fieldError) == 0) {
+    const std::size_t end = message.find("\" error: ");
+    if (end != std::string::npos) {
+      const std::string reason = message.substr(end + 9);
+      const std::string russian = RussianLibraryText(reason);
+      if (russian != reason) return russian;
+    }
+  }
   for (const std::size_t skip : {std::size_t{0}, ComponentPrefixLength(message)}) {
     for (const auto& [pattern, russian] : phrases) {
       std::vector<std::string> gaps;

@@ -278,7 +278,18 @@ void TQELZeosQLocation::DoAfterClose() {
   inherited::DoAfterClose();
 }
 
-void TQELZeosQLocation::Loaded() { inherited::Loaded(); }
+void TQELZeosQLocation::Loaded() {
+  // A list that stored form text opens as it is read, refused by the
+  // server: the error is shown and the form is built on around the closed
+  // list, so that the user sees the form and its empty grid, not what the
+  // window showed before.
+  try {
+    inherited::Loaded();
+  } catch (const EZDatabaseError& error) {
+    if (!error.Framed) throw;
+    ShowError("", &error);
+  }
+}
 
 void TQELZeosQLocation::DefineProperties(TFiler& filer) {
   inherited::DefineProperties(filer);

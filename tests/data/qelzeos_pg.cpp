@@ -371,7 +371,9 @@ TEST_F(QueryServer, ServerFailuresAreLedByWhatFailedAndLoggedWhole) {
     SCOPED_TRACE(c.what);
     list->Append();
     list->FieldByName("ID")->SetAsInteger(c.id);
+    // The list's own check comes first: without it the server's speaks.
     if (c.name) list->FieldByName("NAME")->SetAsString(c.name);
+    else list->FieldByName("NAME")->SetRequired(false);
     list->FieldByName("PRICE")->SetAsFloat(c.price);
     EXPECT_EQ(failure([&] { list->Post(); }), c.box);
     list->Cancel();

@@ -300,13 +300,13 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
       EXPECT_EQ(boxes[0].find("операции_список"), std::string::npos) << boxes[0];
       EXPECT_EQ(tab->Caption(), "Журнал операций");
       auto* failedFrame = ClassOrNil<TGridFrame>(TreeDM->SplitterPanel()->FindComponent("GridFrame"));
-      if (failedFrame && failedFrame->DBGrid && failedFrame->DBGrid->DataSource() &&
-          failedFrame->DBGrid->DataSource()->DataSet()) {
-        TDataSet* failed = failedFrame->DBGrid->DataSource()->DataSet();
-        EXPECT_EQ(GetDataSetListID(failed), "операции");
-        EXPECT_FALSE(failed->Active() && failed->RecordCount() > 0);
-      }
-      ASSERT_TRUE(DemoRoadStepShows(pictures, "3b-journal-refused", window, tab));
+      ASSERT_TRUE(failedFrame && failedFrame->DBGrid && failedFrame->DBGrid->DataSource() &&
+                  failedFrame->DBGrid->DataSource()->DataSet())
+          << "the journal's grid is not there";
+      TDataSet* failed = failedFrame->DBGrid->DataSource()->DataSet();
+      EXPECT_EQ(GetDataSetListID(failed), "операции");
+      EXPECT_FALSE(failed->Active());
+      ASSERT_TRUE(DemoRoadStepShows(pictures, "3b-journal-refused", window, failedFrame->GroupBox));
       boxes.clear();
       database.Exec("ALTER FUNCTION операции_список_прочь(varchar, varchar) RENAME TO операции_список");
       frame->Perform(AM_LOCATENODE, 131110, 0);

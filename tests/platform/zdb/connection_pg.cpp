@@ -77,7 +77,9 @@ TEST_F(ZdbConnection, SettingsThatCannotConnectRaiseTheLibraryText) {
         throw;
       }
     });
-    if (test.status) EXPECT_EQ(status, test.status) << message;
+    if (test.status) {
+      EXPECT_EQ(status, test.status) << message;
+    }
     EXPECT_NE(message.find(test.expected), std::string::npos) << message;
     EXPECT_EQ(message.find(password), std::string::npos) << "the password leaked: " << message;
     EXPECT_FALSE(connection->Connected());
