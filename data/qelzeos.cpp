@@ -201,6 +201,43 @@ bool TQELZeosQLocation::CopyDataInProgress() const { return control_ && control_
 
 TDBListDesc* TQELZeosQLocation::ListDesc() const { return control_ ? control_->DBListDesc() : nullptr; }
 
+namespace {
+
+// The list as its user knows it: its caption, else its identifier.
+std::string ListNameForUser(TQELZeosQLocation* dataSet) {
+  std::string name;
+  if (TDBListDesc* list = dataSet->ListDesc()) name = Trim(list->Caption());
+  if (name.empty()) name = Trim(dataSet->ListID());
+  if (name.empty()) name = dataSet->Name();
+  return name;
+}
+
+template <typename Action>
+void WithServerErrorsFramed(const std::string& lead, Action&& action) {
+  try {
+    action();
+  } catch (const EZDatabaseError& error) {
+    throw FramedServerError(lead, error);
+  }
+}
+
+}  // namespace
+
+void TQELZeosQLocation::InternalOpen() {
+  WithServerErrorsFramed("Не удалось открыть список «" + ListNameForUser(this) + "»",
+                         [this] { TInterfacedZQuery::InternalOpen(); });
+}
+
+void TQELZeosQLocation::InternalPost() {
+  WithServerErrorsFramed("Не удалось сохранить строку списка «" + ListNameForUser(this) + "»",
+                         [this] { TInterfacedZQuery::InternalPost(); });
+}
+
+void TQELZeosQLocation::InternalDelete() {
+  WithServerErrorsFramed("Не удалось удалить строку списка «" + ListNameForUser(this) + "»",
+                         [this] { TInterfacedZQuery::InternalDelete(); });
+}
+
 IrDataParams* TQELZeosQLocation::GetDataParams() { return control_; }
 
 void TQELZeosQLocation::RefreshFromMaster() {
@@ -241,7 +278,18 @@ void TQELZeosQLocation::DoAfterClose() {
   inherited::DoAfterClose();
 }
 
-void TQELZeosQLocation::Loaded() { inherited::Loaded(); }
+void TQELZeosQLocation::Loaded() {
+  // A list that stored form text opens as it is read, refused by the
+  // server: the error is shown and the form is built on around the closed
+  // list, so that the user sees the form and its empty grid, not what the
+  // window showed before.
+  try {
+    inherited::Loaded();
+  } catch (const EZDatabaseError& error) {
+    if (!error.Framed) throw;
+    ShowError("", &error);
+  }
+}
 
 void TQELZeosQLocation::DefineProperties(TFiler& filer) {
   inherited::DefineProperties(filer);

@@ -130,6 +130,11 @@ protected:
   void DoAfterOpen() override;
   void DoAfterClose() override;
   void Loaded() override;
+  // A failure of the server while the list opens, saves or deletes a row
+  // reaches the user led by what failed and in Russian (FramedServerError).
+  void InternalOpen() override;
+  void InternalPost() override;
+  void InternalDelete() override;
   // Form text may set the list control's settings as the data set's own
   // (LinkBase, LinkID, AssignTitles ...): what the data set does not publish
   // is offered to its list control.

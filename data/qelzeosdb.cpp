@@ -1,6 +1,9 @@
 #include "data/qelzeosdb.h"
 
+#include <cstring>
+
 #include "core/qelcls.h"
+#include "core/qelmessages.h"
 #include "data/qeldb.h"
 #include "data/qeldblistdesc.h"
 #include "data/qeldblists.h"
@@ -217,11 +220,86 @@ TZConnection* GetZConnection(const std::string& text) {
   if (index < 0) index = cache.Add(key);
   if (TZConnection* open = cache.Connection(index)) return open;
   std::unique_ptr<TZConnection> connection = PrepareZConnection(key);
-  connection->Connect();
+  try {
+    connection->Connect();
+  } catch (const EZDatabaseError& error) {
+    throw FramedServerError("Не удалось подключиться к серверу БД", error);
+  }
   TZConnection* opened = connection.release();
   cache.SetConnection(index, opened);
   SetCurrentCounter(Create<TQELZeosCounter>(opened));
   return opened;
+}
+
+// ---- Server errors as a user reads them ------------------------------------------------
+
+namespace {
+
+// Sentences by the status's five characters, else by its class (the first
+// two).
+struct TServerStatusText {
+  const char* status;
+  const char* text;
+};
+constexpr TServerStatusText kServerStatusTexts[] = {
+    {"08001", "Сервер БД недоступен: соединение не установлено."},
+    {"08006", "Связь с сервером БД потеряна; несохранённые изменения отменены."},
+    {"08", "Связь с сервером БД потеряна; несохранённые изменения отменены."},
+    {"28P01", "Неверное имя пользователя или пароль."},
+    {"28", "Пользователю не разрешён вход на сервер БД."},
+    {"3D000", "На сервере нет такой базы данных."},
+    {"23505", "Запись с таким значением уже есть."},
+    {"23503", "Запись связана с другими записями: ссылка на неё или из неё нарушилась бы."},
+    {"23514", "Значение не прошло проверку сервера БД."},
+    {"23", "Изменение нарушает правила целостности данных."},
+    {"22001", "Текст длиннее, чем вмещает поле."},
+    {"22003", "Число вне допустимых пределов."},
+    {"22012", "Деление на ноль."},
+    {"22P02", "Значение записано в неверном формате."},
+    {"22007", "Неверная дата или время."},
+    {"22008", "Неверная дата или время."},
+    {"22", "Недопустимое значение."},
+    {"40001", "Данные одновременно изменил другой пользователь; повторите действие."},
+    {"40P01", "Данные одновременно изменил другой пользователь; повторите действие."},
+    {"55P03", "Данные заняты другим пользователем; повторите действие позже."},
+    {"57014", "Время ожидания истекло, запрос прерван."},
+    {"57P01", "Сервер БД остановлен или перезапущен."},
+    {"57P02", "Сервер БД остановлен или перезапущен."},
+    {"57P03", "Сервер БД ещё не готов принимать соединения."},
+    {"42501", "Недостаточно прав."},
+    {"42", "Сервер БД не принял запрос: описание списка не совпадает с базой данных."},
+    {"53", "Серверу БД не хватает ресурсов."},
+};
+
+}  // namespace
+
+std::string ServerErrorForUser(const EZDatabaseError& error) {
+  const std::string& status = error.StatusCode;
+  if (status == "23502") {
+    return error.ColumnName.empty() ? std::string("Не заполнено обязательное поле.")
+                                    : "Не заполнено обязательное поле «" + error.ColumnName + "».";
+  }
+  // A routine's own message (RAISE EXCEPTION) is written for the user.
+  if (status == "P0001" && !error.ServerText.empty()) return error.ServerText;
+  if (!status.empty()) {
+    for (const TServerStatusText& entry : kServerStatusTexts)
+      if (status == entry.status) return entry.text;
+    for (const TServerStatusText& entry : kServerStatusTexts)
+      if (std::strlen(entry.status) == 2 && status.compare(0, 2, entry.status) == 0) return entry.text;
+  }
+  if (!error.ServerText.empty()) return error.ServerText;
+  // Another server's text: the message replaced phrase by phrase as the
+  // message boxes replace them.
+  return DBErrorText("", error.Message());
+}
+
+EZDatabaseError FramedServerError(const std::string& lead, const EZDatabaseError& error) {
+  if (error.Framed) return error;
+  WriteLogText(error.Message(), "Сервер БД");
+  EZDatabaseError framed = error;
+  framed.SetMessage(lead + "\r\n" + ServerErrorForUser(error));
+  framed.Framed = true;
+  return framed;
 }
 
 // ---- TQELZeosCounter --------------------------------------------------------------------------

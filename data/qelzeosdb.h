@@ -17,6 +17,7 @@
 #include "data/qeldb.h"
 #include "data/qeldbdesc.h"
 #include "data/qeldbparams.h"
+#include "platform/zdb/zdbtypes.h"
 
 namespace qel {
 
@@ -77,6 +78,16 @@ std::unique_ptr<TZConnection> PrepareZConnection(const std::string& key);
 // The open connection of the (resolved) string, made and opened on the
 // first request; each new one makes the process's current key counter.
 TZConnection* GetZConnection(const std::string& text);
+
+// What a user reads of a failure of the database server, in Russian: a
+// sentence for the status the server (or the client library) gave, or the
+// server's own primary text where no sentence says it better. Names of
+// functions, constraints and tables never appear: they stay in the log.
+std::string ServerErrorForUser(const EZDatabaseError& error);
+// The error as a user reads it: the lead line naming what failed, then
+// ServerErrorForUser; the server's whole text is written to the log. An
+// error already framed passes unchanged.
+EZDatabaseError FramedServerError(const std::string& lead, const EZDatabaseError& error);
 
 // Takes new keys from the server's counter routine for the server kind.
 class TQELZeosCounter : public TQELCounter {

@@ -303,6 +303,26 @@ void TQELCustomDBGrid::ScrollRecords(const TMessage& message, const std::functio
   }
 }
 
+TCustomGrid::TVertBarState TQELCustomDBGrid::VertBarState(Integer clientHeight) const {
+  TDataSet* dataSet = dataLink_ && dataLink_->Active() ? dataLink_->DataSet() : nullptr;
+  if (Flipped() || !dataSet || !dataSet->Active()) return TQELCustomGrid::VertBarState(clientHeight);
+  TVertBarState state;
+  if (ScrollBars() != ssVertical && ScrollBars() != ssBoth) return state;
+  state.page = std::max<Integer>(VisibleRowCount(), 1);
+  const int count = dataSet->RecordCount();
+  const int recNo = dataSet->RecNo();
+  if (count >= 0 && recNo > 0) {
+    state.needed = count > std::max<Integer>(VisibleItemCount(), 1);
+    state.max = count;
+    state.position = recNo;
+  } else {
+    state.needed = !(dataSet->Bof() && dataSet->Eof());
+    state.max = 4;
+    state.position = dataSet->Bof() ? 0 : dataSet->Eof() ? 4 : 2;
+  }
+  return state;
+}
+
 void TQELCustomDBGrid::UpdateRecordScrollBar() {
   switch (ScrollBars()) {
     case ssVertical:

@@ -490,6 +490,12 @@ protected:
   // numbers its records, else to one of the bar's five positions.
   void ScrollRecords(const TMessage& message, const std::function<void(int)>& moveBy);
   void FocusField(TField** field);
+  // The vertical bar of a grid whose records run down tells where the
+  // current record stands in the whole data set, not in the window of
+  // buffered rows: record number r of n at position r of 0..n, or, for a
+  // data set without record numbers, one of the five positions the thumb
+  // answers (0 first, 2 between, 4 last).
+  TVertBarState VertBarState(Integer clientHeight) const override;
 
 private:
   void BuildFieldMap();

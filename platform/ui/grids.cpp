@@ -1477,9 +1477,9 @@ void TCustomGrid::ScrollBarEvent(bool vertical, int action) {
   }
   Perform(vertical ? WM_VSCROLL : WM_HSCROLL, code, pos);
   if (!IsLiveObject(this) || !Peer()) return;
-  // The grid decides where the view is; the bar follows it.
-  const detail::GridAxis& axis = vertical ? rows_ : cols_;
-  bar->setSliderPosition(axis.first - axis.fixed);
+  // The grid decides where the view is, and a grid over a data set where
+  // the record is; the bar follows.
+  UpdateScrollBars();
 }
 
 void TCustomGrid::InitializePeer() {

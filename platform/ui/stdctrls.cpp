@@ -463,9 +463,7 @@ void TCustomEdit::CutToClipboard() {
 void TCustomEdit::PasteFromClipboard() {
   if (readOnly_) return;
   EnsureQtApplication();
-  std::string text;
-  if (!TryFromQString(QGuiApplication::clipboard()->text(), text)) return;
-  SetSelText(ApplyCharCase(text));
+  SetSelText(ApplyCharCase(FromQStringKeepingCp1251(QGuiApplication::clipboard()->text())));
 }
 
 void TCustomEdit::Undo() {

@@ -39,6 +39,10 @@ std::unique_ptr<TBitmap> GrabControl(TControl* control);
 // the window never gets exposed.
 std::unique_ptr<TBitmap> GrabScreen(TControl* control);
 
+// Puts a text given in UTF-8 on the clipboard, as another program would:
+// it may hold characters that windows-1251 has no form for.
+void SetClipboardUtf8(const std::string& utf8);
+
 // The control that has the keyboard focus; nil when none.
 TWinControl* FocusedControl();
 

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 #include "platform/db/params.h"
@@ -694,6 +695,7 @@ public:
   void Open(const TZConnectSettings& settings) override;
   void Close() noexcept override;
   bool Alive() const override { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
+  std::string LinkSetting(const std::string& key) const override;
 
   void StartTransaction(TZTransactIsolationLevel isolation) override;
   void Commit() override;
@@ -746,8 +748,46 @@ EZDatabaseError TPgConnection::ErrorOf(const PGresult* result) const {
   if (message.empty() && conn_) message = PQerrorMessage(conn_);
   if (message.empty()) message = "The server gave no answer";
   const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-  return EZDatabaseError(MessageToCp1251(std::move(message)), 0, state ? state : "");
+  EZDatabaseError error(MessageToCp1251(std::move(message)), 0, state ? state : "");
+  auto field = [result](int code) {
+    const char* text = result ? PQresultErrorField(result, code) : nullptr;
+    return text ? MessageToCp1251(text) : std::string();
+  };
+  error.ServerText = field(PG_DIAG_MESSAGE_PRIMARY);
+  error.ColumnName = field(PG_DIAG_COLUMN_NAME);
+  if (!Alive() && error.StatusCode.empty()) error.StatusCode = "08006";
+  return error;
 }
+
+namespace {
+
+// The status of a refused connection, read from the client library's text
+// (the server's own status does not reach the client before a session).
+std::string ConnectFailureStatus(const std::string& message) {
+  if (message.find("password authentication failed") != std::string::npos) return "28P01";
+  if (message.find("no pg_hba.conf entry") != std::string::npos) return "28000";
+  if (message.find("role \"") != std::string::npos && message.find("does not exist") != std::string::npos)
+    return "28000";
+  if (message.find("database \"") != std::string::npos && message.find("does not exist") != std::string::npos)
+    return "3D000";
+  return "08001";
+}
+
+// The keepalive options that bound how long a silent network goes
+// unnoticed: probes after half the time idle, then three more that share
+// the other half; sends left unacknowledged as long fail the link too.
+void AddSilenceBounds(int seconds, const std::function<void(const char*, std::string)>& add) {
+  if (seconds <= 0) return;
+  const int idle = std::max(1, seconds / 2);
+  const int interval = std::max(1, (seconds - idle) / 3);
+  add("keepalives", "1");
+  add("keepalives_idle", std::to_string(idle));
+  add("keepalives_interval", std::to_string(interval));
+  add("keepalives_count", "3");
+  add("tcp_user_timeout", std::to_string(seconds * 1000));
+}
+
+}  // namespace
 
 void TPgConnection::Open(const TZConnectSettings& settings) {
   Close();
@@ -766,6 +806,7 @@ void TPgConnection::Open(const TZConnectSettings& settings) {
   add("application_name", settings.ApplicationName);
   add("connect_timeout", timeout);
   add("client_encoding", "WIN1251");
+  AddSilenceBounds(settings.SilenceTimeout, add);
   // Dates in ISO form whatever the server's default; floats in full.
   add("options", "-c DateStyle=ISO,YMD -c IntervalStyle=postgres -c extra_float_digits=3");
   std::vector<const char*> keys;
@@ -778,9 +819,18 @@ void TPgConnection::Open(const TZConnectSettings& settings) {
   values.push_back(nullptr);
   conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
   if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
-    std::string message = conn_ ? PQerrorMessage(conn_) : "Out of memory";
+    std::string message = MessageToCp1251(conn_ ? PQerrorMessage(conn_) : "Out of memory");
     Close();
-    throw EZDatabaseError(MessageToCp1251(std::move(message)));
+    EZDatabaseError error(message, 0, ConnectFailureStatus(message));
+    // The last line is the reason; the lines before it name the addresses tried.
+    std::string reason = message;
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
+    if (const std::size_t fatal = reason.rfind("FATAL:"); fatal != std::string::npos)
+      reason = reason.substr(fatal + 6);
+    else if (const std::size_t failed = reason.rfind("failed: "); failed != std::string::npos)
+      reason = reason.substr(failed + 8);
+    error.ServerText = Trim(reason);
+    throw error;
   }
   if (std::strcmp(pg_encoding_to_char(PQclientEncoding(conn_)), "WIN1251") != 0) {
     Close();
@@ -792,6 +842,14 @@ void TPgConnection::Open(const TZConnectSettings& settings) {
   ownTransaction_ = false;
   savepoint_ = false;
   timeout_ = -1;
+}
+
+std::string TPgConnection::LinkSetting(const std::string& key) const {
+  if (!conn_) return std::string();
+  std::unique_ptr<PQconninfoOption, void (*)(PQconninfoOption*)> options(PQconninfo(conn_), PQconninfoFree);
+  for (const PQconninfoOption* option = options.get(); option && option->keyword; ++option)
+    if (key == option->keyword) return option->val ? option->val : std::string();
+  return std::string();
 }
 
 void TPgConnection::Close() noexcept {

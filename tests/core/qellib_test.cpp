@@ -754,5 +754,30 @@ TEST(QelLibRoles, CodesAndNumbers) {
   EXPECT_EQ(TtlRoleNumbers[trKSRCID], 27);
 }
 
+// A caption's lines in a width of ten characters, each character one unit
+// wide: its own line breaks always, blanks where a line would overflow.
+TEST(BreakCaptionLines, BreaksAtTheCaptionsLineBreaksAndAtBlanksThatOverflow) {
+  const auto measure = [](const std::string& text) { return static_cast<Integer>(text.size()); };
+  struct Case {
+    const char* caption;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"Оклад", {"Оклад"}},
+      {"Дата приёма", {"Дата", "приёма"}},
+      {"Дата\rрождения", {"Дата", "рождения"}},
+      // A word the caption breaks keeps its hyphen with its head even where
+      // the whole would fit on one line.
+      {"Рабо-\rтает", {"Рабо-", "тает"}},
+      {"Сотруд-\r\nников", {"Сотруд-", "ников"}},
+      {"Фамилия и имя", {"Фамилия и", "имя"}},
+      {"Документ", {"Документ"}},
+      {"Наименование", {"Наименование"}},
+      {"a b c d e f g", {"a b c d e", "f g"}},
+      {"", {""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BreakCaptionLines(c.caption, 10, measure), c.lines) << c.caption;
+}
+
 }  // namespace
 }  // namespace qel

@@ -90,6 +90,9 @@ public:
            ";Initial Catalog=" + name_ + ";Persist Security Info=True;User ID=;Password=;";
   }
 
+  // A statement run by the database's owner, as an administrator would.
+  void Exec(const std::string& sql) const { ConnectDemoRoadOwner(name_)->ExecuteDirect(sql); }
+
   // A value read through a connection of its own, as another user would.
   std::string Scalar(const std::string& sql) const {
     auto connection = ConnectDemoRoadOwner(name_);

@@ -9,6 +9,7 @@
 #define QEL_DEMO_DIR std::string(QEL_TEST_DATA) + "/../../demo"
 #include "demo/demo_road.h"
 #include "core/qellib.h"
+#include "forms/qelcalcf.h"
 #include "forms/qeldatef.h"
 #include "forms/qeldllintf.h"
 #include "forms/qelgridfr.h"
@@ -39,17 +40,29 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
   int searchForms = 0;
   // What the user does in the search form before OK; nothing by default.
   std::function<void(TSearchForm*)> inSearch;
-  const TModalHook previousHook = SetModalHook([&boxes, &searchForms, &inSearch](TModalRequest& request) {
-    // The search form is confirmed as it stands.
-    if (auto* search = ClassOrNil<TSearchForm>(request.Subject)) {
-      ++searchForms;
-      if (inSearch) inSearch(search);
-      search->OkBtnClick(nullptr);
-      return Integer{0};
-    }
-    boxes.push_back(request.Caption + ": " + request.Text);
-    return Integer{mrOk};
-  });
+  // The menus dropped and the tool windows opened, by the class name.
+  std::vector<TComponent*> popups;
+  std::vector<std::string> toolWindows;
+  const TModalHook previousHook =
+      SetModalHook([&boxes, &searchForms, &inSearch, &popups, &toolWindows](TModalRequest& request) {
+        // The search form is confirmed as it stands.
+        if (auto* search = ClassOrNil<TSearchForm>(request.Subject)) {
+          ++searchForms;
+          if (inSearch) inSearch(search);
+          search->OkBtnClick(nullptr);
+          return Integer{0};
+        }
+        if (request.Kind == TModalKind::PopupMenu) {
+          popups.push_back(request.Subject);
+          return Integer{0};
+        }
+        if (ClassOrNil<TCalculatorForm>(request.Subject) || ClassOrNil<TCalendarForm>(request.Subject)) {
+          toolWindows.push_back(request.Subject->ClassName());
+          return Integer{mrCancel};
+        }
+        boxes.push_back(request.Caption + ": " + request.Text);
+        return Integer{mrOk};
+      });
   // Each step's picture of the screen, checked as it is taken: the road
   // stops at the first step that does not show.
   const std::string pictures = DemoRoadPictureFolder();
@@ -74,6 +87,12 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_FALSE(window->FormPanel->Showing());
     EXPECT_EQ(window->WindowState(), wsMaximized);
+    // An X server without a window manager leaves a maximised window at its
+    // size: the road gives it the screen as a window manager would, so
+    // that the pictures show what the user sees.
+    window->SetWindowState(wsNormal);
+    window->SetBounds(0, 0, 1280, 1000);
+    Application->ProcessMessages();
     ASSERT_EQ(window->PageControl->PageCount(), 1);
     TTabSheet* tab = window->PageControl->Pages(0);
     auto* frame = ClassOrNil<TClientForm>(tab->ControlCount() > 0 ? tab->Controls(0) : nullptr);
@@ -82,6 +101,64 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     EXPECT_EQ(DBTreeNodeID(frame->DBTreeView->Selected()).AsInteger(), 131099);
     EXPECT_EQ(tab->Caption(), "Организация");
     ASSERT_TRUE(DemoRoadStepShows(pictures, "2-tree", window, frame->DBTreeView));
+
+    // The right tool bar gives each button its caption's room, on one row,
+    // and the window menu drops from a click anywhere on its button.
+    {
+      TToolButton* menuButton = frame->MainMenuTB;
+      TToolButton* windowsButton = frame->WinMenuTB;
+      ASSERT_TRUE(menuButton && windowsButton);
+      EXPECT_TRUE(windowsButton->Showing());
+      EXPECT_EQ(windowsButton->Top(), menuButton->Top());
+      EXPECT_GE(windowsButton->Width(), windowsButton->Canvas()->TextWidth("Окна") + 12);
+      EXPECT_LE(windowsButton->Left() + windowsButton->Width(), frame->RightToolBar->ClientWidth());
+      ASSERT_TRUE(DemoRoadStepShows(pictures, "2a-toolbar", window, frame->RightToolBar));
+      SimulateClick(windowsButton, 4, windowsButton->Height() / 2);
+      Application->ProcessMessages();
+      ASSERT_EQ(popups.size(), 1u) << "a click on the \"Окна\" button dropped no menu";
+      EXPECT_EQ(popups[0], window->WinToolMenu);
+      std::vector<std::string> captions;
+      for (int i = 0; i < window->WinToolMenu->Items()->Count(); ++i)
+        captions.push_back(window->WinToolMenu->Items()->Items(i)->Caption());
+      for (const char* caption : {"Новое", "Закрыть все", "Калькулятор", "Календарь", "Параметры", "Размер ..."})
+        EXPECT_NE(std::find(captions.begin(), captions.end(), caption), captions.end()) << caption;
+      popups.clear();
+      // The items' short-cuts: the calculator (Ctrl+Shift+C) and the
+      // calendar (Ctrl+Shift+D) of the main data module, from the tree.
+      window->SetActiveControl(frame->DBTreeView);
+      SimulateKey('C', {ssCtrl, ssShift}, 0, frame->DBTreeView);
+      SimulateKey('D', {ssCtrl, ssShift}, 0, frame->DBTreeView);
+      Application->ProcessMessages();
+      EXPECT_EQ(toolWindows, (std::vector<std::string>{"TCalculatorForm", "TCalendarForm"}));
+      EXPECT_TRUE(boxes.empty()) << boxes.front();
+    }
+
+    // F11 hides the tree and shows it again; Ctrl+F and the search menu's
+    // "Найти элемент" open the element search of the tree window in front.
+    {
+      ASSERT_NE(frame->TreeViewPanel, nullptr);
+      SimulateKey(VK_F11, {}, 0, frame->DBTreeView);
+      Application->ProcessMessages();
+      EXPECT_FALSE(frame->TreeViewPanel->Visible());
+      ASSERT_TRUE(DemoRoadStepShows(pictures, "2b-tree-hidden", window, frame->TreeListViewPanel));
+      SimulateKey(VK_F11, {}, 0, frame);
+      Application->ProcessMessages();
+      EXPECT_TRUE(frame->TreeViewPanel->Visible());
+      const int before = searchForms;
+      SimulateKey('F', {ssCtrl}, 0, frame->DBTreeView);
+      Application->ProcessMessages();
+      EXPECT_EQ(searchForms, before + 1) << "Ctrl+F opened no search form";
+      auto* findItem = ClassOrNil<TMenuItem>(window->FindComponent("N25"));
+      ASSERT_NE(findItem, nullptr);
+      EXPECT_EQ(findItem->Caption(), "Найти элемент");
+      findItem->Click();
+      Application->ProcessMessages();
+      EXPECT_EQ(searchForms, before + 2) << "\"Поиск/Найти элемент\" opened no search form";
+      EXPECT_TRUE(boxes.empty()) << boxes.front();
+      searchForms = 0;
+      frame->Perform(AM_LOCATENODE, 131099, 0);
+      Application->ProcessMessages();
+    }
 
     // The staff node: its panel is built beside the tree.
     frame->Perform(AM_LOCATENODE, 131110, 0);
@@ -192,6 +269,46 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
       EXPECT_EQ(journal->FieldByName("KIND")->AsString(), "Приход");
       journal->Cancel();
       EXPECT_TRUE(boxes.empty()) << boxes.front();
+      // Three thousand rows in a grid that shows some tens: the picture
+      // shows the vertical scroll bar.
+      ASSERT_GT(journal->RecordCount(), journalGrid->DBGrid->VisibleRowCount());
+      ASSERT_TRUE(DemoRoadStepShows(pictures, "3a-journal", window, journalGrid->DBGrid));
+
+      // The journal's routine refused: its error is shown, led by what
+      // failed, and the grid under the journal's title is empty; with the
+      // routine back the journal opens at the first try.
+      database.Exec("ALTER FUNCTION операции_список(varchar, varchar) RENAME TO операции_список_прочь");
+      frame->Perform(AM_LOCATENODE, 131110, 0);
+      Application->ProcessMessages();
+      frame->Perform(AM_LOCATENODE, 131112, 0);
+      Application->ProcessMessages();
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].find("Не удалось открыть список «Журнал операций»\r\n"
+                              "Сервер БД не принял запрос: описание списка не совпадает с базой данных."),
+                std::string::npos)
+          << boxes[0];
+      EXPECT_EQ(boxes[0].find("операции_список"), std::string::npos) << boxes[0];
+      EXPECT_EQ(tab->Caption(), "Журнал операций");
+      auto* failedFrame = ClassOrNil<TGridFrame>(TreeDM->SplitterPanel()->FindComponent("GridFrame"));
+      ASSERT_TRUE(failedFrame && failedFrame->DBGrid && failedFrame->DBGrid->DataSource() &&
+                  failedFrame->DBGrid->DataSource()->DataSet())
+          << "the journal's grid is not there";
+      TDataSet* failed = failedFrame->DBGrid->DataSource()->DataSet();
+      EXPECT_EQ(GetDataSetListID(failed), "операции");
+      EXPECT_FALSE(failed->Active());
+      ASSERT_TRUE(DemoRoadStepShows(pictures, "3b-journal-refused", window, failedFrame->GroupBox));
+      boxes.clear();
+      database.Exec("ALTER FUNCTION операции_список_прочь(varchar, varchar) RENAME TO операции_список");
+      frame->Perform(AM_LOCATENODE, 131110, 0);
+      Application->ProcessMessages();
+      frame->Perform(AM_LOCATENODE, 131112, 0);
+      Application->ProcessMessages();
+      EXPECT_TRUE(boxes.empty()) << boxes.front();
+      auto* backFrame = ClassOrNil<TGridFrame>(TreeDM->SplitterPanel()->FindComponent("GridFrame"));
+      ASSERT_TRUE(backFrame && backFrame->DBGrid && backFrame->DBGrid->DataSource());
+      TDataSet* back = backFrame->DBGrid->DataSource()->DataSet();
+      ASSERT_TRUE(back && back->Active());
+      EXPECT_EQ(std::to_string(back->RecordCount()), database.Scalar("SELECT count(*) FROM operations"));
       frame->Perform(AM_LOCATENODE, 131110, 0);
       Application->ProcessMessages();
     }
