@@ -589,7 +589,7 @@ TEST(DemoRoad, TheAdministratorMovesATreeNodeAndItStaysMoved) {
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(run == 0 ? "the move" : "the next start");
     TUnitsScope units;
-    TBrowForm* window = StartTheProgram();
+    TBrowForm* window = StartDemoRoadProgram();
     ASSERT_NE(window, nullptr);
     window->OKBtnClick(window->OKBtn);
     Application->ProcessMessages();
