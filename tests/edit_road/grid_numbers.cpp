@@ -131,6 +131,10 @@ TEST_F(GridEditRoad, ACorrectedCellIsWhatIsSavedAfterAFailedSave) {
     EXPECT_EQ(Server(SalaryOf(10)), before);
     ASSERT_NE(Rows()->State(), dsBrowse);
     EXPECT_EQ(Rows()->FieldByName("ID")->AsInteger(), 10);
+    // The editor and the field hold the same refused value.
+    ASSERT_TRUE(grid_->EditorShowing());
+    EXPECT_EQ(grid_->InplaceEditor()->Text(), "12345678901");
+    EXPECT_EQ(Rows()->FieldByName("SALARY")->AsString(), "12345678901");
     c.correct();
     Press(VK_DOWN);
     EXPECT_EQ(Joined(TakeBoxes()), "");
