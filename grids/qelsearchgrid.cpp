@@ -141,7 +141,7 @@ bool TQELSearchCondition::AddAlternative(const TQELSearchRow& row, const std::st
     return true;
   }
   // Raw SQL is the administrator's tool; anyone else searches for the text.
-  // A lone "\\" is no statement: it is searched for as text.
+  // A lone backslash is no statement: it is searched for as text.
   if (cell.size() > 1 && cell[0] == '\\' && AdminMode) {
     const std::string raw = cell.substr(1, 999);
     sql += raw;
