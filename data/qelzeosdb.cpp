@@ -84,10 +84,6 @@ bool IsMssql(const TZConnection* connection) {
   return LowerCase(connection->Protocol()).find("mssql") != std::string::npos;
 }
 
-}  // namespace
-
-namespace {
-
 // One entry of a connection string: its name and its value as read.
 struct TConnectionEntry {
   std::string Name;

@@ -187,7 +187,7 @@ bool TQELSearchCondition::AddAlternative(const TQELSearchRow& row, const std::st
     return true;
   }
   // Raw SQL is the administrator's tool; anyone else searches for the text.
-  // A lone "\" is no statement: it is searched for as text.
+  // A lone backslash is no statement: it is searched for as text.
   if (cell.size() > 1 && cell[0] == '\\' && AdminMode) {
     if (LocalFilter) return RefuseForLocalFilter(cell, "выражений SQL");
     const std::string raw = cell.substr(1, 999);

@@ -121,6 +121,24 @@ inline TBrowForm* StartDemoRoadProgram() {
   return BrowForm;
 }
 
+// Drags one node of the tree window onto another, as the mouse would; the
+// drop's menu pops up when the tree accepts it.
+inline void DragDemoNode(TClientForm* frame, Integer from, Integer onto) {
+  TDBTreeView* tree = frame->DBTreeView;
+  TTreeNode* source = tree->FindNode(from);
+  TTreeNode* target = tree->FindNode(onto);
+  ASSERT_NE(source, nullptr);
+  ASSERT_NE(target, nullptr);
+  const TRect a = source->DisplayRect(true);
+  const TRect b = target->DisplayRect(true);
+  frame->DBTreeViewMouseMove(tree, TShiftState{ssLeft}, a.Left + 2, a.Top + 2);
+  bool accept = false;
+  frame->DBTreeViewDragOver(tree, tree, b.Left + 2, b.Top + 2, dsDragMove, accept);
+  EXPECT_EQ(accept, from != onto);
+  frame->DBTreeViewDragDrop(tree, tree, b.Left + 2, b.Top + 2);
+  frame->DBTreeViewEndDrag(tree, tree, b.Left + 2, b.Top + 2);
+}
+
 // The program keeps its connections for the life of the process, shared
 // by every later start; a test that starts it on a database or as a user
 // of its own closes them first, as the end of the process would.

@@ -600,16 +600,8 @@ TEST(DemoRoad, TheAdministratorMovesATreeNodeAndItStaysMoved) {
     Application->ProcessMessages();
     if (run == 0) {
       EXPECT_EQ(parentIn(frame, 131101), 131099);
-      TDBTreeView* tree = frame->DBTreeView;
-      const TRect from = tree->FindNode(131101)->DisplayRect(true);
-      const TRect onto = tree->FindNode(131100)->DisplayRect(true);
       onPopup = [frame](TPopupMenu*) { frame->TreeMoveMI->Click(); };
-      frame->DBTreeViewMouseMove(tree, TShiftState{ssLeft}, from.Left + 2, from.Top + 2);
-      bool accept = false;
-      frame->DBTreeViewDragOver(tree, tree, onto.Left + 2, onto.Top + 2, dsDragMove, accept);
-      EXPECT_TRUE(accept);
-      frame->DBTreeViewDragDrop(tree, tree, onto.Left + 2, onto.Top + 2);
-      frame->DBTreeViewEndDrag(tree, tree, onto.Left + 2, onto.Top + 2);
+      DragDemoNode(frame, 131101, 131100);
       Application->ProcessMessages();
       EXPECT_TRUE(boxes.empty()) << boxes.front();
       EXPECT_EQ(database.Scalar("SELECT parentid FROM tree_nodes WHERE id = 131101"), "131100");

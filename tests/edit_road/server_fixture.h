@@ -22,19 +22,6 @@ namespace qel::editroad {
 
 using namespace demoroad;
 
-// The program as its main block makes it: the data modules, the main window
-// shown with the login panel.
-inline TBrowForm* ServerStartTheProgram() {
-  Application->SetTitle("QEL");
-  Application->Initialize();
-  Application->CreateForm(QELMainDM);
-  Application->CreateForm(MainDM);
-  Application->CreateForm(BrowForm);
-  if (BrowForm) BrowForm->Show();
-  Application->ProcessMessages();
-  return BrowForm;
-}
-
 // One run of the program on the demo database; the test drives it and reads
 // the rows back through the database's own connections.
 class ServerRoad : public pgtest::PgTest {
@@ -61,7 +48,7 @@ protected:
   void Start() {
     SetCommandLine({"qel", database_->ConnectionString()});
     units_ = std::make_unique<TUnitsScope>();
-    window_ = ServerStartTheProgram();
+    window_ = StartDemoRoadProgram();
   }
   void TypeLogin(const std::string& user, const std::string& password) {
     window_->UserNameComboBox->SetText(user);
@@ -104,21 +91,8 @@ protected:
   // Drags one node of the tree onto another as the mouse does; the drop's
   // menu goes to `onPopup`.
   void DragNode(Integer from, Integer onto) {
-    TClientForm* frame = TreeFrame();
-    ASSERT_NE(frame, nullptr);
-    TDBTreeView* tree = frame->DBTreeView;
-    TTreeNode* source = tree->FindNode(from);
-    TTreeNode* target = tree->FindNode(onto);
-    ASSERT_NE(source, nullptr);
-    ASSERT_NE(target, nullptr);
-    const TRect a = source->DisplayRect(true);
-    const TRect b = target->DisplayRect(true);
-    frame->DBTreeViewMouseMove(tree, TShiftState{ssLeft}, a.Left + 2, a.Top + 2);
-    bool accept = false;
-    frame->DBTreeViewDragOver(tree, tree, b.Left + 2, b.Top + 2, dsDragMove, accept);
-    ASSERT_TRUE(accept);
-    frame->DBTreeViewDragDrop(tree, tree, b.Left + 2, b.Top + 2);
-    frame->DBTreeViewEndDrag(tree, tree, b.Left + 2, b.Top + 2);
+    ASSERT_NE(TreeFrame(), nullptr);
+    DragDemoNode(TreeFrame(), from, onto);
     Application->ProcessMessages();
   }
   // The parent of a node as the tree shows it; 0 for none.
