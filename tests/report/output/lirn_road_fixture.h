@@ -14,6 +14,7 @@
 
 #include "core/qelunits.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/formatsettings.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/forms.h"
 #include "report/engine/qelLirn_Files.h"
@@ -133,6 +134,14 @@ private:
   TRoadKeyPresser presser_;
   TTimer* timer_ = nullptr;
 };
+
+// Dates written day first, as the program's users write them.
+inline TFormatSettings DayFirstDates() {
+  TFormatSettings settings = DefaultFormatSettings();
+  settings.DateSeparator = '.';
+  settings.ShortDateFormat = "dd.mm.yyyy";
+  return settings;
+}
 
 // The rows of an HTML or Excel-HTML document, each as its cell texts
 // joined by "|", markup left out; a hidden row starts with "~".

@@ -143,10 +143,7 @@ TEST_F(LirnDocsOffice, SpreadsheetsReadNumbersAsNumbersAndGroupHeadsAsRowsOfThei
   // A flat ODS report with a number and a date column, read back with every
   // text cell quoted: the numbers and dates of the body come unquoted, as
   // values the sheet can count with. The dates are written day first.
-  TFormatSettings dayFirst = DefaultFormatSettings();
-  dayFirst.DateSeparator = '.';
-  dayFirst.ShortDateFormat = "dd.mm.yyyy";
-  const FormatSettingsScope dates(dayFirst);
+  const FormatSettingsScope dates(test::DayFirstDates());
   ASSERT_TRUE(Run("-RepFormat FlatODS -File \"" + Path("typed.fods") +
                   "\" -RepQ \"\" Fields \"Name, Sum f, Day d\" Vals \"a, 10.5, 05.03.2024\" "
                   "Vals \"b, 2.25, 06.03.2024\" -Head -RepBuild"));

@@ -13,24 +13,14 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/formatsettings.h"
-
 #include "tests/report/output/lirn_road_fixture.h"
 
 namespace qel {
 namespace {
 
-// Dates of the data are written day first, as the program's users write
-// them.
-TFormatSettings DayFirstDates() {
-  TFormatSettings settings = DefaultFormatSettings();
-  settings.DateSeparator = '.';
-  settings.ShortDateFormat = "dd.mm.yyyy";
-  return settings;
-}
-
 class LirnWholeReports : public test::LirnRoadTest {
 protected:
-  FormatSettingsScope dates_{DayFirstDates()};
+  FormatSettingsScope dates_{test::DayFirstDates()};
 
   // The document the script writes in the format; the run must succeed.
   std::string Build(const std::string& format, const std::string& script) {
