@@ -150,7 +150,7 @@ TEST_F(LirnDialogSql, StatementsKeepATypedValueWholeAndTheTableKeepsItsRows) {
 TEST_F(LirnDialogSql, ARowsValueRefreshesItsSourceInsideItsLiteral) {
   ASSERT_TRUE(Run("-RepFormat Text -File \"" + Path("r.txt") +
                   "\" -RepQ \"select name from people order by id\""
-                  " -Open B \"select seen('[*A.NAME]') as n\" RefreshBy EachRec -RepBuild"))
+                  " -Open B \"select seen('[*A.NAME]') as n\" RefreshBy 1 -GroupBy NAME -RepBuild"))
       << Messages();
   // Every row's name was asked for as it stands, and nothing else.
   const std::vector<std::string> asked = Column("select name from seen_log order by n");
