@@ -50,9 +50,11 @@ protected:
     Sql("SET client_min_messages TO warning");
     Sql("CREATE SCHEMA " + schema_);
     Sql("SET search_path TO " + schema_);
-    // Beside this header, whichever folder's tests include it.
-    const std::string here = __FILE__;
-    std::ifstream in(here.substr(0, here.rfind('/')) + "/../model/lirn_test.sql", std::ios::binary);
+    // The report model's fixture, whichever report folder's tests include this.
+    const std::string data = QEL_TEST_DATA;
+    std::ifstream in(data.substr(0, data.rfind("/report/")) + "/report/model/lirn_test.sql",
+                     std::ios::binary);
+    ASSERT_TRUE(in.good());
     std::ostringstream text;
     text << in.rdbuf();
     Sql(Utf8ToCp1251(text.str()));

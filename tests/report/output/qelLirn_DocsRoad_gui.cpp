@@ -413,7 +413,7 @@ TEST_F(LirnDocsRoad, AReportWithoutAFileNameStaysInTheUsersOwnFolder) {
   std::vector<std::string> made;
   for (const auto& entry : std::filesystem::directory_iterator(mine)) made.push_back(entry.path().string());
   ASSERT_EQ(made.size(), 1u);
-  EXPECT_NE(Read(made[0]).find("Мурманск"), std::string::npos);
+  EXPECT_NE(Read(made[0]).find("Север"), std::string::npos) << Read(made[0]);
 
   chmod(mine.c_str(), 0777);
   EXPECT_FALSE(Run(keys));

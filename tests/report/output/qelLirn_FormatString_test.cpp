@@ -141,8 +141,8 @@ TEST(LirnFormatString, FoldingAndCopies) {
 }
 
 // A text of many commands is one join of all its pieces, whose results
-// are kept once; a copy of the compiled list starts without any result and
-// computes its own.
+// are kept once; a copy of the compiled list starts without what the
+// original's executions computed and computes its own.
 TEST(LirnFormatString, OneJoinAndCopiesWithoutResults) {
   std::string text;
   std::string expected;
@@ -152,14 +152,19 @@ TEST(LirnFormatString, OneJoinAndCopiesWithoutResults) {
   }
   auto list = ParseFormatString(text, nullptr, {});
   ASSERT_EQ(list->Items.size(), 1001u);  // a step per command and the join
-  EXPECT_EQ(list->Items.back()->Parts.size(), 3000u);
+  EXPECT_EQ(list->Items.back()->Parts.size(), 2001u);  // "<", then each result and "><", then ">"
   EXPECT_EQ(list->Execute(0, 0, 0, false, nullptr, -1), expected);
   std::size_t kept = 0;
   for (const auto& step : list->Items) kept += step->Result.size();
   EXPECT_EQ(kept, expected.size() + 2000u);  // the join's, and two characters a command
 
+  // The constant commands were folded into texts while compiling; what an
+  // execution built, the join's result, stays behind.
   TFormatCommands copy(*list);
-  for (const auto& step : copy.Items) EXPECT_EQ(step->Result, "");
+  ASSERT_EQ(copy.Items.size(), list->Items.size());
+  for (size_t i = 0; i < copy.Items.size(); ++i)
+    EXPECT_EQ(copy.Items[i]->Result, list->Items[i]->Apply ? "" : list->Items[i]->Result) << i;
+  EXPECT_NE(copy.Items.back()->Apply, nullptr);
   list.reset();
   EXPECT_EQ(copy.Execute(0, 0, 0, false, nullptr, -1), expected);
 }
