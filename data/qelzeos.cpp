@@ -715,6 +715,32 @@ void TQELZeosSPList::FinishSave() {
   if (ListControl()) ListControl()->SetUpdated(true);
 }
 
+void TQELZeosSPList::EndRefusedSave() noexcept {
+  try {
+    if (auto trn = ListTransaction(ListControl())) trn->Commit();
+  } catch (...) {
+    // The refusal is what the user is told; a lost link says so again later.
+  }
+}
+
+void TQELZeosSPList::InternalPost() {
+  try {
+    inherited::InternalPost();
+  } catch (...) {
+    EndRefusedSave();
+    throw;
+  }
+}
+
+void TQELZeosSPList::InternalDelete() {
+  try {
+    inherited::InternalDelete();
+  } catch (...) {
+    EndRefusedSave();
+    throw;
+  }
+}
+
 void TQELZeosSPList::DoBeforePost() {
   inherited::DoBeforePost();
   CheckRequiredTexts(this);

@@ -312,6 +312,8 @@ protected:
   void DoAfterDelete() override;
   void DoBeforeEdit() override;
   void DoBeforeInsert() override;
+  void InternalPost() override;
+  void InternalDelete() override;
   void DoOnNewRecord() override;
   void DoOnCalcFields() override;
   void CreateFields() override;
@@ -323,6 +325,9 @@ protected:
 private:
   void StartSave();
   void FinishSave();
+  // Ends the save a refused statement left open, as a save that wrote
+  // nothing: the transaction is back where it was before the save began.
+  void EndRefusedSave() noexcept;
   // Reads the rows again and finds the kept key; with `fallback` a key of
   // several fields is tried once more without its last field.
   void ReopenAt(const Variant& key, bool fallback);
