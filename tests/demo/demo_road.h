@@ -12,6 +12,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <chrono>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -194,16 +196,23 @@ inline std::string DemoRoadPictureFolder() {
 inline testing::AssertionResult DemoRoadStepShows(const std::string& folder, const std::string& step,
                                                   TControl* window, TControl* text) {
   std::filesystem::create_directories(folder);
+  // The size the toolkit gave the window: its frame comes on top of the
+  // form's bounds.
+  const auto drawn = GrabControl(window);
+  // On a busy machine the X server may not have put the window on the
+  // screen yet: the loop waits for it, a few seconds at most.
   auto picture = GrabScreen(window);
+  for (int wait = 0; wait < 100 && picture->Width() != drawn->Width(); ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Application->ProcessMessages();
+    picture = GrabScreen(window);
+  }
   const std::string path = folder + "/" + step + ".bmp";
   if (picture->Width() > 0) picture->SaveToFile(path);
   auto fail = [&](const std::string& what) {
     return testing::AssertionFailure() << "the step \"" << step << "\" does not show: " << what << " (" << path
                                        << ")";
   };
-  // The size the toolkit gave the window: its frame comes on top of the
-  // form's bounds.
-  const auto drawn = GrabControl(window);
   if (picture->Width() != drawn->Width() || picture->Height() != drawn->Height() || picture->Width() < window->Width())
     return fail("the picture is " + std::to_string(picture->Width()) + "x" + std::to_string(picture->Height()) +
                 ", the window " + std::to_string(drawn->Width()) + "x" + std::to_string(drawn->Height()));
