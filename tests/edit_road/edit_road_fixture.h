@@ -61,6 +61,9 @@ protected:
     SetModalHook(*previousHook_);
     delete previousHook_;
     previousHook_ = nullptr;
+    // The program's connections live as long as the process; the next
+    // suite starts on a database of its own.
+    demoroad::DemoRoadCloseConnections();
     delete database_;
     database_ = nullptr;
     window_ = nullptr;
