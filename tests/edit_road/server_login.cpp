@@ -102,7 +102,10 @@ TEST_F(ServerLogin, AWrongPasswordThenTheRightOneWithSemicolonQuotesAndBlanksLog
   TypeLogin(user, "a;b'c\"d e=F");
   std::vector<std::string> boxes = TakeBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].find("password authentication failed"), std::string::npos) << boxes[0];
+  // The server's refusal in the user's words, led by what failed.
+  EXPECT_NE(boxes[0].find("Не удалось подключиться к серверу БД\r\nНеверное имя пользователя или пароль."),
+            std::string::npos)
+      << boxes[0];
   EXPECT_EQ(TreeFrame(), nullptr);
   EXPECT_TRUE(window_->FormPanel->Showing());
 

@@ -83,7 +83,9 @@ TEST_F(ServerSearch, AConditionTheServerRefusesShowsTheErrorAndKeepsTheList) {
   SearchName(grid, "\\no_such_column = 1");
   const std::vector<std::string> boxes = TakeBoxes();
   ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].find("no_such_column"), std::string::npos) << boxes[0];
+  // The refusal in the user's words; the column's name is for the log.
+  EXPECT_NE(boxes[0].find("Сервер БД не принял запрос"), std::string::npos) << boxes[0];
+  EXPECT_EQ(boxes[0].find("no_such_column"), std::string::npos) << boxes[0];
   TDataSet* staff = RowsOf(grid);
   EXPECT_TRUE(staff->Active());
   EXPECT_EQ(staff->RecordCount(), 40);
