@@ -124,7 +124,7 @@ namespace {
 // The text a variable's value puts into a word of that use.
 std::string GuardedValue(const TDef& def, TSubstUse use) {
   if (def.Origin != voData || use == suText) return def.Value;
-  const std::string quoted = use == suSQL ? ReplaceAll(def.Value, "'", "''") : def.Value;
+  const std::string quoted = use == suSQL ? DoubledApostrophes(def.Value) : def.Value;
   return EscapeBrackets(quoted, '\\', false);
 }
 

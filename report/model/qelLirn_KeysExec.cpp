@@ -33,9 +33,6 @@ void SetLastErrText(TRF* run, const std::string& text) {
   run->FPars->Defs.SetVar("LastErrText", text, vkSystem, true);
 }
 
-// Scripts paste the text into SQL string literals.
-std::string DoubledApostrophes(const std::string& text) { return ReplaceAll(text, "'", "''"); }
-
 // A name inside an error text that scripts may evaluate as a format string.
 std::string ErrName(const std::string& text) {
   return EscapeBrackets(DoubledApostrophes(text), '\\', false);

@@ -163,13 +163,11 @@ void FmtPar(TFormatCommands& list, TFormatCommand& s) {
   else if (IsMarkedUpType(list.RepType)) HtmlAlignTag(s.Result, letter);
 }
 
-std::string SQLQuoted(const std::string& text) { return ReplaceAll(text, "'", "''"); }
-
 void FmtVar(TFormatCommands& list, TFormatCommand& s) {
   const TDef* def = s.Var;
   if (!def && list.Owner && list.Owner->FPars) def = list.Owner->FPars->Defs.FindVar(s.Args[0]);
   if (!def) s.Result.clear();
-  else if (list.SQLText && def->Origin == voData) s.Result = SQLQuoted(def->Value);
+  else if (list.SQLText && def->Origin == voData) s.Result = DoubledApostrophes(def->Value);
   else s.Result = def->Value;
   if (list.Utf8) s.Result = AnsiToUtf8Str(s.Result);
 }
@@ -337,7 +335,7 @@ void FmtFieldValueText(TFormatCommands& list, TFormatCommand& s) {
 // A row's value is data: in SQL text it stays inside its literal.
 void FmtFieldValue(TFormatCommands& list, TFormatCommand& s) {
   FmtFieldValueText(list, s);
-  if (list.SQLText && !s.NumWanted) s.Result = SQLQuoted(s.Result);
+  if (list.SQLText && !s.NumWanted) s.Result = DoubledApostrophes(s.Result);
 }
 
 void FmtStar(TFormatCommands& list, TFormatCommand& s) { FmtFieldValue(list, s); }
