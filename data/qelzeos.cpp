@@ -723,22 +723,28 @@ void TQELZeosSPList::EndRefusedSave() noexcept {
   }
 }
 
-void TQELZeosSPList::InternalPost() {
+namespace {
+
+// Runs a save's statement; should the server refuse it, `end` closes the
+// save before the refusal goes on to the user.
+template <typename Statement, typename End>
+void RunSaveStatement(Statement&& statement, End&& end) {
   try {
-    inherited::InternalPost();
+    statement();
   } catch (...) {
-    EndRefusedSave();
+    end();
     throw;
   }
 }
 
+}  // namespace
+
+void TQELZeosSPList::InternalPost() {
+  RunSaveStatement([this] { inherited::InternalPost(); }, [this] { EndRefusedSave(); });
+}
+
 void TQELZeosSPList::InternalDelete() {
-  try {
-    inherited::InternalDelete();
-  } catch (...) {
-    EndRefusedSave();
-    throw;
-  }
+  RunSaveStatement([this] { inherited::InternalDelete(); }, [this] { EndRefusedSave(); });
 }
 
 void TQELZeosSPList::DoBeforePost() {
