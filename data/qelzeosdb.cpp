@@ -1,5 +1,6 @@
 #include "data/qelzeosdb.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/qelcls.h"
@@ -118,9 +119,10 @@ bool ReadQuotedConnectionValue(const std::string& text, std::size_t start, std::
 // The entry starting at `start`; `next` is where the entry after it starts
 // (past the end of the text when none follows).
 TConnectionEntry ReadConnectionEntry(const std::string& text, std::size_t start, std::size_t& next) {
+  // Where the entry's text from `from` on ends: at its separator or the text's end.
+  auto endFrom = [&text](std::size_t from) { return std::min(text.find_first_of(";\r\n", from), text.size()); };
   TConnectionEntry entry;
-  std::size_t end = text.find_first_of(";\r\n", start);
-  if (end == std::string::npos) end = text.size();
+  std::size_t end = endFrom(start);
   const std::size_t equals = text.find('=', start);
   if (equals == std::string::npos || equals > end) {
     next = end + 1;
@@ -136,8 +138,7 @@ TConnectionEntry ReadConnectionEntry(const std::string& text, std::size_t start,
       ReadQuotedConnectionValue(text, valueStart, quoted, afterQuote)) {
     entry.Value = quoted;
     valueStart = afterQuote;
-    end = text.find_first_of(";\r\n", valueStart);
-    if (end == std::string::npos) end = text.size();
+    end = endFrom(valueStart);
   }
   entry.Value += WithoutQuotes(text.substr(valueStart, end - valueStart));
   next = end + 1;
