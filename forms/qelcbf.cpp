@@ -161,22 +161,6 @@ end)");
 // The panel index for IrStatusPanel: a negative index counts from the end.
 int StatusPanelIndex(Integer index, int count) { return index < 0 ? index + count : index; }
 
-// The action with the short-cut among the action lists an owner holds and
-// those of the frames it owns, as a frame's own keys are found.
-TCustomAction* OwnedShortCutAction(TComponent* owner, TShortCut shortCut, int depth = 0) {
-  for (int i = 0; i < owner->ComponentCount(); ++i) {
-    TComponent* component = owner->Components(i);
-    if (auto* list = dynamic_cast<TCustomActionList*>(component)) {
-      for (int j = 0; j < list->ActionCount(); ++j)
-        if (auto* action = dynamic_cast<TCustomAction*>(list->Actions(j)); action && action->ShortCut() == shortCut)
-          return action;
-    } else if (depth < 8 && dynamic_cast<TCustomFrame*>(component)) {
-      if (TCustomAction* action = OwnedShortCutAction(component, shortCut, depth + 1)) return action;
-    }
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 TCustomBrowForm::TCustomBrowForm(TComponent* owner) : TMainForm(owner) {}
@@ -212,14 +196,9 @@ bool TCustomBrowForm::ExecuteFrontWindowShortCut(TShortCut shortCut) {
   // form's own search of its components does not reach their actions.
   TTabSheet* page = PageControl ? PageControl->ActivePage() : nullptr;
   if (!page || shortCut == scNone) return false;
-  for (int i = 0; i < page->ControlCount(); ++i) {
-    auto* frame = dynamic_cast<TCustomFrame*>(page->Controls(i));
-    TCustomAction* action = frame ? OwnedShortCutAction(frame, shortCut) : nullptr;
-    if (!action) continue;
-    action->Update();
-    if (action->Enabled()) action->Execute();
-    return true;
-  }
+  for (int i = 0; i < page->ControlCount(); ++i)
+    if (auto* frame = dynamic_cast<TCustomFrame*>(page->Controls(i)); frame && DispatchShortCut(frame, shortCut))
+      return true;
   return false;
 }
 

@@ -983,8 +983,7 @@ void TCustomForm::CMDialogKey(TMessage& message) {
 
 namespace {
 
-// Action lists among the components of an owner and of the frames it owns.
-bool DispatchShortCut(TComponent* owner, TShortCut shortCut, int depth = 0) {
+bool DispatchShortCut(TComponent* owner, TShortCut shortCut, int depth) {
   for (int i = 0; i < owner->ComponentCount(); ++i) {
     TComponent* component = owner->Components(i);
     if (auto* list = dynamic_cast<TCustomActionList*>(component)) {
@@ -1003,6 +1002,8 @@ bool DispatchShortCut(TComponent* owner, TShortCut shortCut, int depth = 0) {
 }
 
 }  // namespace
+
+bool DispatchShortCut(TComponent* owner, TShortCut shortCut) { return DispatchShortCut(owner, shortCut, 0); }
 
 bool TCustomForm::IsShortCut(TWMKey& message) {
   bool handled = false;
