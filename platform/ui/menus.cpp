@@ -199,7 +199,6 @@ void TMenuItem::SetCaption(const std::string& caption) {
   else Changed();
 }
 
-
 void TMenuItem::TurnSiblingsOff() {
   if (!parent_ || !radioItem_) return;
   for (TMenuItem* item : parent_->items_)
@@ -560,10 +559,10 @@ void ShowItemState(QAction* action, TMenuItem* item, TCustomImageList* images) {
   action->setStatusTip(item->Hint().empty() ? QString() : ToQString(GetLongHint(item->Hint())));
 }
 
-QAction* MakeAction(QWidget* owner, TMenuItem* item, TCustomImageList* images) {
+// A plain entry that clicks its item; FillActions tags it and shows the
+// item's state, as it does every other entry.
+QAction* MakeAction(QWidget* owner, TMenuItem* item) {
   auto* action = new QAction(owner);
-  TagAction(action, item);
-  ShowItemState(action, item, images);
   QObject::connect(action, &QAction::triggered, action, [item](bool) {
     if (!IsLiveObject(item)) return;
     detail::GuardEvent(nullptr, [item] { item->Click(); });
@@ -588,7 +587,7 @@ void FillActions(QWidget* menu, TMenuItem* root, TCustomImageList* images) {
       if (asMenu) asMenu->addMenu(sub);
       else if (asBar) asBar->addMenu(sub);
     } else {
-      entry = MakeAction(menu, item, images);
+      entry = MakeAction(menu, item);
       menu->addAction(entry);
     }
     if (!entry) continue;
