@@ -231,12 +231,14 @@ std::string RussianLibraryText(const std::string& message) {
       if (russian != reason) return russian;
     }
   }
-  for (const std::size_t skip : {std::size_t{0}, ComponentPrefixLength(message)}) {
+  // The whole text, else the text after the component's name.
+  const std::size_t prefix = ComponentPrefixLength(message);
+  for (const std::size_t skip : {std::size_t{0}, prefix}) {
     for (const auto& [pattern, russian] : phrases) {
       std::vector<std::string> gaps;
       if (FillsTemplate(message, skip, pattern, 0, gaps)) return FillGaps(russian, gaps);
     }
-    if (skip == 0 && ComponentPrefixLength(message) == 0) break;
+    if (prefix == 0) break;
   }
   return message;
 }
