@@ -176,6 +176,8 @@ const TFormText browFormText("TBrowForm", R"(inherited BrowForm: TBrowForm
     end
   end
   inherited WinToolMenu: TPopupMenu
+    object DesignMI: TMenuItem
+    end
     inherited SizeMenuItem: TMenuItem
       inherited SizeMenuItem480: TMenuItem
         Caption = '640x480'
@@ -218,7 +220,10 @@ TBrowForm::~TBrowForm() {
 
 void TBrowForm::AfterConstruction() {
   TCustomBrowForm::AfterConstruction();
-  if (MainDM && MainDM->DesignAction) MainDM->DesignAction->SetEnabled(AdminMode);
+  if (MainDM && MainDM->DesignAction) {
+    if (DesignMI) DesignMI->SetAction(MainDM->DesignAction);
+    MainDM->DesignAction->SetEnabled(AdminMode);
+  }
 }
 
 void TBrowForm::AddActionList(TCustomActionList* list) {
@@ -320,6 +325,7 @@ QEL_RTTI(TBrowForm) {
   c.Field("PasteAction", &TBrowForm::PasteAction);
   c.Field("SearchAllAction", &TBrowForm::SearchAllAction);
   c.Field("CopyContAction", &TBrowForm::CopyContAction);
+  c.Field("DesignMI", &TBrowForm::DesignMI);
   c.Method<&TBrowForm::CloseActionExecute>("CloseActionExecute");
   c.Method<&TBrowForm::CopyContActionExecute>("CopyContActionExecute");
   c.Method<&TBrowForm::CopyActionExecute>("CopyActionExecute");

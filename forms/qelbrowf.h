@@ -24,6 +24,8 @@ public:
   TAction* PasteAction = nullptr;
   TAction* SearchAllAction = nullptr;
   TAction* CopyContAction = nullptr;
+  // The window menu's "Дизайнер": the main data module's design action.
+  TMenuItem* DesignMI = nullptr;
 
   // IXQELActionLists: the lists the frames registered, refreshed with the
   // form; a list is added once.

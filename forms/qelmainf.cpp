@@ -264,6 +264,9 @@ void TMainForm::OKBtnClick(TObject*) {
   CallUserProcedure(user, password, userId, admin);
   if (userId != 0) {
     AdminMode = admin;
+    // The main window enabled the designer by the flag it found when it was
+    // made, before anyone logged in: the user now known decides.
+    if (MainDM && MainDM->DesignAction) MainDM->DesignAction->SetEnabled(AdminMode);
     const std::string maker = MainFormMakerName();
     MakerUser = admin && !maker.empty() && SameText(user, maker);
     Application->SetTitle(user + "@QEL");

@@ -301,6 +301,12 @@ TEST_F(GuiTest, TheMainBlockMakesTheImageModuleTheDataModuleAndTheMainWindow) {
   EXPECT_EQ(QELMainDM, images);
   EXPECT_EQ(MainDM, actions);
   EXPECT_FALSE(actions->DesignAction->Enabled());
+  // The window menu offers the designer through the data module's action.
+  ASSERT_NE(window->DesignMI, nullptr);
+  EXPECT_EQ(window->DesignMI->Action(), actions->DesignAction);
+  EXPECT_EQ(window->DesignMI->Caption(), "Дизайнер");
+  EXPECT_FALSE(window->DesignMI->Enabled());
+  EXPECT_GE(window->WinToolMenu->Items()->IndexOf(window->DesignMI), 0);
   IXQELSelection* selection = nullptr;
   IQELPanelList* panels = nullptr;
   EXPECT_TRUE(Supports(window, &selection));

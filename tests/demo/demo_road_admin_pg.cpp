@@ -1,0 +1,419 @@
+// The administrator's part of the road on the demo database: the rights
+// editor of the window menu takes the journal of operations from the demo
+// user and gives it back, the run-time designer moves a control of a panel,
+// and the options form switches automatic saving off, so that "Сохранить"
+// and "Отменить" of the tool bar decide. Each program start logs in as
+// demoadmin or as demo, as scripts/demo starts it, and every step is read
+// back from the server.
+#include <gtest/gtest.h>
+
+#define QEL_DEMO_DIR std::string(QEL_TEST_DATA) + "/../../demo"
+#include "demo/demo_road.h"
+#include "forms/qelaccessf.h"
+#include "forms/qeldsgnf.h"
+#include "forms/qelgridfr.h"
+#include "forms/qelopf.h"
+#include "grids/qeldbgrids.h"
+#include "platform/rtl/strutils.h"
+#include "platform/ui/messages.h"
+
+namespace qel {
+namespace {
+
+using namespace demoroad;
+
+constexpr Integer kJournalNode = 131112;  // "Журнал операций"
+constexpr Integer kStaffNode = 131110;    // "Сотрудники"
+constexpr Integer kEditKind = -9997526;   // the operation "Изменение записей"
+
+// One start of the program logged in as the user of the command line, the
+// tree window at hand; the end of the scope ends the program.
+class AdminRoadStart {
+public:
+  AdminRoadStart() {
+    window = StartDemoRoadProgram();
+    if (!window) return;
+    window->OKBtnClick(window->OKBtn);
+    Application->ProcessMessages();
+    window->SetWindowState(wsNormal);
+    window->SetBounds(0, 0, 1280, 1000);
+    Application->ProcessMessages();
+    TTabSheet* tab = window->PageControl->PageCount() > 0 ? window->PageControl->Pages(0) : nullptr;
+    frame = ClassOrNil<TClientForm>(tab && tab->ControlCount() > 0 ? tab->Controls(0) : nullptr);
+  }
+  ~AdminRoadStart() {
+    Application->DestroyComponents();
+    DemoRoadCloseConnections();
+  }
+  AdminRoadStart(const AdminRoadStart&) = delete;
+  AdminRoadStart& operator=(const AdminRoadStart&) = delete;
+
+  // The grid of the node's panel, the node selected as in the tree.
+  TQELDBGrid* OpenNodeGrid(Integer node) {
+    frame->Perform(AM_LOCATENODE, node, 0);
+    Application->ProcessMessages();
+    auto* grid = TreeDM ? ClassOrNil<TGridFrame>(TreeDM->SplitterPanel()->FindComponent("GridFrame")) : nullptr;
+    return grid ? grid->DBGrid : nullptr;
+  }
+
+  TUnitsScope units;
+  TBrowForm* window = nullptr;
+  TClientForm* frame = nullptr;
+};
+
+// The grid column of a field: the fixed columns come first.
+Integer DemoAdminColumnOf(TQELDBGrid* grid, const std::string& field) {
+  for (int i = 0; i < grid->Columns()->Count(); ++i)
+    if (SameText(grid->Column(i)->FieldName(), field)) return i;
+  return -1;
+}
+
+// A click of the left button on the cell of the field in the record shown
+// in the grid's row (0: the first record on view).
+void DemoAdminClickCell(TQELDBGrid* grid, const std::string& field, Integer record) {
+  const Integer column = DemoAdminColumnOf(grid, field);
+  ASSERT_GE(column, 0) << field;
+  const TRect cell = grid->CellRect(grid->FixedCols() + column, grid->FixedRows() + record);
+  SimulateClick(grid, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+  Application->ProcessMessages();
+}
+
+// The rights editor from the window menu, at the journal's node, with the
+// demo user chosen among the users.
+TAccessForm* OpenRightsEditorAtTheJournal(AdminRoadStart& program) {
+  program.window->AccessFormMI->Click();
+  Application->ProcessMessages();
+  TAccessForm* editor = nullptr;
+  for (int i = 0; i < MainDM->ComponentCount() && !editor; ++i)
+    editor = ClassOrNil<TAccessForm>(MainDM->Components(i));
+  if (!editor || !editor->Showing()) return nullptr;
+  editor->SetBounds(0, 0, 1000, 600);
+  editor->DBTreeView->LocateNode(Variant(kJournalNode));
+  Application->ProcessMessages();
+  TQELDBGrid* users = editor->GridFrameUsers->DBGrid;
+  TDataSet* userRows = users->DataSource()->DataSet();
+  Integer row = 0;
+  for (userRows->First(); !userRows->Eof() && userRows->FieldByName("UNAME")->AsString() != "demo"; userRows->Next())
+    ++row;
+  userRows->First();
+  DemoAdminClickCell(users, "FULLNAME", row);
+  return editor;
+}
+
+// The demo user's mark on editing the journal as the server holds it.
+std::string JournalRightOfDemo(const DemoRoadDatabase& database) {
+  const std::string marks = database.Scalar(
+      "SELECT CASE WHEN denied THEN 'denied' WHEN granted THEN 'granted' END FROM demo_rights "
+      "WHERE nodeid = " + std::to_string(kJournalNode) + " AND userid = 1 AND typeid = " + std::to_string(kEditKind));
+  return marks.empty() ? "none" : marks;
+}
+
+TEST(DemoRoad, TheAdministratorTakesTheJournalFromTheDemoUserAndGivesItBack) {
+  QEL_NEED_PG();
+  DemoRoadCloseConnections();
+  DemoRoadDatabase database;
+  std::vector<std::string> boxes;
+  // The options form: automatic saving switched off by a click, then OK.
+  bool switchAutosaveOff = false;
+  const TModalHook previousHook = SetModalHook([&](TModalRequest& request) {
+    if (auto* options = ClassOrNil<TOpForm>(request.Subject)) {
+      if (switchAutosaveOff) {
+        SimulateClick(options->AutosaveCB, 8, options->AutosaveCB->Height() / 2);
+        SimulateClick(options->OkBtn);
+      } else {
+        SimulateClick(options->CancelBtn);
+      }
+      Application->ProcessMessages();
+      return Integer{0};
+    }
+    if (request.Kind == TModalKind::PopupMenu) return Integer{0};
+    boxes.push_back(request.Caption + ": " + request.Text);
+    return Integer{IDYES};
+  });
+  auto shown = [&boxes] {
+    std::string all;
+    for (const std::string& text : boxes) all += "[" + text + "] ";
+    boxes.clear();
+    return all;
+  };
+  const std::string pictures = DemoRoadPictureFolder();
+  const std::string noteSql = "SELECT note FROM operations WHERE id = ";
+
+  // The administrator denies the demo user the editing of the journal: one
+  // click on "Запрещено" of "Изменение записей".
+  SetCommandLine({"qel", "demoadmin/demoadmin", database.ConnectionString()});
+  {
+    AdminRoadStart program;
+    ASSERT_NE(program.frame, nullptr);
+    EXPECT_TRUE(AdminMode);
+    TAccessForm* editor = OpenRightsEditorAtTheJournal(program);
+    ASSERT_NE(editor, nullptr) << "\"Доступ\" of the window menu opened no rights editor";
+    EXPECT_EQ(shown(), "");
+    EXPECT_EQ(editor->Caption(), "Настройка доступа");
+    EXPECT_EQ(DBTreeNodeID(editor->DBTreeView->Selected()).AsInteger(), kJournalNode);
+    EXPECT_EQ(editor->UserTable()->FieldByName("UNAME")->AsString(), "demo");
+    TQELDBGrid* operations = editor->GridFrameTypeAccess->DBGrid;
+    TDataSet* rows = editor->OperTable();
+    ASSERT_TRUE(rows->Active());
+    ASSERT_EQ(rows->RecordCount(), 2);
+    rows->First();
+    EXPECT_EQ(rows->FieldByName("NAME")->AsString(), "Изменение записей");
+    EXPECT_EQ(JournalRightOfDemo(database), "none");
+    DemoAdminClickCell(operations, "DENIED", 0);
+    EXPECT_EQ(shown(), "");
+    EXPECT_EQ(JournalRightOfDemo(database), "denied");
+    EXPECT_TRUE(rows->FieldByName("DENIED")->AsBoolean());
+    editor->OneOperTable()->Refresh();
+    Application->ProcessMessages();
+    EXPECT_EQ(editor->OneOperTable()->RecordCount(), 1);
+    ASSERT_TRUE(DemoRoadStepShows(pictures, "admin-1-rights", editor, operations));
+  }
+
+  // The demo user, logged in again: the journal refuses the edit with the
+  // program's message, and the server keeps the row. The user's own clicks
+  // in the rights editor change no right.
+  SetCommandLine({"qel", "demo/demo", database.ConnectionString()});
+  std::string id, note;
+  {
+    AdminRoadStart program;
+    ASSERT_NE(program.frame, nullptr);
+    EXPECT_FALSE(AdminMode);
+    TQELDBGrid* journal = program.OpenNodeGrid(kJournalNode);
+    ASSERT_NE(journal, nullptr);
+    TDataSet* rows = journal->DataSource()->DataSet();
+    program.window->SetActiveControl(journal);
+    journal->SetFocus();
+    rows->First();
+    id = rows->FieldByName("ID")->AsString();
+    note = database.Scalar(noteSql + id);
+    journal->SetDataVector(DemoAdminColumnOf(journal, "NOTE"));
+    SimulateKey(0, {}, 'Х', journal);
+    SimulateText("ищение");
+    SimulateKey(VK_DOWN);
+    Application->ProcessMessages();
+    const std::string refusal = shown();
+    EXPECT_NE(refusal.find("Недостаточно прав."), std::string::npos) << refusal;
+    EXPECT_EQ(database.Scalar(noteSql + id), note);
+    SimulateKey(VK_ESCAPE);
+    Application->ProcessMessages();
+    rows->Cancel();
+
+    TAccessForm* editor = OpenRightsEditorAtTheJournal(program);
+    ASSERT_NE(editor, nullptr);
+    DemoAdminClickCell(editor->GridFrameTypeAccess->DBGrid, "DENIED", 0);
+    shown();
+    EXPECT_EQ(JournalRightOfDemo(database), "denied");
+  }
+
+  // The administrator gives the right back: the same click again.
+  SetCommandLine({"qel", "demoadmin/demoadmin", database.ConnectionString()});
+  {
+    AdminRoadStart program;
+    ASSERT_NE(program.frame, nullptr);
+    TAccessForm* editor = OpenRightsEditorAtTheJournal(program);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->OperTable()->FieldByName("DENIED")->AsBoolean());
+    DemoAdminClickCell(editor->GridFrameTypeAccess->DBGrid, "DENIED", 0);
+    EXPECT_EQ(shown(), "");
+    EXPECT_EQ(JournalRightOfDemo(database), "none");
+  }
+
+  // The demo user edits the journal again, now saving by hand: with
+  // automatic saving off in the options form, the edit waits for the tool
+  // bar's "Отменить" or "Сохранить", and the server shows only what was
+  // saved.
+  SetCommandLine({"qel", "demo/demo", database.ConnectionString()});
+  {
+    AdminRoadStart program;
+    ASSERT_NE(program.frame, nullptr);
+    TToolButton* save = program.frame->CommitTB;
+    TToolButton* rollBack = program.frame->RollbackTB;
+    ASSERT_TRUE(save && rollBack);
+    EXPECT_FALSE(save->Visible()) << "automatic saving is on at the start";
+    switchAutosaveOff = true;
+    program.window->OpFormMI->Click();
+    Application->ProcessMessages();
+    switchAutosaveOff = false;
+    EXPECT_TRUE(save->Visible()) << "automatic saving off shows \"Сохранить\"";
+    EXPECT_EQ(save->Caption(), "Сохранить");
+    EXPECT_EQ(rollBack->Caption(), "Отменить");
+    EXPECT_FALSE(save->Enabled());
+    EXPECT_FALSE(rollBack->Enabled());
+
+    TQELDBGrid* journal = program.OpenNodeGrid(kJournalNode);
+    ASSERT_NE(journal, nullptr);
+    TDataSet* rows = journal->DataSource()->DataSet();
+    auto typeNote = [&](const std::string& text) {
+      program.window->SetActiveControl(journal);
+      journal->SetFocus();
+      ASSERT_TRUE(rows->Locate("ID", Variant(std::stoi(id)), {}));
+      journal->SetDataVector(DemoAdminColumnOf(journal, "NOTE"));
+      SimulateKey(0, {}, text[0], journal);
+      SimulateText(text.substr(1));
+      SimulateKey(VK_DOWN);
+      Application->ProcessMessages();
+    };
+    typeNote("Возврат");
+    EXPECT_EQ(shown(), "");
+    EXPECT_EQ(rows->State(), dsBrowse);
+    Application->Idle();
+    EXPECT_TRUE(save->Enabled());
+    EXPECT_TRUE(rollBack->Enabled());
+    EXPECT_EQ(database.Scalar(noteSql + id), note) << "posted, not yet saved";
+    ASSERT_TRUE(DemoRoadStepShows(pictures, "admin-2-save-toolbar", program.frame->ToolBar, program.frame->ToolBar));
+
+    SimulateClick(rollBack);
+    Application->ProcessMessages();
+    EXPECT_EQ(shown(), "[: Отменить изменения?] ");
+    EXPECT_EQ(database.Scalar(noteSql + id), note);
+    ASSERT_TRUE(rows->Locate("ID", Variant(std::stoi(id)), {}));
+    EXPECT_EQ(rows->FieldByName("NOTE")->AsString(), note) << "the journal reads the row again";
+    EXPECT_FALSE(save->Enabled());
+
+    typeNote("Возврат");
+    EXPECT_EQ(shown(), "");
+    EXPECT_TRUE(save->Enabled());
+    SimulateClick(save);
+    Application->ProcessMessages();
+    EXPECT_EQ(shown(), "[: Сохранить изменения?] ");
+    EXPECT_EQ(database.Scalar(noteSql + id), "Возврат");
+    EXPECT_FALSE(save->Enabled());
+    EXPECT_FALSE(rollBack->Enabled());
+  }
+  SetModalHook(previousHook);
+  AdminMode = false;
+}
+
+
+// The components a node of the designer's tree must be opened through to
+// reach the control: its owners and its parents.
+std::set<TObject*> DemoAdminWayTo(TComponent* control) {
+  std::set<TObject*> way;
+  for (TComponent* c = control; c; c = c->Owner()) way.insert(c);
+  for (TComponent* c = control; c; c = c->GetParentComponent()) way.insert(c);
+  return way;
+}
+
+// The designer's node of the control, its tree opened level by level as
+// the user opens it.
+TTreeNode* DemoAdminFindInDesigner(TQELSysDesignerForm* designer, TComponent* control) {
+  const std::set<TObject*> way = DemoAdminWayTo(control);
+  std::vector<TTreeNode*> pending;
+  for (TTreeNode* node = designer->QELAppTreeView->Items()->GetFirstNode(); node; node = node->GetNextSibling())
+    pending.push_back(node);
+  while (!pending.empty()) {
+    TTreeNode* node = pending.front();
+    pending.erase(pending.begin());
+    auto* object = static_cast<TObject*>(node->Data());
+    if (object == control) return node;
+    if (!way.contains(object)) continue;
+    node->Expand(false);
+    for (TTreeNode* child = node->GetFirstChild(); child; child = child->GetNextSibling()) pending.push_back(child);
+  }
+  return nullptr;
+}
+
+// A property of the designed object written as the user writes it: its
+// row, F2, the old text replaced, Enter.
+void DemoAdminWriteProperty(TQELSysDesignerForm* designer, const std::string& name, const std::string& text) {
+  TStringGrid* grid = designer->PropGrid;
+  Integer row = -1;
+  for (Integer r = grid->FixedRows(); r < grid->RowCount(); ++r)
+    if (grid->Cells(0, r) == name) row = r;
+  ASSERT_GE(row, 0) << name;
+  grid->SetFocus();
+  grid->SetRow(row);
+  grid->SetCol(1);
+  Application->ProcessMessages();
+  SimulateKey(VK_F2, {}, 0, grid);
+  SimulateKey(VK_HOME);
+  SimulateKey(VK_END, {ssShift});
+  SimulateText(text);
+  SimulateKey(VK_RETURN, {}, '\r');
+  Application->ProcessMessages();
+}
+
+// The administrator opens the designer from the window menu, finds the hint
+// strip of the staff panel in the tree of live objects and moves it by its
+// properties; the demo user has no designer.
+TEST(DemoRoad, TheAdministratorMovesAPanelControlInTheDesigner) {
+  QEL_NEED_PG();
+  DemoRoadCloseConnections();
+  DemoRoadDatabase database;
+  std::vector<std::string> boxes;
+  int designers = 0;
+  std::function<void(TQELSysDesignerForm*)> inDesigner;
+  const TModalHook previousHook = SetModalHook([&](TModalRequest& request) {
+    if (auto* designer = ClassOrNil<TQELSysDesignerForm>(request.Subject)) {
+      ++designers;
+      if (inDesigner) inDesigner(designer);
+      return Integer{mrOk};
+    }
+    if (request.Kind == TModalKind::PopupMenu) return Integer{0};
+    boxes.push_back(request.Caption + ": " + request.Text);
+    return Integer{mrOk};
+  });
+  const std::string pictures = DemoRoadPictureFolder();
+
+  SetCommandLine({"qel", "demoadmin/demoadmin", database.ConnectionString()});
+  {
+    AdminRoadStart program;
+    ASSERT_NE(program.frame, nullptr);
+    ASSERT_NE(program.OpenNodeGrid(kStaffNode), nullptr);
+    auto* strip = ClassOrNil<TControl>(TreeDM->SplitterPanel()->FindComponent("AfterPanel"));
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->Align(), alBottom);
+    EXPECT_TRUE(MainDM->DesignAction->Enabled());
+    inDesigner = [&](TQELSysDesignerForm* designer) {
+      TTreeNode* node = DemoAdminFindInDesigner(designer, strip);
+      ASSERT_NE(node, nullptr) << "the designer's tree does not lead to the hint strip";
+      designer->QELAppTreeView->SetSelected(node);
+      Application->ProcessMessages();
+      EXPECT_EQ(designer->PropGrid->Cells(0, 0), "AfterPanel");
+      EXPECT_NE(designer->QELAppPath->Caption().find("AfterPanel"), std::string::npos);
+      // Free of its alignment (an enumeration is written as its number),
+      // then moved to the right.
+      DemoAdminWriteProperty(designer, "Align", "0");
+      DemoAdminWriteProperty(designer, "Left", "320");
+      ASSERT_TRUE(DemoRoadStepShows(pictures, "admin-3-designer", designer, designer->PropGrid));
+    };
+    program.window->DesignMI->Click();
+    Application->ProcessMessages();
+    inDesigner = nullptr;
+    EXPECT_EQ(designers, 1) << "\"Дизайнер\" of the window menu opened no designer";
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(strip->Align(), alNone);
+    EXPECT_EQ(strip->Left(), 320);
+    ASSERT_TRUE(DemoRoadStepShows(pictures, "admin-4-moved", program.window, strip));
+    // The designer changes the live window only: the panel built again
+    // from its stored script has the strip at the bottom.
+    program.OpenNodeGrid(kJournalNode);
+    ASSERT_NE(program.OpenNodeGrid(kStaffNode), nullptr);
+    auto* rebuilt = ClassOrNil<TControl>(TreeDM->SplitterPanel()->FindComponent("AfterPanel"));
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(rebuilt->Align(), alBottom);
+  }
+
+  // The demo user: the design commands are off, and neither the window
+  // menu's item nor the form's pop-up opens a designer.
+  SetCommandLine({"qel", "demo/demo", database.ConnectionString()});
+  {
+    AdminRoadStart program;
+    ASSERT_NE(program.frame, nullptr);
+    EXPECT_FALSE(AdminMode);
+    EXPECT_FALSE(MainDM->DesignAction->Enabled());
+    program.window->DesignMI->Click();
+    program.window->PopUpDesignerMI->Click();
+    program.window->PopUpFormDesignerMI->Click();
+    program.window->PopUpShowDesignerMI->Click();
+    Application->ProcessMessages();
+    EXPECT_EQ(designers, 1);
+    EXPECT_EQ(DesignerForm, nullptr);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+  }
+  SetModalHook(previousHook);
+  AdminMode = false;
+}
+
+}  // namespace
+}  // namespace qel
