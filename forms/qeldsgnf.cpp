@@ -1,5 +1,6 @@
 #include "forms/qeldsgnf.h"
 
+#include "application/qelmdm.h"
 #include "core/qelcls.h"
 #include "core/qellib.h"
 #include "core/qelsys.h"
@@ -397,6 +398,8 @@ void OpenRootFormDesigner(TRootDesignerMode mode, TCustomForm* form, TControl* t
 void InitializeQelDsgn() {
   DesignerFormClass = TQELDesignerForm::StaticClass();
   RootFormDesigner = &OpenRootFormDesigner;
+  // The main data module's "Дизайнер" opens the same designer.
+  MainDMForms().DesignerFormClass = TQELDesignerForm::StaticClass();
 }
 void FinalizeQelDsgn() {
   if (RootFormDesigner == &OpenRootFormDesigner) RootFormDesigner = nullptr;

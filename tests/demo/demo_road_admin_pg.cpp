@@ -181,6 +181,8 @@ TEST(DemoRoad, TheAdministratorTakesTheJournalFromTheDemoUserAndGivesItBack) {
     TQELDBGrid* journal = program.OpenNodeGrid(kJournalNode);
     ASSERT_NE(journal, nullptr);
     TDataSet* rows = journal->DataSource()->DataSet();
+    program.window->Show();  // the window in front, active
+    Application->ProcessMessages();
     program.window->SetActiveControl(journal);
     journal->SetFocus();
     rows->First();
@@ -192,7 +194,7 @@ TEST(DemoRoad, TheAdministratorTakesTheJournalFromTheDemoUserAndGivesItBack) {
     SimulateKey(VK_DOWN);
     Application->ProcessMessages();
     const std::string refusal = shown();
-    EXPECT_NE(refusal.find("Недостаточно прав."), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("Недостаточно прав."), std::string::npos) << Cp1251ToUtf8(refusal) << " state " << rows->State() << " note " << Cp1251ToUtf8(rows->FieldByName("NOTE")->AsString());
     EXPECT_EQ(database.Scalar(noteSql + id), note);
     SimulateKey(VK_ESCAPE);
     Application->ProcessMessages();
@@ -236,7 +238,9 @@ TEST(DemoRoad, TheAdministratorTakesTheJournalFromTheDemoUserAndGivesItBack) {
     switchAutosaveOff = false;
     EXPECT_TRUE(save->Visible()) << "automatic saving off shows \"Сохранить\"";
     EXPECT_EQ(save->Caption(), "Сохранить");
-    EXPECT_EQ(rollBack->Caption(), "Отменить");
+    // The rolling back button shows its picture only; its command is named.
+    EXPECT_EQ(rollBack->Action(), MainDM->RollbackAction);
+    EXPECT_EQ(MainDM->RollbackAction->Caption(), "Отменить");
     EXPECT_FALSE(save->Enabled());
     EXPECT_FALSE(rollBack->Enabled());
 
@@ -264,7 +268,7 @@ TEST(DemoRoad, TheAdministratorTakesTheJournalFromTheDemoUserAndGivesItBack) {
 
     SimulateClick(rollBack);
     Application->ProcessMessages();
-    EXPECT_EQ(shown(), "[: Отменить изменения?] ");
+    EXPECT_EQ(shown(), "[Вопрос пользователю: Отменить изменения?] ");
     EXPECT_EQ(database.Scalar(noteSql + id), note);
     ASSERT_TRUE(rows->Locate("ID", Variant(std::stoi(id)), {}));
     EXPECT_EQ(rows->FieldByName("NOTE")->AsString(), note) << "the journal reads the row again";
@@ -275,7 +279,7 @@ TEST(DemoRoad, TheAdministratorTakesTheJournalFromTheDemoUserAndGivesItBack) {
     EXPECT_TRUE(save->Enabled());
     SimulateClick(save);
     Application->ProcessMessages();
-    EXPECT_EQ(shown(), "[: Сохранить изменения?] ");
+    EXPECT_EQ(shown(), "[Вопрос пользователю: Сохранить изменения?] ");
     EXPECT_EQ(database.Scalar(noteSql + id), "Возврат");
     EXPECT_FALSE(save->Enabled());
     EXPECT_FALSE(rollBack->Enabled());

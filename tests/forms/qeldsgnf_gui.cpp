@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "forms/qeldsgnf.h"
+#include "application/qelmdm.h"
 #include "forms/qelrootf.h"
 #include "core/qelcls.h"
 #include "platform/classes/component.h"
@@ -217,6 +218,7 @@ namespace {
 TEST(FrameworkDesigner, ReplacesTheClassAndAddsItsRoots) {
   InitializeUnits();
   EXPECT_EQ(DesignerFormClass, TQELDesignerForm::StaticClass());
+  EXPECT_EQ(MainDMForms().DesignerFormClass, TQELDesignerForm::StaticClass());
   CreateTextStyles();
   TQELDesignerForm form(nullptr);
   form.FormShow(&form);
