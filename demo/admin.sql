@@ -65,8 +65,8 @@ INSERT INTO listfld (rootid, fieldname, index, name, displaylabel, visible, sear
   ('дерево_потомки_дост', 'NAME', 1, 'Наименование', 'Наименование', true,  false, 40, '', '', '', '', '', '', '', '', '', '', '', false),
   ('доступ_пользователи', 'UID',      0, 'Код',          'Код',          false, false, 6,  '', '', '', '', '', '', '', '', '', '', '', false),
   ('доступ_пользователи', 'UIDT',     1, 'Код',          'Код',          false, false, 6,  '', '', '', '', '', '', '', '', '', '', '', false),
-  ('доступ_пользователи', 'UNAME',    2, 'Имя входа',    'Имя входа',    true,  true,  12, '', '', '', '', '', '', '', '', '', '', '', false),
-  ('доступ_пользователи', 'FULLNAME', 3, 'Пользователь', 'Пользователь', true,  true,  30, '', '', '', '', '', '', '', '', '', '', '', false),
+  ('доступ_пользователи', 'UNAME',    2, 'Имя входа',    'Имя входа',    true,  true,  10, '', '', '', '', '', '', '', '', '', '', '', false),
+  ('доступ_пользователи', 'FULLNAME', 3, 'Пользователь', 'Пользователь', true,  true,  22, '', '', '', '', '', '', '', '', '', '', '', false),
   ('доступ_операции_н', 'NODEID',  0, 'Элемент',    'Элемент',    false, false, 8,  '', '', '', '', '', '', '', '', '', '', '', false),
   ('доступ_операции_н', 'UID',     1, 'Пользователь', 'Пользователь', false, false, 6, '', '', '', '', '', '', '', '', '', '', '', false),
   ('доступ_операции_н', 'TYPEID',  2, 'Код',        'Код',        false, false, 8,  '', '', '', '', '', '', '', '', '', '', '', false),
@@ -82,40 +82,49 @@ INSERT INTO listfld (rootid, fieldname, index, name, displaylabel, visible, sear
   ('доступ_операция_н', 'DENIED',   5, 'Запрещено',    'Запре-~''щено', true, false, 9,  'Да;', '', '', '', '', '', '', '', '', '', '', false)
 ON CONFLICT (rootid, fieldname) DO NOTHING;
 
+-- The rows of the editor's lists. The lists read views, so that their
+-- text columns keep their lengths.
+CREATE OR REPLACE VIEW access_users_v AS
+  SELECT u.id AS uid, u.id AS uidt, u.uname, u.fullname FROM demo_users u;
+
+-- Every operation of every node that shows a list, for every user, with
+-- the marks set (none: neither granted nor denied).
+CREATE OR REPLACE VIEW access_operations_v AS
+  SELECT n.id AS nodeid, u.id AS uid, o.typeid, o.name,
+         coalesce(r.granted, false) AS granted, coalesce(r.denied, false) AS denied,
+         coalesce(r.child, false) AS child
+    FROM tree_nodes n
+    CROSS JOIN demo_users u
+    CROSS JOIN access_operations o
+    LEFT JOIN demo_rights r ON r.nodeid = n.id AND r.userid = u.id AND r.typeid = o.typeid
+   WHERE n.objlistid IS NOT NULL;
+
+CREATE OR REPLACE VIEW access_marks_v AS
+  SELECT r.nodeid AS parentid, r.typeid, r.userid AS sender, u.fullname, r.granted, r.denied
+    FROM demo_rights r JOIN demo_users u ON u.id = r.userid;
+
 -- The users. UIDT is the same number: the editor reads it on Oracle only.
 -- FILTER and ORDER are accepted for the list's parameter text and not used.
 CREATE OR REPLACE FUNCTION доступ_пользователи(p_id int4, p_filter varchar, p_order varchar)
-  RETURNS TABLE (uid int4, uidt int4, uname varchar, fullname varchar)
+  RETURNS SETOF access_users_v
   LANGUAGE sql STABLE AS $$
-    SELECT u.id, u.id, u.uname, u.fullname FROM demo_users u ORDER BY u.id;
+    SELECT * FROM access_users_v ORDER BY uid;
 $$;
 
 -- The operations of the node TRID for the user UID with their marks; a node
 -- that shows no list has none. FORMID and FILTER are not used.
 CREATE OR REPLACE FUNCTION доступ_операции_н(p_trid int4, p_uid int4, p_formid int4, p_filter varchar)
-  RETURNS TABLE (nodeid int4, uid int4, typeid int4, name varchar,
-                 granted boolean, denied boolean, child boolean)
+  RETURNS SETOF access_operations_v
   LANGUAGE sql STABLE AS $$
-    SELECT n.id, u.id, o.typeid, o.name,
-           coalesce(r.granted, false), coalesce(r.denied, false), coalesce(r.child, false)
-      FROM tree_nodes n
-      JOIN demo_users u ON u.id = $2
-      CROSS JOIN access_operations o
-      LEFT JOIN demo_rights r ON r.nodeid = n.id AND r.userid = u.id AND r.typeid = o.typeid
-     WHERE n.id = $1 AND n.objlistid IS NOT NULL
-     ORDER BY o.typeid DESC;
+    SELECT * FROM access_operations_v WHERE nodeid = $1 AND uid = $2 ORDER BY typeid DESC;
 $$;
 
 -- The users for whom the operation TYPEID of the node PARENTID is marked.
 CREATE OR REPLACE FUNCTION доступ_операция_н(p_parentid int4, p_typeid int4, p_formid int4,
                                              p_filter varchar, p_order varchar)
-  RETURNS TABLE (parentid int4, typeid int4, sender int4, fullname varchar,
-                 granted boolean, denied boolean)
+  RETURNS SETOF access_marks_v
   LANGUAGE sql STABLE AS $$
-    SELECT r.nodeid, r.typeid, r.userid, u.fullname, r.granted, r.denied
-      FROM demo_rights r JOIN demo_users u ON u.id = r.userid
-     WHERE r.nodeid = $1 AND r.typeid = $2
-     ORDER BY u.fullname;
+    SELECT * FROM access_marks_v WHERE parentid = $1 AND typeid = $2 ORDER BY fullname;
 $$;
 
 -- Stores the marks of one operation; a row without a mark is removed. It
@@ -175,5 +184,6 @@ CREATE OR REPLACE TRIGGER staff_rights BEFORE INSERT OR UPDATE OR DELETE ON staf
 CREATE OR REPLACE TRIGGER operations_rights BEFORE INSERT OR UPDATE OR DELETE ON operations
   FOR EACH ROW EXECUTE FUNCTION доступ_проверить('операции');
 
-GRANT SELECT ON access_operations, demo_rights TO qel_demo_users;
+GRANT SELECT ON access_operations, demo_rights, access_users_v, access_operations_v, access_marks_v
+  TO qel_demo_users;
 GRANT INSERT, UPDATE, DELETE ON demo_rights TO qel_demo_admins;

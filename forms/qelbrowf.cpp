@@ -8,6 +8,7 @@
 #include "core/qelunits.h"
 #include "data/qeldbintf.h"
 #include "data/qeldsutil.h"
+#include "forms/qeltoolfr.h"
 #include "grids/qeldbgrid.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
@@ -275,6 +276,12 @@ void TBrowForm::UpdateActions() {
   const std::vector<TCustomActionList*> lists = actionLists_;
   for (TCustomActionList* list : lists)
     for (int i = 0; i < list->ActionCount(); ++i) list->Actions(i)->Update();
+  // The updates may have shown or hidden tool buttons of the windows.
+  for (int page = 0; PageControl && page < PageControl->PageCount(); ++page) {
+    TTabSheet* sheet = PageControl->Pages(page);
+    for (int i = 0; i < sheet->ControlCount(); ++i)
+      if (auto* tools = dynamic_cast<TToolFrame*>(sheet->Controls(i))) tools->FitToolBars();
+  }
 }
 
 void TBrowForm::CloseActionExecute(TObject*) {

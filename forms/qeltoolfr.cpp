@@ -1,5 +1,7 @@
 #include "forms/qeltoolfr.h"
 
+#include <algorithm>
+
 #include "application/qel0dm.h"
 #include "core/qelcls.h"
 #include "core/qelunits.h"
@@ -107,15 +109,34 @@ void TToolFrame::AfterConstruction() {
     bar->SetImages(QELMainDM->SmallImages);
     bar->SetHotImages(QELMainDM->SmallImages);
   }
-  FitRightToolBar();
+  FitToolBars();
 }
 
-void TToolFrame::FitRightToolBar() {
-  if (!RightToolBar || !RightToolBarSecPanel || RightToolBar->Parent() != RightToolBarSecPanel) return;
-  // The panel keeps its frame around the bar: what it has beyond the bar's
-  // width now it keeps beyond the width the bar needs.
-  const Integer frame = RightToolBarSecPanel->Width() - RightToolBar->Width();
-  RightToolBarSecPanel->SetWidth(RightToolBar->ButtonsWidth() + frame);
+namespace {
+
+// The panel keeps its frame around the bar: what it has beyond the bar's
+// width now it keeps beyond the width the bar needs. A limit above zero
+// caps the width.
+void FitToolBarPanel(TToolBar* bar, TPanel* panel, Integer limit) {
+  if (!bar || !panel || bar->Parent() != panel) return;
+  const Integer frame = panel->Width() - bar->Width();
+  Integer width = bar->ButtonsWidth() + frame;
+  if (limit > 0) width = std::min(width, limit);
+  if (width != panel->Width()) panel->SetWidth(width);
+}
+
+}  // namespace
+
+void TToolFrame::FitRightToolBar() { FitToolBarPanel(RightToolBar, RightToolBarSecPanel, 0); }
+
+void TToolFrame::FitToolBars() {
+  FitRightToolBar();
+  Integer room = 0;
+  if (ToolBarPanel && ToolBarSecPanel && ToolBarSecPanel->Parent() == ToolBarPanel) {
+    room = ToolBarPanel->ClientWidth();
+    if (RightToolBarSecPanel && RightToolBarSecPanel->Visible()) room -= RightToolBarSecPanel->Width();
+  }
+  FitToolBarPanel(ToolBar, ToolBarSecPanel, room);
 }
 
 void TToolFrame::ToolBarViewActionExecute(TObject*) {

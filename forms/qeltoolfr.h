@@ -30,6 +30,11 @@ public:
   // bar in one row with its caption's room; called whenever buttons are
   // added there.
   void FitRightToolBar();
+  // Both bars fitted so: the left one as wide as its shown buttons need,
+  // within what the right one leaves, so that no button wraps to a row the
+  // bar's one-row panel hides. Buttons come and go with their actions, so
+  // the main window calls it when idle.
+  void FitToolBars();
 
   // Toggles the check mark and shows or hides the bars: the whole tool
   // panel when the bars are all it holds, else the bars' own panel.

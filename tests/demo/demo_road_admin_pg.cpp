@@ -264,7 +264,12 @@ TEST(DemoRoad, TheAdministratorTakesTheJournalFromTheDemoUserAndGivesItBack) {
     EXPECT_TRUE(save->Enabled());
     EXPECT_TRUE(rollBack->Enabled());
     EXPECT_EQ(database.Scalar(noteSql + id), note) << "posted, not yet saved";
-    ASSERT_TRUE(DemoRoadStepShows(pictures, "admin-2-save-toolbar", program.frame->ToolBar, program.frame->ToolBar));
+    // Both buttons stand in the tool bar's one row, in view.
+    for (TToolButton* button : {save, rollBack}) {
+      EXPECT_EQ(button->Top(), program.frame->TreeViewTB->Top());
+      EXPECT_LE(button->Left() + button->Width(), program.frame->ToolBar->ClientWidth());
+    }
+    ASSERT_TRUE(DemoRoadStepShows(pictures, "admin-2-save-toolbar", program.window, save));
 
     SimulateClick(rollBack);
     Application->ProcessMessages();
@@ -379,6 +384,9 @@ TEST(DemoRoad, TheAdministratorMovesAPanelControlInTheDesigner) {
       // then moved to the right.
       DemoAdminWriteProperty(designer, "Align", "0");
       DemoAdminWriteProperty(designer, "Left", "320");
+      // Back to the names' column, as the user looks the rows over.
+      SimulateKey(VK_LEFT);
+      Application->ProcessMessages();
       ASSERT_TRUE(DemoRoadStepShows(pictures, "admin-3-designer", designer, designer->PropGrid));
     };
     program.window->DesignMI->Click();

@@ -490,5 +490,57 @@ TEST_F(Frames, TheToolBarActionHidesAndShowsTheBars) {
   }
 }
 
+
+// Buttons that a command shows later stay in the bar's one row: the left
+// bar's panel widens to hold them (within what the right bar leaves) and
+// narrows again when they go.
+TEST_F(Frames, TheLeftToolBarWidensForTheButtonsItShows) {
+  auto* frame = Create<TToolFrame>(form);
+  frame->SetParent(form);
+  frame->SetAlign(alClient);
+  std::vector<TToolButton*> buttons;
+  for (const char* caption : {"Дерево", "Отбор", "Выгрузить", "Сохранить", "Отменить"}) {
+    auto* button = Create<TToolButton>(frame);
+    button->SetParent(frame->ToolBar);
+    button->SetCaption(caption);
+    buttons.push_back(button);
+  }
+  buttons[3]->SetVisible(false);
+  buttons[4]->SetVisible(false);
+  form->Show();
+  frame->FitToolBars();
+  Application->ProcessMessages();
+  const Integer narrow = frame->ToolBarSecPanel->Width();
+  auto oneRow = [&] {
+    for (TToolButton* button : buttons)
+      if (button->Visible() && (button->Top() != buttons[0]->Top() ||
+                                button->Left() + button->Width() > frame->ToolBar->ClientWidth()))
+        return false;
+    return true;
+  };
+  EXPECT_TRUE(oneRow());
+  buttons[3]->SetVisible(true);
+  buttons[4]->SetVisible(true);
+  frame->FitToolBars();
+  Application->ProcessMessages();
+  EXPECT_GT(frame->ToolBarSecPanel->Width(), narrow);
+  EXPECT_TRUE(oneRow());
+  EXPECT_LE(frame->ToolBarSecPanel->Width() + frame->RightToolBarSecPanel->Width(),
+            frame->ToolBarPanel->ClientWidth());
+  buttons[3]->SetVisible(false);
+  buttons[4]->SetVisible(false);
+  frame->FitToolBars();
+  EXPECT_EQ(frame->ToolBarSecPanel->Width(), narrow);
+  // A window too narrow for the buttons leaves the right bar its room.
+  form->SetWidth(200);
+  Application->ProcessMessages();
+  buttons[3]->SetVisible(true);
+  buttons[4]->SetVisible(true);
+  frame->FitToolBars();
+  EXPECT_LE(frame->ToolBarSecPanel->Width() + frame->RightToolBarSecPanel->Width(),
+            frame->ToolBarPanel->ClientWidth());
+  delete frame;
+}
+
 }  // namespace
 }  // namespace qel
