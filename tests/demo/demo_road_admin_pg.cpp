@@ -427,5 +427,69 @@ TEST(DemoRoad, TheAdministratorMovesAPanelControlInTheDesigner) {
   AdminMode = false;
 }
 
+
+// The rights as the server keeps them, whatever client a user connects
+// with: a denied operation is refused on the list's table with the state of
+// a missing privilege, other users and other lists go on, and only an
+// administrator writes the rights.
+TEST(DemoRights, TheServerRefusesADeniedOperationAndOnlyTheAdministratorSetsRights) {
+  QEL_NEED_PG();
+  DemoRoadDatabase database;
+  // The state of the statement run as the user: empty when it ran.
+  auto stateAs = [&database](const std::string& user, const std::string& sql) {
+    try {
+      database.Exec("SET SESSION AUTHORIZATION " + user + "; " + sql);
+    } catch (const EZDatabaseError& error) {
+      return error.StatusCode.empty() ? std::string("error") : error.StatusCode;
+    }
+    return std::string();
+  };
+  auto mark = [](const char* node, const char* user, const char* kind, const char* granted, const char* denied) {
+    return std::string("SELECT доступ_изменить(") + node + ", " + user + ", " + kind + ", " + granted + ", " +
+           denied + ", false)";
+  };
+  const char* denyJournalEdit = "131112";
+  struct Step {
+    const char* user;
+    std::string sql;
+    const char* state;  // "" when the server runs it
+  };
+  const Step steps[] = {
+      // Nothing denied yet.
+      {"demo", "UPDATE operations SET note = 'a' WHERE id = 1", ""},
+      // An ordinary user cannot change rights, not even its own.
+      {"demo", mark(denyJournalEdit, "2", "-9997526", "false", "true"), "42501"},
+      {"demo", mark(denyJournalEdit, "1", "-9997526", "true", "false"), "42501"},
+      // The administrator denies the demo user the editing of the journal.
+      {"demoadmin", mark(denyJournalEdit, "1", "-9997526", "false", "true"), ""},
+      {"demo", "UPDATE operations SET note = 'b' WHERE id = 1", "42501"},
+      {"demo", "INSERT INTO operations (id, opdate, kind, amount) VALUES (90001, current_date, 'Приход', 1)",
+       "42501"},
+      // Deleting is another right, still open; other lists and users go on.
+      {"demo", "DELETE FROM operations WHERE id = 2", ""},
+      {"demo", "UPDATE staff SET post = post WHERE id = 1", ""},
+      {"demoadmin", "UPDATE operations SET note = 'c' WHERE id = 1", ""},
+      // Denied deleting of the staff.
+      {"demoadmin", mark("131110", "1", "-9997527", "false", "true"), ""},
+      {"demo", "DELETE FROM staff WHERE id = 40", "42501"},
+      // A grant, then no mark: the journal is open again.
+      {"demoadmin", mark(denyJournalEdit, "1", "-9997526", "true", "false"), ""},
+      {"demo", "UPDATE operations SET note = 'd' WHERE id = 1", ""},
+      {"demoadmin", mark(denyJournalEdit, "1", "-9997526", "false", "false"), ""},
+      {"demo", "UPDATE operations SET note = 'e' WHERE id = 1", ""},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.user) + ": " + step.sql);
+    EXPECT_EQ(stateAs(step.user, step.sql), step.state);
+  }
+  EXPECT_EQ(database.Scalar("SELECT note FROM operations WHERE id = 1"), "e");
+  EXPECT_EQ(database.Scalar("SELECT count(*) FROM operations WHERE id = 2"), "0");
+  EXPECT_EQ(database.Scalar("SELECT count(*) FROM staff WHERE id = 40"), "1");
+  // The marks left: only the staff's deleting, denied to the demo user.
+  EXPECT_EQ(database.Scalar("SELECT string_agg(nodeid || ':' || userid || ':' || typeid || ':' || denied, ',') "
+                            "FROM demo_rights"),
+            "131110:1:-9997527:true");
+}
+
 }  // namespace
 }  // namespace qel
