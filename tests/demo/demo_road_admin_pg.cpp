@@ -194,11 +194,13 @@ TEST(DemoRoad, TheAdministratorTakesTheJournalFromTheDemoUserAndGivesItBack) {
     SimulateKey(VK_DOWN);
     Application->ProcessMessages();
     const std::string refusal = shown();
-    EXPECT_NE(refusal.find("Недостаточно прав."), std::string::npos) << Cp1251ToUtf8(refusal) << " state " << rows->State() << " note " << Cp1251ToUtf8(rows->FieldByName("NOTE")->AsString());
+    EXPECT_NE(refusal.find("Недостаточно прав."), std::string::npos) << refusal;
     EXPECT_EQ(database.Scalar(noteSql + id), note);
+    // Escape gives the edit up: the row reads as the server keeps it.
     SimulateKey(VK_ESCAPE);
     Application->ProcessMessages();
-    rows->Cancel();
+    EXPECT_EQ(rows->State(), dsBrowse);
+    EXPECT_EQ(rows->FieldByName("NOTE")->AsString(), note);
 
     TAccessForm* editor = OpenRightsEditorAtTheJournal(program);
     ASSERT_NE(editor, nullptr);
