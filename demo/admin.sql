@@ -43,8 +43,9 @@ INSERT INTO lists (rootid, name, objectname, aliasid, ttlaliases, primaryfields,
    'ID', NULL, NULL, NULL, 0),
   ('доступ_пользователи', 'Пользователи', 'доступ_пользователи :ID, :FILTER, :ORDER', 'QEL', '',
    'UID', NULL, NULL, NULL, 0),
-  -- The editor toggles GRANTED and DENIED and posts the row: every one of
-  -- the three statements stores the marks as they now stand.
+  -- The editor toggles GRANTED and DENIED and posts the row: the insert and
+  -- the modify statement store the marks as they now stand, the delete
+  -- statement clears them.
   ('доступ_операции_н', 'Операции', 'доступ_операции_н :TRID, :UID, :FORMID, :FILTER', 'QEL', '',
    'TYPEID',
    'EXEC доступ_изменить :NODEID, :UID, :TYPEID, :GRANTED, :DENIED, :CHILD',
