@@ -230,6 +230,24 @@ QPlainTextEdit* TextEditOf(const TControl* control) {
   return qobject_cast<QPlainTextEdit*>(detail::WidgetOf<QWidget>(control));
 }
 
+// A memo's selection is counted in its Text, where a line break is CR LF;
+// the widget's document holds one position for it. An offset inside a CR
+// LF stands at the break.
+int MemoDocPosition(const std::string& text, Integer offset) {
+  int position = 0;
+  const size_t end = std::min(static_cast<size_t>(std::max(offset, 0)), text.size());
+  for (size_t i = 0; i < end; ++i)
+    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) ++position;
+  return position;
+}
+
+Integer MemoTextOffset(const std::string& text, int position) {
+  size_t i = 0;
+  for (int p = 0; p < position && i < text.size(); ++p)
+    i += text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+  return static_cast<Integer>(i);
+}
+
 }  // namespace
 
 // ---- TCustomEdit ------------------------------------------------------------------------------------------------
@@ -380,7 +398,8 @@ void TCustomEdit::StoreSelection(Integer start, Integer length) {
 Integer TCustomEdit::SelStart() const {
   if (QLineEdit* edit = LineEditOf(this))
     return edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
-  if (QPlainTextEdit* memo = TextEditOf(this)) return memo->textCursor().selectionStart();
+  if (QPlainTextEdit* memo = TextEditOf(this))
+    return MemoTextOffset(Text(), memo->textCursor().selectionStart());
   return selStart_;
 }
 
@@ -388,7 +407,8 @@ Integer TCustomEdit::SelLength() const {
   if (QLineEdit* edit = LineEditOf(this)) return static_cast<Integer>(edit->selectedText().size());
   if (QPlainTextEdit* memo = TextEditOf(this)) {
     QTextCursor cursor = memo->textCursor();
-    return cursor.selectionEnd() - cursor.selectionStart();
+    const std::string text = Text();
+    return MemoTextOffset(text, cursor.selectionEnd()) - MemoTextOffset(text, cursor.selectionStart());
   }
   return selLength_;
 }
@@ -399,7 +419,7 @@ void TCustomEdit::SetSelStart(Integer start) {
   if (QLineEdit* edit = LineEditOf(this)) edit->setCursorPosition(selStart_);
   if (QPlainTextEdit* memo = TextEditOf(this)) {
     QTextCursor cursor = memo->textCursor();
-    cursor.setPosition(selStart_);
+    cursor.setPosition(MemoDocPosition(Text(), selStart_));
     memo->setTextCursor(cursor);
   }
 }
@@ -409,9 +429,10 @@ void TCustomEdit::SetSelLength(Integer length) {
   detail::PeerUpdate update(this);
   if (QLineEdit* edit = LineEditOf(this)) edit->setSelection(selStart_, selLength_);
   if (QPlainTextEdit* memo = TextEditOf(this)) {
+    const std::string text = Text();
     QTextCursor cursor = memo->textCursor();
-    cursor.setPosition(selStart_);
-    cursor.setPosition(selStart_ + selLength_, QTextCursor::KeepAnchor);
+    cursor.setPosition(MemoDocPosition(text, selStart_));
+    cursor.setPosition(MemoDocPosition(text, selStart_ + selLength_), QTextCursor::KeepAnchor);
     memo->setTextCursor(cursor);
   }
 }
