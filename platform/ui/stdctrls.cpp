@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QValidator>
 
 #include <algorithm>
@@ -231,20 +232,39 @@ QPlainTextEdit* TextEditOf(const TControl* control) {
 }
 
 // A memo's selection is counted in its Text, where a line break is CR LF;
-// the widget's document holds one position for it. An offset inside a CR
-// LF stands at the break.
-int MemoDocPosition(const std::string& text, Integer offset) {
-  int position = 0;
+// the widget's document holds one place for it. An offset inside a CR LF
+// stands at the break. The count runs from the nearer end of the text, so
+// that places near the end, where a message window works, cost the length
+// of the last lines only.
+bool EndsCrLf(const std::string& text, size_t i) { return i >= 2 && text[i - 1] == '\n' && text[i - 2] == '\r'; }
+bool StartsCrLf(const std::string& text, size_t i) {
+  return i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n';
+}
+
+int MemoDocLength(const QPlainTextEdit* memo) { return memo->document()->characterCount() - 1; }
+
+int MemoDocPosition(const QPlainTextEdit* memo, const std::string& text, Integer offset) {
   const size_t end = std::min(static_cast<size_t>(std::max(offset, 0)), text.size());
+  int position = 0;
+  if (end > text.size() / 2) {
+    for (size_t i = end; i < text.size(); ++i)
+      if (!StartsCrLf(text, i)) ++position;
+    return std::max(MemoDocLength(memo) - position, 0);
+  }
   for (size_t i = 0; i < end; ++i)
-    if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) ++position;
+    if (!StartsCrLf(text, i)) ++position;
   return position;
 }
 
-Integer MemoTextOffset(const std::string& text, int position) {
+Integer MemoTextOffset(const QPlainTextEdit* memo, const std::string& text, int position) {
+  const int length = MemoDocLength(memo);
+  if (position > length / 2) {
+    size_t i = text.size();
+    for (int p = length; p > position && i > 0; --p) i -= EndsCrLf(text, i) ? 2 : 1;
+    return static_cast<Integer>(i);
+  }
   size_t i = 0;
-  for (int p = 0; p < position && i < text.size(); ++p)
-    i += text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+  for (int p = 0; p < position && i < text.size(); ++p) i += StartsCrLf(text, i) ? 2 : 1;
   return static_cast<Integer>(i);
 }
 
@@ -399,7 +419,7 @@ Integer TCustomEdit::SelStart() const {
   if (QLineEdit* edit = LineEditOf(this))
     return edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
   if (QPlainTextEdit* memo = TextEditOf(this))
-    return MemoTextOffset(Text(), memo->textCursor().selectionStart());
+    return MemoTextOffset(memo, Text(), memo->textCursor().selectionStart());
   return selStart_;
 }
 
@@ -408,7 +428,8 @@ Integer TCustomEdit::SelLength() const {
   if (QPlainTextEdit* memo = TextEditOf(this)) {
     QTextCursor cursor = memo->textCursor();
     const std::string text = Text();
-    return MemoTextOffset(text, cursor.selectionEnd()) - MemoTextOffset(text, cursor.selectionStart());
+    return MemoTextOffset(memo, text, cursor.selectionEnd()) -
+           MemoTextOffset(memo, text, cursor.selectionStart());
   }
   return selLength_;
 }
@@ -419,7 +440,7 @@ void TCustomEdit::SetSelStart(Integer start) {
   if (QLineEdit* edit = LineEditOf(this)) edit->setCursorPosition(selStart_);
   if (QPlainTextEdit* memo = TextEditOf(this)) {
     QTextCursor cursor = memo->textCursor();
-    cursor.setPosition(MemoDocPosition(Text(), selStart_));
+    cursor.setPosition(MemoDocPosition(memo, Text(), selStart_));
     memo->setTextCursor(cursor);
   }
 }
@@ -431,8 +452,8 @@ void TCustomEdit::SetSelLength(Integer length) {
   if (QPlainTextEdit* memo = TextEditOf(this)) {
     const std::string text = Text();
     QTextCursor cursor = memo->textCursor();
-    cursor.setPosition(MemoDocPosition(text, selStart_));
-    cursor.setPosition(MemoDocPosition(text, selStart_ + selLength_), QTextCursor::KeepAnchor);
+    cursor.setPosition(MemoDocPosition(memo, text, selStart_));
+    cursor.setPosition(MemoDocPosition(memo, text, selStart_ + selLength_), QTextCursor::KeepAnchor);
     memo->setTextCursor(cursor);
   }
 }

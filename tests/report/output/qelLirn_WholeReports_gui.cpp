@@ -294,6 +294,17 @@ TEST_F(LirnWholeReports, FlatOdsTotalsKeepTheValueOfTheGroupsCaptionColumn) {
         row + cell("", "y") + number("4", "4") + cell("", "r"),
         row + cell("", total) + number("4", "4") + cell("", ""),
         row + cell("", "y/")}},
+      // A head showing its group's totals shows the same: A keeps the
+      // group's value, B is the group's sum, C is empty.
+      {"a head with the totals",
+       "-RepQ \"\" Fields \"A, B i, C\" Vals \"x, 1, p\" Vals \"x, 2, q\" Vals \"y, 4, r\" "
+       "-GroupBy A Head UseTotal On Texts \"[?ColVal('A')]:[?ColVal('B')]/[?ColVal('C')]\" \"\" "
+       "-RepBuild",
+       {row + cell("", "x:3/"), row + cell("", "A") + cell("", "B") + cell("", "C"),
+        row + cell("", "x") + number("1", "1") + cell("", "p"),
+        row + cell("", "x") + number("2", "2") + cell("", "q"), row + cell("", "y:4/"),
+        row + cell("", "A") + cell("", "B") + cell("", "C"),
+        row + cell("", "y") + number("4", "4") + cell("", "r")}},
       // No legend (the first column has a total): the date of the group
       // stays in its cell as a value, the other date does not.
       {"a date group field",
