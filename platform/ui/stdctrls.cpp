@@ -14,6 +14,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QValidator>
 
 #include <algorithm>
@@ -230,6 +231,43 @@ QPlainTextEdit* TextEditOf(const TControl* control) {
   return qobject_cast<QPlainTextEdit*>(detail::WidgetOf<QWidget>(control));
 }
 
+// A memo's selection is counted in its Text, where a line break is CR LF;
+// the widget's document holds one place for it. An offset inside a CR LF
+// stands at the break. The count runs from the nearer end of the text, so
+// that places near the end, where a message window works, cost the length
+// of the last lines only.
+bool EndsCrLf(const std::string& text, size_t i) { return i >= 2 && text[i - 1] == '\n' && text[i - 2] == '\r'; }
+bool StartsCrLf(const std::string& text, size_t i) {
+  return i + 1 < text.size() && text[i] == '\r' && text[i + 1] == '\n';
+}
+
+int MemoDocLength(const QPlainTextEdit* memo) { return memo->document()->characterCount() - 1; }
+
+int MemoDocPosition(const QPlainTextEdit* memo, const std::string& text, Integer offset) {
+  const size_t end = std::min(static_cast<size_t>(std::max(offset, 0)), text.size());
+  int position = 0;
+  if (end > text.size() / 2) {
+    for (size_t i = end; i < text.size(); ++i)
+      if (!StartsCrLf(text, i)) ++position;
+    return std::max(MemoDocLength(memo) - position, 0);
+  }
+  for (size_t i = 0; i < end; ++i)
+    if (!StartsCrLf(text, i)) ++position;
+  return position;
+}
+
+Integer MemoTextOffset(const QPlainTextEdit* memo, const std::string& text, int position) {
+  const int length = MemoDocLength(memo);
+  if (position > length / 2) {
+    size_t i = text.size();
+    for (int p = length; p > position && i > 0; --p) i -= EndsCrLf(text, i) ? 2 : 1;
+    return static_cast<Integer>(i);
+  }
+  size_t i = 0;
+  for (int p = 0; p < position && i < text.size(); ++p) i += StartsCrLf(text, i) ? 2 : 1;
+  return static_cast<Integer>(i);
+}
+
 }  // namespace
 
 // ---- TCustomEdit ------------------------------------------------------------------------------------------------
@@ -380,7 +418,8 @@ void TCustomEdit::StoreSelection(Integer start, Integer length) {
 Integer TCustomEdit::SelStart() const {
   if (QLineEdit* edit = LineEditOf(this))
     return edit->hasSelectedText() ? edit->selectionStart() : edit->cursorPosition();
-  if (QPlainTextEdit* memo = TextEditOf(this)) return memo->textCursor().selectionStart();
+  if (QPlainTextEdit* memo = TextEditOf(this))
+    return MemoTextOffset(memo, Text(), memo->textCursor().selectionStart());
   return selStart_;
 }
 
@@ -388,7 +427,9 @@ Integer TCustomEdit::SelLength() const {
   if (QLineEdit* edit = LineEditOf(this)) return static_cast<Integer>(edit->selectedText().size());
   if (QPlainTextEdit* memo = TextEditOf(this)) {
     QTextCursor cursor = memo->textCursor();
-    return cursor.selectionEnd() - cursor.selectionStart();
+    const std::string text = Text();
+    return MemoTextOffset(memo, text, cursor.selectionEnd()) -
+           MemoTextOffset(memo, text, cursor.selectionStart());
   }
   return selLength_;
 }
@@ -399,7 +440,7 @@ void TCustomEdit::SetSelStart(Integer start) {
   if (QLineEdit* edit = LineEditOf(this)) edit->setCursorPosition(selStart_);
   if (QPlainTextEdit* memo = TextEditOf(this)) {
     QTextCursor cursor = memo->textCursor();
-    cursor.setPosition(selStart_);
+    cursor.setPosition(MemoDocPosition(memo, Text(), selStart_));
     memo->setTextCursor(cursor);
   }
 }
@@ -409,9 +450,10 @@ void TCustomEdit::SetSelLength(Integer length) {
   detail::PeerUpdate update(this);
   if (QLineEdit* edit = LineEditOf(this)) edit->setSelection(selStart_, selLength_);
   if (QPlainTextEdit* memo = TextEditOf(this)) {
+    const std::string text = Text();
     QTextCursor cursor = memo->textCursor();
-    cursor.setPosition(selStart_);
-    cursor.setPosition(selStart_ + selLength_, QTextCursor::KeepAnchor);
+    cursor.setPosition(MemoDocPosition(memo, text, selStart_));
+    cursor.setPosition(MemoDocPosition(memo, text, selStart_ + selLength_), QTextCursor::KeepAnchor);
     memo->setTextCursor(cursor);
   }
 }

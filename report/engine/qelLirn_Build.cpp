@@ -14,6 +14,7 @@
 #include "platform/rtl/format.h"
 #include "platform/rtl/process.h"
 #include "platform/rtl/strutils.h"
+#include "report/engine/qelLirn_ArgWords.h"
 #include "report/engine/qelLirn_Files.h"
 #include "report/engine/qelLirn_Formula.h"
 #include "report/engine/qelLirn_Main.h"
@@ -823,6 +824,32 @@ void MergeDefaultCellProps(TRF* run, TCellProp& result, const TCellProp& props,
   result.VAlign = vaMiddle;
   if (result.Margin[1] == -1) result.Margin[1] = noTopMargin ? 0 : 10;
   if (result.Margin[3] == -1) result.Margin[3] = 10;
+}
+
+void FitSpanCellProps(TRF* run, TSpanTextRow& row) {
+  const TCellProp& own = row.OwnProps;
+  if (row.Cols.empty()) {
+    MergeCellProps(run, row.Props, own, own);
+    return;
+  }
+  const TCol& first = *row.Cols.front();
+  const TCol& last = *row.Cols.back();
+  MergeCellProps(run, row.Props, first.Props, own);
+  constexpr int right = 2, left = 0, top = 1;
+  if (own.BorderWidth[right] < 0) row.Props.BorderWidth[right] = last.Props.BorderWidth[right];
+  if (own.BorderColor[right] == NoColor) row.Props.BorderColor[right] = last.Props.BorderColor[right];
+  if (own.BorderStyle[right] == lsNone) row.Props.BorderStyle[right] = last.Props.BorderStyle[right];
+  // A top margin of its own comes on top of the columns' margins, which
+  // the page already gives the row's height; one taken from the first
+  // column stays as it is.
+  if (run->FRepType == rtHTML && own.Margin[top] >= 0) {
+    std::int32_t largest = 0;
+    for (const TCol* col : row.Cols) largest = std::max<std::int32_t>(largest, col->Props.Margin[top]);
+    row.Props.Margin[top] =
+        static_cast<std::int16_t>(std::max<std::int32_t>(row.Props.Margin[top] - largest, 0));
+  }
+  if (row.Cols.size() > 1 && row.Before && row.Before->Props.BorderWidth[right] > 0)
+    row.Props.BorderWidth[left] = 0;
 }
 
 // ---- Report files -----------------------------------------------------------------

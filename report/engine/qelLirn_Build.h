@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/rtl/variant.h"
 #include "report/engine/qelLirn_RunState.h"
@@ -93,6 +94,25 @@ void ClearRowHeightRules(TRF* run);
 // with noTopMargin) where none is given.
 void MergeDefaultCellProps(TRF* run, TCellProp& result, const TCellProp& props,
                            const TCellProp& defaults, bool noTopMargin);
+
+// A cell of text over a run of columns of a page (the legend of a totals
+// row): its own properties, the columns it covers there in order, the
+// visible column standing before it there (nil when none), and the
+// properties it is written with.
+struct TSpanTextRow {
+  TCellProp OwnProps;
+  std::vector<const TCol*> Cols;
+  const TCol* Before = nullptr;
+  TCellProp Props;
+};
+
+// The properties of a spanning text cell: its own over those of its first
+// column, the right border of its last column where it sets none, its font
+// registered (the RTF font table lists it); in HTML a top margin of its own
+// less the largest top margin of its columns. Over several columns, the edge it
+// shares with the column before it is left to that column when the column
+// draws it, so the line is drawn once.
+void FitSpanCellProps(TRF* run, TSpanTextRow& row);
 
 // ---- Report files ----------------------------------------------------------------
 

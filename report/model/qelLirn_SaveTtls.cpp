@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "report/engine/qelLirn_Main.h"
 #include "report/model/qelLirn_Cols.h"
 
 namespace qel {
@@ -49,6 +50,20 @@ void SaveLevelTotals(const TCols& cols, TSaveTtls& saved, std::int32_t changedLe
   TSaveTtl& item = saved.Add(changedLevel, innermostRows[0], innermostRows[1], innermostRows[2],
                              static_cast<int>(entries.size()));
   item.Entries = std::move(entries);
+}
+
+int GroupCaptionColumn(TRF* run, int level) {
+  if (!run || !run->FCurPart || level < 1) return -1;
+  TReportPart& part = *run->FCurPart;
+  const TGroupBy* groupBy = part.FGroupBys.GetItem(level);
+  if (!groupBy || groupBy->GroupCols.empty()) return -1;
+  for (int i = 0; i < part.FCols.Count(); ++i)
+    if (part.FCols.GetItem(i) == groupBy->GroupCols.front()) return i;
+  return -1;
+}
+
+bool IsGroupCaptionColumn(TRF* run, int level, int columnIndex) {
+  return columnIndex >= 0 && columnIndex == GroupCaptionColumn(run, level);
 }
 
 void BeginLevelTotals(TCols& cols, TSaveTtls& saved, std::int32_t cursor, int level,

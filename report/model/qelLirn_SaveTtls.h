@@ -62,12 +62,21 @@ private:
 void SaveLevelTotals(const TCols& cols, TSaveTtls& saved, std::int32_t changedLevel,
                      int innermostLevel, const TLevelRows& innermostRows);
 
+// The column in which a level writes its caption: the first of its group
+// field columns, whose caption and value its standard caption begins with.
+// Level 0 (the whole part) and the EACHROW level have none. A spreadsheet's
+// totals row keeps this column's value, so that the texts around the
+// totals can name the group they close.
+bool IsGroupCaptionColumn(TRF* run, int level, int columnIndex);
+// The index of that column among the part's columns; -1 when none.
+int GroupCaptionColumn(TRF* run, int level);
+
 // Switches every column to the totals of the level at the part's saved-total
 // cursor (the item of the current innermost group): the saved groups from
 // the cursor on are added up, up to the first that closed a group of this
 // level (or the last); `shown` gets their row counts. Total columns then
 // show their total; with nullOthers (flat ODS output) the other columns but
-// the caption column show Null.
+// the level's caption column (GroupCaptionColumn) show Null.
 void BeginLevelTotals(TCols& cols, TSaveTtls& saved, std::int32_t cursor, int level,
                       TLevelRows& shown, bool nullOthers, int captionColumn);
 // Puts back every accumulator and value slot that BeginLevelTotals changed.

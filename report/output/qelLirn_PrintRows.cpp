@@ -566,7 +566,7 @@ void LoadLevelTotals(TRF* run, std::int32_t levelIndex, TLoadedTotals& loaded) {
     if (col.TotalKind != ttNone) {
       loaded.Saved.emplace_back(&col, *col.CurValue);
       *col.CurValue = Variant(GetTotal(col, levelIndex, rows));
-    } else if (ods) {
+    } else if (ods && !IsGroupCaptionColumn(run, levelIndex, i)) {
       loaded.Saved.emplace_back(&col, *col.CurValue);
       *col.CurValue = Variant::Null();
     }
@@ -615,11 +615,14 @@ std::string GetTotalText(TRF* run, TCol& col, std::int32_t level) {
   }
 }
 
-void MergeLegendCell(TRF* run, TGrpRows& rows, const TGroupBy& level, const TCol* first) {
-  if (first)
-    MergeCellProps(run, rows.LegendProps, first->Props, level.LegendProps);
-  else
-    rows.LegendProps = level.LegendProps;
+void MergeLegendCell(TRF* run, TGrpRows& rows, const TGroupBy& level,
+                     const std::vector<const TCol*>& covered, const TCol* before) {
+  TSpanTextRow legend;
+  legend.OwnProps = level.LegendProps;
+  legend.Cols = covered;
+  legend.Before = before;
+  FitSpanCellProps(run, legend);
+  rows.LegendProps = legend.Props;
 }
 
 void WriteTailRow(TRF* run, std::int32_t page, std::int32_t levelIndex, bool isTail, bool hidden) {
@@ -643,12 +646,13 @@ void WriteTailRow(TRF* run, std::int32_t page, std::int32_t levelIndex, bool isT
   const bool tabular = RowsTabular(run);
   // The legend covers the columns the page's template gave it.
   std::int32_t legendFrom = 0, legendTo = -1;
-  const TCol* legendFirst = nullptr;  // the legend's first column on the page
   if (!PickLegendCols(run, level, legendFrom, legendTo)) {
     legendFrom = 0;
     legendTo = -1;
   }
   std::vector<const TCellProp*> savedMarked;
+  std::vector<const TCol*> legendCols;  // the legend's columns on the page
+  const TCol* beforeLegend = nullptr;   // the visible column left of them
   for (int i = 0; i < cols.Count(); ++i) {
     TCol& col = *cols.GetItem(i);
     savedProps.push_back(col.Props);
@@ -662,9 +666,10 @@ void WriteTailRow(TRF* run, std::int32_t page, std::int32_t levelIndex, bool isT
       MergeCellProps(run, col.Props, col.Props, col.TailProps[static_cast<size_t>(levelIndex)]);
     const bool inLegend = col.VisibleNo >= legendFrom && col.VisibleNo <= legendTo;
     if (inLegend) {
-      if (!legendFirst) legendFirst = &col;
+      legendCols.push_back(&col);
       continue;
     }
+    if (col.VisibleNo < legendFrom) beforeLegend = &col;
     col.Text = ShowsTotal(col) ? GetTotalText(run, col, levelIndex) : std::string();
     if (tabular && col.NegativeRed && ShowsTotal(col) &&
         GetTotal(col, levelIndex, LevelRows(run, levelIndex)) < 0)
@@ -687,7 +692,7 @@ void WriteTailRow(TRF* run, std::int32_t page, std::int32_t levelIndex, bool isT
     row->Hidden = hidden;
     row->OutlineLevel = static_cast<std::int8_t>(
         level.LayerOutline[static_cast<size_t>(isTail ? glTTotal : glHTotal)]);
-    if (level.LegendSet) MergeLegendCell(run, rows, level, legendFirst);
+    if (level.LegendSet) MergeLegendCell(run, rows, level, legendCols, beforeLegend);
     std::string& out = row->Output;
     out.clear();
     row->Write(out);
@@ -779,7 +784,7 @@ void WriteGroupHead(TRF* run, std::int32_t levelIndex, bool force, bool isHead,
   TLevelRows shown{};
   if (useTotal)
     BeginLevelTotals(part.FCols, *part.FSaveTtls, part.FSaveTtlsCursor, levelIndex, shown,
-                     run->FRepType == rtFlatODS, -1);
+                     run->FRepType == rtFlatODS, GroupCaptionColumn(run, levelIndex));
   const std::int32_t totalsLevel = level.UseTotal ? levelIndex : -1;
   std::vector<TCellProp> savedProps;
   std::vector<const TCellProp*> savedMarked;
@@ -930,7 +935,7 @@ void WriteGroupTail(TRF* run, std::int32_t levelIndex, bool isTail, std::uint32_
       run->FCurLayerLevel = levelIndex;
     } else if (switchTotals) {
       BeginLevelTotals(part.FCols, *part.FSaveTtls, part.FSaveTtlsCursor, levelIndex, shown,
-                       run->FRepType == rtFlatODS, -1);
+                       run->FRepType == rtFlatODS, GroupCaptionColumn(run, levelIndex));
       LoadLevelTotals(run, levelIndex, loaded);
     } else if (!level.UseTotal) {
       LoadLevelTotals(run, levelIndex, loaded);

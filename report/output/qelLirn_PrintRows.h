@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "report/engine/qelLirn_RunState.h"
 
@@ -49,9 +50,11 @@ void WriteGroupHead(TRF* run, std::int32_t level, bool force, bool isHead, std::
 void WriteGroupTail(TRF* run, std::int32_t level, bool isTail, std::uint32_t layerSet,
                     TRowHideType action);
 // The legend cell of a totals row takes the legend's properties over those
-// the tail gave the legend's first column on the page (its borders, font and
-// colours), so that it sits in the row like the cells it replaces.
-void MergeLegendCell(TRF* run, TGrpRows& rows, const TGroupBy& level, const TCol* first);
+// the tail gave the columns it covers on the page (FitSpanCellProps), so
+// that it sits in the row like the cells it replaces; before is the visible
+// column left of it on the page, nil when none.
+void MergeLegendCell(TRF* run, TGrpRows& rows, const TGroupBy& level,
+                     const std::vector<const TCol*>& covered, const TCol* before);
 void WriteTailRow(TRF* run, std::int32_t page, std::int32_t level, bool isTail, bool hidden);
 std::string GetTotalText(TRF* run, TCol& col, std::int32_t level);
 

@@ -196,6 +196,28 @@ TEST_F(StdCtrlsTest, MemoLinesFollowTheText) {
   EXPECT_THROW(memo->Lines()->Get(2), EStringListError);
 }
 
+// A memo's selection is counted in its Text, CR LF two places, while the
+// widget holds one place for a line break: a selection after a break must
+// still fall on its characters, as the keys typed over it show.
+TEST_F(StdCtrlsTest, MemoSelectionAfterALineBreakFallsOnItsText) {
+  auto* memo = Put<TMemo>("Memo", 0, 0, 200, 100);
+  form->Show();
+  memo->SetFocus();
+  memo->SetText("one\r\ntwo words\r\nend");
+  memo->SetSelStart(9);
+  memo->SetSelLength(5);
+  EXPECT_EQ(memo->SelStart(), 9);
+  EXPECT_EQ(memo->SelLength(), 5);
+  EXPECT_EQ(memo->SelText(), "words");
+  SimulateText("X");
+  EXPECT_EQ(memo->Text(), "one\ntwo X\nend");
+  // The end of the text is a place of its own, not past the widget's end.
+  memo->SetSelStart(static_cast<Integer>(memo->Text().size()));
+  EXPECT_EQ(memo->SelStart(), static_cast<Integer>(memo->Text().size()));
+  SimulateText("!");
+  EXPECT_EQ(memo->Text(), "one\ntwo X\nend!");
+}
+
 TEST_F(StdCtrlsTest, MemoTakesEnterAndTabOnlyWhenItWantsThem) {
   auto* memo = Put<TMemo>("Memo", 0, 0, 200, 100);
   auto* ok = Put<TButton>("OK", 0, 120, 75, 25);

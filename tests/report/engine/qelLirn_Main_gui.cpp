@@ -111,6 +111,27 @@ TEST_F(LirnRunTest, ColoringTheLastLineOnlyMovesTheSelection) {
   EXPECT_EQ(run->MesMemo()->SelLength(), 0);
 }
 
+// In the shown window the segments are counted in the window's text, where
+// a line ends with CR LF: after many lines the last segment still ends at
+// the end of the text, where the caret is left.
+TEST_F(LirnRunTest, ColoringInTheShownWindowEndsAtTheEndOfTheText) {
+  TRF* run = Run("");
+  run->Mes("first", true, true);
+  run->Mes("second", true, true);
+  run->Mes("key args", true, true);
+  ASSERT_TRUE(run->MesMemo()->Visible());
+  run->ColorLastLine({4, 3}, {255, 0}, {0, 1});
+  const std::string text = run->MesMemo()->Text();
+  EXPECT_EQ(text, "first\r\nsecond\r\nkey args");
+  EXPECT_EQ(run->MesMemo()->SelStart(), static_cast<int>(text.size()));
+  EXPECT_EQ(run->MesMemo()->SelLength(), 0);
+  // The last segment taken, the last four characters, is "args".
+  run->MesMemo()->SetSelStart(static_cast<int>(text.size()) - 4);
+  run->MesMemo()->SetSelLength(4);
+  EXPECT_EQ(run->MesMemo()->SelText(), "args");
+  EXPECT_EQ(run->MesMemo()->SelStart(), static_cast<int>(text.size()) - 4);
+}
+
 // The window's text grows by what is new: lines, pieces added to the last
 // line, colouring between them (which shows what is pending), and a
 // clearing that starts over.

@@ -126,6 +126,70 @@ TEST_F(LirnWholeReports, HtmlReportsShowWhatTheirKeysAskFor) {
   }
 }
 
+// ---- The legend of a totals row --------------------------------------------------------
+
+// The borders (and in HTML the padding) of the style of the cell that shows
+// the text, as the document's style sheet gives them.
+std::string CellBorders(const std::string& document, const std::string& text) {
+  const bool ods = document.find("<office:document") != std::string::npos;
+  const size_t shown = document.find(ods ? "<text:p>" + text : ">" + text);
+  if (shown == std::string::npos) return "no cell";
+  const std::string opening = ods ? "table:style-name=\"" : "<td class=";
+  const size_t name = document.rfind(opening, shown) + opening.size();
+  const std::string style = document.substr(name, document.find_first_of("\" >", name) - name);
+  const size_t rule = document.find(ods ? "style:name=\"" + style + "\"" : "." + style + "{");
+  if (rule == std::string::npos) return "no style " + style;
+  const size_t from = document.find(ods ? "fo:border-left=" : "border-left:", rule);
+  const size_t to = ods ? document.find(" style:", from) : document.find(';', document.find("padding:", rule)) + 1;
+  return document.substr(from, to - from);
+}
+
+// The legend spanning columns takes its first column's properties, the right
+// border of its last one, leaves the line between it and the column before
+// it to that column, and in HTML counts a top margin of its own on top of
+// the columns' margins. Every cell has 1pt borders; C's right one is red.
+// HTML draws each line once already: a cell leaves its top to the row above
+// and its left to the cell before.
+TEST_F(LirnWholeReports, ALegendOverSeveralColumnsFitsTheColumnsItCovers) {
+  const std::string data =
+      "-RepQ \"\" Fields \"A, B, C, D i\" Vals \"x, y, z, 1\" "
+      "-Border * 1 -BorderColor C Red Right -Marg * 0.5 ";
+  const std::string black = "solid Black 1PT;";
+  const std::string red = "solid #FF0000 1PT;";
+  const char* const blackOds = "\"1PT solid #000000\"";
+  const char* const redOds = "\"1PT solid #FF0000\"";
+  struct TCase {
+    const char* format;
+    std::string keys;
+    std::string borders;
+  };
+  const TCase cases[] = {
+      // Over B and C after A: C's right line, and 3pt of its own above less
+      // the half point the columns have.
+      {"HTML", "-Tail Legend Total From 2 To 3 LegMarg 3 Top -RepBuild",
+       "border-left:none;border-top:none;border-right:" + red + "border-bottom:" + black +
+           "padding:2.5PT 0.5PT 0.5PT 0.5PT;"},
+      // From the first column: its left line; without a margin of its own it
+      // keeps its first column's.
+      {"HTML", "-Tail Legend Total From 1 To 3 -RepBuild",
+       "border-left:" + black + "border-top:none;border-right:" + red + "border-bottom:" + black +
+           "padding:0.5PT 0.5PT 0.5PT 0.5PT;"},
+      // A spreadsheet's cells draw all their lines: the line between A and
+      // the legend is A's alone.
+      {"FlatODS", "-Tail Legend Total From 2 To 3 -RepBuild",
+       std::string("fo:border-left=\"none\" fo:border-top=") + blackOds + " fo:border-right=" +
+           redOds + " fo:border-bottom=" + blackOds},
+      {"FlatODS", "-Tail Legend Total From 1 To 3 -RepBuild",
+       std::string("fo:border-left=") + blackOds + " fo:border-top=" + blackOds +
+           " fo:border-right=" + redOds + " fo:border-bottom=" + blackOds},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " " + c.keys);
+    const std::string document = Build(c.format, data + c.keys);
+    EXPECT_EQ(CellBorders(document, "Total"), c.borders) << document;
+  }
+}
+
 // ---- Text reports ---------------------------------------------------------------------
 
 struct TTextCase {
@@ -192,6 +256,72 @@ TEST_F(LirnWholeReports, FlatOdsBodyCellsOfNumbersAndDatesAreTyped) {
       "<table:table-row>" + cell("", "b") + number("2") + date("2024-03-06", "06.03.2024"),
   };
   EXPECT_EQ(OdsRows(document), expected) << document;
+}
+
+// In a spreadsheet the totals row of a group shows its totals and, of the
+// other columns, only the column the group writes its caption in: the first
+// of its group fields. A text after the totals can name the group so;
+// the other columns read as empty there.
+TEST_F(LirnWholeReports, FlatOdsTotalsKeepTheValueOfTheGroupsCaptionColumn) {
+  const auto cell = [](const std::string& attributes, const std::string& text) {
+    return "<table:table-cell" + attributes + ">" +
+           (text.empty() ? "" : "<text:p>" + text + "</text:p>") + "</table:table-cell>";
+  };
+  const auto number = [&](const std::string& value, const std::string& text) {
+    return cell(" office:value-type=\"float\" office:value=\"" + value + "\"", text);
+  };
+  const auto date = [&](const std::string& iso, const std::string& text) {
+    return cell(" office:value-type=\"date\" office:date-value=\"" + iso + "\"", text);
+  };
+  const std::string row = "<table:table-row>";
+  const std::string total = "\xD0\x98\xD1\x82\xD0\xBE\xD0\xB3\xD0\xBE:";  // in UTF-8
+  struct TCase {
+    const char* name;
+    std::string script;
+    std::vector<std::string> rows;
+  };
+  const TCase cases[] = {
+      // The text after the totals reads the columns: A, the caption column,
+      // keeps the group's value, C is empty.
+      // The legend covers A, the columns before the first total.
+      {"a text after the totals",
+       "-RepQ \"\" Fields \"A, B i, C\" Vals \"x, 1, p\" Vals \"x, 2, q\" Vals \"y, 4, r\" "
+       "-GroupBy A Tail Texts \"\" \"[?ColVal('A')]/[?ColVal('C')]\" -RepBuild",
+       {row + cell("", "x") + number("1", "1") + cell("", "p"),
+        row + cell("", "x") + number("2", "2") + cell("", "q"),
+        row + cell("", total) + number("3", "3") + cell("", ""),
+        row + cell("", "x/"),
+        row + cell("", "y") + number("4", "4") + cell("", "r"),
+        row + cell("", total) + number("4", "4") + cell("", ""),
+        row + cell("", "y/")}},
+      // A head showing its group's totals shows the same: A keeps the
+      // group's value, B is the group's sum, C is empty.
+      {"a head with the totals",
+       "-RepQ \"\" Fields \"A, B i, C\" Vals \"x, 1, p\" Vals \"x, 2, q\" Vals \"y, 4, r\" "
+       "-GroupBy A Head UseTotal On Texts \"[?ColVal('A')]:[?ColVal('B')]/[?ColVal('C')]\" \"\" "
+       "-RepBuild",
+       {row + cell("", "x:3/"), row + cell("", "A") + cell("", "B") + cell("", "C"),
+        row + cell("", "x") + number("1", "1") + cell("", "p"),
+        row + cell("", "x") + number("2", "2") + cell("", "q"), row + cell("", "y:4/"),
+        row + cell("", "A") + cell("", "B") + cell("", "C"),
+        row + cell("", "y") + number("4", "4") + cell("", "r")}},
+      // No legend (the first column has a total): the date of the group
+      // stays in its cell as a value, the other date does not.
+      {"a date group field",
+       "-RepQ \"\" Fields \"B i, D d, E d\" Vals \"1, 05.03.2024, 01.01.2024\" "
+       "Vals \"2, 05.03.2024, 02.01.2024\" Vals \"4, 06.03.2024, 03.01.2024\" "
+       "-GroupBy D Tail -RepBuild",
+       {row + number("1", "1") + date("2024-03-05", "05.03.2024") + date("2024-01-01", "01.01.2024"),
+        row + number("2", "2") + date("2024-03-05", "05.03.2024") + date("2024-01-02", "02.01.2024"),
+        row + number("3", "3") + date("2024-03-05", "") + cell("", ""),
+        row + number("4", "4") + date("2024-03-06", "06.03.2024") + date("2024-01-03", "03.01.2024"),
+        row + number("4", "4") + date("2024-03-06", "") + cell("", "")}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string document = Build("FlatODS", c.script);
+    EXPECT_EQ(OdsRows(document), c.rows) << document;
+  }
 }
 
 // ---- A job that meets an error ------------------------------------------------------
