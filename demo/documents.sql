@@ -2,8 +2,7 @@
 -- through the states "Черновик", "Проведена" and "Закрыта", shown on its
 -- card, a window of its own that the journal's "Карточка операции" opens.
 -- Posting a draft writes notification letters to the accountants; another
--- program sends them. The select form that F7 opens for a lookup column
--- (a department for an employee) is here too.
+-- program sends them.
 
 -- The route -------------------------------------------------------------------------------------
 
@@ -308,16 +307,6 @@ ON CONFLICT (rootid, fieldname) DO NOTHING;
 -- The scripts ------------------------------------------------------------------------------------
 
 INSERT INTO scripts (rootid, name, script) VALUES
-('.Выбор', 'Форма выбора', $script$
-{ The select form: F7 (or "Выбрать") over a lookup column opens it as the
-  window of a root whose master is the column's field. It shows the linked
-  list at the current value; OK or a double click hands the chosen key
-  back to the field. }
-!SelectForm:TSelectForm
-Width = 560
-Height = 420
-$script$),
-
 ('.Операция', 'Карточка операции', $script$
 { The card of a journal operation, a window of its own. ObjDM holds the
   operation the journal stands on (the journal's panel is the master of

@@ -232,6 +232,9 @@ TEST(DemoRoad, AnOperationsCardMovesItAlongItsRouteAndWritesTheLetters) {
     Application->DestroyComponents();
   }
   SetModalHook(previousHook);
+  // The next road starts as the first did, without this database's
+  // connections.
+  DemoRoadCloseConnections();
 }
 
 }  // namespace
