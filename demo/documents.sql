@@ -312,8 +312,8 @@ INSERT INTO scripts (rootid, name, script) VALUES
   operation the journal stands on (the journal's panel is the master of
   the window); the card module reads its route: the states, the resolution
   of the current state and the receivers of the letters. The card shows the
-  resolution and its receivers; "Переход" moves the operation into the
-  state the resolution leads to. }
+  operation and the states it went through, the current one first;
+  "Переход" moves the operation into the state the resolution leads to. }
 .ObjDM:TQELDataModule
 object ObjTable: TQELZeosSPList
   ListID = 'операция'
@@ -330,6 +330,16 @@ Caption = 'Операция'
 object CardPage: TWizCardForm
   WizCaption = 'карточка'
   DocAdminForm = True
+  object OperationFrame: TGridFrame
+    Align = alTop
+    Height = 96
+    DataSource = ObjDM.ObjDS
+  end
+  object StatesFrame: TGridFrame
+    Align = alTop
+    Height = 170
+    DataSource = CardDM.StateDS
+  end
 end
 !CardClosed:TY
 AfterIt = ForgetJournal
