@@ -1,8 +1,7 @@
 // The demo's documents on the road a new user walks: the card of a journal
 // operation moved along its route ("Черновик", "Проведена", "Закрыта") with
-// the letters the first move writes and a move the route refuses, and the
-// select form that F7 opens over the department of an employee. After each
-// step the rows on the server are what the user did, and nothing else.
+// the letters the first move writes and a move the route refuses. After
+// each step the rows on the server are what the user did, and nothing else.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -11,14 +10,10 @@
 #include "demo/demo_road.h"
 #include "forms/qelaccessctrls.h"
 #include "forms/qelgridfr.h"
-#include "forms/qelresf.h"
-#include "forms/qelselectf.h"
 #include "forms/qelwizcardf.h"
 #include "forms/qelwizf.h"
 #include "platform/classes/actions.h"
 #include "grids/qeldbgrids.h"
-#include "platform/rtl/strutils.h"
-#include "platform/ui/buttons.h"
 
 namespace qel {
 namespace {
