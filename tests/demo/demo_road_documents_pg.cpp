@@ -123,6 +123,10 @@ TEST(DemoRoad, AnOperationsCardMovesItAlongItsRouteAndWritesTheLetters) {
   const std::string before = database.Scalar(kEverythingElse);
   {
     TUnitsScope units;
+    // A step that stops the road still leaves no window for the next one.
+    struct Leave {
+      ~Leave() { Application->DestroyComponents(); }
+    } leave;
     TBrowForm* window = StartDemoRoadProgram();
     ASSERT_NE(window, nullptr);
     TClientForm* frame = DocumentsRoadLogIn(window, 131112);
@@ -224,7 +228,6 @@ TEST(DemoRoad, AnOperationsCardMovesItAlongItsRouteAndWritesTheLetters) {
     // The journal goes on as before.
     EXPECT_TRUE(journal->Active());
     EXPECT_EQ(journal->FieldByName("ID")->AsInteger(), 5);
-    Application->DestroyComponents();
   }
   SetModalHook(previousHook);
   // The next road starts as the first did, without this database's
