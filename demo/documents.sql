@@ -357,27 +357,12 @@ end;
 $script$)
 ON CONFLICT (rootid) DO NOTHING;
 
--- The journal's panel gains the button that opens the card of the current
--- operation.
+-- The journal's node shows its own panel and, after it, the scenario that
+-- opens the card. A line of two dots and a name includes the script of that
+-- name, so "...." and the panel's name bring in the journal's panel.
 INSERT INTO scripts (rootid, name, script) VALUES
-('..Операции', 'Панель журнала операций', $script$
-{ The journal of operations in a grid. A new operation is dated with the
-  working date and is an income: the list's field descriptors give both.
-  The scenario "Карточка операции" opens the card of the current
-  operation. }
-.
-object ObjTable: TQELZeosSPList
-  ListID = 'операции'
-  SPExec.Params = ':FILTER, :ORDER'
-  Active = True
-end
-object ObjDS: TQELDataSource
-  DataSet = ObjTable
-end
-object GridFrame: TGridFrame
-  Align = alClient
-  DataSource = ObjDS
-end
+('..ЖурналОпераций', 'Панель журнала операций с карточкой', $script$
+....Операции
 { "Карточка операции" among the window's scenarios opens the card of the
   current operation in a window of its own; the scenario shows no page. }
 .CardWiz:TWiz
@@ -401,7 +386,9 @@ begin
 end;
 :
 $script$)
-ON CONFLICT (rootid) DO UPDATE SET name = EXCLUDED.name, script = EXCLUDED.script;
+ON CONFLICT (rootid) DO NOTHING;
+
+UPDATE tree_nodes SET panelscriptid = '..ЖурналОпераций' WHERE id = 131112;
 
 GRANT SELECT ON operation_state_types, operation_route, operation_receivers, operation_states,
                 operation_cards, operation_route_states, operation_resolutions, operation_state_receivers, operation_letters, document_templates TO qel_demo_users;
