@@ -368,7 +368,6 @@ INSERT INTO scripts (rootid, name, script) VALUES
 .CardWiz:TWiz
 Caption = 'Карточка операции'
 Hint = 'Состояния операции и переход в следующее состояние'
-ShortCut = 'Ctrl+K'
 object WizStart: TY
   AfterIt = OpenCard
 end

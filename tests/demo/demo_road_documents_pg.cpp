@@ -141,6 +141,17 @@ TEST(DemoRoad, AnOperationsCardMovesItAlongItsRouteAndWritesTheLetters) {
     EXPECT_EQ(openCard->Caption(), "Карточка операции");
     EXPECT_TRUE(openCard->Enabled());
     ASSERT_TRUE(journal->Locate("ID", Variant(5), {}));
+    // The scenario is an item of the tree window's menu, under "Сценарии".
+    std::vector<TComponent*> placed = frame->PlacedItems(openCard);
+    ASSERT_EQ(placed.size(), 1u);
+    auto* cardItem = ClassOrNil<TMenuItem>(placed[0]);
+    ASSERT_NE(cardItem, nullptr);
+    ASSERT_TRUE(cardItem->Parent());
+    EXPECT_EQ(cardItem->Parent()->Caption(), "Сценарии");
+    auto openCardFromMenu = [&] {
+      cardItem->Click();
+      Application->ProcessMessages();
+    };
     EXPECT_EQ(database.Scalar(kOperationRoute), "1");
 
     // The card as the user finds it in each state: the operation, its
@@ -175,8 +186,7 @@ TEST(DemoRoad, AnOperationsCardMovesItAlongItsRouteAndWritesTheLetters) {
         user.answers = {mrYes};
         DocumentsRoadClick(card->NextStateBtn);
       });
-      openCard->Execute();
-      Application->ProcessMessages();
+      openCardFromMenu();
       EXPECT_TRUE(user.windows.empty()) << "the card did not open";
       EXPECT_EQ(user.questions,
                 std::vector<std::string>{"Сохранить изменения и перейти в следующее состояние?\r(" + next + ")"});
@@ -216,8 +226,7 @@ TEST(DemoRoad, AnOperationsCardMovesItAlongItsRouteAndWritesTheLetters) {
       DocumentsRoadClick(card->CancelSpeedBtn);
       EXPECT_EQ(card->ModalResult(), mrCancel);
     });
-    openCard->Execute();
-    Application->ProcessMessages();
+    openCardFromMenu();
     EXPECT_TRUE(user.windows.empty()) << "the card did not open";
     EXPECT_EQ(user.questions, (std::vector<std::string>{"Сохранить изменения и перейти в следующее состояние?\r(Проведена)",
                                                         "Закрыть окно?"}));
