@@ -280,8 +280,8 @@ INSERT INTO listfld (rootid, fieldname, index, name, displaylabel, visible, sear
                      displaywidth, displayformat, editformat, linklistid, listfieldname,
                      keyfields, linkid, selffieldname, parentfieldname, paramname,
                      defaultvalue, hint, required) VALUES
-  ('операция', 'ID',        0, 'Номер',      'Номер',      true,  false, 7,  '', ';;', '', '', '', '', '', '', '', 'COUNTER', '', true),
-  ('операция', 'OPDATE',    1, 'Дата',       'Дата',       true,  false, 11, 'dd.mm.yyyy', '', '', '', '', '', '', '', '', 'DATE', '', true),
+  ('операция', 'ID',        0, 'Номер',      'Номер',      true,  false, 7,  '', ';;', '', '', '', '', '', '', 'COUNTER', '', '', true),
+  ('операция', 'OPDATE',    1, 'Дата',       'Дата',       true,  false, 11, 'dd.mm.yyyy', '', '', '', '', '', '', '', 'DATE', '', '', true),
   ('операция', 'STAFFID',   2, 'Сотрудник (код)', 'Сотрудник', false, false, 6, '', '', 'сотрудники', 'ID', 'STAFFID', '', '', '', '', '', '', false),
   ('операция', 'STAFFNAME', 3, 'Сотрудник',  'Сотрудник',  true,  false, 24, '', ';;', '', '', '', '', 'STAFFID.NAME', 'STAFFID', '', '', '', false),
   ('операция', 'KIND',      4, 'Вид',        'Вид',        true,  false, 12, '', '', '', '', '', '', '', '', '', 'Приход', '', true),
@@ -307,6 +307,16 @@ ON CONFLICT (rootid, fieldname) DO NOTHING;
 -- The scripts ------------------------------------------------------------------------------------
 
 INSERT INTO scripts (rootid, name, script) VALUES
+('.Выбор', 'Форма выбора', $script$
+{ The select form: F7 (or "Выбрать") over a column linked to a list opens
+  it as the window of a root whose master is the column's property. It
+  shows the linked list at the current value; OK or a double click hands
+  the chosen key back to the record. }
+!SelectForm:TSelectForm
+Width = 560
+Height = 420
+$script$),
+
 ('.Операция', 'Карточка операции', $script$
 { The card of a journal operation, a window of its own. ObjDM holds the
   operation the journal stands on (the journal's panel is the master of
@@ -393,3 +403,193 @@ GRANT SELECT ON operation_state_types, operation_route, operation_receivers, ope
                 operation_cards, operation_route_states, operation_resolutions, operation_state_receivers, operation_letters, document_templates TO qel_demo_users;
 GRANT INSERT ON operation_states, operation_letters TO qel_demo_users;
 GRANT USAGE ON SEQUENCE operation_states_id, operation_letters_id_seq TO qel_demo_users;
+
+-- Hiring an employee ------------------------------------------------------------------------------
+
+-- The scenario "Приём сотрудника" of the node of the same name walks three
+-- pages (the name and the department, the post, the salary and the hire
+-- date) over one new row of this list, which is empty until then; "Готово"
+-- writes the employee, "Выход" leaves nothing. The department column is
+-- the name of the linked department, so F7 picks it in the select form.
+CREATE OR REPLACE VIEW staff_hires AS
+  SELECT s.id, s.name, s.deptid, s.post, s.hiredate, s.salary FROM staff s;
+
+CREATE OR REPLACE FUNCTION приём_сотрудника_список()
+  RETURNS SETOF staff_hires
+  LANGUAGE sql STABLE AS $$
+    SELECT * FROM staff_hires WHERE false;
+$$;
+
+-- The new employee: a salary above nothing, a hire date, a department.
+CREATE OR REPLACE FUNCTION приём_сотрудника_вставить(id int4, name varchar, deptid int4, post varchar,
+                                                     hiredate date, salary numeric)
+  RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+  IF coalesce($6, 0) <= 0 THEN
+    RAISE EXCEPTION 'Оклад нового сотрудника должен быть больше нуля.';
+  END IF;
+  INSERT INTO staff (id, name, deptid, post, hiredate, salary, active)
+  VALUES ($1, $2, $3, $4, coalesce($5, current_date), $6, true);
+END
+$$;
+
+CREATE OR REPLACE FUNCTION приём_сотрудника_неизменно(old_id int4)
+  RETURNS SETOF int4 LANGUAGE plpgsql AS $$
+BEGIN
+  RAISE EXCEPTION 'Принятого сотрудника меняют в списке сотрудников.';
+END
+$$;
+
+INSERT INTO lists (rootid, name, objectname, aliasid, ttlaliases, primaryfields,
+                   insertsql, modifysql, deletesql, parentid) VALUES
+  ('приём_сотрудника', 'Приём сотрудника', 'приём_сотрудника_список', 'QEL', '', 'ID',
+   'EXEC приём_сотрудника_вставить :ID, :NAME, :DEPTID, :POST, :HIREDATE, :SALARY',
+   'EXEC приём_сотрудника_неизменно :OLD_ID', 'EXEC приём_сотрудника_неизменно :OLD_ID', 0)
+ON CONFLICT (rootid) DO NOTHING;
+
+INSERT INTO listfld (rootid, fieldname, index, name, displaylabel, visible, search,
+                     displaywidth, displayformat, editformat, linklistid, listfieldname,
+                     keyfields, linkid, selffieldname, parentfieldname, paramname,
+                     defaultvalue, hint, required) VALUES
+  ('приём_сотрудника', 'ID',       0, 'Код',           'Код',           false, false, 6,  '', '', '', '', '', '', '', '', 'COUNTER', '', '', true),
+  ('приём_сотрудника', 'NAME',     1, 'Фамилия и имя', 'Фамилия и имя', true,  false, 30, '', '', '', '', '', '', '', '', '', '', 'Фамилия и имя нового сотрудника', true),
+  ('приём_сотрудника', 'DEPTID',   2, 'Отдел (код)',   'Отдел',         false, false, 6,  '', '', 'отделы', 'ID', 'DEPTID', '', '', '', '', '', '', true),
+  ('приём_сотрудника', 'DEPTNAME', 3, 'Отдел',         'Отдел',         true,  false, 24, '', '', '', '', '', '', 'DEPTID.NAME', 'DEPTID', '', '', 'F7 - выбрать отдел из списка', false),
+  ('приём_сотрудника', 'POST',     4, 'Должность',     'Должность',     true,  false, 16, '', '', '', '', '', '', '', '', '', '', '', true),
+  ('приём_сотрудника', 'HIREDATE', 5, 'Дата приёма',   'Принят',        true,  false, 11, 'dd.mm.yyyy', '', '', '', '', '', '', '', 'DATE', '', 'Дата приёма на работу', true),
+  ('приём_сотрудника', 'SALARY',   6, 'Оклад',         'Оклад',         true,  false, 12, '#,##0.00', '', '', '', '', '', '', '', '', '', 'Оклад в рублях', true)
+ON CONFLICT (rootid, fieldname) DO NOTHING;
+
+INSERT INTO tree_nodes (id, parentid, typeid, name, imageindex, selectedindex,
+                        textstyle, objlistid, scriptid, panelscriptid) VALUES
+  (131150, 131100, 131202, 'Приём сотрудника', 3, 3, 0, 'приём_сотрудника', NULL, '..ПриёмСотрудника')
+ON CONFLICT (id) DO NOTHING;
+
+INSERT INTO scripts (rootid, name, script) VALUES
+('..ПриёмСотрудника', 'Панель приёма сотрудника', $script$
+{ A hint, and the scenario that fills the new employee's row in three
+  pages: the row's list belongs to the scenario. }
+.
+object HireHint: TQELPanel
+  Align = alClient
+  BevelOuter = bvNone
+  Caption = 'Нового сотрудника принимает сценарий «Приём сотрудника» (меню окна, «Сценарии»).'
+end
+.HireWiz:TWiz
+Caption = 'Приём сотрудника'
+Hint = 'Приём нового сотрудника: отдел, должность, оклад и дата приёма'
+object HireTable: TQELZeosSPList
+  ListID = 'приём_сотрудника'
+  Active = True
+end
+object HireDS: TQELDataSource
+  DataSet = HireTable
+end
+object WizStart: TY
+  AfterIt = StartHire
+end
+object WizFinal: TY
+  AfterIt = EndHire
+end
+object DeptPage: TWizForm
+  WizCaption = 'фамилия и отдел'
+  object DeptFrame: TGridFrame
+    Align = alTop
+    Height = 120
+    DataSource = HireDS
+  end
+end
+object PostPage: TWizForm
+  WizCaption = 'должность'
+  object PostLabel: TLabel
+    Left = 16
+    Top = 16
+    Caption = 'Должность:'
+  end
+  object PostBox: TDBComboBox
+    Left = 16
+    Top = 40
+    Width = 300
+    DataField = 'POST'
+    DataSource = HireDS
+    Items.Strings = (
+      'Директор'
+      'Бухгалтер'
+      'Инспектор'
+      'Менеджер'
+      'Кладовщик'
+      'Программист')
+  end
+end
+object PayPage: TWizForm
+  WizCaption = 'оклад и дата приёма'
+  object SalaryLabel: TLabel
+    Left = 16
+    Top = 16
+    Caption = 'Оклад, руб.:'
+  end
+  object SalaryEdit: TDBEdit
+    Left = 16
+    Top = 40
+    Width = 160
+    DataField = 'SALARY'
+    DataSource = HireDS
+  end
+  object HireDateLabel: TLabel
+    Left = 16
+    Top = 76
+    Caption = 'Дата приёма:'
+  end
+  object HireDateEdit: TDBEdit
+    Left = 16
+    Top = 100
+    Width = 160
+    DataField = 'HIREDATE'
+    DataSource = HireDS
+  end
+  object NextMIClick: TY
+    AfterIt = SaveHire
+  end
+end
+:
+{ The new row the pages fill. }
+function T.StartHire(Sender: TObject; Args: TObject; Res: Integer): Integer;
+var
+  Hire: TDataSet;
+begin
+  Hire := FindComponent('HireTable');
+  Hire.Append;
+  Result := 0;
+end;
+
+{ "Готово" on the last page: the salary must be above nothing; then the
+  employee is written. A refused employee keeps the page open. }
+function T.SaveHire(Sender: TObject; Args: TObject; Res: Integer): Integer;
+var
+  Hire: TDataSet;
+begin
+  Hire := FindComponent('HireTable');
+  Hire.UpdateRecord;
+  Result := 1;
+  if Hire.FieldByName('SALARY').AsFloat <= 0 then
+    ShowMessage('Укажите оклад больше нуля.')
+  else begin
+    Hire.Post;
+    Result := 0;
+  end;
+end;
+
+{ However the scenario ended, no half-filled row stays behind. }
+function T.EndHire(Sender: TObject; Args: TObject; Res: Integer): Integer;
+var
+  Hire: TDataSet;
+begin
+  Hire := FindComponent('HireTable');
+  Hire.Cancel;
+  Result := 0;
+end;
+:
+$script$)
+ON CONFLICT (rootid) DO NOTHING;
+
+GRANT SELECT ON staff_hires TO qel_demo_users;

@@ -10,6 +10,10 @@
 #include "demo/demo_road.h"
 #include "forms/qelaccessctrls.h"
 #include "forms/qelgridfr.h"
+#include "forms/qelselectf.h"
+#include "platform/ui/dbctrls.h"
+#include "platform/rtl/strutils.h"
+#include "platform/rtl/datetime.h"
 #include "forms/qelwizcardf.h"
 #include "forms/qelwizf.h"
 #include "platform/classes/actions.h"
@@ -242,6 +246,185 @@ TEST(DemoRoad, AnOperationsCardMovesItAlongItsRouteAndWritesTheLetters) {
   // The next road starts as the first did, without this database's
   // connections.
   DemoRoadCloseConnections();
+}
+
+// The scenario "Приём сотрудника" walks its three pages: the name and the
+// department (F7 picks it in the select form), the post from the list of
+// posts (and back to the first page and on again), the salary and the
+// hire date; "Далее" on the last page with no salary is refused by the
+// page's check, with one it writes the employee. A second hire cancelled
+// on the second page leaves no row.
+TEST(DemoRoad, TheHiringScenarioWalksItsPagesAndACancelLeavesNoRow) {
+  QEL_NEED_PG();
+  DemoRoadCloseConnections();
+  DemoRoadDatabase database;
+  SetCommandLine({"qel", "demo/demo", database.ConnectionString()});
+  DocumentsRoadUser user;
+  const TModalHook previousHook = WatchDocumentsRoadUser(user);
+  const std::string pictures = DemoRoadPictureFolder();
+  const std::string staffBefore = database.Scalar("SELECT md5(string_agg(s::text, '|' ORDER BY s.id)) FROM staff s");
+  {
+    TUnitsScope units;
+    struct Leave {
+      ~Leave() { Application->DestroyComponents(); }
+    } leave;
+    TBrowForm* window = StartDemoRoadProgram();
+    ASSERT_NE(window, nullptr);
+    TClientForm* frame = DocumentsRoadLogIn(window, 131150);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(user.Shown(), "");
+    auto* scenario = ClassOrNil<TWiz>(TreeDM->SplitterPanel()->FindComponent("HireWiz"));
+    ASSERT_TRUE(scenario && scenario->Action());
+    std::vector<TComponent*> placed = frame->PlacedItems(scenario->Action());
+    ASSERT_EQ(placed.size(), 1u);
+    auto* hireItem = ClassOrNil<TMenuItem>(placed[0]);
+    ASSERT_NE(hireItem, nullptr);
+    EXPECT_EQ(hireItem->Caption(), "Приём сотрудника");
+
+    auto pageIs = [&](TCustomForm* form, const std::string& caption) {
+      EXPECT_EQ(form->Caption(), "Приём сотрудника - " + caption);
+      return ClassOrNil<TWizForm>(form);
+    };
+    // The pages' controls belong to the scenario, as its form text made them.
+    auto gridOf = [&](TWizForm*) {
+      auto* frame = ClassOrNil<TGridFrame>(scenario->FindComponent("DeptFrame"));
+      return frame ? frame->DBGrid : nullptr;
+    };
+    auto columnOf = [](TQELDBGrid* grid, const std::string& field) {
+      for (int i = 0; i < grid->Columns()->Count(); ++i)
+        if (SameText(grid->Column(i)->FieldName(), field)) return i;
+      return -1;
+    };
+    // The first page: the name typed in the grid, the department picked
+    // with F7 in the select form ("Склад", four rows below the first).
+    auto nameAndDepartment = [&](const std::string& first, const std::string& rest, bool department,
+                                 const std::string& picture) {
+      user.windows.push_back([&, first, rest, department, picture](TCustomForm* form) {
+        TWizForm* page = pageIs(form, "фамилия и отдел");
+        TQELDBGrid* grid = page ? gridOf(page) : nullptr;
+        ASSERT_NE(grid, nullptr);
+        TDataSet* hire = grid->DataSource()->DataSet();
+        EXPECT_EQ(hire->State(), dsInsert);
+        EXPECT_FALSE(page->WizBackAction->Enabled());
+        page->SetActiveControl(grid);
+        grid->SetFocus();
+        grid->SetDataVector(columnOf(grid, "NAME"));
+        SimulateKey(0, {}, first[0], grid);
+        SimulateText(rest);
+        SimulateKey(VK_RETURN);
+        Application->ProcessMessages();
+        EXPECT_EQ(hire->FieldByName("NAME")->AsString(), first + rest);
+        if (department) {
+          grid->SetDataVector(columnOf(grid, "DEPTNAME"));
+          Application->ProcessMessages();
+          ASSERT_TRUE(SameText(grid->SelectedVector()->FieldName(), "DEPTNAME"));
+          Application->Idle();
+          // The select form comes before the pages still to come.
+          user.windows.push_front([&](TCustomForm* form) {
+            auto* select = ClassOrNil<TSelectForm>(form);
+            ASSERT_NE(select, nullptr) << form->ClassName();
+            TDataSet* departments = select->ObjTable();
+            ASSERT_TRUE(departments && departments->Active());
+            EXPECT_EQ(departments->RecordCount(), 6);
+            TQELDBGrid* list = select->DBGrid->DBGrid;
+            select->SetActiveControl(list);
+            departments->First();
+            for (int down = 0; down < 4; ++down) SimulateKey(VK_DOWN, {}, 0, list);
+            Application->ProcessMessages();
+            EXPECT_EQ(departments->FieldByName("NAME")->AsString(), "Склад");
+            EXPECT_TRUE(DemoRoadStepShows(pictures, "d6-hire-select", select, list));
+            DocumentsRoadClick(select->OkBtn);
+          });
+          SimulateKey(VK_F7, {}, 0, grid);
+          Application->ProcessMessages();
+          EXPECT_EQ(hire->FieldByName("DEPTID")->AsInteger(), 5);
+        }
+        EXPECT_TRUE(DemoRoadStepShows(pictures, picture, page, grid));
+        DocumentsRoadClick(page->OkSpeedBtn);
+      });
+    };
+    TDBComboBox* postBox = nullptr;
+    auto post = [&](const std::function<void(TWizForm*)>& then) {
+      user.windows.push_back([&, then](TCustomForm* form) {
+        TWizForm* page = pageIs(form, "должность");
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->WizBackAction->Enabled());
+        postBox = ClassOrNil<TDBComboBox>(scenario->FindComponent("PostBox"));
+        ASSERT_NE(postBox, nullptr);
+        then(page);
+      });
+    };
+
+    // The first hire, walked to its end.
+    nameAndDepartment("О", "рлов Павел", true, "d5-hire-department");
+    post([&](TWizForm* page) {
+      EXPECT_EQ(postBox->Items()->Count(), 6);
+      DocumentsRoadClick(page->BackBtn);  // back to the first page
+    });
+    user.windows.push_back([&](TCustomForm* form) {
+      TWizForm* page = pageIs(form, "фамилия и отдел");
+      ASSERT_NE(page, nullptr);
+      TQELDBGrid* grid = gridOf(page);
+      EXPECT_EQ(grid->DataSource()->DataSet()->FieldByName("NAME")->AsString(), "Орлов Павел");
+      DocumentsRoadClick(page->OkSpeedBtn);
+    });
+    post([&](TWizForm* page) {
+      page->SetActiveControl(postBox);
+      postBox->SetFocus();
+      SimulateText("Кладовщик");
+      Application->ProcessMessages();
+      EXPECT_TRUE(DemoRoadStepShows(pictures, "d7-hire-post", page, postBox));
+      DocumentsRoadClick(page->OkSpeedBtn);
+    });
+    user.windows.push_back([&](TCustomForm* form) {
+      TWizForm* page = pageIs(form, "оклад и дата приёма");
+      ASSERT_NE(page, nullptr);
+      auto* salary = ClassOrNil<TDBEdit>(scenario->FindComponent("SalaryEdit"));
+      auto* hired = ClassOrNil<TDBEdit>(scenario->FindComponent("HireDateEdit"));
+      ASSERT_TRUE(salary && hired);
+      // The working date, as the list's display format writes it.
+      EXPECT_EQ(hired->Text(), FormatDateTime("dd.mm.yyyy", Date()));
+      // No salary: the page's check keeps it open.
+      DocumentsRoadClick(page->OkSpeedBtn);
+      ASSERT_EQ(user.boxes.size(), 1u) << user.Shown();
+      EXPECT_NE(user.boxes[0].find("Укажите оклад больше нуля."), std::string::npos) << user.boxes[0];
+      user.boxes.clear();
+      EXPECT_EQ(database.Scalar("SELECT count(*) FROM staff WHERE name = 'Орлов Павел'"), "0");
+      page->SetActiveControl(salary);
+      salary->SetFocus();
+      SimulateText("65000");
+      Application->ProcessMessages();
+      EXPECT_TRUE(DemoRoadStepShows(pictures, "d8-hire-pay", page, salary));
+      DocumentsRoadClick(page->OkSpeedBtn);
+    });
+    hireItem->Click();
+    Application->ProcessMessages();
+    EXPECT_TRUE(user.windows.empty()) << user.windows.size() << " pages were not shown";
+    user.windows.clear();
+    EXPECT_EQ(user.Shown(), "");
+    EXPECT_EQ(database.Scalar("SELECT concat_ws('|', s.name, d.name, s.post, s.hiredate = current_date, s.salary, "
+                              "s.active) FROM staff s JOIN departments d ON d.id = s.deptid WHERE s.id > 40"),
+              "Орлов Павел|Склад|Кладовщик|t|65000.00|t");
+
+    // The second hire, cancelled on the second page.
+    nameAndDepartment("В", "етров Игорь", false, "d9-hire-second");
+    post([&](TWizForm* page) {
+      user.answers = {mrYes};
+      DocumentsRoadClick(page->CancelSpeedBtn);
+    });
+    hireItem->Click();
+    Application->ProcessMessages();
+    EXPECT_TRUE(user.windows.empty()) << user.windows.size() << " pages were not shown";
+    user.windows.clear();
+    EXPECT_EQ(user.questions, std::vector<std::string>{"Закрыть окно?"});
+    EXPECT_EQ(user.Shown(), "");
+  }
+  SetModalHook(previousHook);
+  DemoRoadCloseConnections();
+  EXPECT_EQ(database.Scalar("SELECT count(*) FROM staff WHERE name = 'Ветров Игорь'"), "0");
+  EXPECT_EQ(database.Scalar("SELECT md5(string_agg(s::text, '|' ORDER BY s.id)) FROM staff s WHERE s.id <= 40"),
+            staffBefore);
+  EXPECT_EQ(database.Scalar("SELECT count(*) FROM staff"), "41");
 }
 
 }  // namespace
