@@ -408,8 +408,9 @@ GRANT USAGE ON SEQUENCE operation_states_id, operation_letters_id_seq TO qel_dem
 
 -- The scenario "Приём сотрудника" of the node of the same name walks three
 -- pages (the name and the department, the post, the salary and the hire
--- date) over one new row of this list, which is empty until then; "Готово"
--- writes the employee, "Выход" leaves nothing. The department column is
+-- date) over one new row of this list, which is empty until then; "Далее"
+-- on the last page writes the employee, "Выход" leaves nothing. The captions
+-- are panels: a label would be drawn under the page's client panel. The department column is
 -- the name of the linked department, so F7 picks it in the select form.
 CREATE OR REPLACE VIEW staff_hires AS
   SELECT s.id, s.name, s.deptid, s.post, s.hiredate, s.salary FROM staff s;
@@ -501,9 +502,13 @@ object DeptPage: TWizForm
 end
 object PostPage: TWizForm
   WizCaption = 'должность'
-  object PostLabel: TLabel
+  object PostLabel: TQELPanel
     Left = 16
     Top = 16
+    Width = 300
+    Height = 20
+    BevelOuter = bvNone
+    Alignment = taLeftJustify
     Caption = 'Должность:'
   end
   object PostBox: TDBComboBox
@@ -523,9 +528,13 @@ object PostPage: TWizForm
 end
 object PayPage: TWizForm
   WizCaption = 'оклад и дата приёма'
-  object SalaryLabel: TLabel
+  object SalaryLabel: TQELPanel
     Left = 16
     Top = 16
+    Width = 300
+    Height = 20
+    BevelOuter = bvNone
+    Alignment = taLeftJustify
     Caption = 'Оклад, руб.:'
   end
   object SalaryEdit: TDBEdit
@@ -535,9 +544,13 @@ object PayPage: TWizForm
     DataField = 'SALARY'
     DataSource = HireDS
   end
-  object HireDateLabel: TLabel
+  object HireDateLabel: TQELPanel
     Left = 16
     Top = 76
+    Width = 300
+    Height = 20
+    BevelOuter = bvNone
+    Alignment = taLeftJustify
     Caption = 'Дата приёма:'
   end
   object HireDateEdit: TDBEdit
