@@ -394,6 +394,60 @@ begin
   Result := 2;
 end;
 :
+{ "Новая операция": a page with the journal at a new operation, dated with
+  the working date; "Далее" writes it and opens its card, where it begins
+  as a draft. "Выход" leaves nothing. }
+.NewWiz:TWiz
+Caption = 'Новая операция'
+Hint = 'Новая операция журнала и её карточка'
+object WizStart: TY
+  AfterIt = StartOperation
+end
+object WizFinal: TY
+  AfterIt = EndOperation
+end
+object NewPage: TWizForm
+  WizCaption = 'сумма и примечание'
+  object NewFrame: TGridFrame
+    Align = alClient
+  end
+  object NextMIClick: TY
+    AfterIt = SaveOperation
+  end
+end
+:
+function T.StartOperation(Sender: TObject; Args: TObject; Res: Integer): Integer;
+var
+  Journal: TDataSet;
+  Frame: TGridFrame;
+begin
+  Journal := Owner.FindComponent('ObjTable');
+  Frame := FindComponent('NewFrame');
+  Frame.DataSource := Owner.FindComponent('ObjDS');
+  Journal.Append;
+  Result := 0;
+end;
+
+function T.SaveOperation(Sender: TObject; Args: TObject; Res: Integer): Integer;
+var
+  Journal: TDataSet;
+begin
+  Journal := Owner.FindComponent('ObjTable');
+  Journal.UpdateRecord;
+  Journal.Post;
+  RunObjScript(Self, '.Операция', 'операция', Journal.FieldByName('ID'));
+  Result := 0;
+end;
+
+function T.EndOperation(Sender: TObject; Args: TObject; Res: Integer): Integer;
+var
+  Journal: TDataSet;
+begin
+  Journal := Owner.FindComponent('ObjTable');
+  Journal.Cancel;
+  Result := 0;
+end;
+:
 $script$)
 ON CONFLICT (rootid) DO NOTHING;
 

@@ -248,6 +248,102 @@ TEST(DemoRoad, AnOperationsCardMovesItAlongItsRouteAndWritesTheLetters) {
   DemoRoadCloseConnections();
 }
 
+// The scenario "Новая операция" of the journal: a page at a new operation
+// dated with the working date; the amount and the note typed in the grid,
+// "Далее" writes it and opens its card, a draft on its way to "Проведена".
+// A second one left with "Выход" writes nothing.
+TEST(DemoRoad, TheNewOperationScenarioWritesADraftAndOpensItsCard) {
+  QEL_NEED_PG();
+  DemoRoadCloseConnections();
+  DemoRoadDatabase database;
+  SetCommandLine({"qel", "demo/demo", database.ConnectionString()});
+  DocumentsRoadUser user;
+  const TModalHook previousHook = WatchDocumentsRoadUser(user);
+  const std::string pictures = DemoRoadPictureFolder();
+  const std::string journalBefore =
+      database.Scalar("SELECT md5(string_agg(o::text, '|' ORDER BY o.id)) FROM operations o");
+  {
+    TUnitsScope units;
+    struct Leave {
+      ~Leave() { Application->DestroyComponents(); }
+    } leave;
+    TBrowForm* window = StartDemoRoadProgram();
+    ASSERT_NE(window, nullptr);
+    TClientForm* frame = DocumentsRoadLogIn(window, 131112);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(user.Shown(), "");
+    auto* scenario = ClassOrNil<TWiz>(TreeDM->SplitterPanel()->FindComponent("NewWiz"));
+    ASSERT_TRUE(scenario && scenario->Action());
+    std::vector<TComponent*> placed = frame->PlacedItems(scenario->Action());
+    ASSERT_EQ(placed.size(), 1u);
+    auto* newItem = ClassOrNil<TMenuItem>(placed[0]);
+    ASSERT_NE(newItem, nullptr);
+    EXPECT_EQ(newItem->Caption(), "Новая операция");
+
+    auto typeInto = [](TQELDBGrid* grid, const std::string& field, const std::string& text) {
+      for (int i = 0; i < grid->Columns()->Count(); ++i)
+        if (SameText(grid->Column(i)->FieldName(), field)) grid->SetDataVector(i);
+      SimulateKey(0, {}, text[0], grid);
+      SimulateText(text.substr(1));
+      SimulateKey(VK_RETURN);
+      Application->ProcessMessages();
+    };
+    auto newPage = [&](bool write) {
+      user.windows.push_back([&, write](TCustomForm* form) {
+        auto* page = ClassOrNil<TWizForm>(form);
+        ASSERT_NE(page, nullptr) << form->ClassName();
+        EXPECT_EQ(page->Caption(), "Новая операция - сумма и примечание");
+        auto* newFrame = ClassOrNil<TGridFrame>(scenario->FindComponent("NewFrame"));
+        ASSERT_TRUE(newFrame && newFrame->DBGrid);
+        TQELDBGrid* grid = newFrame->DBGrid;
+        TDataSet* journal = grid->DataSource()->DataSet();
+        EXPECT_EQ(journal->State(), dsInsert);
+        EXPECT_EQ(journal->FieldByName("OPDATE")->AsDateTime(), Date());
+        EXPECT_EQ(journal->FieldByName("KIND")->AsString(), "Приход");
+        page->SetActiveControl(grid);
+        grid->SetFocus();
+        typeInto(grid, "AMOUNT", "1500");
+        typeInto(grid, "NOTE", "Аванс по договору");
+        if (!write) {
+          user.answers = {mrYes};
+          DocumentsRoadClick(page->CancelSpeedBtn);
+          return;
+        }
+        EXPECT_TRUE(DemoRoadStepShows(pictures, "d10-new-operation", page, grid));
+        // The card of the new operation comes next.
+        user.windows.push_front([&](TCustomForm* form) {
+          auto* card = ClassOrNil<TWizCardForm>(form);
+          ASSERT_NE(card, nullptr) << form->ClassName();
+          EXPECT_EQ(card->NextStatePanel->Caption(), "Проведена");
+          EXPECT_TRUE(DemoRoadStepShows(pictures, "d11-new-operation-card", card, card->NextStateBtn));
+          user.answers = {mrYes};
+          DocumentsRoadClick(card->CancelSpeedBtn);
+        });
+        DocumentsRoadClick(page->OkSpeedBtn);
+      });
+      newItem->Click();
+      Application->ProcessMessages();
+      EXPECT_TRUE(user.windows.empty()) << user.windows.size() << " windows were not shown";
+      user.windows.clear();
+      EXPECT_EQ(user.questions, std::vector<std::string>{"Закрыть окно?"});
+      user.questions.clear();
+      EXPECT_EQ(user.Shown(), "");
+    };
+    newPage(true);
+    EXPECT_EQ(database.Scalar("SELECT concat_ws('|', o.opdate = current_date, o.kind, o.amount, o.note, "
+                              "(SELECT string_agg(s.typeid::text, ',') FROM operation_states s WHERE s.opid = o.id)) "
+                              "FROM operations o WHERE o.id > 3000"),
+              "t|Приход|1500.00|Аванс по договору|1");
+    newPage(false);
+  }
+  SetModalHook(previousHook);
+  DemoRoadCloseConnections();
+  EXPECT_EQ(database.Scalar("SELECT count(*) FROM operations"), "3001");
+  EXPECT_EQ(database.Scalar("SELECT md5(string_agg(o::text, '|' ORDER BY o.id)) FROM operations o WHERE o.id <= 3000"),
+            journalBefore);
+  EXPECT_EQ(database.Scalar("SELECT count(*) FROM operation_states"), "3001");
+}
+
 // The scenario "Приём сотрудника" walks its three pages: the name and the
 // department (F7 picks it in the select form), the post from the list of
 // posts (and back to the first page and on again), the salary and the
