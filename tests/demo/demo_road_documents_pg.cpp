@@ -98,6 +98,34 @@ void DocumentsRoadClick(TControl* control) {
   Application->ProcessMessages();
 }
 
+// A road's windows are closed when it ends, also when a step stops it, so
+// that the next road starts the program anew.
+struct DocumentsRoadWindowsClosed {
+  ~DocumentsRoadWindowsClosed() { Application->DestroyComponents(); }
+};
+
+// The item of the tree window's menu, under "Сценарии", that runs the
+// scenario of the panel by its name; nil when there is none.
+TMenuItem* DocumentsRoadScenarioItem(TClientForm* frame, const std::string& scenarioName) {
+  auto* scenario = ClassOrNil<TWiz>(TreeDM->SplitterPanel()->FindComponent(scenarioName));
+  if (!scenario || !scenario->Action()) return nullptr;
+  std::vector<TComponent*> placed = frame->PlacedItems(scenario->Action());
+  auto* item = placed.size() == 1 ? ClassOrNil<TMenuItem>(placed[0]) : nullptr;
+  return item && item->Parent() && item->Parent()->Caption() == "Сценарии" ? item : nullptr;
+}
+
+// The text typed into the cell of the field, then, unless the cell is the
+// last one the user fills, Enter (the window system gives it the character
+// CR).
+void DocumentsRoadType(TQELDBGrid* grid, const std::string& field, const std::string& text, bool enter = true) {
+  for (int i = 0; i < grid->Columns()->Count(); ++i)
+    if (SameText(grid->Column(i)->FieldName(), field)) grid->SetDataVector(i);
+  SimulateKey(0, {}, text[0], grid);
+  SimulateText(text.substr(1));
+  if (enter) SimulateKey(VK_RETURN, {}, '\r');
+  Application->ProcessMessages();
+}
+
 // The texts of a column of the data set, first to last.
 std::string DocumentsRoadColumn(TDataSet* dataSet, const std::string& field) {
   std::string all;
@@ -128,9 +156,7 @@ TEST(DemoRoad, AnOperationsCardMovesItAlongItsRouteAndWritesTheLetters) {
   {
     TUnitsScope units;
     // A step that stops the road still leaves no window for the next one.
-    struct Leave {
-      ~Leave() { Application->DestroyComponents(); }
-    } leave;
+    DocumentsRoadWindowsClosed closed;
     TBrowForm* window = StartDemoRoadProgram();
     ASSERT_NE(window, nullptr);
     TClientForm* frame = DocumentsRoadLogIn(window, 131112);
@@ -138,20 +164,12 @@ TEST(DemoRoad, AnOperationsCardMovesItAlongItsRouteAndWritesTheLetters) {
     ASSERT_EQ(user.Shown(), "");
     TDataSet* journal = DocumentsRoadPanelList();
     ASSERT_TRUE(journal && journal->Active());
-    // The journal's scenario that opens the card.
-    auto* cardScenario = ClassOrNil<TWiz>(TreeDM->SplitterPanel()->FindComponent("CardWiz"));
-    ASSERT_TRUE(cardScenario && cardScenario->Action());
-    TAction* openCard = cardScenario->Action();
-    EXPECT_EQ(openCard->Caption(), "Карточка операции");
-    EXPECT_TRUE(openCard->Enabled());
     ASSERT_TRUE(journal->Locate("ID", Variant(5), {}));
-    // The scenario is an item of the tree window's menu, under "Сценарии".
-    std::vector<TComponent*> placed = frame->PlacedItems(openCard);
-    ASSERT_EQ(placed.size(), 1u);
-    auto* cardItem = ClassOrNil<TMenuItem>(placed[0]);
+    // The journal's scenario that opens the card.
+    TMenuItem* cardItem = DocumentsRoadScenarioItem(frame, "CardWiz");
     ASSERT_NE(cardItem, nullptr);
-    ASSERT_TRUE(cardItem->Parent());
-    EXPECT_EQ(cardItem->Parent()->Caption(), "Сценарии");
+    EXPECT_EQ(cardItem->Caption(), "Карточка операции");
+    EXPECT_TRUE(cardItem->Enabled());
     auto openCardFromMenu = [&] {
       cardItem->Click();
       Application->ProcessMessages();
@@ -264,30 +282,17 @@ TEST(DemoRoad, TheNewOperationScenarioWritesADraftAndOpensItsCard) {
       database.Scalar("SELECT md5(string_agg(o::text, '|' ORDER BY o.id)) FROM operations o");
   {
     TUnitsScope units;
-    struct Leave {
-      ~Leave() { Application->DestroyComponents(); }
-    } leave;
+    DocumentsRoadWindowsClosed closed;
     TBrowForm* window = StartDemoRoadProgram();
     ASSERT_NE(window, nullptr);
     TClientForm* frame = DocumentsRoadLogIn(window, 131112);
     ASSERT_NE(frame, nullptr);
     ASSERT_EQ(user.Shown(), "");
-    auto* scenario = ClassOrNil<TWiz>(TreeDM->SplitterPanel()->FindComponent("NewWiz"));
-    ASSERT_TRUE(scenario && scenario->Action());
-    std::vector<TComponent*> placed = frame->PlacedItems(scenario->Action());
-    ASSERT_EQ(placed.size(), 1u);
-    auto* newItem = ClassOrNil<TMenuItem>(placed[0]);
+    TComponent* scenario = TreeDM->SplitterPanel()->FindComponent("NewWiz");
+    TMenuItem* newItem = DocumentsRoadScenarioItem(frame, "NewWiz");
     ASSERT_NE(newItem, nullptr);
     EXPECT_EQ(newItem->Caption(), "Новая операция");
 
-    auto typeInto = [](TQELDBGrid* grid, const std::string& field, const std::string& text) {
-      for (int i = 0; i < grid->Columns()->Count(); ++i)
-        if (SameText(grid->Column(i)->FieldName(), field)) grid->SetDataVector(i);
-      SimulateKey(0, {}, text[0], grid);
-      SimulateText(text.substr(1));
-      SimulateKey(VK_RETURN);
-      Application->ProcessMessages();
-    };
     auto newPage = [&](bool write) {
       user.windows.push_back([&, write](TCustomForm* form) {
         auto* page = ClassOrNil<TWizForm>(form);
@@ -300,10 +305,12 @@ TEST(DemoRoad, TheNewOperationScenarioWritesADraftAndOpensItsCard) {
         EXPECT_EQ(journal->State(), dsInsert);
         EXPECT_EQ(journal->FieldByName("OPDATE")->AsDateTime(), Date());
         EXPECT_EQ(journal->FieldByName("KIND")->AsString(), "Приход");
+        Application->ProcessMessages();  // the page settles as the user sees it
         page->SetActiveControl(grid);
         grid->SetFocus();
-        typeInto(grid, "AMOUNT", "1500");
-        typeInto(grid, "NOTE", "Аванс по договору");
+        Application->ProcessMessages();
+        DocumentsRoadType(grid, "AMOUNT", "1500");
+        DocumentsRoadType(grid, "NOTE", "Аванс по договору", false);
         if (!write) {
           user.answers = {mrYes};
           DocumentsRoadClick(page->CancelSpeedBtn);
@@ -361,19 +368,14 @@ TEST(DemoRoad, TheHiringScenarioWalksItsPagesAndACancelLeavesNoRow) {
   const std::string staffBefore = database.Scalar("SELECT md5(string_agg(s::text, '|' ORDER BY s.id)) FROM staff s");
   {
     TUnitsScope units;
-    struct Leave {
-      ~Leave() { Application->DestroyComponents(); }
-    } leave;
+    DocumentsRoadWindowsClosed closed;
     TBrowForm* window = StartDemoRoadProgram();
     ASSERT_NE(window, nullptr);
     TClientForm* frame = DocumentsRoadLogIn(window, 131150);
     ASSERT_NE(frame, nullptr);
     ASSERT_EQ(user.Shown(), "");
-    auto* scenario = ClassOrNil<TWiz>(TreeDM->SplitterPanel()->FindComponent("HireWiz"));
-    ASSERT_TRUE(scenario && scenario->Action());
-    std::vector<TComponent*> placed = frame->PlacedItems(scenario->Action());
-    ASSERT_EQ(placed.size(), 1u);
-    auto* hireItem = ClassOrNil<TMenuItem>(placed[0]);
+    TComponent* scenario = TreeDM->SplitterPanel()->FindComponent("HireWiz");
+    TMenuItem* hireItem = DocumentsRoadScenarioItem(frame, "HireWiz");
     ASSERT_NE(hireItem, nullptr);
     EXPECT_EQ(hireItem->Caption(), "Приём сотрудника");
 
@@ -386,32 +388,26 @@ TEST(DemoRoad, TheHiringScenarioWalksItsPagesAndACancelLeavesNoRow) {
       auto* frame = ClassOrNil<TGridFrame>(scenario->FindComponent("DeptFrame"));
       return frame ? frame->DBGrid : nullptr;
     };
-    auto columnOf = [](TQELDBGrid* grid, const std::string& field) {
-      for (int i = 0; i < grid->Columns()->Count(); ++i)
-        if (SameText(grid->Column(i)->FieldName(), field)) return i;
-      return -1;
-    };
     // The first page: the name typed in the grid, the department picked
     // with F7 in the select form ("Склад", four rows below the first).
-    auto nameAndDepartment = [&](const std::string& first, const std::string& rest, bool department,
+    auto nameAndDepartment = [&](const std::string& name, bool department,
                                  const std::string& picture) {
-      user.windows.push_back([&, first, rest, department, picture](TCustomForm* form) {
+      user.windows.push_back([&, name, department, picture](TCustomForm* form) {
         TWizForm* page = pageIs(form, "фамилия и отдел");
         TQELDBGrid* grid = page ? gridOf(page) : nullptr;
         ASSERT_NE(grid, nullptr);
         TDataSet* hire = grid->DataSource()->DataSet();
         EXPECT_EQ(hire->State(), dsInsert);
         EXPECT_FALSE(page->WizBackAction->Enabled());
+        Application->ProcessMessages();  // the page settles as the user sees it
         page->SetActiveControl(grid);
         grid->SetFocus();
-        grid->SetDataVector(columnOf(grid, "NAME"));
-        SimulateKey(0, {}, first[0], grid);
-        SimulateText(rest);
-        SimulateKey(VK_RETURN);
         Application->ProcessMessages();
-        EXPECT_EQ(hire->FieldByName("NAME")->AsString(), first + rest);
+        DocumentsRoadType(grid, "NAME", name);
+        EXPECT_EQ(hire->FieldByName("NAME")->AsString(), name);
         if (department) {
-          grid->SetDataVector(columnOf(grid, "DEPTNAME"));
+          for (int i = 0; i < grid->Columns()->Count(); ++i)
+            if (SameText(grid->Column(i)->FieldName(), "DEPTNAME")) grid->SetDataVector(i);
           Application->ProcessMessages();
           ASSERT_TRUE(SameText(grid->SelectedVector()->FieldName(), "DEPTNAME"));
           Application->Idle();
@@ -452,7 +448,7 @@ TEST(DemoRoad, TheHiringScenarioWalksItsPagesAndACancelLeavesNoRow) {
     };
 
     // The first hire, walked to its end.
-    nameAndDepartment("О", "рлов Павел", true, "d5-hire-department");
+    nameAndDepartment("Орлов Павел", true, "d5-hire-department");
     post([&](TWizForm* page) {
       EXPECT_EQ(postBox->Items()->Count(), 6);
       DocumentsRoadClick(page->BackBtn);  // back to the first page
@@ -503,7 +499,7 @@ TEST(DemoRoad, TheHiringScenarioWalksItsPagesAndACancelLeavesNoRow) {
               "Орлов Павел|Склад|Кладовщик|t|65000.00|t");
 
     // The second hire, cancelled on the second page.
-    nameAndDepartment("В", "етров Игорь", false, "d9-hire-second");
+    nameAndDepartment("Ветров Игорь", false, "d9-hire-second");
     post([&](TWizForm* page) {
       user.answers = {mrYes};
       DocumentsRoadClick(page->CancelSpeedBtn);
