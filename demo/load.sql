@@ -10,3 +10,4 @@
 \ir rows.sql
 \ir scripts.sql
 \ir admin.sql
+\ir documents.sql

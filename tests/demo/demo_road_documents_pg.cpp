@@ -1,0 +1,523 @@
+// The demo's documents on the road a new user walks: the card of a journal
+// operation moved along its route ("Черновик", "Проведена", "Закрыта") with
+// the letters the first move writes and a move the route refuses. After
+// each step the rows on the server are what the user did, and nothing else.
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#define QEL_DEMO_DIR std::string(QEL_TEST_DATA) + "/../../demo"
+#include "demo/demo_road.h"
+#include "forms/qelaccessctrls.h"
+#include "forms/qelgridfr.h"
+#include "forms/qelselectf.h"
+#include "platform/ui/dbctrls.h"
+#include "platform/rtl/strutils.h"
+#include "platform/rtl/datetime.h"
+#include "forms/qelwizcardf.h"
+#include "forms/qelwizf.h"
+#include "platform/classes/actions.h"
+#include "grids/qeldbgrids.h"
+
+namespace qel {
+namespace {
+
+using namespace demoroad;
+
+// The user at the screen: what each modal window gets done to it, the
+// answers to the questions, and what the program asked and showed.
+struct DocumentsRoadUser {
+  std::deque<std::function<void(TCustomForm*)>> windows;
+  std::deque<Integer> answers;
+  std::vector<std::string> questions;
+  std::vector<std::string> boxes;
+
+  std::string Shown() {
+    std::string all;
+    for (const std::string& text : boxes) all += "[" + text + "] ";
+    boxes.clear();
+    return all;
+  }
+};
+
+TModalHook WatchDocumentsRoadUser(DocumentsRoadUser& user) {
+  return SetModalHook([&user](TModalRequest& request) -> Integer {
+    if (request.Kind == TModalKind::Form) {
+      auto* form = ClassOrNil<TCustomForm>(request.Subject);
+      if (user.windows.empty() || !form) {
+        user.boxes.push_back("an unexpected window: " + request.Caption);
+        return Integer{mrCancel};
+      }
+      auto work = std::move(user.windows.front());
+      user.windows.pop_front();
+      work(form);
+      return Integer{0};
+    }
+    if (request.Kind == TModalKind::PopupMenu) return Integer{0};
+    // A question while the user has an answer ready; any other box is a
+    // message, taken note of and closed.
+    if (!user.answers.empty()) {
+      user.questions.push_back(request.Text);
+      const Integer answer = user.answers.front();
+      user.answers.pop_front();
+      return answer;
+    }
+    user.boxes.push_back(request.Caption + ": " + request.Text);
+    return Integer{mrOk};
+  });
+}
+
+// The program started on the demo database as the demo user, the main
+// window given the screen, the tree window at the node.
+TClientForm* DocumentsRoadLogIn(TBrowForm* window, Integer node) {
+  window->OKBtnClick(window->OKBtn);
+  Application->ProcessMessages();
+  window->SetWindowState(wsNormal);
+  window->SetBounds(0, 0, 1280, 1000);
+  Application->ProcessMessages();
+  TTabSheet* tab = window->PageControl->PageCount() > 0 ? window->PageControl->Pages(0) : nullptr;
+  auto* frame = ClassOrNil<TClientForm>(tab && tab->ControlCount() > 0 ? tab->Controls(0) : nullptr);
+  if (!frame) return nullptr;
+  frame->Perform(AM_LOCATENODE, node, 0);
+  Application->ProcessMessages();
+  return frame;
+}
+
+TDataSet* DocumentsRoadPanelList() {
+  auto* gridFrame = TreeDM && TreeDM->SplitterPanel()
+                        ? ClassOrNil<TGridFrame>(TreeDM->SplitterPanel()->FindComponent("GridFrame"))
+                        : nullptr;
+  return gridFrame && gridFrame->DBGrid && gridFrame->DBGrid->DataSource()
+             ? gridFrame->DBGrid->DataSource()->DataSet()
+             : nullptr;
+}
+
+// The centre of a control, clicked as the mouse does.
+void DocumentsRoadClick(TControl* control) {
+  SimulateClick(control, control->Width() / 2, control->Height() / 2);
+  Application->ProcessMessages();
+}
+
+// A road's windows are closed when it ends, also when a step stops it, so
+// that the next road starts the program anew.
+struct DocumentsRoadWindowsClosed {
+  ~DocumentsRoadWindowsClosed() { Application->DestroyComponents(); }
+};
+
+// The item of the tree window's menu, under "Сценарии", that runs the
+// scenario of the panel by its name; nil when there is none.
+TMenuItem* DocumentsRoadScenarioItem(TClientForm* frame, const std::string& scenarioName) {
+  auto* scenario = ClassOrNil<TWiz>(TreeDM->SplitterPanel()->FindComponent(scenarioName));
+  if (!scenario || !scenario->Action()) return nullptr;
+  std::vector<TComponent*> placed = frame->PlacedItems(scenario->Action());
+  auto* item = placed.size() == 1 ? ClassOrNil<TMenuItem>(placed[0]) : nullptr;
+  return item && item->Parent() && item->Parent()->Caption() == "Сценарии" ? item : nullptr;
+}
+
+// The text typed into the cell of the field, then, unless the cell is the
+// last one the user fills, Enter (the window system gives it the character
+// CR).
+void DocumentsRoadType(TQELDBGrid* grid, const std::string& field, const std::string& text, bool enter = true) {
+  for (int i = 0; i < grid->Columns()->Count(); ++i)
+    if (SameText(grid->Column(i)->FieldName(), field)) grid->SetDataVector(i);
+  SimulateKey(0, {}, text[0], grid);
+  SimulateText(text.substr(1));
+  if (enter) SimulateKey(VK_RETURN, {}, '\r');
+  Application->ProcessMessages();
+}
+
+// The texts of a column of the data set, first to last.
+std::string DocumentsRoadColumn(TDataSet* dataSet, const std::string& field) {
+  std::string all;
+  for (dataSet->First(); !dataSet->Eof(); dataSet->Next())
+    all += (all.empty() ? "" : ",") + dataSet->FieldByName(field)->AsString();
+  dataSet->First();
+  return all;
+}
+
+const char* const kOperationRoute =
+    "SELECT string_agg(typeid::text, ',' ORDER BY id) FROM operation_states WHERE opid = 5";
+// Everything of the journal but the route of operation 5 and the letters.
+const char* const kEverythingElse =
+    "SELECT md5(string_agg(t, '|' ORDER BY t)) FROM ("
+    " SELECT o::text AS t FROM operations o"
+    " UNION ALL SELECT s::text FROM operation_states s WHERE s.opid <> 5"
+    " UNION ALL SELECT s::text FROM staff s) everything";
+
+TEST(DemoRoad, AnOperationsCardMovesItAlongItsRouteAndWritesTheLetters) {
+  QEL_NEED_PG();
+  DemoRoadCloseConnections();
+  DemoRoadDatabase database;
+  SetCommandLine({"qel", "demo/demo", database.ConnectionString()});
+  DocumentsRoadUser user;
+  const TModalHook previousHook = WatchDocumentsRoadUser(user);
+  const std::string pictures = DemoRoadPictureFolder();
+  const std::string before = database.Scalar(kEverythingElse);
+  {
+    TUnitsScope units;
+    // A step that stops the road still leaves no window for the next one.
+    DocumentsRoadWindowsClosed closed;
+    TBrowForm* window = StartDemoRoadProgram();
+    ASSERT_NE(window, nullptr);
+    TClientForm* frame = DocumentsRoadLogIn(window, 131112);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(user.Shown(), "");
+    TDataSet* journal = DocumentsRoadPanelList();
+    ASSERT_TRUE(journal && journal->Active());
+    ASSERT_TRUE(journal->Locate("ID", Variant(5), {}));
+    // The journal's scenario that opens the card.
+    TMenuItem* cardItem = DocumentsRoadScenarioItem(frame, "CardWiz");
+    ASSERT_NE(cardItem, nullptr);
+    EXPECT_EQ(cardItem->Caption(), "Карточка операции");
+    EXPECT_TRUE(cardItem->Enabled());
+    auto openCardFromMenu = [&] {
+      cardItem->Click();
+      Application->ProcessMessages();
+    };
+    EXPECT_EQ(database.Scalar(kOperationRoute), "1");
+
+    // The card as the user finds it in each state: the operation, its
+    // states (the current one first) and the state "Переход" leads to.
+    auto seeCard = [&](TCustomForm* form, const std::string& states, const std::string& next,
+                       const std::string& picture) -> TWizCardForm* {
+      auto* card = ClassOrNil<TWizCardForm>(form);
+      EXPECT_NE(card, nullptr) << form->ClassName();
+      if (!card) return nullptr;
+      EXPECT_EQ(card->Caption(), "Операция - карточка");
+      // The card's lists: the resolutions of the current state, whose
+      // master is the route of the operation, whose master is the operation.
+      TDataSet* resolutions = card->EventsDBGrid->DataSource()->DataSet();
+      TDataSet* route = resolutions && resolutions->DataSource() ? resolutions->DataSource()->DataSet() : nullptr;
+      TDataSet* shown = route && route->DataSource() ? route->DataSource()->DataSet() : nullptr;
+      EXPECT_TRUE(resolutions && route && shown);
+      if (!resolutions || !route || !shown) return nullptr;
+      EXPECT_EQ(shown->FieldByName("ID")->AsInteger(), 5);
+      EXPECT_EQ(shown->RecordCount(), 1);
+      EXPECT_EQ(DocumentsRoadColumn(route, "NAME"), states);
+      EXPECT_EQ(resolutions->FieldByName("NEXTSTATENAME")->AsString(), next);
+      EXPECT_TRUE(card->NextStateBtn->Visible());
+      EXPECT_EQ(card->NextStateBtn->Caption(), "Переход");
+      EXPECT_EQ(card->NextStatePanel->Caption(), next);
+      EXPECT_TRUE(DemoRoadStepShows(pictures, picture, card, card->NextStateBtn));
+      return card;
+    };
+    auto moveOn = [&](const std::string& states, const std::string& next, const std::string& picture) {
+      user.windows.push_back([&, states, next, picture](TCustomForm* form) {
+        TWizCardForm* card = seeCard(form, states, next, picture);
+        if (!card) return;
+        user.answers = {mrYes};
+        DocumentsRoadClick(card->NextStateBtn);
+      });
+      openCardFromMenu();
+      EXPECT_TRUE(user.windows.empty()) << "the card did not open";
+      EXPECT_EQ(user.questions,
+                std::vector<std::string>{"Сохранить изменения и перейти в следующее состояние?\r(" + next + ")"});
+      user.questions.clear();
+      EXPECT_EQ(user.Shown(), "");
+    };
+
+    // The draft is posted: the accountants get their letters.
+    moveOn("Черновик", "Проведена", "d1-card-draft");
+    EXPECT_EQ(database.Scalar(kOperationRoute), "1,2");
+    EXPECT_EQ(database.Scalar("SELECT string_agg(recipient, ',' ORDER BY id) FROM operation_letters"),
+              "buh@demo.example,director@demo.example");
+    EXPECT_EQ(database.Scalar("SELECT lettertext FROM operation_letters ORDER BY id LIMIT 1"),
+              "<html><body><p>Здравствуйте, Петрова Анна Сергеевна!</p>"
+              "<p>Операция журнала <a href=\"http://localhost:8077/QEL/5/1/R\">№ 5 от 04.07.2020</a>"
+              " проведена и передана вам.</p><p>Дата операции: 04.07.2020.</p>"
+              "<p>Это письмо написала программа QEL, отвечать на него не нужно.</p></body></html>");
+
+    // Closed: leaving "Проведена" tells nobody.
+    moveOn("Проведена,Черновик", "Закрыта", "d2-card-posted");
+    EXPECT_EQ(database.Scalar(kOperationRoute), "1,2,3");
+    EXPECT_EQ(database.Scalar("SELECT count(*) FROM operation_letters"), "2");
+
+    // Opening a closed operation again is the administrator's: the card
+    // shows the server's refusal and stays open; "Выход" closes it.
+    user.windows.push_back([&](TCustomForm* form) {
+      TWizCardForm* card = seeCard(form, "Закрыта,Проведена,Черновик", "Проведена", "d3-card-closed");
+      if (!card) return;
+      user.answers = {mrYes};
+      DocumentsRoadClick(card->NextStateBtn);
+      ASSERT_EQ(user.boxes.size(), 1u) << user.Shown();
+      EXPECT_NE(user.boxes[0].find("Закрытую операцию может открыть вновь только администратор."), std::string::npos)
+          << user.boxes[0];
+      user.boxes.clear();
+      EXPECT_TRUE(card->Visible());
+      user.answers = {mrYes};
+      DocumentsRoadClick(card->CancelSpeedBtn);
+      EXPECT_EQ(card->ModalResult(), mrCancel);
+    });
+    openCardFromMenu();
+    EXPECT_TRUE(user.windows.empty()) << "the card did not open";
+    EXPECT_EQ(user.questions, (std::vector<std::string>{"Сохранить изменения и перейти в следующее состояние?\r(Проведена)",
+                                                        "Закрыть окно?"}));
+    EXPECT_EQ(user.Shown(), "");
+    EXPECT_EQ(database.Scalar(kOperationRoute), "1,2,3");
+    EXPECT_EQ(database.Scalar("SELECT count(*) FROM operation_letters"), "2");
+    EXPECT_EQ(database.Scalar(kEverythingElse), before);
+    // The journal goes on as before.
+    EXPECT_TRUE(journal->Active());
+    EXPECT_EQ(journal->FieldByName("ID")->AsInteger(), 5);
+  }
+  SetModalHook(previousHook);
+  // The next road starts as the first did, without this database's
+  // connections.
+  DemoRoadCloseConnections();
+}
+
+// The scenario "Новая операция" of the journal: a page at a new operation
+// dated with the working date; the amount and the note typed in the grid,
+// "Далее" writes it and opens its card, a draft on its way to "Проведена".
+// A second one left with "Выход" writes nothing.
+TEST(DemoRoad, TheNewOperationScenarioWritesADraftAndOpensItsCard) {
+  QEL_NEED_PG();
+  DemoRoadCloseConnections();
+  DemoRoadDatabase database;
+  SetCommandLine({"qel", "demo/demo", database.ConnectionString()});
+  DocumentsRoadUser user;
+  const TModalHook previousHook = WatchDocumentsRoadUser(user);
+  const std::string pictures = DemoRoadPictureFolder();
+  const std::string journalBefore =
+      database.Scalar("SELECT md5(string_agg(o::text, '|' ORDER BY o.id)) FROM operations o");
+  {
+    TUnitsScope units;
+    DocumentsRoadWindowsClosed closed;
+    TBrowForm* window = StartDemoRoadProgram();
+    ASSERT_NE(window, nullptr);
+    TClientForm* frame = DocumentsRoadLogIn(window, 131112);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(user.Shown(), "");
+    TComponent* scenario = TreeDM->SplitterPanel()->FindComponent("NewWiz");
+    TMenuItem* newItem = DocumentsRoadScenarioItem(frame, "NewWiz");
+    ASSERT_NE(newItem, nullptr);
+    EXPECT_EQ(newItem->Caption(), "Новая операция");
+
+    auto newPage = [&](bool write) {
+      user.windows.push_back([&, write](TCustomForm* form) {
+        auto* page = ClassOrNil<TWizForm>(form);
+        ASSERT_NE(page, nullptr) << form->ClassName();
+        EXPECT_EQ(page->Caption(), "Новая операция - сумма и примечание");
+        auto* newFrame = ClassOrNil<TGridFrame>(scenario->FindComponent("NewFrame"));
+        ASSERT_TRUE(newFrame && newFrame->DBGrid);
+        TQELDBGrid* grid = newFrame->DBGrid;
+        TDataSet* journal = grid->DataSource()->DataSet();
+        EXPECT_EQ(journal->State(), dsInsert);
+        EXPECT_EQ(journal->FieldByName("OPDATE")->AsDateTime(), Date());
+        EXPECT_EQ(journal->FieldByName("KIND")->AsString(), "Приход");
+        Application->ProcessMessages();  // the page settles as the user sees it
+        page->SetActiveControl(grid);
+        grid->SetFocus();
+        Application->ProcessMessages();
+        DocumentsRoadType(grid, "AMOUNT", "1500");
+        DocumentsRoadType(grid, "NOTE", "Аванс по договору", false);
+        if (!write) {
+          user.answers = {mrYes};
+          DocumentsRoadClick(page->CancelSpeedBtn);
+          return;
+        }
+        EXPECT_TRUE(DemoRoadStepShows(pictures, "d10-new-operation", page, grid));
+        // The card of the new operation comes next.
+        user.windows.push_front([&](TCustomForm* form) {
+          auto* card = ClassOrNil<TWizCardForm>(form);
+          ASSERT_NE(card, nullptr) << form->ClassName();
+          EXPECT_EQ(card->NextStatePanel->Caption(), "Проведена");
+          EXPECT_TRUE(DemoRoadStepShows(pictures, "d11-new-operation-card", card, card->NextStateBtn));
+          user.answers = {mrYes};
+          DocumentsRoadClick(card->CancelSpeedBtn);
+        });
+        DocumentsRoadClick(page->OkSpeedBtn);
+      });
+      newItem->Click();
+      Application->ProcessMessages();
+      EXPECT_TRUE(user.windows.empty()) << user.windows.size() << " windows were not shown";
+      user.windows.clear();
+      EXPECT_EQ(user.questions, std::vector<std::string>{"Закрыть окно?"});
+      user.questions.clear();
+      EXPECT_EQ(user.Shown(), "");
+    };
+    newPage(true);
+    EXPECT_EQ(database.Scalar("SELECT concat_ws('|', o.opdate = current_date, o.kind, o.amount, o.note, "
+                              "(SELECT string_agg(s.typeid::text, ',') FROM operation_states s WHERE s.opid = o.id)) "
+                              "FROM operations o WHERE o.id > 3000"),
+              "t|Приход|1500.00|Аванс по договору|1");
+    newPage(false);
+  }
+  SetModalHook(previousHook);
+  DemoRoadCloseConnections();
+  EXPECT_EQ(database.Scalar("SELECT count(*) FROM operations"), "3001");
+  EXPECT_EQ(database.Scalar("SELECT md5(string_agg(o::text, '|' ORDER BY o.id)) FROM operations o WHERE o.id <= 3000"),
+            journalBefore);
+  EXPECT_EQ(database.Scalar("SELECT count(*) FROM operation_states"), "3001");
+}
+
+// The scenario "Приём сотрудника" walks its three pages: the name and the
+// department (F7 picks it in the select form), the post from the list of
+// posts (and back to the first page and on again), the salary and the
+// hire date; "Далее" on the last page with no salary is refused by the
+// page's check, with one it writes the employee. A second hire cancelled
+// on the second page leaves no row.
+TEST(DemoRoad, TheHiringScenarioWalksItsPagesAndACancelLeavesNoRow) {
+  QEL_NEED_PG();
+  DemoRoadCloseConnections();
+  DemoRoadDatabase database;
+  SetCommandLine({"qel", "demo/demo", database.ConnectionString()});
+  DocumentsRoadUser user;
+  const TModalHook previousHook = WatchDocumentsRoadUser(user);
+  const std::string pictures = DemoRoadPictureFolder();
+  const std::string staffBefore = database.Scalar("SELECT md5(string_agg(s::text, '|' ORDER BY s.id)) FROM staff s");
+  {
+    TUnitsScope units;
+    DocumentsRoadWindowsClosed closed;
+    TBrowForm* window = StartDemoRoadProgram();
+    ASSERT_NE(window, nullptr);
+    TClientForm* frame = DocumentsRoadLogIn(window, 131150);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(user.Shown(), "");
+    TComponent* scenario = TreeDM->SplitterPanel()->FindComponent("HireWiz");
+    TMenuItem* hireItem = DocumentsRoadScenarioItem(frame, "HireWiz");
+    ASSERT_NE(hireItem, nullptr);
+    EXPECT_EQ(hireItem->Caption(), "Приём сотрудника");
+
+    auto pageIs = [&](TCustomForm* form, const std::string& caption) {
+      EXPECT_EQ(form->Caption(), "Приём сотрудника - " + caption);
+      return ClassOrNil<TWizForm>(form);
+    };
+    // The pages' controls belong to the scenario, as its form text made them.
+    auto gridOf = [&](TWizForm*) {
+      auto* frame = ClassOrNil<TGridFrame>(scenario->FindComponent("DeptFrame"));
+      return frame ? frame->DBGrid : nullptr;
+    };
+    // The first page: the name typed in the grid, the department picked
+    // with F7 in the select form ("Склад", four rows below the first).
+    auto nameAndDepartment = [&](const std::string& name, bool department,
+                                 const std::string& picture) {
+      user.windows.push_back([&, name, department, picture](TCustomForm* form) {
+        TWizForm* page = pageIs(form, "фамилия и отдел");
+        TQELDBGrid* grid = page ? gridOf(page) : nullptr;
+        ASSERT_NE(grid, nullptr);
+        TDataSet* hire = grid->DataSource()->DataSet();
+        EXPECT_EQ(hire->State(), dsInsert);
+        EXPECT_FALSE(page->WizBackAction->Enabled());
+        Application->ProcessMessages();  // the page settles as the user sees it
+        page->SetActiveControl(grid);
+        grid->SetFocus();
+        Application->ProcessMessages();
+        DocumentsRoadType(grid, "NAME", name);
+        EXPECT_EQ(hire->FieldByName("NAME")->AsString(), name);
+        if (department) {
+          for (int i = 0; i < grid->Columns()->Count(); ++i)
+            if (SameText(grid->Column(i)->FieldName(), "DEPTNAME")) grid->SetDataVector(i);
+          Application->ProcessMessages();
+          ASSERT_TRUE(SameText(grid->SelectedVector()->FieldName(), "DEPTNAME"));
+          Application->Idle();
+          // The select form comes before the pages still to come.
+          user.windows.push_front([&](TCustomForm* form) {
+            auto* select = ClassOrNil<TSelectForm>(form);
+            ASSERT_NE(select, nullptr) << form->ClassName();
+            TDataSet* departments = select->ObjTable();
+            ASSERT_TRUE(departments && departments->Active());
+            EXPECT_EQ(departments->RecordCount(), 6);
+            TQELDBGrid* list = select->DBGrid->DBGrid;
+            select->SetActiveControl(list);
+            departments->First();
+            for (int down = 0; down < 4; ++down) SimulateKey(VK_DOWN, {}, 0, list);
+            Application->ProcessMessages();
+            EXPECT_EQ(departments->FieldByName("NAME")->AsString(), "Склад");
+            EXPECT_TRUE(DemoRoadStepShows(pictures, "d6-hire-select", select, list));
+            DocumentsRoadClick(select->OkBtn);
+          });
+          SimulateKey(VK_F7, {}, 0, grid);
+          Application->ProcessMessages();
+          EXPECT_EQ(hire->FieldByName("DEPTID")->AsInteger(), 5);
+        }
+        EXPECT_TRUE(DemoRoadStepShows(pictures, picture, page, grid));
+        DocumentsRoadClick(page->OkSpeedBtn);
+      });
+    };
+    TDBComboBox* postBox = nullptr;
+    auto post = [&](const std::function<void(TWizForm*)>& then) {
+      user.windows.push_back([&, then](TCustomForm* form) {
+        TWizForm* page = pageIs(form, "должность");
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->WizBackAction->Enabled());
+        postBox = ClassOrNil<TDBComboBox>(scenario->FindComponent("PostBox"));
+        ASSERT_NE(postBox, nullptr);
+        then(page);
+      });
+    };
+
+    // The first hire, walked to its end.
+    nameAndDepartment("Орлов Павел", true, "d5-hire-department");
+    post([&](TWizForm* page) {
+      EXPECT_EQ(postBox->Items()->Count(), 6);
+      DocumentsRoadClick(page->BackBtn);  // back to the first page
+    });
+    user.windows.push_back([&](TCustomForm* form) {
+      TWizForm* page = pageIs(form, "фамилия и отдел");
+      ASSERT_NE(page, nullptr);
+      TQELDBGrid* grid = gridOf(page);
+      EXPECT_EQ(grid->DataSource()->DataSet()->FieldByName("NAME")->AsString(), "Орлов Павел");
+      DocumentsRoadClick(page->OkSpeedBtn);
+    });
+    post([&](TWizForm* page) {
+      page->SetActiveControl(postBox);
+      postBox->SetFocus();
+      SimulateText("Кладовщик");
+      Application->ProcessMessages();
+      EXPECT_TRUE(DemoRoadStepShows(pictures, "d7-hire-post", page, postBox));
+      DocumentsRoadClick(page->OkSpeedBtn);
+    });
+    user.windows.push_back([&](TCustomForm* form) {
+      TWizForm* page = pageIs(form, "оклад и дата приёма");
+      ASSERT_NE(page, nullptr);
+      auto* salary = ClassOrNil<TDBEdit>(scenario->FindComponent("SalaryEdit"));
+      auto* hired = ClassOrNil<TDBEdit>(scenario->FindComponent("HireDateEdit"));
+      ASSERT_TRUE(salary && hired);
+      // The working date, as the list's display format writes it.
+      EXPECT_EQ(hired->Text(), FormatDateTime("dd.mm.yyyy", Date()));
+      // No salary: the page's check keeps it open.
+      DocumentsRoadClick(page->OkSpeedBtn);
+      ASSERT_EQ(user.boxes.size(), 1u) << user.Shown();
+      EXPECT_NE(user.boxes[0].find("Укажите оклад больше нуля."), std::string::npos) << user.boxes[0];
+      user.boxes.clear();
+      EXPECT_EQ(database.Scalar("SELECT count(*) FROM staff WHERE name = 'Орлов Павел'"), "0");
+      page->SetActiveControl(salary);
+      salary->SetFocus();
+      SimulateText("65000");
+      Application->ProcessMessages();
+      EXPECT_TRUE(DemoRoadStepShows(pictures, "d8-hire-pay", page, salary));
+      DocumentsRoadClick(page->OkSpeedBtn);
+    });
+    hireItem->Click();
+    Application->ProcessMessages();
+    EXPECT_TRUE(user.windows.empty()) << user.windows.size() << " pages were not shown";
+    user.windows.clear();
+    EXPECT_EQ(user.Shown(), "");
+    EXPECT_EQ(database.Scalar("SELECT concat_ws('|', s.name, d.name, s.post, s.hiredate = current_date, s.salary, "
+                              "s.active) FROM staff s JOIN departments d ON d.id = s.deptid WHERE s.id > 40"),
+              "Орлов Павел|Склад|Кладовщик|t|65000.00|t");
+
+    // The second hire, cancelled on the second page.
+    nameAndDepartment("Ветров Игорь", false, "d9-hire-second");
+    post([&](TWizForm* page) {
+      user.answers = {mrYes};
+      DocumentsRoadClick(page->CancelSpeedBtn);
+    });
+    hireItem->Click();
+    Application->ProcessMessages();
+    EXPECT_TRUE(user.windows.empty()) << user.windows.size() << " pages were not shown";
+    user.windows.clear();
+    EXPECT_EQ(user.questions, std::vector<std::string>{"Закрыть окно?"});
+    EXPECT_EQ(user.Shown(), "");
+  }
+  SetModalHook(previousHook);
+  DemoRoadCloseConnections();
+  EXPECT_EQ(database.Scalar("SELECT count(*) FROM staff WHERE name = 'Ветров Игорь'"), "0");
+  EXPECT_EQ(database.Scalar("SELECT md5(string_agg(s::text, '|' ORDER BY s.id)) FROM staff s WHERE s.id <= 40"),
+            staffBefore);
+  EXPECT_EQ(database.Scalar("SELECT count(*) FROM staff"), "41");
+}
+
+}  // namespace
+}  // namespace qel
