@@ -9,6 +9,7 @@
 #include "forms/qelgridfr.h"
 #include "forms/qelopf.h"
 #include "grids/qeldbgrids.h"
+#include "platform/rtl/process.h"
 #include "platform/rtl/strutils.h"
 #include "platform/ui/messages.h"
 
@@ -105,6 +106,104 @@ TEST(DemoSave, WithAutomaticSavingOffTheUserSavesOrRollsBack) {
     EXPECT_EQ(database.Scalar(postSql), "Кассир");
     EXPECT_FALSE(save->Enabled());
     EXPECT_FALSE(rollBack->Enabled());
+    Application->DestroyComponents();
+  }
+  SetModalHook(previousHook);
+}
+
+// The automatic save every minute with "Всегда сохранять транзакцию" off:
+// when the options form's timer fires, what the user posted reaches the
+// server, without a question unless the options ask for one.
+TEST(DemoSave, TheAutomaticSaveTimerCommitsWhatIsPending) {
+  QEL_NEED_PG();
+  DemoRoadCloseConnections();
+  DemoRoadDatabase database;
+  SetCommandLine({"qel", "demo/demo", database.ConnectionString()});
+  struct Case {
+    bool confirm;
+    std::vector<std::string> asked;
+  };
+  const Case cases[] = {{false, {}}, {true, {"Сохранить изменения?"}}};
+  bool confirm = false;
+  std::vector<std::string> questions;
+  const TModalHook previousHook = SetModalHook([&](TModalRequest& request) {
+    if (auto* options = ClassOrNil<TOpForm>(request.Subject)) {
+      options->AutosaveCB->SetChecked(false);
+      options->AutosaveConfirmCB->SetChecked(confirm);
+      options->AutosaveRG->SetItemIndex(1);  // "1 мин"
+      options->OkBtnClick(options->OkBtn);
+      return Integer{mrOk};
+    }
+    questions.push_back(request.Text);
+    return Integer{IDYES};
+  });
+  {
+    TUnitsScope units;
+    TBrowForm* window = StartDemoRoadProgram();
+    ASSERT_NE(window, nullptr);
+    window->OKBtnClick(window->OKBtn);
+    Application->ProcessMessages();
+    ASSERT_EQ(window->PageControl->PageCount(), 1);
+    TTabSheet* tab = window->PageControl->Pages(0);
+    auto* frame = ClassOrNil<TClientForm>(tab->ControlCount() > 0 ? tab->Controls(0) : nullptr);
+    ASSERT_NE(frame, nullptr);
+    frame->Perform(AM_LOCATENODE, 131110, 0);  // "Сотрудники"
+    Application->ProcessMessages();
+    ASSERT_NE(TreeDM, nullptr);
+    auto* gridFrame = ClassOrNil<TGridFrame>(TreeDM->SplitterPanel()->FindComponent("GridFrame"));
+    ASSERT_TRUE(gridFrame && gridFrame->DBGrid && gridFrame->DBGrid->DataSource());
+    TQELDBGrid* grid = gridFrame->DBGrid;
+    TDataSet* staff = grid->DataSource()->DataSet();
+    ASSERT_TRUE(staff && staff->Active());
+    int post = -1;
+    for (int i = 0; i < grid->Columns()->Count(); ++i)
+      if (SameText(grid->Column(i)->FieldName(), "POST")) post = i;
+    ASSERT_GE(post, 0);
+    staff->First();
+    const std::string id = staff->FieldByName("ID")->AsString();
+    const std::string postSql = "SELECT post FROM staff WHERE id = " + id;
+
+    for (const Case& c : cases) {
+      const std::string before = database.Scalar(postSql);
+      SCOPED_TRACE(c.confirm ? "with confirmation" : "without confirmation");
+      confirm = c.confirm;
+      MainDM->OpAction->Execute();
+      ASSERT_NE(OpForm, nullptr);
+      ASSERT_TRUE(OpForm->AutosaveTimer->Enabled());
+      EXPECT_EQ(OpForm->AutosaveTimer->Interval(), 60000u);
+      questions.clear();
+
+      const std::string typed = c.confirm ? "Кладовщик" : "Курьер";
+      window->SetActiveControl(grid);
+      grid->SetFocus();
+      ASSERT_TRUE(staff->Locate("ID", Variant(std::stoi(id)), {}));
+      grid->SetDataVector(post);
+      SimulateKey(0, {}, typed[0], grid);
+      SimulateText(typed.substr(1));
+      SimulateKey(VK_DOWN);
+      Application->ProcessMessages();
+      ASSERT_EQ(staff->State(), dsBrowse);
+      ASSERT_TRUE(MainDM->CommitAction->Enabled()) << "posted, waiting for the save";
+      EXPECT_EQ(database.Scalar(postSql), before);
+      // A minute is too long to wait for: the same timer, sooner.
+      OpForm->AutosaveTimer->SetInterval(50);
+
+      for (int i = 0; i < 200 && MainDM->CommitAction->Enabled(); ++i) {
+        Application->ProcessMessages();
+        Sleep(10);
+      }
+      EXPECT_FALSE(MainDM->CommitAction->Enabled());
+      EXPECT_FALSE(MainDM->RollbackAction->Enabled());
+      EXPECT_EQ(questions, c.asked);
+      EXPECT_EQ(database.Scalar(postSql), typed) << "the timer committed the post";
+      // Nothing pending: the next ticks save nothing and ask nothing.
+      questions.clear();
+      for (int i = 0; i < 10; ++i) {
+        Application->ProcessMessages();
+        Sleep(10);
+      }
+      EXPECT_TRUE(questions.empty());
+    }
     Application->DestroyComponents();
   }
   SetModalHook(previousHook);
