@@ -73,6 +73,63 @@ TEST_F(GridEditRoad, TheEditorStopsAtTheSizeOfTheColumn) {
   }
 }
 
+// A text pasted with Ctrl+V or Shift+Insert that the column cannot hold is
+// refused with a message saying how long the field is: nothing of it is cut
+// off unseen, and the row keeps its value. A text that fits is pasted and
+// saved.
+TEST_F(GridEditRoad, APasteLongerThanTheColumnIsRefusedWithAMessage) {
+  ASSERT_NE(OpenList(kGridStaffNode), nullptr);
+  const std::string postSql = "SELECT post FROM staff WHERE id = 18";
+  const std::string before = Server(postSql);
+  ASSERT_FALSE(before.empty());
+  const std::string refusal =
+      "Текст из буфера обмена не вставлен: он длиннее, чем вмещает поле «Должность» (не больше 100 символов)";
+  struct Case {
+    const char* what;
+    bool openFirst;    // F2 before the paste
+    bool atEnd;        // the cursor after the cell's text, nothing selected
+    std::size_t size;  // of the clipboard's text
+    Word key;
+    TShiftState shift;
+  };
+  const Case cases[] = {
+      {"Ctrl+V on the closed cell", false, false, 150, 'V', TShiftState{ssCtrl}},
+      {"Ctrl+V in the open editor", true, false, 101, 'V', TShiftState{ssCtrl}},
+      {"Shift+Insert in the open editor", true, false, 3691, VK_INSERT, TShiftState{ssShift}},
+      {"Ctrl+V after the cell's text", true, true, 100 - before.size() + 1, 'V', TShiftState{ssCtrl}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(GoTo(18, "POST"));
+    Clipboard()->SetAsText(std::string(c.size, 'ж'));
+    if (c.openFirst) Press(VK_F2);
+    if (c.atEnd) Press(VK_END);
+    Press(c.key, c.shift);
+    const auto shown = TakeBoxes();
+    ASSERT_EQ(shown.size(), 1u) << Joined(shown);
+    EXPECT_EQ(shown[0], refusal);
+    if (grid_->EditorShowing()) {
+      EXPECT_EQ(grid_->InplaceEditor()->Text(), before);
+    }
+    Press(VK_DOWN);
+    EXPECT_EQ(Joined(TakeBoxes()), "");
+    EXPECT_EQ(Server(postSql), before);
+    Press(VK_ESCAPE);
+    EXPECT_EQ(Rows()->State(), dsBrowse);
+  }
+  // The whole column's length fits: pasted over the cell and saved.
+  const std::string fits(100, 'ж');
+  ASSERT_TRUE(GoTo(18, "POST"));
+  Clipboard()->SetAsText(fits);
+  Press('V', TShiftState{ssCtrl});
+  EXPECT_EQ(Joined(TakeBoxes()), "");
+  ASSERT_TRUE(grid_->EditorShowing());
+  EXPECT_EQ(grid_->InplaceEditor()->Text(), fits);
+  Press(VK_DOWN);
+  EXPECT_EQ(Joined(TakeBoxes()), "");
+  EXPECT_EQ(Server(postSql), fits);
+}
+
 // Insert on the staff grid makes a new employee: the list's defaults fill
 // the row (the Boolean "Работает" from its default "1"), the name is typed,
 // and the row reaches the server.
