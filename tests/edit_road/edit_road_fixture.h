@@ -30,9 +30,14 @@ inline constexpr int kGridJournalNode = 131112;
 
 class GridEditRoad : public testing::Test {
 protected:
-  static void SetUpTestSuite() {
+  static void SetUpTestSuite() { StartOnDemo({}); }
+
+  // The program started on the demo database once the statements (an
+  // administrator's changes of the demo) have run.
+  static void StartOnDemo(const std::vector<std::string>& statements) {
     if (pgtest::ConnectionString().empty()) return;
     database_ = new demoroad::DemoRoadDatabase();
+    for (const std::string& statement : statements) database_->Exec(statement);
     SetCommandLine({"qel", "demo/demo", database_->ConnectionString()});
     previousHook_ = new TModalHook(SetModalHook([](TModalRequest& request) -> Integer {
       boxes_.push_back(request.Text);
