@@ -18,6 +18,30 @@ namespace {
 
 using namespace demoroad;
 
+// The staff list opened from the object tree as the user opens it, its
+// grid in `grid`.
+void OpenStaffGrid(TBrowForm* window, TQELDBGrid*& grid) {
+  ASSERT_EQ(window->PageControl->PageCount(), 1);
+  TTabSheet* tab = window->PageControl->Pages(0);
+  auto* frame = ClassOrNil<TClientForm>(tab->ControlCount() > 0 ? tab->Controls(0) : nullptr);
+  ASSERT_NE(frame, nullptr);
+  frame->Perform(AM_LOCATENODE, 131110, 0);  // "Сотрудники"
+  Application->ProcessMessages();
+  ASSERT_NE(TreeDM, nullptr);
+  auto* gridFrame = ClassOrNil<TGridFrame>(TreeDM->SplitterPanel()->FindComponent("GridFrame"));
+  ASSERT_TRUE(gridFrame && gridFrame->DBGrid && gridFrame->DBGrid->DataSource());
+  TDataSet* staff = gridFrame->DBGrid->DataSource()->DataSet();
+  ASSERT_TRUE(staff && staff->Active());
+  grid = gridFrame->DBGrid;
+}
+
+// The grid's column of the post; -1 when it has none.
+int PostColumn(TQELDBGrid* grid) {
+  for (int i = 0; i < grid->Columns()->Count(); ++i)
+    if (SameText(grid->Column(i)->FieldName(), "POST")) return i;
+  return -1;
+}
+
 TEST(DemoSave, WithAutomaticSavingOffTheUserSavesOrRollsBack) {
   QEL_NEED_PG();
   DemoRoadDatabase database;
@@ -41,18 +65,9 @@ TEST(DemoSave, WithAutomaticSavingOffTheUserSavesOrRollsBack) {
     window->OKBtnClick(window->OKBtn);
     Application->ProcessMessages();
     ASSERT_TRUE(questions.empty()) << questions.front();
-    ASSERT_EQ(window->PageControl->PageCount(), 1);
-    TTabSheet* tab = window->PageControl->Pages(0);
-    auto* frame = ClassOrNil<TClientForm>(tab->ControlCount() > 0 ? tab->Controls(0) : nullptr);
-    ASSERT_NE(frame, nullptr);
-    frame->Perform(AM_LOCATENODE, 131110, 0);  // "Сотрудники"
-    Application->ProcessMessages();
-    ASSERT_NE(TreeDM, nullptr);
-    auto* gridFrame = ClassOrNil<TGridFrame>(TreeDM->SplitterPanel()->FindComponent("GridFrame"));
-    ASSERT_TRUE(gridFrame && gridFrame->DBGrid && gridFrame->DBGrid->DataSource());
-    TQELDBGrid* grid = gridFrame->DBGrid;
+    TQELDBGrid* grid = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenStaffGrid(window, grid));
     TDataSet* staff = grid->DataSource()->DataSet();
-    ASSERT_TRUE(staff && staff->Active());
 
     TAction* save = MainDM->CommitAction;
     TAction* rollBack = MainDM->RollbackAction;
@@ -64,9 +79,7 @@ TEST(DemoSave, WithAutomaticSavingOffTheUserSavesOrRollsBack) {
     EXPECT_FALSE(save->Enabled());
     EXPECT_FALSE(rollBack->Enabled());
 
-    int post = -1;
-    for (int i = 0; i < grid->Columns()->Count(); ++i)
-      if (SameText(grid->Column(i)->FieldName(), "POST")) post = i;
+    const int post = PostColumn(grid);
     ASSERT_GE(post, 0);
     window->SetActiveControl(grid);
     grid->SetFocus();
@@ -143,21 +156,10 @@ TEST(DemoSave, TheAutomaticSaveTimerCommitsWhatIsPending) {
     ASSERT_NE(window, nullptr);
     window->OKBtnClick(window->OKBtn);
     Application->ProcessMessages();
-    ASSERT_EQ(window->PageControl->PageCount(), 1);
-    TTabSheet* tab = window->PageControl->Pages(0);
-    auto* frame = ClassOrNil<TClientForm>(tab->ControlCount() > 0 ? tab->Controls(0) : nullptr);
-    ASSERT_NE(frame, nullptr);
-    frame->Perform(AM_LOCATENODE, 131110, 0);  // "Сотрудники"
-    Application->ProcessMessages();
-    ASSERT_NE(TreeDM, nullptr);
-    auto* gridFrame = ClassOrNil<TGridFrame>(TreeDM->SplitterPanel()->FindComponent("GridFrame"));
-    ASSERT_TRUE(gridFrame && gridFrame->DBGrid && gridFrame->DBGrid->DataSource());
-    TQELDBGrid* grid = gridFrame->DBGrid;
+    TQELDBGrid* grid = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenStaffGrid(window, grid));
     TDataSet* staff = grid->DataSource()->DataSet();
-    ASSERT_TRUE(staff && staff->Active());
-    int post = -1;
-    for (int i = 0; i < grid->Columns()->Count(); ++i)
-      if (SameText(grid->Column(i)->FieldName(), "POST")) post = i;
+    const int post = PostColumn(grid);
     ASSERT_GE(post, 0);
     staff->First();
     const std::string id = staff->FieldByName("ID")->AsString();

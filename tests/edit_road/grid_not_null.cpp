@@ -18,42 +18,24 @@ protected:
 };
 
 TEST_F(GridEditRoadServerNotNull, AnEmptiedNotNullColumnIsRefusedNamingItsCaption) {
-  struct Case {
-    int node;
-    int id;
-    const char* field;
-    const char* caption;
-    const char* sql;
-  };
-  const Case cases[] = {
+  const EmptiedCell cases[] = {
       {kGridDepartmentsNode, 2, "CODE", "Шифр", "SELECT code FROM departments WHERE id = 2"},
       {kGridStaffNode, 16, "NAME", "Фамилия и имя", "SELECT name FROM staff WHERE id = 16"},
       {kGridJournalNode, 7, "KIND", "Вид", "SELECT kind FROM operations WHERE id = 7"},
       {kGridJournalNode, 8, "AMOUNT", "Сумма", "SELECT amount::text FROM operations WHERE id = 8"},
   };
-  for (const Case& c : cases) {
+  for (const EmptiedCell& c : cases) {
     SCOPED_TRACE(std::string(c.caption));
     ASSERT_NE(OpenList(c.node), nullptr);
     const std::string before = Server(c.sql);
     ASSERT_FALSE(before.empty());
     ASSERT_FALSE(Rows()->FieldByName(c.field)->Required()) << "the list's rows say nothing of NOT NULL";
-    const std::string refusal = std::string("Поле «") + c.caption + "» должно быть заполнено";
     // Twice: the server's refusal the first time, the program's own check
     // the second; the user reads the same sentence.
     for (int attempt = 1; attempt <= 2; ++attempt) {
       SCOPED_TRACE(attempt);
-      ASSERT_TRUE(GoTo(c.id, c.field));
-      Press(VK_F2);
-      Press(VK_BACK, {}, '\b');  // the editor opens with its whole text selected
-      Press(VK_DOWN);
-      const auto refused = TakeBoxes();
-      ASSERT_EQ(refused.size(), 1u) << Joined(refused);
-      EXPECT_NE(refused[0].find(refusal), std::string::npos) << refused[0];
-      EXPECT_EQ(Server(c.sql), before);
+      ASSERT_NO_FATAL_FAILURE(ExpectEmptyingRefused(c, before));
       EXPECT_TRUE(Rows()->FieldByName(c.field)->Required());
-      Press(VK_ESCAPE);
-      Press(VK_ESCAPE);
-      EXPECT_EQ(Rows()->State(), dsBrowse);
       EXPECT_EQ(Joined(TakeBoxes()), "");
     }
   }

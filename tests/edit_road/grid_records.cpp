@@ -10,35 +10,17 @@ namespace {
 // the field's caption; the row keeps its text on the server, and Escape
 // gets the user out.
 TEST_F(GridEditRoad, AnEmptiedRequiredTextIsRefusedNamingItsCaption) {
-  struct Case {
-    int node;
-    int id;
-    const char* field;
-    const char* caption;
-    const char* sql;
-  };
-  const Case cases[] = {
+  const EmptiedCell cases[] = {
       {kGridStaffNode, 12, "NAME", "Фамилия и имя", "SELECT name FROM staff WHERE id = 12"},
       {kGridDepartmentsNode, 3, "NAME", "Наименование", "SELECT name FROM departments WHERE id = 3"},
       {kGridDepartmentsNode, 3, "CODE", "Шифр", "SELECT code FROM departments WHERE id = 3"},
   };
-  for (const Case& c : cases) {
+  for (const EmptiedCell& c : cases) {
     SCOPED_TRACE(std::string(c.caption));
     ASSERT_NE(OpenList(c.node), nullptr);
     const std::string before = Server(c.sql);
     ASSERT_FALSE(before.empty());
-    ASSERT_TRUE(GoTo(c.id, c.field));
-    Press(VK_F2);
-    Press(VK_BACK, {}, '\b');  // the editor opens with its whole text selected
-    Press(VK_DOWN);
-    const auto refused = TakeBoxes();
-    ASSERT_EQ(refused.size(), 1u) << Joined(refused);
-    EXPECT_NE(refused[0].find(std::string("«") + c.caption + "»"), std::string::npos) << refused[0];
-    EXPECT_NE(refused[0].find("заполн"), std::string::npos) << refused[0];
-    EXPECT_EQ(Server(c.sql), before);
-    Press(VK_ESCAPE);
-    Press(VK_ESCAPE);
-    EXPECT_EQ(Rows()->State(), dsBrowse);
+    ASSERT_NO_FATAL_FAILURE(ExpectEmptyingRefused(c, before));
     EXPECT_EQ(Rows()->FieldByName(c.field)->AsString(), before);
   }
   // Blanks alone are no text either.
