@@ -4,6 +4,8 @@
 // user's "Отменить" and "Сохранить" as the server sees them.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #define QEL_DEMO_DIR std::string(QEL_TEST_DATA) + "/../../demo"
 #include "demo/demo_road.h"
 #include "forms/qelgridfr.h"
@@ -17,6 +19,20 @@ namespace qel {
 namespace {
 
 using namespace demoroad;
+
+// Every question is answered Yes and its text kept; the options form is
+// filled by `setOptions` and closed with OK. Answers the hook it replaced.
+TModalHook AnswerYesAndSetOptions(std::vector<std::string>& questions, std::function<void(TOpForm*)> setOptions) {
+  return SetModalHook([&questions, setOptions](TModalRequest& request) {
+    if (auto* options = ClassOrNil<TOpForm>(request.Subject)) {
+      setOptions(options);
+      options->OkBtnClick(options->OkBtn);
+      return Integer{mrOk};
+    }
+    questions.push_back(request.Text);
+    return Integer{IDYES};
+  });
+}
 
 // The staff list opened from the object tree as the user opens it, its
 // grid in `grid`.
@@ -49,15 +65,8 @@ TEST(DemoSave, WithAutomaticSavingOffTheUserSavesOrRollsBack) {
   // The questions are answered Yes and kept; the options form gets automatic
   // saving switched off and OK.
   std::vector<std::string> questions;
-  const TModalHook previousHook = SetModalHook([&questions](TModalRequest& request) {
-    if (auto* options = ClassOrNil<TOpForm>(request.Subject)) {
-      options->AutosaveCB->SetChecked(false);
-      options->OkBtnClick(options->OkBtn);
-      return Integer{mrOk};
-    }
-    questions.push_back(request.Text);
-    return Integer{IDYES};
-  });
+  const TModalHook previousHook =
+      AnswerYesAndSetOptions(questions, [](TOpForm* options) { options->AutosaveCB->SetChecked(false); });
   {
     TUnitsScope units;
     TBrowForm* window = StartDemoRoadProgram();
@@ -139,16 +148,10 @@ TEST(DemoSave, TheAutomaticSaveTimerCommitsWhatIsPending) {
   const Case cases[] = {{false, {}}, {true, {"Сохранить изменения?"}}};
   bool confirm = false;
   std::vector<std::string> questions;
-  const TModalHook previousHook = SetModalHook([&](TModalRequest& request) {
-    if (auto* options = ClassOrNil<TOpForm>(request.Subject)) {
-      options->AutosaveCB->SetChecked(false);
-      options->AutosaveConfirmCB->SetChecked(confirm);
-      options->AutosaveRG->SetItemIndex(1);  // "1 мин"
-      options->OkBtnClick(options->OkBtn);
-      return Integer{mrOk};
-    }
-    questions.push_back(request.Text);
-    return Integer{IDYES};
+  const TModalHook previousHook = AnswerYesAndSetOptions(questions, [&confirm](TOpForm* options) {
+    options->AutosaveCB->SetChecked(false);
+    options->AutosaveConfirmCB->SetChecked(confirm);
+    options->AutosaveRG->SetItemIndex(1);  // "1 мин"
   });
   {
     TUnitsScope units;
