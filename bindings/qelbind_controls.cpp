@@ -3,6 +3,10 @@
 // hints and tab order, with the constants that go with them. The members sit
 // on TControl and TWinControl, so every control class registered later finds
 // them.
+#include "bindings/qelbind_controls.h"
+
+#include <utility>
+
 #include "bindings/qelbind.h"
 #include "bindings/qelbindings.h"
 #include "data/qeldummy.h"
@@ -336,7 +340,59 @@ void WinControlSelectNext(Variant&, TObject* Slf, Args A) {
   TDummyWinControl::SelectNext(control, current, goForward, ArgBool(A, 2));
 }
 
+// A script routine's handler serves one event: the control gets a package
+// of its own, which it owns, so that the handler lives as long as the
+// control whatever becomes of the event it was read from; the routine still
+// runs for the component it was written for. The package's adapter when it
+// has the event's shape, else its answer to any event.
+TMethod PackageFor(TWinControl* control, const TMethodTypeInfo& type, TEventPackage& read) {
+  auto* package = static_cast<TEventPackage*>(read.ClassType()->CreateInstance(control));
+  package->SetParentComponent(read.GetParentComponent());
+  package->SetCls(read.Cls());
+  package->Serve(read.Routine());
+  const TMethodInfo* adapter = FindPublishedMethod(read.ClassType(), "M" + std::string(TypeName(&type)).substr(1));
+  if (adapter && type.Fits(*adapter)) return TMethod{adapter->Code, package};
+  return type.SinkMethod(package);
+}
+
+// A handler read from an event (a method value) goes into another event only
+// when it can take that event's parameters: a script routine's takes any
+// event; a native method only one whose parameters are its own. Any other
+// would be called with parameters it does not take.
+TMethod HandlerForEvent(TWinControl* control, const TMethodTypeInfo& type, const TMethod& handler) {
+  if (!handler.Code) return TMethod{};
+  if (auto* package = ClassOrNil<TEventPackage>(handler.Data)) return PackageFor(control, type, *package);
+  if (TObject* data = handler.Data; data && handler.Code != type.SinkCode()) {
+    const TMethodInfo* method = FindPublishedMethodByCode(data->ClassType(), handler.Code);
+    if (method && type.Fits(*method)) return handler;
+  }
+  throw EInvalidCast("Invalid class typecast");
+}
+
+template <std::size_t I>
+void WinControlGetEvent(Variant& Result, TObject* Slf, Args) {
+  Result = MethodToVariant(TDummyWinControl::Event(I).Get(CheckClass<TWinControl>(Slf)));
+}
+// The package the control got for the handler it held goes with it.
+template <std::size_t I>
+void WinControlSetEvent(Variant&, TObject* Slf, Args A) {
+  const TControlEventAccess& event = TDummyWinControl::Event(I);
+  TWinControl* control = CheckClass<TWinControl>(Slf);
+  const TMethod held = event.Get(control);
+  event.Set(control, HandlerForEvent(control, event.Type(), VariantToMethod(HandlerArg(A, 0))));
+  auto* package = ClassOrNil<TEventPackage>(held.Data);
+  if (package && package->Owner() == control) delete package;
+}
+
+template <std::size_t... I>
+void RegisterWinControlEvents(std::index_sequence<I...>) {
+  (RegisterScriptProp(std::string("TWinControl.") + TDummyWinControl::Event(I).Name, &WinControlGetEvent<I>,
+                      &WinControlSetEvent<I>),
+   ...);
+}
+
 void RegisterControlAccessMembers() {
+  RegisterWinControlEvents(std::make_index_sequence<TDummyWinControl::EventCount>());
   RegisterScriptProc("TControl.Click", &ControlClick, {pkNone});
   RegisterScriptProc("TControl.SetParent", &ControlSetParentProc, {pkValue});
   RegisterScriptProp("TControl.Color", &ControlGetColor, &ControlSetColor);
@@ -364,7 +420,53 @@ void RegisterControlConstants() {
 
 }  // namespace
 
+// ---- Script routines as handlers of control events ---------------------------------------
+
+template <class... A>
+void TControlEventPackage::CallWith(const A&... args) {
+  Variant values[] = {detail::ArgTraits<A>::ToVariant(args)...};
+  Variant dropped;
+  CallScript(dropped, values);
+}
+
+void TControlEventPackage::MNotifyEvent(TObject* Sender) { CallWith(Sender); }
+void TControlEventPackage::MMouseEvent(TObject* Sender, TMouseButton Button, TShiftState Shift, Integer X,
+                                       Integer Y) {
+  CallWith(Sender, Button, Shift, X, Y);
+}
+void TControlEventPackage::MMouseMoveEvent(TObject* Sender, TShiftState Shift, Integer X, Integer Y) {
+  CallWith(Sender, Shift, X, Y);
+}
+void TControlEventPackage::MKeyEvent(TObject* Sender, Word& Key, TShiftState Shift) { CallWith(Sender, Key, Shift); }
+void TControlEventPackage::MKeyPressEvent(TObject* Sender, char& Key) { CallWith(Sender, Key); }
+void TControlEventPackage::MDragOverEvent(TObject* Sender, TObject* Source, Integer X, Integer Y, TDragState State,
+                                          bool& Accept) {
+  CallWith(Sender, Source, X, Y, State, Accept);
+}
+void TControlEventPackage::MDragDropEvent(TObject* Sender, TObject* Source, Integer X, Integer Y) {
+  CallWith(Sender, Source, X, Y);
+}
+void TControlEventPackage::MStartDragEvent(TObject* Sender, TDragObject*& DragObject) {
+  CallWith(Sender, static_cast<TObject*>(DragObject));
+}
+void TControlEventPackage::MEndDragEvent(TObject* Sender, TObject* Target, Integer X, Integer Y) {
+  CallWith(Sender, Target, X, Y);
+}
+
+QEL_RTTI(TControlEventPackage) {
+  c.Method<&TControlEventPackage::MNotifyEvent>("MNotifyEvent");
+  c.Method<&TControlEventPackage::MMouseEvent>("MMouseEvent");
+  c.Method<&TControlEventPackage::MMouseMoveEvent>("MMouseMoveEvent");
+  c.Method<&TControlEventPackage::MKeyEvent>("MKeyEvent");
+  c.Method<&TControlEventPackage::MKeyPressEvent>("MKeyPressEvent");
+  c.Method<&TControlEventPackage::MDragOverEvent>("MDragOverEvent");
+  c.Method<&TControlEventPackage::MDragDropEvent>("MDragDropEvent");
+  c.Method<&TControlEventPackage::MStartDragEvent>("MStartDragEvent");
+  c.Method<&TControlEventPackage::MEndDragEvent>("MEndDragEvent");
+}
+
 void RegisterControlsBindings() {
+  RegisterEventPackage(TControlEventPackage::StaticClass());
   RegisterScriptClasses(
       {TControl::StaticClass(), TWinControl::StaticClass(), TCustomControl::StaticClass()});
   RegisterControlMembers();

@@ -804,8 +804,9 @@ bool IsTextField(const TField* field) {
   }
 }
 
-// The caption the user knows the field by: its descriptor's, on one line.
-std::string RequiredFieldCaption(TField* field) {
+}  // namespace
+
+std::string FieldCaptionForUser(TField* field) {
   std::string caption;
   if (TPropDesc* desc = GetPropDescOf(field)) caption = desc->Caption();
   if (Trim(caption).empty()) caption = field->DisplayName();
@@ -814,17 +815,30 @@ std::string RequiredFieldCaption(TField* field) {
   return Trim(caption);
 }
 
-}  // namespace
+void RefuseEmptyRequiredField(TField* field) {
+  field->FocusControl();
+  throw EDatabaseError("Поле «" + FieldCaptionForUser(field) + "» должно быть заполнено");
+}
 
-void CheckRequiredTexts(TDataSet* dataSet) {
+void CheckRequiredFields(TDataSet* dataSet) {
   if (!dataSet) return;
   for (int i = 0; i < dataSet->FieldCount(); ++i) {
     TField* field = dataSet->Fields()->Fields(i);
-    if (!field->Required() || field->ReadOnly() || field->FieldKind() != fkData || !IsTextField(field)) continue;
-    if (!field->IsNull() && !Trim(field->AsString()).empty()) continue;
-    field->FocusControl();
-    throw EDatabaseError("Поле «" + RequiredFieldCaption(field) + "» должно быть заполнено");
+    if (!field->Required() || field->ReadOnly() || field->FieldKind() != fkData || field->DataType() == ftAutoInc)
+      continue;
+    if (!field->IsNull() && !(IsTextField(field) && Trim(field->AsString()).empty())) continue;
+    RefuseEmptyRequiredField(field);
   }
+}
+
+TField* FieldOfNotNullRefusal(TDataSet* dataSet, const std::string& column) {
+  if (!dataSet || column.empty()) return nullptr;
+  // The server names its own column; the record's field of that name is
+  // the one meant only when it is what the record left empty.
+  TField* field = dataSet->FindField(column);
+  if (!field || field->FieldKind() != fkData) return nullptr;
+  if (field->IsNull() || (IsTextField(field) && Trim(field->AsString()).empty())) return field;
+  return nullptr;
 }
 
 void FillCalcFieldDefaults(TListControl* control) {

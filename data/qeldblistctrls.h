@@ -274,10 +274,21 @@ public:
 // The field becomes the control's last changed field and its descriptor's
 // value is marked changed.
 void NoteFieldChange(TListControl* control, TField* field);
-// Refuses to save a record whose required text field (a field marked
-// Required, as the list's field descriptor marks it) is empty or blank,
-// naming the field's caption; the field gets the focus.
-void CheckRequiredTexts(TDataSet* dataSet);
+// Refuses to save a record whose required field (a field marked Required,
+// as the list's field descriptor or the server's NOT NULL marks it) is
+// empty, or blank for a text, naming the field's caption; the field gets
+// the focus.
+void CheckRequiredFields(TDataSet* dataSet);
+// The caption the user knows the field by: its descriptor's, else its
+// display name, on one line.
+std::string FieldCaptionForUser(TField* field);
+// Refuses the save of the record whose required field is empty, naming the
+// field's caption; the field gets the focus.
+[[noreturn]] void RefuseEmptyRequiredField(TField* field);
+// The field of the record being saved that the server refused as null in
+// its column (a NOT NULL the list's rows do not report): a data field of
+// that name left empty; nil when the record has none.
+TField* FieldOfNotNullRefusal(TDataSet* dataSet, const std::string& column);
 // Calculated fields with a descriptor show its DefaultValue.
 void FillCalcFieldDefaults(TListControl* control);
 // The list's key fields, else the longest lookup key of its links, else the

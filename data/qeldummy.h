@@ -7,6 +7,7 @@
 // objects in turn until one takes the pending property.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/ui/controls.h"
@@ -45,9 +46,24 @@ public:
   static void SetOnDblClick(TControl* control, const TNotifyEvent& handler);
 };
 
+// One event that scripts read and assign on every windowed control: its
+// name, its type and the access to its handler.
+struct TControlEventAccess {
+  const char* Name;
+  const TMethodTypeInfo& (*Type)();
+  TMethod (*Get)(const TWinControl* control);
+  void (*Set)(TWinControl* control, const TMethod& handler);
+};
+
 class TDummyWinControl : public TWinControl {
 public:
   TDummyWinControl() = delete;
+  // OnClick, OnDblClick, OnDragDrop, OnDragOver, OnEndDrag, OnEnter, OnExit,
+  // OnKeyDown, OnKeyPress, OnMouseDown, OnMouseMove, OnMouseUp and
+  // OnStartDrag, in this order. Set puts the handler in as it is given: the
+  // caller makes sure it fits the event's type.
+  static constexpr std::size_t EventCount = 13;
+  static const TControlEventAccess& Event(std::size_t index);
   // Makes the control's window now, not when it is first shown.
   static void CreateHandle(TWinControl* control);
   // Moves the focus from `current` to the next (or the previous) control of

@@ -228,9 +228,22 @@ void TQELZeosQLocation::InternalOpen() {
                          [this] { TInterfacedZQuery::InternalOpen(); });
 }
 
+// A column the server keeps NOT NULL is required even where the list's rows
+// (a routine's or a view's) do not say so: the record's field the server
+// refused as empty becomes required, so that it is refused here from then
+// on, and the user reads which field, by its caption, must be filled.
 void TQELZeosQLocation::InternalPost() {
-  WithServerErrorsFramed("Не удалось сохранить строку списка «" + ListNameForUser(this) + "»",
-                         [this] { TInterfacedZQuery::InternalPost(); });
+  WithServerErrorsFramed("Не удалось сохранить строку списка «" + ListNameForUser(this) + "»", [this] {
+    try {
+      TInterfacedZQuery::InternalPost();
+    } catch (const EZDatabaseError& error) {
+      TField* field = error.StatusCode == "23502" ? FieldOfNotNullRefusal(this, error.ColumnName) : nullptr;
+      if (!field) throw;
+      WriteLogText(error.Message(), "Сервер БД");
+      field->SetRequired(true);
+      RefuseEmptyRequiredField(field);
+    }
+  });
 }
 
 void TQELZeosQLocation::InternalDelete() {
@@ -749,7 +762,7 @@ void TQELZeosSPList::InternalDelete() {
 
 void TQELZeosSPList::DoBeforePost() {
   inherited::DoBeforePost();
-  CheckRequiredTexts(this);
+  CheckRequiredFields(this);
   StartSave();
 }
 

@@ -9,6 +9,7 @@
 #include "data/qeldbintf.h"
 #include "data/qeldsutil.h"
 #include "forms/qeltoolfr.h"
+#include "forms/qelopf.h"
 #include "grids/qeldbgrid.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
@@ -315,8 +316,13 @@ void TBrowForm::ClearStartMenuMIClick(TObject*) {}
 void TBrowForm::FormActivate(TObject*) {}
 void TBrowForm::FormDestroy(TObject*) {}
 
+// The options form's timer saves what is pending as the timer itself: the
+// main data module then asks first only when the options say so, and it
+// commits every connection, which a save in the module's own name leaves
+// open.
 void TBrowForm::AMAutosave(TMessage&) {
-  if (RootEnv && RootEnv->TrnCtrl) RootEnv->TrnCtrl->Commit();
+  if (!MainDM || !MainDM->CommitAction || !MainDM->CommitAction->Enabled()) return;
+  MainDM->CommitActionExecute(OpForm ? OpForm->AutosaveTimer : nullptr);
 }
 
 void TBrowForm::AMRefreshLookups(TMessage&) {

@@ -468,6 +468,9 @@ protected:
   // A typed character the current field cannot take is refused with a
   // message naming the character and the field.
   bool CanAcceptKey(char key) override;
+  // A pasted text longer than the current field holds is refused with a
+  // message naming the field and its length: no character is lost unseen.
+  bool EditorTakesCutPaste(Integer limit) override;
   // Every change of the editor's text is an edit of the cell, so it is
   // written at the next post (also after a post that failed).
   void SetEditText(Integer col, Integer row, const std::string& value) override;

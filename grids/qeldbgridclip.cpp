@@ -179,6 +179,9 @@ void TQELCustomDBGrid::PasteFromClipboard(TShiftState flags) {
   if (!vector || !dataSet) return;
   if (single) {
     if (((!vector->ReadOnly() && CanEdit()) || AdminMode) && !EditorShowing()) SetEditorMode(true);
+    // The editor takes the text over its selection (the whole cell when it
+    // has just opened), within the field's length.
+    if (EditorShowing() && InplaceEditor()) InplaceEditor()->PasteWithinLimit();
     return;
   }
   if (fill && (vector->ReadOnly() || (!CanEdit() && !AdminMode))) return;

@@ -9,6 +9,7 @@
 #include "application/qelaccessquery.h"
 #include "core/qelmessages.h"
 #include "data/qeldbintf.h"
+#include "data/qeldblistctrls.h"
 #include "data/qelfieldutil.h"
 #include "grids/qeldbgrid.h"
 #include "platform/classes/shortcuts.h"
@@ -73,6 +74,23 @@ bool TQELCustomDBGrid::CanAcceptKey(char key) {
     GetFieldCaption(caption, field);
     ShowWarning("Символ «" + std::string(1, key) + "» нельзя ввести в поле «" + caption + "»");
   }
+  return false;
+}
+
+namespace {
+
+// "символа" after "не больше 1", "21", …; "символов" after the others.
+std::string CharactersAfterAtMost(Integer count) {
+  return count % 10 == 1 && count % 100 != 11 ? "символа" : "символов";
+}
+
+}  // namespace
+
+bool TQELCustomDBGrid::EditorTakesCutPaste(Integer limit) {
+  TField* field = SelectedField();
+  const std::string caption = field ? FieldCaptionForUser(field) : std::string();
+  ShowWarning("Текст из буфера обмена не вставлен: он длиннее, чем вмещает поле «" + caption + "» (не больше " +
+              std::to_string(limit) + " " + CharactersAfterAtMost(limit) + ")");
   return false;
 }
 

@@ -25,6 +25,11 @@ namespace {
 
 const char* const dbVectorEmptyText = "(пусто)";
 
+// A field of one line of text, as a cell edits it.
+bool DBVectorIsPlainText(TFieldType type) {
+  return type == ftString || type == ftWideString || type == ftFixedChar || type == ftFixedWideChar;
+}
+
 bool DBVectorIsNumeric(TFieldType type) {
   switch (type) {
     case ftSmallint:
@@ -399,6 +404,13 @@ void TQELDBVector::SetEditText(const std::string& text) {
   }
   if (DBVectorIsNumeric(field->DataType())) {
     field->SetText(DBVectorTypedNumber(text, DBVectorIsFractional(field->DataType())));
+    return;
+  }
+  // An emptied text cell holds no value: a column the server keeps NOT NULL
+  // then refuses it as it refuses any missing value, which the list's rows
+  // (read through routines and views) cannot tell the grid beforehand.
+  if (text.empty() && !field->OnSetText && DBVectorIsPlainText(field->DataType())) {
+    field->Clear();
     return;
   }
   field->SetText(text);

@@ -1,5 +1,7 @@
 #include "platform/ui/grids.h"
 
+#include "platform/ui/clipbrd.h"
+
 #include <QApplication>
 #include <QFrame>
 #include <QLineEdit>
@@ -11,6 +13,7 @@
 
 #include "platform/classes/reader.h"
 #include "platform/classes/writer.h"
+#include "platform/ui/clipbrd.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/published_p.h"
 #include "platform/ui/qtpeer_p.h"
@@ -287,6 +290,11 @@ void TInplaceEdit::KeyDown(Word& key, TShiftState shift) {
   TCustomMaskEdit::KeyDown(key, shift);
   if (key == 0 || !grid_) return;
   bool ctrl = shift.Contains(ssCtrl);
+  if ((key == 'V' && ctrl) || (key == VK_INSERT && shift.Contains(ssShift) && !ctrl)) {
+    PasteWithinLimit();
+    key = 0;
+    return;
+  }
   bool toGrid = false;
   Integer length = static_cast<Integer>(Text().size());
   switch (key) {
@@ -328,6 +336,19 @@ void TInplaceEdit::KeyPress(char& key) {
   if (IsTypedChar(key) && (grid_->EditorIsReadOnly() || !grid_->EditorCanAcceptKey(key))) key = 0;
   if (key == '\t' || key == 27 || key == '\r') key = 0;
   if (key != 0) TCustomMaskEdit::KeyPress(key);
+}
+
+void TInplaceEdit::PasteWithinLimit() {
+  if (ReadOnly()) return;
+  const auto pasted = static_cast<Integer>(Clipboard()->AsText().size());
+  const Integer kept = static_cast<Integer>(Text().size()) - SelLength();
+  if (MaxLength() > 0 && kept + pasted > MaxLength() && grid_ && !grid_->EditorTakesCutPaste(MaxLength())) return;
+  // The widget's own paste, so that the grid learns of the edit as of a
+  // typed one.
+  if (auto* edit = qobject_cast<QLineEdit*>(detail::WidgetOf<QWidget>(this)))
+    edit->paste();
+  else
+    PasteFromClipboard();
 }
 
 void TInplaceEdit::TextEdited(const std::string& text) {
@@ -1282,6 +1303,7 @@ bool TCustomGrid::CanEditShow() {
 
 bool TCustomGrid::EditorIsReadOnly() { return false; }
 bool TCustomGrid::EditorCanAcceptKey(char) { return true; }
+bool TCustomGrid::EditorTakesCutPaste(Integer) { return true; }
 std::string TCustomGrid::GetEditText(Integer, Integer) { return {}; }
 void TCustomGrid::SetEditText(Integer, Integer, const std::string&) {}
 std::string TCustomGrid::GetEditMask(Integer, Integer) { return {}; }

@@ -150,6 +150,9 @@ public:
   // The side the text keeps while edited: the edited cell's.
   TAlignment Alignment() const noexcept { return alignment_; }
   void SetAlignment(TAlignment value);
+  // Pastes the clipboard's text over the selection when it fits the limit,
+  // else as the grid answers (EditorTakesCutPaste).
+  void PasteWithinLimit();
 
 protected:
   friend class TCustomGrid;
@@ -370,6 +373,11 @@ protected:
   virtual std::string GetEditMask(Integer col, Integer row);
   // The most characters the editor takes (0: no limit).
   virtual Integer GetEditLimit();
+  // A pasted text longer than the editor has room for within its limit:
+  // answers whether the editor takes the part that fits, as the class
+  // library's editor does; a grid that will not lose characters without a
+  // word tells the user and answers false, and nothing is pasted.
+  virtual bool EditorTakesCutPaste(Integer limit);
   // The side the editor keeps the text on in that cell (left by default).
   virtual TAlignment GetEditAlignment(Integer col, Integer row);
   // Chooses the editor before it shows; the default is the grid's own

@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "core/qelscript.h"
+#include "platform/classes/rtti.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/forms.h"
@@ -14,7 +16,20 @@
 #include "platform/ui/stdctrls.h"
 #include "tests/bindings/binding_fixture.h"
 
-namespace qel::test {
+namespace qel {
+
+// A form class of the program: its published method handles clicks.
+class TClickForm : public TForm {
+  QEL_CLASS(TClickForm, TForm)
+
+public:
+  using TForm::TForm;
+  void PanelClick(TObject*) { ++clicks; }
+  int clicks = 0;
+};
+QEL_RTTI(TClickForm) { c.Method<&TClickForm::PanelClick>("PanelClick"); }
+
+namespace test {
 namespace {
 
 class ControlsBindingTest : public BindingTest {
@@ -239,5 +254,84 @@ TEST_F(ControlsBindingTest, MembersOfAnyControl) {
   EXPECT_EQ(form->ActiveControl(), second);
 }
 
+// The events of every windowed control, as a script author uses them: the
+// form text of a stored script names a routine of its code as a button's
+// OnClick, and a clicked button runs it; a script reads an event and puts
+// the handler into another control's event, or clears it.
+TEST_F(ControlsBindingTest, AScriptReadsAndAssignsTheEventsOfAControl) {
+  auto* app = Create<TQELCustomApp>(nullptr);
+  TStringList text;
+  text.SetText(".\n"
+               "object Button1: TButton\n"
+               "  Caption = 'Первая'\n"
+               "  OnClick = Button1Click\n"
+               "end\n"
+               "object Button2: TButton\n"
+               "  Caption = 'Вторая'\n"
+               "end\n"
+               ":\n"
+               "procedure T.Button1Click(Sender: TObject);\n"
+               "begin\n"
+               "  Out('нажата');\n"
+               "  Out(Sender = Button2);\n"
+               "end;\n"
+               ":\n");
+  ScriptLoadFailed = false;
+  {
+    std::unique_ptr<TQELCustomScript> script(Create<TQELCustomScript>(app, &text));
+    script->Execute(form, nullptr);
+  }
+  EXPECT_FALSE(ScriptLoadFailed);
+  auto* first = ClassOrNil<TButton>(form->FindComponent("Button1"));
+  auto* second = ClassOrNil<TButton>(form->FindComponent("Button2"));
+  ASSERT_TRUE(first && second);
+  std::string clicked;
+  fixture_detail::output = &clicked;
+  first->Click();
+  EXPECT_EQ(clicked, "нажата\nFalse\n") << "the form text's handler runs the script routine";
+  RegisterScriptConst("Button1:TWinControl", ObjToVar(first));
+  RegisterScriptConst("Button2:TWinControl", ObjToVar(second));
+
+  EXPECT_EQ(Run("program p;\n"
+                "begin\n"
+                "  Out(Button2.OnClick = '');\n"
+                "  Button2.OnClick := Button1.OnClick;\n"
+                "  Out(Button2.OnClick <> '');\n"
+                "  Button2.Click;\n"
+                "  Button2.OnEnter := Button1.OnClick;\n"
+                "  Button2.OnClick := '';\n"
+                "  Out(Button2.OnClick = '');\n"
+                "  Button2.Click;\n"
+                "end."),
+            "True\nTrue\nнажата\nTrue\nTrue\n");
+  EXPECT_FALSE(second->OnClick);
+  // Put into another event, the routine runs from there too, and it lives
+  // as long as the control it was put into: the first button going takes
+  // nothing from the second.
+  ASSERT_TRUE(second->OnEnter);
+  delete first;
+  clicked.clear();
+  fixture_detail::output = &clicked;
+  second->OnEnter(second);
+  EXPECT_EQ(clicked, "нажата\nTrue\n");
+
+  // A method of the program's form goes into events of its own shape only.
+  auto* owner = Create<TClickForm>(nullptr, 0);
+  panel->OnClick = TNotifyEvent(TMethod{FindPublishedMethod(TClickForm::StaticClass(), "PanelClick")->Code, owner});
+  const std::string refused = Run("program p;\n"
+                                  "begin\n"
+                                  "  Panel2.OnDblClick := Panel1.OnClick;\n"
+                                  "  Out(Panel2.OnDblClick = Panel1.OnClick);\n"
+                                  "  Panel2.OnKeyDown := Panel1.OnClick;\n"
+                                  "end.");
+  EXPECT_EQ(refused.rfind("True\nrun error: Invalid class typecast", 0), 0u) << refused;
+  other->OnDblClick(other);
+  EXPECT_EQ(owner->clicks, 1);
+  EXPECT_FALSE(other->OnKeyDown);
+  delete owner;
+  delete app;
+}
+
 }  // namespace
-}  // namespace qel::test
+}  // namespace test
+}  // namespace qel

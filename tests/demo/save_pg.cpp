@@ -4,11 +4,14 @@
 // user's "Отменить" and "Сохранить" as the server sees them.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #define QEL_DEMO_DIR std::string(QEL_TEST_DATA) + "/../../demo"
 #include "demo/demo_road.h"
 #include "forms/qelgridfr.h"
 #include "forms/qelopf.h"
 #include "grids/qeldbgrids.h"
+#include "platform/rtl/process.h"
 #include "platform/rtl/strutils.h"
 #include "platform/ui/messages.h"
 
@@ -17,6 +20,44 @@ namespace {
 
 using namespace demoroad;
 
+// Every question is answered Yes and its text kept; the options form is
+// filled by `setOptions` and closed with OK. Answers the hook it replaced.
+TModalHook AnswerYesAndSetOptions(std::vector<std::string>& questions, std::function<void(TOpForm*)> setOptions) {
+  return SetModalHook([&questions, setOptions](TModalRequest& request) {
+    if (auto* options = ClassOrNil<TOpForm>(request.Subject)) {
+      setOptions(options);
+      options->OkBtnClick(options->OkBtn);
+      return Integer{mrOk};
+    }
+    questions.push_back(request.Text);
+    return Integer{IDYES};
+  });
+}
+
+// The staff list opened from the object tree as the user opens it, its
+// grid in `grid`.
+void OpenStaffGrid(TBrowForm* window, TQELDBGrid*& grid) {
+  ASSERT_EQ(window->PageControl->PageCount(), 1);
+  TTabSheet* tab = window->PageControl->Pages(0);
+  auto* frame = ClassOrNil<TClientForm>(tab->ControlCount() > 0 ? tab->Controls(0) : nullptr);
+  ASSERT_NE(frame, nullptr);
+  frame->Perform(AM_LOCATENODE, 131110, 0);  // "Сотрудники"
+  Application->ProcessMessages();
+  ASSERT_NE(TreeDM, nullptr);
+  auto* gridFrame = ClassOrNil<TGridFrame>(TreeDM->SplitterPanel()->FindComponent("GridFrame"));
+  ASSERT_TRUE(gridFrame && gridFrame->DBGrid && gridFrame->DBGrid->DataSource());
+  TDataSet* staff = gridFrame->DBGrid->DataSource()->DataSet();
+  ASSERT_TRUE(staff && staff->Active());
+  grid = gridFrame->DBGrid;
+}
+
+// The grid's column of the post; -1 when it has none.
+int PostColumn(TQELDBGrid* grid) {
+  for (int i = 0; i < grid->Columns()->Count(); ++i)
+    if (SameText(grid->Column(i)->FieldName(), "POST")) return i;
+  return -1;
+}
+
 TEST(DemoSave, WithAutomaticSavingOffTheUserSavesOrRollsBack) {
   QEL_NEED_PG();
   DemoRoadDatabase database;
@@ -24,15 +65,8 @@ TEST(DemoSave, WithAutomaticSavingOffTheUserSavesOrRollsBack) {
   // The questions are answered Yes and kept; the options form gets automatic
   // saving switched off and OK.
   std::vector<std::string> questions;
-  const TModalHook previousHook = SetModalHook([&questions](TModalRequest& request) {
-    if (auto* options = ClassOrNil<TOpForm>(request.Subject)) {
-      options->AutosaveCB->SetChecked(false);
-      options->OkBtnClick(options->OkBtn);
-      return Integer{mrOk};
-    }
-    questions.push_back(request.Text);
-    return Integer{IDYES};
-  });
+  const TModalHook previousHook =
+      AnswerYesAndSetOptions(questions, [](TOpForm* options) { options->AutosaveCB->SetChecked(false); });
   {
     TUnitsScope units;
     TBrowForm* window = StartDemoRoadProgram();
@@ -40,18 +74,9 @@ TEST(DemoSave, WithAutomaticSavingOffTheUserSavesOrRollsBack) {
     window->OKBtnClick(window->OKBtn);
     Application->ProcessMessages();
     ASSERT_TRUE(questions.empty()) << questions.front();
-    ASSERT_EQ(window->PageControl->PageCount(), 1);
-    TTabSheet* tab = window->PageControl->Pages(0);
-    auto* frame = ClassOrNil<TClientForm>(tab->ControlCount() > 0 ? tab->Controls(0) : nullptr);
-    ASSERT_NE(frame, nullptr);
-    frame->Perform(AM_LOCATENODE, 131110, 0);  // "Сотрудники"
-    Application->ProcessMessages();
-    ASSERT_NE(TreeDM, nullptr);
-    auto* gridFrame = ClassOrNil<TGridFrame>(TreeDM->SplitterPanel()->FindComponent("GridFrame"));
-    ASSERT_TRUE(gridFrame && gridFrame->DBGrid && gridFrame->DBGrid->DataSource());
-    TQELDBGrid* grid = gridFrame->DBGrid;
+    TQELDBGrid* grid = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenStaffGrid(window, grid));
     TDataSet* staff = grid->DataSource()->DataSet();
-    ASSERT_TRUE(staff && staff->Active());
 
     TAction* save = MainDM->CommitAction;
     TAction* rollBack = MainDM->RollbackAction;
@@ -63,9 +88,7 @@ TEST(DemoSave, WithAutomaticSavingOffTheUserSavesOrRollsBack) {
     EXPECT_FALSE(save->Enabled());
     EXPECT_FALSE(rollBack->Enabled());
 
-    int post = -1;
-    for (int i = 0; i < grid->Columns()->Count(); ++i)
-      if (SameText(grid->Column(i)->FieldName(), "POST")) post = i;
+    const int post = PostColumn(grid);
     ASSERT_GE(post, 0);
     window->SetActiveControl(grid);
     grid->SetFocus();
@@ -105,6 +128,87 @@ TEST(DemoSave, WithAutomaticSavingOffTheUserSavesOrRollsBack) {
     EXPECT_EQ(database.Scalar(postSql), "Кассир");
     EXPECT_FALSE(save->Enabled());
     EXPECT_FALSE(rollBack->Enabled());
+    Application->DestroyComponents();
+  }
+  SetModalHook(previousHook);
+}
+
+// The automatic save every minute with "Всегда сохранять транзакцию" off:
+// when the options form's timer fires, what the user posted reaches the
+// server, without a question unless the options ask for one.
+TEST(DemoSave, TheAutomaticSaveTimerCommitsWhatIsPending) {
+  QEL_NEED_PG();
+  DemoRoadCloseConnections();
+  DemoRoadDatabase database;
+  SetCommandLine({"qel", "demo/demo", database.ConnectionString()});
+  struct Case {
+    bool confirm;
+    std::vector<std::string> asked;
+  };
+  const Case cases[] = {{false, {}}, {true, {"Сохранить изменения?"}}};
+  bool confirm = false;
+  std::vector<std::string> questions;
+  const TModalHook previousHook = AnswerYesAndSetOptions(questions, [&confirm](TOpForm* options) {
+    options->AutosaveCB->SetChecked(false);
+    options->AutosaveConfirmCB->SetChecked(confirm);
+    options->AutosaveRG->SetItemIndex(1);  // "1 мин"
+  });
+  {
+    TUnitsScope units;
+    TBrowForm* window = StartDemoRoadProgram();
+    ASSERT_NE(window, nullptr);
+    window->OKBtnClick(window->OKBtn);
+    Application->ProcessMessages();
+    TQELDBGrid* grid = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenStaffGrid(window, grid));
+    TDataSet* staff = grid->DataSource()->DataSet();
+    const int post = PostColumn(grid);
+    ASSERT_GE(post, 0);
+    staff->First();
+    const std::string id = staff->FieldByName("ID")->AsString();
+    const std::string postSql = "SELECT post FROM staff WHERE id = " + id;
+
+    for (const Case& c : cases) {
+      const std::string before = database.Scalar(postSql);
+      SCOPED_TRACE(c.confirm ? "with confirmation" : "without confirmation");
+      confirm = c.confirm;
+      MainDM->OpAction->Execute();
+      ASSERT_NE(OpForm, nullptr);
+      ASSERT_TRUE(OpForm->AutosaveTimer->Enabled());
+      EXPECT_EQ(OpForm->AutosaveTimer->Interval(), 60000u);
+      questions.clear();
+
+      const std::string typed = c.confirm ? "Кладовщик" : "Курьер";
+      window->SetActiveControl(grid);
+      grid->SetFocus();
+      ASSERT_TRUE(staff->Locate("ID", Variant(std::stoi(id)), {}));
+      grid->SetDataVector(post);
+      SimulateKey(0, {}, typed[0], grid);
+      SimulateText(typed.substr(1));
+      SimulateKey(VK_DOWN);
+      Application->ProcessMessages();
+      ASSERT_EQ(staff->State(), dsBrowse);
+      ASSERT_TRUE(MainDM->CommitAction->Enabled()) << "posted, waiting for the save";
+      EXPECT_EQ(database.Scalar(postSql), before);
+      // A minute is too long to wait for: the same timer, sooner.
+      OpForm->AutosaveTimer->SetInterval(50);
+
+      for (int i = 0; i < 200 && MainDM->CommitAction->Enabled(); ++i) {
+        Application->ProcessMessages();
+        Sleep(10);
+      }
+      EXPECT_FALSE(MainDM->CommitAction->Enabled());
+      EXPECT_FALSE(MainDM->RollbackAction->Enabled());
+      EXPECT_EQ(questions, c.asked);
+      EXPECT_EQ(database.Scalar(postSql), typed) << "the timer committed the post";
+      // Nothing pending: the next ticks save nothing and ask nothing.
+      questions.clear();
+      for (int i = 0; i < 10; ++i) {
+        Application->ProcessMessages();
+        Sleep(10);
+      }
+      EXPECT_TRUE(questions.empty());
+    }
     Application->DestroyComponents();
   }
   SetModalHook(previousHook);

@@ -30,9 +30,14 @@ inline constexpr int kGridJournalNode = 131112;
 
 class GridEditRoad : public testing::Test {
 protected:
-  static void SetUpTestSuite() {
+  static void SetUpTestSuite() { StartOnDemo({}); }
+
+  // The program started on the demo database once the statements (an
+  // administrator's changes of the demo) have run.
+  static void StartOnDemo(const std::vector<std::string>& statements) {
     if (pgtest::ConnectionString().empty()) return;
     database_ = new demoroad::DemoRoadDatabase();
+    for (const std::string& statement : statements) database_->Exec(statement);
     SetCommandLine({"qel", "demo/demo", database_->ConnectionString()});
     previousHook_ = new TModalHook(SetModalHook([](TModalRequest& request) -> Integer {
       boxes_.push_back(request.Text);
@@ -132,6 +137,34 @@ protected:
   static void Type(const std::string& text) {
     SimulateText(text);
     Application->ProcessMessages();
+  }
+
+  // A cell of a list that the user empties: the record's key, the field,
+  // its caption and the query that reads its value back.
+  struct EmptiedCell {
+    int node;
+    int id;
+    const char* field;
+    const char* caption;
+    const char* sql;
+  };
+
+  // Empties the cell as the user does (F2, Backspace over the selected text,
+  // Down) and expects the save refused naming the field's caption, the
+  // server keeping `before`; two Escapes leave the record unchanged.
+  void ExpectEmptyingRefused(const EmptiedCell& cell, const std::string& before) {
+    ASSERT_TRUE(GoTo(cell.id, cell.field));
+    Press(VK_F2);
+    Press(VK_BACK, {}, '\b');  // the editor opens with its whole text selected
+    Press(VK_DOWN);
+    const auto refused = TakeBoxes();
+    ASSERT_EQ(refused.size(), 1u) << Joined(refused);
+    const std::string refusal = std::string("Поле «") + cell.caption + "» должно быть заполнено";
+    EXPECT_NE(refused[0].find(refusal), std::string::npos) << refused[0];
+    EXPECT_EQ(Server(cell.sql), before);
+    Press(VK_ESCAPE);
+    Press(VK_ESCAPE);
+    EXPECT_EQ(Rows()->State(), dsBrowse);
   }
 
   // A value read back from the server through a connection of the test's own.

@@ -10,35 +10,17 @@ namespace {
 // the field's caption; the row keeps its text on the server, and Escape
 // gets the user out.
 TEST_F(GridEditRoad, AnEmptiedRequiredTextIsRefusedNamingItsCaption) {
-  struct Case {
-    int node;
-    int id;
-    const char* field;
-    const char* caption;
-    const char* sql;
-  };
-  const Case cases[] = {
+  const EmptiedCell cases[] = {
       {kGridStaffNode, 12, "NAME", "Фамилия и имя", "SELECT name FROM staff WHERE id = 12"},
       {kGridDepartmentsNode, 3, "NAME", "Наименование", "SELECT name FROM departments WHERE id = 3"},
       {kGridDepartmentsNode, 3, "CODE", "Шифр", "SELECT code FROM departments WHERE id = 3"},
   };
-  for (const Case& c : cases) {
+  for (const EmptiedCell& c : cases) {
     SCOPED_TRACE(std::string(c.caption));
     ASSERT_NE(OpenList(c.node), nullptr);
     const std::string before = Server(c.sql);
     ASSERT_FALSE(before.empty());
-    ASSERT_TRUE(GoTo(c.id, c.field));
-    Press(VK_F2);
-    Press(VK_BACK, {}, '\b');  // the editor opens with its whole text selected
-    Press(VK_DOWN);
-    const auto refused = TakeBoxes();
-    ASSERT_EQ(refused.size(), 1u) << Joined(refused);
-    EXPECT_NE(refused[0].find(std::string("«") + c.caption + "»"), std::string::npos) << refused[0];
-    EXPECT_NE(refused[0].find("заполн"), std::string::npos) << refused[0];
-    EXPECT_EQ(Server(c.sql), before);
-    Press(VK_ESCAPE);
-    Press(VK_ESCAPE);
-    EXPECT_EQ(Rows()->State(), dsBrowse);
+    ASSERT_NO_FATAL_FAILURE(ExpectEmptyingRefused(c, before));
     EXPECT_EQ(Rows()->FieldByName(c.field)->AsString(), before);
   }
   // Blanks alone are no text either.
@@ -71,6 +53,63 @@ TEST_F(GridEditRoad, TheEditorStopsAtTheSizeOfTheColumn) {
     EXPECT_EQ(Server("SELECT " + std::string(c.field) + " FROM staff WHERE id = 13"),
               std::string(static_cast<std::size_t>(c.size), 'ю'));
   }
+}
+
+// A text pasted with Ctrl+V or Shift+Insert that the column cannot hold is
+// refused with a message saying how long the field is: nothing of it is cut
+// off unseen, and the row keeps its value. A text that fits is pasted and
+// saved.
+TEST_F(GridEditRoad, APasteLongerThanTheColumnIsRefusedWithAMessage) {
+  ASSERT_NE(OpenList(kGridStaffNode), nullptr);
+  const std::string postSql = "SELECT post FROM staff WHERE id = 18";
+  const std::string before = Server(postSql);
+  ASSERT_FALSE(before.empty());
+  const std::string refusal =
+      "Текст из буфера обмена не вставлен: он длиннее, чем вмещает поле «Должность» (не больше 100 символов)";
+  struct Case {
+    const char* what;
+    bool openFirst;    // F2 before the paste
+    bool atEnd;        // the cursor after the cell's text, nothing selected
+    std::size_t size;  // of the clipboard's text
+    Word key;
+    TShiftState shift;
+  };
+  const Case cases[] = {
+      {"Ctrl+V on the closed cell", false, false, 150, 'V', TShiftState{ssCtrl}},
+      {"Ctrl+V in the open editor", true, false, 101, 'V', TShiftState{ssCtrl}},
+      {"Shift+Insert in the open editor", true, false, 3691, VK_INSERT, TShiftState{ssShift}},
+      {"Ctrl+V after the cell's text", true, true, 100 - before.size() + 1, 'V', TShiftState{ssCtrl}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(GoTo(18, "POST"));
+    Clipboard()->SetAsText(std::string(c.size, 'ж'));
+    if (c.openFirst) Press(VK_F2);
+    if (c.atEnd) Press(VK_END);
+    Press(c.key, c.shift);
+    const auto shown = TakeBoxes();
+    ASSERT_EQ(shown.size(), 1u) << Joined(shown);
+    EXPECT_EQ(shown[0], refusal);
+    if (grid_->EditorShowing()) {
+      EXPECT_EQ(grid_->InplaceEditor()->Text(), before);
+    }
+    Press(VK_DOWN);
+    EXPECT_EQ(Joined(TakeBoxes()), "");
+    EXPECT_EQ(Server(postSql), before);
+    Press(VK_ESCAPE);
+    EXPECT_EQ(Rows()->State(), dsBrowse);
+  }
+  // The whole column's length fits: pasted over the cell and saved.
+  const std::string fits(100, 'ж');
+  ASSERT_TRUE(GoTo(18, "POST"));
+  Clipboard()->SetAsText(fits);
+  Press('V', TShiftState{ssCtrl});
+  EXPECT_EQ(Joined(TakeBoxes()), "");
+  ASSERT_TRUE(grid_->EditorShowing());
+  EXPECT_EQ(grid_->InplaceEditor()->Text(), fits);
+  Press(VK_DOWN);
+  EXPECT_EQ(Joined(TakeBoxes()), "");
+  EXPECT_EQ(Server(postSql), fits);
 }
 
 // Insert on the staff grid makes a new employee: the list's defaults fill
