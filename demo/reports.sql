@@ -296,16 +296,16 @@ INSERT INTO scripts (rootid, name, script) VALUES
 ('..Отчёты', 'Панель сценариев отчётов', $script$
 { The list of reports and, below it, the job frame over the key script of
   the current report. The frame reads the script through the list
-  "поле_текст" by the BASEID and TYPEID of the row it follows: the step
-  after the form text makes that row the current report's. }
+  "поле_текст" by the BASEID and TYPEID of the row it follows, which here
+  is the current row of the report list. }
 .
-object RepTable: TQELZeosSPList
+object ObjTable: TQELZeosSPList
   ListID = 'фп_отчеты'
   SPExec.Params = 'NULL, NULL, NULL, NULL, NULL'
   Active = True
 end
 object RepDS: TQELDataSource
-  DataSet = RepTable
+  DataSet = ObjTable
 end
 object RepGridFrame: TGridFrame
   Align = alTop
@@ -314,29 +314,14 @@ object RepGridFrame: TGridFrame
 end
 object JobFrame: TJobFrame
   Align = alClient
+  JobText.DataSource = RepDS
 end
-!ReportJobLink:TY
-AfterIt = FollowReportList
-:
-function T.FollowReportList(Sender: TObject; Args: TObject; Res: Integer): Integer;
-var
-  Job: TJobFrame;
-  Text: TDataSet;
-begin
-  Job := Owner.FindComponent('JobFrame');
-  Text := Job.JobText;
-  Text.Close;
-  Text.DataSource := Owner.FindComponent('RepDS');
-  Text.Open;
-  Result := 0;
-end;
-:
 $script$)
 ON CONFLICT (rootid) DO NOTHING;
 
 INSERT INTO tree_nodes (id, parentid, typeid, name, imageindex, selectedindex,
                         textstyle, objlistid, scriptid, panelscriptid) VALUES
-  (131190, 131099, 131201, 'Отчёты', 1, 2, 0, NULL, NULL, '..Отчёты')
+  (131190, 131099, 131202, 'Отчёты', 3, 3, 0, 'фп_отчеты', NULL, '..Отчёты')
 ON CONFLICT (id) DO NOTHING;
 
 GRANT SELECT ON reports TO qel_demo_users;

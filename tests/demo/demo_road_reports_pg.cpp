@@ -88,6 +88,16 @@ struct TProgramRun {
   ~TProgramRun() { Application->DestroyComponents(); }
 };
 
+// The item of the window's menus with that caption, at any depth.
+TMenuItem* MenuItemOf(TMenuItem* items, const std::string& caption) {
+  for (int i = 0; items && i < items->Count(); ++i) {
+    TMenuItem* item = items->Items(i);
+    if (StripHotkey(item->Caption()) == caption) return item;
+    if (TMenuItem* found = MenuItemOf(item, caption)) return found;
+  }
+  return nullptr;
+}
+
 struct TReportTimer : TComponent {
   TReportTimer() : TComponent(nullptr) {}
   TDemoReportHook* hook = nullptr;
@@ -272,6 +282,8 @@ TEST(DemoRoad, TheAdministratorEditsAndRunsReportScriptsInTheJobWindow) {
     ASSERT_NE(window, nullptr);
     TClientForm* frame = OpenNode(window, 131190);
     ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(TreeDM->AppliedIDs().PanelScriptID, "..Отчёты");
     TSplitterPanel* panel = TreeDM->SplitterPanel();
     ASSERT_NE(panel, nullptr);
     auto* job = ClassOrNil<TJobFrame>(panel->FindComponent("JobFrame"));
@@ -290,7 +302,10 @@ TEST(DemoRoad, TheAdministratorEditsAndRunsReportScriptsInTheJobWindow) {
     job->JobDBMemo->SetFocus();
     SimulateKey(VK_END, {ssCtrl}, 0, job->JobDBMemo);
     SimulateText("\r\n// Проверено администратором", job->JobDBMemo);
-    SimulateKey('S', {ssCtrl}, 0, job->JobDBMemo);
+    EXPECT_NE(job->JobDBMemo->Text().find("// Проверено администратором"), std::string::npos);
+    TMenuItem* save = MenuItemOf(frame->MainToolMenu->Items(), "Сохранить сценарий");
+    ASSERT_NE(save, nullptr);
+    save->Click();
     Application->ProcessMessages();
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_NE(database.Scalar("SELECT script FROM reports WHERE id = 1").find("// Проверено администратором"),
@@ -304,14 +319,16 @@ TEST(DemoRoad, TheAdministratorEditsAndRunsReportScriptsInTheJobWindow) {
       reports->Locate("ID", Variant(i + 3), {});
       Application->ProcessMessages();
       boxes.clear();
-      job->JobDBMemo->SetFocus();
-      SimulateKey('R', {ssCtrl}, 0, job->JobDBMemo);
+      TMenuItem* runItem = MenuItemOf(frame->MainToolMenu->Items(), "Выполнить");
+      ASSERT_NE(runItem, nullptr);
+      runItem->Click();
       Application->ProcessMessages();
       ASSERT_FALSE(boxes.empty());
       EXPECT_EQ(boxes.front(), "Вопрос пользователю: Выполнить задание \"Отчёты\"?");
-      const std::string status = job->StatusText();
-      // The run's last message, the engine's error, and the outcome.
-      EXPECT_EQ(status, std::string(errors[i]) + " Выполнение задания прервано!");
+      // The engine's error, the run's last message, ends the run and is
+      // shown in a box.
+      ASSERT_EQ(boxes.size(), 2u);
+      EXPECT_EQ(boxes[1], "Внимание!: " + std::string(errors[i]) + " Выполнение задания прервано!");
     }
   }
   DemoRoadCloseConnections();
