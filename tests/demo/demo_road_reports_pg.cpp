@@ -16,6 +16,9 @@
 #include "report/job/qeljobfr.h"
 #include "tests/demo/demo_reports.h"
 
+#include <cmath>
+#include <iterator>
+
 namespace qel {
 namespace {
 
@@ -38,6 +41,90 @@ std::vector<std::string> Cells(const std::string& row) {
     cells.push_back(row.substr(start, bar - start));
   cells.push_back(row.substr(start));
   return cells;
+}
+
+// The name a staff document is kept under in the pictures folder, with the
+// extension the office opens it by: the Excel workbook written as HTML is
+// read by Calc's HTML import.
+std::string OfficeCopyName(const std::string& word) {
+  if (word == "HExcel") return "staff-excel.htm";
+  if (word == "HTML") return "staff-html.htm";
+  if (word == "RTF") return "staff-rtf.rtf";
+  if (word == "FlatODS") return "staff-ods.fods";
+  return "staff.txt";
+}
+
+bool OfficeFound() { return std::system("command -v soffice >/dev/null 2>&1") == 0; }
+
+std::string ReadOfficeFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The numbers of each line of a converted document: its cells are cut at
+// tabs, semicolons and runs of blanks; a cell is a number when, without its
+// quotes and the blanks between thousands, it reads as one with a point or
+// a comma before the fraction.
+std::vector<std::vector<double>> NumberRows(std::string text) {
+  for (std::size_t at; (at = text.find("\xC2\xA0")) != std::string::npos;) text.replace(at, 2, " ");
+  std::vector<std::vector<double>> rows;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<double> numbers;
+    std::string cell;
+    auto take = [&] {
+      std::string digits;
+      for (char c : cell)
+        if (c != '"' && c != ' ' && c != '\r') digits += c == ',' ? '.' : c;
+      char* end = nullptr;
+      const double value = digits.empty() ? 0 : std::strtod(digits.c_str(), &end);
+      if (!digits.empty() && end && *end == '\0' && std::isdigit(static_cast<unsigned char>(digits.back())))
+        numbers.push_back(value);
+      cell.clear();
+    };
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const char c = line[i];
+      const bool wideGap = c == ' ' && i + 1 < line.size() && line[i + 1] == ' ';
+      if (c == '\t' || c == ';' || wideGap) {
+        take();
+        while (i + 1 < line.size() && line[i + 1] == ' ') ++i;
+      } else {
+        cell += c;
+      }
+    }
+    take();
+    rows.push_back(std::move(numbers));
+  }
+  return rows;
+}
+
+// Writer's text of a document puts each cell of a table row on a line of its
+// own, an empty cell an empty line: the cells of a tail row, from its
+// "Итого:" on, are joined into one line again.
+std::string JoinTailCells(const std::string& text, int cellsPerRow) {
+  std::string joined;
+  int tailCellsLeft = 0;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(Cp1251ToUtf8("Итого:"), 0) == 0) tailCellsLeft = cellsPerRow;
+    if (tailCellsLeft > 0) --tailCellsLeft;
+    joined += line + (tailCellsLeft > 0 ? "\t" : "\n");
+  }
+  return joined;
+}
+
+bool Near(double a, double b) { return std::fabs(a - b) < 0.005; }
+
+// Whether a line holds all the numbers.
+bool LineHolds(const std::vector<std::vector<double>>& rows, std::initializer_list<double> wanted) {
+  for (const auto& row : rows) {
+    bool all = true;
+    for (double number : wanted)
+      all = all && std::any_of(row.begin(), row.end(), [number](double x) { return Near(x, number); });
+    if (all) return true;
+  }
+  return false;
 }
 
 // Rows of a query on the server, each cell joined by "|".
@@ -113,6 +200,8 @@ TEST(DemoRoad, TheUserPrintsTheStaffAndTheJournalInEveryDocumentType) {
   TDemoEnvSetting runtime("XDG_RUNTIME_DIR", env.runtime);
   TDemoEnvSetting config("XDG_CONFIG_HOME", env.config);
   const std::string folder = DemoReportFolder(env.runtime);
+  const char* systemPath = std::getenv("PATH");
+  const std::string officePath = systemPath ? systemPath : "/usr/bin:/bin";
   SetCommandLine({"qel", "demo/demo", database.ConnectionString()});
 
   // The department totals on the server: name, count, salary sum.
@@ -161,7 +250,7 @@ TEST(DemoRoad, TheUserPrintsTheStaffAndTheJournalInEveryDocumentType) {
       EXPECT_EQ(ExtractFilePath(run.document), folder + "/") << run.document;
       EXPECT_EQ(ExtractFileExt(run.document), std::string(".") + type.ext) << run.document;
       ASSERT_TRUE(std::filesystem::exists(run.document)) << run.document;
-      std::filesystem::copy_file(run.document, env.pictures + "/staff." + type.ext,
+      std::filesystem::copy_file(run.document, env.pictures + "/" + OfficeCopyName(type.word),
                                  std::filesystem::copy_options::overwrite_existing);
       if (std::string(type.word) == "Text") {
         // The text document: every department's count and sum, and the
@@ -177,7 +266,64 @@ TEST(DemoRoad, TheUserPrintsTheStaffAndTheJournalInEveryDocumentType) {
       }
     }
 
-    // The journal of 2022 as HTML: the period typed into the dialog, the
+    // The documents read back by the office: Writer reads the RTF, Calc the
+    // two HTML documents and the flat ODS; each department's count and
+    // salary sum, and the grand totals, are numbers of one row. Each
+    // document is also turned into a picture of its first page.
+    TDemoEnvSetting withOffice("PATH", officePath);
+    if (!OfficeFound()) {
+      if (std::getenv("QEL_REQUIRE_OFFICE")) ADD_FAILURE() << "soffice is not installed (QEL_REQUIRE_OFFICE is set)";
+      else std::cout << "soffice is not installed: the documents are not read back\n";
+    } else {
+      const std::string out = env.pictures + "/office";
+      std::filesystem::remove_all(out);
+      auto call = [&](const std::string& profile, const std::string& options, const std::string& files) {
+        return "soffice -env:UserInstallation=file://" + env.pictures + "/office-" + profile +
+               " --headless --norestore " + options + " --outdir '" + out + "' " + files + " >'" + env.pictures +
+               "/office-" + profile + ".log' 2>&1 &";
+      };
+      const std::string at = "'" + env.pictures + "/";
+      const std::string csv = "'csv:Text - txt - csv (StarCalc):59,34,76,1,,0,false,true,false,false,false,-1'";
+      const std::string calls =
+          "(" + call("writer", "--convert-to txt:Text", at + "staff-rtf.rtf'") +
+          call("calc", "--infilter='HTML (StarCalc)' --convert-to " + csv,
+               at + "staff-excel.htm' " + at + "staff-html.htm'") +
+          call("ods", "--convert-to " + csv, at + "staff-ods.fods'") +
+          call("pdf", "--convert-to pdf", at + "staff-rtf.rtf' " + at + "staff-ods.fods'") +
+          call("pdfhtml", "--infilter='HTML (StarCalc)' --convert-to pdf",
+               at + "staff-excel.htm' " + at + "staff-html.htm'") +
+          " wait)";
+      ASSERT_EQ(std::system(calls.c_str()), 0);
+      // What the office made of each document, found by the document's name
+      // (Calc names the text of a sheet after the sheet).
+      for (const char* base : {"staff-rtf", "staff-excel", "staff-html", "staff-ods"}) {
+        std::string path;
+        for (const auto& entry : std::filesystem::directory_iterator(out)) {
+          const std::string name = entry.path().filename().string();
+          const std::string ext = entry.path().extension().string();
+          if (name.rfind(base, 0) == 0 && (ext == ".csv" || ext == ".txt")) path = entry.path().string();
+        }
+        ASSERT_FALSE(path.empty()) << base << " was not read back (" << out << ")";
+        const auto rows = NumberRows(JoinTailCells(ReadOfficeFile(path), 6));
+        for (const std::string& row : departments) {
+          const std::vector<std::string> cells = Cells(row);
+          EXPECT_TRUE(LineHolds(rows, {std::stod(cells[1]), std::stod(cells[2])}))
+              << path << ": " << Cp1251ToUtf8(cells[0]) << " " << cells[1] << " " << cells[2];
+        }
+        EXPECT_TRUE(LineHolds(rows, {std::stod(grandCount), std::stod(grandSum)})) << path;
+      }
+      // The pages as the office prints them, and their pictures where
+      // Ghostscript can draw them, for the eye.
+      for (const char* base : {"staff-rtf", "staff-ods", "staff-excel", "staff-html"}) {
+        const std::string pdf = out + "/" + base + ".pdf";
+        EXPECT_TRUE(std::filesystem::exists(pdf)) << pdf;
+        const std::string draw = "command -v gs >/dev/null 2>&1 && gs -q -sDEVICE=png16m -r72 -dFirstPage=1 "
+                                 "-dLastPage=1 -o '" + env.pictures + "/11-" + base + ".png' '" + pdf + "' >/dev/null 2>&1";
+        if (std::system(draw.c_str()) != 0) std::cout << "no picture of " << pdf << "\n";
+      }
+    }
+
+    // The journal of 2022 as text: the period typed into the dialog, the
     // progress window shown while it builds.
     frame->Perform(AM_LOCATENODE, 131112, 0);
     Application->ProcessMessages();
