@@ -50,7 +50,7 @@ INSERT INTO reports (id, name, nodeid, note, script) VALUES
 -Cap post "Должность"
 -Cap hiredate "Принят"
 -Cap salary "Оклад, руб."
--Width deptname 16 -Width name 24 -Width post 14 -Width hiredate 10 -Width salary 14
+-Width deptname 16 -Width name 24 -Width post 14 -Width hiredate 11 -Width salary 14
 // Даты и деньги по-русски: день.месяц.год, пробел между разрядами и
 // запятая перед копейками (до конца построения).
 -SeparatorDecimal ","
@@ -128,22 +128,30 @@ $lirn$),
 $lirn$)
 ON CONFLICT (id) DO NOTHING;
 
+-- The rows the lists answer, through views, so that their texts keep the
+-- lengths of the table's columns (a function's own result columns would
+-- come as texts without a length, which the program takes for memos).
+CREATE OR REPLACE VIEW reports_v AS
+  SELECT r.id, r.name, r.note, r.script FROM reports r;
+CREATE OR REPLACE VIEW reports_list_v AS
+  SELECT r.id, r.name, n.name AS nodename, r.note, r.id AS baseid, 1 AS typeid
+    FROM reports r LEFT JOIN tree_nodes n ON n.id = r.nodeid;
+
 -- The report of a wizard: the row whose ID is the wizard module's Tag
 -- (SPBASEID); ID and BASEID are the module's other parameters.
 CREATE OR REPLACE FUNCTION отчет_к(id int4, baseid int4, spbaseid int4)
-  RETURNS TABLE (id int4, name varchar, note varchar, script text)
+  RETURNS SETOF reports_v
   LANGUAGE sql STABLE AS $$
-    SELECT r.id, r.name, r.note, r.script FROM reports r WHERE r.id = coalesce($1, $3);
+    SELECT * FROM reports_v r WHERE r.id = coalesce($1, $3);
 $$;
 
 -- The list of reports, the window each is printed from, and the two
 -- numbers the job text is looked up by (BASEID the report, TYPEID 1 its key
 -- script).
 CREATE OR REPLACE FUNCTION фп_отчеты(id int4, baseid int4, a int4, b int4, c int4)
-  RETURNS TABLE (id int4, name varchar, nodename varchar, note varchar, baseid int4, typeid int4)
+  RETURNS SETOF reports_list_v
   LANGUAGE sql STABLE AS $$
-    SELECT r.id, r.name, n.name, r.note, r.id, 1
-      FROM reports r LEFT JOIN tree_nodes n ON n.id = r.nodeid
+    SELECT * FROM reports_list_v r
      WHERE r.id = coalesce($1, r.id) AND r.id = coalesce($2, r.id)
      ORDER BY r.id;
 $$;
@@ -314,6 +322,7 @@ object RepGridFrame: TGridFrame
 end
 object JobFrame: TJobFrame
   Align = alClient
+  Caption = 'Сценарий отчёта'
   JobText.DataSource = RepDS
 end
 $script$)
@@ -324,5 +333,5 @@ INSERT INTO tree_nodes (id, parentid, typeid, name, imageindex, selectedindex,
   (131190, 131099, 131202, 'Отчёты', 3, 3, 0, 'фп_отчеты', NULL, '..Отчёты')
 ON CONFLICT (id) DO NOTHING;
 
-GRANT SELECT ON reports TO qel_demo_users;
+GRANT SELECT ON reports, reports_v, reports_list_v TO qel_demo_users;
 GRANT UPDATE ON reports TO qel_demo_admins;
