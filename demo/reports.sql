@@ -208,94 +208,70 @@ INSERT INTO listfld (rootid, fieldname, index, name, displaylabel, visible, sear
   ('фп_отчеты', 'TYPEID',   5, 'Вид текста',   'Вид текста',   false, false, 4,  '')
 ON CONFLICT (rootid, fieldname) DO NOTHING;
 
--- The print wizards join the panels of the staff and the journal windows,
--- once: each is a description read into the panel, with the code of its
--- page's "Далее".
-UPDATE scripts SET script = script || $script$
-{ The print wizard of the staff list: its page tells what the report holds;
-  "Далее" runs the report's key script, kept in the database, whose dialog
-  asks the document type. }
+-- The description of a print wizard, as it joins a window's panel: a report
+-- module whose Tag is the report's number, and a wizard of one page whose
+-- "Далее" runs the report's key script under the report's name.
+CREATE OR REPLACE FUNCTION print_wizard_script(report int4, caption text, hint text,
+                                               title text, note text)
+  RETURNS text LANGUAGE sql IMMUTABLE AS $$
+    SELECT format($script$
+{ A print wizard: its page tells what the report holds; "Далее" runs the
+  report's key script, kept in the database, whose dialog asks for the
+  report's parameters. }
 .
-object StaffReportDM: TWizReportDM
-  Tag = 1
+object ReportDM: TWizReportDM
+  Tag = %s
 end
-object StaffPrintWiz: TWiz
-  Caption = 'Печать сотрудников по отделам'
-  Hint = 'Сотрудники по отделам с их числом и суммой окладов'
-  object StaffPrintPage: TWizReportForm
-    WizCaption = 'Сотрудники по отделам'
-    object StaffPrintNote: TLabel
+object PrintWiz: TWiz
+  Caption = '%s'
+  Hint = '%s'
+  object PrintPage: TWizReportForm
+    WizCaption = '%s'
+    object PrintNote: TLabel
       Left = 32
       Top = 32
       Width = 720
       Height = 120
       AutoSize = False
       WordWrap = True
-      Caption = 'Отчёт о сотрудниках по отделам: число сотрудников и сумма окладов каждого отдела и всего, стаж в полных годах. Нажмите «Далее», чтобы выбрать вид документа и построить отчёт.'
+      Caption = '%s'
     end
     object NextMIClick: TY
-      AfterIt = PrintStaffReport
+      AfterIt = PrintReport
     end
   end
 end
 :
-function T.PrintStaffReport(Sender: TObject; Args: TObject; Res: Integer): Integer;
+function T.PrintReport(Sender: TObject; Args: TObject; Res: Integer): Integer;
 var
   Module: TWizReportDM;
   Report: TDataSet;
 begin
-  Module := FindComponent('StaffReportDM');
+  Module := FindComponent('ReportDM');
   Report := Module.ObjTable;
   Report.Open;
   LirnAs(Report.FieldByName('SCRIPT').AsString, Report.FieldByName('NAME').AsString);
   Result := 0;
 end;
 :
-$script$
- WHERE rootid = '..Сотрудники' AND position('StaffPrintWiz' in script) = 0;
+$script$, report, caption, hint, title, note);
+$$;
 
-UPDATE scripts SET script = script || $script$
-{ The print wizard of the journal: "Далее" runs the report's key script,
-  whose dialog asks the period and the document type and whose build shows
-  its progress. }
-.
-object JournalReportDM: TWizReportDM
-  Tag = 2
-end
-object JournalPrintWiz: TWiz
-  Caption = 'Печать журнала операций по месяцам'
-  Hint = 'Суммы операций каждого вида по месяцам выбранного периода'
-  object JournalPrintPage: TWizReportForm
-    WizCaption = 'Журнал операций по месяцам'
-    object JournalPrintNote: TLabel
-      Left = 32
-      Top = 32
-      Width = 720
-      Height = 120
-      AutoSize = False
-      WordWrap = True
-      Caption = 'Отчёт об операциях за период: суммы каждого вида операций по месяцам и итоги. Нажмите «Далее», чтобы выбрать период и вид документа и построить отчёт.'
-    end
-    object NextMIClick: TY
-      AfterIt = PrintJournalReport
-    end
-  end
-end
-:
-function T.PrintJournalReport(Sender: TObject; Args: TObject; Res: Integer): Integer;
-var
-  Module: TWizReportDM;
-  Report: TDataSet;
-begin
-  Module := FindComponent('JournalReportDM');
-  Report := Module.ObjTable;
-  Report.Open;
-  LirnAs(Report.FieldByName('SCRIPT').AsString, Report.FieldByName('NAME').AsString);
-  Result := 0;
-end;
-:
-$script$
- WHERE rootid = '..Операции' AND position('JournalPrintWiz' in script) = 0;
+-- The print wizards join the panels of the staff and the journal windows,
+-- once each.
+UPDATE scripts
+   SET script = script || print_wizard_script(1, 'Печать сотрудников по отделам',
+     'Сотрудники по отделам с их числом и суммой окладов', 'Сотрудники по отделам',
+     'Отчёт о сотрудниках по отделам: число сотрудников и сумма окладов каждого отдела и всего, '
+     'стаж в полных годах. Нажмите «Далее», чтобы выбрать вид документа и построить отчёт.')
+ WHERE rootid = '..Сотрудники' AND position('PrintWiz' in script) = 0;
+
+UPDATE scripts
+   SET script = script || print_wizard_script(2, 'Печать журнала операций по месяцам',
+     'Суммы операций каждого вида по месяцам выбранного периода', 'Журнал операций по месяцам',
+     'Отчёт об операциях за период: суммы каждого вида операций по месяцам и итоги. '
+     'Нажмите «Далее», чтобы выбрать период и вид документа и построить отчёт.')
+ WHERE rootid = '..Операции' AND position('PrintWiz' in script) = 0;
 
 -- The job window over the report scripts: the list of reports above, the
 -- key script of the current one below, with the job frame's commands
