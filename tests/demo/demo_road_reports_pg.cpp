@@ -195,6 +195,7 @@ struct TReportTimer : TComponent {
 
 TEST(DemoRoad, TheUserPrintsTheStaffAndTheJournalInEveryDocumentType) {
   QEL_NEED_PG();
+  DemoRoadCloseConnections();
   DemoRoadDatabase database;
   TReportRoadEnv env;
   TDemoEnvSetting runtime("XDG_RUNTIME_DIR", env.runtime);
@@ -410,6 +411,7 @@ TEST(DemoRoad, TheUserPrintsTheStaffAndTheJournalInEveryDocumentType) {
 
 TEST(DemoRoad, TheAdministratorEditsAndRunsReportScriptsInTheJobWindow) {
   QEL_NEED_PG();
+  DemoRoadCloseConnections();
   DemoRoadDatabase database;
   TReportRoadEnv env;
   TDemoEnvSetting runtime("XDG_RUNTIME_DIR", env.runtime);
