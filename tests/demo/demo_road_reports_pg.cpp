@@ -3,8 +3,10 @@
 // writes the sums of each kind per month of a period, the dialog remembers
 // its last entries across a restart of the program, the progress window's
 // break button leaves no document, and the administrator runs the stored
-// report scripts in the job window of the node "Отчёты". The documents stay
-// in the pictures folder, where the office test reads them back.
+// report scripts in the job window of the node "Отчёты". Where LibreOffice
+// is installed the road reads the documents back through it (with
+// QEL_REQUIRE_OFFICE set, its absence fails the road); the documents and
+// the pictures of their first pages stay in the pictures folder.
 #include <gtest/gtest.h>
 
 #define QEL_DEMO_DIR std::string(QEL_TEST_DATA) + "/../../demo"
