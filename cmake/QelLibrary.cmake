@@ -104,12 +104,23 @@ function(qel_floor name folder)
   set(QEL_FLOORS ${QEL_FLOORS} PARENT_SCOPE)
 endfunction()
 
-# qel_link_floor(TARGET FLOOR): TARGET gets the objects of FLOOR and of every
-# floor below it, the libraries they need, and FLOOR's view of the tree.
-function(qel_link_floor target floor)
-  get_property(closure GLOBAL PROPERTY QEL_FLOOR_CLOSURE_${floor})
-  get_property(external GLOBAL PROPERTY QEL_FLOOR_EXTERNAL_${floor})
-  get_property(view GLOBAL PROPERTY QEL_FLOOR_VIEW_${floor})
+# qel_link_floor(TARGET FLOORS): TARGET gets the objects of each floor of the
+# list FLOORS and of every floor below them (each once), the libraries they
+# need, and those floors' views of the tree.
+function(qel_link_floor target floors)
+  set(closure "")
+  set(external "")
+  set(view "")
+  foreach(floor IN LISTS floors)
+    get_property(floor_closure GLOBAL PROPERTY QEL_FLOOR_CLOSURE_${floor})
+    get_property(floor_external GLOBAL PROPERTY QEL_FLOOR_EXTERNAL_${floor})
+    get_property(floor_view GLOBAL PROPERTY QEL_FLOOR_VIEW_${floor})
+    list(APPEND closure ${floor_closure})
+    list(APPEND external ${floor_external})
+    list(APPEND view ${floor_view})
+  endforeach()
+  list(REMOVE_DUPLICATES closure)
+  list(REMOVE_DUPLICATES external)
   get_property(built GLOBAL PROPERTY QEL_FLOORS_WITH_SOURCES)
   foreach(member IN LISTS closure)
     if(member IN_LIST built)

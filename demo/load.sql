@@ -11,3 +11,4 @@
 \ir scripts.sql
 \ir admin.sql
 \ir documents.sql
+\ir reports.sql

@@ -1,8 +1,12 @@
 #include "report/engine/qelLirn_KeysCalc.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "core/qelmessages.h"
 #include "core/qelunits.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/files.h"
@@ -43,6 +47,23 @@ namespace {
 }
 
 }  // namespace
+
+bool LirnOpenProgramFound() {
+  const std::string program = LirnOpenProgram();
+  if (program.empty()) return false;
+  if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0;
+  const char* path = std::getenv("PATH");
+  std::string folders = path ? path : "";
+  for (std::size_t start = 0; start <= folders.size();) {
+    std::size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    // An empty entry of the search path is the current folder.
+    const std::string folder = end > start ? folders.substr(start, end - start) : ".";
+    if (::access((folder + "/" + program).c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
 
 void OpenFileExternally(const std::string& fileName) {
   const std::string program = LirnOpenProgram();
@@ -227,9 +248,16 @@ bool OpensAsDocument(TRepType type) {
 void KeyRepOpen(TRF* run) {
   const std::uint64_t start = GetTickCount64();
   if (!run->FRepFile.empty() && FileExists(run->FRepFile) && OpensAsDocument(run->FRepType)) {
-    OpenFileExternally(run->FRepFile);
-    const TLirnServices& services = LirnServices();
-    if (services.MarkLastReportOpened) services.MarkLastReportOpened(run);
+    if (LirnOpenProgramFound()) {
+      OpenFileExternally(run->FRepFile);
+      const TLirnServices& services = LirnServices();
+      if (services.MarkLastReportOpened) services.MarkLastReportOpened(run);
+    } else {
+      // A desktop without the opener still has its document: the user is
+      // told where it was written, and the run goes on.
+      MessageBoxLogged("Документ сохранён в файле:\r\n" + run->FRepFile, "Отчет",
+                       MB_OK | MB_ICONINFORMATION);
+    }
   }
   run->FRepOpenTime += static_cast<std::int32_t>(GetTickCount64() - start);
 }

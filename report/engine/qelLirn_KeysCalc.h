@@ -23,6 +23,9 @@ TFieldType FieldTypeByName(TRF* run, const std::string& word);
 // -OpenByExt): found on the search path unless the name holds a "/"; it gets
 // the file name as its one argument. "xdg-open" until changed.
 std::string& LirnOpenProgram();
+// Whether the open program can be started: a name with a "/" is looked at
+// itself, a bare name in the folders of the search path.
+bool LirnOpenProgramFound();
 
 // Runs the open program on the file and waits for it to end, the
 // application processing its events meanwhile. A program that cannot be

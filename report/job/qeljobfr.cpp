@@ -134,11 +134,15 @@ void TJobFrame::RunOneJobActionExecute(TObject*) {
   const std::string name = JobName();
   if (AskYesNo("Выполнить задание" + name + "?") != mrYes) return;
   SetStatusText("Выполняется задание" + name + "... ");
+  lastMessage_ = "Выполняется задание" + name + "... ";
   const std::string script = JobDBMemo ? JobDBMemo->Text() : std::string();
   const bool done =
       RunLirnJob(script, [this](const std::string& text) { OnLirnMessage(text); }, this);
   SetStatusText(StatusText() +
                 (done ? " Выполнение задания успешно окончено" : " Выполнение задания прервано!"));
+  // A job runs without pausing on its errors, and a window without a status
+  // line would drop the last one: a failed run says it in a box as well.
+  if (!done) ShowWarning(lastMessage_ + " Выполнение задания прервано!");
 }
 
 void TJobFrame::PostJobActionExecute(TObject*) {
@@ -149,7 +153,11 @@ void TJobFrame::CanceJobActionExecute(TObject*) {
   if (TDataSet* text = JobText()) text->Cancel();
 }
 
-void TJobFrame::OnLirnMessage(const std::string& text) { SetStatusText(text); }
+void TJobFrame::OnLirnMessage(const std::string& text) {
+  SetStatusText(text);
+  // An empty message only starts a new line of the run's window.
+  if (!text.empty()) lastMessage_ = text;
+}
 
 QEL_RTTI(TJobFrame) {
   c.Field("JobDBMemo", &TJobFrame::JobDBMemo);

@@ -55,6 +55,7 @@ private:
   std::string JobName() const;
 
   TDataSource* objectSource_ = nullptr;  // the window's, free-notified
+  std::string lastMessage_;  // the last message of the run in hand
 };
 
 }  // namespace qel

@@ -55,6 +55,11 @@ void LirnScriptFunc(Variant& result, TObject*, std::span<Variant> args) {
   result = Variant(RunLirnText(HandlerArg(args, 0).AsString()));
 }
 
+void LirnAsScriptFunc(Variant& result, TObject*, std::span<Variant> args) {
+  const std::string text = HandlerArg(args, 0).AsString();
+  result = Variant(RunLirnText(text, HandlerArg(args, 1).AsString()));
+}
+
 void InitializeQelLirnRun() { RegisterLirnFunction(); }
 
 [[maybe_unused]] const bool qelLirnRunRegistered =
@@ -63,7 +68,8 @@ void InitializeQelLirnRun() { RegisterLirnFunction(); }
 }  // namespace
 
 bool RunLirnCore(const std::string& scriptText, TReports*& produced,
-                 const TLirnMessageProc& onMessage, TObject* jobFrame, bool pauseAfterFailure) {
+                 const TLirnMessageProc& onMessage, TObject* jobFrame, bool pauseAfterFailure,
+                 const std::string& scriptName) {
   produced = nullptr;
   TRF* const outerRun = LirnRunContext;
   const bool outerFailed = LirnRunFailed;
@@ -76,7 +82,7 @@ bool RunLirnCore(const std::string& scriptText, TReports*& produced,
     pars = std::make_unique<TLirnPars>(&KeyHandlers, run);
     run->FPars = pars.get();
     try {
-      RunLirn(run, std::string(), true);
+      RunLirn(run, scriptName, true);
       // The list of produced reports goes to the caller when it can free
       // it; otherwise the context frees it with itself.
       if (LirnServices().FreeReports) {
@@ -109,9 +115,9 @@ void FreeProducedReports(TReports*& reports) {
   reports = nullptr;
 }
 
-bool RunLirnText(const std::string& scriptText) {
+bool RunLirnText(const std::string& scriptText, const std::string& scriptName) {
   TReports* produced = nullptr;
-  const bool result = RunLirnCore(scriptText, produced, nullptr, nullptr);
+  const bool result = RunLirnCore(scriptText, produced, nullptr, nullptr, true, scriptName);
   FreeProducedReports(produced);
   return result;
 }
@@ -126,6 +132,7 @@ bool RunLirnJob(const std::string& scriptText, const TLirnMessageProc& onMessage
 
 void RegisterLirnFunction() {
   RegisterScriptFunc("Lirn", &LirnScriptFunc, {pkValue});
+  RegisterScriptFunc("LirnAs", &LirnAsScriptFunc, {pkValue, pkValue});
 }
 
 }  // namespace qel

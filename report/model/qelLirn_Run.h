@@ -19,21 +19,26 @@ using TLirnMessageProc = std::function<void(const std::string& text)>;
 // produced reports, when the run made one and it could be taken over, goes
 // to `produced`, which the caller frees with FreeProducedReports. After a
 // failed run the message window waits for a key when pauseAfterFailure is
-// set; without it no error of the run waits for one either.
+// set; without it no error of the run waits for one either. scriptName
+// names the script text as a file name would: the remembered entries of its
+// dialog screens are kept under it (none without a name).
 bool RunLirnCore(const std::string& scriptText, TReports*& produced,
                  const TLirnMessageProc& onMessage, TObject* jobFrame,
-                 bool pauseAfterFailure = true);
+                 bool pauseAfterFailure = true, const std::string& scriptName = "");
 void FreeProducedReports(TReports*& reports);
 
-// A run without message callback or job frame, as the script function does.
-bool RunLirnText(const std::string& scriptText);
+// A run without message callback or job frame, as the script functions do.
+bool RunLirnText(const std::string& scriptText, const std::string& scriptName = "");
 // A stored job's run: every message goes to the callback too. It does not
 // wait for a key after a failure, so an unattended job never hangs there;
 // its caller learns of the failure from the messages and the result.
 bool RunLirnJob(const std::string& scriptText, const TLirnMessageProc& onMessage,
                 TObject* jobFrame);
 
-// Declares the global script function "Lirn"(script text) : boolean.
+// Declares the global script functions "Lirn"(script text) : boolean and
+// "LirnAs"(script text, name) : boolean. A report whose key script is kept
+// in the database has no file; LirnAs gives it the name its dialog's
+// remembered entries go under, as a script file's name does.
 void RegisterLirnFunction();
 
 }  // namespace qel

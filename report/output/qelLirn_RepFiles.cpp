@@ -1,6 +1,7 @@
 #include "report/output/qelLirn_RepFiles.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -79,6 +80,34 @@ void TInputParams::AddParam(const std::string& name, const std::string& value) {
 
 namespace {
 
+// A new document is written beside its final name and takes that name only
+// once it is whole, so that a failed or stopped write leaves neither a
+// half-written document nor a damaged earlier one under that name. Only a
+// plain file of the user's own, with no second name, is replaced so; any
+// other existing file is written in place, as an appended report is.
+bool ReplacedWhole(const std::string& systemName) {
+  struct stat existing {};
+  if (::lstat(systemName.c_str(), &existing) != 0) return errno == ENOENT;
+  return S_ISREG(existing.st_mode) && existing.st_nlink == 1 && existing.st_uid == ::geteuid() &&
+         ::access(systemName.c_str(), W_OK) == 0;
+}
+
+// Creates the file that becomes systemName when renamed; -1 when none could
+// be made, errno telling why.
+int CreateBeside(const std::string& systemName, std::string& besideName) {
+  struct stat existing {};
+  const bool replaces = ::stat(systemName.c_str(), &existing) == 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    besideName = systemName + ".~" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    const int file = ::open(besideName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (file < 0 && errno == EEXIST) continue;
+    if (file >= 0 && replaces) ::fchmod(file, existing.st_mode & 07777);
+    return file;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 // Opens the file (from its end with APPEND) and has write put the lines in.
 template <class Write>
 void WriteFileOfLines(TRF* run, const std::string& fileName, Write write) {
@@ -86,20 +115,32 @@ void WriteFileOfLines(TRF* run, const std::string& fileName, Write write) {
   // The system knows the name as the platform's file routines give it, so
   // that a Cyrillic name is the same file for FileExists and DeleteFile.
   const std::string systemName = Cp1251ToUtf8(fileName);
+  std::string besideName;
+  const bool whole = !append && ReplacedWhole(systemName);
   // An appended report is written from the file's end rather than through
   // O_APPEND, the same for the one writer a report has: the kernel refuses
   // to copy the spooled body into a file opened for appending.
   const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? 0 : O_TRUNC);
-  const int file = ::open(systemName.c_str(), flags, 0666);
+  const int file = whole ? CreateBeside(systemName, besideName) : ::open(systemName.c_str(), flags, 0666);
   if (file < 0) {
     LirnError(run, recNoOpenFile, {Variant(IntToStr(errno)), Variant(fileName)}, false);
     return;
   }
-  const bool written = (!append || ::lseek(file, 0, SEEK_END) >= 0) && write(file);
-  const int writeError = errno;
+  bool written = (!append || ::lseek(file, 0, SEEK_END) >= 0) && write(file);
+  int writeError = errno;
   // The close of a written file can fail too (a full disk).
-  if (::close(file) != 0 && written) throw EInOutError("Ошибка записи файла " + fileName, errno);
-  if (!written) throw EInOutError("Ошибка записи файла " + fileName, writeError);
+  if (::close(file) != 0 && written) {
+    written = false;
+    writeError = errno;
+  }
+  if (written && whole && ::rename(besideName.c_str(), systemName.c_str()) != 0) {
+    written = false;
+    writeError = errno;
+  }
+  if (!written) {
+    if (whole) ::unlink(besideName.c_str());
+    throw EInOutError("Ошибка записи файла " + fileName, writeError);
+  }
 }
 
 }  // namespace

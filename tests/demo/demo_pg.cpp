@@ -248,7 +248,10 @@ TEST_F(DemoTest, TreeListsReturnTheTreeColumnsWithIntegerKeys) {
   EXPECT_EQ(Scalar("SELECT name FROM дерево_элемент(255, 'NAME like ''О%''', 0, NULL)"), "О демонстрации");
   EXPECT_EQ(Scalar("SELECT name FROM дерево_элемент(131113, 'NAME like ''О%''', 1, NULL)"), "Организация");
   EXPECT_EQ(Scalar("SELECT name FROM дерево_элемент(131111, 'NAME like ''О%''', 255, NULL)"), "Организация");
-  EXPECT_EQ(Scalar("SELECT count(*) FROM дерево_элемент(131111, 'NAME like ''О%''', 1, NULL)"), "0");
+  // Nothing follows the last of them by name.
+  EXPECT_EQ(Scalar("SELECT count(*) FROM дерево_элемент((SELECT id FROM tree_nodes WHERE name LIKE 'О%' "
+                   "ORDER BY name DESC, id DESC LIMIT 1), 'NAME like ''О%''', 1, NULL)"),
+            "0");
   EXPECT_EQ(Scalar("SELECT count(*) FROM типы_потомков(131099)"), "3");
   // The go-to commands of the tree window read these views.
   EXPECT_EQ(Scalar("Select I1.ParentID From Items I1, Items I2 where I1.ID = I2.PARENTID and I2.ID = 131110"),

@@ -208,7 +208,7 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     frame->Perform(AM_LOCATENODE, 131201, 0);  // "Папка"
     Application->ProcessMessages();
     frame->FindPrevActionExecute(nullptr);
-    EXPECT_EQ(currentElement(), "Отделы");
+    EXPECT_EQ(currentElement(), database.Scalar("SELECT name FROM tree_nodes WHERE name < 'Папка' ORDER BY name DESC, id DESC LIMIT 1"));
     frame->Perform(AM_LOCATENODE, 131203, 0);  // "Форма", the last by name
     Application->ProcessMessages();
     frame->FindNextActionExecute(nullptr);

@@ -4,11 +4,14 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <cstdlib>
 #include <sstream>
+#include <vector>
 
 #include "platform/db/fieldtypes.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/format.h"
+#include "platform/ui/forms.h"
 #include "tests/report/engine/lirn_calc_fixture.h"
 
 namespace qel {
@@ -284,6 +287,37 @@ TEST_F(LirnOpenKeysTest, AFailedOpenerRaisesWithItsCode) {
     message = e.Message();
   }
   EXPECT_EQ(message, "Failed to execute \"" + dir_ + "/no such opener\", error code: -1");
+}
+
+// Without the opener on the desktop the document is still there: the user
+// is told where, and the run goes on. A bare name is looked for on the
+// search path, a name with a folder as it stands.
+TEST_F(LirnOpenKeysTest, WithoutAnOpenerTheMessageNamesTheDocument) {
+  const std::string file = dir_ + "/rep.htm";
+  std::ofstream(file) << "x";
+  std::vector<std::string> boxes;
+  const TModalHook previous = SetModalHook([&boxes](TModalRequest& request) {
+    boxes.push_back(request.Caption + ": " + request.Text);
+    return Integer{mrOk};
+  });
+  const char* path = std::getenv("PATH");
+  const std::string savedPath = path ? path : "";
+  setenv("PATH", dir_.c_str(), 1);
+  for (const std::string& opener : {std::string("xdg-open"), dir_ + "/no such opener"}) {
+    boxes.clear();
+    LirnOpenProgram() = opener;
+    RunKey(keyREPOPEN, rtHTML, file, "-RepOpen");
+    EXPECT_EQ(boxes, (std::vector<std::string>{"Отчет: Документ сохранён в файле:\r\n" + file})) << opener;
+    EXPECT_EQ(opened_, 0) << opener;
+  }
+  // The probe on the search path under its bare name is found and runs.
+  LirnOpenProgram() = "probe";
+  boxes.clear();
+  RunKey(keyREPOPEN, rtHTML, file, "-RepOpen");
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(ProbeArgs(), "1\n" + file + "\n");
+  setenv("PATH", savedPath.c_str(), 1);
+  SetModalHook(previous);
 }
 
 }  // namespace

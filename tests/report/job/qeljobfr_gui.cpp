@@ -133,12 +133,18 @@ TEST_F(JobFrameOracle, YesRunsTheScriptAndTellsTheOutcome) {
     OpenObjectWindow(objects.get());
     TJobFrame* frame = NewFrame();
     const std::vector<std::string> statuses = Run(frame, mrYes);
-    ASSERT_EQ(boxes_.size(), 1u);
+    // A failed run also shows its end in a box, where no status line keeps it.
+    const bool failed = std::string(c.ending) == " Выполнение задания прервано!";
+    ASSERT_EQ(boxes_.size(), failed ? 2u : 1u);
     EXPECT_EQ(boxes_[0].text, "Выполнить задание \"Отчёт 2\"?");
     ASSERT_GE(statuses.size(), 3u);  // the start, the run's messages, the end
     EXPECT_EQ(statuses.front(), "Выполняется задание \"Отчёт 2\"... ");
     // The end is the last message with the outcome appended.
     EXPECT_EQ(statuses.back(), statuses[statuses.size() - 2] + c.ending);
+    if (failed) {
+      EXPECT_EQ(boxes_[1].caption, "Внимание!");
+      EXPECT_EQ(boxes_[1].text, statuses.back());
+    }
     delete frame;
     FreeQELApp();
   }

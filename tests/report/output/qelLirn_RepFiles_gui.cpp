@@ -5,8 +5,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
 
 #include <string>
 #include <vector>
@@ -260,6 +264,37 @@ TEST_F(LirnPagesTest, AFileThatCannotBeOpenedStopsTheBuild) {
   EXPECT_THROW(WriteLinesToFile(run_, blocker + "/r.txt", lines), EAbort);
   EXPECT_NE(Messages().find("открытия файла: " + blocker + "/r.txt"), std::string::npos);
   EXPECT_NE(Messages().find("Возможно файл заблокирован другой программой."), std::string::npos);
+}
+
+// A document that cannot be written whole (here: larger than the process
+// may write) leaves the earlier document of its name as it was, and nothing
+// beside it; the same document written whole replaces it, keeping its mode.
+TEST_F(LirnPagesTest, AFailedSaveLeavesTheEarlierDocumentWhole) {
+  TempFolder temp;
+  const std::string name = temp.Path + "/r.txt";
+  ASSERT_TRUE(SaveStrToFile(name, "earlier"));
+  ASSERT_EQ(::chmod(name.c_str(), 0640), 0);
+  TRepLines lines;
+  lines.Add(std::string(4096, 'x'), true);
+  rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  EXPECT_THROW(WriteLinesToFile(run_, name, lines), EInOutError);
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(ReadAll(name), "earlier");
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(temp.Path)) files += entry.is_regular_file();
+  EXPECT_EQ(files, 1);
+
+  WriteLinesToFile(run_, name, lines);
+  EXPECT_EQ(ReadAll(name), std::string(4096, 'x') + "\n");
+  struct stat written {};
+  ASSERT_EQ(::stat(name.c_str(), &written), 0);
+  EXPECT_EQ(written.st_mode & 0777, 0640u);
 }
 
 }  // namespace

@@ -1,0 +1,191 @@
+// The demo's reports as a user prints them: the print wizard of a window
+// runs from its "Печать" menu, its page goes on with "Далее", the report's
+// parameter dialog is filled with the mouse and the keyboard and confirmed,
+// and the message that names the written document (there is no desktop
+// opener on the test's search path) is read. The documents go to the
+// report folder under a runtime folder of the test's own, and the dialog's
+// remembered entries to a configuration folder of its own.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "forms/qelaccessctrls.h"
+#include "forms/qelwizf.h"
+#include "tests/demo/demo_road.h"
+
+namespace qel::demoroad {
+
+// The five document types, as the dialog lists them, with the extension
+// each is written with.
+struct TDemoDocType {
+  const char* word;   // the item value of the dialog, the -RepFormat word
+  int item;           // the item's place in the dialog
+  const char* ext;
+};
+inline const TDemoDocType kDemoDocTypes[] = {
+    {"HExcel", 0, "XLS"}, {"HTML", 1, "HTML"}, {"RTF", 2, "RTF"}, {"FlatODS", 3, "FODS"}, {"Text", 4, "TXT"}};
+
+// An environment variable set for the life of the object.
+class TDemoEnvSetting {
+public:
+  TDemoEnvSetting(const char* name, const std::string& value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~TDemoEnvSetting() {
+    if (had_) setenv(name_, old_.c_str(), 1);
+    else unsetenv(name_);
+  }
+  TDemoEnvSetting(const TDemoEnvSetting&) = delete;
+  TDemoEnvSetting& operator=(const TDemoEnvSetting&) = delete;
+
+private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+// What the user does in a report's dialog, and what the road saw.
+struct TDemoReportRun {
+  // Plays the dialog: the controls' values are set by mouse and keys.
+  std::function<void(TComponent*)> inDialog;
+  // Pressed in the progress window when it shows.
+  bool breakBuild = false;
+  // Seen: the values the dialog started with, by variable; the pages, the
+  // dialogs and progress windows shown; the written document; other boxes.
+  std::map<std::string, std::string> started;
+  int pages = 0;
+  int dialogs = 0;
+  int progressWindows = 0;
+  std::string document;
+  std::vector<std::string> boxes;
+};
+
+// The folder the demo's reports are written to: the program's report
+// folder under the runtime folder the road gives it.
+inline std::string DemoReportFolder(const std::string& runtime) {
+  return runtime + "/QELLirn-" + std::to_string(::geteuid());
+}
+
+// The report side of the road, kept apart from the tree window's headers
+// (demo_reports_dialog_pg.cpp): the report's dialog, worked as a user does,
+// and its progress window.
+bool DemoIsReportDialog(TComponent* subject);
+// The values the dialog's elements start with, by variable.
+std::map<std::string, std::string> DemoDialogValues(TComponent* dialog);
+// Chooses an alternative of a radio group with the mouse.
+void DemoDialogChoose(TComponent* dialog, const std::string& var, int item);
+// Sets the first alternative of a check list with the space bar.
+void DemoDialogCheck(TComponent* dialog, const std::string& var, bool checked);
+// Types a text over the whole of an edit.
+void DemoDialogType(TComponent* dialog, const std::string& var, const std::string& text);
+// The control of the first element, and the forward button's click.
+TControl* DemoDialogFirstControl(TComponent* dialog);
+void DemoDialogForward(TComponent* dialog);
+// The visible progress window of a build, its state label and its button.
+TCustomForm* DemoProgressWindow();
+TControl* DemoProgressState(TCustomForm* window);
+void DemoProgressBreak(TCustomForm* window);
+
+// The menu item of the window's "Печать" menu with that caption.
+inline TMenuItem* DemoPrintItem(TClientForm* frame, const std::string& caption) {
+  if (!frame || !frame->MainToolMenu) return nullptr;
+  TMenuItem* items = frame->MainToolMenu->Items();
+  for (int i = 0; i < items->Count(); ++i) {
+    TMenuItem* menu = items->Items(i);
+    if (StripHotkey(menu->Caption()) != "Печать") continue;
+    for (int j = 0; j < menu->Count(); ++j)
+      if (StripHotkey(menu->Items(j)->Caption()) == caption) return menu->Items(j);
+  }
+  return nullptr;
+}
+
+// Works the windows a print wizard opens: its page, the report's dialog,
+// the progress window and the message naming the document. Pictures of the
+// dialog and the progress window go to the folder under the names given.
+class TDemoReportHook {
+public:
+  TDemoReportHook(std::string pictures, std::string step) : pictures_(std::move(pictures)), step_(std::move(step)) {}
+
+  TDemoReportRun* run = nullptr;
+
+  Integer Answer(TModalRequest& request) {
+    if (!run) return mrCancel;
+    if (auto* page = ClassOrNil<TWizForm>(request.Subject)) {
+      ++run->pages;
+      SimulateClick(page->OkSpeedBtn);
+      return Integer{0};
+    }
+    if (DemoIsReportDialog(request.Subject)) {
+      TComponent* dialog = request.Subject;
+      ++run->dialogs;
+      run->started = DemoDialogValues(dialog);
+      if (run->inDialog) run->inDialog(dialog);
+      if (!step_.empty()) {
+        EXPECT_TRUE(DemoRoadStepShows(pictures_, step_ + "-dialog", static_cast<TControl*>(dialog),
+                                      DemoDialogFirstControl(dialog)));
+      }
+      DemoDialogForward(dialog);
+      return Integer{0};
+    }
+    const std::string prefix = "Документ сохранён в файле:\r\n";
+    if (request.Caption == "Отчет" && request.Text.rfind(prefix, 0) == 0) {
+      run->document = Cp1251ToUtf8(request.Text.substr(prefix.size()));
+      return Integer{mrOk};
+    }
+    run->boxes.push_back(request.Caption + ": " + request.Text);
+    return Integer{mrOk};
+  }
+
+  // Called by a timer while a build runs: presses the break button of the
+  // progress window once it shows.
+  void WatchProgress() {
+    if (!run || watching_) return;
+    watching_ = true;
+    TCustomForm* form = DemoProgressWindow();
+    if (form && !seenProgress_.count(form)) {
+      seenProgress_.insert(form);
+      ++run->progressWindows;
+      if (!step_.empty()) {
+        EXPECT_TRUE(DemoRoadStepShows(pictures_, step_ + "-progress", form, DemoProgressState(form)));
+      }
+      if (run->breakBuild) DemoProgressBreak(form);
+    }
+    watching_ = false;
+  }
+
+private:
+  std::string pictures_;
+  std::string step_;
+  bool watching_ = false;
+  std::set<TCustomForm*> seenProgress_;
+};
+
+// Runs the print wizard of the menu item; the hook plays what follows.
+inline void DemoPrint(TClientForm* frame, const std::string& caption, TDemoReportHook& hook,
+                      TDemoReportRun& run) {
+  TMenuItem* item = DemoPrintItem(frame, caption);
+  ASSERT_NE(item, nullptr) << "no \"" << caption << "\" in the \"Печать\" menu";
+  hook.run = &run;
+  item->Click();
+  Application->ProcessMessages();
+  hook.run = nullptr;
+}
+
+// The documents of the report folder.
+inline std::set<std::string> DemoReportFiles(const std::string& folder) {
+  std::set<std::string> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    files.insert(entry.path().string());
+  return files;
+}
+
+}  // namespace qel::demoroad

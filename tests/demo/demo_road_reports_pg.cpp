@@ -1,0 +1,490 @@
+// The demo prints: the staff window's print wizard writes the staff by
+// department in each of the five document types, the journal's wizard
+// writes the sums of each kind per month of a period, the dialog remembers
+// its last entries across a restart of the program, the progress window's
+// break button leaves no document, and the administrator runs the stored
+// report scripts in the job window of the node "Отчёты". Where LibreOffice
+// is installed the road reads the documents back through it (with
+// QEL_REQUIRE_OFFICE set, its absence fails the road); the documents and
+// the pictures of their first pages stay in the pictures folder.
+#include <gtest/gtest.h>
+
+#define QEL_DEMO_DIR std::string(QEL_TEST_DATA) + "/../../demo"
+#include "forms/qelgridfr.h"
+#include "forms/qelmemo.h"
+#include "grids/qeldbgrids.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/strutils.h"
+#include "report/job/qeljobfr.h"
+#include "tests/demo/demo_reports.h"
+
+#include <cmath>
+#include <iterator>
+
+namespace qel {
+namespace {
+
+using namespace demoroad;
+
+// Money as the reports print it: a blank between thousands, a comma before
+// the kopecks.
+std::string RussianMoney(const std::string& number) {
+  const std::size_t point = number.find('.');
+  std::string whole = number.substr(0, point);
+  const std::string cents = point == std::string::npos ? "00" : (number.substr(point + 1) + "00").substr(0, 2);
+  for (int at = static_cast<int>(whole.size()) - 3; at > 0; at -= 3) whole.insert(static_cast<std::size_t>(at), " ");
+  return whole + "," + cents;
+}
+
+std::vector<std::string> Cells(const std::string& row) {
+  std::vector<std::string> cells;
+  std::size_t start = 0;
+  for (std::size_t bar; (bar = row.find('|', start)) != std::string::npos; start = bar + 1)
+    cells.push_back(row.substr(start, bar - start));
+  cells.push_back(row.substr(start));
+  return cells;
+}
+
+// The name a staff document is kept under in the pictures folder, with the
+// extension the office opens it by: the Excel workbook written as HTML is
+// read by Calc's HTML import.
+std::string OfficeCopyName(const std::string& word) {
+  if (word == "HExcel") return "staff-excel.htm";
+  if (word == "HTML") return "staff-html.htm";
+  if (word == "RTF") return "staff-rtf.rtf";
+  if (word == "FlatODS") return "staff-ods.fods";
+  return "staff.txt";
+}
+
+bool OfficeFound() { return std::system("command -v soffice >/dev/null 2>&1") == 0; }
+
+std::string ReadOfficeFile(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The numbers of each line of a converted document: its cells are cut at
+// tabs, semicolons and runs of blanks; a cell is a number when, without its
+// quotes and the blanks between thousands, it reads as one with a point or
+// a comma before the fraction.
+std::vector<std::vector<double>> NumberRows(std::string text) {
+  for (std::size_t at; (at = text.find("\xC2\xA0")) != std::string::npos;) text.replace(at, 2, " ");
+  std::vector<std::vector<double>> rows;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<double> numbers;
+    std::string cell;
+    auto take = [&] {
+      std::string digits;
+      for (char c : cell)
+        if (c != '"' && c != ' ' && c != '\r') digits += c == ',' ? '.' : c;
+      char* end = nullptr;
+      const double value = digits.empty() ? 0 : std::strtod(digits.c_str(), &end);
+      if (!digits.empty() && end && *end == '\0' && std::isdigit(static_cast<unsigned char>(digits.back())))
+        numbers.push_back(value);
+      cell.clear();
+    };
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const char c = line[i];
+      const bool wideGap = c == ' ' && i + 1 < line.size() && line[i + 1] == ' ';
+      if (c == '\t' || c == ';' || wideGap) {
+        take();
+        while (i + 1 < line.size() && line[i + 1] == ' ') ++i;
+      } else {
+        cell += c;
+      }
+    }
+    take();
+    rows.push_back(std::move(numbers));
+  }
+  return rows;
+}
+
+// Writer's text of a document puts each cell of a table row on a line of its
+// own, an empty cell an empty line: the cells of a tail row, from its
+// "Итого:" on, are joined into one line again.
+std::string JoinTailCells(const std::string& text, int cellsPerRow) {
+  std::string joined;
+  int tailCellsLeft = 0;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(Cp1251ToUtf8("Итого:"), 0) == 0) tailCellsLeft = cellsPerRow;
+    if (tailCellsLeft > 0) --tailCellsLeft;
+    joined += line + (tailCellsLeft > 0 ? "\t" : "\n");
+  }
+  return joined;
+}
+
+bool Near(double a, double b) { return std::fabs(a - b) < 0.005; }
+
+// Whether a line holds all the numbers.
+bool LineHolds(const std::vector<std::vector<double>>& rows, std::initializer_list<double> wanted) {
+  for (const auto& row : rows) {
+    bool all = true;
+    for (double number : wanted)
+      all = all && std::any_of(row.begin(), row.end(), [number](double x) { return Near(x, number); });
+    if (all) return true;
+  }
+  return false;
+}
+
+// Rows of a query on the server, each cell joined by "|".
+std::vector<std::string> ServerRows(const DemoRoadDatabase& database, const std::string& sql) {
+  std::vector<std::string> rows;
+  std::istringstream lines(database.Scalar("SELECT string_agg(r, E'\\n') FROM (" + sql + ") q(r)"));
+  for (std::string line; std::getline(lines, line);) rows.push_back(line);
+  return rows;
+}
+
+// The folders the road keeps its documents and settings in, and the
+// search path without a desktop opener.
+struct TReportRoadEnv {
+  std::string pictures = DemoRoadPictureFolder();
+  std::string runtime = pictures + "/reports-runtime";
+  std::string config = pictures + "/reports-config";
+  std::string noOpener = pictures + "/reports-bin";
+  TReportRoadEnv() {
+    std::filesystem::remove_all(runtime);
+    std::filesystem::remove_all(config);
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    std::filesystem::create_directories(config);
+    std::filesystem::create_directories(noOpener);
+  }
+};
+
+// Logs in as the user and opens the node; answers the tree window.
+TClientForm* OpenNode(TBrowForm* window, Integer node) {
+  window->OKBtnClick(window->OKBtn);
+  Application->ProcessMessages();
+  window->SetWindowState(wsNormal);
+  window->SetBounds(0, 0, 1280, 1000);
+  Application->ProcessMessages();
+  if (window->PageControl->PageCount() < 1) return nullptr;
+  TTabSheet* tab = window->PageControl->Pages(0);
+  auto* frame = ClassOrNil<TClientForm>(tab->ControlCount() > 0 ? tab->Controls(0) : nullptr);
+  if (!frame) return nullptr;
+  frame->Perform(AM_LOCATENODE, node, 0);
+  Application->ProcessMessages();
+  return frame;
+}
+
+// The program's windows go at the end of a start, whatever ended it, while
+// the units they use are still up.
+struct TProgramRun {
+  TUnitsScope units;
+  ~TProgramRun() { Application->DestroyComponents(); }
+};
+
+// The item of the window's menus with that caption, at any depth.
+TMenuItem* MenuItemOf(TMenuItem* items, const std::string& caption) {
+  for (int i = 0; items && i < items->Count(); ++i) {
+    TMenuItem* item = items->Items(i);
+    if (StripHotkey(item->Caption()) == caption) return item;
+    if (TMenuItem* found = MenuItemOf(item, caption)) return found;
+  }
+  return nullptr;
+}
+
+struct TReportTimer : TComponent {
+  TReportTimer() : TComponent(nullptr) {}
+  TDemoReportHook* hook = nullptr;
+  void Fire(TObject*) {
+    if (hook) hook->WatchProgress();
+  }
+};
+
+TEST(DemoRoad, TheUserPrintsTheStaffAndTheJournalInEveryDocumentType) {
+  QEL_NEED_PG();
+  DemoRoadCloseConnections();
+  DemoRoadDatabase database;
+  TReportRoadEnv env;
+  TDemoEnvSetting runtime("XDG_RUNTIME_DIR", env.runtime);
+  TDemoEnvSetting config("XDG_CONFIG_HOME", env.config);
+  const std::string folder = DemoReportFolder(env.runtime);
+  const char* systemPath = std::getenv("PATH");
+  const std::string officePath = systemPath ? systemPath : "/usr/bin:/bin";
+  SetCommandLine({"qel", "demo/demo", database.ConnectionString()});
+
+  // The department totals on the server: name, count, salary sum.
+  const std::vector<std::string> departments =
+      ServerRows(database,
+                 "SELECT deptname || '|' || count(*) || '|' || sum(salary) FROM staff_v WHERE active "
+                 "GROUP BY deptname ORDER BY deptname");
+  const std::string grandCount = database.Scalar("SELECT count(*) FROM staff WHERE active");
+  const std::string grandSum = database.Scalar("SELECT sum(salary) FROM staff WHERE active");
+  ASSERT_EQ(departments.size(), 6u);
+
+  TDemoReportHook hook(env.pictures, "");
+  const TModalHook previousHook = SetModalHook([&hook](TModalRequest& request) { return hook.Answer(request); });
+  {
+    TDemoEnvSetting path("PATH", env.noOpener);
+    TProgramRun program;
+    TBrowForm* window = StartDemoRoadProgram();
+    ASSERT_NE(window, nullptr);
+    TClientForm* frame = OpenNode(window, 131110);
+    ASSERT_NE(frame, nullptr);
+
+    // Each type in turn, the working staff only: the dialog starts with the
+    // type chosen the time before.
+    std::string lastWord;
+    for (const TDemoDocType& type : kDemoDocTypes) {
+      TDemoReportRun run;
+      run.inDialog = [&type](TComponent* dialog) {
+        DemoDialogChoose(dialog, "Fmt", type.item);
+        DemoDialogCheck(dialog, "OnlyActive", true);
+      };
+      TDemoReportHook pictured(env.pictures, std::string("8-staff-") + type.word);
+      TDemoReportHook& used = type.item == 0 ? pictured : hook;
+      used.run = nullptr;
+      const TModalHook inner = SetModalHook([&used](TModalRequest& request) { return used.Answer(request); });
+      DemoPrint(frame, "Печать сотрудников по отделам", used, run);
+      SetModalHook(inner);
+      EXPECT_EQ(run.pages, 1) << type.word;
+      EXPECT_EQ(run.dialogs, 1) << type.word;
+      EXPECT_TRUE(run.boxes.empty()) << type.word << ": " << run.boxes.front();
+      if (!lastWord.empty()) {
+        EXPECT_EQ(run.started["Fmt"], lastWord) << type.word;
+      }
+      lastWord = type.word;
+      // The message names the document, written in the report folder.
+      ASSERT_FALSE(run.document.empty()) << type.word;
+      EXPECT_EQ(ExtractFilePath(run.document), folder + "/") << run.document;
+      EXPECT_EQ(ExtractFileExt(run.document), std::string(".") + type.ext) << run.document;
+      ASSERT_TRUE(std::filesystem::exists(run.document)) << run.document;
+      std::filesystem::copy_file(run.document, env.pictures + "/" + OfficeCopyName(type.word),
+                                 std::filesystem::copy_options::overwrite_existing);
+      if (std::string(type.word) == "Text") {
+        // The text document: every department's count and sum, and the
+        // grand totals, in the Russian money format.
+        const std::string text = Cp1251ToUtf8(ReadDemoRoadFile(run.document));
+        for (const std::string& row : departments) {
+          const std::vector<std::string> cells = Cells(row);
+          EXPECT_NE(text.find(Cp1251ToUtf8(cells[0])), std::string::npos) << cells[0] << "\n" << text;
+          EXPECT_NE(text.find(RussianMoney(cells[2])), std::string::npos) << RussianMoney(cells[2]) << "\n" << text;
+        }
+        EXPECT_NE(text.find(RussianMoney(grandSum)), std::string::npos) << RussianMoney(grandSum) << "\n" << text;
+        EXPECT_NE(text.find(grandCount), std::string::npos);
+      }
+    }
+
+    // The documents read back by the office: Writer reads the RTF, Calc the
+    // two HTML documents and the flat ODS; each department's count and
+    // salary sum, and the grand totals, are numbers of one row. Each
+    // document is also turned into a picture of its first page.
+    TDemoEnvSetting withOffice("PATH", officePath);
+    if (!OfficeFound()) {
+      if (std::getenv("QEL_REQUIRE_OFFICE")) ADD_FAILURE() << "soffice is not installed (QEL_REQUIRE_OFFICE is set)";
+      else std::cout << "soffice is not installed: the documents are not read back\n";
+    } else {
+      const std::string out = env.pictures + "/office";
+      std::filesystem::remove_all(out);
+      auto call = [&](const std::string& profile, const std::string& options, const std::string& files) {
+        return "soffice -env:UserInstallation=file://" + env.pictures + "/office-" + profile +
+               " --headless --norestore " + options + " --outdir '" + out + "' " + files + " >'" + env.pictures +
+               "/office-" + profile + ".log' 2>&1 &";
+      };
+      const std::string at = "'" + env.pictures + "/";
+      const std::string csv = "'csv:Text - txt - csv (StarCalc):59,34,76,1,,0,false,true,false,false,false,-1'";
+      const std::string calls =
+          "(" + call("writer", "--convert-to txt:Text", at + "staff-rtf.rtf'") +
+          call("calc", "--infilter='HTML (StarCalc)' --convert-to " + csv,
+               at + "staff-excel.htm' " + at + "staff-html.htm'") +
+          call("ods", "--convert-to " + csv, at + "staff-ods.fods'") +
+          call("pdf", "--convert-to pdf", at + "staff-rtf.rtf' " + at + "staff-ods.fods'") +
+          call("pdfhtml", "--infilter='HTML (StarCalc)' --convert-to pdf",
+               at + "staff-excel.htm' " + at + "staff-html.htm'") +
+          " wait)";
+      ASSERT_EQ(std::system(calls.c_str()), 0);
+      // What the office made of each document, found by the document's name
+      // (Calc names the text of a sheet after the sheet).
+      for (const char* base : {"staff-rtf", "staff-excel", "staff-html", "staff-ods"}) {
+        std::string path;
+        for (const auto& entry : std::filesystem::directory_iterator(out)) {
+          const std::string name = entry.path().filename().string();
+          const std::string ext = entry.path().extension().string();
+          if (name.rfind(base, 0) == 0 && (ext == ".csv" || ext == ".txt")) path = entry.path().string();
+        }
+        ASSERT_FALSE(path.empty()) << base << " was not read back (" << out << ")";
+        const auto rows = NumberRows(JoinTailCells(ReadOfficeFile(path), 6));
+        for (const std::string& row : departments) {
+          const std::vector<std::string> cells = Cells(row);
+          EXPECT_TRUE(LineHolds(rows, {std::stod(cells[1]), std::stod(cells[2])}))
+              << path << ": " << Cp1251ToUtf8(cells[0]) << " " << cells[1] << " " << cells[2];
+        }
+        EXPECT_TRUE(LineHolds(rows, {std::stod(grandCount), std::stod(grandSum)})) << path;
+      }
+      // The pages as the office prints them, and their pictures where
+      // Ghostscript can draw them, for the eye.
+      for (const char* base : {"staff-rtf", "staff-ods", "staff-excel", "staff-html"}) {
+        const std::string pdf = out + "/" + base + ".pdf";
+        EXPECT_TRUE(std::filesystem::exists(pdf)) << pdf;
+        const std::string draw = "command -v gs >/dev/null 2>&1 && gs -q -sDEVICE=png16m -r72 -dFirstPage=1 "
+                                 "-dLastPage=1 -o '" + env.pictures + "/11-" + base + ".png' '" + pdf + "' >/dev/null 2>&1";
+        if (std::system(draw.c_str()) != 0) std::cout << "no picture of " << pdf << "\n";
+      }
+    }
+
+    // The journal of 2022 as text: the period typed into the dialog, the
+    // progress window shown while it builds.
+    frame->Perform(AM_LOCATENODE, 131112, 0);
+    Application->ProcessMessages();
+    TReportTimer timer;
+    TTimer* ticker = Create<TTimer>(nullptr);
+    ticker->SetInterval(1);
+    ticker->OnTimer = EventOf<&TReportTimer::Fire>(&timer);
+    ticker->UpdateTimer();
+    {
+      TDemoReportHook pictured(env.pictures, "9-journal");
+      timer.hook = &pictured;
+      const TModalHook inner = SetModalHook([&pictured](TModalRequest& request) { return pictured.Answer(request); });
+      TDemoReportRun run;
+      run.inDialog = [](TComponent* dialog) {
+        DemoDialogType(dialog, "DateFrom", "01.01.2022");
+        DemoDialogType(dialog, "DateTo", "31.12.2022");
+        DemoDialogChoose(dialog, "Fmt", 4);
+      };
+      DemoPrint(frame, "Печать журнала операций по месяцам", pictured, run);
+      SetModalHook(inner);
+      timer.hook = nullptr;
+      EXPECT_TRUE(run.boxes.empty()) << run.boxes.front();
+      EXPECT_EQ(run.progressWindows, 1);
+      ASSERT_FALSE(run.document.empty());
+      std::filesystem::copy_file(run.document, env.pictures + "/journal.txt",
+                                 std::filesystem::copy_options::overwrite_existing);
+      // Each month's sum of each kind, as the server adds them up.
+      const std::string text = Cp1251ToUtf8(ReadDemoRoadFile(run.document));
+      const std::vector<std::string> sums = ServerRows(
+          database,
+          "SELECT month || '|' || kind || '|' || sum(amount) FROM (SELECT to_char(opdate, 'YYYY-MM') AS month, "
+          "kind, amount FROM operations WHERE opdate BETWEEN '2022-01-01' AND '2022-12-31') o "
+          "GROUP BY month, kind ORDER BY month, kind");
+      ASSERT_EQ(sums.size(), 48u);
+      for (const std::string& row : sums) {
+        const std::vector<std::string> cells = Cells(row);
+        const std::size_t line = text.find(cells[0]);
+        ASSERT_NE(line, std::string::npos) << cells[0] << "\n" << text;
+        const std::string monthLine = text.substr(line, text.find('\n', line) - line);
+        EXPECT_NE(monthLine.find(RussianMoney(cells[2])), std::string::npos) << row << "\n" << monthLine;
+      }
+      EXPECT_EQ(text.find("2021-12"), std::string::npos);
+      EXPECT_EQ(text.find("2023-01"), std::string::npos);
+    }
+
+    // The break button of the progress window: the build stops and leaves
+    // no document in the report folder.
+    {
+      const std::set<std::string> before = DemoReportFiles(folder);
+      TDemoReportRun run;
+      run.breakBuild = true;
+      timer.hook = &hook;
+      DemoPrint(frame, "Печать журнала операций по месяцам", hook, run);
+      timer.hook = nullptr;
+      EXPECT_EQ(run.progressWindows, 1);
+      EXPECT_TRUE(run.document.empty()) << run.document;
+      EXPECT_EQ(DemoReportFiles(folder), before);
+      // The dialog remembered the period typed the time before.
+      EXPECT_EQ(run.started["DateFrom"], "01.01.2022");
+      EXPECT_EQ(run.started["DateTo"], "31.12.2022");
+    }
+    delete ticker;
+  }
+  DemoRoadCloseConnections();
+
+  // A new start of the program: the staff dialog starts with the last type
+  // and mark, the journal's with the last period.
+  {
+    TDemoEnvSetting path("PATH", env.noOpener);
+    TProgramRun program;
+    TBrowForm* window = StartDemoRoadProgram();
+    ASSERT_NE(window, nullptr);
+    TClientForm* frame = OpenNode(window, 131110);
+    ASSERT_NE(frame, nullptr);
+    TDemoReportRun run;
+    DemoPrint(frame, "Печать сотрудников по отделам", hook, run);
+    EXPECT_EQ(run.started["Fmt"], "Text");
+    EXPECT_EQ(run.started["OnlyActive"], "1");
+    EXPECT_FALSE(run.document.empty());
+  }
+  DemoRoadCloseConnections();
+  SetModalHook(previousHook);
+}
+
+TEST(DemoRoad, TheAdministratorEditsAndRunsReportScriptsInTheJobWindow) {
+  QEL_NEED_PG();
+  DemoRoadCloseConnections();
+  DemoRoadDatabase database;
+  TReportRoadEnv env;
+  TDemoEnvSetting runtime("XDG_RUNTIME_DIR", env.runtime);
+  TDemoEnvSetting config("XDG_CONFIG_HOME", env.config);
+  TDemoEnvSetting path("PATH", env.noOpener);
+  SetCommandLine({"qel", "demoadmin/demoadmin", database.ConnectionString()});
+  std::vector<std::string> boxes;
+  const TModalHook previousHook = SetModalHook([&boxes](TModalRequest& request) {
+    boxes.push_back(request.Caption + ": " + request.Text);
+    // "Выполнить задание ...?" is answered Yes.
+    return Integer{request.Text.rfind("Выполнить задание", 0) == 0 ? mrYes : mrOk};
+  });
+  {
+    TProgramRun program;
+    TBrowForm* window = StartDemoRoadProgram();
+    ASSERT_NE(window, nullptr);
+    TClientForm* frame = OpenNode(window, 131190);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(TreeDM->AppliedIDs().PanelScriptID, "..Отчёты");
+    TSplitterPanel* panel = TreeDM->SplitterPanel();
+    ASSERT_NE(panel, nullptr);
+    auto* job = ClassOrNil<TJobFrame>(panel->FindComponent("JobFrame"));
+    auto* list = ClassOrNil<TGridFrame>(panel->FindComponent("RepGridFrame"));
+    ASSERT_TRUE(job && list);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    TDataSet* reports = list->DBGrid->DataSource()->DataSet();
+    ASSERT_EQ(reports->RecordCount(), 4);
+    // The job text follows the list: the staff report's script first.
+    ASSERT_NE(job->JobText(), nullptr);
+    EXPECT_EQ(GetDataSetListID(job->JobText()), "поле_текст");
+    EXPECT_NE(job->JobDBMemo->Text().find("-GroupBy deptname"), std::string::npos) << job->JobDBMemo->Text();
+    ASSERT_TRUE(DemoRoadStepShows(env.pictures, "10-job-window", window, job->JobDBMemo));
+
+    // An edit of the script, saved with Ctrl+S, is on the server.
+    job->JobDBMemo->SetFocus();
+    SimulateKey(VK_END, {ssCtrl}, 0, job->JobDBMemo);
+    SimulateText("\r\n// Проверено администратором", job->JobDBMemo);
+    EXPECT_NE(job->JobDBMemo->Text().find("// Проверено администратором"), std::string::npos);
+    TMenuItem* save = MenuItemOf(frame->MainToolMenu->Items(), "Сохранить сценарий");
+    ASSERT_NE(save, nullptr);
+    save->Click();
+    Application->ProcessMessages();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_NE(database.Scalar("SELECT script FROM reports WHERE id = 1").find("// Проверено администратором"),
+              std::string::npos);
+
+    // The third script misspells a key, the fourth builds without a query:
+    // each run shows the engine's text, ends and says so in the status line.
+    const char* const errors[] = {"Неизвестный ключ \"-Mess\"",
+                                  "Ошибка -RepBuild. Не указана основная SQL-таблица отчета!"};
+    for (int i = 0; i < 2; ++i) {
+      reports->Locate("ID", Variant(i + 3), {});
+      Application->ProcessMessages();
+      boxes.clear();
+      TMenuItem* runItem = MenuItemOf(frame->MainToolMenu->Items(), "Выполнить");
+      ASSERT_NE(runItem, nullptr);
+      runItem->Click();
+      Application->ProcessMessages();
+      ASSERT_FALSE(boxes.empty());
+      EXPECT_EQ(boxes.front(), "Вопрос пользователю: Выполнить задание \"Отчёты\"?");
+      // The engine's error, the run's last message, ends the run and is
+      // shown in a box.
+      ASSERT_EQ(boxes.size(), 2u);
+      EXPECT_EQ(boxes[1], "Внимание!: " + std::string(errors[i]) + " Выполнение задания прервано!");
+    }
+  }
+  DemoRoadCloseConnections();
+  SetModalHook(previousHook);
+  AdminMode = false;
+}
+
+}  // namespace
+}  // namespace qel
