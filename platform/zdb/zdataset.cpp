@@ -686,8 +686,12 @@ int TZAbstractRODataset::GetRecordCount() const {
     // The server counts the rest by moving over it, then goes back to
     // where the reading stands (a batch fetched ahead is fetched again).
     auto* self = const_cast<TZAbstractRODataset*>(this);
+    const bool ahead = aheadInFlight_ || aheadBatch_ || aheadError_;
     self->DropAhead();
     TZConnection& connection = CheckConnection();
+    if (ahead)
+      connection.ExecuteInReading("MOVE ABSOLUTE " + std::to_string(serverRead_) + " IN " + cursorName_,
+                                  nullptr, queryTimeout_);
     const std::int64_t rest =
         connection.ExecuteInReading("MOVE FORWARD ALL IN " + cursorName_, nullptr, queryTimeout_);
     connection.ExecuteInReading(

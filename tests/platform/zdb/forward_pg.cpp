@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "platform/classes/stringlist.h"
 #include "zdbtest.h"
 
 namespace qel::zdbtest {
@@ -104,7 +105,8 @@ TEST_F(ZdbForward, FirstRewindsToTheSameSnapshot) {
     forward->Refresh();
     EXPECT_EQ(forward->FieldByName("id")->AsInteger(), 1);
     EXPECT_EQ(forward->RecordCount(), 96);
-    EXPECT_EQ(OpenCursors(), 1);
+    // At most the one cursor: a cursor whose rows all came goes at once.
+    EXPECT_LE(OpenCursors(), 1);
     forward->Close();
     EXPECT_EQ(OpenCursors(), 0);
     Exec("delete from " + t + " where id = 1000");
@@ -182,8 +184,8 @@ TEST_F(ZdbForward, StoppedSpoolingReadsAgainFromTheCursor) {
 }
 
 // The server gives the first batch without computing the rest: a sequence
-// the statement draws from stands at the rows fetched, seen from another
-// session, until the reading goes on.
+// the statement draws from stands at the rows fetched (and at most one
+// batch fetched ahead), seen from another session, until the reading goes on.
 TEST_F(ZdbForward, TheServerComputesOnlyTheRowsFetched) {
   const std::string t = Table("zf_lazy", "id serial");
   const std::string sequence = t + "_id_seq";
@@ -198,12 +200,15 @@ TEST_F(ZdbForward, TheServerComputesOnlyTheRowsFetched) {
     query.Open();
     return query.Fields()->Fields(0)->AsInteger();
   };
+  // The batch taken, and at most the next one fetched ahead meanwhile.
   forward->Open();
   EXPECT_EQ(forward->FieldByName("n")->AsInteger(), 1);
-  EXPECT_EQ(drawn(), 100);
+  EXPECT_GE(drawn(), 100);
+  EXPECT_LE(drawn(), 200);
   for (int i = 0; i < 150; ++i) forward->Next();
   EXPECT_EQ(forward->FieldByName("id")->AsInteger(), 151);
-  EXPECT_EQ(drawn(), 200);
+  EXPECT_GE(drawn(), 200);
+  EXPECT_LE(drawn(), 300);
   forward->Last();
   EXPECT_EQ(forward->FieldByName("n")->AsInteger(), 200000);
   EXPECT_EQ(drawn(), 200000);
