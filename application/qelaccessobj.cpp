@@ -84,7 +84,7 @@ bool TQELAccessObjects::AllowedBelow(const TQELAccessObject* base, const std::st
   return true;
 }
 
-bool TQELAccessObjects::IsControlAllowed(TControl* control, const std::string& name, Integer key) {
+bool TQELAccessObjects::IsAllowedByCaption(TControl* control, const std::string& name, Integer key) {
   if (!HasAccessForm(control)) return true;
   const std::string caption = GetAccessCaption(control);
   if (caption.empty()) return true;

@@ -27,7 +27,7 @@ public:
   bool IsAllowed(TComponent* component, const std::string& name, Integer key) override;
   TQELAccessObject* FindChildEntry(TQELAccessObject* entry, const std::string& name,
                                    Integer key) override;
-  bool IsControlAllowed(TControl* control, const std::string& name, Integer key) override;
+  bool IsAllowedByCaption(TControl* control, const std::string& name, Integer key) override;
   bool IsNameAllowed(const std::string& baseName, const std::string& name, Integer controlId,
                      Integer key) override;
 

@@ -59,7 +59,7 @@ public:
   virtual TQELAccessObject* FindChildEntry(TQELAccessObject* entry, const std::string& name,
                                            Integer key) = 0;
   // The right for the name below the entry of the control's access caption.
-  virtual bool IsControlAllowed(TControl* control, const std::string& name, Integer key) = 0;
+  virtual bool IsAllowedByCaption(TControl* control, const std::string& name, Integer key) = 0;
   // The right for the name below the entry of BaseName for the control number.
   virtual bool IsNameAllowed(const std::string& baseName, const std::string& name,
                              Integer controlId, Integer key) = 0;

@@ -24,6 +24,7 @@
 #include "platform/rtl/strutils.h"
 #include "platform/ui/forms.h"
 #include "script/qelcode.h"
+#include "script/qelscriptlib.h"
 
 namespace qel {
 
@@ -903,7 +904,7 @@ void AppGetScriptTextFunc(Variant& Result, TObject* Slf, std::span<Variant> Args
   Result = Variant(CheckClass<TQELApp>(Slf)->GetScriptText(HandlerArg(Args, 0).AsString()));
 }
 
-void InitializeQellib99() { RegisterApplicationScriptNames(); }
+void InitializeQellib99() {}
 
 void FinalizeQellib99() {
   FreeQELApp();
@@ -913,15 +914,22 @@ void FinalizeQellib99() {
 
 [[maybe_unused]] const bool qellib99Registered =
     RegisterUnit({UnitRank::qellib99, "qellib99", &InitializeQellib99, &FinalizeQellib99});
+// The script library, below this floor, registers the application's names at
+// their place among the framework's bindings when it comes up.
+[[maybe_unused]] const bool applicationNamesHandedIn =
+    (SetApplicationBindingsRegistrar(&RegisterApplicationScriptNames), true);
 
 }  // namespace
 
 void RegisterApplicationScriptNames() {
   if (!RootEnv || !RootEnv->ClsRoot()) return;
-  RegisterScriptClasses({TQELPack::StaticClass(), TQELRoot::StaticClass(), TQELApp::StaticClass()});
-  RegisterScriptFunc("RunObjScript", &RunObjScriptFunc, {pkValue, pkValue, pkValue, pkValue});
+  RegisterScriptClasses({TQELPack::StaticClass(), TQELApp::StaticClass(), TQELRoot::StaticClass()});
+  if (TClass styles = GetClass("TTextStyles")) RegisterScriptClass(styles);
+  if (TClass style = GetClass("TStyle")) RegisterScriptClass(style);
   RegisterScriptFunc("TQELApp.RunScript:TComponent", &AppRunScriptFunc, {pkValue, pkValue});
   RegisterScriptFunc("TQELApp.GetScriptText:string", &AppGetScriptTextFunc, {pkValue});
+  if (IEntryItem* entry = RegisterScriptFunc("RunObjScript", &RunObjScriptFunc, {pkValue, pkValue, pkValue, pkValue}))
+    entry->SetCaption("Запуск SCRIPT'а");
 }
 
 QEL_RTTI(TQELPack) {

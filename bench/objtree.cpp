@@ -55,6 +55,9 @@
 #include "platform/ui/stdctrls.h"
 #include "platform/zdb/zconnection.h"
 
+#include "demo_database.h"
+#include "main_block.h"
+
 using namespace qel;
 
 namespace {
@@ -101,54 +104,10 @@ private:
 
 // ---- The database ------------------------------------------------------------------------
 
-std::map<std::string, std::string> ServerSettings() {
-  const char* text = std::getenv("QEL_TEST_PG");
-  std::map<std::string, std::string> settings;
-  std::istringstream words(text ? text : "");
-  for (std::string word; words >> word;) {
-    const auto equals = word.find('=');
-    if (equals != std::string::npos) settings[word.substr(0, equals)] = word.substr(equals + 1);
-  }
-  return settings;
-}
-
-std::string Setting(const std::map<std::string, std::string>& server, const char* key) {
-  const auto found = server.find(key);
-  return found == server.end() ? std::string() : found->second;
-}
-
-std::unique_ptr<TZConnection> ConnectTo(const std::map<std::string, std::string>& server,
-                                        const std::string& database) {
-  std::unique_ptr<TZConnection> connection(Create<TZConnection>(nullptr));
-  connection->SetProtocol("postgresql-8");
-  connection->SetHostName(Setting(server, "host"));
-  connection->SetPort(Setting(server, "port").empty() ? 5432 : std::stoi(Setting(server, "port")));
-  connection->SetDatabase(database);
-  connection->SetUser(Setting(server, "user"));
-  connection->SetPassword(Setting(server, "password"));
-  connection->Connect();
-  return connection;
-}
-
-std::string ReadSourceFile(const std::string& relative) {
-  const std::string path = std::string(QEL_SOURCE_DIR) + "/" + relative;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "cannot read %s\n", path.c_str());
-    std::exit(1);
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// The demo as scripts/demo loads it, in the order of its load file.
-void LoadDemo(TZConnection& connection) {
-  connection.ExecuteDirect("SET client_min_messages TO warning");
-  std::istringstream lines(ReadSourceFile("demo/load.sql"));
-  for (std::string line; std::getline(lines, line);)
-    if (line.rfind("\\ir ", 0) == 0) connection.ExecuteDirect(Utf8ToCp1251(ReadSourceFile("demo/" + line.substr(4))));
-}
+using bench::ConnectTo;
+using bench::ConnectionStringOf;
+using bench::LoadDemo;
+using bench::ServerSettings;
 
 void GenerateConfiguration(TZConnection& connection) {
   const std::string n = std::to_string(kTreeNodes);
@@ -233,20 +192,9 @@ void Print(const char* name, const Sample& sample, const std::string& extra = {}
 int RunOnce(const std::string& connectionString, int rounds) {
   SetCommandLine({"objtree", "demo/demo", connectionString});
   int boxes = 0;
-  SetModalHook([&boxes](TModalRequest& request) {
-    std::fprintf(stderr, "box: %s\n", Cp1251ToUtf8(request.Text).c_str());
-    ++boxes;
-    return Integer{mrOk};
-  });
+  bench::CountBoxes(boxes);
   TUnitsScope units;
-  Application->SetTitle("QEL");
-  Application->Initialize();
-  Application->CreateForm(QELMainDM);
-  Application->CreateForm(MainDM);
-  Application->CreateForm(BrowForm);
-  TBrowForm* window = BrowForm;
-  window->Show();
-  Application->ProcessMessages();
+  TBrowForm* window = bench::StartMainBlock();
 
   Stopwatch watch;
   window->OKBtnClick(window->OKBtn);
@@ -334,11 +282,6 @@ bool CollectRun(const std::string& self, const std::string& database, int rounds
   return pclose(pipe) == 0;
 }
 
-std::string ConnectionStringOf(const std::map<std::string, std::string>& server, const std::string& database) {
-  return "Protocol=postgresql-8;Data Source=" + Setting(server, "host") + ";Port=" + Setting(server, "port") +
-         ";Initial Catalog=" + database + ";Persist Security Info=True;User ID=;Password=;";
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -353,7 +296,7 @@ int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   const std::string database = "qel_bench_objtree_" + std::to_string(::getpid());
-  const std::string serverDatabase = server.count("dbname") ? server.at("dbname") : "postgres";
+  const std::string serverDatabase = bench::ServerDatabase(server);
   std::printf("making the database...\n");
   std::fflush(stdout);
   ConnectTo(server, serverDatabase)

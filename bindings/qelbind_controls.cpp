@@ -5,6 +5,7 @@
 // them.
 #include "bindings/qelbind.h"
 #include "bindings/qelbindings.h"
+#include "data/qeldummy.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/graphics.h"
 #include "platform/ui/menus.h"
@@ -311,6 +312,38 @@ void RegisterWinControlMembers() {
   RegisterScriptProp("TWINControl.VISIBLE", &WinControlGetVisible, &WinControlSetVisible);
 }
 
+// ---- Members of any control ------------------------------------------------------------------
+
+void ControlClick(Variant&, TObject* Slf, Args) { TDummyControl::Click(ControlOf(Slf)); }
+// Nil detaches; anything but a windowed control is refused before the call.
+void ControlSetParentProc(Variant&, TObject* Slf, Args A) {
+  TControl* control = ControlOf(Slf);
+  TDummyControl::SetParent(control, CheckClassOrNil<TWinControl>(ArgObj(A, 0)));
+}
+void ControlGetColor(Variant& Result, TObject* Slf, Args) { Result = IntVar(TDummyControl::Color(ControlOf(Slf))); }
+void ControlSetColor(Variant&, TObject* Slf, Args A) {
+  TControl* control = ControlOf(Slf);
+  TDummyControl::SetColor(control, ArgInt(A, 0));
+}
+void WinControlCreateHandle(Variant&, TObject* Slf, Args) {
+  TDummyWinControl::CreateHandle(CheckClass<TWinControl>(Slf));
+}
+// The current control may be nil: the first (or last) control in tab order.
+void WinControlSelectNext(Variant&, TObject* Slf, Args A) {
+  TWinControl* control = CheckClass<TWinControl>(Slf);
+  TWinControl* current = CheckClassOrNil<TWinControl>(ArgObj(A, 0));
+  const bool goForward = ArgBool(A, 1);
+  TDummyWinControl::SelectNext(control, current, goForward, ArgBool(A, 2));
+}
+
+void RegisterControlAccessMembers() {
+  RegisterScriptProc("TControl.Click", &ControlClick, {pkNone});
+  RegisterScriptProc("TControl.SetParent", &ControlSetParentProc, {pkValue});
+  RegisterScriptProp("TControl.Color", &ControlGetColor, &ControlSetColor);
+  RegisterScriptProc("TWinControl.CreateHandle", &WinControlCreateHandle, {pkNone});
+  RegisterScriptProc("TWinControl.SelectNext", &WinControlSelectNext, {pkValue, pkValue, pkValue});
+}
+
 void RegisterControlConstants() {
   RegisterScriptConst("clNavy", IntVar(0x800000));
   const struct {
@@ -336,6 +369,7 @@ void RegisterControlsBindings() {
       {TControl::StaticClass(), TWinControl::StaticClass(), TCustomControl::StaticClass()});
   RegisterControlMembers();
   RegisterWinControlMembers();
+  RegisterControlAccessMembers();
   RegisterControlConstants();
 }
 

@@ -1,11 +1,12 @@
 // Scripts' view of the data-aware controls: constructors, the field each
 // control's data link is bound to, the check state, text, radio value,
-// picture and lookup key, the navigator's buttons, and the constants of the
-// navigator's button kinds. The item, value and hint lists, the data source
-// and the data field are published by the classes themselves and reached
-// through type information.
+// picture and lookup key, the navigator's buttons, the lines of the item,
+// value and hint lists by index, and the constants of the navigator's button
+// kinds. The data source and the data field are published by the classes
+// themselves and reached through type information.
 #include "bindings/qelbind.h"
 #include "bindings/qelbindings.h"
+#include "platform/classes/stringlist.h"
 #include "platform/db/fields.h"
 #include "platform/ui/dbctrls.h"
 #include "platform/ui/dbgrids.h"
@@ -101,6 +102,23 @@ void LookupComboBoxGetText(Variant& Result, TObject* Slf, Args) {
   Result = StrVar(CheckClass<TDBLookupComboBox>(Slf)->Text());
 }
 
+// The lines of a control's list by index: the list's own index check holds.
+template <class Control, auto List>
+void ListLineGet(Variant& Result, TObject* Slf, Args A) {
+  TStrings* lines = (CheckClass<Control>(Slf)->*List)();
+  Result = StrVar(lines->Strings(ArgInt(A, 0)));
+}
+template <class Control, auto List>
+void ListLineSet(Variant&, TObject* Slf, Args A) {
+  TStrings* lines = (CheckClass<Control>(Slf)->*List)();
+  const Integer index = ArgInt(A, 0);
+  lines->SetStrings(index, ArgStr(A, 1));
+}
+template <class Control, auto List>
+void RegisterListLines(const std::string& name) {
+  RegisterScriptArrayProp(name, 1, &ListLineGet<Control, List>, &ListLineSet<Control, List>);
+}
+
 void RegisterDBCtrlMembers() {
   RegisterScriptFunc("TDBEDIT.CREATE", &CreateInOwner<TDBEdit>, {pkValue});
   RegisterScriptProp("TDBEDIT.FIELD", &GetField<TDBEdit>);
@@ -133,6 +151,11 @@ void RegisterDBCtrlMembers() {
   RegisterScriptProp("TDBLOOKUPCOMBOBOX.KEYVALUE", &LookupGetKeyValue<TDBLookupComboBox>,
                      &LookupSetKeyValue<TDBLookupComboBox>);
   RegisterScriptProp("TDBLOOKUPCOMBOBOX.TEXT", &LookupComboBoxGetText);
+  RegisterListLines<TDBListBox, &TDBListBox::Items>("TDBLISTBOX.ITEMS");
+  RegisterListLines<TDBComboBox, &TDBComboBox::Items>("TDBCOMBOBOX.ITEMS");
+  RegisterListLines<TDBRadioGroup, &TDBRadioGroup::Items>("TDBRADIOGROUP.ITEMS");
+  RegisterListLines<TDBRadioGroup, &TDBRadioGroup::Values>("TDBRADIOGROUP.VALUES");
+  RegisterListLines<TDBNavigator, &TDBNavigator::Hints>("TDBNAVIGATOR.HINTS");
 }
 
 void RegisterDBCtrlConstants() {

@@ -1,12 +1,14 @@
 // Scripts' view of the standard controls: constructors, the selection and
 // clipboard of edits, the lines of memos, the items of combo and list boxes
-// and the click of a button, with the alignment, character-case,
-// scroll-style, combo-box, check-box and list-box constants. The properties
-// that TLabel, TEdit, TMemo, TComboBox, TButton, TCheckBox, TRadioButton,
-// TListBox and TScrollBar publish reach scripts through type information, so
-// no binding stands in for them.
+// and the click of a button, the properties of labels, edits, memos, combo
+// boxes, buttons, check boxes, radio buttons, list boxes and scroll bars in
+// the types scripts expect of them, with the alignment, character-case,
+// scroll-style, combo-box, check-box and list-box constants.
+#include <algorithm>
+
 #include "bindings/qelbind.h"
 #include "bindings/qelbindings.h"
+#include "platform/classes/rtti.h"
 #include "platform/classes/stringlist.h"
 #include "platform/ui/stdctrls.h"
 
@@ -145,11 +147,132 @@ void ListBoxSetTopIndex(Variant&, TObject* Slf, Args A) {
   listBox->SetTopIndex(ArgInt(A, 0));
 }
 
+// ---- Properties of the concrete controls ---------------------------------------------------
+
+// A property row of a control class: its published property of the same
+// name, read and written in the row's conversion word, so that the library's
+// setter runs with its side effects.
+enum TRowWord { rwInt, rwInt64, rwBool, rwStr, rwObj, rwWord, rwChar };
+
+// A property name as a template argument.
+template <std::size_t N>
+struct TRowName {
+  constexpr TRowName(const char (&text)[N]) { std::copy_n(text, N, name); }
+  char name[N];
+};
+
+template <class T, TRowName Name, TRowWord W>
+void RowGet(Variant& Result, TObject* Slf, Args) {
+  T* control = CheckClass<T>(Slf);
+  const TPropInfo& prop = FindPropInfo(control, Name.name);
+  switch (W) {
+    case rwInt: Result = IntVar(static_cast<Integer>(GetOrdProp(control, prop))); break;
+    case rwInt64: Result = Int64Var(GetOrdProp(control, prop)); break;
+    case rwBool: Result = BoolVar(GetOrdProp(control, prop) != 0); break;
+    case rwStr: Result = StrVar(GetStrProp(control, prop)); break;
+    case rwObj: Result = ObjVar(GetObjectProp(control, prop)); break;
+    case rwWord: Result = WordVar(static_cast<Word>(GetOrdProp(control, prop))); break;
+    case rwChar: Result = CharVar(static_cast<char>(GetOrdProp(control, prop))); break;
+  }
+}
+
+template <class T, TRowName Name, TRowWord W>
+void RowSet(Variant&, TObject* Slf, Args A) {
+  T* control = CheckClass<T>(Slf);
+  const TPropInfo& prop = FindPropInfo(control, Name.name);
+  switch (W) {
+    case rwInt: SetOrdProp(control, prop, ArgInt(A, 0)); break;
+    case rwInt64: SetOrdProp(control, prop, ArgInt64(A, 0)); break;
+    case rwBool: SetOrdProp(control, prop, ArgBool(A, 0) ? 1 : 0); break;
+    case rwStr: SetStrProp(control, prop, ArgStr(A, 0)); break;
+    case rwObj: SetObjectProp(control, prop, ArgObj(A, 0)); break;
+    case rwWord: SetOrdProp(control, prop, ArgWord(A, 0)); break;
+    case rwChar: {
+      // The first character of the text; an empty text gives the null character.
+      const std::string text = ArgStr(A, 0);
+      SetOrdProp(control, prop, text.empty() ? 0 : static_cast<unsigned char>(text[0]));
+      break;
+    }
+  }
+}
+
+template <class T, TRowName Name, TRowWord W>
+void RegisterRow(const std::string& registeredName) {
+  RegisterScriptProp(registeredName, &RowGet<T, Name, W>, &RowSet<T, Name, W>);
+}
+
+void RegisterLabelRows() {
+  RegisterRow<TLabel, "Alignment", rwInt64>("TLABEL.ALIGNMENT");
+  RegisterRow<TLabel, "AutoSize", rwBool>("TLABEL.AUTOSIZE");
+  RegisterRow<TLabel, "FocusControl", rwObj>("TLABEL.FOCUSCONTROL");
+  RegisterRow<TLabel, "ShowAccelChar", rwBool>("TLABEL.SHOWACCELCHAR");
+  RegisterRow<TLabel, "Transparent", rwBool>("TLABEL.TRANSPARENT");
+  RegisterRow<TLabel, "WordWrap", rwBool>("TLABEL.WORDWRAP");
+}
+
+void RegisterEditRows() {
+  RegisterRow<TEdit, "AutoSelect", rwBool>("TEDIT.AUTOSELECT");
+  RegisterRow<TEdit, "AutoSize", rwBool>("TEDIT.AUTOSIZE");
+  RegisterRow<TEdit, "BorderStyle", rwInt64>("TEDIT.BORDERSTYLE");
+  RegisterRow<TEdit, "CharCase", rwInt64>("TEDIT.CHARCASE");
+  RegisterRow<TEdit, "MaxLength", rwInt>("TEDIT.MAXLENGTH");
+  RegisterRow<TEdit, "PasswordChar", rwChar>("TEDIT.PASSWORDCHAR");
+  RegisterRow<TEdit, "ReadOnly", rwBool>("TEDIT.READONLY");
+}
+
+void RegisterMemoRows() {
+  RegisterRow<TMemo, "Alignment", rwInt64>("TMEMO.ALIGNMENT");
+  RegisterRow<TMemo, "ScrollBars", rwInt64>("TMEMO.SCROLLBARS");
+  RegisterRow<TMemo, "WantReturns", rwBool>("TMEMO.WANTRETURNS");
+  RegisterRow<TMemo, "WantTabs", rwBool>("TMEMO.WANTTABS");
+  RegisterRow<TMemo, "WordWrap", rwBool>("TMEMO.WORDWRAP");
+}
+
+void RegisterComboBoxRows() {
+  RegisterRow<TComboBox, "Style", rwInt64>("TCOMBOBOX.STYLE");
+  RegisterRow<TComboBox, "ItemHeight", rwInt>("TCOMBOBOX.ITEMHEIGHT");
+  RegisterRow<TComboBox, "MaxLength", rwInt>("TCOMBOBOX.MAXLENGTH");
+  RegisterRow<TComboBox, "Sorted", rwBool>("TCOMBOBOX.SORTED");
+}
+
+void RegisterButtonRows() {
+  RegisterRow<TButton, "Cancel", rwBool>("TBUTTON.CANCEL");
+  RegisterRow<TButton, "Default", rwBool>("TBUTTON.DEFAULT");
+  RegisterRow<TButton, "ModalResult", rwInt>("TBUTTON.MODALRESULT");
+}
+
+void RegisterCheckBoxRows() {
+  RegisterRow<TCheckBox, "Alignment", rwInt64>("TCHECKBOX.ALIGNMENT");
+  RegisterRow<TCheckBox, "AllowGrayed", rwBool>("TCHECKBOX.ALLOWGRAYED");
+  RegisterRow<TCheckBox, "Checked", rwBool>("TCHECKBOX.CHECKED");
+  RegisterRow<TCheckBox, "State", rwInt64>("TCHECKBOX.STATE");
+}
+
+void RegisterListBoxRows() {
+  RegisterRow<TListBox, "Columns", rwInt>("TLISTBOX.COLUMNS");
+  RegisterRow<TListBox, "ExtendedSelect", rwBool>("TLISTBOX.EXTENDEDSELECT");
+  RegisterRow<TListBox, "IntegralHeight", rwBool>("TLISTBOX.INTEGRALHEIGHT");
+  RegisterRow<TListBox, "ItemHeight", rwInt>("TLISTBOX.ITEMHEIGHT");
+  RegisterRow<TListBox, "MultiSelect", rwBool>("TLISTBOX.MULTISELECT");
+  RegisterRow<TListBox, "Sorted", rwBool>("TLISTBOX.SORTED");
+  RegisterRow<TListBox, "Style", rwInt64>("TLISTBOX.STYLE");
+}
+
+void RegisterScrollBarRows() {
+  RegisterRow<TScrollBar, "Kind", rwInt64>("TSCROLLBAR.KIND");
+  RegisterRow<TScrollBar, "LargeChange", rwWord>("TSCROLLBAR.LARGECHANGE");
+  RegisterRow<TScrollBar, "Max", rwInt>("TSCROLLBAR.MAX");
+  RegisterRow<TScrollBar, "Min", rwInt>("TSCROLLBAR.MIN");
+  RegisterRow<TScrollBar, "Position", rwInt>("TSCROLLBAR.POSITION");
+  RegisterRow<TScrollBar, "SmallChange", rwWord>("TSCROLLBAR.SMALLCHANGE");
+}
+
 // ---- Registration ---------------------------------------------------------------------------
 
 void RegisterStdCtrlMembers() {
   RegisterScriptFunc("TGROUPBOX.CREATE", &CreateInOwner<TGroupBox>, {pkValue});
   RegisterScriptFunc("TCUSTOMLABEL.CREATE", &CreateInOwner<TCustomLabel>, {pkValue});
+  RegisterLabelRows();
 
   RegisterScriptFunc("TCUSTOMEDIT.CREATE", &CreateInOwner<TCustomEdit>, {pkValue});
   RegisterScriptProc("TCUSTOMEDIT.CLEAR", &EditClear, {pkNone});
@@ -162,9 +285,11 @@ void RegisterStdCtrlMembers() {
   RegisterScriptProp("TCUSTOMEDIT.SELLENGTH", &EditGetSelLength, &EditSetSelLength);
   RegisterScriptProp("TCUSTOMEDIT.SELSTART", &EditGetSelStart, &EditSetSelStart);
   RegisterScriptProp("TCUSTOMEDIT.SELTEXT", &EditGetSelText, &EditSetSelText);
+  RegisterEditRows();
 
   RegisterScriptFunc("TCUSTOMMEMO.CREATE", &CreateInOwner<TCustomMemo>, {pkValue});
   RegisterScriptProp("TCUSTOMMEMO.LINES:TStrings", &MemoGetLines, &MemoSetLines);
+  RegisterMemoRows();
 
   RegisterScriptProc("TCUSTOMCOMBOBOX.SELECTALL", &ComboSelectAll, {pkNone});
   RegisterScriptProp("TCUSTOMCOMBOBOX.DROPPEDDOWN", &ComboGetDroppedDown, &ComboSetDroppedDown);
@@ -173,17 +298,23 @@ void RegisterStdCtrlMembers() {
   RegisterScriptProp("TCUSTOMCOMBOBOX.SELLENGTH", &ComboGetSelLength, &ComboSetSelLength);
   RegisterScriptProp("TCUSTOMCOMBOBOX.SELSTART", &ComboGetSelStart, &ComboSetSelStart);
   RegisterScriptProp("TCUSTOMCOMBOBOX.SELTEXT", &ComboGetSelText, &ComboSetSelText);
+  RegisterComboBoxRows();
 
   RegisterScriptFunc("TBUTTON.CREATE", &CreateInOwner<TButton>, {pkValue});
   RegisterScriptProc("TBUTTON.CLICK", &ButtonClick, {pkNone});
+  RegisterButtonRows();
+  RegisterCheckBoxRows();
   RegisterScriptFunc("TRADIOBUTTON.CREATE", &CreateInOwner<TRadioButton>, {pkValue});
+  RegisterRow<TRadioButton, "Alignment", rwInt64>("TRADIOBUTTON.ALIGNMENT");
 
   RegisterScriptFunc("TCUSTOMLISTBOX.CREATE", &CreateInOwner<TCustomListBox>, {pkValue});
   RegisterScriptProc("TCUSTOMLISTBOX.CLEAR", &ListBoxClear, {pkNone});
   RegisterScriptProp("TCUSTOMLISTBOX.ITEMS:TStrings", &ListBoxGetItems, &ListBoxSetItems);
   RegisterScriptProp("TCUSTOMLISTBOX.ITEMINDEX", &ListBoxGetItemIndex, &ListBoxSetItemIndex);
   RegisterScriptProp("TCUSTOMLISTBOX.TOPINDEX", &ListBoxGetTopIndex, &ListBoxSetTopIndex);
+  RegisterListBoxRows();
   RegisterScriptFunc("TSCROLLBAR.CREATE", &CreateInOwner<TScrollBar>, {pkValue});
+  RegisterScrollBarRows();
 }
 
 // Row by row of the library's table: alignment, character case, scroll

@@ -794,7 +794,7 @@ bool VarIsBlank(const Variant& v) {
   return false;
 }
 
-bool VarArrayIsBlank(const Variant& v) {
+bool VarIsBlankID(const Variant& v) {
   if (!v.IsArray()) return VarIsBlank(v);
   const int low = VarArrayLowBound(v, 1);
   const int high = VarArrayHighBound(v, 1);
@@ -955,6 +955,52 @@ void TextRectStyled(TCanvas* canvas, TRect rect, Integer, Integer, const std::st
 void DrawTextInRect(TCanvas* canvas, TRect rect, const std::string& text, int horizontal, int vertical) {
   rect = CellTextRect(canvas, rect, text, horizontal, vertical);
   if (rect.Right > rect.Left && rect.Bottom > rect.Top) canvas->TextRect(rect, rect.Left, rect.Top, text);
+}
+
+std::vector<std::string> BreakCaptionLines(const std::string& text, Integer width,
+                                           const std::function<Integer(const std::string&)>& measure) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    // The caption's own line: its words, blank-separated, fill lines.
+    std::string line;
+    std::size_t at = start;
+    while (at < end) {
+      while (at < end && text[at] == ' ') ++at;
+      if (at >= end) break;
+      std::size_t wordEnd = text.find(' ', at);
+      if (wordEnd == std::string::npos || wordEnd > end) wordEnd = end;
+      const std::string word = text.substr(at, wordEnd - at);
+      if (line.empty()) line = word;
+      else if (measure(line + ' ' + word) <= width) line += ' ' + word;
+      else {
+        lines.push_back(line);
+        line = word;
+      }
+      at = wordEnd;
+    }
+    lines.push_back(line);
+    if (end >= text.size()) break;
+    start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  }
+  return lines;
+}
+
+void DrawCaptionInRect(TCanvas* canvas, TRect rect, const std::string& text, int horizontal) {
+  const Integer width = rect.Right - rect.Left - 2 * CellTextPadding - 1;
+  const std::vector<std::string> lines =
+      BreakCaptionLines(text, width, [canvas](const std::string& line) { return canvas->TextWidth(line); });
+  const Integer lineHeight = LineHeight(canvas);
+  const Integer height = lineHeight * static_cast<Integer>(lines.size());
+  Integer top = std::max<Integer>(rect.Top, (rect.Top + rect.Bottom - height) / 2);
+  for (const std::string& line : lines) {
+    if (top >= rect.Bottom) break;
+    DrawTextInRect(canvas, Rect(rect.Left, top, rect.Right, std::min<Integer>(top + lineHeight, rect.Bottom)), line,
+                   horizontal, 1);
+    top += lineHeight;
+  }
 }
 
 namespace {

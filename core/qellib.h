@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -273,7 +274,7 @@ void FreeListBlocks(TList* list);
 bool VarIsBlank(const Variant& v);
 // An array: every element is blank (an array without elements is blank);
 // anything else: VarIsBlank.
-bool VarArrayIsBlank(const Variant& v);
+bool VarIsBlankID(const Variant& v);
 // Raises the variant conversion error when one side is blank and cannot take
 // the other's type; changes neither.
 void CheckBlankCast(const Variant& a, const Variant& b);
@@ -309,6 +310,17 @@ Integer LineHeight(TCanvas* canvas);
 // 2 bottom, anything else centred. A rectangle that the padding leaves
 // without width or height gets nothing.
 void DrawTextInRect(TCanvas* canvas, TRect rect, const std::string& text, int horizontal, int vertical);
+// The lines a caption takes in the given width: a new line at each of the
+// caption's own line breaks (CR, LF or CR LF), and within a line at the
+// blanks, as many words on a line as fit by the measure. A word wider than
+// the width stays whole on a line of its own. A caption that breaks a word
+// with a hyphen and a line break keeps the hyphen at the end of the head.
+std::vector<std::string> BreakCaptionLines(const std::string& text, Integer width,
+                                           const std::function<Integer(const std::string&)>& measure);
+// Writes the caption's lines (BreakCaptionLines, in the rectangle's width
+// less the padding) one under another, the block centred in the height,
+// each line aligned as DrawTextInRect aligns.
+void DrawCaptionInRect(TCanvas* canvas, TRect rect, const std::string& text, int horizontal);
 // Writes the text clipped to the rectangle, padded as the canvas's own text
 // alignment and layout ask (X and Y are not used).
 void TextRectStyled(TCanvas* canvas, TRect rect, Integer x, Integer y, const std::string& text);

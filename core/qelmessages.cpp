@@ -1,10 +1,12 @@
 #include "core/qelmessages.h"
 
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "core/qelcls.h"
 #include "core/qelunits.h"
@@ -158,9 +160,92 @@ std::string JoinPrefix(const std::string& prefix, const std::string& message) {
 
 }  // namespace
 
+namespace {
+
+// Whether the text is the template with its "{}" gaps filled (each gap at
+// least one character); the fillings go to `gaps`.
+bool FillsTemplate(const std::string& text, std::size_t at, const std::string& pattern, std::size_t from,
+                   std::vector<std::string>& gaps) {
+  const std::size_t gap = pattern.find("{}", from);
+  const std::string literal = pattern.substr(from, gap == std::string::npos ? std::string::npos : gap - from);
+  if (text.compare(at, literal.size(), literal) != 0) return false;
+  at += literal.size();
+  if (gap == std::string::npos) return at == text.size();
+  // The gap takes as little as it can, so that a later literal finds its
+  // place; the last gap takes what is left.
+  for (std::size_t end = at + 1; end <= text.size(); ++end) {
+    gaps.push_back(text.substr(at, end - at));
+    if (FillsTemplate(text, end, pattern, gap + 2, gaps)) return true;
+    gaps.pop_back();
+  }
+  return false;
+}
+
+// The template's "{1}", "{2}" ... replaced by the gaps.
+std::string FillGaps(std::string russian, const std::vector<std::string>& gaps) {
+  for (std::size_t k = 0; k < gaps.size(); ++k) ReplaceOnce(russian, "{" + std::to_string(k + 1) + "}", gaps[k]);
+  return russian;
+}
+
+// "Name : " before a library's text names the component that raised it.
+std::size_t ComponentPrefixLength(const std::string& text) {
+  const std::size_t colon = text.find(" : ");
+  if (colon == std::string::npos || colon == 0) return 0;
+  for (std::size_t k = 0; k < colon; ++k) {
+    const unsigned char c = static_cast<unsigned char>(text[k]);
+    if (!(std::isalnum(c) || c == '_') || (k == 0 && std::isdigit(c))) return 0;
+  }
+  return colon + 3;
+}
+
+}  // namespace
+
+std::string RussianLibraryText(const std::string& message) {
+  static const std::pair<const char*, const char*> phrases[] = {
+      {"\"{}\" is an invalid float", "«{1}» — не число"},
+      {"\"{}\" is not a valid float", "«{1}» — не число"},
+      {"\"{}\" is not a valid BCD value", "«{1}» — не число"},
+      {"\"{}\" is an invalid integer", "«{1}» — не целое число"},
+      {"\"{}\" is not a valid integer", "«{1}» — не целое число"},
+      {"\"{}\" is not a valid boolean", "«{1}» — не логическое значение"},
+      {"\"{}\" is not a valid boolean.", "«{1}» — не логическое значение"},
+      {"\"{}\" is not a valid date format", "«{1}» — неверная дата"},
+      {"\"{}\" is not a valid time", "«{1}» — неверное время"},
+      {"{} is not a valid date", "{1} — неверная дата"},
+      {"{} is not a valid time", "{1} — неверное время"},
+      {"Invalid date", "Неверная дата"},
+      {"Field {} is required, but not supplied.", "Не заполнено обязательное поле «{1}»"},
+      {"Field {} cannot be modified, it is read-only.", "Поле «{1}» нельзя изменить"},
+      {"Invalid value for field '{}'", "Неверное значение поля «{1}»"},
+      {"{} is not between {} and {}.", "{1} — вне допустимых пределов (от {2} до {3})"},
+      {"Dataset is read-only.", "Список нельзя изменять"},
+  };
+  // 'Field "NAME" error: ' names the field by its name in the database;
+  // the user knows the cell typed in, and reads the reason alone.
+  static const std::string fieldError = "Field \"";
+  if (message.compare(0, fieldError.size(), fieldError) == 0) {
+    const std::size_t end = message.find("\" error: ");
+    if (end != std::string::npos) {
+      const std::string reason = message.substr(end + 9);
+      const std::string russian = RussianLibraryText(reason);
+      if (russian != reason) return russian;
+    }
+  }
+  // The whole text, else the text after the component's name.
+  const std::size_t prefix = ComponentPrefixLength(message);
+  for (const std::size_t skip : {std::size_t{0}, prefix}) {
+    for (const auto& [pattern, russian] : phrases) {
+      std::vector<std::string> gaps;
+      if (FillsTemplate(message, skip, pattern, 0, gaps)) return FillGaps(russian, gaps);
+    }
+    if (prefix == 0) break;
+  }
+  return message;
+}
+
 std::string DBErrorText(const std::string& prefix, const std::string& message) {
   if (message.empty()) return prefix;
-  std::string text = JoinPrefix(prefix, message);
+  std::string text = JoinPrefix(prefix, RussianLibraryText(message));
   // The server's phrases, in this order, each replaced at its first occurrence.
   static const std::array<std::pair<const char*, const char*>, 6> phrases{{
       {"[Microsoft][ODBC SQL Server Driver][SQL Server]", "Сервер БД: "},

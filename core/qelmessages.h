@@ -70,12 +70,18 @@ TModalResult AskYesNoDlg(const std::string& text);
 
 // The prefix alone for a nil error, else DBErrorText(prefix, its message).
 std::string ErrorMessageText(const std::string& prefix, const Exception* error);
-// The prefix and the message in one text, with the database server's own
-// phrases replaced by Russian ones. An empty message gives the prefix
+// The prefix and the message in one text, with the libraries' phrases
+// (RussianLibraryText) and the database server's own phrases replaced by
+// Russian ones. An empty message gives the prefix
 // unchanged. The message is joined to a prefix with a colon after the
 // character that follows that colon and one blank, to any other prefix with
 // CR LF, and stands alone after an empty prefix.
 std::string DBErrorText(const std::string& prefix, const std::string& message);
+// The run-time and data-set libraries' texts of a failed conversion or a
+// missing value ("\"x\" is an invalid float", "Invalid date", "Field x is
+// required, but not supplied." ...) said in Russian, without the name of
+// the component that raised them; any other text unchanged.
+std::string RussianLibraryText(const std::string& message);
 // Replaces the first occurrence of oldText (case counted); no change without one.
 void ReplaceOnce(std::string& text, const std::string& oldText, const std::string& newText);
 

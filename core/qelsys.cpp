@@ -821,12 +821,13 @@ bool HasTimeSeparator(const std::string& text) {
 
 std::string LocalDateTimePattern(const std::string& pattern) {
   const TFormatSettings& settings = DefaultFormatSettings();
-  // One pass, so a time separator of "." is not taken for a date separator.
+  // The time separators first, then the date separators over the whole
+  // text: a time separator that is itself "." ends as the date separator.
   std::string result = pattern;
-  for (char& c : result) {
+  for (char& c : result)
     if (c == ':') c = settings.TimeSeparator;
-    else if (c == '.') c = settings.DateSeparator;
-  }
+  for (char& c : result)
+    if (c == '.') c = settings.DateSeparator;
   return result;
 }
 

@@ -1,5 +1,6 @@
 #include "data/qeldb.h"
 
+#include <functional>
 #include <memory>
 
 #include "core/qelclasses.h"
@@ -39,7 +40,8 @@ QEL_RTTI(TQELAliasList) {
 
 namespace {
 
-// A connection that stays in its transaction after this many roll-backs is left alone.
+// A connection that stays in its transaction after this many roll-backs or
+// commits is left alone.
 constexpr int kMaxRollbackLevels = 1000;
 
 TQELAliasList* currentList = nullptr;
@@ -66,6 +68,11 @@ void DisableTransactionActions() {
   if (IrTrnCtrl* actions = EnvTrnCtrl()) actions->SetEnabled(false);
 }
 
+void ClearUpdatedFlags(TConnectionControl* control) {
+  for (int i = 0; i < control->GetDataSetCount(); ++i)
+    if (auto flags = IntfOf<ITableDesc>(control->GetDataSet(i))) flags->SetUpdated(false);
+}
+
 // Rolls the connection back and re-reads what was updated on it.
 void RollbackConnection(TConnectionControl* control, ITrnControl* connection) {
   TObjectList updated;  // drops what is freed meanwhile
@@ -83,8 +90,7 @@ void RollbackConnection(TConnectionControl* control, ITrnControl* connection) {
       if (auto* master = ClassOrNil<TDataSet>(GetObjectProp(dataSet, "MasterDataSetUpdate")))
         ReopenKeepingRecord(master);
   }
-  for (int i = 0; i < control->GetDataSetCount(); ++i)
-    if (auto flags = IntfOf<ITableDesc>(control->GetDataSet(i))) flags->SetUpdated(false);
+  ClearUpdatedFlags(control);
 }
 
 }  // namespace
@@ -94,8 +100,11 @@ void RollbackConnection(TConnectionControl* control, ITrnControl* connection) {
 TQELAliasList::TQELAliasList() : TAliasDescList(TQELAliasDesc::StaticClass()) {
   if (RootEnv) {
     RootEnv->Aliases = static_cast<IrAliases*>(this);
-    RootEnv->TrnCtrl = static_cast<IrTrnCtrl*>(this);
-    RootEnv->VerCtrl = static_cast<IrVerCtrl*>(this);
+    // The main data module's controls drive the user's save, cancel and
+    // version actions: the list's empty ones only fill a slot that has none,
+    // so that the module, made before or after the list, keeps its own.
+    if (!RootEnv->TrnCtrl) RootEnv->TrnCtrl = static_cast<IrTrnCtrl*>(this);
+    if (!RootEnv->VerCtrl) RootEnv->VerCtrl = static_cast<IrVerCtrl*>(this);
   }
   const bool mssql = ServerKind == dbkMSS;
   TAliasDesc* setup = FindAlias("  SETUP  ");
@@ -117,7 +126,7 @@ TQELAliasList::~TQELAliasList() {
   if (defaultList == this) defaultList = nullptr;
 }
 
-void TQELAliasList::RollbackAll() {
+void TQELAliasList::ForEachConnection(const std::function<void(TConnectionControl*, ITrnControl*)>& step) {
   for (int a = 0; a < Count(); ++a) {
     TConnectionDesc* desc = AliasAt(a)->ConnDesc();
     if (!desc) continue;
@@ -126,13 +135,27 @@ void TQELAliasList::RollbackAll() {
       auto* control = ClassOrNil<TConnectionControl>(controls->Items(i));
       ITrnControl* connection = nullptr;
       if (!control || !GetObjIntf(control, &connection)) continue;
-      RollbackConnection(control, connection);
+      step(control, connection);
     }
   }
+}
+
+void TQELAliasList::RollbackAll() {
+  ForEachConnection(&RollbackConnection);
   DisableTransactionActions();
 }
 
-void TQELAliasList::CommitAll() { DisableTransactionActions(); }
+// The user's save: what every connection holds in its transaction is
+// committed, so that a save with automatic saving switched off reaches the
+// server; the data sets are in step with it again.
+void TQELAliasList::CommitAll() {
+  ForEachConnection([](TConnectionControl* control, ITrnControl* connection) {
+    for (int level = 0; level < kMaxRollbackLevels && connection->InTransaction(); ++level)
+      connection->Commit();
+    ClearUpdatedFlags(control);
+  });
+  DisableTransactionActions();
+}
 
 TQELAliasList* GetAliasList(TComponent* component) {
   if (component) {

@@ -5,6 +5,7 @@
 // connections of qelzeosdb are kept under.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -58,6 +59,8 @@ public:
   // Rolls back every connection of every alias and re-reads the data sets
   // that were updated on it; then the commit and rollback actions go off.
   void RollbackAll() override;
+  // Commits every connection of every alias that is in a transaction; then
+  // the commit and rollback actions go off.
   void CommitAll();
 
   // IrTrnCtrl and IrVerCtrl: nothing to do, nothing to answer.
@@ -78,6 +81,11 @@ public:
   }
   std::int32_t AddRef() override { return -1; }
   std::int32_t Release() override { return -1; }
+
+private:
+  // Each connection control of each alias that is a connection of the
+  // database, in list order.
+  void ForEachConnection(const std::function<void(TConnectionControl*, ITrnControl*)>& step);
 };
 
 // The owner's list when the component's owner answers IAliasListRef (it

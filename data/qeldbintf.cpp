@@ -58,9 +58,9 @@ bool SourceCanEdit(TDataSource* source) {
 
 // ---- Fields and parameters through the controls --------------------------------------------
 
-IrListControl* GetListControl(TObject* object) { return IntfOf<IrListControl>(object).Get(); }
+IListControl* GetListControl(TObject* object) { return IntfOf<IListControl>(object).Get(); }
 
-IrPropControl* GetPropControl(TObject* object) { return IntfOf<IrPropControl>(object).Get(); }
+IPropControl* GetPropControl(TObject* object) { return IntfOf<IPropControl>(object).Get(); }
 
 TField* FindListField(TDataSet* dataSet, const std::string& name) {
   if (!dataSet) return nullptr;

@@ -624,6 +624,16 @@ protected:
   ~IrPropControl() = default;
 };
 
+// The property control of a field, as the data layer and the grids ask a
+// field for it: the same table as IrPropControl under an identity of its own.
+class IPropControl : public IrPropControl {
+public:
+  static constexpr TGUID IID = MakeGUID("{D46A5615-A346-4291-8986-4B09DE1DE47B}");
+
+protected:
+  ~IPropControl() = default;
+};
+
 class IConnControl : public IInterface {
 public:
   static constexpr TGUID IID = MakeGUID("{DCDEEF25-7031-47AB-81C9-F40915C3A4D3}");
@@ -662,6 +672,16 @@ public:
 
 protected:
   ~IrListControl() = default;
+};
+
+// The list control of a data set, as the steps and the action controls ask a
+// data set for it: the same table as IrListControl under an identity of its own.
+class IListControl : public IrListControl {
+public:
+  static constexpr TGUID IID = MakeGUID("{A27B709D-B327-49A1-971E-FEC9EBF501F1}");
+
+protected:
+  ~IListControl() = default;
 };
 
 class IrAliases : public IInterface {
@@ -707,8 +727,8 @@ bool SourceCanInsert(TDataSource* source);
 bool SourceCanEdit(TDataSource* source);
 
 // Nil when the object does not offer it. The interfaces are not counted.
-IrListControl* GetListControl(TObject* object);
-IrPropControl* GetPropControl(TObject* object);
+IListControl* GetListControl(TObject* object);
+IPropControl* GetPropControl(TObject* object);
 // Through the data set's list control when it has one, else the data set's own.
 TField* FindListField(TDataSet* dataSet, const std::string& name);
 TField* ListFieldByName(TDataSet* dataSet, const std::string& name);

@@ -14,6 +14,7 @@
 #include "data/qelsearchobj.h"
 #include "data/qelvalues.h"
 #include "platform/classes/streams.h"
+#include "platform/db/dataset.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
 #include "platform/db/params.h"
@@ -29,6 +30,7 @@ QEL_RTTI(TPropControl) {
   c.Property("Caption", &TPropControl::Caption);
   c.Property("ParentFieldName", &TPropControl::ParentFieldName);
   c.Property("Search", &TPropControl::Search);
+  c.Implements<IPropControl>();
   c.Implements<IrPropControl>();
 }
 QEL_RTTI(TClsListControl) {
@@ -43,6 +45,7 @@ QEL_RTTI(TDBListControl) {
   c.Property("OnGetLinkBase", &TDBListControl::OnGetLinkBase, &TDBListControl::OnGetLinkBase);
 }
 QEL_RTTI(TListControl) {
+  c.Implements<IListControl>();
   c.Implements<IrListControl>();
   c.Implements<ISearchDataSet>();
 }
@@ -560,6 +563,12 @@ void TDBListControl::ApplyDefaults(const std::string& names) {
   }
 }
 
+TDataSet* TDBListControl::WindowValuesDataSet() {
+  IrAppRoot* root = nullptr;
+  if (RootEnv && RootEnv->App) RootEnv->App->GetAppRootOf(root, DataSet());
+  return root ? root->ValuesDataSet() : nullptr;
+}
+
 void TDBListControl::ApplyDefault(TField* field, TPropDesc* desc) {
   if (!field || !desc) return;
   if (!desc->ParentFieldName().empty()) {
@@ -570,7 +579,7 @@ void TDBListControl::ApplyDefault(TField* field, TPropDesc* desc) {
   }
   const std::string& paramName = desc->ParamName();
   if (!paramName.empty() && paramName[0] == '@') {
-    SetFieldText(field, GetValueString(paramName.substr(1, 99), desc->DefaultValue()));
+    SetFieldText(field, GetValueText(WindowValuesDataSet(), paramName.substr(1, 99), desc->DefaultValue()));
   } else if (!paramName.empty()) {
     ApplyDefaultKeyword(field, paramName);
   } else if (!desc->DefaultValue().empty() && !field->ReadOnly()) {
@@ -725,7 +734,10 @@ bool TListControl::CopyDataInProgress() const { return inherited::CopyDataInProg
 bool TListControl::CanCopyField(const TField* field) const {
   if (!field || field->IsNull() || !inherited::CanCopyField(field)) return false;
   TPropDesc* desc = GetPropDescOf(const_cast<TField*>(field));
-  return !desc || !desc->CustomField();
+  // A field that shows a linked list's value ("DEPTID.NAME") follows its key
+  // field, which is copied; written itself, it would hand its text on to
+  // the key.
+  return !desc || (!desc->CustomField() && desc->SelfFieldName().find('.') == std::string::npos);
 }
 
 void TListControl::CopyRecordTo(bool append) {
@@ -774,6 +786,45 @@ void NoteFieldChange(TListControl* control, TField* field) {
   control->SetChangedField(field);
   if (control->ListDesc())
     if (TPropDesc* desc = GetPropDescOf(field)) desc->SetValueChanged(true);
+}
+
+namespace {
+
+bool IsTextField(const TField* field) {
+  switch (field->DataType()) {
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+    case ftFixedWideChar:
+    case ftMemo:
+    case ftWideMemo:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The caption the user knows the field by: its descriptor's, on one line.
+std::string RequiredFieldCaption(TField* field) {
+  std::string caption;
+  if (TPropDesc* desc = GetPropDescOf(field)) caption = desc->Caption();
+  if (Trim(caption).empty()) caption = field->DisplayName();
+  for (char& c : caption)
+    if (c == '\r' || c == '\n') c = ' ';
+  return Trim(caption);
+}
+
+}  // namespace
+
+void CheckRequiredTexts(TDataSet* dataSet) {
+  if (!dataSet) return;
+  for (int i = 0; i < dataSet->FieldCount(); ++i) {
+    TField* field = dataSet->Fields()->Fields(i);
+    if (!field->Required() || field->ReadOnly() || field->FieldKind() != fkData || !IsTextField(field)) continue;
+    if (!field->IsNull() && !Trim(field->AsString()).empty()) continue;
+    field->FocusControl();
+    throw EDatabaseError("Поле «" + RequiredFieldCaption(field) + "» должно быть заполнено");
+  }
 }
 
 void FillCalcFieldDefaults(TListControl* control) {

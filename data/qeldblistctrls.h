@@ -34,7 +34,7 @@ class TListControl;
 
 // ---- Property controls ----------------------------------------------------------------------
 
-class TPropControl : public TFieldControl, public IrPropControl {
+class TPropControl : public TFieldControl, public IPropControl {
   QEL_CLASS(TPropControl, TFieldControl)
 
 public:
@@ -162,6 +162,9 @@ public:
   void ApplyDefaults(const std::string& names) override;
   virtual void ApplyDefault(TField* field, TPropDesc* desc);
   virtual void ApplyDefaultKeyword(TField* field, const std::string& text);
+  // The values data set of the window root the data set belongs to; nil
+  // outside a window.
+  TDataSet* WindowValuesDataSet();
 
   // The list the link base designates; nil without one.
   TListDesc* GetLinkedListDesc();
@@ -192,7 +195,7 @@ struct TResolvedListID {
   std::string listID;
 };
 
-class TListControl : public TDBListControl, public IrListControl, public ISearchDataSet {
+class TListControl : public TDBListControl, public IListControl, public ISearchDataSet {
   QEL_CLASS(TListControl, TDBListControl)
 
 public:
@@ -271,6 +274,10 @@ public:
 // The field becomes the control's last changed field and its descriptor's
 // value is marked changed.
 void NoteFieldChange(TListControl* control, TField* field);
+// Refuses to save a record whose required text field (a field marked
+// Required, as the list's field descriptor marks it) is empty or blank,
+// naming the field's caption; the field gets the focus.
+void CheckRequiredTexts(TDataSet* dataSet);
 // Calculated fields with a descriptor show its DefaultValue.
 void FillCalcFieldDefaults(TListControl* control);
 // The list's key fields, else the longest lookup key of its links, else the

@@ -205,6 +205,10 @@ public:
   // Nothing sets it.
   TPropDesc* RootPropDesc() const noexcept { return nullptr; }
   bool HasSumTitle() const noexcept { return parentID_ == 777; }
+  // Set once the grid setups were read into the views; a failed read leaves
+  // it clear, so the next request reads them again.
+  bool GridSetupsLoaded() const noexcept { return gridSetupsLoaded_; }
+  void SetGridSetupsLoaded(bool value) noexcept { gridSetupsLoaded_ = value; }
   TPropDescList* PropList() const { return static_cast<TPropDescList*>(Props()); }
   TGridSetups* GridSetups() const { return static_cast<TGridSetups*>(Views()); }
   // The component twin; nil without one.
@@ -243,6 +247,7 @@ private:
   std::unique_ptr<TQELUserSetupObjects> userSetups_;
   bool isTemplate_ = false;
   Integer parentID_ = 0;
+  bool gridSetupsLoaded_ = false;
 };
 
 // Makes the controls a list keeps of those bound to it; the list controls'

@@ -48,8 +48,8 @@ void DsUtilAssignValue(IrDataItem* item, const Variant& value, TFieldType dataTy
   item->SetValue(value);
 }
 
-// A text the original compares with a single blank: texts of blanks alone
-// and the empty text do not count as given.
+// An argument left out comes as the empty text or as blanks alone; only a
+// text above a single blank names something to set.
 bool DsUtilGiven(const std::string& text) { return text > " "; }
 
 TDataSet* DsUtilNewDataSet(TDataSetKind kind, TComponent* owner) {

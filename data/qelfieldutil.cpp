@@ -18,7 +18,7 @@
 
 namespace qel {
 
-TParamTagHintProc ParamTagHintHook = nullptr;
+TParamHintProc ParamHintHook = nullptr;
 
 // ---- Parameter values -------------------------------------------------------------------
 
@@ -161,7 +161,7 @@ void ParamTagHint(std::string& result, TField* sqlField, const std::string& root
 
 namespace {
 
-void InitializeQelfieldutil() { ParamTagHintHook = &ParamTagHint; }
+void InitializeQelfieldutil() { ParamHintHook = &ParamTagHint; }
 
 [[maybe_unused]] const bool qelfieldutilRegistered =
     RegisterUnit({UnitRank::qelfieldutil, "qelfieldutil", &InitializeQelfieldutil, nullptr});

@@ -58,9 +58,9 @@ void RefreshTempLists();
 void ParamTagHint(std::string& result, TField* sqlField, const std::string& rootID, Integer tag,
                   Integer number);
 
-using TParamTagHintProc = void (*)(std::string& result, TField* sqlField, const std::string& rootID,
+using TParamHintProc = void (*)(std::string& result, TField* sqlField, const std::string& rootID,
                                    Integer tag, Integer number);
 // Set to ParamTagHint when this unit comes up; the record grid calls it.
-extern TParamTagHintProc ParamTagHintHook;
+extern TParamHintProc ParamHintHook;
 
 }  // namespace qel

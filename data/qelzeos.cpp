@@ -201,6 +201,43 @@ bool TQELZeosQLocation::CopyDataInProgress() const { return control_ && control_
 
 TDBListDesc* TQELZeosQLocation::ListDesc() const { return control_ ? control_->DBListDesc() : nullptr; }
 
+namespace {
+
+// The list as its user knows it: its caption, else its identifier.
+std::string ListNameForUser(TQELZeosQLocation* dataSet) {
+  std::string name;
+  if (TDBListDesc* list = dataSet->ListDesc()) name = Trim(list->Caption());
+  if (name.empty()) name = Trim(dataSet->ListID());
+  if (name.empty()) name = dataSet->Name();
+  return name;
+}
+
+template <typename Action>
+void WithServerErrorsFramed(const std::string& lead, Action&& action) {
+  try {
+    action();
+  } catch (const EZDatabaseError& error) {
+    throw FramedServerError(lead, error);
+  }
+}
+
+}  // namespace
+
+void TQELZeosQLocation::InternalOpen() {
+  WithServerErrorsFramed("Не удалось открыть список «" + ListNameForUser(this) + "»",
+                         [this] { TInterfacedZQuery::InternalOpen(); });
+}
+
+void TQELZeosQLocation::InternalPost() {
+  WithServerErrorsFramed("Не удалось сохранить строку списка «" + ListNameForUser(this) + "»",
+                         [this] { TInterfacedZQuery::InternalPost(); });
+}
+
+void TQELZeosQLocation::InternalDelete() {
+  WithServerErrorsFramed("Не удалось удалить строку списка «" + ListNameForUser(this) + "»",
+                         [this] { TInterfacedZQuery::InternalDelete(); });
+}
+
 IrDataParams* TQELZeosQLocation::GetDataParams() { return control_; }
 
 void TQELZeosQLocation::RefreshFromMaster() {
@@ -241,7 +278,18 @@ void TQELZeosQLocation::DoAfterClose() {
   inherited::DoAfterClose();
 }
 
-void TQELZeosQLocation::Loaded() { inherited::Loaded(); }
+void TQELZeosQLocation::Loaded() {
+  // A list that stored form text opens as it is read, refused by the
+  // server: the error is shown and the form is built on around the closed
+  // list, so that the user sees the form and its empty grid, not what the
+  // window showed before.
+  try {
+    inherited::Loaded();
+  } catch (const EZDatabaseError& error) {
+    if (!error.Framed) throw;
+    ShowError("", &error);
+  }
+}
 
 void TQELZeosQLocation::DefineProperties(TFiler& filer) {
   inherited::DefineProperties(filer);
@@ -314,6 +362,21 @@ void SendBlobParamsThroughTempTables(TZAbstractRODataset* dataSet, TQELZeosQLoca
 
 // ---- TQELZeosTLocation --------------------------------------------------------------------
 
+namespace {
+
+// A column name as the connection's server quotes names, so that mixed
+// case, reserved words and names in any alphabet reach the right column.
+std::string QuotedColumnName(const TZConnection* connection, const std::string& name) {
+  const std::string protocol = connection ? LowerCase(connection->Protocol()) : std::string();
+  if (protocol.starts_with("postgresql"))
+    return "\"" + StringReplace(name, "\"", "\"\"", rfReplaceAll) + "\"";
+  if (protocol.find("mssql") != std::string::npos)
+    return "[" + StringReplace(name, "]", "]]", rfReplaceAll) + "]";
+  return name;
+}
+
+}  // namespace
+
 TQELZeosTLocation::TQELZeosTLocation(TComponent* owner) : TQELZeosQLocation(owner) {
   TQELZeosQLocation::SetReadOnly(true);
 }
@@ -358,7 +421,7 @@ void TQELZeosTLocation::InternalPost() {
     for (int i = 0; i < FieldCount(); ++i) {
       TField* field = Fields()->Fields(i);
       if (field->FieldKind() != fkData || field->IsNull()) continue;
-      names += (names.empty() ? "" : ", ") + field->FieldName();
+      names += (names.empty() ? "" : ", ") + QuotedColumnName(Connection(), field->FieldName());
       values += (values.empty() ? ":" : ", :") + field->FieldName();
     }
     const std::string table = QualifiedObjectName(ListControl(), tableName_);
@@ -488,7 +551,8 @@ std::int32_t TQELZeosSPList::QueryInterface(const TGUID& iid, void** out) {
 
 std::string TQELZeosSPList::KeyFieldNames() const {
   if (!uniqueKeyFields_.empty()) return uniqueKeyFields_;
-  if (TDBListDesc* list = ListDesc(); list && !list->PrimaryFields().empty()) return list->PrimaryFields();
+  // The list's primary fields, else the longest key its links look up by.
+  if (TQELZeosControl* control = ListControl()) return KeyFieldNamesOf(control, "ID");
   if (Active() && !FindField("ID") && FieldCount() > 0) return Fields()->Fields(0)->FieldName();
   return "ID";
 }
@@ -617,13 +681,29 @@ void TQELZeosSPList::PrepareUpdates() {
   updatesPrepared_ = true;
 }
 
+namespace {
+
+// The transaction of the list's connection: the list control answers it
+// through its alias's connection descriptor when asked, not from its class's
+// table of interfaces.
+TIntfRef<ITransactionControl> ListTransaction(TQELZeosControl* control) {
+  void* out = nullptr;
+  if (!control || control->QueryInterface(ITransactionControl::IID, &out) != S_OK || !out) return {};
+  auto* found = static_cast<ITransactionControl*>(out);
+  TIntfRef<ITransactionControl> held(found);
+  static_cast<IInterface*>(found)->Release();
+  return held;
+}
+
+}  // namespace
+
 void TQELZeosSPList::StartSave() {
   PrepareUpdates();
-  if (auto trn = IntfOf<ITransactionControl>(ListControl())) trn->StartTransaction();
+  if (auto trn = ListTransaction(ListControl())) trn->StartTransaction();
 }
 
 void TQELZeosSPList::FinishSave() {
-  auto trn = IntfOf<ITransactionControl>(ListControl());
+  auto trn = ListTransaction(ListControl());
   try {
     ApplyUpdates();
     if (trn) trn->Commit();
@@ -635,8 +715,41 @@ void TQELZeosSPList::FinishSave() {
   if (ListControl()) ListControl()->SetUpdated(true);
 }
 
+void TQELZeosSPList::EndRefusedSave() noexcept {
+  try {
+    if (auto trn = ListTransaction(ListControl())) trn->Commit();
+  } catch (...) {
+    // The refusal is what the user is told; a lost link says so again later.
+  }
+}
+
+namespace {
+
+// Runs a save's statement; should the server refuse it, `end` closes the
+// save before the refusal goes on to the user.
+template <typename Statement, typename End>
+void RunSaveStatement(Statement&& statement, End&& end) {
+  try {
+    statement();
+  } catch (...) {
+    end();
+    throw;
+  }
+}
+
+}  // namespace
+
+void TQELZeosSPList::InternalPost() {
+  RunSaveStatement([this] { inherited::InternalPost(); }, [this] { EndRefusedSave(); });
+}
+
+void TQELZeosSPList::InternalDelete() {
+  RunSaveStatement([this] { inherited::InternalDelete(); }, [this] { EndRefusedSave(); });
+}
+
 void TQELZeosSPList::DoBeforePost() {
   inherited::DoBeforePost();
+  CheckRequiredTexts(this);
   StartSave();
 }
 

@@ -130,6 +130,11 @@ protected:
   void DoAfterOpen() override;
   void DoAfterClose() override;
   void Loaded() override;
+  // A failure of the server while the list opens, saves or deletes a row
+  // reaches the user led by what failed and in Russian (FramedServerError).
+  void InternalOpen() override;
+  void InternalPost() override;
+  void InternalDelete() override;
   // Form text may set the list control's settings as the data set's own
   // (LinkBase, LinkID, AssignTitles ...): what the data set does not publish
   // is offered to its list control.
@@ -307,6 +312,8 @@ protected:
   void DoAfterDelete() override;
   void DoBeforeEdit() override;
   void DoBeforeInsert() override;
+  void InternalPost() override;
+  void InternalDelete() override;
   void DoOnNewRecord() override;
   void DoOnCalcFields() override;
   void CreateFields() override;
@@ -318,6 +325,9 @@ protected:
 private:
   void StartSave();
   void FinishSave();
+  // Ends the save a refused statement left open, as a save that wrote
+  // nothing: the transaction is back where it was before the save began.
+  void EndRefusedSave() noexcept;
   // Reads the rows again and finds the kept key; with `fallback` a key of
   // several fields is tried once more without its last field.
   void ReopenAt(const Variant& key, bool fallback);

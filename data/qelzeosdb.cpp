@@ -1,6 +1,10 @@
 #include "data/qelzeosdb.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "core/qelcls.h"
+#include "core/qelmessages.h"
 #include "data/qeldb.h"
 #include "data/qeldblistdesc.h"
 #include "data/qeldblists.h"
@@ -81,23 +85,89 @@ bool IsMssql(const TZConnection* connection) {
   return LowerCase(connection->Protocol()).find("mssql") != std::string::npos;
 }
 
+// One entry of a connection string: its name and its value as read.
+struct TConnectionEntry {
+  std::string Name;
+  std::string Value;
+  bool HasValue = false;  // an entry without "=" names nothing
+};
+
+// A value enclosed in double quotes, a double quote doubled inside, from
+// `start` (the opening quote) on: the text between them with the doubled
+// quotes made single; `end` is just past the closing quote. False without a
+// closing quote.
+bool ReadQuotedConnectionValue(const std::string& text, std::size_t start, std::string& value,
+                               std::size_t& end) {
+  const char quote = '"';
+  value.clear();
+  for (std::size_t i = start + 1; i < text.size(); ++i) {
+    if (text[i] != quote) {
+      value += text[i];
+      continue;
+    }
+    if (i + 1 < text.size() && text[i + 1] == quote) {
+      value += quote;
+      ++i;
+      continue;
+    }
+    end = i + 1;
+    return true;
+  }
+  return false;
+}
+
+// The entry starting at `start`; `next` is where the entry after it starts
+// (past the end of the text when none follows).
+TConnectionEntry ReadConnectionEntry(const std::string& text, std::size_t start, std::size_t& next) {
+  // Where the entry's text from `from` on ends: at its separator or the text's end.
+  auto endFrom = [&text](std::size_t from) { return std::min(text.find_first_of(";\r\n", from), text.size()); };
+  TConnectionEntry entry;
+  std::size_t end = endFrom(start);
+  const std::size_t equals = text.find('=', start);
+  if (equals == std::string::npos || equals > end) {
+    next = end + 1;
+    return entry;
+  }
+  entry.Name = text.substr(start, equals - start);
+  entry.HasValue = true;
+  std::size_t valueStart = equals + 1;
+  // A value in double quotes may hold ";", line breaks and single quotes.
+  std::size_t afterQuote = 0;
+  std::string quoted;
+  if (valueStart < text.size() && text[valueStart] == '"' &&
+      ReadQuotedConnectionValue(text, valueStart, quoted, afterQuote)) {
+    entry.Value = quoted;
+    valueStart = afterQuote;
+    end = endFrom(valueStart);
+  }
+  entry.Value += WithoutQuotes(text.substr(valueStart, end - valueStart));
+  next = end + 1;
+  return entry;
+}
+
 }  // namespace
 
 std::string ConnectionKeyValue(const std::string& text, const std::string& key,
                             const std::string& defaultValue) {
   std::size_t start = 0;
   while (start <= text.size()) {
-    std::size_t end = text.find_first_of(";\r\n", start);
-    if (end == std::string::npos) end = text.size();
-    const std::string entry = text.substr(start, end - start);
-    const std::size_t equals = entry.find('=');
-    if (equals != std::string::npos && AnsiSameText(entry.substr(0, equals), key)) {
-      const std::string value = WithoutQuotes(entry.substr(equals + 1));
-      return value.empty() ? defaultValue : value;
-    }
-    start = end + 1;
+    std::size_t next = 0;
+    const TConnectionEntry entry = ReadConnectionEntry(text, start, next);
+    if (entry.HasValue && AnsiSameText(entry.Name, key))
+      return entry.Value.empty() ? defaultValue : entry.Value;
+    start = next;
   }
   return defaultValue;
+}
+
+std::string QuoteConnectionValue(const std::string& value) {
+  if (value.find_first_of(";\r\n\"' ") == std::string::npos) return value;
+  std::string quoted = "\"";
+  for (char c : value) {
+    quoted += c;
+    if (c == '"') quoted += c;
+  }
+  return quoted + "\"";
 }
 
 void ParseConnectionString(TZConnection* connection, const std::string& text) {
@@ -147,11 +217,86 @@ TZConnection* GetZConnection(const std::string& text) {
   if (index < 0) index = cache.Add(key);
   if (TZConnection* open = cache.Connection(index)) return open;
   std::unique_ptr<TZConnection> connection = PrepareZConnection(key);
-  connection->Connect();
+  try {
+    connection->Connect();
+  } catch (const EZDatabaseError& error) {
+    throw FramedServerError("Не удалось подключиться к серверу БД", error);
+  }
   TZConnection* opened = connection.release();
   cache.SetConnection(index, opened);
   SetCurrentCounter(Create<TQELZeosCounter>(opened));
   return opened;
+}
+
+// ---- Server errors as a user reads them ------------------------------------------------
+
+namespace {
+
+// Sentences by the status's five characters, else by its class (the first
+// two).
+struct TServerStatusText {
+  const char* status;
+  const char* text;
+};
+constexpr TServerStatusText kServerStatusTexts[] = {
+    {"08001", "Сервер БД недоступен: соединение не установлено."},
+    {"08006", "Связь с сервером БД потеряна; несохранённые изменения отменены."},
+    {"08", "Связь с сервером БД потеряна; несохранённые изменения отменены."},
+    {"28P01", "Неверное имя пользователя или пароль."},
+    {"28", "Пользователю не разрешён вход на сервер БД."},
+    {"3D000", "На сервере нет такой базы данных."},
+    {"23505", "Запись с таким значением уже есть."},
+    {"23503", "Запись связана с другими записями: ссылка на неё или из неё нарушилась бы."},
+    {"23514", "Значение не прошло проверку сервера БД."},
+    {"23", "Изменение нарушает правила целостности данных."},
+    {"22001", "Текст длиннее, чем вмещает поле."},
+    {"22003", "Число вне допустимых пределов."},
+    {"22012", "Деление на ноль."},
+    {"22P02", "Значение записано в неверном формате."},
+    {"22007", "Неверная дата или время."},
+    {"22008", "Неверная дата или время."},
+    {"22", "Недопустимое значение."},
+    {"40001", "Данные одновременно изменил другой пользователь; повторите действие."},
+    {"40P01", "Данные одновременно изменил другой пользователь; повторите действие."},
+    {"55P03", "Данные заняты другим пользователем; повторите действие позже."},
+    {"57014", "Время ожидания истекло, запрос прерван."},
+    {"57P01", "Сервер БД остановлен или перезапущен."},
+    {"57P02", "Сервер БД остановлен или перезапущен."},
+    {"57P03", "Сервер БД ещё не готов принимать соединения."},
+    {"42501", "Недостаточно прав."},
+    {"42", "Сервер БД не принял запрос: описание списка не совпадает с базой данных."},
+    {"53", "Серверу БД не хватает ресурсов."},
+};
+
+}  // namespace
+
+std::string ServerErrorForUser(const EZDatabaseError& error) {
+  const std::string& status = error.StatusCode;
+  if (status == "23502") {
+    return error.ColumnName.empty() ? std::string("Не заполнено обязательное поле.")
+                                    : "Не заполнено обязательное поле «" + error.ColumnName + "».";
+  }
+  // A routine's own message (RAISE EXCEPTION) is written for the user.
+  if (status == "P0001" && !error.ServerText.empty()) return error.ServerText;
+  if (!status.empty()) {
+    for (const TServerStatusText& entry : kServerStatusTexts)
+      if (status == entry.status) return entry.text;
+    for (const TServerStatusText& entry : kServerStatusTexts)
+      if (std::strlen(entry.status) == 2 && status.compare(0, 2, entry.status) == 0) return entry.text;
+  }
+  if (!error.ServerText.empty()) return error.ServerText;
+  // Another server's text: the message replaced phrase by phrase as the
+  // message boxes replace them.
+  return DBErrorText("", error.Message());
+}
+
+EZDatabaseError FramedServerError(const std::string& lead, const EZDatabaseError& error) {
+  if (error.Framed) return error;
+  WriteLogText(error.Message(), "Сервер БД");
+  EZDatabaseError framed = error;
+  framed.SetMessage(lead + "\r\n" + ServerErrorForUser(error));
+  framed.Framed = true;
+  return framed;
 }
 
 // ---- TQELZeosCounter --------------------------------------------------------------------------

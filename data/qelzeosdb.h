@@ -17,6 +17,7 @@
 #include "data/qeldb.h"
 #include "data/qeldbdesc.h"
 #include "data/qeldbparams.h"
+#include "platform/zdb/zdbtypes.h"
 
 namespace qel {
 
@@ -56,9 +57,15 @@ public:
 };
 
 // The value of the first entry named `key` (the whole name, without regard
-// to case), its quotes removed; the default when missing or empty.
+// to case), its quotes removed; the default when missing or empty. A value
+// enclosed in double quotes is read whole, ";", line breaks and single
+// quotes included, a double quote doubled inside standing for one.
 std::string ConnectionKeyValue(const std::string& text, const std::string& key,
                             const std::string& defaultValue);
+// A value as ConnectionKeyValue reads it back unchanged: a value holding
+// ";", a quote, a line break or a blank goes in double quotes, a double
+// quote in it doubled; any other value as it is.
+std::string QuoteConnectionValue(const std::string& value);
 // Sets the connection's properties from the string; nothing for nil.
 void ParseConnectionString(TZConnection* connection, const std::string& text);
 // ParseConnectionString for a text above a single blank and a connection
@@ -71,6 +78,16 @@ std::unique_ptr<TZConnection> PrepareZConnection(const std::string& key);
 // The open connection of the (resolved) string, made and opened on the
 // first request; each new one makes the process's current key counter.
 TZConnection* GetZConnection(const std::string& text);
+
+// What a user reads of a failure of the database server, in Russian: a
+// sentence for the status the server (or the client library) gave, or the
+// server's own primary text where no sentence says it better. Names of
+// functions, constraints and tables never appear: they stay in the log.
+std::string ServerErrorForUser(const EZDatabaseError& error);
+// The error as a user reads it: the lead line naming what failed, then
+// ServerErrorForUser; the server's whole text is written to the log. An
+// error already framed passes unchanged.
+EZDatabaseError FramedServerError(const std::string& lead, const EZDatabaseError& error);
 
 // Takes new keys from the server's counter routine for the server kind.
 class TQELZeosCounter : public TQELCounter {

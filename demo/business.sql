@@ -31,6 +31,20 @@ CREATE OR REPLACE FUNCTION qel_list_sql(source text, filter varchar, "order" var
         || ' ORDER BY ' || coalesce(nullif(btrim("order"), ''), default_order);
 $$;
 
+-- The modify functions get the row's values as the program read them (its
+-- OLD_ parameters): a row another user changed since then is refused with
+-- this message, and a row deleted since then is not written, which the
+-- program reports as a record not saved. Each function returns the ID of
+-- the row it wrote.
+CREATE OR REPLACE FUNCTION qel_refuse_changed(unchanged boolean)
+  RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+  IF NOT unchanged THEN
+    RAISE EXCEPTION 'Запись изменил другой пользователь после того, как вы её прочли: ваше изменение не сохранено. Обновите список и повторите изменение.';
+  END IF;
+END
+$$;
+
 -- Departments ------------------------------------------------------------------------------------
 
 CREATE TABLE IF NOT EXISTS departments (
@@ -53,9 +67,18 @@ CREATE OR REPLACE FUNCTION отделы_вставить(id int4, code varchar, 
     INSERT INTO departments (id, code, name) VALUES ($1, $2, $3);
 $$;
 
-CREATE OR REPLACE FUNCTION отделы_изменить(id int4, code varchar, name varchar, old_id int4)
-  RETURNS void LANGUAGE sql AS $$
-    UPDATE departments SET id = $1, code = $2, name = $3 WHERE departments.id = $4;
+DROP FUNCTION IF EXISTS отделы_изменить(int4, varchar, varchar, int4);
+CREATE OR REPLACE FUNCTION отделы_изменить(id int4, code varchar, name varchar,
+    old_id int4, old_code varchar, old_name varchar)
+  RETURNS SETOF int4 LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM qel_refuse_changed((d.code, d.name) IS NOT DISTINCT FROM ($5, $6))
+     FROM departments d WHERE d.id = $4 FOR UPDATE;
+  RETURN QUERY
+    WITH written AS (
+      UPDATE departments d SET id = $1, code = $2, name = $3 WHERE d.id = $4 RETURNING d.id)
+    SELECT written.id FROM written;
+END
 $$;
 
 CREATE OR REPLACE FUNCTION отделы_удалить(old_id int4)
@@ -135,15 +158,29 @@ CREATE OR REPLACE FUNCTION сотрудники_вставить(id int4, name v
     VALUES ($1, $2, $3, $4, $5, $6, $7, coalesce($8, true), $9, $10, $11);
 $$;
 
+DROP FUNCTION IF EXISTS сотрудники_изменить(int4, varchar, int4, varchar, date, date, numeric,
+                                             boolean, int4, varchar, bytea, int4);
 CREATE OR REPLACE FUNCTION сотрудники_изменить(id int4, name varchar, deptid int4, post varchar,
     birthdate date, hiredate date, salary numeric, active boolean, textcolor int4,
-    filepath varchar, document bytea, old_id int4)
-  RETURNS void LANGUAGE sql AS $$
-    UPDATE staff
-       SET id = $1, name = $2, deptid = $3, post = $4, birthdate = $5, hiredate = $6,
-           salary = $7, active = coalesce($8, true), textcolor = $9, filepath = $10,
-           document = $11
-     WHERE staff.id = $12;
+    filepath varchar, document bytea, old_id int4, old_name varchar, old_deptid int4,
+    old_post varchar, old_birthdate date, old_hiredate date, old_salary numeric,
+    old_active boolean, old_textcolor int4, old_filepath varchar, old_document bytea)
+  RETURNS SETOF int4 LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM qel_refuse_changed(
+            (s.name, s.deptid, s.post, s.birthdate, s.hiredate, s.salary, s.active, s.textcolor,
+             s.filepath, s.document)
+            IS NOT DISTINCT FROM ($13, $14, $15, $16, $17, $18, $19, $20, $21, $22))
+     FROM staff s WHERE s.id = $12 FOR UPDATE;
+  RETURN QUERY
+    WITH written AS (
+      UPDATE staff s
+         SET id = $1, name = $2, deptid = $3, post = $4, birthdate = $5, hiredate = $6,
+             salary = $7, active = coalesce($8, true), textcolor = $9, filepath = $10,
+             document = $11
+       WHERE s.id = $12 RETURNING s.id)
+    SELECT written.id FROM written;
+END
 $$;
 
 CREATE OR REPLACE FUNCTION сотрудники_удалить(old_id int4)
@@ -192,12 +229,22 @@ CREATE OR REPLACE FUNCTION операции_вставить(id int4, opdate dat
     VALUES ($1, coalesce($2, current_date), $3, $4, $5, $6);
 $$;
 
+DROP FUNCTION IF EXISTS операции_изменить(int4, date, int4, varchar, numeric, varchar, int4);
 CREATE OR REPLACE FUNCTION операции_изменить(id int4, opdate date, staffid int4, kind varchar,
-    amount numeric, note varchar, old_id int4)
-  RETURNS void LANGUAGE sql AS $$
-    UPDATE operations
-       SET id = $1, opdate = $2, staffid = $3, kind = $4, amount = $5, note = $6
-     WHERE operations.id = $7;
+    amount numeric, note varchar, old_id int4, old_opdate date, old_staffid int4,
+    old_kind varchar, old_amount numeric, old_note varchar)
+  RETURNS SETOF int4 LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM qel_refuse_changed((o.opdate, o.staffid, o.kind, o.amount, o.note)
+                             IS NOT DISTINCT FROM ($8, $9, $10, $11, $12))
+     FROM operations o WHERE o.id = $7 FOR UPDATE;
+  RETURN QUERY
+    WITH written AS (
+      UPDATE operations o
+         SET id = $1, opdate = $2, staffid = $3, kind = $4, amount = $5, note = $6
+       WHERE o.id = $7 RETURNING o.id)
+    SELECT written.id FROM written;
+END
 $$;
 
 CREATE OR REPLACE FUNCTION операции_удалить(old_id int4)

@@ -35,10 +35,10 @@ INSERT INTO grid_setup_fields (setupid, rootid, fieldindex, fieldvisible, fieldp
   (1, 'NAME',      0, 1, 1, 34),
   (1, 'POST',      1, 1, 1, 24),
   (1, 'DEPTNAME',  2, 1, 1, 24),
-  (1, '-1',        3, 1, 1, 0),
+  (1, '-1C',       3, 1, 1, 0),
   (1, 'HIREDATE',  4, 1, 1, 11),
   (1, 'SALARY',    5, 1, 1, 12),
-  (1, 'ACTIVE',    6, 1, 1, 6),
+  (1, 'ACTIVE',    6, 1, 1, 8),
   (1, 'BIRTHDATE', 7, 0, 1, 11),
   (1, 'FILEPATH',  8, 1, 1, 20)
 ON CONFLICT DO NOTHING;

@@ -147,16 +147,33 @@ CREATE OR REPLACE FUNCTION дерево_вставить(id int4, parentid int4,
       LEFT JOIN tree_nodes k ON k.id = $4;
 $$;
 
+DROP FUNCTION IF EXISTS дерево_изменить(int4, int4, int4, int4, varchar, int4);
 CREATE OR REPLACE FUNCTION дерево_изменить(id int4, parentid int4, baseid int4, typeid int4,
-                                           name varchar, old_id int4)
-  RETURNS void LANGUAGE plpgsql AS $$
+                                           name varchar, old_id int4, old_parentid int4,
+                                           old_baseid int4, old_typeid int4, old_name varchar)
+  RETURNS SETOF int4 LANGUAGE plpgsql AS $$
 BEGIN
-  IF EXISTS (SELECT FROM дерево_путь(old_id, parentid)) THEN
+  IF EXISTS (SELECT FROM дерево_путь($6, $2)) THEN
     RAISE EXCEPTION 'Нельзя переместить элемент внутрь него самого';
   END IF;
-  UPDATE tree_nodes SET parentid = $2, baseid = $3, typeid = $4, name = coalesce($5, tree_nodes.name)
-   WHERE tree_nodes.id = $6;
+  -- The values as read are checked by the same rule as the business lists'.
+  PERFORM qel_refuse_changed((n.parentid, n.baseid, n.typeid, n.name)
+                             IS NOT DISTINCT FROM ($7, $8, $9, $10))
+     FROM tree_nodes n WHERE n.id = $6 FOR UPDATE;
+  RETURN QUERY
+    WITH written AS (
+      UPDATE tree_nodes n SET parentid = $2, baseid = $3, typeid = $4, name = coalesce($5, n.name)
+       WHERE n.id = $6 RETURNING n.id)
+    SELECT written.id FROM written;
 END
+$$;
+
+-- The list saves through its statements only when it has all three, so the
+-- element list has a delete too: a node with children is kept by the
+-- server's reference check.
+CREATE OR REPLACE FUNCTION дерево_удалить(old_id int4)
+  RETURNS void LANGUAGE sql AS $$
+    DELETE FROM tree_nodes WHERE id = $1;
 $$;
 
 GRANT SELECT ON tree_nodes, tree_rows, items, nodes TO qel_demo_users;

@@ -222,23 +222,28 @@ void TXQELFormRefs::Notification(TComponent* component, TOperation operation) {
   }
 }
 
+// Each action is given its answer once: a value set and taken back within
+// one update would reach every menu item and button bound to the action
+// twice, on every idle pass.
 void TXQELFormRefs::UpdateActions() {
   if (!form_) return;
   TAction* search = actions_[saSearch];
   TAction* copyRec = actions_[saCopyRec];
   IXQELDataGrid* grid = ActiveGrid();
-  if (search) search->SetEnabled(grid != nullptr);
+  TDataSource* source = grid ? grid->GetGridDataSource() : nullptr;
+  TDataSet* dataSet = source ? source->DataSet() : nullptr;
+  if (search) search->SetEnabled(grid && dataSet);
   if (grid) {
-    TDataSource* source = grid->GetGridDataSource();
-    TDataSet* dataSet = source ? source->DataSet() : nullptr;
-    const bool hasData = dataSet != nullptr;
-    if (search) search->SetEnabled(hasData);
-    bool canCopy = hasData && GetListControl(dataSet) != nullptr && copyRec && copyRec->Visible() &&
-                   !grid->GetGridReadOnly() && grid->GetGridEditing();
+    const bool canCopy = dataSet && GetListControl(dataSet) != nullptr && copyRec && copyRec->Visible() &&
+                         !grid->GetGridReadOnly() && grid->GetGridEditing();
     if (copyRec) copyRec->SetEnabled(canCopy);
     SelectionChanged(dynamic_cast<TObject*>(form_->ActiveControl()));
   }
-  if (actions_[saCopyCont] && copyRec) actions_[saCopyCont]->SetEnabled(copyRec->Enabled());
+  // The main window (the form that keeps the action lists) gives
+  // "Полная копия" its state by a rule of its own, after this update: left
+  // alone here, the action gets one answer per update.
+  const bool mainWindowDecides = actnIntf<IXQELActionLists>(form_) != nullptr;
+  if (actions_[saCopyCont] && copyRec && !mainWindowDecides) actions_[saCopyCont]->SetEnabled(copyRec->Enabled());
 }
 
 void TXQELFormRefs::SelectionChanged(TObject* sender) {

@@ -79,7 +79,7 @@ void TQELButtonPanel::ApplyAccess() { accessCtrlsApplyVisible(this, accessIdent_
 
 void TQELSpeedButton::ApplyAccess() {
   if (IAccessObjects* objects = accessCtrlsObjects())
-    SetEnabled(objects->IsControlAllowed(this, Caption(), AccessKeyVisible));
+    SetEnabled(objects->IsAllowedByCaption(this, Caption(), AccessKeyVisible));
 }
 
 namespace {

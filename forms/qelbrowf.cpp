@@ -128,18 +128,21 @@ const TFormText browFormText("TBrowForm", R"(inherited BrowForm: TBrowForm
         Caption = 'Найти элемент'
         Hint = 'Найти элемент по заданному условию'
         ShortCut = 16454
+        OnClick = FrontWindowMIClick
       end
       object N26: TMenuItem
         Caption = 'Следующий'
         Enabled = False
         Hint = 'Найти следующий элемент по заданному условию'
         ShortCut = 114
+        OnClick = FrontWindowMIClick
       end
       object N27: TMenuItem
         Caption = 'Предыдущий'
         Enabled = False
         Hint = 'Найти предыдущий элемент по заданному условию'
         ShortCut = 8306
+        OnClick = FrontWindowMIClick
       end
     end
     object PrintMenuItem: TMenuItem
@@ -259,6 +262,8 @@ TDataSet* CopyContListDataSet(TWinControl* control, bool updating) {
 
 }  // namespace
 
+// The selection references leave "Полная копия" to this rule, the last
+// word on it, so that the action changes only when the answer does.
 void TBrowForm::UpdateActions() {
   TCustomBrowForm::UpdateActions();
   if (CopyContAction) CopyContAction->SetEnabled(CopyContListDataSet(ActiveControl(), true) != nullptr);
@@ -283,6 +288,9 @@ void TBrowForm::CopyContActionExecute(TObject*) {
   if (id->AsInteger() == 0) return;
   dataSet->FieldByName("BASEID")->SetValue(copiedId);
   dataSet->FieldByName("TYPEID")->SetAsInteger(0);
+}
+void TBrowForm::FrontWindowMIClick(TObject* sender) {
+  if (auto* item = ClassOrNil<TMenuItem>(sender)) ExecuteFrontWindowShortCut(item->ShortCut());
 }
 void TBrowForm::CopyActionExecute(TObject*) {}
 void TBrowForm::CutActionExecute(TObject*) {}
@@ -315,6 +323,7 @@ QEL_RTTI(TBrowForm) {
   c.Method<&TBrowForm::CloseActionExecute>("CloseActionExecute");
   c.Method<&TBrowForm::CopyContActionExecute>("CopyContActionExecute");
   c.Method<&TBrowForm::CopyActionExecute>("CopyActionExecute");
+  c.Method<&TBrowForm::FrontWindowMIClick>("FrontWindowMIClick");
   c.Method<&TBrowForm::CutActionExecute>("CutActionExecute");
   c.Method<&TBrowForm::PasteActionExecute>("PasteActionExecute");
   c.Method<&TBrowForm::PrintSetupActionExecute>("PrintSetupActionExecute");

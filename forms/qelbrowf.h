@@ -36,6 +36,9 @@ public:
 
   void CloseActionExecute(TObject* sender);
   void CopyContActionExecute(TObject* sender);
+  // The search menu's element commands act on the object window in front:
+  // its action with the item's short-cut runs.
+  void FrontWindowMIClick(TObject* sender);
   void CopyActionExecute(TObject* sender);
   void CutActionExecute(TObject* sender);
   void PasteActionExecute(TObject* sender);

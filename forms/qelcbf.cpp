@@ -1,5 +1,7 @@
 #include "forms/qelcbf.h"
 
+#include "application/qelmdm.h"
+
 #include "core/qelmessages.h"
 #include "core/qelsys.h"
 #include "forms/qelstatf.h"
@@ -109,6 +111,16 @@ const TFormText customBrowFormText("TCustomBrowForm", R"(inherited CustomBrowFor
     object WinMI_2: TMenuItem
       Caption = '-'
     end
+    object CalcMI: TMenuItem
+    end
+    object CalendarMI: TMenuItem
+    end
+    object AccessFormMI: TMenuItem
+    end
+    object JScriptMI: TMenuItem
+    end
+    object OpFormMI: TMenuItem
+    end
     object SizeMenuItem: TMenuItem
       Caption = 'Размер ...'
       OnClick = SizeMenuItemClick
@@ -155,9 +167,39 @@ TCustomBrowForm::TCustomBrowForm(TComponent* owner) : TMainForm(owner) {}
 
 void TCustomBrowForm::AfterConstruction() {
   TMainForm::AfterConstruction();
+  // The window menu's tools are the main data module's actions, bound by
+  // hand because that module is made apart from this form's text.
+  if (MainDM) {
+    const std::pair<TMenuItem*, TAction*> tools[] = {{CalcMI, MainDM->CalcAction},
+                                                     {CalendarMI, MainDM->CalendarAction},
+                                                     {AccessFormMI, MainDM->AccessFormAction},
+                                                     {JScriptMI, MainDM->JScriptAction},
+                                                     {OpFormMI, MainDM->OpAction}};
+    for (const auto& [item, action] : tools)
+      if (item && action) item->SetAction(action);
+  }
   // Only the login panel shows until the first tree window attaches.
   if (BrowFormPanel) BrowFormPanel->SetVisible(true);
   if (FormPanel) SetWidth(FormPanel->Width());
+}
+
+bool TCustomBrowForm::IsShortCut(TWMKey& message) {
+  if (TMainForm::IsShortCut(message)) return true;
+  const TShortCut shortCut = ShortCut(static_cast<Word>(message.CharCode), KeyDataToShiftState(message.KeyData));
+  if (shortCut == scNone) return false;
+  if (ExecuteFrontWindowShortCut(shortCut)) return true;
+  return WinToolMenu && WinToolMenu->IsShortCut(message);
+}
+
+bool TCustomBrowForm::ExecuteFrontWindowShortCut(TShortCut shortCut) {
+  // The object windows are frames on the tabs, owned by the tabs, so the
+  // form's own search of its components does not reach their actions.
+  TTabSheet* page = PageControl ? PageControl->ActivePage() : nullptr;
+  if (!page || shortCut == scNone) return false;
+  for (int i = 0; i < page->ControlCount(); ++i)
+    if (auto* frame = dynamic_cast<TCustomFrame*>(page->Controls(i)); frame && DispatchShortCut(frame, shortCut))
+      return true;
+  return false;
 }
 
 Integer TCustomBrowForm::GetCount() { return StatusBar ? StatusBar->Panels()->Count() : -1; }
@@ -245,6 +287,11 @@ QEL_RTTI(TCustomBrowForm) {
   c.Field("ClockTimer", &TCustomBrowForm::ClockTimer);
   c.Field("StartToolMenu", &TCustomBrowForm::StartToolMenu);
   c.Field("WinToolMenu", &TCustomBrowForm::WinToolMenu);
+  c.Field("CalcMI", &TCustomBrowForm::CalcMI);
+  c.Field("CalendarMI", &TCustomBrowForm::CalendarMI);
+  c.Field("AccessFormMI", &TCustomBrowForm::AccessFormMI);
+  c.Field("JScriptMI", &TCustomBrowForm::JScriptMI);
+  c.Field("OpFormMI", &TCustomBrowForm::OpFormMI);
   c.Field("NewWinAction", &TCustomBrowForm::NewWinAction);
   c.Field("NextWinAction", &TCustomBrowForm::NextWinAction);
   c.Field("PrevWinAction", &TCustomBrowForm::PrevWinAction);

@@ -12,6 +12,7 @@ class TPageControl;
 class TStatusBar;
 class TTimer;
 class TPopupMenu;
+class TMenuItem;
 
 class TCustomBrowForm : public TMainForm, public IrStatusPanel {
   QEL_CLASS(TCustomBrowForm, TMainForm)
@@ -26,6 +27,11 @@ public:
   TTimer* ClockTimer = nullptr;
   TPopupMenu* StartToolMenu = nullptr;
   TPopupMenu* WinToolMenu = nullptr;
+  TMenuItem* CalcMI = nullptr;
+  TMenuItem* CalendarMI = nullptr;
+  TMenuItem* AccessFormMI = nullptr;
+  TMenuItem* JScriptMI = nullptr;
+  TMenuItem* OpFormMI = nullptr;
   TAction* NewWinAction = nullptr;
   TAction* NextWinAction = nullptr;
   TAction* PrevWinAction = nullptr;
@@ -51,6 +57,13 @@ public:
   void NewWinActionExecute(TObject* sender) override;
 
   void AfterConstruction() override;
+  // Besides the menu bar and the form's own actions, the keys of the
+  // object window in front (its tree's F11, Ctrl+F, F3) and of the window
+  // menu (the tools of the main data module among them).
+  bool IsShortCut(TWMKey& message) override;
+  // The enabled action of the object window in front that answers the
+  // short-cut, run; false when it has none.
+  bool ExecuteFrontWindowShortCut(TShortCut shortCut);
 };
 
 }  // namespace qel

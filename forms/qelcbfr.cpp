@@ -441,6 +441,7 @@ void TCustomBrowFrame::AfterConstruction() {
       if (WinMenuTB) WinMenuTB->SetDropdownMenu(window->WinToolMenu);
       if (ExitMI) ExitMI->SetAction(window->ExitAction);
     }
+    FitRightToolBar();
     tabSheet_->PageControl()->SetActivePage(tabSheet_);
   }
   if (MainDM) {
@@ -620,6 +621,8 @@ void TCustomBrowFrame::DBTreeViewChange(TObject* sender, TTreeNode* node) {
     Application->ProcessMessages();
   } catch (const EAbort&) {
   } catch (const Exception& error) {
+    // The previous node's object must not stay under the new node's title.
+    if (dataModule_) dataModule_->ForgetClientArea();
     ShowError("", &error);
   }
   if (root && IsLiveObject(root)) root->SetNowChangeNode(false);
@@ -974,6 +977,7 @@ void TCustomBrowFrame::PlaceAction(TBasicAction* basic, TObjList*) {
       return;
   }
   action->SetTag(kPlacedActionTag);
+  FitRightToolBar();
 }
 
 void TCustomBrowFrame::KeepPlaced(TBasicAction* action, TComponent* item) {

@@ -8,6 +8,7 @@
 #include "core/qelunits.h"
 #include "data/qelappserverintf.h"
 #include "data/qelzeos.h"
+#include "data/qelzeosdb.h"
 #include "platform/db/params.h"
 #include "platform/rtl/process.h"
 #include "platform/rtl/strutils.h"
@@ -64,13 +65,9 @@ std::string FillConnectionString(const std::string& connectionString, const std:
   if (text.find(mainFormPasswordPlaceholder) == std::string::npos ||
       text.find(mainFormUserPlaceholder) == std::string::npos)
     return text;
-  ReplaceOnce(text, mainFormUserPlaceholder, ";User ID=" + user + ";");
-  ReplaceOnce(text, mainFormPasswordPlaceholder, ";Password=" + password + ";");
+  ReplaceOnce(text, mainFormUserPlaceholder, ";User ID=" + QuoteConnectionValue(user) + ";");
+  ReplaceOnce(text, mainFormPasswordPlaceholder, ";Password=" + QuoteConnectionValue(password) + ";");
   return text;
-}
-
-bool IsUnsafeLoginText(const std::string& text) {
-  return text.find_first_of(";\r\n\"'") != std::string::npos;
 }
 
 TLoginCommandLine ParseLoginWords(const std::vector<std::string>& words) {
@@ -98,7 +95,7 @@ TUserProcedureCall UserProcedureCall(Integer serverKind, bool sqlOleDb) {
   return {"XP_USER", ":UNAME, :UPASS, :ID"};
 }
 
-void SetParamFromArrays(TParam* param, const Variant& value, int size, TParamType direction) {
+void SetParamsFromArrays(TParam* param, const Variant& value, int size, TParamType direction) {
   if (!param) return;
   const TFieldType type = VarTypeToDataType(VarType(value));
   if (type != param->DataType()) {
@@ -227,7 +224,9 @@ TQELZeosSPList* TMainForm::GetActiveQuery(const std::string& procedure, const st
   return activeQuery_;
 }
 
-void TMainForm::ConnectAndLoadSettings() { LoadSettingsFor(this, ConnectionString); }
+void TMainForm::ConnectAndLoadSettings(const std::string& connectionString) {
+  LoadSettingsFor(this, connectionString);
+}
 
 void TMainForm::CallUserProcedure(const std::string& user, const std::string& password, Integer& userId,
                                   bool& admin) {
@@ -236,17 +235,17 @@ void TMainForm::CallUserProcedure(const std::string& user, const std::string& pa
   query->Close();
   const bool executed = ServerKind != dbkPGS && ServerKind != dbkMSS;
   const TParamType textDirection = executed ? ptInputOutput : ptInput;
-  SetParamFromArrays(query->ParamByName("UNAME"), Variant(user), 255, textDirection);
-  SetParamFromArrays(query->ParamByName("UPASS"), Variant(password), 255, textDirection);
+  SetParamsFromArrays(query->ParamByName("UNAME"), Variant(user), 255, textDirection);
+  SetParamsFromArrays(query->ParamByName("UPASS"), Variant(password), 255, textDirection);
   if (ServerKind == dbkPGS) {
-    SetParamFromArrays(query->ParamByName("ID"), Variant(Integer(0)), 0, ptInputOutput);
+    SetParamsFromArrays(query->ParamByName("ID"), Variant(Integer(0)), 0, ptInputOutput);
     query->Open();
     ReadUserProcedureRow(query, true, userId, admin);
   } else if (ServerKind == dbkMSS) {
     query->Open();
     ReadUserProcedureRow(query, false, userId, admin);
   } else {
-    SetParamFromArrays(query->ParamByName("ID"), Variant(0.0), 0, ptInputOutput);
+    SetParamsFromArrays(query->ParamByName("ID"), Variant(0.0), 0, ptInputOutput);
     query->ExecSQL();
     userId = query->ParamByName("ID")->Value().AsInteger();
     admin = userId != 0 && query->ParamByName("UPASS")->Value().AsString() == "1";
@@ -257,13 +256,9 @@ void TMainForm::CallUserProcedure(const std::string& user, const std::string& pa
 void TMainForm::OKBtnClick(TObject*) {
   const std::string user = UserNameComboBox ? UserNameComboBox->Text() : "";
   const std::string password = PasswordEdit ? PasswordEdit->Text() : "";
-  if (IsUnsafeLoginText(user) || IsUnsafeLoginText(password)) {
-    ShowWarning("Имя пользователя и пароль не могут содержать символы ; \" ' и переводы строк!");
-    SetModalResult(mrNone);
-    return;
-  }
-  ConnectionString = FillConnectionString(ConnectionString, user, password);
-  ConnectAndLoadSettings();
+  // The filled copy is this attempt's own: a failed attempt leaves the
+  // places empty for the name and password typed next.
+  ConnectAndLoadSettings(FillConnectionString(ConnectionString, user, password));
   Integer userId = 0;
   bool admin = false;
   CallUserProcedure(user, password, userId, admin);

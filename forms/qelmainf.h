@@ -21,8 +21,9 @@ class TQELZeosSPList;
 
 class TMainForm;
 extern TMainForm* MainForm;
-// The connection string the login connects with; the built-in default
-// until a command-line word with "=" replaces it.
+// The connection string the login starts from; the built-in default until
+// a command-line word with "=" replaces it. Each login fills a copy of it,
+// so its user and password places stay empty for the next attempt.
 extern std::string ConnectionString;
 // The windows that AM_REFRESHTREE goes on to, in order.
 extern std::vector<TControl*> ClientWindows;
@@ -41,13 +42,11 @@ extern void (*UpdateClientsHook)(TObject* dataModule, TObject* dataSet);
 // The built-in connection string: empty user and password placeholders.
 std::string DefaultConnectionString();
 // The connection string after a login: the user name and password go into
-// the first ";User ID=;" and ";Password=;" when both are there; otherwise
-// the string is used as it stands.
+// the first ";User ID=;" and ";Password=;" when both are there, quoted so
+// that the connection reads back every character as typed; otherwise the
+// string is used as it stands.
 std::string FillConnectionString(const std::string& connectionString, const std::string& user,
                                  const std::string& password);
-// Whether a typed user name or password could change the meaning of the
-// connection string (";", a line break or a quote).
-bool IsUnsafeLoginText(const std::string& text);
 
 // The command line as the login reads it.
 struct TLoginCommandLine {
@@ -67,7 +66,7 @@ struct TUserProcedureCall {
 };
 TUserProcedureCall UserProcedureCall(Integer serverKind, bool sqlOleDb);
 // Sets a parameter's type (when the value's differs), size, direction and value.
-void SetParamFromArrays(TParam* param, const Variant& value, int size, TParamType direction);
+void SetParamsFromArrays(TParam* param, const Variant& value, int size, TParamType direction);
 // The user ID and the administrator flag from the result row of the user
 // procedure ("ID", else the first column; "UPASS" reading "1").
 void ReadUserProcedureRow(TDataSet* result, bool firstColumnIsId, Integer& userId, bool& admin);
@@ -113,7 +112,7 @@ public:
 
 protected:
   // Connects with the connection string and loads the settings.
-  virtual void ConnectAndLoadSettings();
+  virtual void ConnectAndLoadSettings(const std::string& connectionString);
   // The user procedure's answer for the name and password.
   virtual void CallUserProcedure(const std::string& user, const std::string& password, Integer& userId,
                                  bool& admin);

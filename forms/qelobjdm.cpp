@@ -363,6 +363,14 @@ void TObjDM::BuildClientArea(TDataSet* dataSet, const TObjectIDs& ids, bool hasS
   if (root && IsLiveObject(root) && !root->IsDestroying()) root->ReleaseChangingComponent(changing);
 }
 
+void TObjDM::ForgetClientArea() {
+  applied_ = {};
+  if (splitterPanel_) {
+    FreeOwnedComponents(splitterPanel_);
+    splitterPanel_->SetVisible(false);
+  }
+}
+
 void TObjDM::BuildPanel(const TObjectIDs& applied) {
   if (!splitterPanel_) {
     splitterPanel_ = Create<TSplitterPanel>(parentControl_);

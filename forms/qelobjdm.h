@@ -91,6 +91,9 @@ public:
   TObjectIDs ReadObjectIDs(TDataSet* dataSet) const;
   // The identifiers of the last rebuild (empty at first).
   const TObjectIDs& AppliedIDs() const noexcept { return applied_; }
+  // The object of a node that could not be opened: what the panel showed
+  // of the node before goes, and the next open builds it anew.
+  void ForgetClientArea();
 
   // The host control: the windowed control the client area is built on.
   TWinControl* ParentControl() const noexcept { return parentControl_; }

@@ -197,6 +197,12 @@ void FinalizeQelopf() {
 
 }  // namespace
 
+// The main data module asks the options form on every save; a form freed
+// with its owner must not stay behind as the one it asks.
+TOpForm::~TOpForm() {
+  if (OpForm == this) OpForm = nullptr;
+}
+
 bool TOpForm::RefreshTreeChecked() const { return OpFormChecked(RefreshTreeCB); }
 bool TOpForm::RefreshLookupsChecked() const { return OpFormChecked(RefreshLookupsCB); }
 bool TOpForm::AutosaveConfirmChecked() const { return AutosaveConfirmCB && AutosaveConfirmCB->State() != cbUnchecked; }

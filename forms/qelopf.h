@@ -21,6 +21,7 @@ class TOpForm : public TForm {
 
 public:
   explicit TOpForm(TComponent* owner) : TForm(owner) {}
+  ~TOpForm() override;
 
   TGroupBox* QELPanel3 = nullptr;
   TGroupBox* QELPanel4 = nullptr;

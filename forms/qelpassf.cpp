@@ -49,29 +49,33 @@ const TFormText passFormText("TPassForm", R"(inherited PassForm: TPassForm
     end
     object Label4: TLabel
       Left = 16
-      Top = 56
+      Top = 55
+      Width = 368
+      Height = 30
+      AutoSize = False
+      WordWrap = True
       Caption = 'Для начала работы с компонентами введите имя, фамилию и пароль'
     end
     object Label2: TLabel
       Left = 16
-      Top = 84
+      Top = 92
       Caption = 'Пользователь:'
     end
     object Label1: TLabel
       Left = 16
-      Top = 116
+      Top = 122
       Caption = 'Пароль:'
     end
     object UserNameComboBox: TComboBox
       Left = 120
-      Top = 80
+      Top = 88
       Width = 260
       Height = 23
       TabOrder = 1
     end
     object PasswordEdit: TEdit
       Left = 120
-      Top = 112
+      Top = 118
       Width = 260
       Height = 23
       PasswordChar = '*'
@@ -79,7 +83,7 @@ const TFormText passFormText("TPassForm", R"(inherited PassForm: TPassForm
     end
     object ChangePassword: TCheckBox
       Left = 120
-      Top = 140
+      Top = 144
       Width = 160
       Height = 19
       Caption = '- сменить пароль'

@@ -107,6 +107,15 @@ void TToolFrame::AfterConstruction() {
     bar->SetImages(QELMainDM->SmallImages);
     bar->SetHotImages(QELMainDM->SmallImages);
   }
+  FitRightToolBar();
+}
+
+void TToolFrame::FitRightToolBar() {
+  if (!RightToolBar || !RightToolBarSecPanel || RightToolBar->Parent() != RightToolBarSecPanel) return;
+  // The panel keeps its frame around the bar: what it has beyond the bar's
+  // width now it keeps beyond the width the bar needs.
+  const Integer frame = RightToolBarSecPanel->Width() - RightToolBar->Width();
+  RightToolBarSecPanel->SetWidth(RightToolBar->ButtonsWidth() + frame);
 }
 
 void TToolFrame::ToolBarViewActionExecute(TObject*) {

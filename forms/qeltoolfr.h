@@ -26,6 +26,11 @@ public:
   TMenuItem* ViewMI = nullptr;
   TMenuItem* ToolBarViewMI = nullptr;
 
+  // Widens or narrows the right bar's panel to hold every button of the
+  // bar in one row with its caption's room; called whenever buttons are
+  // added there.
+  void FitRightToolBar();
+
   // Toggles the check mark and shows or hides the bars: the whole tool
   // panel when the bars are all it holds, else the bars' own panel.
   void ToolBarViewActionExecute(TObject* sender);

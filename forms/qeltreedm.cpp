@@ -120,7 +120,9 @@ void TTreeDM::OpenAt(const Variant& value, bool force) {
   const int count = GetParamCount(table);
   if (count == 0 || GetParamName(table, 0).empty()) return;
   std::vector<Variant> elements;
-  bool reopen = force;
+  // A table that failed to open holds the parameters of the node it failed
+  // for: opening that node again must not take them for the node shown.
+  bool reopen = force || !table->Active();
   if (VarIsArray(value)) {
     const int low = VarArrayLowBound(value, 1);
     const int high = VarArrayHighBound(value, 1);

@@ -105,9 +105,12 @@ void TQELGridDataLink::RunUpdateData() {
   UpdateRecord();
 }
 
+// Escape: the first one drops the cell's pending text (the link's own
+// record change clears the flag, also after the text failed to convert or to
+// save), the next one cancels the record.
 void TQELGridDataLink::Reset() {
   if (modified_) {
-    grid_->RecordChanged(nullptr);
+    RecordChanged(nullptr);
     return;
   }
   TDataSet* dataSet = DataSet();
@@ -300,6 +303,26 @@ void TQELCustomDBGrid::ScrollRecords(const TMessage& message, const std::functio
   }
 }
 
+TCustomGrid::TVertBarState TQELCustomDBGrid::VertBarState(Integer clientHeight) const {
+  TDataSet* dataSet = dataLink_ && dataLink_->Active() ? dataLink_->DataSet() : nullptr;
+  if (Flipped() || !dataSet || !dataSet->Active()) return TQELCustomGrid::VertBarState(clientHeight);
+  TVertBarState state;
+  if (ScrollBars() != ssVertical && ScrollBars() != ssBoth) return state;
+  state.page = std::max<Integer>(VisibleRowCount(), 1);
+  const int count = dataSet->RecordCount();
+  const int recNo = dataSet->RecNo();
+  if (count >= 0 && recNo > 0) {
+    state.needed = count > std::max<Integer>(VisibleItemCount(), 1);
+    state.max = count;
+    state.position = recNo;
+  } else {
+    state.needed = !(dataSet->Bof() && dataSet->Eof());
+    state.max = 4;
+    state.position = dataSet->Bof() ? 0 : dataSet->Eof() ? 4 : 2;
+  }
+  return state;
+}
+
 void TQELCustomDBGrid::UpdateRecordScrollBar() {
   switch (ScrollBars()) {
     case ssVertical:
@@ -389,7 +412,9 @@ Integer TQELCustomDBGrid::GetIndicatorGlyph() {
   }
 }
 
-bool TQELCustomDBGrid::CanEdit() { return !GetReadOnly() && DataSetCanEdit(DataSet()); }
+// The data source decides, with its edit action and, over an empty data set,
+// its insert action; a read-only grid never edits.
+bool TQELCustomDBGrid::CanEdit() { return !GetReadOnly() && SourceCanEdit(DataSource()); }
 
 bool TQELCustomDBGrid::TakeFocus() {
   if (!takeFocus_ || !CanFocus() || ComponentState().Contains(csDesigning)) return true;

@@ -461,6 +461,16 @@ public:
 
 protected:
   friend class TQELGridDataLink;
+  // Tab walks the vectors, so the grid keeps it from the form.
+  LRESULT WantedKeys() const override;
+  // The editor holds no more than the current field can.
+  Integer GetEditLimit() override;
+  // A typed character the current field cannot take is refused with a
+  // message naming the character and the field.
+  bool CanAcceptKey(char key) override;
+  // Every change of the editor's text is an edit of the cell, so it is
+  // written at the next post (also after a post that failed).
+  void SetEditText(Integer col, Integer row, const std::string& value) override;
   void KeyDown(Word& key, TShiftState shift) override;
   void KeyPress(char& key) override;
   void KeyUp(Word& key, TShiftState shift) override;
@@ -480,6 +490,12 @@ protected:
   // numbers its records, else to one of the bar's five positions.
   void ScrollRecords(const TMessage& message, const std::function<void(int)>& moveBy);
   void FocusField(TField** field);
+  // The vertical bar of a grid whose records run down tells where the
+  // current record stands in the whole data set, not in the window of
+  // buffered rows: record number r of n at position r of 0..n, or, for a
+  // data set without record numbers, one of the five positions the thumb
+  // answers (0 first, 2 between, 4 last).
+  TVertBarState VertBarState(Integer clientHeight) const override;
 
 private:
   void BuildFieldMap();

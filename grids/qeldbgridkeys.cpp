@@ -59,6 +59,29 @@ bool TQELCustomDBGrid::CanEditCell() {
   return true;
 }
 
+LRESULT TQELCustomDBGrid::WantedKeys() const { return TQELCustomGrid::WantedKeys() | DLGC_WANTTAB; }
+
+Integer TQELCustomDBGrid::GetEditLimit() {
+  TQELDBVector* vector = SelectedVector();
+  return vector ? vector->GetEditLimit() : 0;
+}
+
+bool TQELCustomDBGrid::CanAcceptKey(char key) {
+  if (TQELCustomGrid::CanAcceptKey(key)) return true;
+  if (TField* field = SelectedField()) {
+    std::string caption;
+    GetFieldCaption(caption, field);
+    ShowWarning("Символ «" + std::string(1, key) + "» нельзя ввести в поле «" + caption + "»");
+  }
+  return false;
+}
+
+void TQELCustomDBGrid::SetEditText(Integer col, Integer row, const std::string& value) {
+  TQELCustomGrid::SetEditText(col, row, value);
+  // Deleting characters types none, yet it changes the cell as typing does.
+  if (EditorShowing() && !dataLink_->Modified() && EditTextChanged()) CanEditCell();
+}
+
 bool TQELCustomDBGrid::ConfirmDeleteRows() {
   if (!Options().Contains(dgConfirmDelete)) return true;
   const char* question = bookmarks_->Count() < 2 ? "Удалить элемент?" : "Удалить элементы?";

@@ -42,6 +42,36 @@ bool DBVectorIsNumeric(TFieldType type) {
   }
 }
 
+// Numbers with a fraction: their editors take a decimal separator.
+bool DBVectorIsFractional(TFieldType type) {
+  return type == ftFloat || type == ftCurrency || type == ftBCD || type == ftFMTBcd;
+}
+
+bool DBVectorIsBlank(char c) { return c == ' ' || c == '\xA0'; }
+
+// The edit text of a number without the group separators of its display
+// format, so that the field reads it back when the cell is left unchanged.
+std::string DBVectorEditNumber(const std::string& text) {
+  const char group = DefaultFormatSettings().ThousandSeparator;
+  std::string result;
+  for (char c : text)
+    if (!DBVectorIsBlank(c) && c != group) result += c;
+  return result;
+}
+
+// A number as the user typed or pasted it, as the field reads it: blanks
+// dropped, and a comma or a point, whichever was typed, as the decimal
+// separator.
+std::string DBVectorTypedNumber(const std::string& text, bool fractional) {
+  const char decimal = DefaultFormatSettings().DecimalSeparator;
+  std::string result;
+  for (char c : text) {
+    if (DBVectorIsBlank(c)) continue;
+    result += fractional && (c == ',' || c == '.') ? decimal : c;
+  }
+  return result;
+}
+
 bool DBVectorIsDateTime(TFieldType type) { return type == ftDate || type == ftTime || type == ftDateTime; }
 
 // The colour table of TEXTCOLOR values below 16, blue-green-red.
@@ -330,6 +360,7 @@ void TQELDBVector::GetEditText(std::string& text) {
   try {
     TField* field = GetField();
     text = field ? field->Text() : dbVectorEmptyText;
+    if (field && DBVectorIsNumeric(field->DataType())) text = DBVectorEditNumber(text);
   } catch (const Exception&) {
     text = dbVectorEmptyText;
   }
@@ -341,11 +372,9 @@ bool TQELDBVector::AcceptsKey(char key) {
   const unsigned char c = static_cast<unsigned char>(key);
   if (c < 32) return true;
   if (DBVectorIsNumeric(field->DataType())) {
-    const bool whole = field->DataType() != ftFloat && field->DataType() != ftCurrency &&
-                       field->DataType() != ftBCD && field->DataType() != ftFMTBcd;
     if (std::isdigit(c) || key == '+' || key == '-') return true;
-    if (whole) return false;
-    return key == 'E' || key == 'e' || key == DefaultFormatSettings().DecimalSeparator;
+    if (!DBVectorIsFractional(field->DataType())) return false;
+    return key == 'E' || key == 'e' || key == ',' || key == '.' || key == DefaultFormatSettings().DecimalSeparator;
   }
   return true;
 }
@@ -366,6 +395,10 @@ void TQELDBVector::SetEditText(const std::string& text) {
   }
   if (field->DataType() == ftBoolean) {
     SetFieldBooleanChar(field, text.c_str());
+    return;
+  }
+  if (DBVectorIsNumeric(field->DataType())) {
+    field->SetText(DBVectorTypedNumber(text, DBVectorIsFractional(field->DataType())));
     return;
   }
   field->SetText(text);

@@ -299,7 +299,43 @@ bool CheckDateTimeText(const std::string& text) {
   return false;
 }
 
+namespace {
+
+// The text goes into SQL as it stands, so it must be a number there too:
+// an optional sign, digits with at most one decimal separator (point or
+// comma) and an optional complete exponent, blanks only around it. Words
+// the conversion also knows ("nan", "inf") and halves ("." or "1e+") are
+// not numbers.
+bool IsPlainNumberText(const std::string& text) {
+  const std::string number = Trim(text);
+  std::size_t i = 0;
+  const auto digits = [&] {
+    const std::size_t start = i;
+    while (i < number.size() && number[i] >= '0' && number[i] <= '9') ++i;
+    return i - start;
+  };
+  if (i < number.size() && (number[i] == '+' || number[i] == '-')) ++i;
+  std::size_t mantissa = digits();
+  if (i < number.size() && (number[i] == '.' || number[i] == ',')) {
+    ++i;
+    mantissa += digits();
+  }
+  if (mantissa == 0) return false;
+  if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
+    ++i;
+    if (i < number.size() && (number[i] == '+' || number[i] == '-')) ++i;
+    if (digits() == 0) return false;
+  }
+  return i == number.size();
+}
+
+}  // namespace
+
 bool CheckFloatText(const std::string& text) {
+  if (!IsPlainNumberText(text)) {
+    ShowWarning(Format("Неверное числовое значение \"%s\"", {Variant(text)}));
+    return false;
+  }
   double value = 0;
   if (TryStrToFloat(text, value)) return true;
   std::string other = text;

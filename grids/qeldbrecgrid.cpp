@@ -289,7 +289,7 @@ void TQELDBRecordGrid::GetCellHint(std::string& text, Integer x, Integer y) {
 
 bool TQELDBRecordGrid::ParamHint(std::string& text, Integer x, Integer y) {
   TDataSet* dataSet = DataSet();
-  if (!ParamTagHintHook || !dataSet || !RecGridOverListDefinitions(dataSet)) return false;
+  if (!ParamHintHook || !dataSet || !RecGridOverListDefinitions(dataSet)) return false;
   Integer vectorIndex = -1;
   Integer item = -1;
   MouseToVectorItem(x, y, vectorIndex, item);
@@ -341,7 +341,7 @@ bool TQELDBRecordGrid::ParamHint(std::string& text, Integer x, Integer y) {
   if (root != cache.root || number != cache.number) {
     cache.root = root;
     cache.number = number;
-    ParamTagHintHook(text, field, root, number, parameter);
+    ParamHintHook(text, field, root, number, parameter);
     if (!text.empty()) cache.hint = text;
   } else {
     text = cache.hint;

@@ -5,7 +5,7 @@
 //
 // Over the program's own list definitions it hints at the parameter
 // references in their insert, modify and delete SQL, through the data
-// layer's ParamTagHintHook (which runs a query, hence the cache).
+// layer's ParamHintHook (which runs a query, hence the cache).
 #pragma once
 
 #include <string>

@@ -474,7 +474,7 @@ void TDBTreeView::LoadRoots() {
 void TDBTreeView::LocateNode(const Variant& id) { LocateNodePass(id, true); }
 
 void TDBTreeView::LocateNodePass(const Variant& id, bool mayRebuild) {
-  if (VarArrayIsBlank(id)) {
+  if (VarIsBlankID(id)) {
     if (Items()->Count() > 0) {
       Variant found;
       LocateByPath(found);
@@ -755,6 +755,11 @@ void TDBTreeView::MouseDown(TMouseButton button, TShiftState shift, Integer x, I
     throw;
   }
   if (IsLiveObject(this)) rightClickNode_ = nullptr;
+}
+
+void TDBTreeView::DoStartDrag(TDragObject*& dragObject) {
+  SetCursorPos(ClientToScreen(popupPoint_));
+  TCustomDBTreeView::DoStartDrag(dragObject);
 }
 
 void TDBTreeView::WndProc(TMessage& message) {

@@ -180,6 +180,8 @@ protected:
   void Collapse(TTreeNode* node) override;
   void Change(TTreeNode* node) override;
   void MouseDown(TMouseButton button, TShiftState shift, Integer x, Integer y) override;
+  // The pointer goes back to where the right button was last pressed first.
+  void DoStartDrag(TDragObject*& dragObject) override;
 
 private:
   friend class TDBTreeDataLink;

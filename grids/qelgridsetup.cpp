@@ -1,7 +1,6 @@
 #include "grids/qelgridsetup.h"
 
 #include <memory>
-#include <unordered_set>
 
 #include "core/qelsys.h"
 #include "data/qeldblists.h"
@@ -13,15 +12,6 @@
 namespace qel {
 
 namespace {
-
-// The lists whose setups were read. The list descriptor has no flag of its
-// own for it; a list that goes is dropped from here when it is next asked
-// about (a live object check), so a new list at the same address reads
-// again.
-std::unordered_set<const TListDesc*>& LoadedGridSetupLists() {
-  static std::unordered_set<const TListDesc*> lists;
-  return lists;
-}
 
 // A select-procedure data set of the list "QEL" over the procedure, freed by
 // its holder; nil when the process makes no such data sets (an application
@@ -111,15 +101,11 @@ bool GridSetupMatches(TGridSetup* setup, const GridSetupContext& context, bool f
 
 }  // namespace
 
-bool GridSetupsLoaded(TListDesc* list) {
-  auto& loaded = LoadedGridSetupLists();
-  if (!loaded.count(list)) return false;
-  if (IsLiveObject(list)) return true;
-  loaded.erase(list);
-  return false;
-}
+bool GridSetupsLoaded(TListDesc* list) { return list && list->GridSetupsLoaded(); }
 
-void ForgetGridSetups(TListDesc* list) { LoadedGridSetupLists().erase(list); }
+void ForgetGridSetups(TListDesc* list) {
+  if (list) list->SetGridSetupsLoaded(false);
+}
 
 void LoadGridSetups(TListDesc* list) {
   if (!list || GridSetupsLoaded(list)) return;
@@ -129,7 +115,7 @@ void LoadGridSetups(TListDesc* list) {
   // Without the data sets there is no store to read: the list keeps the
   // setups it has.
   if (!setups || !items || !fields) {
-    LoadedGridSetupLists().insert(list);
+    list->SetGridSetupsLoaded(true);
     return;
   }
   TListDescViews* views = list->Views();
@@ -149,7 +135,7 @@ void LoadGridSetups(TListDesc* list) {
     ReadGridSetupFields(fields.get(), setupID, setup);
   }
   setups->Close();
-  LoadedGridSetupLists().insert(list);
+  list->SetGridSetupsLoaded(true);
 }
 
 TGridSetup* FindGridSetup(TDataSource* source, TComponent* grid, Integer setupIndex, bool flipped) {

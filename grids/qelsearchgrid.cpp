@@ -4,6 +4,7 @@
 
 #include "core/envhook.h"
 #include "core/qelcls.h"
+#include "core/qelmessages.h"
 #include "core/qelsys.h"
 #include "core/qelunits.h"
 #include "data/qelappserverintf.h"
@@ -16,6 +17,7 @@
 #include "platform/classes/shortcuts.h"
 #include "platform/db/dataset.h"
 #include "platform/db/fields.h"
+#include "platform/rtl/format.h"
 #include "platform/rtl/strutils.h"
 #include "platform/ui/clipbrd.h"
 #include "platform/ui/stdctrls.h"
@@ -90,7 +92,56 @@ std::string SearchOperatorOf(std::string& text) {
 
 }  // namespace
 
-std::string QuoteSearchValue(const std::string& text) { return QuoteText(text, '\'', false); }
+std::string TQELSearchGrid::QuoteValue(const std::string& text) { return QuoteText(text, '\'', false); }
+
+namespace {
+
+// The characters "like" reads as wildcards (or, for Microsoft SQL Server,
+// as the start of a set), which a typed text means as themselves, and the
+// escape character "\" of the other servers, which a typed text means as
+// itself too.
+bool IsLikeSpecial(char c) {
+  if (ServerKind == dbkMSS) return c == '_' || c == '%' || c == '[';
+  return c == '_' || c == '%' || c == '\\';
+}
+
+// The server's way of taking one special character as itself: a set of one
+// for Microsoft SQL Server, the escape character "\" elsewhere.
+std::string LikeLiteral(char c) {
+  if (ServerKind == dbkMSS) return std::string("[") + c + "]";
+  return std::string("\\") + c;
+}
+
+}  // namespace
+
+std::string SearchLikePattern(const std::string& text) {
+  std::string pattern;
+  pattern.reserve(text.size());
+  for (const char c : text) {
+    if (c == '*') pattern += '%';
+    else if (IsLikeSpecial(c)) pattern += LikeLiteral(c);
+    else pattern += c;
+  }
+  return pattern;
+}
+
+std::string SearchLikeEscapeClause(const std::string& pattern) {
+  // PostgreSQL reads "\" as the escape of "like" by default; Oracle must be told.
+  if (ServerKind != dbkORA || pattern.find('\\') == std::string::npos) return {};
+  return " escape '\\'";
+}
+
+namespace {
+
+// The warning of a condition the data set's own filter cannot say.
+bool RefuseForLocalFilter(const std::string& cell, const char* what) {
+  ShowWarning(Format("Условие \"%s\" не применить: у набора данных нет параметра FILTER, "
+                     "а его фильтр не знает %s",
+                     {Variant(cell), Variant(std::string(what))}));
+  return false;
+}
+
+}  // namespace
 
 std::string TQELSearchRow::Text(int item) const {
   if (item < 0 || item >= static_cast<int>(Texts.size())) return {};
@@ -124,6 +175,11 @@ bool TQELSearchCondition::AddAlternative(const TQELSearchRow& row, const std::st
     const std::string day = SearchDayOf(name);
     sql.replace(namePos, name.size(), day);
   };
+  // A date the data set's filter reads as the program's settings read it.
+  const auto sqlDate = [&](const std::string& date) {
+    return LocalFilter ? TQELSearchGrid::QuoteValue(Trim(date)) : DateTimeToSQLText(date, true);
+  };
+  const auto refuseDayCut = [&] { return RefuseForLocalFilter(cell, "приведения даты со временем к дню"); };
 
   if (SameText(cell, "NULL") || SameText(cell, "IS NULL")) {
     sql += "IS NULL";
@@ -131,7 +187,9 @@ bool TQELSearchCondition::AddAlternative(const TQELSearchRow& row, const std::st
     return true;
   }
   // Raw SQL is the administrator's tool; anyone else searches for the text.
-  if (!cell.empty() && cell[0] == '\\' && AdminMode) {
+  // A lone backslash is no statement: it is searched for as text.
+  if (cell.size() > 1 && cell[0] == '\\' && AdminMode) {
+    if (LocalFilter) return RefuseForLocalFilter(cell, "выражений SQL");
     const std::string raw = cell.substr(1, 999);
     sql += raw;
     display += raw;
@@ -157,7 +215,7 @@ bool TQELSearchCondition::AddAlternative(const TQELSearchRow& row, const std::st
     std::string high = text.substr(range + 2, 1000);
     switch (kind) {
       case TSearchTypeClass::Text:
-        sql += " >= " + QuoteSearchValue(low) + " and " + name + " <= " + QuoteSearchValue(high);
+        sql += " >= " + TQELSearchGrid::QuoteValue(low) + " and " + name + " <= " + TQELSearchGrid::QuoteValue(high);
         break;
       case TSearchTypeClass::Date: {
         if (!CheckDateTimeText(low)) return false;
@@ -165,10 +223,12 @@ bool TQELSearchCondition::AddAlternative(const TQELSearchRow& row, const std::st
         if (high.find('.') == std::string::npos && SearchHasBlank(text))
           high = text.substr(0, text.find(' ') + 1) + high;
         if (!CheckDateTimeText(high)) return false;
+        if (LocalFilter && dateTimeField && (!SearchHasBlank(low) || !SearchHasBlank(high)))
+          return refuseDayCut();
         if (dateTimeField && !SearchHasBlank(low)) cutToDay();
-        sql += " >= " + DateTimeToSQLText(low, true) + " and ";
+        sql += " >= " + sqlDate(low) + " and ";
         sql += dateTimeField && !SearchHasBlank(high) ? SearchDayOf(name) : name;
-        sql += " <= " + DateTimeToSQLText(high, true);
+        sql += " <= " + sqlDate(high);
         break;
       }
       case TSearchTypeClass::Number: {
@@ -182,31 +242,33 @@ bool TQELSearchCondition::AddAlternative(const TQELSearchRow& row, const std::st
         return true;
       }
     }
-    display += " >= " + QuoteSearchValue(low) + " и " + title + " <= " + QuoteSearchValue(high);
+    display += " >= " + TQELSearchGrid::QuoteValue(low) + " и " + title + " <= " + TQELSearchGrid::QuoteValue(high);
     return true;
   }
 
   const auto separator = InSeparator.empty() ? std::string::npos : text.find(InSeparator);
   if (op.empty() && separator != std::string::npos) {
-    sql += " IN (";
+    // The data set's filter has no lists: each element is an alternative.
+    const std::string elementJoin = LocalFilter ? " or " + name + " = " : ",";
+    sql += LocalFilter ? " = " : " IN (";
     display += " из (";
     std::string rest = text;
     for (bool firstElement = true;; firstElement = false) {
       const auto at = rest.find(InSeparator);
       const std::string element = rest.substr(0, at);
       if (!firstElement) {
-        sql += ",";
+        sql += elementJoin;
         display += ",";
       }
       switch (kind) {
         case TSearchTypeClass::Text:
-          sql += QuoteSearchValue(element);
-          display += QuoteSearchValue(element);
+          sql += TQELSearchGrid::QuoteValue(element);
+          display += TQELSearchGrid::QuoteValue(element);
           break;
         case TSearchTypeClass::Date:
           if (!CheckDateTimeText(element)) return false;
-          sql += DateTimeToSQLText(element, true);
-          display += QuoteSearchValue(element);
+          sql += sqlDate(element);
+          display += TQELSearchGrid::QuoteValue(element);
           break;
         case TSearchTypeClass::Number: {
           if (!CheckFloatText(element)) return false;
@@ -220,20 +282,31 @@ bool TQELSearchCondition::AddAlternative(const TQELSearchRow& row, const std::st
       if (at == std::string::npos) break;
       rest = rest.substr(at + 1);
     }
-    sql += ")";
+    if (!LocalFilter) sql += ")";
     display += ")";
     return true;
   }
 
   switch (kind) {
     case TSearchTypeClass::Text: {
-      std::replace(text.begin(), text.end(), '*', '%');
-      if (op.empty()) {
-        sql += " like ";
-        display += " = ";
+      if (!op.empty()) {
+        std::string value = text;
+        std::replace(value.begin(), value.end(), '*', '%');
+        sql += TQELSearchGrid::QuoteValue(LocalFilter ? text : value);
+        display += TQELSearchGrid::QuoteValue(value);
+        return true;
       }
-      sql += QuoteSearchValue(text);
-      display += QuoteSearchValue(text);
+      std::string pattern;
+      if (!LocalFilter) {
+        pattern = SearchLikePattern(text);
+      } else if (text.find_first_of("%_?") == std::string::npos) {
+        pattern = text;  // "*" is the filter's wildcard as it is the user's
+      } else {
+        return RefuseForLocalFilter(cell, "знаков %, _ и ? как самих себя");
+      }
+      std::replace(text.begin(), text.end(), '*', '%');
+      sql += " like " + TQELSearchGrid::QuoteValue(pattern) + SearchLikeEscapeClause(pattern);
+      display += " = " + TQELSearchGrid::QuoteValue(text);
       return true;
     }
     case TSearchTypeClass::Date: {
@@ -243,9 +316,12 @@ bool TQELSearchCondition::AddAlternative(const TQELSearchRow& row, const std::st
         sql += " = ";
         display += " = ";
       }
-      if (dateTimeField && !SearchHasBlank(text)) cutToDay();
-      sql += DateTimeToSQLText(text, true);
-      display += QuoteSearchValue(text);
+      if (dateTimeField && !SearchHasBlank(text)) {
+        if (LocalFilter) return refuseDayCut();
+        cutToDay();
+      }
+      sql += sqlDate(text);
+      display += TQELSearchGrid::QuoteValue(text);
       return true;
     }
     case TSearchTypeClass::Number: {
@@ -280,8 +356,8 @@ void TQELSearchCondition::BuildStateCondition() {
       stateFilter_ += " or ";
       stateFilterText_ += " или ";
     }
-    stateFilter_ += "STATENAME='" + box.Caption + "'";
-    stateFilterText_ += "Состояние='" + box.Caption + "'";
+    stateFilter_ += "STATENAME=" + TQELSearchGrid::QuoteValue(box.Caption);
+    stateFilterText_ += "Состояние=" + TQELSearchGrid::QuoteValue(box.Caption);
   }
   stateFlags_.resize(std::min<std::size_t>(64, static_cast<std::size_t>(highest) + 1));
   if (stateFilter_.empty()) {
@@ -393,6 +469,21 @@ TQELSearchObject* TQELSearchCondition::CreateSearchObject() const {
   return obj;
 }
 
+namespace {
+
+// A condition the server refused leaves the list closed: it is read again
+// with the condition it had, so the list and its grid stay on screen while
+// the error is shown. Should that fail too, the first error is the one told.
+void ReopenWithFilter(TDataSet* dataSet, const Variant& filter) {
+  try {
+    SetParamValueByName(dataSet, "FILTER", filter.IsEmpty() ? Variant::Null() : filter, ftString);
+    if (!dataSet->Active()) dataSet->Open();
+  } catch (...) {
+  }
+}
+
+}  // namespace
+
 bool ApplySearchCondition(TDataSet* dataSet, std::string condition) {
   if (HasParam(dataSet, "FILTER")) {
     const bool toNull = !SearchHasBlank(condition);
@@ -401,11 +492,15 @@ bool ApplySearchCondition(TDataSet* dataSet, std::string condition) {
     if (toNull ? currentNull : !currentNull && VarToStr(current) == condition) return false;
     SetParamValueByName(dataSet, "FILTER", toNull ? Variant::Null() : Variant(condition), ftString);
     ClearDataSetCaches(dataSet);
-    RefreshDataSet(dataSet);
+    try {
+      RefreshDataSet(dataSet);
+    } catch (...) {
+      ReopenWithFilter(dataSet, current);
+      throw;
+    }
     ResetDataSetView(dataSet);
     return true;
   }
-  std::replace(condition.begin(), condition.end(), '%', '*');
   const bool filtered = !condition.empty();
   if (dataSet->Filter() == condition && dataSet->Filtered() == filtered) return false;
   dataSet->SetFilter(condition);
@@ -745,6 +840,7 @@ void TQELSearchGrid::FillCondition(TQELSearchCondition& condition) {
       condition.States.push_back({box->Caption(), static_cast<int>(box->Tag()), box->Checked()});
   condition.SearchObjects = SearchObjects();
   condition.CurrentObject = currentObject_;
+  condition.LocalFilter = dataSet_ && !HasParam(dataSet_, "FILTER");
 }
 
 void TQELSearchGrid::TakeBuildResult(const TQELSearchCondition& condition) {

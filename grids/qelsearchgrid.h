@@ -53,6 +53,11 @@ public:
   // The list's saved conditions and the one last shown (either may be nil).
   TQELSearchObjects* SearchObjects = nullptr;
   TQELSearchObject* CurrentObject = nullptr;
+  // The condition goes to the data set's own filter (it has no parameter
+  // "FILTER"): it is written in that filter's language, which has no lists,
+  // no casts, no SQL and no escapes in its patterns; what it cannot say is
+  // refused with a warning, as a value that fails its check.
+  bool LocalFilter = false;
 
   // The whole condition: groups 1, 2 ... each marked "(N=N)", then group 0.
   // On a failed check ConditionError is set, ErrorRow/ErrorItem name the cell
@@ -94,12 +99,17 @@ class TDataSet;
 // Puts a built condition in force on the list's data set: as its "FILTER"
 // parameter (null for a condition with no blank: none, or group markers
 // only), re-reading the data only when the value changes; a data set
-// without that parameter filters itself, "%" read as its wildcard "*".
+// without that parameter filters itself by the condition, built for it.
 // Answers whether the data set was re-read or its filter changed.
 bool ApplySearchCondition(TDataSet* dataSet, std::string condition);
 
-// "'" + text + "'" with every "'" inside doubled.
-std::string QuoteSearchValue(const std::string& text);
+// A typed text as the pattern of an SQL "like" for the connection's server:
+// "*" is the user's wildcard; every other character, "_" and "%" among
+// them, matches itself.
+std::string SearchLikePattern(const std::string& text);
+// What follows the quoted pattern: the escape clause of a server that has
+// no escape character of its own; empty otherwise.
+std::string SearchLikeEscapeClause(const std::string& pattern);
 
 // ---- The search grid --------------------------------------------------------------------------
 //
@@ -173,6 +183,10 @@ class TQELSearchGrid : public TQELCustomGrid {
   QEL_CLASS(TQELSearchGrid, TQELCustomGrid)
 
 public:
+  // "'" + text + "'" with every "'" inside doubled, so that no value ends
+  // the literal early.
+  static std::string QuoteValue(const std::string& text);
+
   explicit TQELSearchGrid(TComponent* owner);
   void Notification(TComponent* component, TOperation operation) override;
 

@@ -410,13 +410,20 @@ void TSimpleGrid::DrawDataCell(TGridVector* vector, Integer col, Integer row, In
     std::string text;
     GetCellText(text, vector, item, vectorIndex);
     if (defaultDrawing_) {
-      // No glyph, and no glyph level either: the text starts at the cell's
-      // edge.
-      DrawCellText(rect, format, vector, text, -1, -1, fontColor, vector->Alignment());
       const Integer buttonLine = flipped_ ? row : col - 1;
-      if (item == remembered && HasCellButton(buttonLine) &&
-          (flipped_ || rect.Right - buttonWidth_ <= ClientWidth()))
-        DrawCellButton(col, row, 0);
+      const bool button = item == remembered && HasCellButton(buttonLine) &&
+                          (flipped_ || rect.Right - buttonWidth_ <= ClientWidth());
+      // No glyph, and no glyph level either: the text starts at the cell's
+      // edge, and ends where the cell's button begins, so that the button
+      // never hides the value.
+      TRect textRect = rect;
+      if (button) {
+        Canvas()->Brush()->SetColor(format->Color());
+        Canvas()->FillRect(rect);
+        textRect.Right = std::max<Integer>(textRect.Left, textRect.Right - buttonWidth_);
+      }
+      DrawCellText(textRect, format, vector, text, -1, -1, fontColor, vector->Alignment());
+      if (button) DrawCellButton(col, row, 0);
     }
     DoDrawColumnCell(rect, vectorIndex, vector, state);
   } catch (...) {

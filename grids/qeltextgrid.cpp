@@ -691,7 +691,14 @@ void TTextGrid::DrawTitleCell(TRect rect, TTextFormat* format, TTextTitle* title
     alignment = taLeftJustify;
   }
   SetCanvasColors(format, fontColor);
-  DrawAlignedText(rect, title, text, alignment);
+  // A caption that fits on one line is placed as any cell's text; a longer
+  // one, or one with line breaks of its own, takes the lines it needs.
+  if (text.find_first_of("\r\n") == std::string::npos &&
+      (text.find(' ') == std::string::npos ||
+       canvas->TextWidth(text) <= rect.Right - rect.Left - 2 * CellTextPadding - 1))
+    DrawAlignedText(rect, title, text, alignment);
+  else
+    DrawCaptionInRect(canvas, rect, text, flipped_ ? taLeftJustify : alignment);
 }
 
 // ---- Start-up ---------------------------------------------------------------------------------

@@ -802,7 +802,8 @@ void FillPublished(TCls* mirror, TClass cls) {
   if (!cls->ClassParent()) return;
   mirror->SetNativeClass(cls);
   for (const TPropInfo* prop : cls->Members().Properties()) {
-    if (HasItemForProp(mirror, prop)) continue;
+    // A member registered by name keeps its place.
+    if (mirror->HasItem(prop->Name()) || HasItemForProp(mirror, prop)) continue;
     TSysPropItem* item = NewSysPropItem(prop->Kind(), mirror);
     if (!item) continue;
     item->SetPropInfo(prop);
@@ -916,7 +917,15 @@ TCompItem* AddMember(const std::string& fullName, TClass itemClass, std::string&
     member = member.substr(dot + 1);
   }
   TCls* cls = FindCls(className);
-  if (!cls || cls->HasItem(member)) return nullptr;
+  if (!cls) return nullptr;
+  // A row registered by name stands before the class's own published
+  // property of that name: it gives the value in the type scripts expect
+  // (a Boolean, a character) where type information gives an ordinal.
+  TCompItem* existing = nullptr;
+  if (cls->FindOwnItem(member, existing)) {
+    if (!existing || !existing->InheritsFrom(TSysPropItem::StaticClass())) return nullptr;
+    delete existing;
+  }
   return NewItem(itemClass, cls, member);
 }
 

@@ -370,9 +370,11 @@ namespace {
 // Constant-initialised, so the bindings may hand in their routine from any
 // static initialiser.
 TRegisterBindingsProc libraryBindings = nullptr;
+TRegisterBindingsProc applicationBindings = nullptr;
 }  // namespace
 
 void SetLibraryBindingsRegistrar(TRegisterBindingsProc registrar) { libraryBindings = registrar; }
+void SetApplicationBindingsRegistrar(TRegisterBindingsProc registrar) { applicationBindings = registrar; }
 
 void RegisterScriptLibrary() {
   if (libraryBindings) libraryBindings();
@@ -397,6 +399,7 @@ void RegisterFrameworkBindings() {
   RegisterScriptFunc("TZAbstractRODataset.GetParam", &QueryGetParamFunc, two);
   RegisterScriptProc("TZAbstractRODataset.SetParam", &QuerySetParamProc, three);
   RegisterScriptFunc("QELApp:TQELApp", &QELAppFunc, none);
+  if (applicationBindings) applicationBindings();
 
   RegisterScriptProc("TComponent.SetValueA", &SetValueAProc, two);
   RegisterScriptFunc("TComponent.GetValueA", &GetValueAFunc, one);

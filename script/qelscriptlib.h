@@ -47,6 +47,10 @@ void RegisterUtilityBindings();
 // without them registers no group.
 using TRegisterBindingsProc = void (*)();
 void SetLibraryBindingsRegistrar(TRegisterBindingsProc registrar);
+// The application object stands above the script host as well: it hands in
+// the routine that registers its classes and members ("RunObjScript" among
+// them), which the framework's bindings call at their place.
+void SetApplicationBindingsRegistrar(TRegisterBindingsProc registrar);
 // The progress stack: new item, step, stop, free.
 void RegisterProgressBindings();
 // The class-library groups, then money rounding, then the utility routines.

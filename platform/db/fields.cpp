@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 #include "platform/classes/streams.h"
 #include "platform/db/dataset.h"
@@ -1262,9 +1263,20 @@ void TBooleanField::SetAsString(const std::string& value) {
     return !text.empty() && value.size() <= text.size() &&
            AnsiSameText(text.substr(0, value.size()), value);
   };
+  // Besides its own texts, the field reads the texts databases write for
+  // Booleans, so that a default or a value read as text ("1", "t") fits.
+  const auto databaseText = [&](std::initializer_list<const char*> texts) {
+    for (const char* text : texts)
+      if (SameText(value, text)) return true;
+    return false;
+  };
   if (startsText(trueText_)) {
     SetAsBoolean(true);
   } else if (startsText(falseText_)) {
+    SetAsBoolean(false);
+  } else if (databaseText({"1", "true", "t"})) {
+    SetAsBoolean(true);
+  } else if (databaseText({"0", "false", "f"})) {
     SetAsBoolean(false);
   } else {
     throw EDatabaseError(Format(dbmsg::NotABoolean, {value}));

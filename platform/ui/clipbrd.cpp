@@ -12,9 +12,7 @@ QEL_RTTI(TClipboard) {}
 
 std::string TClipboard::AsText() const {
   EnsureQtApplication();
-  std::string text;
-  if (!TryFromQString(QGuiApplication::clipboard()->text(), text)) return std::string();
-  return text;
+  return FromQStringKeepingCp1251(QGuiApplication::clipboard()->text());
 }
 
 void TClipboard::SetAsText(const std::string& text) {

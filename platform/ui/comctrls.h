@@ -914,6 +914,7 @@ QEL_ENUM(TEdgeStyle, esNone, esRaised, esLowered)
 
 // A button of a tool bar: an image of the bar's images, a caption when the
 // bar shows captions, a menu that drops down (tbsDropDown: from its arrow,
+// and from the whole button when a click has nothing else to do;
 // tbsButtonDrop: from the whole button), an action.
 class TToolButton : public TGraphicControl {
   QEL_CLASS(TToolButton, TGraphicControl)
@@ -1037,6 +1038,9 @@ public:
   void InsertButton(TToolButton* button);
   void RemoveButton(TToolButton* button);
   void Loaded() override;
+  // The width that holds every visible button in one row, each with its
+  // caption's room, inside the bar's indent and edges.
+  Integer ButtonsWidth();
 
 protected:
   void Paint() override;

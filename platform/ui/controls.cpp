@@ -3,7 +3,11 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QContextMenuEvent>
+#include <QClipboard>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QWheelEvent>
@@ -134,6 +138,13 @@ TControl* FindDragTarget(const TPoint& screenPos) {
 }  // namespace
 
 TControl* DragSource() { return Drag().source; }
+
+TPoint GetCursorPos() {
+  const QPoint at = QCursor::pos();
+  return {at.x(), at.y()};
+}
+
+void SetCursorPos(const TPoint& screenPoint) { QCursor::setPos(screenPoint.X, screenPoint.Y); }
 
 // ---- The peer's events ------------------------------------------------------------------------------
 
@@ -357,6 +368,25 @@ struct PeerEvents {
 namespace {
 bool forwardingKey = false;
 
+// A paste into a text widget whose clipboard text holds characters that
+// windows-1251 has no form for: the rest goes in as the widget's own paste
+// would put it, and the user is told what was left out. False when the
+// text fits whole (the widget pastes it itself) or the widget takes none.
+bool PasteKeepingCp1251(QWidget* widget) {
+  auto* line = qobject_cast<QLineEdit*>(widget);
+  auto* memo = qobject_cast<QPlainTextEdit*>(widget);
+  if ((!line || line->isReadOnly()) && (!memo || memo->isReadOnly())) return false;
+  const QString text = QGuiApplication::clipboard()->text();
+  if (FitsCp1251(text)) return false;
+  // The box that tells what was left out runs its own events.
+  QPointer<QLineEdit> lineGuard(line);
+  QPointer<QPlainTextEdit> memoGuard(memo);
+  const QString kept = ToQString(FromQStringKeepingCp1251(text));
+  if (lineGuard) lineGuard->insert(kept);
+  else if (memoGuard) memoGuard->insertPlainText(kept);
+  return true;
+}
+
 // Runs the widget's own handling of the event, without the filters (ours
 // ran already), and keeps the event from going on to the parent widgets.
 bool DeliverToWidget(QWidget* watched, QEvent* event) {
@@ -426,7 +456,14 @@ bool FilterPeerEvent(QtPeer& peer, QWidget* watched, QEvent* event) {
         return true;
       }
       if (!IsLiveObject(wc) || wc->Peer() != &peer) return true;
+      if (e->matches(QKeySequence::Paste) && PasteKeepingCp1251(peer.Widget())) {
+        event->accept();
+        return true;
+      }
       QString text = e->text();
+      // X gives the Delete key the character 0x7F; it deletes and types
+      // nothing, so it reaches no KeyPress (the widget still deletes).
+      if (key == VK_DELETE) text.clear();
       if (!text.isEmpty()) {
         std::string converted;
         if (!TryFromQString(text.left(1), converted) || converted.empty()) {
@@ -769,6 +806,11 @@ void TControl::SetText(const std::string& text) {
 
 void TControl::SetTextValue(const std::string& text) {
   text_ = text;
+  Invalidate();
+}
+
+void TControl::AppendTextValue(const std::string& text) {
+  text_ += text;
   Invalidate();
 }
 

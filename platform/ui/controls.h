@@ -378,6 +378,8 @@ protected:
   virtual std::string GetText() const { return text_; }
   // Stores the text (and shows it); Perform(CM_TEXTCHANGED) follows.
   virtual void SetTextValue(const std::string& text);
+  // Adds to the end of the stored text, without copying what is there.
+  void AppendTextValue(const std::string& text);
 
   // ---- Painting through the canvas (TGraphicControl, TCustomControl)
   virtual TCanvas* PaintCanvas() { return nullptr; }
@@ -692,6 +694,10 @@ TWinControl* GetTopParent(const TControl* control);
 
 // The control whose drag is under way; nil when none.
 TControl* DragSource();
+
+// The mouse pointer, in screen coordinates: where it is, and moving it there.
+TPoint GetCursorPos();
+void SetCursorPos(const TPoint& screenPoint);
 
 QEL_DECLARE_EXCEPTION(EInvalidControlOperation, EInvalidOperation);
 

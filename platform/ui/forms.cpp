@@ -751,7 +751,16 @@ void TCustomForm::CMActivate(TMessage&) {
 
 void TCustomForm::CMDeactivate(TMessage&) { Deactivate(); }
 
-void TCustomForm::CMMenuChanged(TMessage&) { AttachMenu(); }
+// A change of one item's state changes its entry; a change of the items
+// builds the bar again.
+void TCustomForm::CMMenuChanged(TMessage& message) {
+  auto* item = reinterpret_cast<TMenuItem*>(message.WParam);
+  detail::QtPeer* peer = Peer();
+  if (message.LParam == 0 && item && menu_ && peer && peer->menuBar &&
+      ShowMenuBarItem(menu_, peer->menuBar, item))
+    return;
+  AttachMenu();
+}
 
 void TCustomForm::Activate() { OnActivate(this); }
 void TCustomForm::Deactivate() { OnDeactivate(this); }
@@ -974,8 +983,7 @@ void TCustomForm::CMDialogKey(TMessage& message) {
 
 namespace {
 
-// Action lists among the components of an owner and of the frames it owns.
-bool DispatchShortCut(TComponent* owner, TShortCut shortCut, int depth = 0) {
+bool DispatchShortCut(TComponent* owner, TShortCut shortCut, int depth) {
   for (int i = 0; i < owner->ComponentCount(); ++i) {
     TComponent* component = owner->Components(i);
     if (auto* list = dynamic_cast<TCustomActionList*>(component)) {
@@ -994,6 +1002,8 @@ bool DispatchShortCut(TComponent* owner, TShortCut shortCut, int depth = 0) {
 }
 
 }  // namespace
+
+bool DispatchShortCut(TComponent* owner, TShortCut shortCut) { return DispatchShortCut(owner, shortCut, 0); }
 
 bool TCustomForm::IsShortCut(TWMKey& message) {
   bool handled = false;
@@ -1245,10 +1255,10 @@ void TApplication::ProcessMessages() {
 void TApplication::HandleMessage() {
   EnsureQtApplication();
   QEventLoop loop;
-  if (!loop.processEvents(QEventLoop::AllEvents)) {
-    Idle();
+  // When nothing is waiting, the loop sleeps until something comes; the
+  // idle work runs as it goes to sleep (aboutToBlock), once.
+  if (!loop.processEvents(QEventLoop::AllEvents))
     loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-  }
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

@@ -255,6 +255,10 @@ public:
 
 // ---- Forms ----------------------------------------------------------------------------------------
 
+// Runs the action with the short-cut among the action lists of an owner and
+// of the frames it owns (an enabled one executes); false when none has it.
+bool DispatchShortCut(TComponent* owner, TShortCut shortCut);
+
 class TCustomForm : public TScrollingWinControl {
   QEL_CLASS(TCustomForm, TScrollingWinControl)
 

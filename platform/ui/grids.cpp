@@ -235,6 +235,15 @@ void GridAxis::Truncate(Integer newCount) { sizes.erase(sizes.lower_bound(newCou
 
 // ---- TInplaceEdit ---------------------------------------------------------------------------------
 
+namespace {
+// A character that types itself into a cell: none of the control
+// characters, DEL (0x7F) included.
+bool IsTypedChar(char key) {
+  const auto c = static_cast<unsigned char>(key);
+  return c >= 32 && c != 127;
+}
+}  // namespace
+
 QEL_RTTI(TInplaceEdit) {}
 
 TInplaceEdit::TInplaceEdit(TComponent* owner) : TCustomMaskEdit(owner), grid_(dynamic_cast<TCustomGrid*>(owner)) {
@@ -266,8 +275,12 @@ void TInplaceEdit::PushAlignment() {
 
 LRESULT TInplaceEdit::WantedKeys() const {
   LRESULT keys = DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTALLKEYS;
-  if (grid_ && grid_->Options().Contains(goTabs)) keys |= DLGC_WANTTAB;
+  if (GridWantsTab()) keys |= DLGC_WANTTAB;
   return keys;
+}
+
+// The editor takes Tab when its grid does, and hands it on to the grid.
+bool TInplaceEdit::GridWantsTab() const { return grid_ && (grid_->WantedKeys() & DLGC_WANTTAB) != 0;
 }
 
 void TInplaceEdit::KeyDown(Word& key, TShiftState shift) {
@@ -285,7 +298,7 @@ void TInplaceEdit::KeyDown(Word& key, TShiftState shift) {
       toGrid = true;
       break;
     case VK_TAB:
-      toGrid = !shift.Contains(ssAlt) && grid_->Options().Contains(goTabs);
+      toGrid = !shift.Contains(ssAlt) && GridWantsTab();
       break;
     case VK_LEFT:
       toGrid = ctrl || (SelStart() == 0 && SelLength() == 0);
@@ -312,8 +325,7 @@ void TInplaceEdit::KeyPress(char& key) {
   }
   grid_->KeyPress(key);
   if (key == 0) return;
-  auto c = static_cast<unsigned char>(key);
-  if (c >= 32 && (grid_->EditorIsReadOnly() || !grid_->EditorCanAcceptKey(key))) key = 0;
+  if (IsTypedChar(key) && (grid_->EditorIsReadOnly() || !grid_->EditorCanAcceptKey(key))) key = 0;
   if (key == '\t' || key == 27 || key == '\r') key = 0;
   if (key != 0) TCustomMaskEdit::KeyPress(key);
 }
@@ -1035,8 +1047,7 @@ void TCustomGrid::KeyPress(char& key) {
     key = 0;
     return;
   }
-  auto c = static_cast<unsigned char>(key);
-  if (c >= 32 && options_.Contains(goEditing) && !EditorShowing()) {
+  if (IsTypedChar(key) && options_.Contains(goEditing) && !EditorShowing()) {
     ShowEditorChar(key);
     if (EditorShowing()) key = 0;
   }
@@ -1466,9 +1477,9 @@ void TCustomGrid::ScrollBarEvent(bool vertical, int action) {
   }
   Perform(vertical ? WM_VSCROLL : WM_HSCROLL, code, pos);
   if (!IsLiveObject(this) || !Peer()) return;
-  // The grid decides where the view is; the bar follows it.
-  const detail::GridAxis& axis = vertical ? rows_ : cols_;
-  bar->setSliderPosition(axis.first - axis.fixed);
+  // The grid decides where the view is, and a grid over a data set where
+  // the record is; the bar follows.
+  UpdateScrollBars();
 }
 
 void TCustomGrid::InitializePeer() {

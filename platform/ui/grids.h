@@ -161,6 +161,7 @@ protected:
 
 private:
   void PushAlignment();
+  bool GridWantsTab() const;
 
   TCustomGrid* grid_;
   TAlignment alignment_ = taLeftJustify;

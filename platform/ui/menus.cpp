@@ -8,9 +8,11 @@
 
 #include <algorithm>
 
+#include "platform/rtl/scopeguard.h"
 #include "platform/rtl/strutils.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/qtpeer_p.h"
+#include "platform/ui/uitest.h"
 
 namespace qel {
 
@@ -56,6 +58,22 @@ namespace {
   RegisterClasses({TMainMenu::StaticClass(), TPopupMenu::StaticClass(), TMenuItem::StaticClass()});
   return true;
 }();
+
+// What changed in a menu while its MenuChanged runs (one GUI thread): the
+// state of one item, or the items themselves; a change from anywhere else
+// (the images) counts as the items'.
+struct TMenuChange {
+  TMenuItem* source = nullptr;
+  bool rebuild = true;
+};
+TMenuChange menuChange;
+
+void NotifyMenu(TMenuItem* item, bool rebuild) {
+  TMenu* menu = item->GetParentMenu();
+  if (!menu) return;
+  ValueRestorer change(menuChange, TMenuChange{item, rebuild});
+  menu->MenuChanged();
+}
 
 }  // namespace
 
@@ -103,14 +121,14 @@ void TMenuItem::Insert(int index, TMenuItem* item) {
     if (p == item) throw EMenuError("Menu inserted twice");
   items_.insert(items_.begin() + index, item);
   item->parent_ = this;
-  Changed();
+  NotifyMenu(this, true);
 }
 
 void TMenuItem::Delete(int index) {
   TMenuItem* item = Items(index);
   items_.erase(items_.begin() + index);
   item->parent_ = nullptr;
-  Changed();
+  NotifyMenu(this, true);
 }
 
 void TMenuItem::Remove(TMenuItem* item) {
@@ -121,7 +139,7 @@ void TMenuItem::Remove(TMenuItem* item) {
 
 void TMenuItem::Clear() {
   while (!items_.empty()) delete items_.back();
-  Changed();
+  NotifyMenu(this, true);
 }
 
 int TMenuItem::IndexOf(const TMenuItem* item) const {
@@ -147,7 +165,7 @@ void TMenuItem::SetMenuIndex(int index) {
   if (current == index) return;
   parent->items_.erase(parent->items_.begin() + current);
   parent->items_.insert(parent->items_.begin() + index, this);
-  Changed();
+  NotifyMenu(this, true);
 }
 
 TMenu* TMenuItem::GetParentMenu() const {
@@ -156,9 +174,7 @@ TMenu* TMenuItem::GetParentMenu() const {
   return item->menu_;
 }
 
-void TMenuItem::Changed() {
-  if (TMenu* menu = GetParentMenu()) menu->MenuChanged();
-}
+void TMenuItem::Changed() { NotifyMenu(this, false); }
 
 void TMenuItem::Click() {
   if (!enabled_) return;
@@ -175,14 +191,21 @@ void TMenuItem::InitiateAction() {
 
 void TMenuItem::SetCaption(const std::string& caption) {
   if (caption == caption_) return;
+  // An item that becomes a separator, or stops being one, is another kind
+  // of entry in the menu.
+  const bool wasLine = IsLine();
   caption_ = caption;
-  Changed();
+  if (IsLine() != wasLine) NotifyMenu(this, true);
+  else Changed();
 }
 
 void TMenuItem::TurnSiblingsOff() {
   if (!parent_ || !radioItem_) return;
   for (TMenuItem* item : parent_->items_)
-    if (item != this && item->radioItem_ && item->groupIndex_ == groupIndex_) item->checked_ = false;
+    if (item != this && item->checked_ && item->radioItem_ && item->groupIndex_ == groupIndex_) {
+      item->checked_ = false;
+      item->Changed();
+    }
 }
 
 void TMenuItem::SetChecked(bool checked) {
@@ -195,7 +218,11 @@ void TMenuItem::SetChecked(bool checked) {
 void TMenuItem::SetDefault(bool value) {
   if (value == default_) return;
   if (value && parent_)
-    for (TMenuItem* item : parent_->items_) item->default_ = false;
+    for (TMenuItem* item : parent_->items_)
+      if (item->default_) {
+        item->default_ = false;
+        item->Changed();
+      }
   default_ = value;
   Changed();
 }
@@ -478,8 +505,11 @@ QEL_RTTI(TMainMenu) {
   c.Property("AutoMerge", &TMainMenu::AutoMerge, &TMainMenu::SetAutoMerge).Default(false);
 }
 
+// CM_MENUCHANGED carries the item whose own state changed (wParam) and
+// whether the items themselves changed (lParam 1: the bar is built again).
 void TMainMenu::MenuChanged() {
-  if (window_ && !IsDestroying() && window_->Menu() == this) window_->Perform(CM_MENUCHANGED, 0, 0);
+  if (window_ && !IsDestroying() && window_->Menu() == this)
+    window_->Perform(CM_MENUCHANGED, reinterpret_cast<WPARAM>(menuChange.source), menuChange.rebuild ? 1 : 0);
 }
 
 // ---- The Qt side of menus ---------------------------------------------------------------------------------------
@@ -501,20 +531,38 @@ QIcon ItemIcon(TMenuItem* item, TCustomImageList* images) {
   return QIcon();
 }
 
-QAction* MakeAction(QWidget* owner, TMenuItem* item, TCustomImageList* images) {
-  auto* action = new QAction(ItemText(item), owner);
+// The item an entry of a menu stands for, kept on the entry so that a change
+// of the item's state reaches its entry alone.
+constexpr char kItemProperty[] = "qelMenuItem";
+
+void TagAction(QAction* action, TMenuItem* item) {
+  action->setProperty(kItemProperty, QVariant::fromValue(reinterpret_cast<quintptr>(item)));
+}
+
+TMenuItem* TaggedItem(const QAction* action) {
+  return reinterpret_cast<TMenuItem*>(action->property(kItemProperty).value<quintptr>());
+}
+
+// What the entry shows of the item's state.
+void ShowItemState(QAction* action, TMenuItem* item, TCustomImageList* images) {
+  action->setVisible(item->Visible());
+  if (item->IsLine()) return;
+  action->setText(action->menu() ? ToQString(item->Caption()) : ItemText(item));
   action->setEnabled(item->Enabled());
   action->setIcon(ItemIcon(item, images));
-  if (item->Checked() || item->AutoCheck() || item->RadioItem()) {
-    action->setCheckable(true);
-    action->setChecked(item->Checked());
-  }
-  if (item->Default()) {
-    QFont font = action->font();
-    font.setBold(true);
-    action->setFont(font);
-  }
-  if (!item->Hint().empty()) action->setStatusTip(ToQString(GetLongHint(item->Hint())));
+  const bool checkable = !action->menu() && (item->Checked() || item->AutoCheck() || item->RadioItem());
+  action->setCheckable(checkable);
+  if (checkable) action->setChecked(item->Checked());
+  QFont font = action->font();
+  font.setBold(item->Default());
+  action->setFont(font);
+  action->setStatusTip(item->Hint().empty() ? QString() : ToQString(GetLongHint(item->Hint())));
+}
+
+// A plain entry that clicks its item; FillActions tags it and shows the
+// item's state, as it does every other entry.
+QAction* MakeAction(QWidget* owner, TMenuItem* item) {
+  auto* action = new QAction(owner);
   QObject::connect(action, &QAction::triggered, action, [item](bool) {
     if (!IsLiveObject(item)) return;
     detail::GuardEvent(nullptr, [item] { item->Click(); });
@@ -522,32 +570,64 @@ QAction* MakeAction(QWidget* owner, TMenuItem* item, TCustomImageList* images) {
   return action;
 }
 
+// Every item has its entry; a hidden item's entry is hidden, so that showing
+// it again is a change of its state.
 void FillActions(QWidget* menu, TMenuItem* root, TCustomImageList* images) {
+  auto* asMenu = qobject_cast<QMenu*>(menu);
+  auto* asBar = qobject_cast<QMenuBar*>(menu);
   for (int i = 0; i < root->Count(); ++i) {
     TMenuItem* item = root->Items(i);
-    if (!item->Visible()) continue;
+    QAction* entry = nullptr;
     if (item->IsLine()) {
-      if (auto* m = qobject_cast<QMenu*>(menu)) m->addSeparator();
-      else if (auto* b = qobject_cast<QMenuBar*>(menu)) b->addSeparator();
-      continue;
-    }
-    if (item->Count() > 0) {
-      auto* sub = new QMenu(ToQString(item->Caption()), menu);
-      sub->setEnabled(item->Enabled());
-      sub->setIcon(ItemIcon(item, images));
+      entry = asMenu ? asMenu->addSeparator() : asBar ? asBar->addSeparator() : nullptr;
+    } else if (item->Count() > 0) {
+      auto* sub = new QMenu(menu);
       FillActions(sub, item, images);
-      if (auto* m = qobject_cast<QMenu*>(menu)) m->addMenu(sub);
-      else if (auto* b = qobject_cast<QMenuBar*>(menu)) b->addMenu(sub);
-      continue;
+      entry = sub->menuAction();
+      if (asMenu) asMenu->addMenu(sub);
+      else if (asBar) asBar->addMenu(sub);
+    } else {
+      entry = MakeAction(menu, item);
+      menu->addAction(entry);
     }
-    menu->addAction(MakeAction(menu, item, images));
+    if (!entry) continue;
+    TagAction(entry, item);
+    ShowItemState(entry, item, images);
+  }
+}
+
+// The entry of the item among the menu's entries and their sub-menus.
+QAction* FindEntry(QWidget* menu, const TMenuItem* item) {
+  for (QAction* action : menu->actions()) {
+    if (TaggedItem(action) == item) return action;
+    if (QMenu* sub = action->menu())
+      if (QAction* found = FindEntry(sub, item)) return found;
+  }
+  return nullptr;
+}
+
+int menuBarBuilds = 0;
+
+// The entries a bar replaces are freed with what they hold (their
+// sub-menus and those menus' entries); while the toolkit is still
+// delivering an event of one of them, once that event is over.
+void FreeEntries(QMenuBar* bar) {
+  const QList<QAction*> entries = bar->actions();
+  bar->clear();
+  for (QAction* entry : entries) {
+    QObject* owned = entry->menu() && entry->menu()->parent() == bar ? static_cast<QObject*>(entry->menu())
+                     : entry->parent() == bar                          ? static_cast<QObject*>(entry)
+                                                                       : nullptr;
+    if (!owned) continue;
+    if (detail::InsideEvent()) owned->deleteLater();
+    else delete owned;
   }
 }
 
 }  // namespace
 
 void FillMenuBar(QMenuBar* bar, TMenuItem* root, TCustomImageList* images) {
-  bar->clear();
+  FreeEntries(bar);
   FillActions(bar, root, images);
 }
 
@@ -556,7 +636,19 @@ void FillMenu(QMenu* menu, TMenuItem* root, TCustomImageList* images) {
   FillActions(menu, root, images);
 }
 
-void BuildMenuBar(TMainMenu* menu, QMenuBar* bar) { FillMenuBar(bar, menu->Items(), menu->Images()); }
+int MenuBarBuilds() { return menuBarBuilds; }
+
+void BuildMenuBar(TMainMenu* menu, QMenuBar* bar) {
+  ++menuBarBuilds;
+  FillMenuBar(bar, menu->Items(), menu->Images());
+}
+
+bool ShowMenuBarItem(TMainMenu* menu, QMenuBar* bar, TMenuItem* item) {
+  QAction* entry = FindEntry(bar, item);
+  if (!entry) return false;
+  ShowItemState(entry, item, menu->Images());
+  return true;
+}
 
 // ---- TPopupMenu ---------------------------------------------------------------------------------------------------
 

@@ -3,8 +3,13 @@
 #include <QApplication>
 #include <QPalette>
 
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/strutils.h"
+#include "platform/ui/forms.h"
 
 namespace qel {
 
@@ -28,6 +33,42 @@ bool TryFromQString(const QString& text, std::string& result) {
   } catch (const EConvertError&) {
     return false;
   }
+}
+
+bool FitsCp1251(const QString& text) {
+  std::string ignored;
+  return TryFromQString(text, ignored);
+}
+
+std::string FromQStringKeepingCp1251(const QString& text) {
+  std::string result;
+  if (TryFromQString(text, result)) return result;
+  result.clear();
+  std::vector<char32_t> dropped;
+  for (qsizetype i = 0; i < text.size();) {
+    const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+    const QString character = text.mid(i, length);
+    std::string converted;
+    if (TryFromQString(character, converted)) {
+      result += converted;
+    } else {
+      const char32_t code = character.toUcs4().value(0);
+      if (std::find(dropped.begin(), dropped.end(), code) == dropped.end()) dropped.push_back(code);
+    }
+    i += length;
+  }
+  // The characters cannot be shown in the program's own texts either: they
+  // are named by their numbers in Unicode.
+  std::string names;
+  for (std::size_t k = 0; k < dropped.size() && k < 10; ++k) {
+    char name[16];
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(dropped[k]));
+    names += (names.empty() ? "" : ", ") + std::string(name);
+  }
+  if (dropped.size() > 10) names += " и другие";
+  Application->MessageBox("Вставлен текст без символов, которых нет в кодировке windows-1251: " + names + ".",
+                          "Вставка", MB_OK | MB_ICONWARNING);
+  return result;
 }
 
 // ---- Colours, fonts, cursors ----------------------------------------------------------------------

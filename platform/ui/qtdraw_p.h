@@ -37,6 +37,12 @@ QString ToQString(const std::string& text);
 // EConvertError for a character that windows-1251 cannot hold.
 std::string FromQString(const QString& text);
 bool TryFromQString(const QString& text, std::string& result);
+// What windows-1251 can hold of a text that comes in from outside (a
+// paste): the characters it has no form for are left out, and the user is
+// told which ones in a box. The text whole when every character converts.
+std::string FromQStringKeepingCp1251(const QString& text);
+// Whether the text converts whole.
+bool FitsCp1251(const QString& text);
 
 // The QApplication, made on first need from the program's command line.
 void EnsureQtApplication();

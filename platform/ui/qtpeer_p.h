@@ -32,9 +32,14 @@ int ScrollBarExtent();
 void ActivateWindow(QWidget* window);
 void RaiseWindow(QWidget* window);
 
-// Builds the menu bar of a form's main menu.
+// Builds the menu bar of a form's main menu; what the bar held before is
+// freed.
 void BuildMenuBar(TMainMenu* menu, QMenuBar* bar);
-// Fills a menu bar, or a menu, with the visible items of a menu item.
+// Shows the item's state on its entry of the bar; false when the bar has no
+// entry for it (then the bar must be built again).
+bool ShowMenuBarItem(TMainMenu* menu, QMenuBar* bar, TMenuItem* item);
+// Fills a menu bar, or a menu, with the items of a menu item (hidden items
+// with hidden entries).
 void FillMenuBar(QMenuBar* bar, TMenuItem* root, TCustomImageList* images);
 void FillMenu(QMenu* menu, TMenuItem* root, TCustomImageList* images);
 

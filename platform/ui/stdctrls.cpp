@@ -463,9 +463,7 @@ void TCustomEdit::CutToClipboard() {
 void TCustomEdit::PasteFromClipboard() {
   if (readOnly_) return;
   EnsureQtApplication();
-  std::string text;
-  if (!TryFromQString(QGuiApplication::clipboard()->text(), text)) return;
-  SetSelText(ApplyCharCase(text));
+  SetSelText(ApplyCharCase(FromQStringKeepingCp1251(QGuiApplication::clipboard()->text())));
 }
 
 void TCustomEdit::Undo() {
@@ -632,6 +630,19 @@ void TCustomMemo::SetTextValue(const std::string& text) {
     memo->setPlainText(ToQString(value));
   }
   SetModified(false);
+  Change();
+}
+
+void TCustomMemo::AppendText(const std::string& text) {
+  if (text.empty()) return;
+  const std::string value = ApplyCharCase(text);
+  AppendTextValue(value);
+  if (QPlainTextEdit* memo = TextEditOf(this)) {
+    detail::PeerUpdate update(this);
+    QTextCursor cursor(memo->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(ToQString(value));
+  }
   Change();
 }
 

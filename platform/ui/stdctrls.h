@@ -185,6 +185,9 @@ public:
   void SetWantTabs(bool value) { wantTabs_ = value; }
   bool WordWrap() const noexcept { return wordWrap_; }
   void SetWordWrap(bool value);
+  // Adds the text at the end, as a log grows: what is shown already is
+  // neither copied nor laid out again. The caret and selection stay.
+  void AppendText(const std::string& text);
   // The caret's line (Y) and column (X), from 0.
   TPoint CaretPos() const;
   void SetCaretPos(const TPoint& pos);

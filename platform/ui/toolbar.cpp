@@ -267,6 +267,9 @@ void TToolButton::Click() {
     else if (!grouped_ || allowAllUp_) SetDown(false);
   }
   if (style_ == tbsButtonDrop && CheckMenuDropdown()) return;
+  // A drop-down button that neither runs an action nor has a click of its
+  // own is its menu: a click beside the arrow must not be lost.
+  if (style_ == tbsDropDown && !Action() && !OnClick && CheckMenuDropdown()) return;
   TGraphicControl::Click();
 }
 
@@ -415,6 +418,15 @@ void TToolBar::Loaded() {
     return a->Top() != b->Top() ? a->Top() < b->Top() : a->Left() < b->Left();
   });
   Relayout();
+}
+
+Integer TToolBar::ButtonsWidth() {
+  TRect inner = Rect(0, 0, Width(), Height());
+  AdjustClientRect(inner);
+  Integer width = Width() - inner.Width() + indent_;
+  for (TToolButton* button : buttons_)
+    if (button->Visible() || ComponentState().Contains(csDesigning)) width += button->PreferredSize().X;
+  return width;
 }
 
 void TToolBar::RemoveButton(TToolButton* button) {

@@ -1,6 +1,7 @@
 #include "platform/ui/uitest.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
@@ -140,6 +141,11 @@ std::unique_ptr<TBitmap> GrabScreen(TControl* control) {
   bitmap->Image()->image = image;
   bitmap->ImageChanged();
   return bitmap;
+}
+
+void SetClipboardUtf8(const std::string& utf8) {
+  EnsureQtApplication();
+  QGuiApplication::clipboard()->setText(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 
 TWinControl* FocusedControl() {

@@ -39,7 +39,16 @@ std::unique_ptr<TBitmap> GrabControl(TControl* control);
 // the window never gets exposed.
 std::unique_ptr<TBitmap> GrabScreen(TControl* control);
 
+// Puts a text given in UTF-8 on the clipboard, as another program would:
+// it may hold characters that windows-1251 has no form for.
+void SetClipboardUtf8(const std::string& utf8);
+
 // The control that has the keyboard focus; nil when none.
 TWinControl* FocusedControl();
+
+// How many times the menu bar of a form has been built (each build makes
+// every entry of the bar anew); a change of one item's state changes that
+// entry alone and does not count.
+int MenuBarBuilds();
 
 }  // namespace qel

@@ -4,6 +4,7 @@
 
 #include "platform/classes/stringlist.h"
 #include "platform/db/dataset.h"
+#include "platform/rtl/format.h"
 #include "platform/zdb/zdriver.h"
 
 namespace qel {
@@ -148,6 +149,9 @@ void TZConnection::Connect() {
   settings.Catalog = catalog_;
   settings.Isolation = isolation_;
   settings.CodePage = controlsCodePage_;
+  if (const std::string silence = properties_ ? properties_->Values("silence_timeout") : std::string();
+      !silence.empty())
+    settings.SilenceTimeout = StrToIntDef(silence, settings.SilenceTimeout);
   std::shared_ptr<zdb::TZDriverConnection> driver = zdb::CreateDriver(protocol_);
   driver->Open(settings);
   if (!autoCommit_) driver->StartTransaction(isolation_);
@@ -169,6 +173,10 @@ void TZConnection::Disconnect() {
   }
   driver->Close();
   AfterDisconnect(this);
+}
+
+std::string TZConnection::LinkSetting(const std::string& key) const {
+  return driver_ ? driver_->LinkSetting(key) : std::string();
 }
 
 void TZConnection::CheckConnected() {

@@ -97,6 +97,11 @@ public:
   void Connect();
   // Closes the data sets first (their cached updates go with them).
   void Disconnect();
+  // A setting of the open link as the client library holds it (for
+  // PostgreSQL a libpq connection option such as "keepalives_idle"); empty
+  // when not connected or unknown. How long a silent network is waited for
+  // is the property "silence_timeout" in seconds (60 when not given).
+  std::string LinkSetting(const std::string& key) const;
 
   // ---- Transactions
   void StartTransaction();

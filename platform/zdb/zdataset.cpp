@@ -1021,6 +1021,15 @@ void TZAbstractDataset::Remember(TUpdateKind kind, std::uint32_t id, const std::
   pending_.push_back({kind, id, epoch, -1, oldRecord ? *oldRecord : std::string(), newRecord});
 }
 
+namespace {
+
+// Shown to the user who saved: the server wrote nothing of the record.
+constexpr const char* kRecordNotSaved =
+    "Запись не сохранена: на сервере её больше нет или другой пользователь изменил её после того, "
+    "как она была прочитана. Обновите список и повторите изменение.";
+
+}  // namespace
+
 void TZAbstractDataset::Apply(const Pending& change) {
   if (!updateObject_) DatabaseError("There is no update object to apply the changes with", this);
   const std::string sql = updateObject_->SQLOf(change.Kind);
@@ -1051,7 +1060,12 @@ void TZAbstractDataset::Apply(const Pending& change) {
       DatabaseErrorFmt(dbmsg::ParameterNotFound, mark.name, this);
     }
   }
-  CheckConnection().Execute(sql, &params, QueryTimeout());
+  const std::int64_t written = CheckConnection().Execute(sql, &params, QueryTimeout());
+  // A record the statement did not write is not saved: the row is gone or
+  // was changed since it was read, and the record stays in editing. A
+  // delete that finds the row gone has nothing left to do.
+  if (written == 0 && change.Kind != ukDelete && zdb::ProtocolCountsChangedRows(protocol))
+    DatabaseError(kRecordNotSaved);
 }
 
 void TZAbstractDataset::ApplyUpdates() {

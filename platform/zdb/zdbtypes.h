@@ -32,6 +32,16 @@ public:
 
   int ErrorCode;
   std::string StatusCode;
+  // PostgreSQL's parts of the text: the primary message alone (no detail,
+  // hint or context naming functions) and the column it names, if any.
+  // A failure of the client library itself (a connection refused or lost)
+  // has a client-side status: "08001" could not connect, "28P01" the
+  // password was refused, "3D000" no such database, "08006" link lost.
+  std::string ServerText;
+  std::string ColumnName;
+  // The message is already the text a user reads, led by what failed; the
+  // server's own text went to the log.
+  bool Framed = false;
 
 protected:
   bool IsNamed(const char* className) const noexcept override {

@@ -32,6 +32,10 @@ std::vector<TSqlParameterMark> FindProtocolParameters(const std::string& protoco
   return FindSqlParameters(sql, false, true);
 }
 
+bool ProtocolCountsChangedRows(const std::string& protocol) {
+  return LowerCase(protocol).starts_with("postgresql");
+}
+
 std::string BytesOfValue(const Variant& value) {
   if (!value.IsArray()) return value.AsString();
   std::string bytes;

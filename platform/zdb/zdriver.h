@@ -40,6 +40,10 @@ struct TZConnectSettings {
   TZTransactIsolationLevel Isolation = tiNone;
   TZControlsCodePage CodePage = cCP_UTF8;
   int LoginTimeout = 15;  // seconds
+  // How long a network that has gone silent is waited for before the link
+  // counts as lost (TCP keepalive probes while idle or waiting, and a bound
+  // on unacknowledged sends), in seconds; 0 leaves the system's defaults.
+  int SilenceTimeout = 60;
 };
 
 // One column of a result as the server describes it.
@@ -133,6 +137,9 @@ public:
   virtual void Close() noexcept = 0;
   // Whether the link still holds (false after the server dropped it).
   virtual bool Alive() const = 0;
+  // A setting of the open link as the client library holds it (a libpq
+  // connection option); empty when the driver has no such setting.
+  virtual std::string LinkSetting(const std::string&) const { return std::string(); }
 
   virtual void StartTransaction(TZTransactIsolationLevel isolation) = 0;
   virtual void Commit() = 0;
@@ -211,6 +218,12 @@ std::shared_ptr<TZDriverConnection> CreateDriver(const std::string& protocol);
 // for a SQL Server text the driver would refuse to send.
 std::vector<TSqlParameterMark> FindProtocolParameters(const std::string& protocol,
                                                       const std::string& sql);
+
+// Whether the protocol's driver answers every statement with the number of
+// rows it changed (a select: the rows it gave), so that 0 means no row was
+// written. PostgreSQL does; a SQL Server procedure may end on a statement
+// of its own that counts something else, or nothing.
+bool ProtocolCountsChangedRows(const std::string& protocol);
 
 // ---- Helpers the drivers share
 

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 #include "platform/db/params.h"
@@ -40,7 +41,7 @@ enum class TPgPiece { Plain, Semicolon, Blank, String, Comment };
 // statement splitter and the search for parameter marks both read the text
 // through here, so they agree on every quote: '...' with doubled quotes,
 // E'...' with backslash escapes, "..." names, $tag$ bodies, "--" comments to
-// the end of the line and nested "/* */" comments.
+// the end of the line (CR or LF) and nested "/* */" comments.
 std::pair<std::size_t, TPgPiece> ReadPgPiece(const std::string& sql, std::size_t i) {
   const std::size_t n = sql.size();
   const char c = sql[i];
@@ -69,7 +70,8 @@ std::pair<std::size_t, TPgPiece> ReadPgPiece(const std::string& sql, std::size_t
     return {std::min(next, n), c == '\'' ? TPgPiece::String : TPgPiece::Plain};
   }
   if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
-    const std::size_t end = sql.find('\n', i);
+    // The server ends the comment at either line break, a lone CR as well.
+    const std::size_t end = sql.find_first_of("\r\n", i);
     return {end == std::string::npos ? n : end, TPgPiece::Comment};
   }
   if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
@@ -139,6 +141,33 @@ std::vector<TPgStatementText> SplitPgStatements(const std::string& sql) {
   return statements;
 }
 
+namespace {
+
+// Inside the brackets of a subscript the server reads ":" as the bound
+// separator of a slice (a[1:2], a[lo:hi], a[2:]): such a colon, one after
+// an operand or before a digit, is blanked out of the text that is searched
+// for marks. A colon after "[" before a name (a[:P]) stays a mark, and
+// "::" casts are left to the search.
+void BlankSliceColons(std::string& plain) {
+  int depth = 0;
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    const char c = plain[i];
+    if (c == '[') ++depth;
+    else if (c == ']' && depth > 0) --depth;
+    if (c != ':' || depth == 0) continue;
+    const char next = i + 1 < plain.size() ? plain[i + 1] : '\0';
+    if (next == ':' || next == '=' || (i > 0 && plain[i - 1] == ':')) continue;
+    std::size_t before = i;
+    while (before > 0 && plain[before - 1] == ' ') --before;
+    const char previous = before > 0 ? plain[before - 1] : '\0';
+    const bool afterOperand = previous == ')' || previous == ']' ||
+                              (previous != '[' && IsIdentChar(static_cast<unsigned char>(previous)));
+    if (afterOperand || std::isdigit(static_cast<unsigned char>(next))) plain[i] = ' ';
+  }
+}
+
+}  // namespace
+
 std::vector<TSqlParameterMark> FindPgParameters(const std::string& sql) {
   std::string plain = sql;
   std::size_t i = 0;
@@ -149,6 +178,7 @@ std::vector<TSqlParameterMark> FindPgParameters(const std::string& sql) {
                 plain.begin() + static_cast<std::ptrdiff_t>(next), ' ');
     i = next;
   }
+  BlankSliceColons(plain);
   return FindSqlParameters(plain, false, true);
 }
 
@@ -666,6 +696,7 @@ public:
   void Open(const TZConnectSettings& settings) override;
   void Close() noexcept override;
   bool Alive() const override { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
+  std::string LinkSetting(const std::string& key) const override;
 
   void StartTransaction(TZTransactIsolationLevel isolation) override;
   void Commit() override;
@@ -736,8 +767,46 @@ EZDatabaseError TPgConnection::ErrorOf(const PGresult* result) const {
   if (message.empty() && conn_) message = PQerrorMessage(conn_);
   if (message.empty()) message = "The server gave no answer";
   const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-  return EZDatabaseError(MessageToCp1251(std::move(message)), 0, state ? state : "");
+  EZDatabaseError error(MessageToCp1251(std::move(message)), 0, state ? state : "");
+  auto field = [result](int code) {
+    const char* text = result ? PQresultErrorField(result, code) : nullptr;
+    return text ? MessageToCp1251(text) : std::string();
+  };
+  error.ServerText = field(PG_DIAG_MESSAGE_PRIMARY);
+  error.ColumnName = field(PG_DIAG_COLUMN_NAME);
+  if (!Alive() && error.StatusCode.empty()) error.StatusCode = "08006";
+  return error;
 }
+
+namespace {
+
+// The status of a refused connection, read from the client library's text
+// (the server's own status does not reach the client before a session).
+std::string ConnectFailureStatus(const std::string& message) {
+  if (message.find("password authentication failed") != std::string::npos) return "28P01";
+  if (message.find("no pg_hba.conf entry") != std::string::npos) return "28000";
+  if (message.find("role \"") != std::string::npos && message.find("does not exist") != std::string::npos)
+    return "28000";
+  if (message.find("database \"") != std::string::npos && message.find("does not exist") != std::string::npos)
+    return "3D000";
+  return "08001";
+}
+
+// The keepalive options that bound how long a silent network goes
+// unnoticed: probes after half the time idle, then three more that share
+// the other half; sends left unacknowledged as long fail the link too.
+void AddSilenceBounds(int seconds, const std::function<void(const char*, std::string)>& add) {
+  if (seconds <= 0) return;
+  const int idle = std::max(1, seconds / 2);
+  const int interval = std::max(1, (seconds - idle) / 3);
+  add("keepalives", "1");
+  add("keepalives_idle", std::to_string(idle));
+  add("keepalives_interval", std::to_string(interval));
+  add("keepalives_count", "3");
+  add("tcp_user_timeout", std::to_string(seconds * 1000));
+}
+
+}  // namespace
 
 void TPgConnection::Open(const TZConnectSettings& settings) {
   Close();
@@ -756,6 +825,7 @@ void TPgConnection::Open(const TZConnectSettings& settings) {
   add("application_name", settings.ApplicationName);
   add("connect_timeout", timeout);
   add("client_encoding", "WIN1251");
+  AddSilenceBounds(settings.SilenceTimeout, add);
   // Dates in ISO form whatever the server's default; floats in full.
   add("options", "-c DateStyle=ISO,YMD -c IntervalStyle=postgres -c extra_float_digits=3");
   std::vector<const char*> keys;
@@ -768,9 +838,18 @@ void TPgConnection::Open(const TZConnectSettings& settings) {
   values.push_back(nullptr);
   conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
   if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
-    std::string message = conn_ ? PQerrorMessage(conn_) : "Out of memory";
+    std::string message = MessageToCp1251(conn_ ? PQerrorMessage(conn_) : "Out of memory");
     Close();
-    throw EZDatabaseError(MessageToCp1251(std::move(message)));
+    EZDatabaseError error(message, 0, ConnectFailureStatus(message));
+    // The last line is the reason; the lines before it name the addresses tried.
+    std::string reason = message;
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
+    if (const std::size_t fatal = reason.rfind("FATAL:"); fatal != std::string::npos)
+      reason = reason.substr(fatal + 6);
+    else if (const std::size_t failed = reason.rfind("failed: "); failed != std::string::npos)
+      reason = reason.substr(failed + 8);
+    error.ServerText = Trim(reason);
+    throw error;
   }
   if (std::strcmp(pg_encoding_to_char(PQclientEncoding(conn_)), "WIN1251") != 0) {
     Close();
@@ -784,6 +863,14 @@ void TPgConnection::Open(const TZConnectSettings& settings) {
   timeout_ = -1;
   readers_ = 0;
   readingTransaction_ = false;
+}
+
+std::string TPgConnection::LinkSetting(const std::string& key) const {
+  if (!conn_) return std::string();
+  std::unique_ptr<PQconninfoOption, void (*)(PQconninfoOption*)> options(PQconninfo(conn_), PQconninfoFree);
+  for (const PQconninfoOption* option = options.get(); option && option->keyword; ++option)
+    if (key == option->keyword) return option->val ? option->val : std::string();
+  return std::string();
 }
 
 void TPgConnection::Close() noexcept {

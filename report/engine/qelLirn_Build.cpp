@@ -214,7 +214,9 @@ void BuildRow(TRF* run, bool& first) {
   const TLirnServices& services = LirnServices();
   TReportPart& part = *run->FCurPart;
   if (first) {
+    // The group step gives a reached MAX's action again.
     part.FRowKind = 0;
+    part.FPartRowAction = rhtNone;
     if (!services.ReadReportRecord) BuildServiceMissing("ReadReportRecord");
     services.ReadReportRecord(run);
   }
@@ -332,7 +334,7 @@ void BuildReport(TRF* run) {
   RunBuildPasses(run);
 }
 
-void AddPageRowsToParts(TRF* run) {
+void AddPageRecords(TRF* run) {
   const int page = run->FHPages->Count() - 1;
   if (page < 0) return;
   const auto& make = LirnServices().MakePageRowRecord;
@@ -344,7 +346,7 @@ void AddPageRowsToParts(TRF* run) {
   }
 }
 
-void RemovePageRowsFromParts(TRF* run, int index) {
+void RemovePageRecords(TRF* run, int index) {
   for (int i = 0; i < run->FParts->Count(); ++i) run->FParts->GetItem(i)->RemovePageRows(run, index);
 }
 
@@ -569,6 +571,16 @@ std::int32_t GetRowCounter(TRF* run, bool fromPart, std::int32_t level, std::int
   return group ? group->RowCounters[static_cast<size_t>(which)] : 0;
 }
 
+namespace {
+
+// The action a row carries: its mark's, else the one a reached MAX gives the
+// rest of its group.
+std::int32_t RowActionOf(const TReportPart& part) {
+  return part.FRowKind != rhtNone ? part.FRowKind : static_cast<std::int32_t>(part.FPartRowAction);
+}
+
+}  // namespace
+
 void CountRow(TRF* run) {
   TReportPart& part = *run->FCurPart;
   TGroupBys& levels = part.FGroupBys;
@@ -576,7 +588,8 @@ void CountRow(TRF* run) {
     ++part.FAllRows;
     for (int i = 0; i < levels.Count(); ++i) ++levels.GetItem(i)->RowCounters[0];
   }
-  part.FRowExists = !part.FRowNotCounted && part.FRowKind != rhtDel;
+  const std::int32_t action = RowActionOf(part);
+  part.FRowExists = !part.FRowNotCounted && action != rhtDel;
   if (!part.FRowExists) {
     part.FRowVisible = false;
     return;
@@ -586,7 +599,7 @@ void CountRow(TRF* run) {
     ++levels.GetItem(i)->RowCounters[1];
     levels.GetItem(i)->HasExistRows = true;
   }
-  const bool hiddenKind = part.FRowKind == rhtHide || part.FRowKind == rhtDel;
+  const bool hiddenKind = action == rhtHide || action == rhtDel;
   const TGroupBy& last = *levels.GetItem(levels.Count() - 1);
   if (part.FRowCountLimit > 0 && last.RowCounters[1] <= part.FRowCountLimit) {
     part.FRowVisibility = part.FRowVisibilityIn;
@@ -595,7 +608,7 @@ void CountRow(TRF* run) {
     part.FRowVisibility = part.FRowVisibilityOut;
     part.FRowVisible = !part.FRowHideOut && !hiddenKind;
   }
-  if (part.FRowKind == rhtShow) part.FRowVisible = true;
+  if (action == rhtShow) part.FRowVisible = true;
   if (!part.FRowVisible) return;
   ++part.FVisibleRows;
   for (int i = 0; i < levels.Count(); ++i) {
@@ -685,12 +698,18 @@ namespace {
 // them also when writing them fails.
 class TExtraRowsState {
 public:
-  explicit TExtraRowsState(TRF* run) : run_(run), part_(*run->FCurPart) {
+  explicit TExtraRowsState(TRF* run) : run_(run), part_(*run->FCurPart) { BeginExtraRows(); }
+  ~TExtraRowsState() { EndExtraRows(); }
+  TExtraRowsState(const TExtraRowsState&) = delete;
+  TExtraRowsState& operator=(const TExtraRowsState&) = delete;
+
+private:
+  void BeginExtraRows() {
     part_.FSavedLevel = part_.FCurLevel;
-    savedLayer_ = run->FCurLayer;
+    savedLayer_ = run_->FCurLayer;
     part_.FCurLevel = -1;
-    run->FCurLayer = static_cast<TGroupLayer>(-1);
-    run->FSavedRowMode = part_.FRowNotCounted;
+    run_->FCurLayer = static_cast<TGroupLayer>(-1);
+    run_->FSavedRowMode = part_.FRowNotCounted;
     part_.FRowNotCounted = false;
     for (int i = 0; i < part_.FCols.Count(); ++i) {
       TCol& col = *part_.FCols.GetItem(i);
@@ -704,7 +723,7 @@ public:
       }
     }
   }
-  ~TExtraRowsState() {
+  void EndExtraRows() {
     part_.FCurLevel = part_.FSavedLevel;
     run_->FCurLayer = savedLayer_;
     part_.FRowNotCounted = run_->FSavedRowMode;
@@ -718,10 +737,7 @@ public:
       if (col.FixedText) col.FixedTextValue = col.SavedFixedText;
     }
   }
-  TExtraRowsState(const TExtraRowsState&) = delete;
-  TExtraRowsState& operator=(const TExtraRowsState&) = delete;
 
-private:
   struct TSaved {
     Variant value;
     std::int32_t count;
@@ -760,9 +776,9 @@ void SetCurHPage(TRF* run, std::int32_t page) {
 namespace {
 
 // The first selector that matches decides; a negated one refuses the rule.
-bool RowHeightRuleApplies(const TRowHeightRule& rule, std::int32_t layer, std::int32_t subRow,
+bool RowHeightRuleApplies(const TRowHeightData& rule, std::int32_t layer, std::int32_t subRow,
                           std::int32_t firstSubRow) {
-  for (const TRowHeightSelector& selector : rule.Selectors) {
+  for (const TRowId& selector : rule.Selectors) {
     bool matches;
     if (selector.Layer == 11)
       matches = selector.Number == subRow;
@@ -776,7 +792,7 @@ bool RowHeightRuleApplies(const TRowHeightRule& rule, std::int32_t layer, std::i
 
 }  // namespace
 
-bool GetRowHeight(TRFData* run, std::int32_t layer, std::int32_t subRow, std::int32_t firstSubRow,
+bool FindRowHeight(TRFData* run, std::int32_t layer, std::int32_t subRow, std::int32_t firstSubRow,
                   double& height) {
   for (auto rule = run->FRowHeightRules.rbegin(); rule != run->FRowHeightRules.rend(); ++rule) {
     if (!RowHeightRuleApplies(*rule, layer, subRow, firstSubRow)) continue;
@@ -863,7 +879,7 @@ void DefaultRepFileName(TRF* run, std::string& name) {
     return;
   }
   const std::string ext = RepTypeDefs[static_cast<size_t>(run->FRepType)].Ext;
-  name = MakeTempFileName(TempFolder(), "QELLirn", "lirn", "." + ext);
+  name = MakeTempFileName(UserReportFolder(), "", "lirn", "." + ext);
 }
 
 void MakeUniqueRepFile(TRF* run) {

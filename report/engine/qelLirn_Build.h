@@ -40,8 +40,8 @@ bool SelectNextPart(TRF* run);
 
 // Every part gets a page-row record for a new last horizontal page, or
 // loses the record of a page index.
-void AddPageRowsToParts(TRF* run);
-void RemovePageRowsFromParts(TRF* run, int index);
+void AddPageRecords(TRF* run);
+void RemovePageRecords(TRF* run, int index);
 
 // ---- Rows ------------------------------------------------------------------------
 
@@ -84,7 +84,7 @@ void OutExtraRows(TRF* run, std::int32_t count);
 void SetCurHPage(TRF* run, std::int32_t page);
 // The height of a row of a layer by the -RowHeight rules, the last rule
 // first; false when no rule applies.
-bool GetRowHeight(TRFData* run, std::int32_t layer, std::int32_t subRow, std::int32_t firstSubRow,
+bool FindRowHeight(TRFData* run, std::int32_t layer, std::int32_t subRow, std::int32_t firstSubRow,
                   double& height);
 void ClearRowHeightRules(TRF* run);
 
@@ -96,8 +96,8 @@ void MergeDefaultCellProps(TRF* run, TCellProp& result, const TCellProp& props,
 
 // ---- Report files ----------------------------------------------------------------
 
-// The name -File gives, or a new empty file under the temporary folder's
-// "QELLirn" named "lirn" + hexadecimal digits + the type's extension.
+// The name -File gives, or a new empty file in the user's own report folder
+// (UserReportFolder) named "lirn" + hexadecimal digits + the type's extension.
 void DefaultRepFileName(TRF* run, std::string& name);
 // Replaces the "?" places of FRepFile by the first usable number, creating
 // the folders on the way; the result is FRepFile and the variable RepFile.

@@ -1,9 +1,12 @@
 #include "report/engine/qelLirn_Files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <algorithm>
 #include <random>
 
@@ -120,6 +123,45 @@ std::string FillMaskMarks(const std::string& mask, std::int32_t number, std::int
 }
 
 std::string TempFolder() { return WithFinalSeparator(GetTempDir()); }
+
+namespace {
+
+std::string ReportFolderBase() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime && runtime[0] == '/') return WithFinalSeparator(Utf8ToCp1251(runtime));
+  return TempFolder();
+}
+
+// Why the folder may not hold this user's reports; empty when it may.
+std::string ReportFolderFault(const std::string& folder) {
+  struct stat info {};
+  if (::lstat(Cp1251ToUtf8(folder).c_str(), &info) != 0)
+    return "нет доступа (" + std::to_string(errno) + ")";
+  if (!S_ISDIR(info.st_mode)) return "это не каталог";
+  if (info.st_uid != ::geteuid())
+    return "его владелец - другой пользователь (" + std::to_string(info.st_uid) + ")";
+  if ((info.st_mode & 077) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(info.st_mode & 0777));
+    return std::string("в него могут войти другие пользователи (права ") + mode + ")";
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string UserReportFolder(const std::string& base) {
+  const std::string folder = (base.empty() ? ReportFolderBase() : WithFinalSeparator(base)) +
+                             "QELLirn-" + std::to_string(::geteuid());
+  if (::mkdir(Cp1251ToUtf8(folder).c_str(), 0700) != 0 && errno != EEXIST)
+    throw EInOutError("Не удалось создать каталог отчетов: " + folder + " (" + std::to_string(errno) + ")",
+                      errno);
+  // Made now or found: whoever made it must be this user, and only they
+  // may enter it, or someone else could take or replace a finished report.
+  if (const std::string fault = ReportFolderFault(folder); !fault.empty())
+    throw EInOutError("Каталог отчетов " + folder + " не используется: " + fault, EACCES);
+  return folder + "/";
+}
 
 std::string JoinFolderPath(const std::string& folder, const std::string& sub) {
   if (sub.empty()) return folder;

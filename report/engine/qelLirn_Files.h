@@ -32,6 +32,13 @@ std::string FillMaskMarks(const std::string& mask, std::int32_t number, std::int
 
 // The folder for temporary files, ending with a separator.
 std::string TempFolder();
+// The folder of the user's own reports made without a file name, ending
+// with a separator: "QELLirn-" + the user's number under base (under
+// $XDG_RUNTIME_DIR when it is set, else the temporary folder, when base is
+// empty). It is made with mode 0700 when missing; one that is not a folder
+// of this user's that only they may enter (a link, another owner, wider
+// rights) is never used: EInOutError says why.
+std::string UserReportFolder(const std::string& base = std::string());
 // folder + sub with "/" separators ("\" is read as one too); a final separator
 // after a non-empty sub. An empty sub leaves folder as it is.
 std::string JoinFolderPath(const std::string& folder, const std::string& sub);

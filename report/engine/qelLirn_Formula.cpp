@@ -258,7 +258,7 @@ void SetUpReportDataSet(TDataSet* dataSet) {
 
 }  // namespace
 
-void SetUpReportQueryDataSet(TRF* run, TDataSet* dataSet) {
+void PassContextToScriptObject(TRF* run, TDataSet* dataSet) {
   SetUpReportDataSet(dataSet);
   if (TIntfRef<IQueryControl> query = IntfOf<IQueryControl>(dataSet))
     query->SetTimeout(run->FSQLTimeout);
@@ -272,11 +272,11 @@ void SetUpReportNamedDataSet(TRF*, TDataSet* dataSet, const std::string& name) {
 
 TDataSet* NewReportQueryDataSet(TRF* run) {
   TDataSet* dataSet = NewFactoryDataSet(run, dskQLocation);
-  if (dataSet) SetUpReportQueryDataSet(run, dataSet);
+  if (dataSet) PassContextToScriptObject(run, dataSet);
   return dataSet;
 }
 
-TDataSet* NewReportNamedDataSet(TRF* run, const std::string& name) {
+TDataSet* NewNamedScriptObject(TRF* run, const std::string& name) {
   TDataSet* dataSet = NewFactoryDataSet(run, dskLocation);
   if (dataSet) SetUpReportNamedDataSet(run, dataSet, name);
   return dataSet;

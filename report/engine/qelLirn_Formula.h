@@ -106,8 +106,8 @@ void CalcFormula(TRF* run, Variant& result, const std::string& scriptText);
 // owned by the run's owner component, closed and bound to the list "QEL"
 // (or the run's database); nil when no factory is installed.
 TDataSet* NewReportQueryDataSet(TRF* run);
-TDataSet* NewReportNamedDataSet(TRF* run, const std::string& name);
-void SetUpReportQueryDataSet(TRF* run, TDataSet* dataSet);
+TDataSet* NewNamedScriptObject(TRF* run, const std::string& name);
+void PassContextToScriptObject(TRF* run, TDataSet* dataSet);
 void SetUpReportNamedDataSet(TRF* run, TDataSet* dataSet, const std::string& name);
 
 }  // namespace qel

@@ -13,6 +13,7 @@
 #include "report/engine/qelLirn_Files.h"
 #include "report/engine/qelLirn_KeyDefs.h"
 #include "report/engine/qelLirn_Lib.h"
+#include "report/engine/qelLirn_Markup.h"
 
 namespace qel {
 
@@ -47,10 +48,11 @@ void TDef::AssignTo(TDef& dest) const {
   dest.Name = Name;
   dest.Value = Value;
   dest.Kind = Kind;
+  dest.Origin = Origin;
 }
 
 TDef* TDefs::SetVar(const std::string& name, const std::string& value, TVarKind kind,
-                    bool replace) {
+                    bool replace, TValueOrigin origin) {
   size_t place = 0;
   for (; place < FItems.size(); ++place) {
     TDef& item = *FItems[place];
@@ -58,7 +60,10 @@ TDef* TDefs::SetVar(const std::string& name, const std::string& value, TVarKind 
     if (item.Name.size() < name.size()) break;
     const int order = CompareNoCase(name, item.Name);
     if (order == 0) {
-      if (replace) item.Value = value;
+      if (replace) {
+        item.Value = value;
+        item.Origin = origin;
+      }
       return &item;
     }
     if (order < 0) break;
@@ -67,6 +72,7 @@ TDef* TDefs::SetVar(const std::string& name, const std::string& value, TVarKind 
   def->Name = name;
   def->Value = value;
   def->Kind = kind;
+  def->Origin = origin;
   return FItems.insert(FItems.begin() + static_cast<std::ptrdiff_t>(place), std::move(def))->get();
 }
 
@@ -113,7 +119,19 @@ int TDefs::FindBracketName(const std::string& text, int pos, int length) const {
   return -1;
 }
 
-void TDefs::Substitute(std::string& text) const {
+namespace {
+
+// The text a variable's value puts into a word of that use.
+std::string GuardedValue(const TDef& def, TSubstUse use) {
+  if (def.Origin != voData || use == suText) return def.Value;
+  const std::string quoted = use == suSQL ? DoubledApostrophes(def.Value) : def.Value;
+  return EscapeBrackets(quoted, '\\', false);
+}
+
+}  // namespace
+
+bool TDefs::Substitute(std::string& text, TSubstUse use) const {
+  bool tookData = false;
   // The bracket search is bounded by the length the text had at the start,
   // as stored scripts have always been read.
   const int startLength = Len(text);
@@ -137,18 +155,22 @@ void TDefs::Substitute(std::string& text) const {
         --i;
         continue;
       }
-      ReplaceRange(text, FItems[static_cast<size_t>(found)]->Value, i - 1, close);
+      const TDef& def = *FItems[static_cast<size_t>(found)];
+      tookData = tookData || def.Origin == voData;
+      ReplaceRange(text, GuardedValue(def, use), i - 1, close);
       i -= 2;
       continue;
     }
     for (const auto& item : FItems) {
       if (MatchAtNoCase(item->Name, text, i + 1)) {
-        ReplaceRange(text, item->Value, i, i + Len(item->Name));
+        tookData = tookData || item->Origin == voData;
+        ReplaceRange(text, GuardedValue(*item, use), i, i + Len(item->Name));
         break;
       }
     }
     --i;
   }
+  return tookData;
 }
 
 // ---- Tokens ----------------------------------------------------------------------
@@ -182,17 +204,19 @@ std::string TLirnPars::GetRawText(const TLirnPar& par) const {
   return Slice(Files[par.FileIndex].Text, par.StartPos, par.EndPos);
 }
 
-std::string TLirnPars::GetText(const TLirnPar& par) const {
+std::string TLirnPars::GetText(const TLirnPar& par, TSubstUse use, bool* tookData) const {
   std::string text = GetRawText(par);
   // Escapes first: a substituted value is never unescaped.
   if (par.HasEscapes) UnescapeText(text, 1, Len(text));
-  if (par.HasVars) Defs.Substitute(text);
+  const bool data = par.HasVars && Defs.Substitute(text, use);
+  if (tookData) *tookData = data;
   return text;
 }
 
-std::string TLirnPars::GetText(int index) const {
+std::string TLirnPars::GetText(int index, TSubstUse use, bool* tookData) const {
   const TLirnPar* par = GetPar(index);
-  return par ? GetText(*par) : std::string();
+  if (tookData) *tookData = false;
+  return par ? GetText(*par, use, tookData) : std::string();
 }
 
 std::string TLirnPars::GetRawText(int index) const {
@@ -559,7 +583,7 @@ void DispatchKey(TLirnPars& list, std::int32_t key, bool topLevel) {
   if (!list.TestMode && proc.OnEnd) proc.OnEnd(list.Owner);
 }
 
-void ExecuteTopKey(TLirnPars& list, std::int32_t key) {
+void RunTopKey(TLirnPars& list, std::int32_t key) {
   list.History.push_back(TIndOfKeys{list.Cursor, 0});
   list.HistoryTop = static_cast<std::int32_t>(list.History.size()) - 1;
   DispatchKey(list, key, true);
@@ -581,7 +605,7 @@ bool RunTopKeys(TLirnPars& list, TRF* run, const TLirnExecCallbacks& callbacks,
       if (callbacks.UnknownKey) callbacks.UnknownKey(run, list.Cursor + 1, list.GetText(list.Cursor));
       ++list.Cursor;
     } else {
-      ExecuteTopKey(list, par.Key);
+      RunTopKey(list, par.Key);
     }
     if (stopped) {
       if (callbacks.Stopped) callbacks.Stopped(run);

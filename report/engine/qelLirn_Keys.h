@@ -30,10 +30,29 @@ enum TVarKind : std::int32_t {
   vkSynonym,  // set by -Syn
 };
 
+// Where a variable's value came from. The script's own text is code the
+// author meant; what a user typed into the dialog, what was read from a row
+// and what a server said are data, which substitution never lets become
+// code: neither a command of a format string nor the end of an SQL literal.
+enum TValueOrigin : std::uint8_t {
+  voScript,  // written in the script (literals, variables set from literals)
+  voData,    // typed, read from data or taken from a message
+};
+
+// How a word that takes variable values is used, which decides what a value
+// from data must be guarded against.
+enum TSubstUse : std::uint8_t {
+  suText,    // kept as text: values go in as they are
+  suFormat,  // read as a format string: brackets of data values are escaped
+  suSQL,     // SQL text read as a format string: apostrophes of data values
+             // are doubled as well
+};
+
 struct TDef {
   std::string Name;
   std::string Value;
   TVarKind Kind = vkUser;
+  TValueOrigin Origin = voScript;
 
   void AssignTo(TDef& dest) const;
 };
@@ -51,7 +70,9 @@ public:
   // The variable of that name, created in its sorted place when missing; an
   // existing one takes the value only when replace is set, and keeps its
   // name and kind.
-  TDef* SetVar(const std::string& name, const std::string& value, TVarKind kind, bool replace);
+  // The origin goes with the value: a replaced value takes the new one's.
+  TDef* SetVar(const std::string& name, const std::string& value, TVarKind kind, bool replace,
+               TValueOrigin origin = voScript);
   // The name is upper-cased ASCII-only before comparing, so Cyrillic names are
   // found only with their own case.
   TDef* FindVar(const std::string& name) const;
@@ -61,7 +82,8 @@ public:
 
   // Replaces [%name] and %name references in place, scanning from the right
   // so that an inserted value is never scanned again. Unknown names stay.
-  void Substitute(std::string& text) const;
+  // A value from data is guarded as the use asks; true when one went in.
+  bool Substitute(std::string& text, TSubstUse use = suText) const;
 
   // The variable the parameter dialog changed last; nil when none. Every
   // TDef lives as long as the list, so it never dangles.
@@ -134,8 +156,9 @@ public:
                    bool hasEscapes);
   // The word as a handler sees it: escapes resolved, then variables
   // substituted. The empty text for any index outside the tokens.
-  std::string GetText(int index) const;
-  std::string GetText(const TLirnPar& par) const;
+  // tookData, when given, tells whether a value from data went into the text.
+  std::string GetText(int index, TSubstUse use = suText, bool* tookData = nullptr) const;
+  std::string GetText(const TLirnPar& par, TSubstUse use = suText, bool* tookData = nullptr) const;
   // The characters as written.
   std::string GetRawText(int index) const;
   std::string GetRawText(const TLirnPar& par) const;
@@ -227,7 +250,7 @@ bool ExecuteKeys(const std::string& text, const TKeyProcArray* handlers, TRF* ru
                  const bool& stopped, bool& unknownSeen, std::int32_t& prepareMs,
                  const std::string& mainName);
 // Records the key at the cursor in the history, then dispatches it.
-void ExecuteTopKey(TLirnPars& list, std::int32_t key);
+void RunTopKey(TLirnPars& list, std::int32_t key);
 // Runs one key or parameter at the cursor: its OnKey, each parameter that
 // follows (recursively), then its OnEnd.
 void DispatchKey(TLirnPars& list, std::int32_t key, bool topLevel);

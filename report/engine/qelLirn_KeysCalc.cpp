@@ -88,8 +88,11 @@ void AddCalcField(TRF* run, const std::string& name, const std::string& typeWord
   item.Name = name.starts_with("@.") ? name.substr(2) : name;
   item.FieldType = FieldTypeByName(run, typeWord);
   item.Formula = formula;
+  // Each moment sets its part's flag: the passes compute only the moments
+  // whose flag is set.
   if (rowsKind == rekAll) {
     item.Moment = tsCalcForAllRow_AfterGroup;
+    part->FCalcKinds[1] = true;
   } else {
     item.Moment = tsCalcLast;
     part->FCalcKinds[0] = true;

@@ -19,9 +19,9 @@
 
 namespace qel {
 
-void InsertValOnDiap(std::vector<TValOnDiap>& map, std::int32_t low, std::int32_t high,
+void InsertValOnDiap(TValOnDiaps& map, std::int32_t low, std::int32_t high,
                      std::int32_t value) {
-  std::vector<TValOnDiap> result;
+  TValOnDiaps result;
   result.reserve(map.size() + 2);
   for (const TValOnDiap& item : map) {
     if (item.High < low || item.Low > high) {
@@ -102,7 +102,7 @@ void KeyMaskRanges(TRF* run) {
   const std::string valueText = MaskArg(run);
   const std::int32_t value =
       levels ? StrToInt(valueText) : (KeyArgBoolWord(valueText, 1) != 0 ? 1 : 0);
-  std::vector<TValOnDiap>& map = levels ? run->FCurPart->FMaskLevels : run->FCurPart->FMaskCols;
+  TValOnDiaps& map = levels ? run->FCurPart->FMaskLevels : run->FCurPart->FMaskCols;
   int pos = 1;
   std::string item;
   bool more = true;

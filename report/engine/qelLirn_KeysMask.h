@@ -18,7 +18,7 @@ namespace qel {
 // Puts the range low..high with the value into a sorted map of
 // non-overlapping ranges: ranges inside it go, ranges overlapping its ends
 // are cut, a range around it is split in two, and the map stays sorted.
-void InsertValOnDiap(std::vector<TValOnDiap>& map, std::int32_t low, std::int32_t high,
+void InsertValOnDiap(TValOnDiaps& map, std::int32_t low, std::int32_t high,
                      std::int32_t value);
 
 // Installs the handlers of these keys in the key table.

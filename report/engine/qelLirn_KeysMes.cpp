@@ -21,11 +21,13 @@ std::string MesArg(TRF* run) {
   return text;
 }
 
-std::string MesRawArg(TRF* run) {
+std::string MesRawArg(TRF* run, TSubstUse use = suFormat, bool* tookData = nullptr) {
   std::string text;
-  run->NextArgRaw(text);
+  run->NextArgRaw(text, use, tookData);
   return text;
 }
+
+TValueOrigin OriginOf(bool fromData) { return fromData ? voData : voScript; }
 
 TDefs& MesDefs(TRF* run) { return run->FPars->Defs; }
 
@@ -121,12 +123,16 @@ void KeyForm(TRF* run) {
 void KeyDef(TRF* run) {
   // Variables are substituted before the split, so only the first comma
   // separates the name from the value, and only the value is evaluated.
-  const std::string text = MesRawArg(run);
+  // The value is the script's own text unless a value from data went into
+  // it, or its evaluation made it something else (a command read a row,
+  // a variable or a file).
+  bool tookData = false;
+  const std::string text = MesRawArg(run, suFormat, &tookData);
   const size_t comma = text.find(',');
   const std::string name = comma == std::string::npos ? std::string() : text.substr(0, comma);
-  const std::string value =
-      run->EvalArgText(comma == std::string::npos ? text : text.substr(comma + 1));
-  MesDefs(run).SetVar(name, value, vkUser, true);
+  const std::string written = comma == std::string::npos ? text : text.substr(comma + 1);
+  const std::string value = run->EvalArgText(written);
+  MesDefs(run).SetVar(name, value, vkUser, true, OriginOf(tookData || value != written));
 }
 
 void KeySet(TRF* run) {
@@ -136,15 +142,17 @@ void KeySet(TRF* run) {
 }
 
 void KeyLet(TRF* run) {
-  const std::string name = MesRawArg(run);
-  const std::string value = MesRawArg(run);
-  MesDefs(run).SetVar(name, value, vkUser, true);
+  const std::string name = MesRawArg(run, suText);
+  bool tookData = false;
+  const std::string value = MesRawArg(run, suText, &tookData);
+  MesDefs(run).SetVar(name, value, vkUser, true, OriginOf(tookData));
 }
 
 void KeySyn(TRF* run) {
-  const std::string name = MesRawArg(run);
-  const std::string text = MesRawArg(run);
-  MesDefs(run).SetVar(AnsiUpperCase(name), text, vkSynonym, true);
+  const std::string name = MesRawArg(run, suText);
+  bool tookData = false;
+  const std::string text = MesRawArg(run, suText, &tookData);
+  MesDefs(run).SetVar(AnsiUpperCase(name), text, vkSynonym, true, OriginOf(tookData));
 }
 
 void KeyReplaceInVar(TRF* run) {

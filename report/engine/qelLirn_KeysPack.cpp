@@ -51,12 +51,13 @@ void KeyPackVar(TRF* run) {
   TReportPart* part = run->FCurPart;
   part->FPacksOn = true;
   part->FPackVarsOn = true;
-  TPackField& pack = part->FPackFields.emplace_back();
+  TPackField& pack = part->FPackVars.emplace_back();
   run->FCurPackVar = &pack;
   InitPackField(pack);
   pack.VarName = PackArg(run);
   pack.ColList.clear();
-  TDef* def = run->FPars->Defs.SetVar(pack.VarName, "", vkUser, true);
+  // The pack gathers the rows' values into it.
+  TDef* def = run->FPars->Defs.SetVar(pack.VarName, "", vkUser, true, voData);
   pack.Var = def;
   pack.VarValue = def ? &def->Value : nullptr;
 }

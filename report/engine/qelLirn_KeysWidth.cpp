@@ -87,8 +87,8 @@ void KeyTextSplit(TRF* run) {
 // One layer code of a row-height rule: "*", a layer word with an optional
 // "+n" (the n-th row, 0-based, of the layer), or a row number; "-" in front
 // excludes.
-TRowHeightSelector RowHeightSelector(std::string item) {
-  TRowHeightSelector selector;
+TRowId RowHeightSelector(std::string item) {
+  TRowId selector;
   selector.Negated = !item.empty() && item[0] == '-';
   if (selector.Negated) item.erase(0, 1);
   const size_t plus = item.find('+');
@@ -111,18 +111,18 @@ void KeyFormatFor(TRF* run) { run->FHFFormat = RepTypeByName(WidthArg(run)); }
 
 void AddRowHeightRule(TRF* run, const std::string& codes, const std::string& condition,
                       const std::string& height) {
-  TRowHeightRule& rule = run->FRowHeightRules.emplace_back();
+  TRowHeightData& rule = run->FRowHeightRules.emplace_back();
   int pos = 1;
   bool more = true;
   while (more) {
     std::string item;
     more = NextItem(item, codes, pos, ',');
-    const TRowHeightSelector selector = RowHeightSelector(item);
+    const TRowId selector = RowHeightSelector(item);
     if (selector.Number >= 1 && run->FCurPart) run->FCurPart->FCountsPageRows = true;
     rule.Selectors.push_back(selector);
   }
   std::stable_partition(rule.Selectors.begin(), rule.Selectors.end(),
-                        [](const TRowHeightSelector& s) { return s.Negated; });
+                        [](const TRowId& s) { return s.Negated; });
   if (!condition.empty()) rule.Formula = CompileFormula(run, condition);
   rule.Height = -1;
   if (!height.empty()) {

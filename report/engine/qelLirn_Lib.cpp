@@ -277,6 +277,8 @@ void ReplaceRange(std::string& text, const std::string& newText, int from, int t
   text.replace(static_cast<size_t>(from - 1), static_cast<size_t>(to - from + 1), newText);
 }
 
+std::string DoubledApostrophes(const std::string& text) { return ReplaceAll(text, "'", "''"); }
+
 std::string ReplaceAll(const std::string& text, const std::string& oldText,
                        const std::string& newText) {
   std::string result = text;

@@ -114,6 +114,9 @@ void ReplaceRange(std::string& text, const std::string& newText, int from, int t
 // Every occurrence of oldText, left to right, never searching inserted text.
 std::string ReplaceAll(const std::string& text, const std::string& oldText,
                        const std::string& newText);
+// The text with every apostrophe doubled, so that pasted into an SQL string
+// literal it ends nothing.
+std::string DoubledApostrophes(const std::string& text);
 inline void ReplaceAll(std::string& result, const std::string& text, const std::string& oldText,
                        const std::string& newText) {
   result = ReplaceAll(text, oldText, newText);

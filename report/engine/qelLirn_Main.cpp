@@ -337,7 +337,7 @@ void TRF::ResetRunState() {
   FHPages->Settings.PageWidth = PageWidthNotGiven;
   FCalcFieldKinds.clear();
   FPacks.clear();
-  part.FPackFields.clear();
+  part.FPackVars.clear();
   part.FPacksOn = false;
   FReplaceRep = false;
   FSampleMode = false;
@@ -453,24 +453,30 @@ void TRF::Mes(const std::string& text, bool show, bool newLine) {
   if (FOnMessage) FOnMessage(text);
   if (!FOutFileName.empty()) WriteOutLine(text);
   if (!FMesToScreen) return;
-  if (show) ShowMesWindow();
   if (newLine || FMesLines.empty())
     FMesLines.push_back(text);
   else
     FMesLines.back() += text;
   FMesDirty = true;
-  if (Visible() && GetTickCount64() - FMesRefreshTick >= MesRefreshMs) RefreshMesMemo();
+  // A window already shown is refreshed by the same measure as for messages
+  // it does not show: at most once per interval, however many come.
+  if (show && !(Visible() && reMes->Visible())) ShowMesWindow();
+  else if (Visible() && GetTickCount64() - FMesRefreshTick >= MesRefreshMs) RefreshMesMemo();
 }
 
 void TRF::RefreshMesMemo() {
   if (FMesDirty) {
     FMesDirty = false;
-    std::string text;
-    for (size_t i = 0; i < FMesLines.size(); ++i) {
-      if (i) text += "\r\n";
-      text += FMesLines[i];
+    std::string more;
+    if (FMesShownLines > 0) more = FMesLines[FMesShownLines - 1].substr(FMesShownTail);
+    for (size_t i = FMesShownLines; i < FMesLines.size(); ++i) {
+      if (i) more += "\r\n";
+      more += FMesLines[i];
     }
-    reMes->SetText(text);
+    FMesShownLines = FMesLines.size();
+    FMesShownTail = FMesLines.empty() ? 0 : FMesLines.back().size();
+    FMesMemoLength += static_cast<std::int32_t>(more.size());
+    reMes->AppendText(more);
   }
   // Counted from the end of the refresh: the next one waits for 100 ms of
   // other work however long this one took.
@@ -488,7 +494,7 @@ void TRF::ShowMesWindow() {
 void TRF::ColorLastLine(const std::vector<std::int32_t>& lengths,
                         const std::vector<std::int32_t>&, const std::vector<std::int32_t>&) {
   RefreshMesMemo();
-  const std::int32_t end = static_cast<std::int32_t>(reMes->Text().size());
+  const std::int32_t end = FMesMemoLength;
   std::int32_t segmentEnd = end;
   for (const std::int32_t length : lengths) {
     reMes->SetSelStart(std::max(0, segmentEnd - length));
@@ -502,6 +508,8 @@ void TRF::ColorLastLine(const std::vector<std::int32_t>& lengths,
 void TRF::ClearMes() {
   FMesLines.clear();
   FMesDirty = false;
+  FMesShownLines = FMesShownTail = 0;
+  FMesMemoLength = 0;
   reMes->SetText("");
 }
 
@@ -526,7 +534,7 @@ void TRF::ExitActions() {
 }
 
 void LirnPause(TRF* run, bool force, bool prompt) {
-  if (!force && !run->FPausesOn) return;
+  if (!force && (!run->FPausesOn || run->FUnattended)) return;
   if (prompt) {
     run->Mes("", true, true);
     run->Mes("ПАУЗА, НАЖМИТЕ ЛЮБУЮ КЛАВИШУ...", true, false);
@@ -566,7 +574,7 @@ std::string TRF::GetParText(std::int32_t index) const {
 }
 
 std::string TRF::EvaluatedText(std::int32_t index) {
-  return EvalArgText(FPars ? FPars->GetText(index) : std::string());
+  return EvalArgText(FPars ? FPars->GetText(index, suFormat) : std::string());
 }
 
 TLirnPars& TRF::EnsurePars() {
@@ -577,13 +585,13 @@ TLirnPars& TRF::EnsurePars() {
   return *FPars;
 }
 
-std::string TRF::EvalArgText(const std::string& text) {
+std::string TRF::EvalArgText(const std::string& text, bool sqlText) {
   if (text.empty()) return text;
   const TLirnServices& services = LirnServices();
   if (!services.EvalFormatString) MissingService("EvalFormatString");
   const std::int32_t tableWidth = FHPages->Count() > 0 ? FHPages->Pages[0].Width : 10;
-  return services.EvalFormatString(this, text, FHPages->Settings.PageWidth, tableWidth, 10, 0, -1,
-                                   false, false);
+  return services.EvalFormatString(this, text, FHPages->Settings.PageWidth, tableWidth, 10,
+                                   sqlText ? evalSQLText : 0, -1, false, false);
 }
 
 void TRF::NextArg(std::string& text) {
@@ -595,9 +603,15 @@ void TRF::PeekArg(std::string& text, std::int32_t offset) {
   text = EvaluatedText(FPars ? FPars->Cursor + offset : -1);
 }
 
-void TRF::NextArgRaw(std::string& text) {
+void TRF::NextArgRaw(std::string& text, TSubstUse use, bool* tookData) {
   SkipArgs(1);
-  text = FPars ? FPars->GetText(FPars->Cursor) : std::string();
+  if (tookData) *tookData = false;
+  text = FPars ? FPars->GetText(FPars->Cursor, use, tookData) : std::string();
+}
+
+void TRF::NextSQLArg(std::string& text) {
+  NextArgRaw(text, suSQL);
+  text = EvalArgText(text, true);
 }
 
 void TRF::SkipArgs(std::int32_t count) {
@@ -842,7 +856,9 @@ void RunExceptionCallback(TRF* run, const std::string& message) {
 void SetVarByFormula(TRF* run, const std::string& name, const std::string& expression) {
   Variant value;
   EvalFormula(value, run, expression);
-  run->EnsurePars().Defs.SetVar(name, VarToStr(value), vkUser, true);
+  // A formula reads rows, variables and the dialog's values: what it gives
+  // is data.
+  run->EnsurePars().Defs.SetVar(name, VarToStr(value), vkUser, true, voData);
 }
 
 QEL_RTTI(TReportPart) {}

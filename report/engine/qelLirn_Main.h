@@ -63,6 +63,10 @@ extern bool LirnRunFailed;
 // register their implementations at start-up; tests put fakes in place.
 // Entries that compute something the engine uses raise EInvalidOperation
 // naming the service when they are not installed.
+// A bit of the flag of EvalFormatString: the text is an SQL statement, so
+// what its commands read from data has its apostrophes doubled.
+inline constexpr std::int32_t evalSQLText = 2;
+
 struct TLirnServices {
   // Evaluates a format string once with the page width of the run's
   // horizontal pages, the table width, the column width, the flag and the
@@ -249,7 +253,7 @@ struct TLirnServices {
   std::function<void(TRF* run, std::int32_t level)> SavePackVars;
   // A body width sample of an automatic-width column; unset, only the
   // largest sample is kept (in SampleCount).
-  std::function<void(TRF* run, TCol& col, std::int32_t width)> AddBodyWidthSample;
+  std::function<void(TRF* run, TCol& col, std::int32_t width)> SampleBodyWidth;
   // The width of a cell text in the column's current font, for the tabular
   // report types; unset, the longest line's length.
   std::function<std::int32_t(TRF* run, TCol& col, const std::string& text)> MeasureCellText;
@@ -311,7 +315,7 @@ struct TLirnServices {
 
   // ---- United heads, for the part preparation: ties them to the crosses
   // whose fields they name. Unset, nothing is tied.
-  std::function<void(TRF* run)> BindUnionColsToCrosses;
+  std::function<void(TRF* run)> BindToCrosses;
 
   // The break a writer writes between two groups of a level, of a
   // TLevelBreakKind; lastInPart when the part ends there.
@@ -456,13 +460,19 @@ public:
   void NextArg(std::string& text);
   // The token at cursor + offset, evaluated; the cursor stays.
   void PeekArg(std::string& text, std::int32_t offset);
-  // The next token's text, not evaluated.
-  void NextArgRaw(std::string& text);
+  // The next token's text, not evaluated; variable values go in guarded for
+  // the use the caller makes of it (a format string compiled later unless
+  // told otherwise), and tookData tells whether a value from data went in.
+  void NextArgRaw(std::string& text, TSubstUse use = suFormat, bool* tookData = nullptr);
+  // The next token as an SQL statement: substituted and evaluated so that no
+  // value from data ends a literal of it.
+  void NextSQLArg(std::string& text);
   // Moves the cursor; it never goes below -1.
   void SkipArgs(std::int32_t count);
   std::string GetParText(std::int32_t index) const;
-  // A text evaluated as a format string exactly as NextArg evaluates one.
-  std::string EvalArgText(const std::string& text);
+  // A text evaluated as a format string exactly as NextArg evaluates one;
+  // for SQL text the values its commands read from data are quoted.
+  std::string EvalArgText(const std::string& text, bool sqlText = false);
   // The token list of the run: FPars, made and owned by the context when
   // the entry gave none.
   TLirnPars& EnsurePars();
@@ -523,6 +533,11 @@ private:
   std::vector<std::string> FMesLines;
   bool FMesDirty = false;
   std::uint64_t FMesRefreshTick = 0;
+  // What the memo holds already: whole lines, the characters of the last of
+  // them, and the length of its text; a refresh appends only the rest.
+  size_t FMesShownLines = 0;
+  size_t FMesShownTail = 0;
+  std::int32_t FMesMemoLength = 0;
 };
 
 // ---- Running a key script ------------------------------------------------------

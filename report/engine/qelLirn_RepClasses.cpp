@@ -14,14 +14,14 @@ namespace qel {
 
 // ---- Frames ----------------------------------------------------------------------
 
-TReportFrame* FindByName(std::vector<TReportFrame>& frames, const std::string& name) {
+TReportFrame* FindByName(TReportFrames& frames, const std::string& name) {
   const std::string upper = UpperStr(name);
   for (TReportFrame& frame : frames)
     if (frame.Name == upper) return &frame;
   return nullptr;
 }
 
-TReportFrame& SetFrame(std::vector<TReportFrame>& frames, const std::string& name,
+TReportFrame& SetFrame(TReportFrames& frames, const std::string& name,
                        const std::string& styles, const std::string& body, bool oldStyle,
                        bool cover) {
   TReportFrame* frame = FindByName(frames, name);
@@ -36,13 +36,13 @@ TReportFrame& SetFrame(std::vector<TReportFrame>& frames, const std::string& nam
 
 // ---- Separator rules -------------------------------------------------------------
 
-void AddIfMoreLine(std::vector<TIfMoreLine>& rules, const std::string& colList,
+void AddIfMoreLine(TIfMoreLines& rules, const std::string& colList,
                    std::int32_t kind, std::int32_t lines, const std::string& text1,
                    const std::string& text2) {
   rules.push_back({colList, kind, lines, text1, text2});
 }
 
-const TIfMoreLine* FindRule(const std::vector<TIfMoreLine>& rules, std::int32_t kind,
+const TIfMoreLine* FindRule(const TIfMoreLines& rules, std::int32_t kind,
                             const std::string& alias, const std::string& name) {
   for (auto rule = rules.rbegin(); rule != rules.rend(); ++rule) {
     if (rule->Kind != kind) continue;
@@ -54,25 +54,25 @@ const TIfMoreLine* FindRule(const std::vector<TIfMoreLine>& rules, std::int32_t 
 
 // ---- Integer ranges --------------------------------------------------------------
 
-void AddRange(std::vector<TValOnDiap>& ranges, std::int32_t low, std::int32_t high,
+void AddRange(TValOnDiaps& ranges, std::int32_t low, std::int32_t high,
               std::int32_t value) {
   ranges.push_back({low, high, value});
 }
 
-void InsertRange(std::vector<TValOnDiap>& ranges, int index, std::int32_t low,
+void InsertRange(TValOnDiaps& ranges, int index, std::int32_t low,
                  std::int32_t high, std::int32_t value) {
   const auto at = static_cast<size_t>(std::clamp(index, 0, static_cast<int>(ranges.size())));
   ranges.insert(ranges.begin() + static_cast<std::ptrdiff_t>(at), {low, high, value});
 }
 
-std::int32_t ValueFor(const std::vector<TValOnDiap>& ranges, std::int32_t number,
+std::int32_t ValueFor(const TValOnDiaps& ranges, std::int32_t number,
                       std::int32_t defaultValue) {
   for (const TValOnDiap& range : ranges)
     if (range.Low <= number && number <= range.High) return range.Value;
   return defaultValue;
 }
 
-std::int32_t LastHigh(const std::vector<TValOnDiap>& ranges) {
+std::int32_t LastHigh(const TValOnDiaps& ranges) {
   return ranges.empty() ? 0 : ranges.back().High;
 }
 

@@ -27,37 +27,37 @@ class TStrings;
 
 // The frame of that name (compared after upper-casing), appended when
 // missing, takes the upper-cased name, both texts and both flags.
-TReportFrame& SetFrame(std::vector<TReportFrame>& frames, const std::string& name,
+TReportFrame& SetFrame(TReportFrames& frames, const std::string& name,
                        const std::string& styles, const std::string& body, bool oldStyle,
                        bool cover);
 // The frame of that name without regard to case; nil when missing. The
 // pointer holds until the next frame is added.
-TReportFrame* FindByName(std::vector<TReportFrame>& frames, const std::string& name);
+TReportFrame* FindByName(TReportFrames& frames, const std::string& name);
 
 // ---- Separator rules of wrapped cells --------------------------------------------
 
 // Appends a rule of -IfMoreLines: kind 1 (HORSEP) side separators, 0 (VERSEP)
 // top and bottom ones; it applies to cells wrapped to more than `lines` lines.
-void AddIfMoreLine(std::vector<TIfMoreLine>& rules, const std::string& colList,
+void AddIfMoreLine(TIfMoreLines& rules, const std::string& colList,
                    std::int32_t kind, std::int32_t lines, const std::string& text1,
                    const std::string& text2);
 // The rule of that kind added last whose column list names the column; nil
 // when none.
-const TIfMoreLine* FindRule(const std::vector<TIfMoreLine>& rules, std::int32_t kind,
+const TIfMoreLine* FindRule(const TIfMoreLines& rules, std::int32_t kind,
                             const std::string& alias, const std::string& name);
 
 // ---- Integer ranges (-MaskCols, -MaskLevels) --------------------------------------
 
-void AddRange(std::vector<TValOnDiap>& ranges, std::int32_t low, std::int32_t high,
+void AddRange(TValOnDiaps& ranges, std::int32_t low, std::int32_t high,
               std::int32_t value);
 // Index 0 .. size; anything beyond appends.
-void InsertRange(std::vector<TValOnDiap>& ranges, int index, std::int32_t low,
+void InsertRange(TValOnDiaps& ranges, int index, std::int32_t low,
                  std::int32_t high, std::int32_t value);
 // The value of the first range with low <= number <= high, else the default.
-std::int32_t ValueFor(const std::vector<TValOnDiap>& ranges, std::int32_t number,
+std::int32_t ValueFor(const TValOnDiaps& ranges, std::int32_t number,
                       std::int32_t defaultValue);
 // The high bound of the last range; 0 when there is none.
-std::int32_t LastHigh(const std::vector<TValOnDiap>& ranges);
+std::int32_t LastHigh(const TValOnDiaps& ranges);
 
 // ---- Further database links ----------------------------------------------------
 

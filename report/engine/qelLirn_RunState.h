@@ -499,6 +499,7 @@ struct TValOnDiap {
   std::int32_t High = 0;
   std::int32_t Value = 0;
 };
+using TValOnDiaps = std::vector<TValOnDiap>;
 
 // A rule of -IfMoreLines: kind 1 side separators, 0 top and bottom ones.
 struct TIfMoreLine {
@@ -508,6 +509,7 @@ struct TIfMoreLine {
   std::string Text1;
   std::string Text2;
 };
+using TIfMoreLines = std::vector<TIfMoreLine>;
 
 // The arguments of a key that the preparation reads later.
 struct TprepArgsKey {
@@ -515,6 +517,7 @@ struct TprepArgsKey {
   std::array<std::string, 3> Args;
   std::int32_t Value = 0;
 };
+using TprepArgsKeys = std::vector<TprepArgsKey>;
 
 // A named frame of -Frame.
 struct TReportFrame {
@@ -530,6 +533,7 @@ struct TReportFrame {
   std::int32_t FirstUseLayer = 0;
   std::int32_t FirstUseVariant = 0;
 };
+using TReportFrames = std::vector<TReportFrame>;
 
 // Where a calculated column's value comes from; 0 is a data field.
 enum TTypeSource : std::int32_t {
@@ -553,16 +557,17 @@ struct TPPCol {
   TVAlign VAlign = vaNoSet;
 };
 
-// A rule of -RowHeight. A selector's layer -1 is every layer, 11 names a
-// sub-row by number; number 0 is every sub-row of the layer.
-struct TRowHeightSelector {
+// A rule of -RowHeight and the rows it names. A row id's layer -1 is every
+// layer, 11 names a sub-row by number; number 0 is every sub-row of the
+// layer.
+struct TRowId {
   std::int32_t Layer = -1;
   std::int32_t Number = 0;
   bool Negated = false;
 };
 
-struct TRowHeightRule {
-  std::vector<TRowHeightSelector> Selectors;
+struct TRowHeightData {
+  std::vector<TRowId> Selectors;
   std::unique_ptr<TCompileCode> Formula;
   std::int32_t Height = 0;
 };
@@ -1374,7 +1379,7 @@ struct TReportPartData {
   TMarks FMarks;
   std::vector<std::unique_ptr<THors>> FHors;  // one empty expansion at creation
   TUnionCols FUnionCols;
-  std::vector<TIfMoreLine> FIfMoreLines;
+  TIfMoreLines FIfMoreLines;
   std::unique_ptr<TSpecFields> FSpecFields;  // made with the first hot reference
   bool FResumePending = false;
   std::int32_t FResumeLevel = 0;
@@ -1392,8 +1397,8 @@ struct TReportPartData {
   std::int32_t FCaseConv = 0;   // 1 upper, -1 lower
   std::int32_t FCharWidth = 89;  // twips; the context's value
   std::vector<std::int32_t> FMaskLevelList;
-  std::vector<TValOnDiap> FMaskLevels;
-  std::vector<TValOnDiap> FMaskCols;
+  TValOnDiaps FMaskLevels;
+  TValOnDiaps FMaskCols;
   std::int32_t FCurLevel = 0;
   std::int32_t FSavedLevel = 0;
   std::int32_t FTotalsLevel = 0;
@@ -1405,7 +1410,6 @@ struct TReportPartData {
   bool FNewHeadTable = false;
   TCalcCols* FCalcCols = nullptr;  // owned
   bool FPacksOn = false;
-  std::vector<TPackField> FPackFields;
   TSavePackVars* FSavePackVars = nullptr;  // owned
   TSaveTtls* FSaveTtls = nullptr;          // owned
   TSaveHeads* FSaveHeads = nullptr;        // owned
@@ -1615,6 +1619,9 @@ struct TRFData {
   bool FStopped = false;
   TLirnPars* FPars = nullptr;  // the entry's
   bool FPausesOn = false;
+  // Set by an entry that nobody watches (a stored job): no error or end of
+  // the run waits there for a key.
+  bool FUnattended = false;
   TFormatCommands* FRepFileFmt = nullptr;  // owned
   std::int32_t FRepFileLimit = 0;
   std::string FRepFile;
@@ -1672,7 +1679,7 @@ struct TRFData {
   std::unique_ptr<THLirnPages> FHPages;
   std::int32_t FHistoryStart = 0;
   std::vector<TPPCol> FPPCols;
-  std::vector<TPackField> FPacks;
+  std::vector<TPackField> FPacks;  // the definitions of -Pack, searched from the last
   std::string FDefFontName = "Times";
   std::int32_t FDefFontSize = 20;  // half points
   std::int32_t FDefFontStyle = 0;
@@ -1709,7 +1716,7 @@ struct TRFData {
   std::int32_t FMarkTime = 0;
   std::int32_t FWriteTick = 0;
   std::int32_t FRepOpenTime = 0;
-  std::vector<TReportFrame> FFrames;
+  TReportFrames FFrames;
   bool FDialogShowing = true;
   std::int32_t FSQLTimeout = 300;
   bool FExitActionsOn = false;
@@ -1743,14 +1750,14 @@ struct TRFData {
   std::int32_t FWriterStage = 0;
   std::vector<TRowSpanPrevProp> FRowSpanDefs;
   std::string FNewHeadBy;
-  std::vector<TprepArgsKey> FPrepArgsKeys;
+  TprepArgsKeys FPrepArgsKeys;
   std::vector<TCalcFieldKind> FCalcFieldKinds;
   std::int32_t FGraphicUnits = 0;
   std::string FSepStr;
   bool FContinuePart = false;
   std::int32_t FQueryRefreshLevel = 0;
   bool FRowHeightRulesOn = false;
-  std::vector<TRowHeightRule> FRowHeightRules;
+  std::vector<TRowHeightData> FRowHeightRules;
   bool FHTMLImport = false;
   bool FFirstPart = true;  // until the first -RepNew
 
@@ -1843,7 +1850,7 @@ struct TRFData {
   // entry that the column key lookups wrote.
   std::int32_t FLastMaskIndex = -1;
   std::int32_t FLastPrepArgsIndex = -1;
-  TRowHeightRule FRowHeightDecl;  // -RowHeight being declared
+  TRowHeightData FRowHeightDecl;  // -RowHeight being declared
   // -RowHeight's three texts as read, until its end: layer codes, condition
   // and height.
   std::string FRowHeightMask;

@@ -117,23 +117,30 @@ void WrapTextLines(std::string& result, const std::string& lead, const std::stri
   }
   if (width <= 0) return;
   static constexpr const char* BreakSet = " ,.;:!*/)]}";
-  int start = 1;
-  // In 64 bits, so that the largest width reads as "no limit"; inside the
-  // loop start + width lies within the text.
-  while (std::int64_t{start} + width <= Len(result)) {
-    int b = 0;
-    for (int i = start + width - 1; i >= start; --i) {
-      if (std::strchr(BreakSet, At(result, i)) != nullptr && At(result, i) != '\0') {
-        b = i;
+  const auto isBreak = [](char c) { return c != '\0' && std::strchr(BreakSet, c) != nullptr; };
+  // The lines are cut from the text read once, left to right, into a new
+  // result: the rest of the text is where `rest` stands.
+  const std::string source = std::move(result);
+  const auto limit = static_cast<std::size_t>(width);
+  result.clear();
+  result.reserve(source.size() + source.size() / limit * 2 + 2);
+  std::size_t rest = 0;
+  while (source.size() - rest > limit) {
+    // The last break character of the window, else its last character.
+    std::size_t cut = limit - 1;
+    for (std::size_t k = limit; k-- > 0;) {
+      if (isBreak(source[rest + k])) {
+        cut = k;
         break;
       }
     }
-    if (b == 0) b = start + width - 1;
-    const int lineEnd = At(result, b) == ' ' ? b - 1 : b;
-    const std::string rest = TrimLeft(result.substr(static_cast<size_t>(b)));
-    result = result.substr(0, static_cast<size_t>(lineEnd)) + "\r\n" + rest;
-    start = lineEnd + 3;
+    // A blank at the break is dropped; any other break character ends the line.
+    result.append(source, rest, source[rest + cut] == ' ' ? cut : cut + 1);
+    result += "\r\n";
+    rest += cut + 1;
+    while (rest < source.size() && static_cast<unsigned char>(source[rest]) <= ' ') ++rest;
   }
+  result.append(source, rest, std::string::npos);
 }
 
 std::vector<std::string> WrapToLineList(const std::string& text, int width, int maxLines,

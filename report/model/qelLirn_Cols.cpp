@@ -251,7 +251,7 @@ void InstallLirnColsServices() {
   services.MeasureCellText = [](TRF* run, TCol& col, const std::string& text) {
     return MeasureCellText(run, col.Props, text, false);
   };
-  services.AddBodyWidthSample = [](TRF*, TCol& col, std::int32_t width) { AddWidthSample(col, width); };
+  services.SampleBodyWidth = [](TRF*, TCol& col, std::int32_t width) { AddWidthSample(col, width); };
   // The keys that need the part's calculated-column list make it here; it
   // goes with the part's other objects.
   services.CreateCalcCols = [](TRF*, TReportPart* part) {

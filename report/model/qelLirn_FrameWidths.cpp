@@ -156,7 +156,7 @@ void ReadFrameWidths(TRF* run, TMaskSubCols& subCols, const std::string& styleTe
   endItem();
 }
 
-void MergeFrameWidths(std::vector<TReportFrame>& frames, TMaskSubCols& target) {
+void MergeFrameWidths(TReportFrames& frames, TMaskSubCols& target) {
   std::vector<const TReportFrame*> order;
   for (auto frame = frames.rbegin(); frame != frames.rend(); ++frame)
     if (frame->SubCols) order.push_back(&*frame);

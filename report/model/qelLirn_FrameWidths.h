@@ -31,7 +31,7 @@ void PrepareFrameText(TRF* run, const std::string& frameName, TFormatCommands*& 
 void ReadFrameWidths(TRF* run, TMaskSubCols& subCols, const std::string& styleText);
 // The sub-columns of the frames that have them copied over target, sorted
 // so that first-variant, head and outer-level frames win.
-void MergeFrameWidths(std::vector<TReportFrame>& frames, TMaskSubCols& target);
+void MergeFrameWidths(TReportFrames& frames, TMaskSubCols& target);
 // The frames' sub-columns merged into the run's grid, made when missing; the
 // grid goes with the document.
 void MergeFrameWidths(TRF* run);

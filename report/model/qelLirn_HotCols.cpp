@@ -276,10 +276,12 @@ void ApplyHotKey(TRF* run, const TSpecField& data) {
   }
 }
 
-void ApplySpecFields(TRF* run) {
+namespace {
+
+// Each layout starts from what the first one found, column by column, so
+// a column a later case inserted keeps its own base.
+void SaveOrRestoreHotBase(TRF* run) {
   TReportPart& part = *run->FCurPart;
-  // Each layout starts from what the first one found, column by column, so
-  // a column a later case inserted keeps its own base.
   const bool takeAll = run->FStateWasReset;
   for (int i = 0; i < part.FCols.Count(); ++i) {
     TCol& col = *part.FCols.GetItem(i);
@@ -295,6 +297,13 @@ void ApplySpecFields(TRF* run) {
     }
   }
   run->FStateWasReset = false;
+}
+
+}  // namespace
+
+void ApplySpecFields(TRF* run) {
+  SaveOrRestoreHotBase(run);
+  TReportPart& part = *run->FCurPart;
   if (!part.FCrossOn || !part.FSpecFields) return;
   for (int i = 0; i < part.FSpecFields->Count(); ++i)
     ResolveSpecField(run, true, *part.FSpecFields->GetItem(i));

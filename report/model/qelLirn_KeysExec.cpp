@@ -33,9 +33,6 @@ void SetLastErrText(TRF* run, const std::string& text) {
   run->FPars->Defs.SetVar("LastErrText", text, vkSystem, true);
 }
 
-// Scripts paste the text into SQL string literals.
-std::string DoubledApostrophes(const std::string& text) { return ReplaceAll(text, "'", "''"); }
-
 // A name inside an error text that scripts may evaluate as a format string.
 std::string ErrName(const std::string& text) {
   return EscapeBrackets(DoubledApostrophes(text), '\\', false);
@@ -49,7 +46,7 @@ const char* const WithMessage = "\r\n\r\nС сообщением: ";
 
 void KeyExec(TRF* run) {
   run->FQuerySaveFile.clear();
-  run->FQueryStatement = ExecArg(run);
+  run->NextSQLArg(run->FQueryStatement);
 }
 
 void KeyExecSaveTo(TRF* run) { run->FQuerySaveFile = ExecArg(run); }
@@ -75,7 +72,9 @@ void RunStatement(TRF* run, bool stopOnError) {
   } catch (const Exception& e) {
     message = e.Message();
   }
-  SetLastErrText(run, DoubledApostrophes(message) + " ");
+  // The server's message may quote data: scripts paste it into SQL and read
+  // it as a format string, where its brackets stay text.
+  SetLastErrText(run, ErrName(message) + " ");
   query = TIntfRef<IQueryControl>();
   dataSet.reset();
   if (stopOnError) {
@@ -139,7 +138,7 @@ public:
     } catch (const ECopyFailed&) {
       throw;
     } catch (const Exception& e) {
-      throw ECopyFailed{"Ошибка при подготовки полей" + std::string(WithMessage) + DoubledApostrophes(e.Message())};
+      throw ECopyFailed{"Ошибка при подготовки полей" + std::string(WithMessage) + ErrName(e.Message())};
     }
     CopyRecords();
   }
@@ -150,12 +149,12 @@ private:
 
   void OpenTable() {
     try {
-      FTable.reset(NewReportNamedDataSet(FRun, Table()));
+      FTable.reset(NewNamedScriptObject(FRun, Table()));
       if (!FTable) throw EDatabaseError("no table object");
       FTable->Open();
     } catch (const Exception& e) {
       throw ECopyFailed{"Ошибка при открытии таблицы " + Quoted(ErrName(Table())) + WithMessage +
-                        DoubledApostrophes(e.Message())};
+                        ErrName(e.Message())};
     }
   }
 
@@ -275,7 +274,7 @@ private:
         FTable->Post();
       } catch (const Exception& e) {
         throw ECopyFailed{"Ошибка вставки в " + Quoted(ErrName(Table())) + " записи номер " +
-                          std::to_string(number) + Where(step) + WithMessage + DoubledApostrophes(e.Message())};
+                          std::to_string(number) + Where(step) + WithMessage + ErrName(e.Message())};
       }
     }
   }
@@ -318,7 +317,7 @@ void KeyInsertIntoTableEnd(TRF* run) {
       const auto* error = dynamic_cast<const Exception*>(&e);
       SetLastErrText(run, "Ошибка вставки записей из таблицы " + Quoted(ErrName(run->FInsertAlias)) + " в " +
                               Quoted(run->FInsertTable) + WithMessage +
-                              DoubledApostrophes(error ? error->Message() : std::string(e.what())));
+                              ErrName(error ? error->Message() : std::string(e.what())));
     }
   }
   ClearInsertSettings(run);

@@ -35,9 +35,9 @@ std::string QueryArg(TRF* run) {
   return text;
 }
 
-std::string QueryArgRaw(TRF* run) {
+std::string QueryArgRaw(TRF* run, TSubstUse use = suFormat) {
   std::string text;
-  run->NextArgRaw(text);
+  run->NextArgRaw(text, use);
   return text;
 }
 
@@ -99,7 +99,7 @@ void AddListedHandFields(TRF* run, TLirnData& source, const std::string& list) {
 }
 
 void AddTableHandFields(TRF* run, TLirnData& source, const std::string& table) {
-  std::unique_ptr<TDataSet> dataSet(NewReportNamedDataSet(run, table));
+  std::unique_ptr<TDataSet> dataSet(NewNamedScriptObject(run, table));
   if (!dataSet) return;
   dataSet->Open();
   for (int i = 0; i < dataSet->FieldCount(); ++i) {
@@ -163,7 +163,7 @@ void AttachStatement(TRF* run, TLirnData& source) {
   TIntfRef<IQueryControl> query = IntfOf<IQueryControl>(dataSet);
   if (!query) return;
   WriteDoingMessage(run, run->FQuerySQLEvaluated);
-  SetUpReportQueryDataSet(run, dataSet);
+  PassContextToScriptObject(run, dataSet);
   // A ":" in report SQL is the server's, never a parameter.
   query->SetParamCheck(false);
   query->SetSQLText(run->FQuerySQLEvaluated);
@@ -211,8 +211,9 @@ void KeyRepQ(TRF* run) {
   run->FQueryAlias = std::string(1, static_cast<char>(64 + part->FQueryNo));
   run->FQuerySaveFile.clear();
   if (QueryShowsAll(run)) run->Mes("", true, true);
-  run->FQuerySQL = QueryArgRaw(run);
-  run->FQuerySQLEvaluated = run->EvalArgText(run->FQuerySQL);
+  // Kept substituted for the refreshes, which evaluate it again.
+  run->FQuerySQL = QueryArgRaw(run, suSQL);
+  run->FQuerySQLEvaluated = run->EvalArgText(run->FQuerySQL, true);
   ClearQuerySettings(run);
   run->FQuerySkipExpr.clear();
 }
@@ -220,8 +221,9 @@ void KeyRepQ(TRF* run) {
 void KeyOpen(TRF* run) {
   run->FQueryAlias = QueryArg(run);
   run->FQuerySaveFile.clear();
-  run->FQuerySQL = QueryArgRaw(run);
-  run->FQuerySQLEvaluated = run->EvalArgText(run->FQuerySQL);
+  // Kept substituted for the refreshes, which evaluate it again.
+  run->FQuerySQL = QueryArgRaw(run, suSQL);
+  run->FQuerySQLEvaluated = run->EvalArgText(run->FQuerySQL, true);
   ClearQuerySettings(run);
   run->FQueryCacheFields.clear();
   run->FQueryOrderField.clear();
@@ -387,8 +389,9 @@ void KeyLink(TRF* run) {
   TLinkKeys& keys = part->FLinkKeys[link - 1];
   keys.First.clear();
   keys.Second.clear();
-  SplitEscaped(keys.First, QueryArgRaw(run), ',', std::numeric_limits<int>::max());
-  keys.PairCount = SplitEscaped(keys.Second, QueryArgRaw(run), ',', std::numeric_limits<int>::max());
+  SplitEscaped(keys.First, QueryArgRaw(run, suText), ',', std::numeric_limits<int>::max());
+  keys.PairCount =
+      SplitEscaped(keys.Second, QueryArgRaw(run, suText), ',', std::numeric_limits<int>::max());
   ++part->FQueryNo;
 }
 

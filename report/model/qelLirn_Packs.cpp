@@ -324,7 +324,8 @@ TPackWriters PackWriters(TRF* run, const TPackField& pack, TCol* col) {
 
 void BindPackField(TRF* run, TCol& col) {
   TReportPart& part = *run->FCurPart;
-  for (auto pack = part.FPackFields.rbegin(); pack != part.FPackFields.rend(); ++pack) {
+  // A later key that excludes the column passes it on to the earlier ones.
+  for (auto pack = run->FPacks.rbegin(); pack != run->FPacks.rend(); ++pack) {
     bool included = true;
     if (FieldInList(0, 0, col.Alias, col.FieldName, pack->ColList, included) < 0 || !included)
       continue;

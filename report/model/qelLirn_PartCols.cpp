@@ -16,6 +16,7 @@
 #include "report/model/qelLirn_ColCells.h"
 #include "report/model/qelLirn_ColLookup.h"
 #include "report/model/qelLirn_Cols.h"
+#include "report/model/qelLirn_Packs.h"
 
 namespace qel {
 
@@ -182,18 +183,6 @@ void PartColsFormats(TRF* run, TCol& col) {
   }
 }
 
-void PartColsPack(TRF* run, TCol& col) {
-  for (auto pack = run->FPacks.rbegin(); pack != run->FPacks.rend(); ++pack) {
-    bool included = true;
-    if (FieldInList(0, 0, col.Alias, col.FieldName, pack->ColList, included) < 0) continue;
-    if (!included) return;
-    col.Pack = *pack;
-    col.Packed = true;
-    run->FCurPart->FPackedCols = true;
-    return;
-  }
-}
-
 bool PartColsNames(const TCol& col, const std::string& list) {
   bool included = true;
   return FieldInList(0, 0, col.Alias, col.FieldName, list, included) >= 0 && included;
@@ -335,7 +324,7 @@ void PartColsMake(TRF* run, TCol& col) {
   col.SkipNull = HasColKey(run, col.Alias, col.FieldName, keySkipNull, 0);
   if (col.SkipNull) part.FSkipNull = part.FSkipNullCols = true;
   col.RowSpanKind = rstNoSet;
-  PartColsPack(run, col);
+  BindPackField(run, col);
   col.TogetherMark = 0;
   if (part.FMarkFlags[0]) BindColumnMarks(run, col);
   if (const auto& addStyle = LirnServices().AddCalcStyle) {

@@ -260,8 +260,8 @@ void PrepareReport(TRF* run) {
   }
   MarkKeySources(run);
   if (part.FCrossOn && part.FUnionCols.Count() > 0) {
-    if (!services.BindUnionColsToCrosses) PrepareServiceMissing("BindUnionColsToCrosses");
-    services.BindUnionColsToCrosses(run);
+    if (!services.BindToCrosses) PrepareServiceMissing("BindToCrosses");
+    services.BindToCrosses(run);
   }
   SetCalcKindFlags(run);
   if (PrepareIsSpreadsheet(type)) MergeFrameWidths(run);

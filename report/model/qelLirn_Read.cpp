@@ -263,7 +263,8 @@ void RefreshSource(TRF* run, TLirnData& source, bool mode) {
   const TLirnServices& services = LirnServices();
   if (!services.EvalFormatString)
     throw EInvalidOperation("The report service EvalFormatString is not installed");
-  const std::string sql = services.EvalFormatString(run, source.RefreshFormat, 10, 10, 10, 0, -1, false, mode);
+  const std::string sql =
+      services.EvalFormatString(run, source.RefreshFormat, 10, 10, 10, evalSQLText, -1, false, mode);
   if (IQueryControl* control = source.GetQueryControl()) control->SetSQLText(sql);
   source.Refresh();
 }
@@ -357,8 +358,8 @@ void SampleBodyWidths(TRF* run) {
     if (!col.Visible) continue;
     if (col.AutoWidth && (col.AutoWidthPercent >= 100 || !col.CurValue->IsNull())) {
       const std::int32_t width = MeasureCellWidth(run, col);
-      if (services.AddBodyWidthSample)
-        services.AddBodyWidthSample(run, col, width);
+      if (services.SampleBodyWidth)
+        services.SampleBodyWidth(run, col, width);
       else
         col.SampleCount = std::max(col.SampleCount, width);
     }
@@ -455,7 +456,10 @@ namespace {
 void ReadOneRow(TRF* run, bool first) {
   const TLirnServices& services = LirnServices();
   TReportPart& part = ReadPart(run);
+  // A row starts without an action: the group step gives a reached MAX's
+  // action again, and the first row of a pass takes none from the last.
   part.FRowKind = rhtNone;
+  part.FPartRowAction = rhtNone;
   ReadReportRecord(run);
   if (first)
     part.FCurLevel = 0;

@@ -19,7 +19,7 @@ namespace {
 // A run context for one run, with its caption and the caller's message
 // callback and job frame; the other fields start as a new context has them.
 TRF* NewRunContext(const std::string& scriptText, const TLirnMessageProc& onMessage,
-                   TObject* jobFrame) {
+                   TObject* jobFrame, bool unattended) {
   TRF* run = Create<TRF>(Application);
   run->FCommandLine = false;
   run->FMesCaption = "QEL-Lirn " + LirnVersionStr();
@@ -27,6 +27,7 @@ TRF* NewRunContext(const std::string& scriptText, const TLirnMessageProc& onMess
   run->FScriptText = scriptText;
   run->FOnMessage = onMessage;
   run->FJobFrame = jobFrame;
+  run->FUnattended = unattended;
   return run;
 }
 
@@ -70,7 +71,7 @@ bool RunLirnCore(const std::string& scriptText, TReports*& produced,
   std::unique_ptr<TLirnPars> pars;
   bool result = false;
   try {
-    run = NewRunContext(scriptText, onMessage, jobFrame);
+    run = NewRunContext(scriptText, onMessage, jobFrame, !pauseAfterFailure);
     LirnRunContext = run;
     pars = std::make_unique<TLirnPars>(&KeyHandlers, run);
     run->FPars = pars.get();

@@ -19,7 +19,7 @@ using TLirnMessageProc = std::function<void(const std::string& text)>;
 // produced reports, when the run made one and it could be taken over, goes
 // to `produced`, which the caller frees with FreeProducedReports. After a
 // failed run the message window waits for a key when pauseAfterFailure is
-// set.
+// set; without it no error of the run waits for one either.
 bool RunLirnCore(const std::string& scriptText, TReports*& produced,
                  const TLirnMessageProc& onMessage, TObject* jobFrame,
                  bool pauseAfterFailure = true);

@@ -64,7 +64,7 @@ void ParseUnionHotRefs(TRF* run, TUnionColData& head) {
   run->FCurPart->FHasHotHeads = true;
 }
 
-void BindUnionColsToCrosses(TRF* run) {
+void BindToCrosses(TRF* run) {
   TUnionCols& heads = run->FCurPart->FUnionCols;
   for (int i = 0; i < heads.Count(); ++i) {
     TUnionCol& head = *heads.GetItem(i);
@@ -481,7 +481,7 @@ void ApplyRowSpanHiddenTextProps(TRF* run) {
 void InstallLirnSpansServices() {
   TLirnServices& services = LirnServices();
   services.ParseHotRefs = &ParseUnionHotRefs;
-  services.BindUnionColsToCrosses = &BindUnionColsToCrosses;
+  services.BindToCrosses = &BindToCrosses;
   services.BuildCaseUnionCols = &BuildCaseUnionCols;
   // The page layout's steps over united heads.
   services.ResolveHotRefs = &ResolveUnionHotRefs;

@@ -15,7 +15,7 @@ class TRF;
 void ParseUnionHotRefs(TRF* run, TUnionColData& head);
 // Once per preparation: which heads name cross head fields, and which are
 // templates of a cross's cases.
-void BindUnionColsToCrosses(TRF* run);
+void BindToCrosses(TRF* run);
 // The template heads of the cross take the new case: a head already bound
 // to a case is copied first, so that each case has its own.
 void BuildCaseUnionCols(TRF* run, THors& cross, THor& item);

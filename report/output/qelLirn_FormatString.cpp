@@ -50,6 +50,12 @@ const std::string& FmtIn(TFormatCommand& step, int i) { return *step.In[i]; }
 std::int32_t FmtWidth(TFormatCommand& step) { return *step.WidthIn; }
 
 void FmtJoin(TFormatCommands&, TFormatCommand& s) { s.Result = FmtIn(s, 0) + FmtIn(s, 1); }
+// The result keeps its room from one execution to the next.
+void FmtJoinParts(TFormatCommands& list, TFormatCommand& s) {
+  s.Result.clear();
+  for (const TFormatJoinPart& part : s.Parts)
+    s.Result += part.Ref >= 0 ? list.Items[static_cast<std::size_t>(part.Ref)]->Result : part.Text;
+}
 void FmtFrame(TFormatCommands&, TFormatCommand& s) { s.Result = FmtIn(s, 1); }
 // The fragment's styles join the run's, and the body follows their names.
 void FmtFrameMerge(TFormatCommands& list, TFormatCommand& s) {
@@ -158,9 +164,11 @@ void FmtPar(TFormatCommands& list, TFormatCommand& s) {
 }
 
 void FmtVar(TFormatCommands& list, TFormatCommand& s) {
-  if (s.Var) s.Result = s.Var->Value;
-  else if (list.Owner && list.Owner->FPars) s.Result = list.Owner->FPars->Defs.GetVarValue(s.Args[0]);
-  else s.Result.clear();
+  const TDef* def = s.Var;
+  if (!def && list.Owner && list.Owner->FPars) def = list.Owner->FPars->Defs.FindVar(s.Args[0]);
+  if (!def) s.Result.clear();
+  else if (list.SQLText && def->Origin == voData) s.Result = DoubledApostrophes(def->Value);
+  else s.Result = def->Value;
   if (list.Utf8) s.Result = AnsiToUtf8Str(s.Result);
 }
 void FmtFormula(TFormatCommands&, TFormatCommand& s) {
@@ -263,7 +271,7 @@ void FmtCashLookup(TFormatCommands& list, TFormatCommand& s, TCashRecs& cash) {
   else s.Result = FmtValueText(value, ref.Format);
 }
 
-void FmtFieldValue(TFormatCommands& list, TFormatCommand& s) {
+void FmtFieldValueText(TFormatCommands& list, TFormatCommand& s) {
   TRF* run = list.Owner;
   const TFieldRef& ref = s.Ref;
   if (!s.RefResolved && (ref.Alias.empty() || ref.Alias[0] != '@')) {
@@ -322,6 +330,12 @@ void FmtFieldValue(TFormatCommands& list, TFormatCommand& s) {
       s.Result = VarToStr(value);
   }
   if (list.Utf8) s.Result = AnsiToUtf8Str(s.Result);
+}
+
+// A row's value is data: in SQL text it stays inside its literal.
+void FmtFieldValue(TFormatCommands& list, TFormatCommand& s) {
+  FmtFieldValueText(list, s);
+  if (list.SQLText && !s.NumWanted) s.Result = DoubledApostrophes(s.Result);
 }
 
 void FmtStar(TFormatCommands& list, TFormatCommand& s) { FmtFieldValue(list, s); }
@@ -541,41 +555,44 @@ std::int32_t TInterpretComs::AddStep(std::unique_ptr<TFormatCommand> step) {
 }
 
 TInterpretCom TInterpretComs::Reduce(std::size_t from, std::size_t to) {
-  TInterpretCom result{ickText};
-  bool have = false;
+  // Neighbouring literal tokens are one piece.
+  std::vector<TInterpretCom> pieces;
   for (std::size_t i = from; i < to; ++i) {
     const TInterpretCom& token = tokens_[i];
-    if (!have) {
-      result = token;
-      have = true;
+    if (!pieces.empty() && pieces.back().Kind == ickText && token.Kind == ickText) {
+      pieces.back().End = token.End;
+      pieces.back().Escapes += token.Escapes;
       continue;
     }
-    if (result.Kind == ickText && token.Kind == ickText) {
-      result.End = token.End;
-      result.Escapes += token.Escapes;
-      continue;
-    }
-    // A join of a literal and a result, or of two results.
-    auto join = std::make_unique<TFormatCommand>();
-    join->Type = ctNone;
-    join->Apply = &FmtJoin;
-    const TInterpretCom* parts[2] = {&result, &token};
-    for (int k = 0; k < 2; ++k) {
-      if (parts[k]->Kind == ickText) {
-        join->Args[k] = TakeText(*parts[k]);
-        if (markup_) join->Args[k] = list_.Escape(join->Args[k]);
-      } else {
-        join->Refs[k] = parts[k]->Step;
-      }
-    }
-    TInterpretCom joined{ickFormatCom};
-    joined.Start = result.Start;
-    joined.End = token.End;
-    joined.Step = AddStep(std::move(join));
-    result = joined;
+    pieces.push_back(token);
   }
-  if (!have) result.Start = result.End = 0;
-  return result;
+  if (pieces.empty()) {
+    TInterpretCom none{ickText};
+    none.Start = none.End = 0;
+    return none;
+  }
+  if (pieces.size() == 1) return pieces.front();
+  // One join of every piece: a chain of joins would keep a copy of the text
+  // so far at each link.
+  auto join = std::make_unique<TFormatCommand>();
+  join->Type = ctNone;
+  join->Apply = &FmtJoinParts;
+  join->Parts.reserve(pieces.size());
+  for (const TInterpretCom& piece : pieces) {
+    TFormatJoinPart part;
+    if (piece.Kind == ickText) {
+      part.Text = TakeText(piece);
+      if (markup_) part.Text = list_.Escape(part.Text);
+    } else {
+      part.Ref = piece.Step;
+    }
+    join->Parts.push_back(std::move(part));
+  }
+  TInterpretCom joined{ickFormatCom};
+  joined.Start = pieces.front().Start;
+  joined.End = pieces.back().End;
+  joined.Step = AddStep(std::move(join));
+  return joined;
 }
 
 void TInterpretComs::Close(std::size_t start, std::size_t end) {
@@ -891,7 +908,19 @@ void TFormatCommands::ResolveFieldStep(TFormatCommand& step) {
 TFormatCommands& TFormatCommands::operator=(const TFormatCommands& other) {
   if (this == &other) return *this;
   Items.clear();
-  for (const auto& item : other.Items) Items.push_back(std::make_unique<TFormatCommand>(*item));
+  Items.reserve(other.Items.size());
+  for (const auto& item : other.Items) {
+    // What an execution computes, the copy's own executions compute again;
+    // only the texts made while compiling, and what preparing computed
+    // once, go with the steps.
+    auto step = std::make_unique<TFormatCommand>();
+    static_cast<TFormatStepCode&>(*step) = *item;
+    if (!item->Apply || (other.Prepared && item->DataDependent)) {
+      step->Result = item->Result;
+      step->NumResult = item->NumResult;
+    }
+    Items.push_back(std::move(step));
+  }
   RepType = other.RepType;
   Markup = other.Markup;
   Fragment = other.Fragment;
@@ -1055,6 +1084,7 @@ std::unique_ptr<TFormatCommands> ParseFormatString(const std::string& text, TRF*
   list->Markup = options.Markup;
   list->Fragment = options.Fragment;
   list->Utf8 = options.Utf8;
+  list->SQLText = options.SQLText;
   bool escape = false;
   GetLineBreakMarkup(list->RepType, true, escape, list->LineBreak, list->BlankAsNbsp);
   const bool markup = options.Markup && IsMarkedUpType(list->RepType);
@@ -1088,6 +1118,9 @@ void MergeInsertedStylesIntoList(TRF* run, const std::string& styleText, TFormat
     TFormatCommand& step = *item;
     if (!step.Apply) {
       pieces.push_back(&step.Result);
+    } else if (step.Type == ctNone && !step.Parts.empty()) {
+      for (TFormatJoinPart& part : step.Parts)
+        if (part.Ref < 0) pieces.push_back(&part.Text);
     } else if (step.Type == ctNone) {
       for (int k = 0; k < 2; ++k)
         if (step.Refs[k] < 0) pieces.push_back(&step.Args[k]);
@@ -1134,10 +1167,11 @@ TFormatCommands* AppendFormatText(TFormatCommands* list, const std::string& text
 std::string EvalFormatString(const std::string& text, TRF* run, bool cellContext,
                              std::int32_t pageWidth, std::int32_t tableWidth,
                              std::int32_t colWidth, std::int32_t level, bool markup,
-                             bool fragment) {
+                             bool fragment, bool sqlText) {
   TFormatOptions options;
   options.Markup = markup;
   options.Fragment = fragment;
+  options.SQLText = sqlText;
   const auto list = ParseFormatString(text, run, options);
   if (!list) return {};
   list->ResolveRefs();
@@ -1192,8 +1226,8 @@ void InitializeQelLirnFormatString() {
                                  std::int32_t tableWidth, std::int32_t colWidth,
                                  std::int32_t flag, std::int32_t level, bool markup,
                                  bool fragment) {
-    return EvalFormatString(format, run, flag != 0, pageWidth, tableWidth, colWidth, level,
-                            markup, fragment);
+    return EvalFormatString(format, run, (flag & ~evalSQLText) != 0, pageWidth, tableWidth,
+                            colWidth, level, markup, fragment, (flag & evalSQLText) != 0);
   };
 }
 

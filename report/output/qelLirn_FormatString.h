@@ -50,14 +50,19 @@ class TFormatStringReestrs;
 struct TFormatCommand;
 using TFormatApply = void (*)(TFormatCommands& list, TFormatCommand& step);
 
-// One step of a compiled format string. Each input points either at the
-// step's own literal text or at the result of an earlier step, so that the
-// apply procedure reads every argument the same way.
-struct TFormatCommand {
+// One piece of a join: a literal text, or the result of an earlier step.
+struct TFormatJoinPart {
+  std::string Text;
+  std::int32_t Ref = -1;  // step index, or -1 for the text
+};
+
+// One step of a compiled format string as compiled: what it does and reads,
+// without what it computed. Each input points either at the step's own
+// literal text or at the result of an earlier step, so that the apply
+// procedure reads every argument the same way.
+struct TFormatStepCode {
   TFormatApply Apply = nullptr;  // nil: the result was computed while compiling
   TComTypes Type = ctNone;
-  std::string Result;
-  std::int32_t NumResult = 0;
   bool NumWanted = false;  // the step is the whole width of a width command
   std::array<std::string, FormatArgCount> Args;
   std::array<std::int32_t, FormatArgCount> Refs{-1, -1, -1, -1, -1, -1};  // step index or -1
@@ -71,7 +76,9 @@ struct TFormatCommand {
   bool IsWV = false;
   bool BreakChars = false;
   bool DataDependent = false;
-  std::string Rest;  // what a "W"/"V" keeps for its "&" steps
+  // A join of all the pieces of a text between commands, in order, built
+  // into the one result at each execution.
+  std::vector<TFormatJoinPart> Parts;
   // A copy made by assignment shares the compiled formula; the last list
   // that uses it frees it.
   std::shared_ptr<TCompileCode> Formula;
@@ -84,6 +91,12 @@ struct TFormatCommand {
   TLirnData* Data = nullptr;
   TLirnField* Field = nullptr;
   TLirnField* KeyFieldBound = nullptr;
+};
+
+struct TFormatCommand : TFormatStepCode {
+  std::string Result;
+  std::int32_t NumResult = 0;
+  std::string Rest;  // what a "W"/"V" keeps for its "&" steps
 };
 
 class TFormatCommands {
@@ -114,6 +127,9 @@ public:
   bool Fragment = false;
   bool UsesFonts = false;
   bool Utf8 = false;
+  // The list builds an SQL statement: what its steps read from data goes in
+  // with its apostrophes doubled, so that no value ends a literal.
+  bool SQLText = false;
   bool Prepared = false;
   bool CellContext = false;
   std::int32_t PageWidth = 0, TableWidth = 0, ColWidth = 0;
@@ -164,6 +180,7 @@ struct TFormatOptions {
   bool AltEscape = false;
   bool WrapRTF = true;
   bool Utf8 = false;
+  bool SQLText = false;
   TRepType RepType = rtNone;  // without a run
 };
 
@@ -188,6 +205,6 @@ void MergeInsertedStylesIntoList(TRF* run, const std::string& styleText, TFormat
 std::string EvalFormatString(const std::string& text, TRF* run, bool cellContext,
                              std::int32_t pageWidth, std::int32_t tableWidth,
                              std::int32_t colWidth, std::int32_t level, bool markup,
-                             bool fragment);
+                             bool fragment, bool sqlText = false);
 
 }  // namespace qel

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -535,14 +536,14 @@ std::unique_ptr<TVirRow> NewPageTemplate(TRF* run, TPartPageRecord& record) {
   return row;
 }
 
-std::int32_t ValueOnRange(const std::vector<TValOnDiap>& map, std::int32_t number,
+std::int32_t ValueOnRange(const TValOnDiaps& map, std::int32_t number,
                           std::int32_t fallback) {
   for (const TValOnDiap& item : map)
     if (number >= item.Low && number <= item.High) return item.Value;
   return fallback;
 }
 
-std::int32_t HighestRangeNumber(const std::vector<TValOnDiap>& map) {
+std::int32_t HighestRangeNumber(const TValOnDiaps& map) {
   std::int32_t highest = 0;
   for (const TValOnDiap& item : map) highest = std::max(highest, item.High);
   return highest;
@@ -566,7 +567,7 @@ THLirnPage& AddHPage(TRF* run) {
   THLirnPage& page = pages.Pages.emplace_back();
   page.Lines = NewPageLines(run);
   page.DeferOpen = pages.Count() > 1;
-  if (run->FParts) AddPageRowsToParts(run);
+  if (run->FParts) AddPageRecords(run);
   if (run->FCurPart) {
     // The new page's group rows follow the levels of the current part.
     TGrpRows& rows = PageGrpRows(run, pages.Count() - 1);
@@ -882,7 +883,11 @@ void BuildBodyTemplate(TRF* run, std::int32_t page, TPartPageRecord& record) {
     if (!IsOnPage(col, page + 1)) continue;
     col.MaskSubCols = std::max(1, col.MaskSubCols);
     AddSubCols(run, subs, col, start);
-    record.BodyRow->AddCell(ColCellDef(col, start));
+    // Every cell reaches down the whole row: a taller neighbour leaves it
+    // blanks of its width below its text, or room to align it down.
+    TVirCellDef def = ColCellDef(col, start);
+    def.HeightType = chtToEnd;
+    record.BodyRow->AddCell(def);
     col.PageMaskCols[slot] = start;
     start += col.MaskSubCols;
   }
@@ -1194,7 +1199,7 @@ void BuildTextTemplate(TRF* run, std::int32_t page, TPartPageRecord& record) {
 
 }  // namespace
 
-bool TotalsLegendRange(TRF* run, const TGroupBy& level, std::int32_t& from, std::int32_t& to) {
+bool PickLegendCols(TRF* run, const TGroupBy& level, std::int32_t& from, std::int32_t& to) {
   if (!level.LegendSet) return false;
   TCols& cols = HPagesCols(run);
   from = level.LegendFrom > 0 ? level.LegendFrom : 1;
@@ -1237,6 +1242,16 @@ bool HeaderSpan(const TCols& cols, std::int32_t first, std::int32_t last, std::i
     lastSub = FirstSub(col, page) + col.MaskSubCols - 1;
   }
   return firstSub >= 0;
+}
+
+// Text reports draw the rule lines a level gives above and below a row;
+// an empty rule draws nothing.
+void SetTextRules(TRF* run, TVirRow& row, const std::array<std::string, 2>& rules) {
+  if (run->FRepType != rtText) return;
+  row.WriteTopRule = !rules[0].empty();
+  row.WriteBottomRule = !rules[1].empty();
+  row.TopRule = rules[0];
+  row.BottomRule = rules[1];
 }
 
 void BuildHeadTemplate(TRF* run, std::int32_t page, TPartPageRecord& record, TGroupBy& level,
@@ -1311,12 +1326,7 @@ void BuildHeadTemplate(TRF* run, std::int32_t page, TPartPageRecord& record, TGr
       row.AddCell(def);
     }
   }
-  if (run->FRepType == rtText) {
-    row.WriteTopRule = !level.HeadSeps[0].empty();
-    row.WriteBottomRule = !level.HeadSeps[1].empty();
-    row.TopRule = level.HeadSeps[0];
-    row.BottomRule = level.HeadSeps[1];
-  }
+  SetTextRules(run, row, level.HeadSeps);
   row.FinishLayout();
 }
 
@@ -1335,6 +1345,7 @@ void BuildNumColsTemplate(TRF* run, std::int32_t page, TPartPageRecord& record,
     def.Props = &props;
     grp.NumColsRow->AddCell(def);
   }
+  SetTextRules(run, *grp.NumColsRow, level.NumColsSeps);
   grp.NumColsRow->FinishLayout();
 }
 
@@ -1344,7 +1355,7 @@ void BuildTotalsTemplate(TRF* run, std::int32_t page, TPartPageRecord& record, T
   grp.TotalsRow = NewPageTemplate(run, record);
   TVirRow& row = *grp.TotalsRow;
   std::int32_t from = 0, to = 0;
-  const bool legend = TotalsLegendRange(run, level, from, to);
+  const bool legend = PickLegendCols(run, level, from, to);
   // Where the legend lies on this page: the sub-columns of the range's
   // columns that are on it.
   std::int32_t legendFirst = -1, legendLast = -1;
@@ -1375,12 +1386,7 @@ void BuildTotalsTemplate(TRF* run, std::int32_t page, TPartPageRecord& record, T
     row.AddCell(ColCellDef(col, FirstSub(col, page)));
   }
   if (!legendPlaced) placeLegend();
-  if (run->FRepType == rtText) {
-    row.WriteTopRule = !level.TailSeps[0].empty();
-    row.WriteBottomRule = !level.TailSeps[1].empty();
-    row.TopRule = level.TailSeps[0];
-    row.BottomRule = level.TailSeps[1];
-  }
+  SetTextRules(run, row, level.TailSeps);
   row.FinishLayout();
 }
 
@@ -1535,7 +1541,7 @@ void FlushPages(TRF* run, bool finish) {
     while (pages.Count() > 1) {
       if (run->FParts) {
         DropRowSpanCellsOfPage(run, pages.Count() - 1);
-        RemovePageRowsFromParts(run, pages.Count() - 1);
+        RemovePageRecords(run, pages.Count() - 1);
       }
       pages.Pages.pop_back();
     }

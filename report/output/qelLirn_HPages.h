@@ -192,7 +192,7 @@ void LayoutPages(TRF* run);
 // with the legend, else from the first column up to the one before the first
 // column that shows a total. False when the level has no legend or the range
 // is empty.
-bool TotalsLegendRange(TRF* run, const TGroupBy& level, std::int32_t& from, std::int32_t& to);
+bool PickLegendCols(TRF* run, const TGroupBy& level, std::int32_t& from, std::int32_t& to);
 
 // Joins every later page's lines to the first page's and deletes them; with
 // finish the document is ended too.

@@ -644,7 +644,7 @@ void WriteTailRow(TRF* run, std::int32_t page, std::int32_t levelIndex, bool isT
   // The legend covers the columns the page's template gave it.
   std::int32_t legendFrom = 0, legendTo = -1;
   const TCol* legendFirst = nullptr;  // the legend's first column on the page
-  if (!TotalsLegendRange(run, level, legendFrom, legendTo)) {
+  if (!PickLegendCols(run, level, legendFrom, legendTo)) {
     legendFrom = 0;
     legendTo = -1;
   }
@@ -758,6 +758,12 @@ void WriteGroupHead(TRF* run, std::int32_t levelIndex, bool force, bool isHead,
   TReportPart& part = RowsPart(run);
   TGroupBy& level = *part.FGroupBys.GetItem(levelIndex);
   run->FWritingHead = isHead;
+  // The flag ends with the head: body rows written after it keep their
+  // cells' types.
+  struct TEndOfHead {
+    TRF* run;
+    ~TEndOfHead() { run->FWritingHead = false; }
+  } endOfHead{run};
   if (isHead) {
     std::uint32_t parts = 0;
     TRowHideType refined = rhtNone;

@@ -636,7 +636,7 @@ void OdsRowStart(TVirRow& row, std::string& out, std::int32_t r) {
   if (run) run->FODSBreakPending = false;
   double height = -1;
   if (run && !run->FRowHeightRules.empty() &&
-      GetRowHeight(run, run->FCurLayer, RowsOnFirstPage(row) + r + 1,
+      FindRowHeight(run, run->FCurLayer, RowsOnFirstPage(row) + r + 1,
                    run->FCurLayerStartRow + 1, height) &&
       height >= 0) {
     std::string& sized = row.Scratch2;
@@ -686,8 +686,13 @@ void WriteGridRow(TVirRow& row, std::string& out) {
   };
   for (std::int32_t r = 0; r <= row.UsedGridRows; ++r) {
     if (!ods) {
+      // Every row is closed: a spreadsheet's HTML import runs a row left
+      // open into the next one.
       HtmlRowStart(out, row.Hidden, row.OutlineLevel);
+      const size_t cellsStart = out.size();
       writeCells(r);
+      if (out.size() > cellsStart) out += "</td>"sv;
+      out += "</tr>"sv;
       continue;
     }
     TRFData* run = row.Run;

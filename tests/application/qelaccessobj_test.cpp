@@ -112,7 +112,7 @@ TEST_F(AccessTest, AnEmptyListAllowsEverything) {
   TAccessTestControl* control = Control(form_);
   EXPECT_EQ(list_->FindEntry(control, "Grid", 1), nullptr);
   EXPECT_TRUE(list_->IsAllowed(control, "Grid", 1));
-  EXPECT_TRUE(list_->IsControlAllowed(control, "Grid", 1));
+  EXPECT_TRUE(list_->IsAllowedByCaption(control, "Grid", 1));
   EXPECT_TRUE(list_->IsNameAllowed("Base", "Grid", 3, 1));
 }
 
@@ -143,7 +143,7 @@ TEST_F(AccessTest, AComponentOnNoFormIsAllowed) {
   loose->AccessId = 0;
   EXPECT_EQ(list_->FindEntry(loose.get(), "Grid", 1), nullptr);
   EXPECT_TRUE(list_->IsAllowed(loose.get(), "Grid", 1));
-  EXPECT_TRUE(list_->IsControlAllowed(loose.get(), "Grid", 1));
+  EXPECT_TRUE(list_->IsAllowedByCaption(loose.get(), "Grid", 1));
 }
 
 TEST_F(AccessTest, AFormWithoutClientFormInterfaceHasNumberZero) {
@@ -164,12 +164,12 @@ TEST_F(AccessTest, AControlUnderATabSheetLooksBelowTheEntryOfItsCaption) {
   EXPECT_EQ(GetAccessCaption(control), "Word");
   // The base entry's name begins the caption; the right lies below it.
   Add({{7, 0, true, 1, 0, 3, "Wo"}, {7, 1, false, 2, 1, 0, "Grid"}});
-  EXPECT_FALSE(list_->IsControlAllowed(control, "Grid1", 1));
-  EXPECT_TRUE(list_->IsControlAllowed(control, "Grid1", 2));
-  EXPECT_TRUE(list_->IsControlAllowed(control, "Tree", 1));
+  EXPECT_FALSE(list_->IsAllowedByCaption(control, "Grid1", 1));
+  EXPECT_TRUE(list_->IsAllowedByCaption(control, "Grid1", 2));
+  EXPECT_TRUE(list_->IsAllowedByCaption(control, "Tree", 1));
   // A base whose name does not begin the caption is no base.
   list_->Entry(0)->Name = "&Wo";
-  EXPECT_TRUE(list_->IsControlAllowed(control, "Grid1", 1));
+  EXPECT_TRUE(list_->IsAllowedByCaption(control, "Grid1", 1));
 }
 
 TEST_F(AccessTest, AnEntryTwoLevelsBelowTheBaseIsFound) {

@@ -66,9 +66,10 @@ std::string MdmServerConnectionString() {
 class MainDMServerTest : public AppTest {
 protected:
   void SetUp() override {
-    QEL_NEED_PG();
+    // The fixture's environment first: the tear-down after a skip undoes it.
     AppTest::SetUp();
     savedKind_ = ServerKind;
+    QEL_NEED_PG();
     GetAliasList();
     connection_ = GetZConnection(MdmServerConnectionString());
     dm_ = Create<TMainDM>(nullptr);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,19 @@ TEST_F(MainDMTest, TheActionsComeFromTheModulesFormText) {
     EXPECT_EQ(row.action->Checked(), row.checked) << row.caption;
   }
   EXPECT_FALSE(dm_->SaveTranBeforePrint->OnExecute());
+  EXPECT_EQ(Env()->TrnCtrl.Get(), static_cast<IrTrnCtrl*>(dm_));
+  EXPECT_EQ(Env()->VerCtrl.Get(), static_cast<IrVerCtrl*>(dm_));
+}
+
+// The main window makes the default alias list after the main block made
+// this module: the list does not take the module's place in the environment,
+// so the user's save, cancel and version commands stay in force.
+TEST_F(MainDMTest, AnAliasListMadeAfterTheModuleLeavesItsControlsInPlace) {
+  std::unique_ptr<TQELAliasList> list(Create<TQELAliasList>());
+  EXPECT_EQ(Env()->Aliases.Get(), static_cast<IrAliases*>(list.get()));
+  EXPECT_EQ(Env()->TrnCtrl.Get(), static_cast<IrTrnCtrl*>(dm_));
+  EXPECT_EQ(Env()->VerCtrl.Get(), static_cast<IrVerCtrl*>(dm_));
+  list.reset();
   EXPECT_EQ(Env()->TrnCtrl.Get(), static_cast<IrTrnCtrl*>(dm_));
   EXPECT_EQ(Env()->VerCtrl.Get(), static_cast<IrVerCtrl*>(dm_));
 }

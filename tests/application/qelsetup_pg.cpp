@@ -275,7 +275,9 @@ TEST_F(SettingsTest, AFailedLoadIsTriedAgainByTheNextLogin) {
     datapg::Exec("DELETE FROM setup_lists WHERE rootid = 'STRAY'");
     datapg::Exec("DROP VIEW vals_lists_v");
     raised = LoadFailure(owner_);
-    EXPECT_NE(AnsiLowerCase(raised).find("vals_lists_v"), std::string::npos) << raised;
+    // The user reads which list failed; the view's name is for the log.
+    EXPECT_EQ(raised, "Не удалось открыть список «Хранимые значения»\r\n"
+                      "Сервер БД не принял запрос: описание списка не совпадает с базой данных.");
     ASSERT_EQ(boxes_.size(), 2u);
     EXPECT_EQ(boxes_[1].text, raised);
     EXPECT_FALSE(SettingsLoaded);

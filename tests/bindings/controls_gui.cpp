@@ -200,5 +200,44 @@ TEST_F(ControlsBindingTest, ConstantsOfControls) {
             "0 (20)\n1 (20)\n2 (20)\n");
 }
 
+// The members every control has, whatever class publishes them: a click runs
+// the control's click handling, a parent is set by a call, the colour of a
+// graphic control, the window made at once, the focus moved in tab order.
+TEST_F(ControlsBindingTest, MembersOfAnyControl) {
+  struct Clicks : TObject {
+    int count = 0;
+    void Click(TObject*) { ++count; }
+  } clicks;
+  label->OnClick = EventOf<&Clicks::Click>(&clicks);
+  auto* first = Create<TEdit>(form);
+  first->SetParent(form);
+  auto* second = Create<TEdit>(form);
+  second->SetParent(form);
+  // A panel of a window that is not shown has no window of its own yet.
+  auto* hidden = Create<TForm>(form, 0);
+  auto* lone = Create<TCustomPanel>(hidden);
+  lone->SetParent(hidden);
+  form->Show();
+  first->SetFocus();
+  RegisterScriptConst("Edit1:TWinControl", ObjToVar(first));
+  RegisterScriptConst("Edit2:TWinControl", ObjToVar(second));
+  RegisterScriptConst("Lone:TWinControl", ObjToVar(lone));
+  EXPECT_FALSE(lone->HandleAllocated());
+  EXPECT_EQ(Run("program p;\n"
+                "begin\n"
+                "  Label1.Click; Label1.Click;\n"
+                "  Label1.SetParent(Panel1); Out(Label1.PARENT = Panel1);\n"
+                "  Label1.Color := clNavy; OutType(Label1.Color);\n"
+                "  Lone.CreateHandle;\n"
+                "  Form1.SelectNext(Edit1, True, True); Out(Edit2.FOCUSED);\n"
+                "end."),
+            "True\n8388608 (3)\nTrue\n");
+  EXPECT_EQ(clicks.count, 2);
+  EXPECT_EQ(label->Parent(), panel);
+  EXPECT_EQ(label->Color(), 0x800000);
+  EXPECT_TRUE(lone->HandleAllocated());
+  EXPECT_EQ(form->ActiveControl(), second);
+}
+
 }  // namespace
 }  // namespace qel::test

@@ -108,7 +108,7 @@ TEST_F(DBBindingTest, StatesFieldsAndValues) {
                 "  Out(DS.FIELDCOUNT); Out(DS.CANMODIFY); Out(DS.MODIFIED);\n"
                 "  Out(DS.DATASOURCE);\n"
                 "end."),
-            "1 (20)\n0 (20)\n0 (20)\n3 (20)\n2 (20)\n0 (20)\n[x, 7]\n1\n3\nTrue\nFalse\n0\n");
+            "1 (20)\n0 (20)\nFalse (11)\n3 (20)\n2 (20)\n0 (20)\n[x, 7]\n1\n3\nTrue\nFalse\n0\n");
 }
 
 TEST_F(DBBindingTest, NavigationAndSearch) {
@@ -135,7 +135,7 @@ TEST_F(DBBindingTest, NavigationAndSearch) {
                 "  DS.UPDATECURSORPOS; DS.EDIT; DS.UPDATERECORD; DS.POST; Out(DS.FieldValues['N']);\n"
                 "end."),
             "True\n2\nTrue\nC\n2\nTrue\nB\nC\nFalse\nTrue\n1\n2\nNull\n"
-            "True\nTrue\nB\nTrue\nC\nFalse\nFalse\nTrue\nTrue\nB\n0\n"
+            "True\nTrue\nB\nTrue\nC\nFalse\nFalse\nTrue\nTrue\nB\nFalse\n"
             "True\nFalse\nS,N,D\n2\nB\n1\nq\nNull\n2\n");
 }
 
@@ -197,7 +197,7 @@ TEST_F(DBBindingTest, FieldsInTheirSeveralTypes) {
                 "end."),
             "12 (3)\n12 (256)\n12 (5)\n12 (6)\n15.03.2023 (7)\nTrue (11)\n12 (20)\n"
             "4 (3)\n6 (3)\n15.03.2023 (7)\nTrue\nNull (1)\n"
-            "N\n1\n6\n21\n20\n2\nA\n6\n999\nTrue\nFalse\nTrue\n0 (20)\n0 (20)\nzz\nyy\n");
+            "N\n1\n6\n21\n20\n2\nA\n6\n999\nTrue\nFalse\nTrue\nFalse (11)\nFalse (11)\nzz\nyy\n");
 }
 
 TEST_F(DBBindingTest, Parameters) {

@@ -148,7 +148,7 @@ TEST_F(FormsBindingTest, TheApplicationObject) {
                 "  OutType(Application.ShowHint);\n"
                 "  Application.PROCESSMESSAGES;\n"
                 "end."),
-            "0 (20)\nTrue\nFalse\nFalse\nЗаголовок\n1 (20)\n");
+            "0 (20)\nTrue\nFalse\nFalse\nЗаголовок\nTrue (11)\n");
 }
 
 using FormsBindingDeathTest = FormsBindingTest;

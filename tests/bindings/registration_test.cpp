@@ -95,7 +95,8 @@ const std::vector<const char*> kRegisteredNames = {
     "TDBRADIOGROUP.VALUE", "TDBIMAGE.CREATE", "TDBIMAGE.FIELD", "TDBIMAGE.PICTURE",
     "TDBNAVIGATOR.CREATE", "TDBNAVIGATOR.SETBOUNDS", "TDBNAVIGATOR.BTNCLICK",
     "TDBLOOKUPLISTBOX.CREATE", "TDBLOOKUPLISTBOX.KEYVALUE", "TDBLOOKUPCOMBOBOX.CREATE",
-    "TDBLOOKUPCOMBOBOX.KEYVALUE", "TDBLOOKUPCOMBOBOX.TEXT", "nbFirst", "nbPrior", "nbNext",
+    "TDBLOOKUPCOMBOBOX.KEYVALUE", "TDBLOOKUPCOMBOBOX.TEXT", "TDBLISTBOX.ITEMS",
+    "TDBCOMBOBOX.ITEMS", "TDBRADIOGROUP.ITEMS", "TDBRADIOGROUP.VALUES", "TDBNAVIGATOR.HINTS", "nbFirst", "nbPrior", "nbNext",
     "nbLast", "nbInsert", "nbDelete", "nbEdit", "nbPost", "nbCancel", "nbRefresh",
     // ExtCtrls
     "TSHAPE.CREATE", "TSHAPE.STYLECHANGED", "TPAINTBOX.CREATE", "TPAINTBOX.CANVAS",
@@ -105,16 +106,26 @@ const std::vector<const char*> kRegisteredNames = {
     "bsBottomLine", "bsLeftLine", "bsRightLine", "bsLowered", "bsRaised", "bvNone",
     "bvLowered", "bvRaised",
     // StdCtrls
-    "TGROUPBOX.CREATE", "TCUSTOMLABEL.CREATE", "TCUSTOMEDIT.CREATE", "TCUSTOMEDIT.CLEAR",
+    "TGROUPBOX.CREATE", "TCUSTOMLABEL.CREATE", "TLABEL.ALIGNMENT", "TLABEL.AUTOSIZE",
+    "TLABEL.FOCUSCONTROL", "TLABEL.SHOWACCELCHAR", "TLABEL.TRANSPARENT", "TLABEL.WORDWRAP",
+    "TCUSTOMEDIT.CREATE", "TCUSTOMEDIT.CLEAR",
     "TCUSTOMEDIT.CLEARSELECTION", "TCUSTOMEDIT.COPYTOCLIPBOARD", "TCUSTOMEDIT.CUTTOCLIPBOARD",
     "TCUSTOMEDIT.PASTEFROMCLIPBOARD", "TCUSTOMEDIT.SELECTALL", "TCUSTOMEDIT.MODIFIED",
-    "TCUSTOMEDIT.SELLENGTH", "TCUSTOMEDIT.SELSTART", "TCUSTOMEDIT.SELTEXT",
-    "TCUSTOMMEMO.CREATE", "TCUSTOMMEMO.LINES:TStrings", "TCUSTOMCOMBOBOX.SELECTALL",
+    "TCUSTOMEDIT.SELLENGTH", "TCUSTOMEDIT.SELSTART", "TCUSTOMEDIT.SELTEXT", "TEDIT.AUTOSELECT",
+    "TEDIT.AUTOSIZE", "TEDIT.BORDERSTYLE", "TEDIT.CHARCASE", "TEDIT.MAXLENGTH", "TEDIT.PASSWORDCHAR",
+    "TEDIT.READONLY", "TCUSTOMMEMO.CREATE", "TCUSTOMMEMO.LINES:TStrings", "TMEMO.ALIGNMENT",
+    "TMEMO.SCROLLBARS", "TMEMO.WANTRETURNS", "TMEMO.WANTTABS", "TMEMO.WORDWRAP", "TCUSTOMCOMBOBOX.SELECTALL",
     "TCUSTOMCOMBOBOX.DROPPEDDOWN", "TCUSTOMCOMBOBOX.ITEMS:TStrings", "TCUSTOMCOMBOBOX.ITEMINDEX",
     "TCUSTOMCOMBOBOX.SELLENGTH", "TCUSTOMCOMBOBOX.SELSTART", "TCUSTOMCOMBOBOX.SELTEXT",
-    "TBUTTON.CREATE", "TBUTTON.CLICK", "TRADIOBUTTON.CREATE", "TCUSTOMLISTBOX.CREATE",
+    "TCOMBOBOX.STYLE", "TCOMBOBOX.ITEMHEIGHT", "TCOMBOBOX.MAXLENGTH", "TCOMBOBOX.SORTED",
+    "TBUTTON.CREATE", "TBUTTON.CLICK", "TBUTTON.CANCEL", "TBUTTON.DEFAULT", "TBUTTON.MODALRESULT",
+    "TCHECKBOX.ALIGNMENT", "TCHECKBOX.ALLOWGRAYED", "TCHECKBOX.CHECKED", "TCHECKBOX.STATE",
+    "TRADIOBUTTON.CREATE", "TRADIOBUTTON.ALIGNMENT", "TCUSTOMLISTBOX.CREATE",
     "TCUSTOMLISTBOX.CLEAR", "TCUSTOMLISTBOX.ITEMS:TStrings", "TCUSTOMLISTBOX.ITEMINDEX",
-    "TCUSTOMLISTBOX.TOPINDEX", "TSCROLLBAR.CREATE", "taLeftJustify", "taCenter",
+    "TCUSTOMLISTBOX.TOPINDEX", "TLISTBOX.COLUMNS", "TLISTBOX.EXTENDEDSELECT",
+    "TLISTBOX.INTEGRALHEIGHT", "TLISTBOX.ITEMHEIGHT", "TLISTBOX.MULTISELECT", "TLISTBOX.SORTED",
+    "TLISTBOX.STYLE", "TSCROLLBAR.CREATE", "TSCROLLBAR.KIND", "TSCROLLBAR.LARGECHANGE",
+    "TSCROLLBAR.MAX", "TSCROLLBAR.MIN", "TSCROLLBAR.POSITION", "TSCROLLBAR.SMALLCHANGE", "taLeftJustify", "taCenter",
     "taRightJustify", "ecUpperCase", "ecLowerCase", "ecNormal", "ssNone", "ssHorizontal",
     "ssVertical", "ssBoth", "csDropDown", "csSimple", "csDropDownList", "csOwnerDrawFixed",
     "csOwnerDrawVariable", "cbUnchecked", "cbChecked", "cbGrayed", "lbStandard",
@@ -296,7 +307,7 @@ TEST_F(BindingTest, ConstantsHaveTheirValuesAndTypes) {
 
 // The field-type constants stop at the typed binary type, with none for the
 // later types; the index options keep their registration order; the rows
-// the classes publish are answered by their published items.
+// stand before the properties the classes publish under their names.
 TEST_F(BindingTest, DBConstantsAndPublishedRows) {
   std::vector<std::string> order;
   for (int i = 0; i < RootCls()->ComponentCount(); ++i)
@@ -314,12 +325,14 @@ TEST_F(BindingTest, DBConstantsAndPublishedRows) {
     SCOPED_TRACE(row);
     TCompItem* item = RegisteredItem(row);
     ASSERT_NE(item, nullptr);
-    EXPECT_TRUE(item->InheritsFrom(TSysPropItem::StaticClass()));
+    EXPECT_FALSE(item->InheritsFrom(TSysPropItem::StaticClass()));
   }
 }
 
-// The control classes publish these rows themselves: their published items
-// answer, and ordinals, Booleans and characters read as type 20.
+// The control classes publish these members themselves too: the rows stand
+// before the published items, so that Booleans, characters and 16-bit values
+// read in their own types; what a class publishes without a row still
+// answers through its published item.
 TEST_F(BindingTest, ControlRowsTheClassesPublish) {
   for (const char* row :
        {"TLABEL.ALIGNMENT", "TLABEL.AUTOSIZE", "TLABEL.FOCUSCONTROL", "TLABEL.SHOWACCELCHAR",
@@ -338,8 +351,11 @@ TEST_F(BindingTest, ControlRowsTheClassesPublish) {
     SCOPED_TRACE(row);
     TCompItem* item = RegisteredItem(row);
     ASSERT_NE(item, nullptr);
-    EXPECT_TRUE(item->InheritsFrom(TSysPropItem::StaticClass()));
+    EXPECT_FALSE(item->InheritsFrom(TSysPropItem::StaticClass()));
   }
+  TCompItem* published = nullptr;
+  ASSERT_TRUE(FindCls("TEdit")->FindOwnItem("HideSelection", published));
+  EXPECT_TRUE(published->InheritsFrom(TSysPropItem::StaticClass()));
 }
 
 TEST_F(BindingTest, RegisteringAgainChangesNothing) {

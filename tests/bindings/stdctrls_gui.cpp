@@ -95,21 +95,26 @@ TEST_F(StdCtrlsBindingTest, EditsSelectCopyAndPaste) {
             "True\nTrue\nbc (256)\nFalse\nbc\nadef\n4\n\nTrue\n0\n3\n3\n");
 }
 
-TEST_F(StdCtrlsBindingTest, PublishedPropertiesAnswerForTheRefusedRows) {
+// The rows of the concrete controls stand before their published properties:
+// a check box's state is a Boolean, a password character a text of one
+// character, a scroll bar's steps 16-bit values.
+TEST_F(StdCtrlsBindingTest, TheControlsRowsGiveTheirOwnTypes) {
   EXPECT_EQ(Run("program p; var E: TEdit; L: TLabel; CB: TCheckBox; SB: TScrollBar;\n"
                 "begin\n"
                 "  E := CreateComponent('TEdit'); E.Create(F); E.PARENT := F;\n"
                 "  E.PasswordChar := '*x'; OutType(E.PasswordChar);\n"
-                "  E.PasswordChar := ''; OutType(E.PasswordChar);\n"
+                "  if E.PasswordChar = '*' then Out('password');\n"
                 "  L := CreateComponent('TLabel'); L.Create(F);\n"
                 "  L.Alignment := taCenter; OutType(L.Alignment);\n"
                 "  CB := CreateComponent('TCheckBox'); CB.PARENT := F;\n"
-                "  CB.AllowGrayed := True; CB.State := cbGrayed; OutType(CB.State);\n"
+                "  CB.AllowGrayed := True; CB.State := cbGrayed; OutType(CB.State); OutType(CB.Checked);\n"
                 "  CB.State := cbChecked; OutType(CB.Checked);\n"
-                "  if CB.Checked then Out('checked');\n"
+                "  if CB.Checked = True then Out('checked');\n"
+                "  CB.Checked := False; OutType(CB.State);\n"
                 "  SB := CreateComponent('TScrollBar'); SB.Create(F); OutType(SB.SmallChange);\n"
+                "  SB.LargeChange := 65537; OutType(SB.LargeChange);\n"
                 "end."),
-            "42 (20)\n0 (20)\n2 (20)\n2 (20)\n1 (20)\nchecked\n1 (20)\n");
+            "* (256)\npassword\n2 (20)\n2 (20)\nFalse (11)\nTrue (11)\nchecked\n0 (20)\n1 (18)\n1 (18)\n");
 }
 
 // Shown, so that the controls have their widgets, which keep the selection
@@ -222,6 +227,13 @@ TEST_F(StdCtrlsBindingTest, ExtraControls) {
 
 TEST_F(StdCtrlsBindingTest, DataAwareControls) {
   modalAnswer = mrOk;
+  // A radio group as its form text gives it: captions and the values they
+  // stand for.
+  auto* group = Create<TDBRadioGroup>(form);
+  group->SetParent(form);
+  for (const char* caption : {"A", "B"}) group->Items()->Add(caption);
+  for (const char* value : {"a", "b"}) group->Values()->Add(value);
+  RegisterScriptConst("RG:TDBRadioGroup", ObjToVar(group));
   EXPECT_EQ(Run("program p; var E: TDBEdit; CB: TDBCheckBox; C: TDBComboBox; R: TDBRadioGroup;\n"
                 "  N: TDBNavigator;\n"
                 "begin\n"
@@ -234,8 +246,7 @@ TEST_F(StdCtrlsBindingTest, DataAwareControls) {
                 "  OutType(CB.CHECKED); OutType(CB.STATE);\n"
                 "  C := CreateComponent('TDBComboBox'); C.Create(F); C.PARENT := F;\n"
                 "  C.DataSource := Src; C.DataField := 'NAME'; Out(C.TEXT);\n"
-                "  R := CreateComponent('TDBRadioGroup'); R.Create(F); R.PARENT := F;\n"
-                "  R.Items.Add('A'); R.Items.Add('B'); R.Values.Add('a'); R.Values.Add('b');\n"
+                "  R := RG; R.ITEMS[1] := 'Второй'; Out(R.ITEMS[1]); Out(R.VALUES[0]);\n"
                 "  R.VALUE := 'b'; Out(R.ITEMINDEX); Out(R.VALUE);\n"
                 "  N := CreateComponent('TDBNavigator'); N.Create(F); N.PARENT := F;\n"
                 "  N.SETBOUNDS(5, 6, 200, 25); Out(N.Left); Out(N.Width);\n"
@@ -245,7 +256,7 @@ TEST_F(StdCtrlsBindingTest, DataAwareControls) {
                 "  DS.EDIT; DS.FieldValues['NAME'] := 'deux'; N.BTNCLICK(nbPost); Out(DS.STATE);\n"
                 "  N.BTNCLICK(nbDelete); Out(DS.RECORDCOUNT);\n"
                 "end."),
-            "True\nTrue\nTrue (11)\n1 (20)\none\n1\nb\n5\n200\n1\n1\n2\n1\n2\n");
+            "True\nTrue\nTrue (11)\n1 (20)\none\nВторой\na\n1\nb\n5\n200\n1\n1\n2\n1\n2\n");
   EXPECT_EQ(modalRequests, 1);
   EXPECT_EQ(table->Lookup("ID", Variant(2), "NAME").IsNull(), true);
 }

@@ -665,19 +665,19 @@ TEST(QelLibVariants, BlankValues) {
 }
 
 TEST(QelLibVariants, BlankArrays) {
-  EXPECT_TRUE(VarArrayIsBlank(VarArrayOf({Variant::Null(), Variant()})));
-  EXPECT_FALSE(VarArrayIsBlank(VarArrayOf({Variant::Null(), 5})));
-  EXPECT_FALSE(VarArrayIsBlank(Variant(5)));
-  EXPECT_TRUE(VarArrayIsBlank(Variant::Null()));
-  EXPECT_TRUE(VarArrayIsBlank(VarArrayOf(std::vector<Variant>{})));
+  EXPECT_TRUE(VarIsBlankID(VarArrayOf({Variant::Null(), Variant()})));
+  EXPECT_FALSE(VarIsBlankID(VarArrayOf({Variant::Null(), 5})));
+  EXPECT_FALSE(VarIsBlankID(Variant(5)));
+  EXPECT_TRUE(VarIsBlankID(Variant::Null()));
+  EXPECT_TRUE(VarIsBlankID(VarArrayOf(std::vector<Variant>{})));
 
   // Every element counts, whatever the low bound.
   Variant fromOne = VarArrayCreate({1, 2}, varVariant);
   VarArrayPut(fromOne, Variant::Null(), {1});
   VarArrayPut(fromOne, 7, {2});
-  EXPECT_FALSE(VarArrayIsBlank(fromOne));
+  EXPECT_FALSE(VarIsBlankID(fromOne));
   VarArrayPut(fromOne, Variant(), {2});
-  EXPECT_TRUE(VarArrayIsBlank(fromOne));
+  EXPECT_TRUE(VarIsBlankID(fromOne));
 }
 
 TEST(QelLibVariants, BlankCastsAndDefaults) {
@@ -752,6 +752,31 @@ TEST(QelLibRoles, CodesAndNumbers) {
   EXPECT_STREQ(TtlRoleCaptions[trKSRCID], "K-Кредит");
   EXPECT_STREQ(TtlRoleCodes[TtlRoleNumbers[trZGRPID]], "ZG");
   EXPECT_EQ(TtlRoleNumbers[trKSRCID], 27);
+}
+
+// A caption's lines in a width of ten characters, each character one unit
+// wide: its own line breaks always, blanks where a line would overflow.
+TEST(BreakCaptionLines, BreaksAtTheCaptionsLineBreaksAndAtBlanksThatOverflow) {
+  const auto measure = [](const std::string& text) { return static_cast<Integer>(text.size()); };
+  struct Case {
+    const char* caption;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"Оклад", {"Оклад"}},
+      {"Дата приёма", {"Дата", "приёма"}},
+      {"Дата\rрождения", {"Дата", "рождения"}},
+      // A word the caption breaks keeps its hyphen with its head even where
+      // the whole would fit on one line.
+      {"Рабо-\rтает", {"Рабо-", "тает"}},
+      {"Сотруд-\r\nников", {"Сотруд-", "ников"}},
+      {"Фамилия и имя", {"Фамилия и", "имя"}},
+      {"Документ", {"Документ"}},
+      {"Наименование", {"Наименование"}},
+      {"a b c d e f g", {"a b c d e", "f g"}},
+      {"", {""}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(BreakCaptionLines(c.caption, 10, measure), c.lines) << c.caption;
 }
 
 }  // namespace

@@ -6,11 +6,14 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "core/qelparam.h"
+#include "platform/db/fields.h"
+#include "platform/db/memdataset.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/files.h"
@@ -250,6 +253,53 @@ TEST_F(MessagesTest, NothingIsLoggedAfterTheUnitEnds) {
 }
 
 // ---- Error texts ----
+
+// What the libraries raise when a text does not convert or a value is
+// missing reaches the user's box in Russian, the value quoted as it was
+// typed and the field by its label, with no component name.
+TEST_F(MessagesTest, ConversionAndMissingValueErrorsAreShownInRussian) {
+  TMemDataSet staff(nullptr);
+  staff.SetName("StaffTable");
+  staff.FieldDefs()->Add("SALARY", ftFloat);
+  staff.FieldDefs()->Add("AGE", ftInteger);
+  staff.FieldDefs()->Add("ACTIVE", ftBoolean);
+  staff.FieldDefs()->Add("NAME", ftString, 30);
+  staff.CreateDataSet();
+  staff.FieldByName("NAME")->SetDisplayLabel("Фамилия и имя");
+  staff.FieldByName("NAME")->SetRequired(true);
+  staff.Append();
+  struct Case {
+    std::function<void()> action;
+    const char* box;
+  };
+  const Case cases[] = {
+      {[] { StrToFloat("85 433,0x"); }, "«85 433,0x» — не число"},
+      {[] { StrToInt("12а"); }, "«12а» — не целое число"},
+      {[] { EncodeDate(2026, 2, 31); }, "2026-2-31 — неверная дата"},
+      {[] { StrToDate("завтра"); }, "«завтра» — неверная дата"},
+      {[] { StrToBool("может быть"); }, "«может быть» — не логическое значение"},
+      {[&] { staff.FieldByName("SALARY")->SetAsString("много"); }, "«много» — не число"},
+      {[&] { staff.FieldByName("AGE")->SetAsString("сорок"); }, "«сорок» — не целое число"},
+      {[&] { staff.FieldByName("ACTIVE")->SetAsString("наверное"); }, "«наверное» — не логическое значение"},
+      {[&] { staff.Post(); }, "Не заполнено обязательное поле «Фамилия и имя»"},
+  };
+  for (const Case& c : cases) {
+    boxes_.clear();
+    try {
+      c.action();
+      ADD_FAILURE() << "nothing raised for " << c.box;
+    } catch (const Exception& error) {
+      ShowError("", &error);
+    }
+    ASSERT_EQ(boxes_.size(), 1u) << c.box;
+    EXPECT_EQ(boxes_[0].text, c.box);
+  }
+  // A prefix still leads, and texts of no library stay as they are.
+  EXPECT_EQ(DBErrorText("Ошибка сохранения", "\"x\" is an invalid float"),
+            "Ошибка сохранения\r\n«x» — не число");
+  EXPECT_EQ(DBErrorText("", "Field NAME is fine"), "Field NAME is fine");
+  staff.Cancel();
+}
 
 TEST(DBErrorText, JoinsThePrefixAndRewritesServerPhrases) {
   struct Case {

@@ -599,12 +599,13 @@ TEST(QelSysDates, LocalPatterns) {
   EXPECT_TRUE(HasTimeSeparator("13-05"));
   EXPECT_FALSE(HasTimeSeparator("13:05"));
 
-  // A time separator of "." is not taken for a date separator.
+  // The time separators go in first and the date separators after them: a
+  // time separator of "." becomes the date separator too.
   TFormatSettings dotted = RussianSettings();
   dotted.TimeSeparator = '.';
   dotted.DateSeparator = '-';
   FormatSettingsScope dots(dotted);
-  EXPECT_EQ(LocalDateTimePattern("dd.mm hh:nn"), "dd-mm hh.nn");
+  EXPECT_EQ(LocalDateTimePattern("dd.mm hh:nn"), "dd-mm hh-nn");
 }
 
 // ---- Fields bound by name ---------------------------------------------------------------

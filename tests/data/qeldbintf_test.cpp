@@ -99,6 +99,9 @@ TEST(DataInterfaces, AFieldAnswersItsFieldControlAndNeverAConnectionControl) {
   EXPECT_TRUE(IntfOf<IFieldControl>(field));
   EXPECT_FALSE(IntfOf<IConnControl>(field));
   EXPECT_FALSE(IConnControl::IID == IrPropControl::IID);
+  EXPECT_FALSE(IConnControl::IID == IPropControl::IID);
+  EXPECT_FALSE(IPropControl::IID == IrPropControl::IID);
+  EXPECT_FALSE(IListControl::IID == IrListControl::IID);
   fieldControl = nullptr;
   delete control;
   EXPECT_FALSE(IntfOf<IrFieldControl>(field));

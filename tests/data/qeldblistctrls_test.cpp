@@ -291,7 +291,7 @@ public:
   void Run(Variant&, TObject*, const std::string&, const std::string&, TObject*) override {}
   TObject* MasterField() override { return nullptr; }
   TObject* MasterSender() override { return nullptr; }
-  TDataSet* ValuesDataSet() override { return nullptr; }
+  TDataSet* ValuesDataSet() override { return values; }
   std::string MasterItem(Integer index) override {
     if (index == kRootMasterListID) return "ORDERS";
     return index == kRootMasterListName ? "ObjTable" : "";
@@ -306,6 +306,7 @@ public:
 
   TStringList lists;
   bool active = true;
+  TDataSet* values = nullptr;
 };
 
 // The application: every component belongs to its one root.
@@ -480,6 +481,47 @@ TEST_F(WindowLists, AMasterlessDetailIsFoundByItsRowsRootList) {
   bareControl->SetObjectDescByName("GOODS");
   AddRow(bare.get(), {{"ID", 1}});
   EXPECT_THROW(bareControl->FindLinkByTail(""), Exception);
+}
+
+// A default "@KEY" is the text of the stored value in the window's own values,
+// whichever column holds it; the program's value tables are not asked.
+TEST_F(WindowLists, AStoredValueDefaultComesFromTheWindowsValues) {
+  std::unique_ptr<TMemDataSet> values(datatest::MakeTable(
+      {{"ROOTID", ftString, 20}, {"VDATE", ftDate}, {"VINTEGER", ftInteger}, {"VSTRING", ftString, 40}}));
+  AddRow(values.get(), {{"ROOTID", "Count"}, {"VINTEGER", 12}});
+  AddRow(values.get(), {{"ROOTID", "Day"}, {"VDATE", EncodeDate(2026, 3, 15)}});
+  AddRow(values.get(), {{"ROOTID", "Town"}, {"VSTRING", "Тверь"}});
+  AddRow(values.get(), {{"ROOTID", "Blank"}});
+  root_.values = values.get();
+  // The program's own table holds other values under the same keys.
+  std::unique_ptr<TMemDataSet> program(datatest::MakeTable({{"ROOTID", ftString, 20}, {"VSTRING", ftString, 40}}));
+  AddRow(program.get(), {{"ROOTID", "Town"}, {"VSTRING", "Псков"}});
+  ClearValueTables();
+  RegisterValueTable(program.get());
+  struct Case {
+    const char* field;
+    const char* param;
+    const char* defaultValue;
+    std::string expected;  // the field's text
+  };
+  const Case cases[] = {
+      {"PRICE", "@count", "1", "12"},                               // an integer value, the key in any case
+      {"DOCDATE", "@Day", "", DateToStr(EncodeDate(2026, 3, 15))},  // a date value
+      {"NOTE", "@Town", "", "Тверь"},                               // the window's, not the program's
+      {"NAME", "@Blank", "пусто", "пусто"},                         // every column null: the default
+      {"STAMP", "@Nowhere", "нет", "нет"},                          // no such key: the default
+  };
+  for (const Case& c : cases) {
+    Prop(c.field)->SetParamName(c.param);
+    Prop(c.field)->SetDefaultValue(c.defaultValue);
+  }
+  Bind();
+  table_->Append();
+  control_->ApplyDefaults("*");
+  for (const Case& c : cases) EXPECT_EQ(table_->FieldByName(c.field)->Text(), c.expected) << c.param;
+  table_->Cancel();
+  ClearValueTables();
+  root_.values = nullptr;
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "platform/db/fields.h"
 #include "platform/db/params.h"
 #include "platform/classes/stringlist.h"
+#include "platform/rtl/files.h"
 #include "platform/rtl/strutils.h"
 #include "platform/zdb/zconnection.h"
 #include "platform/zdb/zupdatesql.h"
@@ -55,6 +59,15 @@ std::unique_ptr<TZQuery> OpenQuery(TZConnection* connection, const std::string& 
 // The test database's aliases and lists, loaded as the settings loader
 // loads them, and its connection bound to the aliases' connection
 // descriptor, as the first list data set of the program finds it.
+// The last lines of the day's log, where the server's whole texts go.
+std::string ReadLogTail() {
+  std::ifstream in(LogFileName, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string all = text.str();
+  return all.size() > 20000 ? all.substr(all.size() - 20000) : all;
+}
+
 class QueryServer : public pgtest::PgTest {
 protected:
   void SetUp() override {
@@ -320,6 +333,65 @@ TEST_F(QueryServer, AFailedPostKeepsTheRecordAndTheConnection) {
   list->Post();
   EXPECT_FALSE(connection_->InTransaction());
   EXPECT_EQ(Scalar("SELECT count(*) FROM goods WHERE id = 11").AsInteger(), 1);
+}
+
+// A failure of the server reaches the user led by what failed and in
+// Russian; the names of the server's routines and constraints are not in
+// it but in the log, with the server's whole text.
+TEST_F(QueryServer, ServerFailuresAreLedByWhatFailedAndLoggedWhole) {
+  TQELZeosSPList* list = GoodsList();
+  list->Open();
+  auto failure = [](const std::function<void()>& action) {
+    try {
+      action();
+    } catch (const EZDatabaseError& error) {
+      EXPECT_TRUE(error.Framed);
+      return std::string(error.Message());
+    }
+    ADD_FAILURE() << "nothing raised";
+    return std::string();
+  };
+  struct Case {
+    const char* what;
+    Integer id;
+    const char* name;  // null: none
+    double price;
+    const char* box;
+    const char* logged;  // what the log has of the server's text
+  };
+  const Case cases[] = {
+      {"a key that is taken", 1, "Дубль", 5, "Не удалось сохранить строку списка «Товары»\r\nЗапись с таким значением уже есть.",
+       "goods_pkey"},
+      {"the routine's own refusal", 12, "Мёд", -1,
+       "Не удалось сохранить строку списка «Товары»\r\nЦена не может быть отрицательной", "goods_i"},
+      {"a required column left empty", 13, nullptr, 5,
+       "Не удалось сохранить строку списка «Товары»\r\nНе заполнено обязательное поле «name».", "goods_i"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    list->Append();
+    list->FieldByName("ID")->SetAsInteger(c.id);
+    // The list's own check comes first: without it the server's speaks.
+    if (c.name) list->FieldByName("NAME")->SetAsString(c.name);
+    else list->FieldByName("NAME")->SetRequired(false);
+    list->FieldByName("PRICE")->SetAsFloat(c.price);
+    EXPECT_EQ(failure([&] { list->Post(); }), c.box);
+    list->Cancel();
+    const std::string log = FileExists(LogFileName) ? ReadLogTail() : std::string();
+    EXPECT_NE(log.find(c.logged), std::string::npos) << "not in the log: " << c.logged;
+  }
+  // A list whose routine the server does not know.
+  list->Close();
+  datapg::Exec("ALTER FUNCTION sp_goods(integer, integer, text, text) RENAME TO sp_goods_away");
+  const std::string opening = failure([&] { list->Open(); });
+  datapg::Exec("ALTER FUNCTION sp_goods_away(integer, integer, text, text) RENAME TO sp_goods");
+  EXPECT_EQ(opening,
+            "Не удалось открыть список «Товары»\r\n"
+            "Сервер БД не принял запрос: описание списка не совпадает с базой данных.");
+  EXPECT_EQ(opening.find("sp_goods"), std::string::npos);
+  // The routine back, the list opens at once.
+  list->Open();
+  EXPECT_EQ(list->RecordCount(), 4);
 }
 
 TEST_F(QueryServer, ARollbackOfAllReadsAnUpdatedListAgainKeepingItsRecord) {

@@ -14,6 +14,7 @@
 #include "platform/classes/formtext.h"
 #include "platform/db/params.h"
 #include "platform/zdb/zconnection.h"
+#include "tests/data/registry_fixture.h"
 
 namespace qel {
 namespace {
@@ -185,6 +186,47 @@ TEST(ListDataSetFormText, SettingsOfTheListControlAreReadAsTheDataSetsOwn) {
   std::unique_ptr<TQELZeosSPList> other(Create<TQELZeosSPList>(nullptr));
   EXPECT_THROW(ReadComponentFromText("object OtherQ: TQELZeosSPList\n  NoSuchSetting = 1\nend\n", other.get()),
                Exception);
+}
+
+// A list data set finds a record again by its stated unique key, else by the
+// list's primary fields, else by the longest key the links into the list
+// look up by, else by ID.
+class ListDataSetKeys : public datatest::RegistryTest {};
+
+TEST_F(ListDataSetKeys, TheKeyComesFromTheListOrTheLinksIntoIt) {
+  auto lists = datatest::OwnTable({{"ROOTID", ftString, 40}, {"PRIMARYFIELDS", ftString, 40}});
+  AddRow(lists.get(), {{"ROOTID", Variant("GROUPS")}});
+  AddRow(lists.get(), {{"ROOTID", Variant("UNITS")}, {"PRIMARYFIELDS", Variant("CODE")}});
+  AddRow(lists.get(), {{"ROOTID", Variant("PLAIN")}});
+  AddRow(lists.get(), {{"ROOTID", Variant("GOODS")}});
+  Registry()->LoadListsFrom(lists.get());
+  auto fields = FieldTable({{"LISTFIELDNAME", ftString, 40}});
+  AddRow(fields.get(), {{"ROOTID", Variant("GOODS")}, {"FIELDNAME", Variant("GROUPID")},
+                        {"LINKLISTID", Variant("GROUPS")}, {"LISTFIELDNAME", Variant("ROOTID")}});
+  AddRow(fields.get(), {{"ROOTID", Variant("GOODS")}, {"FIELDNAME", Variant("SUBGROUP")},
+                        {"LINKLISTID", Variant("GROUPS")}, {"LISTFIELDNAME", Variant("GROUPCODE")}});
+  AddRow(fields.get(), {{"ROOTID", Variant("GOODS")}, {"FIELDNAME", Variant("UNITID")},
+                        {"LINKLISTID", Variant("UNITS")}, {"LISTFIELDNAME", Variant("ROOTID")}});
+  Registry()->LoadPropsFrom(fields.get());
+  Registry()->UpdateLinks();
+  struct Case {
+    const char* list;
+    const char* uniqueKeyFields;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"GROUPS", "", "GROUPCODE"},    // the longest of the links' keys
+      {"UNITS", "", "CODE"},          // the primary fields before the links
+      {"PLAIN", "", "ID"},            // neither
+      {"GROUPS", "NAME", "NAME"},     // stated on the data set
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<TQELZeosSPList> data(Create<TQELZeosSPList>(nullptr));
+    // Bound to the list alone: no connection is looked for.
+    data->ListControl()->SetObjectDescByName(c.list);
+    data->SetUniqueKeyFields(c.uniqueKeyFields);
+    EXPECT_EQ(data->GetUniqueKeyFields(), c.expected) << c.list;
+  }
 }
 
 }  // namespace

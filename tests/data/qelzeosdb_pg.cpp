@@ -54,6 +54,17 @@ TEST_F(DataServer, AFailedOpenIsTriedAgainAndKeepsNoConnection) {
     FAIL();
   } catch (const Exception& error) {
     EXPECT_EQ(std::string(error.Message()).find("s3cret"), std::string::npos);
+    // What the user reads: what failed, then why, in Russian.
+    EXPECT_EQ(error.Message(), "Не удалось подключиться к серверу БД\r\nСервер БД недоступен: соединение не установлено.");
+  }
+  // A database the server does not have.
+  std::string missing = datapg::ConnectionString();
+  missing.replace(missing.find(";Database=") + 10, datapg::DatabaseName().size(), "no_such_database");
+  try {
+    GetZConnection(missing);
+    ADD_FAILURE() << "a missing database was connected to";
+  } catch (const Exception& error) {
+    EXPECT_EQ(error.Message(), "Не удалось подключиться к серверу БД\r\nНа сервере нет такой базы данных.");
   }
   const int index = ConnectionCache().IndexOf(text);
   ASSERT_GE(index, 0);

@@ -124,6 +124,43 @@ TEST(ConnectionString, ValueLookups) {
   EXPECT_EQ(ConnectionKeyValue(std::string(10000, 'x') + ";A=3", "A", "d"), "3");
 }
 
+// A value in double quotes is read whole: ";", line breaks and single
+// quotes are its own, a double quote doubled stands for one; an unclosed
+// quote, or single quotes around a value, are read as before: up to the
+// next ";", every quote dropped.
+TEST(ConnectionString, QuotedValuesAreReadWhole) {
+  struct Case {
+    const char* text;
+    const char* password;
+    const char* host;
+  } cases[] = {
+      {"Password=\"a;b'c\"\"d e=f\";Data Source=h", "a;b'c\"d e=f", "h"},
+      {"Password='x\"y''z';Data Source=h", "xyz", "h"},
+      {"Password=\"a\nb\";Data Source=h", "a\nb", "h"},
+      {"Password=\" lead \";Data Source=h", " lead ", "h"},
+      {"Password=\"x\"y;Data Source=h", "xy", "h"},
+      {"Password=\"open;Data Source=h", "open", "h"},
+      {"Password=\"\";Data Source=h", "d", "h"},
+      {"Data Source=\";Password=in\";Password=out", "out", ";Password=in"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ConnectionKeyValue(c.text, "Password", "d"), c.password) << c.text;
+    EXPECT_EQ(ConnectionKeyValue(c.text, "Data Source", "d"), c.host) << c.text;
+  }
+}
+
+// What the login quotes reads back as it was typed, and plain values stay
+// as they are.
+TEST(ConnectionString, AQuotedValueReadsBackAsItWas) {
+  for (const std::string value : {"a;b'c\"d e=f", "plain", "x=y", "\"", "''", "a\r\nb;", " ", "\"\";\""}) {
+    const std::string text = "User ID=u;Password=" + QuoteConnectionValue(value) + ";Data Source=h";
+    EXPECT_EQ(ConnectionKeyValue(text, "Password", "d"), value) << text;
+    EXPECT_EQ(ConnectionKeyValue(text, "Data Source", "d"), "h") << text;
+  }
+  EXPECT_EQ(QuoteConnectionValue("plain"), "plain");
+  EXPECT_EQ(QuoteConnectionValue("a\"b c"), "\"a\"\"b c\"");
+}
+
 TEST(ConnectionString, ApplyIgnoresWhatIsNoString) {
   std::unique_ptr<TZConnection> c(Create<TZConnection>(nullptr));
   c->SetDatabase("kept");

@@ -297,11 +297,21 @@ TEST_F(DemoTest, OnlyTheAdministratorEditsTheElementList) {
   EXPECT_EQ(link[0].at("PARENTID"), "131101");
   EXPECT_EQ(link[0].at("IMAGEINDEX"), "3");
   const std::string id = link[0].at("ID");
-  // A change of parent, but never below the node itself.
-  EXPECT_EQ(run("demoadmin", "дерево_изменить(" + id + ", 131100, 131110, NULL, NULL, " + id + ")"), "");
+  // A change of parent, but never below the node itself; the values as
+  // read follow the new ones, and a row changed since is refused.
+  EXPECT_EQ(run("demoadmin", "дерево_изменить(" + id + ", 131100, 131110, NULL, NULL, " + id +
+                                 ", 131101, 131110, NULL, 'Сотрудники')"),
+            "");
   EXPECT_EQ(Scalar("SELECT parentid FROM tree_nodes WHERE id = " + id), "131100");
-  EXPECT_NE(run("demoadmin", "дерево_изменить(131099, 131100, NULL, 131201, 'Организация', 131099)"), "");
-  EXPECT_NE(run("demo", "дерево_изменить(" + id + ", 131101, 131110, NULL, NULL, " + id + ")"), "");
+  EXPECT_NE(run("demoadmin", "дерево_изменить(131099, 131100, NULL, 131201, 'Организация', 131099, 255, NULL, "
+                             "131201, 'Организация')"),
+            "");
+  EXPECT_NE(run("demo", "дерево_изменить(" + id + ", 131101, 131110, NULL, NULL, " + id +
+                            ", 131100, 131110, NULL, 'Сотрудники')"),
+            "");
+  const std::string stale = run("demoadmin", "дерево_изменить(" + id + ", 131101, 131110, NULL, NULL, " + id +
+                                                 ", 131101, 131110, NULL, 'Сотрудники')");
+  EXPECT_NE(stale.find("Запись изменил другой пользователь"), std::string::npos) << stale;
   EXPECT_EQ(Scalar("SELECT parentid FROM tree_nodes WHERE id = " + id), "131100");
   conn_->ExecuteDirect("DELETE FROM tree_nodes WHERE id = " + id);
 }

@@ -12,6 +12,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <chrono>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -66,7 +68,9 @@ inline std::unique_ptr<TZConnection> ConnectDemoRoadOwner(const std::string& dat
 // A database holding the demo as scripts/demo loads it, dropped at the end.
 class DemoRoadDatabase {
 public:
-  DemoRoadDatabase() : name_(pgtest::UniqueName("qeldemo_road")) {
+  // The program's connections outlive a test (a process keeps them), so a
+  // process that loads the demo more than once names each load anew.
+  explicit DemoRoadDatabase(const std::string& name = pgtest::UniqueName("qeldemo_road")) : name_(name) {
     server_ = ConnectDemoRoadOwner(pgtest::Setting("dbname"));
     server_->ExecuteDirect("DROP DATABASE IF EXISTS " + name_ + " WITH (FORCE)");
     server_->ExecuteDirect("CREATE DATABASE " + name_ + " ENCODING 'UTF8' TEMPLATE template0");
@@ -88,6 +92,9 @@ public:
            ";Initial Catalog=" + name_ + ";Persist Security Info=True;User ID=;Password=;";
   }
 
+  // A statement run by the database's owner, as an administrator would.
+  void Exec(const std::string& sql) const { ConnectDemoRoadOwner(name_)->ExecuteDirect(sql); }
+
   // A value read through a connection of its own, as another user would.
   std::string Scalar(const std::string& sql) const {
     auto connection = ConnectDemoRoadOwner(name_);
@@ -102,6 +109,49 @@ private:
   std::string name_;
   std::unique_ptr<TZConnection> server_;
 };
+
+// What the main block does: the program's data modules and its main window,
+// shown with the login filled in from the command line.
+inline TBrowForm* StartDemoRoadProgram() {
+  Application->SetTitle("QEL");
+  Application->Initialize();
+  Application->CreateForm(QELMainDM);
+  Application->CreateForm(MainDM);
+  Application->CreateForm(BrowForm);
+  if (BrowForm) BrowForm->Show();
+  Application->ProcessMessages();
+  return BrowForm;
+}
+
+// Drags one node of the tree window onto another, as the mouse would; the
+// drop's menu pops up when the tree accepts it.
+inline void DragDemoNode(TClientForm* frame, Integer from, Integer onto) {
+  TDBTreeView* tree = frame->DBTreeView;
+  TTreeNode* source = tree->FindNode(from);
+  TTreeNode* target = tree->FindNode(onto);
+  ASSERT_NE(source, nullptr);
+  ASSERT_NE(target, nullptr);
+  const TRect a = source->DisplayRect(true);
+  const TRect b = target->DisplayRect(true);
+  frame->DBTreeViewMouseMove(tree, TShiftState{ssLeft}, a.Left + 2, a.Top + 2);
+  bool accept = false;
+  frame->DBTreeViewDragOver(tree, tree, b.Left + 2, b.Top + 2, dsDragMove, accept);
+  EXPECT_EQ(accept, from != onto);
+  frame->DBTreeViewDragDrop(tree, tree, b.Left + 2, b.Top + 2);
+  frame->DBTreeViewEndDrag(tree, tree, b.Left + 2, b.Top + 2);
+}
+
+// The program keeps its connections for the life of the process, shared
+// by every later start; a test that starts it on a database or as a user
+// of its own closes them first, as the end of the process would.
+inline void DemoRoadCloseConnections() {
+  TConnectionCache& cache = ConnectionCache();
+  for (int i = 0; i < cache.Count(); ++i)
+    if (TZConnection* connection = cache.Connection(i)) {
+      cache.SetConnection(i, nullptr);
+      delete connection;
+    }
+}
 
 // What a picture holds, read at every other pixel: a window's picture is
 // large and the sanitizers make each read slow.
@@ -146,16 +196,23 @@ inline std::string DemoRoadPictureFolder() {
 inline testing::AssertionResult DemoRoadStepShows(const std::string& folder, const std::string& step,
                                                   TControl* window, TControl* text) {
   std::filesystem::create_directories(folder);
+  // The size the toolkit gave the window: its frame comes on top of the
+  // form's bounds.
+  const auto drawn = GrabControl(window);
+  // On a busy machine the X server may not have put the window on the
+  // screen yet: the loop waits for it, a few seconds at most.
   auto picture = GrabScreen(window);
+  for (int wait = 0; wait < 100 && picture->Width() != drawn->Width(); ++wait) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    Application->ProcessMessages();
+    picture = GrabScreen(window);
+  }
   const std::string path = folder + "/" + step + ".bmp";
   if (picture->Width() > 0) picture->SaveToFile(path);
   auto fail = [&](const std::string& what) {
     return testing::AssertionFailure() << "the step \"" << step << "\" does not show: " << what << " (" << path
                                        << ")";
   };
-  // The size the toolkit gave the window: its frame comes on top of the
-  // form's bounds.
-  const auto drawn = GrabControl(window);
   if (picture->Width() != drawn->Width() || picture->Height() != drawn->Height() || picture->Width() < window->Width())
     return fail("the picture is " + std::to_string(picture->Width()) + "x" + std::to_string(picture->Height()) +
                 ", the window " + std::to_string(drawn->Width()) + "x" + std::to_string(drawn->Height()));

@@ -9,6 +9,7 @@
 #define QEL_DEMO_DIR std::string(QEL_TEST_DATA) + "/../../demo"
 #include "demo/demo_road.h"
 #include "core/qellib.h"
+#include "forms/qelcalcf.h"
 #include "forms/qeldatef.h"
 #include "forms/qeldllintf.h"
 #include "forms/qelgridfr.h"
@@ -27,18 +28,8 @@ namespace {
 
 using namespace demoroad;
 
-// What the main block does: the program's data modules and its main window,
-// shown with the login filled in from the command line.
-TBrowForm* StartTheProgram() {
-  Application->SetTitle("QEL");
-  Application->Initialize();
-  Application->CreateForm(QELMainDM);
-  Application->CreateForm(MainDM);
-  Application->CreateForm(BrowForm);
-  if (BrowForm) BrowForm->Show();
-  Application->ProcessMessages();
-  return BrowForm;
-}
+void EditTheStaffGridAsAUserDoes(TBrowForm* window, TQELDBGrid* grid, const DemoRoadDatabase& database,
+                                 std::vector<std::string>& boxes);
 
 TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
   QEL_NEED_PG();
@@ -49,17 +40,29 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
   int searchForms = 0;
   // What the user does in the search form before OK; nothing by default.
   std::function<void(TSearchForm*)> inSearch;
-  const TModalHook previousHook = SetModalHook([&boxes, &searchForms, &inSearch](TModalRequest& request) {
-    // The search form is confirmed as it stands.
-    if (auto* search = ClassOrNil<TSearchForm>(request.Subject)) {
-      ++searchForms;
-      if (inSearch) inSearch(search);
-      search->OkBtnClick(nullptr);
-      return Integer{0};
-    }
-    boxes.push_back(request.Caption + ": " + request.Text);
-    return Integer{mrOk};
-  });
+  // The menus dropped and the tool windows opened, by the class name.
+  std::vector<TComponent*> popups;
+  std::vector<std::string> toolWindows;
+  const TModalHook previousHook =
+      SetModalHook([&boxes, &searchForms, &inSearch, &popups, &toolWindows](TModalRequest& request) {
+        // The search form is confirmed as it stands.
+        if (auto* search = ClassOrNil<TSearchForm>(request.Subject)) {
+          ++searchForms;
+          if (inSearch) inSearch(search);
+          search->OkBtnClick(nullptr);
+          return Integer{0};
+        }
+        if (request.Kind == TModalKind::PopupMenu) {
+          popups.push_back(request.Subject);
+          return Integer{0};
+        }
+        if (ClassOrNil<TCalculatorForm>(request.Subject) || ClassOrNil<TCalendarForm>(request.Subject)) {
+          toolWindows.push_back(request.Subject->ClassName());
+          return Integer{mrCancel};
+        }
+        boxes.push_back(request.Caption + ": " + request.Text);
+        return Integer{mrOk};
+      });
   // Each step's picture of the screen, checked as it is taken: the road
   // stops at the first step that does not show.
   const std::string pictures = DemoRoadPictureFolder();
@@ -67,7 +70,7 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
   std::string editedID, edited;
   {
     TUnitsScope units;
-    TBrowForm* window = StartTheProgram();
+    TBrowForm* window = StartDemoRoadProgram();
     ASSERT_NE(window, nullptr);
 
     EXPECT_EQ(window->Caption(), "Идентификация пользователя");
@@ -84,6 +87,12 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_FALSE(window->FormPanel->Showing());
     EXPECT_EQ(window->WindowState(), wsMaximized);
+    // An X server without a window manager leaves a maximised window at its
+    // size: the road gives it the screen as a window manager would, so
+    // that the pictures show what the user sees.
+    window->SetWindowState(wsNormal);
+    window->SetBounds(0, 0, 1280, 1000);
+    Application->ProcessMessages();
     ASSERT_EQ(window->PageControl->PageCount(), 1);
     TTabSheet* tab = window->PageControl->Pages(0);
     auto* frame = ClassOrNil<TClientForm>(tab->ControlCount() > 0 ? tab->Controls(0) : nullptr);
@@ -92,6 +101,64 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     EXPECT_EQ(DBTreeNodeID(frame->DBTreeView->Selected()).AsInteger(), 131099);
     EXPECT_EQ(tab->Caption(), "Организация");
     ASSERT_TRUE(DemoRoadStepShows(pictures, "2-tree", window, frame->DBTreeView));
+
+    // The right tool bar gives each button its caption's room, on one row,
+    // and the window menu drops from a click anywhere on its button.
+    {
+      TToolButton* menuButton = frame->MainMenuTB;
+      TToolButton* windowsButton = frame->WinMenuTB;
+      ASSERT_TRUE(menuButton && windowsButton);
+      EXPECT_TRUE(windowsButton->Showing());
+      EXPECT_EQ(windowsButton->Top(), menuButton->Top());
+      EXPECT_GE(windowsButton->Width(), windowsButton->Canvas()->TextWidth("Окна") + 12);
+      EXPECT_LE(windowsButton->Left() + windowsButton->Width(), frame->RightToolBar->ClientWidth());
+      ASSERT_TRUE(DemoRoadStepShows(pictures, "2a-toolbar", window, frame->RightToolBar));
+      SimulateClick(windowsButton, 4, windowsButton->Height() / 2);
+      Application->ProcessMessages();
+      ASSERT_EQ(popups.size(), 1u) << "a click on the \"Окна\" button dropped no menu";
+      EXPECT_EQ(popups[0], window->WinToolMenu);
+      std::vector<std::string> captions;
+      for (int i = 0; i < window->WinToolMenu->Items()->Count(); ++i)
+        captions.push_back(window->WinToolMenu->Items()->Items(i)->Caption());
+      for (const char* caption : {"Новое", "Закрыть все", "Калькулятор", "Календарь", "Параметры", "Размер ..."})
+        EXPECT_NE(std::find(captions.begin(), captions.end(), caption), captions.end()) << caption;
+      popups.clear();
+      // The items' short-cuts: the calculator (Ctrl+Shift+C) and the
+      // calendar (Ctrl+Shift+D) of the main data module, from the tree.
+      window->SetActiveControl(frame->DBTreeView);
+      SimulateKey('C', {ssCtrl, ssShift}, 0, frame->DBTreeView);
+      SimulateKey('D', {ssCtrl, ssShift}, 0, frame->DBTreeView);
+      Application->ProcessMessages();
+      EXPECT_EQ(toolWindows, (std::vector<std::string>{"TCalculatorForm", "TCalendarForm"}));
+      EXPECT_TRUE(boxes.empty()) << boxes.front();
+    }
+
+    // F11 hides the tree and shows it again; Ctrl+F and the search menu's
+    // "Найти элемент" open the element search of the tree window in front.
+    {
+      ASSERT_NE(frame->TreeViewPanel, nullptr);
+      SimulateKey(VK_F11, {}, 0, frame->DBTreeView);
+      Application->ProcessMessages();
+      EXPECT_FALSE(frame->TreeViewPanel->Visible());
+      ASSERT_TRUE(DemoRoadStepShows(pictures, "2b-tree-hidden", window, frame->TreeListViewPanel));
+      SimulateKey(VK_F11, {}, 0, frame);
+      Application->ProcessMessages();
+      EXPECT_TRUE(frame->TreeViewPanel->Visible());
+      const int before = searchForms;
+      SimulateKey('F', {ssCtrl}, 0, frame->DBTreeView);
+      Application->ProcessMessages();
+      EXPECT_EQ(searchForms, before + 1) << "Ctrl+F opened no search form";
+      auto* findItem = ClassOrNil<TMenuItem>(window->FindComponent("N25"));
+      ASSERT_NE(findItem, nullptr);
+      EXPECT_EQ(findItem->Caption(), "Найти элемент");
+      findItem->Click();
+      Application->ProcessMessages();
+      EXPECT_EQ(searchForms, before + 2) << "\"Поиск/Найти элемент\" opened no search form";
+      EXPECT_TRUE(boxes.empty()) << boxes.front();
+      searchForms = 0;
+      frame->Perform(AM_LOCATENODE, 131099, 0);
+      Application->ProcessMessages();
+    }
 
     // The staff node: its panel is built beside the tree.
     frame->Perform(AM_LOCATENODE, 131110, 0);
@@ -202,6 +269,46 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
       EXPECT_EQ(journal->FieldByName("KIND")->AsString(), "Приход");
       journal->Cancel();
       EXPECT_TRUE(boxes.empty()) << boxes.front();
+      // Three thousand rows in a grid that shows some tens: the picture
+      // shows the vertical scroll bar.
+      ASSERT_GT(journal->RecordCount(), journalGrid->DBGrid->VisibleRowCount());
+      ASSERT_TRUE(DemoRoadStepShows(pictures, "3a-journal", window, journalGrid->DBGrid));
+
+      // The journal's routine refused: its error is shown, led by what
+      // failed, and the grid under the journal's title is empty; with the
+      // routine back the journal opens at the first try.
+      database.Exec("ALTER FUNCTION операции_список(varchar, varchar) RENAME TO операции_список_прочь");
+      frame->Perform(AM_LOCATENODE, 131110, 0);
+      Application->ProcessMessages();
+      frame->Perform(AM_LOCATENODE, 131112, 0);
+      Application->ProcessMessages();
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_NE(boxes[0].find("Не удалось открыть список «Журнал операций»\r\n"
+                              "Сервер БД не принял запрос: описание списка не совпадает с базой данных."),
+                std::string::npos)
+          << boxes[0];
+      EXPECT_EQ(boxes[0].find("операции_список"), std::string::npos) << boxes[0];
+      EXPECT_EQ(tab->Caption(), "Журнал операций");
+      auto* failedFrame = ClassOrNil<TGridFrame>(TreeDM->SplitterPanel()->FindComponent("GridFrame"));
+      ASSERT_TRUE(failedFrame && failedFrame->DBGrid && failedFrame->DBGrid->DataSource() &&
+                  failedFrame->DBGrid->DataSource()->DataSet())
+          << "the journal's grid is not there";
+      TDataSet* failed = failedFrame->DBGrid->DataSource()->DataSet();
+      EXPECT_EQ(GetDataSetListID(failed), "операции");
+      EXPECT_FALSE(failed->Active());
+      ASSERT_TRUE(DemoRoadStepShows(pictures, "3b-journal-refused", window, failedFrame->GroupBox));
+      boxes.clear();
+      database.Exec("ALTER FUNCTION операции_список_прочь(varchar, varchar) RENAME TO операции_список");
+      frame->Perform(AM_LOCATENODE, 131110, 0);
+      Application->ProcessMessages();
+      frame->Perform(AM_LOCATENODE, 131112, 0);
+      Application->ProcessMessages();
+      EXPECT_TRUE(boxes.empty()) << boxes.front();
+      auto* backFrame = ClassOrNil<TGridFrame>(TreeDM->SplitterPanel()->FindComponent("GridFrame"));
+      ASSERT_TRUE(backFrame && backFrame->DBGrid && backFrame->DBGrid->DataSource());
+      TDataSet* back = backFrame->DBGrid->DataSource()->DataSet();
+      ASSERT_TRUE(back && back->Active());
+      EXPECT_EQ(std::to_string(back->RecordCount()), database.Scalar("SELECT count(*) FROM operations"));
       frame->Perform(AM_LOCATENODE, 131110, 0);
       Application->ProcessMessages();
     }
@@ -256,6 +363,8 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     ASSERT_TRUE(staff->Locate("ID", Variant(std::stoi(editedID)), {}));
     EXPECT_EQ(staff->FieldByName("POST")->AsString(), edited);
     ASSERT_TRUE(DemoRoadStepShows(pictures, "4-saved", window, staffGrid));
+    EditTheStaffGridAsAUserDoes(window, staffGrid, database, boxes);
+    ASSERT_TRUE(DemoRoadStepShows(pictures, "4-edited", window, staffGrid));
 
     // F4 over the staff grid opens the search form; «Ив*» in the name row
     // and OK: the grid holds only the matching rows, its group box tells
@@ -336,7 +445,7 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
   // staff list shows the edit saved on the first run.
   {
     TUnitsScope units;
-    TBrowForm* window = StartTheProgram();
+    TBrowForm* window = StartDemoRoadProgram();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->UserNameComboBox->Text(), "demo");
     window->OKBtnClick(window->OKBtn);
@@ -359,6 +468,149 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     Application->DestroyComponents();
   }
   SetModalHook(previousHook);
+}
+
+// ---- Editing the staff grid as a user does ------------------------------------------------------
+
+// A key as the window system gives it to the focused control (X gives the
+// Delete key the character 0x7F), and what it caused.
+void EditRoadPress(Word key, TShiftState shift = {}, char typed = 0) {
+  SimulateKey(key, shift, typed);
+  Application->ProcessMessages();
+}
+
+void EditRoadType(const std::string& text) {
+  SimulateText(text);
+  Application->ProcessMessages();
+}
+
+// The staff record of the key, its cell of the field current.
+void EditRoadGoTo(TQELDBGrid* grid, int id, const std::string& field) {
+  TDataSet* staff = grid->DataSource()->DataSet();
+  grid->HideEditor();
+  ASSERT_TRUE(staff->Locate("ID", Variant(id), {}));
+  for (int i = 0; i < grid->Columns()->Count(); ++i)
+    if (SameText(grid->Column(i)->FieldName(), field)) grid->SetDataVector(i);
+  Application->ProcessMessages();
+  ASSERT_TRUE(SameText(grid->SelectedVector()->FieldName(), field));
+}
+
+// The staff grid edited as a user edits it, each edit read back from the
+// server: the decimal comma, the Delete key, a value corrected after the
+// server refused it, and a new employee.
+void EditTheStaffGridAsAUserDoes(TBrowForm* window, TQELDBGrid* grid, const DemoRoadDatabase& database,
+                                 std::vector<std::string>& boxes) {
+  auto shown = [&boxes] {
+    std::string all;
+    for (const std::string& text : boxes) all += "[" + text + "] ";
+    boxes.clear();
+    return all;
+  };
+  TDataSet* staff = grid->DataSource()->DataSet();
+  window->Show();  // the window in front, active
+  Application->ProcessMessages();
+  window->SetActiveControl(grid);
+  grid->SetFocus();
+  Application->ProcessMessages();
+  EXPECT_EQ(shown(), "");
+
+  // The decimal comma: 12,5 is twelve and a half.
+  EditRoadGoTo(grid, 20, "SALARY");
+  EditRoadType("12,5");
+  EditRoadPress(VK_DOWN);
+  EXPECT_EQ(shown(), "");
+  EXPECT_EQ(database.Scalar("SELECT salary::text FROM staff WHERE id = 20"), "12.50");
+
+  // Delete deletes the character after the cursor and types none: the post
+  // of 21 is "Инспектор".
+  EditRoadGoTo(grid, 21, "POST");
+  EditRoadPress(VK_F2);
+  EditRoadPress(VK_HOME);
+  EditRoadPress(VK_DELETE, {}, '\x7f');
+  EditRoadPress(VK_DOWN);
+  EXPECT_EQ(shown(), "");
+  EXPECT_EQ(database.Scalar("SELECT post FROM staff WHERE id = 21"), "нспектор");
+
+  // A salary the column cannot hold is refused by the server; the editor
+  // stays open on it, and the value typed over it is what is saved.
+  EditRoadGoTo(grid, 22, "SALARY");
+  const std::string salary = database.Scalar("SELECT salary::text FROM staff WHERE id = 22");
+  EditRoadType("12345678901");
+  EditRoadPress(VK_DOWN);
+  EXPECT_EQ(boxes.size(), 1u) << shown();
+  boxes.clear();
+  EXPECT_EQ(database.Scalar("SELECT salary::text FROM staff WHERE id = 22"), salary);
+  EditRoadPress(VK_HOME);
+  EditRoadPress(VK_END, {ssShift});
+  EditRoadType("54321");
+  EditRoadPress(VK_DOWN);
+  EXPECT_EQ(shown(), "");
+  EXPECT_EQ(staff->State(), dsBrowse);
+  EXPECT_EQ(database.Scalar("SELECT salary::text FROM staff WHERE id = 22"), "54321.00");
+
+  // A new employee: Insert, the name, Down; the list's default makes the
+  // employee one who works.
+  EditRoadGoTo(grid, 23, "NAME");
+  EditRoadPress(VK_INSERT);
+  EXPECT_EQ(shown(), "");
+  EditRoadType("Орлова Вера");
+  EditRoadPress(VK_DOWN);
+  EXPECT_EQ(shown(), "");
+  EXPECT_EQ(database.Scalar("SELECT count(*) FROM staff WHERE name = 'Орлова Вера' AND active"), "1");
+}
+
+// The administrator moves the current node with the drop menu's
+// "Переместить": the server holds the move, and the tree of the next start
+// shows the node under its new parent.
+TEST(DemoRoad, TheAdministratorMovesATreeNodeAndItStaysMoved) {
+  QEL_NEED_PG();
+  DemoRoadCloseConnections();
+  DemoRoadDatabase database;
+  SetCommandLine({"qel", "demoadmin/demoadmin", database.ConnectionString()});
+  std::vector<std::string> boxes;
+  std::function<void(TPopupMenu*)> onPopup;
+  const TModalHook previousHook = SetModalHook([&](TModalRequest& request) {
+    if (request.Kind == TModalKind::PopupMenu) {
+      if (onPopup) onPopup(ClassOrNil<TPopupMenu>(request.Subject));
+      return Integer{0};
+    }
+    boxes.push_back(request.Caption + ": " + request.Text);
+    return Integer{mrOk};
+  });
+  // "Учёт" (131101), a folder of "Организация", goes under "Кадры" (131100).
+  auto parentIn = [](TClientForm* frame, Integer id) {
+    TTreeNode* node = frame->DBTreeView->FindNode(id);
+    return node && node->Parent() ? DBTreeNodeID(node->Parent()).AsInteger() : 0;
+  };
+  auto treeOf = [](TBrowForm* window) {
+    TTabSheet* tab = window->PageControl->PageCount() > 0 ? window->PageControl->Pages(0) : nullptr;
+    return ClassOrNil<TClientForm>(tab && tab->ControlCount() > 0 ? tab->Controls(0) : nullptr);
+  };
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run == 0 ? "the move" : "the next start");
+    TUnitsScope units;
+    TBrowForm* window = StartDemoRoadProgram();
+    ASSERT_NE(window, nullptr);
+    window->OKBtnClick(window->OKBtn);
+    Application->ProcessMessages();
+    ASSERT_TRUE(boxes.empty()) << boxes.front();
+    TClientForm* frame = treeOf(window);
+    ASSERT_NE(frame, nullptr);
+    frame->Perform(AM_LOCATENODE, 131101, 0);
+    Application->ProcessMessages();
+    if (run == 0) {
+      EXPECT_EQ(parentIn(frame, 131101), 131099);
+      onPopup = [frame](TPopupMenu*) { frame->TreeMoveMI->Click(); };
+      DragDemoNode(frame, 131101, 131100);
+      Application->ProcessMessages();
+      EXPECT_TRUE(boxes.empty()) << boxes.front();
+      EXPECT_EQ(database.Scalar("SELECT parentid FROM tree_nodes WHERE id = 131101"), "131100");
+    }
+    EXPECT_EQ(parentIn(frame, 131101), 131100);
+    Application->DestroyComponents();
+  }
+  SetModalHook(previousHook);
+  AdminMode = false;
 }
 
 }  // namespace

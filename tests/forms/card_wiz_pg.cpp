@@ -40,7 +40,9 @@ public:
   std::string openCardEvent = "0";
 };
 
-// Counts the commits of the transaction control.
+// Counts the commits asked of the transaction control outside a record's
+// own save: a saved record asks for one while its connection's transaction
+// is open (the save command enabled), the wizard's save after that.
 class TCardWizCommits : public TInterfacedObject, public IrTrnCtrl {
   QEL_CLASS(TCardWizCommits, TInterfacedObject)
   QEL_INTERFACES
@@ -49,12 +51,13 @@ public:
   bool AutoSaveOff() override { return false; }
   void SetCommitVisible(bool) override {}
   bool Commit() override {
-    ++commits;
+    if (!inTransaction) ++commits;
     return true;
   }
   bool Rollback() override { return false; }
-  void SetEnabled(bool) override {}
+  void SetEnabled(bool value) override { inTransaction = value; }
   int commits = 0;
+  bool inTransaction = false;
 };
 
 QEL_RTTI(TCardWizParams) { c.Implements<IrParams>(); }

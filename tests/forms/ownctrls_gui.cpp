@@ -207,7 +207,7 @@ struct FakeAccess : IRootApp, IAccessObjects {
     return !denied.count(name);
   }
   TQELAccessObject* FindChildEntry(TQELAccessObject*, const std::string&, Integer) override { return nullptr; }
-  bool IsControlAllowed(TControl*, const std::string& name, Integer key) override {
+  bool IsAllowedByCaption(TControl*, const std::string& name, Integer key) override {
     return IsAllowed(nullptr, name, key);
   }
   bool IsNameAllowed(const std::string&, const std::string&, Integer, Integer) override { return true; }

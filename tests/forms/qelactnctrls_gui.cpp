@@ -279,9 +279,9 @@ TEST_F(Selection, InsertedGridsAreHookedAndAFieldWithoutPropertyControlSelectsNo
 }
 
 // The property control behind a field: no descriptor, so no linked list.
-struct FakePropControl : IrPropControl {
+struct FakePropControl : IPropControl {
   std::int32_t QueryInterface(const TGUID& iid, void** out) override {
-    *out = iid == IrPropControl::IID ? static_cast<IrPropControl*>(this) : nullptr;
+    *out = iid == IPropControl::IID || iid == IrPropControl::IID ? static_cast<IPropControl*>(this) : nullptr;
     return *out ? 0 : -1;
   }
   std::int32_t AddRef() override { return -1; }

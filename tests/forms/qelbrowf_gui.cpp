@@ -3,7 +3,10 @@
 // three modules made in order.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "application/qel0dm.h"
 #include "application/qellib99.h"
@@ -23,6 +26,7 @@
 #include "platform/ui/extctrls.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/stdctrls.h"
+#include "platform/ui/uitest.h"
 #include "tests/platform/ui/gui_fixture.h"
 
 namespace qel {
@@ -196,7 +200,7 @@ TEST_F(MainWindowTest, TheDesignerAndAllFieldsItemsAreTheAdministratorsAlone) {
 // ---- "Полная копия" ----
 
 // An in-memory list: it answers as a list data set does.
-class TCopyContList : public TMemDataSet, public IrListControl {
+class TCopyContList : public TMemDataSet, public IListControl {
   QEL_CLASS(TCopyContList, TMemDataSet)
 
 public:
@@ -220,7 +224,10 @@ public:
   std::int32_t AddRef() override { return -1; }
   std::int32_t Release() override { return -1; }
 };
-QEL_RTTI(TCopyContList) { c.Implements<IrListControl>(); }
+QEL_RTTI(TCopyContList) {
+  c.Implements<IListControl>();
+  c.Implements<IrListControl>();
+}
 
 // A grid on the window over a data set of ID, BASEID and TYPEID, active.
 TDataSet* ShowCopyContGrid(TBrowForm* window, TDataSet* dataSet, TQELDBGrid*& grid) {
@@ -306,6 +313,84 @@ TEST_F(GuiTest, TheMainBlockMakesTheImageModuleTheDataModuleAndTheMainWindow) {
   delete window;
   delete actions;
   delete images;
+}
+
+// ---- The idle pass ----
+
+// What an action tells the clients bound to it; each property it sets
+// reaches them.
+class TTellingCounter : public TActionLink {
+  QEL_CLASS(TTellingCounter, TActionLink)
+
+public:
+  explicit TTellingCounter(TObject* client) : TActionLink(client) {}
+  int told = 0;
+
+protected:
+  void Change() override { ++told; }
+};
+QEL_RTTI(TTellingCounter) {}
+
+// One counter on each action of the components' own.
+std::vector<std::unique_ptr<TTellingCounter>> CountTheActionsOf(std::initializer_list<TComponent*> owners) {
+  std::vector<std::unique_ptr<TTellingCounter>> counters;
+  for (TComponent* owner : owners)
+    for (int i = 0; i < owner->ComponentCount(); ++i)
+      if (auto* action = ClassOrNil<TCustomAction>(owner->Components(i))) {
+        counters.emplace_back(Create<TTellingCounter>(nullptr));
+        counters.back()->SetAction(action);
+      }
+  return counters;
+}
+
+// The selection update would give "Полная копия" the state of "Копировать"
+// and the main window's own rule another one: over the login panel (no grid,
+// "Копировать" enabled) and over an editable list whose "Копировать" is
+// hidden. The window's rule is the last word, and an idle pass over the
+// window as it stands then changes no action and builds no menu bar.
+TEST_F(GuiTest, AnIdlePassOverAnUnchangedMainWindowSetsNoActionAndBuildsNoMenuBar) {
+  TQELMainDM* images = nullptr;
+  TMainDM* actions = nullptr;
+  TBrowForm* window = nullptr;
+  Application->CreateForm(images);
+  Application->CreateForm(actions);
+  Application->CreateForm(window);
+  Own(images);
+  Own(actions);
+  Own(window);
+  window->Show();
+  Application->ProcessMessages();
+  ASSERT_TRUE(window->Showing());
+  ASSERT_NE(window->Menu(), nullptr);
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    bool fullCopy;
+  };
+  const Case cases[] = {
+      {"the login panel", [] {}, false},
+      {"an editable list, its copy command hidden",
+       [window] {
+         TQELDBGrid* grid = nullptr;
+         ShowCopyContGrid(window, Create<TCopyContList>(window), grid);
+         window->CopyRecAction->SetVisible(false);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.arrange();
+    Application->Idle();  // the window comes to its state
+    EXPECT_EQ(window->CopyContAction->Enabled(), c.fullCopy);
+    const auto counters = CountTheActionsOf({window, actions});
+    ASSERT_GE(counters.size(), 10u);
+    const int builds = MenuBarBuilds();
+    for (int pass = 0; pass < 3; ++pass) Application->Idle();
+    for (const auto& counter : counters)
+      EXPECT_EQ(counter->told, 0) << counter->Action()->Name();
+    EXPECT_EQ(MenuBarBuilds(), builds);
+    EXPECT_EQ(window->CopyContAction->Enabled(), c.fullCopy);
+  }
 }
 
 }  // namespace

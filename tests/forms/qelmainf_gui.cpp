@@ -13,6 +13,7 @@
 #include "core/qelmessages.h"
 #include "platform/rtl/files.h"
 #include "platform/ui/messages.h"
+#include "data/qelzeosdb.h"
 #include "forms/qelmainf.h"
 #include "platform/db/memdataset.h"
 #include "platform/ui/extctrls.h"
@@ -37,9 +38,9 @@ public:
   std::string connectedWith;
 
 protected:
-  void ConnectAndLoadSettings() override {
+  void ConnectAndLoadSettings(const std::string& connectionString) override {
     ++connects;
-    connectedWith = ConnectionString;
+    connectedWith = connectionString;
   }
   void CallUserProcedure(const std::string&, const std::string&, Integer& userId, bool& admin) override {
     ++userCalls;
@@ -142,7 +143,7 @@ TEST(LoginUserProcedureTest, TheProcedureAndItsParametersFollowTheServerAndThePr
 TEST(LoginUserProcedureTest, AParameterTakesTheValuesTypeSizeAndDirection) {
   TParams params;
   TParam* param = params.CreateParam(ftInteger, "UNAME", ptInput);
-  SetParamFromArrays(param, Variant(std::string("ivan")), 255, ptInputOutput);
+  SetParamsFromArrays(param, Variant(std::string("ivan")), 255, ptInputOutput);
   EXPECT_EQ(param->DataType(), ftString);
   EXPECT_EQ(param->Size(), 255);
   EXPECT_EQ(param->ParamType(), ptInputOutput);
@@ -215,16 +216,37 @@ TEST_F(LoginTest, AnUnknownUserIsWarnedTwiceThenThePauseAndTheNoticeAndNoTreeOpe
   EXPECT_FALSE(AdminMode);
 }
 
-TEST_F(LoginTest, ANameOrPasswordThatWouldChangeTheConnectionStringIsRefusedBeforeConnecting) {
-  for (const char* bad : {"a;Host=evil", "a\nb", "a\"b", "a'b"}) {
-    Login(bad, "pw");
-    Login("ivan", bad);
+// Whatever the user types reaches the connection as typed: the connection
+// string carries it quoted, no other entry of the string changes, and the
+// string the login starts from keeps its empty places for the next attempt.
+TEST_F(LoginTest, ANameOrPasswordReachesTheConnectionAsTypedAndChangesNoOtherEntry) {
+  for (const char* typed : {"a;Data Source=evil", "a\nb", "a\"b", "a'b", "a;b'c\"d e=f", " lead", "x\"\";", "pw"}) {
+    SCOPED_TRACE(typed);
+    Login(typed, "pw");
+    EXPECT_EQ(ConnectionKeyValue(form->connectedWith, "User ID", "none"), typed);
+    EXPECT_EQ(ConnectionKeyValue(form->connectedWith, "Password", "none"), "pw");
+    Login("ivan", typed);
+    EXPECT_EQ(ConnectionKeyValue(form->connectedWith, "User ID", "none"), "ivan");
+    EXPECT_EQ(ConnectionKeyValue(form->connectedWith, "Password", "none"), typed);
+    EXPECT_EQ(ConnectionKeyValue(form->connectedWith, "Data Source", "none"), "localhost");
+    EXPECT_EQ(ConnectionKeyValue(form->connectedWith, "Initial Catalog", "none"), "qel");
   }
-  EXPECT_EQ(form->connects, 0);
-  EXPECT_EQ(form->FailureCount(), 0);
-  EXPECT_EQ(requests.size(), 8u);
+  EXPECT_EQ(form->connects, 16);
   EXPECT_EQ(ConnectionString, DefaultConnectionString());
   for (const TModalRequest& request : requests) EXPECT_EQ(request.Text.find("pw"), std::string::npos);
+}
+
+// A failed attempt leaves nothing of its name and password behind: the next
+// one connects with what was typed for it.
+TEST_F(LoginTest, EachAttemptConnectsWithTheNameAndPasswordTypedForIt) {
+  Login("ivan", "wrong");
+  EXPECT_EQ(ConnectionKeyValue(form->connectedWith, "Password", "none"), "wrong");
+  form->answerId = 7;
+  Login("petr", "right");
+  EXPECT_EQ(ConnectionKeyValue(form->connectedWith, "User ID", "none"), "petr");
+  EXPECT_EQ(ConnectionKeyValue(form->connectedWith, "Password", "none"), "right");
+  EXPECT_EQ(form->treesOpened, 1);
+  EXPECT_EQ(ConnectionString, DefaultConnectionString());
 }
 
 TEST_F(LoginTest, TheCommandLineFillsTheBoxes) {

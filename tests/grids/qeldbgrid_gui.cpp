@@ -283,7 +283,7 @@ TEST_F(DBGridTest, TheMultiSelectionKeepsTheDataSetsBookmarks) {
 
 // ---- A data set that wants to know of cancels, with a list control ----
 
-class CancelTable : public TMemDataSet, public ICanceledDataSet, public IrListControl {
+class CancelTable : public TMemDataSet, public ICanceledDataSet, public IListControl {
   QEL_CLASS(CancelTable, TMemDataSet)
 
 public:
@@ -459,6 +459,7 @@ QEL_RTTI(DBTestGrid) {}
 QEL_RTTI(CountingLink) {}
 QEL_RTTI(CancelTable) {
   c.Implements<ICanceledDataSet>();
+  c.Implements<IListControl>();
   c.Implements<IrListControl>();
 }
 

@@ -10,11 +10,13 @@
 
 #include "application/qelaccessobj.h"
 #include "application/qelappIntf.h"
+#include "data/qeldatasource.h"
 #include "data/qeldsutil.h"
 #include "data/qelfieldutil.h"
 #include "data/qellistdesc.h"
 #include "data/qelzeos.h"
 #include "data/qelzeosdb.h"
+#include "platform/classes/actions.h"
 #include "platform/classes/shortcuts.h"
 #include "platform/db/fields.h"
 #include "platform/rtl/process.h"
@@ -232,6 +234,52 @@ TEST_F(DBGridsServer, DeletingAsksTheDeleteRight) {
   EXPECT_EQ(control->GetAccessId(), -300200);
 }
 
+// The grid may edit as its data source allows: the source's edit action, and
+// over an empty list its insert action; a letter typed on a cell opens the
+// editor only then.
+TEST_F(DBGridsServer, EditingFollowsTheDataSourcesActions) {
+  goods = List("GOODS");
+  goods->Open();
+  auto* source = Create<TQELDataSource>(form);
+  auto* edit = Create<TAction>(form);
+  auto* insert = Create<TAction>(form);
+  source->SetEditAction(edit);
+  source->SetInsertAction(insert);
+  source->SetDataSet(goods);
+  grid = Put<TQELDBGrid>(600, 300);
+  grid->SetDataSource(source);
+  grid->SetFocus();
+  TIntfRef<IDataActions> actions = IntfOf<IDataActions>(grid);
+  ASSERT_TRUE(actions);
+  struct Case {
+    bool empty, editEnabled, insertEnabled, mayEdit;
+  };
+  const Case cases[] = {
+      {false, true, true, true},
+      {false, false, true, false},  // the edit action is off
+      {false, true, false, true},   // rows to edit: the insert action does not count
+      {true, true, true, true},     // an empty list is edited by inserting
+      {true, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "empty " << c.empty << ", edit " << c.editEnabled << ", insert "
+                                    << c.insertEnabled);
+    goods->Close();
+    goods->Params()->ParamByName("FILTER")->SetAsString(c.empty ? "ID < 0" : "");
+    goods->Open();
+    edit->SetEnabled(c.editEnabled);
+    insert->SetEnabled(c.insertEnabled);
+    EXPECT_EQ(actions->CanEdit(), c.mayEdit);
+    if (c.empty) continue;
+    grid->SetDataVector(VectorOf("NAME"));
+    SimulateKey(0, {}, 'Ч', grid);
+    EXPECT_EQ(grid->EditorShowing(), c.mayEdit);
+    SimulateKey(VK_ESCAPE, {}, 0, grid);
+    if (goods->State() != dsBrowse) goods->Cancel();
+  }
+  EXPECT_EQ(Scalar("SELECT name FROM goods WHERE id = 1").AsString(), "Чай чёрный");
+}
+
 namespace {
 
 struct ListGridHintAnswer : TObject {
@@ -293,11 +341,11 @@ void ListGridCountingHint(std::string& result, TField* field, const std::string&
 }  // namespace
 
 TEST_F(DBGridsServer, TheRecordGridHintsAtAParameterReferenceOnceperReference) {
-  const TParamTagHintProc saved = ParamTagHintHook;
-  ParamTagHintHook = &ListGridCountingHint;
+  const TParamHintProc saved = ParamHintHook;
+  ParamHintHook = &ListGridCountingHint;
   struct Restore {
-    TParamTagHintProc hook;
-    ~Restore() { ParamTagHintHook = hook; }
+    TParamHintProc hook;
+    ~Restore() { ParamHintHook = hook; }
   } restore{saved};
   listGridHintCalls.clear();
   TQELDBRecordGrid::ForgetParamHint();

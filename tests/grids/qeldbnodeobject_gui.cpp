@@ -155,6 +155,31 @@ TEST_F(NodeObjects, RightButtonAndDropNodesAreForgottenWithTheirNodes) {
   EXPECT_EQ(tree->DropNode, nullptr);
 }
 
+// A drag out of the tree starts where the right button was last pressed: the
+// pointer is back there before the start-of-drag handler runs.
+TEST_F(NodeObjects, ADragStartsWithThePointerAtTheRightButtonsPoint) {
+  auto* tree = Create<FontProbeTree>(form);
+  tree->SetParent(form);
+  tree->SetBounds(0, 0, 300, 300);
+  tree->Items()->Add(nullptr, "a");
+  TTreeNode* b = tree->Items()->Add(nullptr, "b");
+  form->Show();
+  const TRect r = b->DisplayRect(true);
+  const TPoint pressed{r.Left + 3, (r.Top + r.Bottom) / 2};
+  SimulateMouseDown(tree, mbRight, {}, pressed.X, pressed.Y);
+  SimulateMouseUp(tree, mbRight, {}, pressed.X, pressed.Y);
+  SetCursorPos(tree->ClientToScreen({250, 280}));
+  struct Start : TObject {
+    TPoint pointer{-1, -1};
+    void Drag(TObject*, TDragObject*&) { pointer = GetCursorPos(); }
+  } start;
+  tree->OnStartDrag = EventOf<&Start::Drag>(&start);
+  tree->BeginDrag(true);
+  tree->EndDrag(false);
+  EXPECT_EQ(start.pointer, tree->ClientToScreen(pressed));
+  EXPECT_EQ(GetCursorPos(), tree->ClientToScreen(pressed));
+}
+
 TEST_F(NodeObjects, NodesAndItemsDrawInTheirTextStyles) {
   CreateTextStyles();
   // The styles of the set when it has them, else made for the test.

@@ -22,6 +22,7 @@ class CountingFlatGrid : public TQELDBGrid {
 
 public:
   using TQELDBGrid::TQELDBGrid;
+  using TQELDBGrid::VertBarState;
   int drawnDataCells = 0;
 
 protected:
@@ -171,6 +172,31 @@ TEST_F(FlatGridTest, TheVerticalBarMovesTheDataSet) {
     grid->Perform(WM_VSCROLL, c.code, c.position);
     EXPECT_EQ(table->FieldByName("ID")->AsInteger(), expected);
   }
+}
+
+// The vertical bar of a list longer than the grid shows, and stands where
+// the current record stands among all the records, not in the few rows the
+// grid holds; a list that fits shows none.
+TEST_F(FlatGridTest, TheVerticalBarShowsWhereTheRecordStandsInTheWholeList) {
+  Make(100);
+  ASSERT_LT(grid->VisibleItemCount(), 100);
+  for (const int id : {1, 37, 100}) {
+    table->Locate("ID", Variant(id), {});
+    const auto state = grid->VertBarState(grid->ClientHeight());
+    EXPECT_TRUE(state.needed) << id;
+    EXPECT_EQ(state.max, 100);
+    EXPECT_EQ(state.position, id);
+  }
+  // The thumb dragged to where the bar shows the 37th record brings it back.
+  table->First();
+  grid->Perform(WM_VSCROLL, SB_THUMBPOSITION, 37);
+  EXPECT_EQ(table->FieldByName("ID")->AsInteger(), 37);
+  EXPECT_EQ(grid->VertBarState(grid->ClientHeight()).position, 37);
+}
+
+TEST_F(FlatGridTest, AListThatFitsShowsNoVerticalBar) {
+  Make(5);
+  EXPECT_FALSE(grid->VertBarState(grid->ClientHeight()).needed);
 }
 
 }  // namespace qel

@@ -369,6 +369,25 @@ TEST_F(GridSetupServer, AFailedLoadIsReadAgainWithoutDuplicatingViews) {
   EXPECT_EQ(setup->GetUserPropValue(0), "0");
 }
 
+// Whether a list's setups were read is the list's own mark: a list made
+// after another of its name went (most often where the freed one lay) reads
+// its setups from the server again.
+TEST_F(GridSetupServer, EveryNewListReadsItsSetups) {
+  Setup("GOODS", 1, {});
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    TListDesc* list = List("GOODS");
+    EXPECT_FALSE(GridSetupsLoaded(list));
+    LoadGridSetups(list);
+    EXPECT_TRUE(GridSetupsLoaded(list));
+    EXPECT_EQ(list->Views()->Count(), 3);
+    delete list->Owner();
+  }
+  int setupReads = 0;
+  for (const std::string& call : gridSetupCalls) setupReads += call.rfind("FP_GRIDSETUPS(", 0) == 0;
+  EXPECT_EQ(setupReads, 20);
+}
+
 TEST_F(GridSetupServer, AnEleventhSettingFails) {
   std::vector<std::pair<Integer, std::string>> items;
   for (int i = 0; i < 11; ++i) items.push_back({-46000 - i, "v"});

@@ -381,10 +381,14 @@ TEST(SearchConditionApplyTest, WithoutFilterParameterTheDataSetFiltersItself) {
   table.FieldDefs()->Add("NAME", ftString, 30);
   table.CreateDataSet();
   for (const char* name : {"abc", "abd", "xyz"}) table.AppendRecord({Variant(name)});
-  EXPECT_TRUE(ApplySearchCondition(&table, "( NAME  like 'ab%')"));
+  // The condition comes built in the filter's own language and goes in as
+  // it is: a "%" of a value is not made a wildcard.
+  EXPECT_TRUE(ApplySearchCondition(&table, "( NAME  like 'ab*')"));
   EXPECT_EQ(table.Filter(), "( NAME  like 'ab*')");
   EXPECT_TRUE(table.Filtered());
-  EXPECT_FALSE(ApplySearchCondition(&table, "( NAME  like 'ab%')"));
+  EXPECT_FALSE(ApplySearchCondition(&table, "( NAME  like 'ab*')"));
+  EXPECT_TRUE(ApplySearchCondition(&table, "( NAME  = '50%')"));
+  EXPECT_EQ(table.Filter(), "( NAME  = '50%')");
   EXPECT_TRUE(ApplySearchCondition(&table, ""));
   EXPECT_EQ(table.Filter(), "");
   EXPECT_FALSE(table.Filtered());

@@ -1,6 +1,7 @@
 // The conditions the search builds run on the server: a list function that
 // applies its FILTER the way the program's list functions do.
 #include "grids/qelsearchgrid.h"
+#include "grids/qeldbnodeobject.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "platform/rtl/formatsettings.h"
 #include "platform/ui/forms.h"
 #include "platform/zdb/zconnection.h"
+#include "platform/zdb/zdataset.h"
 
 namespace qel {
 namespace {
@@ -98,9 +100,9 @@ protected:
   TQELSearchCondition condition;
   std::vector<std::string> warnings;
   std::unique_ptr<TQELZeosQLocation> query_;
+  std::unique_ptr<TZConnection> connection_;
 
 private:
-  std::unique_ptr<TZConnection> connection_;
   Integer savedKind_ = 0;
   TModalHook savedHook_;
   TFormatSettings settings_ = [] {
@@ -158,6 +160,83 @@ TEST_F(SearchPgTest, FilterParameterChangesOnlyWhenTheTextDoes) {
   EXPECT_FALSE(ApplySearchCondition(query_.get(), ""));
   EXPECT_TRUE(filter->IsNull());
   EXPECT_EQ(query_->Filter(), "");
+}
+
+// Only "*" is the user's wildcard: "_" and "%" typed in a value match
+// themselves, escaped as the server kind reads them.
+TEST_F(SearchPgTest, OnlyTheStarIsAWildcardOtherCharactersMatchThemselves) {
+  connection_->ExecuteDirect(
+      "INSERT INTO person VALUES (5, 'Row1', NULL, NULL), (6, 'R_w1', NULL, NULL), "
+      "(7, '50%', NULL, NULL), (8, '500', NULL, NULL), (9, 'R?w1', NULL, NULL)");
+  const struct {
+    const char* cell;
+    const char* ids;
+    const char* sql;
+  } cases[] = {
+      {"R_w1", "6", "( name  like 'R\\_w1')"},
+      {"R_*", "6", "( name  like 'R\\_%')"},
+      {"50%", "7", "( name  like '50\\%')"},
+      {"*%", "7", "( name  like '%\\%')"},
+      {"R?w1", "9", "( name  like 'R?w1')"},
+      {"R*1", "5,6,9", "( name  like 'R%1')"},
+      {"=R_w1", "6", "( name  = 'R_w1')"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cell);
+    EXPECT_EQ(Search("name", c.cell), c.ids);
+    EXPECT_EQ(condition.FilterText(), c.sql);
+  }
+  EXPECT_EQ(condition.DisplayText(), "(Имя = 'R_w1')");
+  EXPECT_TRUE(warnings.empty());
+
+  // The other servers' ways of saying the same.
+  ServerKind = dbkMSS;
+  EXPECT_EQ(SearchLikePattern("R_w[1]%*"), "R[_]w[[]1][%]%");
+  EXPECT_EQ(SearchLikeEscapeClause("R[_]w1"), "");
+  ServerKind = dbkORA;
+  EXPECT_EQ(SearchLikePattern("R_w1*"), "R\\_w1%");
+  EXPECT_EQ(SearchLikeEscapeClause("R\\_w1%"), " escape '\\'");
+  EXPECT_EQ(SearchLikeEscapeClause("Rw1%"), "");
+}
+
+// A state's caption is a value like any other: its apostrophe stays inside
+// the literal, and the condition runs on the server.
+TEST_F(SearchPgTest, StateCaptionsAreQuotedAsValues) {
+  condition.HasStates = true;
+  condition.States = {{"Все", 0, false}, {"Don't care", 1, true}, {"Новый", 2, false}, {"O'Neil", 3, true}};
+  std::string text;
+  condition.BuildFilter(text);
+  EXPECT_EQ(text, "STATENAME='Don''t care' or STATENAME='O''Neil'");
+  EXPECT_EQ(condition.StateFilterText(), "Состояние='Don''t care' или Состояние='O''Neil'");
+  EXPECT_EQ(condition.StateFlags(), "0101");
+  std::unique_ptr<TZQuery> states(Create<TZQuery>(nullptr));
+  states->SetConnection(connection_.get());
+  states->SQL()->SetText("SELECT statename FROM (VALUES ('Don''t care'), ('Новый'), ('O''Neil')) "
+                         "AS s(statename) WHERE " + text + " ORDER BY 1");
+  states->Open();
+  std::vector<std::string> found;
+  for (; !states->Eof(); states->Next()) found.push_back(states->Fields()->Fields(0)->AsString());
+  EXPECT_EQ(found, (std::vector<std::string>{"Don't care", "O'Neil"}));
+}
+
+// A number goes into the SQL as written, so only a number passes: digits,
+// a sign, one separator and a whole exponent.
+TEST_F(SearchPgTest, OnlyRealNumbersPassTheNumberCheck) {
+  for (const char* good : {"5", "-5", "+5", "5.25", "5,25", ".5", "5.", "1e3", "1E+3", "-2.5e-3", " 7 "}) {
+    warnings.clear();
+    EXPECT_TRUE(CheckFloatText(good)) << good;
+    EXPECT_TRUE(warnings.empty()) << good;
+  }
+  for (const char* bad : {"nan", "NaN", "inf", "-inf", "infinity", ".", "+", "", "1e+", "1e", "e5",
+                          "1.2.3", "1,2,3", "1.2,3", "0x10", "1 2", "5;", "1e3.5"}) {
+    warnings.clear();
+    EXPECT_FALSE(CheckFloatText(bad)) << bad;
+    EXPECT_EQ(warnings, std::vector<std::string>{std::string("Неверное числовое значение \"") + bad + "\""})
+        << bad;
+  }
+  // Refused values never reach the server; real ones do.
+  EXPECT_EQ(Search("num", "7e0"), "3");
+  EXPECT_EQ(Search("num", "5.0"), "2");
 }
 
 }  // namespace

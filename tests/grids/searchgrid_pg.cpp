@@ -303,6 +303,58 @@ TEST_F(SearchGridServer, ADataSetWithoutFilterParameterFiltersItself) {
   EXPECT_EQ(second->SearchVector(0)->Text(0), "x");
 }
 
+// The data set's own filter has no lists, no casts and no escapes: a list
+// becomes alternatives, a wildcard pattern keeps its "*", and what the
+// filter cannot say ("_" or "%" meant as themselves) is refused, the cell
+// made current and nothing applied.
+TEST_F(SearchGridServer, ADataSetWithoutFilterParameterGetsTheConditionInItsOwnLanguage) {
+  std::unique_ptr<TSearchMemList> table(
+      datatest::MakeTable<TSearchMemList>({{"ID", ftInteger}, {"NAME", ftString, 40}}));
+  table->list = Goods();
+  const std::pair<int, const char*> rows[] = {{1, "abc"}, {2, "x_y"}, {3, "xzy"}, {4, "50%"}, {5, "500"}};
+  for (const auto& [id, name] : rows) {
+    table->Append();
+    table->FieldByName("ID")->SetAsInteger(id);
+    table->FieldByName("NAME")->SetAsString(name);
+    table->Post();
+  }
+  TQELSearchGrid* grid = Grid(table.get());
+  struct Case {
+    const char* cell;
+    const char* filter;  // empty: refused
+    const char* ids;
+  };
+  const Case cases[] = {
+      {"abc;xzy", "( NAME  = 'abc' or NAME = 'xzy')", "1,3"},
+      {"x*", "( NAME  like 'x*')", "2,3"},
+      {"=500", "( NAME  = '500')", "5"},
+      {"x_y", "", ""},
+      {"50%", "", ""},
+      {"5?0", "", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cell);
+    grid->ClearConditions();
+    grid->ApplyFilter();
+    requests.clear();
+    Type(grid, "NAME", c.cell);
+    grid->ApplyFilter();
+    if (*c.filter) {
+      EXPECT_FALSE(grid->ConditionError());
+      EXPECT_EQ(table->Filter(), c.filter);
+      EXPECT_EQ(Ids(table.get()), c.ids);
+      EXPECT_TRUE(Warnings().empty());
+    } else {
+      EXPECT_TRUE(grid->ConditionError());
+      EXPECT_EQ(table->Filter(), "");
+      ASSERT_EQ(Warnings().size(), 1u);
+      EXPECT_EQ(Warnings()[0], std::string("Условие \"") + c.cell +
+                                   "\" не применить: у набора данных нет параметра FILTER, а его "
+                                   "фильтр не знает знаков %, _ и ? как самих себя");
+    }
+  }
+}
+
 TEST_F(SearchGridServer, KeysAddAndPruneColumnsClearCellsCopyAndApply) {
   TQELZeosSPList* list = GoodsList();
   TQELSearchGrid* grid = Grid(list);

@@ -237,8 +237,7 @@ TEST_F(HostTest, MalformedOrTakenNamesRegisterNothing) {
   const int rootItems = Root().CompItemCount();
   const int gadgetItems = FindCls("THostGadget")->CompItemCount();
   for (const char* name :
-       {"", ".", ":Integer", "THostGadget.", "THostGadget.:Integer", "NoSuchClass.Member",
-        "THostGadget.Count", "thostgadget.COUNT:Integer", "A.B.Member"}) {
+       {"", ".", ":Integer", "THostGadget.", "THostGadget.:Integer", "NoSuchClass.Member", "A.B.Member"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(Root().AddProc(name, &Increment, {pkValue}), nullptr);
     EXPECT_EQ(Root().AddFunc(name, &Add, {pkValue}), nullptr);
@@ -250,6 +249,26 @@ TEST_F(HostTest, MalformedOrTakenNamesRegisterNothing) {
   EXPECT_EQ(Root().AddClassConst(nullptr, "Orphan", Variant(1)), nullptr);
   EXPECT_EQ(Root().CompItemCount(), rootItems);
   EXPECT_EQ(FindCls("THostGadget")->CompItemCount(), gadgetItems);
+}
+
+// A member registered by name stands before the class's published property
+// of that name, in its place; the name is then taken.
+TEST_F(HostTest, ARegisteredMemberStandsBeforeThePublishedPropertyOfItsName) {
+  RegisterScriptClass(THostGadget::StaticClass());
+  TCls* gadgetCls = FindCls("THostGadget");
+  const int gadgetItems = gadgetCls->CompItemCount();
+  TCompItem* published = nullptr;
+  ASSERT_TRUE(gadgetCls->FindOwnItem("Count", published));
+  EXPECT_TRUE(published->InheritsFrom(TSysPropItem::StaticClass()));
+  ICompItem* row = Root().AddProp("thostgadget.COUNT:Integer", &GetDoubled, nullptr);
+  ASSERT_NE(row, nullptr);
+  TCompItem* found = nullptr;
+  ASSERT_TRUE(gadgetCls->FindOwnItem("Count", found));
+  EXPECT_EQ(static_cast<ICompItem*>(found), row);
+  EXPECT_FALSE(found->InheritsFrom(TSysPropItem::StaticClass()));
+  EXPECT_EQ(gadgetCls->CompItemCount(), gadgetItems);
+  EXPECT_EQ(Root().AddProc("THostGadget.Count", &Increment, {pkValue}), nullptr);
+  EXPECT_EQ(Root().AddFunc("THostGadget.count", &Add, {pkValue}), nullptr);
 }
 
 TEST_F(HostTest, WrongNumberOfArguments) {

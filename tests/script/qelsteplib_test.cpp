@@ -44,7 +44,7 @@ QEL_RTTI(TStepLibHookedTable) {
 
 // A table that answers the transaction control and the list control as a
 // list data set does, recording what it is asked.
-class TStepLibListTable : public TMemDataSet, public ITransactionControl, public IrListControl {
+class TStepLibListTable : public TMemDataSet, public ITransactionControl, public IListControl {
   QEL_CLASS(TStepLibListTable, TMemDataSet)
   QEL_INTERFACES
 
@@ -87,6 +87,7 @@ private:
 };
 QEL_RTTI(TStepLibListTable) {
   c.Implements<ITransactionControl>();
+  c.Implements<IListControl>();
   c.Implements<IrListControl>();
 }
 

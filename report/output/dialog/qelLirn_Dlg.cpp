@@ -448,9 +448,13 @@ void TDlgCell::ApplyResult(const std::string& value) {
       invValue = VarToStr(result);
     }
   }
+  // What the user typed, or a formula made of it, is data; a replacement
+  // or an item of the element's own list is the script's text.
+  const bool authored = DlgItemOfValue(FItemValues, value) >= 0;
+  const auto origin = [&](bool replaced) { return replaced || authored ? voScript : voData; };
   TDefs& defs = run->FPars->Defs;
-  if (varOn) defs.SetVar(FVar, varValue, vkUser, true);
-  if (invOn) defs.SetVar(FInvVar, invValue, vkUser, true);
+  if (varOn) defs.SetVar(FVar, varValue, vkUser, true, origin(varReplaced));
+  if (invOn) defs.SetVar(FInvVar, invValue, vkUser, true, origin(invReplaced));
 }
 
 void TDlgCell::ApplyCheckItem(std::int32_t item, std::string& joined) {

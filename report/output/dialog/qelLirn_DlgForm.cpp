@@ -42,7 +42,7 @@ object DlgForm: TDlgForm
   KeyPreview = True
   OnCloseQuery = FormCloseQuery
   OnKeyDown = FormKeyDown
-  OnShow = FormShow
+  OnShow = WindowShow
   object imOpenFile: TImage
     Left = 8
     Top = 8
@@ -1238,7 +1238,7 @@ void TDlgForm::PressButton(TButType type) {
   button->Click();
 }
 
-void TDlgForm::FormShow(TObject*) {
+void TDlgForm::WindowShow(TObject*) {
   const std::int32_t first = FindInputCell(true);
   if (first < 0) {
     TButton* forward = Button(buttForward);
@@ -1338,7 +1338,7 @@ QEL_RTTI(TDlgForm) {
   c.Field("imSaveFile", &TDlgForm::imSaveFile);
   c.Field("imSelectForm", &TDlgForm::imSelectForm);
   c.Field("SelectFormTimer", &TDlgForm::SelectFormTimer);
-  c.Method<&TDlgForm::FormShow>("FormShow");
+  c.Method<&TDlgForm::WindowShow>("WindowShow");
   c.Method<&TDlgForm::FormCloseQuery>("FormCloseQuery");
   c.Method<&TDlgForm::FormKeyDown>("FormKeyDown");
   c.Method<&TDlgForm::ButtonClick>("ButtonClick");

@@ -174,7 +174,7 @@ public:
   Variant SelectForm;
 
   // ---- Handlers (published)
-  void FormShow(TObject* sender);
+  void WindowShow(TObject* sender);
   void FormCloseQuery(TObject* sender, bool& canClose);
   void FormKeyDown(TObject* sender, Word& key, TShiftState shift);
   void ButtonClick(TObject* sender);

@@ -11,24 +11,6 @@ namespace {
 
 using namespace demoroad;
 
-// Drags one node of the tree window onto another, as the mouse would, and
-// chooses the menu item the drop offers; `onPopup` is called with the menu.
-void DragDemoNode(TClientForm* frame, Integer from, Integer onto) {
-  TDBTreeView* tree = frame->DBTreeView;
-  TTreeNode* source = tree->FindNode(from);
-  TTreeNode* target = tree->FindNode(onto);
-  ASSERT_NE(source, nullptr);
-  ASSERT_NE(target, nullptr);
-  const TRect a = source->DisplayRect(true);
-  const TRect b = target->DisplayRect(true);
-  frame->DBTreeViewMouseMove(tree, TShiftState{ssLeft}, a.Left + 2, a.Top + 2);
-  bool accept = false;
-  frame->DBTreeViewDragOver(tree, tree, b.Left + 2, b.Top + 2, dsDragMove, accept);
-  EXPECT_EQ(accept, from != onto);
-  frame->DBTreeViewDragDrop(tree, tree, b.Left + 2, b.Top + 2);
-  frame->DBTreeViewEndDrag(tree, tree, b.Left + 2, b.Top + 2);
-}
-
 // The administrator's editing of the tree by drag and drop: moving the
 // current node edits its row, moving another one runs the move function
 // and commits it, a move the function refuses changes nothing.

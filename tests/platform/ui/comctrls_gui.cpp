@@ -669,6 +669,13 @@ TEST_F(ComCtrlsTest, ToolButtonsWithCaptionsLineUpAndGrowInListStyle) {
   buttons[0]->SetWrap(true);
   EXPECT_EQ(buttons[1]->Left(), bar->Indent());
   EXPECT_EQ(buttons[1]->Top(), buttons[0]->Top() + buttons[0]->Height());
+  // The width that holds every button on one row, each with its caption.
+  buttons[0]->SetWrap(false);
+  EXPECT_EQ(bar->ButtonsWidth(), bar->Indent() + buttons[0]->Width() + buttons[1]->Width() + buttons[2]->Width());
+  bar->SetEdgeBorders(TEdgeBorders{ebLeft, ebRight});
+  // Each border takes the two edges, raised inner and lowered outer.
+  EXPECT_EQ(bar->ButtonsWidth(), 4 + bar->Indent() + buttons[0]->Width() + buttons[1]->Width() + buttons[2]->Width());
+  buttons[0]->SetWrap(true);
   // Without captions the buttons take the bar's button size.
   bar->SetShowCaptions(false);
   EXPECT_EQ(buttons[2]->Width(), bar->ButtonWidth());
@@ -724,6 +731,13 @@ TEST_F(ComCtrlsTest, ToolButtonsFollowTheirActionAndDropTheirMenu) {
   drop->SetStyle(tbsButtonDrop);
   SimulateClick(drop);
   EXPECT_EQ(popups, 2);
+  EXPECT_TRUE(events.Take().empty());
+  // A drop-down button with no click of its own and no action drops its
+  // menu from the face too.
+  drop->SetStyle(tbsDropDown);
+  drop->OnClick = {};
+  SimulateClick(drop, 4, drop->Height() / 2);
+  EXPECT_EQ(popups, 3);
   EXPECT_TRUE(events.Take().empty());
   delete menu;
   EXPECT_EQ(drop->DropdownMenu(), nullptr);

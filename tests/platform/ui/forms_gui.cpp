@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -744,6 +745,50 @@ TEST_F(FormsTest, BadFormTextRaisesTheLibrarysErrorsAndLeavesNothingBehind) {
     }
     EXPECT_EQ(LiveObjectCount(), live) << text;
   }
+}
+
+// ---- The message loop ----------------------------------------------------------------------------------
+
+double ProcessorSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+double WallSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+TEST_F(FormsTest, TheLoopSleepsUntilTheNextEventAndDoesTheIdleWorkAsItGoesToSleep) {
+  struct Counter : TComponent {
+    Counter() : TComponent(nullptr) {}
+    void Tick(TObject*) { ++ticks; }
+    void Idle(TObject*, bool& done) {
+      ++idles;
+      done = true;
+    }
+    int ticks = 0;
+    int idles = 0;
+  } counter;
+  TOrderForm* form = MakeOrderForm();
+  form->Show();
+  Application->ProcessMessages();
+  auto* timer = Create<TTimer>(form);
+  timer->SetInterval(100);
+  timer->OnTimer = EventOf<&Counter::Tick>(&counter);
+  timer->UpdateTimer();
+  Application->OnIdle = EventOf<&Counter::Idle>(&counter);
+  const double processor = ProcessorSeconds(), wall = WallSeconds();
+  while (counter.ticks < 5) Application->HandleMessage();
+  const double usedProcessor = ProcessorSeconds() - processor, usedWall = WallSeconds() - wall;
+  Application->OnIdle = {};
+  // Five ticks are half a second of waiting: a loop that spins would spend
+  // it on the processor.
+  EXPECT_GE(usedWall, 0.4);
+  EXPECT_LT(usedProcessor, usedWall / 2);
+  EXPECT_GE(counter.idles, 5);
 }
 
 }  // namespace

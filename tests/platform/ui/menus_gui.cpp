@@ -172,6 +172,85 @@ TEST_F(MenusTest, IdleWorkUpdatesTheActionsOfShownForms) {
   EXPECT_FALSE(button->Enabled());
 }
 
+// A form with the menu bar "Файл" (with "Открыть") and "Правка", shown.
+struct BarForm {
+  TForm* form;
+  TMainMenu* menu;
+  TMenuItem* file;
+  TMenuItem* open;
+  TMenuItem* edit;
+};
+
+TMenuItem* AddItem(TMenuItem* parent, const std::string& name, const std::string& caption) {
+  TMenuItem* item = Create<TMenuItem>(parent->GetParentMenu()->Owner());
+  item->SetName(name);
+  item->SetCaption(caption);
+  parent->Add(item);
+  return item;
+}
+
+BarForm ShowBarForm(TForm* form, const std::string& fileCaption, bool editEnabled) {
+  BarForm bar{form, nullptr, nullptr, nullptr, nullptr};
+  form->SetBounds(10, 10, 320, 120);
+  bar.menu = Create<TMainMenu>(form);
+  bar.file = AddItem(bar.menu->Items(), "File", fileCaption);
+  bar.open = AddItem(bar.file, "Open", "Открыть");
+  bar.edit = AddItem(bar.menu->Items(), "Edit", "Правка");
+  bar.edit->SetEnabled(editEnabled);
+  form->SetMenu(bar.menu);
+  form->Show();
+  Application->ProcessMessages();
+  return bar;
+}
+
+bool SamePictures(TBitmap& a, TBitmap& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
+  for (Integer y = 0; y < a.Height(); ++y)
+    for (Integer x = 0; x < a.Width(); ++x)
+      if (a.Canvas()->Pixels(x, y) != b.Canvas()->Pixels(x, y)) return false;
+  return true;
+}
+
+TEST_F(MenusTest, AnItemsStateChangesItsEntryAndOnlyAChangeOfTheItemsBuildsTheBar) {
+  BarForm bar = ShowBarForm(form, "Файл", true);
+  bar.open->OnClick = EventOf<&Clicks::Click>(&clicks);
+  const auto before = GrabControl(bar.form);
+  const int builds = MenuBarBuilds();
+  bar.file->SetCaption("Документ");
+  bar.edit->SetEnabled(false);
+  bar.open->SetEnabled(false);
+  bar.open->SetChecked(true);
+  bar.open->SetShortCut(ShortCut(VK_O, {ssCtrl}));
+  bar.open->SetHint("Открыть документ");
+  bar.open->SetVisible(false);
+  bar.open->SetVisible(true);
+  EXPECT_EQ(MenuBarBuilds(), builds);
+  Application->ProcessMessages();
+  const auto changed = GrabControl(bar.form);
+  EXPECT_FALSE(SamePictures(*before, *changed));
+
+  // The bar shows what a bar built with those states from the start shows.
+  BarForm built = ShowBarForm(Own(Create<TForm>(nullptr, 0)), "Документ", false);
+  const auto expected = GrabControl(built.form);
+  EXPECT_TRUE(SamePictures(*changed, *expected));
+  delete built.form;
+
+  // Items added, removed, moved or made separators build the bar again.
+  const int afterStates = MenuBarBuilds();
+  TMenuItem* close = Item(bar.file, "Close", "Закрыть");
+  EXPECT_EQ(MenuBarBuilds(), afterStates + 1);
+  close->SetMenuIndex(0);
+  EXPECT_EQ(MenuBarBuilds(), afterStates + 2);
+  close->SetCaption("-");
+  EXPECT_EQ(MenuBarBuilds(), afterStates + 3);
+  delete close;
+  EXPECT_EQ(MenuBarBuilds(), afterStates + 4);
+  // The rebuilt bar still clicks its items.
+  bar.open->SetEnabled(true);
+  SimulateKey(VK_O, {ssCtrl}, 0x0F, bar.form);
+  EXPECT_EQ(clicks.log, (std::vector<std::string>{"Open"}));
+}
+
 // ---- Images ------------------------------------------------------------------------------------------------
 
 std::unique_ptr<TBitmap> Strip(int count, TColor background, TColor dot) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "platform/ui/clipbrd.h"
 #include "platform/ui/comctrls.h"
 #include "platform/ui/extctrls.h"
+#include "platform/ui/forms.h"
 #include "platform/ui/mask.h"
 #include "platform/ui/uitest.h"
 #include "gui_fixture.h"
@@ -110,6 +112,56 @@ TEST_F(StdCtrlsTest, EditSelectionWorksWithAndWithoutAWidget) {
     edit->Clear();
     EXPECT_EQ(edit->Text(), "");
   }
+}
+
+// A paste of characters windows-1251 has no form for (an emoji, Chinese)
+// puts the rest in and tells which were left out, by their numbers; keys
+// and the paste command alike.
+TEST_F(StdCtrlsTest, APasteKeepsWhatTheProgramCanHoldAndTellsWhatItLeftOut) {
+  std::vector<std::string> boxes;
+  const TModalHook saved = SetModalHook([&boxes](TModalRequest& request) {
+    boxes.push_back(request.Caption + ": " + request.Text);
+    return Integer{IDOK};
+  });
+  auto* edit = Put<TEdit>("Edit");
+  auto* memo = Put<TMemo>("Memo", 0, 40, 200, 100);
+  form->Show();
+  // "Чай", a cup of tea, "и", the Chinese for tea, in UTF-8.
+  const std::string pasted = "\xD0\xA7\xD0\xB0\xD0\xB9 \xF0\x9F\x8D\xB5 \xD0\xB8 \xE8\x8C\xB6!";
+  const std::string told =
+      "Вставка: Вставлен текст без символов, которых нет в кодировке windows-1251: U+1F375, U+8336.";
+  struct Case {
+    const char* how;
+    TCustomEdit* into;
+    std::function<void()> paste;
+  };
+  const Case cases[] = {
+      {"Ctrl+V in an edit", edit, [edit] { SimulateKey('V', {ssCtrl}, 0, edit); }},
+      {"Ctrl+V in a memo", memo, [memo] { SimulateKey('V', {ssCtrl}, 0, memo); }},
+      {"the paste command", edit, [edit] { edit->PasteFromClipboard(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    boxes.clear();
+    c.into->SetText("");
+    c.into->SetFocus();
+    SetClipboardUtf8(pasted);
+    c.paste();
+    EXPECT_EQ(c.into->Text(), "Чай  и !");
+    EXPECT_EQ(boxes, std::vector<std::string>{told});
+  }
+  // What fits whole goes in without a word.
+  boxes.clear();
+  edit->SetText("");
+  SetClipboardUtf8("\xD0\xA7\xD0\xB0\xD0\xB9 \xC2\xAB\xD0\xA3\xD1\x82\xD1\x80\xD0\xBE\xC2\xBB");
+  SimulateKey('V', {ssCtrl}, 0, edit);
+  EXPECT_EQ(edit->Text(), "Чай «Утро»");
+  EXPECT_TRUE(boxes.empty());
+  // The clipboard's text as the grids take it.
+  SetClipboardUtf8(pasted);
+  EXPECT_EQ(Clipboard()->AsText(), "Чай  и !");
+  EXPECT_EQ(boxes, std::vector<std::string>{told});
+  SetModalHook(saved);
 }
 
 TEST_F(StdCtrlsTest, MemoLinesFollowTheText) {

@@ -51,27 +51,66 @@ TEST_F(ZdbConnection, SettingsThatCannotConnectRaiseTheLibraryText) {
     const char* what;
     std::function<void(TZConnection&)> change;
     const char* expected;  // part of the message
+    const char* status;    // what the refusal is taken for; null: not a refusal of the server
   };
   const Case cases[] = {
       {"unknown host", [](TZConnection& c) { c.SetHostName("no-such-host.invalid"); },
-       "no-such-host.invalid"},
-      {"closed port", [](TZConnection& c) { c.SetPort(1); }, "Connection refused"},
+       "no-such-host.invalid", "08001"},
+      {"closed port", [](TZConnection& c) { c.SetPort(1); }, "Connection refused", "08001"},
       {"missing database", [](TZConnection& c) { c.SetDatabase("no_such_database"); },
-       "\"no_such_database\" does not exist"},
+       "\"no_such_database\" does not exist", "3D000"},
       {"unknown user", [](TZConnection& c) { c.SetUser("no_such_role"); },
-       "\"no_such_role\" does not exist"},
-      {"unknown protocol", [](TZConnection& c) { c.SetProtocol("oracle"); }, "oracle"},
+       "\"no_such_role\" does not exist", "28000"},
+      {"unknown protocol", [](TZConnection& c) { c.SetProtocol("oracle"); }, "oracle", nullptr},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
     auto connection = MakeConnection();
     connection->SetPassword(password);
     test.change(*connection);
-    const std::string message = ErrorOf([&] { connection->Connect(); });
+    std::string status;
+    const std::string message = ErrorOf([&] {
+      try {
+        connection->Connect();
+      } catch (const EZDatabaseError& error) {
+        status = error.StatusCode;
+        throw;
+      }
+    });
+    if (test.status) {
+      EXPECT_EQ(status, test.status) << message;
+    }
     EXPECT_NE(message.find(test.expected), std::string::npos) << message;
     EXPECT_EQ(message.find(password), std::string::npos) << "the password leaked: " << message;
     EXPECT_FALSE(connection->Connected());
     EXPECT_FALSE(connection->InTransaction());
+  }
+}
+
+// A network that goes silent is noticed in a bounded time: keepalive probes
+// after half the bound, three more sharing the rest, and sends left
+// unacknowledged for the whole bound fail the link.
+TEST_F(ZdbConnection, ASilentNetworkIsNoticedWithinTheBound) {
+  struct Case {
+    const char* property;  // the connection's "silence_timeout", none for the default
+    const char* idle;
+    const char* interval;
+    const char* userTimeout;
+  };
+  const Case cases[] = {
+      {nullptr, "30", "10", "60000"},
+      {"12", "6", "2", "12000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.property ? c.property : "default");
+    auto connection = MakeConnection();
+    if (c.property) connection->Properties()->Add(std::string("silence_timeout=") + c.property);
+    connection->Connect();
+    EXPECT_EQ(connection->LinkSetting("keepalives"), "1");
+    EXPECT_EQ(connection->LinkSetting("keepalives_idle"), c.idle);
+    EXPECT_EQ(connection->LinkSetting("keepalives_interval"), c.interval);
+    EXPECT_EQ(connection->LinkSetting("keepalives_count"), "3");
+    EXPECT_EQ(connection->LinkSetting("tcp_user_timeout"), c.userTimeout);
   }
 }
 

@@ -4,7 +4,9 @@
 // several parts, rows read as needed while the link is shared, sorting in
 // memory, master and detail, and refresh.
 #include <cstdint>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -302,6 +304,39 @@ TEST_F(ZdbQuery, MarksInsideEscapedStringsAreText) {
   EXPECT_EQ(query->FieldByName("A")->AsString(), "it's :no");
   EXPECT_EQ(query->FieldByName("B")->AsString(), "yes");
   EXPECT_EQ(query->FieldByName("C")->AsString(), ":no");
+}
+
+// The server ends a "--" comment at a lone CR too, and reads a colon
+// between the bounds of a subscript as a slice, never as a mark.
+TEST_F(ZdbQuery, MarksAreReadWhereTheServerReadsText) {
+  struct Case {
+    const char* sql;
+    std::vector<std::string> marks;
+  };
+  const Case cases[] = {
+      {"select 1 as a -- note\r, :P as b", {"P"}},
+      {"select 1 as a -- :NO\r\n, :P as b", {"P"}},
+      {"select (array[10,20,30])[1:2] as s, :P as b", {"P"}},
+      {"select (array[10,20,30])[2:] as s, (array[10,20,30])[1 : 3] as t", {}},
+      {"select (array[10,20,30])[1:(select 2)] as s, (array[1])[1::int] as t", {}},
+      {"select (array[10,20,30])[:P] as s", {"P"}},
+      {"select :A::int as a, (array[1,2])[:B] as b", {"A", "B"}},
+  };
+  for (const Case& c : cases) {
+    auto query = Query(c.sql);
+    std::vector<std::string> marks;
+    for (int i = 0; i < query->Params()->Count(); ++i) marks.push_back(query->Params()->Items(i)->Name());
+    EXPECT_EQ(marks, c.marks) << c.sql;
+  }
+  // What the server answers to the two first.
+  auto lone = Query("select 1 as a -- note\r, :P as b");
+  lone->ParamByName("P")->SetAsString("p");
+  lone->Open();
+  EXPECT_EQ(lone->FieldByName("B")->AsString(), "p");
+  auto slice = Query("select (array[10,20,30])[1:2]::text as s, :P as b");
+  slice->ParamByName("P")->SetAsString("p");
+  slice->Open();
+  EXPECT_EQ(slice->FieldByName("S")->AsString(), "{10,20}");
 }
 
 TEST_F(ZdbQuery, ChangingTheTextKeepsTheValuesOfParametersOfTheSameName) {

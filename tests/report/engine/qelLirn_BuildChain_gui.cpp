@@ -221,9 +221,9 @@ TEST_F(LirnBuildChainTest, PageRowRecordsFollowTheHorizontalPages) {
   run->FHPages->Pages = {{100}, {200}};
   for (int i = 0; i < 2; ++i) run->FParts->GetItem(i)->InitPageRows(run);
   run->FHPages->Pages.push_back({300});
-  AddPageRowsToParts(run);
+  AddPageRecords(run);
   EXPECT_EQ(made, (std::vector<std::string>{"0:0", "0:1", "1:0", "1:1", "0:2", "1:2"}));
-  RemovePageRowsFromParts(run, 1);
+  RemovePageRecords(run, 1);
   EXPECT_EQ(freed, (std::vector<std::string>{"2", "2"}));
   for (int i = 0; i < 2; ++i) {
     const auto& records = run->FParts->GetItem(i)->FPageRecords;

@@ -106,7 +106,7 @@ TEST_F(LirnBuildFilesTest, WithoutAFileNameAnEmptyTemporaryFileIsMade) {
   TRF* run = Fresh();
   run->FRepType = rtHTML;
   InitRepFile(run);
-  const std::string folder = TempFolder() + "QELLirn/";
+  const std::string folder = UserReportFolder();
   ASSERT_EQ(run->FRepFile.rfind(folder + "lirn", 0), 0u) << run->FRepFile;
   const std::string ext = std::string(".") + RepTypeDefs[rtHTML].Ext;
   EXPECT_EQ(run->FRepFile.substr(run->FRepFile.size() - ext.size()), ext);

@@ -221,44 +221,44 @@ TEST_F(LirnBuildRowsTest, CountRowByTheRowKindAndTheRowCountRule) {
 
 TEST_F(LirnBuildRowsTest, RowHeightRulesAreTriedFromTheLast) {
   TRF* run = RunScript("-Let Z 1");
-  auto addRule = [&](std::vector<TRowHeightSelector> selectors, std::int32_t height,
+  auto addRule = [&](std::vector<TRowId> selectors, std::int32_t height,
                      const char* formula = nullptr) {
-    TRowHeightRule& rule = run->FRowHeightRules.emplace_back();
+    TRowHeightData& rule = run->FRowHeightRules.emplace_back();
     rule.Selectors = std::move(selectors);
     rule.Height = height;
     if (formula) rule.Formula = CompileFormula(run, formula);
   };
   double height = 0;
-  EXPECT_FALSE(GetRowHeight(run, 2, 1, 1, height));
+  EXPECT_FALSE(FindRowHeight(run, 2, 1, 1, height));
   addRule({{-1, 0, false}}, 100);
   addRule({{2, 0, false}}, 200);
-  ASSERT_TRUE(GetRowHeight(run, 2, 1, 1, height));
+  ASSERT_TRUE(FindRowHeight(run, 2, 1, 1, height));
   EXPECT_EQ(height, 200);
-  ASSERT_TRUE(GetRowHeight(run, 1, 1, 1, height));
+  ASSERT_TRUE(FindRowHeight(run, 1, 1, 1, height));
   EXPECT_EQ(height, 100);
   // A negated selector that matches first refuses its rule.
   addRule({{3, 0, true}, {-1, 0, false}}, 300);
-  ASSERT_TRUE(GetRowHeight(run, 3, 1, 1, height));
+  ASSERT_TRUE(FindRowHeight(run, 3, 1, 1, height));
   EXPECT_EQ(height, 100);
-  ASSERT_TRUE(GetRowHeight(run, 4, 1, 1, height));
+  ASSERT_TRUE(FindRowHeight(run, 4, 1, 1, height));
   EXPECT_EQ(height, 300);
   // Sub-row numbers count from the layer's first sub-row; code 11 names one.
   addRule({{4, 2, false}}, 400);
   addRule({{11, 9, false}}, 900);
-  ASSERT_TRUE(GetRowHeight(run, 4, 6, 5, height));
+  ASSERT_TRUE(FindRowHeight(run, 4, 6, 5, height));
   EXPECT_EQ(height, 400);
-  ASSERT_TRUE(GetRowHeight(run, 4, 9, 5, height));
+  ASSERT_TRUE(FindRowHeight(run, 4, 9, 5, height));
   EXPECT_EQ(height, 900);
   // A false formula passes on (to the rule for every layer but 3); a number
   // scales the height.
   addRule({{5, 0, false}}, 500, "False");
-  ASSERT_TRUE(GetRowHeight(run, 5, 1, 1, height));
+  ASSERT_TRUE(FindRowHeight(run, 5, 1, 1, height));
   EXPECT_EQ(height, 300);
   addRule({{6, 0, false}}, 600, "1.5");
-  ASSERT_TRUE(GetRowHeight(run, 6, 1, 1, height));
+  ASSERT_TRUE(FindRowHeight(run, 6, 1, 1, height));
   EXPECT_EQ(height, 900);
   ClearRowHeightRules(run);
-  EXPECT_FALSE(GetRowHeight(run, 6, 1, 1, height));
+  EXPECT_FALSE(FindRowHeight(run, 6, 1, 1, height));
 }
 
 // ---- Page text cells ------------------------------------------------------------------------

@@ -270,9 +270,9 @@ TEST_F(LirnColKeysTest, ALongListOfHotReferencesIsHandledWhole) {
 
 using Selector = std::tuple<std::int32_t, std::int32_t, bool>;  // layer, sub-row, excluded
 
-std::vector<Selector> SelectorsOf(const TRowHeightRule& rule) {
+std::vector<Selector> SelectorsOf(const TRowHeightData& rule) {
   std::vector<Selector> result;
-  for (const TRowHeightSelector& s : rule.Selectors) result.emplace_back(s.Layer, s.Number, s.Negated);
+  for (const TRowId& s : rule.Selectors) result.emplace_back(s.Layer, s.Number, s.Negated);
   return result;
 }
 

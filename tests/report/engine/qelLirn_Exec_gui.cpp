@@ -611,7 +611,7 @@ TEST_F(LirnExecTest, QueryDataSetsComeFromTheFactory) {
   EXPECT_FALSE(query->Active());
   EXPECT_FALSE(query->AutoCalcFields());
   EXPECT_EQ(query->timeout, run->FSQLTimeout);
-  auto* named = dynamic_cast<TFakeLocationDataSet*>(NewReportNamedDataSet(run, "поле_текст"));
+  auto* named = dynamic_cast<TFakeLocationDataSet*>(NewNamedScriptObject(run, "поле_текст"));
   ASSERT_NE(named, nullptr);
   EXPECT_EQ(named->listID, "QEL");
   EXPECT_EQ(named->objectName, "поле_текст");

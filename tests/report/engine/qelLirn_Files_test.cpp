@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <string>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/files.h"
@@ -103,6 +105,69 @@ TEST_F(LirnFiles, TemporaryReportNamesAreCreatedExclusively) {
   EXPECT_TRUE(S_ISREG(info.st_mode));
   EXPECT_EQ(info.st_size, 0);
   EXPECT_NE(MakeTempFileName(TempFolder(), "QELLirn\\", "lirn", ".xls"), name);
+}
+
+// Reports without a file name go into a folder of the user's own, which
+// nobody else may have made or may enter.
+TEST_F(LirnFiles, TheUsersReportFolderIsTheirsAloneOrNotUsed) {
+  const std::string mine = "QELLirn-" + std::to_string(geteuid());
+  const std::string folder = UserReportFolder(root_);
+  EXPECT_EQ(folder, root_ + mine + "/");
+  struct stat info;
+  ASSERT_EQ(lstat((root_ + mine).c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(info.st_uid, geteuid());
+  EXPECT_EQ(UserReportFolder(root_), folder);  // found again and used
+
+  // Folders that are not the user's own, each under a base of its own.
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> make;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"open", [](const std::string& path) { mkdir(path.c_str(), 0700); chmod(path.c_str(), 0755); },
+       "права 755"},
+      {"shared", [](const std::string& path) { mkdir(path.c_str(), 0700); chmod(path.c_str(), 01777); },
+       "права 777"},
+      {"link", [this](const std::string& path) {
+         mkdir((root_ + "elsewhere").c_str(), 0700);
+         symlink((root_ + "elsewhere").c_str(), path.c_str());
+       }, "не каталог"},
+      {"file", [](const std::string& path) { std::ofstream(path) << "x"; }, "не каталог"},
+  };
+  for (const Case& c : cases) {
+    const std::string base = root_ + c.name + "/";
+    mkdir(base.c_str(), 0700);
+    c.make(base + mine);
+    try {
+      UserReportFolder(base);
+      ADD_FAILURE() << c.name;
+    } catch (const EInOutError& e) {
+      EXPECT_NE(e.Message().find(base + mine + " не используется: "), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find(c.why), std::string::npos) << e.Message();
+    }
+  }
+  if (geteuid() == 0) {  // only the superuser can give a folder away
+    const std::string base = root_ + "given/";
+    mkdir(base.c_str(), 0700);
+    mkdir((base + mine).c_str(), 0700);
+    ASSERT_EQ(chown((base + mine).c_str(), 65534, 65534), 0);
+    EXPECT_THROW(UserReportFolder(base), EInOutError);
+  }
+
+  // The session's own runtime folder is used where there is one.
+  const char* saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::string savedValue = saved ? saved : "";
+  mkdir((root_ + "run").c_str(), 0700);
+  setenv("XDG_RUNTIME_DIR", (root_ + "run").c_str(), 1);
+  EXPECT_EQ(UserReportFolder(), root_ + "run/" + mine + "/");
+  setenv("TMPDIR", (root_ + "tmp").c_str(), 1);
+  mkdir((root_ + "tmp").c_str(), 0700);
+  unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(UserReportFolder(), root_ + "tmp/" + mine + "/");
+  if (saved) setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
 }
 
 TEST_F(LirnFiles, TemporaryNameFailureIsReported) {

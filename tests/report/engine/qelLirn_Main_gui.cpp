@@ -111,6 +111,37 @@ TEST_F(LirnRunTest, ColoringTheLastLineOnlyMovesTheSelection) {
   EXPECT_EQ(run->MesMemo()->SelLength(), 0);
 }
 
+// The window's text grows by what is new: lines, pieces added to the last
+// line, colouring between them (which shows what is pending), and a
+// clearing that starts over.
+TEST_F(LirnRunTest, ShownMessagesAreAppendedToTheWindow) {
+  TRF* run = Run("");
+  run->Mes("first", true, true);
+  std::string expected = "first";
+  for (int i = 1; i <= 300; ++i) {
+    const std::string line = "error " + std::to_string(i);
+    run->Mes(line, true, true);
+    expected += "\r\n" + line;
+    if (i % 50 == 0) {
+      run->Mes(" (again)", true, false);
+      expected += " (again)";
+      run->ColorLastLine({7}, {255}, {0});
+      EXPECT_EQ(run->MesMemo()->Text(), expected) << i;
+    }
+  }
+  run->RefreshMesMemo();
+  EXPECT_EQ(run->MesMemo()->Text(), expected);
+  EXPECT_EQ(run->MesMemo()->Lines()->Count(), 301);
+  EXPECT_EQ(run->MesMemo()->Lines()->Strings(299), "error 299");
+  EXPECT_EQ(run->MesMemo()->Lines()->Strings(300), "error 300 (again)");
+  run->ClearMes();
+  run->Mes("again", true, true);
+  run->Mes("", true, false);
+  run->Mes("!", true, false);
+  run->RefreshMesMemo();
+  EXPECT_EQ(run->MesMemo()->Text(), "again!");
+}
+
 class LirnOutFile : public LirnRunTest {
 protected:
   void SetUp() override {
@@ -376,11 +407,19 @@ TEST_F(LirnRunTest, DestroyingFreesTheRunObjectsThroughTheServices) {
 }
 
 TEST_F(LirnRunTest, DestroyingFreesThePartCarry) {
+  // The carry is owned by the context itself: it goes with the context.
+  struct TCarry : TObject {
+    explicit TCarry(bool& freed) : freed_(freed) {}
+    ~TCarry() override { freed_ = true; }
+    bool& freed_;
+  };
+  bool freed = false;
   TRF* run = Run("");
-  run->FPartCarry = new TObject;  // owned by the context itself
+  run->FPartCarry = new TCarry(freed);
   run->FStopped = true;
   delete run;
   run_ = nullptr;
+  EXPECT_TRUE(freed);
 }
 
 // ---- Parts and data ----------------------------------------------------------------

@@ -13,9 +13,9 @@ namespace {
 
 using LirnMaskKeysTest = test::LirnCalcRunTest;
 
-std::vector<TValOnDiap> Ranges(std::initializer_list<TValOnDiap> items) { return items; }
+TValOnDiaps Ranges(std::initializer_list<TValOnDiap> items) { return items; }
 
-bool SameRanges(const std::vector<TValOnDiap>& a, const std::vector<TValOnDiap>& b) {
+bool SameRanges(const TValOnDiaps& a, const TValOnDiaps& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
     if (a[i].Low != b[i].Low || a[i].High != b[i].High || a[i].Value != b[i].Value) return false;
@@ -64,7 +64,7 @@ TEST_F(LirnMaskKeysTest, MaskRangesAreCutSplitAndKeptSorted) {
 }
 
 TEST_F(LirnMaskKeysTest, InsertingARangeKeepsTheMapOrdered) {
-  std::vector<TValOnDiap> map;
+  TValOnDiaps map;
   InsertValOnDiap(map, 10, 20, 1);
   InsertValOnDiap(map, 1, 3, 2);
   InsertValOnDiap(map, 15, 25, 3);

@@ -68,8 +68,8 @@ TEST_F(LirnPackKeysTest, PackVarEmptiesItsVariableAtOnceAndKeepsIt) {
   beforeRun_ = [&before](TRF* run) { before = run->FPars->Defs.SetVar("X", "5", vkUser, true); };
   RunScript("-PackVar X Average ClearBy 1");
   EXPECT_FALSE(LirnRunFailed);
-  ASSERT_EQ(Part().FPackFields.size(), 1u);
-  const TPackField& pack = Part().FPackFields[0];
+  ASSERT_EQ(Part().FPackVars.size(), 1u);
+  const TPackField& pack = Part().FPackVars[0];
   EXPECT_EQ(pack.VarName, "X");
   EXPECT_EQ(pack.Var, before);
   EXPECT_EQ(pars_->Defs.GetVarValue("X"), "");
@@ -84,7 +84,7 @@ TEST_F(LirnPackKeysTest, PackVarEmptiesItsVariableAtOnceAndKeepsIt) {
 TEST_F(LirnPackKeysTest, IfMoreLinesRulesUseTheListOfTheirKey) {
   RunScript("-IfMoreLines \"A,B\" HorSep 2 \"|\" \"|\" VerSep 3 \"-\" \"=\" -IfMoreLines C");
   EXPECT_FALSE(LirnRunFailed);
-  const std::vector<TIfMoreLine>& rules = Part().FIfMoreLines;
+  const TIfMoreLines& rules = Part().FIfMoreLines;
   ASSERT_EQ(rules.size(), 2u);
   EXPECT_EQ(rules[0].ColList, "A,B");
   EXPECT_EQ(rules[0].Kind, 1);

@@ -13,7 +13,7 @@ namespace qel {
 namespace {
 
 TEST(LirnFrames, OneFramePerNameWithoutRegardToCase) {
-  std::vector<TReportFrame> frames;
+  TReportFrames frames;
   SetFrame(frames, "frame1", "s1", "b1", true, false);
   TReportFrame& frame = SetFrame(frames, "FRAME1", "s2", "b2", false, true);
   ASSERT_EQ(frames.size(), 1u);
@@ -31,7 +31,7 @@ TEST(LirnFrames, OneFramePerNameWithoutRegardToCase) {
 }
 
 TEST(LirnFrames, SubColumnsOfTheFirstUseStayWithTheFrame) {
-  std::vector<TReportFrame> frames;
+  TReportFrames frames;
   TReportFrame& made = SetFrame(frames, "f", "W:10", "b", false, false);
   EXPECT_EQ(made.SubCols, nullptr);
   made.SubCols = std::make_unique<TMaskSubCols>();
@@ -54,7 +54,7 @@ TEST(LirnFrames, SubColumnsOfTheFirstUseStayWithTheFrame) {
 }
 
 TEST(LirnIfMoreLines, TheRuleAddedLastOfTheKindThatNamesTheColumn) {
-  std::vector<TIfMoreLine> rules;
+  TIfMoreLines rules;
   AddIfMoreLine(rules, "Sum", 1, 2, "|", "|");
   AddIfMoreLine(rules, "Sum,Code", 1, 3, "[", "]");
   AddIfMoreLine(rules, "Sum", 0, 4, "-", "-");
@@ -66,7 +66,7 @@ TEST(LirnIfMoreLines, TheRuleAddedLastOfTheKindThatNamesTheColumn) {
   EXPECT_EQ(FindRule(rules, 0, "A", "Code"), nullptr);  // only HORSEP names Code
   EXPECT_EQ(FindRule(rules, 1, "B", "Sum"), nullptr);   // another source
 
-  std::vector<TIfMoreLine> all;
+  TIfMoreLines all;
   AddIfMoreLine(all, "*,-Code", 1, 1, "", "");
   EXPECT_NE(FindRule(all, 1, "A", "Sum"), nullptr);
   EXPECT_NE(FindRule(all, 1, "A", "Name"), nullptr);
@@ -75,7 +75,7 @@ TEST(LirnIfMoreLines, TheRuleAddedLastOfTheKindThatNamesTheColumn) {
 }
 
 TEST(LirnValOnDiaps, ValueOfTheFirstRangeHoldingTheNumber) {
-  std::vector<TValOnDiap> ranges;
+  TValOnDiaps ranges;
   EXPECT_EQ(ValueFor(ranges, 5, -1), -1);
   EXPECT_EQ(LastHigh(ranges), 0);
   AddRange(ranges, 1, 3, 7);
@@ -99,7 +99,7 @@ TEST(LirnValOnDiaps, ValueOfTheFirstRangeHoldingTheNumber) {
 
 // A walk over many ranges costs a pass over them and no more.
 TEST(LirnValOnDiaps, ManyRangesAnswerWithOneWalk) {
-  std::vector<TValOnDiap> ranges;
+  TValOnDiaps ranges;
   for (int i = 0; i < 100000; ++i) AddRange(ranges, i * 10, i * 10 + 9, i);
   std::int64_t sum = 0;
   for (int n = 0; n < 1000000; n += 997) sum += ValueFor(ranges, n, 0);

@@ -137,7 +137,7 @@ TEST(LirnRunState, NewRecordsOfTheColumnKeys) {
   EXPECT_EQ(span.Props, DefaultCellProp);
   const TCalcFieldKind calc;
   EXPECT_EQ(calc.Moment, tsCalcForAllRow_AfterGroup);
-  const TRowHeightSelector selector;
+  const TRowId selector;
   EXPECT_EQ(selector.Layer, -1);
 }
 

@@ -55,6 +55,9 @@ INSERT INTO field_desc VALUES
 -- Targets of the table copy; code 4 is refused by the check.
 CREATE TABLE copy_target (code integer PRIMARY KEY CHECK (code <> 4), name varchar(20));
 CREATE TABLE copy_two (code integer, name varchar(20));
+-- Column names that only pass quoted: a reserved word in mixed case and a
+-- name in Cyrillic.
+CREATE TABLE quoted_names ("Order" integer, "Сумма" numeric(10, 2));
 
 CREATE FUNCTION bad_apostrophe() RETURNS integer LANGUAGE plpgsql AS $$
 BEGIN

@@ -168,7 +168,7 @@ TEST_F(LirnFrameWidths, WidthListsGiveSubColumns) {
 
 TEST_F(LirnFrameWidths, HeadAndFirstVariantFramesWin) {
   Prepare("");
-  std::vector<TReportFrame> frames(3);
+  TReportFrames frames(3);
   const auto use = [&](TReportFrame& frame, const char* style, int layer, int variant) {
     frame.SubCols = std::make_unique<TMaskSubCols>();
     ReadFrameWidths(run_, *frame.SubCols, style);

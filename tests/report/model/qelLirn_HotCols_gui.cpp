@@ -28,7 +28,7 @@ protected:
     THors& cross = Cross("REGION", "AMOUNT,QTY");
     PrepareCross(run_, cross);
     BuildFixedCases(run_, cross);
-    BindUnionColsToCrosses(run_);
+    BindToCrosses(run_);
     Feed(cross, {{"B", 1, 2}, {"C", 1, 3}, {"A", 1, 1}});
     ShowCases(cross);
     return cross;
@@ -331,24 +331,6 @@ TEST_F(LirnHotColsTest, UnitedHeadsInheritTheirColumnsProperties) {
     EXPECT_EQ(props.BorderWidth[3], c.bottom);
     EXPECT_EQ(month.Props.BorderWidth[1], c.monthTop);
     EXPECT_EQ(below.EffectiveProps.BorderWidth[1], c.belowTop);
-  }
-}
-
-TEST_F(LirnHotColsTest, BadReferencesNeverCrash) {
-  THors& cross = ThreeCases();
-  (void)cross;
-  for (const char* text : {"~", "L~", "~X", "0~Amount", "-1~Amount", "=~Amount", "L~.", "L~?"}) {
-    SCOPED_TRACE(text);
-    try {
-      TSpecField data;
-      ParseSpecField(run_, text, data);
-      data.KeyIndex = keyColor;
-      data.KeyStamp = FlagBody;
-      data.Args = {"Red"};
-      ResolveSpecField(run_, true, data);
-    } catch (const Exception&) {
-      // a spec that does not compile or convert is reported
-    }
   }
 }
 

@@ -5,10 +5,12 @@
 // a source into a table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/rtl/codepages.h"
+#include "report/model/qelLirn_Run.h"
 #include "tests/report/model/lirn_query_fixture.h"
 
 namespace qel {
@@ -336,6 +338,22 @@ TEST_F(LirnProgramTables, InsertIntoTableWritesTheTable) {
                      "SourceFields c_int"));
   EXPECT_EQ(LastErrText(), "");
   EXPECT_EQ(Scalar("select count(*) from all_types where c_int = 7 and c_serial > 0 and c_text is null")
+                .AsInteger(),
+            1);
+}
+
+TEST_F(LirnProgramTables, InsertIntoTableQuotesColumnNamesAsTheServerDoes) {
+  // Run as a stored job runs it; the key leaves its error text behind.
+  std::vector<std::string> said;
+  const bool done = RunLirnJob(
+      "-Open S \"\" Fields \"Order i, Сумма f\" Vals \"1, 2.5\" "
+      "-InsertIntoTable S quoted_names -Showing All -Mes \"copied:[%LastErrText]\"",
+      [&said](const std::string& text) { said.push_back(text); }, nullptr);
+  ASSERT_TRUE(done);
+  std::string all;
+  for (const std::string& text : said) all += text + "\n";
+  EXPECT_NE(std::find(said.begin(), said.end(), "copied:"), said.end()) << all;
+  EXPECT_EQ(Scalar("select count(*) from quoted_names where \"Order\" = 1 and \"Сумма\" = 2.5")
                 .AsInteger(),
             1);
 }

@@ -258,7 +258,7 @@ TEST_F(LirnModelRun, AColumnTakesTheLastPackDefinitionThatNamesIt) {
   TCol& name = AddCol("NAME");
   TCol& other = AddCol("OTHER");
   for (const char* list : {"*", "Code,Name", "*,-Name"}) {
-    TPackField& pack = Part().FPackFields.emplace_back(JoinedPack());
+    TPackField& pack = run_->FPacks.emplace_back(JoinedPack());
     pack.ColList = list;
   }
   for (TCol* col : {&code, &name, &other}) BindPackField(run_, *col);
@@ -268,8 +268,8 @@ TEST_F(LirnModelRun, AColumnTakesTheLastPackDefinitionThatNamesIt) {
   EXPECT_TRUE(code.Packed && name.Packed && other.Packed);
   EXPECT_TRUE(Part().FPackedCols);
   // A column no definition names stays as it is.
-  Part().FPackFields.resize(1);
-  Part().FPackFields[0].ColList = "A.CODE";
+  run_->FPacks.resize(1);
+  run_->FPacks[0].ColList = "A.CODE";
   Part().FPackedCols = false;
   TCol& plain = AddCol("PLAIN");
   BindPackField(run_, plain);

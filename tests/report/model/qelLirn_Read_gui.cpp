@@ -79,7 +79,7 @@ TEST_F(LirnPassRowsTest, BodyWidthsSampleTheLongestLineAndNullsOnlyAtFullPercent
     TCol& fixed = Part().FCols.Add();  // no automatic width: never sampled
     fixed.Value = c.value;
     std::vector<std::int32_t> samples;
-    LirnServices().AddBodyWidthSample = [&](TRF*, TCol& sampled, std::int32_t width) {
+    LirnServices().SampleBodyWidth = [&](TRF*, TCol& sampled, std::int32_t width) {
       EXPECT_EQ(&sampled, &col);
       samples.push_back(width);
     };

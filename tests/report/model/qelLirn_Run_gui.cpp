@@ -115,8 +115,8 @@ TEST_F(LirnEntryTest, AJobPassesEveryMessageAndDoesNotWaitAfterAFailure) {
   messages.clear();
   presser_.presses = 0;
   EXPECT_FALSE(Job("-Ver abc", messages));
-  // Only the error's own pause: the job entry adds none.
-  EXPECT_EQ(presser_.presses, 1);
+  // Nobody watches a job: neither its error nor the job entry waits for a key.
+  EXPECT_EQ(presser_.presses, 0);
   bool errorSaid = false;
   for (const std::string& text : messages) errorSaid |= text.rfind("Ошибка: ", 0) == 0;
   EXPECT_TRUE(errorSaid);

@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "core/qelunits.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/formatsettings.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/forms.h"
 #include "report/engine/qelLirn_Files.h"
@@ -132,5 +134,45 @@ private:
   TRoadKeyPresser presser_;
   TTimer* timer_ = nullptr;
 };
+
+// Dates written day first, as the program's users write them.
+inline TFormatSettings DayFirstDates() {
+  TFormatSettings settings = DefaultFormatSettings();
+  settings.DateSeparator = '.';
+  settings.ShortDateFormat = "dd.mm.yyyy";
+  return settings;
+}
+
+// The rows of an HTML or Excel-HTML document, each as its cell texts
+// joined by "|", markup left out; a hidden row starts with "~".
+inline std::vector<std::string> HtmlRows(const std::string& html) {
+  std::vector<std::string> rows;
+  size_t at = 0;
+  while ((at = html.find("<tr", at)) != std::string::npos) {
+    const size_t tagEnd = html.find('>', at);
+    const bool hidden = html.substr(at, tagEnd - at).find("display:none") != std::string::npos;
+    size_t end = std::min(html.find('\n', tagEnd), html.find("<tr", tagEnd));
+    if (end == std::string::npos) end = html.size();
+    std::string row = hidden ? "~" : "";
+    bool inTag = false, first = true;
+    for (size_t i = tagEnd + 1; i < end; ++i) {
+      const char c = html[i];
+      if (c == '<') {
+        inTag = true;
+        if (html.compare(i, 3, "<td") == 0) {
+          if (!first) row += '|';
+          first = false;
+        }
+      } else if (c == '>') {
+        inTag = false;
+      } else if (!inTag && c != '\r') {
+        row += c;
+      }
+    }
+    rows.push_back(row);
+    at = end;
+  }
+  return rows;
+}
 
 }  // namespace qel::test

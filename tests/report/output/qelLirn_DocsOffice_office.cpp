@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/rtl/codepages.h"
+#include "platform/rtl/formatsettings.h"
 #include "tests/report/output/lirn_road_fixture.h"
 
 namespace qel {
@@ -97,7 +98,11 @@ TEST_F(LirnDocsOffice, DocumentsReadBackWithTheirCells) {
     for (const auto& row : kRoadRows) {
       const std::string line = OfficeUtf8(std::string(row.region) + "," + row.city) + "," +
                                row.amount + "," + row.qty;
-      EXPECT_NE(cells.find("\n" + line + ","), std::string::npos) << name << ": " << line;
+      // A line ends after the row's cells, or goes on with empty ones where
+      // a wider row elsewhere widened the sheet.
+      const bool found = cells.find("\n" + line + ",") != std::string::npos ||
+                         cells.find("\n" + line + "\n") != std::string::npos;
+      EXPECT_TRUE(found) << name << ": " << line << "\n" << cells;
     }
   }
   // The report's head opens the first table, which has no name of its own.
@@ -131,6 +136,58 @@ TEST_F(LirnDocsOffice, DocumentsReadBackWithTheirCells) {
   for (const auto& [table, cells] : workbook) {
     const std::string sheet = OfficeUtf8("workbook-" + std::string(table) + ".csv");
     EXPECT_EQ(OfficeRead(out + sheet), OfficeUtf8(cells)) << sheet;
+  }
+}
+
+TEST_F(LirnDocsOffice, SpreadsheetsReadNumbersAsNumbersAndGroupHeadsAsRowsOfTheirOwn) {
+  // A flat ODS report with a number and a date column, read back with every
+  // text cell quoted: the numbers and dates of the body come unquoted, as
+  // values the sheet can count with. The dates are written day first.
+  const FormatSettingsScope dates(test::DayFirstDates());
+  ASSERT_TRUE(Run("-RepFormat FlatODS -File \"" + Path("typed.fods") +
+                  "\" -RepQ \"\" Fields \"Name, Sum f, Day d\" Vals \"a, 10.5, 05.03.2024\" "
+                  "Vals \"b, 2.25, 06.03.2024\" -Head -RepBuild"));
+  // The grouped Excel-HTML report: a head row per region above its titles.
+  Write("HExcel", "grouped.htm");
+  const std::string quoted =
+      "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,true,false,false,false,-1'";
+  const std::string csv = "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'";
+  const std::string calls = "(" + Call("ods", "--convert-to " + quoted, "*.fods") +
+                            Call("calc", "--infilter='HTML (StarCalc)' --convert-to " + csv, "*.htm") +
+                            " wait)";
+  ASSERT_EQ(std::system(calls.c_str()), 0);
+  const std::string out = dir_ + "/out/";
+  const std::string typed = OfficeRead(out + "typed-Sheet 1.csv");
+  std::vector<std::vector<std::string>> rows;
+  size_t at = 0;
+  while (at < typed.size()) {
+    size_t end = typed.find('\n', at);
+    if (end == std::string::npos) end = typed.size();
+    std::vector<std::string>& cells = rows.emplace_back();
+    std::string line = typed.substr(at, end - at);
+    size_t from = 0;
+    for (size_t comma; (comma = line.find(',', from)) != std::string::npos; from = comma + 1)
+      cells.push_back(line.substr(from, comma - from));
+    cells.push_back(line.substr(from));
+    at = end + 1;
+  }
+  ASSERT_EQ(rows.size(), 3u) << typed;
+  EXPECT_EQ(rows[0], (std::vector<std::string>{"\"Name\"", "\"Sum\"", "\"Day\""})) << typed;
+  double sum = 0;
+  for (size_t r = 1; r < rows.size(); ++r) {
+    ASSERT_EQ(rows[r].size(), 3u) << typed;
+    EXPECT_EQ(rows[r][0].front(), '"') << typed;
+    EXPECT_NE(rows[r][1].front(), '"') << "a number read back as text: " << typed;
+    EXPECT_NE(rows[r][2].front(), '"') << "a date read back as text: " << typed;
+    sum += std::stod(rows[r][1]);
+  }
+  EXPECT_DOUBLE_EQ(sum, 12.75) << typed;
+  // Each region's head row is a row of its own, the titles under it.
+  const std::string grouped = OfficeRead(out + "grouped-Sheet1.csv");
+  for (int region = 0; region < 3; ++region) {
+    const std::string head = OfficeUtf8("Region: " + std::string(kRoadTotals[region].region)) +
+                             ",,,\nRegion,City,Amount,Qty\n";
+    EXPECT_NE(grouped.find("\n" + head), std::string::npos) << grouped;
   }
 }
 

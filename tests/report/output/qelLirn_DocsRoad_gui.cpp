@@ -7,8 +7,11 @@
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +28,7 @@ using test::kRoadRows;
 using test::kRoadTotals;
 using test::LirnRoadTest;
 using test::RoadKeys;
+using test::RoadSourceKeys;
 
 std::string RoadUtf8(const std::string& cp1251) { return Cp1251ToUtf8(cp1251); }
 
@@ -395,6 +399,27 @@ TEST_F(LirnDocsRoad, AnUnwritableFolderStopsTheBuild) {
     EXPECT_TRUE(Said(Path("plain/sub"))) << format;
     EXPECT_FALSE(FileExists(file)) << format;
   }
+}
+
+// A report without a file name is written into the user's own folder; a
+// folder there that others may enter is not used, and the run says why.
+TEST_F(LirnDocsRoad, AReportWithoutAFileNameStaysInTheUsersOwnFolder) {
+  const char* saved = std::getenv("XDG_RUNTIME_DIR");
+  const std::string savedValue = saved ? saved : "";
+  setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+  const std::string keys = "-RepFormat Text " + RoadSourceKeys(2) + " -RepBuild";
+  EXPECT_TRUE(Run(keys));
+  const std::string mine = Path("QELLirn-" + std::to_string(geteuid()));
+  std::vector<std::string> made;
+  for (const auto& entry : std::filesystem::directory_iterator(mine)) made.push_back(entry.path().string());
+  ASSERT_EQ(made.size(), 1u);
+  EXPECT_NE(Read(made[0]).find("Север"), std::string::npos) << Read(made[0]);
+
+  chmod(mine.c_str(), 0777);
+  EXPECT_FALSE(Run(keys));
+  EXPECT_TRUE(Said(mine + " не используется: в него могут войти другие пользователи (права 777)"));
+  if (saved) setenv("XDG_RUNTIME_DIR", savedValue.c_str(), 1);
+  else unsetenv("XDG_RUNTIME_DIR");
 }
 
 // Sheet names come from data: a long one full of markup characters still

@@ -140,6 +140,35 @@ TEST(LirnFormatString, FoldingAndCopies) {
   EXPECT_EQ(plain->Execute(0, 0, 0, false, nullptr, -1), "xabc");
 }
 
+// A text of many commands is one join of all its pieces, whose results
+// are kept once; a copy of the compiled list starts without what the
+// original's executions computed and computes its own.
+TEST(LirnFormatString, OneJoinAndCopiesWithoutResults) {
+  std::string text;
+  std::string expected;
+  for (int i = 0; i < 1000; ++i) {
+    text += "<[T2;" + std::to_string(100 + i) + "]>";
+    expected += "<" + std::to_string(100 + i).substr(0, 2) + ">";
+  }
+  auto list = ParseFormatString(text, nullptr, {});
+  ASSERT_EQ(list->Items.size(), 1001u);  // a step per command and the join
+  EXPECT_EQ(list->Items.back()->Parts.size(), 2001u);  // "<", then each result and "><", then ">"
+  EXPECT_EQ(list->Execute(0, 0, 0, false, nullptr, -1), expected);
+  std::size_t kept = 0;
+  for (const auto& step : list->Items) kept += step->Result.size();
+  EXPECT_EQ(kept, expected.size() + 2000u);  // the join's, and two characters a command
+
+  // The constant commands were folded into texts while compiling; what an
+  // execution built, the join's result, stays behind.
+  TFormatCommands copy(*list);
+  ASSERT_EQ(copy.Items.size(), list->Items.size());
+  for (size_t i = 0; i < copy.Items.size(); ++i)
+    EXPECT_EQ(copy.Items[i]->Result, list->Items[i]->Apply ? "" : list->Items[i]->Result) << i;
+  EXPECT_NE(copy.Items.back()->Apply, nullptr);
+  list.reset();
+  EXPECT_EQ(copy.Execute(0, 0, 0, false, nullptr, -1), expected);
+}
+
 TEST(LirnFormatString, Utf8Case) {
   EXPECT_EQ(Utf8UpperCase(Cp1251ToUtf8("\xE0\xE1\xE2 abc")), Cp1251ToUtf8("\xC0\xC1\xC2 ABC"));
   EXPECT_EQ(Utf8LowerCase(Cp1251ToUtf8("\xA8Z")), Cp1251ToUtf8("\xB8z"));

@@ -5,6 +5,7 @@
 // quantity (1, 2, 3, 4, 10), the amounts summed in each.
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "tests/report/output/lirn_road_fixture.h"
 
@@ -93,6 +94,29 @@ TEST_F(LirnHotScripts, AHandWrittenCaseIsNamedByItsFirstBound) {
   const std::string keys = "-BgColor \"=3~Amount\" Yellow";
   ExpectGolden(Build("HTML", keys, cross), "hot_cases_html.golden");
   ExpectGolden(Build("HExcel", keys, cross), "hot_cases_hexcel.golden");
+}
+
+// References that name no case, or are cut short, neither break the run nor
+// its document: when the run goes through, the cross has all its cells.
+TEST_F(LirnHotScripts, OddReferencesLeaveTheCrossWhole) {
+  const std::vector<std::string> plain = {
+      "Region|1|2|3|4|10",          "Север|13.5|20|7.25|Null|Null",
+      "Центр|8|12.5|4.75|Null|100", "Юг|6|15.5|5.25|30|Null",
+      "Итого:|27.5|48|17.25|30|100"};
+  int built = 0;
+  for (const char* reference : {"~", "L~", "~X", "0~Amount", "-1~Amount", "=~Amount", "L~.", "L~?"}) {
+    SCOPED_TRACE(reference);
+    const std::string file = Path("odd.htm");
+    DeleteFile(file);
+    if (!Run("-RepFormat HTML -File \"" + file + "\" " + RoadSourceKeys() +
+             " -Cols City Del -KeyFields Region -Cross Qty Amount -Color \"" + reference +
+             "\" Red -Head -Tail -RepBuild"))
+      continue;
+    ++built;
+    const std::string html = Read(file);
+    EXPECT_EQ(test::HtmlRows(html), plain) << html;
+  }
+  EXPECT_GT(built, 0);
 }
 
 }  // namespace

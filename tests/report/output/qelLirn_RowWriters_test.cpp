@@ -123,23 +123,25 @@ TEST_F(RowWriterTest, HtmlRowsOpenALevelPerRowAndSpanColumnsAndRows) {
 TEST_F(RowWriterTest, HtmlCellsFollowTheirStyleAndAttributesFromWriteToWrite) {
   for (const TRepType type : {rtHTML, rtHExcel}) {
     SCOPED_TRACE(type);
+    // Excel-HTML closes its rows; HTML leaves them open.
+    const std::string end = type == rtHExcel ? "</td></tr>" : "";
     TVirRow& row = MakeRow(type, {100});
     TCellProp& props = NewProps();
     Add(0, 0, "x", &props);
     row.FinishLayout();
-    EXPECT_EQ(Write(), "<tr><td class=r0>x");
+    EXPECT_EQ(Write(), "<tr><td class=r0>x" + end);
     props.HAlign = haRight;
-    EXPECT_EQ(Write(), "<tr><td class=r1>x");
+    EXPECT_EQ(Write(), "<tr><td class=r1>x" + end);
     props.HAlign = haNoSet;
-    EXPECT_EQ(Write(), "<tr><td class=r0>x");
+    EXPECT_EQ(Write(), "<tr><td class=r0>x" + end);
     // The styles made anew: the record's style now stands second and is named so.
     props.FontSize = 30;
     styles_->Clear();
     styles_->AddFix("td", "", false);
-    EXPECT_EQ(Write(), "<tr><td class=r1>x");
+    EXPECT_EQ(Write(), "<tr><td class=r1>x" + end);
     if (type == rtHExcel) {
       props.ExcelFormula = "=1+1";
-      EXPECT_EQ(Write(), "<tr><td class=r1 x:fmla=\"=1+1\">x");
+      EXPECT_EQ(Write(), "<tr><td class=r1 x:fmla=\"=1+1\">x</td></tr>");
     } else {
       texts_.back() = " ";
       EXPECT_EQ(Write(), "<tr><td class=r1><BR>");
@@ -169,7 +171,7 @@ TEST_F(RowWriterTest, GridCellsSpanColumnsWithCoveredCellsInOds) {
     const char* row;
   } cases[] = {
       {rtHExcel,
-       "<tr><td class=r0>a<td class=r0 ColSpan=3 style=\"mso-ignore:colspan;white-space:nowrap\" >w"},
+       "<tr><td class=r0>a<td class=r0 ColSpan=3 style=\"mso-ignore:colspan;white-space:nowrap\" >w</td></tr>"},
       {rtFlatODS,
        "<table:table-row table:style-name=\"RD\">"
        "<table:table-cell table:style-name=\"r0\"><text:p>a</text:p></table:table-cell>"
@@ -200,7 +202,8 @@ TEST_F(RowWriterTest, ATextWithBreaksTakesAGridRowPerPiece) {
   AddDef(split, "a<BR>b<BR>c");
   Add(1, 1, "n");
   row.FinishLayout();
-  EXPECT_EQ(Write(), "<tr><td class=r0>a<td class=r1 RowSpan=3>n<tr><td class=r2>b<tr><td class=r3>c");
+  EXPECT_EQ(Write(), "<tr><td class=r0>a<td class=r1 RowSpan=3>n</td></tr><tr><td class=r2>b</td></tr>"
+                     "<tr><td class=r3>c</td></tr>");
   EXPECT_EQ(row.UsedGridRows, 2);
 
   // first piece: no bottom; middle: neither; last: no top
@@ -230,7 +233,7 @@ TEST_F(RowWriterTest, ExcelCellAttributesByAlignmentAndFormula) {
   formula.HAlign = haCenter;
   Add(3, 3, "5", &formula);
   row.FinishLayout();
-  EXPECT_EQ(Write(), "<tr><td class=r0><td class=r1><td class=r2>x<td class=r3 x:fmla=\"=A1*2\">5");
+  EXPECT_EQ(Write(), "<tr><td class=r0><td class=r1><td class=r2>x<td class=r3 x:fmla=\"=A1*2\">5</td></tr>");
   const struct {
     int style;
     std::int16_t left, right;
@@ -260,9 +263,9 @@ TEST_F(RowWriterTest, ASpanningGridCellIsCountedInLaterRows) {
   TVirCell* cell = AddDef(span, "s");
   Add(1, 1, "b");
   row.FinishLayout();
-  EXPECT_EQ(Write(), "<tr><td class=r0 RowSpan=3>s<td class=r0>b");
-  EXPECT_EQ(Write(), "<tr><td class=r0>b");
-  EXPECT_EQ(Write(), "<tr><td class=r0>b");
+  EXPECT_EQ(Write(), "<tr><td class=r0 RowSpan=3>s<td class=r0>b</td></tr>");
+  EXPECT_EQ(Write(), "<tr><td class=r0>b</td></tr>");
+  EXPECT_EQ(Write(), "<tr><td class=r0>b</td></tr>");
   EXPECT_EQ(cell->PartsWritten, 3);
 }
 
@@ -290,8 +293,8 @@ TEST_F(RowWriterTest, OdsRowsFollowTheRunsGroupsBreaksHeightsAndTitles) {
   EXPECT_FALSE(run->FODSBreakPending);
   row.Hidden = false;
 
-  TRowHeightRule& rule = run->FRowHeightRules.emplace_back();
-  rule.Selectors.push_back(TRowHeightSelector{});
+  TRowHeightData& rule = run->FRowHeightRules.emplace_back();
+  rule.Selectors.push_back(TRowId{});
   rule.Height = 12;
   const int styles = styles_->Count();
   EXPECT_EQ(Write(), "<table:table-row table:style-name=\"RD_h12\"" + rowEnd);

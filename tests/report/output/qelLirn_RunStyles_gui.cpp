@@ -107,7 +107,7 @@ TEST_F(LirnRunStylesGui, AddRunPageStylesUsesThePageSettings) {
 TEST_F(LirnRunStylesGui, PageRowTemplatesOfTheRunsType) {
   run_->SetRepType(rtHTML);
   run_->FHPages->Pages.push_back(THLirnPage{});
-  AddPageRowsToParts(run_);
+  AddPageRecords(run_);
   TReportPart* part = run_->FParts->GetItem(0);
   ASSERT_EQ(part->FPageRecords.size(), 1u);
   TPartPageRecord& record = part->FPageRecords[0];
@@ -124,7 +124,7 @@ TEST_F(LirnRunStylesGui, PageRowTemplatesOfTheRunsType) {
   record.BodyRow->Write(out);
   EXPECT_EQ(out, "<tr><td class=r0>x");
   EXPECT_EQ(record.BodyRow->Styles, RunCellStyles(run_));
-  RemovePageRowsFromParts(run_, 0);
+  RemovePageRecords(run_, 0);
   EXPECT_TRUE(part->FPageRecords.empty());
 }
 

@@ -56,6 +56,7 @@ protected:
 
 TEST_F(LirnSpanCellsTest, RunsMergeTheCellOfTheirFirstRowInEveryType) {
   const std::string html = "<td class=r0>qty<td class=r0>sum\n";
+  const std::string excel = "<td class=r0>qty<td class=r0>sum</td></tr>\n";
   const std::string ods =
       "<table:table-cell table:style-name=\"r0\"><text:p>qty</text:p></table:table-cell>"
       "<table:table-cell table:style-name=\"r0\"><text:p>sum</text:p></table:table-cell>"
@@ -74,9 +75,10 @@ TEST_F(LirnSpanCellsTest, RunsMergeTheCellOfTheirFirstRowInEveryType) {
                "<tr><td class=r0 RowSpan=2>A" + html + "<tr>" + html +
                "<tr><td class=r0 RowSpan=3>B" + html + "<tr>" + html + "<tr>" + html +
                "</table>\n"},
+      // Excel-HTML closes every row.
       {rtHExcel, "<table ><col><col><col>\n"
-                 "<tr><td class=r0 RowSpan=2>A" + html + "<tr>" + html +
-                 "<tr><td class=r0 RowSpan=3>B" + html + "<tr>" + html + "<tr>" + html +
+                 "<tr><td class=r0 RowSpan=2>A" + excel + "<tr>" + excel +
+                 "<tr><td class=r0 RowSpan=3>B" + excel + "<tr>" + excel + "<tr>" + excel +
                  "</table>\n"},
       // The rows a merged cell covers hold a covered cell in its place.
       {rtFlatODS,

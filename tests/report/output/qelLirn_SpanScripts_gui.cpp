@@ -84,11 +84,12 @@ TEST_F(LirnSpanScripts, RowSpanMergesEachRunIntoItsFirstRow) {
                            "<tr><td class=r5>4\n"
                            "<tr><td class=r5>5\n";
   EXPECT_EQ(Build("-RowSpan REGION Span"), kHtmlTable + html);
-  const std::string excel = "<tr><td class=r3 RowSpan=2>A<td class=r2>1\n"
-                            "<tr><td class=r2>2\n"
-                            "<tr><td class=r3 RowSpan=3>B<td class=r2>3\n"
-                            "<tr><td class=r2>4\n"
-                            "<tr><td class=r2>5\n";
+  // Excel-HTML closes every row.
+  const std::string excel = "<tr><td class=r3 RowSpan=2>A<td class=r2>1</td></tr>\n"
+                            "<tr><td class=r2>2</td></tr>\n"
+                            "<tr><td class=r3 RowSpan=3>B<td class=r2>3</td></tr>\n"
+                            "<tr><td class=r2>4</td></tr>\n"
+                            "<tr><td class=r2>5</td></tr>\n";
   EXPECT_EQ(Build("-RowSpan REGION Span", rtHExcel), kExcelTable + excel);
 }
 
@@ -109,11 +110,11 @@ TEST_F(LirnSpanScripts, HideTextAndBordersOpensTheBordersInsideARun) {
   // In Excel-HTML the start, the inside and the end of a run each differ.
   EXPECT_EQ(Build("-RowSpan REGION HideTextAndBorders", rtHExcel),
             std::string(kExcelTable) +
-                "<tr><td class=r3>A<td class=r2>1\n"
-                "<tr><td class=r4><td class=r2>2\n"
-                "<tr><td class=r3>B<td class=r2>3\n"
-                "<tr><td class=r5><td class=r2>4\n"
-                "<tr><td class=r4><td class=r2>5\n");
+                "<tr><td class=r3>A<td class=r2>1</td></tr>\n"
+                "<tr><td class=r4><td class=r2>2</td></tr>\n"
+                "<tr><td class=r3>B<td class=r2>3</td></tr>\n"
+                "<tr><td class=r5><td class=r2>4</td></tr>\n"
+                "<tr><td class=r4><td class=r2>5</td></tr>\n");
 }
 
 TEST_F(LirnSpanScripts, UnitedHeadsSpanTheirColumns) {
@@ -132,12 +133,12 @@ TEST_F(LirnSpanScripts, UnitedHeadsSpanTheirColumns) {
   EXPECT_EQ(Build("-Head -ColSpan \"REGION,QTY\" \"Both\"", rtHExcel),
             std::string(kExcelTable) +
                 "<tr><td class=r3 ColSpan=2 style=\"mso-ignore:colspan;text-align:center-across\" >Both"
-                "<tr><td class=r0>REGION<td class=r0>QTY\n"
-                "<tr><td class=r4>A<td class=r2>1\n"
-                "<tr><td class=r4>A<td class=r2>2\n"
-                "<tr><td class=r4>B<td class=r2>3\n"
-                "<tr><td class=r4>B<td class=r2>4\n"
-                "<tr><td class=r4>B<td class=r2>5\n");
+                "</td></tr><tr><td class=r0>REGION<td class=r0>QTY</td></tr>\n"
+                "<tr><td class=r4>A<td class=r2>1</td></tr>\n"
+                "<tr><td class=r4>A<td class=r2>2</td></tr>\n"
+                "<tr><td class=r4>B<td class=r2>3</td></tr>\n"
+                "<tr><td class=r4>B<td class=r2>4</td></tr>\n"
+                "<tr><td class=r4>B<td class=r2>5</td></tr>\n");
 }
 
 TEST_F(LirnSpanScripts, MarksColourAndHideTheRowsTheyMatch) {

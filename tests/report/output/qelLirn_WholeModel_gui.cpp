@@ -12,6 +12,7 @@
 #include "platform/ui/forms.h"
 #include "report/model/qelLirn_Run.h"
 #include "script/qelcodeh.h"
+#include "tests/report/output/lirn_road_fixture.h"
 
 namespace qel {
 namespace {
@@ -57,35 +58,7 @@ protected:
     return all;
   }
 
-  // The rows of the document's tables, each as its cell texts joined by
-  // "|"; markup is left out.
-  static std::vector<std::string> Rows(const std::string& html) {
-    std::vector<std::string> rows;
-    size_t at = 0;
-    while ((at = html.find("<tr>", at)) != std::string::npos) {
-      at += 4;
-      size_t end = html.find('\n', at);
-      if (end == std::string::npos) end = html.size();
-      std::string row;
-      bool inTag = false, first = true;
-      for (size_t i = at; i < end; ++i) {
-        const char c = html[i];
-        if (c == '<') {
-          inTag = true;
-          if (html.compare(i, 3, "<td") == 0) {
-            if (!first) row += '|';
-            first = false;
-          }
-        } else if (c == '>') {
-          inTag = false;
-        } else if (!inTag && c != '\r') {
-          row += c;
-        }
-      }
-      rows.push_back(row);
-    }
-    return rows;
-  }
+  static std::vector<std::string> Rows(const std::string& html) { return test::HtmlRows(html); }
 
   // Nine sales of three regions, in region order.
   static std::string Sales() {

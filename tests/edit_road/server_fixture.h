@@ -1,0 +1,146 @@
+// What the server-side editing tests share: the demo loaded into a database
+// of its own, the program started as its main block starts it and logged in
+// through the login form, the boxes it shows collected, and the node lists
+// of the tree window reached as the user reaches them.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#define QEL_DEMO_DIR std::string(QEL_TEST_DATA) + "/../../demo"
+#include "demo/demo_road.h"
+#include "forms/qelgridfr.h"
+#include "grids/qeldbgrids.h"
+#include "platform/rtl/strutils.h"
+#include "platform/ui/messages.h"
+
+namespace qel::editroad {
+
+using namespace demoroad;
+
+// One run of the program on the demo database; the test drives it and reads
+// the rows back through the database's own connections.
+class ServerRoad : public pgtest::PgTest {
+protected:
+  void SetUp() override {
+    pgtest::PgTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    static int loads = 0;
+    database_ = std::make_unique<DemoRoadDatabase>(pgtest::UniqueName("qeldemo_server") + "_" + std::to_string(++loads));
+    previousHook_ = SetModalHook([this](TModalRequest& request) { return Answer(request); });
+    hooked_ = true;
+  }
+  void TearDown() override {
+    Stop();
+    DemoRoadCloseConnections();
+    if (hooked_) SetModalHook(previousHook_);
+    AdminMode = false;
+    database_.reset();
+  }
+
+  // Starts the program with the demo's connection string on its command
+  // line and logs in through the login form: the name and password typed
+  // into its boxes, then OK.
+  void Start() {
+    SetCommandLine({"qel", database_->ConnectionString()});
+    units_ = std::make_unique<TUnitsScope>();
+    window_ = StartDemoRoadProgram();
+  }
+  void TypeLogin(const std::string& user, const std::string& password) {
+    window_->UserNameComboBox->SetText(user);
+    window_->PasswordEdit->SetText(password);
+    SimulateClick(window_->OKBtn);
+    Application->ProcessMessages();
+  }
+  // The login that opens the tree window; a box it showed fails the test.
+  void StartAs(const std::string& user, const std::string& password) {
+    Start();
+    TypeLogin(user, password);
+    const std::vector<std::string> boxes = TakeBoxes();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+  }
+  void Stop() {
+    if (!units_) return;
+    Application->DestroyComponents();
+    window_ = nullptr;
+    units_.reset();
+  }
+  // The tree window the login opened; nil before.
+  TClientForm* TreeFrame() const {
+    if (!window_ || window_->PageControl->PageCount() == 0) return nullptr;
+    TTabSheet* tab = window_->PageControl->Pages(0);
+    return ClassOrNil<TClientForm>(tab->ControlCount() > 0 ? tab->Controls(0) : nullptr);
+  }
+  // Opens the node as the tree's locate command does; its list's grid, or nil.
+  TQELDBGrid* OpenNodeGrid(Integer node) {
+    TClientForm* frame = TreeFrame();
+    if (!frame) return nullptr;
+    frame->Perform(AM_LOCATENODE, node, 0);
+    Application->ProcessMessages();
+    TSplitterPanel* panel = TreeDM ? TreeDM->SplitterPanel() : nullptr;
+    auto* grids = ClassOrNil<TGridFrame>(panel ? panel->FindComponent("GridFrame") : nullptr);
+    if (!grids || !grids->DBGrid || !grids->DBGrid->DataSource()) return nullptr;
+    window_->SetActiveControl(grids->DBGrid);
+    grids->DBGrid->SetFocus();
+    return grids->DBGrid;
+  }
+  // Drags one node of the tree onto another as the mouse does; the drop's
+  // menu goes to `onPopup`.
+  void DragNode(Integer from, Integer onto) {
+    ASSERT_NE(TreeFrame(), nullptr);
+    DragDemoNode(TreeFrame(), from, onto);
+    Application->ProcessMessages();
+  }
+  // The parent of a node as the tree shows it; 0 for none.
+  Integer TreeParentOf(Integer id) const {
+    TClientForm* frame = TreeFrame();
+    TTreeNode* node = frame ? frame->DBTreeView->FindNode(id) : nullptr;
+    return node && node->Parent() ? DBTreeNodeID(node->Parent()).AsInteger() : 0;
+  }
+  static TDataSet* RowsOf(TQELDBGrid* grid) { return grid->DataSource()->DataSet(); }
+  static int ColumnOf(TQELDBGrid* grid, const std::string& field) {
+    for (int i = 0; i < grid->Columns()->Count(); ++i)
+      if (SameText(grid->Column(i)->FieldName(), field)) return i;
+    return -1;
+  }
+
+  // A value read by a connection of the test's own.
+  std::string Scalar(const std::string& sql) const { return database_->Scalar(sql); }
+
+  // What the program showed in boxes, as "caption: text"; cleared by Take.
+  std::vector<std::string> TakeBoxes() { return std::exchange(boxes_, {}); }
+
+  // Answers the search form: `inSearch` fills it, then OK.
+  std::function<void(TSearchForm*)> inSearch;
+  // Answers a pop-up menu; nothing chosen without it.
+  std::function<void(TPopupMenu*)> onPopup;
+
+  std::unique_ptr<DemoRoadDatabase> database_;
+  TBrowForm* window_ = nullptr;
+
+private:
+  Integer Answer(TModalRequest& request) {
+    if (request.Kind == TModalKind::PopupMenu) {
+      if (onPopup) onPopup(ClassOrNil<TPopupMenu>(request.Subject));
+      return 0;
+    }
+    if (auto* search = ClassOrNil<TSearchForm>(request.Subject)) {
+      if (inSearch) inSearch(search);
+      search->OkBtnClick(nullptr);
+      return 0;
+    }
+    boxes_.push_back(request.Caption + ": " + request.Text);
+    return mrOk;
+  }
+
+  std::unique_ptr<TUnitsScope> units_;
+  std::vector<std::string> boxes_;
+  TModalHook previousHook_;
+  bool hooked_ = false;
+};
+
+}  // namespace qel::editroad
