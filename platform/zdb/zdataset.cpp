@@ -286,7 +286,7 @@ void TZAbstractRODataset::InternalOpen() {
   const bool throughCursor = ReadsThroughCursor();
   if (throughCursor) {
     DeclareCursor(connection);
-    reader_ = connection.FetchInReading(FetchStatement(), queryTimeout_);
+    reader_ = connection.FetchInReading(FetchStatement(batchRows_), queryTimeout_);
   } else {
     reader_ = connection.OpenQuery(StatementText(), StatementParams(), queryTimeout_);
   }
@@ -376,7 +376,7 @@ int TZAbstractRODataset::FetchRows(int count) {
       error->Raise();
     }
     std::unique_ptr<zdb::TZRowReader> batch = std::move(aheadBatch_);
-    if (!batch) batch = CheckConnection().FetchInReading(FetchStatement(), queryTimeout_);
+    if (!batch) batch = CheckConnection().FetchInReading(FetchStatement(batchRows_), queryTimeout_);
     return TakeServerBatch(*batch);
   }
   if (!reader_) {
@@ -492,8 +492,21 @@ bool TZAbstractRODataset::ReadsThroughCursor() const {
          Trim(indexFieldNames_).empty() && IsQueryText(StatementText());
 }
 
-std::string TZAbstractRODataset::FetchStatement() const {
-  return "FETCH FORWARD " + std::to_string(fetchBatch_) + " FROM " + cursorName_;
+std::string TZAbstractRODataset::FetchStatement(int rows) const {
+  return "FETCH FORWARD " + std::to_string(rows) + " FROM " + cursorName_;
+}
+
+namespace {
+
+// The first batch of a cursor: small, so that the first rows are in hand
+// after a round trip rather than after a whole batch was made, sent and
+// taken; each batch after it is twice as large, up to FetchBatch.
+constexpr int kFirstBatchRows = 100;
+
+}  // namespace
+
+void TZAbstractRODataset::StartBatches() noexcept {
+  batchRows_ = std::min(fetchBatch_, kFirstBatchRows);
 }
 
 void TZAbstractRODataset::DeclareCursor(TZConnection& connection) {
@@ -516,6 +529,7 @@ void TZAbstractRODataset::DeclareCursor(TZConnection& connection) {
   cursorOpen_ = true;
   cursorRead_ = serverRead_ = 0;
   cursorCount_ = -1;
+  StartBatches();
   spool_ = std::make_unique<zdb::TZRowSpool>();
   replaying_ = spoolStopped_ = false;
 }
@@ -539,16 +553,19 @@ void TZAbstractRODataset::CloseCursor() noexcept {
 int TZAbstractRODataset::TakeServerBatch(zdb::TZRowReader& batch) {
   // After a whole batch the next one is asked for before this one's rows
   // are taken, so that the server makes it meanwhile.
+  const int asked = batchRows_;
+  batchRows_ = std::min(fetchBatch_, batchRows_ * 2);
   const int count = batch.RowCount();
-  if (count < 0 || count >= fetchBatch_) SendAhead();
+  if (count < 0 || count >= asked) SendAhead();
   const int taken = TakeBatch(batch);
-  if (taken < fetchBatch_) ServerRowsEnded();
+  if (taken < asked) ServerRowsEnded();
   return taken;
 }
 
 void TZAbstractRODataset::SendAhead() {
   if (!cursorOpen_ || aheadInFlight_ || aheadBatch_) return;
-  aheadInFlight_ = CheckConnection().SendInReading(FetchStatement(), queryTimeout_, aheadOwner_.get());
+  aheadInFlight_ =
+      CheckConnection().SendInReading(FetchStatement(batchRows_), queryTimeout_, aheadOwner_.get());
 }
 
 void TZAbstractRODataset::ReceiveAhead() noexcept {
@@ -664,6 +681,7 @@ void TZAbstractRODataset::RewindCursor() {
 
 void TZAbstractRODataset::MoveCursorTo(std::int64_t rows) {
   DropAhead();
+  StartBatches();
   CheckConnection().ExecuteInReading("MOVE ABSOLUTE " + std::to_string(rows) + " IN " + cursorName_,
                                      nullptr, queryTimeout_);
   serverRead_ = rows;

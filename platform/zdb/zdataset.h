@@ -114,7 +114,8 @@ public:
   // Set only while closed.
   bool ForwardOnly() const noexcept { return forwardOnly_; }
   void SetForwardOnly(bool value);
-  // Rows fetched at a time in forward-only reading. Each batch costs a
+  // Rows fetched at a time in forward-only reading (the first batches are
+  // smaller, so that the first rows come at once). Each batch costs a
   // round trip; the default came out fastest for a report reading a million
   // rows (bench/report_read), and holds a batch of narrow rows in about a
   // megabyte and a half (the result and the records).
@@ -215,7 +216,9 @@ private:
   // The batch fetched ahead received (kept, or its failure kept) / let go.
   void ReceiveAhead() noexcept;
   void DropAhead() noexcept;
-  std::string FetchStatement() const;
+  std::string FetchStatement(int rows) const;
+  // The batches of a cursor start small again.
+  void StartBatches() noexcept;
   // The rows of a FETCH, replacing those held; answers how many came.
   int TakeBatch(zdb::TZRowReader& reader);
   // The next batch of the rows spooled, replacing those held.
@@ -239,6 +242,7 @@ private:
   std::uint32_t rowsEpoch_ = 0;
   bool forwardOnly_ = false;
   int fetchBatch_ = DefaultFetchBatch;
+  int batchRows_ = DefaultFetchBatch;  // the rows the next FETCH asks for (growing to fetchBatch_)
   std::string cursorName_;           // the server cursor of forward-only reading; empty without one
   bool cursorOpen_ = false;          // it still stands on the server (it goes when its rows end)
   std::int64_t cursorRead_ = 0;      // rows taken into the data set since its start

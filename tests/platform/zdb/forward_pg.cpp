@@ -5,6 +5,7 @@
 // closes the cursor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/classes/stringlist.h"
@@ -212,6 +213,46 @@ TEST_F(ZdbForward, TheServerComputesOnlyTheRowsFetched) {
   forward->Last();
   EXPECT_EQ(forward->FieldByName("n")->AsInteger(), 200000);
   EXPECT_EQ(drawn(), 200000);
+}
+
+// A large batch does not hold up the first rows: the first batch is small,
+// and the batches after it double until they reach the batch set, never
+// going past it.
+TEST_F(ZdbForward, TheFirstRowsComeBeforeALargeBatchIsMade) {
+  const std::string t = Table("zf_grow", "id serial");
+  const std::string sequence = t + "_id_seq";
+  auto forward = Forward("select g as id, nextval('" + sequence + "') as n from generate_series(1, 50000) g",
+                         5000);
+  auto observer = MakeConnection();
+  observer->Connect();
+  auto drawn = [&] {
+    TZQuery query(nullptr);
+    query.SetConnection(observer.get());
+    query.SQL()->SetText("select last_value from " + sequence);
+    query.Open();
+    return query.Fields()->Fields(0)->AsInteger();
+  };
+  forward->Open();
+  EXPECT_EQ(forward->FieldByName("id")->AsInteger(), 1);
+  EXPECT_EQ(forward->StoredRecordCount(), 100);
+  EXPECT_LE(drawn(), 300);  // the first batch and the next, twice as large, fetched ahead
+  std::vector<int> held;
+  int rows = 0;
+  for (; !forward->Eof(); forward->Next()) {
+    ++rows;
+    ASSERT_EQ(forward->FieldByName("id")->AsInteger(), rows);
+    if (held.empty() || held.back() != forward->StoredRecordCount()) held.push_back(forward->StoredRecordCount());
+  }
+  EXPECT_EQ(rows, 50000);
+  const std::vector<int> batches{100, 200, 400, 800, 1600, 3200, 5000};
+  ASSERT_GE(held.size(), batches.size());
+  EXPECT_EQ(std::vector<int>(held.begin(), held.begin() + batches.size()), batches);
+  EXPECT_LE(*std::max_element(held.begin(), held.end()), 5000);
+  // Rewound, the cursor starts small again.
+  forward->StopSpoolingRows();
+  forward->First();
+  EXPECT_EQ(forward->FieldByName("id")->AsInteger(), 1);
+  EXPECT_EQ(forward->StoredRecordCount(), 100);
 }
 
 // While a cursor is read, the connection's other statements commit by
