@@ -242,6 +242,11 @@ Run RunPeer(const std::string& command, const std::string& path, const std::stri
   return run;
 }
 
+// Whether the peer's interpreter can be run here.
+bool PeerPresent(const char* command) {
+  return std::system((std::string("command -v ") + command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
 // Where a peer's program is written: a name of this process's own, since
 // benches of other checkouts may run at the same time.
 std::string PeerFile(const char* extension) {
@@ -638,6 +643,12 @@ int main(int argc, char** argv) {
     else only = arg;
   }
   bench::HoldToThisProcessor();
+  // A machine without a peer still runs the bench: that peer's ratios and
+  // goal are left out, and said so.
+  const bool haveLua = !scriptOnly && PeerPresent("lua5.4");
+  const bool havePython = !scriptOnly && PeerPresent("python3");
+  if (!scriptOnly && !haveLua) std::printf("lua5.4 is not installed: the ratios to Lua are left out\n");
+  if (!scriptOnly && !havePython) std::printf("python3 is not installed: the ratios to Python are left out\n");
   std::printf("CPU seconds: median (lowest-highest) of %d interleaved runs\n", runs);
   std::printf("%-32s %-28s %-28s %-28s %7s %7s  %s\n", "workload", "script", "lua 5.4",
               "python 3", "/lua", "/python", "answer");
@@ -657,14 +668,13 @@ int main(int argc, char** argv) {
     std::vector<Run> script, lua, python;
     for (int run = 0; run < runs; ++run) {
       script.push_back(RunScript(program, w.sortItems));
-      if (scriptOnly) continue;
-      lua.push_back(RunPeer("lua5.4", PeerFile("lua"), w.lua));
-      python.push_back(RunPeer("python3", PeerFile("py"), w.python));
+      if (haveLua) lua.push_back(RunPeer("lua5.4", PeerFile("lua"), w.lua));
+      if (havePython) python.push_back(RunPeer("python3", PeerFile("py"), w.python));
     }
     Figures s = Summarise(script), l = Summarise(lua), p = Summarise(python);
     std::string verdict = s.answer;
-    if (!s.consistent || (!scriptOnly && (!l.consistent || !p.consistent ||
-                                          s.answer != l.answer || s.answer != p.answer)))
+    if (!s.consistent || (haveLua && (!l.consistent || s.answer != l.answer)) ||
+        (havePython && (!p.consistent || s.answer != p.answer)))
       verdict = "DIFFERENT: " + s.answer + " / " + l.answer + " / " + p.answer;
     char toLua[16] = "-", toPython[16] = "-";
     if (s.median >= 0 && l.median > 0)
@@ -672,9 +682,9 @@ int main(int argc, char** argv) {
     if (s.median >= 0 && p.median > 0)
       std::snprintf(toPython, sizeof toPython, "%.2f", s.median / p.median);
     // Goals: within 1.5 times Lua and no slower than Python, the same answer.
-    const bool met = scriptOnly || (s.median >= 0 && l.median > 0 && p.median > 0 &&
-                                    verdict == s.answer && s.median <= 1.5 * l.median &&
-                                    s.median <= p.median);
+    const bool met = scriptOnly || (s.median >= 0 && verdict == s.answer &&
+                                    (!haveLua || (l.median > 0 && s.median <= 1.5 * l.median)) &&
+                                    (!havePython || (p.median > 0 && s.median <= p.median)));
     allMet = allMet && met;
     std::printf("%-32s %-28s %-28s %-28s %7s %7s  %s%s\n", w.name.c_str(), Cell(s).c_str(),
                 Cell(l).c_str(), Cell(p).c_str(), toLua, toPython, verdict.c_str(),
