@@ -34,7 +34,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/child_measure.h"
+#include "child_measure.h"
 
 #include "platform/classes/stringlist.h"
 #include "platform/zdb/zconnection.h"

@@ -500,13 +500,27 @@ namespace {
 
 // The first batch of a cursor: small, so that the first rows are in hand
 // after a round trip rather than after a whole batch was made, sent and
-// taken; each batch after it is twice as large, up to FetchBatch.
+// taken; each batch after it is twice as large, up to FetchBatch, while a
+// batch's records stay within kBatchBytes (wide rows come in fewer at a
+// time, so that a batch of them does not take more memory than narrow ones).
 constexpr int kFirstBatchRows = 100;
+constexpr std::int64_t kBatchBytes = 4 << 20;
 
 }  // namespace
 
 void TZAbstractRODataset::StartBatches() noexcept {
   batchRows_ = std::min(fetchBatch_, kFirstBatchRows);
+  lastBatchRows_ = 0;
+  lastBatchBytes_ = 0;
+}
+
+int TZAbstractRODataset::NextBatchRows(int asked) const noexcept {
+  std::int64_t next = std::min<std::int64_t>(fetchBatch_, std::int64_t{asked} * 2);
+  if (lastBatchRows_ > 0) {
+    const std::int64_t perRow = std::max<std::int64_t>(1, lastBatchBytes_ / lastBatchRows_);
+    next = std::min(next, std::max<std::int64_t>(kFirstBatchRows, kBatchBytes / perRow));
+  }
+  return static_cast<int>(std::clamp<std::int64_t>(next, 1, fetchBatch_));
 }
 
 void TZAbstractRODataset::DeclareCursor(TZConnection& connection) {
@@ -554,7 +568,7 @@ int TZAbstractRODataset::TakeServerBatch(zdb::TZRowReader& batch) {
   // After a whole batch the next one is asked for before this one's rows
   // are taken, so that the server makes it meanwhile.
   const int asked = batchRows_;
-  batchRows_ = std::min(fetchBatch_, batchRows_ * 2);
+  batchRows_ = NextBatchRows(asked);
   const int count = batch.RowCount();
   if (count < 0 || count >= asked) SendAhead();
   const int taken = TakeBatch(batch);
@@ -614,10 +628,12 @@ constexpr int kPollEvery = 256;
 int TZAbstractRODataset::TakeBatch(zdb::TZRowReader& reader) {
   const TRecordLayout& layout = DataLayout();
   int taken = 0;
+  std::int64_t bytes = 0;
   try {
     while (reader.ReadRow(rowBuffer_, layout, bindings_)) {
       if (taken == 0 && Records().Count() > 0) DropPassedRecords();
       AddFetchedRecord(rowBuffer_);
+      bytes += static_cast<std::int64_t>(rowBuffer_.size());
       if (spool_) spool_->Append(rowBuffer_);
       ++taken;
       if (aheadInFlight_ && taken % kPollEvery == 0) connection_->PollReading();
@@ -630,15 +646,19 @@ int TZAbstractRODataset::TakeBatch(zdb::TZRowReader& reader) {
   }
   cursorRead_ += taken;
   serverRead_ += taken;
+  lastBatchRows_ = taken;
+  lastBatchBytes_ = bytes;
   return taken;
 }
 
 int TZAbstractRODataset::ReplayBatch() {
   int taken = 0;
   std::string_view record;
-  while (taken < fetchBatch_ && spool_->Next(record)) {
+  std::int64_t bytes = 0;
+  while (taken < fetchBatch_ && bytes < kBatchBytes && spool_->Next(record)) {
     if (taken == 0 && Records().Count() > 0) DropPassedRecords();
     AddFetchedRecord(record);
+    bytes += static_cast<std::int64_t>(record.size());
     ++taken;
   }
   cursorRead_ += taken;

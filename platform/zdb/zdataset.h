@@ -14,7 +14,7 @@
 //
 // Forward-only reading. With ForwardOnly set before Open, a query on
 // PostgreSQL reads its statement through a server cursor (DECLARE ... SCROLL
-// CURSOR WITH HOLD, FETCH FORWARD FetchBatch rows at a time) and keeps only
+// CURSOR WITH HOLD, FETCH FORWARD at most FetchBatch rows at a time) and keeps only
 // the latest batch: a million-row result costs the memory of one batch, and
 // the link is free between batches, so other statements on the connection
 // run without taking the rest of the rows into memory. The rows read are
@@ -114,14 +114,16 @@ public:
   // Set only while closed.
   bool ForwardOnly() const noexcept { return forwardOnly_; }
   void SetForwardOnly(bool value);
-  // Rows fetched at a time in forward-only reading (the first batches are
-  // smaller, so that the first rows come at once). Each batch costs a
-  // round trip; the default came out fastest for a report reading a million
-  // rows (bench/report_read), and holds a batch of narrow rows in about a
-  // megabyte and a half (the result and the records).
+  // The most rows fetched at a time in forward-only reading. The batches
+  // start small, so that the first rows come at once, and double up to
+  // this while a batch's records stay within 4 MB. Each batch costs a round
+  // trip and a hand-over between the server and the client, which on a
+  // busy machine takes milliseconds: at 5000 rows a million narrow rows
+  // took 1.4-2 times as long as one streamed result, at 50000 1.0-1.3
+  // times (bench/fetch).
   int FetchBatch() const noexcept { return fetchBatch_; }
   void SetFetchBatch(int rows) noexcept { fetchBatch_ = rows < 1 ? 1 : rows; }
-  static constexpr int DefaultFetchBatch = 5000;
+  static constexpr int DefaultFetchBatch = 50000;
   // A reader that will not come back to its start spares the spooling of
   // the rows it passes, for as long as the query stays open: First after
   // rows were passed then rewinds the server cursor.
@@ -219,6 +221,8 @@ private:
   std::string FetchStatement(int rows) const;
   // The batches of a cursor start small again.
   void StartBatches() noexcept;
+  // The rows the FETCH after one of `asked` rows asks for.
+  int NextBatchRows(int asked) const noexcept;
   // The rows of a FETCH, replacing those held; answers how many came.
   int TakeBatch(zdb::TZRowReader& reader);
   // The next batch of the rows spooled, replacing those held.
@@ -243,6 +247,8 @@ private:
   bool forwardOnly_ = false;
   int fetchBatch_ = DefaultFetchBatch;
   int batchRows_ = DefaultFetchBatch;  // the rows the next FETCH asks for (growing to fetchBatch_)
+  int lastBatchRows_ = 0;              // the rows of the last batch from the server
+  std::int64_t lastBatchBytes_ = 0;    // ... and the bytes of their records
   std::string cursorName_;           // the server cursor of forward-only reading; empty without one
   bool cursorOpen_ = false;          // it still stands on the server (it goes when its rows end)
   std::int64_t cursorRead_ = 0;      // rows taken into the data set since its start

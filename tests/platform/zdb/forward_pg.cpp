@@ -255,6 +255,28 @@ TEST_F(ZdbForward, TheFirstRowsComeBeforeALargeBatchIsMade) {
   EXPECT_EQ(forward->StoredRecordCount(), 100);
 }
 
+// Wide rows come fewer at a time: a batch's records stay within about four
+// megabytes however large the batch set, read from the server or again
+// from the spool.
+TEST_F(ZdbForward, WideRowsComeInBatchesOfBoundedMemory) {
+  constexpr int kRows = 6000, kWidth = 4000;
+  auto forward = Forward("select g as id, repeat('ж', " + std::to_string(kWidth) +
+                             ") as wide from generate_series(1, " + std::to_string(kRows) + ") g",
+                         50000);
+  forward->Open();
+  for (int pass = 0; pass < 2; ++pass) {
+    int rows = 0, most = 0;
+    for (forward->First(); !forward->Eof(); forward->Next()) {
+      ++rows;
+      ASSERT_EQ(forward->FieldByName("id")->AsInteger(), rows);
+      most = std::max(most, forward->StoredRecordCount());
+    }
+    EXPECT_EQ(rows, kRows) << "pass " << pass;
+    EXPECT_LE(most * kWidth, 4.5 * 1024 * 1024) << "pass " << pass;
+    EXPECT_GE(most * kWidth, 3 * 1024 * 1024) << "pass " << pass;
+  }
+}
+
 // While a cursor is read, the connection's other statements commit by
 // themselves (another session sees them at once), the reading keeps its
 // snapshot, and once the rows end the session holds no transaction and no
