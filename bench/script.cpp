@@ -103,6 +103,16 @@ const std::vector<Variant>& SortItems(int count) {
   return texts;
 }
 
+// A program compiled under `root`, as the host compiles a stored script.
+TEntryItem* CompileProgram(TCls* root, const std::string& text) {
+  auto* entry = Create<TEntryItem>(root);
+  entry->SetCls(ProgramCls());
+  entry->SetName("Program");
+  TStringStream stream(text);
+  CompilerClass(stream)->Compile(entry);
+  return entry;
+}
+
 // The class model as the script host sets it up, with the native routines
 // and the indexed property the workloads use.
 class Model {
@@ -136,14 +146,7 @@ public:
   Model(const Model&) = delete;
   Model& operator=(const Model&) = delete;
 
-  TEntryItem* Compile(const std::string& text) {
-    auto* entry = Create<TEntryItem>(root_);
-    entry->SetCls(ProgramCls());
-    entry->SetName("Program");
-    TStringStream stream(text);
-    CompilerClass(stream)->Compile(entry);
-    return entry;
-  }
+  TEntryItem* Compile(const std::string& text) { return CompileProgram(root_, text); }
 
 private:
   void AddRoutine(const char* name, TClsProcEntry handler, int paramCount, bool isFunction) {
@@ -173,14 +176,7 @@ public:
   LibraryHost(const LibraryHost&) = delete;
   LibraryHost& operator=(const LibraryHost&) = delete;
 
-  TEntryItem* Compile(const std::string& text) {
-    auto* entry = Create<TEntryItem>(root_);
-    entry->SetCls(ProgramCls());
-    entry->SetName("Program");
-    TStringStream stream(text);
-    CompilerClass(stream)->Compile(entry);
-    return entry;
-  }
+  TEntryItem* Compile(const std::string& text) { return CompileProgram(root_, text); }
 
 private:
   TRootCls* root_;
@@ -694,6 +690,6 @@ int main(int argc, char** argv) {
   }
   if (!scriptOnly)
     std::printf("goals (every workload <= 1.5 x Lua 5.4 and <= 1 x Python 3): %s\n",
-                allMet ? "met" : "missed");
+                !allMet ? "missed" : haveLua && havePython ? "met" : "met where a peer ran");
   return allMet ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include "platform/classes/stringlist.h"
 #include "zdbtest.h"
@@ -27,6 +28,18 @@ protected:
     std::vector<int> ids;
     for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) ids.push_back(dataSet.FieldByName("id")->AsInteger());
     return ids;
+  }
+  // How far a sequence has been drawn, seen from a session of its own.
+  std::function<int()> DrawnFrom(const std::string& sequence) {
+    std::shared_ptr<TZConnection> observer = MakeConnection();
+    observer->Connect();
+    return [observer, sequence] {
+      TZQuery query(nullptr);
+      query.SetConnection(observer.get());
+      query.SQL()->SetText("select last_value from " + sequence);
+      query.Open();
+      return query.Fields()->Fields(0)->AsInteger();
+    };
   }
   int OpenCursors() { return Scalar("select count(*) from pg_cursors where name like 'qel_fwd%'").AsInteger(); }
 };
@@ -192,15 +205,7 @@ TEST_F(ZdbForward, TheServerComputesOnlyTheRowsFetched) {
   const std::string sequence = t + "_id_seq";
   auto forward = Forward("select g as id, nextval('" + sequence + "') as n from generate_series(1, 200000) g",
                          100);
-  auto observer = MakeConnection();
-  observer->Connect();
-  auto drawn = [&] {
-    TZQuery query(nullptr);
-    query.SetConnection(observer.get());
-    query.SQL()->SetText("select last_value from " + sequence);
-    query.Open();
-    return query.Fields()->Fields(0)->AsInteger();
-  };
+  auto drawn = DrawnFrom(sequence);
   // The batch taken, and at most the next one fetched ahead meanwhile.
   forward->Open();
   EXPECT_EQ(forward->FieldByName("n")->AsInteger(), 1);
@@ -223,15 +228,7 @@ TEST_F(ZdbForward, TheFirstRowsComeBeforeALargeBatchIsMade) {
   const std::string sequence = t + "_id_seq";
   auto forward = Forward("select g as id, nextval('" + sequence + "') as n from generate_series(1, 50000) g",
                          5000);
-  auto observer = MakeConnection();
-  observer->Connect();
-  auto drawn = [&] {
-    TZQuery query(nullptr);
-    query.SetConnection(observer.get());
-    query.SQL()->SetText("select last_value from " + sequence);
-    query.Open();
-    return query.Fields()->Fields(0)->AsInteger();
-  };
+  auto drawn = DrawnFrom(sequence);
   forward->Open();
   EXPECT_EQ(forward->FieldByName("id")->AsInteger(), 1);
   EXPECT_EQ(forward->StoredRecordCount(), 100);
