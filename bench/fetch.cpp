@@ -1,13 +1,23 @@
 // Reading a million rows from PostgreSQL: the rows of a table of seven
 // columns (an integer, a date, a short text, a 40-character Cyrillic text,
-// money as numeric(12,2), an integer, a boolean) read whole into a
-// TZReadOnlyQuery, every field of every row read through its field, beside
-// the same rows read by a bare libpq loop in single-row mode that touches
-// every value. Prints rows per second of both, their ratio, and the peak
-// memory of each. The two take turns three times and the best round of
-// each counts, so that a busy machine disturbs the comparison less.
+// money as numeric(12,2), an integer, a boolean), every field of every row
+// read through its field, beside the same rows read by a bare libpq loop in
+// single-row mode that touches every value. Two workloads:
+// - forward only: a TZReadOnlyQuery with ForwardOnly, as reports read
+//   (server cursor, one batch held). Goals: the wall clock within 1.2 times
+//   libpq's, the client's processor time within 1.5 times, and the first
+//   row in the hands of the reader within 50 ms of the start of Open (the
+//   connection made before, as libpq's first row counts from its query).
+// - whole: the same query read into memory as a grid reads it (no goal;
+//   printed with its memory).
+// Each round runs libpq, then the two query readings, in turn; the figures
+// are the medians of the rounds. The client holds to the processor it
+// started on (the server runs where it likes), so both sides meet the same
+// processor; the machine may be shared, which the wall clock feels most.
+// Prints each figure with its peer and the ratio, and exits 1 when a goal
+// is missed.
 //
-//   bench/fetch [rows] [libpq connection string]
+//   bench/fetch [rows] [libpq connection string] [rounds]
 //
 // The connection string defaults to QEL_TEST_PG. The table is made once
 // (and made again when its row count differs).
@@ -22,6 +32,9 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "child_measure.h"
 
 #include "platform/classes/stringlist.h"
 #include "platform/zdb/zconnection.h"
@@ -113,6 +126,7 @@ struct Result {
   long long rows = 0;
   double seconds = 0;
   double cpuSeconds = 0;
+  double firstRowSeconds = 0;  // from the start to the first row in hand
   long peakKilobytes = 0;
   unsigned long long check = 0;  // keeps the reads from being optimised away
 };
@@ -123,10 +137,12 @@ Result ReadWithLibpq(const std::string& conninfo) {
   const auto start = Clock::now();
   const double cpu = CpuSeconds();
   PGconn* conn = Connect(conninfo);
+  const auto sent = Clock::now();
   if (!PQsendQuery(conn, (std::string("select * from ") + kTable).c_str())) Fail("send", conn);
   PQsetSingleRowMode(conn);
   while (PGresult* row = PQgetResult(conn)) {
     if (PQresultStatus(row) == PGRES_SINGLE_TUPLE) {
+      if (result.rows == 0) result.firstRowSeconds = Seconds(sent);
       for (int column = 0; column < 7; ++column) {
         if (PQgetisnull(row, 0, column)) continue;
         const char* value = PQgetvalue(row, 0, column);
@@ -145,7 +161,7 @@ Result ReadWithLibpq(const std::string& conninfo) {
   return result;
 }
 
-Result ReadWithQuery(const std::string& conninfo, std::size_t& memoryUsed) {
+Result ReadWithQuery(const std::string& conninfo, bool forwardOnly, std::size_t& memoryUsed) {
   Result result;
   ResetPeak();
   PQconninfoOption* options = PQconninfoParse(conninfo.c_str(), nullptr);
@@ -166,7 +182,11 @@ Result ReadWithQuery(const std::string& conninfo, std::size_t& memoryUsed) {
   TZReadOnlyQuery query(nullptr);
   query.SetConnection(&connection);
   query.SQL()->SetText(std::string("select * from ") + kTable);
+  query.SetForwardOnly(forwardOnly);
+  connection.Connect();
+  const auto opening = Clock::now();
   query.Open();
+  result.firstRowSeconds = Seconds(opening);
   TField* id = query.FieldByName("ID");
   TField* day = query.FieldByName("DAY");
   TField* code = query.FieldByName("CODE");
@@ -189,46 +209,77 @@ Result ReadWithQuery(const std::string& conninfo, std::size_t& memoryUsed) {
   return result;
 }
 
+struct Medians {
+  double seconds, cpuSeconds, firstRowSeconds, peakMB;
+};
+
+Medians MediansOf(const std::vector<Result>& runs) {
+  std::vector<double> wall, cpu, first, peak;
+  for (const Result& run : runs) {
+    wall.push_back(run.seconds);
+    cpu.push_back(run.cpuSeconds);
+    first.push_back(run.firstRowSeconds);
+    peak.push_back(run.peakKilobytes / 1024.0);
+  }
+  return {bench::Median(wall), bench::Median(cpu), bench::Median(first), bench::Median(peak)};
+}
+
+void PrintLine(const char* name, long long rows, const Medians& m) {
+  std::printf("%-26s %9.0f rows/s  wall %6.3f s  client cpu %6.3f s  first row %7.1f ms  peak %6.1f MB\n",
+              name, rows / m.seconds, m.seconds, m.cpuSeconds, m.firstRowSeconds * 1000, m.peakMB);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
   const char* fromEnvironment = std::getenv("QEL_TEST_PG");
   const std::string conninfo = argc > 2 ? argv[2] : fromEnvironment ? fromEnvironment : "";
+  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
   if (conninfo.empty()) {
-    std::fprintf(stderr, "usage: fetch [rows] [libpq connection string] (or set QEL_TEST_PG)\n");
+    std::fprintf(stderr, "usage: fetch [rows] [libpq connection string] [rounds] (or set QEL_TEST_PG)\n");
     return 2;
   }
+  bench::HoldToThisProcessor();
   {
     PGconn* conn = Connect(conninfo);
     MakeTable(conn, rows);
     PQfinish(conn);
   }
   ReadWithLibpq(conninfo);  // warms the server's cache
-  Result bare, layer;
-  std::size_t memoryUsed = 0;
-  for (int round = 0; round < 3; ++round) {
-    const Result libpq = ReadWithLibpq(conninfo);
-    if (round == 0 || libpq.seconds < bare.seconds) bare = libpq;
-    const Result query = ReadWithQuery(conninfo, memoryUsed);
-    if (round == 0 || query.seconds < layer.seconds) layer = query;
+  std::vector<Result> bare, forward, whole;
+  std::size_t memoryUsed = 0, forwardMemory = 0;
+  for (int round = 0; round < rounds; ++round) {
+    bare.push_back(ReadWithLibpq(conninfo));
+    forward.push_back(ReadWithQuery(conninfo, true, forwardMemory));
+    whole.push_back(ReadWithQuery(conninfo, false, memoryUsed));
   }
-  if (bare.rows != rows || layer.rows != rows) {
-    std::fprintf(stderr, "read %lld and %lld rows of %d\n", bare.rows, layer.rows, rows);
-    return 1;
-  }
-  const double bareRate = bare.rows / bare.seconds;
-  const double layerRate = layer.rows / layer.seconds;
-  std::printf("%-22s %10.0f rows/s  %7.3f s (client cpu %6.3f s)  peak %7.1f MB\n",
-              "libpq, single-row", bareRate, bare.seconds, bare.cpuSeconds,
-              bare.peakKilobytes / 1024.0);
-  std::printf("%-22s %10.0f rows/s  %7.3f s (client cpu %6.3f s)  peak %7.1f MB"
-              "  (rows held: %.1f MB, %.1f bytes/row)\n",
-              "TZReadOnlyQuery", layerRate, layer.seconds, layer.cpuSeconds,
-              layer.peakKilobytes / 1024.0, memoryUsed / 1048576.0,
-              static_cast<double>(memoryUsed) / rows);
-  std::printf("ratio (libpq rate / query rate): %.2f   client cpu ratio: %.2f   [check %llu %llu]\n",
-              bareRate / layerRate, layer.cpuSeconds / bare.cpuSeconds, bare.check % 1000,
-              layer.check % 1000);
-  return 0;
+  for (const auto* runs : {&bare, &forward, &whole})
+    for (const Result& run : *runs)
+      if (run.rows != rows) {
+        std::fprintf(stderr, "read %lld rows of %d\n", run.rows, rows);
+        return 1;
+      }
+  const Medians libpq = MediansOf(bare), fwd = MediansOf(forward), all = MediansOf(whole);
+  std::printf("%d rows x 7 columns, medians of %d interleaved rounds, client on one processor\n", rows,
+              rounds);
+  PrintLine("libpq, single-row", rows, libpq);
+  PrintLine("query, forward only", rows, fwd);
+  PrintLine("query, whole", rows, all);
+  std::printf("  (whole: rows held %.1f MB, %.1f bytes/row; forward only holds %.1f MB)\n",
+              memoryUsed / 1048576.0, static_cast<double>(memoryUsed) / rows, forwardMemory / 1048576.0);
+  const double wallRatio = fwd.seconds / libpq.seconds;
+  const double cpuRatio = fwd.cpuSeconds / libpq.cpuSeconds;
+  const bool wallMet = wallRatio <= 1.2, cpuMet = cpuRatio <= 1.5, firstMet = fwd.firstRowSeconds <= 0.050;
+  std::printf("forward only / libpq: wall %.2f (goal <= 1.2)%s  client cpu %.2f (goal <= 1.5)%s\n",
+              wallRatio, wallMet ? "" : " MISSED", cpuRatio, cpuMet ? "" : " MISSED");
+  std::printf("forward only first row: %.1f ms beside libpq's %.1f ms (goal <= 50 ms)%s\n",
+              fwd.firstRowSeconds * 1000, libpq.firstRowSeconds * 1000, firstMet ? "" : " MISSED");
+  std::printf("whole / libpq: wall %.2f  client cpu %.2f\n", all.seconds / libpq.seconds,
+              all.cpuSeconds / libpq.cpuSeconds);
+  unsigned long long checks[3] = {bare.back().check % 1000, forward.back().check % 1000, whole.back().check % 1000};
+  std::printf("[check %llu %llu %llu]\n", checks[0], checks[1], checks[2]);
+  const bool met = wallMet && cpuMet && firstMet;
+  std::printf("goals: %s\n", met ? "met" : "missed");
+  return met ? 0 : 1;
 }

@@ -26,9 +26,15 @@
 // of sink: the null device for the making of the rows, the goal's figure,
 // and a file on a memory file system beside it, so the file system's swings
 // never decide a ratio. The documents go to the memory file system.
+// - the road's peer: the same statement read by libpq in single-row mode,
+//   the same heads, body rows and tails written with fprintf into the same
+//   kind of file, measured in the same run on the same processor.
 // Goals per type: the row writer and the document writer within 1.5 times
-// the peer; the road at least 300,000 rows/s at 1,000,000 rows; the peak
-// memory of 1,000,000 rows at most 8 MB above that of 100,000 rows.
+// the peer, their peak memory of 1,000,000 rows at most 8 MB above that of
+// 100,000 rows; the road, on the wall clock from the key script's start to
+// the closed file, at least 300,000 rows/s at 1,000,000 rows and within 1.5
+// times its peer, its peak memory less than 2 MB above that of 100,000
+// rows. Exits 1 when a goal is missed.
 //   report_road [rows] [all|rows|document|road] [type-index]
 //   report_road rows type-index writer|document|peer|road [file]   (one run here)
 #include <sys/stat.h>
@@ -445,9 +451,164 @@ RoadFigures RunRoad(TRepType type, long rows, const std::string& conninfo,
   return figures;
 }
 
+// The road's peer: the same statement read by libpq in single-row mode and
+// the same report written with fprintf into the same kind of file: a head
+// row at each new region and city, the body row of seven cells, a tail row
+// with the sums of amount, qty and price at the end of each city and
+// region, and the grand totals.
+class PeerReport {
+public:
+  PeerReport(TRepType type, std::FILE* file) : type_(type), file_(file) {}
+
+  void Begin() {
+    switch (type_) {
+      case rtText: break;
+      case rtRTF: std::fputs("{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0 Arial;}}\n", file_); break;
+      case rtFlatODS:
+        std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document><office:body>"
+                   "<office:spreadsheet><table:table table:name=\"report\">\n", file_);
+        break;
+      default: std::fputs("<html><body><table>\n", file_); break;
+    }
+  }
+
+  void End() {
+    switch (type_) {
+      case rtText: break;
+      case rtRTF: std::fputs("}\n", file_); break;
+      case rtFlatODS: std::fputs("</table:table></office:spreadsheet></office:body></office:document>\n", file_); break;
+      default: std::fputs("</table></body></html>\n", file_); break;
+    }
+  }
+
+  void Row(const std::array<const char*, kCells>& cells) {
+    switch (type_) {
+      case rtText:
+        std::fprintf(file_, "|%-10.10s|%-10.10s|%10.10s|%12.12s|%6.6s|%16.16s|%-8.8s\n", cells[0],
+                     cells[1], cells[2], cells[3], cells[4], cells[5], cells[6]);
+        break;
+      case rtRTF:
+        for (const char* cell : cells) std::fprintf(file_, "{%s\\cell}", cell);
+        std::fputs("{\\trowd \\row}\n", file_);
+        break;
+      case rtFlatODS:
+        std::fputs("<table:table-row>", file_);
+        for (const char* cell : cells)
+          std::fprintf(file_, "<table:table-cell><text:p>%s</text:p></table:table-cell>", Utf8(cell));
+        std::fputs("</table:table-row>\n", file_);
+        break;
+      default:
+        std::fputs("<tr>", file_);
+        for (const char* cell : cells) std::fprintf(file_, "<td>%s", cell);
+        std::fputc('\n', file_);
+        break;
+    }
+  }
+
+private:
+  // Texts of the table are windows-1251; flat ODS is UTF-8.
+  const char* Utf8(const char* text) {
+    utf8_.clear();
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
+      if (*c < 0x80) {
+        utf8_ += static_cast<char>(*c);
+      } else if (*c >= 0xC0) {  // А..я
+        const unsigned code = 0x410 + (*c - 0xC0);
+        utf8_ += static_cast<char>(0xC0 | (code >> 6));
+        utf8_ += static_cast<char>(0x80 | (code & 0x3F));
+      } else {
+        utf8_ += '?';
+      }
+    }
+    return utf8_.c_str();
+  }
+
+  TRepType type_;
+  std::FILE* file_;
+  std::string utf8_;
+};
+
+struct PeerSums {
+  double Amount = 0, Qty = 0, Price = 0;
+  void Add(double amount, double qty, double price) {
+    Amount += amount;
+    Qty += qty;
+    Price += price;
+  }
+};
+
+RoadFigures RunRoadPeer(TRepType type, long rows, const std::string& conninfo,
+                        const std::string& fileName) {
+  const auto wallStart = std::chrono::steady_clock::now();
+  const double start = bench::ProcessSeconds();
+  PGconn* conn = PQconnectdb(conninfo.c_str());
+  if (PQstatus(conn) != CONNECTION_OK) _exit(5);
+  PQsetClientEncoding(conn, "WIN1251");
+  const std::string sql = "select region, city, day, amount, qty, price, note from " +
+                          bench::ReportTableOf(kSchema, rows) + " order by id";
+  if (!PQsendQuery(conn, sql.c_str())) _exit(5);
+  PQsetSingleRowMode(conn);
+  std::FILE* file = OpenSink(fileName);
+  if (!file) _exit(2);
+  PeerReport report(type, file);
+  report.Begin();
+  std::string region, city;
+  PeerSums regionSums, citySums, total;
+  char day[16], amount[32], qty[16], price[32];
+  auto tail = [&](const char* what, const std::string& name, const PeerSums& sums) {
+    std::snprintf(amount, sizeof amount, "%.2f", sums.Amount);
+    std::snprintf(qty, sizeof qty, "%.0f", sums.Qty);
+    std::snprintf(price, sizeof price, "%.6f", sums.Price);
+    report.Row({what, name.c_str(), "", amount, qty, price, ""});
+  };
+  bool first = true;
+  while (PGresult* row = PQgetResult(conn)) {
+    if (PQresultStatus(row) == PGRES_SINGLE_TUPLE) {
+      const char* rowRegion = PQgetvalue(row, 0, 0);
+      const char* rowCity = PQgetvalue(row, 0, 1);
+      const bool newRegion = first || region != rowRegion;
+      const bool newCity = newRegion || city != rowCity;
+      if (!first && newCity) tail("Итого", city, citySums), citySums = {};
+      if (!first && newRegion) tail("Итого", region, regionSums), regionSums = {};
+      if (newRegion) region = rowRegion, report.Row({region.c_str(), "", "", "", "", "", ""});
+      if (newCity) city = rowCity, report.Row({"", city.c_str(), "", "", "", "", ""});
+      first = false;
+      // The date from its ISO text, as dd.mm.yyyy.
+      const char* iso = PQgetvalue(row, 0, 2);
+      std::snprintf(day, sizeof day, "%.2s.%.2s.%.4s", iso + 8, iso + 5, iso);
+      const double a = std::atof(PQgetvalue(row, 0, 3));
+      const double q = std::atof(PQgetvalue(row, 0, 4));
+      const double p = std::atof(PQgetvalue(row, 0, 5));
+      std::snprintf(amount, sizeof amount, "%.2f", a);
+      std::snprintf(price, sizeof price, "%.6f", p);
+      report.Row({rowRegion, rowCity, day, amount, PQgetvalue(row, 0, 4), price, PQgetvalue(row, 0, 6)});
+      citySums.Add(a, q, p);
+      regionSums.Add(a, q, p);
+      total.Add(a, q, p);
+    } else if (PQresultStatus(row) != PGRES_TUPLES_OK) {
+      std::fprintf(stderr, "the peer's query failed: %s", PQerrorMessage(conn));
+      _exit(5);
+    }
+    PQclear(row);
+  }
+  if (!first) {
+    tail("Итого", city, citySums);
+    tail("Итого", region, regionSums);
+  }
+  tail("Всего", "", total);
+  report.End();
+  std::fclose(file);
+  PQfinish(conn);
+  RoadFigures figures;
+  figures.Seconds = bench::ProcessSeconds() - start;
+  figures.WallSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  return figures;
+}
+
 // ---- Runs in children -------------------------------------------------------------------
 
-enum class Leg { Writer, Peer, Interleaved, Document, DocumentPeer, Road };
+enum class Leg { Writer, Peer, Interleaved, Document, DocumentPeer, Road, RoadPeer };
 
 struct RunSetup {
   TRepType Type = rtText;
@@ -469,7 +630,7 @@ RunFigures RunChild(const RunSetup& setup, Leg leg) {
   if (pipe(wall) != 0) return {};
   const bench::ChildFigures figures = bench::MeasureInChild([&]() -> double {
     close(wall[0]);
-    const bool peer = leg == Leg::Peer || leg == Leg::DocumentPeer;
+    const bool peer = leg == Leg::Peer || leg == Leg::DocumentPeer || leg == Leg::RoadPeer;
     const bool rowsOnly = leg == Leg::Writer || leg == Leg::Peer || leg == Leg::Interleaved;
     const std::string fileName = setup.Where == Sink::Null && rowsOnly
                                      ? std::string("/dev/null")
@@ -500,8 +661,11 @@ RunFigures RunChild(const RunSetup& setup, Leg leg) {
       }
       case Leg::Document: seconds = RunDocument(setup.Type, setup.Rows, fileName); break;
       case Leg::DocumentPeer: seconds = RunDocumentPeer(setup.Type, setup.Rows, fileName); break;
-      case Leg::Road: {
-        const RoadFigures road = RunRoad(setup.Type, setup.Rows, setup.ConnInfo, fileName);
+      case Leg::Road:
+      case Leg::RoadPeer: {
+        const RoadFigures road = leg == Leg::Road
+                                     ? RunRoad(setup.Type, setup.Rows, setup.ConnInfo, fileName)
+                                     : RunRoadPeer(setup.Type, setup.Rows, setup.ConnInfo, fileName);
         seconds = road.Seconds;
         second = road.WallSeconds;
         break;
@@ -693,51 +857,72 @@ void DropRoadTables(const std::string& conninfo) {
   PQfinish(conn);
 }
 
-// The road at 100,000 rows and at the size asked, the sizes taking turns.
+// The road at 100,000 rows and at the size asked, and its peer at the size
+// asked, taking turns (the one that starts swapping each round). The goal
+// is judged on the wall clock, which the user waits for, with the processor
+// time beside it.
 bool ReportRoad(long rows, int only, const std::string& conninfo) {
   constexpr int kRoadRounds = 3;
   const std::vector<long> sizes = {std::min(rows, 100000L), rows};
   if (!MakeRoadTables(conninfo, sizes)) return false;
   std::printf("the road: key script, query, two grouping levels with heads and tails, Sum totals "
-              "on three columns, build, file closed in %s (median of %d; CPU time of the "
-              "program's process, wall time beside it)\n", ScratchFolder().c_str(), kRoadRounds);
-  std::printf("%-11s %9s %11s %11s %8s %10s\n", "type", "rows", "rows/s", "wall rows/s", "peak MB",
-              "memory +KB");
+              "on three columns, build, file closed in %s (median of %d; wall time from the key "
+              "script's start to the closed file, CPU time of the process beside it); the peer "
+              "reads the same rows with libpq in single-row mode and writes the same report "
+              "with fprintf\n", ScratchFolder().c_str(), kRoadRounds);
+  std::printf("%-11s %9s %11s %11s %11s %11s %6s %6s %8s %10s\n", "type", "rows", "wall rows/s",
+              "cpu rows/s", "peer wall/s", "peer cpu/s", "wall x", "cpu x", "peak MB", "memory +KB");
   bool allMet = true;
   for (TRepType type : TypesToMeasure(only)) {
     std::vector<std::vector<double>> seconds(sizes.size()), wall(sizes.size());
+    std::vector<double> peerSeconds, peerWall, wallRatios, cpuRatios;
     std::vector<long> peaks(sizes.size(), 0);
     bool failed = false;
-    for (int round = 0; round < kRoadRounds && !failed; ++round)
-      for (size_t s = 0; s < sizes.size() && !failed; ++s) {
-        const RunFigures run = RunChild({type, sizes[s], Sink::File, conninfo}, Leg::Road);
-        failed = run.Seconds < 0;
-        seconds[s].push_back(run.Seconds);
-        wall[s].push_back(run.Second);
-        peaks[s] = std::max(peaks[s], run.PeakKB);
+    for (int round = 0; round < kRoadRounds && !failed; ++round) {
+      const RunSetup large{type, rows, Sink::File, conninfo};
+      RunFigures road, peer;
+      if (round % 2 == 0) {
+        road = RunChild(large, Leg::Road);
+        peer = RunChild(large, Leg::RoadPeer);
+      } else {
+        peer = RunChild(large, Leg::RoadPeer);
+        road = RunChild(large, Leg::Road);
       }
+      const RunFigures small = RunChild({type, sizes.front(), Sink::File, conninfo}, Leg::Road);
+      failed = road.Seconds < 0 || peer.Seconds < 0 || small.Seconds < 0;
+      seconds.front().push_back(small.Seconds);
+      wall.front().push_back(small.Second);
+      peaks.front() = std::max(peaks.front(), small.PeakKB);
+      seconds.back().push_back(road.Seconds);
+      wall.back().push_back(road.Second);
+      peaks.back() = std::max(peaks.back(), road.PeakKB);
+      peerSeconds.push_back(peer.Seconds);
+      peerWall.push_back(peer.Second);
+      wallRatios.push_back(road.Second / std::max(peer.Second, 1e-9));
+      cpuRatios.push_back(road.Seconds / std::max(peer.Seconds, 1e-9));
+    }
     if (failed) {
       std::printf("%-11s failed\n", TypeName(type));
       allMet = false;
       continue;
     }
     const long growthKB = peaks.back() - peaks.front();
-    const double rate = PerSecond(sizes.back(), bench::Median(seconds.back()));
-    const bool met = rate >= 300000 && growthKB <= 8 * 1024;
+    const double wallRate = PerSecond(rows, bench::Median(wall.back()));
+    const double wallRatio = bench::Median(wallRatios);
+    const bool met = wallRate >= 300000 && wallRatio <= 1.5 && growthKB < 2 * 1024;
     allMet = allMet && met;
-    for (size_t s = 0; s < sizes.size(); ++s) {
-      const bool last = s + 1 == sizes.size();
-      std::printf("%-11s %9ld %11.0f %11.0f %8.1f", TypeName(type), sizes[s],
-                  PerSecond(sizes[s], bench::Median(seconds[s])),
-                  PerSecond(sizes[s], bench::Median(wall[s])), static_cast<double>(peaks[s]) / 1024);
-      if (last)
-        std::printf(" %10ld %s\n", growthKB, met ? "" : "(goal missed)");
-      else
-        std::printf("\n");
-    }
+    std::printf("%-11s %9ld %11.0f %11.0f %11s %11s %6s %6s %8.1f\n", TypeName(type), sizes.front(),
+                PerSecond(sizes.front(), bench::Median(wall.front())),
+                PerSecond(sizes.front(), bench::Median(seconds.front())), "", "", "", "",
+                static_cast<double>(peaks.front()) / 1024);
+    std::printf("%-11s %9ld %11.0f %11.0f %11.0f %11.0f %6.2f %6.2f %8.1f %10ld %s\n", TypeName(type),
+                rows, wallRate, PerSecond(rows, bench::Median(seconds.back())),
+                PerSecond(rows, bench::Median(peerWall)), PerSecond(rows, bench::Median(peerSeconds)),
+                wallRatio, bench::Median(cpuRatios), static_cast<double>(peaks.back()) / 1024, growthKB,
+                met ? "" : "(goal missed)");
   }
-  std::printf("goals (>= 300,000 rows/s at %ld rows, memory growth <= 8 MB): %s\n", rows,
-              allMet ? "met" : "missed");
+  std::printf("goals (wall >= 300,000 rows/s at %ld rows, wall <= 1.5 x the peer's, memory growth "
+              "< 2 MB): %s\n", rows, allMet ? "met" : "missed");
   DropRoadTables(conninfo);
   return allMet;
 }
@@ -780,14 +965,17 @@ int main(int argc, char** argv) {
   const std::string leg = argc > 2 ? argv[2] : "all";
   const int type = argc > 3 ? std::atoi(argv[3]) : -1;
   bench::HoldToThisProcessor();
-  if (leg == "all" || leg == "rows") ReportRowWriters(rows, type);
-  if (leg == "all" || leg == "document") ReportDocuments(rows, type);
+  bool met = true;
+  if (leg == "all" || leg == "rows") met = ReportRowWriters(rows, type) && met;
+  if (leg == "all" || leg == "document") met = ReportDocuments(rows, type) && met;
   if (leg == "all" || leg == "road") {
     const char* conninfo = std::getenv("QEL_TEST_PG");
-    if (conninfo)
-      ReportRoad(rows, type, conninfo);
-    else
+    if (conninfo) {
+      met = ReportRoad(rows, type, conninfo) && met;
+    } else {
       std::printf("the road: set QEL_TEST_PG to the test server's connection string\n");
+      met = false;
+    }
   }
-  return 0;
+  return met ? 0 : 1;
 }

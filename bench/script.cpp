@@ -2,8 +2,13 @@
 // 64-bit, float and 32-bit arithmetic in a loop, a quick sort of strings
 // through an indexed property, naive recursive fib, method calls on a script
 // object, and a text built from pieces in the three ways scripts append
-// (s := s + x, s := s + 'a' + 'b', and through a var parameter). Each
-// workload runs at two sizes, so that the growth shows.
+// (s := s + x, s := s + 'a' + 'b', and through a var parameter); the three
+// loops again with the limit and the operands in variables; on the host
+// with the library's bindings, a value looked up by name in a string list of
+// twenty name=value lines, Find in a sorted list, and a date and an amount
+// formatted per row (FormatDateTime, FormatFloat). Each workload runs at two
+// sizes, so that the growth shows. Goals: every workload within 1.5 times
+// Lua and no slower than Python; the bench exits 1 when one is missed.
 //
 // Every side is timed by its own process CPU time (the script in this
 // process, the peers with os.clock and time.process_time in their own), the
@@ -37,10 +42,13 @@
 #include <vector>
 
 #include "bench/child_measure.h"
+#include "bindings/qelbindings.h"
+#include "core/qelcls.h"
 #include "platform/classes/streams.h"
 #include "script/qelcode.h"
 #include "script/qelcode2.h"
 #include "script/qelcodef.h"
+#include "script/qelcodeh.h"
 
 using namespace qel;
 
@@ -95,6 +103,16 @@ const std::vector<Variant>& SortItems(int count) {
   return texts;
 }
 
+// A program compiled under `root`, as the host compiles a stored script.
+TEntryItem* CompileProgram(TCls* root, const std::string& text) {
+  auto* entry = Create<TEntryItem>(root);
+  entry->SetCls(ProgramCls());
+  entry->SetName("Program");
+  TStringStream stream(text);
+  CompilerClass(stream)->Compile(entry);
+  return entry;
+}
+
 // The class model as the script host sets it up, with the native routines
 // and the indexed property the workloads use.
 class Model {
@@ -128,14 +146,7 @@ public:
   Model(const Model&) = delete;
   Model& operator=(const Model&) = delete;
 
-  TEntryItem* Compile(const std::string& text) {
-    auto* entry = Create<TEntryItem>(root_);
-    entry->SetCls(ProgramCls());
-    entry->SetName("Program");
-    TStringStream stream(text);
-    CompilerClass(stream)->Compile(entry);
-    return entry;
-  }
+  TEntryItem* Compile(const std::string& text) { return CompileProgram(root_, text); }
 
 private:
   void AddRoutine(const char* name, TClsProcEntry handler, int paramCount, bool isFunction) {
@@ -150,6 +161,25 @@ private:
   }
 
   TCls* root_;
+};
+
+// The script host as the program starts it, with the library's bindings,
+// and Answer beside them. Made once, after the workloads of the bare model.
+class LibraryHost {
+public:
+  LibraryHost() {
+    RootEnv = Create<TRootEnv>();
+    root_ = StartScriptHost();
+    RegisterLibraryBindings();
+    RegisterScriptProc("Answer", &Answer, {pkValue});
+  }
+  LibraryHost(const LibraryHost&) = delete;
+  LibraryHost& operator=(const LibraryHost&) = delete;
+
+  TEntryItem* Compile(const std::string& text) { return CompileProgram(root_, text); }
+
+private:
+  TRootCls* root_;
 };
 
 double CpuSeconds() {
@@ -208,6 +238,11 @@ Run RunPeer(const std::string& command, const std::string& path, const std::stri
   return run;
 }
 
+// Whether the peer's interpreter can be run here.
+bool PeerPresent(const char* command) {
+  return std::system((std::string("command -v ") + command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
 // Where a peer's program is written: a name of this process's own, since
 // benches of other checkouts may run at the same time.
 std::string PeerFile(const char* extension) {
@@ -251,6 +286,7 @@ struct Workload {
   std::string lua;
   std::string python;
   int sortItems = 0;  // Items filled before the script runs
+  bool library = false;  // runs on the script host with the library's bindings
 };
 
 std::string N(long n) { return std::to_string(n); }
@@ -428,6 +464,93 @@ Workload Text(Append how, long n) {
                             "\n    return '%d bytes' % len(''.join(parts))\n")};
 }
 
+// The loops above with the limit and the operands in variables, as scripts
+// mostly write them.
+Workload Int64LoopInVariables(long n) {
+  return {"s + i*i mod k, vars " + N(n),
+          "program bench;\nvar i, s, n, k: Integer;\nbegin\n  s := 0; n := " + N(n) + "; k := 7;\n"
+          "  for i := 1 to n do s := s + i * i mod k;\n  Answer(s);\nend.\n",
+          LuaProgram("", "local s, n, k = 0, " + N(n) + ", 7\nfor i = 1, n do s = s + i * i % k end\nreturn s"),
+          PythonProgram("", "def work():\n    s, n, k = 0, " + N(n) + ", 7\n    for i in range(1, n + 1):\n"
+                            "        s = s + i * i % k\n    return s\n")};
+}
+
+Workload FloatLoopInVariables(long n) {
+  return {"s + i*h (float), vars " + N(n),
+          "program bench;\nvar i, n: Integer; s, h: Float;\nbegin\n  s := 0.5; h := 0.5; n := " + N(n) +
+              ";\n  for i := 1 to n do s := s + i * h;\n  Answer(s);\nend.\n",
+          LuaProgram("", "local s, h, n = 0.5, 0.5, " + N(n) + "\nfor i = 1, n do s = s + i * h end\nreturn s"),
+          PythonProgram("", "def work():\n    s, h, n = 0.5, 0.5, " + N(n) + "\n    for i in range(1, n + 1):\n"
+                            "        s = s + i * h\n    return s\n")};
+}
+
+Workload Int32LoopInVariables(long n) {
+  return {"s + i mod k (32-bit), vars " + N(n),
+          "program bench;\nvar i, s, n, k: Integer;\nbegin\n  s := 0; n := " + N(n) + "; k := 7;\n"
+          "  for i := 1 to n do s := s + i mod k;\n  Answer(s);\nend.\n",
+          LuaProgram("", "local s, n, k = 0, " + N(n) + ", 7\nfor i = 1, n do s = s + i % k end\nreturn s"),
+          PythonProgram("", "def work():\n    s, n, k = 0, " + N(n) + ", 7\n    for i in range(1, n + 1):\n"
+                            "        s = s + i % k\n    return s\n")};
+}
+
+// A value looked up by its name in a list of twenty name=value lines; the
+// peers look it up in their tables.
+Workload NameValueLookup(long n) {
+  Workload w{"L.Values['KEY15'] of 20 " + N(n),
+             "program bench;\nvar L: TStringList; i, n: Integer; v: String;\nbegin\n"
+             "  L := L.Create;\n"
+             "  for i := 1 to 20 do L.Add('KEY' + IntToStr(i) + '=value' + IntToStr(i));\n"
+             "  n := " + N(n) + "; v := '';\n"
+             "  for i := 1 to n do v := L.Values['KEY15'];\n  Answer(v);\n  L.Free;\nend.\n",
+             LuaProgram("local t = {}\nfor i = 1, 20 do t['KEY' .. i] = 'value' .. i end\n",
+                        "local v, n = '', " + N(n) + "\nfor i = 1, n do v = t['KEY15'] end\nreturn v"),
+             PythonProgram("values = {}\nfor i in range(1, 21):\n    values['KEY%d' % i] = 'value%d' % i\n",
+                           "def work():\n    v, n = '', " + N(n) + "\n    for i in range(n):\n"
+                           "        v = values['KEY15']\n    return v\n")};
+  w.library = true;
+  return w;
+}
+
+// Find in a sorted list of a thousand lines; the peers look the text up in
+// a table of positions.
+Workload SortedFind(long n) {
+  Workload w{"sorted L.Find of 1000 " + N(n),
+             "program bench;\nvar L: TStringList; i, n, k, c: Integer;\nbegin\n"
+             "  L := L.Create; L.Sorted := True;\n"
+             "  for i := 0 to 999 do L.Add('line' + IntToStr(10000 + i));\n"
+             "  n := " + N(n) + "; c := 0; k := 0;\n"
+             "  for i := 1 to n do if L.Find('line10500', k) then c := c + k;\n"
+             "  Answer(c);\n  L.Free;\nend.\n",
+             LuaProgram("local pos = {}\nfor i = 0, 999 do pos['line' .. (10000 + i)] = i end\n",
+                        "local c, n = 0, " + N(n) + "\nfor i = 1, n do local k = pos['line10500']; "
+                        "if k then c = c + k end end\nreturn c"),
+             PythonProgram("pos = {}\nfor i in range(1000):\n    pos['line%d' % (10000 + i)] = i\n",
+                           "def work():\n    c, n = 0, " + N(n) + "\n    for i in range(n):\n"
+                           "        k = pos.get('line10500')\n        if k is not None: c = c + k\n"
+                           "    return c\n")};
+  w.library = true;
+  return w;
+}
+
+// A date and an amount formatted for every row, as a report's script does.
+Workload RowFormatting(long n) {
+  // Day 45000 is 15 March 2023, 19431 days after 1 January 1970.
+  Workload w{"FormatDateTime+FormatFloat " + N(n),
+             "program bench;\nvar i, n: Integer; s, t: String;\nbegin\n  n := " + N(n) + ";\n"
+             "  for i := 1 to n do begin\n"
+             "    s := FormatDateTime('dd.mm.yyyy', 45000 + i mod 365);\n"
+             "    t := FormatFloat('0.00', i * 0.25);\n  end;\n  Answer(s + ' ' + t);\nend.\n",
+             LuaProgram("", "local s, t, n = '', '', " + N(n) + "\nfor i = 1, n do\n"
+                            "  s = os.date('!%d.%m.%Y', (19431 + i % 365) * 86400)\n"
+                            "  t = string.format('%.2f', i * 0.25)\nend\nreturn s .. ' ' .. t"),
+             PythonProgram("import time\n",
+                           "def work():\n    s, t, n = '', '', " + N(n) + "\n    for i in range(1, n + 1):\n"
+                           "        s = time.strftime('%d.%m.%Y', time.gmtime((19431 + i % 365) * 86400))\n"
+                           "        t = '%.2f' % (i * 0.25)\n    return s + ' ' + t\n")};
+  w.library = true;
+  return w;
+}
+
 std::vector<Workload> Workloads() {
   std::vector<Workload> all;
   for (long n : {10000000L, 20000000L}) all.push_back(Int64Loop(n));
@@ -438,6 +561,13 @@ std::vector<Workload> Workloads() {
   for (long n : {2000000L, 4000000L}) all.push_back(MethodCalls(n));
   for (Append how : {Append::Variable, Append::TwoConstants, Append::VarParameter})
     for (long n : {100000L, 200000L}) all.push_back(Text(how, n));
+  for (long n : {10000000L, 20000000L}) all.push_back(Int64LoopInVariables(n));
+  for (long n : {5000000L, 10000000L}) all.push_back(FloatLoopInVariables(n));
+  for (long n : {10000000L, 20000000L}) all.push_back(Int32LoopInVariables(n));
+  // The library's host comes last: it takes over the script model for good.
+  for (long n : {2000000L, 4000000L}) all.push_back(NameValueLookup(n));
+  for (long n : {1000000L, 2000000L}) all.push_back(SortedFind(n));
+  for (long n : {200000L, 400000L}) all.push_back(RowFormatting(n));
   return all;
 }
 
@@ -509,33 +639,57 @@ int main(int argc, char** argv) {
     else only = arg;
   }
   bench::HoldToThisProcessor();
+  // A machine without a peer still runs the bench: that peer's ratios and
+  // goal are left out, and said so.
+  const bool haveLua = !scriptOnly && PeerPresent("lua5.4");
+  const bool havePython = !scriptOnly && PeerPresent("python3");
+  if (!scriptOnly && !haveLua) std::printf("lua5.4 is not installed: the ratios to Lua are left out\n");
+  if (!scriptOnly && !havePython) std::printf("python3 is not installed: the ratios to Python are left out\n");
   std::printf("CPU seconds: median (lowest-highest) of %d interleaved runs\n", runs);
   std::printf("%-32s %-28s %-28s %-28s %7s %7s  %s\n", "workload", "script", "lua 5.4",
               "python 3", "/lua", "/python", "answer");
+  bool allMet = true;
+  std::unique_ptr<LibraryHost> library;
   for (const Workload& w : Workloads()) {
     if (w.name.rfind(only, 0) != 0) continue;
-    Model model;
-    TEntryItem* program = model.Compile(w.script);
+    std::unique_ptr<Model> model;
+    TEntryItem* program = nullptr;
+    if (w.library) {
+      if (!library) library = std::make_unique<LibraryHost>();
+      program = library->Compile(w.script);
+    } else {
+      model = std::make_unique<Model>();
+      program = model->Compile(w.script);
+    }
     std::vector<Run> script, lua, python;
     for (int run = 0; run < runs; ++run) {
       script.push_back(RunScript(program, w.sortItems));
-      if (scriptOnly) continue;
-      lua.push_back(RunPeer("lua5.4", PeerFile("lua"), w.lua));
-      python.push_back(RunPeer("python3", PeerFile("py"), w.python));
+      if (haveLua) lua.push_back(RunPeer("lua5.4", PeerFile("lua"), w.lua));
+      if (havePython) python.push_back(RunPeer("python3", PeerFile("py"), w.python));
     }
     Figures s = Summarise(script), l = Summarise(lua), p = Summarise(python);
     std::string verdict = s.answer;
-    if (!s.consistent || (!scriptOnly && (!l.consistent || !p.consistent ||
-                                          s.answer != l.answer || s.answer != p.answer)))
+    if (!s.consistent || (haveLua && (!l.consistent || s.answer != l.answer)) ||
+        (havePython && (!p.consistent || s.answer != p.answer)))
       verdict = "DIFFERENT: " + s.answer + " / " + l.answer + " / " + p.answer;
     char toLua[16] = "-", toPython[16] = "-";
     if (s.median >= 0 && l.median > 0)
       std::snprintf(toLua, sizeof toLua, "%.2f", s.median / l.median);
     if (s.median >= 0 && p.median > 0)
       std::snprintf(toPython, sizeof toPython, "%.2f", s.median / p.median);
-    std::printf("%-32s %-28s %-28s %-28s %7s %7s  %s\n", w.name.c_str(), Cell(s).c_str(),
-                Cell(l).c_str(), Cell(p).c_str(), toLua, toPython, verdict.c_str());
+    // Goals: within 1.5 times Lua and no slower than Python, the same answer.
+    const bool met = scriptOnly || (s.median >= 0 && verdict == s.answer &&
+                                    (!haveLua || (l.median > 0 && s.median <= 1.5 * l.median)) &&
+                                    (!havePython || (p.median > 0 && s.median <= p.median)));
+    allMet = allMet && met;
+    std::printf("%-32s %-28s %-28s %-28s %7s %7s  %s%s\n", w.name.c_str(), Cell(s).c_str(),
+                Cell(l).c_str(), Cell(p).c_str(), toLua, toPython, verdict.c_str(),
+                met ? "" : "  (goal missed)");
     std::fflush(stdout);
+    if (w.library) delete program;
   }
-  return 0;
+  if (!scriptOnly)
+    std::printf("goals (every workload <= 1.5 x Lua 5.4 and <= 1 x Python 3): %s\n",
+                !allMet ? "missed" : haveLua && havePython ? "met" : "met where a peer ran");
+  return allMet ? 0 : 1;
 }

@@ -102,6 +102,11 @@ enum RunCode : std::uint8_t {
   rVarGetNativeTwoIf,    // rGetVar b, rSelfVarGetNative, then rTwoIf: b cmp p[a]
   rParamIntConst,        // rParamConstTwo: p + k or p - k, k a 32-bit integer
   rIntTwoSetVar,         // rTwoSetVar: x := a + b or a - b, a and b 32-bit integers
+  // The groups of a loop whose limit and operands are variables, as the
+  // constant ones above:
+  rVarVarTwoIf,       // GetVar a; GetVar b; Two cmp; If L
+  rStepVarVarLoop,    // rStepVarGoto whose test is a rVarVarTwoIf
+  rVarVarVarTwoAcc,   // x := x op2 e, e = GetVar a; GetVar b; Two op; GetVar c; Two op3
   kRunCodes  // how many there are
 };
 
@@ -115,6 +120,7 @@ struct RunOp {
   std::int32_t b = 0;       // second slot, target slot
   std::int32_t target = 0;  // jumps: record index; -1 an unresolved label
   std::int32_t loopEnd = 0;  // the counting loops: the record after the loop
+  std::int32_t c = 0;        // rVarVarVarTwoAcc: the third operand's slot
   const Variant* k = nullptr;
   TCompItem* item = nullptr;
   TEntryCls* signature = nullptr;  // calls: the entry's signature when threaded
@@ -186,6 +192,9 @@ public:
       if (op.code == rStepVarGoto && op.target >= 0 &&
           run.ops[static_cast<std::size_t>(op.target)].code == rVarConstTwoIf)
         op.code = rStepVarLoop;
+      if (op.code == rStepVarGoto && op.target >= 0 &&
+          run.ops[static_cast<std::size_t>(op.target)].code == rVarVarTwoIf)
+        op.code = rStepVarVarLoop;
       ChooseQuickForm(op, run.ops);
       // A jump to the end is the end.
       if (op.code == rGoto && op.target >= 0 &&
@@ -279,7 +288,8 @@ private:
 
   static bool Jumps(RunCode code) noexcept {
     return code == rGoto || code == rIf || code == rTwoIf || code == rVarConstTwoIf ||
-           code == rParamConstTwoIf || code == rStepVarGoto || code == rVarTwoIf;
+           code == rParamConstTwoIf || code == rStepVarGoto || code == rVarTwoIf ||
+           code == rVarVarTwoIf;
   }
 
   const TI& At(int i) const { return code_.Items(i); }
@@ -404,6 +414,10 @@ private:
           if (second >= 0) {
             op.b = second;
             op.op = At(i + 2).Op;
+            if (IsComparison(op.op) && Is(i + 3, tiIf, target)) {
+              op.target = code_.JumpPlace(At(i + 3));
+              return emit(rVarVarTwoIf, 4);
+            }
             if (Is(i + 3, tiSetVar, target)) {
               int to = VarSlot(At(i + 3));
               if (to >= 0) {
@@ -504,6 +518,23 @@ private:
             last.op2 = ti.Op;
             last.target = slot;
             return 2;
+          }
+          if (last.code == rTwo && last.index + 1 == i && out.size() >= 3) {
+            // e = (a op b) op3 c, all of e: one record instead of three.
+            RunOp& middle = out[out.size() - 2];
+            RunOp& first = out[out.size() - 3];
+            if (middle.code == rGetVar && middle.index + 1 == last.index &&
+                first.code == rVarVarTwo && first.index + 3 == middle.index &&
+                first.index == accumulateStart_[static_cast<std::size_t>(i)]) {
+              first.code = rVarVarVarTwoAcc;
+              first.op2 = ti.Op;
+              first.op3 = last.op;
+              first.c = middle.a;
+              first.target = slot;
+              out.pop_back();
+              out.pop_back();
+              return 2;
+            }
           }
           if (last.code == rConstTwo && last.index + 2 == i && out.size() >= 2) {
             // e = (a op b) op3 k, all of e: one record instead of two. No
@@ -959,7 +990,7 @@ int TICode::Execute(TRunContext& ctx) {
       &&on_rAddFloatConstAcc, &&on_rIntConstSetVar, &&on_rSelfVarGetNative,
       &&on_rSetArrayNative, &&on_rIntConstSetVarGoto, &&on_rGetNativeVarTwoIf,
       &&on_rVarGetNativeTwoIf, &&on_rParamIntConst,
-      &&on_rIntTwoSetVar,
+      &&on_rIntTwoSetVar, &&on_rVarVarTwoIf, &&on_rStepVarVarLoop, &&on_rVarVarVarTwoAcc,
   };
   static_assert(std::size(kCode) == kRunCodes);
   const RunOp* op = nullptr;
@@ -1426,6 +1457,73 @@ int TICode::Execute(TRunContext& ctx) {
       ++op;
     }
     QEL_DISPATCH();
+    QEL_CASE(rVarVarVarTwoAcc): {
+      if (sp == limit || sp + 1 == limit) StackOverflow();
+      const Variant& a = vars[op->a];
+      const Variant& b = vars[op->b];
+      const Variant& c = vars[op->c];
+      Variant& x = vars[op->target];
+      // Integers all through, as rVarVarConstTwoAcc takes them.
+      std::int64_t va, vb, vc, vx, e, f, r;
+      bool wa, wb, wc, wx, we, wf, wr;
+      if (IntegerOf(a, va, wa) && IntegerOf(b, vb, wb) && IntegerOf(c, vc, wc) &&
+          IntegerOf(x, vx, wx) &&
+          (op->op2 == TOperator::Add || op->op2 == TOperator::Subtract ||
+           op->op2 == TOperator::Multiply) &&
+          IntegerArithmetic(op->op, va, vb, wa || wb, e, we) &&
+          IntegerArithmetic(op->op3, e, vc, we || wc, f, wf) &&
+          IntegerArithmetic(op->op2, vx, f, wx || wf, r, wr)) {
+        if (wr) new (&x) Variant(r);
+        else new (&x) Variant(static_cast<std::int32_t>(r));
+        QEL_NEXT_RECORD();
+      }
+      // The records' own ways, one after the other.
+      at = op->index + 2;
+      ApplyTwo(op->op, *sp, a, b);
+      ++sp;
+      at = op->index + 4;
+      ApplyTwo(op->op3, sp[-1], sp[-1], c);
+      at = op->index + 5;
+      Accumulate(op->op2, x, sp[-1]);
+      Drop(*--sp);
+      ++pc;
+      ++op;
+    }
+    QEL_DISPATCH();
+    QEL_CASE(rVarVarTwoIf):
+      if (sp + 1 >= limit) StackOverflow();
+      at = op->index + 2;
+      if (Compare(op->op, vars[op->a], vars[op->b])) {
+        QEL_NEXT_RECORD();
+      } else {
+        at = op->index + 3;
+        if (op->target < 0) UnresolvedJump();
+        QEL_JUMP(op->target);
+      }
+    QEL_CASE(rStepVarVarLoop): {
+      // The step, then the test's record's work, without going there first.
+      const RunOp* test = ops + op->target;
+      bool holds;
+      if (test->a == op->a && sp + 1 < limit && test->target >= 0 &&
+          StepIntegerLoop(op->op, vars[op->a], test->op, vars[test->b], holds)) {
+        if (holds) {
+          QEL_JUMP(op->target + 1);
+        }
+        QEL_JUMP(test->target);
+      }
+      at = op->index + 1;
+      Step(op->op, vars[op->a]);
+      at = test->index;
+      if (sp + 1 >= limit) StackOverflow();
+      at = test->index + 2;
+      if (Compare(test->op, vars[test->a], vars[test->b])) {
+        QEL_JUMP(op->target + 1);
+      } else {
+        at = test->index + 3;
+        if (test->target < 0) UnresolvedJump();
+        QEL_JUMP(test->target);
+      }
+    }
     QEL_CASE(rCountUpLoop): {
       Variant& x = vars[op->a];
       if (x.VarType() == varInteger && sp + 1 < limit) {

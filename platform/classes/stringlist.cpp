@@ -100,16 +100,20 @@ void TStrings::Move(int currentIndex, int newIndex) {
 }
 
 int TStrings::IndexOf(const std::string& s) const {
+  std::string scratch;
   for (int i = 0, n = GetCount(); i < n; ++i)
-    if (CompareStrings(Get(i), s) == 0) return i;
+    if (CompareStrings(View(i, scratch), s) == 0) return i;
   return -1;
 }
 
+// Name lookups look at each line where the list keeps it: a line of a
+// thousand read for one key costs no copy.
 int TStrings::IndexOfName(const std::string& name) const {
+  std::string scratch;
   for (int i = 0, n = GetCount(); i < n; ++i) {
-    std::string line = Get(i);
-    size_t separator = line.find(nameValueSeparator_);
-    if (separator != std::string::npos && CompareStrings(line.substr(0, separator), name) == 0)
+    const std::string_view line = View(i, scratch);
+    const size_t separator = line.find(nameValueSeparator_);
+    if (separator != std::string_view::npos && CompareStrings(line.substr(0, separator), name) == 0)
       return i;
   }
   return -1;
@@ -122,16 +126,18 @@ int TStrings::IndexOfObject(TObject* object) const {
 }
 
 std::string TStrings::Names(int index) const {
-  std::string line = Get(index);
-  size_t separator = line.find(nameValueSeparator_);
-  return separator == std::string::npos ? std::string() : line.substr(0, separator);
+  std::string scratch;
+  const std::string_view line = View(index, scratch);
+  const size_t separator = line.find(nameValueSeparator_);
+  return separator == std::string_view::npos ? std::string() : std::string(line.substr(0, separator));
 }
 
 std::string TStrings::Values(const std::string& name) const {
-  int index = IndexOfName(name);
+  const int index = IndexOfName(name);
   if (index < 0) return std::string();
-  std::string line = Get(index);
-  return line.substr(line.find(nameValueSeparator_) + 1);
+  std::string scratch;
+  const std::string_view line = View(index, scratch);
+  return std::string(line.substr(line.find(nameValueSeparator_) + 1));
 }
 
 void TStrings::SetValues(const std::string& name, const std::string& value) {
@@ -144,9 +150,10 @@ void TStrings::SetValues(const std::string& name, const std::string& value) {
 }
 
 std::string TStrings::ValueFromIndex(int index) const {
-  std::string line = Get(index);
-  size_t separator = line.find(nameValueSeparator_);
-  return separator == std::string::npos ? line : line.substr(separator + 1);
+  std::string scratch;
+  const std::string_view line = View(index, scratch);
+  const size_t separator = line.find(nameValueSeparator_);
+  return std::string(separator == std::string_view::npos ? line : line.substr(separator + 1));
 }
 
 void TStrings::SetValueFromIndex(int index, const std::string& value) {
@@ -328,7 +335,7 @@ void TStrings::DefineProperties(TFiler& filer) {
       hasData);
 }
 
-int TStrings::CompareStrings(const std::string& a, const std::string& b) const {
+int TStrings::CompareStrings(std::string_view a, std::string_view b) const {
   return AnsiCompareText(a, b);
 }
 
@@ -353,6 +360,11 @@ void TStringList::FreeObject(TObject* object) {
 }
 
 std::string TStringList::Get(int index) const {
+  CheckIndex(index);
+  return items_[index].text;
+}
+
+std::string_view TStringList::View(int index, std::string&) const {
   CheckIndex(index);
   return items_[index].text;
 }
@@ -449,6 +461,19 @@ int TStringList::IndexOf(const std::string& s) const {
   return Find(s, index) ? index : -1;
 }
 
+int TStringList::IndexOfName(const std::string& name) const {
+  const char separator = NameValueSeparator();
+  const size_t length = name.size();
+  for (int i = 0, n = GetCount(); i < n; ++i) {
+    const std::string_view line = items_[static_cast<size_t>(i)].text;
+    if (line.size() <= length || line[length] != separator) continue;
+    // The name ends at the first separator.
+    if (std::string_view(line.data(), length).find(separator) != std::string_view::npos) continue;
+    if (CompareStrings(line.substr(0, length), name) == 0) return i;
+  }
+  return -1;
+}
+
 bool TStringList::Find(const std::string& s, int& index) const {
   if (!sorted_) return false;
   bool found = false;
@@ -502,7 +527,7 @@ void TStringList::SetCaseSensitive(bool caseSensitive) {
   }
 }
 
-int TStringList::CompareStrings(const std::string& a, const std::string& b) const {
+int TStringList::CompareStrings(std::string_view a, std::string_view b) const {
   return caseSensitive_ ? AnsiCompareStr(a, b) : AnsiCompareText(a, b);
 }
 

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/classes/events.h"
@@ -39,6 +40,12 @@ public:
   virtual void Put(int index, const std::string& s);
   virtual TObject* GetObject(int index) const;
   virtual void PutObject(int index, TObject* object);
+  // The text at index without copying it where the list keeps its texts
+  // (valid until the list changes); other lists copy it into `scratch`.
+  virtual std::string_view View(int index, std::string& scratch) const {
+    scratch = Get(index);
+    return scratch;
+  }
 
   // ---- Texts and objects
   int Count() const { return GetCount(); }
@@ -117,7 +124,7 @@ public:
 
   // Without regard to case (the Cyrillic-aware order) unless a list says
   // otherwise; <0, 0 or >0.
-  virtual int CompareStrings(const std::string& a, const std::string& b) const;
+  virtual int CompareStrings(std::string_view a, std::string_view b) const;
 
 protected:
   virtual std::string GetTextStr() const;
@@ -154,6 +161,7 @@ public:
   ~TStringList() override;
 
   std::string Get(int index) const override;
+  std::string_view View(int index, std::string&) const override;
   int GetCount() const override { return static_cast<int>(items_.size()); }
   void Clear() override;
   void Delete(int index) override;
@@ -174,6 +182,9 @@ public:
   // Moves the text with its object; not in a sorted list.
   void Move(int currentIndex, int newIndex) override;
   int IndexOf(const std::string& s) const override;
+  // Its texts compare equal only at equal length (CompareStrings): a line
+  // is compared only where the separator stands right after the name.
+  int IndexOfName(const std::string& name) const override;
 
   // Binary search of a sorted list: the position found, or where the text
   // would go. A list that is not sorted answers false and leaves Index alone.
@@ -193,7 +204,7 @@ public:
   bool OwnsObjects() const { return ownsObjects_; }
   void SetOwnsObjects(bool ownsObjects) { ownsObjects_ = ownsObjects; }
 
-  int CompareStrings(const std::string& a, const std::string& b) const override;
+  int CompareStrings(std::string_view a, std::string_view b) const override;
 
   // Before and after every change outside BeginUpdate .. EndUpdate, and once
   // around such a batch.

@@ -111,7 +111,7 @@ constexpr Collation kCollation = MakeCollation();
 int Sign(long value) { return (value > 0) - (value < 0); }
 
 // Primary comparison; then, when asked, case as the tie-breaker.
-int Collate(const std::string& a, const std::string& b, bool caseMatters) {
+int Collate(std::string_view a, std::string_view b, bool caseMatters) {
   const size_t common = std::min(a.size(), b.size());
   for (size_t i = 0; i < common; ++i) {
     unsigned short wa = kCollation.primary[CharCode(a[i])];
@@ -261,8 +261,8 @@ char AnsiLowerChar(char c) { return static_cast<char>(kAnsiLower[CharCode(c)]); 
 std::string AnsiUpperCase(const std::string& s) { return MapBytes(s, kAnsiUpper); }
 std::string AnsiLowerCase(const std::string& s) { return MapBytes(s, kAnsiLower); }
 
-int AnsiCompareStr(const std::string& a, const std::string& b) { return Collate(a, b, true); }
-int AnsiCompareText(const std::string& a, const std::string& b) { return Collate(a, b, false); }
+int AnsiCompareStr(std::string_view a, std::string_view b) { return Collate(a, b, true); }
+int AnsiCompareText(std::string_view a, std::string_view b) { return Collate(a, b, false); }
 
 bool AnsiSameText(const std::string& a, const std::string& b) {
   return a.size() == b.size() && SameFolded(a.data(), b.data(), a.size());

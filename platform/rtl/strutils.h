@@ -48,8 +48,8 @@ std::string AnsiLowerCase(const std::string& s);
 // the Cyrillic ones alphabetically with Ё right after Е; case decides only
 // between texts equal without it, lower case first. The Text forms ignore
 // case in both alphabets.
-int AnsiCompareStr(const std::string& a, const std::string& b);
-int AnsiCompareText(const std::string& a, const std::string& b);
+int AnsiCompareStr(std::string_view a, std::string_view b);
+int AnsiCompareText(std::string_view a, std::string_view b);
 bool AnsiSameText(const std::string& a, const std::string& b);
 bool AnsiSameStr(const std::string& a, const std::string& b);
 int AnsiPos(const std::string& substr, const std::string& s);

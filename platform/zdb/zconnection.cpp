@@ -261,6 +261,38 @@ std::int64_t TZConnection::Execute(const std::string& sql, const TParams* params
   return Guarded([&] { return driver_->Execute(sql, params, EffectiveTimeout(timeout)); });
 }
 
+void TZConnection::BeginReading() {
+  Guarded([&] { driver_->BeginReading(); });
+}
+
+void TZConnection::EndReading(const std::string& cursor) noexcept {
+  // A lost link took the cursor with it.
+  if (driver_) driver_->EndReading(cursor);
+  CheckLink();
+}
+
+std::int64_t TZConnection::ExecuteInReading(const std::string& sql, const TParams* params,
+                                            int timeout) {
+  return Guarded([&] { return driver_->ExecuteInReading(sql, params, EffectiveTimeout(timeout)); });
+}
+
+std::unique_ptr<zdb::TZRowReader> TZConnection::FetchInReading(const std::string& sql, int timeout) {
+  return Guarded([&] { return driver_->FetchInReading(sql, EffectiveTimeout(timeout)); });
+}
+
+bool TZConnection::SendInReading(const std::string& sql, int timeout, zdb::IZFetchOwner* owner) {
+  return Guarded([&] { return driver_->SendInReading(sql, EffectiveTimeout(timeout), owner); });
+}
+
+std::unique_ptr<zdb::TZRowReader> TZConnection::ReceiveInReading() {
+  if (!driver_) throw EZDatabaseError("No rows are being fetched ahead");
+  return Guarded([&] { return driver_->ReceiveInReading(); });
+}
+
+void TZConnection::PollReading() noexcept {
+  if (driver_) driver_->PollReading();
+}
+
 std::vector<zdb::TZColumnInfo> TZConnection::Describe(const std::string& sql,
                                                       const TParams* params) {
   return Guarded([&] { return driver_->Describe(sql, params); });

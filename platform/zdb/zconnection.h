@@ -42,6 +42,7 @@ class TStrings;
 namespace zdb {
 class TZDriverConnection;
 class TZRowReader;
+class IZFetchOwner;
 struct TZColumnInfo;
 }  // namespace zdb
 
@@ -135,6 +136,17 @@ public:
   std::unique_ptr<zdb::TZRowReader> OpenWholeQuery(const std::string& sql, const TParams* params,
                                                    int timeout = 0);
   std::int64_t Execute(const std::string& sql, const TParams* params, int timeout = 0);
+  // Reading through a server cursor (see the driver): BeginReading before
+  // the cursor is declared, the cursor's own statements through
+  // ExecuteInReading and FetchInReading, EndReading closes it.
+  void BeginReading();
+  void EndReading(const std::string& cursor) noexcept;
+  std::int64_t ExecuteInReading(const std::string& sql, const TParams* params, int timeout = 0);
+  std::unique_ptr<zdb::TZRowReader> FetchInReading(const std::string& sql, int timeout = 0);
+  // Fetching the next batch ahead (see the driver); false when it cannot.
+  bool SendInReading(const std::string& sql, int timeout, zdb::IZFetchOwner* owner);
+  std::unique_ptr<zdb::TZRowReader> ReceiveInReading();
+  void PollReading() noexcept;
   std::vector<zdb::TZColumnInfo> Describe(const std::string& sql, const TParams* params);
   // After a failure met while reading rows: notices a lost link.
   void CheckLink() noexcept;

@@ -138,13 +138,24 @@ private:
   TZAbstractRODataset* dataSet_;
 };
 
+// Told when the link is wanted while a batch fetched ahead is on its way.
+class TZAbstractRODataset::AheadOwner final : public zdb::IZFetchOwner {
+public:
+  explicit AheadOwner(TZAbstractRODataset* dataSet) : dataSet_(dataSet) {}
+  void FetchRemaining() noexcept override { dataSet_->ReceiveAhead(); }
+
+private:
+  TZAbstractRODataset* dataSet_;
+};
+
 // ---- TZAbstractRODataset --------------------------------------------------------------------
 
 TZAbstractRODataset::TZAbstractRODataset(TComponent* owner)
     : TCustomMemDataSet(owner),
       sql_(std::make_unique<SQLStrings>(this)),
       params_(std::make_unique<TParams>(this)),
-      fetchOwner_(std::make_unique<FetchOwner>(this)) {}
+      fetchOwner_(std::make_unique<FetchOwner>(this)),
+      aheadOwner_(std::make_unique<AheadOwner>(this)) {}
 
 TZAbstractRODataset::~TZAbstractRODataset() {
   // The rows still coming are read to their end while everything is whole.
@@ -275,7 +286,7 @@ void TZAbstractRODataset::InternalOpen() {
   const bool throughCursor = ReadsThroughCursor();
   if (throughCursor) {
     DeclareCursor(connection);
-    reader_ = connection.OpenWholeQuery(FetchStatement(), nullptr, queryTimeout_);
+    reader_ = connection.FetchInReading(FetchStatement(batchRows_), queryTimeout_);
   } else {
     reader_ = connection.OpenQuery(StatementText(), StatementParams(), queryTimeout_);
   }
@@ -290,7 +301,7 @@ void TZAbstractRODataset::InternalOpen() {
       SetAllRowsFetched(false);
       ++rowsEpoch_;
       std::unique_ptr<zdb::TZRowReader> first = std::move(reader_);
-      TakeBatch(*first);
+      TakeServerBatch(*first);
       BuildRange();
       return;
     }
@@ -357,9 +368,16 @@ int TZAbstractRODataset::FetchRows(int count) {
       // A spool that failed half-way leaves the cursor ahead of the reading.
       if (serverRead_ != cursorRead_) MoveCursorTo(cursorRead_);
     }
-    std::unique_ptr<zdb::TZRowReader> batch =
-        CheckConnection().OpenWholeQuery(FetchStatement(), nullptr, queryTimeout_);
-    return TakeBatch(*batch);
+    // Every row was read and the spool holds them: the server has no more.
+    if (!cursorOpen_) return 0;
+    if (aheadInFlight_) ReceiveAhead();
+    if (aheadError_) {
+      std::unique_ptr<Exception> error = std::move(aheadError_);
+      error->Raise();
+    }
+    std::unique_ptr<zdb::TZRowReader> batch = std::move(aheadBatch_);
+    if (!batch) batch = CheckConnection().FetchInReading(FetchStatement(batchRows_), queryTimeout_);
+    return TakeServerBatch(*batch);
   }
   if (!reader_) {
     if (deferredError_) {
@@ -474,19 +492,58 @@ bool TZAbstractRODataset::ReadsThroughCursor() const {
          Trim(indexFieldNames_).empty() && IsQueryText(StatementText());
 }
 
-std::string TZAbstractRODataset::FetchStatement() const {
-  return "FETCH FORWARD " + std::to_string(fetchBatch_) + " FROM " + cursorName_;
+std::string TZAbstractRODataset::FetchStatement(int rows) const {
+  return "FETCH FORWARD " + std::to_string(rows) + " FROM " + cursorName_;
+}
+
+namespace {
+
+// The first batch of a cursor: small, so that the first rows are in hand
+// after a round trip rather than after a whole batch was made, sent and
+// taken; each batch after it is twice as large, up to FetchBatch, while a
+// batch's records stay within kBatchBytes (wide rows come in fewer at a
+// time, so that a batch of them does not take more memory than narrow ones).
+constexpr int kFirstBatchRows = 100;
+constexpr std::int64_t kBatchBytes = 4 << 20;
+
+}  // namespace
+
+void TZAbstractRODataset::StartBatches() noexcept {
+  batchRows_ = std::min(fetchBatch_, kFirstBatchRows);
+  lastBatchRows_ = 0;
+  lastBatchBytes_ = 0;
+}
+
+int TZAbstractRODataset::NextBatchRows(int asked) const noexcept {
+  std::int64_t next = std::min<std::int64_t>(fetchBatch_, std::int64_t{asked} * 2);
+  if (lastBatchRows_ > 0) {
+    const std::int64_t perRow = std::max<std::int64_t>(1, lastBatchBytes_ / lastBatchRows_);
+    next = std::min(next, std::max<std::int64_t>(kFirstBatchRows, kBatchBytes / perRow));
+  }
+  return static_cast<int>(std::clamp<std::int64_t>(next, 1, fetchBatch_));
 }
 
 void TZAbstractRODataset::DeclareCursor(TZConnection& connection) {
   std::string text = TrimRight(StatementText());
   while (!text.empty() && text.back() == ';') text = TrimRight(text.substr(0, text.size() - 1));
   const std::string name = "qel_fwd_" + std::to_string(++forwardCursorSerial);
-  connection.Execute("DECLARE " + name + " SCROLL CURSOR WITH HOLD FOR " + text, StatementParams(),
-                     queryTimeout_);
+  // Declared inside the reading transaction, the cursor gives its rows as
+  // they are fetched: the server does not write the whole result out first.
+  // WITH HOLD lets it outlive a commit that another statement on the link
+  // makes meanwhile (the server then keeps the rest for it).
+  connection.BeginReading();
+  try {
+    connection.ExecuteInReading("DECLARE " + name + " SCROLL CURSOR WITH HOLD FOR " + text,
+                                StatementParams(), queryTimeout_);
+  } catch (...) {
+    connection.EndReading({});
+    throw;
+  }
   cursorName_ = name;
+  cursorOpen_ = true;
   cursorRead_ = serverRead_ = 0;
   cursorCount_ = -1;
+  StartBatches();
   spool_ = std::make_unique<zdb::TZRowSpool>();
   replaying_ = spoolStopped_ = false;
 }
@@ -504,23 +561,82 @@ void TZAbstractRODataset::CloseCursor() noexcept {
   cursorCount_ = -1;
   spool_.reset();
   replaying_ = false;
-  // A held cursor lives as long as the session: it is closed even when the
-  // data set goes, unless the link itself is gone.
+  ReleaseServerCursor(name);
+}
+
+int TZAbstractRODataset::TakeServerBatch(zdb::TZRowReader& batch) {
+  // After a whole batch the next one is asked for before this one's rows
+  // are taken, so that the server makes it meanwhile.
+  const int asked = batchRows_;
+  batchRows_ = NextBatchRows(asked);
+  const int count = batch.RowCount();
+  if (count < 0 || count >= asked) SendAhead();
+  const int taken = TakeBatch(batch);
+  if (taken < asked) ServerRowsEnded();
+  return taken;
+}
+
+void TZAbstractRODataset::SendAhead() {
+  if (!cursorOpen_ || aheadInFlight_ || aheadBatch_) return;
+  aheadInFlight_ =
+      CheckConnection().SendInReading(FetchStatement(batchRows_), queryTimeout_, aheadOwner_.get());
+}
+
+void TZAbstractRODataset::ReceiveAhead() noexcept {
+  if (!aheadInFlight_) return;
+  aheadInFlight_ = false;
   try {
-    if (connection_ && connection_->Connected()) connection_->Execute("CLOSE " + name, nullptr, 0);
-  } catch (...) {
+    aheadBatch_ = CheckConnection().ReceiveInReading();
+  } catch (const Exception& error) {
+    aheadError_ = error.Clone();
+  } catch (const std::exception& error) {
+    aheadError_ = std::make_unique<EZDatabaseError>(error.what());
   }
 }
+
+void TZAbstractRODataset::DropAhead() noexcept {
+  ReceiveAhead();
+  aheadBatch_.reset();
+  aheadError_.reset();
+}
+
+void TZAbstractRODataset::ReleaseServerCursor(const std::string& name) noexcept {
+  if (!cursorOpen_) return;
+  DropAhead();
+  cursorOpen_ = false;
+  // A held cursor lives as long as the session: it is closed even when the
+  // data set goes, unless the link itself is gone.
+  if (connection_ && connection_->Connected()) connection_->EndReading(name);
+}
+
+void TZAbstractRODataset::ServerRowsEnded() noexcept {
+  cursorCount_ = serverRead_;
+  // With every row in the spool, or no return to the start expected, the
+  // cursor has nothing more to give: it goes now, and with it the reading
+  // transaction, rather than being kept by the server through whatever
+  // commits next.
+  if (spoolStopped_ || CanReplay()) ReleaseServerCursor(cursorName_);
+}
+
+namespace {
+
+// Rows taken between two looks at the batch fetched ahead.
+constexpr int kPollEvery = 256;
+
+}  // namespace
 
 int TZAbstractRODataset::TakeBatch(zdb::TZRowReader& reader) {
   const TRecordLayout& layout = DataLayout();
   int taken = 0;
+  std::int64_t bytes = 0;
   try {
     while (reader.ReadRow(rowBuffer_, layout, bindings_)) {
       if (taken == 0 && Records().Count() > 0) DropPassedRecords();
       AddFetchedRecord(rowBuffer_);
+      bytes += static_cast<std::int64_t>(rowBuffer_.size());
       if (spool_) spool_->Append(rowBuffer_);
       ++taken;
+      if (aheadInFlight_ && taken % kPollEvery == 0) connection_->PollReading();
     }
   } catch (...) {
     // The spool would miss the rows of the failed batch: First rewinds.
@@ -530,15 +646,19 @@ int TZAbstractRODataset::TakeBatch(zdb::TZRowReader& reader) {
   }
   cursorRead_ += taken;
   serverRead_ += taken;
+  lastBatchRows_ = taken;
+  lastBatchBytes_ = bytes;
   return taken;
 }
 
 int TZAbstractRODataset::ReplayBatch() {
   int taken = 0;
   std::string_view record;
-  while (taken < fetchBatch_ && spool_->Next(record)) {
+  std::int64_t bytes = 0;
+  while (taken < fetchBatch_ && bytes < kBatchBytes && spool_->Next(record)) {
     if (taken == 0 && Records().Count() > 0) DropPassedRecords();
     AddFetchedRecord(record);
+    bytes += static_cast<std::int64_t>(record.size());
     ++taken;
   }
   cursorRead_ += taken;
@@ -559,7 +679,15 @@ void TZAbstractRODataset::StartReplay() {
 }
 
 void TZAbstractRODataset::RewindCursor() {
-  MoveCursorTo(0);
+  if (cursorOpen_) {
+    MoveCursorTo(0);
+  } else {
+    // The cursor went when its rows ended: the statement runs again.
+    const bool stopped = spoolStopped_;
+    cursorName_.clear();
+    DeclareCursor(CheckConnection());
+    spoolStopped_ = stopped;
+  }
   cursorRead_ = 0;
   if (spoolStopped_)
     spool_.reset();
@@ -572,8 +700,10 @@ void TZAbstractRODataset::RewindCursor() {
 }
 
 void TZAbstractRODataset::MoveCursorTo(std::int64_t rows) {
-  CheckConnection().Execute("MOVE ABSOLUTE " + std::to_string(rows) + " IN " + cursorName_, nullptr,
-                            queryTimeout_);
+  DropAhead();
+  StartBatches();
+  CheckConnection().ExecuteInReading("MOVE ABSOLUTE " + std::to_string(rows) + " IN " + cursorName_,
+                                     nullptr, queryTimeout_);
   serverRead_ = rows;
 }
 
@@ -592,12 +722,19 @@ int TZAbstractRODataset::GetRecordCount() const {
   if (cursorName_.empty()) return TCustomMemDataSet::GetRecordCount();
   if (cursorCount_ < 0) {
     // The server counts the rest by moving over it, then goes back to
-    // where the reading stands.
+    // where the reading stands (a batch fetched ahead is fetched again).
+    auto* self = const_cast<TZAbstractRODataset*>(this);
+    const bool ahead = aheadInFlight_ || aheadBatch_ || aheadError_;
+    self->DropAhead();
     TZConnection& connection = CheckConnection();
+    if (ahead)
+      connection.ExecuteInReading("MOVE ABSOLUTE " + std::to_string(serverRead_) + " IN " + cursorName_,
+                                  nullptr, queryTimeout_);
     const std::int64_t rest =
-        connection.Execute("MOVE FORWARD ALL IN " + cursorName_, nullptr, queryTimeout_);
-    connection.Execute("MOVE ABSOLUTE " + std::to_string(serverRead_) + " IN " + cursorName_,
-                       nullptr, queryTimeout_);
+        connection.ExecuteInReading("MOVE FORWARD ALL IN " + cursorName_, nullptr, queryTimeout_);
+    connection.ExecuteInReading(
+        "MOVE ABSOLUTE " + std::to_string(serverRead_) + " IN " + cursorName_, nullptr,
+        queryTimeout_);
     cursorCount_ = serverRead_ + std::max<std::int64_t>(rest, 0);
   }
   return static_cast<int>(cursorCount_);

@@ -13,17 +13,28 @@
 // where those rows would have been read).
 //
 // Forward-only reading. With ForwardOnly set before Open, a query on
-// PostgreSQL reads its statement through a held cursor (DECLARE ... SCROLL
-// CURSOR WITH HOLD, FETCH FORWARD FetchBatch rows at a time) and keeps only
+// PostgreSQL reads its statement through a server cursor (DECLARE ... SCROLL
+// CURSOR WITH HOLD, FETCH FORWARD at most FetchBatch rows at a time) and keeps only
 // the latest batch: a million-row result costs the memory of one batch, and
 // the link is free between batches, so other statements on the connection
 // run without taking the rest of the rows into memory. The rows read are
 // also spooled to a temporary file: First after rows were passed reads them
 // back from there (the same snapshot, without asking the server again), and
 // past them reading goes on from the cursor where it stands; should the file
-// fail, or after StopSpoolingRows, First rewinds the cursor instead. RecordCount asks the server for the
-// cursor's count; closing or refreshing closes the cursor and drops the file. Bookmarks are not offered, and a sorted query or
-// another protocol reads as usual.
+// fail, or after StopSpoolingRows, First rewinds the cursor instead (or, once
+// the cursor went at the end of its rows, runs the statement again).
+// RecordCount asks the server for the cursor's count; closing or refreshing
+// closes the cursor and drops the file. Bookmarks are not offered, and a
+// sorted query or another protocol reads as usual.
+//
+// The cursor is declared inside a reading transaction of the connection
+// (the transaction that stands, or one begun for it), so the server gives
+// the first batch at once instead of writing the whole result out first.
+// Any other statement on the connection commits the reading transaction
+// first and commits by itself as before; the held cursor goes on, the
+// server keeping its result from then on. The reading transaction ends
+// when the last cursor in it closes, or when its rows end and the spool
+// holds them all.
 //
 // Parameters. SQL with ParamCheck on (the default) makes a parameter of each
 // ":NAME" mark, keeping the values of parameters that keep their name; the
@@ -103,13 +114,16 @@ public:
   // Set only while closed.
   bool ForwardOnly() const noexcept { return forwardOnly_; }
   void SetForwardOnly(bool value);
-  // Rows fetched at a time in forward-only reading. Each batch costs a
-  // round trip; the default came out fastest for a report reading a million
-  // rows (bench/report_read), and holds a batch of narrow rows in about a
-  // megabyte and a half (the result and the records).
+  // The most rows fetched at a time in forward-only reading. The batches
+  // start small, so that the first rows come at once, and double up to
+  // this while a batch's records stay within 4 MB. Each batch costs a round
+  // trip and a hand-over between the server and the client, which on a
+  // busy machine takes milliseconds: at 5000 rows a million narrow rows
+  // took 1.4-2 times as long as one streamed result, at 50000 1.0-1.3
+  // times (bench/fetch).
   int FetchBatch() const noexcept { return fetchBatch_; }
   void SetFetchBatch(int rows) noexcept { fetchBatch_ = rows < 1 ? 1 : rows; }
-  static constexpr int DefaultFetchBatch = 5000;
+  static constexpr int DefaultFetchBatch = 50000;
   // A reader that will not come back to its start spares the spooling of
   // the rows it passes, for as long as the query stays open: First after
   // rows were passed then rewinds the server cursor.
@@ -166,6 +180,8 @@ protected:
 private:
   class FetchOwner;
   friend class FetchOwner;
+  class AheadOwner;
+  friend class AheadOwner;
   class SQLStrings;
   friend class SQLStrings;
 
@@ -190,7 +206,23 @@ private:
   bool ReadsThroughCursor() const;
   void DeclareCursor(TZConnection& connection);
   void CloseCursor() noexcept;
-  std::string FetchStatement() const;
+  // Closes the server's cursor and ends its reading; the data set still
+  // reads forward only, from its spool.
+  void ReleaseServerCursor(const std::string& name) noexcept;
+  // The server gave its last row.
+  void ServerRowsEnded() noexcept;
+  // A batch from the server: the next one asked for ahead, then its rows
+  // taken; answers how many came.
+  int TakeServerBatch(zdb::TZRowReader& batch);
+  void SendAhead();
+  // The batch fetched ahead received (kept, or its failure kept) / let go.
+  void ReceiveAhead() noexcept;
+  void DropAhead() noexcept;
+  std::string FetchStatement(int rows) const;
+  // The batches of a cursor start small again.
+  void StartBatches() noexcept;
+  // The rows the FETCH after one of `asked` rows asks for.
+  int NextBatchRows(int asked) const noexcept;
   // The rows of a FETCH, replacing those held; answers how many came.
   int TakeBatch(zdb::TZRowReader& reader);
   // The next batch of the rows spooled, replacing those held.
@@ -214,7 +246,11 @@ private:
   std::uint32_t rowsEpoch_ = 0;
   bool forwardOnly_ = false;
   int fetchBatch_ = DefaultFetchBatch;
-  std::string cursorName_;           // the open server cursor; empty without one
+  int batchRows_ = DefaultFetchBatch;  // the rows the next FETCH asks for (growing to fetchBatch_)
+  int lastBatchRows_ = 0;              // the rows of the last batch from the server
+  std::int64_t lastBatchBytes_ = 0;    // ... and the bytes of their records
+  std::string cursorName_;           // the server cursor of forward-only reading; empty without one
+  bool cursorOpen_ = false;          // it still stands on the server (it goes when its rows end)
   std::int64_t cursorRead_ = 0;      // rows taken into the data set since its start
   std::int64_t serverRead_ = 0;      // rows fetched from the server; where the cursor stands
   std::unique_ptr<zdb::TZRowSpool> spool_;  // every row fetched, in order
@@ -227,6 +263,10 @@ private:
   std::unique_ptr<TMasterDataLink> masterLink_;
   std::vector<Variant> readWith_;  // the parameter values the rows were read with
   std::unique_ptr<FetchOwner> fetchOwner_;
+  std::unique_ptr<AheadOwner> aheadOwner_;
+  bool aheadInFlight_ = false;                      // the next batch is on its way
+  std::unique_ptr<zdb::TZRowReader> aheadBatch_;    // ... or came, not yet taken
+  std::unique_ptr<Exception> aheadError_;           // ... or failed
   std::unique_ptr<zdb::TZRowReader> reader_;
   std::vector<zdb::TZBinding> bindings_;
   std::string rowBuffer_;

@@ -113,6 +113,8 @@ public:
                        std::span<const TZBinding> bindings) = 0;
   // Whether rows may still come.
   virtual bool Pending() const = 0;
+  // How many rows there are, when they came whole at once; -1 otherwise.
+  virtual int RowCount() const { return -1; }
 
   IZFetchOwner* Owner() const noexcept { return owner_; }
   void SetOwner(IZFetchOwner* owner) noexcept { owner_ = owner; }
@@ -158,6 +160,47 @@ public:
   }
   // Runs the statement and answers the rows it changed (-1 when unknown).
   virtual std::int64_t Execute(const std::string& sql, const TParams* params, int timeout) = 0;
+
+  // Reading through server cursors. A cursor the server is to fill only as
+  // its rows are fetched must live inside a transaction: BeginReading opens
+  // one when no transaction stands (the reading transaction), and the
+  // statements of the reading (declaring, fetching, moving) go through
+  // ExecuteInReading and FetchInReading, which run inside it. Anything else
+  // on the link first commits the reading transaction, so that every other
+  // statement commits by itself as before; a cursor declared WITH HOLD
+  // outlives that commit. EndReading closes the cursor and, once its last
+  // reader is gone, commits the reading transaction. A driver without
+  // cursors runs them as plain statements.
+  virtual void BeginReading() {}
+  // An empty name ends a reading whose cursor was never declared.
+  virtual void EndReading(const std::string& cursor) noexcept {
+    try {
+      if (!cursor.empty()) Execute("CLOSE " + cursor, nullptr, 0);
+    } catch (...) {
+    }
+  }
+  virtual std::int64_t ExecuteInReading(const std::string& sql, const TParams* params, int timeout) {
+    return Execute(sql, params, timeout);
+  }
+  virtual std::unique_ptr<TZRowReader> FetchInReading(const std::string& sql, int timeout) {
+    return OpenWholeQuery(sql, nullptr, timeout);
+  }
+  // Fetching ahead: the next batch of a reading asked for before the rows
+  // of the last one are taken, so that the server makes it meanwhile.
+  // SendInReading sends the statement and returns at once (false when the
+  // driver cannot: the reading then fetches as usual); ReceiveInReading
+  // waits for its rows. Anything else that wants the link first tells
+  // `owner` (FetchRemaining), which receives them.
+  virtual bool SendInReading(const std::string& /*sql*/, int /*timeout*/, IZFetchOwner* /*owner*/) {
+    return false;
+  }
+  virtual std::unique_ptr<TZRowReader> ReceiveInReading() {
+    throw EZDatabaseError("No rows are being fetched ahead");
+  }
+  // Takes in what has come of the batch fetched ahead without waiting, so
+  // that the server is not held up by a full socket while the last batch's
+  // rows are taken.
+  virtual void PollReading() noexcept {}
   // The columns the statement would give, without reading its rows.
   virtual std::vector<TZColumnInfo> Describe(const std::string& sql, const TParams* params) = 0;
   // Asks the server to stop the running statement; may be called from

@@ -656,6 +656,7 @@ public:
     return true;
   }
   bool Pending() const override { return row_ < PQntuples(result_.get()); }
+  int RowCount() const override { return PQntuples(result_.get()); }
 
 private:
   ResultPtr result_;
@@ -707,6 +708,15 @@ public:
   std::unique_ptr<TZRowReader> OpenWholeQuery(const std::string& sql, const TParams* params,
                                               int timeout) override;
   std::int64_t Execute(const std::string& sql, const TParams* params, int timeout) override;
+  void BeginReading() override;
+  void EndReading(const std::string& cursor) noexcept override;
+  std::int64_t ExecuteInReading(const std::string& sql, const TParams* params, int timeout) override;
+  std::unique_ptr<TZRowReader> FetchInReading(const std::string& sql, int timeout) override;
+  bool SendInReading(const std::string& sql, int timeout, IZFetchOwner* owner) override;
+  std::unique_ptr<TZRowReader> ReceiveInReading() override;
+  void PollReading() noexcept override {
+    if (ahead_ && conn_) PQconsumeInput(conn_);
+  }
   std::vector<TZColumnInfo> Describe(const std::string& sql, const TParams* params) override;
   void Cancel() noexcept override;
 
@@ -732,6 +742,11 @@ private:
   ResultPtr Run(const TPgStatement& statement);
   EZDatabaseError ErrorOf(const PGresult* result) const;
   void EndOwnTransaction();
+  // Another statement wants the link: the reading transaction is committed.
+  void EndReadingTransaction();
+  // Runs `action` as a statement of the reading.
+  template <class Action>
+  auto InReading(Action&& action);
 
   PGconn* conn_ = nullptr;
   PGcancel* cancel_ = nullptr;
@@ -741,6 +756,10 @@ private:
   bool ownTransaction_ = false;  // BEGIN sent for the statements of one text
   bool savepoint_ = false;       // a savepoint stands for the current statement
   int timeout_ = -1;             // statement_timeout of the session in ms; -1 unknown
+  int readers_ = 0;              // cursors between BeginReading and EndReading
+  bool readingTransaction_ = false;  // BEGIN sent for the cursors being read
+  bool inReading_ = false;       // a statement of the reading runs now
+  IZFetchOwner* ahead_ = nullptr;  // whose batch fetched ahead is on its way
 };
 
 EZDatabaseError TPgConnection::ErrorOf(const PGresult* result) const {
@@ -842,6 +861,8 @@ void TPgConnection::Open(const TZConnectSettings& settings) {
   ownTransaction_ = false;
   savepoint_ = false;
   timeout_ = -1;
+  readers_ = 0;
+  readingTransaction_ = false;
 }
 
 std::string TPgConnection::LinkSetting(const std::string& key) const {
@@ -861,9 +882,12 @@ void TPgConnection::Close() noexcept {
   cancel_ = nullptr;
   if (conn_) PQfinish(conn_);
   conn_ = nullptr;
+  ahead_ = nullptr;
   inTransaction_ = false;
   ownTransaction_ = false;
   savepoint_ = false;
+  readers_ = 0;
+  readingTransaction_ = false;
 }
 
 void TPgConnection::Cancel() noexcept {
@@ -873,6 +897,14 @@ void TPgConnection::Cancel() noexcept {
 }
 
 void TPgConnection::FinishPending() {
+  if (IZFetchOwner* owner = ahead_) {
+    owner->FetchRemaining();
+    // An owner that did not take its batch leaves it unread: it goes.
+    if (ahead_ == owner) {
+      ahead_ = nullptr;
+      while (PGresult* more = PQgetResult(conn_)) PQclear(more);
+    }
+  }
   while (streaming_) {
     TPgStreamReader* reader = streaming_;
     if (IZFetchOwner* owner = reader->Owner()) owner->FetchRemaining();
@@ -890,6 +922,7 @@ void TPgConnection::Command(const std::string& text) {
 void TPgConnection::BeginStatement(int timeout, bool ownTransaction) {
   FinishPending();
   if (!conn_) throw EZDatabaseError("Not connected");
+  if (!inReading_) EndReadingTransaction();
   std::string prelude;
   const int timeoutMs = std::max(timeout, 0) * 1000;
   if (timeoutMs != timeout_) prelude += "SET statement_timeout = " + std::to_string(timeoutMs) + ";";
@@ -915,6 +948,82 @@ void TPgConnection::EndOwnTransaction() {
   Command("COMMIT");
 }
 
+void TPgConnection::EndReadingTransaction() {
+  if (!readingTransaction_) return;
+  Command("COMMIT");
+  readingTransaction_ = false;
+}
+
+template <class Action>
+auto TPgConnection::InReading(Action&& action) {
+  struct Mark {
+    bool& flag;
+    ~Mark() { flag = false; }
+  } mark{inReading_};
+  inReading_ = true;
+  return action();
+}
+
+void TPgConnection::BeginReading() {
+  FinishPending();
+  if (!conn_) throw EZDatabaseError("Not connected");
+  if (!inTransaction_ && !readingTransaction_) {
+    Command("BEGIN");
+    readingTransaction_ = true;
+  }
+  ++readers_;
+}
+
+void TPgConnection::EndReading(const std::string& cursor) noexcept {
+  if (readers_ > 0) --readers_;
+  if (!conn_) return;
+  try {
+    FinishPending();
+    // The last reader's cursor goes with the reading transaction's end, in
+    // one round trip; a held cursor outside it is closed alone.
+    if (cursor.empty()) {
+      if (readers_ == 0) EndReadingTransaction();
+    } else if (readingTransaction_ && readers_ == 0) {
+      // Should the close fail, the failure rolls the transaction back.
+      Command("CLOSE " + cursor + "; COMMIT");
+      readingTransaction_ = false;
+    } else {
+      InReading([&] { return Execute("CLOSE " + cursor, nullptr, 0); });
+    }
+  } catch (...) {
+  }
+}
+
+std::int64_t TPgConnection::ExecuteInReading(const std::string& sql, const TParams* params,
+                                             int timeout) {
+  return InReading([&] { return Execute(sql, params, timeout); });
+}
+
+std::unique_ptr<TZRowReader> TPgConnection::FetchInReading(const std::string& sql, int timeout) {
+  return InReading([&] { return OpenWholeQuery(sql, nullptr, timeout); });
+}
+
+bool TPgConnection::SendInReading(const std::string& sql, int timeout, IZFetchOwner* owner) {
+  InReading([&] {
+    BeginStatement(timeout, false);
+    if (!PQsendQuery(conn_, sql.c_str())) Fail(nullptr);
+    return 0;
+  });
+  ahead_ = owner;
+  return true;
+}
+
+std::unique_ptr<TZRowReader> TPgConnection::ReceiveInReading() {
+  if (!ahead_ || !conn_) throw EZDatabaseError("No rows are being fetched ahead");
+  ahead_ = nullptr;
+  ResultPtr result(PQgetResult(conn_));
+  const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+  if (status != PGRES_TUPLES_OK) Fail(result.get());
+  while (PGresult* more = PQgetResult(conn_)) PQclear(more);
+  std::vector<TZColumnInfo> columns = ColumnsOf(result.get(), codePage_);
+  return std::make_unique<TPgResultReader>(std::move(result), std::move(columns));
+}
+
 EZDatabaseError TPgConnection::Recover(const PGresult* result) noexcept {
   EZDatabaseError error = ErrorOf(result);
   if (!Alive()) {
@@ -922,6 +1031,7 @@ EZDatabaseError TPgConnection::Recover(const PGresult* result) noexcept {
       error.SetMessage(error.Message() + "\nThe connection was lost; its transaction was rolled back.");
     inTransaction_ = false;
     ownTransaction_ = false;
+    readingTransaction_ = false;
     savepoint_ = false;
     return error;
   }
@@ -934,6 +1044,11 @@ EZDatabaseError TPgConnection::Recover(const PGresult* result) noexcept {
   if (ownTransaction_) {
     quietly("ROLLBACK");
     ownTransaction_ = false;
+  } else if (readingTransaction_) {
+    // A failed statement of the reading ends its transaction and the
+    // cursors inside it.
+    quietly("ROLLBACK");
+    readingTransaction_ = false;
   } else if (inTransaction_ && savepoint_) {
     if (!quietly("ROLLBACK TO SAVEPOINT qel_sp")) {
       quietly("ROLLBACK");
@@ -971,6 +1086,7 @@ ResultPtr TPgConnection::Run(const TPgStatement& statement) {
 void TPgConnection::StartTransaction(TZTransactIsolationLevel isolation) {
   FinishPending();
   if (inTransaction_) return;
+  EndReadingTransaction();
   Command(std::string("BEGIN") + IsolationClause(isolation));
   inTransaction_ = true;
   savepoint_ = false;

@@ -162,6 +162,65 @@ TEST(StringList, AssignEqualsAndAddStrings) {
   }
 }
 
+// A list that keeps its texts elsewhere: lookups go through Get.
+class TVectorStrings : public TStrings {
+public:
+  std::vector<std::string> lines;
+  std::string Get(int index) const override { return lines.at(static_cast<size_t>(index)); }
+  int GetCount() const override { return static_cast<int>(lines.size()); }
+  void Clear() override { lines.clear(); }
+  void Delete(int index) override { lines.erase(lines.begin() + index); }
+  void Insert(int index, const std::string& s) override { lines.insert(lines.begin() + index, s); }
+};
+
+// Names are the text before the first separator, compared as the list
+// compares texts; the value is everything after it.
+TEST(StringList, NamesAndValuesByTheListsComparison) {
+  const std::vector<std::string> lines = {"Код2=второй", "Код=1", "ИМЯ=Иван=Петров", "пусто=",
+                                          "без разделителя", "=без имени"};
+  struct Case {
+    const char* name;
+    int index;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"код", 1, "1"},                 // Cyrillic case folded; a longer name is another name
+      {"КОД2", 0, "второй"},
+      {"имя", 2, "Иван=Петров"},       // later separators belong to the value
+      {"пусто", 3, ""},
+      {"без разделителя", -1, ""},     // a line without a separator has no name
+      {"", 5, "без имени"},
+      {"Ко", -1, ""},
+  };
+  TStringList list;
+  TVectorStrings elsewhere;
+  for (const std::string& line : lines) {
+    list.Add(line);
+    elsewhere.Add(line);
+  }
+  for (TStrings* strings : {static_cast<TStrings*>(&list), static_cast<TStrings*>(&elsewhere)}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(strings->IndexOfName(c.name), c.index);
+      EXPECT_EQ(strings->Values(c.name), c.value);
+    }
+    EXPECT_EQ(strings->Names(2), "ИМЯ");
+    EXPECT_EQ(strings->Names(4), "");
+    EXPECT_EQ(strings->ValueFromIndex(2), "Иван=Петров");
+    EXPECT_EQ(strings->ValueFromIndex(4), "без разделителя");
+    EXPECT_EQ(strings->IndexOf("код=1"), 1);
+  }
+  // A list that tells case apart tells names apart too.
+  list.SetCaseSensitive(true);
+  EXPECT_EQ(list.IndexOfName("код"), -1);
+  EXPECT_EQ(list.IndexOfName("Код"), 1);
+  // Another separator.
+  list.SetNameValueSeparator(':');
+  list.Add("ключ:значение");
+  EXPECT_EQ(list.Values("ключ"), "значение");
+  EXPECT_EQ(list.IndexOfName("Код"), -1);
+}
+
 TEST(StringList, FilesAndStreams) {
   std::string path = "/tmp/qel-strings-" + std::to_string(getpid());
   TStringList list;

@@ -1,9 +1,15 @@
 // Forward-only reading through a server cursor: only one batch is held, the
-// link is free between batches, First reads the same snapshot again,
-// RecordCount comes from the server, and closing or refreshing closes the
-// cursor.
+// server computes only the rows fetched, the link is free between batches
+// and other statements commit by themselves, First reads the same snapshot
+// again, RecordCount comes from the server, and closing or refreshing
+// closes the cursor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include "platform/classes/stringlist.h"
 #include "zdbtest.h"
 
 namespace qel::zdbtest {
@@ -22,6 +28,18 @@ protected:
     std::vector<int> ids;
     for (dataSet.First(); !dataSet.Eof(); dataSet.Next()) ids.push_back(dataSet.FieldByName("id")->AsInteger());
     return ids;
+  }
+  // How far a sequence has been drawn, seen from a session of its own.
+  std::function<int()> DrawnFrom(const std::string& sequence) {
+    std::shared_ptr<TZConnection> observer = MakeConnection();
+    observer->Connect();
+    return [observer, sequence] {
+      TZQuery query(nullptr);
+      query.SetConnection(observer.get());
+      query.SQL()->SetText("select last_value from " + sequence);
+      query.Open();
+      return query.Fields()->Fields(0)->AsInteger();
+    };
   }
   int OpenCursors() { return Scalar("select count(*) from pg_cursors where name like 'qel_fwd%'").AsInteger(); }
 };
@@ -101,7 +119,8 @@ TEST_F(ZdbForward, FirstRewindsToTheSameSnapshot) {
     forward->Refresh();
     EXPECT_EQ(forward->FieldByName("id")->AsInteger(), 1);
     EXPECT_EQ(forward->RecordCount(), 96);
-    EXPECT_EQ(OpenCursors(), 1);
+    // At most the one cursor: a cursor whose rows all came goes at once.
+    EXPECT_LE(OpenCursors(), 1);
     forward->Close();
     EXPECT_EQ(OpenCursors(), 0);
     Exec("delete from " + t + " where id = 1000");
@@ -175,6 +194,173 @@ TEST_F(ZdbForward, StoppedSpoolingReadsAgainFromTheCursor) {
     EXPECT_EQ(Ids(*forward), Range(1, 1000));
     EXPECT_EQ(forward->RecordCount(), 1000);
     EXPECT_LE(forward->StoredRecordCount(), 100);
+  }
+}
+
+// The server gives the first batch without computing the rest: a sequence
+// the statement draws from stands at the rows fetched (and at most one
+// batch fetched ahead), seen from another session, until the reading goes on.
+TEST_F(ZdbForward, TheServerComputesOnlyTheRowsFetched) {
+  const std::string t = Table("zf_lazy", "id serial");
+  const std::string sequence = t + "_id_seq";
+  auto forward = Forward("select g as id, nextval('" + sequence + "') as n from generate_series(1, 200000) g",
+                         100);
+  auto drawn = DrawnFrom(sequence);
+  // The batch taken, and at most the next one fetched ahead meanwhile.
+  forward->Open();
+  EXPECT_EQ(forward->FieldByName("n")->AsInteger(), 1);
+  EXPECT_GE(drawn(), 100);
+  EXPECT_LE(drawn(), 200);
+  for (int i = 0; i < 150; ++i) forward->Next();
+  EXPECT_EQ(forward->FieldByName("id")->AsInteger(), 151);
+  EXPECT_GE(drawn(), 200);
+  EXPECT_LE(drawn(), 300);
+  forward->Last();
+  EXPECT_EQ(forward->FieldByName("n")->AsInteger(), 200000);
+  EXPECT_EQ(drawn(), 200000);
+}
+
+// A large batch does not hold up the first rows: the first batch is small,
+// and the batches after it double until they reach the batch set, never
+// going past it.
+TEST_F(ZdbForward, TheFirstRowsComeBeforeALargeBatchIsMade) {
+  const std::string t = Table("zf_grow", "id serial");
+  const std::string sequence = t + "_id_seq";
+  auto forward = Forward("select g as id, nextval('" + sequence + "') as n from generate_series(1, 50000) g",
+                         5000);
+  auto drawn = DrawnFrom(sequence);
+  forward->Open();
+  EXPECT_EQ(forward->FieldByName("id")->AsInteger(), 1);
+  EXPECT_EQ(forward->StoredRecordCount(), 100);
+  EXPECT_LE(drawn(), 300);  // the first batch and the next, twice as large, fetched ahead
+  std::vector<int> held;
+  int rows = 0;
+  for (; !forward->Eof(); forward->Next()) {
+    ++rows;
+    ASSERT_EQ(forward->FieldByName("id")->AsInteger(), rows);
+    if (held.empty() || held.back() != forward->StoredRecordCount()) held.push_back(forward->StoredRecordCount());
+  }
+  EXPECT_EQ(rows, 50000);
+  const std::vector<int> batches{100, 200, 400, 800, 1600, 3200, 5000};
+  ASSERT_GE(held.size(), batches.size());
+  EXPECT_EQ(std::vector<int>(held.begin(), held.begin() + batches.size()), batches);
+  EXPECT_LE(*std::max_element(held.begin(), held.end()), 5000);
+  // Rewound, the cursor starts small again.
+  forward->StopSpoolingRows();
+  forward->First();
+  EXPECT_EQ(forward->FieldByName("id")->AsInteger(), 1);
+  EXPECT_EQ(forward->StoredRecordCount(), 100);
+}
+
+// Wide rows come fewer at a time: a batch's records stay within about four
+// megabytes however large the batch set, read from the server or again
+// from the spool.
+TEST_F(ZdbForward, WideRowsComeInBatchesOfBoundedMemory) {
+  constexpr int kRows = 6000, kWidth = 4000;
+  auto forward = Forward("select g as id, repeat('ж', " + std::to_string(kWidth) +
+                             ") as wide from generate_series(1, " + std::to_string(kRows) + ") g",
+                         50000);
+  forward->Open();
+  for (int pass = 0; pass < 2; ++pass) {
+    int rows = 0, most = 0;
+    for (forward->First(); !forward->Eof(); forward->Next()) {
+      ++rows;
+      ASSERT_EQ(forward->FieldByName("id")->AsInteger(), rows);
+      most = std::max(most, forward->StoredRecordCount());
+    }
+    EXPECT_EQ(rows, kRows) << "pass " << pass;
+    EXPECT_LE(most * kWidth, 4.5 * 1024 * 1024) << "pass " << pass;
+    EXPECT_GE(most * kWidth, 3 * 1024 * 1024) << "pass " << pass;
+  }
+}
+
+// While a cursor is read, the connection's other statements commit by
+// themselves (another session sees them at once), the reading keeps its
+// snapshot, and once the rows end the session holds no transaction and no
+// cursor.
+TEST_F(ZdbForward, OtherStatementsCommitByThemselvesWhileACursorIsRead) {
+  const std::string t = Table("zf_side", "id int primary key");
+  const std::string log = Table("zf_log", "note text");
+  Exec("insert into " + t + " select g from generate_series(1, 100) g");
+  const int backend = Scalar("select pg_backend_pid()").AsInteger();
+  auto observer = MakeConnection();
+  observer->Connect();
+  auto seen = [&](const std::string& sql) {
+    TZQuery query(nullptr);
+    query.SetConnection(observer.get());
+    query.SQL()->SetText(sql);
+    query.Open();
+    return query.Fields()->Fields(0)->AsString();
+  };
+  const std::string state = "select state from pg_stat_activity where pid = " + std::to_string(backend);
+
+  auto forward = Forward("select id from " + t + " order by id", 10);
+  forward->Open();
+  EXPECT_EQ(seen(state), "idle in transaction");
+  std::vector<int> ids;
+  for (int i = 0; i < 25; ++i, forward->Next()) ids.push_back(forward->FieldByName("id")->AsInteger());
+  Exec("insert into " + log + " values ('written midway')");
+  Exec("insert into " + t + " values (1000)");
+  EXPECT_EQ(seen("select count(*) from " + log), "1");
+  EXPECT_EQ(seen(state), "idle");
+  for (; !forward->Eof(); forward->Next()) ids.push_back(forward->FieldByName("id")->AsInteger());
+  EXPECT_EQ(ids, Range(1, 100));
+  EXPECT_EQ(seen(state), "idle");
+  EXPECT_EQ(OpenCursors(), 0);
+  // The rows come back from the spool, the same snapshot.
+  EXPECT_EQ(Ids(*forward), Range(1, 100));
+  EXPECT_EQ(forward->RecordCount(), 100);
+
+  // Read to its end in its first batch: nothing stays open on the server.
+  auto small = Forward("select id from " + t + " where id <= 5 order by id", 10);
+  small->Open();
+  EXPECT_EQ(seen(state), "idle");
+  EXPECT_EQ(OpenCursors(), 0);
+  EXPECT_EQ(Ids(*small), Range(1, 5));
+}
+
+// The user's transactions around and inside a reading.
+TEST_F(ZdbForward, TransactionsBeginAndEndAroundAReading) {
+  const std::string t = Table("zf_tx", "id int primary key");
+  const std::string log = Table("zf_txlog", "note text");
+  Exec("insert into " + t + " select g from generate_series(1, 100) g");
+  auto readHalfThen = [&](TZQuery& forward, const std::function<void()>& midway) {
+    std::vector<int> ids;
+    forward.Open();
+    for (int i = 0; i < 50; ++i, forward.Next()) ids.push_back(forward.FieldByName("id")->AsInteger());
+    midway();
+    for (; !forward.Eof(); forward.Next()) ids.push_back(forward.FieldByName("id")->AsInteger());
+    return ids;
+  };
+  {
+    SCOPED_TRACE("a transaction begun and rolled back midway");
+    auto forward = Forward("select id from " + t + " order by id", 10);
+    EXPECT_EQ(readHalfThen(*forward, [&] {
+                conn->StartTransaction();
+                Exec("insert into " + log + " values ('undone')");
+                conn->Rollback();
+              }),
+              Range(1, 100));
+    EXPECT_EQ(Scalar("select count(*) from " + log).AsInteger(), 0);
+  }
+  {
+    SCOPED_TRACE("a reading inside a transaction committed midway");
+    conn->StartTransaction();
+    Exec("insert into " + log + " values ('kept')");
+    auto forward = Forward("select id from " + t + " order by id", 10);
+    EXPECT_EQ(readHalfThen(*forward, [&] { conn->Commit(); }), Range(1, 100));
+    EXPECT_FALSE(conn->InTransaction());
+    EXPECT_EQ(Scalar("select count(*) from " + log).AsInteger(), 1);
+  }
+  {
+    SCOPED_TRACE("a reading that fails ends its transaction; the connection goes on");
+    auto bad = Forward("select 1 / (g - 30) as id from generate_series(1, 100) g", 10);
+    bad->Open();
+    EXPECT_THROW(Ids(*bad), Exception);
+    bad->Close();
+    Exec("insert into " + log + " values ('after the failure')");
+    EXPECT_EQ(Scalar("select count(*) from " + log).AsInteger(), 2);
+    EXPECT_EQ(OpenCursors(), 0);
   }
 }
 
