@@ -9,3 +9,4 @@
 \ir gridsetups.sql
 \ir rows.sql
 \ir scripts.sql
+\ir structure.sql

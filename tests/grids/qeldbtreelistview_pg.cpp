@@ -76,6 +76,38 @@ TEST_F(TreeFollow, TheTreeShowsTheNodeOfTheFollowedRecord) {
   EXPECT_EQ(Shape(tree), "Top[A[A1,A2],B*,C]");
 }
 
+// A tree placed without a change handler of its own takes the data set it
+// follows to the node the user chose, as the frames' handlers do for theirs;
+// with a handler the data set is the handler's business and stays.
+TEST_F(TreeFollow, AUsersMoveTakesTheFollowedDataSetAlongWhenNoHandlerDoes) {
+  auto* tree = MakeTree();
+  tree->SetAutoCollapsed(false);
+  auto* followed = Query("select 10 as id, 'A' as name union all select 11, 'B' union all select 12, 'C' order by 1");
+  tree->SetDataSource(Source(followed));
+  tree->Loaded();
+  followed->Open();
+  ASSERT_NE(tree->Selected(), nullptr);
+  EXPECT_EQ(tree->Selected()->Text(), "A");
+  form->Show();
+  tree->SetFocus();
+  const int before = AllOpens();
+  SimulateKey(VK_DOWN, {}, 0, tree);
+  ASSERT_NE(tree->Selected(), nullptr);
+  EXPECT_EQ(tree->Selected()->Text(), "B");
+  EXPECT_EQ(followed->FieldByName("ID")->AsInteger(), 11);
+  EXPECT_EQ(followed->FieldByName("NAME")->AsString(), "B");
+  // The data set's move came back to the tree, which stayed where it was
+  // without reading anything again.
+  EXPECT_TRUE(VarElementsEqual(tree->LastID(), Variant(11)));
+  EXPECT_EQ(AllOpens(), before);
+
+  TreeEvents events;
+  tree->OnChange = EventOf<&TreeEvents::NewItem>(&events);
+  SimulateKey(VK_DOWN, {}, 0, tree);
+  EXPECT_EQ(events.newItems, std::vector<std::string>{"C"});
+  EXPECT_EQ(followed->FieldByName("ID")->AsInteger(), 11);
+}
+
 TEST_F(TreeFollow, AUserMoveLocatesWithoutAFollowedDataSet) {
   auto* tree = MakeTree();
   TreeEvents events;
