@@ -14,26 +14,27 @@ UPDATE departments d SET parentid = v.parentid
   FROM (VALUES (2, 1), (3, 1), (4, 1), (5, 4), (6, 1)) AS v (id, parentid)
  WHERE d.id = v.id AND d.parentid IS NULL;
 
--- The rows of the departments tree: the organisation itself (ID 0, named by
--- the stored value "Организация") on top, the departments that report to no
--- one under it, and every other department under its head. COUNT tells the
--- tree whether a node has children.
+-- The rows of the departments tree. The tree has one top: the department
+-- that reports to no one and comes first by its code (the directorate); any
+-- other department that reports to no one is shown under it. COUNT tells
+-- the tree whether a node has children.
 CREATE OR REPLACE VIEW departments_tree AS
-  SELECT 0 AS id, NULL::int4 AS parentid, ''::varchar(10) AS code,
-         coalesce((SELECT v.vstring FROM vallist v WHERE v.rootid = 'Организация'),
-                  'Организация')::varchar(200) AS name,
-         (SELECT count(*) FROM departments c WHERE c.parentid IS NULL)::int4 AS count
-  UNION ALL
-  SELECT d.id, coalesce(d.parentid, 0), d.code, d.name,
-         (SELECT count(*) FROM departments c WHERE c.parentid = d.id)::int4
-    FROM departments d;
+  WITH head AS (SELECT h.id FROM departments h WHERE h.parentid IS NULL ORDER BY h.code, h.id LIMIT 1),
+       placed AS (
+         SELECT d.id, d.code, d.name,
+                CASE WHEN d.id = (SELECT id FROM head) THEN NULL
+                     ELSE coalesce(d.parentid, (SELECT id FROM head)) END AS parentid
+           FROM departments d)
+  SELECT p.id, p.parentid, p.code, p.name,
+         (SELECT count(*) FROM placed c WHERE c.parentid = p.id)::int4 AS count
+    FROM placed p;
 
 -- The tree reads its top, the children of a node and the path from the top
--- down to a node; it wants exactly one top row.
+-- down to a node.
 CREATE OR REPLACE FUNCTION отделы_корни()
   RETURNS SETOF departments_tree
   LANGUAGE sql STABLE AS $$
-    SELECT * FROM departments_tree WHERE id = 0;
+    SELECT * FROM departments_tree WHERE parentid IS NULL;
 $$;
 
 CREATE OR REPLACE FUNCTION отделы_подчинённые(id int4)
@@ -119,7 +120,7 @@ object DeptTree: TDBTreeView
   Width = 300
   FieldNames = 'NAME;;;;;COUNT;ID;PARENTID'
   AutoCollapsed = False
-  LevelExpand = 2
+  LevelExpand = 1
   RootSource = RootDS
   NodeDataSource = NodesDS
   DataSetSource = PathDS

@@ -7,6 +7,8 @@
 #define QEL_DEMO_DIR std::string(QEL_TEST_DATA) + "/../../demo"
 #include "demo/demo_road.h"
 #include "forms/qelgridfr.h"
+#include "forms/qelsearchf.h"
+#include "grids/qelsearchgrid.h"
 #include "grids/qeldbgrids.h"
 #include "platform/rtl/strutils.h"
 #include "platform/ui/messages.h"
@@ -66,7 +68,14 @@ TEST(DemoRoad, TheRecordGridFollowsTheEmployeeTheTreeWalksTheDepartmentsAndTheAb
   DemoRoadDatabase database;
   SetCommandLine({"qel", "demo/demo", database.ConnectionString()});
   std::vector<std::string> boxes;
-  const TModalHook previousHook = SetModalHook([&boxes](TModalRequest& request) {
+  // What the user does in the search form before OK.
+  std::function<void(TSearchForm*)> inSearch;
+  const TModalHook previousHook = SetModalHook([&boxes, &inSearch](TModalRequest& request) {
+    if (auto* search = ClassOrNil<TSearchForm>(request.Subject)) {
+      if (inSearch) inSearch(search);
+      search->OkBtnClick(nullptr);
+      return Integer{0};
+    }
     boxes.push_back(request.Caption + ": " + request.Text);
     return Integer{mrOk};
   });
@@ -122,10 +131,60 @@ TEST(DemoRoad, TheRecordGridFollowsTheEmployeeTheTreeWalksTheDepartmentsAndTheAb
       EXPECT_FALSE(SamePicture(*first, *third)) << "the record grid did not follow the list";
       ASSERT_TRUE(DemoRoadStepShows(pictures, "s1-record-grid-third", window, record));
       EXPECT_EQ(ServerRows(database), rows);
+
+      // F4 with a condition on the name, F4 again with one on the post: the
+      // third F4 offers both in its list of conditions, and the first,
+      // chosen there again, is in force once more.
+      auto typeInto = [](TQELSearchGrid* search, const std::string& field, const std::string& text) {
+        for (int v = 0; v < search->Columns()->Count(); ++v)
+          if (search->SearchVector(v)->FieldName() == field) search->SetItemText(0, v, text);
+      };
+      auto pressF4 = [&] {
+        window->SetActiveControl(grid);
+        grid->SetFocus();
+        Application->Idle();  // the actions follow the grid
+        SimulateKey(VK_F4, {}, 0, grid);
+        Application->ProcessMessages();
+      };
+      inSearch = [&](TSearchForm* search) { typeInto(search->SearchGrid, "NAME", "Ив*"); };
+      pressF4();
+      const std::string byName = GetParamValueByName(staff, "FILTER").AsString();
+      EXPECT_NE(byName.find("Ив"), std::string::npos) << byName;
+      inSearch = [&](TSearchForm* search) {
+        search->SearchGrid->ClearConditions();
+        typeInto(search->SearchGrid, "POST", "Бухгалтер");
+      };
+      pressF4();
+      EXPECT_EQ(std::to_string(staff->RecordCount()),
+                database.Scalar("SELECT count(*) FROM staff WHERE post = 'Бухгалтер'"));
+      std::vector<std::string> offered;
+      inSearch = [&](TSearchForm* search) {
+        TComboBox* combo = search->ConditionComboBox;
+        for (int i = 0; i < combo->Items()->Count(); ++i) offered.push_back(combo->Items()->Strings(i));
+        for (int i = 0; i < combo->Items()->Count(); ++i)
+          if (combo->Items()->Strings(i).find("'Ив*'") != std::string::npos) {
+            combo->SetItemIndex(i);
+            search->ConditionComboBoxChange(combo);
+          }
+      };
+      pressF4();
+      inSearch = nullptr;
+      EXPECT_TRUE(boxes.empty()) << boxes.front();
+      ASSERT_EQ(offered.size(), 2u);
+      auto isOffered = [&offered](const std::string& text) {
+        return std::any_of(offered.begin(), offered.end(),
+                           [&text](const std::string& item) { return item.find(text) != std::string::npos; });
+      };
+      EXPECT_TRUE(isOffered("'Ив*'"));
+      EXPECT_TRUE(isOffered("'Бухгалтер'"));
+      EXPECT_EQ(GetParamValueByName(staff, "FILTER").AsString(), byName);
+      EXPECT_EQ(std::to_string(staff->RecordCount()),
+                database.Scalar("SELECT count(*) FROM staff WHERE name LIKE 'Ив%'"));
+      EXPECT_EQ(ServerRows(database), rows);
     }
 
-    // "Структура": the departments as a tree under the organisation, the
-    // directorate chosen at first, and its staff beside the tree.
+    // "Структура": the departments as a tree under the directorate, which
+    // is chosen at first, and its staff beside the tree.
     {
       TSplitterPanel* panel = OpenNode(frame, 131114);
       ASSERT_NE(panel, nullptr);
@@ -138,8 +197,7 @@ TEST(DemoRoad, TheRecordGridFollowsTheEmployeeTheTreeWalksTheDepartmentsAndTheAb
       ASSERT_TRUE(staff && staff->Active());
       ASSERT_NE(tree->Selected(), nullptr);
       EXPECT_EQ(tree->Selected()->Text(), "Дирекция");
-      ASSERT_NE(tree->Selected()->Parent(), nullptr);
-      EXPECT_EQ(tree->Selected()->Parent()->Text(), "ООО «Демонстрация»");
+      EXPECT_EQ(tree->Selected()->Parent(), nullptr);
       // The directorate's departments, by their codes.
       std::vector<std::string> under;
       for (int i = 0; i < tree->Selected()->Count(); ++i) under.push_back(tree->Selected()->Item(i)->Text());
