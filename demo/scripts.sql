@@ -67,6 +67,7 @@ end
 object RecGrid: TQELDBRecGrid
   Align = alRight
   Width = 340
+  FirstColWidth = 110
   DataSource = ObjDS
 end
 object GridFrame: TGridFrame

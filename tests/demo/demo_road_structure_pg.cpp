@@ -100,9 +100,11 @@ TEST(DemoRoad, TheRecordGridFollowsTheEmployeeTheTreeWalksTheDepartmentsAndTheAb
     {
       TSplitterPanel* panel = OpenNode(frame, 131110);
       ASSERT_NE(panel, nullptr);
+      EXPECT_TRUE(boxes.empty()) << boxes.front();
       auto* list = ClassOrNil<TGridFrame>(panel->FindComponent("GridFrame"));
       auto* record = ClassOrNil<TQELDBRecGrid>(panel->FindComponent("RecGrid"));
-      ASSERT_TRUE(list && list->DBGrid && record);
+      ASSERT_TRUE(list && list->DBGrid) << "no staff list";
+      ASSERT_TRUE(record) << "no record grid";
       TQELDBGrid* grid = list->DBGrid;
       TDataSet* staff = grid->DataSource()->DataSet();
       ASSERT_TRUE(staff && staff->Active());
@@ -160,7 +162,8 @@ TEST(DemoRoad, TheRecordGridFollowsTheEmployeeTheTreeWalksTheDepartmentsAndTheAb
       std::vector<std::string> offered;
       inSearch = [&](TSearchForm* search) {
         TComboBox* combo = search->ConditionComboBox;
-        for (int i = 0; i < combo->Items()->Count(); ++i) offered.push_back(combo->Items()->Strings(i));
+        for (int i = 0; i < combo->Items()->Count(); ++i)
+          if (!combo->Items()->Strings(i).empty()) offered.push_back(combo->Items()->Strings(i));
         for (int i = 0; i < combo->Items()->Count(); ++i)
           if (combo->Items()->Strings(i).find("'Ив*'") != std::string::npos) {
             combo->SetItemIndex(i);
