@@ -12,3 +12,4 @@
 \ir admin.sql
 \ir documents.sql
 \ir reports.sql
+\ir structure.sql

@@ -52,8 +52,9 @@ end;
 $script$),
 
 ('..Сотрудники', 'Панель списка сотрудников', $script$
-{ The staff list in a grid over the whole panel. The table is named like
-  the window's master list, so it opens the list the selected node names. }
+{ The staff list in a grid, the current employee's fields as rows in a
+  record grid on the right. The table is named like the window's master
+  list, so it opens the list the selected node names. }
 .
 object ObjTable: TQELZeosSPList
   ListID = 'сотрудники'
@@ -62,6 +63,12 @@ object ObjTable: TQELZeosSPList
 end
 object ObjDS: TQELDataSource
   DataSet = ObjTable
+end
+object RecGrid: TQELDBRecGrid
+  Align = alRight
+  Width = 340
+  FirstColWidth = 110
+  DataSource = ObjDS
 end
 object GridFrame: TGridFrame
   Align = alClient

@@ -18,6 +18,15 @@ namespace {
 // flipped grid can be wired by rows.
 template <class Grid, class Builder>
 void PublishDBGridCommon(Builder& c) {
+  // Where the grid stands and whether it takes the focus, so that form text
+  // can place it beside other controls.
+  c.Property("Align", &TControl::Align, &TControl::SetAlign).Default(alNone);
+  c.Property("Color", &Grid::Color, &Grid::SetColor).Type(ColorTypeInfo());
+  c.Property("Enabled", &TControl::Enabled, &TControl::SetEnabled).Default(true);
+  c.Property("Visible", &TControl::Visible, &TControl::SetVisible).Default(true);
+  c.Property("TabOrder", &TWinControl::TabOrder, &TWinControl::SetTabOrder);
+  c.Property("TabStop", &TWinControl::TabStop, &TWinControl::SetTabStop);
+  c.Property("PopupMenu", &TControl::PopupMenu, &TControl::SetPopupMenu);
   c.Property("DataSource", &Grid::DataSource, &Grid::SetDataSource);
   c.Property("Options", &Grid::Options, &Grid::SetOptions).Default(DefaultQELGridOptions);
   c.Property("ReadOnly", &Grid::GetReadOnly, &Grid::SetReadOnly).Default(false);

@@ -699,7 +699,11 @@ void TDBTreeView::Change(TTreeNode* node) {
   if (!IsLiveObject(this) || !IsLiveObject(node)) return;
   AfterNodeChange(node);
   lastID_ = id;
-  if (!selecting_) OnNewItem(this, node);
+  if (!selecting_) {
+    if (!OnChange) MoveDataSetToNode(id);
+    if (!IsLiveObject(this) || !IsLiveObject(node)) return;
+    OnNewItem(this, node);
+  }
   if (IsLiveObject(this)) FillListView();
 }
 
@@ -768,6 +772,21 @@ void TDBTreeView::WndProc(TMessage& message) {
     return;
   }
   TCustomDBTreeView::WndProc(message);
+}
+
+// The frames move the data set a tree follows to the node the user chose,
+// each by its own change handler. A tree placed without such a handler
+// moves it itself, so that what hangs on that data set (a detail list, a
+// record grid) shows the chosen node. The data set's move comes back as a
+// follow message, which finds the node current and does nothing more.
+void TDBTreeView::MoveDataSetToNode(const Variant& id) {
+  TDataSet* dataSet = nodeLink_->DataSet();
+  if (!nodeLink_->Active() || !dataSet || dataSet->State() != dsBrowse) return;
+  // The identifier's fields, as the follow message reads them.
+  std::string keys;
+  for (int i = 0; i < fieldIds_->Count(); ++i) keys += (i ? ";" : "") + fieldIds_->Strings(i);
+  if (fieldIds_->Count() == 1 && !dataSetIds_.empty()) keys = dataSetIds_;
+  if (!keys.empty()) dataSet->Locate(keys, id, {});
 }
 
 void TDBTreeView::FollowDataSource() {

@@ -190,6 +190,7 @@ private:
   void ApplyLevelExpand();
   void ExpandLevels(TTreeNode* node, Integer level);
   void FollowDataSource();
+  void MoveDataSetToNode(const Variant& id);
   void SetNodeImages(TTreeNode* node, TDataSet* dataSet);
   // A new node (a root for a nil parent) showing `object`.
   TDBTreeNode* AddDataNode(TTreeNode* parent, TDBNodeObject* object, const std::string& text);

@@ -1393,7 +1393,13 @@ void TCustomGrid::UpdateEditorPosition() {
   TRect r = CellRect(editorCell_.X, editorCell_.Y);
   if (r.IsEmpty()) {
     // Scrolled away: the editor waits, hidden, until its cell comes back.
-    if (editor_->Visible()) editor_->Hide();
+    // The focus it had stays with the grid rather than passing to whatever
+    // control the window system picks next.
+    if (editor_->Visible()) {
+      const bool hadFocus = editor_->Focused();
+      editor_->Hide();
+      if (hadFocus && !exiting_ && CanFocus() && Showing()) TCustomControl::SetFocus();
+    }
     return;
   }
   editor_->SetBounds(r.Left, r.Top, std::max<Integer>(r.Width() - gridLineWidth_, 1),

@@ -174,6 +174,29 @@ TEST_F(RecordGridTest, FormTextGivesTheOptionsInTheToolkitsNames) {
             (TQELDBGridOptions{dgEditing, dgTitles, dgColumnResize, dgColLines, dgRowLines, dgConfirmDelete}));
 }
 
+// Form text places the grids beside other controls: a record grid on the
+// right of a list, a list grid over the rest.
+TEST_F(RecordGridTest, FormTextPlacesTheGridsBesideOtherControls) {
+  InitializeUnits();
+  for (const char* name : {"TQELDBGrid", "TQELDBRecGrid", "TQELObjGrid"}) {
+    SCOPED_TRACE(name);
+    const std::string source = std::string("object Grid: ") + name +
+                               "\n"
+                               "  Align = alRight\n"
+                               "  Color = clInfoBk\n"
+                               "  TabStop = False\n"
+                               "  Visible = False\n"
+                               "end\n";
+    std::unique_ptr<TComponent> read(ReadComponentFromText(source));
+    auto* placed = dynamic_cast<TQELCustomDBGrid*>(read.get());
+    ASSERT_NE(placed, nullptr);
+    EXPECT_EQ(placed->Align(), alRight);
+    EXPECT_EQ(placed->Color(), clInfoBk);
+    EXPECT_FALSE(placed->TabStop());
+    EXPECT_FALSE(placed->Visible());
+  }
+}
+
 TEST_F(RecordGridTest, TheThreeClassesAreCreatedByName) {
   InitializeUnits();
   for (const char* name : {"TQELDBGrid", "TQELDBRecGrid", "TQELObjGrid"}) {

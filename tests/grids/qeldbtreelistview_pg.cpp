@@ -76,6 +76,40 @@ TEST_F(TreeFollow, TheTreeShowsTheNodeOfTheFollowedRecord) {
   EXPECT_EQ(Shape(tree), "Top[A[A1,A2],B*,C]");
 }
 
+// A tree placed without a change handler of its own takes the data set it
+// follows to the node the user chose, as the frames' handlers do for theirs;
+// with a handler the data set is the handler's business and stays.
+TEST_F(TreeFollow, AUsersMoveTakesTheFollowedDataSetAlongWhenNoHandlerDoes) {
+  auto* tree = MakeTree();
+  tree->SetAutoCollapsed(false);
+  auto* followed = Query("select 1 as id, 'Top' as name union all select 10, 'A' union all select 11, 'B' order by 1");
+  tree->SetDataSource(Source(followed));
+  tree->Loaded();
+  followed->Open();
+  ASSERT_NE(tree->Selected(), nullptr);
+  EXPECT_EQ(tree->Selected()->Text(), "Top");
+  form->Show();
+  tree->SetFocus();
+  SimulateKey(VK_RIGHT, {}, 0, tree);  // opens Top
+  const int before = AllOpens();
+  SimulateKey(VK_DOWN, {}, 0, tree);
+  ASSERT_NE(tree->Selected(), nullptr);
+  EXPECT_EQ(tree->Selected()->Text(), "A");
+  EXPECT_EQ(followed->FieldByName("ID")->AsInteger(), 10);
+  EXPECT_EQ(followed->FieldByName("NAME")->AsString(), "A");
+  // The data set's move came back to the tree, which stayed where it was
+  // without reading anything again.
+  EXPECT_TRUE(VarElementsEqual(tree->LastID(), Variant(10)));
+  EXPECT_EQ(AllOpens(), before);
+  EXPECT_EQ(Shape(tree), "Top[A*,B,C]");
+
+  TreeEvents events;
+  tree->OnChange = EventOf<&TreeEvents::NewItem>(&events);
+  SimulateKey(VK_DOWN, {}, 0, tree);
+  EXPECT_EQ(events.newItems, std::vector<std::string>{"B"});
+  EXPECT_EQ(followed->FieldByName("ID")->AsInteger(), 10);
+}
+
 TEST_F(TreeFollow, AUserMoveLocatesWithoutAFollowedDataSet) {
   auto* tree = MakeTree();
   TreeEvents events;

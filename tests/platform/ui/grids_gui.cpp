@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/classes/formtext.h"
+#include "platform/ui/extctrls.h"
 #include "platform/ui/uitest.h"
 #include "gui_fixture.h"
 
@@ -353,6 +354,28 @@ TEST_F(GridsTest, EditorOpensByTypingCommitsWithEnterAndEscapeRestores) {
   EXPECT_FALSE(grid->EditorMode());
   EXPECT_EQ(grid->Cells(1, 1), "x");
   EXPECT_EQ(FocusedControl(), grid);
+}
+
+// A cell in editing that scrolls out of view hides its editor; the focus
+// stays with the grid (a panel beside it must not take it), and the grid's
+// keys still reach it.
+TEST_F(GridsTest, AnEditorScrolledAwayLeavesTheFocusWithTheGrid) {
+  auto* side = Create<TPanel>(form);
+  side->SetParent(form);
+  side->SetBounds(400, 0, 100, 300);
+  side->SetTabStop(true);
+  auto* grid = Put<EditGrid>();
+  grid->SetRowCount(100);
+  grid->SetOptions(grid->Options() + TGridOptions{goEditing});
+  ShowFocused(grid);
+  SimulateText("ab");
+  ASSERT_TRUE(grid->EditorMode());
+  ASSERT_EQ(FocusedControl(), grid->InplaceEditor());
+  grid->SetTopRow(50);
+  EXPECT_FALSE(grid->InplaceEditor()->Visible());
+  EXPECT_EQ(FocusedControl(), grid);
+  grid->SetTopRow(1);
+  EXPECT_TRUE(grid->InplaceEditor()->Visible());
 }
 
 TEST_F(GridsTest, EditorKeepsReadOnlyCellsAndFiltersKeys) {
