@@ -350,7 +350,8 @@ void TQELCustomDBGrid::RecordChanged(TField* field) {
     TQELDBVector* vector = Column(i);
     if (!vector) continue;
     TField* shown = vector->FieldObject();
-    bool repaint = shown == field || !shown || (shown && shown->Calculated());
+    // Calculated and lookup values follow the fields they are made from.
+    bool repaint = shown == field || !shown || shown->Calculated() || shown->Lookup();
     if (!repaint && shown)
       if (IrPropControl* control = GetPropControl(shown))
         if (IrPropDesc* desc = control->GetPropDesc()) repaint = desc->GetValueChanged();
