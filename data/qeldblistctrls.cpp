@@ -353,6 +353,19 @@ TField* NewField(TDataSet* dataSet, const std::string& name, TFieldType type, in
   return field;
 }
 
+// The key fields a lookup field reads, one for each lookup key field of the
+// linked list: a link whose key text already names its own field ("DEPTID"
+// on the field DEPTID) gives "DEPTID;DEPTID", and two values never match the
+// one key of the list, so the shown name would stay empty while the key is
+// set. The last names pair with the lookup keys.
+std::string LookupKeyOf(const std::string& keyFields, const std::string& lookupKeyFields) {
+  const std::size_t wanted = static_cast<std::size_t>(std::count(lookupKeyFields.begin(), lookupKeyFields.end(), ';')) + 1;
+  std::size_t at = keyFields.size();
+  for (std::size_t found = 0; at > 0; --at)
+    if (keyFields[at - 1] == ';' && ++found == wanted) break;
+  return at == 0 ? keyFields : keyFields.substr(at);
+}
+
 }  // namespace
 
 void TClsListControl::OpenLookupDataSets() {
@@ -408,7 +421,7 @@ int TClsListControl::CreateFieldsForProps() {
     TField* field = NewField(dataSet, desc->Name(), result->DataType(), result->Size(), fkLookup);
     if (!field) continue;
     field->SetRequired(result->Required());
-    field->SetKeyFields(link->KeyFields().empty() ? keyName : link->KeyFields());
+    field->SetKeyFields(LookupKeyOf(link->KeyFields().empty() ? keyName : link->KeyFields(), link->LookupKeyFields()));
     field->SetLookupKeyFields(link->LookupKeyFields());
     field->SetLookupResultField(resultName);
     field->SetLookupDataSet(lookup);

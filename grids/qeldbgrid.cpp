@@ -350,7 +350,8 @@ void TQELCustomDBGrid::RecordChanged(TField* field) {
     TQELDBVector* vector = Column(i);
     if (!vector) continue;
     TField* shown = vector->FieldObject();
-    bool repaint = shown == field || !shown || (shown && shown->Calculated());
+    // Calculated and lookup values follow the fields they are made from.
+    bool repaint = shown == field || !shown || shown->Calculated() || shown->Lookup();
     if (!repaint && shown)
       if (IrPropControl* control = GetPropControl(shown))
         if (IrPropDesc* desc = control->GetPropDesc()) repaint = desc->GetValueChanged();
@@ -416,8 +417,15 @@ Integer TQELCustomDBGrid::GetIndicatorGlyph() {
 // its insert action; a read-only grid never edits.
 bool TQELCustomDBGrid::CanEdit() { return !GetReadOnly() && SourceCanEdit(DataSource()); }
 
+// A window that is hidden, or disabled while a wizard started from it shows
+// its pages, cannot be given the focus: asking it to raises an error at the user.
+bool TQELCustomDBGrid::WindowTakesFocus() const {
+  const TCustomForm* form = GetParentForm(this);
+  return !form || (form->Visible() && form->Enabled());
+}
+
 bool TQELCustomDBGrid::TakeFocus() {
-  if (!takeFocus_ || !CanFocus() || ComponentState().Contains(csDesigning)) return true;
+  if (!takeFocus_ || !CanFocus() || !WindowTakesFocus() || ComponentState().Contains(csDesigning)) return true;
   SetFocus();
   return Focused() || EditorFocused();
 }
@@ -427,7 +435,9 @@ void TQELCustomDBGrid::FocusField(TField** field) {
   for (int i = 0; i < Columns()->Count(); ++i)
     if (TQELDBVector* vector = Column(i); vector && vector->GetField() == *field) SetDataVector(i);
   TQELDBVector* current = SelectedVector();
-  if (current && current->GetField() == *field && TakeFocus()) {
+  // A grid the user cannot reach now leaves the field to one on the window
+  // in front, a wizard page's grid over the same data, say.
+  if (current && current->GetField() == *field && WindowTakesFocus() && TakeFocus()) {
     *field = nullptr;
     ShowEditor();
   }

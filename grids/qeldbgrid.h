@@ -330,6 +330,7 @@ public:
   bool CanEdit() override;
   // Answers whether the grid (or its editor) has the focus after asking for it.
   bool TakeFocus();
+  bool WindowTakesFocus() const;
   // Shows the focused cell's editor again after the data changed.
   void RefreshFocusEntry();
 

@@ -309,9 +309,20 @@ TEST(DemoRoad, TheNewOperationScenarioWritesADraftAndOpensItsCard) {
         page->SetActiveControl(grid);
         grid->SetFocus();
         Application->ProcessMessages();
-        DocumentsRoadType(grid, "AMOUNT", "1500");
+        if (write) DocumentsRoadType(grid, "AMOUNT", "1500");
         DocumentsRoadType(grid, "NOTE", "Аванс по договору", false);
         if (!write) {
+          // Enter in the last column without an amount: the row is refused
+          // with the field the user must fill, and the page's grid goes to
+          // it; the journal window behind the page stays where it was.
+          SimulateKey(VK_RETURN, {}, '\r');
+          Application->ProcessMessages();
+          ASSERT_EQ(user.boxes.size(), 1u) << user.Shown();
+          EXPECT_NE(user.boxes[0].find("Поле «Сумма» должно быть заполнено"), std::string::npos) << user.boxes[0];
+          user.boxes.clear();
+          EXPECT_EQ(journal->State(), dsInsert);
+          EXPECT_TRUE(SameText(grid->SelectedVector()->FieldName(), "AMOUNT"));
+          EXPECT_EQ(Screen->ActiveForm(), page);
           user.answers = {mrYes};
           DocumentsRoadClick(page->CancelSpeedBtn);
           return;
@@ -430,6 +441,10 @@ TEST(DemoRoad, TheHiringScenarioWalksItsPagesAndACancelLeavesNoRow) {
           SimulateKey(VK_F7, {}, 0, grid);
           Application->ProcessMessages();
           EXPECT_EQ(hire->FieldByName("DEPTID")->AsInteger(), 5);
+          // The picked department's name shows in the cell at once.
+          std::string shown;
+          grid->SelectedVector()->GetDisplayText(shown);
+          EXPECT_EQ(shown, "Склад");
         }
         EXPECT_TRUE(DemoRoadStepShows(pictures, picture, page, grid));
         DocumentsRoadClick(page->OkSpeedBtn);
