@@ -424,6 +424,17 @@ bool TQELCustomDBGrid::WindowTakesFocus() const {
   return !form || (form->Visible() && form->Enabled());
 }
 
+bool TQELCustomDBGrid::AnotherGridHoldsField(const TField* field) const {
+  const TCustomForm* form = GetParentForm(this);
+  TWinControl* active = form ? form->ActiveControl() : nullptr;
+  auto* other = dynamic_cast<TQELCustomDBGrid*>(active);
+  if (!other && active) other = dynamic_cast<TQELCustomDBGrid*>(active->Parent());  // its editor
+  if (!other || other == this || other->DataSource() != DataSource()) return false;
+  for (int i = 0; i < other->Columns()->Count(); ++i)
+    if (TQELDBVector* vector = other->Column(i); vector && vector->GetField() == field) return true;
+  return false;
+}
+
 bool TQELCustomDBGrid::TakeFocus() {
   if (!takeFocus_ || !CanFocus() || !WindowTakesFocus() || ComponentState().Contains(csDesigning)) return true;
   SetFocus();
@@ -432,6 +443,9 @@ bool TQELCustomDBGrid::TakeFocus() {
 
 void TQELCustomDBGrid::FocusField(TField** field) {
   if (!field || !*field) return;
+  // The user stays in the grid being typed in: a record grid beside the
+  // list, over the same rows, does not draw the focus away from it.
+  if (AnotherGridHoldsField(*field)) return;
   for (int i = 0; i < Columns()->Count(); ++i)
     if (TQELDBVector* vector = Column(i); vector && vector->GetField() == *field) SetDataVector(i);
   TQELDBVector* current = SelectedVector();

@@ -331,6 +331,9 @@ public:
   // Answers whether the grid (or its editor) has the focus after asking for it.
   bool TakeFocus();
   bool WindowTakesFocus() const;
+  // Another grid of this window, over the same rows and showing the field,
+  // holds the focus.
+  bool AnotherGridHoldsField(const TField* field) const;
   // Shows the focused cell's editor again after the data changed.
   void RefreshFocusEntry();
 
