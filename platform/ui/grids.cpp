@@ -1,7 +1,5 @@
 #include "platform/ui/grids.h"
 
-#include "platform/ui/clipbrd.h"
-
 #include <QApplication>
 #include <QFrame>
 #include <QLineEdit>
