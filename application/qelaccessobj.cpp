@@ -1,17 +1,51 @@
 #include "application/qelaccessobj.h"
 
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "core/qelsys.h"
+#include "data/qellib.h"
+#include "platform/db/dataset.h"
+#include "platform/db/fields.h"
 #include "platform/ui/controls.h"
 
 namespace qel {
 
-TQELAccessObjects::~TQELAccessObjects() {
+TQELAccessObjects::~TQELAccessObjects() { ClearEntries(); }
+
+void TQELAccessObjects::ClearEntries() {
   for (int i = 0; i < Count(); ++i) delete Entry(i);
   Clear();
+}
+
+void TQELAccessObjects::LoadEntries(TDataSet* rows) {
+  ClearEntries();
+  if (!rows) return;
+  try {
+    TField* id = rows->FindField("ID");
+    TField* parentId = rows->FindField("PARENTID");
+    TField* formId = rows->FindField("FORMID");
+    TField* controlId = rows->FindField("CONTROLID");
+    TField* key = rows->FindField("TYPEID");
+    TField* name = rows->FindField("NAME");
+    TField* allowed = rows->FindField("ALLOWED");
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+      std::unique_ptr<TQELAccessObject> entry(Create<TQELAccessObject>());
+      entry->ID = FieldAsIntegerDef(id, 0);
+      entry->ParentID = FieldAsIntegerDef(parentId, 0);
+      entry->FormID = FieldAsIntegerDef(formId, 0);
+      entry->ControlID = FieldAsIntegerDef(controlId, 0);
+      entry->Key = FieldAsIntegerDef(key, 0);
+      entry->Name = FieldAsStringDef(name, "");
+      entry->Allowed = FieldAsBooleanDef(allowed, false);
+      AddEntry(entry.release());
+    }
+  } catch (...) {
+    ClearEntries();
+    throw;
+  }
 }
 
 TQELAccessObject* TQELAccessObjects::AddEntry(TQELAccessObject* entry) {

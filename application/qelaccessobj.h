@@ -1,5 +1,7 @@
 // The list of access rights that the application object owns: the entries
-// in their order, owned, answering the questions of IAccessObjects.
+// in their order, owned, answering the questions of IAccessObjects. The
+// login fills it with the user's rights from a list of the database
+// (LoadEntries).
 #pragma once
 
 #include <string>
@@ -9,6 +11,8 @@
 #include "core/qelco.h"
 
 namespace qel {
+
+class TDataSet;
 
 class TQELAccessObjects : public TCoList, public IAccessObjects {
   QEL_CLASS(TQELAccessObjects, TCoList)
@@ -22,6 +26,15 @@ public:
   // Appends the entry, which the list then owns.
   TQELAccessObject* AddEntry(TQELAccessObject* entry);
   TQELAccessObject* Entry(int index) const { return static_cast<TQELAccessObject*>(Items(index)); }
+  // Frees every entry: nothing is restricted any more.
+  void ClearEntries();
+  // The entries become the rows of the data set, in their order, one entry
+  // per row: its fields by column name, ID, PARENTID, FORMID, CONTROLID,
+  // TYPEID (the kind of right, as the rights editor names it), NAME and
+  // ALLOWED; a missing column or a null gives 0, the empty name (which
+  // matches nothing) or not allowed. The entries held before go, also when
+  // reading fails, so no earlier user's rights are left half replaced.
+  void LoadEntries(TDataSet* rows);
 
   TQELAccessObject* FindEntry(TComponent* control, const std::string& name, Integer key) override;
   bool IsAllowed(TComponent* component, const std::string& name, Integer key) override;

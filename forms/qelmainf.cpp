@@ -1,5 +1,6 @@
 #include "forms/qelmainf.h"
 
+#include "application/qelaccessobj.h"
 #include "application/qellib99.h"
 #include "application/qelmdm.h"
 #include "application/qelsetup.h"
@@ -7,10 +8,12 @@
 #include "core/qelsys.h"
 #include "core/qelunits.h"
 #include "data/qelappserverintf.h"
+#include "data/qeldblists.h"
 #include "data/qelzeos.h"
 #include "data/qelzeosdb.h"
 #include "platform/db/params.h"
 #include "platform/rtl/process.h"
+#include "platform/rtl/scopeguard.h"
 #include "platform/rtl/strutils.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/messages.h"
@@ -32,6 +35,9 @@ namespace {
 constexpr const char* mainFormUserPlaceholder = ";User ID=;";
 constexpr const char* mainFormPasswordPlaceholder = ";Password=;";
 constexpr std::size_t mainFormMaxPassword = 999;
+// The list of the logged-in user's access rights, with the user's ID as its
+// parameter; a database without it restricts nobody in the program.
+constexpr const char* mainFormUserRightsList = "доступ_права";
 
 // The maker's user name: a setting, empty (no maker) by default.
 std::string MainFormMakerName() {
@@ -253,6 +259,18 @@ void TMainForm::CallUserProcedure(const std::string& user, const std::string& pa
   query->Close();
 }
 
+void TMainForm::ReadUserAccessObjects(Integer userId) {
+  TQELAccessObjects* rights = GetQELApp()->AccessObjects();
+  rights->ClearEntries();
+  if (!GetDescList()->FindListDesc(mainFormUserRightsList)) return;
+  TQELZeosSPList* query = GetActiveQuery(mainFormUserRightsList, ":ID");
+  query->Close();
+  SetParamsFromArrays(query->ParamByName("ID"), Variant(userId), 0, ptInput);
+  query->Open();
+  ScopeExit close([query] { query->Close(); });
+  rights->LoadEntries(query);
+}
+
 void TMainForm::OKBtnClick(TObject*) {
   const std::string user = UserNameComboBox ? UserNameComboBox->Text() : "";
   const std::string password = PasswordEdit ? PasswordEdit->Text() : "";
@@ -263,6 +281,9 @@ void TMainForm::OKBtnClick(TObject*) {
   bool admin = false;
   CallUserProcedure(user, password, userId, admin);
   if (userId != 0) {
+    // Before anything opens: the windows apply the rights as they are built,
+    // and a failed read ends the login rather than leave the user unchecked.
+    ReadUserAccessObjects(userId);
     AdminMode = admin;
     // The main window enabled the designer by the flag it found when it was
     // made, before anyone logged in: the user now known decides.

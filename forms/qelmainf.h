@@ -93,6 +93,9 @@ public:
   void ParseCommandLine(const std::vector<std::string>& words);
   // The query that runs the user procedure, made on first use.
   TQELZeosSPList* GetActiveQuery(const std::string& procedure, const std::string& params);
+  // The logged-in user's access rights become the application's access
+  // objects, read through the database's list of them when it has one.
+  void ReadUserAccessObjects(Integer userId);
 
   void OKBtnClick(TObject* sender) override;
   void CancelBtnClick(TObject* sender) override;
