@@ -185,6 +185,35 @@ CREATE OR REPLACE TRIGGER staff_rights BEFORE INSERT OR UPDATE OR DELETE ON staf
 CREATE OR REPLACE TRIGGER operations_rights BEFORE INSERT OR UPDATE OR DELETE ON operations
   FOR EACH ROW EXECUTE FUNCTION доступ_проверить('операции');
 
+-- The rights as the program holds them. At each login the program reads
+-- the list "доступ_права" with the user's ID, and every row becomes one
+-- access entry, which the grids ask before the user may change or delete a
+-- record; so a denied list is read-only in the program from the first key,
+-- not only refused by the server when the row is saved. One row per marked
+-- operation of a node that shows a list: the entry of the grid that shows
+-- it. The grids of the tree window's panels stand on no form of their own
+-- (form number 0), a data grid answers -300200 as its control number, and
+-- its access name begins with its frame's caption, which each panel sets to
+-- the node's name (scripts.sql). A grant is an allowed entry, a denial a
+-- refused one; an operation without a mark has no entry, and is allowed.
+INSERT INTO lists (rootid, name, objectname, aliasid, ttlaliases, primaryfields,
+                   insertsql, modifysql, deletesql, parentid) VALUES
+  ('доступ_права', 'Права пользователя', 'доступ_права :ID', 'QEL', '', 'ID', NULL, NULL, NULL, 0)
+ON CONFLICT (rootid) DO NOTHING;
+
+-- Only the connected user's own rights: another user's ID answers nothing.
+CREATE OR REPLACE FUNCTION доступ_права(p_uid int4)
+  RETURNS TABLE (id int4, parentid int4, formid int4, controlid int4, typeid int4,
+                 name varchar, allowed boolean)
+  LANGUAGE sql STABLE AS $$
+    SELECT (row_number() OVER (ORDER BY r.nodeid, r.typeid))::int4, 0, 0, -300200, r.typeid,
+           n.name, NOT r.denied
+      FROM demo_rights r
+      JOIN demo_users u ON u.id = r.userid AND u.uname = session_user
+      JOIN tree_nodes n ON n.id = r.nodeid AND n.objlistid IS NOT NULL
+     WHERE r.userid = $1 AND (r.granted OR r.denied);
+$$;
+
 GRANT SELECT ON access_operations, demo_rights, access_users_v, access_operations_v, access_marks_v
   TO qel_demo_users;
 GRANT INSERT, UPDATE, DELETE ON demo_rights TO qel_demo_admins;

@@ -72,6 +72,7 @@ object RecGrid: TQELDBRecGrid
 end
 object GridFrame: TGridFrame
   Align = alClient
+  Caption = 'Сотрудники'
   DataSource = ObjDS
 end
 $script$),
@@ -88,6 +89,7 @@ object ObjDS: TQELDataSource
 end
 object GridFrame: TGridFrame
   Align = alClient
+  Caption = 'Отделы'
   DataSource = ObjDS
 end
 $script$),
@@ -106,6 +108,7 @@ object ObjDS: TQELDataSource
 end
 object GridFrame: TGridFrame
   Align = alClient
+  Caption = 'Журнал операций'
   DataSource = ObjDS
 end
 $script$),

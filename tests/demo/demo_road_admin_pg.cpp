@@ -169,9 +169,10 @@ TEST(DemoRoad, TheAdministratorTakesTheJournalFromTheDemoUserAndGivesItBack) {
     ASSERT_TRUE(DemoRoadStepShows(pictures, "admin-1-rights", editor, operations));
   }
 
-  // The demo user, logged in again: the journal refuses the edit with the
-  // program's message, and the server keeps the row. The user's own clicks
-  // in the rights editor change no right.
+  // The demo user, logged in again: the login read the right taken away,
+  // so the journal is read-only from the first key, and nothing reaches the
+  // server. The staff list, whose right is untouched, still takes an edit.
+  // The user's own clicks in the rights editor change no right.
   SetCommandLine({"qel", "demo/demo", database.ConnectionString()});
   std::string id, note;
   {
@@ -186,21 +187,43 @@ TEST(DemoRoad, TheAdministratorTakesTheJournalFromTheDemoUserAndGivesItBack) {
     program.window->SetActiveControl(journal);
     journal->SetFocus();
     rows->First();
+    rows->Next();
+    const std::string secondId = rows->FieldByName("ID")->AsString();
+    rows->First();
     id = rows->FieldByName("ID")->AsString();
     note = database.Scalar(noteSql + id);
     journal->SetDataVector(DemoAdminColumnOf(journal, "NOTE"));
     SimulateKey(0, {}, 'Х', journal);
     SimulateText("ищение");
+    Application->ProcessMessages();
+    EXPECT_EQ(rows->State(), dsBrowse) << "the denied journal took a key";
+    EXPECT_EQ(rows->FieldByName("NOTE")->AsString(), note);
+    ASSERT_TRUE(DemoRoadStepShows(pictures, "admin-1b-journal-read-only", program.window, journal));
+    // F2 opens no editor either; Down only moves on.
+    SimulateKey(VK_F2);
+    SimulateText("ищение");
     SimulateKey(VK_DOWN);
     Application->ProcessMessages();
-    const std::string refusal = shown();
-    EXPECT_NE(refusal.find("Недостаточно прав."), std::string::npos) << refusal;
+    EXPECT_EQ(shown(), "");
+    EXPECT_EQ(rows->State(), dsBrowse);
+    EXPECT_EQ(rows->FieldByName("ID")->AsString(), secondId);
     EXPECT_EQ(database.Scalar(noteSql + id), note);
-    // Escape gives the edit up: the row reads as the server keeps it.
+    EXPECT_EQ(database.Scalar("SELECT count(*) FROM operations WHERE note LIKE '%ищение%'"), "0");
+
+    TQELDBGrid* staff = program.OpenNodeGrid(kStaffNode);
+    ASSERT_NE(staff, nullptr);
+    TDataSet* staffRows = staff->DataSource()->DataSet();
+    program.window->SetActiveControl(staff);
+    staff->SetFocus();
+    staff->SetDataVector(DemoAdminColumnOf(staff, "POST"));
+    SimulateKey(0, {}, 'Х', staff);
+    Application->ProcessMessages();
+    EXPECT_EQ(staffRows->State(), dsEdit) << "the staff list, still allowed, took no key";
+    SimulateKey(VK_ESCAPE);
     SimulateKey(VK_ESCAPE);
     Application->ProcessMessages();
-    EXPECT_EQ(rows->State(), dsBrowse);
-    EXPECT_EQ(rows->FieldByName("NOTE")->AsString(), note);
+    EXPECT_EQ(staffRows->State(), dsBrowse);
+    EXPECT_EQ(shown(), "");
 
     TAccessForm* editor = OpenRightsEditorAtTheJournal(program);
     ASSERT_NE(editor, nullptr);
