@@ -1,9 +1,13 @@
 // The login against the server: the settings loaded from the test
-// database, then the user procedure XP_USER asked for the user; and the main
-// window's "Полная копия" over a server list.
+// database, then the user procedure XP_USER asked for the user, then the
+// user's access rights; and the main window's "Полная копия" over a server
+// list.
 #define QEL_DATAPG_DIR QEL_TEST_DATA "/../data"
 #include "tests/data/datapg_pg.cpp"
 
+#include <functional>
+
+#include "application/qelaccessobj.h"
 #include "application/qellib99.h"
 #include "core/qelcls.h"
 #include "data/qeldblists.h"
@@ -68,6 +72,91 @@ TEST_F(ServerLoginTest, TheUserProcedureGivesTheUserAndTheAdministratorFlag) {
   EXPECT_TRUE(AdminMode);
   EXPECT_EQ(Application->Title(), "ivan@QEL");
   EXPECT_EQ(boxes_.size(), 1u);
+}
+
+// The settings are loaded once per process, and the rights' list must be in
+// them: the body runs in a fresh process of the test program on a database
+// of its own, which it drops again; its exit code says whether its checks
+// held. QEL_SETTINGS_INPROCESS=1 runs the body in this process instead, to
+// see which check failed (run one test at a time then).
+void InFreshProcess(const std::function<void()>& body) {
+  if (std::getenv("QEL_SETTINGS_INPROCESS")) return body();
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        body();
+        const bool failed = ::testing::Test::HasFailure();
+        datapg::ConnectTo(datapg::ServerDatabase())
+            ->ExecuteDirect("DROP DATABASE IF EXISTS " + datapg::DatabaseName() + " WITH (FORCE)");
+        std::_Exit(failed ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(ServerLoginTest, TheLoginReadsTheUsersRightsAndForgetsThoseOfTheUserBefore) {
+  if (IsSkipped()) return;
+  InFreshProcess([this] {
+    datapg::Exec(
+        "CREATE OR REPLACE FUNCTION xp_user (uname varchar, upass varchar, id integer)"
+        " RETURNS TABLE (\"ID\" integer, \"UPASS\" varchar) LANGUAGE sql AS $$"
+        " SELECT CASE WHEN upass <> 'secret' THEN 0 WHEN uname = 'ivan' THEN 12 WHEN uname = 'petr' THEN 13"
+        " ELSE 0 END, '0'::varchar $$");
+    datapg::Exec(
+        "INSERT INTO setup_lists (rootid, name, objectname, aliasid, ttlaliases, primaryfields, parentid)"
+        " VALUES ('доступ_права', 'Права пользователя', 'доступ_права :ID', 'QEL', '', 'ID', 0)");
+    // Ivan may not change the departments, and may delete them; Petr has no
+    // rights set.
+    datapg::Exec(
+        "CREATE OR REPLACE FUNCTION доступ_права (p_uid integer) RETURNS TABLE (id integer, parentid integer,"
+        " formid integer, controlid integer, typeid integer, name varchar, allowed boolean) LANGUAGE sql AS $$"
+        " SELECT * FROM (VALUES (1, 0, 0, -300200, -9997526, 'Отделы'::varchar, false),"
+        " (2, 0, 0, -300200, -9997527, 'Отделы'::varchar, true)) AS t WHERE p_uid = 12 $$");
+    ConnectionString = datapg::ConnectionString();
+    std::unique_ptr<TServerLoginForm> form(Create<TServerLoginForm>(nullptr));
+    TQELAccessObjects* rights = GetQELApp()->AccessObjects();
+    auto login = [&](const char* user, const char* password) {
+      form->UserNameComboBox->SetText(user);
+      form->PasswordEdit->SetText(password);
+      form->OKBtnClick(nullptr);
+    };
+    auto entries = [rights] {
+      std::string text;
+      for (int i = 0; i < rights->Count(); ++i) {
+        const TQELAccessObject* e = rights->Entry(i);
+        text += std::to_string(e->ID) + ":" + std::to_string(e->Key) + ":" + e->Name + ":" +
+                (e->Allowed ? "да" : "нет") + " ";
+      }
+      return text;
+    };
+
+    // A refused login reads no rights.
+    login("ivan", "bad");
+    EXPECT_EQ(form->treesOpened, 0);
+    EXPECT_EQ(rights->Count(), 0);
+    login("ivan", "secret");
+    EXPECT_EQ(form->treesOpened, 1);
+    EXPECT_EQ(entries(), "1:-9997526:Отделы:нет 2:-9997527:Отделы:да ");
+    ASSERT_EQ(rights->Count(), 2);
+    EXPECT_EQ(rights->Entry(0)->ControlID, -300200);
+    // The next user starts without them.
+    login("petr", "secret");
+    EXPECT_EQ(form->treesOpened, 2);
+    EXPECT_EQ(entries(), "");
+
+    // Rights that cannot be read end the login: no window opens, and
+    // nothing of the user before is left.
+    login("ivan", "secret");
+    ASSERT_EQ(rights->Count(), 2);
+    datapg::Exec(
+        "CREATE OR REPLACE FUNCTION доступ_права (p_uid integer) RETURNS TABLE (id integer, parentid integer,"
+        " formid integer, controlid integer, typeid integer, name varchar, allowed boolean) LANGUAGE plpgsql AS $$"
+        " BEGIN RAISE EXCEPTION 'права не читаются'; END $$");
+    EXPECT_THROW(login("petr", "secret"), Exception);
+    EXPECT_EQ(form->treesOpened, 3);
+    EXPECT_EQ(rights->Count(), 0);
+    EXPECT_NE(Application->Title(), "petr@QEL");
+    EXPECT_EQ(boxes_.size(), 1u) << "only the refused login's warning";
+  });
 }
 
 }  // namespace
