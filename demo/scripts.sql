@@ -3,6 +3,8 @@
 -- over its list, and a form script. A script is a sequence of descriptions:
 -- a header line ("." or "!" with a component's name and class), its
 -- property lines, and its code between two lines that begin with ":".
+-- Each list panel titles its grid frame with its node's name: the user's
+-- access rights name the grid by it (admin.sql).
 INSERT INTO scripts (rootid, name, script) VALUES
 ('.Дерево', 'Окно дерева объектов', $script$
 { The object tree window: the tree's data module and the frame that shows
