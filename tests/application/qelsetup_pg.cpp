@@ -90,23 +90,8 @@ protected:
       if (owner_->Components(i)->InheritsFrom(TMenuItem::StaticClass())) ++count;
     return count;
   }
-  // Runs the body in a child process on a database of the child's own,
-  // which it drops again; the child's exit code says whether its checks held.
-  // QEL_SETTINGS_INPROCESS=1 runs the body in this process instead, to see
-  // which check failed (run one test at a time then).
-  static void InChild(const std::function<void()>& body) {
-    if (std::getenv("QEL_SETTINGS_INPROCESS")) return body();
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-          body();
-          const bool failed = ::testing::Test::HasFailure();
-          datapg::ConnectTo(datapg::ServerDatabase())
-              ->ExecuteDirect("DROP DATABASE IF EXISTS " + datapg::DatabaseName() + " WITH (FORCE)");
-          std::_Exit(failed ? 1 : 0);
-        },
-        ::testing::ExitedWithCode(0), "");
-  }
+  // Runs the body in a child process on a database of the child's own.
+  static void InChild(const std::function<void()>& body) { datapg::InFreshProcess(body); }
 
   TComponent* owner_ = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "tests/data/datapg.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -106,5 +107,18 @@ std::string ConnectionString() {
 }
 
 void Exec(const std::string& sql) { ConnectTo(DatabaseName())->ExecuteDirect(sql); }
+
+void InFreshProcess(const std::function<void()>& body) {
+  if (std::getenv("QEL_SETTINGS_INPROCESS")) return body();
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        body();
+        const bool failed = ::testing::Test::HasFailure();
+        ConnectTo(ServerDatabase())->ExecuteDirect("DROP DATABASE IF EXISTS " + DatabaseName() + " WITH (FORCE)");
+        std::_Exit(failed ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
 
 }  // namespace qel::datapg

@@ -5,8 +5,6 @@
 #define QEL_DATAPG_DIR QEL_TEST_DATA "/../data"
 #include "tests/data/datapg_pg.cpp"
 
-#include <functional>
-
 #include "application/qelaccessobj.h"
 #include "application/qellib99.h"
 #include "core/qelcls.h"
@@ -74,28 +72,11 @@ TEST_F(ServerLoginTest, TheUserProcedureGivesTheUserAndTheAdministratorFlag) {
   EXPECT_EQ(boxes_.size(), 1u);
 }
 
-// The settings are loaded once per process, and the rights' list must be in
-// them: the body runs in a fresh process of the test program on a database
-// of its own, which it drops again; its exit code says whether its checks
-// held. QEL_SETTINGS_INPROCESS=1 runs the body in this process instead, to
-// see which check failed (run one test at a time then).
-void InFreshProcess(const std::function<void()>& body) {
-  if (std::getenv("QEL_SETTINGS_INPROCESS")) return body();
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        body();
-        const bool failed = ::testing::Test::HasFailure();
-        datapg::ConnectTo(datapg::ServerDatabase())
-            ->ExecuteDirect("DROP DATABASE IF EXISTS " + datapg::DatabaseName() + " WITH (FORCE)");
-        std::_Exit(failed ? 1 : 0);
-      },
-      ::testing::ExitedWithCode(0), "");
-}
-
 TEST_F(ServerLoginTest, TheLoginReadsTheUsersRightsAndForgetsThoseOfTheUserBefore) {
   if (IsSkipped()) return;
-  InFreshProcess([this] {
+  // The settings are loaded once per process, and the rights' list must be
+  // in them.
+  datapg::InFreshProcess([this] {
     datapg::Exec(
         "CREATE OR REPLACE FUNCTION xp_user (uname varchar, upass varchar, id integer)"
         " RETURNS TABLE (\"ID\" integer, \"UPASS\" varchar) LANGUAGE sql AS $$"
