@@ -1,6 +1,7 @@
-// The report entries: the script function "Lirn" and the job entry, each a
-// fresh run that answers true or false. A timer answers the pauses of the
-// run window, as a user pressing a key would, and notes what it showed.
+// The report entries: the script functions "Lirn" and "LirnAs" and the job
+// entry, each a fresh run that answers true or false. A timer answers the
+// pauses of the run window, as a user pressing a key would, and notes what
+// it showed.
 #include <string>
 #include <vector>
 
