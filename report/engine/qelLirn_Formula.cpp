@@ -62,8 +62,12 @@ void LirnError(TRF* run, TLirnErrCode code, const std::vector<Variant>& args, bo
   const std::string text = Format(LirnErrorTexts[static_cast<size_t>(code)], args);
   TLirnPars* pars = run->FPars;
   if (pars) pars->AddErr(pars->Cursor, code, text);
-  run->Mes("", true, true);
-  run->Mes(text, true, false);
+  if (run->FOnError) {
+    run->FOnError(code, text);
+  } else {
+    run->Mes("", true, true);
+    run->Mes(text, true, false);
+  }
   if (goOn) return;
   LirnPause(run, false, true);
   if (!(pars && pars->TestMode) && run->FExitActionsOn) run->ExitActions();

@@ -760,7 +760,8 @@ void FinishRun(TRF* run, TLirnPars& pars, bool unknownMet) {
 
 void PrepareErrorCallback(TRF* run, TLirnPars& pars) {
   const std::string text = pars.Errs.empty() ? "Ошибка подготовки скрипта!" : pars.Errs.back().Text;
-  run->Mes(text, true, true);
+  if (run->FOnError) run->FOnError(pars.Errs.empty() ? recNoPrepareScript : pars.Errs.back().Code, text);
+  else run->Mes(text, true, true);
   if (!pars.TestMode) LirnPause(run, false, true);
   LirnRunFailed = true;
 }

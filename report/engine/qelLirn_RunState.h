@@ -1697,6 +1697,9 @@ struct TRFData {
   std::int32_t FRowsWritten = 0;
   std::string FNamesText;
   std::function<void(const std::string&)> FOnMessage;
+  // The caller's error callback: when set, every reported error (its code
+  // and text) goes to it instead of the message window.
+  std::function<void(std::int32_t code, const std::string& text)> FOnError;
   std::int32_t FRecsInRow = 0;
   std::int32_t FSubDepth = 0;
   std::array<std::int32_t, 999> FSubStack{};

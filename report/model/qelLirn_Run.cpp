@@ -2,8 +2,10 @@
 
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "core/qelcls.h"
+#include "core/qelmessages.h"
 #include "core/qelunits.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/ui/forms.h"
@@ -19,13 +21,14 @@ namespace {
 // A run context for one run, with its caption and the caller's message
 // callback and job frame; the other fields start as a new context has them.
 TRF* NewRunContext(const std::string& scriptText, const TLirnMessageProc& onMessage,
-                   TObject* jobFrame, bool unattended) {
+                   const TLirnErrorProc& onError, TObject* jobFrame, bool unattended) {
   TRF* run = Create<TRF>(Application);
   run->FCommandLine = false;
   run->FMesCaption = "QEL-Lirn " + LirnVersionStr();
   run->SetCaption(run->FMesCaption);
   run->FScriptText = scriptText;
   run->FOnMessage = onMessage;
+  run->FOnError = onError;
   run->FJobFrame = jobFrame;
   run->FUnattended = unattended;
   return run;
@@ -57,7 +60,7 @@ void LirnScriptFunc(Variant& result, TObject*, std::span<Variant> args) {
 
 void LirnAsScriptFunc(Variant& result, TObject*, std::span<Variant> args) {
   const std::string text = HandlerArg(args, 0).AsString();
-  result = Variant(RunLirnText(text, HandlerArg(args, 1).AsString()));
+  result = Variant(RunLirnPrint(text, HandlerArg(args, 1).AsString()));
 }
 
 void InitializeQelLirnRun() { RegisterLirnFunction(); }
@@ -69,7 +72,7 @@ void InitializeQelLirnRun() { RegisterLirnFunction(); }
 
 bool RunLirnCore(const std::string& scriptText, TReports*& produced,
                  const TLirnMessageProc& onMessage, TObject* jobFrame, bool pauseAfterFailure,
-                 const std::string& scriptName) {
+                 const std::string& scriptName, const TLirnErrorProc& onError) {
   produced = nullptr;
   TRF* const outerRun = LirnRunContext;
   const bool outerFailed = LirnRunFailed;
@@ -77,7 +80,7 @@ bool RunLirnCore(const std::string& scriptText, TReports*& produced,
   std::unique_ptr<TLirnPars> pars;
   bool result = false;
   try {
-    run = NewRunContext(scriptText, onMessage, jobFrame, !pauseAfterFailure);
+    run = NewRunContext(scriptText, onMessage, onError, jobFrame, !pauseAfterFailure);
     LirnRunContext = run;
     pars = std::make_unique<TLirnPars>(&KeyHandlers, run);
     run->FPars = pars.get();
@@ -120,6 +123,29 @@ bool RunLirnText(const std::string& scriptText, const std::string& scriptName) {
   const bool result = RunLirnCore(scriptText, produced, nullptr, nullptr, true, scriptName);
   FreeProducedReports(produced);
   return result;
+}
+
+bool RunLirnPrint(const std::string& scriptText, const std::string& scriptName) {
+  struct TReported {
+    std::int32_t code;
+    std::string text;
+  };
+  std::vector<TReported> errors;
+  TReports* produced = nullptr;
+  // Shown once the run has ended, so that its progress window and dialog
+  // are gone and a broken document has been cleared away.
+  const bool result = RunLirnCore(scriptText, produced, nullptr, nullptr, false, scriptName,
+                                  [&errors](std::int32_t code, const std::string& text) {
+                                    errors.push_back({code, text});
+                                  });
+  FreeProducedReports(produced);
+  for (const TReported& error : errors) ShowErrorText("", LirnPrintErrorText(scriptName, error.code, error.text));
+  return result;
+}
+
+std::string LirnPrintErrorText(const std::string& scriptName, std::int32_t code, const std::string& text) {
+  const std::string report = scriptName.empty() ? "Ошибка отчета" : "Ошибка отчета \"" + scriptName + "\"";
+  return report + " (код " + std::to_string(code) + "):\r\n" + text;
 }
 
 bool RunLirnJob(const std::string& scriptText, const TLirnMessageProc& onMessage,

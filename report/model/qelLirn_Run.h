@@ -4,6 +4,7 @@
 // everything and answers whether the run succeeded.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -13,6 +14,8 @@ class TObject;
 class TReports;
 
 using TLirnMessageProc = std::function<void(const std::string& text)>;
+// Receives each error the run reports: the engine's error code and text.
+using TLirnErrorProc = std::function<void(std::int32_t code, const std::string& text)>;
 
 // Runs the key script in a new run context (kept in LirnRunContext while it
 // runs). True when no error was reported; an abort is no error. The list of
@@ -21,10 +24,12 @@ using TLirnMessageProc = std::function<void(const std::string& text)>;
 // failed run the message window waits for a key when pauseAfterFailure is
 // set; without it no error of the run waits for one either. scriptName
 // names the script text as a file name would: the remembered entries of its
-// dialog screens are kept under it (none without a name).
+// dialog screens are kept under it (none without a name). With onError the
+// run's errors go to it rather than to the run's window.
 bool RunLirnCore(const std::string& scriptText, TReports*& produced,
                  const TLirnMessageProc& onMessage, TObject* jobFrame,
-                 bool pauseAfterFailure = true, const std::string& scriptName = "");
+                 bool pauseAfterFailure = true, const std::string& scriptName = "",
+                 const TLirnErrorProc& onError = nullptr);
 void FreeProducedReports(TReports*& reports);
 
 // A run without message callback or job frame, as the script functions do.
@@ -34,6 +39,15 @@ bool RunLirnText(const std::string& scriptText, const std::string& scriptName = 
 // its caller learns of the failure from the messages and the result.
 bool RunLirnJob(const std::string& scriptText, const TLirnMessageProc& onMessage,
                 TObject* jobFrame);
+
+// A report printed from the program's own forms (a print wizard's page
+// runs it through "LirnAs"): its user watches the program, not the run's
+// window, so every error of the run comes in the program's error box with
+// the engine's text and code, once the run has ended, and no error waits
+// for a key.
+bool RunLirnPrint(const std::string& scriptText, const std::string& scriptName);
+// The text of that box: the report's name, the code and the engine's text.
+std::string LirnPrintErrorText(const std::string& scriptName, std::int32_t code, const std::string& text);
 
 // Declares the global script functions "Lirn"(script text) : boolean and
 // "LirnAs"(script text, name) : boolean. A report whose key script is kept

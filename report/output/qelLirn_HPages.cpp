@@ -1359,12 +1359,18 @@ void BuildTotalsTemplate(TRF* run, std::int32_t page, TPartPageRecord& record, T
   // Where the legend lies on this page: the sub-columns of the range's
   // columns that are on it.
   std::int32_t legendFirst = -1, legendLast = -1;
+  const TCol* legendLeft = nullptr;   // the range's first column on this page
+  const TCol* legendRight = nullptr;  // and its last
   if (legend)
     for (int i = 0; i < cols.Count(); ++i) {
       const TCol& col = *cols.GetItem(i);
       if (!IsOnPage(col, page + 1) || col.VisibleNo < from || col.VisibleNo > to) continue;
-      if (legendFirst < 0) legendFirst = FirstSub(col, page);
+      if (legendFirst < 0) {
+        legendFirst = FirstSub(col, page);
+        legendLeft = &col;
+      }
       legendLast = FirstSub(col, page) + col.MaskSubCols - 1;
+      legendRight = &col;
     }
   rows.LegendProps = level.LegendProps;
   bool legendPlaced = legendFirst < 0;
@@ -1372,6 +1378,13 @@ void BuildTotalsTemplate(TRF* run, std::int32_t page, TPartPageRecord& record, T
     TVirCellDef def;
     def.FirstCol = legendFirst;
     def.LastCol = legendLast;
+    // A text report keeps the separators of the columns at the legend's
+    // edges, so that its text stays clear of the next column's as in every
+    // other row.
+    def.LeftSepWidth = legendLeft->SepLeftLen;
+    def.LeftSep = legendLeft->SepLeft;
+    def.RightSepWidth = legendRight->SepRightLen;
+    def.RightSep = legendRight->SepRight;
     def.Props = &rows.LegendProps;
     def.Text = &rows.LegendText;
     def.Source = &rows.LegendText;

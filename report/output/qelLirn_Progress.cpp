@@ -8,6 +8,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/process.h"
 #include "platform/classes/rtti.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/stdctrls.h"
 #include "report/engine/qelLirn_Values.h"
@@ -123,6 +124,15 @@ std::int32_t ProgressClampMs(double value) {
   return static_cast<std::int32_t>(value);
 }
 
+// The controls placed for the texts they show now, the window's client
+// area the frame's size.
+void FitProgressWindow(TRF* run) {
+  TLirnProgressFrame* frame = run->FProgressFrame;
+  frame->ArrangeControls();
+  run->FProgressForm->SetClientWidth(frame->Width());
+  run->FProgressForm->SetClientHeight(frame->Height());
+}
+
 void CreateProgressWindow(TRF* run) {
   // Owned by the run alone, which frees it with the build or with itself.
   TForm* form = Create<TForm>(nullptr, 0);
@@ -132,19 +142,21 @@ void CreateProgressWindow(TRF* run) {
   icons.Exclude(biMaximize);
   form->SetBorderIcons(icons);
   form->SetPosition(poScreenCenter);
+  // The window takes the frame's size, whatever its texts need: it never
+  // scrolls.
+  form->SetAutoScroll(false);
   auto* frame = Create<TLirnProgressFrame>(form);
   frame->SetParent(form);
   frame->SetLeft(0);
   frame->SetTop(0);
   frame->Run = run;
-  form->SetClientWidth(frame->Width());
-  form->SetClientHeight(frame->Height());
+  run->FProgressForm = form;
+  run->FProgressFrame = frame;
+  FitProgressWindow(run);
   // The build keeps the thread busy and lets events through at each
   // refresh: while it does, only this window may take input, so nothing
   // else of the program runs inside the build.
   form->SetWindowModal(true);
-  run->FProgressForm = form;
-  run->FProgressFrame = frame;
 }
 
 void ShowProgressNumbers(TRF* run, std::int32_t tick) {
@@ -154,6 +166,7 @@ void ShowProgressNumbers(TRF* run, std::int32_t tick) {
   frame.lbRest->SetCaption(ProgressDurationText(ProgressRemainingMs(run, tick)));
   frame.lbProc->SetCaption(std::to_string(percent) + "%");
   SetOrdProp(frame.prgLirn, "Position", percent);
+  FitProgressWindow(run);
   if (!run->FProgressForm->Visible()) run->FProgressForm->Show();
   run->FProgressForm->Repaint();
 }
@@ -161,6 +174,89 @@ void ShowProgressNumbers(TRF* run, std::int32_t tick) {
 }  // namespace
 
 TLirnProgressFrame::TLirnProgressFrame(TComponent* owner) : TFrame(owner) {}
+
+namespace {
+
+constexpr Integer kCaptionGap = 6;  // between a caption and its value
+constexpr Integer kColumnGap = 12;  // between a value and the next control of its row
+constexpr Integer kRowGap = 8;      // between one row's foot and the next row
+constexpr Integer kMargin = 8;      // round the frame's controls
+constexpr Integer kButtonPadding = 16;  // on either side of the button's text
+
+void PlaceAt(TControl* control, Integer left, Integer top) {
+  control->SetBounds(left, top, control->Width(), control->Height());
+}
+
+Integer RightOf(const TControl* control) { return control->Left() + control->Width(); }
+Integer BottomOf(const TControl* control) { return control->Top() + control->Height(); }
+
+// The width a label takes for a text it may show later.
+Integer LabelWidthFor(TLabel* label, const std::string& text) {
+  const std::string shown = label->Caption();
+  label->SetCaption(text);
+  const Integer width = label->Width();
+  label->SetCaption(shown);
+  return width;
+}
+
+// The button's text measured in the button's font, on a label's canvas
+// (the button draws through its own peer and has none).
+TPoint ButtonTextSize(TButton* button, TLabel* measurer) {
+  TCanvas* canvas = measurer->Canvas();
+  canvas->Font()->Assign(button->Font());
+  const TPoint size = canvas->TextExtent(StripHotkey(button->Caption()));
+  canvas->Font()->Assign(measurer->Font());
+  return size;
+}
+
+}  // namespace
+
+void TLirnProgressFrame::ArrangeControls() {
+  if (!designed_)
+    designed_ = TDesigned{lbState->BoundsRect(),    lbProcCap->BoundsRect(), lbProc->BoundsRect(),
+                          prgLirn->BoundsRect(),    lbAlreadyCap->BoundsRect(), lbAlready->BoundsRect(),
+                          lbRestCap->BoundsRect(),  lbRest->BoundsRect(),   butBreak->BoundsRect(),
+                          Width(),                  Height()};
+  const TDesigned& d = *designed_;
+
+  PlaceAt(lbState, d.state.Left, d.state.Top);
+
+  // The percentage row: its caption, the value with room for "100%", then
+  // the bar, centred on the row's labels.
+  const Integer procTop = std::max(d.procCap.Top, BottomOf(lbState) + kRowGap);
+  PlaceAt(lbProcCap, d.procCap.Left, procTop);
+  const Integer procLeft = std::max(d.proc.Left, RightOf(lbProcCap) + kCaptionGap);
+  PlaceAt(lbProc, procLeft, procTop);
+  const Integer procHeight = std::max(lbProcCap->Height(), lbProc->Height());
+  const Integer barHeight = std::max(d.bar.Height(), procHeight + 4);
+  const Integer barLeft = std::max(d.bar.Left, procLeft + LabelWidthFor(lbProc, "100%") + kColumnGap);
+  prgLirn->SetBounds(barLeft, procTop + (procHeight - barHeight) / 2, d.bar.Width(), barHeight);
+
+  // The times row: the rest's caption stays under the bar unless the
+  // elapsed time needs its place.
+  const Integer procBottom = std::max(procTop + procHeight, BottomOf(prgLirn));
+  const Integer timesTop = std::max(d.alreadyCap.Top, procBottom + kRowGap);
+  PlaceAt(lbAlreadyCap, d.alreadyCap.Left, timesTop);
+  PlaceAt(lbAlready, std::max(d.already.Left, RightOf(lbAlreadyCap) + kCaptionGap), timesTop);
+  PlaceAt(lbRestCap, std::max({d.restCap.Left, barLeft, RightOf(lbAlready) + kColumnGap}), timesTop);
+  PlaceAt(lbRest, std::max(d.rest.Left, RightOf(lbRestCap) + kCaptionGap), timesTop);
+  const Integer timesBottom = timesTop + std::max({lbAlreadyCap->Height(), lbAlready->Height(),
+                                                   lbRestCap->Height(), lbRest->Height()});
+
+  // The button, right of both rows, its foot level with the times row's.
+  const TPoint text = ButtonTextSize(butBreak, lbProcCap);
+  const Integer buttonWidth = std::max(d.button.Width(), text.X + 2 * kButtonPadding);
+  const Integer buttonHeight = std::max(d.button.Height(), text.Y + 10);
+  const Integer buttonLeft =
+      std::max({d.button.Left, RightOf(prgLirn) + kColumnGap, RightOf(lbRest) + kColumnGap});
+  const Integer buttonTop = std::max(d.button.Top, timesBottom - buttonHeight);
+  butBreak->SetBounds(buttonLeft, buttonTop, buttonWidth, buttonHeight);
+
+  const Integer width =
+      std::max({d.width, RightOf(butBreak) + kMargin, RightOf(lbState) + kMargin});
+  const Integer height = std::max(d.height, std::max(timesBottom, BottomOf(butBreak)) + kMargin);
+  SetBounds(Left(), Top(), width, height);
+}
 
 void TLirnProgressFrame::butBreakClick(TObject*) {
   if (Run) Run->FStopped = true;

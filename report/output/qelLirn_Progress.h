@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/ui/forms.h"
@@ -38,6 +39,21 @@ public:
 
   // Asks the build to stop: the next refresh ends it with an abort.
   void butBreakClick(TObject* sender);
+
+  // Places every value after its caption and the bar, the button and the
+  // other captions after the values, as the labels' real font needs: the
+  // designed places are kept where that font fits them, and the frame grows
+  // by what a larger font or a longer value takes. Called again whenever a
+  // shown text changes.
+  void ArrangeControls();
+
+private:
+  // The places the form text gives, read before the first arrangement.
+  struct TDesigned {
+    TRect state, procCap, proc, bar, alreadyCap, already, restCap, rest, button;
+    Integer width = 0, height = 0;
+  };
+  std::optional<TDesigned> designed_;
 };
 
 // The millisecond clock of the progress counters. Tests put in a clock of

@@ -486,5 +486,53 @@ TEST(DemoRoad, TheAdministratorEditsAndRunsReportScriptsInTheJobWindow) {
   AdminMode = false;
 }
 
+// A report script with an error, printed as a user prints: the
+// administrator has put one of the demo's two sample error scripts in the
+// staff report's place. The print wizard's run ends, the program's error
+// box names the report with the engine's code and text, and no document is
+// written.
+TEST(DemoRoad, APrintWizardShowsTheReportsErrorInTheProgramsErrorBox) {
+  QEL_NEED_PG();
+  DemoRoadCloseConnections();
+  DemoRoadDatabase database;
+  TReportRoadEnv env;
+  TDemoEnvSetting runtime("XDG_RUNTIME_DIR", env.runtime);
+  TDemoEnvSetting config("XDG_CONFIG_HOME", env.config);
+  TDemoEnvSetting path("PATH", env.noOpener);
+  const std::string folder = DemoReportFolder(env.runtime);
+  SetCommandLine({"qel", "demo/demo", database.ConnectionString()});
+  struct Case {
+    int script;
+    const char* box;
+  } cases[] = {
+      {3, "Внимание!: Ошибка отчета \"Сотрудники по отделам\" (код 1):\r\nНеизвестный ключ \"-Mess\""},
+      {4, "Внимание!: Ошибка отчета \"Сотрудники по отделам\" (код 4):\r\n"
+          "Ошибка -RepBuild. Не указана основная SQL-таблица отчета!"},
+  };
+  TDemoReportHook hook(env.pictures, "");
+  const TModalHook previousHook = SetModalHook([&hook](TModalRequest& request) { return hook.Answer(request); });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    database.Exec("UPDATE reports SET script = (SELECT script FROM reports WHERE id = " +
+                  std::to_string(c.script) + ") WHERE id = 1");
+    TProgramRun program;
+    TBrowForm* window = StartDemoRoadProgram();
+    ASSERT_NE(window, nullptr);
+    TClientForm* frame = OpenNode(window, 131110);
+    ASSERT_NE(frame, nullptr);
+    const std::set<std::string> before = DemoReportFiles(folder);
+    TDemoReportRun run;
+    DemoPrint(frame, "Печать сотрудников по отделам", hook, run);
+    EXPECT_EQ(run.pages, 1);
+    EXPECT_EQ(run.dialogs, 0);
+    ASSERT_EQ(run.boxes.size(), 1u) << (run.boxes.empty() ? std::string() : run.boxes.back());
+    EXPECT_EQ(run.boxes.front(), c.box);
+    EXPECT_TRUE(run.document.empty()) << run.document;
+    EXPECT_EQ(DemoReportFiles(folder), before);
+  }
+  DemoRoadCloseConnections();
+  SetModalHook(previousHook);
+}
+
 }  // namespace
 }  // namespace qel

@@ -1,6 +1,7 @@
-// The report entries: the script function "Lirn" and the job entry, each a
-// fresh run that answers true or false. A timer answers the pauses of the
-// run window, as a user pressing a key would, and notes what it showed.
+// The report entries: the script functions "Lirn" and "LirnAs" and the job
+// entry, each a fresh run that answers true or false. A timer answers the
+// pauses of the run window, as a user pressing a key would, and notes what
+// it showed.
 #include <string>
 #include <vector>
 
@@ -175,6 +176,64 @@ TEST_F(LirnEntryTest, BadScriptsEndWithAnAnswer) {
   std::vector<std::string> messages;
   EXPECT_TRUE(Job(huge, messages));
   EXPECT_TRUE(RunLirnText("-Out \"" + Out("b.txt") + "\""));
+}
+
+// A report printed from a form of the program ("LirnAs", the print wizards'
+// entry): each error of the run comes in the program's error box once the
+// run has ended, with the report's name, the engine's code and its text;
+// the run's window never waits for a key.
+TEST_F(LirnEntryTest, APrintedReportShowsItsErrorsInTheProgramsBoxWithTheirCodes) {
+  struct Box {
+    std::string caption, text;
+    Integer flags;
+    bool runEnded;
+  };
+  std::vector<Box> boxes;
+  const TModalHook previous = SetModalHook([&boxes](TModalRequest& request) {
+    boxes.push_back({request.Caption, request.Text, request.Flags, LirnRunContext == nullptr});
+    return Integer{mrOk};
+  });
+  const std::string missing = Out("нет.lrn");
+  struct Case {
+    std::string keys;
+    bool result;
+    std::vector<std::string> texts;  // whole texts; a text ending in "..." is a beginning
+  } cases[] = {
+      {"-Let A 1", true, {}},
+      // An unknown word is reported and the run goes on with the next one.
+      {"-Mess -Mess2", false,
+       {"Ошибка отчета \"Проба\" (код 1):\r\nНеизвестный ключ \"-Mess\"",
+        "Ошибка отчета \"Проба\" (код 1):\r\nНеизвестный ключ \"-Mess2\""}},
+      // An error that ends the run: the key after it does not run.
+      {"-GoTo НЕТ -Mess", false,
+       {"Ошибка отчета \"Проба\" (код 28):\r\nНе найдена метка для перехода по -GoTo: НЕТ"}},
+      {"-ParamFile \"" + missing + "\"", false,
+       {"Ошибка отчета \"Проба\" (код 27):\r\nНе найден файл: " + missing}},
+      {"-Ver abc -Mess", false, {"Ошибка отчета \"Проба\" (код 20):\r\nОшибка: ..."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    boxes.clear();
+    presser_.presses = 0;
+    std::string quoted;
+    for (const char ch : c.keys) quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+    Variant result;
+    RootEnv->ClsRoot()->RunFormula(result, nullptr, "Result := LirnAs('" + quoted + "', 'Проба');");
+    EXPECT_EQ(result.AsBoolean(), c.result);
+    EXPECT_EQ(presser_.presses, 0);
+    ASSERT_EQ(boxes.size(), c.texts.size());
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      EXPECT_EQ(boxes[i].caption, "Внимание!");
+      EXPECT_EQ(boxes[i].flags, 48);
+      EXPECT_TRUE(boxes[i].runEnded);
+      const std::string& want = c.texts[i];
+      if (want.size() > 3 && want.substr(want.size() - 3) == "...")
+        EXPECT_EQ(boxes[i].text.substr(0, want.size() - 3), want.substr(0, want.size() - 3));
+      else
+        EXPECT_EQ(boxes[i].text, want);
+    }
+  }
+  SetModalHook(previous);
 }
 
 }  // namespace

@@ -160,6 +160,48 @@ TEST_F(LirnDocsRoad, TextIsWrittenByteForByte) {
   for (const auto& total : kRoadTotals) EXPECT_NE(text.find(total.amount), std::string::npos);
 }
 
+// The legend of a text totals row spans the columns before the first total
+// and keeps the separators of the columns at its edges: its text stands
+// right-aligned within them and never runs into the total after it, even a
+// total that stands at the left of its own column.
+TEST_F(LirnDocsRoad, TheTextLegendKeepsTheSeparatorsOfItsColumns) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    const char* body;    // the first body line
+    const char* totals;  // the totals line
+  } cases[] = {
+      // The legend covers Region (8 and the separator blank); the count of
+      // City stands left in its 12 characters; Qty, a number, is summed.
+      {"legend over one column", "-Total City Count -Total Amount Sum -Tail",
+       "Север    Архангельск      10.5    1",  //
+       "  Итого: 4               40.75    7"},
+      // Over Region and City: the legend begins with Region's left
+      // separator and ends with City's right one, 23 - 2 characters for
+      // its text.
+      {"legend over two columns", "-SepLeft Region < -SepRight City | -Total Amount,Qty Sum -Tail",
+       "<Север    Архангельск |    10.5    1",  //
+       "<               Итого:|   40.75    7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = Path("legend.txt");
+    ASSERT_TRUE(Run("-RepFormat Text -File \"" + file + "\" " + RoadSourceKeys(4) +
+                    " -Width Region 8 -Width City 12 -Width Amount 8 -Width Qty 4 " + c.keys + " -RepBuild"));
+    // Rows are written line by line; a row's own lines end in CR LF.
+    std::vector<std::string> lines;
+    const std::string text = Read(file);
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+    }
+    ASSERT_GE(lines.size(), 7u) << text;
+    EXPECT_EQ(lines[0], c.body);
+    EXPECT_EQ(lines[5], c.totals) << text;
+  }
+}
+
 TEST_F(LirnDocsRoad, HtmlParsesIntoTheGridTheReportWrote) {
   const std::string html = Build("HTML", "road.htm");
   ExpectGolden(html, "road_html.golden");

@@ -123,6 +123,82 @@ TEST_F(LirnProgressTest, TheWindowComesAfterTheDelayAndRefreshesAtMostOnceASecon
   EXPECT_NE(run->FProgressForm, nullptr);
 }
 
+// The form text places the values for a small font; at the screen's font,
+// or a larger one, and with the longest values, no text may run into
+// another: every control keeps clear of the others, within the window, and
+// every text has the width it takes in its control's font.
+TEST_F(LirnProgressTest, NoTextRunsIntoAnotherWhateverTheFontAndTheValues) {
+  struct Case {
+    const char* name;
+    Integer points;  // 0: the screen's font
+    std::int32_t done, now;
+  } cases[] = {
+      {"screen font, the first refresh", 0, 0, 0},
+      {"screen font, long times", 0, 8, 93783000},
+      {"large font, the first refresh", 24, 0, 0},
+      {"large font, long times", 24, 8, 93783000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRF* run = Building(0);
+    run->FProgressTotalRecs = 8;
+    run->FProgressPreparedRecs = 80;
+    run->FProgressPartRecs = 80;
+    now_ = 0;
+    SetProgressState(run, rpsPreview);
+    TLirnProgressFrame* frame = run->FProgressFrame;
+    ASSERT_NE(frame, nullptr);
+    TControl* const controls[] = {frame->lbState,   frame->lbProcCap, frame->lbProc,
+                                  frame->lbAlreadyCap, frame->lbAlready, frame->lbRestCap,
+                                  frame->lbRest,    frame->butBreak,  frame->prgLirn};
+    // A desktop with a larger font: every control takes it, and the next
+    // refresh shows the numbers in it.
+    if (c.points > 0)
+      for (TControl* control : controls) control->Font()->SetSize(c.points);
+    run->FProgressDoneRecs = c.done;
+    now_ = c.now + 1000;
+    UpdateProgress(run);
+    ASSERT_EQ(run->FProgressFrame, frame);
+    if (c.now > 0) {
+      ASSERT_EQ(Shown(frame->lbAlready), "1 дн 2 ч 3 мин 4 сек");
+      ASSERT_EQ(Shown(frame->lbProc), "100%");
+    }
+
+    TCanvas* measure = run->FProgressForm->Canvas();
+    for (TControl* control : controls) {
+      if (control == frame->prgLirn) continue;
+      measure->Font()->Assign(control->Font());
+      const std::string text =
+          control == frame->butBreak ? frame->butBreak->Caption() : static_cast<TLabel*>(control)->Caption();
+      EXPECT_GE(control->Width(), measure->TextWidth(text)) << control->Name();
+      EXPECT_GE(control->Height(), measure->TextHeight(text)) << control->Name();
+    }
+    for (TControl* control : controls) {
+      const TRect r = control->BoundsRect();
+      EXPECT_TRUE(r.Left >= 0 && r.Top >= 0 && r.Right <= frame->Width() && r.Bottom <= frame->Height())
+          << control->Name() << " lies outside the frame";
+    }
+    for (std::size_t i = 0; i < std::size(controls); ++i)
+      for (std::size_t j = i + 1; j < std::size(controls); ++j) {
+        const TRect a = controls[i]->BoundsRect();
+        const TRect b = controls[j]->BoundsRect();
+        const bool apart = a.Right <= b.Left || b.Right <= a.Left || a.Bottom <= b.Top || b.Bottom <= a.Top;
+        EXPECT_TRUE(apart) << controls[i]->Name() << " overlaps " << controls[j]->Name();
+      }
+    // Each value stands right of its caption, on its row.
+    const std::pair<TControl*, TControl*> pairs[] = {{frame->lbProcCap, frame->lbProc},
+                                                     {frame->lbAlreadyCap, frame->lbAlready},
+                                                     {frame->lbRestCap, frame->lbRest}};
+    for (const auto& [caption, value] : pairs) {
+      EXPECT_GT(value->Left(), caption->Left() + caption->Width()) << value->Name();
+      EXPECT_EQ(value->Top(), caption->Top()) << value->Name();
+    }
+    EXPECT_EQ(run->FProgressForm->ClientWidth(), frame->Width());
+    EXPECT_EQ(run->FProgressForm->ClientHeight(), frame->Height());
+    FreeProgress(run);
+  }
+}
+
 TEST_F(LirnProgressTest, TimesAreKeptPerStateAndTheRestFollowsTheShareDone) {
   TRF* run = Building(0);
   SetProgressState(run, rpsPrepare);
