@@ -56,6 +56,9 @@ INSERT INTO reports (id, name, nodeid, note, script) VALUES
 -SeparatorDecimal ","
 -Date hiredate "dd.mm.yyyy"
 -Float salary "#,##0.00"
+// Таблица OpenDocument показывает оклад числом через свой формат ячейки: тот
+// же вид денег, что и в тексте отчёта, на каком бы языке ни открыли таблицу.
+-CellFormat salary "XML:money,<number:number-style style:name='money' number:language='ru' number:country='RU'><number:number number:decimal-places='2' number:min-integer-digits='1' number:grouping='true'/></number:number-style>"
 
 // Стаж в полных годах от даты приёма до сегодняшнего дня.
 -CalcField stage Integer "Trunc((Date - ColVal('hiredate')) / 365.25)"

@@ -274,6 +274,12 @@ void CellFormatsDefault(TCellProp& props, TRepStyles& registry, bool ods, std::i
       props.NumberFormat = "\\@";
     return;
   }
+  // A head cell holds the column's title, a text. The integer style has no
+  // text section, and a spreadsheet shows a text through such a style as
+  // nothing at all: the head keeps no style of its type, as the workbook's
+  // head is text whatever the type. A CELLFORMAT naming the head still
+  // applies.
+  if (layer == FlagHead) return;
   if (typeBit == FlagInteger)
     props.NumberFormat =
         MakeNumberStyle(registry, "dec=0,sep=1|dec=0,sep=1,textBefore=-,color=Red");

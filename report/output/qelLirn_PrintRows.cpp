@@ -725,8 +725,14 @@ void PrepareHeadCells(TRF* run, std::int32_t page, std::int32_t levelIndex, bool
       col.HeadCellText = execute(run, col.HeadText, pageWidth, firstWidth, col.Width, 0, &col, i);
     else
       col.HeadCellText = col.Caption;
-    if (static_cast<size_t>(levelIndex) < col.HeadProps.size())
-      MergeCellProps(run, col.Props, col.Props, col.HeadProps[static_cast<size_t>(levelIndex)]);
+    if (static_cast<size_t>(levelIndex) < col.HeadProps.size()) {
+      const TCellProp& head = col.HeadProps[static_cast<size_t>(levelIndex)];
+      MergeCellProps(run, col.Props, col.Props, head);
+      // A spreadsheet shows a head's title through the head's own data
+      // style, never the body's: a number style without a text section
+      // shows a title as nothing.
+      if (run->FRepType == rtFlatODS) col.Props.NumberFormat = head.NumberFormat;
+    }
     col.MarkedProps = nullptr;  // level marks overlay the head's own properties
   }
   EvaluateCellFormats(run, cols, &TCol::HeadCellText);

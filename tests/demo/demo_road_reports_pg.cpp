@@ -118,6 +118,39 @@ std::string JoinTailCells(const std::string& text, int cellsPerRow) {
 
 bool Near(double a, double b) { return std::fabs(a - b) < 0.005; }
 
+// A converted document's text with the office's non-breaking blanks as
+// plain ones.
+std::string ShownText(const std::string& path) {
+  std::string text = ReadOfficeFile(path);
+  for (const char* blank : {"\xC2\xA0", "\xE2\x80\xAF"})
+    for (std::size_t at; (at = text.find(blank)) != std::string::npos;)
+      text.replace(at, std::string(blank).size(), " ");
+  return text;
+}
+
+// The staff spreadsheet as the office shows it, its cells cut at ";": the
+// column heads, each department's and the grand salary total, and one
+// employee's hire date and salary, as the server gives them.
+void ExpectOdsShownAsPrinted(const DemoRoadDatabase& database, const std::string& shown,
+                             const std::vector<std::string>& departments, const std::string& grandSum) {
+  const std::string heads = Cp1251ToUtf8("Отдел;Фамилия и имя;Должность;Принят;Оклад, руб.;Стаж, лет");
+  EXPECT_EQ(shown.rfind(heads + "\n", 0), 0u) << shown;
+  for (const std::string& row : departments) {
+    const std::string sum = RussianMoney(Cells(row)[2]);
+    EXPECT_NE(shown.find(";" + sum), std::string::npos) << sum << "\n" << shown;
+  }
+  EXPECT_NE(shown.find(";" + RussianMoney(grandSum)), std::string::npos) << RussianMoney(grandSum);
+  const std::vector<std::string> first = Cells(database.Scalar(
+      "SELECT name || '|' || to_char(hiredate, 'DD.MM.YYYY') || '|' || salary FROM staff_v "
+      "WHERE active ORDER BY deptname, name LIMIT 1"));
+  ASSERT_EQ(first.size(), 3u);
+  const std::string line = ";" + Cp1251ToUtf8(first[0]) + ";";
+  const std::size_t at = shown.find(line);
+  ASSERT_NE(at, std::string::npos) << line << "\n" << shown;
+  const std::string employee = shown.substr(at, shown.find('\n', at) - at);
+  EXPECT_NE(employee.find(";" + first[1] + ";" + RussianMoney(first[2]) + ";"), std::string::npos) << employee;
+}
+
 // Whether a line holds all the numbers.
 bool LineHolds(const std::vector<std::vector<double>>& rows, std::initializer_list<double> wanted) {
   for (const auto& row : rows) {
@@ -287,11 +320,13 @@ TEST(DemoRoad, TheUserPrintsTheStaffAndTheJournalInEveryDocumentType) {
       };
       const std::string at = "'" + env.pictures + "/";
       const std::string csv = "'csv:Text - txt - csv (StarCalc):59,34,76,1,,0,false,true,false,false,false,-1'";
+      // The spreadsheet's cells as the office shows them, through their formats.
+      const std::string shownCsv = "'csv:Text - txt - csv (StarCalc):59,34,76,1,,0,false,true,true,false,false,-1'";
       const std::string calls =
           "(" + call("writer", "--convert-to txt:Text", at + "staff-rtf.rtf'") +
           call("calc", "--infilter='HTML (StarCalc)' --convert-to " + csv,
                at + "staff-excel.htm' " + at + "staff-html.htm'") +
-          call("ods", "--convert-to " + csv, at + "staff-ods.fods'") +
+          call("ods", "--convert-to " + shownCsv, at + "staff-ods.fods'") +
           call("pdf", "--convert-to pdf", at + "staff-rtf.rtf' " + at + "staff-ods.fods'") +
           call("pdfhtml", "--infilter='HTML (StarCalc)' --convert-to pdf",
                at + "staff-excel.htm' " + at + "staff-html.htm'") +
@@ -315,6 +350,10 @@ TEST(DemoRoad, TheUserPrintsTheStaffAndTheJournalInEveryDocumentType) {
         }
         EXPECT_TRUE(LineHolds(rows, {std::stod(grandCount), std::stod(grandSum)})) << path;
       }
+      // The spreadsheet reads as the other documents do: the heads of all
+      // six columns, the calculated one's too, dates as day.month.year and
+      // money with a blank between thousands and a comma before kopecks.
+      ExpectOdsShownAsPrinted(database, ShownText(out + "/staff-ods-Sheet 1.csv"), departments, grandSum);
       // The pages as the office prints them, and their pictures where
       // Ghostscript can draw them, for the eye.
       for (const char* base : {"staff-rtf", "staff-ods", "staff-excel", "staff-html"}) {

@@ -78,6 +78,9 @@ TEST_F(LirnCellFormatsRun, DefaultsByTypeAndLayer) {
       {rtHExcel, FlagBody, FlagBoolean, "\\@"},   {rtHExcel, FlagHead, FlagInteger, "\\@"},
       {rtFlatODS, FlagBody, FlagFloat, ""},       {rtFlatODS, FlagBody, FlagString, ""},
       {rtFlatODS, FlagBody, FlagBoolean, ""},
+      // A head is the column's title: a number style without a text section
+      // would show it as nothing, so the head keeps no style of its type.
+      {rtFlatODS, FlagHead, FlagInteger, ""},     {rtFlatODS, FlagHead, FlagDateTime, ""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Format(c.type, c.layer, c.typeBit), c.format) << c.type << " " << c.typeBit;
@@ -92,6 +95,10 @@ TEST_F(LirnCellFormatsRun, DefaultsByTypeAndLayer) {
   const std::string date = Format(rtFlatODS, FlagBody, FlagDateTime);
   EXPECT_NE(FrameStyleText(date).find("<number:day number:style=\"long\" />"), std::string::npos);
   EXPECT_EQ(Format(rtFlatODS, FlagBody, FlagDateTime), date);  // registered once
+  // A key that names the head still formats it.
+  CellFormat("Sum", "FORMAT:DATE(YYYY)", FlagHead | FlagTypes);
+  EXPECT_NE(Format(rtFlatODS, FlagHead, FlagInteger), "");
+  EXPECT_EQ(Format(rtFlatODS, FlagBody, FlagInteger), integer);
 }
 
 TEST_F(LirnCellFormatsRun, XmlStylesAndFaultyDescriptions) {

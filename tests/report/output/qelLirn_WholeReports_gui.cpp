@@ -2,8 +2,8 @@
 // whole through the job entry, the document read back. One or more cases
 // for every family of keys: calculated fields and their moments, row
 // numbers, packs and pack variables, the actions of MAX, wrapped and
-// aligned text cells, the column-number row, typed flat ODS cells, and a
-// job that stops on an error.
+// aligned text cells, the column-number row, typed flat ODS cells and the
+// data styles they are shown through, and a job that stops on an error.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -321,6 +321,100 @@ TEST_F(LirnWholeReports, FlatOdsTotalsKeepTheValueOfTheGroupsCaptionColumn) {
     SCOPED_TRACE(c.name);
     const std::string document = Build("FlatODS", c.script);
     EXPECT_EQ(OdsRows(document), c.rows) << document;
+  }
+}
+
+// Each cell of a flat ODS document's table rows as "data style|value|text":
+// the data style its cell style shows it through ("" for none), its typed
+// value as "type=value" ("" for a text cell) and its paragraph.
+std::vector<std::vector<std::string>> OdsCellsShownThrough(const std::string& document) {
+  const auto attribute = [](const std::string& tag, const std::string& name) {
+    const size_t at = tag.find(" " + name + "=\"");
+    if (at == std::string::npos) return std::string();
+    const size_t start = at + name.size() + 3;
+    return tag.substr(start, tag.find('"', start) - start);
+  };
+  const auto dataStyleOf = [&](const std::string& style) {
+    const size_t at = document.find("<style:style style:name=\"" + style + "\" style:family=\"table-cell\"");
+    if (at == std::string::npos) return std::string("?");
+    return attribute(document.substr(at, document.find('>', at) - at), "style:data-style-name");
+  };
+  std::vector<std::vector<std::string>> rows;
+  for (size_t row = 0; (row = document.find("<table:table-row ", row)) != std::string::npos; ++row) {
+    const size_t rowEnd = document.find("</table:table-row>", row);
+    std::vector<std::string> cells;
+    for (size_t at = row; (at = document.find("<table:table-cell", at)) < rowEnd; ++at) {
+      const std::string tag = document.substr(at, document.find('>', at) - at);
+      const size_t end = document.find("</table:table-cell>", at);
+      const size_t p = document.find("<text:p>", at);
+      const std::string text = p < end ? document.substr(p + 8, document.find("</text:p>", p) - p - 8) : "";
+      const std::string type = attribute(tag, "office:value-type");
+      const std::string value =
+          type.empty() ? "" : type + "=" + attribute(tag, type == "date" ? "office:date-value" : "office:value");
+      cells.push_back(dataStyleOf(attribute(tag, "table:style-name")) + "|" + value + "|" + text);
+    }
+    rows.push_back(cells);
+  }
+  return rows;
+}
+
+// A spreadsheet shows a typed cell through the data style of its cell
+// style: dates as day.month.year, integers with grouped digits, a column
+// that CELLFORMAT gives a style of its own through it in its body and
+// totals. The heads stay plain titles: a number style without a text
+// section would show a title as nothing, as it did the head of a
+// calculated integer column.
+TEST_F(LirnWholeReports, FlatOdsCellsShowTheirValuesThroughDataStylesAndHeadsStayTitles) {
+  const std::string money =
+      "<number:number-style style:name='money' number:language='ru' number:country='RU'>"
+      "<number:number number:decimal-places='2' number:min-integer-digits='1' number:grouping='true'/>"
+      "</number:number-style>";
+  const std::string document =
+      Build("FlatODS",
+            "-RepQ \"\" Fields \"Name, Hired d, Salary f\" Vals \"x, 05.03.2020, 50866\" "
+            "Vals \"y, 06.03.2010, 1234.5\" "
+            "-CellFormat Salary \"XML:money," + money + "\" "
+            "-CalcField Years Integer \"Trunc((45658 - ColVal('Hired')) / 365.25)\" "
+            "-Cap @.Years \"Years\" -Total Salary Sum -Head -Tail -RepBuild");
+  // 45658 is 01.01.2025: 4 and 14 full years after the two dates.
+  const std::vector<std::vector<std::string>> shown = OdsCellsShownThrough(document);
+  ASSERT_GE(shown.size(), 4u) << document;
+  const std::vector<std::vector<std::string>> expected = {
+      {"||Name", "||Hired", "||Salary", "||Years"},
+      {"||x", "cf0|date=2020-03-05|05.03.2020", "money|float=50866|50866", "cf2|float=4|4"},
+      {"||y", "cf0|date=2010-03-06|06.03.2010", "money|float=1234.5|1234.5", "cf2|float=14|14"},
+  };
+  EXPECT_EQ(std::vector<std::vector<std::string>>(shown.begin(), shown.begin() + 3), expected) << document;
+  // The total of the salaries, through the same style.
+  bool totalShown = false;
+  for (const std::string& cell : shown[3]) totalShown = totalShown || cell == "money|float=52100.5|52100.5";
+  EXPECT_TRUE(totalShown) << document;
+  // The data styles among the automatic styles: the date picture
+  // DD.MM.YYYY, the style the key gave as it gave it, and the integer
+  // style: grouped digits, negative numbers red after a "-", a zero as 0.
+  const std::string digits =
+      "<number:number number:min-integer-digits=\"1\" number:decimal-places=\"0\" "
+      "loext:min-decimal-places=\"0\" number:grouping=\"true\"/>";
+  const std::string styles[] = {
+      "<number:date-style style:name=\"cf0\"><number:day number:style=\"long\" /><number:text>.</number:text>"
+      "<number:month number:style=\"long\" /><number:text>.</number:text><number:year number:style=\"long\" />"
+      "</number:date-style>\r\n",
+      money + "\r\n",
+      "<number:number-style style:name=\"cf2P\">" + digits + "</number:number-style>\r\n"
+      "<number:number-style style:name=\"cf2N\"><style:text-properties fo:color=\"#FF0000\"/>"
+      "<number:text>-</number:text>" + digits + "</number:number-style>\r\n"
+      "<number:number-style style:name=\"cf2Z\"><number:number number:min-integer-digits=\"1\"/>"
+      "</number:number-style>\r\n"
+      "<number:text-style style:name=\"cf2\">"
+      "<style:map style:condition=\"value()&gt;0\" style:apply-style-name=\"cf2P\"/>"
+      "<style:map style:condition=\"value()&lt;0\" style:apply-style-name=\"cf2N\"/>"
+      "<style:map style:condition=\"value()=0\" style:apply-style-name=\"cf2Z\"/></number:text-style>\r\n",
+  };
+  const size_t automatic = document.find("<office:automatic-styles>");
+  const size_t automaticEnd = document.find("</office:automatic-styles>");
+  for (const std::string& style : styles) {
+    const size_t at = document.find(style, automatic);
+    EXPECT_TRUE(at < automaticEnd) << style << "\n" << document;
   }
 }
 
