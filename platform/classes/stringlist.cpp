@@ -379,6 +379,7 @@ void TStringList::Clear() {
   Changing();
   std::vector<Item> items;
   items.swap(items_);
+  DropIndexes();
   if (ownsObjects_)
     for (auto it = items.rbegin(); it != items.rend(); ++it) FreeObject(it->object);
   Changed();
@@ -389,6 +390,7 @@ void TStringList::Delete(int index) {
   Changing();
   TObject* object = items_[index].object;
   items_.erase(items_.begin() + index);
+  DropIndexes();
   // The list is whole again before the object's destructor runs.
   if (ownsObjects_) FreeObject(object);
   Changed();
@@ -403,6 +405,7 @@ void TStringList::Insert(int index, const std::string& s) {
 void TStringList::InsertItem(int index, const std::string& s, TObject* object) {
   Changing();
   items_.insert(items_.begin() + index, Item{s, object});
+  DropIndexes();
   Changed();
 }
 
@@ -411,6 +414,7 @@ void TStringList::Put(int index, const std::string& s) {
   CheckIndex(index);
   Changing();
   items_[index].text = s;
+  DropIndexes();
   Changed();
 }
 
@@ -440,6 +444,7 @@ void TStringList::Exchange(int index1, int index2) {
   CheckIndex(index2);
   Changing();
   std::swap(items_[index1], items_[index2]);
+  DropIndexes();
   Changed();
 }
 
@@ -452,16 +457,25 @@ void TStringList::Move(int currentIndex, int newIndex) {
   Item item = std::move(items_[currentIndex]);
   items_.erase(items_.begin() + currentIndex);
   items_.insert(items_.begin() + newIndex, std::move(item));
+  DropIndexes();
   Changed();
 }
 
 int TStringList::IndexOf(const std::string& s) const {
-  if (!sorted_) return TStrings::IndexOf(s);
+  if (!sorted_) {
+    if (IndexServes(lineIndex_, false)) return LookUp(lineIndex_, s, false);
+    return TStrings::IndexOf(s);
+  }
   int index;
   return Find(s, index) ? index : -1;
 }
 
 int TStringList::IndexOfName(const std::string& name) const {
+  if (IndexServes(nameIndex_, true)) return LookUp(nameIndex_, name, true);
+  return ScanNames(name);
+}
+
+int TStringList::ScanNames(const std::string& name) const {
   const char separator = NameValueSeparator();
   const size_t length = name.size();
   for (int i = 0, n = GetCount(); i < n; ++i) {
@@ -476,6 +490,16 @@ int TStringList::IndexOfName(const std::string& name) const {
 
 bool TStringList::Find(const std::string& s, int& index) const {
   if (!sorted_) return false;
+  // Equal texts found by hash only when there are no two of them: among
+  // equal texts the search below picks one by its own rule. A text not
+  // there still needs the search, for where it would go.
+  if (IndexServes(lineIndex_, false) && !lineIndex_.duplicates) {
+    const int found = LookUp(lineIndex_, s, false);
+    if (found >= 0) {
+      index = found;
+      return true;
+    }
+  }
   bool found = false;
   int low = 0, high = GetCount() - 1;
   while (low <= high) {
@@ -507,7 +531,10 @@ void TStringList::CustomSort(const TStringListSortCompare& compare) {
   Changing();
   detail::QuickSort(
       0, GetCount() - 1, [&](int a, int b) { return compare(*this, a, b); },
-      [&](int a, int b) { std::swap(items_[a], items_[b]); });
+      [&](int a, int b) {
+        std::swap(items_[a], items_[b]);
+        DropIndexes();
+      });
   Changed();
 }
 
@@ -520,6 +547,7 @@ void TStringList::SetSorted(bool sorted) {
 void TStringList::SetCaseSensitive(bool caseSensitive) {
   if (caseSensitive == caseSensitive_) return;
   caseSensitive_ = caseSensitive;
+  DropIndexes();
   if (sorted_) {
     sorted_ = false;
     Sort();
@@ -529,6 +557,69 @@ void TStringList::SetCaseSensitive(bool caseSensitive) {
 
 int TStringList::CompareStrings(std::string_view a, std::string_view b) const {
   return caseSensitive_ ? AnsiCompareStr(a, b) : AnsiCompareText(a, b);
+}
+
+// Below this many lines a scan costs about what hashing the key does.
+constexpr int kIndexedFrom = 8;
+
+void TStringList::DropIndexes() noexcept {
+  for (KeyIndex* index : {&nameIndex_, &lineIndex_}) {
+    index->table.clear();
+    index->lookups = 0;
+  }
+}
+
+std::string_view TStringList::KeyOf(int line, bool names) const noexcept {
+  const std::string_view text = items_[static_cast<size_t>(line)].text;
+  if (!names) return text;
+  const size_t separator = text.find(NameValueSeparator());
+  return separator == std::string_view::npos ? std::string_view() : text.substr(0, separator);
+}
+
+bool TStringList::IndexServes(KeyIndex& index, bool names) const {
+  // The separator may change without telling the list.
+  if (names && !index.table.empty() && index.separator != NameValueSeparator()) {
+    index.table.clear();
+    index.lookups = 0;
+  }
+  if (!index.table.empty()) return true;
+  const int count = GetCount();
+  if (count < kIndexedFrom || ++index.lookups < 2) return false;
+  size_t size = 16;
+  while (size < 2 * static_cast<size_t>(count)) size *= 2;
+  index.table.assign(size, KeyIndex::Slot{});
+  index.duplicates = false;
+  index.separator = NameValueSeparator();
+  const size_t mask = size - 1;
+  for (int line = 0; line < count; ++line) {
+    const std::string_view key = KeyOf(line, names);
+    if (names && key.data() == nullptr) continue;
+    const std::uint32_t hash = AnsiTextHash(key, caseSensitive_);
+    size_t at = hash & mask;
+    for (;; at = (at + 1) & mask) {
+      KeyIndex::Slot& slot = index.table[at];
+      if (slot.line < 0) {
+        slot = {hash, line};
+        break;
+      }
+      // A later line of the same key is never the answer.
+      if (slot.hash == hash && CompareStrings(KeyOf(slot.line, names), key) == 0) {
+        index.duplicates = true;
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+int TStringList::LookUp(const KeyIndex& index, std::string_view key, bool names) const {
+  const std::uint32_t hash = AnsiTextHash(key, caseSensitive_);
+  const size_t mask = index.table.size() - 1;
+  for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    const KeyIndex::Slot& slot = index.table[at];
+    if (slot.line < 0) return -1;
+    if (slot.hash == hash && CompareStrings(KeyOf(slot.line, names), key) == 0) return slot.line;
+  }
 }
 
 void TStringList::SetUpdateState(bool updating) {

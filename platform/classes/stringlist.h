@@ -9,6 +9,7 @@
 //     'second')
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -204,7 +205,8 @@ public:
   bool OwnsObjects() const { return ownsObjects_; }
   void SetOwnsObjects(bool ownsObjects) { ownsObjects_ = ownsObjects; }
 
-  int CompareStrings(std::string_view a, std::string_view b) const override;
+  // Final: the lookups' hash indexes rely on its equality.
+  int CompareStrings(std::string_view a, std::string_view b) const final;
 
   // Before and after every change outside BeginUpdate .. EndUpdate, and once
   // around such a batch.
@@ -222,10 +224,34 @@ private:
     std::string text;
     TObject* object = nullptr;
   };
+  // Positions of the lines by the hash of their key (the name, or the whole
+  // line), the first line of each key only. Made on the second lookup after
+  // a change, so a list changed between lookups is scanned as before, and
+  // one read many times answers without a scan; any change drops it.
+  struct KeyIndex {
+    struct Slot {
+      std::uint32_t hash = 0;
+      int line = -1;  // -1: free
+    };
+    std::vector<Slot> table;  // a power of two of them; empty: not made
+    int lookups = 0;          // since the last change
+    bool duplicates = false;  // two lines share a key
+    char separator = 0;       // of the names it was made with
+  };
   void CheckIndex(int index) const;
   void FreeObject(TObject* object);
+  // After every change of the texts or their order.
+  void DropIndexes() noexcept;
+  // The key of a line: its name (npos when it has no separator), or itself.
+  std::string_view KeyOf(int line, bool names) const noexcept;
+  // Whether the index serves this lookup; makes it when it is due.
+  bool IndexServes(KeyIndex& index, bool names) const;
+  int LookUp(const KeyIndex& index, std::string_view key, bool names) const;
+  int ScanNames(const std::string& name) const;
 
   std::vector<Item> items_;
+  mutable KeyIndex nameIndex_;
+  mutable KeyIndex lineIndex_;
   TDuplicates duplicates_ = dupIgnore;
   bool sorted_ = false;
   bool caseSensitive_ = false;

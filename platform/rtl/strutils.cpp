@@ -113,14 +113,18 @@ int Sign(long value) { return (value > 0) - (value < 0); }
 // Primary comparison; then, when asked, case as the tie-breaker.
 int Collate(std::string_view a, std::string_view b, bool caseMatters) {
   const size_t common = std::min(a.size(), b.size());
-  for (size_t i = 0; i < common; ++i) {
+  // Equal bytes weigh the same and differ in no case: texts of a sorted
+  // list share long beginnings, passed here without the table.
+  size_t same = 0;
+  while (same < common && a[same] == b[same]) ++same;
+  for (size_t i = same; i < common; ++i) {
     unsigned short wa = kCollation.primary[CharCode(a[i])];
     unsigned short wb = kCollation.primary[CharCode(b[i])];
     if (wa != wb) return wa < wb ? -1 : 1;
   }
   if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
   if (caseMatters) {
-    for (size_t i = 0; i < common; ++i) {
+    for (size_t i = same; i < common; ++i) {
       if (a[i] == b[i]) continue;
       return kCollation.upper[CharCode(a[i])] < kCollation.upper[CharCode(b[i])] ? -1 : 1;
     }
@@ -263,6 +267,17 @@ std::string AnsiLowerCase(const std::string& s) { return MapBytes(s, kAnsiLower)
 
 int AnsiCompareStr(std::string_view a, std::string_view b) { return Collate(a, b, true); }
 int AnsiCompareText(std::string_view a, std::string_view b) { return Collate(a, b, false); }
+
+std::uint32_t AnsiTextHash(std::string_view text, bool caseMatters) {
+  // FNV-1a over the bytes, or over their primary weights when case does not
+  // matter: the texts Collate finds equal give the same weights.
+  std::uint32_t hash = 2166136261u;
+  for (char c : text) {
+    const unsigned weight = caseMatters ? CharCode(c) : kCollation.primary[CharCode(c)];
+    hash = (hash ^ weight) * 16777619u;
+  }
+  return hash;
+}
 
 bool AnsiSameText(const std::string& a, const std::string& b) {
   return a.size() == b.size() && SameFolded(a.data(), b.data(), a.size());

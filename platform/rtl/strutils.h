@@ -3,7 +3,9 @@
 // (Ё/ё included); UpperCase, LowerCase, CompareText and SameText are ASCII only.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qel {
 
@@ -50,6 +52,9 @@ std::string AnsiLowerCase(const std::string& s);
 // case in both alphabets.
 int AnsiCompareStr(std::string_view a, std::string_view b);
 int AnsiCompareText(std::string_view a, std::string_view b);
+// A hash that texts equal by AnsiCompareStr (caseMatters) or AnsiCompareText
+// share.
+std::uint32_t AnsiTextHash(std::string_view text, bool caseMatters);
 bool AnsiSameText(const std::string& a, const std::string& b);
 bool AnsiSameStr(const std::string& a, const std::string& b);
 int AnsiPos(const std::string& substr, const std::string& s);

@@ -221,6 +221,91 @@ TEST(StringList, NamesAndValuesByTheListsComparison) {
   EXPECT_EQ(list.IndexOfName("Код"), -1);
 }
 
+// A name looked up again and again: the first lookup after a change scans
+// the list, the later ones go through the index the list keeps for them.
+// Every one must give the answer written here.
+void ExpectNameAt(const TStringList& list, const std::string& name, int index) {
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(list.IndexOfName(name), index) << name << ", lookup " << i;
+}
+
+TEST(StringList, RepeatedNameLookupsFollowEveryChange) {
+  TStringList list;
+  for (int i = 0; i < 10; ++i) list.Add("a" + std::to_string(i) + "=" + std::to_string(i));
+  list.Add("A3=again");
+  list.Add("Ёж=ё");
+  list.Add("plain");
+  ExpectNameAt(list, "a3", 3);  // the first line of a name, case folded
+  ExpectNameAt(list, "ёЖ", 11);
+  ExpectNameAt(list, "plain", -1);
+  ExpectNameAt(list, "a10", -1);
+  ExpectNameAt(list, "a", -1);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(list.Values("A5"), "5");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(list.IndexOf("PLAIN"), 12);
+
+  list.Delete(3);  // a0 a1 a2 a4 .. a9 A3=again Ёж plain
+  ExpectNameAt(list, "a3", 9);
+  ExpectNameAt(list, "a4", 3);
+  list.Put(0, "z=0");  // z a1 a2 a4 ..
+  ExpectNameAt(list, "a0", -1);
+  ExpectNameAt(list, "z", 0);
+  list.Insert(0, "a4=front");  // a4=front z a1 a2 a4=4 ..
+  ExpectNameAt(list, "a4", 0);
+  list.Exchange(0, 1);  // z a4=front a1 a2 a4=4 ..
+  ExpectNameAt(list, "a4", 1);
+  ExpectNameAt(list, "z", 0);
+  list.Move(1, 12);  // z a1 a2 a4=4 a5 .. a9 A3=again Ёж plain a4=front
+  ExpectNameAt(list, "a4", 3);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(list.Values("a4"), "4");
+
+  // The separator changes without the list being told.
+  list.SetNameValueSeparator(':');
+  ExpectNameAt(list, "z", -1);
+  list.SetNameValueSeparator('=');
+  ExpectNameAt(list, "z", 0);
+
+  list.SetCaseSensitive(true);
+  ExpectNameAt(list, "a3", -1);
+  ExpectNameAt(list, "A3", 9);
+  ExpectNameAt(list, "ёж", -1);
+  ExpectNameAt(list, "Ёж", 10);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(list.IndexOf("PLAIN"), -1);
+
+  list.Sort();  // a1 a2 A3=again a4=4 a4=front a5 .. a9 plain z=0 Ёж=ё
+  ExpectNameAt(list, "a4", 3);
+  ExpectNameAt(list, "z", 11);
+  list.Clear();
+  ExpectNameAt(list, "z", -1);
+}
+
+// Find in a sorted list looked up again and again, across changes: found
+// texts at their place, missing ones where they would go.
+TEST(StringList, RepeatedFindFollowsEveryChange) {
+  TStringList list;
+  list.SetSorted(true);
+  for (int i = 19; i >= 0; --i) list.Add(std::string(i < 10 ? "k0" : "k") + std::to_string(i));
+  auto expectFind = [&](const std::string& text, bool found, int at) {
+    for (int i = 0; i < 3; ++i) {
+      int index = -1;
+      EXPECT_EQ(list.Find(text, index), found) << text << ", lookup " << i;
+      EXPECT_EQ(index, at) << text << ", lookup " << i;
+    }
+  };
+  expectFind("K05", true, 5);
+  expectFind("k055", false, 6);
+  expectFind("k20", false, 20);
+  list.Add("k050");  // k00 .. k05 k050 k06 ..
+  expectFind("k06", true, 7);
+  list.SetDuplicates(dupAccept);
+  list.Add("K07");  // before the equal text: k06 K07 k07 k08
+  expectFind("k07", true, 8);
+  expectFind("k08", true, 10);
+  list.Delete(8);
+  expectFind("k07", true, 8);
+  list.SetCaseSensitive(true);  // lower case before upper case
+  expectFind("K05", false, 6);
+  expectFind("k05", true, 5);
+}
+
 TEST(StringList, FilesAndStreams) {
   std::string path = "/tmp/qel-strings-" + std::to_string(getpid());
   TStringList list;
