@@ -714,8 +714,11 @@ public:
   std::unique_ptr<TZRowReader> FetchInReading(const std::string& sql, int timeout) override;
   bool SendInReading(const std::string& sql, int timeout, IZFetchOwner* owner) override;
   std::unique_ptr<TZRowReader> ReceiveInReading() override;
+  // The rows that came are also parsed into the result now, between rows
+  // of the last batch: were they left for ReceiveInReading, the server would
+  // stand idle each batch while the client parses the whole of it.
   void PollReading() noexcept override {
-    if (ahead_ && conn_) PQconsumeInput(conn_);
+    if (ahead_ && conn_ && PQconsumeInput(conn_)) PQisBusy(conn_);
   }
   std::vector<TZColumnInfo> Describe(const std::string& sql, const TParams* params) override;
   void Cancel() noexcept override;
