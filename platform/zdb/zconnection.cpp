@@ -261,13 +261,13 @@ std::int64_t TZConnection::Execute(const std::string& sql, const TParams* params
   return Guarded([&] { return driver_->Execute(sql, params, EffectiveTimeout(timeout)); });
 }
 
-void TZConnection::BeginReading() {
-  Guarded([&] { driver_->BeginReading(); });
+void TZConnection::BeginReading(zdb::IZFetchOwner* reader) {
+  Guarded([&] { driver_->BeginReading(reader); });
 }
 
-void TZConnection::EndReading(const std::string& cursor) noexcept {
+void TZConnection::EndReading(const std::string& cursor, zdb::IZFetchOwner* reader) noexcept {
   // A lost link took the cursor with it.
-  if (driver_) driver_->EndReading(cursor);
+  if (driver_) driver_->EndReading(cursor, reader);
   CheckLink();
 }
 

@@ -138,9 +138,10 @@ public:
   std::int64_t Execute(const std::string& sql, const TParams* params, int timeout = 0);
   // Reading through a server cursor (see the driver): BeginReading before
   // the cursor is declared, the cursor's own statements through
-  // ExecuteInReading and FetchInReading, EndReading closes it.
-  void BeginReading();
-  void EndReading(const std::string& cursor) noexcept;
+  // ExecuteInReading and FetchInReading, EndReading closes it. `reader`
+  // is told to take the rest of its rows before the cursor's transaction ends.
+  void BeginReading(zdb::IZFetchOwner* reader);
+  void EndReading(const std::string& cursor, zdb::IZFetchOwner* reader) noexcept;
   std::int64_t ExecuteInReading(const std::string& sql, const TParams* params, int timeout = 0);
   std::unique_ptr<zdb::TZRowReader> FetchInReading(const std::string& sql, int timeout = 0);
   // Fetching the next batch ahead (see the driver); false when it cannot.

@@ -148,6 +148,16 @@ private:
   TZAbstractRODataset* dataSet_;
 };
 
+// Told when the transaction its cursor lives in is about to end.
+class TZAbstractRODataset::RestOwner final : public zdb::IZFetchOwner {
+public:
+  explicit RestOwner(TZAbstractRODataset* dataSet) : dataSet_(dataSet) {}
+  void FetchRemaining() noexcept override { dataSet_->TakeRestOfCursor(); }
+
+private:
+  TZAbstractRODataset* dataSet_;
+};
+
 // ---- TZAbstractRODataset --------------------------------------------------------------------
 
 TZAbstractRODataset::TZAbstractRODataset(TComponent* owner)
@@ -155,7 +165,8 @@ TZAbstractRODataset::TZAbstractRODataset(TComponent* owner)
       sql_(std::make_unique<SQLStrings>(this)),
       params_(std::make_unique<TParams>(this)),
       fetchOwner_(std::make_unique<FetchOwner>(this)),
-      aheadOwner_(std::make_unique<AheadOwner>(this)) {}
+      aheadOwner_(std::make_unique<AheadOwner>(this)),
+      restOwner_(std::make_unique<RestOwner>(this)) {}
 
 TZAbstractRODataset::~TZAbstractRODataset() {
   // The rows still coming are read to their end while everything is whole.
@@ -366,10 +377,13 @@ int TZAbstractRODataset::FetchRows(int count) {
       replaying_ = false;
       if (spoolStopped_) spool_.reset();
       // A spool that failed half-way leaves the cursor ahead of the reading.
-      if (serverRead_ != cursorRead_) MoveCursorTo(cursorRead_);
+      if (serverRead_ != cursorRead_ && !deferredError_) MoveCursorTo(cursorRead_);
     }
     // Every row was read and the spool holds them: the server has no more.
-    if (!cursorOpen_) return 0;
+    if (!cursorOpen_) {
+      RaiseDeferredError();
+      return 0;
+    }
     if (aheadInFlight_) ReceiveAhead();
     if (aheadError_) {
       std::unique_ptr<Exception> error = std::move(aheadError_);
@@ -380,10 +394,7 @@ int TZAbstractRODataset::FetchRows(int count) {
     return TakeServerBatch(*batch);
   }
   if (!reader_) {
-    if (deferredError_) {
-      std::unique_ptr<Exception> error = std::move(deferredError_);
-      error->Raise();
-    }
+    RaiseDeferredError();
     return 0;
   }
   int added = 0;
@@ -402,6 +413,12 @@ int TZAbstractRODataset::FetchRows(int count) {
   return added;
 }
 
+void TZAbstractRODataset::RaiseDeferredError() {
+  if (!deferredError_) return;
+  std::unique_ptr<Exception> error = std::move(deferredError_);
+  error->Raise();
+}
+
 void TZAbstractRODataset::FetchRemaining() noexcept {
   try {
     FetchAll();
@@ -418,6 +435,7 @@ void TZAbstractRODataset::InternalRefresh() {
     // A new cursor over the statement as it is now, at its first row.
     TakeMasterValues();
     CloseCursor();
+    deferredError_.reset();
     DeclareCursor(connection);
     readWith_ = CurrentParamValues();
     ClearRecords();
@@ -527,16 +545,15 @@ void TZAbstractRODataset::DeclareCursor(TZConnection& connection) {
   std::string text = TrimRight(StatementText());
   while (!text.empty() && text.back() == ';') text = TrimRight(text.substr(0, text.size() - 1));
   const std::string name = "qel_fwd_" + std::to_string(++forwardCursorSerial);
-  // Declared inside the reading transaction, the cursor gives its rows as
-  // they are fetched: the server does not write the whole result out first.
-  // WITH HOLD lets it outlive a commit that another statement on the link
-  // makes meanwhile (the server then keeps the rest for it).
-  connection.BeginReading();
+  // Declared inside the reading transaction, neither scrollable nor held,
+  // the cursor gives its rows as they are fetched: the server neither keeps
+  // them for going back nor writes the whole result out at a commit.
+  connection.BeginReading(restOwner_.get());
   try {
-    connection.ExecuteInReading("DECLARE " + name + " SCROLL CURSOR WITH HOLD FOR " + text,
+    connection.ExecuteInReading("DECLARE " + name + " NO SCROLL CURSOR FOR " + text,
                                 StatementParams(), queryTimeout_);
   } catch (...) {
-    connection.EndReading({});
+    connection.EndReading({}, restOwner_.get());
     throw;
   }
   cursorName_ = name;
@@ -545,6 +562,7 @@ void TZAbstractRODataset::DeclareCursor(TZConnection& connection) {
   cursorCount_ = -1;
   StartBatches();
   spool_ = std::make_unique<zdb::TZRowSpool>();
+  spoolFrom_ = 0;
   replaying_ = spoolStopped_ = false;
 }
 
@@ -604,18 +622,82 @@ void TZAbstractRODataset::ReleaseServerCursor(const std::string& name) noexcept 
   if (!cursorOpen_) return;
   DropAhead();
   cursorOpen_ = false;
-  // A held cursor lives as long as the session: it is closed even when the
-  // data set goes, unless the link itself is gone.
-  if (connection_ && connection_->Connected()) connection_->EndReading(name);
+  // The cursor is closed even when the data set goes, unless the link
+  // itself is gone.
+  if (connection_ && connection_->Connected()) connection_->EndReading(name, restOwner_.get());
 }
 
 void TZAbstractRODataset::ServerRowsEnded() noexcept {
   cursorCount_ = serverRead_;
-  // With every row in the spool, or no return to the start expected, the
-  // cursor has nothing more to give: it goes now, and with it the reading
-  // transaction, rather than being kept by the server through whatever
-  // commits next.
-  if (spoolStopped_ || CanReplay()) ReleaseServerCursor(cursorName_);
+  // The cursor has nothing more to give (it cannot go back): it goes now,
+  // and with it the reading transaction once no other cursor stands in it.
+  ReleaseServerCursor(cursorName_);
+}
+
+void TZAbstractRODataset::TakeRestOfCursor() noexcept {
+  if (!cursorOpen_) return;
+  try {
+    zdb::TZRowSpool* spool = RestSpool();
+    if (!spool) throw EZDatabaseError("The rows not yet read could not be kept: the temporary file failed");
+    ReceiveAhead();
+    if (aheadError_) {
+      std::unique_ptr<Exception> error = std::move(aheadError_);
+      error->Raise();
+    }
+    std::unique_ptr<zdb::TZRowReader> batch = std::move(aheadBatch_);
+    for (;;) {
+      if (!batch) batch = CheckConnection().FetchInReading(FetchStatement(batchRows_), queryTimeout_);
+      const int asked = batchRows_;
+      batchRows_ = NextBatchRows(asked);
+      if (SpoolBatch(*batch, *spool) < asked) break;
+      batch.reset();
+    }
+    cursorCount_ = serverRead_;
+  } catch (const Exception& error) {
+    deferredError_ = error.Clone();
+  } catch (const std::exception& error) {
+    deferredError_ = std::make_unique<EZDatabaseError>(error.what());
+  }
+  ReleaseServerCursor(cursorName_);
+}
+
+zdb::TZRowSpool* TZAbstractRODataset::RestSpool() {
+  if (replaying_) {
+    // The rows go after those the replay has still to give back.
+    return spool_ && spool_->Usable() && spoolFrom_ + spool_->Count() == serverRead_ ? spool_.get()
+                                                                                    : nullptr;
+  }
+  if (CanReplay()) {
+    // It keeps the rows passed too, for First.
+    spool_->SkipToEnd();
+  } else {
+    spool_ = std::make_unique<zdb::TZRowSpool>();
+    spoolFrom_ = serverRead_;
+  }
+  replaying_ = true;
+  return spool_.get();
+}
+
+int TZAbstractRODataset::SpoolBatch(zdb::TZRowReader& reader, zdb::TZRowSpool& spool) {
+  const TRecordLayout& layout = DataLayout();
+  int taken = 0;
+  std::int64_t bytes = 0;
+  try {
+    while (reader.ReadRow(rowBuffer_, layout, bindings_)) {
+      spool.Append(rowBuffer_);
+      bytes += static_cast<std::int64_t>(rowBuffer_.size());
+      ++taken;
+    }
+  } catch (...) {
+    serverRead_ += taken;
+    if (connection_) connection_->CheckLink();
+    throw;
+  }
+  serverRead_ += taken;
+  lastBatchRows_ = taken;
+  lastBatchBytes_ = bytes;
+  if (!spool.Usable()) throw EZDatabaseError("The rows not yet read could not be kept: the temporary file failed");
+  return taken;
 }
 
 namespace {
@@ -666,7 +748,7 @@ int TZAbstractRODataset::ReplayBatch() {
 }
 
 bool TZAbstractRODataset::CanReplay() const {
-  return spool_ && spool_->Usable() && spool_->Count() == serverRead_;
+  return spool_ && spool_->Usable() && spoolFrom_ == 0 && spool_->Count() == serverRead_;
 }
 
 void TZAbstractRODataset::StartReplay() {
@@ -679,31 +761,36 @@ void TZAbstractRODataset::StartReplay() {
 }
 
 void TZAbstractRODataset::RewindCursor() {
-  if (cursorOpen_) {
-    MoveCursorTo(0);
-  } else {
-    // The cursor went when its rows ended: the statement runs again.
-    const bool stopped = spoolStopped_;
-    cursorName_.clear();
-    DeclareCursor(CheckConnection());
-    spoolStopped_ = stopped;
-  }
+  // The cursor cannot go back: the statement runs again.
+  ReopenCursor();
   cursorRead_ = 0;
-  if (spoolStopped_)
-    spool_.reset();
-  else
-    spool_ = std::make_unique<zdb::TZRowSpool>();
-  replaying_ = false;
+  deferredError_.reset();
   ClearRecords();
   SetAllRowsFetched(false);
   RangeChanged();
 }
 
+void TZAbstractRODataset::ReopenCursor() {
+  const bool stopped = spoolStopped_;
+  CloseCursor();
+  DeclareCursor(CheckConnection());
+  spoolStopped_ = stopped;
+  if (spoolStopped_) spool_.reset();
+}
+
 void TZAbstractRODataset::MoveCursorTo(std::int64_t rows) {
-  DropAhead();
+  // A batch fetched ahead has taken the cursor past the rows read.
+  const bool ahead = aheadInFlight_ || aheadBatch_ || aheadError_;
+  if (!cursorOpen_ || ahead || rows < serverRead_) {
+    ReopenCursor();
+    // The spool misses the rows passed over.
+    if (rows > 0) spool_.reset();
+  }
   StartBatches();
-  CheckConnection().ExecuteInReading("MOVE ABSOLUTE " + std::to_string(rows) + " IN " + cursorName_,
-                                     nullptr, queryTimeout_);
+  if (rows > serverRead_)
+    CheckConnection().ExecuteInReading(
+        "MOVE FORWARD " + std::to_string(rows - serverRead_) + " IN " + cursorName_, nullptr,
+        queryTimeout_);
   serverRead_ = rows;
 }
 
@@ -721,23 +808,17 @@ void TZAbstractRODataset::InternalFirst() {
 int TZAbstractRODataset::GetRecordCount() const {
   if (cursorName_.empty()) return TCustomMemDataSet::GetRecordCount();
   if (cursorCount_ < 0) {
-    // The server counts the rest by moving over it, then goes back to
-    // where the reading stands (a batch fetched ahead is fetched again).
+    // The cursor cannot come back from counting the rest: the rest is taken
+    // into the spool, counted there, and read from there.
     auto* self = const_cast<TZAbstractRODataset*>(this);
-    const bool ahead = aheadInFlight_ || aheadBatch_ || aheadError_;
-    self->DropAhead();
-    TZConnection& connection = CheckConnection();
-    if (ahead)
-      connection.ExecuteInReading("MOVE ABSOLUTE " + std::to_string(serverRead_) + " IN " + cursorName_,
-                                  nullptr, queryTimeout_);
-    const std::int64_t rest =
-        connection.ExecuteInReading("MOVE FORWARD ALL IN " + cursorName_, nullptr, queryTimeout_);
-    connection.ExecuteInReading(
-        "MOVE ABSOLUTE " + std::to_string(serverRead_) + " IN " + cursorName_, nullptr,
-        queryTimeout_);
-    cursorCount_ = serverRead_ + std::max<std::int64_t>(rest, 0);
+    self->TakeRestOfCursor();
+    if (cursorCount_ < 0 && deferredError_) {
+      // Raised here, and again where the rows would have been read.
+      std::unique_ptr<Exception> error = deferredError_->Clone();
+      error->Raise();
+    }
   }
-  return static_cast<int>(cursorCount_);
+  return static_cast<int>(std::max<std::int64_t>(cursorCount_, 0));
 }
 
 int TZAbstractRODataset::GetRecNo() const {

@@ -13,28 +13,30 @@
 // where those rows would have been read).
 //
 // Forward-only reading. With ForwardOnly set before Open, a query on
-// PostgreSQL reads its statement through a server cursor (DECLARE ... SCROLL
-// CURSOR WITH HOLD, FETCH FORWARD at most FetchBatch rows at a time) and keeps only
-// the latest batch: a million-row result costs the memory of one batch, and
-// the link is free between batches, so other statements on the connection
-// run without taking the rest of the rows into memory. The rows read are
-// also spooled to a temporary file: First after rows were passed reads them
-// back from there (the same snapshot, without asking the server again), and
-// past them reading goes on from the cursor where it stands; should the file
-// fail, or after StopSpoolingRows, First rewinds the cursor instead (or, once
-// the cursor went at the end of its rows, runs the statement again).
-// RecordCount asks the server for the cursor's count; closing or refreshing
-// closes the cursor and drops the file. Bookmarks are not offered, and a
-// sorted query or another protocol reads as usual.
+// PostgreSQL reads its statement through a server cursor (DECLARE ... NO
+// SCROLL CURSOR, FETCH FORWARD at most FetchBatch rows at a time) and keeps
+// only the latest batch: a million-row result costs the memory of one
+// batch, and the link is free between batches. The rows read are also
+// spooled to a temporary file: First after rows were passed reads them back
+// from there (the same snapshot, without asking the server again), and past
+// them reading goes on from the cursor where it stands; should the file
+// fail, or after StopSpoolingRows, First runs the statement again.
+// RecordCount takes the rows not yet read into the spool and counts them;
+// closing or refreshing closes the cursor and drops the file. Bookmarks are
+// not offered, and a sorted query or another protocol reads as usual.
 //
 // The cursor is declared inside a reading transaction of the connection
-// (the transaction that stands, or one begun for it), so the server gives
-// the first batch at once instead of writing the whole result out first.
-// Any other statement on the connection commits the reading transaction
-// first and commits by itself as before; the held cursor goes on, the
-// server keeping its result from then on. The reading transaction ends
-// when the last cursor in it closes, or when its rows end and the spool
-// holds them all.
+// (the transaction that stands, or one begun for it) and is neither
+// scrollable nor held past it, so the server makes each row only when it is
+// fetched and never writes the result out. Other forward-only queries on
+// the connection read in the same transaction. Any other statement commits
+// the reading transaction first and commits by itself as before; since the
+// cursor ends with it, the rows not yet read are first taken into the spool
+// (into memory they do not go), and reading goes on from there. The same
+// happens when the caller's own transaction, in which a cursor was
+// declared, commits or rolls back. A failure while those rows are taken is
+// raised where they would have been read. The reading transaction ends
+// when the last cursor in it closes; a cursor closes when its rows end.
 //
 // Parameters. SQL with ParamCheck on (the default) makes a parameter of each
 // ":NAME" mark, keeping the values of parameters that keep their name; the
@@ -182,6 +184,8 @@ private:
   friend class FetchOwner;
   class AheadOwner;
   friend class AheadOwner;
+  class RestOwner;
+  friend class RestOwner;
   class SQLStrings;
   friend class SQLStrings;
 
@@ -223,6 +227,16 @@ private:
   void StartBatches() noexcept;
   // The rows the FETCH after one of `asked` rows asks for.
   int NextBatchRows(int asked) const noexcept;
+  // The cursor's transaction ends: the rows not yet read go to the spool,
+  // reading goes on from there, and the cursor closes.
+  void TakeRestOfCursor() noexcept;
+  // The spool the rest of the cursor goes to, placed so that the next row
+  // read from it is the first row not yet read; nil when there is none.
+  zdb::TZRowSpool* RestSpool();
+  // The rows of a FETCH appended to the spool; answers how many came.
+  int SpoolBatch(zdb::TZRowReader& reader, zdb::TZRowSpool& spool);
+  // Raises the failure kept from taking the rows in for another statement.
+  void RaiseDeferredError();
   // The rows of a FETCH, replacing those held; answers how many came.
   int TakeBatch(zdb::TZRowReader& reader);
   // The next batch of the rows spooled, replacing those held.
@@ -231,8 +245,11 @@ private:
   bool CanReplay() const;
   void StartReplay();
   void RewindCursor();
-  // Puts the server's cursor after its first `rows` rows.
+  // Puts the server's cursor after its first `rows` rows; to go back, the
+  // statement runs again.
   void MoveCursorTo(std::int64_t rows);
+  // A new cursor over the statement, at its start.
+  void ReopenCursor();
 
   TZConnection* connection_ = nullptr;
   std::unique_ptr<TStrings> sql_;
@@ -254,6 +271,7 @@ private:
   std::int64_t cursorRead_ = 0;      // rows taken into the data set since its start
   std::int64_t serverRead_ = 0;      // rows fetched from the server; where the cursor stands
   std::unique_ptr<zdb::TZRowSpool> spool_;  // every row fetched, in order
+  std::int64_t spoolFrom_ = 0;       // the rows fetched before its first one
   bool replaying_ = false;           // the rows come from the spool
   bool spoolStopped_ = false;        // no spool wanted while the cursor lasts
   mutable std::int64_t cursorCount_ = -1;  // its rows, once asked
@@ -264,6 +282,7 @@ private:
   std::vector<Variant> readWith_;  // the parameter values the rows were read with
   std::unique_ptr<FetchOwner> fetchOwner_;
   std::unique_ptr<AheadOwner> aheadOwner_;
+  std::unique_ptr<RestOwner> restOwner_;
   bool aheadInFlight_ = false;                      // the next batch is on its way
   std::unique_ptr<zdb::TZRowReader> aheadBatch_;    // ... or came, not yet taken
   std::unique_ptr<Exception> aheadError_;           // ... or failed

@@ -167,13 +167,17 @@ public:
   // statements of the reading (declaring, fetching, moving) go through
   // ExecuteInReading and FetchInReading, which run inside it. Anything else
   // on the link first commits the reading transaction, so that every other
-  // statement commits by itself as before; a cursor declared WITH HOLD
-  // outlives that commit. EndReading closes the cursor and, once its last
+  // statement commits by itself as before. The cursors are not held past
+  // their transaction (a held cursor would have the server write its whole
+  // result out at the commit): before the transaction a cursor lives in
+  // ends, whether the reading transaction or the caller's own one, its
+  // `reader` is told (FetchRemaining) to take the rows it has not read yet
+  // and to end its reading. EndReading closes the cursor and, once its last
   // reader is gone, commits the reading transaction. A driver without
   // cursors runs them as plain statements.
-  virtual void BeginReading() {}
+  virtual void BeginReading(IZFetchOwner* /*reader*/) {}
   // An empty name ends a reading whose cursor was never declared.
-  virtual void EndReading(const std::string& cursor) noexcept {
+  virtual void EndReading(const std::string& cursor, IZFetchOwner* /*reader*/) noexcept {
     try {
       if (!cursor.empty()) Execute("CLOSE " + cursor, nullptr, 0);
     } catch (...) {

@@ -708,14 +708,17 @@ public:
   std::unique_ptr<TZRowReader> OpenWholeQuery(const std::string& sql, const TParams* params,
                                               int timeout) override;
   std::int64_t Execute(const std::string& sql, const TParams* params, int timeout) override;
-  void BeginReading() override;
-  void EndReading(const std::string& cursor) noexcept override;
+  void BeginReading(IZFetchOwner* reader) override;
+  void EndReading(const std::string& cursor, IZFetchOwner* reader) noexcept override;
   std::int64_t ExecuteInReading(const std::string& sql, const TParams* params, int timeout) override;
   std::unique_ptr<TZRowReader> FetchInReading(const std::string& sql, int timeout) override;
   bool SendInReading(const std::string& sql, int timeout, IZFetchOwner* owner) override;
   std::unique_ptr<TZRowReader> ReceiveInReading() override;
+  // The rows that came are also parsed into the result now, between rows
+  // of the last batch: were they left for ReceiveInReading, the server would
+  // stand idle each batch while the client parses the whole of it.
   void PollReading() noexcept override {
-    if (ahead_ && conn_) PQconsumeInput(conn_);
+    if (ahead_ && conn_ && PQconsumeInput(conn_)) PQisBusy(conn_);
   }
   std::vector<TZColumnInfo> Describe(const std::string& sql, const TParams* params) override;
   void Cancel() noexcept override;
@@ -744,6 +747,9 @@ private:
   void EndOwnTransaction();
   // Another statement wants the link: the reading transaction is committed.
   void EndReadingTransaction();
+  // The transaction the cursors live in is about to end: each reader takes
+  // the rows it has not read yet and ends its reading.
+  void TakeRestOfReadings() noexcept;
   // Runs `action` as a statement of the reading.
   template <class Action>
   auto InReading(Action&& action);
@@ -756,7 +762,7 @@ private:
   bool ownTransaction_ = false;  // BEGIN sent for the statements of one text
   bool savepoint_ = false;       // a savepoint stands for the current statement
   int timeout_ = -1;             // statement_timeout of the session in ms; -1 unknown
-  int readers_ = 0;              // cursors between BeginReading and EndReading
+  std::vector<IZFetchOwner*> readers_;  // of the cursors between BeginReading and EndReading
   bool readingTransaction_ = false;  // BEGIN sent for the cursors being read
   bool inReading_ = false;       // a statement of the reading runs now
   IZFetchOwner* ahead_ = nullptr;  // whose batch fetched ahead is on its way
@@ -861,7 +867,7 @@ void TPgConnection::Open(const TZConnectSettings& settings) {
   ownTransaction_ = false;
   savepoint_ = false;
   timeout_ = -1;
-  readers_ = 0;
+  readers_.clear();
   readingTransaction_ = false;
 }
 
@@ -886,7 +892,7 @@ void TPgConnection::Close() noexcept {
   inTransaction_ = false;
   ownTransaction_ = false;
   savepoint_ = false;
-  readers_ = 0;
+  readers_.clear();
   readingTransaction_ = false;
 }
 
@@ -950,8 +956,20 @@ void TPgConnection::EndOwnTransaction() {
 
 void TPgConnection::EndReadingTransaction() {
   if (!readingTransaction_) return;
+  TakeRestOfReadings();
+  // The last reader's end, or a failure of its reading, ended it already.
+  if (!readingTransaction_) return;
   Command("COMMIT");
   readingTransaction_ = false;
+}
+
+void TPgConnection::TakeRestOfReadings() noexcept {
+  // Each reader leaves the list as it ends its reading; one that ended
+  // meanwhile (its rows ran out while another one read) is not told.
+  const std::vector<IZFetchOwner*> readers = readers_;
+  for (IZFetchOwner* reader : readers)
+    if (reader && std::find(readers_.begin(), readers_.end(), reader) != readers_.end())
+      reader->FetchRemaining();
 }
 
 template <class Action>
@@ -964,26 +982,27 @@ auto TPgConnection::InReading(Action&& action) {
   return action();
 }
 
-void TPgConnection::BeginReading() {
+void TPgConnection::BeginReading(IZFetchOwner* reader) {
   FinishPending();
   if (!conn_) throw EZDatabaseError("Not connected");
   if (!inTransaction_ && !readingTransaction_) {
     Command("BEGIN");
     readingTransaction_ = true;
   }
-  ++readers_;
+  readers_.push_back(reader);
 }
 
-void TPgConnection::EndReading(const std::string& cursor) noexcept {
-  if (readers_ > 0) --readers_;
+void TPgConnection::EndReading(const std::string& cursor, IZFetchOwner* reader) noexcept {
+  if (auto found = std::find(readers_.begin(), readers_.end(), reader); found != readers_.end())
+    readers_.erase(found);
   if (!conn_) return;
   try {
     FinishPending();
     // The last reader's cursor goes with the reading transaction's end, in
-    // one round trip; a held cursor outside it is closed alone.
+    // one round trip; any other cursor is closed alone.
     if (cursor.empty()) {
-      if (readers_ == 0) EndReadingTransaction();
-    } else if (readingTransaction_ && readers_ == 0) {
+      if (readers_.empty()) EndReadingTransaction();
+    } else if (readingTransaction_ && readers_.empty()) {
       // Should the close fail, the failure rolls the transaction back.
       Command("CLOSE " + cursor + "; COMMIT");
       readingTransaction_ = false;
@@ -1095,6 +1114,10 @@ void TPgConnection::StartTransaction(TZTransactIsolationLevel isolation) {
 void TPgConnection::Commit() {
   FinishPending();
   if (!inTransaction_) return;
+  TakeRestOfReadings();
+  // Putting things back after a failure of a reading lost the transaction.
+  if (!inTransaction_)
+    throw EZDatabaseError("The transaction could not be committed and was rolled back");
   ResultPtr result(PQexec(conn_, "COMMIT"));
   inTransaction_ = false;
   savepoint_ = false;
@@ -1107,6 +1130,8 @@ void TPgConnection::Commit() {
 
 void TPgConnection::Rollback() {
   FinishPending();
+  if (!inTransaction_) return;
+  TakeRestOfReadings();
   if (!inTransaction_) return;
   inTransaction_ = false;
   savepoint_ = false;

@@ -71,6 +71,13 @@ void TZRowSpool::Rewind() {
   replayed_ = 0;
 }
 
+void TZRowSpool::SkipToEnd() {
+  Flush();
+  readAt_ = readEnd_ = 0;
+  fileAt_ = written_;
+  replayed_ = count_;
+}
+
 // At least `needed` bytes unread in the buffer, the rest of it read ahead.
 bool TZRowSpool::Fill(std::size_t needed) {
   if (readEnd_ - readAt_ >= needed) return true;

@@ -26,6 +26,9 @@ public:
   void Append(std::string_view record);
   // Reading starts again at the first record.
   void Rewind();
+  // Reading goes on after the records appended so far: the next record
+  // read is the first one appended after this.
+  void SkipToEnd();
   // The next record, valid until the next call; false past the last one or
   // when reading fails (Usable tells which).
   bool Next(std::string_view& record);

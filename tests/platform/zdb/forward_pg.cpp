@@ -1,7 +1,8 @@
 // Forward-only reading through a server cursor: only one batch is held, the
-// server computes only the rows fetched, the link is free between batches
-// and other statements commit by themselves, First reads the same snapshot
-// again, RecordCount comes from the server, and closing or refreshing
+// server computes only the rows fetched and never keeps the result, the link
+// is free between batches and other statements commit by themselves (the
+// rows not yet read are kept for the reader), First reads the same snapshot
+// again, RecordCount counts the cursor's rows, and closing or refreshing
 // closes the cursor.
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ TEST_F(ZdbForward, ReadingTwiceHoldsLessThanOneBatch) {
   EXPECT_LT(forward->MemoryUsed(), wholeMemory * kBatch / kRows * 2);
 }
 
-TEST_F(ZdbForward, AnotherStatementMidwayLeavesTheRestOnTheServer) {
+TEST_F(ZdbForward, AnotherStatementMidwayKeepsTheRestReadable) {
   const std::string sql = "select g as id from generate_series(1, 1000) g";
   auto forward = Forward(sql, 100);
   forward->Open();
@@ -416,6 +417,162 @@ TEST_F(ZdbForward, EmptyValuesStayApartFromNullsInEitherReading) {
     query->Open();
     for (const Case& c : cases) EXPECT_EQ(query->FieldByName(c.field)->IsNull(), c.isNull) << c.field;
     EXPECT_EQ(query->FieldByName("t")->AsString(), "");
+  }
+}
+
+// The cursors of forward-only readings are neither held nor scrollable, as
+// the server lists them to the session that reads them: another forward-only
+// reading looks, since it runs in the same transaction without ending it.
+TEST_F(ZdbForward, TheServerKeepsNoResultForTheCursor) {
+  auto forward = Forward("select g as id from generate_series(1, 1000) g", 100);
+  forward->Open();
+  for (int i = 0; i < 150; ++i) forward->Next();
+  auto cursors = Forward("select name, is_holdable, is_scrollable from pg_cursors "
+                         "where name like 'qel_fwd%' order by name", 10);
+  cursors->Open();
+  int listed = 0;
+  for (; !cursors->Eof(); cursors->Next(), ++listed) {
+    SCOPED_TRACE(cursors->FieldByName("name")->AsString());
+    EXPECT_FALSE(cursors->FieldByName("is_holdable")->AsBoolean());
+    EXPECT_FALSE(cursors->FieldByName("is_scrollable")->AsBoolean());
+  }
+  EXPECT_EQ(listed, 2);  // the reading's and the looker's own
+  cursors->Close();
+  std::vector<int> rest;
+  for (; !forward->Eof(); forward->Next()) rest.push_back(forward->FieldByName("id")->AsInteger());
+  EXPECT_EQ(rest, Range(151, 1000));
+}
+
+// A statement that commits while a large result is half read makes the
+// server write nothing out: with temporary files limited to far less than
+// the result, the statement runs, and the reader gets every row it had not
+// read yet, in order, while holding no more than a batch in memory.
+TEST_F(ZdbForward, ACommitMidwayKeepsTheRestWithoutTheServerWritingItOut) {
+  constexpr int kRows = 200000;
+  const std::string t = Table("zf_big", "id int, txt varchar(60)");
+  const std::string log = Table("zf_biglog", "note text");
+  Exec("insert into " + t + " select g, repeat('ы', 50) from generate_series(1, 200000) g");
+  Exec("set temp_file_limit = '1MB'");
+  auto forward = Forward("select id, txt from " + t, 1000);
+  forward->Open();
+  std::vector<int> ids;
+  for (int i = 0; i < 2500; ++i, forward->Next()) ids.push_back(forward->FieldByName("id")->AsInteger());
+  Exec("insert into " + log + " values ('midway')");
+  EXPECT_EQ(Scalar("select count(*) from " + log).AsInteger(), 1);
+  EXPECT_EQ(OpenCursors(), 0);
+  std::size_t mostHeld = 0;
+  for (; !forward->Eof(); forward->Next()) {
+    ids.push_back(forward->FieldByName("id")->AsInteger());
+    ASSERT_EQ(forward->FieldByName("txt")->AsString().size(), 50u);
+    mostHeld = std::max<std::size_t>(mostHeld, forward->StoredRecordCount());
+  }
+  EXPECT_EQ(ids, Range(1, kRows));
+  EXPECT_LE(mostHeld, 1000u);
+  EXPECT_EQ(forward->RecordCount(), kRows);
+  Exec("reset temp_file_limit");
+}
+
+// Two readings on one connection, one of them past its first batch with a
+// batch fetched ahead, and each kind of transaction end meeting them: the
+// rows of both go on where they stood. In the caller's transaction the
+// readings see its own rows, which stay read after a rollback undoes them.
+TEST_F(ZdbForward, EveryTransactionEndKeepsTheRowsOfEveryReading) {
+  const std::string t = Table("zf_ends", "id int primary key");
+  Exec("insert into " + t + " select g from generate_series(1, 100) g");
+  struct Case {
+    const char* name;
+    bool inTransaction;                 // the readings begin inside the caller's transaction
+    std::function<void()> midway;       // what meets them after 30 rows
+    int lastId;                         // the rows the readings see
+  };
+  const Case cases[] = {
+      {"a statement", false, [&] { Exec("select 1"); }, 100},
+      {"a transaction begun", false, [&] { conn->StartTransaction(); }, 100},
+      {"a rollback", true, [&] { conn->Rollback(); }, 110},
+      {"a commit", true, [&] { conn->Commit(); }, 110},  // last: its rows stay
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.inTransaction) {
+      conn->StartTransaction();
+      Exec("insert into " + t + " select g from generate_series(101, 110) g");
+    }
+    auto first = Forward("select id from " + t + " order by id", 7);
+    auto second = Forward("select id * 10 as id from " + t + " order by id", 50);
+    first->Open();
+    second->Open();
+    std::vector<int> a, b;
+    for (int i = 0; i < 30; ++i, first->Next(), second->Next()) {
+      a.push_back(first->FieldByName("id")->AsInteger());
+      b.push_back(second->FieldByName("id")->AsInteger() / 10);
+    }
+    c.midway();
+    for (; !first->Eof(); first->Next()) a.push_back(first->FieldByName("id")->AsInteger());
+    for (; !second->Eof(); second->Next()) b.push_back(second->FieldByName("id")->AsInteger() / 10);
+    EXPECT_EQ(a, Range(1, c.lastId));
+    EXPECT_EQ(b, Range(1, c.lastId));
+    // From the start again: the same rows, from the spool.
+    EXPECT_EQ(Ids(*first), Range(1, c.lastId));
+    if (conn->InTransaction()) conn->Rollback();
+    EXPECT_EQ(OpenCursors(), 0);
+  }
+  EXPECT_EQ(Scalar("select count(*) from " + t).AsInteger(), 110);
+}
+
+// A row that fails among those taken in for another statement: the
+// statement runs and commits, the rows before the failing batch are read,
+// and the failure is raised where the failing row would have been read.
+TEST_F(ZdbForward, AFailureInTheRestIsRaisedWhereItsRowsWouldBeRead) {
+  const std::string log = Table("zf_faillog", "note text");
+  // Batches of 100: the one of rows 701 to 800 fails at its last row.
+  auto forward = Forward("select g as id, 1 / (g - 800) as v from generate_series(1, 1000) g", 100);
+  forward->Open();
+  std::vector<int> ids;
+  for (int i = 0; i < 250; ++i, forward->Next()) ids.push_back(forward->FieldByName("id")->AsInteger());
+  EXPECT_NO_THROW(Exec("insert into " + log + " values ('written')"));
+  EXPECT_EQ(Scalar("select count(*) from " + log).AsInteger(), 1);
+  EXPECT_THROW(
+      {
+        for (; !forward->Eof(); forward->Next()) ids.push_back(forward->FieldByName("id")->AsInteger());
+      },
+      Exception);
+  EXPECT_EQ(ids, Range(1, 700));
+  forward->Close();
+  EXPECT_EQ(OpenCursors(), 0);
+  // Open again, the statement fails at the same row as it is read.
+  forward->Open();
+  ids.clear();
+  EXPECT_THROW(
+      {
+        for (; !forward->Eof(); forward->Next()) ids.push_back(forward->FieldByName("id")->AsInteger());
+      },
+      Exception);
+  EXPECT_EQ(ids, Range(1, 700));
+}
+
+// After another statement took the rest into the spool, First gives the
+// same snapshot back from it; a reader that stopped spooling gets the
+// statement run again, which sees what was written since; a refresh too.
+TEST_F(ZdbForward, FirstAfterTheRestWasTakenInReadsTheSameSnapshotOrRunsAgain) {
+  const std::string t = Table("zf_again2", "id int primary key");
+  Exec("insert into " + t + " select g from generate_series(1, 300) g");
+  for (const bool stopSpooling : {false, true}) {
+    SCOPED_TRACE(stopSpooling);
+    auto forward = Forward("select id from " + t + " order by id", 40);
+    forward->Open();
+    if (stopSpooling) forward->StopSpoolingRows();
+    for (int i = 0; i < 90; ++i) forward->Next();
+    ASSERT_EQ(forward->FieldByName("id")->AsInteger(), 91);
+    Exec("insert into " + t + " values (301)");
+    std::vector<int> rest;
+    for (; !forward->Eof(); forward->Next()) rest.push_back(forward->FieldByName("id")->AsInteger());
+    EXPECT_EQ(rest, Range(91, 300));
+    EXPECT_EQ(forward->RecordCount(), 300);
+    EXPECT_EQ(Ids(*forward), Range(1, stopSpooling ? 301 : 300));
+    forward->Refresh();
+    EXPECT_EQ(Ids(*forward), Range(1, 301));
+    EXPECT_EQ(forward->RecordCount(), 301);
+    Exec("delete from " + t + " where id = 301");
   }
 }
 

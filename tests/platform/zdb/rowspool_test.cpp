@@ -77,5 +77,33 @@ TEST(ZdbRowSpool, RecordsAppendedWhileReadingFollowInOrder) {
   EXPECT_EQ(ReadAll(spool), expected);
 }
 
+// Skipped to its end, a spool gives only what is appended after, whether
+// it was being read or only written, and still gives all after a rewind.
+TEST(ZdbRowSpool, SkippedToItsEndGivesOnlyWhatComesAfter) {
+  for (const int readFirst : {0, 700}) {  // records read back before the skip
+    SCOPED_TRACE(readFirst);
+    TZRowSpool spool;
+    std::vector<std::string> expected;
+    auto append = [&](int from, int to) {
+      for (int i = from; i < to; ++i) {
+        expected.push_back(Record(i, static_cast<std::size_t>(i % 70)));
+        spool.Append(expected.back());
+      }
+    };
+    append(0, 2000);
+    std::string_view record;
+    if (readFirst > 0) {
+      spool.Rewind();
+      for (int i = 0; i < readFirst; ++i) ASSERT_TRUE(spool.Next(record));
+    }
+    spool.SkipToEnd();
+    EXPECT_FALSE(spool.Next(record));
+    append(2000, 5000);
+    EXPECT_EQ(ReadAll(spool), std::vector<std::string>(expected.begin() + 2000, expected.end()));
+    spool.Rewind();
+    EXPECT_EQ(ReadAll(spool), expected);
+  }
+}
+
 }  // namespace
 }  // namespace qel::zdb
