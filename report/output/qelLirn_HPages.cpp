@@ -559,11 +559,14 @@ std::int32_t HighestRangeNumber(const TValOnDiaps& map) {
 }
 
 // The name the report's file will have, for the folder its body spools in:
-// the name given, else the text of a file key that reads nothing, which
-// names the file only when it is saved; empty when the name depends on
-// what the report reads.
+// the name given. A flat ODS body becomes the file itself (see
+// LeaveRoomForHead), so for it the text of a file key that reads nothing
+// serves before the file is named, which happens only when it is saved; a
+// body copied after its head gains nothing from a folder named early.
+// Empty when the name depends on what the report reads.
 std::string SpoolPlaceOf(const TRF* run) {
-  if (!run->FRepFile.empty() || !run->FRepFileFmt) return run->FRepFile;
+  if (!run->FRepFile.empty() || !run->FRepFileFmt || run->FRepType != rtFlatODS)
+    return run->FRepFile;
   const TFormatCommands& name = *run->FRepFileFmt;
   if (name.Items.empty()) return {};
   for (const auto& step : name.Items)

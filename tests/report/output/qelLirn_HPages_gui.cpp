@@ -576,24 +576,24 @@ std::vector<std::string> UnnamedFileFolders() {
 }
 
 // A file key is evaluated only when the document is saved, long after the
-// body spools; a name that reads nothing already tells the folder, and the
-// body spools there, to be joined to the document on one file system. A
-// name that reads the report's fields tells nothing yet: the body spools in
-// the temporary folder.
-TEST(LirnHPages, BodySpoolsInTheFolderOfANameThatReadsNothing) {
+// body spools; for a flat ODS body, which becomes the document, a name that
+// reads nothing already tells the folder, and the body spools there. A name
+// that reads the report's fields tells nothing yet: the body spools in the
+// temporary folder.
+TEST(LirnHPages, FlatOdsBodySpoolsInTheFolderOfANameThatReadsNothing) {
   Application->Initialize();
   if (!UnitsInitialized()) InitializeUnits();
   char pattern[] = "/tmp/qel-spool-key-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string folder = pattern;
-  for (const auto& [name, beside] : {std::tuple{folder + "/report.rtf", true},
-                                     std::tuple{folder + "/report[*F0].rtf", false}}) {
+  for (const auto& [name, beside] : {std::tuple{folder + "/report.fods", true},
+                                     std::tuple{folder + "/report[*F0].fods", false}}) {
     SCOPED_TRACE(name);
     TRF* run = Create<TRF>(nullptr);
     run->FMesToScreen = false;
     if (!run->FCurPart) run->SetCurPart(run->FParts->GetItem(0));
     run->ResetRunState();
-    run->SetRepType(rtRTF);
+    run->SetRepType(rtFlatODS);
     run->FRepFileFmt = CompileFormatString(run, name, false);
     ASSERT_NE(run->FRepFileFmt, nullptr);
     TReportPart& part = *run->FCurPart;
