@@ -28,6 +28,7 @@
 #include "report/engine/qelLirn_Values.h"
 #include "report/model/qelLirn_Cols.h"
 #include "report/output/qelLirn_FlatODS.h"
+#include "report/output/qelLirn_FormatString.h"
 #include "report/output/qelLirn_PrintRows.h"
 #include "report/output/qelLirn_Styles.h"
 #include "report/output/qelLirn_VirRows.h"
@@ -339,10 +340,18 @@ void TRepLines::InsertHead(const std::string& text, bool lineBreak) {
   FHead.push_back({text, lineBreak});
 }
 
+void TRepLines::SpoolBeside(const std::string* fileName) {
+  if (fileName)
+    FSpoolNear = [fileName] { return *fileName; };
+  else
+    FSpoolNear = nullptr;
+}
+
 // Without a file (none can be made) the lines stay in memory.
 bool TRepLines::OpenSpool() {
   if (!FSpool && FSpoolNear) {
-    FSpool = RepLinesSpoolBeside(*FSpoolNear);
+    FSpoolPlace = FSpoolNear();
+    FSpool = RepLinesSpoolBeside(FSpoolPlace);
     FSpoolBeside = FSpool != nullptr;
   }
   if (!FSpool) FSpool = std::tmpfile();
@@ -377,7 +386,7 @@ void TRepLines::MakeRoomForHead() {
   if (head == 0) return;
   constexpr std::uint64_t kBlock = 4096;
   const std::uint64_t room = (2 * std::uint64_t{head} + kBlock - 1) / kBlock * kBlock;
-  std::FILE* moved = RepLinesSpoolBeside(*FSpoolNear);
+  std::FILE* moved = RepLinesSpoolBeside(FSpoolPlace);
   if (!moved) return;
   const int to = fileno(moved);
   if (::lseek(to, static_cast<off_t>(room), SEEK_SET) < 0 ||
@@ -549,10 +558,27 @@ std::int32_t HighestRangeNumber(const TValOnDiaps& map) {
   return highest;
 }
 
-// The lines of a page spool beside the report's file.
+// The name the report's file will have, for the folder its body spools in:
+// the name given. A flat ODS body becomes the file itself (see
+// LeaveRoomForHead), so for it the text of a file key that reads nothing
+// serves before the file is named, which happens only when it is saved; a
+// body copied after its head gains nothing from a folder named early.
+// Empty when the name depends on what the report reads.
+std::string SpoolPlaceOf(const TRF* run) {
+  if (!run->FRepFile.empty() || !run->FRepFileFmt || run->FRepType != rtFlatODS)
+    return run->FRepFile;
+  const TFormatCommands& name = *run->FRepFileFmt;
+  if (name.Items.empty()) return {};
+  for (const auto& step : name.Items)
+    if (step->Apply) return {};
+  return name.Items.back()->Result;
+}
+
+// The lines of a page spool beside the report's file, so that saving joins
+// them to it on one file system.
 std::shared_ptr<TRepLines> NewPageLines(TRF* run) {
   auto lines = std::make_shared<TRepLines>();
-  lines->SpoolBeside(&run->FRepFile);
+  lines->SpoolBeside([run] { return SpoolPlaceOf(run); });
   // Of the types whose head comes last, flat ODS is the one whose bodies
   // grow largest, and blanks after its head change nothing in it.
   lines->LeaveRoomForHead(

@@ -73,7 +73,10 @@ public:
   // The temporary file is made in the folder of the named file when it can
   // be (the name is read when the file is made, and must outlive the lines),
   // else in the system's temporary folder.
-  void SpoolBeside(const std::string* fileName) { FSpoolNear = fileName; }
+  void SpoolBeside(const std::string* fileName);
+  // The same with the name asked for when the file is made: a document is
+  // often named only when it is saved, its folder known long before.
+  void SpoolBeside(std::function<std::string()> fileName) { FSpoolNear = std::move(fileName); }
   // Whether body lines are held in the temporary file.
   bool Spooled() const { return FSpoolCount > 0; }
   // For a document whose head may be followed by blanks (an XML document):
@@ -110,7 +113,8 @@ private:
   std::uint64_t FSpoolBytes = 0;
   std::size_t FBodyBytes = 0;
   std::size_t FBound;
-  const std::string* FSpoolNear = nullptr;
+  std::function<std::string()> FSpoolNear;
+  std::string FSpoolPlace;  // the name the spool was made beside
   std::function<std::size_t()> FHeadSize;
   std::uint64_t FHeadRoomAfter;
   bool FHeadRoomAsked = false;

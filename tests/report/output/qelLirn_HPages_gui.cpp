@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <tuple>
@@ -552,6 +553,72 @@ TEST(LirnHPages, RepLinesSpoolBesideTheFileOrInTheTemporaryFolder) {
   }
   EXPECT_TRUE(left.empty());
   rmdir(folder.c_str());
+}
+
+// The folders of the unnamed files this process holds open: an unnamed
+// file shows as "<folder>/#<number> (deleted)".
+std::vector<std::string> UnnamedFileFolders() {
+  std::vector<std::string> folders;
+  DIR* dir = opendir("/proc/self/fd");
+  if (!dir) return folders;
+  while (const dirent* entry = readdir(dir)) {
+    char target[4096];
+    const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+    const ssize_t size = readlink(link.c_str(), target, sizeof target - 1);
+    if (size <= 0) continue;
+    const std::string path(target, static_cast<size_t>(size));
+    const size_t mark = path.rfind("/#");
+    if (mark != std::string::npos && path.find(" (deleted)") != std::string::npos)
+      folders.push_back(path.substr(0, mark));
+  }
+  closedir(dir);
+  return folders;
+}
+
+// A file key is evaluated only when the document is saved, long after the
+// body spools; for a flat ODS body, which becomes the document, a name that
+// reads nothing already tells the folder, and the body spools there. A name
+// that reads the report's fields tells nothing yet: the body spools in the
+// temporary folder.
+TEST(LirnHPages, FlatOdsBodySpoolsInTheFolderOfANameThatReadsNothing) {
+  Application->Initialize();
+  if (!UnitsInitialized()) InitializeUnits();
+  char pattern[] = "/tmp/qel-spool-key-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  for (const auto& [name, beside] : {std::tuple{folder + "/report.fods", true},
+                                     std::tuple{folder + "/report[*F0].fods", false}}) {
+    SCOPED_TRACE(name);
+    TRF* run = Create<TRF>(nullptr);
+    run->FMesToScreen = false;
+    if (!run->FCurPart) run->SetCurPart(run->FParts->GetItem(0));
+    run->ResetRunState();
+    run->SetRepType(rtFlatODS);
+    run->FRepFileFmt = CompileFormatString(run, name, false);
+    ASSERT_NE(run->FRepFileFmt, nullptr);
+    TReportPart& part = *run->FCurPart;
+    TCol& col = part.FCols.Add();
+    col.FieldName = "F0";
+    col.Width = 2400;
+    col.Text = std::string(200, 'x');
+    col.Totals.resize(1);
+    col.HeadProps.resize(1);
+    col.TailProps.resize(1);
+    LayoutPages(run);
+    for (int i = 0; i < 5000 && !PageLines(run, 0).Spooled(); ++i) {
+      part.FRowVisible = true;
+      WriteBodyRow(run);
+    }
+    ASSERT_TRUE(PageLines(run, 0).Spooled());
+    EXPECT_TRUE(run->FRepFile.empty());
+    const std::vector<std::string> folders = UnnamedFileFolders();
+    EXPECT_EQ(std::count(folders.begin(), folders.end(), folder), beside ? 1 : 0);
+    run->FStopped = true;
+    delete run;
+  }
+  const std::vector<std::string> left = UnnamedFileFolders();
+  EXPECT_EQ(std::count(left.begin(), left.end(), folder), 0);
+  EXPECT_EQ(rmdir(folder.c_str()), 0);
 }
 
 TEST_F(LirnPagesTest, FlushJoinsThePagesKeepingTheTableBalanced) {
