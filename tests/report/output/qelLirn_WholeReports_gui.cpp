@@ -128,15 +128,25 @@ TEST_F(LirnWholeReports, HtmlReportsShowWhatTheirKeysAskFor) {
 
 // ---- The legend of a totals row --------------------------------------------------------
 
+bool IsOds(const std::string& document) { return document.find("<office:document") != std::string::npos; }
+
+// The name of the style of the cell that shows the text; empty when no
+// cell shows it.
+std::string CellStyleName(const std::string& document, const std::string& text) {
+  const bool ods = IsOds(document);
+  const size_t shown = document.find(ods ? "<text:p>" + text : ">" + text);
+  if (shown == std::string::npos) return "";
+  const std::string opening = ods ? "table:style-name=\"" : "<td class=";
+  const size_t name = document.rfind(opening, shown) + opening.size();
+  return document.substr(name, document.find_first_of("\" >", name) - name);
+}
+
 // The borders (and in HTML the padding) of the style of the cell that shows
 // the text, as the document's style sheet gives them.
 std::string CellBorders(const std::string& document, const std::string& text) {
-  const bool ods = document.find("<office:document") != std::string::npos;
-  const size_t shown = document.find(ods ? "<text:p>" + text : ">" + text);
-  if (shown == std::string::npos) return "no cell";
-  const std::string opening = ods ? "table:style-name=\"" : "<td class=";
-  const size_t name = document.rfind(opening, shown) + opening.size();
-  const std::string style = document.substr(name, document.find_first_of("\" >", name) - name);
+  const bool ods = IsOds(document);
+  const std::string style = CellStyleName(document, text);
+  if (style.empty()) return "no cell";
   const size_t rule = document.find(ods ? "style:name=\"" + style + "\"" : "." + style + "{");
   if (rule == std::string::npos) return "no style " + style;
   const size_t from = document.find(ods ? "fo:border-left=" : "border-left:", rule);
@@ -195,13 +205,9 @@ TEST_F(LirnWholeReports, ALegendOverSeveralColumnsFitsTheColumnsItCovers) {
 // The whole style of the cell that shows the text: the body of its CSS class,
 // or its OpenDocument cell style element.
 std::string CellStyle(const std::string& document, const std::string& text) {
-  const bool ods = document.find("<office:document") != std::string::npos;
-  const size_t shown = document.find(ods ? "<text:p>" + text : ">" + text);
-  if (shown == std::string::npos) return "no cell";
-  const std::string opening = ods ? "table:style-name=\"" : "<td class=";
-  const size_t name = document.rfind(opening, shown) + opening.size();
-  const std::string style = document.substr(name, document.find_first_of("\" >", name) - name);
-  if (ods) {
+  const std::string style = CellStyleName(document, text);
+  if (style.empty()) return "no cell";
+  if (IsOds(document)) {
     const size_t rule = document.find("<style:style style:name=\"" + style + "\"");
     if (rule == std::string::npos) return "no style " + style;
     const std::string end = "</style:style>";
