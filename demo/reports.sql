@@ -105,6 +105,9 @@ $lirn$),
 -Width month 8 -Width amount 14
 -SeparatorDecimal ","
 -Float amount "#,##0.00"
+// В таблице OpenDocument суммы — числа в том же виде денег, что и оклады в
+// отчёте о сотрудниках; колонки видов операций и итоги берут его от amount.
+-CellFormat amount "XML:money,<number:number-style style:name='money' number:language='ru' number:country='RU'><number:number number:decimal-places='2' number:min-integer-digits='1' number:grouping='true'/></number:number-style>"
 // Виды операций по колонкам, месяцы по строкам.
 -KeyFields month
 -Cross kind amount

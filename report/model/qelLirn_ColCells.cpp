@@ -418,6 +418,12 @@ void SetPartDefaultCellProps(TRF* run) {
   props.VAlign = vaMiddle;
   props.TextSize = nullptr;
   if (props.SplitType == cstNoSet) props.SplitType = cstNone;
+  // The one cell of a text row (a group's caption, a text before or after
+  // a head or a tail) has no column to take its look from: in a styled
+  // document it is a cell of the part like any other, drawn in the part's
+  // defaults. Left unset, its colours would be written as white on white
+  // and its font without a size. A text report has no look to give it.
+  if (run->FRepType != rtText) run->FCurPart->FTextCellProps = props;
 }
 
 void TurnRotatedMargins(TRF* run) {

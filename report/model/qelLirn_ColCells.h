@@ -38,6 +38,7 @@ void ApplyGroupCellStyles(TRF* run);
 // Text separators (text reports), border reaches, HTML's single borders
 // between neighbours, and the head and total records as "r" styles.
 void FinishColumnCellsForType(TRF* run);
+// The part's default cell record, which the cell of its text rows takes.
 void SetPartDefaultCellProps(TRF* run);
 // RTF: records rotated by 90 or -90 degrees get their margins turned.
 void TurnRotatedMargins(TRF* run);

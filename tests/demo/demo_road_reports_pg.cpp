@@ -302,6 +302,20 @@ TEST(DemoRoad, TheUserPrintsTheStaffAndTheJournalInEveryDocumentType) {
       }
     }
 
+    // The departments' captions are drawn as the rest of the table is, black
+    // on white, not in colours of their own that could hide them.
+    {
+      const std::string html = ReadDemoRoadFile(env.pictures + "/" + OfficeCopyName("HTML"));
+      const size_t shown = html.find(">" + std::string("Отдел:&nbsp;") + Cells(departments.front())[0]);
+      ASSERT_NE(shown, std::string::npos) << Cp1251ToUtf8(html);
+      const size_t name = html.rfind("<td class=", shown) + 10;
+      const std::string style = html.substr(name, html.find_first_of(" >", name) - name);
+      const size_t rule = html.find("." + style + "{");
+      ASSERT_NE(rule, std::string::npos) << style;
+      const std::string css = html.substr(rule, html.find('}', rule) - rule);
+      EXPECT_NE(css.find("color:#000000;background:#FFFFFF;"), std::string::npos) << css;
+    }
+
     // The documents read back by the office: Writer reads the RTF, Calc the
     // two HTML documents and the flat ODS; each department's count and
     // salary sum, and the grand totals, are numbers of one row. Each
@@ -349,6 +363,12 @@ TEST(DemoRoad, TheUserPrintsTheStaffAndTheJournalInEveryDocumentType) {
               << path << ": " << Cp1251ToUtf8(cells[0]) << " " << cells[1] << " " << cells[2];
         }
         EXPECT_TRUE(LineHolds(rows, {std::stod(grandCount), std::stod(grandSum)})) << path;
+        // Each department opens with its caption on a line of its own.
+        const std::string shown = "\n" + ShownText(path);
+        for (const std::string& row : departments) {
+          const std::string caption = Cp1251ToUtf8("Отдел: " + Cells(row)[0]);
+          EXPECT_NE(shown.find("\n" + caption), std::string::npos) << path << ": " << caption;
+        }
       }
       // The spreadsheet reads as the other documents do: the heads of all
       // six columns, the calculated one's too, dates as day.month.year and
@@ -409,6 +429,43 @@ TEST(DemoRoad, TheUserPrintsTheStaffAndTheJournalInEveryDocumentType) {
       }
       EXPECT_EQ(text.find("2021-12"), std::string::npos);
       EXPECT_EQ(text.find("2023-01"), std::string::npos);
+    }
+
+    // The same journal as a spreadsheet: its sums are numbers shown as
+    // Russian money, the month's kinds in their columns as in the text.
+    {
+      TDemoReportRun run;
+      run.inDialog = [](TComponent* dialog) { DemoDialogChoose(dialog, "Fmt", 3); };
+      DemoPrint(frame, "Печать журнала операций по месяцам", hook, run);
+      EXPECT_TRUE(run.boxes.empty()) << run.boxes.front();
+      ASSERT_FALSE(run.document.empty());
+      EXPECT_EQ(run.started["DateFrom"], "01.01.2022");
+      const std::string journal = env.pictures + "/journal-ods.fods";
+      std::filesystem::copy_file(run.document, journal, std::filesystem::copy_options::overwrite_existing);
+      TDemoEnvSetting withOffice("PATH", officePath);
+      if (OfficeFound()) {
+        const std::string out = env.pictures + "/office-journal";
+        std::filesystem::remove_all(out);
+        const std::string convert =
+            "soffice -env:UserInstallation=file://" + env.pictures + "/office-journal-profile --headless "
+            "--norestore --convert-to 'csv:Text - txt - csv (StarCalc):59,34,76,1,,0,false,true,true,false,false,-1' "
+            "--outdir '" + out + "' '" + journal + "' >'" + env.pictures + "/office-journal.log' 2>&1";
+        ASSERT_EQ(std::system(convert.c_str()), 0);
+        std::string path;
+        for (const auto& entry : std::filesystem::directory_iterator(out)) path = entry.path().string();
+        const std::string shown = ShownText(path);
+        for (const std::string& row : ServerRows(
+                 database,
+                 "SELECT month || '|' || kind || '|' || sum(amount) FROM (SELECT to_char(opdate, 'YYYY-MM') "
+                 "AS month, kind, amount FROM operations WHERE opdate BETWEEN '2022-01-01' AND '2022-12-31') o "
+                 "GROUP BY month, kind ORDER BY month, kind")) {
+          const std::vector<std::string> cells = Cells(row);
+          const std::size_t line = shown.find(cells[0] + ";");
+          ASSERT_NE(line, std::string::npos) << cells[0] << "\n" << shown;
+          const std::string monthLine = shown.substr(line, shown.find('\n', line) - line);
+          EXPECT_NE(monthLine.find(";" + RussianMoney(cells[2])), std::string::npos) << row << "\n" << monthLine;
+        }
+      }
     }
 
     // The break button of the progress window: the build stops and leaves

@@ -128,15 +128,25 @@ TEST_F(LirnWholeReports, HtmlReportsShowWhatTheirKeysAskFor) {
 
 // ---- The legend of a totals row --------------------------------------------------------
 
+bool IsOds(const std::string& document) { return document.find("<office:document") != std::string::npos; }
+
+// The name of the style of the cell that shows the text; empty when no
+// cell shows it.
+std::string CellStyleName(const std::string& document, const std::string& text) {
+  const bool ods = IsOds(document);
+  const size_t shown = document.find(ods ? "<text:p>" + text : ">" + text);
+  if (shown == std::string::npos) return "";
+  const std::string opening = ods ? "table:style-name=\"" : "<td class=";
+  const size_t name = document.rfind(opening, shown) + opening.size();
+  return document.substr(name, document.find_first_of("\" >", name) - name);
+}
+
 // The borders (and in HTML the padding) of the style of the cell that shows
 // the text, as the document's style sheet gives them.
 std::string CellBorders(const std::string& document, const std::string& text) {
-  const bool ods = document.find("<office:document") != std::string::npos;
-  const size_t shown = document.find(ods ? "<text:p>" + text : ">" + text);
-  if (shown == std::string::npos) return "no cell";
-  const std::string opening = ods ? "table:style-name=\"" : "<td class=";
-  const size_t name = document.rfind(opening, shown) + opening.size();
-  const std::string style = document.substr(name, document.find_first_of("\" >", name) - name);
+  const bool ods = IsOds(document);
+  const std::string style = CellStyleName(document, text);
+  if (style.empty()) return "no cell";
   const size_t rule = document.find(ods ? "style:name=\"" + style + "\"" : "." + style + "{");
   if (rule == std::string::npos) return "no style " + style;
   const size_t from = document.find(ods ? "fo:border-left=" : "border-left:", rule);
@@ -188,6 +198,56 @@ TEST_F(LirnWholeReports, ALegendOverSeveralColumnsFitsTheColumnsItCovers) {
     const std::string document = Build(c.format, data + c.keys);
     EXPECT_EQ(CellBorders(document, "Total"), c.borders) << document;
   }
+}
+
+// ---- The caption of a group ----------------------------------------------------------
+
+// The whole style of the cell that shows the text: the body of its CSS class,
+// or its OpenDocument cell style element.
+std::string CellStyle(const std::string& document, const std::string& text) {
+  const std::string style = CellStyleName(document, text);
+  if (style.empty()) return "no cell";
+  if (IsOds(document)) {
+    const size_t rule = document.find("<style:style style:name=\"" + style + "\"");
+    if (rule == std::string::npos) return "no style " + style;
+    const std::string end = "</style:style>";
+    return document.substr(rule, document.find(end, rule) + end.size() - rule);
+  }
+  const size_t rule = document.find("." + style + "{");
+  if (rule == std::string::npos) return "no style " + style;
+  const size_t body = rule + style.size() + 2;
+  return document.substr(body, document.find('}', body) - body);
+}
+
+// The caption row of a group has no column of its own: it is drawn in the
+// part's defaults, black on white in the report's default font, without
+// borders, half a point from the left and right edges.
+TEST_F(LirnWholeReports, AGroupCaptionIsDrawnInThePartsDefaults) {
+  const std::string script =
+      std::string(kThree) + "-DefFont Arial -DefSize 12 -GroupBy A Head -Total B Sum -Head -Tail -RepBuild";
+  const std::string css =
+      "text-align:left;vertical-align:Middle;border-left:none;border-top:none;border-right:none;"
+      "border-bottom:none;padding:0PT 0.5PT 0PT 0.5PT;font-family:Arial;font-size:12pt;"
+      "color:#000000;background:#FFFFFF;font-weight:400;font-style:normal;text-decoration:none;";
+  for (const char* format : {"HTML", "HExcel"}) {
+    SCOPED_TRACE(format);
+    const std::string document = Build(format, script);
+    EXPECT_EQ(CellStyle(document, "A:&nbsp;x"), css) << document;
+    EXPECT_EQ(CellStyle(document, "A:&nbsp;y"), css) << document;
+  }
+  const std::string document = Build("FlatODS", script);
+  const std::string caption = CellStyle(document, "A: x");
+  const std::string name = caption.substr(0, caption.find(' ', 17));
+  EXPECT_EQ(caption,
+            name + " style:family=\"table-cell\" style:parent-style-name=\"Default\">"
+                   "<style:text-properties style:font-name=\"Arial\" fo:font-size=\"12pt\" fo:color=\"#000000\" "
+                   "fo:font-weight=\"normal\" fo:font-style=\"normal\" style:text-underline-style=\"none\"/>"
+                   "<style:table-cell-properties fo:border-left=\"none\" fo:border-top=\"none\" "
+                   "fo:border-right=\"none\" fo:border-bottom=\"none\" fo:background-color=\"#FFFFFF\" "
+                   "style:vertical-align=\"middle\"/>"
+                   "<style:paragraph-properties fo:text-align=\"left\"/></style:style>")
+      << document;
+  EXPECT_EQ(CellStyle(document, "A: y"), caption);
 }
 
 // ---- Text reports ---------------------------------------------------------------------
@@ -416,6 +476,34 @@ TEST_F(LirnWholeReports, FlatOdsCellsShowTheirValuesThroughDataStylesAndHeadsSta
     const size_t at = document.find(style, automatic);
     EXPECT_TRUE(at < automaticEnd) << style << "\n" << document;
   }
+}
+
+// The columns of a cross-tabulation's cases are copies of its body column:
+// a cell format given to the body column shows every case's sums and their
+// totals through it.
+TEST_F(LirnWholeReports, FlatOdsCrossColumnsTakeTheCellFormatOfTheirBodyColumn) {
+  const std::string document =
+      Build("FlatODS",
+            "-RepQ \"\" Fields \"M, K, S f\" Vals \"01, a, 10\" Vals \"01, b, 2.5\" "
+            "Vals \"02, a, 4\" Vals \"02, b, 1234.5\" "
+            "-CellFormat S \"XML:money,<number:number-style style:name='money'>"
+            "<number:number number:decimal-places='2'/></number:number-style>\" "
+            "-KeyFields M -Cross K S -Head -Tail -RepBuild");
+  const std::vector<std::vector<std::string>> shown = OdsCellsShownThrough(document);
+  // Every row but the heads, from the first month on.
+  std::vector<std::vector<std::string>> body;
+  for (const auto& row : shown)
+    if (!body.empty() || (!row.empty() && row[0] == "||01")) body.push_back(row);
+  const std::vector<std::vector<std::string>> expected = {
+      {"||01", "money|float=10|10", "money|float=2.5|2.5"},
+      {"||02", "money|float=4|4", "money|float=1234.5|1234.5"},
+  };
+  ASSERT_EQ(body.size(), 3u) << document;
+  EXPECT_EQ(std::vector<std::vector<std::string>>(body.begin(), body.begin() + 2), expected) << document;
+  const std::vector<std::string>& totals = body[2];
+  ASSERT_EQ(totals.size(), 3u) << document;
+  EXPECT_EQ(totals[1], "money|float=14|14");
+  EXPECT_EQ(totals[2], "money|float=1237|1237");
 }
 
 // ---- A job that meets an error ------------------------------------------------------
