@@ -107,6 +107,9 @@ enum RunCode : std::uint8_t {
   rVarVarTwoIf,       // GetVar a; GetVar b; Two cmp; If L
   rStepVarVarLoop,    // rStepVarGoto whose test is a rVarVarTwoIf
   rVarVarVarTwoAcc,   // x := x op2 e, e = GetVar a; GetVar b; Two op; GetVar c; Two op3
+  // A call of a routine of one parameter with p + k or p - k as its
+  // argument (recursion mostly), for a nil instance:
+  rSelfIntArgCall,    // rSelf, then rParamIntConst, then rConstEntry
   kRunCodes  // how many there are
 };
 
@@ -265,8 +268,25 @@ private:
       case rSetArray:
         if (IsOwnArrayItem(op.item)) op.code = rSetArrayNative;
         return;
+      case rSelf:
+        if (CallsWithIntArgument(op, ops)) op.code = rSelfIntArgCall;
+        return;
       default: return;
     }
+  }
+
+  // Whether a Self record opens Self; GetParam a; Value k; Two +/-; ConstEntry
+  // of an entry that takes one argument. The records after it are not yet
+  // given their quick forms when it is asked.
+  static bool CallsWithIntArgument(const RunOp& op, const std::vector<RunOp>& ops) {
+    if (!Follows(op, ops, rParamConstTwo, 1) && !Follows(op, ops, rParamIntConst, 1)) return false;
+    const RunOp& arg = (&op)[1];
+    if (arg.k->VarType() != varInteger ||
+        (arg.op != TOperator::Add && arg.op != TOperator::Subtract))
+      return false;
+    if (!Follows(arg, ops, rConstEntry, 3)) return false;
+    const RunOp& call = (&op)[2];
+    return call.signature && call.signature->ParamCount() == 1;
   }
 
   // Whether the record after `op` is of that kind and the instruction after
@@ -991,6 +1011,7 @@ int TICode::Execute(TRunContext& ctx) {
       &&on_rSetArrayNative, &&on_rIntConstSetVarGoto, &&on_rGetNativeVarTwoIf,
       &&on_rVarGetNativeTwoIf, &&on_rParamIntConst,
       &&on_rIntTwoSetVar, &&on_rVarVarTwoIf, &&on_rStepVarVarLoop, &&on_rVarVarVarTwoAcc,
+      &&on_rSelfIntArgCall,
   };
   static_assert(std::size(kCode) == kRunCodes);
   const RunOp* op = nullptr;
@@ -1622,6 +1643,29 @@ int TICode::Execute(TRunContext& ctx) {
         QEL_NEXT_RECORD();
       }
       goto on_rParamConstTwo;
+    QEL_CASE(rSelfIntArgCall): {
+      // What the three records do for a nil instance and an integer
+      // parameter: the instance's slot takes the result at once, and the
+      // argument is made in the slot above it. Everything else goes the
+      // records' own way.
+      const RunOp& arg = op[1];
+      const RunOp& call = op[2];
+      auto* entry = static_cast<TEntryItem*>(call.item);
+      TCodeItem* code = nullptr;
+      if (ctx.instance || limit - sp < 2 || arg.a >= ctx.paramCount ||
+          ctx.params[arg.a].VarType() != varInteger || entry->RawCls() != call.signature ||
+          call.signature->ParamCount() != 1 || !(code = CompiledCodeOf(entry)))
+        goto on_rSelf;
+      Drop(sp[0]);
+      AddIntegerConstant(arg.op, ctx.params[arg.a], *arg.k, sp[1]);
+      at = call.index;
+      code->RunCall<true>(sp[0], nullptr, std::span<Variant>(sp + 1, 1));
+      Drop(sp[1]);
+      ++sp;
+      pc += 3;
+      op += 3;
+    }
+    QEL_DISPATCH();
     QEL_CASE(rIntTwoSetVar):
       // As IntegerPair makes it: in 64 bits, where it always fits, then a
       // 32-bit integer when it fits there.
