@@ -110,6 +110,9 @@ enum RunCode : std::uint8_t {
   // A call of a routine of one parameter with p + k or p - k as its
   // argument (recursion mostly), for a nil instance:
   rSelfIntArgCall,    // rSelf, then rParamIntConst, then rConstEntry
+  // The last record of a routine, its end run at once:
+  rParamSetVarEnd,    // rParamSetVar, then rEnd
+  rIntTwoSetVarEnd,   // rIntTwoSetVar, then rEnd
   kRunCodes  // how many there are
 };
 
@@ -203,6 +206,14 @@ public:
       if (op.code == rGoto && op.target >= 0 &&
           run.ops[static_cast<std::size_t>(op.target)].code == rEnd)
         op.code = rEnd;
+    }
+    // Records that go on to the end: the jumps that land on the end's
+    // record still find it.
+    for (std::size_t i = 0; i + 1 < run.ops.size(); ++i) {
+      RunOp& op = run.ops[i];
+      if (run.ops[i + 1].code != rEnd) continue;
+      if (op.code == rParamSetVar) op.code = rParamSetVarEnd;
+      else if (op.code == rIntTwoSetVar) op.code = rIntTwoSetVarEnd;
     }
     run.varCount = context_.varCount;
     run.varOwner = context_.varOwner;
@@ -1011,7 +1022,7 @@ int TICode::Execute(TRunContext& ctx) {
       &&on_rSetArrayNative, &&on_rIntConstSetVarGoto, &&on_rGetNativeVarTwoIf,
       &&on_rVarGetNativeTwoIf, &&on_rParamIntConst,
       &&on_rIntTwoSetVar, &&on_rVarVarTwoIf, &&on_rStepVarVarLoop, &&on_rVarVarVarTwoAcc,
-      &&on_rSelfIntArgCall,
+      &&on_rSelfIntArgCall, &&on_rParamSetVarEnd, &&on_rIntTwoSetVarEnd,
   };
   static_assert(std::size(kCode) == kRunCodes);
   const RunOp* op = nullptr;
@@ -1355,9 +1366,11 @@ int TICode::Execute(TRunContext& ctx) {
       CopyInto(vars[op->b], vars[op->a]);
       QEL_NEXT_RECORD();
     QEL_CASE(rParamSetVar):
+    QEL_CASE(rParamSetVarEnd):
       if (op->a >= ctx.paramCount) ParamRangeError();
       if (sp == limit) StackOverflow();
       CopyInto(vars[op->b], ctx.params[op->a]);
+      if (op->code == rParamSetVarEnd) goto on_rEnd;
       QEL_NEXT_RECORD();
     QEL_CASE(rVarTwoIf): {
       if (sp == limit) StackOverflow();
@@ -1667,6 +1680,7 @@ int TICode::Execute(TRunContext& ctx) {
     }
     QEL_DISPATCH();
     QEL_CASE(rIntTwoSetVar):
+    QEL_CASE(rIntTwoSetVarEnd):
       // As IntegerPair makes it: in 64 bits, where it always fits, then a
       // 32-bit integer when it fits there.
       if (sp - base >= 2 && sp[-2].VarType() == varInteger && sp[-1].VarType() == varInteger) {
@@ -1679,6 +1693,7 @@ int TICode::Execute(TRunContext& ctx) {
         sp -= 2;
         if (r == static_cast<std::int32_t>(r)) Put(vars[op->b], static_cast<std::int32_t>(r));
         else Put(vars[op->b], r);
+        if (op->code == rIntTwoSetVarEnd) goto on_rEnd;
         QEL_NEXT_RECORD();
       }
       goto on_rTwoSetVar;
