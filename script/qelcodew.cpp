@@ -110,6 +110,7 @@ enum RunCode : std::uint8_t {
   // A call of a routine of one parameter with p + k or p - k as its
   // argument (recursion mostly), for a nil instance:
   rSelfIntArgCall,    // rSelf, then rParamIntConst, then rConstEntry
+  rAddFloatVarAcc,    // rVarVarTwoAcc: x := x + (a op b), x a float
   // The last record of a routine, its end run at once:
   rParamSetVarEnd,    // rParamSetVar, then rEnd
   rIntTwoSetVarEnd,   // rIntTwoSetVar, then rEnd
@@ -249,6 +250,12 @@ private:
               (op.op == TOperator::Divide && op.k->RawDouble() != 0))
             op.code = rAddFloatConstAcc;
         }
+        return;
+      case rVarVarTwoAcc:
+        if (op.op2 == TOperator::Add &&
+            (op.op == TOperator::Add || op.op == TOperator::Subtract ||
+             op.op == TOperator::Multiply || op.op == TOperator::Divide))
+          op.code = rAddFloatVarAcc;
         return;
       case rVarConstTwoSetVar:
         if (op.k->VarType() != varInteger ||
@@ -1022,7 +1029,7 @@ int TICode::Execute(TRunContext& ctx) {
       &&on_rSetArrayNative, &&on_rIntConstSetVarGoto, &&on_rGetNativeVarTwoIf,
       &&on_rVarGetNativeTwoIf, &&on_rParamIntConst,
       &&on_rIntTwoSetVar, &&on_rVarVarTwoIf, &&on_rStepVarVarLoop, &&on_rVarVarVarTwoAcc,
-      &&on_rSelfIntArgCall, &&on_rParamSetVarEnd, &&on_rIntTwoSetVarEnd,
+      &&on_rSelfIntArgCall, &&on_rAddFloatVarAcc, &&on_rParamSetVarEnd, &&on_rIntTwoSetVarEnd,
   };
   static_assert(std::size(kCode) == kRunCodes);
   const RunOp* op = nullptr;
@@ -1639,6 +1646,39 @@ int TICode::Execute(TRunContext& ctx) {
         }
       }
       goto on_rVarConstTwoAcc;
+    }
+    QEL_CASE(rAddFloatVarAcc): {
+      // As AccumulateFloat makes it for a float x and operands that are
+      // 32-bit integers or floats, one a float at least; a zero divisor and
+      // a sum that is not finite go the general way (a finite sum means a
+      // finite term).
+      Variant& x = vars[op->target];
+      const Variant& a = vars[op->a];
+      const Variant& b = vars[op->b];
+      const TVarType ta = a.VarType();
+      const TVarType tb = b.VarType();
+      if (x.VarType() == varDouble && sp != limit &&
+          (ta == varDouble || ta == varInteger) && (tb == varDouble || tb == varInteger) &&
+          (ta == varDouble || tb == varDouble)) {
+        const double left = ta == varInteger ? a.RawInteger() : a.RawDouble();
+        const double right = tb == varInteger ? b.RawInteger() : b.RawDouble();
+        double e;
+        switch (op->op) {
+          case TOperator::Add: e = left + right; break;
+          case TOperator::Subtract: e = left - right; break;
+          case TOperator::Multiply: e = left * right; break;
+          default:
+            if (right == 0) goto on_rVarVarTwoAcc;
+            e = left / right;
+            break;
+        }
+        const double r = x.RawDouble() + e;
+        if (__builtin_isfinite(r)) {
+          new (&x) Variant(r);  // a float already: nothing to release
+          QEL_NEXT_RECORD();
+        }
+      }
+      goto on_rVarVarTwoAcc;
     }
     QEL_CASE(rIntConstSetVar):
       if (sp + 1 < limit && AddIntegerConstant(op->op, vars[op->a], *op->k, vars[op->b]))
