@@ -107,6 +107,13 @@ enum RunCode : std::uint8_t {
   rVarVarTwoIf,       // GetVar a; GetVar b; Two cmp; If L
   rStepVarVarLoop,    // rStepVarGoto whose test is a rVarVarTwoIf
   rVarVarVarTwoAcc,   // x := x op2 e, e = GetVar a; GetVar b; Two op; GetVar c; Two op3
+  // A call of a routine of one parameter with p + k or p - k as its
+  // argument (recursion mostly), for a nil instance:
+  rSelfIntArgCall,    // rSelf, then rParamIntConst, then rConstEntry
+  rAddFloatVarAcc,    // rVarVarTwoAcc: x := x + (a op b), x a float
+  // The last record of a routine, its end run at once:
+  rParamSetVarEnd,    // rParamSetVar, then rEnd
+  rIntTwoSetVarEnd,   // rIntTwoSetVar, then rEnd
   kRunCodes  // how many there are
 };
 
@@ -201,6 +208,14 @@ public:
           run.ops[static_cast<std::size_t>(op.target)].code == rEnd)
         op.code = rEnd;
     }
+    // Records that go on to the end: the jumps that land on the end's
+    // record still find it.
+    for (std::size_t i = 0; i + 1 < run.ops.size(); ++i) {
+      RunOp& op = run.ops[i];
+      if (run.ops[i + 1].code != rEnd) continue;
+      if (op.code == rParamSetVar) op.code = rParamSetVarEnd;
+      else if (op.code == rIntTwoSetVar) op.code = rIntTwoSetVarEnd;
+    }
     run.varCount = context_.varCount;
     run.varOwner = context_.varOwner;
     run.paramOwner = context_.paramOwner;
@@ -236,6 +251,12 @@ private:
             op.code = rAddFloatConstAcc;
         }
         return;
+      case rVarVarTwoAcc:
+        if (op.op2 == TOperator::Add &&
+            (op.op == TOperator::Add || op.op == TOperator::Subtract ||
+             op.op == TOperator::Multiply || op.op == TOperator::Divide))
+          op.code = rAddFloatVarAcc;
+        return;
       case rVarConstTwoSetVar:
         if (op.k->VarType() != varInteger ||
             (op.op != TOperator::Add && op.op != TOperator::Subtract))
@@ -265,8 +286,25 @@ private:
       case rSetArray:
         if (IsOwnArrayItem(op.item)) op.code = rSetArrayNative;
         return;
+      case rSelf:
+        if (CallsWithIntArgument(op, ops)) op.code = rSelfIntArgCall;
+        return;
       default: return;
     }
+  }
+
+  // Whether a Self record opens Self; GetParam a; Value k; Two +/-; ConstEntry
+  // of an entry that takes one argument. The records after it are not yet
+  // given their quick forms when it is asked.
+  static bool CallsWithIntArgument(const RunOp& op, const std::vector<RunOp>& ops) {
+    if (!Follows(op, ops, rParamConstTwo, 1) && !Follows(op, ops, rParamIntConst, 1)) return false;
+    const RunOp& arg = (&op)[1];
+    if (arg.k->VarType() != varInteger ||
+        (arg.op != TOperator::Add && arg.op != TOperator::Subtract))
+      return false;
+    if (!Follows(arg, ops, rConstEntry, 3)) return false;
+    const RunOp& call = (&op)[2];
+    return call.signature && call.signature->ParamCount() == 1;
   }
 
   // Whether the record after `op` is of that kind and the instruction after
@@ -991,6 +1029,7 @@ int TICode::Execute(TRunContext& ctx) {
       &&on_rSetArrayNative, &&on_rIntConstSetVarGoto, &&on_rGetNativeVarTwoIf,
       &&on_rVarGetNativeTwoIf, &&on_rParamIntConst,
       &&on_rIntTwoSetVar, &&on_rVarVarTwoIf, &&on_rStepVarVarLoop, &&on_rVarVarVarTwoAcc,
+      &&on_rSelfIntArgCall, &&on_rAddFloatVarAcc, &&on_rParamSetVarEnd, &&on_rIntTwoSetVarEnd,
   };
   static_assert(std::size(kCode) == kRunCodes);
   const RunOp* op = nullptr;
@@ -1334,9 +1373,11 @@ int TICode::Execute(TRunContext& ctx) {
       CopyInto(vars[op->b], vars[op->a]);
       QEL_NEXT_RECORD();
     QEL_CASE(rParamSetVar):
+    QEL_CASE(rParamSetVarEnd):
       if (op->a >= ctx.paramCount) ParamRangeError();
       if (sp == limit) StackOverflow();
       CopyInto(vars[op->b], ctx.params[op->a]);
+      if (op->code == rParamSetVarEnd) goto on_rEnd;
       QEL_NEXT_RECORD();
     QEL_CASE(rVarTwoIf): {
       if (sp == limit) StackOverflow();
@@ -1606,6 +1647,39 @@ int TICode::Execute(TRunContext& ctx) {
       }
       goto on_rVarConstTwoAcc;
     }
+    QEL_CASE(rAddFloatVarAcc): {
+      // As AccumulateFloat makes it for a float x and operands that are
+      // 32-bit integers or floats, one a float at least; a zero divisor and
+      // a sum that is not finite go the general way (a finite sum means a
+      // finite term).
+      Variant& x = vars[op->target];
+      const Variant& a = vars[op->a];
+      const Variant& b = vars[op->b];
+      const TVarType ta = a.VarType();
+      const TVarType tb = b.VarType();
+      if (x.VarType() == varDouble && sp != limit &&
+          (ta == varDouble || ta == varInteger) && (tb == varDouble || tb == varInteger) &&
+          (ta == varDouble || tb == varDouble)) {
+        const double left = ta == varInteger ? a.RawInteger() : a.RawDouble();
+        const double right = tb == varInteger ? b.RawInteger() : b.RawDouble();
+        double e;
+        switch (op->op) {
+          case TOperator::Add: e = left + right; break;
+          case TOperator::Subtract: e = left - right; break;
+          case TOperator::Multiply: e = left * right; break;
+          default:
+            if (right == 0) goto on_rVarVarTwoAcc;
+            e = left / right;
+            break;
+        }
+        const double r = x.RawDouble() + e;
+        if (__builtin_isfinite(r)) {
+          new (&x) Variant(r);  // a float already: nothing to release
+          QEL_NEXT_RECORD();
+        }
+      }
+      goto on_rVarVarTwoAcc;
+    }
     QEL_CASE(rIntConstSetVar):
       if (sp + 1 < limit && AddIntegerConstant(op->op, vars[op->a], *op->k, vars[op->b]))
         QEL_NEXT_RECORD();
@@ -1622,7 +1696,31 @@ int TICode::Execute(TRunContext& ctx) {
         QEL_NEXT_RECORD();
       }
       goto on_rParamConstTwo;
+    QEL_CASE(rSelfIntArgCall): {
+      // What the three records do for a nil instance and an integer
+      // parameter: the instance's slot takes the result at once, and the
+      // argument is made in the slot above it. Everything else goes the
+      // records' own way.
+      const RunOp& arg = op[1];
+      const RunOp& call = op[2];
+      auto* entry = static_cast<TEntryItem*>(call.item);
+      TCodeItem* code = nullptr;
+      if (ctx.instance || limit - sp < 2 || arg.a >= ctx.paramCount ||
+          ctx.params[arg.a].VarType() != varInteger || entry->RawCls() != call.signature ||
+          call.signature->ParamCount() != 1 || !(code = CompiledCodeOf(entry)))
+        goto on_rSelf;
+      Drop(sp[0]);
+      AddIntegerConstant(arg.op, ctx.params[arg.a], *arg.k, sp[1]);
+      at = call.index;
+      code->RunCall<true>(sp[0], nullptr, std::span<Variant>(sp + 1, 1));
+      Drop(sp[1]);
+      ++sp;
+      pc += 3;
+      op += 3;
+    }
+    QEL_DISPATCH();
     QEL_CASE(rIntTwoSetVar):
+    QEL_CASE(rIntTwoSetVarEnd):
       // As IntegerPair makes it: in 64 bits, where it always fits, then a
       // 32-bit integer when it fits there.
       if (sp - base >= 2 && sp[-2].VarType() == varInteger && sp[-1].VarType() == varInteger) {
@@ -1635,6 +1733,7 @@ int TICode::Execute(TRunContext& ctx) {
         sp -= 2;
         if (r == static_cast<std::int32_t>(r)) Put(vars[op->b], static_cast<std::int32_t>(r));
         else Put(vars[op->b], r);
+        if (op->code == rIntTwoSetVarEnd) goto on_rEnd;
         QEL_NEXT_RECORD();
       }
       goto on_rTwoSetVar;
