@@ -142,7 +142,7 @@ private:
 class TZAbstractRODataset::AheadOwner final : public zdb::IZFetchOwner {
 public:
   explicit AheadOwner(TZAbstractRODataset* dataSet) : dataSet_(dataSet) {}
-  void FetchRemaining() noexcept override { dataSet_->ReceiveAhead(); }
+  void FetchRemaining() noexcept override { dataSet_->ReceiveAhead(false); }
 
 private:
   TZAbstractRODataset* dataSet_;
@@ -384,7 +384,9 @@ int TZAbstractRODataset::FetchRows(int count) {
       RaiseDeferredError();
       return 0;
     }
-    if (aheadInFlight_) ReceiveAhead();
+    // The batch fetched ahead is read as its rows come, while the server
+    // makes the one after it.
+    if (aheadInFlight_) ReceiveAhead(true);
     if (aheadError_) {
       std::unique_ptr<Exception> error = std::move(aheadError_);
       error->Raise();
@@ -600,11 +602,11 @@ void TZAbstractRODataset::SendAhead() {
       CheckConnection().SendInReading(FetchStatement(batchRows_), queryTimeout_, aheadOwner_.get());
 }
 
-void TZAbstractRODataset::ReceiveAhead() noexcept {
+void TZAbstractRODataset::ReceiveAhead(bool streamed) noexcept {
   if (!aheadInFlight_) return;
   aheadInFlight_ = false;
   try {
-    aheadBatch_ = CheckConnection().ReceiveInReading();
+    aheadBatch_ = CheckConnection().ReceiveInReading(streamed);
   } catch (const Exception& error) {
     aheadError_ = error.Clone();
   } catch (const std::exception& error) {
@@ -613,7 +615,7 @@ void TZAbstractRODataset::ReceiveAhead() noexcept {
 }
 
 void TZAbstractRODataset::DropAhead() noexcept {
-  ReceiveAhead();
+  ReceiveAhead(false);
   aheadBatch_.reset();
   aheadError_.reset();
 }
@@ -639,7 +641,7 @@ void TZAbstractRODataset::TakeRestOfCursor() noexcept {
   try {
     zdb::TZRowSpool* spool = RestSpool();
     if (!spool) throw EZDatabaseError("The rows not yet read could not be kept: the temporary file failed");
-    ReceiveAhead();
+    ReceiveAhead(false);
     if (aheadError_) {
       std::unique_ptr<Exception> error = std::move(aheadError_);
       error->Raise();

@@ -220,7 +220,9 @@ private:
   int TakeServerBatch(zdb::TZRowReader& batch);
   void SendAhead();
   // The batch fetched ahead received (kept, or its failure kept) / let go.
-  void ReceiveAhead() noexcept;
+  // Streamed: its rows are read as they come (the next batch is asked for
+  // before they are); otherwise whole, and the link is free again.
+  void ReceiveAhead(bool streamed) noexcept;
   void DropAhead() noexcept;
   std::string FetchStatement(int rows) const;
   // The batches of a cursor start small again.
