@@ -576,5 +576,77 @@ TEST_F(ZdbForward, FirstAfterTheRestWasTakenInReadsTheSameSnapshotOrRunsAgain) {
   }
 }
 
+// Two readings of one connection read in turn, row by row: each one's next
+// batch, asked for while the other's is on its way, first takes that one in
+// whole; both give every row in order, and the link ends free.
+TEST_F(ZdbForward, TwoReadingsInTurnEachTakeTheOthersBatchFetchedAhead) {
+  auto first = Forward("select g as id from generate_series(1, 3000) g", 70);
+  auto second = Forward("select g * 2 as id from generate_series(1, 2000) g", 300);
+  first->Open();
+  second->Open();
+  std::vector<int> a, b;
+  while (!first->Eof() || !second->Eof()) {
+    if (!first->Eof()) {
+      a.push_back(first->FieldByName("id")->AsInteger());
+      first->Next();
+    }
+    if (!second->Eof()) {
+      b.push_back(second->FieldByName("id")->AsInteger() / 2);
+      second->Next();
+    }
+    if (a.size() == 1500) {
+      EXPECT_EQ(Scalar("select 5").AsInteger(), 5);
+    }
+  }
+  EXPECT_EQ(a, Range(1, 3000));
+  EXPECT_EQ(b, Range(1, 2000));
+  EXPECT_EQ(OpenCursors(), 0);
+  EXPECT_FALSE(conn->InTransaction());
+}
+
+// A row that fails in a batch read while the next one is asked for: the
+// rows before its batch are read, the failure is raised when the reading
+// comes to it, and the link is in order after it: no transaction and no
+// cursor stand, a statement commits by itself, and the same connection
+// reads again. The failing row falls in the first batch, at the first row
+// of the first batch fetched ahead, inside it, and in later batches.
+TEST_F(ZdbForward, AFailureInABatchFetchedAheadLeavesTheLinkInOrder) {
+  const std::string log = Table("zf_afterfail", "note int");
+  struct Case {
+    int failingRow;
+    int rowsRead;  // the rows read before the failure is raised
+  };
+  const Case cases[] = {{50, 0}, {101, 100}, {150, 100}, {750, 700}, {1000, 900}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failingRow);
+    auto forward = Forward("select g as id, 1 / (g - " + std::to_string(c.failingRow) +
+                               ") as v from generate_series(1, 2000) g",
+                           100);
+    std::vector<int> ids;
+    try {
+      for (forward->Open(); !forward->Eof(); forward->Next())
+        ids.push_back(forward->FieldByName("id")->AsInteger());
+      ADD_FAILURE() << "no failure raised";
+    } catch (const Exception& error) {
+      EXPECT_NE(error.Message().find("division by zero"), std::string::npos) << error.Message();
+    }
+    EXPECT_EQ(ids, Range(1, c.rowsRead));
+    forward->Close();
+    EXPECT_EQ(OpenCursors(), 0);
+    EXPECT_FALSE(conn->InTransaction());
+    Exec("insert into " + log + " values (" + std::to_string(c.failingRow) + ")");
+    std::shared_ptr<TZConnection> other = MakeConnection();
+    other->Connect();
+    TZQuery seen(nullptr);
+    seen.SetConnection(other.get());
+    seen.SQL()->SetText("select count(*) from " + log + " where note = " + std::to_string(c.failingRow));
+    seen.Open();
+    EXPECT_EQ(seen.Fields()->Fields(0)->AsInteger(), 1);
+    auto again = Forward("select g as id from generate_series(1, 450) g", 100);
+    again->Open();
+    EXPECT_EQ(Ids(*again), Range(1, 450));
+  }
+}
+
 }  // namespace
 }  // namespace qel::zdbtest
