@@ -648,5 +648,31 @@ TEST_F(ZdbForward, AFailureInABatchFetchedAheadLeavesTheLinkInOrder) {
   }
 }
 
+// The link dropped while a reading has its next batch on its way: reading
+// on raises the server's text instead of waiting for rows that will never
+// come, and the connection connects again for the next statement.
+TEST_F(ZdbForward, ADroppedLinkMidReadingRaisesAndTheConnectionConnectsAgain) {
+  const int pid = Scalar("select pg_backend_pid()").AsInteger();
+  auto forward = Forward("select g as id from generate_series(1, 100000) g", 100);
+  forward->Open();
+  for (int i = 0; i < 250; ++i) forward->Next();
+  ASSERT_EQ(forward->FieldByName("id")->AsInteger(), 251);
+  MakeConnection()->ExecuteDirect("select pg_terminate_backend(" + std::to_string(pid) + ")");
+  try {
+    for (int i = 0; i < 100000 && !forward->Eof(); ++i) forward->Next();
+    ADD_FAILURE() << "no failure raised";
+  } catch (const Exception& error) {
+    EXPECT_TRUE(error.Message().find("terminating connection") != std::string::npos ||
+                error.Message().find("closed the connection") != std::string::npos)
+        << error.Message();
+  }
+  forward->Close();
+  EXPECT_EQ(Scalar("select 3").AsInteger(), 3);
+  EXPECT_NE(Scalar("select pg_backend_pid()").AsInteger(), pid);
+  auto again = Forward("select g as id from generate_series(1, 450) g", 100);
+  again->Open();
+  EXPECT_EQ(Ids(*again), Range(1, 450));
+}
+
 }  // namespace
 }  // namespace qel::zdbtest
