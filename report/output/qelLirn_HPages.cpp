@@ -400,7 +400,10 @@ void TRepLines::MakeRoomForHead() {
 }
 
 bool TRepLines::SaveInPlace(const std::string& systemName) {
-  if (!FSpool || FSpoolBase == 0) return false;
+  // A body without a head (a text document's) needs no room: its spool
+  // beside the file is the whole file already.
+  const bool headless = FHead.empty() && FSpoolBeside;
+  if (!FSpool || (FSpoolBase == 0 && !headless)) return false;
   std::string head;
   for (const TRepLine& line : FHead) AppendSavedLine(head, line);
   if (head.size() > FSpoolBase) return false;
@@ -559,14 +562,14 @@ std::int32_t HighestRangeNumber(const TValOnDiaps& map) {
 }
 
 // The name the report's file will have, for the folder its body spools in:
-// the name given. A flat ODS body becomes the file itself (see
-// LeaveRoomForHead), so for it the text of a file key that reads nothing
-// serves before the file is named, which happens only when it is saved; a
-// body copied after its head gains nothing from a folder named early.
-// Empty when the name depends on what the report reads.
+// the name given, or before the file is named, which happens only when it
+// is saved, the text of a file key that reads nothing. A flat ODS body
+// becomes the file itself (see LeaveRoomForHead), and so does a body
+// without a head (a text document's); any other body is copied behind its
+// head without leaving the file system it goes to. Empty when the name
+// depends on what the report reads.
 std::string SpoolPlaceOf(const TRF* run) {
-  if (!run->FRepFile.empty() || !run->FRepFileFmt || run->FRepType != rtFlatODS)
-    return run->FRepFile;
+  if (!run->FRepFile.empty() || !run->FRepFileFmt) return run->FRepFile;
   const TFormatCommands& name = *run->FRepFileFmt;
   if (name.Items.empty()) return {};
   for (const auto& step : name.Items)
