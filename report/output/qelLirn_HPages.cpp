@@ -562,14 +562,16 @@ std::int32_t HighestRangeNumber(const TValOnDiaps& map) {
 }
 
 // The name the report's file will have, for the folder its body spools in:
-// the name given, or before the file is named, which happens only when it
-// is saved, the text of a file key that reads nothing. A flat ODS body
-// becomes the file itself (see LeaveRoomForHead), and so does a body
-// without a head (a text document's); any other body is copied behind its
-// head without leaving the file system it goes to. Empty when the name
-// depends on what the report reads.
+// the name given. A flat ODS body becomes the file itself (see
+// LeaveRoomForHead), and so does a text body, which has no head, so for
+// them the text of a file key that reads nothing serves before the file is
+// named, which happens only when it is saved. Any other body is copied
+// behind its head: spooled in the temporary folder, its bytes reach the
+// document's device once, not twice. Empty when the name depends on what
+// the report reads.
 std::string SpoolPlaceOf(const TRF* run) {
-  if (!run->FRepFile.empty() || !run->FRepFileFmt) return run->FRepFile;
+  const bool bodyBecomesFile = run->FRepType == rtFlatODS || run->FRepType == rtText;
+  if (!run->FRepFile.empty() || !run->FRepFileFmt || !bodyBecomesFile) return run->FRepFile;
   const TFormatCommands& name = *run->FRepFileFmt;
   if (name.Items.empty()) return {};
   for (const auto& step : name.Items)

@@ -24,6 +24,7 @@
 namespace qel {
 namespace {
 
+using test::BytesWrittenSoFar;
 using test::LirnPagesTest;
 
 // A fresh folder under the temporary folder, removed with its files.
@@ -174,20 +175,6 @@ bool FolderLinksUnnamedFiles(const std::string& folder) {
   close(file);
   unlink(name.c_str());
   return linked;
-}
-
-// The bytes this process has handed to the kernel to write so far (the
-// copies made inside the kernel count too), -1 where the system does not
-// tell.
-long long BytesWrittenSoFar() {
-  std::string io(4096, '\0');
-  const int file = ::open("/proc/self/io", O_RDONLY | O_CLOEXEC);
-  if (file < 0) return -1;
-  const ssize_t got = ::read(file, io.data(), io.size() - 1);
-  ::close(file);
-  io.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  const std::size_t at = io.find("wchar: ");
-  return at == std::string::npos ? -1 : std::atoll(io.c_str() + at + 7);
 }
 
 // A body spooled past its bound behind room for its head becomes the file:
