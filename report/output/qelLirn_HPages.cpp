@@ -400,7 +400,10 @@ void TRepLines::MakeRoomForHead() {
 }
 
 bool TRepLines::SaveInPlace(const std::string& systemName) {
-  if (!FSpool || FSpoolBase == 0) return false;
+  // A body without a head (a text document's) needs no room: its spool
+  // beside the file is the whole file already.
+  const bool headless = FHead.empty() && FSpoolBeside;
+  if (!FSpool || (FSpoolBase == 0 && !headless)) return false;
   std::string head;
   for (const TRepLine& line : FHead) AppendSavedLine(head, line);
   if (head.size() > FSpoolBase) return false;
@@ -560,13 +563,15 @@ std::int32_t HighestRangeNumber(const TValOnDiaps& map) {
 
 // The name the report's file will have, for the folder its body spools in:
 // the name given. A flat ODS body becomes the file itself (see
-// LeaveRoomForHead), so for it the text of a file key that reads nothing
-// serves before the file is named, which happens only when it is saved; a
-// body copied after its head gains nothing from a folder named early.
-// Empty when the name depends on what the report reads.
+// LeaveRoomForHead), and so does a text body, which has no head, so for
+// them the text of a file key that reads nothing serves before the file is
+// named, which happens only when it is saved. Any other body is copied
+// behind its head: spooled in the temporary folder, its bytes reach the
+// document's device once, not twice. Empty when the name depends on what
+// the report reads.
 std::string SpoolPlaceOf(const TRF* run) {
-  if (!run->FRepFile.empty() || !run->FRepFileFmt || run->FRepType != rtFlatODS)
-    return run->FRepFile;
+  const bool bodyBecomesFile = run->FRepType == rtFlatODS || run->FRepType == rtText;
+  if (!run->FRepFile.empty() || !run->FRepFileFmt || !bodyBecomesFile) return run->FRepFile;
   const TFormatCommands& name = *run->FRepFileFmt;
   if (name.Items.empty()) return {};
   for (const auto& step : name.Items)

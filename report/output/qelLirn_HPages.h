@@ -87,7 +87,8 @@ public:
   void LeaveRoomForHead(std::function<std::size_t()> headSize) { FHeadSize = std::move(headSize); }
   // Saves the lines under the file's system name that way: the head, blanks
   // to the end of the room, the body held in memory behind the spool, and
-  // the spool linked under the name. True when saved, the lines left empty;
+  // the spool linked under the name; a body spooled beside the file without
+  // a head is saved so without room. True when saved, the lines left empty;
   // false, the lines as they were, without room, when the head outgrew it,
   // or when the file may not take the name's place (see RepLinesLinkAs).
   bool SaveInPlace(const std::string& systemName);

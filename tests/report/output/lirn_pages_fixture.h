@@ -5,8 +5,11 @@
 // tests over it are _gui tests.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <deque>
 #include <string>
 
@@ -18,6 +21,20 @@
 #include "report/output/qelLirn_VirRows.h"
 
 namespace qel::test {
+
+// The bytes this process has handed to the kernel to write so far (the
+// copies made inside the kernel count too), -1 where the system does not
+// tell: a document saved without copying its body writes far fewer.
+inline long long BytesWrittenSoFar() {
+  std::string io(4096, '\0');
+  const int file = ::open("/proc/self/io", O_RDONLY | O_CLOEXEC);
+  if (file < 0) return -1;
+  const ssize_t got = ::read(file, io.data(), io.size() - 1);
+  ::close(file);
+  io.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  const std::size_t at = io.find("wchar: ");
+  return at == std::string::npos ? -1 : std::atoll(io.c_str() + at + 7);
+}
 
 class LirnPagesTest : public ::testing::Test {
 protected:

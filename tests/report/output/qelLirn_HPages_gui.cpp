@@ -4,15 +4,18 @@
 #include "report/output/qelLirn_HPages.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "report/engine/qelLirn_Files.h"
 #include "report/model/qelLirn_Cols.h"
 
 #include "tests/report/output/lirn_pages_fixture.h"
@@ -20,6 +23,7 @@
 namespace qel {
 namespace {
 
+using test::BytesWrittenSoFar;
 using test::LirnPagesTest;
 
 // ---- Distribution --------------------------------------------------------------------
@@ -575,31 +579,48 @@ std::vector<std::string> UnnamedFileFolders() {
   return folders;
 }
 
+std::string FileText(const std::string& name) {
+  std::string text;
+  LoadFileToStr(text, name);
+  return text;
+}
+
 // A file key is evaluated only when the document is saved, long after the
-// body spools; for a flat ODS body, which becomes the document, a name that
-// reads nothing already tells the folder, and the body spools there. A name
-// that reads the report's fields tells nothing yet: the body spools in the
+// body spools. A flat ODS body and a text body become the document (the
+// first behind room for its head, the second having no head), so for them a
+// name that reads nothing already tells the folder, and the body spools
+// there; a text document is then saved without its body being copied. A
+// name that reads the report's fields tells nothing yet, and the body of
+// any other type is copied behind its head: such a body spools in the
 // temporary folder.
-TEST(LirnHPages, FlatOdsBodySpoolsInTheFolderOfANameThatReadsNothing) {
+TEST(LirnHPages, ABodyThatBecomesTheDocumentSpoolsInTheFolderOfANameThatReadsNothing) {
   Application->Initialize();
   if (!UnitsInitialized()) InitializeUnits();
   char pattern[] = "/tmp/qel-spool-key-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const std::string folder = pattern;
-  for (const auto& [name, beside] : {std::tuple{folder + "/report.fods", true},
-                                     std::tuple{folder + "/report[*F0].fods", false}}) {
+  const std::tuple<TRepType, std::string, bool> cases[] = {
+      {rtFlatODS, folder + "/report.fods", true},
+      {rtFlatODS, folder + "/report[*F0].fods", false},
+      {rtText, folder + "/report.txt", true},
+      {rtText, folder + "/report[*F0].txt", false},
+      {rtRTF, folder + "/report.rtf", false},
+      {rtHTML, folder + "/report.htm", false},
+  };
+  for (const auto& [type, name, beside] : cases) {
     SCOPED_TRACE(name);
     TRF* run = Create<TRF>(nullptr);
     run->FMesToScreen = false;
     if (!run->FCurPart) run->SetCurPart(run->FParts->GetItem(0));
     run->ResetRunState();
-    run->SetRepType(rtFlatODS);
+    run->SetRepType(type);
     run->FRepFileFmt = CompileFormatString(run, name, false);
     ASSERT_NE(run->FRepFileFmt, nullptr);
     TReportPart& part = *run->FCurPart;
+    part.FLastPart = true;
     TCol& col = part.FCols.Add();
     col.FieldName = "F0";
-    col.Width = 2400;
+    col.Width = type == rtText ? 200 : 2400;
     col.Text = std::string(200, 'x');
     col.Totals.resize(1);
     col.HeadProps.resize(1);
@@ -613,6 +634,17 @@ TEST(LirnHPages, FlatOdsBodySpoolsInTheFolderOfANameThatReadsNothing) {
     EXPECT_TRUE(run->FRepFile.empty());
     const std::vector<std::string> folders = UnnamedFileFolders();
     EXPECT_EQ(std::count(folders.begin(), folders.end(), folder), beside ? 1 : 0);
+    if (type == rtText && beside) {
+      const std::string body = PageLines(run, 0).SavedText();
+      const long long before = BytesWrittenSoFar();
+      FlushPages(run, true);
+      const long long written = BytesWrittenSoFar() - before;
+      EXPECT_EQ(FileText(name), body);
+      if (before >= 0) {
+        EXPECT_LT(written, static_cast<long long>(body.size() / 2));
+      }
+      std::remove(name.c_str());
+    }
     run->FStopped = true;
     delete run;
   }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 
 #include <string>
@@ -23,6 +24,7 @@
 namespace qel {
 namespace {
 
+using test::BytesWrittenSoFar;
 using test::LirnPagesTest;
 
 // A fresh folder under the temporary folder, removed with its files.
@@ -176,7 +178,8 @@ bool FolderLinksUnnamedFiles(const std::string& folder) {
 }
 
 // A body spooled past its bound behind room for its head becomes the file:
-// the head, blanks to the end of the room, the body. Where it may not (no
+// the head, blanks to the end of the room, the body; a body without a head
+// becomes the file as it is, without room. Where it may not (a head without
 // room asked for, a head that outgrew it, an appended file, a name that is
 // a link) the file is written as before, byte for byte. Before the save the
 // lines read back without the blanks, and nothing is left in the folder.
@@ -196,6 +199,10 @@ TEST_F(LirnPagesTest, ASpooledBodyWithRoomForItsHeadBecomesTheFile) {
       {"a head that fills its room", 2048, kRoom - 1, kFree, true},
       {"no room asked for", 0, 10, kFree, false},
       {"a head that outgrew its room", 1, kRoom + 1, kFree, false},
+      {"no head, no room asked for", 0, 0, kFree, true},
+      {"no head over a file of its own", 0, 0, kOwnFile, true},
+      {"no head, appended", 0, 0, kAppended, false},
+      {"no head, a name that is a link", 0, 0, kLink, false},
       {"a name that is a link", 100, 10, kLink, false},
       {"an appended file", 100, 10, kAppended, false},
   };
@@ -226,18 +233,28 @@ TEST_F(LirnPagesTest, ASpooledBodyWithRoomForItsHeadBecomesTheFile) {
       lines.Add(text, i % 7 != 3);
       body += text + (i % 7 != 3 ? "\n" : "");
     }
-    const std::string head(c.headLength, 'h');
-    lines.InsertHead(head, true);
-    EXPECT_EQ(lines.SavedText(), head + "\n" + body);
+    const std::string head = c.headLength > 0 ? std::string(c.headLength, 'h') + "\n" : "";
+    if (c.headLength > 0) lines.InsertHead(head.substr(0, c.headLength), true);
+    EXPECT_EQ(lines.SavedText(), head + body);
 
+    const long long writtenBefore = BytesWrittenSoFar();
     MoveLinesToFile(run_, name, lines);
+    const long long written = BytesWrittenSoFar() - writtenBefore;
     EXPECT_EQ(lines.Count(), 0);
     const std::string saved = ReadAll(c.target == kLink ? linked : name);
-    if (c.inPlace) {
-      const std::size_t blanks = kRoom - head.size() - 1;
-      EXPECT_EQ(saved, head + "\n" + (blanks ? std::string(blanks - 1, ' ') + "\n" : "") + body);
+    // Saved in place, the spooled body is not copied: what is written is the
+    // head with its blanks and the last lines, which were still held.
+    if (writtenBefore >= 0) {
+      EXPECT_EQ(written + static_cast<long long>(body.size() / 2) <
+                    static_cast<long long>(saved.size()),
+                c.inPlace)
+          << written;
+    }
+    if (c.inPlace && c.headLength > 0) {
+      const std::size_t blanks = kRoom - head.size();
+      EXPECT_EQ(saved, head + (blanks ? std::string(blanks - 1, ' ') + "\n" : "") + body);
     } else {
-      EXPECT_EQ(saved, before + head + "\n" + body);
+      EXPECT_EQ(saved, before + head + body);
     }
     struct stat info {};
     ASSERT_EQ(lstat(name.c_str(), &info), 0);
