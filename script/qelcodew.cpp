@@ -114,6 +114,11 @@ enum RunCode : std::uint8_t {
   // The last record of a routine, its end run at once:
   rParamSetVarEnd,    // rParamSetVar, then rEnd
   rIntTwoSetVarEnd,   // rIntTwoSetVar, then rEnd
+  // The loops whose limit is a variable, as rCountUpLoop and rCountDownLoop
+  // (the limit's slot in op.b, another than the counter's):
+  rCountUpVarLoop,    // rStepVarVarLoop: x := x + 1, then x <= n
+  rCountDownVarLoop,  // rStepVarVarLoop: x := x - 1, then x >= n
+  rAddIntVarAcc,      // rVarVarTwoAcc: x := x + (a div b) or x + (a mod b)
   kRunCodes  // how many there are
 };
 
@@ -222,6 +227,19 @@ public:
   }
 
 private:
+  // A counting loop over a variable limit: its step and its test known, the
+  // limit read after the step (so no form when the limit is the counter).
+  static void ChooseVarLoop(RunOp& op, const std::vector<RunOp>& ops) {
+    const RunOp& test = ops[static_cast<std::size_t>(op.target)];
+    if (test.a != op.a || test.b == op.a || test.target < 0) return;
+    if (op.op == TOperator::Inc && test.op == TOperator::LessEqual) op.code = rCountUpVarLoop;
+    else if (op.op == TOperator::Dec && test.op == TOperator::GreaterEqual)
+      op.code = rCountDownVarLoop;
+    else return;
+    op.b = test.b;
+    op.loopEnd = test.target;
+  }
+
   // The known form of a group, where its constant and operators make one.
   static void ChooseQuickForm(RunOp& op, const std::vector<RunOp>& ops) {
     switch (op.code) {
@@ -251,7 +269,15 @@ private:
             op.code = rAddFloatConstAcc;
         }
         return;
+      case rStepVarVarLoop:
+        ChooseVarLoop(op, ops);
+        return;
       case rVarVarTwoAcc:
+        if (op.op2 == TOperator::Add &&
+            (op.op == TOperator::IntDivide || op.op == TOperator::Modulus)) {
+          op.code = rAddIntVarAcc;
+          return;
+        }
         if (op.op2 == TOperator::Add &&
             (op.op == TOperator::Add || op.op == TOperator::Subtract ||
              op.op == TOperator::Multiply || op.op == TOperator::Divide))
@@ -1030,6 +1056,7 @@ int TICode::Execute(TRunContext& ctx) {
       &&on_rVarGetNativeTwoIf, &&on_rParamIntConst,
       &&on_rIntTwoSetVar, &&on_rVarVarTwoIf, &&on_rStepVarVarLoop, &&on_rVarVarVarTwoAcc,
       &&on_rSelfIntArgCall, &&on_rAddFloatVarAcc, &&on_rParamSetVarEnd, &&on_rIntTwoSetVarEnd,
+      &&on_rCountUpVarLoop, &&on_rCountDownVarLoop, &&on_rAddIntVarAcc,
   };
   static_assert(std::size(kCode) == kRunCodes);
   const RunOp* op = nullptr;
@@ -1580,6 +1607,62 @@ int TICode::Execute(TRunContext& ctx) {
         }
       }
       goto on_rStepVarLoop;
+    }
+    QEL_CASE(rCountUpVarLoop): {
+      // As rCountUpLoop, the limit read from its variable.
+      Variant& x = vars[op->a];
+      const Variant& n = vars[op->b];
+      if (x.VarType() == varInteger && n.VarType() == varInteger && sp + 1 < limit) {
+        const std::int32_t value = x.RawInteger();
+        if (value < n.RawInteger()) {
+          new (&x) Variant(value + 1);  // an integer already: nothing to release
+          QEL_JUMP(op->target + 1);
+        }
+        if (value != INT32_MAX) {
+          new (&x) Variant(value + 1);
+          QEL_JUMP(op->loopEnd);
+        }
+      }
+      goto on_rStepVarVarLoop;
+    }
+    QEL_CASE(rCountDownVarLoop): {
+      Variant& x = vars[op->a];
+      const Variant& n = vars[op->b];
+      if (x.VarType() == varInteger && n.VarType() == varInteger && sp + 1 < limit) {
+        const std::int32_t value = x.RawInteger();
+        if (value > n.RawInteger()) {
+          new (&x) Variant(value - 1);
+          QEL_JUMP(op->target + 1);
+        }
+        if (value != INT32_MIN) {
+          new (&x) Variant(value - 1);
+          QEL_JUMP(op->loopEnd);
+        }
+      }
+      goto on_rStepVarVarLoop;
+    }
+    QEL_CASE(rAddIntVarAcc): {
+      // As AccumulateInteger makes it for 32-bit integers, the quotient or
+      // remainder in 32 bits, where it always fits; a divisor of 0 or -1
+      // goes the general way.
+      Variant& x = vars[op->target];
+      const Variant& a = vars[op->a];
+      const Variant& b = vars[op->b];
+      if (sp != limit && a.VarType() == varInteger && b.VarType() == varInteger &&
+          x.VarType() == varInteger) {
+        const std::int32_t divisor = b.RawInteger();
+        if (divisor != 0 && divisor != -1) {
+          const std::int32_t e = op->op == TOperator::IntDivide ? a.RawInteger() / divisor
+                                                                : a.RawInteger() % divisor;
+          const std::int64_t r = std::int64_t{x.RawInteger()} + e;
+          if (r == static_cast<std::int32_t>(r))
+            new (&x) Variant(static_cast<std::int32_t>(r));  // nothing to release
+          else
+            new (&x) Variant(r);
+          QEL_NEXT_RECORD();
+        }
+      }
+      goto on_rVarVarTwoAcc;
     }
     QEL_CASE(rCountDownLoop): {
       Variant& x = vars[op->a];
