@@ -27,11 +27,3 @@ begin
   Out(k);
   L.Free;
 end.
-//----
-program p;
-var L: TStringList; i: Integer; v: String;
-begin
-  L := L.Create;
-  i := 5;
-  v := L.Strings[i];
-end.
