@@ -8,6 +8,7 @@
 #include "platform/classes/lists.h"
 #include "platform/classes/persistent.h"
 #include "platform/classes/stringlist.h"
+#include "platform/rtl/variant_text.h"
 
 namespace qel {
 
@@ -116,7 +117,7 @@ void StringsSetObject(Variant&, TObject* Slf, Args A) {
 void StringsGetValue(Variant& Result, TObject* Slf, Args A) {
   TStrings* strings = StringsOf(Slf);
   std::string name, line;
-  Result = StrVar(std::string(strings->ValueView(ArgText(A, 0, name), line)));
+  Result = TextVariant(strings->ValueView(ArgText(A, 0, name), line));
 }
 void StringsSetValue(Variant&, TObject* Slf, Args A) {
   TStrings* strings = StringsOf(Slf);

@@ -141,7 +141,11 @@ std::string_view TStrings::ValueView(const std::string& name, std::string& scrat
   const int index = IndexOfName(name);
   if (index < 0) return {};
   const std::string_view line = View(index, scratch);
-  return line.substr(line.find(nameValueSeparator_) + 1);
+  // Names are short: a plain loop finds the separator sooner than a call.
+  std::size_t separator = 0;
+  while (separator < line.size() && line[separator] != nameValueSeparator_) ++separator;
+  // A line without one (a list of its own rules) is read whole, as find gives it.
+  return separator < line.size() ? line.substr(separator + 1) : line;
 }
 
 void TStrings::SetValues(const std::string& name, const std::string& value) {
@@ -612,9 +616,18 @@ bool TStringList::IndexServes(KeyIndex& index, bool names) const {
   return true;
 }
 
+namespace {
+// Keys are short: a plain loop compares them sooner than a call.
+bool SameBytes(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+}  // namespace
+
 int TStringList::LookUp(KeyIndex& index, std::string_view key) const {
-  if (index.lastLine != KeyIndex::kNoLast && std::string_view(index.lastKey) == key)
-    return index.lastLine;
+  if (index.lastLine != KeyIndex::kNoLast && SameBytes(index.lastKey, key)) return index.lastLine;
   const std::uint32_t hash = AnsiTextHash(key, caseSensitive_);
   const size_t mask = index.table.size() - 1;
   int found = -1;

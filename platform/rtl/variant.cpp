@@ -15,6 +15,7 @@
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/variant_p.h"
+#include "platform/rtl/variant_text.h"
 
 namespace qel {
 
@@ -97,6 +98,13 @@ struct VariantAccess {
     v.type_ = varString;
     return v;
   }
+  static Variant MakeText(std::string_view text) {
+    Variant v;
+    v.value_.text = NewTextBlock();
+    v.type_ = varString;
+    v.value_.text->text.assign(text);
+    return v;
+  }
   static Variant MakeWide(std::u16string&& text) {
     Variant v;
     v.value_.wide = new detail::VarWideText;
@@ -144,6 +152,8 @@ Variant::Variant(const std::u16string& text) : type_(varEmpty) {
   value_.i64 = 0;
   VariantAccess::MakeWide(std::u16string(text)).Swap(*this);
 }
+
+Variant TextVariant(std::string_view text) { return VariantAccess::MakeText(text); }
 
 namespace detail {
 Variant ConcatTexts(const std::string& left, const std::string& right) {
