@@ -483,6 +483,17 @@ int TStringList::IndexOfName(const std::string& name) const {
   return ScanNames(name);
 }
 
+std::string_view TStringList::ValueView(const std::string& name, std::string& scratch) const {
+  const int index = IndexOfName(name);
+  if (index < 0) return {};
+  const std::string_view line = items_[static_cast<size_t>(index)].text;
+  // The line of a name holds no separator before the name's end (names
+  // compare equal only at equal length), so the first one stands there.
+  if (line.size() > name.size() && line[name.size()] == NameValueSeparator())
+    return line.substr(name.size() + 1);
+  return TStrings::ValueView(name, scratch);
+}
+
 int TStringList::ScanNames(const std::string& name) const {
   const char separator = NameValueSeparator();
   const size_t length = name.size();

@@ -78,7 +78,7 @@ public:
   std::string Values(const std::string& name) const;
   // The same part where the list keeps it (or in scratch), without a copy:
   // valid until the list changes.
-  std::string_view ValueView(const std::string& name, std::string& scratch) const;
+  virtual std::string_view ValueView(const std::string& name, std::string& scratch) const;
   // Replaces the line of that name, or adds one.
   void SetValues(const std::string& name, const std::string& value);
   // The part after the separator (the whole line when it has none).
@@ -189,6 +189,8 @@ public:
   // Its texts compare equal only at equal length (CompareStrings): a line
   // is compared only where the separator stands right after the name.
   int IndexOfName(const std::string& name) const override;
+  // Read where the line is kept, its separator found where the name ends.
+  std::string_view ValueView(const std::string& name, std::string& scratch) const override;
 
   // Binary search of a sorted list: the position found, or where the text
   // would go. A list that is not sorted answers false and leaves Index alone.
