@@ -61,6 +61,9 @@ begin
   Out(v);
   n := L.Count;
   Out(n);
+  k := 'KEY3';
+  k := L.Values[k];
+  Out(k);
   Lines.Add('a');
   Try('StringAfterLast');
   Try('NameOfNothing');
