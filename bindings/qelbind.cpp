@@ -30,6 +30,13 @@ std::string ArgStr(std::span<Variant> args, std::size_t index) {
   return HandlerArg(args, index).AsString();
 }
 
+const std::string& ArgText(std::span<Variant> args, std::size_t index, std::string& scratch) {
+  const Variant& arg = HandlerArg(args, index);
+  if (arg.VarType() == varString) return arg.RawString();
+  scratch = arg.AsString();
+  return scratch;
+}
+
 std::u16string ArgWStr(std::span<Variant> args, std::size_t index) {
   return HandlerArg(args, index).AsWideString();
 }

@@ -40,6 +40,9 @@ Int64 ArgInt64(std::span<Variant> args, std::size_t index);
 bool ArgBool(std::span<Variant> args, std::size_t index);
 // str: a single-byte text of the program's code page.
 std::string ArgStr(std::span<Variant> args, std::size_t index);
+// str, read where the argument keeps it when it is a text already (else
+// converted into scratch): lookups by name take their key without a copy.
+const std::string& ArgText(std::span<Variant> args, std::size_t index, std::string& scratch);
 // wstr: a UTF-16 text.
 std::u16string ArgWStr(std::span<Variant> args, std::size_t index);
 double ArgFloat(std::span<Variant> args, std::size_t index);

@@ -8,6 +8,7 @@
 #include "platform/classes/lists.h"
 #include "platform/classes/persistent.h"
 #include "platform/classes/stringlist.h"
+#include "platform/rtl/variant_text.h"
 
 namespace qel {
 
@@ -115,7 +116,8 @@ void StringsSetObject(Variant&, TObject* Slf, Args A) {
 }
 void StringsGetValue(Variant& Result, TObject* Slf, Args A) {
   TStrings* strings = StringsOf(Slf);
-  Result = StrVar(strings->Values(ArgStr(A, 0)));
+  std::string name, line;
+  Result = TextVariant(strings->ValueView(ArgText(A, 0, name), line));
 }
 void StringsSetValue(Variant&, TObject* Slf, Args A) {
   TStrings* strings = StringsOf(Slf);
@@ -156,11 +158,13 @@ void StringsExchange(Variant&, TObject* Slf, Args A) {
 }
 void StringsIndexOf(Variant& Result, TObject* Slf, Args A) {
   TStrings* strings = StringsOf(Slf);
-  Result = IntVar(strings->IndexOf(ArgStr(A, 0)));
+  std::string text;
+  Result = IntVar(strings->IndexOf(ArgText(A, 0, text)));
 }
 void StringsIndexOfName(Variant& Result, TObject* Slf, Args A) {
   TStrings* strings = StringsOf(Slf);
-  Result = IntVar(strings->IndexOfName(ArgStr(A, 0)));
+  std::string name;
+  Result = IntVar(strings->IndexOfName(ArgText(A, 0, name)));
 }
 void StringsIndexOfObject(Variant& Result, TObject* Slf, Args A) {
   TStrings* strings = StringsOf(Slf);
@@ -212,7 +216,8 @@ void StringListCreate(Variant& Result, TObject*, Args) { Result = ObjVar(Create<
 void StringListFind(Variant& Result, TObject* Slf, Args A) {
   int index = ArgInt(A, 1);
   TStringList* list = StringListOf(Slf);
-  Result = BoolVar(list->Find(ArgStr(A, 0), index));
+  std::string text;
+  Result = BoolVar(list->Find(ArgText(A, 0, text), index));
   A[1] = IntVar(index);
 }
 void StringListSort(Variant&, TObject* Slf, Args) { StringListOf(Slf)->Sort(); }

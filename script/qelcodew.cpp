@@ -119,6 +119,9 @@ enum RunCode : std::uint8_t {
   rCountUpVarLoop,    // rStepVarVarLoop: x := x + 1, then x <= n
   rCountDownVarLoop,  // rStepVarVarLoop: x := x - 1, then x >= n
   rAddIntVarAcc,      // rVarVarTwoAcc: x := x + (a div b) or x + (a mod b)
+  // An indexed item of an object in a variable read into a variable, the
+  // one index a constant or a variable (as in v := L.Values['KEY']):
+  rGetNativeIntoVar,  // rGetVar o, then rValue k or rGetVar k, rGetArray p, rSetVar v
   kRunCodes  // how many there are
 };
 
@@ -304,6 +307,15 @@ private:
                                                                         : rSelfVarGetNative;
         return;
       case rGetVar:
+        if (ReadsIndexedIntoVar(op, ops)) {
+          const RunOp& index = (&op)[1];
+          op.code = rGetNativeIntoVar;
+          op.k = index.code == rValue ? index.k : nullptr;
+          op.c = index.a;
+          op.item = (&op)[2].item;
+          op.b = (&op)[3].a;
+          return;
+        }
         if (Follows(op, ops, rSelfVarGetArray, 1) && IsOwnArrayItem((&op)[1].item) &&
             Follows((&op)[1], ops, rTwoIf, 3) && (&op)[2].target >= 0 &&
             IsComparison((&op)[2].op))
@@ -331,6 +343,19 @@ private:
     if (!Follows(arg, ops, rConstEntry, 3)) return false;
     const RunOp& call = (&op)[2];
     return call.signature && call.signature->ParamCount() == 1;
+  }
+
+  // Whether a GetVar record opens GetVar o; Value k or GetVar i; GetArray p;
+  // SetVar v, p an indexed item of one index that reads as this unit's own.
+  // The records after it are not yet given their quick forms when it is asked.
+  static bool ReadsIndexedIntoVar(const RunOp& op, const std::vector<RunOp>& ops) {
+    if (!Follows(op, ops, rValue, 1) && !Follows(op, ops, rGetVar, 1)) return false;
+    const RunOp& index = (&op)[1];
+    if (!Follows(index, ops, rGetArray, 1)) return false;
+    const RunOp& read = (&op)[2];
+    return IsOwnArrayItem(read.item) &&
+           static_cast<const TConstArrayItem*>(read.item)->DimCount() == 1 &&
+           Follows(read, ops, rSetVar, 1);
   }
 
   // Whether the record after `op` is of that kind and the instruction after
@@ -1057,6 +1082,7 @@ int TICode::Execute(TRunContext& ctx) {
       &&on_rIntTwoSetVar, &&on_rVarVarTwoIf, &&on_rStepVarVarLoop, &&on_rVarVarVarTwoAcc,
       &&on_rSelfIntArgCall, &&on_rAddFloatVarAcc, &&on_rParamSetVarEnd, &&on_rIntTwoSetVarEnd,
       &&on_rCountUpVarLoop, &&on_rCountDownVarLoop, &&on_rAddIntVarAcc,
+      &&on_rGetNativeIntoVar,
   };
   static_assert(std::size(kCode) == kRunCodes);
   const RunOp* op = nullptr;
@@ -1831,6 +1857,22 @@ int TICode::Execute(TRunContext& ctx) {
         QEL_NEXT_RECORD();
       }
       goto on_rSelfVarGetArray;
+    }
+    QEL_CASE(rGetNativeIntoVar): {
+      // v := o.p[k]: the value read goes above the stack, where the records'
+      // own way would leave it, and from there into v.
+      auto* item = static_cast<TConstArrayItem*>(op->item);
+      if (sp + 1 < limit && ServesNatively(item)) {
+        at = op->index + 2;
+        TObject* object = ObjectOf(vars[op->a]);
+        Drop(*sp);
+        GetByNativeGetter(item->GetValueProc, *sp, object, op->k ? *op->k : vars[op->c]);
+        MoveInto(vars[op->b], *sp);
+        pc += 4;
+        op += 4;
+        QEL_DISPATCH();
+      }
+      goto on_rGetVar;
     }
     QEL_CASE(rGetNativeVarTwoIf): {
       // p[a] cmp b: the value read goes above the stack for the comparison.

@@ -133,11 +133,19 @@ std::string TStrings::Names(int index) const {
 }
 
 std::string TStrings::Values(const std::string& name) const {
-  const int index = IndexOfName(name);
-  if (index < 0) return std::string();
   std::string scratch;
+  return std::string(ValueView(name, scratch));
+}
+
+std::string_view TStrings::ValueView(const std::string& name, std::string& scratch) const {
+  const int index = IndexOfName(name);
+  if (index < 0) return {};
   const std::string_view line = View(index, scratch);
-  return std::string(line.substr(line.find(nameValueSeparator_) + 1));
+  // Names are short: a plain loop finds the separator sooner than a call.
+  std::size_t separator = 0;
+  while (separator < line.size() && line[separator] != nameValueSeparator_) ++separator;
+  // A line without one (a list of its own rules) is read whole, as find gives it.
+  return separator < line.size() ? line.substr(separator + 1) : line;
 }
 
 void TStrings::SetValues(const std::string& name, const std::string& value) {
@@ -463,7 +471,7 @@ void TStringList::Move(int currentIndex, int newIndex) {
 
 int TStringList::IndexOf(const std::string& s) const {
   if (!sorted_) {
-    if (IndexServes(lineIndex_, false)) return LookUp(lineIndex_, s, false);
+    if (IndexServes(lineIndex_, false)) return LookUp(lineIndex_, s);
     return TStrings::IndexOf(s);
   }
   int index;
@@ -471,8 +479,19 @@ int TStringList::IndexOf(const std::string& s) const {
 }
 
 int TStringList::IndexOfName(const std::string& name) const {
-  if (IndexServes(nameIndex_, true)) return LookUp(nameIndex_, name, true);
+  if (IndexServes(nameIndex_, true)) return LookUp(nameIndex_, name);
   return ScanNames(name);
+}
+
+std::string_view TStringList::ValueView(const std::string& name, std::string& scratch) const {
+  const int index = IndexOfName(name);
+  if (index < 0) return {};
+  const std::string_view line = items_[static_cast<size_t>(index)].text;
+  // The line of a name holds no separator before the name's end (names
+  // compare equal only at equal length), so the first one stands there.
+  if (line.size() > name.size() && line[name.size()] == NameValueSeparator())
+    return line.substr(name.size() + 1);
+  return TStrings::ValueView(name, scratch);
 }
 
 int TStringList::ScanNames(const std::string& name) const {
@@ -494,7 +513,7 @@ bool TStringList::Find(const std::string& s, int& index) const {
   // equal texts the search below picks one by its own rule. A text not
   // there still needs the search, for where it would go.
   if (IndexServes(lineIndex_, false) && !lineIndex_.duplicates) {
-    const int found = LookUp(lineIndex_, s, false);
+    const int found = LookUp(lineIndex_, s);
     if (found >= 0) {
       index = found;
       return true;
@@ -563,10 +582,8 @@ int TStringList::CompareStrings(std::string_view a, std::string_view b) const {
 constexpr int kIndexedFrom = 8;
 
 void TStringList::DropIndexes() noexcept {
-  for (KeyIndex* index : {&nameIndex_, &lineIndex_}) {
-    index->table.clear();
-    index->lookups = 0;
-  }
+  nameIndex_.Drop();
+  lineIndex_.Drop();
 }
 
 std::string_view TStringList::KeyOf(int line, bool names) const noexcept {
@@ -578,16 +595,14 @@ std::string_view TStringList::KeyOf(int line, bool names) const noexcept {
 
 bool TStringList::IndexServes(KeyIndex& index, bool names) const {
   // The separator may change without telling the list.
-  if (names && !index.table.empty() && index.separator != NameValueSeparator()) {
-    index.table.clear();
-    index.lookups = 0;
-  }
+  if (names && !index.table.empty() && index.separator != NameValueSeparator()) index.Drop();
   if (!index.table.empty()) return true;
   const int count = GetCount();
   if (count < kIndexedFrom || ++index.lookups < 2) return false;
   size_t size = 16;
   while (size < 2 * static_cast<size_t>(count)) size *= 2;
   index.table.assign(size, KeyIndex::Slot{});
+  index.lastLine = KeyIndex::kNoLast;
   index.duplicates = false;
   index.separator = NameValueSeparator();
   const size_t mask = size - 1;
@@ -599,7 +614,7 @@ bool TStringList::IndexServes(KeyIndex& index, bool names) const {
     for (;; at = (at + 1) & mask) {
       KeyIndex::Slot& slot = index.table[at];
       if (slot.line < 0) {
-        slot = {hash, line};
+        slot = {hash, line, static_cast<std::uint32_t>(key.size())};
         break;
       }
       // A later line of the same key is never the answer.
@@ -612,14 +627,35 @@ bool TStringList::IndexServes(KeyIndex& index, bool names) const {
   return true;
 }
 
-int TStringList::LookUp(const KeyIndex& index, std::string_view key, bool names) const {
+namespace {
+// Keys are short: a plain loop compares them sooner than a call.
+bool SameBytes(std::string_view a, std::string_view b) noexcept {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+}  // namespace
+
+int TStringList::LookUp(KeyIndex& index, std::string_view key) const {
+  if (index.lastLine != KeyIndex::kNoLast && SameBytes(index.lastKey, key)) return index.lastLine;
   const std::uint32_t hash = AnsiTextHash(key, caseSensitive_);
   const size_t mask = index.table.size() - 1;
+  int found = -1;
   for (size_t at = hash & mask;; at = (at + 1) & mask) {
     const KeyIndex::Slot& slot = index.table[at];
-    if (slot.line < 0) return -1;
-    if (slot.hash == hash && CompareStrings(KeyOf(slot.line, names), key) == 0) return slot.line;
+    if (slot.line < 0) break;
+    if (slot.hash != hash) continue;
+    const std::string_view lineKey(items_[static_cast<size_t>(slot.line)].text.data(),
+                                   slot.keyLength);
+    if (CompareStrings(lineKey, key) == 0) {
+      found = slot.line;
+      break;
+    }
   }
+  index.lastKey.assign(key);
+  index.lastLine = found;
+  return found;
 }
 
 void TStringList::SetUpdateState(bool updating) {

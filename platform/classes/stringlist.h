@@ -76,6 +76,9 @@ public:
   std::string Names(int index) const;
   // The part after the separator of the line of that name; empty when none.
   std::string Values(const std::string& name) const;
+  // The same part where the list keeps it (or in scratch), without a copy:
+  // valid until the list changes.
+  virtual std::string_view ValueView(const std::string& name, std::string& scratch) const;
   // Replaces the line of that name, or adds one.
   void SetValues(const std::string& name, const std::string& value);
   // The part after the separator (the whole line when it has none).
@@ -186,6 +189,8 @@ public:
   // Its texts compare equal only at equal length (CompareStrings): a line
   // is compared only where the separator stands right after the name.
   int IndexOfName(const std::string& name) const override;
+  // Read where the line is kept, its separator found where the name ends.
+  std::string_view ValueView(const std::string& name, std::string& scratch) const override;
 
   // Binary search of a sorted list: the position found, or where the text
   // would go. A list that is not sorted answers false and leaves Index alone.
@@ -228,15 +233,28 @@ private:
   // line), the first line of each key only. Made on the second lookup after
   // a change, so a list changed between lookups is scanned as before, and
   // one read many times answers without a scan; any change drops it.
+  //
+  // The last key looked up and its answer are kept beside it: a script
+  // reads the same key in a loop, and the same bytes find the same line
+  // without hashing and comparing them again.
   struct KeyIndex {
     struct Slot {
       std::uint32_t hash = 0;
-      int line = -1;  // -1: free
+      int line = -1;              // -1: free
+      std::uint32_t keyLength = 0;  // the key is the line's first keyLength bytes
     };
     std::vector<Slot> table;  // a power of two of them; empty: not made
     int lookups = 0;          // since the last change
     bool duplicates = false;  // two lines share a key
     char separator = 0;       // of the names it was made with
+    std::string lastKey;      // the last key looked up, while lastLine > kNoLast
+    int lastLine = kNoLast;   // its answer (-1: not there)
+    static constexpr int kNoLast = -2;
+    void Drop() noexcept {
+      table.clear();
+      lookups = 0;
+      lastLine = kNoLast;
+    }
   };
   void CheckIndex(int index) const;
   void FreeObject(TObject* object);
@@ -246,7 +264,7 @@ private:
   std::string_view KeyOf(int line, bool names) const noexcept;
   // Whether the index serves this lookup; makes it when it is due.
   bool IndexServes(KeyIndex& index, bool names) const;
-  int LookUp(const KeyIndex& index, std::string_view key, bool names) const;
+  int LookUp(KeyIndex& index, std::string_view key) const;
   int ScanNames(const std::string& name) const;
 
   std::vector<Item> items_;

@@ -15,6 +15,7 @@
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/variant_p.h"
+#include "platform/rtl/variant_text.h"
 
 namespace qel {
 
@@ -29,6 +30,51 @@ struct VarArrayData : VarBlock {
 }  // namespace detail
 
 // ---- Storage -----------------------------------------------------------------
+
+namespace {
+
+// Text blocks given up are kept for the next texts made, a few of them, with
+// their own storage when it is small: a script that reads a value into a
+// variable again and again gives up one text and makes one each time, and
+// the pair would otherwise cost an allocation and a release. Under the
+// address sanitizer every block goes back at once, so that a use after the
+// release is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t kKeptTextBlocks = 0;
+#else
+constexpr std::size_t kKeptTextBlocks = 32;
+#endif
+// Larger storage goes with its block: kept, it would hold memory no text needs.
+constexpr std::size_t kKeptTextCapacity = 64;
+
+// Nothing to destroy: texts of static Variants given up after a thread's
+// own objects are gone still find it, and what it keeps goes with the process.
+struct TextBlockStore {
+  detail::VarText* blocks[kKeptTextBlocks > 0 ? kKeptTextBlocks : 1];
+  std::size_t count;
+};
+// One for each thread, in the static block of the library, reached without a call.
+__attribute__((tls_model("initial-exec"))) thread_local TextBlockStore keptTextBlocks;
+
+detail::VarText* NewTextBlock() {
+  TextBlockStore& store = keptTextBlocks;
+  if (store.count == 0) return new detail::VarText;
+  detail::VarText* block = store.blocks[--store.count];
+  block->refs = 1;
+  return block;
+}
+
+void GiveUpTextBlock(detail::VarText* block) noexcept {
+  TextBlockStore& store = keptTextBlocks;
+  if (store.count < kKeptTextBlocks && block->text.capacity() <= kKeptTextCapacity) {
+    block->text.clear();
+    store.blocks[store.count++] = block;
+    return;
+  }
+  delete block;
+}
+
+}  // namespace
 
 struct VariantAccess {
   static Variant Make(TVarType type, std::uint64_t bits) noexcept {
@@ -47,9 +93,16 @@ struct VariantAccess {
   }
   static Variant MakeText(std::string&& text) {
     Variant v;
-    v.value_.text = new detail::VarText;
+    v.value_.text = NewTextBlock();
     v.value_.text->text = std::move(text);
     v.type_ = varString;
+    return v;
+  }
+  static Variant MakeText(std::string_view text) {
+    Variant v;
+    v.value_.text = NewTextBlock();
+    v.type_ = varString;
+    v.value_.text->text.assign(text);
     return v;
   }
   static Variant MakeWide(std::u16string&& text) {
@@ -99,6 +152,8 @@ Variant::Variant(const std::u16string& text) : type_(varEmpty) {
   value_.i64 = 0;
   VariantAccess::MakeWide(std::u16string(text)).Swap(*this);
 }
+
+Variant TextVariant(std::string_view text) { return VariantAccess::MakeText(text); }
 
 namespace detail {
 Variant ConcatTexts(const std::string& left, const std::string& right) {
@@ -175,7 +230,7 @@ void Variant::ReleaseSlow() noexcept {
   }
 }
 
-void Variant::FreeText(detail::VarText* text) noexcept { delete text; }
+void Variant::FreeText(detail::VarText* text) noexcept { GiveUpTextBlock(text); }
 
 // ---- Type names and errors -----------------------------------------------------
 

@@ -8,8 +8,12 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/variant_text.h"
 
 namespace qel {
 namespace {
@@ -54,6 +58,29 @@ TEST(Variant, AssignedTextsReuseOnlyABlockHeldAlone) {
     other.AssignText(std::string("a\0b", 3));
     EXPECT_EQ(other.VarType(), varString);
     EXPECT_EQ(other.RawString(), std::string("a\0b", 3));
+  }
+}
+
+TEST(Variant, TextsMadeFromBytesAreTheirOwnAfterBlocksAreGivenUp) {
+  // Texts given up, short and long, and texts made again from views of
+  // bytes held elsewhere: each new text holds exactly its bytes, alone, and
+  // a copy shares its block until one of them changes.
+  for (int round = 0; round < 3; ++round) {
+    std::vector<Variant> given;
+    for (int i = 0; i < 40; ++i)
+      given.emplace_back(std::string(static_cast<std::size_t>(i * 3), 'x'));
+    given.clear();
+    const std::string source = std::string("key\0value", 9) + std::to_string(round);
+    Variant text = TextVariant(std::string_view(source).substr(4));
+    EXPECT_EQ(text.VarType(), varString);
+    EXPECT_EQ(text.RawString(), "value" + std::to_string(round));
+    EXPECT_EQ(TextVariant("").RawString(), "");
+    Variant copy = text;
+    EXPECT_EQ(&copy.RawString(), &text.RawString());
+    EXPECT_FALSE(copy.AppendText("!")) << "a shared block is not written through";
+    text = Variant();
+    EXPECT_TRUE(copy.AppendText("!")) << "held alone once the other holder has gone";
+    EXPECT_EQ(copy.RawString(), "value" + std::to_string(round) + "!");
   }
 }
 
