@@ -85,10 +85,7 @@ void PrepareProgressCounters(TRF* run, std::uint64_t started) {
   run->FProgressNextTick = static_cast<std::int32_t>(static_cast<std::uint32_t>(tick) +
                                                      static_cast<std::uint32_t>(std::max(0, run->FProgressDelay)));
   const TLirnData* main = run->FCurPart->FDatas.GetItem(0);
-  const std::int32_t records = main && main->Active() ? main->RecordCount() : 0;
-  run->FProgressPartRecs = records;
-  run->FProgressPreparedRecs += records;
-  run->FProgressTotalRecs += records;
+  ExpectPartRecords(run, main && main->Active() && CountingReadsAhead(*main));
 }
 
 }  // namespace

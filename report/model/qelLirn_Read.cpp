@@ -490,7 +490,7 @@ void PreparationRecordLoop(TRF* run) {
   for (int i = 0; i < part.FDatas.Count(); ++i)
     if (TLirnData* source = part.FDatas.GetItem(i)) source->SavePosition();
   part.FMainEofSaved = part.FEof;
-  run->FProgressTotalRecs += run->FProgressPartRecs;
+  AddPartRecordsToTotal(run);
   part.FOutputPass = false;
   ReadStep(services.AddSavedHead, run);
   {

@@ -466,6 +466,45 @@ TEST_F(LirnPassTest, BothPassesReadTheSameRowsHoldingOneBatchAtATime) {
   EXPECT_LE(query->StoredRecordCount(), 5);
 }
 
+// Counting a forward-only query reads all its rows, so the progress numbers
+// owe its count until the window shows them; taken then, in the middle of
+// either pass, it is what counting at the preparation gives, and neither
+// pass loses a row to it.
+TEST_F(LirnPassTest, AForwardOnlyMainSourceIsCountedWhenTheProgressShowsItsNumbers) {
+  TReportPart& part = Part();
+  TLirnData& main = *part.FDatas.GetItem(0);
+  main.Close();
+  static_cast<TInterfacedZQuery*>(main.DataSet())->SetFetchBatch(5);
+  main.Open();
+  ASSERT_TRUE(CountingReadsAhead(main));
+  const auto formatRow = LirnServices().FormatRowCells;
+  for (const bool settleInOutput : {false, true}) {
+    SCOPED_TRACE(settleInOutput ? "settled in the output pass" : "settled in the preparation pass");
+    prepared_.clear();
+    output_.clear();
+    run_->FProgressPartRecs = run_->FProgressPreparedRecs = run_->FProgressTotalRecs = 0;
+    main.First();
+    part.FEof = false;
+    ExpectPartRecords(run_, true);
+    EXPECT_TRUE(part.FProgressCountOwed);
+    EXPECT_EQ(run_->FProgressPartRecs, 0);
+    LirnServices().FormatRowCells = [&, settleInOutput](TRF* run) {
+      formatRow(run);
+      if ((settleInOutput ? output_ : prepared_).size() == 7) SettleProgressCounts(run);
+    };
+    RunPreparationPass(run_);
+    BuildPass(run_, true);
+    EXPECT_EQ(prepared_.size(), 12u);
+    EXPECT_EQ(output_, prepared_);
+    EXPECT_FALSE(part.FProgressCountOwed);
+    // The part's records once at its preparation and once more for its
+    // preparation pass, as with a source counted at once.
+    EXPECT_EQ(run_->FProgressPartRecs, 12);
+    EXPECT_EQ(run_->FProgressPreparedRecs, 12);
+    EXPECT_EQ(run_->FProgressTotalRecs, 24);
+  }
+}
+
 // The body texts the preparation pass makes are read there by row spans
 // alone: with them it makes the texts the output pass writes, and without
 // them the output pass writes every cell's text all the same.
