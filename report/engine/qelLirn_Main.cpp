@@ -194,18 +194,6 @@ void FreeFormat(TRF* run, TFormatCommands*& format) {
   format = nullptr;
 }
 
-void ForgetOwedCount(TReportPartData& part) {
-  part.FProgressCountOwed = false;
-  part.FProgressPreparedShare = 0;
-  part.FProgressTotalShare = 0;
-  part.FProgressPartCount = false;
-}
-
-std::int32_t MainSourceRecords(const TReportPartData& part) {
-  const TLirnData* main = part.FDatas.GetItem(0);
-  return main && main->Active() ? main->RecordCount() : 0;
-}
-
 // A new document has no build yet: no stage, no counts, no window (the
 // document service has freed it).
 void ResetProgress(TRFData& run) {
@@ -887,50 +875,11 @@ QEL_RTTI(TRF) {
   c.Method<&TRF::reMesChange>("reMesChange");
 }
 
-// ---- Expected records of the progress window ------------------------------------
-
-void ExpectPartRecords(TRF* run, bool owed) {
-  TReportParts& parts = *run->FParts;
-  for (int i = 0; i < parts.Count(); ++i) parts.GetItem(i)->FProgressPartCount = false;
-  TReportPart& part = *run->FCurPart;
-  if (!owed) {
-    const std::int32_t records = MainSourceRecords(part);
-    run->FProgressPartRecs = records;
-    run->FProgressPreparedRecs += records;
-    run->FProgressTotalRecs += records;
-    return;
-  }
-  part.FProgressCountOwed = true;
-  part.FProgressPartCount = true;
-  ++part.FProgressPreparedShare;
-  ++part.FProgressTotalShare;
-  run->FProgressPartRecs = 0;
-}
-
-void AddPartRecordsToTotal(TRF* run) {
-  TReportParts& parts = *run->FParts;
-  for (int i = 0; i < parts.Count(); ++i) {
-    TReportPart& part = *parts.GetItem(i);
-    if (part.FProgressCountOwed && part.FProgressPartCount) {
-      ++part.FProgressTotalShare;
-      return;
-    }
-  }
-  run->FProgressTotalRecs += run->FProgressPartRecs;
-}
-
-void SettleProgressCounts(TRF* run) {
-  if (!run->FParts) return;
-  TReportParts& parts = *run->FParts;
-  for (int i = 0; i < parts.Count(); ++i) {
-    TReportPart& part = *parts.GetItem(i);
-    if (!part.FProgressCountOwed) continue;
-    const std::int32_t records = MainSourceRecords(part);
-    run->FProgressPreparedRecs += records * part.FProgressPreparedShare;
-    run->FProgressTotalRecs += records * part.FProgressTotalShare;
-    if (part.FProgressPartCount) run->FProgressPartRecs = records;
-    ForgetOwedCount(part);
-  }
+void ForgetOwedCount(TReportPartData& part) {
+  part.FProgressCountOwed = false;
+  part.FProgressPreparedShare = 0;
+  part.FProgressTotalShare = 0;
+  part.FProgressPartCount = false;
 }
 
 }  // namespace qel

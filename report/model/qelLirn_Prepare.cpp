@@ -303,4 +303,59 @@ namespace {
     {UnitRank::reportUnits, "qelLirn_Prepare", &InstallLirnPrepareServices, nullptr});
 }  // namespace
 
+// ---- Expected records of the progress window ------------------------------------
+
+namespace {
+
+std::int32_t MainSourceRecords(const TReportPartData& part) {
+  const TLirnData* main = part.FDatas.GetItem(0);
+  return main && main->Active() ? main->RecordCount() : 0;
+}
+
+}  // namespace
+
+void ExpectPartRecords(TRF* run, bool owed) {
+  TReportParts& parts = *run->FParts;
+  for (int i = 0; i < parts.Count(); ++i) parts.GetItem(i)->FProgressPartCount = false;
+  TReportPart& part = *run->FCurPart;
+  if (!owed) {
+    const std::int32_t records = MainSourceRecords(part);
+    run->FProgressPartRecs = records;
+    run->FProgressPreparedRecs += records;
+    run->FProgressTotalRecs += records;
+    return;
+  }
+  part.FProgressCountOwed = true;
+  part.FProgressPartCount = true;
+  ++part.FProgressPreparedShare;
+  ++part.FProgressTotalShare;
+  run->FProgressPartRecs = 0;
+}
+
+void AddPartRecordsToTotal(TRF* run) {
+  TReportParts& parts = *run->FParts;
+  for (int i = 0; i < parts.Count(); ++i) {
+    TReportPart& part = *parts.GetItem(i);
+    if (part.FProgressCountOwed && part.FProgressPartCount) {
+      ++part.FProgressTotalShare;
+      return;
+    }
+  }
+  run->FProgressTotalRecs += run->FProgressPartRecs;
+}
+
+void SettleProgressCounts(TRF* run) {
+  if (!run->FParts) return;
+  TReportParts& parts = *run->FParts;
+  for (int i = 0; i < parts.Count(); ++i) {
+    TReportPart& part = *parts.GetItem(i);
+    if (!part.FProgressCountOwed) continue;
+    const std::int32_t records = MainSourceRecords(part);
+    run->FProgressPreparedRecs += records * part.FProgressPreparedShare;
+    run->FProgressTotalRecs += records * part.FProgressTotalShare;
+    if (part.FProgressPartCount) run->FProgressPartRecs = records;
+    ForgetOwedCount(part);
+  }
+}
+
 }  // namespace qel

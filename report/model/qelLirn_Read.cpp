@@ -15,6 +15,7 @@
 #include "report/model/qelLirn_Cols.h"
 #include "report/model/qelLirn_Datas.h"
 #include "report/model/qelLirn_Packs.h"
+#include "report/model/qelLirn_Prepare.h"
 #include "report/model/qelLirn_SaveTtls.h"
 
 namespace qel {

@@ -12,6 +12,7 @@
 #include "platform/ui/resources.h"
 #include "platform/ui/stdctrls.h"
 #include "report/engine/qelLirn_Values.h"
+#include "report/model/qelLirn_Prepare.h"
 
 namespace qel {
 

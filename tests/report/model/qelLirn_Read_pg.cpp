@@ -19,6 +19,7 @@
 #include "report/model/qelLirn_Datas.h"
 #include "report/model/qelLirn_Groups.h"
 #include "report/model/qelLirn_Packs.h"
+#include "report/model/qelLirn_Prepare.h"
 #include "report/model/qelLirn_Read.h"
 #include "report/model/qelLirn_SaveTtls.h"
 #include "tests/pgconnect.h"
