@@ -479,30 +479,43 @@ TEST_F(LirnPassTest, AForwardOnlyMainSourceIsCountedWhenTheProgressShowsItsNumbe
   main.Open();
   ASSERT_TRUE(CountingReadsAhead(main));
   const auto formatRow = LirnServices().FormatRowCells;
-  for (const bool settleInOutput : {false, true}) {
-    SCOPED_TRACE(settleInOutput ? "settled in the output pass" : "settled in the preparation pass");
+  // Settled in the preparation pass, in the output pass, or in the one pass
+  // of a part read once (its rows kept for no second reading).
+  struct Case {
+    const char* name;
+    bool twoPasses, settleInOutput;
+  } cases[] = {{"preparation pass", true, false},
+               {"output pass", true, true},
+               {"the only pass", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     prepared_.clear();
     output_.clear();
     run_->FProgressPartRecs = run_->FProgressPreparedRecs = run_->FProgressTotalRecs = 0;
     main.First();
     part.FEof = false;
+    part.FPrepPassNeeded = c.twoPasses;
+    if (!c.twoPasses) ReadSourceOnce(main);
     ExpectPartRecords(run_, true);
     EXPECT_TRUE(part.FProgressCountOwed);
     EXPECT_EQ(run_->FProgressPartRecs, 0);
-    LirnServices().FormatRowCells = [&, settleInOutput](TRF* run) {
+    LirnServices().FormatRowCells = [&, c](TRF* run) {
       formatRow(run);
-      if ((settleInOutput ? output_ : prepared_).size() == 7) SettleProgressCounts(run);
+      if ((c.settleInOutput ? output_ : prepared_).size() == 7) SettleProgressCounts(run);
     };
     RunPreparationPass(run_);
     BuildPass(run_, true);
-    EXPECT_EQ(prepared_.size(), 12u);
-    EXPECT_EQ(output_, prepared_);
+    EXPECT_EQ(output_.size(), 12u);
+    if (c.twoPasses) {
+      EXPECT_EQ(output_, prepared_);
+    }
+    EXPECT_EQ(output_.back(), "12|Юг|90");
     EXPECT_FALSE(part.FProgressCountOwed);
     // The part's records once at its preparation and once more for its
     // preparation pass, as with a source counted at once.
     EXPECT_EQ(run_->FProgressPartRecs, 12);
     EXPECT_EQ(run_->FProgressPreparedRecs, 12);
-    EXPECT_EQ(run_->FProgressTotalRecs, 24);
+    EXPECT_EQ(run_->FProgressTotalRecs, c.twoPasses ? 24 : 12);
   }
 }
 
