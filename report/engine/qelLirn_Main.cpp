@@ -197,6 +197,8 @@ void FreeFormat(TRF* run, TFormatCommands*& format) {
 // A new document has no build yet: no stage, no counts, no window (the
 // document service has freed it).
 void ResetProgress(TRFData& run) {
+  if (run.FParts)
+    for (int i = 0; i < run.FParts->Count(); ++i) ForgetOwedCount(*run.FParts->GetItem(i));
   run.FProgressState = rpsNone;
   run.FProgressStartTick = 0;
   run.FProgressSwitchTick = 0;
@@ -871,6 +873,13 @@ QEL_RTTI(TRF) {
   c.Method<&TRF::FormKeyPress>("FormKeyPress");
   c.Method<&TRF::FormClose>("FormClose");
   c.Method<&TRF::reMesChange>("reMesChange");
+}
+
+void ForgetOwedCount(TReportPartData& part) {
+  part.FProgressCountOwed = false;
+  part.FProgressPreparedShare = 0;
+  part.FProgressTotalShare = 0;
+  part.FProgressPartCount = false;
 }
 
 }  // namespace qel

@@ -588,6 +588,10 @@ void ReleaseFormatString(TRF* run, TFormatCommands*& format);
 // its cells.
 void ResetMarkupForType(TRF* run);
 
+// A part owes no record count to the progress numbers (see
+// ExpectPartRecords).
+void ForgetOwedCount(TReportPartData& part);
+
 // -Tag: "+" appends a blank and the text, "=" replaces; any other mode
 // leaves the target.
 void ApplyTagValue(std::string& target, const std::string& mode, const std::string& text);

@@ -1461,6 +1461,14 @@ struct TReportPartData {
   std::int32_t FPrevRowSource = 0;
   bool FMainEof = false;
   bool FMainEofSaved = false;
+  // The main source's record count the progress numbers still owe, when
+  // counting a forward-only query would have read it all before its first
+  // row: how many times it goes into the run's prepared and total expected
+  // records, and whether it is the run's expected records of the part.
+  bool FProgressCountOwed = false;
+  std::int32_t FProgressPreparedShare = 0;
+  std::int32_t FProgressTotalShare = 0;
+  bool FProgressPartCount = false;
   bool FRecordPending = false;
   bool FMultiRecordRows = false;  // key fields fold records into a row
   std::int32_t FRecordPos = 0;

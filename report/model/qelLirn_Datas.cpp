@@ -352,6 +352,12 @@ void ReadSourceOnce(TLirnData& data) {
   if (auto* query = dynamic_cast<TZAbstractRODataset*>(data.DataSet())) query->StopSpoolingRows();
 }
 
+bool CountingReadsAhead(const TLirnData& data) {
+  if (data.Kind == rdtHandle) return false;
+  const auto* query = dynamic_cast<const TZAbstractRODataset*>(data.DataSet());
+  return query && query->ForwardOnly();
+}
+
 // ---- TLirnData ---------------------------------------------------------------------
 
 const TLirnDataOps& TLirnData::Ops() const {

@@ -56,6 +56,10 @@ public:
 // need not keep the rows it passes for a second reading.
 void ReadSourceOnce(TLirnData& data);
 
+// Whether counting the source's records has to read every row not yet
+// read (a forward-only query) rather than count what it holds.
+bool CountingReadsAhead(const TLirnData& data);
+
 // The data size of a hand field of the type: integer 4, boolean 1, float and
 // date-time 8, others 0.
 std::int32_t HandFieldDataSize(TFieldType dataType);

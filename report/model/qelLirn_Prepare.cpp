@@ -85,10 +85,7 @@ void PrepareProgressCounters(TRF* run, std::uint64_t started) {
   run->FProgressNextTick = static_cast<std::int32_t>(static_cast<std::uint32_t>(tick) +
                                                      static_cast<std::uint32_t>(std::max(0, run->FProgressDelay)));
   const TLirnData* main = run->FCurPart->FDatas.GetItem(0);
-  const std::int32_t records = main && main->Active() ? main->RecordCount() : 0;
-  run->FProgressPartRecs = records;
-  run->FProgressPreparedRecs += records;
-  run->FProgressTotalRecs += records;
+  ExpectPartRecords(run, main && main->Active() && CountingReadsAhead(*main));
 }
 
 }  // namespace
@@ -305,5 +302,60 @@ namespace {
 [[maybe_unused]] const bool qelLirnPrepareRegistered = RegisterUnit(
     {UnitRank::reportUnits, "qelLirn_Prepare", &InstallLirnPrepareServices, nullptr});
 }  // namespace
+
+// ---- Expected records of the progress window ------------------------------------
+
+namespace {
+
+std::int32_t MainSourceRecords(const TReportPartData& part) {
+  const TLirnData* main = part.FDatas.GetItem(0);
+  return main && main->Active() ? main->RecordCount() : 0;
+}
+
+}  // namespace
+
+void ExpectPartRecords(TRF* run, bool owed) {
+  TReportParts& parts = *run->FParts;
+  for (int i = 0; i < parts.Count(); ++i) parts.GetItem(i)->FProgressPartCount = false;
+  TReportPart& part = *run->FCurPart;
+  if (!owed) {
+    const std::int32_t records = MainSourceRecords(part);
+    run->FProgressPartRecs = records;
+    run->FProgressPreparedRecs += records;
+    run->FProgressTotalRecs += records;
+    return;
+  }
+  part.FProgressCountOwed = true;
+  part.FProgressPartCount = true;
+  ++part.FProgressPreparedShare;
+  ++part.FProgressTotalShare;
+  run->FProgressPartRecs = 0;
+}
+
+void AddPartRecordsToTotal(TRF* run) {
+  TReportParts& parts = *run->FParts;
+  for (int i = 0; i < parts.Count(); ++i) {
+    TReportPart& part = *parts.GetItem(i);
+    if (part.FProgressCountOwed && part.FProgressPartCount) {
+      ++part.FProgressTotalShare;
+      return;
+    }
+  }
+  run->FProgressTotalRecs += run->FProgressPartRecs;
+}
+
+void SettleProgressCounts(TRF* run) {
+  if (!run->FParts) return;
+  TReportParts& parts = *run->FParts;
+  for (int i = 0; i < parts.Count(); ++i) {
+    TReportPart& part = *parts.GetItem(i);
+    if (!part.FProgressCountOwed) continue;
+    const std::int32_t records = MainSourceRecords(part);
+    run->FProgressPreparedRecs += records * part.FProgressPreparedShare;
+    run->FProgressTotalRecs += records * part.FProgressTotalShare;
+    if (part.FProgressPartCount) run->FProgressPartRecs = records;
+    ForgetOwedCount(part);
+  }
+}
 
 }  // namespace qel

@@ -30,4 +30,19 @@ void DecidePreparationPass(TRF* run);
 // Installs PrepareReport in the engine's services.
 void InstallLirnPrepareServices();
 
+// The progress numbers expect the record count of each prepared part's main
+// source. A forward-only query can only count by reading every row first,
+// so its count is owed (the part's FProgressCountOwed) until the progress
+// window first shows the numbers: a build the window never shows for reads
+// its rows as the passes need them.
+// The current part's main source makes the part's expected records; with
+// owed, its count is owed rather than taken now.
+void ExpectPartRecords(TRF* run, bool owed);
+// The part's expected records go once more into the total (the preparation
+// pass counts them again).
+void AddPartRecordsToTotal(TRF* run);
+// Takes every owed count into the progress numbers, as though each had been
+// taken when its part was prepared.
+void SettleProgressCounts(TRF* run);
+
 }  // namespace qel

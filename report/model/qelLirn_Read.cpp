@@ -15,6 +15,7 @@
 #include "report/model/qelLirn_Cols.h"
 #include "report/model/qelLirn_Datas.h"
 #include "report/model/qelLirn_Packs.h"
+#include "report/model/qelLirn_Prepare.h"
 #include "report/model/qelLirn_SaveTtls.h"
 
 namespace qel {
@@ -490,7 +491,7 @@ void PreparationRecordLoop(TRF* run) {
   for (int i = 0; i < part.FDatas.Count(); ++i)
     if (TLirnData* source = part.FDatas.GetItem(i)) source->SavePosition();
   part.FMainEofSaved = part.FEof;
-  run->FProgressTotalRecs += run->FProgressPartRecs;
+  AddPartRecordsToTotal(run);
   part.FOutputPass = false;
   ReadStep(services.AddSavedHead, run);
   {

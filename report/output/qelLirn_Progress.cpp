@@ -12,6 +12,7 @@
 #include "platform/ui/resources.h"
 #include "platform/ui/stdctrls.h"
 #include "report/engine/qelLirn_Values.h"
+#include "report/model/qelLirn_Prepare.h"
 
 namespace qel {
 
@@ -339,6 +340,8 @@ void UpdateProgress(TRF* run) {
   // back, and the refresh is due now rather than after that long.
   const std::int32_t wait = ProgressTickDistance(ProgressTick(), run->FProgressNextTick);
   if (wait > 0 && wait <= kProgressRefreshMs + std::max(0, run->FProgressDelay)) return;
+  // The window shows the expected records from now on: they must be known.
+  SettleProgressCounts(run);
   if (!run->FProgressForm) CreateProgressWindow(run);
   run->FProgressFrame->lbState->SetCaption(ProgressStateCaption(run));
   ShowProgressNumbers(run, ProgressTick());

@@ -19,6 +19,7 @@
 #include "report/model/qelLirn_Datas.h"
 #include "report/model/qelLirn_Groups.h"
 #include "report/model/qelLirn_Packs.h"
+#include "report/model/qelLirn_Prepare.h"
 #include "report/model/qelLirn_Read.h"
 #include "report/model/qelLirn_SaveTtls.h"
 #include "tests/pgconnect.h"
@@ -464,6 +465,58 @@ TEST_F(LirnPassTest, BothPassesReadTheSameRowsHoldingOneBatchAtATime) {
   BuildPass(run_, true);
   EXPECT_EQ(output_, prepared_);
   EXPECT_LE(query->StoredRecordCount(), 5);
+}
+
+// Counting a forward-only query reads all its rows, so the progress numbers
+// owe its count until the window shows them; taken then, in the middle of
+// either pass, it is what counting at the preparation gives, and neither
+// pass loses a row to it.
+TEST_F(LirnPassTest, AForwardOnlyMainSourceIsCountedWhenTheProgressShowsItsNumbers) {
+  TReportPart& part = Part();
+  TLirnData& main = *part.FDatas.GetItem(0);
+  main.Close();
+  static_cast<TInterfacedZQuery*>(main.DataSet())->SetFetchBatch(5);
+  main.Open();
+  ASSERT_TRUE(CountingReadsAhead(main));
+  const auto formatRow = LirnServices().FormatRowCells;
+  // Settled in the preparation pass, in the output pass, or in the one pass
+  // of a part read once (its rows kept for no second reading).
+  struct Case {
+    const char* name;
+    bool twoPasses, settleInOutput;
+  } cases[] = {{"preparation pass", true, false},
+               {"output pass", true, true},
+               {"the only pass", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prepared_.clear();
+    output_.clear();
+    run_->FProgressPartRecs = run_->FProgressPreparedRecs = run_->FProgressTotalRecs = 0;
+    main.First();
+    part.FEof = false;
+    part.FPrepPassNeeded = c.twoPasses;
+    if (!c.twoPasses) ReadSourceOnce(main);
+    ExpectPartRecords(run_, true);
+    EXPECT_TRUE(part.FProgressCountOwed);
+    EXPECT_EQ(run_->FProgressPartRecs, 0);
+    LirnServices().FormatRowCells = [&, c](TRF* run) {
+      formatRow(run);
+      if ((c.settleInOutput ? output_ : prepared_).size() == 7) SettleProgressCounts(run);
+    };
+    RunPreparationPass(run_);
+    BuildPass(run_, true);
+    EXPECT_EQ(output_.size(), 12u);
+    if (c.twoPasses) {
+      EXPECT_EQ(output_, prepared_);
+    }
+    EXPECT_EQ(output_.back(), "12|Юг|90");
+    EXPECT_FALSE(part.FProgressCountOwed);
+    // The part's records once at its preparation and once more for its
+    // preparation pass, as with a source counted at once.
+    EXPECT_EQ(run_->FProgressPartRecs, 12);
+    EXPECT_EQ(run_->FProgressPreparedRecs, 12);
+    EXPECT_EQ(run_->FProgressTotalRecs, c.twoPasses ? 24 : 12);
+  }
 }
 
 // The body texts the preparation pass makes are read there by row spans
