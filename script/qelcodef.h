@@ -362,7 +362,7 @@ public:
   Mark Top() const noexcept { return {current_, top_}; }
 
   // `count` empty slots.
-  __attribute__((always_inline)) Variant* Take(int count) {
+  Variant* Take(int count) {
     std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
     if (static_cast<std::size_t>(end_ - top_) < n) MoveToChunkFor(n);
     Variant* slots = top_;
@@ -449,15 +449,9 @@ public:
   TCallGuard& operator=(const TCallGuard&) = delete;
 };
 
-// Numbers and booleans, what slots nearly always hold, are emptied in place
-// without the library's out-of-line release.
 __attribute__((always_inline)) inline void ClearSlots(Variant* slots, int count) noexcept {
-  for (int i = 0; i < count; ++i) {
-    const TVarType type = slots[i].VarType();
-    if (type == varEmpty) continue;
-    if (IsPlain(type)) new (&slots[i]) Variant();
-    else slots[i].Clear();
-  }
+  for (int i = 0; i < count; ++i)
+    if (slots[i].VarType() != varEmpty) slots[i].Clear();
 }
 
 }  // namespace calls

@@ -955,93 +955,6 @@ bool AppendPieces(Variant& text, const AppendPiece* first, const AppendPiece* la
   return true;
 }
 
-// A routine's call of itself (or of another entry of the same code) whose
-// argument is an integer runs in the caller's activation of the
-// interpreter: the callee's context is kept here, and the interpreter only
-// swaps its registers over to it and back at the callee's end. The large
-// activation is entered once per outer call instead of once per level.
-struct InlineFrame {
-  InlineFrame(TRunContext* caller, Variant* callerSp, int callerPc, int callerAt,
-              calls::TSlotStack::Mark mark, TEntryItem* entry, TCodeItem* code, int varCount,
-              int stackSize, int resultSlot) noexcept
-      : context(nullptr, std::span<Variant>(callerSp + 1, 1), entry->RawCls(), code->Vars(),
-                varCount, stackSize, resultSlot),
-        caller(caller), callerSp(callerSp), callerPc(callerPc), callerAt(callerAt), mark(mark) {}
-
-  TRunContext context;  // the callee's
-  TRunContext* caller;
-  Variant* callerSp;    // the caller's result slot; the argument is above it
-  int callerPc;
-  int callerAt;
-  calls::TSlotStack::Mark mark;  // the slot stack before the callee took its slots
-};
-
-// The frames of calls run in place, innermost last: a stack across every
-// activation of the interpreter (an activation removes only the frames it
-// made). Its chunks stay once made, so a call takes no memory of the heap.
-class TInlineFrames {
-public:
-  // Room for one more frame; made before the frame, so that running out of
-  // memory leaves nothing half made.
-  void Reserve() {
-    if (top_ < chunks_.size() * kChunkFrames) [[likely]]
-      return;
-    chunks_.push_back(std::make_unique<Storage[]>(kChunkFrames));
-  }
-  template <typename... Args>
-  InlineFrame* Push(Args&&... args) noexcept {
-    Storage& place = chunks_[top_ / kChunkFrames][top_ % kChunkFrames];
-    ++top_;
-    return new (&place) InlineFrame(std::forward<Args>(args)...);
-  }
-  InlineFrame* Top() noexcept {
-    const std::size_t at = top_ - 1;
-    return std::launder(reinterpret_cast<InlineFrame*>(&chunks_[at / kChunkFrames][at % kChunkFrames]));
-  }
-  void Pop() noexcept {
-    Top()->~InlineFrame();
-    --top_;
-  }
-
-private:
-  static constexpr std::size_t kChunkFrames = 256;
-  struct Storage {
-    alignas(InlineFrame) unsigned char bytes[sizeof(InlineFrame)];
-  };
-  std::vector<std::unique_ptr<Storage[]>> chunks_;
-  std::size_t top_ = 0;
-};
-
-TInlineFrames inlineFrames;
-
-// The end of a call run in place: Result goes to the caller's result slot,
-// the callee's slots are cleared and given back, and the caller's context
-// is answered.
-__attribute__((always_inline)) inline TRunContext* LeaveInline(InlineFrame& frame) noexcept {
-  TRunContext& callee = frame.context;
-  if (callee.resultSlot >= 0 && callee.resultSlot < callee.varCount) {
-    Variant& value = callee.vars[callee.resultSlot];
-    // The caller's result slot was emptied before the call.
-    new (frame.callerSp) Variant(std::move(value));
-    new (&value) Variant();
-  }
-  calls::ClearSlots(callee.vars, callee.varCount);
-  calls::slotStack.Release(frame.mark);
-  --calls::callDepth;
-  return frame.caller;
-}
-
-// A call run in place that raised: what LeaveInline does, and the caller's
-// context, slots and instruction in hand again.
-void LeaveInlineOnError(TRunContext*& cur, Variant*& base, Variant*& limit, int& at) noexcept {
-  InlineFrame* frame = inlineFrames.Top();
-  cur = LeaveInline(*frame);
-  at = frame->callerAt;
-  inlineFrames.Pop();
-  base = cur->stack;
-  limit = base + cur->stackSize;
-}
-
 }  // namespace
 
 // ---- TICode ---------------------------------------------------------------------------------
@@ -1144,14 +1057,10 @@ int TICode::Execute(TRunContext& ctx) {
       threaded_ && threaded_->Fits(ctx) ? *threaded_ : Threaded(ctx);
   const RunOp* const ops = run.ops.data();
   const AppendPiece* const pieces = run.pieces.data();
-  // The context of the call being run: ctx, or that of a call run in
-  // place, with its slots.
-  TRunContext* cur = &ctx;
-  Variant* base = cur->stack;
-  Variant* limit = base + cur->stackSize;
-  Variant* sp = base + cur->stackCount;
-  Variant* vars = cur->vars;
-  int inlineDepth = 0;  // calls run in place by this activation
+  Variant* const base = ctx.stack;
+  Variant* const limit = base + ctx.stackSize;
+  Variant* sp = base + ctx.stackCount;
+  Variant* const vars = ctx.vars;
   int pc = 0;
   int at = 0;  // the instruction of the list being run, for the error text
   // The code of each kind of record, in the order of RunCode.
@@ -1210,7 +1119,7 @@ int TICode::Execute(TRunContext& ctx) {
       QEL_NEXT_RECORD();
     QEL_CASE(rGetVarItem): {
       Variant value;
-      static_cast<TConstItem*>(op->item)->GetValue(value, cur->VarFrame());
+      static_cast<TConstItem*>(op->item)->GetValue(value, ctx.VarFrame());
       if (sp == limit) StackOverflow();
       MoveInto(*sp++, value);
       ++pc;
@@ -1218,12 +1127,12 @@ int TICode::Execute(TRunContext& ctx) {
     }
     QEL_DISPATCH();
     QEL_CASE(rGetParam):
-      if (op->a >= cur->paramCount) ParamRangeError();
-      QEL_PUSH(cur->params[op->a]);
+      if (op->a >= ctx.paramCount) ParamRangeError();
+      QEL_PUSH(ctx.params[op->a]);
       QEL_NEXT_RECORD();
     QEL_CASE(rGetParamItem): {
       Variant value;
-      static_cast<TConstItem*>(op->item)->GetValue(value, cur->ParamFrame());
+      static_cast<TConstItem*>(op->item)->GetValue(value, ctx.ParamFrame());
       if (sp == limit) StackOverflow();
       MoveInto(*sp++, value);
       ++pc;
@@ -1246,20 +1155,20 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_CASE(rSetVarItem): {
       QEL_NEED(1);
       Variant value = std::move(*--sp);
-      static_cast<TValueItem*>(op->item)->SetValue(cur->VarFrame(), value);
+      static_cast<TValueItem*>(op->item)->SetValue(ctx.VarFrame(), value);
       ++pc;
       ++op;
     }
     QEL_DISPATCH();
     QEL_CASE(rSetParam):
       QEL_NEED(1);
-      if (op->a >= cur->paramCount) ParamRangeError();
-      MoveInto(cur->params[op->a], *--sp);
+      if (op->a >= ctx.paramCount) ParamRangeError();
+      MoveInto(ctx.params[op->a], *--sp);
       QEL_NEXT_RECORD();
     QEL_CASE(rSetParamItem): {
       QEL_NEED(1);
       Variant value = std::move(*--sp);
-      static_cast<TValueItem*>(op->item)->SetValue(cur->ParamFrame(), value);
+      static_cast<TValueItem*>(op->item)->SetValue(ctx.ParamFrame(), value);
       ++pc;
       ++op;
     }
@@ -1298,7 +1207,7 @@ int TICode::Execute(TRunContext& ctx) {
       if (sp - base < n) ParamStackError();
       Variant* args = sp - n;
       if (args == base) StackUnderflow();
-      CallWithVarArguments(*cur, entry, signature, args, n);
+      CallWithVarArguments(ctx, entry, signature, args, n);
       sp = args;
       ++pc;
     }
@@ -1356,7 +1265,7 @@ int TICode::Execute(TRunContext& ctx) {
       QEL_NEXT_RECORD();
     QEL_CASE(rSelf):
       if (sp == limit) StackOverflow();
-      PushInstance(*sp++, cur->instance);
+      PushInstance(*sp++, ctx.instance);
       QEL_NEXT_RECORD();
 
     // ---- Fused groups
@@ -1404,7 +1313,7 @@ int TICode::Execute(TRunContext& ctx) {
       auto* field = static_cast<TFieldItem*>(op->item);
       at = op->index + 2;
       // The instance is checked once: reading a script field cannot free it.
-      TObject* self = cur->instance && IsLiveObject(cur->instance) ? cur->instance : nullptr;
+      TObject* self = ctx.instance && IsLiveObject(ctx.instance) ? ctx.instance : nullptr;
       if (Variant* slot = FieldSlot(field, self)) {
         at = op->index + 4;
         ApplyTwo(op->op, *slot, *slot, *op->k);
@@ -1430,10 +1339,10 @@ int TICode::Execute(TRunContext& ctx) {
     }
     QEL_DISPATCH();
     QEL_CASE(rParamConstTwo): {
-      if (op->a >= cur->paramCount) ParamRangeError();
+      if (op->a >= ctx.paramCount) ParamRangeError();
       if (sp == limit) StackOverflow();
       at = op->index + 2;
-      ApplyTwo(op->op, *sp, cur->params[op->a], *op->k);
+      ApplyTwo(op->op, *sp, ctx.params[op->a], *op->k);
       ++sp;
       ++pc;
       ++op;
@@ -1518,9 +1427,9 @@ int TICode::Execute(TRunContext& ctx) {
       QEL_NEXT_RECORD();
     QEL_CASE(rParamSetVar):
     QEL_CASE(rParamSetVarEnd):
-      if (op->a >= cur->paramCount) ParamRangeError();
+      if (op->a >= ctx.paramCount) ParamRangeError();
       if (sp == limit) StackOverflow();
-      CopyInto(vars[op->b], cur->params[op->a]);
+      CopyInto(vars[op->b], ctx.params[op->a]);
       if (op->code == rParamSetVarEnd) goto on_rEnd;
       QEL_NEXT_RECORD();
     QEL_CASE(rVarTwoIf): {
@@ -1547,11 +1456,11 @@ int TICode::Execute(TRunContext& ctx) {
       auto* item = static_cast<TConstArrayItem*>(op->item);
       if (item->DimCount() != 1) {
         // The item has changed its shape since: the instructions' own way.
-        *sp++ = VariantOf(cur->instance);
+        *sp++ = VariantOf(ctx.instance);
         *sp++ = vars[op->a];
         goto get_array;
       }
-      TObject* self = InstanceObject(cur->instance);
+      TObject* self = InstanceObject(ctx.instance);
       Drop(*sp);
       item->GetValue(*sp, self, std::span<const Variant>(vars + op->a, 1));
       ++sp;
@@ -1890,8 +1799,8 @@ int TICode::Execute(TRunContext& ctx) {
       }
       goto on_rVarConstTwoSetVar;
     QEL_CASE(rParamIntConst):
-      if (op->a < cur->paramCount && sp != limit &&
-          AddIntegerConstant(op->op, cur->params[op->a], *op->k, *sp)) {
+      if (op->a < ctx.paramCount && sp != limit &&
+          AddIntegerConstant(op->op, ctx.params[op->a], *op->k, *sp)) {
         ++sp;
         QEL_NEXT_RECORD();
       }
@@ -1905,48 +1814,19 @@ int TICode::Execute(TRunContext& ctx) {
       const RunOp& call = op[2];
       auto* entry = static_cast<TEntryItem*>(call.item);
       TCodeItem* code = nullptr;
-      if (cur->instance || limit - sp < 2 || arg.a >= cur->paramCount ||
-          cur->params[arg.a].VarType() != varInteger || entry->RawCls() != call.signature ||
+      if (ctx.instance || limit - sp < 2 || arg.a >= ctx.paramCount ||
+          ctx.params[arg.a].VarType() != varInteger || entry->RawCls() != call.signature ||
           call.signature->ParamCount() != 1 || !(code = CompiledCodeOf(entry)))
         goto on_rSelf;
       Drop(sp[0]);
-      AddIntegerConstant(arg.op, cur->params[arg.a], *arg.k, sp[1]);
+      AddIntegerConstant(arg.op, ctx.params[arg.a], *arg.k, sp[1]);
       at = call.index;
-      const int varCount = code->VarCount();
-      if (code->Code() != this || code->EntryItem() != entry || varCount != run.varCount || code->Vars() != run.varOwner ||
-          call.signature != run.paramOwner) {
-        code->RunCall<true>(sp[0], nullptr, std::span<Variant>(sp + 1, 1));
-        goto self_int_arg_call_done;
-      }
-      {
-        // The same code on the same shape of call: run in place. What can
-        // fail is done while the caller is still the one being run.
-        if (calls::callDepth >= calls::kMaxCallDepth) [[unlikely]]
-          calls::StackOverflow();
-        inlineFrames.Reserve();
-        const int varSlots = varCount > 0 ? varCount : 0;
-        // A call run in place has the figures of this same code already.
-        const int stackSize = inlineDepth ? cur->stackSize : code->StackSize();
-        const int resultSlot = inlineDepth ? cur->resultSlot : code->ResultSlot();
-        const calls::TSlotStack::Mark mark = calls::slotStack.Top();
-        Variant* const slots = calls::slotStack.Take(varSlots + stackSize);
-        InlineFrame* frame = inlineFrames.Push(cur, sp, pc, at, mark, entry, code, varCount,
-                                               stackSize, resultSlot);
-        ++calls::callDepth;
-        ++inlineDepth;
-        cur = &frame->context;
-        cur->vars = vars = slots;
-        cur->stack = base = slots + varSlots;
-        limit = base + stackSize;
-        sp = base;
-        QEL_JUMP(0);
-      }
-    }
-  self_int_arg_call_done:
+      code->RunCall<true>(sp[0], nullptr, std::span<Variant>(sp + 1, 1));
       Drop(sp[1]);
       ++sp;
       pc += 3;
       op += 3;
+    }
     QEL_DISPATCH();
     QEL_CASE(rIntTwoSetVar):
     QEL_CASE(rIntTwoSetVarEnd):
@@ -1970,7 +1850,7 @@ int TICode::Execute(TRunContext& ctx) {
       auto* item = static_cast<TConstArrayItem*>(op->item);
       if (sp + 1 < limit && ServesNatively(item)) {
         at = op->index + 2;
-        TObject* self = InstanceObject(cur->instance);
+        TObject* self = InstanceObject(ctx.instance);
         Drop(*sp);
         GetByNativeGetter(item->GetValueProc, *sp, self, vars[op->a]);
         ++sp;
@@ -2000,7 +1880,7 @@ int TICode::Execute(TRunContext& ctx) {
       const RunOp* test = op + 1;
       if (sp + 1 < limit && ServesNatively(item)) {
         at = op->index + 2;
-        TObject* self = InstanceObject(cur->instance);
+        TObject* self = InstanceObject(ctx.instance);
         Drop(*sp);
         GetByNativeGetter(item->GetValueProc, *sp, self, vars[op->a]);
         at = test->index + 1;
@@ -2023,7 +1903,7 @@ int TICode::Execute(TRunContext& ctx) {
       if (sp + 2 < limit && ServesNatively(item)) {
         CopyInto(sp[0], vars[op->a]);
         at = read->index + 2;
-        TObject* self = InstanceObject(cur->instance);
+        TObject* self = InstanceObject(ctx.instance);
         Drop(sp[1]);
         GetByNativeGetter(item->GetValueProc, sp[1], self, vars[read->a]);
         at = test->index;
@@ -2051,23 +1931,7 @@ int TICode::Execute(TRunContext& ctx) {
       goto on_rSetArray;
     }
     QEL_CASE(rEnd):
-      if (inlineDepth) {
-        // The end of a call run in place: back to its caller, after the call.
-        calls::ClearSlots(base, static_cast<int>(sp - base));
-        InlineFrame* frame = inlineFrames.Top();
-        cur = LeaveInline(*frame);
-        sp = frame->callerSp;
-        pc = frame->callerPc;
-        at = frame->callerAt;
-        inlineFrames.Pop();
-        --inlineDepth;
-        vars = cur->vars;
-        base = cur->stack;
-        limit = base + cur->stackSize;
-        op = ops + pc;
-        goto self_int_arg_call_done;
-      }
-      cur->stackCount = static_cast<int>(sp - base);
+      ctx.stackCount = static_cast<int>(sp - base);
       return 0;
     QEL_CASE(rTwoIf): {
       QEL_NEED(2);
@@ -2085,20 +1949,20 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_NEXT();
     QEL_CASE(rAppendVarChain):
     QEL_CASE(rAppendParamChain): {
-      if (op->code == rAppendParamChain && op->a >= cur->paramCount) ParamRangeError();
+      if (op->code == rAppendParamChain && op->a >= ctx.paramCount) ParamRangeError();
       // The room the instructions would take: x, then the first piece.
       if (sp == limit) StackOverflow();
       at = op->index + 1;
       if (sp + 1 == limit) StackOverflow();
-      Variant& text = op->code == rAppendVarChain ? vars[op->a] : cur->params[op->a];
+      Variant& text = op->code == rAppendVarChain ? vars[op->a] : ctx.params[op->a];
       const AppendPiece* first = pieces + op->b;
       const AppendPiece* last = first + op->target;
-      if (!AppendPieces(text, first, last, *cur)) {
+      if (!AppendPieces(text, first, last, ctx)) {
         // The instructions one by one.
         Variant value = text;
         for (const AppendPiece* piece = first; piece != last; ++piece) {
           at = piece->index - 1;
-          const Variant* tail = PieceValue(*piece, *cur);
+          const Variant* tail = PieceValue(*piece, ctx);
           if (!tail) ParamRangeError();
           at = piece->index;
           ApplyTwo(TOperator::Add, value, value, *tail);
@@ -2117,8 +1981,8 @@ int TICode::Execute(TRunContext& ctx) {
       left = &vars[op->a];
       goto const_two_if;
     QEL_CASE(rParamConstTwoIf):
-      if (op->a >= cur->paramCount) ParamRangeError();
-      left = &cur->params[op->a];
+      if (op->a >= ctx.paramCount) ParamRangeError();
+      left = &ctx.params[op->a];
     const_two_if:
       if (sp + 1 >= limit) StackOverflow();
       at = op->index + 2;
@@ -2133,26 +1997,16 @@ int TICode::Execute(TRunContext& ctx) {
     }
     QEL_NEXT();
   } catch (Exception& e) {
-    // Each call run in place leaves as a call of its own would: its line
-    // in the message, its slots cleared, then its caller's.
+    for (Variant* slot = base; slot != limit; ++slot) slot->Clear();
+    ctx.stackCount = 0;
     TComponent* entry = writer_->Owner();
-    for (;;) {
-      for (Variant* slot = base; slot != limit; ++slot) slot->Clear();
-      cur->stackCount = 0;
-      e.SetMessage(e.Message() + "\n" + (entry ? entry->Name() : std::string()) + "." +
-                   std::to_string(at) + ":" + Items(at).ClassName());
-      if (!inlineDepth) throw;
-      LeaveInlineOnError(cur, base, limit, at);
-      --inlineDepth;
-    }
+    e.SetMessage(e.Message() + "\n" + (entry ? entry->Name() : std::string()) + "." +
+                 std::to_string(at) + ":" + Items(at).ClassName());
+    throw;
   } catch (...) {
-    for (;;) {
-      for (Variant* slot = base; slot != limit; ++slot) slot->Clear();
-      cur->stackCount = 0;
-      if (!inlineDepth) throw;
-      LeaveInlineOnError(cur, base, limit, at);
-      --inlineDepth;
-    }
+    for (Variant* slot = base; slot != limit; ++slot) slot->Clear();
+    ctx.stackCount = 0;
+    throw;
   }
 }
 

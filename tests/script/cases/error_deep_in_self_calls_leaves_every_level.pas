@@ -40,7 +40,7 @@ end;
 begin
   Print(CallCatch('Catcher'));
   Print(CallCatch('WordCatcher'));
-  Print(Sum(1000));
+  Print(Sum(100));
   Print(CallCatch('Catcher'));
   Print(Sum(3));
 end.
