@@ -284,9 +284,9 @@ bool TZConnection::SendInReading(const std::string& sql, int timeout, zdb::IZFet
   return Guarded([&] { return driver_->SendInReading(sql, EffectiveTimeout(timeout), owner); });
 }
 
-std::unique_ptr<zdb::TZRowReader> TZConnection::ReceiveInReading(bool streamed) {
+std::unique_ptr<zdb::TZRowReader> TZConnection::ReceiveInReading() {
   if (!driver_) throw EZDatabaseError("No rows are being fetched ahead");
-  return Guarded([&] { return driver_->ReceiveInReading(streamed); });
+  return Guarded([&] { return driver_->ReceiveInReading(); });
 }
 
 void TZConnection::PollReading() noexcept {

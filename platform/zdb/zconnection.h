@@ -146,7 +146,7 @@ public:
   std::unique_ptr<zdb::TZRowReader> FetchInReading(const std::string& sql, int timeout = 0);
   // Fetching the next batch ahead (see the driver); false when it cannot.
   bool SendInReading(const std::string& sql, int timeout, zdb::IZFetchOwner* owner);
-  std::unique_ptr<zdb::TZRowReader> ReceiveInReading(bool streamed);
+  std::unique_ptr<zdb::TZRowReader> ReceiveInReading();
   void PollReading() noexcept;
   std::vector<zdb::TZColumnInfo> Describe(const std::string& sql, const TParams* params);
   // After a failure met while reading rows: notices a lost link.

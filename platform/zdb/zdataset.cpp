@@ -142,7 +142,7 @@ private:
 class TZAbstractRODataset::AheadOwner final : public zdb::IZFetchOwner {
 public:
   explicit AheadOwner(TZAbstractRODataset* dataSet) : dataSet_(dataSet) {}
-  void FetchRemaining() noexcept override { dataSet_->ReceiveAhead(false); }
+  void FetchRemaining() noexcept override { dataSet_->ReceiveAhead(); }
 
 private:
   TZAbstractRODataset* dataSet_;
@@ -384,9 +384,7 @@ int TZAbstractRODataset::FetchRows(int count) {
       RaiseDeferredError();
       return 0;
     }
-    // The batch fetched ahead is read as its rows come, while the server
-    // makes the one after it.
-    if (aheadInFlight_) ReceiveAhead(true);
+    if (aheadInFlight_) ReceiveAhead();
     if (aheadError_) {
       std::unique_ptr<Exception> error = std::move(aheadError_);
       error->Raise();
@@ -602,11 +600,11 @@ void TZAbstractRODataset::SendAhead() {
       CheckConnection().SendInReading(FetchStatement(batchRows_), queryTimeout_, aheadOwner_.get());
 }
 
-void TZAbstractRODataset::ReceiveAhead(bool streamed) noexcept {
+void TZAbstractRODataset::ReceiveAhead() noexcept {
   if (!aheadInFlight_) return;
   aheadInFlight_ = false;
   try {
-    aheadBatch_ = CheckConnection().ReceiveInReading(streamed);
+    aheadBatch_ = CheckConnection().ReceiveInReading();
   } catch (const Exception& error) {
     aheadError_ = error.Clone();
   } catch (const std::exception& error) {
@@ -615,7 +613,7 @@ void TZAbstractRODataset::ReceiveAhead(bool streamed) noexcept {
 }
 
 void TZAbstractRODataset::DropAhead() noexcept {
-  ReceiveAhead(false);
+  ReceiveAhead();
   aheadBatch_.reset();
   aheadError_.reset();
 }
@@ -641,7 +639,7 @@ void TZAbstractRODataset::TakeRestOfCursor() noexcept {
   try {
     zdb::TZRowSpool* spool = RestSpool();
     if (!spool) throw EZDatabaseError("The rows not yet read could not be kept: the temporary file failed");
-    ReceiveAhead(false);
+    ReceiveAhead();
     if (aheadError_) {
       std::unique_ptr<Exception> error = std::move(aheadError_);
       error->Raise();

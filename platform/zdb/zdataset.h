@@ -21,11 +21,6 @@
 // from there (the same snapshot, without asking the server again), and past
 // them reading goes on from the cursor where it stands; should the file
 // fail, or after StopSpoolingRows, First runs the statement again.
-// Outside the caller's own transaction each next batch is asked for in the
-// link's pipeline behind the batch being read, whose rows are taken one by
-// one as they come: the server makes the next batch while the client takes
-// these, and goes on to it without waiting for the client. A statement run
-// between batches first takes the batch on its way in whole.
 // RecordCount takes the rows not yet read into the spool and counts them;
 // closing or refreshing closes the cursor and drops the file. Bookmarks are
 // not offered, and a sorted query or another protocol reads as usual.
@@ -225,9 +220,7 @@ private:
   int TakeServerBatch(zdb::TZRowReader& batch);
   void SendAhead();
   // The batch fetched ahead received (kept, or its failure kept) / let go.
-  // Streamed: its rows are read as they come (the next batch is asked for
-  // before they are); otherwise whole, and the link is free again.
-  void ReceiveAhead(bool streamed) noexcept;
+  void ReceiveAhead() noexcept;
   void DropAhead() noexcept;
   std::string FetchStatement(int rows) const;
   // The batches of a cursor start small again.

@@ -194,15 +194,11 @@ public:
   // SendInReading sends the statement and returns at once (false when the
   // driver cannot: the reading then fetches as usual); ReceiveInReading
   // waits for its rows. Anything else that wants the link first tells
-  // `owner` (FetchRemaining), which receives them whole.
-  // A driver may send the next batch of the same reading while the rows of
-  // the one received before are still coming; `streamed` asks for the rows
-  // as they come (the caller reads them all before anything else wants the
-  // link, sending the next batch first), otherwise they come whole at once.
+  // `owner` (FetchRemaining), which receives them.
   virtual bool SendInReading(const std::string& /*sql*/, int /*timeout*/, IZFetchOwner* /*owner*/) {
     return false;
   }
-  virtual std::unique_ptr<TZRowReader> ReceiveInReading(bool /*streamed*/) {
+  virtual std::unique_ptr<TZRowReader> ReceiveInReading() {
     throw EZDatabaseError("No rows are being fetched ahead");
   }
   // Takes in what has come of the batch fetched ahead without waiting, so

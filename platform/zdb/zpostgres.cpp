@@ -618,12 +618,11 @@ using ResultPtr = std::unique_ptr<PGresult, ResultDeleter>;
 
 class TPgConnection;
 
-// Rows of one statement in single-row mode, one result per row. Pipelined:
-// a batch of a reading whose next batch may already be asked for behind it.
+// Rows of one statement in single-row mode, one result per row.
 class TPgStreamReader final : public TZRowReader {
 public:
   TPgStreamReader(std::shared_ptr<TPgConnection> connection, ResultPtr first,
-                  std::vector<TZColumnInfo> columns, bool pipelined = false);
+                  std::vector<TZColumnInfo> columns);
   ~TPgStreamReader() override;
 
   const std::vector<TZColumnInfo>& Columns() const override { return columns_; }
@@ -633,8 +632,6 @@ public:
   // Reads the rest without keeping it (the link is wanted and nobody takes
   // the rows, or the reader goes).
   void DiscardRest() noexcept;
-  // The link dropped what was still to come of the rows: reading on raises.
-  void Lose() noexcept;
 
 private:
   void Finish();
@@ -642,9 +639,7 @@ private:
   std::shared_ptr<TPgConnection> connection_;
   ResultPtr row_;
   std::vector<TZColumnInfo> columns_;
-  bool pipelined_ = false;
   bool done_ = false;
-  bool lost_ = false;
 };
 
 // The rows of a whole result already received.
@@ -718,14 +713,12 @@ public:
   std::int64_t ExecuteInReading(const std::string& sql, const TParams* params, int timeout) override;
   std::unique_ptr<TZRowReader> FetchInReading(const std::string& sql, int timeout) override;
   bool SendInReading(const std::string& sql, int timeout, IZFetchOwner* owner) override;
-  std::unique_ptr<TZRowReader> ReceiveInReading(bool streamed) override;
+  std::unique_ptr<TZRowReader> ReceiveInReading() override;
   // The rows that came are also parsed into the result now, between rows
   // of the last batch: were they left for ReceiveInReading, the server would
-  // stand idle each batch while the client parses the whole of it. A batch
-  // sent in the pipeline is left alone: its rows are read one by one once
-  // it is received, and parsed now they would come whole.
+  // stand idle each batch while the client parses the whole of it.
   void PollReading() noexcept override {
-    if (ahead_ && conn_ && pipelined_ == 0 && PQconsumeInput(conn_)) PQisBusy(conn_);
+    if (ahead_ && conn_ && PQconsumeInput(conn_)) PQisBusy(conn_);
   }
   std::vector<TZColumnInfo> Describe(const std::string& sql, const TParams* params) override;
   void Cancel() noexcept override;
@@ -734,11 +727,7 @@ public:
   PGconn* Handle() const noexcept { return conn_; }
   void StreamEnded(TPgStreamReader* reader) noexcept {
     if (streaming_ == reader) streaming_ = nullptr;
-    if (batchStream_ == reader) batchStream_ = nullptr;
   }
-  // A pipelined batch's results were read to their end: its sync point is
-  // taken, and the link leaves the pipeline once nothing more is in it.
-  void EndPipelinedFetch() noexcept;
   // A statement failed: puts the link back in order (the savepoint, the
   // statement's own transaction) and raises the server's text.
   [[noreturn]] void Fail(const PGresult* result);
@@ -764,13 +753,6 @@ private:
   // Runs `action` as a statement of the reading.
   template <class Action>
   auto InReading(Action&& action);
-  // Whether the next batch of a reading may go into the pipeline behind the
-  // one being read: only inside the reading's own transaction, where a
-  // FETCH needs no savepoint, and with the time-out already set.
-  bool CanPipeline(int timeout) const noexcept;
-  // Throws away whatever the pipeline still holds and leaves it; a batch
-  // being read and the one fetched ahead are lost (reading them raises).
-  void LeavePipeline() noexcept;
 
   PGconn* conn_ = nullptr;
   PGcancel* cancel_ = nullptr;
@@ -784,11 +766,6 @@ private:
   bool readingTransaction_ = false;  // BEGIN sent for the cursors being read
   bool inReading_ = false;       // a statement of the reading runs now
   IZFetchOwner* ahead_ = nullptr;  // whose batch fetched ahead is on its way
-  bool aheadLost_ = false;         // ... was thrown away with the pipeline
-  // Batches sent in pipeline mode whose sync point is still to be read, and
-  // the reader of the one whose rows are being read.
-  int pipelined_ = 0;
-  TPgStreamReader* batchStream_ = nullptr;
 };
 
 EZDatabaseError TPgConnection::ErrorOf(const PGresult* result) const {
@@ -907,11 +884,6 @@ void TPgConnection::Close() noexcept {
     streaming_->DiscardRest();
     streaming_ = nullptr;
   }
-  if (batchStream_) {
-    batchStream_->Lose();
-    batchStream_ = nullptr;
-  }
-  pipelined_ = 0;
   if (cancel_) PQfreeCancel(cancel_);
   cancel_ = nullptr;
   if (conn_) PQfinish(conn_);
@@ -931,19 +903,14 @@ void TPgConnection::Cancel() noexcept {
 }
 
 void TPgConnection::FinishPending() {
-  // A batch is read to its end before anything else runs; one left half
-  // read stands before the batch fetched ahead, which cannot be taken then.
-  if (batchStream_) LeavePipeline();
   if (IZFetchOwner* owner = ahead_) {
     owner->FetchRemaining();
     // An owner that did not take its batch leaves it unread: it goes.
     if (ahead_ == owner) {
       ahead_ = nullptr;
-      if (pipelined_ > 0) LeavePipeline();
-      else while (PGresult* more = PQgetResult(conn_)) PQclear(more);
+      while (PGresult* more = PQgetResult(conn_)) PQclear(more);
     }
   }
-  if (pipelined_ > 0) LeavePipeline();
   while (streaming_) {
     TPgStreamReader* reader = streaming_;
     if (IZFetchOwner* owner = reader->Owner()) owner->FetchRemaining();
@@ -1055,108 +1022,29 @@ std::unique_ptr<TZRowReader> TPgConnection::FetchInReading(const std::string& sq
   return InReading([&] { return OpenWholeQuery(sql, nullptr, timeout); });
 }
 
-bool TPgConnection::CanPipeline(int timeout) const noexcept {
-  return conn_ && readingTransaction_ && !inTransaction_ && !ownTransaction_ &&
-         timeout_ == std::max(timeout, 0) * 1000;
-}
-
 bool TPgConnection::SendInReading(const std::string& sql, int timeout, IZFetchOwner* owner) {
-  if (!conn_) throw EZDatabaseError("Not connected");
-  if (CanPipeline(timeout)) {
-    // Behind the batch whose rows are being read, if any: the server makes
-    // this one while they are taken, and goes on to it without waiting for
-    // the client. Another reading's batch or a query's rows go first.
-    if (ahead_ || streaming_) FinishPending();
-    if (pipelined_ == 0 && !PQenterPipelineMode(conn_)) Fail(nullptr);
-    if (!PQsendQueryParams(conn_, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0)) {
-      if (pipelined_ == 0) PQexitPipelineMode(conn_);
-      Fail(nullptr);
-    }
-    ++pipelined_;
-    if (!PQpipelineSync(conn_)) Fail(nullptr);
-    ahead_ = owner;
-    aheadLost_ = false;
-    return true;
-  }
   InReading([&] {
     BeginStatement(timeout, false);
     if (!PQsendQuery(conn_, sql.c_str())) Fail(nullptr);
     return 0;
   });
   ahead_ = owner;
-  aheadLost_ = false;
   return true;
 }
 
-std::unique_ptr<TZRowReader> TPgConnection::ReceiveInReading(bool streamed) {
-  if (aheadLost_) {
-    aheadLost_ = false;
-    throw EZDatabaseError("The rows fetched ahead were lost with the failure before them");
-  }
+std::unique_ptr<TZRowReader> TPgConnection::ReceiveInReading() {
   if (!ahead_ || !conn_) throw EZDatabaseError("No rows are being fetched ahead");
   ahead_ = nullptr;
-  const bool pipelined = pipelined_ > 0;
-  if (pipelined && streamed && PQsetSingleRowMode(conn_)) {
-    ResultPtr first(PQgetResult(conn_));
-    const ExecStatusType status = first ? PQresultStatus(first.get()) : PGRES_FATAL_ERROR;
-    if (status != PGRES_SINGLE_TUPLE && status != PGRES_TUPLES_OK) Fail(first.get());
-    std::vector<TZColumnInfo> columns = ColumnsOf(first.get(), codePage_);
-    auto reader = std::make_unique<TPgStreamReader>(shared_from_this(), std::move(first),
-                                                    std::move(columns), true);
-    if (reader->Pending()) batchStream_ = reader.get();
-    return reader;
-  }
   ResultPtr result(PQgetResult(conn_));
   const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
   if (status != PGRES_TUPLES_OK) Fail(result.get());
   while (PGresult* more = PQgetResult(conn_)) PQclear(more);
-  if (pipelined) EndPipelinedFetch();
   std::vector<TZColumnInfo> columns = ColumnsOf(result.get(), codePage_);
   return std::make_unique<TPgResultReader>(std::move(result), std::move(columns));
 }
 
-void TPgConnection::EndPipelinedFetch() noexcept {
-  if (!conn_ || pipelined_ == 0) return;
-  ResultPtr sync(PQgetResult(conn_));
-  if (!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC) {
-    LeavePipeline();
-    return;
-  }
-  if (--pipelined_ == 0) PQexitPipelineMode(conn_);
-}
-
-void TPgConnection::LeavePipeline() noexcept {
-  if (TPgStreamReader* reader = batchStream_) {
-    batchStream_ = nullptr;
-    reader->Lose();
-  }
-  if (ahead_) {
-    ahead_ = nullptr;
-    aheadLost_ = true;
-  }
-  if (conn_) {
-    // Each batch's results end in a null before its sync point; two nulls
-    // in a row mean nothing more will come.
-    int nulls = 0;
-    while (pipelined_ > 0 && nulls < 2) {
-      ResultPtr result(PQgetResult(conn_));
-      if (!result) {
-        ++nulls;
-        continue;
-      }
-      nulls = 0;
-      if (PQresultStatus(result.get()) == PGRES_PIPELINE_SYNC) --pipelined_;
-    }
-    if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF) PQexitPipelineMode(conn_);
-  }
-  pipelined_ = 0;
-}
-
 EZDatabaseError TPgConnection::Recover(const PGresult* result) noexcept {
   EZDatabaseError error = ErrorOf(result);
-  // The rest of the pipeline is thrown away before the link is put back in
-  // order: a failed batch leaves the transaction to be rolled back.
-  if (pipelined_ > 0 || batchStream_) LeavePipeline();
   if (!Alive()) {
     if (inTransaction_)
       error.SetMessage(error.Message() + "\nThe connection was lost; its transaction was rolled back.");
@@ -1335,11 +1223,8 @@ std::vector<TZColumnInfo> TPgConnection::Describe(const std::string& sql, const 
 // ---- The streaming reader -------------------------------------------------------------------
 
 TPgStreamReader::TPgStreamReader(std::shared_ptr<TPgConnection> connection, ResultPtr first,
-                                 std::vector<TZColumnInfo> columns, bool pipelined)
-    : connection_(std::move(connection)),
-      row_(std::move(first)),
-      columns_(std::move(columns)),
-      pipelined_(pipelined) {
+                                 std::vector<TZColumnInfo> columns)
+    : connection_(std::move(connection)), row_(std::move(first)), columns_(std::move(columns)) {
   if (PQresultStatus(row_.get()) == PGRES_TUPLES_OK) {
     // No rows at all: what remains of the command is read now.
     row_.reset();
@@ -1355,22 +1240,10 @@ void TPgStreamReader::Finish() {
   if (PGconn* conn = connection_->Handle()) {
     while (PGresult* more = PQgetResult(conn)) PQclear(more);
   }
-  if (pipelined_) connection_->EndPipelinedFetch();
-}
-
-void TPgStreamReader::Lose() noexcept {
-  if (done_) return;
-  row_.reset();
-  done_ = true;
-  lost_ = true;
 }
 
 bool TPgStreamReader::ReadRow(std::string& record, const TRecordLayout& layout,
                               std::span<const TZBinding> bindings) {
-  if (lost_) {
-    lost_ = false;
-    throw EZDatabaseError("The rest of the batch being read was lost: the link was wanted meanwhile");
-  }
   if (done_) return false;
   if (!row_) {
     PGconn* conn = connection_->Handle();
@@ -1406,7 +1279,6 @@ void TPgStreamReader::DiscardRest() noexcept {
       PQclear(more);
     }
   }
-  if (pipelined_) connection_->EndPipelinedFetch();
   // Rows nobody wanted failed to come: the transaction still goes on.
   if (failed) connection_->Recover(failed.get());
 }
