@@ -27,6 +27,7 @@
 #include "report/engine/qelLirn_Main.h"
 #include "report/engine/qelLirn_Values.h"
 #include "report/model/qelLirn_Cols.h"
+#include "report/output/qelLirn_Docs.h"
 #include "report/output/qelLirn_FlatODS.h"
 #include "report/output/qelLirn_FormatString.h"
 #include "report/output/qelLirn_PrintRows.h"
@@ -353,10 +354,23 @@ bool TRepLines::OpenSpool() {
     FSpoolPlace = FSpoolNear();
     FSpool = RepLinesSpoolBeside(FSpoolPlace);
     FSpoolBeside = FSpool != nullptr;
+    if (FSpoolBeside) LeaveExactRoomAtStart();
   }
   if (!FSpool) FSpool = std::tmpfile();
   if (!FSpool) FBound = static_cast<std::size_t>(-1);
   return FSpool != nullptr;
+}
+
+// The body starts behind room of the head's present size; where the spool
+// cannot be positioned there it starts at 0, and is copied when saved.
+void TRepLines::LeaveExactRoomAtStart() {
+  if (!FHeadRoom) return;
+  const TRepHeadRoom room = FHeadRoom();
+  if (!room.Exact || room.Size == 0) return;
+  const auto at = static_cast<off_t>(room.Size);
+  if (::lseek(fileno(FSpool), at, SEEK_SET) != at) return;
+  FSpoolBase = room.Size;
+  FHeadRoomExact = true;
 }
 
 void TRepLines::SpoolOut(std::size_t count) {
@@ -372,20 +386,23 @@ void TRepLines::SpoolOut(std::size_t count) {
     FBodyBytes += FBody[i - count].Text.size() + sizeof(TRepLine);
   }
   FBodyCount -= count;
-  if (FHeadSize && !FHeadRoomAsked && FSpoolBeside && FSpoolBytes >= FHeadRoomAfter)
+  if (FHeadRoom && !FHeadRoomAsked && FSpoolBeside && FSpoolBytes >= FHeadRoomAfter)
     MakeRoomForHead();
 }
 
 // The spooled body so far is copied once, behind the room, into a new spool
-// beside the file. The room is whole blocks, so that the head written into
-// it later shares no block with the body; where anything fails the spool
-// stays as it was.
+// beside the file. A room that takes blanks is whole blocks, so that the
+// head written into it later shares no block with the body; an exact room
+// already of the head's size stays. Where anything fails the spool stays as
+// it was.
 void TRepLines::MakeRoomForHead() {
   FHeadRoomAsked = true;
-  const std::size_t head = FHeadSize();
-  if (head == 0) return;
+  const TRepHeadRoom head = FHeadRoom();
+  if (head.Size == 0) return;
   constexpr std::uint64_t kBlock = 4096;
-  const std::uint64_t room = (2 * std::uint64_t{head} + kBlock - 1) / kBlock * kBlock;
+  const std::uint64_t room =
+      head.Exact ? head.Size : (2 * std::uint64_t{head.Size} + kBlock - 1) / kBlock * kBlock;
+  if (room == FSpoolBase) return;
   std::FILE* moved = RepLinesSpoolBeside(FSpoolPlace);
   if (!moved) return;
   const int to = fileno(moved);
@@ -397,6 +414,7 @@ void TRepLines::MakeRoomForHead() {
   std::fclose(FSpool);
   FSpool = moved;
   FSpoolBase = room;
+  FHeadRoomExact = head.Exact;
 }
 
 bool TRepLines::SaveInPlace(const std::string& systemName) {
@@ -406,7 +424,7 @@ bool TRepLines::SaveInPlace(const std::string& systemName) {
   if (!FSpool || (FSpoolBase == 0 && !headless)) return false;
   std::string head;
   for (const TRepLine& line : FHead) AppendSavedLine(head, line);
-  if (head.size() > FSpoolBase) return false;
+  if (head.size() > FSpoolBase || (FHeadRoomExact && head.size() != FSpoolBase)) return false;
   head += RepLinesBlanks(static_cast<std::size_t>(FSpoolBase) - head.size());
   const int spool = fileno(FSpool);
   const auto bodyEnd = static_cast<off_t>(FSpoolBase + FSpoolBytes);
@@ -440,6 +458,7 @@ void TRepLines::Clear() {
   FSpoolBase = 0;
   FSpoolBytes = 0;
   FHeadRoomAsked = false;
+  FHeadRoomExact = false;
 }
 
 std::int32_t TRepLines::Count() const {
@@ -562,7 +581,7 @@ std::int32_t HighestRangeNumber(const TValOnDiaps& map) {
 }
 
 // The name the report's file will have, for the folder its body spools in:
-// the name given. A flat ODS body becomes the file itself (see
+// the name given. A flat ODS or RTF body becomes the file itself (see
 // LeaveRoomForHead), and so does a text body, which has no head, so for
 // them the text of a file key that reads nothing serves before the file is
 // named, which happens only when it is saved. Any other body is copied
@@ -570,7 +589,8 @@ std::int32_t HighestRangeNumber(const TValOnDiaps& map) {
 // document's device once, not twice. Empty when the name depends on what
 // the report reads.
 std::string SpoolPlaceOf(const TRF* run) {
-  const bool bodyBecomesFile = run->FRepType == rtFlatODS || run->FRepType == rtText;
+  const bool bodyBecomesFile =
+      run->FRepType == rtFlatODS || run->FRepType == rtText || run->FRepType == rtRTF;
   if (!run->FRepFile.empty() || !run->FRepFileFmt || !bodyBecomesFile) return run->FRepFile;
   const TFormatCommands& name = *run->FRepFileFmt;
   if (name.Items.empty()) return {};
@@ -584,10 +604,15 @@ std::string SpoolPlaceOf(const TRF* run) {
 std::shared_ptr<TRepLines> NewPageLines(TRF* run) {
   auto lines = std::make_shared<TRepLines>();
   lines->SpoolBeside([run] { return SpoolPlaceOf(run); });
-  // Of the types whose head comes last, flat ODS is the one whose bodies
-  // grow largest, and blanks after its head change nothing in it.
-  lines->LeaveRoomForHead(
-      [run]() -> std::size_t { return run->FRepType == rtFlatODS ? OdsHeadSize(run) : 0; });
+  // Of the types whose head comes last, flat ODS and RTF are the ones whose
+  // bodies grow largest. Blanks after an ODS head change nothing in it; an
+  // RTF head lists the colours and fonts the body uses, which its first
+  // rows have mostly met, so its present size is taken as its final one.
+  lines->LeaveRoomForHead([run]() -> TRepLines::TRepHeadRoom {
+    if (run->FRepType == rtFlatODS) return {OdsHeadSize(run), false};
+    if (run->FRepType == rtRTF) return {RTFDocumentHead(run).size() + 1, true};
+    return {};
+  });
   return lines;
 }
 

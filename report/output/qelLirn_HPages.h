@@ -79,18 +79,35 @@ public:
   void SpoolBeside(std::function<std::string()> fileName) { FSpoolNear = std::move(fileName); }
   // Whether body lines are held in the temporary file.
   bool Spooled() const { return FSpoolCount > 0; }
+  // What a document asks of the room for its head: the size the head would
+  // take now (0: no room), and whether the body must follow the head with
+  // nothing between them, the room then being exactly that size.
+  struct TRepHeadRoom {
+    std::size_t Size = 0;
+    bool Exact = false;
+  };
   // For a document whose head may be followed by blanks (an XML document):
   // once a body spooled beside its file passes the bound, it moves behind
   // room for the head, twice what headSize tells the head would take now
   // (0: this document takes no blanks), so that saving writes the head into
   // the room and the spool becomes the file instead of being copied into it.
-  void LeaveRoomForHead(std::function<std::size_t()> headSize) { FHeadSize = std::move(headSize); }
+  void LeaveRoomForHead(std::function<std::size_t()> headSize) {
+    FHeadRoom = [size = std::move(headSize)] { return TRepHeadRoom{size(), false}; };
+  }
+  // The same, the document telling which room it takes. An exact room is
+  // left as soon as the body first spools beside its file, and asked again
+  // when the body passes the bound, moving the body once should the head
+  // have changed its size meanwhile: a document whose head only lists what
+  // its first rows use (an RTF document's colour and font tables) then
+  // keeps its body where it was first written.
+  void LeaveRoomForHead(std::function<TRepHeadRoom()> headRoom) { FHeadRoom = std::move(headRoom); }
   // Saves the lines under the file's system name that way: the head, blanks
   // to the end of the room, the body held in memory behind the spool, and
   // the spool linked under the name; a body spooled beside the file without
   // a head is saved so without room. True when saved, the lines left empty;
-  // false, the lines as they were, without room, when the head outgrew it,
-  // or when the file may not take the name's place (see RepLinesLinkAs).
+  // false, the lines as they were, without room, when the head outgrew it
+  // (or, in an exact room, takes other than its size), or when the file may
+  // not take the name's place (see RepLinesLinkAs).
   bool SaveInPlace(const std::string& systemName);
 
 private:
@@ -101,6 +118,7 @@ private:
   void Added(std::size_t size);
   bool WriteSavedBy(int file, bool releaseSpool) const;
   void MakeRoomForHead();
+  void LeaveExactRoomAtStart();
 
   std::vector<TRepLine> FHead;
   // After the spooled lines, the first FBodyCount slots (the last line is
@@ -116,9 +134,10 @@ private:
   std::size_t FBound;
   std::function<std::string()> FSpoolNear;
   std::string FSpoolPlace;  // the name the spool was made beside
-  std::function<std::size_t()> FHeadSize;
+  std::function<TRepHeadRoom()> FHeadRoom;
   std::uint64_t FHeadRoomAfter;
   bool FHeadRoomAsked = false;
+  bool FHeadRoomExact = false;  // the body follows the head with nothing between
 };
 
 // ---- Group row templates ----------------------------------------------------------
