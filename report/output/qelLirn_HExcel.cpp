@@ -178,7 +178,11 @@ std::string SheetFileName(const std::string& folder, std::int32_t index) {
 
 // ---- The head -------------------------------------------------------------------------
 
-void WriteHtmlHead(TRF* run, bool multiSheet, bool sheetFile, bool frameset) {
+namespace {
+
+// The head's lines, in the document's code page. Only an Excel head changes
+// the run (its page styles, its print titles) as it is made.
+std::vector<std::string> HtmlHeadLines(TRF* run, bool multiSheet, bool sheetFile, bool frameset) {
   const bool excel = run->FRepType == rtHExcel;
   const bool ascii = run->FCurPart && run->FCurPart->FASCII;
   const std::string q = HExcelQ;
@@ -253,11 +257,24 @@ void WriteHtmlHead(TRF* run, bool multiSheet, bool sheetFile, bool frameset) {
     lines.push_back("</HTML>");
   else
     lines.push_back("<BODY " + (run->FCurPart ? run->FCurPart->FBodyTag : std::string()) + ">");
+  if (ascii)
+    for (std::string& line : lines) line = RecodeStr(line, eeAnsiToDOS);
+  return lines;
+}
+
+}  // namespace
+
+void WriteHtmlHead(TRF* run, bool multiSheet, bool sheetFile, bool frameset) {
   TRepLines& page = PageLines(run, 0);
-  for (std::string& line : lines) {
-    if (ascii) line = RecodeStr(line, eeAnsiToDOS);
+  for (const std::string& line : HtmlHeadLines(run, multiSheet, sheetFile, frameset))
     page.InsertHead(line, true);
-  }
+}
+
+std::size_t HtmlHeadSize(TRF* run) {
+  if (run->FRepType != rtHTML) return 0;
+  std::size_t size = 0;
+  for (const std::string& line : HtmlHeadLines(run, false, false, false)) size += line.size() + 1;
+  return size;
 }
 
 // ---- Breaks and the workbook ------------------------------------------------------------

@@ -4,6 +4,7 @@
 // island, protection, print titles, row breaks, the column list of a table,
 // and the workbook of sheet files.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include "report/engine/qelLirn_RunState.h"
@@ -12,6 +13,10 @@ namespace qel {
 
 // Inserts the head lines in front of the body already on the first page.
 void WriteHtmlHead(TRF* run, bool multiSheet, bool sheetFile, bool frameset);
+// The size the head of a single HTML document would take now, its line
+// feeds counted; 0 for any other type, whose head cannot be made without
+// changing what the run holds.
+std::size_t HtmlHeadSize(TRF* run);
 
 std::string WorksheetOptions(TRF* run);
 std::string WorkbookOptions(TRF* run);

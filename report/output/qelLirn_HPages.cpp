@@ -29,6 +29,7 @@
 #include "report/model/qelLirn_Cols.h"
 #include "report/output/qelLirn_Docs.h"
 #include "report/output/qelLirn_FlatODS.h"
+#include "report/output/qelLirn_HExcel.h"
 #include "report/output/qelLirn_FormatString.h"
 #include "report/output/qelLirn_PrintRows.h"
 #include "report/output/qelLirn_Styles.h"
@@ -589,8 +590,8 @@ std::int32_t HighestRangeNumber(const TValOnDiaps& map) {
 // document's device once, not twice. Empty when the name depends on what
 // the report reads.
 std::string SpoolPlaceOf(const TRF* run) {
-  const bool bodyBecomesFile =
-      run->FRepType == rtFlatODS || run->FRepType == rtText || run->FRepType == rtRTF;
+  const bool bodyBecomesFile = run->FRepType == rtFlatODS || run->FRepType == rtText ||
+                               run->FRepType == rtRTF || run->FRepType == rtHTML;
   if (!run->FRepFile.empty() || !run->FRepFileFmt || !bodyBecomesFile) return run->FRepFile;
   const TFormatCommands& name = *run->FRepFileFmt;
   if (name.Items.empty()) return {};
@@ -611,6 +612,7 @@ std::shared_ptr<TRepLines> NewPageLines(TRF* run) {
   lines->LeaveRoomForHead([run]() -> TRepLines::TRepHeadRoom {
     if (run->FRepType == rtFlatODS) return {OdsHeadSize(run), false};
     if (run->FRepType == rtRTF) return {RTFDocumentHead(run).size() + 1, true};
+    if (run->FRepType == rtHTML) return {HtmlHeadSize(run), true};
     return {};
   });
   return lines;
