@@ -17,6 +17,7 @@
 
 #include "report/engine/qelLirn_Files.h"
 #include "report/model/qelLirn_Cols.h"
+#include "report/output/qelLirn_Docs.h"
 
 #include "tests/report/output/lirn_pages_fixture.h"
 
@@ -586,13 +587,14 @@ std::string FileText(const std::string& name) {
 }
 
 // A file key is evaluated only when the document is saved, long after the
-// body spools. A flat ODS body and a text body become the document (the
-// first behind room for its head, the second having no head), so for them a
-// name that reads nothing already tells the folder, and the body spools
-// there; a text document is then saved without its body being copied. A
+// body spools. A flat ODS, RTF, single HTML and text body become the
+// document (all but the last behind room for their head, the last having
+// no head), so for them a name that reads nothing already tells the folder,
+// and the body spools there; a text, RTF or HTML document is then saved
+// without its body being copied, its head in front and its end behind. A
 // name that reads the report's fields tells nothing yet, and the body of
-// any other type is copied behind its head: such a body spools in the
-// temporary folder.
+// any other type (an Excel-HTML body) is copied behind its head: such a
+// body spools in the temporary folder.
 TEST(LirnHPages, ABodyThatBecomesTheDocumentSpoolsInTheFolderOfANameThatReadsNothing) {
   Application->Initialize();
   if (!UnitsInitialized()) InitializeUnits();
@@ -604,8 +606,11 @@ TEST(LirnHPages, ABodyThatBecomesTheDocumentSpoolsInTheFolderOfANameThatReadsNot
       {rtFlatODS, folder + "/report[*F0].fods", false},
       {rtText, folder + "/report.txt", true},
       {rtText, folder + "/report[*F0].txt", false},
-      {rtRTF, folder + "/report.rtf", false},
-      {rtHTML, folder + "/report.htm", false},
+      {rtRTF, folder + "/report.rtf", true},
+      {rtRTF, folder + "/report[*F0].rtf", false},
+      {rtHTML, folder + "/report.htm", true},
+      {rtHTML, folder + "/report[*F0].htm", false},
+      {rtHExcel, folder + "/report.xls", false},
   };
   for (const auto& [type, name, beside] : cases) {
     SCOPED_TRACE(name);
@@ -634,12 +639,31 @@ TEST(LirnHPages, ABodyThatBecomesTheDocumentSpoolsInTheFolderOfANameThatReadsNot
     EXPECT_TRUE(run->FRepFile.empty());
     const std::vector<std::string> folders = UnnamedFileFolders();
     EXPECT_EQ(std::count(folders.begin(), folders.end(), folder), beside ? 1 : 0);
-    if (type == rtText && beside) {
+    if (type != rtFlatODS && beside) {
       const std::string body = PageLines(run, 0).SavedText();
+      const std::string end = type == rtRTF    ? "\\pard\n}\n"
+                              : type == rtHTML ? "</table>\n</BODY></HTML>\n"
+                                               : "";
       const long long before = BytesWrittenSoFar();
       FlushPages(run, true);
       const long long written = BytesWrittenSoFar() - before;
-      EXPECT_EQ(FileText(name), body);
+      const std::string saved = FileText(name);
+      ASSERT_GE(saved.size(), body.size() + end.size());
+      const std::string head = saved.substr(0, saved.size() - body.size() - end.size());
+      EXPECT_EQ(saved, head + body + end);
+      if (type == rtText) {
+        EXPECT_EQ(head, "");
+      } else if (type == rtRTF) {
+        EXPECT_EQ(head, "{\\rtf1\\ansi\\ansicpg1251 {\\colortbl}{\\fonttbl}\n");
+      } else {
+        const std::string start =
+            "<HTML>\n<HEAD>\n<META http-equiv=Content-Type CONTENT=\"text/html; "
+            "charset=windows-1251\">\n<style><!--.r0{";
+        const std::string finish = "--></style>\n</HEAD>\n<BODY >\n";
+        ASSERT_GE(head.size(), start.size() + finish.size());
+        EXPECT_EQ(head.substr(0, start.size()), start);
+        EXPECT_EQ(head.substr(head.size() - finish.size()), finish);
+      }
       if (before >= 0) {
         EXPECT_LT(written, static_cast<long long>(body.size() / 2));
       }

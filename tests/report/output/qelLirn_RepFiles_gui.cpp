@@ -272,6 +272,192 @@ TEST_F(LirnPagesTest, ASpooledBodyWithRoomForItsHeadBecomesTheFile) {
   }
 }
 
+// A body that must follow its head with nothing between (an RTF body)
+// starts behind room of exactly the size the head tells when the spool is
+// made, asked again once the body passes the bound. When the head saved
+// takes that size, the spool becomes the file and the body is not copied;
+// when it takes any other, or the file may not take the name's place, the
+// body is copied behind the head as before. Either way the document is the
+// head and the body, byte for byte, with no blanks, and nothing is left in
+// the folder.
+TEST_F(LirnPagesTest, ABodyInRoomOfItsHeadsExactSizeBecomesTheFileWhenTheHeadKeepsIt) {
+  enum Target { kFree, kOwnFile, kLink, kAppended };
+  struct Case {
+    const char* what;
+    std::size_t atStart;  // the head's size when the spool is made
+    std::size_t atBound;  // and when the body passes the bound
+    std::size_t headLength;  // without its line feed
+    Target target;
+    bool inPlace;
+  };
+  const Case cases[] = {
+      {"a head that kept its size", 11, 11, 10, kFree, true},
+      {"a head that grew before the bound", 11, 31, 30, kFree, true},
+      {"a head that shrank before the bound", 31, 11, 10, kFree, true},
+      {"over a file of its own, whose mode stays", 11, 11, 10, kOwnFile, true},
+      {"a head that grew after the bound", 11, 11, 11, kFree, false},
+      {"a head that shrank after the bound", 11, 11, 9, kFree, false},
+      {"a head never inserted", 11, 11, 0, kFree, false},
+      {"a name that is a link", 11, 11, 10, kLink, false},
+      {"an appended file", 11, 11, 10, kAppended, false},
+  };
+  if (!FolderLinksUnnamedFiles(TempFolder().Path))
+    GTEST_SKIP() << "the temporary folder takes no unnamed files";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder temp;
+    const std::string name = temp.Path + "/r.rtf";
+    const std::string linked = temp.Path + "/linked.rtf";
+    std::string before;
+    if (c.target == kOwnFile || c.target == kAppended) {
+      before = c.target == kAppended ? "old\n" : "";
+      ASSERT_TRUE(SaveStrToFile(name, "old\n"));
+      ASSERT_EQ(chmod(name.c_str(), 0640), 0);
+    } else if (c.target == kLink) {
+      ASSERT_TRUE(SaveStrToFile(linked, "old\n"));
+      ASSERT_EQ(symlink(linked.c_str(), name.c_str()), 0);
+    }
+    run_->FAppend = c.target == kAppended;
+
+    TRepLines lines(64, 512);
+    lines.SpoolBeside(&name);
+    int asked = 0;
+    lines.LeaveRoomForHead([&c, &asked] {
+      return TRepLines::TRepHeadRoom{asked++ == 0 ? c.atStart : c.atBound, true};
+    });
+    std::string body;
+    for (int i = 0; i < 300; ++i) {
+      const std::string text = "\\row" + std::to_string(i) + "}";
+      lines.Add(text, i % 7 != 3);
+      body += text + (i % 7 != 3 ? "\n" : "");
+    }
+    EXPECT_EQ(asked, 2);
+    const std::string head = c.headLength > 0 ? "{" + std::string(c.headLength - 1, 'h') : "";
+    if (c.headLength > 0) lines.InsertHead(head, true);
+    const std::string document = (c.headLength > 0 ? head + "\n" : "") + body;
+    EXPECT_EQ(lines.SavedText(), document);
+
+    const long long writtenBefore = BytesWrittenSoFar();
+    MoveLinesToFile(run_, name, lines);
+    const long long written = BytesWrittenSoFar() - writtenBefore;
+    EXPECT_EQ(lines.Count(), 0);
+    const std::string saved = ReadAll(c.target == kLink ? linked : name);
+    if (writtenBefore >= 0) {
+      EXPECT_EQ(written + static_cast<long long>(body.size() / 2) <
+                    static_cast<long long>(saved.size()),
+                c.inPlace)
+          << written;
+    }
+    EXPECT_EQ(saved, before + document);
+    struct stat info {};
+    ASSERT_EQ(lstat(name.c_str(), &info), 0);
+    EXPECT_EQ(S_ISLNK(info.st_mode), c.target == kLink);
+    if (c.target == kOwnFile) {
+      EXPECT_EQ(info.st_mode & 0777, 0640u);
+    }
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.Path))
+      files += entry.is_regular_file() || entry.is_symlink();
+    EXPECT_EQ(files, c.target == kLink ? 2 : 1);
+  }
+}
+
+// A folder on a memory file system when there is one, so that a spool and
+// a document can sit on two file systems.
+std::string MemoryFolder() {
+  struct stat info {};
+  if (::stat("/dev/shm", &info) != 0 || !S_ISDIR(info.st_mode) || ::access("/dev/shm", W_OK) != 0)
+    return {};
+  char name[] = "/dev/shm/qel_repfiles_XXXXXX";
+  return mkdtemp(name) ? name : "";
+}
+
+// A spooled body copied behind its head, by each way the copy can go: inside
+// the kernel between files of one file system or of two (the spool in one
+// folder, the document in the other), and through a buffer where the kernel
+// refuses (a file opened for appending, which no in-kernel copy writes to).
+// Every way gives the head and the body byte for byte, the document written
+// and the spool left as it was, so that the same lines save twice alike.
+TEST_F(LirnPagesTest, ASpooledBodyIsCopiedBehindItsHeadByEveryWayAlike) {
+  TempFolder disk;
+  const std::string memory = MemoryFolder();
+  struct Case {
+    const char* what;
+    std::string spoolFolder;
+    std::string fileFolder;
+    int openFlags;
+  };
+  std::vector<Case> cases = {
+      {"one file system", disk.Path, disk.Path, 0},
+      {"through a buffer, the document opened for appending", disk.Path, disk.Path, O_APPEND},
+  };
+  if (!memory.empty()) {
+    cases.push_back({"from the disk to memory", disk.Path, memory, 0});
+    cases.push_back({"from memory to the disk", memory, disk.Path, 0});
+  }
+  std::string body;
+  for (int i = 0; i < 4000; ++i) body += "line " + std::to_string(i) + std::string(i % 300, '.') + "\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string spoolName = c.spoolFolder + "/beside.rtf";
+    const std::string name = c.fileFolder + "/r.rtf";
+    TRepLines lines(1024);
+    lines.SpoolBeside(&spoolName);
+    for (std::size_t start = 0; start < body.size();) {
+      const std::size_t end = body.find('\n', start);
+      lines.Add(body.substr(start, end - start), true);
+      start = end + 1;
+    }
+    ASSERT_TRUE(lines.Spooled());
+    lines.InsertHead("{\\rtf1", true);
+    for (int round = 0; round < 2; ++round) {
+      const int file = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | c.openFlags, 0644);
+      ASSERT_GE(file, 0);
+      EXPECT_TRUE(lines.WriteSaved(file));
+      ::close(file);
+      EXPECT_EQ(ReadAll(name), "{\\rtf1\n" + body);
+    }
+    ::unlink(name.c_str());
+  }
+  if (!memory.empty()) std::system(("rm -rf '" + memory + "'").c_str());
+}
+
+// A copy that fails (here: the document would pass the size the process may
+// write) stops the save with the error, the body saved in place or copied
+// alike: the earlier document of the name stays as it was, and no file, whole
+// or partial, is left beside it.
+TEST_F(LirnPagesTest, ACopyThatFailsLeavesNoDocumentClaimedWritten) {
+  struct Case {
+    const char* what;
+    std::size_t room;  // exact room for the head; 0: none, the body copied
+  };
+  for (const Case& c : {Case{"copied behind the head", 0}, Case{"saved in place", 6}}) {
+    SCOPED_TRACE(c.what);
+    TempFolder temp;
+    const std::string name = temp.Path + "/r.rtf";
+    ASSERT_TRUE(SaveStrToFile(name, "earlier"));
+    TRepLines lines(1024);
+    lines.SpoolBeside(&name);
+    if (c.room > 0) lines.LeaveRoomForHead([&c] { return TRepLines::TRepHeadRoom{c.room, true}; });
+    for (int i = 0; i < 200; ++i) lines.Add(std::string(100, 'x'), true);
+    ASSERT_TRUE(lines.Spooled());
+    lines.InsertHead("{\\rtf", true);
+    rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    EXPECT_THROW(MoveLinesToFile(run_, name, lines), EInOutError);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(ReadAll(name), "earlier");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.Path),
+                            std::filesystem::directory_iterator()),
+              1);
+  }
+}
+
 TEST_F(LirnPagesTest, AFileThatCannotBeOpenedStopsTheBuild) {
   TempFolder temp;
   const std::string blocker = temp.Path + "/plain";
