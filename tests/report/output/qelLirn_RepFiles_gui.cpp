@@ -177,6 +177,42 @@ bool FolderLinksUnnamedFiles(const std::string& folder) {
   return linked;
 }
 
+// What a document is saved over: a free name, a file of its own (mode
+// 0640), a name that is a link to another file, or a file appended to.
+enum Target { kFree, kOwnFile, kLink, kAppended };
+
+// Makes the target under name (linked: the file a link points at); before
+// is what the saved file keeps in front of the document.
+void PrepareTarget(Target target, const std::string& name, const std::string& linked,
+                   std::string& before) {
+  before = target == kAppended ? "old\n" : "";
+  if (target == kOwnFile || target == kAppended) {
+    ASSERT_TRUE(SaveStrToFile(name, "old\n"));
+    ASSERT_EQ(chmod(name.c_str(), 0640), 0);
+  } else if (target == kLink) {
+    ASSERT_TRUE(SaveStrToFile(linked, "old\n"));
+    ASSERT_EQ(symlink(linked.c_str(), name.c_str()), 0);
+  }
+}
+
+// After a save: a link is still a link, a file of its own keeps its mode,
+// and the folder holds the document (and the linked file) alone.
+void ExpectTargetAfterSave(Target target, const std::string& folder, const std::string& name) {
+  struct stat info {};
+  ASSERT_EQ(lstat(name.c_str(), &info), 0);
+  EXPECT_EQ(S_ISLNK(info.st_mode), target == kLink);
+  if (target == kOwnFile) {
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+  }
+  std::vector<std::string> left;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(dir))
+      if (entry->d_name[0] != '.') left.push_back(entry->d_name);
+    closedir(dir);
+  }
+  EXPECT_EQ(left.size(), target == kLink ? 2u : 1u);
+}
+
 // A body spooled past its bound behind room for its head becomes the file:
 // the head, blanks to the end of the room, the body; a body without a head
 // becomes the file as it is, without room. Where it may not (a head without
@@ -184,7 +220,6 @@ bool FolderLinksUnnamedFiles(const std::string& folder) {
 // a link) the file is written as before, byte for byte. Before the save the
 // lines read back without the blanks, and nothing is left in the folder.
 TEST_F(LirnPagesTest, ASpooledBodyWithRoomForItsHeadBecomesTheFile) {
-  enum Target { kFree, kOwnFile, kLink, kAppended };
   struct Case {
     const char* what;
     std::size_t headEstimate;
@@ -214,14 +249,7 @@ TEST_F(LirnPagesTest, ASpooledBodyWithRoomForItsHeadBecomesTheFile) {
     const std::string name = temp.Path + "/r.fods";
     const std::string linked = temp.Path + "/linked.fods";
     std::string before;
-    if (c.target == kOwnFile || c.target == kAppended) {
-      before = c.target == kAppended ? "old\n" : "";
-      ASSERT_TRUE(SaveStrToFile(name, "old\n"));
-      ASSERT_EQ(chmod(name.c_str(), 0640), 0);
-    } else if (c.target == kLink) {
-      ASSERT_TRUE(SaveStrToFile(linked, "old\n"));
-      ASSERT_EQ(symlink(linked.c_str(), name.c_str()), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(PrepareTarget(c.target, name, linked, before));
     run_->FAppend = c.target == kAppended;
 
     TRepLines lines(64, 512);
@@ -256,19 +284,7 @@ TEST_F(LirnPagesTest, ASpooledBodyWithRoomForItsHeadBecomesTheFile) {
     } else {
       EXPECT_EQ(saved, before + head + body);
     }
-    struct stat info {};
-    ASSERT_EQ(lstat(name.c_str(), &info), 0);
-    EXPECT_EQ(S_ISLNK(info.st_mode), c.target == kLink);
-    if (c.target == kOwnFile) {
-      EXPECT_EQ(info.st_mode & 0777, 0640u);
-    }
-    std::vector<std::string> left;
-    if (DIR* dir = opendir(temp.Path.c_str())) {
-      while (const dirent* entry = readdir(dir))
-        if (entry->d_name[0] != '.') left.push_back(entry->d_name);
-      closedir(dir);
-    }
-    EXPECT_EQ(left.size(), c.target == kLink ? 2u : 1u);
+    ExpectTargetAfterSave(c.target, temp.Path, name);
   }
 }
 
@@ -281,7 +297,6 @@ TEST_F(LirnPagesTest, ASpooledBodyWithRoomForItsHeadBecomesTheFile) {
 // head and the body, byte for byte, with no blanks, and nothing is left in
 // the folder.
 TEST_F(LirnPagesTest, ABodyInRoomOfItsHeadsExactSizeBecomesTheFileWhenTheHeadKeepsIt) {
-  enum Target { kFree, kOwnFile, kLink, kAppended };
   struct Case {
     const char* what;
     std::size_t atStart;  // the head's size when the spool is made
@@ -309,14 +324,7 @@ TEST_F(LirnPagesTest, ABodyInRoomOfItsHeadsExactSizeBecomesTheFileWhenTheHeadKee
     const std::string name = temp.Path + "/r.rtf";
     const std::string linked = temp.Path + "/linked.rtf";
     std::string before;
-    if (c.target == kOwnFile || c.target == kAppended) {
-      before = c.target == kAppended ? "old\n" : "";
-      ASSERT_TRUE(SaveStrToFile(name, "old\n"));
-      ASSERT_EQ(chmod(name.c_str(), 0640), 0);
-    } else if (c.target == kLink) {
-      ASSERT_TRUE(SaveStrToFile(linked, "old\n"));
-      ASSERT_EQ(symlink(linked.c_str(), name.c_str()), 0);
-    }
+    ASSERT_NO_FATAL_FAILURE(PrepareTarget(c.target, name, linked, before));
     run_->FAppend = c.target == kAppended;
 
     TRepLines lines(64, 512);
@@ -349,16 +357,7 @@ TEST_F(LirnPagesTest, ABodyInRoomOfItsHeadsExactSizeBecomesTheFileWhenTheHeadKee
           << written;
     }
     EXPECT_EQ(saved, before + document);
-    struct stat info {};
-    ASSERT_EQ(lstat(name.c_str(), &info), 0);
-    EXPECT_EQ(S_ISLNK(info.st_mode), c.target == kLink);
-    if (c.target == kOwnFile) {
-      EXPECT_EQ(info.st_mode & 0777, 0640u);
-    }
-    int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(temp.Path))
-      files += entry.is_regular_file() || entry.is_symlink();
-    EXPECT_EQ(files, c.target == kLink ? 2 : 1);
+    ExpectTargetAfterSave(c.target, temp.Path, name);
   }
 }
 
