@@ -582,8 +582,8 @@ std::int32_t HighestRangeNumber(const TValOnDiaps& map) {
 }
 
 // The name the report's file will have, for the folder its body spools in:
-// the name given. A flat ODS or RTF body becomes the file itself (see
-// LeaveRoomForHead), and so does a text body, which has no head, so for
+// the name given. A flat ODS, RTF or single HTML body becomes the file
+// itself (see LeaveRoomForHead), and so does a text body, which has no head, so for
 // them the text of a file key that reads nothing serves before the file is
 // named, which happens only when it is saved. Any other body is copied
 // behind its head: spooled in the temporary folder, its bytes reach the
@@ -605,10 +605,11 @@ std::string SpoolPlaceOf(const TRF* run) {
 std::shared_ptr<TRepLines> NewPageLines(TRF* run) {
   auto lines = std::make_shared<TRepLines>();
   lines->SpoolBeside([run] { return SpoolPlaceOf(run); });
-  // Of the types whose head comes last, flat ODS and RTF are the ones whose
-  // bodies grow largest. Blanks after an ODS head change nothing in it; an
-  // RTF head lists the colours and fonts the body uses, which its first
-  // rows have mostly met, so its present size is taken as its final one.
+  // Blanks after an ODS head change nothing in it. An RTF head lists the
+  // colours and fonts the body uses, and an HTML head the styles, which the
+  // first rows have mostly met, so its present size is taken as its final
+  // one. An Excel-HTML head cannot be made before its time: making it adds
+  // the page styles and print titles to the run, so its body is copied.
   lines->LeaveRoomForHead([run]() -> TRepLines::TRepHeadRoom {
     if (run->FRepType == rtFlatODS) return {OdsHeadSize(run), false};
     if (run->FRepType == rtRTF) return {RTFDocumentHead(run).size() + 1, true};
