@@ -190,6 +190,12 @@ private:
       case rSelf:
         if (CallsWithIntArgument(op, ops)) op.code = rSelfIntArgCall;
         return;
+      case rParamConstTwoIf:
+        if (op.k->VarType() != varInteger || op.target < 0) return;
+        op.code = rParamIntConstIf;
+        op.b = op.k->RawInteger();
+        op.c = operand::kHoldsOn[static_cast<int>(op.op)];
+        return;
       default: return;
     }
   }

@@ -95,6 +95,9 @@ enum RunCode : std::uint8_t {
   // An indexed item of an object in a variable read into a variable, the
   // one index a constant or a variable (as in v := L.Values['KEY']):
   rGetNativeIntoVar,  // rGetVar o, then rValue k or rGetVar k, rGetArray p, rSetVar v
+  // rParamConstTwoIf over a 32-bit integer constant (in op.b), the
+  // relations its comparison holds on in op.c, its jump resolved:
+  rParamIntConstIf,
   kRunCodes  // how many there are
 };
 
