@@ -277,6 +277,30 @@ bool AppendPieces(Variant& text, const AppendPiece* first, const AppendPiece* la
   return true;
 }
 
+// What the three records of a rSelfIntArgCall, from `op` on, do for a nil
+// instance and an integer parameter: the instance's slot (sp[0]) takes the
+// result at once, and the argument is made in the slot above it. False, and
+// nothing done, where the records' own way must run them.
+__attribute__((always_inline)) inline bool CallWithIntArgument(const RunOp* op,
+                                                               const TRunContext& ctx,
+                                                               Variant* sp, const Variant* limit,
+                                                               int& at) {
+  const RunOp& arg = op[1];
+  const RunOp& call = op[2];
+  auto* entry = static_cast<TEntryItem*>(call.item);
+  TCodeItem* code = nullptr;
+  if (ctx.instance || limit - sp < 2 || arg.a >= ctx.paramCount ||
+      ctx.params[arg.a].VarType() != varInteger || entry->RawCls() != call.signature ||
+      call.signature->ParamCount() != 1 || !(code = CompiledCodeOf(entry)))
+    return false;
+  Drop(sp[0]);
+  AddIntegerConstant(arg.op, ctx.params[arg.a], *arg.k, sp[1]);
+  at = call.index;
+  code->RunCall<true>(sp[0], nullptr, std::span<Variant>(sp + 1, 1));
+  Drop(sp[1]);
+  return true;
+}
+
 }  // namespace
 
 // ---- TICode ---------------------------------------------------------------------------------
@@ -394,7 +418,7 @@ int TICode::Execute(TRunContext& ctx) {
       &&on_rIntTwoSetVar, &&on_rVarVarTwoIf, &&on_rStepVarVarLoop, &&on_rVarVarVarTwoAcc,
       &&on_rSelfIntArgCall, &&on_rAddFloatVarAcc, &&on_rParamSetVarEnd, &&on_rIntTwoSetVarEnd,
       &&on_rCountUpVarLoop, &&on_rCountDownVarLoop, &&on_rAddIntVarAcc,
-      &&on_rGetNativeIntoVar, &&on_rParamIntConstIf,
+      &&on_rGetNativeIntoVar, &&on_rParamIntConstIf, &&on_rTwoIntArgCalls,
   };
   static_assert(std::size(kCode) == kRunCodes);
   const RunOp* op = nullptr;
@@ -719,7 +743,12 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_CASE(rParamSetVarEnd):
       if (op->a >= ctx.paramCount) ParamRangeError();
       if (sp == limit) StackOverflow();
-      CopyInto(vars[op->b], ctx.params[op->a]);
+      // An integer, the common case, without going through the cases of
+      // every type.
+      if (const Variant& value = ctx.params[op->a]; value.VarType() == varInteger)
+        Put(vars[op->b], value.RawInteger());
+      else
+        CopyInto(vars[op->b], value);
       if (op->code == rParamSetVarEnd) goto on_rEnd;
       QEL_NEXT_RECORD();
     QEL_CASE(rVarTwoIf): {
@@ -1088,28 +1117,23 @@ int TICode::Execute(TRunContext& ctx) {
         QEL_NEXT_RECORD();
       }
       goto on_rParamConstTwo;
-    QEL_CASE(rSelfIntArgCall): {
-      // What the three records do for a nil instance and an integer
-      // parameter: the instance's slot takes the result at once, and the
-      // argument is made in the slot above it. Everything else goes the
-      // records' own way.
-      const RunOp& arg = op[1];
-      const RunOp& call = op[2];
-      auto* entry = static_cast<TEntryItem*>(call.item);
-      TCodeItem* code = nullptr;
-      if (ctx.instance || limit - sp < 2 || arg.a >= ctx.paramCount ||
-          ctx.params[arg.a].VarType() != varInteger || entry->RawCls() != call.signature ||
-          call.signature->ParamCount() != 1 || !(code = CompiledCodeOf(entry)))
-        goto on_rSelf;
-      Drop(sp[0]);
-      AddIntegerConstant(arg.op, ctx.params[arg.a], *arg.k, sp[1]);
-      at = call.index;
-      code->RunCall<true>(sp[0], nullptr, std::span<Variant>(sp + 1, 1));
-      Drop(sp[1]);
+    QEL_CASE(rSelfIntArgCall):
+      if (!CallWithIntArgument(op, ctx, sp, limit, at)) goto on_rSelf;
       ++sp;
       op += 3;
-    }
-    QEL_DISPATCH();
+      QEL_DISPATCH();
+    QEL_CASE(rTwoIntArgCalls):
+      // The first call, then the second straight after it, then the sum or
+      // the difference of their results: the second call's own record
+      // runs it where it cannot be made here.
+      if (!CallWithIntArgument(op, ctx, sp, limit, at)) goto on_rSelf;
+      ++sp;
+      op += 3;
+      if (!CallWithIntArgument(op, ctx, sp, limit, at)) QEL_DISPATCH();
+      ++sp;
+      op += 3;
+      at = op->index;
+      goto on_rIntTwoSetVar;
     QEL_CASE(rIntTwoSetVar):
     QEL_CASE(rIntTwoSetVarEnd):
       // As IntegerPair makes it: in 64 bits, where it always fits, then a
