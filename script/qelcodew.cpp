@@ -277,6 +277,30 @@ bool AppendPieces(Variant& text, const AppendPiece* first, const AppendPiece* la
   return true;
 }
 
+// What the three records of a rSelfIntArgCall, from `op` on, do for a nil
+// instance and an integer parameter: the instance's slot (sp[0]) takes the
+// result at once, and the argument is made in the slot above it. False, and
+// nothing done, where the records' own way must run them.
+__attribute__((always_inline)) inline bool CallWithIntArgument(const RunOp* op,
+                                                               const TRunContext& ctx,
+                                                               Variant* sp, const Variant* limit,
+                                                               int& at) {
+  const RunOp& arg = op[1];
+  const RunOp& call = op[2];
+  auto* entry = static_cast<TEntryItem*>(call.item);
+  TCodeItem* code = nullptr;
+  if (ctx.instance || limit - sp < 2 || arg.a >= ctx.paramCount ||
+      ctx.params[arg.a].VarType() != varInteger || entry->RawCls() != call.signature ||
+      call.signature->ParamCount() != 1 || !(code = CompiledCodeOf(entry)))
+    return false;
+  Drop(sp[0]);
+  AddIntegerConstant(arg.op, ctx.params[arg.a], *arg.k, sp[1]);
+  at = call.index;
+  code->RunCall<true>(sp[0], nullptr, std::span<Variant>(sp + 1, 1));
+  Drop(sp[1]);
+  return true;
+}
+
 }  // namespace
 
 // ---- TICode ---------------------------------------------------------------------------------
@@ -340,33 +364,24 @@ int TICode::Run(TStackFrame& frame) {
     at = op->index;         \
     goto* kCode[op->code]; \
   } while (0)
-// Runs the record at pc.
-#define QEL_NEXT()          \
-  do {                      \
-    op = ops + pc;          \
-    QEL_DISPATCH();         \
-  } while (0)
-// Runs the record at `place`, without reading pc back from memory.
-#define QEL_JUMP(place)             \
-  do {                              \
-    const std::int32_t to = (place); \
-    pc = to;                        \
-    op = ops + to;                  \
-    QEL_DISPATCH();                 \
+// Runs the record at `place`.
+#define QEL_JUMP(place)  \
+  do {                   \
+    op = ops + (place);  \
+    QEL_DISPATCH();      \
   } while (0)
 #define QEL_PUSH(value)                    \
   do {                                     \
     if (sp == limit) StackOverflow();      \
     CopyInto(*sp++, (value));              \
   } while (0)
-// Goes on to the record after this one, found from the record in hand:
-// pc lives in memory in this large function, and the next record's address
-// read back from it would wait on the store that counted it.
-#define QEL_NEXT_RECORD()       \
-  do {                          \
-    ++pc;                       \
-    ++op;                       \
-    QEL_DISPATCH();             \
+// Goes on to the record after this one. The record in hand is all the
+// interpreter keeps of where it is: a count of records beside it would live
+// in memory in this large function, one more store for every record.
+#define QEL_NEXT_RECORD()  \
+  do {                     \
+    ++op;                  \
+    QEL_DISPATCH();        \
   } while (0)
 #define QEL_NEED(n)                                     \
   do {                                                  \
@@ -383,7 +398,6 @@ int TICode::Execute(TRunContext& ctx) {
   Variant* const limit = base + ctx.stackSize;
   Variant* sp = base + ctx.stackCount;
   Variant* const vars = ctx.vars;
-  int pc = 0;
   int at = 0;  // the instruction of the list being run, for the error text
   // The code of each kind of record, in the order of RunCode.
   static const void* const kCode[] = {
@@ -404,19 +418,18 @@ int TICode::Execute(TRunContext& ctx) {
       &&on_rIntTwoSetVar, &&on_rVarVarTwoIf, &&on_rStepVarVarLoop, &&on_rVarVarVarTwoAcc,
       &&on_rSelfIntArgCall, &&on_rAddFloatVarAcc, &&on_rParamSetVarEnd, &&on_rIntTwoSetVarEnd,
       &&on_rCountUpVarLoop, &&on_rCountDownVarLoop, &&on_rAddIntVarAcc,
-      &&on_rGetNativeIntoVar,
+      &&on_rGetNativeIntoVar, &&on_rParamIntConstIf, &&on_rTwoIntArgCalls,
   };
   static_assert(std::size(kCode) == kRunCodes);
   const RunOp* op = nullptr;
   try {
-    QEL_NEXT();
+    QEL_JUMP(0);
     QEL_CASE(rValue):
       QEL_PUSH(*op->k);
       QEL_NEXT_RECORD();
     QEL_CASE(rOne): {
       QEL_NEED(1);
       ApplyUnaryOperator(op->op, sp[-1], sp[-1]);
-      ++pc;
       ++op;
     }
     QEL_DISPATCH();
@@ -432,7 +445,6 @@ int TICode::Execute(TRunContext& ctx) {
       for (int i = op->a; i-- > 0;) elements[static_cast<std::size_t>(i)] = std::move(*--sp);
       if (sp == limit) StackOverflow();
       *sp++ = VarArrayOf(elements);
-      ++pc;
       ++op;
     }
     QEL_DISPATCH();
@@ -444,7 +456,6 @@ int TICode::Execute(TRunContext& ctx) {
       static_cast<TConstItem*>(op->item)->GetValue(value, ctx.VarFrame());
       if (sp == limit) StackOverflow();
       MoveInto(*sp++, value);
-      ++pc;
       ++op;
     }
     QEL_DISPATCH();
@@ -457,7 +468,6 @@ int TICode::Execute(TRunContext& ctx) {
       static_cast<TConstItem*>(op->item)->GetValue(value, ctx.ParamFrame());
       if (sp == limit) StackOverflow();
       MoveInto(*sp++, value);
-      ++pc;
       ++op;
     }
     QEL_DISPATCH();
@@ -466,7 +476,6 @@ int TICode::Execute(TRunContext& ctx) {
       Variant value;
       static_cast<TConstItem*>(op->item)->GetValue(value, ObjectOf(sp[-1]));
       sp[-1] = std::move(value);
-      ++pc;
       ++op;
     }
     QEL_DISPATCH();
@@ -478,7 +487,6 @@ int TICode::Execute(TRunContext& ctx) {
       QEL_NEED(1);
       Variant value = std::move(*--sp);
       static_cast<TValueItem*>(op->item)->SetValue(ctx.VarFrame(), value);
-      ++pc;
       ++op;
     }
     QEL_DISPATCH();
@@ -491,7 +499,6 @@ int TICode::Execute(TRunContext& ctx) {
       QEL_NEED(1);
       Variant value = std::move(*--sp);
       static_cast<TValueItem*>(op->item)->SetValue(ctx.ParamFrame(), value);
-      ++pc;
       ++op;
     }
     QEL_DISPATCH();
@@ -500,7 +507,6 @@ int TICode::Execute(TRunContext& ctx) {
       Variant value = std::move(*--sp);
       Variant object = std::move(*--sp);
       static_cast<TValueItem*>(op->item)->SetValue(ObjectOf(object), value);
-      ++pc;
       ++op;
     }
     QEL_DISPATCH();
@@ -518,7 +524,6 @@ int TICode::Execute(TRunContext& ctx) {
       else entry->Call(args[-1], instance, values);
       for (Variant* arg = args; arg != sp; ++arg) Drop(*arg);
       sp = args;
-      ++pc;
       ++op;
     }
     QEL_DISPATCH();
@@ -531,9 +536,9 @@ int TICode::Execute(TRunContext& ctx) {
       if (args == base) StackUnderflow();
       CallWithVarArguments(ctx, entry, signature, args, n);
       sp = args;
-      ++pc;
+      ++op;
     }
-    QEL_NEXT();
+    QEL_DISPATCH();
     QEL_CASE(rGetArray):
     get_array: {
       auto* item = static_cast<TConstArrayItem*>(op->item);
@@ -547,7 +552,6 @@ int TICode::Execute(TRunContext& ctx) {
                      std::span<const Variant>(indices, static_cast<std::size_t>(d)));
       for (Variant* index = indices; index != sp; ++index) Drop(*index);
       sp = indices;
-      ++pc;
       ++op;
     }
     QEL_DISPATCH();
@@ -561,7 +565,6 @@ int TICode::Execute(TRunContext& ctx) {
                      std::span<const Variant>(indices, static_cast<std::size_t>(d)), value);
       for (Variant* index = indices - 1; index != sp; ++index) Drop(*index);
       sp = indices - 1;
-      ++pc;
       ++op;
     }
     QEL_DISPATCH();
@@ -580,7 +583,6 @@ int TICode::Execute(TRunContext& ctx) {
         QEL_JUMP(op->target);
       }
     }
-    QEL_NEXT();
     QEL_CASE(rPop):
       QEL_NEED(1);
       Drop(*--sp);
@@ -596,7 +598,6 @@ int TICode::Execute(TRunContext& ctx) {
       at = op->index + 2;
       ApplyTwo(op->op, *sp, vars[op->a], *op->k);
       ++sp;
-      ++pc;
       ++op;
     }
     QEL_DISPATCH();
@@ -611,7 +612,6 @@ int TICode::Execute(TRunContext& ctx) {
       if (sp + 1 >= limit) StackOverflow();
       ApplyTwo(op->op, *sp, vars[op->a], *op->k);
       MoveInto(target, *sp);
-      ++pc;
       ++op;
     }
     QEL_DISPATCH();
@@ -626,7 +626,6 @@ int TICode::Execute(TRunContext& ctx) {
       if (sp + 1 >= limit) StackOverflow();
       ApplyTwo(op->op, *sp, vars[op->a], right);
       MoveInto(target, *sp);
-      ++pc;
       ++op;
     }
     QEL_DISPATCH();
@@ -647,7 +646,6 @@ int TICode::Execute(TRunContext& ctx) {
       ApplyTwo(op->op, value, value, *op->k);
       at = op->index + 5;
       field->SetValue(self, value);
-      ++pc;
       ++op;
     }
     QEL_DISPATCH();
@@ -656,7 +654,6 @@ int TICode::Execute(TRunContext& ctx) {
       at = op->index + 2;
       ApplyTwo(op->op, *sp, vars[op->a], vars[op->b]);
       ++sp;
-      ++pc;
       ++op;
     }
     QEL_DISPATCH();
@@ -666,7 +663,6 @@ int TICode::Execute(TRunContext& ctx) {
       at = op->index + 2;
       ApplyTwo(op->op, *sp, ctx.params[op->a], *op->k);
       ++sp;
-      ++pc;
       ++op;
     }
     QEL_DISPATCH();
@@ -683,7 +679,6 @@ int TICode::Execute(TRunContext& ctx) {
         ApplyTwo(op->op, sp[-2], sp[-2], sp[-1]);
       Drop(*--sp);
       MoveInto(target, *--sp);
-      ++pc;
       ++op;
     }
     QEL_DISPATCH();
@@ -694,7 +689,6 @@ int TICode::Execute(TRunContext& ctx) {
       if (op->op != TOperator::Add || !AppendInPlace(sp[-1], *op->k, &target))
         ApplyTwo(op->op, sp[-1], sp[-1], *op->k);
       MoveInto(target, *--sp);
-      ++pc;
       ++op;
     }
     QEL_DISPATCH();
@@ -734,12 +728,10 @@ int TICode::Execute(TRunContext& ctx) {
         QEL_JUMP(test->target);
       }
     }
-    QEL_NEXT();
     QEL_CASE(rAccumulate): {
       QEL_NEED(1);
       Accumulate(op->op, vars[op->a], sp[-1]);
       Drop(*--sp);
-      ++pc;
       ++op;
     }
     QEL_DISPATCH();
@@ -751,7 +743,12 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_CASE(rParamSetVarEnd):
       if (op->a >= ctx.paramCount) ParamRangeError();
       if (sp == limit) StackOverflow();
-      CopyInto(vars[op->b], ctx.params[op->a]);
+      // An integer, the common case, without going through the cases of
+      // every type.
+      if (const Variant& value = ctx.params[op->a]; value.VarType() == varInteger)
+        Put(vars[op->b], value.RawInteger());
+      else
+        CopyInto(vars[op->b], value);
       if (op->code == rParamSetVarEnd) goto on_rEnd;
       QEL_NEXT_RECORD();
     QEL_CASE(rVarTwoIf): {
@@ -769,7 +766,6 @@ int TICode::Execute(TRunContext& ctx) {
         QEL_JUMP(op->target);
       }
     }
-    QEL_NEXT();
     QEL_CASE(rSelfVarGetArray): {
       if (sp == limit) StackOverflow();
       at = op->index + 1;
@@ -786,7 +782,6 @@ int TICode::Execute(TRunContext& ctx) {
       Drop(*sp);
       item->GetValue(*sp, self, std::span<const Variant>(vars + op->a, 1));
       ++sp;
-      ++pc;
       ++op;
     }
     QEL_DISPATCH();
@@ -803,7 +798,6 @@ int TICode::Execute(TRunContext& ctx) {
       at = op->index + 3;
       Accumulate(op->op2, vars[op->target], *sp);
       Drop(*sp);
-      ++pc;
       ++op;
     }
     QEL_DISPATCH();
@@ -818,7 +812,6 @@ int TICode::Execute(TRunContext& ctx) {
       at = op->index + 3;
       Accumulate(op->op2, vars[op->target], *sp);
       Drop(*sp);
-      ++pc;
       ++op;
     }
     QEL_DISPATCH();
@@ -834,7 +827,6 @@ int TICode::Execute(TRunContext& ctx) {
       at = op->index + 2;
       Accumulate(op->op2, vars[op->b], sp[-1]);
       Drop(*--sp);
-      ++pc;
       ++op;
     }
     QEL_DISPATCH();
@@ -869,7 +861,6 @@ int TICode::Execute(TRunContext& ctx) {
       at = op->index + 5;
       Accumulate(op->op2, x, sp[-1]);
       Drop(*--sp);
-      ++pc;
       ++op;
     }
     QEL_DISPATCH();
@@ -902,7 +893,6 @@ int TICode::Execute(TRunContext& ctx) {
       at = op->index + 5;
       Accumulate(op->op2, x, sp[-1]);
       Drop(*--sp);
-      ++pc;
       ++op;
     }
     QEL_DISPATCH();
@@ -1127,29 +1117,23 @@ int TICode::Execute(TRunContext& ctx) {
         QEL_NEXT_RECORD();
       }
       goto on_rParamConstTwo;
-    QEL_CASE(rSelfIntArgCall): {
-      // What the three records do for a nil instance and an integer
-      // parameter: the instance's slot takes the result at once, and the
-      // argument is made in the slot above it. Everything else goes the
-      // records' own way.
-      const RunOp& arg = op[1];
-      const RunOp& call = op[2];
-      auto* entry = static_cast<TEntryItem*>(call.item);
-      TCodeItem* code = nullptr;
-      if (ctx.instance || limit - sp < 2 || arg.a >= ctx.paramCount ||
-          ctx.params[arg.a].VarType() != varInteger || entry->RawCls() != call.signature ||
-          call.signature->ParamCount() != 1 || !(code = CompiledCodeOf(entry)))
-        goto on_rSelf;
-      Drop(sp[0]);
-      AddIntegerConstant(arg.op, ctx.params[arg.a], *arg.k, sp[1]);
-      at = call.index;
-      code->RunCall<true>(sp[0], nullptr, std::span<Variant>(sp + 1, 1));
-      Drop(sp[1]);
+    QEL_CASE(rSelfIntArgCall):
+      if (!CallWithIntArgument(op, ctx, sp, limit, at)) goto on_rSelf;
       ++sp;
-      pc += 3;
       op += 3;
-    }
-    QEL_DISPATCH();
+      QEL_DISPATCH();
+    QEL_CASE(rTwoIntArgCalls):
+      // The first call, then the second straight after it, then the sum or
+      // the difference of their results: the second call's own record
+      // runs it where it cannot be made here.
+      if (!CallWithIntArgument(op, ctx, sp, limit, at)) goto on_rSelf;
+      ++sp;
+      op += 3;
+      if (!CallWithIntArgument(op, ctx, sp, limit, at)) QEL_DISPATCH();
+      ++sp;
+      op += 3;
+      at = op->index;
+      goto on_rIntTwoSetVar;
     QEL_CASE(rIntTwoSetVar):
     QEL_CASE(rIntTwoSetVarEnd):
       // As IntegerPair makes it: in 64 bits, where it always fits, then a
@@ -1190,7 +1174,6 @@ int TICode::Execute(TRunContext& ctx) {
         Drop(*sp);
         GetByNativeGetter(item->GetValueProc, *sp, object, op->k ? *op->k : vars[op->c]);
         MoveInto(vars[op->b], *sp);
-        pc += 4;
         op += 4;
         QEL_DISPATCH();
       }
@@ -1209,7 +1192,6 @@ int TICode::Execute(TRunContext& ctx) {
         const bool holds = Compare(test->op, *sp, vars[test->a]);
         Drop(*sp);
         if (holds) {
-          pc += 2;
           op += 2;
           QEL_DISPATCH();
         }
@@ -1233,7 +1215,6 @@ int TICode::Execute(TRunContext& ctx) {
         Drop(sp[0]);
         Drop(sp[1]);
         if (holds) {
-          pc += 3;
           op += 3;
           QEL_DISPATCH();
         }
@@ -1252,6 +1233,17 @@ int TICode::Execute(TRunContext& ctx) {
       }
       goto on_rSetArray;
     }
+    QEL_CASE(rParamIntConstIf): {
+      // n cmp k for a 32-bit integer parameter, with nothing to look up:
+      // no error can come of it. Every other case goes the group's own way.
+      if (op->a >= ctx.paramCount || sp + 1 >= limit) goto on_rParamConstTwoIf;
+      const Variant& value = ctx.params[op->a];
+      if (value.VarType() != varInteger) goto on_rParamConstTwoIf;
+      const std::int32_t x = value.RawInteger();
+      const int relation = (x > op->b) - (x < op->b);
+      if ((op->c >> (relation + 1)) & 1) QEL_NEXT_RECORD();
+      QEL_JUMP(op->target);
+    }
     QEL_CASE(rEnd):
       ctx.stackCount = static_cast<int>(sp - base);
       return 0;
@@ -1268,7 +1260,6 @@ int TICode::Execute(TRunContext& ctx) {
         QEL_JUMP(op->target);
       }
     }
-    QEL_NEXT();
     QEL_CASE(rAppendVarChain):
     QEL_CASE(rAppendParamChain): {
       if (op->code == rAppendParamChain && op->a >= ctx.paramCount) ParamRangeError();
@@ -1291,7 +1282,6 @@ int TICode::Execute(TRunContext& ctx) {
         }
         text = std::move(value);
       }
-      ++pc;
       ++op;
     }
     QEL_DISPATCH();
@@ -1317,7 +1307,6 @@ int TICode::Execute(TRunContext& ctx) {
         QEL_JUMP(op->target);
       }
     }
-    QEL_NEXT();
   } catch (Exception& e) {
     for (Variant* slot = base; slot != limit; ++slot) slot->Clear();
     ctx.stackCount = 0;
@@ -1333,7 +1322,6 @@ int TICode::Execute(TRunContext& ctx) {
 }
 
 #undef QEL_CASE
-#undef QEL_NEXT
 #undef QEL_PUSH
 #undef QEL_NEED
 #undef QEL_NEXT_RECORD

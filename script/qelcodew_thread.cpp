@@ -87,6 +87,8 @@ public:
       if (op.code == rParamSetVar) op.code = rParamSetVarEnd;
       else if (op.code == rIntTwoSetVar) op.code = rIntTwoSetVarEnd;
     }
+    for (RunOp& op : run.ops)
+      if (AddsTwoCalls(op, run.ops)) op.code = rTwoIntArgCalls;
     run.varCount = context_.varCount;
     run.varOwner = context_.varOwner;
     run.paramOwner = context_.paramOwner;
@@ -190,6 +192,12 @@ private:
       case rSelf:
         if (CallsWithIntArgument(op, ops)) op.code = rSelfIntArgCall;
         return;
+      case rParamConstTwoIf:
+        if (op.k->VarType() != varInteger || op.target < 0) return;
+        op.code = rParamIntConstIf;
+        op.b = op.k->RawInteger();
+        op.c = operand::kHoldsOn[static_cast<int>(op.op)];
+        return;
       default: return;
     }
   }
@@ -206,6 +214,14 @@ private:
     if (!Follows(arg, ops, rConstEntry, 3)) return false;
     const RunOp& call = (&op)[2];
     return call.signature && call.signature->ParamCount() == 1;
+  }
+
+  // Whether a rSelfIntArgCall is followed straight by another and then by
+  // the sum or difference of their results into a variable.
+  static bool AddsTwoCalls(const RunOp& op, const std::vector<RunOp>& ops) {
+    if (op.code != rSelfIntArgCall || !Follows((&op)[2], ops, rSelfIntArgCall, 1)) return false;
+    const RunOp& last = (&op)[5];
+    return Follows(last, ops, rIntTwoSetVar, 1) || Follows(last, ops, rIntTwoSetVarEnd, 1);
   }
 
   // Whether a GetVar record opens GetVar o; Value k or GetVar i; GetArray p;

@@ -95,6 +95,14 @@ enum RunCode : std::uint8_t {
   // An indexed item of an object in a variable read into a variable, the
   // one index a constant or a variable (as in v := L.Values['KEY']):
   rGetNativeIntoVar,  // rGetVar o, then rValue k or rGetVar k, rGetArray p, rSetVar v
+  // rParamConstTwoIf over a 32-bit integer constant (in op.b), the
+  // relations its comparison holds on in op.c, its jump resolved:
+  rParamIntConstIf,
+  // f(p + k) + g(p + k2) or their difference, f and g calls of one integer
+  // argument, into a variable: a rSelfIntArgCall followed by another and a
+  // rIntTwoSetVar or rIntTwoSetVarEnd, each of which stays for every other
+  // path:
+  rTwoIntArgCalls,
   kRunCodes  // how many there are
 };
 
