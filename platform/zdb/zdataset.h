@@ -20,11 +20,11 @@
 // as soon as one comes, before its rows are taken, so the server makes it
 // meanwhile; a batch is fetched by several small FETCH statements sent in
 // one round trip, since the server holds each statement's rows in memory
-// before sending them. The rows read are also
-// spooled to a temporary file: First after rows were passed reads them back
-// from there (the same snapshot, without asking the server again), and past
-// them reading goes on from the cursor where it stands; should the file
-// fail, or after StopSpoolingRows, First runs the statement again.
+// before sending them. The rows read are also spooled to a temporary file:
+// First after rows were passed reads them back from there (the same
+// snapshot, without asking the server again), and past them reading goes on
+// from the cursor where it stands; should the file fail, or after
+// StopSpoolingRows, First runs the statement again.
 // RecordCount takes the rows not yet read into the spool and counts them;
 // closing or refreshing closes the cursor and drops the file. Bookmarks are
 // not offered, and a sorted query or another protocol reads as usual.

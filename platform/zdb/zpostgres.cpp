@@ -761,8 +761,9 @@ private:
   // is set, and inside a transaction a fresh savepoint is taken.
   void BeginStatement(int timeout, bool ownTransaction);
   void FinishPending();
-  // The rows of a batch of the reading sent: every result of its
-  // statements, whole.
+  // A batch of the reading sent (its statements in one text) / its rows
+  // received: every result of its statements, whole.
+  void SendBatch(const std::string& sql, int timeout);
   std::unique_ptr<TZRowReader> ReceiveBatch();
   // Runs a text of commands without parameters (savepoints, SET, BEGIN).
   void Command(const std::string& text);
@@ -1043,22 +1044,22 @@ std::int64_t TPgConnection::ExecuteInReading(const std::string& sql, const TPara
 }
 
 std::unique_ptr<TZRowReader> TPgConnection::FetchInReading(const std::string& sql, int timeout) {
-  InReading([&] {
-    BeginStatement(timeout, false);
-    if (!PQsendQuery(conn_, sql.c_str())) Fail(nullptr);
-    return 0;
-  });
+  SendBatch(sql, timeout);
   return ReceiveBatch();
 }
 
 bool TPgConnection::SendInReading(const std::string& sql, int timeout, IZFetchOwner* owner) {
+  SendBatch(sql, timeout);
+  ahead_ = owner;
+  return true;
+}
+
+void TPgConnection::SendBatch(const std::string& sql, int timeout) {
   InReading([&] {
     BeginStatement(timeout, false);
     if (!PQsendQuery(conn_, sql.c_str())) Fail(nullptr);
     return 0;
   });
-  ahead_ = owner;
-  return true;
 }
 
 std::unique_ptr<TZRowReader> TPgConnection::ReceiveInReading() {
