@@ -511,7 +511,15 @@ bool TZAbstractRODataset::ReadsThroughCursor() const {
 }
 
 std::string TZAbstractRODataset::FetchStatement(int rows) const {
-  return "FETCH FORWARD " + std::to_string(rows) + " FROM " + cursorName_;
+  // The batch is fetched by as many statements as keep each one's rows
+  // small (see kStatementBytes), sent together in one round trip.
+  const int each = std::min(rows, StatementRows());
+  std::string text;
+  for (int left = rows; left > 0; left -= each) {
+    if (!text.empty()) text += ';';
+    text += "FETCH FORWARD " + std::to_string(std::min(left, each)) + " FROM " + cursorName_;
+  }
+  return text;
 }
 
 namespace {
@@ -519,10 +527,31 @@ namespace {
 // The first batch of a cursor: small, so that the first rows are in hand
 // after a round trip rather than after a whole batch was made, sent and
 // taken; each batch after it is twice as large, up to FetchBatch, while a
-// batch's records stay within kBatchBytes (wide rows come in fewer at a
+// batch's records stay within a bound of bytes (wide rows come in fewer at a
 // time, so that a batch of them does not take more memory than narrow ones).
 constexpr int kFirstBatchRows = 100;
+// The bound of the rows one FETCH statement gives. The server makes a
+// FETCH's whole result in its memory before it sends a row, and memory past
+// some hundred kilobytes goes back to the system when the statement ends,
+// to be faulted in again, page by page, by the next one: that costs the
+// server more than making the rows. A batch is therefore fetched by several
+// statements of this many bytes of records, sent in one round trip.
+constexpr std::int64_t kStatementBytes = 32 << 10;
+// The bound of batches read as the reader goes: the client's library takes
+// each whole into memory of its own, given back alike when it is larger.
+constexpr std::int64_t kStreamBatchBytes = 256 << 10;
+// Rows so wide that fewer would fit still come at least this many at a time.
+constexpr std::int64_t kLeastBatchRows = 10;
+// The bound of batches taken in at once, into the spool or out of it, where
+// nobody reads meanwhile and fewer round trips count most.
 constexpr std::int64_t kBatchBytes = 4 << 20;
+
+// The rows whose records take about `bytes`, judged by the last batch, but
+// never fewer than `least`.
+std::int64_t RowsWithin(std::int64_t bytes, std::int64_t least, int lastRows, std::int64_t lastBytes) {
+  const std::int64_t perRow = std::max<std::int64_t>(1, lastBytes / lastRows);
+  return std::max(least, bytes / perRow);
+}
 
 }  // namespace
 
@@ -532,13 +561,20 @@ void TZAbstractRODataset::StartBatches() noexcept {
   lastBatchBytes_ = 0;
 }
 
-int TZAbstractRODataset::NextBatchRows(int asked) const noexcept {
+int TZAbstractRODataset::NextBatchRows(int asked, bool streamed) const noexcept {
   std::int64_t next = std::min<std::int64_t>(fetchBatch_, std::int64_t{asked} * 2);
   if (lastBatchRows_ > 0) {
-    const std::int64_t perRow = std::max<std::int64_t>(1, lastBatchBytes_ / lastBatchRows_);
-    next = std::min(next, std::max<std::int64_t>(kFirstBatchRows, kBatchBytes / perRow));
+    next = std::min(next, streamed ? RowsWithin(kStreamBatchBytes, kLeastBatchRows, lastBatchRows_, lastBatchBytes_)
+                                   : RowsWithin(kBatchBytes, kFirstBatchRows, lastBatchRows_, lastBatchBytes_));
   }
   return static_cast<int>(std::clamp<std::int64_t>(next, 1, fetchBatch_));
+}
+
+int TZAbstractRODataset::StatementRows() const noexcept {
+  // Before a row was seen, a batch is one statement.
+  if (lastBatchRows_ <= 0) return fetchBatch_;
+  return static_cast<int>(std::min<std::int64_t>(
+      fetchBatch_, RowsWithin(kStatementBytes, kLeastBatchRows, lastBatchRows_, lastBatchBytes_)));
 }
 
 void TZAbstractRODataset::DeclareCursor(TZConnection& connection) {
@@ -586,7 +622,7 @@ int TZAbstractRODataset::TakeServerBatch(zdb::TZRowReader& batch) {
   // After a whole batch the next one is asked for before this one's rows
   // are taken, so that the server makes it meanwhile.
   const int asked = batchRows_;
-  batchRows_ = NextBatchRows(asked);
+  batchRows_ = NextBatchRows(asked, true);
   const int count = batch.RowCount();
   if (count < 0 || count >= asked) SendAhead();
   const int taken = TakeBatch(batch);
@@ -648,7 +684,7 @@ void TZAbstractRODataset::TakeRestOfCursor() noexcept {
     for (;;) {
       if (!batch) batch = CheckConnection().FetchInReading(FetchStatement(batchRows_), queryTimeout_);
       const int asked = batchRows_;
-      batchRows_ = NextBatchRows(asked);
+      batchRows_ = NextBatchRows(asked, false);
       if (SpoolBatch(*batch, *spool) < asked) break;
       batch.reset();
     }

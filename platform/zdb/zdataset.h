@@ -16,11 +16,15 @@
 // PostgreSQL reads its statement through a server cursor (DECLARE ... NO
 // SCROLL CURSOR, FETCH FORWARD at most FetchBatch rows at a time) and keeps
 // only the latest batch: a million-row result costs the memory of one
-// batch, and the link is free between batches. The rows read are also
-// spooled to a temporary file: First after rows were passed reads them back
-// from there (the same snapshot, without asking the server again), and past
-// them reading goes on from the cursor where it stands; should the file
-// fail, or after StopSpoolingRows, First runs the statement again.
+// batch, and the link is free between batches. The next batch is asked for
+// as soon as one comes, before its rows are taken, so the server makes it
+// meanwhile; a batch is fetched by several small FETCH statements sent in
+// one round trip, since the server holds each statement's rows in memory
+// before sending them. The rows read are also spooled to a temporary file:
+// First after rows were passed reads them back from there (the same
+// snapshot, without asking the server again), and past them reading goes on
+// from the cursor where it stands; should the file fail, or after
+// StopSpoolingRows, First runs the statement again.
 // RecordCount takes the rows not yet read into the spool and counts them;
 // closing or refreshing closes the cursor and drops the file. Bookmarks are
 // not offered, and a sorted query or another protocol reads as usual.
@@ -225,8 +229,11 @@ private:
   std::string FetchStatement(int rows) const;
   // The batches of a cursor start small again.
   void StartBatches() noexcept;
-  // The rows the FETCH after one of `asked` rows asks for.
-  int NextBatchRows(int asked) const noexcept;
+  // The rows the FETCH after one of `asked` rows asks for: a batch read as
+  // the reader goes (`streamed`) or one taken in whole into the spool.
+  int NextBatchRows(int asked, bool streamed) const noexcept;
+  // The most rows one FETCH statement of a batch asks for.
+  int StatementRows() const noexcept;
   // The cursor's transaction ends: the rows not yet read go to the spool,
   // reading goes on from there, and the cursor closes.
   void TakeRestOfCursor() noexcept;

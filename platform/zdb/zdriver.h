@@ -186,6 +186,9 @@ public:
   virtual std::int64_t ExecuteInReading(const std::string& sql, const TParams* params, int timeout) {
     return Execute(sql, params, timeout);
   }
+  // The text of a fetch may hold several statements, separated by
+  // semicolons; the rows of all of them come, one after the other, as one
+  // batch, read whole.
   virtual std::unique_ptr<TZRowReader> FetchInReading(const std::string& sql, int timeout) {
     return OpenWholeQuery(sql, nullptr, timeout);
   }

@@ -642,26 +642,47 @@ private:
   bool done_ = false;
 };
 
-// The rows of a whole result already received.
+// The rows of whole results already received, one after another (a batch
+// fetched by several statements in one round trip gives one per statement).
 class TPgResultReader final : public TZRowReader {
 public:
-  TPgResultReader(ResultPtr result, std::vector<TZColumnInfo> columns)
-      : result_(std::move(result)), columns_(std::move(columns)) {}
+  TPgResultReader(ResultPtr result, std::vector<TZColumnInfo> columns) : columns_(std::move(columns)) {
+    results_.push_back(std::move(result));
+    Start();
+  }
+  TPgResultReader(std::vector<ResultPtr> results, std::vector<TZColumnInfo> columns)
+      : results_(std::move(results)), columns_(std::move(columns)) {
+    Start();
+  }
 
   const std::vector<TZColumnInfo>& Columns() const override { return columns_; }
   bool ReadRow(std::string& record, const TRecordLayout& layout,
                std::span<const TZBinding> bindings) override {
-    if (row_ >= PQntuples(result_.get())) return false;
-    DecodeRow(result_.get(), row_++, columns_, record, layout, bindings);
+    while (row_ >= rows_) {
+      if (current_ + 1 >= results_.size()) return false;
+      read_ += rows_;
+      row_ = 0;
+      rows_ = PQntuples(results_[++current_].get());
+    }
+    DecodeRow(results_[current_].get(), row_++, columns_, record, layout, bindings);
     return true;
   }
-  bool Pending() const override { return row_ < PQntuples(result_.get()); }
-  int RowCount() const override { return PQntuples(result_.get()); }
+  bool Pending() const override { return read_ + row_ < total_; }
+  int RowCount() const override { return total_; }
 
 private:
-  ResultPtr result_;
+  void Start() {
+    for (const ResultPtr& result : results_) total_ += PQntuples(result.get());
+    rows_ = results_.empty() ? 0 : PQntuples(results_.front().get());
+  }
+
+  std::vector<ResultPtr> results_;
   std::vector<TZColumnInfo> columns_;
-  int row_ = 0;
+  std::size_t current_ = 0;
+  int row_ = 0;    // the next row of the current result
+  int rows_ = 0;   // ... and its rows
+  int read_ = 0;   // the rows of the results before it
+  int total_ = 0;
 };
 
 std::vector<TZColumnInfo> ColumnsOf(const PGresult* result, TZControlsCodePage codePage) {
@@ -740,6 +761,10 @@ private:
   // is set, and inside a transaction a fresh savepoint is taken.
   void BeginStatement(int timeout, bool ownTransaction);
   void FinishPending();
+  // A batch of the reading sent (its statements in one text) / its rows
+  // received: every result of its statements, whole.
+  void SendBatch(const std::string& sql, int timeout);
+  std::unique_ptr<TZRowReader> ReceiveBatch();
   // Runs a text of commands without parameters (savepoints, SET, BEGIN).
   void Command(const std::string& text);
   ResultPtr Run(const TPgStatement& statement);
@@ -1019,28 +1044,42 @@ std::int64_t TPgConnection::ExecuteInReading(const std::string& sql, const TPara
 }
 
 std::unique_ptr<TZRowReader> TPgConnection::FetchInReading(const std::string& sql, int timeout) {
-  return InReading([&] { return OpenWholeQuery(sql, nullptr, timeout); });
+  SendBatch(sql, timeout);
+  return ReceiveBatch();
 }
 
 bool TPgConnection::SendInReading(const std::string& sql, int timeout, IZFetchOwner* owner) {
+  SendBatch(sql, timeout);
+  ahead_ = owner;
+  return true;
+}
+
+void TPgConnection::SendBatch(const std::string& sql, int timeout) {
   InReading([&] {
     BeginStatement(timeout, false);
     if (!PQsendQuery(conn_, sql.c_str())) Fail(nullptr);
     return 0;
   });
-  ahead_ = owner;
-  return true;
 }
 
 std::unique_ptr<TZRowReader> TPgConnection::ReceiveInReading() {
   if (!ahead_ || !conn_) throw EZDatabaseError("No rows are being fetched ahead");
   ahead_ = nullptr;
-  ResultPtr result(PQgetResult(conn_));
-  const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-  if (status != PGRES_TUPLES_OK) Fail(result.get());
-  while (PGresult* more = PQgetResult(conn_)) PQclear(more);
-  std::vector<TZColumnInfo> columns = ColumnsOf(result.get(), codePage_);
-  return std::make_unique<TPgResultReader>(std::move(result), std::move(columns));
+  return ReceiveBatch();
+}
+
+std::unique_ptr<TZRowReader> TPgConnection::ReceiveBatch() {
+  // A batch may be fetched by several statements, each giving its rows.
+  std::vector<ResultPtr> results;
+  for (;;) {
+    ResultPtr result(PQgetResult(conn_));
+    if (!result) break;
+    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK) Fail(result.get());
+    results.push_back(std::move(result));
+  }
+  if (results.empty()) Fail(nullptr);
+  std::vector<TZColumnInfo> columns = ColumnsOf(results.front().get(), codePage_);
+  return std::make_unique<TPgResultReader>(std::move(results), std::move(columns));
 }
 
 EZDatabaseError TPgConnection::Recover(const PGresult* result) noexcept {

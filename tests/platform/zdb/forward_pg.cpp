@@ -227,8 +227,8 @@ TEST_F(ZdbForward, TheServerComputesOnlyTheRowsFetched) {
 TEST_F(ZdbForward, TheFirstRowsComeBeforeALargeBatchIsMade) {
   const std::string t = Table("zf_grow", "id serial");
   const std::string sequence = t + "_id_seq";
-  auto forward = Forward("select g as id, nextval('" + sequence + "') as n from generate_series(1, 50000) g",
-                         5000);
+  auto forward = Forward("select g as id, nextval('" + sequence + "') as n from generate_series(1, 20000) g",
+                         400);
   auto drawn = DrawnFrom(sequence);
   forward->Open();
   EXPECT_EQ(forward->FieldByName("id")->AsInteger(), 1);
@@ -241,11 +241,11 @@ TEST_F(ZdbForward, TheFirstRowsComeBeforeALargeBatchIsMade) {
     ASSERT_EQ(forward->FieldByName("id")->AsInteger(), rows);
     if (held.empty() || held.back() != forward->StoredRecordCount()) held.push_back(forward->StoredRecordCount());
   }
-  EXPECT_EQ(rows, 50000);
-  const std::vector<int> batches{100, 200, 400, 800, 1600, 3200, 5000};
+  EXPECT_EQ(rows, 20000);
+  const std::vector<int> batches{100, 200, 400};
   ASSERT_GE(held.size(), batches.size());
   EXPECT_EQ(std::vector<int>(held.begin(), held.begin() + batches.size()), batches);
-  EXPECT_LE(*std::max_element(held.begin(), held.end()), 5000);
+  EXPECT_LE(*std::max_element(held.begin(), held.end()), 400);
   // Rewound, the cursor starts small again.
   forward->StopSpoolingRows();
   forward->First();
@@ -253,26 +253,51 @@ TEST_F(ZdbForward, TheFirstRowsComeBeforeALargeBatchIsMade) {
   EXPECT_EQ(forward->StoredRecordCount(), 100);
 }
 
-// Wide rows come fewer at a time: a batch's records stay within about four
-// megabytes however large the batch set, read from the server or again
-// from the spool.
+// Wide rows come fewer at a time, however large the batch set. Read as the
+// reader goes, each batch after the first two (asked for before a row was
+// seen) holds about 256 kilobytes of records, or ten rows when fewer would
+// not make ten; read again from the
+// spool, a batch's records stay within about four megabytes. Narrow rows
+// come some hundreds at a time, far below the batch set, and the rest of
+// them, taken in for another statement, reads back the same.
 TEST_F(ZdbForward, WideRowsComeInBatchesOfBoundedMemory) {
-  constexpr int kRows = 6000, kWidth = 4000;
+  constexpr int kRows = 6000, kWidth = 4000, kNarrowRows = 40000;
   auto forward = Forward("select g as id, repeat('ж', " + std::to_string(kWidth) +
                              ") as wide from generate_series(1, " + std::to_string(kRows) + ") g",
                          50000);
   forward->Open();
   for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
     int rows = 0, most = 0;
     for (forward->First(); !forward->Eof(); forward->Next()) {
       ++rows;
       ASSERT_EQ(forward->FieldByName("id")->AsInteger(), rows);
-      most = std::max(most, forward->StoredRecordCount());
+      if (rows > 300) most = std::max(most, forward->StoredRecordCount());
     }
-    EXPECT_EQ(rows, kRows) << "pass " << pass;
-    EXPECT_LE(most * kWidth, 4.5 * 1024 * 1024) << "pass " << pass;
-    EXPECT_GE(most * kWidth, 3 * 1024 * 1024) << "pass " << pass;
+    EXPECT_EQ(rows, kRows);
+    if (pass == 0) {
+      EXPECT_LE(most * kWidth, 256 * 1024);
+      EXPECT_GE(most * kWidth, 200 * 1024);
+    } else {
+      EXPECT_LE(most * kWidth, 4.5 * 1024 * 1024);
+      EXPECT_GE(most * kWidth, 3 * 1024 * 1024);
+    }
   }
+  // Narrow rows: a streamed batch of these is far below the batch set.
+  auto narrow = Forward("select g as id, 'строка ' || g as note from generate_series(1, " +
+                            std::to_string(kNarrowRows) + ") g",
+                        50000);
+  narrow->Open();
+  int rows = 0, mostRows = 0;
+  for (; !narrow->Eof(); narrow->Next()) {
+    ASSERT_EQ(narrow->FieldByName("id")->AsInteger(), ++rows);
+    if (rows <= 5000) mostRows = std::max(mostRows, narrow->StoredRecordCount());
+    if (rows == 5000) Exec("select 1");  // the rest goes to the spool
+  }
+  EXPECT_EQ(rows, kNarrowRows);
+  EXPECT_GT(mostRows, 100);
+  EXPECT_LT(mostRows, 5000);
+  EXPECT_EQ(Ids(*narrow), Range(1, kNarrowRows));
 }
 
 // While a cursor is read, the connection's other statements commit by
@@ -573,6 +598,168 @@ TEST_F(ZdbForward, FirstAfterTheRestWasTakenInReadsTheSameSnapshotOrRunsAgain) {
     EXPECT_EQ(Ids(*forward), Range(1, 301));
     EXPECT_EQ(forward->RecordCount(), 301);
     Exec("delete from " + t + " where id = 301");
+  }
+}
+
+// Two readings of one connection read in turn, row by row: each one's next
+// batch, asked for while the other's is on its way, first takes that one in
+// whole; both give every row in order, and the link ends free.
+TEST_F(ZdbForward, TwoReadingsInTurnEachTakeTheOthersBatchFetchedAhead) {
+  auto first = Forward("select g as id from generate_series(1, 3000) g", 70);
+  auto second = Forward("select g * 2 as id from generate_series(1, 2000) g", 300);
+  first->Open();
+  second->Open();
+  std::vector<int> a, b;
+  while (!first->Eof() || !second->Eof()) {
+    if (!first->Eof()) {
+      a.push_back(first->FieldByName("id")->AsInteger());
+      first->Next();
+    }
+    if (!second->Eof()) {
+      b.push_back(second->FieldByName("id")->AsInteger() / 2);
+      second->Next();
+    }
+    if (a.size() == 1500) {
+      EXPECT_EQ(Scalar("select 5").AsInteger(), 5);
+    }
+  }
+  EXPECT_EQ(a, Range(1, 3000));
+  EXPECT_EQ(b, Range(1, 2000));
+  EXPECT_EQ(OpenCursors(), 0);
+  EXPECT_FALSE(conn->InTransaction());
+}
+
+// A row that fails in a batch read while the next one is asked for: the
+// rows before its batch are read, the failure is raised when the reading
+// comes to it, and the link is in order after it: no transaction and no
+// cursor stand, a statement commits by itself, and the same connection
+// reads again. The failing row falls in the first batch, at the first row
+// of the first batch fetched ahead, inside it, and in later batches.
+TEST_F(ZdbForward, AFailureInABatchFetchedAheadLeavesTheLinkInOrder) {
+  const std::string log = Table("zf_afterfail", "note int");
+  struct Case {
+    int failingRow;
+    int rowsRead;  // the rows read before the failure is raised
+    int batch;
+  };
+  // Batches of 100; and batches growing from 100 up to the set 50,000,
+  // where the batch of rows 3,101 to 6,300 is fetched by several
+  // statements and the failing row falls in one after its first.
+  const Case cases[] = {{50, 0, 100},    {101, 100, 100},   {150, 100, 100},
+                        {750, 700, 100}, {1000, 900, 100},  {5000, 3100, 50000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failingRow);
+    auto forward = Forward("select g as id, 1 / (g - " + std::to_string(c.failingRow) +
+                               ") as v from generate_series(1, 8000) g",
+                           c.batch);
+    std::vector<int> ids;
+    try {
+      for (forward->Open(); !forward->Eof(); forward->Next())
+        ids.push_back(forward->FieldByName("id")->AsInteger());
+      ADD_FAILURE() << "no failure raised";
+    } catch (const Exception& error) {
+      EXPECT_NE(error.Message().find("division by zero"), std::string::npos) << error.Message();
+    }
+    EXPECT_EQ(ids, Range(1, c.rowsRead));
+    forward->Close();
+    EXPECT_EQ(OpenCursors(), 0);
+    EXPECT_FALSE(conn->InTransaction());
+    Exec("insert into " + log + " values (" + std::to_string(c.failingRow) + ")");
+    std::shared_ptr<TZConnection> other = MakeConnection();
+    other->Connect();
+    TZQuery seen(nullptr);
+    seen.SetConnection(other.get());
+    seen.SQL()->SetText("select count(*) from " + log + " where note = " + std::to_string(c.failingRow));
+    seen.Open();
+    EXPECT_EQ(seen.Fields()->Fields(0)->AsInteger(), 1);
+    auto again = Forward("select g as id from generate_series(1, 450) g", 100);
+    again->Open();
+    EXPECT_EQ(Ids(*again), Range(1, 450));
+  }
+}
+
+// The link dropped while a reading has its next batch on its way: reading
+// on raises the server's text instead of waiting for rows that will never
+// come, and the connection connects again for the next statement.
+TEST_F(ZdbForward, ADroppedLinkMidReadingRaisesAndTheConnectionConnectsAgain) {
+  const int pid = Scalar("select pg_backend_pid()").AsInteger();
+  auto forward = Forward("select g as id from generate_series(1, 100000) g", 100);
+  forward->Open();
+  for (int i = 0; i < 250; ++i) forward->Next();
+  ASSERT_EQ(forward->FieldByName("id")->AsInteger(), 251);
+  MakeConnection()->ExecuteDirect("select pg_terminate_backend(" + std::to_string(pid) + ")");
+  try {
+    for (int i = 0; i < 100000 && !forward->Eof(); ++i) forward->Next();
+    ADD_FAILURE() << "no failure raised";
+  } catch (const Exception& error) {
+    EXPECT_TRUE(error.Message().find("terminating connection") != std::string::npos ||
+                error.Message().find("closed the connection") != std::string::npos)
+        << error.Message();
+  }
+  forward->Close();
+  EXPECT_EQ(Scalar("select 3").AsInteger(), 3);
+  EXPECT_NE(Scalar("select pg_backend_pid()").AsInteger(), pid);
+  auto again = Forward("select g as id from generate_series(1, 450) g", 100);
+  again->Open();
+  EXPECT_EQ(Ids(*again), Range(1, 450));
+}
+
+
+// What may meet a reading whose next batch is on its way: the data set
+// closed early, a statement that fails, another query read half way, the
+// caller's transaction begun and committed. Each time the link is in order
+// afterwards (no cursor and no reading transaction stand, a statement runs
+// and commits by itself), and a reading still open gives every row.
+TEST_F(ZdbForward, WhatMeetsABatchOnItsWayLeavesTheLinkInOrder) {
+  const std::string log = Table("zf_meets", "note text");
+  struct Case {
+    const char* name;
+    std::function<void(TZQuery& forward)> midway;
+    bool readsOn;  // the reading is still open after it
+  };
+  const Case cases[] = {
+      {"closed early", [](TZQuery& forward) { forward.Close(); }, false},
+      {"a failing statement",
+       [&](TZQuery&) { EXPECT_THROW(Exec("select * from zf_no_such_table"), Exception); }, true},
+      {"another query read half way",
+       [&](TZQuery&) {
+         auto other = Query("select g as id from generate_series(1, 5000) g");
+         other->Open();
+         for (int i = 0; i < 2500; ++i) other->Next();
+         EXPECT_EQ(other->FieldByName("id")->AsInteger(), 2501);
+       },
+       true},
+      {"a transaction begun and committed",
+       [&](TZQuery&) {
+         conn->StartTransaction();
+         Exec("insert into " + log + " values ('inside')");
+         conn->Commit();
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto forward = Forward("select g as id from generate_series(1, 3000) g", 100);
+    forward->Open();
+    std::vector<int> ids;
+    for (int i = 0; i < 150; ++i, forward->Next()) ids.push_back(forward->FieldByName("id")->AsInteger());
+    c.midway(*forward);
+    EXPECT_EQ(Scalar("select 11").AsInteger(), 11);
+    if (c.readsOn) {
+      for (; !forward->Eof(); forward->Next()) ids.push_back(forward->FieldByName("id")->AsInteger());
+      EXPECT_EQ(ids, Range(1, 3000));
+    }
+    EXPECT_EQ(OpenCursors(), 0);
+    EXPECT_FALSE(conn->InTransaction());
+    Exec("insert into " + log + " values ('after')");
+    std::shared_ptr<TZConnection> other = MakeConnection();
+    other->Connect();
+    TZQuery seen(nullptr);
+    seen.SetConnection(other.get());
+    seen.SQL()->SetText("select count(*) from " + log + " where note = 'after'");
+    seen.Open();
+    EXPECT_GE(seen.Fields()->Fields(0)->AsInteger(), 1);
+    Exec("delete from " + log);
   }
 }
 
