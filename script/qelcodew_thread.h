@@ -95,6 +95,9 @@ enum RunCode : std::uint8_t {
   // An indexed item of an object in a variable read into a variable, the
   // one index a constant or a variable (as in v := L.Values['KEY']):
   rGetNativeIntoVar,  // rGetVar o, then rValue k or rGetVar k, rGetArray p, rSetVar v
+  // A native method of an object in a variable called with a constant and
+  // a variable of this call for its var parameter (as in L.Find('x', k)):
+  rNativeConstVarCall,  // rGetVar o, then rValue k, rValue v (v's item), rVarEntry f
   kRunCodes  // how many there are
 };
 
