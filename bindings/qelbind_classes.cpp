@@ -115,6 +115,13 @@ void StringsSetObject(Variant&, TObject* Slf, Args A) {
   strings->SetObjects(index, ArgObj(A, 1));
 }
 void StringsGetValue(Variant& Result, TObject* Slf, Args A) {
+  // A string list of its own class, asked with a text, hands out the text
+  // it kept for that name (a script reads the same name again and again).
+  if (Slf && Slf->ClassType() == TStringList::StaticClass() && !A.empty() &&
+      A[0].VarType() == varString) {
+    Result = static_cast<TStringList*>(Slf)->ValueOfText(A[0]);
+    return;
+  }
   TStrings* strings = StringsOf(Slf);
   std::string name, line;
   Result = TextVariant(strings->ValueView(ArgText(A, 0, name), line));
@@ -205,7 +212,12 @@ void StringsSetText(Variant&, TObject* Slf, Args A) {
 
 // ---- TStringList ---------------------------------------------------------------------
 
-TStringList* StringListOf(TObject* Slf) { return CheckClass<TStringList>(Slf); }
+// A list of the class itself, nearly always, is known without walking the
+// class chain.
+TStringList* StringListOf(TObject* Slf) {
+  if (Slf && Slf->ClassType() == TStringList::StaticClass()) return static_cast<TStringList*>(Slf);
+  return CheckClass<TStringList>(Slf);
+}
 
 // A script cannot construct an object again, so this constructor makes a new
 // list, which the script frees.

@@ -419,6 +419,7 @@ int TICode::Execute(TRunContext& ctx) {
       &&on_rSelfIntArgCall, &&on_rAddFloatVarAcc, &&on_rParamSetVarEnd, &&on_rIntTwoSetVarEnd,
       &&on_rCountUpVarLoop, &&on_rCountDownVarLoop, &&on_rAddIntVarAcc,
       &&on_rGetNativeIntoVar, &&on_rParamIntConstIf, &&on_rTwoIntArgCalls,
+      &&on_rNativeConstVarCall,
   };
   static_assert(std::size(kCode) == kRunCodes);
   const RunOp* op = nullptr;
@@ -1174,6 +1175,27 @@ int TICode::Execute(TRunContext& ctx) {
         Drop(*sp);
         GetByNativeGetter(item->GetValueProc, *sp, object, op->k ? *op->k : vars[op->c]);
         MoveInto(vars[op->b], *sp);
+        op += 4;
+        QEL_DISPATCH();
+      }
+      goto on_rGetVar;
+    }
+    QEL_CASE(rNativeConstVarCall): {
+      // o.f(k, v): the arguments go above the stack, the variable lent as
+      // CallWithVarArguments lends it, and the result stays where the
+      // records' own way leaves it. A call that may not lend the variable
+      // takes that way.
+      auto* entry = static_cast<TEntryItem*>(op->item);
+      if (sp + 3 <= limit && entry->CallProc && ctx.ownsVars && op->c != ctx.resultSlot) {
+        at = op->index + 3;
+        TObject* instance = ObjectOf(vars[op->a]);
+        Drop(sp[0]);
+        CopyInto(sp[1], *op->k);
+        MoveInto(sp[2], vars[op->c]);
+        entry->CallProc(sp[0], instance, std::span<Variant>(sp + 1, 2));
+        MoveInto(vars[op->c], sp[2]);
+        Drop(sp[1]);
+        ++sp;
         op += 4;
         QEL_DISPATCH();
       }

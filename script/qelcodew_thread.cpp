@@ -9,6 +9,7 @@
 #include "core/qelsys.h"
 #include "script/qelcodef.h"
 #include "script/qelcodew_inline.h"
+#include "script/qelcodew_varcall.h"
 
 namespace qel {
 
@@ -73,6 +74,7 @@ public:
       if (op.code == rStepVarGoto && op.target >= 0 &&
           run.ops[static_cast<std::size_t>(op.target)].code == rVarVarTwoIf)
         op.code = rStepVarVarLoop;
+      ChooseNativeCall(op, run.ops);
       ChooseQuickForm(op, run.ops);
       // A jump to the end is the end.
       if (op.code == rGoto && op.target >= 0 &&
@@ -106,6 +108,26 @@ private:
     else return;
     op.b = test.b;
     op.loopEnd = test.target;
+  }
+
+  // GetVar o; Value k; Value v; VarEntry f, f a native method taking k by
+  // value and v by reference, v's item a variable of this call (its slot
+  // in op.c, the entry in op.item). The records after it are not yet given
+  // their quick forms when it is asked.
+  void ChooseNativeCall(RunOp& op, const std::vector<RunOp>& ops) const {
+    if (op.code != rGetVar || !Follows(op, ops, rValue, 1)) return;
+    const RunOp& constant = (&op)[1];
+    if (!Follows(constant, ops, rValue, 1)) return;
+    const RunOp& variable = (&op)[2];
+    if (!Follows(variable, ops, rVarEntry, 1)) return;
+    auto* entry = static_cast<TEntryItem*>((&op)[3].item);
+    if (!entry->CallProc || !TakesValueThenVar(entry->SignatureCls())) return;
+    const int slot = LendableSlot(*variable.k, context_);
+    if (slot < 0 || slot == op.a) return;
+    op.code = rNativeConstVarCall;
+    op.k = constant.k;
+    op.c = slot;
+    op.item = entry;
   }
 
   // The known form of a group, where its constant and operators make one.

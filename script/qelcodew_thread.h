@@ -103,6 +103,9 @@ enum RunCode : std::uint8_t {
   // rIntTwoSetVar or rIntTwoSetVarEnd, each of which stays for every other
   // path:
   rTwoIntArgCalls,
+  // A native method of an object in a variable called with a constant and
+  // a variable of this call for its var parameter (as in L.Find('x', k)):
+  rNativeConstVarCall,  // rGetVar o, then rValue k, rValue v (v's item), rVarEntry f
   kRunCodes  // how many there are
 };
 

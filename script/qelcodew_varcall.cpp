@@ -148,6 +148,28 @@ void CallCopyingItems(TRunContext& ctx, TEntryItem* entry, Variant* args,
 
 }  // namespace
 
+bool TakesValueThenVar(const TEntryCls* signature) {
+  if (!signature || signature->ParamCount() != 2) return false;
+  int seen = 0;
+  bool varFirst = false, varSecond = false;
+  for (int c = 0, count = signature->ComponentCount(); c < count && seen < 2; ++c) {
+    TComponent* component = signature->Components(c);
+    if (!IsParamItem(component)) continue;
+    (seen == 0 ? varFirst : varSecond) = static_cast<TParamItem*>(component)->IsVar();
+    ++seen;
+  }
+  return seen == 2 && !varFirst && varSecond;
+}
+
+int LendableSlot(const Variant& argument, const TRunContext& context) {
+  TObject* object = ObjectOf(argument);
+  if (!object || object->ClassType() != TVarItem::StaticClass()) return -1;
+  auto* variable = static_cast<TVarItem*>(object);
+  if (!context.varOwner || variable->Master() != context.varOwner) return -1;
+  const int slot = variable->Slot();
+  return slot >= 0 && slot < context.varCount ? slot : -1;
+}
+
 void CallWithVarArguments(TRunContext& ctx, TEntryItem* entry, TEntryCls* signature,
                           Variant* args, int n) {
   const std::size_t count = static_cast<std::size_t>(n);

@@ -14,6 +14,16 @@ namespace qel {
 void CallWithVarArguments(TRunContext& ctx, TEntryItem* entry, TEntryCls* signature,
                           Variant* args, int n);
 
+// Whether the routine of this signature takes two parameters, a value and
+// then a var parameter (as TStringList.Find does).
+bool TakesValueThenVar(const TEntryCls* signature);
+
+// The slot of the variable a var argument names (the constant the caller
+// pushes for it) when it is a variable of the call the context describes,
+// the kind CallWithVarArguments lends to the callee while the call owns its
+// variables and the slot is not Result's; -1 otherwise.
+int LendableSlot(const Variant& argument, const TRunContext& context);
+
 // The object a stack slot refers to; nil (0) needs no look-up.
 __attribute__((always_inline)) inline TObject* ObjectOf(const Variant& v) {
   if (v.VarType() == varInt64) {

@@ -8,6 +8,7 @@
 #include "platform/classes/streams.h"
 #include "platform/classes/writer.h"
 #include "platform/rtl/strutils.h"
+#include "platform/rtl/variant_text.h"
 
 namespace qel {
 
@@ -387,6 +388,7 @@ void TStringList::Clear() {
   Changing();
   std::vector<Item> items;
   items.swap(items_);
+  outOfOrder_ = false;
   DropIndexes();
   if (ownsObjects_)
     for (auto it = items.rbegin(); it != items.rend(); ++it) FreeObject(it->object);
@@ -452,6 +454,7 @@ void TStringList::Exchange(int index1, int index2) {
   CheckIndex(index2);
   Changing();
   std::swap(items_[index1], items_[index2]);
+  if (sorted_ && index1 != index2) outOfOrder_ = true;
   DropIndexes();
   Changed();
 }
@@ -494,6 +497,15 @@ std::string_view TStringList::ValueView(const std::string& name, std::string& sc
   return TStrings::ValueView(name, scratch);
 }
 
+Variant TStringList::ReadValueOfText(const Variant& name) const {
+  ValueMemo& memo = valueMemo_;
+  std::string scratch;
+  memo.value = TextVariant(ValueView(name.RawString(), scratch));
+  memo.name = name;
+  memo.separator = NameValueSeparator();
+  return memo.value;
+}
+
 int TStringList::ScanNames(const std::string& name) const {
   const char separator = NameValueSeparator();
   const size_t length = name.size();
@@ -511,8 +523,9 @@ bool TStringList::Find(const std::string& s, int& index) const {
   if (!sorted_) return false;
   // Equal texts found by hash only when there are no two of them: among
   // equal texts the search below picks one by its own rule. A text not
-  // there still needs the search, for where it would go.
-  if (IndexServes(lineIndex_, false) && !lineIndex_.duplicates) {
+  // there still needs the search, for where it would go, and so does any
+  // text of a list that may be out of order, where the search may miss it.
+  if (!outOfOrder_ && IndexServes(lineIndex_, false) && !lineIndex_.duplicates) {
     const int found = LookUp(lineIndex_, s);
     if (found >= 0) {
       index = found;
@@ -554,6 +567,7 @@ void TStringList::CustomSort(const TStringListSortCompare& compare) {
         std::swap(items_[a], items_[b]);
         DropIndexes();
       });
+  outOfOrder_ = false;
   Changed();
 }
 
@@ -584,6 +598,8 @@ constexpr int kIndexedFrom = 8;
 void TStringList::DropIndexes() noexcept {
   nameIndex_.Drop();
   lineIndex_.Drop();
+  valueMemo_.name.Clear();
+  valueMemo_.value.Clear();
 }
 
 std::string_view TStringList::KeyOf(int line, bool names) const noexcept {

@@ -18,6 +18,7 @@
 #include "platform/classes/events.h"
 #include "platform/classes/persistent.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/variant.h"
 
 namespace qel {
 
@@ -191,6 +192,19 @@ public:
   int IndexOfName(const std::string& name) const override;
   // Read where the line is kept, its separator found where the name ends.
   std::string_view ValueView(const std::string& name, std::string& scratch) const override;
+  // Values of a name held by a text Variant (varString), as a text Variant. The name's
+  // text block and the answer are kept until the list changes: the same
+  // block asked again (a script's constant read in a loop) gets the same
+  // answer block, a counted reference, without a lookup or a copy. A text
+  // block is never written while it is shared, so the same block is the
+  // same name.
+  Variant ValueOfText(const Variant& name) const {
+    const ValueMemo& memo = valueMemo_;
+    if (memo.name.VarType() == varString && &memo.name.RawString() == &name.RawString() &&
+        memo.separator == NameValueSeparator())
+      return memo.value;
+    return ReadValueOfText(name);
+  }
 
   // Binary search of a sorted list: the position found, or where the text
   // would go. A list that is not sorted answers false and leaves Index alone.
@@ -266,12 +280,26 @@ private:
   bool IndexServes(KeyIndex& index, bool names) const;
   int LookUp(KeyIndex& index, std::string_view key) const;
   int ScanNames(const std::string& name) const;
+  // ValueOfText for a name not kept: looks it up and keeps it.
+  Variant ReadValueOfText(const Variant& name) const;
+
+  // The last name ValueOfText was asked, its answer, and the separator it
+  // was read with (which may change without telling the list).
+  struct ValueMemo {
+    Variant name;  // varString while there is an answer
+    Variant value;
+    char separator = 0;
+  };
 
   std::vector<Item> items_;
   mutable KeyIndex nameIndex_;
+  mutable ValueMemo valueMemo_;
   mutable KeyIndex lineIndex_;
   TDuplicates duplicates_ = dupIgnore;
   bool sorted_ = false;
+  // An Exchange in a sorted list may leave it out of order until it is
+  // sorted again; Find's binary search then decides, not the index.
+  bool outOfOrder_ = false;
   bool caseSensitive_ = false;
   bool ownsObjects_ = false;
 };

@@ -306,6 +306,82 @@ TEST(StringList, RepeatedFindFollowsEveryChange) {
   expectFind("k05", true, 5);
 }
 
+// Values asked with the same name block again and again, as a script's
+// constant is: the same answer block while the list stands, and after any
+// change, of the texts, their order, the case rule or the separator, the
+// answer the list gives now.
+TEST(StringList, ValueTextsFollowEveryChange) {
+  TStringList list;
+  for (int i = 0; i < 10; ++i) list.Add("k" + std::to_string(i) + "=v" + std::to_string(i));
+  const Variant name(std::string("K3"));
+  auto expectValue = [&](const std::string& value) {
+    const Variant first = list.ValueOfText(name);
+    ASSERT_EQ(first.VarType(), varString);
+    EXPECT_EQ(first.RawString(), value);
+    for (int i = 0; i < 2; ++i) {
+      const Variant again = list.ValueOfText(name);
+      ASSERT_EQ(again.VarType(), varString);
+      EXPECT_EQ(&again.RawString(), &first.RawString()) << value << ": the kept answer";
+    }
+  };
+  expectValue("v3");
+  EXPECT_EQ(list.ValueOfText(Variant(std::string("k4"))).RawString(), "v4");
+  expectValue("v3");
+  list.SetValues("k3", "three");
+  expectValue("three");
+  list.SetCaseSensitive(true);
+  expectValue("");
+  list.SetCaseSensitive(false);
+  expectValue("three");
+  // The separator changes without the list being told.
+  list.SetNameValueSeparator(':');
+  expectValue("");
+  list.SetNameValueSeparator('=');
+  expectValue("three");
+  list.Delete(list.IndexOfName("k3"));  // k0 k1 k2 k4 .. k9
+  expectValue("");
+  list.Add("K3=added");
+  expectValue("added");
+  list.Insert(0, "k3=first");  // k3=first k0 k1 k2 k4 .. k9 K3=added
+  expectValue("first");
+  list.Put(0, "k3=put");
+  expectValue("put");
+  list.Exchange(0, 10);  // K3=added k0 .. k9 k3=put
+  expectValue("added");
+  list.Move(0, 10);  // k0 .. k9 k3=put K3=added
+  expectValue("put");
+  list.Sort();  // .. K3=added k3=put ..
+  expectValue("added");
+  list.Clear();
+  expectValue("");
+  list.SetText("K3=text\n");
+  expectValue("text");
+}
+
+// A sorted list that Exchange put out of order is searched as it stands,
+// as the binary search finds its texts there, until it is sorted again.
+TEST(StringList, FindInAListPutOutOfOrder) {
+  TStringList list;
+  list.SetSorted(true);
+  for (int i = 10; i < 20; ++i) list.Add("line" + std::to_string(i));
+  auto expectFind = [&](const std::string& text, bool found, int at) {
+    for (int i = 0; i < 3; ++i) {
+      int index = -1;
+      EXPECT_EQ(list.Find(text, index), found) << text << ", lookup " << i;
+      EXPECT_EQ(index, at) << text << ", lookup " << i;
+    }
+  };
+  expectFind("line10", true, 0);
+  list.Exchange(0, 9);  // line19 line11 .. line18 line10
+  expectFind("line10", false, 0);
+  expectFind("line19", false, 10);
+  expectFind("line15", true, 5);
+  list.SetSorted(false);
+  list.SetSorted(true);
+  expectFind("line10", true, 0);
+  expectFind("line19", true, 9);
+}
+
 TEST(StringList, FilesAndStreams) {
   std::string path = "/tmp/qel-strings-" + std::to_string(getpid());
   TStringList list;
