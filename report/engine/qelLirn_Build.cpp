@@ -399,12 +399,19 @@ void FormatByType(TRF* run, std::string& text, const TCol& col, const Variant& v
       text = format.empty() ? VarToStr(value) : FormatDateTime(format, value.AsDate());
       return;
     default: {
+      // A text value is escaped straight from where the Variant holds it.
       const Variant& held = value.Deref();
-      if (held.VarType() == varString)
-        text = held.RawString();
+      if (held.VarType() == varString) {
+        if (run->FEscapeCells)
+          run->EscapeOutText(text, held.RawString());
+        else
+          text = held.RawString();
+        return;
+      }
+      if (run->FEscapeCells)
+        run->EscapeOutText(text, VarToStr(value));
       else
         text = VarToStr(value);
-      if (run->FEscapeCells) run->EscapeOutText(text);
       return;
     }
   }
@@ -417,8 +424,10 @@ void FormatCellValue(TRF* run, std::string& text, TCol& col, const Variant& valu
                      const std::string* displayFormat) {
   const TLirnServices& services = LirnServices();
   if (col.FixedText && col.FixedTextActive && level < 0) {
-    text = col.FixedTextValue;
-    if (run->FEscapeCells) run->EscapeOutText(text);
+    if (run->FEscapeCells)
+      run->EscapeOutText(text, col.FixedTextValue);
+    else
+      text = col.FixedTextValue;
     return;
   }
   if (useFormat && col.Format) {
