@@ -18,6 +18,7 @@
 #include "report/engine/qelLirn_Files.h"
 #include "report/engine/qelLirn_Formula.h"
 #include "report/engine/qelLirn_Main.h"
+#include "report/engine/qelLirn_Values.h"
 
 namespace qel {
 
@@ -388,7 +389,9 @@ void FormatByType(TRF* run, std::string& text, const TCol& col, const Variant& v
     case ftFloat:
     case ftCurrency:
     case ftBCD:
-      if (format.empty())
+      if (format.empty() && run->FRepType == rtFlatODS)
+        text = GeneralFloatText(value.AsDouble());  // read again for the typed value
+      else if (format.empty())
         FloatToStrInto(text, value.AsDouble());
       else
         text = FormatFloat(format, value.AsDouble());
