@@ -76,8 +76,8 @@ struct TLirnServices {
                             std::int32_t lastArg, bool markup, bool option)>
       EvalFormatString;
   // Out takes the text escaped for HTML (with the line-break markup and the
-  // choice of blanks as non-breaking spaces) and for RTF; out and text are
-  // different strings.
+  // choice of blanks as non-breaking spaces) and for RTF, into a buffer a
+  // cell keeps from row to row.
   std::function<void(std::string& out, const std::string& text, const std::string& lineBreak,
                      bool blankAsNbsp)>
       HTMLEscapeText;
@@ -502,8 +502,7 @@ public:
   // ---- Report type
   void SetRepType(TRepType type);
   void SetUnitsMode();
-  // Out takes the text escaped for the report type; out and text are
-  // different strings.
+  // Out takes the text escaped for the report type.
   void EscapeOutText(std::string& out, const std::string& text);
 
   // ---- Window events

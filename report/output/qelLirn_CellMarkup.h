@@ -21,7 +21,7 @@ std::string HTMLEscapeText(const std::string& text, const std::string& lineBreak
 // Line ends become "\par ", and the backslash and braces are escaped.
 std::string RTFEscapeText(const std::string& text);
 // The same written into out, whose buffer a cell escaped row after row
-// keeps; out and text are different strings.
+// keeps; out may be the text itself.
 void HTMLEscapeTextInto(std::string& out, const std::string& text, const std::string& lineBreak,
                         bool blankAsNbsp);
 void RTFEscapeTextInto(std::string& out, const std::string& text);
