@@ -94,16 +94,13 @@ bool EscapeMarkupInto(std::string& out, const std::string& text, const TSpecialC
       size += replacement(c).size();
     }
   }
-  if (&out == &text) {
-    std::string escaped(size, '\0');
-    std::memcpy(escaped.data(), begin, head);
-    PutEscaped(escaped.data() + head, first, end, special, lineBreak, replacement);
-    out = std::move(escaped);
-    return true;
-  }
-  out.resize(size);
-  std::memcpy(out.data(), begin, head);
-  PutEscaped(out.data() + head, first, end, special, lineBreak, replacement);
+  // A text escaped where it stands is written aside and moved in.
+  std::string aside;
+  std::string& into = &out == &text ? aside : out;
+  into.resize(size);
+  std::memcpy(into.data(), begin, head);
+  PutEscaped(into.data() + head, first, end, special, lineBreak, replacement);
+  if (&into == &aside) out = std::move(aside);
   return true;
 }
 
