@@ -16,8 +16,9 @@ inline void InstallPlainTextServices() {
     lineBreak = "\n";
     blankAsNbsp = false;
   };
-  services.HTMLEscapeText = [](const std::string& text, const std::string&, bool) { return text; };
-  services.RTFEscapeText = [](const std::string& text) { return text; };
+  services.HTMLEscapeText = [](std::string& out, const std::string& text, const std::string&,
+                               bool) { out = text; };
+  services.RTFEscapeText = [](std::string& out, const std::string& text) { out = text; };
   services.ClearRunStyles = [](qel::TRF*) {};
 }
 

@@ -18,6 +18,7 @@
 #include "report/engine/qelLirn_Files.h"
 #include "report/engine/qelLirn_Formula.h"
 #include "report/engine/qelLirn_Main.h"
+#include "report/engine/qelLirn_Values.h"
 
 namespace qel {
 
@@ -388,7 +389,9 @@ void FormatByType(TRF* run, std::string& text, const TCol& col, const Variant& v
     case ftFloat:
     case ftCurrency:
     case ftBCD:
-      if (format.empty())
+      if (format.empty() && run->FRepType == rtFlatODS)
+        text = GeneralFloatText(value.AsDouble());  // read again for the typed value
+      else if (format.empty())
         FloatToStrInto(text, value.AsDouble());
       else
         text = FormatFloat(format, value.AsDouble());
@@ -399,12 +402,19 @@ void FormatByType(TRF* run, std::string& text, const TCol& col, const Variant& v
       text = format.empty() ? VarToStr(value) : FormatDateTime(format, value.AsDate());
       return;
     default: {
+      // A text value is escaped straight from where the Variant holds it.
       const Variant& held = value.Deref();
-      if (held.VarType() == varString)
-        text = held.RawString();
+      if (held.VarType() == varString) {
+        if (run->FEscapeCells)
+          run->EscapeOutText(text, held.RawString());
+        else
+          text = held.RawString();
+        return;
+      }
+      if (run->FEscapeCells)
+        run->EscapeOutText(text, VarToStr(value));
       else
         text = VarToStr(value);
-      if (run->FEscapeCells) run->EscapeOutText(text);
       return;
     }
   }
@@ -417,8 +427,10 @@ void FormatCellValue(TRF* run, std::string& text, TCol& col, const Variant& valu
                      const std::string* displayFormat) {
   const TLirnServices& services = LirnServices();
   if (col.FixedText && col.FixedTextActive && level < 0) {
-    text = col.FixedTextValue;
-    if (run->FEscapeCells) run->EscapeOutText(text);
+    if (run->FEscapeCells)
+      run->EscapeOutText(text, col.FixedTextValue);
+    else
+      text = col.FixedTextValue;
     return;
   }
   if (useFormat && col.Format) {

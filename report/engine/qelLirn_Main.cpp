@@ -642,14 +642,14 @@ void TRF::AddDefaultFont() {
 
 void TRF::SetUnitsMode() { FGraphicUnits = FRepType == rtNone || FRepType == rtText ? 0 : 1; }
 
-void TRF::EscapeOutText(std::string& text) {
+void TRF::EscapeOutText(std::string& out, const std::string& text) {
   const TLirnServices& services = LirnServices();
   if (FRepType == rtRTF) {
     if (!services.RTFEscapeText) MissingService("RTFEscapeText");
-    text = services.RTFEscapeText(text);
+    services.RTFEscapeText(out, text);
   } else {
     if (!services.HTMLEscapeText) MissingService("HTMLEscapeText");
-    text = services.HTMLEscapeText(text, FLineBreakMarkup, FBlankAsNbsp);
+    services.HTMLEscapeText(out, text, FLineBreakMarkup, FBlankAsNbsp);
   }
 }
 

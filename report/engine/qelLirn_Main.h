@@ -75,12 +75,13 @@ struct TLirnServices {
                             std::int32_t tableWidth, std::int32_t colWidth, std::int32_t flag,
                             std::int32_t lastArg, bool markup, bool option)>
       EvalFormatString;
-  // The text escaped for HTML (with the line-break markup and the choice of
-  // blanks as non-breaking spaces) and for RTF.
-  std::function<std::string(const std::string& text, const std::string& lineBreak,
-                            bool blankAsNbsp)>
+  // Out takes the text escaped for HTML (with the line-break markup and the
+  // choice of blanks as non-breaking spaces) and for RTF, into a buffer a
+  // cell keeps from row to row.
+  std::function<void(std::string& out, const std::string& text, const std::string& lineBreak,
+                     bool blankAsNbsp)>
       HTMLEscapeText;
-  std::function<std::string(const std::string& text)> RTFEscapeText;
+  std::function<void(std::string& out, const std::string& text)> RTFEscapeText;
   // Parses one tilde-marked item into a new hot reference of the current
   // part, making the part's list on first use.
   std::function<TSpecField*(TRF* run, const std::string& item)> AddSpecField;
@@ -501,7 +502,8 @@ public:
   // ---- Report type
   void SetRepType(TRepType type);
   void SetUnitsMode();
-  void EscapeOutText(std::string& text);
+  // Out takes the text escaped for the report type.
+  void EscapeOutText(std::string& out, const std::string& text);
 
   // ---- Window events
   // The host's say on a report file name before it is taken: false refuses

@@ -1,6 +1,8 @@
 #include "report/engine/qelLirn_Values.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/rtl/codepages.h"
@@ -216,6 +218,29 @@ bool ParseIntRange(const std::string& text, std::int32_t& first, std::int32_t& l
 // ---- Floats with a decimal point ----------------------------------------------
 
 double StrToFloatDot(const std::string& text) { return StrToFloat(Trim(text), DotSettings()); }
+
+const std::string& GeneralFloatText(double value) {
+  struct TRemembered {
+    std::uint64_t Bits = 0;
+    char Separator = 0;  // none yet
+    std::string Text;
+  };
+  constexpr size_t kRemembered = 4;
+  thread_local std::array<TRemembered, kRemembered> remembered;
+  thread_local size_t next = 0;
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  // The general format reads nothing of the settings but the separator.
+  const char separator = DefaultFormatSettings().DecimalSeparator;
+  for (const TRemembered& entry : remembered)
+    if (entry.Bits == bits && entry.Separator == separator && separator != 0) return entry.Text;
+  TRemembered& entry = remembered[next];
+  next = (next + 1) % kRemembered;
+  FloatToStrInto(entry.Text, value);
+  entry.Bits = bits;
+  entry.Separator = separator;
+  return entry.Text;
+}
 
 std::string FloatToStrDot(double value) { return FloatToStr(value, DotSettings()); }
 

@@ -51,6 +51,12 @@ double StrToFloatDot(const std::string& text);
 std::string FloatToStrDot(double value);
 void AddFloatDot(std::string& text, double value);
 
+// FloatToStr(value) under the program's settings, remembered for the last
+// few values: a flat ODS cell shows a float twice, as its text and as its
+// typed value, and the exact digits of a long one cost far more than the
+// look-up. The text lasts until the next call.
+const std::string& GeneralFloatText(double value);
+
 // A date typed as D, DDMM, DDMMYY, DDMMYYYY, D.M, D.M.Y (withDay) or M, MMYY,
 // MMYYYY, DDMMYYYY, M.Y, D.M.Y (month only, giving the first of the month),
 // with any of " *+,-./\" as separator; missing parts from defaultDate. False,

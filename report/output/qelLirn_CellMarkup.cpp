@@ -45,69 +45,103 @@ constexpr TSpecialChars kHtmlSpecial("\r\n&<"sv);
 constexpr TSpecialChars kHtmlSpecialBlank("\r\n&< "sv);
 constexpr TSpecialChars kRtfSpecial("\r\n\\{}"sv);
 
-// The text with each special character but the line ends put as its
-// replacement gives it, and the break text in place of CR LF, a lone LF or
-// a lone CR. Most cell texts hold nothing to escape: they come back as they
-// are. Otherwise the size of the result is counted first and the result
-// written into room made once, as cell texts are short and appends would
-// cost more than the characters.
+// The text of [p, end) with each special character but the line ends put
+// as its replacement gives it, and the break text in place of CR LF, a lone
+// LF or a lone CR, written from put on; the end of what was written.
 template <typename Replacement>
-std::string EscapeMarkupText(const std::string& text, const TSpecialChars& special,
-                             std::string_view lineBreak, Replacement replacement) {
-  const char* const begin = text.data();
-  const char* const end = begin + text.size();
-  const char* const first = special.Find(begin, end);
-  if (first == end) return text;
-  const auto isLineEnd = [](char c) { return c == '\r' || c == '\n'; };
-  size_t size = static_cast<size_t>(first - begin);
-  for (const char* p = first; p != end; ++p) {
-    const char c = *p;
-    if (!special.Is(c)) {
-      ++size;
-    } else if (isLineEnd(c)) {
-      if (c == '\r' && p + 1 != end && p[1] == '\n') ++p;
-      size += lineBreak.size();
-    } else {
-      size += replacement(c).size();
-    }
-  }
-  std::string out(size, '\0');
-  char* put = out.data();
-  std::memcpy(put, begin, static_cast<size_t>(first - begin));
-  put += first - begin;
+char* PutEscaped(char* put, const char* p, const char* end, const TSpecialChars& special,
+                 std::string_view lineBreak, Replacement replacement) {
   const auto putPiece = [&put](std::string_view piece) {
     std::memcpy(put, piece.data(), piece.size());
     put += piece.size();
   };
-  for (const char* p = first; p != end; ++p) {
+  for (; p != end; ++p) {
     const char c = *p;
     if (!special.Is(c)) {
       *put++ = c;
-    } else if (isLineEnd(c)) {
+    } else if (c == '\r' || c == '\n') {
       if (c == '\r' && p + 1 != end && p[1] == '\n') ++p;
       putPiece(lineBreak);
     } else {
       putPiece(replacement(c));
     }
   }
-  return out;
+  return put;
+}
+
+// The escaped text written into out; false, with out untouched, when the
+// text holds nothing to escape, as most cell texts do. The size of the
+// result is counted first and the result written straight into out, whose
+// buffer a cell escaped row after row keeps: cell texts are short, and
+// appends or a copy through other room would cost more than the characters.
+template <typename Replacement>
+bool EscapeMarkupInto(std::string& out, const std::string& text, const TSpecialChars& special,
+                      std::string_view lineBreak, Replacement replacement) {
+  const char* const begin = text.data();
+  const char* const end = begin + text.size();
+  const char* const first = special.Find(begin, end);
+  if (first == end) return false;
+  const size_t head = static_cast<size_t>(first - begin);
+  size_t size = head;
+  for (const char* p = first; p != end; ++p) {
+    const char c = *p;
+    if (!special.Is(c)) {
+      ++size;
+    } else if (c == '\r' || c == '\n') {
+      if (c == '\r' && p + 1 != end && p[1] == '\n') ++p;
+      size += lineBreak.size();
+    } else {
+      size += replacement(c).size();
+    }
+  }
+  // A text escaped where it stands is written aside and moved in.
+  std::string aside;
+  std::string& into = &out == &text ? aside : out;
+  into.resize(size);
+  std::memcpy(into.data(), begin, head);
+  PutEscaped(into.data() + head, first, end, special, lineBreak, replacement);
+  if (&into == &aside) out = std::move(aside);
+  return true;
+}
+
+// Only the special characters come to the replacements.
+constexpr auto kHtmlReplacement = [](char c) {
+  return c == '&' ? "&amp;"sv : c == '<' ? "&lt;"sv : "&nbsp;"sv;
+};
+constexpr auto kRtfReplacement = [](char c) {
+  return c == '\\' ? "\\\\"sv : c == '{' ? "\\{"sv : "\\}"sv;
+};
+
+const TSpecialChars& HtmlSpecial(bool blankAsNbsp) {
+  return blankAsNbsp ? kHtmlSpecialBlank : kHtmlSpecial;
 }
 
 }  // namespace
 
 std::string HTMLEscapeText(const std::string& text, const std::string& lineBreak,
                            bool blankAsNbsp) {
-  // Only the special characters come to the replacement.
-  return EscapeMarkupText(text, blankAsNbsp ? kHtmlSpecialBlank : kHtmlSpecial, lineBreak,
-                          [](char c) {
-                            return c == '&' ? "&amp;"sv : c == '<' ? "&lt;"sv : "&nbsp;"sv;
-                          });
+  std::string out;
+  if (!EscapeMarkupInto(out, text, HtmlSpecial(blankAsNbsp), lineBreak, kHtmlReplacement))
+    return text;
+  return out;
 }
 
 std::string RTFEscapeText(const std::string& text) {
-  return EscapeMarkupText(text, kRtfSpecial, "\\par "sv, [](char c) {
-    return c == '\\' ? "\\\\"sv : c == '{' ? "\\{"sv : "\\}"sv;
-  });
+  std::string out;
+  if (!EscapeMarkupInto(out, text, kRtfSpecial, "\\par "sv, kRtfReplacement))
+    return text;
+  return out;
+}
+
+void HTMLEscapeTextInto(std::string& out, const std::string& text, const std::string& lineBreak,
+                        bool blankAsNbsp) {
+  if (!EscapeMarkupInto(out, text, HtmlSpecial(blankAsNbsp), lineBreak, kHtmlReplacement))
+    out = text;
+}
+
+void RTFEscapeTextInto(std::string& out, const std::string& text) {
+  if (!EscapeMarkupInto(out, text, kRtfSpecial, "\\par "sv, kRtfReplacement))
+    out = text;
 }
 
 void FixCutEntity(std::string& text) {
@@ -630,8 +664,8 @@ namespace {
 
 void InitializeQelLirnCellMarkup() {
   TLirnServices& services = LirnServices();
-  services.HTMLEscapeText = &HTMLEscapeText;
-  services.RTFEscapeText = &RTFEscapeText;
+  services.HTMLEscapeText = &HTMLEscapeTextInto;
+  services.RTFEscapeText = &RTFEscapeTextInto;
   // Cell texts always allow markup; the HTML kinds also keep their blanks
   // as no-break spaces.
   services.GetLineBreakMarkup = [](TRF* run, bool& escape, std::string& lineBreak,

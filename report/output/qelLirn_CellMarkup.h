@@ -20,6 +20,11 @@ std::string HTMLEscapeText(const std::string& text, const std::string& lineBreak
                            bool blankAsNbsp);
 // Line ends become "\par ", and the backslash and braces are escaped.
 std::string RTFEscapeText(const std::string& text);
+// The same written into out, whose buffer a cell escaped row after row
+// keeps; out may be the text itself.
+void HTMLEscapeTextInto(std::string& out, const std::string& text, const std::string& lineBreak,
+                        bool blankAsNbsp);
+void RTFEscapeTextInto(std::string& out, const std::string& text);
 // After a text was cut short: an entity cut in its middle is completed when
 // its first letter tells which it was, and dropped otherwise.
 void FixCutEntity(std::string& text);

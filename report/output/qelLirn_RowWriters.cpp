@@ -171,10 +171,15 @@ char* PutNumberDot(char* put, char* end, double value) {
   if (value == std::trunc(value) && std::fabs(value) < 1e15)
     return std::to_chars(put, end, static_cast<std::int64_t>(value)).ptr;
   if (char* const shortEnd = PutShortDecimalDot(put, value)) return shortEnd;
-  const std::string general = FloatToStr(value, TypedValueSettings());
-  const size_t size = std::min(general.size(), static_cast<size_t>(end - put));
-  std::memcpy(put, general.data(), size);
-  return put + size;
+  // Under "." decimals the cell's own text of the value is the same, most
+  // likely made just before.
+  const auto putGeneral = [put, end](const std::string& general) {
+    const size_t size = std::min(general.size(), static_cast<size_t>(end - put));
+    std::memcpy(put, general.data(), size);
+    return put + size;
+  };
+  if (DefaultFormatSettings().DecimalSeparator == '.') return putGeneral(GeneralFloatText(value));
+  return putGeneral(FloatToStr(value, TypedValueSettings()));
 }
 
 char* PutTwoDigits(char* put, unsigned value) {

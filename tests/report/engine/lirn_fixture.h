@@ -35,11 +35,13 @@ protected:
       evals_.push_back({format, pageWidth, tableWidth, colWidth, flag, lastArg, markup, option});
       return format;
     };
-    services.HTMLEscapeText = [](const std::string& text, const std::string& lineBreak,
-                                 bool blankAsNbsp) {
-      return "html(" + text + "," + lineBreak + "," + (blankAsNbsp ? "1" : "0") + ")";
+    services.HTMLEscapeText = [](std::string& out, const std::string& text,
+                                 const std::string& lineBreak, bool blankAsNbsp) {
+      out = "html(" + text + "," + lineBreak + "," + (blankAsNbsp ? "1" : "0") + ")";
     };
-    services.RTFEscapeText = [](const std::string& text) { return "rtf(" + text + ")"; };
+    services.RTFEscapeText = [](std::string& out, const std::string& text) {
+      out = "rtf(" + text + ")";
+    };
     services.GetLineBreakMarkup = [](TRF* run, bool& escape, std::string& lineBreak,
                                      bool& blankAsNbsp) {
       escape = run->FRepType != rtText;

@@ -280,14 +280,14 @@ TEST_F(LirnRunTest, EscapingFollowsTheReportType) {
   TRF* run = Run("");
   run->FLineBreakMarkup = "<BR>";
   run->FBlankAsNbsp = true;
-  std::string text = "a b";
+  const std::string text = "a b";
+  std::string out = "left over";
   run->SetRepType(rtRTF);
-  run->EscapeOutText(text);
-  EXPECT_EQ(text, "rtf(a b)");
-  text = "a b";
+  run->EscapeOutText(out, text);
+  EXPECT_EQ(out, "rtf(a b)");
   run->SetRepType(rtHExcel);
-  run->EscapeOutText(text);
-  EXPECT_EQ(text, "html(a b,<BR>,1)");
+  run->EscapeOutText(out, text);
+  EXPECT_EQ(out, "html(a b,<BR>,1)");
 }
 
 TEST(LirnTags, ApplyTagValue) {

@@ -4,6 +4,8 @@
 
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/floats.h"
+#include "platform/rtl/formatsettings.h"
 
 namespace qel {
 namespace {
@@ -127,6 +129,33 @@ TEST(LirnValues, ListsRangesAndFloats) {
   EXPECT_EQ(text, "x=-0.25");
   EXPECT_EQ(DefaultFormatSettings().DecimalSeparator, ',');
   DefaultFormatSettings() = saved;
+}
+
+// The general text of a float is remembered for a few values: more values
+// in turn than it keeps, a value seen again, and a change of the decimal
+// separator in between must each give the text of the value as it is now.
+TEST(LirnValues, GeneralFloatTextFollowsTheValueAndTheSeparator) {
+  const struct {
+    double value;
+    const char* dot;
+    const char* comma;
+  } cases[] = {
+      {142.857142857143, "142.857142857143", "142,857142857143"},
+      {0.1, "0.1", "0,1"},
+      {-2.5, "-2.5", "-2,5"},
+      {1e20, "1E20", "1E20"},
+      {1.0 / 3, "0.333333333333333", "0,333333333333333"},
+      {7, "7", "7"},
+  };
+  FormatSettingsScope settings(DefaultFormatSettings());
+  for (int round = 0; round < 2; ++round)
+    for (const auto& c : cases) {
+      DefaultFormatSettings().DecimalSeparator = '.';
+      EXPECT_EQ(GeneralFloatText(c.value), c.dot) << c.dot;
+      DefaultFormatSettings().DecimalSeparator = ',';
+      EXPECT_EQ(GeneralFloatText(c.value), c.comma) << c.dot;
+      EXPECT_EQ(GeneralFloatText(c.value), FloatToStr(c.value)) << c.dot;
+    }
 }
 
 TEST(LirnValues, ParseDateTextWithDay) {

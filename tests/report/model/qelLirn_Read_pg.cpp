@@ -36,7 +36,9 @@ std::string ReadLirnFixture() {
 }
 
 // Cell texts as they stand, without the markup of a document.
-std::string PlainCellText(const std::string& text, const std::string&, bool) { return text; }
+void PlainCellText(std::string& out, const std::string& text, const std::string&, bool) {
+  out = text;
+}
 
 class LirnReadTest : public test::LirnRunTest {
 protected:

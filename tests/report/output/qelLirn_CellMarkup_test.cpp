@@ -40,6 +40,41 @@ TEST(LirnCellMarkup, RtfEscaping) {
   EXPECT_EQ(RTFEscapeText("{}\\\r\n\n"), "\\{\\}\\\\\\par \\par ");
 }
 
+// A cell's text is escaped into the buffer its last row left: whatever the
+// buffer held, longer or shorter, only the new text's escape stays.
+TEST(LirnCellMarkup, EscapingIntoAUsedBufferLeavesOnlyTheNewText) {
+  const struct {
+    const char* in;
+    const char* html;  // blanks as non-breaking spaces, "<br/>" breaks
+    const char* rtf;
+  } cases[] = {
+      {"a<b & c", "a&lt;b&nbsp;&amp;&nbsp;c", "a<b & c"},
+      {"plain", "plain", "plain"},
+      {"", "", ""},
+      {"x\r\ny", "x<br/>y", "x\\par y"},
+      {"{1}\\2", "{1}\\2", "\\{1\\}\\\\2"},
+      {"&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&",
+       "&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;"
+       "&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;&amp;"
+       "&amp;&amp;&amp;&amp;&amp;&amp;",
+       "&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&&"},
+  };
+  const std::string leftOvers[] = {"", "x", std::string(100, '#')};
+  for (const auto& c : cases)
+    for (const std::string& leftOver : leftOvers) {
+      std::string html = leftOver;
+      HTMLEscapeTextInto(html, c.in, "<br/>", true);
+      EXPECT_EQ(html, c.html) << c.in << " over " << leftOver.size();
+      std::string rtf = leftOver;
+      RTFEscapeTextInto(rtf, c.in);
+      EXPECT_EQ(rtf, c.rtf) << c.in << " over " << leftOver.size();
+    }
+  // The text and the buffer may be one string.
+  std::string same = "a & b";
+  HTMLEscapeTextInto(same, same, "<br/>", false);
+  EXPECT_EQ(same, "a &amp; b");
+}
+
 TEST(LirnCellMarkup, FixCutEntityCompletesOrDrops) {
   const struct {
     const char* in;
