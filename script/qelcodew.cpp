@@ -27,7 +27,6 @@ using operand::FloatOf;
 using operand::Holds;
 using operand::IntegerArithmetic;
 using operand::IntegerOf;
-using operand::IsComparison;
 using operand::IsNumber;
 using operand::kEqual;
 using operand::kGreater;

@@ -15,24 +15,7 @@ namespace qel {
 
 namespace {
 
-using operand::AccumulateFloat;
-using operand::AccumulateInteger;
-using operand::ApplyTwo;
-using operand::Compare;
-using operand::FloatArithmetic;
-using operand::FloatOf;
-using operand::Holds;
-using operand::IntegerArithmetic;
-using operand::IntegerOf;
 using operand::IsComparison;
-using operand::IsNumber;
-using operand::kEqual;
-using operand::kGreater;
-using operand::kLess;
-
-}  // namespace
-
-namespace {
 
 // Turns a routine's instructions into records, fusing the groups the
 // interpreter runs as one.
