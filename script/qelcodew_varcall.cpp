@@ -79,17 +79,25 @@ std::size_t FindVarArgumentItems(const TEntryCls* signature, const Variant* args
   return found;
 }
 
+// The slot of `object` when it is a plain variable of the frame the context
+// describes; -1 for any other item.
+int OwnVariableSlot(TObject* object, const TRunContext& ctx) {
+  if (!object || object->ClassType() != TVarItem::StaticClass()) return -1;
+  auto* variable = static_cast<TVarItem*>(object);
+  if (variable->Master() != ctx.varOwner) return -1;
+  const int slot = variable->Slot();
+  return slot >= 0 && slot < ctx.varCount ? slot : -1;
+}
+
 // The caller's variable behind a var argument's item, when it can be moved
 // to the callee and back instead of copied both ways: a plain variable of
 // the caller's own frame, not Result. Nothing can read it while the callee
 // runs, and if the callee raises the caller's variables go with the caller;
 // a text the callee appends to then grows in place.
 Variant* LendableVariable(const TRunContext& ctx, TValueItem* item) {
-  if (!ctx.ownsVars || item->ClassType() != TVarItem::StaticClass()) return nullptr;
-  auto* variable = static_cast<TVarItem*>(item);
-  if (variable->Master() != ctx.varOwner) return nullptr;
-  int slot = variable->Slot();
-  if (slot < 0 || slot >= ctx.varCount || slot == ctx.resultSlot) return nullptr;
+  if (!ctx.ownsVars) return nullptr;
+  const int slot = OwnVariableSlot(item, ctx);
+  if (slot < 0 || slot == ctx.resultSlot) return nullptr;
   return ctx.vars + slot;
 }
 
@@ -162,12 +170,7 @@ bool TakesValueThenVar(const TEntryCls* signature) {
 }
 
 int LendableSlot(const Variant& argument, const TRunContext& context) {
-  TObject* object = ObjectOf(argument);
-  if (!object || object->ClassType() != TVarItem::StaticClass()) return -1;
-  auto* variable = static_cast<TVarItem*>(object);
-  if (!context.varOwner || variable->Master() != context.varOwner) return -1;
-  const int slot = variable->Slot();
-  return slot >= 0 && slot < context.varCount ? slot : -1;
+  return context.varOwner ? OwnVariableSlot(ObjectOf(argument), context) : -1;
 }
 
 void CallWithVarArguments(TRunContext& ctx, TEntryItem* entry, TEntryCls* signature,
