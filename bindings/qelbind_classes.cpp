@@ -89,6 +89,13 @@ void PersistentAssign(Variant&, TObject* Slf, Args A) {
 
 TStrings* StringsOf(TObject* Slf) { return CheckClass<TStrings>(Slf); }
 
+// A list of the string-list class itself, as nearly every list a script
+// holds is, known without walking the class chain; nil for any other.
+TStringList* ExactStringList(TObject* Slf) {
+  return Slf && Slf->ClassType() == TStringList::StaticClass() ? static_cast<TStringList*>(Slf)
+                                                               : nullptr;
+}
+
 // The other list of AddStrings and Equals, which read it through.
 const TStrings& OtherStrings(Args A) { return *CheckClass<TStrings>(ArgObj(A, 0)); }
 
@@ -117,9 +124,9 @@ void StringsSetObject(Variant&, TObject* Slf, Args A) {
 void StringsGetValue(Variant& Result, TObject* Slf, Args A) {
   // A string list of its own class, asked with a text, hands out the text
   // it kept for that name (a script reads the same name again and again).
-  if (Slf && Slf->ClassType() == TStringList::StaticClass() && !A.empty() &&
-      A[0].VarType() == varString) {
-    Result = static_cast<TStringList*>(Slf)->ValueOfText(A[0]);
+  TStringList* list = ExactStringList(Slf);
+  if (list && !A.empty() && A[0].VarType() == varString) {
+    Result = list->ValueOfText(A[0]);
     return;
   }
   TStrings* strings = StringsOf(Slf);
@@ -212,10 +219,8 @@ void StringsSetText(Variant&, TObject* Slf, Args A) {
 
 // ---- TStringList ---------------------------------------------------------------------
 
-// A list of the class itself, nearly always, is known without walking the
-// class chain.
 TStringList* StringListOf(TObject* Slf) {
-  if (Slf && Slf->ClassType() == TStringList::StaticClass()) return static_cast<TStringList*>(Slf);
+  if (TStringList* list = ExactStringList(Slf)) return list;
   return CheckClass<TStringList>(Slf);
 }
 
