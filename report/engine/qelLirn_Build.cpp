@@ -368,6 +368,14 @@ bool BuildSameValue(const Variant& a, const Variant& b) {
   }
 }
 
+// The cell's text from `source`, escaped when the report's cells are.
+void PutCellText(TRF* run, std::string& text, const std::string& source) {
+  if (run->FEscapeCells)
+    run->EscapeOutText(text, source);
+  else
+    text = source;
+}
+
 // Writes into the cell's own text, whose buffer the next row reuses: rows
 // are formatted cell by cell millions of times.
 void FormatByType(TRF* run, std::string& text, const TCol& col, const Variant& value,
@@ -402,19 +410,12 @@ void FormatByType(TRF* run, std::string& text, const TCol& col, const Variant& v
       text = format.empty() ? VarToStr(value) : FormatDateTime(format, value.AsDate());
       return;
     default: {
-      // A text value is escaped straight from where the Variant holds it.
+      // A text value is taken straight from where the Variant holds it.
       const Variant& held = value.Deref();
-      if (held.VarType() == varString) {
-        if (run->FEscapeCells)
-          run->EscapeOutText(text, held.RawString());
-        else
-          text = held.RawString();
-        return;
-      }
-      if (run->FEscapeCells)
-        run->EscapeOutText(text, VarToStr(value));
+      if (held.VarType() == varString)
+        PutCellText(run, text, held.RawString());
       else
-        text = VarToStr(value);
+        PutCellText(run, text, VarToStr(value));
       return;
     }
   }
@@ -427,10 +428,7 @@ void FormatCellValue(TRF* run, std::string& text, TCol& col, const Variant& valu
                      const std::string* displayFormat) {
   const TLirnServices& services = LirnServices();
   if (col.FixedText && col.FixedTextActive && level < 0) {
-    if (run->FEscapeCells)
-      run->EscapeOutText(text, col.FixedTextValue);
-    else
-      text = col.FixedTextValue;
+    PutCellText(run, text, col.FixedTextValue);
     return;
   }
   if (useFormat && col.Format) {

@@ -118,21 +118,6 @@ const TSpecialChars& HtmlSpecial(bool blankAsNbsp) {
 
 }  // namespace
 
-std::string HTMLEscapeText(const std::string& text, const std::string& lineBreak,
-                           bool blankAsNbsp) {
-  std::string out;
-  if (!EscapeMarkupInto(out, text, HtmlSpecial(blankAsNbsp), lineBreak, kHtmlReplacement))
-    return text;
-  return out;
-}
-
-std::string RTFEscapeText(const std::string& text) {
-  std::string out;
-  if (!EscapeMarkupInto(out, text, kRtfSpecial, "\\par "sv, kRtfReplacement))
-    return text;
-  return out;
-}
-
 void HTMLEscapeTextInto(std::string& out, const std::string& text, const std::string& lineBreak,
                         bool blankAsNbsp) {
   if (!EscapeMarkupInto(out, text, HtmlSpecial(blankAsNbsp), lineBreak, kHtmlReplacement))
@@ -142,6 +127,19 @@ void HTMLEscapeTextInto(std::string& out, const std::string& text, const std::st
 void RTFEscapeTextInto(std::string& out, const std::string& text) {
   if (!EscapeMarkupInto(out, text, kRtfSpecial, "\\par "sv, kRtfReplacement))
     out = text;
+}
+
+std::string HTMLEscapeText(const std::string& text, const std::string& lineBreak,
+                           bool blankAsNbsp) {
+  std::string out;
+  HTMLEscapeTextInto(out, text, lineBreak, blankAsNbsp);
+  return out;
+}
+
+std::string RTFEscapeText(const std::string& text) {
+  std::string out;
+  RTFEscapeTextInto(out, text);
+  return out;
 }
 
 void FixCutEntity(std::string& text) {
