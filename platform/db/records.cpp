@@ -58,8 +58,10 @@ void TRecordLayout::Relayout() {
 }
 
 void TRecordLayout::InitRecord(std::string& record) const {
-  record.assign(fixedSize_, '\0');
+  // The buffer is used again row after row: only its length changes.
+  record.resize(fixedSize_);
   std::memset(record.data(), 0xFF, nullBytes_);
+  std::memset(record.data() + nullBytes_, 0, fixedSize_ - nullBytes_);
 }
 
 std::uint32_t TRecordLayout::VarLength(const char* record, int varIndex) const noexcept {

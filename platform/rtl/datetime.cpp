@@ -25,6 +25,12 @@ constexpr double BeforeMinDateTime = -DateDelta;
 
 constexpr Word MonthDays[2][12] = {{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31},
                                    {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}};
+// The days of the year before each month's first, so that a date is encoded
+// without summing the months one by one (dates are encoded for every row
+// read from a server).
+constexpr std::int32_t DaysBeforeMonth[2][12] = {
+    {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334},
+    {0, 31, 60, 91, 121, 152, 182, 213, 244, 274, 305, 335}};
 
 [[noreturn]] void RaiseInvalidOp() { throw EInvalidOp("Invalid floating point operation"); }
 
@@ -628,10 +634,9 @@ Word DaysInAMonth(Word year, Word month) {
 
 bool TryEncodeDate(Word year, Word month, Word day, TDateTime& date) {
   if (year < 1 || year > 9999 || month < 1 || month > 12) return false;
-  if (day < 1 || day > DaysInAMonth(year, month)) return false;
-  const auto& lengths = MonthDays[IsLeapYear(year) ? 1 : 0];
-  std::int64_t days = day;
-  for (int m = 0; m < month - 1; ++m) days += lengths[m];
+  const int leap = IsLeapYear(year) ? 1 : 0;
+  if (day < 1 || day > MonthDays[leap][month - 1]) return false;
+  std::int64_t days = day + DaysBeforeMonth[leap][month - 1];
   const std::int64_t y = year - 1;
   days += y * 365 + y / 4 - y / 100 + y / 400;
   date = static_cast<TDateTime>(days - DateDelta);

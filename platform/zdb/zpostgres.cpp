@@ -465,17 +465,127 @@ void WriteValue(std::string_view text, const TZColumnInfo& column, const TZBindi
   }
 }
 
+// ---- The usual forms, read quickly ----------------------------------------------------------
+//
+// libpq ends every value of a text result with a zero byte, and a value of
+// a text result never holds one (the server refuses it in text). The usual
+// forms of numbers, dates and booleans are therefore read up to that byte,
+// without asking libpq for the length; each reader below takes only what
+// the general reading above takes to the very same value, and answers false
+// for anything else, which then goes the general way with its length.
+
+// An integer of 1 to 18 digits with an optional minus.
+bool ReadPlainInteger(const char* text, std::int64_t& value) noexcept {
+  const bool negative = *text == '-';
+  const char* digit = text + negative;
+  std::int64_t number = 0;
+  int digits = 0;
+  for (; static_cast<unsigned>(*digit - '0') <= 9; ++digit, ++digits) {
+    if (digits == 18) return false;
+    number = number * 10 + (*digit - '0');
+  }
+  if (*digit != '\0' || digits == 0) return false;
+  value = negative ? -number : number;
+  return true;
+}
+
+// Digits with an optional minus and at most four decimals after a point,
+// below the bound the general reading keeps to.
+bool ReadPlainCurrency(const char* text, std::int64_t& raw) noexcept {
+  const bool negative = *text == '-';
+  const char* at = text + negative;
+  std::int64_t number = 0;
+  int digits = 0;
+  for (; static_cast<unsigned>(*at - '0') <= 9; ++at, ++digits) {
+    if (number >= 90000000000000000) return false;
+    number = number * 10 + (*at - '0');
+  }
+  int decimals = 0;
+  if (*at == '.') {
+    for (++at; static_cast<unsigned>(*at - '0') <= 9; ++at, ++decimals) {
+      if (decimals == 4 || number >= 90000000000000000) return false;
+      number = number * 10 + (*at - '0');
+    }
+    digits += decimals;
+  }
+  if (*at != '\0' || digits == 0) return false;
+  for (; decimals < 4; ++decimals) number *= 10;
+  raw = negative ? -number : number;
+  return true;
+}
+
+// A date "YYYY-MM-DD" of a real calendar day.
+bool ReadPlainDate(const char* text, TDateTime& date) noexcept {
+  auto digit = [text](int at) { return static_cast<unsigned>(text[at] - '0'); };
+  // In order, so that nothing past the end of a shorter text is read.
+  for (int at = 0; at < 10; ++at)
+    if (at == 4 || at == 7 ? text[at] != '-' : digit(at) > 9) return false;
+  if (text[10] != '\0') return false;
+  const unsigned year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
+  const unsigned month = digit(5) * 10 + digit(6), day = digit(8) * 10 + digit(9);
+  return TryEncodeDate(static_cast<Word>(year), static_cast<Word>(month), static_cast<Word>(day), date);
+}
+
+// Writes the value in its usual form into its slot; false when it has
+// another form (or, for the targets read here, when the value would be
+// refused: the general reading then raises its error).
+bool WritePlainValue(const char* text, const TZColumnInfo& column, const TZBinding& binding,
+                     std::string& record, const TRecordLayout& layout) {
+  const int slot = binding.Slot;
+  switch (binding.Target) {
+    case TZTarget::Boolean:
+      if ((text[0] != 't' && text[0] != 'f') || text[1] != '\0') return false;
+      layout.Write<bool>(record, slot, text[0] == 't');
+      return true;
+    case TZTarget::Int16:
+    case TZTarget::Word:
+    case TZTarget::Int32:
+    case TZTarget::Int64: {
+      std::int64_t value;
+      if (!ReadPlainInteger(text, value)) return false;
+      if (binding.Target == TZTarget::Int64) {
+        layout.Write<std::int64_t>(record, slot, value);
+      } else if (binding.Target == TZTarget::Int32) {
+        if (value < INT32_MIN || value > INT32_MAX) return false;
+        layout.Write<std::int32_t>(record, slot, static_cast<std::int32_t>(value));
+      } else if (binding.Target == TZTarget::Int16) {
+        if (value < INT16_MIN || value > INT16_MAX) return false;
+        layout.Write<std::int16_t>(record, slot, static_cast<std::int16_t>(value));
+      } else {
+        if (value < 0 || value > UINT16_MAX) return false;
+        layout.Write<std::uint16_t>(record, slot, static_cast<std::uint16_t>(value));
+      }
+      return true;
+    }
+    case TZTarget::Currency: {
+      std::int64_t raw;
+      if (!ReadPlainCurrency(text, raw)) return false;
+      layout.Write<std::int64_t>(record, slot, raw);
+      return true;
+    }
+    case TZTarget::Date: {
+      TDateTime date;
+      if (column.Native != kDate || !ReadPlainDate(text, date)) return false;
+      layout.Write<double>(record, slot, date);
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 void DecodeRow(const PGresult* result, int row, const std::vector<TZColumnInfo>& columns,
                std::string& record, const TRecordLayout& layout,
                std::span<const TZBinding> bindings) {
   layout.InitRecord(record);
   for (const TZBinding& binding : bindings) {
+    const char* value = PQgetvalue(result, row, binding.Column);
     // Only an empty value may be a null one: most values need no asking.
-    const int length = PQgetlength(result, row, binding.Column);
-    if (length == 0 && PQgetisnull(result, row, binding.Column)) continue;
-    const std::string_view text(PQgetvalue(result, row, binding.Column),
-                                static_cast<std::size_t>(length));
-    WriteValue(text, columns[static_cast<std::size_t>(binding.Column)], binding, record, layout);
+    if (*value == '\0' && PQgetisnull(result, row, binding.Column)) continue;
+    const TZColumnInfo& column = columns[static_cast<std::size_t>(binding.Column)];
+    if (WritePlainValue(value, column, binding, record, layout)) continue;
+    const std::string_view text(value, static_cast<std::size_t>(PQgetlength(result, row, binding.Column)));
+    WriteValue(text, column, binding, record, layout);
   }
 }
 

@@ -339,6 +339,12 @@ TEST(DateTime, DecodingRoundsToMilliseconds) {
 TEST(DateTime, EncodingChecksEveryPart) {
   EXPECT_EQ(EncodeDate(1899, 12, 30), 0);
   EXPECT_EQ(EncodeDate(2000, 2, 29), 36585);
+  // The days before each month, in a leap year and in a common one.
+  EXPECT_EQ(EncodeDate(2000, 3, 1), 36586);
+  EXPECT_EQ(EncodeDate(2000, 12, 31), 36891);
+  EXPECT_EQ(EncodeDate(2001, 3, 1), 36951);
+  EXPECT_EQ(EncodeDate(2001, 12, 1), 37226);
+  EXPECT_EQ(EncodeDate(2024, 12, 31), 45657);
   EXPECT_EQ(EncodeDate(1, 1, 1), -693593);
   EXPECT_EQ(EncodeDate(9999, 12, 31), 2958465);
   EXPECT_EQ(EncodeDateTime(1899, 12, 29, 6, 0, 0, 0), -1.25);

@@ -445,6 +445,85 @@ TEST_F(ZdbForward, EmptyValuesStayApartFromNullsInEitherReading) {
   }
 }
 
+// Numbers, dates and booleans read into their fields exactly, in either
+// reading, whatever form the server writes them in: the plain forms most
+// rows have, and the edges and other forms beside them.
+TEST_F(ZdbForward, ValuesOfEveryPlainAndOtherFormReadExactly) {
+  enum Kind { Integer, Money, Date, Flag };
+  struct Case {
+    const char* expression;
+    Kind kind;
+    Int64 expected;  // the integer, money in ten-thousandths, the day, 1 or 0
+  };
+  const Case cases[] = {
+      {"0::int4", Integer, 0},
+      {"(-7)::int2", Integer, -7},
+      {"32767::int2", Integer, 32767},
+      {"(-2147483648)::int4", Integer, INT32_MIN},
+      {"000042::text::int4", Integer, 42},
+      {"999999999999999999::int8", Integer, 999999999999999999LL},
+      {"(-999999999999999999)::int8", Integer, -999999999999999999LL},
+      {"9223372036854775807::int8", Integer, INT64_MAX},
+      {"(-9223372036854775807 - 1)::int8", Integer, INT64_MIN},
+      {"0::numeric(12,2)", Money, 0},
+      {"12.34::numeric(12,2)", Money, 123400},
+      {"(-0.01)::numeric(12,2)", Money, -100},
+      {"(-0.00)::numeric(12,2)", Money, 0},
+      {"9999999999.99::numeric(12,2)", Money, 99999999999900LL},
+      {"7::numeric(5,0)", Money, 70000},
+      {"0.0001::numeric(6,4)", Money, 1},
+      {"(-12345678901234.5678)::numeric(18,4)", Money, -123456789012345678LL},
+      {"99999999999999.9999::numeric(18,4)", Money, 999999999999999999LL},
+      {"date '2000-01-01'", Date, 36526},
+      {"date '1899-12-30'", Date, 0},
+      {"date '1900-03-01'", Date, 61},
+      {"date '2000-02-29'", Date, 36585},
+      {"date '2000-03-01'", Date, 36586},
+      {"date '2001-03-01'", Date, 36951},
+      {"date '2024-12-31'", Date, 45657},
+      {"date '0001-01-01'", Date, -693593},
+      {"date '9999-12-31'", Date, 2958465},
+      {"true", Flag, 1},
+      {"false", Flag, 0},
+  };
+  for (const bool forwardOnly : {false, true}) {
+    for (const Case& test : cases) {
+      SCOPED_TRACE(std::string(test.expression) + (forwardOnly ? ", forward only" : ", whole"));
+      auto query = Query(std::string("select ") + test.expression + " as v");
+      query->SetForwardOnly(forwardOnly);
+      query->Open();
+      TField* field = query->FieldByName("v");
+      switch (test.kind) {
+        case Integer: EXPECT_EQ(field->AsLargeInt(), test.expected); break;
+        case Money: EXPECT_EQ(field->AsCurrency().Raw, test.expected); break;
+        case Date: EXPECT_EQ(field->AsDateTime(), static_cast<double>(test.expected)); break;
+        case Flag: EXPECT_EQ(field->AsBoolean(), test.expected == 1); break;
+      }
+    }
+  }
+  // Times of day and dates the calendar of the fields cannot hold.
+  for (const bool forwardOnly : {false, true}) {
+    SCOPED_TRACE(forwardOnly ? "forward only" : "whole");
+    auto times = Query("select timestamp '2000-01-01 18:00' as t, "
+                       "time '06:00' as z");
+    times->SetForwardOnly(forwardOnly);
+    times->Open();
+    EXPECT_EQ(times->FieldByName("t")->AsDateTime(), 36526.75);
+    EXPECT_EQ(times->FieldByName("z")->AsDateTime(), 0.25);
+    for (const char* date : {"infinity", "0044-03-15 BC"}) {
+      auto outside = Query(std::string("select date '") + date + "' as d");
+      outside->SetForwardOnly(forwardOnly);
+      try {
+        outside->Open();
+        ADD_FAILURE() << date << " was read";
+      } catch (const Exception& error) {
+        EXPECT_NE(error.Message().find(std::string("\"") + date + "\" is not a date"), std::string::npos)
+            << error.Message();
+      }
+    }
+  }
+}
+
 // The cursors of forward-only readings are neither held nor scrollable, as
 // the server lists them to the session that reads them: another forward-only
 // reading looks, since it runs in the same transaction without ending it.
