@@ -379,6 +379,7 @@ void TDataSet::DataEvent(TDataEvent event, std::intptr_t info) {
       break;
   }
   if (!ControlsDisabled() && state_ != dsBlockRead) {
+    if (dataSources_.empty()) return;
     // A handler may attach or detach sources while they are told.
     const std::vector<TDataSource*> sources = dataSources_;
     for (TDataSource* source : sources) {
