@@ -109,7 +109,24 @@ Digits PrintDigits(Float value, int significant) {
 // is what the printed path gives unless the digits past the 17th are a 4 and
 // a run of nines (the 18-digit print then rounds them to a 5): that case,
 // and any magnitude outside the range, is left to the printed path (false).
+bool ExactWhole17HalfUp(double value, std::uint64_t& kept, int& exponent);
+
 bool ExactDigits17HalfUp(double value, Digits& n) {
+  std::uint64_t kept;
+  int exponent;
+  if (!ExactWhole17HalfUp(value, kept, exponent)) return false;
+  n = Digits{};
+  n.negative = std::signbit(value);
+  n.exponent = exponent;
+  n.count = 17;
+  PutDigitsBefore(n.d + 17, kept, 17);
+  DropTrailingZeros(n);
+  return true;
+}
+
+// The 17 digits as one integer of 17 digits (10^16 <= kept < 10^17):
+// |value| is about kept × 10^(exponent - 17).
+bool ExactWhole17HalfUp(double value, std::uint64_t& kept, int& exponent) {
   const double magnitude = std::fabs(value);
   if (!(magnitude >= 1e-3 && magnitude < 9007199254740992.0)) return false;
   static constexpr std::uint64_t kPow10[] = {
@@ -128,7 +145,7 @@ bool ExactDigits17HalfUp(double value, Digits& n) {
   // to five places); the digit count below mends the estimate. whole =
   // floor(magnitude × 10^scale) then has 18 or 19 digits, below 2^64; scale
   // is at most 21, so the product stays below 2^124.
-  int exponent = (((biased - 1023) * 78913) >> 18) + 1;
+  exponent = (((biased - 1023) * 78913) >> 18) + 1;
   const int scale = 18 - exponent;
   Wide scaled = mantissa;
   if (scale > 19) scaled *= kPow10[scale - 19];
@@ -138,7 +155,7 @@ bool ExactDigits17HalfUp(double value, Digits& n) {
   const auto whole = static_cast<std::uint64_t>(wideWhole);
   // The 18th digit and the one after it decide the rounding; the one after
   // comes from the binary fraction below whole when whole has only 18.
-  std::uint64_t kept, digit18, digit19;
+  std::uint64_t digit18, digit19;
   if (whole >= kPow10[18]) {
     ++exponent;
     kept = whole / 100;
@@ -156,12 +173,6 @@ bool ExactDigits17HalfUp(double value, Digits& n) {
     kept = kPow10[16];
     ++exponent;
   }
-  n = Digits{};
-  n.negative = std::signbit(value);
-  n.exponent = exponent;
-  n.count = 17;
-  PutDigitsBefore(n.d + 17, kept, 17);
-  DropTrailingZeros(n);
   return true;
 }
 
@@ -392,12 +403,41 @@ char* PutShortDecimal(char* p, double value, int precision, char separator) {
   return PutFixedDigits(p, digits, count, exponent, separator);
 }
 
+// The library's two roundings of a value with more digits than `precision`
+// (14 or 15) in integers: its 17 digits half up, those half up again to
+// `precision` digits, which looks at the first digit dropped alone, as
+// RoundHalfUp does on the digit string. Reports show quotients like these
+// (prices, averages) by the million. False where ExactWhole17HalfUp leaves
+// the value to the printed path.
+bool PrecisionDigitsHalfUp(double value, int precision, Digits& n) {
+  std::uint64_t kept;
+  int exponent;
+  if (!ExactWhole17HalfUp(value, kept, exponent)) return false;
+  const std::uint64_t dropped = precision == 15 ? 100 : 1000;
+  const std::uint64_t limit = precision == 15 ? 1000000000000000ULL : 100000000000000ULL;
+  std::uint64_t rounded = kept / dropped;
+  if (kept % dropped / (dropped / 10) >= 5) ++rounded;
+  if (rounded == limit) {
+    rounded = limit / 10;
+    ++exponent;
+  }
+  n = Digits{};
+  n.negative = std::signbit(value);
+  n.exponent = exponent;
+  n.count = precision;
+  PutDigitsBefore(n.d + precision, rounded, precision);
+  DropTrailingZeros(n);
+  return true;
+}
+
 // The general text of the value, put from p on (room: kGeneralTextRoom).
 char* PutGeneralFloat(char* p, double value, int precision, const TFormatSettings& fs) {
   if (const char* special = SpecialText(value)) return std::copy_n(special, std::strlen(special), p);
   precision = ClampPrecision(precision);
   if (precision >= 14 && precision <= 15) {
     if (char* end = PutShortDecimal(p, value, precision, fs.DecimalSeparator)) return end;
+    Digits n;
+    if (PrecisionDigitsHalfUp(value, precision, n)) return PutGeneralText(p, n, precision, fs);
   }
   return PutGeneralText(p, DigitsForPrecision(value, precision), precision, fs);
 }
