@@ -48,6 +48,29 @@ void PutDigitsBefore(char* end, std::uint64_t v, int count) {
   if (count == 1) *--end = static_cast<char>('0' + v % 10);
 }
 
+// The number of v's `count` digits (v not zero, below 10^count) once its
+// trailing zeros are dropped from v: by eights, fours, twos and ones, which
+// leaves fewer digits to write than dropping them from the written text.
+int DropTrailingZeroDigits(std::uint64_t& v, int count) {
+  if (v % 100000000 == 0) {
+    v /= 100000000;
+    count -= 8;
+  }
+  if (v % 10000 == 0) {
+    v /= 10000;
+    count -= 4;
+  }
+  if (v % 100 == 0) {
+    v /= 100;
+    count -= 2;
+  }
+  if (v % 10 == 0) {
+    v /= 10;
+    count -= 1;
+  }
+  return count;
+}
+
 void DropTrailingZeros(Digits& n) {
   while (n.count > 0 && n.d[n.count - 1] == '0') --n.count;
   if (n.count == 0) n.exponent = 0;
@@ -396,9 +419,9 @@ char* PutShortDecimal(char* p, double value, int precision, char separator) {
       whole / kPow10[scale] != magnitude)
     return nullptr;
   char digits[24];
-  PutDigitsBefore(digits + precision, static_cast<std::uint64_t>(whole), precision);
-  int count = precision;
-  while (count > 0 && digits[count - 1] == '0') --count;
+  auto m = static_cast<std::uint64_t>(whole);
+  const int count = DropTrailingZeroDigits(m, precision);
+  PutDigitsBefore(digits + count, m, count);
   if (std::signbit(value)) *p++ = '-';
   return PutFixedDigits(p, digits, count, exponent, separator);
 }
@@ -424,9 +447,8 @@ bool PrecisionDigitsHalfUp(double value, int precision, Digits& n) {
   n = Digits{};
   n.negative = std::signbit(value);
   n.exponent = exponent;
-  n.count = precision;
-  PutDigitsBefore(n.d + precision, rounded, precision);
-  DropTrailingZeros(n);
+  n.count = DropTrailingZeroDigits(rounded, precision);
+  PutDigitsBefore(n.d + n.count, rounded, n.count);
   return true;
 }
 

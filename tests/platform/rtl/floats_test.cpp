@@ -198,6 +198,34 @@ TEST(FloatToStr, QuotientsRoundTwiceAsTheLibraryDoes) {
   }
 }
 
+// Every run of trailing zeros, from none to fourteen, leaves the digits.
+TEST(FloatToStr, ShortDecimalsDropEveryRunOfTrailingZeros) {
+  struct Case {
+    double value;
+    const char* fifteen;   // FloatToStr
+    const char* fourteen;  // general format of precision 14
+  } cases[] = {
+      {123456789012345, "123456789012345", "1.2345678901235E14"},  // none
+      {100000000000001, "100000000000001", "1E14"},
+      {0.5, "0.5", "0.5"},                                 // fourteen
+      {-0.5, "-0.5", "-0.5"},
+      {120, "120", "120"},                                 // thirteen
+      {1234.5, "1234.5", "1234.5"},                        // ten
+      {10000001, "10000001", "10000001"},                  // seven
+      {12300000, "12300000", "12300000"},
+      {9990000000, "9990000000", "9990000000"},
+      {0.00012, "0.00012", "0.00012"},
+      {0.1 + 0.7, "0.8", "0.8"},                           // rounded to zeros
+      {1.0 - 1e-16, "1", "1"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FloatToStr(c.value, LibraryFormatSettings()), c.fifteen) << c.fifteen;
+    EXPECT_EQ(FloatToStrF(c.value, TFloatFormat::ffGeneral, 14, 0, LibraryFormatSettings()),
+              c.fourteen)
+        << c.fourteen;
+  }
+}
+
 TEST(FloatToStrF, RoundsTheDecimalTextHalfUp) {
   struct Case {
     double value;
