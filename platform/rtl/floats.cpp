@@ -48,6 +48,29 @@ void PutDigitsBefore(char* end, std::uint64_t v, int count) {
   if (count == 1) *--end = static_cast<char>('0' + v % 10);
 }
 
+// The number of v's `count` digits (v not zero, below 10^count) once its
+// trailing zeros are dropped from v: by eights, fours, twos and ones, which
+// leaves fewer digits to write than dropping them from the written text.
+int DropTrailingZeroDigits(std::uint64_t& v, int count) {
+  if (v % 100000000 == 0) {
+    v /= 100000000;
+    count -= 8;
+  }
+  if (v % 10000 == 0) {
+    v /= 10000;
+    count -= 4;
+  }
+  if (v % 100 == 0) {
+    v /= 100;
+    count -= 2;
+  }
+  if (v % 10 == 0) {
+    v /= 10;
+    count -= 1;
+  }
+  return count;
+}
+
 void DropTrailingZeros(Digits& n) {
   while (n.count > 0 && n.d[n.count - 1] == '0') --n.count;
   if (n.count == 0) n.exponent = 0;
@@ -109,7 +132,24 @@ Digits PrintDigits(Float value, int significant) {
 // is what the printed path gives unless the digits past the 17th are a 4 and
 // a run of nines (the 18-digit print then rounds them to a 5): that case,
 // and any magnitude outside the range, is left to the printed path (false).
+bool ExactWhole17HalfUp(double value, std::uint64_t& kept, int& exponent);
+
 bool ExactDigits17HalfUp(double value, Digits& n) {
+  std::uint64_t kept;
+  int exponent;
+  if (!ExactWhole17HalfUp(value, kept, exponent)) return false;
+  n = Digits{};
+  n.negative = std::signbit(value);
+  n.exponent = exponent;
+  n.count = 17;
+  PutDigitsBefore(n.d + 17, kept, 17);
+  DropTrailingZeros(n);
+  return true;
+}
+
+// The 17 digits as one integer of 17 digits (10^16 <= kept < 10^17):
+// |value| is about kept × 10^(exponent - 17).
+bool ExactWhole17HalfUp(double value, std::uint64_t& kept, int& exponent) {
   const double magnitude = std::fabs(value);
   if (!(magnitude >= 1e-3 && magnitude < 9007199254740992.0)) return false;
   static constexpr std::uint64_t kPow10[] = {
@@ -128,7 +168,7 @@ bool ExactDigits17HalfUp(double value, Digits& n) {
   // to five places); the digit count below mends the estimate. whole =
   // floor(magnitude × 10^scale) then has 18 or 19 digits, below 2^64; scale
   // is at most 21, so the product stays below 2^124.
-  int exponent = (((biased - 1023) * 78913) >> 18) + 1;
+  exponent = (((biased - 1023) * 78913) >> 18) + 1;
   const int scale = 18 - exponent;
   Wide scaled = mantissa;
   if (scale > 19) scaled *= kPow10[scale - 19];
@@ -138,7 +178,7 @@ bool ExactDigits17HalfUp(double value, Digits& n) {
   const auto whole = static_cast<std::uint64_t>(wideWhole);
   // The 18th digit and the one after it decide the rounding; the one after
   // comes from the binary fraction below whole when whole has only 18.
-  std::uint64_t kept, digit18, digit19;
+  std::uint64_t digit18, digit19;
   if (whole >= kPow10[18]) {
     ++exponent;
     kept = whole / 100;
@@ -156,12 +196,6 @@ bool ExactDigits17HalfUp(double value, Digits& n) {
     kept = kPow10[16];
     ++exponent;
   }
-  n = Digits{};
-  n.negative = std::signbit(value);
-  n.exponent = exponent;
-  n.count = 17;
-  PutDigitsBefore(n.d + 17, kept, 17);
-  DropTrailingZeros(n);
   return true;
 }
 
@@ -385,11 +419,37 @@ char* PutShortDecimal(char* p, double value, int precision, char separator) {
       whole / kPow10[scale] != magnitude)
     return nullptr;
   char digits[24];
-  PutDigitsBefore(digits + precision, static_cast<std::uint64_t>(whole), precision);
-  int count = precision;
-  while (count > 0 && digits[count - 1] == '0') --count;
+  auto m = static_cast<std::uint64_t>(whole);
+  const int count = DropTrailingZeroDigits(m, precision);
+  PutDigitsBefore(digits + count, m, count);
   if (std::signbit(value)) *p++ = '-';
   return PutFixedDigits(p, digits, count, exponent, separator);
+}
+
+// The library's two roundings of a value with more digits than `precision`
+// (14 or 15) in integers: its 17 digits half up, those half up again to
+// `precision` digits, which looks at the first digit dropped alone, as
+// RoundHalfUp does on the digit string. Reports show quotients like these
+// (prices, averages) by the million. False where ExactWhole17HalfUp leaves
+// the value to the printed path.
+bool PrecisionDigitsHalfUp(double value, int precision, Digits& n) {
+  std::uint64_t kept;
+  int exponent;
+  if (!ExactWhole17HalfUp(value, kept, exponent)) return false;
+  const std::uint64_t dropped = precision == 15 ? 100 : 1000;
+  const std::uint64_t limit = precision == 15 ? 1000000000000000ULL : 100000000000000ULL;
+  std::uint64_t rounded = kept / dropped;
+  if (kept % dropped / (dropped / 10) >= 5) ++rounded;
+  if (rounded == limit) {
+    rounded = limit / 10;
+    ++exponent;
+  }
+  n = Digits{};
+  n.negative = std::signbit(value);
+  n.exponent = exponent;
+  n.count = DropTrailingZeroDigits(rounded, precision);
+  PutDigitsBefore(n.d + n.count, rounded, n.count);
+  return true;
 }
 
 // The general text of the value, put from p on (room: kGeneralTextRoom).
@@ -398,6 +458,8 @@ char* PutGeneralFloat(char* p, double value, int precision, const TFormatSetting
   precision = ClampPrecision(precision);
   if (precision >= 14 && precision <= 15) {
     if (char* end = PutShortDecimal(p, value, precision, fs.DecimalSeparator)) return end;
+    Digits n;
+    if (PrecisionDigitsHalfUp(value, precision, n)) return PutGeneralText(p, n, precision, fs);
   }
   return PutGeneralText(p, DigitsForPrecision(value, precision), precision, fs);
 }

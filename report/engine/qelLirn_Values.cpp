@@ -219,23 +219,40 @@ bool ParseIntRange(const std::string& text, std::int32_t& first, std::int32_t& l
 
 double StrToFloatDot(const std::string& text) { return StrToFloat(Trim(text), DotSettings()); }
 
+namespace {
+
+struct TRememberedFloat {
+  std::uint64_t Bits = 0;
+  char Separator = 0;  // none yet
+  std::string Text;
+};
+
+struct TFloatTextMemory {
+  static constexpr size_t kRemembered = 4;
+  std::array<TRememberedFloat, kRemembered> Entries;
+  size_t Next = 0;
+};
+
+// Not inlined, so that a call reaches the thread's memory once: inlined,
+// the compiler looks it up again (a call into the loader, as the library is
+// shared) for every entry it compares.
+[[gnu::noinline]] TFloatTextMemory& FloatTextMemoryOfThread() {
+  thread_local TFloatTextMemory memory;
+  return memory;
+}
+
+}  // namespace
+
 const std::string& GeneralFloatText(double value) {
-  struct TRemembered {
-    std::uint64_t Bits = 0;
-    char Separator = 0;  // none yet
-    std::string Text;
-  };
-  constexpr size_t kRemembered = 4;
-  thread_local std::array<TRemembered, kRemembered> remembered;
-  thread_local size_t next = 0;
+  TFloatTextMemory& mine = FloatTextMemoryOfThread();
   std::uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   // The general format reads nothing of the settings but the separator.
   const char separator = DefaultFormatSettings().DecimalSeparator;
-  for (const TRemembered& entry : remembered)
+  for (const TRememberedFloat& entry : mine.Entries)
     if (entry.Bits == bits && entry.Separator == separator && separator != 0) return entry.Text;
-  TRemembered& entry = remembered[next];
-  next = (next + 1) % kRemembered;
+  TRememberedFloat& entry = mine.Entries[mine.Next];
+  mine.Next = (mine.Next + 1) % TFloatTextMemory::kRemembered;
   FloatToStrInto(entry.Text, value);
   entry.Bits = bits;
   entry.Separator = separator;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -149,6 +150,73 @@ TEST(FloatToStr, ShortDecimalsAndTheirNeighbours) {
       {100000000000000.125, "100000000000000", "1E14"},
       {4503599627370495.5, "4.5035996273705E15", "4.5035996273705E15"},
       {1.0 / 7, "0.142857142857143", "0.14285714285714"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FloatToStr(c.value, LibraryFormatSettings()), c.fifteen) << c.fifteen;
+    EXPECT_EQ(FloatToStrF(c.value, TFloatFormat::ffGeneral, 14, 0, LibraryFormatSettings()),
+              c.fourteen)
+        << c.fourteen;
+  }
+}
+
+// Quotients carry more digits than are shown: the library rounds the exact
+// value half up to 17 digits and that half up again, so a 15th digit may go
+// up where one rounding would keep it (104.117294315183499975... shows as
+// ...184, 32.127583749109049904... as ...091 with 15 digits).
+TEST(FloatToStr, QuotientsRoundTwiceAsTheLibraryDoes) {
+  struct Case {
+    double value;
+    const char* fifteen;   // FloatToStr
+    const char* fourteen;  // general format of precision 14
+  } cases[] = {
+      {868130.0 / 8338, "104.117294315184", "104.11729431518"},
+      {270450.0 / 8418, "32.1275837491091", "32.127583749109"},
+      {2.0 / 3, "0.666666666666667", "0.66666666666667"},
+      {-2.0 / 3, "-0.666666666666667", "-0.66666666666667"},
+      {9.999999999999999, "10", "10"},                   // a carry through every digit
+      {-9.999999999999999, "-10", "-10"},
+      {9007199254740991.0, "9.00719925474099E15", "9.007199254741E15"},  // the largest exact
+      {1.0 / 300, "0.00333333333333333", "0.0033333333333333"},
+      {1.0 / 999, "0.001001001001001", "0.001001001001001"},        // just above 0.001
+      {1.0 / 1001, "0.000999000999000999", "0.000999000999001"},  // just below it
+      {-0.0, "0", "0"},
+  };
+  TFormatSettings comma = LibraryFormatSettings();
+  comma.DecimalSeparator = ',';
+  FormatSettingsScope scope(LibraryFormatSettings());
+  std::string into;
+  for (const auto& c : cases) {
+    EXPECT_EQ(FloatToStr(c.value, LibraryFormatSettings()), c.fifteen) << c.fifteen;
+    FloatToStrInto(into, c.value);
+    EXPECT_EQ(into, c.fifteen) << c.fifteen;
+    EXPECT_EQ(FloatToStrF(c.value, TFloatFormat::ffGeneral, 14, 0, LibraryFormatSettings()),
+              c.fourteen)
+        << c.fourteen;
+    std::string withComma = c.fifteen;
+    std::replace(withComma.begin(), withComma.end(), '.', ',');
+    EXPECT_EQ(FloatToStr(c.value, comma), withComma) << c.fifteen;
+  }
+}
+
+// Every run of trailing zeros, from none to fourteen, leaves the digits.
+TEST(FloatToStr, ShortDecimalsDropEveryRunOfTrailingZeros) {
+  struct Case {
+    double value;
+    const char* fifteen;   // FloatToStr
+    const char* fourteen;  // general format of precision 14
+  } cases[] = {
+      {123456789012345, "123456789012345", "1.2345678901235E14"},  // none
+      {100000000000001, "100000000000001", "1E14"},
+      {0.5, "0.5", "0.5"},                                 // fourteen
+      {-0.5, "-0.5", "-0.5"},
+      {120, "120", "120"},                                 // thirteen
+      {1234.5, "1234.5", "1234.5"},                        // ten
+      {10000001, "10000001", "10000001"},                  // seven
+      {12300000, "12300000", "12300000"},
+      {9990000000, "9990000000", "9990000000"},
+      {0.00012, "0.00012", "0.00012"},
+      {0.1 + 0.7, "0.8", "0.8"},                           // rounded to zeros
+      {1.0 - 1e-16, "1", "1"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FloatToStr(c.value, LibraryFormatSettings()), c.fifteen) << c.fifteen;

@@ -131,6 +131,7 @@ struct TTotalCase {
 
 TEST_F(LirnBuildRowsTest, AccumulateTotalsCountsByTheKindOfColumn) {
   const Variant a(std::string("a")), empty(std::string(""));
+  Variant referred(6.5);
   const TTotalCase cases[] = {
       {"numbers", true, ttSum, -1, 1,
        {{Variant(0), true, -1}, {Variant(5), true, -1}, {Variant::Null(), true, -1}}, 5, 3, 2, 1},
@@ -142,6 +143,21 @@ TEST_F(LirnBuildRowsTest, AccumulateTotalsCountsByTheKindOfColumn) {
        {{Variant(1), true, 0}, {Variant(1), true, -1}, {Variant(1), true, 1},
         {Variant(1), true, 2}},
        2, 2, 2, 2},
+      // Doubles, as amounts come from the server: zeros of either sign
+      // exist but are not counted as other than zero, and add nothing.
+      {"doubles", true, ttSum, -1, 1,
+       {{Variant(2.5), true, -1}, {Variant(0.0), true, -1}, {Variant(-0.0), true, -1},
+        {Variant(-1.25), true, -1}, {Variant(0.125), true, -1}},
+       1.375, 5, 5, 3},
+      {"a double among nulls before any value", true, ttSum, -1, 0,
+       {{Variant::Null(), true, -1}, {Variant(3.5), true, -1}, {Variant::Null(), true, -1}},
+       3.5, 1, 1, 1},
+      {"a text in a numeric column counts and adds nothing", true, ttSum, -1, 1,
+       {{a, true, -1}, {Variant(4.0), true, -1}}, 4, 2, 2, 2},
+      {"a double read through a reference", true, ttSum, -1, 1,
+       {{Variant::ByRef(&referred), true, -1}, {Variant(0.5), true, -1}}, 7, 2, 2, 2},
+      {"a double of a row that is not there", true, ttSumExist, -1, 1,
+       {{Variant(1.5), false, -1}, {Variant(2.25), true, -1}}, 2.25, 1, 1, 1},
   };
   for (const TTotalCase& c : cases) {
     TRF* run = Fresh();
