@@ -655,32 +655,28 @@ TEST(LirnHPages, ABodyThatBecomesTheDocumentSpoolsInTheFolderOfANameThatReadsNot
         EXPECT_EQ(head, "");
       } else if (type == rtRTF) {
         EXPECT_EQ(head, "{\\rtf1\\ansi\\ansicpg1251 {\\colortbl}{\\fonttbl}\n");
-      } else if (type == rtHTML) {
-        const std::string start =
-            "<HTML>\n<HEAD>\n<META http-equiv=Content-Type CONTENT=\"text/html; "
-            "charset=windows-1251\">\n<style><!--.r0{";
-        const std::string finish = "--></style>\n</HEAD>\n<BODY >\n";
-        ASSERT_GE(head.size(), start.size() + finish.size());
-        EXPECT_EQ(head.substr(0, start.size()), start);
-        EXPECT_EQ(head.substr(head.size() - finish.size()), finish);
       } else {
-        // The page styles stand once behind the body's styles, though the
-        // head was made once before for its size alone.
+        const bool excel = type == rtHExcel;
         const std::string start =
-            "<HTML xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
-            "xmlns:x=\"urn:schemas-microsoft-com:office:excel\">\n<HEAD>\n<META "
-            "http-equiv=Content-Type CONTENT=\"text/html; charset=windows-1251\">\n"
-            "<style><!--.r0{";
-        const std::string finish = "</xml><![endif]-->\n</HEAD>\n<BODY >\n";
+            std::string(excel ? "<HTML xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+                                "xmlns:x=\"urn:schemas-microsoft-com:office:excel\">"
+                              : "<HTML>") +
+            "\n<HEAD>\n<META http-equiv=Content-Type CONTENT=\"text/html; "
+            "charset=windows-1251\">\n<style><!--.r0{";
+        const std::string finish = std::string(excel ? "</xml><![endif]-->" : "--></style>") +
+                                   "\n</HEAD>\n<BODY >\n";
         ASSERT_GE(head.size(), start.size() + finish.size());
         EXPECT_EQ(head.substr(0, start.size()), start);
         EXPECT_EQ(head.substr(head.size() - finish.size()), finish);
-        for (const std::string pageStyle :
-             {"}\r\ntable{mso-displayed-decimal-separator:\"\\,\";", "}\r\n.style0{"}) {
-          const size_t page = head.find(pageStyle);
-          EXPECT_NE(page, std::string::npos) << head;
-          EXPECT_EQ(head.find(pageStyle, page + 1), std::string::npos) << head;
-        }
+        // An Excel head's page styles stand once behind the body's styles,
+        // though the head was made once before for its size alone.
+        if (excel)
+          for (const std::string pageStyle :
+               {"}\r\ntable{mso-displayed-decimal-separator:\"\\,\";", "}\r\n.style0{"}) {
+            const size_t page = head.find(pageStyle);
+            EXPECT_NE(page, std::string::npos) << head;
+            EXPECT_EQ(head.find(pageStyle, page + 1), std::string::npos) << head;
+          }
       }
       if (before >= 0) {
         EXPECT_LT(written, static_cast<long long>(body.size() / 2));
