@@ -270,8 +270,40 @@ void WriteHtmlHead(TRF* run, bool multiSheet, bool sheetFile, bool frameset) {
     page.InsertHead(line, true);
 }
 
+namespace {
+
+// What making an Excel head adds to the run: the page styles behind the
+// styles the body has met, and the print titles among the defined names.
+// Kept when a head is made for its size alone and put back afterwards, so
+// that the head saved later finds the run as it would have without it.
+class THtmlHeadTrial {
+public:
+  explicit THtmlHeadTrial(TRF* run)
+      : run_(run),
+        styles_(RunCellStyles(run)),
+        styleCount_(styles_->Count()),
+        definedNames_(run->FDefinedNames) {}
+  ~THtmlHeadTrial() {
+    for (int i = styles_->Count() - 1; i >= styleCount_; --i) styles_->Delete(i);
+    run_->FDefinedNames = definedNames_;
+  }
+  THtmlHeadTrial(const THtmlHeadTrial&) = delete;
+  THtmlHeadTrial& operator=(const THtmlHeadTrial&) = delete;
+
+private:
+  TRF* run_;
+  TRepStyles* styles_;
+  int styleCount_;
+  std::string definedNames_;
+};
+
+}  // namespace
+
 std::size_t HtmlHeadSize(TRF* run) {
-  if (run->FRepType != rtHTML) return 0;
+  // A workbook's sheets take heads of other forms, each saved as a file of
+  // its own.
+  if (run->FRepType != rtHTML && (run->FRepType != rtHExcel || run->FMultiSheet)) return 0;
+  const THtmlHeadTrial trial(run);
   std::size_t size = 0;
   for (const std::string& line : HtmlHeadLines(run, false, false, false)) size += line.size() + 1;
   return size;

@@ -13,9 +13,10 @@ namespace qel {
 
 // Inserts the head lines in front of the body already on the first page.
 void WriteHtmlHead(TRF* run, bool multiSheet, bool sheetFile, bool frameset);
-// The size the head of a single HTML document would take now, its line
-// feeds counted; 0 for any other type, whose head cannot be made without
-// changing what the run holds.
+// The size the head of a single HTML or Excel-HTML document would take
+// now, its line feeds counted; 0 for a workbook of sheet files and for any
+// other type. The run is left as it was: the page styles and print titles
+// an Excel head adds as it is made are taken back.
 std::size_t HtmlHeadSize(TRF* run);
 
 std::string WorksheetOptions(TRF* run);

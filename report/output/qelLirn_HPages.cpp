@@ -582,16 +582,17 @@ std::int32_t HighestRangeNumber(const TValOnDiaps& map) {
 }
 
 // The name the report's file will have, for the folder its body spools in:
-// the name given. A flat ODS, RTF or single HTML body becomes the file
-// itself (see LeaveRoomForHead), and so does a text body, which has no head, so for
-// them the text of a file key that reads nothing serves before the file is
-// named, which happens only when it is saved. Any other body is copied
-// behind its head: spooled in the temporary folder, its bytes reach the
-// document's device once, not twice. Empty when the name depends on what
-// the report reads.
+// the name given. A flat ODS, RTF, single HTML or single Excel-HTML body
+// becomes the file itself (see LeaveRoomForHead), and so does a text body,
+// which has no head, so for them the text of a file key that reads nothing
+// serves before the file is named, which happens only when it is saved. Any
+// other body (a sheet of a workbook) is copied behind its head: spooled in
+// the temporary folder, its bytes reach the document's device once, not
+// twice. Empty when the name depends on what the report reads.
 std::string SpoolPlaceOf(const TRF* run) {
   const bool bodyBecomesFile = run->FRepType == rtFlatODS || run->FRepType == rtText ||
-                               run->FRepType == rtRTF || run->FRepType == rtHTML;
+                               run->FRepType == rtRTF || run->FRepType == rtHTML ||
+                               (run->FRepType == rtHExcel && !run->FMultiSheet);
   if (!run->FRepFile.empty() || !run->FRepFileFmt || !bodyBecomesFile) return run->FRepFile;
   const TFormatCommands& name = *run->FRepFileFmt;
   if (name.Items.empty()) return {};
@@ -606,14 +607,14 @@ std::shared_ptr<TRepLines> NewPageLines(TRF* run) {
   auto lines = std::make_shared<TRepLines>();
   lines->SpoolBeside([run] { return SpoolPlaceOf(run); });
   // Blanks after an ODS head change nothing in it. An RTF head lists the
-  // colours and fonts the body uses, and an HTML head the styles, which the
-  // first rows have mostly met, so its present size is taken as its final
-  // one. An Excel-HTML head cannot be made before its time: making it adds
-  // the page styles and print titles to the run, so its body is copied.
+  // colours and fonts the body uses, and an HTML or Excel-HTML head the
+  // styles, which the first rows have mostly met, so its present size is
+  // taken as its final one. An Excel-HTML head is made for its size with the
+  // page styles and print titles it adds taken back afterwards.
   lines->LeaveRoomForHead([run]() -> TRepLines::TRepHeadRoom {
     if (run->FRepType == rtFlatODS) return {OdsHeadSize(run), false};
     if (run->FRepType == rtRTF) return {RTFDocumentHead(run).size() + 1, true};
-    if (run->FRepType == rtHTML) return {HtmlHeadSize(run), true};
+    if (run->FRepType == rtHTML || run->FRepType == rtHExcel) return {HtmlHeadSize(run), true};
     return {};
   });
   return lines;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -50,11 +51,13 @@ inline const TRoadTotal kRoadTotals[] = {
     {"Север", "40.75", "7"}, {"Центр", "125.25", "16"}, {"Юг", "56.75", "10"}};
 inline const TRoadTotal kRoadGrandTotal = {"", "222.75", "33"};
 
-// The hand table's keys; rows limits them (for the report of zero rows).
+// The hand table's keys; rows limits them (for the report of zero rows), and
+// past twelve the table starts again, each region's four rows a group of
+// their own again.
 inline std::string RoadSourceKeys(int rows = 12) {
   std::string keys = "-RepQ \"\" Fields \"Region, City, Amount f, Qty i\"";
   for (int i = 0; i < rows; ++i) {
-    const TRoadRow& row = kRoadRows[i];
+    const TRoadRow& row = kRoadRows[i % std::size(kRoadRows)];
     keys += std::string(" Vals \"") + row.region + ", " + row.city + ", " + row.amount + ", " +
             row.qty + "\"";
   }

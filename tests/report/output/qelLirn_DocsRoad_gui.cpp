@@ -7,16 +7,20 @@
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/rtl/codepages.h"
+#include "tests/report/output/lirn_pages_fixture.h"
 #include "tests/report/output/lirn_road_fixture.h"
 
 namespace qel {
@@ -220,6 +224,66 @@ TEST_F(LirnDocsRoad, ExcelHtmlOfOneSheetHasAWellFormedIsland) {
   EXPECT_TRUE(XmlWellFormed(island)) << island;
   EXPECT_NE(island.find(RoadUtf8("<x:Name>Лист</x:Name>")), std::string::npos) << island;
   EXPECT_NE(island.find("<x:HideWorkbookTabs/>"), std::string::npos);
+}
+
+// The road's twelve rows read 300 times over make a body of 430 to 700 KB,
+// past the bound at which the page's lines spool into a file beside the
+// document. The head the spool leaves room for is made from the styles the
+// first rows met; an Excel head, made then for its size alone, adds its page
+// styles and print titles to the run only when it is made for the document.
+// The document is the twelve-row one with its three groups 300 times over
+// and the grand totals 300 times as large, and it is written once: the
+// spool becomes the file, rather than being copied in behind the head.
+TEST_F(LirnDocsRoad, ASpooledHtmlOrExcelBodyBecomesItsDocumentBehindTheHeadsOwnBytes) {
+  {
+    const int probe = ::open(dir_.c_str(), O_TMPFILE | O_RDWR, 0600);
+    if (probe < 0) GTEST_SKIP() << "the test folder takes no unnamed files";
+    ::close(probe);
+  }
+  constexpr int kTimes = 300;
+  struct Case {
+    const char* format;
+    const char* file;
+    const char* golden;
+  };
+  for (const Case& c : {Case{"HTML", "big.htm", "road_html.golden"},
+                        Case{"HExcel", "big.xls", "road_hexcel.golden"}}) {
+    SCOPED_TRACE(c.format);
+    std::vector<std::string> lines;
+    {
+      std::istringstream golden(Read(std::string(QEL_TEST_DATA) + "/" + c.golden));
+      for (std::string line; std::getline(golden, line);) lines.push_back(line + "\n");
+    }
+    size_t body = 0;
+    while (body < lines.size() && lines[body].rfind("<BODY", 0) != 0) ++body;
+    // The head, the table's opening and its column heads; three groups of a
+    // caption, column heads, four rows and a tail; the grand totals; the end.
+    ASSERT_EQ(lines.size(), body + 27);
+    std::string expected;
+    for (size_t i = 0; i <= body + 2; ++i) expected += lines[i];
+    for (int time = 0; time < kTimes; ++time)
+      for (size_t i = body + 3; i < body + 24; ++i) expected += lines[i];
+    std::string grand = lines[body + 24];
+    ASSERT_NE(grand.find(">222.75"), std::string::npos);
+    grand.replace(grand.find(">222.75"), 7, ">66825");
+    ASSERT_NE(grand.rfind(">33"), std::string::npos);
+    grand.replace(grand.rfind(">33"), 3, ">9900");
+    expected += grand + lines[body + 25] + lines[body + 26];
+
+    const long long writtenBefore = test::BytesWrittenSoFar();
+    const std::string document = Build(c.format, c.file, "", 12 * kTimes);
+    const long long written = test::BytesWrittenSoFar() - writtenBefore;
+    EXPECT_EQ(document, expected);
+    ASSERT_GT(document.size(), 400u << 10);  // past the spool's bound
+    // Copied in behind the head, the body would be written twice.
+    EXPECT_LT(written, static_cast<long long>(document.size()) * 3 / 2);
+  }
+  // Nothing but the two documents is left beside them.
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"big.htm", "big.xls"}));
 }
 
 // BREAK Sheet by region: a frameset over one sheet file per region, each a

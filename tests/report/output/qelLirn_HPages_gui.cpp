@@ -587,14 +587,13 @@ std::string FileText(const std::string& name) {
 }
 
 // A file key is evaluated only when the document is saved, long after the
-// body spools. A flat ODS, RTF, single HTML and text body become the
-// document (all but the last behind room for their head, the last having
-// no head), so for them a name that reads nothing already tells the folder,
-// and the body spools there; a text, RTF or HTML document is then saved
-// without its body being copied, its head in front and its end behind. A
-// name that reads the report's fields tells nothing yet, and the body of
-// any other type (an Excel-HTML body) is copied behind its head: such a
-// body spools in the temporary folder.
+// body spools. A flat ODS, RTF, single HTML, single Excel-HTML and text body
+// become the document (all but the last behind room for their head, the
+// last having no head), so for them a name that reads nothing already tells
+// the folder, and the body spools there; a text, RTF, HTML or Excel-HTML
+// document is then saved without its body being copied, its head in front
+// and its end behind. A name that reads the report's fields tells nothing
+// yet: such a body spools in the temporary folder.
 TEST(LirnHPages, ABodyThatBecomesTheDocumentSpoolsInTheFolderOfANameThatReadsNothing) {
   Application->Initialize();
   if (!UnitsInitialized()) InitializeUnits();
@@ -610,7 +609,8 @@ TEST(LirnHPages, ABodyThatBecomesTheDocumentSpoolsInTheFolderOfANameThatReadsNot
       {rtRTF, folder + "/report[*F0].rtf", false},
       {rtHTML, folder + "/report.htm", true},
       {rtHTML, folder + "/report[*F0].htm", false},
-      {rtHExcel, folder + "/report.xls", false},
+      {rtHExcel, folder + "/report.xls", true},
+      {rtHExcel, folder + "/report[*F0].xls", false},
   };
   for (const auto& [type, name, beside] : cases) {
     SCOPED_TRACE(name);
@@ -642,8 +642,8 @@ TEST(LirnHPages, ABodyThatBecomesTheDocumentSpoolsInTheFolderOfANameThatReadsNot
     if (type != rtFlatODS && beside) {
       const std::string body = PageLines(run, 0).SavedText();
       const std::string end = type == rtRTF    ? "\\pard\n}\n"
-                              : type == rtHTML ? "</table>\n</BODY></HTML>\n"
-                                               : "";
+                              : type == rtText ? ""
+                                               : "</table>\n</BODY></HTML>\n";
       const long long before = BytesWrittenSoFar();
       FlushPages(run, true);
       const long long written = BytesWrittenSoFar() - before;
@@ -656,13 +656,27 @@ TEST(LirnHPages, ABodyThatBecomesTheDocumentSpoolsInTheFolderOfANameThatReadsNot
       } else if (type == rtRTF) {
         EXPECT_EQ(head, "{\\rtf1\\ansi\\ansicpg1251 {\\colortbl}{\\fonttbl}\n");
       } else {
+        const bool excel = type == rtHExcel;
         const std::string start =
-            "<HTML>\n<HEAD>\n<META http-equiv=Content-Type CONTENT=\"text/html; "
+            std::string(excel ? "<HTML xmlns:o=\"urn:schemas-microsoft-com:office:office\" "
+                                "xmlns:x=\"urn:schemas-microsoft-com:office:excel\">"
+                              : "<HTML>") +
+            "\n<HEAD>\n<META http-equiv=Content-Type CONTENT=\"text/html; "
             "charset=windows-1251\">\n<style><!--.r0{";
-        const std::string finish = "--></style>\n</HEAD>\n<BODY >\n";
+        const std::string finish = std::string(excel ? "</xml><![endif]-->" : "--></style>") +
+                                   "\n</HEAD>\n<BODY >\n";
         ASSERT_GE(head.size(), start.size() + finish.size());
         EXPECT_EQ(head.substr(0, start.size()), start);
         EXPECT_EQ(head.substr(head.size() - finish.size()), finish);
+        // An Excel head's page styles stand once behind the body's styles,
+        // though the head was made once before for its size alone.
+        if (excel)
+          for (const std::string pageStyle :
+               {"}\r\ntable{mso-displayed-decimal-separator:\"\\,\";", "}\r\n.style0{"}) {
+            const size_t page = head.find(pageStyle);
+            EXPECT_NE(page, std::string::npos) << head;
+            EXPECT_EQ(head.find(pageStyle, page + 1), std::string::npos) << head;
+          }
       }
       if (before >= 0) {
         EXPECT_LT(written, static_cast<long long>(body.size() / 2));
