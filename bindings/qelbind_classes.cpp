@@ -3,12 +3,15 @@
 // the shift-state and duplicates constants.
 #include "bindings/qelbindings.h"
 
+#include <typeinfo>
+
 #include "bindings/qelbind.h"
 #include "platform/classes/component.h"
 #include "platform/classes/lists.h"
 #include "platform/classes/persistent.h"
 #include "platform/classes/stringlist.h"
 #include "platform/rtl/variant_text.h"
+#include "script/qelcode.h"
 
 namespace qel {
 
@@ -132,6 +135,23 @@ void StringsGetValue(Variant& Result, TObject* Slf, Args A) {
   TStrings* strings = StringsOf(Slf);
   std::string name, line;
   Result = TextVariant(strings->ValueView(ArgText(A, 0, name), line));
+}
+// StringsGetValue's quick way into a variable: a list of the string-list
+// class itself asked with a text; every other read goes the getter's way.
+// The class is told by the C++ type, which needs no call, so that a name
+// read again calls nothing (a subclass that ExactStringList would take goes
+// the getter's way, to the same answer).
+__attribute__((noinline)) bool PutStringsValue(const TStringList& list, Variant& into,
+                                               const Variant& name) {
+  list.PutValueOfText(into, name);
+  return true;
+}
+bool StringsReadValue(Variant& into, TObject* Slf, const Variant& name) {
+  if (!Slf || typeid(*Slf) != typeid(TStringList) || name.VarType() != varString) return false;
+  const auto& list = static_cast<const TStringList&>(*Slf);
+  if (list.HoldsValueOfText(into, name)) return true;
+  // Last, so that the quick answer above saves no registers.
+  return PutStringsValue(list, into, name);
 }
 void StringsSetValue(Variant&, TObject* Slf, Args A) {
   TStrings* strings = StringsOf(Slf);
@@ -320,7 +340,8 @@ void RegisterStrings() {
   RegisterScriptArrayProp("TSTRINGS.STRINGS", 1, &StringsGetString, &StringsSetString);
   RegisterScriptArrayProp("TSTRINGS.Names", 1, &StringsGetName);
   RegisterScriptArrayProp("TSTRINGS.Objects", 1, &StringsGetObject, &StringsSetObject);
-  RegisterScriptArrayProp("TSTRINGS.Values", 1, &StringsGetValue, &StringsSetValue);
+  SetArrayReadInto(RegisterScriptArrayProp("TSTRINGS.Values", 1, &StringsGetValue, &StringsSetValue),
+                   &StringsReadValue);
   RegisterScriptFunc("TSTRINGS.ADD", &StringsAdd, {pkValue});
   RegisterScriptFunc("TSTRINGS.ADDOBJECT", &StringsAddObject, {pkValue, pkValue});
   RegisterScriptProc("TSTRINGS.APPEND", &StringsAppend, {pkValue});

@@ -676,6 +676,10 @@ void TConstArrayItem::GetValue(Variant& result, TObject* instance,
   else CallNative(result, instance, copies.Span(), GetValueProc, OnGetValueCall);
 }
 
+void SetArrayReadInto(ICompItem* item, TClsReadIntoEntry reader) {
+  if (auto* array = dynamic_cast<TConstArrayItem*>(item)) array->SetReadIntoProc(reader);
+}
+
 void TArrayItem::SetValue(TObject* instance, std::span<const Variant> indices,
                           const Variant& value) {
   if (OnSetValue) {

@@ -463,6 +463,12 @@ QEL_SYSPROP(TIntfSysPropItem)
 QEL_SYSPROP(TMethodSysPropItem)
 #undef QEL_SYSPROP
 
+// The quick way of a native getter of one index, for a read straight into a
+// variable: puts the value there and answers true, or answers false having
+// changed nothing, where the getter's own way must decide (and raise). The
+// index is the caller's, read and never changed.
+using TClsReadIntoEntry = bool (*)(Variant& into, TObject* Slf, const Variant& index);
+
 // A read-only indexed value with DimCount indices.
 class TConstArrayItem : public TDataItem, public IConstArrayItem {
   QEL_CLASS(TConstArrayItem, TDataItem)
@@ -480,10 +486,22 @@ public:
   TGetArrayValueNotify OnGetValue;
   TClsProcEntry GetValueProc = nullptr;
   TClsObjProcEntry OnGetValueCall;
+  // GetValueProc's quick way, where it has one; it serves only while
+  // GetValueProc is the getter it was given with (see SetReadIntoProc).
+  TClsReadIntoEntry ReadIntoProc = nullptr;
+  TClsProcEntry ReadIntoGetter = nullptr;
+  void SetReadIntoProc(TClsReadIntoEntry reader) noexcept {
+    ReadIntoProc = reader;
+    ReadIntoGetter = GetValueProc;
+  }
 
 private:
   int dimCount_ = 0;
 };
+
+// Gives an indexed item (as RegisterScriptArrayProp answers it) the quick
+// way of the getter it has now; an item of any other kind is left alone.
+void SetArrayReadInto(ICompItem* item, TClsReadIntoEntry reader);
 
 class TArrayItem : public TConstArrayItem, public IVarArrayItem {
   QEL_CLASS(TArrayItem, TConstArrayItem)

@@ -11,6 +11,7 @@
 #include "core/qelsys.h"
 #include "script/qelcodef.h"
 #include "script/qelcodew_inline.h"
+#include "script/qelcodew_readinto.h"
 #include "script/qelcodew_varcall.h"
 #include "script/qelcodew_thread.h"
 
@@ -418,7 +419,7 @@ int TICode::Execute(TRunContext& ctx) {
       &&on_rSelfIntArgCall, &&on_rAddFloatVarAcc, &&on_rParamSetVarEnd, &&on_rIntTwoSetVarEnd,
       &&on_rCountUpVarLoop, &&on_rCountDownVarLoop, &&on_rAddIntVarAcc,
       &&on_rGetNativeIntoVar, &&on_rParamIntConstIf, &&on_rTwoIntArgCalls,
-      &&on_rNativeConstVarCall,
+      &&on_rNativeConstVarCall, &&on_rReadNativeIntoVar,
   };
   static_assert(std::size(kCode) == kRunCodes);
   const RunOp* op = nullptr;
@@ -1179,6 +1180,13 @@ int TICode::Execute(TRunContext& ctx) {
       }
       goto on_rGetVar;
     }
+    QEL_CASE(rReadNativeIntoVar):
+      at = op->index + 2;
+      if (ReadNativeIntoVar(*op, vars)) {
+        op += 4;
+        QEL_DISPATCH();
+      }
+      goto on_rGetNativeIntoVar;
     QEL_CASE(rNativeConstVarCall): {
       // o.f(k, v): the arguments go above the stack, the variable lent as
       // CallWithVarArguments lends it, and the result stays where the

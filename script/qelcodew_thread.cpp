@@ -9,6 +9,7 @@
 #include "core/qelsys.h"
 #include "script/qelcodef.h"
 #include "script/qelcodew_inline.h"
+#include "script/qelcodew_readinto.h"
 #include "script/qelcodew_varcall.h"
 
 namespace qel {
@@ -179,10 +180,10 @@ private:
       case rGetVar:
         if (ReadsIndexedIntoVar(op, ops)) {
           const RunOp& index = (&op)[1];
-          op.code = rGetNativeIntoVar;
           op.k = index.code == rValue ? index.k : nullptr;
           op.c = index.a;
           op.item = (&op)[2].item;
+          op.code = HasReadInto(op.item) ? rReadNativeIntoVar : rGetNativeIntoVar;
           op.b = (&op)[3].a;
           return;
         }

@@ -106,6 +106,8 @@ enum RunCode : std::uint8_t {
   // A native method of an object in a variable called with a constant and
   // a variable of this call for its var parameter (as in L.Find('x', k)):
   rNativeConstVarCall,  // rGetVar o, then rValue k, rValue v (v's item), rVarEntry f
+  // rGetNativeIntoVar whose item's getter has a quick way into a variable:
+  rReadNativeIntoVar,
   kRunCodes  // how many there are
 };
 

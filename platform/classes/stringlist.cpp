@@ -506,6 +506,10 @@ Variant TStringList::ReadValueOfText(const Variant& name) const {
   return memo.value;
 }
 
+void TStringList::PutValueOfText(Variant& into, const Variant& name) const {
+  into = ValueOfText(name);
+}
+
 int TStringList::ScanNames(const std::string& name) const {
   const char separator = NameValueSeparator();
   const size_t length = name.size();

@@ -205,6 +205,17 @@ public:
       return memo.value;
     return ReadValueOfText(name);
   }
+  // Whether a Variant (a script's variable) holds the answer kept for that
+  // name already, read by the same name before: a few compares, no call.
+  bool HoldsValueOfText(const Variant& into, const Variant& name) const {
+    const ValueMemo& memo = valueMemo_;
+    // The kept answer is always a text while a name is kept.
+    return memo.name.VarType() == varString && &memo.name.RawString() == &name.RawString() &&
+           memo.separator == NameValueSeparator() && into.VarType() == varString &&
+           &into.RawString() == &memo.value.RawString();
+  }
+  // into := ValueOfText(name).
+  void PutValueOfText(Variant& into, const Variant& name) const;
 
   // Binary search of a sorted list: the position found, or where the text
   // would go. A list that is not sorted answers false and leaves Index alone.

@@ -83,6 +83,17 @@ public:
 };
 QEL_RTTI(THostBiased) {}
 
+// An event that reads an indexed item in its handler's stead.
+class THostCellEvent : public TObject {
+  QEL_CLASS(THostCellEvent, TObject)
+
+public:
+  Variant Cell(TObject*, std::span<const Variant> indices) {
+    return Variant(-indices[0].AsInteger());
+  }
+};
+QEL_RTTI(THostCellEvent) {}
+
 namespace test {
 namespace {
 
@@ -116,6 +127,17 @@ void SetDoubled(Variant&, TObject* Slf, std::span<Variant> Args) {
 }
 void GetCell(Variant& Result, TObject* Slf, std::span<Variant> Args) {
   Result = Variant(GadgetOf(Slf)->Count() * 100 + Args[0].AsInteger());
+}
+void GetCellTwice(Variant& Result, TObject* Slf, std::span<Variant> Args) {
+  Result = Variant((GadgetOf(Slf)->Count() * 100 + Args[0].AsInteger()) * 2);
+}
+// GetCell's quick way, for a gadget and a number; it counts what it serves.
+int cellsReadQuickly = 0;
+bool ReadCell(Variant& into, TObject* Slf, const Variant& index) {
+  if (!Slf || index.VarType() != varInteger) return false;
+  ++cellsReadQuickly;
+  into = Variant(GadgetOf(Slf)->Count() * 100 + index.RawInteger());
+  return true;
 }
 
 
@@ -608,6 +630,77 @@ TEST(ScriptHostUnit, ComesUpWithTheEnvironmentAndTheStartParameters) {
         std::exit(ok && result.AsInteger() == 3 ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
+}
+
+// v := o.p[k] takes the quick way of p's getter only while p reads by that
+// getter, and only where the quick way serves; every other read, and every
+// error, is the getter's or the event's own.
+TEST_F(HostTest, AQuickReadIntoAVariableServesOnlyForItsOwnGetter) {
+  auto* gadget = Create<THostGadget>(nullptr);
+  gadget->SetCount(7);
+  ASSERT_NE(RegisterScriptClass(THostGadget::StaticClass()), nullptr);
+  auto* cell = dynamic_cast<TConstArrayItem*>(RegisterScriptArrayProp("THostGadget.Cell", 1, &GetCell));
+  ASSERT_NE(cell, nullptr);
+  ASSERT_NE(RegisterScriptConst("HostGadget1:THostGadget", ObjToVar(gadget)), nullptr);
+  TStringStream program(
+      "function ConstCell: Integer;\n"
+      "var G: THostGadget; i, v: Integer;\n"
+      "begin\n"
+      "  G := HostGadget1;\n"
+      "  for i := 1 to 3 do v := G.Cell[2];\n"
+      "  Result := v;\n"
+      "end;\n"
+      "function VarCell(k: String): Integer;\n"
+      "var G: THostGadget; i, v: Integer; j: String;\n"
+      "begin\n"
+      "  G := HostGadget1;\n"
+      "  j := k;\n"
+      "  for i := 1 to 3 do v := G.Cell[j];\n"
+      "  Result := v;\n"
+      "end;\n"
+      "function NilCell: Integer;\n"
+      "var G: THostGadget; v: Integer;\n"
+      "begin\n"
+      "  v := G.Cell[2];\n"
+      "  Result := v;\n"
+      "end;\n"
+      "function CellInResult: Integer;\n"
+      "var G: THostGadget;\n"
+      "begin\n"
+      "  G := HostGadget1;\n"
+      "  Result := G.Cell[5];\n"
+      "end;\n"
+      "begin\n"
+      "end.\n");
+  ASSERT_EQ(Root().CompileProgramStream(&program), "");
+  const std::string nilError = RaisedBy([&] { Formula("Result := NilCell;"); });
+  ASSERT_NE(nilError, "");
+
+  SetArrayReadInto(cell, &ReadCell);
+  cellsReadQuickly = 0;
+  EXPECT_EQ(Formula("Result := ConstCell;").AsInteger(), 702);
+  EXPECT_EQ(cellsReadQuickly, 3);
+  // A text index: the quick way declines, the getter reads it as a number.
+  EXPECT_EQ(Formula("Result := VarCell('4');").AsInteger(), 704);
+  EXPECT_EQ(cellsReadQuickly, 3);
+  EXPECT_EQ(RaisedBy([&] { Formula("Result := NilCell;"); }), nilError);
+  EXPECT_EQ(Formula("Result := CellInResult;").AsInteger(), 705);
+
+  // Another getter: the quick way is the old one's, and no longer serves.
+  const int served = cellsReadQuickly;
+  cell->GetValueProc = &GetCellTwice;
+  EXPECT_EQ(Formula("Result := ConstCell;").AsInteger(), 1404);
+  EXPECT_EQ(cellsReadQuickly, served);
+  cell->GetValueProc = &GetCell;
+  EXPECT_EQ(Formula("Result := ConstCell;").AsInteger(), 702);
+  EXPECT_EQ(cellsReadQuickly, served + 3);
+  // An event reads in the getter's stead.
+  THostCellEvent event;
+  cell->OnGetValue = EventOf<&THostCellEvent::Cell>(&event);
+  EXPECT_EQ(Formula("Result := ConstCell;").AsInteger(), -2);
+  EXPECT_EQ(cellsReadQuickly, served + 3);
+  cell->OnGetValue = {};
+  delete gadget;
 }
 
 }  // namespace

@@ -358,6 +358,56 @@ TEST(StringList, ValueTextsFollowEveryChange) {
   expectValue("text");
 }
 
+// Values put into a variable, as a script reads them in a loop: a variable
+// holding the kept answer is told so and left alone; one holding anything
+// else (a number, the name itself, an equal text of its own, an answer the
+// list no longer gives) gets the answer the list gives now.
+TEST(StringList, ValueTextsPutIntoAVariable) {
+  TStringList list;
+  for (int i = 0; i < 5; ++i) list.Add("k" + std::to_string(i) + "=v" + std::to_string(i));
+  const Variant name(std::string("K2"));
+  Variant into(12);
+  EXPECT_FALSE(list.HoldsValueOfText(into, name));
+  list.PutValueOfText(into, name);
+  ASSERT_EQ(into.VarType(), varString);
+  EXPECT_EQ(into.RawString(), "v2");
+  EXPECT_TRUE(list.HoldsValueOfText(into, name));
+  EXPECT_EQ(&into.RawString(), &list.ValueOfText(name).RawString());
+  // An equal text of its own is not the kept answer.
+  Variant equal(std::string("v2"));
+  EXPECT_FALSE(list.HoldsValueOfText(equal, name));
+  // Another block of the same name is another name.
+  EXPECT_FALSE(list.HoldsValueOfText(into, Variant(std::string("K2"))));
+  // The variable that holds the name is given the answer.
+  Variant both(std::string("k3"));
+  list.PutValueOfText(both, both);
+  EXPECT_EQ(both.RawString(), "v3");
+  list.PutValueOfText(both, both);  // the name "v3" is no name of the list
+  EXPECT_EQ(both.RawString(), "");
+  // Each change: the kept answer is gone, the variable keeps its text.
+  list.PutValueOfText(into, name);
+  const Variant held = into;
+  list.SetValues("k2", "two");
+  EXPECT_FALSE(list.HoldsValueOfText(into, name));
+  EXPECT_EQ(held.RawString(), "v2");
+  list.PutValueOfText(into, name);
+  EXPECT_EQ(into.RawString(), "two");
+  EXPECT_TRUE(list.HoldsValueOfText(into, name));
+  // The separator changes without the list being told.
+  list.SetNameValueSeparator(':');
+  EXPECT_FALSE(list.HoldsValueOfText(into, name));
+  list.PutValueOfText(into, name);
+  EXPECT_EQ(into.RawString(), "");
+  list.SetNameValueSeparator('=');
+  list.PutValueOfText(into, name);
+  EXPECT_EQ(into.RawString(), "two");
+  list.Clear();
+  EXPECT_FALSE(list.HoldsValueOfText(into, name));
+  list.PutValueOfText(into, name);
+  EXPECT_EQ(into.RawString(), "");
+  EXPECT_EQ(held.RawString(), "v2");
+}
+
 // A sorted list that Exchange put out of order is searched as it stands,
 // as the binary search finds its texts there, until it is sorted again.
 TEST(StringList, FindInAListPutOutOfOrder) {
