@@ -106,6 +106,9 @@ enum RunCode : std::uint8_t {
   // A native method of an object in a variable called with a constant and
   // a variable of this call for its var parameter (as in L.Find('x', k)):
   rNativeConstVarCall,  // rGetVar o, then rValue k, rValue v (v's item), rVarEntry f
+  // The same call followed by an If on its result (if L.Find('x', k) then),
+  // its jump resolved:
+  rNativeConstVarCallIf,  // rNativeConstVarCall, then rIf
   kRunCodes  // how many there are
 };
 
