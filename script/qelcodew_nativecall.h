@@ -35,12 +35,11 @@ __attribute__((always_inline)) inline void CallNativeConstVar(const RunOp& op, V
   Drop(sp[0]);
   Drop(sp[1]);
   Drop(sp[2]);
-  // Moves into empty slots: nothing to release on the way, the variable
-  // left empty while it is lent and its slot empty when it comes back.
+  // Into the emptied slots: nothing to release on the way in.
   new (&sp[1]) Variant(*op.k);
   new (&sp[2]) Variant(std::move(vars[op.c]));
   entry->CallProc(sp[0], instance, std::span<Variant>(sp + 1, 2));
-  new (&vars[op.c]) Variant(std::move(sp[2]));
+  MoveInto(vars[op.c], sp[2]);
   sp[1].~Variant();  // the constant's copy, as the call left it
   new (&sp[1]) Variant();
 }
