@@ -3,6 +3,7 @@
 // the shift-state and duplicates constants.
 #include "bindings/qelbindings.h"
 
+#include <new>
 #include <typeinfo>
 
 #include "bindings/qelbind.h"
@@ -250,12 +251,26 @@ void StringListCreate(Variant& Result, TObject*, Args) { Result = ObjVar(Create<
 
 // The incoming position is converted first, so a value that is no number
 // fails before the search; a list that is not sorted hands it back as it came.
-void StringListFind(Variant& Result, TObject* Slf, Args A) {
+__attribute__((noinline)) void StringListFindConverting(Variant& Result, TObject* Slf, Args A) {
   int index = ArgInt(A, 1);
   TStringList* list = StringListOf(Slf);
   std::string text;
   Result = BoolVar(list->Find(ArgText(A, 0, text), index));
   A[1] = IntVar(index);
+}
+// A list of the class itself asked with a text and an integer position, as
+// a script's loop asks it, has nothing to convert and answers from the
+// list's kept answer for that text. Integers and an empty result are
+// written over in place: there is nothing in them to release.
+void StringListFind(Variant& Result, TObject* Slf, Args A) {
+  TStringList* list = ExactStringList(Slf);
+  if (!list || A.size() != 2 || A[0].VarType() != varString || A[1].VarType() != varInteger)
+    return StringListFindConverting(Result, Slf, A);
+  int index = A[1].RawInteger();
+  const bool found = list->FindText(A[0], index);
+  new (&A[1]) Variant(index);
+  if (Result.VarType() == varEmpty) new (&Result) Variant(found);
+  else Result = BoolVar(found);
 }
 void StringListSort(Variant&, TObject* Slf, Args) { StringListOf(Slf)->Sort(); }
 void StringListGetDuplicates(Variant& Result, TObject* Slf, Args) {

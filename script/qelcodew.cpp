@@ -12,6 +12,7 @@
 #include "script/qelcodef.h"
 #include "script/qelcodew_inline.h"
 #include "script/qelcodew_readinto.h"
+#include "script/qelcodew_nativecall.h"
 #include "script/qelcodew_varcall.h"
 #include "script/qelcodew_thread.h"
 
@@ -259,6 +260,19 @@ const Variant* PieceValue(const AppendPiece& piece, const TRunContext& ctx) {
   return piece.slot < ctx.paramCount ? ctx.params + piece.slot : nullptr;
 }
 
+// x := x + p, x and the piece 32-bit integers (a sum the threader cannot
+// tell from an append, as c := c + k): added as integers add, in 64 bits,
+// then a 32-bit integer where it fits. False, and nothing changed, for
+// anything else.
+__attribute__((always_inline)) inline bool AddIntegerPiece(Variant& x, const AppendPiece& piece,
+                                                           const TRunContext& ctx) {
+  if (x.VarType() != varInteger) return false;
+  const Variant* value = PieceValue(piece, ctx);
+  if (!value || value->VarType() != varInteger) return false;
+  operand::PutNarrowed(x, std::int64_t{x.RawInteger()} + value->RawInteger());
+  return true;
+}
+
 // x := x + p1 + p2 ..., where x and every piece are texts: x's text grows in
 // place (copied once first when another Variant shares it). False, and
 // nothing changed, when something is no text or a parameter is missing:
@@ -419,7 +433,7 @@ int TICode::Execute(TRunContext& ctx) {
       &&on_rSelfIntArgCall, &&on_rAddFloatVarAcc, &&on_rParamSetVarEnd, &&on_rIntTwoSetVarEnd,
       &&on_rCountUpVarLoop, &&on_rCountDownVarLoop, &&on_rAddIntVarAcc,
       &&on_rGetNativeIntoVar, &&on_rParamIntConstIf, &&on_rTwoIntArgCalls,
-      &&on_rNativeConstVarCall, &&on_rReadNativeIntoVar,
+      &&on_rNativeConstVarCall, &&on_rReadNativeIntoVar, &&on_rNativeConstVarCallIf,
   };
   static_assert(std::size(kCode) == kRunCodes);
   const RunOp* op = nullptr;
@@ -1187,27 +1201,34 @@ int TICode::Execute(TRunContext& ctx) {
         QEL_DISPATCH();
       }
       goto on_rGetNativeIntoVar;
-    QEL_CASE(rNativeConstVarCall): {
-      // o.f(k, v): the arguments go above the stack, the variable lent as
-      // CallWithVarArguments lends it, and the result stays where the
-      // records' own way leaves it. A call that may not lend the variable
-      // takes that way.
-      auto* entry = static_cast<TEntryItem*>(op->item);
-      if (sp + 3 <= limit && entry->CallProc && ctx.ownsVars && op->c != ctx.resultSlot) {
+    QEL_CASE(rNativeConstVarCall):
+      // o.f(k, v), the variable lent as CallWithVarArguments lends it; a
+      // call that may not lend it takes the records' own way.
+      if (CanCallNativeConstVar(*op, ctx, sp, limit)) {
         at = op->index + 3;
-        TObject* instance = ObjectOf(vars[op->a]);
-        Drop(sp[0]);
-        CopyInto(sp[1], *op->k);
-        MoveInto(sp[2], vars[op->c]);
-        entry->CallProc(sp[0], instance, std::span<Variant>(sp + 1, 2));
-        MoveInto(vars[op->c], sp[2]);
-        Drop(sp[1]);
+        CallNativeConstVar(*op, sp, vars);
         ++sp;
         op += 4;
         QEL_DISPATCH();
       }
       goto on_rGetVar;
-    }
+    QEL_CASE(rNativeConstVarCallIf):
+      // The same call, then the If on its result: a Boolean decides at once,
+      // any other result goes to the If's own record.
+      if (CanCallNativeConstVar(*op, ctx, sp, limit)) {
+        at = op->index + 3;
+        CallNativeConstVar(*op, sp, vars);
+        op += 4;
+        if (sp->VarType() != varBoolean) {
+          ++sp;
+          QEL_DISPATCH();
+        }
+        const bool holds = sp->RawBoolean();
+        new (sp) Variant();  // a Boolean: nothing to release
+        if (holds) QEL_NEXT_RECORD();
+        QEL_JUMP(op->target);
+      }
+      goto on_rGetVar;
     QEL_CASE(rGetNativeVarTwoIf): {
       // p[a] cmp b: the value read goes above the stack for the comparison.
       auto* item = static_cast<TConstArrayItem*>(op->item);
@@ -1290,6 +1311,10 @@ int TICode::Execute(TRunContext& ctx) {
       }
     }
     QEL_CASE(rAppendVarChain):
+      // One piece, where both are integers: the sum at once.
+      if (op->target == 1 && sp + 1 < limit && AddIntegerPiece(vars[op->a], pieces[op->b], ctx))
+        QEL_NEXT_RECORD();
+      // Else on as the chain goes.
     QEL_CASE(rAppendParamChain): {
       if (op->code == rAppendParamChain && op->a >= ctx.paramCount) ParamRangeError();
       // The room the instructions would take: x, then the first piece.

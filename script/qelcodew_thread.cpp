@@ -108,7 +108,8 @@ private:
     if (!entry->CallProc || !TakesValueThenVar(entry->SignatureCls())) return;
     const int slot = LendableSlot(*variable.k, context_);
     if (slot < 0 || slot == op.a) return;
-    op.code = rNativeConstVarCall;
+    op.code = Follows((&op)[3], ops, rIf, 1) && (&op)[4].target >= 0 ? rNativeConstVarCallIf
+                                                                   : rNativeConstVarCall;
     op.k = constant.k;
     op.c = slot;
     op.item = entry;

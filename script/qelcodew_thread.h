@@ -108,6 +108,9 @@ enum RunCode : std::uint8_t {
   rNativeConstVarCall,  // rGetVar o, then rValue k, rValue v (v's item), rVarEntry f
   // rGetNativeIntoVar whose item's getter has a quick way into a variable:
   rReadNativeIntoVar,
+  // The same call followed by an If on its result (if L.Find('x', k) then),
+  // its jump resolved:
+  rNativeConstVarCallIf,  // rNativeConstVarCall, then rIf
   kRunCodes  // how many there are
 };
 

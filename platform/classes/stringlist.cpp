@@ -556,6 +556,16 @@ bool TStringList::Find(const std::string& s, int& index) const {
   return found;
 }
 
+bool TStringList::ReadFindOfText(const Variant& text, int& index) const {
+  FindMemo& memo = findMemo_;
+  memo.found = TStringList::Find(text.RawString(), index);
+  memo.index = index;
+  memo.duplicates = duplicates_;
+  memo.outOfOrder = outOfOrder_;
+  memo.text = text;
+  return memo.found;
+}
+
 void TStringList::Sort() {
   CustomSort([](TStringList& list, int a, int b) {
     return list.CompareStrings(list.items_[a].text, list.items_[b].text);
@@ -604,6 +614,7 @@ void TStringList::DropIndexes() noexcept {
   lineIndex_.Drop();
   valueMemo_.name.Clear();
   valueMemo_.value.Clear();
+  findMemo_.text.Clear();
 }
 
 std::string_view TStringList::KeyOf(int line, bool names) const noexcept {

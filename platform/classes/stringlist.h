@@ -220,6 +220,20 @@ public:
   // Binary search of a sorted list: the position found, or where the text
   // would go. A list that is not sorted answers false and leaves Index alone.
   virtual bool Find(const std::string& s, int& index) const;
+  // This class's own Find of a text held by a text Variant (varString),
+  // its answer kept as ValueOfText keeps its own: the same text block asked
+  // again (a script's constant in a loop) is answered without a search
+  // while the list, its duplicates rule and its order stay as they were.
+  bool FindText(const Variant& text, int& index) const {
+    if (!sorted_) return false;
+    const FindMemo& memo = findMemo_;
+    if (memo.text.VarType() == varString && &memo.text.RawString() == &text.RawString() &&
+        memo.duplicates == duplicates_ && memo.outOfOrder == outOfOrder_) {
+      index = memo.index;
+      return memo.found;
+    }
+    return ReadFindOfText(text, index);
+  }
   virtual void Sort();
   virtual void CustomSort(const TStringListSortCompare& compare);
 
@@ -293,6 +307,8 @@ private:
   int ScanNames(const std::string& name) const;
   // ValueOfText for a name not kept: looks it up and keeps it.
   Variant ReadValueOfText(const Variant& name) const;
+  // FindText for a text not kept: searches and keeps the answer.
+  bool ReadFindOfText(const Variant& text, int& index) const;
 
   // The last name ValueOfText was asked, its answer, and the separator it
   // was read with (which may change without telling the list).
@@ -302,9 +318,20 @@ private:
     char separator = 0;
   };
 
+  // The last text FindText was asked, its answer, and the rules it was
+  // found by (which change without a change of the lines).
+  struct FindMemo {
+    Variant text;  // varString while there is an answer
+    int index = 0;
+    bool found = false;
+    TDuplicates duplicates = dupIgnore;
+    bool outOfOrder = false;
+  };
+
   std::vector<Item> items_;
   mutable KeyIndex nameIndex_;
   mutable ValueMemo valueMemo_;
+  mutable FindMemo findMemo_;
   mutable KeyIndex lineIndex_;
   TDuplicates duplicates_ = dupIgnore;
   bool sorted_ = false;

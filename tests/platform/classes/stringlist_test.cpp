@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -430,6 +431,57 @@ TEST(StringList, FindInAListPutOutOfOrder) {
   list.SetSorted(true);
   expectFind("line10", true, 0);
   expectFind("line19", true, 9);
+}
+
+// FindText keeps the answer for the text block it was asked with, and gives
+// Find's own answer after each change of the lines, the duplicates rule,
+// the order and the case rule. The texts: a b b b c, then as each step
+// leaves them.
+TEST(StringList, FindTextFollowsEveryRuleOfFind) {
+  TStringList list;
+  list.SetSorted(true);
+  list.SetDuplicates(dupAccept);
+  for (const char* text : {"b", "a", "c", "b", "b"}) list.Add(text);
+  struct Asked {
+    Variant text;
+    Variant sameText;  // the same text in a block of its own
+  };
+  std::map<std::string, Asked> asked;
+  auto expectFindText = [&](const std::string& text, bool found, int at, const char* step) {
+    Asked& a = asked.try_emplace(text, Asked{Variant(text), Variant(text)}).first->second;
+    for (int i = 0; i < 3; ++i) {
+      int index = -1;
+      EXPECT_EQ(list.FindText(a.text, index), found) << step << ": " << text << ", lookup " << i;
+      EXPECT_EQ(index, at) << step << ": " << text << ", lookup " << i;
+    }
+    int index = -1;
+    EXPECT_EQ(list.FindText(a.sameText, index), found) << step << ": " << text << " again";
+    EXPECT_EQ(index, at) << step << ": " << text << " again";
+  };
+  expectFindText("b", true, 1, "duplicates accepted: the first");
+  expectFindText("bb", false, 4, "duplicates accepted");
+  list.SetDuplicates(dupIgnore);
+  expectFindText("b", true, 2, "duplicates ignored: the one the search meets");
+  list.Exchange(0, 4);  // c b b b a
+  expectFindText("a", false, 0, "out of order");
+  expectFindText("b", true, 2, "out of order");
+  list.SetSorted(false);
+  list.SetSorted(true);  // a b b b c
+  expectFindText("a", true, 0, "sorted again");
+  expectFindText("B", true, 2, "sorted again");
+  list.SetCaseSensitive(true);
+  int index = -1;
+  EXPECT_FALSE(list.FindText(asked.at("B").text, index)) << "case sensitive";
+  expectFindText("b", true, 2, "case sensitive");
+  list.Delete(0);  // b b b c
+  expectFindText("a", false, 0, "deleted");
+  expectFindText("b", true, 1, "deleted");
+  list.Add("a");  // a b b b c
+  expectFindText("a", true, 0, "added");
+  list.SetSorted(false);
+  index = 7;
+  EXPECT_FALSE(list.FindText(asked.at("a").text, index)) << "not sorted";
+  EXPECT_EQ(index, 7) << "not sorted: the position stays as it came";
 }
 
 TEST(StringList, FilesAndStreams) {
