@@ -160,6 +160,10 @@ qel_floor(report_job    report/job       BELOW report_output forms)
 # whole tree, but not the toolkit's or the database clients' headers.
 add_library(qel SHARED)
 set_target_properties(qel PROPERTIES LINKER_LANGUAGE CXX)
+# Calls between the library's own functions go straight to them rather than
+# through the PLT, as -fno-semantic-interposition already lets the compiler
+# assume inside one source: nothing replaces them from outside.
+target_link_options(qel PRIVATE -Wl,-Bsymbolic-functions)
 get_property(all_built GLOBAL PROPERTY QEL_FLOORS_WITH_SOURCES)
 set(all_external "")
 foreach(floor IN LISTS QEL_FLOORS)
