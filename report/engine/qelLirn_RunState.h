@@ -178,6 +178,9 @@ void MergeCellPropsOfType(TRepType type, TCellProp& result, const TCellProp& bas
 // the text size and the format reference do not count, nor the font style
 // while it is not given. Field-by-field equality is operator==.
 bool CellPropsEqual(const TCellProp& a, const TCellProp& b);
+// Whether the borders, margins and alignments of the record lie in one run
+// of bytes with nothing between them, as CellPropsEqual compares them.
+bool CellPropBoxIsPacked(const TCellProp& props);
 
 // A colour (red in the low byte) as six upper-case hexadecimal digits
 // (the class library's ColorToRGB answers a colour, not its text)
