@@ -268,7 +268,7 @@ bool CellPropsEqual(const TCellProp& a, const TCellProp& b) {
          a.StyleGiven == b.StyleGiven && (!a.StyleGiven || a.FontStyle == b.FontStyle) &&
          a.Wrap == b.Wrap && a.Rotation == b.Rotation && a.SplitType == b.SplitType &&
          a.SplitWidth == b.SplitWidth && SameCellPropBox(a, b) &&
-         a.NumberFormat == b.NumberFormat && a.FontName == b.FontName;
+         SameBytes(a.NumberFormat, b.NumberFormat) && SameBytes(a.FontName, b.FontName);
 }
 
 std::string ColorToHexRGB(std::int32_t color) {

@@ -273,6 +273,28 @@ TEST(LirnCellProps, StyleIdentityTellsEveryStyleFieldApart) {
   EXPECT_FALSE(CellPropsEqual(a, b));
 }
 
+// Texts of every length up to past the word-sized compare, equal, and
+// differing in one character at each place or in its case.
+TEST(LirnCellProps, SameBytesComparesEveryCharacter) {
+  for (size_t length = 0; length <= 20; ++length) {
+    std::string a;
+    for (size_t i = 0; i < length; ++i) a += static_cast<char>('a' + i);
+    const std::string copy = a;
+    EXPECT_TRUE(SameBytes(a, copy)) << a;
+    EXPECT_FALSE(SameBytes(a, a + "x")) << a;
+    EXPECT_FALSE(SameBytes(a + "x", a)) << a;
+    for (size_t at = 0; at < length; ++at) {
+      std::string other = a;
+      other[at] = static_cast<char>(other[at] - 'a' + 'A');
+      EXPECT_FALSE(SameBytes(a, other)) << a << " at " << at;
+      other[at] = '\xE0';
+      EXPECT_FALSE(SameBytes(other, a)) << a << " at " << at;
+    }
+  }
+  EXPECT_FALSE(SameBytes("arial", "Arial"));
+  EXPECT_TRUE(SameBytes("", ""));
+}
+
 TEST(LirnCellProps, SettersReadKeyArguments) {
   TCellProp props = DefaultCellProp;
   SetCellFontSize(props, "10.5");
