@@ -31,7 +31,7 @@ void AppendInt(std::string& out, std::int64_t value) {
 
 // The columns a cell spans on its page; a range past the page ends at its
 // last column.
-std::int32_t ColumnsOf(const TVirRow& row, const TVirCell& cell) {
+[[gnu::always_inline]] inline std::int32_t ColumnsOf(const TVirRow& row, const TVirCell& cell) {
   std::int32_t last = cell.LastCol;
   if (row.ColCount() > 0) last = std::min(last, row.ColCount() - 1);
   return std::max(last - cell.FirstCol + 1, 1);
