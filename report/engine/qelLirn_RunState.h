@@ -9,8 +9,10 @@
 #include <array>
 #include <functional>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/qelco.h"
@@ -174,10 +176,38 @@ void MergeCellProps(TRF* run, TCellProp& result, const TCellProp& base, const TC
 void MergeCellPropsOfType(TRepType type, TCellProp& result, const TCellProp& base,
                           const TCellProp& over);
 
+// Whether two texts are the same byte for byte (case counts), for the short
+// names the writers compare at every cell (font names, style names,
+// attributes): up to 16 characters are compared as two words that may
+// overlap, without a call.
+template <typename Word>
+[[gnu::always_inline]] inline bool SameWordAt(const char* p, const char* q, size_t at) {
+  Word x, y;
+  std::memcpy(&x, p + at, sizeof x);
+  std::memcpy(&y, q + at, sizeof y);
+  return x == y;
+}
+
+[[gnu::always_inline]] inline bool SameBytes(std::string_view a, std::string_view b) {
+  const size_t n = a.size();
+  if (n != b.size()) return false;
+  const char* const p = a.data();
+  const char* const q = b.data();
+  if (n > 16) return std::memcmp(p, q, n) == 0;
+  if (n >= 8) return SameWordAt<std::uint64_t>(p, q, 0) && SameWordAt<std::uint64_t>(p, q, n - 8);
+  if (n >= 4) return SameWordAt<std::uint32_t>(p, q, 0) && SameWordAt<std::uint32_t>(p, q, n - 4);
+  for (size_t i = 0; i < n; ++i)
+    if (p[i] != q[i]) return false;
+  return true;
+}
+
 // Whether two records make the same style: the typed value, the formula,
 // the text size and the format reference do not count, nor the font style
 // while it is not given. Field-by-field equality is operator==.
 bool CellPropsEqual(const TCellProp& a, const TCellProp& b);
+// Whether the borders, margins and alignments of the record lie in one run
+// of bytes with nothing between them, as CellPropsEqual compares them.
+bool CellPropBoxIsPacked(const TCellProp& props);
 
 // A colour (red in the low byte) as six upper-case hexadecimal digits
 // (the class library's ColorToRGB answers a colour, not its text)

@@ -31,7 +31,7 @@ void AppendInt(std::string& out, std::int64_t value) {
 
 // The columns a cell spans on its page; a range past the page ends at its
 // last column.
-std::int32_t ColumnsOf(const TVirRow& row, const TVirCell& cell) {
+[[gnu::always_inline]] inline std::int32_t ColumnsOf(const TVirRow& row, const TVirCell& cell) {
   std::int32_t last = cell.LastCol;
   if (row.ColCount() > 0) last = std::min(last, row.ColCount() - 1);
   return std::max(last - cell.FirstCol + 1, 1);
@@ -53,10 +53,11 @@ const TRepStyle& CellStyle(TVirRow& row, TVirCell& cell, const TCellProp& props)
 // The cell's opening tag for the style and the attributes, made again only
 // when they changed since the cell's last write: a body row written record
 // after record opens its cells the same way every time.
-const std::string& CellHtmlHead(TVirCell& cell, const TRepStyle& style,
-                                const std::string& attributes) {
-  if (cell.HtmlHead.empty() || style.Name != cell.HtmlHeadStyle ||
-      attributes != cell.HtmlHeadAttributes) {
+[[gnu::always_inline]] inline const std::string& CellHtmlHead(TVirCell& cell,
+                                                             const TRepStyle& style,
+                                                             const std::string& attributes) {
+  if (cell.HtmlHead.empty() || !SameBytes(style.Name, cell.HtmlHeadStyle) ||
+      !SameBytes(attributes, cell.HtmlHeadAttributes)) {
     HtmlCellHead(cell.HtmlHead, attributes, style);
     cell.HtmlHeadStyle = style.Name;
     cell.HtmlHeadAttributes = attributes;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace qel {
 namespace {
@@ -224,6 +225,74 @@ TEST(LirnCellProps, StyleIdentityIgnoresTheValueAndAnUngivenStyle) {
   other = a;
   other.SplitWidth = 3;
   EXPECT_FALSE(CellPropsEqual(a, other));
+}
+
+// Every field that makes the style, each side of the four-sided ones and
+// both ends of the borders-to-alignments run, tells two records apart.
+TEST(LirnCellProps, StyleIdentityTellsEveryStyleFieldApart) {
+  EXPECT_TRUE(CellPropBoxIsPacked(DefaultCellProp));
+  using Change = void (*)(TCellProp&);
+  std::vector<Change> changes = {
+      [](TCellProp& p) { p.FontColor = 0; },
+      [](TCellProp& p) { p.BgColor = 0xFFFFFF; },
+      [](TCellProp& p) { p.FontName = "Arial"; },
+      [](TCellProp& p) { p.FontSize = 20; },
+      [](TCellProp& p) { p.StyleGiven = true; },
+      [](TCellProp& p) { p.HAlign = haRight; },
+      [](TCellProp& p) { p.VAlign = vaBottom; },
+      [](TCellProp& p) { p.NumberFormat = "0.00"; },
+      [](TCellProp& p) { p.Wrap = wNoWrap; },
+      [](TCellProp& p) { p.Rotation = 90; },
+      [](TCellProp& p) { p.SplitType = cstBreak; },
+      [](TCellProp& p) { p.SplitWidth = 10; },
+      [](TCellProp& p) { p.BorderColor[0] = 0; },
+      [](TCellProp& p) { p.BorderColor[3] = 0; },
+      [](TCellProp& p) { p.BorderStyle[0] = lsSolid; },
+      [](TCellProp& p) { p.BorderStyle[3] = lsDouble; },
+      [](TCellProp& p) { p.BorderWidth[0] = 0; },
+      [](TCellProp& p) { p.BorderWidth[3] = 20; },
+      [](TCellProp& p) { p.Margin[0] = 0; },
+      [](TCellProp& p) { p.Margin[3] = 40; },
+  };
+  for (size_t i = 0; i < changes.size(); ++i) {
+    TCellProp changed = DefaultCellProp;
+    changes[i](changed);
+    EXPECT_FALSE(CellPropsEqual(changed, DefaultCellProp)) << "change " << i;
+    EXPECT_FALSE(CellPropsEqual(DefaultCellProp, changed)) << "change " << i;
+    const TCellProp copy = changed;
+    EXPECT_TRUE(CellPropsEqual(copy, changed)) << "change " << i;
+  }
+  // Names of the same length differing in their last letter.
+  TCellProp a = DefaultCellProp, b = DefaultCellProp;
+  a.FontName = "Times New Roman";
+  b.FontName = "Times New Romax";
+  EXPECT_FALSE(CellPropsEqual(a, b));
+  b.FontName = a.FontName;
+  a.NumberFormat = "#,##0.00";
+  b.NumberFormat = "#,##0.0#";
+  EXPECT_FALSE(CellPropsEqual(a, b));
+}
+
+// Texts of every length up to past the word-sized compare, equal, and
+// differing in one character at each place or in its case.
+TEST(LirnCellProps, SameBytesComparesEveryCharacter) {
+  for (size_t length = 0; length <= 20; ++length) {
+    std::string a;
+    for (size_t i = 0; i < length; ++i) a += static_cast<char>('a' + i);
+    const std::string copy = a;
+    EXPECT_TRUE(SameBytes(a, copy)) << a;
+    EXPECT_FALSE(SameBytes(a, a + "x")) << a;
+    EXPECT_FALSE(SameBytes(a + "x", a)) << a;
+    for (size_t at = 0; at < length; ++at) {
+      std::string other = a;
+      other[at] = static_cast<char>(other[at] - 'a' + 'A');
+      EXPECT_FALSE(SameBytes(a, other)) << a << " at " << at;
+      other[at] = '\xE0';
+      EXPECT_FALSE(SameBytes(other, a)) << a << " at " << at;
+    }
+  }
+  EXPECT_FALSE(SameBytes("arial", "Arial"));
+  EXPECT_TRUE(SameBytes("", ""));
 }
 
 TEST(LirnCellProps, SettersReadKeyArguments) {
