@@ -181,6 +181,7 @@ TEST_F(ZdbBinary, EveryBinaryTypeReadsAsItsTextInEitherReading) {
         {"1e20", Bytes{"100000000000000000000"}},
         {"12.3400", Bytes{"12.3400"}},
         {"-10000", Bytes{"-10000"}},
+        {"12345678.5", Bytes{"12345678.5"}},
         {"0", Bytes{"0"}},
         {nullptr, Null{}}}},
       {"numeric(30,10)", {{"1.5", Bytes{"1.5000000000"}}, {"-0.00000000001", Bytes{"0.0000000000"}}}},

@@ -82,6 +82,7 @@ TEST(PgBinaryText, EveryTypeGivesTheServersText) {
       {kNumeric, Numeric(0, 0x0000, 2, {}), "0.00"},
       {kNumeric, Numeric(0, 0x4000, 2, {12, 3400}), "-12.34"},
       {kNumeric, Numeric(1, 0x0000, 0, {1, 0}), "10000"},
+      {kNumeric, Numeric(1, 0x4000, 1, {1234, 5678, 5000}), "-12345678.5"},
       {kNumeric, Numeric(1, 0x0000, 4, {1, 5, 1}), "10005.0001"},
       {kNumeric, Numeric(-1, 0x0000, 4, {1}), "0.0001"},
       {kNumeric, Numeric(-2, 0x0000, 8, {1}), "0.00000001"},
