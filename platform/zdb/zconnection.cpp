@@ -265,6 +265,12 @@ void TZConnection::BeginReading(zdb::IZFetchOwner* reader) {
   Guarded([&] { driver_->BeginReading(reader); });
 }
 
+bool TZConnection::BeginBinaryReading(zdb::IZFetchOwner* reader, const std::string& sql,
+                                      const TParams* params, int timeout) {
+  return Guarded(
+      [&] { return driver_->BeginBinaryReading(reader, sql, params, EffectiveTimeout(timeout)); });
+}
+
 void TZConnection::EndReading(const std::string& cursor, zdb::IZFetchOwner* reader) noexcept {
   // A lost link took the cursor with it.
   if (driver_) driver_->EndReading(cursor, reader);

@@ -141,6 +141,8 @@ public:
   // ExecuteInReading and FetchInReading, EndReading closes it. `reader`
   // is told to take the rest of its rows before the cursor's transaction ends.
   void BeginReading(zdb::IZFetchOwner* reader);
+  bool BeginBinaryReading(zdb::IZFetchOwner* reader, const std::string& sql, const TParams* params,
+                          int timeout = 0);
   void EndReading(const std::string& cursor, zdb::IZFetchOwner* reader) noexcept;
   std::int64_t ExecuteInReading(const std::string& sql, const TParams* params, int timeout = 0);
   std::unique_ptr<zdb::TZRowReader> FetchInReading(const std::string& sql, int timeout = 0);

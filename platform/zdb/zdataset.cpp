@@ -584,9 +584,12 @@ void TZAbstractRODataset::DeclareCursor(TZConnection& connection) {
   // Declared inside the reading transaction, neither scrollable nor held,
   // the cursor gives its rows as they are fetched: the server neither keeps
   // them for going back nor writes the whole result out at a commit.
-  connection.BeginReading(restOwner_.get());
+  // A cursor whose every column the driver reads in binary form gives
+  // binary rows: the server spares its output functions (most of what it
+  // spends making plain rows), and the values read are the same.
+  const bool binary = connection.BeginBinaryReading(restOwner_.get(), text, StatementParams(), queryTimeout_);
   try {
-    connection.ExecuteInReading("DECLARE " + name + " NO SCROLL CURSOR FOR " + text,
+    connection.ExecuteInReading("DECLARE " + name + (binary ? " BINARY" : "") + " NO SCROLL CURSOR FOR " + text,
                                 StatementParams(), queryTimeout_);
   } catch (...) {
     connection.EndReading({}, restOwner_.get());

@@ -25,6 +25,10 @@
 // snapshot, without asking the server again), and past them reading goes on
 // from the cursor where it stands; should the file fail, or after
 // StopSpoolingRows, First runs the statement again.
+// When the driver reads the binary form of every column the statement
+// gives (it describes the statement first, in the round trip that begins
+// the reading), the cursor is declared BINARY: the server then spares the
+// text output of numbers and dates, and the values read are the same.
 // RecordCount takes the rows not yet read into the spool and counts them;
 // closing or refreshing closes the cursor and drops the file. Bookmarks are
 // not offered, and a sorted query or another protocol reads as usual.

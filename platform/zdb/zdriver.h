@@ -176,6 +176,18 @@ public:
   // reader is gone, commits the reading transaction. A driver without
   // cursors runs them as plain statements.
   virtual void BeginReading(IZFetchOwner* /*reader*/) {}
+  // BeginReading for a cursor over the statement `sql`, answering whether
+  // the cursor may be declared BINARY: the driver reads the binary form of
+  // every column the statement gives to exactly what it reads the text form
+  // to. The driver may ask the server to describe the statement for that; a
+  // statement the server refuses answers false and leaves everything as
+  // BeginReading does, so that declaring its cursor raises the failure as
+  // before. timeout: seconds, 0 for none, as the cursor's statements have.
+  virtual bool BeginBinaryReading(IZFetchOwner* reader, const std::string& /*sql*/,
+                                  const TParams* /*params*/, int /*timeout*/) {
+    BeginReading(reader);
+    return false;
+  }
   // An empty name ends a reading whose cursor was never declared.
   virtual void EndReading(const std::string& cursor, IZFetchOwner* /*reader*/) noexcept {
     try {

@@ -16,6 +16,7 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/variant.h"
+#include "platform/zdb/zpgbinary.h"
 
 namespace qel::zdb {
 
@@ -185,13 +186,6 @@ std::vector<TSqlParameterMark> FindPgParameters(const std::string& sql) {
 namespace {
 
 // ---- Types ----------------------------------------------------------------------------------
-
-enum : Oid {
-  kBool = 16, kBytea = 17, kChar = 18, kName = 19, kInt8 = 20, kInt2 = 21, kInt4 = 23,
-  kText = 25, kOid = 26, kFloat4 = 700, kFloat8 = 701, kBpchar = 1042, kVarchar = 1043,
-  kDate = 1082, kTime = 1083, kTimestamp = 1114, kTimestampTz = 1184, kTimeTz = 1266,
-  kNumeric = 1700, kUuid = 2950,
-};
 
 
 TZColumnInfo DescribeColumn(const PGresult* result, int column, TZControlsCodePage codePage) {
@@ -526,6 +520,32 @@ bool ReadPlainDate(const char* text, TDateTime& date) noexcept {
   return TryEncodeDate(static_cast<Word>(year), static_cast<Word>(month), static_cast<Word>(day), date);
 }
 
+// Writes an integer into an integer slot; false when the slot's kind cannot
+// hold it (the general reading then raises its error).
+bool WriteIntegerInRange(std::int64_t value, const TZBinding& binding, std::string& record,
+                         const TRecordLayout& layout) {
+  const int slot = binding.Slot;
+  switch (binding.Target) {
+    case TZTarget::Int64:
+      layout.Write<std::int64_t>(record, slot, value);
+      return true;
+    case TZTarget::Int32:
+      if (value < INT32_MIN || value > INT32_MAX) return false;
+      layout.Write<std::int32_t>(record, slot, static_cast<std::int32_t>(value));
+      return true;
+    case TZTarget::Int16:
+      if (value < INT16_MIN || value > INT16_MAX) return false;
+      layout.Write<std::int16_t>(record, slot, static_cast<std::int16_t>(value));
+      return true;
+    case TZTarget::Word:
+      if (value < 0 || value > UINT16_MAX) return false;
+      layout.Write<std::uint16_t>(record, slot, static_cast<std::uint16_t>(value));
+      return true;
+    default:
+      return false;
+  }
+}
+
 // Writes the value in its usual form into its slot; false when it has
 // another form (or, for the targets read here, when the value would be
 // refused: the general reading then raises its error).
@@ -542,20 +562,7 @@ bool WritePlainValue(const char* text, const TZColumnInfo& column, const TZBindi
     case TZTarget::Int32:
     case TZTarget::Int64: {
       std::int64_t value;
-      if (!ReadPlainInteger(text, value)) return false;
-      if (binding.Target == TZTarget::Int64) {
-        layout.Write<std::int64_t>(record, slot, value);
-      } else if (binding.Target == TZTarget::Int32) {
-        if (value < INT32_MIN || value > INT32_MAX) return false;
-        layout.Write<std::int32_t>(record, slot, static_cast<std::int32_t>(value));
-      } else if (binding.Target == TZTarget::Int16) {
-        if (value < INT16_MIN || value > INT16_MAX) return false;
-        layout.Write<std::int16_t>(record, slot, static_cast<std::int16_t>(value));
-      } else {
-        if (value < 0 || value > UINT16_MAX) return false;
-        layout.Write<std::uint16_t>(record, slot, static_cast<std::uint16_t>(value));
-      }
-      return true;
+      return ReadPlainInteger(text, value) && WriteIntegerInRange(value, binding, record, layout);
     }
     case TZTarget::Currency: {
       std::int64_t raw;
@@ -574,10 +581,95 @@ bool WritePlainValue(const char* text, const TZColumnInfo& column, const TZBindi
   }
 }
 
+// ---- Values in binary form ------------------------------------------------------------------
+//
+// A binary cursor gives every value in binary form (only when each of its
+// columns has one read here, see zpgbinary.h). The usual pairs of a type and
+// a slot are written directly, to the very value the text form's reading
+// gives; anything else goes through the text the server would have written,
+// read as a text value is, so values and errors stay the same.
+
+// The days from 2000-01-01 of 0001-01-01 and 9999-12-31, the dates a date
+// field holds, and of 1899-12-30, the day 0 of a TDateTime.
+constexpr std::int32_t kFirstFieldDay = -730119, kLastFieldDay = 2921939, kDayZero = -36526;
+
+bool WriteBinaryDirectly(std::string_view bytes, const TZColumnInfo& column, const TZBinding& binding,
+                         std::string& record, const TRecordLayout& layout) {
+  const auto type = static_cast<unsigned>(column.Native);
+  const int slot = binding.Slot;
+  switch (binding.Target) {
+    case TZTarget::Text:
+      if (!PgBinaryIsText(type)) return false;
+      layout.WriteBytes(record, slot, bytes);
+      return true;
+    case TZTarget::Boolean:
+      if (type != kBool || bytes.size() != 1) return false;
+      layout.Write<bool>(record, slot, bytes[0] != 0);
+      return true;
+    case TZTarget::Int16:
+    case TZTarget::Word:
+    case TZTarget::Int32:
+    case TZTarget::Int64: {
+      std::int64_t value;
+      return PgBinaryInteger(type, bytes, value) && WriteIntegerInRange(value, binding, record, layout);
+    }
+    case TZTarget::Float: {
+      double value;
+      std::int64_t integer;
+      if (PgBinaryInteger(type, bytes, integer)) value = static_cast<double>(integer);
+      else if (!PgBinaryFloat(type, bytes, value)) return false;
+      layout.Write<double>(record, slot, value);
+      return true;
+    }
+    case TZTarget::Currency: {
+      std::int64_t raw;
+      if (type != kNumeric || !PgBinarySmallMoney(bytes, raw)) return false;
+      layout.Write<std::int64_t>(record, slot, raw);
+      return true;
+    }
+    case TZTarget::Date: {
+      std::int32_t days;
+      if (type != kDate || !PgBinaryDays(bytes, days) || days < kFirstFieldDay || days > kLastFieldDay)
+        return false;
+      layout.Write<double>(record, slot, static_cast<double>(days - kDayZero));
+      return true;
+    }
+    case TZTarget::Binary:
+      if (type != kBytea) return false;
+      layout.WriteBytes(record, slot, bytes);
+      return true;
+    default:
+      return false;
+  }
+}
+
+void WriteBinaryValue(std::string_view bytes, const TZColumnInfo& column, const TZBinding& binding,
+                      std::string& record, const TRecordLayout& layout) {
+  if (WriteBinaryDirectly(bytes, column, binding, record, layout)) return;
+  // libpq ends binary values with a zero byte too, and a text holds none.
+  if (PgBinaryIsText(static_cast<unsigned>(column.Native))) {
+    if (!WritePlainValue(bytes.data(), column, binding, record, layout))
+      WriteValue(bytes, column, binding, record, layout);
+    return;
+  }
+  const std::string text = PgTextOfBinary(static_cast<unsigned>(column.Native), bytes);
+  if (!WritePlainValue(text.c_str(), column, binding, record, layout))
+    WriteValue(text, column, binding, record, layout);
+}
+
 void DecodeRow(const PGresult* result, int row, const std::vector<TZColumnInfo>& columns,
                std::string& record, const TRecordLayout& layout,
                std::span<const TZBinding> bindings) {
   layout.InitRecord(record);
+  if (PQbinaryTuples(result)) {
+    for (const TZBinding& binding : bindings) {
+      const int length = PQgetlength(result, row, binding.Column);
+      if (length == 0 && PQgetisnull(result, row, binding.Column)) continue;
+      const std::string_view bytes(PQgetvalue(result, row, binding.Column), static_cast<std::size_t>(length));
+      WriteBinaryValue(bytes, columns[static_cast<std::size_t>(binding.Column)], binding, record, layout);
+    }
+    return;
+  }
   for (const TZBinding& binding : bindings) {
     const char* value = PQgetvalue(result, row, binding.Column);
     // Only an empty value may be a null one: most values need no asking.
@@ -840,6 +932,8 @@ public:
                                               int timeout) override;
   std::int64_t Execute(const std::string& sql, const TParams* params, int timeout) override;
   void BeginReading(IZFetchOwner* reader) override;
+  bool BeginBinaryReading(IZFetchOwner* reader, const std::string& sql, const TParams* params,
+                          int timeout) override;
   void EndReading(const std::string& cursor, IZFetchOwner* reader) noexcept override;
   std::int64_t ExecuteInReading(const std::string& sql, const TParams* params, int timeout) override;
   std::unique_ptr<TZRowReader> FetchInReading(const std::string& sql, int timeout) override;
@@ -885,6 +979,14 @@ private:
   // The transaction the cursors live in is about to end: each reader takes
   // the rows it has not read yet and ends its reading.
   void TakeRestOfReadings() noexcept;
+  // Whether the statement's columns all have a binary form read here, asked
+  // of the server in one round trip that also begins the reading
+  // transaction (`begin`) or, inside a transaction, keeps a refusal of the
+  // statement from ending it. A refusal answers false, the transaction as
+  // BeginReading leaves it.
+  bool DescribeForBinary(const TPgStatement& statement, bool begin, int timeout);
+  // Ends pipeline mode, dropping what is left of its results.
+  void LeavePipeline() noexcept;
   // Runs `action` as a statement of the reading.
   template <class Action>
   auto InReading(Action&& action);
@@ -1125,6 +1227,110 @@ void TPgConnection::BeginReading(IZFetchOwner* reader) {
     readingTransaction_ = true;
   }
   readers_.push_back(reader);
+}
+
+bool TPgConnection::BeginBinaryReading(IZFetchOwner* reader, const std::string& sql,
+                                       const TParams* params, int timeout) {
+  FinishPending();
+  if (!conn_) throw EZDatabaseError("Not connected");
+  const std::vector<TPgStatement> statements = PrepareStatements(sql, params);
+  const bool begin = !inTransaction_ && !readingTransaction_;
+  bool binary = false;
+  if (statements.size() == 1) {
+    binary = DescribeForBinary(statements.front(), begin, timeout);
+  } else if (begin) {
+    Command("BEGIN");
+  }
+  if (begin) readingTransaction_ = true;
+  readers_.push_back(reader);
+  return binary;
+}
+
+namespace {
+
+// The savepoint that keeps a refused description from ending the
+// transaction it is asked in.
+constexpr const char* kDescribeSavepoint = "qel_describe";
+
+}  // namespace
+
+bool TPgConnection::DescribeForBinary(const TPgStatement& statement, bool begin, int timeout) {
+  const int timeoutMs = std::max(timeout, 0) * 1000;
+  std::vector<std::string> before;
+  // Set outside the savepoint, so that going back to it keeps the setting.
+  if (timeoutMs != timeout_) before.push_back("SET statement_timeout = " + std::to_string(timeoutMs));
+  before.push_back(begin ? std::string("BEGIN") : std::string("SAVEPOINT ") + kDescribeSavepoint);
+  const std::string after = begin ? std::string() : std::string("RELEASE SAVEPOINT ") + kDescribeSavepoint;
+  auto send = [this](const std::string& command) {
+    return PQsendQueryParams(conn_, command.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+  };
+  bool sent = PQenterPipelineMode(conn_) == 1;
+  for (const std::string& command : before) sent = sent && send(command);
+  const TPgParams& p = statement.Params;
+  sent = sent && PQsendPrepare(conn_, "", statement.Text.c_str(), p.Count(), p.Types.data()) == 1 &&
+         PQsendDescribePrepared(conn_, "") == 1 && (after.empty() || send(after)) &&
+         PQpipelineSync(conn_) == 1;
+  if (!sent) {
+    // Nothing is asked: the reading begins as it always did.
+    LeavePipeline();
+    if (begin) Command("BEGIN");
+    return false;
+  }
+  // Each command gives one result and a null; the sync ends them.
+  const std::size_t commands = before.size() + 2 + (after.empty() ? 0 : 1);
+  const std::size_t describe = before.size() + 1;
+  ResultPtr described, failed;
+  bool orderly = true;
+  for (std::size_t k = 0; k < commands && orderly; ++k) {
+    ResultPtr result(PQgetResult(conn_));
+    orderly = result != nullptr;
+    if (!orderly) break;
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status == PGRES_COMMAND_OK) {
+      if (k == describe) described = std::move(result);
+    } else if (status != PGRES_PIPELINE_ABORTED && !failed) {
+      failed = std::move(result);
+    }
+    if (PGresult* extra = PQgetResult(conn_)) {
+      PQclear(extra);
+      orderly = false;
+    }
+  }
+  if (orderly) {
+    ResultPtr sync(PQgetResult(conn_));
+    orderly = sync && PQresultStatus(sync.get()) == PGRES_PIPELINE_SYNC;
+  }
+  LeavePipeline();
+  if (!Alive()) throw Recover(failed.get());
+  if (failed || !described || !orderly) {
+    // The statement was refused: its DECLARE is left to raise that as it
+    // always did, in a transaction as it was.
+    if (begin) {
+      Command("ROLLBACK; BEGIN");
+    } else {
+      Command(std::string("ROLLBACK TO SAVEPOINT ") + kDescribeSavepoint + "; RELEASE SAVEPOINT " +
+              kDescribeSavepoint);
+    }
+    return false;
+  }
+  timeout_ = timeoutMs;
+  const int count = PQnfields(described.get());
+  bool binary = count > 0;
+  for (int i = 0; i < count && binary; ++i) binary = PgReadsBinary(PQftype(described.get(), i));
+  return binary;
+}
+
+void TPgConnection::LeavePipeline() noexcept {
+  int nulls = 0;
+  while (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF && !PQexitPipelineMode(conn_) && nulls < 2 &&
+         PQstatus(conn_) == CONNECTION_OK) {
+    if (PGresult* rest = PQgetResult(conn_)) {
+      PQclear(rest);
+      nulls = 0;
+    } else {
+      ++nulls;
+    }
+  }
 }
 
 void TPgConnection::EndReading(const std::string& cursor, IZFetchOwner* reader) noexcept {

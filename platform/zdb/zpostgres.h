@@ -20,6 +20,12 @@
 //
 // Rows stream in single-row mode: a query holds the link until its last row
 // is read (see zdriver.h for what another statement does meanwhile).
+//
+// A cursor of a reading may be declared BINARY when every column of its
+// statement has a binary form read here (zpgbinary.h): the statement is
+// described in one pipelined round trip together with the BEGIN of the
+// reading (or, inside a transaction, behind a savepoint of its own, so that
+// a refused statement ends nothing and fails at its DECLARE as before).
 #pragma once
 
 #include <memory>
