@@ -272,6 +272,20 @@ void StringListFind(Variant& Result, TObject* Slf, Args A) {
   if (Result.VarType() == varEmpty) new (&Result) Variant(found);
   else Result = BoolVar(found);
 }
+// StringListFind's quick way for a text and an integer variable: a list of
+// the string-list class itself answers straight into the variable; every
+// other call goes StringListFind's way. The class is told by the C++ type,
+// which needs no call (a subclass that ExactStringList would take goes the
+// general way, to the same answer).
+int StringListFindInto(TObject* Slf, const Variant& text, Variant& index) {
+  if (!Slf || typeid(*Slf) != typeid(TStringList) || text.VarType() != varString ||
+      index.VarType() != varInteger)
+    return -1;
+  int position = index.RawInteger();
+  const bool found = static_cast<const TStringList&>(*Slf).FindText(text, position);
+  new (&index) Variant(position);  // an integer before: nothing to release
+  return found ? 1 : 0;
+}
 void StringListSort(Variant&, TObject* Slf, Args) { StringListOf(Slf)->Sort(); }
 void StringListGetDuplicates(Variant& Result, TObject* Slf, Args) {
   Result = Int64Var(StringListOf(Slf)->Duplicates());
@@ -379,7 +393,8 @@ void RegisterStrings() {
   RegisterScriptProp("TSTRINGS.TEXT", &StringsGetText, &StringsSetText);
 
   RegisterScriptFunc("TSTRINGLIST.Create", &StringListCreate, {pkNone});
-  RegisterScriptFunc("TSTRINGLIST.FIND", &StringListFind, {pkValue, pkVar});
+  SetEntryValueVar(RegisterScriptFunc("TSTRINGLIST.FIND", &StringListFind, {pkValue, pkVar}),
+                   &StringListFindInto);
   RegisterScriptProc("TSTRINGLIST.SORT", &StringListSort, {pkNone});
   RegisterScriptProp("TSTRINGLIST.DUPLICATES", &StringListGetDuplicates, &StringListSetDuplicates);
   RegisterScriptProp("TSTRINGLIST.SORTED", &StringListGetSorted, &StringListSetSorted);

@@ -1206,7 +1206,12 @@ int TICode::Execute(TRunContext& ctx) {
       // call that may not lend it takes the records' own way.
       if (CanCallNativeConstVar(*op, ctx, sp, limit)) {
         at = op->index + 3;
-        CallNativeConstVar(*op, sp, vars);
+        if (const int quick = CallValueVarQuickly(*op, vars); quick >= 0) {
+          Drop(*sp);
+          new (sp) Variant(quick != 0);
+        } else {
+          CallNativeConstVar(*op, sp, vars);
+        }
         ++sp;
         op += 4;
         QEL_DISPATCH();
@@ -1217,6 +1222,11 @@ int TICode::Execute(TRunContext& ctx) {
       // any other result goes to the If's own record.
       if (CanCallNativeConstVar(*op, ctx, sp, limit)) {
         at = op->index + 3;
+        if (const int quick = CallValueVarQuickly(*op, vars); quick >= 0) {
+          op += 4;
+          if (quick) QEL_NEXT_RECORD();
+          QEL_JUMP(op->target);
+        }
         CallNativeConstVar(*op, sp, vars);
         op += 4;
         if (sp->VarType() != varBoolean) {
