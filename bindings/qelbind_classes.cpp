@@ -274,17 +274,26 @@ void StringListFind(Variant& Result, TObject* Slf, Args A) {
 }
 // StringListFind's quick way for a text and an integer variable: a list of
 // the string-list class itself answers straight into the variable; every
-// other call goes StringListFind's way. The class is told by the C++ type,
-// which needs no call (a subclass that ExactStringList would take goes the
-// general way, to the same answer).
-int StringListFindInto(TObject* Slf, const Variant& text, Variant& index) {
-  if (!Slf || typeid(*Slf) != typeid(TStringList) || text.VarType() != varString ||
-      index.VarType() != varInteger)
-    return -1;
+// other call goes StringListFind's way. The class is told by the record of
+// the C++ type, one compare and no call (a subclass that ExactStringList
+// would take, or the same type known by another record, goes the general
+// way, to the same answer). The kept answer is given here; the search, out
+// of line, so that the kept answer saves no registers.
+__attribute__((noinline)) int FindTextInto(const TStringList& list, const Variant& text,
+                                           Variant& index) {
   int position = index.RawInteger();
-  const bool found = static_cast<const TStringList&>(*Slf).FindText(text, position);
+  const bool found = list.FindText(text, position);
   new (&index) Variant(position);  // an integer before: nothing to release
   return found ? 1 : 0;
+}
+int StringListFindInto(TObject* Slf, const Variant& text, Variant& index) {
+  if (!Slf || &typeid(*Slf) != &typeid(TStringList) || text.VarType() != varString ||
+      index.VarType() != varInteger)
+    return -1;
+  const auto& list = static_cast<const TStringList&>(*Slf);
+  if (!list.KeepsFindOfText(text)) return FindTextInto(list, text, index);
+  new (&index) Variant(list.KeptFindIndex());
+  return list.KeptFindFound() ? 1 : 0;
 }
 void StringListSort(Variant&, TObject* Slf, Args) { StringListOf(Slf)->Sort(); }
 void StringListGetDuplicates(Variant& Result, TObject* Slf, Args) {
