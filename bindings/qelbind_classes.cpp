@@ -139,16 +139,17 @@ void StringsGetValue(Variant& Result, TObject* Slf, Args A) {
 }
 // StringsGetValue's quick way into a variable: a list of the string-list
 // class itself asked with a text; every other read goes the getter's way.
-// The class is told by the C++ type, which needs no call, so that a name
-// read again calls nothing (a subclass that ExactStringList would take goes
-// the getter's way, to the same answer).
+// The class is told by the record of the C++ type, one compare and no call,
+// so that a name read again calls nothing (a subclass that ExactStringList
+// would take, or the same type known by another record, goes the getter's
+// way, to the same answer).
 __attribute__((noinline)) bool PutStringsValue(const TStringList& list, Variant& into,
                                                const Variant& name) {
   list.PutValueOfText(into, name);
   return true;
 }
 bool StringsReadValue(Variant& into, TObject* Slf, const Variant& name) {
-  if (!Slf || typeid(*Slf) != typeid(TStringList) || name.VarType() != varString) return false;
+  if (!Slf || &typeid(*Slf) != &typeid(TStringList) || name.VarType() != varString) return false;
   const auto& list = static_cast<const TStringList&>(*Slf);
   if (list.HoldsValueOfText(into, name)) return true;
   // Last, so that the quick answer above saves no registers.
