@@ -139,16 +139,17 @@ void StringsGetValue(Variant& Result, TObject* Slf, Args A) {
 }
 // StringsGetValue's quick way into a variable: a list of the string-list
 // class itself asked with a text; every other read goes the getter's way.
-// The class is told by the C++ type, which needs no call, so that a name
-// read again calls nothing (a subclass that ExactStringList would take goes
-// the getter's way, to the same answer).
+// The class is told by the record of the C++ type, one compare and no call,
+// so that a name read again calls nothing (a subclass that ExactStringList
+// would take, or the same type known by another record, goes the getter's
+// way, to the same answer).
 __attribute__((noinline)) bool PutStringsValue(const TStringList& list, Variant& into,
                                                const Variant& name) {
   list.PutValueOfText(into, name);
   return true;
 }
 bool StringsReadValue(Variant& into, TObject* Slf, const Variant& name) {
-  if (!Slf || typeid(*Slf) != typeid(TStringList) || name.VarType() != varString) return false;
+  if (!Slf || &typeid(*Slf) != &typeid(TStringList) || name.VarType() != varString) return false;
   const auto& list = static_cast<const TStringList&>(*Slf);
   if (list.HoldsValueOfText(into, name)) return true;
   // Last, so that the quick answer above saves no registers.
@@ -272,6 +273,29 @@ void StringListFind(Variant& Result, TObject* Slf, Args A) {
   if (Result.VarType() == varEmpty) new (&Result) Variant(found);
   else Result = BoolVar(found);
 }
+// StringListFind's quick way for a text and an integer variable: a list of
+// the string-list class itself answers straight into the variable; every
+// other call goes StringListFind's way. The class is told by the record of
+// the C++ type, one compare and no call (a subclass that ExactStringList
+// would take, or the same type known by another record, goes the general
+// way, to the same answer). The kept answer is given here; the search, out
+// of line, so that the kept answer saves no registers.
+__attribute__((noinline)) int FindTextInto(const TStringList& list, const Variant& text,
+                                           Variant& index) {
+  int position = index.RawInteger();
+  const bool found = list.FindText(text, position);
+  new (&index) Variant(position);  // an integer before: nothing to release
+  return found ? 1 : 0;
+}
+int StringListFindInto(TObject* Slf, const Variant& text, Variant& index) {
+  if (!Slf || &typeid(*Slf) != &typeid(TStringList) || text.VarType() != varString ||
+      index.VarType() != varInteger)
+    return -1;
+  const auto& list = static_cast<const TStringList&>(*Slf);
+  if (!list.KeepsFindOfText(text)) return FindTextInto(list, text, index);
+  new (&index) Variant(list.KeptFindIndex());
+  return list.KeptFindFound() ? 1 : 0;
+}
 void StringListSort(Variant&, TObject* Slf, Args) { StringListOf(Slf)->Sort(); }
 void StringListGetDuplicates(Variant& Result, TObject* Slf, Args) {
   Result = Int64Var(StringListOf(Slf)->Duplicates());
@@ -379,7 +403,8 @@ void RegisterStrings() {
   RegisterScriptProp("TSTRINGS.TEXT", &StringsGetText, &StringsSetText);
 
   RegisterScriptFunc("TSTRINGLIST.Create", &StringListCreate, {pkNone});
-  RegisterScriptFunc("TSTRINGLIST.FIND", &StringListFind, {pkValue, pkVar});
+  SetEntryValueVar(RegisterScriptFunc("TSTRINGLIST.FIND", &StringListFind, {pkValue, pkVar}),
+                   &StringListFindInto);
   RegisterScriptProc("TSTRINGLIST.SORT", &StringListSort, {pkNone});
   RegisterScriptProp("TSTRINGLIST.DUPLICATES", &StringListGetDuplicates, &StringListSetDuplicates);
   RegisterScriptProp("TSTRINGLIST.SORTED", &StringListGetSorted, &StringListSetSorted);

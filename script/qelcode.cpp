@@ -680,6 +680,10 @@ void SetArrayReadInto(ICompItem* item, TClsReadIntoEntry reader) {
   if (auto* array = dynamic_cast<TConstArrayItem*>(item)) array->SetReadIntoProc(reader);
 }
 
+void SetEntryValueVar(IEntryItem* item, TClsValueVarEntry quick) {
+  if (auto* entry = dynamic_cast<TEntryItem*>(item)) entry->SetValueVarProc(quick);
+}
+
 void TArrayItem::SetValue(TObject* instance, std::span<const Variant> indices,
                           const Variant& value) {
   if (OnSetValue) {

@@ -468,6 +468,12 @@ QEL_SYSPROP(TMethodSysPropItem)
 // changed nothing, where the getter's own way must decide (and raise). The
 // index is the caller's, read and never changed.
 using TClsReadIntoEntry = bool (*)(Variant& into, TObject* Slf, const Variant& index);
+// A native method's quick way for a call with a value and a variable of the
+// caller's (as L.Find('x', k)): it takes both where they lie, with no copy
+// into argument slots, and answers its Boolean result as 1 or 0; -1, with
+// nothing changed, where the method's own way must run (an object, a value
+// or a variable it does not take as they are).
+using TClsValueVarEntry = int (*)(TObject* Slf, const Variant& value, Variant& var);
 
 // A read-only indexed value with DimCount indices.
 class TConstArrayItem : public TDataItem, public IConstArrayItem {
@@ -575,7 +581,19 @@ public:
   TCallNotify OnCall;
   TClsProcEntry CallProc = nullptr;
   TClsObjProcEntry OnCallCall;
+  // CallProc's quick way for a value and a variable, where it has one; it
+  // serves only while CallProc is the handler it was given with.
+  TClsValueVarEntry ValueVarProc = nullptr;
+  TClsProcEntry ValueVarCallProc = nullptr;
+  void SetValueVarProc(TClsValueVarEntry quick) noexcept {
+    ValueVarProc = quick;
+    ValueVarCallProc = CallProc;
+  }
 };
+
+// Gives a routine (as RegisterScriptFunc answers it) the quick way of the
+// handler it has now; an item of any other kind is left alone.
+void SetEntryValueVar(IEntryItem* item, TClsValueVarEntry quick);
 
 // ---- The compiler base -----------------------------------------------------------------
 

@@ -434,6 +434,7 @@ int TICode::Execute(TRunContext& ctx) {
       &&on_rCountUpVarLoop, &&on_rCountDownVarLoop, &&on_rAddIntVarAcc,
       &&on_rGetNativeIntoVar, &&on_rParamIntConstIf, &&on_rTwoIntArgCalls,
       &&on_rNativeConstVarCall, &&on_rReadNativeIntoVar, &&on_rNativeConstVarCallIf,
+      &&on_rAddVarToVar,
   };
   static_assert(std::size(kCode) == kRunCodes);
   const RunOp* op = nullptr;
@@ -1206,7 +1207,12 @@ int TICode::Execute(TRunContext& ctx) {
       // call that may not lend it takes the records' own way.
       if (CanCallNativeConstVar(*op, ctx, sp, limit)) {
         at = op->index + 3;
-        CallNativeConstVar(*op, sp, vars);
+        if (const int quick = CallValueVarQuickly(*op, vars); quick >= 0) {
+          Drop(*sp);
+          new (sp) Variant(quick != 0);
+        } else {
+          CallNativeConstVar(*op, sp, vars);
+        }
         ++sp;
         op += 4;
         QEL_DISPATCH();
@@ -1217,6 +1223,11 @@ int TICode::Execute(TRunContext& ctx) {
       // any other result goes to the If's own record.
       if (CanCallNativeConstVar(*op, ctx, sp, limit)) {
         at = op->index + 3;
+        if (const int quick = CallValueVarQuickly(*op, vars); quick >= 0) {
+          op += 4;
+          if (quick) QEL_NEXT_RECORD();
+          QEL_JUMP(op->target);
+        }
         CallNativeConstVar(*op, sp, vars);
         op += 4;
         if (sp->VarType() != varBoolean) {
@@ -1310,6 +1321,19 @@ int TICode::Execute(TRunContext& ctx) {
         QEL_JUMP(op->target);
       }
     }
+    QEL_CASE(rAddVarToVar): {
+      // x := x + y, both 32-bit integers: the sum at once, as
+      // AddIntegerPiece makes it, x an integer already (nothing to release).
+      Variant& x = vars[op->a];
+      const Variant& y = vars[op->c];
+      if (x.VarType() == varInteger && y.VarType() == varInteger && sp + 1 < limit) {
+        const std::int64_t sum = std::int64_t{x.RawInteger()} + y.RawInteger();
+        if (sum == static_cast<std::int32_t>(sum)) new (&x) Variant(static_cast<std::int32_t>(sum));
+        else new (&x) Variant(sum);
+        QEL_NEXT_RECORD();
+      }
+      goto on_rAppendVarChain;
+    }
     QEL_CASE(rAppendVarChain):
       // One piece, where both are integers: the sum at once.
       if (op->target == 1 && sp + 1 < limit && AddIntegerPiece(vars[op->a], pieces[op->b], ctx))
@@ -1321,7 +1345,7 @@ int TICode::Execute(TRunContext& ctx) {
       if (sp == limit) StackOverflow();
       at = op->index + 1;
       if (sp + 1 == limit) StackOverflow();
-      Variant& text = op->code == rAppendVarChain ? vars[op->a] : ctx.params[op->a];
+      Variant& text = op->code != rAppendParamChain ? vars[op->a] : ctx.params[op->a];
       const AppendPiece* first = pieces + op->b;
       const AppendPiece* last = first + op->target;
       if (!AppendPieces(text, first, last, ctx)) {

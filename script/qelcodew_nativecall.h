@@ -25,6 +25,15 @@ __attribute__((always_inline)) inline bool CanCallNativeConstVar(const RunOp& op
          op.c != ctx.resultSlot;
 }
 
+// The call by the method's quick way, where it has one and it serves: the
+// constant and the variable taken where they lie; 1 or 0 the Boolean
+// result, -1 where the call must go the way below (nothing changed then).
+__attribute__((always_inline)) inline int CallValueVarQuickly(const RunOp& op, Variant* vars) {
+  const auto* entry = static_cast<const TEntryItem*>(op.item);
+  if (!entry->ValueVarProc || entry->CallProc != entry->ValueVarCallProc) return -1;
+  return entry->ValueVarProc(ObjectOf(vars[op.a]), *op.k, vars[op.c]);
+}
+
 // The call: the arguments go above the stack, the variable lent to the
 // method and taken back, and the result stays in sp[0], where the records'
 // own way leaves it.

@@ -366,6 +366,11 @@ private:
         op.b = static_cast<std::int32_t>(run.pieces.size());
         if (int used = AppendChain(i, target, run.pieces)) {
           op.target = static_cast<std::int32_t>(run.pieces.size()) - op.b;
+          const AppendPiece& first = run.pieces[static_cast<std::size_t>(op.b)];
+          if (op.target == 1 && !first.constant && !first.param) {
+            op.c = first.slot;
+            return emit(rAddVarToVar, used);
+          }
           return emit(rAppendVarChain, used);
         }
         if (Is(i + 1, tiValue, target) && Is(i + 2, tiTwo, target)) {

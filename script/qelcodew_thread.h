@@ -111,6 +111,9 @@ enum RunCode : std::uint8_t {
   // The same call followed by an If on its result (if L.Find('x', k) then),
   // its jump resolved:
   rNativeConstVarCallIf,  // rNativeConstVarCall, then rIf
+  // rAppendVarChain of one piece that is another variable (its slot in
+  // op.c), as in c := c + k: two 32-bit integers add at once:
+  rAddVarToVar,
   kRunCodes  // how many there are
 };
 

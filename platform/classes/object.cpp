@@ -141,17 +141,8 @@ private:
   unsigned shift_ = 0;  // log2 of capacity_
 };
 
-// The objects found live lately, each in the place its address picks; every
-// entry is a live object or nil. A script uses the same few references over
-// and over, and each use checks its reference: a load and a compare answer
-// it here, before the set is asked (a namespace-level array: no guard of a
-// function's static to pass on the way).
-constexpr std::size_t kRecentPlaces = 64;
-constinit std::array<const TObject*, kRecentPlaces> recentLive{};
-
 const TObject*& RecentPlace(const TObject* object) noexcept {
-  // Objects are aligned to 16 bytes at least: the bits above pick the place.
-  return recentLive[(reinterpret_cast<std::uintptr_t>(object) >> 4) % kRecentPlaces];
+  return detail::recentLive[detail::RecentLivePlace(object)];
 }
 
 // Every live object; a look-up that finds one remembers it in front.
@@ -307,17 +298,13 @@ TObject* BitsToObjectChecked(Int64 bits) {
   return object;
 }
 
-namespace {
-// Out of line, so that the common answer above saves no registers.
-__attribute__((noinline)) bool IsLiveObjectInSet(const TObject* object) noexcept {
+namespace detail {
+constinit std::array<const TObject*, kRecentLivePlaces> recentLive{};
+
+bool IsLiveObjectInSet(const TObject* object) noexcept {
   return LiveObjects().Contains(object);
 }
-}  // namespace
-
-bool IsLiveObject(const TObject* object) noexcept {
-  if (!object) return false;
-  return RecentPlace(object) == object || IsLiveObjectInSet(object);
-}
+}  // namespace detail
 
 std::size_t LiveObjectCount() noexcept {
   return LiveObjects().Count();

@@ -22,6 +22,7 @@
 // class name that scripts and form text see).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <new>
@@ -297,7 +298,30 @@ TObject* BitsToObject(Int64 bits) noexcept;
 // The same, raising EInvalidPointer "Invalid pointer operation" for bits
 // that are not 0 and not a live object.
 TObject* BitsToObjectChecked(Int64 bits);
-bool IsLiveObject(const TObject* object) noexcept;
+inline bool IsLiveObject(const TObject* object) noexcept;
+
+namespace detail {
+// The objects found live lately, each in the place its address picks; every
+// entry is a live object or nil. A script uses the same few references over
+// and over, and each use checks its reference: a load and a compare answer
+// it here, inline, before the set of every live object is asked (a call
+// into the library for each check would cost more than the check).
+inline constexpr std::size_t kRecentLivePlaces = 64;
+extern std::array<const TObject*, kRecentLivePlaces> recentLive;
+inline std::size_t RecentLivePlace(const TObject* object) noexcept {
+  // Objects are aligned to 16 bytes at least: the bits above pick the place.
+  return (reinterpret_cast<std::uintptr_t>(object) >> 4) % kRecentLivePlaces;
+}
+// The set's answer, out of line, so that the common answer saves no
+// registers.
+__attribute__((noinline)) bool IsLiveObjectInSet(const TObject* object) noexcept;
+}  // namespace detail
+
+inline bool IsLiveObject(const TObject* object) noexcept {
+  if (!object) return false;
+  return detail::recentLive[detail::RecentLivePlace(object)] == object ||
+         detail::IsLiveObjectInSet(object);
+}
 // How many objects are alive (for tests and leak reports).
 std::size_t LiveObjectCount() noexcept;
 

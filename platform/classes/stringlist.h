@@ -226,14 +226,23 @@ public:
   // while the list, its duplicates rule and its order stay as they were.
   bool FindText(const Variant& text, int& index) const {
     if (!sorted_) return false;
-    const FindMemo& memo = findMemo_;
-    if (memo.text.VarType() == varString && &memo.text.RawString() == &text.RawString() &&
-        memo.duplicates == duplicates_ && memo.outOfOrder == outOfOrder_) {
-      index = memo.index;
-      return memo.found;
+    if (KeepsFindOfText(text)) {
+      index = findMemo_.index;
+      return findMemo_.found;
     }
     return ReadFindOfText(text, index);
   }
+  // Whether FindText answers this text from its kept answer (the list is
+  // sorted and the answer still holds): a few compares, no call. The
+  // answer is then KeptFindIndex and KeptFindFound.
+  bool KeepsFindOfText(const Variant& text) const {
+    const FindMemo& memo = findMemo_;
+    return sorted_ && memo.text.VarType() == varString &&
+           &memo.text.RawString() == &text.RawString() && memo.duplicates == duplicates_ &&
+           memo.outOfOrder == outOfOrder_;
+  }
+  int KeptFindIndex() const { return findMemo_.index; }
+  bool KeptFindFound() const { return findMemo_.found; }
   virtual void Sort();
   virtual void CustomSort(const TStringListSortCompare& compare);
 

@@ -140,6 +140,26 @@ bool ReadCell(Variant& into, TObject* Slf, const Variant& index) {
   return true;
 }
 
+// Probe(n, k): k := the count times 100 plus n; whether n is positive. Its
+// quick way counts what it serves, and takes only a gadget, a number and an
+// integer variable.
+void Probe(Variant& Result, TObject* Slf, std::span<Variant> Args) {
+  const int n = Args[0].AsInteger();
+  Args[1] = Variant(GadgetOf(Slf)->Count() * 100 + n);
+  Result = Variant(n > 0);
+}
+void ProbeTwice(Variant& Result, TObject* Slf, std::span<Variant> Args) {
+  const int n = Args[0].AsInteger();
+  Args[1] = Variant((GadgetOf(Slf)->Count() * 100 + n) * 2);
+  Result = Variant(n > 0);
+}
+int probesServedQuickly = 0;
+int ProbeQuickly(TObject* Slf, const Variant& n, Variant& k) {
+  if (!Slf || n.VarType() != varInteger || k.VarType() != varInteger) return -1;
+  ++probesServedQuickly;
+  k = Variant(GadgetOf(Slf)->Count() * 100 + n.RawInteger());
+  return n.RawInteger() > 0 ? 1 : 0;
+}
 
 std::vector<std::string> ParamNames(TEntryCls* signature) {
   std::vector<std::string> names;
@@ -700,6 +720,90 @@ TEST_F(HostTest, AQuickReadIntoAVariableServesOnlyForItsOwnGetter) {
   EXPECT_EQ(Formula("Result := ConstCell;").AsInteger(), -2);
   EXPECT_EQ(cellsReadQuickly, served + 3);
   cell->OnGetValue = {};
+  delete gadget;
+}
+
+// o.f(n, k), f with a quick way for a value and a variable, takes that way
+// only while f is called by the handler it came with, and only where the
+// quick way takes the object and the arguments; every other call, and every
+// error, is the handler's own.
+TEST_F(HostTest, AQuickCallWithAValueAndAVariableServesOnlyForItsOwnHandler) {
+  auto* gadget = Create<THostGadget>(nullptr);
+  gadget->SetCount(7);
+  ASSERT_NE(RegisterScriptClass(THostGadget::StaticClass()), nullptr);
+  auto* probe = dynamic_cast<TEntryItem*>(
+      RegisterScriptFunc("THostGadget.Probe:Boolean", &Probe, {pkValue, pkVar}));
+  ASSERT_NE(probe, nullptr);
+  ASSERT_NE(RegisterScriptConst("HostGadget1:THostGadget", ObjToVar(gadget)), nullptr);
+  TStringStream program(
+      "function ProbeIf: Integer;\n"
+      "var G: THostGadget; i, k, c: Integer;\n"
+      "begin\n"
+      "  G := HostGadget1;\n"
+      "  c := 0;\n"
+      "  k := 0;\n"
+      "  for i := 1 to 3 do if G.Probe(2, k) then c := c + k else c := c - k;\n"
+      "  Result := c;\n"
+      "end;\n"
+      "function ProbeIfNot: Integer;\n"
+      "var G: THostGadget; i, k, c: Integer;\n"
+      "begin\n"
+      "  G := HostGadget1;\n"
+      "  c := 0;\n"
+      "  k := 0;\n"
+      "  for i := 1 to 3 do if G.Probe(0, k) then c := c + k else c := c - k;\n"
+      "  Result := c;\n"
+      "end;\n"
+      "function ProbeInto: Integer;\n"
+      "var G: THostGadget; i, k: Integer; b: Boolean;\n"
+      "begin\n"
+      "  G := HostGadget1;\n"
+      "  k := 0;\n"
+      "  for i := 1 to 3 do b := G.Probe(5, k);\n"
+      "  if b then Result := k else Result := -1;\n"
+      "end;\n"
+      "function ProbeText: Integer;\n"
+      "var G: THostGadget; i, c: Integer; k: String;\n"
+      "begin\n"
+      "  G := HostGadget1;\n"
+      "  c := 0;\n"
+      "  k := 'text';\n"
+      "  for i := 1 to 3 do if G.Probe('4', k) then c := c + k;\n"
+      "  Result := c;\n"
+      "end;\n"
+      "function ProbeNil: Integer;\n"
+      "var G: THostGadget; k: Integer;\n"
+      "begin\n"
+      "  k := 0;\n"
+      "  if G.Probe(1, k) then Result := 1 else Result := 2;\n"
+      "end;\n"
+      "begin\n"
+      "end.\n");
+  ASSERT_EQ(Root().CompileProgramStream(&program), "");
+  const std::string nilError = RaisedBy([&] { Formula("Result := ProbeNil;"); });
+  ASSERT_NE(nilError, "");
+
+  SetEntryValueVar(probe, &ProbeQuickly);
+  probesServedQuickly = 0;
+  EXPECT_EQ(Formula("Result := ProbeIf;").AsInteger(), 2106);
+  EXPECT_EQ(probesServedQuickly, 3);
+  EXPECT_EQ(Formula("Result := ProbeIfNot;").AsInteger(), -2100);
+  EXPECT_EQ(probesServedQuickly, 6);
+  EXPECT_EQ(Formula("Result := ProbeInto;").AsInteger(), 705);
+  EXPECT_EQ(probesServedQuickly, 9);
+  // A text value: the quick way declines every time, the handler reads it
+  // as a number (and its first answer makes the variable an integer).
+  EXPECT_EQ(Formula("Result := ProbeText;").AsInteger(), 2112);
+  EXPECT_EQ(probesServedQuickly, 9);
+  EXPECT_EQ(RaisedBy([&] { Formula("Result := ProbeNil;"); }), nilError);
+
+  // Another handler: the quick way is the old one's, and no longer serves.
+  probe->CallProc = &ProbeTwice;
+  EXPECT_EQ(Formula("Result := ProbeIf;").AsInteger(), 4212);
+  EXPECT_EQ(probesServedQuickly, 9);
+  probe->CallProc = &Probe;
+  EXPECT_EQ(Formula("Result := ProbeIf;").AsInteger(), 2106);
+  EXPECT_EQ(probesServedQuickly, 12);
   delete gadget;
 }
 
