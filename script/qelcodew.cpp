@@ -1323,13 +1323,11 @@ int TICode::Execute(TRunContext& ctx) {
     }
     QEL_CASE(rAddVarToVar): {
       // x := x + y, both 32-bit integers: the sum at once, as
-      // AddIntegerPiece makes it, x an integer already (nothing to release).
+      // AddIntegerPiece makes it.
       Variant& x = vars[op->a];
       const Variant& y = vars[op->c];
       if (x.VarType() == varInteger && y.VarType() == varInteger && sp + 1 < limit) {
-        const std::int64_t sum = std::int64_t{x.RawInteger()} + y.RawInteger();
-        if (sum == static_cast<std::int32_t>(sum)) new (&x) Variant(static_cast<std::int32_t>(sum));
-        else new (&x) Variant(sum);
+        operand::PutNarrowed(x, std::int64_t{x.RawInteger()} + y.RawInteger());
         QEL_NEXT_RECORD();
       }
       goto on_rAppendVarChain;
