@@ -21,6 +21,10 @@ std::uint64_t GetProcessID();
 // Milliseconds since an arbitrary start, monotonic.
 std::uint64_t GetTickCount64();
 std::uint32_t GetTickCount();
+// The same clock as it stood at the kernel's last tick (a few milliseconds
+// behind at most), for code that asks it at every record: it answers several
+// times faster.
+std::uint32_t GetCoarseTickCount();
 // Tests that measure pauses (type-ahead, click timing) set the clock both
 // tick counts read; an empty function restores the real one. Answers the
 // one it replaces.

@@ -271,7 +271,9 @@ TProgressClock SetProgressClock(TProgressClock clock) {
 
 std::int32_t ProgressTick() {
   if (const TProgressClock& clock = ProgressClock()) return clock();
-  return static_cast<std::int32_t>(GetTickCount());
+  // Asked at every record of a build; a refresh due every few hundred
+  // milliseconds needs no finer clock than the kernel's tick.
+  return static_cast<std::int32_t>(GetCoarseTickCount());
 }
 
 std::int32_t ProgressPercent(std::int32_t done, std::int32_t total) {

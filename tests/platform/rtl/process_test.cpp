@@ -119,6 +119,25 @@ TEST(Process, ClockAndSleep) {
   EXPECT_LT(elapsed, 5000u);
 }
 
+// The coarse clock is the same clock as it stood at the kernel's last tick:
+// never ahead of the precise one, behind it by a tick at most, and set by
+// the test clock as the precise one is.
+TEST(Process, CoarseClockFollowsThePreciseOne) {
+  for (int i = 0; i < 200; ++i) {
+    const auto coarse = static_cast<std::int64_t>(GetCoarseTickCount());
+    const auto precise = static_cast<std::int64_t>(static_cast<std::uint32_t>(GetTickCount64()));
+    EXPECT_LE(coarse, precise);
+    EXPECT_GE(coarse, precise - 20);
+  }
+  const std::uint32_t start = GetCoarseTickCount();
+  Sleep(30);
+  EXPECT_GE(GetCoarseTickCount() - start, 20u);
+  const TTickClock previous = SetTickClock([] { return std::uint64_t{0x1'0000'0007}; });
+  EXPECT_EQ(GetCoarseTickCount(), 7u);
+  EXPECT_EQ(GetTickCount(), 7u);
+  SetTickClock(previous);
+}
+
 void HaltAfterExitProcs(int code) {
   AddExitProc([] { std::fputs("first registered\n", stderr); });
   AddExitProc([] { throw Exception("broken"); });
