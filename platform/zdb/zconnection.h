@@ -145,9 +145,11 @@ public:
                           int timeout = 0);
   void EndReading(const std::string& cursor, zdb::IZFetchOwner* reader) noexcept;
   std::int64_t ExecuteInReading(const std::string& sql, const TParams* params, int timeout = 0);
-  std::unique_ptr<zdb::TZRowReader> FetchInReading(const std::string& sql, int timeout = 0);
+  // binary: the cursor fetched was declared BINARY.
+  std::unique_ptr<zdb::TZRowReader> FetchInReading(const std::string& sql, int timeout = 0,
+                                                   bool binary = false);
   // Fetching the next batch ahead (see the driver); false when it cannot.
-  bool SendInReading(const std::string& sql, int timeout, zdb::IZFetchOwner* owner);
+  bool SendInReading(const std::string& sql, int timeout, bool binary, zdb::IZFetchOwner* owner);
   std::unique_ptr<zdb::TZRowReader> ReceiveInReading();
   void PollReading() noexcept;
   std::vector<zdb::TZColumnInfo> Describe(const std::string& sql, const TParams* params);

@@ -643,8 +643,21 @@ bool WriteBinaryDirectly(std::string_view bytes, const TZColumnInfo& column, con
   }
 }
 
+// The windows-1251 form of a text value of a batch the server sent in UTF-8
+// (every character of it known to map), made in `scratch`, which keeps its
+// room from value to value, and ended with a zero as libpq ends its values.
+std::string_view Win1251OfUtf8(std::string_view bytes, std::string& scratch) {
+  if (PgIsAscii(bytes)) return bytes;
+  if (scratch.size() <= bytes.size()) scratch.resize(bytes.size() + 1);
+  char* const end = PgPutWin1251(scratch.data(), bytes);
+  *end = '\0';
+  return {scratch.data(), static_cast<std::size_t>(end - scratch.data())};
+}
+
 void WriteBinaryValue(std::string_view bytes, const TZColumnInfo& column, const TZBinding& binding,
-                      std::string& record, const TRecordLayout& layout) {
+                      std::string& record, const TRecordLayout& layout, std::string* utf8Scratch) {
+  if (utf8Scratch && PgBinaryIsText(static_cast<unsigned>(column.Native)))
+    bytes = Win1251OfUtf8(bytes, *utf8Scratch);
   if (WriteBinaryDirectly(bytes, column, binding, record, layout)) return;
   // libpq ends binary values with a zero byte too, and a text holds none.
   if (PgBinaryIsText(static_cast<unsigned>(column.Native))) {
@@ -657,16 +670,18 @@ void WriteBinaryValue(std::string_view bytes, const TZColumnInfo& column, const 
     WriteValue(text, column, binding, record, layout);
 }
 
+// utf8Scratch: given when the texts of the result are in UTF-8.
 void DecodeRow(const PGresult* result, int row, const std::vector<TZColumnInfo>& columns,
                std::string& record, const TRecordLayout& layout,
-               std::span<const TZBinding> bindings) {
+               std::span<const TZBinding> bindings, std::string* utf8Scratch) {
   layout.InitRecord(record);
   if (PQbinaryTuples(result)) {
     for (const TZBinding& binding : bindings) {
       const int length = PQgetlength(result, row, binding.Column);
       if (length == 0 && PQgetisnull(result, row, binding.Column)) continue;
       const std::string_view bytes(PQgetvalue(result, row, binding.Column), static_cast<std::size_t>(length));
-      WriteBinaryValue(bytes, columns[static_cast<std::size_t>(binding.Column)], binding, record, layout);
+      WriteBinaryValue(bytes, columns[static_cast<std::size_t>(binding.Column)], binding, record, layout,
+                       utf8Scratch);
     }
     return;
   }
@@ -852,8 +867,10 @@ public:
     results_.push_back(std::move(result));
     Start();
   }
-  TPgResultReader(std::vector<ResultPtr> results, std::vector<TZColumnInfo> columns)
-      : results_(std::move(results)), columns_(std::move(columns)) {
+  // utf8Texts: the server sent the texts in UTF-8 (each known to map to
+  // windows-1251), which the rows read convert.
+  TPgResultReader(std::vector<ResultPtr> results, std::vector<TZColumnInfo> columns, bool utf8Texts = false)
+      : results_(std::move(results)), columns_(std::move(columns)), utf8Texts_(utf8Texts) {
     Start();
   }
 
@@ -866,7 +883,8 @@ public:
       row_ = 0;
       rows_ = PQntuples(results_[++current_].get());
     }
-    DecodeRow(results_[current_].get(), row_++, columns_, record, layout, bindings);
+    DecodeRow(results_[current_].get(), row_++, columns_, record, layout, bindings,
+              utf8Texts_ ? &scratch_ : nullptr);
     return true;
   }
   bool Pending() const override { return read_ + row_ < total_; }
@@ -880,6 +898,8 @@ private:
 
   std::vector<ResultPtr> results_;
   std::vector<TZColumnInfo> columns_;
+  bool utf8Texts_ = false;
+  std::string scratch_;  // room for a text's conversion
   std::size_t current_ = 0;
   int row_ = 0;    // the next row of the current result
   int rows_ = 0;   // ... and its rows
@@ -936,8 +956,8 @@ public:
                           int timeout) override;
   void EndReading(const std::string& cursor, IZFetchOwner* reader) noexcept override;
   std::int64_t ExecuteInReading(const std::string& sql, const TParams* params, int timeout) override;
-  std::unique_ptr<TZRowReader> FetchInReading(const std::string& sql, int timeout) override;
-  bool SendInReading(const std::string& sql, int timeout, IZFetchOwner* owner) override;
+  std::unique_ptr<TZRowReader> FetchInReading(const std::string& sql, int timeout, bool binary) override;
+  bool SendInReading(const std::string& sql, int timeout, bool binary, IZFetchOwner* owner) override;
   std::unique_ptr<TZRowReader> ReceiveInReading() override;
   // The rows that came are also parsed into the result now, between rows
   // of the last batch: were they left for ReceiveInReading, the server would
@@ -966,9 +986,21 @@ private:
   void BeginStatement(int timeout, bool ownTransaction);
   void FinishPending();
   // A batch of the reading sent (its statements in one text) / its rows
-  // received: every result of its statements, whole.
-  void SendBatch(const std::string& sql, int timeout);
+  // received: every result of its statements, whole. A batch of a binary
+  // cursor may be taken in UTF-8 (see TakesBatchInUtf8).
+  void SendBatch(const std::string& sql, int timeout, bool binary);
   std::unique_ptr<TZRowReader> ReceiveBatch();
+  // Whether the batch of a binary cursor about to be sent is taken in the
+  // server's own UTF-8: the server then spares converting each text value
+  // (a quarter of its time on a plain reading of short Cyrillic texts), and
+  // the rows read convert them by the server's table instead. Only in the
+  // reading transaction, whose failure rolls the session's encoding back
+  // with it; the batch text switches back to windows-1251 at its end, so
+  // that every other statement sees the session as ever.
+  bool TakesBatchInUtf8() const;
+  // A text of a batch taken in UTF-8 holds `character`, which windows-1251
+  // lacks: fails as the batch would have failed on the server.
+  [[noreturn]] void FailUnconvertible(std::string_view character);
   // Runs a text of commands without parameters (savepoints, SET, BEGIN).
   void Command(const std::string& text);
   ResultPtr Run(const TPgStatement& statement);
@@ -1003,17 +1035,42 @@ private:
   bool readingTransaction_ = false;  // BEGIN sent for the cursors being read
   bool inReading_ = false;       // a statement of the reading runs now
   IZFetchOwner* ahead_ = nullptr;  // whose batch fetched ahead is on its way
+  bool utf8Server_ = false;      // the server's encoding is UTF-8
+  bool batchInUtf8_ = false;     // the batch on its way is taken in UTF-8
 };
+
+namespace {
+
+bool ClientEncodingIs(PGconn* conn, const char* name) {
+  static const int utf8 = pg_char_to_encoding("UTF8"), win1251 = pg_char_to_encoding("WIN1251");
+  const int wanted = std::strcmp(name, "UTF8") == 0 ? utf8 : win1251;
+  return conn && PQclientEncoding(conn) == wanted;
+}
+
+// A text the server sent made windows-1251: as the session's encoding
+// stands when it arrived (libpq follows the server's reports of it in the
+// order of the messages).
+std::string ServerTextToCp1251(PGconn* conn, std::string text) {
+  if (ClientEncodingIs(conn, "UTF8")) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+      text.pop_back();
+    std::string converted;
+    if (TryUtf8ToCp1251(text, converted)) return converted;
+  }
+  return MessageToCp1251(std::move(text));
+}
+
+}  // namespace
 
 EZDatabaseError TPgConnection::ErrorOf(const PGresult* result) const {
   std::string message = result ? PQresultErrorMessage(result) : "";
   if (message.empty() && conn_) message = PQerrorMessage(conn_);
   if (message.empty()) message = "The server gave no answer";
   const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-  EZDatabaseError error(MessageToCp1251(std::move(message)), 0, state ? state : "");
-  auto field = [result](int code) {
+  EZDatabaseError error(ServerTextToCp1251(conn_, std::move(message)), 0, state ? state : "");
+  auto field = [this, result](int code) {
     const char* text = result ? PQresultErrorField(result, code) : nullptr;
-    return text ? MessageToCp1251(text) : std::string();
+    return text ? ServerTextToCp1251(conn_, text) : std::string();
   };
   error.ServerText = field(PG_DIAG_MESSAGE_PRIMARY);
   error.ColumnName = field(PG_DIAG_COLUMN_NAME);
@@ -1099,6 +1156,9 @@ void TPgConnection::Open(const TZConnectSettings& settings) {
     throw EZDatabaseError("The server cannot give texts in windows-1251");
   }
   PQsetNoticeProcessor(conn_, IgnoreNotice, nullptr);
+  const char* serverEncoding = PQparameterStatus(conn_, "server_encoding");
+  utf8Server_ = serverEncoding && std::strcmp(serverEncoding, "UTF8") == 0;
+  batchInUtf8_ = false;
   cancel_ = PQgetCancel(conn_);
   inTransaction_ = false;
   ownTransaction_ = false;
@@ -1359,21 +1419,34 @@ std::int64_t TPgConnection::ExecuteInReading(const std::string& sql, const TPara
   return InReading([&] { return Execute(sql, params, timeout); });
 }
 
-std::unique_ptr<TZRowReader> TPgConnection::FetchInReading(const std::string& sql, int timeout) {
-  SendBatch(sql, timeout);
+std::unique_ptr<TZRowReader> TPgConnection::FetchInReading(const std::string& sql, int timeout,
+                                                            bool binary) {
+  SendBatch(sql, timeout, binary);
   return ReceiveBatch();
 }
 
-bool TPgConnection::SendInReading(const std::string& sql, int timeout, IZFetchOwner* owner) {
-  SendBatch(sql, timeout);
+bool TPgConnection::SendInReading(const std::string& sql, int timeout, bool binary, IZFetchOwner* owner) {
+  SendBatch(sql, timeout, binary);
   ahead_ = owner;
   return true;
 }
 
-void TPgConnection::SendBatch(const std::string& sql, int timeout) {
+bool TPgConnection::TakesBatchInUtf8() const {
+  return readingTransaction_ && !inTransaction_ && utf8Server_ && ClientEncodingIs(conn_, "WIN1251");
+}
+
+void TPgConnection::SendBatch(const std::string& sql, int timeout, bool binary) {
   InReading([&] {
     BeginStatement(timeout, false);
-    if (!PQsendQuery(conn_, sql.c_str())) Fail(nullptr);
+    batchInUtf8_ = binary && TakesBatchInUtf8();
+    // A failing FETCH skips the switch back; its transaction's rollback
+    // undoes the switch instead.
+    const std::string text =
+        batchInUtf8_ ? "SET client_encoding TO 'UTF8';" + sql + ";SET client_encoding TO 'WIN1251'" : sql;
+    if (!PQsendQuery(conn_, text.c_str())) {
+      batchInUtf8_ = false;
+      Fail(nullptr);
+    }
     return 0;
   });
 }
@@ -1384,18 +1457,82 @@ std::unique_ptr<TZRowReader> TPgConnection::ReceiveInReading() {
   return ReceiveBatch();
 }
 
+namespace {
+
+// The first character of a text value of the result that windows-1251
+// lacks, in the order the server converts them (row by row); empty when
+// there is none.
+std::string_view UnconvertibleText(const PGresult* result) {
+  std::vector<int> texts;
+  for (int column = 0; column < PQnfields(result); ++column)
+    if (PgBinaryIsText(PQftype(result, column))) texts.push_back(column);
+  const int rows = texts.empty() ? 0 : PQntuples(result);
+  for (int row = 0; row < rows; ++row) {
+    for (const int column : texts) {
+      const std::string_view value(PQgetvalue(result, row, column),
+                                   static_cast<std::size_t>(PQgetlength(result, row, column)));
+      if (PgIsAscii(value)) continue;
+      if (const std::string_view bad = PgUnmappableInWin1251(value); !bad.empty()) return bad;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
 std::unique_ptr<TZRowReader> TPgConnection::ReceiveBatch() {
+  const bool utf8 = batchInUtf8_;
+  batchInUtf8_ = false;
   // A batch may be fetched by several statements, each giving its rows.
   std::vector<ResultPtr> results;
   for (;;) {
     ResultPtr result(PQgetResult(conn_));
     if (!result) break;
-    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK) Fail(result.get());
+    const ExecStatusType status = PQresultStatus(result.get());
+    // The switches of the encoding around a batch taken in UTF-8.
+    if (utf8 && status == PGRES_COMMAND_OK) continue;
+    if (status != PGRES_TUPLES_OK) Fail(result.get());
     results.push_back(std::move(result));
   }
   if (results.empty()) Fail(nullptr);
   std::vector<TZColumnInfo> columns = ColumnsOf(results.front().get(), codePage_);
-  return std::make_unique<TPgResultReader>(std::move(results), std::move(columns));
+  if (utf8) {
+    // The server would have refused the batch for a text it cannot give in
+    // windows-1251, a column's name included: so is it here, before a row of
+    // it is read.
+    for (TZColumnInfo& column : columns) {
+      std::string& name = column.Name;
+      if (PgIsAscii(name)) continue;
+      if (const std::string_view bad = PgUnmappableInWin1251(name); !bad.empty()) FailUnconvertible(bad);
+      name.resize(static_cast<std::size_t>(PgPutWin1251(name.data(), name) - name.data()));
+    }
+    for (const ResultPtr& result : results)
+      if (const std::string_view bad = UnconvertibleText(result.get()); !bad.empty()) FailUnconvertible(bad);
+  }
+  return std::make_unique<TPgResultReader>(std::move(results), std::move(columns), utf8);
+}
+
+void TPgConnection::FailUnconvertible(std::string_view character) {
+  // The server is asked to convert the very character: it refuses it in its
+  // own words and language, as it refuses a FETCH, and the failure ends the
+  // reading transaction as that one's does.
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string bytes;
+  for (const char byte : character) {
+    bytes += kHex[static_cast<unsigned char>(byte) >> 4];
+    bytes += kHex[static_cast<unsigned char>(byte) & 15];
+  }
+  Command("SELECT convert('\\x" + bytes + "'::bytea, 'UTF8', 'WIN1251')");
+  // A server that converts what the table here lacks gets the text made here.
+  std::string named;
+  for (std::size_t i = 0; i < bytes.size(); i += 2) named += (i ? " 0x" : "0x") + bytes.substr(i, 2);
+  const std::string text = "character with byte sequence " + named +
+                           " in encoding \"UTF8\" has no equivalent in encoding \"WIN1251\"";
+  EZDatabaseError error = Recover(nullptr);
+  error.SetMessage("ERROR:  " + text);
+  error.StatusCode = "22P05";
+  error.ServerText = text;
+  throw error;
 }
 
 EZDatabaseError TPgConnection::Recover(const PGresult* result) noexcept {
@@ -1615,7 +1752,7 @@ bool TPgStreamReader::ReadRow(std::string& record, const TRecordLayout& layout,
     row_ = std::move(next);
   }
   ResultPtr row = std::move(row_);
-  DecodeRow(row.get(), 0, columns_, record, layout, bindings);
+  DecodeRow(row.get(), 0, columns_, record, layout, bindings, nullptr);
   return true;
 }
 
