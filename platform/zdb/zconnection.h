@@ -100,7 +100,8 @@ public:
   // A setting of the open link as the client library holds it (for
   // PostgreSQL a libpq connection option such as "keepalives_idle"); empty
   // when not connected or unknown. How long a silent network is waited for
-  // is the property "silence_timeout" in seconds (60 when not given).
+  // is the property "silence_timeout" in seconds (60 when not given);
+  // "client_encoding" is the encoding the library takes texts in now.
   std::string LinkSetting(const std::string& key) const;
 
   // ---- Transactions

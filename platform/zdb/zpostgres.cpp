@@ -1170,6 +1170,8 @@ void TPgConnection::Open(const TZConnectSettings& settings) {
 
 std::string TPgConnection::LinkSetting(const std::string& key) const {
   if (!conn_) return std::string();
+  // The encoding as libpq follows it now, which the texts it hands over are in.
+  if (key == "client_encoding") return pg_encoding_to_char(PQclientEncoding(conn_));
   std::unique_ptr<PQconninfoOption, void (*)(PQconninfoOption*)> options(PQconninfo(conn_), PQconninfoFree);
   for (const PQconninfoOption* option = options.get(); option && option->keyword; ++option)
     if (key == option->keyword) return option->val ? option->val : std::string();

@@ -184,5 +184,68 @@ TEST(PgBinaryText, DirectReadingsGiveTheValuesOfTheTexts) {
   EXPECT_FALSE(PgBinaryInteger(kInt8, BigEndian({1}, 4), integer));
 }
 
+// UTF-8 texts made windows-1251 by the server's table: written here as
+// bytes, since the test's own literals are windows-1251.
+TEST(PgBinaryText, Utf8TextsReadAsWindows1251ByTheServersTable) {
+  struct Case {
+    std::string utf8;
+    std::string win1251;
+  };
+  const Case maps[] = {
+      {"", ""},
+      {"abc", "abc"},
+      {"\xd0\x96\xd1\x83\xd0\xba", "\xc6\xf3\xea"},           // Жук
+      {"\xd0\x81\xd1\x91\xd0\x90\xd1\x8f", "\xa8\xb8\xc0\xff"},  // Ёё, А and я at the ends
+      {"\xe2\x84\x96 5", "\xb9 5"},                            // the numero sign
+      {"\xe2\x82\xac", "\x88"},                                // the euro
+      {"\xc2\xa0\xc2\xbb", "\xa0\xbb"},                        // no-break space, »
+      {"\xd2\x90\xd2\x91", "\xa5\xb4"},                        // Ґґ
+      {"a\xe2\x80\x94" "b\xe2\x84\xa2", "a\x97" "b\x99"},      // dash, trade mark
+      {"\xd0\x82\xd1\x9f", "\x80\x9f"},                        // Ђ, џ
+  };
+  for (const Case& test : maps) {
+    SCOPED_TRACE(test.utf8);
+    EXPECT_TRUE(PgUnmappableInWin1251(test.utf8).empty());
+    std::string out(test.utf8.size(), '\0');
+    out.resize(static_cast<std::size_t>(PgPutWin1251(out.data(), test.utf8) - out.data()));
+    EXPECT_EQ(out, test.win1251);
+    // In place, as a value's room is reused.
+    std::string same = test.utf8;
+    same.resize(static_cast<std::size_t>(PgPutWin1251(same.data(), same) - same.data()));
+    EXPECT_EQ(same, test.win1251);
+  }
+  struct Refused {
+    std::string utf8;
+    std::string character;  // the bytes named
+  };
+  const Refused refused[] = {
+      {"ab\xc2\x98" "cd", "\xc2\x98"},                       // U+0098: no byte in the server's table
+      {"\xd0\x96\xe4\xb8\xad\xe4\xb8\xad", "\xe4\xb8\xad"},  // the first of two
+      {"x\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+      {"\xe2\x80\x8b", "\xe2\x80\x8b"},                      // beside the mapped dashes
+      {"\xe2\x85\x80", "\xe2\x85\x80"},                      // past the last mapped U+2122
+      {"\xc2\x80", "\xc2\x80"},
+      {"\xc1\x81", "\xc1\x81"},                              // an overlong A
+      {"\xe0\x90\x96", "\xe0\x90\x96"},                      // an overlong Ж
+      {"a\xd0", "\xd0"},                                     // cut short
+      {"\xd0\x41", "\xd0\x41"},
+      {"\x80", "\x80"},
+  };
+  for (const Refused& test : refused) {
+    SCOPED_TRACE(test.utf8);
+    EXPECT_EQ(PgUnmappableInWin1251(test.utf8), test.character);
+  }
+  // The ASCII check at every length around its word, with one byte above
+  // ASCII at each place.
+  for (std::size_t length = 0; length <= 19; ++length) {
+    EXPECT_TRUE(PgIsAscii(std::string(length, '\x7f')));
+    for (std::size_t at = 0; at < length; ++at) {
+      std::string text(length, 'a');
+      text[at] = '\x80';
+      EXPECT_FALSE(PgIsAscii(text)) << length << " " << at;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qel::zdb
