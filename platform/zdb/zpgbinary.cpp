@@ -403,6 +403,15 @@ public:
     return table;
   }
 
+  // Whether `at` starts a well-formed character of two bytes, which the
+  // Cyrillic letters are: their bytes are looked up at once.
+  static bool TwoBytes(const unsigned char* at, const unsigned char* end) noexcept {
+    return at[0] >= 0xC2 && at[0] < 0xE0 && end - at >= 2 && (at[1] & 0xC0) == 0x80;
+  }
+  unsigned char ByteOfTwo(const unsigned char* at) const noexcept {
+    return low_[((at[0] & 0x1Fu) << 6) | (at[1] & 0x3Fu)];
+  }
+
   // The byte of the character at `at` (its lead byte not ASCII), 0 when it
   // has none; `length` answers its bytes, as the server counts them when it
   // names a character it cannot convert.
@@ -445,48 +454,35 @@ constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
 
 }  // namespace
 
-bool PgIsAscii(std::string_view text) noexcept {
-  const char* at = text.data();
-  const char* const end = at + text.size();
-  for (; end - at >= 8; at += 8) {
+char* PgPutWin1251(char* out, std::string_view utf8, std::string_view& unmappable) noexcept {
+  const TWin1251Table& table = TWin1251Table::Get();
+  const auto* at = reinterpret_cast<const unsigned char*>(utf8.data());
+  const auto* const end = at + utf8.size();
+  while (at < end) {
+    // ASCII a word at a time.
     std::uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    if (word & kHighBits) return false;
-  }
-  for (; at < end; ++at)
-    if (static_cast<unsigned char>(*at) >= 0x80) return false;
-  return true;
-}
-
-std::string_view PgUnmappableInWin1251(std::string_view utf8) noexcept {
-  const TWin1251Table& table = TWin1251Table::Get();
-  const auto* at = reinterpret_cast<const unsigned char*>(utf8.data());
-  const auto* const end = at + utf8.size();
-  while (at < end) {
-    if (*at < 0x80) {
-      ++at;
+    if (end - at >= 8 && (std::memcpy(&word, at, sizeof word), (word & kHighBits) == 0)) {
+      std::memmove(out, at, sizeof word);
+      out += sizeof word;
+      at += sizeof word;
       continue;
     }
+    unsigned char byte;
     std::size_t length;
-    if (table.ByteOf(at, end, length) == 0) return {reinterpret_cast<const char*>(at), length};
-    at += length;
-  }
-  return {};
-}
-
-char* PgPutWin1251(char* out, std::string_view utf8) noexcept {
-  const TWin1251Table& table = TWin1251Table::Get();
-  const auto* at = reinterpret_cast<const unsigned char*>(utf8.data());
-  const auto* const end = at + utf8.size();
-  while (at < end) {
     if (*at < 0x80) {
-      *out++ = static_cast<char>(*at++);
-      continue;
+      byte = *at;
+      length = 1;
+    } else if (TWin1251Table::TwoBytes(at, end)) {
+      byte = table.ByteOfTwo(at);
+      length = 2;
+    } else {
+      byte = table.ByteOf(at, end, length);
     }
-    std::size_t length;
-    const unsigned char byte = table.ByteOf(at, end, length);
-    // Only texts found to map come here; anything else stays visible.
-    *out++ = byte != 0 ? static_cast<char>(byte) : '?';
+    if (byte == 0 && *at != 0) {
+      unmappable = {reinterpret_cast<const char*>(at), length};
+      return nullptr;
+    }
+    *out++ = static_cast<char>(byte);
     at += length;
   }
   return out;

@@ -47,16 +47,12 @@ std::string PgTextOfBinary(unsigned type, std::string_view bytes);
 // character of windows-1251 but the byte 0x98, which the server's table
 // leaves without a Unicode form.
 
-// Whether the bytes are all ASCII (nothing to convert).
-bool PgIsAscii(std::string_view text) noexcept;
-// The first character of the UTF-8 text that windows-1251 cannot hold, as
-// its bytes (an ill-formed sequence counts as one); empty when every one maps.
-std::string_view PgUnmappableInWin1251(std::string_view utf8) noexcept;
-// Writes the windows-1251 form of a UTF-8 text every character of which maps
-// (PgUnmappableInWin1251 found none) at `out`, which has room for as many
-// bytes as the text; answers the end of what was written. The two may
-// overlap when `out` is no later than the text.
-char* PgPutWin1251(char* out, std::string_view utf8) noexcept;
+// Writes the windows-1251 form of the UTF-8 text at `out`, which has room
+// for as many bytes as the text (the two may overlap when `out` is no later
+// than the text); answers the end of what was written, or nullptr at the
+// first character windows-1251 cannot hold, which `unmappable` then holds
+// (its bytes as the server names them; an ill-formed sequence counts as one).
+char* PgPutWin1251(char* out, std::string_view utf8, std::string_view& unmappable) noexcept;
 
 // Big-endian integers of the binary forms.
 inline std::uint16_t PgUint16(const char* at) noexcept {

@@ -643,21 +643,64 @@ bool WriteBinaryDirectly(std::string_view bytes, const TZColumnInfo& column, con
   }
 }
 
-// The windows-1251 form of a text value of a batch the server sent in UTF-8
-// (every character of it known to map), made in `scratch`, which keeps its
-// room from value to value, and ended with a zero as libpq ends its values.
-std::string_view Win1251OfUtf8(std::string_view bytes, std::string& scratch) {
-  if (PgIsAscii(bytes)) return bytes;
-  if (scratch.size() <= bytes.size()) scratch.resize(bytes.size() + 1);
-  char* const end = PgPutWin1251(scratch.data(), bytes);
-  *end = '\0';
-  return {scratch.data(), static_cast<std::size_t>(end - scratch.data())};
-}
+// The texts of a result the server sent in UTF-8, made windows-1251 all at
+// once as the batch arrives (which also finds a text the code page cannot
+// hold before a row is read), each ended with a zero as libpq ends values.
+class TWin1251Texts {
+public:
+  // Answers the first character without a windows-1251 form, row by row as
+  // the server converts them; empty when every text maps.
+  std::string_view Convert(const PGresult* result) {
+    const int count = PQnfields(result), rows = PQntuples(result);
+    textOfColumn_.assign(static_cast<std::size_t>(count), -1);
+    texts_ = 0;
+    for (int column = 0; column < count; ++column)
+      if (PgBinaryIsText(PQftype(result, column))) textOfColumn_[static_cast<std::size_t>(column)] = texts_++;
+    const std::size_t values = static_cast<std::size_t>(rows) * static_cast<std::size_t>(texts_);
+    std::size_t room = values;
+    for (int row = 0; row < rows && texts_ > 0; ++row)
+      for (int column = 0; column < count; ++column)
+        if (textOfColumn_[static_cast<std::size_t>(column)] >= 0)
+          room += static_cast<std::size_t>(PQgetlength(result, row, column));
+    bytes_ = std::make_unique_for_overwrite<char[]>(room);
+    starts_.resize(values + 1);
+    char* put = bytes_.get();
+    std::size_t value = 0;
+    for (int row = 0; row < rows && texts_ > 0; ++row) {
+      for (int column = 0; column < count; ++column) {
+        if (textOfColumn_[static_cast<std::size_t>(column)] < 0) continue;
+        starts_[value++] = static_cast<std::size_t>(put - bytes_.get());
+        const std::string_view utf8(PQgetvalue(result, row, column),
+                                    static_cast<std::size_t>(PQgetlength(result, row, column)));
+        std::string_view unmappable;
+        put = PgPutWin1251(put, utf8, unmappable);
+        if (!put) return unmappable;
+        *put++ = '\0';
+      }
+    }
+    starts_[value] = static_cast<std::size_t>(put - bytes_.get());
+    return {};
+  }
+
+  // The text of a column that has one, without its zero; nullopt for a
+  // column of another type.
+  std::optional<std::string_view> Value(int row, int column) const noexcept {
+    const int text = textOfColumn_[static_cast<std::size_t>(column)];
+    if (text < 0) return std::nullopt;
+    const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(texts_) +
+                           static_cast<std::size_t>(text);
+    return std::string_view(bytes_.get() + starts_[at], starts_[at + 1] - starts_[at] - 1);
+  }
+
+private:
+  std::vector<int> textOfColumn_;  // its place among the text columns, -1 for another
+  int texts_ = 0;
+  std::unique_ptr<char[]> bytes_;
+  std::vector<std::size_t> starts_;  // of each text, row by row, and the end of the last
+};
 
 void WriteBinaryValue(std::string_view bytes, const TZColumnInfo& column, const TZBinding& binding,
-                      std::string& record, const TRecordLayout& layout, std::string* utf8Scratch) {
-  if (utf8Scratch && PgBinaryIsText(static_cast<unsigned>(column.Native)))
-    bytes = Win1251OfUtf8(bytes, *utf8Scratch);
+                      std::string& record, const TRecordLayout& layout) {
   if (WriteBinaryDirectly(bytes, column, binding, record, layout)) return;
   // libpq ends binary values with a zero byte too, and a text holds none.
   if (PgBinaryIsText(static_cast<unsigned>(column.Native))) {
@@ -670,18 +713,19 @@ void WriteBinaryValue(std::string_view bytes, const TZColumnInfo& column, const 
     WriteValue(text, column, binding, record, layout);
 }
 
-// utf8Scratch: given when the texts of the result are in UTF-8.
+// converted: given when the texts of the result came in UTF-8.
 void DecodeRow(const PGresult* result, int row, const std::vector<TZColumnInfo>& columns,
                std::string& record, const TRecordLayout& layout,
-               std::span<const TZBinding> bindings, std::string* utf8Scratch) {
+               std::span<const TZBinding> bindings, const TWin1251Texts* converted) {
   layout.InitRecord(record);
   if (PQbinaryTuples(result)) {
     for (const TZBinding& binding : bindings) {
       const int length = PQgetlength(result, row, binding.Column);
       if (length == 0 && PQgetisnull(result, row, binding.Column)) continue;
-      const std::string_view bytes(PQgetvalue(result, row, binding.Column), static_cast<std::size_t>(length));
-      WriteBinaryValue(bytes, columns[static_cast<std::size_t>(binding.Column)], binding, record, layout,
-                       utf8Scratch);
+      std::string_view bytes(PQgetvalue(result, row, binding.Column), static_cast<std::size_t>(length));
+      if (converted)
+        if (const std::optional<std::string_view> text = converted->Value(row, binding.Column)) bytes = *text;
+      WriteBinaryValue(bytes, columns[static_cast<std::size_t>(binding.Column)], binding, record, layout);
     }
     return;
   }
@@ -867,10 +911,10 @@ public:
     results_.push_back(std::move(result));
     Start();
   }
-  // utf8Texts: the server sent the texts in UTF-8 (each known to map to
-  // windows-1251), which the rows read convert.
-  TPgResultReader(std::vector<ResultPtr> results, std::vector<TZColumnInfo> columns, bool utf8Texts = false)
-      : results_(std::move(results)), columns_(std::move(columns)), utf8Texts_(utf8Texts) {
+  // converted: the texts of each result, which the server sent in UTF-8.
+  TPgResultReader(std::vector<ResultPtr> results, std::vector<TZColumnInfo> columns,
+                  std::vector<TWin1251Texts> converted = {})
+      : results_(std::move(results)), columns_(std::move(columns)), converted_(std::move(converted)) {
     Start();
   }
 
@@ -884,7 +928,7 @@ public:
       rows_ = PQntuples(results_[++current_].get());
     }
     DecodeRow(results_[current_].get(), row_++, columns_, record, layout, bindings,
-              utf8Texts_ ? &scratch_ : nullptr);
+              converted_.empty() ? nullptr : &converted_[current_]);
     return true;
   }
   bool Pending() const override { return read_ + row_ < total_; }
@@ -898,8 +942,7 @@ private:
 
   std::vector<ResultPtr> results_;
   std::vector<TZColumnInfo> columns_;
-  bool utf8Texts_ = false;
-  std::string scratch_;  // room for a text's conversion
+  std::vector<TWin1251Texts> converted_;  // empty when the texts came in WIN1251
   std::size_t current_ = 0;
   int row_ = 0;    // the next row of the current result
   int rows_ = 0;   // ... and its rows
@@ -1459,29 +1502,6 @@ std::unique_ptr<TZRowReader> TPgConnection::ReceiveInReading() {
   return ReceiveBatch();
 }
 
-namespace {
-
-// The first character of a text value of the result that windows-1251
-// lacks, in the order the server converts them (row by row); empty when
-// there is none.
-std::string_view UnconvertibleText(const PGresult* result) {
-  std::vector<int> texts;
-  for (int column = 0; column < PQnfields(result); ++column)
-    if (PgBinaryIsText(PQftype(result, column))) texts.push_back(column);
-  const int rows = texts.empty() ? 0 : PQntuples(result);
-  for (int row = 0; row < rows; ++row) {
-    for (const int column : texts) {
-      const std::string_view value(PQgetvalue(result, row, column),
-                                   static_cast<std::size_t>(PQgetlength(result, row, column)));
-      if (PgIsAscii(value)) continue;
-      if (const std::string_view bad = PgUnmappableInWin1251(value); !bad.empty()) return bad;
-    }
-  }
-  return {};
-}
-
-}  // namespace
-
 std::unique_ptr<TZRowReader> TPgConnection::ReceiveBatch() {
   const bool utf8 = batchInUtf8_;
   batchInUtf8_ = false;
@@ -1498,36 +1518,35 @@ std::unique_ptr<TZRowReader> TPgConnection::ReceiveBatch() {
   }
   if (results.empty()) Fail(nullptr);
   std::vector<TZColumnInfo> columns = ColumnsOf(results.front().get(), codePage_);
+  std::vector<TWin1251Texts> converted;
   if (utf8) {
     // The server would have refused the batch for a text it cannot give in
     // windows-1251, a column's name included: so is it here, before a row of
     // it is read.
     for (TZColumnInfo& column : columns) {
       std::string& name = column.Name;
-      if (PgIsAscii(name)) continue;
-      if (const std::string_view bad = PgUnmappableInWin1251(name); !bad.empty()) FailUnconvertible(bad);
-      name.resize(static_cast<std::size_t>(PgPutWin1251(name.data(), name) - name.data()));
+      std::string_view unmappable;
+      const char* end = PgPutWin1251(name.data(), name, unmappable);
+      if (!end) FailUnconvertible(unmappable);
+      name.resize(static_cast<std::size_t>(end - name.data()));
     }
-    for (const ResultPtr& result : results)
-      if (const std::string_view bad = UnconvertibleText(result.get()); !bad.empty()) FailUnconvertible(bad);
+    converted.resize(results.size());
+    for (std::size_t k = 0; k < results.size(); ++k)
+      if (const std::string_view bad = converted[k].Convert(results[k].get()); !bad.empty())
+        FailUnconvertible(bad);
   }
-  return std::make_unique<TPgResultReader>(std::move(results), std::move(columns), utf8);
+  return std::make_unique<TPgResultReader>(std::move(results), std::move(columns), std::move(converted));
 }
 
 void TPgConnection::FailUnconvertible(std::string_view character) {
   // The server is asked to convert the very character: it refuses it in its
   // own words and language, as it refuses a FETCH, and the failure ends the
   // reading transaction as that one's does.
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string bytes;
-  for (const char byte : character) {
-    bytes += kHex[static_cast<unsigned char>(byte) >> 4];
-    bytes += kHex[static_cast<unsigned char>(byte) & 15];
-  }
-  Command("SELECT convert('\\x" + bytes + "'::bytea, 'UTF8', 'WIN1251')");
+  const std::string hex = PgTextOfBinary(kBytea, character);  // \x and two digits a byte
+  Command("SELECT convert('" + hex + "'::bytea, 'UTF8', 'WIN1251')");
   // A server that converts what the table here lacks gets the text made here.
   std::string named;
-  for (std::size_t i = 0; i < bytes.size(); i += 2) named += (i ? " 0x" : "0x") + bytes.substr(i, 2);
+  for (std::size_t i = 2; i < hex.size(); i += 2) named += (i > 2 ? " 0x" : "0x") + hex.substr(i, 2);
   const std::string text = "character with byte sequence " + named +
                            " in encoding \"UTF8\" has no equivalent in encoding \"WIN1251\"";
   EZDatabaseError error = Recover(nullptr);

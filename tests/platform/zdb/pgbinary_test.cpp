@@ -203,16 +203,20 @@ TEST(PgBinaryText, Utf8TextsReadAsWindows1251ByTheServersTable) {
       {"a\xe2\x80\x94" "b\xe2\x84\xa2", "a\x97" "b\x99"},      // dash, trade mark
       {"\xd0\x82\xd1\x9f", "\x80\x9f"},                        // Ђ, џ
   };
+  // The windows-1251 form, or "refused " and the bytes named.
+  auto convert = [](std::string text, bool inPlace) {
+    std::string out(text.size(), '\0');
+    char* const to = inPlace ? text.data() : out.data();
+    std::string_view unmappable;
+    const char* end = PgPutWin1251(to, text, unmappable);
+    if (!end) return "refused " + std::string(unmappable);
+    return std::string(static_cast<const char*>(to), end);
+  };
   for (const Case& test : maps) {
     SCOPED_TRACE(test.utf8);
-    EXPECT_TRUE(PgUnmappableInWin1251(test.utf8).empty());
-    std::string out(test.utf8.size(), '\0');
-    out.resize(static_cast<std::size_t>(PgPutWin1251(out.data(), test.utf8) - out.data()));
-    EXPECT_EQ(out, test.win1251);
-    // In place, as a value's room is reused.
-    std::string same = test.utf8;
-    same.resize(static_cast<std::size_t>(PgPutWin1251(same.data(), same) - same.data()));
-    EXPECT_EQ(same, test.win1251);
+    EXPECT_EQ(convert(test.utf8, false), test.win1251);
+    // In place, as a column's name is converted.
+    EXPECT_EQ(convert(test.utf8, true), test.win1251);
   }
   struct Refused {
     std::string utf8;
@@ -233,16 +237,23 @@ TEST(PgBinaryText, Utf8TextsReadAsWindows1251ByTheServersTable) {
   };
   for (const Refused& test : refused) {
     SCOPED_TRACE(test.utf8);
-    EXPECT_EQ(PgUnmappableInWin1251(test.utf8), test.character);
+    EXPECT_EQ(convert(test.utf8, false), "refused " + test.character);
   }
-  // The ASCII check at every length around its word, with one byte above
-  // ASCII at each place.
+  // ASCII taken a word at a time: every length around a word, with Ж, a
+  // refused character or nothing at each place.
   for (std::size_t length = 0; length <= 19; ++length) {
-    EXPECT_TRUE(PgIsAscii(std::string(length, '\x7f')));
-    for (std::size_t at = 0; at < length; ++at) {
-      std::string text(length, 'a');
-      text[at] = '\x80';
-      EXPECT_FALSE(PgIsAscii(text)) << length << " " << at;
+    for (std::size_t at = 0; at <= length; ++at) {
+      SCOPED_TRACE(std::to_string(length) + " " + std::to_string(at));
+      const std::string ascii(length, '\x7f');
+      EXPECT_EQ(convert(ascii, false), ascii);
+      std::string letter = ascii, expected = ascii;
+      letter.insert(at, "\xd0\x96");
+      expected.insert(at, "\xc6");
+      EXPECT_EQ(convert(letter, false), expected);
+      EXPECT_EQ(convert(letter, true), expected);
+      std::string refused = ascii;
+      refused.insert(at, "\xc2\x98");
+      EXPECT_EQ(convert(refused, false), "refused \xc2\x98");
     }
   }
 }
