@@ -459,17 +459,17 @@ char* PgPutWin1251(char* out, std::string_view utf8, std::string_view& unmappabl
   const auto* at = reinterpret_cast<const unsigned char*>(utf8.data());
   const auto* const end = at + utf8.size();
   while (at < end) {
-    // ASCII a word at a time.
-    std::uint64_t word;
-    if (end - at >= 8 && (std::memcpy(&word, at, sizeof word), (word & kHighBits) == 0)) {
-      std::memmove(out, at, sizeof word);
-      out += sizeof word;
-      at += sizeof word;
-      continue;
-    }
     unsigned char byte;
     std::size_t length;
     if (*at < 0x80) {
+      // ASCII a word at a time where a word of it stands.
+      std::uint64_t word;
+      if (end - at >= 8 && (std::memcpy(&word, at, sizeof word), (word & kHighBits) == 0)) {
+        std::memmove(out, at, sizeof word);
+        out += sizeof word;
+        at += sizeof word;
+        continue;
+      }
       byte = *at;
       length = 1;
     } else if (TWin1251Table::TwoBytes(at, end)) {
