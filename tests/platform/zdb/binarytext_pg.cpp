@@ -63,6 +63,18 @@ protected:
            last.ends_with(";SET client_encoding TO 'WIN1251'");
   }
 
+  // The reading of `sql` opened, forward only (its batches then seen taken
+  // in UTF-8) or whole.
+  std::unique_ptr<TZQuery> Opened(const std::string& sql, int batch, bool forwardOnly) {
+    auto query = Forward(sql, batch);
+    query->SetForwardOnly(forwardOnly);
+    query->Open();
+    if (forwardOnly) {
+      EXPECT_TRUE(LastBatchTakenInUtf8()) << LastStatement();
+    }
+    return query;
+  }
+
   // The message of a reading's failure, read to its end (or "read").
   static std::string FailureOf(TZQuery& query, int* rowsRead = nullptr) {
     int rows = 0;
@@ -103,12 +115,7 @@ TEST_F(ZdbBinaryTexts, EveryWindows1251CharacterReadsAsTheTextReadingGivesIt) {
       "from (values " + rows + ") x(n, cp) order by n";
   for (const bool forwardOnly : {true, false}) {
     SCOPED_TRACE(forwardOnly ? "forward only" : "whole");
-    auto query = Forward(sql, 40);
-    query->SetForwardOnly(forwardOnly);
-    query->Open();
-    if (forwardOnly) {
-      EXPECT_TRUE(LastBatchTakenInUtf8()) << LastStatement();
-    }
+    auto query = Opened(sql, 40, forwardOnly);
     int count = 0;
     for (; !query->Eof(); query->Next(), ++count) {
       const auto byte = static_cast<unsigned>(query->FieldByName("n")->AsInteger());
@@ -158,12 +165,7 @@ TEST_F(ZdbBinaryTexts, MixedTextsComeAsWritten) {
                           "order by k, n";
   for (const bool forwardOnly : {true, false}) {
     SCOPED_TRACE(forwardOnly ? "forward only" : "whole");
-    auto query = Forward(sql, 1);
-    query->SetForwardOnly(forwardOnly);
-    query->Open();
-    if (forwardOnly) {
-      EXPECT_TRUE(LastBatchTakenInUtf8()) << LastStatement();
-    }
+    auto query = Opened(sql, 1, forwardOnly);
     for (int k = 0; k < 3 * static_cast<int>(cases.size()); ++k) {
       const Case& c = cases[static_cast<std::size_t>(k) % cases.size()];
       SCOPED_TRACE(c.text);
