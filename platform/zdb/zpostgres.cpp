@@ -646,57 +646,106 @@ bool WriteBinaryDirectly(std::string_view bytes, const TZColumnInfo& column, con
 // The texts of a result the server sent in UTF-8, made windows-1251 all at
 // once as the batch arrives (which also finds a text the code page cannot
 // hold before a row is read), each ended with a zero as libpq ends values.
+// Their memory serves batch after batch: a batch's texts take some hundred
+// kilobytes, which, taken anew and given back each time, the system would
+// hand over page by page, each page cleared, for every batch.
 class TWin1251Texts {
 public:
+  TWin1251Texts() : store_(TakeStore()) {}
+  ~TWin1251Texts() { GiveBackStore(std::move(store_)); }
+  TWin1251Texts(TWin1251Texts&&) noexcept = default;
+  TWin1251Texts& operator=(TWin1251Texts&&) noexcept = default;
+
   // Answers the first character without a windows-1251 form, row by row as
   // the server converts them; empty when every text maps.
   std::string_view Convert(const PGresult* result) {
+    TStore& store = *store_;
     const int count = PQnfields(result), rows = PQntuples(result);
-    textOfColumn_.assign(static_cast<std::size_t>(count), -1);
+    store.TextOfColumn.assign(static_cast<std::size_t>(count), -1);
     texts_ = 0;
     for (int column = 0; column < count; ++column)
-      if (PgBinaryIsText(PQftype(result, column))) textOfColumn_[static_cast<std::size_t>(column)] = texts_++;
-    const std::size_t values = static_cast<std::size_t>(rows) * static_cast<std::size_t>(texts_);
-    std::size_t room = values;
-    for (int row = 0; row < rows && texts_ > 0; ++row)
-      for (int column = 0; column < count; ++column)
-        if (textOfColumn_[static_cast<std::size_t>(column)] >= 0)
-          room += static_cast<std::size_t>(PQgetlength(result, row, column));
-    bytes_ = std::make_unique_for_overwrite<char[]>(room);
-    starts_.resize(values + 1);
-    char* put = bytes_.get();
-    std::size_t value = 0;
+      if (PgBinaryIsText(PQftype(result, column)))
+        store.TextOfColumn[static_cast<std::size_t>(column)] = texts_++;
+    store.Starts.clear();
+    std::size_t used = 0;
     for (int row = 0; row < rows && texts_ > 0; ++row) {
       for (int column = 0; column < count; ++column) {
-        if (textOfColumn_[static_cast<std::size_t>(column)] < 0) continue;
-        starts_[value++] = static_cast<std::size_t>(put - bytes_.get());
+        if (store.TextOfColumn[static_cast<std::size_t>(column)] < 0) continue;
         const std::string_view utf8(PQgetvalue(result, row, column),
                                     static_cast<std::size_t>(PQgetlength(result, row, column)));
+        // windows-1251 takes no more bytes than UTF-8, and one for the zero.
+        store.Reserve(used + utf8.size() + 1);
+        store.Starts.push_back(used);
         std::string_view unmappable;
-        put = PgPutWin1251(put, utf8, unmappable);
+        char* const at = store.Bytes.get() + used;
+        char* put = PgPutWin1251(at, utf8, unmappable);
         if (!put) return unmappable;
         *put++ = '\0';
+        used += static_cast<std::size_t>(put - at);
       }
     }
-    starts_[value] = static_cast<std::size_t>(put - bytes_.get());
+    store.Starts.push_back(used);
     return {};
   }
 
   // The text of a column that has one, without its zero; nullopt for a
   // column of another type.
   std::optional<std::string_view> Value(int row, int column) const noexcept {
-    const int text = textOfColumn_[static_cast<std::size_t>(column)];
+    const TStore& store = *store_;
+    const int text = store.TextOfColumn[static_cast<std::size_t>(column)];
     if (text < 0) return std::nullopt;
     const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(texts_) +
                            static_cast<std::size_t>(text);
-    return std::string_view(bytes_.get() + starts_[at], starts_[at + 1] - starts_[at] - 1);
+    return std::string_view(store.Bytes.get() + store.Starts[at], store.Starts[at + 1] - store.Starts[at] - 1);
   }
 
 private:
-  std::vector<int> textOfColumn_;  // its place among the text columns, -1 for another
+  struct TStore {
+    std::vector<int> TextOfColumn;   // its place among the text columns, -1 for another
+    std::unique_ptr<char[]> Bytes;   // the texts one after another
+    std::size_t Room = 0;            // ... and the bytes they may take
+    std::vector<std::size_t> Starts; // of each text, row by row, and the end of the last
+
+    void Reserve(std::size_t bytes) {
+      if (bytes <= Room) return;
+      const std::size_t room = std::max(bytes, Room * 2);
+      auto grown = std::make_unique_for_overwrite<char[]>(room);
+      if (Room > 0) std::memcpy(grown.get(), Bytes.get(), Room);
+      Bytes = std::move(grown);
+      Room = room;
+    }
+  };
+
+  // A batch being read and the one fetched ahead each hold a store; those
+  // given back wait for the next batches.
+  static std::vector<std::unique_ptr<TStore>>& Spares() {
+    thread_local std::vector<std::unique_ptr<TStore>> spares;
+    return spares;
+  }
+  static std::unique_ptr<TStore> TakeStore() {
+    auto& spares = Spares();
+    if (spares.empty()) return std::make_unique<TStore>();
+    std::unique_ptr<TStore> store = std::move(spares.back());
+    spares.pop_back();
+    return store;
+  }
+  static void GiveBackStore(std::unique_ptr<TStore> store) noexcept {
+    constexpr std::size_t kSpares = 2;
+    // Stores of batches read as the reader goes are kept; those of the
+    // large batches taken in at once go, lest a reading keep megabytes.
+    constexpr std::size_t kKeptRoom = 1u << 20;
+    if (!store || store->Room > kKeptRoom) return;
+    auto& spares = Spares();
+    if (spares.size() < kSpares) {
+      try {
+        spares.push_back(std::move(store));
+      } catch (...) {
+      }
+    }
+  }
+
+  std::unique_ptr<TStore> store_;
   int texts_ = 0;
-  std::unique_ptr<char[]> bytes_;
-  std::vector<std::size_t> starts_;  // of each text, row by row, and the end of the last
 };
 
 void WriteBinaryValue(std::string_view bytes, const TZColumnInfo& column, const TZBinding& binding,
