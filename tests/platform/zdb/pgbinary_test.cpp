@@ -184,5 +184,79 @@ TEST(PgBinaryText, DirectReadingsGiveTheValuesOfTheTexts) {
   EXPECT_FALSE(PgBinaryInteger(kInt8, BigEndian({1}, 4), integer));
 }
 
+// UTF-8 texts made windows-1251 by the server's table: written here as
+// bytes, since the test's own literals are windows-1251.
+TEST(PgBinaryText, Utf8TextsReadAsWindows1251ByTheServersTable) {
+  struct Case {
+    std::string utf8;
+    std::string win1251;
+  };
+  const Case maps[] = {
+      {"", ""},
+      {"abc", "abc"},
+      {"\xd0\x96\xd1\x83\xd0\xba", "\xc6\xf3\xea"},           // Жук
+      {"\xd0\x81\xd1\x91\xd0\x90\xd1\x8f", "\xa8\xb8\xc0\xff"},  // Ёё, А and я at the ends
+      {"\xe2\x84\x96 5", "\xb9 5"},                            // the numero sign
+      {"\xe2\x82\xac", "\x88"},                                // the euro
+      {"\xc2\xa0\xc2\xbb", "\xa0\xbb"},                        // no-break space, »
+      {"\xd2\x90\xd2\x91", "\xa5\xb4"},                        // Ґґ
+      {"a\xe2\x80\x94" "b\xe2\x84\xa2", "a\x97" "b\x99"},      // dash, trade mark
+      {"\xd0\x82\xd1\x9f", "\x80\x9f"},                        // Ђ, џ
+  };
+  // The windows-1251 form, or "refused " and the bytes named.
+  auto convert = [](std::string text, bool inPlace) {
+    std::string out(text.size(), '\0');
+    char* const to = inPlace ? text.data() : out.data();
+    std::string_view unmappable;
+    const char* end = PgPutWin1251(to, text, unmappable);
+    if (!end) return "refused " + std::string(unmappable);
+    return std::string(static_cast<const char*>(to), end);
+  };
+  for (const Case& test : maps) {
+    SCOPED_TRACE(test.utf8);
+    EXPECT_EQ(convert(test.utf8, false), test.win1251);
+    // In place, as a column's name is converted.
+    EXPECT_EQ(convert(test.utf8, true), test.win1251);
+  }
+  struct Refused {
+    std::string utf8;
+    std::string character;  // the bytes named
+  };
+  const Refused refused[] = {
+      {"ab\xc2\x98" "cd", "\xc2\x98"},                       // U+0098: no byte in the server's table
+      {"\xd0\x96\xe4\xb8\xad\xe4\xb8\xad", "\xe4\xb8\xad"},  // the first of two
+      {"x\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+      {"\xe2\x80\x8b", "\xe2\x80\x8b"},                      // beside the mapped dashes
+      {"\xe2\x85\x80", "\xe2\x85\x80"},                      // past the last mapped U+2122
+      {"\xc2\x80", "\xc2\x80"},
+      {"\xc1\x81", "\xc1\x81"},                              // an overlong A
+      {"\xe0\x90\x96", "\xe0\x90\x96"},                      // an overlong Ж
+      {"a\xd0", "\xd0"},                                     // cut short
+      {"\xd0\x41", "\xd0\x41"},
+      {"\x80", "\x80"},
+  };
+  for (const Refused& test : refused) {
+    SCOPED_TRACE(test.utf8);
+    EXPECT_EQ(convert(test.utf8, false), "refused " + test.character);
+  }
+  // ASCII taken a word at a time: every length around a word, with Ж, a
+  // refused character or nothing at each place.
+  for (std::size_t length = 0; length <= 19; ++length) {
+    for (std::size_t at = 0; at <= length; ++at) {
+      SCOPED_TRACE(std::to_string(length) + " " + std::to_string(at));
+      const std::string ascii(length, '\x7f');
+      EXPECT_EQ(convert(ascii, false), ascii);
+      std::string letter = ascii, expected = ascii;
+      letter.insert(at, "\xd0\x96");
+      expected.insert(at, "\xc6");
+      EXPECT_EQ(convert(letter, false), expected);
+      EXPECT_EQ(convert(letter, true), expected);
+      std::string refused = ascii;
+      refused.insert(at, "\xc2\x98");
+      EXPECT_EQ(convert(refused, false), "refused \xc2\x98");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qel::zdb
