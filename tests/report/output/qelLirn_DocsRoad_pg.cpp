@@ -152,40 +152,31 @@ Rows RowsOf(const Case& c, const std::string& doc) {
   return c.html ? test::HtmlRows(doc) : FodsRows(doc);
 }
 
-TEST_F(LirnKeptTexts, EveryBodyCellIsTakenFromTheTextsKeptAndIsWhatItsValueFormatsTo) {
+// Every body cell is what its value formats to, taken from the texts kept
+// for it. A mark may restyle a cell row by row: such a part keeps no texts,
+// and its cells are made in the output pass as they always were. Groups
+// padded to their MIN of rows have their rows read right and their padding
+// rows empty.
+TEST_F(LirnKeptTexts, EveryBodyCellIsWhatItsValueFormatsToWithOrWithoutKeptTexts) {
   FormatSettingsScope dates(test::DayFirstDates());
-  for (const Case& c : kStyled) {
-    SCOPED_TRACE(c.format);
-    std::int64_t taken = 0;
-    const std::string doc = Document(c.format, "", taken);
-    EXPECT_EQ(RowsOf(c, doc), Expected(c.html, c.excel, 0)) << doc;
-    EXPECT_EQ(taken, 6);
-  }
-}
-
-// A mark may restyle a cell row by row: such a part keeps no texts, and its
-// cells are made in the output pass as they always were.
-TEST_F(LirnKeptTexts, APartWithAMarkKeepsNoTextsAndWritesTheSameCells) {
-  FormatSettingsScope dates(test::DayFirstDates());
-  for (const Case& c : kStyled) {
-    SCOPED_TRACE(c.format);
-    std::int64_t taken = 0;
-    const std::string doc =
-        Document(c.format, " -Mark \"ColVal('amount')\" CASE \"10.5\" amount COLOR Red", taken);
-    EXPECT_EQ(RowsOf(c, doc), Expected(c.html, c.excel, 0)) << doc;
-    EXPECT_EQ(taken, 0);
-  }
-}
-
-// Groups padded to their MIN of rows: the empty rows the output pass adds
-// take no text of a row that was read, and the rows read keep theirs.
-TEST_F(LirnKeptTexts, GroupsPaddedToTheirMinimumHaveTheirRowsRightAndTheirPaddingEmpty) {
-  FormatSettingsScope dates(test::DayFirstDates());
-  for (const Case& c : kStyled) {
-    SCOPED_TRACE(c.format);
-    std::int64_t taken = 0;
-    const std::string doc = Document(c.format, " Min Rows 5", taken);
-    EXPECT_EQ(RowsOf(c, doc), Expected(c.html, c.excel, 2)) << doc;
+  struct Part {
+    const char* keys;
+    int padding;
+    std::int64_t taken;
+  };
+  const Part parts[] = {
+      {"", 0, 6},
+      {" -Mark \"ColVal('amount')\" CASE \"10.5\" amount COLOR Red", 0, 0},
+      {" Min Rows 5", 2, 10},
+  };
+  for (const Part& part : parts) {
+    for (const Case& c : kStyled) {
+      SCOPED_TRACE(std::string(c.format) + part.keys);
+      std::int64_t taken = 0;
+      const std::string doc = Document(c.format, part.keys, taken);
+      EXPECT_EQ(RowsOf(c, doc), Expected(c.html, c.excel, part.padding)) << doc;
+      EXPECT_EQ(taken, part.taken);
+    }
   }
 }
 
