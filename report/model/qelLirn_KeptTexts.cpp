@@ -50,7 +50,7 @@ bool GetRaw(std::string_view& in, T& value) {
   return true;
 }
 
-bool GetText(std::string_view& in, std::string_view& text) {
+inline __attribute__((always_inline)) bool GetText(std::string_view& in, std::string_view& text) {
   std::uint8_t shortLength = 0;
   if (!GetRaw(in, shortLength)) return false;
   std::uint32_t length = shortLength;
@@ -319,7 +319,13 @@ bool TakeColText(TReportPart& part, TCol& col) {
   std::string_view text;
   switch (TakeCell(kept.Taken, *col.CurValue, text)) {
     case TCellMatch::Same:
-      col.Text.assign(text.data(), text.size());
+      // Within the buffer the cell's text already has, without a call.
+      if (text.size() <= col.Text.capacity()) {
+        col.Text.resize(text.size());
+        std::memcpy(col.Text.data(), text.data(), text.size());
+      } else {
+        col.Text.assign(text.data(), text.size());
+      }
       return true;
     case TCellMatch::NoKey:
       return false;
