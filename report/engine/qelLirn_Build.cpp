@@ -270,6 +270,7 @@ void BuildPass(TRF* run, bool first) {
     part.FWriteState = 1;
   } else {
     part.FWriteState = 2;
+    part.FKeptTexts.reset();  // the part's cells are all written
     BuildStep(services.FlushPages, run, true);
   }
 }
@@ -307,7 +308,17 @@ void PrepareReportParts(TRF* run) {
   run->SetCurPart(parts.GetItem(0));
 }
 
-void RunBuildPasses(TRF* run) {
+namespace {
+
+// Cell texts kept by the preparation passes are of no use once the build
+// failed or was stopped: their spools are freed at once.
+void DropKeptTexts(TRF* run) {
+  if (!run->FParts) return;
+  TReportParts& parts = *run->FParts;
+  for (int i = 0; i < parts.Count(); ++i) parts.GetItem(i)->FKeptTexts.reset();
+}
+
+void RunPassesOfParts(TRF* run) {
   const TLirnServices& services = LirnServices();
   const bool closeTables = run->FCurPart->FClosePageTables;
   PrepareReportParts(run);
@@ -321,6 +332,17 @@ void RunBuildPasses(TRF* run) {
   } while (SelectNextPart(run));
   BuildStep(services.SetProgressState, run, 3);
   run->FPassTime += BuildElapsed(start);
+}
+
+}  // namespace
+
+void RunBuildPasses(TRF* run) {
+  try {
+    RunPassesOfParts(run);
+  } catch (...) {
+    DropKeptTexts(run);
+    throw;
+  }
 }
 
 void BuildReport(TRF* run) {

@@ -53,6 +53,7 @@ class TComponent;
 class TLirnPars;
 class TReportParts;
 class TReportPart;
+struct TKeptCellTexts;
 class TForm;
 class TLirnProgressFrame;
 class TSaveHead;
@@ -1536,6 +1537,9 @@ struct TReportPartData {
   // Set while the preparation pass reads the rows of a part where nothing
   // reads the body texts it would make (no row spans, no cross table).
   bool FPrepTextsUnread = false;
+  // Cell texts the preparation pass kept for the output pass (none when
+  // unset); freed when the part's output pass ends or the build fails.
+  std::shared_ptr<TKeptCellTexts> FKeptTexts;
   bool FBuilt = false;
   bool FStyledOutput = false;
   bool FPrepareNeeded = false;

@@ -10,6 +10,7 @@
 #include "report/engine/qelLirn_Keys.h"
 #include "report/engine/qelLirn_Main.h"
 #include "report/model/qelLirn_Cols.h"
+#include "report/model/qelLirn_KeptTexts.h"
 
 namespace qel {
 
@@ -374,14 +375,20 @@ void FormatRowCells(TRF* run) {
     return output ? col.Width : col.AutoWidth ? PacksNoLimit : 10;
   };
   // The cell's text is written in place, so its buffer serves every row.
-  const auto formatCell = [&](TCol& col) {
+  const auto formatCell = [&](TCol& col, std::int32_t width) {
     if (!services.FormatCellValue) PacksServiceMissing("FormatCellValue");
-    services.FormatCellValue(run, col.Text, col, *col.CurValue, -1, limit(col), true, nullptr);
+    services.FormatCellValue(run, col.Text, col, *col.CurValue, -1, width, true, nullptr);
   };
   // The preparation pass writes nothing: where nothing else reads the body
   // texts, a cell that its record's value alone shows is left unmade, and
-  // the output pass makes it for every row.
+  // the output pass makes it for every row; unless its texts are kept, when
+  // it is made just as the output pass would make it (the width limit goes
+  // unused without a format of the column's own) and kept for that pass.
   const bool textsUnread = !output && part.FPrepTextsUnread;
+  const bool rowTaken = output && BeginTakenRow(run);
+  const unsigned char* kept = textsUnread || rowTaken ? KeptColumns(part) : nullptr;
+  const bool keeping = textsUnread && kept;
+  const bool taking = rowTaken && kept;
   for (int i = 0; i < part.FCols.Count(); ++i) {
     TCol& col = *part.FCols.GetItem(i);
     if (col.Packed && part.FPackedCols) {
@@ -389,7 +396,7 @@ void FormatRowCells(TRF* run) {
         TPackWriters writers = PackWriters(run, col.Pack, &col);
         col.Text = PackFinish(col.Pack, col.Pack.State, writers);
       } else {
-        formatCell(col);
+        formatCell(col, limit(col));
       }
       col.PackTextMade = true;
       continue;
@@ -398,9 +405,17 @@ void FormatRowCells(TRF* run) {
       if (!services.CheckColValueFilter) PacksServiceMissing("CheckColValueFilter");
       services.CheckColValueFilter(run, col);
     }
+    if (keeping && kept[i]) {
+      formatCell(col, col.Width);
+      KeepColText(part, col);
+      continue;
+    }
     if (textsUnread && PacksShowsRecordValue(col)) continue;
-    formatCell(col);
+    if (taking && kept[i] && TakeColText(part, col)) continue;
+    formatCell(col, limit(col));
   }
+  if (keeping) EndKeptRow(part);
+  if (rowTaken) EndTakenRow(part);
   if (!output && !part.FPackVars.empty()) PackVarsAddRow(run);
 }
 

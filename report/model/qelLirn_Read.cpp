@@ -14,6 +14,7 @@
 #include "report/engine/qelLirn_Main.h"
 #include "report/model/qelLirn_Cols.h"
 #include "report/model/qelLirn_Datas.h"
+#include "report/model/qelLirn_KeptTexts.h"
 #include "report/model/qelLirn_Packs.h"
 #include "report/model/qelLirn_Prepare.h"
 #include "report/model/qelLirn_SaveTtls.h"
@@ -496,6 +497,10 @@ void PreparationRecordLoop(TRF* run) {
   ReadStep(services.AddSavedHead, run);
   {
     ValueRestorer textsUnread(part.FPrepTextsUnread, !part.FRowSpansOn && !part.FCrossOn);
+    if (part.FPrepTextsUnread)
+      BeginKeptTexts(run);
+    else
+      DropKeptTexts(part);
     bool first = true;
     while (!part.FEof || part.FRecordPending) {
       ReadOneRow(run, first);
@@ -534,6 +539,7 @@ void RunPreparationPass(TRF* run) {
     try {
       PreparationRecordLoop(run);
     } catch (...) {
+      DropKeptTexts(part);
       // A source that failed half-way (a lost connection) is closed, so
       // that nothing holds its statement after the run.
       for (int i = 0; i < part.FDatas.Count(); ++i)
@@ -551,6 +557,10 @@ void RunPreparationPass(TRF* run) {
   if (part.FCrossOn) ReadStep(services.ResetCrossCases, run);
   if (part.FRowSpansOn) ReadStep(services.ResetRowSpans, run);
   part.FOutputPass = true;
+  if (part.FPrepPassNeeded)
+    ReplayKeptTexts(part);
+  else
+    DropKeptTexts(part);
   part.FSaveTtlsCursor = 0;
   part.FSavePackVarsCursor = 0;
   part.FCurRowSource = part.FPrevRowSource = 0;

@@ -2,12 +2,17 @@
 // saved heads of the tables, the cell texts of a row, records merged into a
 // row, pack variables saved and given back, and the group step reached from
 // the engine's build pass through the service table.
+#include <cmath>
+
+#include "platform/rtl/formatsettings.h"
+#include "platform/rtl/scopeguard.h"
 #include "report/engine/qelLirn_Build.h"
 #include "report/engine/qelLirn_Formula.h"
 #include "report/engine/qelLirn_Keys.h"
 #include "report/engine/qelLirn_Values.h"
 #include "report/model/qelLirn_Cols.h"
 #include "report/model/qelLirn_Groups.h"
+#include "report/model/qelLirn_KeptTexts.h"
 #include "report/model/qelLirn_Packs.h"
 #include "report/model/qelLirn_SaveTtls.h"
 #include "tests/report/engine/lirn_page_fixture.h"
@@ -196,6 +201,131 @@ TEST_F(LirnModelRun, CellTextsAreLimitedByThePass) {
     FormatRowCells(run_);
     EXPECT_EQ(col.Text, c.text) << c.output << c.autoWidth;
   }
+}
+
+// The preparation pass of a styled report keeps the texts of the cells its
+// values alone show; the output pass takes a kept text only for the very
+// value it was made of (type and bytes), and once a row differs it formats
+// every later cell itself. Whole numbers are never kept: they are made as
+// fast as they would be taken.
+class LirnKeptRun : public LirnModelRun {
+protected:
+  void SetUp() override {
+    LirnModelRun::SetUp();
+    LirnServices().FormatCellValue = [this](TRF*, std::string& text, TCol& col,
+                                            const Variant& value, std::int32_t, std::int32_t,
+                                            bool, const std::string*) {
+      made_.push_back(col.FieldName);
+      text = value.IsNull() ? "-" : VariantToStr(value) + "/" + std::to_string(VarType(value));
+    };
+    run_->FRepType = rtHTML;
+    for (TCol* col : {&AddCol("NAME"), &AddCol("AMOUNT", ftFloat), &AddCol("QTY", ftInteger)})
+      col->Width = 100;
+  }
+  using Row = std::vector<Variant>;
+  void SetRow(const Row& row) {
+    for (size_t i = 0; i < row.size(); ++i) Part().FCols.GetItem(static_cast<int>(i))->Value = row[i];
+  }
+  void Prepare(const std::vector<Row>& rows) {
+    Part().FOutputPass = false;
+    Part().FPrepTextsUnread = true;
+    BeginKeptTexts(run_);
+    for (const Row& row : rows) {
+      SetRow(row);
+      FormatRowCells(run_);
+    }
+    Part().FPrepTextsUnread = false;
+    Part().FOutputPass = true;
+    ReplayKeptTexts(Part());
+    made_.clear();
+  }
+  // The output pass's row: the texts, and the columns formatted for it.
+  std::pair<std::vector<std::string>, std::vector<std::string>> Output(const Row& row) {
+    SetRow(row);
+    made_.clear();
+    FormatRowCells(run_);
+    std::vector<std::string> texts;
+    for (int i = 0; i < Part().FCols.Count(); ++i) texts.push_back(Part().FCols.GetItem(i)->Text);
+    return {texts, made_};
+  }
+  std::vector<std::string> made_;
+};
+
+using Strings = std::vector<std::string>;
+
+TEST_F(LirnKeptRun, AKeptTextIsTakenOnlyForTheVeryValueItWasMadeOf) {
+  const Row first{Variant(std::string("a & b")), Variant(1.5), Variant(std::int32_t(3))};
+  const Row second{Variant::Null(), Variant(0.1), Variant(std::int32_t(4))};
+  const Row third{Variant(std::string("c")), Variant(2.0), Variant(std::int32_t(5))};
+  Prepare({first, second, third, first});
+  EXPECT_EQ(Output(first),
+            std::make_pair(Strings{"a & b/256", "1.5/5", "3/3"}, Strings{"QTY"}));
+  EXPECT_EQ(Output(second), std::make_pair(Strings{"-", "0.1/5", "4/3"}, Strings{"QTY"}));
+  // The same text from a value of another type: its own name is still the
+  // kept one's, and from that cell on, the same rows again too, every cell
+  // is formatted.
+  const Row third2{Variant(std::string("c")), Variant(std::int32_t(2)), Variant(std::int32_t(5))};
+  EXPECT_EQ(Output(third2),
+            std::make_pair(Strings{"c/256", "2/3", "5/3"}, Strings{"AMOUNT", "QTY"}));
+  EXPECT_EQ(Part().FKeptTexts, nullptr);
+  EXPECT_EQ(Output(first), std::make_pair(Strings{"a & b/256", "1.5/5", "3/3"},
+                                          Strings{"NAME", "AMOUNT", "QTY"}));
+}
+
+TEST_F(LirnKeptRun, ValuesThatDifferInTheirBytesAloneAreFormattedAgain) {
+  const std::vector<std::pair<Variant, Variant>> cases{
+      {Variant(0.0), Variant(-0.0)},                                     // equal as numbers
+      {Variant(std::string("ab")), Variant(std::string("ab "))},         // a longer text
+      {Variant(std::string("")), Variant::Null()},                       // empty and null
+      {Variant(0.1), Variant(std::nextafter(0.1, 1.0))},                 // the next double
+  };
+  for (const auto& [kept, shown] : cases) {
+    const int column = kept.VarType() == varString || shown.IsNull() ? 0 : 1;
+    Row row{Variant(std::string("x")), Variant(1.0), Variant(std::int32_t(1))};
+    row[static_cast<size_t>(column)] = kept;
+    Prepare({row, row});
+    row[static_cast<size_t>(column)] = shown;
+    const auto [texts, made] = Output(row);
+    EXPECT_EQ(made.size(), 2u + static_cast<size_t>(column == 0)) << VariantToStr(shown);
+    EXPECT_EQ(texts[static_cast<size_t>(column)],
+              shown.IsNull() ? "-" : VariantToStr(shown) + "/" + std::to_string(VarType(shown)));
+  }
+}
+
+// Whatever the texts are made from besides their values, changed between
+// the passes, or a part whose cells a mark may restyle, or a text report:
+// nothing is taken.
+TEST_F(LirnKeptRun, NothingIsTakenWhereTheTextsMayNotBeTheSame) {
+  const Row row{Variant(std::string("a")), Variant(1.5), Variant(std::int32_t(3))};
+  const auto formatsAll = [&] {
+    EXPECT_EQ(Output(row).second, (Strings{"NAME", "AMOUNT", "QTY"}));
+  };
+  Prepare({row});
+  Part().FCols.GetItem(0)->NullText = "Null";
+  formatsAll();
+  Part().FCols.GetItem(0)->NullText.clear();
+  {
+    ValueRestorer separator(DefaultFormatSettings().DecimalSeparator);
+    Prepare({row});
+    DefaultFormatSettings().DecimalSeparator = DefaultFormatSettings().DecimalSeparator == ',' ? '.' : ',';
+    formatsAll();
+  }
+  Prepare({row});
+  run_->FEscapeCells = !run_->FEscapeCells;
+  formatsAll();
+  run_->FEscapeCells = !run_->FEscapeCells;
+  Part().FMarks.Add();
+  Prepare({row});
+  formatsAll();
+  Part().FMarks.Clear();
+  run_->FRepType = rtText;
+  Prepare({row});
+  formatsAll();
+  // Rows past those kept are formatted too.
+  run_->FRepType = rtFlatODS;
+  Prepare({row});
+  EXPECT_EQ(Output(row).second, Strings{"QTY"});
+  formatsAll();
 }
 
 TEST_F(LirnModelRun, RecordsMergeIntoTheRowAndPackedColumnsGlueThem) {

@@ -1,9 +1,20 @@
 // A whole report over a table of the test server: REPQ reads the sales of
 // the report fixture through the data-set factory, grouped by region with
 // totals, and the text document equals its golden file.
+//
+// The styled documents whose body cells the output pass takes from the texts
+// the preparation pass kept: read from a table of the test server, grouped
+// with totals, holding nulls, dates, floats and texts to escape, their cells
+// are what the formatting rules make of each value, row by row. Where a part
+// restyles its cells (a mark) or pads its groups (MIN), the texts are as
+// right.
 #include <string>
+#include <vector>
 
+#include "platform/rtl/codepages.h"
 #include "platform/rtl/files.h"
+#include "platform/rtl/formatsettings.h"
+#include "report/model/qelLirn_KeptTexts.h"
 #include "tests/report/output/lirn_road_pg_fixture.h"
 
 namespace qel {
@@ -22,6 +33,160 @@ TEST_F(LirnDocsRoadPg, ATextReportOverAServerTable) {
   if (std::getenv("QEL_WRITE_GOLDEN")) SaveStrToFile(golden, text);
   EXPECT_EQ(text, Read(golden));
   EXPECT_NE(text.find("Казань"), std::string::npos);
+}
+
+
+using Rows = std::vector<std::string>;
+
+// The rows of a flat ODS document, each as its cells' texts joined by "|",
+// markup left out; covered cells are not cells of their own.
+Rows FodsRows(const std::string& doc) {
+  Rows rows;
+  size_t at = 0;
+  while ((at = doc.find("<table:table-row", at)) != std::string::npos) {
+    const size_t end = doc.find("</table:table-row>", at);
+    std::string row;
+    bool first = true;
+    size_t cell = at;
+    while ((cell = doc.find("<table:table-cell", cell)) < end) {
+      const size_t tagEnd = doc.find('>', cell);
+      const size_t close = doc.find("</table:table-cell>", tagEnd);
+      const bool empty = doc[tagEnd - 1] == '/';
+      if (!first) row += '|';
+      first = false;
+      if (!empty) {
+        bool inTag = false;
+        for (size_t i = tagEnd + 1; i < close; ++i) {
+          if (doc[i] == '<') inTag = true;
+          if (!inTag) row += doc[i];
+          if (doc[i] == '>') inTag = false;
+        }
+      }
+      cell = empty ? tagEnd : close;
+    }
+    rows.push_back(row);
+    at = end;
+  }
+  return rows;
+}
+
+class LirnKeptTexts : public LirnServerRoad {
+protected:
+  void SetUp() override {
+    LirnServerRoad::SetUp();
+    if (HasFatalFailure() || IsSkipped()) return;
+    Sql("CREATE TABLE kept (id integer, region varchar(20), name varchar(40),"
+        " amount double precision, rate double precision, day date)");
+    Sql("INSERT INTO kept VALUES"
+        " (1, 'Север', 'Рога & копыта', 10.5, 0.1, '2024-01-05'),"
+        " (2, 'Север', 'ООО «Луч» < 2', NULL, 1234.5678, '2024-02-29'),"
+        " (3, 'Север', '  два  пробела', 0.25, NULL, NULL),"
+        " (4, 'Юг', NULL, -3, 2.5, '2023-12-31'),"
+        " (5, 'Юг', 'Рога & копыта', 10.5, 0.1, '2024-01-05'),"
+        " (6, 'Юг', 'Дом', 1234.5, 99.99, '2024-03-01')");
+  }
+
+  // The document of the format with the extra keys; rowsTaken is how many
+  // rows took their kept texts.
+  std::string Document(const std::string& format, const std::string& extra,
+                       std::int64_t& rowsTaken) {
+    const std::string file = Path("kept." + format);
+    const std::int64_t before = KeptTextRowsTaken();
+    EXPECT_TRUE(Run("-RepFormat " + format + " -File \"" + file +
+                    "\" -RepQ \"select region, name, amount, rate, day from kept order by id\""
+                    " -GroupBy region Head Tail" + extra + " -NoTotal rate -RepBuild"))
+        << format << extra;
+    rowsTaken = KeptTextRowsTaken() - before;
+    return Read(file);
+  }
+};
+
+// The document's rows: per region its head, the column heads, its rows, as
+// many padding rows as it falls short of its MIN, and its tail, where
+// Excel-HTML leaves the first cell empty to put the label beside the sum.
+// Texts are escaped for HTML (&, < and blanks) or for ODS (& and <), nulls
+// show as "Null", floats are shortest, dates day first.
+Rows Expected(bool html, bool excel, int padding) {
+  const auto text = [html](const std::string& cp1251) {
+    std::string out;
+    for (const char c : cp1251) {
+      if (c == '&')
+        out += "&amp;";
+      else if (c == '<')
+        out += "&lt;";
+      else if (c == ' ' && html)
+        out += "&nbsp;";
+      else
+        out += c;
+    }
+    return html ? out : Cp1251ToUtf8(out);
+  };
+  const std::string heads = "region|name|amount|rate|day";
+  Rows rows;
+  const auto group = [&](const std::string& region, const Rows& body, const std::string& sum) {
+    rows.push_back(text("region: " + region));
+    rows.push_back(heads);
+    for (const std::string& row : body) rows.push_back(text(row));
+    for (int i = 0; i < padding; ++i) rows.push_back("Null|Null|Null|Null|Null");
+    rows.push_back(text((excel ? "|Итого:|" : "Итого:|") + sum + "||"));
+  };
+  group("Север",
+        {"Север|Рога & копыта|10.5|0.1|05.01.2024", "Север|ООО «Луч» < 2|Null|1234.5678|29.02.2024",
+         "Север|  два  пробела|0.25|Null|Null"},
+        "10.75");
+  group("Юг",
+        {"Юг|Null|-3|2.5|31.12.2023", "Юг|Рога & копыта|10.5|0.1|05.01.2024",
+         "Юг|Дом|1234.5|99.99|01.03.2024"},
+        "1242");
+  return rows;
+}
+
+struct Case {
+  const char* format;
+  bool html;
+  bool excel;
+};
+constexpr Case kStyled[] = {{"HTML", true, false}, {"HExcel", true, true}, {"FlatODS", false, false}};
+
+Rows RowsOf(const Case& c, const std::string& doc) {
+  return c.html ? test::HtmlRows(doc) : FodsRows(doc);
+}
+
+// Every body cell is what its value formats to, taken from the texts kept
+// for it. A mark may restyle a cell row by row: such a part keeps no texts,
+// and its cells are made in the output pass as they always were. Groups
+// padded to their MIN of rows have their rows read right and their padding
+// rows empty.
+TEST_F(LirnKeptTexts, EveryBodyCellIsWhatItsValueFormatsToWithOrWithoutKeptTexts) {
+  FormatSettingsScope dates(test::DayFirstDates());
+  struct Part {
+    const char* keys;
+    int padding;
+    std::int64_t taken;
+  };
+  const Part parts[] = {
+      {"", 0, 6},
+      {" -Mark \"ColVal('amount')\" CASE \"10.5\" amount COLOR Red", 0, 0},
+      {" Min Rows 5", 2, 10},
+  };
+  for (const Part& part : parts) {
+    for (const Case& c : kStyled) {
+      SCOPED_TRACE(std::string(c.format) + part.keys);
+      std::int64_t taken = 0;
+      const std::string doc = Document(c.format, part.keys, taken);
+      EXPECT_EQ(RowsOf(c, doc), Expected(c.html, c.excel, part.padding)) << doc;
+      EXPECT_EQ(taken, part.taken);
+    }
+  }
+}
+
+// Text reports read no kept texts: their passes stay as they were.
+TEST_F(LirnKeptTexts, ATextReportTakesNoKeptTexts) {
+  FormatSettingsScope dates(test::DayFirstDates());
+  std::int64_t taken = 0;
+  const std::string doc = Document("Text", "", taken);
+  EXPECT_EQ(taken, 0);
+  EXPECT_NE(doc.find("1234.5678"), std::string::npos) << doc;
 }
 
 }  // namespace
