@@ -282,14 +282,12 @@ std::int64_t TZConnection::ExecuteInReading(const std::string& sql, const TParam
   return Guarded([&] { return driver_->ExecuteInReading(sql, params, EffectiveTimeout(timeout)); });
 }
 
-std::unique_ptr<zdb::TZRowReader> TZConnection::FetchInReading(const std::string& sql, int timeout,
-                                                               bool binary) {
-  return Guarded([&] { return driver_->FetchInReading(sql, EffectiveTimeout(timeout), binary); });
+std::unique_ptr<zdb::TZRowReader> TZConnection::FetchInReading(const std::string& sql, int timeout) {
+  return Guarded([&] { return driver_->FetchInReading(sql, EffectiveTimeout(timeout)); });
 }
 
-bool TZConnection::SendInReading(const std::string& sql, int timeout, bool binary,
-                                 zdb::IZFetchOwner* owner) {
-  return Guarded([&] { return driver_->SendInReading(sql, EffectiveTimeout(timeout), binary, owner); });
+bool TZConnection::SendInReading(const std::string& sql, int timeout, zdb::IZFetchOwner* owner) {
+  return Guarded([&] { return driver_->SendInReading(sql, EffectiveTimeout(timeout), owner); });
 }
 
 std::unique_ptr<zdb::TZRowReader> TZConnection::ReceiveInReading() {

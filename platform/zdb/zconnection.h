@@ -100,8 +100,7 @@ public:
   // A setting of the open link as the client library holds it (for
   // PostgreSQL a libpq connection option such as "keepalives_idle"); empty
   // when not connected or unknown. How long a silent network is waited for
-  // is the property "silence_timeout" in seconds (60 when not given);
-  // "client_encoding" is the encoding the library takes texts in now.
+  // is the property "silence_timeout" in seconds (60 when not given).
   std::string LinkSetting(const std::string& key) const;
 
   // ---- Transactions
@@ -146,11 +145,9 @@ public:
                           int timeout = 0);
   void EndReading(const std::string& cursor, zdb::IZFetchOwner* reader) noexcept;
   std::int64_t ExecuteInReading(const std::string& sql, const TParams* params, int timeout = 0);
-  // binary: the cursor fetched was declared BINARY.
-  std::unique_ptr<zdb::TZRowReader> FetchInReading(const std::string& sql, int timeout = 0,
-                                                   bool binary = false);
+  std::unique_ptr<zdb::TZRowReader> FetchInReading(const std::string& sql, int timeout = 0);
   // Fetching the next batch ahead (see the driver); false when it cannot.
-  bool SendInReading(const std::string& sql, int timeout, bool binary, zdb::IZFetchOwner* owner);
+  bool SendInReading(const std::string& sql, int timeout, zdb::IZFetchOwner* owner);
   std::unique_ptr<zdb::TZRowReader> ReceiveInReading();
   void PollReading() noexcept;
   std::vector<zdb::TZColumnInfo> Describe(const std::string& sql, const TParams* params);

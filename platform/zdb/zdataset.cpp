@@ -297,7 +297,7 @@ void TZAbstractRODataset::InternalOpen() {
   const bool throughCursor = ReadsThroughCursor();
   if (throughCursor) {
     DeclareCursor(connection);
-    reader_ = connection.FetchInReading(FetchStatement(batchRows_), queryTimeout_, cursorBinary_);
+    reader_ = connection.FetchInReading(FetchStatement(batchRows_), queryTimeout_);
   } else {
     reader_ = connection.OpenQuery(StatementText(), StatementParams(), queryTimeout_);
   }
@@ -390,8 +390,7 @@ int TZAbstractRODataset::FetchRows(int count) {
       error->Raise();
     }
     std::unique_ptr<zdb::TZRowReader> batch = std::move(aheadBatch_);
-    if (!batch)
-      batch = CheckConnection().FetchInReading(FetchStatement(batchRows_), queryTimeout_, cursorBinary_);
+    if (!batch) batch = CheckConnection().FetchInReading(FetchStatement(batchRows_), queryTimeout_);
     return TakeServerBatch(*batch);
   }
   if (!reader_) {
@@ -597,7 +596,6 @@ void TZAbstractRODataset::DeclareCursor(TZConnection& connection) {
     throw;
   }
   cursorName_ = name;
-  cursorBinary_ = binary;
   cursorOpen_ = true;
   cursorRead_ = serverRead_ = 0;
   cursorCount_ = -1;
@@ -638,8 +636,7 @@ int TZAbstractRODataset::TakeServerBatch(zdb::TZRowReader& batch) {
 void TZAbstractRODataset::SendAhead() {
   if (!cursorOpen_ || aheadInFlight_ || aheadBatch_) return;
   aheadInFlight_ =
-      CheckConnection().SendInReading(FetchStatement(batchRows_), queryTimeout_, cursorBinary_,
-                                      aheadOwner_.get());
+      CheckConnection().SendInReading(FetchStatement(batchRows_), queryTimeout_, aheadOwner_.get());
 }
 
 void TZAbstractRODataset::ReceiveAhead() noexcept {
@@ -688,8 +685,7 @@ void TZAbstractRODataset::TakeRestOfCursor() noexcept {
     }
     std::unique_ptr<zdb::TZRowReader> batch = std::move(aheadBatch_);
     for (;;) {
-      if (!batch)
-      batch = CheckConnection().FetchInReading(FetchStatement(batchRows_), queryTimeout_, cursorBinary_);
+      if (!batch) batch = CheckConnection().FetchInReading(FetchStatement(batchRows_), queryTimeout_);
       const int asked = batchRows_;
       batchRows_ = NextBatchRows(asked, false);
       if (SpoolBatch(*batch, *spool) < asked) break;

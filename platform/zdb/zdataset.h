@@ -278,7 +278,6 @@ private:
   int lastBatchRows_ = 0;              // the rows of the last batch from the server
   std::int64_t lastBatchBytes_ = 0;    // ... and the bytes of their records
   std::string cursorName_;           // the server cursor of forward-only reading; empty without one
-  bool cursorBinary_ = false;        // it was declared BINARY
   bool cursorOpen_ = false;          // it still stands on the server (it goes when its rows end)
   std::int64_t cursorRead_ = 0;      // rows taken into the data set since its start
   std::int64_t serverRead_ = 0;      // rows fetched from the server; where the cursor stands

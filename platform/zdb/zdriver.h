@@ -200,11 +200,8 @@ public:
   }
   // The text of a fetch may hold several statements, separated by
   // semicolons; the rows of all of them come, one after the other, as one
-  // batch, read whole. binary: the cursor fetched was declared BINARY (its
-  // texts are the only values in the session's encoding, which a driver may
-  // change for the batch alone and convert itself).
-  virtual std::unique_ptr<TZRowReader> FetchInReading(const std::string& sql, int timeout,
-                                                      bool /*binary*/) {
+  // batch, read whole.
+  virtual std::unique_ptr<TZRowReader> FetchInReading(const std::string& sql, int timeout) {
     return OpenWholeQuery(sql, nullptr, timeout);
   }
   // Fetching ahead: the next batch of a reading asked for before the rows
@@ -213,8 +210,7 @@ public:
   // driver cannot: the reading then fetches as usual); ReceiveInReading
   // waits for its rows. Anything else that wants the link first tells
   // `owner` (FetchRemaining), which receives them.
-  virtual bool SendInReading(const std::string& /*sql*/, int /*timeout*/, bool /*binary*/,
-                             IZFetchOwner* /*owner*/) {
+  virtual bool SendInReading(const std::string& /*sql*/, int /*timeout*/, IZFetchOwner* /*owner*/) {
     return false;
   }
   virtual std::unique_ptr<TZRowReader> ReceiveInReading() {

@@ -1,12 +1,9 @@
 #include "platform/zdb/zpgbinary.h"
 
-#include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
 
-#include "platform/rtl/codepages.h"
 #include "platform/zdb/zdbtypes.h"
 
 namespace qel::zdb {
@@ -387,105 +384,6 @@ bool PgBinaryDays(std::string_view bytes, std::int32_t& days) noexcept {
   if (bytes.size() != 4) return false;
   days = static_cast<std::int32_t>(PgUint32(bytes.data()));
   return true;
-}
-
-// ---- UTF-8 texts read as windows-1251
-
-namespace {
-
-// The windows-1251 byte of each code point below U+0800 and of each from
-// U+2000 to U+213F (where the rest of the code page lies: dashes, quotes,
-// the euro, the numero sign...); 0 where the code page has none.
-class TWin1251Table {
-public:
-  static const TWin1251Table& Get() {
-    static const TWin1251Table table;
-    return table;
-  }
-
-  // Whether `at` starts a well-formed character of two bytes, which the
-  // Cyrillic letters are: their bytes are looked up at once.
-  static bool TwoBytes(const unsigned char* at, const unsigned char* end) noexcept {
-    return at[0] >= 0xC2 && at[0] < 0xE0 && end - at >= 2 && (at[1] & 0xC0) == 0x80;
-  }
-  unsigned char ByteOfTwo(const unsigned char* at) const noexcept {
-    return low_[((at[0] & 0x1Fu) << 6) | (at[1] & 0x3Fu)];
-  }
-
-  // The byte of the character at `at` (its lead byte not ASCII), 0 when it
-  // has none; `length` answers its bytes, as the server counts them when it
-  // names a character it cannot convert.
-  unsigned char ByteOf(const unsigned char* at, const unsigned char* end,
-                       std::size_t& length) const noexcept {
-    const unsigned lead = at[0];
-    const std::size_t want = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : 1;
-    length = std::min<std::size_t>(want, static_cast<std::size_t>(end - at));
-    if (length < want || want == 1) return 0;
-    for (std::size_t k = 1; k < want; ++k)
-      if ((at[k] & 0xC0) != 0x80) return 0;
-    if (want == 2) return low_[((lead & 0x1F) << 6) | (at[1] & 0x3F)];
-    if (want == 3) {
-      const unsigned point = ((lead & 0x0F) << 12) | ((at[1] & 0x3F) << 6) | (at[2] & 0x3F);
-      return point >= kHighFirst && point < kHighFirst + kHighCount ? high_[point - kHighFirst] : 0;
-    }
-    return 0;
-  }
-
-private:
-  static constexpr unsigned kHighFirst = 0x2000, kHighCount = 0x140;
-
-  TWin1251Table() {
-    for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
-      // The server's table gives this byte no character.
-      if (byte == 0x98) continue;
-      const char16_t point = Cp1251ToUtf16(std::string(1, static_cast<char>(byte)))[0];
-      if (point < low_.size())
-        low_[point] = static_cast<unsigned char>(byte);
-      else if (point >= kHighFirst && point < kHighFirst + kHighCount)
-        high_[point - kHighFirst] = static_cast<unsigned char>(byte);
-    }
-  }
-
-  std::array<unsigned char, 0x800> low_{};
-  std::array<unsigned char, kHighCount> high_{};
-};
-
-constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
-
-}  // namespace
-
-char* PgPutWin1251(char* out, std::string_view utf8, std::string_view& unmappable) noexcept {
-  const TWin1251Table& table = TWin1251Table::Get();
-  const auto* at = reinterpret_cast<const unsigned char*>(utf8.data());
-  const auto* const end = at + utf8.size();
-  while (at < end) {
-    unsigned char byte;
-    std::size_t length;
-    if (*at < 0x80) {
-      // ASCII a word at a time where a word of it stands.
-      std::uint64_t word;
-      if (end - at >= 8 && (std::memcpy(&word, at, sizeof word), (word & kHighBits) == 0)) {
-        std::memmove(out, at, sizeof word);
-        out += sizeof word;
-        at += sizeof word;
-        continue;
-      }
-      byte = *at;
-      length = 1;
-    } else if (TWin1251Table::TwoBytes(at, end)) {
-      byte = table.ByteOfTwo(at);
-      length = 2;
-    } else {
-      byte = table.ByteOf(at, end, length);
-    }
-    if (byte == 0 && *at != 0) {
-      unmappable = {reinterpret_cast<const char*>(at), length};
-      return nullptr;
-    }
-    *out++ = static_cast<char>(byte);
-    at += length;
-  }
-  return out;
 }
 
 }  // namespace qel::zdb

@@ -41,19 +41,6 @@ bool PgBinaryIsText(unsigned type) noexcept;
 // Raises EZDatabaseError when the bytes are no value of the type.
 std::string PgTextOfBinary(unsigned type, std::string_view bytes);
 
-// Texts a reading takes in UTF-8 (the session switched to the server's own
-// encoding for its batches, which spares the server converting every text
-// value) are made windows-1251 here by the server's own table: each
-// character of windows-1251 but the byte 0x98, which the server's table
-// leaves without a Unicode form.
-
-// Writes the windows-1251 form of the UTF-8 text at `out`, which has room
-// for as many bytes as the text (the two may overlap when `out` is no later
-// than the text); answers the end of what was written, or nullptr at the
-// first character windows-1251 cannot hold, which `unmappable` then holds
-// (its bytes as the server names them; an ill-formed sequence counts as one).
-char* PgPutWin1251(char* out, std::string_view utf8, std::string_view& unmappable) noexcept;
-
 // Big-endian integers of the binary forms.
 inline std::uint16_t PgUint16(const char* at) noexcept {
   std::uint16_t value;

@@ -643,111 +643,6 @@ bool WriteBinaryDirectly(std::string_view bytes, const TZColumnInfo& column, con
   }
 }
 
-// The texts of a result the server sent in UTF-8, made windows-1251 all at
-// once as the batch arrives (which also finds a text the code page cannot
-// hold before a row is read), each ended with a zero as libpq ends values.
-// Their memory serves batch after batch: a batch's texts take some hundred
-// kilobytes, which, taken anew and given back each time, the system would
-// hand over page by page, each page cleared, for every batch.
-class TWin1251Texts {
-public:
-  TWin1251Texts() : store_(TakeStore()) {}
-  ~TWin1251Texts() { GiveBackStore(std::move(store_)); }
-  TWin1251Texts(TWin1251Texts&&) noexcept = default;
-  TWin1251Texts& operator=(TWin1251Texts&&) noexcept = default;
-
-  // Answers the first character without a windows-1251 form, row by row as
-  // the server converts them; empty when every text maps.
-  std::string_view Convert(const PGresult* result) {
-    TStore& store = *store_;
-    const int count = PQnfields(result), rows = PQntuples(result);
-    store.TextOfColumn.assign(static_cast<std::size_t>(count), -1);
-    texts_ = 0;
-    for (int column = 0; column < count; ++column)
-      if (PgBinaryIsText(PQftype(result, column)))
-        store.TextOfColumn[static_cast<std::size_t>(column)] = texts_++;
-    store.Starts.clear();
-    std::size_t used = 0;
-    for (int row = 0; row < rows && texts_ > 0; ++row) {
-      for (int column = 0; column < count; ++column) {
-        if (store.TextOfColumn[static_cast<std::size_t>(column)] < 0) continue;
-        const std::string_view utf8(PQgetvalue(result, row, column),
-                                    static_cast<std::size_t>(PQgetlength(result, row, column)));
-        // windows-1251 takes no more bytes than UTF-8, and one for the zero.
-        store.Reserve(used + utf8.size() + 1);
-        store.Starts.push_back(used);
-        std::string_view unmappable;
-        char* const at = store.Bytes.get() + used;
-        char* put = PgPutWin1251(at, utf8, unmappable);
-        if (!put) return unmappable;
-        *put++ = '\0';
-        used += static_cast<std::size_t>(put - at);
-      }
-    }
-    store.Starts.push_back(used);
-    return {};
-  }
-
-  // The text of a column that has one, without its zero; nullopt for a
-  // column of another type.
-  std::optional<std::string_view> Value(int row, int column) const noexcept {
-    const TStore& store = *store_;
-    const int text = store.TextOfColumn[static_cast<std::size_t>(column)];
-    if (text < 0) return std::nullopt;
-    const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(texts_) +
-                           static_cast<std::size_t>(text);
-    return std::string_view(store.Bytes.get() + store.Starts[at], store.Starts[at + 1] - store.Starts[at] - 1);
-  }
-
-private:
-  struct TStore {
-    std::vector<int> TextOfColumn;   // its place among the text columns, -1 for another
-    std::unique_ptr<char[]> Bytes;   // the texts one after another
-    std::size_t Room = 0;            // ... and the bytes they may take
-    std::vector<std::size_t> Starts; // of each text, row by row, and the end of the last
-
-    void Reserve(std::size_t bytes) {
-      if (bytes <= Room) return;
-      const std::size_t room = std::max(bytes, Room * 2);
-      auto grown = std::make_unique_for_overwrite<char[]>(room);
-      if (Room > 0) std::memcpy(grown.get(), Bytes.get(), Room);
-      Bytes = std::move(grown);
-      Room = room;
-    }
-  };
-
-  // A batch being read and the one fetched ahead each hold a store; those
-  // given back wait for the next batches.
-  static std::vector<std::unique_ptr<TStore>>& Spares() {
-    thread_local std::vector<std::unique_ptr<TStore>> spares;
-    return spares;
-  }
-  static std::unique_ptr<TStore> TakeStore() {
-    auto& spares = Spares();
-    if (spares.empty()) return std::make_unique<TStore>();
-    std::unique_ptr<TStore> store = std::move(spares.back());
-    spares.pop_back();
-    return store;
-  }
-  static void GiveBackStore(std::unique_ptr<TStore> store) noexcept {
-    constexpr std::size_t kSpares = 2;
-    // Stores of batches read as the reader goes are kept; those of the
-    // large batches taken in at once go, lest a reading keep megabytes.
-    constexpr std::size_t kKeptRoom = 1u << 20;
-    if (!store || store->Room > kKeptRoom) return;
-    auto& spares = Spares();
-    if (spares.size() < kSpares) {
-      try {
-        spares.push_back(std::move(store));
-      } catch (...) {
-      }
-    }
-  }
-
-  std::unique_ptr<TStore> store_;
-  int texts_ = 0;
-};
-
 void WriteBinaryValue(std::string_view bytes, const TZColumnInfo& column, const TZBinding& binding,
                       std::string& record, const TRecordLayout& layout) {
   if (WriteBinaryDirectly(bytes, column, binding, record, layout)) return;
@@ -762,18 +657,15 @@ void WriteBinaryValue(std::string_view bytes, const TZColumnInfo& column, const 
     WriteValue(text, column, binding, record, layout);
 }
 
-// converted: given when the texts of the result came in UTF-8.
 void DecodeRow(const PGresult* result, int row, const std::vector<TZColumnInfo>& columns,
                std::string& record, const TRecordLayout& layout,
-               std::span<const TZBinding> bindings, const TWin1251Texts* converted) {
+               std::span<const TZBinding> bindings) {
   layout.InitRecord(record);
   if (PQbinaryTuples(result)) {
     for (const TZBinding& binding : bindings) {
       const int length = PQgetlength(result, row, binding.Column);
       if (length == 0 && PQgetisnull(result, row, binding.Column)) continue;
-      std::string_view bytes(PQgetvalue(result, row, binding.Column), static_cast<std::size_t>(length));
-      if (converted)
-        if (const std::optional<std::string_view> text = converted->Value(row, binding.Column)) bytes = *text;
+      const std::string_view bytes(PQgetvalue(result, row, binding.Column), static_cast<std::size_t>(length));
       WriteBinaryValue(bytes, columns[static_cast<std::size_t>(binding.Column)], binding, record, layout);
     }
     return;
@@ -960,10 +852,8 @@ public:
     results_.push_back(std::move(result));
     Start();
   }
-  // converted: the texts of each result, which the server sent in UTF-8.
-  TPgResultReader(std::vector<ResultPtr> results, std::vector<TZColumnInfo> columns,
-                  std::vector<TWin1251Texts> converted = {})
-      : results_(std::move(results)), columns_(std::move(columns)), converted_(std::move(converted)) {
+  TPgResultReader(std::vector<ResultPtr> results, std::vector<TZColumnInfo> columns)
+      : results_(std::move(results)), columns_(std::move(columns)) {
     Start();
   }
 
@@ -976,8 +866,7 @@ public:
       row_ = 0;
       rows_ = PQntuples(results_[++current_].get());
     }
-    DecodeRow(results_[current_].get(), row_++, columns_, record, layout, bindings,
-              converted_.empty() ? nullptr : &converted_[current_]);
+    DecodeRow(results_[current_].get(), row_++, columns_, record, layout, bindings);
     return true;
   }
   bool Pending() const override { return read_ + row_ < total_; }
@@ -991,7 +880,6 @@ private:
 
   std::vector<ResultPtr> results_;
   std::vector<TZColumnInfo> columns_;
-  std::vector<TWin1251Texts> converted_;  // empty when the texts came in WIN1251
   std::size_t current_ = 0;
   int row_ = 0;    // the next row of the current result
   int rows_ = 0;   // ... and its rows
@@ -1048,8 +936,8 @@ public:
                           int timeout) override;
   void EndReading(const std::string& cursor, IZFetchOwner* reader) noexcept override;
   std::int64_t ExecuteInReading(const std::string& sql, const TParams* params, int timeout) override;
-  std::unique_ptr<TZRowReader> FetchInReading(const std::string& sql, int timeout, bool binary) override;
-  bool SendInReading(const std::string& sql, int timeout, bool binary, IZFetchOwner* owner) override;
+  std::unique_ptr<TZRowReader> FetchInReading(const std::string& sql, int timeout) override;
+  bool SendInReading(const std::string& sql, int timeout, IZFetchOwner* owner) override;
   std::unique_ptr<TZRowReader> ReceiveInReading() override;
   // The rows that came are also parsed into the result now, between rows
   // of the last batch: were they left for ReceiveInReading, the server would
@@ -1078,21 +966,9 @@ private:
   void BeginStatement(int timeout, bool ownTransaction);
   void FinishPending();
   // A batch of the reading sent (its statements in one text) / its rows
-  // received: every result of its statements, whole. A batch of a binary
-  // cursor may be taken in UTF-8 (see TakesBatchInUtf8).
-  void SendBatch(const std::string& sql, int timeout, bool binary);
+  // received: every result of its statements, whole.
+  void SendBatch(const std::string& sql, int timeout);
   std::unique_ptr<TZRowReader> ReceiveBatch();
-  // Whether the batch of a binary cursor about to be sent is taken in the
-  // server's own UTF-8: the server then spares converting each text value
-  // (a quarter of its time on a plain reading of short Cyrillic texts), and
-  // the rows read convert them by the server's table instead. Only in the
-  // reading transaction, whose failure rolls the session's encoding back
-  // with it; the batch text switches back to windows-1251 at its end, so
-  // that every other statement sees the session as ever.
-  bool TakesBatchInUtf8() const;
-  // A text of a batch taken in UTF-8 holds `character`, which windows-1251
-  // lacks: fails as the batch would have failed on the server.
-  [[noreturn]] void FailUnconvertible(std::string_view character);
   // Runs a text of commands without parameters (savepoints, SET, BEGIN).
   void Command(const std::string& text);
   ResultPtr Run(const TPgStatement& statement);
@@ -1127,42 +1003,17 @@ private:
   bool readingTransaction_ = false;  // BEGIN sent for the cursors being read
   bool inReading_ = false;       // a statement of the reading runs now
   IZFetchOwner* ahead_ = nullptr;  // whose batch fetched ahead is on its way
-  bool utf8Server_ = false;      // the server's encoding is UTF-8
-  bool batchInUtf8_ = false;     // the batch on its way is taken in UTF-8
 };
-
-namespace {
-
-bool ClientEncodingIs(PGconn* conn, const char* name) {
-  static const int utf8 = pg_char_to_encoding("UTF8"), win1251 = pg_char_to_encoding("WIN1251");
-  const int wanted = std::strcmp(name, "UTF8") == 0 ? utf8 : win1251;
-  return conn && PQclientEncoding(conn) == wanted;
-}
-
-// A text the server sent made windows-1251: as the session's encoding
-// stands when it arrived (libpq follows the server's reports of it in the
-// order of the messages).
-std::string ServerTextToCp1251(PGconn* conn, std::string text) {
-  if (ClientEncodingIs(conn, "UTF8")) {
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
-      text.pop_back();
-    std::string converted;
-    if (TryUtf8ToCp1251(text, converted)) return converted;
-  }
-  return MessageToCp1251(std::move(text));
-}
-
-}  // namespace
 
 EZDatabaseError TPgConnection::ErrorOf(const PGresult* result) const {
   std::string message = result ? PQresultErrorMessage(result) : "";
   if (message.empty() && conn_) message = PQerrorMessage(conn_);
   if (message.empty()) message = "The server gave no answer";
   const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
-  EZDatabaseError error(ServerTextToCp1251(conn_, std::move(message)), 0, state ? state : "");
-  auto field = [this, result](int code) {
+  EZDatabaseError error(MessageToCp1251(std::move(message)), 0, state ? state : "");
+  auto field = [result](int code) {
     const char* text = result ? PQresultErrorField(result, code) : nullptr;
-    return text ? ServerTextToCp1251(conn_, text) : std::string();
+    return text ? MessageToCp1251(text) : std::string();
   };
   error.ServerText = field(PG_DIAG_MESSAGE_PRIMARY);
   error.ColumnName = field(PG_DIAG_COLUMN_NAME);
@@ -1248,9 +1099,6 @@ void TPgConnection::Open(const TZConnectSettings& settings) {
     throw EZDatabaseError("The server cannot give texts in windows-1251");
   }
   PQsetNoticeProcessor(conn_, IgnoreNotice, nullptr);
-  const char* serverEncoding = PQparameterStatus(conn_, "server_encoding");
-  utf8Server_ = serverEncoding && std::strcmp(serverEncoding, "UTF8") == 0;
-  batchInUtf8_ = false;
   cancel_ = PQgetCancel(conn_);
   inTransaction_ = false;
   ownTransaction_ = false;
@@ -1262,8 +1110,6 @@ void TPgConnection::Open(const TZConnectSettings& settings) {
 
 std::string TPgConnection::LinkSetting(const std::string& key) const {
   if (!conn_) return std::string();
-  // The encoding as libpq follows it now, which the texts it hands over are in.
-  if (key == "client_encoding") return pg_encoding_to_char(PQclientEncoding(conn_));
   std::unique_ptr<PQconninfoOption, void (*)(PQconninfoOption*)> options(PQconninfo(conn_), PQconninfoFree);
   for (const PQconninfoOption* option = options.get(); option && option->keyword; ++option)
     if (key == option->keyword) return option->val ? option->val : std::string();
@@ -1513,34 +1359,21 @@ std::int64_t TPgConnection::ExecuteInReading(const std::string& sql, const TPara
   return InReading([&] { return Execute(sql, params, timeout); });
 }
 
-std::unique_ptr<TZRowReader> TPgConnection::FetchInReading(const std::string& sql, int timeout,
-                                                            bool binary) {
-  SendBatch(sql, timeout, binary);
+std::unique_ptr<TZRowReader> TPgConnection::FetchInReading(const std::string& sql, int timeout) {
+  SendBatch(sql, timeout);
   return ReceiveBatch();
 }
 
-bool TPgConnection::SendInReading(const std::string& sql, int timeout, bool binary, IZFetchOwner* owner) {
-  SendBatch(sql, timeout, binary);
+bool TPgConnection::SendInReading(const std::string& sql, int timeout, IZFetchOwner* owner) {
+  SendBatch(sql, timeout);
   ahead_ = owner;
   return true;
 }
 
-bool TPgConnection::TakesBatchInUtf8() const {
-  return readingTransaction_ && !inTransaction_ && utf8Server_ && ClientEncodingIs(conn_, "WIN1251");
-}
-
-void TPgConnection::SendBatch(const std::string& sql, int timeout, bool binary) {
+void TPgConnection::SendBatch(const std::string& sql, int timeout) {
   InReading([&] {
     BeginStatement(timeout, false);
-    batchInUtf8_ = binary && TakesBatchInUtf8();
-    // A failing FETCH skips the switch back; its transaction's rollback
-    // undoes the switch instead.
-    const std::string text =
-        batchInUtf8_ ? "SET client_encoding TO 'UTF8';" + sql + ";SET client_encoding TO 'WIN1251'" : sql;
-    if (!PQsendQuery(conn_, text.c_str())) {
-      batchInUtf8_ = false;
-      Fail(nullptr);
-    }
+    if (!PQsendQuery(conn_, sql.c_str())) Fail(nullptr);
     return 0;
   });
 }
@@ -1552,57 +1385,17 @@ std::unique_ptr<TZRowReader> TPgConnection::ReceiveInReading() {
 }
 
 std::unique_ptr<TZRowReader> TPgConnection::ReceiveBatch() {
-  const bool utf8 = batchInUtf8_;
-  batchInUtf8_ = false;
   // A batch may be fetched by several statements, each giving its rows.
   std::vector<ResultPtr> results;
   for (;;) {
     ResultPtr result(PQgetResult(conn_));
     if (!result) break;
-    const ExecStatusType status = PQresultStatus(result.get());
-    // The switches of the encoding around a batch taken in UTF-8.
-    if (utf8 && status == PGRES_COMMAND_OK) continue;
-    if (status != PGRES_TUPLES_OK) Fail(result.get());
+    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK) Fail(result.get());
     results.push_back(std::move(result));
   }
   if (results.empty()) Fail(nullptr);
   std::vector<TZColumnInfo> columns = ColumnsOf(results.front().get(), codePage_);
-  std::vector<TWin1251Texts> converted;
-  if (utf8) {
-    // The server would have refused the batch for a text it cannot give in
-    // windows-1251, a column's name included: so is it here, before a row of
-    // it is read.
-    for (TZColumnInfo& column : columns) {
-      std::string& name = column.Name;
-      std::string_view unmappable;
-      const char* end = PgPutWin1251(name.data(), name, unmappable);
-      if (!end) FailUnconvertible(unmappable);
-      name.resize(static_cast<std::size_t>(end - name.data()));
-    }
-    converted.resize(results.size());
-    for (std::size_t k = 0; k < results.size(); ++k)
-      if (const std::string_view bad = converted[k].Convert(results[k].get()); !bad.empty())
-        FailUnconvertible(bad);
-  }
-  return std::make_unique<TPgResultReader>(std::move(results), std::move(columns), std::move(converted));
-}
-
-void TPgConnection::FailUnconvertible(std::string_view character) {
-  // The server is asked to convert the very character: it refuses it in its
-  // own words and language, as it refuses a FETCH, and the failure ends the
-  // reading transaction as that one's does.
-  const std::string hex = PgTextOfBinary(kBytea, character);  // \x and two digits a byte
-  Command("SELECT convert('" + hex + "'::bytea, 'UTF8', 'WIN1251')");
-  // A server that converts what the table here lacks gets the text made here.
-  std::string named;
-  for (std::size_t i = 2; i < hex.size(); i += 2) named += (i > 2 ? " 0x" : "0x") + hex.substr(i, 2);
-  const std::string text = "character with byte sequence " + named +
-                           " in encoding \"UTF8\" has no equivalent in encoding \"WIN1251\"";
-  EZDatabaseError error = Recover(nullptr);
-  error.SetMessage("ERROR:  " + text);
-  error.StatusCode = "22P05";
-  error.ServerText = text;
-  throw error;
+  return std::make_unique<TPgResultReader>(std::move(results), std::move(columns));
 }
 
 EZDatabaseError TPgConnection::Recover(const PGresult* result) noexcept {
@@ -1822,7 +1615,7 @@ bool TPgStreamReader::ReadRow(std::string& record, const TRecordLayout& layout,
     row_ = std::move(next);
   }
   ResultPtr row = std::move(row_);
-  DecodeRow(row.get(), 0, columns_, record, layout, bindings, nullptr);
+  DecodeRow(row.get(), 0, columns_, record, layout, bindings);
   return true;
 }
 

@@ -26,12 +26,6 @@
 // described in one pipelined round trip together with the BEGIN of the
 // reading (or, inside a transaction, behind a savepoint of its own, so that
 // a refused statement ends nothing and fails at its DECLARE as before).
-// In the reading's own transaction, on a server whose encoding is UTF-8, the
-// batches of a binary cursor are taken in UTF-8 (the batch text switches the
-// session there and back), and its texts are converted here by the server's
-// table, sparing the server that work for every value; a text windows-1251
-// cannot hold fails the batch with the server's own words, and between
-// batches the session is in WIN1251 for every other statement.
 #pragma once
 
 #include <memory>
