@@ -219,7 +219,11 @@ std::string SettingsKey(const TRF* run, const TReportPart& part, const TKeptCell
   return out;
 }
 
-bool StyledType(TRepType type) { return type == rtHTML || type == rtHExcel || type == rtFlatODS; }
+// The types whose preparation pass always runs and whose output pass the
+// kept texts spare. Flat ODS rows keep long texts for their typed values, and
+// writing those to the spool and reading them back costs the system more
+// than formatting them again does.
+bool StyledType(TRepType type) { return type == rtHTML || type == rtHExcel; }
 
 // Parts where a cell's format, text or value may change from row to row by
 // anything but the record: marks restyle cells, packs glue several values

@@ -321,8 +321,12 @@ TEST_F(LirnKeptRun, NothingIsTakenWhereTheTextsMayNotBeTheSame) {
   run_->FRepType = rtText;
   Prepare({row});
   formatsAll();
-  // Rows past those kept are formatted too.
+  // Flat ODS keeps no texts.
   run_->FRepType = rtFlatODS;
+  Prepare({row});
+  formatsAll();
+  // Rows past those kept are formatted too.
+  run_->FRepType = rtHExcel;
   Prepare({row});
   EXPECT_EQ(Output(row).second, Strings{"QTY"});
   formatsAll();
