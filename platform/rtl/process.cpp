@@ -90,22 +90,23 @@ TTickClock SetTickClock(TTickClock clock) {
   return previous;
 }
 
-std::uint64_t GetTickCount64() {
+namespace {
+// Milliseconds of the clock, or of the test clock where one is set.
+std::uint64_t MillisecondsOf(clockid_t id) {
   if (const TTickClock& clock = TestTickClock()) return clock();
   timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
+  clock_gettime(id, &ts);
   return static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
          static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u;
 }
+}  // namespace
+
+std::uint64_t GetTickCount64() { return MillisecondsOf(CLOCK_MONOTONIC); }
 
 std::uint32_t GetTickCount() { return static_cast<std::uint32_t>(GetTickCount64()); }
 
 std::uint32_t GetCoarseTickCount() {
-  if (const TTickClock& clock = TestTickClock()) return static_cast<std::uint32_t>(clock());
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
-  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(ts.tv_sec) * 1000u +
-                                    static_cast<std::uint64_t>(ts.tv_nsec) / 1000000u);
+  return static_cast<std::uint32_t>(MillisecondsOf(CLOCK_MONOTONIC_COARSE));
 }
 
 void Sleep(std::uint32_t milliseconds) {

@@ -223,7 +223,7 @@ std::string SettingsKey(const TRF* run, const TReportPart& part, const TKeptCell
 // kept texts spare. Flat ODS rows keep long texts for their typed values, and
 // writing those to the spool and reading them back costs the system more
 // than formatting them again does.
-bool StyledType(TRepType type) { return type == rtHTML || type == rtHExcel; }
+bool TypeKeepsTexts(TRepType type) { return type == rtHTML || type == rtHExcel; }
 
 // Parts where a cell's format, text or value may change from row to row by
 // anything but the record: marks restyle cells, packs glue several values
@@ -251,8 +251,6 @@ bool ColKeepsText(const TCol& col) {
   }
 }
 
-void FailKept(TReportPart& part) { part.FKeptTexts.reset(); }
-
 std::int64_t rowsTaken = 0;
 
 }  // namespace
@@ -260,7 +258,7 @@ std::int64_t rowsTaken = 0;
 void BeginKeptTexts(TRF* run) {
   TReportPart& part = *run->FCurPart;
   part.FKeptTexts.reset();
-  if (!StyledType(run->FRepType) || !PartKeepsTexts(part)) return;
+  if (!TypeKeepsTexts(run->FRepType) || !PartKeepsTexts(part)) return;
   auto kept = std::make_shared<TKeptCellTexts>();
   kept->Kept.assign(static_cast<size_t>(part.FCols.Count()), 0);
   bool any = false;
@@ -275,7 +273,7 @@ void ReplayKeptTexts(TReportPart& part) {
   TKeptCellTexts* kept = part.FKeptTexts.get();
   if (!kept) return;
   kept->Spool.Rewind();
-  if (!kept->Spool.Usable()) return FailKept(part);
+  if (!kept->Spool.Usable()) return DropKeptTexts(part);
   kept->Replaying = true;
 }
 
@@ -296,7 +294,7 @@ void EndKeptRow(TReportPart& part) {
   if (!kept || kept->Replaying) return;
   kept->Spool.Append(kept->Row);
   kept->Row.clear();
-  if (!kept->Spool.Usable()) FailKept(part);
+  if (!kept->Spool.Usable()) DropKeptTexts(part);
 }
 
 bool BeginTakenRow(TRF* run) {
@@ -305,13 +303,13 @@ bool BeginTakenRow(TRF* run) {
   if (!kept || !kept->Replaying) return false;
   if (!kept->Checked) {
     if (SettingsKey(run, part, *kept) != kept->Settings) {
-      FailKept(part);
+      DropKeptTexts(part);
       return false;
     }
     kept->Checked = true;
   }
   if (static_cast<size_t>(part.FCols.Count()) != kept->Kept.size() || !kept->Spool.Next(kept->Taken)) {
-    FailKept(part);
+    DropKeptTexts(part);
     return false;
   }
   return true;
@@ -343,7 +341,7 @@ void EndTakenRow(TReportPart& part) {
   TKeptCellTexts* kept = part.FKeptTexts.get();
   if (!kept) return;
   if (kept->Diverged || !kept->Taken.empty())
-    FailKept(part);
+    DropKeptTexts(part);
   else
     ++rowsTaken;
 }
