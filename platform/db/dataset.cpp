@@ -297,7 +297,7 @@ TRecordBuffer* TDataSet::ActiveBuffer() const {
   return buffers_[static_cast<std::size_t>(activeRecord_)].get();
 }
 
-const std::string* TDataSet::FieldRecord(const TField* field) const {
+const std::string* TDataSet::FieldRecordByState(const TField* field) const {
   const TRecordBuffer* buffer = nullptr;
   switch (state_) {
     case dsBrowse:
@@ -513,12 +513,13 @@ void TDataSet::UpdateBufferCount() {
   }
 }
 
+// The buffer at `from` moves to `to`, those between close up: a rotation by
+// one, stepped over the pointers (every record fetched past the window's end
+// comes this way).
 void TDataSet::MoveBuffer(int from, int to) {
-  if (from < to) {
-    std::rotate(buffers_.begin() + from, buffers_.begin() + from + 1, buffers_.begin() + to + 1);
-  } else if (from > to) {
-    std::rotate(buffers_.begin() + to, buffers_.begin() + from, buffers_.begin() + from + 1);
-  }
+  std::unique_ptr<TRecordBuffer>* slots = buffers_.data();
+  for (int i = from; i < to; ++i) slots[i].swap(slots[i + 1]);
+  for (int i = from; i > to; --i) slots[i].swap(slots[i - 1]);
 }
 
 void TDataSet::ClearBuffers() {
@@ -693,14 +694,18 @@ int TDataSet::MoveBy(int distance) {
     eof_ = false;
     const int oldRecordCount = recordCount_;
     int scrollDistance = 0;
-    {
-      Finally done([&] {
-        if (recordCount_ != oldRecordCount) {
-          DataEvent(deDataSetChange, 0);
-        } else {
-          DataEvent(deDataSetScroll, scrollDistance);
-        }
-      });
+    // The links hear of the move however it ends; a failure to tell them
+    // while an error is on its way gives way to that error. (A try block
+    // costs nothing on the way through, unlike a guard counting the
+    // exceptions in flight at every step.)
+    const auto tellLinks = [&] {
+      if (recordCount_ != oldRecordCount) {
+        DataEvent(deDataSetChange, 0);
+      } else {
+        DataEvent(deDataSetScroll, scrollDistance);
+      }
+    };
+    try {
       while (distance > 0) {
         if (activeRecord_ < recordCount_ - 1) {
           ++activeRecord_;
@@ -731,7 +736,14 @@ int TDataSet::MoveBy(int distance) {
         ++distance;
         --result;
       }
+    } catch (...) {
+      try {
+        tellLinks();
+      } catch (...) {
+      }
+      throw;
     }
+    tellLinks();
     DoAfterScroll();
   }
   return result;

@@ -212,7 +212,13 @@ public:
   void AddDataSource(TDataSource* source);
   void RemoveDataSource(TDataSource* source);
   // The record a field reads now, by state; nil when there is none.
-  const std::string* FieldRecord(const TField* field) const;
+  // Browsing, the common case for every field read, is answered inline.
+  const std::string* FieldRecord(const TField* field) const {
+    if (state_ != dsBrowse || buffers_.empty()) return FieldRecordByState(field);
+    if (recordCount_ == 0) return nullptr;
+    const TRecordBuffer& active = *buffers_[static_cast<std::size_t>(activeRecord_)];
+    return field->IsStored() ? &active.data : &active.calc;
+  }
   const TRecordLayout& LayoutOf(const TField* field) const noexcept {
     return field->IsStored() ? dataLayout_ : calcLayout_;
   }
@@ -336,6 +342,7 @@ protected:
 private:
   friend class TField;
   class ScopedTempRecord;
+  const std::string* FieldRecordByState(const TField* field) const;
   void DoOpen();
   void DoClose();
   void BuildLayouts();

@@ -105,10 +105,12 @@ bool TZRowSpool::Next(std::string_view& record) {
   if (!usable_ || replayed_ >= count_) return false;
   // Records appended since the rewind are read from the file too.
   if (!pending_.empty() && !Flush()) return false;
+  // Most records lie whole in the buffer already: the file is read only
+  // when one does not.
   TSpoolLength length = 0;
-  if (!Fill(sizeof length)) return false;
+  if (readEnd_ - readAt_ < sizeof length && !Fill(sizeof length)) return false;
   std::memcpy(&length, read_.data() + readAt_, sizeof length);
-  if (!Fill(sizeof length + length)) return false;
+  if (readEnd_ - readAt_ < sizeof length + length && !Fill(sizeof length + length)) return false;
   record = std::string_view(read_.data() + readAt_ + sizeof length, length);
   readAt_ += sizeof length + length;
   ++replayed_;

@@ -42,11 +42,20 @@ double TLirnHField::GetAsFloat() const { return DatasBlank(Value) ? 0 : Value.As
 double TLirnHField::GetAsDateTime() const { return DatasBlank(Value) ? 0 : Value.AsDate(); }
 bool TLirnHField::GetAsBoolean() const { return DatasBlank(Value) ? false : Value.AsBoolean(); }
 
-TField* TLirnQField::DataField() const {
-  TDataSet* dataSet = Source ? Source->DataSet() : nullptr;
-  if (!dataSet || !dataSet->Active() || FieldNo < 0 || FieldNo >= dataSet->FieldCount()) return nullptr;
-  return (*dataSet->Fields())[FieldNo];
+namespace {
+
+// The data-set field at `fieldNo` of the source's data set; nil when there
+// is none. Within the count, the list's own bounds check would only repeat
+// the one here.
+inline TField* DatasDataField(const TLirnData* source, int fieldNo) {
+  TDataSet* dataSet = source ? source->DataSet() : nullptr;
+  if (!dataSet || !dataSet->Active() || fieldNo < 0 || fieldNo >= dataSet->FieldCount()) return nullptr;
+  return dataSet->Fields()->begin()[fieldNo];
 }
+
+}  // namespace
+
+TField* TLirnQField::DataField() const { return DatasDataField(Source, FieldNo); }
 
 // A query field whose data set is closed or gone reads as Null.
 Variant TLirnQField::GetValue() const {
@@ -59,8 +68,7 @@ namespace {
 // here as their AsVariant reads it.
 enum TDatasPlainRead { dprVirtual, dprText, dprInt32, dprDouble, dprBCD, dprDate };
 
-TDatasPlainRead DatasPlainReadOf(const TField& field) {
-  const TClass kind = field.ClassType();
+TDatasPlainRead DatasPlainReadOf(TClass kind) {
   if (kind == TStringField::StaticClass() || kind == TMemoField::StaticClass()) return dprText;
   if (kind == TIntegerField::StaticClass()) return dprInt32;
   if (kind == TFloatField::StaticClass()) return dprDouble;
@@ -74,14 +82,19 @@ TDatasPlainRead DatasPlainReadOf(const TField& field) {
 }  // namespace
 
 void TLirnQField::ReadValue(Variant& into) const {
-  TField* field = DataField();
+  TField* field = DatasDataField(Source, FieldNo);
   if (!field) {
     into = Variant::Null();
     return;
   }
   // Browsing, no value is being written: the field reads its data set's
   // current record, which is read here straight, without the calls.
-  const TDatasPlainRead read = DatasPlainReadOf(*field);
+  const TClass kind = field->ClassType();
+  if (kind != FReadClass) {
+    FReadKind = DatasPlainReadOf(kind);
+    FReadClass = kind;
+  }
+  const auto read = static_cast<TDatasPlainRead>(FReadKind);
   const TDataSet* dataSet = field->DataSet();
   if (read == dprVirtual || dataSet->State() != dsBrowse) {
     into = field->AsVariant();

@@ -50,6 +50,12 @@ public:
 
   TLirnData* Source = nullptr;
   int FieldNo = -1;
+
+private:
+  // How ReadValue reads fields of the class it met last: the class of the
+  // data-set field is asked at each read, the answer for it worked out once.
+  mutable const TClassInfo* FReadClass = nullptr;
+  mutable int FReadKind = 0;
 };
 
 // A source the report reads once, from its start to its end: a query

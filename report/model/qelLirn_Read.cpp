@@ -129,9 +129,12 @@ void ReadAveragePacks(TRF* run) {
 
 void BeginRowRead(TRF* run) {
   TReportPart& part = ReadPart(run);
-  const bool pending = part.FRecordPending && part.FMultiRecordRows;
+  // Fixed for the row: read once, not after every value written below.
+  const bool multiRecord = part.FMultiRecordRows;
+  const bool pending = part.FRecordPending && multiRecord;
   const int recordSource = ReadLastRecordSource(part);
-  for (int i = 0; i < part.FCols.Count(); ++i) {
+  const int count = part.FCols.Count();
+  for (int i = 0; i < count; ++i) {
     TCol& col = *part.FCols.GetItem(i);
     // The value of two rows back is kept for the reading to write over.
     col.ReadSpare.Swap(col.PrevValue);
@@ -145,7 +148,7 @@ void BeginRowRead(TRF* run) {
     }
     if (pending && ReadFilledFromRecord(col, recordSource)) MergeRecordValue(run, col, true);
     // The reading slot starts Null (the row value already is).
-    if (part.FMultiRecordRows) {
+    if (multiRecord) {
       col.CurValue = &col.RecValue;
       col.RecValue = Variant::Null();
     } else {
@@ -153,7 +156,7 @@ void BeginRowRead(TRF* run) {
     }
     col.FromRecord = false;
   }
-  run->FRecsInRow = pending || !part.FMultiRecordRows ? 1 : 0;
+  run->FRecsInRow = pending || !multiRecord ? 1 : 0;
 }
 
 void ReadReportRecord(TRF* run) {
