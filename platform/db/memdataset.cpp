@@ -175,7 +175,10 @@ bool TCustomMemDataSet::Visible(TRecordBuffer& buffer) {
 
 void TCustomMemDataSet::Load(TRecordBuffer& buffer, int position) const {
   const std::string_view record = store_.RecordAt(position);
-  buffer.data.assign(record.data(), record.size());
+  // The store's record never lies in the buffer's own block: appended to the
+  // emptied buffer it is copied without a replace's checks for overlap.
+  buffer.data.clear();
+  buffer.data.append(record.data(), record.size());
   buffer.bookmark = store_.IdAt(position);
   buffer.position = position;
   buffer.number = dropped_ + position;

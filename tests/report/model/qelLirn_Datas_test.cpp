@@ -260,6 +260,46 @@ TEST(LirnQuerySource, FieldsReadWhatTheirDataSetFieldsGive) {
   expectSame("past the end");
 }
 
+// A query field reads by the class of the data-set field it finds at each
+// read: when its data set makes its fields anew with another type, the next
+// read gives a value of the new type, and so on back.
+TEST(LirnQuerySource, AFieldMadeAnewWithAnotherTypeReadsAsTheNewType) {
+  auto* table = Create<TMemDataSet>(nullptr);
+  TLirnDatas list;
+  TLirnData& source = list.AddNew("A", rdtQuery);
+  source.SetDataSet(table);
+  auto remake = [&](TFieldType type, int size, const Variant& value) {
+    table->Close();
+    table->FieldDefs()->Clear();
+    table->FieldDefs()->Add("V", type, size);
+    table->CreateDataSet();
+    table->AppendRecord({value});
+    table->First();
+  };
+  remake(ftInteger, 0, Variant(42));
+  source.Fields.AddQField((*table->Fields())[0]);
+  const auto& field = static_cast<const TLirnQField&>(*source.Fields.GetItem(0));
+  Variant read;
+  field.ReadValue(read);
+  EXPECT_EQ(read.VarType(), varInteger);
+  EXPECT_EQ(read.RawInteger(), 42);
+
+  remake(ftString, 10, Variant(std::string("forty-two")));
+  field.ReadValue(read);
+  EXPECT_EQ(read.VarType(), varString);
+  EXPECT_EQ(read.RawString(), "forty-two");
+
+  remake(ftFloat, 0, Variant(2.5));
+  field.ReadValue(read);
+  EXPECT_EQ(read.VarType(), varDouble);
+  EXPECT_EQ(read.RawDouble(), 2.5);
+
+  remake(ftInteger, 0, Variant(-7));
+  field.ReadValue(read);
+  EXPECT_EQ(read.VarType(), varInteger);
+  EXPECT_EQ(read.RawInteger(), -7);
+}
+
 TEST(LirnQuerySource, WalksADataSetAndComesBackToEachSavedPlace) {
   auto* table = Create<TMemDataSet>(nullptr);
   table->FieldDefs()->Add("N", ftInteger);
