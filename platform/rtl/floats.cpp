@@ -1175,7 +1175,14 @@ std::string FloatToStr(double value, const TFormatSettings& settings) {
 
 void FloatToStrInto(std::string& text, double value) {
   char buffer[kGeneralTextRoom];
-  text.assign(buffer, PutGeneralFloat(buffer, value, 15, DefaultFormatSettings()));
+  const auto size = static_cast<size_t>(PutGeneralFloat(buffer, value, 15, DefaultFormatSettings()) - buffer);
+  // Within the buffer the text already has, without a call.
+  if (size > text.capacity()) {
+    text.assign(buffer, size);
+    return;
+  }
+  text.resize(size);
+  std::memcpy(text.data(), buffer, size);
 }
 
 std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits) {

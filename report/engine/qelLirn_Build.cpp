@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/qelunits.h"
@@ -398,6 +400,31 @@ void PutCellText(TRF* run, std::string& text, const std::string& source) {
     text = source;
 }
 
+// A copy of source in the cell's text, within the buffer the text already
+// has without a call where it fits.
+void CopyCellText(std::string& text, const std::string& source) {
+  if (source.size() > text.capacity()) {
+    text = source;
+    return;
+  }
+  text.resize(source.size());
+  std::memcpy(text.data(), source.data(), source.size());
+}
+
+// VarToStr's text of a date column's value: a date with a day (the common
+// case) is written in place, anything else as VarToStr writes it.
+void PutDateText(std::string& text, const Variant& value) {
+  const Variant& held = value.Deref();
+  if (held.VarType() == varDate) {
+    const double date = held.AsDouble();
+    if (std::trunc(date) != 0) {
+      DateTimeToStrInto(text, date);
+      return;
+    }
+  }
+  text = VarToStr(value);
+}
+
 // Writes into the cell's own text, whose buffer the next row reuses: rows
 // are formatted cell by cell millions of times.
 void FormatByType(TRF* run, std::string& text, const TCol& col, const Variant& value,
@@ -420,7 +447,7 @@ void FormatByType(TRF* run, std::string& text, const TCol& col, const Variant& v
     case ftCurrency:
     case ftBCD:
       if (format.empty() && run->FRepType == rtFlatODS)
-        text = GeneralFloatText(value.AsDouble());  // read again for the typed value
+        CopyCellText(text, GeneralFloatText(value.AsDouble()));  // read again for the typed value
       else if (format.empty())
         FloatToStrInto(text, value.AsDouble());
       else
@@ -429,7 +456,10 @@ void FormatByType(TRF* run, std::string& text, const TCol& col, const Variant& v
     case ftDateTime:
     case ftDate:
     case ftTime:
-      text = format.empty() ? VarToStr(value) : FormatDateTime(format, value.AsDate());
+      if (format.empty())
+        PutDateText(text, value);
+      else
+        text = FormatDateTime(format, value.AsDate());
       return;
     default: {
       // A text value is taken straight from where the Variant holds it.
