@@ -896,6 +896,16 @@ private:
   };
   // value below 10000, zeros before it up to width (at most 4).
   static char* PutNumber(char* p, unsigned value, int width) {
+    // Days, months and short years: one or two digits.
+    if (value < 100 && width <= 2) {
+      if (value < 10 && width < 2) {
+        *p = static_cast<char>('0' + value);
+        return p + 1;
+      }
+      p[0] = static_cast<char>('0' + value / 10);
+      p[1] = static_cast<char>('0' + value % 10);
+      return p + 2;
+    }
     const int count = value >= 1000 ? 4 : value >= 100 ? 3 : value >= 10 ? 2 : 1;
     const int length = std::max(count, width);
     for (int i = length - 1; i >= 0; --i) {
@@ -962,16 +972,29 @@ private:
   Step steps_[kMaxSteps] = {};
 };
 
+// Not inlined, so that a date reaches the thread's plan once: inlined, the
+// compiler looks it up again (a call into the loader, as the library is
+// shared) for every step it writes.
+[[gnu::noinline]] ShortDatePlan& DatePlanOfThread() {
+  thread_local ShortDatePlan plan;
+  return plan;
+}
+
 // DateTimeToStr's text of a date alone within the years the calendar has
 // (where nothing raises), in a format the plan takes, put from p on (room:
 // ShortDatePlan::kRoom); null for any other value or format.
 char* PutPlannedDate(char* p, TDateTime value, const TFormatSettings& settings) {
-  thread_local ShortDatePlan plan;
+  ShortDatePlan& plan = DatePlanOfThread();
   if (!(value > BeforeMinDateTime && value < PastMaxDateTime && plan.Ready(settings))) return nullptr;
   const Stamp stamp = ToStamp(value);
   if (stamp.msOfDay >= 1000) return nullptr;
+  // DecodeDate of the stamp at hand, for a day within the calendar.
+  const std::int64_t dayNumber = stamp.day + DateDelta;
   Word year, month, day;
-  DecodeDate(value, year, month, day);
+  if (dayNumber > 0 && dayNumber <= MaxDayNumber)
+    DayNumberToDate(dayNumber, year, month, day);
+  else
+    DecodeDate(value, year, month, day);
   return plan.Put(p, year, month, day, settings);
 }
 
