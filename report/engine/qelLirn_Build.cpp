@@ -473,55 +473,68 @@ void FormatByType(TRF* run, std::string& text, const TCol& col, const Variant& v
   }
 }
 
+// The text of the value a cell shows: its null text, its text in the
+// column's list, or the text its type gives.
+inline __attribute__((always_inline)) void FormatShownValue(TRF* run, std::string& text, const TCol& col, const Variant& shown,
+                      const std::string* displayFormat) {
+  if (shown.IsNull()) {
+    text = col.NullText;
+    return;
+  }
+  for (size_t i = 0; i < col.ListValues.size(); ++i) {
+    if (BuildSameValue(shown, Variant(col.ListValues[i]))) {
+      text = i < col.ListTexts.size() ? col.ListTexts[i] : std::string();
+      return;
+    }
+  }
+  FormatByType(run, text, col, shown, displayFormat);
+}
+
+// The text the column's format script makes of the value.
+[[gnu::noinline]] void FormatByScript(TRF* run, std::string& text, TCol& col, const Variant& value,
+                                      std::int32_t colWidth) {
+  const TLirnServices& services = LirnServices();
+  if (!services.ExecuteFormat) BuildServiceMissing("ExecuteFormat");
+  Variant shown = value;
+  Variant* savedRef = col.CurValue;
+  TCol* savedCol = run->FCurCol;
+  col.CurValue = &shown;
+  run->FCurCol = &col;
+  try {
+    text = services.ExecuteFormat(run, col.Format, 2147483647, 2147483647, colWidth, 1, &col, -1);
+  } catch (...) {
+    col.CurValue = savedRef;
+    run->FCurCol = savedCol;
+    throw;
+  }
+  col.CurValue = savedRef;
+  run->FCurCol = savedCol;
+}
+
+// The text of the column's total at the level.
+[[gnu::noinline]] void FormatTotalValue(TRF* run, std::string& text, TCol& col, std::int32_t level,
+                                        const std::string* displayFormat) {
+  const TLirnServices& services = LirnServices();
+  if (!services.ColTotal) BuildServiceMissing("ColTotal");
+  const Variant total(services.ColTotal(run, col, level,
+                                        GetRowCounter(run, run->FLayerTotals, level, 0)));
+  FormatShownValue(run, text, col, total, displayFormat);
+}
+
 }  // namespace
 
 void FormatCellValue(TRF* run, std::string& text, TCol& col, const Variant& value,
                      std::int32_t level, std::int32_t colWidth, bool useFormat,
                      const std::string* displayFormat) {
-  const TLirnServices& services = LirnServices();
   if (col.FixedText && col.FixedTextActive && level < 0) {
     PutCellText(run, text, col.FixedTextValue);
     return;
   }
-  if (useFormat && col.Format) {
-    if (!services.ExecuteFormat) BuildServiceMissing("ExecuteFormat");
-    Variant shown = value;
-    Variant* savedRef = col.CurValue;
-    TCol* savedCol = run->FCurCol;
-    col.CurValue = &shown;
-    run->FCurCol = &col;
-    try {
-      text = services.ExecuteFormat(run, col.Format, 2147483647, 2147483647, colWidth, 1, &col, -1);
-    } catch (...) {
-      col.CurValue = savedRef;
-      run->FCurCol = savedCol;
-      throw;
-    }
-    col.CurValue = savedRef;
-    run->FCurCol = savedCol;
-    return;
-  }
+  if (useFormat && col.Format) return FormatByScript(run, text, col, value, colWidth);
+  if (level >= 0 && BuildHasTotal(col)) return FormatTotalValue(run, text, col, level, displayFormat);
   // A body cell shows the value as it is: no copy of it is made, rows being
   // formatted cell by cell millions of times.
-  Variant total;
-  const Variant* shown = &value;
-  if (level >= 0 && BuildHasTotal(col)) {
-    if (!services.ColTotal) BuildServiceMissing("ColTotal");
-    total = Variant(services.ColTotal(run, col, level,
-                                      GetRowCounter(run, run->FLayerTotals, level, 0)));
-    shown = &total;
-  }
-  if (shown->IsNull()) {
-    text = col.NullText;
-    return;
-  }
-  for (size_t i = 0; i < col.ListValues.size(); ++i) {
-    if (BuildSameValue(*shown, Variant(col.ListValues[i]))) {
-      text = i < col.ListTexts.size() ? col.ListTexts[i] : std::string();
-      return;
-    }
-  }
-  FormatByType(run, text, col, *shown, displayFormat);
+  FormatShownValue(run, text, col, value, displayFormat);
 }
 
 void CheckColValueFilter(TRF*, TCol& col) {
