@@ -705,10 +705,17 @@ void AddNumericTotal(TTtlSum& add, const TCol& col, const Variant& value) {
     return;
   }
   double number = 0;
-  bool isNumber = VarIsNumeric(value);
-  if (isNumber) {
+  bool isNumber = true;
+  // Doubles and integers, the common totals, are read from the value itself.
+  const Variant& held = value.Deref();
+  if (held.VarType() == varDouble) {
+    number = held.RawDouble();
+  } else if (held.VarType() == varInteger) {
+    number = held.RawInteger();
+  } else if (VarIsNumeric(value)) {
     number = value.AsDouble();
   } else {
+    isNumber = false;
     try {
       number = value.AsDouble();
       isNumber = true;
