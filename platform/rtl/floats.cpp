@@ -1174,8 +1174,12 @@ std::string FloatToStr(double value, const TFormatSettings& settings) {
 }
 
 void FloatToStrInto(std::string& text, double value) {
+  FloatToStrInto(text, value, DefaultFormatSettings());
+}
+
+void FloatToStrInto(std::string& text, double value, const TFormatSettings& settings) {
   char buffer[kGeneralTextRoom];
-  const auto size = static_cast<size_t>(PutGeneralFloat(buffer, value, 15, DefaultFormatSettings()) - buffer);
+  const auto size = static_cast<size_t>(PutGeneralFloat(buffer, value, 15, settings) - buffer);
   // Within the buffer the text already has, without a call.
   if (size > text.capacity()) {
     text.assign(buffer, size);

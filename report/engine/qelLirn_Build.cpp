@@ -400,6 +400,12 @@ void PutCellText(TRF* run, std::string& text, const std::string& source) {
     text = source;
 }
 
+// AsDouble of a cell's value, a double read from the value itself.
+double NumberOf(const Variant& value) {
+  const Variant& held = value.Deref();
+  return held.VarType() == varDouble ? held.RawDouble() : value.AsDouble();
+}
+
 // A copy of source in the cell's text, within the buffer the text already
 // has without a call where it fits.
 void CopyCellText(std::string& text, const std::string& source) {
@@ -416,7 +422,7 @@ void CopyCellText(std::string& text, const std::string& source) {
 void PutDateText(std::string& text, const Variant& value) {
   const Variant& held = value.Deref();
   if (held.VarType() == varDate) {
-    const double date = held.AsDouble();
+    const double date = held.RawDouble();
     if (std::trunc(date) != 0) {
       DateTimeToStrInto(text, date);
       return;
@@ -447,9 +453,9 @@ void FormatByType(TRF* run, std::string& text, const TCol& col, const Variant& v
     case ftCurrency:
     case ftBCD:
       if (format.empty() && run->FRepType == rtFlatODS)
-        CopyCellText(text, GeneralFloatText(value.AsDouble()));  // read again for the typed value
+        CopyCellText(text, GeneralFloatText(NumberOf(value)));  // read again for the typed value
       else if (format.empty())
-        FloatToStrInto(text, value.AsDouble());
+        FloatToStrInto(text, NumberOf(value));
       else
         text = FormatFloat(format, value.AsDouble());
       return;
