@@ -87,12 +87,15 @@ void DayNumberToDate(std::int64_t dayNumber, Word& year, Word& month, Word& day)
   if (years == 4) years = 3;
   t -= years * 365;
   y += years;
-  const auto& lengths = MonthDays[IsLeapYear(static_cast<Word>(y)) ? 1 : 0];
-  int m = 0;
-  while (t >= lengths[m]) t -= lengths[m++];
+  // No month is longer than 31 days and no two months together shorter
+  // than 58, so the month of day t of the year is t / 32 or the one after:
+  // dates are decoded for every date cell of a report.
+  const auto& before = DaysBeforeMonth[IsLeapYear(static_cast<Word>(y)) ? 1 : 0];
+  int m = static_cast<int>(t / 32);
+  if (m < 11 && t >= before[m + 1]) ++m;
   year = static_cast<Word>(y);
   month = static_cast<Word>(m + 1);
-  day = static_cast<Word>(t + 1);
+  day = static_cast<Word>(t - before[m] + 1);
 }
 
 // Decodes a date that must lie within 0001..9999 for a routine that builds a
@@ -861,10 +864,14 @@ public:
     return usable_;
   }
 
-  // The text of the date, its time of day being under a second.
-  std::string Write(Word year, Word month, Word day, const TFormatSettings& settings) const {
-    char text[4 * kMaxSteps];
-    char* p = text;
+  // Every step writes four characters at most; a longer format is left to
+  // the formatter.
+  static constexpr int kMaxSteps = 24;
+  static constexpr size_t kRoom = 4 * kMaxSteps;
+
+  // The text of the date, its time of day being under a second, put from p
+  // on (room: kRoom).
+  char* Put(char* p, Word year, Word month, Word day, const TFormatSettings& settings) const {
     for (int i = 0; i < count_; ++i) {
       const Step step = steps_[i];
       switch (step.kind) {
@@ -877,7 +884,7 @@ public:
         case Kind::Literal: *p++ = step.literal; break;
       }
     }
-    return std::string(text, p);
+    return p;
   }
 
 private:
@@ -887,12 +894,18 @@ private:
     char width;    // of a day or a month: 1 or 2
     char literal;  // of a literal character
   };
-  // Every step writes four characters at most; a longer format is left to
-  // the formatter.
-  static constexpr int kMaxSteps = 24;
-
   // value below 10000, zeros before it up to width (at most 4).
   static char* PutNumber(char* p, unsigned value, int width) {
+    // Days, months and short years: one or two digits.
+    if (value < 100 && width <= 2) {
+      if (value < 10 && width < 2) {
+        *p = static_cast<char>('0' + value);
+        return p + 1;
+      }
+      p[0] = static_cast<char>('0' + value / 10);
+      p[1] = static_cast<char>('0' + value % 10);
+      return p + 2;
+    }
     const int count = value >= 1000 ? 4 : value >= 100 ? 3 : value >= 10 ? 2 : 1;
     const int length = std::max(count, width);
     for (int i = length - 1; i >= 0; --i) {
@@ -959,21 +972,56 @@ private:
   Step steps_[kMaxSteps] = {};
 };
 
+// Not inlined, so that a date reaches the thread's plan once: inlined, the
+// compiler looks it up again (a call into the loader, as the library is
+// shared) for every step it writes.
+[[gnu::noinline]] ShortDatePlan& DatePlanOfThread() {
+  thread_local ShortDatePlan plan;
+  return plan;
+}
+
+// DateTimeToStr's text of a date alone within the years the calendar has
+// (where nothing raises), in a format the plan takes, put from p on (room:
+// ShortDatePlan::kRoom); null for any other value or format.
+char* PutPlannedDate(char* p, TDateTime value, const TFormatSettings& settings) {
+  ShortDatePlan& plan = DatePlanOfThread();
+  if (!(value > BeforeMinDateTime && value < PastMaxDateTime && plan.Ready(settings))) return nullptr;
+  const Stamp stamp = ToStamp(value);
+  if (stamp.msOfDay >= 1000) return nullptr;
+  // DecodeDate of the stamp at hand, for a day within the calendar.
+  const std::int64_t dayNumber = stamp.day + DateDelta;
+  Word year, month, day;
+  if (dayNumber > 0 && dayNumber <= MaxDayNumber)
+    DayNumberToDate(dayNumber, year, month, day);
+  else
+    DecodeDate(value, year, month, day);
+  return plan.Put(p, year, month, day, settings);
+}
+
 }  // namespace
 
 std::string DateTimeToStr(TDateTime value, const TFormatSettings& settings) {
-  // A date alone within the years the calendar has (where nothing raises),
-  // in a format the plan takes, is written from the plan.
-  thread_local ShortDatePlan plan;
-  if (value > BeforeMinDateTime && value < PastMaxDateTime && plan.Ready(settings)) {
-    const Stamp stamp = ToStamp(value);
-    if (stamp.msOfDay < 1000) {
-      Word year, month, day;
-      DecodeDate(value, year, month, day);
-      return plan.Write(year, month, day, settings);
-    }
-  }
+  char text[ShortDatePlan::kRoom];
+  if (const char* end = PutPlannedDate(text, value, settings)) return std::string(text, static_cast<size_t>(end - text));
   return FormatDateTime("c", value, settings);
+}
+
+void DateTimeToStrInto(std::string& text, TDateTime value) {
+  const TFormatSettings& settings = DefaultFormatSettings();
+  char planned[ShortDatePlan::kRoom];
+  const char* end = PutPlannedDate(planned, value, settings);
+  if (!end) {
+    text = FormatDateTime("c", value, settings);
+    return;
+  }
+  // Within the buffer the text already has, without a call.
+  const auto size = static_cast<size_t>(end - planned);
+  if (size > text.capacity()) {
+    text.assign(planned, size);
+    return;
+  }
+  text.resize(size);
+  std::memcpy(text.data(), planned, size);
 }
 
 TDateTime StrToDate(const std::string& s) { return StrToDate(s, DefaultFormatSettings()); }

@@ -66,6 +66,9 @@ std::string TimeToStr(TDateTime time);
 std::string TimeToStr(TDateTime time, const TFormatSettings& settings);
 std::string DateTimeToStr(TDateTime value);
 std::string DateTimeToStr(TDateTime value, const TFormatSettings& settings);
+// DateTimeToStr(value) written into text, whose buffer a cell formatted row
+// after row keeps.
+void DateTimeToStrInto(std::string& text, TDateTime value);
 
 // Reading: the order of day, month and year comes from the short date format;
 // the parts are parted by the date separator, blanks may stand anywhere. A

@@ -1174,8 +1174,19 @@ std::string FloatToStr(double value, const TFormatSettings& settings) {
 }
 
 void FloatToStrInto(std::string& text, double value) {
+  FloatToStrInto(text, value, DefaultFormatSettings());
+}
+
+void FloatToStrInto(std::string& text, double value, const TFormatSettings& settings) {
   char buffer[kGeneralTextRoom];
-  text.assign(buffer, PutGeneralFloat(buffer, value, 15, DefaultFormatSettings()));
+  const auto size = static_cast<size_t>(PutGeneralFloat(buffer, value, 15, settings) - buffer);
+  // Within the buffer the text already has, without a call.
+  if (size > text.capacity()) {
+    text.assign(buffer, size);
+    return;
+  }
+  text.resize(size);
+  std::memcpy(text.data(), buffer, size);
 }
 
 std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits) {

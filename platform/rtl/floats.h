@@ -18,6 +18,7 @@ std::string FloatToStr(double value, const TFormatSettings& settings);
 // FloatToStr(value) written into text, whose buffer a cell formatted row
 // after row keeps.
 void FloatToStrInto(std::string& text, double value);
+void FloatToStrInto(std::string& text, double value, const TFormatSettings& settings);
 // Precision counts significant digits (2..17, -1 for 17) of the general and
 // exponent formats; digits is the number of decimals of the fixed, number and
 // currency formats (0..18, -1 for 2) and the least number of exponent digits

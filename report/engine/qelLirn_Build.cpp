@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "core/qelunits.h"
@@ -398,6 +400,37 @@ void PutCellText(TRF* run, std::string& text, const std::string& source) {
     text = source;
 }
 
+// AsDouble of a cell's value, a double read from the value itself.
+double NumberOf(const Variant& value) {
+  const Variant& held = value.Deref();
+  return held.VarType() == varDouble ? held.RawDouble() : value.AsDouble();
+}
+
+// A copy of source in the cell's text, within the buffer the text already
+// has without a call where it fits.
+void CopyCellText(std::string& text, const std::string& source) {
+  if (source.size() > text.capacity()) {
+    text = source;
+    return;
+  }
+  text.resize(source.size());
+  std::memcpy(text.data(), source.data(), source.size());
+}
+
+// VarToStr's text of a date column's value: a date with a day (the common
+// case) is written in place, anything else as VarToStr writes it.
+void PutDateText(std::string& text, const Variant& value) {
+  const Variant& held = value.Deref();
+  if (held.VarType() == varDate) {
+    const double date = held.RawDouble();
+    if (std::trunc(date) != 0) {
+      DateTimeToStrInto(text, date);
+      return;
+    }
+  }
+  text = VarToStr(value);
+}
+
 // Writes into the cell's own text, whose buffer the next row reuses: rows
 // are formatted cell by cell millions of times.
 void FormatByType(TRF* run, std::string& text, const TCol& col, const Variant& value,
@@ -420,16 +453,19 @@ void FormatByType(TRF* run, std::string& text, const TCol& col, const Variant& v
     case ftCurrency:
     case ftBCD:
       if (format.empty() && run->FRepType == rtFlatODS)
-        text = GeneralFloatText(value.AsDouble());  // read again for the typed value
+        CopyCellText(text, GeneralFloatText(NumberOf(value)));  // read again for the typed value
       else if (format.empty())
-        FloatToStrInto(text, value.AsDouble());
+        FloatToStrInto(text, NumberOf(value));
       else
         text = FormatFloat(format, value.AsDouble());
       return;
     case ftDateTime:
     case ftDate:
     case ftTime:
-      text = format.empty() ? VarToStr(value) : FormatDateTime(format, value.AsDate());
+      if (format.empty())
+        PutDateText(text, value);
+      else
+        text = FormatDateTime(format, value.AsDate());
       return;
     default: {
       // A text value is taken straight from where the Variant holds it.
@@ -443,55 +479,68 @@ void FormatByType(TRF* run, std::string& text, const TCol& col, const Variant& v
   }
 }
 
+// The text of the value a cell shows: its null text, its text in the
+// column's list, or the text its type gives.
+inline __attribute__((always_inline)) void FormatShownValue(TRF* run, std::string& text, const TCol& col, const Variant& shown,
+                      const std::string* displayFormat) {
+  if (shown.IsNull()) {
+    text = col.NullText;
+    return;
+  }
+  for (size_t i = 0; i < col.ListValues.size(); ++i) {
+    if (BuildSameValue(shown, Variant(col.ListValues[i]))) {
+      text = i < col.ListTexts.size() ? col.ListTexts[i] : std::string();
+      return;
+    }
+  }
+  FormatByType(run, text, col, shown, displayFormat);
+}
+
+// The text the column's format script makes of the value.
+[[gnu::noinline]] void FormatByScript(TRF* run, std::string& text, TCol& col, const Variant& value,
+                                      std::int32_t colWidth) {
+  const TLirnServices& services = LirnServices();
+  if (!services.ExecuteFormat) BuildServiceMissing("ExecuteFormat");
+  Variant shown = value;
+  Variant* savedRef = col.CurValue;
+  TCol* savedCol = run->FCurCol;
+  col.CurValue = &shown;
+  run->FCurCol = &col;
+  try {
+    text = services.ExecuteFormat(run, col.Format, 2147483647, 2147483647, colWidth, 1, &col, -1);
+  } catch (...) {
+    col.CurValue = savedRef;
+    run->FCurCol = savedCol;
+    throw;
+  }
+  col.CurValue = savedRef;
+  run->FCurCol = savedCol;
+}
+
+// The text of the column's total at the level.
+[[gnu::noinline]] void FormatTotalValue(TRF* run, std::string& text, TCol& col, std::int32_t level,
+                                        const std::string* displayFormat) {
+  const TLirnServices& services = LirnServices();
+  if (!services.ColTotal) BuildServiceMissing("ColTotal");
+  const Variant total(services.ColTotal(run, col, level,
+                                        GetRowCounter(run, run->FLayerTotals, level, 0)));
+  FormatShownValue(run, text, col, total, displayFormat);
+}
+
 }  // namespace
 
 void FormatCellValue(TRF* run, std::string& text, TCol& col, const Variant& value,
                      std::int32_t level, std::int32_t colWidth, bool useFormat,
                      const std::string* displayFormat) {
-  const TLirnServices& services = LirnServices();
   if (col.FixedText && col.FixedTextActive && level < 0) {
     PutCellText(run, text, col.FixedTextValue);
     return;
   }
-  if (useFormat && col.Format) {
-    if (!services.ExecuteFormat) BuildServiceMissing("ExecuteFormat");
-    Variant shown = value;
-    Variant* savedRef = col.CurValue;
-    TCol* savedCol = run->FCurCol;
-    col.CurValue = &shown;
-    run->FCurCol = &col;
-    try {
-      text = services.ExecuteFormat(run, col.Format, 2147483647, 2147483647, colWidth, 1, &col, -1);
-    } catch (...) {
-      col.CurValue = savedRef;
-      run->FCurCol = savedCol;
-      throw;
-    }
-    col.CurValue = savedRef;
-    run->FCurCol = savedCol;
-    return;
-  }
+  if (useFormat && col.Format) return FormatByScript(run, text, col, value, colWidth);
+  if (level >= 0 && BuildHasTotal(col)) return FormatTotalValue(run, text, col, level, displayFormat);
   // A body cell shows the value as it is: no copy of it is made, rows being
   // formatted cell by cell millions of times.
-  Variant total;
-  const Variant* shown = &value;
-  if (level >= 0 && BuildHasTotal(col)) {
-    if (!services.ColTotal) BuildServiceMissing("ColTotal");
-    total = Variant(services.ColTotal(run, col, level,
-                                      GetRowCounter(run, run->FLayerTotals, level, 0)));
-    shown = &total;
-  }
-  if (shown->IsNull()) {
-    text = col.NullText;
-    return;
-  }
-  for (size_t i = 0; i < col.ListValues.size(); ++i) {
-    if (BuildSameValue(*shown, Variant(col.ListValues[i]))) {
-      text = i < col.ListTexts.size() ? col.ListTexts[i] : std::string();
-      return;
-    }
-  }
-  FormatByType(run, text, col, *shown, displayFormat);
+  FormatShownValue(run, text, col, value, displayFormat);
 }
 
 void CheckColValueFilter(TRF*, TCol& col) {
@@ -662,10 +711,17 @@ void AddNumericTotal(TTtlSum& add, const TCol& col, const Variant& value) {
     return;
   }
   double number = 0;
-  bool isNumber = VarIsNumeric(value);
-  if (isNumber) {
+  bool isNumber = true;
+  // Doubles and integers, the common totals, are read from the value itself.
+  const Variant& held = value.Deref();
+  if (held.VarType() == varDouble) {
+    number = held.RawDouble();
+  } else if (held.VarType() == varInteger) {
+    number = held.RawInteger();
+  } else if (VarIsNumeric(value)) {
     number = value.AsDouble();
   } else {
+    isNumber = false;
     try {
       number = value.AsDouble();
       isNumber = true;

@@ -248,12 +248,13 @@ const std::string& GeneralFloatText(double value) {
   std::uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   // The general format reads nothing of the settings but the separator.
-  const char separator = DefaultFormatSettings().DecimalSeparator;
+  const TFormatSettings& settings = DefaultFormatSettings();
+  const char separator = settings.DecimalSeparator;
   for (const TRememberedFloat& entry : mine.Entries)
     if (entry.Bits == bits && entry.Separator == separator && separator != 0) return entry.Text;
   TRememberedFloat& entry = mine.Entries[mine.Next];
   mine.Next = (mine.Next + 1) % TFloatTextMemory::kRemembered;
-  FloatToStrInto(entry.Text, value);
+  FloatToStrInto(entry.Text, value, settings);
   entry.Bits = bits;
   entry.Separator = separator;
   return entry.Text;

@@ -656,14 +656,32 @@ TGroupBreakSteps GroupsBreakSteps(TRF* run) {
 
 }  // namespace
 
+namespace {
+
+// Whether a level pads a group that falls short of its MIN: only then does
+// finding the changed level need a step of its own.
+bool GroupsPadShortGroups(TGroupBys& levels) {
+  for (int i = 1; i < levels.Count(); ++i)
+    if (levels.GetItem(i)->MinCount > 0) return true;
+  return false;
+}
+
+bool GroupsLevelChanged(TRF* run, TReportPart& part) {
+  // Steps are made per row otherwise, and most groups have no MIN.
+  static const TGroupBreakSteps noSteps;
+  if (!GroupsPadShortGroups(part.FGroupBys)) return FindChangedLevel(part, run->FSubRowCounter, noSteps);
+  return FindChangedLevel(part, run->FSubRowCounter, GroupsPadSteps(run));
+}
+
+}  // namespace
+
 bool ChangeGroup(TRF* run, bool check) {
   TReportPart& part = *run->FCurPart;
   GroupsSaveTtls(part);
   // Most rows break no level: only the padding of a short group may be
   // needed to find that out, and the other steps are made for a break.
   bool done = true;
-  if (!check || FindChangedLevel(part, run->FSubRowCounter, GroupsPadSteps(run)))
-    done = GroupsBreak(part, check, GroupsBreakSteps(run));
+  if (!check || GroupsLevelChanged(run, part)) done = GroupsBreak(part, check, GroupsBreakSteps(run));
   if (part.FChangedLevel >= 0) part.FCurLevel = part.FChangedLevel;
   if (!done) {
     part.FStarted = true;

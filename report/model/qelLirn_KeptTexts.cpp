@@ -318,8 +318,13 @@ bool BeginTakenRow(TRF* run) {
 bool TakeColText(TReportPart& part, TCol& col) {
   TKeptCellTexts& kept = *part.FKeptTexts;
   if (kept.Diverged) return false;
+  // The rest of the row is read from a copy the compiler keeps in registers,
+  // rather than through the part at every step.
+  std::string_view rest = kept.Taken;
   std::string_view text;
-  switch (TakeCell(kept.Taken, *col.CurValue, text)) {
+  const TCellMatch match = TakeCell(rest, *col.CurValue, text);
+  kept.Taken = rest;
+  switch (match) {
     case TCellMatch::Same:
       // Within the buffer the cell's text already has, without a call.
       if (text.size() <= col.Text.capacity()) {

@@ -188,6 +188,68 @@ TEST(DateTime, DateTextsAtTheEdgesOfTheCalendar) {
   }
 }
 
+// A date cell's text is written into the cell's own string, whatever that
+// held before: shorter, longer, or empty. The text is DateTimeToStr's under
+// the program's settings, from the plan or from the formatter alike.
+TEST(DateTime, DateTextsWrittenInPlace) {
+  FormatSettingsScope scope(ProgramSettings());
+  struct Case {
+    const char* format;
+    double value;
+    const char* expected;
+  } cases[] = {
+      {"d/m/y", EncodeDate(2023, 3, 5), "5.3.23"},
+      {"d/m/y", EncodeDate(2024, 12, 31), "31.12.24"},
+      {"d/m/y", EncodeDate(2005, 10, 9), "9.10.05"},
+      {"d/m/y", EncodeDate(2023, 3, 5) + 0.5, "5.3.23 12:00:00"},
+      {"d/m/y", -1.0, "29.12.99"},
+      {"dd.mm.yyyy", EncodeDate(1, 1, 1), "01.01.0001"},
+      {"dd.mm.yyyy", EncodeDate(9999, 12, 31), "31.12.9999"},
+      {"dd.mm.yyyy", EncodeDate(987, 6, 7), "07.06.0987"},
+      {"yyyy-mm-dd", EncodeDate(2024, 2, 29), "2024-02-29"},
+      {"m/d/yy", EncodeDate(1999, 11, 30), "11.30.99"},
+      {"dd mmm yyyy", EncodeDate(2023, 3, 5), "05 Мар 2023"},
+      {"", EncodeDate(2023, 3, 5), ""},
+  };
+  for (const Case& c : cases) {
+    DefaultFormatSettings().ShortDateFormat = c.format;
+    for (const char* before : {"", "x", "a much longer text than any date text"}) {
+      std::string text = before;
+      DateTimeToStrInto(text, c.value);
+      EXPECT_EQ(text, c.expected) << c.format << " " << c.value << " over \"" << before << "\"";
+    }
+  }
+  DefaultFormatSettings().ShortDateFormat = "d/m/y";
+  std::string text;
+  EXPECT_THROW(DateTimeToStrInto(text, std::numeric_limits<double>::quiet_NaN()), EInvalidOp);
+}
+
+// Dates decode to their day, month and year on every day of the calendar:
+// the month boundaries of common and leap years, and of years whose century
+// is or is not a leap year, checked by hand, and every day as the day that
+// encodes back to it.
+TEST(DateTime, EveryDayDecodesToTheDateThatEncodesIt) {
+  struct Case {
+    TDateTime value;
+    const char* expected;
+  } cases[] = {
+      {0, "1899-12-30"},      {60, "1900-02-28"},     {61, "1900-03-01"},
+      {36585, "2000-02-29"},  {36586, "2000-03-01"},  {45291, "2023-12-31"},
+      {45292, "2024-01-01"},  {45322, "2024-01-31"},  {45323, "2024-02-01"},
+      {45351, "2024-02-29"},  {45352, "2024-03-01"},  {45657, "2024-12-31"},
+      {45016, "2023-03-31"},  {45017, "2023-04-01"},  {-693593, "0001-01-01"},
+      {2958465, "9999-12-31"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Decoded(c.value).substr(0, 10), c.expected) << c.value;
+  for (int serial = -693593; serial <= 2958465; ++serial) {
+    Word y, m, d;
+    DecodeDate(serial, y, m, d);
+    TDateTime back = 0;
+    ASSERT_TRUE(TryEncodeDate(y, m, d, back)) << serial;
+    ASSERT_EQ(back, serial) << y << "-" << m << "-" << d;
+  }
+}
+
 TEST(DateTime, TwoDigitYearsFallIntoTheCenturyWindow) {
   const TFormatSettings ru = ProgramSettings();
   const int now = ThisYear();

@@ -122,6 +122,13 @@ TEST(FloatToStr, IntoACellTextAsFloatToStrWritesIt) {
   FormatSettingsScope comma(DecimalComma());
   FloatToStrInto(text, 1000.0 / 7);
   EXPECT_EQ(text, "142,857142857143");
+  // Settings given read their own separator, over a text longer or shorter.
+  FloatToStrInto(text, 1000.0 / 7, LibraryFormatSettings());
+  EXPECT_EQ(text, "142.857142857143");
+  FloatToStrInto(text, -0.5, LibraryFormatSettings());
+  EXPECT_EQ(text, "-0.5");
+  FloatToStrInto(text, 4503599627370495.5, LibraryFormatSettings());
+  EXPECT_EQ(text, "4.5035996273705E15");
 }
 
 // A double that stands for a short decimal shows that decimal without

@@ -3,6 +3,9 @@
 // names of report files and companion folders.
 #include <sys/stat.h>
 
+#include <limits>
+
+#include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/files.h"
 #include "report/engine/qelLirn_Files.h"
@@ -90,6 +93,54 @@ TEST_F(LirnBuildRowsTest, FormatCellValueByTheColumnsSettings) {
   }
 }
 
+// Dates and floats are written over the text the cell held for the row
+// before, longer or shorter, as VarToStr and FloatToStr write them under the
+// program's settings.
+TEST_F(LirnBuildRowsTest, DateAndFloatCellsAreWrittenOverTheTextBefore) {
+  TFormatSettings settings = DefaultFormatSettings();
+  settings.DecimalSeparator = '.';
+  settings.DateSeparator = '.';
+  settings.TimeSeparator = ':';
+  settings.ShortDateFormat = "dd/mm/yyyy";
+  settings.LongTimeFormat = "hh:nn:ss";
+  FormatSettingsScope scope(settings);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct {
+    TFieldType type;
+    TRepType repType;
+    char separator;
+    Variant value;
+    const char* text;
+  } cases[] = {
+      {ftDate, rtHTML, '.', VarFromDateTime(EncodeDate(2024, 2, 29)), "29.02.2024"},
+      {ftDateTime, rtFlatODS, '.', VarFromDateTime(EncodeDate(1999, 12, 31) + 0.5),
+       "31.12.1999 12:00:00"},
+      {ftDateTime, rtHTML, '.', VarFromDateTime(0.75), "18:00:00"},
+      {ftDate, rtHTML, '.', VarFromDateTime(-1.0), "29.12.1899"},
+      {ftDate, rtHTML, '.', Variant(std::string("не дата")), "не дата"},
+      {ftFloat, rtFlatODS, '.', Variant(1000.0 / 7), "142.857142857143"},
+      {ftFloat, rtFlatODS, ',', Variant(-2.5), "-2,5"},
+      {ftFloat, rtFlatODS, '.', Variant(1e20), "1E20"},
+      {ftFloat, rtFlatODS, '.', Variant(nan), "Nan"},
+      {ftCurrency, rtFlatODS, '.', Variant(Currency::FromRaw(1234500)), "123.45"},
+      {ftFloat, rtHTML, ',', Variant(0.1), "0,1"},
+  };
+  for (const auto& c : cases) {
+    for (const char* before : {"", "a much longer text than any the cell shows"}) {
+      TRF* run = Fresh();
+      run->FRepType = c.repType;
+      DefaultFormatSettings().DecimalSeparator = c.separator;
+      TCol& col = NewCol();
+      col.FieldType = c.type;
+      std::string text = before;
+      FormatCellValue(run, text, col, c.value, -1, 10, true, nullptr);
+      EXPECT_EQ(text, c.text) << c.text << " over \"" << before << "\"";
+      delete run_;
+      run_ = nullptr;
+    }
+  }
+}
+
 TEST_F(LirnBuildRowsTest, AColumnFormatSeesTheValueItFormats) {
   TRF* run = Fresh();
   TCol& col = NewCol();
@@ -132,6 +183,7 @@ struct TTotalCase {
 TEST_F(LirnBuildRowsTest, AccumulateTotalsCountsByTheKindOfColumn) {
   const Variant a(std::string("a")), empty(std::string(""));
   Variant referred(6.5);
+  Variant referredWhole(4);
   const TTotalCase cases[] = {
       {"numbers", true, ttSum, -1, 1,
        {{Variant(0), true, -1}, {Variant(5), true, -1}, {Variant::Null(), true, -1}}, 5, 3, 2, 1},
@@ -158,6 +210,13 @@ TEST_F(LirnBuildRowsTest, AccumulateTotalsCountsByTheKindOfColumn) {
        {{Variant::ByRef(&referred), true, -1}, {Variant(0.5), true, -1}}, 7, 2, 2, 2},
       {"a double of a row that is not there", true, ttSumExist, -1, 1,
        {{Variant(1.5), false, -1}, {Variant(2.25), true, -1}}, 2.25, 1, 1, 1},
+      // Integers are read from the value, other whole numbers and currency
+      // converted: each adds its own amount.
+      {"whole numbers of every kind", true, ttSum, -1, 1,
+       {{Variant(-3), true, -1}, {Variant(std::int64_t{10}), true, -1},
+        {Variant::ByRef(&referredWhole), true, -1}, {Variant(Currency::FromRaw(12500)), true, -1},
+        {Variant(std::int64_t{0}), true, -1}},
+       12.25, 5, 5, 4},
   };
   for (const TTotalCase& c : cases) {
     TRF* run = Fresh();
