@@ -185,19 +185,34 @@ void GetLineBreakMarkup(TRepType type, bool allowed, bool& markup, std::string& 
 
 // ---- Cells ----------------------------------------------------------------------
 
-namespace {
-
-// Markup written straight into room the string was given: a cell is a
-// dozen short pieces, and stores into the room cost less than appends.
-char* PutPiece(char* put, std::string_view piece) {
-  std::memcpy(put, piece.data(), piece.size());
-  return put + piece.size();
-}
-
-bool IsBlankText(const std::string& text) {
+bool IsBlankCellText(const std::string& text) {
   for (const char c : text)
     if (static_cast<unsigned char>(c) > ' ') return false;
   return true;
+}
+
+namespace {
+
+// Markup written straight into room the string was given: a cell is a
+// dozen short pieces, and stores into the room cost less than appends. A
+// piece of up to 32 bytes is copied as two overlapping blocks of fixed
+// size, without a call; the fixed pieces need no test of their size.
+[[gnu::always_inline]] inline char* PutPiece(char* put, std::string_view piece) {
+  const char* const from = piece.data();
+  const size_t size = piece.size();
+  if (size >= 16 && size <= 32) {
+    std::memcpy(put, from, 16);
+    std::memcpy(put + size - 16, from + size - 16, 16);
+  } else if (size >= 8 && size < 16) {
+    std::memcpy(put, from, 8);
+    std::memcpy(put + size - 8, from + size - 8, 8);
+  } else if (size >= 4 && size < 8) {
+    std::memcpy(put, from, 4);
+    std::memcpy(put + size - 4, from + size - 4, 4);
+  } else if (size > 0) {
+    std::memcpy(put, from, size);
+  }
+  return put + size;
 }
 
 // An HTML cell: "<td", the class of the style (none for the style "td"),
@@ -207,7 +222,7 @@ void PutHtmlCell(std::string& out, const std::string& text, const std::string& a
                  const TRepStyle& style, bool blankAsBreak) {
   static constexpr std::string_view kBreak = "<BR>"sv;
   const bool named = style.Name != "td"sv;
-  const bool asBreak = blankAsBreak && IsBlankText(text);
+  const bool asBreak = blankAsBreak && IsBlankCellText(text);
   const size_t room = 3 + 7 + style.Name.size() + 1 + attributes.size() + 1 +
                       std::max(text.size(), kBreak.size());
   const size_t start = out.size();
@@ -284,8 +299,19 @@ void HtmlCellHead(std::string& head, const std::string& attributes, const TRepSt
 
 void HtmlCellAfterHead(std::string& out, const std::string& head, const std::string& text,
                        bool blankAsBreak) {
-  out += head;
-  out += blankAsBreak && IsBlankText(text) ? "<BR>"sv : std::string_view(text);
+  const std::string_view body =
+      blankAsBreak && IsBlankCellText(text) ? "<BR>"sv : std::string_view(text);
+  // A cell of usual size is put together on the stack and appended in one
+  // copy.
+  constexpr size_t kStackRoom = 256;
+  if (head.size() + body.size() > kStackRoom) {
+    out += head;
+    out += body;
+    return;
+  }
+  char cell[kStackRoom];
+  const char* const end = PutPiece(PutPiece(cell, head), body);
+  out.append(cell, static_cast<size_t>(end - cell));
 }
 
 void OdsCell(std::string& out, const std::string& text, const std::string& attributes,
