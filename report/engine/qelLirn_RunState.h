@@ -228,7 +228,7 @@ static_assert(kCellPropBoxBytes == 56 && alignof(THAlign) == 4 && alignof(TVAlig
 // Whether two records make the same style: the typed value, the formula,
 // the text size and the format reference do not count, nor the font style
 // while it is not given. Field-by-field equality is operator==.
-[[gnu::always_inline]] inline bool CellPropsEqual(const TCellProp& a, const TCellProp& b) {
+inline bool CellPropsEqual(const TCellProp& a, const TCellProp& b) {
   return a.FontColor == b.FontColor && a.BgColor == b.BgColor && a.FontSize == b.FontSize &&
          a.StyleGiven == b.StyleGiven && (!a.StyleGiven || a.FontStyle == b.FontStyle) &&
          a.Wrap == b.Wrap && a.Rotation == b.Rotation && a.SplitType == b.SplitType &&

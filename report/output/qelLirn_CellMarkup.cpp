@@ -194,25 +194,10 @@ bool IsBlankCellText(const std::string& text) {
 namespace {
 
 // Markup written straight into room the string was given: a cell is a
-// dozen short pieces, and stores into the room cost less than appends. A
-// piece of up to 32 bytes is copied as two overlapping blocks of fixed
-// size, without a call; the fixed pieces need no test of their size.
-[[gnu::always_inline]] inline char* PutPiece(char* put, std::string_view piece) {
-  const char* const from = piece.data();
-  const size_t size = piece.size();
-  if (size >= 16 && size <= 32) {
-    std::memcpy(put, from, 16);
-    std::memcpy(put + size - 16, from + size - 16, 16);
-  } else if (size >= 8 && size < 16) {
-    std::memcpy(put, from, 8);
-    std::memcpy(put + size - 8, from + size - 8, 8);
-  } else if (size >= 4 && size < 8) {
-    std::memcpy(put, from, 4);
-    std::memcpy(put + size - 4, from + size - 4, 4);
-  } else if (size > 0) {
-    std::memcpy(put, from, size);
-  }
-  return put + size;
+// dozen short pieces, and stores into the room cost less than appends.
+char* PutPiece(char* put, std::string_view piece) {
+  std::memcpy(put, piece.data(), piece.size());
+  return put + piece.size();
 }
 
 // An HTML cell: "<td", the class of the style (none for the style "td"),
