@@ -277,6 +277,16 @@ char* PutCp1251AsUtf8(char* put, const char* text, size_t size) {
       putWide(static_cast<unsigned char>(*text++));
     while (text != end && static_cast<unsigned char>(*text) >= 0x80);
   }
+  // Four plain bytes of the last seven go at once, into room for twelve.
+  if (end - text >= 4) {
+    std::uint32_t half;
+    std::memcpy(&half, text, 4);
+    if ((half & 0x80808080u) == 0) {
+      std::memcpy(put, &half, 4);
+      text += 4;
+      put += 4;
+    }
+  }
   for (; text != end; ++text) {
     if (static_cast<unsigned char>(*text) >= 0x80)
       putWide(static_cast<unsigned char>(*text));

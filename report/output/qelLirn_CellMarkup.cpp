@@ -284,19 +284,8 @@ void HtmlCellHead(std::string& head, const std::string& attributes, const TRepSt
 
 void HtmlCellAfterHead(std::string& out, const std::string& head, const std::string& text,
                        bool blankAsBreak) {
-  const std::string_view body =
-      blankAsBreak && IsBlankCellText(text) ? "<BR>"sv : std::string_view(text);
-  // A cell of usual size is put together on the stack and appended in one
-  // copy.
-  constexpr size_t kStackRoom = 256;
-  if (head.size() + body.size() > kStackRoom) {
-    out += head;
-    out += body;
-    return;
-  }
-  char cell[kStackRoom];
-  const char* const end = PutPiece(PutPiece(cell, head), body);
-  out.append(cell, static_cast<size_t>(end - cell));
+  out += head;
+  out += blankAsBreak && IsBlankCellText(text) ? "<BR>"sv : std::string_view(text);
 }
 
 void OdsCell(std::string& out, const std::string& text, const std::string& attributes,
