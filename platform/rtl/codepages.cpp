@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -244,24 +245,53 @@ void AppendCp1251ToUtf8(std::string& out, const std::string& text) {
 }
 
 // Runs of ASCII, most of most cell texts, are copied eight bytes at a time
-// while a whole word of them is left, then byte by byte.
+// while a whole word of the text is left: a word with a wide byte is still
+// stored whole (the room for three bytes a byte holds it), and only its
+// bytes before the wide one count. The last bytes go one by one.
 char* PutCp1251AsUtf8(char* put, const char* text, size_t size) {
   constexpr std::uint64_t kHighBits = 0x8080808080808080u;
   const Cp1251Table& table = Cp1251Table::Get();
   const char* const end = text + size;
-  while (text != end) {
-    if (static_cast<unsigned char>(*text) >= 0x80) {
-      const std::array<char, 4>& form = table.Utf8Form(static_cast<unsigned char>(*text++));
-      std::memcpy(put, form.data(), 3);
-      put += form[3];
+  const auto putWide = [&table, &put](unsigned char byte) {
+    const std::array<char, 4>& form = table.Utf8Form(byte);
+    std::memcpy(put, form.data(), 3);
+    put += form[3];
+  };
+  while (end - text >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text, 8);
+    std::memcpy(put, &word, 8);
+    const std::uint64_t high = word & kHighBits;
+    if (high == 0) {
+      text += 8;
+      put += 8;
       continue;
     }
-    for (std::uint64_t word; end - text >= 8; text += 8, put += 8) {
-      std::memcpy(&word, text, 8);
-      if (word & kHighBits) break;
-      std::memcpy(put, &word, 8);
+    // Little-endian words hold the first byte lowest; big-endian ones highest.
+    const int plain = std::endian::native == std::endian::little ? std::countr_zero(high) / 8
+                                                                 : std::countl_zero(high) / 8;
+    text += plain;
+    put += plain;
+    // Wide bytes come in words of a language: the whole run goes at once.
+    do
+      putWide(static_cast<unsigned char>(*text++));
+    while (text != end && static_cast<unsigned char>(*text) >= 0x80);
+  }
+  // Four plain bytes of the last seven go at once, into room for twelve.
+  if (end - text >= 4) {
+    std::uint32_t half;
+    std::memcpy(&half, text, 4);
+    if ((half & 0x80808080u) == 0) {
+      std::memcpy(put, &half, 4);
+      text += 4;
+      put += 4;
     }
-    for (; text != end && static_cast<unsigned char>(*text) < 0x80; ++text) *put++ = *text;
+  }
+  for (; text != end; ++text) {
+    if (static_cast<unsigned char>(*text) >= 0x80)
+      putWide(static_cast<unsigned char>(*text));
+    else
+      *put++ = *text;
   }
   return put;
 }

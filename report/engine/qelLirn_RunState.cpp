@@ -242,9 +242,9 @@ namespace {
 
 // The borders, margins and alignments lie side by side in the record, every
 // one of them 4-aligned and a multiple of 4 bytes long, so nothing pads
-// them: equal bytes are equal fields, and one fixed-size comparison checks
-// them all (the writers compare a cell's props with its style's at every
-// write).
+// them: equal bytes are equal fields, and they are compared as seven words
+// without a call (the writers compare a cell's props with its style's at
+// every write).
 constexpr size_t kCellPropBoxBytes =
     sizeof(TCellProp::BorderColor) + sizeof(TCellProp::BorderStyle) +
     sizeof(TCellProp::BorderWidth) + sizeof(TCellProp::Margin) + sizeof(TCellProp::HAlign) +
@@ -252,7 +252,16 @@ constexpr size_t kCellPropBoxBytes =
 static_assert(kCellPropBoxBytes == 56 && alignof(THAlign) == 4 && alignof(TVAlign) == 4);
 
 bool SameCellPropBox(const TCellProp& a, const TCellProp& b) {
-  return std::memcmp(a.BorderColor.data(), b.BorderColor.data(), kCellPropBoxBytes) == 0;
+  const auto* p = reinterpret_cast<const char*>(a.BorderColor.data());
+  const auto* q = reinterpret_cast<const char*>(b.BorderColor.data());
+  std::uint64_t differ = 0;
+  for (size_t at = 0; at < kCellPropBoxBytes; at += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, p + at, sizeof x);
+    std::memcpy(&y, q + at, sizeof y);
+    differ |= x ^ y;
+  }
+  return differ == 0;
 }
 
 }  // namespace

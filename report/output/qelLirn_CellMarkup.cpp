@@ -185,6 +185,12 @@ void GetLineBreakMarkup(TRepType type, bool allowed, bool& markup, std::string& 
 
 // ---- Cells ----------------------------------------------------------------------
 
+bool IsBlankCellText(const std::string& text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) > ' ') return false;
+  return true;
+}
+
 namespace {
 
 // Markup written straight into room the string was given: a cell is a
@@ -194,12 +200,6 @@ char* PutPiece(char* put, std::string_view piece) {
   return put + piece.size();
 }
 
-bool IsBlankText(const std::string& text) {
-  for (const char c : text)
-    if (static_cast<unsigned char>(c) > ' ') return false;
-  return true;
-}
-
 // An HTML cell: "<td", the class of the style (none for the style "td"),
 // the attributes, ">" and the text, or "<BR>" for a text of blanks when
 // blankAsBreak is set.
@@ -207,7 +207,7 @@ void PutHtmlCell(std::string& out, const std::string& text, const std::string& a
                  const TRepStyle& style, bool blankAsBreak) {
   static constexpr std::string_view kBreak = "<BR>"sv;
   const bool named = style.Name != "td"sv;
-  const bool asBreak = blankAsBreak && IsBlankText(text);
+  const bool asBreak = blankAsBreak && IsBlankCellText(text);
   const size_t room = 3 + 7 + style.Name.size() + 1 + attributes.size() + 1 +
                       std::max(text.size(), kBreak.size());
   const size_t start = out.size();
@@ -285,7 +285,7 @@ void HtmlCellHead(std::string& head, const std::string& attributes, const TRepSt
 void HtmlCellAfterHead(std::string& out, const std::string& head, const std::string& text,
                        bool blankAsBreak) {
   out += head;
-  out += blankAsBreak && IsBlankText(text) ? "<BR>"sv : std::string_view(text);
+  out += blankAsBreak && IsBlankCellText(text) ? "<BR>"sv : std::string_view(text);
 }
 
 void OdsCell(std::string& out, const std::string& text, const std::string& attributes,

@@ -101,6 +101,9 @@ private:
 // opening tag up to the text ("<td", class, attributes, ">"), made into
 // head, and the cell of such a head with its text (blankAsBreak as
 // HtmlCell writes it, else as HtmlGridCell does).
+// Whether the text is made of blanks and control characters alone (or is
+// empty): an HTML cell of such a text shows "<BR>" where it is allowed.
+bool IsBlankCellText(const std::string& text);
 void HtmlCellHead(std::string& head, const std::string& attributes, const TRepStyle& style);
 void HtmlCellAfterHead(std::string& out, const std::string& head, const std::string& text,
                        bool blankAsBreak);

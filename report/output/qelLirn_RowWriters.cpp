@@ -99,26 +99,96 @@ void RowSpanAttr(std::string& out, bool ods, std::int32_t count) {
 
 // ---- HTML rows --------------------------------------------------------------------
 
+namespace {
+
+// The pieces of a row are short: a copy of up to 32 bytes is done as two
+// overlapping blocks of fixed size, without a call.
+[[gnu::always_inline]] inline char* PutShortPiece(char* put, const char* from, size_t size) {
+  if (size >= 16 && size <= 32) {
+    std::memcpy(put, from, 16);
+    std::memcpy(put + size - 16, from + size - 16, 16);
+  } else if (size >= 8 && size < 16) {
+    std::memcpy(put, from, 8);
+    std::memcpy(put + size - 8, from + size - 8, 8);
+  } else if (size >= 4 && size < 8) {
+    std::memcpy(put, from, 4);
+    std::memcpy(put + size - 4, from + size - 4, 4);
+  } else if (size > 0) {
+    std::memcpy(put, from, size);
+  }
+  return put + size;
+}
+
+[[gnu::always_inline]] inline char* PutShortPiece(char* put, std::string_view text) {
+  return PutShortPiece(put, text.data(), text.size());
+}
+
+constexpr std::string_view kHtmlBlankCell = "<BR>"sv;
+
+// The opening of the row's lines, kept by the row while its look stays.
+const std::string& HtmlRowStartOf(TVirRow& row) {
+  if (!row.HtmlRowStartKept || row.HtmlRowStartHidden != row.Hidden ||
+      row.HtmlRowStartOutline != row.OutlineLevel) {
+    row.HtmlRowStart.clear();
+    HtmlRowStart(row.HtmlRowStart, row.Hidden, row.OutlineLevel);
+    row.HtmlRowStartHidden = row.Hidden;
+    row.HtmlRowStartOutline = row.OutlineLevel;
+    row.HtmlRowStartKept = true;
+  }
+  return row.HtmlRowStart;
+}
+
+// What a cell puts into the row at this write, found before anything is
+// written: the openings of the lines before it, and whether its tag and
+// text follow.
+size_t PlanHtmlCell(TVirRow& row, TVirCell& cell, std::int32_t& level, size_t rowStartSize) {
+  cell.HtmlRowStarts = std::max(cell.FirstLevel - level, 0);
+  level = std::max(level, cell.FirstLevel);
+  size_t size = static_cast<size_t>(cell.HtmlRowStarts) * rowStartSize;
+  cell.HtmlWritten = cell.PartsWritten < 1;
+  if (cell.HtmlWritten) {
+    std::string& attributes = row.Scratch;
+    attributes.clear();
+    if (ColumnsOf(row, cell) > 1) ColSpanAttr(attributes, false, ColumnsOf(row, cell));
+    const std::int32_t rows = CellRowSpan(row, cell);
+    if (rows > 1) {
+      if (!attributes.empty()) attributes += ' ';
+      RowSpanAttr(attributes, false, rows);
+    }
+    const TRepStyle& style = CellStyle(row, cell, cell.CellProps());
+    const std::string& text = cell.CellText();
+    cell.HtmlAsBreak = IsBlankCellText(text);
+    size += CellHtmlHead(cell, style, attributes).size() +
+            (cell.HtmlAsBreak ? kHtmlBlankCell.size() : text.size());
+  }
+  CountSpanningWrite(row, cell);
+  return size;
+}
+
+}  // namespace
+
+// The row is planned cell by cell first, then put into out at once: a
+// body row is written for every record, and one sizing of out costs less
+// than growing it piece by piece.
 void WriteHtmlRow(TVirRow& row, std::string& out) {
   out.clear();
+  const std::string& rowStart = HtmlRowStartOf(row);
   std::int32_t level = -1;
-  std::string& attributes = row.Scratch;
-  for (int i = 0; i < row.CellCount(); ++i) {
+  size_t size = 0;
+  const int count = row.CellCount();
+  for (int i = 0; i < count; ++i) {
     TVirCell& cell = row.Cell(i);
+    if (cell.Visible) size += PlanHtmlCell(row, cell, level, rowStart.size());
+  }
+  out.resize(size);
+  char* put = out.data();
+  for (int i = 0; i < count; ++i) {
+    const TVirCell& cell = row.Cell(i);
     if (!cell.Visible) continue;
-    for (; level < cell.FirstLevel; ++level) HtmlRowStart(out, row.Hidden, row.OutlineLevel);
-    if (cell.PartsWritten < 1) {
-      attributes.clear();
-      if (ColumnsOf(row, cell) > 1) ColSpanAttr(attributes, false, ColumnsOf(row, cell));
-      const std::int32_t rows = CellRowSpan(row, cell);
-      if (rows > 1) {
-        if (!attributes.empty()) attributes += ' ';
-        RowSpanAttr(attributes, false, rows);
-      }
-      const TRepStyle& style = CellStyle(row, cell, cell.CellProps());
-      HtmlCellAfterHead(out, CellHtmlHead(cell, style, attributes), cell.CellText(), true);
-    }
-    CountSpanningWrite(row, cell);
+    for (std::int32_t n = 0; n < cell.HtmlRowStarts; ++n) put = PutShortPiece(put, rowStart);
+    if (!cell.HtmlWritten) continue;
+    put = PutShortPiece(put, cell.HtmlHead);
+    put = PutShortPiece(put, cell.HtmlAsBreak ? kHtmlBlankCell : std::string_view(cell.CellText()));
   }
 }
 

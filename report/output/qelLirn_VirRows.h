@@ -141,6 +141,12 @@ public:
   std::string HtmlHead;
   std::string HtmlHeadStyle;
   std::string HtmlHeadAttributes;
+  // HTML: what the cell puts into the row being written, planned before
+  // the row's markup is put together: the openings of lines before it, and
+  // whether its tag follows, with "<BR>" for a text of blanks.
+  std::int32_t HtmlRowStarts = 0;
+  bool HtmlWritten = false;
+  bool HtmlAsBreak = false;
   // The four sides of a key as 64-bit blocks: arrays of scalars have no
   // padding, and the keys are compared for every cell of every row.
   template <class T>
@@ -257,6 +263,12 @@ public:
   std::string Scratch3;
   TCellProp ScratchProps;
   std::vector<std::int32_t> RightEdges;
+  // HTML: the opening of the row's lines as last made, with the look it was
+  // made for; valid while HtmlRowStartKept.
+  std::string HtmlRowStart;
+  bool HtmlRowStartKept = false;
+  bool HtmlRowStartHidden = false;
+  std::int8_t HtmlRowStartOutline = 0;
   // RTF: the row definition of the last write of a plain row, made of the
   // pieces of the cells marked InRtfDefinition; valid while RtfDefinitionKept.
   std::string RtfDefinition;

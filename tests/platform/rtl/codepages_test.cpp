@@ -96,6 +96,31 @@ TEST(CodePages, PuttingTextsWithAWideByteAtEveryPlaceMatchesTheWholeConversion) 
   }
 }
 
+// A word of eight with wide bytes counts only its bytes before the first
+// of them: runs of wide bytes of every length, at every place, and ASCII
+// after them must come out as the whole conversion has them.
+TEST(CodePages, PuttingTextsWithRunsOfWideBytesMatchesTheWholeConversion) {
+  for (size_t size = 1; size <= 21; ++size) {
+    for (size_t at = 0; at < size; ++at) {
+      for (size_t run = 1; at + run <= size; ++run) {
+        std::string text;
+        for (size_t i = 0; i < size; ++i) text += static_cast<char>('0' + i % 10);
+        for (size_t i = at; i < at + run; ++i) text[i] = static_cast<char>(0xC0 + i % 64);
+        std::string put(3 * text.size(), '\0');
+        put.resize(static_cast<size_t>(PutCp1251AsUtf8(put.data(), text.data(), text.size()) -
+                                       put.data()));
+        EXPECT_EQ(put, Cp1251ToUtf8(text)) << "size " << size << " at " << at << " run " << run;
+      }
+    }
+  }
+  // Two runs in one word, with one ASCII byte between them.
+  const std::string text = "\xC0\xC1" "a" "\xC2\xC3" "bcdefgh";
+  std::string put(3 * text.size(), '\0');
+  put.resize(static_cast<size_t>(PutCp1251AsUtf8(put.data(), text.data(), text.size()) -
+                                 put.data()));
+  EXPECT_EQ(put, "\xD0\x90\xD0\x91" "a" "\xD0\x92\xD0\x93" "bcdefgh");
+}
+
 TEST(CodePages, CharactersWithoutAWindows1251FormAreRefused) {
   const struct {
     std::string utf8;

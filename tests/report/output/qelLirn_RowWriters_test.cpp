@@ -149,6 +149,36 @@ TEST_F(RowWriterTest, HtmlCellsFollowTheirStyleAndAttributesFromWriteToWrite) {
   }
 }
 
+// The opening of the lines is kept by the row between writes: it must
+// follow the row's look, open every level, and texts of any length go
+// whole after their tags.
+TEST_F(RowWriterTest, HtmlRowsFollowTheirLookFromWriteToWrite) {
+  TVirRow& row = MakeRow(rtHTML, {100, 100});
+  Add(0, 0, "a");
+  Add(1, 1, "b", nullptr, 1);
+  row.FinishLayout();
+  EXPECT_EQ(Write(), "<tr><td class=r0>a<tr><td class=r0>b");
+  row.Hidden = true;
+  EXPECT_EQ(Write(), "<tr style='display:none;'><td class=r0>a"
+                     "<tr style='display:none;'><td class=r0>b");
+  row.OutlineLevel = 3;
+  EXPECT_EQ(Write(), "<tr style='display:none;mso-outline-level:3;'><td class=r0>a"
+                     "<tr style='display:none;mso-outline-level:3;'><td class=r0>b");
+  row.Hidden = false;
+  EXPECT_EQ(Write(), "<tr style='mso-outline-level:3;'><td class=r0>a"
+                     "<tr style='mso-outline-level:3;'><td class=r0>b");
+  row.OutlineLevel = 0;
+  EXPECT_EQ(Write(), "<tr><td class=r0>a<tr><td class=r0>b");
+  for (const size_t size : {1, 3, 4, 7, 8, 9, 15, 16, 17, 31, 32, 33, 300}) {
+    std::string text;
+    for (size_t i = 0; i < size; ++i) text += static_cast<char>('a' + i % 26);
+    texts_.back() = text;
+    EXPECT_EQ(Write(), "<tr><td class=r0>a<tr><td class=r0>" + text) << "size " << size;
+  }
+  texts_.back() = "";
+  EXPECT_EQ(Write(), "<tr><td class=r0>a<tr><td class=r0><BR>");
+}
+
 TEST_F(RowWriterTest, HtmlSpanningCellIsWrittenOnceThenCounted) {
   TVirRow& row = MakeRow(rtHTML, {100, 100});
   TVirCellDef span;
