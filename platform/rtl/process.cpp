@@ -1,6 +1,7 @@
 #include "platform/rtl/process.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <pwd.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -114,6 +115,19 @@ void Sleep(std::uint32_t milliseconds) {
                 static_cast<long>(milliseconds % 1000) * 1000000L};
   while (nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
+}
+
+// A report or a long list takes memory and frees it again batch after
+// batch: a query's rows, a spool's buffers, the texts of a page. Left to
+// itself the allocator gives the top of the heap back whenever a few hundred
+// kilobytes lie free there, and serves blocks past 128 KB from mappings of
+// their own; every give-back and every new mapping then costs a flush of the
+// page tables and a fault per page taken again, which on a virtual machine
+// outweighs the work done on those pages. Blocks of up to 32 MB therefore
+// come from the heap, and its top goes back only past 64 MB free.
+void KeepFreedMemoryForReuse() noexcept {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
 }
 
 std::string GetEnvironmentVariable(const std::string& name) {

@@ -31,6 +31,10 @@ std::uint32_t GetCoarseTickCount();
 using TTickClock = std::function<std::uint64_t()>;
 TTickClock SetTickClock(TTickClock clock);
 void Sleep(std::uint32_t milliseconds);
+// Makes the heap keep memory the process frees for its next allocations,
+// within a bound, instead of handing it back to the system at once. Called
+// once as the application starts.
+void KeepFreedMemoryForReuse() noexcept;
 // The value in windows-1251 ("" when unset); EConvertError when the value
 // holds a character that windows-1251 cannot.
 std::string GetEnvironmentVariable(const std::string& name);

@@ -1191,6 +1191,7 @@ TApplication::TApplication(TComponent* owner) : TComponent(owner) {}
 TApplication::~TApplication() = default;
 
 void TApplication::Initialize() {
+  KeepFreedMemoryForReuse();
   EnsureQtApplication();
   // The idle work runs whenever the event loop is about to wait.
   static bool connected = false;
