@@ -102,8 +102,8 @@ void RowSpanAttr(std::string& out, bool ods, std::int32_t count) {
 namespace {
 
 // The pieces of a row are short: a copy of up to 32 bytes is done as two
-// overlapping blocks of fixed size, without a call.
-[[gnu::always_inline]] inline char* PutShortPiece(char* put, const char* from, size_t size) {
+// overlapping blocks of fixed size, without a call (nor one to this).
+[[gnu::always_inline]] inline char* PutPiece(char* put, const char* from, size_t size) {
   if (size >= 16 && size <= 32) {
     std::memcpy(put, from, 16);
     std::memcpy(put + size - 16, from + size - 16, 16);
@@ -120,7 +120,7 @@ namespace {
 }
 
 [[gnu::always_inline]] inline char* PutShortPiece(char* put, std::string_view text) {
-  return PutShortPiece(put, text.data(), text.size());
+  return PutPiece(put, text.data(), text.size());
 }
 
 constexpr std::string_view kHtmlBlankCell = "<BR>"sv;
@@ -989,24 +989,6 @@ bool RtfCellDefinitionKept(const TVirRow& row, const TCellProp& props) {
   const auto& colors = props.BorderColor;
   return colors[0] == NoColor && colors[1] == NoColor && colors[2] == NoColor &&
          colors[3] == NoColor;
-}
-
-// The pieces of a row are short: a copy of up to 32 bytes is done as two
-// overlapping blocks of fixed size, without a call (nor one to this).
-[[gnu::always_inline]] inline char* PutPiece(char* put, const char* from, size_t size) {
-  if (size >= 16 && size <= 32) {
-    std::memcpy(put, from, 16);
-    std::memcpy(put + size - 16, from + size - 16, 16);
-  } else if (size >= 8 && size < 16) {
-    std::memcpy(put, from, 8);
-    std::memcpy(put + size - 8, from + size - 8, 8);
-  } else if (size >= 4 && size < 8) {
-    std::memcpy(put, from, 4);
-    std::memcpy(put + size - 4, from + size - 4, 4);
-  } else if (size > 0) {
-    std::memcpy(put, from, size);
-  }
-  return put + size;
 }
 
 [[gnu::always_inline]] inline char* PutPiece(char* put, const std::string& text) {
