@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/inplace.h"
 #include "platform/rtl/strutils.h"
 
 namespace qel {
@@ -1014,14 +1015,7 @@ void DateTimeToStrInto(std::string& text, TDateTime value) {
     text = FormatDateTime("c", value, settings);
     return;
   }
-  // Within the buffer the text already has, without a call.
-  const auto size = static_cast<size_t>(end - planned);
-  if (size > text.capacity()) {
-    text.assign(planned, size);
-    return;
-  }
-  text.resize(size);
-  std::memcpy(text.data(), planned, size);
+  AssignInPlace(text, std::string_view(planned, static_cast<size_t>(end - planned)));
 }
 
 TDateTime StrToDate(const std::string& s) { return StrToDate(s, DefaultFormatSettings()); }

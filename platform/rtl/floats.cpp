@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/inplace.h"
 
 namespace qel {
 
@@ -1179,14 +1180,8 @@ void FloatToStrInto(std::string& text, double value) {
 
 void FloatToStrInto(std::string& text, double value, const TFormatSettings& settings) {
   char buffer[kGeneralTextRoom];
-  const auto size = static_cast<size_t>(PutGeneralFloat(buffer, value, 15, settings) - buffer);
-  // Within the buffer the text already has, without a call.
-  if (size > text.capacity()) {
-    text.assign(buffer, size);
-    return;
-  }
-  text.resize(size);
-  std::memcpy(text.data(), buffer, size);
+  const char* end = PutGeneralFloat(buffer, value, 15, settings);
+  AssignInPlace(text, std::string_view(buffer, static_cast<size_t>(end - buffer)));
 }
 
 std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits) {

@@ -15,6 +15,7 @@
 #include "platform/rtl/floats.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/process.h"
+#include "platform/rtl/inplace.h"
 #include "platform/rtl/strutils.h"
 #include "report/engine/qelLirn_ArgWords.h"
 #include "report/engine/qelLirn_Files.h"
@@ -406,17 +407,6 @@ double NumberOf(const Variant& value) {
   return held.VarType() == varDouble ? held.RawDouble() : value.AsDouble();
 }
 
-// A copy of source in the cell's text, within the buffer the text already
-// has without a call where it fits.
-void CopyCellText(std::string& text, const std::string& source) {
-  if (source.size() > text.capacity()) {
-    text = source;
-    return;
-  }
-  text.resize(source.size());
-  std::memcpy(text.data(), source.data(), source.size());
-}
-
 // VarToStr's text of a date column's value: a date with a day (the common
 // case) is written in place, anything else as VarToStr writes it.
 void PutDateText(std::string& text, const Variant& value) {
@@ -453,7 +443,7 @@ void FormatByType(TRF* run, std::string& text, const TCol& col, const Variant& v
     case ftCurrency:
     case ftBCD:
       if (format.empty() && run->FRepType == rtFlatODS)
-        CopyCellText(text, GeneralFloatText(NumberOf(value)));  // read again for the typed value
+        AssignInPlace(text, GeneralFloatText(NumberOf(value)));  // read again for the typed value
       else if (format.empty())
         FloatToStrInto(text, NumberOf(value));
       else

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/rtl/formatsettings.h"
+#include "platform/rtl/inplace.h"
 #include "platform/zdb/zrowspool.h"
 #include "report/engine/qelLirn_Build.h"
 
@@ -326,13 +327,7 @@ bool TakeColText(TReportPart& part, TCol& col) {
   kept.Taken = rest;
   switch (match) {
     case TCellMatch::Same:
-      // Within the buffer the cell's text already has, without a call.
-      if (text.size() <= col.Text.capacity()) {
-        col.Text.resize(text.size());
-        std::memcpy(col.Text.data(), text.data(), text.size());
-      } else {
-        col.Text.assign(text.data(), text.size());
-      }
+      AssignInPlace(col.Text, text);
       return true;
     case TCellMatch::NoKey:
       return false;

@@ -119,7 +119,7 @@ namespace {
   return put + size;
 }
 
-[[gnu::always_inline]] inline char* PutShortPiece(char* put, std::string_view text) {
+[[gnu::always_inline]] inline char* PutPiece(char* put, std::string_view text) {
   return PutPiece(put, text.data(), text.size());
 }
 
@@ -127,13 +127,12 @@ constexpr std::string_view kHtmlBlankCell = "<BR>"sv;
 
 // The opening of the row's lines, kept by the row while its look stays.
 const std::string& HtmlRowStartOf(TVirRow& row) {
-  if (!row.HtmlRowStartKept || row.HtmlRowStartHidden != row.Hidden ||
+  if (row.HtmlRowStart.empty() || row.HtmlRowStartHidden != row.Hidden ||
       row.HtmlRowStartOutline != row.OutlineLevel) {
     row.HtmlRowStart.clear();
     HtmlRowStart(row.HtmlRowStart, row.Hidden, row.OutlineLevel);
     row.HtmlRowStartHidden = row.Hidden;
     row.HtmlRowStartOutline = row.OutlineLevel;
-    row.HtmlRowStartKept = true;
   }
   return row.HtmlRowStart;
 }
@@ -185,10 +184,10 @@ void WriteHtmlRow(TVirRow& row, std::string& out) {
   for (int i = 0; i < count; ++i) {
     const TVirCell& cell = row.Cell(i);
     if (!cell.Visible) continue;
-    for (std::int32_t n = 0; n < cell.HtmlRowStarts; ++n) put = PutShortPiece(put, rowStart);
+    for (std::int32_t n = 0; n < cell.HtmlRowStarts; ++n) put = PutPiece(put, rowStart);
     if (!cell.HtmlWritten) continue;
-    put = PutShortPiece(put, cell.HtmlHead);
-    put = PutShortPiece(put, cell.HtmlAsBreak ? kHtmlBlankCell : std::string_view(cell.CellText()));
+    put = PutPiece(put, cell.HtmlHead);
+    put = PutPiece(put, cell.HtmlAsBreak ? kHtmlBlankCell : std::string_view(cell.CellText()));
   }
 }
 
@@ -989,15 +988,6 @@ bool RtfCellDefinitionKept(const TVirRow& row, const TCellProp& props) {
   const auto& colors = props.BorderColor;
   return colors[0] == NoColor && colors[1] == NoColor && colors[2] == NoColor &&
          colors[3] == NoColor;
-}
-
-[[gnu::always_inline]] inline char* PutPiece(char* put, const std::string& text) {
-  return PutPiece(put, text.data(), text.size());
-}
-
-[[gnu::always_inline]] inline char* PutPiece(char* put, std::string_view text) {
-  std::memcpy(put, text.data(), text.size());
-  return put + text.size();
 }
 
 constexpr std::string_view kRtfCellEnd = "\\cell}"sv;

@@ -264,9 +264,8 @@ public:
   TCellProp ScratchProps;
   std::vector<std::int32_t> RightEdges;
   // HTML: the opening of the row's lines as last made, with the look it was
-  // made for; valid while HtmlRowStartKept.
+  // made for; none made yet while it is empty.
   std::string HtmlRowStart;
-  bool HtmlRowStartKept = false;
   bool HtmlRowStartHidden = false;
   std::int8_t HtmlRowStartOutline = 0;
   // RTF: the row definition of the last write of a plain row, made of the
