@@ -74,29 +74,27 @@ TDateTime ComposeDateTime(TDateTime date, TDateTime time) {
   return static_cast<TDateTime>(sum);
 }
 
+// Day 1..MaxDayNumber as its date, in the calendar's affine form (Neri and
+// Schneider): counted from 0000-03-01, so that the leap day ends a year,
+// the century, the year in it, the day of the year, and the month and day
+// follow from products and shifts instead of a chain of divisions: dates
+// are decoded for every date cell of a report.
 void DayNumberToDate(std::int64_t dayNumber, Word& year, Word& month, Word& day) {
-  std::int64_t t = dayNumber - 1;
-  std::int64_t y = 1 + 400 * (t / 146097);
-  t %= 146097;
-  std::int64_t centuries = t / 36524;
-  if (centuries == 4) centuries = 3;
-  t -= centuries * 36524;
-  y += 100 * centuries;
-  y += 4 * (t / 1461);
-  t %= 1461;
-  std::int64_t years = t / 365;
-  if (years == 4) years = 3;
-  t -= years * 365;
-  y += years;
-  // No month is longer than 31 days and no two months together shorter
-  // than 58, so the month of day t of the year is t / 32 or the one after:
-  // dates are decoded for every date cell of a report.
-  const auto& before = DaysBeforeMonth[IsLeapYear(static_cast<Word>(y)) ? 1 : 0];
-  int m = static_cast<int>(t / 32);
-  if (m < 11 && t >= before[m + 1]) ++m;
-  year = static_cast<Word>(y);
-  month = static_cast<Word>(m + 1);
-  day = static_cast<Word>(t - before[m] + 1);
+  // 0000-03-01 lies 306 days before 0001-01-01, day 1.
+  const auto fromMarch = static_cast<std::uint32_t>(dayNumber + 305);
+  const std::uint32_t quarters = 4 * fromMarch + 3;
+  const std::uint32_t century = quarters / 146097;
+  const std::uint32_t inCentury = quarters % 146097 | 3;
+  const std::uint64_t product = std::uint64_t{2939745} * inCentury;
+  const auto yearOfCentury = static_cast<std::uint32_t>(product >> 32);
+  const std::uint32_t dayOfYear = static_cast<std::uint32_t>(product) / 2939745 / 4;
+  const std::uint32_t monthAndDay = 2141 * dayOfYear + 197913;
+  const std::uint32_t monthFromMarch = monthAndDay >> 16;
+  // January and February end the year that began in March.
+  const bool nextYear = dayOfYear >= 306;
+  year = static_cast<Word>(100 * century + yearOfCentury + (nextYear ? 1 : 0));
+  month = static_cast<Word>(nextYear ? monthFromMarch - 12 : monthFromMarch);
+  day = static_cast<Word>((monthAndDay & 0xFFFF) / 2141 + 1);
 }
 
 // Decodes a date that must lie within 0001..9999 for a routine that builds a

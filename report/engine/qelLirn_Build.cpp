@@ -407,6 +407,12 @@ double NumberOf(const Variant& value) {
   return held.VarType() == varDouble ? held.RawDouble() : value.AsDouble();
 }
 
+// AsInt64 of a cell's value, an integer read from the value itself.
+std::int64_t WholeOf(const Variant& value) {
+  const Variant& held = value.Deref();
+  return held.VarType() == varInteger ? held.RawInteger() : value.AsInt64();
+}
+
 // VarToStr's text of a date column's value: a date with a day (the common
 // case) is written in place, anything else as VarToStr writes it.
 void PutDateText(std::string& text, const Variant& value) {
@@ -432,8 +438,8 @@ void FormatByType(TRF* run, std::string& text, const TCol& col, const Variant& v
     case ftWord:
     case ftLargeint: {
       char digits[24];
-      const auto end = std::to_chars(digits, digits + sizeof digits, value.AsInt64()).ptr;
-      text.assign(digits, end);
+      const auto end = std::to_chars(digits, digits + sizeof digits, WholeOf(value)).ptr;
+      AssignInPlace(text, std::string_view(digits, static_cast<size_t>(end - digits)));
       return;
     }
     case ftBoolean:
