@@ -360,6 +360,36 @@ char* PutFixedDigits(char* p, const char* digits, int count, int exponent, char 
   return std::copy(digits + exponent, digits + count, p);
 }
 
+constexpr std::uint64_t kWholePow10[] = {
+    1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL,
+    100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL, 1000000000000ULL,
+    10000000000000ULL, 100000000000000ULL, 1000000000000000ULL, 10000000000000000ULL,
+    100000000000000000ULL, 1000000000000000000ULL, 10000000000000000000ULL};
+
+// PutFixedDigits of the `count` digits of m (1..18 digits, the first not a
+// zero): the digits go straight to their places, the whole part and the
+// fraction split by one division, rather than being written out first and
+// copied after.
+char* PutFixedWhole(char* p, std::uint64_t m, int count, int exponent, char separator) {
+  if (exponent <= 0) {
+    *p++ = '0';
+    *p++ = separator;
+    p = std::fill_n(p, -exponent, '0');
+    PutDigitsBefore(p + count, m, count);
+    return p + count;
+  }
+  if (count <= exponent) {
+    PutDigitsBefore(p + count, m, count);
+    return std::fill_n(p + count, exponent - count, '0');
+  }
+  const int fraction = count - exponent;
+  const std::uint64_t scale = kWholePow10[fraction];
+  PutDigitsBefore(p + exponent, m / scale, exponent);
+  p[exponent] = separator;
+  PutDigitsBefore(p + count + 1, m % scale, fraction);
+  return p + count + 1;
+}
+
 // Room for the general text of any Digits: a sign, every digit, the zeros of
 // the fixed notation up to the largest precision, the separator and an
 // exponent.
@@ -419,38 +449,50 @@ char* PutShortDecimal(char* p, double value, int precision, char separator) {
   if (whole < kPow10[precision - 1] || whole >= kPow10[precision] ||
       whole / kPow10[scale] != magnitude)
     return nullptr;
-  char digits[24];
   auto m = static_cast<std::uint64_t>(whole);
   const int count = DropTrailingZeroDigits(m, precision);
-  PutDigitsBefore(digits + count, m, count);
   if (std::signbit(value)) *p++ = '-';
-  return PutFixedDigits(p, digits, count, exponent, separator);
+  return PutFixedWhole(p, m, count, exponent, separator);
 }
 
 // The library's two roundings of a value with more digits than `precision`
 // (14 or 15) in integers: its 17 digits half up, those half up again to
 // `precision` digits, which looks at the first digit dropped alone, as
 // RoundHalfUp does on the digit string. Reports show quotients like these
-// (prices, averages) by the million. False where ExactWhole17HalfUp leaves
-// the value to the printed path.
-bool PrecisionDigitsHalfUp(double value, int precision, Digits& n) {
+// (prices, averages) by the million. The digits come as one integer of
+// `count` digits without trailing zeros, |value| being about 0.digits ×
+// 10^exponent. False where ExactWhole17HalfUp leaves the value to the
+// printed path.
+bool PrecisionDigitsHalfUp(double value, int precision, std::uint64_t& rounded, int& count,
+                           int& exponent) {
   std::uint64_t kept;
-  int exponent;
   if (!ExactWhole17HalfUp(value, kept, exponent)) return false;
   const std::uint64_t dropped = precision == 15 ? 100 : 1000;
   const std::uint64_t limit = precision == 15 ? 1000000000000000ULL : 100000000000000ULL;
-  std::uint64_t rounded = kept / dropped;
+  rounded = kept / dropped;
   if (kept % dropped / (dropped / 10) >= 5) ++rounded;
   if (rounded == limit) {
     rounded = limit / 10;
     ++exponent;
   }
-  n = Digits{};
-  n.negative = std::signbit(value);
-  n.exponent = exponent;
-  n.count = DropTrailingZeroDigits(rounded, precision);
-  PutDigitsBefore(n.d + n.count, rounded, n.count);
+  count = DropTrailingZeroDigits(rounded, precision);
   return true;
+}
+
+// The general text of those digits: fixed notation straight from them, the
+// exponent notation through Digits.
+char* PutPrecisionDigits(char* p, bool negative, std::uint64_t rounded, int count, int exponent,
+                         int precision, const TFormatSettings& fs) {
+  if (exponent >= -4 && exponent <= precision) {
+    if (negative) *p++ = '-';
+    return PutFixedWhole(p, rounded, count, exponent, fs.DecimalSeparator);
+  }
+  Digits n;
+  n.negative = negative;
+  n.exponent = exponent;
+  n.count = count;
+  PutDigitsBefore(n.d + n.count, rounded, n.count);
+  return PutGeneralText(p, n, precision, fs);
 }
 
 // The general text of the value, put from p on (room: kGeneralTextRoom).
@@ -459,8 +501,10 @@ char* PutGeneralFloat(char* p, double value, int precision, const TFormatSetting
   precision = ClampPrecision(precision);
   if (precision >= 14 && precision <= 15) {
     if (char* end = PutShortDecimal(p, value, precision, fs.DecimalSeparator)) return end;
-    Digits n;
-    if (PrecisionDigitsHalfUp(value, precision, n)) return PutGeneralText(p, n, precision, fs);
+    std::uint64_t rounded;
+    int count, exponent;
+    if (PrecisionDigitsHalfUp(value, precision, rounded, count, exponent))
+      return PutPrecisionDigits(p, std::signbit(value), rounded, count, exponent, precision, fs);
   }
   return PutGeneralText(p, DigitsForPrecision(value, precision), precision, fs);
 }
