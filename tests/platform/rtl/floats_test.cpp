@@ -233,6 +233,38 @@ TEST(FloatToStr, ShortDecimalsDropEveryRunOfTrailingZeros) {
   }
 }
 
+// The whole part and the fraction of a fixed text are written apart: zeros
+// that open the fraction, a fraction longer than the whole part, a whole
+// number ending in zeros and a value below one all keep their digits.
+TEST(FloatToStr, FixedTextsKeepTheirDigitsEitherSideOfTheSeparator) {
+  struct Case {
+    double value;
+    const char* fifteen;   // FloatToStr
+    const char* fourteen;  // general format of precision 14
+  } cases[] = {
+      {1000.05, "1000.05", "1000.05"},
+      {-12.0001, "-12.0001", "-12.0001"},
+      {100.0 + 1.0 / 300, "100.003333333333", "100.00333333333"},
+      {1000000.0 + 1.0 / 3, "1000000.33333333", "1000000.3333333"},
+      {-1000.0 / 7, "-142.857142857143", "-142.85714285714"},
+      {123456789012345.6, "123456789012346", "1.2345678901235E14"},
+      {1200.0, "1200", "1200"},
+      {0.05, "0.05", "0.05"},
+      {2.5e-4, "0.00025", "0.00025"},
+  };
+  TFormatSettings comma = LibraryFormatSettings();
+  comma.DecimalSeparator = ',';
+  for (const auto& c : cases) {
+    EXPECT_EQ(FloatToStr(c.value, LibraryFormatSettings()), c.fifteen) << c.fifteen;
+    EXPECT_EQ(FloatToStrF(c.value, TFloatFormat::ffGeneral, 14, 0, LibraryFormatSettings()),
+              c.fourteen)
+        << c.fourteen;
+    std::string withComma = c.fifteen;
+    std::replace(withComma.begin(), withComma.end(), '.', ',');
+    EXPECT_EQ(FloatToStr(c.value, comma), withComma) << c.fifteen;
+  }
+}
+
 TEST(FloatToStrF, RoundsTheDecimalTextHalfUp) {
   struct Case {
     double value;
