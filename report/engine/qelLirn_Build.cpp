@@ -475,6 +475,19 @@ void FormatByType(TRF* run, std::string& text, const TCol& col, const Variant& v
   }
 }
 
+// The value's text in the column's list, when the list holds the value.
+// Kept apart, so that the cells of columns without a list (most of them)
+// do not pay for its comparisons' setting up.
+[[gnu::noinline]] bool PutListText(std::string& text, const TCol& col, const Variant& shown) {
+  for (size_t i = 0; i < col.ListValues.size(); ++i) {
+    if (BuildSameValue(shown, Variant(col.ListValues[i]))) {
+      text = i < col.ListTexts.size() ? col.ListTexts[i] : std::string();
+      return true;
+    }
+  }
+  return false;
+}
+
 // The text of the value a cell shows: its null text, its text in the
 // column's list, or the text its type gives.
 inline __attribute__((always_inline)) void FormatShownValue(TRF* run, std::string& text, const TCol& col, const Variant& shown,
@@ -483,12 +496,7 @@ inline __attribute__((always_inline)) void FormatShownValue(TRF* run, std::strin
     text = col.NullText;
     return;
   }
-  for (size_t i = 0; i < col.ListValues.size(); ++i) {
-    if (BuildSameValue(shown, Variant(col.ListValues[i]))) {
-      text = i < col.ListTexts.size() ? col.ListTexts[i] : std::string();
-      return;
-    }
-  }
+  if (!col.ListValues.empty() && PutListText(text, col, shown)) return;
   FormatByType(run, text, col, shown, displayFormat);
 }
 
