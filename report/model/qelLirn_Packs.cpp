@@ -7,6 +7,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/floats.h"
 #include "report/engine/qelLirn_FieldLists.h"
+#include "report/engine/qelLirn_Build.h"
 #include "report/engine/qelLirn_Keys.h"
 #include "report/engine/qelLirn_Main.h"
 #include "report/model/qelLirn_Cols.h"
@@ -367,6 +368,22 @@ void RestorePackVars(TRF* run, std::int32_t level) {
   RestorePackVars(*part.FSavePackVars, part.FSavePackVarsCursor, level, part.FPackVarLevel);
 }
 
+namespace {
+
+using TFormatCellFn = void (*)(TRF* run, std::string& text, TCol& col, const Variant& value,
+                               std::int32_t level, std::int32_t colWidth, bool useFormat,
+                               const std::string* displayFormat);
+
+// The engine's own FormatCellValue where the service is it (null where
+// another routine took its place): a row's cells then call it straight,
+// without the service's call through a function object for every cell.
+TFormatCellFn OwnFormatCellValue(const TLirnServices& services) {
+  const TFormatCellFn* target = services.FormatCellValue.target<TFormatCellFn>();
+  return target && *target == &FormatCellValue ? &FormatCellValue : nullptr;
+}
+
+}  // namespace
+
 void FormatRowCells(TRF* run) {
   const TLirnServices& services = LirnServices();
   TReportPart& part = *run->FCurPart;
@@ -375,7 +392,15 @@ void FormatRowCells(TRF* run) {
     return output ? col.Width : col.AutoWidth ? PacksNoLimit : 10;
   };
   // The cell's text is written in place, so its buffer serves every row.
+  // The service is looked at once a row, when a cell is first made.
+  TFormatCellFn own = nullptr;
+  bool serviceSeen = false;
   const auto formatCell = [&](TCol& col, std::int32_t width) {
+    if (!serviceSeen) {
+      own = OwnFormatCellValue(services);
+      serviceSeen = true;
+    }
+    if (own) return own(run, col.Text, col, *col.CurValue, -1, width, true, nullptr);
     if (!services.FormatCellValue) PacksServiceMissing("FormatCellValue");
     services.FormatCellValue(run, col.Text, col, *col.CurValue, -1, width, true, nullptr);
   };
