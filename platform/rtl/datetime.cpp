@@ -868,6 +868,29 @@ public:
   static constexpr int kMaxSteps = 24;
   static constexpr size_t kRoom = 4 * kMaxSteps;
 
+  // The text of day dayNumber (1..MaxDayNumber), its time of day being
+  // under a second, put from p on (room: kRoom). A day written before is
+  // read back: a report's dates come back row after row.
+  char* PutDay(char* p, std::int64_t dayNumber, const TFormatSettings& settings) {
+    if (settings.DateSeparator != daysDateSeparator_ || settings.TimeSeparator != daysTimeSeparator_)
+      ForgetDays(settings);
+    DayText& slot = days_[static_cast<size_t>(dayNumber) % kRememberedDays];
+    if (slot.dayNumber == dayNumber) {
+      std::memcpy(p, slot.text, sizeof slot.text);
+      return p + slot.length;
+    }
+    Word year, month, day;
+    DayNumberToDate(dayNumber, year, month, day);
+    char* const end = Put(p, year, month, day, settings);
+    const auto length = static_cast<size_t>(end - p);
+    if (length <= sizeof slot.text) {
+      slot.dayNumber = static_cast<std::int32_t>(dayNumber);
+      slot.length = static_cast<std::uint8_t>(length);
+      std::memcpy(slot.text, p, length);
+    }
+    return end;
+  }
+
   // The text of the date, its time of day being under a second, put from p
   // on (room: kRoom).
   char* Put(char* p, Word year, Word month, Word day, const TFormatSettings& settings) const {
@@ -951,7 +974,16 @@ private:
     return true;
   }
 
+  // The days' texts hold for the format and the separators they were
+  // written with.
+  void ForgetDays(const TFormatSettings& settings) {
+    std::memset(days_, 0, sizeof days_);
+    daysDateSeparator_ = settings.DateSeparator;
+    daysTimeSeparator_ = settings.TimeSeparator;
+  }
+
   void Compile(const std::string& format) {
+    std::memset(days_, 0, sizeof days_);
     count_ = 0;
     // A format too long to keep is neither kept nor taken.
     const bool kept = format.size() < sizeof format_;
@@ -969,6 +1001,18 @@ private:
   bool usable_ = false;
   int count_ = 0;
   Step steps_[kMaxSteps] = {};
+  // The texts of the days last written, a slot for each day of a stretch of
+  // more than a year; day number 0 stands for an empty slot. Longer texts
+  // than a slot holds are written every time.
+  static constexpr size_t kRememberedDays = 512;
+  struct DayText {
+    std::int32_t dayNumber;
+    std::uint8_t length;
+    char text[11];
+  };
+  DayText days_[kRememberedDays] = {};
+  char daysDateSeparator_ = '\0';
+  char daysTimeSeparator_ = '\0';
 };
 
 // Not inlined, so that a date reaches the thread's plan once: inlined, the
@@ -989,11 +1033,9 @@ char* PutPlannedDate(char* p, TDateTime value, const TFormatSettings& settings) 
   if (stamp.msOfDay >= 1000) return nullptr;
   // DecodeDate of the stamp at hand, for a day within the calendar.
   const std::int64_t dayNumber = stamp.day + DateDelta;
+  if (dayNumber > 0 && dayNumber <= MaxDayNumber) return plan.PutDay(p, dayNumber, settings);
   Word year, month, day;
-  if (dayNumber > 0 && dayNumber <= MaxDayNumber)
-    DayNumberToDate(dayNumber, year, month, day);
-  else
-    DecodeDate(value, year, month, day);
+  DecodeDate(value, year, month, day);
   return plan.Put(p, year, month, day, settings);
 }
 

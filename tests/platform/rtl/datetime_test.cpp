@@ -224,6 +224,47 @@ TEST(DateTime, DateTextsWrittenInPlace) {
   EXPECT_THROW(DateTimeToStrInto(text, std::numeric_limits<double>::quiet_NaN()), EInvalidOp);
 }
 
+// A day's text is read back where it was written before, so the same day
+// must follow a change of separator or of format, days that share a place
+// among those kept (512 days apart) keep their own texts, and a text too
+// long to keep is written again.
+TEST(DateTime, DateTextsWrittenAgainFollowTheirSettings) {
+  FormatSettingsScope scope(ProgramSettings());
+  TFormatSettings& settings = DefaultFormatSettings();
+  const TDateTime day = EncodeDate(2023, 3, 5);
+  const TDateTime later = day + 512;  // 2024-07-29
+  std::string text;
+  const auto written = [&text](TDateTime value) {
+    DateTimeToStrInto(text, value);
+    return text;
+  };
+  settings.ShortDateFormat = "d/m/y";
+  settings.DateSeparator = '.';
+  EXPECT_EQ(written(day), "5.3.23");
+  EXPECT_EQ(written(later), "29.7.24");
+  EXPECT_EQ(written(day), "5.3.23");
+  EXPECT_EQ(written(later), "29.7.24");
+  settings.DateSeparator = '/';
+  EXPECT_EQ(written(day), "5/3/23");
+  EXPECT_EQ(DateTimeToStr(day), "5/3/23");
+  settings.DateSeparator = '.';
+  EXPECT_EQ(written(day), "5.3.23");
+  settings.ShortDateFormat = "yyyy-mm-dd";
+  EXPECT_EQ(written(day), "2023-03-05");
+  EXPECT_EQ(written(later), "2024-07-29");
+  settings.ShortDateFormat = "m:d:yyyy";
+  settings.TimeSeparator = '-';
+  EXPECT_EQ(written(day), "3-5-2023");
+  settings.TimeSeparator = ':';
+  EXPECT_EQ(written(day), "3:5:2023");
+  settings.ShortDateFormat = "yyyy/mm/dd (dd.mm)";
+  EXPECT_EQ(written(day), "2023.03.05 (05.03)");
+  EXPECT_EQ(written(day), "2023.03.05 (05.03)");
+  EXPECT_EQ(written(later), "2024.07.29 (29.07)");
+  settings.ShortDateFormat = "d/m/y";
+  EXPECT_EQ(written(day), "5.3.23");
+}
+
 // Dates decode to their day, month and year on every day of the calendar:
 // the month boundaries of common and leap years, and of years whose century
 // is or is not a leap year, checked by hand, and every day as the day that
