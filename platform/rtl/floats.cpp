@@ -33,20 +33,53 @@ struct Digits {
   char At(int i) const { return i >= 0 && i < count ? d[i] : '0'; }
 };
 
-// The `count` lowest decimal digits of v, zeros before them, written two at
-// a time so that they end at `end`: numbers are written by the million.
-void PutDigitsBefore(char* end, std::uint64_t v, int count) {
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  for (; count >= 2; count -= 2) {
-    const auto pair = static_cast<unsigned>(v % 100);
-    v /= 100;
-    end -= 2;
-    std::memcpy(end, kPairs + 2 * pair, 2);
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// n / 10^k in 32.32 fixed point (k 0, 2, 4 or 6; n below 10^(k+2)), never
+// below the exact quotient and close enough to it that each product of the
+// fraction by 100 brings up the next two digits: numbers are written by the
+// million, and this writes them without a division per pair. (Checked on
+// every n of each range.)
+inline std::uint64_t FixedQuotient(std::uint32_t n, int k) {
+  switch (k) {
+    case 0: return std::uint64_t{n} << 32;
+    case 2: return std::uint64_t{n} * 42949673;
+    case 4: return std::uint64_t{n} * 429497;
+    default: return (std::uint64_t{n} * 281474977 >> 16) + 1;
   }
-  if (count == 1) *--end = static_cast<char>('0' + v % 10);
+}
+
+// The `count` digits (1..8) of v, below 10^count, zeros before them, put
+// from p on.
+inline void PutShortDigits(char* p, std::uint32_t v, int count) {
+  const int k = (count - 1) & ~1;
+  std::uint64_t y = FixedQuotient(v, k);
+  if (count % 2 != 0) {
+    *p++ = static_cast<char>('0' + (y >> 32));
+  } else {
+    std::memcpy(p, kDigitPairs + 2 * (y >> 32), 2);
+    p += 2;
+  }
+  for (int i = 0; i < k; i += 2) {
+    y = std::uint64_t{static_cast<std::uint32_t>(y)} * 100;
+    std::memcpy(p, kDigitPairs + 2 * (y >> 32), 2);
+    p += 2;
+  }
+}
+
+// The `count` decimal digits of v (v below 10^count), zeros before them,
+// written so that they end at `end`, eight at a time.
+inline void PutDigitsBefore(char* end, std::uint64_t v, int count) {
+  if (count <= 0) return;
+  for (; count > 8; count -= 8) {
+    end -= 8;
+    PutShortDigits(end, static_cast<std::uint32_t>(v % 100000000), 8);
+    v /= 100000000;
+  }
+  PutShortDigits(end - count, static_cast<std::uint32_t>(v), count);
 }
 
 // The number of v's `count` digits (v not zero, below 10^count) once its
