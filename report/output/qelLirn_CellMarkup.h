@@ -72,6 +72,14 @@ void OdsCellOfValue(std::string& out, const std::string& text, const std::string
                     std::string_view valueText, const TRepStyle& style,
                     std::int32_t coveredBefore, bool typedValues, bool inGroupHead);
 
+// The opening of a flat ODS cell as OdsCellOfValue writes it for the style
+// and the kind of value, up to the text of the typed value: a writer keeps
+// it for a cell written record after record. valued: the value's text is
+// not empty. Answers whether the value's text and its closing quote follow
+// the opening.
+bool OdsCellHead(std::string& head, std::int32_t valueType, bool valued, const TRepStyle& style,
+                 bool typedValues, bool inGroupHead);
+
 // Flat ODS cells gathered on the stack and appended to a row's markup in one
 // piece: a body row writes all its cells for every record, and one append a
 // row costs less than one a cell. A cell with covered cells beside it, or
@@ -87,6 +95,11 @@ public:
   void Add(const std::string& text, const std::string& attributes, std::int32_t coveredAfter,
            std::int32_t valueType, std::string_view valueText, const TRepStyle& style,
            std::int32_t coveredBefore, bool typedValues, bool inGroupHead);
+  // The same cell without covered cells beside it nor attributes, its
+  // opening made by OdsCellHead for its style and value (valued as
+  // OdsCellHead answered).
+  void AddAfterHead(const std::string& head, bool valued, std::string_view valueText,
+                    const std::string& text);
   // The cells gathered so far go to the markup; before anything else is
   // written to it, and at the row's end.
   void Flush();

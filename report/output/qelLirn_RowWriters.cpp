@@ -65,6 +65,24 @@ const TRepStyle& CellStyle(TVirRow& row, TVirCell& cell, const TCellProp& props)
   return cell.HtmlHead;
 }
 
+// The opening of the cell's flat ODS markup, made again only when its style
+// or its kind of value changed since the cell's last write: a body row
+// written record after record opens its cells the same way every time.
+const std::string& CellOdsHead(TVirCell& cell, const TRepStyle& style, std::int32_t valueType,
+                               bool hasValueText, bool typedValues, bool inGroupHead,
+                               bool& valued) {
+  const std::int64_t kind = static_cast<std::int64_t>(valueType) * 8 + (hasValueText ? 4 : 0) +
+                            (typedValues ? 2 : 0) + (inGroupHead ? 1 : 0);
+  if (kind != cell.OdsHeadKind || !SameBytes(style.Name, cell.OdsHeadStyle)) {
+    cell.OdsHeadValued =
+        OdsCellHead(cell.OdsHead, valueType, hasValueText, style, typedValues, inGroupHead);
+    cell.OdsHeadKind = kind;
+    cell.OdsHeadStyle = style.Name;
+  }
+  valued = cell.OdsHeadValued;
+  return cell.OdsHead;
+}
+
 // A spanning cell is written in the first row of its span and afterwards
 // only counted, a row's levels at a time.
 void CountSpanningWrite(const TVirRow& row, TVirCell& cell) {
@@ -219,7 +237,9 @@ char* PutShortDecimalDot(char* put, double value) {
   constexpr std::int64_t kScale = 1000000;
   const double magnitude = std::fabs(value);
   if (!(magnitude >= 1e-3 && magnitude < 1e9)) return nullptr;
-  const std::int64_t scaled = std::llround(magnitude * static_cast<double>(kScale));
+  // Below 2^52 adding a half is exact, so the cast rounds half up as
+  // llround does for a positive number, without its call.
+  const auto scaled = static_cast<std::int64_t>(magnitude * static_cast<double>(kScale) + 0.5);
   if (static_cast<double>(scaled) / static_cast<double>(kScale) != magnitude) return nullptr;
   std::int64_t fraction = scaled % kScale;
   std::int64_t scale = kScale;
@@ -238,8 +258,10 @@ char* PutShortDecimalDot(char* put, double value) {
 // Integers are written digit by digit; other numbers in the general
 // format with "." decimals.
 char* PutNumberDot(char* put, char* end, double value) {
-  if (value == std::trunc(value) && std::fabs(value) < 1e15)
-    return std::to_chars(put, end, static_cast<std::int64_t>(value)).ptr;
+  if (std::fabs(value) < 1e15) {
+    const auto whole = static_cast<std::int64_t>(value);
+    if (static_cast<double>(whole) == value) return std::to_chars(put, end, whole).ptr;
+  }
   if (char* const shortEnd = PutShortDecimalDot(put, value)) return shortEnd;
   // Under "." decimals the cell's own text of the value is the same, most
   // likely made just before.
@@ -508,7 +530,12 @@ void WriteOneGridCell(TVirRow& row, std::string& out, TVirCell& cell, const std:
   const std::int32_t valueType = PutTypedValue(value, cell.SourceCol);
   const bool typedValues = !cell.SourceCol || cell.SourceCol->TypedValues;
   const bool inGroupHead = row.Run && row.Run->FWritingHead;
-  if (cells)
+  if (cells && coveredBefore <= 0 && coveredAfter <= 0 && attributes.empty()) {
+    bool valued = false;
+    const std::string& head =
+        CellOdsHead(cell, style, valueType, value.Size > 0, typedValues, inGroupHead, valued);
+    cells->AddAfterHead(head, valued, value.View(), text);
+  } else if (cells)
     cells->Add(text, attributes, coveredAfter, valueType, value.View(), style, coveredBefore,
                typedValues, inGroupHead);
   else
