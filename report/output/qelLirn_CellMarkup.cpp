@@ -423,7 +423,7 @@ void OdsCellOfValue(std::string& out, const std::string& text, const std::string
   if (coveredAfter > 0) AppendOdsCovered(out, coveredAfter, coveredAfter > 1 ? " " : "");
 }
 
-void TOdsCellBuffer::Add(const std::string& text, const std::string& attributes,
+void TGridCellBuffer::Add(const std::string& text, const std::string& attributes,
                          std::int32_t coveredAfter, std::int32_t valueType,
                          std::string_view valueText, const TRepStyle& style,
                          std::int32_t coveredBefore, bool typedValues, bool inGroupHead) {
@@ -454,7 +454,7 @@ bool OdsCellHead(std::string& head, std::int32_t valueType, bool valued, const T
   return cell.Valued();
 }
 
-void TOdsCellBuffer::AddAfterHead(const std::string& head, bool valued,
+void TGridCellBuffer::AddAfterHead(const std::string& head, bool valued,
                                   std::string_view valueText, const std::string& text) {
   const size_t room = head.size() + valueText.size() + 1 + kOdsCellTextStart.size() +
                       3 * text.size() + kOdsCellTextEnd.size();
@@ -482,7 +482,20 @@ void TOdsCellBuffer::AddAfterHead(const std::string& head, bool valued,
   FUsed = static_cast<size_t>(PutOdsCellText(put, text) - FBuffer);
 }
 
-void TOdsCellBuffer::Flush() {
+void TGridCellBuffer::AddHtml(const std::string& head, const std::string& text) {
+  const size_t room = head.size() + text.size();
+  if (room > sizeof FBuffer - FUsed) {
+    Flush();
+    if (room > sizeof FBuffer) {
+      HtmlCellAfterHead(FOut, head, text, false);
+      return;
+    }
+  }
+  char* const put = PutPiece(FBuffer + FUsed, head);
+  FUsed = static_cast<size_t>(PutPiece(put, text) - FBuffer);
+}
+
+void TGridCellBuffer::Flush() {
   FOut.append(FBuffer, FUsed);
   FUsed = 0;
 }

@@ -80,16 +80,16 @@ void OdsCellOfValue(std::string& out, const std::string& text, const std::string
 bool OdsCellHead(std::string& head, std::int32_t valueType, bool valued, const TRepStyle& style,
                  bool typedValues, bool inGroupHead);
 
-// Flat ODS cells gathered on the stack and appended to a row's markup in one
-// piece: a body row writes all its cells for every record, and one append a
-// row costs less than one a cell. A cell with covered cells beside it, or
-// one too large for the buffer, goes to the markup at once, behind what was
-// gathered.
-class TOdsCellBuffer {
+// Grid cells of flat ODS and Excel-HTML gathered on the stack and appended
+// to a row's markup in one piece: a body row writes all its cells for every
+// record, and one append a row costs less than one a cell. A flat ODS cell
+// with covered cells beside it, or a cell too large for the buffer, goes to
+// the markup at once, behind what was gathered.
+class TGridCellBuffer {
 public:
-  explicit TOdsCellBuffer(std::string& out) : FOut(out) {}
-  TOdsCellBuffer(const TOdsCellBuffer&) = delete;
-  TOdsCellBuffer& operator=(const TOdsCellBuffer&) = delete;
+  explicit TGridCellBuffer(std::string& out) : FOut(out) {}
+  TGridCellBuffer(const TGridCellBuffer&) = delete;
+  TGridCellBuffer& operator=(const TGridCellBuffer&) = delete;
 
   // The cell as OdsCellOfValue writes it.
   void Add(const std::string& text, const std::string& attributes, std::int32_t coveredAfter,
@@ -100,6 +100,8 @@ public:
   // OdsCellHead answered).
   void AddAfterHead(const std::string& head, bool valued, std::string_view valueText,
                     const std::string& text);
+  // An Excel-HTML cell as HtmlCellAfterHead writes it, its text as it is.
+  void AddHtml(const std::string& head, const std::string& text);
   // The cells gathered so far go to the markup; before anything else is
   // written to it, and at the row's end.
   void Flush();

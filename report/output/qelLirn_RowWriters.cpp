@@ -514,14 +514,17 @@ bool HasNoRotation(const TCellProp& props) {
   return props.Rotation == -32768 || props.Rotation == 0;
 }
 
-// A flat ODS cell goes to cells where they are gathered, else to out.
+// A cell goes to cells where they are gathered, else to out.
 void WriteOneGridCell(TVirRow& row, std::string& out, TVirCell& cell, const std::string& text,
                       const std::string& attributes, const TCellProp& props,
                       std::int32_t coveredAfter, std::int32_t coveredBefore,
-                      TOdsCellBuffer* cells = nullptr) {
+                      TGridCellBuffer* cells = nullptr) {
   const TRepStyle& style = CellStyle(row, cell, props);
   if (row.RepType == rtHExcel) {
-    HtmlCellAfterHead(out, CellHtmlHead(cell, style, attributes), text, false);
+    if (cells)
+      cells->AddHtml(CellHtmlHead(cell, style, attributes), text);
+    else
+      HtmlCellAfterHead(out, CellHtmlHead(cell, style, attributes), text, false);
     return;
   }
   // Only the typed value differs from the props, and it takes no part in
@@ -667,7 +670,7 @@ void WriteGridRowCells(TVirRow& row, std::string& out, std::int32_t r) {
 // What WriteGridCellAt makes of a cell of one column in a plain row: it
 // neither spans nor splits, so of the attributes only a formula's is left.
 void WritePlainGridCell(TVirRow& row, std::string& out, TVirCell& cell,
-                        std::int32_t coveredBefore, TOdsCellBuffer* cells) {
+                        std::int32_t coveredBefore, TGridCellBuffer* cells) {
   const TCellProp& props = cell.CellProps();
   std::string& attributes = row.Scratch;
   attributes.clear();
@@ -680,15 +683,14 @@ void WritePlainGridCell(TVirRow& row, std::string& out, TVirCell& cell,
 }
 
 void WritePlainGridCells(TVirRow& row, std::string& out) {
-  TOdsCellBuffer cells(out);
-  TOdsCellBuffer* const gathered = row.RepType == rtFlatODS ? &cells : nullptr;
+  TGridCellBuffer cells(out);
   std::int32_t nextCol = 0;
   for (int i = 0; i < row.CellCount(); ++i) {
     TVirCell& cell = row.Cell(i);
     if (!cell.Visible) continue;
     const std::int32_t coveredBefore = std::max(cell.FirstCol - nextCol, 0);
     if (ColumnsOf(row, cell) == 1) {
-      WritePlainGridCell(row, out, cell, coveredBefore, gathered);
+      WritePlainGridCell(row, out, cell, coveredBefore, &cells);
     } else {
       cells.Flush();
       WriteGridCellAt(row, out, cell, gpWhole, 0, coveredBefore);
