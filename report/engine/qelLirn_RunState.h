@@ -194,12 +194,12 @@ template <typename Word>
   if (n != b.size()) return false;
   const char* const p = a.data();
   const char* const q = b.data();
-  if (n > 16) return std::memcmp(p, q, n) == 0;
-  if (n >= 8) return SameWordAt<std::uint64_t>(p, q, 0) && SameWordAt<std::uint64_t>(p, q, n - 8);
-  if (n >= 4) return SameWordAt<std::uint32_t>(p, q, 0) && SameWordAt<std::uint32_t>(p, q, n - 4);
-  for (size_t i = 0; i < n; ++i)
-    if (p[i] != q[i]) return false;
-  return true;
+  // The shortest come first: most of the names are empty or a few letters,
+  // and of up to three bytes the first, middle and last are all of them.
+  if (n < 4) return n == 0 || (p[0] == q[0] && p[n / 2] == q[n / 2] && p[n - 1] == q[n - 1]);
+  if (n < 8) return SameWordAt<std::uint32_t>(p, q, 0) && SameWordAt<std::uint32_t>(p, q, n - 4);
+  if (n <= 16) return SameWordAt<std::uint64_t>(p, q, 0) && SameWordAt<std::uint64_t>(p, q, n - 8);
+  return std::memcmp(p, q, n) == 0;
 }
 
 // Whether two records make the same style: the typed value, the formula,
