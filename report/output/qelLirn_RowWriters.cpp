@@ -533,12 +533,7 @@ void WriteOneGridCell(TVirRow& row, std::string& out, TVirCell& cell, const std:
   const std::int32_t valueType = PutTypedValue(value, cell.SourceCol);
   const bool typedValues = !cell.SourceCol || cell.SourceCol->TypedValues;
   const bool inGroupHead = row.Run && row.Run->FWritingHead;
-  if (cells && coveredBefore <= 0 && coveredAfter <= 0 && attributes.empty()) {
-    bool valued = false;
-    const std::string& head =
-        CellOdsHead(cell, style, valueType, value.Size > 0, typedValues, inGroupHead, valued);
-    cells->AddAfterHead(head, valued, value.View(), text);
-  } else if (cells)
+  if (cells)
     cells->Add(text, attributes, coveredAfter, valueType, value.View(), style, coveredBefore,
                typedValues, inGroupHead);
   else
@@ -682,15 +677,34 @@ void WritePlainGridCell(TVirRow& row, std::string& out, TVirCell& cell,
   WriteOneGridCell(row, out, cell, cell.CellText(), attributes, props, 0, coveredBefore, cells);
 }
 
+// What WriteOneGridCell makes of a flat ODS cell of one column in a plain
+// row with no covered cells before it: it has no attributes, and its
+// opening is kept from the cell's last write.
+void WritePlainOdsCell(TVirRow& row, TVirCell& cell, bool inGroupHead, TGridCellBuffer& cells) {
+  const TRepStyle& style = CellStyle(row, cell, cell.CellProps());
+  TTypedValueText value;
+  const std::int32_t valueType = PutTypedValue(value, cell.SourceCol);
+  const bool typedValues = !cell.SourceCol || cell.SourceCol->TypedValues;
+  bool valued = false;
+  const std::string& head =
+      CellOdsHead(cell, style, valueType, value.Size > 0, typedValues, inGroupHead, valued);
+  cells.AddAfterHead(head, valued, value.View(), cell.CellText());
+}
+
 void WritePlainGridCells(TVirRow& row, std::string& out) {
   TGridCellBuffer cells(out);
+  const bool ods = row.RepType == rtFlatODS;
+  const bool inGroupHead = row.Run && row.Run->FWritingHead;
   std::int32_t nextCol = 0;
   for (int i = 0; i < row.CellCount(); ++i) {
     TVirCell& cell = row.Cell(i);
     if (!cell.Visible) continue;
     const std::int32_t coveredBefore = std::max(cell.FirstCol - nextCol, 0);
     if (ColumnsOf(row, cell) == 1) {
-      WritePlainGridCell(row, out, cell, coveredBefore, &cells);
+      if (ods && coveredBefore == 0)
+        WritePlainOdsCell(row, cell, inGroupHead, cells);
+      else
+        WritePlainGridCell(row, out, cell, coveredBefore, &cells);
     } else {
       cells.Flush();
       WriteGridCellAt(row, out, cell, gpWhole, 0, coveredBefore);
