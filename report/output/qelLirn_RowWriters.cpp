@@ -691,9 +691,18 @@ void WritePlainOdsCell(TVirRow& row, TVirCell& cell, bool inGroupHead, TGridCell
   cells.AddAfterHead(head, valued, value.View(), cell.CellText());
 }
 
+// The same for an Excel-HTML cell without a formula: it has no attributes.
+void WritePlainHtmlCell(TVirRow& row, TVirCell& cell, const TCellProp& props,
+                        TGridCellBuffer& cells) {
+  static const std::string kNoAttributes;
+  const TRepStyle& style = CellStyle(row, cell, props);
+  cells.AddHtml(CellHtmlHead(cell, style, kNoAttributes), cell.CellText());
+}
+
 void WritePlainGridCells(TVirRow& row, std::string& out) {
   TGridCellBuffer cells(out);
   const bool ods = row.RepType == rtFlatODS;
+  const bool html = row.RepType == rtHExcel;
   const bool inGroupHead = row.Run && row.Run->FWritingHead;
   std::int32_t nextCol = 0;
   for (int i = 0; i < row.CellCount(); ++i) {
@@ -703,6 +712,8 @@ void WritePlainGridCells(TVirRow& row, std::string& out) {
     if (ColumnsOf(row, cell) == 1) {
       if (ods && coveredBefore == 0)
         WritePlainOdsCell(row, cell, inGroupHead, cells);
+      else if (html && cell.CellProps().ExcelFormula.empty())
+        WritePlainHtmlCell(row, cell, cell.CellProps(), cells);
       else
         WritePlainGridCell(row, out, cell, coveredBefore, &cells);
     } else {
