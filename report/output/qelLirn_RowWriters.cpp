@@ -1,6 +1,7 @@
 #include "report/output/qelLirn_RowWriters.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -274,10 +275,28 @@ char* PutNumberDot(char* put, char* end, double value) {
   return putGeneral(FloatToStr(value, TypedValueSettings()));
 }
 
+// "00" to "99", for the two last digits of a number in one copy.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
 char* PutTwoDigits(char* put, unsigned value) {
-  *put++ = static_cast<char>('0' + value / 10 % 10);
-  *put++ = static_cast<char>('0' + value % 10);
-  return put;
+  std::memcpy(put, kDigitPairs.data() + 2 * (value % 100), 2);
+  return put + 2;
+}
+
+// Whether the date has a time of day: it is not a whole number. From 2^52
+// on every double is whole; below, the cast takes the whole part without
+// a call.
+bool HasTimeOfDay(double date) {
+  if (std::fabs(date) < 4503599627370496.0)
+    return date != static_cast<double>(static_cast<std::int64_t>(date));
+  return date != date;  // not a number
 }
 
 // "yyyy-mm-dd", and "Thh:nn:ss" when the time of day is not 0.
@@ -290,7 +309,7 @@ char* PutIsoDateTime(char* put, double date) {
   put = PutTwoDigits(put, month);
   *put++ = '-';
   put = PutTwoDigits(put, day);
-  if (date != std::floor(date)) {
+  if (HasTimeOfDay(date)) {
     Word hour, minute, second, msec;
     DecodeTime(date, hour, minute, second, msec);
     *put++ = 'T';
