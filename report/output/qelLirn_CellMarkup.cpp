@@ -185,12 +185,6 @@ void GetLineBreakMarkup(TRepType type, bool allowed, bool& markup, std::string& 
 
 // ---- Cells ----------------------------------------------------------------------
 
-bool IsBlankCellText(const std::string& text) {
-  for (const char c : text)
-    if (static_cast<unsigned char>(c) > ' ') return false;
-  return true;
-}
-
 namespace {
 
 // Markup written straight into room the string was given: a cell is a

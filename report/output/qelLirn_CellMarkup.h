@@ -118,7 +118,13 @@ private:
 // HtmlCell writes it, else as HtmlGridCell does).
 // Whether the text is made of blanks and control characters alone (or is
 // empty): an HTML cell of such a text shows "<BR>" where it is allowed.
-bool IsBlankCellText(const std::string& text);
+// Inline: HTML rows ask it for every cell, and most texts answer at their
+// first character.
+inline bool IsBlankCellText(const std::string& text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) > ' ') return false;
+  return true;
+}
 void HtmlCellHead(std::string& head, const std::string& attributes, const TRepStyle& style);
 void HtmlCellAfterHead(std::string& out, const std::string& head, const std::string& text,
                        bool blankAsBreak);
