@@ -39,16 +39,22 @@ void AppendInt(std::string& out, std::int64_t value) {
 }
 
 // The style of the record: the one the cell had at its last write while it
-// still makes the same style, else the first of the styles.
-const TRepStyle& CellStyle(TVirRow& row, TVirCell& cell, const TCellProp& props) {
+// still makes the same style, else the first of the styles. Inline, the
+// search apart: it is asked for every cell written.
+const TRepStyle& FindCellStyle(TVirRow& row, TVirCell& cell, const TCellProp& props) {
+  const TRepStyle* style = row.Styles->FindCalc(props);
+  cell.StyleIndex = style->Index();
+  return *style;
+}
+
+[[gnu::always_inline]] inline const TRepStyle& CellStyle(TVirRow& row, TVirCell& cell,
+                                                         const TCellProp& props) {
   TRepStyles& styles = *row.Styles;
   if (cell.StyleIndex >= 0 && cell.StyleIndex < styles.Count()) {
     const TRepStyle* style = styles.GetItem(cell.StyleIndex);
     if (style->Kind == rstCalc && CellPropsEqual(style->Props, props)) return *style;
   }
-  const TRepStyle* style = styles.FindCalc(props);
-  cell.StyleIndex = style->Index();
-  return *style;
+  return FindCellStyle(row, cell, props);
 }
 
 // The cell's opening tag for the style and the attributes, made again only
