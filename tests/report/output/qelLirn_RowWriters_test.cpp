@@ -389,8 +389,12 @@ TEST(LirnRowWriters, TypedValuesOfColumns) {
       {ftDateTime, Variant(day + EncodeTime(12, 30, 0, 0)), 11, "2024-03-05T12:30:00"},
       {ftDateTime, Variant(day), 11, "2024-03-05"},
       {ftDateTime, Variant(EncodeDate(1987, 12, 31)), 11, "1987-12-31"},
+      // Before day 0 (1899-12-30) the whole days count towards 0 and the
+      // time of day is the size of the fraction: one second added to a
+      // day in year 5 reads as the last second of the day after it.
       {ftDateTime, Variant(EncodeDate(5, 1, 2) + EncodeTime(0, 0, 1, 0)), 11,
-       "0005-01-02T00:00:01"},
+       "0005-01-03T23:59:59"},
+      {ftDateTime, Variant(EncodeDate(5, 1, 2)), 11, "0005-01-02"},
       {ftDateTime, Variant(EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 0)), 11,
        "9999-12-31T23:59:59"},
       {ftFloat, Variant(123.0), 6, "123"},
