@@ -112,10 +112,6 @@ private:
   char FBuffer[4096];
 };
 
-// An HTML cell in two pieces, for a writer that keeps the first: the
-// opening tag up to the text ("<td", class, attributes, ">"), made into
-// head, and the cell of such a head with its text (blankAsBreak as
-// HtmlCell writes it, else as HtmlGridCell does).
 // Whether the text is made of blanks and control characters alone (or is
 // empty): an HTML cell of such a text shows "<BR>" where it is allowed.
 // Inline: HTML rows ask it for every cell, and most texts answer at their
@@ -125,6 +121,11 @@ inline bool IsBlankCellText(const std::string& text) {
     if (static_cast<unsigned char>(c) > ' ') return false;
   return true;
 }
+
+// An HTML cell in two pieces, for a writer that keeps the first: the
+// opening tag up to the text ("<td", class, attributes, ">"), made into
+// head, and the cell of such a head with its text (blankAsBreak as
+// HtmlCell writes it, else as HtmlGridCell does).
 void HtmlCellHead(std::string& head, const std::string& attributes, const TRepStyle& style);
 void HtmlCellAfterHead(std::string& out, const std::string& head, const std::string& text,
                        bool blankAsBreak);
