@@ -238,46 +238,10 @@ void MergeCellProps(TRF* run, TCellProp& result, const TCellProp& base, const TC
                         : nullptr;
 }
 
-namespace {
-
-// The borders, margins and alignments lie side by side in the record, every
-// one of them 4-aligned and a multiple of 4 bytes long, so nothing pads
-// them: equal bytes are equal fields, and they are compared as seven words
-// without a call (the writers compare a cell's props with its style's at
-// every write).
-constexpr size_t kCellPropBoxBytes =
-    sizeof(TCellProp::BorderColor) + sizeof(TCellProp::BorderStyle) +
-    sizeof(TCellProp::BorderWidth) + sizeof(TCellProp::Margin) + sizeof(TCellProp::HAlign) +
-    sizeof(TCellProp::VAlign);
-static_assert(kCellPropBoxBytes == 56 && alignof(THAlign) == 4 && alignof(TVAlign) == 4);
-
-bool SameCellPropBox(const TCellProp& a, const TCellProp& b) {
-  const auto* p = reinterpret_cast<const char*>(a.BorderColor.data());
-  const auto* q = reinterpret_cast<const char*>(b.BorderColor.data());
-  std::uint64_t differ = 0;
-  for (size_t at = 0; at < kCellPropBoxBytes; at += 8) {
-    std::uint64_t x, y;
-    std::memcpy(&x, p + at, sizeof x);
-    std::memcpy(&y, q + at, sizeof y);
-    differ |= x ^ y;
-  }
-  return differ == 0;
-}
-
-}  // namespace
-
 bool CellPropBoxIsPacked(const TCellProp& props) {
   const auto* start = reinterpret_cast<const char*>(props.BorderColor.data());
   const auto* end = reinterpret_cast<const char*>(&props.VAlign) + sizeof props.VAlign;
   return static_cast<size_t>(end - start) == kCellPropBoxBytes;
-}
-
-bool CellPropsEqual(const TCellProp& a, const TCellProp& b) {
-  return a.FontColor == b.FontColor && a.BgColor == b.BgColor && a.FontSize == b.FontSize &&
-         a.StyleGiven == b.StyleGiven && (!a.StyleGiven || a.FontStyle == b.FontStyle) &&
-         a.Wrap == b.Wrap && a.Rotation == b.Rotation && a.SplitType == b.SplitType &&
-         a.SplitWidth == b.SplitWidth && SameCellPropBox(a, b) &&
-         SameBytes(a.NumberFormat, b.NumberFormat) && SameBytes(a.FontName, b.FontName);
 }
 
 std::string ColorToHexRGB(std::int32_t color) {

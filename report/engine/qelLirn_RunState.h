@@ -194,18 +194,49 @@ template <typename Word>
   if (n != b.size()) return false;
   const char* const p = a.data();
   const char* const q = b.data();
-  if (n > 16) return std::memcmp(p, q, n) == 0;
-  if (n >= 8) return SameWordAt<std::uint64_t>(p, q, 0) && SameWordAt<std::uint64_t>(p, q, n - 8);
-  if (n >= 4) return SameWordAt<std::uint32_t>(p, q, 0) && SameWordAt<std::uint32_t>(p, q, n - 4);
-  for (size_t i = 0; i < n; ++i)
-    if (p[i] != q[i]) return false;
-  return true;
+  // The shortest come first: most of the names are empty or a few letters,
+  // and of up to three bytes the first, middle and last are all of them.
+  if (n < 4) return n == 0 || (p[0] == q[0] && p[n / 2] == q[n / 2] && p[n - 1] == q[n - 1]);
+  if (n < 8) return SameWordAt<std::uint32_t>(p, q, 0) && SameWordAt<std::uint32_t>(p, q, n - 4);
+  if (n <= 16) return SameWordAt<std::uint64_t>(p, q, 0) && SameWordAt<std::uint64_t>(p, q, n - 8);
+  return std::memcmp(p, q, n) == 0;
+}
+
+// The borders, margins and alignments lie side by side in the record, every
+// one of them 4-aligned and a multiple of 4 bytes long, so nothing pads
+// them: equal bytes are equal fields, and they are compared as seven words
+// without a call (the writers compare a cell's props with its style's at
+// every write).
+inline constexpr size_t kCellPropBoxBytes =
+    sizeof(TCellProp::BorderColor) + sizeof(TCellProp::BorderStyle) +
+    sizeof(TCellProp::BorderWidth) + sizeof(TCellProp::Margin) + sizeof(TCellProp::HAlign) +
+    sizeof(TCellProp::VAlign);
+static_assert(kCellPropBoxBytes == 56 && alignof(THAlign) == 4 && alignof(TVAlign) == 4);
+
+[[gnu::always_inline]] inline bool SameCellPropBox(const TCellProp& a, const TCellProp& b) {
+  const auto* p = reinterpret_cast<const char*>(a.BorderColor.data());
+  const auto* q = reinterpret_cast<const char*>(b.BorderColor.data());
+  std::uint64_t differ = 0;
+  for (size_t at = 0; at < kCellPropBoxBytes; at += 8) {
+    std::uint64_t x, y;
+    std::memcpy(&x, p + at, sizeof x);
+    std::memcpy(&y, q + at, sizeof y);
+    differ |= x ^ y;
+  }
+  return differ == 0;
 }
 
 // Whether two records make the same style: the typed value, the formula,
 // the text size and the format reference do not count, nor the font style
-// while it is not given. Field-by-field equality is operator==.
-bool CellPropsEqual(const TCellProp& a, const TCellProp& b);
+// while it is not given. Field-by-field equality is operator==. Inline: a
+// writer asks it for every cell it writes.
+[[gnu::always_inline]] inline bool CellPropsEqual(const TCellProp& a, const TCellProp& b) {
+  return a.FontColor == b.FontColor && a.BgColor == b.BgColor && a.FontSize == b.FontSize &&
+         a.StyleGiven == b.StyleGiven && (!a.StyleGiven || a.FontStyle == b.FontStyle) &&
+         a.Wrap == b.Wrap && a.Rotation == b.Rotation && a.SplitType == b.SplitType &&
+         a.SplitWidth == b.SplitWidth && SameCellPropBox(a, b) &&
+         SameBytes(a.NumberFormat, b.NumberFormat) && SameBytes(a.FontName, b.FontName);
+}
 // Whether the borders, margins and alignments of the record lie in one run
 // of bytes with nothing between them, as CellPropsEqual compares them.
 bool CellPropBoxIsPacked(const TCellProp& props);

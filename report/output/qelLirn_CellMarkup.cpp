@@ -185,19 +185,30 @@ void GetLineBreakMarkup(TRepType type, bool allowed, bool& markup, std::string& 
 
 // ---- Cells ----------------------------------------------------------------------
 
-bool IsBlankCellText(const std::string& text) {
-  for (const char c : text)
-    if (static_cast<unsigned char>(c) > ' ') return false;
-  return true;
-}
-
 namespace {
 
 // Markup written straight into room the string was given: a cell is a
 // dozen short pieces, and stores into the room cost less than appends.
-char* PutPiece(char* put, std::string_view piece) {
-  std::memcpy(put, piece.data(), piece.size());
-  return put + piece.size();
+// A piece of up to 32 bytes is copied as two overlapping blocks of fixed
+// size, without a call.
+[[gnu::always_inline]] inline char* PutPiece(char* put, std::string_view piece) {
+  const char* const from = piece.data();
+  const size_t size = piece.size();
+  if (size > 32) {
+    std::memcpy(put, from, size);
+  } else if (size >= 16) {
+    std::memcpy(put, from, 16);
+    std::memcpy(put + size - 16, from + size - 16, 16);
+  } else if (size >= 8) {
+    std::memcpy(put, from, 8);
+    std::memcpy(put + size - 8, from + size - 8, 8);
+  } else if (size >= 4) {
+    std::memcpy(put, from, 4);
+    std::memcpy(put + size - 4, from + size - 4, 4);
+  } else {
+    for (size_t i = 0; i < size; ++i) put[i] = from[i];
+  }
+  return put + size;
 }
 
 // An HTML cell: "<td", the class of the style (none for the style "td"),
@@ -313,7 +324,14 @@ struct TOdsCellPieces {
 
   // The text in UTF-8 takes at most three bytes a byte.
   size_t Room() const;
-  char* Put(char* put) const;
+  char* Put(char* put) const { return PutAfterHead(PutHead(put), Valued()); }
+  // The opening up to the value's text, the same for every record of a
+  // cell of one style and kind of value; and what follows it, the value's
+  // text first when valued.
+  char* PutHead(char* put) const;
+  char* PutAfterHead(char* put, bool valued) const;
+  // Whether the value's text is written.
+  bool Valued() const { return !Type.empty() && !ValueText.empty(); }
 };
 
 constexpr std::string_view kOdsCellStart = "<table:table-cell"sv;
@@ -322,13 +340,21 @@ constexpr std::string_view kOdsCellTextStart = "><text:p>"sv;
 constexpr std::string_view kOdsCellTextEnd = "</text:p></table:table-cell>"sv;
 constexpr std::string_view kOdsCellEmpty = "></table:table-cell>"sv;
 
+// The end of the opening tag, the text and the closing tag.
+[[gnu::always_inline]] inline char* PutOdsCellText(char* put, const std::string& text) {
+  if (text.empty()) return PutPiece(put, kOdsCellEmpty);
+  put = PutPiece(put, kOdsCellTextStart);
+  put = PutCp1251AsUtf8(put, text.data(), text.size());
+  return PutPiece(put, kOdsCellTextEnd);
+}
+
 size_t TOdsCellPieces::Room() const {
   return kOdsCellStart.size() + kOdsCellStyle.size() + StyleName.size() + 1 + Type.size() +
          Value.size() + ValueText.size() + 1 + 1 + Attributes.size() + kOdsCellTextStart.size() +
          3 * Text.size() + kOdsCellTextEnd.size();
 }
 
-char* TOdsCellPieces::Put(char* put) const {
+char* TOdsCellPieces::PutHead(char* put) const {
   put = PutPiece(put, kOdsCellStart);
   if (!StyleName.empty()) {
     put = PutPiece(put, kOdsCellStyle);
@@ -337,20 +363,21 @@ char* TOdsCellPieces::Put(char* put) const {
   }
   if (!Type.empty()) {
     put = PutPiece(put, Type);
-    if (!ValueText.empty()) {
-      put = PutPiece(put, Value);
-      put = PutPiece(put, ValueText);
-      *put++ = '"';
-    }
+    if (!ValueText.empty()) put = PutPiece(put, Value);
+  }
+  return put;
+}
+
+char* TOdsCellPieces::PutAfterHead(char* put, bool valued) const {
+  if (valued) {
+    put = PutPiece(put, ValueText);
+    *put++ = '"';
   }
   if (!Attributes.empty()) {
     *put++ = ' ';
     put = PutPiece(put, Attributes);
   }
-  if (Text.empty()) return PutPiece(put, kOdsCellEmpty);
-  put = PutPiece(put, kOdsCellTextStart);
-  put = PutCp1251AsUtf8(put, Text.data(), Text.size());
-  return PutPiece(put, kOdsCellTextEnd);
+  return PutOdsCellText(put, Text);
 }
 
 TOdsCellPieces OdsCellPiecesOf(const std::string& text, const std::string& attributes,
@@ -390,7 +417,7 @@ void OdsCellOfValue(std::string& out, const std::string& text, const std::string
   if (coveredAfter > 0) AppendOdsCovered(out, coveredAfter, coveredAfter > 1 ? " " : "");
 }
 
-void TOdsCellBuffer::Add(const std::string& text, const std::string& attributes,
+void TGridCellBuffer::Add(const std::string& text, const std::string& attributes,
                          std::int32_t coveredAfter, std::int32_t valueType,
                          std::string_view valueText, const TRepStyle& style,
                          std::int32_t coveredBefore, bool typedValues, bool inGroupHead) {
@@ -409,7 +436,60 @@ void TOdsCellBuffer::Add(const std::string& text, const std::string& attributes,
                  typedValues, inGroupHead);
 }
 
-void TOdsCellBuffer::Flush() {
+bool OdsCellHead(std::string& head, std::int32_t valueType, bool valued, const TRepStyle& style,
+                 bool typedValues, bool inGroupHead) {
+  static const std::string kNone;
+  const TOdsCellPieces cell = OdsCellPiecesOf(kNone, kNone, valueType, valued ? "0"sv : ""sv,
+                                              style, typedValues, inGroupHead);
+  constexpr size_t kRoom = kOdsCellStart.size() + kOdsCellStyle.size() + 1 + 64;
+  const size_t room = kRoom + cell.StyleName.size();
+  head.resize(room);
+  head.resize(static_cast<size_t>(cell.PutHead(head.data()) - head.data()));
+  return cell.Valued();
+}
+
+void TGridCellBuffer::AddAfterHead(const std::string& head, bool valued,
+                                  std::string_view valueText, const std::string& text) {
+  const size_t room = head.size() + valueText.size() + 1 + kOdsCellTextStart.size() +
+                      3 * text.size() + kOdsCellTextEnd.size();
+  char* put;
+  if (room <= sizeof FBuffer - FUsed) {
+    put = FBuffer + FUsed;
+  } else {
+    Flush();
+    if (room > sizeof FBuffer) {
+      static const std::string kNoAttributes;
+      const TOdsCellPieces cell{{}, {}, {}, valueText, kNoAttributes, text};
+      const size_t start = FOut.size();
+      FOut.resize(start + room);
+      put = PutPiece(FOut.data() + start, head);
+      FOut.resize(static_cast<size_t>(cell.PutAfterHead(put, valued) - FOut.data()));
+      return;
+    }
+    put = FBuffer;
+  }
+  put = PutPiece(put, head);
+  if (valued) {
+    put = PutPiece(put, valueText);
+    *put++ = '"';
+  }
+  FUsed = static_cast<size_t>(PutOdsCellText(put, text) - FBuffer);
+}
+
+void TGridCellBuffer::AddHtml(const std::string& head, const std::string& text) {
+  const size_t room = head.size() + text.size();
+  if (room > sizeof FBuffer - FUsed) {
+    Flush();
+    if (room > sizeof FBuffer) {
+      HtmlCellAfterHead(FOut, head, text, false);
+      return;
+    }
+  }
+  char* const put = PutPiece(FBuffer + FUsed, head);
+  FUsed = static_cast<size_t>(PutPiece(put, text) - FBuffer);
+}
+
+void TGridCellBuffer::Flush() {
   FOut.append(FBuffer, FUsed);
   FUsed = 0;
 }

@@ -72,21 +72,36 @@ void OdsCellOfValue(std::string& out, const std::string& text, const std::string
                     std::string_view valueText, const TRepStyle& style,
                     std::int32_t coveredBefore, bool typedValues, bool inGroupHead);
 
-// Flat ODS cells gathered on the stack and appended to a row's markup in one
-// piece: a body row writes all its cells for every record, and one append a
-// row costs less than one a cell. A cell with covered cells beside it, or
-// one too large for the buffer, goes to the markup at once, behind what was
-// gathered.
-class TOdsCellBuffer {
+// The opening of a flat ODS cell as OdsCellOfValue writes it for the style
+// and the kind of value, up to the text of the typed value: a writer keeps
+// it for a cell written record after record. valued: the value's text is
+// not empty. Answers whether the value's text and its closing quote follow
+// the opening.
+bool OdsCellHead(std::string& head, std::int32_t valueType, bool valued, const TRepStyle& style,
+                 bool typedValues, bool inGroupHead);
+
+// Grid cells of flat ODS and Excel-HTML gathered on the stack and appended
+// to a row's markup in one piece: a body row writes all its cells for every
+// record, and one append a row costs less than one a cell. A flat ODS cell
+// with covered cells beside it, or a cell too large for the buffer, goes to
+// the markup at once, behind what was gathered.
+class TGridCellBuffer {
 public:
-  explicit TOdsCellBuffer(std::string& out) : FOut(out) {}
-  TOdsCellBuffer(const TOdsCellBuffer&) = delete;
-  TOdsCellBuffer& operator=(const TOdsCellBuffer&) = delete;
+  explicit TGridCellBuffer(std::string& out) : FOut(out) {}
+  TGridCellBuffer(const TGridCellBuffer&) = delete;
+  TGridCellBuffer& operator=(const TGridCellBuffer&) = delete;
 
   // The cell as OdsCellOfValue writes it.
   void Add(const std::string& text, const std::string& attributes, std::int32_t coveredAfter,
            std::int32_t valueType, std::string_view valueText, const TRepStyle& style,
            std::int32_t coveredBefore, bool typedValues, bool inGroupHead);
+  // The same cell without covered cells beside it nor attributes, its
+  // opening made by OdsCellHead for its style and value (valued as
+  // OdsCellHead answered).
+  void AddAfterHead(const std::string& head, bool valued, std::string_view valueText,
+                    const std::string& text);
+  // An Excel-HTML cell as HtmlCellAfterHead writes it, its text as it is.
+  void AddHtml(const std::string& head, const std::string& text);
   // The cells gathered so far go to the markup; before anything else is
   // written to it, and at the row's end.
   void Flush();
@@ -97,13 +112,20 @@ private:
   char FBuffer[4096];
 };
 
+// Whether the text is made of blanks and control characters alone (or is
+// empty): an HTML cell of such a text shows "<BR>" where it is allowed.
+// Inline: HTML rows ask it for every cell, and most texts answer at their
+// first character.
+inline bool IsBlankCellText(const std::string& text) {
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) > ' ') return false;
+  return true;
+}
+
 // An HTML cell in two pieces, for a writer that keeps the first: the
 // opening tag up to the text ("<td", class, attributes, ">"), made into
 // head, and the cell of such a head with its text (blankAsBreak as
 // HtmlCell writes it, else as HtmlGridCell does).
-// Whether the text is made of blanks and control characters alone (or is
-// empty): an HTML cell of such a text shows "<BR>" where it is allowed.
-bool IsBlankCellText(const std::string& text);
 void HtmlCellHead(std::string& head, const std::string& attributes, const TRepStyle& style);
 void HtmlCellAfterHead(std::string& out, const std::string& head, const std::string& text,
                        bool blankAsBreak);

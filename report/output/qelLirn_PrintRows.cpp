@@ -396,8 +396,12 @@ void WriteBodyRow(TRF* run) {
           TCol& col = *cols.GetItem(i);
           if (col.OnPage && col.NegativeRed && IsNegative(*col.CurValue)) ShowRed(col);
         }
-      EvaluateCellFormats(run, cols);
-      OpenPageTable(run, page, part.FCurLevel);
+      // The table opened above stays open unless the cells' own formats,
+      // which run scripts, closed it.
+      if (part.FCellsOwnFormats) {
+        EvaluateCellFormats(run, cols);
+        OpenPageTable(run, page, part.FCurLevel);
+      }
     } else {
       row.WriteBottomRule = part.FUnderlineKind >= 1 &&
                             part.FPartRowCounter % part.FUnderlineKind == 0;

@@ -1,6 +1,7 @@
 #include "report/output/qelLirn_RowWriters.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -38,16 +39,22 @@ void AppendInt(std::string& out, std::int64_t value) {
 }
 
 // The style of the record: the one the cell had at its last write while it
-// still makes the same style, else the first of the styles.
-const TRepStyle& CellStyle(TVirRow& row, TVirCell& cell, const TCellProp& props) {
+// still makes the same style, else the first of the styles. Inline, the
+// search apart: it is asked for every cell written.
+const TRepStyle& FindCellStyle(TVirRow& row, TVirCell& cell, const TCellProp& props) {
+  const TRepStyle* style = row.Styles->FindCalc(props);
+  cell.StyleIndex = style->Index();
+  return *style;
+}
+
+[[gnu::always_inline]] inline const TRepStyle& CellStyle(TVirRow& row, TVirCell& cell,
+                                                         const TCellProp& props) {
   TRepStyles& styles = *row.Styles;
   if (cell.StyleIndex >= 0 && cell.StyleIndex < styles.Count()) {
     const TRepStyle* style = styles.GetItem(cell.StyleIndex);
     if (style->Kind == rstCalc && CellPropsEqual(style->Props, props)) return *style;
   }
-  const TRepStyle* style = styles.FindCalc(props);
-  cell.StyleIndex = style->Index();
-  return *style;
+  return FindCellStyle(row, cell, props);
 }
 
 // The cell's opening tag for the style and the attributes, made again only
@@ -63,6 +70,24 @@ const TRepStyle& CellStyle(TVirRow& row, TVirCell& cell, const TCellProp& props)
     cell.HtmlHeadAttributes = attributes;
   }
   return cell.HtmlHead;
+}
+
+// The opening of the cell's flat ODS markup, made again only when its style
+// or its kind of value changed since the cell's last write: a body row
+// written record after record opens its cells the same way every time.
+const std::string& CellOdsHead(TVirCell& cell, const TRepStyle& style, std::int32_t valueType,
+                               bool hasValueText, bool typedValues, bool inGroupHead,
+                               bool& valued) {
+  const std::int64_t kind = static_cast<std::int64_t>(valueType) * 8 + (hasValueText ? 4 : 0) +
+                            (typedValues ? 2 : 0) + (inGroupHead ? 1 : 0);
+  if (kind != cell.OdsHeadKind || !SameBytes(style.Name, cell.OdsHeadStyle)) {
+    cell.OdsHeadValued =
+        OdsCellHead(cell.OdsHead, valueType, hasValueText, style, typedValues, inGroupHead);
+    cell.OdsHeadKind = kind;
+    cell.OdsHeadStyle = style.Name;
+  }
+  valued = cell.OdsHeadValued;
+  return cell.OdsHead;
 }
 
 // A spanning cell is written in the first row of its span and afterwards
@@ -219,7 +244,9 @@ char* PutShortDecimalDot(char* put, double value) {
   constexpr std::int64_t kScale = 1000000;
   const double magnitude = std::fabs(value);
   if (!(magnitude >= 1e-3 && magnitude < 1e9)) return nullptr;
-  const std::int64_t scaled = std::llround(magnitude * static_cast<double>(kScale));
+  // Below 2^52 adding a half is exact, so the cast rounds half up as
+  // llround does for a positive number, without its call.
+  const auto scaled = static_cast<std::int64_t>(magnitude * static_cast<double>(kScale) + 0.5);
   if (static_cast<double>(scaled) / static_cast<double>(kScale) != magnitude) return nullptr;
   std::int64_t fraction = scaled % kScale;
   std::int64_t scale = kScale;
@@ -238,8 +265,10 @@ char* PutShortDecimalDot(char* put, double value) {
 // Integers are written digit by digit; other numbers in the general
 // format with "." decimals.
 char* PutNumberDot(char* put, char* end, double value) {
-  if (value == std::trunc(value) && std::fabs(value) < 1e15)
-    return std::to_chars(put, end, static_cast<std::int64_t>(value)).ptr;
+  if (std::fabs(value) < 1e15) {
+    const auto whole = static_cast<std::int64_t>(value);
+    if (static_cast<double>(whole) == value) return std::to_chars(put, end, whole).ptr;
+  }
   if (char* const shortEnd = PutShortDecimalDot(put, value)) return shortEnd;
   // Under "." decimals the cell's own text of the value is the same, most
   // likely made just before.
@@ -252,10 +281,28 @@ char* PutNumberDot(char* put, char* end, double value) {
   return putGeneral(FloatToStr(value, TypedValueSettings()));
 }
 
+// "00" to "99", for the two last digits of a number in one copy.
+constexpr std::array<char, 200> kDigitPairs = [] {
+  std::array<char, 200> pairs{};
+  for (int i = 0; i < 100; ++i) {
+    pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+    pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+  }
+  return pairs;
+}();
+
 char* PutTwoDigits(char* put, unsigned value) {
-  *put++ = static_cast<char>('0' + value / 10 % 10);
-  *put++ = static_cast<char>('0' + value % 10);
-  return put;
+  std::memcpy(put, kDigitPairs.data() + 2 * (value % 100), 2);
+  return put + 2;
+}
+
+// Whether the date has a time of day: it is not a whole number. From 2^52
+// on every double is whole; below, the cast takes the whole part without
+// a call.
+bool HasTimeOfDay(double date) {
+  if (std::fabs(date) < 4503599627370496.0)
+    return date != static_cast<double>(static_cast<std::int64_t>(date));
+  return date != date;  // not a number
 }
 
 // "yyyy-mm-dd", and "Thh:nn:ss" when the time of day is not 0.
@@ -268,7 +315,7 @@ char* PutIsoDateTime(char* put, double date) {
   put = PutTwoDigits(put, month);
   *put++ = '-';
   put = PutTwoDigits(put, day);
-  if (date != std::floor(date)) {
+  if (HasTimeOfDay(date)) {
     Word hour, minute, second, msec;
     DecodeTime(date, hour, minute, second, msec);
     *put++ = 'T';
@@ -492,14 +539,17 @@ bool HasNoRotation(const TCellProp& props) {
   return props.Rotation == -32768 || props.Rotation == 0;
 }
 
-// A flat ODS cell goes to cells where they are gathered, else to out.
+// A cell goes to cells where they are gathered, else to out.
 void WriteOneGridCell(TVirRow& row, std::string& out, TVirCell& cell, const std::string& text,
                       const std::string& attributes, const TCellProp& props,
                       std::int32_t coveredAfter, std::int32_t coveredBefore,
-                      TOdsCellBuffer* cells = nullptr) {
+                      TGridCellBuffer* cells = nullptr) {
   const TRepStyle& style = CellStyle(row, cell, props);
   if (row.RepType == rtHExcel) {
-    HtmlCellAfterHead(out, CellHtmlHead(cell, style, attributes), text, false);
+    if (cells)
+      cells->AddHtml(CellHtmlHead(cell, style, attributes), text);
+    else
+      HtmlCellAfterHead(out, CellHtmlHead(cell, style, attributes), text, false);
     return;
   }
   // Only the typed value differs from the props, and it takes no part in
@@ -640,7 +690,7 @@ void WriteGridRowCells(TVirRow& row, std::string& out, std::int32_t r) {
 // What WriteGridCellAt makes of a cell of one column in a plain row: it
 // neither spans nor splits, so of the attributes only a formula's is left.
 void WritePlainGridCell(TVirRow& row, std::string& out, TVirCell& cell,
-                        std::int32_t coveredBefore, TOdsCellBuffer* cells) {
+                        std::int32_t coveredBefore, TGridCellBuffer* cells) {
   const TCellProp& props = cell.CellProps();
   std::string& attributes = row.Scratch;
   attributes.clear();
@@ -652,16 +702,45 @@ void WritePlainGridCell(TVirRow& row, std::string& out, TVirCell& cell,
   WriteOneGridCell(row, out, cell, cell.CellText(), attributes, props, 0, coveredBefore, cells);
 }
 
+// What WriteOneGridCell makes of a flat ODS cell of one column in a plain
+// row with no covered cells before it: it has no attributes, and its
+// opening is kept from the cell's last write.
+void WritePlainOdsCell(TVirRow& row, TVirCell& cell, bool inGroupHead, TGridCellBuffer& cells) {
+  const TRepStyle& style = CellStyle(row, cell, cell.CellProps());
+  TTypedValueText value;
+  const std::int32_t valueType = PutTypedValue(value, cell.SourceCol);
+  const bool typedValues = !cell.SourceCol || cell.SourceCol->TypedValues;
+  bool valued = false;
+  const std::string& head =
+      CellOdsHead(cell, style, valueType, value.Size > 0, typedValues, inGroupHead, valued);
+  cells.AddAfterHead(head, valued, value.View(), cell.CellText());
+}
+
+// The same for an Excel-HTML cell without a formula: it has no attributes.
+void WritePlainHtmlCell(TVirRow& row, TVirCell& cell, const TCellProp& props,
+                        TGridCellBuffer& cells) {
+  static const std::string kNoAttributes;
+  const TRepStyle& style = CellStyle(row, cell, props);
+  cells.AddHtml(CellHtmlHead(cell, style, kNoAttributes), cell.CellText());
+}
+
 void WritePlainGridCells(TVirRow& row, std::string& out) {
-  TOdsCellBuffer cells(out);
-  TOdsCellBuffer* const gathered = row.RepType == rtFlatODS ? &cells : nullptr;
+  TGridCellBuffer cells(out);
+  const bool ods = row.RepType == rtFlatODS;
+  const bool html = row.RepType == rtHExcel;
+  const bool inGroupHead = row.Run && row.Run->FWritingHead;
   std::int32_t nextCol = 0;
   for (int i = 0; i < row.CellCount(); ++i) {
     TVirCell& cell = row.Cell(i);
     if (!cell.Visible) continue;
     const std::int32_t coveredBefore = std::max(cell.FirstCol - nextCol, 0);
     if (ColumnsOf(row, cell) == 1) {
-      WritePlainGridCell(row, out, cell, coveredBefore, gathered);
+      if (ods && coveredBefore == 0)
+        WritePlainOdsCell(row, cell, inGroupHead, cells);
+      else if (html && cell.CellProps().ExcelFormula.empty())
+        WritePlainHtmlCell(row, cell, cell.CellProps(), cells);
+      else
+        WritePlainGridCell(row, out, cell, coveredBefore, &cells);
     } else {
       cells.Flush();
       WriteGridCellAt(row, out, cell, gpWhole, 0, coveredBefore);

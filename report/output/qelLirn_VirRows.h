@@ -141,6 +141,13 @@ public:
   std::string HtmlHead;
   std::string HtmlHeadStyle;
   std::string HtmlHeadAttributes;
+  // Flat ODS: the cell's opening up to its value's text as last written,
+  // with the style name and the kind of value it was made for (none yet
+  // while the kind is -1), and whether the value's text follows it.
+  std::string OdsHead;
+  std::string OdsHeadStyle;
+  std::int64_t OdsHeadKind = -1;
+  bool OdsHeadValued = false;
   // HTML: what the cell puts into the row being written, planned before
   // the row's markup is put together: the openings of lines before it, and
   // whether its tag follows, with "<BR>" for a text of blanks.

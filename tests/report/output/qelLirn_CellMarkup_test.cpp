@@ -238,6 +238,65 @@ TEST(LirnCellMarkup, OdsCellsOfEverySizeAppendWhole) {
   }
 }
 
+// A cell put after the opening OdsCellHead made for it comes out as the
+// whole cell would: for every kind of value, with and without its text,
+// with typed values off and in a group head, in the style "td" (no name)
+// and a named one, and for texts past the buffer.
+TEST(LirnCellMarkup, OdsCellsAfterTheirKeptOpeningMatchWholeCells) {
+  TRepStyles styles(rtFlatODS);
+  NameDefaultStyleTd(styles);
+  const TRepStyle& plain = *styles.FindCalc(DefaultCellProp);
+  const TRepStyle& bold = *styles.FindCalc(BoldProps());
+  ASSERT_EQ(plain.Name, "td");
+  const struct {
+    std::int32_t type;
+    const char* value;
+  } values[] = {{0, ""}, {6, "-12.5"}, {6, ""}, {5, "true"}, {11, "2024-03-05"}, {7, "x"}};
+  for (const TRepStyle* style : {&plain, &bold}) {
+    for (const auto& v : values) {
+      for (int flags = 0; flags < 4; ++flags) {
+        const bool typed = (flags & 1) != 0;
+        const bool inHead = (flags & 2) != 0;
+        for (const size_t size : {size_t{0}, size_t{5}, size_t{1400}, size_t{3000}}) {
+          SCOPED_TRACE(std::string(style->Name) + " " + std::to_string(v.type) + " " +
+                       v.value + " " + std::to_string(flags) + " " + std::to_string(size));
+          std::string text;
+          for (size_t i = 0; i < size; ++i) text += i % 3 == 0 ? '\xC6' : 'a';
+          std::string expected = "[row]", out = "[row]";
+          OdsCellOfValue(expected, text, "", 0, v.type, v.value, *style, 0, typed, inHead);
+          OdsCellOfValue(expected, "b", "", 0, v.type, v.value, *style, 0, typed, inHead);
+          std::string head;
+          const bool valued = OdsCellHead(head, v.type, *v.value != 0, *style, typed, inHead);
+          EXPECT_EQ(valued, typed && !inHead && *v.value != 0 && v.type != 7);
+          {
+            TGridCellBuffer cells(out);
+            cells.AddAfterHead(head, valued, v.value, text);
+            cells.AddAfterHead(head, valued, v.value, "b");
+            cells.Flush();
+          }
+          EXPECT_EQ(out, expected);
+        }
+      }
+    }
+  }
+}
+
+// An Excel-HTML cell gathered comes out as HtmlCellAfterHead writes it, the
+// text as it is, also past the buffer.
+TEST(LirnCellMarkup, HtmlCellsGatheredMatchThoseWrittenOneByOne) {
+  std::string expected = "<tr>", out = "<tr>";
+  TGridCellBuffer cells(out);
+  for (const size_t size : {0, 7, 3000, 2000, 5000, 1}) {
+    const std::string head = "<td class=r" + std::to_string(size % 7) + ">";
+    const std::string text(size, ' ');
+    HtmlCellAfterHead(expected, head, text, false);
+    cells.AddHtml(head, text);
+  }
+  cells.Flush();
+  EXPECT_EQ(out, expected);
+  EXPECT_EQ(out.substr(0, 23), "<tr><td class=r0><td cl");
+}
+
 // A row's cells gathered before they reach its text come out as cells
 // written one by one would: in order with what the row held and what is
 // written between flushes, a cell with covered cells beside it, one past
@@ -271,7 +330,7 @@ TEST(LirnCellMarkup, OdsCellsGatheredForARowMatchThoseWrittenOneByOne) {
   for (size_t r = 0; r < rows.size(); ++r) {
     SCOPED_TRACE(r);
     std::string expected = "[row]", out = "[row]";
-    TOdsCellBuffer cells(out);
+    TGridCellBuffer cells(out);
     for (size_t i = 0; i < rows[r].size(); ++i) {
       const Cell& c = rows[r][i];
       const std::string text = textOf(c.size);

@@ -388,6 +388,20 @@ TEST(LirnRowWriters, TypedValuesOfColumns) {
       {ftBoolean, Variant(false), 5, "false"},
       {ftDateTime, Variant(day + EncodeTime(12, 30, 0, 0)), 11, "2024-03-05T12:30:00"},
       {ftDateTime, Variant(day), 11, "2024-03-05"},
+      {ftDateTime, Variant(EncodeDate(1987, 12, 31)), 11, "1987-12-31"},
+      // Before day 0 (1899-12-30) the whole days count towards 0 and the
+      // time of day is the size of the fraction: one second added to a
+      // day in year 5 reads as the last second of the day after it.
+      {ftDateTime, Variant(EncodeDate(5, 1, 2) + EncodeTime(0, 0, 1, 0)), 11,
+       "0005-01-03T23:59:59"},
+      {ftDateTime, Variant(EncodeDate(5, 1, 2)), 11, "0005-01-02"},
+      {ftDateTime, Variant(EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 0)), 11,
+       "9999-12-31T23:59:59"},
+      {ftFloat, Variant(123.0), 6, "123"},
+      {ftFloat, Variant(-0.0), 6, "0"},
+      {ftFloat, Variant(-999999999999999.0), 6, "-999999999999999"},
+      {ftFloat, Variant(0.125), 6, "0.125"},
+      {ftFloat, Variant(-1234.5), 6, "-1234.5"},
       {ftInteger, Variant::Null(), 0, ""},
       {ftInteger, Variant(), 0, ""},
       {ftString, Variant("x"), 0, ""},
@@ -450,6 +464,92 @@ TEST_F(RowWriterTest, OdsCellsCarryTheirColumnsTypedValue) {
                      "</table:table-cell></table:table-row>");
   number.TypedValues = false;
   EXPECT_EQ(Write().find("office:"), std::string::npos);
+}
+
+// A flat ODS cell keeps its opening from write to write: it must follow the
+// cell's style, the kind of its column's value, whether the value is there
+// and whether typed values are written.
+TEST_F(RowWriterTest, OdsCellsFollowTheirStyleAndValueFromWriteToWrite) {
+  TVirRow& row = MakeRow(rtFlatODS, {100});
+  TCol col;
+  col.FieldType = ftInteger;
+  col.Value = 5;
+  TCellProp& props = NewProps();
+  TVirCellDef def;
+  def.SourceCol = &col;
+  def.Props = &props;
+  AddDef(def, "five");
+  row.FinishLayout();
+  const std::string start =
+      "<table:table-row table:style-name=\"RD\"><table:table-cell table:style-name=\"";
+  const std::string end = "</table:table-cell></table:table-row>";
+  const std::string number = "\" office:value-type=\"float\" office:value=\"";
+  EXPECT_EQ(Write(), start + "r0" + number + "5\"><text:p>five</text:p>" + end);
+  props.HAlign = haRight;
+  EXPECT_EQ(Write(), start + "r1" + number + "5\"><text:p>five</text:p>" + end);
+  col.Value = 2.5;
+  EXPECT_EQ(Write(), start + "r1" + number + "2.5\"><text:p>five</text:p>" + end);
+  col.FieldType = ftDateTime;
+  col.Value = EncodeDate(2024, 3, 5);
+  EXPECT_EQ(Write(), start +
+                         "r1\" office:value-type=\"date\" office:date-value=\"2024-03-05\">"
+                         "<text:p>five</text:p>" +
+                         end);
+  col.FieldType = ftBoolean;
+  col.Value = true;
+  EXPECT_EQ(Write(), start +
+                         "r1\" office:value-type=\"boolean\" office:boolean-value=\"true\">"
+                         "<text:p>five</text:p>" +
+                         end);
+  col.Value = Variant::Null();
+  EXPECT_EQ(Write(), start + "r1\"><text:p>five</text:p>" + end);
+  texts_.back() = "";
+  EXPECT_EQ(Write(), start + "r1\">" + end);
+  col.FieldType = ftInteger;
+  col.Value = 7;
+  col.TypedValues = false;
+  texts_.back() = "\xE0" "b";
+  EXPECT_EQ(Write(), start + "r1\"><text:p>\xD0\xB0" "b</text:p>" + end);
+  col.TypedValues = true;
+  EXPECT_EQ(Write(), start + "r1" + number + "7\"><text:p>\xD0\xB0" "b</text:p>" + end);
+  props.HAlign = haNoSet;
+  EXPECT_EQ(Write(), start + "r0" + number + "7\"><text:p>\xD0\xB0" "b</text:p>" + end);
+  // A group head shows texts only.
+  auto run = std::make_unique<TRFData>();
+  run->FHPages = std::make_unique<THLirnPages>();
+  row.Run = run.get();
+  run->FWritingHead = true;
+  EXPECT_EQ(Write(), start + "r0\"><text:p>\xD0\xB0" "b</text:p>" + end);
+  run->FWritingHead = false;
+  EXPECT_EQ(Write(), start + "r0" + number + "7\"><text:p>\xD0\xB0" "b</text:p>" + end);
+}
+
+// The cells of a row gather on the stack for one append: cells past the
+// room left, and cells larger than all of it, still come whole and in
+// their order.
+TEST_F(RowWriterTest, LongGridCellsComeWholeAndInOrder) {
+  const std::vector<std::string> texts = {std::string(1200, 'a'), std::string(3000, 'b'),
+                                          std::string(1200, 'c'), std::string(5000, 'd'),
+                                          std::string(1300, 'e'), "f"};
+  for (const TRepType type : {rtHExcel, rtFlatODS}) {
+    SCOPED_TRACE(type);
+    cols_.Clear();
+    TVirRow& row = MakeRow(type, {100, 100, 100, 100, 100, 100});
+    std::string expected =
+        type == rtHExcel ? "<tr>" : "<table:table-row table:style-name=\"RD\">";
+    for (size_t i = 0; i < texts.size(); ++i) {
+      Add(static_cast<std::int32_t>(i), static_cast<std::int32_t>(i), texts[i]);
+      if (type == rtHExcel)
+        expected += "<td class=r0>" + texts[i];
+      else
+        expected += "<table:table-cell table:style-name=\"r0\"><text:p>" + texts[i] +
+                    "</text:p></table:table-cell>";
+    }
+    expected += type == rtHExcel ? "</td></tr>" : "</table:table-row>";
+    row.FinishLayout();
+    EXPECT_EQ(Write(), expected);
+    EXPECT_EQ(Write(), expected);
+  }
 }
 
 // ---- RTF --------------------------------------------------------------------------
