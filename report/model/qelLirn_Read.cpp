@@ -85,8 +85,9 @@ bool ReadTakesField(const TCol& col, int rowSource, const TLirnData* source) {
   return col.AliasIndex == rowSource && !ReadIsCalculated(col) && col.HorType == htSimpleField && source;
 }
 
-// The column's reading slot takes the value of its field in the record.
-void ReadColumnValue(TLirnData& source, TCol& col) {
+// The column's reading slot takes the value of its field in the record
+// (inline: it is the step of every column of every row).
+[[gnu::always_inline]] inline void ReadColumnValue(TLirnData& source, TCol& col) {
   TLirnField* field = ReadColumnField(source, col);
   if (!field)
     *col.CurValue = Variant::Null();
