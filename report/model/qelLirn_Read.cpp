@@ -119,6 +119,19 @@ void ReadRecordIntoColumns(TRF* run) {
   }
 }
 
+// The column takes its field's value through the reader of the row; any
+// other step lets the reader look its record up again for the next column.
+[[gnu::always_inline]] inline void ReadColumnValue(TLirnData& source, TCol& col, TLirnRecordReader& reader) {
+  TLirnField* field = ReadColumnField(source, col);
+  if (field && typeid(*field) == typeid(TLirnQField)) {
+    reader.Read(*static_cast<const TLirnQField*>(field), *col.CurValue);
+  } else {
+    *col.CurValue = field ? field->GetValue() : Variant::Null();
+    reader.Forget();
+  }
+  col.FromRecord = true;
+}
+
 // A row of one record, with nothing merged into it: BeginRowRead and
 // ReadRecordIntoColumns in one step per column, leaving every value where
 // the two leave it. A column read from the record keeps the previous value,
@@ -129,6 +142,7 @@ void ReadSingleRecordRow(TRF* run) {
   TReportPart& part = ReadPart(run);
   const int rowSource = part.FCurRowSource;
   TLirnData* source = ReadSource(run, rowSource);
+  TLirnRecordReader reader(source);
   const int count = part.FCols.Count();
   for (int i = 0; i < count; ++i) {
     TCol& col = *part.FCols.GetItem(i);
@@ -136,18 +150,21 @@ void ReadSingleRecordRow(TRF* run) {
     col.CurValue = &col.Value;
     if (takesField) {
       col.PrevValue.Swap(col.Value);
+      if (TLirnRecordReader::ReleaseRunsCode(col.ReadSpare)) reader.Forget();
       col.ReadSpare = Variant::Null();
     } else {
       col.ReadSpare.Swap(col.PrevValue);
       col.PrevValue.Swap(col.Value);
       col.Value = Variant::Null();
       col.FromRecord = false;
+      reader.Forget();
     }
     if (col.Packed) {
       PackRestart(col.Pack, col.Pack.State);
       col.PackCount = 0;
+      reader.Forget();
     }
-    if (takesField) ReadColumnValue(*source, col);
+    if (takesField) ReadColumnValue(*source, col, reader);
   }
 }
 
