@@ -344,6 +344,38 @@ TEST_F(LirnReadTest, ARowOfOneRecordMovesEveryColumnsValuesBackAndReadsOnlyItsSo
   EXPECT_FALSE(Part().FMoreRows);
 }
 
+TEST_F(LirnReadTest, FieldsReadFromTheRecordAndThroughTheirClassAlternateInOneRow) {
+  // A boolean and a big integer are read through their field; a text, a
+  // date and a money amount straight from the record, between them.
+  AddSource(Part().FDatas, "A", "select paid, note, big, sale_date, amount from sales where id <= 2 order by id");
+  TCol& paid = AddCol(0, "paid");
+  TCol& note = AddCol(0, "note");
+  TCol& big = AddCol(0, "big");
+  TCol& day = AddCol(0, "sale_date");
+  TCol& amount = AddCol(0, "amount");
+  Part().FEof = false;
+  SetSourceRecordFlags(run_);
+  ReadReportRecord(run_);
+  ASSERT_EQ(paid.Value.VarType(), varBoolean);
+  EXPECT_TRUE(paid.Value.RawBoolean());
+  ASSERT_EQ(note.Value.VarType(), varString);
+  EXPECT_EQ(VarToStr(note.Value), "первая");
+  ASSERT_EQ(big.Value.VarType(), varInt64);
+  EXPECT_EQ(big.Value.RawInt64(), 10000000000);
+  ASSERT_EQ(day.Value.VarType(), varDate);
+  EXPECT_EQ(day.Value.RawDouble(), 45296.0);  // 2024-01-05
+  ASSERT_EQ(amount.Value.VarType(), varCurrency);
+  EXPECT_EQ(amount.Value.RawInt64(), 1005000);  // 100.50 in ten-thousandths
+  ReadReportRecord(run_);
+  EXPECT_FALSE(paid.Value.RawBoolean());
+  EXPECT_TRUE(note.Value.IsNull());
+  EXPECT_EQ(big.Value.RawInt64(), 2);
+  EXPECT_EQ(day.Value.RawDouble(), 45297.0);
+  EXPECT_EQ(amount.Value.RawInt64(), 2000000);
+  EXPECT_EQ(VarToStr(note.PrevValue), "первая");
+  EXPECT_TRUE(Part().FEof);
+}
+
 TEST_F(LirnReadTest, PackedColumnsGlueTheRecordsOfTheirOwnRowOnly) {
   // The notes of each region, read by id; the second note of the east is
   // Null, an empty element.
