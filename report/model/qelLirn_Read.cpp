@@ -150,8 +150,11 @@ void ReadSingleRecordRow(TRF* run) {
     col.CurValue = &col.Value;
     if (takesField) {
       col.PrevValue.Swap(col.Value);
-      if (TLirnRecordReader::ReleaseRunsCode(col.ReadSpare)) reader.Forget();
-      col.ReadSpare = Variant::Null();
+      // The spare slot is Null again after every read of the column.
+      if (col.ReadSpare.VarType() != varNull) {
+        if (TLirnRecordReader::ReleaseRunsCode(col.ReadSpare)) reader.Forget();
+        col.ReadSpare = Variant::Null();
+      }
     } else {
       col.ReadSpare.Swap(col.PrevValue);
       col.PrevValue.Swap(col.Value);
