@@ -219,6 +219,14 @@ public:
     const TRecordBuffer& active = *buffers_[static_cast<std::size_t>(activeRecord_)];
     return field->IsStored() ? &active.data : &active.calc;
   }
+  // Browsing with a window: the record every field reads now, as FieldRecord
+  // answers it field by field (nil when the window is empty). False, and
+  // nothing answered, in any other state.
+  bool BrowsedRecord(const TRecordBuffer*& record) const noexcept {
+    if (state_ != dsBrowse || buffers_.empty()) return false;
+    record = recordCount_ == 0 ? nullptr : buffers_[static_cast<std::size_t>(activeRecord_)].get();
+    return true;
+  }
   const TRecordLayout& LayoutOf(const TField* field) const noexcept {
     return field->IsStored() ? dataLayout_ : calcLayout_;
   }

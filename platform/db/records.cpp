@@ -64,27 +64,6 @@ void TRecordLayout::InitRecord(std::string& record) const {
   std::memset(record.data() + nullBytes_, 0, fixedSize_ - nullBytes_);
 }
 
-std::uint32_t TRecordLayout::VarLength(const char* record, int varIndex) const noexcept {
-  std::uint32_t length;
-  std::memcpy(&length, record + varOffsets_[varIndex], sizeof length);
-  return length;
-}
-
-std::size_t TRecordLayout::TailOffset(const char* record, int varIndex) const noexcept {
-  std::size_t offset = fixedSize_;
-  for (int i = 0; i < varIndex; ++i) offset += VarLength(record, i);
-  return offset;
-}
-
-std::size_t TRecordLayout::RecordSize(const char* record) const noexcept {
-  return TailOffset(record, static_cast<int>(varOffsets_.size()));
-}
-
-std::string_view TRecordLayout::ReadBytes(std::string_view record, int slot) const noexcept {
-  const int varIndex = slots_[slot].varIndex;
-  return record.substr(TailOffset(record.data(), varIndex), VarLength(record.data(), varIndex));
-}
-
 void TRecordLayout::WriteBytes(std::string& record, int slot, std::string_view bytes) const {
   const int varIndex = slots_[slot].varIndex;
   const std::size_t offset = TailOffset(record.data(), varIndex);

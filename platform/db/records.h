@@ -55,7 +55,9 @@ public:
   // A fresh record: every slot null.
   void InitRecord(std::string& record) const;
   // The bytes a record occupies (fixed part and tail), read from its slots.
-  std::size_t RecordSize(const char* record) const noexcept;
+  std::size_t RecordSize(const char* record) const noexcept {
+    return TailOffset(record, static_cast<int>(varOffsets_.size()));
+  }
 
   bool IsNull(std::string_view record, int slot) const noexcept {
     return (static_cast<unsigned char>(record[slot >> 3]) >> (slot & 7)) & 1;
@@ -77,8 +79,11 @@ public:
     ClearNullBit(record, slot);
   }
 
-  // Variable slots.
-  std::string_view ReadBytes(std::string_view record, int slot) const noexcept;
+  // Variable slots. A read is inline: fields read their texts row after row.
+  std::string_view ReadBytes(std::string_view record, int slot) const noexcept {
+    const int varIndex = slots_[slot].varIndex;
+    return record.substr(TailOffset(record.data(), varIndex), VarLength(record.data(), varIndex));
+  }
   void WriteBytes(std::string& record, int slot, std::string_view bytes) const;
 
 private:
@@ -91,8 +96,16 @@ private:
     record[slot >> 3] = static_cast<char>(static_cast<unsigned char>(record[slot >> 3]) &
                                           ~(1u << (slot & 7)));
   }
-  std::uint32_t VarLength(const char* record, int varIndex) const noexcept;
-  std::size_t TailOffset(const char* record, int varIndex) const noexcept;
+  std::uint32_t VarLength(const char* record, int varIndex) const noexcept {
+    std::uint32_t length;
+    std::memcpy(&length, record + varOffsets_[varIndex], sizeof length);
+    return length;
+  }
+  std::size_t TailOffset(const char* record, int varIndex) const noexcept {
+    std::size_t offset = fixedSize_;
+    for (int i = 0; i < varIndex; ++i) offset += VarLength(record, i);
+    return offset;
+  }
   void Relayout();
 
   std::vector<Slot> slots_;

@@ -214,6 +214,11 @@ void FinishPart(TRF* run, bool padShort, bool rowsDone) {
   }
 }
 
+void MarkColumnsWritten(TCols& cols) {
+  const int count = cols.Count();
+  for (int i = 0; i < count; ++i) cols.GetItem(i)->WrittenInRow = true;
+}
+
 // One record of the pass, in the order the writers expect.
 void BuildRow(TRF* run, bool& first) {
   const TLirnServices& services = LirnServices();
@@ -233,7 +238,7 @@ void BuildRow(TRF* run, bool& first) {
     ProcessGroups(run, first);
   }
   if (run->FInterrupted) return;
-  for (int i = 0; i < part.FCols.Count(); ++i) part.FCols.GetItem(i)->WrittenInRow = true;
+  MarkColumnsWritten(part.FCols);
   if (part.FRefreshByLevel) BuildStep(services.RefreshDataSourcesByLevel, run, -1, true);
   if (part.FCalcKinds[1]) CalcColumns(run, tsCalcForAllRow_AfterGroup);
   BuildStep(services.ApplyMarks, run);

@@ -62,24 +62,16 @@ Variant TLirnQField::GetValue() const {
   TField* field = DataField();
   return field ? field->AsVariant() : Variant::Null();
 }
-namespace {
-
-// The field classes whose value is their record slot as it stands, read
-// here as their AsVariant reads it.
-enum TDatasPlainRead { dprVirtual, dprText, dprInt32, dprDouble, dprBCD, dprDate };
-
-TDatasPlainRead DatasPlainReadOf(TClass kind) {
-  if (kind == TStringField::StaticClass() || kind == TMemoField::StaticClass()) return dprText;
-  if (kind == TIntegerField::StaticClass()) return dprInt32;
-  if (kind == TFloatField::StaticClass()) return dprDouble;
-  if (kind == TBCDField::StaticClass()) return dprBCD;
+TLirnQField::TPlainRead TLirnQField::PlainReadOfClass(TClass kind) {
+  if (kind == TStringField::StaticClass() || kind == TMemoField::StaticClass()) return prText;
+  if (kind == TIntegerField::StaticClass()) return prInt32;
+  if (kind == TFloatField::StaticClass()) return prDouble;
+  if (kind == TBCDField::StaticClass()) return prBCD;
   if (kind == TDateTimeField::StaticClass() || kind == TDateField::StaticClass() ||
       kind == TTimeField::StaticClass())
-    return dprDate;
-  return dprVirtual;
+    return prDate;
+  return prVirtual;
 }
-
-}  // namespace
 
 void TLirnQField::ReadValue(Variant& into) const {
   TField* field = DatasDataField(Source, FieldNo);
@@ -89,31 +81,33 @@ void TLirnQField::ReadValue(Variant& into) const {
   }
   // Browsing, no value is being written: the field reads its data set's
   // current record, which is read here straight, without the calls.
-  const TClass kind = field->ClassType();
-  if (kind != FReadClass) {
-    FReadKind = DatasPlainReadOf(kind);
-    FReadClass = kind;
-  }
-  const auto read = static_cast<TDatasPlainRead>(FReadKind);
+  const TPlainRead read = PlainReadOf(field->ClassType());
   const TDataSet* dataSet = field->DataSet();
-  if (read == dprVirtual || dataSet->State() != dsBrowse) {
+  if (read == prVirtual || dataSet->State() != dsBrowse) {
     into = field->AsVariant();
     return;
   }
   const std::string* record = field->Slot() >= 0 ? dataSet->FieldRecord(field) : nullptr;
-  const TRecordLayout& layout = dataSet->LayoutOf(field);
-  const int slot = field->Slot();
-  if (!record || layout.IsNull(*record, slot)) {
+  if (!record) {
     into = Variant::Null();
     return;
   }
-  switch (read) {
-    case dprText: into.AssignText(layout.ReadBytes(*record, slot)); break;
-    case dprInt32: into = Variant(layout.Read<std::int32_t>(*record, slot)); break;
-    case dprDouble: into = Variant(layout.Read<double>(*record, slot)); break;
-    case dprBCD: into = Variant(Currency::FromRaw(layout.Read<std::int64_t>(*record, slot))); break;
-    default: into = Variant::FromDate(layout.Read<double>(*record, slot)); break;
-  }
+  ReadSlot(read, dataSet->LayoutOf(field), *record, field->Slot(), into);
+}
+
+bool TLirnRecordReader::Take() noexcept {
+  const TDataSet* dataSet = FSource ? FSource->DataSet() : nullptr;
+  if (!dataSet || !dataSet->BrowsedRecord(FRecord)) return false;
+  FDataSet = dataSet;
+  FFieldCount = dataSet->FieldCount();
+  FFields = std::to_address(dataSet->Fields()->begin());
+  FTaken = true;
+  return true;
+}
+
+void TLirnRecordReader::ReadThroughField(const TLirnQField& field, Variant& into) {
+  field.ReadValue(into);
+  Forget();
 }
 
 std::string TLirnQField::GetAsString() const {

@@ -5,8 +5,11 @@
 // kinds and the source routines the model adds.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "platform/db/dataset.h"
+#include "platform/db/fields.h"
 #include "report/engine/qelLirn_RunState.h"
 
 namespace qel {
@@ -51,11 +54,99 @@ public:
   TLirnData* Source = nullptr;
   int FieldNo = -1;
 
+  // The field classes whose value is their record slot as it stands, read
+  // by ReadValue as their AsVariant reads it; the others are read through it.
+  enum TPlainRead { prVirtual, prText, prInt32, prDouble, prBCD, prDate };
+  // The slot of a field of one of those classes, read as its AsVariant reads
+  // it; the record holds the slot.
+  static void ReadSlot(TPlainRead read, const TRecordLayout& layout, const std::string& record, int slot,
+                       Variant& into) {
+    if (layout.IsNull(record, slot)) {
+      into = Variant::Null();
+      return;
+    }
+    switch (read) {
+      case prText: into.AssignText(layout.ReadBytes(record, slot)); break;
+      case prInt32: into = Variant(layout.Read<std::int32_t>(record, slot)); break;
+      case prDouble: into = Variant(layout.Read<double>(record, slot)); break;
+      case prBCD: into = Variant(Currency::FromRaw(layout.Read<std::int64_t>(record, slot))); break;
+      default: into = Variant::FromDate(layout.Read<double>(record, slot)); break;
+    }
+  }
+
 private:
-  // How ReadValue reads fields of the class it met last: the class of the
-  // data-set field is asked at each read, the answer for it worked out once.
+  friend class TLirnRecordReader;
+  // How the data-set field of the class is read: the class is asked at each
+  // read, the answer for the class met last kept.
+  TPlainRead PlainReadOf(TClass kind) const {
+    if (kind != FReadClass) {
+      FReadKind = PlainReadOfClass(kind);
+      FReadClass = kind;
+    }
+    return static_cast<TPlainRead>(FReadKind);
+  }
+  static TPlainRead PlainReadOfClass(TClass kind);
+
   mutable const TClassInfo* FReadClass = nullptr;
   mutable int FReadKind = 0;
+};
+
+// Reads the fields of a query source one after another, for the columns of
+// a row, as ReadValue reads each: the data set's state, current record and
+// field list are looked up once for them all. Wherever code of another may
+// run between two reads (a field read through its class, an object let go),
+// Forget is called, and the next read looks them up again.
+class TLirnRecordReader {
+public:
+  explicit TLirnRecordReader(const TLirnData* source) noexcept : FSource(source) {}
+  TLirnRecordReader(const TLirnRecordReader&) = delete;
+  TLirnRecordReader& operator=(const TLirnRecordReader&) = delete;
+
+  void Forget() noexcept { FTaken = false; }
+  // Letting the value go may run code of another: an object's, or that of
+  // the objects among an array's items.
+  static bool ReleaseRunsCode(const Variant& value) noexcept {
+    const TVarType type = value.VarType();
+    // Texts, and the plain values below the wide text, the common cases.
+    if (type == varString || type < varOleStr) return false;
+    return type == varDispatch || type == varUnknown || (type & varArray) != 0;
+  }
+
+  void Read(const TLirnQField& field, Variant& into) {
+    if (field.Source != FSource || (!FTaken && !Take()) || field.FieldNo < 0 || field.FieldNo >= FFieldCount) {
+      ReadThroughField(field, into);
+      return;
+    }
+    const TField* dataField = FFields[field.FieldNo];
+    if (!dataField) {
+      into = Variant::Null();
+      return;
+    }
+    const TLirnQField::TPlainRead read = field.PlainReadOf(dataField->ClassType());
+    if (read == TLirnQField::prVirtual || dataField->DataSet() != FDataSet) {
+      ReadThroughField(field, into);
+      return;
+    }
+    if (ReleaseRunsCode(into)) Forget();
+    const int slot = dataField->Slot();
+    if (slot < 0 || !FRecord) {
+      into = Variant::Null();
+      return;
+    }
+    TLirnQField::ReadSlot(read, FDataSet->LayoutOf(dataField),
+                          dataField->IsStored() ? FRecord->data : FRecord->calc, slot, into);
+  }
+
+private:
+  bool Take() noexcept;
+  void ReadThroughField(const TLirnQField& field, Variant& into);
+
+  const TLirnData* FSource;
+  const TDataSet* FDataSet = nullptr;
+  const TRecordBuffer* FRecord = nullptr;  // nil: the window is empty
+  TField* const* FFields = nullptr;
+  int FFieldCount = 0;
+  bool FTaken = false;
 };
 
 // A source the report reads once, from its start to its end: a query

@@ -81,6 +81,23 @@ void ReadMergeRecord(TRF* run) {
   }
 }
 
+bool ReadTakesField(const TCol& col, int rowSource, const TLirnData* source) {
+  return col.AliasIndex == rowSource && !ReadIsCalculated(col) && col.HorType == htSimpleField && source;
+}
+
+// The column's reading slot takes the value of its field in the record
+// (inline: it is the step of every column of every row).
+[[gnu::always_inline]] inline void ReadColumnValue(TLirnData& source, TCol& col) {
+  TLirnField* field = ReadColumnField(source, col);
+  if (!field)
+    *col.CurValue = Variant::Null();
+  else if (typeid(*field) == typeid(TLirnQField))
+    static_cast<const TLirnQField*>(field)->ReadValue(*col.CurValue);
+  else
+    *col.CurValue = field->GetValue();
+  col.FromRecord = true;
+}
+
 // The columns of the row's source take the record's values.
 void ReadRecordIntoColumns(TRF* run) {
   TReportPart& part = ReadPart(run);
@@ -92,20 +109,65 @@ void ReadRecordIntoColumns(TRF* run) {
       if (col.Source == tsCalcInCrossBodyForEachRec) *col.CurValue = Variant::Null();
       continue;
     }
-    if (ReadIsCalculated(col) || col.HorType != htSimpleField || !source) {
+    if (!ReadTakesField(col, rowSource, source)) {
       *col.CurValue = Variant::Null();
       continue;
     }
-    TLirnField* field = ReadColumnField(*source, col);
     // The text block the column let go of takes the new value.
     col.CurValue->Swap(col.ReadSpare);
-    if (!field)
-      *col.CurValue = Variant::Null();
-    else if (typeid(*field) == typeid(TLirnQField))
-      static_cast<const TLirnQField*>(field)->ReadValue(*col.CurValue);
-    else
-      *col.CurValue = field->GetValue();
-    col.FromRecord = true;
+    ReadColumnValue(*source, col);
+  }
+}
+
+// The column takes its field's value through the reader of the row; any
+// other step lets the reader look its record up again for the next column.
+[[gnu::always_inline]] inline void ReadColumnValue(TLirnData& source, TCol& col, TLirnRecordReader& reader) {
+  TLirnField* field = ReadColumnField(source, col);
+  if (field && typeid(*field) == typeid(TLirnQField)) {
+    reader.Read(*static_cast<const TLirnQField*>(field), *col.CurValue);
+  } else {
+    *col.CurValue = field ? field->GetValue() : Variant::Null();
+    reader.Forget();
+  }
+  col.FromRecord = true;
+}
+
+// A row of one record, with nothing merged into it: BeginRowRead and
+// ReadRecordIntoColumns in one step per column, leaving every value where
+// the two leave it. A column read from the record keeps the previous value,
+// and takes the new one into the block of the value two rows back, which
+// ReadRecordIntoColumns would swap back into the row's slot; the spare
+// slot, emptied, lets go of what it held. Every other column goes Null.
+void ReadSingleRecordRow(TRF* run) {
+  TReportPart& part = ReadPart(run);
+  const int rowSource = part.FCurRowSource;
+  TLirnData* source = ReadSource(run, rowSource);
+  TLirnRecordReader reader(source);
+  const int count = part.FCols.Count();
+  for (int i = 0; i < count; ++i) {
+    TCol& col = *part.FCols.GetItem(i);
+    const bool takesField = ReadTakesField(col, rowSource, source);
+    col.CurValue = &col.Value;
+    if (takesField) {
+      col.PrevValue.Swap(col.Value);
+      // The spare slot is Null again after every read of the column.
+      if (col.ReadSpare.VarType() != varNull) {
+        if (TLirnRecordReader::ReleaseRunsCode(col.ReadSpare)) reader.Forget();
+        col.ReadSpare = Variant::Null();
+      }
+    } else {
+      col.ReadSpare.Swap(col.PrevValue);
+      col.PrevValue.Swap(col.Value);
+      col.Value = Variant::Null();
+      col.FromRecord = false;
+      reader.Forget();
+    }
+    if (col.Packed) {
+      PackRestart(col.Pack, col.Pack.State);
+      col.PackCount = 0;
+      reader.Forget();
+    }
+    if (takesField) ReadColumnValue(*source, col, reader);
   }
 }
 
@@ -162,14 +224,22 @@ void BeginRowRead(TRF* run) {
 void ReadReportRecord(TRF* run) {
   TReportPart& part = ReadPart(run);
   const TLirnServices& services = LirnServices();
-  BeginRowRead(run);
-  if (ReadSourceEof(ReadSource(run, 0))) {
+  // Most rows are one record each: their columns are read in one pass.
+  const bool singleRecord = !part.FMultiRecordRows && !ReadSourceEof(ReadSource(run, 0));
+  if (singleRecord)
+    run->FRecsInRow = 1;
+  else
+    BeginRowRead(run);
+  if (!singleRecord && ReadSourceEof(ReadSource(run, 0))) {
     // Nothing more to read: a pending record alone makes this row.
     part.FRecordPending = false;
     part.FEof = part.FMainEof = true;
   } else {
-    for (;;) {
-      ReadRecordIntoColumns(run);
+    for (bool first = true;; first = false) {
+      if (first && singleRecord)
+        ReadSingleRecordRow(run);
+      else
+        ReadRecordIntoColumns(run);
       if (part.FCrossOn) ReadStep(services.CrossTakeRecord, run, part.FCurRowSource);
       if (part.FCalcKinds[3]) CalcInternalColumns(run);
       AdvanceRecord(run);

@@ -296,6 +296,86 @@ TEST_F(LirnReadTest, ValuesKeptFromEarlierRowsKeepTheirTexts) {
   EXPECT_EQ(previous[11], "Ялта/курорт");
 }
 
+TEST_F(LirnReadTest, ARowOfOneRecordMovesEveryColumnsValuesBackAndReadsOnlyItsSourcesFields) {
+  AddSource(Part().FDatas, "A", "select city, qty from sales where id between 7 and 9 order by id");
+  TCol& city = AddCol(0, "city");
+  TCol& qty = AddCol(0, "qty");
+  TCol& calculated = AddCol(0, "qty");
+  calculated.Source = tsCalcLast;
+  TCol& linked = AddCol(1, "city");  // of a source the part does not have
+  Part().FEof = false;
+  SetSourceRecordFlags(run_);
+  // What a formula leaves in the columns read from no field, each row.
+  const std::vector<std::string> given = {"first", "second", "third"};
+  const std::vector<std::string> cities = {"Минск", "-", "Мурманск"};
+  const std::vector<std::int32_t> quantities = {4, 1, 1};
+  for (size_t row = 0; row < given.size(); ++row) {
+    qty.PackCount = 5;
+    ReadReportRecord(run_);
+    EXPECT_EQ(run_->FRecsInRow, 1);
+    EXPECT_EQ(city.Value.IsNull() ? "-" : VarToStr(city.Value), cities[row]);
+    ASSERT_EQ(qty.Value.VarType(), varInteger);
+    EXPECT_EQ(qty.Value.RawInteger(), quantities[row]);
+    if (row == 0) {
+      // Nothing was read before: the previous values are still unassigned.
+      EXPECT_TRUE(city.PrevValue.IsEmpty());
+      EXPECT_TRUE(calculated.PrevValue.IsEmpty());
+    } else {
+      EXPECT_EQ(city.PrevValue.IsNull() ? "-" : VarToStr(city.PrevValue), cities[row - 1]);
+      EXPECT_EQ(qty.PrevValue.RawInteger(), quantities[row - 1]);
+      EXPECT_EQ(VarToStr(calculated.PrevValue), given[row - 1]);
+      EXPECT_EQ(VarToStr(linked.PrevValue), given[row - 1]);
+    }
+    for (TCol* col : {&city, &qty, &calculated, &linked}) EXPECT_EQ(col->CurValue, &col->Value);
+    // A column read from its field lends its spare slot to the read.
+    EXPECT_TRUE(city.ReadSpare.IsNull());
+    EXPECT_TRUE(qty.ReadSpare.IsNull());
+    EXPECT_TRUE(city.FromRecord);
+    EXPECT_TRUE(qty.FromRecord);
+    EXPECT_FALSE(calculated.FromRecord);
+    EXPECT_FALSE(linked.FromRecord);
+    EXPECT_TRUE(calculated.Value.IsNull());
+    EXPECT_TRUE(linked.Value.IsNull());
+    EXPECT_EQ(qty.PackCount, 5);  // an unpacked column keeps its count
+    calculated.Value = Variant(given[row]);
+    linked.Value = Variant(given[row]);
+  }
+  EXPECT_TRUE(Part().FEof);
+  EXPECT_FALSE(Part().FMoreRows);
+}
+
+TEST_F(LirnReadTest, FieldsReadFromTheRecordAndThroughTheirClassAlternateInOneRow) {
+  // A boolean and a big integer are read through their field; a text, a
+  // date and a money amount straight from the record, between them.
+  AddSource(Part().FDatas, "A", "select paid, note, big, sale_date, amount from sales where id <= 2 order by id");
+  TCol& paid = AddCol(0, "paid");
+  TCol& note = AddCol(0, "note");
+  TCol& big = AddCol(0, "big");
+  TCol& day = AddCol(0, "sale_date");
+  TCol& amount = AddCol(0, "amount");
+  Part().FEof = false;
+  SetSourceRecordFlags(run_);
+  ReadReportRecord(run_);
+  ASSERT_EQ(paid.Value.VarType(), varBoolean);
+  EXPECT_TRUE(paid.Value.RawBoolean());
+  ASSERT_EQ(note.Value.VarType(), varString);
+  EXPECT_EQ(VarToStr(note.Value), "первая");
+  ASSERT_EQ(big.Value.VarType(), varInt64);
+  EXPECT_EQ(big.Value.RawInt64(), 10000000000);
+  ASSERT_EQ(day.Value.VarType(), varDate);
+  EXPECT_EQ(day.Value.RawDouble(), 45296.0);  // 2024-01-05
+  ASSERT_EQ(amount.Value.VarType(), varCurrency);
+  EXPECT_EQ(amount.Value.RawInt64(), 1005000);  // 100.50 in ten-thousandths
+  ReadReportRecord(run_);
+  EXPECT_FALSE(paid.Value.RawBoolean());
+  EXPECT_TRUE(note.Value.IsNull());
+  EXPECT_EQ(big.Value.RawInt64(), 2);
+  EXPECT_EQ(day.Value.RawDouble(), 45297.0);
+  EXPECT_EQ(amount.Value.RawInt64(), 2000000);
+  EXPECT_EQ(VarToStr(note.PrevValue), "первая");
+  EXPECT_TRUE(Part().FEof);
+}
+
 TEST_F(LirnReadTest, PackedColumnsGlueTheRecordsOfTheirOwnRowOnly) {
   // The notes of each region, read by id; the second note of the east is
   // Null, an empty element.
