@@ -33,11 +33,6 @@ struct Digits {
   char At(int i) const { return i >= 0 && i < count ? d[i] : '0'; }
 };
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
-
 // n / 10^k in 32.32 fixed point (k 0, 2, 4 or 6; n below 10^(k+2)), never
 // below the exact quotient and close enough to it that each product of the
 // fraction by 100 brings up the next two digits: numbers are written by the

@@ -10,6 +10,7 @@
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/floats.h"
 #include "platform/rtl/format.h"
+#include "platform/rtl/inplace.h"
 #include "platform/rtl/strutils.h"
 #include "report/engine/qelLirn_ArgWords.h"
 #include "report/engine/qelLirn_Lib.h"
@@ -187,29 +188,9 @@ void GetLineBreakMarkup(TRepType type, bool allowed, bool& markup, std::string& 
 
 namespace {
 
-// Markup written straight into room the string was given: a cell is a
-// dozen short pieces, and stores into the room cost less than appends.
-// A piece of up to 32 bytes is copied as two overlapping blocks of fixed
-// size, without a call.
-[[gnu::always_inline]] inline char* PutPiece(char* put, std::string_view piece) {
-  const char* const from = piece.data();
-  const size_t size = piece.size();
-  if (size > 32) {
-    std::memcpy(put, from, size);
-  } else if (size >= 16) {
-    std::memcpy(put, from, 16);
-    std::memcpy(put + size - 16, from + size - 16, 16);
-  } else if (size >= 8) {
-    std::memcpy(put, from, 8);
-    std::memcpy(put + size - 8, from + size - 8, 8);
-  } else if (size >= 4) {
-    std::memcpy(put, from, 4);
-    std::memcpy(put + size - 4, from + size - 4, 4);
-  } else {
-    for (size_t i = 0; i < size; ++i) put[i] = from[i];
-  }
-  return put + size;
-}
+// Markup is written straight into room the string was given (PutPiece): a
+// cell is a dozen short pieces, and stores into the room cost less than
+// appends.
 
 // An HTML cell: "<td", the class of the style (none for the style "td"),
 // the attributes, ">" and the text, or "<BR>" for a text of blanks when
@@ -450,30 +431,22 @@ bool OdsCellHead(std::string& head, std::int32_t valueType, bool valued, const T
 
 void TGridCellBuffer::AddAfterHead(const std::string& head, bool valued,
                                   std::string_view valueText, const std::string& text) {
+  static const std::string kNoAttributes;
+  const TOdsCellPieces cell{{}, {}, {}, valueText, kNoAttributes, text};
   const size_t room = head.size() + valueText.size() + 1 + kOdsCellTextStart.size() +
                       3 * text.size() + kOdsCellTextEnd.size();
-  char* put;
-  if (room <= sizeof FBuffer - FUsed) {
-    put = FBuffer + FUsed;
-  } else {
+  if (room > sizeof FBuffer - FUsed) {
     Flush();
     if (room > sizeof FBuffer) {
-      static const std::string kNoAttributes;
-      const TOdsCellPieces cell{{}, {}, {}, valueText, kNoAttributes, text};
       const size_t start = FOut.size();
       FOut.resize(start + room);
-      put = PutPiece(FOut.data() + start, head);
+      char* const put = PutPiece(FOut.data() + start, head);
       FOut.resize(static_cast<size_t>(cell.PutAfterHead(put, valued) - FOut.data()));
       return;
     }
-    put = FBuffer;
   }
-  put = PutPiece(put, head);
-  if (valued) {
-    put = PutPiece(put, valueText);
-    *put++ = '"';
-  }
-  FUsed = static_cast<size_t>(PutOdsCellText(put, text) - FBuffer);
+  char* const put = PutPiece(FBuffer + FUsed, head);
+  FUsed = static_cast<size_t>(cell.PutAfterHead(put, valued) - FBuffer);
 }
 
 void TGridCellBuffer::AddHtml(const std::string& head, const std::string& text) {

@@ -1,7 +1,6 @@
 #include "report/output/qelLirn_RowWriters.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -10,6 +9,7 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/floats.h"
 #include "platform/rtl/formatsettings.h"
+#include "platform/rtl/inplace.h"
 #include "report/engine/qelLirn_ArgWords.h"
 #include "report/engine/qelLirn_Build.h"
 #include "report/engine/qelLirn_Markup.h"
@@ -125,28 +125,6 @@ void RowSpanAttr(std::string& out, bool ods, std::int32_t count) {
 // ---- HTML rows --------------------------------------------------------------------
 
 namespace {
-
-// The pieces of a row are short: a copy of up to 32 bytes is done as two
-// overlapping blocks of fixed size, without a call (nor one to this).
-[[gnu::always_inline]] inline char* PutPiece(char* put, const char* from, size_t size) {
-  if (size >= 16 && size <= 32) {
-    std::memcpy(put, from, 16);
-    std::memcpy(put + size - 16, from + size - 16, 16);
-  } else if (size >= 8 && size < 16) {
-    std::memcpy(put, from, 8);
-    std::memcpy(put + size - 8, from + size - 8, 8);
-  } else if (size >= 4 && size < 8) {
-    std::memcpy(put, from, 4);
-    std::memcpy(put + size - 4, from + size - 4, 4);
-  } else if (size > 0) {
-    std::memcpy(put, from, size);
-  }
-  return put + size;
-}
-
-[[gnu::always_inline]] inline char* PutPiece(char* put, std::string_view text) {
-  return PutPiece(put, text.data(), text.size());
-}
 
 constexpr std::string_view kHtmlBlankCell = "<BR>"sv;
 
@@ -279,21 +257,6 @@ char* PutNumberDot(char* put, char* end, double value) {
   };
   if (DefaultFormatSettings().DecimalSeparator == '.') return putGeneral(GeneralFloatText(value));
   return putGeneral(FloatToStr(value, TypedValueSettings()));
-}
-
-// "00" to "99", for the two last digits of a number in one copy.
-constexpr std::array<char, 200> kDigitPairs = [] {
-  std::array<char, 200> pairs{};
-  for (int i = 0; i < 100; ++i) {
-    pairs[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-    pairs[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
-  }
-  return pairs;
-}();
-
-char* PutTwoDigits(char* put, unsigned value) {
-  std::memcpy(put, kDigitPairs.data() + 2 * (value % 100), 2);
-  return put + 2;
 }
 
 // Whether the date has a time of day: it is not a whole number. From 2^52
