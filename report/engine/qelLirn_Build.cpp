@@ -495,8 +495,9 @@ void FormatByType(TRF* run, std::string& text, const TCol& col, const Variant& v
 
 // The text of the value a cell shows: its null text, its text in the
 // column's list, or the text its type gives.
-inline __attribute__((always_inline)) void FormatShownValue(TRF* run, std::string& text, const TCol& col, const Variant& shown,
-                      const std::string* displayFormat) {
+[[gnu::always_inline]] inline void FormatShownValue(TRF* run, std::string& text, const TCol& col,
+                                                    const Variant& shown,
+                                                    const std::string* displayFormat) {
   if (shown.IsNull()) {
     text = col.NullText;
     return;
