@@ -85,11 +85,43 @@ bool ReadTakesField(const TCol& col, int rowSource, const TLirnData* source) {
   return col.AliasIndex == rowSource && !ReadIsCalculated(col) && col.HorType == htSimpleField && source;
 }
 
-// The column takes its field's value through the reader of the row; any
-// other step lets the reader look its record up again for the next column
+// The column's reading slot takes the value of its field in the record
 // (inline: it is the step of every column of every row).
-[[gnu::always_inline]] inline void ReadColumnValue(TLirnData& source, TCol& col,
-                                                   TLirnRecordReader& reader) {
+[[gnu::always_inline]] inline void ReadColumnValue(TLirnData& source, TCol& col) {
+  TLirnField* field = ReadColumnField(source, col);
+  if (!field)
+    *col.CurValue = Variant::Null();
+  else if (typeid(*field) == typeid(TLirnQField))
+    static_cast<const TLirnQField*>(field)->ReadValue(*col.CurValue);
+  else
+    *col.CurValue = field->GetValue();
+  col.FromRecord = true;
+}
+
+// The columns of the row's source take the record's values.
+void ReadRecordIntoColumns(TRF* run) {
+  TReportPart& part = ReadPart(run);
+  const int rowSource = part.FCurRowSource;
+  TLirnData* source = ReadSource(run, rowSource);
+  for (int i = 0; i < part.FCols.Count(); ++i) {
+    TCol& col = *part.FCols.GetItem(i);
+    if (col.AliasIndex != rowSource) {
+      if (col.Source == tsCalcInCrossBodyForEachRec) *col.CurValue = Variant::Null();
+      continue;
+    }
+    if (!ReadTakesField(col, rowSource, source)) {
+      *col.CurValue = Variant::Null();
+      continue;
+    }
+    // The text block the column let go of takes the new value.
+    col.CurValue->Swap(col.ReadSpare);
+    ReadColumnValue(*source, col);
+  }
+}
+
+// The column takes its field's value through the reader of the row; any
+// other step lets the reader look its record up again for the next column.
+[[gnu::always_inline]] inline void ReadColumnValue(TLirnData& source, TCol& col, TLirnRecordReader& reader) {
   TLirnField* field = ReadColumnField(source, col);
   if (field && typeid(*field) == typeid(TLirnQField)) {
     reader.Read(*static_cast<const TLirnQField*>(field), *col.CurValue);
@@ -98,33 +130,6 @@ bool ReadTakesField(const TCol& col, int rowSource, const TLirnData* source) {
     reader.Forget();
   }
   col.FromRecord = true;
-}
-
-// The columns of the row's source take the record's values. A value let go
-// of may run code of another, after which the reader looks again.
-void ReadRecordIntoColumns(TRF* run) {
-  TReportPart& part = ReadPart(run);
-  const int rowSource = part.FCurRowSource;
-  TLirnData* source = ReadSource(run, rowSource);
-  TLirnRecordReader reader(source);
-  for (int i = 0; i < part.FCols.Count(); ++i) {
-    TCol& col = *part.FCols.GetItem(i);
-    if (col.AliasIndex != rowSource) {
-      if (col.Source == tsCalcInCrossBodyForEachRec) {
-        *col.CurValue = Variant::Null();
-        reader.Forget();
-      }
-      continue;
-    }
-    if (!ReadTakesField(col, rowSource, source)) {
-      *col.CurValue = Variant::Null();
-      reader.Forget();
-      continue;
-    }
-    // The text block the column let go of takes the new value.
-    col.CurValue->Swap(col.ReadSpare);
-    ReadColumnValue(*source, col, reader);
-  }
 }
 
 // A row of one record, with nothing merged into it: BeginRowRead and
