@@ -349,7 +349,7 @@ char* TOdsCellPieces::PutHead(char* put) const {
   return put;
 }
 
-char* TOdsCellPieces::PutAfterHead(char* put, bool valued) const {
+[[gnu::always_inline]] inline char* TOdsCellPieces::PutAfterHead(char* put, bool valued) const {
   if (valued) {
     put = PutPiece(put, ValueText);
     *put++ = '"';
