@@ -211,7 +211,9 @@ TGetResult TCustomMemDataSet::GetRecord(TRecordBuffer& buffer, TGetMode mode, bo
           return grEOF;
         }
         Load(buffer, position);
-        if (Visible(buffer)) {
+        // Without a range or a filter every record shows: asked of each
+        // record read, it is answered here without the call.
+        if ((rangeFields_.empty() && !Filtered()) || Visible(buffer)) {
           cursor_ = position;
           return grOK;
         }

@@ -138,10 +138,9 @@ void ReadRecordIntoColumns(TRF* run) {
 // and takes the new one into the block of the value two rows back, which
 // ReadRecordIntoColumns would swap back into the row's slot; the spare
 // slot, emptied, lets go of what it held. Every other column goes Null.
-void ReadSingleRecordRow(TRF* run) {
+void ReadSingleRecordRow(TRF* run, TLirnData* source) {
   TReportPart& part = ReadPart(run);
   const int rowSource = part.FCurRowSource;
-  TLirnData* source = ReadSource(run, rowSource);
   TLirnRecordReader reader(source);
   const int count = part.FCols.Count();
   for (int i = 0; i < count; ++i) {
@@ -170,6 +169,9 @@ void ReadSingleRecordRow(TRF* run) {
     if (takesField) ReadColumnValue(*source, col, reader);
   }
 }
+
+// AdvanceRecord, answering whether the part's main source is then at its end.
+bool AdvanceToNextRecord(TRF* run);
 
 // The average of a packed column is over the records merged into it.
 void ReadAveragePacks(TRF* run) {
@@ -223,9 +225,9 @@ void BeginRowRead(TRF* run) {
 
 void ReadReportRecord(TRF* run) {
   TReportPart& part = ReadPart(run);
-  const TLirnServices& services = LirnServices();
+  TLirnData* main = ReadSource(run, 0);
   // Most rows are one record each: their columns are read in one pass.
-  const bool singleRecord = !part.FMultiRecordRows && !ReadSourceEof(ReadSource(run, 0));
+  const bool singleRecord = !part.FMultiRecordRows && !ReadSourceEof(main);
   if (singleRecord)
     run->FRecsInRow = 1;
   else
@@ -236,14 +238,16 @@ void ReadReportRecord(TRF* run) {
     part.FEof = part.FMainEof = true;
   } else {
     for (bool first = true;; first = false) {
-      if (first && singleRecord)
-        ReadSingleRecordRow(run);
-      else
+      if (first && singleRecord) {
+        // Nothing ran since the main source was looked up.
+        const int rowSource = part.FCurRowSource;
+        ReadSingleRecordRow(run, rowSource == 0 ? main : ReadSource(run, rowSource));
+      } else {
         ReadRecordIntoColumns(run);
-      if (part.FCrossOn) ReadStep(services.CrossTakeRecord, run, part.FCurRowSource);
+      }
+      if (part.FCrossOn) ReadStep(LirnServices().CrossTakeRecord, run, part.FCurRowSource);
       if (part.FCalcKinds[3]) CalcInternalColumns(run);
-      AdvanceRecord(run);
-      part.FEof = ReadSourceEof(ReadSource(run, 0));
+      part.FEof = AdvanceToNextRecord(run);
       part.FMainEof = part.FEof;
       part.FRecordPending = part.FMultiRecordRows;
       if (!part.FMultiRecordRows) break;
@@ -264,26 +268,27 @@ void ReadReportRecord(TRF* run) {
 
 namespace {
 
-void ReadAdvanceMain(TRF* run) {
+// Answers whether the main source is now at its end, as ReadSourceEof
+// answers it for the part's first source.
+bool ReadAdvanceMain(TRF* run) {
   TReportPart& part = ReadPart(run);
   TLirnData* main = ReadSource(run, 0);
   part.FCurRowSource = 0;
   if (main) main->Next();
   if (part.FRefreshPartEachRec) RefreshPartSourcesByLevel(run, -1, true);
-  if (main) main->HasRecord = !main->Eof();
+  const bool atEnd = ReadSourceEof(main);
+  if (main) main->HasRecord = !atEnd;
   ++run->FRecordsRead;
   ++run->FProgressDoneRecs;  // the window's share of the expected records
+  // Handlers and formulas ran on the way: the part may have another source now.
+  TLirnData* now = ReadSource(run, 0);
+  return now == main ? atEnd : ReadSourceEof(now);
 }
 
-}  // namespace
-
-void AdvanceRecord(TRF* run) {
+bool AdvanceToNextRecord(TRF* run) {
   TReportPart& part = ReadPart(run);
   const int count = part.FDatas.Count();
-  if (count <= 1) {
-    ReadAdvanceMain(run);
-    return;
-  }
+  if (count <= 1) return ReadAdvanceMain(run);
   const int previous = part.FCurRowSource;
   part.FPrevRowSource = previous;
   // The linked sources follow the main record in source order; a linked
@@ -295,14 +300,19 @@ void AdvanceRecord(TRF* run) {
     source->HasRecord = !source->Eof() && LinkedRecordMatches(run, i);
     if (source->HasRecord) {
       part.FCurRowSource = i;
-      return;
+      return ReadSourceEof(ReadSource(run, 0));
     }
   }
   ReadAdvanceMain(run);
   for (int i = 1; i < count; ++i)
     if (TLirnData* source = ReadSource(run, i))
       source->HasRecord = !source->Eof() && LinkedRecordMatches(run, i);
+  return ReadSourceEof(ReadSource(run, 0));
 }
+
+}  // namespace
+
+void AdvanceRecord(TRF* run) { AdvanceToNextRecord(run); }
 
 bool LinkedRecordMatches(TRF* run, int sourceIndex) {
   TReportPart& part = ReadPart(run);
