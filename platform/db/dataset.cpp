@@ -362,6 +362,21 @@ void TDataSet::ClearFields() {
 
 // ---- Events to data sources -----------------------------------------------------------
 
+namespace {
+
+// Out of line: a data set without sources, told of every move, keeps its
+// event step short.
+[[gnu::noinline]] void TellDataSources(const std::vector<TDataSource*>& attached, TDataEvent event,
+                                       std::intptr_t info) {
+  // A handler may attach or detach sources while they are told.
+  const std::vector<TDataSource*> sources = attached;
+  for (TDataSource* source : sources) {
+    if (std::find(attached.begin(), attached.end(), source) != attached.end()) source->DataEvent(event, info);
+  }
+}
+
+}  // namespace
+
 void TDataSet::DataEvent(TDataEvent event, std::intptr_t info) {
   switch (event) {
     case deFieldChange: {
@@ -379,13 +394,7 @@ void TDataSet::DataEvent(TDataEvent event, std::intptr_t info) {
       break;
   }
   if (!ControlsDisabled() && state_ != dsBlockRead) {
-    if (dataSources_.empty()) return;
-    // A handler may attach or detach sources while they are told.
-    const std::vector<TDataSource*> sources = dataSources_;
-    for (TDataSource* source : sources) {
-      if (std::find(dataSources_.begin(), dataSources_.end(), source) != dataSources_.end())
-        source->DataEvent(event, info);
-    }
+    if (!dataSources_.empty()) TellDataSources(dataSources_, event, info);
   } else if ((event == deUpdateState && state_ == dsInactive) || event == deLayoutChange) {
     enableEvent_ = deLayoutChange;
   }
