@@ -294,7 +294,7 @@ void TDataSet::Notification(TComponent* component, TOperation operation) {
 
 TRecordBuffer* TDataSet::ActiveBuffer() const {
   if (buffers_.empty()) return nullptr;
-  return buffers_[static_cast<std::size_t>(activeRecord_)].get();
+  return buffers_[static_cast<std::size_t>(activeRecord_)];
 }
 
 const std::string* TDataSet::FieldRecordByState(const TField* field) const {
@@ -480,6 +480,7 @@ void TDataSet::CheckCanModifyDataSet() const {
 void TDataSet::SetBufListSize(int count) {
   if (count <= 0) {
     buffers_.clear();
+    ownedBuffers_.clear();
     bufferCount_ = 0;
     recordCount_ = 0;
     activeRecord_ = 0;
@@ -487,7 +488,10 @@ void TDataSet::SetBufListSize(int count) {
     return;
   }
   const std::size_t wanted = static_cast<std::size_t>(count) + 1;
-  while (buffers_.size() < wanted) buffers_.push_back(std::make_unique<TRecordBuffer>());
+  while (buffers_.size() < wanted) buffers_.push_back(ownedBuffers_.emplace_back(std::make_unique<TRecordBuffer>()).get());
+  // A smaller window lets go of the buffers past its end.
+  for (std::size_t i = wanted; i < buffers_.size(); ++i)
+    std::erase_if(ownedBuffers_, [dropped = buffers_[i]](const auto& owned) { return owned.get() == dropped; });
   buffers_.resize(wanted);
   bufferCount_ = count;
 }
@@ -523,12 +527,16 @@ void TDataSet::UpdateBufferCount() {
 }
 
 // The buffer at `from` moves to `to`, those between close up: a rotation by
-// one, stepped over the pointers (every record fetched past the window's end
-// comes this way).
+// one of the pointers (every record fetched past the window's end comes
+// this way).
 void TDataSet::MoveBuffer(int from, int to) {
-  std::unique_ptr<TRecordBuffer>* slots = buffers_.data();
-  for (int i = from; i < to; ++i) slots[i].swap(slots[i + 1]);
-  for (int i = from; i > to; --i) slots[i].swap(slots[i - 1]);
+  TRecordBuffer** slots = buffers_.data();
+  TRecordBuffer* moving = slots[from];
+  if (from < to)
+    std::move(slots + from + 1, slots + to + 1, slots + from);
+  else
+    std::move_backward(slots + to, slots + from, slots + from + 1);
+  slots[to] = moving;
 }
 
 void TDataSet::ClearBuffers() {

@@ -224,7 +224,7 @@ public:
   // nothing answered, in any other state.
   bool BrowsedRecord(const TRecordBuffer*& record) const noexcept {
     if (state_ != dsBrowse || buffers_.empty()) return false;
-    record = recordCount_ == 0 ? nullptr : buffers_[static_cast<std::size_t>(activeRecord_)].get();
+    record = recordCount_ == 0 ? nullptr : buffers_[static_cast<std::size_t>(activeRecord_)];
     return true;
   }
   const TRecordLayout& LayoutOf(const TField* field) const noexcept {
@@ -372,7 +372,10 @@ private:
   std::unique_ptr<TFields> fields_;
   std::unique_ptr<TFieldDefs> fieldDefs_;
   std::vector<TDataSource*> dataSources_;
-  std::vector<std::unique_ptr<TRecordBuffer>> buffers_;
+  // The window in its order; the buffers are owned apart, so that moving
+  // the window moves plain pointers.
+  std::vector<TRecordBuffer*> buffers_;
+  std::vector<std::unique_ptr<TRecordBuffer>> ownedBuffers_;
   TRecordLayout dataLayout_;
   TRecordLayout calcLayout_;
   std::vector<TField*> dataFields_;
