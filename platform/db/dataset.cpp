@@ -1,6 +1,7 @@
 #include "platform/db/dataset.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/classes/stringlist.h"
 #include "platform/db/datasource.h"
@@ -81,7 +82,15 @@ private:
 TDataSet::TDataSet(TComponent* owner)
     : TComponent(owner),
       fields_(std::make_unique<TFields>(this)),
-      fieldDefs_(std::make_unique<TFieldDefs>(this)) {}
+      fieldDefs_(std::make_unique<TFieldDefs>(this)) {
+  NewFieldsVersion();
+}
+
+void TDataSet::NewFieldsVersion() noexcept {
+  // Shared by every data set, so that a version is never seen twice.
+  static std::atomic<std::uint64_t> lastVersion{0};
+  fieldsVersion_ = lastVersion.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 void TDataSet::BeforeDestruction() {
   // Closing runs handlers and may fail; a destructor must not throw.
@@ -129,6 +138,8 @@ void TDataSet::SetActive(bool value) {
 
 void TDataSet::DoOpen() {
   DoBeforeOpen();
+  // Fields may have changed kind while the data set was closed.
+  NewFieldsVersion();
   state_ = dsOpening;
   try {
     InternalOpen();
@@ -198,6 +209,7 @@ void TDataSet::UpdateFieldDefs() {
 TClass TDataSet::GetFieldClass(TFieldType type) const { return DefaultFieldClass(type); }
 
 void TDataSet::BuildLayouts() {
+  NewFieldsVersion();
   dataLayout_.Clear();
   calcLayout_.Clear();
   dataFields_.clear();
@@ -225,10 +237,12 @@ void TDataSet::BindFields(bool binding) {
 }
 
 void TDataSet::DestroyFields() {
+  NewFieldsVersion();
   if (fields_) fields_->Clear();
 }
 
 void TDataSet::FieldListChanged() {
+  NewFieldsVersion();
   fields_->NamesChanged();
   DataEvent(deFieldListChange, 0);
 }

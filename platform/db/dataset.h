@@ -230,6 +230,11 @@ public:
   const TRecordLayout& LayoutOf(const TField* field) const noexcept {
     return field->IsStored() ? dataLayout_ : calcLayout_;
   }
+  // Changes whenever a field of the list could read otherwise: a field
+  // added, removed, moved or renamed, the fields bound to their slots, the
+  // list emptied. No two data sets ever show the same value, so a reader
+  // may keep what it worked out about a field while the value stays.
+  std::uint64_t FieldsVersion() const noexcept { return fieldsVersion_; }
   // A field write: checks the state and the field, answers the record.
   std::string* BeginFieldWrite(TField* field);
   // After a field write: modified flag, calculated fields, change events.
@@ -368,6 +373,7 @@ private:
   void CompileFilter();
   void ReadAgainFiltered();
   void FilterSettingsChanged();
+  void NewFieldsVersion() noexcept;
 
   std::unique_ptr<TFields> fields_;
   std::unique_ptr<TFieldDefs> fieldDefs_;
@@ -406,6 +412,7 @@ private:
   std::string filterText_;
   TFilterOptions filterOptions_;
   std::unique_ptr<TFilterExpression> filterExpr_;
+  std::uint64_t fieldsVersion_ = 0;
 };
 
 }  // namespace qel

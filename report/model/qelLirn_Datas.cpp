@@ -101,7 +101,20 @@ bool TLirnRecordReader::Take() noexcept {
   FDataSet = dataSet;
   FFieldCount = dataSet->FieldCount();
   FFields = std::to_address(dataSet->Fields()->begin());
+  FVersion = dataSet->FieldsVersion();
   FTaken = true;
+  return true;
+}
+
+bool TLirnRecordReader::Plan(const TLirnQField& field, const TField& dataField) const {
+  const TLirnQField::TPlainRead read = field.PlainReadOf(dataField.ClassType());
+  if (read == TLirnQField::prVirtual || dataField.DataSet() != FDataSet) return false;
+  field.FPlanRead = read;
+  field.FPlanSlot = dataField.Slot();
+  field.FPlanStored = dataField.IsStored();
+  field.FPlanLayout = &FDataSet->LayoutOf(&dataField);
+  field.FPlanField = &dataField;
+  field.FPlanVersion = FVersion;
   return true;
 }
 

@@ -89,6 +89,15 @@ private:
 
   mutable const TClassInfo* FReadClass = nullptr;
   mutable int FReadKind = 0;
+
+  // What the record reader worked out about the data-set field it read
+  // last: kept while its data set's fields version stays (0: nothing kept).
+  mutable std::uint64_t FPlanVersion = 0;
+  mutable const TField* FPlanField = nullptr;
+  mutable const TRecordLayout* FPlanLayout = nullptr;
+  mutable int FPlanSlot = -1;
+  mutable TPlainRead FPlanRead = prVirtual;
+  mutable bool FPlanStored = false;
 };
 
 // Reads the fields of a query source one after another, for the columns of
@@ -122,23 +131,28 @@ public:
       into = Variant::Null();
       return;
     }
-    const TLirnQField::TPlainRead read = field.PlainReadOf(dataField->ClassType());
-    if (read == TLirnQField::prVirtual || dataField->DataSet() != FDataSet) {
-      ReadThroughField(field, into);
-      return;
+    // The field's class, data set, slot and kind stay while the version does.
+    if (field.FPlanVersion != FVersion || field.FPlanField != dataField) {
+      if (!Plan(field, *dataField)) {
+        ReadThroughField(field, into);
+        return;
+      }
     }
     if (ReleaseRunsCode(into)) Forget();
-    const int slot = dataField->Slot();
+    const int slot = field.FPlanSlot;
     if (slot < 0 || !FRecord) {
       into = Variant::Null();
       return;
     }
-    TLirnQField::ReadSlot(read, FDataSet->LayoutOf(dataField),
-                          dataField->IsStored() ? FRecord->data : FRecord->calc, slot, into);
+    TLirnQField::ReadSlot(field.FPlanRead, *field.FPlanLayout, field.FPlanStored ? FRecord->data : FRecord->calc,
+                          slot, into);
   }
 
 private:
   bool Take() noexcept;
+  // Works out how the field of the reader's data set is read, and keeps it
+  // with the field; false for a field read through its class.
+  bool Plan(const TLirnQField& field, const TField& dataField) const;
   void ReadThroughField(const TLirnQField& field, Variant& into);
 
   const TLirnData* FSource;
@@ -146,6 +160,7 @@ private:
   const TRecordBuffer* FRecord = nullptr;  // nil: the window is empty
   TField* const* FFields = nullptr;
   int FFieldCount = 0;
+  std::uint64_t FVersion = 0;
   bool FTaken = false;
 };
 
