@@ -446,6 +446,15 @@ std::string GeneralText(const Digits& n, int precision, const TFormatSettings& f
   return std::string(text, PutGeneralText(text, n, precision, fs));
 }
 
+// std::nearbyint of a product below 10^15 (and not below 0), without its
+// call: below 2^52, adding 2^52 leaves no fraction bits, so the sum is
+// rounded to a whole number in the current rounding mode, as nearbyint
+// rounds, and taking 2^52 away again is exact.
+double NearestWhole(double product) {
+  constexpr double kNoFractionBits = 4503599627370496.0;  // 2^52
+  return (product + kNoFractionBits) - kNoFractionBits;
+}
+
 // The general text of a value that stands for a decimal of `precision` (14
 // or 15) significant digits at most, m / 10^k, being the double nearest to
 // it: reports show amounts like these by the million. The value lies within
@@ -462,18 +471,20 @@ char* PutShortDecimal(char* p, double value, int precision, char separator) {
   if (!(magnitude >= 1e-4 && magnitude < kPow10[precision])) return nullptr;
   // magnitude = 0.d1d2... × 10^exponent, exponent from -3 up to precision;
   // the doubles nearest 0.1, 0.01 and 0.001 lie above those, as the
-  // comparisons need.
-  static constexpr double kTenths[] = {1e0, 1e-1, 1e-2, 1e-3};
-  int exponent = -3;
-  while (exponent < precision &&
-         magnitude >= (exponent < 0 ? kTenths[-exponent] : kPow10[exponent]))
-    ++exponent;
+  // comparisons need. The binary exponent gives the decimal one or one less
+  // (78913 / 2^18 is log10 2 to five places), and one comparison mends it.
+  static constexpr double kBounds[] = {1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,
+                                       1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10,
+                                       1e11, 1e12, 1e13, 1e14, 1e15};
+  const int biased = static_cast<int>(std::bit_cast<std::uint64_t>(magnitude) >> 52);
+  int exponent = std::max((((biased - 1023) * 78913) >> 18) + 1, -3);
+  if (exponent < precision && magnitude >= kBounds[exponent + 3]) ++exponent;
   // m at its full width: `precision` digits, scaled by 10^(precision -
   // exponent). The product is within a quarter of m, so rounding finds it;
   // the division back is exact to half a unit, so a match proves the value
   // the nearest double to m's decimal.
   const int scale = precision - exponent;
-  const double whole = std::nearbyint(magnitude * kPow10[scale]);
+  const double whole = NearestWhole(magnitude * kPow10[scale]);
   if (whole < kPow10[precision - 1] || whole >= kPow10[precision] ||
       whole / kPow10[scale] != magnitude)
     return nullptr;
