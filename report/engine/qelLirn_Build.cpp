@@ -434,7 +434,7 @@ void PutDateText(std::string& text, const Variant& value) {
 
 // Writes into the cell's own text, whose buffer the next row reuses: rows
 // are formatted cell by cell millions of times.
-void FormatByType(TRF* run, std::string& text, const TCol& col, const Variant& value,
+[[gnu::always_inline]] inline void FormatByType(TRF* run, std::string& text, const TCol& col, const Variant& value,
                   const std::string* displayFormat) {
   const std::string& format = displayFormat ? *displayFormat : col.DisplayFormat;
   switch (col.FieldType) {
@@ -551,6 +551,17 @@ void FormatCellValue(TRF* run, std::string& text, TCol& col, const Variant& valu
   // A body cell shows the value as it is: no copy of it is made, rows being
   // formatted cell by cell millions of times.
   FormatShownValue(run, text, col, value, displayFormat);
+}
+
+void FormatBodyCell(TRF* run, TCol& col, std::int32_t colWidth) {
+  std::string& text = col.Text;
+  const Variant& value = *col.CurValue;
+  if (col.FixedText && col.FixedTextActive) {
+    PutCellText(run, text, col.FixedTextValue);
+    return;
+  }
+  if (col.Format) return FormatByScript(run, text, col, value, colWidth);
+  FormatShownValue(run, text, col, value, nullptr);
 }
 
 void CheckColValueFilter(TRF*, TCol& col) {
