@@ -463,7 +463,8 @@ double NearestWhole(double product) {
 // need no printing. Null for any other value, and for magnitudes whose text
 // has an exponent or leading zeros past three; else the end of the text put
 // from p on.
-char* PutShortDecimal(char* p, double value, int precision, char separator) {
+[[gnu::always_inline]] inline char* PutShortDecimal(char* p, double value, int precision,
+                                                   char separator) {
   static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                       1e16, 1e17, 1e18, 1e19};
@@ -502,8 +503,9 @@ char* PutShortDecimal(char* p, double value, int precision, char separator) {
 // `count` digits without trailing zeros, |value| being about 0.digits ×
 // 10^exponent. False where ExactWhole17HalfUp leaves the value to the
 // printed path.
-bool PrecisionDigitsHalfUp(double value, int precision, std::uint64_t& rounded, int& count,
-                           int& exponent) {
+[[gnu::always_inline]] inline bool PrecisionDigitsHalfUp(double value, int precision,
+                                                        std::uint64_t& rounded, int& count,
+                                                        int& exponent) {
   std::uint64_t kept;
   if (!ExactWhole17HalfUp(value, kept, exponent)) return false;
   const std::uint64_t dropped = precision == 15 ? 100 : 1000;
@@ -535,7 +537,10 @@ char* PutPrecisionDigits(char* p, bool negative, std::uint64_t rounded, int coun
 }
 
 // The general text of the value, put from p on (room: kGeneralTextRoom).
-char* PutGeneralFloat(char* p, double value, int precision, const TFormatSettings& fs) {
+// Inlined, so that the precision of its callers, a constant, leaves only
+// its own steps.
+[[gnu::always_inline]] inline char* PutGeneralFloat(char* p, double value, int precision,
+                                                    const TFormatSettings& fs) {
   if (const char* special = SpecialText(value)) return std::copy_n(special, std::strlen(special), p);
   precision = ClampPrecision(precision);
   if (precision >= 14 && precision <= 15) {
