@@ -81,6 +81,8 @@ inline void PutDigitsBefore(char* end, std::uint64_t v, int count) {
 // trailing zeros are dropped from v: by eights, fours, twos and ones, which
 // leaves fewer digits to write than dropping them from the written text.
 int DropTrailingZeroDigits(std::uint64_t& v, int count) {
+  // Quotients, the most common numbers with many digits, end in a digit.
+  if (v % 10 != 0) return count;
   if (v % 100000000 == 0) {
     v /= 100000000;
     count -= 8;

@@ -698,36 +698,40 @@ std::int32_t RowActionOf(const TReportPart& part) {
 void CountRow(TRF* run) {
   TReportPart& part = *run->FCurPart;
   TGroupBys& levels = part.FGroupBys;
-  if (!part.FRowNotCounted) {
-    ++part.FAllRows;
-    for (int i = 0; i < levels.Count(); ++i) ++levels.GetItem(i)->RowCounters[0];
-  }
+  const int levelCount = levels.Count();
+  const bool counted = !part.FRowNotCounted;
   const std::int32_t action = RowActionOf(part);
-  part.FRowExists = !part.FRowNotCounted && action != rhtDel;
-  if (!part.FRowExists) {
-    part.FRowVisible = false;
-    return;
-  }
-  ++part.FExistRows;
-  for (int i = 0; i < levels.Count(); ++i) {
-    ++levels.GetItem(i)->RowCounters[1];
-    levels.GetItem(i)->HasExistRows = true;
-  }
-  const bool hiddenKind = action == rhtHide || action == rhtDel;
-  const TGroupBy& last = *levels.GetItem(levels.Count() - 1);
-  if (part.FRowCountLimit > 0 && last.RowCounters[1] <= part.FRowCountLimit) {
-    part.FRowVisibility = part.FRowVisibilityIn;
-    part.FRowVisible = !part.FRowHideIn && !hiddenKind;
+  if (counted) ++part.FAllRows;
+  part.FRowExists = counted && action != rhtDel;
+  if (part.FRowExists) {
+    ++part.FExistRows;
+    const bool hiddenKind = action == rhtHide || action == rhtDel;
+    // The innermost level's existing rows, this one counted.
+    const std::int32_t lastExisting = levels.GetItem(levelCount - 1)->RowCounters[1] + 1;
+    if (part.FRowCountLimit > 0 && lastExisting <= part.FRowCountLimit) {
+      part.FRowVisibility = part.FRowVisibilityIn;
+      part.FRowVisible = !part.FRowHideIn && !hiddenKind;
+    } else {
+      part.FRowVisibility = part.FRowVisibilityOut;
+      part.FRowVisible = !part.FRowHideOut && !hiddenKind;
+    }
+    if (action == rhtShow) part.FRowVisible = true;
   } else {
-    part.FRowVisibility = part.FRowVisibilityOut;
-    part.FRowVisible = !part.FRowHideOut && !hiddenKind;
+    part.FRowVisible = false;
   }
-  if (action == rhtShow) part.FRowVisible = true;
-  if (!part.FRowVisible) return;
-  ++part.FVisibleRows;
-  for (int i = 0; i < levels.Count(); ++i) {
-    ++levels.GetItem(i)->RowCounters[2];
-    levels.GetItem(i)->HasVisibleRows = true;
+  const bool exists = part.FRowExists;
+  const bool visible = exists && part.FRowVisible;
+  if (visible) ++part.FVisibleRows;
+  // Every level counts the row in one walk.
+  for (int i = 0; i < levelCount; ++i) {
+    TGroupBy& level = *levels.GetItem(i);
+    if (counted) ++level.RowCounters[0];
+    if (!exists) continue;
+    ++level.RowCounters[1];
+    level.HasExistRows = true;
+    if (!visible) continue;
+    ++level.RowCounters[2];
+    level.HasVisibleRows = true;
   }
 }
 
