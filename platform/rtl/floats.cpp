@@ -47,21 +47,39 @@ inline std::uint64_t FixedQuotient(std::uint32_t n, int k) {
   }
 }
 
-// The `count` digits (1..8) of v, below 10^count, zeros before them, put
-// from p on.
-inline void PutShortDigits(char* p, std::uint32_t v, int count) {
-  const int k = (count - 1) & ~1;
+// The kCount digits (1..8) of v, below 10^kCount, zeros before them, put
+// from p on: with the count known when compiled, every step is laid out
+// straight, without a branch or a loop.
+template <int kCount>
+[[gnu::always_inline]] inline void PutDigitsOfCount(char* p, std::uint32_t v) {
+  constexpr int k = (kCount - 1) & ~1;
   std::uint64_t y = FixedQuotient(v, k);
-  if (count % 2 != 0) {
+  if constexpr (kCount % 2 != 0) {
     *p++ = static_cast<char>('0' + (y >> 32));
   } else {
     std::memcpy(p, kDigitPairs + 2 * (y >> 32), 2);
     p += 2;
   }
+#pragma GCC unroll 4
   for (int i = 0; i < k; i += 2) {
     y = std::uint64_t{static_cast<std::uint32_t>(y)} * 100;
     std::memcpy(p, kDigitPairs + 2 * (y >> 32), 2);
     p += 2;
+  }
+}
+
+// The `count` digits (1..8) of v, below 10^count, zeros before them, put
+// from p on.
+inline void PutShortDigits(char* p, std::uint32_t v, int count) {
+  switch (count) {
+    case 1: return PutDigitsOfCount<1>(p, v);
+    case 2: return PutDigitsOfCount<2>(p, v);
+    case 3: return PutDigitsOfCount<3>(p, v);
+    case 4: return PutDigitsOfCount<4>(p, v);
+    case 5: return PutDigitsOfCount<5>(p, v);
+    case 6: return PutDigitsOfCount<6>(p, v);
+    case 7: return PutDigitsOfCount<7>(p, v);
+    default: return PutDigitsOfCount<8>(p, v);
   }
 }
 
@@ -71,7 +89,7 @@ inline void PutDigitsBefore(char* end, std::uint64_t v, int count) {
   if (count <= 0) return;
   for (; count > 8; count -= 8) {
     end -= 8;
-    PutShortDigits(end, static_cast<std::uint32_t>(v % 100000000), 8);
+    PutDigitsOfCount<8>(end, static_cast<std::uint32_t>(v % 100000000));
     v /= 100000000;
   }
   PutShortDigits(end - count, static_cast<std::uint32_t>(v), count);
