@@ -47,21 +47,39 @@ inline std::uint64_t FixedQuotient(std::uint32_t n, int k) {
   }
 }
 
-// The `count` digits (1..8) of v, below 10^count, zeros before them, put
-// from p on.
-inline void PutShortDigits(char* p, std::uint32_t v, int count) {
-  const int k = (count - 1) & ~1;
+// The kCount digits (1..8) of v, below 10^kCount, zeros before them, put
+// from p on: with the count known when compiled, every step is laid out
+// straight, without a branch or a loop.
+template <int kCount>
+[[gnu::always_inline]] inline void PutDigitsOfCount(char* p, std::uint32_t v) {
+  constexpr int k = (kCount - 1) & ~1;
   std::uint64_t y = FixedQuotient(v, k);
-  if (count % 2 != 0) {
+  if constexpr (kCount % 2 != 0) {
     *p++ = static_cast<char>('0' + (y >> 32));
   } else {
     std::memcpy(p, kDigitPairs + 2 * (y >> 32), 2);
     p += 2;
   }
+#pragma GCC unroll 4
   for (int i = 0; i < k; i += 2) {
     y = std::uint64_t{static_cast<std::uint32_t>(y)} * 100;
     std::memcpy(p, kDigitPairs + 2 * (y >> 32), 2);
     p += 2;
+  }
+}
+
+// The `count` digits (1..8) of v, below 10^count, zeros before them, put
+// from p on.
+inline void PutShortDigits(char* p, std::uint32_t v, int count) {
+  switch (count) {
+    case 1: return PutDigitsOfCount<1>(p, v);
+    case 2: return PutDigitsOfCount<2>(p, v);
+    case 3: return PutDigitsOfCount<3>(p, v);
+    case 4: return PutDigitsOfCount<4>(p, v);
+    case 5: return PutDigitsOfCount<5>(p, v);
+    case 6: return PutDigitsOfCount<6>(p, v);
+    case 7: return PutDigitsOfCount<7>(p, v);
+    default: return PutDigitsOfCount<8>(p, v);
   }
 }
 
@@ -71,7 +89,7 @@ inline void PutDigitsBefore(char* end, std::uint64_t v, int count) {
   if (count <= 0) return;
   for (; count > 8; count -= 8) {
     end -= 8;
-    PutShortDigits(end, static_cast<std::uint32_t>(v % 100000000), 8);
+    PutDigitsOfCount<8>(end, static_cast<std::uint32_t>(v % 100000000));
     v /= 100000000;
   }
   PutShortDigits(end - count, static_cast<std::uint32_t>(v), count);
@@ -81,6 +99,8 @@ inline void PutDigitsBefore(char* end, std::uint64_t v, int count) {
 // trailing zeros are dropped from v: by eights, fours, twos and ones, which
 // leaves fewer digits to write than dropping them from the written text.
 int DropTrailingZeroDigits(std::uint64_t& v, int count) {
+  // Quotients, the most common numbers with many digits, end in a digit.
+  if (v % 10 != 0) return count;
   if (v % 100000000 == 0) {
     v /= 100000000;
     count -= 8;
@@ -446,6 +466,15 @@ std::string GeneralText(const Digits& n, int precision, const TFormatSettings& f
   return std::string(text, PutGeneralText(text, n, precision, fs));
 }
 
+// std::nearbyint of a product below 10^15 (and not below 0), without its
+// call: below 2^52, adding 2^52 leaves no fraction bits, so the sum is
+// rounded to a whole number in the current rounding mode, as nearbyint
+// rounds, and taking 2^52 away again is exact.
+double NearestWhole(double product) {
+  constexpr double kNoFractionBits = 4503599627370496.0;  // 2^52
+  return (product + kNoFractionBits) - kNoFractionBits;
+}
+
 // The general text of a value that stands for a decimal of `precision` (14
 // or 15) significant digits at most, m / 10^k, being the double nearest to
 // it: reports show amounts like these by the million. The value lies within
@@ -454,7 +483,8 @@ std::string GeneralText(const Digits& n, int precision, const TFormatSettings& f
 // need no printing. Null for any other value, and for magnitudes whose text
 // has an exponent or leading zeros past three; else the end of the text put
 // from p on.
-char* PutShortDecimal(char* p, double value, int precision, char separator) {
+[[gnu::always_inline]] inline char* PutShortDecimal(char* p, double value, int precision,
+                                                   char separator) {
   static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                       1e16, 1e17, 1e18, 1e19};
@@ -462,18 +492,20 @@ char* PutShortDecimal(char* p, double value, int precision, char separator) {
   if (!(magnitude >= 1e-4 && magnitude < kPow10[precision])) return nullptr;
   // magnitude = 0.d1d2... × 10^exponent, exponent from -3 up to precision;
   // the doubles nearest 0.1, 0.01 and 0.001 lie above those, as the
-  // comparisons need.
-  static constexpr double kTenths[] = {1e0, 1e-1, 1e-2, 1e-3};
-  int exponent = -3;
-  while (exponent < precision &&
-         magnitude >= (exponent < 0 ? kTenths[-exponent] : kPow10[exponent]))
-    ++exponent;
+  // comparisons need. The binary exponent gives the decimal one or one less
+  // (78913 / 2^18 is log10 2 to five places), and one comparison mends it.
+  static constexpr double kBounds[] = {1e-3, 1e-2, 1e-1, 1e0,  1e1,  1e2,  1e3,
+                                       1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10,
+                                       1e11, 1e12, 1e13, 1e14, 1e15};
+  const int biased = static_cast<int>(std::bit_cast<std::uint64_t>(magnitude) >> 52);
+  int exponent = std::max((((biased - 1023) * 78913) >> 18) + 1, -3);
+  if (exponent < precision && magnitude >= kBounds[exponent + 3]) ++exponent;
   // m at its full width: `precision` digits, scaled by 10^(precision -
   // exponent). The product is within a quarter of m, so rounding finds it;
   // the division back is exact to half a unit, so a match proves the value
   // the nearest double to m's decimal.
   const int scale = precision - exponent;
-  const double whole = std::nearbyint(magnitude * kPow10[scale]);
+  const double whole = NearestWhole(magnitude * kPow10[scale]);
   if (whole < kPow10[precision - 1] || whole >= kPow10[precision] ||
       whole / kPow10[scale] != magnitude)
     return nullptr;
@@ -491,8 +523,9 @@ char* PutShortDecimal(char* p, double value, int precision, char separator) {
 // `count` digits without trailing zeros, |value| being about 0.digits ×
 // 10^exponent. False where ExactWhole17HalfUp leaves the value to the
 // printed path.
-bool PrecisionDigitsHalfUp(double value, int precision, std::uint64_t& rounded, int& count,
-                           int& exponent) {
+[[gnu::always_inline]] inline bool PrecisionDigitsHalfUp(double value, int precision,
+                                                        std::uint64_t& rounded, int& count,
+                                                        int& exponent) {
   std::uint64_t kept;
   if (!ExactWhole17HalfUp(value, kept, exponent)) return false;
   const std::uint64_t dropped = precision == 15 ? 100 : 1000;
@@ -524,7 +557,10 @@ char* PutPrecisionDigits(char* p, bool negative, std::uint64_t rounded, int coun
 }
 
 // The general text of the value, put from p on (room: kGeneralTextRoom).
-char* PutGeneralFloat(char* p, double value, int precision, const TFormatSettings& fs) {
+// Inlined, so that the precision of its callers, a constant, leaves only
+// its own steps.
+[[gnu::always_inline]] inline char* PutGeneralFloat(char* p, double value, int precision,
+                                                    const TFormatSettings& fs) {
   if (const char* special = SpecialText(value)) return std::copy_n(special, std::strlen(special), p);
   precision = ClampPrecision(precision);
   if (precision >= 14 && precision <= 15) {
@@ -1236,6 +1272,17 @@ bool ReadCurrency(const std::string& s, const TFormatSettings& fs, Currency& val
   throw EConvertError("\"" + s + "\" is an invalid float");
 }
 
+// AssignInPlace of a short text, a number's: its bytes go in
+// by pieces of fixed size, without the call of a copy of any size.
+void AssignNumberText(std::string& text, std::string_view bytes) {
+  if (bytes.size() > text.capacity()) {
+    text.assign(bytes.data(), bytes.size());
+    return;
+  }
+  text.resize(bytes.size());
+  PutPiece(text.data(), bytes);
+}
+
 }  // namespace
 
 // ---- Floats to text ----------------------------------------------------------
@@ -1253,7 +1300,7 @@ void FloatToStrInto(std::string& text, double value) {
 void FloatToStrInto(std::string& text, double value, const TFormatSettings& settings) {
   char buffer[kGeneralTextRoom];
   const char* end = PutGeneralFloat(buffer, value, 15, settings);
-  AssignInPlace(text, std::string_view(buffer, static_cast<size_t>(end - buffer)));
+  AssignNumberText(text, std::string_view(buffer, static_cast<size_t>(end - buffer)));
 }
 
 std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits) {

@@ -406,6 +406,17 @@ void PutCellText(TRF* run, std::string& text, const std::string& source) {
     text = source;
 }
 
+// AssignInPlace of a short text, a number's or a date's: its bytes go in
+// by pieces of fixed size, without the call of a copy of any size.
+void AssignShortText(std::string& text, std::string_view bytes) {
+  if (bytes.size() > text.capacity()) {
+    text.assign(bytes.data(), bytes.size());
+    return;
+  }
+  text.resize(bytes.size());
+  PutPiece(text.data(), bytes);
+}
+
 // AsDouble of a cell's value, a double read from the value itself.
 double NumberOf(const Variant& value) {
   const Variant& held = value.Deref();
@@ -434,7 +445,7 @@ void PutDateText(std::string& text, const Variant& value) {
 
 // Writes into the cell's own text, whose buffer the next row reuses: rows
 // are formatted cell by cell millions of times.
-void FormatByType(TRF* run, std::string& text, const TCol& col, const Variant& value,
+[[gnu::always_inline]] inline void FormatByType(TRF* run, std::string& text, const TCol& col, const Variant& value,
                   const std::string* displayFormat) {
   const std::string& format = displayFormat ? *displayFormat : col.DisplayFormat;
   switch (col.FieldType) {
@@ -444,7 +455,7 @@ void FormatByType(TRF* run, std::string& text, const TCol& col, const Variant& v
     case ftLargeint: {
       char digits[24];
       const auto end = std::to_chars(digits, digits + sizeof digits, WholeOf(value)).ptr;
-      AssignInPlace(text, std::string_view(digits, static_cast<size_t>(end - digits)));
+      AssignShortText(text, std::string_view(digits, static_cast<size_t>(end - digits)));
       return;
     }
     case ftBoolean:
@@ -454,7 +465,7 @@ void FormatByType(TRF* run, std::string& text, const TCol& col, const Variant& v
     case ftCurrency:
     case ftBCD:
       if (format.empty() && run->FRepType == rtFlatODS)
-        AssignInPlace(text, GeneralFloatText(NumberOf(value)));  // read again for the typed value
+        AssignShortText(text, GeneralFloatText(NumberOf(value)));  // read again for the typed value
       else if (format.empty())
         FloatToStrInto(text, NumberOf(value));
       else
@@ -551,6 +562,17 @@ void FormatCellValue(TRF* run, std::string& text, TCol& col, const Variant& valu
   // A body cell shows the value as it is: no copy of it is made, rows being
   // formatted cell by cell millions of times.
   FormatShownValue(run, text, col, value, displayFormat);
+}
+
+void FormatBodyCell(TRF* run, TCol& col, std::int32_t colWidth) {
+  std::string& text = col.Text;
+  const Variant& value = *col.CurValue;
+  if (col.FixedText && col.FixedTextActive) {
+    PutCellText(run, text, col.FixedTextValue);
+    return;
+  }
+  if (col.Format) return FormatByScript(run, text, col, value, colWidth);
+  FormatShownValue(run, text, col, value, nullptr);
 }
 
 void CheckColValueFilter(TRF*, TCol& col) {
@@ -676,36 +698,40 @@ std::int32_t RowActionOf(const TReportPart& part) {
 void CountRow(TRF* run) {
   TReportPart& part = *run->FCurPart;
   TGroupBys& levels = part.FGroupBys;
-  if (!part.FRowNotCounted) {
-    ++part.FAllRows;
-    for (int i = 0; i < levels.Count(); ++i) ++levels.GetItem(i)->RowCounters[0];
-  }
+  const int levelCount = levels.Count();
+  const bool counted = !part.FRowNotCounted;
   const std::int32_t action = RowActionOf(part);
-  part.FRowExists = !part.FRowNotCounted && action != rhtDel;
-  if (!part.FRowExists) {
-    part.FRowVisible = false;
-    return;
-  }
-  ++part.FExistRows;
-  for (int i = 0; i < levels.Count(); ++i) {
-    ++levels.GetItem(i)->RowCounters[1];
-    levels.GetItem(i)->HasExistRows = true;
-  }
-  const bool hiddenKind = action == rhtHide || action == rhtDel;
-  const TGroupBy& last = *levels.GetItem(levels.Count() - 1);
-  if (part.FRowCountLimit > 0 && last.RowCounters[1] <= part.FRowCountLimit) {
-    part.FRowVisibility = part.FRowVisibilityIn;
-    part.FRowVisible = !part.FRowHideIn && !hiddenKind;
+  if (counted) ++part.FAllRows;
+  part.FRowExists = counted && action != rhtDel;
+  if (part.FRowExists) {
+    ++part.FExistRows;
+    const bool hiddenKind = action == rhtHide || action == rhtDel;
+    // The innermost level's existing rows, this one counted.
+    const std::int32_t lastExisting = levels.GetItem(levelCount - 1)->RowCounters[1] + 1;
+    if (part.FRowCountLimit > 0 && lastExisting <= part.FRowCountLimit) {
+      part.FRowVisibility = part.FRowVisibilityIn;
+      part.FRowVisible = !part.FRowHideIn && !hiddenKind;
+    } else {
+      part.FRowVisibility = part.FRowVisibilityOut;
+      part.FRowVisible = !part.FRowHideOut && !hiddenKind;
+    }
+    if (action == rhtShow) part.FRowVisible = true;
   } else {
-    part.FRowVisibility = part.FRowVisibilityOut;
-    part.FRowVisible = !part.FRowHideOut && !hiddenKind;
+    part.FRowVisible = false;
   }
-  if (action == rhtShow) part.FRowVisible = true;
-  if (!part.FRowVisible) return;
-  ++part.FVisibleRows;
-  for (int i = 0; i < levels.Count(); ++i) {
-    ++levels.GetItem(i)->RowCounters[2];
-    levels.GetItem(i)->HasVisibleRows = true;
+  const bool exists = part.FRowExists;
+  const bool visible = exists && part.FRowVisible;
+  if (visible) ++part.FVisibleRows;
+  // Every level counts the row in one walk.
+  for (int i = 0; i < levelCount; ++i) {
+    TGroupBy& level = *levels.GetItem(i);
+    if (counted) ++level.RowCounters[0];
+    if (!exists) continue;
+    ++level.RowCounters[1];
+    level.HasExistRows = true;
+    if (!visible) continue;
+    ++level.RowCounters[2];
+    level.HasVisibleRows = true;
   }
 }
 

@@ -52,6 +52,10 @@ void RemovePageRecords(TRF* run, int index);
 void FormatCellValue(TRF* run, std::string& text, TCol& col, const Variant& value,
                      std::int32_t level, std::int32_t colWidth, bool useFormat,
                      const std::string* displayFormat);
+// FormatCellValue(run, col.Text, col, *col.CurValue, -1, colWidth, true,
+// nullptr): a body cell's text of its current value, made for every cell of
+// every row.
+void FormatBodyCell(TRF* run, TCol& col, std::int32_t colWidth);
 // The column's value is allowed when its filter is empty or holds it.
 void CheckColValueFilter(TRF* run, TCol& col);
 // Computes the calculated columns of a source kind in column order.

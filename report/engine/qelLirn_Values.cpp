@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/datetime.h"
@@ -233,12 +234,28 @@ struct TFloatTextMemory {
   size_t Next = 0;
 };
 
-// Not inlined, so that a call reaches the thread's memory once: inlined,
-// the compiler looks it up again (a call into the loader, as the library is
-// shared) for every entry it compares.
-[[gnu::noinline]] TFloatTextMemory& FloatTextMemoryOfThread() {
-  thread_local TFloatTextMemory memory;
-  return memory;
+// The thread's memory is reached through a plain pointer, found in one
+// look-up (a call into the loader, as the library is shared): the memory
+// itself, having texts to free, would be looked up a second time for its
+// first-use flag on every call.
+thread_local TFloatTextMemory* floatTextMemory = nullptr;
+
+// Frees the thread's memory when the thread ends.
+struct TFloatTextMemoryOwner {
+  std::unique_ptr<TFloatTextMemory> Memory;
+  ~TFloatTextMemoryOwner() { floatTextMemory = nullptr; }
+};
+
+[[gnu::noinline]] TFloatTextMemory& MakeFloatTextMemoryOfThread() {
+  thread_local TFloatTextMemoryOwner owner;
+  owner.Memory = std::make_unique<TFloatTextMemory>();
+  floatTextMemory = owner.Memory.get();
+  return *owner.Memory;
+}
+
+TFloatTextMemory& FloatTextMemoryOfThread() {
+  TFloatTextMemory* const memory = floatTextMemory;
+  return memory ? *memory : MakeFloatTextMemoryOfThread();
 }
 
 }  // namespace

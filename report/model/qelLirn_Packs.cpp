@@ -400,7 +400,7 @@ void FormatRowCells(TRF* run) {
       own = OwnFormatCellValue(services);
       serviceSeen = true;
     }
-    if (own) return own(run, col.Text, col, *col.CurValue, -1, width, true, nullptr);
+    if (own) return FormatBodyCell(run, col, width);
     if (!services.FormatCellValue) PacksServiceMissing("FormatCellValue");
     services.FormatCellValue(run, col.Text, col, *col.CurValue, -1, width, true, nullptr);
   };

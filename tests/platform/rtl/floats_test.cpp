@@ -166,6 +166,35 @@ TEST(FloatToStr, ShortDecimalsAndTheirNeighbours) {
   }
 }
 
+// A short decimal's place of the separator follows from its binary exponent,
+// which gives the decimal one or one less: powers of ten and their neighbours
+// either side, and powers of two, whose binary exponent is exact, must all
+// find it.
+TEST(FloatToStr, ShortDecimalsFindTheirDecimalExponent) {
+  struct Case {
+    double value;
+    const char* fifteen;
+  } cases[] = {
+      {0.001, "0.001"},          {0.0099, "0.0099"},        {0.01, "0.01"},
+      {std::nextafter(0.01, 0.0), "0.01"},                   {0.099, "0.099"},
+      {0.1, "0.1"},              {std::nextafter(0.1, 0.0), "0.1"},
+      {0.99, "0.99"},            {1, "1"},                  {std::nextafter(1.0, 0.0), "1"},
+      {9.5, "9.5"},              {10, "10"},                {99.25, "99.25"},
+      {100, "100"},              {999.75, "999.75"},        {0.0078125, "0.0078125"},
+      {0.125, "0.125"},          {0.5, "0.5"},              {8, "8"},
+      {16, "16"},                {128, "128"},              {1024, "1024"},
+      {1048576, "1048576"},      {99999.5, "99999.5"},      {100000.5, "100000.5"},
+      {1099511627776, "1099511627776"},                      {99999999999999.5, "99999999999999.5"},
+      {-0.125, "-0.125"},        {-1024, "-1024"},          {-99.25, "-99.25"},
+  };
+  std::string into;
+  for (const auto& c : cases) {
+    EXPECT_EQ(FloatToStr(c.value, LibraryFormatSettings()), c.fifteen) << c.fifteen;
+    FloatToStrInto(into, c.value, LibraryFormatSettings());
+    EXPECT_EQ(into, c.fifteen) << c.fifteen;
+  }
+}
+
 // Quotients carry more digits than are shown: the library rounds the exact
 // value half up to 17 digits and that half up again, so a 15th digit may go
 // up where one rounding would keep it (104.117294315183499975... shows as

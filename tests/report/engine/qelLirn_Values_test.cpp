@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/floats.h"
@@ -156,6 +158,26 @@ TEST(LirnValues, GeneralFloatTextFollowsTheValueAndTheSeparator) {
       EXPECT_EQ(GeneralFloatText(c.value), c.comma) << c.dot;
       EXPECT_EQ(GeneralFloatText(c.value), FloatToStr(c.value)) << c.dot;
     }
+}
+
+// Each thread remembers texts of its own: a thread's first text is made in
+// memory the thread makes, and the texts of one thread stay as they are
+// while another thread asks for others.
+TEST(LirnValues, GeneralFloatTextIsRememberedByEachThread) {
+  FormatSettingsScope settings(LibraryFormatSettings());
+  const std::string& mine = GeneralFloatText(2.5);
+  EXPECT_EQ(mine, "2.5");
+  std::string theirs[2];
+  std::thread other([&theirs] {
+    theirs[0] = GeneralFloatText(0.25);
+    for (double value : {1.5, 3.5, 4.5, 5.5, 6.5}) GeneralFloatText(value);
+    theirs[1] = GeneralFloatText(1.0 / 8);
+  });
+  other.join();
+  EXPECT_EQ(theirs[0], "0.25");
+  EXPECT_EQ(theirs[1], "0.125");
+  EXPECT_EQ(mine, "2.5");
+  EXPECT_EQ(GeneralFloatText(2.5), "2.5");
 }
 
 TEST(LirnValues, ParseDateTextWithDay) {
