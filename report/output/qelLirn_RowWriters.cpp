@@ -210,6 +210,19 @@ const TFormatSettings& TypedValueSettings() {
   return settings;
 }
 
+// A whole number put as to_chars puts it, those below 100 by their digit
+// pair without its call: typed cells are mostly small counts and amounts.
+char* PutWhole(char* put, char* end, std::int64_t value) {
+  if (value >= 0 && value < 100) {
+    if (value < 10) {
+      *put = static_cast<char>('0' + value);
+      return put + 1;
+    }
+    return PutTwoDigits(put, static_cast<unsigned>(value));
+  }
+  return std::to_chars(put, end, value).ptr;
+}
+
 // A number with at most six decimals, as money and most measures are, is
 // the decimal m / 10^k that reads back as the same double; with at most 15
 // digits that is also what the general format rounds it to, so it is
@@ -243,10 +256,10 @@ char* PutShortDecimalDot(char* put, double value) {
     scale /= 10;
   }
   if (value < 0) *put++ = '-';
-  put = std::to_chars(put, put + 20, scaled / kScale).ptr;
+  put = PutWhole(put, put + 20, scaled / kScale);
   *put++ = '.';
   for (std::int64_t digit = scale / 10; digit > fraction && digit > 1; digit /= 10) *put++ = '0';
-  return std::to_chars(put, put + 20, fraction).ptr;
+  return PutWhole(put, put + 20, fraction);
 }
 
 // Integers are written digit by digit; other numbers in the general
@@ -254,7 +267,7 @@ char* PutShortDecimalDot(char* put, double value) {
 char* PutNumberDot(char* put, char* end, double value) {
   if (std::fabs(value) < 1e15) {
     const auto whole = static_cast<std::int64_t>(value);
-    if (static_cast<double>(whole) == value) return std::to_chars(put, end, whole).ptr;
+    if (static_cast<double>(whole) == value) return PutWhole(put, end, whole);
   }
   if (char* const shortEnd = PutShortDecimalDot(put, value)) return shortEnd;
   // Under "." decimals the cell's own text of the value is the same, most
