@@ -21,16 +21,26 @@ inline void AssignInPlace(std::string& text, std::string_view bytes) {
 }
 
 // The piece put from put on; the end of it. Markup is made of short pieces:
-// one of up to 32 bytes is copied as two overlapping blocks of fixed size,
-// without a call.
+// one of up to 128 bytes is copied as two overlapping blocks of fixed size,
+// without a call (the kept opening of a typed flat ODS cell is some 80).
 [[gnu::always_inline]] inline char* PutPiece(char* put, std::string_view piece) {
   const char* const from = piece.data();
   const size_t size = piece.size();
-  if (size > 32) {
-    std::memcpy(put, from, size);
-  } else if (size >= 16) {
-    std::memcpy(put, from, 16);
-    std::memcpy(put + size - 16, from + size - 16, 16);
+  // The short pieces of HTML are asked for first, with as few tests as
+  // before the long ones were copied inline.
+  if (size >= 16) {
+    if (size <= 32) {
+      std::memcpy(put, from, 16);
+      std::memcpy(put + size - 16, from + size - 16, 16);
+    } else if (size <= 64) {
+      std::memcpy(put, from, 32);
+      std::memcpy(put + size - 32, from + size - 32, 32);
+    } else if (size <= 128) {
+      std::memcpy(put, from, 64);
+      std::memcpy(put + size - 64, from + size - 64, 64);
+    } else {
+      std::memcpy(put, from, size);
+    }
   } else if (size >= 8) {
     std::memcpy(put, from, 8);
     std::memcpy(put + size - 8, from + size - 8, 8);

@@ -429,24 +429,67 @@ bool OdsCellHead(std::string& head, std::int32_t valueType, bool valued, const T
   return cell.Valued();
 }
 
-void TGridCellBuffer::AddAfterHead(const std::string& head, bool valued,
-                                  std::string_view valueText, const std::string& text) {
-  static const std::string kNoAttributes;
-  const TOdsCellPieces cell{{}, {}, {}, valueText, kNoAttributes, text};
+char* TGridCellBuffer::CellRoom(size_t size) {
+  FDirect = false;
+  if (size <= sizeof FBuffer - FUsed) return FBuffer + FUsed;
+  Flush();
+  if (size <= sizeof FBuffer) return FBuffer;
+  FDirect = true;
+  const size_t start = FOut.size();
+  FOut.resize(start + size);
+  return FOut.data() + start;
+}
+
+void TGridCellBuffer::EndCell(char* end) {
+  if (FDirect)
+    FOut.resize(static_cast<size_t>(end - FOut.data()));
+  else
+    FUsed = static_cast<size_t>(end - FBuffer);
+}
+
+namespace {
+
+// What follows a kept flat ODS cell opening up to the cell's text: the
+// value's text and its closing quote when valued.
+[[gnu::always_inline]] inline char* PutOdsValueText(char* put, bool valued,
+                                                    std::string_view valueText) {
+  if (!valued) return put;
+  put = PutPiece(put, valueText);
+  *put++ = '"';
+  return put;
+}
+
+}  // namespace
+
+std::string_view TGridCellBuffer::AddAfterHead(const std::string& head, bool valued,
+                                               std::string_view valueText,
+                                               const std::string& text) {
   const size_t room = head.size() + valueText.size() + 1 + kOdsCellTextStart.size() +
                       3 * text.size() + kOdsCellTextEnd.size();
-  if (room > sizeof FBuffer - FUsed) {
-    Flush();
-    if (room > sizeof FBuffer) {
-      const size_t start = FOut.size();
-      FOut.resize(start + room);
-      char* const put = PutPiece(FOut.data() + start, head);
-      FOut.resize(static_cast<size_t>(cell.PutAfterHead(put, valued) - FOut.data()));
-      return;
-    }
+  char* put = PutOdsValueText(PutPiece(CellRoom(room), head), valued, valueText);
+  if (text.empty()) {
+    EndCell(PutPiece(put, kOdsCellEmpty));
+    return {};
   }
-  char* const put = PutPiece(FBuffer + FUsed, head);
-  FUsed = static_cast<size_t>(cell.PutAfterHead(put, valued) - FBuffer);
+  char* const utf8 = PutPiece(put, kOdsCellTextStart);
+  put = PutCp1251AsUtf8(utf8, text.data(), text.size());
+  const std::string_view written(utf8, static_cast<size_t>(put - utf8));
+  EndCell(PutPiece(put, kOdsCellTextEnd));
+  return written;
+}
+
+void TGridCellBuffer::AddAfterHeadUtf8(const std::string& head, bool valued,
+                                       std::string_view valueText, std::string_view utf8Text) {
+  const size_t room = head.size() + valueText.size() + 1 + kOdsCellTextStart.size() +
+                      utf8Text.size() + kOdsCellTextEnd.size();
+  char* put = PutOdsValueText(PutPiece(CellRoom(room), head), valued, valueText);
+  if (utf8Text.empty()) {
+    EndCell(PutPiece(put, kOdsCellEmpty));
+    return;
+  }
+  put = PutPiece(put, kOdsCellTextStart);
+  put = PutPiece(put, utf8Text);
+  EndCell(PutPiece(put, kOdsCellTextEnd));
 }
 
 void TGridCellBuffer::AddHtml(const std::string& head, const std::string& text) {

@@ -97,9 +97,14 @@ public:
            std::int32_t coveredBefore, bool typedValues, bool inGroupHead);
   // The same cell without covered cells beside it nor attributes, its
   // opening made by OdsCellHead for its style and value (valued as
-  // OdsCellHead answered).
-  void AddAfterHead(const std::string& head, bool valued, std::string_view valueText,
-                    const std::string& text);
+  // OdsCellHead answered). Answers the text as written in UTF-8, valid
+  // until the next cell is added.
+  std::string_view AddAfterHead(const std::string& head, bool valued, std::string_view valueText,
+                                const std::string& text);
+  // The same with the text already in UTF-8, as AddAfterHead answered it
+  // for the same text before.
+  void AddAfterHeadUtf8(const std::string& head, bool valued, std::string_view valueText,
+                        std::string_view utf8Text);
   // An Excel-HTML cell as HtmlCellAfterHead writes it, its text as it is.
   void AddHtml(const std::string& head, const std::string& text);
   // The cells gathered so far go to the markup; before anything else is
@@ -107,7 +112,14 @@ public:
   void Flush();
 
 private:
+  // Room for size bytes from the answer on, in the buffer or, for a cell
+  // too large for it, at the end of the markup; EndCell takes the end of
+  // what was put there.
+  char* CellRoom(std::size_t size);
+  void EndCell(char* end);
+
   std::string& FOut;
+  bool FDirect = false;
   std::size_t FUsed = 0;
   char FBuffer[4096];
 };

@@ -301,6 +301,11 @@ bool ValueIsEmpty(const TCol& col) {
 }
 
 bool IsNegative(const Variant& value) {
+  // A number read from the value itself, as AsDouble would answer it: the
+  // columns shown red are asked for every record.
+  const Variant& held = value.Deref();
+  if (held.VarType() == varDouble) return held.RawDouble() < 0;
+  if (held.VarType() == varInteger) return held.RawInteger() < 0;
   if (value.IsNull() || value.IsEmpty()) return false;
   try {
     return value.AsDouble() < 0;

@@ -210,6 +210,19 @@ const TFormatSettings& TypedValueSettings() {
   return settings;
 }
 
+// A whole number put as to_chars puts it, those below 100 by their digit
+// pair without its call: typed cells are mostly small counts and amounts.
+char* PutWhole(char* put, char* end, std::int64_t value) {
+  if (value >= 0 && value < 100) {
+    if (value < 10) {
+      *put = static_cast<char>('0' + value);
+      return put + 1;
+    }
+    return PutTwoDigits(put, static_cast<unsigned>(value));
+  }
+  return std::to_chars(put, end, value).ptr;
+}
+
 // A number with at most six decimals, as money and most measures are, is
 // the decimal m / 10^k that reads back as the same double; with at most 15
 // digits that is also what the general format rounds it to, so it is
@@ -228,16 +241,25 @@ char* PutShortDecimalDot(char* put, double value) {
   if (static_cast<double>(scaled) / static_cast<double>(kScale) != magnitude) return nullptr;
   std::int64_t fraction = scaled % kScale;
   std::int64_t scale = kScale;
-  // A whole number keeps one decimal, as the shortest form read back has.
-  while (scale > 10 && fraction % 10 == 0) {
+  // The trailing zeros go, at most five of the six: a whole number keeps
+  // one decimal, as the shortest form read back has. Three, then two or
+  // one, take any count from 0 to 5 in at most three tests.
+  if (fraction % 1000 == 0) {
+    fraction /= 1000;
+    scale /= 1000;
+  }
+  if (fraction % 100 == 0) {
+    fraction /= 100;
+    scale /= 100;
+  } else if (fraction % 10 == 0) {
     fraction /= 10;
     scale /= 10;
   }
   if (value < 0) *put++ = '-';
-  put = std::to_chars(put, put + 20, scaled / kScale).ptr;
+  put = PutWhole(put, put + 20, scaled / kScale);
   *put++ = '.';
   for (std::int64_t digit = scale / 10; digit > fraction && digit > 1; digit /= 10) *put++ = '0';
-  return std::to_chars(put, put + 20, fraction).ptr;
+  return PutWhole(put, put + 20, fraction);
 }
 
 // Integers are written digit by digit; other numbers in the general
@@ -245,7 +267,7 @@ char* PutShortDecimalDot(char* put, double value) {
 char* PutNumberDot(char* put, char* end, double value) {
   if (std::fabs(value) < 1e15) {
     const auto whole = static_cast<std::int64_t>(value);
-    if (static_cast<double>(whole) == value) return std::to_chars(put, end, whole).ptr;
+    if (static_cast<double>(whole) == value) return PutWhole(put, end, whole);
   }
   if (char* const shortEnd = PutShortDecimalDot(put, value)) return shortEnd;
   // Under "." decimals the cell's own text of the value is the same, most
@@ -257,6 +279,16 @@ char* PutNumberDot(char* put, char* end, double value) {
   };
   if (DefaultFormatSettings().DecimalSeparator == '.') return putGeneral(GeneralFloatText(value));
   return putGeneral(FloatToStr(value, TypedValueSettings()));
+}
+
+// AsDouble of a typed cell's value, read from the value itself for the
+// kinds a column of numbers or dates holds.
+double NumberOfValue(const Variant& value) {
+  const Variant& held = value.Deref();
+  const TVarType type = held.VarType();
+  if (type == varDouble || type == varDate) return held.RawDouble();
+  if (type == varInteger) return held.RawInteger();
+  return value.AsDouble();
 }
 
 // Whether the date has a time of day: it is not a whole number. From 2^52
@@ -308,7 +340,7 @@ std::int32_t PutTypedValue(TTypedValueText& text, const TCol* col) {
     case ftInteger:
     case ftFloat:
       type = 6;
-      end = PutNumberDot(start, start + text.Text.size(), value.AsDouble());
+      end = PutNumberDot(start, start + text.Text.size(), NumberOfValue(value));
       break;
     case ftBoolean: {
       // OpenDocument takes a Boolean as "true" or "false", never a number.
@@ -319,7 +351,7 @@ std::int32_t PutTypedValue(TTypedValueText& text, const TCol* col) {
     }
     case ftDateTime:
       type = 11;
-      end = PutIsoDateTime(start, value.AsDouble());
+      end = PutIsoDateTime(start, NumberOfValue(value));
       break;
     default: break;
   }
@@ -339,9 +371,11 @@ namespace {
 
 enum TGridPlace { gpNone, gpWhole, gpFirst, gpMiddle, gpLast };
 
+bool SplitsByType(TCellSplitType kind) { return kind == cstBreak || kind == cstWrap; }
+
 bool CellSplits(const TVirCell& cell) {
-  const TCellSplitType kind = cell.CellProps().SplitType;
-  return (cell.SplitAllowed || kind == cstBreak || kind == cstWrap) && !cell.Continuing();
+  if (cell.Continuing()) return false;
+  return cell.SplitAllowed || SplitsByType(cell.CellProps().SplitType);
 }
 
 void SplitGridCell(TVirCell& cell) {
@@ -431,22 +465,21 @@ void PrepareGridCells(TVirRow& row) {
 }
 
 // Most body rows are one grid row of cells that neither split nor span:
-// they are written in their order, without the grid's bookkeeping.
-bool IsPlainGridRow(const TVirRow& row) {
+// they are written in their order, without the grid's bookkeeping. Such a
+// row is prepared as PrepareGridCells would, in the pass that looks at its
+// cells; false for any other row, whose cells PrepareGridCells then sets
+// anew, every field set here among them.
+bool PreparePlainGridRow(TVirRow& row) {
   if (row.LevelCount != 0) return false;
-  for (int i = 0; i < row.CellCount(); ++i) {
-    const TVirCell& cell = row.Cell(i);
-    if (cell.Visible && (cell.Spans() || cell.FirstLevel != 0 || CellSplits(cell))) return false;
-  }
-  return true;
-}
-
-// What PrepareGridCells makes of such a row.
-void PreparePlainGridCells(TVirRow& row) {
   std::int32_t used = -1;
-  for (int i = 0; i < row.CellCount(); ++i) {
+  const int count = row.CellCount();
+  for (int i = 0; i < count; ++i) {
     TVirCell& cell = row.Cell(i);
     if (!cell.Visible) continue;
+    // Not spanning, the cell is not continuing either.
+    if (cell.Spans() || cell.FirstLevel != 0 || cell.SplitAllowed ||
+        SplitsByType(cell.CellProps().SplitType))
+      return false;
     cell.GridFirst = cell.GridLast = 0;
     cell.LineCount = 0;
     cell.Split = false;
@@ -455,6 +488,7 @@ void PreparePlainGridCells(TVirRow& row) {
     used = 0;
   }
   row.UsedGridRows = static_cast<std::int16_t>(used);
+  return true;
 }
 
 TGridPlace GridPlacement(const TVirCell& cell, std::int32_t r) {
@@ -668,15 +702,26 @@ void WritePlainGridCell(TVirRow& row, std::string& out, TVirCell& cell,
 // What WriteOneGridCell makes of a flat ODS cell of one column in a plain
 // row with no covered cells before it: it has no attributes, and its
 // opening is kept from the cell's last write.
-void WritePlainOdsCell(TVirRow& row, TVirCell& cell, bool inGroupHead, TGridCellBuffer& cells) {
-  const TRepStyle& style = CellStyle(row, cell, cell.CellProps());
+void WritePlainOdsCell(TVirRow& row, TVirCell& cell, const TCellProp& props, bool inGroupHead,
+                       TGridCellBuffer& cells) {
+  const TRepStyle& style = CellStyle(row, cell, props);
   TTypedValueText value;
   const std::int32_t valueType = PutTypedValue(value, cell.SourceCol);
   const bool typedValues = !cell.SourceCol || cell.SourceCol->TypedValues;
   bool valued = false;
   const std::string& head =
       CellOdsHead(cell, style, valueType, value.Size > 0, typedValues, inGroupHead, valued);
-  cells.AddAfterHead(head, valued, value.View(), cell.CellText());
+  const std::string& text = cell.CellText();
+  if (!cell.OdsTextUtf8.empty() && SameBytes(text, cell.OdsTextSource)) {
+    cells.AddAfterHeadUtf8(head, valued, value.View(), cell.OdsTextUtf8);
+    return;
+  }
+  const std::string_view utf8 = cells.AddAfterHead(head, valued, value.View(), text);
+  // A text of ASCII alone is written as it is, with nothing to keep.
+  if (utf8.size() != text.size()) {
+    cell.OdsTextSource = text;
+    cell.OdsTextUtf8.assign(utf8);
+  }
 }
 
 // The same for an Excel-HTML cell without a formula: it has no attributes.
@@ -698,10 +743,11 @@ void WritePlainGridCells(TVirRow& row, std::string& out) {
     if (!cell.Visible) continue;
     const std::int32_t coveredBefore = std::max(cell.FirstCol - nextCol, 0);
     if (ColumnsOf(row, cell) == 1) {
+      const TCellProp& props = cell.CellProps();
       if (ods && coveredBefore == 0)
-        WritePlainOdsCell(row, cell, inGroupHead, cells);
-      else if (html && cell.CellProps().ExcelFormula.empty())
-        WritePlainHtmlCell(row, cell, cell.CellProps(), cells);
+        WritePlainOdsCell(row, cell, props, inGroupHead, cells);
+      else if (html && props.ExcelFormula.empty())
+        WritePlainHtmlCell(row, cell, props, cells);
       else
         WritePlainGridCell(row, out, cell, coveredBefore, &cells);
     } else {
@@ -789,11 +835,8 @@ void CloseHeaderRowsAtLayerEnd(TRFData* run, std::string& out) {
 
 void WriteGridRow(TVirRow& row, std::string& out) {
   out.clear();
-  const bool plain = IsPlainGridRow(row);
-  if (plain)
-    PreparePlainGridCells(row);
-  else
-    PrepareGridCells(row);
+  const bool plain = PreparePlainGridRow(row);
+  if (!plain) PrepareGridCells(row);
   const bool ods = row.RepType == rtFlatODS;
   const auto writeCells = [&row, &out, plain](std::int32_t r) {
     if (plain)

@@ -148,6 +148,11 @@ public:
   std::string OdsHeadStyle;
   std::int64_t OdsHeadKind = -1;
   bool OdsHeadValued = false;
+  // Flat ODS: the last text the cell wrote that the code page changed on
+  // its way to UTF-8, and what it became; a grouped column repeats its
+  // text record after record.
+  std::string OdsTextSource;
+  std::string OdsTextUtf8;
   // HTML: what the cell puts into the row being written, planned before
   // the row's markup is put together: the openings of lines before it, and
   // whether its tag follows, with "<BR>" for a text of blanks.
