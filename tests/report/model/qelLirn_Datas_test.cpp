@@ -300,6 +300,71 @@ TEST(LirnQuerySource, AFieldMadeAnewWithAnotherTypeReadsAsTheNewType) {
   EXPECT_EQ(read.RawInteger(), -7);
 }
 
+// The record reader keeps how it reads a field only while the data set's
+// fields stay as they were: fields made anew with other types and slots, or
+// a field moved to another place, are read as they now stand, and a kept
+// way of reading reads each record's own values.
+TEST(LirnQuerySource, TheRecordReaderFollowsFieldsMadeAnewOrMoved) {
+  auto* table = Create<TMemDataSet>(nullptr);
+  TLirnDatas list;
+  TLirnData& source = list.AddNew("A", rdtQuery);
+  source.SetDataSet(table);
+  auto remake = [&](TFieldType firstType, const Variant& first, const Variant& second) {
+    table->Close();
+    table->FieldDefs()->Clear();
+    table->FieldDefs()->Add("V", firstType, 0);
+    table->FieldDefs()->Add("W", ftString, 10);
+    table->CreateDataSet();
+    table->AppendRecord({first, second});
+    table->First();
+  };
+  auto readAt = [&](int index) {
+    Variant into;
+    TLirnRecordReader reader(&source);
+    reader.Read(static_cast<const TLirnQField&>(*source.Fields.GetItem(index)), into);
+    return into;
+  };
+  remake(ftInteger, Variant(42), Variant(std::string("w1")));
+  source.Fields.AddQField((*table->Fields())[0]);
+  source.Fields.AddQField((*table->Fields())[1]);
+  Variant read = readAt(0);
+  EXPECT_EQ(read.VarType(), varInteger);
+  EXPECT_EQ(read.RawInteger(), 42);
+  read = readAt(1);
+  EXPECT_EQ(read.VarType(), varString);
+  EXPECT_EQ(read.RawString(), "w1");
+
+  // Fields made anew: the first is a float now, in a slot of another size.
+  remake(ftFloat, Variant(2.5), Variant(std::string("w2")));
+  read = readAt(0);
+  EXPECT_EQ(read.VarType(), varDouble);
+  EXPECT_EQ(read.RawDouble(), 2.5);
+  read = readAt(1);
+  EXPECT_EQ(read.VarType(), varString);
+  EXPECT_EQ(read.RawString(), "w2");
+
+  // The open data set's text field moved to the first place.
+  table->FieldByName("W")->SetIndex(0);
+  read = readAt(0);
+  EXPECT_EQ(read.VarType(), varString);
+  EXPECT_EQ(read.RawString(), "w2");
+  read = readAt(1);
+  EXPECT_EQ(read.VarType(), varDouble);
+  EXPECT_EQ(read.RawDouble(), 2.5);
+
+  // The next record, read the way kept for its fields, gives its own values.
+  table->AppendRecord({Variant(std::string("w3")), Variant::Null()});
+  table->Last();
+  read = readAt(0);
+  EXPECT_EQ(read.VarType(), varString);
+  EXPECT_EQ(read.RawString(), "w3");
+  EXPECT_TRUE(readAt(1).IsNull());
+  table->First();
+  read = readAt(1);
+  EXPECT_EQ(read.VarType(), varDouble);
+  EXPECT_EQ(read.RawDouble(), 2.5);
+}
+
 TEST(LirnQuerySource, WalksADataSetAndComesBackToEachSavedPlace) {
   auto* table = Create<TMemDataSet>(nullptr);
   table->FieldDefs()->Add("N", ftInteger);
