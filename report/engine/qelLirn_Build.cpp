@@ -445,8 +445,9 @@ void PutDateText(std::string& text, const Variant& value) {
 
 // Writes into the cell's own text, whose buffer the next row reuses: rows
 // are formatted cell by cell millions of times.
-[[gnu::always_inline]] inline void FormatByType(TRF* run, std::string& text, const TCol& col, const Variant& value,
-                  const std::string* displayFormat) {
+[[gnu::always_inline]] inline void FormatByType(TRF* run, std::string& text, const TCol& col,
+                                                 const Variant& value,
+                                                 const std::string* displayFormat) {
   const std::string& format = displayFormat ? *displayFormat : col.DisplayFormat;
   switch (col.FieldType) {
     case ftInteger:
