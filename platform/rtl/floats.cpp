@@ -70,7 +70,7 @@ template <int kCount>
 
 // The `count` digits (1..8) of v, below 10^count, zeros before them, put
 // from p on.
-inline void PutShortDigits(char* p, std::uint32_t v, int count) {
+[[gnu::always_inline]] inline void PutShortDigits(char* p, std::uint32_t v, int count) {
   switch (count) {
     case 1: return PutDigitsOfCount<1>(p, v);
     case 2: return PutDigitsOfCount<2>(p, v);
@@ -85,7 +85,7 @@ inline void PutShortDigits(char* p, std::uint32_t v, int count) {
 
 // The `count` decimal digits of v (v below 10^count), zeros before them,
 // written so that they end at `end`, eight at a time.
-inline void PutDigitsBefore(char* end, std::uint64_t v, int count) {
+[[gnu::always_inline]] inline void PutDigitsBefore(char* end, std::uint64_t v, int count) {
   if (count <= 0) return;
   for (; count > 8; count -= 8) {
     end -= 8;
@@ -98,7 +98,7 @@ inline void PutDigitsBefore(char* end, std::uint64_t v, int count) {
 // The number of v's `count` digits (v not zero, below 10^count) once its
 // trailing zeros are dropped from v: by eights, fours, twos and ones, which
 // leaves fewer digits to write than dropping them from the written text.
-int DropTrailingZeroDigits(std::uint64_t& v, int count) {
+[[gnu::always_inline]] inline int DropTrailingZeroDigits(std::uint64_t& v, int count) {
   // Quotients, the most common numbers with many digits, end in a digit.
   if (v % 10 != 0) return count;
   if (v % 100000000 == 0) {
@@ -181,7 +181,8 @@ Digits PrintDigits(Float value, int significant) {
 // is what the printed path gives unless the digits past the 17th are a 4 and
 // a run of nines (the 18-digit print then rounds them to a 5): that case,
 // and any magnitude outside the range, is left to the printed path (false).
-bool ExactWhole17HalfUp(double value, std::uint64_t& kept, int& exponent);
+[[gnu::always_inline]] inline bool ExactWhole17HalfUp(double value, std::uint64_t& kept,
+                                                     int& exponent);
 
 bool ExactDigits17HalfUp(double value, Digits& n) {
   std::uint64_t kept;
@@ -198,7 +199,8 @@ bool ExactDigits17HalfUp(double value, Digits& n) {
 
 // The 17 digits as one integer of 17 digits (10^16 <= kept < 10^17):
 // |value| is about kept × 10^(exponent - 17).
-bool ExactWhole17HalfUp(double value, std::uint64_t& kept, int& exponent) {
+[[gnu::always_inline]] inline bool ExactWhole17HalfUp(double value, std::uint64_t& kept,
+                                                     int& exponent) {
   const double magnitude = std::fabs(value);
   if (!(magnitude >= 1e-3 && magnitude < 9007199254740992.0)) return false;
   static constexpr std::uint64_t kPow10[] = {

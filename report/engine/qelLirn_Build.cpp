@@ -420,7 +420,10 @@ void AssignShortText(std::string& text, std::string_view bytes) {
 // AsDouble of a cell's value, a double read from the value itself.
 double NumberOf(const Variant& value) {
   const Variant& held = value.Deref();
-  return held.VarType() == varDouble ? held.RawDouble() : value.AsDouble();
+  if (held.VarType() == varDouble) return held.RawDouble();
+  // An amount of money (a numeric field's value), converted as AsDouble does.
+  if (held.VarType() == varCurrency) return Currency::FromRaw(held.RawInt64()).ToDouble();
+  return value.AsDouble();
 }
 
 // AsInt64 of a cell's value, an integer read from the value itself.
@@ -445,8 +448,9 @@ void PutDateText(std::string& text, const Variant& value) {
 
 // Writes into the cell's own text, whose buffer the next row reuses: rows
 // are formatted cell by cell millions of times.
-[[gnu::always_inline]] inline void FormatByType(TRF* run, std::string& text, const TCol& col, const Variant& value,
-                  const std::string* displayFormat) {
+[[gnu::always_inline]] inline void FormatByType(TRF* run, std::string& text, const TCol& col,
+                                                 const Variant& value,
+                                                 const std::string* displayFormat) {
   const std::string& format = displayFormat ? *displayFormat : col.DisplayFormat;
   switch (col.FieldType) {
     case ftInteger:
@@ -748,12 +752,15 @@ void AddNumericTotal(TTtlSum& add, const TCol& col, const Variant& value) {
   }
   double number = 0;
   bool isNumber = true;
-  // Doubles and integers, the common totals, are read from the value itself.
+  // Doubles, integers and amounts of money, the common totals, are read from
+  // the value itself.
   const Variant& held = value.Deref();
   if (held.VarType() == varDouble) {
     number = held.RawDouble();
   } else if (held.VarType() == varInteger) {
     number = held.RawInteger();
+  } else if (held.VarType() == varCurrency) {
+    number = Currency::FromRaw(held.RawInt64()).ToDouble();
   } else if (VarIsNumeric(value)) {
     number = value.AsDouble();
   } else {

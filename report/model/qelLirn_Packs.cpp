@@ -375,8 +375,9 @@ using TFormatCellFn = void (*)(TRF* run, std::string& text, TCol& col, const Var
                                const std::string* displayFormat);
 
 // The engine's own FormatCellValue where the service is it (null where
-// another routine took its place): a row's cells then call it straight,
-// without the service's call through a function object for every cell.
+// another routine took its place): a row's cells are then made by its form
+// for body cells straight, without the service's call through a function
+// object for every cell.
 TFormatCellFn OwnFormatCellValue(const TLirnServices& services) {
   const TFormatCellFn* target = services.FormatCellValue.target<TFormatCellFn>();
   return target && *target == &FormatCellValue ? &FormatCellValue : nullptr;

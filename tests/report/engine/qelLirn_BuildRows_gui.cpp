@@ -162,6 +162,50 @@ TEST_F(LirnBuildRowsTest, AColumnFormatSeesTheValueItFormats) {
   EXPECT_EQ(run->FCurCol, nullptr);
 }
 
+// A row's body cells are made from their current values as FormatCellValue
+// makes a body cell: the fixed text, the column's format with the width
+// given, the null text, and the text by type, also of an amount of money held
+// by reference.
+TEST_F(LirnBuildRowsTest, BodyCellsAreMadeFromTheirCurrentValues) {
+  FormatSettingsScope scope(LibraryFormatSettings());
+  TRF* run = Fresh();
+  run->FRepType = rtFlatODS;
+  run->FEscapeCells = true;
+  run->FLineBreakMarkup = "<BR>";
+  TCol& fixed = NewCol();
+  fixed.FixedText = fixed.FixedTextActive = true;
+  fixed.FixedTextValue = "<b>";
+  TCol& none = NewCol();
+  none.FieldType = ftInteger;
+  none.NullText = "нет";
+  none.Value = Variant::Null();
+  Variant money(Currency::FromRaw(6343400));
+  TCol& amount = NewCol();
+  amount.FieldType = ftBCD;
+  amount.Value = Variant::ByRef(&money);
+  TCol& count = NewCol();
+  count.FieldType = ftInteger;
+  count.Value = Variant(82);
+  TCol& scripted = NewCol();
+  scripted.Value = Variant(7);
+  scripted.Format = CompileFormatString(run, "fmt", false);
+  LirnServices().ExecuteFormat = [](TRF*, TFormatCommands*, std::int32_t, std::int32_t,
+                                    std::int32_t colWidth, std::int32_t, TCol* context,
+                                    std::int32_t) {
+    return "w" + std::to_string(colWidth) + "=" + context->CurValue->AsString();
+  };
+  for (TCol* col : {&fixed, &none, &amount, &count, &scripted}) {
+    col->Text = "the row before";
+    FormatBodyCell(run, *col, 12);
+  }
+  EXPECT_EQ(fixed.Text, "html(<b>,<BR>,0)");
+  EXPECT_EQ(none.Text, "нет");
+  EXPECT_EQ(amount.Text, "634.34");
+  EXPECT_EQ(count.Text, "82");
+  EXPECT_EQ(scripted.Text, "w12=7");
+  EXPECT_EQ(scripted.CurValue, &scripted.Value);
+}
+
 // ---- Totals -------------------------------------------------------------------------------
 
 struct TTotalRow {
