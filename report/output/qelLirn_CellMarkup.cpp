@@ -505,6 +505,16 @@ void TGridCellBuffer::AddHtml(const std::string& head, const std::string& text) 
   FUsed = static_cast<size_t>(PutPiece(put, text) - FBuffer);
 }
 
+// A piece that does not fit behind what is gathered.
+void TGridCellBuffer::AddLargePiece(std::string_view piece) {
+  Flush();
+  if (piece.size() > sizeof FBuffer) {
+    FOut += piece;
+    return;
+  }
+  FUsed = static_cast<size_t>(PutPiece(FBuffer, piece) - FBuffer);
+}
+
 void TGridCellBuffer::Flush() {
   FOut.append(FBuffer, FUsed);
   FUsed = 0;
