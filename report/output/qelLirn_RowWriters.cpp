@@ -325,14 +325,31 @@ char* PutIsoDateTime(char* put, double date) {
 
 }  // namespace
 
+namespace {
+
+// The basic type of the column's field, which tells whether its cells have
+// a typed value.
+TFieldType BasicTypeOf(const TCol& col) {
+  return col.FieldType >= 0 && col.FieldType < FieldTypeCount ? BasicFieldTypes[col.FieldType]
+                                                              : ftUnknown;
+}
+
+// Whether PutTypedValue may find a typed value for the column: the types
+// its switch knows.
+bool MayHaveTypedValue(const TCol* col) {
+  if (!col) return false;
+  const TFieldType basic = BasicTypeOf(*col);
+  return basic == ftInteger || basic == ftFloat || basic == ftBoolean || basic == ftDateTime;
+}
+
+}  // namespace
+
 std::int32_t PutTypedValue(TTypedValueText& text, const TCol* col) {
   text.Size = 0;
   if (!col) return 0;
   const Variant& value = *col->CurValue;
   if (value.IsNull() || value.IsEmpty()) return 0;
-  const TFieldType basic =
-      col->FieldType >= 0 && col->FieldType < FieldTypeCount ? BasicFieldTypes[col->FieldType]
-                                                              : ftUnknown;
+  const TFieldType basic = BasicTypeOf(*col);
   char* const start = text.Text.data();
   char* end = start;
   std::int32_t type = 0;
@@ -705,8 +722,10 @@ void WritePlainGridCell(TVirRow& row, std::string& out, TVirCell& cell,
 void WritePlainOdsCell(TVirRow& row, TVirCell& cell, const TCellProp& props, bool inGroupHead,
                        TGridCellBuffer& cells) {
   const TRepStyle& style = CellStyle(row, cell, props);
+  // A column of texts has no typed value: the call is spared for it.
   TTypedValueText value;
-  const std::int32_t valueType = PutTypedValue(value, cell.SourceCol);
+  const std::int32_t valueType =
+      MayHaveTypedValue(cell.SourceCol) ? PutTypedValue(value, cell.SourceCol) : 0;
   const bool typedValues = !cell.SourceCol || cell.SourceCol->TypedValues;
   bool valued = false;
   const std::string& head =
