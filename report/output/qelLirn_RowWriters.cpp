@@ -323,10 +323,6 @@ char* PutIsoDateTime(char* put, double date) {
   return put;
 }
 
-}  // namespace
-
-namespace {
-
 // The basic type of the column's field, which tells whether its cells have
 // a typed value.
 TFieldType BasicTypeOf(const TCol& col) {
