@@ -119,10 +119,27 @@ const TSpecialChars& HtmlSpecial(bool blankAsNbsp) {
 
 }  // namespace
 
+namespace {
+
+// out becomes the text. A cell's text escaped row after row is most often
+// no longer than the one before it, whose bytes it then takes without a call.
+void CopyTextInto(std::string& out, const std::string& text) {
+  const size_t size = text.size();
+  if (&out == &text) return;
+  if (size > out.size()) {
+    out = text;
+    return;
+  }
+  out.resize(size);
+  PutPiece(out.data(), text);
+}
+
+}  // namespace
+
 void HTMLEscapeTextInto(std::string& out, const std::string& text, const std::string& lineBreak,
                         bool blankAsNbsp) {
   if (!EscapeMarkupInto(out, text, HtmlSpecial(blankAsNbsp), lineBreak, kHtmlReplacement))
-    out = text;
+    CopyTextInto(out, text);
 }
 
 void RTFEscapeTextInto(std::string& out, const std::string& text) {
@@ -503,6 +520,16 @@ void TGridCellBuffer::AddHtml(const std::string& head, const std::string& text) 
   }
   char* const put = PutPiece(FBuffer + FUsed, head);
   FUsed = static_cast<size_t>(PutPiece(put, text) - FBuffer);
+}
+
+// A piece that does not fit behind what is gathered.
+void TGridCellBuffer::AddLargePiece(std::string_view piece) {
+  Flush();
+  if (piece.size() > sizeof FBuffer) {
+    FOut += piece;
+    return;
+  }
+  FUsed = static_cast<size_t>(PutPiece(FBuffer, piece) - FBuffer);
 }
 
 void TGridCellBuffer::Flush() {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rtl/inplace.h"
 #include "report/engine/qelLirn_Types.h"
 #include "report/output/qelLirn_Styles.h"
 
@@ -107,6 +108,17 @@ public:
                         std::string_view utf8Text);
   // An Excel-HTML cell as HtmlCellAfterHead writes it, its text as it is.
   void AddHtml(const std::string& head, const std::string& text);
+  // A piece of the row's markup between its cells, gathered as they are.
+  // Inline: most pieces are words of known size, put in a copy or two.
+  [[gnu::always_inline]] void AddPiece(std::string_view piece) {
+    if (piece.size() > sizeof FBuffer - FUsed) {
+      AddLargePiece(piece);
+      return;
+    }
+    FUsed = static_cast<std::size_t>(PutPiece(FBuffer + FUsed, piece) - FBuffer);
+  }
+  // The size of the markup with what is gathered.
+  std::size_t Size() const { return FOut.size() + FUsed; }
   // The cells gathered so far go to the markup; before anything else is
   // written to it, and at the row's end.
   void Flush();
@@ -116,6 +128,7 @@ private:
   // too large for it, at the end of the markup; EndCell takes the end of
   // what was put there.
   char* CellRoom(std::size_t size);
+  void AddLargePiece(std::string_view piece);
   void EndCell(char* end);
 
   std::string& FOut;

@@ -323,6 +323,21 @@ char* PutIsoDateTime(char* put, double date) {
   return put;
 }
 
+// The basic type of the column's field, which tells whether its cells have
+// a typed value.
+TFieldType BasicTypeOf(const TCol& col) {
+  return col.FieldType >= 0 && col.FieldType < FieldTypeCount ? BasicFieldTypes[col.FieldType]
+                                                              : ftUnknown;
+}
+
+// Whether PutTypedValue may find a typed value for the column: the types
+// its switch knows.
+bool MayHaveTypedValue(const TCol* col) {
+  if (!col) return false;
+  const TFieldType basic = BasicTypeOf(*col);
+  return basic == ftInteger || basic == ftFloat || basic == ftBoolean || basic == ftDateTime;
+}
+
 }  // namespace
 
 std::int32_t PutTypedValue(TTypedValueText& text, const TCol* col) {
@@ -330,9 +345,7 @@ std::int32_t PutTypedValue(TTypedValueText& text, const TCol* col) {
   if (!col) return 0;
   const Variant& value = *col->CurValue;
   if (value.IsNull() || value.IsEmpty()) return 0;
-  const TFieldType basic =
-      col->FieldType >= 0 && col->FieldType < FieldTypeCount ? BasicFieldTypes[col->FieldType]
-                                                              : ftUnknown;
+  const TFieldType basic = BasicTypeOf(*col);
   char* const start = text.Text.data();
   char* end = start;
   std::int32_t type = 0;
@@ -705,8 +718,10 @@ void WritePlainGridCell(TVirRow& row, std::string& out, TVirCell& cell,
 void WritePlainOdsCell(TVirRow& row, TVirCell& cell, const TCellProp& props, bool inGroupHead,
                        TGridCellBuffer& cells) {
   const TRepStyle& style = CellStyle(row, cell, props);
+  // A column of texts has no typed value: the call is spared for it.
   TTypedValueText value;
-  const std::int32_t valueType = PutTypedValue(value, cell.SourceCol);
+  const std::int32_t valueType =
+      MayHaveTypedValue(cell.SourceCol) ? PutTypedValue(value, cell.SourceCol) : 0;
   const bool typedValues = !cell.SourceCol || cell.SourceCol->TypedValues;
   bool valued = false;
   const std::string& head =
@@ -732,8 +747,8 @@ void WritePlainHtmlCell(TVirRow& row, TVirCell& cell, const TCellProp& props,
   cells.AddHtml(CellHtmlHead(cell, style, kNoAttributes), cell.CellText());
 }
 
-void WritePlainGridCells(TVirRow& row, std::string& out) {
-  TGridCellBuffer cells(out);
+// The cells go to the row's gathered markup, cells, whose markup is out.
+void WritePlainGridCells(TVirRow& row, std::string& out, TGridCellBuffer& cells) {
   const bool ods = row.RepType == rtFlatODS;
   const bool html = row.RepType == rtHExcel;
   const bool inGroupHead = row.Run && row.Run->FWritingHead;
@@ -756,7 +771,6 @@ void WritePlainGridCells(TVirRow& row, std::string& out) {
     }
     nextCol = std::max(nextCol, cell.LastCol + 1);
   }
-  cells.Flush();
 }
 
 void FinishSpanningGridCells(TVirRow& row) {
@@ -787,12 +801,14 @@ std::int32_t RowsOnFirstPage(const TVirRow& row) {
   return row.Run && row.Run->FHPages ? row.Run->FHPages->FirstPageRows : 0;
 }
 
-void OdsRowStart(TVirRow& row, std::string& out, std::int32_t r) {
+void OdsRowStart(TVirRow& row, TGridCellBuffer& out, std::int32_t r) {
   TRFData* run = row.Run;
   const std::int32_t level = std::max<std::int32_t>(row.OutlineLevel, 0);
   if (run) {
-    for (; run->FODSGroupDepth < level; ++run->FODSGroupDepth) out += "<table:table-row-group>\r\n";
-    for (; run->FODSGroupDepth > level; --run->FODSGroupDepth) out += "</table:table-row-group>\r\n";
+    for (; run->FODSGroupDepth < level; ++run->FODSGroupDepth)
+      out.AddPiece("<table:table-row-group>\r\n"sv);
+    for (; run->FODSGroupDepth > level; --run->FODSGroupDepth)
+      out.AddPiece("</table:table-row-group>\r\n"sv);
   }
   const bool pageBreak = run && run->FODSBreakPending;
   std::string_view name = pageBreak ? "rowPageBreak"sv : "RD"sv;
@@ -812,10 +828,10 @@ void OdsRowStart(TVirRow& row, std::string& out, std::int32_t r) {
     }
     name = sized;
   }
-  out += row.Hidden ? "<table:table-row table:visibility=\"collapse\" table:style-name=\""sv
-                    : "<table:table-row table:style-name=\""sv;
-  out += name;
-  out += "\">"sv;
+  out.AddPiece(row.Hidden ? "<table:table-row table:visibility=\"collapse\" table:style-name=\""sv
+                         : "<table:table-row table:style-name=\""sv);
+  out.AddPiece(name);
+  out.AddPiece("\">"sv);
 }
 
 bool OpensHeaderRows(const TRFData& run, std::int32_t rowNumber) {
@@ -824,54 +840,61 @@ bool OpensHeaderRows(const TRFData& run, std::int32_t rowNumber) {
          run.FPrintTitleFirstLevel == run.FCurLayerLevel;
 }
 
-void CloseHeaderRowsAtLayerEnd(TRFData* run, std::string& out) {
+void CloseHeaderRowsAtLayerEnd(TRFData* run, TGridCellBuffer& out) {
   if (!run || run->FPrintTitleLastLayer == glNone || run->FPrintTitleLastLayer != run->FCurLayer ||
       run->FPrintTitleLastLevel != run->FCurLayerLevel)
     return;
-  out += "</table:table-header-rows>";
+  out.AddPiece("</table:table-header-rows>"sv);
   run->FPrintTitleLastLayer = glNone;
   run->FPrintTitleRowLast = 0;
 }
 
+// The row's markup is gathered, the pieces between the cells with the
+// cells, and goes to out in one append where nothing is written to out
+// straight (cells of the general writer, large cells).
 void WriteGridRow(TVirRow& row, std::string& out) {
   out.clear();
   const bool plain = PreparePlainGridRow(row);
   if (!plain) PrepareGridCells(row);
   const bool ods = row.RepType == rtFlatODS;
-  const auto writeCells = [&row, &out, plain](std::int32_t r) {
-    if (plain)
-      WritePlainGridCells(row, out);
-    else
+  TGridCellBuffer pieces(out);
+  const auto writeCells = [&row, &out, &pieces, plain](std::int32_t r) {
+    if (plain) {
+      WritePlainGridCells(row, out, pieces);
+    } else {
+      pieces.Flush();
       WriteGridRowCells(row, out, r);
+    }
   };
   for (std::int32_t r = 0; r <= row.UsedGridRows; ++r) {
     if (!ods) {
       // Every row is closed: a spreadsheet's HTML import runs a row left
       // open into the next one.
-      HtmlRowStart(out, row.Hidden, row.OutlineLevel);
-      const size_t cellsStart = out.size();
+      pieces.AddPiece(HtmlRowStartOf(row));
+      const size_t cellsStart = pieces.Size();
       writeCells(r);
-      if (out.size() > cellsStart) out += "</td>"sv;
-      out += "</tr>"sv;
+      if (pieces.Size() > cellsStart) pieces.AddPiece("</td>"sv);
+      pieces.AddPiece("</tr>"sv);
       continue;
     }
     TRFData* run = row.Run;
     const std::int32_t number = RowsOnFirstPage(row) + r + 1;
     if (run && OpensHeaderRows(*run, number)) {
-      out += "<table:table-header-rows>";
+      pieces.AddPiece("<table:table-header-rows>"sv);
       run->FPrintTitleFirstLayer = glNone;
       run->FPrintTitleRowFirst = 0;
     }
-    OdsRowStart(row, out, r);
+    OdsRowStart(row, pieces, r);
     writeCells(r);
-    out += "</table:table-row>"sv;
+    pieces.AddPiece("</table:table-row>"sv);
     if (run && run->FPrintTitleRowLast >= 1 && run->FPrintTitleRowLast == number) {
-      out += "</table:table-header-rows>";
+      pieces.AddPiece("</table:table-header-rows>"sv);
       run->FPrintTitleLastLayer = glNone;
       run->FPrintTitleRowLast = 0;
     }
   }
-  if (ods && row.UsedGridRows >= 0) CloseHeaderRowsAtLayerEnd(row.Run, out);
+  if (ods && row.UsedGridRows >= 0) CloseHeaderRowsAtLayerEnd(row.Run, pieces);
+  pieces.Flush();
   if (!plain) FinishSpanningGridCells(row);
 }
 

@@ -75,6 +75,32 @@ TEST(LirnCellMarkup, EscapingIntoAUsedBufferLeavesOnlyTheNewText) {
   EXPECT_EQ(same, "a &amp; b");
 }
 
+// A text with nothing to escape takes the place of the buffer's bytes, of
+// any size up to the buffer's own or past it, and stays when it is the
+// buffer itself.
+TEST(LirnCellMarkup, PlainTextsReplaceTheBufferWhole) {
+  std::string out = "abcdef";
+  HTMLEscapeTextInto(out, "uvwxyz", "<br/>", true);
+  EXPECT_EQ(out, "uvwxyz");
+  HTMLEscapeTextInto(out, "pq", "<br/>", true);
+  EXPECT_EQ(out, "pq");
+  HTMLEscapeTextInto(out, "", "<br/>", true);
+  EXPECT_EQ(out, "");
+  out = std::string(300, '#');
+  const std::string longText(200, 'z');
+  HTMLEscapeTextInto(out, longText, "<br/>", false);
+  EXPECT_EQ(out, longText);
+  const std::string mixed = "1234567890abcdefghij-klmnopqrstuvwxyz.ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  for (size_t size = 0; size <= mixed.size(); ++size) {
+    out = std::string(mixed.size(), '#');
+    HTMLEscapeTextInto(out, mixed.substr(0, size), "<br/>", false);
+    ASSERT_EQ(out, mixed.substr(0, size)) << size;
+  }
+  std::string same = "no specials";
+  HTMLEscapeTextInto(same, same, "<br/>", false);
+  EXPECT_EQ(same, "no specials");
+}
+
 TEST(LirnCellMarkup, FixCutEntityCompletesOrDrops) {
   const struct {
     const char* in;

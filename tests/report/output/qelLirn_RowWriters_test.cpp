@@ -402,6 +402,19 @@ TEST(LirnRowWriters, TypedValuesOfColumns) {
       {ftFloat, Variant(-999999999999999.0), 6, "-999999999999999"},
       {ftFloat, Variant(0.125), 6, "0.125"},
       {ftFloat, Variant(-1234.5), 6, "-1234.5"},
+      // Whole parts below 100 are put by their digits, and the trailing
+      // zeros of the millionths go, from none to five of them.
+      {ftFloat, Variant(7.0), 6, "7"},
+      {ftFloat, Variant(42.0), 6, "42"},
+      {ftInteger, Variant(100), 6, "100"},
+      {ftInteger, Variant(-3), 6, "-3"},
+      {ftFloat, Variant(0.5), 6, "0.5"},
+      {ftFloat, Variant(9.05), 6, "9.05"},
+      {ftFloat, Variant(10.125), 6, "10.125"},
+      {ftFloat, Variant(99.0625), 6, "99.0625"},
+      {ftFloat, Variant(1.00001), 6, "1.00001"},
+      {ftFloat, Variant(1.000001), 6, "1.000001"},
+      {ftFloat, Variant(-0.02), 6, "-0.02"},
       {ftInteger, Variant::Null(), 0, ""},
       {ftInteger, Variant(), 0, ""},
       {ftString, Variant("x"), 0, ""},
@@ -522,6 +535,45 @@ TEST_F(RowWriterTest, OdsCellsFollowTheirStyleAndValueFromWriteToWrite) {
   EXPECT_EQ(Write(), start + "r0\"><text:p>\xD0\xB0" "b</text:p>" + end);
   run->FWritingHead = false;
   EXPECT_EQ(Write(), start + "r0" + number + "7\"><text:p>\xD0\xB0" "b</text:p>" + end);
+}
+
+// A flat ODS cell keeps the UTF-8 form of a text the code page changed:
+// it must follow the text from write to write, whatever its bytes and size.
+TEST_F(RowWriterTest, OdsCellsFollowTheirTextsInUtf8FromWriteToWrite) {
+  TVirRow& row = MakeRow(rtFlatODS, {100, 100});
+  Add(0, 0, "\xE0\xE1");
+  Add(1, 1, "x");
+  row.FinishLayout();
+  const std::string start =
+      "<table:table-row table:style-name=\"RD\"><table:table-cell table:style-name=\"r0\"";
+  const std::string rest =
+      "<table:table-cell table:style-name=\"r0\"><text:p>x</text:p></table:table-cell>"
+      "</table:table-row>";
+  const auto withText = [&](const std::string& utf8) {
+    return start + "><text:p>" + utf8 + "</text:p></table:table-cell>" + rest;
+  };
+  EXPECT_EQ(Write(), withText("\xD0\xB0\xD0\xB1"));
+  EXPECT_EQ(Write(), withText("\xD0\xB0\xD0\xB1"));
+  texts_[0] = "\xE1\xE0";
+  EXPECT_EQ(Write(), withText("\xD0\xB1\xD0\xB0"));
+  texts_[0] = "ab";
+  EXPECT_EQ(Write(), withText("ab"));
+  texts_[0] = "\xE1\xE0";
+  EXPECT_EQ(Write(), withText("\xD0\xB1\xD0\xB0"));
+  texts_[0] = "";
+  EXPECT_EQ(Write(), start + "></table:table-cell>" + rest);
+  texts_[0] = "\xE1\xE0";
+  EXPECT_EQ(Write(), withText("\xD0\xB1\xD0\xB0"));
+  texts_[0] = "\xE1\xE0 ";
+  EXPECT_EQ(Write(), withText("\xD0\xB1\xD0\xB0 "));
+  // Longer than the room of the gathered cells.
+  texts_[0] = std::string(2000, '\xC0');
+  std::string capitals;
+  for (int i = 0; i < 2000; ++i) capitals += "\xD0\x90";
+  EXPECT_EQ(Write(), withText(capitals));
+  EXPECT_EQ(Write(), withText(capitals));
+  texts_[0] = std::string(1999, '\xC0') + "\xC1";
+  EXPECT_EQ(Write(), withText(capitals.substr(0, capitals.size() - 2) + "\xD0\x91"));
 }
 
 // The cells of a row gather on the stack for one append: cells past the
