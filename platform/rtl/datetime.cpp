@@ -1039,17 +1039,6 @@ char* PutPlannedDate(char* p, TDateTime value, const TFormatSettings& settings) 
   return plan.Put(p, year, month, day, settings);
 }
 
-// AssignInPlace of a short text, a date's: its bytes go in
-// by pieces of fixed size, without the call of a copy of any size.
-void AssignDateText(std::string& text, std::string_view bytes) {
-  if (bytes.size() > text.capacity()) {
-    text.assign(bytes.data(), bytes.size());
-    return;
-  }
-  text.resize(bytes.size());
-  PutPiece(text.data(), bytes);
-}
-
 }  // namespace
 
 std::string DateTimeToStr(TDateTime value, const TFormatSettings& settings) {
@@ -1066,7 +1055,7 @@ void DateTimeToStrInto(std::string& text, TDateTime value) {
     text = FormatDateTime("c", value, settings);
     return;
   }
-  AssignDateText(text, std::string_view(planned, static_cast<size_t>(end - planned)));
+  AssignInPlace(text, std::string_view(planned, static_cast<size_t>(end - planned)));
 }
 
 TDateTime StrToDate(const std::string& s) { return StrToDate(s, DefaultFormatSettings()); }

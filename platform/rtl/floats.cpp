@@ -1274,17 +1274,6 @@ bool ReadCurrency(const std::string& s, const TFormatSettings& fs, Currency& val
   throw EConvertError("\"" + s + "\" is an invalid float");
 }
 
-// AssignInPlace of a short text, a number's: its bytes go in
-// by pieces of fixed size, without the call of a copy of any size.
-void AssignNumberText(std::string& text, std::string_view bytes) {
-  if (bytes.size() > text.capacity()) {
-    text.assign(bytes.data(), bytes.size());
-    return;
-  }
-  text.resize(bytes.size());
-  PutPiece(text.data(), bytes);
-}
-
 }  // namespace
 
 // ---- Floats to text ----------------------------------------------------------
@@ -1302,7 +1291,7 @@ void FloatToStrInto(std::string& text, double value) {
 void FloatToStrInto(std::string& text, double value, const TFormatSettings& settings) {
   char buffer[kGeneralTextRoom];
   const char* end = PutGeneralFloat(buffer, value, 15, settings);
-  AssignNumberText(text, std::string_view(buffer, static_cast<size_t>(end - buffer)));
+  AssignInPlace(text, std::string_view(buffer, static_cast<size_t>(end - buffer)));
 }
 
 std::string FloatToStrF(double value, TFloatFormat format, int precision, int digits) {

@@ -9,17 +9,6 @@
 
 namespace qel {
 
-// text becomes the bytes. Where they fit in the buffer text already has,
-// they are copied into it without a call.
-inline void AssignInPlace(std::string& text, std::string_view bytes) {
-  if (bytes.size() > text.capacity()) {
-    text.assign(bytes.data(), bytes.size());
-    return;
-  }
-  text.resize(bytes.size());
-  std::memcpy(text.data(), bytes.data(), bytes.size());
-}
-
 // The piece put from put on; the end of it. Markup is made of short pieces:
 // one of up to 128 bytes is copied as two overlapping blocks of fixed size,
 // without a call (the kept opening of a typed flat ODS cell is some 80).
@@ -51,6 +40,18 @@ inline void AssignInPlace(std::string& text, std::string_view bytes) {
     for (size_t i = 0; i < size; ++i) put[i] = from[i];
   }
   return put + size;
+}
+
+// text becomes the bytes. Where they fit in the buffer text already has,
+// they are copied into it as a piece: a number's or a date's text, the most
+// common, without a call.
+inline void AssignInPlace(std::string& text, std::string_view bytes) {
+  if (bytes.size() > text.capacity()) {
+    text.assign(bytes.data(), bytes.size());
+    return;
+  }
+  text.resize(bytes.size());
+  PutPiece(text.data(), bytes);
 }
 
 // "00" to "99" one after another: the two digits of n start at 2 * n.

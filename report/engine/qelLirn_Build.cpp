@@ -406,17 +406,6 @@ void PutCellText(TRF* run, std::string& text, const std::string& source) {
     text = source;
 }
 
-// AssignInPlace of a short text, a number's or a date's: its bytes go in
-// by pieces of fixed size, without the call of a copy of any size.
-void AssignShortText(std::string& text, std::string_view bytes) {
-  if (bytes.size() > text.capacity()) {
-    text.assign(bytes.data(), bytes.size());
-    return;
-  }
-  text.resize(bytes.size());
-  PutPiece(text.data(), bytes);
-}
-
 // AsDouble of a cell's value, a double read from the value itself.
 double NumberOf(const Variant& value) {
   const Variant& held = value.Deref();
@@ -459,7 +448,7 @@ void PutDateText(std::string& text, const Variant& value) {
     case ftLargeint: {
       char digits[24];
       const auto end = std::to_chars(digits, digits + sizeof digits, WholeOf(value)).ptr;
-      AssignShortText(text, std::string_view(digits, static_cast<size_t>(end - digits)));
+      AssignInPlace(text, std::string_view(digits, static_cast<size_t>(end - digits)));
       return;
     }
     case ftBoolean:
@@ -469,7 +458,7 @@ void PutDateText(std::string& text, const Variant& value) {
     case ftCurrency:
     case ftBCD:
       if (format.empty() && run->FRepType == rtFlatODS)
-        AssignShortText(text, GeneralFloatText(NumberOf(value)));  // read again for the typed value
+        AssignInPlace(text, GeneralFloatText(NumberOf(value)));  // read again for the typed value
       else if (format.empty())
         FloatToStrInto(text, NumberOf(value));
       else
