@@ -406,15 +406,6 @@ void PutCellText(TRF* run, std::string& text, const std::string& source) {
     text = source;
 }
 
-// AsDouble of a cell's value, a double read from the value itself.
-double NumberOf(const Variant& value) {
-  const Variant& held = value.Deref();
-  if (held.VarType() == varDouble) return held.RawDouble();
-  // An amount of money (a numeric field's value), converted as AsDouble does.
-  if (held.VarType() == varCurrency) return Currency::FromRaw(held.RawInt64()).ToDouble();
-  return value.AsDouble();
-}
-
 // AsInt64 of a cell's value, an integer read from the value itself.
 std::int64_t WholeOf(const Variant& value) {
   const Variant& held = value.Deref();

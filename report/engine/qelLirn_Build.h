@@ -20,6 +20,21 @@ namespace qel {
 
 class TRF;
 
+// AsDouble of a cell's value, read from the value itself for the kinds
+// columns of numbers and dates hold: cells and typed values ask it for
+// every record.
+inline double NumberOf(const Variant& value) {
+  const Variant& held = value.Deref();
+  switch (held.VarType()) {
+    case varDouble:
+    case varDate: return held.RawDouble();
+    case varInteger: return held.RawInteger();
+    // An amount of money (a numeric field's value), converted as AsDouble does.
+    case varCurrency: return Currency::FromRaw(held.RawInt64()).ToDouble();
+    default: return value.AsDouble();
+  }
+}
+
 // ---- Building --------------------------------------------------------------------
 
 // Announces the file, then runs the build passes over the parts.

@@ -281,16 +281,6 @@ char* PutNumberDot(char* put, char* end, double value) {
   return putGeneral(FloatToStr(value, TypedValueSettings()));
 }
 
-// AsDouble of a typed cell's value, read from the value itself for the
-// kinds a column of numbers or dates holds.
-double NumberOfValue(const Variant& value) {
-  const Variant& held = value.Deref();
-  const TVarType type = held.VarType();
-  if (type == varDouble || type == varDate) return held.RawDouble();
-  if (type == varInteger) return held.RawInteger();
-  return value.AsDouble();
-}
-
 // Whether the date has a time of day: it is not a whole number. From 2^52
 // on every double is whole; below, the cast takes the whole part without
 // a call.
@@ -353,7 +343,7 @@ std::int32_t PutTypedValue(TTypedValueText& text, const TCol* col) {
     case ftInteger:
     case ftFloat:
       type = 6;
-      end = PutNumberDot(start, start + text.Text.size(), NumberOfValue(value));
+      end = PutNumberDot(start, start + text.Text.size(), NumberOf(value));
       break;
     case ftBoolean: {
       // OpenDocument takes a Boolean as "true" or "false", never a number.
@@ -364,7 +354,7 @@ std::int32_t PutTypedValue(TTypedValueText& text, const TCol* col) {
     }
     case ftDateTime:
       type = 11;
-      end = PutIsoDateTime(start, NumberOfValue(value));
+      end = PutIsoDateTime(start, NumberOf(value));
       break;
     default: break;
   }
