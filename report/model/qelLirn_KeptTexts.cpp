@@ -221,10 +221,13 @@ std::string SettingsKey(const TRF* run, const TReportPart& part, const TKeptCell
 }
 
 // The types whose preparation pass always runs and whose output pass the
-// kept texts spare. Flat ODS rows keep long texts for their typed values, and
-// writing those to the spool and reading them back costs the system more
-// than formatting them again does.
-bool TypeKeepsTexts(TRepType type) { return type == rtHTML || type == rtHExcel; }
+// kept texts spare. Flat ODS cells keep long texts (the digits of their
+// floats), and writing them to the spool and reading them back costs a
+// little more processor time than formatting them again would; but the
+// preparation pass mostly waits for the server's rows, and the output pass
+// runs on the processor alone, so the texts are made where the user does
+// not wait for them.
+bool TypeKeepsTexts(TRepType type) { return type == rtHTML || type == rtHExcel || type == rtFlatODS; }
 
 // Parts where a cell's format, text or value may change from row to row by
 // anything but the record: marks restyle cells, packs glue several values

@@ -321,15 +321,13 @@ TEST_F(LirnKeptRun, NothingIsTakenWhereTheTextsMayNotBeTheSame) {
   run_->FRepType = rtText;
   Prepare({row});
   formatsAll();
-  // Flat ODS keeps no texts.
-  run_->FRepType = rtFlatODS;
-  Prepare({row});
-  formatsAll();
   // Rows past those kept are formatted too.
-  run_->FRepType = rtHExcel;
-  Prepare({row});
-  EXPECT_EQ(Output(row).second, Strings{"QTY"});
-  formatsAll();
+  for (const TRepType type : {rtHExcel, rtFlatODS}) {
+    run_->FRepType = type;
+    Prepare({row});
+    EXPECT_EQ(Output(row).second, Strings{"QTY"}) << type;
+    formatsAll();
+  }
 }
 
 TEST_F(LirnModelRun, RecordsMergeIntoTheRowAndPackedColumnsGlueThem) {

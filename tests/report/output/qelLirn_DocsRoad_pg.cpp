@@ -145,17 +145,15 @@ struct Case {
   const char* format;
   bool html;
   bool excel;
-  bool keeps;  // whether the type keeps texts at all
 };
-constexpr Case kStyled[] = {
-    {"HTML", true, false, true}, {"HExcel", true, true, true}, {"FlatODS", false, false, false}};
+constexpr Case kStyled[] = {{"HTML", true, false}, {"HExcel", true, true}, {"FlatODS", false, false}};
 
 Rows RowsOf(const Case& c, const std::string& doc) {
   return c.html ? test::HtmlRows(doc) : FodsRows(doc);
 }
 
 // Every body cell is what its value formats to, taken from the texts kept
-// for it (HTML and Excel-HTML; flat ODS keeps none). A mark may restyle a cell row by row: such a part keeps no texts,
+// for it. A mark may restyle a cell row by row: such a part keeps no texts,
 // and its cells are made in the output pass as they always were. Groups
 // padded to their MIN of rows have their rows read right and their padding
 // rows empty.
@@ -177,7 +175,7 @@ TEST_F(LirnKeptTexts, EveryBodyCellIsWhatItsValueFormatsToWithOrWithoutKeptTexts
       std::int64_t taken = 0;
       const std::string doc = Document(c.format, part.keys, taken);
       EXPECT_EQ(RowsOf(c, doc), Expected(c.html, c.excel, part.padding)) << doc;
-      EXPECT_EQ(taken, c.keeps ? part.taken : 0);
+      EXPECT_EQ(taken, part.taken);
     }
   }
 }
