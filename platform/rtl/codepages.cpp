@@ -111,6 +111,10 @@ public:
   // The UTF-8 bytes of a byte, its length in the last of the four.
   const std::array<char, 4>& Utf8Form(unsigned char byte) const { return utf8_[byte]; }
 
+  // The byte of a letter of the Cyrillic block (U+0400 to U+047F), or zero
+  // when windows-1251 has none: the letters of most texts, found at once.
+  char FromCyrillic(char32_t cp) const { return cyrillic_[cp - 0x400]; }
+
   // The byte of a code point, or false when windows-1251 has none.
   bool FromUnicode(char32_t cp, char& byte) const {
     if (cp < 0x80) {
@@ -138,6 +142,7 @@ private:
       }
       toUnicode_[b] = unit;
       if (b >= 0x80) fromUnicode_.emplace_back(unit, static_cast<char>(b));
+      if (unit >= 0x400 && unit < 0x480) cyrillic_[unit - 0x400] = static_cast<char>(b);
       std::string form;
       AppendUtf8(form, unit);
       std::copy(form.begin(), form.end(), utf8_[b].begin());
@@ -149,11 +154,12 @@ private:
   std::array<char16_t, 0x100> toUnicode_{};
   std::array<std::array<char, 4>, 0x100> utf8_{};
   std::vector<std::pair<char32_t, char>> fromUnicode_;
+  std::array<char, 0x80> cyrillic_{};
 };
 
 // Decodes one UTF-8 sequence at `pos`; false for anything that is not
 // well-formed (overlong forms, surrogates, truncation, beyond U+10FFFF).
-bool DecodeUtf8(const std::string& text, size_t& pos, char32_t& cp) {
+bool DecodeUtf8(std::string_view text, size_t& pos, char32_t& cp) {
   const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = byte(pos);
   int extra;
@@ -294,6 +300,36 @@ char* PutCp1251AsUtf8(char* put, const char* text, size_t size) {
       *put++ = *text;
   }
   return put;
+}
+
+std::size_t AppendUtf8AsCp1251(std::string& out, std::string_view text) {
+  const Cp1251Table& table = Cp1251Table::Get();
+  out.reserve(out.size() + text.size());
+  for (size_t pos = 0; pos < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80) {
+      out += static_cast<char>(lead);
+      ++pos;
+      continue;
+    }
+    // Two bytes from 0xD0 0x80 to 0xD1 0xBF are the letters U+0400 to U+047F.
+    if ((lead == 0xD0 || lead == 0xD1) && pos + 1 < text.size() &&
+        (static_cast<unsigned char>(text[pos + 1]) & 0xC0) == 0x80) {
+      const char32_t cp = (char32_t{lead} & 0x1F) << 6 | (static_cast<unsigned char>(text[pos + 1]) & 0x3F);
+      const char byte = table.FromCyrillic(cp);
+      if (byte == 0) return pos;
+      out += byte;
+      pos += 2;
+      continue;
+    }
+    size_t next = pos;
+    char32_t cp;
+    char byte;
+    if (!DecodeUtf8(text, next, cp) || !table.FromUnicode(cp, byte)) return pos;
+    out += byte;
+    pos = next;
+  }
+  return std::string_view::npos;
 }
 
 std::string Utf8ToCp1251(const std::string& text) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace qel {
 
@@ -21,6 +22,10 @@ void AppendCp1251ToUtf8(std::string& out, const std::string& text);
 // text; answers the end of what was written.
 char* PutCp1251AsUtf8(char* put, const char* text, std::size_t size);
 std::string Utf8ToCp1251(const std::string& text);
+// As Utf8ToCp1251, appending to out; answers npos, or the offset of the first
+// character that windows-1251 cannot hold or that is not UTF-8, where the
+// conversion stopped (what came before it is appended).
+std::size_t AppendUtf8AsCp1251(std::string& out, std::string_view text);
 // As Utf8ToCp1251, answering false (result untouched) instead of raising.
 bool TryUtf8ToCp1251(const std::string& text, std::string& result);
 std::u16string Cp1251ToUtf16(const std::string& text);

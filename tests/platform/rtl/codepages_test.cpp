@@ -154,6 +154,46 @@ TEST(CodePages, CharactersWithoutAWindows1251FormAreRefused) {
   EXPECT_EQ(result, "Я");
 }
 
+// Appending stops at the first character refused, answering its offset,
+// with what came before it appended; a whole text answers npos. The two-byte
+// letters of the Cyrillic block take their own way: its letters windows-1251
+// lacks (U+0400, U+045D, U+047F) and the ones at its edges must still agree
+// with the whole conversion.
+TEST(CodePages, AppendingUtf8StopsAtTheFirstRefusedCharacter) {
+  const auto npos = std::string_view::npos;
+  const struct {
+    std::string utf8;
+    std::size_t refused;
+    std::string appended;
+  } cases[] = {
+      {"", npos, ""},
+      {"plain", npos, "plain"},
+      {Cp1251ToUtf8(kAlphabet), npos, kAlphabet},
+      {"\xD0\x81\xD1\x91\xD0\x8E\xD1\x9E", npos, "\xA8\xB8\xA1\xA2"},  // Ё ё Ў ў
+      {"\xC2\xAB\xE2\x84\x96\xE2\x82\xAC\xC2\x98", npos, "\xAB\xB9\x88\x98"},  // « № € U+0098
+      {"a\xD0\x80" "b", 1, "a"},                   // U+0400
+      {"\xD0\x90\xD1\x9D", 2, "\xC0"},           // А, then U+045D
+      {"\xD1\xBF", 0, ""},                         // U+047F, the block's last
+      {"\xD1\x80\xD1\xBE", 2, "\xF0"},          // р, then U+047E
+      {"ab\xE4\xB8\xAD!", 2, "ab"},               // a CJK ideograph
+      {"\xD0\x90\xD0", 2, "\xC0"},               // cut short after a letter
+      {"\xD0\x41", 0, ""},                         // a lead byte without its second
+  };
+  for (const auto& c : cases) {
+    std::string out = "x";
+    EXPECT_EQ(AppendUtf8AsCp1251(out, c.utf8), c.refused) << c.utf8;
+    EXPECT_EQ(out, "x" + c.appended) << c.utf8;
+  }
+  // Every letter of the block agrees with the whole conversion.
+  for (char32_t cp = 0x400; cp < 0x480; ++cp) {
+    const std::string utf8 = {static_cast<char>(0xC0 | cp >> 6), static_cast<char>(0x80 | (cp & 0x3F))};
+    std::string whole, appended;
+    const bool known = TryUtf8ToCp1251(utf8, whole);
+    EXPECT_EQ(AppendUtf8AsCp1251(appended, utf8), known ? npos : 0) << std::hex << static_cast<unsigned>(cp);
+    EXPECT_EQ(appended, known ? whole : "") << std::hex << static_cast<unsigned>(cp);
+  }
+}
+
 TEST(CodePages, DosAndKoi8LettersBothWays) {
   ASSERT_EQ(kAlphabet.size(), 66u);
   ASSERT_EQ(static_cast<unsigned char>(kAlphabet[0]), 0xC0);
