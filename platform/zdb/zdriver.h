@@ -54,6 +54,7 @@ struct TZColumnInfo {
   int Precision = 0;  // digits of a decimal
   int Scale = 0;      // decimals of a decimal
   int Native = 0;     // the server's type code
+  bool Utf8 = false;  // its texts come in UTF-8 and are read as windows-1251
 
   // A text column of `size` characters: a string field up to the data-set
   // model's widest, a memo beyond it or when the server gives no size.

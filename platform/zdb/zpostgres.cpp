@@ -6,6 +6,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -657,16 +658,50 @@ void WriteBinaryValue(std::string_view bytes, const TZColumnInfo& column, const 
     WriteValue(text, column, binding, record, layout);
 }
 
+// What the server says of a character that the client's code page lacks,
+// when it converts a text itself: the same failure, in the same words.
+[[noreturn]] void RefuseUtf8Character(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(text[at]);
+  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  std::string bytes;
+  for (std::size_t i = at; i < std::min(text.size(), at + length); ++i) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%s0x%02x", bytes.empty() ? "" : " ", static_cast<unsigned char>(text[i]));
+    bytes += hex;
+  }
+  const std::string primary = "character with byte sequence " + bytes +
+                              " in encoding \"UTF8\" has no equivalent in encoding \"WIN1251\"";
+  EZDatabaseError error("ERROR:  " + primary, 0, "22P05");
+  error.ServerText = primary;
+  throw error;
+}
+
+// A text that came in UTF-8, in windows-1251: the text itself when it is
+// ASCII, else its conversion in `buffer`. Either ends in a zero byte, as
+// libpq's values do.
+std::string_view Cp1251Text(std::string_view text, std::string& buffer) {
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return text;
+  buffer.clear();
+  const std::size_t refused = AppendUtf8AsCp1251(buffer, text);
+  if (refused != std::string_view::npos) RefuseUtf8Character(text, refused);
+  return buffer;
+}
+
 void DecodeRow(const PGresult* result, int row, const std::vector<TZColumnInfo>& columns,
                std::string& record, const TRecordLayout& layout,
                std::span<const TZBinding> bindings) {
+  thread_local std::string converted;
   layout.InitRecord(record);
   if (PQbinaryTuples(result)) {
     for (const TZBinding& binding : bindings) {
       const int length = PQgetlength(result, row, binding.Column);
       if (length == 0 && PQgetisnull(result, row, binding.Column)) continue;
-      const std::string_view bytes(PQgetvalue(result, row, binding.Column), static_cast<std::size_t>(length));
-      WriteBinaryValue(bytes, columns[static_cast<std::size_t>(binding.Column)], binding, record, layout);
+      const TZColumnInfo& column = columns[static_cast<std::size_t>(binding.Column)];
+      std::string_view bytes(PQgetvalue(result, row, binding.Column), static_cast<std::size_t>(length));
+      // Of the binary forms only those of texts are in the client's code page.
+      if (column.Utf8 && PgBinaryIsText(static_cast<unsigned>(column.Native))) bytes = Cp1251Text(bytes, converted);
+      WriteBinaryValue(bytes, column, binding, record, layout);
     }
     return;
   }
@@ -675,8 +710,12 @@ void DecodeRow(const PGresult* result, int row, const std::vector<TZColumnInfo>&
     // Only an empty value may be a null one: most values need no asking.
     if (*value == '\0' && PQgetisnull(result, row, binding.Column)) continue;
     const TZColumnInfo& column = columns[static_cast<std::size_t>(binding.Column)];
+    std::string_view text(value, static_cast<std::size_t>(PQgetlength(result, row, binding.Column)));
+    if (column.Utf8) {
+      text = Cp1251Text(text, converted);
+      value = text.data();
+    }
     if (WritePlainValue(value, column, binding, record, layout)) continue;
-    const std::string_view text(value, static_cast<std::size_t>(PQgetlength(result, row, binding.Column)));
     WriteValue(text, column, binding, record, layout);
   }
 }
@@ -994,6 +1033,8 @@ private:
   PGconn* conn_ = nullptr;
   PGcancel* cancel_ = nullptr;
   TZControlsCodePage codePage_ = cCP_UTF8;
+  bool serverInUtf8_ = false;  // the server holds its texts in UTF-8
+  bool batchInUtf8_ = false;   // the batch on its way gives its texts in UTF-8
   TPgStreamReader* streaming_ = nullptr;
   bool inTransaction_ = false;
   bool ownTransaction_ = false;  // BEGIN sent for the statements of one text
@@ -1098,6 +1139,8 @@ void TPgConnection::Open(const TZConnectSettings& settings) {
     Close();
     throw EZDatabaseError("The server cannot give texts in windows-1251");
   }
+  const char* serverEncoding = PQparameterStatus(conn_, "server_encoding");
+  serverInUtf8_ = serverEncoding && std::strcmp(serverEncoding, "UTF8") == 0;
   PQsetNoticeProcessor(conn_, IgnoreNotice, nullptr);
   cancel_ = PQgetCancel(conn_);
   inTransaction_ = false;
@@ -1373,7 +1416,15 @@ bool TPgConnection::SendInReading(const std::string& sql, int timeout, IZFetchOw
 void TPgConnection::SendBatch(const std::string& sql, int timeout) {
   InReading([&] {
     BeginStatement(timeout, false);
-    if (!PQsendQuery(conn_, sql.c_str())) Fail(nullptr);
+    // A server that holds its texts in UTF-8 sends the batch's texts as
+    // they are, and they are converted here: converting them to
+    // windows-1251 is about a sixth of the server's work for a batch, and
+    // the reader has the time to do it while the server makes the next one.
+    // Any failure in the batch rolls its settings back with its statement.
+    batchInUtf8_ = serverInUtf8_;
+    const std::string text =
+        batchInUtf8_ ? "SET client_encoding TO 'UTF8';" + sql + ";SET client_encoding TO 'WIN1251'" : sql;
+    if (!PQsendQuery(conn_, text.c_str())) Fail(nullptr);
     return 0;
   });
 }
@@ -1385,16 +1436,26 @@ std::unique_ptr<TZRowReader> TPgConnection::ReceiveInReading() {
 }
 
 std::unique_ptr<TZRowReader> TPgConnection::ReceiveBatch() {
-  // A batch may be fetched by several statements, each giving its rows.
+  // A batch may be fetched by several statements, each giving its rows;
+  // the settings of the client encoding around them give none.
   std::vector<ResultPtr> results;
   for (;;) {
     ResultPtr result(PQgetResult(conn_));
     if (!result) break;
-    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK) Fail(result.get());
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status == PGRES_COMMAND_OK && batchInUtf8_) continue;
+    if (status != PGRES_TUPLES_OK) Fail(result.get());
     results.push_back(std::move(result));
   }
   if (results.empty()) Fail(nullptr);
   std::vector<TZColumnInfo> columns = ColumnsOf(results.front().get(), codePage_);
+  if (batchInUtf8_) {
+    std::string buffer;
+    for (TZColumnInfo& column : columns) {
+      column.Name = std::string(Cp1251Text(column.Name, buffer));
+      column.Utf8 = true;
+    }
+  }
   return std::make_unique<TPgResultReader>(std::move(results), std::move(columns));
 }
 

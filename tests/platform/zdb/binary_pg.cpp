@@ -401,5 +401,104 @@ TEST_F(ZdbBinary, ARefusedStatementFailsAtItsDeclareAsBefore) {
   EXPECT_EQ(Scalar("select 7").AsInteger(), 7);
 }
 
+// A server that holds its texts in UTF-8 gives them to a forward-only reading
+// as windows-1251 texts, the same as to the whole reading: in the binary
+// cursor and in the text one, and the names of columns too, batch after
+// batch. A character windows-1251 lacks fails in either reading with the
+// server's words, and between batches, after a failure too, the session
+// gives its texts in windows-1251 as before.
+TEST_F(ZdbBinary, TextsOfAUtf8ServerReadAsWindows1251InEveryReading) {
+  ASSERT_EQ(Scalar("show server_encoding").AsString(), "UTF8");
+  // Letters of the Cyrillic block and windows-1251's other characters.
+  const std::string word = "Ёлка «ель» №5 – ёж§";
+  const std::string name = "Имя";
+  const std::string binarySql = "select g as id, '" + word + "'::text || g as \"" + name + "\", '" + word +
+                                "'::varchar(30) as v, '" + word + "'::char(24) as c, '" + name +
+                                "'::name as n from generate_series(1, 3000) g";
+  const std::string textSql = "select g as id, array['" + word + "'] as \"" + name +
+                              "\", json_build_object('" + name + "', '" + word + "') as doc "
+                              "from generate_series(1, 3000) g";
+  EXPECT_TRUE(ReadsBinary(binarySql));
+  EXPECT_FALSE(ReadsBinary(textSql));
+  const std::string padded = word + std::string(24 - word.size(), ' ');
+  for (const bool binary : {true, false}) {
+    for (const bool forwardOnly : {true, false}) {
+      SCOPED_TRACE(std::string(binary ? "binary" : "text") + (forwardOnly ? ", forward only" : ", whole"));
+      auto query = Query(binary ? binarySql : textSql);
+      query->SetForwardOnly(forwardOnly);
+      query->SetFetchBatch(100);
+      query->Open();
+      int g = 0;
+      for (; !query->Eof(); query->Next()) {
+        ++g;
+        const std::string id = std::to_string(g);
+        if (binary) {
+          ASSERT_EQ(query->FieldByName(name)->AsString(), word + id);
+          ASSERT_EQ(query->FieldByName("v")->AsString(), word);
+          ASSERT_EQ(query->FieldByName("c")->AsString(), padded);
+          ASSERT_EQ(query->FieldByName("n")->AsString(), name);
+        } else {
+          ASSERT_EQ(query->FieldByName(name)->AsString(), "{\"" + word + "\"}");
+          ASSERT_EQ(query->FieldByName("doc")->AsString(), "{\"" + name + "\" : \"" + word + "\"}");
+        }
+        if (g == 1500) {
+          EXPECT_EQ(Scalar("select '" + word + "'::text").AsString(), word);
+        }
+      }
+      EXPECT_EQ(g, 3000);
+    }
+  }
+  // A character windows-1251 lacks, in the first batch and in a later one.
+  for (const int at : {1, 2500}) {
+    SCOPED_TRACE(at);
+    const std::string sql = "select g as id, case when g = " + std::to_string(at) +
+                            " then 'a' || chr(20013) else '" + word + "' end as v "
+                            "from generate_series(1, 3000) g";
+    for (const bool forwardOnly : {true, false}) {
+      SCOPED_TRACE(forwardOnly ? "forward only" : "whole");
+      auto query = Query(sql);
+      query->SetForwardOnly(forwardOnly);
+      query->SetFetchBatch(100);
+      int read = 0;
+      try {
+        for (query->Open(); !query->Eof(); query->Next()) ++read;
+        ADD_FAILURE() << "read";
+      } catch (const Exception& error) {
+        EXPECT_NE(error.Message().find("character with byte sequence 0xe4 0xb8 0xad in encoding \"UTF8\" "
+                                       "has no equivalent in encoding \"WIN1251\""),
+                  std::string::npos)
+            << error.Message();
+      }
+      EXPECT_LT(read, at);
+      query->Close();
+      EXPECT_EQ(Scalar("select '" + word + "'::text").AsString(), word);
+    }
+  }
+  // A statement failing in a later batch ends the batch's settings with it,
+  // outside a transaction and inside one.
+  for (const bool inTransaction : {false, true}) {
+    SCOPED_TRACE(inTransaction ? "in a transaction" : "by itself");
+    if (inTransaction) conn->StartTransaction();
+    auto query = Query("select g as id, '" + word + "' as w, 1 / (g - 700) as v from generate_series(1, 1000) g");
+    query->SetForwardOnly(true);
+    query->SetFetchBatch(100);
+    int read = 0;
+    try {
+      for (query->Open(); !query->Eof(); query->Next()) {
+        ASSERT_EQ(query->FieldByName("w")->AsString(), word);
+        ++read;
+      }
+      ADD_FAILURE() << "read";
+    } catch (const Exception& error) {
+      EXPECT_NE(error.Message().find("division by zero"), std::string::npos) << error.Message();
+    }
+    EXPECT_EQ(read, 600);
+    query->Close();
+    EXPECT_EQ(Scalar("show client_encoding").AsString(), "WIN1251");
+    EXPECT_EQ(Scalar("select '" + word + "'::text").AsString(), word);
+    if (inTransaction) conn->Rollback();
+  }
+}
+
 }  // namespace
 }  // namespace qel::zdbtest
