@@ -304,11 +304,18 @@ char* PutCp1251AsUtf8(char* put, const char* text, size_t size) {
 
 std::size_t AppendUtf8AsCp1251(std::string& out, std::string_view text) {
   const Cp1251Table& table = Cp1251Table::Get();
-  out.reserve(out.size() + text.size());
-  for (size_t pos = 0; pos < text.size();) {
+  // No character takes fewer bytes in UTF-8 than in windows-1251: the room
+  // is made once, and what is left of it given back at the end.
+  const size_t start = out.size();
+  out.resize(start + text.size());
+  char* const first = out.data() + start;
+  char* put = first;
+  size_t pos = 0;
+  size_t refused = std::string_view::npos;
+  while (pos < text.size()) {
     const auto lead = static_cast<unsigned char>(text[pos]);
     if (lead < 0x80) {
-      out += static_cast<char>(lead);
+      *put++ = static_cast<char>(lead);
       ++pos;
       continue;
     }
@@ -317,19 +324,26 @@ std::size_t AppendUtf8AsCp1251(std::string& out, std::string_view text) {
         (static_cast<unsigned char>(text[pos + 1]) & 0xC0) == 0x80) {
       const char32_t cp = (char32_t{lead} & 0x1F) << 6 | (static_cast<unsigned char>(text[pos + 1]) & 0x3F);
       const char byte = table.FromCyrillic(cp);
-      if (byte == 0) return pos;
-      out += byte;
+      if (byte == 0) {
+        refused = pos;
+        break;
+      }
+      *put++ = byte;
       pos += 2;
       continue;
     }
     size_t next = pos;
     char32_t cp;
     char byte;
-    if (!DecodeUtf8(text, next, cp) || !table.FromUnicode(cp, byte)) return pos;
-    out += byte;
+    if (!DecodeUtf8(text, next, cp) || !table.FromUnicode(cp, byte)) {
+      refused = pos;
+      break;
+    }
+    *put++ = byte;
     pos = next;
   }
-  return std::string_view::npos;
+  out.resize(start + static_cast<size_t>(put - first));
+  return refused;
 }
 
 std::string Utf8ToCp1251(const std::string& text) {

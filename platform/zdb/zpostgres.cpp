@@ -680,11 +680,12 @@ void WriteBinaryValue(std::string_view bytes, const TZColumnInfo& column, const 
 // ASCII, else its conversion in `buffer`. Either ends in a zero byte, as
 // libpq's values do.
 std::string_view Cp1251Text(std::string_view text, std::string& buffer) {
-  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-    return text;
-  buffer.clear();
-  const std::size_t refused = AppendUtf8AsCp1251(buffer, text);
-  if (refused != std::string_view::npos) RefuseUtf8Character(text, refused);
+  const auto wide = std::find_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  if (wide == text.end()) return text;
+  const auto ascii = static_cast<std::size_t>(wide - text.begin());
+  buffer.assign(text.data(), ascii);
+  const std::size_t refused = AppendUtf8AsCp1251(buffer, text.substr(ascii));
+  if (refused != std::string_view::npos) RefuseUtf8Character(text, ascii + refused);
   return buffer;
 }
 
