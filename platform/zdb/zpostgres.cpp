@@ -666,7 +666,8 @@ void WriteBinaryValue(std::string_view bytes, const TZColumnInfo& column, const 
   std::string bytes;
   for (std::size_t i = at; i < std::min(text.size(), at + length); ++i) {
     char hex[8];
-    std::snprintf(hex, sizeof hex, "%s0x%02x", bytes.empty() ? "" : " ", static_cast<unsigned char>(text[i]));
+    std::snprintf(hex, sizeof hex, "%s0x%02x", bytes.empty() ? "" : " ",
+                  static_cast<unsigned char>(text[i]));
     bytes += hex;
   }
   const std::string primary = "character with byte sequence " + bytes +
@@ -680,7 +681,8 @@ void WriteBinaryValue(std::string_view bytes, const TZColumnInfo& column, const 
 // ASCII, else its conversion in `buffer`. Either ends in a zero byte, as
 // libpq's values do.
 std::string_view Cp1251Text(std::string_view text, std::string& buffer) {
-  const auto wide = std::find_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  const auto wide =
+      std::find_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
   if (wide == text.end()) return text;
   const auto ascii = static_cast<std::size_t>(wide - text.begin());
   buffer.assign(text.data(), ascii);
@@ -701,7 +703,8 @@ void DecodeRow(const PGresult* result, int row, const std::vector<TZColumnInfo>&
       const TZColumnInfo& column = columns[static_cast<std::size_t>(binding.Column)];
       std::string_view bytes(PQgetvalue(result, row, binding.Column), static_cast<std::size_t>(length));
       // Of the binary forms only those of texts are in the client's code page.
-      if (column.Utf8 && PgBinaryIsText(static_cast<unsigned>(column.Native))) bytes = Cp1251Text(bytes, converted);
+      if (column.Utf8 && PgBinaryIsText(static_cast<unsigned>(column.Native)))
+        bytes = Cp1251Text(bytes, converted);
       WriteBinaryValue(bytes, column, binding, record, layout);
     }
     return;

@@ -479,7 +479,8 @@ TEST_F(ZdbBinary, TextsOfAUtf8ServerReadAsWindows1251InEveryReading) {
   for (const bool inTransaction : {false, true}) {
     SCOPED_TRACE(inTransaction ? "in a transaction" : "by itself");
     if (inTransaction) conn->StartTransaction();
-    auto query = Query("select g as id, '" + word + "' as w, 1 / (g - 700) as v from generate_series(1, 1000) g");
+    auto query =
+        Query("select g as id, '" + word + "' as w, 1 / (g - 700) as v from generate_series(1, 1000) g");
     query->SetForwardOnly(true);
     query->SetFetchBatch(100);
     int read = 0;
