@@ -732,17 +732,11 @@ void AddNumericTotal(TTtlSum& add, const TCol& col, const Variant& value) {
   }
   double number = 0;
   bool isNumber = true;
-  // Doubles, integers and amounts of money, the common totals, are read from
-  // the value itself.
-  const Variant& held = value.Deref();
-  if (held.VarType() == varDouble) {
-    number = held.RawDouble();
-  } else if (held.VarType() == varInteger) {
-    number = held.RawInteger();
-  } else if (held.VarType() == varCurrency) {
-    number = Currency::FromRaw(held.RawInt64()).ToDouble();
-  } else if (VarIsNumeric(value)) {
-    number = value.AsDouble();
+  // Doubles, integers and amounts of money, the common totals, are numbers
+  // without asking, and NumberOf reads them from the value itself.
+  const TVarType type = value.Deref().VarType();
+  if (type == varDouble || type == varInteger || type == varCurrency || VarIsNumeric(value)) {
+    number = NumberOf(value);
   } else {
     isNumber = false;
     try {
