@@ -119,27 +119,12 @@ const TSpecialChars& HtmlSpecial(bool blankAsNbsp) {
 
 }  // namespace
 
-namespace {
-
-// out becomes the text. A cell's text escaped row after row is most often
-// no longer than the one before it, whose bytes it then takes without a call.
-void CopyTextInto(std::string& out, const std::string& text) {
-  const size_t size = text.size();
-  if (&out == &text) return;
-  if (size > out.size()) {
-    out = text;
-    return;
-  }
-  out.resize(size);
-  PutPiece(out.data(), text);
-}
-
-}  // namespace
-
 void HTMLEscapeTextInto(std::string& out, const std::string& text, const std::string& lineBreak,
                         bool blankAsNbsp) {
-  if (!EscapeMarkupInto(out, text, HtmlSpecial(blankAsNbsp), lineBreak, kHtmlReplacement))
-    CopyTextInto(out, text);
+  // A cell's text escaped row after row most often fits in the buffer of
+  // the one before it, and is copied there without a call.
+  if (!EscapeMarkupInto(out, text, HtmlSpecial(blankAsNbsp), lineBreak, kHtmlReplacement) && &out != &text)
+    AssignInPlace(out, text);
 }
 
 void RTFEscapeTextInto(std::string& out, const std::string& text) {
