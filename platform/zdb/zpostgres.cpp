@@ -691,10 +691,10 @@ std::string_view Cp1251Text(std::string_view text, std::string& buffer) {
   return buffer;
 }
 
+// `converted` holds a text converted from UTF-8 while it is written.
 void DecodeRow(const PGresult* result, int row, const std::vector<TZColumnInfo>& columns,
                std::string& record, const TRecordLayout& layout,
-               std::span<const TZBinding> bindings) {
-  thread_local std::string converted;
+               std::span<const TZBinding> bindings, std::string& converted) {
   layout.InitRecord(record);
   if (PQbinaryTuples(result)) {
     for (const TZBinding& binding : bindings) {
@@ -884,6 +884,7 @@ private:
   std::shared_ptr<TPgConnection> connection_;
   ResultPtr row_;
   std::vector<TZColumnInfo> columns_;
+  std::string converted_;
   bool done_ = false;
 };
 
@@ -909,7 +910,7 @@ public:
       row_ = 0;
       rows_ = PQntuples(results_[++current_].get());
     }
-    DecodeRow(results_[current_].get(), row_++, columns_, record, layout, bindings);
+    DecodeRow(results_[current_].get(), row_++, columns_, record, layout, bindings, converted_);
     return true;
   }
   bool Pending() const override { return read_ + row_ < total_; }
@@ -928,6 +929,7 @@ private:
   int rows_ = 0;   // ... and its rows
   int read_ = 0;   // the rows of the results before it
   int total_ = 0;
+  std::string converted_;
 };
 
 std::vector<TZColumnInfo> ColumnsOf(const PGresult* result, TZControlsCodePage codePage) {
@@ -1037,8 +1039,7 @@ private:
   PGconn* conn_ = nullptr;
   PGcancel* cancel_ = nullptr;
   TZControlsCodePage codePage_ = cCP_UTF8;
-  bool serverInUtf8_ = false;  // the server holds its texts in UTF-8
-  bool batchInUtf8_ = false;   // the batch on its way gives its texts in UTF-8
+  bool serverInUtf8_ = false;  // the server holds its texts in UTF-8: batches give them so
   TPgStreamReader* streaming_ = nullptr;
   bool inTransaction_ = false;
   bool ownTransaction_ = false;  // BEGIN sent for the statements of one text
@@ -1425,9 +1426,8 @@ void TPgConnection::SendBatch(const std::string& sql, int timeout) {
     // windows-1251 is about a sixth of the server's work for a batch, and
     // the reader has the time to do it while the server makes the next one.
     // Any failure in the batch rolls its settings back with its statement.
-    batchInUtf8_ = serverInUtf8_;
     const std::string text =
-        batchInUtf8_ ? "SET client_encoding TO 'UTF8';" + sql + ";SET client_encoding TO 'WIN1251'" : sql;
+        serverInUtf8_ ? "SET client_encoding TO 'UTF8';" + sql + ";SET client_encoding TO 'WIN1251'" : sql;
     if (!PQsendQuery(conn_, text.c_str())) Fail(nullptr);
     return 0;
   });
@@ -1447,13 +1447,13 @@ std::unique_ptr<TZRowReader> TPgConnection::ReceiveBatch() {
     ResultPtr result(PQgetResult(conn_));
     if (!result) break;
     const ExecStatusType status = PQresultStatus(result.get());
-    if (status == PGRES_COMMAND_OK && batchInUtf8_) continue;
+    if (status == PGRES_COMMAND_OK && serverInUtf8_) continue;
     if (status != PGRES_TUPLES_OK) Fail(result.get());
     results.push_back(std::move(result));
   }
   if (results.empty()) Fail(nullptr);
   std::vector<TZColumnInfo> columns = ColumnsOf(results.front().get(), codePage_);
-  if (batchInUtf8_) {
+  if (serverInUtf8_) {
     std::string buffer;
     for (TZColumnInfo& column : columns) {
       column.Name = std::string(Cp1251Text(column.Name, buffer));
@@ -1680,7 +1680,7 @@ bool TPgStreamReader::ReadRow(std::string& record, const TRecordLayout& layout,
     row_ = std::move(next);
   }
   ResultPtr row = std::move(row_);
-  DecodeRow(row.get(), 0, columns_, record, layout, bindings);
+  DecodeRow(row.get(), 0, columns_, record, layout, bindings, converted_);
   return true;
 }
 
