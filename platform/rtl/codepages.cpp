@@ -111,9 +111,12 @@ public:
   // The UTF-8 bytes of a byte, its length in the last of the four.
   const std::array<char, 4>& Utf8Form(unsigned char byte) const { return utf8_[byte]; }
 
-  // The byte of a letter of the Cyrillic block (U+0400 to U+047F), or zero
-  // when windows-1251 has none: the letters of most texts, found at once.
-  char FromCyrillic(char32_t cp) const { return cyrillic_[cp - 0x400]; }
+  // The byte of the two UTF-8 bytes of a letter of the Cyrillic block
+  // (0xD0 0x80 to 0xD1 0xBF: U+0400 to U+047F), read as one big-endian
+  // number less 0xD000; zero when windows-1251 has no such letter or the
+  // second byte is no continuation. The letters of most texts, found at once.
+  static constexpr unsigned kCyrillicPairs = 0x200;
+  const char* CyrillicPairs() const { return cyrillicPairs_.data(); }
 
   // The byte of a code point, or false when windows-1251 has none.
   bool FromUnicode(char32_t cp, char& byte) const {
@@ -142,7 +145,8 @@ private:
       }
       toUnicode_[b] = unit;
       if (b >= 0x80) fromUnicode_.emplace_back(unit, static_cast<char>(b));
-      if (unit >= 0x400 && unit < 0x480) cyrillic_[unit - 0x400] = static_cast<char>(b);
+      if (unit >= 0x400 && unit < 0x480)
+        cyrillicPairs_[(unit >> 6 & 1u) << 8 | 0x80u | (unit & 0x3Fu)] = static_cast<char>(b);
       std::string form;
       AppendUtf8(form, unit);
       std::copy(form.begin(), form.end(), utf8_[b].begin());
@@ -154,7 +158,7 @@ private:
   std::array<char16_t, 0x100> toUnicode_{};
   std::array<std::array<char, 4>, 0x100> utf8_{};
   std::vector<std::pair<char32_t, char>> fromUnicode_;
-  std::array<char, 0x80> cyrillic_{};
+  std::array<char, kCyrillicPairs> cyrillicPairs_{};
 };
 
 // Decodes one UTF-8 sequence at `pos`; false for anything that is not
@@ -310,28 +314,26 @@ std::size_t AppendUtf8AsCp1251(std::string& out, std::string_view text) {
   out.resize(start + text.size());
   char* const first = out.data() + start;
   char* put = first;
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t size = text.size();
   size_t pos = 0;
   size_t refused = std::string_view::npos;
-  while (pos < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[pos]);
-    if (lead < 0x80) {
-      *put++ = static_cast<char>(lead);
-      ++pos;
-      continue;
-    }
-    // Two bytes from 0xD0 0x80 to 0xD1 0xBF are the letters U+0400 to U+047F.
-    if ((lead == 0xD0 || lead == 0xD1) && pos + 1 < text.size() &&
-        (static_cast<unsigned char>(text[pos + 1]) & 0xC0) == 0x80) {
-      const char32_t cp = (char32_t{lead} & 0x1F) << 6 | (static_cast<unsigned char>(text[pos + 1]) & 0x3F);
-      const char byte = table.FromCyrillic(cp);
-      if (byte == 0) {
-        refused = pos;
-        break;
-      }
+  while (pos < size) {
+    // Runs of ASCII and of Cyrillic letters, nearly all of what texts hold,
+    // go through loops of their own. Two bytes from 0xD0 0x80 to 0xD1 0xBF
+    // are the letters U+0400 to U+047F.
+    while (pos < size && bytes[pos] < 0x80) *put++ = static_cast<char>(bytes[pos++]);
+    const char* const pairs = table.CyrillicPairs();
+    while (pos + 1 < size) {
+      const unsigned pair = (unsigned{bytes[pos]} << 8 | bytes[pos + 1]) - 0xD000u;
+      if (pair >= Cp1251Table::kCyrillicPairs) break;
+      const char byte = pairs[pair];
+      if (byte == 0) break;
       *put++ = byte;
       pos += 2;
-      continue;
     }
+    if (pos == size || bytes[pos] < 0x80) continue;
+    // Anything else, and a letter the code page lacks, one character at a time.
     size_t next = pos;
     char32_t cp;
     char byte;
