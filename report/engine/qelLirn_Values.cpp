@@ -11,6 +11,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/floats.h"
 #include "platform/rtl/format.h"
+#include "platform/rtl/inplace.h"
 #include "platform/rtl/strutils.h"
 #include "report/engine/qelLirn_Lib.h"
 
@@ -275,6 +276,26 @@ const std::string& GeneralFloatText(double value) {
   entry.Bits = bits;
   entry.Separator = separator;
   return entry.Text;
+}
+
+char RememberedGeneralFloatSeparator(double value, std::string_view text) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  for (const TRememberedFloat& entry : FloatTextMemoryOfThread().Entries)
+    if (entry.Bits == bits && entry.Separator != 0 && entry.Text == text) return entry.Separator;
+  return 0;
+}
+
+void RememberGeneralFloatText(double value, char separator, std::string_view text) {
+  if (separator == 0) return;
+  TFloatTextMemory& mine = FloatTextMemoryOfThread();
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  TRememberedFloat& entry = mine.Entries[mine.Next];
+  mine.Next = (mine.Next + 1) % TFloatTextMemory::kRemembered;
+  AssignInPlace(entry.Text, text);
+  entry.Bits = bits;
+  entry.Separator = separator;
 }
 
 std::string FloatToStrDot(double value) { return FloatToStr(value, DotSettings()); }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/db/fieldtypes.h"
@@ -56,6 +57,13 @@ void AddFloatDot(std::string& text, double value);
 // typed value, and the exact digits of a long one cost far more than the
 // look-up. The text lasts until the next call.
 const std::string& GeneralFloatText(double value);
+// The decimal separator GeneralFloatText(value) last made or was told the
+// text of value under, when the memory holds exactly `text` for it; else 0.
+char RememberedGeneralFloatSeparator(double value, std::string_view text);
+// Tells the memory that under `separator` the text of value is `text`, as
+// the preparation pass of a report made it: the output pass then writes the
+// typed value of a float cell without making its digits again.
+void RememberGeneralFloatText(double value, char separator, std::string_view text);
 
 // A date typed as D, DDMM, DDMMYY, DDMMYYYY, D.M, D.M.Y (withDay) or M, MMYY,
 // MMYYYY, DDMMYYYY, M.Y, D.M.Y (month only, giving the first of the month),

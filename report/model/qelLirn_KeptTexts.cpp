@@ -10,6 +10,7 @@
 #include "platform/rtl/inplace.h"
 #include "platform/zdb/zrowspool.h"
 #include "report/engine/qelLirn_Build.h"
+#include "report/engine/qelLirn_Values.h"
 
 namespace qel {
 
@@ -35,6 +36,9 @@ namespace {
 using TCellCode = std::uint8_t;
 constexpr TCellCode kTextValue = 0x80;     // a text value, then the cell's text
 constexpr TCellCode kTextIsValue = 0xC0;   // a text value that is the cell's text too
+// A float whose text is its general text, then the decimal separator it was
+// made under and the value's bytes: its typed value is that text again.
+constexpr TCellCode kGeneralFloat = 0x81;
 constexpr TCellCode kNoKey = 0xFF;         // another value: nothing kept, formatted as usual
 constexpr std::uint8_t kLongLength = 0xFF;
 
@@ -129,8 +133,14 @@ void PutCell(std::string& out, const Variant& value, const std::string& text) {
     PutTextAt(put, text);
   } else if (PlainBitsType(type)) {
     const std::uint64_t bits = value.RawBits();
-    char* put = Grow(out, 1 + sizeof bits + TextSize(text));
-    *put++ = static_cast<char>(type);
+    const char separator = type == varDouble ? RememberedGeneralFloatSeparator(value.RawDouble(), text) : 0;
+    char* put = Grow(out, 1 + (separator ? 1 : 0) + sizeof bits + TextSize(text));
+    if (separator) {
+      *put++ = static_cast<char>(kGeneralFloat);
+      *put++ = separator;
+    } else {
+      *put++ = static_cast<char>(type);
+    }
     std::memcpy(put, &bits, sizeof bits);
     PutTextAt(put + sizeof bits, text);
   } else {
@@ -154,6 +164,14 @@ TCellMatch TakeCell(std::string_view& in, const Variant& value, std::string_view
       text = held;
       return TCellMatch::Same;
     }
+  } else if (code == kGeneralFloat) {
+    char separator = 0;
+    std::uint64_t bits = 0;
+    if (!GetRaw(in, separator) || !GetRaw(in, bits)) return TCellMatch::Broken;
+    if (type != varDouble || bits != value.RawBits()) return TCellMatch::Different;
+    if (!GetText(in, text)) return TCellMatch::Broken;
+    RememberGeneralFloatText(value.RawDouble(), separator, text);
+    return TCellMatch::Same;
   } else if (code != type) {
     return TCellMatch::Different;
   } else if (PlainBitsType(type)) {

@@ -160,6 +160,27 @@ TEST(LirnValues, GeneralFloatTextFollowsTheValueAndTheSeparator) {
     }
 }
 
+// A text the memory is told serves the separator it was made under and no
+// other; the memory says which separator a text it holds was made under,
+// and a text told without one is not taken.
+TEST(LirnValues, GeneralFloatTextToldServesItsOwnSeparatorAlone) {
+  FormatSettingsScope settings(DefaultFormatSettings());
+  const double twoSevenths = 2.0 / 7, threeSevenths = 3.0 / 7;
+  DefaultFormatSettings().DecimalSeparator = '.';
+  EXPECT_EQ(GeneralFloatText(twoSevenths), "0.285714285714286");
+  EXPECT_EQ(RememberedGeneralFloatSeparator(twoSevenths, "0.285714285714286"), '.');
+  EXPECT_EQ(RememberedGeneralFloatSeparator(twoSevenths, "0,285714285714286"), 0);
+  EXPECT_EQ(RememberedGeneralFloatSeparator(threeSevenths, "0.285714285714286"), 0);
+
+  RememberGeneralFloatText(threeSevenths, ',', "0,428571428571429");
+  RememberGeneralFloatText(twoSevenths, 0, "not a text of the value");
+  EXPECT_EQ(GeneralFloatText(threeSevenths), "0.428571428571429");
+  EXPECT_EQ(GeneralFloatText(twoSevenths), "0.285714285714286");
+  DefaultFormatSettings().DecimalSeparator = ',';
+  EXPECT_EQ(RememberedGeneralFloatSeparator(threeSevenths, "0,428571428571429"), ',');
+  EXPECT_EQ(GeneralFloatText(threeSevenths), "0,428571428571429");
+}
+
 // Each thread remembers texts of its own: a thread's first text is made in
 // memory the thread makes, and the texts of one thread stay as they are
 // while another thread asks for others.
