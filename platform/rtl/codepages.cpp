@@ -199,23 +199,17 @@ bool DecodeUtf8(std::string_view text, size_t& pos, char32_t& cp) {
 // Answers an empty message on success, else why the text was refused.
 std::string Utf8ToCp1251Checked(const std::string& text, std::string& result) {
   result.clear();
-  result.reserve(text.size());
-  const Cp1251Table& table = Cp1251Table::Get();
-  for (size_t pos = 0; pos < text.size();) {
-    const size_t start = pos;
-    char32_t cp;
-    if (!DecodeUtf8(text, pos, cp)) {
-      char buffer[64];
-      std::snprintf(buffer, sizeof buffer, "Invalid UTF-8 (byte 0x%02X at offset %zu)",
-                    static_cast<unsigned char>(text[start]), start);
-      return buffer;
-    }
-    char byte;
-    if (!table.FromUnicode(cp, byte))
-      return "The character " + CodePointName(cp) + " has no windows-1251 form";
-    result += byte;
+  const size_t refused = AppendUtf8AsCp1251(result, text);
+  if (refused == std::string_view::npos) return {};
+  size_t pos = refused;
+  char32_t cp;
+  if (!DecodeUtf8(text, pos, cp)) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "Invalid UTF-8 (byte 0x%02X at offset %zu)",
+                  static_cast<unsigned char>(text[refused]), refused);
+    return buffer;
   }
-  return {};
+  return "The character " + CodePointName(cp) + " has no windows-1251 form";
 }
 
 // cp866 and KOI8-R have no pure-ASCII trouble: their lower half is ASCII.
@@ -318,12 +312,12 @@ std::size_t AppendUtf8AsCp1251(std::string& out, std::string_view text) {
   const size_t size = text.size();
   size_t pos = 0;
   size_t refused = std::string_view::npos;
+  const char* const pairs = table.CyrillicPairs();
   while (pos < size) {
     // Runs of ASCII and of Cyrillic letters, nearly all of what texts hold,
     // go through loops of their own. Two bytes from 0xD0 0x80 to 0xD1 0xBF
     // are the letters U+0400 to U+047F.
     while (pos < size && bytes[pos] < 0x80) *put++ = static_cast<char>(bytes[pos++]);
-    const char* const pairs = table.CyrillicPairs();
     while (pos + 1 < size) {
       const unsigned pair = (unsigned{bytes[pos]} << 8 | bytes[pos + 1]) - 0xD000u;
       if (pair >= Cp1251Table::kCyrillicPairs) break;

@@ -259,19 +259,30 @@ TFloatTextMemory& FloatTextMemoryOfThread() {
   return memory ? *memory : MakeFloatTextMemoryOfThread();
 }
 
+std::uint64_t BitsOf(double value) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  return bits;
+}
+
+// The entry a new text goes to: the oldest.
+TRememberedFloat& NextEntry(TFloatTextMemory& memory) {
+  TRememberedFloat& entry = memory.Entries[memory.Next];
+  memory.Next = (memory.Next + 1) % TFloatTextMemory::kRemembered;
+  return entry;
+}
+
 }  // namespace
 
 const std::string& GeneralFloatText(double value) {
   TFloatTextMemory& mine = FloatTextMemoryOfThread();
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
+  const std::uint64_t bits = BitsOf(value);
   // The general format reads nothing of the settings but the separator.
   const TFormatSettings& settings = DefaultFormatSettings();
   const char separator = settings.DecimalSeparator;
   for (const TRememberedFloat& entry : mine.Entries)
     if (entry.Bits == bits && entry.Separator == separator && separator != 0) return entry.Text;
-  TRememberedFloat& entry = mine.Entries[mine.Next];
-  mine.Next = (mine.Next + 1) % TFloatTextMemory::kRemembered;
+  TRememberedFloat& entry = NextEntry(mine);
   FloatToStrInto(entry.Text, value, settings);
   entry.Bits = bits;
   entry.Separator = separator;
@@ -279,8 +290,7 @@ const std::string& GeneralFloatText(double value) {
 }
 
 char RememberedGeneralFloatSeparator(double value, std::string_view text) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
+  const std::uint64_t bits = BitsOf(value);
   for (const TRememberedFloat& entry : FloatTextMemoryOfThread().Entries)
     if (entry.Bits == bits && entry.Separator != 0 && entry.Text == text) return entry.Separator;
   return 0;
@@ -288,13 +298,9 @@ char RememberedGeneralFloatSeparator(double value, std::string_view text) {
 
 void RememberGeneralFloatText(double value, char separator, std::string_view text) {
   if (separator == 0) return;
-  TFloatTextMemory& mine = FloatTextMemoryOfThread();
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  TRememberedFloat& entry = mine.Entries[mine.Next];
-  mine.Next = (mine.Next + 1) % TFloatTextMemory::kRemembered;
+  TRememberedFloat& entry = NextEntry(FloatTextMemoryOfThread());
   AssignInPlace(entry.Text, text);
-  entry.Bits = bits;
+  entry.Bits = BitsOf(value);
   entry.Separator = separator;
 }
 

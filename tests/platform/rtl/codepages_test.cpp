@@ -129,6 +129,7 @@ TEST(CodePages, CharactersWithoutAWindows1251FormAreRefused) {
       {"ab\xE4\xB8\xAD", "U+4E2D"},              // a CJK ideograph
       {"\xF0\x9F\x98\x80", "U+1F600"},           // outside the basic plane
       {"\xC3\xA9", "U+00E9"},                    // e with acute: Latin-1, not Cyrillic
+      {"\xD0\x90\xD1\x9D", "U+045D"},            // after a letter, one of the block it lacks
       {"ok\xFF", "0xFF at offset 2"},            // not UTF-8 at all
       {"\xD0", "offset 0"},                      // cut short
       {"\xC0\xAF", "offset 0"},                  // overlong form of "/"
