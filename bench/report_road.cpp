@@ -28,7 +28,9 @@
 // never decide a ratio. The documents go to the memory file system.
 // - the road's peer: the same statement read by libpq in single-row mode,
 //   the same heads, body rows and tails written with fprintf into the same
-//   kind of file, measured in the same run on the same processor.
+//   kind of file, measured in the same run on the same processor. Its flat
+//   ODS cells of numbers and dates carry their typed values, as the road's
+//   do, so that both documents hold the same cells.
 // Goals per type: the row writer and the document writer within 1.5 times
 // the peer, their peak memory of 1,000,000 rows at most 8 MB above that of
 // 100,000 rows; the road, on the wall clock from the key script's start to
@@ -451,6 +453,15 @@ RoadFigures RunRoad(TRepType type, long rows, const std::string& conninfo,
   return figures;
 }
 
+// A cell's value as flat ODS carries it besides its text, so that a
+// spreadsheet reads it as a number or a date: the value type and the value
+// (none for a text cell).
+struct Typed {
+  const char* Type = nullptr;  // "float" or "date"
+  const char* Value = nullptr;
+};
+using TypedCells = std::array<Typed, kCells>;
+
 // The road's peer: the same statement read by libpq in single-row mode and
 // the same report written with fprintf into the same kind of file: a head
 // row at each new region and city, the body row of seven cells, a tail row
@@ -481,7 +492,9 @@ public:
     }
   }
 
-  void Row(const std::array<const char*, kCells>& cells) {
+  void Row(const std::array<const char*, kCells>& cells) { Row(cells, TypedCells{}); }
+
+  void Row(const std::array<const char*, kCells>& cells, const TypedCells& typed) {
     switch (type_) {
       case rtText:
         std::fprintf(file_, "|%-10.10s|%-10.10s|%10.10s|%12.12s|%6.6s|%16.16s|%-8.8s\n", cells[0],
@@ -493,8 +506,20 @@ public:
         break;
       case rtFlatODS:
         std::fputs("<table:table-row>", file_);
-        for (const char* cell : cells)
-          std::fprintf(file_, "<table:table-cell><text:p>%s</text:p></table:table-cell>", Utf8(cell));
+        for (int i = 0; i < kCells; ++i) {
+          const Typed& value = typed[static_cast<size_t>(i)];
+          if (!value.Type) {
+            std::fprintf(file_, "<table:table-cell><text:p>%s</text:p></table:table-cell>",
+                         Utf8(cells[static_cast<size_t>(i)]));
+          } else {
+            const bool date = value.Type[0] == 'd';
+            std::fprintf(file_,
+                         "<table:table-cell office:value-type=\"%s\" office:%s=\"%s\"><text:p>%s"
+                         "</text:p></table:table-cell>",
+                         value.Type, date ? "date-value" : "value", value.Value,
+                         Utf8(cells[static_cast<size_t>(i)]));
+          }
+        }
         std::fputs("</table:table-row>\n", file_);
         break;
       default:
@@ -559,7 +584,8 @@ RoadFigures RunRoadPeer(TRepType type, long rows, const std::string& conninfo,
     std::snprintf(amount, sizeof amount, "%.2f", sums.Amount);
     std::snprintf(qty, sizeof qty, "%.0f", sums.Qty);
     std::snprintf(price, sizeof price, "%.6f", sums.Price);
-    report.Row({what, name.c_str(), "", amount, qty, price, ""});
+    report.Row({what, name.c_str(), "", amount, qty, price, ""},
+               {{{}, {}, {}, {"float", amount}, {"float", qty}, {"float", price}, {}}});
   };
   bool first = true;
   while (PGresult* row = PQgetResult(conn)) {
@@ -581,7 +607,9 @@ RoadFigures RunRoadPeer(TRepType type, long rows, const std::string& conninfo,
       const double p = std::atof(PQgetvalue(row, 0, 5));
       std::snprintf(amount, sizeof amount, "%.2f", a);
       std::snprintf(price, sizeof price, "%.6f", p);
-      report.Row({rowRegion, rowCity, day, amount, PQgetvalue(row, 0, 4), price, PQgetvalue(row, 0, 6)});
+      report.Row({rowRegion, rowCity, day, amount, PQgetvalue(row, 0, 4), price, PQgetvalue(row, 0, 6)},
+                 {{{}, {}, {"date", iso}, {"float", amount}, {"float", PQgetvalue(row, 0, 4)},
+                   {"float", price}, {}}});
       citySums.Add(a, q, p);
       regionSums.Add(a, q, p);
       total.Add(a, q, p);
