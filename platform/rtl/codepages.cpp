@@ -14,6 +14,10 @@
 
 #include "platform/rtl/exceptions.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qel {
 namespace {
 
@@ -300,6 +304,43 @@ char* PutCp1251AsUtf8(char* put, const char* text, size_t size) {
   return put;
 }
 
+#if defined(__SSE2__)
+
+// Sixteen bytes of ASCII copied at once where there are as many: answers
+// how many plain bytes lead them (all sixteen are stored; the caller keeps
+// only those). The room of out is the room of the text, so it has the
+// sixteen bytes wherever the text has.
+inline size_t PutAsciiBlock(const unsigned char* from, char* put) {
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(put), block);
+  const auto high = static_cast<unsigned>(_mm_movemask_epi8(block));
+  return high == 0 ? 16 : static_cast<size_t>(std::countr_zero(high));
+}
+
+// Eight letters of А..я at once, what Russian texts are mostly made of:
+// answers how many of the eight pairs of bytes leading the block are such
+// letters (all eight bytes are stored; the caller keeps only those). Each
+// pair fills a 16-bit lane, its lead byte low. А..п are 0xD0 0x90..0xBF and
+// р..я 0xD1 0x80..0x8F: the second byte, raised by 0x40 after 0xD1, runs
+// 0x90..0xCF over the 64 letters, which windows-1251 holds at 0xC0..0xFF.
+inline size_t PutBasicLetters(const unsigned char* from, char* put) {
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+  const __m128i lead = _mm_and_si128(block, _mm_set1_epi16(0x00FF));
+  const __m128i second = _mm_srli_epi16(block, 8);
+  const __m128i afterD1 = _mm_cmpeq_epi16(lead, _mm_set1_epi16(0xD1));
+  const __m128i leads = _mm_or_si128(_mm_cmpeq_epi16(lead, _mm_set1_epi16(0xD0)), afterD1);
+  const __m128i index = _mm_add_epi16(second, _mm_and_si128(afterD1, _mm_set1_epi16(0x40)));
+  const __m128i inRange = _mm_and_si128(_mm_cmpgt_epi16(index, _mm_set1_epi16(0x8F)),
+                                        _mm_cmplt_epi16(index, _mm_set1_epi16(0xD0)));
+  const __m128i letters = _mm_and_si128(leads, inRange);
+  const __m128i codes = _mm_add_epi16(index, _mm_set1_epi16(0x30));
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(put), _mm_packus_epi16(codes, codes));
+  const auto mask = static_cast<unsigned>(_mm_movemask_epi8(letters));
+  return static_cast<size_t>(std::countr_one(mask)) / 2;
+}
+
+#endif
+
 std::size_t AppendUtf8AsCp1251(std::string& out, std::string_view text) {
   const Cp1251Table& table = Cp1251Table::Get();
   // No character takes fewer bytes in UTF-8 than in windows-1251: the room
@@ -315,10 +356,20 @@ std::size_t AppendUtf8AsCp1251(std::string& out, std::string_view text) {
   const char* const pairs = table.CyrillicPairs();
   while (pos < size) {
     // Runs of ASCII and of Cyrillic letters, nearly all of what texts hold,
-    // go through loops of their own. Two bytes from 0xD0 0x80 to 0xD1 0xBF
-    // are the letters U+0400 to U+047F.
+    // go through loops of their own, a block at a time where they are long
+    // enough. Two bytes from 0xD0 0x80 to 0xD1 0xBF are the letters U+0400
+    // to U+047F.
+#if defined(__SSE2__)
+    for (size_t plain = 16; plain == 16 && pos + 16 <= size; pos += plain, put += plain)
+      plain = PutAsciiBlock(bytes + pos, put);
+#endif
     while (pos < size && bytes[pos] < 0x80) *put++ = static_cast<char>(bytes[pos++]);
-    while (pos + 1 < size) {
+    for (;;) {
+#if defined(__SSE2__)
+      for (size_t letters = 8; letters == 8 && pos + 16 <= size; pos += 2 * letters, put += letters)
+        letters = PutBasicLetters(bytes + pos, put);
+#endif
+      if (pos + 1 >= size) break;
       const unsigned pair = (unsigned{bytes[pos]} << 8 | bytes[pos + 1]) - 0xD000u;
       if (pair >= Cp1251Table::kCyrillicPairs) break;
       const char byte = pairs[pair];

@@ -1,5 +1,7 @@
 #include "platform/rtl/codepages.h"
 
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 #include "platform/rtl/exceptions.h"
@@ -192,6 +194,38 @@ TEST(CodePages, AppendingUtf8StopsAtTheFirstRefusedCharacter) {
     const bool known = TryUtf8ToCp1251(utf8, whole);
     EXPECT_EQ(AppendUtf8AsCp1251(appended, utf8), known ? npos : 0) << std::hex << static_cast<unsigned>(cp);
     EXPECT_EQ(appended, known ? whole : "") << std::hex << static_cast<unsigned>(cp);
+  }
+}
+
+// Long texts are converted a block at a time: runs cut anywhere by other
+// characters, at every length and place, come back as they were written.
+TEST(CodePages, LongTextsComeBackFromUtf8AsTheyWere) {
+  // Plain characters, the letters most of all, and every other character of
+  // windows-1251 (the letters of the Cyrillic block beyond the alphabet among
+  // them, and \xB9, \x88 of three bytes in UTF-8); 0x98 is none.
+  std::string characters;
+  for (unsigned b = 0x20; b < 0x7F; b += 13) characters += static_cast<char>(b);
+  characters += kAlphabet + kAlphabet + kAlphabet + kAlphabet;
+  for (unsigned b = 0x80; b < 0xC0; ++b)
+    if (b != 0x98) characters += static_cast<char>(b);
+  std::uint32_t seed = 12345;
+  const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (int i = 0; i < 2000; ++i) {
+    std::string text;
+    for (std::uint32_t n = next() % 72; n > 0; --n) text += characters[next() % characters.size()];
+    std::string out = "x";
+    EXPECT_EQ(AppendUtf8AsCp1251(out, Cp1251ToUtf8(text)), std::string_view::npos) << text;
+    EXPECT_EQ(out, "x" + text);
+  }
+  // A run of letters of any length stops where a refused character stands.
+  for (std::size_t n = 0; n <= 24; ++n) {
+    const std::string letters = kAlphabet.substr(n % 7, n);
+    for (const std::string refused : {"\xD1\x9D", "\xD0\x41", "\xD0"}) {
+      const std::string utf8 = Cp1251ToUtf8(letters) + refused + Cp1251ToUtf8(kAlphabet);
+      std::string out;
+      EXPECT_EQ(AppendUtf8AsCp1251(out, utf8), 2 * n) << n;
+      EXPECT_EQ(out, letters) << n;
+    }
   }
 }
 
