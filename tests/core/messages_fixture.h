@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,12 +28,23 @@ struct Box {
 class MessagesTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/qelmsgXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     for (const char* name : {"TEMP", "TMP", "TMPDIR"}) {
       const char* value = std::getenv(name);
       savedEnv_.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
+    }
+    // The child of a death test runs SetUp again and ends without TearDown:
+    // it works in the folder of the test that started it, which that test
+    // removes.
+    const char* inherited = std::getenv("TMPDIR");
+    const bool deathTestChild = !GTEST_FLAG_GET(internal_run_death_test).empty();
+    if (deathTestChild && inherited &&
+        std::string_view(inherited).starts_with(kFolderPrefix)) {
+      dir_ = inherited;
+      removesDir_ = false;
+    } else {
+      std::string pattern = std::string(kFolderPrefix) + "XXXXXX";
+      ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+      dir_ = pattern;
     }
     SetTempDir(dir_);
     LogFileName = " ";
@@ -54,7 +66,7 @@ protected:
     }
     DebugProc = &DebugIgnore;
     LogFileName = " ";
-    std::system(("rm -rf '" + dir_ + "'").c_str());
+    if (removesDir_) std::system(("rm -rf '" + dir_ + "'").c_str());
   }
 
   static void SetTempDir(const std::string& dir) {
@@ -81,7 +93,9 @@ protected:
     return at == std::string::npos ? line : line.substr(at + 3);
   }
 
+  static constexpr const char* kFolderPrefix = "/tmp/qelmsg";
   std::string dir_;
+  bool removesDir_ = true;
   std::vector<Box> boxes_;
   Integer nextAnswer_ = 1;
   TModalHook savedHook_;
