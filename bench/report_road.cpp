@@ -454,11 +454,15 @@ RoadFigures RunRoad(TRepType type, long rows, const std::string& conninfo,
 }
 
 // A cell's value as flat ODS carries it besides its text, so that a
-// spreadsheet reads it as a number or a date: the value type and the value
-// (none for a text cell).
+// spreadsheet reads it as a number or a date: the value type, the attribute
+// that holds the value, and the value (none for a text cell).
 struct Typed {
-  const char* Type = nullptr;  // "float" or "date"
+  const char* Type = nullptr;
+  const char* Attribute = nullptr;
   const char* Value = nullptr;
+
+  static Typed Float(const char* value) { return {"float", "value", value}; }
+  static Typed Date(const char* value) { return {"date", "date-value", value}; }
 };
 using TypedCells = std::array<Typed, kCells>;
 
@@ -506,18 +510,15 @@ public:
         break;
       case rtFlatODS:
         std::fputs("<table:table-row>", file_);
-        for (int i = 0; i < kCells; ++i) {
-          const Typed& value = typed[static_cast<size_t>(i)];
+        for (size_t i = 0; i < kCells; ++i) {
+          const Typed& value = typed[i];
           if (!value.Type) {
-            std::fprintf(file_, "<table:table-cell><text:p>%s</text:p></table:table-cell>",
-                         Utf8(cells[static_cast<size_t>(i)]));
+            std::fprintf(file_, "<table:table-cell><text:p>%s</text:p></table:table-cell>", Utf8(cells[i]));
           } else {
-            const bool date = value.Type[0] == 'd';
             std::fprintf(file_,
                          "<table:table-cell office:value-type=\"%s\" office:%s=\"%s\"><text:p>%s"
                          "</text:p></table:table-cell>",
-                         value.Type, date ? "date-value" : "value", value.Value,
-                         Utf8(cells[static_cast<size_t>(i)]));
+                         value.Type, value.Attribute, value.Value, Utf8(cells[i]));
           }
         }
         std::fputs("</table:table-row>\n", file_);
@@ -585,7 +586,7 @@ RoadFigures RunRoadPeer(TRepType type, long rows, const std::string& conninfo,
     std::snprintf(qty, sizeof qty, "%.0f", sums.Qty);
     std::snprintf(price, sizeof price, "%.6f", sums.Price);
     report.Row({what, name.c_str(), "", amount, qty, price, ""},
-               {{{}, {}, {}, {"float", amount}, {"float", qty}, {"float", price}, {}}});
+               {{{}, {}, {}, Typed::Float(amount), Typed::Float(qty), Typed::Float(price), {}}});
   };
   bool first = true;
   while (PGresult* row = PQgetResult(conn)) {
@@ -608,8 +609,8 @@ RoadFigures RunRoadPeer(TRepType type, long rows, const std::string& conninfo,
       std::snprintf(amount, sizeof amount, "%.2f", a);
       std::snprintf(price, sizeof price, "%.6f", p);
       report.Row({rowRegion, rowCity, day, amount, PQgetvalue(row, 0, 4), price, PQgetvalue(row, 0, 6)},
-                 {{{}, {}, {"date", iso}, {"float", amount}, {"float", PQgetvalue(row, 0, 4)},
-                   {"float", price}, {}}});
+                 {{{}, {}, Typed::Date(iso), Typed::Float(amount), Typed::Float(PQgetvalue(row, 0, 4)),
+                   Typed::Float(price), {}}});
       citySums.Add(a, q, p);
       regionSums.Add(a, q, p);
       total.Add(a, q, p);

@@ -341,6 +341,27 @@ inline size_t PutBasicLetters(const unsigned char* from, char* put) {
 
 #endif
 
+// The blocks of ASCII from pos on, while whole blocks are plain; pos and
+// put end past the plain bytes taken.
+inline void PutAsciiBlocks(const unsigned char* bytes, size_t size, size_t& pos, char*& put) {
+#if defined(__SSE2__)
+  for (size_t plain = 16; plain == 16 && pos + 16 <= size; pos += plain, put += plain)
+    plain = PutAsciiBlock(bytes + pos, put);
+#else
+  (void)bytes, (void)size, (void)pos, (void)put;
+#endif
+}
+
+// The same for blocks of letters of А..я.
+inline void PutLetterBlocks(const unsigned char* bytes, size_t size, size_t& pos, char*& put) {
+#if defined(__SSE2__)
+  for (size_t letters = 8; letters == 8 && pos + 16 <= size; pos += 2 * letters, put += letters)
+    letters = PutBasicLetters(bytes + pos, put);
+#else
+  (void)bytes, (void)size, (void)pos, (void)put;
+#endif
+}
+
 std::size_t AppendUtf8AsCp1251(std::string& out, std::string_view text) {
   const Cp1251Table& table = Cp1251Table::Get();
   // No character takes fewer bytes in UTF-8 than in windows-1251: the room
@@ -359,16 +380,10 @@ std::size_t AppendUtf8AsCp1251(std::string& out, std::string_view text) {
     // go through loops of their own, a block at a time where they are long
     // enough. Two bytes from 0xD0 0x80 to 0xD1 0xBF are the letters U+0400
     // to U+047F.
-#if defined(__SSE2__)
-    for (size_t plain = 16; plain == 16 && pos + 16 <= size; pos += plain, put += plain)
-      plain = PutAsciiBlock(bytes + pos, put);
-#endif
+    PutAsciiBlocks(bytes, size, pos, put);
     while (pos < size && bytes[pos] < 0x80) *put++ = static_cast<char>(bytes[pos++]);
     for (;;) {
-#if defined(__SSE2__)
-      for (size_t letters = 8; letters == 8 && pos + 16 <= size; pos += 2 * letters, put += letters)
-        letters = PutBasicLetters(bytes + pos, put);
-#endif
+      PutLetterBlocks(bytes, size, pos, put);
       if (pos + 1 >= size) break;
       const unsigned pair = (unsigned{bytes[pos]} << 8 | bytes[pos + 1]) - 0xD000u;
       if (pair >= Cp1251Table::kCyrillicPairs) break;
