@@ -175,6 +175,8 @@ TZAbstractRODataset::~TZAbstractRODataset() {
   } catch (...) {
   }
   reader_.reset();
+  // Whatever way the data set goes, the connection keeps no reader of it.
+  CloseCursor();
   masterLink_.reset();
   if (connection_) connection_->UnregisterDataSet(this);
 }
@@ -295,14 +297,12 @@ void TZAbstractRODataset::InternalOpen() {
   TakeMasterValues();
   deferredError_.reset();
   const bool throughCursor = ReadsThroughCursor();
-  if (throughCursor) {
-    DeclareCursor(connection);
-    reader_ = connection.FetchInReading(FetchStatement(batchRows_), queryTimeout_);
-  } else {
-    reader_ = connection.OpenQuery(StatementText(), StatementParams(), queryTimeout_);
-  }
-  readWith_ = CurrentParamValues();
+  if (throughCursor) DeclareCursor(connection);
   try {
+    // A first batch that fails ends the reading it began, as any later one.
+    reader_ = throughCursor ? connection.FetchInReading(FetchStatement(batchRows_), queryTimeout_)
+                            : connection.OpenQuery(StatementText(), StatementParams(), queryTimeout_);
+    readWith_ = CurrentParamValues();
     FieldDefs()->SetUpdated(false);
     TCustomMemDataSet::InternalOpen();
     ClearRecords();
@@ -384,14 +384,7 @@ int TZAbstractRODataset::FetchRows(int count) {
       RaiseDeferredError();
       return 0;
     }
-    if (aheadInFlight_) ReceiveAhead();
-    if (aheadError_) {
-      std::unique_ptr<Exception> error = std::move(aheadError_);
-      error->Raise();
-    }
-    std::unique_ptr<zdb::TZRowReader> batch = std::move(aheadBatch_);
-    if (!batch) batch = CheckConnection().FetchInReading(FetchStatement(batchRows_), queryTimeout_);
-    return TakeServerBatch(*batch);
+    return TakeNextServerBatch();
   }
   if (!reader_) {
     RaiseDeferredError();
@@ -631,6 +624,27 @@ int TZAbstractRODataset::TakeServerBatch(zdb::TZRowReader& batch) {
   const int taken = TakeBatch(batch);
   if (taken < asked) ServerRowsEnded();
   return taken;
+}
+
+int TZAbstractRODataset::TakeNextServerBatch() {
+  try {
+    if (aheadInFlight_) ReceiveAhead();
+    if (aheadError_) {
+      std::unique_ptr<Exception> error = std::move(aheadError_);
+      error->Raise();
+    }
+    std::unique_ptr<zdb::TZRowReader> batch = std::move(aheadBatch_);
+    if (!batch) batch = CheckConnection().FetchInReading(FetchStatement(batchRows_), queryTimeout_);
+    return TakeServerBatch(*batch);
+  } catch (...) {
+    // The failure ended the cursor's transaction on the server (or took
+    // the link): the reading is over, and the connection must not keep a
+    // reader that nobody may be left to answer. The spool lacks the rest,
+    // so First runs the statement again rather than end early.
+    spool_.reset();
+    ReleaseServerCursor(cursorName_);
+    throw;
+  }
 }
 
 void TZAbstractRODataset::SendAhead() {

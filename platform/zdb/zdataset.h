@@ -226,6 +226,9 @@ private:
   // A batch from the server: the next one asked for ahead, then its rows
   // taken; answers how many came.
   int TakeServerBatch(zdb::TZRowReader& batch);
+  // The next batch (the one fetched ahead, or one fetched now) taken; a
+  // failure ends the reading.
+  int TakeNextServerBatch();
   void SendAhead();
   // The batch fetched ahead received (kept, or its failure kept) / let go.
   void ReceiveAhead() noexcept;

@@ -842,5 +842,119 @@ TEST_F(ZdbForward, WhatMeetsABatchOnItsWayLeavesTheLinkInOrder) {
   }
 }
 
+// A reading that fails on the server (in its first batch or a later one,
+// by a bad value, a division by zero or the statement's time-out) is over:
+// whether its data set is freed at once or kept, the connection holds no
+// reader of it and no reading transaction, and what comes next on the
+// connection works: a statement, a forward reading read to its end, or the
+// caller's transaction, begun before the reading or after it, committed or
+// rolled back, with what it wrote kept exactly when it was committed.
+TEST_F(ZdbForward, AFailedReadingLeavesNothingOnTheConnection) {
+  const std::string log = Table("zf_failnext", "note int");
+  const int backend = Scalar("select pg_backend_pid()").AsInteger();
+  auto observer = MakeConnection();
+  observer->Connect();
+  auto seen = [&](const std::string& sql) {
+    TZQuery query(nullptr);
+    query.SetConnection(observer.get());
+    query.SQL()->SetText(sql);
+    query.Open();
+    return query.Fields()->Fields(0)->AsString();
+  };
+  const std::string state = "select state from pg_stat_activity where pid = " + std::to_string(backend);
+  struct Failure {
+    const char* name;
+    std::string sql;
+    int timeout;   // seconds, 0 none
+    int rowsRead;  // before the failure is raised
+  };
+  const Failure failures[] = {
+      {"a division by zero at the fifth row",
+       "select g as id, 1 / (g - 5) as v from generate_series(1, 1000) g", 0, 0},
+      {"a bad cast at the fifth row",
+       "select g as id, (case when g = 5 then 'five' else g::text end)::int as v "
+       "from generate_series(1, 1000) g",
+       0, 0},
+      {"the time-out at the fifth row",
+       "select g as id, case when g = 5 then pg_sleep(30)::text end as v from generate_series(1, 1000) g", 1,
+       0},
+      {"a division by zero in the third batch",
+       "select g as id, 1 / (g - 250) as v from generate_series(1, 1000) g", 0, 200},
+  };
+  enum class Then { Statement, Reading, CommitAfter, RollbackAfter, CommitAround, RollbackAround };
+  const std::pair<Then, const char*> nexts[] = {
+      {Then::Statement, "a statement"},
+      {Then::Reading, "another reading to its end"},
+      {Then::CommitAfter, "a transaction begun after it, committed"},
+      {Then::RollbackAfter, "a transaction begun after it, rolled back"},
+      {Then::CommitAround, "a transaction begun before it, committed"},
+      {Then::RollbackAround, "a transaction begun before it, rolled back"},
+  };
+  int mark = 0;
+  for (const bool freed : {true, false}) {
+    for (const Failure& failure : failures) {
+      for (const auto& [then, thenName] : nexts) {
+        SCOPED_TRACE(std::string(failure.name) + ", then " + thenName + (freed ? ", freed" : ", kept"));
+        ++mark;
+        const bool around = then == Then::CommitAround || then == Then::RollbackAround;
+        if (around) {
+          conn->StartTransaction();
+          Exec("insert into " + log + " values (" + std::to_string(mark) + ")");
+        }
+        auto forward = Forward(failure.sql, 100);
+        forward->SetQueryTimeout(failure.timeout);
+        std::vector<int> ids;
+        EXPECT_THROW(
+            {
+              for (forward->Open(); !forward->Eof(); forward->Next())
+                ids.push_back(forward->FieldByName("id")->AsInteger());
+            },
+            Exception);
+        EXPECT_EQ(ids, Range(1, failure.rowsRead));
+        if (freed) forward.reset();
+        EXPECT_EQ(seen(state), around ? "idle in transaction" : "idle");
+        bool kept = false;
+        switch (then) {
+          case Then::Statement:
+            Exec("insert into " + log + " values (" + std::to_string(mark) + ")");
+            kept = true;
+            break;
+          case Then::Reading: {
+            auto again = Forward("select g as id from generate_series(1, 450) g", 100);
+            again->Open();
+            EXPECT_EQ(Ids(*again), Range(1, 450));
+            EXPECT_EQ(seen(state), "idle");
+            break;
+          }
+          case Then::CommitAfter:
+          case Then::RollbackAfter:
+            conn->StartTransaction();
+            Exec("insert into " + log + " values (" + std::to_string(mark) + ")");
+            [[fallthrough]];
+          case Then::CommitAround:
+          case Then::RollbackAround:
+            kept = then == Then::CommitAfter || then == Then::CommitAround;
+            if (kept)
+              EXPECT_NO_THROW(conn->Commit());
+            else
+              EXPECT_NO_THROW(conn->Rollback());
+            break;
+        }
+        EXPECT_FALSE(conn->InTransaction());
+        EXPECT_EQ(seen(state), "idle");
+        EXPECT_EQ(seen("select count(*) from " + log + " where note = " + std::to_string(mark)), kept ? "1" : "0");
+        EXPECT_EQ(OpenCursors(), 0);
+        if (!freed) {
+          // The data set that stays reads the statement again from its start.
+          EXPECT_THROW(Ids(*forward), Exception);
+          forward->Close();
+          EXPECT_EQ(OpenCursors(), 0);
+          EXPECT_EQ(Scalar("select 7").AsInteger(), 7);
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qel::zdbtest

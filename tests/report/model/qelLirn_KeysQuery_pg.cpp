@@ -358,5 +358,31 @@ TEST_F(LirnProgramTables, InsertIntoTableQuotesColumnNamesAsTheServerDoes) {
             1);
 }
 
+// A report whose query fails at its fifth row, run as a stored job, then a
+// save on the same connection: the run ends with its error said, and the
+// save commits (the reading the report began is over and nothing of it
+// stays on the connection).
+TEST_F(LirnProgramTables, AReportWhoseQueryFailsAtItsFifthRowLeavesTheConnectionToASave) {
+  std::vector<std::string> said;
+  const bool done = RunLirnJob("-Out \"" + dir_ + "/failed.txt\" -RepQ \"select g as id, 1 / (g - 5) as v "
+                               "from generate_series(1, 10) g\" -ShowIng All -Mes \"[A.id]\"",
+                               [&said](const std::string& text) { said.push_back(text); }, nullptr);
+  EXPECT_FALSE(done);
+  bool errorSaid = false;
+  for (const std::string& text : said) errorSaid |= text.rfind("Ошибка: ", 0) == 0;
+  EXPECT_TRUE(errorSaid);
+
+  connection_->StartTransaction();
+  Sql("insert into copy_two values (5, 'saved')");
+  EXPECT_NO_THROW(connection_->Commit());
+  EXPECT_FALSE(connection_->InTransaction());
+  std::unique_ptr<TZConnection> other = pgtest::ConnectToTestServer();
+  TZQuery seen(nullptr);
+  seen.SetConnection(other.get());
+  seen.SQL()->SetText("select count(*) from " + schema_ + ".copy_two where name = 'saved'");
+  seen.Open();
+  EXPECT_EQ(seen.Fields()->Fields(0)->AsInteger(), 1);
+}
+
 }  // namespace
 }  // namespace qel
