@@ -323,12 +323,16 @@ inline size_t PutAsciiBlock(const unsigned char* from, char* put) {
 // pair fills a 16-bit lane, its lead byte low. А..п are 0xD0 0x90..0xBF and
 // р..я 0xD1 0x80..0x8F: the second byte, raised by 0x40 after 0xD1, runs
 // 0x90..0xCF over the 64 letters, which windows-1251 holds at 0xC0..0xFF.
+// The range alone would also take 0xD0 0xC0..0xCF and 0xD1 0x50..0x7F,
+// which are no letters: a lane counts only when its lead is 0xD0 or 0xD1
+// and its second byte a continuation byte (0x80..0xBF).
 inline size_t PutBasicLetters(const unsigned char* from, char* put) {
   const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
   const __m128i lead = _mm_and_si128(block, _mm_set1_epi16(0x00FF));
   const __m128i second = _mm_srli_epi16(block, 8);
   const __m128i afterD1 = _mm_cmpeq_epi16(lead, _mm_set1_epi16(0xD1));
-  const __m128i leads = _mm_or_si128(_mm_cmpeq_epi16(lead, _mm_set1_epi16(0xD0)), afterD1);
+  const __m128i leads = _mm_cmpeq_epi16(_mm_and_si128(block, _mm_set1_epi16(static_cast<short>(0xC0FE))),
+                                        _mm_set1_epi16(static_cast<short>(0x80D0)));
   const __m128i index = _mm_add_epi16(second, _mm_and_si128(afterD1, _mm_set1_epi16(0x40)));
   const __m128i inRange = _mm_and_si128(_mm_cmpgt_epi16(index, _mm_set1_epi16(0x8F)),
                                         _mm_cmplt_epi16(index, _mm_set1_epi16(0xD0)));

@@ -1,6 +1,9 @@
 #include "platform/rtl/codepages.h"
 
 #include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -269,6 +272,170 @@ TEST(CodePages, ConvertCodePageReachesAnyPairIconvKnows) {
   EXPECT_EQ(ConvertCodePage("\xD0\x90", "UTF-8", "ISO-8859-5"), "\xB0");
   EXPECT_EQ(ConvertCodePage("", "CP1251", "UTF-8"), "");
   EXPECT_THROW(ConvertCodePage("\xD0", "UTF-8", "CP1251"), EConvertError);
+}
+
+// ---- The block loops against the byte path -----------------------------------------
+
+// The length of the well-formed UTF-8 sequence at pos, by Unicode's table of
+// well-formed byte sequences; 0 for anything else (a stray continuation
+// byte, an overlong form, a surrogate, beyond U+10FFFF, cut short).
+std::size_t WellFormedLength(std::string_view text, std::size_t pos) {
+  const std::size_t left = text.size() - pos;
+  const auto at = [&](std::size_t i) { return static_cast<unsigned>(static_cast<unsigned char>(text[pos + i])); };
+  const auto within = [&](std::size_t i, unsigned low, unsigned high) {
+    return i < left && at(i) >= low && at(i) <= high;
+  };
+  const unsigned lead = at(0);
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return within(1, 0x80, 0xBF) ? 2 : 0;
+  if (lead >= 0xE0 && lead <= 0xEF) {
+    const unsigned low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
+    return within(1, low, high) && within(2, 0x80, 0xBF) ? 3 : 0;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
+    const unsigned low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
+    return within(1, low, high) && within(2, 0x80, 0xBF) && within(3, 0x80, 0xBF) ? 4 : 0;
+  }
+  return 0;
+}
+
+struct Appended {
+  std::string out;
+  std::size_t refused;
+  bool operator==(const Appended&) const = default;
+};
+
+// The byte path's answer: each well-formed character converted alone (no
+// character is long enough for a block), up to the first one that is not
+// well-formed or that windows-1251 lacks.
+Appended ByCharacters(std::string_view text) {
+  Appended result{"x", std::string_view::npos};
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t length = WellFormedLength(text, pos);
+    std::string one;
+    if (length == 0 || AppendUtf8AsCp1251(one, text.substr(pos, length)) != std::string_view::npos) {
+      result.refused = pos;
+      break;
+    }
+    result.out += one;
+    pos += length;
+  }
+  return result;
+}
+
+Appended Whole(std::string_view text) {
+  Appended result{"x", 0};
+  result.refused = AppendUtf8AsCp1251(result.out, text);
+  return result;
+}
+
+std::string Hex(std::string_view text) {
+  std::string hex;
+  char buffer[4];
+  for (const char c : text) {
+    std::snprintf(buffer, sizeof buffer, "%02X ", static_cast<unsigned>(static_cast<unsigned char>(c)));
+    hex += buffer;
+  }
+  return hex;
+}
+
+// Counts the texts whose whole conversion differs from the byte path's,
+// showing the first few.
+class Differences {
+public:
+  void Check(std::string_view text) {
+    ++checked_;
+    const Appended expected = ByCharacters(text), got = Whole(text);
+    if (got == expected) return;
+    if (++count_ <= 10)
+      ADD_FAILURE() << "text " << Hex(text) << "\n  byte path: " << Hex(expected.out) << "refused at "
+                    << static_cast<std::ptrdiff_t>(expected.refused) << "\n  whole:     " << Hex(got.out)
+                    << "refused at " << static_cast<std::ptrdiff_t>(got.refused);
+  }
+  ~Differences() { EXPECT_EQ(count_, 0) << "texts that differ, among " << checked_; }
+
+private:
+  long count_ = 0, checked_ = 0;
+};
+
+// What is not UTF-8, or not a letter, among letters: the block loops must
+// see each such pair or byte where the byte path does, and never take it for
+// a letter. Every pair of a lead 0xD0 or 0xD1 with any second byte, and the
+// usual malformed sequences, at every offset of runs of letters in buffers
+// about one block long, and runs of letters cut at every length.
+TEST(CodePages, TheBlockLoopsAgreeWithTheBytePathOnAdversarialTexts) {
+  const std::string letters = Cp1251ToUtf8(kAlphabet + kAlphabet);
+  Differences differences;
+  for (std::size_t length = 0; length <= 70; ++length) {
+    differences.Check(std::string_view(letters).substr(0, length));
+    differences.Check("a" + letters.substr(0, length));
+  }
+  for (const std::size_t size : {15u, 16u, 17u, 18u, 31u, 32u, 33u, 34u, 48u}) {
+    for (const unsigned lead : {0xD0u, 0xD1u}) {
+      for (unsigned second = 0; second < 0x100; ++second) {
+        for (std::size_t at = 0; at + 1 < size; ++at) {
+          std::string text = letters.substr(0, size);
+          text[at] = static_cast<char>(lead);
+          text[at + 1] = static_cast<char>(second);
+          differences.Check(text);
+        }
+      }
+    }
+  }
+  const std::string malformed[] = {
+      Bytes({0x80}), Bytes({0xBF}), Bytes({0xD0}), Bytes({0xD1}), Bytes({0xE2, 0x82}), Bytes({0xF0, 0x9F, 0x98}),
+      Bytes({0xC0, 0x80}), Bytes({0xC1, 0xBF}), Bytes({0xE0, 0x80, 0x80}), Bytes({0xE0, 0x9F, 0xBF}),
+      Bytes({0xF0, 0x80, 0x80, 0x80}), Bytes({0xF0, 0x8F, 0xBF, 0xBF}),                  // overlong
+      Bytes({0xED, 0xA0, 0x80}), Bytes({0xED, 0xBF, 0xBF}),                              // surrogates
+      Bytes({0xF4, 0x90, 0x80, 0x80}), Bytes({0xF5, 0x80, 0x80, 0x80}), Bytes({0xFF}),   // beyond
+      Bytes({0xE2, 0x82, 0xAC}), Bytes({0xF0, 0x9F, 0x98, 0x80}), Bytes({0xD0, 0x81}),  // well-formed
+  };
+  for (const std::string& odd : malformed) {
+    for (const std::size_t size : {15u, 16u, 17u, 33u}) {
+      for (std::size_t at = 0; at + odd.size() <= size; ++at) {
+        std::string text = letters.substr(0, size);
+        text.replace(at, odd.size(), odd);
+        differences.Check(text);
+        text = std::string(size, 'q');
+        text.replace(at, odd.size(), odd);
+        differences.Check(text);
+      }
+      // Cut short at the end of the buffer, after letters or plain bytes.
+      for (std::size_t cut = 1; cut < odd.size(); ++cut) {
+        differences.Check(letters.substr(0, size - cut) + odd.substr(0, cut));
+        differences.Check(std::string(size - cut, 'q') + odd.substr(0, cut));
+      }
+    }
+  }
+}
+
+// Random texts mostly of letters, the bytes around them and plain bytes.
+TEST(CodePages, TheBlockLoopsAgreeWithTheBytePathOnRandomTexts) {
+  const std::string letters = Cp1251ToUtf8(kAlphabet);
+  std::mt19937 random(20261216);
+  const auto pick = [&random](unsigned count) { return static_cast<unsigned>(random() % count); };
+  Differences differences;
+  for (int n = 0; n < 300000; ++n) {
+    std::string text;
+    const unsigned length = pick(70);
+    while (text.size() < length) {
+      const unsigned kind = pick(20);
+      if (kind < 8) {
+        const unsigned letter = pick(66);
+        text += letters.substr(2 * letter, 2);
+      } else if (kind < 11) {
+        text += static_cast<char>(0xD0 + pick(2));
+        text += static_cast<char>(pick(256));
+      } else if (kind < 15) {
+        text += static_cast<char>(0x20 + pick(0x60));
+      } else if (kind < 17) {
+        text += static_cast<char>(0x80 + pick(0x40));
+      } else {
+        text += static_cast<char>(pick(256));
+      }
+    }
+    differences.Check(text);
+  }
 }
 
 }  // namespace
