@@ -51,9 +51,15 @@ void SayLogFailureOnce(const std::string& reason) {
 void ComputeLogFileName() {
   LogFileName.clear();  // no name unless one is made
   saidLogFailure = false;
-  const std::string folder = GetTempDir();
+  // Each user's own: in a temporary folder every user writes to, the file
+  // of the day that another user made first would silence this one's log.
+  const std::string folder = GetOwnTempDir("QEL");
   LogDate = Now();
-  if (!folder.empty()) LogFileName = folder + "QELLog" + FormatDateTime("dd", LogDate) + ".Log";
+  if (folder.empty())
+    SayLogFailureOnce("no folder that only this user can write was found for it in " + GetTempDir() +
+                      " nor in the user's cache folder");
+  else
+    LogFileName = folder + "QELLog" + FormatDateTime("dd", LogDate) + ".Log";
 }
 
 void AppendLogLine(const std::string& line) {

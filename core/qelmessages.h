@@ -2,16 +2,17 @@
 //
 // Every message box and confirmation dialog of the framework goes through
 // this unit, and each one is written, with the user's answer, to the log of
-// the day: the temporary folder + "QELLog" + two-digit day of the month +
-// ".Log", one line per box:
+// the day: the user's own temporary folder (GetOwnTempDir: the temporary
+// folder itself when only the user can write it, else a folder of the user
+// inside it) + "QELLog" + two-digit day of the month + ".Log", one line per
+// box:
 //
 //   #<process id>. dd.mm.yyyy hh:nn:ss.zzz : <caption> : <text> (<flags> -> <answer>)
 //
 // A file last written five or more days before the first write of the process
 // is started afresh, otherwise lines are appended; the name is fixed once per
-// process. The file sits in a folder that others may write to, so it is
-// opened only when it is a plain file of this user, never through a symbolic
-// link; when it cannot be written the reason is said once on standard error
+// process. The file is made with mode 0600 and opened only when it is a
+// plain file of this user, never through a symbolic link; when it cannot be written the reason is said once on standard error
 // and nothing else happens: logging never shows a box and never raises.
 //
 // Debug texts (the statements the data layer runs, among others) go through

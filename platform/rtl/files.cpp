@@ -15,6 +15,7 @@
 
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/exceptions.h"
+#include "platform/rtl/process.h"
 
 namespace qel {
 namespace {
@@ -509,6 +510,53 @@ void TextFileWriter::Close() {
   int fd = fd_;
   fd_ = -1;
   if (close(fd) != 0) RaiseInOut("Cannot write file", fileName_, errno);
+}
+
+namespace {
+
+// A folder of this user that nobody else can write; with `ownName` the
+// name itself must be the folder (a link there is somebody's trap), and a
+// folder of this user with a looser mode is closed to others.
+bool IsOwnFolder(const std::string& dir, bool ownName) {
+  struct stat info;
+  const std::string path = Fs(dir);
+  if ((ownName ? lstat(path.c_str(), &info) : stat(path.c_str(), &info)) != 0) return false;
+  if (!S_ISDIR(info.st_mode) || info.st_uid != geteuid()) return false;
+  if ((info.st_mode & (ownName ? 077 : 022)) == 0) return true;
+  return ownName && chmod(path.c_str(), 0700) == 0;
+}
+
+// The folder, made if missing, when it is this user's own.
+bool OwnFolderAt(const std::string& dir) {
+  mkdir(Fs(dir).c_str(), 0700);
+  return IsOwnFolder(dir, true);
+}
+
+std::string CacheHome() {
+  std::string dir = GetEnvironmentVariable("XDG_CACHE_HOME");
+  if (dir.empty() || dir[0] != '/') {
+    const std::string home = GetEnvironmentVariable("HOME");
+    if (home.empty() || home[0] != '/') return {};
+    dir = home + "/.cache";
+  }
+  mkdir(Fs(dir).c_str(), 0700);
+  return dir;
+}
+
+}  // namespace
+
+std::string GetOwnTempDir(const std::string& name) {
+  try {
+    const std::string temp = GetTempDir();
+    if (IsOwnFolder(temp, false)) return temp;
+    const std::string inTemp = temp + name + "-" + std::to_string(geteuid());
+    if (OwnFolderAt(inTemp)) return inTemp + "/";
+    const std::string cache = CacheHome();
+    if (!cache.empty() && OwnFolderAt(cache + "/" + name)) return cache + "/" + name + "/";
+  } catch (const EConvertError&) {
+    // A folder named with what windows-1251 cannot hold is none of these.
+  }
+  return {};
 }
 
 }  // namespace qel

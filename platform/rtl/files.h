@@ -21,6 +21,15 @@ bool FileExists(const std::string& fileName);
 bool DirectoryExists(const std::string& dir);
 bool ForceDirectories(const std::string& dir);
 bool CreateDir(const std::string& dir);
+// A folder for files of this user's own (a log) that nobody else can write,
+// ending with "/": the temporary folder (GetTempDir) when only this user
+// can write it; else "<temp>/<name>-<uid>/" there, made with mode 0700;
+// else "<name>/" in the user's cache folder ($XDG_CACHE_HOME or ~/.cache).
+// A folder made or found under that name is taken only when it is a folder
+// of this user, never a link, that nobody else can write (its mode is made
+// 0700 when it is the user's own): in a temporary folder anybody could have
+// made it first. Empty when none can be had.
+std::string GetOwnTempDir(const std::string& name);
 bool RemoveDir(const std::string& dir);
 bool DeleteFile(const std::string& fileName);
 // Fails when newName exists: a rename never destroys another file.

@@ -1,6 +1,7 @@
 #include "core/qelmessages.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
 
@@ -237,8 +238,100 @@ TEST_F(MessagesTest, AFileOfAnotherUserIsNotWritten) {
   EXPECT_EQ(FileToString(ExpectedLogName()), "theirs\n");
 }
 
+// An environment variable set for a scope, and put back after it.
+class EnvScope {
+public:
+  EnvScope(const char* name, const std::string& value) : name_(name) {
+    const char* old = std::getenv(name);
+    if (old) old_ = old;
+    had_ = old != nullptr;
+    setenv(name, value.c_str(), 1);
+  }
+  ~EnvScope() {
+    if (had_)
+      setenv(name_, old_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+unsigned ModeOf(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 ? static_cast<unsigned>(info.st_mode) : 0;
+}
+
+// In a temporary folder that every user writes to (as /tmp), the log goes
+// to a folder of the user's own there, made 0700, the file made 0600. What
+// another user put there first (a link or a file under the shared name of
+// the day, a link or a folder under the user's folder name) neither
+// silences the log nor is written to: the log goes to the user's folder, or
+// to his cache folder when the name of that one is taken.
+TEST_F(MessagesTest, InAFolderEveryUserWritesEachUserLogsToAFolderOfHisOwn) {
+  const std::string shared = dir_ + "/shared", theirs = dir_ + "/theirs", cache = dir_ + "/cache";
+  EnvScope cacheHome("XDG_CACHE_HOME", cache);
+  const std::string day = "QELLog" + FormatDateTime("dd", Now()) + ".Log";
+  const std::string own = shared + "/QEL-" + std::to_string(geteuid());
+  const std::string ownCache = cache + "/QEL";
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    std::string folder;  // where the log goes
+    bool asSuperuser;    // only the superuser can give a file away
+  };
+  const Case cases[] = {
+      {"nothing planted", [] {}, own, false},
+      {"a link under the shared name of the day",
+       [&] { ASSERT_EQ(symlink((theirs + "/file").c_str(), (shared + "/" + day).c_str()), 0); }, own, false},
+      {"another user's file under the shared name of the day",
+       [&] {
+         StringToFile(shared + "/" + day, "theirs\n");
+         ASSERT_EQ(chown((shared + "/" + day).c_str(), 65534, 65534), 0);
+       },
+       own, true},
+      {"a link under the user's folder name", [&] { ASSERT_EQ(symlink(theirs.c_str(), own.c_str()), 0); },
+       ownCache, false},
+      {"another user's folder under the user's folder name",
+       [&] {
+         ASSERT_EQ(mkdir(own.c_str(), 0777), 0);
+         ASSERT_EQ(chmod(own.c_str(), 0777), 0);
+         ASSERT_EQ(chown(own.c_str(), 65534, 65534), 0);
+       },
+       ownCache, true},
+  };
+  for (const Case& c : cases) {
+    if (c.asSuperuser && geteuid() != 0) continue;
+    SCOPED_TRACE(c.name);
+    std::system(("rm -rf '" + shared + "' '" + theirs + "' '" + cache + "'").c_str());
+    ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+    ASSERT_EQ(mkdir(theirs.c_str(), 0700), 0);
+    ASSERT_EQ(chmod(theirs.c_str(), 0777), 0);
+    StringToFile(theirs + "/file", "kept\n");
+    c.plant();
+    SetTempDir(shared);
+    LogFileName = " ";
+    testing::internal::CaptureStderr();
+    WriteLogText("mine", "Test");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(LogFileName, c.folder + "/" + day);
+    ASSERT_TRUE(FileExists(c.folder + "/" + day));
+    const std::string text = FileToString(c.folder + "/" + day);
+    EXPECT_NE(text.find("Test : mine (0 -> 0)\n"), std::string::npos) << text;
+    EXPECT_EQ(ModeOf(c.folder), S_IFDIR | 0700u);
+    EXPECT_EQ(ModeOf(c.folder + "/" + day), S_IFREG | 0600u);
+    EXPECT_EQ(FileToString(theirs + "/file"), "kept\n");
+    EXPECT_FALSE(FileExists(theirs + "/" + day));
+  }
+}
+
 TEST_F(MessagesTest, AnUnwritableFolderNeverStopsTheProgram) {
   SetTempDir(dir_ + "/missing");
+  EnvScope cacheHome("XDG_CACHE_HOME", dir_ + "/missing/cache");
   testing::internal::CaptureStderr();
   EXPECT_NO_THROW(ShowWarning("x"));
   EXPECT_NO_THROW(DebugToLog("y"));
