@@ -1382,8 +1382,11 @@ void TPgConnection::LeavePipeline() noexcept {
 }
 
 void TPgConnection::EndReading(const std::string& cursor, IZFetchOwner* reader) noexcept {
-  if (auto found = std::find(readers_.begin(), readers_.end(), reader); found != readers_.end())
-    readers_.erase(found);
+  const auto found = std::find(readers_.begin(), readers_.end(), reader);
+  // A reader no longer listed lost its cursor with the transaction it
+  // lived in: there is nothing to close.
+  if (found == readers_.end()) return;
+  readers_.erase(found);
   if (!conn_) return;
   try {
     FinishPending();
@@ -1485,9 +1488,10 @@ EZDatabaseError TPgConnection::Recover(const PGresult* result) noexcept {
     ownTransaction_ = false;
   } else if (readingTransaction_) {
     // A failed statement of the reading ends its transaction and the
-    // cursors inside it.
+    // cursors inside it: their readers have nothing left to take in.
     quietly("ROLLBACK");
     readingTransaction_ = false;
+    readers_.clear();
   } else if (inTransaction_ && savepoint_) {
     if (!quietly("ROLLBACK TO SAVEPOINT qel_sp")) {
       quietly("ROLLBACK");
