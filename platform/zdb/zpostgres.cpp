@@ -1017,6 +1017,11 @@ private:
   // Runs a text of commands without parameters (savepoints, SET, BEGIN).
   void Command(const std::string& text);
   ResultPtr Run(const TPgStatement& statement);
+  // The link made: its settings checked and taken.
+  void FinishOpen();
+  // A link with the name and password as given (bytes as they are sent).
+  static PGconn* Login(const TZConnectSettings& settings, const std::string& user,
+                       const std::string& password);
   EZDatabaseError ErrorOf(const PGresult* result) const;
   void EndOwnTransaction();
   // Another statement wants the link: the reading transaction is committed.
@@ -1095,11 +1100,33 @@ void AddSilenceBounds(int seconds, const std::function<void(const char*, std::st
   add("tcp_user_timeout", std::to_string(seconds * 1000));
 }
 
+bool IsPlainAscii(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The error of a refused connection, its reason apart from the addresses tried.
+EZDatabaseError ConnectFailure(PGconn* conn) {
+  std::string message = MessageToCp1251(conn ? PQerrorMessage(conn) : "Out of memory");
+  EZDatabaseError error(message, 0, ConnectFailureStatus(message));
+  // The last line is the reason; the lines before it name the addresses tried.
+  std::string reason = message;
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
+  if (const std::size_t fatal = reason.rfind("FATAL:"); fatal != std::string::npos)
+    reason = reason.substr(fatal + 6);
+  else if (const std::size_t failed = reason.rfind("failed: "); failed != std::string::npos)
+    reason = reason.substr(failed + 8);
+  error.ServerText = Trim(reason);
+  return error;
+}
+
+bool RefusedLogin(const EZDatabaseError& error) {
+  return error.StatusCode == "28P01" || error.StatusCode == "28000";
+}
+
 }  // namespace
 
-void TPgConnection::Open(const TZConnectSettings& settings) {
-  Close();
-  codePage_ = settings.CodePage;
+PGconn* TPgConnection::Login(const TZConnectSettings& settings, const std::string& user,
+                             const std::string& password) {
   const std::string port = settings.Port > 0 ? std::to_string(settings.Port) : std::string();
   const std::string timeout = std::to_string(settings.LoginTimeout);
   std::vector<std::pair<const char*, std::string>> options;
@@ -1109,8 +1136,8 @@ void TPgConnection::Open(const TZConnectSettings& settings) {
   add("host", settings.HostName.empty() ? std::string("localhost") : settings.HostName);
   add("port", port);
   add("dbname", settings.Database);
-  add("user", settings.User);
-  add("password", settings.Password);
+  add("user", user);
+  add("password", password);
   add("application_name", settings.ApplicationName);
   add("connect_timeout", timeout);
   add("client_encoding", "WIN1251");
@@ -1125,21 +1152,46 @@ void TPgConnection::Open(const TZConnectSettings& settings) {
   }
   keys.push_back(nullptr);
   values.push_back(nullptr);
-  conn_ = PQconnectdbParams(keys.data(), values.data(), 0);
-  if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
-    std::string message = MessageToCp1251(conn_ ? PQerrorMessage(conn_) : "Out of memory");
-    Close();
-    EZDatabaseError error(message, 0, ConnectFailureStatus(message));
-    // The last line is the reason; the lines before it name the addresses tried.
-    std::string reason = message;
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == ' ')) reason.pop_back();
-    if (const std::size_t fatal = reason.rfind("FATAL:"); fatal != std::string::npos)
-      reason = reason.substr(fatal + 6);
-    else if (const std::size_t failed = reason.rfind("failed: "); failed != std::string::npos)
-      reason = reason.substr(failed + 8);
-    error.ServerText = Trim(reason);
-    throw error;
+  PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+  if (conn && PQstatus(conn) == CONNECTION_OK) return conn;
+  EZDatabaseError error = ConnectFailure(conn);
+  if (conn) PQfinish(conn);
+  throw error;
+}
+
+void TPgConnection::Open(const TZConnectSettings& settings) {
+  Close();
+  codePage_ = settings.CodePage;
+  // The user name and the password reach the server before the client
+  // encoding holds, and it compares them, as bytes, with what it keeps:
+  // UTF-8 on a UTF-8 server, windows-1251 on a WIN1251 one (the bytes of
+  // the database the role was made in: roles belong to the whole server).
+  // Nothing tells which before a login, so the UTF-8 form goes first, the
+  // usual server's, and the windows-1251 bytes after a refusal. Neither
+  // form of a name with letters past ASCII reads as a sensible name in the
+  // other encoding. Plain ASCII is the same in both.
+  const bool wide = !IsPlainAscii(settings.User) || !IsPlainAscii(settings.Password);
+  if (!wide) {
+    conn_ = Login(settings, settings.User, settings.Password);
+  } else {
+    try {
+      conn_ = Login(settings, Cp1251ToUtf8(settings.User), Cp1251ToUtf8(settings.Password));
+    } catch (const EZDatabaseError& error) {
+      if (!RefusedLogin(error)) throw;
+      try {
+        conn_ = Login(settings, settings.User, settings.Password);
+      } catch (const EZDatabaseError& again) {
+        // A wrong password of the role the bytes name says more than that
+        // no role has the UTF-8 name; otherwise the usual form's refusal.
+        if (again.StatusCode == "28P01" && error.StatusCode != "28P01") throw;
+        throw error;
+      }
+    }
   }
+  FinishOpen();
+}
+
+void TPgConnection::FinishOpen() {
   if (std::strcmp(pg_encoding_to_char(PQclientEncoding(conn_)), "WIN1251") != 0) {
     Close();
     throw EZDatabaseError("The server cannot give texts in windows-1251");

@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "platform/classes/stringlist.h"
 #include "platform/db/params.h"
+#include "tests/pgconnect.h"
 #include "zdbtest.h"
 
 namespace qel::zdbtest {
@@ -261,6 +263,162 @@ TEST_F(ZdbConnection, DisconnectClosesItsDataSets) {
   conn.reset();
   EXPECT_FALSE(orphan->Active());
   EXPECT_EQ(orphan->Connection(), nullptr);
+}
+
+// Roles whose names or passwords hold Cyrillic letters, and that must give
+// their password: for the test's time the server's rules ask it of the
+// members of one group role (lines put first, taken out at the end, the
+// rest of the file as it was). One more database holds its texts in
+// windows-1251, with a role made there.
+class ZdbLogin : public ZdbTest {
+protected:
+  struct Role {
+    std::string name, password;
+  };
+  void SetUp() override {
+    ZdbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    DropRoles();
+    Exec("CREATE ROLE " + std::string(kGroup) + " NOLOGIN");
+    for (const Role& role : roles_)
+      Exec("CREATE ROLE \"" + role.name + "\" LOGIN PASSWORD '" + role.password + "' IN ROLE " + kGroup);
+    win1251_ = pgtest::UniqueName("qel_login_w1251");
+    Exec("DROP DATABASE IF EXISTS " + win1251_ + " WITH (FORCE)");
+    Exec("CREATE DATABASE " + win1251_ + " ENCODING 'WIN1251' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0");
+    {
+      std::unique_ptr<TZConnection> there = pgtest::ConnectToTestServer(win1251_);
+      there->ExecuteDirect("DROP ROLE IF EXISTS \"" + win1251Role_.name + "\"");
+      there->ExecuteDirect("CREATE ROLE \"" + win1251Role_.name + "\" LOGIN PASSWORD '" +
+                           win1251Role_.password + "' IN ROLE " + kGroup);
+    }
+    hbaFile_ = Scalar("SHOW hba_file").AsString();
+    WriteHba(std::string(kRules) + WithoutOurRules(ReadHba()));
+    ASSERT_TRUE(PasswordAsked()) << "the server does not ask the test's roles for their password";
+  }
+  void TearDown() override {
+    if (conn) {
+      if (!hbaFile_.empty()) WriteHba(WithoutOurRules(ReadHba()));
+      DropRoles();
+    }
+    ZdbTest::TearDown();
+  }
+
+  // A connection of the role to the test database or another one.
+  std::unique_ptr<TZConnection> LoggedIn(const Role& role, const std::string& database = "") {
+    auto connection = MakeConnection();
+    if (!database.empty()) connection->SetDatabase(database);
+    connection->SetUser(role.name);
+    connection->SetPassword(role.password);
+    connection->Connect();
+    return connection;
+  }
+  static std::string CurrentUser(TZConnection& connection) {
+    TZQuery query(nullptr);
+    query.SetConnection(&connection);
+    query.SQL()->SetText("select current_user");
+    query.Open();
+    return query.Fields()->Fields(0)->AsString();
+  }
+
+  static constexpr const char* kGroup = "qel_login_group";
+  static constexpr const char* kRules =
+      "host all +qel_login_group 127.0.0.1/32 scram-sha-256\n"
+      "host all +qel_login_group ::1/128 scram-sha-256\n"
+      "local all +qel_login_group scram-sha-256\n";
+  const std::vector<Role> roles_ = {
+      {"Иванов", "пароль"}, {"Петров_Petr", "Secret_Слово1"}, {"qel_login_latin", "пароль_latin"}};
+  const Role win1251Role_ = {"Сидоров", "пароль_w"};
+  std::string win1251_;
+
+private:
+  void DropRoles() {
+    if (!win1251_.empty()) {
+      // A role made in the windows-1251 database is named by its bytes there.
+      try {
+        pgtest::ConnectToTestServer(win1251_)->ExecuteDirect("DROP ROLE IF EXISTS \"" + win1251Role_.name + "\"");
+      } catch (const Exception&) {
+      }
+      Exec("DROP DATABASE IF EXISTS " + win1251_ + " WITH (FORCE)");
+    }
+    for (const Role& role : roles_) Exec("DROP ROLE IF EXISTS \"" + role.name + "\"");
+    Exec("DROP ROLE IF EXISTS " + std::string(kGroup));
+  }
+  std::string ReadHba() { return Scalar("select pg_read_file('" + hbaFile_ + "')").AsString(); }
+  static std::string WithoutOurRules(const std::string& text) {
+    std::string kept;
+    std::size_t start = 0;
+    while (start < text.size()) {
+      std::size_t end = text.find('\n', start);
+      if (end == std::string::npos) end = text.size();
+      const std::string line = text.substr(start, end - start);
+      if (line.find(std::string("+") + kGroup) == std::string::npos) kept += line + "\n";
+      start = end + 1;
+    }
+    return kept;
+  }
+  // Written line by line through the server in its own encoding (empty
+  // lines left out: the copy would write them quoted), then read again.
+  void WriteHba(const std::string& text) {
+    std::string quoted;
+    for (const char c : text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    Exec("COPY (SELECT line FROM unnest(string_to_array('" + quoted +
+         "', E'\\n')) WITH ORDINALITY AS l (line, n) WHERE line <> '' ORDER BY n) TO '" + hbaFile_ +
+         "' WITH (FORMAT csv, DELIMITER E'\\x02', QUOTE E'\\x01', ENCODING 'UTF8')");
+    Scalar("select pg_reload_conf()");
+  }
+  // Whether a login of a test role without its password is refused now;
+  // the server takes the new rules a moment after it is told to.
+  bool PasswordAsked() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      auto connection = MakeConnection();
+      connection->SetUser(roles_.back().name);
+      connection->SetPassword("");
+      try {
+        connection->Connect();
+      } catch (const EZDatabaseError&) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+
+  std::string hbaFile_;
+};
+
+TEST_F(ZdbLogin, CyrillicNamesAndPasswordsLogInAsTheirRoles) {
+  for (const Role& role : roles_) {
+    SCOPED_TRACE(role.name);
+    std::unique_ptr<TZConnection> connection;
+    ASSERT_NO_THROW(connection = LoggedIn(role));
+    EXPECT_EQ(CurrentUser(*connection), role.name);
+  }
+  // A database in windows-1251 with a role made there.
+  std::unique_ptr<TZConnection> there;
+  ASSERT_NO_THROW(there = LoggedIn(win1251Role_, win1251_));
+  EXPECT_EQ(CurrentUser(*there), win1251Role_.name);
+}
+
+TEST_F(ZdbLogin, AWrongPasswordOrAnUnknownCyrillicNameIsRefused) {
+  const struct {
+    Role role;
+    std::string status;
+  } cases[] = {
+      {{"Иванов", "Пароль"}, "28P01"},
+      {{"Петров_Petr", "Secret_слово1"}, "28P01"},
+      {{"qel_login_latin", "пароль_Latin"}, "28P01"},
+      {{"Сидоров", "пароль"}, "28P01"},
+      {{"Никто", "пароль"}, "28000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.role.name + " / " + c.role.password);
+    try {
+      LoggedIn(c.role);
+      ADD_FAILURE() << "logged in";
+    } catch (const EZDatabaseError& error) {
+      EXPECT_EQ(error.StatusCode, c.status) << error.Message();
+    }
+  }
 }
 
 }  // namespace
