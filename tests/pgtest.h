@@ -72,6 +72,11 @@ inline std::string UniqueName(const std::string& prefix) {
   return prefix + "_" + std::to_string(::getpid());
 }
 
+// Test programs that change the server's login rules (pg_hba.conf) take this
+// session-level advisory lock first and keep it until their rules are gone
+// again: one program's restore of the file must not drop another's lines.
+inline const char* const kLoginRulesLock = "SELECT 1 FROM pg_advisory_lock(781502)";
+
 }  // namespace qel::pgtest
 
 // Skips the test without a server (fails it when one is required).

@@ -36,6 +36,7 @@ protected:
     ASSERT_EQ(Scalar("INSERT INTO demo_users (id, uname, fullname) VALUES (77, " + ServerQuoteLiteral(user) +
                      ", 'Анна') RETURNING id"),
               "77");
+    OwnerScalar(pgtest::kLoginRulesLock);
     hbaFile_ = OwnerScalar("SHOW hba_file");
     hbaText_ = OwnerScalar("SELECT pg_read_file(" + ServerQuoteLiteral(hbaFile_) + ")");
     const std::string who = ServerQuoteIdent(user);

@@ -291,6 +291,7 @@ protected:
       there->ExecuteDirect("CREATE ROLE \"" + win1251Role_.name + "\" LOGIN PASSWORD '" +
                            win1251Role_.password + "' IN ROLE " + kGroup);
     }
+    Scalar(pgtest::kLoginRulesLock);
     hbaFile_ = Scalar("SHOW hba_file").AsString();
     WriteHba(std::string(kRules) + WithoutOurRules(ReadHba()));
     ASSERT_TRUE(PasswordAsked()) << "the server does not ask the test's roles for their password";
