@@ -88,7 +88,10 @@ TEST_F(ServerLockWait, ASaveOfARowAnotherUserIsChangingIsRefusedAndTheEditStays)
   EXPECT_EQ(Scalar(postOnServer), "Бухгалтер");
 
   first->Commit();
-  SimulateKey(VK_DOWN);
+  // Leaving the row again, from the cell's editor where it still shows.
+  ASSERT_TRUE(grid->EditorShowing());
+  EXPECT_EQ(grid->InplaceEditor()->Text(), "Главбух");
+  SimulateKey(VK_DOWN, {}, 0, grid->InplaceEditor());
   Application->ProcessMessages();
   const std::vector<std::string> boxes = TakeBoxes();
   EXPECT_TRUE(boxes.empty()) << boxes.front();
@@ -106,7 +109,9 @@ TEST_F(ServerLockWait, ReadingAListWhoseTableAnotherUserHoldsIsRefusedThenReads)
   OpenNodeGrid(131110);
   ExpectBusyBox(TakeBoxes(), "Не удалось открыть список «");
 
+  // The user goes to another list and back.
   first->Commit();
+  ASSERT_NE(OpenNodeGrid(131111), nullptr);
   TQELDBGrid* grid = OpenNodeGrid(131110);
   ASSERT_NE(grid, nullptr);
   const std::vector<std::string> boxes = TakeBoxes();
