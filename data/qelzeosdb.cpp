@@ -5,6 +5,7 @@
 
 #include "core/qelcls.h"
 #include "core/qelmessages.h"
+#include "core/qelparam.h"
 #include "data/qeldb.h"
 #include "data/qeldblistdesc.h"
 #include "data/qeldblists.h"
@@ -198,9 +199,18 @@ void ApplyConnectionString(TComponent* connection, const std::string& text) {
   ParseConnectionString(zconnection, text);
 }
 
+Integer LockTimeoutSetting() {
+  constexpr Integer kDefault = 10;
+  IrParams* params = RootEnv ? RootEnv->Params.Get() : nullptr;
+  const Integer seconds = params ? params->ReadInteger("DB", "LockTimeout", kDefault) : kDefault;
+  return seconds < 0 ? kDefault : seconds;
+}
+
 std::unique_ptr<TZConnection> PrepareZConnection(const std::string& key) {
   std::unique_ptr<TZConnection> connection(Create<TZConnection>(nullptr));
   ParseConnectionString(connection.get(), key);
+  // No statement waits for ever on a row another user is changing.
+  connection->Properties()->Add("lock_timeout=" + IntToStr(LockTimeoutSetting()));
   if (connection->Password() == "?") {
     connection->SetLoginPrompt(true);
     connection->SetPassword("");
@@ -258,7 +268,8 @@ constexpr TServerStatusText kServerStatusTexts[] = {
     {"22", "Недопустимое значение."},
     {"40001", "Данные одновременно изменил другой пользователь; повторите действие."},
     {"40P01", "Данные одновременно изменил другой пользователь; повторите действие."},
-    {"55P03", "Данные заняты другим пользователем; повторите действие позже."},
+    {"55P03", "Эти данные сейчас изменяет другой пользователь: время ожидания истекло. Повторите действие, "
+              "когда он сохранит или отменит свои изменения."},
     {"57014", "Время ожидания истекло, запрос прерван."},
     {"57P01", "Сервер БД остановлен или перезапущен."},
     {"57P02", "Сервер БД остановлен или перезапущен."},

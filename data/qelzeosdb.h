@@ -71,9 +71,14 @@ void ParseConnectionString(TZConnection* connection, const std::string& text);
 // ParseConnectionString for a text above a single blank and a connection
 // that is a TZConnection and not connected; nothing otherwise.
 void ApplyConnectionString(TComponent* connection, const std::string& text);
+// Seconds a statement waits for a lock another session holds before the
+// server refuses it: "LockTimeout" of the section "DB" of the start
+// parameters, 10 when missing, not a number or negative; 0 leaves the
+// server's own setting.
+Integer LockTimeoutSetting();
 // A new connection set up from a full connection string as GetZConnection
 // sets it up before opening: a password "?" asks for a login prompt, an
-// mssql protocol reads uncommitted.
+// mssql protocol reads uncommitted, a lock is waited for LockTimeoutSetting.
 std::unique_ptr<TZConnection> PrepareZConnection(const std::string& key);
 // The open connection of the (resolved) string, made and opened on the
 // first request; each new one makes the process's current key counter.

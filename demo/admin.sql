@@ -104,11 +104,20 @@ CREATE OR REPLACE VIEW access_marks_v AS
   SELECT r.nodeid AS parentid, r.typeid, r.userid AS sender, u.fullname, r.granted, r.denied
     FROM demo_rights r JOIN demo_users u ON u.id = r.userid;
 
+-- The functions below read or write the rights: each finds its tables in
+-- the demo's schema, never among the session's temporary tables (the path
+-- "<schema>, pg_temp" made here, as in users.sql).
+DO $$
+BEGIN
+  PERFORM set_config('search_path', format('%I, pg_temp', current_schema()), false);
+END
+$$;
+
 -- The users. UIDT is the same number: the editor reads it on Oracle only.
 -- FILTER and ORDER are accepted for the list's parameter text and not used.
 CREATE OR REPLACE FUNCTION доступ_пользователи(p_id int4, p_filter varchar, p_order varchar)
   RETURNS SETOF access_users_v
-  LANGUAGE sql STABLE AS $$
+  LANGUAGE sql STABLE SET search_path FROM CURRENT AS $$
     SELECT * FROM access_users_v ORDER BY uid;
 $$;
 
@@ -116,7 +125,7 @@ $$;
 -- that shows no list has none. FORMID and FILTER are not used.
 CREATE OR REPLACE FUNCTION доступ_операции_н(p_trid int4, p_uid int4, p_formid int4, p_filter varchar)
   RETURNS SETOF access_operations_v
-  LANGUAGE sql STABLE AS $$
+  LANGUAGE sql STABLE SET search_path FROM CURRENT AS $$
     SELECT * FROM access_operations_v WHERE nodeid = $1 AND uid = $2 ORDER BY typeid DESC;
 $$;
 
@@ -124,7 +133,7 @@ $$;
 CREATE OR REPLACE FUNCTION доступ_операция_н(p_parentid int4, p_typeid int4, p_formid int4,
                                              p_filter varchar, p_order varchar)
   RETURNS SETOF access_marks_v
-  LANGUAGE sql STABLE AS $$
+  LANGUAGE sql STABLE SET search_path FROM CURRENT AS $$
     SELECT * FROM access_marks_v WHERE parentid = $1 AND typeid = $2 ORDER BY fullname;
 $$;
 
@@ -133,7 +142,7 @@ $$;
 -- rights, anyone else is refused by the server.
 CREATE OR REPLACE FUNCTION доступ_изменить(p_nodeid int4, p_uid int4, p_typeid int4,
                                            p_granted boolean, p_denied boolean, p_child boolean)
-  RETURNS SETOF int4 LANGUAGE plpgsql AS $$
+  RETURNS SETOF int4 LANGUAGE plpgsql SET search_path FROM CURRENT AS $$
 BEGIN
   IF coalesce(p_granted, false) OR coalesce(p_denied, false) THEN
     INSERT INTO demo_rights AS r (nodeid, userid, typeid, granted, denied, child)
@@ -153,7 +162,7 @@ $$;
 -- refused when a node that shows the list denies it to the user. Roles
 -- that are no users of the demo (the owner who loads it) are not checked.
 CREATE OR REPLACE FUNCTION доступ_разрешён(p_list varchar, p_typeid int4)
-  RETURNS boolean LANGUAGE sql STABLE AS $$
+  RETURNS boolean LANGUAGE sql STABLE SET search_path FROM CURRENT AS $$
     SELECT NOT EXISTS (
       SELECT FROM demo_rights r
         JOIN demo_users u ON u.id = r.userid AND u.uname = session_user
@@ -165,7 +174,7 @@ $$;
 -- list that shows the table. The refusal carries the state of a missing
 -- privilege, which the program tells the user as such.
 CREATE OR REPLACE FUNCTION доступ_проверить()
-  RETURNS trigger LANGUAGE plpgsql AS $$
+  RETURNS trigger LANGUAGE plpgsql SET search_path FROM CURRENT AS $$
 DECLARE
   kind int4 := CASE WHEN TG_OP = 'DELETE' THEN -9997527 ELSE -9997526 END;
 BEGIN
@@ -205,7 +214,7 @@ ON CONFLICT (rootid) DO NOTHING;
 CREATE OR REPLACE FUNCTION доступ_права(p_uid int4)
   RETURNS TABLE (id int4, parentid int4, formid int4, controlid int4, typeid int4,
                  name varchar, allowed boolean)
-  LANGUAGE sql STABLE AS $$
+  LANGUAGE sql STABLE SET search_path FROM CURRENT AS $$
     SELECT (row_number() OVER (ORDER BY r.nodeid, r.typeid))::int4, 0, 0, -300200, r.typeid,
            n.name, NOT r.denied
       FROM demo_rights r

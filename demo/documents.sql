@@ -81,8 +81,17 @@ SELECT o.id, 1, o.opdate, 'demo'
   FROM operations o
  WHERE NOT EXISTS (SELECT FROM operation_states s WHERE s.opid = o.id);
 
+-- A trigger runs in whatever session writes the row: it finds its table in
+-- the demo's schema, never among that session's temporary tables (the path
+-- "<schema>, pg_temp" made here, as in users.sql).
+DO $$
+BEGIN
+  PERFORM set_config('search_path', format('%I, pg_temp', current_schema()), false);
+END
+$$;
+
 CREATE OR REPLACE FUNCTION операция_черновик()
-  RETURNS trigger LANGUAGE plpgsql AS $$
+  RETURNS trigger LANGUAGE plpgsql SET search_path FROM CURRENT AS $$
 BEGIN
   INSERT INTO operation_states (opid, typeid) VALUES (NEW.id, 1);
   RETURN NEW;
@@ -128,9 +137,10 @@ CREATE OR REPLACE FUNCTION операция_состояния(id int4, folderba
 $$;
 
 -- A move of the operation BASEID into the state TYPEID: only along the route
--- from its current state, and a step for the administrators only by them.
+-- from its current state, and a step for the administrators only by them
+-- (the route read in the demo's schema, as the trigger above reads it).
 CREATE OR REPLACE FUNCTION операция_состояние_вставить(baseid int4, typeid int4)
-  RETURNS void LANGUAGE plpgsql AS $$
+  RETURNS void LANGUAGE plpgsql SET search_path FROM CURRENT AS $$
 DECLARE
   current_type int4;
   step operation_route;

@@ -152,6 +152,10 @@ void TZConnection::Connect() {
   if (const std::string silence = properties_ ? properties_->Values("silence_timeout") : std::string();
       !silence.empty())
     settings.SilenceTimeout = StrToIntDef(silence, settings.SilenceTimeout);
+  if (const std::string lock = properties_ ? properties_->Values("lock_timeout") : std::string(); !lock.empty()) {
+    // In milliseconds the servers take no more than a 32-bit integer holds.
+    settings.LockTimeout = std::clamp(StrToIntDef(lock, settings.LockTimeout), 0, 2147483);
+  }
   std::shared_ptr<zdb::TZDriverConnection> driver = zdb::CreateDriver(protocol_);
   driver->Open(settings);
   if (!autoCommit_) driver->StartTransaction(isolation_);

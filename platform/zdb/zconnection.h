@@ -100,7 +100,10 @@ public:
   // A setting of the open link as the client library holds it (for
   // PostgreSQL a libpq connection option such as "keepalives_idle"); empty
   // when not connected or unknown. How long a silent network is waited for
-  // is the property "silence_timeout" in seconds (60 when not given).
+  // is the property "silence_timeout" in seconds (60 when not given); how
+  // long a statement waits for a lock another session holds before the
+  // server refuses it is the property "lock_timeout" in seconds (10 when not
+  // given; 0 leaves the server's own setting).
   std::string LinkSetting(const std::string& key) const;
 
   // ---- Transactions

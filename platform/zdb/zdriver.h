@@ -44,6 +44,12 @@ struct TZConnectSettings {
   // counts as lost (TCP keepalive probes while idle or waiting, and a bound
   // on unacknowledged sends), in seconds; 0 leaves the system's defaults.
   int SilenceTimeout = 60;
+  // How long a statement waits for a lock another session holds (a row that
+  // user is changing and has not saved yet) before the server refuses it, in
+  // seconds: PostgreSQL's lock_timeout (the refusal's status 55P03), SQL
+  // Server's LOCK_TIMEOUT (its error 1222). 0 leaves the server's own
+  // setting, which by default waits as long as the lock is held.
+  int LockTimeout = 10;
 };
 
 // One column of a result as the server describes it.

@@ -564,6 +564,8 @@ void TMsConnection::Open(const TZConnectSettings& settings) {
   dbsetinterrupt(proc_, CheckInterrupt, HandleInterrupt);
   try {
     std::string setup = "SET TEXTSIZE 2147483647";
+    // A lock another session holds is waited for a bounded time.
+    if (settings.LockTimeout > 0) setup += " SET LOCK_TIMEOUT " + std::to_string(settings.LockTimeout * 1000);
     if (settings.Isolation != tiNone) setup += " " + IsolationCommand(settings.Isolation);
     Command(setup);
     isolation_ = settings.Isolation;

@@ -1142,8 +1142,12 @@ PGconn* TPgConnection::Login(const TZConnectSettings& settings, const std::strin
   add("connect_timeout", timeout);
   add("client_encoding", "WIN1251");
   AddSilenceBounds(settings.SilenceTimeout, add);
-  // Dates in ISO form whatever the server's default; floats in full.
-  add("options", "-c DateStyle=ISO,YMD -c IntervalStyle=postgres -c extra_float_digits=3");
+  // Dates in ISO form whatever the server's default; floats in full; a
+  // lock another session holds is waited for a bounded time, so that no
+  // statement waits for ever on a user who has not saved.
+  std::string serverOptions = "-c DateStyle=ISO,YMD -c IntervalStyle=postgres -c extra_float_digits=3";
+  if (settings.LockTimeout > 0) serverOptions += " -c lock_timeout=" + std::to_string(settings.LockTimeout * 1000);
+  add("options", std::move(serverOptions));
   std::vector<const char*> keys;
   std::vector<const char*> values;
   for (const auto& [key, value] : options) {

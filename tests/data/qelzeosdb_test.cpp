@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "data/qeldb.h"
 #include "platform/classes/stringlist.h"
 #include "platform/rtl/process.h"
@@ -84,11 +86,13 @@ public:
     return defaultValue;
   }
   std::string GetParam(const std::string&) override { return {}; }
-  Integer ReadInteger(const std::string&, const std::string&, Integer defaultValue) override {
+  Integer ReadInteger(const std::string& section, const std::string& ident, Integer defaultValue) override {
+    if (section == "DB" && ident == "LockTimeout" && lockTimeout) return *lockTimeout;
     return defaultValue;
   }
   std::string ignore;
   std::string ini = "Database=fromini";
+  std::optional<Integer> lockTimeout;  // "LockTimeout" of the section "DB"; none: missing
 };
 
 QEL_RTTI(TIniParams) {
@@ -111,6 +115,25 @@ TEST(ConnectionString, ResolveTakesTheCommandLineOnlyWithAProvider) {
   EXPECT_EQ(ResolveConnectionString("A=1;Persist Security Info=False"), "A=1;Persist Security Info=False");
   SetCommandLine(std::vector<std::string>{});
   env->Params = nullptr;
+}
+
+// Every connection the program opens waits for another session's lock no
+// longer than the setting says: 10 seconds when it is missing or negative,
+// 0 for the server's own setting.
+TEST(ConnectionString, PreparedConnectionsBoundTheWaitForALock) {
+  datatest::ScopedRootEnv env;
+  TIniParams params;
+  const std::pair<std::optional<Integer>, const char*> cases[] = {
+      {std::nullopt, "10"}, {1, "1"}, {30, "30"}, {0, "0"}, {-5, "10"}};
+  for (const auto& [setting, bound] : cases) {
+    SCOPED_TRACE(setting ? std::to_string(*setting) : "missing");
+    params.lockTimeout = setting;
+    env->Params = static_cast<IrParams*>(&params);
+    for (const char* text : {"Protocol=postgresql-8", "HostName=h;Protocol=MsSql"})
+      EXPECT_EQ(PrepareZConnection(text)->Properties()->Values("lock_timeout"), bound) << text;
+  }
+  env->Params = nullptr;
+  EXPECT_EQ(PrepareZConnection("")->Properties()->Values("lock_timeout"), "10");
 }
 
 TEST(ConnectionString, ValueLookups) {

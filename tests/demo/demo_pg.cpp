@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -345,6 +346,29 @@ TEST_F(DemoTest, WhatTheNodesAndGridSetupsNameExists) {
   EXPECT_NO_THROW(Rows("SELECT * FROM tree_rows"));
   EXPECT_NO_THROW(Rows("SELECT * FROM staff_v"));
   EXPECT_NO_THROW(Rows("SELECT * FROM departments_v"));
+}
+
+// A session's temporary tables come first in its path unless the path
+// says otherwise: the functions that tell who a user is and what he may
+// do, every trigger function and every function that runs with its
+// owner's rights read the demo's schema, then pg_temp, last, whatever path
+// the caller has.
+TEST_F(DemoTest, RightsAndTriggerFunctionsReadTheDemosOwnTables) {
+  const auto functions = Rows(
+      "SELECT p.proname AS name, coalesce(array_to_string(p.proconfig, ';'), '') AS config FROM pg_proc p "
+      "WHERE p.pronamespace = '" + schema_ + "'::regnamespace AND (p.prorettype = 'trigger'::regtype OR "
+      "p.prosecdef OR p.proname IN ('xp_user', 'доступ_пользователи', 'доступ_операции_н', "
+      "'доступ_операция_н', 'доступ_изменить', 'доступ_разрешён', 'доступ_права', "
+      "'операция_состояние_вставить'))");
+  std::set<std::string> names;
+  for (const auto& function : functions) {
+    names.insert(function.at("NAME"));
+    EXPECT_EQ(function.at("CONFIG"), "search_path=" + schema_ + ", pg_temp") << function.at("NAME");
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"xp_user", "доступ_изменить", "доступ_операции_н",
+                                             "доступ_операция_н", "доступ_права", "доступ_проверить",
+                                             "доступ_пользователи", "доступ_разрешён",
+                                             "операция_состояние_вставить", "операция_черновик"}));
 }
 
 TEST_F(DemoTest, LoadingAgainChangesNothing) {

@@ -454,9 +454,10 @@ TEST(DemoRoad, TheAdministratorMovesAPanelControlInTheDesigner) {
 
 
 // The rights as the server keeps them, whatever client a user connects
-// with: a denied operation is refused on the list's table with the state of
-// a missing privilege, other users and other lists go on, and only an
-// administrator writes the rights.
+// with and whatever temporary tables his session makes: a denied operation
+// is refused on the list's table with the state of a missing privilege,
+// other users and other lists go on, and only an administrator writes the
+// rights.
 TEST(DemoRights, TheServerRefusesADeniedOperationAndOnlyTheAdministratorSetsRights) {
   QEL_NEED_PG();
   DemoRoadDatabase database;
@@ -474,6 +475,16 @@ TEST(DemoRights, TheServerRefusesADeniedOperationAndOnlyTheAdministratorSetsRigh
            denied + ", false)";
   };
   const char* denyJournalEdit = "131112";
+  // An empty temporary table of the session with the name and the columns
+  // of one of the demo's tables.
+  auto shadow = [](const std::string& table) {
+    return "CREATE TEMP TABLE " + table + " (LIKE public." + table + "); ";
+  };
+  // Refused as a missing privilege when the login answers that the demo
+  // user is an administrator.
+  const std::string notAdmin =
+      "DO $$ BEGIN IF (SELECT upass FROM xp_user('demo', '', 0)) <> '0' THEN "
+      "RAISE EXCEPTION 'an administrator' USING ERRCODE = 'insufficient_privilege'; END IF; END $$";
   struct Step {
     const char* user;
     std::string sql;
@@ -490,6 +501,13 @@ TEST(DemoRights, TheServerRefusesADeniedOperationAndOnlyTheAdministratorSetsRigh
       {"demo", "UPDATE operations SET note = 'b' WHERE id = 1", "42501"},
       {"demo", "INSERT INTO operations (id, opdate, kind, amount) VALUES (90001, current_date, 'Приход', 1)",
        "42501"},
+      // A temporary table of the session named as a table of the rights
+      // is not the rights: the check reads the demo's own tables.
+      {"demo", shadow("demo_rights") + "UPDATE operations SET note = 'b' WHERE id = 1", "42501"},
+      {"demo", shadow("demo_users") + "UPDATE operations SET note = 'b' WHERE id = 1", "42501"},
+      {"demo", shadow("tree_nodes") + "UPDATE operations SET note = 'b' WHERE id = 1", "42501"},
+      // Nor does one make the demo user an administrator at the login.
+      {"demo", shadow("demo_users") + "INSERT INTO demo_users VALUES (1, 'demo', 'demo', true); " + notAdmin, ""},
       // Deleting is another right, still open; other lists and users go on.
       {"demo", "DELETE FROM operations WHERE id = 2", ""},
       {"demo", "UPDATE staff SET post = post WHERE id = 1", ""},
@@ -497,6 +515,8 @@ TEST(DemoRights, TheServerRefusesADeniedOperationAndOnlyTheAdministratorSetsRigh
       // Denied deleting of the staff.
       {"demoadmin", mark("131110", "1", "-9997527", "false", "true"), ""},
       {"demo", "DELETE FROM staff WHERE id = 40", "42501"},
+      {"demo", shadow("demo_rights") + "DELETE FROM staff WHERE id = 40", "42501"},
+      {"demo", shadow("tree_nodes") + "DELETE FROM staff WHERE id = 40", "42501"},
       // A grant, then no mark: the journal is open again.
       {"demoadmin", mark(denyJournalEdit, "1", "-9997526", "true", "false"), ""},
       {"demo", "UPDATE operations SET note = 'd' WHERE id = 1", ""},

@@ -232,6 +232,82 @@ TEST_F(ZdbConnection, TimeOutStopsTheStatementAndKeepsTheTransaction) {
   EXPECT_EQ(CountRows(*conn, t), 1);
 }
 
+// A row another session is changing is waited for a bounded time, the
+// property "lock_timeout" in seconds (10 when not given, 0 for the server's
+// own setting): the statement is refused with the state 55P03 and undone
+// alone, whether the waiting connection commits each statement, holds a
+// transaction or commits nothing by itself, and once the other session has
+// ended its transaction the same statement runs.
+TEST_F(ZdbConnection, ARowAnotherSessionIsChangingIsWaitedForABoundedTime) {
+  const std::string t = Table("zc_lock", "id int primary key, note text");
+  Exec("insert into " + t + " values (1, 'a')");
+  auto show = [](TZConnection& connection) {
+    auto query = std::make_unique<TZReadOnlyQuery>(nullptr);
+    query->SetConnection(&connection);
+    query->SQL()->SetText("show lock_timeout");
+    query->Open();
+    return query->Fields()->Fields(0)->AsString();
+  };
+  const std::pair<const char*, const char*> bounds[] = {{nullptr, "10s"}, {"1", "1s"}, {"0", "0"}, {"x", "10s"}};
+  for (const auto& [property, shown] : bounds) {
+    auto connection = MakeConnection();
+    if (property) connection->Properties()->Add(std::string("lock_timeout=") + property);
+    connection->Connect();
+    EXPECT_EQ(show(*connection), shown) << (property ? property : "default");
+  }
+
+  struct Case {
+    const char* what;
+    bool transaction;  // StartTransaction before the statements
+    bool autoCommit;
+  };
+  const Case cases[] = {
+      {"each statement committed", false, true},
+      {"inside a transaction", true, true},
+      {"without automatic commit", false, false},
+  };
+  int key = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto waiting = MakeConnection();
+    waiting->Properties()->Add("lock_timeout=1");
+    waiting->SetAutoCommit(c.autoCommit);
+    waiting->Connect();
+    if (c.transaction) waiting->StartTransaction();
+    ++key;
+    waiting->ExecuteDirect("insert into " + t + " values (" + std::to_string(key) + ", 'kept')");
+    // The other user's change of the row, not yet saved. Were the wait not
+    // bounded, the server would end that session after a minute and the
+    // statement below would run instead of being refused.
+    auto other = MakeConnection();
+    other->Connect();
+    other->ExecuteDirect("set idle_in_transaction_session_timeout = '60s'");
+    other->StartTransaction();
+    other->ExecuteDirect("update " + t + " set note = 'other' where id = 1");
+
+    const std::string update = "update " + t + " set note = '" + c.what + "' where id = 1";
+    std::string state;
+    try {
+      waiting->ExecuteDirect(update);
+    } catch (const EZDatabaseError& error) {
+      state = error.StatusCode;
+    }
+    EXPECT_EQ(state, "55P03");
+    EXPECT_TRUE(waiting->Connected());
+    EXPECT_EQ(waiting->InTransaction(), c.transaction || !c.autoCommit);
+    waiting->ExecuteDirect("insert into " + t + " values (" + std::to_string(key + 10) + ", 'kept')");
+
+    other->Commit();
+    waiting->ExecuteDirect(update);
+    if (waiting->InTransaction()) waiting->Commit();
+    EXPECT_EQ(Scalar("select note from " + t + " where id = 1").AsString(), c.what);
+    EXPECT_EQ(Scalar("select count(*) from " + t + " where id in (" + std::to_string(key) + ", " +
+                     std::to_string(key + 10) + ")")
+                  .AsInteger(),
+              2);
+  }
+}
+
 TEST_F(ZdbConnection, AbortOperationFromAnotherThreadCancelsTheRunningStatement) {
   const auto start = Clock::now();
   std::thread canceller([&] {
