@@ -125,11 +125,18 @@ inline testing::AssertionResult DemoPickFromShownMenu(const std::function<bool()
   return testing::AssertionSuccess();
 }
 
+// A window system shows a new window some events after the program asks,
+// and a menu opened over a window not yet on the screen may not show:
+// the click waits for the window (a bounded number of events, as
+// GrabScreen does).
+inline void DemoWaitForWindowOf(TControl* control) { GrabScreen(control); }
+
 // The drop-down menu of a tool button, opened by a click on its arrow.
 inline testing::AssertionResult DemoPickFromToolButton(TToolButton* button, const std::vector<std::string>& path,
                                                        TMenuPick how = TMenuPick::Click,
                                                        TDemoMenuWalk* seen = nullptr) {
   if (!button || !button->Showing()) return testing::AssertionFailure() << "the tool button is not shown";
+  DemoWaitForWindowOf(button);
   return DemoPickFromShownMenu(
       [button] {
         SimulateClick(button, button->Width() - 4, button->Height() / 2);
@@ -144,6 +151,7 @@ inline testing::AssertionResult DemoPickFromMenuBar(TCustomForm* form, const std
                                                     TMenuPick how = TMenuPick::Click,
                                                     TDemoMenuWalk* seen = nullptr) {
   if (path.size() < 2) return testing::AssertionFailure() << "a menu bar's path names the bar's entry and an item";
+  DemoWaitForWindowOf(form);
   bool opened = false;
   testing::AssertionResult result = DemoPickFromShownMenu(
       [&] { return opened = ClickMenuBarEntry(form, path[0]); }, {path.begin() + 1, path.end()}, how, seen);
