@@ -1,5 +1,6 @@
 #include "forms/qelcbfr.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -494,8 +495,12 @@ void TCustomBrowFrame::Notification(TComponent* component, TOperation operation)
     if (entry.first == component) orphans.push_back(entry.second);
     return entry.first == component || entry.second == component;
   });
-  if (!destroying_)
+  std::erase(categoryMenus_, component);
+  std::erase_if(openedMenus_, [&](const TOpenedMenu& menu) { return menu.Item == component; });
+  if (!destroying_ && !IsDestroying()) {
     for (TComponent* item : orphans) delete item;
+    if (!orphans.empty()) TidyCategoryMenus();
+  }
   for (TNodeRef* ref : {&dragSource_, &dropTarget_, &clickedNode_})
     if (component == ref->Tree) *ref = {};
 }
@@ -1009,14 +1014,54 @@ TMenuItem* TCustomBrowFrame::AddMenuItemByPath(TMenuItem* parent, TBasicAction* 
       next->SetCaption(caption);
       next->SetImageIndex(kCategoryMenuImage);
       parent->Add(next);
+      categoryMenus_.push_back(next);
     }
-    parent = next;
+    parent = OpenCategoryMenu(next);
   }
   auto* item = new TMenuItem(this);
   item->SetAction(basic);
   parent->Add(item);
   KeepPlaced(basic, item);
   return item;
+}
+
+// A sub-menu that a menu keeps hidden or disabled until it has something
+// to hold ("Печать" and "Сценарии" of the client frame) is shown and opens
+// once an item goes into it: a disabled sub-menu cannot be opened at all.
+TMenuItem* TCustomBrowFrame::OpenCategoryMenu(TMenuItem* menu) {
+  if (menu->Visible() && menu->Enabled()) return menu;
+  const bool known = std::any_of(openedMenus_.begin(), openedMenus_.end(),
+                                 [menu](const TOpenedMenu& opened) { return opened.Item == menu; });
+  if (!known) {
+    openedMenus_.push_back({menu, menu->Visible(), menu->Enabled()});
+    menu->FreeNotification(this);
+  }
+  menu->SetVisible(true);
+  menu->SetEnabled(true);
+  return menu;
+}
+
+// When the items of freed actions have gone, the sub-menus left empty go
+// too: those made for them are freed, those opened for them are put back
+// as they were, so that a menu never shows a sub-menu with nothing in it.
+void TCustomBrowFrame::TidyCategoryMenus() {
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (auto it = categoryMenus_.rbegin(); it != categoryMenus_.rend(); ++it)
+      if ((*it)->Count() == 0) {
+        TMenuItem* empty = *it;
+        categoryMenus_.erase(std::next(it).base());
+        delete empty;
+        changed = true;
+        break;
+      }
+  }
+  std::erase_if(openedMenus_, [](const TOpenedMenu& opened) {
+    if (opened.Item->Count() > 0) return false;
+    opened.Item->SetVisible(opened.Visible);
+    opened.Item->SetEnabled(opened.Enabled);
+    return true;
+  });
 }
 
 TToolButton* TCustomBrowFrame::AddToolButton(TToolBar* bar, TBasicAction* action, bool showCaption) {

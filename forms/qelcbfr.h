@@ -208,6 +208,8 @@ private:
   TMenuItem* AddMenuItemByPath(TMenuItem* parent, TBasicAction* action);
   TToolButton* AddToolButton(TToolBar* bar, TBasicAction* action, bool showCaption);
   void KeepPlaced(TBasicAction* action, TComponent* item);
+  TMenuItem* OpenCategoryMenu(TMenuItem* menu);
+  void TidyCategoryMenus();
   void TabSheetShow(TObject* sender);
   void TabSheetHide(TObject* sender);
   void WinMenuItemClick(TObject* sender);
@@ -226,6 +228,16 @@ private:
   // The items made for placed actions (owned through the component
   // ownership), by action.
   std::vector<std::pair<TBasicAction*, TComponent*>> placed_;
+  // The sub-menus made along the categories' paths (owned through the
+  // component ownership), and the hidden or disabled ones of the menu
+  // opened to hold placed items, with what they were before.
+  struct TOpenedMenu {
+    TMenuItem* Item;
+    bool Visible;
+    bool Enabled;
+  };
+  std::vector<TMenuItem*> categoryMenus_;
+  std::vector<TOpenedMenu> openedMenus_;
 };
 
 }  // namespace qel

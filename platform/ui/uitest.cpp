@@ -2,12 +2,18 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QScreen>
 #include <QWindow>
 #include <QWheelEvent>
 
+#include "platform/ui/forms.h"
 #include "platform/ui/qtpeer_p.h"
 
 namespace qel {
@@ -84,6 +90,13 @@ void SimulateMouseWheel(TControl* control, Integer wheelDelta, TShiftState shift
   QApplication::sendEvent(widget, &event);
 }
 
+void SimulateContextMenu(TControl* control, Integer x, Integer y) {
+  QWidget* widget = TargetWidget(control);
+  const QPoint local(x, y);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, local, widget->mapToGlobal(local));
+  QApplication::sendEvent(widget, &event);
+}
+
 void SimulateKey(Word key, TShiftState shift, char character, TControl* target) {
   QWidget* receiver = KeyReceiver(target);
   if (!receiver) return;
@@ -151,6 +164,138 @@ void SetClipboardUtf8(const std::string& utf8) {
 TWinControl* FocusedControl() {
   QWidget* focus = QApplication::focusWidget();
   return dynamic_cast<TWinControl*>(detail::QtPeer::ControlAt(focus));
+}
+
+// ---- Menus as the screen shows them
+
+namespace {
+
+QMenu* TopShownMenu() {
+  EnsureQtApplication();
+  auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+  return menu && menu->isVisible() ? menu : nullptr;
+}
+
+// The caption an entry shows: its text up to the short-cut's, without the
+// access-key marks.
+std::string EntryCaption(const QAction* action) {
+  QString text = action->text();
+  const qsizetype tab = text.indexOf(QLatin1Char('\t'));
+  if (tab >= 0) text.truncate(tab);
+  QString plain;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == QLatin1Char('&')) {
+      if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&')) {
+        plain += QLatin1Char('&');
+        ++i;
+      }
+      continue;
+    }
+    plain += text[i];
+  }
+  return FromQString(plain);
+}
+
+QAction* ShownEntry(QWidget* menu, const std::string& caption) {
+  for (QAction* action : menu->actions())
+    if (action->isVisible() && !action->isSeparator() && EntryCaption(action) == caption) return action;
+  return nullptr;
+}
+
+void SendKeyTo(QWidget* receiver, Qt::Key key) {
+  QPointer<QWidget> guard(receiver);
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(receiver, &press);
+  if (!guard) return;
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QApplication::sendEvent(guard.data(), &release);
+}
+
+// The mouse moved onto the point, pressed and released there.
+void ClickAt(QWidget* widget, QPoint local) {
+  QPointer<QWidget> guard(widget);
+  const QPointF global = widget->mapToGlobal(QPointF(local));
+  QMouseEvent move(QEvent::MouseMove, QPointF(local), global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &move);
+  if (!guard) return;
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(local), global, Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  if (!guard) return;
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(local), global, Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(guard.data(), &release);
+}
+
+}  // namespace
+
+std::uintptr_t ShownMenu() { return reinterpret_cast<std::uintptr_t>(TopShownMenu()); }
+
+std::vector<TShownMenuEntry> ShownMenuEntries() {
+  std::vector<TShownMenuEntry> entries;
+  QMenu* menu = TopShownMenu();
+  if (!menu) return entries;
+  for (QAction* action : menu->actions())
+    if (action->isVisible() && !action->isSeparator())
+      entries.push_back({EntryCaption(action), action->isEnabled(), action->menu() != nullptr});
+  return entries;
+}
+
+bool PickShownMenuEntry(const std::string& caption, bool byKeys) {
+  QMenu* menu = TopShownMenu();
+  QAction* entry = menu ? ShownEntry(menu, caption) : nullptr;
+  if (!entry || !entry->isEnabled()) return false;
+  if (!byKeys) {
+    ClickAt(menu, menu->actionGeometry(entry).center());
+    return true;
+  }
+  // Down walks the enabled entries, round from the last to the first.
+  const auto entries = menu->actions();
+  for (qsizetype step = 0; step <= entries.size() && menu->activeAction() != entry; ++step)
+    SendKeyTo(menu, Qt::Key_Down);
+  if (menu->activeAction() != entry) return false;
+  SendKeyTo(menu, entry->menu() ? Qt::Key_Right : Qt::Key_Return);
+  return true;
+}
+
+void CloseShownMenus() {
+  for (int round = 0; round < 16; ++round) {
+    QMenu* menu = TopShownMenu();
+    if (!menu) return;
+    SendKeyTo(menu, Qt::Key_Escape);
+    if (menu->isVisible()) menu->hide();
+  }
+}
+
+bool ClickMenuBarEntry(TCustomForm* form, const std::string& caption) {
+  if (!form) return false;
+  form->HandleNeeded();
+  detail::QtPeer* peer = form->Peer();
+  QMenuBar* bar = peer ? peer->menuBar.data() : nullptr;
+  if (!bar || !bar->isVisible()) return false;
+  QAction* entry = ShownEntry(bar, caption);
+  if (!entry || !entry->isEnabled()) return false;
+  ClickAt(bar, bar->actionGeometry(entry).center());
+  return true;
+}
+
+void TickFromEventLoop(std::function<bool()> tick) {
+  EnsureQtApplication();
+  auto* timer = new QTimer(QCoreApplication::instance());
+  timer->setInterval(10);
+  QObject::connect(timer, &QTimer::timeout, timer, [timer, tick = std::move(tick), busy = false]() mutable {
+    // A tick that starts a loop of its own (a menu's command showing a
+    // window) is not entered again from that loop.
+    if (busy) return;
+    busy = true;
+    const bool again = tick();
+    busy = false;
+    if (!again) {
+      timer->stop();
+      timer->deleteLater();
+    }
+  });
+  timer->start();
 }
 
 }  // namespace qel

@@ -5,13 +5,18 @@
 // a real one does.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/ui/controls.h"
 #include "platform/ui/graphics.h"
 
 namespace qel {
+
+class TCustomForm;
 
 // Mouse at client coordinates of the control (its peer is made when
 // needed). A click without coordinates hits the middle of the control.
@@ -22,6 +27,10 @@ void SimulateClick(TControl* control);
 void SimulateClick(TControl* control, Integer x, Integer y, TMouseButton button = mbLeft);
 void SimulateDblClick(TControl* control, Integer x, Integer y);
 void SimulateMouseWheel(TControl* control, Integer wheelDelta, TShiftState shift = {});
+// What a click of the right button asks of the window system: the control's
+// context menu, at client coordinates of the control (a control without a
+// menu of its own leaves it to its parents).
+void SimulateContextMenu(TControl* control, Integer x, Integer y);
 
 // A key pressed and released on the control that has the focus (or on the
 // given control); `character` is what the key types (0: nothing).
@@ -50,5 +59,38 @@ TWinControl* FocusedControl();
 // every entry of the bar anew); a change of one item's state changes that
 // entry alone and does not count.
 int MenuBarBuilds();
+
+// ---- Menus as the screen shows them
+//
+// What the user sees of a menu is the toolkit's menu on the screen, not the
+// program's items: these read and work that menu, so a test finds out
+// whether an item reaches the screen at all.
+
+// One entry of the menu on the screen: its caption without the "&" marks
+// and the short-cut's text.
+struct TShownMenuEntry {
+  std::string Caption;
+  bool Enabled = false;
+  bool SubMenu = false;
+};
+
+// Which menu the screen shows on top now (a sub-menu over its parent); 0
+// when none. Two answers are equal while the same menu stays shown.
+std::uintptr_t ShownMenu();
+// The visible entries of that menu, top down, separators left out.
+std::vector<TShownMenuEntry> ShownMenuEntries();
+// Picks the visible entry of that menu with the caption, with the mouse (a
+// click on it) or the keyboard (the arrow keys to it, then Enter, or Right
+// into a sub-menu). False when the menu shows no such enabled entry.
+bool PickShownMenuEntry(const std::string& caption, bool byKeys);
+// Closes every menu the screen shows, with Escape.
+void CloseShownMenus();
+// Clicks the entry of the form's menu bar that has the caption; false when
+// the bar shows none.
+bool ClickMenuBarEntry(TCustomForm* form, const std::string& caption);
+// Calls `tick` every few milliseconds from the toolkit's event loop, also
+// from the loop a pop-up menu or a modal window runs, until it answers
+// false. Returns at once.
+void TickFromEventLoop(std::function<bool()> tick);
 
 }  // namespace qel

@@ -16,6 +16,7 @@
 
 #include "forms/qelaccessctrls.h"
 #include "forms/qelwizf.h"
+#include "tests/demo/demo_menus.h"
 #include "tests/demo/demo_road.h"
 
 namespace qel::demoroad {
@@ -94,19 +95,6 @@ TCustomForm* DemoProgressWindow();
 TControl* DemoProgressState(TCustomForm* window);
 void DemoProgressBreak(TCustomForm* window);
 
-// The menu item of the window's "Печать" menu with that caption.
-inline TMenuItem* DemoPrintItem(TClientForm* frame, const std::string& caption) {
-  if (!frame || !frame->MainToolMenu) return nullptr;
-  TMenuItem* items = frame->MainToolMenu->Items();
-  for (int i = 0; i < items->Count(); ++i) {
-    TMenuItem* menu = items->Items(i);
-    if (StripHotkey(menu->Caption()) != "Печать") continue;
-    for (int j = 0; j < menu->Count(); ++j)
-      if (StripHotkey(menu->Items(j)->Caption()) == caption) return menu->Items(j);
-  }
-  return nullptr;
-}
-
 // Works the windows a print wizard opens: its page, the report's dialog,
 // the progress window and the message naming the document. Pictures of the
 // dialog and the progress window go to the folder under the names given.
@@ -168,13 +156,14 @@ private:
   std::set<TCustomForm*> seenProgress_;
 };
 
-// Runs the print wizard of the menu item; the hook plays what follows.
-inline void DemoPrint(TClientForm* frame, const std::string& caption, TDemoReportHook& hook,
-                      TDemoReportRun& run) {
-  TMenuItem* item = DemoPrintItem(frame, caption);
-  ASSERT_NE(item, nullptr) << "no \"" << caption << "\" in the \"Печать\" menu";
+// Runs the print wizard as the user does: the "Меню" button's drop-down,
+// its "Печать" sub-menu and the wizard's item there; the hook plays what
+// follows.
+inline void DemoPrint(TClientForm* frame, const std::string& caption, TDemoReportHook& hook, TDemoReportRun& run,
+                      TMenuPick how = TMenuPick::Click) {
+  ASSERT_NE(frame, nullptr);
   hook.run = &run;
-  item->Click();
+  EXPECT_TRUE(DemoPickFromToolButton(frame->MainMenuTB, {"Печать", caption}, how));
   Application->ProcessMessages();
   hook.run = nullptr;
 }

@@ -48,6 +48,7 @@
 #include "platform/classes/object.h"
 #include "platform/zdb/zconnection.h"
 #include "platform/zdb/zdataset.h"
+#include "tests/demo/demo_menus.h"
 
 namespace qel::demoroad {
 
@@ -139,6 +140,18 @@ inline void DragDemoNode(TClientForm* frame, Integer from, Integer onto) {
   EXPECT_EQ(accept, from != onto);
   frame->DBTreeViewDragDrop(tree, tree, b.Left + 2, b.Top + 2);
   frame->DBTreeViewEndDrag(tree, tree, b.Left + 2, b.Top + 2);
+}
+
+// Moves one node of the tree window onto another as the administrator does:
+// the drag, then "Переместить" in the drop menu the screen shows.
+inline testing::AssertionResult DemoMoveNode(TClientForm* frame, Integer from, Integer onto,
+                                             TMenuPick how = TMenuPick::Click, TDemoMenuWalk* seen = nullptr) {
+  return DemoPickFromShownMenu(
+      [&] {
+        DragDemoNode(frame, from, onto);
+        return true;
+      },
+      {"Переместить"}, how, seen);
 }
 
 // The program keeps its connections for the life of the process, shared

@@ -33,7 +33,7 @@ public:
   AdminRoadStart() {
     window = StartDemoRoadProgram();
     if (!window) return;
-    window->OKBtnClick(window->OKBtn);
+    SimulateClick(window->OKBtn);
     Application->ProcessMessages();
     window->SetWindowState(wsNormal);
     window->SetBounds(0, 0, 1280, 1000);
@@ -81,7 +81,7 @@ void DemoAdminClickCell(TQELDBGrid* grid, const std::string& field, Integer reco
 // The rights editor from the window menu, at the journal's node, with the
 // demo user chosen among the users.
 TAccessForm* OpenRightsEditorAtTheJournal(AdminRoadStart& program) {
-  program.window->AccessFormMI->Click();
+  EXPECT_TRUE(DemoPickFromToolButton(program.frame->WinMenuTB, {"Доступ"}));
   Application->ProcessMessages();
   TAccessForm* editor = nullptr;
   for (int i = 0; i < MainDM->ComponentCount() && !editor; ++i)
@@ -258,7 +258,7 @@ TEST(DemoRoad, TheAdministratorTakesTheJournalFromTheDemoUserAndGivesItBack) {
     ASSERT_TRUE(save && rollBack);
     EXPECT_FALSE(save->Visible()) << "automatic saving is on at the start";
     switchAutosaveOff = true;
-    program.window->OpFormMI->Click();
+    EXPECT_TRUE(DemoPickFromToolButton(program.frame->WinMenuTB, {"Параметры"}, TMenuPick::Keys));
     Application->ProcessMessages();
     switchAutosaveOff = false;
     EXPECT_TRUE(save->Visible()) << "automatic saving off shows \"Сохранить\"";
@@ -414,7 +414,7 @@ TEST(DemoRoad, TheAdministratorMovesAPanelControlInTheDesigner) {
       Application->ProcessMessages();
       ASSERT_TRUE(DemoRoadStepShows(pictures, "admin-3-designer", designer, designer->PropGrid));
     };
-    program.window->DesignMI->Click();
+    EXPECT_TRUE(DemoPickFromToolButton(program.frame->WinMenuTB, {"Дизайнер"}));
     Application->ProcessMessages();
     inDesigner = nullptr;
     EXPECT_EQ(designers, 1) << "\"Дизайнер\" of the window menu opened no designer";
@@ -439,10 +439,23 @@ TEST(DemoRoad, TheAdministratorMovesAPanelControlInTheDesigner) {
     ASSERT_NE(program.frame, nullptr);
     EXPECT_FALSE(AdminMode);
     EXPECT_FALSE(MainDM->DesignAction->Enabled());
-    program.window->DesignMI->Click();
-    program.window->PopUpDesignerMI->Click();
-    program.window->PopUpFormDesignerMI->Click();
-    program.window->PopUpShowDesignerMI->Click();
+    // Each shows, disabled, in the menu the user opens.
+    const testing::AssertionResult fromWindowMenu = DemoPickFromToolButton(program.frame->WinMenuTB, {"Дизайнер"});
+    EXPECT_FALSE(fromWindowMenu);
+    EXPECT_NE(std::string(fromWindowMenu.message()).find("\"Дизайнер\" is disabled"), std::string::npos)
+        << fromWindowMenu.message();
+    for (const char* item : {"Дизайнер ...", "Дизайнер (форма)", "Дизайнер (слева) ..."}) {
+      const testing::AssertionResult fromPopup = DemoPickFromShownMenu(
+          [&] {
+            SimulateContextMenu(program.window, 8, 8);
+            return true;
+          },
+          {item}, TMenuPick::Keys);
+      EXPECT_FALSE(fromPopup);
+      EXPECT_NE(std::string(fromPopup.message()).find("\"" + std::string(item) + "\" is disabled"),
+                std::string::npos)
+          << fromPopup.message();
+    }
     Application->ProcessMessages();
     EXPECT_EQ(designers, 1);
     EXPECT_EQ(DesignerForm, nullptr);

@@ -8,6 +8,7 @@
 
 #define QEL_DEMO_DIR std::string(QEL_TEST_DATA) + "/../../demo"
 #include "demo/demo_road.h"
+#include "demo/demo_menus.h"
 #include "forms/qelaccessctrls.h"
 #include "forms/qelgridfr.h"
 #include "forms/qelselectf.h"
@@ -70,7 +71,7 @@ TModalHook WatchDocumentsRoadUser(DocumentsRoadUser& user) {
 // The program started on the demo database as the demo user, the main
 // window given the screen, the tree window at the node.
 TClientForm* DocumentsRoadLogIn(TBrowForm* window, Integer node) {
-  window->OKBtnClick(window->OKBtn);
+  SimulateClick(window->OKBtn);
   Application->ProcessMessages();
   window->SetWindowState(wsNormal);
   window->SetBounds(0, 0, 1280, 1000);
@@ -104,14 +105,11 @@ struct DocumentsRoadWindowsClosed {
   ~DocumentsRoadWindowsClosed() { Application->DestroyComponents(); }
 };
 
-// The item of the tree window's menu, under "Сценарии", that runs the
-// scenario of the panel by its name; nil when there is none.
-TMenuItem* DocumentsRoadScenarioItem(TClientForm* frame, const std::string& scenarioName) {
-  auto* scenario = ClassOrNil<TWiz>(TreeDM->SplitterPanel()->FindComponent(scenarioName));
-  if (!scenario || !scenario->Action()) return nullptr;
-  std::vector<TComponent*> placed = frame->PlacedItems(scenario->Action());
-  auto* item = placed.size() == 1 ? ClassOrNil<TMenuItem>(placed[0]) : nullptr;
-  return item && item->Parent() && item->Parent()->Caption() == "Сценарии" ? item : nullptr;
+// Runs the scenario of the panel as the user does: the "Меню" button's
+// drop-down, its "Сценарии" sub-menu and the scenario's item there.
+testing::AssertionResult DocumentsRoadScenario(TClientForm* frame, const std::string& caption,
+                                               TMenuPick how = TMenuPick::Click) {
+  return DemoPickFromToolButton(frame->MainMenuTB, {"Сценарии", caption}, how);
 }
 
 // The text typed into the cell of the field, then, unless the cell is the
@@ -165,13 +163,9 @@ TEST(DemoRoad, AnOperationsCardMovesItAlongItsRouteAndWritesTheLetters) {
     TDataSet* journal = DocumentsRoadPanelList();
     ASSERT_TRUE(journal && journal->Active());
     ASSERT_TRUE(journal->Locate("ID", Variant(5), {}));
-    // The journal's scenario that opens the card.
-    TMenuItem* cardItem = DocumentsRoadScenarioItem(frame, "CardWiz");
-    ASSERT_NE(cardItem, nullptr);
-    EXPECT_EQ(cardItem->Caption(), "Карточка операции");
-    EXPECT_TRUE(cardItem->Enabled());
+    // The journal's scenario that opens the card, from the window's menu.
     auto openCardFromMenu = [&] {
-      cardItem->Click();
+      EXPECT_TRUE(DocumentsRoadScenario(frame, "Карточка операции"));
       Application->ProcessMessages();
     };
     EXPECT_EQ(database.Scalar(kOperationRoute), "1");
@@ -289,9 +283,6 @@ TEST(DemoRoad, TheNewOperationScenarioWritesADraftAndOpensItsCard) {
     ASSERT_NE(frame, nullptr);
     ASSERT_EQ(user.Shown(), "");
     TComponent* scenario = TreeDM->SplitterPanel()->FindComponent("NewWiz");
-    TMenuItem* newItem = DocumentsRoadScenarioItem(frame, "NewWiz");
-    ASSERT_NE(newItem, nullptr);
-    EXPECT_EQ(newItem->Caption(), "Новая операция");
 
     auto newPage = [&](bool write) {
       user.windows.push_back([&, write](TCustomForm* form) {
@@ -339,7 +330,7 @@ TEST(DemoRoad, TheNewOperationScenarioWritesADraftAndOpensItsCard) {
         });
         DocumentsRoadClick(page->OkSpeedBtn);
       });
-      newItem->Click();
+      EXPECT_TRUE(DocumentsRoadScenario(frame, "Новая операция", write ? TMenuPick::Keys : TMenuPick::Click));
       Application->ProcessMessages();
       EXPECT_TRUE(user.windows.empty()) << user.windows.size() << " windows were not shown";
       user.windows.clear();
@@ -386,9 +377,6 @@ TEST(DemoRoad, TheHiringScenarioWalksItsPagesAndACancelLeavesNoRow) {
     ASSERT_NE(frame, nullptr);
     ASSERT_EQ(user.Shown(), "");
     TComponent* scenario = TreeDM->SplitterPanel()->FindComponent("HireWiz");
-    TMenuItem* hireItem = DocumentsRoadScenarioItem(frame, "HireWiz");
-    ASSERT_NE(hireItem, nullptr);
-    EXPECT_EQ(hireItem->Caption(), "Приём сотрудника");
 
     auto pageIs = [&](TCustomForm* form, const std::string& caption) {
       EXPECT_EQ(form->Caption(), "Приём сотрудника - " + caption);
@@ -504,7 +492,7 @@ TEST(DemoRoad, TheHiringScenarioWalksItsPagesAndACancelLeavesNoRow) {
       EXPECT_TRUE(DemoRoadStepShows(pictures, "d8-hire-pay", page, salary));
       DocumentsRoadClick(page->OkSpeedBtn);
     });
-    hireItem->Click();
+    EXPECT_TRUE(DocumentsRoadScenario(frame, "Приём сотрудника", TMenuPick::Keys));
     Application->ProcessMessages();
     EXPECT_TRUE(user.windows.empty()) << user.windows.size() << " pages were not shown";
     user.windows.clear();
@@ -519,7 +507,7 @@ TEST(DemoRoad, TheHiringScenarioWalksItsPagesAndACancelLeavesNoRow) {
       user.answers = {mrYes};
       DocumentsRoadClick(page->CancelSpeedBtn);
     });
-    hireItem->Click();
+    EXPECT_TRUE(DocumentsRoadScenario(frame, "Приём сотрудника"));
     Application->ProcessMessages();
     EXPECT_TRUE(user.windows.empty()) << user.windows.size() << " pages were not shown";
     user.windows.clear();

@@ -49,7 +49,7 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
         if (auto* search = ClassOrNil<TSearchForm>(request.Subject)) {
           ++searchForms;
           if (inSearch) inSearch(search);
-          search->OkBtnClick(nullptr);
+          SimulateClick(search->OkBtn);
           return Integer{0};
         }
         if (request.Kind == TModalKind::PopupMenu) {
@@ -79,7 +79,7 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     EXPECT_EQ(window->PasswordEdit->Text(), "demo");
     ASSERT_TRUE(DemoRoadStepShows(pictures, "1-login", window, window->UserNameComboBox));
 
-    window->OKBtnClick(window->OKBtn);
+    SimulateClick(window->OKBtn);
     Application->ProcessMessages();
 
     // The tree window: a tab of the main window, the login panel gone, the
@@ -113,16 +113,21 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
       EXPECT_GE(windowsButton->Width(), windowsButton->Canvas()->TextWidth("Окна") + 12);
       EXPECT_LE(windowsButton->Left() + windowsButton->Width(), frame->RightToolBar->ClientWidth());
       ASSERT_TRUE(DemoRoadStepShows(pictures, "2a-toolbar", window, frame->RightToolBar));
-      SimulateClick(windowsButton, 4, windowsButton->Height() / 2);
-      Application->ProcessMessages();
-      ASSERT_EQ(popups.size(), 1u) << "a click on the \"Окна\" button dropped no menu";
-      EXPECT_EQ(popups[0], window->WinToolMenu);
-      std::vector<std::string> captions;
-      for (int i = 0; i < window->WinToolMenu->Items()->Count(); ++i)
-        captions.push_back(window->WinToolMenu->Items()->Items(i)->Caption());
+      TDemoMenuWalk seen;
+      EXPECT_TRUE(DemoPickFromShownMenu(
+          [&] {
+            SimulateClick(windowsButton, 4, windowsButton->Height() / 2);
+            return true;
+          },
+          {"Калькулятор"}, TMenuPick::Click, &seen))
+          << "a click on the \"Окна\" button dropped no menu";
+      EXPECT_TRUE(popups.empty());
+      ASSERT_EQ(seen.menus.size(), 1u);
+      const std::string shown = DemoMenuCaptions(seen.menus[0]);
       for (const char* caption : {"Новое", "Закрыть все", "Калькулятор", "Календарь", "Параметры", "Размер ..."})
-        EXPECT_NE(std::find(captions.begin(), captions.end(), caption), captions.end()) << caption;
-      popups.clear();
+        EXPECT_NE(shown.find("\"" + std::string(caption) + "\""), std::string::npos) << shown;
+      EXPECT_EQ(toolWindows, std::vector<std::string>{"TCalculatorForm"});
+      toolWindows.clear();
       // The items' short-cuts: the calculator (Ctrl+Shift+C) and the
       // calendar (Ctrl+Shift+D) of the main data module, from the tree.
       window->SetActiveControl(frame->DBTreeView);
@@ -148,10 +153,7 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
       SimulateKey('F', {ssCtrl}, 0, frame->DBTreeView);
       Application->ProcessMessages();
       EXPECT_EQ(searchForms, before + 1) << "Ctrl+F opened no search form";
-      auto* findItem = ClassOrNil<TMenuItem>(window->FindComponent("N25"));
-      ASSERT_NE(findItem, nullptr);
-      EXPECT_EQ(findItem->Caption(), "Найти элемент");
-      findItem->Click();
+      EXPECT_TRUE(DemoPickFromMenuBar(window, {"Поиск", "Найти элемент"}, TMenuPick::Keys));
       Application->ProcessMessages();
       EXPECT_EQ(searchForms, before + 2) << "\"Поиск/Найти элемент\" opened no search form";
       EXPECT_TRUE(boxes.empty()) << boxes.front();
@@ -200,18 +202,23 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     // element by name, and the notice when there is none.
     TDataSet* elements = TreeDM->ObjTable();
     auto currentElement = [&] { return elements->FieldByName("NAME")->AsString(); };
-    frame->FindNextActionExecute(nullptr);
+    // By their keys, F3 and Shift+F3, in the tree.
+    SimulateKey(VK_F3, {}, 0, frame->DBTreeView);
+    Application->ProcessMessages();
     EXPECT_EQ(currentElement(), "Список");
-    frame->FindPrevActionExecute(nullptr);
+    SimulateKey(VK_F3, {ssShift}, 0, frame->DBTreeView);
+    Application->ProcessMessages();
     EXPECT_EQ(currentElement(), "Сотрудники");
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     frame->Perform(AM_LOCATENODE, 131201, 0);  // "Папка"
     Application->ProcessMessages();
-    frame->FindPrevActionExecute(nullptr);
+    SimulateKey(VK_F3, {ssShift}, 0, frame->DBTreeView);
+    Application->ProcessMessages();
     EXPECT_EQ(currentElement(), database.Scalar("SELECT name FROM tree_nodes WHERE name < 'Папка' ORDER BY name DESC, id DESC LIMIT 1"));
     frame->Perform(AM_LOCATENODE, 131203, 0);  // "Форма", the last by name
     Application->ProcessMessages();
-    frame->FindNextActionExecute(nullptr);
+    SimulateKey(VK_F3, {}, 0, frame->DBTreeView);
+    Application->ProcessMessages();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_NE(boxes[0].find("Элемент не найден!"), std::string::npos) << boxes[0];
     EXPECT_TRUE(VarIsEmpty(GetParamValueByName(elements, "TOP")) || VarIsNull(GetParamValueByName(elements, "TOP")));
@@ -220,7 +227,8 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     // element is found, and no condition is left in force.
     frame->Perform(AM_LOCATENODE, 131110, 0);
     Application->ProcessMessages();
-    frame->FindFirstActionExecute(nullptr);
+    EXPECT_TRUE(DemoPickFromMenuBar(window, {"Поиск", "Найти элемент"}));
+    Application->ProcessMessages();
     EXPECT_EQ(searchForms, 1);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_FALSE(currentElement().empty());
@@ -448,7 +456,7 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     TBrowForm* window = StartDemoRoadProgram();
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(window->UserNameComboBox->Text(), "demo");
-    window->OKBtnClick(window->OKBtn);
+    SimulateClick(window->OKBtn);
     Application->ProcessMessages();
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     ASSERT_EQ(window->PageControl->PageCount(), 1);
@@ -568,12 +576,7 @@ TEST(DemoRoad, TheAdministratorMovesATreeNodeAndItStaysMoved) {
   DemoRoadDatabase database;
   SetCommandLine({"qel", "demoadmin/demoadmin", database.ConnectionString()});
   std::vector<std::string> boxes;
-  std::function<void(TPopupMenu*)> onPopup;
   const TModalHook previousHook = SetModalHook([&](TModalRequest& request) {
-    if (request.Kind == TModalKind::PopupMenu) {
-      if (onPopup) onPopup(ClassOrNil<TPopupMenu>(request.Subject));
-      return Integer{0};
-    }
     boxes.push_back(request.Caption + ": " + request.Text);
     return Integer{mrOk};
   });
@@ -591,7 +594,7 @@ TEST(DemoRoad, TheAdministratorMovesATreeNodeAndItStaysMoved) {
     TUnitsScope units;
     TBrowForm* window = StartDemoRoadProgram();
     ASSERT_NE(window, nullptr);
-    window->OKBtnClick(window->OKBtn);
+    SimulateClick(window->OKBtn);
     Application->ProcessMessages();
     ASSERT_TRUE(boxes.empty()) << boxes.front();
     TClientForm* frame = treeOf(window);
@@ -600,8 +603,7 @@ TEST(DemoRoad, TheAdministratorMovesATreeNodeAndItStaysMoved) {
     Application->ProcessMessages();
     if (run == 0) {
       EXPECT_EQ(parentIn(frame, 131101), 131099);
-      onPopup = [frame](TPopupMenu*) { frame->TreeMoveMI->Click(); };
-      DragDemoNode(frame, 131101, 131100);
+      EXPECT_TRUE(DemoMoveNode(frame, 131101, 131100, TMenuPick::Keys));
       Application->ProcessMessages();
       EXPECT_TRUE(boxes.empty()) << boxes.front();
       EXPECT_EQ(database.Scalar("SELECT parentid FROM tree_nodes WHERE id = 131101"), "131100");

@@ -189,7 +189,7 @@ struct TReportRoadEnv {
 
 // Logs in as the user and opens the node; answers the tree window.
 TClientForm* OpenNode(TBrowForm* window, Integer node) {
-  window->OKBtnClick(window->OKBtn);
+  SimulateClick(window->OKBtn);
   Application->ProcessMessages();
   window->SetWindowState(wsNormal);
   window->SetBounds(0, 0, 1280, 1000);
@@ -209,16 +209,6 @@ struct TProgramRun {
   TUnitsScope units;
   ~TProgramRun() { Application->DestroyComponents(); }
 };
-
-// The item of the window's menus with that caption, at any depth.
-TMenuItem* MenuItemOf(TMenuItem* items, const std::string& caption) {
-  for (int i = 0; items && i < items->Count(); ++i) {
-    TMenuItem* item = items->Items(i);
-    if (StripHotkey(item->Caption()) == caption) return item;
-    if (TMenuItem* found = MenuItemOf(item, caption)) return found;
-  }
-  return nullptr;
-}
 
 struct TReportTimer : TComponent {
   TReportTimer() : TComponent(nullptr) {}
@@ -544,14 +534,13 @@ TEST(DemoRoad, TheAdministratorEditsAndRunsReportScriptsInTheJobWindow) {
     EXPECT_NE(job->JobDBMemo->Text().find("-GroupBy deptname"), std::string::npos) << job->JobDBMemo->Text();
     ASSERT_TRUE(DemoRoadStepShows(env.pictures, "10-job-window", window, job->JobDBMemo));
 
-    // An edit of the script, saved with Ctrl+S, is on the server.
+    // An edit of the script, saved from the window's "Операции" menu, is on
+    // the server.
     job->JobDBMemo->SetFocus();
     SimulateKey(VK_END, {ssCtrl}, 0, job->JobDBMemo);
     SimulateText("\r\n// Проверено администратором", job->JobDBMemo);
     EXPECT_NE(job->JobDBMemo->Text().find("// Проверено администратором"), std::string::npos);
-    TMenuItem* save = MenuItemOf(frame->MainToolMenu->Items(), "Сохранить сценарий");
-    ASSERT_NE(save, nullptr);
-    save->Click();
+    EXPECT_TRUE(DemoPickFromToolButton(frame->MainMenuTB, {"Операции", "Сохранить сценарий"}, TMenuPick::Keys));
     Application->ProcessMessages();
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_NE(database.Scalar("SELECT script FROM reports WHERE id = 1").find("// Проверено администратором"),
@@ -565,9 +554,7 @@ TEST(DemoRoad, TheAdministratorEditsAndRunsReportScriptsInTheJobWindow) {
       reports->Locate("ID", Variant(i + 3), {});
       Application->ProcessMessages();
       boxes.clear();
-      TMenuItem* runItem = MenuItemOf(frame->MainToolMenu->Items(), "Выполнить");
-      ASSERT_NE(runItem, nullptr);
-      runItem->Click();
+      EXPECT_TRUE(DemoPickFromToolButton(frame->MainMenuTB, {"Операции", "Выполнить"}));
       Application->ProcessMessages();
       ASSERT_FALSE(boxes.empty());
       EXPECT_EQ(boxes.front(), "Вопрос пользователю: Выполнить задание \"Отчёты\"?");

@@ -73,7 +73,7 @@ TEST(DemoRoad, TheRecordGridFollowsTheEmployeeTheTreeWalksTheDepartmentsAndTheAb
   const TModalHook previousHook = SetModalHook([&boxes, &inSearch](TModalRequest& request) {
     if (auto* search = ClassOrNil<TSearchForm>(request.Subject)) {
       if (inSearch) inSearch(search);
-      search->OkBtnClick(nullptr);
+      SimulateClick(search->OkBtn);
       return Integer{0};
     }
     boxes.push_back(request.Caption + ": " + request.Text);
@@ -84,7 +84,7 @@ TEST(DemoRoad, TheRecordGridFollowsTheEmployeeTheTreeWalksTheDepartmentsAndTheAb
     TUnitsScope units;
     TBrowForm* window = StartDemoRoadProgram();
     ASSERT_NE(window, nullptr);
-    window->OKBtnClick(window->OKBtn);
+    SimulateClick(window->OKBtn);
     Application->ProcessMessages();
     ASSERT_TRUE(boxes.empty()) << boxes.front();
     window->SetWindowState(wsNormal);

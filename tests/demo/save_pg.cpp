@@ -26,12 +26,18 @@ TModalHook AnswerYesAndSetOptions(std::vector<std::string>& questions, std::func
   return SetModalHook([&questions, setOptions](TModalRequest& request) {
     if (auto* options = ClassOrNil<TOpForm>(request.Subject)) {
       setOptions(options);
-      options->OkBtnClick(options->OkBtn);
+      SimulateClick(options->OkBtn);
       return Integer{mrOk};
     }
     questions.push_back(request.Text);
     return Integer{IDYES};
   });
+}
+
+// The tree window of the main window; nil before the login.
+TClientForm* SaveRoadFrame(TBrowForm* window) {
+  TTabSheet* tab = window->PageControl->PageCount() > 0 ? window->PageControl->Pages(0) : nullptr;
+  return ClassOrNil<TClientForm>(tab && tab->ControlCount() > 0 ? tab->Controls(0) : nullptr);
 }
 
 // The staff list opened from the object tree as the user opens it, its
@@ -71,7 +77,7 @@ TEST(DemoSave, WithAutomaticSavingOffTheUserSavesOrRollsBack) {
     TUnitsScope units;
     TBrowForm* window = StartDemoRoadProgram();
     ASSERT_NE(window, nullptr);
-    window->OKBtnClick(window->OKBtn);
+    SimulateClick(window->OKBtn);
     Application->ProcessMessages();
     ASSERT_TRUE(questions.empty()) << questions.front();
     TQELDBGrid* grid = nullptr;
@@ -83,7 +89,10 @@ TEST(DemoSave, WithAutomaticSavingOffTheUserSavesOrRollsBack) {
     EXPECT_EQ(save->Caption(), "Сохранить");
     EXPECT_EQ(rollBack->Caption(), "Отменить");
     EXPECT_FALSE(save->Visible());
-    MainDM->OpAction->Execute();
+    TClientForm* frame = SaveRoadFrame(window);
+    // "Параметры" of the window menu, then the tool bar's buttons.
+    EXPECT_TRUE(DemoPickFromToolButton(frame->WinMenuTB, {"Параметры"}));
+    Application->ProcessMessages();
     EXPECT_TRUE(save->Visible()) << "automatic saving off shows the save command";
     EXPECT_FALSE(save->Enabled());
     EXPECT_FALSE(rollBack->Enabled());
@@ -111,7 +120,8 @@ TEST(DemoSave, WithAutomaticSavingOffTheUserSavesOrRollsBack) {
     EXPECT_TRUE(save->Enabled());
     EXPECT_TRUE(rollBack->Enabled());
     EXPECT_EQ(database.Scalar(postSql), before) << "posted, not yet saved";
-    rollBack->Execute();
+    SimulateClick(frame->RollbackTB);
+    Application->ProcessMessages();
     EXPECT_EQ(questions, std::vector<std::string>{"Отменить изменения?"});
     EXPECT_EQ(database.Scalar(postSql), before);
     ASSERT_TRUE(staff->Locate("ID", Variant(std::stoi(id)), {}));
@@ -123,7 +133,8 @@ TEST(DemoSave, WithAutomaticSavingOffTheUserSavesOrRollsBack) {
     typePost('К', "ассир");
     EXPECT_TRUE(save->Enabled());
     EXPECT_EQ(database.Scalar(postSql), before);
-    save->Execute();
+    SimulateClick(frame->CommitTB);
+    Application->ProcessMessages();
     EXPECT_EQ(questions, std::vector<std::string>{"Сохранить изменения?"});
     EXPECT_EQ(database.Scalar(postSql), "Кассир");
     EXPECT_FALSE(save->Enabled());
@@ -157,7 +168,7 @@ TEST(DemoSave, TheAutomaticSaveTimerCommitsWhatIsPending) {
     TUnitsScope units;
     TBrowForm* window = StartDemoRoadProgram();
     ASSERT_NE(window, nullptr);
-    window->OKBtnClick(window->OKBtn);
+    SimulateClick(window->OKBtn);
     Application->ProcessMessages();
     TQELDBGrid* grid = nullptr;
     ASSERT_NO_FATAL_FAILURE(OpenStaffGrid(window, grid));
@@ -172,7 +183,8 @@ TEST(DemoSave, TheAutomaticSaveTimerCommitsWhatIsPending) {
       const std::string before = database.Scalar(postSql);
       SCOPED_TRACE(c.confirm ? "with confirmation" : "without confirmation");
       confirm = c.confirm;
-      MainDM->OpAction->Execute();
+      EXPECT_TRUE(DemoPickFromToolButton(SaveRoadFrame(window)->WinMenuTB, {"Параметры"}, TMenuPick::Keys));
+      Application->ProcessMessages();
       ASSERT_NE(OpForm, nullptr);
       ASSERT_TRUE(OpForm->AutosaveTimer->Enabled());
       EXPECT_EQ(OpForm->AutosaveTimer->Interval(), 60000u);

@@ -54,7 +54,7 @@ protected:
     window_ = BrowForm;
     window_->Show();
     Application->ProcessMessages();
-    window_->OKBtnClick(window_->OKBtn);
+    SimulateClick(window_->OKBtn);
     Application->ProcessMessages();
   }
 

@@ -88,13 +88,6 @@ protected:
     grids->DBGrid->SetFocus();
     return grids->DBGrid;
   }
-  // Drags one node of the tree onto another as the mouse does; the drop's
-  // menu goes to `onPopup`.
-  void DragNode(Integer from, Integer onto) {
-    ASSERT_NE(TreeFrame(), nullptr);
-    DragDemoNode(TreeFrame(), from, onto);
-    Application->ProcessMessages();
-  }
   // The parent of a node as the tree shows it; 0 for none.
   Integer TreeParentOf(Integer id) const {
     TClientForm* frame = TreeFrame();
@@ -116,21 +109,17 @@ protected:
 
   // Answers the search form: `inSearch` fills it, then OK.
   std::function<void(TSearchForm*)> inSearch;
-  // Answers a pop-up menu; nothing chosen without it.
-  std::function<void(TPopupMenu*)> onPopup;
 
   std::unique_ptr<DemoRoadDatabase> database_;
   TBrowForm* window_ = nullptr;
 
 private:
   Integer Answer(TModalRequest& request) {
-    if (request.Kind == TModalKind::PopupMenu) {
-      if (onPopup) onPopup(ClassOrNil<TPopupMenu>(request.Subject));
-      return 0;
-    }
+    // A menu no step looks for on the screen is closed with no choice.
+    if (request.Kind == TModalKind::PopupMenu) return 0;
     if (auto* search = ClassOrNil<TSearchForm>(request.Subject)) {
       if (inSearch) inSearch(search);
-      search->OkBtnClick(nullptr);
+      SimulateClick(search->OkBtn);
       return 0;
     }
     boxes_.push_back(request.Caption + ": " + request.Text);

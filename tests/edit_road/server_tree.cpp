@@ -25,14 +25,6 @@ TEST_F(ServerTreeMove, AMovedNodeIsMovedInTheDatabaseAndStaysMovedAfterARestart)
   ASSERT_NE(TreeFrame(), nullptr);
   EXPECT_TRUE(AdminMode);
   int moves = 0;
-  onPopup = [&](TPopupMenu* menu) {
-    ASSERT_EQ(menu, TreeFrame()->TreeDragDropMenu);
-    ASSERT_TRUE(TreeFrame()->TreeMoveMI->Visible());
-    ASSERT_TRUE(TreeFrame()->TreeMoveMI->Enabled());
-    EXPECT_EQ(TreeFrame()->TreeMoveMI->Caption(), "Переместить");
-    ++moves;
-    TreeFrame()->TreeMoveMI->Click();
-  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // The node is found in the tree first, so that its branch is open.
@@ -40,7 +32,11 @@ TEST_F(ServerTreeMove, AMovedNodeIsMovedInTheDatabaseAndStaysMovedAfterARestart)
     TreeFrame()->Perform(AM_LOCATENODE, c.current, 0);
     Application->ProcessMessages();
     ASSERT_EQ(DBTreeNodeID(TreeFrame()->DBTreeView->Selected()).AsInteger(), c.current);
-    DragNode(c.node, c.onto);
+    // The drop menu shows on the screen; "Переместить" is picked there.
+    TDemoMenuWalk seen;
+    EXPECT_TRUE(DemoMoveNode(TreeFrame(), c.node, c.onto, moves == 0 ? TMenuPick::Click : TMenuPick::Keys, &seen));
+    Application->ProcessMessages();
+    if (!seen.menus.empty()) ++moves;
     EXPECT_TRUE(TakeBoxes().empty());
     EXPECT_EQ(TreeParentOf(c.node), c.onto);
     EXPECT_EQ(Scalar("SELECT parentid FROM tree_nodes WHERE id = " + std::to_string(c.node)),

@@ -16,6 +16,7 @@
 #include "platform/ui/comctrls.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/menus.h"
+#include "tests/demo/demo_menus.h"
 
 namespace qel {
 namespace {
@@ -149,6 +150,86 @@ TEST_F(BrowFrameBar, WhatTheBarMadeGoesWithItsAction) {
   EXPECT_EQ(buttons, 0);
   EXPECT_NE(ButtonOf(other), nullptr);
   EXPECT_NE(ItemOf(frame->MainToolMenu->Items(), other), nullptr);
+}
+
+struct BarClicks : TComponent {
+  BarClicks() : TComponent(nullptr) {}
+  std::vector<std::string> log;
+  void Click(TObject* sender) { log.push_back(static_cast<TComponent*>(sender)->Name()); }
+};
+
+// The client frame's "Печать" and "Сценарии" are hidden and disabled until
+// something goes into them; then the menu of the "Меню" button shows them
+// as sub-menus that open, with their items enabled as their actions are,
+// and they go again with the last of their items.
+TEST_F(BrowFrameBar, PrintAndScenarioItemsOpenFromTheMenuButtonAsTheScreenShowsIt) {
+  using demoroad::DemoPickFromToolButton;
+  using demoroad::TDemoMenuWalk;
+  using demoroad::TMenuPick;
+  // A window on the screen holding the frame (the fixture's form is made
+  // by hand, without what puts a form's window on the screen).
+  std::unique_ptr<TForm> window(Create<TForm>(nullptr));
+  window->SetBounds(0, 0, 800, 600);
+  TClientFrame* frame = Create<TClientFrame>(window.get());
+  frame->SetParent(window.get());
+  window->Show();
+  Application->ProcessMessages();
+  ASSERT_TRUE(frame->MainMenuTB->Showing());
+  BarClicks clicks;
+  TAction* print = NewAction("0\\Печать", 0, "Печать списка");
+  print->SetName("PrintList");
+  print->SetOnExecute(EventOf<&BarClicks::Click>(&clicks));
+  TAction* hire = NewAction("0\\Сценарии", 0, "Приём");
+  hire->SetName("Hire");
+  hire->SetOnExecute(EventOf<&BarClicks::Click>(&clicks));
+  TAction* move = NewAction("*\\Сценарии\\Кадры", 0, "Перевод");
+  move->SetName("Move");
+  move->SetOnExecute(EventOf<&BarClicks::Click>(&clicks));
+  move->SetEnabled(false);
+  for (TAction* action : {print, hire, move}) frame->PlaceAction(action, items.get());
+
+  TToolButton* button = frame->MainMenuTB;
+  TDemoMenuWalk seen;
+  EXPECT_TRUE(DemoPickFromToolButton(button, {"Печать", "Печать списка"}, TMenuPick::Click, &seen));
+  EXPECT_TRUE(DemoPickFromToolButton(button, {"Сценарии", "Приём"}, TMenuPick::Keys));
+  EXPECT_EQ(clicks.log, (std::vector<std::string>{"PrintList", "Hire"}));
+  // The first menu shows the headings, disabled, and the two sub-menus.
+  ASSERT_FALSE(seen.menus.empty());
+  const std::string top = demoroad::DemoMenuCaptions(seen.menus[0]);
+  for (const char* entry : {"\"Сценарии ...\" (disabled)", "\"Сценарии\" >", "\"Печать ...\" (disabled)",
+                            "\"Печать\" >"})
+    EXPECT_NE(top.find(entry), std::string::npos) << top;
+  // A disabled action's item is there and cannot be picked until enabled.
+  testing::AssertionResult disabled = DemoPickFromToolButton(button, {"Сценарии", "Кадры", "Перевод"});
+  EXPECT_FALSE(disabled);
+  EXPECT_NE(std::string(disabled.message()).find("\"Перевод\" is disabled"), std::string::npos)
+      << disabled.message();
+  move->SetEnabled(true);
+  EXPECT_TRUE(DemoPickFromToolButton(button, {"Сценарии", "Кадры", "Перевод"}, TMenuPick::Keys));
+  EXPECT_EQ(clicks.log.back(), "Move");
+
+  // The print action goes (its window closed): "Печать" goes with it; an
+  // action placed later shows the next time the menu opens.
+  delete print;
+  delete move;
+  TAction* later = NewAction("0\\Печать", 0, "Печать журнала");
+  later->SetName("PrintJournal");
+  later->SetOnExecute(EventOf<&BarClicks::Click>(&clicks));
+  EXPECT_TRUE(DemoPickFromToolButton(button, {"Печать", "Печать журнала"}, TMenuPick::Click, &seen) == false);
+  frame->PlaceAction(later, items.get());
+  EXPECT_TRUE(DemoPickFromToolButton(button, {"Печать", "Печать журнала"}, TMenuPick::Keys, &seen));
+  EXPECT_EQ(clicks.log.back(), "PrintJournal");
+  ASSERT_EQ(seen.menus.size(), 2u);
+  EXPECT_EQ(demoroad::DemoMenuCaptions(seen.menus[1]), "\"Печать журнала\"");
+  delete later;
+  delete hire;
+  EXPECT_FALSE(frame->PrintMI->Visible());
+  EXPECT_FALSE(frame->PrintMI->Enabled());
+  EXPECT_FALSE(frame->WizMI->Visible());
+  EXPECT_EQ(frame->WizMI->Count(), 0) << "the sub-menu made for \"Кадры\" is gone";
+  EXPECT_FALSE(DemoPickFromToolButton(button, {"Сценарии", "Приём"}, TMenuPick::Click, &seen));
+  ASSERT_EQ(seen.menus.size(), 1u);
+  EXPECT_EQ(demoroad::DemoMenuCaptions(seen.menus[0]).find("\"Сценарии\" >"), std::string::npos);
 }
 
 TEST_F(BrowFrameBar, TheTreePaneHidesAndShows) {

@@ -19,12 +19,11 @@ TEST(DemoRoad, TheAdministratorMovesNodesByDragAndDrop) {
   DemoRoadDatabase database;
   SetCommandLine({"qel", "demoadmin/demoadmin", database.ConnectionString()});
   std::vector<std::string> boxes;
-  std::function<void(TPopupMenu*)> onPopup;
+  // A menu that pops up while no step looks for one on the screen.
   int popups = 0;
   const TModalHook previousHook = SetModalHook([&](TModalRequest& request) {
     if (request.Kind == TModalKind::PopupMenu) {
       ++popups;
-      if (onPopup) onPopup(ClassOrNil<TPopupMenu>(request.Subject));
       return Integer{0};
     }
     boxes.push_back(request.Caption + ": " + request.Text);
@@ -39,7 +38,7 @@ TEST(DemoRoad, TheAdministratorMovesNodesByDragAndDrop) {
     TBrowForm* window = BrowForm;
     window->Show();
     Application->ProcessMessages();
-    window->OKBtnClick(window->OKBtn);
+    SimulateClick(window->OKBtn);
     Application->ProcessMessages();
     ASSERT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_TRUE(AdminMode);
@@ -60,14 +59,13 @@ TEST(DemoRoad, TheAdministratorMovesNodesByDragAndDrop) {
     // The current node "Учёт" under "Кадры": its row is edited.
     frame->Perform(AM_LOCATENODE, 131101, 0);
     Application->ProcessMessages();
-    onPopup = [&](TPopupMenu* menu) {
-      EXPECT_EQ(menu, frame->TreeDragDropMenu);
-      EXPECT_TRUE(frame->TreeMoveMI->Visible());
-      EXPECT_TRUE(frame->TreeMoveMI->Enabled());
-      frame->TreeMoveMI->Click();
-    };
-    DragDemoNode(frame, 131101, 131100);
-    EXPECT_EQ(popups, 1);
+    TDemoMenuWalk seen;
+    EXPECT_TRUE(DemoMoveNode(frame, 131101, 131100, TMenuPick::Click, &seen));
+    ASSERT_EQ(seen.menus.size(), 1u);
+    const std::string dropMenu = DemoMenuCaptions(seen.menus[0]);
+    for (const char* entry : {"\"Отменить\"", "\"Переместить\"", "\"Создать ярлык\"", "\"Обновить\""})
+      EXPECT_NE(dropMenu.find(entry), std::string::npos) << dropMenu;
+    EXPECT_EQ(popups, 0);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_EQ(parentOf(131101), 131100);
     // The row is posted in the program's transaction, the user's to save.
@@ -79,14 +77,18 @@ TEST(DemoRoad, TheAdministratorMovesNodesByDragAndDrop) {
     frame->Perform(AM_LOCATENODE, 131111, 0);
     frame->Perform(AM_LOCATENODE, 131099, 0);
     Application->ProcessMessages();
-    DragDemoNode(frame, 131111, 131099);
+    EXPECT_TRUE(DemoMoveNode(frame, 131111, 131099, TMenuPick::Keys));
     EXPECT_EQ(database.Scalar("SELECT parentid FROM tree_nodes WHERE id = 131111"), "131099");
     EXPECT_EQ(parentOf(131111), 131099);
 
     // "Организация" under its own descendant: refused, nothing moves.
     frame->Perform(AM_LOCATENODE, 131100, 0);
     Application->ProcessMessages();
-    EXPECT_THROW(DragDemoNode(frame, 131099, 131110), Exception);
+    // The server's refusal reaches the program's error box.
+    boxes.clear();
+    EXPECT_TRUE(DemoMoveNode(frame, 131099, 131110));
+    EXPECT_EQ(boxes.size(), 1u);
+    boxes.clear();
     EXPECT_EQ(database.Scalar("SELECT parentid FROM tree_nodes WHERE id = 131099"), "255");
     EXPECT_EQ(parentOf(131099), 255);
     EXPECT_EQ(database.Scalar("SELECT count(*) FROM pg_stat_activity WHERE state = 'idle in transaction'"

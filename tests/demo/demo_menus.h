@@ -1,0 +1,162 @@
+// Commands reached as the user reaches them: the menu is opened with the
+// mouse (a menu bar's entry, a tool button's drop-down arrow, whatever pops
+// a menu up), the item is found among the entries of the menu the screen
+// shows, never among the program's item objects, and picked there with a
+// click or with the keys. An item that never reaches the screen, a
+// sub-menu that does not open and a disabled entry all fail the step.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/comctrls.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/uitest.h"
+
+namespace qel::demoroad {
+
+// How the user picks the item of a menu that shows.
+enum class TMenuPick { Click, Keys };
+
+// The captions of the entries of a shown menu, for the messages of a step
+// that fails and for the steps that check what a menu offers.
+inline std::string DemoMenuCaptions(const std::vector<TShownMenuEntry>& entries) {
+  std::string all;
+  for (const TShownMenuEntry& entry : entries)
+    all += (all.empty() ? "" : ", ") + ("\"" + entry.Caption + "\"") + (entry.Enabled ? "" : " (disabled)") +
+           (entry.SubMenu ? " >" : "");
+  return all;
+}
+
+// What a walk through the shown menus saw: the entries of each menu on the
+// way, the first first.
+struct TDemoMenuWalk {
+  std::vector<std::vector<TShownMenuEntry>> menus;
+};
+
+// Opens a menu with `open` (what the user clicks; it answers false when
+// there is nothing to click), then walks `path` through
+// the menus the screen shows: each caption but the last opens its
+// sub-menu, the last is picked. The menu runs on the screen, so the modal
+// hook is kept away from it until the item is picked; what the command
+// then opens reaches the hook as before. The time bound only keeps a
+// broken road from hanging: nothing waits for it when the menu shows.
+inline testing::AssertionResult DemoPickFromShownMenu(const std::function<bool()>& open,
+                                                      const std::vector<std::string>& path,
+                                                      TMenuPick how = TMenuPick::Click,
+                                                      TDemoMenuWalk* seen = nullptr) {
+  using Clock = std::chrono::steady_clock;
+  struct Walk {
+    std::vector<std::string> path;
+    std::size_t next = 0;
+    bool byKeys = false;
+    std::uintptr_t actedOn = 0;  // the menu whose sub-menu is awaited
+    bool done = false;
+    std::string failure;
+    TModalHook hook;
+    bool hookBack = false;
+    Clock::time_point deadline;
+    TDemoMenuWalk seen;
+    void GiveHookBack() {
+      if (hookBack) return;
+      hookBack = true;
+      SetModalHook(hook);
+    }
+    bool Fail(const std::string& why) {
+      failure = why;
+      done = true;
+      CloseShownMenus();
+      GiveHookBack();
+      return false;
+    }
+  };
+  if (path.empty()) return testing::AssertionFailure() << "no item to pick";
+  auto walk = std::make_shared<Walk>();
+  walk->path = path;
+  walk->byKeys = how == TMenuPick::Keys;
+  walk->deadline = Clock::now() + std::chrono::seconds(60);
+  walk->hook = SetModalHook({});
+  TickFromEventLoop([walk]() -> bool {
+    if (walk->done) return false;
+    const std::string& caption = walk->path[walk->next];
+    const std::uintptr_t menu = ShownMenu();
+    if (!menu || menu == walk->actedOn) {
+      if (Clock::now() < walk->deadline) return true;
+      return walk->Fail(menu ? "\"" + walk->path[walk->next - 1] + "\" opened no sub-menu"
+                             : "no menu showed for \"" + caption + "\"");
+    }
+    const std::vector<TShownMenuEntry> entries = ShownMenuEntries();
+    walk->seen.menus.push_back(entries);
+    const TShownMenuEntry* entry = nullptr;
+    for (const TShownMenuEntry& shown : entries)
+      if (shown.Caption == caption) entry = &shown;
+    if (!entry) return walk->Fail("the menu shows no \"" + caption + "\": " + DemoMenuCaptions(entries));
+    if (!entry->Enabled) return walk->Fail("\"" + caption + "\" is disabled: " + DemoMenuCaptions(entries));
+    const bool last = walk->next + 1 == walk->path.size();
+    if (!last && !entry->SubMenu) return walk->Fail("\"" + caption + "\" holds no sub-menu");
+    if (last) {
+      // The command runs from the pick, with the hook back in place.
+      walk->done = true;
+      walk->GiveHookBack();
+      if (!PickShownMenuEntry(caption, walk->byKeys)) walk->failure = "\"" + caption + "\" could not be picked";
+      return false;
+    }
+    walk->actedOn = menu;
+    ++walk->next;
+    if (!PickShownMenuEntry(caption, walk->byKeys)) return walk->Fail("\"" + caption + "\" could not be picked");
+    return true;
+  });
+  if (!open()) walk->Fail("nothing to open the menu with");
+  while (!walk->done && Clock::now() < walk->deadline + std::chrono::seconds(5)) {
+    Application->ProcessMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (!walk->done) walk->Fail("the menu walk did not end");
+  walk->GiveHookBack();
+  Application->ProcessMessages();
+  if (seen) *seen = walk->seen;
+  if (!walk->failure.empty()) return testing::AssertionFailure() << walk->failure;
+  return testing::AssertionSuccess();
+}
+
+// A window system shows a new window some events after the program asks,
+// and a menu opened over a window not yet on the screen may not show:
+// the click waits for the window (a bounded number of events, as
+// GrabScreen does).
+inline void DemoWaitForWindowOf(TControl* control) { GrabScreen(control); }
+
+// The drop-down menu of a tool button, opened by a click on its arrow.
+inline testing::AssertionResult DemoPickFromToolButton(TToolButton* button, const std::vector<std::string>& path,
+                                                       TMenuPick how = TMenuPick::Click,
+                                                       TDemoMenuWalk* seen = nullptr) {
+  if (!button || !button->Showing()) return testing::AssertionFailure() << "the tool button is not shown";
+  DemoWaitForWindowOf(button);
+  return DemoPickFromShownMenu(
+      [button] {
+        SimulateClick(button, button->Width() - 4, button->Height() / 2);
+        return true;
+      },
+      path, how, seen);
+}
+
+// An entry of the form's menu bar, opened by a click on it, and the items
+// of its menu on the path.
+inline testing::AssertionResult DemoPickFromMenuBar(TCustomForm* form, const std::vector<std::string>& path,
+                                                    TMenuPick how = TMenuPick::Click,
+                                                    TDemoMenuWalk* seen = nullptr) {
+  if (path.size() < 2) return testing::AssertionFailure() << "a menu bar's path names the bar's entry and an item";
+  DemoWaitForWindowOf(form);
+  bool opened = false;
+  testing::AssertionResult result = DemoPickFromShownMenu(
+      [&] { return opened = ClickMenuBarEntry(form, path[0]); }, {path.begin() + 1, path.end()}, how, seen);
+  if (!opened) return testing::AssertionFailure() << "the menu bar shows no \"" << path[0] << "\"";
+  return result;
+}
+
+}  // namespace qel::demoroad
