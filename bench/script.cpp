@@ -6,7 +6,13 @@
 // loops again with the limit and the operands in variables; on the host
 // with the library's bindings, a value looked up by name in a string list of
 // twenty name=value lines, Find in a sorted list, and a date and an amount
-// formatted per row (FormatDateTime, FormatFloat). Each workload runs at two
+// formatted per row (FormatDateTime, FormatFloat). Then shapes that stored
+// scripts write beyond those: a procedure with a var parameter called in a
+// loop, fields of objects held in fields of another read and written, the
+// 32-bit loops with the sum read last ((i mod k) + s), a small function of
+// two parameters called in a loop, the name=value lookup and the sorted
+// Find with the key made for every probe, and a text walked letter by
+// letter with Length and Copy. Each workload runs at two
 // sizes, so that the growth shows. Goals: every workload within 1.5 times
 // Lua and no slower than Python; the bench exits 1 when one is missed.
 //
@@ -551,6 +557,147 @@ Workload RowFormatting(long n) {
   return w;
 }
 
+// ---- Shapes beyond the loops above, each as scripts write it --------------------------
+
+// A procedure with a var parameter called in a loop (the sum handed back
+// through it); the peers, which have no var parameters, return the sum.
+Workload VarParameterCalls(long n) {
+  return {"AddTo(var s, i) calls " + N(n),
+          "program bench;\n"
+          "procedure AddTo(var a: Integer; b: Integer);\nbegin\n  a := a + b;\nend;\n"
+          "var i, s: Integer;\nbegin\n  s := 0;\n"
+          "  for i := 1 to " + N(n) + " do AddTo(s, i mod 7);\n  Answer(s);\nend.\n",
+          LuaProgram("local function addTo(a, b) return a + b end\n",
+                     "local s = 0\nfor i = 1, " + N(n) + " do s = addTo(s, i % 7) end\nreturn s"),
+          PythonProgram("def add_to(a, b):\n    return a + b\n",
+                        "def work():\n    s = 0\n    for i in range(1, " + N(n) +
+                            " + 1):\n        s = add_to(s, i % 7)\n    return s\n")};
+}
+
+// Fields of objects held in fields of another, read and written; the
+// second statement has its operands the other way round.
+Workload NestedFields(long n) {
+  return {"seg.A.X := seg.A.X + 1 " + N(n),
+          "program bench;\n"
+          "type TPoint = class\n  X: Integer;\n  Y: Integer;\nend;\n"
+          "type TSegment = class\n  A: TPoint;\n  B: TPoint;\nend;\n"
+          "var seg: TSegment; i: Integer;\nbegin\n"
+          "  seg := New('TSegment'); seg.A := New('TPoint'); seg.B := New('TPoint');\n"
+          "  seg.A.X := 0; seg.B.Y := 0;\n"
+          "  for i := 1 to " + N(n) + " do begin\n"
+          "    seg.A.X := seg.A.X + 1;\n"
+          "    seg.B.Y := seg.A.X mod 3 + seg.B.Y;\n"
+          "  end;\n  Answer(seg.A.X + seg.B.Y);\nend.\n",
+          LuaProgram("",
+                     "local seg = {a = {x = 0, y = 0}, b = {x = 0, y = 0}}\n"
+                     "for i = 1, " + N(n) + " do\n"
+                     "  seg.a.x = seg.a.x + 1\n"
+                     "  seg.b.y = seg.a.x % 3 + seg.b.y\n"
+                     "end\nreturn seg.a.x + seg.b.y"),
+          PythonProgram("class Point:\n    def __init__(self): self.x = 0; self.y = 0\n"
+                        "class Segment:\n    def __init__(self): self.a = Point(); self.b = Point()\n",
+                        "def work():\n    seg = Segment()\n    for i in range(" + N(n) + "):\n"
+                        "        seg.a.x = seg.a.x + 1\n"
+                        "        seg.b.y = seg.a.x % 3 + seg.b.y\n"
+                        "    return seg.a.x + seg.b.y\n")};
+}
+
+// The 32-bit loops with the operands the other way round: the sum read last.
+Workload Int32LoopSwapped(long n) {
+  return {"(i mod 7) + s (32-bit) " + N(n),
+          "program bench;\nvar i, s: Integer;\nbegin\n  s := 0;\n"
+          "  for i := 1 to " + N(n) + " do s := (i mod 7) + s;\n  Answer(s);\nend.\n",
+          LuaProgram("", "local s = 0\nfor i = 1, " + N(n) + " do s = (i % 7) + s end\nreturn s"),
+          PythonProgram("", "def work():\n    s = 0\n    for i in range(1, " + N(n) +
+                                " + 1):\n        s = (i % 7) + s\n    return s\n")};
+}
+
+Workload Int32LoopSwappedInVariables(long n) {
+  return {"(i mod k) + s (32-bit), vars " + N(n),
+          "program bench;\nvar i, s, n, k: Integer;\nbegin\n  s := 0; n := " + N(n) + "; k := 7;\n"
+          "  for i := 1 to n do s := (i mod k) + s;\n  Answer(s);\nend.\n",
+          LuaProgram("", "local s, n, k = 0, " + N(n) + ", 7\nfor i = 1, n do s = (i % k) + s end\nreturn s"),
+          PythonProgram("", "def work():\n    s, n, k = 0, " + N(n) + ", 7\n    for i in range(1, n + 1):\n"
+                            "        s = (i % k) + s\n    return s\n")};
+}
+
+// A function of two parameters called in a loop, its result added up, as
+// scripts call their small helpers.
+Workload FunctionCalls(long n) {
+  return {"s + Max(a, b) calls " + N(n),
+          "program bench;\n"
+          "function Max(a, b: Integer): Integer;\nbegin\n"
+          "  if a > b then Result := a else Result := b;\nend;\n"
+          "var i, s: Integer;\nbegin\n  s := 0;\n"
+          "  for i := 1 to " + N(n) + " do s := s + Max(i mod 13, i mod 7);\n  Answer(s);\nend.\n",
+          LuaProgram("local function max(a, b) if a > b then return a else return b end end\n",
+                     "local s = 0\nfor i = 1, " + N(n) + " do s = s + max(i % 13, i % 7) end\nreturn s"),
+          PythonProgram("def max2(a, b):\n    return a if a > b else b\n",
+                        "def work():\n    s = 0\n    for i in range(1, " + N(n) +
+                            " + 1):\n        s = s + max2(i % 13, i % 7)\n    return s\n")};
+}
+
+// The name=value lookup with the name made for every probe.
+Workload NameValueLookupBuilt(long n) {
+  Workload w{"L.Values['KEY'+IntToStr] of 20 " + N(n),
+             "program bench;\nvar L: TStringList; i, n, c: Integer;\nbegin\n"
+             "  L := L.Create;\n"
+             "  for i := 1 to 20 do L.Add('KEY' + IntToStr(i) + '=value' + IntToStr(i));\n"
+             "  n := " + N(n) + "; c := 0;\n"
+             "  for i := 1 to n do c := c + Length(L.Values['KEY' + IntToStr(1 + i mod 20)]);\n"
+             "  Answer(c);\n  L.Free;\nend.\n",
+             LuaProgram("local t = {}\nfor i = 1, 20 do t['KEY' .. i] = 'value' .. i end\n",
+                        "local c, n = 0, " + N(n) + "\nfor i = 1, n do c = c + #t['KEY' .. (1 + i % 20)] end\n"
+                        "return c"),
+             PythonProgram("values = {}\nfor i in range(1, 21):\n    values['KEY%d' % i] = 'value%d' % i\n",
+                           "def work():\n    c, n = 0, " + N(n) + "\n    for i in range(1, n + 1):\n"
+                           "        c = c + len(values['KEY' + str(1 + i % 20)])\n    return c\n")};
+  w.library = true;
+  return w;
+}
+
+// Find in the sorted list with the text made for every probe.
+Workload SortedFindBuilt(long n) {
+  Workload w{"sorted L.Find('line'+IntToStr) " + N(n),
+             "program bench;\nvar L: TStringList; i, n, k, c: Integer;\nbegin\n"
+             "  L := L.Create; L.Sorted := True;\n"
+             "  for i := 0 to 999 do L.Add('line' + IntToStr(10000 + i));\n"
+             "  n := " + N(n) + "; c := 0; k := 0;\n"
+             "  for i := 1 to n do if L.Find('line' + IntToStr(10000 + i mod 1200), k) then c := c + k;\n"
+             "  Answer(c);\n  L.Free;\nend.\n",
+             LuaProgram("local pos = {}\nfor i = 0, 999 do pos['line' .. (10000 + i)] = i end\n",
+                        "local c, n = 0, " + N(n) + "\nfor i = 1, n do local k = pos['line' .. (10000 + i % 1200)]; "
+                        "if k then c = c + k end end\nreturn c"),
+             PythonProgram("pos = {}\nfor i in range(1000):\n    pos['line%d' % (10000 + i)] = i\n",
+                           "def work():\n    c, n = 0, " + N(n) + "\n    for i in range(1, n + 1):\n"
+                           "        k = pos.get('line' + str(10000 + i % 1200))\n        if k is not None: c = c + k\n"
+                           "    return c\n")};
+  w.library = true;
+  return w;
+}
+
+// A text walked letter by letter with Length and Copy, the separators
+// counted, as scripts take delimited texts apart.
+Workload TextScan(long n) {
+  Workload w{"Copy(s, i, 1) = ';' scan " + N(n),
+             "program bench;\nvar s: String; i, j, n, c: Integer;\nbegin\n"
+             "  s := '';\n  for i := 1 to 100 do s := s + 'ab;cde;' + IntToStr(i) + ';';\n"
+             "  n := " + N(n) + "; c := 0;\n"
+             "  for j := 1 to n do\n"
+             "    for i := 1 to Length(s) do if Copy(s, i, 1) = ';' then c := c + 1;\n"
+             "  Answer(c);\nend.\n",
+             LuaProgram("local parts = {}\nfor i = 1, 100 do parts[#parts + 1] = 'ab;cde;' .. i .. ';' end\n"
+                        "local s = table.concat(parts)\n",
+                        "local c, n = 0, " + N(n) + "\nfor j = 1, n do\n"
+                        "  for i = 1, #s do if s:sub(i, i) == ';' then c = c + 1 end end\nend\nreturn c"),
+             PythonProgram("s = ''.join('ab;cde;%d;' % i for i in range(1, 101))\n",
+                           "def work():\n    c, n = 0, " + N(n) + "\n    for j in range(n):\n"
+                           "        for i in range(1, len(s) + 1):\n"
+                           "            if s[i - 1:i] == ';': c = c + 1\n    return c\n")};
+  w.library = true;
+  return w;
+}
+
 std::vector<Workload> Workloads() {
   std::vector<Workload> all;
   for (long n : {10000000L, 20000000L}) all.push_back(Int64Loop(n));
@@ -564,9 +711,17 @@ std::vector<Workload> Workloads() {
   for (long n : {10000000L, 20000000L}) all.push_back(Int64LoopInVariables(n));
   for (long n : {5000000L, 10000000L}) all.push_back(FloatLoopInVariables(n));
   for (long n : {10000000L, 20000000L}) all.push_back(Int32LoopInVariables(n));
+  for (long n : {10000000L, 20000000L}) all.push_back(Int32LoopSwapped(n));
+  for (long n : {10000000L, 20000000L}) all.push_back(Int32LoopSwappedInVariables(n));
+  for (long n : {2000000L, 4000000L}) all.push_back(VarParameterCalls(n));
+  for (long n : {2000000L, 4000000L}) all.push_back(NestedFields(n));
+  for (long n : {2000000L, 4000000L}) all.push_back(FunctionCalls(n));
   // The library's host comes last: it takes over the script model for good.
   for (long n : {2000000L, 4000000L}) all.push_back(NameValueLookup(n));
   for (long n : {1000000L, 2000000L}) all.push_back(SortedFind(n));
+  for (long n : {500000L, 1000000L}) all.push_back(NameValueLookupBuilt(n));
+  for (long n : {500000L, 1000000L}) all.push_back(SortedFindBuilt(n));
+  for (long n : {500L, 1000L}) all.push_back(TextScan(n));
   for (long n : {200000L, 400000L}) all.push_back(RowFormatting(n));
   return all;
 }

@@ -45,8 +45,11 @@ void SetLengthProc(Variant&, TObject*, Args A) {
   else text.resize(static_cast<std::size_t>(length), '\0');
   A[0] = StrVar(std::move(text));
 }
+// Length and Copy read a text argument where it is, without a copy of it:
+// scripts call them letter by letter over long texts.
 void LengthFunc(Variant& Result, TObject*, Args A) {
-  Result = Int64Var(static_cast<Int64>(ArgStr(A, 0).size()));
+  std::string scratch;
+  Result = Int64Var(static_cast<Int64>(ArgText(A, 0, scratch).size()));
 }
 void InsertProc(Variant&, TObject*, Args A) {
   const std::string source = ArgStr(A, 0);
@@ -62,7 +65,8 @@ void PosFunc(Variant& Result, TObject*, Args A) {
   Result = Int64Var(at == std::u16string::npos ? 0 : static_cast<Int64>(at) + 1);
 }
 void CopyFunc(Variant& Result, TObject*, Args A) {
-  const std::string text = ArgStr(A, 0);
+  std::string scratch;
+  const std::string& text = ArgText(A, 0, scratch);
   const Integer index = ArgInt(A, 1);
   Result = StrVar(Copy(text, index, ArgInt(A, 2)));
 }
