@@ -93,6 +93,9 @@ void DemoDialogForward(TComponent* dialog);
 TCustomForm* DemoProgressWindow();
 TControl* DemoProgressState(TCustomForm* window);
 void DemoProgressBreak(TCustomForm* window);
+// Calls `watch` at every record a build writes, just before the build's own
+// refresh; an empty function gives the build its refresh alone again.
+void DemoWatchBuildRecords(std::function<void()> watch);
 
 // The menu item of the window's "Печать" menu with that caption.
 inline TMenuItem* DemoPrintItem(TClientForm* frame, const std::string& caption) {
@@ -144,7 +147,7 @@ public:
     return Integer{mrOk};
   }
 
-  // Called by a timer while a build runs: presses the break button of the
+  // Called at each record of a build: presses the break button of the
   // progress window once it shows.
   void WatchProgress() {
     if (!run || watching_) return;
