@@ -78,9 +78,12 @@ bool PrepareLinkedToMain(const TReportPart& part, int sourceIndex) {
 }
 
 // The progress window counts from the start of the build, and expects the
-// main source's records of every part prepared so far.
-void PrepareProgressCounters(TRF* run, std::uint64_t started) {
-  const auto tick = static_cast<std::int32_t>(static_cast<std::uint32_t>(started));
+// main source's records of every part prepared so far. The start is read on
+// the clock the refreshes compare with, the kernel's tick: the precise clock
+// runs up to a tick ahead of it, which would put off the first refresh of a
+// window meant to show at once.
+void PrepareProgressCounters(TRF* run) {
+  const auto tick = static_cast<std::int32_t>(GetCoarseTickCount());
   if (!run->FContinued) run->FProgressStartTick = tick;
   run->FProgressNextTick = static_cast<std::int32_t>(static_cast<std::uint32_t>(tick) +
                                                      static_cast<std::uint32_t>(std::max(0, run->FProgressDelay)));
@@ -218,7 +221,7 @@ void PrepareReport(TRF* run) {
   TReportPart& part = *run->FCurPart;
   const TRepType type = run->FRepType;
   part.FStyledOutput = type == rtExcel || type == rtHTML || type == rtRTF || PrepareIsSpreadsheet(type);
-  PrepareProgressCounters(run, started);
+  PrepareProgressCounters(run);
   if (services.SetProgressState) services.SetProgressState(run, rpsPrepare);
   PrepareSources(run);
   part.FBuilt = !run->FSampleMode && !(run->FReplaceRep && part.FMainEmpty);

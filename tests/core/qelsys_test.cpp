@@ -11,26 +11,26 @@
 namespace qel {
 namespace {
 
-class IServiceA : public IInterface {
+class ISysServiceA : public IInterface {
 public:
   static constexpr TGUID IID{0x5B0C1D10, 0x0001, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 0x01}};
   virtual int Answer() = 0;
 
 protected:
-  ~IServiceA() = default;
+  ~ISysServiceA() = default;
 };
 
-class IServiceB : public IInterface {
+class ISysServiceB : public IInterface {
 public:
   static constexpr TGUID IID{0x5B0C1D10, 0x0002, 0x4000, {0x80, 0, 0, 0, 0, 0, 0, 0x02}};
   virtual int Answer() = 0;
 
 protected:
-  ~IServiceB() = default;
+  ~ISysServiceB() = default;
 };
 
-// A component that implements IServiceA itself.
-class TServiceComponent : public TComponent, public IServiceA {
+// A component that implements ISysServiceA itself.
+class TServiceComponent : public TComponent, public ISysServiceA {
   QEL_CLASS(TServiceComponent, TComponent)
   QEL_INTERFACES
 
@@ -40,7 +40,7 @@ public:
 };
 
 QEL_RTTI(TServiceComponent) {
-  c.Implements<IServiceA>();
+  c.Implements<ISysServiceA>();
 }
 
 // A component whose parent is not its owner.
@@ -71,13 +71,13 @@ public:
 
 QEL_RTTI(TCacheHolder) {}
 
-// A companion standing behind a component: answers IServiceB, or claims to
+// A companion standing behind a component: answers ISysServiceB, or claims to
 // answer anything with a nil reference.
 class TCompanion : public IInterface {
 public:
   bool nilAnswer = false;
   int refs = 0;
-  struct B : IServiceB {
+  struct B : ISysServiceB {
     TCompanion* self;
     explicit B(TCompanion* s) : self(s) {}
     std::int32_t QueryInterface(const TGUID& iid, void** out) override { return self->QueryInterface(iid, out); }
@@ -89,8 +89,8 @@ public:
   std::int32_t QueryInterface(const TGUID& iid, void** out) override {
     *out = nullptr;
     if (nilAnswer) return S_OK;
-    if (iid == IServiceB::IID) {
-      *out = static_cast<IServiceB*>(&b);
+    if (iid == ISysServiceB::IID) {
+      *out = static_cast<ISysServiceB*>(&b);
       AddRef();
       return S_OK;
     }
@@ -101,7 +101,7 @@ public:
 };
 
 // A counted object that records its end.
-class TCounted : public TInterfacedObject, public IServiceA {
+class TCounted : public TInterfacedObject, public ISysServiceA {
   QEL_CLASS(TCounted, TInterfacedObject)
   QEL_INTERFACES
 
@@ -115,7 +115,7 @@ private:
 };
 
 QEL_RTTI(TCounted) {
-  c.Implements<IServiceA>();
+  c.Implements<ISysServiceA>();
 }
 
 // ---- Error texts ------------------------------------------------------------------------------
@@ -231,18 +231,18 @@ TEST(GetIntfTest, OwnTableFirstThenTheCompanion) {
   TCompanion companion;
   service.SetVCLComObject(&companion);
 
-  IServiceA* a = nullptr;
+  ISysServiceA* a = nullptr;
   ASSERT_TRUE(GetIntf(&service, &a));
   EXPECT_EQ(a->Answer(), 1);
 
-  IServiceB* b = nullptr;
+  ISysServiceB* b = nullptr;
   ASSERT_TRUE(GetIntf(&service, &b));
   EXPECT_EQ(b->Answer(), 2);
   b->Release();
   EXPECT_EQ(companion.refs, 0);
 
   // The companion is not asked by the object-only query.
-  b = reinterpret_cast<IServiceB*>(&service);
+  b = reinterpret_cast<ISysServiceB*>(&service);
   EXPECT_FALSE(GetObjIntf(&service, &b));
   EXPECT_EQ(b, nullptr);
 }
@@ -252,10 +252,10 @@ TEST(GetIntfTest, ACompanionAnsweringNilIsNoAnswer) {
   TCompanion companion;
   companion.nilAnswer = true;
   plain.SetVCLComObject(&companion);
-  IServiceB* b = reinterpret_cast<IServiceB*>(&plain);
+  ISysServiceB* b = reinterpret_cast<ISysServiceB*>(&plain);
   EXPECT_FALSE(GetIntf(&plain, &b));
   EXPECT_EQ(b, nullptr);
-  EXPECT_FALSE(GetIntf(nullptr, IServiceB::IID, nullptr));
+  EXPECT_FALSE(GetIntf(nullptr, ISysServiceB::IID, nullptr));
 }
 
 TEST(GetIntfTest, OwnerChainsIncludeOrSkipTheComponent) {
@@ -265,22 +265,22 @@ TEST(GetIntfTest, OwnerChainsIncludeOrSkipTheComponent) {
   void* found = nullptr;
 
   // OwnerGetIntf starts at the component itself, OwnersGetIntf above it.
-  EXPECT_TRUE(OwnerGetIntf(&middle, IServiceA::IID, &found));
-  EXPECT_EQ(found, static_cast<IServiceA*>(&middle));
-  EXPECT_TRUE(OwnersGetIntf(&middle, IServiceA::IID, &found));
-  EXPECT_EQ(found, static_cast<IServiceA*>(&top));
-  EXPECT_FALSE(OwnersGetIntf(&top, IServiceA::IID, &found));
+  EXPECT_TRUE(OwnerGetIntf(&middle, ISysServiceA::IID, &found));
+  EXPECT_EQ(found, static_cast<ISysServiceA*>(&middle));
+  EXPECT_TRUE(OwnersGetIntf(&middle, ISysServiceA::IID, &found));
+  EXPECT_EQ(found, static_cast<ISysServiceA*>(&top));
+  EXPECT_FALSE(OwnersGetIntf(&top, ISysServiceA::IID, &found));
   EXPECT_EQ(found, nullptr);
-  EXPECT_TRUE(OwnerGetIntf(leaf, IServiceA::IID, &found));
-  EXPECT_EQ(found, static_cast<IServiceA*>(&middle));
+  EXPECT_TRUE(OwnerGetIntf(leaf, ISysServiceA::IID, &found));
+  EXPECT_EQ(found, static_cast<ISysServiceA*>(&middle));
 
   // OwnerGetIntf reads own tables only; OwnersGetIntf asks companions too.
   TComponent root(nullptr);
   TComponent* below = new TComponent(&root);
   TCompanion companion;
   root.SetVCLComObject(&companion);
-  EXPECT_FALSE(OwnerGetIntf(below, IServiceB::IID, &found));
-  EXPECT_TRUE(OwnersGetIntf(below, IServiceB::IID, &found));
+  EXPECT_FALSE(OwnerGetIntf(below, ISysServiceB::IID, &found));
+  EXPECT_TRUE(OwnersGetIntf(below, ISysServiceB::IID, &found));
   static_cast<IInterface*>(found)->Release();
 }
 
@@ -290,14 +290,14 @@ TEST(GetIntfTest, ParentChains) {
   TChild* child = new TChild(&form);  // owned by the form, placed on the panel
   child->parent = &panel;
   void* found = nullptr;
-  EXPECT_TRUE(SelfOrParentsGetIntf(child, IServiceA::IID, &found));
-  EXPECT_FALSE(OwnerGetIntf(child, IServiceA::IID, &found));
+  EXPECT_TRUE(SelfOrParentsGetIntf(child, ISysServiceA::IID, &found));
+  EXPECT_FALSE(OwnerGetIntf(child, ISysServiceA::IID, &found));
 
   // The owner, then the owner's parents.
   TChild* owner = new TChild(nullptr);
   owner->parent = &panel;
   TComponent* owned = new TComponent(owner);
-  EXPECT_TRUE(OwnerParentsGetIntf(owned, IServiceA::IID, &found));
+  EXPECT_TRUE(OwnerParentsGetIntf(owned, ISysServiceA::IID, &found));
   TComponent* result = nullptr;
   EXPECT_TRUE(OwnerParentsOfClass(owned, TServiceComponent::StaticClass(), result));
   EXPECT_EQ(result, &panel);
@@ -345,19 +345,19 @@ TEST(OwnersOfClassTest, CachedSearchRunsOnlyWhileTheCacheIsNil) {
 TEST(SupportsIntfTest, TheInterfaceIsHeldDuringTheCall) {
   bool freed = false;
   auto* counted = new TCounted(&freed);
-  IServiceA* a = nullptr;
+  ISysServiceA* a = nullptr;
   ASSERT_TRUE(GetObjIntf(counted, &a));  // count 1
-  IServiceA* again = nullptr;
+  ISysServiceA* again = nullptr;
   EXPECT_TRUE(SupportsIntf(a, &again));  // count 2
-  EXPECT_TRUE(HasIntf(a, IServiceA::IID));
-  EXPECT_FALSE(HasIntf(a, IServiceB::IID));
-  EXPECT_TRUE(QueryIntf(a, IServiceA::IID, nullptr));
+  EXPECT_TRUE(HasIntf(a, ISysServiceA::IID));
+  EXPECT_FALSE(HasIntf(a, ISysServiceB::IID));
+  EXPECT_TRUE(QueryIntf(a, ISysServiceA::IID, nullptr));
   EXPECT_EQ(counted->RefCount(), 2);
   again->Release();
   EXPECT_FALSE(freed);
   a->Release();
   EXPECT_TRUE(freed);
-  EXPECT_FALSE(SupportsIntf(nullptr, IServiceA::IID, nullptr));
+  EXPECT_FALSE(SupportsIntf(nullptr, ISysServiceA::IID, nullptr));
 }
 
 TEST(SupportsIntfTest, ComponentIntfGoesThroughIUnknown) {
@@ -365,20 +365,20 @@ TEST(SupportsIntfTest, ComponentIntfGoesThroughIUnknown) {
   TCompanion companion;
   service.SetVCLComObject(&companion);
   void* found = nullptr;
-  EXPECT_TRUE(GetComponentIntf(&service, IServiceA::IID, &found));
+  EXPECT_TRUE(GetComponentIntf(&service, ISysServiceA::IID, &found));
   // IUnknown of a component is its QueryInterface, which asks the companion.
-  EXPECT_TRUE(GetComponentIntf(&service, IServiceB::IID, &found));
+  EXPECT_TRUE(GetComponentIntf(&service, ISysServiceB::IID, &found));
   static_cast<IInterface*>(found)->Release();
   TList list;  // no IUnknown in its table
-  EXPECT_FALSE(GetComponentIntf(&list, IServiceA::IID, &found));
-  EXPECT_TRUE(ObjHasIntf(&service, IServiceA::IID));
-  EXPECT_FALSE(ObjHasIntf(&service, IServiceB::IID));
+  EXPECT_FALSE(GetComponentIntf(&list, ISysServiceA::IID, &found));
+  EXPECT_TRUE(ObjHasIntf(&service, ISysServiceA::IID));
+  EXPECT_FALSE(ObjHasIntf(&service, ISysServiceB::IID));
 }
 
 TEST(FreeIntfComponentTest, FreesTheComponentBehindTheInterface) {
   TComponent owner(nullptr);
   auto* service = new TServiceComponent(&owner);
-  IInterface* intf = static_cast<IServiceA*>(service);
+  IInterface* intf = static_cast<ISysServiceA*>(service);
   FreeIntfComponent(intf);
   EXPECT_EQ(intf, nullptr);
   EXPECT_EQ(owner.ComponentCount(), 0);
@@ -386,7 +386,7 @@ TEST(FreeIntfComponentTest, FreesTheComponentBehindTheInterface) {
 
   bool freed = false;
   auto* counted = new TCounted(&freed);
-  IServiceA* a = nullptr;
+  ISysServiceA* a = nullptr;
   ASSERT_TRUE(GetObjIntf(counted, &a));
   IInterface* held = a;
   EXPECT_THROW(FreeIntfComponent(held), EIntfCastError);

@@ -94,6 +94,9 @@ void DemoDialogForward(TComponent* dialog);
 TCustomForm* DemoProgressWindow();
 TControl* DemoProgressState(TCustomForm* window);
 void DemoProgressBreak(TCustomForm* window);
+// Calls `watch` at every record a build writes, just before the build's own
+// refresh; an empty function gives the build its refresh alone again.
+void DemoWatchBuildRecords(std::function<void()> watch);
 
 // Works the windows a print wizard opens: its page, the report's dialog,
 // the progress window and the message naming the document. Pictures of the
@@ -132,7 +135,7 @@ public:
     return Integer{mrOk};
   }
 
-  // Called by a timer while a build runs: presses the break button of the
+  // Called at each record of a build: presses the break button of the
   // progress window once it shows.
   void WatchProgress() {
     if (!run || watching_) return;

@@ -2,6 +2,7 @@
 // a report, worked with the mouse and the keyboard, and the progress window
 // of a build. Kept apart from the tree window's headers, whose names the
 // report engine's own would meet.
+#include <functional>
 #include <map>
 #include <string>
 
@@ -104,6 +105,20 @@ TControl* DemoProgressState(TCustomForm* window) {
 
 void DemoProgressBreak(TCustomForm* window) {
   if (TLirnProgressFrame* frame = ProgressFrame(window)) SimulateClick(frame->butBreak);
+}
+
+void DemoWatchBuildRecords(std::function<void()> watch) {
+  static std::function<void(TRF*)> refresh;
+  if (!refresh) refresh = LirnServices().UpdateProgress;
+  if (!watch) {
+    LirnServices().UpdateProgress = refresh;
+    refresh = nullptr;
+    return;
+  }
+  LirnServices().UpdateProgress = [watch = std::move(watch), next = refresh](TRF* run) {
+    watch();
+    next(run);
+  };
 }
 
 }  // namespace qel::demoroad

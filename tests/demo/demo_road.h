@@ -213,9 +213,10 @@ inline testing::AssertionResult DemoRoadStepShows(const std::string& folder, con
   // form's bounds.
   const auto drawn = GrabControl(window);
   // On a busy machine the X server may not have put the window on the
-  // screen yet: the loop waits for it, a few seconds at most.
+  // screen yet: the loop waits for it, a minute at most.
   auto picture = GrabScreen(window);
-  for (int wait = 0; wait < 100 && picture->Width() != drawn->Width(); ++wait) {
+  for (const auto start = std::chrono::steady_clock::now();
+       picture->Width() != drawn->Width() && std::chrono::steady_clock::now() - start < std::chrono::minutes(1);) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     Application->ProcessMessages();
     picture = GrabScreen(window);

@@ -210,12 +210,19 @@ struct TProgramRun {
   ~TProgramRun() { Application->DestroyComponents(); }
 };
 
-struct TReportTimer : TComponent {
-  TReportTimer() : TComponent(nullptr) {}
-  TDemoReportHook* hook = nullptr;
-  void Fire(TObject*) {
-    if (hook) hook->WatchProgress();
+// The road looks at the screen at every record the build writes, where a
+// click on the progress window gets through: the build waits there for the
+// look, however fast it runs.
+struct TProgressWatch {
+  TProgressWatch() {
+    DemoWatchBuildRecords([this] {
+      if (hook) hook->WatchProgress();
+    });
   }
+  ~TProgressWatch() { DemoWatchBuildRecords({}); }
+  TProgressWatch(const TProgressWatch&) = delete;
+  TProgressWatch& operator=(const TProgressWatch&) = delete;
+  TDemoReportHook* hook = nullptr;
 };
 
 TEST(DemoRoad, TheUserPrintsTheStaffAndTheJournalInEveryDocumentType) {
@@ -379,14 +386,10 @@ TEST(DemoRoad, TheUserPrintsTheStaffAndTheJournalInEveryDocumentType) {
     // progress window shown while it builds.
     frame->Perform(AM_LOCATENODE, 131112, 0);
     Application->ProcessMessages();
-    TReportTimer timer;
-    TTimer* ticker = Create<TTimer>(nullptr);
-    ticker->SetInterval(1);
-    ticker->OnTimer = EventOf<&TReportTimer::Fire>(&timer);
-    ticker->UpdateTimer();
+    TProgressWatch watch;
     {
       TDemoReportHook pictured(env.pictures, "9-journal");
-      timer.hook = &pictured;
+      watch.hook = &pictured;
       const TModalHook inner = SetModalHook([&pictured](TModalRequest& request) { return pictured.Answer(request); });
       TDemoReportRun run;
       run.inDialog = [](TComponent* dialog) {
@@ -396,7 +399,7 @@ TEST(DemoRoad, TheUserPrintsTheStaffAndTheJournalInEveryDocumentType) {
       };
       DemoPrint(frame, "Печать журнала операций по месяцам", pictured, run);
       SetModalHook(inner);
-      timer.hook = nullptr;
+      watch.hook = nullptr;
       EXPECT_TRUE(run.boxes.empty()) << run.boxes.front();
       EXPECT_EQ(run.progressWindows, 1);
       ASSERT_FALSE(run.document.empty());
@@ -464,9 +467,9 @@ TEST(DemoRoad, TheUserPrintsTheStaffAndTheJournalInEveryDocumentType) {
       const std::set<std::string> before = DemoReportFiles(folder);
       TDemoReportRun run;
       run.breakBuild = true;
-      timer.hook = &hook;
+      watch.hook = &hook;
       DemoPrint(frame, "Печать журнала операций по месяцам", hook, run);
-      timer.hook = nullptr;
+      watch.hook = nullptr;
       EXPECT_EQ(run.progressWindows, 1);
       EXPECT_TRUE(run.document.empty()) << run.document;
       EXPECT_EQ(DemoReportFiles(folder), before);
@@ -474,7 +477,6 @@ TEST(DemoRoad, TheUserPrintsTheStaffAndTheJournalInEveryDocumentType) {
       EXPECT_EQ(run.started["DateFrom"], "01.01.2022");
       EXPECT_EQ(run.started["DateTo"], "31.12.2022");
     }
-    delete ticker;
   }
   DemoRoadCloseConnections();
 

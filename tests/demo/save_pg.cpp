@@ -144,6 +144,38 @@ TEST(DemoSave, WithAutomaticSavingOffTheUserSavesOrRollsBack) {
   SetModalHook(previousHook);
 }
 
+// Lets events through until `done` answers true, a minute at most (a bound
+// for a machine under any load); answers `done`.
+bool ProcessMessagesUntil(const std::function<bool()>& done) {
+  const std::uint64_t start = GetTickCount64();
+  while (!done() && GetTickCount64() - start < 60000) {
+    Application->ProcessMessages();
+    Sleep(1);
+  }
+  return done();
+}
+
+// Counts the ticks of a timer, each passed on to the handler it had, which
+// it gets back at the end.
+struct TTickCounter : TComponent {
+  explicit TTickCounter(TTimer* timer) : TComponent(nullptr), timer(timer), handler(timer->OnTimer) {
+    timer->OnTimer = EventOf<&TTickCounter::Tick>(this);
+  }
+  ~TTickCounter() override { timer->OnTimer = handler; }
+  void Tick(TObject* sender) {
+    ++ticks;
+    handler(sender);
+  }
+  // Lets events through until the timer has ticked `more` times.
+  bool WaitTicks(int more) {
+    const int wanted = ticks + more;
+    return ProcessMessagesUntil([&] { return ticks >= wanted; });
+  }
+  TTimer* timer;
+  TNotifyEvent handler;
+  int ticks = 0;
+};
+
 // The automatic save every minute with "Всегда сохранять транзакцию" off:
 // when the options form's timer fires, what the user posted reaches the
 // server, without a question unless the options ask for one.
@@ -203,22 +235,18 @@ TEST(DemoSave, TheAutomaticSaveTimerCommitsWhatIsPending) {
       ASSERT_TRUE(MainDM->CommitAction->Enabled()) << "posted, waiting for the save";
       EXPECT_EQ(database.Scalar(postSql), before);
       // A minute is too long to wait for: the same timer, sooner.
+      TTickCounter autosave(OpForm->AutosaveTimer);
       OpForm->AutosaveTimer->SetInterval(50);
 
-      for (int i = 0; i < 200 && MainDM->CommitAction->Enabled(); ++i) {
-        Application->ProcessMessages();
-        Sleep(10);
-      }
+      ASSERT_TRUE(ProcessMessagesUntil([] { return !MainDM->CommitAction->Enabled(); }))
+          << "the save timer saved nothing in a minute";
       EXPECT_FALSE(MainDM->CommitAction->Enabled());
       EXPECT_FALSE(MainDM->RollbackAction->Enabled());
       EXPECT_EQ(questions, c.asked);
       EXPECT_EQ(database.Scalar(postSql), typed) << "the timer committed the post";
       // Nothing pending: the next ticks save nothing and ask nothing.
       questions.clear();
-      for (int i = 0; i < 10; ++i) {
-        Application->ProcessMessages();
-        Sleep(10);
-      }
+      ASSERT_TRUE(autosave.WaitTicks(3)) << "the save timer stopped ticking";
       EXPECT_TRUE(questions.empty());
     }
     Application->DestroyComponents();

@@ -73,9 +73,10 @@ private:
     OwnerScalar("SELECT pg_reload_conf()");
   }
   // Whether a connection of the role without its password is refused now;
-  // the server takes the new rules a moment after it is told to.
+  // the server takes the new rules a moment after it is told to, a minute
+  // at most however loaded the machine.
   bool PasswordAsked() {
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    for (const std::uint64_t start = GetTickCount64(); GetTickCount64() - start < 60000;) {
       auto connection = std::make_unique<TZConnection>(nullptr);
       connection->SetProtocol("postgresql-8");
       connection->SetHostName(pgtest::Setting("host"));

@@ -165,6 +165,9 @@ inline void AttachSettings() {
 // alias no longer finds the fixture's connection, and the settings count as
 // loaded only when they did before.
 inline void DetachSettings() {
+  // Without a server nothing was attached, and looking the connection up
+  // would try to connect.
+  if (pgtest::ConnectionString().empty()) return;
   if (TZConnection* connection = GetZConnection(ConnectionString()))
     if (TConnControl* control = GetConnControlOf(connection)) control->SetObjectDesc(nullptr);
   SettingsLoaded = SavedSettingsLoaded();

@@ -535,9 +535,14 @@ TEST_F(FastScrollTest, MovesHoldTheControlsOnceAndReleaseThemAfterTheInterval) {
   EXPECT_EQ(other.changes, 0);
   EXPECT_FALSE(grid->followUps.empty());
 
+  // The release comes with the interval's timer, waited for as long as a
+  // loaded machine may take.
   const std::uint64_t start = GetTickCount64();
-  while (table->ControlsDisabled() && GetTickCount64() - start < 5000) Application->ProcessMessages();
-  EXPECT_FALSE(table->ControlsDisabled());
+  while (table->ControlsDisabled() && GetTickCount64() - start < 60000) {
+    Application->ProcessMessages();
+    Sleep(1);
+  }
+  ASSERT_FALSE(table->ControlsDisabled()) << "the controls were not released in a minute";
   EXPECT_EQ(grid->DisabledLevel(), 0);
   EXPECT_GT(other.changes, 0);  // it hears of the data set again
   other.changes = 0;

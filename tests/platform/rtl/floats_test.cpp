@@ -18,7 +18,7 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The program's own settings: a blank groups thousands, a point separates
 // decimals, no currency string.
-TFormatSettings ProgramSettings() {
+TFormatSettings ProgramNumberSettings() {
   TFormatSettings fs = LibraryFormatSettings();
   fs.ThousandSeparator = ' ';
   fs.DecimalSeparator = '.';
@@ -399,7 +399,7 @@ TEST(FormatFloat, TheProgramsPatternsInBothSettings) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(FormatFloat(c.format, c.value, LibraryFormatSettings()), c.library) << c.format;
-    EXPECT_EQ(FormatFloat(c.format, c.value, ProgramSettings()), c.program) << c.format;
+    EXPECT_EQ(FormatFloat(c.format, c.value, ProgramNumberSettings()), c.program) << c.format;
   }
 }
 
@@ -474,7 +474,7 @@ TEST(StrToFloat, RefusesWhatTheLibraryRefuses) {
       {"1 000", LibraryFormatSettings()},  {"$10", LibraryFormatSettings()},
       {"1e309", LibraryFormatSettings()},  {"Infinity", LibraryFormatSettings()},
       {"1.5", DecimalComma()},             // a point next to a decimal comma
-      {" 1.5", ProgramSettings()},         // the blank is the thousand separator
+      {" 1.5", ProgramNumberSettings()},         // the blank is the thousand separator
   };
   for (const auto& c : cases) {
     try {
@@ -525,13 +525,13 @@ TEST(CurrencyText, ToTextAndBack) {
 
   Currency amount = Currency::FromRaw(12345678);  // 1234.5678
   EXPECT_EQ(CurrToStrF(amount, TFloatFormat::ffFixed, 2, LibraryFormatSettings()), "1234.57");
-  EXPECT_EQ(CurrToStrF(amount, TFloatFormat::ffNumber, 2, ProgramSettings()), "1 234.57");
+  EXPECT_EQ(CurrToStrF(amount, TFloatFormat::ffNumber, 2, ProgramNumberSettings()), "1 234.57");
   EXPECT_EQ(CurrToStrF(amount, TFloatFormat::ffCurrency, 0, LibraryFormatSettings()), "1,235$");
   EXPECT_EQ(CurrToStrF(Currency::FromRaw(-1), TFloatFormat::ffCurrency, 0, LibraryFormatSettings()),
             "-0$");
   EXPECT_EQ(CurrToStrF(amount, TFloatFormat::ffExponent, 2, LibraryFormatSettings()),
             "1.2345678000000000E+03");
-  EXPECT_EQ(FormatCurr("#,##0.00;(#,##0.00)", -amount, ProgramSettings()), "(1 234.57)");
+  EXPECT_EQ(FormatCurr("#,##0.00;(#,##0.00)", -amount, ProgramNumberSettings()), "(1 234.57)");
   // Patterns see the amount as a float of 17 digits.
   EXPECT_EQ(FormatCurr("0.####", Currency::FromRaw(INT64_MAX), LibraryFormatSettings()),
             "922337203685477.58");

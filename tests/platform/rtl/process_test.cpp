@@ -123,11 +123,15 @@ TEST(Process, ClockAndSleep) {
 // never ahead of the precise one, behind it by a tick at most, and set by
 // the test clock as the precise one is.
 TEST(Process, CoarseClockFollowsThePreciseOne) {
+  // The precise clock is read on both sides of the coarse one: the thread
+  // may be held between two readings for any time on a busy machine.
   for (int i = 0; i < 200; ++i) {
+    const auto before = static_cast<std::int64_t>(GetTickCount64());
     const auto coarse = static_cast<std::int64_t>(GetCoarseTickCount());
-    const auto precise = static_cast<std::int64_t>(static_cast<std::uint32_t>(GetTickCount64()));
-    EXPECT_LE(coarse, precise);
-    EXPECT_GE(coarse, precise - 20);
+    const auto after = static_cast<std::int64_t>(GetTickCount64());
+    if ((before >> 32) != (after >> 32)) continue;  // the 32 bits wrapped in between
+    EXPECT_LE(coarse, after & 0xFFFFFFFF);
+    EXPECT_GE(coarse, (before & 0xFFFFFFFF) - 20);
   }
   const std::uint32_t start = GetCoarseTickCount();
   Sleep(30);

@@ -587,9 +587,13 @@ TEST_F(StdCtrlsTest, TimerRunsOnlyWhenEnabledWithAnIntervalAndAHandler) {
   timer->SetName("Tick");
   timer->UpdateTimer();
   EXPECT_TRUE(timer->Running());
-  std::uint64_t start = GetTickCount64();
-  while (events.log.size() < 2 && GetTickCount64() - start < 2000) Application->ProcessMessages();
-  EXPECT_GE(events.log.size(), 2u);
+  // Two ticks, waited for as long as a loaded machine may take.
+  const std::uint64_t start = GetTickCount64();
+  while (events.log.size() < 2 && GetTickCount64() - start < 60000) {
+    Application->ProcessMessages();
+    Sleep(1);
+  }
+  ASSERT_GE(events.log.size(), 2u) << "the timer did not fire twice in a minute";
   timer->SetEnabled(false);
   EXPECT_FALSE(timer->Running());
   timer->SetEnabled(true);

@@ -3,6 +3,7 @@
 // the server drops, time-outs and cancelling.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -310,11 +311,18 @@ TEST_F(ZdbConnection, ARowAnotherSessionIsChangingIsWaitedForABoundedTime) {
 
 TEST_F(ZdbConnection, AbortOperationFromAnotherThreadCancelsTheRunningStatement) {
   const auto start = Clock::now();
+  // The other thread cannot see when the statement has reached the server,
+  // so it asks again until the statement has ended; the server ignores a
+  // cancel that finds the connection idle.
+  std::atomic<bool> ended = false;
   std::thread canceller([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    conn->AbortOperation();
+    while (!ended) {
+      conn->AbortOperation();
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
   });
   const std::string message = ErrorOf([&] { Exec("select pg_sleep(10)"); });
+  ended = true;
   canceller.join();
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
   EXPECT_NE(message.find("canceling statement due to user request"), std::string::npos) << message;

@@ -19,7 +19,7 @@ namespace {
 
 using test::LirnPagesTest;
 
-bool Has(const std::string& text, const std::string& part) {
+bool HasPart(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
@@ -42,14 +42,14 @@ TEST_F(LirnHExcelTest, WorksheetOptions) {
     run_->FDocOptions.FreezeRows = c.freezeRows;
     run_->FFreezeCols = c.freezeCols;
     const std::string options = WorksheetOptions(run_);
-    EXPECT_TRUE(Has(options, "<x:Print><x:ValidPrinterInfo/>"));
+    EXPECT_TRUE(HasPart(options, "<x:Print><x:ValidPrinterInfo/>"));
     if (c.pane) {
-      EXPECT_TRUE(Has(options, std::string("<x:ActivePane>") + c.pane + "</x:ActivePane>"))
+      EXPECT_TRUE(HasPart(options, std::string("<x:ActivePane>") + c.pane + "</x:ActivePane>"))
           << options;
-      EXPECT_TRUE(Has(options, std::string("<x:Pane><x:Number>") + c.pane + "</x:Number>"));
+      EXPECT_TRUE(HasPart(options, std::string("<x:Pane><x:Number>") + c.pane + "</x:Number>"));
     } else {
-      EXPECT_FALSE(Has(options, "Freeze")) << options;
-      EXPECT_FALSE(Has(options, "Pane")) << options;
+      EXPECT_FALSE(HasPart(options, "Freeze")) << options;
+      EXPECT_FALSE(HasPart(options, "Pane")) << options;
     }
   }
   Start();
@@ -61,10 +61,10 @@ TEST_F(LirnHExcelTest, WorksheetOptions) {
   o.GridShown = o.HeadingsShown = o.OutlineSymbols = false;
   const std::string options = WorksheetOptions(run_);
   EXPECT_EQ(options.rfind("<x:FitToPage/><x:Print><x:ValidPrinterInfo/>", 0), 0u) << options;
-  EXPECT_TRUE(Has(options, "<x:FitWidth>1</x:FitWidth><x:FitHeight>0</x:FitHeight></x:Print>"));
-  EXPECT_TRUE(Has(options, "<x:ShowPageBreakZoom/><x:PageBreakZoom>75</x:PageBreakZoom>"));
-  EXPECT_FALSE(Has(options, "<x:Zoom>"));
-  EXPECT_TRUE(Has(options, "<x:DoNotDisplayGridlines/><x:DoNotDisplayHeadings/>"
+  EXPECT_TRUE(HasPart(options, "<x:FitWidth>1</x:FitWidth><x:FitHeight>0</x:FitHeight></x:Print>"));
+  EXPECT_TRUE(HasPart(options, "<x:ShowPageBreakZoom/><x:PageBreakZoom>75</x:PageBreakZoom>"));
+  EXPECT_FALSE(HasPart(options, "<x:Zoom>"));
+  EXPECT_TRUE(HasPart(options, "<x:DoNotDisplayGridlines/><x:DoNotDisplayHeadings/>"
                            "<x:DoNotDisplayOutline/>"));
 }
 
@@ -84,7 +84,7 @@ TEST(LirnHExcel, Protection) {
             "</x:ProtectObjects><x:ProtectScenarios>True</x:ProtectScenarios>"
             "<x:EnableSelection>NoSelection</x:EnableSelection>"
             "<x:AllowFormatCells/><x:AllowSort/>");
-  EXPECT_TRUE(Has(WriteSheetProtection(bits({proSelectUnlock})), "UnlockedCells"));
+  EXPECT_TRUE(HasPart(WriteSheetProtection(bits({proSelectUnlock})), "UnlockedCells"));
   EXPECT_EQ(WriteWorkbookProtection(bits({proStructure})),
             "<x:ProtectStructure>True</x:ProtectStructure>"
             "<x:ProtectWindows>False</x:ProtectWindows>");
@@ -143,7 +143,7 @@ TEST_F(LirnHExcelTest, RowBreaks) {
     if (type == rtHExcel) {
       EXPECT_EQ(run_->FRowBreaks, std::vector<std::int32_t>{5});
       WriteHtmlHead(run_, false, false, false);
-      EXPECT_TRUE(Has(PageText(), "<x:PageBreaks><x:RowBreaks><x:RowBreak><x:Row>5</x:Row>"
+      EXPECT_TRUE(HasPart(PageText(), "<x:PageBreaks><x:RowBreaks><x:RowBreak><x:Row>5</x:Row>"
                                   "</x:RowBreak></x:RowBreaks></x:PageBreaks>"));
     } else {
       EXPECT_EQ(writer, nullptr);
@@ -161,23 +161,23 @@ TEST_F(LirnHExcelTest, HeadForms) {
   WriteHtmlHead(run_, false, false, false);
   std::string text = PageText();
   EXPECT_EQ(text.rfind("<HTML xmlns:o=\"urn:schemas-microsoft-com:office:office\"", 0), 0u);
-  EXPECT_TRUE(Has(text, "<HEAD><TITLE>T</TITLE>\n<META http-equiv=Content-Type "
+  EXPECT_TRUE(HasPart(text, "<HEAD><TITLE>T</TITLE>\n<META http-equiv=Content-Type "
                         "CONTENT=\"text/html; charset=windows-1251\">"));
-  EXPECT_TRUE(Has(text, "<x:ExcelWorksheet><x:Name>Лист</x:Name>"));
-  EXPECT_TRUE(Has(text, "<x:HideWorkbookTabs/>"));
-  EXPECT_TRUE(Has(text, "</xml><![endif]-->\n</HEAD>\n<BODY >\n<tr><td>x</td></tr>"));
+  EXPECT_TRUE(HasPart(text, "<x:ExcelWorksheet><x:Name>Лист</x:Name>"));
+  EXPECT_TRUE(HasPart(text, "<x:HideWorkbookTabs/>"));
+  EXPECT_TRUE(HasPart(text, "</xml><![endif]-->\n</HEAD>\n<BODY >\n<tr><td>x</td></tr>"));
 
   Start();
   run_->FDocOptions.TabsGiven = run_->FDocOptions.TabsShown = true;
   WriteHtmlHead(run_, false, false, false);
-  EXPECT_FALSE(Has(PageText(), "HideWorkbookTabs"));
+  EXPECT_FALSE(HasPart(PageText(), "HideWorkbookTabs"));
 
   Start(rtHTML);
   WriteHtmlHead(run_, false, false, false);
   text = PageText();
   EXPECT_EQ(text.rfind("<HTML>\n<HEAD>\n<META", 0), 0u) << text;
-  EXPECT_FALSE(Has(text, "xml"));
-  EXPECT_TRUE(Has(text, "</HEAD>\n<BODY >\n"));
+  EXPECT_FALSE(HasPart(text, "xml"));
+  EXPECT_TRUE(HasPart(text, "</HEAD>\n<BODY >\n"));
 }
 
 // A report broken into sheets: a sheet file per sheet in the ".files"
@@ -203,21 +203,21 @@ TEST_F(LirnHExcelTest, WorkbookOfSheetFiles) {
   LoadFileToStr(frameset, folder + "/wb.htm");
   LoadFileToStr(sheet1, folder + "/wb.files/f1.htm");
   LoadFileToStr(sheet2, folder + "/wb.files/f2.htm");
-  EXPECT_TRUE(Has(frameset, "<x:ExcelWorksheet><x:Name>A&amp;B</x:Name><x:WorksheetSource "
+  EXPECT_TRUE(HasPart(frameset, "<x:ExcelWorksheet><x:Name>A&amp;B</x:Name><x:WorksheetSource "
                             "HRef=\"wb.files/f1.htm\"/></x:ExcelWorksheet><x:ExcelWorksheet>"
                             "<x:Name>A&amp;B(2)</x:Name><x:WorksheetSource "
                             "HRef=\"wb.files/f2.htm\"/></x:ExcelWorksheet>\n</x:ExcelWorksheets>"))
       << frameset;
-  EXPECT_TRUE(Has(frameset, "<link rel=File-List href=\"wb.files/\">"));
-  EXPECT_FALSE(Has(frameset, "HideWorkbookTabs"));
+  EXPECT_TRUE(HasPart(frameset, "<link rel=File-List href=\"wb.files/\">"));
+  EXPECT_FALSE(HasPart(frameset, "HideWorkbookTabs"));
   EXPECT_EQ(frameset.substr(frameset.size() - 8), "</HTML>\n");
-  EXPECT_FALSE(Has(frameset, "<td>"));
+  EXPECT_FALSE(HasPart(frameset, "<td>"));
   for (const std::string& sheet : {sheet1, sheet2}) {
-    EXPECT_FALSE(Has(sheet, "ExcelWorkbook"));
-    EXPECT_TRUE(Has(sheet, "<x:WorksheetOptions>"));
+    EXPECT_FALSE(HasPart(sheet, "ExcelWorkbook"));
+    EXPECT_TRUE(HasPart(sheet, "<x:WorksheetOptions>"));
     EXPECT_EQ(sheet.substr(sheet.size() - 15), "</BODY></HTML>\n");
   }
-  EXPECT_TRUE(Has(sheet1, "<td>1</td>") && Has(sheet2, "<td>2</td>"));
+  EXPECT_TRUE(HasPart(sheet1, "<td>1</td>") && HasPart(sheet2, "<td>2</td>"));
   EXPECT_FALSE(FileExists(folder + "/wb.files/f3.htm"));
   ASSERT_NE(run_->FReports, nullptr);
   EXPECT_EQ(run_->FReports->GetLast()->Files.size(), 3u);

@@ -70,5 +70,41 @@ TEST_F(LirnProgressRoad, FilesSavedBeforeTheBreakStay) {
   EXPECT_EQ(files, 1);
 }
 
+// A build of no delay shows its window as it starts, at the refresh of its
+// preparation, on the system's clock: however short the build, a user sees
+// the window and may press its button.
+class LirnProgressAtOnce : public LirnRoadTest {
+protected:
+  void SetUp() override {
+    LirnRoadTest::SetUp();
+    saved_ = LirnServices();
+    LirnServices().SetProgressState = [this, next = saved_.SetProgressState](TRF* run, std::int32_t stage) {
+      next(run, stage);
+      if (stage != rpsPrepare) return;
+      ++prepared_;
+      if (run->FProgressForm && run->FProgressForm->Visible()) ++shown_;
+    };
+  }
+  void TearDown() override {
+    LirnServices() = saved_;
+    LirnRoadTest::TearDown();
+  }
+
+  int prepared_ = 0;
+  int shown_ = 0;
+
+private:
+  TLirnServices saved_;
+};
+
+TEST_F(LirnProgressAtOnce, NoDelayShowsTheWindowWhenThePreparationStarts) {
+  // The clocks a build reads may stand a millisecond or a few apart, so a
+  // single build could pass by chance.
+  constexpr int kBuilds = 10;
+  for (int i = 0; i < kBuilds; ++i) EXPECT_TRUE(Run("-Progress 0 " + RoadKeys("Text", Path("road.txt"))));
+  EXPECT_EQ(prepared_, kBuilds);
+  EXPECT_EQ(shown_, kBuilds);
+}
+
 }  // namespace
 }  // namespace qel
