@@ -100,6 +100,32 @@ std::int32_t DlgTextHeight(TCanvas* canvas, TFont* font, const std::string& text
   return height;
 }
 
+std::string DlgDateHintText(TDateTime date) {
+  return FormatDateTime("dd.mm.yyyy (mmmm, ", date, ProgramFormatSettings()) + DayOfWeekName(true, date) + ")";
+}
+
+// The width of the widest date hint: the longest month's name with the
+// longest weekday's.
+std::int32_t DlgWidestDateHint(TCanvas* canvas, TFont* font) {
+  std::string month, weekday;
+  std::int32_t monthWidth = 0, weekdayWidth = 0;
+  for (Word m = 1; m <= 12; ++m) {
+    const std::string text = FormatDateTime("dd.mm.yyyy (mmmm, ", EncodeDate(2000, m, 28), ProgramFormatSettings());
+    if (const std::int32_t width = DlgTextWidth(canvas, font, text); width > monthWidth) {
+      monthWidth = width;
+      month = text;
+    }
+  }
+  for (Word d = 1; d <= 7; ++d) {
+    const std::string text = DayOfWeekName(true, EncodeDate(2000, 1, d)) + ")";
+    if (const std::int32_t width = DlgTextWidth(canvas, font, text); width > weekdayWidth) {
+      weekdayWidth = width;
+      weekday = text;
+    }
+  }
+  return DlgTextWidth(canvas, font, month + weekday) + 4;
+}
+
 bool DlgContainsUpper(const std::vector<std::string>& values, const std::string& upper) {
   for (const std::string& value : values)
     if (AnsiUpperCase(value) == upper) return true;
@@ -666,36 +692,6 @@ void TDlgCellControls::EnabledChanged() {
 }
 
 // ---- Checks --------------------------------------------------------------------------
-
-namespace {
-
-std::string DlgDateHintText(TDateTime date) {
-  return FormatDateTime("dd.mm.yyyy (mmmm, ", date, ProgramFormatSettings()) + DayOfWeekName(true, date) + ")";
-}
-
-// The width of the widest date hint: the longest month's name with the
-// longest weekday's.
-std::int32_t DlgWidestDateHint(TCanvas* canvas, TFont* font) {
-  std::string month, weekday;
-  std::int32_t monthWidth = 0, weekdayWidth = 0;
-  for (Word m = 1; m <= 12; ++m) {
-    const std::string text = FormatDateTime("dd.mm.yyyy (mmmm, ", EncodeDate(2000, m, 28), ProgramFormatSettings());
-    if (const std::int32_t width = DlgTextWidth(canvas, font, text); width > monthWidth) {
-      monthWidth = width;
-      month = text;
-    }
-  }
-  for (Word d = 1; d <= 7; ++d) {
-    const std::string text = DayOfWeekName(true, EncodeDate(2000, 1, d)) + ")";
-    if (const std::int32_t width = DlgTextWidth(canvas, font, text); width > weekdayWidth) {
-      weekdayWidth = width;
-      weekday = text;
-    }
-  }
-  return DlgTextWidth(canvas, font, month + weekday) + 4;
-}
-
-}  // namespace
 
 void TDlgCellControls::ShowDateHint(bool focused) {
   if (!DateHint || !FMain) return;
