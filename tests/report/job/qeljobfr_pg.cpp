@@ -170,9 +170,9 @@ TEST_F(JobFramePg, TheQuestionNamesTheRowTheTextFollows) {
                           "select 2 as baseid, 7 as typeid, 'Сводка'::varchar as name"
                           " union all select 2, 8, 'Остатки'");
   reports->Open();
-  auto* reportSource = Create<TDataSource>(frame);
+  std::unique_ptr<TDataSource> reportSource(Create<TDataSource>(nullptr));
   reportSource->SetDataSet(reports.get());
-  SetObjectPropByName(frame->JobText(), "DataSource", TDataSource::StaticClass(), reportSource);
+  SetObjectPropByName(frame->JobText(), "DataSource", TDataSource::StaticClass(), reportSource.get());
   reports->Next();
   EXPECT_EQ(frame->JobDBMemo->Text(), "-Foo");
   nextAnswer_ = mrNo;
