@@ -273,6 +273,9 @@ void TAccessForm::GridFrameTypeAccessDBGridCellClick(TGridVector* column) {
   if (toggles) field->SetAsBoolean(!field->AsBoolean());
   other->SetAsBoolean(false);
   dataSet->Post();
+  // The users for whom the operation is set follow the operation's row,
+  // which stays where it was: read them again, or the new mark is missing.
+  RefreshDataSet(OneOperTable());
 }
 
 void TAccessForm::OperTableADOAfterScroll(TDataSet* dataSet) {

@@ -16,19 +16,25 @@ TOpForm* OpForm = nullptr;
 
 namespace {
 
+// The groups stand from the top in the order tree, lookups, saving, above
+// the buttons' strip: the bottom-aligned saving group and the strip go by
+// their places, the lowest at the bottom, and so do the strip's
+// right-aligned parts: "OK", a spacer, "Отмена", a spacer. Each radio group
+// gives its three rows of two items the height of a radio button.
 const TFormText opFormText("TOpForm", R"(object OpForm: TOpForm
   BorderIcons = [biSystemMenu]
   BorderStyle = bsDialog
   Caption = 'Параметры'
-  ClientHeight = 360
+  ClientHeight = 437
   ClientWidth = 360
   Color = 16250312
   Position = poScreenCenter
   OnCreate = FormCreate
   object QELPanel4: TGroupBox
+    Top = 0
     Align = alTop
     Caption = '&'
-    Height = 96
+    Height = 126
     object QELPanel1: TPanel
       Align = alTop
       BevelOuter = bvNone
@@ -53,14 +59,17 @@ const TFormText opFormText("TOpForm", R"(object OpForm: TOpForm
     end
   end
   object ButtomPanel: TPanel
+    Top = 400
     Align = alBottom
     BevelOuter = bvNone
     Height = 37
     object ResShape2: TShape
+      Left = 348
       Align = alRight
       Width = 12
     end
     object CancelBtn: TAlignedBitBtn
+      Left = 260
       Align = alRight
       Cancel = True
       Caption = 'Отмена'
@@ -69,10 +78,12 @@ const TFormText opFormText("TOpForm", R"(object OpForm: TOpForm
       OnClick = CancelBtnClick
     end
     object ResShape1: TShape
+      Left = 248
       Align = alRight
       Width = 12
     end
     object OkBtn: TAlignedBitBtn
+      Left = 160
       Align = alRight
       Caption = 'OK'
       Default = True
@@ -82,9 +93,10 @@ const TFormText opFormText("TOpForm", R"(object OpForm: TOpForm
     end
   end
   object QELPanel3: TGroupBox
+    Top = 252
     Align = alBottom
     Caption = '&'
-    Height = 96
+    Height = 148
     object QELPanel6: TPanel
       Align = alTop
       BevelOuter = bvNone
@@ -119,9 +131,10 @@ const TFormText opFormText("TOpForm", R"(object OpForm: TOpForm
     end
   end
   object QELPanel7: TGroupBox
+    Top = 126
     Align = alClient
     Caption = '&'
-    Height = 96
+    Height = 126
     object QELPanel2: TPanel
       Align = alTop
       BevelOuter = bvNone

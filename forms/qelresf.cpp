@@ -10,6 +10,8 @@ namespace qel {
 
 namespace {
 
+// The right-aligned parts of the bottom strip go by their places: from the
+// right edge a spacer, "Отмена", a spacer, "OK".
 const TFormText resultFormText("TResultForm", R"(inherited ResultForm: TResultForm
   OnCreate = FormCreate
   object TopPanel: TPanel
@@ -24,10 +26,12 @@ const TFormText resultFormText("TResultForm", R"(inherited ResultForm: TResultFo
   end
   inherited ButtomPanel: TPanel
     object ResShape2: TShape
+      Left = 456
       Align = alRight
       Width = 12
     end
     object CancelBtn: TAlignedBitBtn
+      Left = 368
       Align = alRight
       Cancel = True
       Caption = 'Отмена'
@@ -35,10 +39,12 @@ const TFormText resultFormText("TResultForm", R"(inherited ResultForm: TResultFo
       Width = 88
     end
     object ResShape1: TShape
+      Left = 356
       Align = alRight
       Width = 12
     end
     object OkBtn: TAlignedBitBtn
+      Left = 268
       Align = alRight
       Caption = 'OK'
       Default = True

@@ -37,6 +37,8 @@ TCustomForm* SearchForm = nullptr;
 
 namespace {
 
+// The check box takes the width its caption needs in the window's font;
+// "Очистить" stands left of it.
 const TFormText searchFormText("TSearchForm", R"(inherited SearchForm: TSearchForm
   Caption = 'Поиск'
   OnActivate = FormActivate
@@ -69,13 +71,16 @@ const TFormText searchFormText("TSearchForm", R"(inherited SearchForm: TSearchFo
   end
   inherited ButtomPanel: TPanel
     object ClearBtn: TAlignedBitBtn
+      Left = 0
       Align = alLeft
       Caption = 'Очистить'
       Width = 88
       OnClick = ClearBtnClick
     end
     object SaveFilterCheckBox: TCheckBox
+      Left = 88
       Align = alLeft
+      AutoSize = True
       Caption = 'за&фиксировать фильтр'
       Width = 160
       OnClick = SaveFilterCheckBoxClick

@@ -15,6 +15,8 @@ namespace qel {
 
 namespace {
 
+// The right bar holds the frames' commands, some as pictures alone: its
+// buttons name their commands in hints.
 const TFormText toolFrameText("TToolFrame", R"(inherited ToolFrame: TToolFrame
   object ToolFormPanel: TPanel
     Left = 0
@@ -66,6 +68,7 @@ const TFormText toolFrameText("TToolFrame", R"(inherited ToolFrame: TToolFrame
           EdgeBorders = []
           List = True
           ShowCaptions = True
+          ShowHint = True
           TabOrder = 0
         end
       end

@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -1428,6 +1430,7 @@ QEL_RTTI(TCheckBox) {
   published::CommonWinControl(c, true);
   c.Property("Alignment", &TCheckBox::Alignment, &TCheckBox::SetAlignment).Default(taRightJustify);
   c.Property("AllowGrayed", &TCheckBox::AllowGrayed, &TCheckBox::SetAllowGrayed).Default(false);
+  published::AutoSize(c);
   published::Caption(c);
   c.Property("Checked", &TCheckBox::Checked, &TCheckBox::SetChecked).Default(false);
   published::Color(c, clBtnFace, true);
@@ -1484,6 +1487,21 @@ void TCustomCheckBox::InitializePeer() {
 void TCustomCheckBox::SetTextValue(const std::string& text) {
   TButtonControl::SetTextValue(text);
   if (auto* box = detail::WidgetOf<QCheckBox>(this)) box->setText(ToQString(text));
+}
+
+// The box, the gap and the whole caption in the control's font, as the
+// style draws them.
+void TCustomCheckBox::AdjustSize() {
+  if (!AutoSize() || ComponentState().Contains(csLoading)) return;
+  EnsureQtApplication();
+  const QFontMetrics metrics(ToQFont(*Font()));
+  QStyle* style = QApplication::style();
+  const QSize text = style->itemTextRect(metrics, QRect(), Qt::TextShowMnemonic, false, ToQString(Caption())).size();
+  QStyleOptionButton option;
+  option.fontMetrics = metrics;
+  option.text = ToQString(Caption());
+  const QSize needed = style->sizeFromContents(QStyle::CT_CheckBox, &option, text, nullptr);
+  SetBounds(Left(), Top(), needed.width(), std::max(needed.height(), metrics.height()));
 }
 
 void TCustomCheckBox::SetAlignment(TAlignment alignment) {

@@ -446,6 +446,8 @@ public:
   TCheckBoxState State() const noexcept { return state_; }
   // A change of state clicks the box (OnClick), as the library does.
   void SetState(TCheckBoxState state);
+  // With AutoSize the control is as wide as its box and caption.
+  void AdjustSize() override;
 
 protected:
   detail::QtPeer* CreatePeer() override;

@@ -8,13 +8,18 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QTimer>
+#include <QPushButton>
 #include <QScreen>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTimer>
 #include <QWindow>
 #include <QWheelEvent>
 
 #include "platform/ui/forms.h"
+#include "platform/ui/qtdraw_p.h"
 #include "platform/ui/qtpeer_p.h"
+#include "platform/ui/stdctrls.h"
 
 namespace qel {
 namespace {
@@ -55,7 +60,56 @@ QWidget* KeyReceiver(TControl* target) {
   return QApplication::focusWidget();
 }
 
+// A push button's text and picture, with the frame and margins of the
+// style; without the least width some styles give every button with a text.
+QSize PushButtonSizeNeeded(QPushButton* button) {
+  const QFontMetrics metrics(button->font());
+  QSize contents = metrics.size(Qt::TextShowMnemonic, button->text());
+  if (!button->icon().isNull()) {
+    contents.rwidth() += button->iconSize().width() + 4;
+    contents.rheight() = std::max(contents.height(), button->iconSize().height());
+  }
+  QStyleOptionButton option;
+  option.initFrom(button);
+  option.icon = button->icon();
+  option.iconSize = button->iconSize();
+  if (button->isDefault()) option.features |= QStyleOptionButton::DefaultButton;
+  if (button->autoDefault()) option.features |= QStyleOptionButton::AutoDefaultButton;
+  if (button->isFlat()) option.features |= QStyleOptionButton::Flat;
+  return button->style()->sizeFromContents(QStyle::CT_PushButton, &option, contents, button);
+}
+
+TPoint LabelSizeNeeded(TCustomLabel* label) {
+  const QFontMetrics metrics(ToQFont(*label->Font()));
+  const int flags = label->ShowAccelChar() ? Qt::TextShowMnemonic : 0;
+  const QString text = ToQString(label->Caption());
+  if (label->WordWrap()) {
+    const QRect wrapped =
+        metrics.boundingRect(QRect(0, 0, std::max(label->Width(), 1), 100000), flags | Qt::TextWordWrap, text);
+    return {std::min(wrapped.width(), label->Width()), std::max(wrapped.height(), metrics.height())};
+  }
+  const QRect natural = metrics.boundingRect(QRect(0, 0, 100000, 100000), flags, text);
+  return {natural.width(), std::max(natural.height(), metrics.height())};
+}
+
 }  // namespace
+
+TPoint CaptionSizeNeeded(TControl* control) {
+  if (auto* label = dynamic_cast<TCustomLabel*>(control)) return LabelSizeNeeded(label);
+  if (!dynamic_cast<TButtonControl*>(control)) return {0, 0};
+  control->HandleNeeded();
+  auto* button = qobject_cast<QAbstractButton*>(control->Peer()->Widget());
+  if (!button || button->text().isEmpty()) return {0, 0};
+  QSize needed = button->sizeHint();
+  if (auto* push = qobject_cast<QPushButton*>(button)) needed = PushButtonSizeNeeded(push);
+  return {needed.width(), needed.height()};
+}
+
+std::string ShownHint(TControl* control) {
+  control->HandleNeeded();
+  QWidget* widget = control->Peer()->Widget();
+  return widget ? FromQString(widget->toolTip()) : std::string();
+}
 
 void SimulateMouseDown(TControl* control, TMouseButton button, TShiftState shift, Integer x, Integer y) {
   SendMouse(control, QEvent::MouseButtonPress, button, shift, x, y);

@@ -55,6 +55,17 @@ void SetClipboardUtf8(const std::string& utf8);
 // The control that has the keyboard focus; nil when none.
 TWinControl* FocusedControl();
 
+// The size the control needs to show its whole caption in the font it is
+// drawn with: the text, with a check box's or radio button's mark or a push
+// button's picture and frame beside it. A label that wraps its words needs
+// its width and the height of its wrapped lines. (0, 0) for a control that
+// shows no caption of its own.
+TPoint CaptionSizeNeeded(TControl* control);
+
+// The hint the toolkit shows when the mouse rests on the control; empty
+// when it shows none.
+std::string ShownHint(TControl* control);
+
 // How many times the menu bar of a form has been built (each build makes
 // every entry of the bar anew); a change of one item's state changes that
 // entry alone and does not count.

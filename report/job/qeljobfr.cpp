@@ -119,9 +119,14 @@ void TJobFrame::BindJobText() {
 
 TDataSet* TJobFrame::JobText() const { return JobTextDS ? JobTextDS->DataSet() : nullptr; }
 
+// The row the job's text belongs to: the master of the text, which a
+// window's script may have linked to a list of its own (a list of report
+// scripts) in place of the window's object.
 TDataSet* TJobFrame::ObjectDataSet() const {
   if (IsOracle()) return JobText();
-  return objectSource_ ? objectSource_->DataSet() : nullptr;
+  TDataSet* text = JobText();
+  TDataSource* master = text ? text->DataSource() : nullptr;
+  return master ? master->DataSet() : nullptr;
 }
 
 std::string TJobFrame::JobName() const {

@@ -117,6 +117,7 @@ TEST(DemoRoad, TheAdministratorTakesTheJournalFromTheDemoUserAndGivesItBack) {
   bool switchAutosaveOff = false;
   const TModalHook previousHook = SetModalHook([&](TModalRequest& request) {
     if (auto* options = ClassOrNil<TOpForm>(request.Subject)) {
+      EXPECT_TRUE(LayoutFits(options));
       if (switchAutosaveOff) {
         SimulateClick(options->AutosaveCB, 8, options->AutosaveCB->Height() / 2);
         SimulateClick(options->OkBtn);
@@ -163,9 +164,12 @@ TEST(DemoRoad, TheAdministratorTakesTheJournalFromTheDemoUserAndGivesItBack) {
     EXPECT_EQ(shown(), "");
     EXPECT_EQ(JournalRightOfDemo(database), "denied");
     EXPECT_TRUE(rows->FieldByName("DENIED")->AsBoolean());
-    editor->OneOperTable()->Refresh();
-    Application->ProcessMessages();
-    EXPECT_EQ(editor->OneOperTable()->RecordCount(), 1);
+    // "Права установлены для" lists the demo user at once.
+    TDataSet* marked = editor->GridFrameAccessUsers->DBGrid->DataSource()->DataSet();
+    ASSERT_EQ(marked->RecordCount(), 1);
+    EXPECT_EQ(marked->FieldByName("FULLNAME")->AsString(),
+              database.Scalar("SELECT fullname FROM demo_users WHERE uname = 'demo'"));
+    EXPECT_TRUE(marked->FieldByName("DENIED")->AsBoolean());
     ASSERT_TRUE(DemoRoadStepShows(pictures, "admin-1-rights", editor, operations));
   }
 

@@ -48,6 +48,7 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
         // The search form is confirmed as it stands.
         if (auto* search = ClassOrNil<TSearchForm>(request.Subject)) {
           ++searchForms;
+          EXPECT_TRUE(LayoutFits(search));
           if (inSearch) inSearch(search);
           SimulateClick(search->OkBtn);
           return Integer{0};

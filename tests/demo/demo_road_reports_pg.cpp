@@ -13,6 +13,7 @@
 #include "forms/qelgridfr.h"
 #include "forms/qelmemo.h"
 #include "grids/qeldbgrids.h"
+#include "platform/classes/actions.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/strutils.h"
 #include "report/job/qeljobfr.h"
@@ -535,6 +536,17 @@ TEST(DemoRoad, TheAdministratorEditsAndRunsReportScriptsInTheJobWindow) {
     EXPECT_EQ(GetDataSetListID(job->JobText()), "поле_текст");
     EXPECT_NE(job->JobDBMemo->Text().find("-GroupBy deptname"), std::string::npos) << job->JobDBMemo->Text();
     ASSERT_TRUE(DemoRoadStepShows(env.pictures, "10-job-window", window, job->JobDBMemo));
+    // The frame's commands shown as pictures alone name themselves in hints.
+    int pictured = 0;
+    for (int i = 0; i < frame->RightToolBar->ButtonCount(); ++i) {
+      TToolButton* button = frame->RightToolBar->Buttons(i);
+      auto* action = dynamic_cast<TCustomAction*>(button->Action());
+      if (!button->Visible() || !button->Caption().empty()) continue;
+      ++pictured;
+      ASSERT_NE(action, nullptr) << i;
+      EXPECT_EQ(ShownHint(button), action->Hint()) << action->Caption();
+    }
+    EXPECT_EQ(pictured, 2) << "\"Сохранить сценарий\" and \"Отменить изменения в сценарии\"";
 
     // An edit of the script, saved from the window's "Операции" menu, is on
     // the server.
@@ -552,6 +564,7 @@ TEST(DemoRoad, TheAdministratorEditsAndRunsReportScriptsInTheJobWindow) {
     // each run shows the engine's text, ends and says so in the status line.
     const char* const errors[] = {"Неизвестный ключ \"-Mess\"",
                                   "Ошибка -RepBuild. Не указана основная SQL-таблица отчета!"};
+    const char* const names[] = {"Пример ошибки: неизвестный ключ", "Пример ошибки: нет запроса"};
     for (int i = 0; i < 2; ++i) {
       reports->Locate("ID", Variant(i + 3), {});
       Application->ProcessMessages();
@@ -559,7 +572,8 @@ TEST(DemoRoad, TheAdministratorEditsAndRunsReportScriptsInTheJobWindow) {
       EXPECT_TRUE(DemoPickFromToolButton(frame->MainMenuTB, {"Операции", "Выполнить"}));
       Application->ProcessMessages();
       ASSERT_FALSE(boxes.empty());
-      EXPECT_EQ(boxes.front(), "Вопрос пользователю: Выполнить задание \"Отчёты\"?");
+      // The question names the report whose script runs.
+      EXPECT_EQ(boxes.front(), "Вопрос пользователю: Выполнить задание \"" + std::string(names[i]) + "\"?");
       // The engine's error, the run's last message, ends the run and is
       // shown in a box.
       ASSERT_EQ(boxes.size(), 2u);

@@ -7,9 +7,11 @@
 #include "application/qelmdm.h"
 #include "core/qelcls.h"
 #include "forms/qelopf.h"
+#include "forms/qelpanel.h"
 #include "platform/classes/actions.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/stdctrls.h"
+#include "tests/demo/layout_check.h"
 #include "tests/platform/ui/gui_fixture.h"
 
 namespace qel {
@@ -34,6 +36,28 @@ TEST_F(OptionsTest, TheDefaultsSaveAlwaysAndRefreshByHand) {
   EXPECT_EQ(form->RefreshTreeRG->Items()->Strings(4), "30 мин");
   for (TTimer* timer : {form->RefreshTreeTimer, form->RefreshLookupsTimer, form->AutosaveTimer})
     EXPECT_FALSE(timer->Enabled());
+}
+
+// The three groups from the top (tree, lookups, saving) above the strip of
+// OK and "Отмена", each radio item in a row of its own height, every text
+// whole, in the font the window shows.
+TEST_F(OptionsTest, TheGroupsStandInTheirOrderAndShowTheirWholeTexts) {
+  form->Show();
+  Application->ProcessMessages();
+  EXPECT_EQ(form->QELPanel4->Top(), 0);
+  EXPECT_EQ(form->QELPanel7->Top(), form->QELPanel4->Top() + form->QELPanel4->Height());
+  EXPECT_EQ(form->QELPanel3->Top(), form->QELPanel7->Top() + form->QELPanel7->Height());
+  EXPECT_EQ(form->ButtomPanel->Top(), form->QELPanel3->Top() + form->QELPanel3->Height());
+  EXPECT_EQ(form->ButtomPanel->Top() + form->ButtomPanel->Height(), form->ClientHeight());
+  EXPECT_LT(form->OkBtn->Left() + form->OkBtn->Width(), form->CancelBtn->Left());
+  for (TRadioGroup* group : {form->RefreshTreeRG, form->RefreshLookupsRG, form->AutosaveRG}) {
+    ASSERT_EQ(group->ButtonCount(), 6);
+    // Two columns of three: "Вручную", "1 мин", "5 мин" down the first.
+    EXPECT_LT(group->Buttons(0)->Top() + group->Buttons(0)->Height(), group->Buttons(2)->Top() + 1);
+    EXPECT_EQ(group->Buttons(3)->Top(), group->Buttons(0)->Top());
+    EXPECT_GT(group->Buttons(3)->Left(), group->Buttons(0)->Left());
+  }
+  EXPECT_TRUE(LayoutFits(form));
 }
 
 TEST_F(OptionsTest, AnIntervalChosenAndConfirmedSetsItsTimerAndManualSwitchesItOff) {

@@ -1,18 +1,24 @@
 // The value list of the search form: finding a value by typing its start,
-// with a pause that starts the search over, and the row marker.
+// with a pause that starts the search over, and the row marker; and the
+// search form's own strip of buttons.
 #include "forms/qelsearchself.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/qelunits.h"
+#include "forms/qelpanel.h"
+#include "forms/qelsearchf.h"
 #include "platform/classes/stringlist.h"
 #include "platform/rtl/process.h"
 #include "platform/rtl/scopeguard.h"
 #include "platform/ui/grids.h"
+#include "platform/ui/stdctrls.h"
 #include "platform/ui/uitest.h"
+#include "tests/demo/layout_check.h"
 #include "tests/platform/ui/gui_fixture.h"
 
 namespace qel {
@@ -109,6 +115,30 @@ TEST_F(ValueListTest, LocateFindsTheExactTextAndTheMarkerFollowsTheRow) {
   const Integer edge = (form->SearchGrid->Width() - form->SearchGrid->ClientWidth()) / 2;
   EXPECT_EQ(picture->Canvas()->Pixels(edge + marked.Left + 2, edge + marked.Top + 2), TColor(0xE6FFE6));
   EXPECT_EQ(picture->Canvas()->Pixels(edge + left.Left + 2, edge + left.Top + 2), form->SearchGrid->FixedColor());
+}
+
+// The search form's bottom strip: "Очистить" and the whole check box
+// "зафиксировать фильтр" on the left, "OK" and "Отмена" on the right; every
+// button says what it does.
+TEST(SearchFormLayout, TheBottomStripShowsEveryCaptionWhole) {
+  Application->Initialize();
+  InitializeUnits();
+  std::unique_ptr<TSearchForm> form(Create<TSearchForm>(nullptr));
+  form->Show();
+  Application->ProcessMessages();
+  EXPECT_EQ(form->SaveFilterCheckBox->Caption(), "за&фиксировать фильтр");
+  EXPECT_EQ(form->ClearBtn->Left() + form->ClearBtn->Width(), form->SaveFilterCheckBox->Left());
+  EXPECT_LT(form->OkBtn->Left() + form->OkBtn->Width(), form->CancelBtn->Left());
+  EXPECT_EQ(form->OkBtn->Caption(), "OK");
+  EXPECT_EQ(form->CancelBtn->Caption(), "Отмена");
+  TWinControl* strip = form->ButtomPanel;
+  for (int i = 0; i < strip->ControlCount(); ++i) {
+    TControl* control = strip->Controls(i);
+    if (!control->Visible() || !dynamic_cast<TButtonControl*>(control)) continue;
+    EXPECT_FALSE(control->Caption().empty() && ShownHint(control).empty()) << control->Name();
+  }
+  EXPECT_TRUE(LayoutFits(form.get()));
+  form->Hide();
 }
 
 }  // namespace

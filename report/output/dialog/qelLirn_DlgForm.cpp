@@ -100,6 +100,32 @@ std::int32_t DlgTextHeight(TCanvas* canvas, TFont* font, const std::string& text
   return height;
 }
 
+std::string DlgDateHintText(TDateTime date) {
+  return FormatDateTime("dd.mm.yyyy (mmmm, ", date, ProgramFormatSettings()) + DayOfWeekName(true, date) + ")";
+}
+
+// The width of the widest date hint: the longest month's name with the
+// longest weekday's.
+std::int32_t DlgWidestDateHint(TCanvas* canvas, TFont* font) {
+  std::string month, weekday;
+  std::int32_t monthWidth = 0, weekdayWidth = 0;
+  for (Word m = 1; m <= 12; ++m) {
+    const std::string text = FormatDateTime("dd.mm.yyyy (mmmm, ", EncodeDate(2000, m, 28), ProgramFormatSettings());
+    if (const std::int32_t width = DlgTextWidth(canvas, font, text); width > monthWidth) {
+      monthWidth = width;
+      month = text;
+    }
+  }
+  for (Word d = 1; d <= 7; ++d) {
+    const std::string text = DayOfWeekName(true, EncodeDate(2000, 1, d)) + ")";
+    if (const std::int32_t width = DlgTextWidth(canvas, font, text); width > weekdayWidth) {
+      weekdayWidth = width;
+      weekday = text;
+    }
+  }
+  return DlgTextWidth(canvas, font, month + weekday) + 4;
+}
+
 bool DlgContainsUpper(const std::vector<std::string>& values, const std::string& upper) {
   for (const std::string& value : values)
     if (AnsiUpperCase(value) == upper) return true;
@@ -544,7 +570,11 @@ void TDlgCellControls::BuildPanel(std::int32_t top) {
   CreateControls();
   FCell->SetView(this);
   EnabledChanged();
-  Panel->SetWidth(std::max(W, TopCapW) + LeftCapW);
+  // The date hint above an edit is often wider than the edit in the
+  // toolkit's font: the panel leaves it room, or its end is cut.
+  std::int32_t width = std::max(W, TopCapW) + LeftCapW;
+  if (DateHint) width = std::max(width, X + 4 + DlgWidestDateHint(FForm->Canvas(), DateHint->Font()));
+  Panel->SetWidth(width);
   Panel->SetHeight(std::max(Y + H, LeftCapY + LeftCapH));
   Panel->SetVisible(true);
   if (FCell->FRelBase) {
@@ -670,8 +700,7 @@ void TDlgCellControls::ShowDateHint(bool focused) {
     DateHint->SetVisible(false);
     return;
   }
-  const std::string text = FormatDateTime("dd.mm.yyyy (mmmm, ", date, ProgramFormatSettings()) +
-                           DayOfWeekName(true, date) + ")";
+  const std::string text = DlgDateHintText(date);
   DateHint->SetCaption(text);
   DateHint->SetWidth(DlgTextWidth(FForm->Canvas(), DateHint->Font(), text) + 4);
   DateHint->SetColor(PanelColor());

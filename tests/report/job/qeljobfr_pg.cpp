@@ -160,6 +160,28 @@ TEST_F(JobFramePg, TheJobTextIsTheObjectsDetailOfTheList) {
   EXPECT_EQ(boxes_[0].text, "Выполнить задание \"Отчёт 3\"?");
 }
 
+// A window's script may link the job text to a list of its own (the job
+// window over the report scripts): the question names the row of that
+// list, whose text the memo shows, not the window's object.
+TEST_F(JobFramePg, TheQuestionNamesTheRowTheTextFollows) {
+  if (IsSkipped()) return;
+  TJobFrame* frame = NewFrame();
+  auto reports = JobQuery(connection_,
+                          "select 2 as baseid, 7 as typeid, 'Сводка'::varchar as name"
+                          " union all select 2, 8, 'Остатки'");
+  reports->Open();
+  std::unique_ptr<TDataSource> reportSource(Create<TDataSource>(nullptr));
+  reportSource->SetDataSet(reports.get());
+  SetObjectPropByName(frame->JobText(), "DataSource", TDataSource::StaticClass(), reportSource.get());
+  reports->Next();
+  EXPECT_EQ(frame->JobDBMemo->Text(), "-Foo");
+  nextAnswer_ = mrNo;
+  EXPECT_TRUE(PressShortCut(frame, 16466));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, "Выполнить задание \"Остатки\"?");
+  delete frame;
+}
+
 TEST_F(JobFramePg, CtrlSSavesTheEditInTheTable) {
   if (IsSkipped()) return;
   TJobFrame* frame = NewFrame();

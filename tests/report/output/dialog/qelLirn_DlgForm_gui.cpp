@@ -266,6 +266,45 @@ TEST_F(DlgFormTest, AFloatEditTakesCommaAsPointAndADateIsRewrittenOnLeaving) {
   EXPECT_EQ(Var("D"), "05.03.2007");
 }
 
+// The longest hints (a Sunday in September or December) show whole: the
+// element's panel leaves them room beside a narrow edit too.
+TEST_F(DlgFormTest, TheLongestDateHintShowsWholeInItsPanel) {
+  struct Case {
+    const char* typed;
+    const char* hint;
+    std::int32_t width;  // WIDTH of the edit; -1: the default
+  } cases[] = {
+      {"27.09.2026", "27.09.2026 (Сентябрь, воскресенье)", -1},
+      {"25.12.2022", "25.12.2022 (Декабрь, воскресенье)", -1},
+      {"20.12.2026", "20.12.2026 (Декабрь, воскресенье)", 90},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    TDlgRep* rep = Screen();
+    TDlgCell* date = Add(rep, dctEdit, "D");
+    date->FFieldType = ftDate;
+    date->FCap = "По";
+    date->FWidth = c.width;
+    std::string hint;
+    std::int32_t hintWidth = 0, hintRight = 0, panelWidth = 0, needed = 0;
+    Show(rep, [&](TDlgForm& form) {
+      TDlgCellControls* controls = form.CellControls(0);
+      controls->Main()->SetFocus();
+      controls->Main()->SetText(c.typed);
+      hint = controls->DateHint->Caption();
+      hintWidth = controls->DateHint->Width();
+      hintRight = controls->DateHint->Left() + hintWidth;
+      panelWidth = controls->Panel->ClientWidth();
+      needed = CaptionSizeNeeded(controls->DateHint).X;
+      form.Button(buttForward)->Click();
+    });
+    EXPECT_EQ(hint, c.hint);
+    EXPECT_LE(needed, hintWidth);
+    EXPECT_LE(hintRight, panelWidth);
+    run_->FStopped = false;
+  }
+}
+
 TEST_F(DlgFormTest, ALongLeftCaptionWrapsAndTheEditIsCentredAgainstIt) {
   TDlgRep* rep = Screen();
   TDlgCell* cell = Add(rep, dctEdit, "V");
