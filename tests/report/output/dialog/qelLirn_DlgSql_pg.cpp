@@ -233,7 +233,9 @@ protected:
 
   void Check(const TDataAttack& c) {
     SCOPED_TRACE(c.what);
-    Sql("DELETE FROM people WHERE id > 4");
+    // Each case starts from the four people, whatever the one before did.
+    Sql("DELETE FROM people");
+    Sql("INSERT INTO people VALUES (1, 'Иванов'), (2, 'O''Brien'), (3, 'secret'), (4, '[?6*7]')");
     Sql(c.backslashLiterals ? "SET standard_conforming_strings TO off"
                             : "SET standard_conforming_strings TO on");
     std::string keys = c.keys;
