@@ -1,5 +1,6 @@
 #include "report/engine/qelLirn_Build.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "core/qelunits.h"
+#include "platform/rtl/codepages.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/files.h"
@@ -976,6 +978,9 @@ void EnsureRepFolder(TRF* run, const std::string& fileName) {
 // An existing report file of an earlier run is taken when it can be written,
 // and emptied.
 bool ReuseRepFile(const std::string& name) {
+  // A link is never written through to its target.
+  struct stat link {};
+  if (::lstat(Cp1251ToUtf8(name).c_str(), &link) == 0 && S_ISLNK(link.st_mode)) return false;
   if (DirectoryExists(name) || !FileAccessible(name, 2)) return false;
   try {
     SaveStrToFile(name, std::string());
@@ -996,9 +1001,11 @@ bool TakeNumberedCandidate(TRF* run, const std::string& candidate, bool folderPl
   return secondRound && ReuseRepFile(candidate);
 }
 
+// A name made of what the user typed or a row held is data wherever the
+// script puts it, as those values are.
 void SetRepFileVar(TRF* run, const std::string& name) {
   run->FRepFile = name;
-  run->EnsurePars().Defs.SetVar("RepFile", name, vkSystem, true);
+  run->EnsurePars().Defs.SetVar("RepFile", name, vkSystem, true, OriginOf(run->FRepFileFromData));
 }
 
 }  // namespace
@@ -1008,8 +1015,10 @@ void DefaultRepFileName(TRF* run, std::string& name) {
     const TLirnServices& services = LirnServices();
     if (!services.ExecuteFormat) BuildServiceMissing("ExecuteFormat");
     name = services.ExecuteFormat(run, run->FRepFileFmt, 10, 10, 10, 1, nullptr, -1);
+    run->FRepFileFromData = run->FRepFileTookData || name != run->FRepFileWritten;
     return;
   }
+  run->FRepFileFromData = false;
   const std::string ext = RepTypeDefs[static_cast<size_t>(run->FRepType)].Ext;
   name = MakeTempFileName(UserReportFolder(), "", "lirn", "." + ext);
 }

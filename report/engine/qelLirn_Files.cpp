@@ -70,6 +70,10 @@ bool LoadFileToStr(std::string& text, const std::string& name) {
 }
 
 bool SaveStrToFile(const std::string& name, const std::string& text) {
+  // A link at the name is replaced, never written through to its target.
+  struct stat link {};
+  const std::string systemName = Cp1251ToUtf8(name);
+  if (::lstat(systemName.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) ::unlink(systemName.c_str());
   StringToFile(name, text);
   return true;
 }

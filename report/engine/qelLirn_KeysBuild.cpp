@@ -55,10 +55,13 @@ void KeyContinued(TRF* run) {
 // While a multi-sheet document is under way its file is fixed.
 void KeyFile(TRF* run) {
   std::string name;
-  run->NextArgRaw(name);
+  bool tookData = false;
+  run->NextArgRaw(name, suFormat, &tookData);
   if (!run->FFilesFolder.empty()) return;
   ReleaseFormatString(run, run->FRepFileFmt);
   run->FRepFileFmt = CompileFormatString(run, name, false);
+  run->FRepFileWritten = name;
+  run->FRepFileTookData = tookData;
   run->FRepFileLimit = 0;
 }
 

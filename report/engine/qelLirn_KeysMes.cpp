@@ -27,8 +27,6 @@ std::string MesRawArg(TRF* run, TSubstUse use = suFormat, bool* tookData = nullp
   return text;
 }
 
-TValueOrigin OriginOf(bool fromData) { return fromData ? voData : voScript; }
-
 TDefs& MesDefs(TRF* run) { return run->FPars->Defs; }
 
 void KeyVer(TRF* run) { run->FVersion = StrToFloatDot(MesArg(run)); }
@@ -137,8 +135,9 @@ void KeyDef(TRF* run) {
 
 void KeySet(TRF* run) {
   const std::string name = MesArg(run);
-  const std::string expression = MesArg(run);
-  SetVarByFormula(run, name, expression);
+  std::string expression;
+  const TValueOrigin origin = run->NextArgOrigin(expression);
+  SetVarByFormula(run, name, expression, origin != voScript);
 }
 
 void KeyLet(TRF* run) {
@@ -161,9 +160,15 @@ void KeyReplaceInVar(TRF* run) {
     run->SkipArgs(2);
     return;
   }
-  const std::string search = MesArg(run);
-  const std::string replacement = MesArg(run);
-  def->Value = ReplaceAll(def->Value, search, replacement);
+  std::string search, replacement;
+  const TValueOrigin searchOrigin = run->NextArgOrigin(search);
+  const TValueOrigin replacementOrigin = run->NextArgOrigin(replacement);
+  const std::string value = ReplaceAll(def->Value, search, replacement);
+  // What data went into the value, or chose where it went, makes it data;
+  // a value that was data stays so.
+  if (value != def->Value && (searchOrigin != voScript || replacementOrigin != voScript))
+    def->Origin = voData;
+  def->Value = value;
 }
 
 }  // namespace

@@ -1,6 +1,13 @@
 #include "report/engine/qelLirn_Main.h"
 
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+
 #include "core/qelcls.h"
+#include "data/qeldbintf.h"
+#include "platform/db/dataset.h"
+#include "platform/db/fields.h"
 #include "platform/classes/streams.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/files.h"
@@ -611,6 +618,35 @@ void TRF::NextArgRaw(std::string& text, TSubstUse use, bool* tookData) {
   text = FPars ? FPars->GetText(FPars->Cursor, use, tookData) : std::string();
 }
 
+TValueOrigin TRF::NextArgOrigin(std::string& text) {
+  bool tookData = false;
+  NextArgRaw(text, suFormat, &tookData);
+  const std::string written = text;
+  text = EvalArgText(written);
+  return OriginOf(tookData || text != written);
+}
+
+bool TRF::ServerReadsBackslashes() {
+  if (FBackslashLiterals >= 0) return FBackslashLiterals != 0;
+  bool reads = ServerKind != dbkMSS && ServerKind != dbkORA;
+  if (reads) {
+    try {
+      std::unique_ptr<TDataSet> dataSet(NewReportQueryDataSet(this));
+      if (TIntfRef<IQueryControl> query =
+              dataSet ? IntfOf<IQueryControl>(dataSet.get()) : TIntfRef<IQueryControl>()) {
+        query->SetSQLText("select current_setting('standard_conforming_strings')");
+        dataSet->Open();
+        reads = dataSet->FieldCount() > 0 && !dataSet->Eof() &&
+                !SameText((*dataSet->Fields())[0]->AsString(), "on");
+      }
+    } catch (const Exception&) {
+      reads = true;
+    }
+  }
+  FBackslashLiterals = reads ? 1 : 0;
+  return reads;
+}
+
 void TRF::NextSQLArg(std::string& text) {
   NextArgRaw(text, suSQL);
   text = EvalArgText(text, true);
@@ -856,12 +892,94 @@ void RunExceptionCallback(TRF* run, const std::string& message) {
   LirnError(run, recGeneralError, {Variant(message)}, false);
 }
 
-void SetVarByFormula(TRF* run, const std::string& name, const std::string& expression) {
+void SetVarByFormula(TRF* run, const std::string& name, const std::string& expression,
+                     bool fromData) {
   Variant value;
   EvalFormula(value, run, expression);
-  // A formula reads rows, variables and the dialog's values: what it gives
-  // is data.
-  run->EnsurePars().Defs.SetVar(name, VarToStr(value), vkUser, true, voData);
+  TDefs& defs = run->EnsurePars().Defs;
+  const bool data = fromData || FormulaReadsData(defs, expression);
+  defs.SetVar(name, VarToStr(value), vkUser, true, OriginOf(data));
+}
+
+namespace {
+
+// Words of formulas that read nothing but their arguments: operators,
+// constants and routines of texts, numbers and the clock.
+bool IsPureFormulaWord(const std::string& lower) {
+  static const char* const words[] = {
+      "and", "or", "not", "xor", "div", "mod", "shl", "shr", "true", "false", "nil", "chr",
+      "ord", "copy", "length", "pos", "uppercase", "lowercase", "ansiuppercase",
+      "ansilowercase", "trim", "trimleft", "trimright", "inttostr", "strtoint", "floattostr",
+      "strtofloat", "format", "concat", "stringreplace", "quotedstr", "abs", "round", "trunc",
+      "frac", "int", "sqrt", "max", "min", "date", "now", "time", "formatdatetime",
+      "datetostr", "strtodate", "formatfloat", "leftstr", "rightstr", "midstr",
+      "stringofchar", "ifthen", "rfreplaceall", "rfignorecase"};
+  return std::find(std::begin(words), std::end(words), lower) != std::end(words);
+}
+
+bool IsFormulaWordChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+}
+
+}  // namespace
+
+bool FormulaReadsData(const TDefs& defs, const std::string& expression) {
+  const std::string& e = expression;
+  size_t i = 0;
+  // The name of a literal VarVal('NAME') or VarExist('NAME') argument.
+  const auto literalArgument = [&e](size_t from, std::string& name) {
+    size_t at = e.find_first_not_of(" \t\r\n", from);
+    if (at == std::string::npos || e[at] != '(') return false;
+    at = e.find_first_not_of(" \t\r\n", at + 1);
+    if (at == std::string::npos || e[at] != '\'') return false;
+    const size_t close = e.find('\'', at + 1);
+    if (close == std::string::npos) return false;
+    name = e.substr(at + 1, close - at - 1);
+    const size_t after = e.find_first_not_of(" \t\r\n", close + 1);
+    return after != std::string::npos && e[after] == ')';
+  };
+  while (i < e.size()) {
+    const char c = e[i];
+    if (c == '\'') {
+      const size_t close = e.find('\'', i + 1);
+      if (close == std::string::npos) return false;
+      i = close + 1;  // a doubled apostrophe is two literals side by side
+    } else if (std::isdigit(static_cast<unsigned char>(c)) || c == '#' || c == '$') {
+      ++i;
+      while (i < e.size() && std::isxdigit(static_cast<unsigned char>(e[i]))) ++i;
+    } else if (IsFormulaWordChar(c)) {
+      size_t end = i;
+      while (end < e.size() && IsFormulaWordChar(e[end])) ++end;
+      const std::string word = LowerCase(e.substr(i, end - i));
+      i = end;
+      if (IsPureFormulaWord(word)) continue;
+      std::string name;
+      if ((word == "varval" || word == "varexist") && literalArgument(end, name)) {
+        const TDef* def = defs.FindVar(name);
+        if (!def || def->Origin == voScript) continue;
+      }
+      return true;
+    } else if (static_cast<unsigned char>(c) >= 0x80) {
+      return true;  // a Cyrillic name
+    } else {
+      ++i;
+    }
+  }
+  return false;
+}
+
+void GuardSQLText(TRF* run, std::string& sql) {
+  std::string refused;
+  const bool put = PutSQLData(
+      sql, [run] { return run ? run->ServerReadsBackslashes() : true; }, refused);
+  if (put) return;
+  const std::string text = "значение " + refused +
+                           " не число и не список чисел через запятую, а в тексте SQL оно "
+                           "стоит вне кавычек; запрос не выполнен";
+  if (!run) throw EConvertError(text);
+  LirnError(run, recGeneralError, {Variant(text)}, false);
+  // A run told to go on past errors still sends nothing.
+  throw EAbort("");
 }
 
 QEL_RTTI(TReportPart) {}

@@ -468,6 +468,15 @@ public:
   // The next token as an SQL statement: substituted and evaluated so that no
   // value from data ends a literal of it.
   void NextSQLArg(std::string& text);
+  // The next token evaluated as NextArg evaluates it, and where it came
+  // from: data when a value from data went into it or its evaluation made
+  // it something else than written (a command read a row, a variable or a
+  // file).
+  TValueOrigin NextArgOrigin(std::string& text);
+  // Whether the server reads backslashes in its ordinary literals (a
+  // PostgreSQL server with standard_conforming_strings off); asked once a
+  // run, and taken as yes when the server cannot say.
+  bool ServerReadsBackslashes();
   // Moves the cursor; it never goes below -1.
   void SkipArgs(std::int32_t count);
   std::string GetParText(std::int32_t index) const;
@@ -562,8 +571,17 @@ void StopCallback(TRF* run);
 void RunExceptionCallback(TRF* run, const std::string& message);
 
 // -Set: the expression evaluated as a formula, stored as text in the user
-// variable of that name.
-void SetVarByFormula(TRF* run, const std::string& name, const std::string& expression);
+// variable of that name. The result is data when the expression took a
+// value from data (fromData) or reads one (FormulaReadsData).
+void SetVarByFormula(TRF* run, const std::string& name, const std::string& expression,
+                     bool fromData = false);
+// Whether a formula may read a row, the dialog or a variable of data: it
+// names something else than literals, operators and routines that compute
+// from their arguments alone, or VarVal of a variable of data.
+bool FormulaReadsData(const TDefs& defs, const std::string& expression);
+// Puts the data values marked in an evaluated SQL statement in their
+// places (PutSQLData); a value that cannot stand where it is ends the run.
+void GuardSQLText(TRF* run, std::string& sql);
 
 // Waits for a key press in the run window (only when pauses are on, unless
 // forced), processing the application's messages every 100 ms; a close, a

@@ -76,6 +76,18 @@ std::string EscapeForScript(const std::string& text) {
   return result;
 }
 
+std::string EscapeFormatData(const std::string& text) {
+  const auto special = [](char c) { return c == '[' || c == ']' || c == ';' || c == '\\'; };
+  if (std::none_of(text.begin(), text.end(), special)) return text;
+  std::string result;
+  result.reserve(text.size() + text.size() / 4 + 4);
+  for (const char c : text) {
+    if (special(c)) result += '\\';
+    result += c;
+  }
+  return result;
+}
+
 std::string EscapeBrackets(const std::string& text, char escape, bool keepDoubled) {
   std::string result;
   result.reserve(text.size() * 2);

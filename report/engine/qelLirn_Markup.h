@@ -23,6 +23,10 @@ std::string EscapeForScript(const std::string& text);
 // "[" and "]" preceded by the escape character; an escape character that would
 // escape a bracket or itself is doubled. keepDoubled leaves "\\" pairs alone.
 std::string EscapeBrackets(const std::string& text, char escape, bool keepDoubled);
+// A value from data made literal text of a format string: every "[", "]",
+// ";" and "\" gets a "\" in front of it, so the string gives the value back
+// as it was, backslashes and all.
+std::string EscapeFormatData(const std::string& text);
 inline void EscapeFormatText(std::string& result, const std::string& text, char escape, bool keepDoubled) {
   result = EscapeBrackets(text, escape, keepDoubled);
 }

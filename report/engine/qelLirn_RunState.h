@@ -1541,6 +1541,11 @@ struct TRFData {
   bool FUnattended = false;
   TFormatCommands* FRepFileFmt = nullptr;  // owned
   std::int32_t FRepFileLimit = 0;
+  // The -File name as its word gave it, and whether a value from data went
+  // into it: a name that took data, or that its evaluation changed, is data.
+  std::string FRepFileWritten;
+  bool FRepFileTookData = false;
+  bool FRepFileFromData = false;  // the name being written is data
   std::string FRepFile;
   std::string FFilesFolder;
   TReports* FReports = nullptr;          // owned until the entry takes it over
@@ -1734,6 +1739,8 @@ struct TRFData {
   bool FQueryDescending = false;
   bool FQueryManualTable = false;  // the fields are declared by hand
   std::string FQueryStatement;
+  // Whether the server reads backslashes in its literals: -1 until asked.
+  std::int8_t FBackslashLiterals = -1;
   std::string FQuerySaveFile;
   std::string FQueryFieldsFrom;    // the FIELDSFROM alias
   std::string FQueryFormats;       // format strings of the query keys

@@ -29,14 +29,13 @@ std::string ExecArg(TRF* run) {
   return text;
 }
 
+// The texts are kept quoted (ErrName): they may quote data.
 void SetLastErrText(TRF* run, const std::string& text) {
-  run->FPars->Defs.SetVar("LastErrText", text, vkSystem, true);
+  run->FPars->Defs.SetVar("LastErrText", text, vkSystem, true, text.empty() ? voScript : voQuoted);
 }
 
 // A name inside an error text that scripts may evaluate as a format string.
-std::string ErrName(const std::string& text) {
-  return EscapeBrackets(DoubledApostrophes(text), '\\', false);
-}
+std::string ErrName(const std::string& text) { return EscapeFormatData(DoubledApostrophes(text)); }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 

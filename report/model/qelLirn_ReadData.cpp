@@ -12,6 +12,7 @@
 #include "report/engine/qelLirn_CodePages.h"
 #include "report/engine/qelLirn_Files.h"
 #include "report/engine/qelLirn_Lib.h"
+#include "report/engine/qelLirn_Markup.h"
 #include "report/engine/qelLirn_Values.h"
 #include "report/model/qelLirn_Datas.h"
 #include "report/model/qelLirn_ReadRules.h"
@@ -446,11 +447,14 @@ TReadFileErrType ReadDataFile(TRulesReadData& rules) {
       const TAddFieldInfo* info = rules.CurField >= 0 && rules.CurField < static_cast<int>(rules.FieldInfos.size())
                                       ? rules.FieldInfos[static_cast<size_t>(rules.CurField)].get()
                                       : nullptr;
-      const std::string name = info ? ReplaceAll(info->Field->Name, "'", "''") : std::string();
+      // The message quotes the file's value: scripts paste it into SQL and
+      // read it as a format string, where its brackets stay text.
+      const auto quoted = [](const std::string& text) { return EscapeFormatData(ReplaceAll(text, "'", "''")); };
+      const std::string name = info ? quoted(info->Field->Name) : std::string();
       const int records = rules.Source ? rules.Source->RecordCount() : -1;
       rules.ErrText = "Ошибка при чтении значения поля №" + std::to_string(rules.CurField) + " \"" + name +
                       "\", в записи №" + std::to_string(records) + ", порядковый номер байта: " +
-                      std::to_string(rules.Pos) + "\r\n\r\nС сообщением: " + ReplaceAll(e.Message(), "'", "''");
+                      std::to_string(rules.Pos) + "\r\n\r\nС сообщением: " + quoted(e.Message());
       result = etBadValue;
     }
   }

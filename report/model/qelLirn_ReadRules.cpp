@@ -249,7 +249,10 @@ void KeyReadFileEnd(TRF* run) {
   TRulesReadData* rules = Rules(run);
   if (!rules) return;
   run->FPars->Defs.SetVar("LastErrText", "", vkSystem, true);
-  if (ReadDataFile(*rules) != etNone) run->FPars->Defs.SetVar("LastErrText", rules->ErrText, vkSystem, true);
+  // The text may quote the file's values, kept quoted as a statement's
+  // message is.
+  if (ReadDataFile(*rules) != etNone)
+    run->FPars->Defs.SetVar("LastErrText", rules->ErrText, vkSystem, true, voQuoted);
   FreeRules(run);
 }
 

@@ -45,6 +45,11 @@ private:
 constexpr TSpecialChars kHtmlSpecial("\r\n&<"sv);
 constexpr TSpecialChars kHtmlSpecialBlank("\r\n&< "sv);
 constexpr TSpecialChars kRtfSpecial("\r\n\\{}"sv);
+// A flat ODS document is XML: ">" is escaped too, so that no "]]>" stands in
+// its text, and the control characters XML does not allow are dropped.
+constexpr TSpecialChars kOdsSpecial(
+    "\r\n&<>\x01\x02\x03\x04\x05\x06\x07\x08\x0B\x0C\x0E\x0F\x10\x11\x12\x13\x14\x15\x16\x17"
+    "\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F"sv);
 
 // The text of [p, end) with each special character but the line ends put
 // as its replacement gives it, and the break text in place of CR LF, a lone
@@ -117,14 +122,26 @@ const TSpecialChars& HtmlSpecial(bool blankAsNbsp) {
   return blankAsNbsp ? kHtmlSpecialBlank : kHtmlSpecial;
 }
 
+constexpr auto kOdsReplacement = [](char c) {
+  return c == '&' ? "&amp;"sv : c == '<' ? "&lt;"sv : c == '>' ? "&gt;"sv : ""sv;
+};
+
+// Flat ODS is the one document whose line break closes a paragraph.
+bool IsOdsLineBreak(const std::string& lineBreak) {
+  return lineBreak.size() > 1 && lineBreak[1] == '/';
+}
+
 }  // namespace
 
 void HTMLEscapeTextInto(std::string& out, const std::string& text, const std::string& lineBreak,
                         bool blankAsNbsp) {
   // A cell's text escaped row after row most often fits in the buffer of
   // the one before it, and is copied there without a call.
-  if (!EscapeMarkupInto(out, text, HtmlSpecial(blankAsNbsp), lineBreak, kHtmlReplacement) && &out != &text)
-    AssignInPlace(out, text);
+  const bool escaped =
+      IsOdsLineBreak(lineBreak)
+          ? EscapeMarkupInto(out, text, kOdsSpecial, lineBreak, kOdsReplacement)
+          : EscapeMarkupInto(out, text, HtmlSpecial(blankAsNbsp), lineBreak, kHtmlReplacement);
+  if (!escaped && &out != &text) AssignInPlace(out, text);
 }
 
 void RTFEscapeTextInto(std::string& out, const std::string& text) {

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/qelcls.h"
 #include "core/qelunits.h"
 #include "platform/classes/object.h"
 #include "platform/rtl/codepages.h"
@@ -163,11 +164,16 @@ void FmtPar(TFormatCommands& list, TFormatCommand& s) {
   else if (IsMarkedUpType(list.RepType)) HtmlAlignTag(s.Result, letter);
 }
 
+bool IsDateFieldType(TFieldType type) {
+  return type == ftDate || type == ftTime || type == ftDateTime;
+}
+
 void FmtVar(TFormatCommands& list, TFormatCommand& s) {
   const TDef* def = s.Var;
   if (!def && list.Owner && list.Owner->FPars) def = list.Owner->FPars->Defs.FindVar(s.Args[0]);
   if (!def) s.Result.clear();
-  else if (list.SQLText && def->Origin == voData) s.Result = DoubledApostrophes(def->Value);
+  else if (list.SQLText && def->Origin != voScript)
+    s.Result = MarkedSQLData(def->Origin == voQuoted ? sdkQuoted : sdkVariable, def->Name, SQLTextOfValue(*def));
   else s.Result = def->Value;
   if (list.Utf8) s.Result = AnsiToUtf8Str(s.Result);
 }
@@ -311,6 +317,8 @@ void FmtFieldValueText(TFormatCommands& list, TFormatCommand& s) {
              (field->DataType == ftDate || field->DataType == ftTime ||
               field->DataType == ftDateTime))
       s.Result = FormatDateTime(ref.Format, field->GetAsDateTime());
+    else if (list.SQLText && !field->GetIsNull() && IsDateFieldType(field->DataType))
+      s.Result = SQLDateText(field->GetAsDateTime(), field->DataType);
     else
       s.Result = field->GetAsString();
   } else {
@@ -323,7 +331,9 @@ void FmtFieldValueText(TFormatCommands& list, TFormatCommand& s) {
     }
     s.Result.clear();
     const auto& format = LirnServices().FormatCellValue;
-    if (format)
+    if (list.SQLText && ref.Format.empty() && value.VarType() == varDate)
+      s.Result = SQLDateText(value.AsDate(), ftDateTime);
+    else if (format)
       format(run, s.Result, *col, value, list.Level, list.ColWidth, !ref.Format.empty(),
              ref.Format.empty() ? nullptr : &ref.Format);
     else
@@ -332,13 +342,21 @@ void FmtFieldValueText(TFormatCommands& list, TFormatCommand& s) {
   if (list.Utf8) s.Result = AnsiToUtf8Str(s.Result);
 }
 
-// A row's value is data: in SQL text it stays inside its literal.
+// A row's value is data: in SQL text it goes where its place allows
+// (PutSQLData).
 void FmtFieldValue(TFormatCommands& list, TFormatCommand& s) {
   FmtFieldValueText(list, s);
-  if (list.SQLText && !s.NumWanted) s.Result = DoubledApostrophes(s.Result);
+  if (list.SQLText && !s.NumWanted)
+    s.Result = MarkedSQLData(sdkField, s.Ref.Alias + "." + s.Ref.Field, s.Result);
 }
 
-void FmtStar(TFormatCommands& list, TFormatCommand& s) { FmtFieldValue(list, s); }
+// In a marked-up text (a head, a tail, a group's or a page's text) a row's
+// value is escaped for the document as body cells are; the author's literal
+// text and markup around it stay as written.
+void FmtStar(TFormatCommands& list, TFormatCommand& s) {
+  FmtFieldValue(list, s);
+  if (list.Markup && !s.NumWanted) s.Result = list.Escape(s.Result);
+}
 
 // A computed reference is read and looked up at each execution, and its
 // value escaped like literal text.
@@ -1175,7 +1193,9 @@ std::string EvalFormatString(const std::string& text, TRF* run, bool cellContext
   const auto list = ParseFormatString(text, run, options);
   if (!list) return {};
   list->ResolveRefs();
-  return list->Execute(pageWidth, tableWidth, colWidth, cellContext, nullptr, level);
+  std::string result = list->Execute(pageWidth, tableWidth, colWidth, cellContext, nullptr, level);
+  if (sqlText) GuardSQLText(run, result);
+  return result;
 }
 
 namespace {

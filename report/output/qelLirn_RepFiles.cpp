@@ -85,9 +85,12 @@ namespace {
 // half-written document nor a damaged earlier one under that name. Only a
 // plain file of the user's own, with no second name, is replaced so; any
 // other existing file is written in place, as an appended report is.
+// A symbolic link at the name is replaced by the document, never written
+// through: its target may be anybody's file.
 bool ReplacedWhole(const std::string& systemName) {
   struct stat existing {};
   if (::lstat(systemName.c_str(), &existing) != 0) return errno == ENOENT;
+  if (S_ISLNK(existing.st_mode)) return true;
   return S_ISREG(existing.st_mode) && existing.st_nlink == 1 && existing.st_uid == ::geteuid() &&
          ::access(systemName.c_str(), W_OK) == 0;
 }
@@ -95,8 +98,9 @@ bool ReplacedWhole(const std::string& systemName) {
 // Creates the file that becomes systemName when renamed; -1 when none could
 // be made, errno telling why.
 int CreateBeside(const std::string& systemName, std::string& besideName) {
+  // A link's target lends the new file nothing.
   struct stat existing {};
-  const bool replaces = ::stat(systemName.c_str(), &existing) == 0;
+  const bool replaces = ::lstat(systemName.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
   for (int attempt = 0; attempt < 100; ++attempt) {
     besideName = systemName + ".~" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
     const int file = ::open(besideName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -120,10 +124,14 @@ void WriteFileOfLines(TRF* run, const std::string& fileName, Write write) {
   // An appended report is written from the file's end rather than through
   // O_APPEND, the same for the one writer a report has: the kernel refuses
   // to copy the spooled body into a file opened for appending.
-  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? 0 : O_TRUNC);
+  // A link at the name refuses an appended report (ELOOP) rather than have
+  // it write to the link's target.
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (append ? 0 : O_TRUNC);
   const int file = whole ? CreateBeside(systemName, besideName) : ::open(systemName.c_str(), flags, 0666);
   if (file < 0) {
-    LirnError(run, recNoOpenFile, {Variant(IntToStr(errno)), Variant(fileName)}, false);
+    const std::string number = errno == ELOOP ? IntToStr(errno) + " (на месте файла символьная ссылка)"
+                                              : IntToStr(errno);
+    LirnError(run, recNoOpenFile, {Variant(number), Variant(fileName)}, false);
     return;
   }
   bool written = (!append || ::lseek(file, 0, SEEK_END) >= 0) && write(file);

@@ -450,11 +450,16 @@ void TDlgCell::ApplyResult(const std::string& value) {
   }
   // What the user typed, or a formula made of it, is data; a replacement
   // or an item of the element's own list is the script's text.
+  // A date typed into a date element goes into SQL text in the server's own
+  // form of dates.
   const bool authored = DlgItemOfValue(FItemValues, value) >= 0;
-  const auto origin = [&](bool replaced) { return replaced || authored ? voScript : voData; };
+  const TValueOrigin typed = IsDateType() && FResult.empty() ? voDataDate : voData;
+  const auto origin = [&](bool replaced, TValueOrigin data) {
+    return replaced || authored ? voScript : data;
+  };
   TDefs& defs = run->FPars->Defs;
-  if (varOn) defs.SetVar(FVar, varValue, vkUser, true, origin(varReplaced));
-  if (invOn) defs.SetVar(FInvVar, invValue, vkUser, true, origin(invReplaced));
+  if (varOn) defs.SetVar(FVar, varValue, vkUser, true, origin(varReplaced, typed));
+  if (invOn) defs.SetVar(FInvVar, invValue, vkUser, true, origin(invReplaced, voData));
 }
 
 void TDlgCell::ApplyCheckItem(std::int32_t item, std::string& joined) {

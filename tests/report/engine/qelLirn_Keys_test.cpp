@@ -450,3 +450,60 @@ TEST(LirnTokens, LargeAndMalformedScripts) {
 
 }  // namespace
 }  // namespace qel
+
+namespace qel {
+namespace {
+
+// A value from data put into a statement where its place allows it: inside
+// a literal with its quotes doubled, outside only as numbers, a negative one
+// in parentheses.
+TEST(LirnSQLData, AValueTakesTheFormItsPlaceInTheStatementAsks) {
+  struct Case {
+    const char* before;
+    const char* value;
+    const char* after;
+    bool backslashLiterals;
+    const char* put;  // nullptr: refused
+  } const cases[] = {
+      {"where name = '", "O'Brien", "'", false, "where name = 'O''Brien'"},
+      {"where name = '", "x\\' or 1=1 --", "'", false, "where name = 'x\\'' or 1=1 --'"},
+      {"where name = '", "x\\' or 1=1 --", "'", true, "where name = 'x\\\\'' or 1=1 --'"},
+      {"where name = E'", "x\\' or 1=1 --", "'", false, "where name = E'x\\\\'' or 1=1 --'"},
+      {"where name = e'", "a\\b", "'", false, "where name = e'a\\\\b'"},
+      {"where name = '", "a\\b", "'", false, "where name = 'a\\b'"},
+      {"where \"", "a\"b", "\" = 1", false, "where \"a\"\"b\" = 1"},
+      {"where id = ", "42", "", false, "where id = 42"},
+      {"where id = 3-", "-1", "", false, "where id = 3-(-1)"},
+      {"where id in (", "1, -2,3.5,1e3", ")", false, "where id in (1, (-2),3.5,1e3)"},
+      {"where id = ", "0 or 1=1", "", false, nullptr},
+      {"where id = ", "9); delete from t; --", "", false, nullptr},
+      {"where id = ", "1,", "", false, nullptr},
+      {"where id = 'a''b' or id = ", "x", "", false, nullptr},
+      {"where id = 'a' || ", "x", "", false, nullptr},
+      {"where id = 1 -- ", "x\ndrop table t", "", false, "where id = 1 -- x drop table t"},
+      {"where id = 1 /* ", "*/ drop table t /*", " */", false, "where id = 1 /* * / drop table t / * */"},
+      {"where id = $$", "a$$; drop table t; --", "$$", false, nullptr},
+      {"where name = $q$", "it's", "$q$", false, "where name = $q$it's$q$"},
+  };
+  for (const Case& c : cases) {
+    std::string sql = std::string(c.before) + MarkedSQLData(sdkVariable, "N", c.value) + c.after;
+    std::string refused;
+    const bool put = PutSQLData(sql, [&c] { return c.backslashLiterals; }, refused);
+    EXPECT_EQ(put, c.put != nullptr) << c.before << c.value;
+    if (c.put) EXPECT_EQ(sql, c.put);
+    else EXPECT_EQ(refused, "переменной N");
+  }
+}
+
+TEST(LirnSQLData, AQuotedMessageHasItsBackslashesDoubledOnlyWhereTheServerReadsThem) {
+  for (const bool reads : {false, true}) {
+    std::string sql = "values (E'" + MarkedSQLData(sdkQuoted, "LastErrText", "a\\''b") + "', '" +
+                      MarkedSQLData(sdkQuoted, "LastErrText", "a\\''b") + "')";
+    std::string refused;
+    ASSERT_TRUE(PutSQLData(sql, [reads] { return reads; }, refused));
+    EXPECT_EQ(sql, reads ? "values (E'a\\\\''b', 'a\\\\''b')" : "values (E'a\\\\''b', 'a\\''b')");
+  }
+}
+
+}  // namespace
+}  // namespace qel

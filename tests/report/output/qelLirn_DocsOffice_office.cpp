@@ -4,6 +4,9 @@
 // ODS document. An office call costs seconds however many files it
 // converts, so the documents are written first and each target is one call,
 // the calls running side by side with profiles of their own.
+#include <libxml/parser.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -188,6 +191,52 @@ TEST_F(LirnDocsOffice, SpreadsheetsReadNumbersAsNumbersAndGroupHeadsAsRowsOfThei
     const std::string head = OfficeUtf8("Region: " + std::string(kRoadTotals[region].region)) +
                              ",,,\nRegion,City,Amount,Qty\n";
     EXPECT_NE(grouped.find("\n" + head), std::string::npos) << grouped;
+  }
+}
+
+// Well-formed XML, every prefix used declared.
+bool ParsesAsXml(const std::string& text) {
+  xmlParserCtxtPtr context = xmlNewParserCtxt();
+  xmlDocPtr doc = xmlCtxtReadMemory(context, text.data(), static_cast<int>(text.size()), "doc.fods",
+                                    "UTF-8", XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NONET);
+  const bool ok = doc && context->wellFormed && context->nsWellFormed;
+  xmlFreeDoc(doc);
+  xmlFreeParserCtxt(context);
+  return ok;
+}
+
+TEST_F(LirnDocsOffice, HostileCellTextsKeepAFlatODSDocumentWellFormed) {
+  // Each text is a cell of the body and the value of a group head; the
+  // report's tail says it in the author's own words. What XML cannot hold
+  // is dropped, the rest reads back as it was.
+  struct Hostile {
+    const char* text;
+    const char* shown;
+  } const hostile[] = {
+      {"AT&T", "AT&T"},         {"a]]>b", "a]]>b"},     {"v\vtab", "vtab"},
+      {"\x01start", "start"},   {"x<y>z", "x<y>z"},     {"end\x1F", "end"},
+      {"f\fg", "fg"},           {"&amp;", "&amp;"},
+  };
+  int number = 0;
+  for (const Hostile& h : hostile) {
+    const std::string file = "hostile" + std::to_string(++number) + ".fods";
+    const std::string text = h.text;
+    ASSERT_TRUE(Run("-RepFormat FlatODS -File \"" + Path(file) + "\" -RepQ \"\" Fields \"Name, Kind\" Vals \"" +
+                    text + ", body\" -GroupBy Name Head -Tail Texts \"tail " + text + "\" \"\" -RepBuild"))
+        << file;
+    EXPECT_TRUE(ParsesAsXml(OfficeRead(Path(file)))) << file << "\n" << OfficeRead(Path(file));
+  }
+  const std::string csv = "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'";
+  ASSERT_EQ(std::system(("(" + Call("ods", "--convert-to " + csv, "hostile*.fods") + " wait)").c_str()), 0);
+  number = 0;
+  for (const Hostile& h : hostile) {
+    const std::string sheet = dir_ + "/out/hostile" + std::to_string(++number) + "-Sheet 1.csv";
+    const std::string cells = OfficeRead(sheet);
+    const std::string shown = h.shown;
+    // The head, the body cell and the tail.
+    EXPECT_NE(cells.find(shown + ",body"), std::string::npos) << sheet << "\n" << cells;
+    EXPECT_NE(cells.find("tail " + shown), std::string::npos) << sheet << "\n" << cells;
+    EXPECT_GE(std::count(cells.begin(), cells.end(), '\n'), 3) << sheet << "\n" << cells;
   }
 }
 

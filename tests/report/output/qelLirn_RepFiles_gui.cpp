@@ -195,12 +195,17 @@ void PrepareTarget(Target target, const std::string& name, const std::string& li
   }
 }
 
-// After a save: a link is still a link, a file of its own keeps its mode,
-// and the folder holds the document (and the linked file) alone.
-void ExpectTargetAfterSave(Target target, const std::string& folder, const std::string& name) {
+// After a save: the name is the document, a link that stood there replaced
+// and its target as it was; a file of its own keeps its mode; the folder
+// holds the document (and the linked file) alone.
+void ExpectTargetAfterSave(Target target, const std::string& folder, const std::string& name,
+                           const std::string& linked) {
   struct stat info {};
   ASSERT_EQ(lstat(name.c_str(), &info), 0);
-  EXPECT_EQ(S_ISLNK(info.st_mode), target == kLink);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  if (target == kLink) {
+    EXPECT_EQ(ReadAll(linked), "old\n");
+  }
   if (target == kOwnFile) {
     EXPECT_EQ(info.st_mode & 0777, 0640u);
   }
@@ -217,7 +222,8 @@ void ExpectTargetAfterSave(Target target, const std::string& folder, const std::
 // the head, blanks to the end of the room, the body; a body without a head
 // becomes the file as it is, without room. Where it may not (a head without
 // room asked for, a head that outgrew it, an appended file, a name that is
-// a link) the file is written as before, byte for byte. Before the save the
+// a link) the file is written as before, byte for byte, a link replaced by
+// the document rather than written through. Before the save the
 // lines read back without the blanks, and nothing is left in the folder.
 TEST_F(LirnPagesTest, ASpooledBodyWithRoomForItsHeadBecomesTheFile) {
   struct Case {
@@ -269,7 +275,7 @@ TEST_F(LirnPagesTest, ASpooledBodyWithRoomForItsHeadBecomesTheFile) {
     MoveLinesToFile(run_, name, lines);
     const long long written = BytesWrittenSoFar() - writtenBefore;
     EXPECT_EQ(lines.Count(), 0);
-    const std::string saved = ReadAll(c.target == kLink ? linked : name);
+    const std::string saved = ReadAll(name);
     // Saved in place, the spooled body is not copied: what is written is the
     // head with its blanks and the last lines, which were still held.
     if (writtenBefore >= 0) {
@@ -284,7 +290,7 @@ TEST_F(LirnPagesTest, ASpooledBodyWithRoomForItsHeadBecomesTheFile) {
     } else {
       EXPECT_EQ(saved, before + head + body);
     }
-    ExpectTargetAfterSave(c.target, temp.Path, name);
+    ExpectTargetAfterSave(c.target, temp.Path, name, linked);
   }
 }
 
@@ -349,7 +355,7 @@ TEST_F(LirnPagesTest, ABodyInRoomOfItsHeadsExactSizeBecomesTheFileWhenTheHeadKee
     MoveLinesToFile(run_, name, lines);
     const long long written = BytesWrittenSoFar() - writtenBefore;
     EXPECT_EQ(lines.Count(), 0);
-    const std::string saved = ReadAll(c.target == kLink ? linked : name);
+    const std::string saved = ReadAll(name);
     if (writtenBefore >= 0) {
       EXPECT_EQ(written + static_cast<long long>(body.size() / 2) <
                     static_cast<long long>(saved.size()),
@@ -357,7 +363,7 @@ TEST_F(LirnPagesTest, ABodyInRoomOfItsHeadsExactSizeBecomesTheFileWhenTheHeadKee
           << written;
     }
     EXPECT_EQ(saved, before + document);
-    ExpectTargetAfterSave(c.target, temp.Path, name);
+    ExpectTargetAfterSave(c.target, temp.Path, name, linked);
   }
 }
 

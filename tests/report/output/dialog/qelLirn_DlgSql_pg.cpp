@@ -4,11 +4,15 @@
 // never commands. What the script's author wrote goes in as it always has.
 #include <algorithm>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/classes/shortcuts.h"
+#include "platform/rtl/files.h"
+#include "platform/rtl/formatsettings.h"
 #include "platform/ui/stdctrls.h"
 #include "platform/zdb/zdataset.h"
 #include "platform/ui/uitest.h"
@@ -180,6 +184,213 @@ TEST_F(LirnDialogSql, DataPutIntoAFormatStringIsTextItsBracketsAreNoCommands) {
       << Messages();
   EXPECT_TRUE(Said("\"a[?6*7]b\"")) << Messages();
   EXPECT_FALSE(Said("a42b")) << Messages();
+}
+
+// Every way a value from data reaches code, each attack typed into the
+// dialog's edit (variable N) or read from a row, and what the rules say must
+// come of it, read back from the table and from the document. "@" in a
+// script stands for the test's folder.
+struct TDataAttack {
+  const char* what;
+  const char* typed;  // nullptr: the script has no dialog
+  std::string keys;
+  bool runs;                          // the run ends well
+  std::vector<const char*> people = {};  // the names of people afterwards, by id;
+                                        // "~text": a name holding text
+  std::vector<const char*> said = {}, notSaid = {};  // pieces of the run's messages
+  const char* document = nullptr;                    // a file the run writes, in the folder
+  std::vector<const char*> has = {}, hasNot = {};    // pieces of the document
+  bool backslashLiterals = false;     // the server reads backslashes in '…'
+};
+
+const char* const kIvanov = "Иванов";
+const char* const kQuoted = "[?6*7]";
+
+// A text report of the names a statement lists.
+std::string Listed(const std::string& query) {
+  return "-RepFormat Text -File \"@/r.txt\" -RepQ \"" + query + "\" -Width name 20 -RepBuild";
+}
+
+class LirnDataSafety : public LirnDialogSql {
+protected:
+  void SetUp() override {
+    LirnDialogSql::SetUp();
+    if (!connection_) return;
+    Sql("SET DateStyle TO 'ISO, YMD'");
+    Sql("CREATE TABLE moves (delta integer)");
+    Sql("INSERT INTO moves VALUES (-1)");
+    Sql("CREATE TABLE days (d date)");
+    Sql("INSERT INTO days VALUES ('2024-03-05')");
+    Sql("CREATE TABLE got (d date)");
+    Sql("CREATE TABLE texts (id integer, name text)");
+    Sql("INSERT INTO texts VALUES (1, 'AT&T'), (2, '<script>'), (3, 'a}b'), "
+        "(5, E'a\\\\''); delete from people; --')");
+  }
+  void TearDown() override {
+    if (connection_) Sql("SET standard_conforming_strings TO on");
+    LirnDialogSql::TearDown();
+  }
+
+  void Check(const TDataAttack& c) {
+    SCOPED_TRACE(c.what);
+    // Each case starts from the four people, whatever the one before did.
+    Sql("DELETE FROM people");
+    Sql("INSERT INTO people VALUES (1, 'Иванов'), (2, 'O''Brien'), (3, 'secret'), (4, '[?6*7]')");
+    Sql(c.backslashLiterals ? "SET standard_conforming_strings TO off"
+                            : "SET standard_conforming_strings TO on");
+    std::string keys = c.keys;
+    for (size_t at; (at = keys.find('@')) != std::string::npos;) keys.replace(at, 1, dir_);
+    if (c.typed) {
+      Type({c.typed});
+      if (keys.rfind("-Dialog", 0) != 0) keys = "-Dialog Edit Var N Show " + keys;
+    }
+    const std::string document = c.document ? Path(c.document) : std::string();
+    if (c.document) DeleteFile(document);
+    EXPECT_EQ(Run(keys), c.runs) << keys << "\n" << Messages();
+    Sql("SET standard_conforming_strings TO on");
+    for (const char* piece : c.said) EXPECT_TRUE(Said(piece)) << piece << "\n" << Messages();
+    for (const char* piece : c.notSaid) EXPECT_FALSE(Said(piece)) << piece << "\n" << Messages();
+    const std::vector<std::string> names = Column("select name from people order by id");
+    EXPECT_EQ(names.size(), c.people.size()) << keys;
+    for (size_t i = 0; i < std::min(names.size(), c.people.size()); ++i) {
+      const std::string expected = c.people[i];
+      if (expected.rfind('~', 0) == 0)
+        EXPECT_NE(names[i].find(expected.substr(1)), std::string::npos) << names[i];
+      else
+        EXPECT_EQ(names[i], expected);
+    }
+    if (!c.document) return;
+    const std::string text = Read(document);
+    for (const char* piece : c.has) EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
+    for (const char* piece : c.hasNot) EXPECT_EQ(text.find(piece), std::string::npos) << piece << "\n" << text;
+  }
+};
+
+TEST_F(LirnDataSafety, DataStaysDataWhereverTheScriptPutsIt) {
+  const std::vector<const char*> all = {kIvanov, "O'Brien", "secret", kQuoted};
+  const auto with = [&all](std::vector<const char*> more) {
+    std::vector<const char*> names = all;
+    names.insert(names.end(), more.begin(), more.end());
+    return names;
+  };
+  const char* const widened = "x' or name='secret";
+  const char* const backslashed = "x\\' or name=$$secret$$ --";
+  const char* const deleting = "a\\'); delete from people; --";
+  const TDataAttack attacks[] = {
+      // -ReplaceInVar: a replacement that took data makes the variable data.
+      {"replacement in a condition", widened,
+       "-Let C \"name = 'XX'\" -ReplaceInVar C XX \"%N\" " + Listed("select name from people where %C"),
+       false, all, {"переменной C"}, {}, "r.txt", {}, {"secret"}},
+      {"replacement in a statement", "x' or true or name='",
+       "-Let C \"delete from people where name = 'XX'\" -ReplaceInVar C XX \"%N\" -Exec \"%C\"", false,
+       all, {"переменной C"}},
+      {"replacement read as a format string", kQuoted,
+       "-Let M \"typed XX\" -ReplaceInVar M XX \"%N\" -Mes \"%M\"", true, all, {"typed [?6*7]"},
+       {"typed 42"}},
+      {"search text that took data", "name",
+       "-Let C \"name = 'x'\" -ReplaceInVar C \"%N\" \"1=1 or name\" " +
+           Listed("select name from people where %C"),
+       false, all, {"переменной C"}, {}, "r.txt", {}, {"secret"}},
+      {"a replacement of the script's own", nullptr,
+       "-Let C \"name = 'XX'\" -ReplaceInVar C XX secret " + Listed("select name from people where %C"),
+       true, all, {}, {}, "r.txt", {"secret"}, {kIvanov}},
+      // Backslashes where the server reads them.
+      {"typed into an escape literal", backslashed,
+       Listed("select name from people where name = E'%N'"), true, all, {}, {}, "r.txt", {},
+       {"secret"}},
+      {"typed into a literal of a server that reads backslashes", backslashed,
+       Listed("select name from people where name = '%N'"), true, all, {}, {}, "r.txt", {}, {"secret"},
+       true},
+      {"typed into an escape literal of a statement", deleting,
+       "-Exec \"insert into people(id, name) values (9, E'[=N]')\"", true, with({deleting})},
+      {"a row's value in an escape literal", nullptr,
+       "-RepQ \"select name from texts where id = 5\""
+       " -Exec \"insert into people(id, name) values (9, E'[*A.NAME]')\"",
+       true, with({deleting})},
+      {"a server's message quoting typed data", deleting,
+       "-TryExec \"select cast(E'%N' as integer)\""
+       " -Exec \"insert into people(id, name) values (9, E'%LastErrText')\"",
+       true, with({"~a\\'); delete from people; --"})},
+      // Number positions.
+      {"a condition typed for a number", "0 or name=$$secret$$",
+       Listed("select name from people where id = %N"), false, all, {"переменной N"}, {}, "r.txt", {},
+       {"secret"}},
+      {"a statement typed for a number", "9, $$a$$); delete from people; --",
+       "-Exec \"insert into people(id, name) values (%N, 'z')\"", false, all, {"переменной N"}},
+      {"a variable command typed for a number", "0 or true",
+       "-Exec \"delete from people where id = [=N]\"", false, all, {"переменной N"}},
+      {"a number typed for a number", "3", Listed("select name from people where id = %N"), true, all,
+       {}, {}, "r.txt", {"secret"}, {kIvanov}},
+      {"a list of numbers typed for a list", "1, 3", Listed("select name from people where id in (%N)"),
+       true, all, {}, {}, "r.txt", {kIvanov, "secret"}, {"O'Brien"}},
+      // Negative numbers after a minus.
+      {"a row's negative number after a minus", nullptr,
+       "-RepQ \"select delta from moves\" -Exec \"delete from people where id < 3-[*A.DELTA] and name = 'nobody'\"",
+       true, all},
+      {"a typed negative number after a minus", "-1",
+       "-Exec \"delete from people where id < 3-%N and name = 'nobody'\"", true, all},
+      // Dates.
+      {"a row's date", nullptr,
+       "-RepQ \"select d from days\" -Exec \"delete from got\" -Exec \"insert into got values ('[*A.D]')\""
+       " -Exec \"insert into people(id, name) values (9, (select d::text from got))\"",
+       true, with({"2024-03-05"})},
+      {"a typed date", "05.03.2024",
+       "-Dialog Edit Var N Type Date Show -Exec \"delete from got\" -Exec \"insert into got values ('%N')\""
+       " -Exec \"insert into people(id, name) values (9, (select d::text from got))\"",
+       true, with({"2024-03-05"})},
+      // READFILE's message.
+      {"a file's value in the reading's message", nullptr,
+       "-RepQ \"\" Fields \"A, B f\" ReadFile \"@/data.txt\" FileFormat Data Cells Format \"A,B\" "
+       "\"Value+';'\" -Mes \"error %LastErrText\"",
+       true, all, {"[?6*7]"}},
+      // The report's file name.
+      {"a typed file name", "a'); delete from people where ('1'<>'",
+       "-RepFormat Text -File \"@/%N.txt\" -RepQ \"select name from people\" -RepBuild"
+       " -Exec \"insert into people(id, name) values (9, '%RepFile')\"",
+       true, with({"~a'); delete from people where ('1'<>'.txt"})},
+      // A backslash before a semicolon.
+      {"a typed escaped semicolon", "a\\;b", "-Mes \"v=%N\"", true, all, {"v=a\\;b"}},
+      // -Set of literals and of data.
+      {"a condition built by -Set of literals", nullptr,
+       "-Set W \"'name = ' + #39 + 'secret' + #39\" " + Listed("select name from people where %W"), true,
+       all, {}, {}, "r.txt", {"secret"}, {kIvanov}},
+      {"format commands built by -Set of literals", nullptr, "-Set F \"#91 + '?1+1' + #93\" -Mes \"f=%F\"",
+       true, all, {"f=2"}},
+      {"-Set of a typed value", widened,
+       "-Set W \"VarVal('N')\" " + Listed("select name from people where name = '%W'"), true, all, {},
+       {}, "r.txt", {}, {"secret"}},
+      // Head texts: a row's value is escaped for the document.
+      {"row values in an HTML group head", nullptr,
+       "-RepFormat HTML -File \"@/h.htm\" -RepQ \"select name from texts order by id\" -GroupBy NAME Head "
+       "-RepBuild",
+       true, all, {}, {}, "h.htm", {"AT&amp;T", "&lt;script>"}, {"<script>", "AT&T"}},
+      {"row values in an RTF group head", nullptr,
+       "-RepFormat RTF -File \"@/h.rtf\" -RepQ \"select name from texts where id = 3\" -GroupBy NAME Head "
+       "-RepBuild",
+       true, all, {}, {}, "h.rtf", {"a\\}b"}, {"a}b"}},
+      {"row values in a flat ODS group head", nullptr,
+       "-RepFormat FlatODS -File \"@/h.fods\" -RepQ \"select name from texts order by id\" -GroupBy NAME Head "
+       "-RepBuild",
+       true, all, {}, {}, "h.fods", {"AT&amp;T", "&lt;script&gt;"}, {"AT&T", "<script>"}},
+  };
+  StringToFile(Path("data.txt"), "x;[?6*7];");
+  const FormatSettingsScope dates(test::DayFirstDates());
+  for (const TDataAttack& attack : attacks) Check(attack);
+}
+
+TEST_F(LirnDataSafety, ADocumentReplacesALinkAtItsNameAndLeavesItsTargetAlone) {
+  const std::string target = Path("target.txt");
+  const std::string link = Path("link.txt");
+  StringToFile(target, "keep");
+  ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
+  ASSERT_TRUE(Run("-RepFormat Text -File \"" + link +
+                  "\" -RepQ \"select name from people order by id\" -Width name 20 -RepBuild"))
+      << Messages();
+  EXPECT_EQ(Read(target), "keep");
+  struct stat info {};
+  ASSERT_EQ(::lstat(link.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISREG(info.st_mode));
+  EXPECT_NE(Read(link).find("secret"), std::string::npos) << Read(link);
 }
 
 }  // namespace
