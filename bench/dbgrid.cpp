@@ -385,6 +385,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no peer: install Qt's PostgreSQL driver (libqt6sql6-psql)\n");
     return 2;
   }
+  // Once untimed: the first window of the process pays for fonts and styles.
+  FirstScreen(connection.get(), sizes[0]);
+  PeerFirstScreen(peer, sizes[0]);
   std::map<int, std::vector<double>> ours, theirs;
   for (int round = 0; round < rounds; ++round)
     for (int rows : sizes) {
