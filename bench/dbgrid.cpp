@@ -1,13 +1,23 @@
 // The published data grid (TQELDBGrid, 12 columns, offscreen) over a
-// PostgreSQL query of 10,000 and of 1,000,000 rows: the time the query alone
-// takes to open, then the time from setting the grid's data source to its
-// first painted screen; the time of each of 1,000 page-downs (mean, median,
-// 99th percentile and worst), of Ctrl+End and Ctrl+Home and of thumb jumps to
+// PostgreSQL query of 10,000, 1,000,000 and 3,000,000 rows.
+//
+// First, the first screen: the time from sending the statement to the
+// grid's first painted screen, beside the same query shown in a QTableView
+// over a QSqlQueryModel (Qt's PostgreSQL driver), what a Qt programmer would
+// write instead. The sizes and the two sides are measured in turns, several
+// rounds, on the one processor the program is held to, and the medians
+// compared. The program exits with 1 when the grid's first screen at a
+// million rows takes more than three times its first screen at 10,000: the
+// first screen must not depend on the size of the result.
+//
+// Then, at 10,000 and 1,000,000 rows: the time the query alone takes to
+// open, then the time from setting the grid's data source to its first
+// painted screen; the time of each of the page-downs (mean, median, 99th
+// percentile and worst), of Ctrl+End and Ctrl+Home and of thumb jumps to
 // the middle; the data cells painted per page and the highest row painted
 // against the rows on the screen; the peak memory. A page jump should cost
-// the same at both sizes and stay under 5 ms, the first screen should add
-// no more than one screen's painting to the query's own open, and no cell
-// outside the record window is ever painted.
+// the same at both sizes and stay under 5 ms, and no cell outside the
+// record window is ever painted.
 //
 // Page moves are timed twice: on the wall clock, which includes waiting for
 // the server and for other programs on the machine, and in the process's
@@ -17,8 +27,10 @@
 //
 //   bench/dbgrid [pages] [libpq connection string] [rounds]
 //
-// The connection string defaults to QEL_TEST_PG. The tables are made once
-// (and made again when their row count differs).
+// Pages 0 measures the first screens only. The connection string defaults
+// to QEL_TEST_PG. The tables are made once (and made again when their row
+// count differs). Start it under taskset -c N to choose the processor; it
+// holds itself to the one it starts on in any case.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -30,6 +42,7 @@
 #include <string>
 #include <vector>
 
+#include "child_measure.h"
 #include "grids/qeldbgrids.h"
 #include "grids/qeltextstyles.h"
 #include "platform/classes/shortcuts.h"
@@ -40,6 +53,13 @@
 #include "platform/ui/uitest.h"
 #include "platform/zdb/zconnection.h"
 #include "platform/zdb/zdataset.h"
+
+// The peer, last: Qt's macros stay out of the program's headers.
+#include <QApplication>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQueryModel>
+#include <QTableView>
 
 using namespace qel;
 
@@ -88,7 +108,7 @@ protected:
   }
 };
 
-std::unique_ptr<TZConnection> Connect(const std::string& conninfo) {
+std::map<std::string, std::string> ConnectionSettings(const std::string& conninfo) {
   std::map<std::string, std::string> settings;
   std::size_t at = 0;
   while (at < conninfo.size()) {
@@ -98,6 +118,11 @@ std::unique_ptr<TZConnection> Connect(const std::string& conninfo) {
     if (equals != std::string::npos) settings[pair.substr(0, equals)] = pair.substr(equals + 1);
     at = end + 1;
   }
+  return settings;
+}
+
+std::unique_ptr<TZConnection> Connect(const std::string& conninfo) {
+  std::map<std::string, std::string> settings = ConnectionSettings(conninfo);
   auto connection = std::make_unique<TZConnection>(nullptr);
   connection->SetProtocol("postgresql-8");
   connection->SetHostName(settings["host"]);
@@ -107,6 +132,21 @@ std::unique_ptr<TZConnection> Connect(const std::string& conninfo) {
   connection->SetPassword(settings["password"]);
   connection->Connect();
   return connection;
+}
+
+// The peer's connection, through Qt's PostgreSQL driver; invalid when the
+// driver is missing or the server refuses.
+QSqlDatabase ConnectPeer(const std::string& conninfo) {
+  std::map<std::string, std::string> settings = ConnectionSettings(conninfo);
+  QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", "peer");
+  db.setHostName(QString::fromStdString(settings["host"]));
+  if (!settings["port"].empty()) db.setPort(std::stoi(settings["port"]));
+  db.setDatabaseName(QString::fromStdString(settings["dbname"]));
+  db.setUserName(QString::fromStdString(settings["user"]));
+  db.setPassword(QString::fromStdString(settings["password"]));
+  if (!db.open())
+    std::fprintf(stderr, "the peer cannot connect: %s\n", db.lastError().text().toLocal8Bit().constData());
+  return db;
 }
 
 std::string TableName(int rows) { return "qel_bench_dbgrid_" + std::to_string(rows); }
@@ -140,6 +180,79 @@ void MakeTable(TZConnection* connection, int rows) {
                             "timestamp '2020-01-01' + n * interval '1 minute', 'S' || n % 7 "
                             "from generate_series(1, " + std::to_string(rows) + ") n");
   connection->ExecuteDirect("vacuum analyze " + table);
+}
+
+std::string ListQuery(int rows) { return "select * from " + TableName(rows) + " order by id"; }
+
+// From sending the statement to the grid's first painted screen, on a form
+// of the size the page figures use.
+double FirstScreen(TZConnection* connection, int rows) {
+  TForm* form = Create<TForm>(nullptr, 0);
+  form->SetBounds(0, 0, 1000, 700);
+  form->Show();
+  auto* query = Create<TZReadOnlyQuery>(form);
+  query->SetConnection(connection);
+  query->SQL()->SetText(ListQuery(rows));
+  auto* source = Create<TDataSource>(form);
+  source->SetDataSet(query);
+  auto* grid = Create<CountingGrid>(form);
+  grid->SetParent(form);
+  grid->SetAlign(alClient);
+  Application->ProcessMessages();
+
+  const Clock::time_point start = Clock::now();
+  query->Open();
+  grid->SetDataSource(source);
+  grid->Repaint();
+  const double took = Millis(start);
+  if (grid->cells == 0) std::fprintf(stderr, "the grid painted no cell of its first screen\n");
+  delete form;
+  return took;
+}
+
+// A model that tells whether the view has asked it for a cell to paint.
+class PaintedModel : public QSqlQueryModel {
+public:
+  mutable bool asked = false;
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role == Qt::DisplayRole) asked = true;
+    return QSqlQueryModel::data(index, role);
+  }
+};
+
+// The same statement in a QTableView over a QSqlQueryModel, in a window of
+// the same size: from sending it to the first screen painted.
+double PeerFirstScreen(const QSqlDatabase& db, int rows) {
+  PaintedModel model;
+  QTableView view;
+  view.setModel(&model);
+  view.resize(1000, 700);
+  view.show();
+  QApplication::processEvents();
+
+  const Clock::time_point start = Clock::now();
+  model.setQuery(QString::fromStdString(ListQuery(rows)), db);
+  view.repaint();
+  // The view lays out its rows when its events come round.
+  for (int i = 0; i < 100 && !model.asked; ++i) {
+    QApplication::processEvents();
+    view.repaint();
+  }
+  const double took = Millis(start);
+  if (model.lastError().isValid())
+    std::fprintf(stderr, "the peer failed: %s\n", model.lastError().text().toLocal8Bit().constData());
+  if (!model.asked) std::fprintf(stderr, "the peer painted no cell of its first screen\n");
+  return took;
+}
+
+std::string Runs(const std::vector<double>& runs) {
+  std::string text;
+  char figure[32];
+  for (double run : runs) {
+    std::snprintf(figure, sizeof figure, "%s%.1f", text.empty() ? "" : ", ", run);
+    text += figure;
+  }
+  return text;
 }
 
 struct Figures {
@@ -255,38 +368,69 @@ int main(int argc, char** argv) {
   const int pages = argc > 1 ? std::atoi(argv[1]) : 1000;
   const char* fromEnvironment = std::getenv("QEL_TEST_PG");
   const std::string conninfo = argc > 2 ? argv[2] : fromEnvironment ? fromEnvironment : "";
-  if (conninfo.empty() || pages <= 0) {
-    std::fprintf(stderr, "usage: dbgrid [pages] [libpq connection string] (or set QEL_TEST_PG)\n");
+  if (conninfo.empty() || pages < 0) {
+    std::fprintf(stderr, "usage: dbgrid [pages] [libpq connection string] [rounds] (or set QEL_TEST_PG)\n");
     return 2;
   }
+  bench::HoldToThisProcessor();
   Application->Initialize();
   CreateTextStyles();
   std::unique_ptr<TZConnection> connection = Connect(conninfo);
-  for (int rows : {10000, 1000000}) MakeTable(connection.get(), rows);
+  const int sizes[] = {10000, 1000000, 3000000};
+  for (int rows : sizes) MakeTable(connection.get(), rows);
   const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
-  std::map<int, std::vector<double>> downCpu, upCpu;
+
+  QSqlDatabase peer = ConnectPeer(conninfo);
+  if (!peer.isOpen()) {
+    std::fprintf(stderr, "no peer: install Qt's PostgreSQL driver (libqt6sql6-psql)\n");
+    return 2;
+  }
+  // Once untimed: the first window of the process pays for fonts and styles.
+  FirstScreen(connection.get(), sizes[0]);
+  PeerFirstScreen(peer, sizes[0]);
+  std::map<int, std::vector<double>> ours, theirs;
   for (int round = 0; round < rounds; ++round)
+    for (int rows : sizes) {
+      ours[rows].push_back(FirstScreen(connection.get(), rows));
+      theirs[rows].push_back(PeerFirstScreen(peer, rows));
+    }
+  std::printf("first screen, from the statement to the painted screen, %d rounds on processor %d (ms):\n", rounds,
+              sched_getcpu());
+  for (int rows : sizes) {
+    std::printf("%8d rows: TQELDBGrid median %8.1f (%s)\n", rows, Median(ours[rows]), Runs(ours[rows]).c_str());
+    std::printf("%8s       QTableView median %8.1f (%s)\n", "", Median(theirs[rows]), Runs(theirs[rows]).c_str());
+  }
+  const double small = Median(ours[10000]), large = Median(ours[1000000]);
+  const bool tooSlow = large > 3 * small;
+  if (tooSlow)
+    std::printf("FAILED: the first screen at 1,000,000 rows takes %.1f ms, more than three times %.1f ms at 10,000\n",
+                large, small);
+
+  if (pages > 0) {
+    std::map<int, std::vector<double>> downCpu, upCpu;
+    for (int round = 0; round < rounds; ++round)
+      for (int rows : {10000, 1000000}) {
+        const Figures f = Measure(connection.get(), rows, pages);
+        downCpu[rows].insert(downCpu[rows].end(), f.downCpu.begin(), f.downCpu.end());
+        upCpu[rows].insert(upCpu[rows].end(), f.upCpu.begin(), f.upCpu.end());
+        if (round + 1 < rounds) continue;
+        std::printf("%8d rows, CPU time over %d rounds: page-down median %.3f ms, page-up median %.3f ms\n", rows,
+                    rounds, Median(downCpu[rows]), Median(upCpu[rows]));
+      }
+    std::printf("the last round on the wall clock:\n");
     for (int rows : {10000, 1000000}) {
       const Figures f = Measure(connection.get(), rows, pages);
-      downCpu[rows].insert(downCpu[rows].end(), f.downCpu.begin(), f.downCpu.end());
-      upCpu[rows].insert(upCpu[rows].end(), f.upCpu.begin(), f.upCpu.end());
-      if (round + 1 < rounds) continue;
-      std::printf("%8d rows, CPU time over %d rounds: page-down median %.3f ms, page-up median %.3f ms\n", rows,
-                  rounds, Median(downCpu[rows]), Median(upCpu[rows]));
+      std::printf("%8d rows: query open %8.1f ms, grid to first screen %6.2f ms\n", rows, f.open, f.firstScreen);
+      std::printf("          %d page-downs: mean %.3f ms, median %.3f ms, p99 %.3f ms, worst %.3f ms\n", pages,
+                  f.mean, f.median, f.p99, f.worst);
+      std::printf("          %d page-ups over fetched rows: mean %.3f ms, median %.3f ms, worst %.3f ms\n",
+                  f.upPages, f.upMean, f.upMedian, f.upWorst);
+      std::printf("          Ctrl+End %.2f ms, Ctrl+Home %.2f ms, thumb to the middle %.2f ms\n", f.toEnd, f.toHome,
+                  f.thumb);
+      std::printf("          %.1f data cells painted per page; deepest row painted %d of %d on the screen\n",
+                  f.cellsPerPage, f.deepestRow, f.rowsOnScreen);
     }
-  std::printf("the last round on the wall clock:\n");
-  for (int rows : {10000, 1000000}) {
-    const Figures f = Measure(connection.get(), rows, pages);
-    std::printf("%8d rows: query open %8.1f ms, grid to first screen %6.2f ms\n", rows, f.open, f.firstScreen);
-    std::printf("          %d page-downs: mean %.3f ms, median %.3f ms, p99 %.3f ms, worst %.3f ms\n", pages,
-                f.mean, f.median, f.p99, f.worst);
-    std::printf("          %d page-ups over fetched rows: mean %.3f ms, median %.3f ms, worst %.3f ms\n",
-                f.upPages, f.upMean, f.upMedian, f.upWorst);
-    std::printf("          Ctrl+End %.2f ms, Ctrl+Home %.2f ms, thumb to the middle %.2f ms\n", f.toEnd, f.toHome,
-                f.thumb);
-    std::printf("          %.1f data cells painted per page; deepest row painted %d of %d on the screen\n",
-                f.cellsPerPage, f.deepestRow, f.rowsOnScreen);
   }
   std::printf("peak memory %ld kB\n", PeakKilobytes());
-  return 0;
+  return tooSlow ? 1 : 0;
 }

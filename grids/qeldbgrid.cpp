@@ -279,7 +279,10 @@ void TQELCustomDBGrid::ScrollRecords(const TMessage& message, const std::functio
     case SB_PAGEDOWN: moveBy(page); break;
     case SB_THUMBPOSITION: {
       const auto position = static_cast<int>(message.LParam);
-      if (dataSet->RecNo() > 0) {
+      // The thumb of the flat grid's bar stands where VertBarState put it;
+      // the record grid's runs over its columns.
+      const bool numbered = Flipped() ? dataSet->RecNo() > 0 : BarNumbersRecords(dataSet);
+      if (numbered) {
         if (position <= 1)
           dataSet->First();
         else if (position < dataSet->RecordCount())
@@ -303,21 +306,28 @@ void TQELCustomDBGrid::ScrollRecords(const TMessage& message, const std::functio
   }
 }
 
+bool TQELCustomDBGrid::BarNumbersRecords(TDataSet* dataSet) {
+  // Counting the records of a result still being read would read all of it:
+  // until its rows end the bar makes do with the five positions.
+  return dataSet->RecordCountKnown() && dataSet->RecNo() > 0;
+}
+
 TCustomGrid::TVertBarState TQELCustomDBGrid::VertBarState(Integer clientHeight) const {
   TDataSet* dataSet = dataLink_ && dataLink_->Active() ? dataLink_->DataSet() : nullptr;
   if (Flipped() || !dataSet || !dataSet->Active()) return TQELCustomGrid::VertBarState(clientHeight);
   TVertBarState state;
   if (ScrollBars() != ssVertical && ScrollBars() != ssBoth) return state;
-  state.page = std::max<Integer>(VisibleRowCount(), 1);
-  const int count = dataSet->RecordCount();
-  const int recNo = dataSet->RecNo();
-  if (count >= 0 && recNo > 0) {
+  if (BarNumbersRecords(dataSet)) {
+    const int count = dataSet->RecordCount();
     state.needed = count > std::max<Integer>(VisibleItemCount(), 1);
     state.max = count;
-    state.position = recNo;
+    state.page = std::max<Integer>(VisibleRowCount(), 1);
+    state.position = dataSet->RecNo();
   } else {
+    // The thumb is one of five places, not a share of a length nobody knows.
     state.needed = !(dataSet->Bof() && dataSet->Eof());
     state.max = 4;
+    state.page = 1;
     state.position = dataSet->Bof() ? 0 : dataSet->Eof() ? 4 : 2;
   }
   return state;

@@ -500,9 +500,12 @@ protected:
   // The vertical bar of a grid whose records run down tells where the
   // current record stands in the whole data set, not in the window of
   // buffered rows: record number r of n at position r of 0..n, or, for a
-  // data set without record numbers, one of the five positions the thumb
-  // answers (0 first, 2 between, 4 last).
+  // data set without record numbers or one that does not know its count
+  // without reading the rest of its rows, one of the five positions the
+  // thumb answers (0 first, 2 between, 4 last).
   TVertBarState VertBarState(Integer clientHeight) const override;
+  // Whether the bar runs over the record numbers rather than five positions.
+  static bool BarNumbersRecords(TDataSet* dataSet);
 
 private:
   void BuildFieldMap();

@@ -83,6 +83,10 @@ public:
   int RecNo() const { return GetRecNo(); }
   void SetRecNo(int value) { InternalSetRecNo(value); }
   int RecordCount() const { return GetRecordCount(); }
+  // Whether RecordCount can answer without reading rows the data set has not
+  // read yet: a query still streaming its result answers false until its
+  // rows end, and a scroll bar then does without the count.
+  bool RecordCountKnown() const { return GetRecordCountKnown(); }
   void Refresh();
   void Resync(TResyncMode mode);
   // Puts the cursor on the active record.
@@ -285,6 +289,7 @@ protected:
   virtual void InternalRefresh() {}
   virtual void InternalHandleException() {}
   virtual int GetRecordCount() const { return -1; }
+  virtual bool GetRecordCountKnown() const { return true; }
   virtual int GetRecNo() const { return -1; }
   virtual void InternalSetRecNo(int) {}
   virtual bool GetCanModify() const { return true; }

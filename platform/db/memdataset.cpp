@@ -83,6 +83,16 @@ void TCustomMemDataSet::ClearRecords() {
   cursor_ = -1;
   autoInc_ = -1;
   visibleValid_ = false;
+  fetchPacket_ = 0;
+}
+
+int TCustomMemDataSet::NextFetchPacket() {
+  // The first rows asked for after an open are a window's worth, so that a
+  // grid shows its first screen without waiting for rows it does not show;
+  // the packets then double up to the size at which a row costs least.
+  fetchPacket_ = fetchPacket_ == 0 ? std::clamp(BufferCount() + 1, 1, kFetchPacket)
+                                   : std::min(fetchPacket_ * 2, kFetchPacket);
+  return fetchPacket_;
 }
 
 void TCustomMemDataSet::DropPassedRecords() {
@@ -202,7 +212,7 @@ TGetResult TCustomMemDataSet::GetRecord(TRecordBuffer& buffer, TGetMode mode, bo
         if (position >= store_.Count()) {
           if (!allFetched_) {
             passedDropped_ = false;
-            if (FetchRows(kFetchPacket) <= 0) allFetched_ = true;
+            if (FetchRows(NextFetchPacket()) <= 0) allFetched_ = true;
             if (passedDropped_) position = 0;
             visibleValid_ = false;
             continue;

@@ -98,6 +98,7 @@ protected:
   void InternalDelete() override;
   void InternalRefresh() override {}
   int GetRecordCount() const override;
+  bool GetRecordCountKnown() const override { return allFetched_; }
   int GetRecNo() const override;
   void InternalSetRecNo(int value) override;
   bool LocateRecord(const std::vector<TField*>& fields, const std::vector<Variant>& values,
@@ -118,6 +119,8 @@ private:
   void BuildVisible();
   void AssignAutoIncrements(std::string& record);
   void Changed() noexcept { visibleValid_ = false; }
+  // The rows to ask of the source when the cursor runs past the last one.
+  int NextFetchPacket();
 
   mutable TRecordStore store_;
   std::vector<TSlotKind> storedLayout_;  // the layout the rows were written with
@@ -133,6 +136,7 @@ private:
   bool visibleValid_ = false;
   bool passedDropped_ = false;           // FetchRows forgot the rows before its own
   std::int64_t dropped_ = 0;             // rows forgotten by DropPassedRecords since ClearRecords
+  int fetchPacket_ = 0;                  // the rows last asked for; 0 before the first since ClearRecords
 };
 
 class TMemDataSet : public TCustomMemDataSet {

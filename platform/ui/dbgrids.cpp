@@ -592,9 +592,12 @@ namespace {
 // A data set that cannot number its records gets a bar of five positions.
 constexpr Integer UnnumberedBarMax = 4;
 
-// A record being inserted has no number yet; its data set still numbers the others.
+// A record being inserted has no number yet; its data set still numbers the
+// others. A data set that would have to read the rest of its rows to count
+// them gets the five positions until it has read them.
 bool NumbersRecords(TDataSet* dataSet) {
-  return dataSet->RecordCount() > 0 && (dataSet->RecNo() > 0 || dataSet->State() == dsInsert);
+  return dataSet->RecordCountKnown() && dataSet->RecordCount() > 0 &&
+         (dataSet->RecNo() > 0 || dataSet->State() == dsInsert);
 }
 
 }  // namespace

@@ -10,8 +10,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionSlider>
 #include <QTimer>
 #include <QWindow>
 #include <QWheelEvent>
@@ -149,6 +151,44 @@ void SimulateContextMenu(TControl* control, Integer x, Integer y) {
   const QPoint local(x, y);
   QContextMenuEvent event(QContextMenuEvent::Mouse, local, widget->mapToGlobal(local));
   QApplication::sendEvent(widget, &event);
+}
+
+bool SimulateThumbDrag(TControl* control, bool vertical, int position) {
+  control->HandleNeeded();
+  detail::QtPeer* peer = control->Peer();
+  QScrollBar* bar = peer ? (vertical ? peer->vertScrollBar : peer->horzScrollBar).data() : nullptr;
+  if (!bar || !bar->isVisible()) return false;
+  // Where the style puts the thumb now and the length it can travel.
+  QStyleOptionSlider option;
+  option.initFrom(bar);
+  option.orientation = bar->orientation();
+  if (bar->orientation() == Qt::Horizontal) option.state |= QStyle::State_Horizontal;
+  option.minimum = bar->minimum();
+  option.maximum = bar->maximum();
+  option.sliderPosition = bar->sliderPosition();
+  option.sliderValue = bar->value();
+  option.singleStep = bar->singleStep();
+  option.pageStep = bar->pageStep();
+  option.upsideDown = bar->invertedAppearance();
+  QStyle* style = bar->style();
+  const QRect thumb = style->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+  const QRect groove = style->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+  const int length = vertical ? thumb.height() : thumb.width();
+  const int span = (vertical ? groove.height() : groove.width()) - length;
+  const int from = vertical ? thumb.top() - groove.top() : thumb.left() - groove.left();
+  const int to = QStyle::sliderPositionFromValue(bar->minimum(), bar->maximum(), position, span, option.upsideDown);
+  const QPoint press = thumb.center();
+  const QPoint release = press + (vertical ? QPoint(0, to - from) : QPoint(to - from, 0));
+  QPointer<QScrollBar> guard(bar);
+  auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    if (!guard) return;
+    QMouseEvent event(type, QPointF(at), bar->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(bar, &event);
+  };
+  send(QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+  send(QEvent::MouseMove, release, Qt::NoButton, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, release, Qt::LeftButton, Qt::NoButton);
+  return true;
 }
 
 void SimulateKey(Word key, TShiftState shift, char character, TControl* target) {

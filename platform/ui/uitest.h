@@ -32,6 +32,11 @@ void SimulateMouseWheel(TControl* control, Integer wheelDelta, TShiftState shift
 // menu of its own leaves it to its parents).
 void SimulateContextMenu(TControl* control, Integer x, Integer y);
 
+// The thumb of the control's own scroll bar (a grid's) pressed, dragged to
+// where the bar's position `position` puts it, and released, as the user
+// drags it. False when the control shows no such bar.
+bool SimulateThumbDrag(TControl* control, bool vertical, int position);
+
 // A key pressed and released on the control that has the focus (or on the
 // given control); `character` is what the key types (0: nothing).
 void SimulateKey(Word key, TShiftState shift = {}, char character = 0, TControl* target = nullptr);

@@ -874,6 +874,13 @@ int TZAbstractRODataset::GetRecordCount() const {
   return static_cast<int>(std::max<std::int64_t>(cursorCount_, 0));
 }
 
+bool TZAbstractRODataset::GetRecordCountKnown() const {
+  if (cursorName_.empty()) return TCustomMemDataSet::GetRecordCountKnown();
+  // Through a cursor the rows read are not all kept: the count is known
+  // once the server's rows ended, or the rest was taken into the spool.
+  return cursorCount_ >= 0;
+}
+
 int TZAbstractRODataset::GetRecNo() const {
   const int inBatch = TCustomMemDataSet::GetRecNo();
   if (cursorName_.empty()) return inBatch;

@@ -165,6 +165,7 @@ protected:
   void InternalFirst() override;
   int FetchRows(int count) override;
   int GetRecordCount() const override;
+  bool GetRecordCountKnown() const override;
   int GetRecNo() const override;
   bool BookmarkValid(const TBookmark& bookmark) const override;
   bool GetCanModify() const override { return !readOnly_; }

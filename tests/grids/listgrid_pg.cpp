@@ -49,6 +49,14 @@ CREATE FUNCTION fp_gridsetupfields(sid int) RETURNS TABLE ("ROOTID" text, "FIELD
   "FIELDPROPERTYVISIBLE" int, "FIELDCOLUMNWIDTH" int) LANGUAGE sql AS
 $$ SELECT rootid, fieldindex, fieldvisible, fieldpropertyvisible, fieldcolumnwidth FROM lg_setupfields
    WHERE sid = 1 ORDER BY fieldindex $$;
+INSERT INTO setup_lists (rootid, name, objectname, aliasid, primaryfields, insertsql, modifysql, deletesql, key) VALUES
+  ('MILLION', 'Миллион строк', 'sp_million :ID, NULL, :FILTER, :ORDER', 'QEL', 'ID', NULL, NULL, NULL, 'MILLION');
+INSERT INTO setup_listfld (rootid, fieldname, tag, index, name) VALUES
+  ('MILLION', 'ID', 1, 0, 'Код'),
+  ('MILLION', 'NAME', 2, 1, 'Наименование');
+CREATE FUNCTION sp_million(p_id integer, p_x integer, p_filter text, p_order text)
+RETURNS TABLE (id integer, name text) LANGUAGE sql STABLE AS
+$$ SELECT n, 'Строка ' || n FROM generate_series(1, 1000000) n $$;
 CREATE TABLE listdefs (rootid varchar(40) PRIMARY KEY, modifysql text);
 INSERT INTO listdefs VALUES ('GOODS', 'EXEC goods_i :1, :2, :12; EXEC goods_u :5');
 CREATE FUNCTION sp_listdefs(p_id integer, p_x integer, p_filter text, p_order text) RETURNS SETOF listdefs

@@ -1,8 +1,9 @@
 // The server fixture of the grid tests over real list data sets: the data
 // layer's test database (the GOODS list with its insert, modify and delete
 // functions), with a few lists of the grids' own added once per program: a
-// list with a heading among its fields, and a list of list definitions whose
-// SQL texts carry parameter references.
+// list with a heading among its fields, a list of list definitions whose
+// SQL texts carry parameter references, and a list of a million rows that
+// its routine makes as they are read (MILLION).
 #pragma once
 
 #include <gtest/gtest.h>

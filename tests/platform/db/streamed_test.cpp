@@ -90,5 +90,33 @@ TEST(StreamedDataSet, FetchesRowsAsTheCursorNeedsThem) {
   EXPECT_EQ(set.RecordCount(), 3);
 }
 
+// Opening reads a window's worth of rows, not a whole packet; the count is
+// known only once the rows ended, and asking whether it is reads nothing.
+TEST(StreamedDataSet, ReadsAWindowFirstAndKnowsItsCountOnceTheRowsEnd) {
+  TStreamedSet set(nullptr);
+  set.total = 2000;
+  set.Open();
+  EXPECT_GE(set.fetched, set.BufferCount());
+  EXPECT_LE(set.fetched, set.BufferCount() + 1);
+  const int afterOpen = set.fetched;
+  EXPECT_FALSE(set.RecordCountKnown());
+  EXPECT_EQ(set.fetched, afterOpen);
+  // Further on the packets grow, and the rows are still not all read.
+  set.MoveBy(300);
+  EXPECT_EQ(set.FieldByName("ID")->AsInteger(), 301);
+  EXPECT_LT(set.fetched, 2000);
+  EXPECT_FALSE(set.RecordCountKnown());
+  set.Last();
+  EXPECT_TRUE(set.RecordCountKnown());
+  EXPECT_EQ(set.RecordCount(), 2000);
+
+  // A result shorter than the window ends at once.
+  set.Close();
+  set.total = 3;
+  set.Open();
+  EXPECT_TRUE(set.RecordCountKnown());
+  EXPECT_EQ(set.RecordCount(), 3);
+}
+
 }  // namespace
 }  // namespace qel

@@ -247,5 +247,70 @@ TEST_F(DBGridTest, TheVerticalBarStandsForTheWholeDataSet) {
   EXPECT_FALSE(bar().needed);
 }
 
+// Rows ID = 1..total made as the cursor asks for them, as a query reads the
+// result the server sends.
+class TGeneratedSet : public TCustomMemDataSet {
+  QEL_CLASS(TGeneratedSet, TCustomMemDataSet)
+
+public:
+  explicit TGeneratedSet(TComponent* owner) : TCustomMemDataSet(owner) {}
+  int total = 0;
+  int fetched = 0;
+
+protected:
+  void InternalInitFieldDefs() override {
+    FieldDefs()->Clear();
+    FieldDefs()->Add("ID", ftInteger);
+  }
+  void InternalOpen() override {
+    FieldDefs()->SetUpdated(false);
+    TCustomMemDataSet::InternalOpen();
+    ClearRecords();
+    fetched = 0;
+    SetAllRowsFetched(false);
+  }
+  int FetchRows(int count) override {
+    int added = 0;
+    std::string record;
+    for (; added < count && fetched < total; ++added) {
+      InitDataRecord(record);
+      SetRecordValue(record, FieldByName("ID"), Variant(++fetched));
+      AddFetchedRecord(record);
+    }
+    return added;
+  }
+};
+QEL_RTTI(TGeneratedSet) {}
+
+// A data set that would have to read the rest of its rows to count them
+// gets the bar of five positions, and drawing it reads nothing more; once
+// the rows are all read the bar runs over the records.
+TEST_F(GuiTest, AResultStillBeingReadGetsTheBarOfFivePlaces) {
+  TForm* form = Own(Create<TForm>(nullptr, 0));
+  form->SetBounds(0, 0, 500, 400);
+  auto* rows = Create<TGeneratedSet>(form);
+  rows->total = 100000;
+  rows->Open();
+  auto* source = Create<TDataSource>(form);
+  source->SetDataSet(rows);
+  auto* grid = Create<TCountingDBGrid>(form);
+  grid->SetParent(form);
+  grid->SetBounds(0, 0, 400, 200);
+  grid->SetDataSource(source);
+  form->Show();
+  GrabControl(grid);
+  auto bar = [&] { return grid->VertBarState(grid->ClientHeight()); };
+  EXPECT_LE(rows->fetched, 3 * grid->VisibleRowCount());
+  EXPECT_TRUE(bar().needed);
+  EXPECT_EQ(bar().max, 4);
+  EXPECT_EQ(bar().position, 0);
+
+  // The last of the five places is the last record.
+  ASSERT_TRUE(SimulateThumbDrag(grid, true, 4));
+  EXPECT_EQ(rows->FieldByName("ID")->AsInteger(), 100000);
+  EXPECT_EQ(bar().max, 100000 - 1);
+  EXPECT_EQ(bar().position, 100000 - 1);
+}
+
 }  // namespace
 }  // namespace qel

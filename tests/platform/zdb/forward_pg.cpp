@@ -82,6 +82,33 @@ TEST_F(ZdbForward, ReadingTwiceHoldsLessThanOneBatch) {
   EXPECT_LT(forward->MemoryUsed(), wholeMemory * kBatch / kRows * 2);
 }
 
+// Whether the count is known without reading on: not while rows remain
+// (asking reads nothing), and at once when the rows ended, read as they
+// come or through a cursor.
+TEST_F(ZdbForward, TheCountIsKnownOnceTheRowsEnd) {
+  const std::string sql = "select g as id from generate_series(1, 1000) g";
+  for (const bool throughCursor : {false, true}) {
+    SCOPED_TRACE(throughCursor ? "through a cursor" : "as the rows come");
+    auto query = throughCursor ? Forward(sql, 100) : Query(sql);
+    query->Open();
+    const int held = query->StoredRecordCount();
+    EXPECT_LT(held, 1000);
+    EXPECT_FALSE(query->RecordCountKnown());
+    EXPECT_EQ(query->StoredRecordCount(), held);
+    for (int i = 0; i < 500; ++i) query->Next();
+    EXPECT_FALSE(query->RecordCountKnown());
+    query->Last();
+    EXPECT_TRUE(query->RecordCountKnown());
+    EXPECT_EQ(query->RecordCount(), 1000);
+    // Open again, the rows are to be read again.
+    query->Close();
+    query->Open();
+    EXPECT_FALSE(query->RecordCountKnown());
+    EXPECT_EQ(query->RecordCount(), 1000);
+    EXPECT_TRUE(query->RecordCountKnown());
+  }
+}
+
 TEST_F(ZdbForward, AnotherStatementMidwayKeepsTheRestReadable) {
   const std::string sql = "select g as id from generate_series(1, 1000) g";
   auto forward = Forward(sql, 100);
