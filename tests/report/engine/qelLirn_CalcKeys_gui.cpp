@@ -46,7 +46,7 @@ struct TCalcCase {
 TEST_F(LirnCalcKeysTest, RowNumberAndCalculatedFieldsAreDescribedExactly) {
   const TCalcCase cases[] = {
       {"-PP 0", "PP0", ftInteger, "ExistPP(0)", tsCalcLast},
-      {"-PP 1 ForRows All", "PP1", ftInteger, "PP(1)", tsCalcForAllRow_AfterGroup},
+      {"-PP 1 ForRows All", "PP1", ftInteger, "PP(1)", tsCalcLast},
       {"-PP 2 ForRows Maybe", "PP2", ftInteger, "ExistPP(2)", tsCalcLast},
       {"-PP 0 LeadZero 3", "PP0", ftString, "LeadZero(3,ExistPP(0))", tsCalcLast},
       {"-PP 0 Formula \"PP(0)*2\" Type Float", "PP0", ftFloat, "PP(0)*2", tsCalcLast},
@@ -57,8 +57,7 @@ TEST_F(LirnCalcKeysTest, RowNumberAndCalculatedFieldsAreDescribedExactly) {
       {"-GP 1,2 LeadZero 2,3", "GP12", ftString,
        "LeadZero(2,ExistGP(1))+'.'+LeadZero(3,ExistPP(2))", tsCalcLast},
       {"-GP 1,2,3 LeadZero 2 ForRows All", "GP123", ftString,
-       "LeadZero(2,GP(1))+'.'+LeadZero(2,GP(2))+'.'+LeadZero(2,PP(3))",
-       tsCalcForAllRow_AfterGroup},
+       "LeadZero(2,GP(1))+'.'+LeadZero(2,GP(2))+'.'+LeadZero(2,PP(3))", tsCalcLast},
       {"-CalcField X Float \"a*2\"", "X", ftFloat, "a*2", tsCalcForAllRow_AfterGroup},
       {"-CalcField X Float \"a*2\" ForEachRec", "X", ftFloat, "a*2", tsCalcInternal},
       {"-CalcField @.X Date \"Const:1.1.2020\" ForAllRow", "X", ftDateTime, "Const:1.1.2020",

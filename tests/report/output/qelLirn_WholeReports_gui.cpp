@@ -84,11 +84,14 @@ TEST_F(LirnWholeReports, HtmlReportsShowWhatTheirKeysAskFor) {
       {"calc field ForAllRow", kThree + calc + "ForAllRow" + calcTotal, calcRows},
       {"calc field AfterAll", kThree + calc + "AfterAll" + calcTotal, calcRows},
       {"calc field ForEachRec", kThree + calc + "ForEachRec" + calcTotal, calcRows},
-      // Row numbers stand in front. Over all rows the number is taken with
-      // the other calculated fields, before the row itself is counted; over
-      // existing rows after the row is counted.
+      // Row numbers stand in front and number from 1, over all rows as over
+      // existing ones.
       {"PP over all rows", std::string(kThree) + "-Head -PP 0 ForRows All -RepBuild",
-       {"П/п|A|B", "0|x|1", "1|x|2", "2|y|3"}},
+       {"П/п|A|B", "1|x|1", "2|x|2", "3|y|3"}},
+      {"PP over all rows within groups", std::string(kThree) + "-Head -GroupBy A -PP 1 ForRows All -RepBuild",
+       {"П/п|A|B", "1|x|1", "2|x|2", "1|y|3"}},
+      {"GP over all rows", std::string(kThree) + "-Head -GroupBy A -GP 1 LeadZero 1 ForRows All -RepBuild",
+       {"П/п|A|B", "1.1|x|1", "1.2|x|2", "2.1|y|3"}},
       {"PP over existing rows", std::string(kThree) + "-Head -PP 0 -RepBuild",
        {"П/п|A|B", "1|x|1", "2|x|2", "3|y|3"}},
       // The group.row number, its parts written with LeadZero (the plain
