@@ -28,8 +28,6 @@ TEST(ApplicationScriptNames, ComeAmongTheFrameworksBindingsInTheirOrder) {
   const std::vector<int> order{at("QELApp:TQELApp"),
                                at("TQELApp", "RegisterClass"),
                                at("TQELRoot", "RegisterClass"),
-                               at("TTextStyles", "RegisterClass"),
-                               at("TTextStyle", "RegisterClass"),
                                at("TQELApp.RunScript:TComponent"),
                                at("TQELApp.GetScriptText:string"),
                                at("RunObjScript"),
