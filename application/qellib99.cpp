@@ -925,7 +925,7 @@ void RegisterApplicationScriptNames() {
   if (!RootEnv || !RootEnv->ClsRoot()) return;
   RegisterScriptClasses({TQELPack::StaticClass(), TQELApp::StaticClass(), TQELRoot::StaticClass()});
   if (TClass styles = GetClass("TTextStyles")) RegisterScriptClass(styles);
-  if (TClass style = GetClass("TStyle")) RegisterScriptClass(style);
+  if (TClass style = GetClass("TTextStyle")) RegisterScriptClass(style);
   RegisterScriptFunc("TQELApp.RunScript:TComponent", &AppRunScriptFunc, {pkValue, pkValue});
   RegisterScriptFunc("TQELApp.GetScriptText:string", &AppGetScriptTextFunc, {pkValue});
   if (IEntryItem* entry = RegisterScriptFunc("RunObjScript", &RunObjScriptFunc, {pkValue, pkValue, pkValue, pkValue}))

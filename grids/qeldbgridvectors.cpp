@@ -403,7 +403,15 @@ void TQELDBVector::SetEditText(const std::string& text) {
     return;
   }
   if (DBVectorIsNumeric(field->DataType())) {
-    field->SetText(DBVectorTypedNumber(text, DBVectorIsFractional(field->DataType())));
+    const std::string number = DBVectorTypedNumber(text, DBVectorIsFractional(field->DataType()));
+    try {
+      field->SetText(number);
+    } catch (EConvertError& e) {
+      // The user is shown what he typed, not the text the field was given.
+      if (number != text)
+        e.SetMessage(StringReplace(e.Message(), "\"" + number + "\"", "\"" + text + "\"", rfReplaceAll));
+      throw;
+    }
     return;
   }
   // An emptied text cell holds no value: a column the server keeps NOT NULL

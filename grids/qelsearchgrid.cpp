@@ -100,6 +100,10 @@ namespace {
 // as the start of a set), which a typed text means as themselves, and the
 // escape character "\" of the other servers, which a typed text means as
 // itself too.
+// A "%" the user typed, as the readable text holds it until its wildcards
+// are written as "*": a control character no cell text holds.
+constexpr char kTypedPercent = '\x01';
+
 bool IsLikeSpecial(char c) {
   if (ServerKind == dbkMSS) return c == '_' || c == '%' || c == '[';
   return c == '_' || c == '%' || c == '\\';
@@ -304,6 +308,9 @@ bool TQELSearchCondition::AddAlternative(const TQELSearchRow& row, const std::st
       } else {
         return RefuseForLocalFilter(cell, "знаков %, _ и ? как самих себя");
       }
+      // The readable text writes the wildcard "%" as the user's "*" at its
+      // end; a "%" typed, searched as itself, stays a "%" there.
+      std::replace(text.begin(), text.end(), '%', kTypedPercent);
       std::replace(text.begin(), text.end(), '*', '%');
       sql += " like " + TQELSearchGrid::QuoteValue(pattern) + SearchLikeEscapeClause(pattern);
       display += " = " + TQELSearchGrid::QuoteValue(text);
@@ -391,6 +398,7 @@ void TQELSearchCondition::BuildGroupCondition(std::string& text, int group) {
     sql += ")";
     displayText_ += ")";
     std::replace(displayText_.begin(), displayText_.end(), '%', '*');
+    std::replace(displayText_.begin(), displayText_.end(), kTypedPercent, '%');
     if (!stateFilter_.empty()) {
       sql += " and (" + stateFilter_ + ")";
       displayText_ += " и (" + stateFilterText_ + ")";

@@ -140,8 +140,9 @@ std::string GuardedValue(const TDef& def, TSubstUse use) {
 
 bool TDefs::Substitute(std::string& text, TSubstUse use) const {
   bool tookData = false;
-  // The bracket search is bounded by the length the text had at the start,
-  // as stored scripts have always been read.
+  // A closing "]" is looked for no further than the end the text had before
+  // any value was put in, so that the text of a value put in further right
+  // never closes a reference that stands before it.
   const int startLength = Len(text);
   int i = startLength - 1;  // a "%" in the last position is never a reference
   while (i >= 1) {

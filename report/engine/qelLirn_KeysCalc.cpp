@@ -99,26 +99,27 @@ std::string CalcRawArg(TRF* run) {
 
 // ---- Calculated fields -----------------------------------------------------------
 
-// A number that counts only existing or visible rows must wait until the
-// marks have hidden or deleted rows, so it is computed last.
-void AddCalcField(TRF* run, const std::string& name, const std::string& typeWord,
-                  const std::string& formula, TRowExistKind rowsKind) {
+// A calculated field computed at the moment given; each moment sets its
+// part's flag, since the passes compute only the moments whose flag is set.
+void AddCalcFieldAt(TRF* run, const std::string& name, const std::string& typeWord,
+                    const std::string& formula, TTypeSource moment) {
   TReportPart* part = run->FCurPart;
   part->FHasCalcFields = true;
   TCalcFieldKind item;
   item.Name = name.starts_with("@.") ? name.substr(2) : name;
   item.FieldType = FieldTypeByName(run, typeWord);
   item.Formula = formula;
-  // Each moment sets its part's flag: the passes compute only the moments
-  // whose flag is set.
-  if (rowsKind == rekAll) {
-    item.Moment = tsCalcForAllRow_AfterGroup;
-    part->FCalcKinds[1] = true;
-  } else {
-    item.Moment = tsCalcLast;
-    part->FCalcKinds[0] = true;
-  }
+  item.Moment = moment;
+  part->FCalcKinds[moment == tsCalcLast ? 0 : 1] = true;
   run->FCalcFieldKinds.push_back(std::move(item));
+}
+
+// A number that counts only existing or visible rows must wait until the
+// marks have hidden or deleted rows, so it is computed last.
+void AddCalcField(TRF* run, const std::string& name, const std::string& typeWord,
+                  const std::string& formula, TRowExistKind rowsKind) {
+  AddCalcFieldAt(run, name, typeWord, formula,
+                 rowsKind == rekAll ? tsCalcForAllRow_AfterGroup : tsCalcLast);
 }
 
 // The formula of a row number: P(n) numbers rows within level n, G(n)
@@ -191,7 +192,10 @@ void KeyPP(TRF* run) {
 void KeyPPEnd(TRF* run) {
   if (run->FPPFormula.empty())
     run->FPPFormula = BuildPPFormula(run, run->FPars->CurKey == keyGP);
-  AddCalcField(run, run->FPPName, run->FPPType, run->FPPFormula, run->FPPRowsKind);
+  // A row number, over all rows too, is taken once the row is counted, so
+  // that every kind of row numbers from 1; taken with the other calculated
+  // fields it would read the count of the rows before it.
+  AddCalcFieldAt(run, run->FPPName, run->FPPType, run->FPPFormula, tsCalcLast);
   run->FPPDefs += "@." + run->FPPName + ",";
   run->FPPCols.push_back(
       {"@." + run->FPPName, run->FPPCaption, HAlignByName(run->FPPHAlign),
@@ -253,10 +257,13 @@ void KeyRepOpen(TRF* run) {
       const TLirnServices& services = LirnServices();
       if (services.MarkLastReportOpened) services.MarkLastReportOpened(run);
     } else {
-      // A desktop without the opener still has its document: the user is
-      // told where it was written, and the run goes on.
-      MessageBoxLogged("Документ сохранён в файле:\r\n" + run->FRepFile, "Отчет",
-                       MB_OK | MB_ICONINFORMATION);
+      // The opener cannot be started, as the shell reports it (127); the run
+      // ends with that error, which names the document so that it can still
+      // be found. A box here would stop a job nobody watches.
+      const std::string program = LirnOpenProgram();
+      throw EOSError("Failed to execute \"" + program + "\", error code: 127\r\nДокумент сохранён в файле: " +
+                         run->FRepFile,
+                     127);
     }
   }
   run->FRepOpenTime += static_cast<std::int32_t>(GetTickCount64() - start);

@@ -172,5 +172,25 @@ TEST_F(GridEditRoad, EscapeCancelsTheCellAndTheRowAfterAnError) {
   }
 }
 
+// The message of a refused number quotes the text the user typed, not the
+// text the field was given after the separators were read.
+TEST_F(GridEditRoad, ARefusedNumberIsQuotedAsTyped) {
+  ASSERT_NE(OpenList(kGridStaffNode), nullptr);
+  for (const char* typed : {"12.345,67", "1,5.5"}) {
+    SCOPED_TRACE(typed);
+    const std::string before = Server(SalaryOf(12));
+    ASSERT_TRUE(GoTo(12, "SALARY"));
+    Type(typed);
+    Press(VK_DOWN);
+    const auto refused = TakeBoxes();
+    ASSERT_EQ(refused.size(), 1u) << Joined(refused);
+    EXPECT_NE(refused[0].find(std::string("«") + typed + "» — не число"), std::string::npos) << refused[0];
+    Press(VK_ESCAPE);
+    Press(VK_ESCAPE);
+    EXPECT_EQ(Rows()->State(), dsBrowse);
+    EXPECT_EQ(Server(SalaryOf(12)), before);
+  }
+}
+
 }  // namespace
 }  // namespace qel::gridroad

@@ -172,19 +172,21 @@ TEST_F(SearchPgTest, OnlyTheStarIsAWildcardOtherCharactersMatchThemselves) {
     const char* cell;
     const char* ids;
     const char* sql;
+    const char* readable;  // what is searched: "*" the wildcard, every other character itself
   } cases[] = {
-      {"R_w1", "6", "( name  like 'R\\_w1')"},
-      {"R_*", "6", "( name  like 'R\\_%')"},
-      {"50%", "7", "( name  like '50\\%')"},
-      {"*%", "7", "( name  like '%\\%')"},
-      {"R?w1", "9", "( name  like 'R?w1')"},
-      {"R*1", "5,6,9", "( name  like 'R%1')"},
-      {"=R_w1", "6", "( name  = 'R_w1')"},
+      {"R_w1", "6", "( name  like 'R\\_w1')", "(Имя = 'R_w1')"},
+      {"R_*", "6", "( name  like 'R\\_%')", "(Имя = 'R_*')"},
+      {"50%", "7", "( name  like '50\\%')", "(Имя = '50%')"},
+      {"*%", "7", "( name  like '%\\%')", "(Имя = '*%')"},
+      {"R?w1", "9", "( name  like 'R?w1')", "(Имя = 'R?w1')"},
+      {"R*1", "5,6,9", "( name  like 'R%1')", "(Имя = 'R*1')"},
+      {"=R_w1", "6", "( name  = 'R_w1')", "(Имя = 'R_w1')"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cell);
     EXPECT_EQ(Search("name", c.cell), c.ids);
     EXPECT_EQ(condition.FilterText(), c.sql);
+    EXPECT_EQ(condition.DisplayText(), c.readable);
   }
   EXPECT_EQ(condition.DisplayText(), "(Имя = 'R_w1')");
   EXPECT_TRUE(warnings.empty());

@@ -46,7 +46,7 @@ struct TCalcCase {
 TEST_F(LirnCalcKeysTest, RowNumberAndCalculatedFieldsAreDescribedExactly) {
   const TCalcCase cases[] = {
       {"-PP 0", "PP0", ftInteger, "ExistPP(0)", tsCalcLast},
-      {"-PP 1 ForRows All", "PP1", ftInteger, "PP(1)", tsCalcForAllRow_AfterGroup},
+      {"-PP 1 ForRows All", "PP1", ftInteger, "PP(1)", tsCalcLast},
       {"-PP 2 ForRows Maybe", "PP2", ftInteger, "ExistPP(2)", tsCalcLast},
       {"-PP 0 LeadZero 3", "PP0", ftString, "LeadZero(3,ExistPP(0))", tsCalcLast},
       {"-PP 0 Formula \"PP(0)*2\" Type Float", "PP0", ftFloat, "PP(0)*2", tsCalcLast},
@@ -57,8 +57,7 @@ TEST_F(LirnCalcKeysTest, RowNumberAndCalculatedFieldsAreDescribedExactly) {
       {"-GP 1,2 LeadZero 2,3", "GP12", ftString,
        "LeadZero(2,ExistGP(1))+'.'+LeadZero(3,ExistPP(2))", tsCalcLast},
       {"-GP 1,2,3 LeadZero 2 ForRows All", "GP123", ftString,
-       "LeadZero(2,GP(1))+'.'+LeadZero(2,GP(2))+'.'+LeadZero(2,PP(3))",
-       tsCalcForAllRow_AfterGroup},
+       "LeadZero(2,GP(1))+'.'+LeadZero(2,GP(2))+'.'+LeadZero(2,PP(3))", tsCalcLast},
       {"-CalcField X Float \"a*2\"", "X", ftFloat, "a*2", tsCalcForAllRow_AfterGroup},
       {"-CalcField X Float \"a*2\" ForEachRec", "X", ftFloat, "a*2", tsCalcInternal},
       {"-CalcField @.X Date \"Const:1.1.2020\" ForAllRow", "X", ftDateTime, "Const:1.1.2020",
@@ -289,10 +288,10 @@ TEST_F(LirnOpenKeysTest, AFailedOpenerRaisesWithItsCode) {
   EXPECT_EQ(message, "Failed to execute \"" + dir_ + "/no such opener\", error code: -1");
 }
 
-// Without the opener on the desktop the document is still there: the user
-// is told where, and the run goes on. A bare name is looked for on the
-// search path, a name with a folder as it stands.
-TEST_F(LirnOpenKeysTest, WithoutAnOpenerTheMessageNamesTheDocument) {
+// Without the opener on the desktop the run ends with the opener's error,
+// which names the document; no box waits for a user. A bare name is looked
+// for on the search path, a name with a folder as it stands.
+TEST_F(LirnOpenKeysTest, WithoutAnOpenerTheErrorNamesTheDocument) {
   const std::string file = dir_ + "/rep.htm";
   std::ofstream(file) << "x";
   std::vector<std::string> boxes;
@@ -306,8 +305,14 @@ TEST_F(LirnOpenKeysTest, WithoutAnOpenerTheMessageNamesTheDocument) {
   for (const std::string& opener : {std::string("xdg-open"), dir_ + "/no such opener"}) {
     boxes.clear();
     LirnOpenProgram() = opener;
-    RunKey(keyREPOPEN, rtHTML, file, "-RepOpen");
-    EXPECT_EQ(boxes, (std::vector<std::string>{"Отчет: Документ сохранён в файле:\r\n" + file})) << opener;
+    std::string message;
+    try {
+      RunKey(keyREPOPEN, rtHTML, file, "-RepOpen");
+    } catch (const EOSError& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message, "Failed to execute \"" + opener + "\", error code: 127\r\nДокумент сохранён в файле: " + file);
+    EXPECT_TRUE(boxes.empty()) << opener;
     EXPECT_EQ(opened_, 0) << opener;
   }
   // The probe on the search path under its bare name is found and runs.

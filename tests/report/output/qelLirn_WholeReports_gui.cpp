@@ -13,6 +13,8 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/formatsettings.h"
+#include "platform/ui/forms.h"
+#include "report/engine/qelLirn_KeysCalc.h"
 #include "tests/report/output/lirn_road_fixture.h"
 
 namespace qel {
@@ -84,11 +86,14 @@ TEST_F(LirnWholeReports, HtmlReportsShowWhatTheirKeysAskFor) {
       {"calc field ForAllRow", kThree + calc + "ForAllRow" + calcTotal, calcRows},
       {"calc field AfterAll", kThree + calc + "AfterAll" + calcTotal, calcRows},
       {"calc field ForEachRec", kThree + calc + "ForEachRec" + calcTotal, calcRows},
-      // Row numbers stand in front. Over all rows the number is taken with
-      // the other calculated fields, before the row itself is counted; over
-      // existing rows after the row is counted.
+      // Row numbers stand in front and number from 1, over all rows as over
+      // existing ones.
       {"PP over all rows", std::string(kThree) + "-Head -PP 0 ForRows All -RepBuild",
-       {"П/п|A|B", "0|x|1", "1|x|2", "2|y|3"}},
+       {"П/п|A|B", "1|x|1", "2|x|2", "3|y|3"}},
+      {"PP over all rows within groups", std::string(kThree) + "-Head -GroupBy A -PP 1 ForRows All -RepBuild",
+       {"П/п|A|B", "1|x|1", "2|x|2", "1|y|3"}},
+      {"GP over all rows", std::string(kThree) + "-Head -GroupBy A -GP 1 LeadZero 1 ForRows All -RepBuild",
+       {"П/п|A|B", "1.1|x|1", "1.2|x|2", "2.1|y|3"}},
       {"PP over existing rows", std::string(kThree) + "-Head -PP 0 -RepBuild",
        {"П/п|A|B", "1|x|1", "2|x|2", "3|y|3"}},
       // The group.row number, its parts written with LeadZero (the plain
@@ -530,6 +535,28 @@ TEST_F(LirnWholeReports, AJobEndsWithItsErrorAndWaitsForNoKey) {
     EXPECT_TRUE(Said(error)) << Messages();
     EXPECT_FALSE(Said("ПАУЗА")) << Messages();
   }
+}
+
+// -RepOpen on a desktop without the program that opens documents: the job
+// ends with the opener's error, naming the document, and no box waits for
+// a key nobody presses.
+TEST_F(LirnWholeReports, RepOpenWithoutAnOpenerEndsTheJobNamingTheDocument) {
+  const std::string saved = LirnOpenProgram();
+  LirnOpenProgram() = Path("no opener");
+  std::vector<std::string> boxes;
+  const TModalHook previous = SetModalHook([&boxes](TModalRequest& request) {
+    boxes.push_back(request.Caption + ": " + request.Text);
+    return Integer{mrOk};
+  });
+  const std::string file = Path("opened.html");
+  EXPECT_FALSE(Run("-RepFormat HTML -File \"" + file + "\" " + kThree + "-RepBuild -RepOpen -Mes \"после\""));
+  SetModalHook(previous);
+  LirnOpenProgram() = saved;
+  EXPECT_TRUE(Said("Failed to execute \"" + Path("no opener") + "\", error code: 127")) << Messages();
+  EXPECT_TRUE(Said("Документ сохранён в файле: " + file)) << Messages();
+  EXPECT_FALSE(Said("после")) << Messages();
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_FALSE(Read(file).empty());
 }
 
 }  // namespace
