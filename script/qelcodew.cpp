@@ -252,15 +252,6 @@ __attribute__((always_inline)) inline void Accumulate(TOperator op, Variant& x,
   if (op != TOperator::Add || !AppendInPlace(x, e)) ApplyTwo(op, x, x, e);
 }
 
-// What the record of an accumulation closes with: x := x op2 e, or
-// x := e op2 x when its operands came the other way round (the groups'
-// quick ways, which take numbers only, give the same either way).
-__attribute__((always_inline)) inline void AccumulateAs(const RunOp& record, Variant& x,
-                                                        const Variant& e) {
-  if (record.swapped) ApplyTwo(record.op2, x, e, x);
-  else Accumulate(record.op2, x, e);
-}
-
 // The value of a piece of an append chain; nil for a parameter the call
 // has not got.
 const Variant* PieceValue(const AppendPiece& piece, const TRunContext& ctx) {
@@ -443,7 +434,7 @@ int TICode::Execute(TRunContext& ctx) {
       &&on_rCountUpVarLoop, &&on_rCountDownVarLoop, &&on_rAddIntVarAcc,
       &&on_rGetNativeIntoVar, &&on_rParamIntConstIf, &&on_rTwoIntArgCalls,
       &&on_rNativeConstVarCall, &&on_rReadNativeIntoVar, &&on_rNativeConstVarCallIf,
-      &&on_rAddVarToVar, &&on_rGetField, &&on_rSetField,
+      &&on_rAddVarToVar,
   };
   static_assert(std::size(kCode) == kRunCodes);
   const RunOp* op = nullptr;
@@ -504,24 +495,6 @@ int TICode::Execute(TRunContext& ctx) {
       ++op;
     }
     QEL_DISPATCH();
-    QEL_CASE(rGetField): {
-      QEL_NEED(1);
-      if (Variant* slot = FieldSlot(static_cast<TFieldItem*>(op->item), ObjectOf(sp[-1]))) {
-        CopyInto(sp[-1], *slot);
-        QEL_NEXT_RECORD();
-      }
-      goto on_rGetExt;
-    }
-    QEL_CASE(rSetField): {
-      QEL_NEED(2);
-      if (Variant* slot = FieldSlot(static_cast<TFieldItem*>(op->item), ObjectOf(sp[-2]))) {
-        MoveInto(*slot, sp[-1]);
-        sp -= 2;
-        Drop(*sp);
-        QEL_NEXT_RECORD();
-      }
-      goto on_rSetExt;
-    }
     QEL_CASE(rSetVar):
       QEL_NEED(1);
       MoveInto(vars[op->a], *--sp);
@@ -577,11 +550,7 @@ int TICode::Execute(TRunContext& ctx) {
       if (sp - base < n) ParamStackError();
       Variant* args = sp - n;
       if (args == base) StackUnderflow();
-      // The signature threaded: its var parameters known, the variables
-      // lent without asking their items.
-      if (signature != op->signature || n != op->b ||
-          !CallLendingVariables(ctx, entry, args, n, op->c))
-        CallWithVarArguments(ctx, entry, signature, args, n);
+      CallWithVarArguments(ctx, entry, signature, args, n);
       sp = args;
       ++op;
     }
@@ -777,7 +746,7 @@ int TICode::Execute(TRunContext& ctx) {
     }
     QEL_CASE(rAccumulate): {
       QEL_NEED(1);
-      AccumulateAs(*op, vars[op->a], sp[-1]);
+      Accumulate(op->op, vars[op->a], sp[-1]);
       Drop(*--sp);
       ++op;
     }
@@ -842,8 +811,8 @@ int TICode::Execute(TRunContext& ctx) {
         QEL_NEXT_RECORD();
       }
       ApplyTwo(op->op, *sp, vars[op->a], *op->k);
-      at = op->accIndex;
-      AccumulateAs(*op, vars[op->target], *sp);
+      at = op->index + 3;
+      Accumulate(op->op2, vars[op->target], *sp);
       Drop(*sp);
       ++op;
     }
@@ -856,8 +825,8 @@ int TICode::Execute(TRunContext& ctx) {
         QEL_NEXT_RECORD();
       }
       ApplyTwo(op->op, *sp, vars[op->a], vars[op->b]);
-      at = op->accIndex;
-      AccumulateAs(*op, vars[op->target], *sp);
+      at = op->index + 3;
+      Accumulate(op->op2, vars[op->target], *sp);
       Drop(*sp);
       ++op;
     }
@@ -871,8 +840,8 @@ int TICode::Execute(TRunContext& ctx) {
       }
       if (op->op != TOperator::Add || !AppendInPlace(sp[-1], *op->k))
         ApplyTwo(op->op, sp[-1], sp[-1], *op->k);
-      at = op->accIndex;
-      AccumulateAs(*op, vars[op->b], sp[-1]);
+      at = op->index + 2;
+      Accumulate(op->op2, vars[op->b], sp[-1]);
       Drop(*--sp);
       ++op;
     }
@@ -905,8 +874,8 @@ int TICode::Execute(TRunContext& ctx) {
       at = op->index + 4;
       if (op->op3 != TOperator::Add || !AppendInPlace(sp[-1], *op->k))
         ApplyTwo(op->op3, sp[-1], sp[-1], *op->k);
-      at = op->accIndex;
-      AccumulateAs(*op, x, sp[-1]);
+      at = op->index + 5;
+      Accumulate(op->op2, x, sp[-1]);
       Drop(*--sp);
       ++op;
     }
@@ -937,8 +906,8 @@ int TICode::Execute(TRunContext& ctx) {
       ++sp;
       at = op->index + 4;
       ApplyTwo(op->op3, sp[-1], sp[-1], c);
-      at = op->accIndex;
-      AccumulateAs(*op, x, sp[-1]);
+      at = op->index + 5;
+      Accumulate(op->op2, x, sp[-1]);
       Drop(*--sp);
       ++op;
     }
@@ -1370,10 +1339,6 @@ int TICode::Execute(TRunContext& ctx) {
       // Else on as the chain goes.
     QEL_CASE(rAppendParamChain): {
       if (op->code == rAppendParamChain && op->a >= ctx.paramCount) ParamRangeError();
-      // p := p + q, both 32-bit integers (a var parameter summing, mostly).
-      if (op->code == rAppendParamChain && op->target == 1 && sp + 1 < limit &&
-          AddIntegerPiece(ctx.params[op->a], pieces[op->b], ctx))
-        QEL_NEXT_RECORD();
       // The room the instructions would take: x, then the first piece.
       if (sp == limit) StackOverflow();
       at = op->index + 1;

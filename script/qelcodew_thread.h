@@ -114,10 +114,6 @@ enum RunCode : std::uint8_t {
   // rAppendVarChain of one piece that is another variable (its slot in
   // op.c), as in c := c + k: two 32-bit integers add at once:
   rAddVarToVar,
-  // rGetExt and rSetExt of a field of script objects: the field's slot read
-  // or written straight where the object is a frame of the field's class.
-  rGetField,
-  rSetField,
   kRunCodes  // how many there are
 };
 
@@ -131,11 +127,7 @@ struct RunOp {
   std::int32_t b = 0;       // second slot, target slot
   std::int32_t target = 0;  // jumps: record index; -1 an unresolved label
   std::int32_t loopEnd = 0;  // the counting loops: the record after the loop
-  std::int32_t c = 0;        // rVarVarVarTwoAcc: the third operand's slot; rVarEntry: the var bits
-  std::int32_t accIndex = 0;  // the accumulating groups: the Two that applies x's operator
-  // The accumulating groups: x := e op2 x rather than x op2 e (op2 one of
-  // the operators whose operands may change places where they are numbers).
-  bool swapped = false;
+  std::int32_t c = 0;        // rVarVarVarTwoAcc: the third operand's slot
   const Variant* k = nullptr;
   TCompItem* item = nullptr;
   TEntryCls* signature = nullptr;  // calls: the entry's signature when threaded

@@ -156,48 +156,6 @@ void CallCopyingItems(TRunContext& ctx, TEntryItem* entry, Variant* args,
 
 }  // namespace
 
-std::int64_t VarParameterBits(const TEntryCls* signature) {
-  if (!signature || signature->ParamCount() > 31) return -1;
-  std::int64_t bits = 0;
-  int seen = 0;
-  for (int c = 0, count = signature->ComponentCount(); c < count; ++c) {
-    TComponent* component = signature->Components(c);
-    if (!IsParamItem(component)) continue;
-    if (static_cast<TParamItem*>(component)->IsVar()) bits |= std::int64_t{1} << seen;
-    ++seen;
-  }
-  return bits;
-}
-
-bool CallLendingVariables(TRunContext& ctx, TEntryItem* entry, Variant* args, int n,
-                          std::int64_t varBits) {
-  constexpr int kMost = 8;
-  if (!ctx.ownsVars || n > kMost || varBits < 0) return false;
-  Variant* lent[kMost];
-  for (int i = 0; i < n; ++i) {
-    lent[i] = nullptr;
-    if (!(varBits >> i & 1)) continue;
-    const int slot = OwnVariableSlot(ObjectOf(args[i]), ctx);
-    if (slot < 0 || slot == ctx.resultSlot) return false;
-    lent[i] = ctx.vars + slot;
-    for (int j = 0; j < i; ++j)
-      if (lent[j] == lent[i]) return false;  // named twice: through its item
-  }
-  for (int i = 0; i < n; ++i)
-    if (lent[i]) MoveInto(args[i], *lent[i]);
-  TObject* instance = ObjectOf(args[-1]);
-  // The result takes the instance's slot, empty as a result starts.
-  Drop(args[-1]);
-  const std::span<Variant> values(args, static_cast<std::size_t>(n));
-  if (TCodeItem* code = CompiledCodeOf(entry)) code->RunCall<true>(args[-1], instance, values);
-  else entry->Call(args[-1], instance, values);
-  for (int i = 0; i < n; ++i) {
-    if (lent[i]) MoveInto(*lent[i], args[i]);
-    else Drop(args[i]);
-  }
-  return true;
-}
-
 bool TakesValueThenVar(const TEntryCls* signature) {
   if (!signature || signature->ParamCount() != 2) return false;
   int seen = 0;

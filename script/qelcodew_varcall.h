@@ -1,8 +1,6 @@
 // Calls of routines with var parameters, as the interpreter makes them.
 #pragma once
 
-#include <cstdint>
-
 #include "script/qelcode.h"
 #include "script/qelcodef.h"
 
@@ -15,18 +13,6 @@ namespace qel {
 // empty. The caller has checked that the slots are there.
 void CallWithVarArguments(TRunContext& ctx, TEntryItem* entry, TEntryCls* signature,
                           Variant* args, int n);
-
-// Which parameters of the signature are var parameters, one bit each from
-// the first; -1 when it has more than 31 parameters.
-std::int64_t VarParameterBits(const TEntryCls* signature);
-
-// The call CallWithVarArguments makes when every var argument (the bits of
-// `varBits`, as VarParameterBits gives them for the entry's signature) names
-// a plain variable of the caller's own frame that it may lend, no two the
-// same: each variable's value moves into its argument slot and back, and no
-// item is asked. False, and nothing done, otherwise.
-bool CallLendingVariables(TRunContext& ctx, TEntryItem* entry, Variant* args, int n,
-                          std::int64_t varBits);
 
 // Whether the routine of this signature takes two parameters, a value and
 // then a var parameter (as TStringList.Find does).
