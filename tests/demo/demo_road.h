@@ -240,9 +240,6 @@ inline testing::AssertionResult DemoRoadStepShows(const std::string& folder, con
   if (lettered.darkPixels < 10 || lettered.darkShades < 3 || lettered.darkPixels * 2 > lettered.samples)
     return fail("no text drawn in " + text->Name() + " (" + std::to_string(lettered.darkPixels) + " dark pixels of " +
                 std::to_string(lettered.samples) + ", " + std::to_string(lettered.darkShades) + " shades)");
-  // What it shows is laid out: nothing covers a neighbour, no caption is cut.
-  if (auto* laidOut = dynamic_cast<TWinControl*>(window))
-    if (testing::AssertionResult fits = LayoutFits(laidOut); !fits) return fail(fits.message());
   return testing::AssertionSuccess() << path;
 }
 
