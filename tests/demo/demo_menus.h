@@ -113,9 +113,18 @@ inline testing::AssertionResult DemoPickFromShownMenu(const std::function<bool()
     return true;
   });
   if (!open()) walk->Fail("nothing to open the menu with");
-  while (!walk->done && Clock::now() < walk->deadline + std::chrono::seconds(5)) {
+  // A window system may drop the pop-up of a click (its grab refused while
+  // another window still holds one); a user clicks again, and so does the road.
+  auto opened = Clock::now();
+  for (int clicks = 1; !walk->done && Clock::now() < walk->deadline + std::chrono::seconds(5);) {
     Application->ProcessMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!walk->done && walk->next == 0 && walk->seen.menus.empty() && clicks < 5 &&
+        Clock::now() - opened > std::chrono::seconds(3)) {
+      ++clicks;
+      open();
+      opened = Clock::now();
+    }
   }
   if (!walk->done) walk->Fail("the menu walk did not end");
   walk->GiveHookBack();
