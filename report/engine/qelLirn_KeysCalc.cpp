@@ -257,13 +257,10 @@ void KeyRepOpen(TRF* run) {
       const TLirnServices& services = LirnServices();
       if (services.MarkLastReportOpened) services.MarkLastReportOpened(run);
     } else {
-      // The opener cannot be started, as the shell reports it (127); the run
-      // ends with that error, which names the document so that it can still
-      // be found. A box here would stop a job nobody watches.
-      const std::string program = LirnOpenProgram();
-      throw EOSError("Failed to execute \"" + program + "\", error code: 127\r\nДокумент сохранён в файле: " +
-                         run->FRepFile,
-                     127);
+      // A desktop without the opener still has its document: the user is
+      // told where it was written, and the run goes on.
+      MessageBoxLogged("Документ сохранён в файле:\r\n" + run->FRepFile, "Отчет",
+                       MB_OK | MB_ICONINFORMATION);
     }
   }
   run->FRepOpenTime += static_cast<std::int32_t>(GetTickCount64() - start);

@@ -13,8 +13,6 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/formatsettings.h"
-#include "platform/ui/forms.h"
-#include "report/engine/qelLirn_KeysCalc.h"
 #include "tests/report/output/lirn_road_fixture.h"
 
 namespace qel {
@@ -535,28 +533,6 @@ TEST_F(LirnWholeReports, AJobEndsWithItsErrorAndWaitsForNoKey) {
     EXPECT_TRUE(Said(error)) << Messages();
     EXPECT_FALSE(Said("ПАУЗА")) << Messages();
   }
-}
-
-// -RepOpen on a desktop without the program that opens documents: the job
-// ends with the opener's error, naming the document, and no box waits for
-// a key nobody presses.
-TEST_F(LirnWholeReports, RepOpenWithoutAnOpenerEndsTheJobNamingTheDocument) {
-  const std::string saved = LirnOpenProgram();
-  LirnOpenProgram() = Path("no opener");
-  std::vector<std::string> boxes;
-  const TModalHook previous = SetModalHook([&boxes](TModalRequest& request) {
-    boxes.push_back(request.Caption + ": " + request.Text);
-    return Integer{mrOk};
-  });
-  const std::string file = Path("opened.html");
-  EXPECT_FALSE(Run("-RepFormat HTML -File \"" + file + "\" " + kThree + "-RepBuild -RepOpen -Mes \"после\""));
-  SetModalHook(previous);
-  LirnOpenProgram() = saved;
-  EXPECT_TRUE(Said("Failed to execute \"" + Path("no opener") + "\", error code: 127")) << Messages();
-  EXPECT_TRUE(Said("Документ сохранён в файле: " + file)) << Messages();
-  EXPECT_FALSE(Said("после")) << Messages();
-  EXPECT_TRUE(boxes.empty()) << boxes.front();
-  EXPECT_FALSE(Read(file).empty());
 }
 
 }  // namespace
