@@ -129,6 +129,9 @@ struct TLessCond {
 struct TLayerSlot {
   std::string FrameName;
   TFormatCommands* Format = nullptr;
+  // The format is the group's standard caption, which names the values of
+  // the group's columns (see TFormatCommands::ReadsColumns).
+  bool GroupCaption = false;
 };
 
 // A cell setting of HEAD or TAIL: which parameter, where its first argument

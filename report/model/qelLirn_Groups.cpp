@@ -546,6 +546,7 @@ void PrepareCaptions(TRF* run) {
       if (slot.Format) continue;
       if (!caption) caption = CompileFormatString(run, GroupCaptionText(references), true);
       slot.Format = caption;
+      slot.GroupCaption = true;
     }
   }
 }

@@ -285,7 +285,7 @@ void FmtFieldValueText(TFormatCommands& list, TFormatCommand& s) {
     if (run) run->FindData(ref.Alias, s.Data);
     if (!s.Data) s.NamedAlias = true;
   }
-  const bool fromData = (ref.Alias.empty() || ref.Alias[0] != '@') &&
+  const bool fromData = !list.ReadsColumns && (ref.Alias.empty() || ref.Alias[0] != '@') &&
                         (!list.CellContext || (s.NamedAlias && s.Data));
   if (fromData) {
     if (!s.Data) FmtError(run, recNoAlias, {ref.Alias, ref.Field});

@@ -132,6 +132,10 @@ public:
   bool SQLText = false;
   bool Prepared = false;
   bool CellContext = false;
+  // Field steps read the report's columns, never the data source: the
+  // standard caption of a group head names the group's values, and by the
+  // time a head is written the source has already moved to the next record.
+  bool ReadsColumns = false;
   std::int32_t PageWidth = 0, TableWidth = 0, ColWidth = 0;
   std::int32_t Level = -1;
   TCol* CurrentCol = nullptr;

@@ -17,6 +17,7 @@
 #include "report/model/qelLirn_Groups.h"
 #include "report/model/qelLirn_SaveTtls.h"
 #include "report/output/qelLirn_FlatODS.h"
+#include "report/output/qelLirn_FormatString.h"
 #include "report/output/qelLirn_HPages.h"
 #include "report/output/qelLirn_VirRows.h"
 #include "report/output/qelUTF8Case.h"
@@ -758,8 +759,13 @@ TRowHideType LayerRule(const TGroupBy& level, TGroupLayer layer) {
 bool WriteLayerText(TRF* run, std::int32_t page, TGroupBy& level, bool head, bool text1,
                     TGroupLayer layer, std::int32_t levelIndex, std::int32_t totalsLevel,
                     bool hidden, bool count) {
-  TFormatCommands* format = GetLayerObject(level, head, text1, GetPageKind(run, page), false);
+  const int variant = GetPageKind(run, page);
+  TFormatCommands* format = GetLayerObject(level, head, text1, variant, false);
   if (!format) return false;
+  if (variant >= 0 && variant <= 2 &&
+      level.LayerSlots[static_cast<size_t>(LayerSlotIndex(head ? 0 : 1, text1 ? 0 : 1, variant))]
+          .GroupCaption)
+    format->ReadsColumns = true;
   const size_t slot = static_cast<size_t>(head ? (text1 ? 0 : 1) : (text1 ? 2 : 3));
   run->FCurLayer = layer;
   const std::int32_t before = PageLines(run, page).Count();
