@@ -149,7 +149,11 @@ TEST_F(DepartmentColumn, F7AndTheCellButtonChooseInTheSelectForm) {
     ASSERT_TRUE(GoTo(c.id, "DEPTNAME"));
     SelectSeen seen;
     ChooseInSelectForm([&] { std::string(c.how) == "F7" ? Press(VK_F7) : ClickCellButton(); }, c.pick, seen);
-    ASSERT_TRUE(seen.opened) << "no select form";
+    if (!seen.opened) {
+      ADD_FAILURE() << "no select form";
+      Press(VK_ESCAPE);
+      continue;
+    }
     EXPECT_EQ(seen.names, all);  // the departments in the order of their codes
     EXPECT_EQ(seen.current, before);
     EXPECT_EQ(Joined(TakeBoxes()), "");
