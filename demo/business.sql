@@ -17,18 +17,27 @@ CREATE OR REPLACE FUNCTION sf_counter(counter int4)
       RETURNING value;
 $$;
 
--- The statement of a list function: its rows restricted by FILTER (a
+-- The statement of a list function: the named columns of its source, its
+-- rows restricted by FILTER (a
 -- condition written by the search form) and sorted by ORDER (column names,
 -- each optionally DESC, as the grid's title clicks write it). The list
 -- functions run with the caller's rights, so these texts can do no more than
 -- the caller's own connection could.
+CREATE OR REPLACE FUNCTION qel_list_sql(columns text, source text, filter varchar,
+                                        "order" varchar, default_order text)
+  RETURNS text
+  LANGUAGE sql IMMUTABLE AS $$
+    SELECT 'SELECT ' || columns || ' FROM ' || source
+        || ' WHERE (' || coalesce(nullif(btrim(filter), ''), 'true') || ')'
+        || ' ORDER BY ' || coalesce(nullif(btrim("order"), ''), default_order);
+$$;
+
+-- All the source's columns.
 CREATE OR REPLACE FUNCTION qel_list_sql(source text, filter varchar, "order" varchar,
                                         default_order text)
   RETURNS text
   LANGUAGE sql IMMUTABLE AS $$
-    SELECT 'SELECT * FROM ' || source
-        || ' WHERE (' || coalesce(nullif(btrim(filter), ''), 'true') || ')'
-        || ' ORDER BY ' || coalesce(nullif(btrim("order"), ''), default_order);
+    SELECT qel_list_sql('*'::text, source, filter, "order", default_order);
 $$;
 
 -- The modify functions get the row's values as the program read them (its
@@ -141,11 +150,25 @@ BEGIN
 END
 $$;
 
+-- The staff list's rows carry the department's key only: the program shows
+-- its name through the link of DEPTID to the departments ("DEPTID.NAME"),
+-- so the column edits as a choice of department and follows a changed or
+-- copied key at once. A name read from the server would be a column of its
+-- own, which would hand a typed text on to the key. The view's DEPTNAME
+-- stays for sorting by the column.
+CREATE OR REPLACE VIEW staff_list_v AS
+  SELECT s.id, s.name, s.deptid, s.post, s.birthdate, s.hiredate, s.salary, s.active,
+         s.textcolor, s.filepath, s.document
+    FROM staff s;
+
+DROP FUNCTION IF EXISTS сотрудники_список(varchar, varchar);
 CREATE OR REPLACE FUNCTION сотрудники_список(filter varchar, "order" varchar)
-  RETURNS SETOF staff_v
+  RETURNS SETOF staff_list_v
   LANGUAGE plpgsql STABLE AS $$
 BEGIN
-  RETURN QUERY EXECUTE qel_list_sql('staff_v', filter, "order", 'name, id');
+  RETURN QUERY EXECUTE qel_list_sql(
+    'id, name, deptid, post, birthdate, hiredate, salary, active, textcolor, filepath, document',
+    'staff_v', filter, "order", 'name, id');
 END
 $$;
 

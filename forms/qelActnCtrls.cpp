@@ -143,12 +143,26 @@ void TXQELFrameRefs::HookGrid(IXQELDataGrid* grid) {
                       EventOf<&TXQELFrameRefs::GridEllipsisClick>(this), actnGridImages());
 }
 
-void TXQELFrameRefs::GridSelectionChanged(TObject* sender) {
-  if (selection_) selection_->SelectionChanged(sender);
+IXQELSelection* TXQELFrameRefs::SelectionOfGrid(TObject* grid) const {
+  if (selection_) return selection_;
+  // A frame that a window's data module owns (the panels of the tree
+  // window) has no form among its owners: the window its grid is shown on
+  // picks the grid's values.
+  auto* control = dynamic_cast<TControl*>(grid);
+  TCustomForm* form = control ? GetParentForm(control) : nullptr;
+  // A base form answers the selection through its refs, not its own table.
+  IXQELSelection* selection = nullptr;
+  if (form && form->QueryInterface(IXQELSelection::IID, reinterpret_cast<void**>(&selection)) == S_OK && selection)
+    selection->Release();
+  return selection;
 }
 
-void TXQELFrameRefs::GridEllipsisClick(TObject*) {
-  if (selection_) selection_->Select();
+void TXQELFrameRefs::GridSelectionChanged(TObject* sender) {
+  if (IXQELSelection* selection = SelectionOfGrid(sender)) selection->SelectionChanged(sender);
+}
+
+void TXQELFrameRefs::GridEllipsisClick(TObject* sender) {
+  if (IXQELSelection* selection = SelectionOfGrid(sender)) selection->Select();
 }
 
 void TXQELFrameRefs::GridSearchClick(TObject* sender) {

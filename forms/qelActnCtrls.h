@@ -89,6 +89,9 @@ public:
 
 private:
   void HookGrid(IXQELDataGrid* grid);
+  // The selection that answers for the grid: the owners', else that of the
+  // form the grid is shown on.
+  IXQELSelection* SelectionOfGrid(TObject* grid) const;
 
   IXQELSelection* selection_ = nullptr;
 };

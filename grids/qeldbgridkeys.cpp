@@ -452,6 +452,9 @@ void TQELCustomDBGrid::MouseDown(TMouseButton button, TShiftState shift, Integer
     DblClick();
     return;
   }
+  // The button of a cell of the current row is pressed before the click
+  // moves anywhere; the mouse coming up over it chooses a value.
+  if (button == mbLeft && IsDataActive()) PressCellButton(x, y);
   Integer vector = -1, item = -1;
   MouseToVectorItem(x, y, vector, item);
   if (item < 0 && (Options().Contains(dgColumnResize) || ComponentState().Contains(csDesigning))) {

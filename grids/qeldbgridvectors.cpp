@@ -602,7 +602,11 @@ bool TQELCustomDBGrid::HasCellButton(Integer vectorIndex) {
   TField* field = vector->GetField();
   if (!field || vector->ReadOnly()) return false;
   const bool filePath = field->DataType() == ftString && SameText(field->FieldName().substr(0, 8), "FILEPATH");
-  return (field->CanModify() || filePath) && !GetReadOnly() && Options().Contains(dgEditing);
+  // A lookup column is edited through its key field (the vector is read
+  // only without one), so its button chooses the key.
+  TField* key = field->Lookup() ? vector->LookupKeyField() : nullptr;
+  const bool modifiable = field->CanModify() || (key && key->CanModify());
+  return (modifiable || filePath) && !GetReadOnly() && Options().Contains(dgEditing);
 }
 
 void TQELCustomDBGrid::PrepareLocateFields() {

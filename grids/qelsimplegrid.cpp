@@ -439,6 +439,22 @@ TRect TSimpleGrid::ButtonRect(Integer col, Integer row) const {
   return rect;
 }
 
+bool TSimpleGrid::PressCellButton(Integer x, Integer y) {
+  const TGridCoord cell = MouseCoord(x, y);
+  if (cell.X < 0 || cell.Y < 0) return false;
+  Integer vectorIndex = 0, item = 0;
+  MouseToVectorItem(x, y, vectorIndex, item);
+  // Only the active item's cells show their buttons (as they are drawn).
+  if (item < 0 || item != GetActiveItem() || !HasCellButton(flipped_ ? cell.Y : cell.X - 1)) return false;
+  const TRect button = ButtonRect(cell.X, cell.Y);
+  if (!flipped_ && button.Left > ClientWidth()) return false;
+  if (x < button.Left || x >= button.Right || y < button.Top || y >= button.Bottom) return false;
+  pressedCol_ = cell.X;
+  pressedRow_ = cell.Y;
+  InvalidateCell(cell.X, cell.Y);
+  return true;
+}
+
 void TSimpleGrid::DrawCellButton(Integer col, Integer row, Integer pressed) {
   if (!CanPaint()) return;
   TRect rect = CellRect(col, row);

@@ -265,6 +265,10 @@ protected:
   void HeaderClick(bool isColumn, Integer index) override;
   void TopLeftChanged() override;
 
+  // Holds down the in-cell button under the point when the cell shows one;
+  // its release over the button is the ellipsis click.
+  bool PressCellButton(Integer x, Integer y);
+
   // The data-bound grid's mouse-down handling records where it went down.
   bool mouseDownHere_ = false;
   Integer pressedCol_ = -1;

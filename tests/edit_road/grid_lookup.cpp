@@ -1,0 +1,192 @@
+// The staff grid's department column, which shows the name of the
+// department whose key the row holds: the user picks a department by its
+// name (typed, or chosen in the departments' select form with F7 or the
+// cell's button) and never sees or types its key. Every row is read back
+// from the server.
+#include <functional>
+
+#include "edit_road/edit_road_fixture.h"
+#include "forms/qelselectf.h"
+#include "platform/ui/uitest.h"
+
+namespace qel::gridroad {
+namespace {
+
+const char* const kDepartments[] = {"Дирекция", "Бухгалтерия", "Отдел кадров", "Отдел продаж", "Склад",
+                                    "Информационный отдел"};
+
+std::string DepartmentOfStaff(int id) {
+  return "SELECT coalesce(d.name, '') FROM staff s LEFT JOIN departments d ON d.id = s.deptid WHERE s.id = " +
+         std::to_string(id);
+}
+
+class DepartmentColumn : public GridEditRoad {
+protected:
+  // The main window given the screen, so that the grid shows its columns.
+  void SetUp() override {
+    GridEditRoad::SetUp();
+    if (!window_) return;
+    window_->SetWindowState(wsNormal);
+    window_->SetBounds(0, 0, 1280, 1000);
+    Application->ProcessMessages();
+  }
+
+  // The text the current cell shows.
+  std::string Shown() {
+    std::string shown;
+    grid_->SelectedVector()->GetDisplayText(shown);
+    return shown;
+  }
+
+  // What the select form showed when it opened: its rows' names and the
+  // name it stood on.
+  struct SelectSeen {
+    bool opened = false;
+    std::vector<std::string> names;
+    std::string current;
+  };
+
+  // Runs the command that opens the select form; the user notes what it
+  // shows, walks it with Down to `pick` and presses OK.
+  void ChooseInSelectForm(const std::function<void()>& command, const std::string& pick, SelectSeen& seen) {
+    TModalHook fixtureHook = SetModalHook([&seen, pick](TModalRequest& request) -> Integer {
+      auto* select = ClassOrNil<TSelectForm>(request.Subject);
+      if (request.Kind != TModalKind::Form || !select) {
+        boxes_.push_back(request.Text);
+        return Integer{mrCancel};
+      }
+      seen.opened = true;
+      TDataSet* rows = select->ObjTable();
+      if (!rows || !rows->Active()) return Integer{mrCancel};
+      seen.current = rows->FieldByName("NAME")->AsString();
+      for (rows->First(); !rows->Eof(); rows->Next()) seen.names.push_back(rows->FieldByName("NAME")->AsString());
+      TQELDBGrid* list = select->DBGrid->DBGrid;
+      select->SetActiveControl(list);
+      list->SetFocus();
+      SimulateKey(VK_HOME, {ssCtrl}, 0, list);
+      Application->ProcessMessages();
+      for (std::size_t down = 0; down < seen.names.size() && rows->FieldByName("NAME")->AsString() != pick; ++down) {
+        SimulateKey(VK_DOWN, {}, 0, list);
+        Application->ProcessMessages();
+      }
+      SimulateClick(select->OkBtn);
+      Application->ProcessMessages();
+      return Integer{0};
+    });
+    command();
+    SetModalHook(fixtureHook);
+  }
+
+  // A click on the button at the right edge of the current cell.
+  void ClickCellButton() {
+    const TRect cell = grid_->CellRect(grid_->Col(), grid_->Row());
+    const Integer x = cell.Right - grid_->ButtonWidth() / 2, y = (cell.Top + cell.Bottom) / 2;
+    ASSERT_LE(cell.Right, grid_->ClientWidth()) << "the cell is out of sight";
+    SimulateMouseDown(grid_, mbLeft, {}, x, y);
+    SimulateMouseUp(grid_, mbLeft, {}, x, y);
+    Application->ProcessMessages();
+  }
+};
+
+// Typed letters find the department whose name begins with them, in any
+// case; the cell shows the name found and the save writes its key.
+TEST_F(DepartmentColumn, ATypedNameFindsTheDepartment) {
+  ASSERT_NE(OpenList(kGridStaffNode), nullptr);
+  struct Case {
+    int id;
+    const char* typed;
+    const char* found;
+  };
+  for (const Case& c : {Case{7, "Скл", "Склад"}, Case{9, "ОТДЕЛ П", "Отдел продаж"}, Case{10, "бух", "Бухгалтерия"}}) {
+    SCOPED_TRACE(c.typed);
+    ASSERT_NE(Server(DepartmentOfStaff(c.id)), c.found);
+    ASSERT_TRUE(GoTo(c.id, "DEPTNAME"));
+    EXPECT_EQ(Shown(), Server(DepartmentOfStaff(c.id)));
+    Type(c.typed);
+    EXPECT_EQ(Joined(TakeBoxes()), "");
+    EXPECT_EQ(Shown(), c.found);
+    Press(VK_DOWN);
+    EXPECT_EQ(Joined(TakeBoxes()), "");
+    EXPECT_EQ(Rows()->State(), dsBrowse);
+    EXPECT_EQ(Server(DepartmentOfStaff(c.id)), c.found);
+    ASSERT_TRUE(GoTo(c.id, "DEPTNAME"));
+    EXPECT_EQ(Shown(), c.found);
+  }
+}
+
+// The department's key is never taken for a name: a typed number finds no
+// department, changes nothing and is not sent.
+TEST_F(DepartmentColumn, ATypedKeyIsNoDepartment) {
+  ASSERT_NE(OpenList(kGridStaffNode), nullptr);
+  const std::string before = Server(DepartmentOfStaff(10));
+  const std::string keyBefore = Server("SELECT deptid FROM staff WHERE id = 10");
+  ASSERT_TRUE(GoTo(10, "DEPTNAME"));
+  EXPECT_EQ(Shown(), before);
+  Type("2");
+  EXPECT_EQ(Shown(), before);
+  Press(VK_DOWN);
+  EXPECT_EQ(Joined(TakeBoxes()), "");
+  EXPECT_EQ(Server("SELECT deptid FROM staff WHERE id = 10"), keyBefore);
+  ASSERT_TRUE(GoTo(10, "DEPTNAME"));
+  EXPECT_EQ(Shown(), before);
+}
+
+// F7 and the cell's button open the departments' select form on the row's
+// department; the department picked there shows in the cell at once and
+// is the one saved.
+TEST_F(DepartmentColumn, F7AndTheCellButtonChooseInTheSelectForm) {
+  ASSERT_NE(OpenList(kGridStaffNode), nullptr);
+  struct Case {
+    const char* how;
+    int id;
+    const char* pick;
+  };
+  const std::vector<std::string> all(std::begin(kDepartments), std::end(kDepartments));
+  for (const Case& c : {Case{"F7", 11, "Отдел продаж"}, Case{"button", 12, "Дирекция"}}) {
+    SCOPED_TRACE(c.how);
+    const std::string before = Server(DepartmentOfStaff(c.id));
+    ASSERT_NE(before, c.pick);
+    ASSERT_TRUE(GoTo(c.id, "DEPTNAME"));
+    SelectSeen seen;
+    ChooseInSelectForm([&] { std::string(c.how) == "F7" ? Press(VK_F7) : ClickCellButton(); }, c.pick, seen);
+    if (!seen.opened) {
+      ADD_FAILURE() << "no select form";
+      Press(VK_ESCAPE);
+      continue;
+    }
+    EXPECT_EQ(seen.names, all);  // the departments in the order of their codes
+    EXPECT_EQ(seen.current, before);
+    EXPECT_EQ(Joined(TakeBoxes()), "");
+    EXPECT_EQ(Shown(), c.pick);
+    Press(VK_DOWN);
+    EXPECT_EQ(Joined(TakeBoxes()), "");
+    EXPECT_EQ(Server(DepartmentOfStaff(c.id)), c.pick);
+    ASSERT_TRUE(GoTo(c.id, "DEPTNAME"));
+    EXPECT_EQ(Shown(), c.pick);
+  }
+}
+
+// "Копировать" (F5): the copy shows the department of the row it was made
+// from at once, and still after the save, which writes it.
+TEST_F(DepartmentColumn, ACopiedEmployeeShowsTheDepartment) {
+  ASSERT_NE(OpenList(kGridStaffNode), nullptr);
+  const std::string department = Server(DepartmentOfStaff(16));
+  ASSERT_FALSE(department.empty());
+  const std::string last = Server("SELECT max(id) FROM staff");
+  ASSERT_TRUE(GoTo(16, "DEPTNAME"));
+  Press(VK_F5);
+  EXPECT_EQ(Joined(TakeBoxes()), "");
+  ASSERT_EQ(Rows()->State(), dsInsert);
+  EXPECT_EQ(Shown(), department);
+  Press(VK_UP);  // saves the copy and moves to the row above it
+  EXPECT_EQ(Joined(TakeBoxes()), "");
+  EXPECT_EQ(Rows()->State(), dsBrowse);
+  const std::string copy = Server("SELECT max(id) FROM staff");
+  ASSERT_NE(copy, last);
+  EXPECT_EQ(Server(DepartmentOfStaff(std::stoi(copy))), department);
+  ASSERT_TRUE(GoTo(std::stoi(copy), "DEPTNAME"));
+  EXPECT_EQ(Shown(), department);
+}
+
+}  // namespace
+}  // namespace qel::gridroad
