@@ -18,6 +18,23 @@ std::shared_ptr<TZDriverConnection> CreateDriver(const std::string& protocol) {
   throw EZDatabaseError("Unknown database protocol: " + protocol);
 }
 
+namespace {
+TZStallQuestion& StallQuestion() {
+  static TZStallQuestion question;
+  return question;
+}
+}  // namespace
+
+TZStallQuestion SetStallQuestion(TZStallQuestion question) {
+  return std::exchange(StallQuestion(), std::move(question));
+}
+
+bool AskWhetherToWaitOn(int seconds) {
+  // A copy: the handler may install another one while it asks.
+  const TZStallQuestion question = StallQuestion();
+  return !question || question(seconds);
+}
+
 std::vector<TSqlParameterMark> FindProtocolParameters(const std::string& protocol,
                                                       const std::string& sql) {
   const std::string name = LowerCase(protocol);
