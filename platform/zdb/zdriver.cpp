@@ -35,6 +35,22 @@ bool AskWhetherToWaitOn(int seconds) {
   return !question || question(seconds);
 }
 
+namespace {
+TZWaitPulse& WaitPulse() {
+  static TZWaitPulse pulse;
+  return pulse;
+}
+}  // namespace
+
+TZWaitPulse SetWaitPulse(TZWaitPulse pulse) { return std::exchange(WaitPulse(), std::move(pulse)); }
+
+bool HasWaitPulse() { return static_cast<bool>(WaitPulse()); }
+
+bool PulseAsksToGiveUp() {
+  const TZWaitPulse pulse = WaitPulse();
+  return pulse && pulse();
+}
+
 std::vector<TSqlParameterMark> FindProtocolParameters(const std::string& protocol,
                                                       const std::string& sql) {
   const std::string name = LowerCase(protocol);

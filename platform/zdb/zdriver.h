@@ -68,6 +68,27 @@ using TZStallQuestion = std::function<bool(int seconds)>;
 TZStallQuestion SetStallQuestion(TZStallQuestion question);
 bool AskWhetherToWaitOn(int seconds);
 
+// Looked at every tenth of a second while a statement waits for the
+// server's answer (a window that shows the wait keeps drawn and its stop
+// button working): true gives the statement up as the stall question's
+// "no" does. Installed for a while by TZWaitWatch.
+using TZWaitPulse = std::function<bool()>;
+TZWaitPulse SetWaitPulse(TZWaitPulse pulse);
+// True when the pulse asks to give up; false without a pulse.
+bool PulseAsksToGiveUp();
+bool HasWaitPulse();
+
+class TZWaitWatch {
+public:
+  explicit TZWaitWatch(TZWaitPulse pulse) : previous_(SetWaitPulse(std::move(pulse))) {}
+  ~TZWaitWatch() { SetWaitPulse(std::move(previous_)); }
+  TZWaitWatch(const TZWaitWatch&) = delete;
+  TZWaitWatch& operator=(const TZWaitWatch&) = delete;
+
+private:
+  TZWaitPulse previous_;
+};
+
 // One column of a result as the server describes it.
 struct TZColumnInfo {
   std::string Name;  // as the server gives it (PostgreSQL: lower case)

@@ -1289,27 +1289,50 @@ void SendCancelAside(PGconn* conn) {
 }  // namespace
 
 void TPgConnection::AwaitAnswer() noexcept {
-  if (!conn_ || answerTimeout_ <= 0 || awaiting_) return;
+  const bool watched = HasWaitPulse();
+  if (!conn_ || (answerTimeout_ <= 0 && !watched) || awaiting_) return;
   using Clock = std::chrono::steady_clock;
   struct Mark {
     bool& flag;
     ~Mark() { flag = false; }
   } mark{awaiting_};
   awaiting_ = true;
-  const auto bound = std::chrono::seconds(answerTimeout_);
+  // Without a bound of the link's own, a cancel the watch asked for is
+  // waited for this long before the link goes.
+  constexpr int kCancelAnswerSeconds = 30;
+  const bool asking = answerTimeout_ > 0;
+  const auto bound = std::chrono::seconds(asking ? answerTimeout_ : kCancelAnswerSeconds);
   const Clock::time_point started = Clock::now();
   Clock::time_point deadline = started + bound;
   bool cancelSent = false;
+  auto giveUp = [&] {
+    SendCancelAside(conn_);
+    cancelSent = true;
+    deadline = Clock::now() + bound;
+  };
   while (PQisBusy(conn_)) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const long long slice = std::min<long long>(left.count(), watched ? 100 : 1000);
     pollfd link{PQsocket(conn_), POLLIN, 0};
-    const int ready = left.count() > 0 ? poll(&link, 1, static_cast<int>(std::min<long long>(left.count(), 1000)))
-                                       : 0;
+    const int ready = slice > 0 ? poll(&link, 1, static_cast<int>(slice)) : 0;
     if (ready < 0 && errno != EINTR) return;
     if (ready > 0) {
       // A link that failed leaves PQgetResult to tell.
       if (!PQconsumeInput(conn_)) return;
       continue;
+    }
+    if (watched && !cancelSent) {
+      bool stop = false;
+      try {
+        stop = PulseAsksToGiveUp();
+      } catch (...) {
+        stop = true;
+      }
+      if (!conn_) return;
+      if (stop) {
+        giveUp();
+        continue;
+      }
     }
     if (Clock::now() < deadline) continue;
     if (cancelSent) {
@@ -1319,6 +1342,10 @@ void TPgConnection::AwaitAnswer() noexcept {
       PQconsumeInput(conn_);
       return;
     }
+    if (!asking) {
+      deadline = Clock::now() + bound;
+      continue;
+    }
     const auto waited = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - started);
     bool waitOn = true;
     try {
@@ -1327,11 +1354,11 @@ void TPgConnection::AwaitAnswer() noexcept {
       waitOn = false;
     }
     if (!conn_) return;
-    if (!waitOn) {
-      SendCancelAside(conn_);
-      cancelSent = true;
+    if (waitOn) {
+      deadline = Clock::now() + bound;
+    } else {
+      giveUp();
     }
-    deadline = Clock::now() + bound;
   }
 }
 
