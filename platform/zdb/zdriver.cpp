@@ -47,8 +47,17 @@ TZWaitPulse SetWaitPulse(TZWaitPulse pulse) { return std::exchange(WaitPulse(), 
 bool HasWaitPulse() { return static_cast<bool>(WaitPulse()); }
 
 bool PulseAsksToGiveUp() {
+  // What the pulse does may wait for a server itself (another link): that
+  // wait is not looked at again from inside the look.
+  static bool looking = false;
+  if (looking) return false;
   const TZWaitPulse pulse = WaitPulse();
-  return pulse && pulse();
+  if (!pulse) return false;
+  looking = true;
+  struct Reset {
+    ~Reset() { looking = false; }
+  } reset;
+  return pulse();
 }
 
 std::vector<TSqlParameterMark> FindProtocolParameters(const std::string& protocol,

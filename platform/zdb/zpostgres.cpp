@@ -1289,8 +1289,10 @@ void SendCancelAside(PGconn* conn) {
 }  // namespace
 
 void TPgConnection::AwaitAnswer() noexcept {
+  // An answer already at hand (the next row of a stream) is no wait.
+  if (!conn_ || awaiting_ || !PQisBusy(conn_)) return;
   const bool watched = HasWaitPulse();
-  if (!conn_ || (answerTimeout_ <= 0 && !watched) || awaiting_) return;
+  if (answerTimeout_ <= 0 && !watched) return;
   using Clock = std::chrono::steady_clock;
   struct Mark {
     bool& flag;
