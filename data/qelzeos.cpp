@@ -232,8 +232,12 @@ void TQELZeosQLocation::InternalOpen() {
 // (a routine's or a view's) do not say so: the record's field the server
 // refused as empty becomes required, so that it is refused here from then
 // on, and the user reads which field, by its caption, must be filled.
+std::string TQELZeosQLocation::SaveLead() { return "Не удалось сохранить строку списка «" + ListNameForUser(this) + "»"; }
+
+std::string TQELZeosQLocation::DeleteLead() { return "Не удалось удалить строку списка «" + ListNameForUser(this) + "»"; }
+
 void TQELZeosQLocation::InternalPost() {
-  WithServerErrorsFramed("Не удалось сохранить строку списка «" + ListNameForUser(this) + "»", [this] {
+  WithServerErrorsFramed(SaveLead(), [this] {
     try {
       TInterfacedZQuery::InternalPost();
     } catch (const EZDatabaseError& error) {
@@ -247,7 +251,7 @@ void TQELZeosQLocation::InternalPost() {
 }
 
 void TQELZeosQLocation::InternalDelete() {
-  WithServerErrorsFramed("Не удалось удалить строку списка «" + ListNameForUser(this) + "»",
+  WithServerErrorsFramed(DeleteLead(),
                          [this] { TInterfacedZQuery::InternalDelete(); });
 }
 
@@ -760,24 +764,26 @@ void TQELZeosSPList::InternalDelete() {
   RunSaveStatement([this] { inherited::InternalDelete(); }, [this] { EndRefusedSave(); });
 }
 
+// The transaction around a save is the save's as well: a server that
+// refuses to begin or end it (a lost link) is told under the save's lead.
 void TQELZeosSPList::DoBeforePost() {
   inherited::DoBeforePost();
   CheckRequiredFields(this);
-  StartSave();
+  WithServerErrorsFramed(SaveLead(), [this] { StartSave(); });
 }
 
 void TQELZeosSPList::DoAfterPost() {
-  FinishSave();
+  WithServerErrorsFramed(SaveLead(), [this] { FinishSave(); });
   inherited::DoAfterPost();
 }
 
 void TQELZeosSPList::DoBeforeDelete() {
   inherited::DoBeforeDelete();
-  StartSave();
+  WithServerErrorsFramed(DeleteLead(), [this] { StartSave(); });
 }
 
 void TQELZeosSPList::DoAfterDelete() {
-  FinishSave();
+  WithServerErrorsFramed(DeleteLead(), [this] { FinishSave(); });
   inherited::DoAfterDelete();
 }
 

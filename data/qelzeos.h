@@ -135,6 +135,9 @@ protected:
   void InternalOpen() override;
   void InternalPost() override;
   void InternalDelete() override;
+  // The lead lines of those failures, naming the list as its user knows it.
+  std::string SaveLead();
+  std::string DeleteLead();
   // Form text may set the list control's settings as the data set's own
   // (LinkBase, LinkID, AssignTitles ...): what the data set does not publish
   // is offered to its list control.

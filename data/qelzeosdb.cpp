@@ -16,6 +16,7 @@
 #include "platform/rtl/strutils.h"
 #include "platform/zdb/zconnection.h"
 #include "platform/zdb/zdataset.h"
+#include "platform/zdb/zdriver.h"
 
 namespace qel {
 
@@ -206,11 +207,33 @@ Integer LockTimeoutSetting() {
   return seconds < 0 ? kDefault : seconds;
 }
 
+Integer AnswerTimeoutSetting() {
+  constexpr Integer kDefault = 30;
+  IrParams* params = RootEnv ? RootEnv->Params.Get() : nullptr;
+  const Integer seconds = params ? params->ReadInteger("DB", "AnswerTimeout", kDefault) : kDefault;
+  return seconds < 0 ? kDefault : seconds;
+}
+
+bool AskWhetherToWaitForServer(int seconds) {
+  return AskYesNo("Сервер БД не отвечает уже " + IntToStr(seconds) +
+                  " с.\r\nЖдать ответа дальше?\r\n«Нет» прерывает запрос; то, что не сохранено, остаётся на экране.") ==
+         IDYES;
+}
+
 std::unique_ptr<TZConnection> PrepareZConnection(const std::string& key) {
+  // A statement the server does not answer asks the user, once for all the
+  // program's connections.
+  static const bool asking = [] {
+    zdb::SetStallQuestion(AskWhetherToWaitForServer);
+    return true;
+  }();
+  (void)asking;
   std::unique_ptr<TZConnection> connection(Create<TZConnection>(nullptr));
   ParseConnectionString(connection.get(), key);
-  // No statement waits for ever on a row another user is changing.
+  // No statement waits for ever on a row another user is changing, nor on a
+  // server that does not answer without the user being asked.
   connection->Properties()->Add("lock_timeout=" + IntToStr(LockTimeoutSetting()));
+  connection->Properties()->Add("answer_timeout=" + IntToStr(AnswerTimeoutSetting()));
   if (connection->Password() == "?") {
     connection->SetLoginPrompt(true);
     connection->SetPassword("");
@@ -250,8 +273,8 @@ struct TServerStatusText {
 };
 constexpr TServerStatusText kServerStatusTexts[] = {
     {"08001", "Сервер БД недоступен: соединение не установлено."},
-    {"08006", "Связь с сервером БД потеряна; несохранённые изменения отменены."},
-    {"08", "Связь с сервером БД потеряна; несохранённые изменения отменены."},
+    {"08006", "Связь с сервером БД потеряна."},
+    {"08", "Связь с сервером БД потеряна."},
     {"28P01", "Неверное имя пользователя или пароль."},
     {"28", "Пользователю не разрешён вход на сервер БД."},
     {"3D000", "На сервере нет такой базы данных."},
@@ -270,7 +293,7 @@ constexpr TServerStatusText kServerStatusTexts[] = {
     {"40P01", "Данные одновременно изменил другой пользователь; повторите действие."},
     {"55P03", "Эти данные сейчас изменяет другой пользователь: время ожидания истекло. Повторите действие, "
               "когда он сохранит или отменит свои изменения."},
-    {"57014", "Время ожидания истекло, запрос прерван."},
+    {"57014", "Время ожидания ответа сервера БД истекло, запрос прерван."},
     {"57P01", "Сервер БД остановлен или перезапущен."},
     {"57P02", "Сервер БД остановлен или перезапущен."},
     {"57P03", "Сервер БД ещё не готов принимать соединения."},

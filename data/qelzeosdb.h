@@ -76,9 +76,14 @@ void ApplyConnectionString(TComponent* connection, const std::string& text);
 // parameters, 10 when missing, not a number or negative; 0 leaves the
 // server's own setting.
 Integer LockTimeoutSetting();
+// Seconds a statement waits for any answer of the server before the user is
+// asked whether to wait on or give the statement up: "AnswerTimeout" of the
+// section "DB", 30 when missing, not a number or negative; 0 waits on.
+Integer AnswerTimeoutSetting();
 // A new connection set up from a full connection string as GetZConnection
 // sets it up before opening: a password "?" asks for a login prompt, an
-// mssql protocol reads uncommitted, a lock is waited for LockTimeoutSetting.
+// mssql protocol reads uncommitted, a lock is waited for LockTimeoutSetting
+// and an answer for AnswerTimeoutSetting.
 std::unique_ptr<TZConnection> PrepareZConnection(const std::string& key);
 // The open connection of the (resolved) string, made and opened on the
 // first request; each new one makes the process's current key counter.

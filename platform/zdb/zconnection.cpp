@@ -156,6 +156,9 @@ void TZConnection::Connect() {
     // In milliseconds the servers take no more than a 32-bit integer holds.
     settings.LockTimeout = std::clamp(StrToIntDef(lock, settings.LockTimeout), 0, 2147483);
   }
+  if (const std::string answer = properties_ ? properties_->Values("answer_timeout") : std::string();
+      !answer.empty())
+    settings.AnswerTimeout = std::clamp(StrToIntDef(answer, settings.AnswerTimeout), 0, 2147483);
   std::shared_ptr<zdb::TZDriverConnection> driver = zdb::CreateDriver(protocol_);
   driver->Open(settings);
   if (!autoCommit_) driver->StartTransaction(isolation_);

@@ -103,7 +103,10 @@ public:
   // is the property "silence_timeout" in seconds (60 when not given); how
   // long a statement waits for a lock another session holds before the
   // server refuses it is the property "lock_timeout" in seconds (10 when not
-  // given; 0 leaves the server's own setting).
+  // given; 0 leaves the server's own setting); how long a statement waits
+  // for any answer before the program is asked whether to wait on is the
+  // property "answer_timeout" in seconds (0, the default, waits on; see
+  // zdb::SetStallQuestion).
   std::string LinkSetting(const std::string& key) const;
 
   // ---- Transactions

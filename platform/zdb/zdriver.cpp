@@ -18,6 +18,48 @@ std::shared_ptr<TZDriverConnection> CreateDriver(const std::string& protocol) {
   throw EZDatabaseError("Unknown database protocol: " + protocol);
 }
 
+namespace {
+TZStallQuestion& StallQuestion() {
+  static TZStallQuestion question;
+  return question;
+}
+}  // namespace
+
+TZStallQuestion SetStallQuestion(TZStallQuestion question) {
+  return std::exchange(StallQuestion(), std::move(question));
+}
+
+bool AskWhetherToWaitOn(int seconds) {
+  // A copy: the handler may install another one while it asks.
+  const TZStallQuestion question = StallQuestion();
+  return !question || question(seconds);
+}
+
+namespace {
+TZWaitPulse& WaitPulse() {
+  static TZWaitPulse pulse;
+  return pulse;
+}
+}  // namespace
+
+TZWaitPulse SetWaitPulse(TZWaitPulse pulse) { return std::exchange(WaitPulse(), std::move(pulse)); }
+
+bool HasWaitPulse() { return static_cast<bool>(WaitPulse()); }
+
+bool PulseAsksToGiveUp() {
+  // What the pulse does may wait for a server itself (another link): that
+  // wait is not looked at again from inside the look.
+  static bool looking = false;
+  if (looking) return false;
+  const TZWaitPulse pulse = WaitPulse();
+  if (!pulse) return false;
+  looking = true;
+  struct Reset {
+    ~Reset() { looking = false; }
+  } reset;
+  return pulse();
+}
+
 std::vector<TSqlParameterMark> FindProtocolParameters(const std::string& protocol,
                                                       const std::string& sql) {
   const std::string name = LowerCase(protocol);

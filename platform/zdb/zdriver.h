@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -50,6 +51,42 @@ struct TZConnectSettings {
   // Server's LOCK_TIMEOUT (its error 1222). 0 leaves the server's own
   // setting, which by default waits as long as the lock is held.
   int LockTimeout = 10;
+  // How long a statement waits for any answer of the server before the
+  // program is asked whether to wait on (AskWhetherToWaitOn), in seconds;
+  // 0 waits as long as the server takes. Giving up asks the server to stop
+  // the statement; a server that does not answer that either within as long
+  // loses the link, so that the next statement connects again.
+  int AnswerTimeout = 0;
+};
+
+// What the program answers when a statement has had no answer from the
+// server for the link's AnswerTimeout: true waits on (and asks again after
+// as long), false gives up. `seconds` is how long the statement has waited.
+// Without a handler every wait goes on.
+using TZStallQuestion = std::function<bool(int seconds)>;
+// Installs the handler; returns the one before.
+TZStallQuestion SetStallQuestion(TZStallQuestion question);
+bool AskWhetherToWaitOn(int seconds);
+
+// Looked at every tenth of a second while a statement waits for the
+// server's answer (a window that shows the wait keeps drawn and its stop
+// button working): true gives the statement up as the stall question's
+// "no" does. Installed for a while by TZWaitWatch.
+using TZWaitPulse = std::function<bool()>;
+TZWaitPulse SetWaitPulse(TZWaitPulse pulse);
+// True when the pulse asks to give up; false without a pulse.
+bool PulseAsksToGiveUp();
+bool HasWaitPulse();
+
+class TZWaitWatch {
+public:
+  explicit TZWaitWatch(TZWaitPulse pulse) : previous_(SetWaitPulse(std::move(pulse))) {}
+  ~TZWaitWatch() { SetWaitPulse(std::move(previous_)); }
+  TZWaitWatch(const TZWaitWatch&) = delete;
+  TZWaitWatch& operator=(const TZWaitWatch&) = delete;
+
+private:
+  TZWaitPulse previous_;
 };
 
 // One column of a result as the server describes it.

@@ -2,7 +2,12 @@
 
 #include <libpq-fe.h>
 
+#include <poll.h>
+#include <cerrno>
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -10,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <thread>
 
 #include "platform/db/params.h"
 #include "platform/db/sqlparams.h"
@@ -995,6 +1001,12 @@ public:
 
   // ---- For the readers
   PGconn* Handle() const noexcept { return conn_; }
+  // The server's next result of the command sent, as PQgetResult gives it,
+  // waited for as AwaitAnswer waits.
+  PGresult* NextResult() noexcept {
+    AwaitAnswer();
+    return conn_ ? PQgetResult(conn_) : nullptr;
+  }
   void StreamEnded(TPgStreamReader* reader) noexcept {
     if (streaming_ == reader) streaming_ = nullptr;
   }
@@ -1016,6 +1028,20 @@ private:
   std::unique_ptr<TZRowReader> ReceiveBatch();
   // Runs a text of commands without parameters (savepoints, SET, BEGIN).
   void Command(const std::string& text);
+  // PQexec and PQexecParams, their answer waited for as AwaitAnswer waits.
+  ResultPtr Exec(const char* text);
+  ResultPtr ExecParams(const TPgStatement& statement);
+  // The last result of the command sent, as PQexec keeps it.
+  ResultPtr LastResult();
+  // Waits until the server's next answer has come, however long it takes:
+  // after the AnswerTimeout the program is asked whether to wait on; when it
+  // gives up, the server is asked to stop the statement, and when it does
+  // not answer that either within as long, the link is dropped, so that
+  // waiting ends with the loss of the link.
+  void AwaitAnswer() noexcept;
+  // A statement is sent while another one waits for its answer (from a
+  // window the question of AwaitAnswer let the user reach).
+  void CheckNotAwaiting() const;
   ResultPtr Run(const TPgStatement& statement);
   // The link made: its settings checked and taken.
   void FinishOpen();
@@ -1044,6 +1070,8 @@ private:
   PGconn* conn_ = nullptr;
   PGcancel* cancel_ = nullptr;
   TZControlsCodePage codePage_ = cCP_UTF8;
+  int answerTimeout_ = 0;  // seconds; 0 waits on
+  bool awaiting_ = false;
   bool serverInUtf8_ = false;  // the server holds its texts in UTF-8: batches give them so
   TPgStreamReader* streaming_ = nullptr;
   bool inTransaction_ = false;
@@ -1166,6 +1194,7 @@ PGconn* TPgConnection::Login(const TZConnectSettings& settings, const std::strin
 void TPgConnection::Open(const TZConnectSettings& settings) {
   Close();
   codePage_ = settings.CodePage;
+  answerTimeout_ = std::max(settings.AnswerTimeout, 0);
   // The user name and the password reach the server before the client
   // encoding holds, and it compares them, as bytes, with what it keeps:
   // UTF-8 on a UTF-8 server, windows-1251 on a WIN1251 one (the bytes of
@@ -1243,13 +1272,134 @@ void TPgConnection::Cancel() noexcept {
   PQcancel(cancel_, error, sizeof error);
 }
 
+namespace {
+
+// The cancel request goes on a thread of its own with a cancel object of
+// its own: a server that does not answer keeps only that thread waiting.
+void SendCancelAside(PGconn* conn) {
+  PGcancel* cancel = PQgetCancel(conn);
+  if (!cancel) return;
+  std::thread([cancel] {
+    char error[256];
+    PQcancel(cancel, error, sizeof error);
+    PQfreeCancel(cancel);
+  }).detach();
+}
+
+}  // namespace
+
+void TPgConnection::AwaitAnswer() noexcept {
+  // An answer already at hand (the next row of a stream) is no wait.
+  if (!conn_ || awaiting_ || !PQisBusy(conn_)) return;
+  const bool watched = HasWaitPulse();
+  if (answerTimeout_ <= 0 && !watched) return;
+  using Clock = std::chrono::steady_clock;
+  struct Mark {
+    bool& flag;
+    ~Mark() { flag = false; }
+  } mark{awaiting_};
+  awaiting_ = true;
+  // Without a bound of the link's own, a cancel the watch asked for is
+  // waited for this long before the link goes.
+  constexpr int kCancelAnswerSeconds = 30;
+  const bool asking = answerTimeout_ > 0;
+  const auto bound = std::chrono::seconds(asking ? answerTimeout_ : kCancelAnswerSeconds);
+  const Clock::time_point started = Clock::now();
+  Clock::time_point deadline = started + bound;
+  bool cancelSent = false;
+  auto giveUp = [&] {
+    SendCancelAside(conn_);
+    cancelSent = true;
+    deadline = Clock::now() + bound;
+  };
+  while (PQisBusy(conn_)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const long long slice = std::min<long long>(left.count(), watched ? 100 : 1000);
+    pollfd link{PQsocket(conn_), POLLIN, 0};
+    const int ready = slice > 0 ? poll(&link, 1, static_cast<int>(slice)) : 0;
+    if (ready < 0 && errno != EINTR) return;
+    if (ready > 0) {
+      // A link that failed leaves PQgetResult to tell.
+      if (!PQconsumeInput(conn_)) return;
+      continue;
+    }
+    if (watched && !cancelSent) {
+      bool stop = false;
+      try {
+        stop = PulseAsksToGiveUp();
+      } catch (...) {
+        stop = true;
+      }
+      if (!conn_) return;
+      if (stop) {
+        giveUp();
+        continue;
+      }
+    }
+    if (Clock::now() < deadline) continue;
+    if (cancelSent) {
+      // Neither the statement nor its cancel answered: the link goes, and
+      // libpq reads the end of it as the loss it is.
+      shutdown(PQsocket(conn_), SHUT_RDWR);
+      PQconsumeInput(conn_);
+      return;
+    }
+    if (!asking) {
+      deadline = Clock::now() + bound;
+      continue;
+    }
+    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - started);
+    bool waitOn = true;
+    try {
+      waitOn = AskWhetherToWaitOn(static_cast<int>(waited.count()));
+    } catch (...) {
+      waitOn = false;
+    }
+    if (!conn_) return;
+    if (waitOn) {
+      deadline = Clock::now() + bound;
+    } else {
+      giveUp();
+    }
+  }
+}
+
+void TPgConnection::CheckNotAwaiting() const {
+  if (awaiting_) throw EZDatabaseError("The link still waits for the server's answer to another statement");
+}
+
+ResultPtr TPgConnection::LastResult() {
+  ResultPtr last;
+  while (PGresult* result = NextResult()) {
+    last.reset(result);
+    const ExecStatusType status = PQresultStatus(result);
+    if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH) break;
+    if (PQstatus(conn_) == CONNECTION_BAD) break;
+  }
+  return last;
+}
+
+ResultPtr TPgConnection::Exec(const char* text) {
+  if (!conn_) return nullptr;
+  if (!PQsendQuery(conn_, text)) return nullptr;
+  return LastResult();
+}
+
+ResultPtr TPgConnection::ExecParams(const TPgStatement& statement) {
+  const TPgParams& p = statement.Params;
+  if (!PQsendQueryParams(conn_, statement.Text.c_str(), p.Count(), p.Types.data(), p.Values.data(),
+                         p.Lengths.data(), p.Formats.data(), 0))
+    return nullptr;
+  return LastResult();
+}
+
 void TPgConnection::FinishPending() {
   if (IZFetchOwner* owner = ahead_) {
     owner->FetchRemaining();
     // An owner that did not take its batch leaves it unread: it goes.
     if (ahead_ == owner) {
       ahead_ = nullptr;
-      while (PGresult* more = PQgetResult(conn_)) PQclear(more);
+      while (PGresult* more = NextResult()) PQclear(more);
     }
   }
   while (streaming_) {
@@ -1261,12 +1411,14 @@ void TPgConnection::FinishPending() {
 
 void TPgConnection::Command(const std::string& text) {
   if (!conn_) throw EZDatabaseError("Not connected");
-  ResultPtr result(PQexec(conn_, text.c_str()));
+  CheckNotAwaiting();
+  ResultPtr result = Exec(text.c_str());
   const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(result.get());
 }
 
 void TPgConnection::BeginStatement(int timeout, bool ownTransaction) {
+  CheckNotAwaiting();
   FinishPending();
   if (!conn_) throw EZDatabaseError("Not connected");
   if (!inReading_) EndReadingTransaction();
@@ -1386,7 +1538,7 @@ bool TPgConnection::DescribeForBinary(const TPgStatement& statement, bool begin,
   ResultPtr described, failed;
   bool orderly = true;
   for (std::size_t k = 0; k < commands && orderly; ++k) {
-    ResultPtr result(PQgetResult(conn_));
+    ResultPtr result(NextResult());
     orderly = result != nullptr;
     if (!orderly) break;
     const ExecStatusType status = PQresultStatus(result.get());
@@ -1395,13 +1547,13 @@ bool TPgConnection::DescribeForBinary(const TPgStatement& statement, bool begin,
     } else if (status != PGRES_PIPELINE_ABORTED && !failed) {
       failed = std::move(result);
     }
-    if (PGresult* extra = PQgetResult(conn_)) {
+    if (PGresult* extra = NextResult()) {
       PQclear(extra);
       orderly = false;
     }
   }
   if (orderly) {
-    ResultPtr sync(PQgetResult(conn_));
+    ResultPtr sync(NextResult());
     orderly = sync && PQresultStatus(sync.get()) == PGRES_PIPELINE_SYNC;
   }
   LeavePipeline();
@@ -1428,7 +1580,7 @@ void TPgConnection::LeavePipeline() noexcept {
   int nulls = 0;
   while (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF && !PQexitPipelineMode(conn_) && nulls < 2 &&
          PQstatus(conn_) == CONNECTION_OK) {
-    if (PGresult* rest = PQgetResult(conn_)) {
+    if (PGresult* rest = NextResult()) {
       PQclear(rest);
       nulls = 0;
     } else {
@@ -1503,7 +1655,7 @@ std::unique_ptr<TZRowReader> TPgConnection::ReceiveBatch() {
   // the settings of the client encoding around them give none.
   std::vector<ResultPtr> results;
   for (;;) {
-    ResultPtr result(PQgetResult(conn_));
+    ResultPtr result(NextResult());
     if (!result) break;
     const ExecStatusType status = PQresultStatus(result.get());
     if (status == PGRES_COMMAND_OK && serverInUtf8_) continue;
@@ -1535,7 +1687,7 @@ EZDatabaseError TPgConnection::Recover(const PGresult* result) noexcept {
   }
   // What goes wrong while putting things back can only be told, not mended.
   auto quietly = [this](const char* text) {
-    ResultPtr done(PQexec(conn_, text));
+    ResultPtr done = Exec(text);
     return done && PQresultStatus(done.get()) == PGRES_COMMAND_OK;
   };
   timeout_ = -1;  // a rollback may undo a SET of the time-out
@@ -1568,15 +1720,13 @@ EZDatabaseError TPgConnection::Recover(const PGresult* result) noexcept {
 void TPgConnection::Fail(const PGresult* result) {
   // Drain what the server still sends for the failed command.
   if (conn_) {
-    while (PGresult* more = PQgetResult(conn_)) PQclear(more);
+    while (PGresult* more = NextResult()) PQclear(more);
   }
   throw Recover(result);
 }
 
 ResultPtr TPgConnection::Run(const TPgStatement& statement) {
-  const TPgParams& p = statement.Params;
-  ResultPtr result(PQexecParams(conn_, statement.Text.c_str(), p.Count(), p.Types.data(),
-                                p.Values.data(), p.Lengths.data(), p.Formats.data(), 0));
+  ResultPtr result = ExecParams(statement);
   const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(result.get());
   return result;
@@ -1598,7 +1748,7 @@ void TPgConnection::Commit() {
   // Putting things back after a failure of a reading lost the transaction.
   if (!inTransaction_)
     throw EZDatabaseError("The transaction could not be committed and was rolled back");
-  ResultPtr result(PQexec(conn_, "COMMIT"));
+  ResultPtr result = Exec("COMMIT");
   inTransaction_ = false;
   savepoint_ = false;
   timeout_ = -1;
@@ -1642,7 +1792,7 @@ std::unique_ptr<TZRowReader> TPgConnection::OpenQuery(const std::string& sql, co
                          p.Lengths.data(), p.Formats.data(), 0))
     Fail(nullptr);
   PQsetSingleRowMode(conn_);
-  ResultPtr first(PQgetResult(conn_));
+  ResultPtr first(NextResult());
   const ExecStatusType status = first ? PQresultStatus(first.get()) : PGRES_FATAL_ERROR;
   if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
     std::vector<TZColumnInfo> columns = ColumnsOf(first.get(), codePage_);
@@ -1652,7 +1802,7 @@ std::unique_ptr<TZRowReader> TPgConnection::OpenQuery(const std::string& sql, co
     return reader;
   }
   if (status == PGRES_COMMAND_OK) {
-    while (PGresult* more = PQgetResult(conn_)) PQclear(more);
+    while (PGresult* more = NextResult()) PQclear(more);
     throw EZDatabaseError("The query gives no rows");
   }
   Fail(first.get());
@@ -1692,10 +1842,12 @@ std::vector<TZColumnInfo> TPgConnection::Describe(const std::string& sql, const 
   }
   BeginStatement(0, false);
   const TPgStatement& statement = statements.front();
-  ResultPtr prepared(PQprepare(conn_, "", statement.Text.c_str(), statement.Params.Count(),
-                               statement.Params.Types.data()));
+  ResultPtr prepared(PQsendPrepare(conn_, "", statement.Text.c_str(), statement.Params.Count(),
+                                   statement.Params.Types.data())
+                         ? LastResult().release()
+                         : nullptr);
   if (!prepared || PQresultStatus(prepared.get()) != PGRES_COMMAND_OK) Fail(prepared.get());
-  ResultPtr described(PQdescribePrepared(conn_, ""));
+  ResultPtr described(PQsendDescribePrepared(conn_, "") ? LastResult().release() : nullptr);
   if (!described || PQresultStatus(described.get()) != PGRES_COMMAND_OK) Fail(described.get());
   return ColumnsOf(described.get(), codePage_);
 }
@@ -1717,9 +1869,7 @@ TPgStreamReader::~TPgStreamReader() { DiscardRest(); }
 void TPgStreamReader::Finish() {
   done_ = true;
   connection_->StreamEnded(this);
-  if (PGconn* conn = connection_->Handle()) {
-    while (PGresult* more = PQgetResult(conn)) PQclear(more);
-  }
+  while (PGresult* more = connection_->NextResult()) PQclear(more);
 }
 
 bool TPgStreamReader::ReadRow(std::string& record, const TRecordLayout& layout,
@@ -1727,7 +1877,7 @@ bool TPgStreamReader::ReadRow(std::string& record, const TRecordLayout& layout,
   if (done_) return false;
   if (!row_) {
     PGconn* conn = connection_->Handle();
-    ResultPtr next(conn ? PQgetResult(conn) : nullptr);
+    ResultPtr next(conn ? connection_->NextResult() : nullptr);
     const ExecStatusType status = next ? PQresultStatus(next.get()) : PGRES_FATAL_ERROR;
     if (status == PGRES_TUPLES_OK) {
       Finish();
@@ -1752,7 +1902,7 @@ void TPgStreamReader::DiscardRest() noexcept {
   PGconn* conn = connection_->Handle();
   if (!conn) return;
   ResultPtr failed;
-  while (PGresult* more = PQgetResult(conn)) {
+  while (PGresult* more = connection_->NextResult()) {
     if (PQresultStatus(more) == PGRES_FATAL_ERROR) {
       failed.reset(more);
     } else {

@@ -14,6 +14,7 @@
 #include "platform/rtl/format.h"
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/files.h"
+#include "platform/zdb/zdriver.h"
 #include "report/engine/qelLirn_ArgCodes.h"
 #include "report/engine/qelLirn_ArgWords.h"
 #include "report/engine/qelLirn_FieldLists.h"
@@ -286,10 +287,38 @@ void AttachRefresh(TRF* run, TLirnData& source) {
   source.RefreshLevel = run->FQueryRefreshLevel;
 }
 
+// A run that shows its progress puts the window up before the query goes
+// to the server, and keeps it drawn while the server has not answered: its
+// "Прервать" gives the query up there and then (the server is asked to
+// stop it), and the run ends as stopped, with no document.
+void OpenWatched(TRF* run, TLirnData& source) {
+  const TLirnServices& services = LirnServices();
+  if (source.Kind != rdtQuery || !run->FShowProgress || !services.UpdateProgress) {
+    source.Open();
+    return;
+  }
+  if (services.SetProgressState && run->FProgressState == rpsNone) services.SetProgressState(run, rpsPrepare);
+  zdb::TZWaitWatch watch([run] {
+    try {
+      LirnServices().UpdateProgress(run);
+    } catch (const EAbort&) {
+      return true;
+    }
+    return run->FStopped;
+  });
+  try {
+    source.Open();
+  } catch (const Exception&) {
+    if (run->FStopped) throw EAbort();
+    throw;
+  }
+  if (run->FStopped) throw EAbort();
+}
+
 void KeyRepQEnd(TRF* run) {
   TLirnData& source = run->FQueryData ? *run->FQueryData : DefineQuerySource(run, fftNone);
   SaveQueryText(run, source);
-  source.Open();
+  OpenWatched(run, source);
   ++run->FMainQueryNo;
   if (!run->FQuerySkipExpr.empty()) source.SkipFormula = CompileFormula(run, run->FQuerySkipExpr);
   AttachRefresh(run, source);
@@ -298,7 +327,7 @@ void KeyRepQEnd(TRF* run) {
 void KeyOpenEnd(TRF* run) {
   TLirnData& source = run->FQueryData ? *run->FQueryData : DefineQuerySource(run, fftNone);
   SaveQueryText(run, source);
-  source.Open();
+  OpenWatched(run, source);
   if (!run->FQueryCacheFields.empty()) BuildCash(run, source);
   AttachRefresh(run, source);
 }

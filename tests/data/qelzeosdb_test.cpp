@@ -88,11 +88,13 @@ public:
   std::string GetParam(const std::string&) override { return {}; }
   Integer ReadInteger(const std::string& section, const std::string& ident, Integer defaultValue) override {
     if (section == "DB" && ident == "LockTimeout" && lockTimeout) return *lockTimeout;
+    if (section == "DB" && ident == "AnswerTimeout" && answerTimeout) return *answerTimeout;
     return defaultValue;
   }
   std::string ignore;
   std::string ini = "Database=fromini";
   std::optional<Integer> lockTimeout;  // "LockTimeout" of the section "DB"; none: missing
+  std::optional<Integer> answerTimeout;  // "AnswerTimeout" of the section "DB"
 };
 
 QEL_RTTI(TIniParams) {
@@ -134,6 +136,24 @@ TEST(ConnectionString, PreparedConnectionsBoundTheWaitForALock) {
   }
   env->Params = nullptr;
   EXPECT_EQ(PrepareZConnection("")->Properties()->Values("lock_timeout"), "10");
+}
+
+// Every connection asks the user about a server that has not answered for
+// as long as the setting says: 30 seconds when it is missing or negative, 0
+// for never.
+TEST(ConnectionString, PreparedConnectionsBoundTheWaitForAnAnswer) {
+  datatest::ScopedRootEnv env;
+  TIniParams params;
+  const std::pair<std::optional<Integer>, const char*> cases[] = {
+      {std::nullopt, "30"}, {1, "1"}, {120, "120"}, {0, "0"}, {-5, "30"}};
+  for (const auto& [setting, bound] : cases) {
+    SCOPED_TRACE(setting ? std::to_string(*setting) : "missing");
+    params.answerTimeout = setting;
+    env->Params = static_cast<IrParams*>(&params);
+    EXPECT_EQ(PrepareZConnection("Protocol=postgresql-8")->Properties()->Values("answer_timeout"), bound);
+  }
+  env->Params = nullptr;
+  EXPECT_EQ(PrepareZConnection("")->Properties()->Values("answer_timeout"), "30");
 }
 
 TEST(ConnectionString, ValueLookups) {

@@ -46,7 +46,7 @@ protected:
   // line and logs in through the login form: the name and password typed
   // into its boxes, then OK.
   void Start() {
-    SetCommandLine({"qel", database_->ConnectionString()});
+    SetCommandLine({"qel", ProgramConnectionString()});
     units_ = std::make_unique<TUnitsScope>();
     window_ = StartDemoRoadProgram();
   }
@@ -56,6 +56,9 @@ protected:
     SimulateClick(window_->OKBtn);
     Application->ProcessMessages();
   }
+  // What the program is started with; a test may lead it another way to
+  // the same database.
+  virtual std::string ProgramConnectionString() const { return database_->ConnectionString(); }
   // The login that opens the tree window; a box it showed fails the test.
   void StartAs(const std::string& user, const std::string& password) {
     Start();

@@ -10,6 +10,7 @@
 
 #include "platform/classes/stringlist.h"
 #include "platform/db/params.h"
+#include "platform/zdb/zdriver.h"
 #include "tests/pgconnect.h"
 #include "zdbtest.h"
 
@@ -307,6 +308,72 @@ TEST_F(ZdbConnection, ARowAnotherSessionIsChangingIsWaitedForABoundedTime) {
                   .AsInteger(),
               2);
   }
+}
+
+// A statement the server does not answer (it waits, unbounded, for a row
+// another session holds) asks the program after the answer bound whether to
+// wait on; each "yes" waits as long again, "no" has the server stop the
+// statement, which fails as cancelled, and the link goes on. A watch of the
+// wait gives the statement up the same way when it asks to.
+TEST_F(ZdbConnection, AStatementWithNoAnswerIsGivenUpWhenTheProgramSaysSo) {
+  const std::string t = Table("zc_stall", "id int primary key, note text");
+  Exec("insert into " + t + " values (1, 'a')");
+  auto other = MakeConnection();
+  other->Connect();
+  other->ExecuteDirect("set idle_in_transaction_session_timeout = '60s'");
+  other->StartTransaction();
+  other->ExecuteDirect("update " + t + " set note = 'other' where id = 1");
+  const std::string waitingSessions =
+      "select count(*) from pg_stat_activity where wait_event_type = 'Lock' and datname = current_database()";
+  auto refusal = [&](TZConnection& waiting) {
+    try {
+      waiting.ExecuteDirect("update " + t + " set note = 'mine' where id = 1");
+    } catch (const EZDatabaseError& error) {
+      return error.StatusCode;
+    }
+    return std::string("no failure");
+  };
+
+  auto waiting = MakeConnection();
+  waiting->Properties()->Add("lock_timeout=0");
+  waiting->Properties()->Add("answer_timeout=1");
+  waiting->Connect();
+  std::vector<int> asked;
+  std::vector<Integer> waitersWhenAsked;
+  const zdb::TZStallQuestion before = zdb::SetStallQuestion([&](int seconds) {
+    asked.push_back(seconds);
+    waitersWhenAsked.push_back(Scalar(waitingSessions).AsInteger());
+    return asked.size() < 3;
+  });
+  EXPECT_EQ(refusal(*waiting), "57014");
+  zdb::SetStallQuestion(before);
+  ASSERT_EQ(asked.size(), 3u);
+  EXPECT_GE(asked[0], 1);
+  EXPECT_GE(asked[1], asked[0] + 1);
+  EXPECT_GE(asked[2], asked[1] + 1);
+  EXPECT_EQ(waitersWhenAsked, (std::vector<Integer>{1, 1, 1}));
+  EXPECT_EQ(Scalar(waitingSessions).AsInteger(), 0);
+  EXPECT_TRUE(waiting->Connected());
+  EXPECT_EQ(Scalar("select note from " + t + " where id = 1").AsString(), "a");
+
+  // No answer bound of its own: only the watch gives up.
+  auto watched = MakeConnection();
+  watched->Properties()->Add("lock_timeout=0");
+  watched->Connect();
+  int looks = 0;
+  {
+    zdb::TZWaitWatch watch([&] {
+      ++looks;
+      return Scalar(waitingSessions).AsInteger() == 1;
+    });
+    EXPECT_EQ(refusal(*watched), "57014");
+  }
+  EXPECT_GE(looks, 1);
+  EXPECT_EQ(Scalar(waitingSessions).AsInteger(), 0);
+
+  other->Commit();
+  EXPECT_EQ(refusal(*waiting), "no failure");
+  EXPECT_EQ(Scalar("select note from " + t + " where id = 1").AsString(), "mine");
 }
 
 TEST_F(ZdbConnection, AbortOperationFromAnotherThreadCancelsTheRunningStatement) {

@@ -14,7 +14,9 @@
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/formatsettings.h"
+#include "platform/ui/uitest.h"
 #include "report/model/qelLirn_KeptTexts.h"
+#include "report/output/qelLirn_Progress.h"
 #include "tests/report/output/lirn_road_pg_fixture.h"
 
 namespace qel {
@@ -187,6 +189,110 @@ TEST_F(LirnKeptTexts, ATextReportTakesNoKeptTexts) {
   const std::string doc = Document("Text", "", taken);
   EXPECT_EQ(taken, 0);
   EXPECT_NE(doc.find("1234.5678"), std::string::npos) << doc;
+}
+
+// A report whose query the server does not answer: another session holds
+// the table the query reads. The progress window is on screen before the
+// query is sent, and its break button gives up the query the server has not
+// answered yet: the run ends quietly, the server no longer runs the query,
+// and no document is left. Without a press, the bounded wait for the lock
+// ends the run with the server's refusal.
+
+class LirnStalledQuery : public LirnServerRoad {
+protected:
+  void SetUp() override {
+    LirnServerRoad::SetUp();
+    if (HasFatalFailure() || !connection_) return;
+    saved_ = LirnServices();
+    // At each refresh of the window: whether it is on screen, and, once
+    // the server shows the report's session waiting for the lock, the
+    // user's press of "Прервать".
+    LirnServices().UpdateProgress = [this, update = saved_.UpdateProgress](TRF* run) {
+      update(run);
+      if (!run->FProgressForm || !run->FProgressForm->Visible()) return;
+      shown_ = true;
+      if (pressWhenWaiting_ && !pressed_ && WaitingForTheLock() == "1") {
+        SimulateClick(run->FProgressFrame->butBreak);
+        pressed_ = true;
+      }
+    };
+  }
+  void TearDown() override {
+    if (connection_) LirnServices() = saved_;
+    if (holder_) holder_->Rollback();
+    holder_.reset();
+    LirnServerRoad::TearDown();
+  }
+
+  // A session of its own that holds the sales table in a transaction not
+  // ended; the server ends it after a minute, should a run wait for ever.
+  void HoldTheSalesTable() {
+    holder_ = pgtest::ConnectToTestServer();
+    holder_->ExecuteDirect("SET idle_in_transaction_session_timeout = '60s'");
+    holder_->StartTransaction();
+    holder_->ExecuteDirect("LOCK TABLE " + schema_ + ".sales IN ACCESS EXCLUSIVE MODE");
+  }
+  // How many sessions of the test database wait for a lock, read by the
+  // holding session.
+  std::string WaitingForTheLock() {
+    TZQuery query(nullptr);
+    query.SetConnection(holder_.get());
+    query.SQL()->SetText(
+        "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND datname = current_database()");
+    query.Open();
+    return query.Fields()->Fields(0)->AsString();
+  }
+
+  std::string Keys(const std::string& file) const {
+    return "-Progress 0 -RepFormat Text -File \"" + file +
+           "\" -RepQ \"select region, city, amount from sales order by id\" -Head -Tail -RepBuild";
+  }
+
+  bool pressWhenWaiting_ = true;
+  bool pressed_ = false;
+  bool shown_ = false;
+  std::unique_ptr<TZConnection> holder_;
+
+private:
+  TLirnServices saved_;
+};
+
+TEST_F(LirnStalledQuery, TheBreakButtonGivesUpAQueryTheServerHasNotAnswered) {
+  if (!connection_) return;
+  HoldTheSalesTable();
+  const std::string file = Path("stalled.txt");
+  // A stop the user asked for is no failure of the run.
+  EXPECT_TRUE(Run(Keys(file)));
+  EXPECT_TRUE(shown_);
+  EXPECT_TRUE(pressed_);
+  EXPECT_FALSE(FileExists(file));
+  // The server was told: nothing waits for the table any more, though it
+  // is still held.
+  EXPECT_EQ(WaitingForTheLock(), "0");
+
+  // Once the table is free, the same script writes its document.
+  holder_->Rollback();
+  pressed_ = shown_ = false;
+  EXPECT_TRUE(Run(Keys(file)));
+  EXPECT_TRUE(shown_);
+  EXPECT_FALSE(pressed_);
+  EXPECT_NE(Read(file).find("Казань"), std::string::npos);
+}
+
+TEST_F(LirnStalledQuery, WithNoPressTheBoundedLockWaitEndsTheRun) {
+  if (!connection_) return;
+  // The wait for a lock bounded to a second, as the program's settings bound it.
+  connection_->Disconnect();
+  connection_->Properties()->Add("lock_timeout=1");
+  Sql("SET search_path TO " + schema_);
+  HoldTheSalesTable();
+  pressWhenWaiting_ = false;
+  const std::string file = Path("stalled.txt");
+  EXPECT_FALSE(Run(Keys(file)));
+  EXPECT_TRUE(shown_);
+  EXPECT_FALSE(FileExists(file));
+  EXPECT_TRUE(Said("lock timeout"));
+  EXPECT_EQ(WaitingForTheLock(), "0");
 }
 
 }  // namespace

@@ -1,0 +1,210 @@
+// A server that is gone or does not answer while the user saves: the
+// program reaches the demo database through a relay of the test's own
+// (stalling_proxy.h) that the test cuts or stalls in the middle of the
+// road, and is started with a settings file that bounds the wait for an
+// answer to one second. Whatever happens, the user reads Russian, his edit
+// stays on screen, and it is saved once the server answers again.
+#include <filesystem>
+
+#include "data/qelzeosdb.h"
+#include "edit_road/server_fixture.h"
+#include "edit_road/stalling_proxy.h"
+#include "platform/rtl/files.h"
+
+namespace qel::editroad {
+namespace {
+
+constexpr const char* kQuestion = "Сервер БД не отвечает уже ";
+// The sessions of the demo database that wait for a lock.
+constexpr const char* kWaitingForALock =
+    "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND datname = current_database()";
+
+class ServerStall : public ServerRoad {
+protected:
+  void SetUp() override {
+    ServerRoad::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    proxy_ = std::make_unique<StallingProxy>(std::stoi(pgtest::Setting("port")));
+    // The boxes that ask whether to wait on are answered from `answers`;
+    // every other box goes to the fixture.
+    previousHook_ = SetModalHook([this](TModalRequest& request) -> Integer {
+      if (request.Text.find(kQuestion) == std::string::npos) return previousHook_(request);
+      questions_.push_back(request.Text);
+      if (onQuestion) onQuestion();
+      if (answers.empty()) return IDNO;
+      const Integer answer = answers.front();
+      answers.erase(answers.begin());
+      return answer;
+    });
+    hooked_ = true;
+  }
+  void TearDown() override {
+    if (hooked_) SetModalHook(previousHook_);
+    ServerRoad::TearDown();
+    proxy_.reset();
+    if (workDir_.empty()) return;
+    SetCurrentDir(savedDir_);
+    std::error_code ignored;
+    std::filesystem::remove_all(workDir_, ignored);
+  }
+
+  // The program reads "QEL.INI" in its working folder: one of the test's own.
+  void UseSettings(const std::string& text) {
+    savedDir_ = GetCurrentDir();
+    workDir_ = (std::filesystem::temp_directory_path() / pgtest::UniqueName("qel_stall")).string();
+    ASSERT_TRUE(ForceDirectories(workDir_));
+    StringToFile(workDir_ + "/QEL.INI", text);
+    ASSERT_TRUE(SetCurrentDir(workDir_));
+  }
+
+  std::string ProgramConnectionString() const override {
+    std::string text = database_->ConnectionString();
+    const std::string port = "Port=" + pgtest::Setting("port") + ";";
+    return text.replace(text.find(port), port.size(), "Port=" + std::to_string(proxy_->Port()) + ";");
+  }
+
+  // The staff list, its accountant's post typed over and the row left by
+  // the arrow key: the save the test lets go wrong. Answers the row's id.
+  std::string TypeNewPostAndLeaveTheRow(TQELDBGrid* grid) {
+    TDataSet* staff = RowsOf(grid);
+    EXPECT_TRUE(staff->Locate("POST", Variant(std::string("Бухгалтер")), {}));
+    const std::string id = staff->FieldByName("ID")->AsString();
+    grid->SetDataVector(ColumnOf(grid, "POST"));
+    SimulateKey(0, {}, 'Г', grid);
+    EXPECT_TRUE(grid->EditorShowing());
+    SimulateText("лавбух", grid->InplaceEditor());
+    if (beforeSave) beforeSave();
+    SimulateKey(VK_DOWN, {}, 0, grid->InplaceEditor());
+    Application->ProcessMessages();
+    return id;
+  }
+
+  // The edit is still on screen, unsaved, on the same row; the server
+  // still holds the old post.
+  void ExpectEditKept(TQELDBGrid* grid, const std::string& id) {
+    TDataSet* staff = RowsOf(grid);
+    EXPECT_NE(staff->State(), dsBrowse);
+    EXPECT_EQ(staff->FieldByName("ID")->AsString(), id);
+    EXPECT_EQ(staff->FieldByName("POST")->AsString(), "Главбух");
+    EXPECT_EQ(Scalar("SELECT post FROM staff WHERE id = " + id), "Бухгалтер");
+  }
+
+  // Leaving the row again, from the cell's editor where it still shows,
+  // saves it with no box.
+  void ExpectSavedOnLeavingAgain(TQELDBGrid* grid, const std::string& id) {
+    ASSERT_TRUE(grid->EditorShowing());
+    EXPECT_EQ(grid->InplaceEditor()->Text(), "Главбух");
+    SimulateKey(VK_DOWN, {}, 0, grid->InplaceEditor());
+    Application->ProcessMessages();
+    const std::vector<std::string> boxes = TakeBoxes();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(RowsOf(grid)->State(), dsBrowse);
+    EXPECT_EQ(Scalar("SELECT post FROM staff WHERE id = " + id), "Главбух");
+    EXPECT_EQ(Scalar("SELECT count(*) FROM staff WHERE post = 'Главбух'"), "1");
+  }
+
+  // One box under the save's lead line whose reason is `reason`, with no
+  // word of the client library's own.
+  static void ExpectSaveFailedBox(const std::vector<std::string>& boxes, const std::string& reason) {
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_NE(boxes[0].find("Не удалось сохранить строку списка «"), std::string::npos) << boxes[0];
+    EXPECT_NE(boxes[0].find(reason), std::string::npos) << boxes[0];
+    for (const char* english : {"server", "connection", "closed", "Not connected", "terminat"})
+      EXPECT_EQ(boxes[0].find(english), std::string::npos) << boxes[0];
+  }
+
+  std::vector<Integer> answers;
+  std::function<void()> onQuestion;
+  std::function<void()> beforeSave;
+  std::vector<std::string> questions_;
+  std::unique_ptr<StallingProxy> proxy_;
+
+private:
+  TModalHook previousHook_;
+  bool hooked_ = false;
+  std::string savedDir_;
+  std::string workDir_;
+};
+
+// The server gone in the middle of an edit: the save says so in Russian,
+// the edit stays, and once the server is back, leaving the row saves it.
+TEST_F(ServerStall, ASaveWhileTheServerIsGoneSaysSoInRussianAndSavesWhenItIsBack) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  UseSettings("[DB]\nAnswerTimeout=1\n");
+  StartAs("demo", "demo");
+  TQELDBGrid* grid = OpenNodeGrid(131110);
+  ASSERT_NE(grid, nullptr);
+  beforeSave = [this] { proxy_->Cut(); };
+  const std::string id = TypeNewPostAndLeaveTheRow(grid);
+  ExpectSaveFailedBox(TakeBoxes(), "Связь с сервером БД потеряна");
+  ExpectEditKept(grid, id);
+  EXPECT_TRUE(questions_.empty());
+
+  // Still gone at the next try: the connection cannot be made again.
+  SimulateKey(VK_DOWN, {}, 0, grid->InplaceEditor());
+  Application->ProcessMessages();
+  ExpectSaveFailedBox(TakeBoxes(), "Сервер БД недоступен");
+  ExpectEditKept(grid, id);
+
+  proxy_->Relay();
+  ExpectSavedOnLeavingAgain(grid, id);
+}
+
+// A save that waits on a row another session holds for ever (no bound on
+// the lock wait): after the answer bound the user is asked; waiting on asks
+// again later, giving up stops the statement on the server, which says so;
+// the edit stays and is saved when the other session has ended.
+TEST_F(ServerStall, ASaveTheServerDoesNotAnswerAsksTheUserAndGivingUpCancelsIt) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  UseSettings("[DB]\nLockTimeout=0\nAnswerTimeout=1\n");
+  StartAs("demo", "demo");
+  TQELDBGrid* grid = OpenNodeGrid(131110);
+  ASSERT_NE(grid, nullptr);
+  auto other = pgtest::ConnectToTestServer(ConnectionKeyValue(database_->ConnectionString(), "Initial Catalog", ""));
+  other->ExecuteDirect("SET idle_in_transaction_session_timeout = '60s'");
+  other->StartTransaction();
+  other->ExecuteDirect("UPDATE staff SET post = post WHERE post = 'Бухгалтер'");
+  // While the user is asked, the program's save waits on the server for the lock.
+  std::vector<std::string> waiting;
+  onQuestion = [&] {
+    waiting.push_back(Scalar(kWaitingForALock));
+  };
+  answers = {IDYES, IDNO};
+  const std::string id = TypeNewPostAndLeaveTheRow(grid);
+  ASSERT_EQ(questions_.size(), 2u);
+  for (const std::string& question : questions_) EXPECT_EQ(question.rfind(kQuestion, 0), 0u) << question;
+  EXPECT_EQ(waiting, (std::vector<std::string>{"1", "1"}));
+  ExpectSaveFailedBox(TakeBoxes(), "запрос прерван");
+  ExpectEditKept(grid, id);
+  // Nothing of the save waits on the server any more.
+  EXPECT_EQ(Scalar(kWaitingForALock), "0");
+
+  other->Commit();
+  ExpectSavedOnLeavingAgain(grid, id);
+  EXPECT_EQ(questions_.size(), 2u);
+}
+
+// The server side stalled (nothing comes back, nor does the cancel): after
+// the user gives up and the same bound again, the link is dropped, the save
+// says the link is lost, the edit stays, and the program connects again for
+// the next save.
+TEST_F(ServerStall, ASaveOnAStalledServerDropsTheLinkWhenTheCancelIsNotAnsweredEither) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  UseSettings("[DB]\nAnswerTimeout=1\n");
+  StartAs("demo", "demo");
+  TQELDBGrid* grid = OpenNodeGrid(131110);
+  ASSERT_NE(grid, nullptr);
+  beforeSave = [this] { proxy_->Stall(); };
+  answers = {IDNO};
+  const std::string id = TypeNewPostAndLeaveTheRow(grid);
+  ASSERT_EQ(questions_.size(), 1u);
+  ExpectSaveFailedBox(TakeBoxes(), "Связь с сервером БД потеряна");
+  ExpectEditKept(grid, id);
+
+  proxy_->Relay();
+  ExpectSavedOnLeavingAgain(grid, id);
+  EXPECT_EQ(questions_.size(), 1u);
+}
+
+}  // namespace
+}  // namespace qel::editroad
