@@ -182,6 +182,11 @@ protected:
   // Reads the rows again with the statement as it is now, keeping what a
   // descendant keeps across re-reads (its pending updates).
   void ReRead();
+  // Reads the current record again through `sql` with `params` (a statement
+  // that gives this data set's columns and, meant so, that one row): the
+  // row's values replace the record's. False, the record as it was, when the
+  // statement gives no row or lacks a column of the data set.
+  bool ReReadCurrentRecord(const std::string& sql, const TParams* params);
   // Called when a re-read closes the data set: whether the pending changes
   // of a descendant are kept.
   bool KeepingPending() const noexcept { return keepPending_; }
