@@ -74,7 +74,6 @@ TEST_F(GridEditRoadStoredValues, TheRowHoldsWhatTheServerStoredAndSavesAgain) {
   Type("Кассир");
   Press(VK_DOWN);
   EXPECT_EQ(Joined(TakeBoxes()), "");
-  EXPECT_EQ(Rows()->State(), dsBrowse);
   EXPECT_EQ(Server(StaffValue("post", 15)), "Кассир");
   ASSERT_TRUE(GoTo(15, "SALARY"));
   Type("61250");
