@@ -814,7 +814,7 @@ void TQELZeosSPList::ReadSavedRowBack() {
   const bool inTransaction = connection.InTransaction();
   try {
     if (inTransaction) connection.Execute("SAVEPOINT qel_saved_row", nullptr);
-    ReReadCurrentRecord(StatementText(), &params);
+    ReReadCurrentRecord(StatementText(), &params, key);
     if (inTransaction) connection.Execute("RELEASE SAVEPOINT qel_saved_row", nullptr);
   } catch (const Exception& error) {
     WriteLogText(error.Message(), "ReadSavedRowBack");

@@ -88,12 +88,14 @@ int DBVectorScaleOf(const TField* field) {
 }
 
 // The decimals of a number as the field reads it, trailing zeros aside (they
-// lose nothing); 0 for a number in exponent form, which the field rounds as
-// the number it is.
+// lose nothing); 0 for a text whose decimal part is not digits alone (an
+// exponent, a second separator): the field judges that text itself.
 int DBVectorDecimalsOf(const std::string& number) {
-  if (number.find_first_of("Ee") != std::string::npos) return 0;
   const std::size_t separator = number.find(DefaultFormatSettings().DecimalSeparator);
   if (separator == std::string::npos) return 0;
+  if (!std::all_of(number.begin() + static_cast<std::ptrdiff_t>(separator) + 1, number.end(),
+                   [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+    return 0;
   std::size_t end = number.size();
   while (end > separator + 1 && number[end - 1] == '0') --end;
   return static_cast<int>(end - separator - 1);

@@ -913,7 +913,7 @@ void TZAbstractRODataset::ReRead() {
   EnableControls();
 }
 
-bool TZAbstractRODataset::ReReadCurrentRecord(const std::string& sql, const TParams* params) {
+bool TZAbstractRODataset::ReReadCurrentRecord(const std::string& sql, const TParams* params, const TField* key) {
   if (!Active() || IsEmpty() || State() != dsBrowse) return false;
   std::unique_ptr<zdb::TZRowReader> reader = CheckConnection().OpenWholeQuery(sql, params, queryTimeout_);
   const std::vector<zdb::TZColumnInfo>& columns = reader->Columns();
@@ -928,8 +928,16 @@ bool TZAbstractRODataset::ReReadCurrentRecord(const std::string& sql, const TPar
   }
   std::string record;
   if (!reader->ReadRow(record, DataLayout(), bindings)) return false;
-  Records().Replace(static_cast<TRecordStore::RecordId>(ActiveBuffer()->bookmark), record);
-  Resync({});
+  const Variant readKey = RecordValue(record, key);
+  const Variant ownKey = key->AsVariant();
+  if (VarIsNull(readKey) || VarIsNull(ownKey) || !VarEquals(readKey, ownKey)) return false;
+  // The record's buffer takes the row in place: the cursor stays where it
+  // is, as a move that posted the record goes on from it.
+  TRecordBuffer& buffer = *ActiveBuffer();
+  Records().Replace(static_cast<TRecordStore::RecordId>(buffer.bookmark), record);
+  buffer.data = record;
+  GetCalcFields(buffer);
+  DataEvent(deRecordChange, 0);
   return true;
 }
 
