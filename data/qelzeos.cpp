@@ -1,5 +1,7 @@
 #include "data/qelzeos.h"
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <vector>
 
@@ -774,7 +776,61 @@ void TQELZeosSPList::DoBeforePost() {
 
 void TQELZeosSPList::DoAfterPost() {
   WithServerErrorsFramed(SaveLead(), [this] { FinishSave(); });
+  ReadSavedRowBack();
   inherited::DoAfterPost();
+}
+
+namespace {
+
+bool IsIntegerKey(TFieldType type) {
+  return type == ftSmallint || type == ftInteger || type == ftWord || type == ftLargeint || type == ftAutoInc;
+}
+
+bool IsPlainName(const std::string& name) {
+  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0]))) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  });
+}
+
+}  // namespace
+
+// What the server stored may differ from what was sent: a column rounds, a
+// default or a trigger fills in. The record takes the row as the server
+// keeps it, so that the values the next save sends as the ones it read are
+// the server's own, and the user's next save of the row is not refused as
+// another user's change. The row is asked for through the list's own
+// statement, its filter narrowed to the record's key: a key of one integer
+// field, so that the condition is built of a field name and a number only.
+// A list without a filter, or a failed reading, keeps the record as sent:
+// the save itself has succeeded, and inside a transaction still open (the
+// automatic save off) a savepoint keeps a failed reading from undoing it.
+void TQELZeosSPList::ReadSavedRowBack() {
+  if (ServerKind != dbkPGS || !StatementParams()) return;
+  const std::string names = KeyFieldNames();
+  TField* key = names.find(';') == std::string::npos ? FindField(names) : nullptr;
+  if (!key || key->FieldKind() != fkData || key->IsNull() || !IsIntegerKey(key->DataType()) ||
+      !IsPlainName(key->FieldName()))
+    return;
+  if (!Params()->FindParam("FILTER")) return;
+  TParams params;
+  params.Assign(Params());
+  params.FindParam("FILTER")->SetAsString(key->FieldName() + " = " + std::to_string(key->AsLargeInt()));
+  TZConnection& connection = CheckConnection();
+  const bool inTransaction = connection.InTransaction();
+  try {
+    if (inTransaction) connection.Execute("SAVEPOINT qel_saved_row", nullptr);
+    ReReadCurrentRecord(StatementText(), &params, key);
+    if (inTransaction) connection.Execute("RELEASE SAVEPOINT qel_saved_row", nullptr);
+  } catch (const Exception& error) {
+    WriteLogText(error.Message(), "ReadSavedRowBack");
+    if (inTransaction && connection.InTransaction()) {
+      try {
+        connection.Execute("ROLLBACK TO SAVEPOINT qel_saved_row", nullptr);
+      } catch (const Exception&) {
+      }
+    }
+  }
 }
 
 void TQELZeosSPList::DoBeforeDelete() {

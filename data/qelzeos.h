@@ -331,6 +331,8 @@ private:
   // Ends the save a refused statement left open, as a save that wrote
   // nothing: the transaction is back where it was before the save began.
   void EndRefusedSave() noexcept;
+  // The saved row read back as the server keeps it (see the source).
+  void ReadSavedRowBack();
   // Reads the rows again and finds the kept key; with `fallback` a key of
   // several fields is tried once more without its last field.
   void ReopenAt(const Variant& key, bool fallback);

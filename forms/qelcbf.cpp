@@ -5,6 +5,7 @@
 #include "core/qelmessages.h"
 #include "core/qelsys.h"
 #include "forms/qelstatf.h"
+#include "grids/qeldbgrid.h"
 #include "platform/classes/actions.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/files.h"
@@ -250,7 +251,13 @@ void TCustomBrowForm::PrevWinActionExecute(TObject*) {
 }
 
 void TCustomBrowForm::PageControlCloseTabClicked(TObject* sender) {
-  if (auto* sheet = ClassOrNil<TTabSheet>(sender)) delete sheet;
+  auto* sheet = ClassOrNil<TTabSheet>(sender);
+  if (!sheet) return;
+  // What was typed into a list on the tab is saved as leaving its row saves
+  // it; a save the server refuses raises, and the tab stays open with the
+  // row in editing while the message is shown.
+  PostEditedRows(sheet);
+  delete sheet;
 }
 
 void TCustomBrowForm::SizeMenuItemClick(TObject* sender) {

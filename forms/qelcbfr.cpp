@@ -21,6 +21,7 @@
 #include "forms/qelmainf.h"
 #include "forms/qelobjdm.h"
 #include "forms/qeltreedm.h"
+#include "grids/qeldbgrid.h"
 #include "grids/qeldbnodeobject.h"
 #include "grids/qeldbtreeview.h"
 #include "platform/classes/actions.h"
@@ -586,7 +587,17 @@ void TCustomBrowFrame::AMTreeChanged(TMessage&) {
 
 void TCustomBrowFrame::DBTreeViewChanging(TObject*, TTreeNode* node, bool& allowChange) {
   if (!dataModule_) return;
-  if (openState_ == bosIdle) return;
+  if (openState_ == bosIdle) {
+    // The node's list goes away with the change: what was typed into it is
+    // saved first, and a refused save keeps the user on it with the message.
+    try {
+      PostEditedRows(this);
+    } catch (...) {
+      allowChange = false;
+      Application->HandleException(this);
+    }
+    return;
+  }
   allowChange = false;
   if (openState_ == bosOpened && node) {
     hasPendingNode_ = true;

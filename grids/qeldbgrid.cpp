@@ -923,6 +923,19 @@ void TQELCustomDBGrid::DoExit() {
   TQELCustomGrid::DoExit();
 }
 
+void PostEditedRows(TWinControl* area) {
+  if (!area) return;
+  for (int i = 0; i < area->ControlCount(); ++i) {
+    TControl* control = area->Controls(i);
+    if (auto* grid = dynamic_cast<TQELCustomDBGrid*>(control)) {
+      TDataSet* dataSet = grid->DataSet();
+      if (dataSet && dataSet->Active() && (dataSet->State() == dsEdit || dataSet->State() == dsInsert))
+        dataSet->CheckBrowseMode();
+    }
+    if (auto* inner = dynamic_cast<TWinControl*>(control)) PostEditedRows(inner);
+  }
+}
+
 void SetGridsVisibleFields(TComponent* owner, const std::string& list) {
   if (!owner) return;
   for (int i = 0; i < owner->ComponentCount(); ++i)

@@ -561,6 +561,13 @@ private:
 // Sets VisibleFields of every data-bound grid the owner owns.
 void SetGridsVisibleFields(TComponent* owner, const std::string& list);
 
+// Does for every data-bound grid shown inside the area what leaving its row
+// does: the cell's pending text is written and a row in editing is saved
+// (an untouched new row is dropped). A window that goes away or shows
+// another list calls it first, so that a typed value is never lost without
+// a word; a save the server refuses raises and leaves the row in editing.
+void PostEditedRows(TWinControl* area);
+
 // The text typed into a date-time cell as "DD.mm.yyyy hh:NN:ss" (with the
 // current separators), parts left out taken from today; false, after the
 // message "Такой даты не существует", when it is no date.

@@ -77,6 +77,30 @@ std::string DBVectorTypedNumber(const std::string& text, bool fractional) {
   return result;
 }
 
+// How many decimals a fixed-point field keeps, as the server described its
+// column; -1 when it keeps any number of them (a numeric of no declared
+// scale comes with the widest precision).
+int DBVectorScaleOf(const TField* field) {
+  if (field->DataType() == ftBCD) return field->Size();
+  if (auto* decimal = dynamic_cast<const TFMTBCDField*>(field); decimal && decimal->Precision() < 32)
+    return field->Size();
+  return -1;
+}
+
+// The decimals of a number as the field reads it, trailing zeros aside (they
+// lose nothing); 0 for a text whose decimal part is not digits alone (an
+// exponent, a second separator): the field judges that text itself.
+int DBVectorDecimalsOf(const std::string& number) {
+  const std::size_t separator = number.find(DefaultFormatSettings().DecimalSeparator);
+  if (separator == std::string::npos) return 0;
+  if (!std::all_of(number.begin() + static_cast<std::ptrdiff_t>(separator) + 1, number.end(),
+                   [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+    return 0;
+  std::size_t end = number.size();
+  while (end > separator + 1 && number[end - 1] == '0') --end;
+  return static_cast<int>(end - separator - 1);
+}
+
 bool DBVectorIsDateTime(TFieldType type) { return type == ftDate || type == ftTime || type == ftDateTime; }
 
 // The colour table of TEXTCOLOR values below 16, blue-green-red.
@@ -404,6 +428,15 @@ void TQELDBVector::SetEditText(const std::string& text) {
   }
   if (DBVectorIsNumeric(field->DataType())) {
     const std::string number = DBVectorTypedNumber(text, DBVectorIsFractional(field->DataType()));
+    // The column would round the value where no one sees it, and the next
+    // save of the row would then meet the server's value as someone else's.
+    if (const int scale = DBVectorScaleOf(field); scale >= 0 && DBVectorDecimalsOf(number) > scale) {
+      std::string caption = field->DisplayName();
+      if (TQELCustomDBGrid* grid = DBGrid()) grid->GetFieldCaption(caption, field);
+      throw EConvertError("«" + text + "» — слишком много знаков после запятой: поле «" + caption +
+                          (scale == 0 ? "» принимает только целые числа" : "» принимает не больше " +
+                                                                              std::to_string(scale)));
+    }
     try {
       field->SetText(number);
     } catch (EConvertError& e) {

@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionSlider>
+#include <QTabBar>
 #include <QTimer>
 #include <QWindow>
 #include <QWheelEvent>
@@ -22,6 +23,7 @@
 #include "platform/ui/qtdraw_p.h"
 #include "platform/ui/qtpeer_p.h"
 #include "platform/ui/stdctrls.h"
+#include "platform/ui/comctrls.h"
 
 namespace qel {
 namespace {
@@ -151,6 +153,25 @@ void SimulateContextMenu(TControl* control, Integer x, Integer y) {
   const QPoint local(x, y);
   QContextMenuEvent event(QContextMenuEvent::Mouse, local, widget->mapToGlobal(local));
   QApplication::sendEvent(widget, &event);
+}
+
+bool SimulateTabCloseClick(TCustomTabControl* tabs, int index) {
+  tabs->HandleNeeded();
+  auto* bar = tabs->Peer()->Widget()->findChild<QTabBar*>();
+  if (!bar || index < 0 || index >= bar->count()) return false;
+  QWidget* button = bar->tabButton(index, QTabBar::RightSide);
+  if (!button) button = bar->tabButton(index, QTabBar::LeftSide);
+  if (!button || !button->isVisible()) return false;
+  QPointer<QWidget> guard(button);
+  const QPointF at = QRectF(button->rect()).center();
+  auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+    if (!guard) return;
+    QMouseEvent event(type, at, button->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(button, &event);
+  };
+  send(QEvent::MouseButtonPress, Qt::LeftButton);
+  send(QEvent::MouseButtonRelease, Qt::NoButton);
+  return true;
 }
 
 bool SimulateThumbDrag(TControl* control, bool vertical, int position) {

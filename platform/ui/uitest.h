@@ -17,6 +17,7 @@
 namespace qel {
 
 class TCustomForm;
+class TCustomTabControl;
 
 // Mouse at client coordinates of the control (its peer is made when
 // needed). A click without coordinates hits the middle of the control.
@@ -31,6 +32,10 @@ void SimulateMouseWheel(TControl* control, Integer wheelDelta, TShiftState shift
 // context menu, at client coordinates of the control (a control without a
 // menu of its own leaves it to its parents).
 void SimulateContextMenu(TControl* control, Integer x, Integer y);
+
+// The close button of a tab (counting the tabs shown) pressed and released
+// as the user clicks it. False when the tab shows no close button.
+bool SimulateTabCloseClick(TCustomTabControl* tabs, int index);
 
 // The thumb of the control's own scroll bar (a grid's) pressed, dragged to
 // where the bar's position `position` puts it, and released, as the user

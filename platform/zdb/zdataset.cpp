@@ -913,6 +913,34 @@ void TZAbstractRODataset::ReRead() {
   EnableControls();
 }
 
+bool TZAbstractRODataset::ReReadCurrentRecord(const std::string& sql, const TParams* params, const TField* key) {
+  if (!Active() || IsEmpty() || State() != dsBrowse) return false;
+  std::unique_ptr<zdb::TZRowReader> reader = CheckConnection().OpenWholeQuery(sql, params, queryTimeout_);
+  const std::vector<zdb::TZColumnInfo>& columns = reader->Columns();
+  std::vector<zdb::TZBinding> bindings;
+  for (TField* field : DataFields()) {
+    if (field->FieldKind() != fkData) continue;
+    const auto column = std::find_if(columns.begin(), columns.end(), [field](const zdb::TZColumnInfo& info) {
+      return SameText(info.Name, field->FieldName());
+    });
+    if (column == columns.end()) return false;
+    bindings.push_back({static_cast<int>(column - columns.begin()), field->Slot(), TargetOf(field)});
+  }
+  std::string record;
+  if (!reader->ReadRow(record, DataLayout(), bindings)) return false;
+  const Variant readKey = RecordValue(record, key);
+  const Variant ownKey = key->AsVariant();
+  if (VarIsNull(readKey) || VarIsNull(ownKey) || !VarEquals(readKey, ownKey)) return false;
+  // The record's buffer takes the row in place: the cursor stays where it
+  // is, as a move that posted the record goes on from it.
+  TRecordBuffer& buffer = *ActiveBuffer();
+  Records().Replace(static_cast<TRecordStore::RecordId>(buffer.bookmark), record);
+  buffer.data = record;
+  GetCalcFields(buffer);
+  DataEvent(deRecordChange, 0);
+  return true;
+}
+
 Variant TZAbstractRODataset::RecordValue(std::string_view record, const TField* field) const {
   const TRecordLayout& layout = DataLayout();
   const int slot = field->Slot();

@@ -182,6 +182,13 @@ protected:
   // Reads the rows again with the statement as it is now, keeping what a
   // descendant keeps across re-reads (its pending updates).
   void ReRead();
+  // Reads the current record again through `sql` with `params` (a statement
+  // that gives this data set's columns and, meant so, that one row): the
+  // row's values replace the record's. False, the record as it was, when the
+  // statement gives no row, lacks a column of the data set, or gives first a
+  // row whose `key` differs from the record's (a statement that did not
+  // narrow its rows).
+  bool ReReadCurrentRecord(const std::string& sql, const TParams* params, const TField* key);
   // Called when a re-read closes the data set: whether the pending changes
   // of a descendant are kept.
   bool KeepingPending() const noexcept { return keepPending_; }
