@@ -1015,6 +1015,21 @@ bool TCustomForm::IsShortCut(TWMKey& message) {
   return DispatchShortCut(this, shortCut);
 }
 
+bool TCustomForm::SelectMenuBar() {
+  detail::QtPeer* peer = Peer();
+  QMenuBar* bar = peer ? peer->menuBar.data() : nullptr;
+  if (!menu_ || !bar || !bar->isVisible() || !bar->isEnabled()) return false;
+  if (bar->activeAction()) return true;  // taken already
+  // The items show the state of their actions as a click would find them.
+  UpdateActions();
+  for (QAction* entry : bar->actions())
+    if (entry->isVisible() && entry->isEnabled() && !entry->isSeparator()) {
+      bar->setActiveAction(entry);
+      return true;
+    }
+  return false;
+}
+
 void TCustomForm::UpdateActions() {
   if (ComponentState().Contains(csDesigning) || !Showing()) return;
   InitiateAction();
