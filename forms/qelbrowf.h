@@ -26,6 +26,8 @@ public:
   TAction* CopyContAction = nullptr;
   // The window menu's "Дизайнер": the main data module's design action.
   TMenuItem* DesignMI = nullptr;
+  // The menu bar's window menu: the window commands, "Новое" first.
+  TMenuItem* WinMenuItem = nullptr;
 
   // IXQELActionLists: the lists the frames registered, refreshed with the
   // form; a list is added once.
@@ -37,6 +39,7 @@ public:
   void Notification(TComponent* component, TOperation operation) override;
 
   void CloseActionExecute(TObject* sender);
+  void CloseActionUpdate(TObject* sender);
   void CopyContActionExecute(TObject* sender);
   // The search menu's element commands act on the object window in front:
   // its action with the item's short-cut runs.
