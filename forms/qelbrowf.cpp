@@ -314,7 +314,8 @@ TDataSet* CopyContListDataSet(TWinControl* control, bool updating) {
 void TBrowForm::UpdateActions() {
   TCustomBrowForm::UpdateActions();
   if (CopyContAction) CopyContAction->SetEnabled(CopyContListDataSet(ActiveControl(), true) != nullptr);
-  if (WinMenuItem) WinMenuItem->SetVisible(!(FormPanel && FormPanel->Visible()));
+  CloseActionUpdate(this);
+  ShowWindowMenu();
   const std::vector<TCustomActionList*> lists = actionLists_;
   for (TCustomActionList* list : lists)
     for (int i = 0; i < list->ActionCount(); ++i) list->Actions(i)->Update();
@@ -324,6 +325,17 @@ void TBrowForm::UpdateActions() {
     for (int i = 0; i < sheet->ControlCount(); ++i)
       if (auto* tools = dynamic_cast<TToolFrame*>(sheet->Controls(i))) tools->FitToolBars();
   }
+}
+
+// The bar's window menu is for a user who is logged in: it shows as the
+// login panel goes, when the first tree window opens.
+void TBrowForm::ShowWindowMenu() {
+  if (WinMenuItem) WinMenuItem->SetVisible(!(FormPanel && FormPanel->Visible()));
+}
+
+void TBrowForm::OpenTreeWindow() {
+  TCustomBrowForm::OpenTreeWindow();
+  ShowWindowMenu();
 }
 
 // "Закрыть" has a window to close only while a tab is open; it asks as its

@@ -38,6 +38,9 @@ public:
   void UpdateActions() override;
   void Notification(TComponent* component, TOperation operation) override;
 
+  // Opens the tree window as the main form does; the bar's window menu
+  // then shows.
+  void OpenTreeWindow() override;
   void CloseActionExecute(TObject* sender);
   void CloseActionUpdate(TObject* sender);
   void CopyContActionExecute(TObject* sender);
@@ -60,6 +63,7 @@ public:
   void AMRefreshLookups(TMessage& message);
 
 private:
+  void ShowWindowMenu();
   std::vector<TCustomActionList*> actionLists_;
 };
 

@@ -1019,7 +1019,9 @@ bool TCustomForm::SelectMenuBar() {
   detail::QtPeer* peer = Peer();
   QMenuBar* bar = peer ? peer->menuBar.data() : nullptr;
   if (!menu_ || !bar || !bar->isVisible() || !bar->isEnabled()) return false;
-  if (bar->activeAction()) return true;  // taken already
+  if (QApplication::activePopupWidget()) return true;  // a menu shows already
+  // A bar left lit by the toolkit after its last menu closed starts afresh.
+  if (bar->activeAction()) bar->setActiveAction(nullptr);
   // The items show the state of their actions as a click would find them.
   UpdateActions();
   for (QAction* entry : bar->actions())

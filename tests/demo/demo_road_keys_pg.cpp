@@ -323,7 +323,9 @@ TEST(DemoRoad, CtrlF4ClosesTheTabInFrontAndWithNoneLeftTheBarsWindowMenuOpensATr
   EXPECT_TRUE(road.boxes.empty()) << road.boxes.front();
 
   // The bar's window menu, clicked: "Закрыть" has nothing to close, "Новое"
-  // opens the tree at the organisation.
+  // opens the tree at the organisation. The program's loop brings the
+  // actions to their state while it waits for the click.
+  Application->Idle();
   TDemoMenuWalk seen;
   ASSERT_TRUE(DemoPickFromMenuBar(road.window, {"Окна", "Новое"}, TMenuPick::Click, &seen));
   ASSERT_EQ(seen.menus.size(), 1u);

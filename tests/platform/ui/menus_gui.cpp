@@ -300,15 +300,16 @@ TEST_F(MenusTest, F10AndALoneAltOpenTheBarsFirstMenuWhoseArrowsAndEnterPickAnIte
     const char* what;
     std::function<void()> take;
   };
+  // The keys that take the bar go to the edit; the rest go where the
+  // window system sends them, to the menu that shows.
+  TEdit* edit = bar.edit;
   const Way ways[] = {
-      {"F10", [] { SimulateKey(VK_F10); }},
-      {"Alt alone", [] { SimulateKey(VK_MENU, {ssAlt}); }},
+      {"F10", [edit] { SimulateKey(VK_F10, {}, 0, edit); }},
+      {"Alt alone", [edit] { SimulateKey(VK_MENU, {ssAlt}, 0, edit); }},
   };
+  ASSERT_EQ(FocusedControl(), bar.edit);
   for (const Way& way : ways) {
     SCOPED_TRACE(way.what);
-    bar.edit->SetFocus();
-    Application->ProcessMessages();
-    ASSERT_EQ(FocusedControl(), bar.edit);
     way.take();
     EXPECT_EQ(ShownCaptions(), std::vector<std::string>{"Открыть..."});
     SimulateKey(VK_RIGHT);
@@ -325,7 +326,7 @@ TEST_F(MenusTest, F10AndALoneAltOpenTheBarsFirstMenuWhoseArrowsAndEnterPickAnIte
     CloseShownMenus();
   }
   // Escape leaves the bar.
-  SimulateKey(VK_F10);
+  SimulateKey(VK_F10, {}, 0, edit);
   ASSERT_NE(ShownMenu(), 0u);
   SimulateKey(VK_ESCAPE);
   Application->ProcessMessages();
@@ -341,22 +342,22 @@ TEST_F(MenusTest, TheBarIsLeftAloneByF10WithAModifierOrTakenAndByAltWithAKeyOrAC
     std::function<void()> press;
   };
   const Case cases[] = {
-      {"Shift+F10", [] { SimulateKey(VK_F10, {ssShift}); }},
-      {"Ctrl+F10", [] { SimulateKey(VK_F10, {ssCtrl}); }},
-      {"Alt+F", [] {
-         SimulateKeyDown(VK_MENU, {ssAlt});
-         SimulateKey(VK_F, {ssAlt});
-         SimulateKeyUp(VK_MENU);
+      {"Shift+F10", [edit] { SimulateKey(VK_F10, {ssShift}, 0, edit); }},
+      {"Ctrl+F10", [edit] { SimulateKey(VK_F10, {ssCtrl}, 0, edit); }},
+      {"Alt+F", [edit] {
+         SimulateKeyDown(VK_MENU, {ssAlt}, edit);
+         SimulateKey(VK_F, {ssAlt}, 0, edit);
+         SimulateKeyUp(VK_MENU, {}, edit);
        }},
       {"Alt and a click", [edit] {
-         SimulateKeyDown(VK_MENU, {ssAlt});
+         SimulateKeyDown(VK_MENU, {ssAlt}, edit);
          SimulateClick(edit);
-         SimulateKeyUp(VK_MENU);
+         SimulateKeyUp(VK_MENU, {}, edit);
        }},
-      {"Ctrl+Alt", [] {
-         SimulateKeyDown(VK_CONTROL, {ssCtrl});
-         SimulateKey(VK_MENU, {ssAlt, ssCtrl});
-         SimulateKeyUp(VK_CONTROL);
+      {"Ctrl+Alt", [edit] {
+         SimulateKeyDown(VK_CONTROL, {ssCtrl}, edit);
+         SimulateKey(VK_MENU, {ssAlt, ssCtrl}, 0, edit);
+         SimulateKeyUp(VK_CONTROL, {}, edit);
        }},
   };
   for (const Case& c : cases) {
@@ -369,15 +370,15 @@ TEST_F(MenusTest, TheBarIsLeftAloneByF10WithAModifierOrTakenAndByAltWithAKeyOrAC
   // F10 that the control takes in its OnKeyDown is the control's.
   TakesF10 taker;
   edit->OnKeyDown = EventOf<&TakesF10::KeyDown>(&taker);
-  SimulateKey(VK_F10);
+  SimulateKey(VK_F10, {}, 0, edit);
   Application->ProcessMessages();
   EXPECT_EQ(taker.taken, 1);
   EXPECT_EQ(ShownMenu(), 0u);
   CloseShownMenus();
   // A form without a bar: F10 goes on to the control.
-  edit->OnKeyDown = nullptr;
   form->SetMenu(nullptr);
-  SimulateKey(VK_F10);
+  SimulateKey(VK_F10, {}, 0, edit);
+  EXPECT_EQ(taker.taken, 2);
   Application->ProcessMessages();
   EXPECT_EQ(ShownMenu(), 0u);
   CloseShownMenus();
