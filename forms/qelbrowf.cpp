@@ -20,6 +20,7 @@
 #include "platform/ui/messages.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/comctrls.h"
+#include "platform/ui/extctrls.h"
 
 namespace qel {
 
@@ -29,6 +30,12 @@ namespace {
 
 // Short-cuts: Ctrl+F4 16499, Ctrl+F7 16502, Ctrl+Shift+Alt+X 57432,
 // Ctrl+F 16454, F3 114, Shift+F3 8306, Ctrl+Backspace 16392, Ctrl+Enter 16397.
+//
+// Ctrl+F4 closes the object window in front: the main window is no wizard,
+// and its wizard exit, never enabled here, would take the key first.
+// The bar's window menu holds the window commands, so that a user finds
+// "Новое" with the keys and the mouse once the last tab, and with it the
+// tree's "Окна" button, is gone; it shows once the login panel has.
 const TFormText browFormText("TBrowForm", R"(inherited BrowForm: TBrowForm
   Menu = MainMenu
   OnActivate = FormActivate
@@ -38,6 +45,9 @@ const TFormText browFormText("TBrowForm", R"(inherited BrowForm: TBrowForm
     BevelOuter = bvRaised
   end
   inherited ActionList: TActionList
+    inherited WizCancelAction: TAction
+      ShortCut = 0
+    end
     object PrintSetupAction: TAction
       Category = 'Печать'
       Caption = 'Настройка'
@@ -50,6 +60,7 @@ const TFormText browFormText("TBrowForm", R"(inherited BrowForm: TBrowForm
       Hint = 'Закрыть окно'
       ShortCut = 16499
       OnExecute = CloseActionExecute
+      OnUpdate = CloseActionUpdate
     end
     object CutAction: TAction
       Category = 'Операции'
@@ -176,6 +187,35 @@ const TFormText browFormText("TBrowForm", R"(inherited BrowForm: TBrowForm
         Caption = '-'
       end
     end
+    object WinMenuItem: TMenuItem
+      Caption = 'Окна'
+      GroupIndex = 5
+      Visible = False
+      object WinNewMI: TMenuItem
+        Action = NewWinAction
+      end
+      object WinCloseMI: TMenuItem
+        Action = CloseAction
+      end
+      object WinCloseAllMI: TMenuItem
+        Action = CloseAllAction
+      end
+      object WinMI_3: TMenuItem
+        Caption = '-'
+      end
+      object WinNextMI: TMenuItem
+        Action = NextWinAction
+      end
+      object WinPrevMI: TMenuItem
+        Action = PrevWinAction
+      end
+      object WinMI_4: TMenuItem
+        Caption = '-'
+      end
+      object WinExitMI: TMenuItem
+        Action = ExitAction
+      end
+    end
   end
   inherited WinToolMenu: TPopupMenu
     object DesignMI: TMenuItem
@@ -274,6 +314,8 @@ TDataSet* CopyContListDataSet(TWinControl* control, bool updating) {
 void TBrowForm::UpdateActions() {
   TCustomBrowForm::UpdateActions();
   if (CopyContAction) CopyContAction->SetEnabled(CopyContListDataSet(ActiveControl(), true) != nullptr);
+  CloseActionUpdate(this);
+  ShowWindowMenu();
   const std::vector<TCustomActionList*> lists = actionLists_;
   for (TCustomActionList* list : lists)
     for (int i = 0; i < list->ActionCount(); ++i) list->Actions(i)->Update();
@@ -285,7 +327,30 @@ void TBrowForm::UpdateActions() {
   }
 }
 
+// The bar's window menu is for a user who is logged in: it shows as the
+// login panel goes, when the first tree window opens.
+void TBrowForm::ShowWindowMenu() {
+  if (WinMenuItem) WinMenuItem->SetVisible(!(FormPanel && FormPanel->Visible()));
+}
+
+void TBrowForm::OpenTreeWindow() {
+  TCustomBrowForm::OpenTreeWindow();
+  ShowWindowMenu();
+}
+
+// "Закрыть" has a window to close only while a tab is open; it asks as its
+// key or its item is about to run, so it never waits for the idle pass.
+void TBrowForm::CloseActionUpdate(TObject*) {
+  if (CloseAction) CloseAction->SetEnabled(PageControl && PageControl->ActivePage());
+}
+
+// "Закрыть" closes the object window in front as the close button of its
+// tab does, through the same event; without one the main window closes.
 void TBrowForm::CloseActionExecute(TObject*) {
+  if (TTabSheet* page = PageControl ? PageControl->ActivePage() : nullptr) {
+    PageControl->OnCloseTabClicked(page);
+    return;
+  }
   SetModalResult(mrCancel);
   Close();
 }
@@ -339,7 +404,9 @@ QEL_RTTI(TBrowForm) {
   c.Field("SearchAllAction", &TBrowForm::SearchAllAction);
   c.Field("CopyContAction", &TBrowForm::CopyContAction);
   c.Field("DesignMI", &TBrowForm::DesignMI);
+  c.Field("WinMenuItem", &TBrowForm::WinMenuItem);
   c.Method<&TBrowForm::CloseActionExecute>("CloseActionExecute");
+  c.Method<&TBrowForm::CloseActionUpdate>("CloseActionUpdate");
   c.Method<&TBrowForm::CopyContActionExecute>("CopyContActionExecute");
   c.Method<&TBrowForm::CopyActionExecute>("CopyActionExecute");
   c.Method<&TBrowForm::FrontWindowMIClick>("FrontWindowMIClick");

@@ -26,6 +26,8 @@ public:
   TAction* CopyContAction = nullptr;
   // The window menu's "Дизайнер": the main data module's design action.
   TMenuItem* DesignMI = nullptr;
+  // The menu bar's window menu: the window commands, "Новое" first.
+  TMenuItem* WinMenuItem = nullptr;
 
   // IXQELActionLists: the lists the frames registered, refreshed with the
   // form; a list is added once.
@@ -36,7 +38,11 @@ public:
   void UpdateActions() override;
   void Notification(TComponent* component, TOperation operation) override;
 
+  // Opens the tree window as the main form does; the bar's window menu
+  // then shows.
+  void OpenTreeWindow() override;
   void CloseActionExecute(TObject* sender);
+  void CloseActionUpdate(TObject* sender);
   void CopyContActionExecute(TObject* sender);
   // The search menu's element commands act on the object window in front:
   // its action with the item's short-cut runs.
@@ -57,6 +63,7 @@ public:
   void AMRefreshLookups(TMessage& message);
 
 private:
+  void ShowWindowMenu();
   std::vector<TCustomActionList*> actionLists_;
 };
 

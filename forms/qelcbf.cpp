@@ -1,5 +1,8 @@
 #include "forms/qelcbf.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "application/qelmdm.h"
 
 #include "core/qelmessages.h"
@@ -14,6 +17,7 @@
 #include "core/qellib.h"
 #include "platform/ui/comctrls.h"
 #include "platform/ui/extctrls.h"
+#include "platform/ui/grids.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/resources.h"
 
@@ -162,6 +166,11 @@ end)");
 // The panel index for IrStatusPanel: a negative index counts from the end.
 int StatusPanelIndex(Integer index, int count) { return index < 0 ? index + count : index; }
 
+// F6 and Shift+F6 go round the panes of the object window in front, as the
+// desktop's programs go round theirs.
+constexpr TShortCut kNextPaneKey = VK_F6;
+constexpr TShortCut kPreviousPaneKey = scShift + VK_F6;
+
 }  // namespace
 
 TCustomBrowForm::TCustomBrowForm(TComponent* owner) : TMainForm(owner) {}
@@ -189,7 +198,45 @@ bool TCustomBrowForm::IsShortCut(TWMKey& message) {
   const TShortCut shortCut = ShortCut(static_cast<Word>(message.CharCode), KeyDataToShiftState(message.KeyData));
   if (shortCut == scNone) return false;
   if (ExecuteFrontWindowShortCut(shortCut)) return true;
-  return WinToolMenu && WinToolMenu->IsShortCut(message);
+  if (WinToolMenu && WinToolMenu->IsShortCut(message)) return true;
+  if (shortCut == kNextPaneKey || shortCut == kPreviousPaneKey) return FocusNextPane(shortCut == kNextPaneKey);
+  return false;
+}
+
+namespace {
+
+// The panes of an object window: its tree, its element list and its grids,
+// the controls where the user works with the keys (a grid keeps Tab for its
+// cells, so Tab alone never leads out of it).
+bool IsPane(TWinControl* control) {
+  return dynamic_cast<TCustomTreeView*>(control) || dynamic_cast<TCustomListView*>(control) ||
+         dynamic_cast<TCustomGrid*>(control);
+}
+
+}  // namespace
+
+bool TCustomBrowForm::FocusNextPane(bool goForward) {
+  TTabSheet* page = PageControl ? PageControl->ActivePage() : nullptr;
+  if (!page) return false;
+  std::vector<TWinControl*> order;
+  page->GetTabOrderList(order);
+  std::vector<TWinControl*> panes;
+  for (TWinControl* control : order)
+    if (IsPane(control) && control->CanFocus()) panes.push_back(control);
+  if (panes.empty()) return false;
+  // The pane that holds the focus (a grid's cell editor is the grid's);
+  // from elsewhere the first pane comes next, or the last one backwards.
+  TWinControl* focused = ActiveControl();
+  const auto holder = std::find_if(panes.begin(), panes.end(),
+                                   [focused](TWinControl* pane) { return focused && pane->ContainsControl(focused); });
+  const int count = static_cast<int>(panes.size());
+  int next = goForward ? 0 : count - 1;
+  if (holder != panes.end()) {
+    const int at = static_cast<int>(holder - panes.begin());
+    next = (at + (goForward ? 1 : count - 1)) % count;
+  }
+  panes[static_cast<std::size_t>(next)]->SetFocus();
+  return true;
 }
 
 bool TCustomBrowForm::ExecuteFrontWindowShortCut(TShortCut shortCut) {

@@ -64,6 +64,10 @@ public:
   // The enabled action of the object window in front that answers the
   // short-cut, run; false when it has none.
   bool ExecuteFrontWindowShortCut(TShortCut shortCut);
+  // The focus to the next (previous) pane of the object window in front:
+  // its tree, its element list or one of its grids, round from the last to
+  // the first. False when the window has no pane to go to.
+  bool FocusNextPane(bool goForward);
 };
 
 }  // namespace qel

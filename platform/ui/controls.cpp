@@ -221,6 +221,7 @@ struct PeerEvents {
   }
 
   static void MousePress(TControl* control, QtPeer& peer, QWidget* watched, QMouseEvent* e, bool doubleClick) {
+    loneMenuKey = false;
     TMouseButton button = ButtonFromQt(e->button());
     TShiftState shift = ShiftFromQt(e->modifiers(), e->buttons());
     if (doubleClick) shift.Include(ssDouble);
@@ -294,9 +295,13 @@ struct PeerEvents {
   }
 
   // The keyboard: shortcuts, dialog keys, KeyDown (with KeyPreview), then
-  // the character through KeyPress. True when the key was taken.
+  // the character through KeyPress; F10 that nothing took selects the
+  // form's menu bar. True when the key was taken.
   static bool KeyDown(TWinControl* control, Word key, TShiftState shift) {
     bool taken = false;
+    // Alt selects the menu bar when it is let go with no key or click
+    // between: Alt+F4, Alt+Home and Alt with the mouse stay what they are.
+    loneMenuKey = key == VK_MENU && !shift.Contains(ssShift) && !shift.Contains(ssCtrl);
     GuardEvent(control, [&] {
       if (Drag().source && key == VK_ESCAPE) {
         control->EndDrag(false);
@@ -336,6 +341,7 @@ struct PeerEvents {
       }
       Word k = key;
       taken = control->DoKeyDown(k, shift);
+      if (!taken && k == VK_F10 && IsPlainKey(shift) && form && IsLiveObject(form)) taken = form->SelectMenuBar();
     });
     return taken;
   }
@@ -347,10 +353,25 @@ struct PeerEvents {
   }
 
   static bool KeyUp(TWinControl* control, Word key, TShiftState shift) {
+    const bool selectsMenuBar = key == VK_MENU && loneMenuKey;
+    loneMenuKey = false;
     bool taken = false;
-    GuardEvent(control, [&] { taken = control->DoKeyUp(key, shift); });
+    GuardEvent(control, [&] {
+      Word k = key;
+      taken = control->DoKeyUp(k, shift);
+      if (taken || !selectsMenuBar || !IsLiveObject(control)) return;
+      if (TCustomForm* form = GetParentForm(control)) taken = form->SelectMenuBar();
+    });
     return taken;
   }
+
+  // No modifier held (Alt, Ctrl or Shift) and no button.
+  static bool IsPlainKey(TShiftState shift) {
+    return !shift.Contains(ssShift) && !shift.Contains(ssCtrl) && !shift.Contains(ssAlt);
+  }
+
+  // Alt went down, and no other key or click came since.
+  static inline bool loneMenuKey = false;
 
   static void FocusIn(TControl* control) {
     auto* wc = dynamic_cast<TWinControl*>(control);

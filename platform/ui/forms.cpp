@@ -1015,6 +1015,23 @@ bool TCustomForm::IsShortCut(TWMKey& message) {
   return DispatchShortCut(this, shortCut);
 }
 
+bool TCustomForm::SelectMenuBar() {
+  detail::QtPeer* peer = Peer();
+  QMenuBar* bar = peer ? peer->menuBar.data() : nullptr;
+  if (!menu_ || !bar || !bar->isVisible() || !bar->isEnabled()) return false;
+  if (QApplication::activePopupWidget()) return true;  // a menu shows already
+  // A bar left lit by the toolkit after its last menu closed starts afresh.
+  if (bar->activeAction()) bar->setActiveAction(nullptr);
+  // The items show the state of their actions as a click would find them.
+  UpdateActions();
+  for (QAction* entry : bar->actions())
+    if (entry->isVisible() && entry->isEnabled() && !entry->isSeparator()) {
+      bar->setActiveAction(entry);
+      return true;
+    }
+  return false;
+}
+
 void TCustomForm::UpdateActions() {
   if (ComponentState().Contains(csDesigning) || !Showing()) return;
   InitiateAction();

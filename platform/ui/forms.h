@@ -343,6 +343,10 @@ public:
   // OnShortCut, then the main menu, then the action lists of the form and
   // its frames.
   virtual bool IsShortCut(TWMKey& message);
+  // The menu bar taken by the keyboard, as F10 and a lone Alt take it: the
+  // menu of its first entry opens, the arrow keys walk the bar and the
+  // menus, Enter picks, Escape leaves. False when the form shows no bar.
+  bool SelectMenuBar();
   // Updates the actions that the form's controls and menu use (the
   // application runs it while idle).
   virtual void UpdateActions();

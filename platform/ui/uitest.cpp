@@ -56,12 +56,16 @@ void SendMouse(TControl* control, QEvent::Type type, TMouseButton button, TShift
   QApplication::sendEvent(receiver, &event);
 }
 
+// Where the window system puts a key: a menu that shows holds the keyboard;
+// otherwise the focused widget, or the active window when none has the focus.
 QWidget* KeyReceiver(TControl* target) {
   if (target) {
     target->HandleNeeded();
     return target->Peer()->Widget();
   }
-  return QApplication::focusWidget();
+  if (QWidget* popup = QApplication::activePopupWidget()) return popup;
+  if (QWidget* focus = QApplication::focusWidget()) return focus;
+  return QApplication::activeWindow();
 }
 
 // A push button's text and picture, with the frame and margins of the
@@ -222,6 +226,20 @@ void SimulateKey(Word key, TShiftState shift, char character, TControl* target) 
   if (!guard) return;
   QKeyEvent release(QEvent::KeyRelease, KeyToQt(key), ShiftToQt(shift), text);
   QApplication::sendEvent(guard.data(), &release);
+}
+
+void SimulateKeyDown(Word key, TShiftState shift, TControl* target) {
+  if (QWidget* receiver = KeyReceiver(target)) {
+    QKeyEvent press(QEvent::KeyPress, KeyToQt(key), ShiftToQt(shift));
+    QApplication::sendEvent(receiver, &press);
+  }
+}
+
+void SimulateKeyUp(Word key, TShiftState shift, TControl* target) {
+  if (QWidget* receiver = KeyReceiver(target)) {
+    QKeyEvent release(QEvent::KeyRelease, KeyToQt(key), ShiftToQt(shift));
+    QApplication::sendEvent(receiver, &release);
+  }
 }
 
 void SimulateText(const std::string& text, TControl* target) {

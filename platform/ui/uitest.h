@@ -43,8 +43,14 @@ bool SimulateTabCloseClick(TCustomTabControl* tabs, int index);
 bool SimulateThumbDrag(TControl* control, bool vertical, int position);
 
 // A key pressed and released on the control that has the focus (or on the
-// given control); `character` is what the key types (0: nothing).
+// given control); `character` is what the key types (0: nothing). While a
+// menu shows, the key goes to the menu, as the window system sends it; with
+// no control focused, to the active window.
 void SimulateKey(Word key, TShiftState shift = {}, char character = 0, TControl* target = nullptr);
+// A key pressed, and let go, apart: a key held while others are pressed
+// or the mouse clicks (SimulateKey presses and lets go at once).
+void SimulateKeyDown(Word key, TShiftState shift = {}, TControl* target = nullptr);
+void SimulateKeyUp(Word key, TShiftState shift = {}, TControl* target = nullptr);
 // Types the text on the focused control (or the given one), character by
 // character.
 void SimulateText(const std::string& text, TControl* target = nullptr);

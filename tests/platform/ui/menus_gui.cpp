@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,139 @@ TEST_F(MenusTest, AnItemsStateChangesItsEntryAndOnlyAChangeOfTheItemsBuildsTheBa
   bar.open->SetEnabled(true);
   SimulateKey(VK_O, {ssCtrl}, 0x0F, bar.form);
   EXPECT_EQ(clicks.log, (std::vector<std::string>{"Open"}));
+}
+
+// ---- The bar from the keyboard ----------------------------------------------------------------------------
+
+// The captions of the menu the screen shows; empty when none shows.
+std::vector<std::string> ShownCaptions() {
+  std::vector<std::string> captions;
+  for (const TShownMenuEntry& entry : ShownMenuEntries()) captions.push_back(entry.Caption);
+  return captions;
+}
+
+// An OnKeyDown that takes F10 for itself.
+struct TakesF10 : TComponent {
+  TakesF10() : TComponent(nullptr) {}
+  void KeyDown(TObject*, Word& key, TShiftState) {
+    if (key == VK_F10) {
+      key = 0;
+      ++taken;
+    }
+  }
+  int taken = 0;
+};
+
+struct KeyedBar {
+  TEdit* edit = nullptr;
+  TMenuItem* paste = nullptr;
+};
+
+// A form with the bar "Файл" (Открыть...), "Правка" (Вставить) and an edit
+// that has the focus.
+KeyedBar ShowKeyedBar(MenusTest& test) {
+  KeyedBar bar;
+  auto* menu = Create<TMainMenu>(test.form);
+  test.Item(test.Item(menu->Items(), "File", "&Файл"), "Open", "&Открыть...");
+  bar.paste = test.Item(test.Item(menu->Items(), "Edit", "Правка"), "Paste", "Вставить");
+  test.form->SetMenu(menu);
+  bar.edit = Create<TEdit>(test.form);
+  bar.edit->SetParent(test.form);
+  test.form->Show();
+  bar.edit->SetFocus();
+  Application->ProcessMessages();
+  return bar;
+}
+
+TEST_F(MenusTest, F10AndALoneAltOpenTheBarsFirstMenuWhoseArrowsAndEnterPickAnItem) {
+  const KeyedBar bar = ShowKeyedBar(*this);
+  struct Way {
+    const char* what;
+    std::function<void()> take;
+  };
+  // The keys that take the bar go to the edit; the rest go where the
+  // window system sends them, to the menu that shows.
+  TEdit* edit = bar.edit;
+  const Way ways[] = {
+      {"F10", [edit] { SimulateKey(VK_F10, {}, 0, edit); }},
+      {"Alt alone", [edit] { SimulateKey(VK_MENU, {ssAlt}, 0, edit); }},
+  };
+  ASSERT_EQ(FocusedControl(), bar.edit);
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.what);
+    way.take();
+    EXPECT_EQ(ShownCaptions(), std::vector<std::string>{"Открыть..."});
+    SimulateKey(VK_RIGHT);
+    EXPECT_EQ(ShownCaptions(), std::vector<std::string>{"Вставить"});
+    SimulateKey(VK_RIGHT);  // round to the first
+    EXPECT_EQ(ShownCaptions(), std::vector<std::string>{"Открыть..."});
+    SimulateKey(VK_LEFT);
+    SimulateKey(VK_DOWN);
+    SimulateKey(VK_RETURN);
+    Application->ProcessMessages();
+    EXPECT_EQ(ShownMenu(), 0u);
+    EXPECT_EQ(clicks.log, std::vector<std::string>{"Paste"});
+    clicks.log.clear();
+    CloseShownMenus();
+  }
+  // Escape leaves the bar.
+  SimulateKey(VK_F10, {}, 0, edit);
+  ASSERT_NE(ShownMenu(), 0u);
+  SimulateKey(VK_ESCAPE);
+  Application->ProcessMessages();
+  EXPECT_EQ(ShownMenu(), 0u);
+  EXPECT_TRUE(clicks.log.empty());
+}
+
+TEST_F(MenusTest, TheBarIsLeftAloneByF10WithAModifierOrTakenAndByAltWithAKeyOrAClick) {
+  const KeyedBar bar = ShowKeyedBar(*this);
+  TEdit* edit = bar.edit;
+  struct Case {
+    const char* what;
+    std::function<void()> press;
+  };
+  const Case cases[] = {
+      {"Shift+F10", [edit] { SimulateKey(VK_F10, {ssShift}, 0, edit); }},
+      {"Ctrl+F10", [edit] { SimulateKey(VK_F10, {ssCtrl}, 0, edit); }},
+      {"Alt+F", [edit] {
+         SimulateKeyDown(VK_MENU, {ssAlt}, edit);
+         SimulateKey(VK_F, {ssAlt}, 0, edit);
+         SimulateKeyUp(VK_MENU, {}, edit);
+       }},
+      {"Alt and a click", [edit] {
+         SimulateKeyDown(VK_MENU, {ssAlt}, edit);
+         SimulateClick(edit);
+         SimulateKeyUp(VK_MENU, {}, edit);
+       }},
+      {"Ctrl+Alt", [edit] {
+         SimulateKeyDown(VK_CONTROL, {ssCtrl}, edit);
+         SimulateKey(VK_MENU, {ssAlt, ssCtrl}, 0, edit);
+         SimulateKeyUp(VK_CONTROL, {}, edit);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.press();
+    Application->ProcessMessages();
+    EXPECT_EQ(ShownMenu(), 0u);
+    CloseShownMenus();
+  }
+  // F10 that the control takes in its OnKeyDown is the control's.
+  TakesF10 taker;
+  edit->OnKeyDown = EventOf<&TakesF10::KeyDown>(&taker);
+  SimulateKey(VK_F10, {}, 0, edit);
+  Application->ProcessMessages();
+  EXPECT_EQ(taker.taken, 1);
+  EXPECT_EQ(ShownMenu(), 0u);
+  CloseShownMenus();
+  // A form without a bar: F10 goes on to the control.
+  form->SetMenu(nullptr);
+  SimulateKey(VK_F10, {}, 0, edit);
+  EXPECT_EQ(taker.taken, 2);
+  Application->ProcessMessages();
+  EXPECT_EQ(ShownMenu(), 0u);
+  CloseShownMenus();
+  EXPECT_TRUE(clicks.log.empty());
 }
 
 // ---- Images ------------------------------------------------------------------------------------------------
