@@ -540,7 +540,8 @@ TEST_F(LirnWholeReports, AJobEndsWithItsErrorAndWaitsForNoKey) {
 
 // -RepOpen on a desktop without the program that opens documents: the job
 // ends with the opener's error, naming the document, and no box waits for
-// a key nobody presses.
+// a key nobody presses. The document is the one the build wrote, as the
+// same build without -RepOpen writes it.
 TEST_F(LirnWholeReports, RepOpenWithoutAnOpenerEndsTheJobNamingTheDocument) {
   const std::string saved = LirnOpenProgram();
   LirnOpenProgram() = Path("no opener");
@@ -549,16 +550,23 @@ TEST_F(LirnWholeReports, RepOpenWithoutAnOpenerEndsTheJobNamingTheDocument) {
     boxes.push_back(request.Caption + ": " + request.Text);
     return Integer{mrOk};
   });
-  const std::string file = Path("opened.html");
-  EXPECT_FALSE(Run("-RepFormat HTML -File \"" + file + "\" " + kThree + "-RepBuild -RepOpen -Mes \"после\""));
+  for (const char* format : {"HTML", "Text", "RTF"}) {
+    SCOPED_TRACE(format);
+    const std::string build = std::string("-RepFormat ") + format + " -File \"";
+    const std::string built = Path(std::string("built-") + format);
+    EXPECT_TRUE(Run(build + built + "\" " + kThree + "-RepBuild"));
+    const std::string file = Path(std::string("opened-") + format);
+    EXPECT_FALSE(Run(build + file + "\" " + kThree + "-RepBuild -RepOpen -Mes \"после\""));
+    EXPECT_TRUE(Said("Failed to execute \"" + Path("no opener") +
+                     "\", error code: 127\r\nДокумент сохранён в файле: " + file))
+        << Messages();
+    EXPECT_FALSE(Said("после")) << Messages();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_NE(Read(built).find("y"), std::string::npos);
+    EXPECT_EQ(Read(file), Read(built));
+  }
   SetModalHook(previous);
   LirnOpenProgram() = saved;
-  EXPECT_TRUE(Said("Failed to execute \"" + Path("no opener") + "\", error code: 127\r\nДокумент сохранён в файле: " +
-                   file))
-      << Messages();
-  EXPECT_FALSE(Said("после")) << Messages();
-  EXPECT_TRUE(boxes.empty()) << boxes.front();
-  EXPECT_FALSE(Read(file).empty());
 }
 
 // The same report printed from a print wizard's page: the error does not
@@ -589,7 +597,7 @@ TEST_F(LirnWholeReports, APrintedReportWithoutAnOpenerSaysWhereTheDocumentIs) {
                                "\".\r\nДокумент сохранён в файле:\r\n" + file);
   EXPECT_EQ(boxes[0].flags, MB_OK | MB_ICONWARNING);
   EXPECT_TRUE(boxes[0].runEnded);
-  EXPECT_FALSE(Read(file).empty());
+  EXPECT_NE(Read(file).find(">y<"), std::string::npos) << Read(file);
 }
 
 }  // namespace
