@@ -325,6 +325,7 @@ TEST_F(LirnOpenKeysTest, WithoutAnOpenerTheErrorNamesTheDocument) {
   EXPECT_EQ(run_->FUnopenedRepFile, "");
   // An opener that is there but cannot run the document says so with the
   // shell's code, and the error names the document as well.
+  LirnOpenProgram() = dir_ + "/probe";
   SetExitCode(127);
   std::string message;
   try {
@@ -332,7 +333,8 @@ TEST_F(LirnOpenKeysTest, WithoutAnOpenerTheErrorNamesTheDocument) {
   } catch (const EOSError& e) {
     message = e.Message();
   }
-  EXPECT_EQ(message, "Failed to execute \"probe\", error code: 127\r\nДокумент сохранён в файле: " + file);
+  EXPECT_EQ(message, "Failed to execute \"" + dir_ + "/probe\", error code: 127\r\nДокумент сохранён в файле: " + file);
+  EXPECT_EQ(run_->FUnopenedRepFile, file);
   EXPECT_EQ(opened_, 1);
   setenv("PATH", savedPath.c_str(), 1);
   SetModalHook(previous);
