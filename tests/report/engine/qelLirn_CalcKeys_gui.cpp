@@ -323,6 +323,7 @@ TEST_F(LirnOpenKeysTest, WithoutAnOpenerTheErrorNamesTheDocument) {
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(ProbeArgs(), "1\n" + file + "\n");
   EXPECT_EQ(run_->FUnopenedRepFile, "");
+  setenv("PATH", savedPath.c_str(), 1);
   // An opener that is there but cannot run the document says so with the
   // shell's code, and the error names the document as well.
   LirnOpenProgram() = dir_ + "/probe";
@@ -336,7 +337,6 @@ TEST_F(LirnOpenKeysTest, WithoutAnOpenerTheErrorNamesTheDocument) {
   EXPECT_EQ(message, "Failed to execute \"" + dir_ + "/probe\", error code: 127\r\nДокумент сохранён в файле: " + file);
   EXPECT_EQ(run_->FUnopenedRepFile, file);
   EXPECT_EQ(opened_, 1);
-  setenv("PATH", savedPath.c_str(), 1);
   SetModalHook(previous);
 }
 
