@@ -84,7 +84,13 @@ $lirn$),
 -Dialog
   Form Cap "Журнал операций по месяцам"
   Edit Cap "С" Var DateFrom InvVar From Type Date DefHistory On Def "01.01.2023"
+    OnChange When "(Copy(VarVal('From'), 5, 1) = '.') and (Copy(VarVal('Till'), 5, 1) = '.') and (VarVal('From') > VarVal('Till'))" SetVal PeriodCheck "Дата «С» позже даты «По»" WhenElse SetVal PeriodCheck ""
   Edit Cap "По" Var DateTo InvVar Till Type Date DefHistory On Def "31.12.2023"
+    OnChange When "(Copy(VarVal('From'), 5, 1) = '.') and (Copy(VarVal('Till'), 5, 1) = '.') and (VarVal('From') > VarVal('Till'))" SetVal PeriodCheck "Дата «С» позже даты «По»" WhenElse SetVal PeriodCheck ""
+  // Период, начало которого позже конца, окно не принимает: строка ниже
+  // называет ошибку, и «Готово» недоступна, пока даты не исправлены.
+  // Даты сравниваются в виде год.месяц.день, когда обе прочитаны.
+  Edit Var PeriodCheck Enable Off Width 300 NoMay "Дата «С» позже даты «По»"
   RadioGroup Cap "Вид документа" Var Fmt DefHistory On ItemIndex 0
     Item HExcel "Excel (HTML)"
     Item HTML "HTML"

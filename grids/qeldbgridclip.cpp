@@ -170,7 +170,8 @@ void TQELCustomDBGrid::FillColumn(TField* field, const std::string& text) {
 }
 
 void TQELCustomDBGrid::PasteFromClipboard(TShiftState flags) {
-  const std::string text = Clipboard()->AsText();
+  // The editor's paste tells what it left out, once its text is in.
+  std::string text = Clipboard()->AsTextUntold();
   const bool ctrl = flags.Contains(ssCtrl);
   const bool fill = flags.Contains(ssAlt) && ctrl;
   const bool single = (flags.Contains(ssShift) && ctrl) || (!fill && text.find("\r\n") == std::string::npos);
@@ -185,6 +186,7 @@ void TQELCustomDBGrid::PasteFromClipboard(TShiftState flags) {
     return;
   }
   if (fill && (vector->ReadOnly() || (!CanEdit() && !AdminMode))) return;
+  text = Clipboard()->AsText();
 
   bool disable = true;
   if (fill)

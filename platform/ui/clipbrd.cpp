@@ -15,6 +15,12 @@ std::string TClipboard::AsText() const {
   return FromQStringKeepingCp1251(QGuiApplication::clipboard()->text());
 }
 
+std::string TClipboard::AsTextUntold() const {
+  EnsureQtApplication();
+  std::vector<char32_t> leftOut;
+  return FromQStringLeavingOut(QGuiApplication::clipboard()->text(), leftOut);
+}
+
 void TClipboard::SetAsText(const std::string& text) {
   EnsureQtApplication();
   QGuiApplication::clipboard()->setText(ToQString(text));

@@ -18,9 +18,12 @@ class TClipboard : public TPersistent {
 public:
   TClipboard() = default;
 
-  // The text on the clipboard; "" when it holds none or one that
-  // windows-1251 cannot spell.
+  // The text on the clipboard as windows-1251 holds it: characters it has
+  // no form for are left out, and the user is told which.
   std::string AsText() const;
+  // The same without telling: a look at the text before a paste that tells
+  // once its text is in.
+  std::string AsTextUntold() const;
   void SetAsText(const std::string& text);
   bool HasFormat(Word format) const;
   void Clear();

@@ -399,12 +399,13 @@ bool PasteKeepingCp1251(QWidget* widget) {
   if ((!line || line->isReadOnly()) && (!memo || memo->isReadOnly())) return false;
   const QString text = QGuiApplication::clipboard()->text();
   if (FitsCp1251(text)) return false;
-  // The box that tells what was left out runs its own events.
-  QPointer<QLineEdit> lineGuard(line);
-  QPointer<QPlainTextEdit> memoGuard(memo);
-  const QString kept = ToQString(FromQStringKeepingCp1251(text));
-  if (lineGuard) lineGuard->insert(kept);
-  else if (memoGuard) memoGuard->insertPlainText(kept);
+  // The text goes in first: the box that tells what was left out takes the
+  // focus, and an editor may close when it loses it.
+  std::vector<char32_t> leftOut;
+  const QString kept = ToQString(FromQStringLeavingOut(text, leftOut));
+  if (line) line->insert(kept);
+  else memo->insertPlainText(kept);
+  TellLeftOutOfPaste(leftOut);
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/ui/grids.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFrame>
 #include <QLineEdit>
 #include <QScrollBar>
@@ -338,15 +339,22 @@ void TInplaceEdit::KeyPress(char& key) {
 
 void TInplaceEdit::PasteWithinLimit() {
   if (ReadOnly()) return;
-  const auto pasted = static_cast<Integer>(Clipboard()->AsText().size());
+  EnsureQtApplication();
+  // What windows-1251 holds of the clipboard's text; the box naming what
+  // was left out comes after the text is in, since it takes the focus and
+  // the grid closes its editor when that goes.
+  std::vector<char32_t> leftOut;
+  const std::string text = FromQStringLeavingOut(QGuiApplication::clipboard()->text(), leftOut);
+  const auto pasted = static_cast<Integer>(text.size());
   const Integer kept = static_cast<Integer>(Text().size()) - SelLength();
   if (MaxLength() > 0 && kept + pasted > MaxLength() && grid_ && !grid_->EditorTakesCutPaste(MaxLength())) return;
-  // The widget's own paste, so that the grid learns of the edit as of a
+  // Put in through the widget, so that the grid learns of the edit as of a
   // typed one.
   if (auto* edit = qobject_cast<QLineEdit*>(detail::WidgetOf<QWidget>(this)))
-    edit->paste();
+    edit->insert(ToQString(text));
   else
-    PasteFromClipboard();
+    SetSelText(text);
+  TellLeftOutOfPaste(leftOut);
 }
 
 void TInplaceEdit::TextEdited(const std::string& text) {

@@ -40,11 +40,11 @@ bool FitsCp1251(const QString& text) {
   return TryFromQString(text, ignored);
 }
 
-std::string FromQStringKeepingCp1251(const QString& text) {
+std::string FromQStringLeavingOut(const QString& text, std::vector<char32_t>& leftOut) {
+  leftOut.clear();
   std::string result;
   if (TryFromQString(text, result)) return result;
   result.clear();
-  std::vector<char32_t> dropped;
   for (qsizetype i = 0; i < text.size();) {
     const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
     const QString character = text.mid(i, length);
@@ -53,21 +53,32 @@ std::string FromQStringKeepingCp1251(const QString& text) {
       result += converted;
     } else {
       const char32_t code = character.toUcs4().value(0);
-      if (std::find(dropped.begin(), dropped.end(), code) == dropped.end()) dropped.push_back(code);
+      if (std::find(leftOut.begin(), leftOut.end(), code) == leftOut.end()) leftOut.push_back(code);
     }
     i += length;
   }
+  return result;
+}
+
+void TellLeftOutOfPaste(const std::vector<char32_t>& leftOut) {
+  if (leftOut.empty()) return;
   // The characters cannot be shown in the program's own texts either: they
   // are named by their numbers in Unicode.
   std::string names;
-  for (std::size_t k = 0; k < dropped.size() && k < 10; ++k) {
+  for (std::size_t k = 0; k < leftOut.size() && k < 10; ++k) {
     char name[16];
-    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(dropped[k]));
+    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(leftOut[k]));
     names += (names.empty() ? "" : ", ") + std::string(name);
   }
-  if (dropped.size() > 10) names += " и другие";
+  if (leftOut.size() > 10) names += " и другие";
   Application->MessageBox("Вставлен текст без символов, которых нет в кодировке windows-1251: " + names + ".",
                           "Вставка", MB_OK | MB_ICONWARNING);
+}
+
+std::string FromQStringKeepingCp1251(const QString& text) {
+  std::vector<char32_t> leftOut;
+  std::string result = FromQStringLeavingOut(text, leftOut);
+  TellLeftOutOfPaste(leftOut);
   return result;
 }
 

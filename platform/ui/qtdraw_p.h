@@ -18,6 +18,8 @@
 #include <QString>
 #include <QTextLayout>
 
+#include <vector>
+
 class QIcon;
 
 #include <memory>
@@ -41,6 +43,13 @@ bool TryFromQString(const QString& text, std::string& result);
 // paste): the characters it has no form for are left out, and the user is
 // told which ones in a box. The text whole when every character converts.
 std::string FromQStringKeepingCp1251(const QString& text);
+// The same in two steps, for a paste that puts the text in before the box
+// comes: the box takes the focus, and an editor that loses it may close
+// (a grid's cell editor does) before the text is in. The characters left
+// out go to leftOut, each once, in the order met.
+std::string FromQStringLeavingOut(const QString& text, std::vector<char32_t>& leftOut);
+// The box that names what a paste left out; nothing when nothing was.
+void TellLeftOutOfPaste(const std::vector<char32_t>& leftOut);
 // Whether the text converts whole.
 bool FitsCp1251(const QString& text);
 

@@ -507,7 +507,10 @@ void TCustomEdit::CutToClipboard() {
 void TCustomEdit::PasteFromClipboard() {
   if (readOnly_) return;
   EnsureQtApplication();
-  SetSelText(ApplyCharCase(FromQStringKeepingCp1251(QGuiApplication::clipboard()->text())));
+  // In first, told after: the box takes the focus from the edit.
+  std::vector<char32_t> leftOut;
+  SetSelText(ApplyCharCase(FromQStringLeavingOut(QGuiApplication::clipboard()->text(), leftOut)));
+  TellLeftOutOfPaste(leftOut);
 }
 
 void TCustomEdit::Undo() {

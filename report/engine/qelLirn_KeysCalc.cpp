@@ -252,16 +252,21 @@ bool OpensAsDocument(TRepType type) {
 void KeyRepOpen(TRF* run) {
   const std::uint64_t start = GetTickCount64();
   if (!run->FRepFile.empty() && FileExists(run->FRepFile) && OpensAsDocument(run->FRepType)) {
-    if (LirnOpenProgramFound()) {
+    try {
+      // An opener missing from the desktop is what the shell reports as 127.
+      if (!LirnOpenProgramFound()) RaiseOpenError(LirnOpenProgram(), 127);
       OpenFileExternally(run->FRepFile);
-      const TLirnServices& services = LirnServices();
-      if (services.MarkLastReportOpened) services.MarkLastReportOpened(run);
-    } else {
-      // A desktop without the opener still has its document: the user is
-      // told where it was written, and the run goes on.
-      MessageBoxLogged("Документ сохранён в файле:\r\n" + run->FRepFile, "Отчет",
-                       MB_OK | MB_ICONINFORMATION);
+    } catch (const EOSError& e) {
+      // The run ends with the opener's error; the document is written all
+      // the same, so the error says where, and the caller that shows the
+      // run's errors learns which document stayed unopened. A box here
+      // would stop a job nobody watches.
+      run->FRepOpenTime += static_cast<std::int32_t>(GetTickCount64() - start);
+      run->FUnopenedRepFile = run->FRepFile;
+      throw EOSError(e.Message() + "\r\nДокумент сохранён в файле: " + run->FRepFile, e.ErrorCode);
     }
+    const TLirnServices& services = LirnServices();
+    if (services.MarkLastReportOpened) services.MarkLastReportOpened(run);
   }
   run->FRepOpenTime += static_cast<std::int32_t>(GetTickCount64() - start);
 }

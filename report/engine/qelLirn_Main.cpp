@@ -882,8 +882,11 @@ void StopCallback(TRF* run) {
 
 void RunExceptionCallback(TRF* run, const std::string& message) {
   // What was built so far is written out; a failure there changes nothing
-  // of the error being reported.
-  if (const auto& flush = LirnServices().FlushPages) {
+  // of the error being reported. A document -RepOpen could not open was
+  // saved whole before: written out again it would keep its head and end
+  // alone.
+  const auto& flush = LirnServices().FlushPages;
+  if (flush && run->FUnopenedRepFile.empty()) {
     try {
       flush(run, true);
     } catch (const Exception&) {

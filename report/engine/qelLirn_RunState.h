@@ -1644,6 +1644,9 @@ struct TRFData {
   std::int32_t FMarkTime = 0;
   std::int32_t FWriteTick = 0;
   std::int32_t FRepOpenTime = 0;
+  // The document -RepOpen could not open (no program to open it), named
+  // by the error that ended the run; empty otherwise.
+  std::string FUnopenedRepFile;
   TReportFrames FFrames;
   bool FDialogShowing = true;
   std::int32_t FSQLTimeout = 300;

@@ -11,6 +11,7 @@
 #include "platform/ui/forms.h"
 #include "report/engine/qelLirn_Formula.h"
 #include "report/engine/qelLirn_KeyDefs.h"
+#include "report/engine/qelLirn_KeysCalc.h"
 #include "report/engine/qelLirn_Keys.h"
 #include "report/engine/qelLirn_Main.h"
 
@@ -131,16 +132,32 @@ bool RunLirnPrint(const std::string& scriptText, const std::string& scriptName) 
     std::string text;
   };
   std::vector<TReported> errors;
+  std::string unopened;
   TReports* produced = nullptr;
   // Shown once the run has ended, so that its progress window and dialog
-  // are gone and a broken document has been cleared away.
+  // are gone and a broken document has been cleared away. The error of a
+  // document that could not be opened becomes the message that says where
+  // the document is: the user has a document, only no program to show it.
   const bool result = RunLirnCore(scriptText, produced, nullptr, nullptr, false, scriptName,
-                                  [&errors](std::int32_t code, const std::string& text) {
+                                  [&errors, &unopened](std::int32_t code, const std::string& text) {
+                                    TRF* run = LirnRunContext;
+                                    if (run && !run->FUnopenedRepFile.empty()) {
+                                      unopened = run->FUnopenedRepFile;
+                                      run->FUnopenedRepFile.clear();
+                                      return;
+                                    }
                                     errors.push_back({code, text});
                                   });
   FreeProducedReports(produced);
   for (const TReported& error : errors) ShowErrorText("", LirnPrintErrorText(scriptName, error.code, error.text));
+  if (!unopened.empty())
+    Application->MessageBox(LirnUnopenedDocumentText(unopened), "Отчет", MB_OK | MB_ICONWARNING);
   return result;
+}
+
+std::string LirnUnopenedDocumentText(const std::string& fileName) {
+  return "Не удалось открыть документ программой \"" + LirnOpenProgram() + "\".\r\nДокумент сохранён в файле:\r\n" +
+         fileName;
 }
 
 std::string LirnPrintErrorText(const std::string& scriptName, std::int32_t code, const std::string& text) {

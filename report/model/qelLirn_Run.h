@@ -46,7 +46,11 @@ bool RunLirnJob(const std::string& scriptText, const TLirnMessageProc& onMessage
 // the engine's text and code, once the run has ended, and no error waits
 // for a key.
 bool RunLirnPrint(const std::string& scriptText, const std::string& scriptName);
-// The text of that box: the report's name, the code and the engine's text.
+// A document the run wrote but could not open (-RepOpen found no program
+// to open it) is not shown as an error: a message after the run says where
+// the document is, in this text.
+std::string LirnUnopenedDocumentText(const std::string& fileName);
+// The text of the error box: the report's name, the code and the engine's text.
 std::string LirnPrintErrorText(const std::string& scriptName, std::int32_t code, const std::string& text);
 
 // Declares the global script functions "Lirn"(script text) : boolean and

@@ -66,6 +66,7 @@ struct TDemoReportRun {
   int dialogs = 0;
   int progressWindows = 0;
   std::string document;
+  std::string documentBox;  // the whole message that named it
   std::vector<std::string> boxes;
 };
 
@@ -90,6 +91,9 @@ void DemoDialogType(TComponent* dialog, const std::string& var, const std::strin
 // The control of the first element, and the forward button's click.
 TControl* DemoDialogFirstControl(TComponent* dialog);
 void DemoDialogForward(TComponent* dialog);
+// Whether the forward button can be pressed, and the text an edit shows.
+bool DemoDialogForwardEnabled(TComponent* dialog);
+std::string DemoDialogText(TComponent* dialog, const std::string& var);
 // The visible progress window of a build, its state label and its button.
 TCustomForm* DemoProgressWindow();
 TControl* DemoProgressState(TCustomForm* window);
@@ -99,7 +103,8 @@ void DemoProgressBreak(TCustomForm* window);
 void DemoWatchBuildRecords(std::function<void()> watch);
 
 // Works the windows a print wizard opens: its page, the report's dialog,
-// the progress window and the message naming the document. Pictures of the
+// the progress window and the message naming the document (the message the
+// wizard shows after the run when the document could not be opened). Pictures of the
 // dialog and the progress window go to the folder under the names given.
 class TDemoReportHook {
 public:
@@ -126,9 +131,11 @@ public:
       DemoDialogForward(dialog);
       return Integer{0};
     }
-    const std::string prefix = "Документ сохранён в файле:\r\n";
-    if (request.Caption == "Отчет" && request.Text.rfind(prefix, 0) == 0) {
-      run->document = Cp1251ToUtf8(request.Text.substr(prefix.size()));
+    const std::string named = "Документ сохранён в файле:\r\n";
+    const std::size_t at = request.Text.find(named);
+    if (request.Caption == "Отчет" && at != std::string::npos) {
+      run->document = Cp1251ToUtf8(request.Text.substr(at + named.size()));
+      run->documentBox = request.Text;
       return Integer{mrOk};
     }
     run->boxes.push_back(request.Caption + ": " + request.Text);

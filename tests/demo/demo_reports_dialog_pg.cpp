@@ -82,6 +82,17 @@ void DemoDialogForward(TComponent* dialog) {
   if (auto* form = ClassOrNil<TDlgForm>(dialog)) SimulateClick(form->Button(buttForward));
 }
 
+bool DemoDialogForwardEnabled(TComponent* dialog) {
+  auto* form = ClassOrNil<TDlgForm>(dialog);
+  return form && form->Button(buttForward) && form->Button(buttForward)->Enabled();
+}
+
+std::string DemoDialogText(TComponent* dialog, const std::string& var) {
+  TDlgCellControls* cell = DialogCell(dialog, var);
+  auto* edit = cell ? ClassOrNil<TCustomEdit>(cell->Main()) : nullptr;
+  return edit ? edit->Text() : std::string("<no edit of ") + var + ">";
+}
+
 TCustomForm* DemoProgressWindow() {
   for (int i = 0; i < Screen->FormCount(); ++i) {
     TCustomForm* form = Screen->Forms(i);

@@ -404,6 +404,10 @@ TEST(DemoRoad, TheUserPrintsTheStaffAndTheJournalInEveryDocumentType) {
       EXPECT_TRUE(run.boxes.empty()) << run.boxes.front();
       EXPECT_EQ(run.progressWindows, 1);
       ASSERT_FALSE(run.document.empty());
+      // No program opens documents here: the wizard says so after the run,
+      // and where the document is.
+      EXPECT_EQ(run.documentBox, "Не удалось открыть документ программой \"xdg-open\".\r\nДокумент сохранён в файле:\r\n" +
+                                     Utf8ToCp1251(run.document));
       std::filesystem::copy_file(run.document, env.pictures + "/journal.txt",
                                  std::filesystem::copy_options::overwrite_existing);
       // Each month's sum of each kind, as the server adds them up.
@@ -477,6 +481,46 @@ TEST(DemoRoad, TheUserPrintsTheStaffAndTheJournalInEveryDocumentType) {
       // The dialog remembered the period typed the time before.
       EXPECT_EQ(run.started["DateFrom"], "01.01.2022");
       EXPECT_EQ(run.started["DateTo"], "31.12.2022");
+    }
+
+    // A period whose start is after its end: the dialog names the fault and
+    // its forward button cannot be pressed until the dates are put right;
+    // the window closed as it stands runs no report.
+    {
+      const std::set<std::string> before = DemoReportFiles(folder);
+      TDemoReportRun run;
+      struct TSeen {
+        std::string check;
+        bool forward = true;
+      };
+      std::vector<TSeen> seen;
+      run.inDialog = [&seen](TComponent* dialog) {
+        const auto look = [&seen, dialog] {
+          seen.push_back({DemoDialogText(dialog, "PeriodCheck"), DemoDialogForwardEnabled(dialog)});
+        };
+        look();
+        DemoDialogType(dialog, "DateFrom", "31.12.2023");
+        DemoDialogType(dialog, "DateTo", "01.01.2023");
+        look();
+        DemoDialogType(dialog, "DateTo", "31.12.2023");
+        look();
+        DemoDialogType(dialog, "DateFrom", "01.01.2024");
+        look();
+      };
+      DemoPrint(frame, "Печать журнала операций по месяцам", hook, run);
+      ASSERT_EQ(seen.size(), 4u);
+      const std::string fault = "Дата «С» позже даты «По»";
+      EXPECT_EQ(seen[0].check, "");
+      EXPECT_TRUE(seen[0].forward);
+      EXPECT_EQ(seen[1].check, fault);
+      EXPECT_FALSE(seen[1].forward);
+      EXPECT_EQ(seen[2].check, "");
+      EXPECT_TRUE(seen[2].forward);
+      EXPECT_EQ(seen[3].check, fault);
+      EXPECT_FALSE(seen[3].forward);
+      EXPECT_TRUE(run.boxes.empty()) << run.boxes.front();
+      EXPECT_TRUE(run.document.empty()) << run.document;
+      EXPECT_EQ(DemoReportFiles(folder), before);
     }
   }
   DemoRoadCloseConnections();

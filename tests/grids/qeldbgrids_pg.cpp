@@ -237,6 +237,54 @@ TEST_F(DBGridsServer, DeletingAsksTheDeleteRight) {
 // The grid may edit as its data source allows: the source's edit action, and
 // over an empty list its insert action; a letter typed on a cell opens the
 // editor only then.
+// A paste of characters windows-1251 has no form for into a text cell, as
+// the user makes it: Ctrl+V on the cell, or Shift+Insert in the editor the
+// user opened by typing. What windows-1251 holds goes in, the box names
+// what was left out, and the row the server keeps is what the cell shows.
+TEST_F(DBGridsServer, APasteIntoACellPutsInWhatTheProgramCanHoldAndTellsTheRest) {
+  std::vector<std::string> boxes;
+  const TModalHook previous = SetModalHook([&boxes](TModalRequest& request) {
+    boxes.push_back(request.Caption + ": " + request.Text);
+    return Integer{IDOK};
+  });
+  Open();
+  struct Case {
+    const char* how;
+    int id;
+    char typedFirst;  // opens the editor with this key first; 0 none
+    Word key;
+    TShiftState shift;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"Ctrl+V on the cell", 1, 0, 'V', {ssCtrl}, "Лор  чай"},
+      {"Shift+Insert in the editor", 2, 'z', VK_INSERT, {ssShift}, "zЛор  чай"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    boxes.clear();
+    ASSERT_TRUE(goods->Locate("ID", Variant(c.id), {}));
+    grid->SetDataVector(VectorOf("NAME"));
+    TWinControl* target = grid;
+    if (c.typedFirst) {
+      SimulateKey(0, {}, c.typedFirst, grid);
+      ASSERT_TRUE(grid->EditorShowing());
+      target = grid->InplaceEditor();
+    }
+    // "Лор", a smiling face and "чай", in UTF-8.
+    SetClipboardUtf8("\xD0\x9B\xD0\xBE\xD1\x80 \xF0\x9F\x98\x80 \xD1\x87\xD0\xB0\xD0\xB9");
+    SimulateKey(c.key, c.shift, 0, target);
+    EXPECT_EQ(boxes, std::vector<std::string>{
+                         "Вставка: Вставлен текст без символов, которых нет в кодировке windows-1251: U+1F600."});
+    ASSERT_TRUE(grid->EditorShowing());
+    EXPECT_EQ(grid->InplaceEditor()->Text(), c.shown);
+    SimulateKey(VK_DOWN, {}, 0, grid);  // leaving the record posts it
+    EXPECT_EQ(goods->State(), dsBrowse);
+    EXPECT_EQ(Scalar("SELECT name FROM goods WHERE id = " + std::to_string(c.id)).AsString(), c.shown);
+  }
+  SetModalHook(previous);
+}
+
 TEST_F(DBGridsServer, EditingFollowsTheDataSourcesActions) {
   goods = List("GOODS");
   goods->Open();

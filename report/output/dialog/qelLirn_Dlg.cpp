@@ -136,6 +136,11 @@ void TDlgMem::RestoreValues() {
       const TDlgResVal* stored = FResults.Find(cell.FPosition);
       cell.SetValue(stored ? stored->Value : cell.FDef, -1, true, false, false);
     } else {
+      // The rules of an element set here wait for the run of every rule
+      // once all elements have their start values: run now, they would
+      // store the state the later elements were built with as those
+      // elements' remembered entries, before these are read.
+      FApplyAllowed = false;
       bool fromHistory = false;
       const std::string value = cell.StartValue(fromHistory);
       cell.SetValue(value, -1, false, true, fromHistory);

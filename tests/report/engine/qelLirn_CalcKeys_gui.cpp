@@ -288,10 +288,10 @@ TEST_F(LirnOpenKeysTest, AFailedOpenerRaisesWithItsCode) {
   EXPECT_EQ(message, "Failed to execute \"" + dir_ + "/no such opener\", error code: -1");
 }
 
-// Without the opener on the desktop the document is still there: the user
-// is told where, and the run goes on. A bare name is looked for on the
-// search path, a name with a folder as it stands.
-TEST_F(LirnOpenKeysTest, WithoutAnOpenerTheMessageNamesTheDocument) {
+// Without the opener on the desktop the run ends with the opener's error,
+// which names the document; no box waits for a user. A bare name is looked
+// for on the search path, a name with a folder as it stands.
+TEST_F(LirnOpenKeysTest, WithoutAnOpenerTheErrorNamesTheDocument) {
   const std::string file = dir_ + "/rep.htm";
   std::ofstream(file) << "x";
   std::vector<std::string> boxes;
@@ -305,9 +305,16 @@ TEST_F(LirnOpenKeysTest, WithoutAnOpenerTheMessageNamesTheDocument) {
   for (const std::string& opener : {std::string("xdg-open"), dir_ + "/no such opener"}) {
     boxes.clear();
     LirnOpenProgram() = opener;
-    RunKey(keyREPOPEN, rtHTML, file, "-RepOpen");
-    EXPECT_EQ(boxes, (std::vector<std::string>{"Отчет: Документ сохранён в файле:\r\n" + file})) << opener;
+    std::string message;
+    try {
+      RunKey(keyREPOPEN, rtHTML, file, "-RepOpen");
+    } catch (const EOSError& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message, "Failed to execute \"" + opener + "\", error code: 127\r\nДокумент сохранён в файле: " + file);
+    EXPECT_TRUE(boxes.empty()) << opener;
     EXPECT_EQ(opened_, 0) << opener;
+    EXPECT_EQ(run_->FUnopenedRepFile, file) << opener;
   }
   // The probe on the search path under its bare name is found and runs.
   LirnOpenProgram() = "probe";
@@ -315,7 +322,21 @@ TEST_F(LirnOpenKeysTest, WithoutAnOpenerTheMessageNamesTheDocument) {
   RunKey(keyREPOPEN, rtHTML, file, "-RepOpen");
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(ProbeArgs(), "1\n" + file + "\n");
+  EXPECT_EQ(run_->FUnopenedRepFile, "");
   setenv("PATH", savedPath.c_str(), 1);
+  // An opener that is there but cannot run the document says so with the
+  // shell's code, and the error names the document as well.
+  LirnOpenProgram() = dir_ + "/probe";
+  SetExitCode(127);
+  std::string message;
+  try {
+    RunKey(keyREPOPEN, rtHTML, file, "-RepOpen");
+  } catch (const EOSError& e) {
+    message = e.Message();
+  }
+  EXPECT_EQ(message, "Failed to execute \"" + dir_ + "/probe\", error code: 127\r\nДокумент сохранён в файле: " + file);
+  EXPECT_EQ(run_->FUnopenedRepFile, file);
+  EXPECT_EQ(opened_, 1);
   SetModalHook(previous);
 }
 

@@ -13,6 +13,9 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/formatsettings.h"
+#include "platform/ui/forms.h"
+#include "report/engine/qelLirn_KeysCalc.h"
+#include "report/model/qelLirn_Run.h"
 #include "tests/report/output/lirn_road_fixture.h"
 
 namespace qel {
@@ -546,6 +549,68 @@ TEST_F(LirnWholeReports, AJobEndsWithItsErrorAndWaitsForNoKey) {
     EXPECT_TRUE(Said(error)) << Messages();
     EXPECT_FALSE(Said("ПАУЗА")) << Messages();
   }
+}
+
+// -RepOpen on a desktop without the program that opens documents: the job
+// ends with the opener's error, naming the document, and no box waits for
+// a key nobody presses. The document is the one the build wrote, as the
+// same build without -RepOpen writes it.
+TEST_F(LirnWholeReports, RepOpenWithoutAnOpenerEndsTheJobNamingTheDocument) {
+  const std::string saved = LirnOpenProgram();
+  LirnOpenProgram() = Path("no opener");
+  std::vector<std::string> boxes;
+  const TModalHook previous = SetModalHook([&boxes](TModalRequest& request) {
+    boxes.push_back(request.Caption + ": " + request.Text);
+    return Integer{mrOk};
+  });
+  for (const char* format : {"HTML", "Text", "RTF"}) {
+    SCOPED_TRACE(format);
+    const std::string build = std::string("-RepFormat ") + format + " -File \"";
+    const std::string built = Path(std::string("built-") + format);
+    EXPECT_TRUE(Run(build + built + "\" " + kThree + "-RepBuild"));
+    const std::string file = Path(std::string("opened-") + format);
+    EXPECT_FALSE(Run(build + file + "\" " + kThree + "-RepBuild -RepOpen -Mes \"после\""));
+    EXPECT_TRUE(Said("Failed to execute \"" + Path("no opener") +
+                     "\", error code: 127\r\nДокумент сохранён в файле: " + file))
+        << Messages();
+    EXPECT_FALSE(Said("после")) << Messages();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_NE(Read(built).find("y"), std::string::npos);
+    EXPECT_EQ(Read(file), Read(built));
+  }
+  SetModalHook(previous);
+  LirnOpenProgram() = saved;
+}
+
+// The same report printed from a print wizard's page: the error does not
+// come as the engine's error; once the run has ended one message says that
+// the document could not be opened and where it is.
+TEST_F(LirnWholeReports, APrintedReportWithoutAnOpenerSaysWhereTheDocumentIs) {
+  const std::string saved = LirnOpenProgram();
+  LirnOpenProgram() = Path("no opener");
+  struct Box {
+    std::string caption, text;
+    Integer flags;
+    bool runEnded;
+  };
+  std::vector<Box> boxes;
+  const TModalHook previous = SetModalHook([&boxes](TModalRequest& request) {
+    boxes.push_back({request.Caption, request.Text, request.Flags, LirnRunContext == nullptr});
+    return Integer{mrOk};
+  });
+  const std::string file = Path("printed.html");
+  const bool result =
+      RunLirnPrint("-RepFormat HTML -File \"" + file + "\" " + kThree + "-RepBuild -RepOpen -Mes \"после\"", "Проба");
+  SetModalHook(previous);
+  LirnOpenProgram() = saved;
+  EXPECT_FALSE(result);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Отчет");
+  EXPECT_EQ(boxes[0].text, "Не удалось открыть документ программой \"" + Path("no opener") +
+                               "\".\r\nДокумент сохранён в файле:\r\n" + file);
+  EXPECT_EQ(boxes[0].flags, MB_OK | MB_ICONWARNING);
+  EXPECT_TRUE(boxes[0].runEnded);
+  EXPECT_NE(Read(file).find(">y<"), std::string::npos) << Read(file);
 }
 
 }  // namespace

@@ -81,6 +81,25 @@ TEST_F(DlgHistory, EntriesAreWrittenPerScreenAndReadNextTime) {
   EXPECT_EQ(Entry("Software\\QEL\\QELLirn\\DefHistory\\" + std::string(100, 'n') + "\\0\\A"), "long");
 }
 
+// The start value of an element with rules sets off its rules; they leave
+// the entries of the elements after it alone, and each element starts with
+// its own entry.
+TEST_F(DlgHistory, RulesSetOffByAStartValueKeepTheLaterEntries) {
+  const std::string script =
+      "-Dialog Edit Var A Def a0 DefHistory On OnChange When 1=1 SetVal C x "
+      "Edit Var B Def b0 DefHistory On Edit Var C Show";
+  Then([](TDlgRep& rep) {
+    Type(rep, "A", "a1");
+    Type(rep, "B", "b1");
+    rep.PressForward();
+  });
+  ASSERT_TRUE(RunScript(script, "rep.lrn"));
+  Then(Forward());
+  ASSERT_TRUE(RunScript(script, "rep.lrn"));
+  ASSERT_EQ(seen_.size(), 1u);
+  EXPECT_EQ(seen_[0].values, (std::vector<std::string>{"a1", "b1", "x"}));
+}
+
 TEST_F(DlgHistory, WhatRemembersNothing) {
   // No variable, a script given as text, DEFHISTORY off.
   Then([](TDlgRep& rep) {
