@@ -252,6 +252,24 @@ __attribute__((always_inline)) inline void Accumulate(TOperator op, Variant& x,
   if (op != TOperator::Add || !AppendInPlace(x, e)) ApplyTwo(op, x, x, e);
 }
 
+// What the record of an accumulation closes with: x := x op2 e, or
+// x := e op2 x when its operands came the other way round (the groups'
+// quick ways, which take numbers only, give the same either way).
+//
+// The swapped form is a call of its own: inlined at every group that closes
+// an accumulation, one more copy of the operators would make the run loop
+// many times slower to compile, and the groups' quick ways take its numbers
+// before it is reached.
+__attribute__((noinline)) void AccumulateSwapped(TOperator op, Variant& x, const Variant& e) {
+  ApplyTwo(op, x, e, x);
+}
+
+__attribute__((always_inline)) inline void AccumulateAs(const RunOp& record, Variant& x,
+                                                        const Variant& e) {
+  if (record.swapped) [[unlikely]] AccumulateSwapped(record.op2, x, e);
+  else Accumulate(record.op2, x, e);
+}
+
 // The value of a piece of an append chain; nil for a parameter the call
 // has not got.
 const Variant* PieceValue(const AppendPiece& piece, const TRunContext& ctx) {
@@ -746,7 +764,7 @@ int TICode::Execute(TRunContext& ctx) {
     }
     QEL_CASE(rAccumulate): {
       QEL_NEED(1);
-      Accumulate(op->op, vars[op->a], sp[-1]);
+      AccumulateAs(*op, vars[op->a], sp[-1]);
       Drop(*--sp);
       ++op;
     }
@@ -811,8 +829,8 @@ int TICode::Execute(TRunContext& ctx) {
         QEL_NEXT_RECORD();
       }
       ApplyTwo(op->op, *sp, vars[op->a], *op->k);
-      at = op->index + 3;
-      Accumulate(op->op2, vars[op->target], *sp);
+      at = op->accIndex;
+      AccumulateAs(*op, vars[op->target], *sp);
       Drop(*sp);
       ++op;
     }
@@ -825,8 +843,8 @@ int TICode::Execute(TRunContext& ctx) {
         QEL_NEXT_RECORD();
       }
       ApplyTwo(op->op, *sp, vars[op->a], vars[op->b]);
-      at = op->index + 3;
-      Accumulate(op->op2, vars[op->target], *sp);
+      at = op->accIndex;
+      AccumulateAs(*op, vars[op->target], *sp);
       Drop(*sp);
       ++op;
     }
@@ -840,8 +858,8 @@ int TICode::Execute(TRunContext& ctx) {
       }
       if (op->op != TOperator::Add || !AppendInPlace(sp[-1], *op->k))
         ApplyTwo(op->op, sp[-1], sp[-1], *op->k);
-      at = op->index + 2;
-      Accumulate(op->op2, vars[op->b], sp[-1]);
+      at = op->accIndex;
+      AccumulateAs(*op, vars[op->b], sp[-1]);
       Drop(*--sp);
       ++op;
     }
@@ -874,8 +892,8 @@ int TICode::Execute(TRunContext& ctx) {
       at = op->index + 4;
       if (op->op3 != TOperator::Add || !AppendInPlace(sp[-1], *op->k))
         ApplyTwo(op->op3, sp[-1], sp[-1], *op->k);
-      at = op->index + 5;
-      Accumulate(op->op2, x, sp[-1]);
+      at = op->accIndex;
+      AccumulateAs(*op, x, sp[-1]);
       Drop(*--sp);
       ++op;
     }
@@ -906,8 +924,8 @@ int TICode::Execute(TRunContext& ctx) {
       ++sp;
       at = op->index + 4;
       ApplyTwo(op->op3, sp[-1], sp[-1], c);
-      at = op->index + 5;
-      Accumulate(op->op2, x, sp[-1]);
+      at = op->accIndex;
+      AccumulateAs(*op, x, sp[-1]);
       Drop(*--sp);
       ++op;
     }
@@ -1339,6 +1357,10 @@ int TICode::Execute(TRunContext& ctx) {
       // Else on as the chain goes.
     QEL_CASE(rAppendParamChain): {
       if (op->code == rAppendParamChain && op->a >= ctx.paramCount) ParamRangeError();
+      // p := p + q, both 32-bit integers (a var parameter summing, mostly).
+      if (op->code == rAppendParamChain && op->target == 1 && sp + 1 < limit &&
+          AddIntegerPiece(ctx.params[op->a], pieces[op->b], ctx))
+        QEL_NEXT_RECORD();
       // The room the instructions would take: x, then the first piece.
       if (sp == limit) StackOverflow();
       at = op->index + 1;

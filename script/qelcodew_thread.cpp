@@ -36,7 +36,10 @@ public:
     run.pieces.clear();
     accumulateSlot_.assign(static_cast<std::size_t>(n), -1);
     accumulateStart_.assign(static_cast<std::size_t>(n), -1);
+    swappedRead_.assign(static_cast<std::size_t>(n), false);
+    FindSwappedAccumulations(target);
     for (int i = 0; i < n;) {
+      if (int read = swappedEnd_[static_cast<std::size_t>(i)]; read >= 0) BeginSwapped(i, read, target);
       recordOf[static_cast<std::size_t>(i)] = static_cast<int>(run.ops.size());
       int used = Fuse(i, target, run);
       for (int j = 1; j < used; ++j) recordOf[static_cast<std::size_t>(i + j)] = recordOf[i];
@@ -346,6 +349,66 @@ private:
     return -1;
   }
 
+  // Whether x's operands may change places where both are numbers: then
+  // x := e op x is x := x op e for them, and the groups of the second form
+  // serve the first as well (texts and other values still go their own way).
+  static bool Commutes(TOperator op) noexcept {
+    return op == TOperator::Add || op == TOperator::Multiply;
+  }
+
+  // x := e op x, written with x last: for each GetVar x; Two op; SetVar x,
+  // op one that Commutes, the instruction where e begins (e one expression
+  // of reads and operators, as AccumulateEnd takes it, no jump landing
+  // inside it or after it) is marked with the GetVar's index. A lone read
+  // of a variable is no e worth it: GetVar a; GetVar x; Two; SetVar x is a
+  // group of its own already.
+  void FindSwappedAccumulations(const std::vector<bool>& target) {
+    const int n = code_.Count();
+    swappedEnd_.assign(static_cast<std::size_t>(n), -1);
+    for (int j = 1; j + 2 < n; ++j) {
+      const TI& read = At(j);
+      if (read.Kind != tiGetVar || !Is(j, tiGetVar, target) || !Is(j + 1, tiTwo, target) ||
+          !Commutes(At(j + 1).Op) || !Is(j + 2, tiSetVar, target))
+        continue;
+      const int slot = VarSlot(read);
+      if (slot < 0 || VarSlot(At(j + 2)) != slot) continue;
+      const int start = ExpressionStart(j, target);
+      if (start < 0) continue;
+      if (start == j - 1 && At(start).Kind == tiGetVar) continue;
+      swappedEnd_[static_cast<std::size_t>(start)] = j;
+    }
+  }
+
+  // Where the one expression of reads and operators that ends before `end`
+  // begins, read backwards; -1 when something else comes first or a jump
+  // lands inside it (one may land where it begins).
+  int ExpressionStart(int end, const std::vector<bool>& target) const {
+    int need = 1;  // values the expression has still to push
+    for (int k = end - 1; k >= 0; --k) {
+      switch (At(k).Kind) {
+        case tiValue: case tiGetVar: case tiGetParam: --need; break;
+        case tiOne: break;
+        case tiTwo: ++need; break;
+        default: return -1;
+      }
+      if (need == 0) return k;
+      if (target[static_cast<std::size_t>(k)]) return -1;
+    }
+    return -1;
+  }
+
+  // e begins at i and GetVar x, at `read`, ends it: the Two after that read
+  // closes an accumulation as AccumulateEnd's does, and the read makes no
+  // record. No group of e may take in the read or the Two.
+  void BeginSwapped(int i, int read, std::vector<bool>& target) {
+    const std::size_t two = static_cast<std::size_t>(read) + 1;
+    accumulateSlot_[two] = VarSlot(At(read));
+    accumulateStart_[two] = i;
+    swappedRead_[static_cast<std::size_t>(read)] = true;
+    target[static_cast<std::size_t>(read)] = true;
+    target[two] = true;
+  }
+
   int Fuse(int i, std::vector<bool>& target, TRunCode& run) {
     std::vector<RunOp>& out = run.ops;
     const TI& ti = At(i);
@@ -360,6 +423,8 @@ private:
     };
     switch (ti.Kind) {
       case tiGetVar: {
+        // x of x := e op x: the record that closes e reads it.
+        if (swappedRead_[static_cast<std::size_t>(i)]) return 1;
         int slot = VarSlot(ti);
         if (slot < 0) return emit(rGetVarItem, 1);
         op.a = slot;
@@ -486,20 +551,29 @@ private:
           // e's last group, when it is all of e or ends it reading only
           // the stack's top, takes the accumulation in.
           RunOp& last = out.back();  // e made one record at least
+          // x := e op x: e ends before the read of x that makes no record.
+          const bool swapped = swappedRead_[static_cast<std::size_t>(i) - 1] &&
+                               accumulateStart_[static_cast<std::size_t>(i)] < i - 1;
+          const int eEnd = swapped ? i - 1 : i;
+          auto closes = [&](RunOp& record) {
+            record.op2 = ti.Op;
+            record.accIndex = i;
+            record.swapped = swapped;
+          };
           const bool wholeExpression = last.index == accumulateStart_[static_cast<std::size_t>(i)];
-          if (wholeExpression && last.code == rVarConstTwo && last.index + 3 == i) {
+          if (wholeExpression && last.code == rVarConstTwo && last.index + 3 == eEnd) {
             last.code = rVarConstTwoAcc;
-            last.op2 = ti.Op;
+            closes(last);
             last.target = slot;
             return 2;
           }
-          if (wholeExpression && last.code == rVarVarTwo && last.index + 3 == i) {
+          if (wholeExpression && last.code == rVarVarTwo && last.index + 3 == eEnd) {
             last.code = rVarVarTwoAcc;
-            last.op2 = ti.Op;
+            closes(last);
             last.target = slot;
             return 2;
           }
-          if (last.code == rTwo && last.index + 1 == i && out.size() >= 3) {
+          if (last.code == rTwo && last.index + 1 == eEnd && out.size() >= 3) {
             // e = (a op b) op3 c, all of e: one record instead of three.
             RunOp& middle = out[out.size() - 2];
             RunOp& first = out[out.size() - 3];
@@ -507,7 +581,7 @@ private:
                 first.code == rVarVarTwo && first.index + 3 == middle.index &&
                 first.index == accumulateStart_[static_cast<std::size_t>(i)]) {
               first.code = rVarVarVarTwoAcc;
-              first.op2 = ti.Op;
+              closes(first);
               first.op3 = last.op;
               first.c = middle.a;
               first.target = slot;
@@ -516,14 +590,14 @@ private:
               return 2;
             }
           }
-          if (last.code == rConstTwo && last.index + 2 == i && out.size() >= 2) {
+          if (last.code == rConstTwo && last.index + 2 == eEnd && out.size() >= 2) {
             // e = (a op b) op3 k, all of e: one record instead of two. No
             // jump lands inside e, so the record given up is no jump's.
             RunOp& first = out[out.size() - 2];
             if (first.code == rVarVarTwo && first.index + 3 == last.index &&
                 first.index == accumulateStart_[static_cast<std::size_t>(i)]) {
               first.code = rVarVarConstTwoAcc;
-              first.op2 = ti.Op;
+              closes(first);
               first.op3 = last.op;
               first.k = last.k;
               first.target = slot;
@@ -531,13 +605,16 @@ private:
               return 2;
             }
           }
-          if (last.code == rConstTwo && last.index + 2 == i) {
+          if (last.code == rConstTwo && last.index + 2 == eEnd) {
             last.code = rConstTwoAcc;
-            last.op2 = ti.Op;
+            closes(last);
             last.b = slot;
             return 2;
           }
           op.a = slot;
+          op.op2 = ti.Op;
+          op.accIndex = i;
+          op.swapped = swapped;
           return emit(rAccumulate, 2);
         }
         if (Is(i + 1, tiSetVar, target)) {
@@ -606,6 +683,8 @@ private:
   const TRunContext& context_;
   std::vector<int> accumulateSlot_;  // at the Two of each x := x op e: x's slot
   std::vector<int> accumulateStart_;  // and where e begins
+  std::vector<int> swappedEnd_;  // where the e of an x := e op x begins: x's read
+  std::vector<bool> swappedRead_;  // the reads of x that close such an e
 };
 
 }  // namespace

@@ -128,6 +128,10 @@ struct RunOp {
   std::int32_t target = 0;  // jumps: record index; -1 an unresolved label
   std::int32_t loopEnd = 0;  // the counting loops: the record after the loop
   std::int32_t c = 0;        // rVarVarVarTwoAcc: the third operand's slot
+  std::int32_t accIndex = 0;  // the accumulating groups: the Two that applies x's operator
+  // The accumulating groups: x := e op2 x rather than x op2 e (op2 one of
+  // the operators whose operands may change places where they are numbers).
+  bool swapped = false;
   const Variant* k = nullptr;
   TCompItem* item = nullptr;
   TEntryCls* signature = nullptr;  // calls: the entry's signature when threaded
