@@ -64,6 +64,9 @@ public:
   // The enabled action of the object window in front that answers the
   // short-cut, run; false when it has none.
   bool ExecuteFrontWindowShortCut(TShortCut shortCut);
+  // Whether the object window in front has an enabled action that answers
+  // the short-cut.
+  bool FrontWindowShortCutEnabled(TShortCut shortCut);
 };
 
 }  // namespace qel
