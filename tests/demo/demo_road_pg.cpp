@@ -442,6 +442,7 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
       bool opened = false;
       inCalendar = [&](TCalendarForm* calendar) {
         opened = true;
+        EXPECT_TRUE(LayoutFits(calendar));
         EXPECT_EQ(calendar->MonthCalendar->DateTime(), shown);
         EXPECT_TRUE(DemoPickCalendarDay(calendar->MonthCalendar, picked));
         SimulateClick(calendar->OkBtn);
