@@ -359,7 +359,10 @@ namespace {
 // A kept form that its owner freed meanwhile is made again.
 void ShowKeptMainDMForm(TClass formClass, TCustomForm*& form) {
   if (form && !IsLiveObject(form)) form = nullptr;
-  if (formClass) CreateShowModal(formClass, form);
+  if (!formClass) return;
+  if (MainDMForms().DropParkedResult) MainDMForms().DropParkedResult();
+  CreateShowModal(formClass, form);
+  if (MainDMForms().DropParkedResult) MainDMForms().DropParkedResult();
 }
 
 }  // namespace

@@ -28,6 +28,10 @@ struct TMainDMForms {
   // The process-wide options form; its check boxes AutosaveCB,
   // AutosaveConfirmCB, RefreshTreeCB and RefreshLookupsCB are read by name.
   TCustomForm* (*OptionsForm)() = nullptr;
+  // Drops what a tool window parked as its result: the window menu's
+  // calculator and calendar are opened by themselves and use none, and a
+  // result left parked would be taken as the arguments of the next one.
+  void (*DropParkedResult)() = nullptr;
 };
 TMainDMForms& MainDMForms();
 

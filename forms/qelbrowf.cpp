@@ -319,6 +319,12 @@ void TBrowForm::UpdateActions() {
   const std::vector<TCustomActionList*> lists = actionLists_;
   for (TCustomActionList* list : lists)
     for (int i = 0; i < list->ActionCount(); ++i) list->Actions(i)->Update();
+  // The search menu's "Следующий" and "Предыдущий" run the front window's
+  // find commands by their short-cuts: they are offered as those commands
+  // are, once a find has found an element there.
+  for (const char* name : {"N26", "N27"})
+    if (auto* item = dynamic_cast<TMenuItem*>(FindComponent(name)))
+      item->SetEnabled(FrontWindowShortCutEnabled(item->ShortCut()));
   // The updates may have shown or hidden tool buttons of the windows.
   for (int page = 0; PageControl && page < PageControl->PageCount(); ++page) {
     TTabSheet* sheet = PageControl->Pages(page);

@@ -79,6 +79,7 @@ void InitializeQelcalcf() {
   RegisterScriptClasses({TCalculatorForm::StaticClass()});
   AcFormClasses(aftCalculator) = {TCalculatorForm::StaticClass(), &CalculatorForm};
   MainDMForms().CalculatorFormClass = TCalculatorForm::StaticClass();
+  MainDMForms().DropParkedResult = [] { SetParkedArgs(nullptr); };
 }
 [[maybe_unused]] const bool qelcalcfRegistered =
     RegisterUnit({UnitRank::qelcalcf, "qelcalcf", &InitializeQelcalcf, nullptr});

@@ -250,6 +250,35 @@ bool TCustomBrowForm::ExecuteFrontWindowShortCut(TShortCut shortCut) {
   return false;
 }
 
+namespace {
+
+// The action of the frame (or of a frame inside it) that a short-cut runs,
+// found as the short-cut's dispatch finds it.
+TCustomAction* FrameShortCutAction(TComponent* owner, TShortCut shortCut, int depth) {
+  for (int i = 0; i < owner->ComponentCount(); ++i) {
+    TComponent* component = owner->Components(i);
+    if (auto* list = dynamic_cast<TCustomActionList*>(component)) {
+      for (int j = 0; j < list->ActionCount(); ++j)
+        if (auto* action = dynamic_cast<TCustomAction*>(list->Actions(j)); action && action->ShortCut() == shortCut)
+          return action;
+    } else if (depth < 8 && dynamic_cast<TCustomFrame*>(component)) {
+      if (TCustomAction* action = FrameShortCutAction(component, shortCut, depth + 1)) return action;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool TCustomBrowForm::FrontWindowShortCutEnabled(TShortCut shortCut) {
+  TTabSheet* page = PageControl ? PageControl->ActivePage() : nullptr;
+  if (!page || shortCut == scNone) return false;
+  for (int i = 0; i < page->ControlCount(); ++i)
+    if (auto* frame = dynamic_cast<TCustomFrame*>(page->Controls(i)))
+      if (TCustomAction* action = FrameShortCutAction(frame, shortCut, 0)) return action->Enabled();
+  return false;
+}
+
 Integer TCustomBrowForm::GetCount() { return StatusBar ? StatusBar->Panels()->Count() : -1; }
 
 std::string TCustomBrowForm::GetText(Integer index) {

@@ -68,6 +68,9 @@ public:
   // its tree, its element list or one of its grids, round from the last to
   // the first. False when the window has no pane to go to.
   bool FocusNextPane(bool goForward);
+  // Whether the object window in front has an enabled action that answers
+  // the short-cut.
+  bool FrontWindowShortCutEnabled(TShortCut shortCut);
 };
 
 }  // namespace qel

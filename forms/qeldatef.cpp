@@ -60,6 +60,7 @@ void InitializeQeldatef() {
   RegisterScriptClasses({TCalendarForm::StaticClass()});
   AcFormClasses(aftCalendar) = {TCalendarForm::StaticClass(), &CalendarForm};
   MainDMForms().CalendarFormClass = TCalendarForm::StaticClass();
+  MainDMForms().DropParkedResult = [] { SetParkedArgs(nullptr); };
 }
 [[maybe_unused]] const bool qeldatefRegistered =
     RegisterUnit({UnitRank::qeldatef, "qeldatef", &InitializeQeldatef, nullptr});

@@ -379,6 +379,9 @@ void TWizCardForm::CollapseTabArea() {
   if (!EventsSplitter || !EventsSplitter->Enabled() || !OperPanel) return;
   EventsSplitter->SetEnabled(false);
   if (AllGridsPanel) AllGridsPanel->SetVisible(false);
+  // The strip that parts the tabs from the grids goes with the grids: the
+  // collapsed area is the tab strip's height, which it would lie over.
+  if (Panel2) Panel2->SetVisible(false);
   savedOperHeight_ = OperPanel->Height();
   OperPanel->SetHeight(kCollapsedTabArea);
   OperPanel->SetTop(EventsSplitter->Top() + EventsSplitter->Height());
@@ -392,6 +395,7 @@ void TWizCardForm::ExpandTabArea() {
   if (savedOperHeight_ > 0) OperPanel->SetHeight(savedOperHeight_);
   EventsSplitter->SetEnabled(true);
   if (AllGridsPanel) AllGridsPanel->SetVisible(true);
+  if (Panel2) Panel2->SetVisible(true);
   // The splitter stays above the area, the buttons below it.
   OperPanel->SetTop(EventsSplitter->Top() + EventsSplitter->Height());
   if (ButtomPanel) ButtomPanel->SetTop(OperPanel->Top() + OperPanel->Height());

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
@@ -108,9 +109,19 @@ TPoint CaptionSizeNeeded(TControl* control) {
   control->HandleNeeded();
   auto* button = qobject_cast<QAbstractButton*>(control->Peer()->Widget());
   if (!button || button->text().isEmpty()) return {0, 0};
-  QSize needed = button->sizeHint();
-  if (auto* push = qobject_cast<QPushButton*>(button)) needed = PushButtonSizeNeeded(push);
-  return {needed.width(), needed.height()};
+  if (auto* push = qobject_cast<QPushButton*>(button)) {
+    const QSize needed = PushButtonSizeNeeded(push);
+    return {needed.width(), needed.height()};
+  }
+  // A check box or radio button shows its text and its mark whole when it
+  // is as tall as the taller of the two; the hint's extra rows are room for
+  // the focus frame only.
+  const QSize hint = button->sizeHint();
+  const bool radio = qobject_cast<QRadioButton*>(button) != nullptr;
+  const int mark = button->style()->pixelMetric(radio ? QStyle::PM_ExclusiveIndicatorHeight : QStyle::PM_IndicatorHeight,
+                                                nullptr, button);
+  const int text = QFontMetrics(button->font()).height();
+  return {hint.width(), std::max(mark, text)};
 }
 
 std::string ShownHint(TControl* control) {

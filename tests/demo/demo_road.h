@@ -34,7 +34,9 @@
 #include "forms/qeltreedm.h"
 #include "grids/qeldbnodeobject.h"
 #include "grids/qeldbtreeview.h"
+#include "platform/ui/calendar.h"
 #include "platform/ui/comctrls.h"
+#include "platform/rtl/datetime.h"
 #include "tests/demo/layout_check.h"
 #include "tests/pgconnect.h"
 #include "tests/pgtest.h"
@@ -125,22 +127,116 @@ inline TBrowForm* StartDemoRoadProgram() {
   return BrowForm;
 }
 
-// Drags one node of the tree window onto another, as the mouse would; the
-// drop's menu pops up when the tree accepts it.
+// ---- The tree as the user works it: the mouse on the rows the tree draws.
+
+// Where the node's row starts: the text, less the pictures drawn before it.
+inline Integer DemoNodeLeft(TDBTreeView* tree, TTreeNode* node) {
+  Integer left = node->DisplayRect(true).Left;
+  if (tree->Images()) left -= tree->Images()->Width() + 2;
+  if (tree->StateImages() && node->StateIndex() >= 0) left -= tree->StateImages()->Width() + 2;
+  return left;
+}
+
+// Turns the mouse wheel over the tree until the node's row is in view; the
+// node's branch must be open.
+inline bool DemoScrollToNode(TDBTreeView* tree, TTreeNode* node) {
+  for (int turns = 0; turns < 500 && IsLiveObject(node) && node->IsVisible(); ++turns) {
+    const TRect row = node->DisplayRect(false);
+    if (row.Top >= 0 && row.Bottom <= tree->ClientHeight()) return true;
+    SimulateMouseWheel(tree, row.Top < 0 ? 120 : -120);
+    Application->ProcessMessages();
+  }
+  return false;
+}
+
+// Opens a node's branch with a click on the button before it.
+inline bool DemoExpandNode(TDBTreeView* tree, TTreeNode* node) {
+  if (!DemoScrollToNode(tree, node)) return false;
+  const TRect row = node->DisplayRect(false);
+  SimulateClick(tree, DemoNodeLeft(tree, node) - tree->Indent() / 2 - 2, (row.Top + row.Bottom) / 2);
+  Application->ProcessMessages();
+  return IsLiveObject(node) && node->Expanded();
+}
+
+// Goes to a node of the tree window as the user does: opens the folders
+// down to it with the buttons before them (a node not loaded yet is looked
+// for in the closed folders the tree shows, top down) and clicks its name.
+inline testing::AssertionResult DemoGoToNode(TClientForm* frame, Integer id) {
+  TDBTreeView* tree = frame ? frame->DBTreeView : nullptr;
+  if (!tree || !tree->Showing()) return testing::AssertionFailure() << "no tree is shown";
+  DemoWaitForWindowOf(tree);
+  for (int opened = 0;; ++opened) {
+    if (TTreeNode* node = tree->FindNode(id)) {
+      std::vector<TTreeNode*> closed;
+      for (TTreeNode* p = node->Parent(); p; p = p->Parent())
+        if (!p->Expanded()) closed.insert(closed.begin(), p);
+      for (TTreeNode* folder : closed)
+        if (!DemoExpandNode(tree, folder))
+          return testing::AssertionFailure() << "the folder \"" << folder->Text() << "\" does not open";
+      node = tree->FindNode(id);
+      if (!node || !DemoScrollToNode(tree, node))
+        return testing::AssertionFailure() << "the node " << id << " does not come into view";
+      const TRect text = node->DisplayRect(true);
+      SimulateClick(tree, (text.Left + text.Right) / 2, (text.Top + text.Bottom) / 2);
+      Application->ProcessMessages();
+      TTreeNode* selected = tree->Selected();
+      if (!selected || DBTreeNodeID(selected).AsInteger() != id)
+        return testing::AssertionFailure() << "a click on the node " << id << " does not select it";
+      return testing::AssertionSuccess();
+    }
+    TTreeNode* folder = tree->Items()->GetFirstNode();
+    while (folder && !(folder->IsVisible() && folder->HasChildren() && !folder->Expanded())) folder = folder->GetNext();
+    if (!folder || opened > 100) return testing::AssertionFailure() << "the tree shows no node " << id;
+    if (!DemoExpandNode(tree, folder))
+      return testing::AssertionFailure() << "the folder \"" << folder->Text() << "\" does not open";
+  }
+}
+
+// Drags one node of the tree window onto another with the mouse: pressed
+// on the one, moved, released on the other; the drop's menu pops up when
+// the tree accepts it. Both nodes must be in view.
 inline void DragDemoNode(TClientForm* frame, Integer from, Integer onto) {
   TDBTreeView* tree = frame->DBTreeView;
   TTreeNode* source = tree->FindNode(from);
   TTreeNode* target = tree->FindNode(onto);
   ASSERT_NE(source, nullptr);
   ASSERT_NE(target, nullptr);
+  ASSERT_TRUE(DemoScrollToNode(tree, source));
+  ASSERT_TRUE(DemoScrollToNode(tree, target));
   const TRect a = source->DisplayRect(true);
   const TRect b = target->DisplayRect(true);
-  frame->DBTreeViewMouseMove(tree, TShiftState{ssLeft}, a.Left + 2, a.Top + 2);
-  bool accept = false;
-  frame->DBTreeViewDragOver(tree, tree, b.Left + 2, b.Top + 2, dsDragMove, accept);
-  EXPECT_EQ(accept, from != onto);
-  frame->DBTreeViewDragDrop(tree, tree, b.Left + 2, b.Top + 2);
-  frame->DBTreeViewEndDrag(tree, tree, b.Left + 2, b.Top + 2);
+  const TPoint start{a.Left + 4, (a.Top + a.Bottom) / 2};
+  const TPoint end{b.Left + 4, (b.Top + b.Bottom) / 2};
+  SimulateMouseDown(tree, mbLeft, {}, start.X, start.Y);
+  Application->ProcessMessages();
+  const TShiftState held{ssLeft};
+  // The drag starts on the node pressed, then the mouse goes to the other.
+  SimulateMouseMove(tree, held, start.X + 3, start.Y);
+  for (int step = 1; step <= 4; ++step)
+    SimulateMouseMove(tree, held, start.X + (end.X - start.X) * step / 4, start.Y + (end.Y - start.Y) * step / 4);
+  SimulateMouseUp(tree, mbLeft, {}, end.X, end.Y);
+}
+
+// Moves a calendar to a day with the keys, as the user does: Page Up and
+// Page Down go a month, the arrows a day. Fails when a key moves nothing.
+inline testing::AssertionResult DemoPickCalendarDay(TCustomCalendar* calendar, TDateTime day) {
+  calendar->SetFocus();
+  Application->ProcessMessages();
+  const auto dayOf = [](TDateTime value) { return static_cast<long>(value); };
+  for (int presses = 0; presses < 400; ++presses) {
+    const TDateTime shown = calendar->DateTime();
+    if (dayOf(shown) == dayOf(day)) return testing::AssertionSuccess();
+    Word y1, m1, d1, y2, m2, d2;
+    DecodeDate(shown, y1, m1, d1);
+    DecodeDate(day, y2, m2, d2);
+    const int months = (y2 * 12 + m2) - (y1 * 12 + m1);
+    const Word key = months < 0 ? VK_PRIOR : months > 0 ? VK_NEXT : dayOf(day) < dayOf(shown) ? VK_LEFT : VK_RIGHT;
+    SimulateKey(key);
+    Application->ProcessMessages();
+    if (dayOf(calendar->DateTime()) == dayOf(shown))
+      return testing::AssertionFailure() << "the key " << key << " did not move the calendar's day";
+  }
+  return testing::AssertionFailure() << "the calendar did not reach the day";
 }
 
 // Moves one node of the tree window onto another as the administrator does:
@@ -207,8 +303,14 @@ inline std::string DemoRoadPictureFolder() {
 // One step of the road as the screen shows it: the picture of the window is
 // saved as "<step>.bmp" in the folder; it must be the window's size and not
 // blank, and the text control must show drawn text.
+// A step whose window the user rearranged on purpose (a control moved in
+// the designer lies where the user put it) is pictured without the layout
+// check.
+enum class TDemoLayout { Checked, RearrangedByTheUser };
+
 inline testing::AssertionResult DemoRoadStepShows(const std::string& folder, const std::string& step,
-                                                  TControl* window, TControl* text) {
+                                                  TControl* window, TControl* text,
+                                                  TDemoLayout layout = TDemoLayout::Checked) {
   std::filesystem::create_directories(folder);
   // The size the toolkit gave the window: its frame comes on top of the
   // form's bounds.
@@ -240,6 +342,9 @@ inline testing::AssertionResult DemoRoadStepShows(const std::string& folder, con
   if (lettered.darkPixels < 10 || lettered.darkShades < 3 || lettered.darkPixels * 2 > lettered.samples)
     return fail("no text drawn in " + text->Name() + " (" + std::to_string(lettered.darkPixels) + " dark pixels of " +
                 std::to_string(lettered.samples) + ", " + std::to_string(lettered.darkShades) + " shades)");
+  // What it shows is laid out: nothing covers a neighbour, no caption is cut.
+  if (auto* laidOut = dynamic_cast<TWinControl*>(window); laidOut && layout == TDemoLayout::Checked)
+    if (testing::AssertionResult fits = LayoutFits(laidOut); !fits) return fail(fits.message());
   return testing::AssertionSuccess() << path;
 }
 

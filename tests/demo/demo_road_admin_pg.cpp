@@ -50,7 +50,7 @@ public:
 
   // The grid of the node's panel, the node selected as in the tree.
   TQELDBGrid* OpenNodeGrid(Integer node) {
-    frame->Perform(AM_LOCATENODE, node, 0);
+    EXPECT_TRUE(DemoGoToNode(frame, node));
     Application->ProcessMessages();
     auto* grid = TreeDM ? ClassOrNil<TGridFrame>(TreeDM->SplitterPanel()->FindComponent("GridFrame")) : nullptr;
     return grid ? grid->DBGrid : nullptr;
@@ -425,7 +425,8 @@ TEST(DemoRoad, TheAdministratorMovesAPanelControlInTheDesigner) {
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_EQ(strip->Align(), alNone);
     EXPECT_EQ(strip->Left(), 320);
-    ASSERT_TRUE(DemoRoadStepShows(pictures, "admin-4-moved", program.window, strip));
+    ASSERT_TRUE(
+        DemoRoadStepShows(pictures, "admin-4-moved", program.window, strip, TDemoLayout::RearrangedByTheUser));
     // The designer changes the live window only: the panel built again
     // from its stored script has the strip at the bottom.
     program.OpenNodeGrid(kJournalNode);

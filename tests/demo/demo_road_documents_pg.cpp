@@ -79,7 +79,7 @@ TClientForm* DocumentsRoadLogIn(TBrowForm* window, Integer node) {
   TTabSheet* tab = window->PageControl->PageCount() > 0 ? window->PageControl->Pages(0) : nullptr;
   auto* frame = ClassOrNil<TClientForm>(tab && tab->ControlCount() > 0 ? tab->Controls(0) : nullptr);
   if (!frame) return nullptr;
-  frame->Perform(AM_LOCATENODE, node, 0);
+  EXPECT_TRUE(DemoGoToNode(frame, node));
   Application->ProcessMessages();
   return frame;
 }

@@ -40,11 +40,13 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
   int searchForms = 0;
   // What the user does in the search form before OK; nothing by default.
   std::function<void(TSearchForm*)> inSearch;
+  // What the user does in the calendar; without it the calendar is closed.
+  std::function<void(TCalendarForm*)> inCalendar;
   // The menus dropped and the tool windows opened, by the class name.
   std::vector<TComponent*> popups;
   std::vector<std::string> toolWindows;
   const TModalHook previousHook =
-      SetModalHook([&boxes, &searchForms, &inSearch, &popups, &toolWindows](TModalRequest& request) {
+      SetModalHook([&boxes, &searchForms, &inSearch, &inCalendar, &popups, &toolWindows](TModalRequest& request) {
         // The search form is confirmed as it stands.
         if (auto* search = ClassOrNil<TSearchForm>(request.Subject)) {
           ++searchForms;
@@ -59,6 +61,10 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
         }
         if (ClassOrNil<TCalculatorForm>(request.Subject) || ClassOrNil<TCalendarForm>(request.Subject)) {
           toolWindows.push_back(request.Subject->ClassName());
+          if (auto* calendar = ClassOrNil<TCalendarForm>(request.Subject); calendar && inCalendar) {
+            inCalendar(calendar);
+            return Integer{0};
+          }
           return Integer{mrCancel};
         }
         boxes.push_back(request.Caption + ": " + request.Text);
@@ -159,12 +165,12 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
       EXPECT_EQ(searchForms, before + 2) << "\"Поиск/Найти элемент\" opened no search form";
       EXPECT_TRUE(boxes.empty()) << boxes.front();
       searchForms = 0;
-      frame->Perform(AM_LOCATENODE, 131099, 0);
+      EXPECT_TRUE(DemoGoToNode(frame, 131099));
       Application->ProcessMessages();
     }
 
     // The staff node: its panel is built beside the tree.
-    frame->Perform(AM_LOCATENODE, 131110, 0);
+    EXPECT_TRUE(DemoGoToNode(frame, 131110));
     Application->ProcessMessages();
     EXPECT_EQ(DBTreeNodeID(frame->DBTreeView->Selected()).AsInteger(), 131110);
     EXPECT_EQ(tab->Caption(), "Сотрудники");
@@ -211,12 +217,12 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     Application->ProcessMessages();
     EXPECT_EQ(currentElement(), "Сотрудники");
     EXPECT_TRUE(boxes.empty()) << boxes.front();
-    frame->Perform(AM_LOCATENODE, 131201, 0);  // "Папка"
+    EXPECT_TRUE(DemoGoToNode(frame, 131201));  // "Папка"
     Application->ProcessMessages();
     SimulateKey(VK_F3, {ssShift}, 0, frame->DBTreeView);
     Application->ProcessMessages();
     EXPECT_EQ(currentElement(), database.Scalar("SELECT name FROM tree_nodes WHERE name < 'Папка' ORDER BY name DESC, id DESC LIMIT 1"));
-    frame->Perform(AM_LOCATENODE, 131203, 0);  // "Форма", the last by name
+    EXPECT_TRUE(DemoGoToNode(frame, 131203));  // "Форма", the last by name
     Application->ProcessMessages();
     SimulateKey(VK_F3, {}, 0, frame->DBTreeView);
     Application->ProcessMessages();
@@ -226,7 +232,7 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     boxes.clear();
     // Find first with the search form confirmed without a condition: an
     // element is found, and no condition is left in force.
-    frame->Perform(AM_LOCATENODE, 131110, 0);
+    EXPECT_TRUE(DemoGoToNode(frame, 131110));
     Application->ProcessMessages();
     EXPECT_TRUE(DemoPickFromMenuBar(window, {"Поиск", "Найти элемент"}));
     Application->ProcessMessages();
@@ -238,6 +244,22 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     EXPECT_EQ(GetParamValueByName(elements, "Ident").AsInteger(), elements->FieldByName("ID")->AsInteger());
     EXPECT_TRUE(VarIsEmpty(GetParamValueByName(elements, "FILTER")) || VarIsNull(GetParamValueByName(elements, "FILTER")));
     boxes.clear();
+    // Once an element is found, the search menu offers the next and the
+    // previous one; the program goes idle between the user's acts.
+    {
+      const std::string found = elements->FieldByName("ID")->AsString();
+      const std::string after = "SELECT name FROM tree_nodes WHERE (name, id) > (SELECT name, id FROM tree_nodes WHERE id = " +
+                                found + ") ORDER BY name, id LIMIT 1";
+      Application->Idle();
+      EXPECT_TRUE(DemoPickFromMenuBar(window, {"Поиск", "Следующий"}));
+      Application->ProcessMessages();
+      EXPECT_EQ(currentElement(), database.Scalar(after));
+      Application->Idle();
+      EXPECT_TRUE(DemoPickFromMenuBar(window, {"Поиск", "Предыдущий"}, TMenuPick::Keys));
+      Application->ProcessMessages();
+      EXPECT_EQ(elements->FieldByName("ID")->AsString(), found);
+      EXPECT_TRUE(boxes.empty()) << boxes.front();
+    }
 
     // Every business node's panel opens the node's own list beside the tree.
     struct NodeList {
@@ -248,7 +270,7 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     for (const NodeList& c : {NodeList{131111, "отделы", "departments"}, NodeList{131112, "операции", "operations"},
                               NodeList{131110, "сотрудники", "staff"}}) {
       SCOPED_TRACE(c.list);
-      frame->Perform(AM_LOCATENODE, c.node, 0);
+      EXPECT_TRUE(DemoGoToNode(frame, c.node));
       Application->ProcessMessages();
       EXPECT_TRUE(boxes.empty()) << boxes.front();
       TSplitterPanel* nodePanel = TreeDM->SplitterPanel();
@@ -267,7 +289,7 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     // A new operation in the journal is dated with the working date and is
     // an income, as the list's field descriptors say.
     {
-      frame->Perform(AM_LOCATENODE, 131112, 0);
+      EXPECT_TRUE(DemoGoToNode(frame, 131112));
       Application->ProcessMessages();
       auto* journalGrid = ClassOrNil<TGridFrame>(TreeDM->SplitterPanel()->FindComponent("GridFrame"));
       ASSERT_TRUE(journalGrid && journalGrid->DBGrid && journalGrid->DBGrid->DataSource());
@@ -287,9 +309,9 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
       // failed, and the grid under the journal's title is empty; with the
       // routine back the journal opens at the first try.
       database.Exec("ALTER FUNCTION операции_список(varchar, varchar) RENAME TO операции_список_прочь");
-      frame->Perform(AM_LOCATENODE, 131110, 0);
+      EXPECT_TRUE(DemoGoToNode(frame, 131110));
       Application->ProcessMessages();
-      frame->Perform(AM_LOCATENODE, 131112, 0);
+      EXPECT_TRUE(DemoGoToNode(frame, 131112));
       Application->ProcessMessages();
       ASSERT_EQ(boxes.size(), 1u);
       EXPECT_NE(boxes[0].find("Не удалось открыть список «Журнал операций»\r\n"
@@ -308,9 +330,9 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
       ASSERT_TRUE(DemoRoadStepShows(pictures, "3b-journal-refused", window, failedFrame->GroupBox));
       boxes.clear();
       database.Exec("ALTER FUNCTION операции_список_прочь(varchar, varchar) RENAME TO операции_список");
-      frame->Perform(AM_LOCATENODE, 131110, 0);
+      EXPECT_TRUE(DemoGoToNode(frame, 131110));
       Application->ProcessMessages();
-      frame->Perform(AM_LOCATENODE, 131112, 0);
+      EXPECT_TRUE(DemoGoToNode(frame, 131112));
       Application->ProcessMessages();
       EXPECT_TRUE(boxes.empty()) << boxes.front();
       auto* backFrame = ClassOrNil<TGridFrame>(TreeDM->SplitterPanel()->FindComponent("GridFrame"));
@@ -318,7 +340,7 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
       TDataSet* back = backFrame->DBGrid->DataSource()->DataSet();
       ASSERT_TRUE(back && back->Active());
       EXPECT_EQ(std::to_string(back->RecordCount()), database.Scalar("SELECT count(*) FROM operations"));
-      frame->Perform(AM_LOCATENODE, 131110, 0);
+      EXPECT_TRUE(DemoGoToNode(frame, 131110));
       Application->ProcessMessages();
     }
 
@@ -414,27 +436,31 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     const std::string sessionDate =
         "SELECT coalesce(to_char(spdate, 'YYYY-MM-DD'), 'null') FROM sessions WHERE uname = 'demo'";
     const TDateTime other = EncodeDate(2026, 3, 15);
-    {
-      std::unique_ptr<TCalendarForm> calendar(Create<TCalendarForm>(Application));
-      calendar->CalendarFormShow(calendar.get());
-      EXPECT_EQ(calendar->MonthCalendar->DateTime(), Date());
-      calendar->MonthCalendar->SetDateTime(other);
-      calendar->OkBtnClick(calendar->OkBtn);
-      EXPECT_TRUE(boxes.empty()) << boxes.front();
-      delete TakeParkedArgs();  // the caller takes the result
-    }
+    // The calendar is opened by its short-cut from the tree, a day is
+    // picked with the keys and OK clicked.
+    auto setWorkingDate = [&](TDateTime shown, TDateTime picked) {
+      bool opened = false;
+      inCalendar = [&](TCalendarForm* calendar) {
+        opened = true;
+        EXPECT_TRUE(LayoutFits(calendar));
+        EXPECT_EQ(calendar->MonthCalendar->DateTime(), shown);
+        EXPECT_TRUE(DemoPickCalendarDay(calendar->MonthCalendar, picked));
+        SimulateClick(calendar->OkBtn);
+      };
+      window->SetActiveControl(frame->DBTreeView);
+      SimulateKey('D', {ssCtrl, ssShift}, 0, frame->DBTreeView);
+      Application->ProcessMessages();
+      inCalendar = nullptr;
+      EXPECT_TRUE(opened) << "Ctrl+Shift+D opened no calendar";
+      toolWindows.clear();
+    };
+    setWorkingDate(Date(), other);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
     // What the main window's autosave does.
     RootEnv->TrnCtrl->Commit();
     EXPECT_EQ(database.Scalar(sessionDate), "2026-03-15");
     EXPECT_EQ(GetQELDefaultDate(), other);
-    {
-      std::unique_ptr<TCalendarForm> calendar(Create<TCalendarForm>(Application));
-      calendar->CalendarFormShow(calendar.get());
-      EXPECT_EQ(calendar->MonthCalendar->DateTime(), other);
-      calendar->MonthCalendar->SetDateTime(Date());
-      calendar->OkBtnClick(calendar->OkBtn);
-      delete TakeParkedArgs();
-    }
+    setWorkingDate(other, Date());
     RootEnv->TrnCtrl->Commit();
     EXPECT_EQ(database.Scalar(sessionDate), "null");
     EXPECT_EQ(GetQELDefaultDate(), Date());
@@ -464,7 +490,7 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     TTabSheet* tab = window->PageControl->Pages(0);
     auto* frame = ClassOrNil<TClientForm>(tab->ControlCount() > 0 ? tab->Controls(0) : nullptr);
     ASSERT_NE(frame, nullptr);
-    frame->Perform(AM_LOCATENODE, 131110, 0);
+    EXPECT_TRUE(DemoGoToNode(frame, 131110));
     Application->ProcessMessages();
     ASSERT_NE(TreeDM, nullptr);
     auto* gridFrame = ClassOrNil<TGridFrame>(TreeDM->SplitterPanel()->FindComponent("GridFrame"));
@@ -600,7 +626,7 @@ TEST(DemoRoad, TheAdministratorMovesATreeNodeAndItStaysMoved) {
     ASSERT_TRUE(boxes.empty()) << boxes.front();
     TClientForm* frame = treeOf(window);
     ASSERT_NE(frame, nullptr);
-    frame->Perform(AM_LOCATENODE, 131101, 0);
+    EXPECT_TRUE(DemoGoToNode(frame, 131101));
     Application->ProcessMessages();
     if (run == 0) {
       EXPECT_EQ(parentIn(frame, 131101), 131099);

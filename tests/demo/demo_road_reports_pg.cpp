@@ -199,7 +199,7 @@ TClientForm* OpenNode(TBrowForm* window, Integer node) {
   TTabSheet* tab = window->PageControl->Pages(0);
   auto* frame = ClassOrNil<TClientForm>(tab->ControlCount() > 0 ? tab->Controls(0) : nullptr);
   if (!frame) return nullptr;
-  frame->Perform(AM_LOCATENODE, node, 0);
+  EXPECT_TRUE(DemoGoToNode(frame, node));
   Application->ProcessMessages();
   return frame;
 }
@@ -385,7 +385,7 @@ TEST(DemoRoad, TheUserPrintsTheStaffAndTheJournalInEveryDocumentType) {
 
     // The journal of 2022 as text: the period typed into the dialog, the
     // progress window shown while it builds.
-    frame->Perform(AM_LOCATENODE, 131112, 0);
+    EXPECT_TRUE(DemoGoToNode(frame, 131112));
     Application->ProcessMessages();
     TProgressWatch watch;
     {

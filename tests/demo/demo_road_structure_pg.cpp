@@ -34,7 +34,7 @@ TClientForm* TreeWindowOf(TBrowForm* window) {
 
 // The node's panel, built beside the tree.
 TSplitterPanel* OpenNode(TClientForm* frame, Integer node) {
-  frame->Perform(AM_LOCATENODE, node, 0);
+  EXPECT_TRUE(DemoGoToNode(frame, node));
   Application->ProcessMessages();
   return TreeDM ? TreeDM->SplitterPanel() : nullptr;
 }
@@ -164,11 +164,13 @@ TEST(DemoRoad, TheRecordGridFollowsTheEmployeeTheTreeWalksTheDepartmentsAndTheAb
         TComboBox* combo = search->ConditionComboBox;
         for (int i = 0; i < combo->Items()->Count(); ++i)
           if (!combo->Items()->Strings(i).empty()) offered.push_back(combo->Items()->Strings(i));
+        // The condition is picked in the list with the arrow keys.
         for (int i = 0; i < combo->Items()->Count(); ++i)
-          if (combo->Items()->Strings(i).find("'Ив*'") != std::string::npos) {
-            combo->SetItemIndex(i);
-            search->ConditionComboBoxChange(combo);
-          }
+          if (combo->Items()->Strings(i).find("'Ив*'") != std::string::npos)
+            for (int presses = 0; combo->ItemIndex() != i && presses <= combo->Items()->Count(); ++presses) {
+              SimulateKey(combo->ItemIndex() < i ? VK_DOWN : VK_UP, {}, 0, combo);
+              Application->ProcessMessages();
+            }
       };
       pressF4();
       inSearch = nullptr;

@@ -1,5 +1,5 @@
 // The layout of a window as the user sees it: no two visible controls side
-// by side cover each other, and every label, check box, radio button and
+// by side cover each other (lines, frames and background panels aside), and every label, check box, radio button and
 // push button shows its whole caption in the font it is drawn with. The
 // road calls it on each window it opens; a fault names the controls by
 // their path of names from the window.
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ui/controls.h"
+#include "platform/ui/extctrls.h"
 #include "platform/ui/uitest.h"
 
 namespace qel {
@@ -36,6 +37,34 @@ inline bool SeenControl(TControl* control) {
   return control->Visible() && control->Width() > 0 && control->Height() > 0;
 }
 
+// Lines and frames drawn on a window (a shape, a bevel) are drawings, not
+// controls: what lies across them is meant to.
+inline bool DrawingOnly(TControl* control) {
+  return dynamic_cast<TShape*>(control) || dynamic_cast<TBevel*>(control);
+}
+
+// An empty panel without a caption shows only its colour; lying beneath
+// its siblings (earlier in their parent's order) it is their background,
+// as a form's client panel is for what a page puts on it.
+inline bool BackgroundOf(TControl* panel, TControl* other) {
+  auto* background = dynamic_cast<TCustomPanel*>(panel);
+  if (!background || background->ControlCount() > 0 || !background->Caption().empty()) return false;
+  TWinControl* parent = panel->Parent();
+  for (int i = 0; parent && i < parent->ControlCount(); ++i) {
+    if (parent->Controls(i) == panel) return true;
+    if (parent->Controls(i) == other) return false;
+  }
+  return false;
+}
+
+// Controls laid edge to edge may share one row or column of pixels, as a
+// hint over the edit it belongs to does; more than that covers something.
+inline bool CoverEachOther(const TRect& common) { return common.Width() > 1 && common.Height() > 1; }
+
+inline bool MeantToOverlap(TControl* a, TControl* b) {
+  return DrawingOnly(a) || DrawingOnly(b) || BackgroundOf(a, b) || BackgroundOf(b, a);
+}
+
 // A caption is cut by its own control, or by the parent when the control
 // reaches beyond the parent's edge.
 inline void CollectCaptionFault(TControl* control, TControl* window, std::vector<std::string>& faults) {
@@ -57,7 +86,8 @@ inline void CollectLayoutFaults(TWinControl* parent, TControl* window, std::vect
   for (std::size_t i = 0; i < seen.size(); ++i) {
     for (std::size_t j = i + 1; j < seen.size(); ++j) {
       TRect common;
-      if (IntersectRect(common, seen[i]->BoundsRect(), seen[j]->BoundsRect()))
+      if (MeantToOverlap(seen[i], seen[j])) continue;
+      if (IntersectRect(common, seen[i]->BoundsRect(), seen[j]->BoundsRect()) && CoverEachOther(common))
         faults.push_back(ControlPath(seen[i], window) + " " + RectText(seen[i]->BoundsRect()) + " overlaps " +
                          ControlPath(seen[j], window) + " " + RectText(seen[j]->BoundsRect()));
     }

@@ -47,7 +47,7 @@ void OpenStaffGrid(TBrowForm* window, TQELDBGrid*& grid) {
   TTabSheet* tab = window->PageControl->Pages(0);
   auto* frame = ClassOrNil<TClientForm>(tab->ControlCount() > 0 ? tab->Controls(0) : nullptr);
   ASSERT_NE(frame, nullptr);
-  frame->Perform(AM_LOCATENODE, 131110, 0);  // "Сотрудники"
+  EXPECT_TRUE(DemoGoToNode(frame, 131110));  // "Сотрудники"
   Application->ProcessMessages();
   ASSERT_NE(TreeDM, nullptr);
   auto* gridFrame = ClassOrNil<TGridFrame>(TreeDM->SplitterPanel()->FindComponent("GridFrame"));

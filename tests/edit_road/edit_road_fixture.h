@@ -95,7 +95,7 @@ protected:
     auto* tab = window_->PageControl->Pages(0);
     auto* frame = ClassOrNil<TClientForm>(tab->ControlCount() > 0 ? tab->Controls(0) : nullptr);
     if (!frame) return nullptr;
-    frame->Perform(AM_LOCATENODE, node, 0);
+    EXPECT_TRUE(demoroad::DemoGoToNode(frame, node));
     Application->ProcessMessages();
     auto* gridFrame = ClassOrNil<TGridFrame>(TreeDM->SplitterPanel()->FindComponent("GridFrame"));
     if (!gridFrame || !gridFrame->DBGrid || !gridFrame->DBGrid->DataSource()) return nullptr;

@@ -82,7 +82,7 @@ protected:
   TQELDBGrid* OpenNodeGrid(Integer node) {
     TClientForm* frame = TreeFrame();
     if (!frame) return nullptr;
-    frame->Perform(AM_LOCATENODE, node, 0);
+    EXPECT_TRUE(DemoGoToNode(frame, node));
     Application->ProcessMessages();
     TSplitterPanel* panel = TreeDM ? TreeDM->SplitterPanel() : nullptr;
     auto* grids = ClassOrNil<TGridFrame>(panel ? panel->FindComponent("GridFrame") : nullptr);

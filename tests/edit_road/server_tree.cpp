@@ -28,8 +28,8 @@ TEST_F(ServerTreeMove, AMovedNodeIsMovedInTheDatabaseAndStaysMovedAfterARestart)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // The node is found in the tree first, so that its branch is open.
-    TreeFrame()->Perform(AM_LOCATENODE, c.node, 0);
-    TreeFrame()->Perform(AM_LOCATENODE, c.current, 0);
+    EXPECT_TRUE(DemoGoToNode(TreeFrame(), c.node));
+    EXPECT_TRUE(DemoGoToNode(TreeFrame(), c.current));
     Application->ProcessMessages();
     ASSERT_EQ(DBTreeNodeID(TreeFrame()->DBTreeView->Selected()).AsInteger(), c.current);
     // The drop menu shows on the screen; "Переместить" is picked there.
@@ -52,7 +52,7 @@ TEST_F(ServerTreeMove, AMovedNodeIsMovedInTheDatabaseAndStaysMovedAfterARestart)
   ASSERT_NE(TreeFrame(), nullptr);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TreeFrame()->Perform(AM_LOCATENODE, c.node, 0);
+    EXPECT_TRUE(DemoGoToNode(TreeFrame(), c.node));
     Application->ProcessMessages();
     EXPECT_EQ(TreeParentOf(c.node), c.onto);
   }
