@@ -333,6 +333,10 @@ void FmtFieldValueText(TFormatCommands& list, TFormatCommand& s) {
     const auto& format = LirnServices().FormatCellValue;
     if (list.SQLText && ref.Format.empty() && value.VarType() == varDate)
       s.Result = SQLDateText(value.AsDate(), ftDateTime);
+    else if (list.ReadsColumns && ref.Format.empty())
+      // The value as its field gives it: the cell's text is already
+      // escaped for the document, and the marked-up text escapes it again.
+      s.Result = VarToStr(value);
     else if (format)
       format(run, s.Result, *col, value, list.Level, list.ColWidth, !ref.Format.empty(),
              ref.Format.empty() ? nullptr : &ref.Format);

@@ -373,17 +373,17 @@ TEST_F(LirnWholeReports, FlatOdsTotalsKeepTheValueOfTheGroupsCaptionColumn) {
         row + cell("", "y") + number("4", "4") + cell("", "r")}},
       // The standard caption of a group head names the group's own value,
       // not the next record's, though the source has moved on to that
-      // record when the head is written.
+      // record when the head is written; escaped for the document once.
       {"the standard caption of a group head",
        "-RepQ \"\" Fields \"A, B i, C\" Vals \"x, 1, p\" Vals \"x, 2, q\" Vals \"y, 4, r\" "
-       "Vals \"z, 5, s\" -GroupBy A Head -RepBuild",
+       "Vals \"z&w, 5, s\" -GroupBy A Head -RepBuild",
        {row + cell("", "A: x"), row + cell("", "A") + cell("", "B") + cell("", "C"),
         row + cell("", "x") + number("1", "1") + cell("", "p"),
         row + cell("", "x") + number("2", "2") + cell("", "q"), row + cell("", "A: y"),
         row + cell("", "A") + cell("", "B") + cell("", "C"),
-        row + cell("", "y") + number("4", "4") + cell("", "r"), row + cell("", "A: z"),
+        row + cell("", "y") + number("4", "4") + cell("", "r"), row + cell("", "A: z&amp;w"),
         row + cell("", "A") + cell("", "B") + cell("", "C"),
-        row + cell("", "z") + number("5", "5") + cell("", "s")}},
+        row + cell("", "z&amp;w") + number("5", "5") + cell("", "s")}},
       // No legend (the first column has a total): the date of the group
       // stays in its cell as a value, the other date does not.
       {"a date group field",
