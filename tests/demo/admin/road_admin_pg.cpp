@@ -57,7 +57,7 @@ TEST(DemoRoad, TheAdministratorMovesNodesByDragAndDrop) {
     EXPECT_EQ(popups, 0);
 
     // The current node "Учёт" under "Кадры": its row is edited.
-    frame->Perform(AM_LOCATENODE, 131101, 0);
+    EXPECT_TRUE(DemoGoToNode(frame, 131101));
     Application->ProcessMessages();
     TDemoMenuWalk seen;
     EXPECT_TRUE(DemoMoveNode(frame, 131101, 131100, TMenuPick::Click, &seen));
@@ -74,15 +74,15 @@ TEST(DemoRoad, TheAdministratorMovesNodesByDragAndDrop) {
 
     // Another node, "Отделы", under "Организация": the move function runs
     // and its move is committed at once.
-    frame->Perform(AM_LOCATENODE, 131111, 0);
-    frame->Perform(AM_LOCATENODE, 131099, 0);
+    EXPECT_TRUE(DemoGoToNode(frame, 131111));
+    EXPECT_TRUE(DemoGoToNode(frame, 131099));
     Application->ProcessMessages();
     EXPECT_TRUE(DemoMoveNode(frame, 131111, 131099, TMenuPick::Keys));
     EXPECT_EQ(database.Scalar("SELECT parentid FROM tree_nodes WHERE id = 131111"), "131099");
     EXPECT_EQ(parentOf(131111), 131099);
 
     // "Организация" under its own descendant: refused, nothing moves.
-    frame->Perform(AM_LOCATENODE, 131100, 0);
+    EXPECT_TRUE(DemoGoToNode(frame, 131100));
     Application->ProcessMessages();
     // The server's refusal reaches the program's error box.
     boxes.clear();
