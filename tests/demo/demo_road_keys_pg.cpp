@@ -78,7 +78,7 @@ public:
   void OpenNode(int node) {
     TClientForm* frame = Front();
     ASSERT_NE(frame, nullptr);
-    frame->Perform(AM_LOCATENODE, node, 0);
+    EXPECT_TRUE(DemoGoToNode(frame, node));
     Application->ProcessMessages();
     frame->DBTreeView->SetFocus();
     Application->ProcessMessages();

@@ -171,7 +171,7 @@ TEST(ServerKeepEditManualSave, ALeftListKeepsItsChangePendingUntilTheUserSaves) 
     Application->ProcessMessages();
     ASSERT_TRUE(MainDM->CommitAction->Visible());
 
-    frame->Perform(AM_LOCATENODE, kStaffNode, 0);
+    EXPECT_TRUE(DemoGoToNode(frame, kStaffNode));
     Application->ProcessMessages();
     auto* gridFrame = ClassOrNil<TGridFrame>(TreeDM->SplitterPanel()->FindComponent("GridFrame"));
     ASSERT_TRUE(gridFrame && gridFrame->DBGrid);
