@@ -138,23 +138,27 @@ struct Result {
   unsigned long long check = 0;  // keeps the reads from being optimised away
 };
 
-Result ReadWithLibpq(const std::string& conninfo) {
+// Both libpq peers time the same road: connect, send the whole table's
+// query, take its rows one at a time in single-row mode, each handed to
+// onRow. The binary format is asked through the extended protocol, the text
+// format as a plain query.
+template <class Connect, class OnRow>
+Result ReadSingleRows(Connect connect, bool binary, OnRow onRow) {
   Result result;
   ResetPeak();
   const auto start = Clock::now();
   const double cpu = CpuSeconds();
-  PGconn* conn = Connect(conninfo);
+  PGconn* conn = connect();
   const auto sent = Clock::now();
-  if (!PQsendQuery(conn, (std::string("select * from ") + kTable).c_str())) Fail("send", conn);
+  const std::string sql = std::string("select * from ") + kTable;
+  const int sentOk = binary ? PQsendQueryParams(conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1)
+                            : PQsendQuery(conn, sql.c_str());
+  if (!sentOk) Fail("send", conn);
   PQsetSingleRowMode(conn);
   while (PGresult* row = PQgetResult(conn)) {
     if (PQresultStatus(row) == PGRES_SINGLE_TUPLE) {
       if (result.rows == 0) result.firstRowSeconds = Seconds(sent);
-      for (int column = 0; column < 7; ++column) {
-        if (PQgetisnull(row, 0, column)) continue;
-        const char* value = PQgetvalue(row, 0, column);
-        result.check += static_cast<unsigned>(PQgetlength(row, 0, column)) + static_cast<unsigned char>(value[0]);
-      }
+      onRow(row, result);
       ++result.rows;
     } else if (PQresultStatus(row) != PGRES_TUPLES_OK) {
       Fail("read", conn);
@@ -166,6 +170,16 @@ Result ReadWithLibpq(const std::string& conninfo) {
   result.cpuSeconds = CpuSeconds() - cpu;
   result.peakKilobytes = PeakKilobytes();
   return result;
+}
+
+Result ReadWithLibpq(const std::string& conninfo) {
+  return ReadSingleRows([&] { return Connect(conninfo); }, false, [](PGresult* row, Result& result) {
+    for (int column = 0; column < 7; ++column) {
+      if (PQgetisnull(row, 0, column)) continue;
+      const char* value = PQgetvalue(row, 0, column);
+      result.check += static_cast<unsigned>(PQgetlength(row, 0, column)) + static_cast<unsigned char>(value[0]);
+    }
+  });
 }
 
 // Big-endian integers of the binary format.
@@ -197,46 +211,29 @@ double NumericValue(const char* p) {
 // numbers from their bytes, the texts converted to windows-1251 here, as
 // the reader converts them).
 Result ReadWithLibpqBinary(const std::string& conninfo) {
-  Result result;
-  ResetPeak();
-  const auto start = Clock::now();
-  const double cpu = CpuSeconds();
-  PGconn* conn = PQconnectdb(conninfo.c_str());
-  if (PQstatus(conn) != CONNECTION_OK) Fail("connect", conn);
-  PQsetClientEncoding(conn, "UTF8");
-  const auto sent = Clock::now();
-  const std::string sql = std::string("select * from ") + kTable;
-  if (!PQsendQueryParams(conn, sql.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 1))
-    Fail("send", conn);
-  PQsetSingleRowMode(conn);
+  const auto connect = [&] {
+    PGconn* conn = PQconnectdb(conninfo.c_str());
+    if (PQstatus(conn) != CONNECTION_OK) Fail("connect", conn);
+    PQsetClientEncoding(conn, "UTF8");
+    return conn;
+  };
   std::string text;
   double sum = 0;
-  while (PGresult* row = PQgetResult(conn)) {
-    if (PQresultStatus(row) == PGRES_SINGLE_TUPLE) {
-      if (result.rows == 0) result.firstRowSeconds = Seconds(sent);
-      const auto isNull = [&](int column) { return PQgetisnull(row, 0, column) != 0; };
-      const auto value = [&](int column) { return PQgetvalue(row, 0, column); };
-      if (!isNull(0)) sum += static_cast<std::int32_t>(Word32(value(0)));
-      if (!isNull(1)) sum += static_cast<std::int32_t>(Word32(value(1)));
-      for (int column : {2, 3}) {
-        if (isNull(column)) continue;
-        text.clear();
-        AppendUtf8AsCp1251(text, std::string_view(value(column), PQgetlength(row, 0, column)));
-        result.check += column == 2 ? text.size() : static_cast<unsigned char>(text[0]);
-      }
-      if (!isNull(4)) sum += NumericValue(value(4));
-      if (!isNull(5)) sum += static_cast<std::int32_t>(Word32(value(5)));
-      if (!isNull(6)) result.check += value(6)[0] ? 1 : 0;
-      ++result.rows;
-    } else if (PQresultStatus(row) != PGRES_TUPLES_OK) {
-      Fail("read", conn);
+  Result result = ReadSingleRows(connect, true, [&](PGresult* row, Result& read) {
+    const auto isNull = [&](int column) { return PQgetisnull(row, 0, column) != 0; };
+    const auto value = [&](int column) { return PQgetvalue(row, 0, column); };
+    if (!isNull(0)) sum += static_cast<std::int32_t>(Word32(value(0)));
+    if (!isNull(1)) sum += static_cast<std::int32_t>(Word32(value(1)));
+    for (int column : {2, 3}) {
+      if (isNull(column)) continue;
+      text.clear();
+      AppendUtf8AsCp1251(text, std::string_view(value(column), PQgetlength(row, 0, column)));
+      read.check += column == 2 ? text.size() : static_cast<unsigned char>(text[0]);
     }
-    PQclear(row);
-  }
-  PQfinish(conn);
-  result.seconds = Seconds(start);
-  result.cpuSeconds = CpuSeconds() - cpu;
-  result.peakKilobytes = PeakKilobytes();
+    if (!isNull(4)) sum += NumericValue(value(4));
+    if (!isNull(5)) sum += static_cast<std::int32_t>(Word32(value(5)));
+    if (!isNull(6)) read.check += value(6)[0] ? 1 : 0;
+  });
   result.check += static_cast<unsigned long long>(sum) & 0xFF;
   return result;
 }
