@@ -12,6 +12,7 @@
 #include "platform/ui/extctrls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/resources.h"
+#include "platform/ui/stdctrls.h"
 
 namespace qel {
 
@@ -140,6 +141,14 @@ bool MainDMOption(const char* checkBoxName) {
   return box && GetOrdPropByName(box, "Checked") != 0;
 }
 
+// The confirmation of automatic saving has three states, and a grayed box
+// asks as a checked one does: only a cleared box saves without asking.
+bool MainDMConfirmsAutosave() {
+  TCustomForm* options = MainDMOptionsForm();
+  TComponent* box = options ? options->FindComponent("AutosaveConfirmCB") : nullptr;
+  return box && GetOrdPropByName(box, "State") != cbUnchecked;
+}
+
 // The main window: the component behind the environment's main-window
 // service, else the application's main form.
 TControl* MainDMMainWindow() {
@@ -260,7 +269,7 @@ void TMainDM::SetActive(bool value) {
 bool TMainDM::ShouldSave(TObject* sender) {
   if (IsMainDMActionSender(sender)) return AskYesNo("Сохранить изменения?") == IDYES;
   if (sender && sender->InheritsFrom(TTimer::StaticClass()))
-    return !MainDMOption("AutosaveConfirmCB") || AskYesNo("Сохранить изменения?") == IDYES;
+    return !MainDMConfirmsAutosave() || AskYesNo("Сохранить изменения?") == IDYES;
   return !sender || sender == this;
 }
 

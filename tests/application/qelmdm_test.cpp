@@ -292,27 +292,28 @@ TEST_F(MainDMTest, WhoSavesAndWhoIsAsked) {
   TTimer timer(nullptr);
   struct Case {
     TObject* sender;
-    bool confirm;
+    TCheckBoxState confirm;  // a grayed box asks as a checked one does
     Integer answer;
     std::vector<std::string> asked;
     const char* trace;
   };
   const std::vector<std::string> question = {"Сохранить изменения?"};
   const Case cases[] = {
-      {dm_->CommitAction, false, IDNO, question, ""},
-      {dm_->CommitAction, false, IDYES, question, "exec(BEGIN TRAN QEL COMMIT TRAN) disable "},
-      {&timer, false, IDNO, {}, "exec(BEGIN TRAN QEL COMMIT TRAN) disable "},
-      {&timer, true, IDNO, question, ""},
-      {&timer, true, IDYES, question, "exec(BEGIN TRAN QEL COMMIT TRAN) disable "},
-      {dm_, false, IDNO, {}, "exec(BEGIN TRAN QEL COMMIT TRAN) "},
-      {nullptr, false, IDNO, {}, "exec(BEGIN TRAN QEL COMMIT TRAN) disable "},
-      {window_, false, IDYES, {}, ""},
+      {dm_->CommitAction, cbUnchecked, IDNO, question, ""},
+      {dm_->CommitAction, cbUnchecked, IDYES, question, "exec(BEGIN TRAN QEL COMMIT TRAN) disable "},
+      {&timer, cbUnchecked, IDNO, {}, "exec(BEGIN TRAN QEL COMMIT TRAN) disable "},
+      {&timer, cbChecked, IDNO, question, ""},
+      {&timer, cbGrayed, IDNO, question, ""},
+      {&timer, cbChecked, IDYES, question, "exec(BEGIN TRAN QEL COMMIT TRAN) disable "},
+      {dm_, cbUnchecked, IDNO, {}, "exec(BEGIN TRAN QEL COMMIT TRAN) "},
+      {nullptr, cbUnchecked, IDNO, {}, "exec(BEGIN TRAN QEL COMMIT TRAN) disable "},
+      {window_, cbUnchecked, IDYES, {}, ""},
   };
   for (const Case& c : cases) {
     boxes_.clear();
     mdmTrace.clear();
     query_->sql = "EXEC XP_AFTER_SAVE_TRAN";
-    SetOption("AutosaveConfirmCB", c.confirm);
+    static_cast<TCheckBox*>(mdmOptions->FindComponent("AutosaveConfirmCB"))->SetState(c.confirm);
     nextAnswer_ = c.answer;
     dm_->CommitActionExecute(c.sender);
     EXPECT_EQ(BoxTexts(), c.asked) << c.trace;
