@@ -116,6 +116,7 @@ public:
     if (!run) return mrCancel;
     if (auto* page = ClassOrNil<TWizForm>(request.Subject)) {
       ++run->pages;
+      EXPECT_TRUE(LayoutFits(page));
       SimulateClick(page->OkSpeedBtn);
       return Integer{0};
     }
