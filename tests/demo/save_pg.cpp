@@ -20,10 +20,13 @@ namespace {
 
 using namespace demoroad;
 
-// A check box of the options form clicked when it does not show `checked`.
+// A check box of the options form clicked until it shows `checked`: a box
+// with a third, grayed state takes two clicks from clear to checked.
 void ClickToCheck(TCheckBox* box, bool checked) {
-  if (box->Checked() != checked) SimulateClick(box, 8, box->Height() / 2);
-  Application->ProcessMessages();
+  for (int clicks = 0; clicks < 3 && box->Checked() != checked; ++clicks) {
+    SimulateClick(box, 8, box->Height() / 2);
+    Application->ProcessMessages();
+  }
   EXPECT_EQ(box->Checked(), checked) << box->Caption();
 }
 
