@@ -33,6 +33,7 @@
 #include "forms/qelsearchf.h"
 #include "forms/qeltreedm.h"
 #include "grids/qeldbnodeobject.h"
+#include "grids/qelsearchgrid.h"
 #include "grids/qeldbtreeview.h"
 #include "platform/ui/calendar.h"
 #include "platform/ui/comctrls.h"
@@ -237,6 +238,38 @@ inline testing::AssertionResult DemoPickCalendarDay(TCustomCalendar* calendar, T
       return testing::AssertionFailure() << "the key " << key << " did not move the calendar's day";
   }
   return testing::AssertionFailure() << "the calendar did not reach the day";
+}
+
+// Types a condition into the search form as the user does: a click on the
+// cell of the field in the first condition, F2 for its editor, the text
+// there selected and typed over; the form's OK (or Enter) applies it.
+inline testing::AssertionResult DemoTypeSearchCondition(TQELSearchGrid* grid, const std::string& field,
+                                                        const std::string& text) {
+  Integer vector = -1;
+  for (int v = 0; v < grid->Columns()->Count(); ++v)
+    if (grid->SearchVector(v)->FieldName() == field) vector = v;
+  if (vector < 0) return testing::AssertionFailure() << "the search form has no condition on " << field;
+  if (text.empty()) return testing::AssertionFailure() << "no text to type";
+  const Integer row = grid->VectorToGridIndex(vector), column = grid->ItemToGridIndex(0);
+  const TRect cell = grid->Flipped() ? grid->CellRect(column, row) : grid->CellRect(row, column);
+  if (cell.Bottom > grid->ClientHeight() || cell.Right > grid->ClientWidth() || cell.Width() <= 0)
+    return testing::AssertionFailure() << "the cell of " << field << " is out of view";
+  DemoWaitForWindowOf(grid);
+  SimulateClick(grid, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+  Application->ProcessMessages();
+  if (grid->DataVector() != vector || grid->DataItem() != 0)
+    return testing::AssertionFailure() << "a click on the cell of " << field << " did not make it current";
+  SimulateKey(VK_F2, {}, 0, grid);
+  Application->ProcessMessages();
+  TInplaceEdit* editor = grid->InplaceEditor();
+  if (!grid->EditorShowing() || !editor) return testing::AssertionFailure() << "F2 opened no editor on " << field;
+  SimulateKey(VK_HOME, {}, 0, editor);
+  SimulateKey(VK_END, {ssShift}, 0, editor);
+  SimulateText(text, editor);
+  Application->ProcessMessages();
+  if (editor->Text() != text)
+    return testing::AssertionFailure() << "the editor of " << field << " shows \"" << editor->Text() << "\"";
+  return testing::AssertionSuccess();
 }
 
 // Moves one node of the tree window onto another as the administrator does:

@@ -414,9 +414,7 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     std::string searchCaption;
     inSearch = [&searchCaption](TSearchForm* search) {
       searchCaption = search->Caption();
-      TQELSearchGrid* grid = search->SearchGrid;
-      for (int v = 0; v < grid->Columns()->Count(); ++v)
-        if (grid->SearchVector(v)->FieldName() == "NAME") grid->SetItemText(0, v, "Ив*");
+      EXPECT_TRUE(DemoTypeSearchCondition(search->SearchGrid, "NAME", "Ив*"));
     };
     SimulateKey(VK_F4, {}, 0, staffGrid);
     Application->ProcessMessages();
