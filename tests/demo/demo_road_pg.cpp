@@ -458,14 +458,13 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
       EXPECT_TRUE(opened) << "Ctrl+Shift+D opened no calendar";
       toolWindows.clear();
     };
+    // The date is on the server once OK is clicked, with the options the
+    // demo user starts with: nothing else has to save it.
     setWorkingDate(Date(), other);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
-    // What the main window's autosave does.
-    RootEnv->TrnCtrl->Commit();
     EXPECT_EQ(database.Scalar(sessionDate), "2026-03-15");
     EXPECT_EQ(GetQELDefaultDate(), other);
     setWorkingDate(other, Date());
-    RootEnv->TrnCtrl->Commit();
     EXPECT_EQ(database.Scalar(sessionDate), "null");
     EXPECT_EQ(GetQELDefaultDate(), Date());
     EXPECT_TRUE(boxes.empty()) << boxes.front();
