@@ -131,7 +131,7 @@ inline TBrowForm* StartDemoRoadProgram() {
 // ---- The tree as the user works it: the mouse on the rows the tree draws.
 
 // Where the node's row starts: the text, less the pictures drawn before it.
-inline Integer DemoNodeLeft(TDBTreeView* tree, TTreeNode* node) {
+inline Integer DemoNodeLeft(TCustomTreeView* tree, TTreeNode* node) {
   Integer left = node->DisplayRect(true).Left;
   if (tree->Images()) left -= tree->Images()->Width() + 2;
   if (tree->StateImages() && node->StateIndex() >= 0) left -= tree->StateImages()->Width() + 2;
@@ -140,7 +140,7 @@ inline Integer DemoNodeLeft(TDBTreeView* tree, TTreeNode* node) {
 
 // Turns the mouse wheel over the tree until the node's row is in view; the
 // node's branch must be open.
-inline bool DemoScrollToNode(TDBTreeView* tree, TTreeNode* node) {
+inline bool DemoScrollToNode(TCustomTreeView* tree, TTreeNode* node) {
   for (int turns = 0; turns < 500 && IsLiveObject(node) && node->IsVisible(); ++turns) {
     const TRect row = node->DisplayRect(false);
     if (row.Top >= 0 && row.Bottom <= tree->ClientHeight()) return true;
@@ -151,12 +151,23 @@ inline bool DemoScrollToNode(TDBTreeView* tree, TTreeNode* node) {
 }
 
 // Opens a node's branch with a click on the button before it.
-inline bool DemoExpandNode(TDBTreeView* tree, TTreeNode* node) {
+inline bool DemoExpandNode(TCustomTreeView* tree, TTreeNode* node) {
   if (!DemoScrollToNode(tree, node)) return false;
   const TRect row = node->DisplayRect(false);
   SimulateClick(tree, DemoNodeLeft(tree, node) - tree->Indent() / 2 - 2, (row.Top + row.Bottom) / 2);
   Application->ProcessMessages();
   return IsLiveObject(node) && node->Expanded();
+}
+
+// Selects a node in view with a click on the start of its name (a long
+// name may run past the tree's edge).
+inline bool DemoClickNode(TCustomTreeView* tree, TTreeNode* node) {
+  if (!DemoScrollToNode(tree, node)) return false;
+  const TRect text = node->DisplayRect(true);
+  if (text.Left + 4 >= tree->ClientWidth()) return false;
+  SimulateClick(tree, text.Left + 4, (text.Top + text.Bottom) / 2);
+  Application->ProcessMessages();
+  return tree->Selected() == node;
 }
 
 // Goes to a node of the tree window as the user does: opens the folders
