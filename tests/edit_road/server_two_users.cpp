@@ -68,7 +68,8 @@ TEST_F(ServerTwoUsers, ASaveOverARowChangedOrDeletedMeanwhileIsRefusedWithAMessa
       // The user gives the edit up with Esc (a second one when the first
       // only closed the editor).
       for (int presses = 0; presses < 2 && staff->State() != dsBrowse; ++presses) {
-        SimulateKey(VK_ESCAPE, {}, '\x1b', grid->EditorShowing() ? static_cast<TControl*>(grid->InplaceEditor()) : grid);
+        TControl* focused = grid->EditorShowing() ? static_cast<TControl*>(grid->InplaceEditor()) : grid;
+        SimulateKey(VK_ESCAPE, {}, '\x1b', focused);
         Application->ProcessMessages();
       }
       EXPECT_EQ(staff->State(), dsBrowse);
