@@ -229,7 +229,8 @@ CREATE OR REPLACE FUNCTION print_wizard_script(report int4, caption text, hint t
     SELECT format($script$
 { A print wizard: its page tells what the report holds; "Далее" runs the
   report's key script, kept in the database, whose dialog asks for the
-  report's parameters. }
+  report's parameters. The note lies on a panel of the page's colour: a
+  label alone would be drawn beneath the page's own client panel. }
 .
 object ReportDM: TWizReportDM
   Tag = %s
@@ -239,14 +240,19 @@ object PrintWiz: TWiz
   Hint = '%s'
   object PrintPage: TWizReportForm
     WizCaption = '%s'
-    object PrintNote: TLabel
-      Left = 32
-      Top = 32
-      Width = 720
-      Height = 120
-      AutoSize = False
-      WordWrap = True
-      Caption = '%s'
+    object NotePanel: TQELPanel
+      Align = alClient
+      BevelOuter = bvNone
+      Color = 15780518
+      object PrintNote: TLabel
+        Left = 32
+        Top = 32
+        Width = 720
+        Height = 120
+        AutoSize = False
+        WordWrap = True
+        Caption = '%s'
+      end
     end
     object NextMIClick: TY
       AfterIt = PrintReport

@@ -47,15 +47,19 @@ struct TDemoMenuWalk {
 // hook is kept away from it until the item is picked; what the command
 // then opens reaches the hook as before. The time bound only keeps a
 // broken road from hanging: nothing waits for it when the menu shows.
-inline testing::AssertionResult DemoPickFromShownMenu(const std::function<bool()>& open,
-                                                      const std::vector<std::string>& path,
-                                                      TMenuPick how = TMenuPick::Click,
-                                                      TDemoMenuWalk* seen = nullptr) {
+// A walk that looks (TMenuWalkEnd::Look) opens every caption of the path
+// as a sub-menu, reads the menu that then shows and closes it unpicked.
+enum class TMenuWalkEnd { Pick, Look };
+
+inline testing::AssertionResult DemoWalkShownMenu(const std::function<bool()>& open,
+                                                  const std::vector<std::string>& path, TMenuPick how,
+                                                  TDemoMenuWalk* seen, TMenuWalkEnd end) {
   using Clock = std::chrono::steady_clock;
   struct Walk {
     std::vector<std::string> path;
     std::size_t next = 0;
     bool byKeys = false;
+    bool look = false;
     std::uintptr_t actedOn = 0;  // the menu whose sub-menu is awaited
     bool done = false;
     std::string failure;
@@ -76,29 +80,39 @@ inline testing::AssertionResult DemoPickFromShownMenu(const std::function<bool()
       return false;
     }
   };
-  if (path.empty()) return testing::AssertionFailure() << "no item to pick";
+  if (path.empty() && end == TMenuWalkEnd::Pick) return testing::AssertionFailure() << "no item to pick";
   auto walk = std::make_shared<Walk>();
   walk->path = path;
   walk->byKeys = how == TMenuPick::Keys;
+  walk->look = end == TMenuWalkEnd::Look;
   walk->deadline = Clock::now() + std::chrono::seconds(60);
   walk->hook = SetModalHook({});
   TickFromEventLoop([walk]() -> bool {
     if (walk->done) return false;
-    const std::string& caption = walk->path[walk->next];
+    const bool looking = walk->look && walk->next == walk->path.size();
     const std::uintptr_t menu = ShownMenu();
     if (!menu || menu == walk->actedOn) {
       if (Clock::now() < walk->deadline) return true;
       return walk->Fail(menu ? "\"" + walk->path[walk->next - 1] + "\" opened no sub-menu"
-                             : "no menu showed for \"" + caption + "\"");
+                             : looking ? std::string("no menu showed")
+                                       : "no menu showed for \"" + walk->path[walk->next] + "\"");
     }
     const std::vector<TShownMenuEntry> entries = ShownMenuEntries();
     walk->seen.menus.push_back(entries);
+    if (looking) {
+      // Looked at as the user reads a menu, and closed without a pick.
+      walk->done = true;
+      CloseShownMenus();
+      walk->GiveHookBack();
+      return false;
+    }
+    const std::string& caption = walk->path[walk->next];
     const TShownMenuEntry* entry = nullptr;
     for (const TShownMenuEntry& shown : entries)
       if (shown.Caption == caption) entry = &shown;
     if (!entry) return walk->Fail("the menu shows no \"" + caption + "\": " + DemoMenuCaptions(entries));
     if (!entry->Enabled) return walk->Fail("\"" + caption + "\" is disabled: " + DemoMenuCaptions(entries));
-    const bool last = walk->next + 1 == walk->path.size();
+    const bool last = !walk->look && walk->next + 1 == walk->path.size();
     if (!last && !entry->SubMenu) return walk->Fail("\"" + caption + "\" holds no sub-menu");
     if (last) {
       // The command runs from the pick, with the hook back in place.
@@ -134,6 +148,13 @@ inline testing::AssertionResult DemoPickFromShownMenu(const std::function<bool()
   return testing::AssertionSuccess();
 }
 
+inline testing::AssertionResult DemoPickFromShownMenu(const std::function<bool()>& open,
+                                                      const std::vector<std::string>& path,
+                                                      TMenuPick how = TMenuPick::Click,
+                                                      TDemoMenuWalk* seen = nullptr) {
+  return DemoWalkShownMenu(open, path, how, seen, TMenuWalkEnd::Pick);
+}
+
 // A window system shows a new window some events after the program asks,
 // and a menu opened over a window not yet on the screen may not show:
 // the click waits for the window (a bounded number of events, as
@@ -152,6 +173,25 @@ inline testing::AssertionResult DemoPickFromToolButton(TToolButton* button, cons
         return true;
       },
       path, how, seen);
+}
+
+// The entries of the menu a tool button's drop-down shows at the end of
+// `subMenus` (the drop-down itself when there is none), opened by clicks
+// and closed again without a pick.
+inline testing::AssertionResult DemoLookAtToolButtonMenu(TToolButton* button, const std::vector<std::string>& subMenus,
+                                                         std::vector<TShownMenuEntry>& entries) {
+  entries.clear();
+  if (!button || !button->Showing()) return testing::AssertionFailure() << "the tool button is not shown";
+  DemoWaitForWindowOf(button);
+  TDemoMenuWalk seen;
+  testing::AssertionResult result = DemoWalkShownMenu(
+      [button] {
+        SimulateClick(button, button->Width() - 4, button->Height() / 2);
+        return true;
+      },
+      subMenus, TMenuPick::Click, &seen, TMenuWalkEnd::Look);
+  if (result && !seen.menus.empty()) entries = seen.menus.back();
+  return result;
 }
 
 // An entry of the form's menu bar, opened by a click on it, and the items

@@ -102,6 +102,17 @@ void DemoProgressBreak(TCustomForm* window);
 // refresh; an empty function gives the build its refresh alone again.
 void DemoWatchBuildRecords(std::function<void()> watch);
 
+// The control of the name among those the window holds, at any depth.
+inline TControl* DemoControlNamed(TWinControl* window, const std::string& name) {
+  for (int i = 0; i < window->ControlCount(); ++i) {
+    TControl* control = window->Controls(i);
+    if (control->Name() == name) return control;
+    if (auto* inner = dynamic_cast<TWinControl*>(control))
+      if (TControl* found = DemoControlNamed(inner, name)) return found;
+  }
+  return nullptr;
+}
+
 // Works the windows a print wizard opens: its page, the report's dialog,
 // the progress window and the message naming the document (the message the
 // wizard shows after the run when the document could not be opened). Pictures of the
@@ -116,6 +127,14 @@ public:
     if (!run) return mrCancel;
     if (auto* page = ClassOrNil<TWizForm>(request.Subject)) {
       ++run->pages;
+      if (step_.empty()) {
+        EXPECT_TRUE(LayoutFits(page));
+      } else {
+        // The page tells what the report holds: its note shows drawn text.
+        TControl* note = DemoControlNamed(page, "PrintNote");
+        EXPECT_NE(note, nullptr) << "the print page has no note";
+        EXPECT_TRUE(DemoRoadStepShows(pictures_, step_ + "-page", page, note ? note : page));
+      }
       SimulateClick(page->OkSpeedBtn);
       return Integer{0};
     }

@@ -33,6 +33,7 @@
 #include "forms/qelsearchf.h"
 #include "forms/qeltreedm.h"
 #include "grids/qeldbnodeobject.h"
+#include "grids/qelsearchgrid.h"
 #include "grids/qeldbtreeview.h"
 #include "platform/ui/calendar.h"
 #include "platform/ui/comctrls.h"
@@ -130,7 +131,7 @@ inline TBrowForm* StartDemoRoadProgram() {
 // ---- The tree as the user works it: the mouse on the rows the tree draws.
 
 // Where the node's row starts: the text, less the pictures drawn before it.
-inline Integer DemoNodeLeft(TDBTreeView* tree, TTreeNode* node) {
+inline Integer DemoNodeLeft(TCustomTreeView* tree, TTreeNode* node) {
   Integer left = node->DisplayRect(true).Left;
   if (tree->Images()) left -= tree->Images()->Width() + 2;
   if (tree->StateImages() && node->StateIndex() >= 0) left -= tree->StateImages()->Width() + 2;
@@ -139,7 +140,7 @@ inline Integer DemoNodeLeft(TDBTreeView* tree, TTreeNode* node) {
 
 // Turns the mouse wheel over the tree until the node's row is in view; the
 // node's branch must be open.
-inline bool DemoScrollToNode(TDBTreeView* tree, TTreeNode* node) {
+inline bool DemoScrollToNode(TCustomTreeView* tree, TTreeNode* node) {
   for (int turns = 0; turns < 500 && IsLiveObject(node) && node->IsVisible(); ++turns) {
     const TRect row = node->DisplayRect(false);
     if (row.Top >= 0 && row.Bottom <= tree->ClientHeight()) return true;
@@ -150,12 +151,23 @@ inline bool DemoScrollToNode(TDBTreeView* tree, TTreeNode* node) {
 }
 
 // Opens a node's branch with a click on the button before it.
-inline bool DemoExpandNode(TDBTreeView* tree, TTreeNode* node) {
+inline bool DemoExpandNode(TCustomTreeView* tree, TTreeNode* node) {
   if (!DemoScrollToNode(tree, node)) return false;
   const TRect row = node->DisplayRect(false);
   SimulateClick(tree, DemoNodeLeft(tree, node) - tree->Indent() / 2 - 2, (row.Top + row.Bottom) / 2);
   Application->ProcessMessages();
   return IsLiveObject(node) && node->Expanded();
+}
+
+// Selects a node in view with a click on the start of its name (a long
+// name may run past the tree's edge).
+inline bool DemoClickNode(TCustomTreeView* tree, TTreeNode* node) {
+  if (!DemoScrollToNode(tree, node)) return false;
+  const TRect text = node->DisplayRect(true);
+  if (text.Left + 4 >= tree->ClientWidth()) return false;
+  SimulateClick(tree, text.Left + 4, (text.Top + text.Bottom) / 2);
+  Application->ProcessMessages();
+  return tree->Selected() == node;
 }
 
 // Goes to a node of the tree window as the user does: opens the folders
@@ -237,6 +249,38 @@ inline testing::AssertionResult DemoPickCalendarDay(TCustomCalendar* calendar, T
       return testing::AssertionFailure() << "the key " << key << " did not move the calendar's day";
   }
   return testing::AssertionFailure() << "the calendar did not reach the day";
+}
+
+// Types a condition into the search form as the user does: a click on the
+// cell of the field in the first condition, F2 for its editor, the text
+// there selected and typed over; the form's OK (or Enter) applies it.
+inline testing::AssertionResult DemoTypeSearchCondition(TQELSearchGrid* grid, const std::string& field,
+                                                        const std::string& text) {
+  Integer vector = -1;
+  for (int v = 0; v < grid->Columns()->Count(); ++v)
+    if (grid->SearchVector(v)->FieldName() == field) vector = v;
+  if (vector < 0) return testing::AssertionFailure() << "the search form has no condition on " << field;
+  if (text.empty()) return testing::AssertionFailure() << "no text to type";
+  const Integer row = grid->VectorToGridIndex(vector), column = grid->ItemToGridIndex(0);
+  const TRect cell = grid->Flipped() ? grid->CellRect(column, row) : grid->CellRect(row, column);
+  if (cell.Bottom > grid->ClientHeight() || cell.Right > grid->ClientWidth() || cell.Width() <= 0)
+    return testing::AssertionFailure() << "the cell of " << field << " is out of view";
+  DemoWaitForWindowOf(grid);
+  SimulateClick(grid, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+  Application->ProcessMessages();
+  if (grid->DataVector() != vector || grid->DataItem() != 0)
+    return testing::AssertionFailure() << "a click on the cell of " << field << " did not make it current";
+  SimulateKey(VK_F2, {}, 0, grid);
+  Application->ProcessMessages();
+  TInplaceEdit* editor = grid->InplaceEditor();
+  if (!grid->EditorShowing() || !editor) return testing::AssertionFailure() << "F2 opened no editor on " << field;
+  SimulateKey(VK_HOME, {}, 0, editor);
+  SimulateKey(VK_END, {ssShift}, 0, editor);
+  SimulateText(text, editor);
+  Application->ProcessMessages();
+  if (editor->Text() != text)
+    return testing::AssertionFailure() << "the editor of " << field << " shows \"" << editor->Text() << "\"";
+  return testing::AssertionSuccess();
 }
 
 // Moves one node of the tree window onto another as the administrator does:

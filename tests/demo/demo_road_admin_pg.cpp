@@ -333,8 +333,9 @@ std::set<TObject*> DemoAdminWayTo(TComponent* control) {
 }
 
 // The designer's node of the control, its tree opened level by level as
-// the user opens it.
+// the user opens it, with the buttons before the nodes.
 TTreeNode* DemoAdminFindInDesigner(TQELSysDesignerForm* designer, TComponent* control) {
+  TTreeView* tree = designer->QELAppTreeView;
   const std::set<TObject*> way = DemoAdminWayTo(control);
   std::vector<TTreeNode*> pending;
   for (TTreeNode* node = designer->QELAppTreeView->Items()->GetFirstNode(); node; node = node->GetNextSibling())
@@ -345,7 +346,10 @@ TTreeNode* DemoAdminFindInDesigner(TQELSysDesignerForm* designer, TComponent* co
     auto* object = static_cast<TObject*>(node->Data());
     if (object == control) return node;
     if (!way.contains(object)) continue;
-    node->Expand(false);
+    if (!node->Expanded() && node->HasChildren() && !DemoExpandNode(tree, node)) {
+      ADD_FAILURE() << "the designer's node \"" << node->Text() << "\" does not open";
+      return nullptr;
+    }
     for (TTreeNode* child = node->GetFirstChild(); child; child = child->GetNextSibling()) pending.push_back(child);
   }
   return nullptr;
@@ -359,10 +363,15 @@ void DemoAdminWriteProperty(TQELSysDesignerForm* designer, const std::string& na
   for (Integer r = grid->FixedRows(); r < grid->RowCount(); ++r)
     if (grid->Cells(0, r) == name) row = r;
   ASSERT_GE(row, 0) << name;
-  grid->SetFocus();
-  grid->SetRow(row);
-  grid->SetCol(1);
+  // A click on the first value, then Down to the property's row.
+  const TRect first = grid->CellRect(1, grid->FixedRows());
+  SimulateClick(grid, (first.Left + first.Right) / 2, (first.Top + first.Bottom) / 2);
   Application->ProcessMessages();
+  for (Integer presses = 0; grid->Row() != row && presses < grid->RowCount(); ++presses)
+    SimulateKey(VK_DOWN, {}, 0, grid);
+  Application->ProcessMessages();
+  ASSERT_EQ(grid->Row(), row) << name;
+  ASSERT_EQ(grid->Col(), 1) << name;
   SimulateKey(VK_F2, {}, 0, grid);
   SimulateKey(VK_HOME);
   SimulateKey(VK_END, {ssShift});
@@ -405,8 +414,7 @@ TEST(DemoRoad, TheAdministratorMovesAPanelControlInTheDesigner) {
     inDesigner = [&](TQELSysDesignerForm* designer) {
       TTreeNode* node = DemoAdminFindInDesigner(designer, strip);
       ASSERT_NE(node, nullptr) << "the designer's tree does not lead to the hint strip";
-      designer->QELAppTreeView->SetSelected(node);
-      Application->ProcessMessages();
+      ASSERT_TRUE(DemoClickNode(designer->QELAppTreeView, node)) << "a click on the hint strip's node";
       EXPECT_EQ(designer->PropGrid->Cells(0, 0), "AfterPanel");
       EXPECT_NE(designer->QELAppPath->Caption().find("AfterPanel"), std::string::npos);
       // Free of its alignment (an enumeration is written as its number),

@@ -99,6 +99,12 @@ void DocumentsRoadClick(TControl* control) {
   Application->ProcessMessages();
 }
 
+// A point of a control clicked as the mouse does.
+void DocumentsRoadClickAt(TControl* control, Integer x, Integer y) {
+  SimulateClick(control, x, y);
+  Application->ProcessMessages();
+}
+
 // A road's windows are closed when it ends, also when a step stops it, so
 // that the next road starts the program anew.
 struct DocumentsRoadWindowsClosed {
@@ -162,7 +168,31 @@ TEST(DemoRoad, AnOperationsCardMovesItAlongItsRouteAndWritesTheLetters) {
     ASSERT_EQ(user.Shown(), "");
     TDataSet* journal = DocumentsRoadPanelList();
     ASSERT_TRUE(journal && journal->Active());
-    ASSERT_TRUE(journal->Locate("ID", Variant(5), {}));
+    // The operation found as the user finds it: F4 over the journal, its
+    // number typed into the search form, OK.
+    {
+      auto* gridFrame = ClassOrNil<TGridFrame>(TreeDM->SplitterPanel()->FindComponent("GridFrame"));
+      ASSERT_TRUE(gridFrame && gridFrame->DBGrid);
+      TQELDBGrid* grid = gridFrame->DBGrid;
+      DemoWaitForWindowOf(grid);
+      const TRect cell = grid->CellRect(grid->FixedCols(), grid->FixedRows());
+      DocumentsRoadClickAt(grid, (cell.Left + cell.Right) / 2, (cell.Top + cell.Bottom) / 2);
+      user.windows.push_back([](TCustomForm* form) {
+        auto* search = ClassOrNil<TSearchForm>(form);
+        ASSERT_NE(search, nullptr) << form->ClassName();
+        EXPECT_TRUE(DemoTypeSearchCondition(search->SearchGrid, "ID", "5"));
+        SimulateClick(search->OkBtn);
+      });
+      Application->Idle();  // the actions follow the grid
+      SimulateKey(VK_F4, {}, 0, grid);
+      Application->ProcessMessages();
+      EXPECT_TRUE(user.windows.empty()) << "F4 opened no search form";
+      ASSERT_EQ(user.Shown(), "");
+      journal = DocumentsRoadPanelList();
+      ASSERT_TRUE(journal && journal->Active());
+      ASSERT_EQ(journal->RecordCount(), 1);
+      ASSERT_EQ(journal->FieldByName("ID")->AsInteger(), 5);
+    }
     // The journal's scenario that opens the card, from the window's menu.
     auto openCardFromMenu = [&] {
       EXPECT_TRUE(DocumentsRoadScenario(frame, "Карточка операции"));

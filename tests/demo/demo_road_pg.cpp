@@ -30,6 +30,7 @@ using namespace demoroad;
 
 void EditTheStaffGridAsAUserDoes(TBrowForm* window, TQELDBGrid* grid, const DemoRoadDatabase& database,
                                  std::vector<std::string>& boxes);
+testing::AssertionResult NewJournalRowShowsItsDefaults(TBrowForm* window, TQELDBGrid* grid, TDateTime workingDate);
 
 TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
   QEL_NEED_PG();
@@ -61,6 +62,7 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
         }
         if (ClassOrNil<TCalculatorForm>(request.Subject) || ClassOrNil<TCalendarForm>(request.Subject)) {
           toolWindows.push_back(request.Subject->ClassName());
+          EXPECT_TRUE(LayoutFits(ClassOrNil<TCustomForm>(request.Subject)));
           if (auto* calendar = ClassOrNil<TCalendarForm>(request.Subject); calendar && inCalendar) {
             inCalendar(calendar);
             return Integer{0};
@@ -286,19 +288,24 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     }
     EXPECT_TRUE(boxes.empty()) << boxes.front();
 
-    // A new operation in the journal is dated with the working date and is
-    // an income, as the list's field descriptors say.
+    // A new operation in the journal, made with Insert on its grid, shows
+    // the working date and an income, as the list's field descriptors say;
+    // Esc takes it back, and the server never sees it.
     {
       EXPECT_TRUE(DemoGoToNode(frame, 131112));
       Application->ProcessMessages();
       auto* journalGrid = ClassOrNil<TGridFrame>(TreeDM->SplitterPanel()->FindComponent("GridFrame"));
       ASSERT_TRUE(journalGrid && journalGrid->DBGrid && journalGrid->DBGrid->DataSource());
-      TDataSet* journal = journalGrid->DBGrid->DataSource()->DataSet();
+      TQELDBGrid* grid = journalGrid->DBGrid;
+      TDataSet* journal = grid->DataSource()->DataSet();
       ASSERT_NE(journal, nullptr);
-      journal->Append();
-      EXPECT_EQ(journal->FieldByName("OPDATE")->AsDateTime(), Date());
-      EXPECT_EQ(journal->FieldByName("KIND")->AsString(), "Приход");
-      journal->Cancel();
+      const std::string operationsSql = "SELECT count(*) || ' ' || max(id) FROM operations";
+      const std::string stored = database.Scalar(operationsSql);
+      const Integer rows = journal->RecordCount();
+      EXPECT_TRUE(NewJournalRowShowsItsDefaults(window, grid, GetQELDefaultDate()));
+      EXPECT_EQ(journal->State(), dsBrowse);
+      EXPECT_EQ(journal->RecordCount(), rows);
+      EXPECT_EQ(database.Scalar(operationsSql), stored);
       EXPECT_TRUE(boxes.empty()) << boxes.front();
       // Three thousand rows in a grid that shows some tens: the picture
       // shows the vertical scroll bar.
@@ -407,9 +414,7 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     std::string searchCaption;
     inSearch = [&searchCaption](TSearchForm* search) {
       searchCaption = search->Caption();
-      TQELSearchGrid* grid = search->SearchGrid;
-      for (int v = 0; v < grid->Columns()->Count(); ++v)
-        if (grid->SearchVector(v)->FieldName() == "NAME") grid->SetItemText(0, v, "Ив*");
+      EXPECT_TRUE(DemoTypeSearchCondition(search->SearchGrid, "NAME", "Ив*"));
     };
     SimulateKey(VK_F4, {}, 0, staffGrid);
     Application->ProcessMessages();
@@ -442,7 +447,6 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
       bool opened = false;
       inCalendar = [&](TCalendarForm* calendar) {
         opened = true;
-        EXPECT_TRUE(LayoutFits(calendar));
         EXPECT_EQ(calendar->MonthCalendar->DateTime(), shown);
         EXPECT_TRUE(DemoPickCalendarDay(calendar->MonthCalendar, picked));
         SimulateClick(calendar->OkBtn);
@@ -454,14 +458,13 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
       EXPECT_TRUE(opened) << "Ctrl+Shift+D opened no calendar";
       toolWindows.clear();
     };
+    // The date is on the server once OK is clicked, with the options the
+    // demo user starts with: nothing else has to save it.
     setWorkingDate(Date(), other);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
-    // What the main window's autosave does.
-    RootEnv->TrnCtrl->Commit();
     EXPECT_EQ(database.Scalar(sessionDate), "2026-03-15");
     EXPECT_EQ(GetQELDefaultDate(), other);
     setWorkingDate(other, Date());
-    RootEnv->TrnCtrl->Commit();
     EXPECT_EQ(database.Scalar(sessionDate), "null");
     EXPECT_EQ(GetQELDefaultDate(), Date());
     EXPECT_TRUE(boxes.empty()) << boxes.front();
@@ -592,6 +595,53 @@ void EditTheStaffGridAsAUserDoes(TBrowForm* window, TQELDBGrid* grid, const Demo
   EditRoadPress(VK_DOWN);
   EXPECT_EQ(shown(), "");
   EXPECT_EQ(database.Scalar("SELECT count(*) FROM staff WHERE name = 'Орлова Вера' AND active"), "1");
+}
+
+// The text a column of the grid shows on the current row, by its field.
+std::string ShownCell(TQELDBGrid* grid, const std::string& field) {
+  for (int i = 0; i < grid->Columns()->Count(); ++i)
+    if (SameText(grid->Column(i)->FieldName(), field)) {
+      std::string text;
+      grid->Column(i)->GetDisplayText(text);
+      return text;
+    }
+  return "<no column " + field + ">";
+}
+
+// A day as the journal's date columns show it: dd.mm.yyyy.
+std::string DayShown(TDateTime day) {
+  Word year, month, dayOfMonth;
+  DecodeDate(day, year, month, dayOfMonth);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02u.%02u.%04u", unsigned{dayOfMonth}, unsigned{month}, unsigned{year});
+  return text;
+}
+
+// A click on the journal's first row gives its grid the keys; Insert makes
+// a new row, whose date and kind are read as the grid shows them; Esc
+// cancels it.
+testing::AssertionResult NewJournalRowShowsItsDefaults(TBrowForm* window, TQELDBGrid* grid, TDateTime workingDate) {
+  window->Show();
+  Application->ProcessMessages();
+  DemoWaitForWindowOf(grid);
+  const TRect firstRow = grid->CellRect(grid->FixedCols(), grid->FixedRows());
+  SimulateClick(grid, (firstRow.Left + firstRow.Right) / 2, (firstRow.Top + firstRow.Bottom) / 2);
+  Application->ProcessMessages();
+  if (!grid->Focused()) return testing::AssertionFailure() << "a click on the journal did not give it the keys";
+  TDataSet* journal = grid->DataSource()->DataSet();
+  SimulateKey(VK_INSERT, {}, 0, grid);
+  Application->ProcessMessages();
+  if (journal->State() != dsInsert) return testing::AssertionFailure() << "Insert made no new row";
+  const std::string date = ShownCell(grid, "OPDATE");
+  const std::string kind = ShownCell(grid, "KIND");
+  SimulateKey(VK_ESCAPE, {}, 0, grid);
+  Application->ProcessMessages();
+  testing::AssertionResult result = testing::AssertionSuccess();
+  if (date != DayShown(workingDate) || kind != "Приход")
+    result = testing::AssertionFailure() << "the new row shows \"" << date << "\", \"" << kind << "\"; expected \""
+                                         << DayShown(workingDate) << "\", \"Приход\"";
+  if (journal->State() != dsBrowse) result = testing::AssertionFailure() << "Esc left the new row";
+  return result;
 }
 
 // The administrator moves the current node with the drop menu's

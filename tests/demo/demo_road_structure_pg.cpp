@@ -138,8 +138,7 @@ TEST(DemoRoad, TheRecordGridFollowsTheEmployeeTheTreeWalksTheDepartmentsAndTheAb
       // third F4 offers both in its list of conditions, and the first,
       // chosen there again, is in force once more.
       auto typeInto = [](TQELSearchGrid* search, const std::string& field, const std::string& text) {
-        for (int v = 0; v < search->Columns()->Count(); ++v)
-          if (search->SearchVector(v)->FieldName() == field) search->SetItemText(0, v, text);
+        EXPECT_TRUE(DemoTypeSearchCondition(search, field, text));
       };
       auto pressF4 = [&] {
         window->SetActiveControl(grid);

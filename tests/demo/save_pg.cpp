@@ -20,11 +20,23 @@ namespace {
 
 using namespace demoroad;
 
+// A check box of the options form clicked until it shows `checked`: a box
+// with a third, grayed state takes two clicks from clear to checked.
+void ClickToCheck(TCheckBox* box, bool checked) {
+  for (int clicks = 0; clicks < 3 && box->Checked() != checked; ++clicks) {
+    SimulateClick(box, 8, box->Height() / 2);
+    Application->ProcessMessages();
+  }
+  EXPECT_EQ(box->Checked(), checked) << box->Caption();
+}
+
 // Every question is answered Yes and its text kept; the options form is
-// filled by `setOptions` and closed with OK. Answers the hook it replaced.
+// filled by `setOptions` with the mouse and closed with OK. Answers the
+// hook it replaced.
 TModalHook AnswerYesAndSetOptions(std::vector<std::string>& questions, std::function<void(TOpForm*)> setOptions) {
   return SetModalHook([&questions, setOptions](TModalRequest& request) {
     if (auto* options = ClassOrNil<TOpForm>(request.Subject)) {
+      EXPECT_TRUE(LayoutFits(options));
       setOptions(options);
       SimulateClick(options->OkBtn);
       return Integer{mrOk};
@@ -72,7 +84,7 @@ TEST(DemoSave, WithAutomaticSavingOffTheUserSavesOrRollsBack) {
   // saving switched off and OK.
   std::vector<std::string> questions;
   const TModalHook previousHook =
-      AnswerYesAndSetOptions(questions, [](TOpForm* options) { options->AutosaveCB->SetChecked(false); });
+      AnswerYesAndSetOptions(questions, [](TOpForm* options) { ClickToCheck(options->AutosaveCB, false); });
   {
     TUnitsScope units;
     TBrowForm* window = StartDemoRoadProgram();
@@ -192,9 +204,11 @@ TEST(DemoSave, TheAutomaticSaveTimerCommitsWhatIsPending) {
   bool confirm = false;
   std::vector<std::string> questions;
   const TModalHook previousHook = AnswerYesAndSetOptions(questions, [&confirm](TOpForm* options) {
-    options->AutosaveCB->SetChecked(false);
-    options->AutosaveConfirmCB->SetChecked(confirm);
-    options->AutosaveRG->SetItemIndex(1);  // "1 мин"
+    ClickToCheck(options->AutosaveCB, false);
+    ClickToCheck(options->AutosaveConfirmCB, confirm);
+    SimulateClick(options->AutosaveRG->Buttons(1));  // "1 мин"
+    Application->ProcessMessages();
+    EXPECT_EQ(options->AutosaveRG->ItemIndex(), 1);
   });
   {
     TUnitsScope units;

@@ -51,10 +51,23 @@ protected:
     window_ = StartDemoRoadProgram();
   }
   void TypeLogin(const std::string& user, const std::string& password) {
-    window_->UserNameComboBox->SetText(user);
-    window_->PasswordEdit->SetText(password);
+    TypeOver(window_->UserNameComboBox, user);
+    TypeOver(window_->PasswordEdit, password);
     SimulateClick(window_->OKBtn);
     Application->ProcessMessages();
+  }
+  // A box of the login form typed over as the user does: focused, its whole
+  // text selected with Home and Shift+End, the new text typed; Delete drops
+  // what a box completing the name may have added after it.
+  static void TypeOver(TWinControl* box, const std::string& text) {
+    box->SetFocus();
+    Application->ProcessMessages();
+    SimulateKey(VK_HOME, {}, 0, box);
+    SimulateKey(VK_END, {ssShift}, 0, box);
+    SimulateText(text, box);
+    SimulateKey(VK_DELETE, {}, '\x7f', box);
+    Application->ProcessMessages();
+    EXPECT_EQ(box->Text(), text) << box->Name();
   }
   // What the program is started with; a test may lead it another way to
   // the same database.

@@ -150,7 +150,10 @@ TEST(ServerKeepEditManualSave, ALeftListKeepsItsChangePendingUntilTheUserSaves) 
   std::vector<std::string> questions;
   const TModalHook previousHook = SetModalHook([&questions](TModalRequest& request) {
     if (auto* options = ClassOrNil<TOpForm>(request.Subject)) {
-      options->AutosaveCB->SetChecked(false);
+      // Automatic saving switched off with a click on its box.
+      if (options->AutosaveCB->Checked())
+        SimulateClick(options->AutosaveCB, 8, options->AutosaveCB->Height() / 2);
+      EXPECT_FALSE(options->AutosaveCB->Checked());
       SimulateClick(options->OkBtn);
       return Integer{mrOk};
     }

@@ -15,9 +15,7 @@ protected:
   // F4 over the grid, the value typed into the name row, OK.
   void SearchName(TQELDBGrid* grid, const std::string& value) {
     inSearch = [&value](TSearchForm* search) {
-      TQELSearchGrid* conditions = search->SearchGrid;
-      for (int v = 0; v < conditions->Columns()->Count(); ++v)
-        if (conditions->SearchVector(v)->FieldName() == "NAME") conditions->SetItemText(0, v, value);
+      EXPECT_TRUE(DemoTypeSearchCondition(search->SearchGrid, "NAME", value));
     };
     grid->SetFocus();
     window_->SetActiveControl(grid);

@@ -65,14 +65,21 @@ TEST_F(ServerTwoUsers, ASaveOverARowChangedOrDeletedMeanwhileIsRefusedWithAMessa
       // Not shown as saved: the user's text is still being edited.
       EXPECT_NE(staff->State(), dsBrowse);
       EXPECT_EQ(staff->FieldByName("POST")->AsString(), "Главбух");
-      staff->Cancel();
+      // The user gives the edit up with Esc (a second one when the first
+      // only closed the editor).
+      for (int presses = 0; presses < 2 && staff->State() != dsBrowse; ++presses) {
+        TControl* focused = grid->EditorShowing() ? static_cast<TControl*>(grid->InplaceEditor()) : grid;
+        SimulateKey(VK_ESCAPE, {}, '\x1b', focused);
+        Application->ProcessMessages();
+      }
+      EXPECT_EQ(staff->State(), dsBrowse);
     } else {
       EXPECT_TRUE(boxes.empty()) << boxes.front();
       EXPECT_EQ(staff->State(), dsBrowse);
     }
     // The next case reads the list afresh.
-    staff->Close();
-    staff->Open();
+    SimulateKey(VK_F9, {}, 0, grid);
+    Application->ProcessMessages();
   }
 }
 
