@@ -21,6 +21,7 @@
 #include "platform/db/fields.h"
 #include "platform/rtl/process.h"
 #include "platform/rtl/strutils.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/graphics.h"
 #include "platform/ui/uitest.h"
 #include "tests/grids/listgrid_pg.h"
@@ -240,14 +241,17 @@ TEST_F(DBGridsServer, DeletingAsksTheDeleteRight) {
 // A paste of characters windows-1251 has no form for into a text cell, as
 // the user makes it: Ctrl+V on the cell, or Shift+Insert in the editor the
 // user opened by typing. What windows-1251 holds goes in, the box names
-// what was left out, and the row the server keeps is what the cell shows.
+// what was left out as itself and by its number (read from the box the
+// screen would show), and the row the server keeps is what the cell shows.
 TEST_F(DBGridsServer, APasteIntoACellPutsInWhatTheProgramCanHoldAndTellsTheRest) {
-  std::vector<std::string> boxes;
+  std::vector<std::u16string> boxes;
   const TModalHook previous = SetModalHook([&boxes](TModalRequest& request) {
-    boxes.push_back(request.Caption + ": " + request.Text);
+    EXPECT_EQ(request.Caption, "Вставка");
+    boxes.push_back(ShownMessageText(dynamic_cast<TForm*>(request.Subject)));
     return Integer{IDOK};
   });
   Open();
+  const std::u16string told = u"Вставлен текст без символов, которых нет в кодировке windows-1251: «😀» (U+1F600).";
   struct Case {
     const char* how;
     int id;
@@ -274,8 +278,7 @@ TEST_F(DBGridsServer, APasteIntoACellPutsInWhatTheProgramCanHoldAndTellsTheRest)
     // "Лор", a smiling face and "чай", in UTF-8.
     SetClipboardUtf8("\xD0\x9B\xD0\xBE\xD1\x80 \xF0\x9F\x98\x80 \xD1\x87\xD0\xB0\xD0\xB9");
     SimulateKey(c.key, c.shift, 0, target);
-    EXPECT_EQ(boxes, std::vector<std::string>{
-                         "Вставка: Вставлен текст без символов, которых нет в кодировке windows-1251: U+1F600."});
+    EXPECT_EQ(boxes, std::vector<std::u16string>{told});
     ASSERT_TRUE(grid->EditorShowing());
     EXPECT_EQ(grid->InplaceEditor()->Text(), c.shown);
     SimulateKey(VK_DOWN, {}, 0, grid);  // leaving the record posts it
