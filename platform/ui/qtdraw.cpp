@@ -77,7 +77,7 @@ std::string FromQStringReplacing(const QString& text, char replacement) {
   return ConvertEachCharacter(text, [replacement](char32_t, std::string& converted) { converted += replacement; });
 }
 
-void TellLeftOutOfPaste(const std::vector<char32_t>& leftOut) {
+void TellLeftOutOfPaste(const std::vector<char32_t>& leftOut, const std::string& kept) {
   if (leftOut.empty()) return;
   // The program's own texts cannot hold these characters: the box is given
   // its text in Unicode, and names each character as itself and by its
@@ -95,14 +95,16 @@ void TellLeftOutOfPaste(const std::vector<char32_t>& leftOut) {
     names += u")";
   }
   if (leftOut.size() > 10) names += u" и другие";
-  Application->MessageBox(u"Вставлен текст без символов, которых нет в кодировке windows-1251: " + names + u".",
-                          "Вставка", MB_OK | MB_ICONWARNING);
+  const std::u16string told = kept.empty()
+                                 ? u"Текст не вставлен: ни одного его символа нет в кодировке windows-1251: "
+                                 : u"Вставлен текст без символов, которых нет в кодировке windows-1251: ";
+  Application->MessageBox(told + names + u".", "Вставка", MB_OK | MB_ICONWARNING);
 }
 
 std::string FromQStringKeepingCp1251(const QString& text) {
   std::vector<char32_t> leftOut;
   std::string result = FromQStringLeavingOut(text, leftOut);
-  TellLeftOutOfPaste(leftOut);
+  TellLeftOutOfPaste(leftOut, result);
   return result;
 }
 

@@ -52,7 +52,9 @@ std::string FromQStringLeavingOut(const QString& text, std::vector<char32_t>& le
 // `replacement`: for a text that is only looked at, never kept.
 std::string FromQStringReplacing(const QString& text, char replacement);
 // The box that names what a paste left out; nothing when nothing was.
-void TellLeftOutOfPaste(const std::vector<char32_t>& leftOut);
+// `kept` is what went in: when nothing did, the box says the text was not
+// put in at all.
+void TellLeftOutOfPaste(const std::vector<char32_t>& leftOut, const std::string& kept);
 // Whether the text converts whole.
 bool FitsCp1251(const QString& text);
 

@@ -162,7 +162,24 @@ TEST_F(StdCtrlsTest, APasteKeepsWhatTheProgramCanHoldAndTellsWhatItLeftOut) {
   SimulateKey('V', {ssCtrl}, 0, edit);
   EXPECT_EQ(edit->Text(), "Чай «Утро»");
   EXPECT_TRUE(boxes.empty());
+  // Nothing left of the text: what was selected stays, and the box says
+  // the text was not put in.
+  const std::u16string none =
+      u"Текст не вставлен: ни одного его символа нет в кодировке windows-1251: «🍵» (U+1F375), «茶» (U+8336).";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    boxes.clear();
+    c.into->SetText("Утро");
+    c.into->SetFocus();
+    c.into->SelectAll();
+    SetClipboardUtf8("\xF0\x9F\x8D\xB5\xE8\x8C\xB6");
+    c.paste();
+    EXPECT_EQ(c.into->Text(), "Утро");
+    EXPECT_EQ(c.into->SelText(), "Утро");
+    EXPECT_EQ(boxes, std::vector<std::u16string>{none});
+  }
   // The clipboard's text as the grids take it.
+  boxes.clear();
   SetClipboardUtf8(pasted);
   EXPECT_EQ(Clipboard()->AsText(), "Чай  и !");
   EXPECT_EQ(boxes, std::vector<std::u16string>{told});
