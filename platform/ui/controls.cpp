@@ -402,10 +402,13 @@ bool PasteKeepingCp1251(QWidget* widget) {
   // The text goes in first: the box that tells what was left out takes the
   // focus, and an editor may close when it loses it.
   std::vector<char32_t> leftOut;
-  const QString kept = ToQString(FromQStringLeavingOut(text, leftOut));
-  if (line) line->insert(kept);
-  else memo->insertPlainText(kept);
-  TellLeftOutOfPaste(leftOut);
+  const std::string kept = FromQStringLeavingOut(text, leftOut);
+  // Nothing left of the text: the selection stays as it is.
+  if (!kept.empty()) {
+    if (line) line->insert(ToQString(kept));
+    else memo->insertPlainText(ToQString(kept));
+  }
+  TellLeftOutOfPaste(leftOut, kept);
   return true;
 }
 

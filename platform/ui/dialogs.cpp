@@ -84,21 +84,58 @@ class TMessageForm : public TForm {
   QEL_CLASS(TMessageForm, TForm)
 
 public:
-  TMessageForm(TComponent* owner, std::string message, TMsgDlgType type, TMsgDlgButtons buttons)
-      : TForm(owner, 0), message_(std::move(message)), type_(type), buttons_(buttons) {}
+  TMessageForm(TComponent* owner, std::string message, std::u16string unicodeMessage, TMsgDlgType type,
+               TMsgDlgButtons buttons)
+      : TForm(owner, 0),
+        message_(std::move(message)),
+        unicodeMessage_(std::move(unicodeMessage)),
+        type_(type),
+        buttons_(buttons) {}
 
 protected:
   void FillModalRequest(TModalRequest& request) override {
     request.Kind = TModalKind::MessageDialog;
     request.Text = message_;
+    request.UnicodeText = unicodeMessage_;
     request.DialogType = type_;
     request.Flags = static_cast<Integer>(buttons_.Bits());
   }
 
 private:
   std::string message_;
+  std::u16string unicodeMessage_;
   TMsgDlgType type_;
   TMsgDlgButtons buttons_;
+};
+
+// The text of a message that holds characters the program's own texts
+// cannot: a label drawn from the Unicode text itself, left-aligned and
+// wrapped as the message label is.
+class TUnicodeMessageLabel : public TLabel {
+  QEL_CLASS(TUnicodeMessageLabel, TLabel)
+
+public:
+  TUnicodeMessageLabel(TComponent* owner, QString text) : TLabel(owner), text_(std::move(text)) {}
+  const QString& Text() const noexcept { return text_; }
+
+protected:
+  void Paint() override {
+    TCanvas* canvas = Canvas();
+    TRect client = ClientRect();
+    canvas->Brush()->SetColor(Color());
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->FillRect(client);
+    canvas->Brush()->SetStyle(bsClear);
+    canvas->Font()->Assign(Font());
+    detail::CanvasPainter* painter = canvas->Painter();
+    QPainter* p = painter->Ready();
+    if (!p) return;
+    painter->ApplyFont(*p);
+    p->drawText(ToQRect(client), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text_);
+  }
+
+private:
+  QString text_;
 };
 
 // The toolkit's icon of the kind of message; a null image for mtCustom.
@@ -133,24 +170,28 @@ Integer AddMessageIcon(TForm* form, TMsgDlgType type, Integer margin) {
 
 // The one layout of message dialogs and message boxes: icon, text, then the
 // buttons in a centred row.
-TForm* BuildMessageForm(const std::string& caption, const std::string& message, TMsgDlgType type,
-                        TMsgDlgButtons buttons, TMsgDlgBtn defaultButton,
+// A Unicode message (not empty) is shown in place of the windows-1251 one.
+TForm* BuildMessageForm(const std::string& caption, const std::string& message, const std::u16string& unicodeMessage,
+                        TMsgDlgType type, TMsgDlgButtons buttons, TMsgDlgBtn defaultButton,
                         std::optional<TMsgDlgBtn> cancelButton) {
   EnsureQtApplication();
-  auto* form = Create<TMessageForm>(Application, message, type, buttons);
+  auto* form = Create<TMessageForm>(Application, message, unicodeMessage, type, buttons);
   form->SetBorderStyle(bsDialog);
   form->SetBorderIcons({biSystemMenu});
   form->SetPosition(poScreenCenter);
   form->SetCaption(caption);
   constexpr Integer margin = 12, buttonWidth = 75, buttonHeight = 25, gap = 8;
   Integer iconWidth = AddMessageIcon(form, type, margin);
-  auto* label = Create<TLabel>(form);
+  const QString shown = unicodeMessage.empty()
+                            ? ToQString(message)
+                            : QString::fromUtf16(unicodeMessage.data(), static_cast<qsizetype>(unicodeMessage.size()));
+  auto* label = unicodeMessage.empty() ? Create<TLabel>(form) : Create<TUnicodeMessageLabel>(form, shown);
   label->SetName("Message");
   label->SetParent(form);
   label->SetShowAccelChar(false);
   label->SetCaption(message);
   QFontMetrics metrics(ToQFont(*label->Font()));
-  QRect textRect = metrics.boundingRect(QRect(0, 0, 400, 10000), Qt::TextWordWrap, ToQString(message));
+  QRect textRect = metrics.boundingRect(QRect(0, 0, 400, 10000), Qt::TextWordWrap, shown);
   label->SetWordWrap(true);
   label->SetAutoSize(false);
   Integer textHeight = std::max(textRect.height(), metrics.height());
@@ -186,11 +227,22 @@ TForm* BuildMessageForm(const std::string& caption, const std::string& message, 
 }  // namespace
 
 QEL_RTTI(TMessageForm) {}
+QEL_RTTI(TUnicodeMessageLabel) {}
+
+// Read from the label that draws the text, so what the screen shows is read.
+std::u16string ShownMessageText(TForm* form) {
+  if (!dynamic_cast<TMessageForm*>(form)) return {};
+  TComponent* label = form->FindComponent("Message");
+  QString shown;
+  if (auto* unicode = dynamic_cast<TUnicodeMessageLabel*>(label)) shown = unicode->Text();
+  else if (auto* plain = dynamic_cast<TLabel*>(label)) shown = ToQString(plain->Caption());
+  return std::u16string(reinterpret_cast<const char16_t*>(shown.utf16()), static_cast<std::size_t>(shown.size()));
+}
 
 TForm* CreateMessageDialog(const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons) {
   TMsgDlgBtn defaultButton = buttons.Contains(mbOK) ? mbOK : buttons.Contains(mbYes) ? mbYes : mbRetry;
   TMsgDlgBtn cancelButton = buttons.Contains(mbCancel) ? mbCancel : buttons.Contains(mbNo) ? mbNo : mbOK;
-  return BuildMessageForm(TypeCaption(type), message, type, buttons, defaultButton, cancelButton);
+  return BuildMessageForm(TypeCaption(type), message, {}, type, buttons, defaultButton, cancelButton);
 }
 
 namespace {
@@ -220,7 +272,10 @@ TMsgDlgType MessageBoxType(Integer flags) {
 
 }  // namespace
 
-TForm* CreateMessageBox(const std::string& text, const std::string& caption, Integer flags) {
+namespace {
+
+TForm* BuildMessageBox(const std::string& text, const std::u16string& unicodeText, const std::string& caption,
+                       Integer flags) {
   std::vector<TMsgDlgBtn> order = MessageBoxButtons(flags);
   TMsgDlgButtons buttons;
   for (TMsgDlgBtn b : order) buttons.Include(b);
@@ -231,7 +286,18 @@ TForm* CreateMessageBox(const std::string& text, const std::string& caption, Int
   std::optional<TMsgDlgBtn> cancelButton;
   if (buttons.Contains(mbCancel)) cancelButton = mbCancel;
   else if (order.size() == 1) cancelButton = mbOK;
-  return BuildMessageForm(caption, text, MessageBoxType(flags), buttons, defaultButton, cancelButton);
+  return BuildMessageForm(caption, text, unicodeText, MessageBoxType(flags), buttons, defaultButton, cancelButton);
+}
+
+}  // namespace
+
+TForm* CreateMessageBox(const std::string& text, const std::string& caption, Integer flags) {
+  return BuildMessageBox(text, {}, caption, flags);
+}
+
+TForm* CreateMessageBox(const std::u16string& text, const std::string& caption, Integer flags) {
+  const QString shown = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+  return BuildMessageBox(FromQStringReplacing(shown, '?'), text, caption, flags);
 }
 
 TModalResult MessageDlgPos(const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons, Integer,

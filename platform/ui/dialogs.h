@@ -43,6 +43,11 @@ TForm* CreateMessageDialog(const std::string& message, TMsgDlgType type, TMsgDlg
 // answers Cancel, or OK when alone). Its buttons' modal results are the
 // box's answers (IDOK...).
 TForm* CreateMessageBox(const std::string& text, const std::string& caption, Integer flags);
+// The same box for a text in Unicode, which may hold characters that
+// windows-1251 has no form for.
+TForm* CreateMessageBox(const std::u16string& text, const std::string& caption, Integer flags);
+// The text a message dialog or box shows, in Unicode; empty for another form.
+std::u16string ShownMessageText(TForm* form);
 // Shows such a dialog modally and answers its modal result.
 TModalResult MessageDlg(const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons,
                         Integer helpContext = 0);

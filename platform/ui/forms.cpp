@@ -1359,6 +1359,18 @@ bool TApplication::HelpContext(Integer) { return false; }
 bool TApplication::HelpCommand(Word, Int64) { return false; }
 bool TApplication::HelpKeyword(const std::string&) { return false; }
 
+namespace {
+
+// The answer of a message box the user closed.
+Integer MessageBoxAnswer(TForm* box, Integer flags) {
+  TModalResult result = box->ShowModal();
+  // Closed without a button: Cancel, or OK when that is the only answer.
+  if (result == mrNone || result == mrCancel) return (flags & 0x0F) == MB_OK ? IDOK : IDCANCEL;
+  return result;
+}
+
+}  // namespace
+
 Integer TApplication::MessageBox(const std::string& text, const std::string& caption, Integer flags) {
   TModalRequest request;
   request.Kind = TModalKind::MessageBox;
@@ -1369,10 +1381,23 @@ Integer TApplication::MessageBox(const std::string& text, const std::string& cap
   if (CallModalHook(request, answer)) return answer;
 
   std::unique_ptr<TForm> box(CreateMessageBox(text, request.Caption, flags));
-  TModalResult result = box->ShowModal();
-  // Closed without a button: Cancel, or OK when that is the only answer.
-  if (result == mrNone || result == mrCancel) return (flags & 0x0F) == MB_OK ? IDOK : IDCANCEL;
-  return result;
+  return MessageBoxAnswer(box.get(), flags);
+}
+
+// The box is made before the hook is asked, so that what answers in the
+// user's place can read what the screen shows.
+Integer TApplication::MessageBox(const std::u16string& text, const std::string& caption, Integer flags) {
+  TModalRequest request;
+  request.Kind = TModalKind::MessageBox;
+  request.Caption = caption.empty() ? title_ : caption;
+  request.Flags = flags;
+  request.UnicodeText = text;
+  std::unique_ptr<TForm> box(CreateMessageBox(text, request.Caption, flags));
+  request.Text = FromQStringReplacing(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())), '?');
+  request.Subject = box.get();
+  Integer answer = 0;
+  if (CallModalHook(request, answer)) return answer;
+  return MessageBoxAnswer(box.get(), flags);
 }
 
 bool TApplication::IsShortCut(TWMKey& message) {

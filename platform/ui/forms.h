@@ -118,6 +118,10 @@ struct TModalRequest {
   Integer DialogType = -1;
   TComponent* Subject = nullptr;
   std::string Value;
+  // A box whose text holds characters windows-1251 has no form for: the
+  // text whole, as the screen shows it (Text then shows each such character
+  // as '?'), and the box's form as Subject. Empty for every other request.
+  std::u16string UnicodeText;
 };
 
 // Answers a modal request instead of the user. For a form the hook may work
@@ -527,6 +531,9 @@ public:
   // A message box with the Windows flag numbers (buttons, icon, default
   // button); answers IDOK, IDCANCEL, IDYES... The caption defaults to Title.
   Integer MessageBox(const std::string& text, const std::string& caption, Integer flags = MB_OK);
+  // The same for a text that must show characters the program's own texts
+  // cannot hold (what came from outside and was refused).
+  Integer MessageBox(const std::u16string& text, const std::string& caption, Integer flags = MB_OK);
 
   // The main form's shortcuts (OnShortCut first).
   bool IsShortCut(TWMKey& message);

@@ -349,12 +349,15 @@ void TInplaceEdit::PasteWithinLimit() {
   const Integer kept = static_cast<Integer>(Text().size()) - SelLength();
   if (MaxLength() > 0 && kept + pasted > MaxLength() && grid_ && !grid_->EditorTakesCutPaste(MaxLength())) return;
   // Put in through the widget, so that the grid learns of the edit as of a
-  // typed one.
-  if (auto* edit = qobject_cast<QLineEdit*>(detail::WidgetOf<QWidget>(this)))
-    edit->insert(ToQString(text));
-  else
-    SetSelText(text);
-  TellLeftOutOfPaste(leftOut);
+  // typed one. A text of which nothing is left changes nothing: the
+  // selection it would have replaced stays.
+  if (!text.empty() || leftOut.empty()) {
+    if (auto* edit = qobject_cast<QLineEdit*>(detail::WidgetOf<QWidget>(this)))
+      edit->insert(ToQString(text));
+    else
+      SetSelText(text);
+  }
+  TellLeftOutOfPaste(leftOut, text);
 }
 
 void TInplaceEdit::TextEdited(const std::string& text) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/rtl/codepages.h"
@@ -40,45 +41,70 @@ bool FitsCp1251(const QString& text) {
   return TryFromQString(text, ignored);
 }
 
-std::string FromQStringLeavingOut(const QString& text, std::vector<char32_t>& leftOut) {
-  leftOut.clear();
+namespace {
+
+// Walks the text's characters (a surrogate pair is one), putting what
+// windows-1251 holds into the result and giving the code of every other
+// character to `outside`.
+template <class Outside>
+std::string ConvertEachCharacter(const QString& text, Outside outside) {
   std::string result;
-  if (TryFromQString(text, result)) return result;
-  result.clear();
   for (qsizetype i = 0; i < text.size();) {
     const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
     const QString character = text.mid(i, length);
     std::string converted;
-    if (TryFromQString(character, converted)) {
-      result += converted;
-    } else {
-      const char32_t code = character.toUcs4().value(0);
-      if (std::find(leftOut.begin(), leftOut.end(), code) == leftOut.end()) leftOut.push_back(code);
-    }
+    if (TryFromQString(character, converted)) result += converted;
+    else outside(character.toUcs4().value(0), result);
     i += length;
   }
   return result;
 }
 
-void TellLeftOutOfPaste(const std::vector<char32_t>& leftOut) {
+}  // namespace
+
+std::string FromQStringLeavingOut(const QString& text, std::vector<char32_t>& leftOut) {
+  leftOut.clear();
+  std::string result;
+  if (TryFromQString(text, result)) return result;
+  return ConvertEachCharacter(text, [&leftOut](char32_t code, std::string&) {
+    if (std::find(leftOut.begin(), leftOut.end(), code) == leftOut.end()) leftOut.push_back(code);
+  });
+}
+
+std::string FromQStringReplacing(const QString& text, char replacement) {
+  std::string result;
+  if (TryFromQString(text, result)) return result;
+  return ConvertEachCharacter(text, [replacement](char32_t, std::string& converted) { converted += replacement; });
+}
+
+void TellLeftOutOfPaste(const std::vector<char32_t>& leftOut, const std::string& kept) {
   if (leftOut.empty()) return;
-  // The characters cannot be shown in the program's own texts either: they
-  // are named by their numbers in Unicode.
-  std::string names;
+  // The program's own texts cannot hold these characters: the box is given
+  // its text in Unicode, and names each character as itself and by its
+  // number, for a character the screen's fonts may not draw.
+  std::u16string names;
   for (std::size_t k = 0; k < leftOut.size() && k < 10; ++k) {
-    char name[16];
-    std::snprintf(name, sizeof name, "U+%04X", static_cast<unsigned>(leftOut[k]));
-    names += (names.empty() ? "" : ", ") + std::string(name);
+    char number[16];
+    std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(leftOut[k]));
+    const QString character = QString::fromUcs4(&leftOut[k], 1);
+    if (!names.empty()) names += u", ";
+    names += u"«";
+    names.append(reinterpret_cast<const char16_t*>(character.utf16()), static_cast<std::size_t>(character.size()));
+    names += u"» (";
+    names.append(number, number + std::strlen(number));
+    names += u")";
   }
-  if (leftOut.size() > 10) names += " и другие";
-  Application->MessageBox("Вставлен текст без символов, которых нет в кодировке windows-1251: " + names + ".",
-                          "Вставка", MB_OK | MB_ICONWARNING);
+  if (leftOut.size() > 10) names += u" и другие";
+  const std::u16string told = kept.empty()
+                                 ? u"Текст не вставлен: ни одного его символа нет в кодировке windows-1251: "
+                                 : u"Вставлен текст без символов, которых нет в кодировке windows-1251: ";
+  Application->MessageBox(told + names + u".", "Вставка", MB_OK | MB_ICONWARNING);
 }
 
 std::string FromQStringKeepingCp1251(const QString& text) {
   std::vector<char32_t> leftOut;
   std::string result = FromQStringLeavingOut(text, leftOut);
-  TellLeftOutOfPaste(leftOut);
+  TellLeftOutOfPaste(leftOut, result);
   return result;
 }
 

@@ -48,8 +48,13 @@ std::string FromQStringKeepingCp1251(const QString& text);
 // (a grid's cell editor does) before the text is in. The characters left
 // out go to leftOut, each once, in the order met.
 std::string FromQStringLeavingOut(const QString& text, std::vector<char32_t>& leftOut);
+// The text with every character that windows-1251 has no form for shown as
+// `replacement`: for a text that is only looked at, never kept.
+std::string FromQStringReplacing(const QString& text, char replacement);
 // The box that names what a paste left out; nothing when nothing was.
-void TellLeftOutOfPaste(const std::vector<char32_t>& leftOut);
+// `kept` is what went in: when nothing did, the box says the text was not
+// put in at all.
+void TellLeftOutOfPaste(const std::vector<char32_t>& leftOut, const std::string& kept);
 // Whether the text converts whole.
 bool FitsCp1251(const QString& text);
 

@@ -509,8 +509,10 @@ void TCustomEdit::PasteFromClipboard() {
   EnsureQtApplication();
   // In first, told after: the box takes the focus from the edit.
   std::vector<char32_t> leftOut;
-  SetSelText(ApplyCharCase(FromQStringLeavingOut(QGuiApplication::clipboard()->text(), leftOut)));
-  TellLeftOutOfPaste(leftOut);
+  const std::string kept = ApplyCharCase(FromQStringLeavingOut(QGuiApplication::clipboard()->text(), leftOut));
+  // Nothing left of the text: the selection stays as it is.
+  if (!kept.empty() || leftOut.empty()) SetSelText(kept);
+  TellLeftOutOfPaste(leftOut, kept);
 }
 
 void TCustomEdit::Undo() {

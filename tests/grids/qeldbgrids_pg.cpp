@@ -21,6 +21,7 @@
 #include "platform/db/fields.h"
 #include "platform/rtl/process.h"
 #include "platform/rtl/strutils.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/graphics.h"
 #include "platform/ui/uitest.h"
 #include "tests/grids/listgrid_pg.h"
@@ -240,29 +241,45 @@ TEST_F(DBGridsServer, DeletingAsksTheDeleteRight) {
 // A paste of characters windows-1251 has no form for into a text cell, as
 // the user makes it: Ctrl+V on the cell, or Shift+Insert in the editor the
 // user opened by typing. What windows-1251 holds goes in, the box names
-// what was left out, and the row the server keeps is what the cell shows.
+// what was left out as itself and by its number (read from the box the
+// screen would show), and the row the server keeps is what the cell shows.
+// A text of which nothing is left is not put in: the cell keeps its text,
+// and the box says so.
 TEST_F(DBGridsServer, APasteIntoACellPutsInWhatTheProgramCanHoldAndTellsTheRest) {
-  std::vector<std::string> boxes;
+  std::vector<std::u16string> boxes;
   const TModalHook previous = SetModalHook([&boxes](TModalRequest& request) {
-    boxes.push_back(request.Caption + ": " + request.Text);
+    EXPECT_EQ(request.Caption, "Вставка");
+    boxes.push_back(ShownMessageText(dynamic_cast<TForm*>(request.Subject)));
     return Integer{IDOK};
   });
   Open();
+  const std::u16string partly = u"Вставлен текст без символов, которых нет в кодировке windows-1251: «😀» (U+1F600).";
+  const std::u16string none =
+      u"Текст не вставлен: ни одного его символа нет в кодировке windows-1251: «😀» (U+1F600), «茶» (U+8336).";
+  // "Лор", a smiling face and "чай"; the face, the Chinese for tea and the
+  // face again; in UTF-8.
+  const char* const mixed = "\xD0\x9B\xD0\xBE\xD1\x80 \xF0\x9F\x98\x80 \xD1\x87\xD0\xB0\xD0\xB9";
+  const char* const foreign = "\xF0\x9F\x98\x80\xE8\x8C\xB6\xF0\x9F\x98\x80";
   struct Case {
     const char* how;
     int id;
     char typedFirst;  // opens the editor with this key first; 0 none
     Word key;
     TShiftState shift;
-    const char* shown;
+    const char* pasted;
+    const std::u16string& told;
+    const char* shown;  // nil: the text the row had
   };
   const Case cases[] = {
-      {"Ctrl+V on the cell", 1, 0, 'V', {ssCtrl}, "Лор  чай"},
-      {"Shift+Insert in the editor", 2, 'z', VK_INSERT, {ssShift}, "zЛор  чай"},
+      {"Ctrl+V on the cell", 1, 0, 'V', {ssCtrl}, mixed, partly, "Лор  чай"},
+      {"Shift+Insert in the editor", 2, 'z', VK_INSERT, {ssShift}, mixed, partly, "zЛор  чай"},
+      {"nothing left, Ctrl+V on the cell", 3, 0, 'V', {ssCtrl}, foreign, none, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.how);
     boxes.clear();
+    const std::string name = "SELECT name FROM goods WHERE id = " + std::to_string(c.id);
+    const std::string shown = c.shown ? c.shown : Scalar(name).AsString();
     ASSERT_TRUE(goods->Locate("ID", Variant(c.id), {}));
     grid->SetDataVector(VectorOf("NAME"));
     TWinControl* target = grid;
@@ -271,16 +288,21 @@ TEST_F(DBGridsServer, APasteIntoACellPutsInWhatTheProgramCanHoldAndTellsTheRest)
       ASSERT_TRUE(grid->EditorShowing());
       target = grid->InplaceEditor();
     }
-    // "Лор", a smiling face and "чай", in UTF-8.
-    SetClipboardUtf8("\xD0\x9B\xD0\xBE\xD1\x80 \xF0\x9F\x98\x80 \xD1\x87\xD0\xB0\xD0\xB9");
+    SetClipboardUtf8(c.pasted);
     SimulateKey(c.key, c.shift, 0, target);
-    EXPECT_EQ(boxes, std::vector<std::string>{
-                         "Вставка: Вставлен текст без символов, которых нет в кодировке windows-1251: U+1F600."});
-    ASSERT_TRUE(grid->EditorShowing());
-    EXPECT_EQ(grid->InplaceEditor()->Text(), c.shown);
+    EXPECT_EQ(boxes, std::vector<std::u16string>{c.told});
+    if (c.shown) {
+      ASSERT_TRUE(grid->EditorShowing());
+      EXPECT_EQ(grid->InplaceEditor()->Text(), shown);
+    } else {
+      if (grid->EditorShowing()) {
+        EXPECT_EQ(grid->InplaceEditor()->Text(), shown);
+      }
+      EXPECT_EQ(goods->FieldByName("NAME")->AsString(), shown);
+    }
     SimulateKey(VK_DOWN, {}, 0, grid);  // leaving the record posts it
     EXPECT_EQ(goods->State(), dsBrowse);
-    EXPECT_EQ(Scalar("SELECT name FROM goods WHERE id = " + std::to_string(c.id)).AsString(), c.shown);
+    EXPECT_EQ(Scalar(name).AsString(), shown);
   }
   SetModalHook(previous);
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,65 @@ TEST_F(DialogsTest, MessageBoxTellsTheHookItsFlagsAndAnswers) {
   EXPECT_EQ(requests[0].Flags, 35);
   EXPECT_EQ(requests[1].Caption, "QEL");  // no caption: the application's title
   EXPECT_EQ(requests[1].Flags, MB_OK);
+}
+
+// The colours of every pixel the control shows now.
+std::vector<TColor> PixelsOf(TControl* control) {
+  std::unique_ptr<TBitmap> picture = GrabControl(control);
+  std::vector<TColor> pixels;
+  for (Integer y = 0; y < picture->Height(); ++y)
+    for (Integer x = 0; x < picture->Width(); ++x) pixels.push_back(picture->Canvas()->Pixels(x, y));
+  return pixels;
+}
+
+// A box whose text holds characters windows-1251 has no form for (what a
+// paste left out) shows them: the hook is given the text whole and the form
+// that shows it, and the program's own form of the text marks each with "?".
+TEST_F(DialogsTest, AMessageBoxShowsCharactersTheProgramsTextsCannotHold) {
+  const std::u16string text = u"Нет в кодировке: «😀» и «茶».";
+  std::vector<std::u16string> shown;
+  answer = [&shown](TModalRequest& request) {
+    shown.push_back(ShownMessageText(dynamic_cast<TForm*>(request.Subject)));
+    return Integer{IDOK};
+  };
+  EXPECT_EQ(Application->MessageBox(text, "Проба", MB_OK | MB_ICONWARNING), IDOK);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].Kind, TModalKind::MessageBox);
+  EXPECT_EQ(requests[0].Caption, "Проба");
+  EXPECT_EQ(requests[0].Flags, MB_OK | MB_ICONWARNING);
+  EXPECT_EQ(requests[0].UnicodeText, text);
+  EXPECT_EQ(requests[0].Text, "Нет в кодировке: «?» и «?».");
+  // Every other box tells its text as before, with no Unicode text.
+  EXPECT_EQ(Application->MessageBox("Готово", "Проба"), IDOK);
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].Text, "Готово");
+  EXPECT_TRUE(requests[1].UnicodeText.empty());
+  EXPECT_EQ(requests[1].Subject, nullptr);
+  EXPECT_EQ(shown, (std::vector<std::u16string>{text, u""}));
+
+  // The label draws the characters themselves: the face is not drawn as
+  // the "?" of the program's own form, nor left blank.
+  struct Shown {
+    std::unique_ptr<TForm> box;
+    TControl* label;
+  };
+  auto show = [](std::unique_ptr<TForm> box) {
+    box->Show();
+    auto* label = dynamic_cast<TControl*>(box->FindComponent("Message"));
+    return Shown{std::move(box), label};
+  };
+  // Outside the checks' macros: their texts of the arguments are windows-1251.
+  const std::u16string smile = u"«😀»";
+  Shown face = show(std::unique_ptr<TForm>(CreateMessageBox(smile, "Проба", MB_OK)));
+  Shown mark = show(std::unique_ptr<TForm>(CreateMessageBox(u"«?»", "Проба", MB_OK)));
+  Shown plain = show(std::unique_ptr<TForm>(CreateMessageBox("«?»", "Проба", MB_OK)));
+  ASSERT_NE(face.label, nullptr);
+  EXPECT_EQ(ShownMessageText(face.box.get()), smile);
+  EXPECT_EQ(ShownMessageText(plain.box.get()), u"«?»");
+  EXPECT_NE(PixelsOf(face.label), PixelsOf(mark.label));
+  const std::vector<TColor> marked = PixelsOf(mark.label);
+  EXPECT_NE(std::count(marked.begin(), marked.end(), marked.front()), static_cast<long>(marked.size()));
+  EXPECT_EQ(ShownMessageText(nullptr), u"");
 }
 
 TEST_F(DialogsTest, MessageDialogsAreFormsWhoseButtonsGiveModalResults) {

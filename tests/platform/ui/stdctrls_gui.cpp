@@ -11,6 +11,7 @@
 #include "platform/ui/checklst.h"
 #include "platform/ui/clipbrd.h"
 #include "platform/ui/comctrls.h"
+#include "platform/ui/dialogs.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/mask.h"
@@ -115,21 +116,25 @@ TEST_F(StdCtrlsTest, EditSelectionWorksWithAndWithoutAWidget) {
 }
 
 // A paste of characters windows-1251 has no form for (an emoji, Chinese)
-// puts the rest in and tells which were left out, by their numbers; keys
-// and the paste command alike.
+// puts the rest in and tells which were left out, as themselves and by
+// their numbers, once each in the order met; keys and the paste command
+// alike. What the box says is read from the box the screen would show.
 TEST_F(StdCtrlsTest, APasteKeepsWhatTheProgramCanHoldAndTellsWhatItLeftOut) {
-  std::vector<std::string> boxes;
+  std::vector<std::u16string> boxes;
   const TModalHook saved = SetModalHook([&boxes](TModalRequest& request) {
-    boxes.push_back(request.Caption + ": " + request.Text);
+    EXPECT_EQ(request.Caption, "Вставка");
+    EXPECT_EQ(request.Flags, MB_OK | MB_ICONWARNING);
+    boxes.push_back(ShownMessageText(dynamic_cast<TForm*>(request.Subject)));
     return Integer{IDOK};
   });
   auto* edit = Put<TEdit>("Edit");
   auto* memo = Put<TMemo>("Memo", 0, 40, 200, 100);
   form->Show();
-  // "Чай", a cup of tea, "и", the Chinese for tea, in UTF-8.
-  const std::string pasted = "\xD0\xA7\xD0\xB0\xD0\xB9 \xF0\x9F\x8D\xB5 \xD0\xB8 \xE8\x8C\xB6!";
-  const std::string told =
-      "Вставка: Вставлен текст без символов, которых нет в кодировке windows-1251: U+1F375, U+8336.";
+  // "Чай", a cup of tea, "и", the Chinese for tea, the cup again, in UTF-8.
+  const std::string pasted =
+      "\xD0\xA7\xD0\xB0\xD0\xB9 \xF0\x9F\x8D\xB5 \xD0\xB8 \xE8\x8C\xB6\xF0\x9F\x8D\xB5!";
+  const std::u16string told = u"Вставлен текст без символов, которых нет в кодировке windows-1251: "
+                              u"«🍵» (U+1F375), «茶» (U+8336).";
   struct Case {
     const char* how;
     TCustomEdit* into;
@@ -148,7 +153,7 @@ TEST_F(StdCtrlsTest, APasteKeepsWhatTheProgramCanHoldAndTellsWhatItLeftOut) {
     SetClipboardUtf8(pasted);
     c.paste();
     EXPECT_EQ(c.into->Text(), "Чай  и !");
-    EXPECT_EQ(boxes, std::vector<std::string>{told});
+    EXPECT_EQ(boxes, std::vector<std::u16string>{told});
   }
   // What fits whole goes in without a word.
   boxes.clear();
@@ -157,10 +162,27 @@ TEST_F(StdCtrlsTest, APasteKeepsWhatTheProgramCanHoldAndTellsWhatItLeftOut) {
   SimulateKey('V', {ssCtrl}, 0, edit);
   EXPECT_EQ(edit->Text(), "Чай «Утро»");
   EXPECT_TRUE(boxes.empty());
+  // Nothing left of the text: what was selected stays, and the box says
+  // the text was not put in.
+  const std::u16string none =
+      u"Текст не вставлен: ни одного его символа нет в кодировке windows-1251: «🍵» (U+1F375), «茶» (U+8336).";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    boxes.clear();
+    c.into->SetText("Утро");
+    c.into->SetFocus();
+    c.into->SelectAll();
+    SetClipboardUtf8("\xF0\x9F\x8D\xB5\xE8\x8C\xB6");
+    c.paste();
+    EXPECT_EQ(c.into->Text(), "Утро");
+    EXPECT_EQ(c.into->SelText(), "Утро");
+    EXPECT_EQ(boxes, std::vector<std::u16string>{none});
+  }
   // The clipboard's text as the grids take it.
+  boxes.clear();
   SetClipboardUtf8(pasted);
   EXPECT_EQ(Clipboard()->AsText(), "Чай  и !");
-  EXPECT_EQ(boxes, std::vector<std::string>{told});
+  EXPECT_EQ(boxes, std::vector<std::u16string>{told});
   SetModalHook(saved);
 }
 
