@@ -1289,8 +1289,11 @@ void SendCancelAside(PGconn* conn) {
 }  // namespace
 
 void TPgConnection::AwaitAnswer() noexcept {
-  // An answer already at hand (the next row of a stream) is no wait.
+  // An answer already at hand (the next row of a stream, or the rest of a
+  // batch that came while the reader took the last one) is no wait: what
+  // the socket holds is taken before anything is polled.
   if (!conn_ || awaiting_ || !PQisBusy(conn_)) return;
+  if (!PQconsumeInput(conn_) || !PQisBusy(conn_)) return;
   const bool watched = HasWaitPulse();
   if (answerTimeout_ <= 0 && !watched) return;
   using Clock = std::chrono::steady_clock;
