@@ -13,6 +13,11 @@
 //   connection made before, as libpq's first row counts from its query).
 // - whole: the same query read into memory as a grid reads it (no goal;
 //   printed with its memory).
+// The query's connection is set up as the program sets up its own (a bound
+// on waiting for an answer, so that its watched wait for the server runs).
+// Beside each side's own processor time the bench prints the server's (its
+// backend's, when the server runs on this machine): where the wall clock
+// is well above both, the two sides waited for each other.
 // Each round runs the two libpq peers, then the two query readings, in turn; the figures
 // are the medians of the rounds. The client holds to the processor it
 // started on (the server runs where it likes), so both sides meet the same
@@ -27,6 +32,7 @@
 #include <libpq-fe.h>
 #include <malloc.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -37,6 +43,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -90,6 +97,24 @@ long PeakKilobytes() {
   std::exit(1);
 }
 
+// Seconds of processor time a server process has used so far, read from
+// the system's table of processes; negative when the server runs elsewhere.
+double BackendCpuSeconds(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (pid <= 0 || !std::getline(stat, line)) return -1;
+  // The fields after the command's name, which ends at the last ')'; the
+  // user and system times are the 12th and 13th of them.
+  const std::size_t nameEnd = line.rfind(')');
+  if (nameEnd == std::string::npos) return -1;
+  std::istringstream fields(line.substr(nameEnd + 1));
+  std::string field;
+  double ticks = 0;
+  for (int n = 1; n <= 13 && fields >> field; ++n)
+    if (n >= 12) ticks += std::strtod(field.c_str(), nullptr);
+  return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 PGconn* Connect(const std::string& conninfo) {
   PGconn* conn = PQconnectdb(conninfo.c_str());
   if (PQstatus(conn) != CONNECTION_OK) Fail("connect", conn);
@@ -133,6 +158,7 @@ struct Result {
   long long rows = 0;
   double seconds = 0;
   double cpuSeconds = 0;
+  double serverCpuSeconds = -1;  // the backend's whole life; negative when unknown
   double firstRowSeconds = 0;  // from the start to the first row in hand
   long peakKilobytes = 0;
   unsigned long long check = 0;  // keeps the reads from being optimised away
@@ -165,9 +191,11 @@ Result ReadSingleRows(Connect connect, bool binary, OnRow onRow) {
     }
     PQclear(row);
   }
+  const int backend = PQbackendPID(conn);
   PQfinish(conn);
   result.seconds = Seconds(start);
   result.cpuSeconds = CpuSeconds() - cpu;
+  result.serverCpuSeconds = BackendCpuSeconds(backend);
   result.peakKilobytes = PeakKilobytes();
   return result;
 }
@@ -256,6 +284,8 @@ Result ReadWithQuery(const std::string& conninfo, bool forwardOnly, std::size_t&
   connection.SetDatabase(settings["dbname"]);
   connection.SetUser(settings["user"]);
   connection.SetPassword(settings["password"]);
+  // As the program's connections are: no answer is waited for unbounded.
+  connection.Properties()->Add("answer_timeout=30");
   TZReadOnlyQuery query(nullptr);
   query.SetConnection(&connection);
   query.SQL()->SetText(std::string("select * from ") + kTable);
@@ -283,27 +313,39 @@ Result ReadWithQuery(const std::string& conninfo, bool forwardOnly, std::size_t&
   result.peakKilobytes = PeakKilobytes();
   result.check += static_cast<unsigned long long>(sum) & 0xFF;
   memoryUsed = query.MemoryUsed();
+  query.Close();
+  // Outside the time measured: whose backend served the reading.
+  TZReadOnlyQuery backend(nullptr);
+  backend.SetConnection(&connection);
+  backend.SQL()->SetText("select pg_backend_pid() as pid");
+  backend.Open();
+  result.serverCpuSeconds = BackendCpuSeconds(backend.FieldByName("PID")->AsInteger());
   return result;
 }
 
 struct Medians {
-  double seconds, cpuSeconds, firstRowSeconds, peakMB;
+  double seconds, cpuSeconds, serverCpuSeconds, firstRowSeconds, peakMB;
 };
 
 Medians MediansOf(const std::vector<Result>& runs) {
-  std::vector<double> wall, cpu, first, peak;
+  std::vector<double> wall, cpu, server, first, peak;
   for (const Result& run : runs) {
     wall.push_back(run.seconds);
     cpu.push_back(run.cpuSeconds);
+    server.push_back(run.serverCpuSeconds);
     first.push_back(run.firstRowSeconds);
     peak.push_back(run.peakKilobytes / 1024.0);
   }
-  return {bench::Median(wall), bench::Median(cpu), bench::Median(first), bench::Median(peak)};
+  return {bench::Median(wall), bench::Median(cpu), bench::Median(server), bench::Median(first),
+          bench::Median(peak)};
 }
 
 void PrintLine(const char* name, long long rows, const Medians& m) {
-  std::printf("%-26s %9.0f rows/s  wall %6.3f s  client cpu %6.3f s  first row %7.1f ms  peak %6.1f MB\n",
-              name, rows / m.seconds, m.seconds, m.cpuSeconds, m.firstRowSeconds * 1000, m.peakMB);
+  char server[32] = "   n/a  ";
+  if (m.serverCpuSeconds >= 0) std::snprintf(server, sizeof server, "%6.3f s", m.serverCpuSeconds);
+  std::printf(
+      "%-26s %9.0f rows/s  wall %6.3f s  client cpu %6.3f s  server cpu %s  first row %7.1f ms  peak %6.1f MB\n",
+      name, rows / m.seconds, m.seconds, m.cpuSeconds, server, m.firstRowSeconds * 1000, m.peakMB);
 }
 
 }  // namespace

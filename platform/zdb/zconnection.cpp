@@ -293,8 +293,9 @@ std::unique_ptr<zdb::TZRowReader> TZConnection::FetchInReading(const std::string
   return Guarded([&] { return driver_->FetchInReading(sql, EffectiveTimeout(timeout)); });
 }
 
-bool TZConnection::SendInReading(const std::string& sql, int timeout, zdb::IZFetchOwner* owner) {
-  return Guarded([&] { return driver_->SendInReading(sql, EffectiveTimeout(timeout), owner); });
+bool TZConnection::SendInReading(const std::string& sql, int timeout, zdb::IZFetchOwner* owner,
+                                 bool binary) {
+  return Guarded([&] { return driver_->SendInReading(sql, EffectiveTimeout(timeout), owner, binary); });
 }
 
 std::unique_ptr<zdb::TZRowReader> TZConnection::ReceiveInReading() {

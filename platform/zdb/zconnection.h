@@ -153,7 +153,7 @@ public:
   std::int64_t ExecuteInReading(const std::string& sql, const TParams* params, int timeout = 0);
   std::unique_ptr<zdb::TZRowReader> FetchInReading(const std::string& sql, int timeout = 0);
   // Fetching the next batch ahead (see the driver); false when it cannot.
-  bool SendInReading(const std::string& sql, int timeout, zdb::IZFetchOwner* owner);
+  bool SendInReading(const std::string& sql, int timeout, zdb::IZFetchOwner* owner, bool binary);
   std::unique_ptr<zdb::TZRowReader> ReceiveInReading();
   void PollReading() noexcept;
   std::vector<zdb::TZColumnInfo> Describe(const std::string& sql, const TParams* params);

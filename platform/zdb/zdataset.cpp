@@ -300,7 +300,8 @@ void TZAbstractRODataset::InternalOpen() {
   if (throughCursor) DeclareCursor(connection);
   try {
     // A first batch that fails ends the reading it began, as any later one.
-    reader_ = throughCursor ? connection.FetchInReading(FetchStatement(batchRows_), queryTimeout_)
+    const int firstRows = throughCursor ? AskBatchRows(true) : 0;
+    reader_ = throughCursor ? connection.FetchInReading(FetchStatement(firstRows), queryTimeout_)
                             : connection.OpenQuery(StatementText(), StatementParams(), queryTimeout_);
     readWith_ = CurrentParamValues();
     FieldDefs()->SetUpdated(false);
@@ -312,7 +313,7 @@ void TZAbstractRODataset::InternalOpen() {
       SetAllRowsFetched(false);
       ++rowsEpoch_;
       std::unique_ptr<zdb::TZRowReader> first = std::move(reader_);
-      TakeServerBatch(*first);
+      TakeServerBatch(*first, firstRows);
       BuildRange();
       return;
     }
@@ -554,8 +555,19 @@ void TZAbstractRODataset::StartBatches() noexcept {
   lastBatchBytes_ = 0;
 }
 
+int TZAbstractRODataset::AskBatchRows(bool streamed) noexcept {
+  // The rows seen since the size was set may bound it more.
+  const int asked = RowsWithinBatchBytes(batchRows_, streamed);
+  batchRows_ = NextBatchRows(asked, streamed);
+  return asked;
+}
+
 int TZAbstractRODataset::NextBatchRows(int asked, bool streamed) const noexcept {
-  std::int64_t next = std::min<std::int64_t>(fetchBatch_, std::int64_t{asked} * 2);
+  return RowsWithinBatchBytes(std::min<std::int64_t>(fetchBatch_, std::int64_t{asked} * 2), streamed);
+}
+
+int TZAbstractRODataset::RowsWithinBatchBytes(std::int64_t rows, bool streamed) const noexcept {
+  std::int64_t next = rows;
   if (lastBatchRows_ > 0) {
     next = std::min(next, streamed ? RowsWithin(kStreamBatchBytes, kLeastBatchRows, lastBatchRows_, lastBatchBytes_)
                                    : RowsWithin(kBatchBytes, kFirstBatchRows, lastBatchRows_, lastBatchBytes_));
@@ -581,6 +593,7 @@ void TZAbstractRODataset::DeclareCursor(TZConnection& connection) {
   // binary rows: the server spares its output functions (most of what it
   // spends making plain rows), and the values read are the same.
   const bool binary = connection.BeginBinaryReading(restOwner_.get(), text, StatementParams(), queryTimeout_);
+  cursorBinary_ = binary;
   try {
     connection.ExecuteInReading("DECLARE " + name + (binary ? " BINARY" : "") + " NO SCROLL CURSOR FOR " + text,
                                 StatementParams(), queryTimeout_);
@@ -614,11 +627,19 @@ void TZAbstractRODataset::CloseCursor() noexcept {
   ReleaseServerCursor(name);
 }
 
-int TZAbstractRODataset::TakeServerBatch(zdb::TZRowReader& batch) {
-  // After a whole batch the next one is asked for before this one's rows
-  // are taken, so that the server makes it meanwhile.
-  const int asked = batchRows_;
-  batchRows_ = NextBatchRows(asked, true);
+namespace {
+
+// Batches asked for ahead of the one being taken: with two, the server
+// finds the next request waiting when it has sent a batch, so it never
+// stands idle (nor sleeps, to be woken late on a busy machine) while the
+// reader takes its rows; the link holds at most this many batches besides.
+constexpr std::size_t kBatchesAhead = 2;
+
+}  // namespace
+
+int TZAbstractRODataset::TakeServerBatch(zdb::TZRowReader& batch, int asked) {
+  // After a whole batch the next ones are asked for before this one's rows
+  // are taken, so that the server makes them meanwhile.
   const int count = batch.RowCount();
   if (count < 0 || count >= asked) SendAhead();
   const int taken = TakeBatch(batch);
@@ -628,14 +649,13 @@ int TZAbstractRODataset::TakeServerBatch(zdb::TZRowReader& batch) {
 
 int TZAbstractRODataset::TakeNextServerBatch() {
   try {
-    if (aheadInFlight_) ReceiveAhead();
-    if (aheadError_) {
-      std::unique_ptr<Exception> error = std::move(aheadError_);
-      error->Raise();
+    int asked = 0;
+    std::unique_ptr<zdb::TZRowReader> batch = NextAhead(asked);
+    if (!batch) {
+      asked = AskBatchRows(true);
+      batch = CheckConnection().FetchInReading(FetchStatement(asked), queryTimeout_);
     }
-    std::unique_ptr<zdb::TZRowReader> batch = std::move(aheadBatch_);
-    if (!batch) batch = CheckConnection().FetchInReading(FetchStatement(batchRows_), queryTimeout_);
-    return TakeServerBatch(*batch);
+    return TakeServerBatch(*batch, asked);
   } catch (...) {
     // The failure ended the cursor's transaction on the server (or took
     // the link): the reading is over, and the connection must not keep a
@@ -647,28 +667,55 @@ int TZAbstractRODataset::TakeNextServerBatch() {
   }
 }
 
+std::unique_ptr<zdb::TZRowReader> TZAbstractRODataset::NextAhead(int& asked) {
+  if (ahead_.empty()) return nullptr;
+  if (!ahead_.front().rows && !ahead_.front().error) ReceiveOneAhead();
+  AheadBatch next = std::move(ahead_.front());
+  ahead_.pop_front();
+  if (next.error) next.error->Raise();
+  asked = next.asked;
+  return std::move(next.rows);
+}
+
 void TZAbstractRODataset::SendAhead() {
-  if (!cursorOpen_ || aheadInFlight_ || aheadBatch_) return;
-  aheadInFlight_ =
-      CheckConnection().SendInReading(FetchStatement(batchRows_), queryTimeout_, aheadOwner_.get());
+  while (cursorOpen_ && ahead_.size() < kBatchesAhead && (ahead_.empty() || !ahead_.back().error)) {
+    const int rows = AskBatchRows(true);
+    if (!CheckConnection().SendInReading(FetchStatement(rows), queryTimeout_, aheadOwner_.get(), cursorBinary_)) {
+      batchRows_ = rows;  // fetched when it is wanted instead
+      return;
+    }
+    ahead_.push_back(AheadBatch{rows, nullptr, nullptr});
+    ++aheadInFlight_;
+  }
+}
+
+void TZAbstractRODataset::ReceiveOneAhead() noexcept {
+  if (aheadInFlight_ <= 0) return;
+  const std::size_t at = ahead_.size() - static_cast<std::size_t>(aheadInFlight_);
+  --aheadInFlight_;
+  std::unique_ptr<Exception> failure;
+  try {
+    ahead_[at].rows = CheckConnection().ReceiveInReading();
+    return;
+  } catch (const Exception& error) {
+    failure = error.Clone();
+  } catch (const std::exception& error) {
+    failure = std::make_unique<EZDatabaseError>(error.what());
+  }
+  // A failed batch ends the reading on the server: the batches asked for
+  // after it are gone with it.
+  ahead_[at].error = std::move(failure);
+  ahead_.resize(at + 1);
+  aheadInFlight_ = 0;
 }
 
 void TZAbstractRODataset::ReceiveAhead() noexcept {
-  if (!aheadInFlight_) return;
-  aheadInFlight_ = false;
-  try {
-    aheadBatch_ = CheckConnection().ReceiveInReading();
-  } catch (const Exception& error) {
-    aheadError_ = error.Clone();
-  } catch (const std::exception& error) {
-    aheadError_ = std::make_unique<EZDatabaseError>(error.what());
-  }
+  while (aheadInFlight_ > 0) ReceiveOneAhead();
 }
 
 void TZAbstractRODataset::DropAhead() noexcept {
   ReceiveAhead();
-  aheadBatch_.reset();
-  aheadError_.reset();
+  ahead_.clear();
 }
 
 void TZAbstractRODataset::ReleaseServerCursor(const std::string& name) noexcept {
@@ -693,17 +740,14 @@ void TZAbstractRODataset::TakeRestOfCursor() noexcept {
     zdb::TZRowSpool* spool = RestSpool();
     if (!spool) throw EZDatabaseError("The rows not yet read could not be kept: the temporary file failed");
     ReceiveAhead();
-    if (aheadError_) {
-      std::unique_ptr<Exception> error = std::move(aheadError_);
-      error->Raise();
-    }
-    std::unique_ptr<zdb::TZRowReader> batch = std::move(aheadBatch_);
     for (;;) {
-      if (!batch) batch = CheckConnection().FetchInReading(FetchStatement(batchRows_), queryTimeout_);
-      const int asked = batchRows_;
-      batchRows_ = NextBatchRows(asked, false);
+      int asked = 0;
+      std::unique_ptr<zdb::TZRowReader> batch = NextAhead(asked);
+      if (!batch) {
+        asked = AskBatchRows(false);
+        batch = CheckConnection().FetchInReading(FetchStatement(asked), queryTimeout_);
+      }
       if (SpoolBatch(*batch, *spool) < asked) break;
-      batch.reset();
     }
     cursorCount_ = serverRead_;
   } catch (const Exception& error) {
@@ -771,7 +815,7 @@ int TZAbstractRODataset::TakeBatch(zdb::TZRowReader& reader) {
       bytes += static_cast<std::int64_t>(rowBuffer_.size());
       if (spool_) spool_->Append(rowBuffer_);
       ++taken;
-      if (aheadInFlight_ && taken % kPollEvery == 0) connection_->PollReading();
+      if (aheadInFlight_ > 0 && taken % kPollEvery == 0) connection_->PollReading();
     }
   } catch (...) {
     // The spool would miss the rows of the failed batch: First rewinds.
@@ -833,7 +877,7 @@ void TZAbstractRODataset::ReopenCursor() {
 
 void TZAbstractRODataset::MoveCursorTo(std::int64_t rows) {
   // A batch fetched ahead has taken the cursor past the rows read.
-  const bool ahead = aheadInFlight_ || aheadBatch_ || aheadError_;
+  const bool ahead = !ahead_.empty();
   if (!cursorOpen_ || ahead || rows < serverRead_) {
     ReopenCursor();
     // The spool misses the rows passed over.

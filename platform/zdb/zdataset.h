@@ -68,6 +68,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -231,22 +232,31 @@ private:
   void ReleaseServerCursor(const std::string& name) noexcept;
   // The server gave its last row.
   void ServerRowsEnded() noexcept;
-  // A batch from the server: the next one asked for ahead, then its rows
-  // taken; answers how many came.
-  int TakeServerBatch(zdb::TZRowReader& batch);
+  // A batch from the server, asked for `asked` rows: the next ones asked
+  // for ahead, then its rows taken; answers how many came.
+  int TakeServerBatch(zdb::TZRowReader& batch, int asked);
+  // The rows the next batch asks for; the one after it asks for more.
+  int AskBatchRows(bool streamed) noexcept;
   // The next batch (the one fetched ahead, or one fetched now) taken; a
   // failure ends the reading.
   int TakeNextServerBatch();
   void SendAhead();
-  // The batch fetched ahead received (kept, or its failure kept) / let go.
+  // The first batch fetched ahead that is still on its way received (kept,
+  // or its failure kept) / every one of them received / all let go.
+  void ReceiveOneAhead() noexcept;
   void ReceiveAhead() noexcept;
   void DropAhead() noexcept;
+  // The next batch fetched ahead, received; its failure raised.
+  std::unique_ptr<zdb::TZRowReader> NextAhead(int& asked);
   std::string FetchStatement(int rows) const;
   // The batches of a cursor start small again.
   void StartBatches() noexcept;
   // The rows the FETCH after one of `asked` rows asks for: a batch read as
   // the reader goes (`streamed`) or one taken in whole into the spool.
   int NextBatchRows(int asked, bool streamed) const noexcept;
+  // At most `rows`, and no more than keep a batch's records within its
+  // bound of bytes, judged by the last batch taken.
+  int RowsWithinBatchBytes(std::int64_t rows, bool streamed) const noexcept;
   // The most rows one FETCH statement of a batch asks for.
   int StatementRows() const noexcept;
   // The cursor's transaction ends: the rows not yet read go to the spool,
@@ -305,9 +315,15 @@ private:
   std::unique_ptr<FetchOwner> fetchOwner_;
   std::unique_ptr<AheadOwner> aheadOwner_;
   std::unique_ptr<RestOwner> restOwner_;
-  bool aheadInFlight_ = false;                      // the next batch is on its way
-  std::unique_ptr<zdb::TZRowReader> aheadBatch_;    // ... or came, not yet taken
-  std::unique_ptr<Exception> aheadError_;           // ... or failed
+  // A batch asked for ahead: on its way, or come and not yet taken, or failed.
+  struct AheadBatch {
+    int asked = 0;
+    std::unique_ptr<zdb::TZRowReader> rows;
+    std::unique_ptr<Exception> error;
+  };
+  std::deque<AheadBatch> ahead_;  // in the order asked
+  int aheadInFlight_ = 0;         // the last ones of them, not yet received
+  bool cursorBinary_ = false;     // the cursor gives its values in binary form
   std::unique_ptr<zdb::TZRowReader> reader_;
   std::vector<zdb::TZBinding> bindings_;
   std::string rowBuffer_;

@@ -252,9 +252,14 @@ public:
   // of the last one are taken, so that the server makes it meanwhile.
   // SendInReading sends the statement and returns at once (false when the
   // driver cannot: the reading then fetches as usual); ReceiveInReading
-  // waits for its rows. Anything else that wants the link first tells
-  // `owner` (FetchRemaining), which receives them.
-  virtual bool SendInReading(const std::string& /*sql*/, int /*timeout*/, IZFetchOwner* /*owner*/) {
+  // waits for its rows. The same owner may send the batch after it before
+  // the first one is received: the batches come in the order sent, and the
+  // server makes the second as soon as it has sent the first. Anything else
+  // that wants the link first tells `owner` (FetchRemaining), which receives
+  // every batch on its way. `binary` tells that the cursor was declared to
+  // give its values in binary form.
+  virtual bool SendInReading(const std::string& /*sql*/, int /*timeout*/, IZFetchOwner* /*owner*/,
+                             bool /*binary*/) {
     return false;
   }
   virtual std::unique_ptr<TZRowReader> ReceiveInReading() {

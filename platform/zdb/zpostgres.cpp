@@ -988,7 +988,7 @@ public:
   void EndReading(const std::string& cursor, IZFetchOwner* reader) noexcept override;
   std::int64_t ExecuteInReading(const std::string& sql, const TParams* params, int timeout) override;
   std::unique_ptr<TZRowReader> FetchInReading(const std::string& sql, int timeout) override;
-  bool SendInReading(const std::string& sql, int timeout, IZFetchOwner* owner) override;
+  bool SendInReading(const std::string& sql, int timeout, IZFetchOwner* owner, bool binary) override;
   std::unique_ptr<TZRowReader> ReceiveInReading() override;
   // The rows that came are also parsed into the result now, between rows
   // of the last batch: were they left for ReceiveInReading, the server would
@@ -1026,6 +1026,16 @@ private:
   // received: every result of its statements, whole.
   void SendBatch(const std::string& sql, int timeout);
   std::unique_ptr<TZRowReader> ReceiveBatch();
+  // A batch fetched ahead: its statements sent one by one in pipeline
+  // mode, closed by a sync, so that a batch may be sent behind the one on
+  // its way / the results of the first batch on its way, up to its sync.
+  void SendPipelinedBatch(const std::string& sql, bool binary);
+  std::unique_ptr<TZRowReader> ReceivePipelinedBatch();
+  // The batches on their way that nobody takes are dropped, and the link
+  // leaves pipeline mode.
+  void DropBatchesAhead() noexcept;
+  // The reader of a batch's results.
+  std::unique_ptr<TZRowReader> BatchReader(std::vector<ResultPtr> results) const;
   // Runs a text of commands without parameters (savepoints, SET, BEGIN).
   void Command(const std::string& text);
   // PQexec and PQexecParams, their answer waited for as AwaitAnswer waits.
@@ -1081,7 +1091,8 @@ private:
   std::vector<IZFetchOwner*> readers_;  // of the cursors between BeginReading and EndReading
   bool readingTransaction_ = false;  // BEGIN sent for the cursors being read
   bool inReading_ = false;       // a statement of the reading runs now
-  IZFetchOwner* ahead_ = nullptr;  // whose batch fetched ahead is on its way
+  IZFetchOwner* ahead_ = nullptr;  // whose batches fetched ahead are on their way
+  int batchesAhead_ = 0;           // ... and how many, sent in pipeline mode
 };
 
 EZDatabaseError TPgConnection::ErrorOf(const PGresult* result) const {
@@ -1259,6 +1270,7 @@ void TPgConnection::Close() noexcept {
   if (conn_) PQfinish(conn_);
   conn_ = nullptr;
   ahead_ = nullptr;
+  batchesAhead_ = 0;
   inTransaction_ = false;
   ownTransaction_ = false;
   savepoint_ = false;
@@ -1289,8 +1301,11 @@ void SendCancelAside(PGconn* conn) {
 }  // namespace
 
 void TPgConnection::AwaitAnswer() noexcept {
-  // An answer already at hand (the next row of a stream) is no wait.
+  // An answer already at hand (the next row of a stream, or the rest of a
+  // batch that came while the reader took the last one) is no wait: what
+  // the socket holds is taken before anything is polled.
   if (!conn_ || awaiting_ || !PQisBusy(conn_)) return;
+  if (!PQconsumeInput(conn_) || !PQisBusy(conn_)) return;
   const bool watched = HasWaitPulse();
   if (answerTimeout_ <= 0 && !watched) return;
   using Clock = std::chrono::steady_clock;
@@ -1396,11 +1411,8 @@ ResultPtr TPgConnection::ExecParams(const TPgStatement& statement) {
 void TPgConnection::FinishPending() {
   if (IZFetchOwner* owner = ahead_) {
     owner->FetchRemaining();
-    // An owner that did not take its batch leaves it unread: it goes.
-    if (ahead_ == owner) {
-      ahead_ = nullptr;
-      while (PGresult* more = NextResult()) PQclear(more);
-    }
+    // An owner that did not take its batches leaves them unread: they go.
+    if (ahead_ == owner) DropBatchesAhead();
   }
   while (streaming_) {
     TPgStreamReader* reader = streaming_;
@@ -1623,10 +1635,42 @@ std::unique_ptr<TZRowReader> TPgConnection::FetchInReading(const std::string& sq
   return ReceiveBatch();
 }
 
-bool TPgConnection::SendInReading(const std::string& sql, int timeout, IZFetchOwner* owner) {
-  SendBatch(sql, timeout);
+bool TPgConnection::SendInReading(const std::string& sql, int timeout, IZFetchOwner* owner,
+                                  bool binary) {
+  // A batch behind the owner's own batch on its way goes straight into the
+  // pipeline: the server finds it waiting when it has sent the one before,
+  // and never stands idle for the reader to ask again.
+  if (ahead_ != owner || batchesAhead_ == 0) {
+    InReading([&] {
+      BeginStatement(timeout, false);
+      return 0;
+    });
+    if (PQenterPipelineMode(conn_) != 1) Fail(nullptr);
+  }
+  SendPipelinedBatch(sql, binary);
   ahead_ = owner;
+  ++batchesAhead_;
   return true;
+}
+
+void TPgConnection::SendPipelinedBatch(const std::string& sql, bool binary) {
+  // Through the extended protocol the format of the rows is the one asked
+  // for here, whatever the cursor was declared with.
+  const int format = binary ? 1 : 0;
+  auto send = [this](const std::string& text, int resultFormat) {
+    return PQsendQueryParams(conn_, text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, resultFormat) == 1;
+  };
+  // The texts come in UTF-8 and are converted here, as in a batch fetched
+  // now (see SendBatch).
+  bool sent = !serverInUtf8_ || send("SET client_encoding TO 'UTF8'", 0);
+  for (const TPgStatementText& statement : SplitPgStatements(sql)) sent = sent && send(statement.Text, format);
+  sent = sent && (!serverInUtf8_ || send("SET client_encoding TO 'WIN1251'", 0));
+  sent = sent && PQpipelineSync(conn_) == 1;
+  if (sent) return;
+  // Only a link that failed refuses to send: what was on its way is lost
+  // with it.
+  DropBatchesAhead();
+  throw Recover(nullptr);
 }
 
 void TPgConnection::SendBatch(const std::string& sql, int timeout) {
@@ -1645,9 +1689,56 @@ void TPgConnection::SendBatch(const std::string& sql, int timeout) {
 }
 
 std::unique_ptr<TZRowReader> TPgConnection::ReceiveInReading() {
-  if (!ahead_ || !conn_) throw EZDatabaseError("No rows are being fetched ahead");
+  if (!ahead_ || !conn_ || batchesAhead_ == 0) throw EZDatabaseError("No rows are being fetched ahead");
+  return ReceivePipelinedBatch();
+}
+
+std::unique_ptr<TZRowReader> TPgConnection::ReceivePipelinedBatch() {
+  // Each statement gives its result and a null; the sync ends the batch.
+  // After a failure the statements up to the sync answer that they were
+  // not run.
+  std::vector<ResultPtr> results;
+  ResultPtr failed;
+  bool synced = false;
+  int nulls = 0;
+  while (!synced && nulls < 2) {
+    ResultPtr result(NextResult());
+    if (!result) {
+      // Two nulls in a row: nothing more is on its way (the link failed).
+      ++nulls;
+      continue;
+    }
+    nulls = 0;
+    switch (PQresultStatus(result.get())) {
+      case PGRES_PIPELINE_SYNC: synced = true; break;
+      case PGRES_TUPLES_OK: results.push_back(std::move(result)); break;
+      case PGRES_COMMAND_OK:  // the settings of the client encoding
+      case PGRES_PIPELINE_ABORTED: break;
+      default:
+        if (!failed) failed = std::move(result);
+        break;
+    }
+  }
+  if (!synced || failed || results.empty()) {
+    DropBatchesAhead();
+    throw Recover(failed.get());
+  }
+  if (--batchesAhead_ == 0) {
+    ahead_ = nullptr;
+    if (PQexitPipelineMode(conn_) != 1) LeavePipeline();
+  }
+  return BatchReader(std::move(results));
+}
+
+void TPgConnection::DropBatchesAhead() noexcept {
   ahead_ = nullptr;
-  return ReceiveBatch();
+  batchesAhead_ = 0;
+  if (!conn_) return;
+  if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF) {
+    LeavePipeline();
+  } else {
+    while (PGresult* more = NextResult()) PQclear(more);
+  }
 }
 
 std::unique_ptr<TZRowReader> TPgConnection::ReceiveBatch() {
@@ -1663,6 +1754,10 @@ std::unique_ptr<TZRowReader> TPgConnection::ReceiveBatch() {
     results.push_back(std::move(result));
   }
   if (results.empty()) Fail(nullptr);
+  return BatchReader(std::move(results));
+}
+
+std::unique_ptr<TZRowReader> TPgConnection::BatchReader(std::vector<ResultPtr> results) const {
   std::vector<TZColumnInfo> columns = ColumnsOf(results.front().get(), codePage_);
   if (serverInUtf8_) {
     std::string buffer;

@@ -26,6 +26,11 @@
 // described in one pipelined round trip together with the BEGIN of the
 // reading (or, inside a transaction, behind a savepoint of its own, so that
 // a refused statement ends nothing and fails at its DECLARE as before).
+//
+// The batches a reading fetches ahead go in pipeline mode, a batch behind
+// the one still on its way, each FETCH as a statement of its own that asks
+// for the form the cursor was declared with (through the extended protocol
+// the form asked for is the one given), each batch closed by a sync.
 #pragma once
 
 #include <memory>

@@ -234,15 +234,15 @@ TEST_F(ZdbForward, TheServerComputesOnlyTheRowsFetched) {
   auto forward = Forward("select g as id, nextval('" + sequence + "') as n from generate_series(1, 200000) g",
                          100);
   auto drawn = DrawnFrom(sequence);
-  // The batch taken, and at most the next one fetched ahead meanwhile.
+  // The batch taken, and at most the next two fetched ahead meanwhile.
   forward->Open();
   EXPECT_EQ(forward->FieldByName("n")->AsInteger(), 1);
   EXPECT_GE(drawn(), 100);
-  EXPECT_LE(drawn(), 200);
+  EXPECT_LE(drawn(), 300);
   for (int i = 0; i < 150; ++i) forward->Next();
   EXPECT_EQ(forward->FieldByName("id")->AsInteger(), 151);
   EXPECT_GE(drawn(), 200);
-  EXPECT_LE(drawn(), 300);
+  EXPECT_LE(drawn(), 400);
   forward->Last();
   EXPECT_EQ(forward->FieldByName("n")->AsInteger(), 200000);
   EXPECT_EQ(drawn(), 200000);
@@ -260,7 +260,9 @@ TEST_F(ZdbForward, TheFirstRowsComeBeforeALargeBatchIsMade) {
   forward->Open();
   EXPECT_EQ(forward->FieldByName("id")->AsInteger(), 1);
   EXPECT_EQ(forward->StoredRecordCount(), 100);
-  EXPECT_LE(drawn(), 300);  // the first batch and the next, twice as large, fetched ahead
+  // The first batch and the next two, each twice as large as the one
+  // before it, fetched ahead.
+  EXPECT_LE(drawn(), 700);
   std::vector<int> held;
   int rows = 0;
   for (; !forward->Eof(); forward->Next()) {
@@ -281,7 +283,7 @@ TEST_F(ZdbForward, TheFirstRowsComeBeforeALargeBatchIsMade) {
 }
 
 // Wide rows come fewer at a time, however large the batch set. Read as the
-// reader goes, each batch after the first two (asked for before a row was
+// reader goes, each batch after the first three (asked for before a row was
 // seen) holds about 256 kilobytes of records, or ten rows when fewer would
 // not make ten; read again from the
 // spool, a batch's records stay within about four megabytes. Narrow rows
@@ -299,7 +301,7 @@ TEST_F(ZdbForward, WideRowsComeInBatchesOfBoundedMemory) {
     for (forward->First(); !forward->Eof(); forward->Next()) {
       ++rows;
       ASSERT_EQ(forward->FieldByName("id")->AsInteger(), rows);
-      if (rows > 300) most = std::max(most, forward->StoredRecordCount());
+      if (rows > 700) most = std::max(most, forward->StoredRecordCount());
     }
     EXPECT_EQ(rows, kRows);
     if (pass == 0) {
@@ -574,6 +576,39 @@ TEST_F(ZdbForward, TheServerKeepsNoResultForTheCursor) {
   EXPECT_EQ(rest, Range(151, 1000));
 }
 
+// The batches asked for ahead of the rows being read give the same values
+// as the first batch, in order, whether the cursor gives binary values or,
+// for a statement with a column of a type read only as text, text: the
+// texts converted from the server's code page, numbers and money exact.
+TEST_F(ZdbForward, BatchesAskedForAheadReadExactlyInEitherForm) {
+  for (const bool binary : {true, false}) {
+    SCOPED_TRACE(binary ? "binary" : "text");
+    const std::string sql = std::string("select g as id, 'строка ' || g as note, (g * 0.25)::numeric(12,2) as amount") +
+                            (binary ? "" : ", interval '1 minute' * g as span") +
+                            " from generate_series(1, 2000) g";
+    auto forward = Forward(sql, 150);
+    int row = 0;
+    for (forward->Open(); !forward->Eof(); forward->Next()) {
+      ++row;
+      ASSERT_EQ(forward->FieldByName("id")->AsInteger(), row);
+      ASSERT_EQ(forward->FieldByName("note")->AsString(), "строка " + std::to_string(row));
+      ASSERT_EQ(forward->FieldByName("amount")->AsCurrency().Raw, row * 2500LL);
+      if (row == 300) {
+        // Another forward reading looks at the cursors without ending this one.
+        auto cursors = Forward("select count(*) filter (where is_binary) as binary, count(*) as cursors "
+                               "from pg_cursors where name like 'qel_fwd%'", 10);
+        cursors->Open();
+        EXPECT_EQ(cursors->FieldByName("cursors")->AsInteger(), 2);
+        // The looker's own cursor is binary.
+        EXPECT_EQ(cursors->FieldByName("binary")->AsInteger(), binary ? 2 : 1);
+      }
+    }
+    EXPECT_EQ(row, 2000);
+    EXPECT_EQ(OpenCursors(), 0);
+    EXPECT_FALSE(conn->InTransaction());
+  }
+}
+
 // A statement that commits while a large result is half read makes the
 // server write nothing out: with temporary files limited to far less than
 // the result, the statement runs, and the reader gets every row it had not
@@ -740,7 +775,9 @@ TEST_F(ZdbForward, TwoReadingsInTurnEachTakeTheOthersBatchFetchedAhead) {
 // comes to it, and the link is in order after it: no transaction and no
 // cursor stand, a statement commits by itself, and the same connection
 // reads again. The failing row falls in the first batch, at the first row
-// of the first batch fetched ahead, inside it, and in later batches.
+// of the first batch fetched ahead, inside it, in the batch asked for
+// behind it (while the one before it is still to be read), and in later
+// batches.
 TEST_F(ZdbForward, AFailureInABatchFetchedAheadLeavesTheLinkInOrder) {
   const std::string log = Table("zf_afterfail", "note int");
   struct Case {
@@ -751,8 +788,8 @@ TEST_F(ZdbForward, AFailureInABatchFetchedAheadLeavesTheLinkInOrder) {
   // Batches of 100; and batches growing from 100 up to the set 50,000,
   // where the batch of rows 3,101 to 6,300 is fetched by several
   // statements and the failing row falls in one after its first.
-  const Case cases[] = {{50, 0, 100},    {101, 100, 100},   {150, 100, 100},
-                        {750, 700, 100}, {1000, 900, 100},  {5000, 3100, 50000}};
+  const Case cases[] = {{50, 0, 100},      {101, 100, 100},  {150, 100, 100},   {201, 200, 100},
+                        {250, 200, 100},    {750, 700, 100},  {1000, 900, 100},  {5000, 3100, 50000}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failingRow);
     auto forward = Forward("select g as id, 1 / (g - " + std::to_string(c.failingRow) +
