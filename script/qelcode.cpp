@@ -440,6 +440,24 @@ bool TEntryCls::HasVarParams() const {
   return hasVarParams_;
 }
 
+void TEntryCls::RefreshVarParamBits() const {
+  std::int64_t bits = 0;
+  int seen = 0;
+  for (int i = 0, count = ComponentCount(); i < count; ++i) {
+    TComponent* c = Components(i);
+    if (!c->InheritsFrom(TParamItem::StaticClass())) continue;
+    if (seen == 62) {
+      bits = -1;
+      break;
+    }
+    if (static_cast<TParamItem*>(c)->IsVar()) bits |= std::int64_t{1} << seen;
+    ++seen;
+  }
+  varBits_ = bits;
+  varBitsStamp_ = ComponentCount();
+  varBitsChanges_ = TParamItem::Changes();
+}
+
 TParamItem* TEntryCls::Param(int index) const {
   for (int i = 0, n = ComponentCount(); i < n; ++i) {
     TComponent* c = Components(i);
@@ -533,6 +551,11 @@ void TFrameItem::GetValue(Variant& result, TObject* instance) {
 void TFrameItem::SetValue(TObject* instance, const Variant& value) {
   TValueFrame* frame = FindValueFrame(instance);
   frame->SetValue(Slot(), value);
+}
+
+TParamItem::TParamItem(TComponent* owner) : TFrameItem(owner) {
+  // A parameter may take the place of another in a signature.
+  ++changes_;
 }
 
 TDataItem* TParamItem::Referenced(TValueFrame* frame, int slot) {
