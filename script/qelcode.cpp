@@ -525,12 +525,10 @@ TFrameItem::TFrameItem(TComponent* owner) : TValueItem(owner) {
   if (owner) slot_ = owner->ComponentCount() - 1;
 }
 
-int TFrameItem::Slot() const {
+int TFrameItem::FindSlot() const {
   TComponent* owner = Owner();
   if (!owner) return -1;
   const int count = owner->ComponentCount();
-  // Checked again only when the owner's components changed.
-  if (slotStamp_ == count) return slot_;
   if (slot_ < 0 || slot_ >= count || owner->Components(slot_) != this) slot_ = ComponentIndex();
   slotStamp_ = count;
   return slot_;

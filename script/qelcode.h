@@ -371,9 +371,15 @@ public:
   // the item's master.
   TValueFrame* FindValueFrame(TObject* frame);
   // The slot without the checks (the instructions' fast paths).
-  int Slot() const;
+  int Slot() const {
+    const TComponent* owner = Owner();
+    // Checked again only when the owner's components changed.
+    if (owner && slotStamp_ == owner->ComponentCount()) return slot_;
+    return FindSlot();
+  }
 
 private:
+  int FindSlot() const;
   mutable int slot_ = -1;
   mutable int slotStamp_ = -1;  // the owner's component count when slot_ was checked
 };

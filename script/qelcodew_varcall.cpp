@@ -158,7 +158,7 @@ void CallCopyingItems(TRunContext& ctx, TEntryItem* entry, Variant* args,
 // signature gives them now) names a plain variable of the caller's own frame
 // that may be lent, no two the same: the variables move into their argument
 // slots and back, and no item is asked. False, and nothing done, otherwise.
-bool CallLendingVariables(TRunContext& ctx, TEntryItem* entry, Variant* args, int n,
+__attribute__((always_inline)) inline bool CallLendingVariables(TRunContext& ctx, TEntryItem* entry, Variant* args, int n,
                           std::int64_t varBits) {
   constexpr int kMost = 8;
   if (!ctx.ownsVars || n > kMost || varBits < 0) return false;
@@ -206,11 +206,12 @@ int LendableSlot(const Variant& argument, const TRunContext& context) {
   return context.varOwner ? OwnVariableSlot(ObjectOf(argument), context) : -1;
 }
 
-void CallWithVarArguments(TRunContext& ctx, TEntryItem* entry, TEntryCls* signature,
-                          Variant* args, int n) {
-  // The common call: plain variables of the caller's own, lent without a
-  // look at the items.
-  if (signature && CallLendingVariables(ctx, entry, args, n, signature->VarParamBits())) return;
+namespace {
+
+// Every other call: each var argument's item asked. Out of line, so that
+// the common call above keeps its few values in registers.
+__attribute__((noinline)) void CallThroughItems(TRunContext& ctx, TEntryItem* entry,
+                                                TEntryCls* signature, Variant* args, int n) {
   const std::size_t count = static_cast<std::size_t>(n);
   TArgumentList<VarArgument> targets(count);
   const std::size_t varArguments =
@@ -225,6 +226,16 @@ void CallWithVarArguments(TRunContext& ctx, TEntryItem* entry, TEntryCls* signat
   }
   if (everyVariableLent) CallLendingEveryVariable(entry, args, targets.Span());
   else CallCopyingItems(ctx, entry, args, targets.Span());
+}
+
+}  // namespace
+
+void CallWithVarArguments(TRunContext& ctx, TEntryItem* entry, TEntryCls* signature,
+                          Variant* args, int n) {
+  // The common call: plain variables of the caller's own, lent without a
+  // look at the items.
+  if (signature && CallLendingVariables(ctx, entry, args, n, signature->VarParamBits())) return;
+  CallThroughItems(ctx, entry, signature, args, n);
 }
 
 }  // namespace qel
