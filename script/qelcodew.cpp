@@ -482,8 +482,7 @@ int TICode::Execute(TRunContext& ctx) {
       ++op;
     }
     QEL_DISPATCH();
-    QEL_CASE(rGetExt):
-    get_ext: {
+    QEL_CASE(rGetExt): {
       QEL_NEED(1);
       Variant value;
       static_cast<TConstItem*>(op->item)->GetValue(value, ObjectOf(sp[-1]));
@@ -514,8 +513,7 @@ int TICode::Execute(TRunContext& ctx) {
       ++op;
     }
     QEL_DISPATCH();
-    QEL_CASE(rSetExt):
-    set_ext: {
+    QEL_CASE(rSetExt): {
       QEL_NEED(2);
       Variant value = std::move(*--sp);
       Variant object = std::move(*--sp);
@@ -1327,14 +1325,14 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_CASE(rGetField):
       if (sp != base && ReadFieldInPlace(static_cast<const TFieldItem*>(op->item), sp[-1]))
         QEL_NEXT_RECORD();
-      goto get_ext;
+      goto on_rGetExt;
     QEL_CASE(rSetField):
       if (sp - base >= 2 &&
           WriteField(static_cast<const TFieldItem*>(op->item), sp[-2], sp[-1])) {
         sp -= 2;
         QEL_NEXT_RECORD();
       }
-      goto set_ext;
+      goto on_rSetExt;
     QEL_CASE(rVarField):
       // GetVar a, then the rGetField of the field, which stays for every
       // other path.

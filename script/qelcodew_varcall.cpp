@@ -158,8 +158,9 @@ void CallCopyingItems(TRunContext& ctx, TEntryItem* entry, Variant* args,
 // signature gives them now) names a plain variable of the caller's own frame
 // that may be lent, no two the same: the variables move into their argument
 // slots and back, and no item is asked. False, and nothing done, otherwise.
-__attribute__((always_inline)) inline bool CallLendingVariables(TRunContext& ctx, TEntryItem* entry, Variant* args, int n,
-                          std::int64_t varBits) {
+__attribute__((always_inline)) inline bool CallLendingVariables(TRunContext& ctx,
+                                                                TEntryItem* entry, Variant* args,
+                                                                int n, std::int64_t varBits) {
   constexpr int kMost = 8;
   if (!ctx.ownsVars || n > kMost || varBits < 0) return false;
   Variant* lent[kMost];
