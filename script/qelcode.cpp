@@ -440,6 +440,24 @@ bool TEntryCls::HasVarParams() const {
   return hasVarParams_;
 }
 
+void TEntryCls::RefreshVarParamBits() const {
+  std::int64_t bits = 0;
+  int seen = 0;
+  for (int i = 0, count = ComponentCount(); i < count; ++i) {
+    TComponent* c = Components(i);
+    if (!c->InheritsFrom(TParamItem::StaticClass())) continue;
+    if (seen == 62) {
+      bits = -1;
+      break;
+    }
+    if (static_cast<TParamItem*>(c)->IsVar()) bits |= std::int64_t{1} << seen;
+    ++seen;
+  }
+  varBits_ = bits;
+  varBitsStamp_ = ComponentCount();
+  varBitsChanges_ = TParamItem::Changes();
+}
+
 TParamItem* TEntryCls::Param(int index) const {
   for (int i = 0, n = ComponentCount(); i < n; ++i) {
     TComponent* c = Components(i);
@@ -507,12 +525,10 @@ TFrameItem::TFrameItem(TComponent* owner) : TValueItem(owner) {
   if (owner) slot_ = owner->ComponentCount() - 1;
 }
 
-int TFrameItem::Slot() const {
+int TFrameItem::FindSlot() const {
   TComponent* owner = Owner();
   if (!owner) return -1;
   const int count = owner->ComponentCount();
-  // Checked again only when the owner's components changed.
-  if (slotStamp_ == count) return slot_;
   if (slot_ < 0 || slot_ >= count || owner->Components(slot_) != this) slot_ = ComponentIndex();
   slotStamp_ = count;
   return slot_;
@@ -533,6 +549,11 @@ void TFrameItem::GetValue(Variant& result, TObject* instance) {
 void TFrameItem::SetValue(TObject* instance, const Variant& value) {
   TValueFrame* frame = FindValueFrame(instance);
   frame->SetValue(Slot(), value);
+}
+
+TParamItem::TParamItem(TComponent* owner) : TFrameItem(owner) {
+  // A parameter may take the place of another in a signature.
+  ++changes_;
 }
 
 TDataItem* TParamItem::Referenced(TValueFrame* frame, int slot) {

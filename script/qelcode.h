@@ -238,14 +238,23 @@ public:
   TParamItem* Param(int index) const;
   // Whether any parameter has the var flag.
   bool HasVarParams() const;
+  // Which parameters have the var flag, a bit each from the first; -1 for
+  // a signature of more parameters than the bits hold. Asked on every call
+  // of a routine with var parameters: learnt again only when a parameter
+  // has come, gone or had its flags set since.
+  inline std::int64_t VarParamBits() const;
 
 private:
   void RefreshParams() const;
+  void RefreshVarParamBits() const;
   TClass eventClass_ = nullptr;
   void* eventMethod_ = nullptr;
   mutable int paramStamp_ = -1;  // ComponentCount when the list was made
   mutable int paramCount_ = 0;
   mutable bool hasVarParams_ = false;
+  mutable int varBitsStamp_ = -1;  // ComponentCount when the bits were made
+  mutable std::uint32_t varBitsChanges_ = 0;  // TParamItem::Changes() then
+  mutable std::int64_t varBits_ = -1;
 };
 
 class TUnitCls : public TEntryCls {
@@ -362,9 +371,15 @@ public:
   // the item's master.
   TValueFrame* FindValueFrame(TObject* frame);
   // The slot without the checks (the instructions' fast paths).
-  int Slot() const;
+  int Slot() const {
+    const TComponent* owner = Owner();
+    // Checked again only when the owner's components changed.
+    if (owner && slotStamp_ == owner->ComponentCount()) return slot_;
+    return FindSlot();
+  }
 
 private:
+  int FindSlot() const;
   mutable int slot_ = -1;
   mutable int slotStamp_ = -1;  // the owner's component count when slot_ was checked
 };
@@ -390,20 +405,33 @@ class TParamItem : public TFrameItem {
   QEL_CLASS(TParamItem, TFrameItem)
 
 public:
-  using TFrameItem::TFrameItem;
+  explicit TParamItem(TComponent* owner);
   void GetValue(Variant& result, TObject* instance) override;
   void SetValue(TObject* instance, const Variant& value) override;
 
   std::uint8_t Flags() const noexcept { return flags_; }
-  void SetFlags(std::uint8_t flags) noexcept { flags_ = flags; }
+  void SetFlags(std::uint8_t flags) noexcept {
+    flags_ = flags;
+    ++changes_;
+  }
   bool IsVar() const noexcept { return (flags_ & pfItemVar) != 0; }
+  // How many parameters were made and flags set so far, anywhere: what a
+  // signature learnt of its parameters holds while this stays.
+  static std::uint32_t Changes() noexcept { return changes_; }
 
 private:
   // The caller's item a var parameter refers to, when read through an
   // internal parameter frame; nil otherwise.
   TDataItem* Referenced(TValueFrame* frame, int slot);
   std::uint8_t flags_ = 0;
+  static inline std::uint32_t changes_ = 0;
 };
+
+inline std::int64_t TEntryCls::VarParamBits() const {
+  if (varBitsStamp_ != ComponentCount() || varBitsChanges_ != TParamItem::Changes())
+    RefreshVarParamBits();
+  return varBits_;
+}
 
 class TPropItem : public TValueItem {
   QEL_CLASS(TPropItem, TValueItem)

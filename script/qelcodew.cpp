@@ -10,6 +10,7 @@
 #include "core/qellib.h"
 #include "core/qelsys.h"
 #include "script/qelcodef.h"
+#include "script/qelcodew_fields.h"
 #include "script/qelcodew_inline.h"
 #include "script/qelcodew_readinto.h"
 #include "script/qelcodew_nativecall.h"
@@ -149,31 +150,6 @@ int ParamCountOf(const RunOp& op) {
   // another one by now.
   TEntryCls* signature = entry->RawCls() == op.signature ? op.signature : entry->SignatureCls();
   return signature ? signature->ParamCount() : 0;
-}
-
-// The slot of a script field in an object, or nil when the general way must
-// decide (and raise): what TFrameItem::GetValue reads, without the calls.
-inline Variant* FieldSlot(TFieldItem* field, TObject* self) {
-  if (!self) return nullptr;
-  TObject* owner = field->Master();
-  // A script object is a field frame, the frame of its own class: its own
-  // field is answered without asking the class chain.
-  if (self->ClassType() == TFieldFrame::StaticClass()) {
-    auto* frame = static_cast<TFieldFrame*>(self);
-    if (frame->Owner() == owner) {
-      int slot = field->Slot();
-      return slot >= 0 && slot < frame->Count() ? frame->Values() + slot : nullptr;
-    }
-  }
-  if (!self->InheritsFrom(TValueFrame::StaticClass())) return nullptr;
-  for (TDataFrame* frame = static_cast<TDataFrame*>(self); frame; frame = frame->Parent()) {
-    if (frame->Owner() != owner) continue;
-    if (!frame->InheritsFrom(TValueFrame::StaticClass())) return nullptr;
-    int slot = field->Slot();
-    if (!static_cast<TValueFrame*>(frame)->IndexValid(slot)) return nullptr;
-    return frame->Values() + slot;
-  }
-  return nullptr;
 }
 
 // The native getter of an indexed item read with one index, called as
@@ -452,7 +428,8 @@ int TICode::Execute(TRunContext& ctx) {
       &&on_rCountUpVarLoop, &&on_rCountDownVarLoop, &&on_rAddIntVarAcc,
       &&on_rGetNativeIntoVar, &&on_rParamIntConstIf, &&on_rTwoIntArgCalls,
       &&on_rNativeConstVarCall, &&on_rReadNativeIntoVar, &&on_rNativeConstVarCallIf,
-      &&on_rAddVarToVar,
+      &&on_rAddVarToVar, &&on_rGetField, &&on_rSetField, &&on_rVarField, &&on_rVarFieldField,
+      &&on_rParamParamTwoIf,
   };
   static_assert(std::size(kCode) == kRunCodes);
   const RunOp* op = nullptr;
@@ -563,7 +540,11 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_DISPATCH();
     QEL_CASE(rVarEntry): {
       auto* entry = static_cast<TEntryItem*>(op->item);
-      TEntryCls* signature = entry->SignatureCls();
+      // The signature seen when the code was threaded, unless the entry has
+      // another one by now.
+      TEntryCls* signature = op->signature && entry->RawCls() == op->signature
+                                 ? op->signature
+                                 : entry->SignatureCls();
       int n = signature ? signature->ParamCount() : 0;
       if (sp - base < n) ParamStackError();
       Variant* args = sp - n;
@@ -930,16 +911,32 @@ int TICode::Execute(TRunContext& ctx) {
       ++op;
     }
     QEL_DISPATCH();
+    {
+      // The two kinds differ in their operands only; each finds them
+      // without asking which kind it is.
+      const Variant* left;
+      const Variant* right;
     QEL_CASE(rVarVarTwoIf):
+      left = &vars[op->a];
+      right = &vars[op->b];
+      goto two_operands_if;
+    QEL_CASE(rParamParamTwoIf):
+      if (op->a >= ctx.paramCount) ParamRangeError();
+      at = op->index + 1;
+      if (op->b >= ctx.paramCount) ParamRangeError();
+      left = &ctx.params[op->a];
+      right = &ctx.params[op->b];
+    two_operands_if:
       if (sp + 1 >= limit) StackOverflow();
       at = op->index + 2;
-      if (Compare(op->op, vars[op->a], vars[op->b])) {
+      if (Compare(op->op, *left, *right)) {
         QEL_NEXT_RECORD();
       } else {
         at = op->index + 3;
         if (op->target < 0) UnresolvedJump();
         QEL_JUMP(op->target);
       }
+    }
     QEL_CASE(rStepVarVarLoop): {
       // The step, then the test's record's work, without going there first.
       const RunOp* test = ops + op->target;
@@ -1323,6 +1320,39 @@ int TICode::Execute(TRunContext& ctx) {
       if ((op->c >> (relation + 1)) & 1) QEL_NEXT_RECORD();
       QEL_JUMP(op->target);
     }
+    // ---- Fields of script objects, read and written where they lie; every
+    // other case goes the instructions' own way.
+    QEL_CASE(rGetField):
+      if (sp != base && ReadFieldInPlace(static_cast<const TFieldItem*>(op->item), sp[-1]))
+        QEL_NEXT_RECORD();
+      goto on_rGetExt;
+    QEL_CASE(rSetField):
+      if (sp - base >= 2 &&
+          WriteField(static_cast<const TFieldItem*>(op->item), sp[-2], sp[-1])) {
+        sp -= 2;
+        QEL_NEXT_RECORD();
+      }
+      goto on_rSetExt;
+    QEL_CASE(rVarField):
+      // GetVar a, then the rGetField of the field, which stays for every
+      // other path.
+      if (sp != limit &&
+          ReadField(static_cast<const TFieldItem*>(op[1].item), vars[op->a], *sp)) {
+        ++sp;
+        op += 2;
+        QEL_DISPATCH();
+      }
+      goto on_rGetVar;
+    QEL_CASE(rVarFieldField):
+      // A rVarField, then the rGetField of the inner field.
+      if (sp != limit &&
+          ReadFieldOfField(static_cast<const TFieldItem*>(op[1].item),
+                           static_cast<const TFieldItem*>(op[2].item), vars[op->a], *sp)) {
+        ++sp;
+        op += 3;
+        QEL_DISPATCH();
+      }
+      goto on_rVarField;
     QEL_CASE(rEnd):
       ctx.stackCount = static_cast<int>(sp - base);
       return 0;

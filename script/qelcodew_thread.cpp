@@ -8,6 +8,7 @@
 #include "core/qellib.h"
 #include "core/qelsys.h"
 #include "script/qelcodef.h"
+#include "script/qelcodew_fields.h"
 #include "script/qelcodew_inline.h"
 #include "script/qelcodew_readinto.h"
 #include "script/qelcodew_varcall.h"
@@ -193,8 +194,19 @@ private:
         }
         if (Follows(op, ops, rSelfVarGetArray, 1) && IsOwnArrayItem((&op)[1].item) &&
             Follows((&op)[1], ops, rTwoIf, 3) && (&op)[2].target >= 0 &&
-            IsComparison((&op)[2].op))
+            IsComparison((&op)[2].op)) {
           op.code = rVarGetNativeTwoIf;
+          return;
+        }
+        // o.f and o.f.g, o in a variable, f and g fields of script classes.
+        if (ReadsField(op, ops))
+          op.code = ReadsField((&op)[1], ops) ? rVarFieldField : rVarField;
+        return;
+      case rGetExt:
+        if (IsScriptField(op.item)) op.code = rGetField;
+        return;
+      case rSetExt:
+        if (IsScriptField(op.item)) op.code = rSetField;
         return;
       case rSetArray:
         if (IsOwnArrayItem(op.item)) op.code = rSetArrayNative;
@@ -247,6 +259,13 @@ private:
            Follows(read, ops, rSetVar, 1);
   }
 
+  // Whether the record after `op` reads a field of a script class from the
+  // object op leaves on the stack. The records after op are not yet given
+  // their quick forms when it is asked.
+  static bool ReadsField(const RunOp& op, const std::vector<RunOp>& ops) {
+    return Follows(op, ops, rGetExt, 1) && IsScriptField((&op)[1].item);
+  }
+
   // Whether the record after `op` is of that kind and the instruction after
   // op's `used` ones: the two make a group of adjacent instructions.
   static bool Follows(const RunOp& op, const std::vector<RunOp>& ops, RunCode code,
@@ -267,7 +286,7 @@ private:
   static bool Jumps(RunCode code) noexcept {
     return code == rGoto || code == rIf || code == rTwoIf || code == rVarConstTwoIf ||
            code == rParamConstTwoIf || code == rStepVarGoto || code == rVarTwoIf ||
-           code == rVarVarTwoIf;
+           code == rVarVarTwoIf || code == rParamParamTwoIf;
   }
 
   const TI& At(int i) const { return code_.Items(i); }
@@ -530,6 +549,16 @@ private:
             return emit(rParamSetVar, 2);
           }
         }
+        if (Is(i + 1, tiGetParam, target) && Is(i + 2, tiTwo, target) &&
+            IsComparison(At(i + 2).Op) && Is(i + 3, tiIf, target)) {
+          int second = ParamSlot(At(i + 1));
+          if (second >= 0) {
+            op.b = second;
+            op.op = At(i + 2).Op;
+            op.target = code_.JumpPlace(At(i + 3));
+            return emit(rParamParamTwoIf, 4);
+          }
+        }
         return emit(rGetParam, 1);
       }
       case tiValue:
@@ -648,7 +677,9 @@ private:
       case tiConstEntry:
         op.signature = static_cast<TEntryItem*>(ti.Item)->SignatureCls();
         return emit(rConstEntry, 1);
-      case tiVarEntry: return emit(rVarEntry, 1);
+      case tiVarEntry:
+        op.signature = static_cast<TEntryItem*>(ti.Item)->SignatureCls();
+        return emit(rVarEntry, 1);
       case tiGetArray: return emit(rGetArray, 1);
       case tiSetArray: return emit(rSetArray, 1);
       case tiGoto: op.target = code_.JumpPlace(ti); return emit(rGoto, 1);

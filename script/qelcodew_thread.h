@@ -114,6 +114,12 @@ enum RunCode : std::uint8_t {
   // rAppendVarChain of one piece that is another variable (its slot in
   // op.c), as in c := c + k: two 32-bit integers add at once:
   rAddVarToVar,
+  // Fields of script objects (the item a TFieldItem), served where they lie:
+  rGetField,       // GetExt f
+  rSetField,       // SetExt f
+  rVarField,       // rGetVar o, then rGetField f: o.f
+  rVarFieldField,  // rGetVar o, then rGetField f and rGetField g: o.f.g
+  rParamParamTwoIf,  // GetParam a; GetParam b; Two cmp; If L
   kRunCodes  // how many there are
 };
 

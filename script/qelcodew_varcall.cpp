@@ -154,6 +154,40 @@ void CallCopyingItems(TRunContext& ctx, TEntryItem* entry, Variant* args,
   args[-1] = std::move(result);
 }
 
+// The call when every var argument (the bits of `varBits`, as the
+// signature gives them now) names a plain variable of the caller's own frame
+// that may be lent, no two the same: the variables move into their argument
+// slots and back, and no item is asked. False, and nothing done, otherwise.
+__attribute__((always_inline)) inline bool CallLendingVariables(TRunContext& ctx,
+                                                                TEntryItem* entry, Variant* args,
+                                                                int n, std::int64_t varBits) {
+  constexpr int kMost = 8;
+  if (!ctx.ownsVars || n > kMost || varBits < 0) return false;
+  Variant* lent[kMost];
+  for (int i = 0; i < n; ++i) {
+    lent[i] = nullptr;
+    if (!(varBits >> i & 1)) continue;
+    const int slot = OwnVariableSlot(ObjectOf(args[i]), ctx);
+    if (slot < 0 || slot == ctx.resultSlot) return false;
+    lent[i] = ctx.vars + slot;
+    for (int j = 0; j < i; ++j)
+      if (lent[j] == lent[i]) return false;  // named twice: through its item
+  }
+  for (int i = 0; i < n; ++i)
+    if (lent[i]) MoveInto(args[i], *lent[i]);
+  TObject* instance = ObjectOf(args[-1]);
+  // The result takes the instance's slot, empty as a result starts.
+  Drop(args[-1]);
+  const std::span<Variant> values(args, static_cast<std::size_t>(n));
+  if (TCodeItem* code = CompiledCodeOf(entry)) code->RunCall<true>(args[-1], instance, values);
+  else entry->Call(args[-1], instance, values);
+  for (int i = 0; i < n; ++i) {
+    if (lent[i]) MoveInto(*lent[i], args[i]);
+    else Drop(args[i]);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool TakesValueThenVar(const TEntryCls* signature) {
@@ -173,8 +207,12 @@ int LendableSlot(const Variant& argument, const TRunContext& context) {
   return context.varOwner ? OwnVariableSlot(ObjectOf(argument), context) : -1;
 }
 
-void CallWithVarArguments(TRunContext& ctx, TEntryItem* entry, TEntryCls* signature,
-                          Variant* args, int n) {
+namespace {
+
+// Every other call: each var argument's item asked. Out of line, so that
+// the common call above keeps its few values in registers.
+__attribute__((noinline)) void CallThroughItems(TRunContext& ctx, TEntryItem* entry,
+                                                TEntryCls* signature, Variant* args, int n) {
   const std::size_t count = static_cast<std::size_t>(n);
   TArgumentList<VarArgument> targets(count);
   const std::size_t varArguments =
@@ -189,6 +227,16 @@ void CallWithVarArguments(TRunContext& ctx, TEntryItem* entry, TEntryCls* signat
   }
   if (everyVariableLent) CallLendingEveryVariable(entry, args, targets.Span());
   else CallCopyingItems(ctx, entry, args, targets.Span());
+}
+
+}  // namespace
+
+void CallWithVarArguments(TRunContext& ctx, TEntryItem* entry, TEntryCls* signature,
+                          Variant* args, int n) {
+  // The common call: plain variables of the caller's own, lent without a
+  // look at the items.
+  if (signature && CallLendingVariables(ctx, entry, args, n, signature->VarParamBits())) return;
+  CallThroughItems(ctx, entry, signature, args, n);
 }
 
 }  // namespace qel
