@@ -237,11 +237,23 @@ CREATE OR REPLACE VIEW operations_v AS
   SELECT o.id, o.opdate, o.staffid, s.name AS staffname, o.kind, o.amount, o.note
     FROM operations o LEFT JOIN staff s ON s.id = o.staffid;
 
+-- The journal's rows carry the employee's key only, as the staff list's
+-- carry the department's: the program shows the employee's name through the
+-- link of STAFFID to the staff ("STAFFID.NAME"), so the column edits as a
+-- choice of employee. The view's STAFFNAME stays for filtering and sorting
+-- by the column.
+CREATE OR REPLACE VIEW operations_list_v AS
+  SELECT o.id, o.opdate, o.staffid, o.kind, o.amount, o.note
+    FROM operations o;
+
+DROP FUNCTION IF EXISTS операции_список(varchar, varchar);
 CREATE OR REPLACE FUNCTION операции_список(filter varchar, "order" varchar)
-  RETURNS SETOF operations_v
+  RETURNS SETOF operations_list_v
   LANGUAGE plpgsql STABLE AS $$
 BEGIN
-  RETURN QUERY EXECUTE qel_list_sql('operations_v', filter, "order", 'opdate DESC, id DESC');
+  RETURN QUERY EXECUTE qel_list_sql(
+    'id, opdate, staffid, kind, amount, note',
+    'operations_v', filter, "order", 'opdate DESC, id DESC');
 END
 $$;
 

@@ -105,13 +105,17 @@ CREATE OR REPLACE TRIGGER operations_draft AFTER INSERT ON operations
 -- The operation the card shows: the journal's row with its current state
 -- and what the card and the letters read (the document type 1, its date and
 -- number). NEXTSTATE is a move waiting for the administrator; the demo has
--- none.
+-- none. As in the journal, the row carries the employee's key only and the
+-- card shows the name through the link of STAFFID ("STAFFID.NAME"), so that
+-- the employee is chosen by name. An older database's view still had the
+-- name; a view loses no column in place, so the view is made anew.
+DROP FUNCTION IF EXISTS операция_карточка(int4);
+DROP VIEW IF EXISTS operation_cards;
 CREATE OR REPLACE VIEW operation_cards AS
-  SELECT o.id, o.opdate, o.staffid, s.name AS staffname, o.kind, o.amount, o.note,
+  SELECT o.id, o.opdate, o.staffid, o.kind, o.amount, o.note,
          t.name AS statename, o.id AS baseid, 1 AS doctypeid, o.opdate AS docdate,
          o.id::varchar AS rootid, NULL::int4 AS nextstate
     FROM operations o
-    LEFT JOIN staff s ON s.id = o.staffid
     LEFT JOIN LATERAL (SELECT st.typeid FROM operation_states st WHERE st.opid = o.id
                         ORDER BY st.id DESC LIMIT 1) cur ON true
     LEFT JOIN operation_state_types t ON t.typeid = cur.typeid;

@@ -217,6 +217,10 @@ TEST(DemoRoad, AnOperationsCardMovesItAlongItsRouteAndWritesTheLetters) {
       if (!resolutions || !route || !shown) return nullptr;
       EXPECT_EQ(shown->FieldByName("ID")->AsInteger(), 5);
       EXPECT_EQ(shown->RecordCount(), 1);
+      // The employee is named through the operation's key to the staff.
+      TField* employee = shown->FindField("STAFFNAME");
+      EXPECT_TRUE(employee && employee->Lookup());
+      EXPECT_EQ(employee ? employee->AsString() : "", "Попов Сергей");
       EXPECT_EQ(DocumentsRoadColumn(route, "NAME"), states);
       EXPECT_EQ(resolutions->FieldByName("NEXTSTATENAME")->AsString(), next);
       EXPECT_TRUE(card->NextStateBtn->Visible());

@@ -1,8 +1,8 @@
-// The staff grid's department column, which shows the name of the
-// department whose key the row holds: the user picks a department by its
-// name (typed, or chosen in the departments' select form with F7 or the
-// cell's button) and never sees or types its key. Every row is read back
-// from the server.
+// The columns that show the name of the row a key of the list points to:
+// the staff grid's department and the journal's employee. The user picks
+// the department or the employee by its name (typed, or chosen in the
+// linked list's select form with F7 or the cell's button) and never sees or
+// types its key. Every row is read back from the server.
 #include <functional>
 
 #include "edit_road/edit_road_fixture.h"
@@ -20,7 +20,7 @@ std::string DepartmentOfStaff(int id) {
          std::to_string(id);
 }
 
-class DepartmentColumn : public GridEditRoad {
+class LinkedNameColumn : public GridEditRoad {
 protected:
   // The main window given the screen, so that the grid shows its columns.
   void SetUp() override {
@@ -87,6 +87,8 @@ protected:
     Application->ProcessMessages();
   }
 };
+
+class DepartmentColumn : public LinkedNameColumn {};
 
 // Typed letters find the department whose name begins with them, in any
 // case; the cell shows the name found and the save writes its key.
@@ -186,6 +188,77 @@ TEST_F(DepartmentColumn, ACopiedEmployeeShowsTheDepartment) {
   EXPECT_EQ(Server(DepartmentOfStaff(std::stoi(copy))), department);
   ASSERT_TRUE(GoTo(std::stoi(copy), "DEPTNAME"));
   EXPECT_EQ(Shown(), department);
+}
+
+
+std::string EmployeeOfOperation(int id) {
+  return "SELECT coalesce(s.name, '') FROM operations o LEFT JOIN staff s ON s.id = o.staffid WHERE o.id = " +
+         std::to_string(id);
+}
+
+class JournalEmployeeColumn : public LinkedNameColumn {};
+
+// In the journal, typed letters find the employee whose name begins with
+// them, in any case; the cell shows the name found and the save writes the
+// employee's key (the name is read back through the operation's key).
+TEST_F(JournalEmployeeColumn, ATypedNameFindsTheEmployee) {
+  ASSERT_NE(OpenList(kGridJournalNode), nullptr);
+  struct Case {
+    int id;
+    const char* typed;
+    const char* found;
+  };
+  for (const Case& c : {Case{5, "Морозов С", "Морозов Сергей"}, Case{17, "фёдорова е", "Фёдорова Елена"},
+                        Case{2999, "СМИРНОВ Д", "Смирнов Дмитрий"}}) {
+    SCOPED_TRACE(c.typed);
+    ASSERT_EQ(Server(std::string("SELECT count(*) FROM staff WHERE name = '") + c.found + "'"), "1");
+    ASSERT_NE(Server(EmployeeOfOperation(c.id)), c.found);
+    ASSERT_TRUE(GoTo(c.id, "STAFFNAME"));
+    EXPECT_EQ(Shown(), Server(EmployeeOfOperation(c.id)));
+    Type(c.typed);
+    EXPECT_EQ(Joined(TakeBoxes()), "");
+    EXPECT_EQ(Shown(), c.found);
+    Press(VK_DOWN);
+    EXPECT_EQ(Joined(TakeBoxes()), "");
+    EXPECT_EQ(Rows()->State(), dsBrowse);
+    EXPECT_EQ(Server(EmployeeOfOperation(c.id)), c.found);
+    ASSERT_TRUE(GoTo(c.id, "STAFFNAME"));
+    EXPECT_EQ(Shown(), c.found);
+  }
+}
+
+// F7 and the cell's button open the staff's select form on the operation's
+// employee; the employee picked there shows in the cell at once and is the
+// one saved.
+TEST_F(JournalEmployeeColumn, F7AndTheCellButtonChooseInTheSelectForm) {
+  ASSERT_NE(OpenList(kGridJournalNode), nullptr);
+  struct Case {
+    const char* how;
+    int id;
+    const char* pick;
+  };
+  for (const Case& c : {Case{"F7", 23, "Попова Мария"}, Case{"button", 41, "Васильев Иван"}}) {
+    SCOPED_TRACE(c.how);
+    ASSERT_EQ(Server(std::string("SELECT count(*) FROM staff WHERE name = '") + c.pick + "'"), "1");
+    const std::string before = Server(EmployeeOfOperation(c.id));
+    ASSERT_NE(before, c.pick);
+    ASSERT_TRUE(GoTo(c.id, "STAFFNAME"));
+    SelectSeen seen;
+    ChooseInSelectForm([&] { std::string(c.how) == "F7" ? Press(VK_F7) : ClickCellButton(); }, c.pick, seen);
+    if (!seen.opened) {
+      ADD_FAILURE() << "no select form";
+      Press(VK_ESCAPE);
+      continue;
+    }
+    EXPECT_EQ(seen.current, before);
+    EXPECT_EQ(Joined(TakeBoxes()), "");
+    EXPECT_EQ(Shown(), c.pick);
+    Press(VK_DOWN);
+    EXPECT_EQ(Joined(TakeBoxes()), "");
+    EXPECT_EQ(Server(EmployeeOfOperation(c.id)), c.pick);
+    ASSERT_TRUE(GoTo(c.id, "STAFFNAME"));
+    EXPECT_EQ(Shown(), c.pick);
+  }
 }
 
 }  // namespace
