@@ -28,17 +28,21 @@
 // never decide a ratio. The documents go to the memory file system.
 // - the road's peer: the same statement read by libpq in single-row mode,
 //   the same heads, body rows and tails written with fprintf into the same
-//   kind of file, measured in the same run on the same processor. Its flat
-//   ODS cells of numbers and dates carry their typed values, as the road's
-//   do, so that both documents hold the same cells.
+//   kind of file, measured in the same run on the same processor. It writes
+//   the texts as the server sends them, in UTF-8, converting nothing. Its
+//   flat ODS cells of numbers and dates carry their typed values, as the
+//   road's do, so that both documents hold the same cells. The road runs
+//   over two tables: one of short names, one whose region and city are
+//   names of 40 Cyrillic letters.
 // Goals per type: the row writer and the document writer within 1.5 times
 // the peer, their peak memory of 1,000,000 rows at most 8 MB above that of
 // 100,000 rows; the road, on the wall clock from the key script's start to
-// the closed file, at least 300,000 rows/s at 1,000,000 rows and within 1.5
-// times its peer, its peak memory less than 2 MB above that of 100,000
-// rows. Exits 1 when a goal is missed.
-//   report_road [rows] [all|rows|document|road] [type-index]
-//   report_road rows type-index writer|document|peer|road [file]   (one run here)
+// the closed file, within 1.5 times its peer over both tables, at least
+// 300,000 rows/s at 1,000,000 rows over short names, its peak memory less
+// than 2 MB above that of 100,000 rows. Exits 1 when a goal is missed.
+//   report_road [rows] [all|rows|document|road] [type-index] [short|long|both]
+//   report_road rows type-index writer|document|peer|road|roadpeer [file] [short]
+//     (one run here; the road's table stays for the next)
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,6 +84,18 @@ constexpr std::array<TFieldType, kCells> kFieldTypes = {ftString, ftString,   ft
 constexpr std::array<std::int32_t, kCells> kTextWidths = {20, 16, 12, 8, 10, 10, 24};
 constexpr size_t kSinkBuffer = 1 << 16;
 constexpr const char* kSchema = "qel_bench_report_road";
+
+// The names of the road's table: the road runs over the table of short
+// names and over that of long ones, each in a schema of its own; the runs
+// in children inherit the choice.
+bench::ReportNames roadNames = bench::ReportNames::Long;
+
+std::string RoadSchema() {
+  return roadNames == bench::ReportNames::Long ? std::string(kSchema) + "_long" : kSchema;
+}
+
+// The width of the region and city columns: a long name whole.
+int RoadNameWidth() { return roadNames == bench::ReportNames::Long ? 40 : 10; }
 
 const char* TypeName(TRepType type) {
   switch (type) {
@@ -411,9 +427,9 @@ QEL_RTTI(TRoadDataSets) { c.Implements<IrDataSets>(); }
 std::string RoadKeys(TRepType type, long rows, const std::string& fileName) {
   return std::string("-RepFormat ") + TypeKeyWord(type) + " -File \"" + fileName +
          "\" -RepQ \"select region, city, day, amount, qty, price, note from " +
-         bench::ReportTableOf(kSchema, rows) +
-         " order by id\""
-         " -Width region 10 -Width city 10 -Width day 10 -Width amount 12 -Width qty 6"
+         bench::ReportTableOf(RoadSchema(), rows) + " order by id\"" +
+         " -Width region " + std::to_string(RoadNameWidth()) + " -Width city " +
+         std::to_string(RoadNameWidth()) + " -Width day 10 -Width amount 12 -Width qty 6"
          " -Width price 16 -Width note 8"
          " -GroupBy region Head Tail -GroupBy city Head Tail"
          " -Total amount,qty,price Sum -RepBuild";
@@ -466,6 +482,13 @@ struct Typed {
 };
 using TypedCells = std::array<Typed, kCells>;
 
+// The widths of the road's columns as its key script gives them, and the
+// columns of numbers and dates, which stand at the right.
+std::array<int, kCells> RoadWidths() {
+  return {RoadNameWidth(), RoadNameWidth(), 10, 12, 6, 16, 8};
+}
+constexpr std::array<bool, kCells> kRoadRightAligned = {false, false, true, true, true, true, false};
+
 // The road's peer: the same statement read by libpq in single-row mode and
 // the same report written with fprintf into the same kind of file: a head
 // row at each new region and city, the body row of seven cells, a tail row
@@ -501,8 +524,11 @@ public:
   void Row(const std::array<const char*, kCells>& cells, const TypedCells& typed) {
     switch (type_) {
       case rtText:
-        std::fprintf(file_, "|%-10.10s|%-10.10s|%10.10s|%12.12s|%6.6s|%16.16s|%-8.8s\n", cells[0],
-                     cells[1], cells[2], cells[3], cells[4], cells[5], cells[6]);
+        for (size_t i = 0; i < kCells; ++i) {
+          std::fputc('|', file_);
+          PutTextCell(cells[i], widths_[i], kRoadRightAligned[i]);
+        }
+        std::fputc('\n', file_);
         break;
       case rtRTF:
         for (const char* cell : cells) std::fprintf(file_, "{%s\\cell}", cell);
@@ -513,12 +539,12 @@ public:
         for (size_t i = 0; i < kCells; ++i) {
           const Typed& value = typed[i];
           if (!value.Type) {
-            std::fprintf(file_, "<table:table-cell><text:p>%s</text:p></table:table-cell>", Utf8(cells[i]));
+            std::fprintf(file_, "<table:table-cell><text:p>%s</text:p></table:table-cell>", cells[i]);
           } else {
             std::fprintf(file_,
                          "<table:table-cell office:value-type=\"%s\" office:%s=\"%s\"><text:p>%s"
                          "</text:p></table:table-cell>",
-                         value.Type, value.Attribute, value.Value, Utf8(cells[i]));
+                         value.Type, value.Attribute, value.Value, cells[i]);
           }
         }
         std::fputs("</table:table-row>\n", file_);
@@ -532,26 +558,26 @@ public:
   }
 
 private:
-  // Texts of the table are windows-1251; flat ODS is UTF-8.
-  const char* Utf8(const char* text) {
-    utf8_.clear();
-    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
-      if (*c < 0x80) {
-        utf8_ += static_cast<char>(*c);
-      } else if (*c >= 0xC0) {  // А..я
-        const unsigned code = 0x410 + (*c - 0xC0);
-        utf8_ += static_cast<char>(0xC0 | (code >> 6));
-        utf8_ += static_cast<char>(0x80 | (code & 0x3F));
-      } else {
-        utf8_ += '?';
-      }
+  // A cell of a text line: the text (UTF-8, as the server sends it) cut to
+  // the column's width in letters and padded with blanks on its side.
+  void PutTextCell(const char* text, int width, bool right) {
+    int letters = 0;
+    size_t bytes = 0;
+    for (; text[bytes]; ++bytes) {
+      if ((static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) continue;  // inside a letter
+      if (letters == width) break;
+      ++letters;
     }
-    return utf8_.c_str();
+    static const std::string blanks(64, ' ');
+    const size_t padding = static_cast<size_t>(width - letters);
+    if (right) std::fwrite(blanks.data(), 1, padding, file_);
+    std::fwrite(text, 1, bytes, file_);
+    if (!right) std::fwrite(blanks.data(), 1, padding, file_);
   }
 
   TRepType type_;
   std::FILE* file_;
-  std::string utf8_;
+  std::array<int, kCells> widths_ = RoadWidths();
 };
 
 struct PeerSums {
@@ -563,15 +589,20 @@ struct PeerSums {
   }
 };
 
+// The peer's own words, in UTF-8 as its texts are.
+const char* const kSubtotal = reinterpret_cast<const char*>(u8"Итого");
+const char* const kTotal = reinterpret_cast<const char*>(u8"Всего");
+
 RoadFigures RunRoadPeer(TRepType type, long rows, const std::string& conninfo,
                         const std::string& fileName) {
   const auto wallStart = std::chrono::steady_clock::now();
   const double start = bench::ProcessSeconds();
   PGconn* conn = PQconnectdb(conninfo.c_str());
   if (PQstatus(conn) != CONNECTION_OK) _exit(5);
-  PQsetClientEncoding(conn, "WIN1251");
+  // The texts are written as the server sends them.
+  PQsetClientEncoding(conn, "UTF8");
   const std::string sql = "select region, city, day, amount, qty, price, note from " +
-                          bench::ReportTableOf(kSchema, rows) + " order by id";
+                          bench::ReportTableOf(RoadSchema(), rows) + " order by id";
   if (!PQsendQuery(conn, sql.c_str())) _exit(5);
   PQsetSingleRowMode(conn);
   std::FILE* file = OpenSink(fileName);
@@ -595,8 +626,8 @@ RoadFigures RunRoadPeer(TRepType type, long rows, const std::string& conninfo,
       const char* rowCity = PQgetvalue(row, 0, 1);
       const bool newRegion = first || region != rowRegion;
       const bool newCity = newRegion || city != rowCity;
-      if (!first && newCity) tail("Итого", city, citySums), citySums = {};
-      if (!first && newRegion) tail("Итого", region, regionSums), regionSums = {};
+      if (!first && newCity) tail(kSubtotal, city, citySums), citySums = {};
+      if (!first && newRegion) tail(kSubtotal, region, regionSums), regionSums = {};
       if (newRegion) region = rowRegion, report.Row({region.c_str(), "", "", "", "", "", ""});
       if (newCity) city = rowCity, report.Row({"", city.c_str(), "", "", "", "", ""});
       first = false;
@@ -621,10 +652,10 @@ RoadFigures RunRoadPeer(TRepType type, long rows, const std::string& conninfo,
     PQclear(row);
   }
   if (!first) {
-    tail("Итого", city, citySums);
-    tail("Итого", region, regionSums);
+    tail(kSubtotal, city, citySums);
+    tail(kSubtotal, region, regionSums);
   }
-  tail("Всего", "", total);
+  tail(kTotal, "", total);
   report.End();
   std::fclose(file);
   PQfinish(conn);
@@ -863,7 +894,8 @@ bool ReportDocuments(long rows, int only) {
 }
 
 // The tables of the sizes, made anew in the benchmark's schema.
-bool MakeRoadTables(const std::string& conninfo, const std::vector<long>& sizes) {
+bool MakeRoadTables(const std::string& conninfo, const std::vector<long>& sizes,
+                    bool keepExisting = false) {
   PGconn* conn = PQconnectdb(conninfo.c_str());
   const bool connected = PQstatus(conn) == CONNECTION_OK;
   if (!connected) {
@@ -871,7 +903,8 @@ bool MakeRoadTables(const std::string& conninfo, const std::vector<long>& sizes)
   } else {
     bench::ExecOrExit(conn, "set client_min_messages to warning");
     bench::ExecOrExit(conn, "set client_encoding to 'WIN1251'");
-    for (long size : sizes) bench::MakeReportTable(conn, kSchema, size);
+    for (long size : sizes)
+      bench::MakeReportTable(conn, RoadSchema(), size, keepExisting, roadNames);
   }
   PQfinish(conn);
   return connected;
@@ -881,16 +914,19 @@ void DropRoadTables(const std::string& conninfo) {
   PGconn* conn = PQconnectdb(conninfo.c_str());
   if (PQstatus(conn) == CONNECTION_OK) {
     bench::ExecOrExit(conn, "set client_min_messages to warning");
-    bench::ExecOrExit(conn, std::string("drop schema if exists ") + kSchema + " cascade");
+    bench::ExecOrExit(conn, "drop schema if exists " + RoadSchema() + " cascade");
   }
   PQfinish(conn);
 }
 
 // The road at 100,000 rows and at the size asked, and its peer at the size
-// asked, taking turns (the one that starts swapping each round). The goal
-// is judged on the wall clock, which the user waits for, with the processor
-// time beside it.
+// asked, taking turns (the one that starts swapping each round), over the
+// table of the names chosen. The goal is judged on the wall clock, which
+// the user waits for, with the processor time beside it. The rate of rows
+// is a goal of the table of short names: over long names the server alone
+// sends fewer rows a second.
 bool ReportRoad(long rows, int only, const std::string& conninfo) {
+  const bool rateGoal = roadNames == bench::ReportNames::Short;
   constexpr int kRoadRounds = 3;
   const std::vector<long> sizes = {std::min(rows, 100000L), rows};
   if (!MakeRoadTables(conninfo, sizes)) return false;
@@ -898,7 +934,9 @@ bool ReportRoad(long rows, int only, const std::string& conninfo) {
               "on three columns, build, file closed in %s (median of %d; wall time from the key "
               "script's start to the closed file, CPU time of the process beside it); the peer "
               "reads the same rows with libpq in single-row mode and writes the same report "
-              "with fprintf\n", ScratchFolder().c_str(), kRoadRounds);
+              "with fprintf, its texts in UTF-8 as the server sends them; region and city "
+              "names of %s\n", ScratchFolder().c_str(), kRoadRounds,
+              rateGoal ? "10 letters" : "40 Cyrillic letters");
   std::printf("%-11s %9s %11s %11s %11s %11s %6s %6s %8s %10s\n", "type", "rows", "wall rows/s",
               "cpu rows/s", "peer wall/s", "peer cpu/s", "wall x", "cpu x", "peak MB", "memory +KB");
   bool allMet = true;
@@ -938,7 +976,7 @@ bool ReportRoad(long rows, int only, const std::string& conninfo) {
     const long growthKB = peaks.back() - peaks.front();
     const double wallRate = PerSecond(rows, bench::Median(wall.back()));
     const double wallRatio = bench::Median(wallRatios);
-    const bool met = wallRate >= 300000 && wallRatio <= 1.5 && growthKB < 2 * 1024;
+    const bool met = (!rateGoal || wallRate >= 300000) && wallRatio <= 1.5 && growthKB < 2 * 1024;
     allMet = allMet && met;
     std::printf("%-11s %9ld %11.0f %11.0f %11s %11s %6s %6s %8.1f\n", TypeName(type), sizes.front(),
                 PerSecond(sizes.front(), bench::Median(wall.front())),
@@ -950,24 +988,26 @@ bool ReportRoad(long rows, int only, const std::string& conninfo) {
                 wallRatio, bench::Median(cpuRatios), static_cast<double>(peaks.back()) / 1024, growthKB,
                 met ? "" : "(goal missed)");
   }
-  std::printf("goals (wall >= 300,000 rows/s at %ld rows, wall <= 1.5 x the peer's, memory growth "
-              "< 2 MB): %s\n", rows, allMet ? "met" : "missed");
+  if (rateGoal) std::printf("goals (wall >= 300,000 rows/s at %ld rows, ", rows);
+  else std::printf("goals (");
+  std::printf("wall <= 1.5 x the peer's, memory growth < 2 MB): %s\n\n", allMet ? "met" : "missed");
   DropRoadTables(conninfo);
   return allMet;
 }
 
 // One run of a leg here, for a profiler or to compare what the sides write.
 int RunHere(long rows, TRepType type, const std::string& leg, const std::string& fileName) {
-  if (leg == "document" || leg == "road") {
+  if (leg == "document" || leg == "road" || leg == "roadpeer") {
     const std::string file = fileName == "/dev/null" ? ScratchFile("writer", type) : fileName;
     if (leg == "document") {
       std::printf("%.3f s\n", RunDocument(type, rows, file));
     } else {
       const char* conninfo = std::getenv("QEL_TEST_PG");
       if (!conninfo) return 2;
-      MakeRoadTables(conninfo, {rows});
-      const RoadFigures road = RunRoad(type, rows, conninfo, file);
-      DropRoadTables(conninfo);
+      // The table stays for the next run here; a whole run drops it.
+      MakeRoadTables(conninfo, {rows}, true);
+      const RoadFigures road = leg == "road" ? RunRoad(type, rows, conninfo, file)
+                                             : RunRoadPeer(type, rows, conninfo, file);
       std::printf("%.3f s (wall %.3f s)\n", road.Seconds, road.WallSeconds);
     }
     if (file != fileName) std::remove(file.c_str());
@@ -989,6 +1029,7 @@ int main(int argc, char** argv) {
   const long rows = argc > 1 ? std::atol(argv[1]) : 1000000;
   if (argc > 3 && std::isdigit(static_cast<unsigned char>(argv[2][0]))) {
     const TRepType type = kTypes[static_cast<size_t>(std::atoi(argv[2])) % kTypes.size()];
+    if (argc > 5 && std::string(argv[5]) == "short") roadNames = bench::ReportNames::Short;
     return RunHere(rows, type, argv[3], argc > 4 ? argv[4] : "/dev/null");
   }
   const std::string leg = argc > 2 ? argv[2] : "all";
@@ -1000,7 +1041,13 @@ int main(int argc, char** argv) {
   if (leg == "all" || leg == "road") {
     const char* conninfo = std::getenv("QEL_TEST_PG");
     if (conninfo) {
-      met = ReportRoad(rows, type, conninfo) && met;
+      const std::string names = argc > 4 ? argv[4] : "both";
+      for (const auto& [word, choice] : {std::pair{"short", bench::ReportNames::Short},
+                                         std::pair{"long", bench::ReportNames::Long}}) {
+        if (names != "both" && names != word) continue;
+        roadNames = choice;
+        met = ReportRoad(rows, type, conninfo) && met;
+      }
     } else {
       std::printf("the road: set QEL_TEST_PG to the test server's connection string\n");
       met = false;

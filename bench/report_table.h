@@ -1,7 +1,9 @@
 // The table the report benchmarks read: N rows of seven columns (region: 50
 // values, city: 10 per region, day, amount numeric(12,2), qty, price, note)
 // besides the id, made in group order in a schema of the benchmark's own, so
-// every size has the same groups and only the rows per city change.
+// every size has the same groups and only the rows per city change. With
+// long names, region and city are names of 40 Cyrillic letters and blanks
+// (their numbers inside them), as an organisation's names run.
 #pragma once
 
 #include <libpq-fe.h>
@@ -37,11 +39,22 @@ inline void ExecOrExit(PGconn* conn, const std::string& sql) {
   PQclear(result);
 }
 
+enum class ReportNames { Short, Long };
+
+// The name column of the table: the word and the number of the group, padded
+// with Cyrillic words to 40 letters when long.
+inline std::string ReportNameColumn(const char* word, const std::string& number, ReportNames names,
+                                    const char* column) {
+  const std::string name = std::string("'") + word + " ' || " + number;
+  if (names == ReportNames::Short) return name + " as " + column;
+  return "rpad(" + name + " || ' ', 40, 'Северо Западного Федерального Округа ') as " + column;
+}
+
 // The table of the size, made anew unless keepExisting finds one an earlier
 // run made; the connection's client encoding is windows-1251, as the
 // program's texts are.
 inline void MakeReportTable(PGconn* conn, const std::string& schema, long rows,
-                            bool keepExisting = false) {
+                            bool keepExisting = false, ReportNames names = ReportNames::Short) {
   const std::string n = std::to_string(rows);
   const std::string table = ReportTableOf(schema, rows);
   ExecOrExit(conn, "create schema if not exists " + schema);
@@ -53,9 +66,11 @@ inline void MakeReportTable(PGconn* conn, const std::string& schema, long rows,
     if (exists) return;
   }
   ExecOrExit(conn, "drop table if exists " + table);
-  ExecOrExit(conn, "create table " + table + " as select g as id, "
-             "'Регион ' || lpad(((g - 1) * 50 / " + n + ")::text, 2, '0') as region, "
-             "'Город ' || lpad(((g - 1) * 500 / " + n + ")::text, 3, '0') as city, "
+  ExecOrExit(conn, "create table " + table + " as select g as id, " +
+             ReportNameColumn("Регион", "lpad(((g - 1) * 50 / " + n + ")::text, 2, '0')", names,
+                              "region") + ", " +
+             ReportNameColumn("Город", "lpad(((g - 1) * 500 / " + n + ")::text, 3, '0')", names,
+                              "city") + ", "
              "date '2024-01-01' + (g % 365) as day, "
              "((g * 37) % 100000 / 100.0)::numeric(12,2) as amount, "
              "(g % 100)::integer as qty, (g % 1000) / 7.0::double precision as price, "

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstdint>
+#include <cstring>
 
 namespace qel {
 
@@ -94,9 +96,35 @@ namespace {
 constexpr std::size_t kFirstChunk = std::size_t{64} << 10;
 constexpr std::size_t kChunkSize = std::size_t{2} << 20;
 
+// A chunk of huge-page size is a mapping of its own, aligned to a huge page.
+// Taken from the heap, it would leave its huge-page advice on the heap's
+// pages once freed, and the kernel, collapsing those into huge pages as it
+// goes, would fill in pages nothing touched: a long run would end with more
+// memory than a short one of the same data. Null when nothing is left.
+char* MapHugeChunk() {
+  const std::size_t span = 2 * kChunkSize;
+  void* mapped = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t aligned = (start + kChunkSize - 1) & ~(std::uintptr_t{kChunkSize} - 1);
+  if (aligned > start) munmap(mapped, aligned - start);
+  const std::uintptr_t end = aligned + kChunkSize;
+  if (start + span > end) munmap(reinterpret_cast<void*>(end), start + span - end);
+  char* chunk = reinterpret_cast<char*>(aligned);
+#ifdef MADV_HUGEPAGE
+  madvise(chunk, kChunkSize, MADV_HUGEPAGE);
+#endif
+  return chunk;
+}
+
 }  // namespace
 
-void TRecordStore::FreeChunk::operator()(char* memory) const noexcept { std::free(memory); }
+void TRecordStore::FreeChunk::operator()(char* memory) const noexcept {
+  if (Mapped)
+    munmap(memory, kChunkSize);
+  else
+    std::free(memory);
+}
 
 char* TRecordStore::Allocate(std::size_t size) {
   // Recycled chunks are filled in turn before a new one is made.
@@ -116,10 +144,7 @@ TRecordStore::Chunk TRecordStore::NewChunk(std::size_t size) const {
       chunks_.empty() ? kFirstChunk : std::min(kChunkSize, 2 * chunks_.back().size);
   chunk.size = std::max(grown, size);
   if (chunk.size == kChunkSize) {
-    chunk.memory.reset(static_cast<char*>(std::aligned_alloc(kChunkSize, kChunkSize)));
-#ifdef MADV_HUGEPAGE
-    if (chunk.memory) madvise(chunk.memory.get(), kChunkSize, MADV_HUGEPAGE);
-#endif
+    chunk.memory = std::unique_ptr<char, FreeChunk>(MapHugeChunk(), FreeChunk{true});
   } else {
     chunk.memory.reset(static_cast<char*>(std::malloc(chunk.size)));
   }

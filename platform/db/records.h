@@ -202,6 +202,7 @@ private:
   std::size_t validUpTo_ = 0;
   bool tracking_ = false;            // pos_ is kept once a position was asked
   struct FreeChunk {
+    bool Mapped;  // a mapping of its own rather than heap memory (false when value-initialized)
     void operator()(char* memory) const noexcept;
   };
   struct Chunk {

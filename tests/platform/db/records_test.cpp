@@ -126,5 +126,27 @@ TEST(RecordStore, RecycledBatchesReuseTheirMemory) {
   EXPECT_EQ(store.MemoryUsed(), 0u);
 }
 
+// Chunks of every kind in one store: the small first ones, those of full
+// size, and one made for a record larger than any chunk; all give back what
+// was written until the store is cleared.
+TEST(RecordStore, RecordsLargerThanAChunkStandBesideTheOthers) {
+  Layout l;
+  TRecordStore store(&l.layout);
+  const std::string wide(4000, 'w');
+  const std::string huge(3u << 20, 'h');
+  for (int i = 0; i < 3000; ++i) store.Append(l.Row(i, "row", i == 1500 ? huge : wide));
+  ASSERT_EQ(store.Count(), 3000);
+  EXPECT_GT(store.MemoryUsed(), 3000u * 4000u + huge.size());
+  for (int i = 0; i < store.Count(); ++i) {
+    const std::string_view record = store.RecordAt(i);
+    ASSERT_EQ(l.layout.Read<std::int32_t>(record, l.id), i);
+    ASSERT_EQ(l.layout.ReadBytes(record, l.note), i == 1500 ? huge : wide) << "row " << i;
+  }
+  store.Clear();
+  EXPECT_EQ(store.MemoryUsed(), 0u);
+  store.Append(l.Row(7, "again", wide));
+  EXPECT_EQ(l.layout.ReadBytes(store.RecordAt(0), l.note), wide);
+}
+
 }  // namespace
 }  // namespace qel
