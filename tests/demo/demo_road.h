@@ -58,6 +58,9 @@ namespace qel::demoroad {
 
 inline const std::string kDemoRoadDir = QEL_DEMO_DIR;
 
+// The demo's staff node ("Сотрудники"): a grid and a record grid beside it.
+inline constexpr int kStaffNode = 131110;
+
 inline std::string ReadDemoRoadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw std::runtime_error("cannot read " + path);

@@ -25,10 +25,8 @@ namespace {
 
 using namespace demoroad;
 
-// The demo's nodes: the organisation (its element list beside the tree)
-// and the staff (a grid and a record grid beside it).
+// The demo's organisation node: its element list beside the tree.
 constexpr int kOrganisationNode = 131099;
-constexpr int kStaffNode = 131110;
 
 // The program started on the demo and logged in, its tree window in front;
 // the boxes it would show are kept, the search form is cancelled.

@@ -15,7 +15,7 @@ namespace {
 // library on purpose (no wrapped numbers, no runaway widths) and what the
 // oracle cannot express (Variant kinds, settings).
 
-std::string ErrorOf(const std::function<void()>& call) {
+std::string ConvertErrorOf(const std::function<void()>& call) {
   try {
     call();
   } catch (const EConvertError& e) {
@@ -38,7 +38,7 @@ TEST(Format, VariantKindsServeTheirDirectives) {
   Variant target(std::int32_t(42));
   EXPECT_EQ(Format("%d", {Variant::ByRef(&target)}), "42");
   EXPECT_EQ(Format("[%s][%3s]", {Variant::Null(), Variant()}), "[][   ]");
-  EXPECT_EQ(ErrorOf([] { Format("%d", {Variant::Null()}); }),
+  EXPECT_EQ(ConvertErrorOf([] { Format("%d", {Variant::Null()}); }),
             "Invalid argument index in format \"%d\"");
   // An object reference travels as a 64-bit integer and prints as an address.
   EXPECT_EQ(Format("%p", {Variant(std::int64_t(0x1234ABCD))}), "000000001234ABCD");
@@ -48,10 +48,10 @@ TEST(Format, VariantKindsServeTheirDirectives) {
 TEST(Format, RunawayNumbersAreFormatErrors) {
   const std::string invalid = "Invalid format specifier : \"";
   for (const char* format : {"%1000001d", "%.1000001d", "%4294967301d", "%-99999999999s"})
-    EXPECT_EQ(ErrorOf([&] { Format(format, {std::int32_t(1)}); }), invalid + format + "\"") << format;
-  EXPECT_EQ(ErrorOf([] { Format("%*d", {std::int32_t(2000000), std::int32_t(1)}); }),
+    EXPECT_EQ(ConvertErrorOf([&] { Format(format, {std::int32_t(1)}); }), invalid + format + "\"") << format;
+  EXPECT_EQ(ConvertErrorOf([] { Format("%*d", {std::int32_t(2000000), std::int32_t(1)}); }),
             invalid + "%*d\"");
-  EXPECT_EQ(ErrorOf([] { Format("%*d", {std::int64_t(-5000000000), std::int32_t(1)}); }),
+  EXPECT_EQ(ConvertErrorOf([] { Format("%*d", {std::int64_t(-5000000000), std::int32_t(1)}); }),
             invalid + "%*d\"");
   EXPECT_EQ(Format("%1000000d", {std::int32_t(1)}).size(), 1000000u);
   // The library pads with at most 255 blanks and wraps beyond; the system pads
@@ -60,9 +60,9 @@ TEST(Format, RunawayNumbersAreFormatErrors) {
   EXPECT_EQ(Format("%*d", {std::int32_t(-300), std::int32_t(1)}).size(), 300u);
   // Indexes beyond the arguments never wrap around to a valid one, and a
   // negative one never reads before them.
-  EXPECT_EQ(ErrorOf([] { Format("%4294967297:d", {std::int32_t(1), std::int32_t(2)}); }),
+  EXPECT_EQ(ConvertErrorOf([] { Format("%4294967297:d", {std::int32_t(1), std::int32_t(2)}); }),
             "Invalid argument index in format \"%4294967297:d\"");
-  EXPECT_EQ(ErrorOf([] { Format("%*:d", {std::int32_t(-3), std::int32_t(1)}); }),
+  EXPECT_EQ(ConvertErrorOf([] { Format("%*:d", {std::int32_t(-3), std::int32_t(1)}); }),
             "Missing argument in format \"%*:d\"");
 }
 
@@ -138,7 +138,7 @@ TEST(IntegerSyntax, OutOfRangeTextsFailInsteadOfWrapping) {
     EXPECT_EQ(v32, 0) << c.text;
     Val(c.text, v64, code);
     EXPECT_EQ(code, c.code64) << c.text;
-    EXPECT_EQ(ErrorOf([&] { StrToInt(c.text); }), std::string("\"") + c.text + "\" is an invalid integer");
+    EXPECT_EQ(ConvertErrorOf([&] { StrToInt(c.text); }), std::string("\"") + c.text + "\" is an invalid integer");
   }
   std::int32_t value = 0;
   EXPECT_FALSE(TryStrToInt("2147483648", value));
@@ -228,7 +228,7 @@ TEST(BoolSyntax, NumbersAndWords) {
   bool value = true;
   EXPECT_FALSE(TryStrToBool("yes", value));
   EXPECT_TRUE(value);
-  EXPECT_EQ(ErrorOf([] { StrToBool(" true"); }), "\" true\" is not a valid boolean.");
+  EXPECT_EQ(ConvertErrorOf([] { StrToBool(" true"); }), "\" true\" is not a valid boolean.");
 }
 
 }  // namespace
