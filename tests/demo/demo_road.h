@@ -60,6 +60,7 @@ inline const std::string kDemoRoadDir = QEL_DEMO_DIR;
 
 // The demo's staff node ("Сотрудники"): a grid and a record grid beside it.
 inline constexpr int kStaffNode = 131110;
+inline constexpr int kJournalNode = 131112;  // "Журнал операций"
 
 inline std::string ReadDemoRoadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

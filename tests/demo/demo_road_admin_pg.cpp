@@ -22,7 +22,6 @@ namespace {
 
 using namespace demoroad;
 
-constexpr Integer kJournalNode = 131112;  // "Журнал операций"
 constexpr Integer kEditKind = -9997526;   // the operation "Изменение записей"
 
 // One start of the program logged in as the user of the command line, the

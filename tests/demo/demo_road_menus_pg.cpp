@@ -17,9 +17,7 @@ namespace {
 
 using namespace demoroad;
 
-constexpr Integer kStaffNode = 131110;
 constexpr Integer kDepartmentsNode = 131111;
-constexpr Integer kJournalNode = 131112;
 constexpr Integer kHiringNode = 131150;
 
 // What the two sub-menus of the "Меню" button list, as the screen shows
@@ -60,7 +58,7 @@ TClientForm* FrontTreeWindow(TBrowForm* window) {
 
 // The node opened with a click in the window in front, its tree focused
 // for the keys that follow.
-void OpenNode(TBrowForm* window, Integer node) {
+void OpenNodeInFront(TBrowForm* window, Integer node) {
   TClientForm* frame = FrontTreeWindow(window);
   ASSERT_NE(frame, nullptr);
   EXPECT_TRUE(DemoGoToNode(frame, node));
@@ -69,7 +67,7 @@ void OpenNode(TBrowForm* window, Integer node) {
   Application->ProcessMessages();
 }
 
-void Press(Word key, TShiftState shift) {
+void PressOnMenuRoad(Word key, TShiftState shift) {
   SimulateKey(key, shift);
   Application->ProcessMessages();
 }
@@ -115,29 +113,29 @@ TEST(DemoRoad, TheMenuButtonListsThePrintsAndScenariosOfTheNodeInHandInEachWindo
     for (const Step& step : {Step{kStaffNode, staff}, Step{kJournalNode, journal}, Step{kHiringNode, hiring},
                              Step{kDepartmentsNode, nothing}, Step{kStaffNode, staff}}) {
       SCOPED_TRACE(step.node);
-      OpenNode(window, step.node);
+      OpenNodeInFront(window, step.node);
       EXPECT_EQ(MenuButtonLists(first), step.lists);
     }
 
     // A second window, opened later with Ctrl+N, at the journal; the first
     // keeps the staff's items.
-    Press('N', {ssCtrl});
+    PressOnMenuRoad('N', {ssCtrl});
     ASSERT_EQ(window->PageControl->PageCount(), 2);
     TClientForm* second = FrontTreeWindow(window);
     ASSERT_TRUE(second && second != first);
-    OpenNode(window, kJournalNode);
+    OpenNodeInFront(window, kJournalNode);
     EXPECT_EQ(MenuButtonLists(second), journal);
-    Press(VK_TAB, {ssCtrl});
+    PressOnMenuRoad(VK_TAB, {ssCtrl});
     ASSERT_EQ(FrontTreeWindow(window), first);
-    OpenNode(window, kStaffNode);
+    OpenNodeInFront(window, kStaffNode);
     EXPECT_EQ(MenuButtonLists(first), staff);
 
     // The first closed with Ctrl+F4: the journal's window lists its own.
-    Press(VK_F4, {ssCtrl});
+    PressOnMenuRoad(VK_F4, {ssCtrl});
     ASSERT_EQ(window->PageControl->PageCount(), 1);
     ASSERT_EQ(FrontTreeWindow(window), second);
     EXPECT_EQ(MenuButtonLists(second), journal);
-    OpenNode(window, kHiringNode);
+    OpenNodeInFront(window, kHiringNode);
     EXPECT_EQ(MenuButtonLists(second), hiring);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
   }
