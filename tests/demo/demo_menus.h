@@ -208,4 +208,19 @@ inline testing::AssertionResult DemoPickFromMenuBar(TCustomForm* form, const std
   return result;
 }
 
+// The entries of the menu a menu bar's entry shows, opened by a click on
+// the entry and closed again without a pick.
+inline testing::AssertionResult DemoLookAtMenuBar(TCustomForm* form, const std::string& entry,
+                                                  std::vector<TShownMenuEntry>& entries) {
+  entries.clear();
+  DemoWaitForWindowOf(form);
+  bool opened = false;
+  TDemoMenuWalk seen;
+  testing::AssertionResult result = DemoWalkShownMenu([&] { return opened = ClickMenuBarEntry(form, entry); }, {},
+                                                      TMenuPick::Click, &seen, TMenuWalkEnd::Look);
+  if (!opened) return testing::AssertionFailure() << "the menu bar shows no \"" << entry << "\"";
+  if (result && !seen.menus.empty()) entries = seen.menus.back();
+  return result;
+}
+
 }  // namespace qel::demoroad

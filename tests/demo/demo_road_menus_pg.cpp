@@ -51,6 +51,20 @@ std::string Lists(const std::vector<std::string>& prints, const std::vector<std:
   return "Печать: " + quoted(prints) + "; Сценарии: " + quoted(scenarios);
 }
 
+// What the window's own menu bar shows under "Печать" and "Сценарии":
+// its print set-up and the wizard's steps, whatever node is in hand; a
+// node's prints and scenarios go to the frame's "Меню" button.
+std::string MenuBarLists(TBrowForm* window) {
+  std::string lists;
+  for (const std::string heading : {"Печать", "Сценарии"}) {
+    std::vector<TShownMenuEntry> items;
+    const testing::AssertionResult shown = DemoLookAtMenuBar(window, heading, items);
+    if (!shown) return "\"" + heading + "\" did not open: " + shown.message();
+    lists += (lists.empty() ? "" : "; ") + heading + ": " + DemoMenuCaptions(items);
+  }
+  return lists;
+}
+
 TClientForm* FrontTreeWindow(TBrowForm* window) {
   TTabSheet* page = window->PageControl->ActivePage();
   return ClassOrNil<TClientForm>(page && page->ControlCount() > 0 ? page->Controls(0) : nullptr);
@@ -90,6 +104,7 @@ TEST(DemoRoad, TheMenuButtonListsThePrintsAndScenariosOfTheNodeInHandInEachWindo
   const std::string journal = Lists({"Печать журнала операций по месяцам"}, {"Карточка операции", "Новая операция"});
   const std::string hiring = Lists({}, {"Приём сотрудника"});
   const std::string nothing = Lists({}, {});
+  const std::string menuBar = "Печать: \"Настройка\"; Сценарии: \"Назад\" (disabled), \"Далее\" (disabled)";
   {
     TUnitsScope units;
     MenuRoadWindowsClosed closed;
@@ -115,6 +130,7 @@ TEST(DemoRoad, TheMenuButtonListsThePrintsAndScenariosOfTheNodeInHandInEachWindo
       SCOPED_TRACE(step.node);
       OpenNodeInFront(window, step.node);
       EXPECT_EQ(MenuButtonLists(first), step.lists);
+      EXPECT_EQ(MenuBarLists(window), menuBar);
     }
 
     // A second window, opened later with Ctrl+N, at the journal; the first
