@@ -549,7 +549,7 @@ int TICode::Execute(TRunContext& ctx) {
       if (sp - base < n) ParamStackError();
       Variant* args = sp - n;
       if (args == base) StackUnderflow();
-      CallWithVarArguments(ctx, entry, signature, args, n);
+      CallWithVarArguments(ctx, entry, signature, args, n, *op);
       sp = args;
       ++op;
     }

@@ -291,6 +291,40 @@ private:
 
   const TI& At(int i) const { return code_.Items(i); }
 
+  // A call whose every var argument is a constant naming a variable of this
+  // call that may be lent (as calls push them), no two the same: the slots
+  // in op.b, op.c and op.loopEnd for the first three arguments (-1 for a
+  // value argument), op.a the var flags seen here plus one and op.accIndex
+  // the argument count. The call then lends them without asking the items,
+  // while the signature still has those flags.
+  void KnowLentSlots(int call, const std::vector<bool>& target, RunOp& op) const {
+    const TEntryCls* signature = op.signature;
+    if (!signature || !context_.varOwner) return;
+    const int n = signature->ParamCount();
+    const std::int64_t bits = signature->VarParamBits();
+    if (n > 3 || bits <= 0) return;
+    std::int32_t* const slots[3] = {&op.b, &op.c, &op.loopEnd};
+    std::int32_t found[3] = {-1, -1, -1};
+    int end = call;
+    for (int k = n - 1; k >= 0; --k) {
+      if (target[static_cast<std::size_t>(end)]) return;
+      const int start = ExpressionStart(end, target);
+      if (start < 0) return;
+      if (bits >> k & 1) {
+        if (start != end - 1 || At(start).Kind != tiValue) return;
+        const int slot = LendableSlot(code_.ValueOf(At(start)), context_);
+        if (slot < 0) return;
+        for (int j = k + 1; j < n; ++j)
+          if (found[j] == slot) return;
+        found[k] = slot;
+      }
+      end = start;
+    }
+    for (int k = 0; k < 3; ++k) *slots[k] = found[k];
+    op.a = static_cast<std::int32_t>(bits) + 1;
+    op.accIndex = n;
+  }
+
   // The variable's slot when the interpreter may read it straight from the
   // call's variables; -1 otherwise.
   int VarSlot(const TI& ti) const {
@@ -679,6 +713,7 @@ private:
         return emit(rConstEntry, 1);
       case tiVarEntry:
         op.signature = static_cast<TEntryItem*>(ti.Item)->SignatureCls();
+        KnowLentSlots(i, target, op);
         return emit(rVarEntry, 1);
       case tiGetArray: return emit(rGetArray, 1);
       case tiSetArray: return emit(rSetArray, 1);

@@ -9,6 +9,7 @@
 
 #include "core/qelcls.h"
 #include "core/qelsys.h"
+#include "script/qelcodew_thread.h"
 
 namespace qel {
 
@@ -154,6 +155,25 @@ void CallCopyingItems(TRunContext& ctx, TEntryItem* entry, Variant* args,
   args[-1] = std::move(result);
 }
 
+// The call with the caller's variables in `lent` (nil for a value
+// argument) lent to the callee: they move into their argument slots and
+// back.
+__attribute__((always_inline)) inline void CallLending(TEntryItem* entry, Variant* args, int n,
+                                                       Variant* const* lent) {
+  for (int i = 0; i < n; ++i)
+    if (lent[i]) MoveInto(args[i], *lent[i]);
+  TObject* instance = ObjectOf(args[-1]);
+  // The result takes the instance's slot, empty as a result starts.
+  Drop(args[-1]);
+  const std::span<Variant> values(args, static_cast<std::size_t>(n));
+  if (TCodeItem* code = CompiledCodeOf(entry)) code->RunCall<true>(args[-1], instance, values);
+  else entry->Call(args[-1], instance, values);
+  for (int i = 0; i < n; ++i) {
+    if (lent[i]) MoveInto(*lent[i], args[i]);
+    else Drop(args[i]);
+  }
+}
+
 // The call when every var argument (the bits of `varBits`, as the
 // signature gives them now) names a plain variable of the caller's own frame
 // that may be lent, no two the same: the variables move into their argument
@@ -173,18 +193,32 @@ __attribute__((always_inline)) inline bool CallLendingVariables(TRunContext& ctx
     for (int j = 0; j < i; ++j)
       if (lent[j] == lent[i]) return false;  // named twice: through its item
   }
-  for (int i = 0; i < n; ++i)
-    if (lent[i]) MoveInto(args[i], *lent[i]);
-  TObject* instance = ObjectOf(args[-1]);
-  // The result takes the instance's slot, empty as a result starts.
-  Drop(args[-1]);
-  const std::span<Variant> values(args, static_cast<std::size_t>(n));
-  if (TCodeItem* code = CompiledCodeOf(entry)) code->RunCall<true>(args[-1], instance, values);
-  else entry->Call(args[-1], instance, values);
+  CallLending(entry, args, n, lent);
+  return true;
+}
+
+// The call of a record that found, when it was threaded, the slots of the
+// variables its var arguments name (see KnowLentSlots): they are lent as
+// above, without a look at the arguments, while the signature and its var
+// flags are those seen then. False, and nothing done, otherwise.
+__attribute__((always_inline)) inline bool CallLendingKnownSlots(TRunContext& ctx,
+                                                                 TEntryItem* entry,
+                                                                 const TEntryCls* signature,
+                                                                 Variant* args, int n,
+                                                                 std::int64_t varBits,
+                                                                 const RunOp& call) {
+  if (call.a == 0 || signature != call.signature || n != call.accIndex ||
+      varBits != call.a - 1 || !ctx.ownsVars)
+    return false;
+  const std::int32_t slots[3] = {call.b, call.c, call.loopEnd};
+  Variant* lent[3];
   for (int i = 0; i < n; ++i) {
-    if (lent[i]) MoveInto(*lent[i], args[i]);
-    else Drop(args[i]);
+    lent[i] = nullptr;
+    if (slots[i] < 0) continue;
+    if (slots[i] == ctx.resultSlot) return false;
+    lent[i] = ctx.vars + slots[i];
   }
+  CallLending(entry, args, n, lent);
   return true;
 }
 
@@ -232,10 +266,14 @@ __attribute__((noinline)) void CallThroughItems(TRunContext& ctx, TEntryItem* en
 }  // namespace
 
 void CallWithVarArguments(TRunContext& ctx, TEntryItem* entry, TEntryCls* signature,
-                          Variant* args, int n) {
+                          Variant* args, int n, const RunOp& call) {
   // The common call: plain variables of the caller's own, lent without a
-  // look at the items.
-  if (signature && CallLendingVariables(ctx, entry, args, n, signature->VarParamBits())) return;
+  // look at the items (nor at the arguments, where the record knows them).
+  if (signature) {
+    const std::int64_t varBits = signature->VarParamBits();
+    if (CallLendingKnownSlots(ctx, entry, signature, args, n, varBits, call)) return;
+    if (CallLendingVariables(ctx, entry, args, n, varBits)) return;
+  }
   CallThroughItems(ctx, entry, signature, args, n);
 }
 

@@ -6,13 +6,16 @@
 
 namespace qel {
 
+struct RunOp;
+
 // Calls `entry` for the instance in args[-1] with the n values at args as
 // its arguments. The slot of a var parameter holds the caller's item: the
 // callee gets the item's value, and the value it leaves goes back into the
 // item. The result takes the instance's slot; the argument slots are left
-// empty. The caller has checked that the slots are there.
+// empty. The caller has checked that the slots are there. `call` is the
+// record making the call, with what its threading found out.
 void CallWithVarArguments(TRunContext& ctx, TEntryItem* entry, TEntryCls* signature,
-                          Variant* args, int n);
+                          Variant* args, int n, const RunOp& call);
 
 // Whether the routine of this signature takes two parameters, a value and
 // then a var parameter (as TStringList.Find does).

@@ -304,6 +304,57 @@ TEST(InterpreterTest, VarArgumentsFollowTheSignatureOfEachCall) {
   delete program;
 }
 
+// A var argument goes to the callee and back whatever the arguments beside
+// it are, whoever owns the variable, and however often the call runs.
+TEST(InterpreterTest, VarArgumentsAmongOtherArguments) {
+  struct Case {
+    const char* shape;
+    const char* text;
+    const char* printed;
+  };
+  const Case cases[] = {
+      {"value expressions on both sides",
+       "program p;\nvar s, i: Integer;\n"
+       "procedure Mix(a: Integer; var t: Integer; b: Integer);\n"
+       "begin\n  t := t + a * 10 + b;\nend;\n"
+       "begin\n  s := 0;\n  for i := 1 to 4 do Mix(i mod 3, s, -i + 1);\n  Print(s);\nend.\n",
+       // a: 1 2 0 1, b: 0 -1 -2 -3
+       "34\n"},
+      {"two var arguments",
+       "program p;\nvar s, c, i: Integer;\n"
+       "procedure Both(var t: Integer; var n: Integer; b: Integer);\n"
+       "begin\n  t := t + b;\n  n := n + 1;\nend;\n"
+       "begin\n  s := 0;\n  c := 0;\n  for i := 1 to 5 do Both(s, c, i);\n"
+       "  Print(s * 100 + c);\nend.\n",
+       "1505\n"},
+      {"the caller's var parameter handed on",
+       "program p;\nvar s: Integer;\n"
+       "procedure AddTo(var t: Integer; b: Integer);\nbegin\n  t := t + b;\nend;\n"
+       "procedure Outer(var x: Integer);\nbegin\n  AddTo(x, 5);\n  AddTo(x, 2);\nend;\n"
+       "begin\n  s := 1;\n  Outer(s);\n  Outer(s);\n  Print(s);\nend.\n",
+       "15\n"},
+      {"Result handed as a var argument",
+       "program p;\n"
+       "procedure AddTo(var t: Integer; b: Integer);\nbegin\n  t := t + b;\nend;\n"
+       "function F(k: Integer): Integer;\nbegin\n  Result := k;\n  AddTo(Result, 2);\nend;\n"
+       "begin\n  Print(F(1) + F(10));\nend.\n",
+       "15\n"},
+      {"a local of each recursive call",
+       "program p;\nvar s: Integer;\n"
+       "procedure R(var x: Integer; d: Integer);\nvar t: Integer;\n"
+       "begin\n  if d > 0 then\n  begin\n    t := d;\n    R(t, d - 1);\n    x := x + t;\n"
+       "  end;\nend;\n"
+       "begin\n  s := 0;\n  R(s, 4);\n  Print(s);\nend.\n",
+       // R adds d + (d - 1) + ... + 1
+       "10\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shape);
+    ScriptModel model;
+    EXPECT_EQ(model.Run(c.text), c.printed);
+  }
+}
+
 TEST(InterpreterTest, OperatorRoutines) {
   Variant r;
   OpDivide(r, Variant(7), Variant(0));
