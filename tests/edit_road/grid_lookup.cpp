@@ -77,6 +77,54 @@ protected:
     SetModalHook(fixtureHook);
   }
 
+  // Where a row's linked name is read back from the server.
+  using NameOnServer = std::function<std::string(int id)>;
+
+  // The user types the start of a name into the row's cell and leaves the
+  // row: the cell shows the name found, nothing is said, and the server
+  // holds the key of the name found.
+  void TypeNameAndLeave(int id, const char* column, const NameOnServer& nameOf, const std::string& typed,
+                        const std::string& found) {
+    ASSERT_NE(Server(nameOf(id)), found);
+    ASSERT_TRUE(GoTo(id, column));
+    EXPECT_EQ(Shown(), Server(nameOf(id)));
+    Type(typed);
+    EXPECT_EQ(Joined(TakeBoxes()), "");
+    EXPECT_EQ(Shown(), found);
+    Press(VK_DOWN);
+    EXPECT_EQ(Joined(TakeBoxes()), "");
+    EXPECT_EQ(Rows()->State(), dsBrowse);
+    EXPECT_EQ(Server(nameOf(id)), found);
+    ASSERT_TRUE(GoTo(id, column));
+    EXPECT_EQ(Shown(), found);
+  }
+
+  // The user opens the select form on the row's cell (F7 or the cell's
+  // button), picks a name there and leaves the row: the form stood on the
+  // row's name, the pick shows at once and is the one saved. What the form
+  // listed is handed back.
+  void PickInSelectFormAndLeave(const std::string& how, int id, const char* column, const NameOnServer& nameOf,
+                                const std::string& pick, std::vector<std::string>& listed) {
+    const std::string before = Server(nameOf(id));
+    ASSERT_NE(before, pick);
+    ASSERT_TRUE(GoTo(id, column));
+    SelectSeen seen;
+    ChooseInSelectForm([&] { how == "F7" ? Press(VK_F7) : ClickCellButton(); }, pick, seen);
+    if (!seen.opened) {
+      Press(VK_ESCAPE);
+      FAIL() << "no select form";
+    }
+    listed = seen.names;
+    EXPECT_EQ(seen.current, before);
+    EXPECT_EQ(Joined(TakeBoxes()), "");
+    EXPECT_EQ(Shown(), pick);
+    Press(VK_DOWN);
+    EXPECT_EQ(Joined(TakeBoxes()), "");
+    EXPECT_EQ(Server(nameOf(id)), pick);
+    ASSERT_TRUE(GoTo(id, column));
+    EXPECT_EQ(Shown(), pick);
+  }
+
   // A click on the button at the right edge of the current cell.
   void ClickCellButton() {
     const TRect cell = grid_->CellRect(grid_->Col(), grid_->Row());
@@ -101,18 +149,7 @@ TEST_F(DepartmentColumn, ATypedNameFindsTheDepartment) {
   };
   for (const Case& c : {Case{7, "Скл", "Склад"}, Case{9, "ОТДЕЛ П", "Отдел продаж"}, Case{10, "бух", "Бухгалтерия"}}) {
     SCOPED_TRACE(c.typed);
-    ASSERT_NE(Server(DepartmentOfStaff(c.id)), c.found);
-    ASSERT_TRUE(GoTo(c.id, "DEPTNAME"));
-    EXPECT_EQ(Shown(), Server(DepartmentOfStaff(c.id)));
-    Type(c.typed);
-    EXPECT_EQ(Joined(TakeBoxes()), "");
-    EXPECT_EQ(Shown(), c.found);
-    Press(VK_DOWN);
-    EXPECT_EQ(Joined(TakeBoxes()), "");
-    EXPECT_EQ(Rows()->State(), dsBrowse);
-    EXPECT_EQ(Server(DepartmentOfStaff(c.id)), c.found);
-    ASSERT_TRUE(GoTo(c.id, "DEPTNAME"));
-    EXPECT_EQ(Shown(), c.found);
+    TypeNameAndLeave(c.id, "DEPTNAME", DepartmentOfStaff, c.typed, c.found);
   }
 }
 
@@ -146,25 +183,9 @@ TEST_F(DepartmentColumn, F7AndTheCellButtonChooseInTheSelectForm) {
   const std::vector<std::string> all(std::begin(kDepartments), std::end(kDepartments));
   for (const Case& c : {Case{"F7", 11, "Отдел продаж"}, Case{"button", 12, "Дирекция"}}) {
     SCOPED_TRACE(c.how);
-    const std::string before = Server(DepartmentOfStaff(c.id));
-    ASSERT_NE(before, c.pick);
-    ASSERT_TRUE(GoTo(c.id, "DEPTNAME"));
-    SelectSeen seen;
-    ChooseInSelectForm([&] { std::string(c.how) == "F7" ? Press(VK_F7) : ClickCellButton(); }, c.pick, seen);
-    if (!seen.opened) {
-      ADD_FAILURE() << "no select form";
-      Press(VK_ESCAPE);
-      continue;
-    }
-    EXPECT_EQ(seen.names, all);  // the departments in the order of their codes
-    EXPECT_EQ(seen.current, before);
-    EXPECT_EQ(Joined(TakeBoxes()), "");
-    EXPECT_EQ(Shown(), c.pick);
-    Press(VK_DOWN);
-    EXPECT_EQ(Joined(TakeBoxes()), "");
-    EXPECT_EQ(Server(DepartmentOfStaff(c.id)), c.pick);
-    ASSERT_TRUE(GoTo(c.id, "DEPTNAME"));
-    EXPECT_EQ(Shown(), c.pick);
+    std::vector<std::string> listed;
+    PickInSelectFormAndLeave(c.how, c.id, "DEPTNAME", DepartmentOfStaff, c.pick, listed);
+    EXPECT_EQ(listed, all);  // the departments in the order of their codes
   }
 }
 
@@ -212,18 +233,7 @@ TEST_F(JournalEmployeeColumn, ATypedNameFindsTheEmployee) {
                         Case{2999, "СМИРНОВ Д", "Смирнов Дмитрий"}}) {
     SCOPED_TRACE(c.typed);
     ASSERT_EQ(Server(std::string("SELECT count(*) FROM staff WHERE name = '") + c.found + "'"), "1");
-    ASSERT_NE(Server(EmployeeOfOperation(c.id)), c.found);
-    ASSERT_TRUE(GoTo(c.id, "STAFFNAME"));
-    EXPECT_EQ(Shown(), Server(EmployeeOfOperation(c.id)));
-    Type(c.typed);
-    EXPECT_EQ(Joined(TakeBoxes()), "");
-    EXPECT_EQ(Shown(), c.found);
-    Press(VK_DOWN);
-    EXPECT_EQ(Joined(TakeBoxes()), "");
-    EXPECT_EQ(Rows()->State(), dsBrowse);
-    EXPECT_EQ(Server(EmployeeOfOperation(c.id)), c.found);
-    ASSERT_TRUE(GoTo(c.id, "STAFFNAME"));
-    EXPECT_EQ(Shown(), c.found);
+    TypeNameAndLeave(c.id, "STAFFNAME", EmployeeOfOperation, c.typed, c.found);
   }
 }
 
@@ -240,24 +250,8 @@ TEST_F(JournalEmployeeColumn, F7AndTheCellButtonChooseInTheSelectForm) {
   for (const Case& c : {Case{"F7", 23, "Попова Мария"}, Case{"button", 41, "Васильев Иван"}}) {
     SCOPED_TRACE(c.how);
     ASSERT_EQ(Server(std::string("SELECT count(*) FROM staff WHERE name = '") + c.pick + "'"), "1");
-    const std::string before = Server(EmployeeOfOperation(c.id));
-    ASSERT_NE(before, c.pick);
-    ASSERT_TRUE(GoTo(c.id, "STAFFNAME"));
-    SelectSeen seen;
-    ChooseInSelectForm([&] { std::string(c.how) == "F7" ? Press(VK_F7) : ClickCellButton(); }, c.pick, seen);
-    if (!seen.opened) {
-      ADD_FAILURE() << "no select form";
-      Press(VK_ESCAPE);
-      continue;
-    }
-    EXPECT_EQ(seen.current, before);
-    EXPECT_EQ(Joined(TakeBoxes()), "");
-    EXPECT_EQ(Shown(), c.pick);
-    Press(VK_DOWN);
-    EXPECT_EQ(Joined(TakeBoxes()), "");
-    EXPECT_EQ(Server(EmployeeOfOperation(c.id)), c.pick);
-    ASSERT_TRUE(GoTo(c.id, "STAFFNAME"));
-    EXPECT_EQ(Shown(), c.pick);
+    std::vector<std::string> listed;
+    PickInSelectFormAndLeave(c.how, c.id, "STAFFNAME", EmployeeOfOperation, c.pick, listed);
   }
 }
 
