@@ -539,6 +539,12 @@ constexpr std::int64_t kLeastBatchRows = 10;
 // The bound of batches taken in at once, into the spool or out of it, where
 // nobody reads meanwhile and fewer round trips count most.
 constexpr std::int64_t kBatchBytes = 4 << 20;
+// The bound of batches read back from the spool. The file is local, so a
+// smaller batch costs nothing but a few more turns; kept under two
+// megabytes, the records of a batch fit the store's first, small chunks and
+// never take a chunk of huge-page size, whose memory would then depend on
+// whether the system had a huge page to give, not on the report.
+constexpr std::int64_t kReplayBatchBytes = 1 << 20;
 
 // The rows whose records take about `bytes`, judged by the last batch, but
 // never fewer than `least`.
@@ -834,7 +840,7 @@ int TZAbstractRODataset::ReplayBatch() {
   int taken = 0;
   std::string_view record;
   std::int64_t bytes = 0;
-  while (taken < fetchBatch_ && bytes < kBatchBytes && spool_->Next(record)) {
+  while (taken < fetchBatch_ && bytes < kReplayBatchBytes && spool_->Next(record)) {
     if (taken == 0 && Records().Count() > 0) DropPassedRecords();
     AddFetchedRecord(record);
     bytes += static_cast<std::int64_t>(record.size());

@@ -286,7 +286,7 @@ TEST_F(ZdbForward, TheFirstRowsComeBeforeALargeBatchIsMade) {
 // reader goes, each batch after the first three (asked for before a row was
 // seen) holds about 256 kilobytes of records, or ten rows when fewer would
 // not make ten; read again from the
-// spool, a batch's records stay within about four megabytes. Narrow rows
+// spool, a batch's records stay within about one megabyte. Narrow rows
 // come some hundreds at a time, far below the batch set, and the rest of
 // them, taken in for another statement, reads back the same.
 TEST_F(ZdbForward, WideRowsComeInBatchesOfBoundedMemory) {
@@ -308,8 +308,8 @@ TEST_F(ZdbForward, WideRowsComeInBatchesOfBoundedMemory) {
       EXPECT_LE(most * kWidth, 256 * 1024);
       EXPECT_GE(most * kWidth, 200 * 1024);
     } else {
-      EXPECT_LE(most * kWidth, 4.5 * 1024 * 1024);
-      EXPECT_GE(most * kWidth, 3 * 1024 * 1024);
+      EXPECT_LE(most * kWidth, 1024 * 1024 + kWidth);
+      EXPECT_GE(most * kWidth, 900 * 1024);
     }
   }
   // Narrow rows: a streamed batch of these is far below the batch set.
