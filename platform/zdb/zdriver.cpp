@@ -7,6 +7,7 @@
 #include "platform/rtl/variant.h"
 #include "platform/zdb/zmssql.h"
 #include "platform/zdb/zmssqltext.h"
+#include "platform/zdb/zpgtext.h"
 #include "platform/zdb/zpostgres.h"
 
 namespace qel::zdb {

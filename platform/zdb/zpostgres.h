@@ -43,22 +43,4 @@ namespace qel::zdb {
 
 std::shared_ptr<TZDriverConnection> CreatePostgresDriver();
 
-// One statement of a text, with the spans (relative to the statement) of
-// its string constants (plain, E'...' with backslash escapes, dollar-quoted)
-// and comments as the splitter read them: no parameter mark is looked for
-// there, so that marks and statements are found by one reading of quotes.
-struct TPgStatementText {
-  std::string Text;
-  std::vector<std::pair<std::size_t, std::size_t>> Quoted;  // begin, end
-};
-
-// The statements of a text: split at the semicolons outside quotes,
-// quoted names, comments and dollar-quoted bodies; blank statements and
-// statements of nothing but comments are left out.
-std::vector<TPgStatementText> SplitPgStatements(const std::string& sql);
-
-// The ":NAME" parameter marks of a text, outside what the splitter reads as
-// string constants and comments.
-std::vector<TSqlParameterMark> FindPgParameters(const std::string& sql);
-
 }  // namespace qel::zdb

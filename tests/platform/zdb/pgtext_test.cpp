@@ -10,7 +10,7 @@
 #include "platform/zdb/zconnection.h"
 #include "platform/zdb/zdataset.h"
 #include "platform/zdb/zdriver.h"
-#include "platform/zdb/zpostgres.h"
+#include "platform/zdb/zpgtext.h"
 
 namespace qel {
 namespace {

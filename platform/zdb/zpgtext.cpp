@@ -1,0 +1,171 @@
+#include "platform/zdb/zpgtext.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/db/sqlparams.h"
+
+namespace qel::zdb {
+
+namespace {
+
+bool IsIdentChar(unsigned char c) noexcept {
+  return std::isalnum(c) || c == '_' || c >= 0x80;
+}
+
+// The end of a dollar-quote tag that starts at `i` ("$tag$" or "$$"), or npos.
+std::size_t DollarTagEnd(const std::string& sql, std::size_t i) {
+  std::size_t j = i + 1;
+  if (j < sql.size() && (std::isdigit(static_cast<unsigned char>(sql[j])))) return std::string::npos;
+  while (j < sql.size() && IsIdentChar(static_cast<unsigned char>(sql[j]))) ++j;
+  return j < sql.size() && sql[j] == '$' ? j + 1 : std::string::npos;
+}
+
+enum class TPgPiece { Plain, Semicolon, Blank, String, Comment };
+
+// The piece of text that starts at `i`: where it ends and what it is. The
+// statement splitter and the search for parameter marks both read the text
+// through here, so they agree on every quote: '...' with doubled quotes,
+// E'...' with backslash escapes, "..." names, $tag$ bodies, "--" comments to
+// the end of the line (CR or LF) and nested "/* */" comments.
+std::pair<std::size_t, TPgPiece> ReadPgPiece(const std::string& sql, std::size_t i) {
+  const std::size_t n = sql.size();
+  const char c = sql[i];
+  if (c == ';') return {i + 1, TPgPiece::Semicolon};
+  if (c == '\'' || c == '"') {
+    // E'...' strings take backslash escapes; every other quote doubles.
+    const bool backslashes = c == '\'' && i > 0 && (sql[i - 1] == 'E' || sql[i - 1] == 'e') &&
+                             (i < 2 || !IsIdentChar(static_cast<unsigned char>(sql[i - 2])));
+    std::size_t next = i + 1;
+    while (next < n) {
+      if (backslashes && sql[next] == '\\') {
+        next += 2;
+        continue;
+      }
+      if (sql[next] == c) {
+        if (next + 1 < n && sql[next + 1] == c) {
+          next += 2;
+          continue;
+        }
+        ++next;
+        break;
+      }
+      ++next;
+    }
+    // A quoted name is plain text here: a mark may be written :"NAME".
+    return {std::min(next, n), c == '\'' ? TPgPiece::String : TPgPiece::Plain};
+  }
+  if (c == '-' && i + 1 < n && sql[i + 1] == '-') {
+    // The server ends the comment at either line break, a lone CR as well.
+    const std::size_t end = sql.find_first_of("\r\n", i);
+    return {end == std::string::npos ? n : end, TPgPiece::Comment};
+  }
+  if (c == '/' && i + 1 < n && sql[i + 1] == '*') {
+    int depth = 1;
+    std::size_t next = i + 2;
+    while (next < n && depth > 0) {
+      if (sql.compare(next, 2, "/*") == 0) {
+        ++depth;
+        next += 2;
+      } else if (sql.compare(next, 2, "*/") == 0) {
+        --depth;
+        next += 2;
+      } else {
+        ++next;
+      }
+    }
+    return {next, TPgPiece::Comment};
+  }
+  if (c == '$' && (i == 0 || !IsIdentChar(static_cast<unsigned char>(sql[i - 1])))) {
+    const std::size_t tagEnd = DollarTagEnd(sql, i);
+    if (tagEnd != std::string::npos) {
+      const std::string tag = sql.substr(i, tagEnd - i);
+      const std::size_t close = sql.find(tag, tagEnd);
+      return {close == std::string::npos ? n : close + tag.size(), TPgPiece::String};
+    }
+  }
+  if (std::isspace(static_cast<unsigned char>(c))) return {i + 1, TPgPiece::Blank};
+  return {i + 1, TPgPiece::Plain};
+}
+
+}  // namespace
+
+std::vector<TPgStatementText> SplitPgStatements(const std::string& sql) {
+  std::vector<TPgStatementText> statements;
+  TPgStatementText current;
+  bool hasContent = false;
+  auto finish = [&] {
+    if (hasContent) {
+      const std::string& text = current.Text;
+      std::size_t lead = 0, end = text.size();
+      while (lead < end && static_cast<unsigned char>(text[lead]) <= ' ') ++lead;
+      while (end > lead && static_cast<unsigned char>(text[end - 1]) <= ' ') --end;
+      for (auto& [begin, stop] : current.Quoted) {
+        begin -= lead;
+        stop -= lead;
+      }
+      current.Text = text.substr(lead, end - lead);
+      statements.push_back(std::move(current));
+    }
+    current = TPgStatementText();
+    hasContent = false;
+  };
+  std::size_t i = 0;
+  while (i < sql.size()) {
+    const auto [next, piece] = ReadPgPiece(sql, i);
+    if (piece == TPgPiece::Semicolon) {
+      finish();
+    } else {
+      hasContent |= piece == TPgPiece::Plain || piece == TPgPiece::String;
+      if (piece == TPgPiece::String || piece == TPgPiece::Comment)
+        current.Quoted.emplace_back(current.Text.size(), current.Text.size() + (next - i));
+      current.Text.append(sql, i, next - i);
+    }
+    i = next;
+  }
+  finish();
+  return statements;
+}
+
+namespace {
+
+// Inside the brackets of a subscript the server reads ":" as the bound
+// separator of a slice (a[1:2], a[lo:hi], a[2:]): such a colon, one after
+// an operand or before a digit, is blanked out of the text that is searched
+// for marks. A colon after "[" before a name (a[:P]) stays a mark, and
+// "::" casts are left to the search.
+void BlankSliceColons(std::string& plain) {
+  int depth = 0;
+  for (std::size_t i = 0; i < plain.size(); ++i) {
+    const char c = plain[i];
+    if (c == '[') ++depth;
+    else if (c == ']' && depth > 0) --depth;
+    if (c != ':' || depth == 0) continue;
+    const char next = i + 1 < plain.size() ? plain[i + 1] : '\0';
+    if (next == ':' || next == '=' || (i > 0 && plain[i - 1] == ':')) continue;
+    std::size_t before = i;
+    while (before > 0 && plain[before - 1] == ' ') --before;
+    const char previous = before > 0 ? plain[before - 1] : '\0';
+    const bool afterOperand = previous == ')' || previous == ']' ||
+                              (previous != '[' && IsIdentChar(static_cast<unsigned char>(previous)));
+    if (afterOperand || std::isdigit(static_cast<unsigned char>(next))) plain[i] = ' ';
+  }
+}
+
+}  // namespace
+
+std::vector<TSqlParameterMark> FindPgParameters(const std::string& sql) {
+  std::string plain = sql;
+  std::size_t i = 0;
+  while (i < sql.size()) {
+    const auto [next, piece] = ReadPgPiece(sql, i);
+    if (piece == TPgPiece::String || piece == TPgPiece::Comment)
+      std::fill(plain.begin() + static_cast<std::ptrdiff_t>(i),
+                plain.begin() + static_cast<std::ptrdiff_t>(next), ' ');
+    i = next;
+  }
+  BlankSliceColons(plain);
+  return FindSqlParameters(plain, false, true);
+}
+
+}  // namespace qel::zdb

@@ -1,0 +1,33 @@
+// How the PostgreSQL driver reads a statement text: where its statements
+// end and where its parameter marks stand, both outside string constants,
+// quoted names, comments and dollar-quoted bodies, found by one reading of
+// the quotes.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/db/sqlparams.h"
+
+namespace qel::zdb {
+
+// One statement of a text, with the spans (relative to the statement) of
+// its string constants (plain, E'...' with backslash escapes, dollar-quoted)
+// and comments as the splitter read them: no parameter mark is looked for
+// there, so that marks and statements are found by one reading of quotes.
+struct TPgStatementText {
+  std::string Text;
+  std::vector<std::pair<std::size_t, std::size_t>> Quoted;  // begin, end
+};
+
+// The statements of a text: split at the semicolons outside quotes,
+// quoted names, comments and dollar-quoted bodies; blank statements and
+// statements of nothing but comments are left out.
+std::vector<TPgStatementText> SplitPgStatements(const std::string& sql);
+
+// The ":NAME" parameter marks of a text, outside what the splitter reads as
+// string constants and comments.
+std::vector<TSqlParameterMark> FindPgParameters(const std::string& sql);
+
+}  // namespace qel::zdb
