@@ -1369,14 +1369,20 @@ Integer MessageBoxAnswer(TForm* box, Integer flags) {
   return result;
 }
 
+// The request a message box puts to the modal hook first.
+TModalRequest MessageBoxRequest(const std::string& caption, Integer flags) {
+  TModalRequest request;
+  request.Kind = TModalKind::MessageBox;
+  request.Caption = caption;
+  request.Flags = flags;
+  return request;
+}
+
 }  // namespace
 
 Integer TApplication::MessageBox(const std::string& text, const std::string& caption, Integer flags) {
-  TModalRequest request;
-  request.Kind = TModalKind::MessageBox;
-  request.Caption = caption.empty() ? title_ : caption;
+  TModalRequest request = MessageBoxRequest(caption.empty() ? title_ : caption, flags);
   request.Text = text;
-  request.Flags = flags;
   Integer answer = 0;
   if (CallModalHook(request, answer)) return answer;
 
@@ -1387,10 +1393,7 @@ Integer TApplication::MessageBox(const std::string& text, const std::string& cap
 // The box is made before the hook is asked, so that what answers in the
 // user's place can read what the screen shows.
 Integer TApplication::MessageBox(const std::u16string& text, const std::string& caption, Integer flags) {
-  TModalRequest request;
-  request.Kind = TModalKind::MessageBox;
-  request.Caption = caption.empty() ? title_ : caption;
-  request.Flags = flags;
+  TModalRequest request = MessageBoxRequest(caption.empty() ? title_ : caption, flags);
   request.UnicodeText = text;
   std::unique_ptr<TForm> box(CreateMessageBox(text, request.Caption, flags));
   request.Text = FromQStringReplacing(QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())), '?');
