@@ -132,6 +132,18 @@ inline TBrowForm* StartDemoRoadProgram() {
   return BrowForm;
 }
 
+// OK on the login panel; the window then gets the screen, as a window
+// manager gives a maximised window, and comes to the front.
+inline void DemoLogInOnScreen(TBrowForm* window) {
+  SimulateClick(window->OKBtn);
+  Application->ProcessMessages();
+  window->SetWindowState(wsNormal);
+  window->SetBounds(0, 0, 1280, 1000);
+  window->Show();
+  Application->ProcessMessages();
+  DemoWaitForWindowOf(window);
+}
+
 // ---- The tree as the user works it: the mouse on the rows the tree draws.
 
 // Where the node's row starts: the text, less the pictures drawn before it.

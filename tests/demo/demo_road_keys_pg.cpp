@@ -54,17 +54,7 @@ public:
   KeyRoad(const KeyRoad&) = delete;
   KeyRoad& operator=(const KeyRoad&) = delete;
 
-  // OK on the login panel; the window then gets the screen, as a window
-  // manager gives a maximised window, and comes to the front.
-  void LogIn() {
-    SimulateClick(window->OKBtn);
-    Application->ProcessMessages();
-    window->SetWindowState(wsNormal);
-    window->SetBounds(0, 0, 1280, 1000);
-    window->Show();
-    Application->ProcessMessages();
-    DemoWaitForWindowOf(window);
-  }
+  void LogIn() { DemoLogInOnScreen(window); }
 
   // The tree window on the tab in front.
   TClientForm* Front() const {

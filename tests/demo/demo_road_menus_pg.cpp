@@ -110,12 +110,7 @@ TEST(DemoRoad, TheMenuButtonListsThePrintsAndScenariosOfTheNodeInHandInEachWindo
     MenuRoadWindowsClosed closed;
     TBrowForm* window = StartDemoRoadProgram();
     ASSERT_NE(window, nullptr);
-    SimulateClick(window->OKBtn);
-    Application->ProcessMessages();
-    window->SetWindowState(wsNormal);
-    window->SetBounds(0, 0, 1280, 1000);
-    window->Show();
-    Application->ProcessMessages();
+    DemoLogInOnScreen(window);
     ASSERT_TRUE(boxes.empty()) << boxes.front();
     TClientForm* first = FrontTreeWindow(window);
     ASSERT_NE(first, nullptr);
