@@ -323,8 +323,11 @@ TEST_F(ZdbConnection, AStatementWithNoAnswerIsGivenUpWhenTheProgramSaysSo) {
   other->ExecuteDirect("set idle_in_transaction_session_timeout = '60s'");
   other->StartTransaction();
   other->ExecuteDirect("update " + t + " set note = 'other' where id = 1");
+  // Other test programs share the server: only the waits of a statement on
+  // this test's own table count.
   const std::string waitingSessions =
-      "select count(*) from pg_stat_activity where wait_event_type = 'Lock' and datname = current_database()";
+      "select count(*) from pg_stat_activity where wait_event_type = 'Lock' and datname = current_database()"
+      " and position('" + t + "' in query) > 0";
   auto refusal = [&](TZConnection& waiting) {
     try {
       waiting.ExecuteDirect("update " + t + " set note = 'mine' where id = 1");

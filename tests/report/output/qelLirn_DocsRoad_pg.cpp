@@ -232,13 +232,15 @@ protected:
     holder_->StartTransaction();
     holder_->ExecuteDirect("LOCK TABLE " + schema_ + ".sales IN ACCESS EXCLUSIVE MODE");
   }
-  // How many sessions of the test database wait for a lock, read by the
-  // holding session.
+  // How many sessions wait for the lock the holding session holds, read by
+  // that session (other test programs share the server and wait for their
+  // own locks).
   std::string WaitingForTheLock() {
     TZQuery query(nullptr);
     query.SetConnection(holder_.get());
     query.SQL()->SetText(
-        "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND datname = current_database()");
+        "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock'"
+        " AND pg_backend_pid() = ANY(pg_blocking_pids(pid))");
     query.Open();
     return query.Fields()->Fields(0)->AsString();
   }
