@@ -300,7 +300,7 @@ void TZAbstractRODataset::InternalOpen() {
   if (throughCursor) DeclareCursor(connection);
   try {
     // A first batch that fails ends the reading it began, as any later one.
-    const int firstRows = throughCursor ? AskBatchRows(true) : 0;
+    const int firstRows = throughCursor ? AskBatchRows() : 0;
     reader_ = throughCursor ? connection.FetchInReading(FetchStatement(firstRows), queryTimeout_)
                             : connection.OpenQuery(StatementText(), StatementParams(), queryTimeout_);
     readWith_ = CurrentParamValues();
@@ -531,14 +531,14 @@ constexpr int kFirstBatchRows = 100;
 // server more than making the rows. A batch is therefore fetched by several
 // statements of this many bytes of records, sent in one round trip.
 constexpr std::int64_t kStatementBytes = 32 << 10;
-// The bound of batches read as the reader goes: the client's library takes
-// each whole into memory of its own, given back alike when it is larger.
-constexpr std::int64_t kStreamBatchBytes = 256 << 10;
+// The bound of a batch's records, read as the reader goes or taken whole
+// into the spool: the client's library takes each batch whole into memory
+// of its own, some times the size of its records, which the heap keeps once
+// it grew for it. Batches taken into the spool are asked for ahead as those
+// read as the reader goes, so a larger one would save no waiting.
+constexpr std::int64_t kBatchBytes = 256 << 10;
 // Rows so wide that fewer would fit still come at least this many at a time.
 constexpr std::int64_t kLeastBatchRows = 10;
-// The bound of batches taken in at once, into the spool or out of it, where
-// nobody reads meanwhile and fewer round trips count most.
-constexpr std::int64_t kBatchBytes = 4 << 20;
 // The bound of batches read back from the spool. The file is local, so a
 // smaller batch costs nothing but a few more turns; kept under two
 // megabytes, the records of a batch fit the store's first, small chunks and
@@ -561,23 +561,21 @@ void TZAbstractRODataset::StartBatches() noexcept {
   lastBatchBytes_ = 0;
 }
 
-int TZAbstractRODataset::AskBatchRows(bool streamed) noexcept {
+int TZAbstractRODataset::AskBatchRows() noexcept {
   // The rows seen since the size was set may bound it more.
-  const int asked = RowsWithinBatchBytes(batchRows_, streamed);
-  batchRows_ = NextBatchRows(asked, streamed);
+  const int asked = RowsWithinBatchBytes(batchRows_);
+  batchRows_ = NextBatchRows(asked);
   return asked;
 }
 
-int TZAbstractRODataset::NextBatchRows(int asked, bool streamed) const noexcept {
-  return RowsWithinBatchBytes(std::min<std::int64_t>(fetchBatch_, std::int64_t{asked} * 2), streamed);
+int TZAbstractRODataset::NextBatchRows(int asked) const noexcept {
+  return RowsWithinBatchBytes(std::min<std::int64_t>(fetchBatch_, std::int64_t{asked} * 2));
 }
 
-int TZAbstractRODataset::RowsWithinBatchBytes(std::int64_t rows, bool streamed) const noexcept {
+int TZAbstractRODataset::RowsWithinBatchBytes(std::int64_t rows) const noexcept {
   std::int64_t next = rows;
-  if (lastBatchRows_ > 0) {
-    next = std::min(next, streamed ? RowsWithin(kStreamBatchBytes, kLeastBatchRows, lastBatchRows_, lastBatchBytes_)
-                                   : RowsWithin(kBatchBytes, kFirstBatchRows, lastBatchRows_, lastBatchBytes_));
-  }
+  if (lastBatchRows_ > 0)
+    next = std::min(next, RowsWithin(kBatchBytes, kLeastBatchRows, lastBatchRows_, lastBatchBytes_));
   return static_cast<int>(std::clamp<std::int64_t>(next, 1, fetchBatch_));
 }
 
@@ -658,7 +656,7 @@ int TZAbstractRODataset::TakeNextServerBatch() {
     int asked = 0;
     std::unique_ptr<zdb::TZRowReader> batch = NextAhead(asked);
     if (!batch) {
-      asked = AskBatchRows(true);
+      asked = AskBatchRows();
       batch = CheckConnection().FetchInReading(FetchStatement(asked), queryTimeout_);
     }
     return TakeServerBatch(*batch, asked);
@@ -685,7 +683,7 @@ std::unique_ptr<zdb::TZRowReader> TZAbstractRODataset::NextAhead(int& asked) {
 
 void TZAbstractRODataset::SendAhead() {
   while (cursorOpen_ && ahead_.size() < kBatchesAhead && (ahead_.empty() || !ahead_.back().error)) {
-    const int rows = AskBatchRows(true);
+    const int rows = AskBatchRows();
     if (!CheckConnection().SendInReading(FetchStatement(rows), queryTimeout_, aheadOwner_.get(), cursorBinary_)) {
       batchRows_ = rows;  // fetched when it is wanted instead
       return;
@@ -740,7 +738,7 @@ void TZAbstractRODataset::ServerRowsEnded() noexcept {
   ReleaseServerCursor(cursorName_);
 }
 
-void TZAbstractRODataset::TakeRestOfCursor() noexcept {
+void TZAbstractRODataset::TakeRestOfCursor(bool askAhead) noexcept {
   if (!cursorOpen_) return;
   try {
     zdb::TZRowSpool* spool = RestSpool();
@@ -750,9 +748,13 @@ void TZAbstractRODataset::TakeRestOfCursor() noexcept {
       int asked = 0;
       std::unique_ptr<zdb::TZRowReader> batch = NextAhead(asked);
       if (!batch) {
-        asked = AskBatchRows(false);
+        asked = AskBatchRows();
         batch = CheckConnection().FetchInReading(FetchStatement(asked), queryTimeout_);
       }
+      // As in reading: the server makes the next batches while this one
+      // goes to the spool.
+      const int count = batch->RowCount();
+      if (askAhead && (count < 0 || count >= asked)) SendAhead();
       if (SpoolBatch(*batch, *spool) < asked) break;
     }
     cursorCount_ = serverRead_;
@@ -914,7 +916,8 @@ int TZAbstractRODataset::GetRecordCount() const {
     // The cursor cannot come back from counting the rest: the rest is taken
     // into the spool, counted there, and read from there.
     auto* self = const_cast<TZAbstractRODataset*>(this);
-    self->TakeRestOfCursor();
+    // Nothing else waits for the link: the batches are asked for ahead.
+    self->TakeRestOfCursor(true);
     if (cursorCount_ < 0 && deferredError_) {
       // Raised here, and again where the rows would have been read.
       std::unique_ptr<Exception> error = deferredError_->Clone();

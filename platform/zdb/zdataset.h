@@ -236,7 +236,7 @@ private:
   // for ahead, then its rows taken; answers how many came.
   int TakeServerBatch(zdb::TZRowReader& batch, int asked);
   // The rows the next batch asks for; the one after it asks for more.
-  int AskBatchRows(bool streamed) noexcept;
+  int AskBatchRows() noexcept;
   // The next batch (the one fetched ahead, or one fetched now) taken; a
   // failure ends the reading.
   int TakeNextServerBatch();
@@ -251,17 +251,18 @@ private:
   std::string FetchStatement(int rows) const;
   // The batches of a cursor start small again.
   void StartBatches() noexcept;
-  // The rows the FETCH after one of `asked` rows asks for: a batch read as
-  // the reader goes (`streamed`) or one taken in whole into the spool.
-  int NextBatchRows(int asked, bool streamed) const noexcept;
+  // The rows the FETCH after one of `asked` rows asks for.
+  int NextBatchRows(int asked) const noexcept;
   // At most `rows`, and no more than keep a batch's records within its
   // bound of bytes, judged by the last batch taken.
-  int RowsWithinBatchBytes(std::int64_t rows, bool streamed) const noexcept;
+  int RowsWithinBatchBytes(std::int64_t rows) const noexcept;
   // The most rows one FETCH statement of a batch asks for.
   int StatementRows() const noexcept;
-  // The cursor's transaction ends: the rows not yet read go to the spool,
-  // reading goes on from there, and the cursor closes.
-  void TakeRestOfCursor() noexcept;
+  // The cursor's transaction ends, or the rows are counted: the rows not
+  // yet read go to the spool, reading goes on from there, and the cursor
+  // closes. With askAhead the next batches are asked for while one is
+  // taken; without, the link is wanted by another statement meanwhile.
+  void TakeRestOfCursor(bool askAhead = false) noexcept;
   // The spool the rest of the cursor goes to, placed so that the next row
   // read from it is the first row not yet read; nil when there is none.
   zdb::TZRowSpool* RestSpool();

@@ -128,6 +128,36 @@ TEST_F(ZdbForward, AnotherStatementMidwayKeepsTheRestReadable) {
   EXPECT_EQ(rest, Range(251, 1000));
 }
 
+// Counting takes the rest of the cursor in batches asked for ahead, as
+// reading does: wherever the count comes, the link is free afterwards for
+// statements of every kind, and the rows read on and read again are all
+// there, in order, once.
+TEST_F(ZdbForward, CountingTakesTheRestAheadAndLeavesTheLinkFree) {
+  constexpr int kRows = 30000;
+  const std::string sql = "select g as id, 'строка ' || g as note from generate_series(1, " +
+                          std::to_string(kRows) + ") g";
+  for (const int readFirst : {0, 1, 99, 150, 5000}) {
+    SCOPED_TRACE(readFirst);
+    auto forward = Forward(sql, 50000);
+    forward->Open();
+    for (int i = 0; i < readFirst; ++i) forward->Next();
+    EXPECT_EQ(forward->RecordCount(), kRows);
+    EXPECT_TRUE(forward->RecordCountKnown());
+    EXPECT_EQ(OpenCursors(), 0);
+    EXPECT_EQ(Scalar("select 7").AsInteger(), 7);
+    auto other = Forward("select g as id from generate_series(1, 50) g", 10);
+    other->Open();
+    EXPECT_EQ(Ids(*other), Range(1, 50));
+    std::vector<int> rest;
+    for (; !forward->Eof(); forward->Next()) {
+      rest.push_back(forward->FieldByName("id")->AsInteger());
+      ASSERT_EQ(forward->FieldByName("note")->AsString(), "строка " + std::to_string(rest.back()));
+    }
+    EXPECT_EQ(rest, Range(readFirst + 1, kRows));
+    EXPECT_EQ(Ids(*forward), Range(1, kRows));
+  }
+}
+
 TEST_F(ZdbForward, FirstRewindsToTheSameSnapshot) {
   const std::string t = Table("zf_snap", "id int primary key, txt varchar(20)");
   Exec("insert into " + t + " select g, 'r' || g from generate_series(1, 95) g");
