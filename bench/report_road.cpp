@@ -424,8 +424,12 @@ public:
 
 QEL_RTTI(TRoadDataSets) { c.Implements<IrDataSets>(); }
 
+// The road shows no progress window: the window and what it loads (the
+// windowing library's code for it, a font, its own memory: some 3.5 MB in
+// all) come once a build has lasted its delay of ten seconds, so they would
+// count in the larger runs of a loaded machine only, and not in the rows.
 std::string RoadKeys(TRepType type, long rows, const std::string& fileName) {
-  return std::string("-RepFormat ") + TypeKeyWord(type) + " -File \"" + fileName +
+  return std::string("-Progress -1 -RepFormat ") + TypeKeyWord(type) + " -File \"" + fileName +
          "\" -RepQ \"select region, city, day, amount, qty, price, note from " +
          bench::ReportTableOf(RoadSchema(), rows) + " order by id\"" +
          " -Width region " + std::to_string(RoadNameWidth()) + " -Width city " +
