@@ -534,8 +534,10 @@ constexpr std::int64_t kStatementBytes = 32 << 10;
 // The bound of a batch's records, read as the reader goes or taken whole
 // into the spool: the client's library takes each batch whole into memory
 // of its own, some times the size of its records, which the heap keeps once
-// it grew for it. Batches taken into the spool are asked for ahead as those
-// read as the reader goes, so a larger one would save no waiting.
+// it grew for it. Taken into the spool for a count, batches are asked for
+// ahead as those read as the reader goes, so larger ones would save no
+// waiting; for another statement, a round trip each costs little beside
+// the rows it brings.
 constexpr std::int64_t kBatchBytes = 256 << 10;
 // Rows so wide that fewer would fit still come at least this many at a time.
 constexpr std::int64_t kLeastBatchRows = 10;
