@@ -635,11 +635,20 @@ void TZAbstractRODataset::CloseCursor() noexcept {
 
 namespace {
 
-// Batches asked for ahead of the one being taken: with two, the server
-// finds the next request waiting when it has sent a batch, so it never
-// stands idle (nor sleeps, to be woken late on a busy machine) while the
-// reader takes its rows; the link holds at most this many batches besides.
-constexpr std::size_t kBatchesAhead = 2;
+// Batches asked for ahead of the one being taken, so that the server finds
+// the next request waiting when it has sent a batch and never stands idle
+// (nor sleeps, to be woken late on a busy machine) while the reader takes
+// its rows. Two would do while the reader keeps pace; but a reader held up
+// for a few milliseconds (its processor taken by another program) lets the
+// server send everything asked for and sleep, and on a busy machine each
+// such sleep costs the server its turn on its processor. Four batches of
+// at most kStreamBatchBytes each give the server about a megabyte of
+// records to make meanwhile, as a streamed result would have the room of
+// the socket's buffers; the reader holds at most that besides its batch.
+// Before a row has been seen the batches' width is unknown (their size is
+// bounded by rows alone), so only two are asked for.
+constexpr std::size_t kBatchesAhead = 4;
+constexpr std::size_t kBatchesAheadOfUnknownWidth = 2;
 
 }  // namespace
 
@@ -684,7 +693,8 @@ std::unique_ptr<zdb::TZRowReader> TZAbstractRODataset::NextAhead(int& asked) {
 }
 
 void TZAbstractRODataset::SendAhead() {
-  while (cursorOpen_ && ahead_.size() < kBatchesAhead && (ahead_.empty() || !ahead_.back().error)) {
+  const std::size_t most = lastBatchRows_ > 0 ? kBatchesAhead : kBatchesAheadOfUnknownWidth;
+  while (cursorOpen_ && ahead_.size() < most && (ahead_.empty() || !ahead_.back().error)) {
     const int rows = AskBatchRows(true);
     if (!CheckConnection().SendInReading(FetchStatement(rows), queryTimeout_, aheadOwner_.get(), cursorBinary_)) {
       batchRows_ = rows;  // fetched when it is wanted instead

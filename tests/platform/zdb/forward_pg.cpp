@@ -226,8 +226,9 @@ TEST_F(ZdbForward, StoppedSpoolingReadsAgainFromTheCursor) {
 }
 
 // The server gives the first batch without computing the rest: a sequence
-// the statement draws from stands at the rows fetched (and at most one
-// batch fetched ahead), seen from another session, until the reading goes on.
+// the statement draws from stands at the rows fetched (and the batches
+// fetched ahead: two while no row has been seen, four after), seen from
+// another session, until the reading goes on.
 TEST_F(ZdbForward, TheServerComputesOnlyTheRowsFetched) {
   const std::string t = Table("zf_lazy", "id serial");
   const std::string sequence = t + "_id_seq";
@@ -239,10 +240,11 @@ TEST_F(ZdbForward, TheServerComputesOnlyTheRowsFetched) {
   EXPECT_EQ(forward->FieldByName("n")->AsInteger(), 1);
   EXPECT_GE(drawn(), 100);
   EXPECT_LE(drawn(), 300);
+  // The second batch taken, and at most the next four fetched ahead.
   for (int i = 0; i < 150; ++i) forward->Next();
   EXPECT_EQ(forward->FieldByName("id")->AsInteger(), 151);
   EXPECT_GE(drawn(), 200);
-  EXPECT_LE(drawn(), 400);
+  EXPECT_LE(drawn(), 600);
   forward->Last();
   EXPECT_EQ(forward->FieldByName("n")->AsInteger(), 200000);
   EXPECT_EQ(drawn(), 200000);
@@ -327,6 +329,32 @@ TEST_F(ZdbForward, WideRowsComeInBatchesOfBoundedMemory) {
   EXPECT_GT(mostRows, 100);
   EXPECT_LT(mostRows, 5000);
   EXPECT_EQ(Ids(*narrow), Range(1, kNarrowRows));
+}
+
+// Once the rows' width is known, four batches are asked for ahead of the
+// one being read, each of at most 256 kilobytes of records: the server is
+// never more than about a megabyte of records ahead of the reader besides
+// the batch it reads, and it is more than three batches ahead when a batch
+// has just been taken. (The first three batches, asked for before a row was
+// seen, are bounded by their rows only: the rows they hold are passed first.)
+TEST_F(ZdbForward, WhatIsAskedForAheadOfWideRowsStaysWithinAMegabyte) {
+  constexpr int kRows = 3000, kWidth = 4000, kBatchBytes = 256 * 1024;
+  const std::string t = Table("zf_ahead", "id serial");
+  const std::string sequence = t + "_id_seq";
+  auto forward = Forward("select g as id, nextval('" + sequence + "') as n, repeat('ж', " +
+                             std::to_string(kWidth) + ") as wide from generate_series(1, " +
+                             std::to_string(kRows) + ") g",
+                         50000);
+  auto drawn = DrawnFrom(sequence);
+  int rows = 0, most = 0;
+  for (forward->Open(); !forward->Eof(); forward->Next()) {
+    ++rows;
+    ASSERT_EQ(forward->FieldByName("n")->AsInteger(), rows);
+    if (rows >= 1000 && rows <= 2500 && rows % 5 == 0) most = std::max(most, drawn() - rows);
+  }
+  EXPECT_EQ(rows, kRows);
+  EXPECT_LE(most, 5 * kBatchBytes / kWidth);
+  EXPECT_GT(most, 3 * kBatchBytes / kWidth);
 }
 
 // While a cursor is read, the connection's other statements commit by
