@@ -641,14 +641,16 @@ namespace {
 // its rows. Two would do while the reader keeps pace; but a reader held up
 // for a few milliseconds (its processor taken by another program) lets the
 // server send everything asked for and sleep, and on a busy machine each
-// such sleep costs the server its turn on its processor. Four batches of
-// at most kStreamBatchBytes each give the server about a megabyte of
-// records to make meanwhile, as a streamed result would have the room of
-// the socket's buffers; the reader holds at most that besides its batch.
-// Before a row has been seen the batches' width is unknown (their size is
-// bounded by rows alone), so only two are asked for.
-constexpr std::size_t kBatchesAhead = 4;
-constexpr std::size_t kBatchesAheadOfUnknownWidth = 2;
+// such sleep costs the server its turn on its processor. So the batches
+// ahead hold about a megabyte of records for the server to make meanwhile,
+// as a streamed result would have the room of the socket's buffers: four
+// batches of kStreamBatchBytes, fewer of rows so wide that a batch of
+// kLeastBatchRows is larger, but never fewer than two. The reader holds at
+// most that besides its batch. Before a row has been seen the batches'
+// width is unknown (their size is bounded by rows alone): two.
+constexpr std::int64_t kAheadBytes = 1 << 20;
+constexpr std::int64_t kMostBatchesAhead = 4;
+constexpr std::int64_t kLeastBatchesAhead = 2;
 
 }  // namespace
 
@@ -692,8 +694,15 @@ std::unique_ptr<zdb::TZRowReader> TZAbstractRODataset::NextAhead(int& asked) {
   return std::move(next.rows);
 }
 
+std::size_t TZAbstractRODataset::BatchesAhead() const noexcept {
+  if (lastBatchRows_ <= 0) return kLeastBatchesAhead;
+  const std::int64_t perRow = std::max<std::int64_t>(1, lastBatchBytes_ / lastBatchRows_);
+  const std::int64_t batchBytes = std::max(kStreamBatchBytes, kLeastBatchRows * perRow);
+  return static_cast<std::size_t>(std::clamp(kAheadBytes / batchBytes, kLeastBatchesAhead, kMostBatchesAhead));
+}
+
 void TZAbstractRODataset::SendAhead() {
-  const std::size_t most = lastBatchRows_ > 0 ? kBatchesAhead : kBatchesAheadOfUnknownWidth;
+  const std::size_t most = BatchesAhead();
   while (cursorOpen_ && ahead_.size() < most && (ahead_.empty() || !ahead_.back().error)) {
     const int rows = AskBatchRows(true);
     if (!CheckConnection().SendInReading(FetchStatement(rows), queryTimeout_, aheadOwner_.get(), cursorBinary_)) {

@@ -242,6 +242,8 @@ private:
   // failure ends the reading.
   int TakeNextServerBatch();
   void SendAhead();
+  // How many batches are asked for ahead, judged by the last batch taken.
+  std::size_t BatchesAhead() const noexcept;
   // The first batch fetched ahead that is still on its way received (kept,
   // or its failure kept) / every one of them received / all let go.
   void ReceiveOneAhead() noexcept;

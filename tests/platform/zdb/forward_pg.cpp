@@ -331,30 +331,43 @@ TEST_F(ZdbForward, WideRowsComeInBatchesOfBoundedMemory) {
   EXPECT_EQ(Ids(*narrow), Range(1, kNarrowRows));
 }
 
-// Once the rows' width is known, four batches are asked for ahead of the
-// one being read, each of at most 256 kilobytes of records: the server is
-// never more than about a megabyte of records ahead of the reader besides
-// the batch it reads, and it is more than three batches ahead when a batch
-// has just been taken. (The first three batches, asked for before a row was
-// seen, are bounded by their rows only: the rows they hold are passed first.)
-TEST_F(ZdbForward, WhatIsAskedForAheadOfWideRowsStaysWithinAMegabyte) {
-  constexpr int kRows = 3000, kWidth = 4000, kBatchBytes = 256 * 1024;
-  const std::string t = Table("zf_ahead", "id serial");
-  const std::string sequence = t + "_id_seq";
-  auto forward = Forward("select g as id, nextval('" + sequence + "') as n, repeat('ж', " +
-                             std::to_string(kWidth) + ") as wide from generate_series(1, " +
-                             std::to_string(kRows) + ") g",
-                         50000);
-  auto drawn = DrawnFrom(sequence);
-  int rows = 0, most = 0;
-  for (forward->Open(); !forward->Eof(); forward->Next()) {
-    ++rows;
-    ASSERT_EQ(forward->FieldByName("n")->AsInteger(), rows);
-    if (rows >= 1000 && rows <= 2500 && rows % 5 == 0) most = std::max(most, drawn() - rows);
+// Once the rows' width is known, the batches asked for ahead of the one
+// being read hold about a megabyte of records: four batches of at most 256
+// kilobytes each, or, for rows so wide that a batch of ten rows is larger,
+// fewer, but never fewer than two. Just after a batch was taken the server
+// is that many batches ahead of the reader besides the batch being read,
+// and never more. (The first batches, asked for before a row was seen, are
+// bounded by their rows only: the rows they hold are passed first.)
+TEST_F(ZdbForward, WhatIsAskedForAheadOfTheReaderStaysWithinAMegabyte) {
+  struct Case {
+    int width, batch, rows, from, to;  // rows sampled from `from` to `to`
+    int batchRows, batchesAhead;
+  };
+  const Case cases[] = {
+      // 256 kilobytes of 4000-byte records: 65 rows a batch, four ahead.
+      {4000, 50000, 3000, 1000, 2500, 256 * 1024 / 4000, 4},
+      // Ten rows of 60000 bytes are 600 kilobytes: two ahead.
+      {60000, 10, 300, 100, 250, 10, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    const std::string t = Table("zf_ahead", "id serial");
+    const std::string sequence = t + "_id_seq";
+    auto forward = Forward("select g as id, nextval('" + sequence + "') as n, repeat('ж', " +
+                               std::to_string(c.width) + ") as wide from generate_series(1, " +
+                               std::to_string(c.rows) + ") g",
+                           c.batch);
+    auto drawn = DrawnFrom(sequence);
+    int rows = 0, most = 0;
+    for (forward->Open(); !forward->Eof(); forward->Next()) {
+      ++rows;
+      ASSERT_EQ(forward->FieldByName("n")->AsInteger(), rows);
+      if (rows >= c.from && rows <= c.to && rows % 5 == 0) most = std::max(most, drawn() - rows);
+    }
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_LE(most, (c.batchesAhead + 1) * c.batchRows);
+    EXPECT_GT(most, c.batchesAhead * c.batchRows - 5);
   }
-  EXPECT_EQ(rows, kRows);
-  EXPECT_LE(most, 5 * kBatchBytes / kWidth);
-  EXPECT_GT(most, 3 * kBatchBytes / kWidth);
 }
 
 // While a cursor is read, the connection's other statements commit by
