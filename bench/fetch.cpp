@@ -17,7 +17,10 @@
 // on waiting for an answer, so that its watched wait for the server runs).
 // Beside each side's own processor time the bench prints the server's (its
 // backend's, when the server runs on this machine): where the wall clock
-// is well above both, the two sides waited for each other.
+// is well above both, the two sides waited for each other. Each side's
+// waits (the times it went to sleep until the other gave or asked) tell
+// which one did: a server that waits more than a few times ran out of
+// work while the client was held up.
 // Each round runs the two libpq peers, then the two query readings, in turn; the figures
 // are the medians of the rounds. The client holds to the processor it
 // started on (the server runs where it likes), so both sides meet the same
@@ -115,6 +118,24 @@ double BackendCpuSeconds(int pid) {
   return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// How often a process has gone to sleep of its own accord (each time it
+// waited for the other side) in its whole life, from the system's table of
+// processes; -1 when the process is not on this machine.
+long VoluntarySwitches(int pid) {
+  std::ifstream status(pid > 0 ? "/proc/" + std::to_string(pid) + "/status" : std::string());
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::strtol(line.c_str() + 24, nullptr, 10);
+  return -1;
+}
+
+// ... and this process's own, the client's.
+long OwnSleeps() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_nvcsw;
+}
+
 PGconn* Connect(const std::string& conninfo) {
   PGconn* conn = PQconnectdb(conninfo.c_str());
   if (PQstatus(conn) != CONNECTION_OK) Fail("connect", conn);
@@ -159,6 +180,8 @@ struct Result {
   double seconds = 0;
   double cpuSeconds = 0;
   double serverCpuSeconds = -1;  // the backend's whole life; negative when unknown
+  long clientSleeps = 0;          // times the client waited
+  long serverSleeps = -1;         // times the backend waited, its whole life; negative when unknown
   double firstRowSeconds = 0;  // from the start to the first row in hand
   long peakKilobytes = 0;
   unsigned long long check = 0;  // keeps the reads from being optimised away
@@ -174,6 +197,7 @@ Result ReadSingleRows(Connect connect, bool binary, OnRow onRow) {
   ResetPeak();
   const auto start = Clock::now();
   const double cpu = CpuSeconds();
+  const long sleeps = OwnSleeps();
   PGconn* conn = connect();
   const auto sent = Clock::now();
   const std::string sql = std::string("select * from ") + kTable;
@@ -192,9 +216,11 @@ Result ReadSingleRows(Connect connect, bool binary, OnRow onRow) {
     PQclear(row);
   }
   const int backend = PQbackendPID(conn);
+  result.serverSleeps = VoluntarySwitches(backend);
   PQfinish(conn);
   result.seconds = Seconds(start);
   result.cpuSeconds = CpuSeconds() - cpu;
+  result.clientSleeps = OwnSleeps() - sleeps;
   result.serverCpuSeconds = BackendCpuSeconds(backend);
   result.peakKilobytes = PeakKilobytes();
   return result;
@@ -277,6 +303,7 @@ Result ReadWithQuery(const std::string& conninfo, bool forwardOnly, std::size_t&
 
   const auto start = Clock::now();
   const double cpu = CpuSeconds();
+  const long sleeps = OwnSleeps();
   TZConnection connection(nullptr);
   connection.SetProtocol("postgresql-8");
   connection.SetHostName(settings["host"]);
@@ -310,6 +337,7 @@ Result ReadWithQuery(const std::string& conninfo, bool forwardOnly, std::size_t&
   }
   result.seconds = Seconds(start);
   result.cpuSeconds = CpuSeconds() - cpu;
+  result.clientSleeps = OwnSleeps() - sleeps;
   result.peakKilobytes = PeakKilobytes();
   result.check += static_cast<unsigned long long>(sum) & 0xFF;
   memoryUsed = query.MemoryUsed();
@@ -319,33 +347,41 @@ Result ReadWithQuery(const std::string& conninfo, bool forwardOnly, std::size_t&
   backend.SetConnection(&connection);
   backend.SQL()->SetText("select pg_backend_pid() as pid");
   backend.Open();
-  result.serverCpuSeconds = BackendCpuSeconds(backend.FieldByName("PID")->AsInteger());
+  const int pid = backend.FieldByName("PID")->AsInteger();
+  result.serverCpuSeconds = BackendCpuSeconds(pid);
+  result.serverSleeps = VoluntarySwitches(pid);
   return result;
 }
 
 struct Medians {
-  double seconds, cpuSeconds, serverCpuSeconds, firstRowSeconds, peakMB;
+  double seconds, cpuSeconds, serverCpuSeconds, firstRowSeconds, peakMB, clientSleeps, serverSleeps;
 };
 
 Medians MediansOf(const std::vector<Result>& runs) {
-  std::vector<double> wall, cpu, server, first, peak;
+  std::vector<double> wall, cpu, server, first, peak, clientSleeps, serverSleeps;
   for (const Result& run : runs) {
     wall.push_back(run.seconds);
     cpu.push_back(run.cpuSeconds);
     server.push_back(run.serverCpuSeconds);
     first.push_back(run.firstRowSeconds);
     peak.push_back(run.peakKilobytes / 1024.0);
+    clientSleeps.push_back(static_cast<double>(run.clientSleeps));
+    serverSleeps.push_back(static_cast<double>(run.serverSleeps));
   }
   return {bench::Median(wall), bench::Median(cpu), bench::Median(server), bench::Median(first),
-          bench::Median(peak)};
+          bench::Median(peak), bench::Median(clientSleeps), bench::Median(serverSleeps)};
 }
 
 void PrintLine(const char* name, long long rows, const Medians& m) {
   char server[32] = "   n/a  ";
   if (m.serverCpuSeconds >= 0) std::snprintf(server, sizeof server, "%6.3f s", m.serverCpuSeconds);
+  char serverWaits[32] = "n/a";
+  if (m.serverSleeps >= 0) std::snprintf(serverWaits, sizeof serverWaits, "%.0f", m.serverSleeps);
   std::printf(
-      "%-26s %9.0f rows/s  wall %6.3f s  client cpu %6.3f s  server cpu %s  first row %7.1f ms  peak %6.1f MB\n",
-      name, rows / m.seconds, m.seconds, m.cpuSeconds, server, m.firstRowSeconds * 1000, m.peakMB);
+      "%-26s %9.0f rows/s  wall %6.3f s  client cpu %6.3f s  server cpu %s  first row %7.1f ms  peak %6.1f MB"
+      "  waits client %.0f server %s\n",
+      name, rows / m.seconds, m.seconds, m.cpuSeconds, server, m.firstRowSeconds * 1000, m.peakMB,
+      m.clientSleeps, serverWaits);
 }
 
 }  // namespace

@@ -635,11 +635,22 @@ void TZAbstractRODataset::CloseCursor() noexcept {
 
 namespace {
 
-// Batches asked for ahead of the one being taken: with two, the server
-// finds the next request waiting when it has sent a batch, so it never
-// stands idle (nor sleeps, to be woken late on a busy machine) while the
-// reader takes its rows; the link holds at most this many batches besides.
-constexpr std::size_t kBatchesAhead = 2;
+// Batches asked for ahead of the one being taken, so that the server finds
+// the next request waiting when it has sent a batch and never stands idle
+// (nor sleeps, to be woken late on a busy machine) while the reader takes
+// its rows. Two would do while the reader keeps pace; but a reader held up
+// for a few milliseconds (its processor taken by another program) lets the
+// server send everything asked for and sleep, and on a busy machine each
+// such sleep costs the server its turn on its processor. So the batches
+// ahead hold about a megabyte of records for the server to make meanwhile,
+// as a streamed result would have the room of the socket's buffers: four
+// batches of kBatchBytes, fewer of rows so wide that a batch of
+// kLeastBatchRows is larger, but never fewer than two. The reader holds at
+// most that besides its batch. Before a row has been seen the batches'
+// width is unknown (their size is bounded by rows alone): two.
+constexpr std::int64_t kAheadBytes = 1 << 20;
+constexpr std::int64_t kMostBatchesAhead = 4;
+constexpr std::int64_t kLeastBatchesAhead = 2;
 
 }  // namespace
 
@@ -683,8 +694,16 @@ std::unique_ptr<zdb::TZRowReader> TZAbstractRODataset::NextAhead(int& asked) {
   return std::move(next.rows);
 }
 
+std::size_t TZAbstractRODataset::BatchesAhead() const noexcept {
+  if (lastBatchRows_ <= 0) return kLeastBatchesAhead;
+  const std::int64_t perRow = std::max<std::int64_t>(1, lastBatchBytes_ / lastBatchRows_);
+  const std::int64_t batchBytes = std::max(kBatchBytes, kLeastBatchRows * perRow);
+  return static_cast<std::size_t>(std::clamp(kAheadBytes / batchBytes, kLeastBatchesAhead, kMostBatchesAhead));
+}
+
 void TZAbstractRODataset::SendAhead() {
-  while (cursorOpen_ && ahead_.size() < kBatchesAhead && (ahead_.empty() || !ahead_.back().error)) {
+  const std::size_t most = BatchesAhead();
+  while (cursorOpen_ && ahead_.size() < most && (ahead_.empty() || !ahead_.back().error)) {
     const int rows = AskBatchRows();
     if (!CheckConnection().SendInReading(FetchStatement(rows), queryTimeout_, aheadOwner_.get(), cursorBinary_)) {
       batchRows_ = rows;  // fetched when it is wanted instead

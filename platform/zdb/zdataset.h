@@ -16,11 +16,13 @@
 // PostgreSQL reads its statement through a server cursor (DECLARE ... NO
 // SCROLL CURSOR, FETCH FORWARD at most FetchBatch rows at a time) and keeps
 // only the latest batch: a million-row result costs the memory of one
-// batch, and the link is free between batches. The next batch is asked for
-// as soon as one comes, before its rows are taken, so the server makes it
-// meanwhile; a batch is fetched by several small FETCH statements sent in
-// one round trip, since the server holds each statement's rows in memory
-// before sending them. The rows read are also spooled to a temporary file:
+// batch, and the link is free between batches. The next batches (about a
+// megabyte of records once the rows' width is known: four of about 256
+// kilobytes each, or two of very wide rows) are asked for as soon as one
+// comes, before its rows are taken, so the server makes them meanwhile; a
+// batch is fetched by several small FETCH statements sent in one round
+// trip, since the server holds each statement's rows in memory before
+// sending them. The rows read are also spooled to a temporary file:
 // First after rows were passed reads them back from there (the same
 // snapshot, without asking the server again), and past them reading goes on
 // from the cursor where it stands; should the file fail, or after
@@ -241,6 +243,8 @@ private:
   // failure ends the reading.
   int TakeNextServerBatch();
   void SendAhead();
+  // How many batches are asked for ahead, judged by the last batch taken.
+  std::size_t BatchesAhead() const noexcept;
   // The first batch fetched ahead that is still on its way received (kept,
   // or its failure kept) / every one of them received / all let go.
   void ReceiveOneAhead() noexcept;

@@ -256,8 +256,9 @@ TEST_F(ZdbForward, StoppedSpoolingReadsAgainFromTheCursor) {
 }
 
 // The server gives the first batch without computing the rest: a sequence
-// the statement draws from stands at the rows fetched (and at most one
-// batch fetched ahead), seen from another session, until the reading goes on.
+// the statement draws from stands at the rows fetched (and the batches
+// fetched ahead: two while no row has been seen, four after), seen from
+// another session, until the reading goes on.
 TEST_F(ZdbForward, TheServerComputesOnlyTheRowsFetched) {
   const std::string t = Table("zf_lazy", "id serial");
   const std::string sequence = t + "_id_seq";
@@ -269,10 +270,11 @@ TEST_F(ZdbForward, TheServerComputesOnlyTheRowsFetched) {
   EXPECT_EQ(forward->FieldByName("n")->AsInteger(), 1);
   EXPECT_GE(drawn(), 100);
   EXPECT_LE(drawn(), 300);
+  // The second batch taken, and at most the next four fetched ahead.
   for (int i = 0; i < 150; ++i) forward->Next();
   EXPECT_EQ(forward->FieldByName("id")->AsInteger(), 151);
   EXPECT_GE(drawn(), 200);
-  EXPECT_LE(drawn(), 400);
+  EXPECT_LE(drawn(), 600);
   forward->Last();
   EXPECT_EQ(forward->FieldByName("n")->AsInteger(), 200000);
   EXPECT_EQ(drawn(), 200000);
@@ -357,6 +359,45 @@ TEST_F(ZdbForward, WideRowsComeInBatchesOfBoundedMemory) {
   EXPECT_GT(mostRows, 100);
   EXPECT_LT(mostRows, 5000);
   EXPECT_EQ(Ids(*narrow), Range(1, kNarrowRows));
+}
+
+// Once the rows' width is known, the batches asked for ahead of the one
+// being read hold about a megabyte of records: four batches of at most 256
+// kilobytes each, or, for rows so wide that a batch of ten rows is larger,
+// fewer, but never fewer than two. Just after a batch was taken the server
+// is that many batches ahead of the reader besides the batch being read,
+// and never more. (The first batches, asked for before a row was seen, are
+// bounded by their rows only: the rows they hold are passed first.)
+TEST_F(ZdbForward, WhatIsAskedForAheadOfTheReaderStaysWithinAMegabyte) {
+  struct Case {
+    int width, batch, rows, from, to;  // rows sampled from `from` to `to`
+    int batchRows, batchesAhead;
+  };
+  const Case cases[] = {
+      // 256 kilobytes of 4000-byte records: 65 rows a batch, four ahead.
+      {4000, 50000, 3000, 1000, 2500, 256 * 1024 / 4000, 4},
+      // Ten rows of 60000 bytes are 600 kilobytes: two ahead.
+      {60000, 10, 300, 100, 250, 10, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.width);
+    const std::string t = Table("zf_ahead", "id serial");
+    const std::string sequence = t + "_id_seq";
+    auto forward = Forward("select g as id, nextval('" + sequence + "') as n, repeat('ж', " +
+                               std::to_string(c.width) + ") as wide from generate_series(1, " +
+                               std::to_string(c.rows) + ") g",
+                           c.batch);
+    auto drawn = DrawnFrom(sequence);
+    int rows = 0, most = 0;
+    for (forward->Open(); !forward->Eof(); forward->Next()) {
+      ++rows;
+      ASSERT_EQ(forward->FieldByName("n")->AsInteger(), rows);
+      if (rows >= c.from && rows <= c.to && rows % 5 == 0) most = std::max(most, drawn() - rows);
+    }
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_LE(most, (c.batchesAhead + 1) * c.batchRows);
+    EXPECT_GT(most, c.batchesAhead * c.batchRows - 5);
+  }
 }
 
 // While a cursor is read, the connection's other statements commit by
