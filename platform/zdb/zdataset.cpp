@@ -647,7 +647,11 @@ namespace {
 // batches of kBatchBytes, fewer of rows so wide that a batch of
 // kLeastBatchRows is larger, but never fewer than two. The reader holds at
 // most that besides its batch. Before a row has been seen the batches'
-// width is unknown (their size is bounded by rows alone): two.
+// width is unknown (their size is bounded by rows alone): two. A reading
+// that keeps its rows (a grid's, a report's) asks for two as well: its
+// store grows among the client library's batches, and more of them alive
+// at once left the heap's pages spread, so that its peak memory grew with
+// the rows read.
 constexpr std::int64_t kAheadBytes = 1 << 20;
 constexpr std::int64_t kMostBatchesAhead = 4;
 constexpr std::int64_t kLeastBatchesAhead = 2;
@@ -695,7 +699,7 @@ std::unique_ptr<zdb::TZRowReader> TZAbstractRODataset::NextAhead(int& asked) {
 }
 
 std::size_t TZAbstractRODataset::BatchesAhead() const noexcept {
-  if (lastBatchRows_ <= 0) return kLeastBatchesAhead;
+  if (lastBatchRows_ <= 0 || !forwardOnly_) return kLeastBatchesAhead;
   const std::int64_t perRow = std::max<std::int64_t>(1, lastBatchBytes_ / lastBatchRows_);
   const std::int64_t batchBytes = std::max(kBatchBytes, kLeastBatchRows * perRow);
   return static_cast<std::size_t>(std::clamp(kAheadBytes / batchBytes, kLeastBatchesAhead, kMostBatchesAhead));
