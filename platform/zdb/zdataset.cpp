@@ -656,13 +656,19 @@ constexpr std::int64_t kAheadBytes = 1 << 20;
 constexpr std::int64_t kMostBatchesAhead = 4;
 constexpr std::int64_t kLeastBatchesAhead = 2;
 
+// Whether the cursor may have rows past a batch asked for `asked` rows: a
+// batch that came whole, or one whose count is not known yet.
+bool MayHaveMore(const zdb::TZRowReader& batch, int asked) {
+  const int count = batch.RowCount();
+  return count < 0 || count >= asked;
+}
+
 }  // namespace
 
 int TZAbstractRODataset::TakeServerBatch(zdb::TZRowReader& batch, int asked) {
   // After a whole batch the next ones are asked for before this one's rows
   // are taken, so that the server makes them meanwhile.
-  const int count = batch.RowCount();
-  if (count < 0 || count >= asked) SendAhead();
+  if (MayHaveMore(batch, asked)) SendAhead();
   const int taken = TakeBatch(batch);
   if (taken < asked) ServerRowsEnded();
   return taken;
@@ -671,11 +677,7 @@ int TZAbstractRODataset::TakeServerBatch(zdb::TZRowReader& batch, int asked) {
 int TZAbstractRODataset::TakeNextServerBatch() {
   try {
     int asked = 0;
-    std::unique_ptr<zdb::TZRowReader> batch = NextAhead(asked);
-    if (!batch) {
-      asked = AskBatchRows();
-      batch = CheckConnection().FetchInReading(FetchStatement(asked), queryTimeout_);
-    }
+    std::unique_ptr<zdb::TZRowReader> batch = NextServerBatch(asked);
     return TakeServerBatch(*batch, asked);
   } catch (...) {
     // The failure ended the cursor's transaction on the server (or took
@@ -696,6 +698,12 @@ std::unique_ptr<zdb::TZRowReader> TZAbstractRODataset::NextAhead(int& asked) {
   if (next.error) next.error->Raise();
   asked = next.asked;
   return std::move(next.rows);
+}
+
+std::unique_ptr<zdb::TZRowReader> TZAbstractRODataset::NextServerBatch(int& asked) {
+  if (std::unique_ptr<zdb::TZRowReader> batch = NextAhead(asked)) return batch;
+  asked = AskBatchRows();
+  return CheckConnection().FetchInReading(FetchStatement(asked), queryTimeout_);
 }
 
 std::size_t TZAbstractRODataset::BatchesAhead() const noexcept {
@@ -771,15 +779,10 @@ void TZAbstractRODataset::TakeRestOfCursor(bool askAhead) noexcept {
     ReceiveAhead();
     for (;;) {
       int asked = 0;
-      std::unique_ptr<zdb::TZRowReader> batch = NextAhead(asked);
-      if (!batch) {
-        asked = AskBatchRows();
-        batch = CheckConnection().FetchInReading(FetchStatement(asked), queryTimeout_);
-      }
+      std::unique_ptr<zdb::TZRowReader> batch = NextServerBatch(asked);
       // As in reading: the server makes the next batches while this one
       // goes to the spool.
-      const int count = batch->RowCount();
-      if (askAhead && (count < 0 || count >= asked)) SendAhead();
+      if (askAhead && MayHaveMore(*batch, asked)) SendAhead();
       if (SpoolBatch(*batch, *spool) < asked) break;
     }
     cursorCount_ = serverRead_;

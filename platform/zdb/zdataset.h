@@ -16,10 +16,11 @@
 // PostgreSQL reads its statement through a server cursor (DECLARE ... NO
 // SCROLL CURSOR, FETCH FORWARD at most FetchBatch rows at a time) and keeps
 // only the latest batch: a million-row result costs the memory of one
-// batch, and the link is free between batches. The next batches (about a
-// megabyte of records once the rows' width is known: four of about 256
-// kilobytes each, or two of very wide rows) are asked for as soon as one
-// comes, before its rows are taken, so the server makes them meanwhile; a
+// batch, and the link is free between batches. The next batches (two; for
+// a forward-only reading about a megabyte of records once the rows' width
+// is known: four of about 256 kilobytes each, or two of very wide rows) are
+// asked for as soon as one comes, before its rows are taken, so the server
+// makes them meanwhile; a
 // batch is fetched by several small FETCH statements sent in one round
 // trip, since the server holds each statement's rows in memory before
 // sending them. The rows read are also spooled to a temporary file:
@@ -252,6 +253,9 @@ private:
   void DropAhead() noexcept;
   // The next batch fetched ahead, received; its failure raised.
   std::unique_ptr<zdb::TZRowReader> NextAhead(int& asked);
+  // The next batch: the one fetched ahead, else one fetched now; `asked`
+  // the rows it asked for.
+  std::unique_ptr<zdb::TZRowReader> NextServerBatch(int& asked);
   std::string FetchStatement(int rows) const;
   // The batches of a cursor start small again.
   void StartBatches() noexcept;
