@@ -1323,7 +1323,7 @@ int TICode::Execute(TRunContext& ctx) {
     // ---- Fields of script objects, read and written where they lie; every
     // other case goes the instructions' own way.
     QEL_CASE(rGetField):
-      if (sp != base && ReadFieldInPlace(static_cast<const TFieldItem*>(op->item), sp[-1]))
+      if (sp != base && ReadField(static_cast<const TFieldItem*>(op->item), sp[-1], sp[-1]))
         QEL_NEXT_RECORD();
       goto on_rGetExt;
     QEL_CASE(rSetField):

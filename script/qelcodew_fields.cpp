@@ -35,14 +35,6 @@ bool ReadFieldOfField(const TFieldItem* field, const TFieldItem* inner, const Va
   return true;
 }
 
-bool ReadFieldInPlace(const TFieldItem* field, Variant& slot) {
-  const Variant* value = FieldSlot(field, ReferencedObject(slot));
-  if (!value) return false;
-  // The reference is a number: nothing to release before the copy.
-  CopyInto(slot, *value);
-  return true;
-}
-
 bool WriteField(const TFieldItem* field, Variant& reference, Variant& value) {
   Variant* slot = FieldSlot(field, ReferencedObject(reference));
   if (!slot) return false;

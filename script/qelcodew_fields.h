@@ -44,14 +44,12 @@ inline bool IsScriptField(const TCompItem* item) noexcept {
 // loop calls them, and a copy of each inside it would make it far slower to
 // compile for no gain.
 
-// out := reference.field.
+// out := reference.field; out may be the reference's own slot.
 __attribute__((noinline)) bool ReadField(const TFieldItem* field, const Variant& reference,
                                          Variant& out);
 // out := reference.field.inner, the object in between read from the field.
 __attribute__((noinline)) bool ReadFieldOfField(const TFieldItem* field, const TFieldItem* inner,
                                                 const Variant& reference, Variant& out);
-// slot := slot.field, the slot holding the reference.
-__attribute__((noinline)) bool ReadFieldInPlace(const TFieldItem* field, Variant& slot);
 // reference.field := value, the value moved there; the reference's slot is
 // left empty.
 __attribute__((noinline)) bool WriteField(const TFieldItem* field, Variant& reference,
