@@ -346,6 +346,10 @@ struct TLirnServices {
   // PAGE THROUGH or EMPTY columns are marked; required when the part has
   // them. (Crosses are prepared through the cross entries above.)
   std::function<void(TRF* run)> ResolveFormatRefs;
+  // Whether some format string of the run runs a formula or looks a record
+  // up by a key (unset: it may). Either may act on what it reads, so how
+  // often the rows are read is something it can tell.
+  std::function<bool(TRF* run)> FormatsRunFormulas;
   std::function<void(TRF* run)> MarkThroughAndEmptyCols;
   // ---- The cross cases as report formulas read them; unset, a formula sees
   // no case beyond the current column's own.

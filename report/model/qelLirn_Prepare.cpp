@@ -195,6 +195,32 @@ void SetSheetRows(TRF* run) {
   run->FSheetKeyThroughCounters = run->FThroughRowCounters;
 }
 
+// Whether a reading of the part's rows can tell another one before it:
+// a formula, mark, skip rule or key lookup run on the rows, a source
+// refreshed or linked to the main one, a MIN or MAX rule, or tables
+// begun anew by a group. Without any, the rows read twice show what they
+// show once.
+bool RowsSeeTheirReadings(TRF* run) {
+  const TReportPart& part = *run->FCurPart;
+  if (part.FDatas.Count() != 1 || part.FMarks.Count() > 0 || part.FMinMaxGiven ||
+      !part.FPackVars.empty() || part.FPackedCols ||
+      part.FNewHeadByGiven || part.FHasHotRefs || part.FHasCalcFields || part.FFormulaOn ||
+      part.FCellsOwnFormats || part.FRefreshByLevel || part.FRefreshPartEachRec ||
+      part.FRefreshRunEachRec)
+    return true;
+  const TLirnData* main = part.FDatas.GetItem(0);
+  if (!main || main->SkipFormula || !main->RefreshFormat.empty()) return true;
+  for (int i = 0; i < run->FDatas.Count(); ++i)
+    if (const TLirnData* source = run->FDatas.GetItem(i); source && !source->RefreshFormat.empty())
+      return true;
+  for (int i = 0; i < part.FCols.Count(); ++i) {
+    const TCol& col = *part.FCols.GetItem(i);
+    if (col.Source != tsData && col.Source != tsCalcConst) return true;
+  }
+  const TLirnServices& services = LirnServices();
+  return !services.FormatsRunFormulas || services.FormatsRunFormulas(run);
+}
+
 void DecidePreparationPass(TRF* run) {
   TReportPart& part = *run->FCurPart;
   bool totalsFirst = part.FColsIfUsed || part.FRowsIfUsed;
@@ -208,8 +234,13 @@ void DecidePreparationPass(TRF* run) {
   }
   part.FTotalsFirst = totalsFirst;
   const TRepType type = run->FRepType;
+  // HTML, Excel-HTML and flat ODS read the rows ahead for what their parts
+  // may ask of them; a part that asks for none of it, and whose rows cannot
+  // tell how often they were read, is written as its rows come, as the
+  // other types are.
+  const bool typeReadsAhead = type == rtHTML || PrepareIsSpreadsheet(type);
   part.FPrepPassNeeded = totalsFirst || part.FAutoWidths || part.FCrossOn || part.FPackVarsOn ||
-                         type == rtHTML || PrepareIsSpreadsheet(type) || part.FRowSpansOn;
+                         part.FRowSpansOn || (typeReadsAhead && RowsSeeTheirReadings(run));
   // Without the preparation pass the build pass alone reads the main source.
   if (!part.FPrepPassNeeded && part.FDatas.Count() > 0 && part.FDatas.GetItem(0))
     ReadSourceOnce(*part.FDatas.GetItem(0));

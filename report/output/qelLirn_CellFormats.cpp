@@ -330,6 +330,7 @@ void InitializeQelLirnCellFormats() {
     RunCellStyles(run)->AddCalc(props, prefix);
   };
   services.ResolveFormatRefs = [](TRF* run) { ResolveFormatRefs(run); };
+  services.FormatsRunFormulas = [](TRF* run) { return FormatsRunFormulas(run); };
   services.FormatIsFragment = [](const TFormatCommands* format) {
     return format && format->Fragment;
   };

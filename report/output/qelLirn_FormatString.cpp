@@ -887,6 +887,23 @@ void ResolveFormatRefs(TRF* run) {
   for (TFormatCommands* list : lists) list->ResolveRefs();
 }
 
+namespace {
+
+bool FmtStepRunsFormula(const TFormatStepCode& step) {
+  if (step.Type == ctFormula || !step.Ref.KeyField.empty()) return true;
+  return (step.Type == ctStar || step.Type == ctCap) && step.Refs[0] >= 0;
+}
+
+}  // namespace
+
+bool FormatsRunFormulas(TRF* run) {
+  if (!run->FFormatRegistry) return false;
+  for (const TFormatCommands* list : FormatRegistry(run).Lists)
+    for (const auto& step : list->Items)
+      if (FmtStepRunsFormula(*step)) return true;
+  return false;
+}
+
 void TFormatCommands::ResolveRefs() {
   if (Resolved) return;
   Resolved = true;

@@ -177,6 +177,9 @@ public:
 TFormatStringReestrs& FormatRegistry(TRF* run);
 // ResolveRefs of every registered list.
 void ResolveFormatRefs(TRF* run);
+// Whether a registered list has a step that runs a formula or looks a
+// record up by a key, or whose field is named only when it runs.
+bool FormatsRunFormulas(TRF* run);
 
 struct TFormatOptions {
   bool Markup = false;

@@ -14,7 +14,9 @@
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/formatsettings.h"
+#include "platform/rtl/scopeguard.h"
 #include "platform/ui/uitest.h"
+#include "report/engine/qelLirn_Main.h"
 #include "report/model/qelLirn_KeptTexts.h"
 #include "report/output/qelLirn_Progress.h"
 #include "tests/report/output/lirn_road_pg_fixture.h"
@@ -154,11 +156,13 @@ Rows RowsOf(const Case& c, const std::string& doc) {
   return c.html ? test::HtmlRows(doc) : FodsRows(doc);
 }
 
-// Every body cell is what its value formats to, taken from the texts kept
-// for it. A mark may restyle a cell row by row: such a part keeps no texts,
-// and its cells are made in the output pass as they always were. Groups
-// padded to their MIN of rows have their rows read right and their padding
-// rows empty.
+// Every body cell is what its value formats to. A part that asks for
+// nothing ahead reads its rows once and formats each as it comes; so do
+// groups padded to their MIN of rows, whose padding rows are empty. A part
+// whose widths are measured reads the rows ahead, and its cells are taken
+// from the texts kept for them. A mark may restyle a cell row by row: such a
+// part keeps no texts, and its cells are made in the output pass as they
+// always were.
 TEST_F(LirnKeptTexts, EveryBodyCellIsWhatItsValueFormatsToWithOrWithoutKeptTexts) {
   FormatSettingsScope dates(test::DayFirstDates());
   struct Part {
@@ -167,9 +171,11 @@ TEST_F(LirnKeptTexts, EveryBodyCellIsWhatItsValueFormatsToWithOrWithoutKeptTexts
     std::int64_t taken;
   };
   const Part parts[] = {
-      {"", 0, 6},
+      {"", 0, 0},
       {" -Mark \"ColVal('amount')\" CASE \"10.5\" amount COLOR Red", 0, 0},
-      {" Min Rows 5", 2, 10},
+      {" Min Rows 5", 2, 0},
+      {" -AutoWidth name 100", 0, 6},
+      {" Min Rows 5 -AutoWidth name 100", 2, 10},
   };
   for (const Part& part : parts) {
     for (const Case& c : kStyled) {
@@ -178,6 +184,46 @@ TEST_F(LirnKeptTexts, EveryBodyCellIsWhatItsValueFormatsToWithOrWithoutKeptTexts
       const std::string doc = Document(c.format, part.keys, taken);
       EXPECT_EQ(RowsOf(c, doc), Expected(c.html, c.excel, part.padding)) << doc;
       EXPECT_EQ(taken, part.taken);
+    }
+  }
+}
+
+// The styled types read every row ahead where the part asks for what that
+// reading yields (automatic widths), or where something run
+// on the rows could tell a second reading from the first (a mark, a formula
+// in a text); elsewhere each row is written once it is read, as a text
+// report writes it. The records read by the time the first body row is
+// written tell which: the first one alone, or all six and the first again.
+TEST_F(LirnKeptTexts, StyledReportsWriteEachRowAsItComesUnlessTheyReadAhead) {
+  FormatSettingsScope dates(test::DayFirstDates());
+  TLirnServices& services = LirnServices();
+  const auto writeBodyRow = services.WriteBodyRow;
+  ScopeExit restore([&] { services.WriteBodyRow = writeBodyRow; });
+  std::int32_t readAtFirstRow = -1;
+  services.WriteBodyRow = [&](TRF* run) {
+    if (readAtFirstRow < 0) readAtFirstRow = run->FRecordsRead;
+    writeBodyRow(run);
+  };
+  constexpr std::int32_t kOnce = 1, kAhead = 7;
+  struct Part {
+    const char* keys;
+    std::int32_t styled, text;
+  };
+  const Part parts[] = {
+      {"", kOnce, kOnce},
+      {" Min Rows 5", kOnce, kOnce},
+      {" -AutoWidth amount 100", kAhead, kAhead},
+      {" -Mark \"ColVal('amount')\" CASE \"10.5\" amount COLOR Red", kAhead, kOnce},
+      {" -Head Texts \"[?6*7]\" \"\"", kAhead, kOnce},
+      {" -Head Texts \"[*region]\" \"\"", kOnce, kOnce},
+  };
+  for (const Part& part : parts) {
+    for (const char* format : {"HTML", "HExcel", "FlatODS", "Text"}) {
+      SCOPED_TRACE(std::string(format) + part.keys);
+      readAtFirstRow = -1;
+      std::int64_t taken = 0;
+      Document(format, part.keys, taken);
+      EXPECT_EQ(readAtFirstRow, std::string(format) == "Text" ? part.text : part.styled);
     }
   }
 }
