@@ -196,16 +196,15 @@ void SetSheetRows(TRF* run) {
 }
 
 // Whether a reading of the part's rows can tell another one before it:
-// a formula, mark, skip rule or key lookup run on the rows, a source
-// refreshed or linked to the main one, a MIN or MAX rule, or tables
-// begun anew by a group. Without any, the rows read twice show what they
-// show once.
+// a formula, mark, skip rule or key lookup run on the rows, a calculated or
+// packed column, hot references, a source refreshed or linked to the main
+// one, or tables begun anew by a group. Without any, the rows read twice
+// show what they show once.
 bool RowsSeeTheirReadings(TRF* run) {
   const TReportPart& part = *run->FCurPart;
-  if (part.FDatas.Count() != 1 || part.FMarks.Count() > 0 || part.FMinMaxGiven ||
-      !part.FPackVars.empty() || part.FPackedCols ||
-      part.FNewHeadByGiven || part.FHasHotRefs || part.FHasCalcFields || part.FFormulaOn ||
-      part.FCellsOwnFormats || part.FRefreshByLevel || part.FRefreshPartEachRec ||
+  if (part.FDatas.Count() != 1 || part.FMarks.Count() > 0 || !part.FPackVars.empty() ||
+      part.FPackedCols || part.FNewHeadByGiven || part.FHasHotRefs || part.FHasCalcFields ||
+      part.FFormulaOn || part.FRefreshByLevel || part.FRefreshPartEachRec ||
       part.FRefreshRunEachRec)
     return true;
   const TLirnData* main = part.FDatas.GetItem(0);
