@@ -12,7 +12,8 @@
 //   and tails, Sum totals on three columns, build, file closed. Needs
 //   QEL_TEST_PG.
 // The peer of the first two legs writes the same cell texts with fprintf
-// and the type's fixed markup per cell (UTF-8 texts for flat ODS).
+// and the type's fixed markup per cell (UTF-8 texts for flat ODS); its RTF
+// rows end with their row's definition, without which RTF has no table.
 //
 // What is measured is processor time, each run a child process of its own
 // (its peak resident size from wait4), and the medians of the rounds count;
@@ -264,8 +265,25 @@ double RunWriter(TRepType type, long rows, std::FILE* file) {
   return seconds + bench::ProcessSeconds() - start;
 }
 
+// The end of an RTF table row as every writer of one must give it: the
+// row's definition with each cell's borders and right edge (in twips, the
+// columns' widths in letters at 89 twips a letter, as the report lays
+// them out), then the row's end. Both sides write it, so both documents
+// carry real table rows.
+std::string PeerRtfRowEnd(const std::array<int, kCells>& letters) {
+  std::string end = "{\\trowd ";
+  int right = 0;
+  for (int width : letters) {
+    right += width * 89;
+    end += "\\clvertalt\\clbrdrl\\brdrs\\brdrw10 \\clbrdrt\\brdrs\\brdrw10 \\clbrdrr\\brdrs\\brdrw10 "
+           "\\clbrdrb\\brdrs\\brdrw10 \\cellx" + std::to_string(right) + " ";
+  }
+  return end + "\\row}\n";
+}
+
 // The peer's rows from..to-1; answers the processor time they took.
 double RunPeerRows(TRepType type, RowTexts& texts, long from, long to, std::FILE* file) {
+  static const std::string rtfRowEnd = PeerRtfRowEnd(kTextWidths);
   const double start = bench::ProcessSeconds();
   for (long i = from; i < to; ++i) {
     texts.Fill(i);
@@ -278,7 +296,7 @@ double RunPeerRows(TRepType type, RowTexts& texts, long from, long to, std::FILE
         break;
       case rtRTF:
         for (const std::string& text : t) std::fprintf(file, "{%s\\cell}", text.c_str());
-        std::fputs("{\\trowd \\row}\n", file);
+        std::fputs(rtfRowEnd.c_str(), file);
         break;
       case rtFlatODS:
         std::fputs("<table:table-row>", file);
@@ -536,7 +554,7 @@ public:
         break;
       case rtRTF:
         for (const char* cell : cells) std::fprintf(file_, "{%s\\cell}", cell);
-        std::fputs("{\\trowd \\row}\n", file_);
+        std::fputs(rtfRowEnd_.c_str(), file_);
         break;
       case rtFlatODS:
         std::fputs("<table:table-row>", file_);
@@ -582,6 +600,7 @@ private:
   TRepType type_;
   std::FILE* file_;
   std::array<int, kCells> widths_ = RoadWidths();
+  std::string rtfRowEnd_ = PeerRtfRowEnd(widths_);
 };
 
 struct PeerSums {
