@@ -198,26 +198,18 @@ __attribute__((always_inline)) inline bool CallLendingVariables(TRunContext& ctx
 }
 
 // The call of a record that found, when it was threaded, the slots of the
-// variables its var arguments name (see KnowLentSlots): they are lent as
-// above, without a look at the arguments, while the signature and its var
-// flags are those seen then. False, and nothing done, otherwise.
+// variables its var arguments name: they are lent as above, without a look
+// at the arguments, where LendsKnownSlots holds. False, and nothing done,
+// otherwise.
 __attribute__((always_inline)) inline bool CallLendingKnownSlots(TRunContext& ctx,
                                                                  TEntryItem* entry,
                                                                  const TEntryCls* signature,
                                                                  Variant* args, int n,
-                                                                 std::int64_t varBits,
                                                                  const RunOp& call) {
-  if (call.a == 0 || signature != call.signature || n != call.accIndex ||
-      varBits != call.a - 1 || !ctx.ownsVars)
-    return false;
+  if (!LendsKnownSlots(call, ctx, signature, n)) return false;
   const std::int32_t slots[3] = {call.b, call.c, call.loopEnd};
   Variant* lent[3];
-  for (int i = 0; i < n; ++i) {
-    lent[i] = nullptr;
-    if (slots[i] < 0) continue;
-    if (slots[i] == ctx.resultSlot) return false;
-    lent[i] = ctx.vars + slots[i];
-  }
+  for (int i = 0; i < n; ++i) lent[i] = slots[i] >= 0 ? ctx.vars + slots[i] : nullptr;
   CallLending(entry, args, n, lent);
   return true;
 }
@@ -270,9 +262,8 @@ void CallWithVarArguments(TRunContext& ctx, TEntryItem* entry, TEntryCls* signat
   // The common call: plain variables of the caller's own, lent without a
   // look at the items (nor at the arguments, where the record knows them).
   if (signature) {
-    const std::int64_t varBits = signature->VarParamBits();
-    if (CallLendingKnownSlots(ctx, entry, signature, args, n, varBits, call)) return;
-    if (CallLendingVariables(ctx, entry, args, n, varBits)) return;
+    if (CallLendingKnownSlots(ctx, entry, signature, args, n, call)) return;
+    if (CallLendingVariables(ctx, entry, args, n, signature->VarParamBits())) return;
   }
   CallThroughItems(ctx, entry, signature, args, n);
 }

@@ -3,10 +3,9 @@
 
 #include "script/qelcode.h"
 #include "script/qelcodef.h"
+#include "script/qelcodew_thread.h"
 
 namespace qel {
-
-struct RunOp;
 
 // Calls `entry` for the instance in args[-1] with the n values at args as
 // its arguments. The slot of a var parameter holds the caller's item: the
@@ -16,6 +15,21 @@ struct RunOp;
 // record making the call, with what its threading found out.
 void CallWithVarArguments(TRunContext& ctx, TEntryItem* entry, TEntryCls* signature,
                           Variant* args, int n, const RunOp& call);
+
+// Whether the var arguments of a call are the caller's own variables whose
+// slots threading found (see KnowLentSlots), the signature and its var flags
+// still those seen then, and the call may lend them without a look at the
+// arguments: the call owns its variables, and none of them is Result.
+__attribute__((always_inline)) inline bool LendsKnownSlots(const RunOp& call,
+                                                           const TRunContext& ctx,
+                                                           const TEntryCls* signature, int n) {
+  if (call.a == 0 || signature != call.signature || n != call.accIndex || !ctx.ownsVars)
+    return false;
+  const int result = ctx.resultSlot;
+  if (result >= 0 && (call.b == result || call.c == result || call.loopEnd == result))
+    return false;
+  return signature->VarParamBits() == call.a - 1;
+}
 
 // Whether the routine of this signature takes two parameters, a value and
 // then a var parameter (as TStringList.Find does).
