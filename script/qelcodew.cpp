@@ -309,28 +309,6 @@ __attribute__((always_inline)) inline bool CallWithIntArgument(const RunOp* op,
   return true;
 }
 
-// The call of compiled code whose var arguments LendsKnownSlots lends: the
-// variables move into their argument slots, the callee takes them as they
-// are, and they move back; the value arguments are dropped. The result
-// takes the instance's slot. When the callee raises, the lent values stay
-// in the argument slots, which the caller's stack gives up.
-__attribute__((always_inline)) inline void CallLendingKnownSlots(TCodeItem* callee,
-                                                                 const RunOp& call,
-                                                                 Variant* vars, Variant* args,
-                                                                 int n) {
-  const std::int32_t slots[3] = {call.b, call.c, call.loopEnd};
-  for (int i = 0; i < n; ++i)
-    if (slots[i] >= 0) MoveInto(args[i], vars[slots[i]]);
-  TObject* instance = ObjectOf(args[-1]);
-  // The result takes the instance's slot, empty as a result starts.
-  Drop(args[-1]);
-  callee->RunCall<true>(args[-1], instance, std::span<Variant>(args, static_cast<std::size_t>(n)));
-  for (int i = 0; i < n; ++i) {
-    if (slots[i] >= 0) MoveInto(vars[slots[i]], args[i]);
-    else Drop(args[i]);
-  }
-}
-
 }  // namespace
 
 // ---- TICode ---------------------------------------------------------------------------------
@@ -571,9 +549,10 @@ int TICode::Execute(TRunContext& ctx) {
       if (sp - base < n) ParamStackError();
       Variant* args = sp - n;
       if (args == base) StackUnderflow();
-      TCodeItem* callee = CompiledCodeOf(entry);
-      if (callee && LendsKnownSlots(*op, ctx, signature, n))
-        CallLendingKnownSlots(callee, *op, vars, args, n);
+      // Compiled code is called from here, sparing the out-of-line call.
+      if (TCodeItem* callee = CompiledCodeOf(entry);
+          callee && LendsKnownSlots(*op, ctx, signature, n))
+        CallLendingKnownSlots(entry, callee, *op, vars, args, n);
       else
         CallWithVarArguments(ctx, entry, signature, args, n, *op);
       sp = args;

@@ -197,23 +197,6 @@ __attribute__((always_inline)) inline bool CallLendingVariables(TRunContext& ctx
   return true;
 }
 
-// The call of a record that found, when it was threaded, the slots of the
-// variables its var arguments name: they are lent as above, without a look
-// at the arguments, where LendsKnownSlots holds. False, and nothing done,
-// otherwise.
-__attribute__((always_inline)) inline bool CallLendingKnownSlots(TRunContext& ctx,
-                                                                 TEntryItem* entry,
-                                                                 const TEntryCls* signature,
-                                                                 Variant* args, int n,
-                                                                 const RunOp& call) {
-  if (!LendsKnownSlots(call, ctx, signature, n)) return false;
-  const std::int32_t slots[3] = {call.b, call.c, call.loopEnd};
-  Variant* lent[3];
-  for (int i = 0; i < n; ++i) lent[i] = slots[i] >= 0 ? ctx.vars + slots[i] : nullptr;
-  CallLending(entry, args, n, lent);
-  return true;
-}
-
 }  // namespace
 
 bool TakesValueThenVar(const TEntryCls* signature) {
@@ -262,7 +245,10 @@ void CallWithVarArguments(TRunContext& ctx, TEntryItem* entry, TEntryCls* signat
   // The common call: plain variables of the caller's own, lent without a
   // look at the items (nor at the arguments, where the record knows them).
   if (signature) {
-    if (CallLendingKnownSlots(ctx, entry, signature, args, n, call)) return;
+    if (LendsKnownSlots(call, ctx, signature, n)) {
+      CallLendingKnownSlots(entry, CompiledCodeOf(entry), call, ctx.vars, args, n);
+      return;
+    }
     if (CallLendingVariables(ctx, entry, args, n, signature->VarParamBits())) return;
   }
   CallThroughItems(ctx, entry, signature, args, n);

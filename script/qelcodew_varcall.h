@@ -1,6 +1,10 @@
 // Calls of routines with var parameters, as the interpreter makes them.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
 #include "script/qelcode.h"
 #include "script/qelcodef.h"
 #include "script/qelcodew_thread.h"
@@ -65,6 +69,31 @@ inline TCodeItem* CompiledCodeOf(const TEntryItem* entry) noexcept {
   if (entry->CallProc) return nullptr;
   const TMethod& method = entry->OnCallCall.Method();
   return method.Code == compiledCallHandler ? static_cast<TCodeItem*>(method.Data) : nullptr;
+}
+
+// The call of a record that found, when it was threaded, the slots of the
+// variables its var arguments name (where LendsKnownSlots holds): the
+// variables move into their argument slots, the callee takes them as they
+// are, and they move back; the value arguments are dropped. `code` is the
+// entry's compiled code (CompiledCodeOf), called straight; nil for another
+// entry. The result takes the instance's slot. When the callee raises, the
+// lent values stay in the argument slots, which the caller's stack gives up.
+__attribute__((always_inline)) inline void CallLendingKnownSlots(TEntryItem* entry, TCodeItem* code,
+                                                                 const RunOp& call, Variant* vars,
+                                                                 Variant* args, int n) {
+  const std::int32_t slots[3] = {call.b, call.c, call.loopEnd};
+  for (int i = 0; i < n; ++i)
+    if (slots[i] >= 0) MoveInto(args[i], vars[slots[i]]);
+  TObject* instance = ObjectOf(args[-1]);
+  // The result takes the instance's slot, empty as a result starts.
+  Drop(args[-1]);
+  const std::span<Variant> values(args, static_cast<std::size_t>(n));
+  if (code) code->RunCall<true>(args[-1], instance, values);
+  else entry->Call(args[-1], instance, values);
+  for (int i = 0; i < n; ++i) {
+    if (slots[i] >= 0) MoveInto(vars[slots[i]], args[i]);
+    else Drop(args[i]);
+  }
 }
 
 }  // namespace qel
