@@ -391,6 +391,17 @@ int TICode::Run(TStackFrame& frame) {
     ++op;                  \
     QEL_DISPATCH();        \
   } while (0)
+// After a call, its result on top: the Pop that follows, when the call
+// does it, is done here.
+#define QEL_AFTER_CALL()     \
+  do {                       \
+    if (op->dropsResult) {   \
+      Drop(*--sp);           \
+      op += 2;               \
+    } else {                 \
+      ++op;                  \
+    }                        \
+  } while (0)
 #define QEL_NEED(n)                                     \
   do {                                                  \
     if (sp - base < static_cast<std::ptrdiff_t>(n)) StackUnderflow(); \
@@ -535,7 +546,7 @@ int TICode::Execute(TRunContext& ctx) {
       else entry->Call(args[-1], instance, values);
       for (Variant* arg = args; arg != sp; ++arg) Drop(*arg);
       sp = args;
-      ++op;
+      QEL_AFTER_CALL();
     }
     QEL_DISPATCH();
     QEL_CASE(rVarEntry): {
@@ -556,7 +567,7 @@ int TICode::Execute(TRunContext& ctx) {
       else
         CallWithVarArguments(ctx, entry, signature, args, n, *op);
       sp = args;
-      ++op;
+      QEL_AFTER_CALL();
     }
     QEL_DISPATCH();
     QEL_CASE(rGetArray):
@@ -1457,6 +1468,7 @@ int TICode::Execute(TRunContext& ctx) {
 #undef QEL_CASE
 #undef QEL_PUSH
 #undef QEL_NEED
+#undef QEL_AFTER_CALL
 #undef QEL_NEXT_RECORD
 #undef QEL_DISPATCH
 #undef QEL_JUMP

@@ -50,10 +50,13 @@ public:
     RunOp end;
     end.code = rEnd;
     run.ops.push_back(end);
+    // Where the jumps land; the forms chosen below keep these places.
+    std::vector<bool> landed(run.ops.size(), false);
     for (RunOp& op : run.ops) {
       if (!Jumps(op.code)) continue;
       int place = op.target;  // the jump's own place, set by Fuse
       op.target = place < 0 ? -1 : recordOf[static_cast<std::size_t>(place)];
+      if (op.target >= 0) landed[static_cast<std::size_t>(op.target)] = true;
     }
     for (RunOp& op : run.ops) {
       if (op.code == rStepVarGoto && op.target >= 0 &&
@@ -79,12 +82,25 @@ public:
     }
     for (RunOp& op : run.ops)
       if (AddsTwoCalls(op, run.ops)) op.code = rTwoIntArgCalls;
+    MarkDroppedResults(run.ops, landed);
     run.varCount = context_.varCount;
     run.varOwner = context_.varOwner;
     run.paramOwner = context_.paramOwner;
   }
 
 private:
+  // A procedure called as a statement leaves its empty result on the stack
+  // for the Pop after it: the call drops it itself, unless something jumps
+  // to the Pop.
+  static void MarkDroppedResults(std::vector<RunOp>& ops, const std::vector<bool>& landed) {
+    for (std::size_t i = 0; i + 1 < ops.size(); ++i) {
+      RunOp& op = ops[i];
+      if ((op.code == rConstEntry || op.code == rVarEntry) && ops[i + 1].code == rPop &&
+          !landed[i + 1])
+        op.dropsResult = true;
+    }
+  }
+
   // A counting loop over a variable limit: its step and its test known, the
   // limit read after the step (so no form when the limit is the counter).
   static void ChooseVarLoop(RunOp& op, const std::vector<RunOp>& ops) {

@@ -138,6 +138,9 @@ struct RunOp {
   // The accumulating groups: x := e op2 x rather than x op2 e (op2 one of
   // the operators whose operands may change places where they are numbers).
   bool swapped = false;
+  // Calls: the record after the call is a Pop of its result, which the call
+  // does itself (nothing jumps to that Pop).
+  bool dropsResult = false;
   const Variant* k = nullptr;
   TCompItem* item = nullptr;
   TEntryCls* signature = nullptr;  // calls: the entry's signature when threaded

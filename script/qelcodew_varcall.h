@@ -81,19 +81,28 @@ inline TCodeItem* CompiledCodeOf(const TEntryItem* entry) noexcept {
 __attribute__((always_inline)) inline void CallLendingKnownSlots(TEntryItem* entry, TCodeItem* code,
                                                                  const RunOp& call, Variant* vars,
                                                                  Variant* args, int n) {
-  const std::int32_t slots[3] = {call.b, call.c, call.loopEnd};
-  for (int i = 0; i < n; ++i)
-    if (slots[i] >= 0) MoveInto(args[i], vars[slots[i]]);
+  // The slots, written out for the three places: a loop over a copy of
+  // them costs the call more than the lending itself.
+  auto lend = [&](int i, std::int32_t slot) __attribute__((always_inline)) {
+    if (i < n && slot >= 0) MoveInto(args[i], vars[slot]);
+  };
+  auto giveBack = [&](int i, std::int32_t slot) __attribute__((always_inline)) {
+    if (i >= n) return;
+    if (slot >= 0) MoveInto(vars[slot], args[i]);
+    else Drop(args[i]);
+  };
+  lend(0, call.b);
+  lend(1, call.c);
+  lend(2, call.loopEnd);
   TObject* instance = ObjectOf(args[-1]);
   // The result takes the instance's slot, empty as a result starts.
   Drop(args[-1]);
   const std::span<Variant> values(args, static_cast<std::size_t>(n));
   if (code) code->RunCall<true>(args[-1], instance, values);
   else entry->Call(args[-1], instance, values);
-  for (int i = 0; i < n; ++i) {
-    if (slots[i] >= 0) MoveInto(vars[slots[i]], args[i]);
-    else Drop(args[i]);
-  }
+  giveBack(0, call.b);
+  giveBack(1, call.c);
+  giveBack(2, call.loopEnd);
 }
 
 }  // namespace qel
