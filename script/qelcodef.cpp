@@ -225,6 +225,11 @@ TCodeVars::TCodeVars(TComponent* owner) : TComp(owner) {
   if (owner && owner->InheritsFrom(TCodeItem::StaticClass())) code_ = static_cast<TCodeItem*>(owner);
 }
 
+void TCodeVars::Notification(TComponent* component, TOperation operation) {
+  TComp::Notification(component, operation);
+  if (code_ && !code_->IsDestroying()) code_->Code()->ForgetPlan();
+}
+
 bool TCodeVars::FindItemFrom(const std::string& name, TCompItem*& item, int depth) const {
   if (!code_ || !code_->IsFormula()) return TComp::FindItemFrom(name, item, depth);
   if (FindOwnItem(name, item)) return true;
@@ -304,6 +309,11 @@ TLabelItem* TCodeItem::AddNamedLabel(const std::string& name) {
   TLabelItem* label = NewLabel();
   labelNames_->byName.emplace(AnsiUpperCase(name), label);
   return label;
+}
+
+void TCodeItem::PlanCalls(TObject* paramOwner) {
+  TRunContext context(nullptr, {}, paramOwner, vars_, VarCount(), StackSize(), ResultSlot());
+  Code()->KeepPlan(context);
 }
 
 void TCodeItem::Call(Variant& result, TObject* instance, std::span<Variant> args) {

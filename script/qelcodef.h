@@ -191,6 +191,8 @@ struct TRunContext {
   // instead of copied. Not Result, which leaves the call even when it raises.
   bool ownsVars = false;
   int resultSlot = -1;
+  // The threaded form known to fit these slots, when the caller knows it.
+  const TRunCode* fitted = nullptr;
 
   TValueFrame* paramFrame = nullptr;
   TValueFrame* varFrame = nullptr;
@@ -220,6 +222,10 @@ class TCodeVars : public TComp {
 
 public:
   explicit TCodeVars(TComponent* owner);
+
+  // The items lay out the slots of the code's calls: a change drops what
+  // the calls keep of that layout.
+  void Notification(TComponent* component, TOperation operation) override;
 
 protected:
   bool FindItemFrom(const std::string& name, TCompItem*& item, int depth) const override;
@@ -276,6 +282,8 @@ public:
 
 private:
   int FindResultSlot() const noexcept;
+  // Makes the plan of the code's calls for the layout now.
+  __attribute__((noinline)) void PlanCalls(TObject* paramOwner);
 
   class TLabelNames;
   TEntryItem* entry_ = nullptr;
@@ -460,14 +468,20 @@ template <bool kResultEmpty>
 __attribute__((always_inline)) inline void TCodeItem::RunCall(Variant& result, TObject* instance,
                                                                std::span<Variant> args) {
   const calls::TSlotStack::Mark mark = calls::slotStack.Top();
-  const int varCount = VarCount();
+  TICode* const code = Code();
+  TObject* const paramOwner = entry_ ? entry_->RawCls() : nullptr;
+  // The layout kept from the calls before, while it is that of this call.
+  if (code->Plan().paramOwner != paramOwner || !code->Plan().run) [[unlikely]]
+    PlanCalls(paramOwner);
+  const TICode::TCallPlan& plan = code->Plan();
+  const int varCount = plan.varCount;
   const int varSlots = varCount > 0 ? varCount : 0;
-  const int stackSize = StackSize();
-  const int resultSlot = ResultSlot();
+  const int stackSize = plan.stackSize;
+  const int resultSlot = plan.resultSlot;
   // Made in one go, every field once; its place on the native stack is
   // where the call checks the stack's room.
-  TRunContext context(instance, args, entry_ ? entry_->RawCls() : nullptr, vars_, varCount,
-                      stackSize, resultSlot);
+  TRunContext context(instance, args, paramOwner, vars_, varCount, stackSize, resultSlot);
+  context.fitted = plan.run;
   calls::TCallGuard guard(reinterpret_cast<char*>(&context));
   // The variables and the stack in one piece.
   context.vars = calls::slotStack.Take(varSlots + stackSize);
@@ -489,7 +503,7 @@ __attribute__((always_inline)) inline void TCodeItem::RunCall(Variant& result, T
     calls::slotStack.Release(mark);
   };
   try {
-    Code()->Execute(context);
+    code->Execute(context);
   } catch (...) {
     finish();
     throw;

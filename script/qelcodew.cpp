@@ -318,13 +318,23 @@ TICode::~TICode() = default;
 
 void TICode::Unthread() noexcept {
   if (threaded_) threaded_->varCount = TRunCode::kStale;
+  ForgetPlan();
 }
 
 const TRunCode& TICode::Threaded(const TRunContext& context) {
   if (!threaded_) threaded_ = std::make_unique<TRunCode>();
   TRunCode& run = *threaded_;
-  if (!run.Fits(context)) ThreadCode(*this, context, run);
+  if (!run.Fits(context)) {
+    // The kept plan may name this form, made for other slots until now.
+    ForgetPlan();
+    ThreadCode(*this, context, run);
+  }
   return run;
+}
+
+void TICode::KeepPlan(const TRunContext& context) noexcept {
+  const TRunCode* run = threaded_ && threaded_->Fits(context) ? threaded_.get() : nullptr;
+  plan_ = {run, context.paramOwner, context.varCount, context.stackSize, context.resultSlot};
 }
 
 int TICode::Run(TStackFrame& frame) {
@@ -408,9 +418,11 @@ int TICode::Run(TStackFrame& frame) {
   } while (0)
 
 int TICode::Execute(TRunContext& ctx) {
-  // Every call asks whether its threaded form is still current: inline.
-  const TRunCode& run =
-      threaded_ && threaded_->Fits(ctx) ? *threaded_ : Threaded(ctx);
+  // A call of compiled code brings the threaded form its plan knows; every
+  // other call asks whether the form is still current: inline.
+  const TRunCode& run = ctx.fitted                           ? *ctx.fitted
+                        : threaded_ && threaded_->Fits(ctx) ? *threaded_
+                                                              : Threaded(ctx);
   const RunOp* const ops = run.ops.data();
   const AppendPiece* const pieces = run.pieces.data();
   Variant* const base = ctx.stack;

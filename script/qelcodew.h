@@ -166,6 +166,23 @@ public:
   // The interpreter proper, on a call's slots (the call handler's way).
   int Execute(TRunContext& context);
 
+  // What calls of compiled code keep of it from one call to the next: the
+  // layout of a call's slots and the threaded form that fits it. Kept until
+  // the code, its threaded form or its variables change.
+  struct TCallPlan {
+    const TRunCode* run = nullptr;  // nil: none kept
+    TObject* paramOwner = nullptr;
+    int varCount = 0;
+    int stackSize = 0;
+    int resultSlot = -1;
+  };
+  const TCallPlan& Plan() const noexcept { return plan_; }
+  // Keeps the layout of calls made with this context, and the threaded
+  // form when it fits them (else none: the run finds its own, and the next
+  // call plans again).
+  void KeepPlan(const TRunContext& context) noexcept;
+  void ForgetPlan() noexcept { plan_.run = nullptr; }
+
 private:
   const TRunCode& Threaded(const TRunContext& context);
   // The threaded form, if any, is of code that has changed since: the next
@@ -178,6 +195,7 @@ private:
   TLabelList labels_;
   std::int32_t statement_ = 0;
   std::unique_ptr<TRunCode> threaded_;
+  TCallPlan plan_;
 };
 
 // Writes the instructions of one entry and counts the stack they need.

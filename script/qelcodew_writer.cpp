@@ -70,7 +70,10 @@ TCodeWriter::~TCodeWriter() = default;
 
 void TCodeWriter::AdjustStack(int delta) {
   depth_ += delta;
-  if (depth_ > stackSize_) stackSize_ = depth_;
+  if (depth_ > stackSize_) {
+    stackSize_ = depth_;
+    code_->ForgetPlan();  // its calls need the larger stack
+  }
 }
 
 void TCodeWriter::Emit(TIKind kind, TCompItem* item, int delta) {

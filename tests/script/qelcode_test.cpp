@@ -201,6 +201,52 @@ TEST(CallTest, ResultLeavesWhenTheBodyRaises) {
   EXPECT_EQ(result.AsInteger(), 42);
 }
 
+// Calls keep what they learnt of a routine's slots from one call to the
+// next; code written into the routine after it has run (a variable more, a
+// deeper stack) is run with its own slots, not with those kept.
+TEST(CallTest, CodeWrittenFurtherAfterARunGetsItsOwnSlots) {
+  ScriptModel model;
+  TEntryItem* f = Routine(model,
+                          "function F(x: Integer): Integer;\n"
+                          "begin\n  Result := x;\nend;\nbegin end.\n",
+                          "F");
+  ASSERT_NE(f, nullptr);
+  TCodeItem* code = nullptr;
+  for (int i = 0; i < f->ComponentCount(); ++i)
+    if (f->Components(i)->InheritsFrom(TCodeItem::StaticClass()))
+      code = static_cast<TCodeItem*>(f->Components(i));
+  ASSERT_NE(code, nullptr);
+  Variant arg = Variant(1);
+  Variant result;
+  for (int run = 0; run < 3; ++run) {
+    f->Call(result, nullptr, std::span<Variant>(&arg, 1));
+    EXPECT_EQ(result.AsInteger(), 1);
+  }
+  const int stackBefore = code->StackSize();
+
+  // V := 5; Result := Result + (10 + (20 + 30)) + V
+  auto* v = Create<TVarItem>(code->Vars());
+  v->SetName("V");
+  code->EmitValue(Variant(5));
+  code->EmitSetVar(v);
+  code->EmitGetVar(code->ResultItem());
+  code->EmitValue(Variant(10));
+  code->EmitValue(Variant(20));
+  code->EmitValue(Variant(30));
+  code->EmitTwo(TOperator::Add);
+  code->EmitTwo(TOperator::Add);
+  code->EmitTwo(TOperator::Add);
+  code->EmitGetVar(v);
+  code->EmitTwo(TOperator::Add);
+  code->EmitSetVar(code->ResultItem());
+  ASSERT_GT(code->StackSize(), stackBefore);
+  for (int run = 0; run < 3; ++run) {
+    arg = Variant(run);
+    f->Call(result, nullptr, std::span<Variant>(&arg, 1));
+    EXPECT_EQ(result.AsInteger(), run + 65);
+  }
+}
+
 TEST(CallTest, UnitsProgramsAndFormulas) {
   ScriptModel model;
   auto compileInto = [&](TEntryCls* signature, const std::string& text) {
