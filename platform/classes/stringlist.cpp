@@ -669,24 +669,34 @@ bool SameBytes(std::string_view a, std::string_view b) noexcept {
 }  // namespace
 
 int TStringList::LookUp(KeyIndex& index, std::string_view key) const {
-  if (index.lastLine != KeyIndex::kNoLast && SameBytes(index.lastKey, key)) return index.lastLine;
+  // The key asked for last, compared with the line that answered it: a key
+  // of the same bytes has the same answer, and nothing is copied for it.
+  if (index.lastLine >= 0) {
+    const std::string_view lastKey(items_[static_cast<size_t>(index.lastLine)].text.data(),
+                                   index.lastKeyLength);
+    if (SameBytes(lastKey, key)) return index.lastLine;
+  } else if (index.lastLine == -1 && SameBytes(index.lastKey, key)) {
+    return -1;
+  }
   const std::uint32_t hash = AnsiTextHash(key, caseSensitive_);
   const size_t mask = index.table.size() - 1;
-  int found = -1;
   for (size_t at = hash & mask;; at = (at + 1) & mask) {
     const KeyIndex::Slot& slot = index.table[at];
     if (slot.line < 0) break;
     if (slot.hash != hash) continue;
     const std::string_view lineKey(items_[static_cast<size_t>(slot.line)].text.data(),
                                    slot.keyLength);
-    if (CompareStrings(lineKey, key) == 0) {
-      found = slot.line;
-      break;
+    // Keys are mostly asked for as they were written: equal bytes need no
+    // collation.
+    if (SameBytes(lineKey, key) || CompareStrings(lineKey, key) == 0) {
+      index.lastLine = slot.line;
+      index.lastKeyLength = slot.keyLength;
+      return slot.line;
     }
   }
   index.lastKey.assign(key);
-  index.lastLine = found;
-  return found;
+  index.lastLine = -1;
+  return -1;
 }
 
 void TStringList::SetUpdateState(bool updating) {

@@ -295,8 +295,9 @@ private:
     int lookups = 0;          // since the last change
     bool duplicates = false;  // two lines share a key
     char separator = 0;       // of the names it was made with
-    std::string lastKey;      // the last key looked up, while lastLine > kNoLast
-    int lastLine = kNoLast;   // its answer (-1: not there)
+    int lastLine = kNoLast;   // the answer to the last key looked up (-1: not there)
+    std::uint32_t lastKeyLength = 0;  // ... found: its line's first bytes
+    std::string lastKey;      // ... not found: the key
     static constexpr int kNoLast = -2;
     void Drop() noexcept {
       table.clear();

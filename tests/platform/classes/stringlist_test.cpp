@@ -242,6 +242,18 @@ TEST(StringList, RepeatedNameLookupsFollowEveryChange) {
   ExpectNameAt(list, "a", -1);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(list.Values("A5"), "5");
   for (int i = 0; i < 3; ++i) EXPECT_EQ(list.IndexOf("PLAIN"), 12);
+  // Names asked for in turn, as a loop over keys asks: each answer stands
+  // whatever was asked just before it, in whichever case.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    EXPECT_EQ(list.IndexOfName("a3"), 3);
+    EXPECT_EQ(list.IndexOfName("A3"), 3);
+    EXPECT_EQ(list.IndexOfName("a10"), -1);
+    EXPECT_EQ(list.IndexOfName("a10"), -1);
+    EXPECT_EQ(list.IndexOfName("ёЖ"), 11);
+    EXPECT_EQ(list.IndexOfName("Ёж"), 11);
+    EXPECT_EQ(list.IndexOfName("a1"), 1);
+  }
 
   list.Delete(3);  // a0 a1 a2 a4 .. a9 A3=again Ёж plain
   ExpectNameAt(list, "a3", 9);
