@@ -2,6 +2,7 @@
 // utility unit. Texts of numbers and dates follow the process-wide default
 // format settings; what each answer's Variant type is matters, because
 // scripts compare, store and pass these values on.
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -12,6 +13,7 @@
 #include "platform/rtl/floats.h"
 #include "platform/rtl/format.h"
 #include "platform/rtl/strutils.h"
+#include "platform/rtl/variant_text.h"
 
 namespace qel {
 
@@ -32,15 +34,21 @@ void IntToHexFunc(Variant& Result, TObject*, Args A) {
       break;
   }
 }
+// The digits go straight into the result's text (whose block keeps memory
+// from an earlier text), not through a string of their own first.
 void IntToStrFunc(Variant& Result, TObject*, Args A) {
   const TNumArg value = ArgNum(A, 0);
+  char digits[24];  // every 64-bit value
+  char* const last = digits + sizeof digits;
+  std::to_chars_result written{};
   switch (value.kind) {
-    case TNumArg::nkInt64: Result = StrVar(IntToStr(value.signedValue)); break;
-    case TNumArg::nkUInt64: Result = StrVar(UIntToStr(value.unsignedValue)); break;
+    case TNumArg::nkInt64: written = std::to_chars(digits, last, value.signedValue); break;
+    case TNumArg::nkUInt64: written = std::to_chars(digits, last, value.unsignedValue); break;
     case TNumArg::nkInt32:
-      Result = StrVar(IntToStr(static_cast<std::int32_t>(value.signedValue)));
+      written = std::to_chars(digits, last, static_cast<std::int32_t>(value.signedValue));
       break;
   }
+  Result = TextVariant(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
 }
 void AnsiUpperCaseFunc(Variant& Result, TObject*, Args A) {
   Result = StrVar(AnsiUpperCase(ArgStr(A, 0)));

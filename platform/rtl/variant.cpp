@@ -105,6 +105,17 @@ struct VariantAccess {
     v.value_.text->text.assign(text);
     return v;
   }
+  // Two texts one after the other, written straight into the block, whose
+  // memory a kept block may already have.
+  static Variant MakeText(std::string_view left, std::string_view right) {
+    Variant v;
+    v.value_.text = NewTextBlock();
+    v.type_ = varString;
+    std::string& text = v.value_.text->text;
+    text.reserve(left.size() + right.size());
+    text.append(left).append(right);
+    return v;
+  }
   static Variant MakeWide(std::u16string&& text) {
     Variant v;
     v.value_.wide = new detail::VarWideText;
@@ -157,10 +168,7 @@ Variant TextVariant(std::string_view text) { return VariantAccess::MakeText(text
 
 namespace detail {
 Variant ConcatTexts(const std::string& left, const std::string& right) {
-  std::string text;
-  text.reserve(left.size() + right.size());
-  text.append(left).append(right);
-  return VariantAccess::MakeText(std::move(text));
+  return VariantAccess::MakeText(left, right);
 }
 }  // namespace detail
 
