@@ -536,9 +536,10 @@ constexpr std::int64_t kStatementBytes = 32 << 10;
 // of its own, some times the size of its records, which the heap keeps once
 // it grew for it. The batches that came ahead of the one being read wait
 // raw in the library's input buffer, which doubles whenever they fill it and
-// never shrinks: two of twice this size, of long texts, outgrew a megabyte
-// now and then, after some hundred thousand rows, so that a long reading's
-// peak memory stood a megabyte or two above a short one's. Taken into the
+// never shrinks: a megabyte of records of long texts ahead (as batches of
+// twice this size were) outgrew two megabytes of it now and then, after
+// some hundred thousand rows, so that a long reading's peak memory stood
+// that much above a short one's. Taken into the
 // spool for a count, batches are asked for ahead as those read as the
 // reader goes, so larger ones would save no waiting; for another statement,
 // a round trip each costs little beside the rows it brings.
@@ -646,8 +647,9 @@ namespace {
 // for a few milliseconds (its processor taken by another program) lets the
 // server send everything asked for and sleep, and on a busy machine each
 // such sleep costs the server its turn on its processor. So the batches
-// ahead hold about a megabyte of records for the server to make meanwhile,
-// as a streamed result would have the room of the socket's buffers: eight
+// ahead hold about half a megabyte of records for the server to make
+// meanwhile, as a streamed result would have the room of the socket's
+// buffers (more waits raw in the client library, see kBatchBytes): four
 // batches of kBatchBytes, fewer of rows so wide that a batch of
 // kLeastBatchRows is larger, but never fewer than two. The reader holds at
 // most that besides its batch. Before a row has been seen the batches'
@@ -656,8 +658,8 @@ namespace {
 // store grows among the client library's batches, and more of them alive
 // at once left the heap's pages spread, so that its peak memory grew with
 // the rows read.
-constexpr std::int64_t kAheadBytes = 1 << 20;
-constexpr std::int64_t kMostBatchesAhead = 8;
+constexpr std::int64_t kAheadBytes = 512 << 10;
+constexpr std::int64_t kMostBatchesAhead = 4;
 constexpr std::int64_t kLeastBatchesAhead = 2;
 
 // Whether the cursor may have rows past a batch asked for `asked` rows: a
