@@ -316,7 +316,7 @@ TEST_F(ZdbForward, TheFirstRowsComeBeforeALargeBatchIsMade) {
 
 // Wide rows come fewer at a time, however large the batch set. Read as the
 // reader goes, each batch after the first three (asked for before a row was
-// seen) holds about 256 kilobytes of records, or ten rows when fewer would
+// seen) holds about 128 kilobytes of records, or ten rows when fewer would
 // not make ten; read again from the
 // spool, a batch's records stay within about one megabyte. Narrow rows
 // come some hundreds at a time, far below the batch set, and the rest of
@@ -337,8 +337,8 @@ TEST_F(ZdbForward, WideRowsComeInBatchesOfBoundedMemory) {
     }
     EXPECT_EQ(rows, kRows);
     if (pass == 0) {
-      EXPECT_LE(most * kWidth, 256 * 1024);
-      EXPECT_GE(most * kWidth, 200 * 1024);
+      EXPECT_LE(most * kWidth, 128 * 1024);
+      EXPECT_GE(most * kWidth, 100 * 1024);
     } else {
       EXPECT_LE(most * kWidth, 1024 * 1024 + kWidth);
       EXPECT_GE(most * kWidth, 900 * 1024);
@@ -362,20 +362,20 @@ TEST_F(ZdbForward, WideRowsComeInBatchesOfBoundedMemory) {
 }
 
 // Once the rows' width is known, the batches asked for ahead of the one
-// being read hold about a megabyte of records: four batches of at most 256
-// kilobytes each, or, for rows so wide that a batch of ten rows is larger,
+// being read hold about half a megabyte of records: four batches of at most
+// 128 kilobytes each, or, for rows so wide that a batch of ten rows is larger,
 // fewer, but never fewer than two. Just after a batch was taken the server
 // is that many batches ahead of the reader besides the batch being read,
 // and never more. (The first batches, asked for before a row was seen, are
 // bounded by their rows only: the rows they hold are passed first.)
-TEST_F(ZdbForward, WhatIsAskedForAheadOfTheReaderStaysWithinAMegabyte) {
+TEST_F(ZdbForward, WhatIsAskedForAheadOfTheReaderStaysWithinHalfAMegabyte) {
   struct Case {
     int width, batch, rows, from, to;  // rows sampled from `from` to `to`
     int batchRows, batchesAhead;
   };
   const Case cases[] = {
-      // 256 kilobytes of 4000-byte records: 65 rows a batch, four ahead.
-      {4000, 50000, 3000, 1000, 2500, 256 * 1024 / 4000, 4},
+      // 128 kilobytes of 4000-byte records: 32 rows a batch, four ahead.
+      {4000, 50000, 3000, 1000, 2500, 128 * 1024 / 4000, 4},
       // Ten rows of 60000 bytes are 600 kilobytes: two ahead.
       {60000, 10, 300, 100, 250, 10, 2},
   };
