@@ -2,7 +2,6 @@
 // utility unit. Texts of numbers and dates follow the process-wide default
 // format settings; what each answer's Variant type is matters, because
 // scripts compare, store and pass these values on.
-#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -38,17 +37,15 @@ void IntToHexFunc(Variant& Result, TObject*, Args A) {
 // from an earlier text), not through a string of their own first.
 void IntToStrFunc(Variant& Result, TObject*, Args A) {
   const TNumArg value = ArgNum(A, 0);
-  char digits[24];  // every 64-bit value
-  char* const last = digits + sizeof digits;
-  std::to_chars_result written{};
-  switch (value.kind) {
-    case TNumArg::nkInt64: written = std::to_chars(digits, last, value.signedValue); break;
-    case TNumArg::nkUInt64: written = std::to_chars(digits, last, value.unsignedValue); break;
-    case TNumArg::nkInt32:
-      written = std::to_chars(digits, last, static_cast<std::int32_t>(value.signedValue));
-      break;
-  }
-  Result = TextVariant(std::string_view(digits, static_cast<std::size_t>(written.ptr - digits)));
+  TDecimalBuffer buffer;
+  const std::string_view digits =
+      value.kind == TNumArg::nkUInt64
+          ? UDecimalDigits(value.unsignedValue, buffer)
+          : DecimalDigits(value.kind == TNumArg::nkInt32
+                              ? static_cast<std::int32_t>(value.signedValue)
+                              : value.signedValue,
+                          buffer);
+  Result = TextVariant(digits);
 }
 void AnsiUpperCaseFunc(Variant& Result, TObject*, Args A) {
   Result = StrVar(AnsiUpperCase(ArgStr(A, 0)));

@@ -24,11 +24,16 @@ inline bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
 // ---- Integers to text ------------------------------------------------------------
 
 template <typename T>
-std::string DecimalText(T value) {
-  char buffer[24];
+std::string_view DecimalDigitsOf(T value, TDecimalBuffer& buffer) {
   auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
   (void)ec;  // 24 bytes hold every 64-bit value
-  return std::string(buffer, end);
+  return std::string_view(buffer, static_cast<std::size_t>(end - buffer));
+}
+
+template <typename T>
+std::string DecimalText(T value) {
+  TDecimalBuffer buffer;
+  return std::string(DecimalDigitsOf(value, buffer));
 }
 
 // Appends `value` in `base` (10 or 16, upper-case), padded with zeros to `digits`.
@@ -530,6 +535,12 @@ std::string Format(const std::string& format, const std::vector<Variant>& args,
 std::string IntToStr(std::int32_t value) { return DecimalText(value); }
 std::string IntToStr(std::int64_t value) { return DecimalText(value); }
 std::string UIntToStr(std::uint64_t value) { return DecimalText(value); }
+std::string_view DecimalDigits(std::int64_t value, TDecimalBuffer& buffer) {
+  return DecimalDigitsOf(value, buffer);
+}
+std::string_view UDecimalDigits(std::uint64_t value, TDecimalBuffer& buffer) {
+  return DecimalDigitsOf(value, buffer);
+}
 
 std::string IntToHex(std::int32_t value, int digits) {
   return HexText(static_cast<std::uint32_t>(value), digits);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/rtl/formatsettings.h"
@@ -42,6 +43,11 @@ std::string Format(const std::string& format, const std::vector<Variant>& args,
 std::string IntToStr(std::int32_t value);
 std::string IntToStr(std::int64_t value);
 std::string UIntToStr(std::uint64_t value);
+// The same digits written into `buffer` (24 bytes hold every 64-bit value),
+// for a caller that keeps them elsewhere than in a string of their own.
+using TDecimalBuffer = char[24];
+std::string_view DecimalDigits(std::int64_t value, TDecimalBuffer& buffer);
+std::string_view UDecimalDigits(std::uint64_t value, TDecimalBuffer& buffer);
 // Upper-case hexadecimal with at least Digits digits; a negative value gives
 // its two's complement in 8 (32-bit) or 16 (64-bit) digits.
 std::string IntToHex(std::int32_t value, int digits);
