@@ -572,12 +572,12 @@ int TICode::Execute(TRunContext& ctx) {
       if (sp - base < n) ParamStackError();
       Variant* args = sp - n;
       if (args == base) StackUnderflow();
-      // Compiled code is called from here, sparing the out-of-line call.
-      if (TCodeItem* callee = CompiledCodeOf(entry);
-          callee && LendsKnownSlots(*op, ctx, signature, n))
-        CallLendingKnownSlots(entry, callee, *op, vars, args, n);
+      // The caller's own variables whose slots threading found are lent
+      // from here, sparing the out-of-line call.
+      if (LendsKnownSlots(*op, ctx, signature, n))
+        CallLendingKnownSlots(entry, CompiledCodeOf(entry), *op, vars, args, n);
       else
-        CallWithVarArguments(ctx, entry, signature, args, n, *op);
+        CallWithVarArguments(ctx, entry, signature, args, n);
       sp = args;
       QEL_AFTER_CALL();
     }

@@ -241,16 +241,10 @@ __attribute__((noinline)) void CallThroughItems(TRunContext& ctx, TEntryItem* en
 }  // namespace
 
 void CallWithVarArguments(TRunContext& ctx, TEntryItem* entry, TEntryCls* signature,
-                          Variant* args, int n, const RunOp& call) {
+                          Variant* args, int n) {
   // The common call: plain variables of the caller's own, lent without a
-  // look at the items (nor at the arguments, where the record knows them).
-  if (signature) {
-    if (LendsKnownSlots(call, ctx, signature, n)) {
-      CallLendingKnownSlots(entry, CompiledCodeOf(entry), call, ctx.vars, args, n);
-      return;
-    }
-    if (CallLendingVariables(ctx, entry, args, n, signature->VarParamBits())) return;
-  }
+  // look at the items.
+  if (signature && CallLendingVariables(ctx, entry, args, n, signature->VarParamBits())) return;
   CallThroughItems(ctx, entry, signature, args, n);
 }
 

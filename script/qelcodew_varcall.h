@@ -15,10 +15,10 @@ namespace qel {
 // its arguments. The slot of a var parameter holds the caller's item: the
 // callee gets the item's value, and the value it leaves goes back into the
 // item. The result takes the instance's slot; the argument slots are left
-// empty. The caller has checked that the slots are there. `call` is the
-// record making the call, with what its threading found out.
+// empty. The caller has checked that the slots are there, and lent those
+// that threading found itself (see LendsKnownSlots).
 void CallWithVarArguments(TRunContext& ctx, TEntryItem* entry, TEntryCls* signature,
-                          Variant* args, int n, const RunOp& call);
+                          Variant* args, int n);
 
 // Whether the var arguments of a call are the caller's own variables whose
 // slots threading found (see KnowLentSlots), the signature and its var flags
