@@ -292,7 +292,7 @@ bool AppendPieces(Variant& text, const AppendPiece* first, const AppendPiece* la
 __attribute__((always_inline)) inline bool CallWithIntArgument(const RunOp* op,
                                                                const TRunContext& ctx,
                                                                Variant* sp, const Variant* limit,
-                                                               int& at) {
+                                                               int& at, const RunOp*& atOp) {
   const RunOp& arg = op[1];
   const RunOp& call = op[2];
   auto* entry = static_cast<TEntryItem*>(call.item);
@@ -304,6 +304,7 @@ __attribute__((always_inline)) inline bool CallWithIntArgument(const RunOp* op,
   Drop(sp[0]);
   AddIntegerConstant(arg.op, ctx.params[arg.a], *arg.k, sp[1]);
   at = call.index;
+  atOp = op;
   code->RunCall<true>(sp[0], nullptr, std::span<Variant>(sp + 1, 1));
   Drop(sp[1]);
   return true;
@@ -377,16 +378,25 @@ int TICode::Run(TStackFrame& frame) {
 // them in a block of its own and goes on after the block has closed.
 #define QEL_CASE(code) on_##code
 // Runs the record in hand.
-#define QEL_DISPATCH()      \
-  do {                      \
-    at = op->index;         \
-    goto* kCode[op->code]; \
-  } while (0)
+//
+// Where a run stops with an error is the record in hand, or the instruction
+// the record named last (QEL_AT) while it runs. A record names one only
+// where it does the work of several instructions, so that no store is made
+// for every record: each jump forgets the last one named, as a record run
+// again after a jump back may raise before naming its own.
+#define QEL_DISPATCH() goto* kCode[op->code]
 // Runs the record at `place`.
 #define QEL_JUMP(place)  \
   do {                   \
     op = ops + (place);  \
+    atOp = nullptr;      \
     QEL_DISPATCH();      \
+  } while (0)
+// The record in hand is at the instruction `place` of its group.
+#define QEL_AT(place) \
+  do {                \
+    at = (place);     \
+    atOp = op;        \
   } while (0)
 #define QEL_PUSH(value)                    \
   do {                                     \
@@ -429,7 +439,11 @@ int TICode::Execute(TRunContext& ctx) {
   Variant* const limit = base + ctx.stackSize;
   Variant* sp = base + ctx.stackCount;
   Variant* const vars = ctx.vars;
-  int at = 0;  // the instruction of the list being run, for the error text
+  // The instruction of the list being run, for the error text: the record
+  // in hand's first one, unless that record has named another of its own
+  // (at, while atOp is the record).
+  int at = 0;
+  const RunOp* atOp = nullptr;
   // The code of each kind of record, in the order of RunCode.
   static const void* const kCode[] = {
       &&on_rValue, &&on_rOne, &&on_rTwo, &&on_rArray, &&on_rGetVar, &&on_rGetVarItem,
@@ -638,14 +652,14 @@ int TICode::Execute(TRunContext& ctx) {
     // ---- Fused groups
     QEL_CASE(rVarConstTwo): {
       if (sp == limit) StackOverflow();
-      at = op->index + 2;
+      QEL_AT(op->index + 2);
       ApplyTwo(op->op, *sp, vars[op->a], *op->k);
       ++sp;
       ++op;
     }
     QEL_DISPATCH();
     QEL_CASE(rVarConstTwoSetVar): {
-      at = op->index + 2;
+      QEL_AT(op->index + 2);
       Variant& target = vars[op->b];
       // x := x + text grows x's text in place when x holds it alone.
       if (op->a == op->b && op->op == TOperator::Add && op->k->VarType() == varString &&
@@ -659,7 +673,7 @@ int TICode::Execute(TRunContext& ctx) {
     }
     QEL_DISPATCH();
     QEL_CASE(rVarVarTwoSetVar): {
-      at = op->index + 2;
+      QEL_AT(op->index + 2);
       Variant& target = vars[op->target];
       const Variant& right = vars[op->b];
       if (op->a == op->target && op->op == TOperator::Add && right.VarType() == varString &&
@@ -675,26 +689,26 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_CASE(rSelfFieldUpdate): {
       if (sp + 2 >= limit) StackOverflow();
       auto* field = static_cast<TFieldItem*>(op->item);
-      at = op->index + 2;
+      QEL_AT(op->index + 2);
       // The instance is checked once: reading a script field cannot free it.
       TObject* self = ctx.instance && IsLiveObject(ctx.instance) ? ctx.instance : nullptr;
       if (Variant* slot = FieldSlot(field, self)) {
-        at = op->index + 4;
+        QEL_AT(op->index + 4);
         ApplyTwo(op->op, *slot, *slot, *op->k);
         QEL_NEXT_RECORD();
       }
       Variant value;
       field->GetValue(value, self);
-      at = op->index + 4;
+      QEL_AT(op->index + 4);
       ApplyTwo(op->op, value, value, *op->k);
-      at = op->index + 5;
+      QEL_AT(op->index + 5);
       field->SetValue(self, value);
       ++op;
     }
     QEL_DISPATCH();
     QEL_CASE(rVarVarTwo): {
       if (sp == limit) StackOverflow();
-      at = op->index + 2;
+      QEL_AT(op->index + 2);
       ApplyTwo(op->op, *sp, vars[op->a], vars[op->b]);
       ++sp;
       ++op;
@@ -703,7 +717,7 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_CASE(rParamConstTwo): {
       if (op->a >= ctx.paramCount) ParamRangeError();
       if (sp == limit) StackOverflow();
-      at = op->index + 2;
+      QEL_AT(op->index + 2);
       ApplyTwo(op->op, *sp, ctx.params[op->a], *op->k);
       ++sp;
       ++op;
@@ -711,7 +725,7 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_DISPATCH();
     QEL_CASE(rConstTwo):
       QEL_NEED(1);
-      at = op->index + 1;
+      QEL_AT(op->index + 1);
       if (op->op != TOperator::Add || !AppendInPlace(sp[-1], *op->k))
         ApplyTwo(op->op, sp[-1], sp[-1], *op->k);
       QEL_NEXT_RECORD();
@@ -727,7 +741,7 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_DISPATCH();
     QEL_CASE(rConstTwoSetVar): {
       QEL_NEED(1);
-      at = op->index + 1;
+      QEL_AT(op->index + 1);
       Variant& target = vars[op->b];
       if (op->op != TOperator::Add || !AppendInPlace(sp[-1], *op->k, &target))
         ApplyTwo(op->op, sp[-1], sp[-1], *op->k);
@@ -736,13 +750,13 @@ int TICode::Execute(TRunContext& ctx) {
     }
     QEL_DISPATCH();
     QEL_CASE(rStepVar):
-      at = op->index + 1;
+      QEL_AT(op->index + 1);
       Step(op->op, vars[op->a]);
       QEL_NEXT_RECORD();
     QEL_CASE(rStepVarGoto):
-      at = op->index + 1;
+      QEL_AT(op->index + 1);
       Step(op->op, vars[op->a]);
-      at = op->index + 3;
+      QEL_AT(op->index + 3);
       if (op->target < 0) UnresolvedJump();
       QEL_JUMP(op->target);
     QEL_CASE(rStepVarLoop): {
@@ -758,15 +772,15 @@ int TICode::Execute(TRunContext& ctx) {
         }
         QEL_JUMP(test->target);
       }
-      at = op->index + 1;
+      QEL_AT(op->index + 1);
       Step(op->op, vars[op->a]);
-      at = test->index;
+      QEL_AT(test->index);
       if (sp + 1 >= limit) StackOverflow();
-      at = test->index + 2;
+      QEL_AT(test->index + 2);
       if (Compare(test->op, vars[test->a], *test->k)) {
         QEL_JUMP(op->target + 1);
       } else {
-        at = test->index + 3;
+        QEL_AT(test->index + 3);
         if (test->target < 0) UnresolvedJump();
         QEL_JUMP(test->target);
       }
@@ -796,7 +810,7 @@ int TICode::Execute(TRunContext& ctx) {
       QEL_NEXT_RECORD();
     QEL_CASE(rVarTwoIf): {
       if (sp == limit) StackOverflow();
-      at = op->index + 1;
+      QEL_AT(op->index + 1);
       QEL_NEED(1);
       bool holds = Compare(op->op, sp[-1], vars[op->a]);
       Drop(*--sp);
@@ -804,16 +818,16 @@ int TICode::Execute(TRunContext& ctx) {
         // Each way has its own jump to the next record.
         QEL_NEXT_RECORD();
       } else {
-        at = op->index + 2;
+        QEL_AT(op->index + 2);
         if (op->target < 0) UnresolvedJump();
         QEL_JUMP(op->target);
       }
     }
     QEL_CASE(rSelfVarGetArray): {
       if (sp == limit) StackOverflow();
-      at = op->index + 1;
+      QEL_AT(op->index + 1);
       if (sp + 1 == limit) StackOverflow();
-      at = op->index + 2;
+      QEL_AT(op->index + 2);
       auto* item = static_cast<TConstArrayItem*>(op->item);
       if (item->DimCount() != 1) {
         // The item has changed its shape since: the instructions' own way.
@@ -830,7 +844,7 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_DISPATCH();
     QEL_CASE(rVarConstTwoAcc): {
       if (sp == limit) StackOverflow();
-      at = op->index + 2;
+      QEL_AT(op->index + 2);
       if (AccumulateInteger32(op->op, vars[op->a], *op->k, op->op2, vars[op->target]) ||
           AccumulateFloatConstant(op->op, vars[op->a], *op->k, op->op2, vars[op->target]) ||
           AccumulateInteger(op->op, vars[op->a], *op->k, op->op2, vars[op->target]) ||
@@ -838,7 +852,7 @@ int TICode::Execute(TRunContext& ctx) {
         QEL_NEXT_RECORD();
       }
       ApplyTwo(op->op, *sp, vars[op->a], *op->k);
-      at = op->accIndex;
+      QEL_AT(op->accIndex);
       AccumulateAs(*op, vars[op->target], *sp);
       Drop(*sp);
       ++op;
@@ -846,13 +860,13 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_DISPATCH();
     QEL_CASE(rVarVarTwoAcc): {
       if (sp == limit) StackOverflow();
-      at = op->index + 2;
+      QEL_AT(op->index + 2);
       if (AccumulateInteger(op->op, vars[op->a], vars[op->b], op->op2, vars[op->target]) ||
           AccumulateFloat(op->op, vars[op->a], vars[op->b], op->op2, vars[op->target])) {
         QEL_NEXT_RECORD();
       }
       ApplyTwo(op->op, *sp, vars[op->a], vars[op->b]);
-      at = op->accIndex;
+      QEL_AT(op->accIndex);
       AccumulateAs(*op, vars[op->target], *sp);
       Drop(*sp);
       ++op;
@@ -860,14 +874,14 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_DISPATCH();
     QEL_CASE(rConstTwoAcc): {
       QEL_NEED(1);
-      at = op->index + 1;
+      QEL_AT(op->index + 1);
       if (AccumulateInteger(op->op, sp[-1], *op->k, op->op2, vars[op->b])) {
         Drop(*--sp);
         QEL_NEXT_RECORD();
       }
       if (op->op != TOperator::Add || !AppendInPlace(sp[-1], *op->k))
         ApplyTwo(op->op, sp[-1], sp[-1], *op->k);
-      at = op->accIndex;
+      QEL_AT(op->accIndex);
       AccumulateAs(*op, vars[op->b], sp[-1]);
       Drop(*--sp);
       ++op;
@@ -895,13 +909,13 @@ int TICode::Execute(TRunContext& ctx) {
         QEL_NEXT_RECORD();
       }
       // The two groups' own ways, one after the other.
-      at = op->index + 2;
+      QEL_AT(op->index + 2);
       ApplyTwo(op->op, *sp, a, b);
       ++sp;
-      at = op->index + 4;
+      QEL_AT(op->index + 4);
       if (op->op3 != TOperator::Add || !AppendInPlace(sp[-1], *op->k))
         ApplyTwo(op->op3, sp[-1], sp[-1], *op->k);
-      at = op->accIndex;
+      QEL_AT(op->accIndex);
       AccumulateAs(*op, x, sp[-1]);
       Drop(*--sp);
       ++op;
@@ -928,12 +942,12 @@ int TICode::Execute(TRunContext& ctx) {
         QEL_NEXT_RECORD();
       }
       // The records' own ways, one after the other.
-      at = op->index + 2;
+      QEL_AT(op->index + 2);
       ApplyTwo(op->op, *sp, a, b);
       ++sp;
-      at = op->index + 4;
+      QEL_AT(op->index + 4);
       ApplyTwo(op->op3, sp[-1], sp[-1], c);
-      at = op->accIndex;
+      QEL_AT(op->accIndex);
       AccumulateAs(*op, x, sp[-1]);
       Drop(*--sp);
       ++op;
@@ -950,17 +964,17 @@ int TICode::Execute(TRunContext& ctx) {
       goto two_operands_if;
     QEL_CASE(rParamParamTwoIf):
       if (op->a >= ctx.paramCount) ParamRangeError();
-      at = op->index + 1;
+      QEL_AT(op->index + 1);
       if (op->b >= ctx.paramCount) ParamRangeError();
       left = &ctx.params[op->a];
       right = &ctx.params[op->b];
     two_operands_if:
       if (sp + 1 >= limit) StackOverflow();
-      at = op->index + 2;
+      QEL_AT(op->index + 2);
       if (Compare(op->op, *left, *right)) {
         QEL_NEXT_RECORD();
       } else {
-        at = op->index + 3;
+        QEL_AT(op->index + 3);
         if (op->target < 0) UnresolvedJump();
         QEL_JUMP(op->target);
       }
@@ -976,15 +990,15 @@ int TICode::Execute(TRunContext& ctx) {
         }
         QEL_JUMP(test->target);
       }
-      at = op->index + 1;
+      QEL_AT(op->index + 1);
       Step(op->op, vars[op->a]);
-      at = test->index;
+      QEL_AT(test->index);
       if (sp + 1 >= limit) StackOverflow();
-      at = test->index + 2;
+      QEL_AT(test->index + 2);
       if (Compare(test->op, vars[test->a], vars[test->b])) {
         QEL_JUMP(op->target + 1);
       } else {
-        at = test->index + 3;
+        QEL_AT(test->index + 3);
         if (test->target < 0) UnresolvedJump();
         QEL_JUMP(test->target);
       }
@@ -1177,7 +1191,7 @@ int TICode::Execute(TRunContext& ctx) {
       }
       goto on_rParamConstTwo;
     QEL_CASE(rSelfIntArgCall):
-      if (!CallWithIntArgument(op, ctx, sp, limit, at)) goto on_rSelf;
+      if (!CallWithIntArgument(op, ctx, sp, limit, at, atOp)) goto on_rSelf;
       ++sp;
       op += 3;
       QEL_DISPATCH();
@@ -1185,13 +1199,13 @@ int TICode::Execute(TRunContext& ctx) {
       // The first call, then the second straight after it, then the sum or
       // the difference of their results: the second call's own record
       // runs it where it cannot be made here.
-      if (!CallWithIntArgument(op, ctx, sp, limit, at)) goto on_rSelf;
+      if (!CallWithIntArgument(op, ctx, sp, limit, at, atOp)) goto on_rSelf;
       ++sp;
       op += 3;
-      if (!CallWithIntArgument(op, ctx, sp, limit, at)) QEL_DISPATCH();
+      if (!CallWithIntArgument(op, ctx, sp, limit, at, atOp)) QEL_DISPATCH();
       ++sp;
       op += 3;
-      at = op->index;
+      QEL_AT(op->index);
       goto on_rIntTwoSetVar;
     QEL_CASE(rIntTwoSetVar):
     QEL_CASE(rIntTwoSetVarEnd):
@@ -1214,7 +1228,7 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_CASE(rSelfVarGetNative): {
       auto* item = static_cast<TConstArrayItem*>(op->item);
       if (sp + 1 < limit && ServesNatively(item)) {
-        at = op->index + 2;
+        QEL_AT(op->index + 2);
         TObject* self = InstanceObject(ctx.instance);
         Drop(*sp);
         GetByNativeGetter(item->GetValueProc, *sp, self, vars[op->a]);
@@ -1228,7 +1242,7 @@ int TICode::Execute(TRunContext& ctx) {
       // own way would leave it, and from there into v.
       auto* item = static_cast<TConstArrayItem*>(op->item);
       if (sp + 1 < limit && ServesNatively(item)) {
-        at = op->index + 2;
+        QEL_AT(op->index + 2);
         TObject* object = ObjectOf(vars[op->a]);
         Drop(*sp);
         GetByNativeGetter(item->GetValueProc, *sp, object, op->k ? *op->k : vars[op->c]);
@@ -1239,7 +1253,7 @@ int TICode::Execute(TRunContext& ctx) {
       goto on_rGetVar;
     }
     QEL_CASE(rReadNativeIntoVar):
-      at = op->index + 2;
+      QEL_AT(op->index + 2);
       if (ReadNativeIntoVar(*op, vars)) {
         op += 4;
         QEL_DISPATCH();
@@ -1249,7 +1263,7 @@ int TICode::Execute(TRunContext& ctx) {
       // o.f(k, v), the variable lent as CallWithVarArguments lends it; a
       // call that may not lend it takes the records' own way.
       if (CanCallNativeConstVar(*op, ctx, sp, limit)) {
-        at = op->index + 3;
+        QEL_AT(op->index + 3);
         if (const int quick = CallValueVarQuickly(*op, vars); quick >= 0) {
           Drop(*sp);
           new (sp) Variant(quick != 0);
@@ -1265,7 +1279,7 @@ int TICode::Execute(TRunContext& ctx) {
       // The same call, then the If on its result: a Boolean decides at once,
       // any other result goes to the If's own record.
       if (CanCallNativeConstVar(*op, ctx, sp, limit)) {
-        at = op->index + 3;
+        QEL_AT(op->index + 3);
         if (const int quick = CallValueVarQuickly(*op, vars); quick >= 0) {
           op += 4;
           if (quick) QEL_NEXT_RECORD();
@@ -1288,11 +1302,11 @@ int TICode::Execute(TRunContext& ctx) {
       auto* item = static_cast<TConstArrayItem*>(op->item);
       const RunOp* test = op + 1;
       if (sp + 1 < limit && ServesNatively(item)) {
-        at = op->index + 2;
+        QEL_AT(op->index + 2);
         TObject* self = InstanceObject(ctx.instance);
         Drop(*sp);
         GetByNativeGetter(item->GetValueProc, *sp, self, vars[op->a]);
-        at = test->index + 1;
+        QEL_AT(test->index + 1);
         const bool holds = Compare(test->op, *sp, vars[test->a]);
         Drop(*sp);
         if (holds) {
@@ -1310,11 +1324,11 @@ int TICode::Execute(TRunContext& ctx) {
       auto* item = static_cast<TConstArrayItem*>(read->item);
       if (sp + 2 < limit && ServesNatively(item)) {
         CopyInto(sp[0], vars[op->a]);
-        at = read->index + 2;
+        QEL_AT(read->index + 2);
         TObject* self = InstanceObject(ctx.instance);
         Drop(sp[1]);
         GetByNativeGetter(item->GetValueProc, sp[1], self, vars[read->a]);
-        at = test->index;
+        QEL_AT(test->index);
         const bool holds = Compare(test->op, sp[0], sp[1]);
         Drop(sp[0]);
         Drop(sp[1]);
@@ -1421,7 +1435,7 @@ int TICode::Execute(TRunContext& ctx) {
         QEL_NEXT_RECORD();
       // The room the instructions would take: x, then the first piece.
       if (sp == limit) StackOverflow();
-      at = op->index + 1;
+      QEL_AT(op->index + 1);
       if (sp + 1 == limit) StackOverflow();
       Variant& text = op->code != rAppendParamChain ? vars[op->a] : ctx.params[op->a];
       const AppendPiece* first = pieces + op->b;
@@ -1430,10 +1444,10 @@ int TICode::Execute(TRunContext& ctx) {
         // The instructions one by one.
         Variant value = text;
         for (const AppendPiece* piece = first; piece != last; ++piece) {
-          at = piece->index - 1;
+          QEL_AT(piece->index - 1);
           const Variant* tail = PieceValue(*piece, ctx);
           if (!tail) ParamRangeError();
-          at = piece->index;
+          QEL_AT(piece->index);
           ApplyTwo(TOperator::Add, value, value, *tail);
         }
         text = std::move(value);
@@ -1453,12 +1467,12 @@ int TICode::Execute(TRunContext& ctx) {
       left = &ctx.params[op->a];
     const_two_if:
       if (sp + 1 >= limit) StackOverflow();
-      at = op->index + 2;
+      QEL_AT(op->index + 2);
       if (Compare(op->op, *left, *op->k)) {
         // Each way has its own jump to the next record.
         QEL_NEXT_RECORD();
       } else {
-        at = op->index + 3;
+        QEL_AT(op->index + 3);
         if (op->target < 0) UnresolvedJump();
         QEL_JUMP(op->target);
       }
@@ -1466,6 +1480,7 @@ int TICode::Execute(TRunContext& ctx) {
   } catch (Exception& e) {
     for (Variant* slot = base; slot != limit; ++slot) slot->Clear();
     ctx.stackCount = 0;
+    if (atOp != op) at = op ? op->index : 0;
     TComponent* entry = writer_->Owner();
     e.SetMessage(e.Message() + "\n" + (entry ? entry->Name() : std::string()) + "." +
                  std::to_string(at) + ":" + Items(at).ClassName());
@@ -1478,6 +1493,7 @@ int TICode::Execute(TRunContext& ctx) {
 }
 
 #undef QEL_CASE
+#undef QEL_AT
 #undef QEL_PUSH
 #undef QEL_NEED
 #undef QEL_AFTER_CALL
