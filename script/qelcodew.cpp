@@ -398,9 +398,18 @@ int TICode::Run(TStackFrame& frame) {
     at = (place);     \
     atOp = op;        \
   } while (0)
+// The slot at the stack's top, below the limit, holds nothing to release:
+// every record leaves the slots it gives up empty, and a run starts on
+// empty ones. Told so, the compiler makes a value pushed there in place
+// without asking the slot what it holds first.
+#define QEL_TOP_IS_FREE()                                 \
+  do {                                                    \
+    if (!IsPlain(sp->VarType())) __builtin_unreachable(); \
+  } while (0)
 #define QEL_PUSH(value)                    \
   do {                                     \
     if (sp == limit) StackOverflow();      \
+    QEL_TOP_IS_FREE();                     \
     CopyInto(*sp++, (value));              \
   } while (0)
 // Goes on to the record after this one. The record in hand is all the
@@ -646,6 +655,7 @@ int TICode::Execute(TRunContext& ctx) {
       QEL_NEXT_RECORD();
     QEL_CASE(rSelf):
       if (sp == limit) StackOverflow();
+      QEL_TOP_IS_FREE();
       PushInstance(*sp++, ctx.instance);
       QEL_NEXT_RECORD();
 
@@ -653,6 +663,7 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_CASE(rVarConstTwo): {
       if (sp == limit) StackOverflow();
       QEL_AT(op->index + 2);
+      QEL_TOP_IS_FREE();
       ApplyTwo(op->op, *sp, vars[op->a], *op->k);
       ++sp;
       ++op;
@@ -709,6 +720,7 @@ int TICode::Execute(TRunContext& ctx) {
     QEL_CASE(rVarVarTwo): {
       if (sp == limit) StackOverflow();
       QEL_AT(op->index + 2);
+      QEL_TOP_IS_FREE();
       ApplyTwo(op->op, *sp, vars[op->a], vars[op->b]);
       ++sp;
       ++op;
@@ -718,6 +730,7 @@ int TICode::Execute(TRunContext& ctx) {
       if (op->a >= ctx.paramCount) ParamRangeError();
       if (sp == limit) StackOverflow();
       QEL_AT(op->index + 2);
+      QEL_TOP_IS_FREE();
       ApplyTwo(op->op, *sp, ctx.params[op->a], *op->k);
       ++sp;
       ++op;
@@ -1495,6 +1508,7 @@ int TICode::Execute(TRunContext& ctx) {
 #undef QEL_CASE
 #undef QEL_AT
 #undef QEL_PUSH
+#undef QEL_TOP_IS_FREE
 #undef QEL_NEED
 #undef QEL_AFTER_CALL
 #undef QEL_NEXT_RECORD
