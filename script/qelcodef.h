@@ -475,21 +475,20 @@ __attribute__((always_inline)) inline void TCodeItem::RunCall(Variant& result, T
     PlanCalls(paramOwner);
   const TICode::TCallPlan& plan = code->Plan();
   const int varCount = plan.varCount;
-  const int varSlots = varCount > 0 ? varCount : 0;
   const int stackSize = plan.stackSize;
-  const int resultSlot = plan.resultSlot;
+  const int resultSlot = plan.resultSlot;  // among the variables, or -1
   // Made in one go, every field once; its place on the native stack is
   // where the call checks the stack's room.
   TRunContext context(instance, args, paramOwner, vars_, varCount, stackSize, resultSlot);
   context.fitted = plan.run;
   calls::TCallGuard guard(reinterpret_cast<char*>(&context));
   // The variables and the stack in one piece.
-  context.vars = calls::slotStack.Take(varSlots + stackSize);
-  context.stack = context.vars + varSlots;
+  context.vars = calls::slotStack.Take(plan.slotCount);
+  context.stack = context.vars + plan.varSlots;
   // Result leaves the call also when the code raised. The interpreter
   // leaves the stack empty whichever way it ends.
   auto finish = [&]() noexcept __attribute__((always_inline)) {
-    if (resultSlot >= 0 && resultSlot < context.varCount) {
+    if (resultSlot >= 0) {
       Variant& value = context.vars[resultSlot];
       if constexpr (kResultEmpty) {
         // Nothing to release in the result; Result's slot is the call's own.

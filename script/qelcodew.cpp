@@ -335,7 +335,11 @@ const TRunCode& TICode::Threaded(const TRunContext& context) {
 
 void TICode::KeepPlan(const TRunContext& context) noexcept {
   const TRunCode* run = threaded_ && threaded_->Fits(context) ? threaded_.get() : nullptr;
-  plan_ = {run, context.paramOwner, context.varCount, context.stackSize, context.resultSlot};
+  const int varSlots = context.varCount > 0 ? context.varCount : 0;
+  const int stackSlots = context.stackSize > 0 ? context.stackSize : 0;
+  const bool hasResult = context.resultSlot >= 0 && context.resultSlot < context.varCount;
+  plan_ = {run,      context.paramOwner, context.varCount,     context.stackSize,
+           hasResult ? context.resultSlot : -1, varSlots, varSlots + stackSlots};
 }
 
 int TICode::Run(TStackFrame& frame) {

@@ -174,7 +174,11 @@ public:
     TObject* paramOwner = nullptr;
     int varCount = 0;
     int stackSize = 0;
+    // Result's slot among the variables; -1 without one there.
     int resultSlot = -1;
+    // What a call takes of the slot stack: its variables, then its stack.
+    int varSlots = 0;
+    int slotCount = 0;
   };
   const TCallPlan& Plan() const noexcept { return plan_; }
   // Keeps the layout of calls made with this context, and the threaded
