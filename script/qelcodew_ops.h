@@ -21,7 +21,7 @@ void ApplySlow(TOperator op, Variant& result, const Variant& a, const Variant& b
 // Which relations make each operator hold, bit relation + 1 (unordered
 // holds for "<>" alone); none for an operator that compares nothing. A look-up
 // and a shift instead of a jump through a table of cases.
-inline constexpr std::uint8_t kHoldsOn[] = {
+__attribute__((visibility("hidden"))) inline constexpr std::uint8_t kHoldsOn[] = {
     0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // Add ... Xor
     0b0010,                           // Equal
     0b1101,                           // NotEqual

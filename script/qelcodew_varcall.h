@@ -60,7 +60,10 @@ __attribute__((always_inline)) inline TObject* ObjectOf(const Variant& v) {
 }
 
 // The call handler of compiled code, known once.
-inline const void* const compiledCallHandler = MethodOf<&TCodeItem::Call>(nullptr).Code;
+// Kept inside the library, where it is read without going through the
+// table of addresses that is there for other libraries.
+__attribute__((visibility("hidden"))) inline const void* const compiledCallHandler =
+    MethodOf<&TCodeItem::Call>(nullptr).Code;
 
 // The compiled code an entry runs, when the entry's handler is nothing but
 // that code's call handler (so calling it straight is calling the entry);
