@@ -369,9 +369,8 @@ public:
 
   Mark Top() const noexcept { return {current_, top_}; }
 
-  // `count` empty slots.
-  Variant* Take(int count) {
-    std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
+  // `n` empty slots.
+  Variant* Take(std::size_t n) {
     if (static_cast<std::size_t>(end_ - top_) < n) MoveToChunkFor(n);
     Variant* slots = top_;
     top_ += n;
@@ -483,7 +482,7 @@ __attribute__((always_inline)) inline void TCodeItem::RunCall(Variant& result, T
   context.fitted = plan.run;
   calls::TCallGuard guard(reinterpret_cast<char*>(&context));
   // The variables and the stack in one piece.
-  context.vars = calls::slotStack.Take(plan.slotCount);
+  context.vars = calls::slotStack.Take(static_cast<std::size_t>(plan.slotCount));
   context.stack = context.vars + plan.varSlots;
   // Result leaves the call also when the code raised. The interpreter
   // leaves the stack empty whichever way it ends.
