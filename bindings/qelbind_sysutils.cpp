@@ -38,13 +38,14 @@ void IntToHexFunc(Variant& Result, TObject*, Args A) {
 void IntToStrFunc(Variant& Result, TObject*, Args A) {
   const TNumArg value = ArgNum(A, 0);
   TDecimalBuffer buffer;
-  const std::string_view digits =
-      value.kind == TNumArg::nkUInt64
-          ? UDecimalDigits(value.unsignedValue, buffer)
-          : DecimalDigits(value.kind == TNumArg::nkInt32
-                              ? static_cast<std::int32_t>(value.signedValue)
-                              : value.signedValue,
-                          buffer);
+  std::string_view digits;
+  switch (value.kind) {
+    case TNumArg::nkInt64: digits = DecimalDigits(value.signedValue, buffer); break;
+    case TNumArg::nkUInt64: digits = UDecimalDigits(value.unsignedValue, buffer); break;
+    case TNumArg::nkInt32:
+      digits = DecimalDigits(static_cast<std::int32_t>(value.signedValue), buffer);
+      break;
+  }
   Result = TextVariant(digits);
 }
 void AnsiUpperCaseFunc(Variant& Result, TObject*, Args A) {
