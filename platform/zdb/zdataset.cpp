@@ -539,10 +539,10 @@ constexpr std::int64_t kStatementBytes = 32 << 10;
 // never shrinks: a megabyte of records of long texts ahead (as batches of
 // twice this size were) outgrew two megabytes of it now and then, after
 // some hundred thousand rows, so that a long reading's peak memory stood
-// that much above a short one's. Taken into the
-// spool for a count, batches are asked for ahead as those read as the
-// reader goes, so larger ones would save no waiting; for another statement,
-// a round trip each costs little beside the rows it brings.
+// that much above a short one's. Taken into the spool for a count, batches
+// are asked for ahead as those read as the reader goes, so larger ones would
+// save no waiting; for another statement, a round trip each costs little
+// beside the rows it brings.
 constexpr std::int64_t kBatchBytes = 128 << 10;
 // Rows so wide that fewer would fit still come at least this many at a time.
 constexpr std::int64_t kLeastBatchRows = 10;
