@@ -10,6 +10,8 @@
 #include "core/qelmessages.h"
 #include "core/qelsys.h"
 #include "core/qelunits.h"
+#include "data/qeldbintf.h"
+#include "data/qeldsutil.h"
 #include "forms/qelaccessctrls.h"
 #include "forms/qeldllintf.h"
 #include "forms/qelobjdm.h"
@@ -146,6 +148,16 @@ void CollectControls(TWinControl* control, std::vector<T*>& found) {
     TControl* child = control->Controls(i);
     if (auto* wanted = ClassOrNil<T>(child)) found.push_back(wanted);
     if (auto* windowed = ClassOrNil<TWinControl>(child)) CollectControls(windowed, found);
+  }
+}
+
+// The components `owner` owns, at any depth, of the class.
+template <class T>
+void CollectOwned(TComponent* owner, std::vector<T*>& found) {
+  for (int i = 0; i < owner->ComponentCount(); ++i) {
+    TComponent* component = owner->Components(i);
+    if (auto* wanted = ClassOrNil<T>(component)) found.push_back(wanted);
+    CollectOwned(component, found);
   }
 }
 
@@ -291,6 +303,7 @@ Integer TWiz::Accept(TYA*) {
   if (auto* page = ClassOrNil<TWizForm>(form))
     if (!page->WizEnabled() || !page->VisibleByRights()) form = page->NextForm();
   if (!form) return 0;
+  ReadOwnDataAnew();
   const Integer started = RunStepByName(this, "WizStart", StackOf(this));
   if (started > 0) return started;
   try {
@@ -322,6 +335,21 @@ Integer TWiz::Accept(TYA*) {
   RunStepByName(this, "WizFinal", StackOf(this));
   SelectRootsOnTrees();
   return -1;
+}
+
+void TWiz::ReadOwnDataAnew() {
+  std::vector<TDataSet*> dataSets;
+  CollectOwned(this, dataSets);
+  for (TDataSet* dataSet : dataSets) {
+    if (!dataSet->Active()) continue;
+    dataSet->Cancel();
+    // A list's rows posted by an earlier run stay in its cache until the
+    // list is reloaded; a plain data set reads its rows again.
+    if (IntfOf<IrDataSet>(dataSet))
+      RefreshDataSet(dataSet);
+    else
+      dataSet->Refresh();
+  }
 }
 
 void TWiz::SelectRootsOnTrees() {

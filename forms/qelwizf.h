@@ -94,6 +94,10 @@ private:
   // The first page joined: the action moves to it and is filed.
   void AttachActionTo(TWizForm* form);
   void SelectRootsOnTrees();
+  // The open data sets the wizard owns, at any depth, are read anew and any
+  // edit left in them dropped: a run shows only what the server holds and
+  // what the run itself makes.
+  void ReadOwnDataAnew();
 
   TAction* action_ = nullptr;
   std::unique_ptr<TObjList> items_;
