@@ -529,6 +529,21 @@ INSERT INTO listfld (rootid, fieldname, index, name, displaylabel, visible, sear
   ('приём_сотрудника', 'SALARY',   6, 'Оклад',         'Оклад',         true,  false, 12, '#,##0.00', '', '', '', '', '', '', '', '', '', 'Оклад в рублях', true)
 ON CONFLICT (rootid, fieldname) DO NOTHING;
 
+-- The first page asks for the name and the department alone: the post,
+-- the salary and the hire date have pages of their own.
+INSERT INTO grid_setups (id, listname, userflag) VALUES (2, 'приём_сотрудника', 0)
+ON CONFLICT (id) DO NOTHING;
+INSERT INTO grid_setup_items (setupid, typeid, val) VALUES (2, -45110, '131150')
+ON CONFLICT DO NOTHING;
+INSERT INTO grid_setup_fields (setupid, rootid, fieldindex, fieldvisible, fieldpropertyvisible,
+                               fieldcolumnwidth) VALUES
+  (2, 'NAME',     0, 1, 1, 34),
+  (2, 'DEPTNAME', 1, 1, 1, 30),
+  (2, 'POST',     2, 0, 1, 16),
+  (2, 'HIREDATE', 3, 0, 1, 11),
+  (2, 'SALARY',   4, 0, 1, 12)
+ON CONFLICT DO NOTHING;
+
 INSERT INTO tree_nodes (id, parentid, typeid, name, imageindex, selectedindex,
                         textstyle, objlistid, scriptid, panelscriptid) VALUES
   (131150, 131100, 131202, 'Приём сотрудника', 3, 3, 0, 'приём_сотрудника', NULL, '..ПриёмСотрудника')

@@ -11,6 +11,7 @@
 #include "core/qelsys.h"
 #include "core/qelunits.h"
 #include "data/qeldbintf.h"
+#include "data/qeldblistctrls.h"
 #include "data/qeldsutil.h"
 #include "forms/qelaccessctrls.h"
 #include "forms/qeldllintf.h"
@@ -18,8 +19,10 @@
 #include "grids/qeldbgrid.h"
 #include "grids/qeldbtreeview.h"
 #include "platform/classes/actions.h"
+#include "platform/classes/rtti.h"
 #include "platform/classes/shortcuts.h"
 #include "platform/db/dataset.h"
+#include "platform/db/datasource.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/messages.h"
@@ -159,6 +162,52 @@ void CollectOwned(TComponent* owner, std::vector<T*>& found) {
     if (auto* wanted = ClassOrNil<T>(component)) found.push_back(wanted);
     CollectOwned(component, found);
   }
+}
+
+// The field a data-aware control shows: every one publishes its DataSource
+// and DataField.
+TField* EntryField(TControl* control) {
+  if (!IsPublishedProp(control, "DataSource") || !IsPublishedProp(control, "DataField")) return nullptr;
+  auto* source = ClassOrNil<TDataSource>(GetObjectProp(control, "DataSource"));
+  TDataSet* dataSet = source ? source->DataSet() : nullptr;
+  return dataSet ? dataSet->FindField(GetStrProp(control, "DataField")) : nullptr;
+}
+
+bool EntryReadOnly(TControl* control) {
+  return IsPublishedProp(control, "ReadOnly") && GetOrdProp(control, "ReadOnly") != 0;
+}
+
+// What an entry of the field sets: a lookup field writes its key fields.
+std::vector<TField*> FieldsSetThrough(TField* shown) {
+  std::vector<TField*> fields;
+  if (shown->FieldKind() == fkLookup && shown->DataSet())
+    shown->DataSet()->GetFieldList(fields, shown->KeyFields());
+  else
+    fields.push_back(shown);
+  return fields;
+}
+
+// Whether the entry of the field, in a record being written, is one the
+// user must fill and has left empty. What the user typed and has not left
+// yet is taken into the record first.
+bool EntryLeftEmpty(TField* shown) {
+  TDataSet* dataSet = shown ? shown->DataSet() : nullptr;
+  if (!dataSet || (dataSet->State() != dsEdit && dataSet->State() != dsInsert)) return false;
+  dataSet->UpdateRecord();
+  for (TField* field : FieldsSetThrough(shown))
+    if (RequiredFieldLeftEmpty(field)) return true;
+  return false;
+}
+
+// The first column of the grid, left to right, that the user must fill
+// and has left empty; -1 when none.
+int EmptyRequiredColumn(TQELCustomDBGrid* grid) {
+  if (grid->GridReadOnly()) return -1;
+  for (int i = 0; i < grid->Columns()->Count(); ++i) {
+    TQELDBVector* column = grid->Column(i);
+    if (column && column->Visible() && !column->ReadOnly() && EntryLeftEmpty(column->GetField())) return i;
+  }
+  return -1;
 }
 
 // The record grid class, when its unit is part of the program.
@@ -450,6 +499,28 @@ void TWizForm::FormShow(TObject* sender) {
   ApplyAccessToControls(this);
 }
 
+bool TWizForm::RequiredEntriesFilled() {
+  std::vector<TWinControl*> entries;
+  GetTabOrderList(entries);
+  for (TWinControl* entry : entries) {
+    if (!entry->CanFocus()) continue;
+    if (auto* grid = ClassOrNil<TQELCustomDBGrid>(entry)) {
+      const int column = EmptyRequiredColumn(grid);
+      if (column < 0) continue;
+      grid->SetDataVector(column);
+      ShowWarning(EmptyRequiredFieldText(grid->Column(column)->GetField()));
+      grid->SetFocus();
+      return false;
+    }
+    TField* field = EntryField(entry);
+    if (!field || EntryReadOnly(entry) || !EntryLeftEmpty(field)) continue;
+    ShowWarning(EmptyRequiredFieldText(field));
+    entry->SetFocus();
+    return false;
+  }
+  return true;
+}
+
 void TWizForm::AMSettleGrids(TMessage&) {
   std::vector<TQELCustomDBGrid*> grids;
   CollectControls(this, grids);
@@ -461,6 +532,7 @@ void TWizForm::AMSettleGrids(TMessage&) {
 }
 
 void TWizForm::WizNextMIClick(TObject* sender) {
+  if (!RequiredEntriesFilled()) return;
   if (OnNextMIClick) OnNextMIClick(sender);
   if (RunStepByName(this, "NextMIClick", StackOf(sender)) >= 1) return;
   if (wiz_) wiz_->ShowClientView(false);

@@ -185,6 +185,9 @@ private:
   void SetWiz(TWiz* wiz);
   void HookGridKeys();
   TWizForm* StepTo(int direction);
+  // The first entry of the page the user has left empty although its field
+  // must be filled is named in a message and gets the focus; false then.
+  bool RequiredEntriesFilled();
 
   TWiz* wiz_ = nullptr;
   std::string wizCaption_;
