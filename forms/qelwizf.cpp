@@ -89,17 +89,21 @@ const TFormText wizFormText("TWizForm", R"(inherited WizForm: TWizForm
   inherited ActionList: TActionList
     inherited SelectAction: TAction
       Visible = True
+      OnExecute = SelectActionExecute
     end
     inherited WizBackAction: TAction
       Visible = True
+      OnExecute = WizBackActionExecute
     end
     inherited WizNextAction: TAction
       Enabled = True
       Visible = True
+      OnExecute = WizNextActionExecute
     end
     inherited WizCancelAction: TAction
       Enabled = True
       Visible = True
+      OnExecute = WizCancelActionExecute
     end
     object WizAction: TAction
       OnExecute = WizActionExecute
@@ -521,6 +525,38 @@ bool TWizForm::RequiredEntriesFilled() {
   return true;
 }
 
+bool TWizForm::RunCommandOnce(const std::function<void()>& command) {
+  // A page that has its answer, shown still or hidden once its run went
+  // on, takes no more commands: the second click of a double click may
+  // arrive once the next page shows.
+  const bool answered = ModalResult() != mrNone && (FormState().Contains(fsModal) || !Visible());
+  if (commandRunning_ || answered) return false;
+  commandRunning_ = true;
+  // A command may free the page (a step that closes the window).
+  WatchComponent(this);
+  try {
+    command();
+  } catch (...) {
+    if (WatchedComponent(this)) commandRunning_ = false;
+    throw;
+  }
+  if (WatchedComponent(this)) commandRunning_ = false;
+  return true;
+}
+
+void TWizForm::WizNextActionExecute(TObject* sender) {
+  RunCommandOnce([&] { WizNextMIClick(sender); });
+}
+void TWizForm::WizBackActionExecute(TObject* sender) {
+  RunCommandOnce([&] { WizBackMIClick(sender); });
+}
+void TWizForm::WizCancelActionExecute(TObject* sender) {
+  RunCommandOnce([&] { WizCancelMIClick(sender); });
+}
+void TWizForm::SelectActionExecute(TObject* sender) {
+  RunCommandOnce([&] { WizSelectedFieldMIClick(sender); });
+}
+
 void TWizForm::AMSettleGrids(TMessage&) {
   std::vector<TQELCustomDBGrid*> grids;
   CollectControls(this, grids);
@@ -659,8 +695,14 @@ void tyButton::SetHint(const std::string& value) {
 }
 
 void tyButton::ButtonClick(TObject*) {
-  if (!requestText_.empty() && AskYesNo(requestText_) == mrNo) return;
-  RunAndFree(StackOf(this));
+  auto press = [this] {
+    if (!requestText_.empty() && AskYesNo(requestText_) == mrNo) return;
+    RunAndFree(StackOf(this));
+  };
+  if (auto* page = ClassOrNil<TWizForm>(Owner()))
+    page->RunCommandOnce(press);
+  else
+    press();
 }
 
 void tyButton::Notification(TComponent* component, TOperation operation) {
@@ -719,6 +761,10 @@ QEL_RTTI(TWizForm) {
   c.Method<&TWizForm::FormKeyDown>("FormKeyDown");
   c.Method<&TWizForm::FormKeyPress>("FormKeyPress");
   c.Method<&TWizForm::WizActionExecute>("WizActionExecute");
+  c.Method<&TWizForm::WizNextActionExecute>("WizNextActionExecute");
+  c.Method<&TWizForm::WizBackActionExecute>("WizBackActionExecute");
+  c.Method<&TWizForm::WizCancelActionExecute>("WizCancelActionExecute");
+  c.Method<&TWizForm::SelectActionExecute>("SelectActionExecute");
 }
 
 QEL_MESSAGES(TWizForm) { m.Handle<&TWizForm::AMSettleGrids>(AM_WIZSETTLEGRIDS); }

@@ -20,6 +20,7 @@
 // does not exist lets it go on.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -149,6 +150,11 @@ public:
   TWizForm* PriorForm();
   // Whether the access rights let the user see the page (by its caption).
   bool VisibleByRights();
+  // Runs a command of the page (a button, its key, its menu item) unless
+  // one runs already or the page has its answer: a double click, or a key
+  // pressed again while the command works, does it once. False when the
+  // command did not run.
+  bool RunCommandOnce(const std::function<void()>& command);
 
   TNotifyEvent OnBackMIClick;
   TNotifyEvent OnCancelMIClick;
@@ -175,6 +181,11 @@ public:
   void WizBackMIClick(TObject* sender) override;
   void WizCancelMIClick(TObject* sender) override;
   void WizSelectedFieldMIClick(TObject* sender) override;
+  // The page's actions: their commands, each run once at a time.
+  void WizNextActionExecute(TObject* sender);
+  void WizBackActionExecute(TObject* sender);
+  void WizCancelActionExecute(TObject* sender);
+  void SelectActionExecute(TObject* sender);
 
   // The message the page posts itself when shown: the data grids below it
   // hide their editors, an inserting grid goes to its first column.
@@ -196,6 +207,7 @@ private:
   bool linksRequired_ = false;
   bool onlyForward_ = false;
   bool selectRootOnTrees_ = false;
+  bool commandRunning_ = false;
 };
 
 // A step shown as a button on a wizard page.
