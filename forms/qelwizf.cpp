@@ -32,7 +32,9 @@ namespace qel {
 
 namespace {
 
-// Short-cuts of the base form's actions: see qelbasef.
+// Short-cuts of the base form's actions: see qelbasef. The buttons and the
+// spacers between them lie right to left in the order of their right
+// edges; the spacers are gaps, drawn as nothing.
 const TFormText wizFormText("TWizForm", R"(inherited WizForm: TWizForm
   BorderIcons = [biMaximize]
   BorderStyle = bsSizeable
@@ -52,38 +54,54 @@ const TFormText wizFormText("TWizForm", R"(inherited WizForm: TWizForm
     object CancelSpeedBtn: TQELSpeedButton
       Action = WizCancelAction
       Align = alRight
+      Left = 720
       Width = 80
     end
     object Shape1: TShape
       Align = alRight
+      Left = 708
       Width = 12
+      Brush.Style = bsClear
+      Pen.Style = psClear
     end
     object OkSpeedBtn: TQELSpeedButton
       Action = WizNextAction
       Align = alRight
+      Left = 620
       Width = 88
     end
     object Shape2: TShape
       Align = alRight
+      Left = 608
       Width = 12
+      Brush.Style = bsClear
+      Pen.Style = psClear
     end
     object BackBtn: TQELSpeedButton
       Action = WizBackAction
       Align = alRight
+      Left = 520
       Width = 88
     end
     object Shape3: TShape
       Align = alRight
+      Left = 508
       Width = 12
+      Brush.Style = bsClear
+      Pen.Style = psClear
     end
     object SelectBtn: TQELSpeedButton
       Action = SelectAction
       Align = alRight
+      Left = 420
       Width = 88
     end
     object Shape4: TShape
       Align = alRight
+      Left = 408
       Width = 12
+      Brush.Style = bsClear
+      Pen.Style = psClear
     end
   end
   inherited ActionList: TActionList
@@ -497,10 +515,26 @@ void TWizForm::FormShow(TObject* sender) {
   TUtilForm::FormShow(sender);
   if (wiz_ && WizBackAction)
     WizBackAction->SetEnabled(!(onlyForward_ || wiz_->OnlyForward() || wiz_->IndexOfForm(this) == 0));
+  ShowSelectWhereItServes();
   if (OnFormShow) OnFormShow(sender);
   RunStepByName(this, "FormShow", StackOf(sender));
   PostMessage(this, AM_WIZSETTLEGRIDS);
   ApplyAccessToControls(this);
+  ChooseFirstEntry();
+}
+
+void TWizForm::ShowSelectWhereItServes() {
+  if (!SelectAction) return;
+  std::vector<TQELCustomDBGrid*> grids;
+  CollectControls(this, grids);
+  SelectAction->SetVisible(!grids.empty());
+}
+
+// The window gives the focus to its active control once it is shown; the
+// page chooses that control here, while it is being shown.
+void TWizForm::ChooseFirstEntry() {
+  if (ActiveControl()) return;
+  if (TWinControl* first = FindNextControl(nullptr, true, true, false)) SetActiveControl(first);
 }
 
 bool TWizForm::RequiredEntriesFilled() {

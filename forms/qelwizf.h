@@ -199,6 +199,11 @@ private:
   // The first entry of the page the user has left empty although its field
   // must be filled is named in a message and gets the focus; false then.
   bool RequiredEntriesFilled();
+  // Unless a step chose one, the page's first entry takes the keys.
+  void ChooseFirstEntry();
+  // "Выбрать" picks a value for a grid's cell: only a page with a data
+  // grid shows it.
+  void ShowSelectWhereItServes();
 
   TWiz* wiz_ = nullptr;
   std::string wizCaption_;
