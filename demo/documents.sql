@@ -557,7 +557,7 @@ INSERT INTO scripts (rootid, name, script) VALUES
 object HireHint: TQELPanel
   Align = alClient
   BevelOuter = bvNone
-  Caption = 'Нового сотрудника принимает сценарий «Приём сотрудника» (меню окна, «Сценарии»).'
+  Caption = 'Нового сотрудника принимает сценарий «Приём сотрудника»: кнопка «Меню» на панели инструментов, «Сценарии».'
 end
 .HireWiz:TWiz
 Caption = 'Приём сотрудника'
@@ -658,8 +658,9 @@ begin
   Result := 0;
 end;
 
-{ "Готово" on the last page: the salary must be above nothing; then the
-  employee is written. A refused employee keeps the page open. }
+{ "Далее" on the last page: the salary must be above nothing; then the
+  employee is written, and the user told who was hired. A refused employee
+  keeps the page open. }
 function T.SaveHire(Sender: TObject; Args: TObject; Res: Integer): Integer;
 var
   Hire: TDataSet;
@@ -671,6 +672,8 @@ begin
     ShowMessage('Укажите оклад больше нуля.')
   else begin
     Hire.Post;
+    ShowMessage('Принят сотрудник ' + Hire.FieldByName('NAME').AsString + ': отдел «' +
+      Hire.FieldByName('DEPTNAME').AsString + '», должность «' + Hire.FieldByName('POST').AsString + '».');
     Result := 0;
   end;
 end;
