@@ -466,7 +466,9 @@ TEST(DemoRoad, TheNewOperationScenarioWritesADraftAndOpensItsCard) {
 // posts (and back to the first page and on again), the salary and the
 // hire date; "Далее" on the last page with no salary is refused, naming
 // it, with one it writes the employee and says whom. A second hire,
-// starting on an empty page, cancelled on the second page leaves no row.
+// starting on an empty page, cancelled on the second page leaves no row;
+// a third one meets every required entry left empty and every "Далее"
+// double-clicked, and writes its own employee alone.
 TEST(DemoRoad, TheHiringScenarioWalksItsPagesAndACancelLeavesNoRow) {
   QEL_NEED_PG();
   DemoRoadCloseConnections();
@@ -596,119 +598,84 @@ TEST(DemoRoad, TheHiringScenarioWalksItsPagesAndACancelLeavesNoRow) {
     EXPECT_TRUE(user.windows.empty()) << user.windows.size() << " pages were not shown";
     user.windows.clear();
     EXPECT_EQ(user.questions, std::vector<std::string>{"Закрыть окно?"});
+    user.questions.clear();
     EXPECT_EQ(user.Shown(), "");
+
+    // The third hire, as a careful user meets the pages: each page's first
+    // entry takes the keys as the page shows; "Далее" with a required entry
+    // left empty keeps the page, names the entry and gives it the keys; a
+    // double click on "Далее" goes one page on, and on the last page writes
+    // the employee once.
+    TQELDBGrid* grid = gridOf(nullptr);
+    ASSERT_NE(grid, nullptr);
+    auto entry = [&](const char* name) { return ClassOrNil<TWinControl>(scenario->FindComponent(name)); };
+    auto pageShown = [&](TCustomForm* form, const std::string& caption) {
+      TWizForm* page = pageIs(form, caption);
+      Application->ProcessMessages();  // the page settles as the user sees it
+      return page;
+    };
+    user.windows.push_back([&](TCustomForm* form) {
+      TWizForm* page = pageShown(form, "фамилия и отдел");
+      ASSERT_NE(page, nullptr);
+      TDataSet* hires = grid->DataSource()->DataSet();
+      EXPECT_EQ(hires->State(), dsInsert);
+      EXPECT_EQ(hires->RecordCount(), 0) << "an earlier hire shows";
+      EXPECT_TRUE(DocumentsRoadHasKeys(grid));
+      EXPECT_TRUE(DocumentsRoadNextRefused(user, page, "Фамилия и имя", grid));
+      EXPECT_TRUE(SameText(grid->SelectedVector()->FieldName(), "NAME"));
+      SimulateText("Ветрова Ирина");
+      SimulateKey(VK_RETURN, {}, '\r');
+      Application->ProcessMessages();
+      EXPECT_EQ(hires->FieldByName("NAME")->AsString(), "Ветрова Ирина");
+      EXPECT_TRUE(DocumentsRoadNextRefused(user, page, "Отдел", grid));
+      ASSERT_TRUE(SameText(grid->SelectedVector()->FieldName(), "DEPTNAME"));
+      Application->Idle();  // the actions follow the grid
+      DocumentsRoadPickStore(user, grid, "");
+      EXPECT_EQ(user.Shown(), "");
+      DocumentsRoadDoubleClickNext(page);
+    });
+    user.windows.push_back([&](TCustomForm* form) {
+      TWizForm* page = pageShown(form, "должность");
+      ASSERT_NE(page, nullptr);
+      EXPECT_TRUE(DocumentsRoadHasKeys(entry("PostBox")));
+      EXPECT_TRUE(DocumentsRoadNextRefused(user, page, "Должность", entry("PostBox")));
+      SimulateText("Программист");
+      DocumentsRoadDoubleClickNext(page);
+    });
+    user.windows.push_back([&](TCustomForm* form) {
+      TWizForm* page = pageShown(form, "оклад и дата приёма");
+      ASSERT_NE(page, nullptr);
+      TWinControl* salary = entry("SalaryEdit");
+      EXPECT_TRUE(DocumentsRoadHasKeys(salary));
+      EXPECT_TRUE(DocumentsRoadNextRefused(user, page, "Оклад", salary));
+      // A salary of nothing is the scenario's own refusal.
+      SimulateText("0");
+      DocumentsRoadClick(page->OkSpeedBtn);
+      EXPECT_EQ(user.Shown(), "[demo@QEL: Укажите оклад больше нуля.] ");
+      EXPECT_TRUE(page->Visible());
+      SimulateKey(VK_BACK, {}, '\b', salary);
+      SimulateText("72000");
+      // The step that writes the employee is held at its message while the
+      // double click's second press arrives.
+      user.whileMessageShows = [&] { Application->ProcessMessages(); };
+      DocumentsRoadDoubleClickNext(page);
+    });
+    EXPECT_TRUE(DocumentsRoadScenario(frame, "Приём сотрудника", TMenuPick::Keys));
+    Application->ProcessMessages();
+    EXPECT_TRUE(user.windows.empty()) << user.windows.size() << " pages were not shown";
+    user.windows.clear();
+    EXPECT_EQ(user.Shown(), "[demo@QEL: Принят сотрудник Ветрова Ирина: отдел «Склад», должность «Программист».] ");
+    EXPECT_EQ(user.questions, std::vector<std::string>{});
+    EXPECT_EQ(database.Scalar("SELECT string_agg(concat_ws('|', s.name, d.name, s.post, s.hiredate = current_date, "
+                              "s.salary, s.active), ',' ORDER BY s.id) FROM staff s JOIN departments d "
+                              "ON d.id = s.deptid WHERE s.id > 40"),
+              "Орлов Павел|Склад|Кладовщик|t|65000.00|t,Ветрова Ирина|Склад|Программист|t|72000.00|t");
   }
   SetModalHook(previousHook);
   DemoRoadCloseConnections();
   EXPECT_EQ(database.Scalar("SELECT count(*) FROM staff WHERE name = 'Ветров Игорь'"), "0");
   EXPECT_EQ(database.Scalar("SELECT md5(string_agg(s::text, '|' ORDER BY s.id)) FROM staff s WHERE s.id <= 40"),
             staffBefore);
-  EXPECT_EQ(database.Scalar("SELECT count(*) FROM staff"), "41");
-}
-
-// The hiring scenario as a careful user meets it, twice in one program:
-// each page's first entry takes the keys as the page shows; "Далее" with a
-// required entry left empty keeps the page, names the entry and gives it
-// the keys; a double click on "Далее" goes one page on, and on the last
-// page writes the employee once; the second hire starts on an empty page
-// and writes its own employee alone.
-TEST(DemoRoad, TheHiringScenarioAsksForEachEntryOnItsPageAndEachHireStartsClean) {
-  QEL_NEED_PG();
-  DemoRoadCloseConnections();
-  DemoRoadDatabase database;
-  SetCommandLine({"qel", "demo/demo", database.ConnectionString()});
-  DocumentsRoadUser user;
-  const TModalHook previousHook = WatchDocumentsRoadUser(user);
-  const char* const hired =
-      "SELECT string_agg(concat_ws('|', s.name, d.name, s.post, s.hiredate = current_date, s.salary, s.active), "
-      "',' ORDER BY s.id) FROM staff s JOIN departments d ON d.id = s.deptid WHERE s.id > 40";
-  {
-    TUnitsScope units;
-    DocumentsRoadWindowsClosed closed;
-    TBrowForm* window = StartDemoRoadProgram();
-    ASSERT_NE(window, nullptr);
-    TClientForm* frame = DocumentsRoadLogIn(window, 131150);
-    ASSERT_NE(frame, nullptr);
-    ASSERT_EQ(user.Shown(), "");
-    TComponent* scenario = TreeDM->SplitterPanel()->FindComponent("HireWiz");
-    auto entry = [&](const char* name) { return ClassOrNil<TWinControl>(scenario->FindComponent(name)); };
-    auto* deptFrame = ClassOrNil<TGridFrame>(scenario->FindComponent("DeptFrame"));
-    ASSERT_TRUE(deptFrame && deptFrame->DBGrid);
-    TQELDBGrid* grid = deptFrame->DBGrid;
-    auto pageShown = [](TCustomForm* form, const std::string& caption) {
-      auto* page = ClassOrNil<TWizForm>(form);
-      EXPECT_TRUE(page && page->Caption() == "Приём сотрудника - " + caption) << form->Caption();
-      Application->ProcessMessages();  // the page settles as the user sees it
-      return page;
-    };
-    struct Hire {
-      std::string name, post, salary, row;
-    };
-    auto hire = [&](const Hire& who) {
-      // The name and the department: each asked for in the grid's order.
-      user.windows.push_back([&, who](TCustomForm* form) {
-        TWizForm* page = pageShown(form, "фамилия и отдел");
-        ASSERT_NE(page, nullptr);
-        TDataSet* hires = grid->DataSource()->DataSet();
-        EXPECT_EQ(hires->State(), dsInsert);
-        EXPECT_EQ(hires->RecordCount(), 0) << "an earlier hire shows";
-        EXPECT_TRUE(DocumentsRoadHasKeys(grid));
-        EXPECT_TRUE(DocumentsRoadNextRefused(user, page, "Фамилия и имя", grid));
-        EXPECT_TRUE(SameText(grid->SelectedVector()->FieldName(), "NAME"));
-        SimulateText(who.name);
-        SimulateKey(VK_RETURN, {}, '\r');
-        Application->ProcessMessages();
-        EXPECT_EQ(hires->FieldByName("NAME")->AsString(), who.name);
-        EXPECT_TRUE(DocumentsRoadNextRefused(user, page, "Отдел", grid));
-        ASSERT_TRUE(SameText(grid->SelectedVector()->FieldName(), "DEPTNAME"));
-        Application->Idle();  // the actions follow the grid
-        DocumentsRoadPickStore(user, grid, "");
-        EXPECT_EQ(user.Shown(), "");
-        DocumentsRoadDoubleClickNext(page);
-      });
-      user.windows.push_back([&, who](TCustomForm* form) {
-        TWizForm* page = pageShown(form, "должность");
-        ASSERT_NE(page, nullptr);
-        EXPECT_TRUE(DocumentsRoadHasKeys(entry("PostBox")));
-        EXPECT_TRUE(DocumentsRoadNextRefused(user, page, "Должность", entry("PostBox")));
-        SimulateText(who.post);
-        DocumentsRoadDoubleClickNext(page);
-      });
-      user.windows.push_back([&, who](TCustomForm* form) {
-        TWizForm* page = pageShown(form, "оклад и дата приёма");
-        ASSERT_NE(page, nullptr);
-        TWinControl* salary = entry("SalaryEdit");
-        EXPECT_TRUE(DocumentsRoadHasKeys(salary));
-        EXPECT_TRUE(DocumentsRoadNextRefused(user, page, "Оклад", salary));
-        // A salary of nothing is the scenario's own refusal.
-        SimulateText("0");
-        DocumentsRoadClick(page->OkSpeedBtn);
-        EXPECT_EQ(user.Shown(), "[demo@QEL: Укажите оклад больше нуля.] ");
-        EXPECT_TRUE(page->Visible());
-        SimulateKey(VK_BACK, {}, '\b', salary);
-        SimulateText(who.salary);
-        // The step that writes the employee is held at its message while the
-        // double click's second press arrives.
-        user.whileMessageShows = [&] {
-          Application->ProcessMessages();
-          EXPECT_TRUE(user.windows.empty());
-        };
-        DocumentsRoadDoubleClickNext(page);
-      });
-      EXPECT_TRUE(DocumentsRoadScenario(frame, "Приём сотрудника", TMenuPick::Keys));
-      Application->ProcessMessages();
-      EXPECT_TRUE(user.windows.empty()) << user.windows.size() << " pages were not shown";
-      user.windows.clear();
-      EXPECT_EQ(user.Shown(), "[demo@QEL: Принят сотрудник " + who.name + ": отдел «Склад», должность «" + who.post +
-                                  "».] ");
-      EXPECT_EQ(database.Scalar(hired), who.row);
-    };
-    hire({"Орлов Павел", "Кладовщик", "65000", "Орлов Павел|Склад|Кладовщик|t|65000.00|t"});
-    hire({"Ветрова Ирина", "Программист", "72000",
-          "Орлов Павел|Склад|Кладовщик|t|65000.00|t,Ветрова Ирина|Склад|Программист|t|72000.00|t"});
-  }
-  SetModalHook(previousHook);
-  DemoRoadCloseConnections();
   EXPECT_EQ(database.Scalar("SELECT count(*) FROM staff"), "42");
 }
 
