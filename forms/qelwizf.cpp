@@ -534,10 +534,14 @@ void TWizForm::ShowSelectWhereItServes() {
 // page chooses that control here, while it is being shown.
 void TWizForm::ChooseFirstEntry() {
   if (ActiveControl()) return;
-  if (TWinControl* first = FindNextControl(nullptr, true, true, false)) SetActiveControl(first);
+  TWinControl* first = FindNextControl(nullptr, true, true, false);
+  if (first && GetParentForm(first) == this) SetActiveControl(first);
 }
 
 bool TWizForm::RequiredEntriesFilled() {
+  // The user fills the entries of a page shown; a hidden one goes on as
+  // its steps decide.
+  if (!Visible()) return true;
   std::vector<TWinControl*> entries;
   GetTabOrderList(entries);
   for (TWinControl* entry : entries) {
