@@ -487,6 +487,14 @@ TEST(DemoRoad, TheHiringScenarioWalksItsPagesAndACancelLeavesNoRow) {
     ASSERT_NE(frame, nullptr);
     ASSERT_EQ(user.Shown(), "");
     TComponent* scenario = TreeDM->SplitterPanel()->FindComponent("HireWiz");
+    // The panel sends the user where the scenario is: the tool bar's button
+    // and its sub-menu the road below goes through.
+    auto* hint = ClassOrNil<TControl>(TreeDM->SplitterPanel()->FindComponent("HireHint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_NE(hint->Caption().find("«" + frame->MainMenuTB->Caption() + "» на панели инструментов, «Сценарии»"),
+              std::string::npos)
+        << hint->Caption();
+    EXPECT_TRUE(DemoRoadStepShows(pictures, "d4-hire-panel", window, hint));
 
     auto pageIs = [&](TCustomForm* form, const std::string& caption) {
       EXPECT_EQ(form->Caption(), "Приём сотрудника - " + caption);
