@@ -32,9 +32,9 @@ struct DocumentsRoadUser {
   std::deque<Integer> answers;
   std::vector<std::string> questions;
   std::vector<std::string> boxes;
-  // Done while a message shows, before the user closes it: what the run
-  // that showed it is held at.
-  std::function<void()> whileMessageShows;
+  // Done once while the next question or message shows, before the user
+  // answers it: what the run that asked is held at.
+  std::function<void()> whileBoxShows;
 
   std::string Shown() {
     std::string all;
@@ -60,6 +60,7 @@ TModalHook WatchDocumentsRoadUser(DocumentsRoadUser& user) {
     if (request.Kind == TModalKind::PopupMenu) return Integer{0};
     // A question while the user has an answer ready; any other box is a
     // message, taken note of and closed.
+    if (auto held = std::exchange(user.whileBoxShows, nullptr)) held();
     if (!user.answers.empty()) {
       user.questions.push_back(request.Text);
       const Integer answer = user.answers.front();
@@ -67,7 +68,6 @@ TModalHook WatchDocumentsRoadUser(DocumentsRoadUser& user) {
       return answer;
     }
     user.boxes.push_back(request.Caption + ": " + request.Text);
-    if (auto held = std::exchange(user.whileMessageShows, nullptr)) held();
     return Integer{mrOk};
   });
 }
@@ -295,12 +295,16 @@ TEST(DemoRoad, AnOperationsCardMovesItAlongItsRouteAndWritesTheLetters) {
       EXPECT_TRUE(DemoRoadStepShows(pictures, picture, card, card->NextStateBtn));
       return card;
     };
+    // "Переход" double-clicked: the question holds the first press's move
+    // while the second press arrives, and the operation moves one state.
     auto moveOn = [&](const std::string& states, const std::string& next, const std::string& picture) {
       user.windows.push_back([&, states, next, picture](TCustomForm* form) {
         TWizCardForm* card = seeCard(form, states, next, picture);
         if (!card) return;
         user.answers = {mrYes};
-        DocumentsRoadClick(card->NextStateBtn);
+        user.whileBoxShows = [] { Application->ProcessMessages(); };
+        TControl* move = card->NextStateBtn;
+        PostDblClick(move, move->Width() / 2, move->Height() / 2);
       });
       openCardFromMenu();
       EXPECT_TRUE(user.windows.empty()) << "the card did not open";
@@ -665,7 +669,7 @@ TEST(DemoRoad, TheHiringScenarioWalksItsPagesAndACancelLeavesNoRow) {
       SimulateText("72000");
       // The step that writes the employee is held at its message while the
       // double click's second press arrives.
-      user.whileMessageShows = [&] { Application->ProcessMessages(); };
+      user.whileBoxShows = [&] { Application->ProcessMessages(); };
       DocumentsRoadDoubleClickNext(page);
     });
     EXPECT_TRUE(DocumentsRoadScenario(frame, "Приём сотрудника", TMenuPick::Keys));
