@@ -7,10 +7,11 @@
 // windows-1251 itself, as the reader does (the peer of the goals), and one
 // whose server converts the texts and formats every number. Two workloads:
 // - forward only: a TZReadOnlyQuery with ForwardOnly, as reports read
-//   (server cursor, one batch held). Goals: the wall clock within 1.2 times
-//   libpq's, the client's processor time within 1.5 times, and the first
-//   row in the hands of the reader within 50 ms of the start of Open (the
-//   connection made before, as libpq's first row counts from its query).
+//   (the statement's rows streamed, one batch held). Goals: the wall clock
+//   and the client's processor time each within 1.2 times libpq's, and the
+//   first row in the hands of the reader within 50 ms of the start of Open
+//   (the connection made before, as libpq's first row counts from its
+//   query).
 // - whole: the same query read into memory as a grid reads it (no goal;
 //   printed with its memory).
 // The query's connection is set up as the program sets up its own (a bound
@@ -432,8 +433,8 @@ int main(int argc, char** argv) {
   // is printed beside it.
   const double wallRatio = fwd.seconds / equal.seconds;
   const double cpuRatio = fwd.cpuSeconds / equal.cpuSeconds;
-  const bool wallMet = wallRatio <= 1.2, cpuMet = cpuRatio <= 1.5, firstMet = fwd.firstRowSeconds <= 0.050;
-  std::printf("forward only / libpq binary: wall %.2f (goal <= 1.2)%s  client cpu %.2f (goal <= 1.5)%s\n",
+  const bool wallMet = wallRatio <= 1.2, cpuMet = cpuRatio <= 1.2, firstMet = fwd.firstRowSeconds <= 0.050;
+  std::printf("forward only / libpq binary: wall %.2f (goal <= 1.2)%s  client cpu %.2f (goal <= 1.2)%s\n",
               wallRatio, wallMet ? "" : " MISSED", cpuRatio, cpuMet ? "" : " MISSED");
   std::printf("forward only / libpq text:   wall %.2f  client cpu %.2f\n", fwd.seconds / libpq.seconds,
               fwd.cpuSeconds / libpq.cpuSeconds);

@@ -268,43 +268,9 @@ std::int64_t TZConnection::Execute(const std::string& sql, const TParams* params
   return Guarded([&] { return driver_->Execute(sql, params, EffectiveTimeout(timeout)); });
 }
 
-void TZConnection::BeginReading(zdb::IZFetchOwner* reader) {
-  Guarded([&] { driver_->BeginReading(reader); });
-}
-
-bool TZConnection::BeginBinaryReading(zdb::IZFetchOwner* reader, const std::string& sql,
-                                      const TParams* params, int timeout) {
-  return Guarded(
-      [&] { return driver_->BeginBinaryReading(reader, sql, params, EffectiveTimeout(timeout)); });
-}
-
-void TZConnection::EndReading(const std::string& cursor, zdb::IZFetchOwner* reader) noexcept {
-  // A lost link took the cursor with it.
-  if (driver_) driver_->EndReading(cursor, reader);
-  CheckLink();
-}
-
-std::int64_t TZConnection::ExecuteInReading(const std::string& sql, const TParams* params,
-                                            int timeout) {
-  return Guarded([&] { return driver_->ExecuteInReading(sql, params, EffectiveTimeout(timeout)); });
-}
-
-std::unique_ptr<zdb::TZRowReader> TZConnection::FetchInReading(const std::string& sql, int timeout) {
-  return Guarded([&] { return driver_->FetchInReading(sql, EffectiveTimeout(timeout)); });
-}
-
-bool TZConnection::SendInReading(const std::string& sql, int timeout, zdb::IZFetchOwner* owner,
-                                 bool binary) {
-  return Guarded([&] { return driver_->SendInReading(sql, EffectiveTimeout(timeout), owner, binary); });
-}
-
-std::unique_ptr<zdb::TZRowReader> TZConnection::ReceiveInReading() {
-  if (!driver_) throw EZDatabaseError("No rows are being fetched ahead");
-  return Guarded([&] { return driver_->ReceiveInReading(); });
-}
-
-void TZConnection::PollReading() noexcept {
-  if (driver_) driver_->PollReading();
+std::unique_ptr<zdb::TZRowReader> TZConnection::OpenStream(const std::string& sql,
+                                                           const TParams* params, int timeout) {
+  return Guarded([&] { return driver_->OpenStream(sql, params, EffectiveTimeout(timeout)); });
 }
 
 std::vector<zdb::TZColumnInfo> TZConnection::Describe(const std::string& sql,

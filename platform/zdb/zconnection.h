@@ -142,20 +142,10 @@ public:
   std::unique_ptr<zdb::TZRowReader> OpenWholeQuery(const std::string& sql, const TParams* params,
                                                    int timeout = 0);
   std::int64_t Execute(const std::string& sql, const TParams* params, int timeout = 0);
-  // Reading through a server cursor (see the driver): BeginReading before
-  // the cursor is declared, the cursor's own statements through
-  // ExecuteInReading and FetchInReading, EndReading closes it. `reader`
-  // is told to take the rest of its rows before the cursor's transaction ends.
-  void BeginReading(zdb::IZFetchOwner* reader);
-  bool BeginBinaryReading(zdb::IZFetchOwner* reader, const std::string& sql, const TParams* params,
-                          int timeout = 0);
-  void EndReading(const std::string& cursor, zdb::IZFetchOwner* reader) noexcept;
-  std::int64_t ExecuteInReading(const std::string& sql, const TParams* params, int timeout = 0);
-  std::unique_ptr<zdb::TZRowReader> FetchInReading(const std::string& sql, int timeout = 0);
-  // Fetching the next batch ahead (see the driver); false when it cannot.
-  bool SendInReading(const std::string& sql, int timeout, zdb::IZFetchOwner* owner, bool binary);
-  std::unique_ptr<zdb::TZRowReader> ReceiveInReading();
-  void PollReading() noexcept;
+  // The rows of one query streamed for a forward-only reading (see the
+  // driver): its reader's owner takes the rest when the link is wanted.
+  std::unique_ptr<zdb::TZRowReader> OpenStream(const std::string& sql, const TParams* params,
+                                               int timeout = 0);
   std::vector<zdb::TZColumnInfo> Describe(const std::string& sql, const TParams* params);
   // After a failure met while reading rows: notices a lost link.
   void CheckLink() noexcept;

@@ -1,7 +1,6 @@
 #include "platform/zdb/zdataset.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -138,21 +137,11 @@ private:
   TZAbstractRODataset* dataSet_;
 };
 
-// Told when the link is wanted while a batch fetched ahead is on its way.
-class TZAbstractRODataset::AheadOwner final : public zdb::IZFetchOwner {
+// Told when the link is wanted while its stream still has rows.
+class TZAbstractRODataset::StreamOwner final : public zdb::IZFetchOwner {
 public:
-  explicit AheadOwner(TZAbstractRODataset* dataSet) : dataSet_(dataSet) {}
-  void FetchRemaining() noexcept override { dataSet_->ReceiveAhead(); }
-
-private:
-  TZAbstractRODataset* dataSet_;
-};
-
-// Told when the transaction its cursor lives in is about to end.
-class TZAbstractRODataset::RestOwner final : public zdb::IZFetchOwner {
-public:
-  explicit RestOwner(TZAbstractRODataset* dataSet) : dataSet_(dataSet) {}
-  void FetchRemaining() noexcept override { dataSet_->TakeRestOfCursor(); }
+  explicit StreamOwner(TZAbstractRODataset* dataSet) : dataSet_(dataSet) {}
+  void FetchRemaining() noexcept override { dataSet_->TakeRestOfStream(); }
 
 private:
   TZAbstractRODataset* dataSet_;
@@ -165,8 +154,7 @@ TZAbstractRODataset::TZAbstractRODataset(TComponent* owner)
       sql_(std::make_unique<SQLStrings>(this)),
       params_(std::make_unique<TParams>(this)),
       fetchOwner_(std::make_unique<FetchOwner>(this)),
-      aheadOwner_(std::make_unique<AheadOwner>(this)),
-      restOwner_(std::make_unique<RestOwner>(this)) {}
+      streamOwner_(std::make_unique<StreamOwner>(this)) {}
 
 TZAbstractRODataset::~TZAbstractRODataset() {
   // The rows still coming are read to their end while everything is whole.
@@ -174,9 +162,9 @@ TZAbstractRODataset::~TZAbstractRODataset() {
     if (Active()) Close();
   } catch (...) {
   }
-  reader_.reset();
   // Whatever way the data set goes, the connection keeps no reader of it.
-  CloseCursor();
+  CloseStream();
+  reader_.reset();
   masterLink_.reset();
   if (connection_) connection_->UnregisterDataSet(this);
 }
@@ -296,42 +284,38 @@ void TZAbstractRODataset::InternalOpen() {
   TZConnection& connection = CheckConnection();
   TakeMasterValues();
   deferredError_.reset();
-  const bool throughCursor = ReadsThroughCursor();
-  if (throughCursor) DeclareCursor(connection);
+  const bool asStream = ReadsAsStream();
   try {
-    // A first batch that fails ends the reading it began, as any later one.
-    const int firstRows = throughCursor ? AskBatchRows() : 0;
-    reader_ = throughCursor ? connection.FetchInReading(FetchStatement(firstRows), queryTimeout_)
-                            : connection.OpenQuery(StatementText(), StatementParams(), queryTimeout_);
+    if (asStream)
+      OpenStream(connection);
+    else
+      reader_ = connection.OpenQuery(StatementText(), StatementParams(), queryTimeout_);
     readWith_ = CurrentParamValues();
     FieldDefs()->SetUpdated(false);
     TCustomMemDataSet::InternalOpen();
     ClearRecords();
     BindColumns();
-    if (throughCursor) {
-      // The first batch is read whole at once: the link stays free.
-      SetAllRowsFetched(false);
-      ++rowsEpoch_;
-      std::unique_ptr<zdb::TZRowReader> first = std::move(reader_);
-      TakeServerBatch(*first, firstRows);
+    SetAllRowsFetched(false);
+    ++rowsEpoch_;
+    if (asStream) {
+      // A first batch that fails ends the reading it began, as any later one.
+      TakeNextServerBatch();
       BuildRange();
       return;
     }
     reader_->SetOwner(fetchOwner_.get());
-    SetAllRowsFetched(false);
-    ++rowsEpoch_;
     BuildRange();
     if (!Trim(indexFieldNames_).empty()) SortRecords();
   } catch (...) {
+    CloseStream();
     reader_.reset();
-    CloseCursor();
     throw;
   }
 }
 
 void TZAbstractRODataset::InternalClose() {
+  CloseStream();
   reader_.reset();
-  CloseCursor();
   deferredError_.reset();
   ClearRange();
   bindings_.clear();
@@ -372,16 +356,17 @@ void TZAbstractRODataset::BindColumns() {
 }
 
 int TZAbstractRODataset::FetchRows(int count) {
-  if (!cursorName_.empty()) {
+  if (forwardReading_) {
     if (replaying_) {
       if (const int replayed = ReplayBatch(); replayed > 0) return replayed;
       replaying_ = false;
       if (spoolStopped_) spool_.reset();
-      // A spool that failed half-way leaves the cursor ahead of the reading.
-      if (serverRead_ != cursorRead_ && !deferredError_) MoveCursorTo(cursorRead_);
+      // A spool that failed half-way leaves the server's rows ahead of the
+      // reading.
+      if (serverRead_ != rowsRead_ && !deferredError_) MoveStreamTo(rowsRead_);
     }
     // Every row was read and the spool holds them: the server has no more.
-    if (!cursorOpen_) {
+    if (!streamOpen_) {
       RaiseDeferredError();
       return 0;
     }
@@ -407,12 +392,6 @@ int TZAbstractRODataset::FetchRows(int count) {
   return added;
 }
 
-void TZAbstractRODataset::RaiseDeferredError() {
-  if (!deferredError_) return;
-  std::unique_ptr<Exception> error = std::move(deferredError_);
-  error->Raise();
-}
-
 void TZAbstractRODataset::FetchRemaining() noexcept {
   try {
     FetchAll();
@@ -425,12 +404,12 @@ void TZAbstractRODataset::FetchRemaining() noexcept {
 
 void TZAbstractRODataset::InternalRefresh() {
   TZConnection& connection = CheckConnection();
-  if (!cursorName_.empty()) {
-    // A new cursor over the statement as it is now, at its first row.
+  if (forwardReading_) {
+    // The statement as it is now, read anew from its first row.
     TakeMasterValues();
-    CloseCursor();
+    CloseStream();
     deferredError_.reset();
-    DeclareCursor(connection);
+    OpenStream(connection);
     readWith_ = CurrentParamValues();
     ClearRecords();
     SetAllRowsFetched(false);
@@ -480,10 +459,7 @@ void TZAbstractRODataset::InternalRefresh() {
 
 namespace {
 
-// Cursors of every data set of the process share one connection's name space.
-std::atomic<unsigned> forwardCursorSerial{0};
-
-// Only a single query can stand behind DECLARE ... FOR.
+// Only a single query gives the rows of a forward-only reading.
 bool IsQueryText(const std::string& text) {
   const std::string head = TrimLeft(text);
   for (const char* word : {"select", "with", "values", "table", "("})
@@ -499,50 +475,21 @@ void TZAbstractRODataset::SetForwardOnly(bool value) {
   forwardOnly_ = value;
 }
 
-bool TZAbstractRODataset::ReadsThroughCursor() const {
+bool TZAbstractRODataset::ReadsAsStream() const {
   return forwardOnly_ && connection_ && AnsiStartsText("postgresql", connection_->Protocol()) &&
          Trim(indexFieldNames_).empty() && IsQueryText(StatementText());
 }
 
-std::string TZAbstractRODataset::FetchStatement(int rows) const {
-  // The batch is fetched by as many statements as keep each one's rows
-  // small (see kStatementBytes), sent together in one round trip.
-  const int each = std::min(rows, StatementRows());
-  std::string text;
-  for (int left = rows; left > 0; left -= each) {
-    if (!text.empty()) text += ';';
-    text += "FETCH FORWARD " + std::to_string(std::min(left, each)) + " FROM " + cursorName_;
-  }
-  return text;
-}
-
 namespace {
 
-// The first batch of a cursor: small, so that the first rows are in hand
-// after a round trip rather than after a whole batch was made, sent and
-// taken; each batch after it is twice as large, up to FetchBatch, while a
-// batch's records stay within a bound of bytes (wide rows come in fewer at a
-// time, so that a batch of them does not take more memory than narrow ones).
+// The first batch held: small, so that the first rows are in the reader's
+// hands as soon as the server sends them; each batch after it is twice as
+// large, up to FetchBatch, while a batch's records stay within a bound of
+// bytes (wide rows come in fewer at a time, so that a batch of them does
+// not take more memory than narrow ones).
 constexpr int kFirstBatchRows = 100;
-// The bound of the rows one FETCH statement gives. The server makes a
-// FETCH's whole result in its memory before it sends a row, and memory past
-// some hundred kilobytes goes back to the system when the statement ends,
-// to be faulted in again, page by page, by the next one: that costs the
-// server more than making the rows. A batch is therefore fetched by several
-// statements of this many bytes of records, sent in one round trip.
-constexpr std::int64_t kStatementBytes = 32 << 10;
-// The bound of a batch's records, read as the reader goes or taken whole
-// into the spool: the client's library takes each batch whole into memory
-// of its own, some times the size of its records, which the heap keeps once
-// it grew for it. The batches that came ahead of the one being read wait
-// raw in the library's input buffer, which doubles whenever they fill it and
-// never shrinks: a megabyte of records of long texts ahead (as batches of
-// twice this size were) outgrew two megabytes of it now and then, after
-// some hundred thousand rows, so that a long reading's peak memory stood
-// that much above a short one's. Taken into the spool for a count, batches
-// are asked for ahead as those read as the reader goes, so larger ones would
-// save no waiting; for another statement, a round trip each costs little
-// beside the rows it brings.
+// The bound of the records of a batch held: the memory of a reading stays
+// that of a batch, however many rows it passes.
 constexpr std::int64_t kBatchBytes = 128 << 10;
 // Rows so wide that fewer would fit still come at least this many at a time.
 constexpr std::int64_t kLeastBatchRows = 10;
@@ -586,36 +533,15 @@ int TZAbstractRODataset::RowsWithinBatchBytes(std::int64_t rows) const noexcept 
   return static_cast<int>(std::clamp<std::int64_t>(next, 1, fetchBatch_));
 }
 
-int TZAbstractRODataset::StatementRows() const noexcept {
-  // Before a row was seen, a batch is one statement.
-  if (lastBatchRows_ <= 0) return fetchBatch_;
-  return static_cast<int>(std::min<std::int64_t>(
-      fetchBatch_, RowsWithin(kStatementBytes, kLeastBatchRows, lastBatchRows_, lastBatchBytes_)));
-}
-
-void TZAbstractRODataset::DeclareCursor(TZConnection& connection) {
-  std::string text = TrimRight(StatementText());
-  while (!text.empty() && text.back() == ';') text = TrimRight(text.substr(0, text.size() - 1));
-  const std::string name = "qel_fwd_" + std::to_string(++forwardCursorSerial);
-  // Declared inside the reading transaction, neither scrollable nor held,
-  // the cursor gives its rows as they are fetched: the server neither keeps
-  // them for going back nor writes the whole result out at a commit.
-  // A cursor whose every column the driver reads in binary form gives
-  // binary rows: the server spares its output functions (most of what it
-  // spends making plain rows), and the values read are the same.
-  const bool binary = connection.BeginBinaryReading(restOwner_.get(), text, StatementParams(), queryTimeout_);
-  cursorBinary_ = binary;
-  try {
-    connection.ExecuteInReading("DECLARE " + name + (binary ? " BINARY" : "") + " NO SCROLL CURSOR FOR " + text,
-                                StatementParams(), queryTimeout_);
-  } catch (...) {
-    connection.EndReading({}, restOwner_.get());
-    throw;
-  }
-  cursorName_ = name;
-  cursorOpen_ = true;
-  cursorRead_ = serverRead_ = 0;
-  cursorCount_ = -1;
+void TZAbstractRODataset::OpenStream(TZConnection& connection) {
+  // The statement streams its rows as the server makes them; the rows not
+  // yet read wait in the link, not in memory.
+  reader_ = connection.OpenStream(StatementText(), StatementParams(), queryTimeout_);
+  reader_->SetOwner(streamOwner_.get());
+  binaryRows_ = reader_->BinaryRows();
+  forwardReading_ = streamOpen_ = true;
+  rowsRead_ = serverRead_ = 0;
+  rowCount_ = -1;
   StartBatches();
   spool_ = std::make_unique<zdb::TZRowSpool>();
   spoolFrom_ = 0;
@@ -628,176 +554,58 @@ void TZAbstractRODataset::StopSpoolingRows() noexcept {
   if (!replaying_) spool_.reset();
 }
 
-void TZAbstractRODataset::CloseCursor() noexcept {
-  if (cursorName_.empty()) return;
-  const std::string name = std::move(cursorName_);
-  cursorName_.clear();
-  cursorCount_ = -1;
+void TZAbstractRODataset::CloseStream() noexcept {
+  if (!forwardReading_) return;
+  forwardReading_ = false;
+  rowCount_ = -1;
   spool_.reset();
   replaying_ = false;
-  ReleaseServerCursor(name);
+  ReleaseStream();
 }
 
-namespace {
-
-// Batches asked for ahead of the one being taken, so that the server finds
-// the next request waiting when it has sent a batch and never stands idle
-// (nor sleeps, to be woken late on a busy machine) while the reader takes
-// its rows. Two would do while the reader keeps pace; but a reader held up
-// for a few milliseconds (its processor taken by another program) lets the
-// server send everything asked for and sleep, and on a busy machine each
-// such sleep costs the server its turn on its processor. So the batches
-// ahead hold about half a megabyte of records for the server to make
-// meanwhile, as a streamed result would have the room of the socket's
-// buffers (more waits raw in the client library, see kBatchBytes): four
-// batches of kBatchBytes, fewer of rows so wide that a batch of
-// kLeastBatchRows is larger, but never fewer than two. The reader holds at
-// most that besides its batch. Before a row has been seen the batches'
-// width is unknown (their size is bounded by rows alone): two. A reading
-// that keeps its rows (a grid's, a report's) asks for two as well: its
-// store grows among the client library's batches, and more of them alive
-// at once left the heap's pages spread, so that its peak memory grew with
-// the rows read.
-constexpr std::int64_t kAheadBytes = 512 << 10;
-constexpr std::int64_t kMostBatchesAhead = 4;
-constexpr std::int64_t kLeastBatchesAhead = 2;
-
-// Whether the cursor may have rows past a batch asked for `asked` rows: a
-// batch that came whole, or one whose count is not known yet.
-bool MayHaveMore(const zdb::TZRowReader& batch, int asked) {
-  const int count = batch.RowCount();
-  return count < 0 || count >= asked;
+void TZAbstractRODataset::ReleaseStream() noexcept {
+  if (!streamOpen_) return;
+  streamOpen_ = false;
+  // Rows nobody will read are not made: the server is stopped.
+  if (reader_) reader_->Abandon();
+  reader_.reset();
+  if (connection_) connection_->CheckLink();
 }
 
-}  // namespace
-
-int TZAbstractRODataset::TakeServerBatch(zdb::TZRowReader& batch, int asked) {
-  // After a whole batch the next ones are asked for before this one's rows
-  // are taken, so that the server makes them meanwhile.
-  if (MayHaveMore(batch, asked)) SendAhead();
-  const int taken = TakeBatch(batch);
-  if (taken < asked) ServerRowsEnded();
-  return taken;
+void TZAbstractRODataset::ServerRowsEnded() noexcept {
+  rowCount_ = serverRead_;
+  ReleaseStream();
 }
 
 int TZAbstractRODataset::TakeNextServerBatch() {
   try {
-    int asked = 0;
-    std::unique_ptr<zdb::TZRowReader> batch = NextServerBatch(asked);
-    return TakeServerBatch(*batch, asked);
+    const int asked = AskBatchRows();
+    const int taken = TakeBatch(*reader_, asked);
+    if (taken < asked) ServerRowsEnded();
+    return taken;
   } catch (...) {
-    // The failure ended the cursor's transaction on the server (or took
-    // the link): the reading is over, and the connection must not keep a
-    // reader that nobody may be left to answer. The spool lacks the rest,
-    // so First runs the statement again rather than end early.
+    // The failure ended the statement on the server (or took the link):
+    // the reading is over. The spool lacks the rest, so First runs the
+    // statement again rather than end early.
     spool_.reset();
-    ReleaseServerCursor(cursorName_);
+    ReleaseStream();
     throw;
   }
 }
 
-std::unique_ptr<zdb::TZRowReader> TZAbstractRODataset::NextAhead(int& asked) {
-  if (ahead_.empty()) return nullptr;
-  if (!ahead_.front().rows && !ahead_.front().error) ReceiveOneAhead();
-  AheadBatch next = std::move(ahead_.front());
-  ahead_.pop_front();
-  if (next.error) next.error->Raise();
-  asked = next.asked;
-  return std::move(next.rows);
-}
-
-std::unique_ptr<zdb::TZRowReader> TZAbstractRODataset::NextServerBatch(int& asked) {
-  if (std::unique_ptr<zdb::TZRowReader> batch = NextAhead(asked)) return batch;
-  asked = AskBatchRows();
-  return CheckConnection().FetchInReading(FetchStatement(asked), queryTimeout_);
-}
-
-std::size_t TZAbstractRODataset::BatchesAhead() const noexcept {
-  if (lastBatchRows_ <= 0 || !forwardOnly_) return kLeastBatchesAhead;
-  const std::int64_t perRow = std::max<std::int64_t>(1, lastBatchBytes_ / lastBatchRows_);
-  const std::int64_t batchBytes = std::max(kBatchBytes, kLeastBatchRows * perRow);
-  return static_cast<std::size_t>(std::clamp(kAheadBytes / batchBytes, kLeastBatchesAhead, kMostBatchesAhead));
-}
-
-void TZAbstractRODataset::SendAhead() {
-  const std::size_t most = BatchesAhead();
-  while (cursorOpen_ && ahead_.size() < most && (ahead_.empty() || !ahead_.back().error)) {
-    const int rows = AskBatchRows();
-    if (!CheckConnection().SendInReading(FetchStatement(rows), queryTimeout_, aheadOwner_.get(), cursorBinary_)) {
-      batchRows_ = rows;  // fetched when it is wanted instead
-      return;
-    }
-    ahead_.push_back(AheadBatch{rows, nullptr, nullptr});
-    ++aheadInFlight_;
-  }
-}
-
-void TZAbstractRODataset::ReceiveOneAhead() noexcept {
-  if (aheadInFlight_ <= 0) return;
-  const std::size_t at = ahead_.size() - static_cast<std::size_t>(aheadInFlight_);
-  --aheadInFlight_;
-  std::unique_ptr<Exception> failure;
-  try {
-    ahead_[at].rows = CheckConnection().ReceiveInReading();
-    return;
-  } catch (const Exception& error) {
-    failure = error.Clone();
-  } catch (const std::exception& error) {
-    failure = std::make_unique<EZDatabaseError>(error.what());
-  }
-  // A failed batch ends the reading on the server: the batches asked for
-  // after it are gone with it.
-  ahead_[at].error = std::move(failure);
-  ahead_.resize(at + 1);
-  aheadInFlight_ = 0;
-}
-
-void TZAbstractRODataset::ReceiveAhead() noexcept {
-  while (aheadInFlight_ > 0) ReceiveOneAhead();
-}
-
-void TZAbstractRODataset::DropAhead() noexcept {
-  ReceiveAhead();
-  ahead_.clear();
-}
-
-void TZAbstractRODataset::ReleaseServerCursor(const std::string& name) noexcept {
-  if (!cursorOpen_) return;
-  DropAhead();
-  cursorOpen_ = false;
-  // The cursor is closed even when the data set goes, unless the link
-  // itself is gone.
-  if (connection_ && connection_->Connected()) connection_->EndReading(name, restOwner_.get());
-}
-
-void TZAbstractRODataset::ServerRowsEnded() noexcept {
-  cursorCount_ = serverRead_;
-  // The cursor has nothing more to give (it cannot go back): it goes now,
-  // and with it the reading transaction once no other cursor stands in it.
-  ReleaseServerCursor(cursorName_);
-}
-
-void TZAbstractRODataset::TakeRestOfCursor(bool askAhead) noexcept {
-  if (!cursorOpen_) return;
+void TZAbstractRODataset::TakeRestOfStream() noexcept {
+  if (!streamOpen_) return;
   try {
     zdb::TZRowSpool* spool = RestSpool();
     if (!spool) throw EZDatabaseError("The rows not yet read could not be kept: the temporary file failed");
-    ReceiveAhead();
-    for (;;) {
-      int asked = 0;
-      std::unique_ptr<zdb::TZRowReader> batch = NextServerBatch(asked);
-      // As in reading: the server makes the next batches while this one
-      // goes to the spool.
-      if (askAhead && MayHaveMore(*batch, asked)) SendAhead();
-      if (SpoolBatch(*batch, *spool) < asked) break;
-    }
-    cursorCount_ = serverRead_;
+    SpoolRest(*reader_, *spool);
+    rowCount_ = serverRead_;
   } catch (const Exception& error) {
     deferredError_ = error.Clone();
   } catch (const std::exception& error) {
     deferredError_ = std::make_unique<EZDatabaseError>(error.what());
   }
-  ReleaseServerCursor(cursorName_);
+  ReleaseStream();
 }
 
 zdb::TZRowSpool* TZAbstractRODataset::RestSpool() {
@@ -817,47 +625,37 @@ zdb::TZRowSpool* TZAbstractRODataset::RestSpool() {
   return spool_.get();
 }
 
-int TZAbstractRODataset::SpoolBatch(zdb::TZRowReader& reader, zdb::TZRowSpool& spool) {
+void TZAbstractRODataset::SpoolRest(zdb::TZRowReader& reader, zdb::TZRowSpool& spool) {
   const TRecordLayout& layout = DataLayout();
-  int taken = 0;
-  std::int64_t bytes = 0;
   try {
     while (reader.ReadRow(rowBuffer_, layout, bindings_)) {
       spool.Append(rowBuffer_);
-      bytes += static_cast<std::int64_t>(rowBuffer_.size());
-      ++taken;
+      ++serverRead_;
     }
   } catch (...) {
-    serverRead_ += taken;
     if (connection_) connection_->CheckLink();
     throw;
   }
-  serverRead_ += taken;
-  lastBatchRows_ = taken;
-  lastBatchBytes_ = bytes;
   if (!spool.Usable()) throw EZDatabaseError("The rows not yet read could not be kept: the temporary file failed");
-  return taken;
 }
 
-namespace {
+void TZAbstractRODataset::RaiseDeferredError() {
+  if (!deferredError_) return;
+  std::unique_ptr<Exception> error = std::move(deferredError_);
+  error->Raise();
+}
 
-// Rows taken between two looks at the batch fetched ahead.
-constexpr int kPollEvery = 256;
-
-}  // namespace
-
-int TZAbstractRODataset::TakeBatch(zdb::TZRowReader& reader) {
+int TZAbstractRODataset::TakeBatch(zdb::TZRowReader& reader, int most) {
   const TRecordLayout& layout = DataLayout();
   int taken = 0;
   std::int64_t bytes = 0;
   try {
-    while (reader.ReadRow(rowBuffer_, layout, bindings_)) {
+    while (taken < most && reader.ReadRow(rowBuffer_, layout, bindings_)) {
       if (taken == 0 && Records().Count() > 0) DropPassedRecords();
       AddFetchedRecord(rowBuffer_);
       bytes += static_cast<std::int64_t>(rowBuffer_.size());
       if (spool_) spool_->Append(rowBuffer_);
       ++taken;
-      if (aheadInFlight_ > 0 && taken % kPollEvery == 0) connection_->PollReading();
     }
   } catch (...) {
     // The spool would miss the rows of the failed batch: First rewinds.
@@ -865,7 +663,7 @@ int TZAbstractRODataset::TakeBatch(zdb::TZRowReader& reader) {
     if (connection_) connection_->CheckLink();
     throw;
   }
-  cursorRead_ += taken;
+  rowsRead_ += taken;
   serverRead_ += taken;
   lastBatchRows_ = taken;
   lastBatchBytes_ = bytes;
@@ -882,7 +680,7 @@ int TZAbstractRODataset::ReplayBatch() {
     bytes += static_cast<std::int64_t>(record.size());
     ++taken;
   }
-  cursorRead_ += taken;
+  rowsRead_ += taken;
   return taken;
 }
 
@@ -893,84 +691,83 @@ bool TZAbstractRODataset::CanReplay() const {
 void TZAbstractRODataset::StartReplay() {
   spool_->Rewind();
   replaying_ = true;
-  cursorRead_ = 0;
+  rowsRead_ = 0;
   ClearRecords();
   SetAllRowsFetched(false);
   RangeChanged();
 }
 
-void TZAbstractRODataset::RewindCursor() {
-  // The cursor cannot go back: the statement runs again.
-  ReopenCursor();
-  cursorRead_ = 0;
+void TZAbstractRODataset::RewindStream() {
+  // The server's rows cannot go back: the statement runs again.
+  ReopenStream();
   deferredError_.reset();
   ClearRecords();
   SetAllRowsFetched(false);
   RangeChanged();
 }
 
-void TZAbstractRODataset::ReopenCursor() {
+void TZAbstractRODataset::ReopenStream() {
   const bool stopped = spoolStopped_;
-  CloseCursor();
-  DeclareCursor(CheckConnection());
+  CloseStream();
+  OpenStream(CheckConnection());
   spoolStopped_ = stopped;
   if (spoolStopped_) spool_.reset();
 }
 
-void TZAbstractRODataset::MoveCursorTo(std::int64_t rows) {
-  // A batch fetched ahead has taken the cursor past the rows read.
-  const bool ahead = !ahead_.empty();
-  if (!cursorOpen_ || ahead || rows < serverRead_) {
-    ReopenCursor();
+void TZAbstractRODataset::MoveStreamTo(std::int64_t rows) {
+  if (!streamOpen_ || rows < serverRead_) {
+    ReopenStream();
     // The spool misses the rows passed over.
     if (rows > 0) spool_.reset();
   }
   StartBatches();
-  if (rows > serverRead_)
-    CheckConnection().ExecuteInReading(
-        "MOVE FORWARD " + std::to_string(rows - serverRead_) + " IN " + cursorName_, nullptr,
-        queryTimeout_);
-  serverRead_ = rows;
+  try {
+    const TRecordLayout& layout = DataLayout();
+    while (serverRead_ < rows && reader_->ReadRow(rowBuffer_, layout, bindings_)) ++serverRead_;
+  } catch (...) {
+    ReleaseStream();
+    throw;
+  }
+  if (serverRead_ < rows) ServerRowsEnded();
 }
 
 void TZAbstractRODataset::InternalFirst() {
   // Rows before those held were passed: they are read again from the start.
-  if (!cursorName_.empty() && cursorRead_ > Records().Count()) {
+  if (forwardReading_ && rowsRead_ > Records().Count()) {
     if (CanReplay())
       StartReplay();
     else
-      RewindCursor();
+      RewindStream();
   }
   TCustomMemDataSet::InternalFirst();
 }
 
 int TZAbstractRODataset::GetRecordCount() const {
-  if (cursorName_.empty()) return TCustomMemDataSet::GetRecordCount();
-  if (cursorCount_ < 0) {
-    // The cursor cannot come back from counting the rest: the rest is taken
-    // into the spool, counted there, and read from there.
+  if (!forwardReading_) return TCustomMemDataSet::GetRecordCount();
+  if (rowCount_ < 0) {
+    // The server's rows cannot come back from counting the rest: the rest
+    // is taken into the spool, counted there, and read from there.
     auto* self = const_cast<TZAbstractRODataset*>(this);
-    // Nothing else waits for the link: the batches are asked for ahead.
-    self->TakeRestOfCursor(true);
-    if (cursorCount_ < 0 && deferredError_) {
+    self->TakeRestOfStream();
+    if (rowCount_ < 0 && deferredError_) {
       // Raised here, and again where the rows would have been read.
       std::unique_ptr<Exception> error = deferredError_->Clone();
       error->Raise();
     }
   }
-  return static_cast<int>(std::max<std::int64_t>(cursorCount_, 0));
+  return static_cast<int>(std::max<std::int64_t>(rowCount_, 0));
 }
 
 bool TZAbstractRODataset::GetRecordCountKnown() const {
-  if (cursorName_.empty()) return TCustomMemDataSet::GetRecordCountKnown();
-  // Through a cursor the rows read are not all kept: the count is known
+  if (!forwardReading_) return TCustomMemDataSet::GetRecordCountKnown();
+  // Read forward only, the rows read are not all kept: the count is known
   // once the server's rows ended, or the rest was taken into the spool.
-  return cursorCount_ >= 0;
+  return rowCount_ >= 0;
 }
 
 int TZAbstractRODataset::GetRecNo() const {
   const int inBatch = TCustomMemDataSet::GetRecNo();
-  if (cursorName_.empty()) return inBatch;
+  if (!forwardReading_) return inBatch;
   // The window may still show records whose batch went when the next one
   // came (a batch smaller than the window): the number a record was read
   // under counts, not where its look-alike in the new batch stands.
@@ -978,11 +775,11 @@ int TZAbstractRODataset::GetRecNo() const {
     return static_cast<int>(number + 1);
   if (inBatch <= 0) return inBatch;
   auto* self = const_cast<TZAbstractRODataset*>(this);
-  return inBatch + static_cast<int>(cursorRead_ - self->Records().Count());
+  return inBatch + static_cast<int>(rowsRead_ - self->Records().Count());
 }
 
 bool TZAbstractRODataset::BookmarkValid(const TBookmark& bookmark) const {
-  return cursorName_.empty() && TCustomMemDataSet::BookmarkValid(bookmark);
+  return !forwardReading_ && TCustomMemDataSet::BookmarkValid(bookmark);
 }
 
 void TZAbstractRODataset::ReRead() {

@@ -13,41 +13,25 @@
 // where those rows would have been read).
 //
 // Forward-only reading. With ForwardOnly set before Open, a query on
-// PostgreSQL reads its statement through a server cursor (DECLARE ... NO
-// SCROLL CURSOR, FETCH FORWARD at most FetchBatch rows at a time) and keeps
-// only the latest batch: a million-row result costs the memory of one
-// batch, and the link is free between batches. The next batches (two; for
-// a forward-only reading about a megabyte of records once the rows' width
-// is known: four of about 256 kilobytes each, or two of very wide rows) are
-// asked for as soon as one comes, before its rows are taken, so the server
-// makes them meanwhile; a
-// batch is fetched by several small FETCH statements sent in one round
-// trip, since the server holds each statement's rows in memory before
-// sending them. The rows read are also spooled to a temporary file:
-// First after rows were passed reads them back from there (the same
-// snapshot, without asking the server again), and past them reading goes on
-// from the cursor where it stands; should the file fail, or after
-// StopSpoolingRows, First runs the statement again.
-// When the driver reads the binary form of every column the statement
-// gives (it describes the statement first, in the round trip that begins
-// the reading), the cursor is declared BINARY: the server then spares the
-// text output of numbers and dates, and the values read are the same.
-// RecordCount takes the rows not yet read into the spool and counts them;
-// closing or refreshing closes the cursor and drops the file. Bookmarks are
-// not offered, and a sorted query or another protocol reads as usual.
+// PostgreSQL streams its statement's rows as the server makes them and
+// keeps only the latest batch of them: a million-row result costs the
+// memory of one batch. The rows come in the binary form where the driver
+// reads every column of the statement so (see the driver); the values read
+// are the same. The rows read are also spooled to a temporary file: First
+// after rows were passed reads them back from there (the same snapshot,
+// without asking the server again), and past them reading goes on from the
+// server where it stands; should the file fail, or after StopSpoolingRows,
+// First runs the statement again. RecordCount takes the rows not yet read
+// into the spool and counts them; closing or refreshing before the last row
+// stops the server's statement and drops the file. Bookmarks are not
+// offered, and a sorted query or another protocol reads as usual.
 //
-// The cursor is declared inside a reading transaction of the connection
-// (the transaction that stands, or one begun for it) and is neither
-// scrollable nor held past it, so the server makes each row only when it is
-// fetched and never writes the result out. Other forward-only queries on
-// the connection read in the same transaction. Any other statement commits
-// the reading transaction first and commits by itself as before; since the
-// cursor ends with it, the rows not yet read are first taken into the spool
-// (into memory they do not go), and reading goes on from there. The same
-// happens when the caller's own transaction, in which a cursor was
-// declared, commits or rolls back. A failure while those rows are taken is
-// raised where they would have been read. The reading transaction ends
-// when the last cursor in it closes; a cursor closes when its rows end.
+// While the rows stream, the link is busy with them. Any other statement on
+// the connection (another reading, a commit, a rollback) first takes the
+// rows not yet read into the spool (into memory they do not go), and
+// reading goes on from there; other statements commit by themselves as
+// before. A failure while those rows are taken is raised where they would
+// have been read.
 //
 // Parameters. SQL with ParamCheck on (the default) makes a parameter of each
 // ":NAME" mark, keeping the values of parameters that keep their name; the
@@ -71,7 +55,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -128,20 +111,19 @@ public:
   // Set only while closed.
   bool ForwardOnly() const noexcept { return forwardOnly_; }
   void SetForwardOnly(bool value);
-  // The most rows fetched at a time in forward-only reading. The batches
-  // start small, so that the first rows come at once, and double up to
-  // this while a batch's records stay within 4 MB. Each batch costs a round
-  // trip and a hand-over between the server and the client, which on a
-  // busy machine takes milliseconds: at 5000 rows a million narrow rows
-  // took 1.4-2 times as long as one streamed result, at 50000 1.0-1.3
-  // times (bench/fetch).
+  // The most rows held at a time in forward-only reading. The batches
+  // start small, so that the first rows are in hand at once, and double up
+  // to this while a batch's records stay within 128 KB.
   int FetchBatch() const noexcept { return fetchBatch_; }
   void SetFetchBatch(int rows) noexcept { fetchBatch_ = rows < 1 ? 1 : rows; }
   static constexpr int DefaultFetchBatch = 50000;
   // A reader that will not come back to its start spares the spooling of
   // the rows it passes, for as long as the query stays open: First after
-  // rows were passed then rewinds the server cursor.
+  // rows were passed then runs the statement again.
   void StopSpoolingRows() noexcept;
+  // Whether the forward-only reading asked its rows in the server's binary
+  // form (a look at how it reads; the values are the same either way).
+  bool ReadsBinaryRows() const noexcept { return binaryRows_; }
 
   // ---- Statements
   TParam* ParamByName(const std::string& name) const;
@@ -202,10 +184,8 @@ protected:
 private:
   class FetchOwner;
   friend class FetchOwner;
-  class AheadOwner;
-  friend class AheadOwner;
-  class RestOwner;
-  friend class RestOwner;
+  class StreamOwner;
+  friend class StreamOwner;
   class SQLStrings;
   friend class SQLStrings;
 
@@ -226,71 +206,52 @@ private:
   // have no parameter.
   void BuildRange();
   std::vector<Variant> CurrentParamValues() const;
-  // Forward-only reading through a server cursor.
-  bool ReadsThroughCursor() const;
-  void DeclareCursor(TZConnection& connection);
-  void CloseCursor() noexcept;
-  // Closes the server's cursor and ends its reading; the data set still
-  // reads forward only, from its spool.
-  void ReleaseServerCursor(const std::string& name) noexcept;
+  // Forward-only reading of the statement's stream.
+  bool ReadsAsStream() const;
+  void OpenStream(TZConnection& connection);
+  // Ends the forward-only reading, its stream and its spool.
+  void CloseStream() noexcept;
+  // Lets the stream go (the server stopped when rows remain); the data set
+  // still reads forward only, from its spool.
+  void ReleaseStream() noexcept;
   // The server gave its last row.
   void ServerRowsEnded() noexcept;
-  // A batch from the server, asked for `asked` rows: the next ones asked
-  // for ahead, then its rows taken; answers how many came.
-  int TakeServerBatch(zdb::TZRowReader& batch, int asked);
-  // The rows the next batch asks for; the one after it asks for more.
-  int AskBatchRows() noexcept;
-  // The next batch (the one fetched ahead, or one fetched now) taken; a
-  // failure ends the reading.
+  // The next batch from the stream taken; a failure ends the reading.
   int TakeNextServerBatch();
-  void SendAhead();
-  // How many batches are asked for ahead, judged by the last batch taken.
-  std::size_t BatchesAhead() const noexcept;
-  // The first batch fetched ahead that is still on its way received (kept,
-  // or its failure kept) / every one of them received / all let go.
-  void ReceiveOneAhead() noexcept;
-  void ReceiveAhead() noexcept;
-  void DropAhead() noexcept;
-  // The next batch fetched ahead, received; its failure raised.
-  std::unique_ptr<zdb::TZRowReader> NextAhead(int& asked);
-  // The next batch: the one fetched ahead, else one fetched now; `asked`
-  // the rows it asked for.
-  std::unique_ptr<zdb::TZRowReader> NextServerBatch(int& asked);
-  std::string FetchStatement(int rows) const;
-  // The batches of a cursor start small again.
+  // The rows the next batch takes; the one after it takes more.
+  int AskBatchRows() noexcept;
+  // The batches of a stream start small again.
   void StartBatches() noexcept;
-  // The rows the FETCH after one of `asked` rows asks for.
+  // The rows the batch after one of `asked` rows takes.
   int NextBatchRows(int asked) const noexcept;
   // At most `rows`, and no more than keep a batch's records within its
   // bound of bytes, judged by the last batch taken.
   int RowsWithinBatchBytes(std::int64_t rows) const noexcept;
-  // The most rows one FETCH statement of a batch asks for.
-  int StatementRows() const noexcept;
-  // The cursor's transaction ends, or the rows are counted: the rows not
-  // yet read go to the spool, reading goes on from there, and the cursor
-  // closes. With askAhead the next batches are asked for while one is
-  // taken; without, the link is wanted by another statement meanwhile.
-  void TakeRestOfCursor(bool askAhead = false) noexcept;
-  // The spool the rest of the cursor goes to, placed so that the next row
+  // The link is wanted by another statement, or the rows are counted: the
+  // rows not yet read go to the spool, reading goes on from there, and the
+  // stream goes.
+  void TakeRestOfStream() noexcept;
+  // The spool the rest of the stream goes to, placed so that the next row
   // read from it is the first row not yet read; nil when there is none.
   zdb::TZRowSpool* RestSpool();
-  // The rows of a FETCH appended to the spool; answers how many came.
-  int SpoolBatch(zdb::TZRowReader& reader, zdb::TZRowSpool& spool);
+  // The rest of the stream appended to the spool.
+  void SpoolRest(zdb::TZRowReader& reader, zdb::TZRowSpool& spool);
   // Raises the failure kept from taking the rows in for another statement.
   void RaiseDeferredError();
-  // The rows of a FETCH, replacing those held; answers how many came.
-  int TakeBatch(zdb::TZRowReader& reader);
+  // At most `most` rows of the stream, replacing those held; answers how
+  // many came.
+  int TakeBatch(zdb::TZRowReader& reader, int most);
   // The next batch of the rows spooled, replacing those held.
   int ReplayBatch();
   // Whether First can read the rows passed back from the spool.
   bool CanReplay() const;
   void StartReplay();
-  void RewindCursor();
-  // Puts the server's cursor after its first `rows` rows; to go back, the
-  // statement runs again.
-  void MoveCursorTo(std::int64_t rows);
-  // A new cursor over the statement, at its start.
-  void ReopenCursor();
+  void RewindStream();
+  // Puts the stream after its first `rows` rows; to go back, the statement
+  // runs again.
+  void MoveStreamTo(std::int64_t rows);
+  // A new stream of the statement, at its start.
+  void ReopenStream();
 
   TZConnection* connection_ = nullptr;
   std::unique_ptr<TStrings> sql_;
@@ -304,35 +265,26 @@ private:
   std::uint32_t rowsEpoch_ = 0;
   bool forwardOnly_ = false;
   int fetchBatch_ = DefaultFetchBatch;
-  int batchRows_ = DefaultFetchBatch;  // the rows the next FETCH asks for (growing to fetchBatch_)
+  int batchRows_ = DefaultFetchBatch;  // the rows the next batch takes (growing to fetchBatch_)
   int lastBatchRows_ = 0;              // the rows of the last batch from the server
   std::int64_t lastBatchBytes_ = 0;    // ... and the bytes of their records
-  std::string cursorName_;           // the server cursor of forward-only reading; empty without one
-  bool cursorOpen_ = false;          // it still stands on the server (it goes when its rows end)
-  std::int64_t cursorRead_ = 0;      // rows taken into the data set since its start
-  std::int64_t serverRead_ = 0;      // rows fetched from the server; where the cursor stands
-  std::unique_ptr<zdb::TZRowSpool> spool_;  // every row fetched, in order
-  std::int64_t spoolFrom_ = 0;       // the rows fetched before its first one
+  bool forwardReading_ = false;      // reads forward only, from its stream or its spool
+  bool streamOpen_ = false;          // the server's rows still come (reader_ streams them)
+  bool binaryRows_ = false;          // ... in binary form
+  std::int64_t rowsRead_ = 0;        // rows taken into the data set since the start
+  std::int64_t serverRead_ = 0;      // rows taken from the server
+  std::unique_ptr<zdb::TZRowSpool> spool_;  // every row taken from the server, in order
+  std::int64_t spoolFrom_ = 0;       // the rows taken before its first one
   bool replaying_ = false;           // the rows come from the spool
-  bool spoolStopped_ = false;        // no spool wanted while the cursor lasts
-  mutable std::int64_t cursorCount_ = -1;  // its rows, once asked
+  bool spoolStopped_ = false;        // no spool wanted while the reading lasts
+  mutable std::int64_t rowCount_ = -1;  // the rows of the reading, once known
   std::string indexFieldNames_;
   std::string masterFields_;
   std::string linkedFields_;
   std::unique_ptr<TMasterDataLink> masterLink_;
   std::vector<Variant> readWith_;  // the parameter values the rows were read with
   std::unique_ptr<FetchOwner> fetchOwner_;
-  std::unique_ptr<AheadOwner> aheadOwner_;
-  std::unique_ptr<RestOwner> restOwner_;
-  // A batch asked for ahead: on its way, or come and not yet taken, or failed.
-  struct AheadBatch {
-    int asked = 0;
-    std::unique_ptr<zdb::TZRowReader> rows;
-    std::unique_ptr<Exception> error;
-  };
-  std::deque<AheadBatch> ahead_;  // in the order asked
-  int aheadInFlight_ = 0;         // the last ones of them, not yet received
-  bool cursorBinary_ = false;     // the cursor gives its values in binary form
+  std::unique_ptr<StreamOwner> streamOwner_;
   std::unique_ptr<zdb::TZRowReader> reader_;
   std::vector<zdb::TZBinding> bindings_;
   std::string rowBuffer_;

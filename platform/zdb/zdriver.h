@@ -157,8 +157,12 @@ public:
                        std::span<const TZBinding> bindings) = 0;
   // Whether rows may still come.
   virtual bool Pending() const = 0;
-  // How many rows there are, when they came whole at once; -1 otherwise.
-  virtual int RowCount() const { return -1; }
+  // Whether the values come in the server's binary form rather than text.
+  virtual bool BinaryRows() const { return false; }
+  // The reader goes before its last row: the server is asked to stop making
+  // the rest, and what it sent meanwhile is passed over. Without it, a
+  // reader that goes reads what is left and drops it.
+  virtual void Abandon() noexcept {}
 
   IZFetchOwner* Owner() const noexcept { return owner_; }
   void SetOwner(IZFetchOwner* owner) noexcept { owner_ = owner; }
@@ -195,7 +199,7 @@ public:
   virtual std::unique_ptr<TZRowReader> OpenQuery(const std::string& sql, const TParams* params,
                                                  int timeout) = 0;
   // The same for a statement whose rows are few enough to come in one
-  // answer (a FETCH of one batch): they are taken whole at once, so the
+  // answer (one row read again): they are taken whole at once, so the
   // link is free when this returns and no row costs a result of its own.
   // A driver without such a reading streams them as OpenQuery does.
   virtual std::unique_ptr<TZRowReader> OpenWholeQuery(const std::string& sql,
@@ -205,70 +209,19 @@ public:
   // Runs the statement and answers the rows it changed (-1 when unknown).
   virtual std::int64_t Execute(const std::string& sql, const TParams* params, int timeout) = 0;
 
-  // Reading through server cursors. A cursor the server is to fill only as
-  // its rows are fetched must live inside a transaction: BeginReading opens
-  // one when no transaction stands (the reading transaction), and the
-  // statements of the reading (declaring, fetching, moving) go through
-  // ExecuteInReading and FetchInReading, which run inside it. Anything else
-  // on the link first commits the reading transaction, so that every other
-  // statement commits by itself as before. The cursors are not held past
-  // their transaction (a held cursor would have the server write its whole
-  // result out at the commit): before the transaction a cursor lives in
-  // ends, whether the reading transaction or the caller's own one, its
-  // `reader` is told (FetchRemaining) to take the rows it has not read yet
-  // and to end its reading. EndReading closes the cursor and, once its last
-  // reader is gone, commits the reading transaction. A driver without
-  // cursors runs them as plain statements.
-  virtual void BeginReading(IZFetchOwner* /*reader*/) {}
-  // BeginReading for a cursor over the statement `sql`, answering whether
-  // the cursor may be declared BINARY: the driver reads the binary form of
-  // every column the statement gives to exactly what it reads the text form
-  // to. The driver may ask the server to describe the statement for that; a
-  // statement the server refuses answers false and leaves everything as
-  // BeginReading does, so that declaring its cursor raises the failure as
-  // before. timeout: seconds, 0 for none, as the cursor's statements have.
-  virtual bool BeginBinaryReading(IZFetchOwner* reader, const std::string& /*sql*/,
-                                  const TParams* /*params*/, int /*timeout*/) {
-    BeginReading(reader);
-    return false;
+  // The rows of one query for a forward-only reading, streamed as the
+  // server makes them: the reader takes them as they come, and the link
+  // stays busy until the last one (see "One statement at a time": the
+  // reader's owner takes the rest before anything else runs). A driver may
+  // ask for the values in a form cheaper to make and read than text (for
+  // PostgreSQL the binary form, when it reads every column of the query so,
+  // and texts in the server's own code page, converted as they are read);
+  // the values read are the same. A driver without such a reading streams
+  // the rows as OpenQuery does.
+  virtual std::unique_ptr<TZRowReader> OpenStream(const std::string& sql, const TParams* params,
+                                                  int timeout) {
+    return OpenQuery(sql, params, timeout);
   }
-  // An empty name ends a reading whose cursor was never declared.
-  virtual void EndReading(const std::string& cursor, IZFetchOwner* /*reader*/) noexcept {
-    try {
-      if (!cursor.empty()) Execute("CLOSE " + cursor, nullptr, 0);
-    } catch (...) {
-    }
-  }
-  virtual std::int64_t ExecuteInReading(const std::string& sql, const TParams* params, int timeout) {
-    return Execute(sql, params, timeout);
-  }
-  // The text of a fetch may hold several statements, separated by
-  // semicolons; the rows of all of them come, one after the other, as one
-  // batch, read whole.
-  virtual std::unique_ptr<TZRowReader> FetchInReading(const std::string& sql, int timeout) {
-    return OpenWholeQuery(sql, nullptr, timeout);
-  }
-  // Fetching ahead: the next batch of a reading asked for before the rows
-  // of the last one are taken, so that the server makes it meanwhile.
-  // SendInReading sends the statement and returns at once (false when the
-  // driver cannot: the reading then fetches as usual); ReceiveInReading
-  // waits for its rows. The same owner may send the batch after it before
-  // the first one is received: the batches come in the order sent, and the
-  // server makes the second as soon as it has sent the first. Anything else
-  // that wants the link first tells `owner` (FetchRemaining), which receives
-  // every batch on its way. `binary` tells that the cursor was declared to
-  // give its values in binary form.
-  virtual bool SendInReading(const std::string& /*sql*/, int /*timeout*/, IZFetchOwner* /*owner*/,
-                             bool /*binary*/) {
-    return false;
-  }
-  virtual std::unique_ptr<TZRowReader> ReceiveInReading() {
-    throw EZDatabaseError("No rows are being fetched ahead");
-  }
-  // Takes in what has come of the batch fetched ahead without waiting, so
-  // that the server is not held up by a full socket while the last batch's
-  // rows are taken.
-  virtual void PollReading() noexcept {}
   // The columns the statement would give, without reading its rows.
   virtual std::vector<TZColumnInfo> Describe(const std::string& sql, const TParams* params) = 0;
   // Asks the server to stop the running statement; may be called from

@@ -658,6 +658,14 @@ struct TPgParams {
     }
   }
   int Count() const { return static_cast<int>(Texts.size()); }
+
+  // The texts in UTF-8, for a session that takes its texts so; bytes stay
+  // as they are.
+  void ToUtf8() {
+    for (std::size_t i = 0; i < Texts.size(); ++i)
+      if (Texts[i] && Formats[i] == 0) Texts[i] = Cp1251ToUtf8(*Texts[i]);
+    Seal();
+  }
 };
 
 // One statement ready for libpq: "$n" marks and their values.
@@ -706,8 +714,16 @@ using ResultPtr = std::unique_ptr<PGresult, ResultDeleter>;
 
 class TPgConnection;
 
+// Rows that stream in while the link is busy with them.
+class TPgStream : public TZRowReader {
+public:
+  // Reads the rest without keeping it (the link is wanted and nobody takes
+  // the rows, or the reader goes).
+  virtual void DiscardRest() noexcept = 0;
+};
+
 // Rows of one statement in single-row mode, one result per row.
-class TPgStreamReader final : public TZRowReader {
+class TPgStreamReader final : public TPgStream {
 public:
   TPgStreamReader(std::shared_ptr<TPgConnection> connection, ResultPtr first,
                   std::vector<TZColumnInfo> columns);
@@ -717,9 +733,9 @@ public:
   bool ReadRow(std::string& record, const TRecordLayout& layout,
                std::span<const TZBinding> bindings) override;
   bool Pending() const override { return !done_; }
-  // Reads the rest without keeping it (the link is wanted and nobody takes
-  // the rows, or the reader goes).
-  void DiscardRest() noexcept;
+  bool BinaryRows() const override { return binary_; }
+  void Abandon() noexcept override;
+  void DiscardRest() noexcept override;
 
 private:
   void Finish();
@@ -728,50 +744,66 @@ private:
   ResultPtr row_;
   std::vector<TZColumnInfo> columns_;
   std::string converted_;
+  bool binary_ = false;
   bool done_ = false;
 };
 
-// The rows of whole results already received, one after another (a batch
-// fetched by several statements in one round trip gives one per statement).
+// Rows of a query copied out in binary form (COPY ... TO STDOUT): one
+// piece of data per row, without the result and column descriptions that
+// single-row mode makes for each row.
+class TPgCopyReader final : public TPgStream {
+public:
+  TPgCopyReader(std::shared_ptr<TPgConnection> connection, std::vector<TZColumnInfo> columns)
+      : connection_(std::move(connection)), columns_(std::move(columns)), fields_(columns_.size()) {}
+  ~TPgCopyReader() override;
+
+  const std::vector<TZColumnInfo>& Columns() const override { return columns_; }
+  bool ReadRow(std::string& record, const TRecordLayout& layout,
+               std::span<const TZBinding> bindings) override;
+  bool Pending() const override { return !done_; }
+  bool BinaryRows() const override { return true; }
+  void Abandon() noexcept override;
+  void DiscardRest() noexcept override;
+
+private:
+  // The next row's data (its fields after the copy's header); false at the
+  // end of the data.
+  bool NextRow(std::string_view& row);
+  void ReleaseData() noexcept;
+  // The copy ended: its result read, its failure raised.
+  void Finish();
+  // The row's fields into fields_; a null has no data.
+  void SplitFields(std::string_view row);
+
+  std::shared_ptr<TPgConnection> connection_;
+  std::vector<TZColumnInfo> columns_;
+  std::vector<std::optional<std::string_view>> fields_;
+  char* data_ = nullptr;  // libpq's piece of data of the row being read
+  bool headerRead_ = false;
+  std::string converted_, copied_;
+  bool done_ = false;
+};
+
+// The rows of a whole result already received.
 class TPgResultReader final : public TZRowReader {
 public:
-  TPgResultReader(ResultPtr result, std::vector<TZColumnInfo> columns) : columns_(std::move(columns)) {
-    results_.push_back(std::move(result));
-    Start();
-  }
-  TPgResultReader(std::vector<ResultPtr> results, std::vector<TZColumnInfo> columns)
-      : results_(std::move(results)), columns_(std::move(columns)) {
-    Start();
-  }
+  TPgResultReader(ResultPtr result, std::vector<TZColumnInfo> columns)
+      : result_(std::move(result)), columns_(std::move(columns)), rows_(PQntuples(result_.get())) {}
 
   const std::vector<TZColumnInfo>& Columns() const override { return columns_; }
   bool ReadRow(std::string& record, const TRecordLayout& layout,
                std::span<const TZBinding> bindings) override {
-    while (row_ >= rows_) {
-      if (current_ + 1 >= results_.size()) return false;
-      read_ += rows_;
-      row_ = 0;
-      rows_ = PQntuples(results_[++current_].get());
-    }
-    DecodeRow(results_[current_].get(), row_++, columns_, record, layout, bindings, converted_);
+    if (row_ >= rows_) return false;
+    DecodeRow(result_.get(), row_++, columns_, record, layout, bindings, converted_);
     return true;
   }
-  bool Pending() const override { return read_ + row_ < total_; }
-  int RowCount() const override { return total_; }
+  bool Pending() const override { return row_ < rows_; }
 
 private:
-  void Start() {
-    for (const ResultPtr& result : results_) total_ += PQntuples(result.get());
-    rows_ = results_.empty() ? 0 : PQntuples(results_.front().get());
-  }
-
-  std::vector<ResultPtr> results_;
+  ResultPtr result_;
   std::vector<TZColumnInfo> columns_;
-  std::size_t current_ = 0;
-  int row_ = 0;    // the next row of the current result
-  int rows_ = 0;   // ... and its rows
-  int read_ = 0;   // the rows of the results before it
-  int total_ = 0;
+  int row_ = 0;  // the next row
+  int rows_ = 0;
   std::string converted_;
 };
 
@@ -819,20 +851,8 @@ public:
   std::unique_ptr<TZRowReader> OpenWholeQuery(const std::string& sql, const TParams* params,
                                               int timeout) override;
   std::int64_t Execute(const std::string& sql, const TParams* params, int timeout) override;
-  void BeginReading(IZFetchOwner* reader) override;
-  bool BeginBinaryReading(IZFetchOwner* reader, const std::string& sql, const TParams* params,
-                          int timeout) override;
-  void EndReading(const std::string& cursor, IZFetchOwner* reader) noexcept override;
-  std::int64_t ExecuteInReading(const std::string& sql, const TParams* params, int timeout) override;
-  std::unique_ptr<TZRowReader> FetchInReading(const std::string& sql, int timeout) override;
-  bool SendInReading(const std::string& sql, int timeout, IZFetchOwner* owner, bool binary) override;
-  std::unique_ptr<TZRowReader> ReceiveInReading() override;
-  // The rows that came are also parsed into the result now, between rows
-  // of the last batch: were they left for ReceiveInReading, the server would
-  // stand idle each batch while the client parses the whole of it.
-  void PollReading() noexcept override {
-    if (ahead_ && conn_ && PQconsumeInput(conn_)) PQisBusy(conn_);
-  }
+  std::unique_ptr<TZRowReader> OpenStream(const std::string& sql, const TParams* params,
+                                          int timeout) override;
   std::vector<TZColumnInfo> Describe(const std::string& sql, const TParams* params) override;
   void Cancel() noexcept override;
 
@@ -844,9 +864,12 @@ public:
     AwaitAnswer();
     return conn_ ? PQgetResult(conn_) : nullptr;
   }
-  void StreamEnded(TPgStreamReader* reader) noexcept {
+  void StreamEnded(TPgStream* reader) noexcept {
     if (streaming_ == reader) streaming_ = nullptr;
   }
+  // The next row of a copy as PQgetCopyData gives it, waited for as
+  // AwaitAnswer waits.
+  int NextCopyData(char** data) noexcept;
   // A statement failed: puts the link back in order (the savepoint, the
   // statement's own transaction) and raises the server's text.
   [[noreturn]] void Fail(const PGresult* result);
@@ -856,23 +879,16 @@ public:
 
 private:
   // Before a statement: the streaming query gives up the link, the time-out
-  // is set, and inside a transaction a fresh savepoint is taken.
-  void BeginStatement(int timeout, bool ownTransaction);
+  // is set, the texts are asked for in windows-1251 (or, with utf8Texts, as
+  // a server that holds them in UTF-8 has them), and inside a transaction a
+  // fresh savepoint is taken.
+  void BeginStatement(int timeout, bool ownTransaction, bool utf8Texts = false);
   void FinishPending();
-  // A batch of the reading sent (its statements in one text) / its rows
-  // received: every result of its statements, whole.
-  void SendBatch(const std::string& sql, int timeout);
-  std::unique_ptr<TZRowReader> ReceiveBatch();
-  // A batch fetched ahead: its statements sent one by one in pipeline
-  // mode, closed by a sync, so that a batch may be sent behind the one on
-  // its way / the results of the first batch on its way, up to its sync.
-  void SendPipelinedBatch(const std::string& sql, bool binary);
-  std::unique_ptr<TZRowReader> ReceivePipelinedBatch();
-  // The batches on their way that nobody takes are dropped, and the link
-  // leaves pipeline mode.
-  void DropBatchesAhead() noexcept;
-  // The reader of a batch's results.
-  std::unique_ptr<TZRowReader> BatchReader(std::vector<ResultPtr> results) const;
+  // Whether the session sends its texts in UTF-8 now, as libpq was told.
+  bool TextsInUtf8() const;
+  // The rows of the statement just sent in single-row mode, as a stream;
+  // utf8Texts: its texts come in UTF-8.
+  std::unique_ptr<TZRowReader> StartStream(bool utf8Texts);
   // Runs a text of commands without parameters (savepoints, SET, BEGIN).
   void Command(const std::string& text);
   // PQexec and PQexecParams, their answer waited for as AwaitAnswer waits.
@@ -897,22 +913,18 @@ private:
                        const std::string& password);
   EZDatabaseError ErrorOf(const PGresult* result) const;
   void EndOwnTransaction();
-  // Another statement wants the link: the reading transaction is committed.
-  void EndReadingTransaction();
-  // The transaction the cursors live in is about to end: each reader takes
-  // the rows it has not read yet and ends its reading.
-  void TakeRestOfReadings() noexcept;
-  // Whether the statement's columns all have a binary form read here, asked
-  // of the server in one round trip that also begins the reading
-  // transaction (`begin`) or, inside a transaction, keeps a refusal of the
-  // statement from ending it. A refusal answers false, the transaction as
-  // BeginReading leaves it.
-  bool DescribeForBinary(const TPgStatement& statement, bool begin, int timeout);
+  // Prepares the statement as the unnamed one and answers its description,
+  // in one round trip; a statement the server refuses raises its text.
+  ResultPtr PrepareForStream(const TPgStatement& statement);
+  // Copies the query's rows out in binary form; nil when the server will
+  // not copy it (the link as it was before).
+  std::unique_ptr<TZRowReader> StartCopy(const TPgStatement& statement, std::vector<TZColumnInfo> columns,
+                                         bool utf8Texts);
+  // Waits while `waiting` answers true, as AwaitAnswer describes.
+  template <class Waiting>
+  void Await(Waiting waiting) noexcept;
   // Ends pipeline mode, dropping what is left of its results.
   void LeavePipeline() noexcept;
-  // Runs `action` as a statement of the reading.
-  template <class Action>
-  auto InReading(Action&& action);
 
   PGconn* conn_ = nullptr;
   PGcancel* cancel_ = nullptr;
@@ -920,16 +932,11 @@ private:
   int answerTimeout_ = 0;  // seconds; 0 waits on
   bool awaiting_ = false;
   bool serverInUtf8_ = false;  // the server holds its texts in UTF-8: batches give them so
-  TPgStreamReader* streaming_ = nullptr;
+  TPgStream* streaming_ = nullptr;
   bool inTransaction_ = false;
   bool ownTransaction_ = false;  // BEGIN sent for the statements of one text
   bool savepoint_ = false;       // a savepoint stands for the current statement
   int timeout_ = -1;             // statement_timeout of the session in ms; -1 unknown
-  std::vector<IZFetchOwner*> readers_;  // of the cursors between BeginReading and EndReading
-  bool readingTransaction_ = false;  // BEGIN sent for the cursors being read
-  bool inReading_ = false;       // a statement of the reading runs now
-  IZFetchOwner* ahead_ = nullptr;  // whose batches fetched ahead are on their way
-  int batchesAhead_ = 0;           // ... and how many, sent in pipeline mode
 };
 
 EZDatabaseError TPgConnection::ErrorOf(const PGresult* result) const {
@@ -1085,8 +1092,6 @@ void TPgConnection::FinishOpen() {
   ownTransaction_ = false;
   savepoint_ = false;
   timeout_ = -1;
-  readers_.clear();
-  readingTransaction_ = false;
 }
 
 std::string TPgConnection::LinkSetting(const std::string& key) const {
@@ -1106,13 +1111,9 @@ void TPgConnection::Close() noexcept {
   cancel_ = nullptr;
   if (conn_) PQfinish(conn_);
   conn_ = nullptr;
-  ahead_ = nullptr;
-  batchesAhead_ = 0;
   inTransaction_ = false;
   ownTransaction_ = false;
   savepoint_ = false;
-  readers_.clear();
-  readingTransaction_ = false;
 }
 
 void TPgConnection::Cancel() noexcept {
@@ -1138,11 +1139,27 @@ void SendCancelAside(PGconn* conn) {
 }  // namespace
 
 void TPgConnection::AwaitAnswer() noexcept {
-  // An answer already at hand (the next row of a stream, or the rest of a
-  // batch that came while the reader took the last one) is no wait: what
+  Await([this] { return PQisBusy(conn_) == 1; });
+}
+
+int TPgConnection::NextCopyData(char** data) noexcept {
+  int got = 0;
+  Await([&] {
+    got = PQgetCopyData(conn_, data, 1);
+    return got == 0;
+  });
+  // Without a bound of its own the wait is libpq's (as it is for answers),
+  // and so is that of a link that failed meanwhile.
+  if (got == 0 && conn_) got = PQgetCopyData(conn_, data, 0);
+  return conn_ ? got : -2;
+}
+
+template <class Waiting>
+void TPgConnection::Await(Waiting waiting) noexcept {
+  // An answer already at hand (the next row of a stream) is no wait: what
   // the socket holds is taken before anything is polled.
-  if (!conn_ || awaiting_ || !PQisBusy(conn_)) return;
-  if (!PQconsumeInput(conn_) || !PQisBusy(conn_)) return;
+  if (!conn_ || awaiting_ || !waiting()) return;
+  if (!PQconsumeInput(conn_) || !waiting()) return;
   const bool watched = HasWaitPulse();
   if (answerTimeout_ <= 0 && !watched) return;
   using Clock = std::chrono::steady_clock;
@@ -1164,7 +1181,7 @@ void TPgConnection::AwaitAnswer() noexcept {
     cancelSent = true;
     deadline = Clock::now() + bound;
   };
-  while (PQisBusy(conn_)) {
+  while (waiting()) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     const long long slice = std::min<long long>(left.count(), watched ? 100 : 1000);
     pollfd link{PQsocket(conn_), POLLIN, 0};
@@ -1246,13 +1263,8 @@ ResultPtr TPgConnection::ExecParams(const TPgStatement& statement) {
 }
 
 void TPgConnection::FinishPending() {
-  if (IZFetchOwner* owner = ahead_) {
-    owner->FetchRemaining();
-    // An owner that did not take its batches leaves them unread: they go.
-    if (ahead_ == owner) DropBatchesAhead();
-  }
   while (streaming_) {
-    TPgStreamReader* reader = streaming_;
+    TPgStream* reader = streaming_;
     if (IZFetchOwner* owner = reader->Owner()) owner->FetchRemaining();
     if (streaming_ == reader) reader->DiscardRest();
   }
@@ -1266,14 +1278,23 @@ void TPgConnection::Command(const std::string& text) {
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(result.get());
 }
 
-void TPgConnection::BeginStatement(int timeout, bool ownTransaction) {
+bool TPgConnection::TextsInUtf8() const {
+  return conn_ && PQclientEncoding(conn_) == pg_char_to_encoding("UTF8");
+}
+
+void TPgConnection::BeginStatement(int timeout, bool ownTransaction, bool utf8Texts) {
   CheckNotAwaiting();
   FinishPending();
   if (!conn_) throw EZDatabaseError("Not connected");
-  if (!inReading_) EndReadingTransaction();
   std::string prelude;
   const int timeoutMs = std::max(timeout, 0) * 1000;
   if (timeoutMs != timeout_) prelude += "SET statement_timeout = " + std::to_string(timeoutMs) + ";";
+  // Set before the savepoint, so that going back to it keeps the setting.
+  // The server tells libpq of every change of the setting, a rollback's
+  // too, so what libpq holds is what the session does.
+  utf8Texts = utf8Texts && serverInUtf8_;
+  if (utf8Texts != TextsInUtf8())
+    prelude += utf8Texts ? "SET client_encoding TO 'UTF8';" : "SET client_encoding TO 'WIN1251';";
   if (inTransaction_) {
     // One savepoint at a time: the last one is let go before the next.
     if (savepoint_) prelude += "RELEASE SAVEPOINT qel_sp;";
@@ -1296,103 +1317,31 @@ void TPgConnection::EndOwnTransaction() {
   Command("COMMIT");
 }
 
-void TPgConnection::EndReadingTransaction() {
-  if (!readingTransaction_) return;
-  TakeRestOfReadings();
-  // The last reader's end, or a failure of its reading, ended it already.
-  if (!readingTransaction_) return;
-  Command("COMMIT");
-  readingTransaction_ = false;
-}
-
-void TPgConnection::TakeRestOfReadings() noexcept {
-  // Each reader leaves the list as it ends its reading; one that ended
-  // meanwhile (its rows ran out while another one read) is not told.
-  const std::vector<IZFetchOwner*> readers = readers_;
-  for (IZFetchOwner* reader : readers)
-    if (reader && std::find(readers_.begin(), readers_.end(), reader) != readers_.end())
-      reader->FetchRemaining();
-}
-
-template <class Action>
-auto TPgConnection::InReading(Action&& action) {
-  struct Mark {
-    bool& flag;
-    ~Mark() { flag = false; }
-  } mark{inReading_};
-  inReading_ = true;
-  return action();
-}
-
-void TPgConnection::BeginReading(IZFetchOwner* reader) {
-  FinishPending();
-  if (!conn_) throw EZDatabaseError("Not connected");
-  if (!inTransaction_ && !readingTransaction_) {
-    Command("BEGIN");
-    readingTransaction_ = true;
-  }
-  readers_.push_back(reader);
-}
-
-bool TPgConnection::BeginBinaryReading(IZFetchOwner* reader, const std::string& sql,
-                                       const TParams* params, int timeout) {
-  FinishPending();
-  if (!conn_) throw EZDatabaseError("Not connected");
-  const std::vector<TPgStatement> statements = PrepareStatements(sql, params);
-  const bool begin = !inTransaction_ && !readingTransaction_;
-  bool binary = false;
-  if (statements.size() == 1) {
-    binary = DescribeForBinary(statements.front(), begin, timeout);
-  } else if (begin) {
-    Command("BEGIN");
-  }
-  if (begin) readingTransaction_ = true;
-  readers_.push_back(reader);
-  return binary;
-}
-
 namespace {
 
-// The savepoint that keeps a refused description from ending the
-// transaction it is asked in.
-constexpr const char* kDescribeSavepoint = "qel_describe";
+// Each command of a pipeline gives its result and then a null.
+constexpr std::size_t kPrepareCommands = 2;
 
 }  // namespace
 
-bool TPgConnection::DescribeForBinary(const TPgStatement& statement, bool begin, int timeout) {
-  const int timeoutMs = std::max(timeout, 0) * 1000;
-  std::vector<std::string> before;
-  // Set outside the savepoint, so that going back to it keeps the setting.
-  if (timeoutMs != timeout_) before.push_back("SET statement_timeout = " + std::to_string(timeoutMs));
-  before.push_back(begin ? std::string("BEGIN") : std::string("SAVEPOINT ") + kDescribeSavepoint);
-  const std::string after = begin ? std::string() : std::string("RELEASE SAVEPOINT ") + kDescribeSavepoint;
-  auto send = [this](const std::string& command) {
-    return PQsendQueryParams(conn_, command.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
-  };
-  bool sent = PQenterPipelineMode(conn_) == 1;
-  for (const std::string& command : before) sent = sent && send(command);
+ResultPtr TPgConnection::PrepareForStream(const TPgStatement& statement) {
   const TPgParams& p = statement.Params;
-  sent = sent && PQsendPrepare(conn_, "", statement.Text.c_str(), p.Count(), p.Types.data()) == 1 &&
-         PQsendDescribePrepared(conn_, "") == 1 && (after.empty() || send(after)) &&
-         PQpipelineSync(conn_) == 1;
+  const bool sent = PQenterPipelineMode(conn_) == 1 &&
+                    PQsendPrepare(conn_, "", statement.Text.c_str(), p.Count(), p.Types.data()) == 1 &&
+                    PQsendDescribePrepared(conn_, "") == 1 && PQpipelineSync(conn_) == 1;
   if (!sent) {
-    // Nothing is asked: the reading begins as it always did.
     LeavePipeline();
-    if (begin) Command("BEGIN");
-    return false;
+    throw Recover(nullptr);
   }
-  // Each command gives one result and a null; the sync ends them.
-  const std::size_t commands = before.size() + 2 + (after.empty() ? 0 : 1);
-  const std::size_t describe = before.size() + 1;
   ResultPtr described, failed;
   bool orderly = true;
-  for (std::size_t k = 0; k < commands && orderly; ++k) {
+  for (std::size_t k = 0; k < kPrepareCommands && orderly; ++k) {
     ResultPtr result(NextResult());
     orderly = result != nullptr;
     if (!orderly) break;
     const ExecStatusType status = PQresultStatus(result.get());
     if (status == PGRES_COMMAND_OK) {
-      if (k == describe) described = std::move(result);
+      if (k + 1 == kPrepareCommands) described = std::move(result);
     } else if (status != PGRES_PIPELINE_ABORTED && !failed) {
       failed = std::move(result);
     }
@@ -1406,23 +1355,46 @@ bool TPgConnection::DescribeForBinary(const TPgStatement& statement, bool begin,
     orderly = sync && PQresultStatus(sync.get()) == PGRES_PIPELINE_SYNC;
   }
   LeavePipeline();
-  if (!Alive()) throw Recover(failed.get());
-  if (failed || !described || !orderly) {
-    // The statement was refused: its DECLARE is left to raise that as it
-    // always did, in a transaction as it was.
-    if (begin) {
-      Command("ROLLBACK; BEGIN");
-    } else {
-      Command(std::string("ROLLBACK TO SAVEPOINT ") + kDescribeSavepoint + "; RELEASE SAVEPOINT " +
-              kDescribeSavepoint);
-    }
-    return false;
-  }
-  timeout_ = timeoutMs;
-  const int count = PQnfields(described.get());
+  if (failed || !described || !orderly) throw Recover(failed.get());
+  return described;
+}
+
+namespace {
+
+// Whether every column of the description has a binary form read here.
+bool ReadsAllBinary(const PGresult* described) {
+  const int count = PQnfields(described);
   bool binary = count > 0;
-  for (int i = 0; i < count && binary; ++i) binary = PgReadsBinary(PQftype(described.get(), i));
+  for (int i = 0; i < count && binary; ++i) binary = PgReadsBinary(PQftype(described, i));
   return binary;
+}
+
+}  // namespace
+
+std::unique_ptr<TZRowReader> TPgConnection::StartCopy(const TPgStatement& statement,
+                                                      std::vector<TZColumnInfo> columns, bool utf8Texts) {
+  // The text may end in a comment of its own.
+  const std::string copy = "COPY (" + statement.Text + "\n) TO STDOUT (FORMAT binary)";
+  if (!PQsendQuery(conn_, copy.c_str())) Fail(nullptr);
+  ResultPtr first(NextResult());
+  if (first && PQresultStatus(first.get()) == PGRES_COPY_OUT) {
+    if (utf8Texts) {
+      std::string buffer;
+      for (TZColumnInfo& column : columns) {
+        column.Name = std::string(Cp1251Text(column.Name, buffer));
+        column.Utf8 = true;
+      }
+    }
+    auto reader = std::make_unique<TPgCopyReader>(shared_from_this(), std::move(columns));
+    streaming_ = reader.get();
+    return reader;
+  }
+  // A query the server will not copy (one that locks its rows, say) is
+  // sent as it is; whatever the copy left is put back first.
+  while (PGresult* more = NextResult()) PQclear(more);
+  if (!Alive()) throw Recover(first.get());
+  Recover(first.get());
+  return nullptr;
 }
 
 void TPgConnection::LeavePipeline() noexcept {
@@ -1438,174 +1410,6 @@ void TPgConnection::LeavePipeline() noexcept {
   }
 }
 
-void TPgConnection::EndReading(const std::string& cursor, IZFetchOwner* reader) noexcept {
-  const auto found = std::find(readers_.begin(), readers_.end(), reader);
-  // A reader no longer listed lost its cursor with the transaction it
-  // lived in: there is nothing to close.
-  if (found == readers_.end()) return;
-  readers_.erase(found);
-  if (!conn_) return;
-  try {
-    FinishPending();
-    // The last reader's cursor goes with the reading transaction's end, in
-    // one round trip; any other cursor is closed alone.
-    if (cursor.empty()) {
-      if (readers_.empty()) EndReadingTransaction();
-    } else if (readingTransaction_ && readers_.empty()) {
-      // Should the close fail, the failure rolls the transaction back.
-      Command("CLOSE " + cursor + "; COMMIT");
-      readingTransaction_ = false;
-    } else {
-      InReading([&] { return Execute("CLOSE " + cursor, nullptr, 0); });
-    }
-  } catch (...) {
-  }
-}
-
-std::int64_t TPgConnection::ExecuteInReading(const std::string& sql, const TParams* params,
-                                             int timeout) {
-  return InReading([&] { return Execute(sql, params, timeout); });
-}
-
-std::unique_ptr<TZRowReader> TPgConnection::FetchInReading(const std::string& sql, int timeout) {
-  SendBatch(sql, timeout);
-  return ReceiveBatch();
-}
-
-bool TPgConnection::SendInReading(const std::string& sql, int timeout, IZFetchOwner* owner,
-                                  bool binary) {
-  // A batch behind the owner's own batch on its way goes straight into the
-  // pipeline: the server finds it waiting when it has sent the one before,
-  // and never stands idle for the reader to ask again.
-  if (ahead_ != owner || batchesAhead_ == 0) {
-    InReading([&] {
-      BeginStatement(timeout, false);
-      return 0;
-    });
-    if (PQenterPipelineMode(conn_) != 1) Fail(nullptr);
-  }
-  SendPipelinedBatch(sql, binary);
-  ahead_ = owner;
-  ++batchesAhead_;
-  return true;
-}
-
-void TPgConnection::SendPipelinedBatch(const std::string& sql, bool binary) {
-  // Through the extended protocol the format of the rows is the one asked
-  // for here, whatever the cursor was declared with.
-  const int format = binary ? 1 : 0;
-  auto send = [this](const std::string& text, int resultFormat) {
-    return PQsendQueryParams(conn_, text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, resultFormat) == 1;
-  };
-  // The texts come in UTF-8 and are converted here, as in a batch fetched
-  // now (see SendBatch).
-  bool sent = !serverInUtf8_ || send("SET client_encoding TO 'UTF8'", 0);
-  for (const TPgStatementText& statement : SplitPgStatements(sql)) sent = sent && send(statement.Text, format);
-  sent = sent && (!serverInUtf8_ || send("SET client_encoding TO 'WIN1251'", 0));
-  sent = sent && PQpipelineSync(conn_) == 1;
-  if (sent) return;
-  // Only a link that failed refuses to send: what was on its way is lost
-  // with it.
-  DropBatchesAhead();
-  throw Recover(nullptr);
-}
-
-void TPgConnection::SendBatch(const std::string& sql, int timeout) {
-  InReading([&] {
-    BeginStatement(timeout, false);
-    // A server that holds its texts in UTF-8 sends the batch's texts as
-    // they are, and they are converted here: converting them to
-    // windows-1251 is about a sixth of the server's work for a batch, and
-    // the reader has the time to do it while the server makes the next one.
-    // Any failure in the batch rolls its settings back with its statement.
-    const std::string text =
-        serverInUtf8_ ? "SET client_encoding TO 'UTF8';" + sql + ";SET client_encoding TO 'WIN1251'" : sql;
-    if (!PQsendQuery(conn_, text.c_str())) Fail(nullptr);
-    return 0;
-  });
-}
-
-std::unique_ptr<TZRowReader> TPgConnection::ReceiveInReading() {
-  if (!ahead_ || !conn_ || batchesAhead_ == 0) throw EZDatabaseError("No rows are being fetched ahead");
-  return ReceivePipelinedBatch();
-}
-
-std::unique_ptr<TZRowReader> TPgConnection::ReceivePipelinedBatch() {
-  // Each statement gives its result and a null; the sync ends the batch.
-  // After a failure the statements up to the sync answer that they were
-  // not run.
-  std::vector<ResultPtr> results;
-  ResultPtr failed;
-  bool synced = false;
-  int nulls = 0;
-  while (!synced && nulls < 2) {
-    ResultPtr result(NextResult());
-    if (!result) {
-      // Two nulls in a row: nothing more is on its way (the link failed).
-      ++nulls;
-      continue;
-    }
-    nulls = 0;
-    switch (PQresultStatus(result.get())) {
-      case PGRES_PIPELINE_SYNC: synced = true; break;
-      case PGRES_TUPLES_OK: results.push_back(std::move(result)); break;
-      case PGRES_COMMAND_OK:  // the settings of the client encoding
-      case PGRES_PIPELINE_ABORTED: break;
-      default:
-        if (!failed) failed = std::move(result);
-        break;
-    }
-  }
-  if (!synced || failed || results.empty()) {
-    DropBatchesAhead();
-    throw Recover(failed.get());
-  }
-  if (--batchesAhead_ == 0) {
-    ahead_ = nullptr;
-    if (PQexitPipelineMode(conn_) != 1) LeavePipeline();
-  }
-  return BatchReader(std::move(results));
-}
-
-void TPgConnection::DropBatchesAhead() noexcept {
-  ahead_ = nullptr;
-  batchesAhead_ = 0;
-  if (!conn_) return;
-  if (PQpipelineStatus(conn_) != PQ_PIPELINE_OFF) {
-    LeavePipeline();
-  } else {
-    while (PGresult* more = NextResult()) PQclear(more);
-  }
-}
-
-std::unique_ptr<TZRowReader> TPgConnection::ReceiveBatch() {
-  // A batch may be fetched by several statements, each giving its rows;
-  // the settings of the client encoding around them give none.
-  std::vector<ResultPtr> results;
-  for (;;) {
-    ResultPtr result(NextResult());
-    if (!result) break;
-    const ExecStatusType status = PQresultStatus(result.get());
-    if (status == PGRES_COMMAND_OK && serverInUtf8_) continue;
-    if (status != PGRES_TUPLES_OK) Fail(result.get());
-    results.push_back(std::move(result));
-  }
-  if (results.empty()) Fail(nullptr);
-  return BatchReader(std::move(results));
-}
-
-std::unique_ptr<TZRowReader> TPgConnection::BatchReader(std::vector<ResultPtr> results) const {
-  std::vector<TZColumnInfo> columns = ColumnsOf(results.front().get(), codePage_);
-  if (serverInUtf8_) {
-    std::string buffer;
-    for (TZColumnInfo& column : columns) {
-      column.Name = std::string(Cp1251Text(column.Name, buffer));
-      column.Utf8 = true;
-    }
-  }
-  return std::make_unique<TPgResultReader>(std::move(results), std::move(columns));
-}
-
 EZDatabaseError TPgConnection::Recover(const PGresult* result) noexcept {
   EZDatabaseError error = ErrorOf(result);
   if (!Alive()) {
@@ -1613,7 +1417,6 @@ EZDatabaseError TPgConnection::Recover(const PGresult* result) noexcept {
       error.SetMessage(error.Message() + "\nThe connection was lost; its transaction was rolled back.");
     inTransaction_ = false;
     ownTransaction_ = false;
-    readingTransaction_ = false;
     savepoint_ = false;
     return error;
   }
@@ -1626,12 +1429,6 @@ EZDatabaseError TPgConnection::Recover(const PGresult* result) noexcept {
   if (ownTransaction_) {
     quietly("ROLLBACK");
     ownTransaction_ = false;
-  } else if (readingTransaction_) {
-    // A failed statement of the reading ends its transaction and the
-    // cursors inside it: their readers have nothing left to take in.
-    quietly("ROLLBACK");
-    readingTransaction_ = false;
-    readers_.clear();
   } else if (inTransaction_ && savepoint_) {
     if (!quietly("ROLLBACK TO SAVEPOINT qel_sp")) {
       quietly("ROLLBACK");
@@ -1667,7 +1464,6 @@ ResultPtr TPgConnection::Run(const TPgStatement& statement) {
 void TPgConnection::StartTransaction(TZTransactIsolationLevel isolation) {
   FinishPending();
   if (inTransaction_) return;
-  EndReadingTransaction();
   Command(std::string("BEGIN") + IsolationClause(isolation));
   inTransaction_ = true;
   savepoint_ = false;
@@ -1675,11 +1471,8 @@ void TPgConnection::StartTransaction(TZTransactIsolationLevel isolation) {
 
 void TPgConnection::Commit() {
   FinishPending();
-  if (!inTransaction_) return;
-  TakeRestOfReadings();
   // Putting things back after a failure of a reading lost the transaction.
-  if (!inTransaction_)
-    throw EZDatabaseError("The transaction could not be committed and was rolled back");
+  if (!inTransaction_) return;
   ResultPtr result = Exec("COMMIT");
   inTransaction_ = false;
   savepoint_ = false;
@@ -1692,8 +1485,6 @@ void TPgConnection::Commit() {
 
 void TPgConnection::Rollback() {
   FinishPending();
-  if (!inTransaction_) return;
-  TakeRestOfReadings();
   if (!inTransaction_) return;
   inTransaction_ = false;
   savepoint_ = false;
@@ -1724,10 +1515,51 @@ std::unique_ptr<TZRowReader> TPgConnection::OpenQuery(const std::string& sql, co
                          p.Lengths.data(), p.Formats.data(), 0))
     Fail(nullptr);
   PQsetSingleRowMode(conn_);
+  return StartStream(false);
+}
+
+std::unique_ptr<TZRowReader> TPgConnection::OpenStream(const std::string& sql, const TParams* params,
+                                                       int timeout) {
+  std::vector<TPgStatement> statements = PrepareStatements(sql, params);
+  if (statements.size() != 1) return OpenQuery(sql, params, timeout);
+  // A server that holds its texts in UTF-8 sends them as they are, and
+  // they are converted here: converting them is a good part of the
+  // server's work for plain rows, and the reader has the time to do it
+  // while the server makes the next ones.
+  BeginStatement(timeout, false, true);
+  TPgStatement& statement = statements.front();
+  if (TextsInUtf8()) {
+    statement.Text = Cp1251ToUtf8(statement.Text);
+    statement.Params.ToUtf8();
+  }
+  // The binary form spares the server its output functions (most of what
+  // it spends making plain rows), and the values read are the same.
+  const ResultPtr described = PrepareForStream(statement);
+  const bool binary = ReadsAllBinary(described.get());
+  const TPgParams& p = statement.Params;
+  // A query without parameters (a copy takes none) copies its rows out.
+  if (binary && p.Count() == 0) {
+    if (auto copy = StartCopy(statement, ColumnsOf(described.get(), codePage_), TextsInUtf8())) return copy;
+  }
+  if (!PQsendQueryPrepared(conn_, "", p.Count(), p.Values.data(), p.Lengths.data(), p.Formats.data(),
+                           binary ? 1 : 0))
+    Fail(nullptr);
+  PQsetSingleRowMode(conn_);
+  return StartStream(TextsInUtf8());
+}
+
+std::unique_ptr<TZRowReader> TPgConnection::StartStream(bool utf8Texts) {
   ResultPtr first(NextResult());
   const ExecStatusType status = first ? PQresultStatus(first.get()) : PGRES_FATAL_ERROR;
   if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
     std::vector<TZColumnInfo> columns = ColumnsOf(first.get(), codePage_);
+    if (utf8Texts) {
+      std::string buffer;
+      for (TZColumnInfo& column : columns) {
+        column.Name = std::string(Cp1251Text(column.Name, buffer));
+        column.Utf8 = true;
+      }
+    }
     auto reader = std::make_unique<TPgStreamReader>(shared_from_this(), std::move(first),
                                                     std::move(columns));
     if (reader->Pending()) streaming_ = reader.get();
@@ -1789,6 +1621,7 @@ std::vector<TZColumnInfo> TPgConnection::Describe(const std::string& sql, const 
 TPgStreamReader::TPgStreamReader(std::shared_ptr<TPgConnection> connection, ResultPtr first,
                                  std::vector<TZColumnInfo> columns)
     : connection_(std::move(connection)), row_(std::move(first)), columns_(std::move(columns)) {
+  binary_ = PQbinaryTuples(row_.get()) != 0;
   if (PQresultStatus(row_.get()) == PGRES_TUPLES_OK) {
     // No rows at all: what remains of the command is read now.
     row_.reset();
@@ -1826,6 +1659,15 @@ bool TPgStreamReader::ReadRow(std::string& record, const TRecordLayout& layout,
   return true;
 }
 
+void TPgStreamReader::Abandon() noexcept {
+  if (done_) return;
+  // The server stops making rows nobody will read; those it sent before
+  // it stopped are passed over, and the failure the stop gives is no
+  // failure of the reader's.
+  if (connection_->Alive()) connection_->Cancel();
+  DiscardRest();
+}
+
 void TPgStreamReader::DiscardRest() noexcept {
   if (done_) return;
   row_.reset();
@@ -1833,6 +1675,147 @@ void TPgStreamReader::DiscardRest() noexcept {
   connection_->StreamEnded(this);
   PGconn* conn = connection_->Handle();
   if (!conn) return;
+  ResultPtr failed;
+  while (PGresult* more = connection_->NextResult()) {
+    if (PQresultStatus(more) == PGRES_FATAL_ERROR) {
+      failed.reset(more);
+    } else {
+      PQclear(more);
+    }
+  }
+  // Rows nobody wanted failed to come: the transaction still goes on.
+  if (failed) connection_->Recover(failed.get());
+}
+
+// ---- The copy reader ------------------------------------------------------------------------
+
+namespace {
+
+// The header of binary copy data: its signature, flags and the length of
+// an extension of the header.
+constexpr std::string_view kCopySignature("PGCOPY\n\377\r\n\0", 11);
+constexpr std::size_t kCopyHeader = 11 + 4 + 4;
+
+std::int32_t CopyInt32(const char* at) {
+  std::uint32_t value;
+  std::memcpy(&value, at, 4);
+  return static_cast<std::int32_t>(__builtin_bswap32(value));
+}
+
+std::int16_t CopyInt16(const char* at) {
+  std::uint16_t value;
+  std::memcpy(&value, at, 2);
+  return static_cast<std::int16_t>(__builtin_bswap16(value));
+}
+
+[[noreturn]] void BadCopyData() { throw EZDatabaseError("The server's copy data cannot be read"); }
+
+}  // namespace
+
+TPgCopyReader::~TPgCopyReader() { DiscardRest(); }
+
+void TPgCopyReader::ReleaseData() noexcept {
+  if (data_) PQfreemem(data_);
+  data_ = nullptr;
+}
+
+bool TPgCopyReader::NextRow(std::string_view& row) {
+  ReleaseData();
+  const int length = connection_->NextCopyData(&data_);
+  if (length < 0) {
+    Finish();
+    return false;
+  }
+  row = std::string_view(data_, static_cast<std::size_t>(length));
+  if (!headerRead_) {
+    headerRead_ = true;
+    if (row.size() < kCopyHeader || row.substr(0, kCopySignature.size()) != kCopySignature) BadCopyData();
+    const auto extension = static_cast<std::size_t>(CopyInt32(row.data() + 15));
+    if (row.size() < kCopyHeader + extension) BadCopyData();
+    row.remove_prefix(kCopyHeader + extension);
+    if (row.empty()) return NextRow(row);
+  }
+  return true;
+}
+
+void TPgCopyReader::Finish() {
+  ReleaseData();
+  done_ = true;
+  connection_->StreamEnded(this);
+  ResultPtr failed;
+  while (PGresult* result = connection_->NextResult()) {
+    if (PQresultStatus(result) != PGRES_COMMAND_OK && !failed) {
+      failed.reset(result);
+    } else {
+      PQclear(result);
+    }
+  }
+  if (failed || !connection_->Alive()) throw connection_->Recover(failed.get());
+}
+
+void TPgCopyReader::SplitFields(std::string_view row) {
+  if (row.size() < 2 || static_cast<std::size_t>(CopyInt16(row.data())) != fields_.size()) BadCopyData();
+  std::size_t at = 2;
+  for (auto& field : fields_) {
+    if (row.size() < at + 4) BadCopyData();
+    const std::int32_t length = CopyInt32(row.data() + at);
+    at += 4;
+    if (length < 0) {
+      field.reset();
+      continue;
+    }
+    if (row.size() - at < static_cast<std::size_t>(length)) BadCopyData();
+    field = row.substr(at, static_cast<std::size_t>(length));
+    at += static_cast<std::size_t>(length);
+  }
+}
+
+bool TPgCopyReader::ReadRow(std::string& record, const TRecordLayout& layout,
+                            std::span<const TZBinding> bindings) {
+  std::string_view row;
+  if (done_ || !NextRow(row)) return false;
+  // The trailer: a row of no fields.
+  if (row.size() == 2 && CopyInt16(row.data()) == -1) {
+    while (NextRow(row)) {
+    }
+    return false;
+  }
+  SplitFields(row);
+  layout.InitRecord(record);
+  for (const TZBinding& binding : bindings) {
+    const auto& field = fields_[static_cast<std::size_t>(binding.Column)];
+    if (!field) continue;
+    const TZColumnInfo& column = columns_[static_cast<std::size_t>(binding.Column)];
+    std::string_view bytes = *field;
+    const bool text = PgBinaryIsText(static_cast<unsigned>(column.Native));
+    if (column.Utf8 && text) bytes = Cp1251Text(bytes, converted_);
+    // A text read other than as a text is read as its text form is, which
+    // ends in a zero byte as libpq's values do.
+    if (text && binding.Target != TZTarget::Text && bytes.data() != converted_.data()) {
+      copied_.assign(bytes);
+      bytes = copied_;
+    }
+    WriteBinaryValue(bytes, column, binding, record, layout);
+  }
+  return true;
+}
+
+void TPgCopyReader::Abandon() noexcept {
+  if (done_) return;
+  // As a stream's: the server stops, and the failure that gives is none
+  // of the reader's.
+  if (connection_->Alive()) connection_->Cancel();
+  DiscardRest();
+}
+
+void TPgCopyReader::DiscardRest() noexcept {
+  if (done_) return;
+  ReleaseData();
+  done_ = true;
+  connection_->StreamEnded(this);
+  if (!connection_->Handle()) return;
+  char* data = nullptr;
+  while (connection_->NextCopyData(&data) >= 0) PQfreemem(data);
   ResultPtr failed;
   while (PGresult* more = connection_->NextResult()) {
     if (PQresultStatus(more) == PGRES_FATAL_ERROR) {

@@ -1,8 +1,8 @@
-// Forward-only reading through a binary cursor: when every column of the
-// statement has a binary form the driver reads, the cursor is declared
-// BINARY, and every value, null and error comes out exactly as the text
-// form gives it (read here by the ordinary query beside it); a statement
-// with any other column keeps a text cursor.
+// Forward-only reading in binary form: when every column of the statement
+// has a binary form the driver reads, the rows are asked for in that form,
+// and every value, null and error comes out exactly as the text form gives
+// it (read here by the ordinary query beside it); a statement with any
+// other column is read as text.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -99,22 +99,13 @@ constexpr double kMicro = 1.0 / 86400e6;
 
 class ZdbBinary : public ZdbTest {
 protected:
-  // Whether a forward-only reading of `sql` reads through a binary cursor:
-  // seen from another forward-only reading, which shares its transaction.
+  // Whether a forward-only reading of `sql` asks for its rows in binary form.
   bool ReadsBinary(const std::string& sql, const std::function<void(TZQuery&)>& setUp = {}) {
-    // Rows enough that the reading is still under way when the other looks.
-    auto reading = Query("select x.* from (" + sql + ") x, generate_series(1, 200) more");
+    auto reading = Query(sql);
     reading->SetForwardOnly(true);
-    reading->SetFetchBatch(1);  // the cursor stays open past the first row
     if (setUp) setUp(*reading);
     reading->Open();
-    auto looker = Query(
-        "select is_binary from pg_cursors where name like 'qel_fwd%' and statement not like "
-        "'%pg_cursors%'");
-    looker->SetForwardOnly(true);
-    looker->Open();
-    EXPECT_EQ(looker->RecordCount(), 1);
-    return looker->FieldByName("is_binary")->AsBoolean();
+    return reading->ReadsBinaryRows();
   }
 };
 
@@ -289,8 +280,8 @@ TEST_F(ZdbBinary, ValuesTheFieldsRefuseFailAlikeInEitherReading) {
   EXPECT_EQ(Scalar("select 5").AsInteger(), 5);
 }
 
-// Rows of several columns, nulls among them, read through the binary cursor
-// batch after batch, with the batch fetched ahead and the spool for First.
+// Rows of several columns, nulls among them, read in binary form batch
+// after batch, and again from the spool for First.
 TEST_F(ZdbBinary, RowsOfSeveralColumnsComeWholeBatchAfterBatch) {
   const std::string sql =
       "select g as id, case when g % 3 = 0 then null else 'строка ' || g end as note, "
@@ -322,8 +313,8 @@ TEST_F(ZdbBinary, RowsOfSeveralColumnsComeWholeBatchAfterBatch) {
 }
 
 // A statement with a column of a type not read in binary form (an array,
-// json, a time with its zone) keeps the text cursor, and reads as before.
-TEST_F(ZdbBinary, AColumnWithoutABinaryReadingKeepsTheTextCursor) {
+// json, a time with its zone) is read as text, as before.
+TEST_F(ZdbBinary, AColumnWithoutABinaryReadingIsReadAsText) {
   const std::string sql =
       "select g as id, array[g, g + 1] as pair, json_build_object('g', g) as doc "
       "from generate_series(1, 3) g";
@@ -342,8 +333,8 @@ TEST_F(ZdbBinary, AColumnWithoutABinaryReadingKeepsTheTextCursor) {
   EXPECT_TRUE(query->Eof());
 }
 
-// Parameters travel to the description as to the cursor: the same types.
-TEST_F(ZdbBinary, AStatementWithParametersReadsThroughTheBinaryCursor) {
+// Parameters travel to the description as to the statement: the same types.
+TEST_F(ZdbBinary, AStatementWithParametersReadsInBinaryForm) {
   const std::string sql =
       "select g as id, cast(:LABEL as text) || g as label, (g * cast(:STEP as numeric))::numeric(12,2) "
       "as amount from generate_series(cast(:FIRST as int), cast(:LAST as int)) g";
@@ -366,10 +357,9 @@ TEST_F(ZdbBinary, AStatementWithParametersReadsThroughTheBinaryCursor) {
   EXPECT_TRUE(query->Eof());
 }
 
-// A statement the server refuses fails where it always did, at its DECLARE,
-// with that statement's text; inside a transaction the transaction goes on,
-// and beside another reading the description leaves it to the DECLARE.
-TEST_F(ZdbBinary, ARefusedStatementFailsAtItsDeclareAsBefore) {
+// A statement the server refuses fails at Open, with the statement's text;
+// inside a transaction the transaction goes on.
+TEST_F(ZdbBinary, ARefusedStatementFailsAtOpen) {
   const std::string t = Table("zb_kept", "id int");
   auto failure = [&] {
     auto bad = Query("select nosuch from generate_series(1, 3) g");
@@ -387,13 +377,13 @@ TEST_F(ZdbBinary, ARefusedStatementFailsAtItsDeclareAsBefore) {
     Exec("insert into " + t + " values (1)");
     const std::string message = failure();
     EXPECT_NE(message.find("column \"nosuch\" does not exist"), std::string::npos) << message;
-    EXPECT_NE(message.find("DECLARE qel_fwd_"), std::string::npos) << message;
+    EXPECT_NE(message.find("select nosuch from"), std::string::npos) << message;
     Exec("insert into " + t + " values (2)");
     if (inTransaction) conn->Commit();
   }
   EXPECT_EQ(Scalar("select count(*) from " + t).AsInteger(), 4);
   EXPECT_EQ(Scalar("select sum(id) from " + t).AsInteger(), 6);
-  // The statement timeout set with the description holds for the cursor.
+  // The statement timeout set with the description holds for the reading.
   auto slow = Query("select 1 as s from pg_sleep(3)");
   slow->SetForwardOnly(true);
   slow->SetQueryTimeout(1);
@@ -402,9 +392,8 @@ TEST_F(ZdbBinary, ARefusedStatementFailsAtItsDeclareAsBefore) {
 }
 
 // A server that holds its texts in UTF-8 gives them to a forward-only reading
-// as windows-1251 texts, the same as to the whole reading: in the binary
-// cursor and in the text one, and the names of columns too, batch after
-// batch. A character windows-1251 lacks fails in either reading with the
+// as windows-1251 texts, the same as to the whole reading: in binary form
+// and as text, and the names of columns too, batch after batch. A character windows-1251 lacks fails in either reading with the
 // server's words, and between batches, after a failure too, the session
 // gives its texts in windows-1251 as before.
 TEST_F(ZdbBinary, TextsOfAUtf8ServerReadAsWindows1251InEveryReading) {

@@ -1,9 +1,8 @@
-// Forward-only reading through a server cursor: only one batch is held, the
-// server computes only the rows fetched and never keeps the result, the link
-// is free between batches and other statements commit by themselves (the
-// rows not yet read are kept for the reader), First reads the same snapshot
-// again, RecordCount counts the cursor's rows, and closing or refreshing
-// closes the cursor.
+// Forward-only reading of a statement's stream: only one batch is held, the
+// server never keeps the result, other statements commit by themselves
+// (the rows not yet read are kept for the reader), First reads the same
+// snapshot again, RecordCount counts the rows, and closing or refreshing
+// before the end stops the statement.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -42,7 +41,9 @@ protected:
       return query.Fields()->Fields(0)->AsInteger();
     };
   }
-  int OpenCursors() { return Scalar("select count(*) from pg_cursors where name like 'qel_fwd%'").AsInteger(); }
+  // Cursors the session keeps on the server besides the one that asks: a
+  // reading leaves none.
+  int OpenCursors() { return Scalar("select count(*) from pg_cursors where name <> ''").AsInteger(); }
 };
 
 std::vector<int> Range(int from, int to) {
@@ -84,11 +85,11 @@ TEST_F(ZdbForward, ReadingTwiceHoldsLessThanOneBatch) {
 
 // Whether the count is known without reading on: not while rows remain
 // (asking reads nothing), and at once when the rows ended, read as they
-// come or through a cursor.
+// come or forward only.
 TEST_F(ZdbForward, TheCountIsKnownOnceTheRowsEnd) {
   const std::string sql = "select g as id from generate_series(1, 1000) g";
   for (const bool throughCursor : {false, true}) {
-    SCOPED_TRACE(throughCursor ? "through a cursor" : "as the rows come");
+    SCOPED_TRACE(throughCursor ? "forward only" : "as the rows come");
     auto query = throughCursor ? Forward(sql, 100) : Query(sql);
     query->Open();
     const int held = query->StoredRecordCount();
@@ -115,7 +116,7 @@ TEST_F(ZdbForward, AnotherStatementMidwayKeepsTheRestReadable) {
   forward->Open();
   for (int i = 0; i < 250; ++i) forward->Next();
   ASSERT_EQ(forward->FieldByName("id")->AsInteger(), 251);
-  // Statements of every kind on the same connection while the cursor is half read.
+  // Statements of every kind on the same connection while the reading is half done.
   EXPECT_EQ(Scalar("select 7").AsInteger(), 7);
   auto other = Forward("select g as id from generate_series(1, 50) g", 10);
   other->Open();
@@ -128,11 +129,10 @@ TEST_F(ZdbForward, AnotherStatementMidwayKeepsTheRestReadable) {
   EXPECT_EQ(rest, Range(251, 1000));
 }
 
-// Counting takes the rest of the cursor in batches asked for ahead, as
-// reading does: wherever the count comes, the link is free afterwards for
-// statements of every kind, and the rows read on and read again are all
-// there, in order, once.
-TEST_F(ZdbForward, CountingTakesTheRestAheadAndLeavesTheLinkFree) {
+// Counting takes the rest of the rows into the spool: wherever the count
+// comes, the link is free afterwards for statements of every kind, and the
+// rows read on and read again are all there, in order, once.
+TEST_F(ZdbForward, CountingTakesTheRestAndLeavesTheLinkFree) {
   constexpr int kRows = 30000;
   const std::string sql = "select g as id, 'строка ' || g as note from generate_series(1, " +
                           std::to_string(kRows) + ") g";
@@ -173,11 +173,11 @@ TEST_F(ZdbForward, FirstRewindsToTheSameSnapshot) {
     EXPECT_EQ(Ids(*forward), Range(1, 95));
     forward->Last();
     EXPECT_EQ(forward->FieldByName("id")->AsInteger(), 95);
-    // Refresh takes a new snapshot, on a new cursor.
+    // Refresh takes a new snapshot, the statement run again.
     forward->Refresh();
     EXPECT_EQ(forward->FieldByName("id")->AsInteger(), 1);
     EXPECT_EQ(forward->RecordCount(), 96);
-    // At most the one cursor: a cursor whose rows all came goes at once.
+    // No cursor is left on the server.
     EXPECT_LE(OpenCursors(), 1);
     forward->Close();
     EXPECT_EQ(OpenCursors(), 0);
@@ -186,8 +186,8 @@ TEST_F(ZdbForward, FirstRewindsToTheSameSnapshot) {
 }
 
 // First after a partial read gives the rows passed back, then reading goes
-// on from the server where its cursor stands; counting the rows in between
-// must not move the cursor to where the reading is.
+// on from the server where it stands; counting the rows in between must
+// not move the server's rows to where the reading is.
 TEST_F(ZdbForward, PassedRowsComeBackThenReadingGoesOnFromTheCursor) {
   const std::string t = Table("zf_again", "id int primary key");
   Exec("insert into " + t + " select g from generate_series(1, 1000) g");
@@ -255,29 +255,30 @@ TEST_F(ZdbForward, StoppedSpoolingReadsAgainFromTheCursor) {
   }
 }
 
-// The server gives the first batch without computing the rest: a sequence
-// the statement draws from stands at the rows fetched (and the batches
-// fetched ahead: two while no row has been seen, four after), seen from
-// another session, until the reading goes on.
-TEST_F(ZdbForward, TheServerComputesOnlyTheRowsFetched) {
-  const std::string t = Table("zf_lazy", "id serial");
+// A reading closed before its end stops the statement: the server makes no
+// more of its rows (a sequence it draws from stands far below its end, seen
+// from another session, and stays there), and the link is free at once.
+// Each row is wide, so that the rows the link holds are a few thousand.
+TEST_F(ZdbForward, ClosingEarlyStopsTheServer) {
+  constexpr int kRows = 1000000;
+  const std::string t = Table("zf_stop", "id serial");
   const std::string sequence = t + "_id_seq";
-  auto forward = Forward("select g as id, nextval('" + sequence + "') as n from generate_series(1, 200000) g",
+  auto forward = Forward("select g as id, nextval('" + sequence + "') as n, repeat('ж', 200) as wide "
+                         "from generate_series(1, " + std::to_string(kRows) + ") g",
                          100);
   auto drawn = DrawnFrom(sequence);
-  // The batch taken, and at most the next two fetched ahead meanwhile.
   forward->Open();
-  EXPECT_EQ(forward->FieldByName("n")->AsInteger(), 1);
-  EXPECT_GE(drawn(), 100);
-  EXPECT_LE(drawn(), 300);
-  // The second batch taken, and at most the next four fetched ahead.
   for (int i = 0; i < 150; ++i) forward->Next();
-  EXPECT_EQ(forward->FieldByName("id")->AsInteger(), 151);
-  EXPECT_GE(drawn(), 200);
-  EXPECT_LE(drawn(), 600);
-  forward->Last();
-  EXPECT_EQ(forward->FieldByName("n")->AsInteger(), 200000);
-  EXPECT_EQ(drawn(), 200000);
+  EXPECT_EQ(forward->FieldByName("n")->AsInteger(), 151);
+  forward->Close();
+  const int stoppedAt = drawn();
+  EXPECT_LT(stoppedAt, kRows / 2);
+  EXPECT_EQ(Scalar("select 3").AsInteger(), 3);
+  EXPECT_EQ(drawn(), stoppedAt);
+  // Opened again, it reads from the start.
+  forward->Open();
+  EXPECT_EQ(forward->FieldByName("id")->AsInteger(), 1);
+  forward->Close();
 }
 
 // A large batch does not hold up the first rows: the first batch is small,
@@ -288,13 +289,9 @@ TEST_F(ZdbForward, TheFirstRowsComeBeforeALargeBatchIsMade) {
   const std::string sequence = t + "_id_seq";
   auto forward = Forward("select g as id, nextval('" + sequence + "') as n from generate_series(1, 20000) g",
                          400);
-  auto drawn = DrawnFrom(sequence);
   forward->Open();
   EXPECT_EQ(forward->FieldByName("id")->AsInteger(), 1);
   EXPECT_EQ(forward->StoredRecordCount(), 100);
-  // The first batch and the next two, each twice as large as the one
-  // before it, fetched ahead.
-  EXPECT_LE(drawn(), 700);
   std::vector<int> held;
   int rows = 0;
   for (; !forward->Eof(); forward->Next()) {
@@ -307,7 +304,7 @@ TEST_F(ZdbForward, TheFirstRowsComeBeforeALargeBatchIsMade) {
   ASSERT_GE(held.size(), batches.size());
   EXPECT_EQ(std::vector<int>(held.begin(), held.begin() + batches.size()), batches);
   EXPECT_LE(*std::max_element(held.begin(), held.end()), 400);
-  // Rewound, the cursor starts small again.
+  // Rewound, the batches start small again.
   forward->StopSpoolingRows();
   forward->First();
   EXPECT_EQ(forward->FieldByName("id")->AsInteger(), 1);
@@ -315,10 +312,9 @@ TEST_F(ZdbForward, TheFirstRowsComeBeforeALargeBatchIsMade) {
 }
 
 // Wide rows come fewer at a time, however large the batch set. Read as the
-// reader goes, each batch after the first three (asked for before a row was
+// reader goes, each batch after the first three (sized before a row was
 // seen) holds about 128 kilobytes of records, or ten rows when fewer would
-// not make ten; read again from the
-// spool, a batch's records stay within about one megabyte. Narrow rows
+// not make ten; read again from the spool, a batch's records stay within about one megabyte. Narrow rows
 // come some hundreds at a time, far below the batch set, and the rest of
 // them, taken in for another statement, reads back the same.
 TEST_F(ZdbForward, WideRowsComeInBatchesOfBoundedMemory) {
@@ -361,50 +357,10 @@ TEST_F(ZdbForward, WideRowsComeInBatchesOfBoundedMemory) {
   EXPECT_EQ(Ids(*narrow), Range(1, kNarrowRows));
 }
 
-// Once the rows' width is known, the batches asked for ahead of the one
-// being read hold about half a megabyte of records: four batches of at most
-// 128 kilobytes each, or, for rows so wide that a batch of ten rows is larger,
-// fewer, but never fewer than two. Just after a batch was taken the server
-// is that many batches ahead of the reader besides the batch being read,
-// and never more. (The first batches, asked for before a row was seen, are
-// bounded by their rows only: the rows they hold are passed first.)
-TEST_F(ZdbForward, WhatIsAskedForAheadOfTheReaderStaysWithinHalfAMegabyte) {
-  struct Case {
-    int width, batch, rows, from, to;  // rows sampled from `from` to `to`
-    int batchRows, batchesAhead;
-  };
-  const Case cases[] = {
-      // 128 kilobytes of 4000-byte records: 32 rows a batch, four ahead.
-      {4000, 50000, 3000, 1000, 2500, 128 * 1024 / 4000, 4},
-      // Ten rows of 60000 bytes are 600 kilobytes: two ahead.
-      {60000, 10, 300, 100, 250, 10, 2},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.width);
-    const std::string t = Table("zf_ahead", "id serial");
-    const std::string sequence = t + "_id_seq";
-    auto forward = Forward("select g as id, nextval('" + sequence + "') as n, repeat('ж', " +
-                               std::to_string(c.width) + ") as wide from generate_series(1, " +
-                               std::to_string(c.rows) + ") g",
-                           c.batch);
-    auto drawn = DrawnFrom(sequence);
-    int rows = 0, most = 0;
-    for (forward->Open(); !forward->Eof(); forward->Next()) {
-      ++rows;
-      ASSERT_EQ(forward->FieldByName("n")->AsInteger(), rows);
-      if (rows >= c.from && rows <= c.to && rows % 5 == 0) most = std::max(most, drawn() - rows);
-    }
-    EXPECT_EQ(rows, c.rows);
-    EXPECT_LE(most, (c.batchesAhead + 1) * c.batchRows);
-    EXPECT_GT(most, c.batchesAhead * c.batchRows - 5);
-  }
-}
-
-// While a cursor is read, the connection's other statements commit by
+// While a reading is under way, the connection's other statements commit by
 // themselves (another session sees them at once), the reading keeps its
-// snapshot, and once the rows end the session holds no transaction and no
-// cursor.
-TEST_F(ZdbForward, OtherStatementsCommitByThemselvesWhileACursorIsRead) {
+// snapshot, and the session never holds a transaction for it.
+TEST_F(ZdbForward, OtherStatementsCommitByThemselvesWhileAReadingIsUnderWay) {
   const std::string t = Table("zf_side", "id int primary key");
   const std::string log = Table("zf_log", "note text");
   Exec("insert into " + t + " select g from generate_series(1, 100) g");
@@ -422,7 +378,7 @@ TEST_F(ZdbForward, OtherStatementsCommitByThemselvesWhileACursorIsRead) {
 
   auto forward = Forward("select id from " + t + " order by id", 10);
   forward->Open();
-  EXPECT_EQ(seen(state), "idle in transaction");
+  EXPECT_NE(seen(state), "idle in transaction");
   std::vector<int> ids;
   for (int i = 0; i < 25; ++i, forward->Next()) ids.push_back(forward->FieldByName("id")->AsInteger());
   Exec("insert into " + log + " values ('written midway')");
@@ -624,34 +580,29 @@ TEST_F(ZdbForward, ValuesOfEveryPlainAndOtherFormReadExactly) {
   }
 }
 
-// The cursors of forward-only readings are neither held nor scrollable, as
-// the server lists them to the session that reads them: another forward-only
-// reading looks, since it runs in the same transaction without ending it.
-TEST_F(ZdbForward, TheServerKeepsNoResultForTheCursor) {
+// A forward-only reading keeps no result on the server: it declares no
+// cursor, held or not, as the server lists them to the session that reads,
+// and another forward-only reading that looks takes the first one's rest
+// without ending it.
+TEST_F(ZdbForward, TheServerKeepsNoResultForTheReading) {
   auto forward = Forward("select g as id from generate_series(1, 1000) g", 100);
   forward->Open();
   for (int i = 0; i < 150; ++i) forward->Next();
-  auto cursors = Forward("select name, is_holdable, is_scrollable from pg_cursors "
-                         "where name like 'qel_fwd%' order by name", 10);
+  auto cursors = Forward("select count(*) as cursors from pg_cursors where name <> ''", 10);
   cursors->Open();
-  int listed = 0;
-  for (; !cursors->Eof(); cursors->Next(), ++listed) {
-    SCOPED_TRACE(cursors->FieldByName("name")->AsString());
-    EXPECT_FALSE(cursors->FieldByName("is_holdable")->AsBoolean());
-    EXPECT_FALSE(cursors->FieldByName("is_scrollable")->AsBoolean());
-  }
-  EXPECT_EQ(listed, 2);  // the reading's and the looker's own
+  EXPECT_EQ(cursors->FieldByName("cursors")->AsInteger(), 0);
   cursors->Close();
   std::vector<int> rest;
   for (; !forward->Eof(); forward->Next()) rest.push_back(forward->FieldByName("id")->AsInteger());
   EXPECT_EQ(rest, Range(151, 1000));
 }
 
-// The batches asked for ahead of the rows being read give the same values
-// as the first batch, in order, whether the cursor gives binary values or,
-// for a statement with a column of a type read only as text, text: the
-// texts converted from the server's code page, numbers and money exact.
-TEST_F(ZdbForward, BatchesAskedForAheadReadExactlyInEitherForm) {
+// The batches after the first give the same values as the first batch, in
+// order, whether the rows come in binary form or, for a statement with a
+// column of a type read only as text, as text: the texts converted from the
+// server's code page, numbers and money exact; another reading midway
+// leaves them so.
+TEST_F(ZdbForward, BatchesReadExactlyInEitherForm) {
   for (const bool binary : {true, false}) {
     SCOPED_TRACE(binary ? "binary" : "text");
     const std::string sql = std::string("select g as id, 'строка ' || g as note, (g * 0.25)::numeric(12,2) as amount") +
@@ -659,19 +610,19 @@ TEST_F(ZdbForward, BatchesAskedForAheadReadExactlyInEitherForm) {
                             " from generate_series(1, 2000) g";
     auto forward = Forward(sql, 150);
     int row = 0;
-    for (forward->Open(); !forward->Eof(); forward->Next()) {
+    forward->Open();
+    EXPECT_EQ(forward->ReadsBinaryRows(), binary);
+    for (; !forward->Eof(); forward->Next()) {
       ++row;
       ASSERT_EQ(forward->FieldByName("id")->AsInteger(), row);
       ASSERT_EQ(forward->FieldByName("note")->AsString(), "строка " + std::to_string(row));
       ASSERT_EQ(forward->FieldByName("amount")->AsCurrency().Raw, row * 2500LL);
       if (row == 300) {
-        // Another forward reading looks at the cursors without ending this one.
-        auto cursors = Forward("select count(*) filter (where is_binary) as binary, count(*) as cursors "
-                               "from pg_cursors where name like 'qel_fwd%'", 10);
-        cursors->Open();
-        EXPECT_EQ(cursors->FieldByName("cursors")->AsInteger(), 2);
-        // The looker's own cursor is binary.
-        EXPECT_EQ(cursors->FieldByName("binary")->AsInteger(), binary ? 2 : 1);
+        // Another forward reading without ending this one.
+        auto other = Forward("select g as id, 'другая ' || g as note from generate_series(1, 20) g", 10);
+        other->Open();
+        EXPECT_TRUE(other->ReadsBinaryRows());
+        EXPECT_EQ(Ids(*other), Range(1, 20));
       }
     }
     EXPECT_EQ(row, 2000);
@@ -757,7 +708,7 @@ TEST_F(ZdbForward, EveryTransactionEndKeepsTheRowsOfEveryReading) {
 }
 
 // A row that fails among those taken in for another statement: the
-// statement runs and commits, the rows before the failing batch are read,
+// statement runs and commits, every row before the failing one is read,
 // and the failure is raised where the failing row would have been read.
 TEST_F(ZdbForward, AFailureInTheRestIsRaisedWhereItsRowsWouldBeRead) {
   const std::string log = Table("zf_faillog", "note text");
@@ -773,10 +724,10 @@ TEST_F(ZdbForward, AFailureInTheRestIsRaisedWhereItsRowsWouldBeRead) {
         for (; !forward->Eof(); forward->Next()) ids.push_back(forward->FieldByName("id")->AsInteger());
       },
       Exception);
-  EXPECT_EQ(ids, Range(1, 700));
+  EXPECT_EQ(ids, Range(1, 799));
   forward->Close();
   EXPECT_EQ(OpenCursors(), 0);
-  // Open again, the statement fails at the same row as it is read.
+  // Open again, the statement fails in the same batch as it is read.
   forward->Open();
   ids.clear();
   EXPECT_THROW(
@@ -841,15 +792,13 @@ TEST_F(ZdbForward, TwoReadingsInTurnEachTakeTheOthersBatchFetchedAhead) {
   EXPECT_FALSE(conn->InTransaction());
 }
 
-// A row that fails in a batch read while the next one is asked for: the
-// rows before its batch are read, the failure is raised when the reading
-// comes to it, and the link is in order after it: no transaction and no
-// cursor stand, a statement commits by itself, and the same connection
-// reads again. The failing row falls in the first batch, at the first row
-// of the first batch fetched ahead, inside it, in the batch asked for
-// behind it (while the one before it is still to be read), and in later
-// batches.
-TEST_F(ZdbForward, AFailureInABatchFetchedAheadLeavesTheLinkInOrder) {
+// A row that fails in a batch: the rows before its batch are read, the
+// failure is raised when the reading comes to it, and the link is in order
+// after it: no transaction and no cursor stand, a statement commits by
+// itself, and the same connection reads again. The failing row falls in
+// the first batch, at the first row of the second, inside it, at the first
+// row of the third and inside it, and in later batches.
+TEST_F(ZdbForward, AFailureInABatchLeavesTheLinkInOrder) {
   const std::string log = Table("zf_afterfail", "note int");
   struct Case {
     int failingRow;
@@ -857,8 +806,7 @@ TEST_F(ZdbForward, AFailureInABatchFetchedAheadLeavesTheLinkInOrder) {
     int batch;
   };
   // Batches of 100; and batches growing from 100 up to the set 50,000,
-  // where the batch of rows 3,101 to 6,300 is fetched by several
-  // statements and the failing row falls in one after its first.
+  // where the failing row falls inside the batch of rows 3,101 to 6,300.
   const Case cases[] = {{50, 0, 100},      {101, 100, 100},  {150, 100, 100},   {201, 200, 100},
                         {250, 200, 100},    {750, 700, 100},  {1000, 900, 100},  {5000, 3100, 50000}};
   for (const Case& c : cases) {
@@ -897,13 +845,16 @@ TEST_F(ZdbForward, AFailureInABatchFetchedAheadLeavesTheLinkInOrder) {
 // come, and the connection connects again for the next statement.
 TEST_F(ZdbForward, ADroppedLinkMidReadingRaisesAndTheConnectionConnectsAgain) {
   const int pid = Scalar("select pg_backend_pid()").AsInteger();
-  auto forward = Forward("select g as id from generate_series(1, 100000) g", 100);
+  // Far more rows than the link holds: the server is still making them.
+  auto forward = Forward("select a * 1000 + b as id from generate_series(0, 9999) a, "
+                         "generate_series(1, 1000) b",
+                         100);
   forward->Open();
   for (int i = 0; i < 250; ++i) forward->Next();
-  ASSERT_EQ(forward->FieldByName("id")->AsInteger(), 251);
+  ASSERT_EQ(forward->RecNo(), 251);
   MakeConnection()->ExecuteDirect("select pg_terminate_backend(" + std::to_string(pid) + ")");
   try {
-    for (int i = 0; i < 100000 && !forward->Eof(); ++i) forward->Next();
+    for (int i = 0; i < 10000000 && !forward->Eof(); ++i) forward->Next();
     ADD_FAILURE() << "no failure raised";
   } catch (const Exception& error) {
     EXPECT_TRUE(error.Message().find("terminating connection") != std::string::npos ||
@@ -919,12 +870,12 @@ TEST_F(ZdbForward, ADroppedLinkMidReadingRaisesAndTheConnectionConnectsAgain) {
 }
 
 
-// What may meet a reading whose next batch is on its way: the data set
-// closed early, a statement that fails, another query read half way, the
-// caller's transaction begun and committed. Each time the link is in order
-// afterwards (no cursor and no reading transaction stand, a statement runs
-// and commits by itself), and a reading still open gives every row.
-TEST_F(ZdbForward, WhatMeetsABatchOnItsWayLeavesTheLinkInOrder) {
+// What may meet a reading whose rows are still coming: the data set closed
+// early, a statement that fails, another query read half way, the caller's
+// transaction begun and committed. Each time the link is in order afterwards
+// (no cursor and no transaction stand, a statement runs and commits by
+// itself), and a reading still open gives every row.
+TEST_F(ZdbForward, WhatMeetsAReadingUnderWayLeavesTheLinkInOrder) {
   const std::string log = Table("zf_meets", "note text");
   struct Case {
     const char* name;
