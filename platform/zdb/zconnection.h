@@ -137,7 +137,7 @@ public:
   // connection's QueryTimeout.
   std::unique_ptr<zdb::TZRowReader> OpenQuery(const std::string& sql, const TParams* params,
                                               int timeout = 0);
-  // The rows of a statement that gives few (one batch of a cursor), taken
+  // The rows of a statement that gives few (one row read again), taken
   // whole at once.
   std::unique_ptr<zdb::TZRowReader> OpenWholeQuery(const std::string& sql, const TParams* params,
                                                    int timeout = 0);

@@ -427,7 +427,7 @@ bool WritePlainValue(const char* text, const TZColumnInfo& column, const TZBindi
 
 // ---- Values in binary form ------------------------------------------------------------------
 //
-// A binary cursor gives every value in binary form (only when each of its
+// A binary reading gives every value in binary form (only when each of its
 // columns has one read here, see zpgbinary.h). The usual pairs of a type and
 // a slot are written directly, to the very value the text form's reading
 // gives; anything else goes through the text the server would have written,
@@ -717,9 +717,22 @@ class TPgConnection;
 // Rows that stream in while the link is busy with them.
 class TPgStream : public TZRowReader {
 public:
+  explicit TPgStream(std::shared_ptr<TPgConnection> connection) : connection_(std::move(connection)) {}
   // Reads the rest without keeping it (the link is wanted and nobody takes
   // the rows, or the reader goes).
   virtual void DiscardRest() noexcept = 0;
+  bool Pending() const final { return !done_; }
+  void Abandon() noexcept final;
+
+protected:
+  // The rows ended, or were passed over: the link is free of them.
+  void Ended() noexcept;
+  // The results left of the statement read; a failure among them, of rows
+  // nobody wanted, leaves the transaction going on.
+  void DrainResults() noexcept;
+
+  std::shared_ptr<TPgConnection> connection_;
+  bool done_ = false;
 };
 
 // Rows of one statement in single-row mode, one result per row.
@@ -732,20 +745,16 @@ public:
   const std::vector<TZColumnInfo>& Columns() const override { return columns_; }
   bool ReadRow(std::string& record, const TRecordLayout& layout,
                std::span<const TZBinding> bindings) override;
-  bool Pending() const override { return !done_; }
   bool BinaryRows() const override { return binary_; }
-  void Abandon() noexcept override;
   void DiscardRest() noexcept override;
 
 private:
   void Finish();
 
-  std::shared_ptr<TPgConnection> connection_;
   ResultPtr row_;
   std::vector<TZColumnInfo> columns_;
   std::string converted_;
   bool binary_ = false;
-  bool done_ = false;
 };
 
 // Rows of a query copied out in binary form (COPY ... TO STDOUT): one
@@ -754,15 +763,13 @@ private:
 class TPgCopyReader final : public TPgStream {
 public:
   TPgCopyReader(std::shared_ptr<TPgConnection> connection, std::vector<TZColumnInfo> columns)
-      : connection_(std::move(connection)), columns_(std::move(columns)), fields_(columns_.size()) {}
+      : TPgStream(std::move(connection)), columns_(std::move(columns)), fields_(columns_.size()) {}
   ~TPgCopyReader() override;
 
   const std::vector<TZColumnInfo>& Columns() const override { return columns_; }
   bool ReadRow(std::string& record, const TRecordLayout& layout,
                std::span<const TZBinding> bindings) override;
-  bool Pending() const override { return !done_; }
   bool BinaryRows() const override { return true; }
-  void Abandon() noexcept override;
   void DiscardRest() noexcept override;
 
 private:
@@ -775,13 +782,11 @@ private:
   // The row's fields into fields_; a null has no data.
   void SplitFields(std::string_view row);
 
-  std::shared_ptr<TPgConnection> connection_;
   std::vector<TZColumnInfo> columns_;
   std::vector<std::optional<std::string_view>> fields_;
   char* data_ = nullptr;  // libpq's piece of data of the row being read
   bool headerRead_ = false;
   std::string converted_, copied_;
-  bool done_ = false;
 };
 
 // The rows of a whole result already received.
@@ -806,6 +811,16 @@ private:
   int rows_ = 0;
   std::string converted_;
 };
+
+// The columns of a result whose texts come in UTF-8: their names made
+// windows-1251, their values to be converted as they are read.
+void MarkUtf8Texts(std::vector<TZColumnInfo>& columns) {
+  std::string buffer;
+  for (TZColumnInfo& column : columns) {
+    column.Name = std::string(Cp1251Text(column.Name, buffer));
+    column.Utf8 = true;
+  }
+}
 
 std::vector<TZColumnInfo> ColumnsOf(const PGresult* result, TZControlsCodePage codePage) {
   std::vector<TZColumnInfo> columns;
@@ -916,8 +931,7 @@ private:
   // Prepares the statement as the unnamed one and answers its description,
   // in one round trip; a statement the server refuses raises its text.
   ResultPtr PrepareForStream(const TPgStatement& statement);
-  // Copies the query's rows out in binary form; nil when the server will
-  // not copy it (the link as it was before).
+  // Copies the query's rows out in binary form.
   std::unique_ptr<TZRowReader> StartCopy(const TPgStatement& statement, std::vector<TZColumnInfo> columns,
                                          bool utf8Texts);
   // Waits while `waiting` answers true, as AwaitAnswer describes.
@@ -1377,24 +1391,11 @@ std::unique_ptr<TZRowReader> TPgConnection::StartCopy(const TPgStatement& statem
   const std::string copy = "COPY (" + statement.Text + "\n) TO STDOUT (FORMAT binary)";
   if (!PQsendQuery(conn_, copy.c_str())) Fail(nullptr);
   ResultPtr first(NextResult());
-  if (first && PQresultStatus(first.get()) == PGRES_COPY_OUT) {
-    if (utf8Texts) {
-      std::string buffer;
-      for (TZColumnInfo& column : columns) {
-        column.Name = std::string(Cp1251Text(column.Name, buffer));
-        column.Utf8 = true;
-      }
-    }
-    auto reader = std::make_unique<TPgCopyReader>(shared_from_this(), std::move(columns));
-    streaming_ = reader.get();
-    return reader;
-  }
-  // A query the server will not copy (one that locks its rows, say) is
-  // sent as it is; whatever the copy left is put back first.
-  while (PGresult* more = NextResult()) PQclear(more);
-  if (!Alive()) throw Recover(first.get());
-  Recover(first.get());
-  return nullptr;
+  if (!first || PQresultStatus(first.get()) != PGRES_COPY_OUT) Fail(first.get());
+  if (utf8Texts) MarkUtf8Texts(columns);
+  auto reader = std::make_unique<TPgCopyReader>(shared_from_this(), std::move(columns));
+  streaming_ = reader.get();
+  return reader;
 }
 
 void TPgConnection::LeavePipeline() noexcept {
@@ -1538,9 +1539,7 @@ std::unique_ptr<TZRowReader> TPgConnection::OpenStream(const std::string& sql, c
   const bool binary = ReadsAllBinary(described.get());
   const TPgParams& p = statement.Params;
   // A query without parameters (a copy takes none) copies its rows out.
-  if (binary && p.Count() == 0) {
-    if (auto copy = StartCopy(statement, ColumnsOf(described.get(), codePage_), TextsInUtf8())) return copy;
-  }
+  if (binary && p.Count() == 0) return StartCopy(statement, ColumnsOf(described.get(), codePage_), TextsInUtf8());
   if (!PQsendQueryPrepared(conn_, "", p.Count(), p.Values.data(), p.Lengths.data(), p.Formats.data(),
                            binary ? 1 : 0))
     Fail(nullptr);
@@ -1553,13 +1552,7 @@ std::unique_ptr<TZRowReader> TPgConnection::StartStream(bool utf8Texts) {
   const ExecStatusType status = first ? PQresultStatus(first.get()) : PGRES_FATAL_ERROR;
   if (status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) {
     std::vector<TZColumnInfo> columns = ColumnsOf(first.get(), codePage_);
-    if (utf8Texts) {
-      std::string buffer;
-      for (TZColumnInfo& column : columns) {
-        column.Name = std::string(Cp1251Text(column.Name, buffer));
-        column.Utf8 = true;
-      }
-    }
+    if (utf8Texts) MarkUtf8Texts(columns);
     auto reader = std::make_unique<TPgStreamReader>(shared_from_this(), std::move(first),
                                                     std::move(columns));
     if (reader->Pending()) streaming_ = reader.get();
@@ -1620,7 +1613,7 @@ std::vector<TZColumnInfo> TPgConnection::Describe(const std::string& sql, const 
 
 TPgStreamReader::TPgStreamReader(std::shared_ptr<TPgConnection> connection, ResultPtr first,
                                  std::vector<TZColumnInfo> columns)
-    : connection_(std::move(connection)), row_(std::move(first)), columns_(std::move(columns)) {
+    : TPgStream(std::move(connection)), row_(std::move(first)), columns_(std::move(columns)) {
   binary_ = PQbinaryTuples(row_.get()) != 0;
   if (PQresultStatus(row_.get()) == PGRES_TUPLES_OK) {
     // No rows at all: what remains of the command is read now.
@@ -1632,8 +1625,7 @@ TPgStreamReader::TPgStreamReader(std::shared_ptr<TPgConnection> connection, Resu
 TPgStreamReader::~TPgStreamReader() { DiscardRest(); }
 
 void TPgStreamReader::Finish() {
-  done_ = true;
-  connection_->StreamEnded(this);
+  Ended();
   while (PGresult* more = connection_->NextResult()) PQclear(more);
 }
 
@@ -1659,7 +1651,7 @@ bool TPgStreamReader::ReadRow(std::string& record, const TRecordLayout& layout,
   return true;
 }
 
-void TPgStreamReader::Abandon() noexcept {
+void TPgStream::Abandon() noexcept {
   if (done_) return;
   // The server stops making rows nobody will read; those it sent before
   // it stopped are passed over, and the failure the stop gives is no
@@ -1668,13 +1660,13 @@ void TPgStreamReader::Abandon() noexcept {
   DiscardRest();
 }
 
-void TPgStreamReader::DiscardRest() noexcept {
-  if (done_) return;
-  row_.reset();
+void TPgStream::Ended() noexcept {
   done_ = true;
   connection_->StreamEnded(this);
-  PGconn* conn = connection_->Handle();
-  if (!conn) return;
+}
+
+void TPgStream::DrainResults() noexcept {
+  if (!connection_->Handle()) return;
   ResultPtr failed;
   while (PGresult* more = connection_->NextResult()) {
     if (PQresultStatus(more) == PGRES_FATAL_ERROR) {
@@ -1683,8 +1675,14 @@ void TPgStreamReader::DiscardRest() noexcept {
       PQclear(more);
     }
   }
-  // Rows nobody wanted failed to come: the transaction still goes on.
   if (failed) connection_->Recover(failed.get());
+}
+
+void TPgStreamReader::DiscardRest() noexcept {
+  if (done_) return;
+  row_.reset();
+  Ended();
+  DrainResults();
 }
 
 // ---- The copy reader ------------------------------------------------------------------------
@@ -1740,8 +1738,7 @@ bool TPgCopyReader::NextRow(std::string_view& row) {
 
 void TPgCopyReader::Finish() {
   ReleaseData();
-  done_ = true;
-  connection_->StreamEnded(this);
+  Ended();
   ResultPtr failed;
   while (PGresult* result = connection_->NextResult()) {
     if (PQresultStatus(result) != PGRES_COMMAND_OK && !failed) {
@@ -1800,32 +1797,14 @@ bool TPgCopyReader::ReadRow(std::string& record, const TRecordLayout& layout,
   return true;
 }
 
-void TPgCopyReader::Abandon() noexcept {
-  if (done_) return;
-  // As a stream's: the server stops, and the failure that gives is none
-  // of the reader's.
-  if (connection_->Alive()) connection_->Cancel();
-  DiscardRest();
-}
-
 void TPgCopyReader::DiscardRest() noexcept {
   if (done_) return;
   ReleaseData();
-  done_ = true;
-  connection_->StreamEnded(this);
+  Ended();
   if (!connection_->Handle()) return;
   char* data = nullptr;
   while (connection_->NextCopyData(&data) >= 0) PQfreemem(data);
-  ResultPtr failed;
-  while (PGresult* more = connection_->NextResult()) {
-    if (PQresultStatus(more) == PGRES_FATAL_ERROR) {
-      failed.reset(more);
-    } else {
-      PQclear(more);
-    }
-  }
-  // Rows nobody wanted failed to come: the transaction still goes on.
-  if (failed) connection_->Recover(failed.get());
+  DrainResults();
 }
 
 }  // namespace
