@@ -127,6 +127,10 @@ void RowSpanAttr(std::string& out, bool ods, std::int32_t count) {
 namespace {
 
 constexpr std::string_view kHtmlBlankCell = "<BR>"sv;
+// Every line a row opens is closed, its last cell with it: a spreadsheet's
+// HTML import runs a line left open into the next one.
+constexpr std::string_view kHtmlLineEnd = "</tr>"sv;
+constexpr std::string_view kHtmlCellLineEnd = "</td></tr>"sv;
 
 // The opening of the row's lines, kept by the row while its look stays.
 const std::string& HtmlRowStartOf(TVirRow& row) {
@@ -140,13 +144,34 @@ const std::string& HtmlRowStartOf(TVirRow& row) {
   return row.HtmlRowStart;
 }
 
+// The lines of an HTML row as they are opened and closed: the end of the
+// line open, if any, goes before the next one starts and after the last.
+struct THtmlLines {
+  bool Open = false;
+  bool HasCell = false;
+  std::string_view End() const {
+    if (!Open) return {};
+    return HasCell ? kHtmlCellLineEnd : kHtmlLineEnd;
+  }
+  // What starting one more line adds besides its start tag.
+  std::string_view Start() {
+    const std::string_view end = End();
+    Open = true;
+    HasCell = false;
+    return end;
+  }
+};
+
 // What a cell puts into the row at this write, found before anything is
-// written: the openings of the lines before it, and whether its tag and
-// text follow.
-size_t PlanHtmlCell(TVirRow& row, TVirCell& cell, std::int32_t& level, size_t rowStartSize) {
+// written: the openings of the lines before it (each closing the line
+// before), and whether its tag and text follow.
+size_t PlanHtmlCell(TVirRow& row, TVirCell& cell, std::int32_t& level, size_t rowStartSize,
+                    THtmlLines& lines) {
   cell.HtmlRowStarts = std::max(cell.FirstLevel - level, 0);
   level = std::max(level, cell.FirstLevel);
-  size_t size = static_cast<size_t>(cell.HtmlRowStarts) * rowStartSize;
+  size_t size = 0;
+  for (std::int32_t n = 0; n < cell.HtmlRowStarts; ++n)
+    size += lines.Start().size() + rowStartSize;
   cell.HtmlWritten = cell.PartsWritten < 1;
   if (cell.HtmlWritten) {
     std::string& attributes = row.Scratch;
@@ -162,6 +187,7 @@ size_t PlanHtmlCell(TVirRow& row, TVirCell& cell, std::int32_t& level, size_t ro
     cell.HtmlAsBreak = IsBlankCellText(text);
     size += CellHtmlHead(cell, style, attributes).size() +
             (cell.HtmlAsBreak ? kHtmlBlankCell.size() : text.size());
+    lines.HasCell = true;
   }
   CountSpanningWrite(row, cell);
   return size;
@@ -177,21 +203,29 @@ void WriteHtmlRow(TVirRow& row, std::string& out) {
   const std::string& rowStart = HtmlRowStartOf(row);
   std::int32_t level = -1;
   size_t size = 0;
+  THtmlLines planned;
   const int count = row.CellCount();
   for (int i = 0; i < count; ++i) {
     TVirCell& cell = row.Cell(i);
-    if (cell.Visible) size += PlanHtmlCell(row, cell, level, rowStart.size());
+    if (cell.Visible) size += PlanHtmlCell(row, cell, level, rowStart.size(), planned);
   }
+  size += planned.End().size();
   out.resize(size);
   char* put = out.data();
+  THtmlLines lines;
   for (int i = 0; i < count; ++i) {
     const TVirCell& cell = row.Cell(i);
     if (!cell.Visible) continue;
-    for (std::int32_t n = 0; n < cell.HtmlRowStarts; ++n) put = PutPiece(put, rowStart);
+    for (std::int32_t n = 0; n < cell.HtmlRowStarts; ++n) {
+      put = PutPiece(put, lines.Start());
+      put = PutPiece(put, rowStart);
+    }
     if (!cell.HtmlWritten) continue;
     put = PutPiece(put, cell.HtmlHead);
     put = PutPiece(put, cell.HtmlAsBreak ? kHtmlBlankCell : std::string_view(cell.CellText()));
+    lines.HasCell = true;
   }
+  PutPiece(put, lines.End());
 }
 
 // ---- Typed values -----------------------------------------------------------------
@@ -858,13 +892,10 @@ void WriteGridRow(TVirRow& row, std::string& out) {
   };
   for (std::int32_t r = 0; r <= row.UsedGridRows; ++r) {
     if (!ods) {
-      // Every row is closed: a spreadsheet's HTML import runs a row left
-      // open into the next one.
       pieces.AddPiece(HtmlRowStartOf(row));
       const size_t cellsStart = pieces.Size();
       writeCells(r);
-      if (pieces.Size() > cellsStart) pieces.AddPiece("</td>"sv);
-      pieces.AddPiece("</tr>"sv);
+      pieces.AddPiece(pieces.Size() > cellsStart ? kHtmlCellLineEnd : kHtmlLineEnd);
       continue;
     }
     TRFData* run = row.Run;

@@ -150,8 +150,10 @@ TEST_F(LirnDocsOffice, SpreadsheetsReadNumbersAsNumbersAndGroupHeadsAsRowsOfThei
   ASSERT_TRUE(Run("-RepFormat FlatODS -File \"" + Path("typed.fods") +
                   "\" -RepQ \"\" Fields \"Name, Sum f, Day d\" Vals \"a, 10.5, 05.03.2024\" "
                   "Vals \"b, 2.25, 06.03.2024\" -Head -RepBuild"));
-  // The grouped Excel-HTML report: a head row per region above its titles.
+  // The grouped Excel-HTML and HTML reports: a head row per region above
+  // its titles.
   Write("HExcel", "grouped.htm");
+  Write("HTML", "groupedplain.htm");
   const std::string quoted =
       "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,true,false,false,false,-1'";
   const std::string csv = "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'";
@@ -185,12 +187,21 @@ TEST_F(LirnDocsOffice, SpreadsheetsReadNumbersAsNumbersAndGroupHeadsAsRowsOfThei
     sum += std::stod(rows[r][1]);
   }
   EXPECT_DOUBLE_EQ(sum, 12.75) << typed;
-  // Each region's head row is a row of its own, the titles under it.
-  const std::string grouped = OfficeRead(out + "grouped-Sheet1.csv");
-  for (int region = 0; region < 3; ++region) {
-    const std::string head = OfficeUtf8("Region: " + std::string(kRoadTotals[region].region)) +
-                             ",,,\nRegion,City,Amount,Qty\n";
-    EXPECT_NE(grouped.find("\n" + head), std::string::npos) << grouped;
+  // Each region's head row is a row of its own, the titles under it, in
+  // four columns as every row.
+  for (const char* name : {"grouped", "groupedplain"}) {
+    const std::string grouped = OfficeRead(out + name + "-Sheet1.csv");
+    for (int region = 0; region < 3; ++region) {
+      const std::string head = OfficeUtf8("Region: " + std::string(kRoadTotals[region].region)) +
+                               ",,,\nRegion,City,Amount,Qty\n";
+      EXPECT_NE(grouped.find("\n" + head), std::string::npos) << name << "\n" << grouped;
+    }
+    for (size_t at = 0; at < grouped.size();) {
+      const size_t end = grouped.find('\n', at);
+      const std::string line = grouped.substr(at, end - at);
+      EXPECT_EQ(std::count(line.begin(), line.end(), ','), 3) << name << ": " << line;
+      at = end == std::string::npos ? grouped.size() : end + 1;
+    }
   }
 }
 

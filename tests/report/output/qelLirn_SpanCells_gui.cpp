@@ -55,8 +55,7 @@ protected:
 };
 
 TEST_F(LirnSpanCellsTest, RunsMergeTheCellOfTheirFirstRowInEveryType) {
-  const std::string html = "<td class=r0>qty<td class=r0>sum\n";
-  const std::string excel = "<td class=r0>qty<td class=r0>sum</td></tr>\n";
+  const std::string html = "<td class=r0>qty<td class=r0>sum</td></tr>\n";
   const std::string ods =
       "<table:table-cell table:style-name=\"r0\"><text:p>qty</text:p></table:table-cell>"
       "<table:table-cell table:style-name=\"r0\"><text:p>sum</text:p></table:table-cell>"
@@ -71,14 +70,14 @@ TEST_F(LirnSpanCellsTest, RunsMergeTheCellOfTheirFirstRowInEveryType) {
     std::string expected;
   };
   const Case cases[] = {
+      // HTML and Excel-HTML close every row.
       {rtHTML, "<table >\n"
                "<tr><td class=r0 RowSpan=2>A" + html + "<tr>" + html +
                "<tr><td class=r0 RowSpan=3>B" + html + "<tr>" + html + "<tr>" + html +
                "</table>\n"},
-      // Excel-HTML closes every row.
       {rtHExcel, "<table ><col><col><col>\n"
-                 "<tr><td class=r0 RowSpan=2>A" + excel + "<tr>" + excel +
-                 "<tr><td class=r0 RowSpan=3>B" + excel + "<tr>" + excel + "<tr>" + excel +
+                 "<tr><td class=r0 RowSpan=2>A" + html + "<tr>" + html +
+                 "<tr><td class=r0 RowSpan=3>B" + html + "<tr>" + html + "<tr>" + html +
                  "</table>\n"},
       // The rows a merged cell covers hold a covered cell in its place.
       {rtFlatODS,
@@ -117,9 +116,9 @@ TEST_F(LirnSpanCellsTest, ATextRunFlowsItsLinesDownItsRows) {
 
 TEST_F(LirnSpanCellsTest, EveryPageMergesItsOwnCellAndFlushedPagesLeaveNone) {
   // Two pages of the through REGION column and one more each.
-  const std::string page = "<tr><td class=r0 RowSpan=2>A<td class=r0>%s\n"
-                           "<tr><td class=r0>%s\n"
-                           "<tr><td class=r0>B<td class=r0>%s\n";
+  const std::string page = "<tr><td class=r0 RowSpan=2>A<td class=r0>%s</td></tr>\n"
+                           "<tr><td class=r0>%s</td></tr>\n"
+                           "<tr><td class=r0>B<td class=r0>%s</td></tr>\n";
   std::string expected;
   for (const char* name : {"qty", "sum"}) {
     std::string rows = page;
