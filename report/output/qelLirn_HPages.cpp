@@ -33,6 +33,7 @@
 #include "report/output/qelLirn_FormatString.h"
 #include "report/output/qelLirn_PrintRows.h"
 #include "report/output/qelLirn_Styles.h"
+#include "report/output/qelLirn_TextRows.h"
 #include "report/output/qelLirn_VirRows.h"
 
 namespace qel {
@@ -70,25 +71,24 @@ bool RepLinesWriteAll(int file, iovec* pieces, int count) {
   return true;
 }
 
-// The lines with their line feeds, gathered straight from their strings.
-// A line written to the spool may take its line feed into its own text
+// The lines with their line ends, gathered straight from their strings.
+// A line written to the spool may take its line end into its own text
 // where that has room (see RepLinesSpoolWrite).
 template <class Line>
-bool RepLinesWriteOf(int file, Line* lines, std::size_t count) {
-  static char lineFeed = '\n';
+bool RepLinesWriteOf(int file, Line* lines, std::size_t count, std::string_view lineEnd) {
   constexpr int kPieces = 1024;
   iovec pieces[kPieces];
   int used = 0;
   for (std::size_t i = 0; i < count; ++i) {
     auto& text = lines[i].Text;
     if constexpr (!std::is_const_v<Line>) {
-      if (lines[i].LineBreak && text.size() < text.capacity()) {
-        text += '\n';
+      if (lines[i].LineBreak && text.size() + lineEnd.size() <= text.capacity()) {
+        text += lineEnd;
         lines[i].LineBreak = false;
       }
     }
     if (!text.empty()) pieces[used++] = {const_cast<char*>(text.data()), text.size()};
-    if (lines[i].LineBreak) pieces[used++] = {&lineFeed, 1};
+    if (lines[i].LineBreak) pieces[used++] = {const_cast<char*>(lineEnd.data()), lineEnd.size()};
     if (used > kPieces - 2) {
       if (!RepLinesWriteAll(file, pieces, used)) return false;
       used = 0;
@@ -97,15 +97,15 @@ bool RepLinesWriteOf(int file, Line* lines, std::size_t count) {
   return RepLinesWriteAll(file, pieces, used);
 }
 
-bool RepLinesWrite(int file, const TRepLine* lines, std::size_t count) {
-  return RepLinesWriteOf(file, lines, count);
+bool RepLinesWrite(int file, const TRepLine* lines, std::size_t count, std::string_view lineEnd) {
+  return RepLinesWriteOf(file, lines, count, lineEnd);
 }
 
-// Spooled lines only lend their slots to the next lines, so a line's feed
+// Spooled lines only lend their slots to the next lines, so a line's end
 // may go into its text, the line then holding the same saved text: the
 // kernel gathers one piece a line instead of two.
-bool RepLinesSpoolWrite(int file, TRepLine* lines, std::size_t count) {
-  return RepLinesWriteOf(file, lines, count);
+bool RepLinesSpoolWrite(int file, TRepLine* lines, std::size_t count, std::string_view lineEnd) {
+  return RepLinesWriteOf(file, lines, count, lineEnd);
 }
 
 // How a spool is copied: whole, leaving it as it is, or a piece at a time,
@@ -274,9 +274,9 @@ bool RepLinesLinkAs(int file, const std::string& name) {
 }
 
 // A line as a saved document holds it.
-void AppendSavedLine(std::string& out, const TRepLine& line) {
+void AppendSavedLine(std::string& out, const TRepLine& line, std::string_view lineEnd) {
   out += line.Text;
-  if (line.LineBreak) out += '\n';
+  if (line.LineBreak) out += lineEnd;
 }
 
 // Blanks that end a head short of its room: spaces and a line feed, which
@@ -376,10 +376,11 @@ void TRepLines::LeaveExactRoomAtStart() {
 
 void TRepLines::SpoolOut(std::size_t count) {
   if (count == 0 || !OpenSpool()) return;
-  if (!RepLinesSpoolWrite(fileno(FSpool), FBody.data(), count))
+  const std::string_view lineEnd = LineEnd();
+  if (!RepLinesSpoolWrite(fileno(FSpool), FBody.data(), count, lineEnd))
     RepLinesSpoolFailed("Не удалось записать временный файл отчёта");
   for (std::size_t i = 0; i < count; ++i)
-    FSpoolBytes += FBody[i].Text.size() + (FBody[i].LineBreak ? 1 : 0);
+    FSpoolBytes += FBody[i].Text.size() + (FBody[i].LineBreak ? lineEnd.size() : 0);
   FSpoolCount += count;
   FBodyBytes = 0;
   for (std::size_t i = count; i < FBodyCount; ++i) {
@@ -424,12 +425,13 @@ bool TRepLines::SaveInPlace(const std::string& systemName) {
   const bool headless = FHead.empty() && FSpoolBeside;
   if (!FSpool || (FSpoolBase == 0 && !headless)) return false;
   std::string head;
-  for (const TRepLine& line : FHead) AppendSavedLine(head, line);
+  for (const TRepLine& line : FHead) AppendSavedLine(head, line, LineEnd());
   if (head.size() > FSpoolBase || (FHeadRoomExact && head.size() != FSpoolBase)) return false;
   head += RepLinesBlanks(static_cast<std::size_t>(FSpoolBase) - head.size());
   const int spool = fileno(FSpool);
   const auto bodyEnd = static_cast<off_t>(FSpoolBase + FSpoolBytes);
-  if (RepLinesWriteAt(spool, head, 0) && RepLinesWrite(spool, FBody.data(), FBodyCount) &&
+  if (RepLinesWriteAt(spool, head, 0) &&
+      RepLinesWrite(spool, FBody.data(), FBodyCount, LineEnd()) &&
       RepLinesLinkAs(spool, systemName)) {
     Clear();
     return true;
@@ -473,7 +475,7 @@ const TRepLine* TRepLines::Last() const {
 }
 
 // The other's file joins this one's behind every line held here. Where no
-// file can be made its bytes come back as lines cut at the line feeds: the
+// file can be made its bytes come back as lines cut at the line ends: the
 // saved text is the same, only the count may differ.
 void TRepLines::AppendSpoolOf(const TRepLines& other) {
   if (OpenSpool()) {
@@ -488,14 +490,15 @@ void TRepLines::AppendSpoolOf(const TRepLines& other) {
   }
   std::string text;
   RepLinesRead(fileno(other.FSpool), other.FSpoolBase, other.FSpoolBytes, text);
+  const std::string_view lineEnd = other.LineEnd();
   for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = text.find('\n', start);
+    const std::size_t end = text.find(lineEnd, start);
     if (end == std::string::npos) {
       Add(text.substr(start), false);
       break;
     }
     Add(text.substr(start, end - start), true);
-    start = end + 1;
+    start = end + lineEnd.size();
   }
 }
 
@@ -510,19 +513,20 @@ void TRepLines::AppendFrom(TRepLines& other) {
 
 std::string TRepLines::SavedText() const {
   std::string out;
-  for (const TRepLine& line : FHead) AppendSavedLine(out, line);
+  for (const TRepLine& line : FHead) AppendSavedLine(out, line, LineEnd());
   if (FSpool) RepLinesRead(fileno(FSpool), FSpoolBase, FSpoolBytes, out);
-  for (std::size_t i = 0; i < FBodyCount; ++i) AppendSavedLine(out, FBody[i]);
+  for (std::size_t i = 0; i < FBodyCount; ++i) AppendSavedLine(out, FBody[i], LineEnd());
   return out;
 }
 
 bool TRepLines::WriteSavedBy(int file, bool releaseSpool) const {
   const TRepLinesCopyKind kind =
       releaseSpool ? TRepLinesCopyKind::releaseSpool : TRepLinesCopyKind::keepSpool;
-  return RepLinesWrite(file, FHead.data(), FHead.size()) &&
+  const std::string_view lineEnd = LineEnd();
+  return RepLinesWrite(file, FHead.data(), FHead.size(), lineEnd) &&
          (!FSpool || FSpoolBytes == 0 ||
           RepLinesCopy(fileno(FSpool), FSpoolBase, FSpoolBytes, file, kind)) &&
-         RepLinesWrite(file, FBody.data(), FBodyCount);
+         RepLinesWrite(file, FBody.data(), FBodyCount, lineEnd);
 }
 
 bool TRepLines::WriteSaved(int file) const { return WriteSavedBy(file, false); }
@@ -606,6 +610,9 @@ std::string SpoolPlaceOf(const TRF* run) {
 std::shared_ptr<TRepLines> NewPageLines(TRF* run) {
   auto lines = std::make_shared<TRepLines>();
   lines->SpoolBeside([run] { return SpoolPlaceOf(run); });
+  // A text document's lines end as its rows' lines do.
+  lines->EndLinesWith(
+      [run] { return run->FRepType == rtText ? TextLineEnd : std::string_view("\n"); });
   // Blanks after an ODS head change nothing in it. An RTF head lists the
   // colours and fonts the body uses, and an HTML or Excel-HTML head the
   // styles, which the first rows have mostly met, so its present size is

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/engine/qelLirn_RunState.h"
@@ -32,7 +33,7 @@ struct TRepLine {
 // memory whole: past a bound the body lines go to an unnamed temporary file
 // (gone with the process), keeping only the last line, the one the writers
 // reach back to. The file holds the lines as the saved document will, each
-// with its line feed, so that saving copies it whole instead of line by line.
+// with its line end, so that saving copies it whole instead of line by line.
 class TRepLines {
 public:
   // The bound is small enough for the lines held to stay in the processor's
@@ -62,7 +63,7 @@ public:
   // The lines of other (its head first) appended here; other is left empty.
   void AppendFrom(TRepLines& other);
   // The lines as a saved document holds them: a line with its flag ends
-  // with a line feed.
+  // with the line end.
   std::string SavedText() const;
   // The saved text written to an open file from its current position;
   // false, with errno telling why, when a write fails.
@@ -79,6 +80,11 @@ public:
   void SpoolBeside(std::function<std::string()> fileName) { FSpoolNear = std::move(fileName); }
   // Whether body lines are held in the temporary file.
   bool Spooled() const { return FSpoolCount > 0; }
+  // How a line with its break flag ends in the saved document: a line feed,
+  // or what lineEnd tells when the lines are written (a text document's
+  // CR LF); the lines of one document all end alike.
+  void EndLinesWith(std::function<std::string_view()> lineEnd) { FLineEnd = std::move(lineEnd); }
+  std::string_view LineEnd() const { return FLineEnd ? FLineEnd() : std::string_view("\n"); }
   // What a document asks of the room for its head: the size the head would
   // take now (0: no room), and whether the body must follow the head with
   // nothing between them, the room then being exactly that size.
@@ -133,6 +139,7 @@ private:
   std::size_t FBodyBytes = 0;
   std::size_t FBound;
   std::function<std::string()> FSpoolNear;
+  std::function<std::string_view()> FLineEnd;
   std::string FSpoolPlace;  // the name the spool was made beside
   std::function<TRepHeadRoom()> FHeadRoom;
   std::uint64_t FHeadRoomAfter;

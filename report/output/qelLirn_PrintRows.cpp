@@ -19,6 +19,7 @@
 #include "report/output/qelLirn_FlatODS.h"
 #include "report/output/qelLirn_FormatString.h"
 #include "report/output/qelLirn_HPages.h"
+#include "report/output/qelLirn_TextRows.h"
 #include "report/output/qelLirn_VirRows.h"
 #include "report/output/qelUTF8Case.h"
 
@@ -138,6 +139,33 @@ std::string ApplyLetterCase(TRepType type, std::int32_t caseConv, const std::str
 
 namespace {
 
+// Whether a piece of a text document holds a line break other than the
+// document's own line end: a lone LF or CR (from a value, a script's text).
+bool HasLoneLineBreak(const std::string& text) {
+  for (size_t at = text.find_first_of("\r\n"); at != std::string::npos;
+       at = text.find_first_of("\r\n", at + 1)) {
+    if (text.compare(at, TextLineEnd.size(), TextLineEnd) != 0) return true;
+    ++at;  // past the CR of the pair
+  }
+  return false;
+}
+
+// The piece with every line break made the document's line end.
+std::string WithTextLineEnds(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') {
+      out += c;
+      continue;
+    }
+    out += TextLineEnd;
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+  }
+  return out;
+}
+
 // The text goes into the page's lines. Given the text as take, its memory may
 // go with it (the text is left empty or holding a spare buffer), which saves
 // copying every body row.
@@ -165,8 +193,10 @@ void PutOnPage(TRF* run, std::int32_t page, const std::string& text, std::string
     lineBreak = true;
   }
   const bool recoded = part.FASCII && run->FRepType != rtFlatODS;
-  if (part.FCaseConv != 0 || recoded) {
+  const bool lineEnds = run->FRepType == rtText && HasLoneLineBreak(text);
+  if (part.FCaseConv != 0 || recoded || lineEnds) {
     std::string piece = ApplyLetterCase(run->FRepType, part.FCaseConv, text);
+    if (lineEnds) piece = WithTextLineEnds(piece);
     if (recoded) piece = RecodeStr(piece, eeAnsiToDOS);
     add(piece, lineBreak);
     return;

@@ -123,26 +123,26 @@ void WriteTextLines(TVirRow& row, std::string& out, std::int32_t lineCount) {
   }
   if (row.WriteTopRule && !row.TopRule.empty()) {
     out += row.TopRule;
-    out += "\r\n";
+    out += TextLineEnd;
   } else if (row.HasThresholdCells) {
     if (const TVirCell* cell = ChooseSeparators(row, true)) {
       out += cell->ExtraRuleBefore;
-      out += "\r\n";
+      out += TextLineEnd;
     }
   }
   for (std::int32_t line = 0; line < lineCount; ++line) {
-    if (line > 0) out += "\r\n";
+    if (line > 0) out += TextLineEnd;
     if (row.SingleLevel)
       AppendSingleLevelLine(out, row, line);
     else
       AppendMultiLevelLine(out, row, line);
   }
   if (row.WriteBottomRule && !row.BottomRule.empty()) {
-    out += "\r\n";
+    out += TextLineEnd;
     out += row.BottomRule;
   } else if (row.HasThresholdCells) {
     if (const TVirCell* cell = ChooseSeparators(row, false)) {
-      out += "\r\n";
+      out += TextLineEnd;
       out += cell->ExtraRuleAfter;
     }
   }

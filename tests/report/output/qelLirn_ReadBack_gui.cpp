@@ -116,5 +116,37 @@ TEST_F(LirnReadBack, HtmlGroupHeadsAreLinesOfTheirOwn) {
   }
 }
 
+// ---- Line ends of text documents -----------------------------------------------------
+
+// A text document ends every line with CR LF: the lines of a row, the lines
+// between rows, free texts, a line break inside a value and a page break's
+// form feed, in windows-1251 and in cp866 alike.
+TEST_F(LirnReadBack, TextDocumentsEndEveryLineWithCrLf) {
+  const std::string script =
+      "-RepQ \"\" Fields \"Region, City, Amount f\" Vals \"a, x#010y, 1\" Vals \"a, q, 2\" "
+      "Vals \"b, long city name, 3\" -Width Region 3 -Width City 5 -Width Amount 4 "
+      "-CellWrap City Wrap -Head NumCols Texts \"head#010of the report\" \"\" -Tail "
+      "-GroupBy Region Head Tail Texts \"\" \"after#013tail\" Break AfterAll Page -RepBuild";
+  for (const char* extra : {"", "-ASCII "}) {
+    SCOPED_TRACE(extra);
+    const std::string text = Build("Text", extra + script);
+    ASSERT_FALSE(text.empty());
+    std::vector<size_t> lone;
+    for (size_t at = 0; at < text.size(); ++at) {
+      const bool crAlone = text[at] == '\r' && text.compare(at, 2, "\r\n") != 0;
+      const bool lfAlone = text[at] == '\n' && (at == 0 || text[at - 1] != '\r');
+      if (crAlone || lfAlone) lone.push_back(at);
+    }
+    EXPECT_EQ(lone, std::vector<size_t>()) << text;
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    // The value's own line break, the texts' and the page break are there:
+    // the value's second line under the first, past the blank region.
+    EXPECT_NE(text.find("\r\n    y    "), std::string::npos) << text;
+    EXPECT_NE(text.find("head\r\nof the report\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("after\r\ntail\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\n\f\r\n"), std::string::npos) << text;
+  }
+}
+
 }  // namespace
 }  // namespace qel

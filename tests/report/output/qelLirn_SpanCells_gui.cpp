@@ -96,11 +96,11 @@ TEST_F(LirnSpanCellsTest, RunsMergeTheCellOfTheirFirstRowInEveryType) {
               "{\\qc\\f\\fs-1 B\\cell}" + rtfCells + "\\clvmrg" + rtfDefs +
               "{\\qc\\f\\fs-1 B\\cell}" + rtfCells + "\\clvmrg" + rtfDefs + "\\pard\n"},
       // Text keeps the column's place with blanks under the run's text.
-      {rtText, "A       qty  sum  \n"
-               "        qty  sum  \n"
-               "B       qty  sum  \n"
-               "        qty  sum  \n"
-               "        qty  sum  \n"},
+      {rtText, "A       qty  sum  \r\n"
+               "        qty  sum  \r\n"
+               "B       qty  sum  \r\n"
+               "        qty  sum  \r\n"
+               "        qty  sum  \r\n"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Build(c.type, {"A", "A", "B", "B", "B"}), c.expected) << c.type;
@@ -108,10 +108,10 @@ TEST_F(LirnSpanCellsTest, RunsMergeTheCellOfTheirFirstRowInEveryType) {
 
 TEST_F(LirnSpanCellsTest, ATextRunFlowsItsLinesDownItsRows) {
   EXPECT_EQ(Build(rtText, {"N\r\nW", "N\r\nW", "N\r\nW", "B"}),
-            "N       qty  sum  \n"
-            "W       qty  sum  \n"
-            "        qty  sum  \n"
-            "B       qty  sum  \n");
+            "N       qty  sum  \r\n"
+            "W       qty  sum  \r\n"
+            "        qty  sum  \r\n"
+            "B       qty  sum  \r\n");
 }
 
 TEST_F(LirnSpanCellsTest, EveryPageMergesItsOwnCellAndFlushedPagesLeaveNone) {
