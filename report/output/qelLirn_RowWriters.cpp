@@ -415,10 +415,13 @@ bool CellSplits(const TVirCell& cell) {
   return cell.SplitAllowed || SplitsByType(cell.CellProps().SplitType);
 }
 
+// A value is never cut into grid rows by the split width: it would read as
+// two values.
 void SplitGridCell(TVirCell& cell) {
   const TCellProp& props = cell.CellProps();
   cell.Lines.Clear();
-  SplitToList(&cell.Lines, cell.CellText(), "<BR>", props.SplitType, props.SplitWidth);
+  const std::int32_t width = KeepsTextWhole(cell) ? 0 : props.SplitWidth;
+  SplitToList(&cell.Lines, cell.CellText(), "<BR>", props.SplitType, width);
   cell.Split = cell.Lines.Count() > 1;
   cell.LineCount = std::max(cell.Lines.Count() - 1, 0);
 }

@@ -301,6 +301,17 @@ inline std::int32_t CellRowSpan(const TVirRow& row, const TVirCell& cell) {
   return 1;
 }
 
+// ---- Texts no line may cut -------------------------------------------------------
+
+// Whether the text reads as one number, date or time: digit groups joined by
+// single separators, with a sign, an exponent or "%".
+bool ReadsAsNumber(const std::string& text);
+// Whether the cell's text is one value, which a text line or a grid row
+// shows whole or not at all: its column's number or date in a body or
+// totals cell, or any text that reads as a number. A text with a line break
+// in it never is.
+bool KeepsTextWhole(const TVirCell& cell);
+
 // ---- Text rows ------------------------------------------------------------------
 
 // Wraps every cell's text into its lines.
