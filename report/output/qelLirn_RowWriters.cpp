@@ -12,8 +12,10 @@
 #include "platform/rtl/inplace.h"
 #include "report/engine/qelLirn_ArgWords.h"
 #include "report/engine/qelLirn_Build.h"
+#include "report/engine/qelLirn_Main.h"
 #include "report/engine/qelLirn_Markup.h"
 #include "report/engine/qelLirn_Values.h"
+#include "report/output/qelLirn_CellFormats.h"
 #include "report/output/qelLirn_CellMarkup.h"
 #include "report/output/qelLirn_RepClasses.h"
 #include "report/output/qelLirn_Styles.h"
@@ -576,13 +578,32 @@ bool HasNoRotation(const TCellProp& props) {
   return props.Rotation == -32768 || props.Rotation == 0;
 }
 
+// The value type of a date (see PutTypedValue).
+constexpr std::int32_t kTypedDate = 11;
+
+// A flat ODS cell of a date column whose text shows the time of day only
+// when the value has one (see TCol::OdsDateStyle) shows it so too: a value
+// with a time of day takes the column's style with the time in place of
+// the date style.
+const TCellProp& OdsShownProps(TVirRow& row, const TVirCell& cell, const TCellProp& props,
+                               std::int32_t valueType, const TTypedValueText& value) {
+  TCol* col = cell.SourceCol;
+  if (valueType != kTypedDate || !col || !row.Run || col->OdsDateStyle.empty() ||
+      value.View().find('T') == std::string_view::npos || props.NumberFormat != col->OdsDateStyle)
+    return props;
+  TCellProp& timed = row.TimedProps;
+  timed = props;
+  timed.NumberFormat = OdsDateTimeStyleOf(static_cast<TRF*>(row.Run), *col);
+  return timed;
+}
+
 // A cell goes to cells where they are gathered, else to out.
 void WriteOneGridCell(TVirRow& row, std::string& out, TVirCell& cell, const std::string& text,
                       const std::string& attributes, const TCellProp& props,
                       std::int32_t coveredAfter, std::int32_t coveredBefore,
                       TGridCellBuffer* cells = nullptr) {
-  const TRepStyle& style = CellStyle(row, cell, props);
   if (row.RepType == rtHExcel) {
+    const TRepStyle& style = CellStyle(row, cell, props);
     if (cells)
       cells->AddHtml(CellHtmlHead(cell, style, attributes), text);
     else
@@ -590,9 +611,11 @@ void WriteOneGridCell(TVirRow& row, std::string& out, TVirCell& cell, const std:
     return;
   }
   // Only the typed value differs from the props, and it takes no part in
-  // the style.
+  // the style, but for the time of day of a date.
   TTypedValueText value;
   const std::int32_t valueType = PutTypedValue(value, cell.SourceCol);
+  const TRepStyle& style =
+      CellStyle(row, cell, OdsShownProps(row, cell, props, valueType, value));
   const bool typedValues = !cell.SourceCol || cell.SourceCol->TypedValues;
   const bool inGroupHead = row.Run && row.Run->FWritingHead;
   if (cells)
@@ -744,11 +767,12 @@ void WritePlainGridCell(TVirRow& row, std::string& out, TVirCell& cell,
 // opening is kept from the cell's last write.
 void WritePlainOdsCell(TVirRow& row, TVirCell& cell, const TCellProp& props, bool inGroupHead,
                        TGridCellBuffer& cells) {
-  const TRepStyle& style = CellStyle(row, cell, props);
   // A column of texts has no typed value: the call is spared for it.
   TTypedValueText value;
   const std::int32_t valueType =
       MayHaveTypedValue(cell.SourceCol) ? PutTypedValue(value, cell.SourceCol) : 0;
+  const TRepStyle& style =
+      CellStyle(row, cell, OdsShownProps(row, cell, props, valueType, value));
   const bool typedValues = !cell.SourceCol || cell.SourceCol->TypedValues;
   bool valued = false;
   const std::string& head =

@@ -274,6 +274,7 @@ public:
   std::string Scratch2;
   std::string Scratch3;
   TCellProp ScratchProps;
+  TCellProp TimedProps;  // flat ODS: a date cell's props with the time of day
   std::vector<std::int32_t> RightEdges;
   // HTML: the opening of the row's lines as last made, with the look it was
   // made for; none made yet while it is empty.

@@ -205,6 +205,38 @@ TEST_F(LirnDocsOffice, SpreadsheetsReadNumbersAsNumbersAndGroupHeadsAsRowsOfThei
   }
 }
 
+// A spreadsheet shows a date cell as its text shows it: a time stamp with
+// its time of day, a midnight as a date, a column whose display format
+// names the date alone as a date, one that names the time as a time. The
+// Excel workbook shows the texts themselves, as texts. Each text cell is
+// quoted in what the office writes.
+TEST_F(LirnDocsOffice, SpreadsheetsShowTheTimeOfDayTheTextsShow) {
+  const FormatSettingsScope dates(test::DayFirstDates());
+  const std::string keys =
+      " -RepQ \"\" Fields \"Stamp d, Day d, Clock d\" "
+      "Vals \"01.01.2020 00:00:01, 01.01.2020 10:00:00, 01.01.2020 10:30:00\" "
+      "Vals \"02.01.2020, 02.01.2020 10:00:00, 02.01.2020 11:45:00\" "
+      "-Date Day \"dd.mm.yyyy\" -Date Clock \"hh:nn:ss\" -RepBuild";
+  ASSERT_TRUE(Run("-RepFormat FlatODS -File \"" + Path("stamps.fods") + "\"" + keys));
+  ASSERT_TRUE(Run("-RepFormat HExcel -File \"" + Path("stamps.htm") + "\"" + keys));
+  // The cells as shown, each text quoted.
+  const std::string shown =
+      "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,true,true,false,false,-1'";
+  const std::string calls = "(" + Call("ods", "--convert-to " + shown, "*.fods") +
+                            Call("calc", "--infilter='HTML (StarCalc)' --convert-to " + shown,
+                                 "*.htm") +
+                            " wait)";
+  ASSERT_EQ(std::system(calls.c_str()), 0);
+  // The spreadsheet's cells are dates, shown through their styles; the
+  // workbook's are the texts of the dates.
+  EXPECT_EQ(OfficeRead(dir_ + "/out/stamps-Sheet 1.csv"),
+            "01.01.2020 00:00:01,01.01.2020,10:30:00\n"
+            "02.01.2020,02.01.2020,11:45:00\n");
+  EXPECT_EQ(OfficeRead(dir_ + "/out/stamps-Sheet1.csv"),
+            "\"01.01.2020 00:00:01\",\"01.01.2020\",\"10:30:00\"\n"
+            "\"02.01.2020\",\"02.01.2020\",\"11:45:00\"\n");
+}
+
 // Well-formed XML, every prefix used declared.
 bool ParsesAsXml(const std::string& text) {
   xmlParserCtxtPtr context = xmlNewParserCtxt();

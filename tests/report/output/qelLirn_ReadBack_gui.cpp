@@ -135,6 +135,48 @@ TEST_F(LirnReadBack, SplitSpreadsheetCellsKeepTheirNumbersWhole) {
   EXPECT_EQ(rows, (std::vector<std::string>{"abcd|1250025000", "efgh"}));
 }
 
+// ---- Times of day in a spreadsheet --------------------------------------------------
+
+// A spreadsheet shows a date cell through the data style of its column: the
+// parts its text shows. A date column without a display format shows the
+// time of day of a value that has one, as its text does, and the date
+// alone of a value at midnight; a display format shows what it names.
+TEST_F(LirnReadBack, FlatOdsDatesShowTheTimeOfDayTheirTextsShow) {
+  const TOdsDocument ods = ReadOds(Build(
+      "FlatODS",
+      "-RepQ \"\" Fields \"Stamp d, Day d, Clock d\" "
+      "Vals \"01.01.2020 00:00:01, 01.01.2020 10:00:00, 01.01.2020 10:30:00\" "
+      "Vals \"02.01.2020, 02.01.2020 10:00:00, 02.01.2020 11:45:00\" "
+      "-Date Day \"dd.mm.yyyy\" -Date Clock \"hh:nn\" -RepBuild"));
+  ASSERT_TRUE(ods.WellFormed);
+  struct Shown {
+    std::string value;
+    std::string picture;
+  };
+  const std::vector<std::vector<Shown>> expected = {
+      {{"2020-01-01T00:00:01", "DD.MM.YYYY hh:nn:ss"},
+       {"2020-01-01T10:00:00", "DD.MM.YYYY"},
+       {"2020-01-01T10:30:00", "hh:nn:ss"}},
+      {{"2020-01-02", "DD.MM.YYYY"},
+       {"2020-01-02T10:00:00", "DD.MM.YYYY"},
+       {"2020-01-02T11:45:00", "hh:nn:ss"}},
+  };
+  ASSERT_EQ(ods.Rows.size(), expected.size());
+  for (size_t r = 0; r < expected.size(); ++r) {
+    ASSERT_EQ(ods.Rows[r].size(), expected[r].size()) << r;
+    for (size_t c = 0; c < expected[r].size(); ++c) {
+      SCOPED_TRACE("row " + std::to_string(r) + ", cell " + std::to_string(c));
+      const TOdsCell& cell = ods.Rows[r][c];
+      EXPECT_EQ(cell.ValueType, "date");
+      EXPECT_EQ(cell.Value, expected[r][c].value);
+      EXPECT_EQ(cell.Picture, expected[r][c].picture);
+    }
+  }
+  // The texts say the same.
+  EXPECT_EQ(OdsRowText(ods.Rows[0]), "01.01.2020 00:00:01|01.01.2020|10:30");
+  EXPECT_EQ(OdsRowText(ods.Rows[1]), "02.01.2020|02.01.2020|11:45");
+}
+
 // ---- Rows closed --------------------------------------------------------------------
 
 // The table lines of an HTML document that a writer leaves open: a "<tr"
