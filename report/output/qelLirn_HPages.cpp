@@ -4,6 +4,7 @@
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -279,6 +280,14 @@ void AppendSavedLine(std::string& out, const TRepLine& line, std::string_view li
   if (line.LineBreak) out += lineEnd;
 }
 
+// The block size of the file system a file is on: the unit in which room
+// can be taken out of a file.
+std::uint64_t RepLinesBlock(int file) {
+  struct statfs info {};
+  if (::fstatfs(file, &info) != 0 || info.f_bsize <= 0) return 4096;
+  return static_cast<std::uint64_t>(info.f_bsize);
+}
+
 // Blanks that end a head short of its room: spaces and a line feed, which
 // an XML document takes between its elements.
 std::string RepLinesBlanks(std::size_t size) {
@@ -393,17 +402,20 @@ void TRepLines::SpoolOut(std::size_t count) {
 }
 
 // The spooled body so far is copied once, behind the room, into a new spool
-// beside the file. A room that takes blanks is whole blocks, so that the
-// head written into it later shares no block with the body; an exact room
-// already of the head's size stays. Where anything fails the spool stays as
-// it was.
+// beside the file. A room that takes blanks is the head's present size and
+// as many whole blocks of the file system again, for what the head may add:
+// the blocks the saved head leaves are given back then (GiveBackSpareRoom),
+// so that a head of the size told is followed by its body with nothing
+// between. An exact room already of the head's size stays. Where anything
+// fails the spool stays as it was.
 void TRepLines::MakeRoomForHead() {
   FHeadRoomAsked = true;
   const TRepHeadRoom head = FHeadRoom();
   if (head.Size == 0) return;
-  constexpr std::uint64_t kBlock = 4096;
+  // The spool is beside the file already, on the file system of the next.
+  const std::uint64_t block = RepLinesBlock(fileno(FSpool));
   const std::uint64_t room =
-      head.Exact ? head.Size : (2 * std::uint64_t{head.Size} + kBlock - 1) / kBlock * kBlock;
+      head.Exact ? head.Size : head.Size + (head.Size + block - 1) / block * block;
   if (room == FSpoolBase) return;
   std::FILE* moved = RepLinesSpoolBeside(FSpoolPlace);
   if (!moved) return;
@@ -419,6 +431,23 @@ void TRepLines::MakeRoomForHead() {
   FHeadRoomExact = head.Exact;
 }
 
+// The whole blocks of the room the head does not take go out of the spool,
+// where its file system can take them out (not every one can), so that no
+// more than part of a block is left for blanks.
+void TRepLines::GiveBackSpareRoom(std::size_t headSize) {
+  const int spool = fileno(FSpool);
+  const std::uint64_t block = RepLinesBlock(spool);
+  const std::uint64_t spare = (FSpoolBase - headSize) / block * block;
+  if (spare == 0 ||
+      ::fallocate(spool, FALLOC_FL_COLLAPSE_RANGE, 0, static_cast<off_t>(spare)) != 0)
+    return;
+  FSpoolBase -= spare;
+  // The lines still held go after the body, where the file now ends.
+  const auto end = static_cast<off_t>(FSpoolBase + FSpoolBytes);
+  if (::lseek(spool, end, SEEK_SET) != end)
+    RepLinesSpoolFailed("Не удалось записать временный файл отчёта");
+}
+
 bool TRepLines::SaveInPlace(const std::string& systemName) {
   // A body without a head (a text document's) needs no room: its spool
   // beside the file is the whole file already.
@@ -427,6 +456,7 @@ bool TRepLines::SaveInPlace(const std::string& systemName) {
   std::string head;
   for (const TRepLine& line : FHead) AppendSavedLine(head, line, LineEnd());
   if (head.size() > FSpoolBase || (FHeadRoomExact && head.size() != FSpoolBase)) return false;
+  if (!FHeadRoomExact) GiveBackSpareRoom(head.size());
   head += RepLinesBlanks(static_cast<std::size_t>(FSpoolBase) - head.size());
   const int spool = fileno(FSpool);
   const auto bodyEnd = static_cast<off_t>(FSpoolBase + FSpoolBytes);
@@ -619,7 +649,7 @@ std::shared_ptr<TRepLines> NewPageLines(TRF* run) {
   // taken as its final one. An Excel-HTML head is made for its size with the
   // page styles and print titles it adds taken back afterwards.
   lines->LeaveRoomForHead([run]() -> TRepLines::TRepHeadRoom {
-    if (run->FRepType == rtFlatODS) return {OdsHeadSize(run), false};
+    if (run->FRepType == rtFlatODS) return {OdsHeadSizeOnceClosed(run), false};
     if (run->FRepType == rtRTF) return {RTFDocumentHead(run).size() + 1, true};
     if (run->FRepType == rtHTML || run->FRepType == rtHExcel) return {HtmlHeadSize(run), true};
     return {};

@@ -94,9 +94,12 @@ public:
   };
   // For a document whose head may be followed by blanks (an XML document):
   // once a body spooled beside its file passes the bound, it moves behind
-  // room for the head, twice what headSize tells the head would take now
-  // (0: this document takes no blanks), so that saving writes the head into
-  // the room and the spool becomes the file instead of being copied into it.
+  // room for the head, what headSize tells the head will take (0: this
+  // document takes no blanks) and whole blocks more for what it may add, so
+  // that saving writes the head into the room and the spool becomes the
+  // file instead of being copied into it; the blocks the head leaves are
+  // then taken out, where the file system can, so that a head of the size
+  // told is followed by its body with no blanks between.
   void LeaveRoomForHead(std::function<std::size_t()> headSize) {
     FHeadRoom = [size = std::move(headSize)] { return TRepHeadRoom{size(), false}; };
   }
@@ -108,9 +111,9 @@ public:
   // keeps its body where it was first written.
   void LeaveRoomForHead(std::function<TRepHeadRoom()> headRoom) { FHeadRoom = std::move(headRoom); }
   // Saves the lines under the file's system name that way: the head, blanks
-  // to the end of the room, the body held in memory behind the spool, and
-  // the spool linked under the name; a body spooled beside the file without
-  // a head is saved so without room. True when saved, the lines left empty;
+  // to the end of what is left of the room, the body held in memory behind
+  // the spool, and the spool linked under the name; a body spooled beside
+  // the file without a head is saved so without room. True when saved, the lines left empty;
   // false, the lines as they were, without room, when the head outgrew it
   // (or, in an exact room, takes other than its size), or when the file may
   // not take the name's place (see RepLinesLinkAs).
@@ -124,6 +127,7 @@ private:
   void Added(std::size_t size);
   bool WriteSavedBy(int file, bool releaseSpool) const;
   void MakeRoomForHead();
+  void GiveBackSpareRoom(std::size_t headSize);
   void LeaveExactRoomAtStart();
 
   std::vector<TRepLine> FHead;
