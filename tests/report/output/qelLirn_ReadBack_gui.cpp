@@ -285,5 +285,32 @@ TEST_F(LirnReadBack, TextDocumentsEndEveryLineWithCrLf) {
   }
 }
 
+// ---- Column heads under group captions ------------------------------------------------
+
+// The column heads repeat under a group's caption because the level shows
+// its head (HEAD of -GroupBy); with its head switched off the level writes
+// its caption alone and the heads stand once, under the report's head.
+TEST_F(LirnReadBack, FlatOdsRepeatsColumnHeadsOnlyForLevelsThatShowTheirHeads) {
+  const std::string heads = "Region|City|Amount|Qty";
+  struct Case {
+    const char* level;
+    int heads;
+  } const cases[] = {{"Head Tail", 4}, {"Head Showing Off Tail", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    const TOdsDocument ods = ReadOds(Build("FlatODS", test::RoadSourceKeys() + " -GroupBy Region " +
+                                                          c.level + " -Head -Tail -RepBuild"));
+    ASSERT_TRUE(ods.WellFormed);
+    int headRows = 0, captions = 0;
+    for (const auto& row : ods.Rows) {
+      const std::string text = OdsRowText(row);
+      headRows += text == heads;
+      captions += text.rfind("Region: ", 0) == 0;
+    }
+    EXPECT_EQ(headRows, c.heads);
+    EXPECT_EQ(captions, 3);
+  }
+}
+
 }  // namespace
 }  // namespace qel
