@@ -43,17 +43,11 @@ protected:
 // ---- Values wider than their columns ----------------------------------------------
 
 // The lines of a text document, each ended by CR LF.
-std::string CrLfLines(std::initializer_list<const char*> lines) {
+std::string CrLfLines(const std::vector<std::string>& lines) {
   std::string text;
-  for (const char* line : lines) text += std::string(line) + "\r\n";
+  for (const std::string& line : lines) text += line + "\r\n";
   return text;
 }
-
-struct TWholeCase {
-  const char* what;
-  std::string script;
-  std::string document;
-};
 
 // Columns six and nine characters wide, one blank between them; a value
 // wider than its column goes on whole, its line growing, where cutting it
@@ -64,59 +58,61 @@ TEST_F(LirnReadBack, TextValuesWiderThanTheirColumnsStayWholeOnTheirLines) {
       "-RepQ \"\" Fields \"Name, Amount f\" Vals \"a, 625012500\" Vals \"a, 625012500\" "
       "Vals \"b, 1\" -Width Name 6 -Width Amount 9 ";
   const std::string rule = "----------------";  // 6 + 1 + 9
-  const TWholeCase cases[] = {
+  const struct {
+    const char* what;
+    std::string script;
+    std::vector<std::string> lines;
+  } cases[] = {
       {"the grand total", twoAmounts + "-Tail -RepBuild",
-       CrLfLines({"a      625012500", "a      625012500", "b              1", rule.c_str(),
-                  "Итого: 1250025001", rule.c_str()})},
+       {"a      625012500", "a      625012500", "b              1", rule, "Итого: 1250025001",
+        rule}},
       {"a group's total", twoAmounts + "-GroupBy Name Tail -RepBuild",
-       CrLfLines({"a      625012500", "a      625012500", rule.c_str(), "Итого: 1250025000",
-                  rule.c_str(), "b              1", rule.c_str(), "Итого:         1",
-                  rule.c_str()})},
+       {"a      625012500", "a      625012500", rule, "Итого: 1250025000", rule,
+        "b              1", rule, "Итого:         1", rule}},
       // An integer column eight wide: its values of nine digits and their
       // total of ten.
       {"integers",
        "-RepQ \"\" Fields \"Name, Id i\" Vals \"a, 625012500\" Vals \"b, 625012500\" "
        "-Width Name 6 -Width Id 8 -Tail -RepBuild",
-       CrLfLines({"a      625012500", "b      625012500", "---------------",
-                  "Итого: 1250025000", "---------------"})},
+       {"a      625012500", "b      625012500", "---------------", "Итого: 1250025000",
+        "---------------"}},
       // Grouped digits are one number even where the column wraps its
       // words.
       {"grouped digits in a wrapping column",
        "-SeparatorThousand \" \" -RepQ \"\" Fields \"Name, Amount f\" Vals \"a, 1250025000\" "
        "-Width Name 6 -Width Amount 9 -Float Amount \"#,##0.00\" -CellWrap Amount Wrap -RepBuild",
-       CrLfLines({"a      1 250 025 000.00"})},
+       {"a      1 250 025 000.00"}},
       // A number's text is one value also with words of its display format.
       {"a number with its unit",
        "-RepQ \"\" Fields \"Name, Amount f\" Vals \"a, 1250025000\" -Width Name 1 "
        "-Width Amount 9 -Float Amount \"0.00' руб.'\" -CellWrap Amount Wrap -RepBuild",
-       CrLfLines({"a 1250025000.00 руб."})},
+       {"a 1250025000.00 руб."}},
       // A text that stands for a number wraps as texts do.
       {"a text in place of a number",
        "-RepQ \"\" Fields \"Name, Amount f\" Vals \"a, 1\" -Width Name 1 -Width Amount 3 "
        "-Replace Amount 1 \"one two\" -CellWrap Amount Wrap -RepBuild",
-       CrLfLines({"a one", "  two"})},
+       {"a one", "  two"}},
       {"a date",
        "-RepQ \"\" Fields \"Name, Day d\" Vals \"a, 05.03.2024\" -Width Name 1 -Width Day 8 "
        "-RepBuild",
-       CrLfLines({"a 05.03.2024"})},
+       {"a 05.03.2024"}},
       // A count is a number whatever its column holds.
       {"a count in a column of texts",
        "-RepQ \"\" Fields \"Name, Note\" Vals \"a, x\" Vals \"b, y\" Vals \"c, z\" Vals \"d, x\" "
        "Vals \"e, y\" Vals \"f, z\" Vals \"g, x\" Vals \"h, y\" Vals \"i, z\" Vals \"j, x\" "
        "-Width Name 6 -Width Note 1 -Total Note Count -Tail -RepBuild",
-       CrLfLines({"a      x", "b      y", "c      z", "d      x", "e      y", "f      z",
-                  "g      x", "h      y", "i      z", "j      x", "--------", "Итого: 10",
-                  "--------"})},
+       {"a      x", "b      y", "c      z", "d      x", "e      y", "f      z", "g      x",
+        "h      y", "i      z", "j      x", "--------", "Итого: 10", "--------"}},
       // Texts wrap as before: at blanks where the column wraps words, at
       // the width where it does not.
       {"texts",
        "-RepQ \"\" Fields \"Name, Note\" Vals \"aaa bbb, abcdef\" -Width Name 3 -Width Note 3 "
        "-CellWrap Name Wrap -RepBuild",
-       CrLfLines({"aaa abc", "bbb def"})},
+       {"aaa abc", "bbb def"}},
   };
-  for (const TWholeCase& c : cases) {
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(Build("Text", c.script), c.document);
+    EXPECT_EQ(Build("Text", c.script), CrLfLines(c.lines));
   }
 }
 
