@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <vector>
 
 #include "core/qelunits.h"
@@ -141,12 +142,17 @@ namespace {
 
 // Whether a piece of a text document holds a line break other than the
 // document's own line end: a lone LF or CR (from a value, a script's text).
+// Each byte is looked for apart, as memchr finds it: a body row is asked
+// for every record, and holds none or the CR LF pairs of its lines.
 bool HasLoneLineBreak(const std::string& text) {
-  for (size_t at = text.find_first_of("\r\n"); at != std::string::npos;
-       at = text.find_first_of("\r\n", at + 1)) {
-    if (text.compare(at, TextLineEnd.size(), TextLineEnd) != 0) return true;
-    ++at;  // past the CR of the pair
-  }
+  const char* const start = text.data();
+  const char* const end = start + text.size();
+  for (const char* at = start; (at = static_cast<const char*>(std::memchr(at, '\n', end - at)));
+       ++at)
+    if (at == start || at[-1] != '\r') return true;
+  for (const char* at = start; (at = static_cast<const char*>(std::memchr(at, '\r', end - at)));
+       ++at)
+    if (at + 1 == end || at[1] != '\n') return true;
   return false;
 }
 
