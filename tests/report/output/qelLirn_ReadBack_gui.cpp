@@ -214,11 +214,12 @@ bool RtfRowsClosed(const std::string& rtf) {
 // Every kind of row in one report: the report's head with its column
 // numbers, group heads with texts before and after them, the column heads
 // under them, body rows (some hidden, the group's first cell spanning its
-// rows), group tails and the grand total, cut into horizontal pages by a
-// column limit with the region on every page.
+// rows), the empty rows that fill a group up to its least rows, group tails
+// and the grand total, cut into horizontal pages by a column limit with the
+// region on every page.
 const char* const kEveryRowKind =
     " -Head NumCols -Tail -GroupBy Region Head Texts \"before [*Region]\" \"after [*Region]\" Tail"
-    " -RowSpan Region Span -Mark \"ColVal('Qty')\" CASE 3 Qty ROW Hide"
+    " Min Rows 6 -RowSpan Region Span -Mark \"ColVal('Qty')\" CASE 3 Qty ROW Hide"
     " -Constraint MaxCols 3 Wrap -Page Through Region";
 
 TEST_F(LirnReadBack, EveryRowAWriterOpensIsClosed) {
