@@ -927,6 +927,11 @@ public:
   std::vector<std::string> ListTexts;
   TFieldType FieldType = ftUnknown;
   std::string DisplayFormat;
+  // Flat ODS, a date column whose text shows the time of day where the
+  // value has one: its date style, and the style with the time of day that
+  // such a cell takes in its place (made when first needed).
+  std::string OdsDateStyle;
+  std::string OdsDateTimeStyle;
   std::string TrueText;
   std::string FalseText;
   std::string NullText;

@@ -242,6 +242,22 @@ std::size_t OdsHeadSize(TRF* run) {
   return size;
 }
 
+// The table being written adds its settings, page layout, header and footer
+// to the head when it closes: they are counted as if it had closed now.
+std::size_t OdsHeadSizeOnceClosed(TRF* run) {
+  const bool open = run->FHPages && run->FHPages->Count() > 0 && run->FHPages->Pages[0].TableOpen;
+  if (!open) return OdsHeadSize(run);
+  const size_t settings = run->FODSTableSettings.size();
+  const size_t layouts = run->FODSPageLayouts.size();
+  const size_t headersFooters = run->FODSHeaderFooters.size();
+  AddOdsTableStyles(run);
+  const std::size_t size = OdsHeadSize(run);
+  run->FODSTableSettings.resize(settings);
+  run->FODSPageLayouts.resize(layouts);
+  run->FODSHeaderFooters.resize(headersFooters);
+  return size;
+}
+
 void WriteOdsHead(TRF* run) {
   TRepLines& lines = PageLines(run, 0);
   for (const std::string& line : OdsHeadLines(run)) lines.InsertHead(line, true);

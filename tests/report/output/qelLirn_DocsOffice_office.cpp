@@ -150,8 +150,10 @@ TEST_F(LirnDocsOffice, SpreadsheetsReadNumbersAsNumbersAndGroupHeadsAsRowsOfThei
   ASSERT_TRUE(Run("-RepFormat FlatODS -File \"" + Path("typed.fods") +
                   "\" -RepQ \"\" Fields \"Name, Sum f, Day d\" Vals \"a, 10.5, 05.03.2024\" "
                   "Vals \"b, 2.25, 06.03.2024\" -Head -RepBuild"));
-  // The grouped Excel-HTML report: a head row per region above its titles.
+  // The grouped Excel-HTML and HTML reports: a head row per region above
+  // its titles.
   Write("HExcel", "grouped.htm");
+  Write("HTML", "groupedplain.htm");
   const std::string quoted =
       "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,true,false,false,false,-1'";
   const std::string csv = "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'";
@@ -185,13 +187,54 @@ TEST_F(LirnDocsOffice, SpreadsheetsReadNumbersAsNumbersAndGroupHeadsAsRowsOfThei
     sum += std::stod(rows[r][1]);
   }
   EXPECT_DOUBLE_EQ(sum, 12.75) << typed;
-  // Each region's head row is a row of its own, the titles under it.
-  const std::string grouped = OfficeRead(out + "grouped-Sheet1.csv");
-  for (int region = 0; region < 3; ++region) {
-    const std::string head = OfficeUtf8("Region: " + std::string(kRoadTotals[region].region)) +
-                             ",,,\nRegion,City,Amount,Qty\n";
-    EXPECT_NE(grouped.find("\n" + head), std::string::npos) << grouped;
+  // Each region's head row is a row of its own, the titles under it, in
+  // four columns as every row.
+  for (const char* name : {"grouped", "groupedplain"}) {
+    const std::string grouped = OfficeRead(out + name + "-Sheet1.csv");
+    for (int region = 0; region < 3; ++region) {
+      const std::string head = OfficeUtf8("Region: " + std::string(kRoadTotals[region].region)) +
+                               ",,,\nRegion,City,Amount,Qty\n";
+      EXPECT_NE(grouped.find("\n" + head), std::string::npos) << name << "\n" << grouped;
+    }
+    for (size_t at = 0; at < grouped.size();) {
+      const size_t end = grouped.find('\n', at);
+      const std::string line = grouped.substr(at, end - at);
+      EXPECT_EQ(std::count(line.begin(), line.end(), ','), 3) << name << ": " << line;
+      at = end == std::string::npos ? grouped.size() : end + 1;
+    }
   }
+}
+
+// A spreadsheet shows a date cell as its text shows it: a time stamp with
+// its time of day, a midnight as a date, a column whose display format
+// names the date alone as a date, one that names the time as a time. The
+// Excel workbook shows the texts themselves, as texts. Each text cell is
+// quoted in what the office writes.
+TEST_F(LirnDocsOffice, SpreadsheetsShowTheTimeOfDayTheTextsShow) {
+  const FormatSettingsScope dates(test::DayFirstDates());
+  const std::string keys =
+      " -RepQ \"\" Fields \"Stamp d, Day d, Clock d\" "
+      "Vals \"01.01.2020 00:00:01, 01.01.2020 10:00:00, 01.01.2020 10:30:00\" "
+      "Vals \"02.01.2020, 02.01.2020 10:00:00, 02.01.2020 11:45:00\" "
+      "-Date Day \"dd.mm.yyyy\" -Date Clock \"hh:nn:ss\" -RepBuild";
+  ASSERT_TRUE(Run("-RepFormat FlatODS -File \"" + Path("stamps.fods") + "\"" + keys));
+  ASSERT_TRUE(Run("-RepFormat HExcel -File \"" + Path("stamps.htm") + "\"" + keys));
+  // The cells as shown, each text quoted.
+  const std::string shown =
+      "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,true,true,false,false,-1'";
+  const std::string calls = "(" + Call("ods", "--convert-to " + shown, "*.fods") +
+                            Call("calc", "--infilter='HTML (StarCalc)' --convert-to " + shown,
+                                 "*.htm") +
+                            " wait)";
+  ASSERT_EQ(std::system(calls.c_str()), 0);
+  // The spreadsheet's cells are dates, shown through their styles; the
+  // workbook's are the texts of the dates.
+  EXPECT_EQ(OfficeRead(dir_ + "/out/stamps-Sheet 1.csv"),
+            "01.01.2020 00:00:01,01.01.2020,10:30:00\n"
+            "02.01.2020,02.01.2020,11:45:00\n");
+  EXPECT_EQ(OfficeRead(dir_ + "/out/stamps-Sheet1.csv"),
+            "\"01.01.2020 00:00:01\",\"01.01.2020\",\"10:30:00\"\n"
+            "\"02.01.2020\",\"02.01.2020\",\"11:45:00\"\n");
 }
 
 // Well-formed XML, every prefix used declared.

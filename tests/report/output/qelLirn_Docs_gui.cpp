@@ -171,7 +171,7 @@ TEST_F(LirnDocsTest, TextPageBreaks) {
     bool feedsButTail;
     const char* saved;
   } cases[] = {
-      {true, false, "a\n\f\nb\n"},
+      {true, false, "a\r\n\f\r\nb\r\n"},
       {false, false, "a\fb"},
   };
   for (const Case& c : cases) {
@@ -216,8 +216,8 @@ TEST_F(LirnDocsTest, FileBreaksAndTheEndOfTheBuild) {
     const std::string first = DocsReadAll(one);
     const std::string second = DocsReadAll(two);
     if (type == rtText) {
-      EXPECT_EQ(first, "first\n");
-      EXPECT_EQ(second, "second\n");
+      EXPECT_EQ(first, "first\r\n");
+      EXPECT_EQ(second, "second\r\n");
     } else {
       for (const std::string& doc : {first, second}) {
         EXPECT_EQ(doc.rfind("{\\rtf1\\ansi\\ansicpg1251 ", 0), 0u) << doc;
