@@ -217,10 +217,12 @@ void KeyMirror(TRF* run) { run->FDocOptions.Mirror = true; }
 
 // ---- Page header and footer -----------------------------------------------------------
 
+// The text keeps its data values marked: the document's writer puts them
+// in as text of its kind, while the script's own text may be its markup.
 void KeyPageHeader(TRF* run) {
   run->FHFFormat = rtNone;
   run->FHFSpace = -1;
-  run->FHFText = PageArg(run);
+  run->NextMarkedArg(run->FHFText);
 }
 
 void KeyHeaderSpace(TRF* run) { run->FHFSpace = MmToTwips(PageArg(run)); }

@@ -425,6 +425,7 @@ struct TprepArgsKey {
   TKeys Key = keyDB;
   std::array<std::string, 3> Args;
   std::int32_t Value = 0;
+  bool FromData = false;  // an evaluated argument after the first took data
 };
 using TprepArgsKeys = std::vector<TprepArgsKey>;
 

@@ -559,5 +559,19 @@ TEST_F(LirnDataSources, AReportFolderOfTheEnvironmentIsDataInAStatement) {
   EXPECT_EQ(names[0].rfind(base + "/QELLirn-", 0), 0u) << names[0];
 }
 
+TEST_F(LirnDataSources, Probe) {
+  for (const char* keys : {"-Mes \"a=%N\"", "-Mes \"b=[T10;%N]\"", "-Mes \"c=[=N]\"", "-Def \"X,%N\" -Mes \"d=%X\"",
+                           "-Let X \"%N\" -Mes \"e=%X\"", "-Set X \"VarVal('N')\" -Mes \"f=%X\"",
+                           "-Exec \"insert into people(id, name) values (9, '%N')\"",
+                           "-Exec \"insert into people(id, name) values (10, '[=N]')\"",
+                           "-Mes \"g=[IFEMPTY;%N;x;y]\"",
+                           "-Mes \"h=[TRIMA;%N]\""}) {
+    Type({"a\\;b"});
+    const bool ok = Run(std::string("-Dialog Edit Var N Show ") + keys);
+    std::cerr << keys << " => " << ok << " " << messages_.size() << " " << Messages() << "\n";
+  }
+  for (auto& n : Column("select name from people where id >= 9")) std::cerr << n << "\n";
+}
+
 }  // namespace
 }  // namespace qel
