@@ -178,6 +178,9 @@ void FmtVar(TFormatCommands& list, TFormatCommand& s) {
   else if (list.MarksData && def->Origin != voScript)
     s.Result = MarkedSQLData(def->Origin == voQuoted ? sdkQuoted : sdkVariable, def->Name,
                              list.SQLText ? SQLTextOfValue(*def) : def->Value);
+  // In a marked-up text a value of data is text of the document, as a row's
+  // value is; the script's own values stay what they were written as.
+  else if (list.EscapesData() && def->Origin != voScript) s.Result = list.Escape(def->Value);
   else s.Result = def->Value;
   if (list.Utf8) s.Result = AnsiToUtf8Str(s.Result);
 }
@@ -189,9 +192,11 @@ void FmtFormula(TFormatCommands& list, TFormatCommand& s) {
     return;
   }
   s.Result = value.IsNull() ? std::string() : value.AsString();
-  if (list.MarksData && list.Owner && list.Owner->FPars &&
-      FormulaReadsData(list.Owner->FPars->Defs, s.Args[0]))
-    s.Result = MarkedSQLData(sdkFormula, s.Args[0], s.Result);
+  if (!list.MarksData && !list.EscapesData()) return;
+  if (!list.Owner || !list.Owner->FPars || !FormulaReadsData(list.Owner->FPars->Defs, s.Args[0]))
+    return;
+  if (list.MarksData) s.Result = MarkedSQLData(sdkFormula, s.Args[0], s.Result);
+  else s.Result = list.Escape(s.Result);
 }
 
 // A column of the current part named by alias and field (both upper case):
@@ -365,12 +370,12 @@ void FmtFieldValue(TFormatCommands& list, TFormatCommand& s) {
     s.Result = MarkedSQLData(sdkField, s.Ref.Alias + "." + s.Ref.Field, s.Result);
 }
 
-// In a marked-up text (a head, a tail, a group's or a page's text) a row's
-// value is escaped for the document as body cells are; the author's literal
-// text and markup around it stay as written.
+// In a marked-up text (a head, a tail, a group's or a page's text) and in a
+// fragment of the document a row's value is escaped for the document as body
+// cells are; the author's literal text and markup around it stay as written.
 void FmtStar(TFormatCommands& list, TFormatCommand& s) {
   FmtFieldValue(list, s);
-  if (list.Markup && !s.NumWanted) s.Result = list.Escape(s.Result);
+  if (list.EscapesData() && !s.NumWanted) s.Result = list.Escape(s.Result);
 }
 
 // A computed reference is read and looked up at each execution, and its
@@ -383,7 +388,7 @@ void FmtStarComputed(TFormatCommands& list, TFormatCommand& s) {
   s.Field = s.KeyFieldBound = nullptr;
   s.Col = nullptr;
   FmtFieldValue(list, s);
-  if (list.Markup && !s.NumWanted) s.Result = list.Escape(s.Result);
+  if (list.EscapesData() && !s.NumWanted) s.Result = list.Escape(s.Result);
 }
 
 // A column's caption may be a cross's head value, read from a row.

@@ -149,6 +149,10 @@ public:
   void BindInputs();
   // Literal text escaped for the document the list writes into.
   std::string Escape(const std::string& text) const;
+  // Whether a value from data goes into the result as text of the document:
+  // in a marked-up text, and in a fragment of the document whose markup
+  // the script wrote.
+  bool EscapesData() const { return Markup || (Fragment && !MarksData); }
 
   bool Resolved = false;
   // RTF fragments carry their own colour table and font list; with a

@@ -429,7 +429,8 @@ protected:
     // Alternatives and replacements a report reads from rows.
     Sql("CREATE TABLE h (id integer, k text, n text)");
     Sql("INSERT INTO h VALUES (1, '[?6*7]', 'формула'), (2, 'x'' or name=''secret', 'условие'), "
-        "(3, 'a''); delete from people; --', 'удаление'), (4, 'O''Brien', 'ирландец')");
+        "(3, 'a''); delete from people; --', 'удаление'), (4, 'O''Brien', 'ирландец'), "
+        "(5, 'a\\;b', 'точка с запятой')");
   }
 };
 
@@ -472,6 +473,9 @@ TEST_F(LirnDataSources, WhatADialogOffersFromRowsStaysDataWhicheverWayItIsChosen
       {"a check item's own variable", nullptr,
        RowsOfH(2) + "-Dialog CheckListBox Var L Table H \"[*H.K];;C;1\" \"[*H.N]\" Show " + widens,
        true, all, {}, {}, "r.txt", {}, {"secret"}, false, TakeAsOffered},
+      {"a check item's backslash before a semicolon", nullptr,
+       RowsOfH(5) + "-Dialog CheckListBox Var L Table H \"[*H.K];;C;1\" \"[*H.N]\" Show " + inserts,
+       true, with("a\\;b"), {}, {}, nullptr, {}, {}, false, TakeAsOffered},
       {"the chosen check items joined", nullptr,
        RowsOfH(3) + "-Dialog CheckListBox Var C Table H \"[*H.K];;;1\" \"[*H.N]\" Show " + inserts,
        true, with(deleting), {}, {}, nullptr, {}, {}, false, TakeAsOffered},
@@ -559,18 +563,39 @@ TEST_F(LirnDataSources, AReportFolderOfTheEnvironmentIsDataInAStatement) {
   EXPECT_EQ(names[0].rfind(base + "/QELLirn-", 0), 0u) << names[0];
 }
 
-TEST_F(LirnDataSources, Probe) {
-  for (const char* keys : {"-Mes \"a=%N\"", "-Mes \"b=[T10;%N]\"", "-Mes \"c=[=N]\"", "-Def \"X,%N\" -Mes \"d=%X\"",
-                           "-Let X \"%N\" -Mes \"e=%X\"", "-Set X \"VarVal('N')\" -Mes \"f=%X\"",
-                           "-Exec \"insert into people(id, name) values (9, '%N')\"",
-                           "-Exec \"insert into people(id, name) values (10, '[=N]')\"",
-                           "-Mes \"g=[IFEMPTY;%N;x;y]\"",
-                           "-Mes \"h=[TRIMA;%N]\""}) {
-    Type({"a\\;b"});
-    const bool ok = Run(std::string("-Dialog Edit Var N Show ") + keys);
-    std::cerr << keys << " => " << ok << " " << messages_.size() << " " << Messages() << "\n";
-  }
-  for (auto& n : Column("select name from people where id >= 9")) std::cerr << n << "\n";
+TEST_F(LirnDataSources, TypedValuesInTheScriptsOwnMarkupAreTextOfTheDocument) {
+  const std::vector<const char*> all = {kIvanov, "O'Brien", "secret", kQuoted};
+  // A report of one row whose head holds the frame F.
+  const auto framed = [](const char* format, const char* file) {
+    return std::string("-RepFormat ") + format + " -File \"@/" + file +
+           "\" -RepQ \"select name from people where id = 1\" -Head Frames F \"\" -RepBuild";
+  };
+  const char* const markup = "[?6*7]<i>";
+  const TDataAttack attacks[] = {
+      {"a typed value in a frame", markup, "-FrameNo F \"\" \"<b>%N</b>\" " + framed("HTML", "f.htm"),
+       true, all, {}, {}, "f.htm", {"<b>[?6*7]&lt;i></b>"}, {"<i>", "<b>42"}},
+      {"a typed value in a cover frame", markup,
+       "-FrameCoverNo F \"\" \"<b>%N</b>\" " + framed("HTML", "f.htm"), true, all, {}, {}, "f.htm",
+       {"<b>[?6*7]&lt;i></b>"}, {"<i>", "<b>42"}},
+      {"a typed variable read in a frame", markup,
+       "-FrameNo F \"\" \"<b>[=N]</b>\" " + framed("HTML", "f.htm"), true, all, {}, {}, "f.htm",
+       {"<b>[?6*7]&lt;i></b>"}, {"<i>"}},
+      {"a typed value in an RTF frame", "}x{", "-FrameNo F \"\" \"{\\b %N}\" " + framed("RTF", "f.rtf"),
+       true, all, {}, {}, "f.rtf", {"{\\b \\}x\\{}"}, {"{\\b }x{}"}},
+      {"a typed variable read in a tail text", markup,
+       "-RepFormat HTML -File \"@/t.htm\" -RepQ \"select name from people where id = 1\""
+       " -Tail Texts \"tail [=N]\" \"\" -RepBuild",
+       true, all, {}, {}, "t.htm", {"tail&nbsp;[?6*7]&lt;i>"}, {"<i>"}},
+      {"a formula of a typed value in a tail text", markup,
+       "-RepFormat HTML -File \"@/t.htm\" -RepQ \"select name from people where id = 1\""
+       " -Tail Texts \"tail [?VarVal('N')]\" \"\" -RepBuild",
+       true, all, {}, {}, "t.htm", {"tail&nbsp;[?6*7]&lt;i>"}, {"<i>"}},
+      {"a typed value in an RTF page header", "}x{",
+       "-RepFormat RTF -File \"@/h.rtf\" -Page Header \"{\\b %N}\" -RepQ \"select name from people\""
+       " -RepBuild",
+       true, all, {}, {}, "h.rtf", {"{\\header {\\b \\}x\\{}\\par}"}, {"{\\b }x{}"}},
+  };
+  for (const TDataAttack& attack : attacks) Check(attack);
 }
 
 }  // namespace
