@@ -548,6 +548,9 @@ std::string TLirnPars::GetText(const TLirnPar& par, TSubstUse use, TValueOrigin*
   std::string text = GetRawText(par);
   // Escapes first: a substituted value is never unescaped.
   if (par.HasEscapes) UnescapeText(text, 1, Len(text));
+  // A word placed after it is evaluated holds no mark of its own: only the
+  // values put in are marked.
+  if (use == suMarked) text.erase(std::remove_if(text.begin(), text.end(), IsSQLMark), text.end());
   const TValueOrigin took = par.HasVars ? Defs.Substitute(text, use) : voScript;
   if (origin) *origin = took;
   return text;

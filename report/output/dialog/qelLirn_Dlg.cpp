@@ -218,61 +218,8 @@ TDlgCheckItem ParseCheckItem(const std::string& itemValue) {
   return result;
 }
 
-namespace {
-
-// A part of a check-list alternative written so that NextEscapedItem reads
-// it back whole: each ";" of it escaped, and the backslashes before an
-// escaped ";" or at the end of a part a separator follows doubled.
-std::string EscapedCheckItemPart(const std::string& part, bool beforeSeparator) {
-  std::string out;
-  size_t backslashes = 0;
-  for (const char c : part) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    out.append(c == ';' ? 2 * backslashes + 1 : backslashes, '\\');
-    out += c;
-    backslashes = 0;
-  }
-  out.append(beforeSeparator ? 2 * backslashes : backslashes, '\\');
-  return out;
-}
-
-}  // namespace
-
 std::string CheckItemValueOfMarked(const std::string& marked) {
-  // The parts as NextEscapedItem splits the script's own text: a run of n
-  // backslashes right before a ";" keeps n / 2 of them, and an odd run makes
-  // the ";" text. A data value is text whole and ends any run.
-  std::vector<std::string> parts(1);
-  size_t backslashes = 0;
-  ForEachMarkedPiece(marked, [&](const std::string& piece, bool data) {
-    if (data) {
-      parts.back() += piece;
-      backslashes = 0;
-      return;
-    }
-    for (const char c : piece) {
-      if (c != ';') {
-        parts.back() += c;
-        backslashes = c == '\\' ? backslashes + 1 : 0;
-        continue;
-      }
-      std::string& part = parts.back();
-      const bool escaped = backslashes % 2 != 0;
-      part.resize(part.size() - backslashes / 2 - (escaped ? 1 : 0));
-      if (escaped) part += c;
-      else parts.emplace_back();
-      backslashes = 0;
-    }
-  });
-  std::string value;
-  for (size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) value += ';';
-    value += EscapedCheckItemPart(parts[i], i + 1 < parts.size());
-  }
-  return value;
+  return JoinEscaped(SplitMarkedEscaped(marked, ';'), ';');
 }
 
 TDlgCell::TDlgCell(TCollection* collection) : TCollectionItem(collection) {}

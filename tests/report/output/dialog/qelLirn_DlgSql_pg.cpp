@@ -485,6 +485,10 @@ TEST_F(LirnDataSources, WhatADialogOffersFromRowsStaysDataWhicheverWayItIsChosen
       {"an inverse replacement read from a row", "1",
        RowsOfH(3) + "-Dialog Edit Var N InvVar C InvReplace 1 \"[*H.K]\" Show " + inserts, true,
        with(deleting)},
+      {"a typed value in a hand record", "x, y\\,z",
+       "-RepFormat Text -File \"@/r.txt\" -RepQ \"\" Fields \"A, B i\" Vals \"%N, 5\""
+       " -Width A 12 -Width B 3 -RepBuild",
+       true, all, {}, {}, "r.txt", {"x, y\\,z"}, {}},
       {"a result over a row's alternative", nullptr,
        RowsOfH(2) + "-Dialog RadioGroup Var C Table H \"[*H.K]\" \"[*H.N]\" ItemIndex 0 "
        "Result \"result + ''\" Show " + widens,
