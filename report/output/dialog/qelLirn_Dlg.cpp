@@ -18,6 +18,7 @@
 #include "report/engine/qelLirn_Main.h"
 #include "report/engine/qelLirn_RunState.h"
 #include "report/output/dialog/qelLirn_DlgHistory.h"
+#include "report/output/qelLirn_CellMarkup.h"
 
 namespace qel {
 
@@ -653,7 +654,7 @@ private:
 
 std::string EvalDlgRichText(TRF* run, const std::string& text) {
   TDlgRichTextScope scope(run);
-  return run->EvalArgText(text);
+  return PlaceMarkedData(run->EvalMarkedText(text), RTFEscapeText);
 }
 
 void TDlgCell::RunWhenOper(const TDlgWhenOper& oper) {
@@ -661,14 +662,15 @@ void TDlgCell::RunWhenOper(const TDlgWhenOper& oper) {
   std::int32_t item = -1;
   TDlgCell* target = Cells()->FindByVar(run->EvalArgText(oper.Target), item);
   if (!target) return;
-  const std::string value =
-      target->FType == dctText ? EvalDlgRichText(run, oper.Value) : run->EvalArgText(oper.Value);
+  const std::string value = target->FType == dctText
+                                ? EvalDlgRichText(run, oper.Value)
+                                : WithoutDataMarks(run->EvalMarkedText(oper.Value));
   switch (oper.Type) {
     case dwoSetVal:
       if (Rep()->FMemory->FApplyAllowed) target->SetValue(value, item, false, false, false);
       break;
     case dwoEnable:
-      if (item >= 0) target->SetItemEnabled(item, IsTrueWord(oper.Value));
+      if (item >= 0) target->SetItemEnabled(item, IsTrueWord(WithoutDataMarks(oper.Value)));
       else target->SetEnabled(IsTrueWord(value));
       break;
     case dwoEnables:

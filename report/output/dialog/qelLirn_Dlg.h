@@ -586,8 +586,9 @@ private:
   std::unique_ptr<TDlgWindow> FWindow;
 };
 
-// A text of a text element: evaluated as a format string of an RTF report,
-// lines broken with "\par "; the run's type and break are put back.
+// A text of a text element, substituted for suMarked: evaluated as a format
+// string of an RTF report, lines broken with "\par ", its data values text
+// of the RTF; the run's type and break are put back.
 std::string EvalDlgRichText(TRF* run, const std::string& text);
 // The RESULT formula with every "result" standing for the value as a
 // literal of the element's TYPE.

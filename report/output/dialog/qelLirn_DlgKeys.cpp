@@ -216,7 +216,9 @@ void KeyDialogCap(TRF* run) {
   TDlgCell& cell = DlgCell(run);
   const bool isCap = run->FPars->CurKey == parrEditCAP;
   if (cell.FType == dctText) {
-    const std::string text = EvalDlgRichText(run, DlgRawArg(run));
+    std::string raw;
+    run->NextArgRaw(raw, suMarked);
+    const std::string text = EvalDlgRichText(run, raw);
     cell.FDef = text;
     cell.FCap = text;
   } else if (isCap) {
@@ -562,7 +564,8 @@ void KeyDialogSetVal(TRF* run) {
     default: oper.Type = dwoSetVal; break;
   }
   oper.Target = DlgRawArg(run);
-  oper.Value = DlgRawArg(run);
+  // The value's data values stay marked: a text element takes them as text.
+  run->NextArgRaw(oper.Value, suMarked);
   when->Opers.push_back(std::move(oper));
 }
 

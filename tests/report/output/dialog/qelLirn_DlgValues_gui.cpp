@@ -311,5 +311,26 @@ TEST_F(DlgValues, OnChangeTextElementValuesAreRichText) {
   EXPECT_EQ(Var("Z"), "1");
 }
 
+TEST_F(DlgValues, ATextElementShowsTypedValuesAsTextOfItsRichText) {
+  // The value typed on the first screen goes into the text element of the
+  // second, and by a rule into the text element of the first, beside the
+  // script's own RTF.
+  const std::string typed = "a}\\par{b";
+  Then([&typed](TDlgRep& rep) {
+    Type(rep, "A", typed);
+    EXPECT_EQ(CellOf(rep, "T").CurrentValue(false), "\\b a\\}\\\\par\\{b") << "the rule's";
+    rep.PressForward();
+  });
+  Then([](TDlgRep& rep) {
+    EXPECT_EQ(rep.Cells().GetItem(0)->CurrentValue(false), "{\\i a\\}\\\\par\\{b}");
+    rep.PressForward();
+  });
+  ASSERT_TRUE(RunScript("-Dialog Edit Var A OnChange When 1=1 SetVal T \"\\b [=A]\" "
+                        "Text Var T Def old Show "
+                        "-Dialog Text Def \"{\\i %A}\" Show"))
+      << Messages();
+  EXPECT_EQ(seen_.size(), 2u);
+}
+
 }  // namespace
 }  // namespace qel::test
