@@ -17,6 +17,7 @@
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/formatsettings.h"
 #include "tests/report/output/lirn_road_fixture.h"
+#include "tests/report/output/rtf_groups.h"
 
 namespace qel {
 namespace {
@@ -268,17 +269,9 @@ std::string OdsElementText(const std::string& text, const char* name) {
 
 // The groups of an RTF document close only at its end, escaped braces aside.
 bool RtfGroupsCloseAtTheEnd(const std::string& rtf) {
-  int depth = 0;
-  for (size_t i = 0; i < rtf.size(); ++i) {
-    if (rtf[i] == '\\') {
-      ++i;
-      continue;
-    }
-    if (rtf[i] == '{') ++depth;
-    if (rtf[i] == '}' && --depth == 0)
-      return rtf.find_first_not_of("\r\n", i + 1) == std::string::npos;
-  }
-  return false;
+  size_t closed = std::string::npos;
+  return test::RtfGroupDepth(rtf, &closed) == 0 && closed != std::string::npos &&
+         rtf.find_first_not_of("\r\n", closed + 1) == std::string::npos;
 }
 
 int Occurrences(const std::string& text, const std::string& piece) {

@@ -423,6 +423,14 @@ void PickFirstByKey(TDlgForm& form) {
 
 class LirnDataSources : public LirnDataSafety {
 protected:
+  // The names of the people every case starts from, and one more.
+  static std::vector<const char*> People(const char* more = nullptr) {
+    std::vector<const char*> names = {kIvanov, "O'Brien", "secret", kQuoted};
+    if (more) names.push_back(more);
+    return names;
+  }
+  static constexpr const char* kDeleting = "a'); delete from people; --";
+
   void SetUp() override {
     LirnDataSafety::SetUp();
     if (!connection_) return;
@@ -440,13 +448,9 @@ std::string RowsOfH(int id) {
 }
 
 TEST_F(LirnDataSources, WhatADialogOffersFromRowsStaysDataWhicheverWayItIsChosen) {
-  const std::vector<const char*> all = {kIvanov, "O'Brien", "secret", kQuoted};
-  const char* const deleting = "a'); delete from people; --";
-  const auto with = [&all](const char* more) {
-    std::vector<const char*> names = all;
-    names.push_back(more);
-    return names;
-  };
+  const std::vector<const char*> all = People();
+  const auto with = [](const char* more) { return People(more); };
+  const char* const deleting = kDeleting;
   const std::string widens = Listed("select name from people where name = '%C'");
   const std::string inserts = "-Exec \"insert into people(id, name) values (9, '%C')\"";
   const TDataAttack attacks[] = {
@@ -498,13 +502,9 @@ TEST_F(LirnDataSources, WhatADialogOffersFromRowsStaysDataWhicheverWayItIsChosen
 }
 
 TEST_F(LirnDataSources, FilesFileNamesAndMessagesAreData) {
-  const std::vector<const char*> all = {kIvanov, "O'Brien", "secret", kQuoted};
-  const char* const deleting = "a'); delete from people; --";
-  const auto with = [&all](const char* more) {
-    std::vector<const char*> names = all;
-    names.push_back(more);
-    return names;
-  };
+  const std::vector<const char*> all = People();
+  const auto with = [](const char* more) { return People(more); };
+  const char* const deleting = kDeleting;
   StringToFile(Path("load.txt"), deleting);
   StringToFile(Path("widen.txt"), "x' or name='secret");
   ForceDirectories(Path("from"));
@@ -568,7 +568,7 @@ TEST_F(LirnDataSources, AReportFolderOfTheEnvironmentIsDataInAStatement) {
 }
 
 TEST_F(LirnDataSources, TypedValuesInTheScriptsOwnMarkupAreTextOfTheDocument) {
-  const std::vector<const char*> all = {kIvanov, "O'Brien", "secret", kQuoted};
+  const std::vector<const char*> all = People();
   // A report of one row whose head holds the frame F.
   const auto framed = [](const char* format, const char* file) {
     return std::string("-RepFormat ") + format + " -File \"@/" + file +
