@@ -425,6 +425,7 @@ struct TprepArgsKey {
   TKeys Key = keyDB;
   std::array<std::string, 3> Args;
   std::int32_t Value = 0;
+  bool FromData = false;  // an evaluated argument after the first took data
 };
 using TprepArgsKeys = std::vector<TprepArgsKey>;
 
@@ -1549,11 +1550,9 @@ struct TRFData {
   bool FUnattended = false;
   TFormatCommands* FRepFileFmt = nullptr;  // owned
   std::int32_t FRepFileLimit = 0;
-  // The -File name as its word gave it, and whether a value from data went
-  // into it: a name that took data, or that its evaluation changed, is data.
-  std::string FRepFileWritten;
-  bool FRepFileTookData = false;
-  bool FRepFileFromData = false;  // the name being written is data
+  // The name being written holds a value from data, or the environment's
+  // folder: RepFile is data then.
+  bool FRepFileFromData = false;
   std::string FRepFile;
   std::string FFilesFolder;
   TReports* FReports = nullptr;          // owned until the entry takes it over

@@ -6,6 +6,7 @@
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/strutils.h"
 #include "report/engine/qelLirn_ArgWords.h"
+#include "report/engine/qelLirn_Formula.h"
 #include "report/engine/qelLirn_KeyFlags.h"
 #include "report/engine/qelLirn_Lib.h"
 #include "report/engine/qelLirn_Main.h"
@@ -38,8 +39,9 @@ std::string CellFormatsLiteral(const std::string& text) {
   return "<number:text>" + Cp1251ToUtf8(escaped) + "</number:text>";
 }
 
+// An attribute of a style: its value is text, whatever a description holds.
 std::string CellFormatsQuoted(const std::string& name, const std::string& value) {
-  return " " + name + "=" + CellFormatsQ + value + CellFormatsQ;
+  return " " + name + "=" + CellFormatsQ + Cp1251ToUtf8(EscapeOdsAttribute(value)) + CellFormatsQ;
 }
 
 // The value of "key=value" found anywhere in a section without regard to
@@ -392,6 +394,14 @@ void SetCellNumberFormat(TCellProp& props, TRF* run, TCol& col, std::int32_t lay
       return;
     }
     if (kind == cfkXml) {
+      // An "XML:" value is the document's markup: only the script's own
+      // text may write it.
+      if (run->FPrepArgsKeys[static_cast<size_t>(run->FLastPrepArgsIndex)].FromData)
+        LirnError(run, recGeneralError,
+                  {Variant("формат XML ячейки поля " + col.FieldName +
+                           " взят из данных, а разметку документа пишет только сам сценарий; "
+                           "отчет не построен")},
+                  false);
       props.NumberFormat = CellFormatsFromXml(registry, value);
       return;
     }

@@ -23,6 +23,7 @@
 #include "platform/rtl/strutils.h"
 #include "report/engine/qelLirn_Build.h"
 #include "report/engine/qelLirn_FieldLists.h"
+#include "report/engine/qelLirn_Files.h"
 #include "report/engine/qelLirn_Formula.h"
 #include "report/engine/qelLirn_Lib.h"
 #include "report/engine/qelLirn_Main.h"
@@ -632,7 +633,7 @@ std::string SpoolPlaceOf(const TRF* run) {
   if (name.Items.empty()) return {};
   for (const auto& step : name.Items)
     if (step->Apply) return {};
-  return name.Items.back()->Result;
+  return FileNameOfMarked(name.Items.back()->Result);
 }
 
 // The lines of a page spool beside the report's file, so that saving joins

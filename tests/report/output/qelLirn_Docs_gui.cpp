@@ -12,6 +12,7 @@
 #include "report/output/qelLirn_CellMarkup.h"
 #include "report/output/qelLirn_RepFiles.h"
 #include "tests/report/output/lirn_pages_fixture.h"
+#include "tests/report/output/rtf_groups.h"
 
 namespace qel {
 namespace {
@@ -34,18 +35,7 @@ std::string DocsReadAll(const std::string& name) {
   return text;
 }
 
-int BraceBalance(const std::string& rtf) {
-  int depth = 0;
-  for (size_t i = 0; i < rtf.size(); ++i) {
-    if (rtf[i] == '\\') {
-      ++i;
-      continue;
-    }
-    if (rtf[i] == '{') ++depth;
-    if (rtf[i] == '}' && --depth < 0) return -1;
-  }
-  return depth;
-}
+int BraceBalance(const std::string& rtf) { return test::RtfGroupDepth(rtf); }
 
 class LirnDocsTest : public LirnPagesTest {
 protected:
