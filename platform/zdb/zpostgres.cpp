@@ -856,8 +856,13 @@ public:
 
 private:
   // Before a statement: the streaming query gives up the link, the time-out
-  // is set, and inside a transaction a fresh savepoint is taken.
-  void BeginStatement(int timeout, bool ownTransaction);
+  // is set, and inside a transaction a fresh savepoint is taken, so that a
+  // failure undoes the statement alone. A text that sets, releases or goes
+  // back to savepoints of its caller's runs without one (`ownSavepoint`
+  // false): the driver's savepoint, let go before the next statement, would
+  // take the caller's savepoints set after it along.
+  void BeginStatement(int timeout, bool ownTransaction, bool ownSavepoint = true);
+  static bool TakesOwnSavepoint(const std::vector<TPgStatement>& statements);
   void FinishPending();
   // A batch of the reading sent (its statements in one text) / its rows
   // received: every result of its statements, whole.
@@ -1266,28 +1271,35 @@ void TPgConnection::Command(const std::string& text) {
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(result.get());
 }
 
-void TPgConnection::BeginStatement(int timeout, bool ownTransaction) {
+void TPgConnection::BeginStatement(int timeout, bool ownTransaction, bool ownSavepoint) {
   CheckNotAwaiting();
   FinishPending();
   if (!conn_) throw EZDatabaseError("Not connected");
   if (!inReading_) EndReadingTransaction();
-  std::string prelude;
+  std::vector<std::string> prelude;
   const int timeoutMs = std::max(timeout, 0) * 1000;
-  if (timeoutMs != timeout_) prelude += "SET statement_timeout = " + std::to_string(timeoutMs) + ";";
+  if (timeoutMs != timeout_) prelude.push_back("SET statement_timeout = " + std::to_string(timeoutMs));
   if (inTransaction_) {
     // One savepoint at a time: the last one is let go before the next.
-    if (savepoint_) prelude += "RELEASE SAVEPOINT qel_sp;";
-    prelude += "SAVEPOINT qel_sp";
+    if (savepoint_) prelude.push_back("RELEASE SAVEPOINT qel_sp");
+    if (ownSavepoint) prelude.push_back("SAVEPOINT qel_sp");
     savepoint_ = false;  // until the new one stands
   } else if (ownTransaction) {
-    prelude += "BEGIN";
+    prelude.push_back("BEGIN");
   }
   if (!prelude.empty()) {
-    Command(prelude);
+    std::string text = prelude.front();
+    for (std::size_t i = 1; i < prelude.size(); ++i) text += ";" + prelude[i];
+    Command(text);
     timeout_ = timeoutMs;
-    savepoint_ = inTransaction_;
+    savepoint_ = inTransaction_ && ownSavepoint;
     ownTransaction_ = !inTransaction_ && ownTransaction;
   }
+}
+
+bool TPgConnection::TakesOwnSavepoint(const std::vector<TPgStatement>& statements) {
+  return std::none_of(statements.begin(), statements.end(),
+                      [](const TPgStatement& statement) { return IsPgSavepointCommand(statement.Text); });
 }
 
 void TPgConnection::EndOwnTransaction() {
@@ -1706,7 +1718,7 @@ std::unique_ptr<TZRowReader> TPgConnection::OpenQuery(const std::string& sql, co
   std::vector<TPgStatement> statements = PrepareStatements(sql, params);
   if (statements.empty()) throw EZDatabaseError("The query is empty");
   const bool several = statements.size() > 1;
-  BeginStatement(timeout, several);
+  BeginStatement(timeout, several, TakesOwnSavepoint(statements));
   for (std::size_t i = 0; i + 1 < statements.size(); ++i) Run(statements[i]);
   const TPgStatement& last = statements.back();
   if (several && ownTransaction_) {
@@ -1744,7 +1756,7 @@ std::unique_ptr<TZRowReader> TPgConnection::OpenWholeQuery(const std::string& sq
                                                            const TParams* params, int timeout) {
   std::vector<TPgStatement> statements = PrepareStatements(sql, params);
   if (statements.size() != 1) return OpenQuery(sql, params, timeout);
-  BeginStatement(timeout, false);
+  BeginStatement(timeout, false, TakesOwnSavepoint(statements));
   ResultPtr result = Run(statements.front());
   if (PQresultStatus(result.get()) != PGRES_TUPLES_OK)
     throw EZDatabaseError("The query gives no rows");
@@ -1755,7 +1767,7 @@ std::unique_ptr<TZRowReader> TPgConnection::OpenWholeQuery(const std::string& sq
 std::int64_t TPgConnection::Execute(const std::string& sql, const TParams* params, int timeout) {
   std::vector<TPgStatement> statements = PrepareStatements(sql, params);
   if (statements.empty()) return 0;
-  BeginStatement(timeout, statements.size() > 1);
+  BeginStatement(timeout, statements.size() > 1, TakesOwnSavepoint(statements));
   std::int64_t affected = -1;
   for (const TPgStatement& statement : statements) {
     ResultPtr result = Run(statement);

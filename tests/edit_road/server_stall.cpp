@@ -4,12 +4,8 @@
 // road, and is started with a settings file that bounds the wait for an
 // answer to one second. Whatever happens, the user reads Russian, his edit
 // stays on screen, and it is saved once the server answers again.
-#include <filesystem>
-
 #include "data/qelzeosdb.h"
 #include "edit_road/server_fixture.h"
-#include "edit_road/stalling_proxy.h"
-#include "platform/rtl/files.h"
 
 namespace qel::editroad {
 namespace {
@@ -19,12 +15,11 @@ constexpr const char* kQuestion = "Сервер БД не отвечает уж�
 constexpr const char* kWaitingForALock =
     "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND datname = current_database()";
 
-class ServerStall : public ServerRoad {
+class ServerStall : public RelayedServerRoad {
 protected:
   void SetUp() override {
-    ServerRoad::SetUp();
+    RelayedServerRoad::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    proxy_ = std::make_unique<StallingProxy>(std::stoi(pgtest::Setting("port")));
     // The boxes that ask whether to wait on are answered from `answers`;
     // every other box goes to the fixture.
     previousHook_ = SetModalHook([this](TModalRequest& request) -> Integer {
@@ -40,27 +35,7 @@ protected:
   }
   void TearDown() override {
     if (hooked_) SetModalHook(previousHook_);
-    ServerRoad::TearDown();
-    proxy_.reset();
-    if (workDir_.empty()) return;
-    SetCurrentDir(savedDir_);
-    std::error_code ignored;
-    std::filesystem::remove_all(workDir_, ignored);
-  }
-
-  // The program reads "QEL.INI" in its working folder: one of the test's own.
-  void UseSettings(const std::string& text) {
-    savedDir_ = GetCurrentDir();
-    workDir_ = (std::filesystem::temp_directory_path() / pgtest::UniqueName("qel_stall")).string();
-    ASSERT_TRUE(ForceDirectories(workDir_));
-    StringToFile(workDir_ + "/QEL.INI", text);
-    ASSERT_TRUE(SetCurrentDir(workDir_));
-  }
-
-  std::string ProgramConnectionString() const override {
-    std::string text = database_->ConnectionString();
-    const std::string port = "Port=" + pgtest::Setting("port") + ";";
-    return text.replace(text.find(port), port.size(), "Port=" + std::to_string(proxy_->Port()) + ";");
+    RelayedServerRoad::TearDown();
   }
 
   // The staff list, its accountant's post typed over and the row left by
@@ -117,13 +92,10 @@ protected:
   std::function<void()> onQuestion;
   std::function<void()> beforeSave;
   std::vector<std::string> questions_;
-  std::unique_ptr<StallingProxy> proxy_;
 
 private:
   TModalHook previousHook_;
   bool hooked_ = false;
-  std::string savedDir_;
-  std::string workDir_;
 };
 
 // The server gone in the middle of an edit: the save says so in Russian,

@@ -192,6 +192,32 @@ TEST_F(ZdbConnection, FailingStatementInsideATransactionUndoesItselfOnly) {
   EXPECT_EQ(CountRows(*conn, t), 2);
 }
 
+// The caller's savepoints inside a transaction stand until the caller
+// lets them go, whatever the connection does around each statement: they
+// are released and rolled back to as the server keeps them, and a failing
+// statement still undoes itself alone.
+TEST_F(ZdbConnection, TheCallersSavepointsNestWithEachStatementsOwn) {
+  const std::string t = Table("zc_savepoints", "id int primary key");
+  conn->StartTransaction();
+  Exec("insert into " + t + " values (1)");
+  Exec("SAVEPOINT kept");
+  Exec("insert into " + t + " values (2)");
+  Exec("SAVEPOINT undone");
+  Exec("insert into " + t + " values (3)");
+  EXPECT_THROW(Exec("insert into " + t + " values (3)"), EZDatabaseError);
+  Exec("ROLLBACK TO SAVEPOINT undone");
+  Exec("insert into " + t + " values (4)");
+  Exec("RELEASE SAVEPOINT kept");
+  // A text of several statements with a savepoint of its own.
+  Exec("SAVEPOINT again; insert into " + t + " values (5)");
+  Exec("rollback to again");
+  EXPECT_TRUE(conn->InTransaction());
+  conn->Commit();
+  auto rows = Query("select string_agg(id::text, ',' order by id) from " + t);
+  rows->Open();
+  EXPECT_EQ(rows->Fields()->Fields(0)->AsString(), "1,2,4");
+}
+
 TEST_F(ZdbConnection, DroppedLinkRaisesDisconnectsAndConnectsAgain) {
   const std::string t = Table("zc_drop", "id int");
   const int pid = Scalar("select pg_backend_pid()").AsInteger();
