@@ -831,7 +831,7 @@ public:
   // of the last batch: were they left for ReceiveInReading, the server would
   // stand idle each batch while the client parses the whole of it.
   void PollReading() noexcept override {
-    if (ahead_ && conn_ && PQconsumeInput(conn_)) PQisBusy(conn_);
+    if (ahead_ && conn_ && !awaiting_ && !givenUp_ && PQconsumeInput(conn_)) PQisBusy(conn_);
   }
   std::vector<TZColumnInfo> Describe(const std::string& sql, const TParams* params) override;
   void Cancel() noexcept override;
@@ -839,11 +839,16 @@ public:
   // ---- For the readers
   PGconn* Handle() const noexcept { return conn_; }
   // The server's next result of the command sent, as PQgetResult gives it,
-  // waited for as AwaitAnswer waits.
+  // waited for as WaitForAnswer waits; none once the wait is given up, nor
+  // while a wait for it is under way further up (a reader let go from what
+  // the event loop ran meanwhile leaves the answer to that wait).
   PGresult* NextResult() noexcept {
-    AwaitAnswer();
+    if (givenUp_ || awaiting_ || WaitForAnswer() != TWaitEnd::Answered) return nullptr;
     return conn_ ? PQgetResult(conn_) : nullptr;
   }
+  // Whether the link waits for an answer now, or for the answer to a
+  // statement the user gave up: only what has come is looked at.
+  bool AnswerAwaited() noexcept;
   void StreamEnded(TPgStreamReader* reader) noexcept {
     if (streaming_ == reader) streaming_ = nullptr;
   }
@@ -885,15 +890,44 @@ private:
   ResultPtr ExecParams(const TPgStatement& statement);
   // The last result of the command sent, as PQexec keeps it.
   ResultPtr LastResult();
+  // How a wait for the server's answer ended.
+  enum class TWaitEnd { Answered, GivenUp, Dropped };
+  using Clock = std::chrono::steady_clock;
   // Waits until the server's next answer has come, however long it takes:
-  // after the AnswerTimeout the program is asked whether to wait on; when it
-  // gives up, the server is asked to stop the statement, and when it does
-  // not answer that either within as long, the link is dropped, so that
-  // waiting ends with the loss of the link.
-  void AwaitAnswer() noexcept;
-  // A statement is sent while another one waits for its answer (from a
-  // window the question of AwaitAnswer let the user reach).
-  void CheckNotAwaiting() const;
+  // after the AnswerTimeout the program is asked whether to wait on, and
+  // a watch (TZWaitWatch) is looked at all along. Giving up asks the server
+  // to stop the statement, on a thread of its own, and returns at once: the
+  // statement fails as given up, and its answer is left to come while the
+  // program goes on (the link is given up until it settles, see
+  // SettleGivenUp). A wait for that answer drops the link once the cancel
+  // has gone unanswered as long as the statement was waited for.
+  TWaitEnd WaitForAnswer() noexcept;
+  // Whether the program, asked by `question`, gives up; a question that
+  // fails gives up too.
+  template <class Question>
+  bool AskedToGiveUp(Question&& question) noexcept;
+  std::chrono::seconds AnswerBound() const noexcept;
+  TWaitEnd GiveUp() noexcept;
+  // The link goes: the server ends its session and transaction.
+  void CutLink() noexcept;
+  // ... the link given up, when its answer has not come in time.
+  void DropLink() noexcept;
+  void EndGivenUp() noexcept;
+  // Takes what has come of the given-up statement's answer without waiting;
+  // true once all of it is in (or the link has failed).
+  bool GivenUpAnswerCame() noexcept;
+  // Before the link is used again after a statement was given up: its
+  // answer is waited for as any answer is (the program is asked again, and
+  // giving up again fails the new statement as given up), and the server is
+  // brought in line with what the link holds; a link dropped meanwhile
+  // raises its loss.
+  void SettleGivenUp();
+  void UndoGivenUp();
+  static EZDatabaseError GivenUpError();
+  // The start of everything that uses the link: a link that waits for an
+  // answer takes nothing else (EZLinkBusy), and one whose statement was
+  // given up settles first.
+  void TakeLink();
   ResultPtr Run(const TPgStatement& statement);
   // The link made: its settings checked and taken.
   void FinishOpen();
@@ -924,6 +958,8 @@ private:
   TZControlsCodePage codePage_ = cCP_UTF8;
   int answerTimeout_ = 0;  // seconds; 0 waits on
   bool awaiting_ = false;
+  bool givenUp_ = false;        // a statement was given up; its answer is still to come
+  Clock::time_point dropAt_;    // ... and when the link goes without it
   bool serverInUtf8_ = false;  // the server holds its texts in UTF-8: batches give them so
   TPgStreamReader* streaming_ = nullptr;
   bool inTransaction_ = false;
@@ -1086,6 +1122,7 @@ void TPgConnection::FinishOpen() {
   serverInUtf8_ = serverEncoding && std::strcmp(serverEncoding, "UTF8") == 0;
   PQsetNoticeProcessor(conn_, IgnoreNotice, nullptr);
   cancel_ = PQgetCancel(conn_);
+  EndGivenUp();
   inTransaction_ = false;
   ownTransaction_ = false;
   savepoint_ = false;
@@ -1103,6 +1140,7 @@ std::string TPgConnection::LinkSetting(const std::string& key) const {
 }
 
 void TPgConnection::Close() noexcept {
+  EndGivenUp();
   if (streaming_) {
     streaming_->DiscardRest();
     streaming_ = nullptr;
@@ -1140,89 +1178,194 @@ void SendCancelAside(PGconn* conn) {
   }).detach();
 }
 
+// The links whose statement the user gave up, until they settle.
+std::vector<TPgConnection*>& GivenUpLinks() {
+  static std::vector<TPgConnection*> links;
+  return links;
+}
+
+// How many links wait for an answer now (a question about one may be open).
+int& AwaitingLinks() {
+  static int count = 0;
+  return count;
+}
+
 }  // namespace
 
-void TPgConnection::AwaitAnswer() noexcept {
+TPgConnection::TWaitEnd TPgConnection::WaitForAnswer() noexcept {
   // An answer already at hand (the next row of a stream, or the rest of a
   // batch that came while the reader took the last one) is no wait: what
   // the socket holds is taken before anything is polled.
-  if (!conn_ || awaiting_ || !PQisBusy(conn_)) return;
-  if (!PQconsumeInput(conn_) || !PQisBusy(conn_)) return;
+  if (!conn_ || awaiting_ || !PQisBusy(conn_)) return TWaitEnd::Answered;
+  if (!PQconsumeInput(conn_) || !PQisBusy(conn_)) return TWaitEnd::Answered;
   const bool watched = HasWaitPulse();
-  if (answerTimeout_ <= 0 && !watched) return;
-  using Clock = std::chrono::steady_clock;
+  const bool asking = answerTimeout_ > 0;
+  if (!asking && !watched && !givenUp_) return TWaitEnd::Answered;
   struct Mark {
     bool& flag;
-    ~Mark() { flag = false; }
+    ~Mark() {
+      flag = false;
+      --AwaitingLinks();
+    }
   } mark{awaiting_};
   awaiting_ = true;
+  ++AwaitingLinks();
+  const Clock::time_point started = Clock::now();
+  Clock::time_point askAt = asking ? started + AnswerBound() : Clock::time_point::max();
+  while (PQisBusy(conn_)) {
+    const Clock::time_point now = Clock::now();
+    if (givenUp_ && now >= dropAt_) {
+      DropLink();
+      return TWaitEnd::Dropped;
+    }
+    const Clock::time_point until = std::min(askAt, givenUp_ ? dropAt_ : Clock::time_point::max());
+    const long long left = until == Clock::time_point::max()
+                               ? 1000
+                               : std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+    const long long slice = std::clamp<long long>(left, 0, watched ? 100 : 1000);
+    pollfd link{PQsocket(conn_), POLLIN, 0};
+    const int ready = slice > 0 ? poll(&link, 1, static_cast<int>(slice)) : 0;
+    if (ready < 0 && errno != EINTR) return TWaitEnd::Answered;
+    if (ready > 0) {
+      // A link that failed leaves PQgetResult to tell.
+      if (!PQconsumeInput(conn_)) return TWaitEnd::Answered;
+      continue;
+    }
+    if (watched && AskedToGiveUp([] { return PulseAsksToGiveUp(); })) return GiveUp();
+    if (!conn_) return TWaitEnd::Answered;
+    if (Clock::now() < askAt) continue;
+    const int waited = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - started).count());
+    if (AskedToGiveUp([waited] { return !AskWhetherToWaitOn(waited); })) return GiveUp();
+    if (!conn_) return TWaitEnd::Answered;
+    askAt = Clock::now() + AnswerBound();
+  }
+  return TWaitEnd::Answered;
+}
+
+template <class Question>
+bool TPgConnection::AskedToGiveUp(Question&& question) noexcept {
+  bool stop = true;
+  try {
+    stop = question();
+  } catch (...) {
+  }
+  // The link may have been closed while the program was asked.
+  return stop && conn_;
+}
+
+std::chrono::seconds TPgConnection::AnswerBound() const noexcept {
   // Without a bound of the link's own, a cancel the watch asked for is
   // waited for this long before the link goes.
   constexpr int kCancelAnswerSeconds = 30;
-  const bool asking = answerTimeout_ > 0;
-  const auto bound = std::chrono::seconds(asking ? answerTimeout_ : kCancelAnswerSeconds);
-  const Clock::time_point started = Clock::now();
-  Clock::time_point deadline = started + bound;
-  bool cancelSent = false;
-  auto giveUp = [&] {
-    SendCancelAside(conn_);
-    cancelSent = true;
-    deadline = Clock::now() + bound;
-  };
-  while (PQisBusy(conn_)) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    const long long slice = std::min<long long>(left.count(), watched ? 100 : 1000);
-    pollfd link{PQsocket(conn_), POLLIN, 0};
-    const int ready = slice > 0 ? poll(&link, 1, static_cast<int>(slice)) : 0;
-    if (ready < 0 && errno != EINTR) return;
-    if (ready > 0) {
-      // A link that failed leaves PQgetResult to tell.
-      if (!PQconsumeInput(conn_)) return;
-      continue;
-    }
-    if (watched && !cancelSent) {
-      bool stop = false;
-      try {
-        stop = PulseAsksToGiveUp();
-      } catch (...) {
-        stop = true;
-      }
-      if (!conn_) return;
-      if (stop) {
-        giveUp();
-        continue;
-      }
-    }
-    if (Clock::now() < deadline) continue;
-    if (cancelSent) {
-      // Neither the statement nor its cancel answered: the link goes, and
-      // libpq reads the end of it as the loss it is.
-      shutdown(PQsocket(conn_), SHUT_RDWR);
-      PQconsumeInput(conn_);
-      return;
-    }
-    if (!asking) {
-      deadline = Clock::now() + bound;
-      continue;
-    }
-    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - started);
-    bool waitOn = true;
-    try {
-      waitOn = AskWhetherToWaitOn(static_cast<int>(waited.count()));
-    } catch (...) {
-      waitOn = false;
-    }
-    if (!conn_) return;
-    if (waitOn) {
-      deadline = Clock::now() + bound;
-    } else {
-      giveUp();
-    }
-  }
+  return std::chrono::seconds(answerTimeout_ > 0 ? answerTimeout_ : kCancelAnswerSeconds);
 }
 
-void TPgConnection::CheckNotAwaiting() const {
-  if (awaiting_) throw EZDatabaseError("The link still waits for the server's answer to another statement");
+TPgConnection::TWaitEnd TPgConnection::GiveUp() noexcept {
+  if (!givenUp_) {
+    SendCancelAside(conn_);
+    givenUp_ = true;
+    dropAt_ = Clock::now() + AnswerBound();
+    GivenUpLinks().push_back(this);
+  }
+  return TWaitEnd::GivenUp;
+}
+
+void TPgConnection::CutLink() noexcept {
+  // libpq reads the end of the link as the loss it is.
+  shutdown(PQsocket(conn_), SHUT_RDWR);
+  PQconsumeInput(conn_);
+}
+
+void TPgConnection::DropLink() noexcept {
+  CutLink();
+  EndGivenUp();
+}
+
+void TPgConnection::EndGivenUp() noexcept {
+  if (!givenUp_) return;
+  givenUp_ = false;
+  std::erase(GivenUpLinks(), this);
+}
+
+bool TPgConnection::GivenUpAnswerCame() noexcept {
+  if (!PQconsumeInput(conn_)) return true;  // the link failed: nothing more comes
+  int ends = 0;
+  while (!PQisBusy(conn_)) {
+    if (PGresult* result = PQgetResult(conn_)) {
+      PQclear(result);
+      ends = 0;
+      continue;
+    }
+    // The end of one command's results; in pipeline mode the next
+    // command's may follow.
+    if (PQpipelineStatus(conn_) == PQ_PIPELINE_OFF || PQexitPipelineMode(conn_)) return true;
+    if (++ends > 1) {
+      // Nothing follows, yet the pipeline cannot be left: the link is
+      // beyond use, and goes.
+      CutLink();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TPgConnection::AnswerAwaited() noexcept {
+  if (awaiting_) return true;
+  if (!givenUp_ || !conn_) return false;
+  return PQconsumeInput(conn_) && PQisBusy(conn_);
+}
+
+void TPgConnection::SettleGivenUp() {
+  if (!givenUp_) return;
+  for (;;) {
+    if (GivenUpAnswerCame()) break;
+    // As a statement waits: the program is asked, and the link is dropped
+    // when the cancel has gone unanswered as long as the statement did.
+    const TWaitEnd end = WaitForAnswer();
+    if (end == TWaitEnd::GivenUp) throw GivenUpError();
+    if (end == TWaitEnd::Dropped) throw Recover(nullptr);
+  }
+  EndGivenUp();
+  if (!Alive()) throw Recover(nullptr);
+  UndoGivenUp();
+}
+
+void TPgConnection::UndoGivenUp() {
+  // The server's transaction is brought in line with what the link holds:
+  // the statement given up is undone, whether it failed as cancelled or
+  // ended after all; a transaction the program has ended meanwhile is
+  // rolled back.
+  timeout_ = -1;
+  const PGTransactionStatusType server = PQtransactionStatus(conn_);
+  if (!inTransaction_) {
+    ownTransaction_ = false;
+    readingTransaction_ = false;
+    readers_.clear();
+    if (server == PQTRANS_INTRANS || server == PQTRANS_INERROR) Command("ROLLBACK");
+    return;
+  }
+  if (savepoint_) {
+    ResultPtr back = Exec("ROLLBACK TO SAVEPOINT qel_sp");
+    if (back && PQresultStatus(back.get()) == PGRES_COMMAND_OK) return;
+  } else if (server != PQTRANS_INERROR) {
+    return;
+  }
+  // The transaction cannot go on without the statement's work: it is lost,
+  // and said so.
+  inTransaction_ = false;
+  savepoint_ = false;
+  Exec("ROLLBACK");
+  throw EZDatabaseError("The statement given up could not be undone alone; the transaction was rolled back");
+}
+
+EZDatabaseError TPgConnection::GivenUpError() {
+  return EZDatabaseError("The wait for the server's answer was given up", 0, kStatusGivenUp);
+}
+
+void TPgConnection::TakeLink() {
+  if (!conn_) throw EZDatabaseError("Not connected");
+  if (awaiting_) throw EZLinkBusy();
+  SettleGivenUp();
 }
 
 ResultPtr TPgConnection::LastResult() {
@@ -1265,14 +1408,13 @@ void TPgConnection::FinishPending() {
 
 void TPgConnection::Command(const std::string& text) {
   if (!conn_) throw EZDatabaseError("Not connected");
-  CheckNotAwaiting();
   ResultPtr result = Exec(text.c_str());
   const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(result.get());
 }
 
 void TPgConnection::BeginStatement(int timeout, bool ownTransaction, bool ownSavepoint) {
-  CheckNotAwaiting();
+  TakeLink();
   FinishPending();
   if (!conn_) throw EZDatabaseError("Not connected");
   if (!inReading_) EndReadingTransaction();
@@ -1337,6 +1479,7 @@ auto TPgConnection::InReading(Action&& action) {
 }
 
 void TPgConnection::BeginReading(IZFetchOwner* reader) {
+  TakeLink();
   FinishPending();
   if (!conn_) throw EZDatabaseError("Not connected");
   if (!inTransaction_ && !readingTransaction_) {
@@ -1348,6 +1491,7 @@ void TPgConnection::BeginReading(IZFetchOwner* reader) {
 
 bool TPgConnection::BeginBinaryReading(IZFetchOwner* reader, const std::string& sql,
                                        const TParams* params, int timeout) {
+  TakeLink();
   FinishPending();
   if (!conn_) throw EZDatabaseError("Not connected");
   const std::vector<TPgStatement> statements = PrepareStatements(sql, params);
@@ -1456,7 +1600,9 @@ void TPgConnection::EndReading(const std::string& cursor, IZFetchOwner* reader) 
   // lived in: there is nothing to close.
   if (found == readers_.end()) return;
   readers_.erase(found);
-  if (!conn_) return;
+  // A link that waits sends nothing more: the cursor goes with its
+  // transaction.
+  if (!conn_ || awaiting_ || givenUp_) return;
   try {
     FinishPending();
     // The last reader's cursor goes with the reading transaction's end, in
@@ -1489,6 +1635,7 @@ bool TPgConnection::SendInReading(const std::string& sql, int timeout, IZFetchOw
   // A batch behind the owner's own batch on its way goes straight into the
   // pipeline: the server finds it waiting when it has sent the one before,
   // and never stands idle for the reader to ask again.
+  if (ahead_ == owner && batchesAhead_ > 0) TakeLink();
   if (ahead_ != owner || batchesAhead_ == 0) {
     InReading([&] {
       BeginStatement(timeout, false);
@@ -1538,6 +1685,7 @@ void TPgConnection::SendBatch(const std::string& sql, int timeout) {
 }
 
 std::unique_ptr<TZRowReader> TPgConnection::ReceiveInReading() {
+  if (awaiting_) throw EZLinkBusy();
   if (!ahead_ || !conn_ || batchesAhead_ == 0) throw EZDatabaseError("No rows are being fetched ahead");
   return ReceivePipelinedBatch();
 }
@@ -1619,6 +1767,8 @@ std::unique_ptr<TZRowReader> TPgConnection::BatchReader(std::vector<ResultPtr> r
 }
 
 EZDatabaseError TPgConnection::Recover(const PGresult* result) noexcept {
+  // A statement given up is put back in order when its answer has come.
+  if (givenUp_) return GivenUpError();
   EZDatabaseError error = ErrorOf(result);
   if (!Alive()) {
     if (inTransaction_)
@@ -1677,6 +1827,7 @@ ResultPtr TPgConnection::Run(const TPgStatement& statement) {
 }
 
 void TPgConnection::StartTransaction(TZTransactIsolationLevel isolation) {
+  TakeLink();
   FinishPending();
   if (inTransaction_) return;
   EndReadingTransaction();
@@ -1686,6 +1837,7 @@ void TPgConnection::StartTransaction(TZTransactIsolationLevel isolation) {
 }
 
 void TPgConnection::Commit() {
+  TakeLink();
   FinishPending();
   if (!inTransaction_) return;
   TakeRestOfReadings();
@@ -1703,6 +1855,15 @@ void TPgConnection::Commit() {
 }
 
 void TPgConnection::Rollback() {
+  if (awaiting_) throw EZLinkBusy();
+  if (givenUp_ && !GivenUpAnswerCame()) {
+    // Not waited for: the transaction is rolled back when the link
+    // settles, or by the server when the link goes.
+    inTransaction_ = false;
+    savepoint_ = false;
+    return;
+  }
+  SettleGivenUp();
   FinishPending();
   if (!inTransaction_) return;
   TakeRestOfReadings();
@@ -1860,5 +2021,11 @@ void TPgStreamReader::DiscardRest() noexcept {
 }  // namespace
 
 std::shared_ptr<TZDriverConnection> CreatePostgresDriver() { return std::make_shared<TPgConnection>(); }
+
+bool PgAnswerAwaited() {
+  if (AwaitingLinks() > 0) return true;
+  const std::vector<TPgConnection*> links = GivenUpLinks();
+  return std::any_of(links.begin(), links.end(), [](TPgConnection* link) { return link->AnswerAwaited(); });
+}
 
 }  // namespace qel::zdb

@@ -188,12 +188,13 @@ protected:
 
   // Automatic saving switched off as the user does it: "Параметры" picked
   // from the tree window's menu button, the box clicked off in the options
-  // form, OK.
-  void SwitchAutomaticSavingOff() {
-    const TModalHook before = SetModalHook([](TModalRequest& request) -> Integer {
+  // form, OK. With `everyMinute`, the save timer's "1 мин" is picked too.
+  void SwitchAutomaticSavingOff(bool everyMinute = false) {
+    const TModalHook before = SetModalHook([everyMinute](TModalRequest& request) -> Integer {
       auto* options = ClassOrNil<TOpForm>(request.Subject);
       if (!options) return mrCancel;
       if (options->AutosaveCB->Checked()) SimulateClick(options->AutosaveCB, 8, options->AutosaveCB->Height() / 2);
+      if (everyMinute) SimulateClick(options->AutosaveRG->Buttons(1));
       SimulateClick(options->OkBtn);
       return mrOk;
     });
