@@ -15,6 +15,7 @@
 #include "platform/rtl/process.h"
 #include "platform/rtl/strutils.h"
 #include "platform/ui/resources.h"
+#include "platform/zdb/zdriver.h"
 #include "report/engine/qelLirn_FieldLists.h"
 #include "report/engine/qelLirn_Formula.h"
 #include "report/engine/qelLirn_KeyDefs.h"
@@ -758,6 +759,30 @@ void ApplyTagValue(std::string& target, const std::string& mode, const std::stri
 
 // ---- Running a key script ---------------------------------------------------------
 
+namespace {
+
+// While a run lasts, the user's «Нет» to the question whether to wait on
+// for the server stops the run as "Прервать" does: the statement given up
+// ends the run quietly, not as an error of its key.
+class TStopOnGivingUp {
+public:
+  explicit TStopOnGivingUp(TRF* run) : previous_(zdb::SetStallQuestion(nullptr)) {
+    zdb::SetStallQuestion([run, ask = previous_](int seconds) {
+      const bool waitOn = !ask || ask(seconds);
+      if (!waitOn) run->FStopped = true;
+      return waitOn;
+    });
+  }
+  ~TStopOnGivingUp() { zdb::SetStallQuestion(std::move(previous_)); }
+  TStopOnGivingUp(const TStopOnGivingUp&) = delete;
+  TStopOnGivingUp& operator=(const TStopOnGivingUp&) = delete;
+
+private:
+  zdb::TZStallQuestion previous_;
+};
+
+}  // namespace
+
 void RunLirn(TRF* run, const std::string& source, bool prepare) {
   TLirnPars& pars = run->EnsurePars();
   run->SetRepType(rtText);
@@ -774,6 +799,7 @@ void RunLirn(TRF* run, const std::string& source, bool prepare) {
   callbacks.RunException = &RunExceptionCallback;
   bool unknownMet = false;
   bool completed = false;
+  const TStopOnGivingUp stopOnGivingUp(run);
   try {
     completed = ExecuteKeys(run->FScriptText, &KeyHandlers, run, prepare, pars, callbacks,
                             run->FDebug, run->FStopped, unknownMet, run->FPrepareTime, source);
@@ -881,6 +907,9 @@ void StopCallback(TRF* run) {
 }
 
 void RunExceptionCallback(TRF* run, const std::string& message) {
+  // What fails once the run was asked to stop (a statement the user gave
+  // up) is the stop itself: the run ends as stopped, with no document.
+  if (run->FStopped) return;
   // What was built so far is written out; a failure there changes nothing
   // of the error being reported. A document -RepOpen could not open was
   // saved whole before: written out again it would keep its head and end

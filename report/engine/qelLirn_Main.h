@@ -572,6 +572,8 @@ void UnknownKeyCallback(TRF* run, std::int32_t number, const std::string& word);
 // the previous key took; in step mode a pause before the key.
 void TraceKeyCallback(TRF* run);
 void StopCallback(TRF* run);
+// A key's failure as an error of the run; nothing once the run was asked to
+// stop (FStopped), the failure then being the stop's own doing.
 void RunExceptionCallback(TRF* run, const std::string& message);
 
 // -Set: the expression evaluated as a formula, stored as text in the user
