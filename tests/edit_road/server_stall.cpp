@@ -208,6 +208,28 @@ TEST_F(ServerStall, GivingUpOnAStalledServerFreesTheWindowAtOnce) {
   EXPECT_EQ(questions_.size(), 1u);
 }
 
+// With the automatic save off, the reading back of a saved row that the
+// server does not answer: «Нет» ends the reading alone, the row stays
+// posted into the transaction the user saves, and nothing waits for the
+// answer still to come: no box, no second question.
+TEST_F(ServerStall, GivingUpTheReadingBackOfASavedRowFreesTheWindowAtOnce) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  UseSettings("[DB]\nAnswerTimeout=1\n");
+  StartAs("demo", "demo");
+  SwitchAutomaticSavingOff();
+  TQELDBGrid* grid = OpenNodeGrid(131110);
+  ASSERT_NE(grid, nullptr);
+  beforeSave = [this] { proxy_->StallAfter("SAVEPOINT qel_saved_row"); };
+  answers = {IDNO};
+  TypeNewPostAndLeaveTheRow(grid);
+  EXPECT_EQ(questions_.size(), 1u);
+  const std::vector<std::string> boxes = TakeBoxes();
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_EQ(RowsOf(grid)->State(), dsBrowse);
+  EXPECT_TRUE(MainDM->CommitAction->Enabled());
+  EXPECT_TRUE(zdb::ServerAnswerAwaited());
+}
+
 // With the automatic save off and a changed row posted, a save that waits
 // on a row another session holds asks the user. While he is asked, the
 // automatic-save timer ticks and starts nothing: no commit, no question of

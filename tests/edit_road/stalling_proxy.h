@@ -151,6 +151,15 @@ public:
   // they held unsent is lost, as when the network that held them is gone.
   void Relay() { Change(Mode::Relay); }
 
+  // Stalls as Stall does at the first statement a client sends after one
+  // that begins with `text`, the statement itself held: the program waits
+  // for the answer to a statement the server never got.
+  void StallAfter(const std::string& text) {
+    std::lock_guard lock(logMutex_);
+    stallAfter_ = text;
+    stallNext_ = false;
+  }
+
   // The log since the last call.
   std::vector<WireEntry> TakeLog() {
     std::lock_guard lock(logMutex_);
@@ -201,8 +210,13 @@ private:
     if (got <= 0) return false;
     {
       std::lock_guard lock(logMutex_);
+      const std::size_t logged = log_.size();
       if (fromClient) wire.FromClient(buffer, static_cast<std::size_t>(got), log_);
       else wire.FromServer(buffer, static_cast<std::size_t>(got), log_);
+      if (fromClient && HoldsStatementOf(logged)) {
+        stalledAtStatement_ = true;
+        return true;
+      }
     }
     for (ssize_t sent = 0; sent < got;) {
       const ssize_t n = send(to, buffer + sent, static_cast<size_t>(got - sent), MSG_NOSIGNAL);
@@ -210,6 +224,19 @@ private:
       sent += n;
     }
     return true;
+  }
+
+  // Whether a statement logged from `logged` on is the one StallAfter waits
+  // for; what `Move` read then is held.
+  bool HoldsStatementOf(std::size_t logged) {
+    for (std::size_t i = logged; i < log_.size() && !stallAfter_.empty(); ++i) {
+      if (stallNext_) {
+        stallAfter_.clear();
+        return true;
+      }
+      stallNext_ = log_[i].text.rfind(stallAfter_, 0) == 0;
+    }
+    return false;
   }
 
   void Run() {
@@ -262,6 +289,10 @@ private:
         }
       }
       std::erase_if(links_, [](const Link& link) { return link.client < 0; });
+      if (stalledAtStatement_) {
+        stalledAtStatement_ = false;
+        mode = Mode::Stall;
+      }
     }
   }
 
@@ -273,6 +304,9 @@ private:
   int made_ = 0;
   std::mutex logMutex_;
   std::vector<WireEntry> log_;
+  std::string stallAfter_;  // what StallAfter waits for
+  bool stallNext_ = false;  // ... has passed: the next statement is held
+  bool stalledAtStatement_ = false;
   std::thread thread_;
   std::mutex mutex_;
   std::condition_variable applied_;

@@ -447,10 +447,11 @@ TEST_F(ZdbStall, AStatementWithNoAnswerIsGivenUpWhenTheProgramSaysSo) {
 }
 
 // While the program is asked whether to wait on, the link takes nothing
-// else: no statement, commit or rollback, no query of a data set, each
-// refused as an abort the program shows nobody; other links work. Once
-// given up, what the transaction held before the statement is kept, and
-// the statement itself, undone when its answer comes, is not.
+// else: no statement, commit or rollback, no query of a data set, no rows
+// a reading fetches (a grid drawn meanwhile), each refused as an abort the
+// program shows nobody; other links work. Once given up, what the
+// transaction held before the statement is kept, and the statement itself,
+// undone when its answer comes, is not.
 TEST_F(ZdbStall, WhileTheProgramIsAskedTheLinkTakesNothingElse) {
   auto waiting = Waiting();
   waiting->StartTransaction();
@@ -458,6 +459,13 @@ TEST_F(ZdbStall, WhileTheProgramIsAskedTheLinkTakesNothingElse) {
   auto query = std::make_unique<TZQuery>(nullptr);
   query->SetConnection(waiting.get());
   query->SQL()->SetText("select * from " + t);
+  // A reading through a cursor, its first batches taken.
+  auto reading = std::make_unique<TZQuery>(nullptr);
+  reading->SetConnection(waiting.get());
+  reading->SQL()->SetText("select g from generate_series(1, 100) g");
+  reading->SetForwardOnly(true);
+  reading->SetFetchBatch(2);
+  reading->Open();
   std::vector<std::string> refused;
   bool awaited = false;
   const zdb::TZStallQuestion before = zdb::SetStallQuestion([&](int) {
@@ -466,6 +474,7 @@ TEST_F(ZdbStall, WhileTheProgramIsAskedTheLinkTakesNothingElse) {
         {"commit", [&] { waiting->Commit(); }},
         {"rollback", [&] { waiting->Rollback(); }},
         {"query", [&] { query->Open(); }},
+        {"rows", [&] { while (!reading->Eof()) reading->Next(); }},
     };
     for (const auto& [what, attempt] : attempts) {
       try {
@@ -480,7 +489,7 @@ TEST_F(ZdbStall, WhileTheProgramIsAskedTheLinkTakesNothingElse) {
   });
   EXPECT_EQ(Refusal(*waiting), kStatusGivenUp);
   zdb::SetStallQuestion(before);
-  EXPECT_EQ(refused, (std::vector<std::string>{"statement", "commit", "rollback", "query"}));
+  EXPECT_EQ(refused, (std::vector<std::string>{"statement", "commit", "rollback", "query", "rows"}));
   EXPECT_TRUE(awaited);
   EXPECT_FALSE(query->Active());
 
