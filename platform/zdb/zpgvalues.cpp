@@ -229,6 +229,32 @@ std::string BytesOf(std::string_view text, const TZColumnInfo& column) {
   return bytes;
 }
 
+// Writes an integer into an integer slot; false when the slot's kind cannot
+// hold it (the general reading then raises its error).
+bool WriteIntegerInRange(std::int64_t value, const TZBinding& binding, std::string& record,
+                         const TRecordLayout& layout) {
+  const int slot = binding.Slot;
+  switch (binding.Target) {
+    case TZTarget::Int64:
+      layout.Write<std::int64_t>(record, slot, value);
+      return true;
+    case TZTarget::Int32:
+      if (value < INT32_MIN || value > INT32_MAX) return false;
+      layout.Write<std::int32_t>(record, slot, static_cast<std::int32_t>(value));
+      return true;
+    case TZTarget::Int16:
+      if (value < INT16_MIN || value > INT16_MAX) return false;
+      layout.Write<std::int16_t>(record, slot, static_cast<std::int16_t>(value));
+      return true;
+    case TZTarget::Word:
+      if (value < 0 || value > UINT16_MAX) return false;
+      layout.Write<std::uint16_t>(record, slot, static_cast<std::uint16_t>(value));
+      return true;
+    default:
+      return false;
+  }
+}
+
 void WriteValue(std::string_view text, const TZColumnInfo& column, const TZBinding& binding,
                 std::string& record, const TRecordLayout& layout) {
   const int slot = binding.Slot;
@@ -239,26 +265,15 @@ void WriteValue(std::string_view text, const TZColumnInfo& column, const TZBindi
       layout.Write<bool>(record, slot, value);
       break;
     }
-    case TZTarget::Int16: {
-      const std::int64_t value = IntegerOf(text, column);
-      if (value < INT16_MIN || value > INT16_MAX) ValueError(column, text, "a small integer");
-      layout.Write<std::int16_t>(record, slot, static_cast<std::int16_t>(value));
-      break;
-    }
-    case TZTarget::Word: {
-      const std::int64_t value = IntegerOf(text, column);
-      if (value < 0 || value > UINT16_MAX) ValueError(column, text, "a word");
-      layout.Write<std::uint16_t>(record, slot, static_cast<std::uint16_t>(value));
-      break;
-    }
-    case TZTarget::Int32: {
-      const std::int64_t value = IntegerOf(text, column);
-      if (value < INT32_MIN || value > INT32_MAX) ValueError(column, text, "an integer");
-      layout.Write<std::int32_t>(record, slot, static_cast<std::int32_t>(value));
-      break;
-    }
+    case TZTarget::Int16:
+    case TZTarget::Word:
+    case TZTarget::Int32:
     case TZTarget::Int64:
-      layout.Write<std::int64_t>(record, slot, IntegerOf(text, column));
+      if (!WriteIntegerInRange(IntegerOf(text, column), binding, record, layout)) {
+        ValueError(column, text, binding.Target == TZTarget::Int16 ? "a small integer"
+                                 : binding.Target == TZTarget::Word ? "a word"
+                                                                    : "an integer");
+      }
       break;
     case TZTarget::Float: {
       double value;
@@ -349,32 +364,6 @@ bool ReadPlainDate(const char* text, TDateTime& date) noexcept {
   const unsigned year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
   const unsigned month = digit(5) * 10 + digit(6), day = digit(8) * 10 + digit(9);
   return TryEncodeDate(static_cast<Word>(year), static_cast<Word>(month), static_cast<Word>(day), date);
-}
-
-// Writes an integer into an integer slot; false when the slot's kind cannot
-// hold it (the general reading then raises its error).
-bool WriteIntegerInRange(std::int64_t value, const TZBinding& binding, std::string& record,
-                         const TRecordLayout& layout) {
-  const int slot = binding.Slot;
-  switch (binding.Target) {
-    case TZTarget::Int64:
-      layout.Write<std::int64_t>(record, slot, value);
-      return true;
-    case TZTarget::Int32:
-      if (value < INT32_MIN || value > INT32_MAX) return false;
-      layout.Write<std::int32_t>(record, slot, static_cast<std::int32_t>(value));
-      return true;
-    case TZTarget::Int16:
-      if (value < INT16_MIN || value > INT16_MAX) return false;
-      layout.Write<std::int16_t>(record, slot, static_cast<std::int16_t>(value));
-      return true;
-    case TZTarget::Word:
-      if (value < 0 || value > UINT16_MAX) return false;
-      layout.Write<std::uint16_t>(record, slot, static_cast<std::uint16_t>(value));
-      return true;
-    default:
-      return false;
-  }
 }
 
 // Writes the value in its usual form into its slot; false when it has
