@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 #include <iterator>
 
 #include "core/qelcls.h"
@@ -906,10 +907,31 @@ void StopCallback(TRF* run) {
   run->Close();
 }
 
+namespace {
+
+// Whether the failure being handled (the callback runs in its handler) is a
+// statement whose answer the user stopped waiting for.
+bool HandlingAWaitGivenUp() {
+  const std::exception_ptr failure = std::current_exception();
+  if (!failure) return false;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& error) {
+    return IsGivenUp(error);
+  } catch (...) {
+  }
+  return false;
+}
+
+}  // namespace
+
 void RunExceptionCallback(TRF* run, const std::string& message) {
-  // What fails once the run was asked to stop (a statement the user gave
-  // up) is the stop itself: the run ends as stopped, with no document.
-  if (run->FStopped) return;
+  // A statement the user gave up is his stop: the run ends as stopped, with
+  // no document and no error naming the statement.
+  if (HandlingAWaitGivenUp()) {
+    run->FStopped = true;
+    return;
+  }
   // What was built so far is written out; a failure there changes nothing
   // of the error being reported. A document -RepOpen could not open was
   // saved whole before: written out again it would keep its head and end
