@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -414,6 +415,7 @@ private:
   bool awaiting_ = false;
   bool givenUp_ = false;        // a statement was given up; its answer is still to come
   Clock::time_point dropAt_;    // ... and when the link goes without it
+  std::shared_ptr<std::atomic<bool>> cancelSending_;  // its cancel has not reached the server yet
   bool serverInUtf8_ = false;  // the server holds its texts in UTF-8: batches give them so
   TPgStreamReader* streaming_ = nullptr;
   bool inTransaction_ = false;
@@ -622,14 +624,19 @@ namespace {
 
 // The cancel request goes on a thread of its own with a cancel object of
 // its own: a server that does not answer keeps only that thread waiting.
-void SendCancelAside(PGconn* conn) {
+// Answers the flag that stays set until the server has taken the request.
+std::shared_ptr<std::atomic<bool>> SendCancelAside(PGconn* conn) {
+  auto sending = std::make_shared<std::atomic<bool>>(false);
   PGcancel* cancel = PQgetCancel(conn);
-  if (!cancel) return;
-  std::thread([cancel] {
+  if (!cancel) return sending;
+  sending->store(true);
+  std::thread([cancel, sending] {
     char error[256];
     PQcancel(cancel, error, sizeof error);
     PQfreeCancel(cancel);
+    sending->store(false);
   }).detach();
+  return sending;
 }
 
 // The links whose statement the user gave up, until they settle.
@@ -716,7 +723,7 @@ std::chrono::seconds TPgConnection::AnswerBound() const noexcept {
 
 TPgConnection::TWaitEnd TPgConnection::GiveUp() noexcept {
   if (!givenUp_) {
-    SendCancelAside(conn_);
+    cancelSending_ = SendCancelAside(conn_);
     givenUp_ = true;
     dropAt_ = Clock::now() + AnswerBound();
     GivenUpLinks().push_back(this);
@@ -779,6 +786,14 @@ void TPgConnection::SettleGivenUp() {
     if (end == TWaitEnd::GivenUp) throw GivenUpError();
     if (end == TWaitEnd::Dropped) throw Recover(nullptr);
   }
+  // A cancel still on its way would stop the next statement instead: it is
+  // let reach the server first, which drops a cancel that finds the session
+  // waiting for a command.
+  while (cancelSending_ && *cancelSending_ && Alive()) {
+    if (Clock::now() >= dropAt_) CutLink();
+    else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  cancelSending_.reset();
   EndGivenUp();
   if (!Alive()) throw Recover(nullptr);
   UndoGivenUp();
