@@ -7,9 +7,8 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -25,547 +24,11 @@
 #include "platform/rtl/variant.h"
 #include "platform/zdb/zpgbinary.h"
 #include "platform/zdb/zpgtext.h"
+#include "platform/zdb/zpgvalues.h"
 
 namespace qel::zdb {
 
 namespace {
-
-// ---- Types ----------------------------------------------------------------------------------
-
-TZColumnInfo DescribeColumn(const PGresult* result, int column, TZControlsCodePage codePage) {
-  TZColumnInfo info;
-  info.Name = PQfname(result, column);
-  const Oid type = PQftype(result, column);
-  const int modifier = PQfmod(result, column);
-  info.Native = static_cast<int>(type);
-  switch (type) {
-    case kBool: info.Type = ftBoolean; break;
-    case kBytea: info.Type = ftBlob; break;
-    case kInt2: info.Type = ftSmallint; break;
-    case kInt4: info.Type = ftInteger; break;
-    case kInt8: case kOid: info.Type = ftLargeint; break;
-    case kFloat4: case kFloat8: info.Type = ftFloat; break;
-    case kDate: info.Type = ftDate; break;
-    case kTime: case kTimeTz: info.Type = ftTime; break;
-    case kTimestamp: case kTimestampTz: info.Type = ftDateTime; break;
-    case kChar: info.SetText(1); break;
-    case kName: info.SetText(63); break;
-    case kUuid: info.SetText(36); break;
-    case kVarchar: case kBpchar: info.SetText(modifier >= 4 ? modifier - 4 : 0); break;
-    case kNumeric:
-      if (modifier >= 4) {
-        info.Precision = ((modifier - 4) >> 16) & 0xFFFF;
-        info.Scale = (modifier - 4) & 0xFFFF;
-      }
-      // Money-like decimals fit Currency exactly; any other keeps its digits
-      // as a decimal text.
-      if (modifier >= 4 && info.Scale <= 4 && info.Precision <= 18) {
-        info.Type = ftBCD;
-        info.Size = info.Scale;
-      } else {
-        info.Type = ftFMTBcd;
-        info.Size = modifier >= 4 ? info.Scale : 8;
-        if (info.Precision == 0) info.Precision = 32;
-      }
-      break;
-    case kText:
-    default:
-      info.Type = ftMemo;
-      break;
-  }
-  if (codePage == cCP_UTF16) {
-    if (info.Type == ftString) info.Type = ftWideString;
-    if (info.Type == ftMemo) info.Type = ftWideMemo;
-  }
-  return info;
-}
-
-// ---- Values in text form -------------------------------------------------------------------
-
-[[noreturn]] void ValueError(const TZColumnInfo& column, std::string_view text, const char* what) {
-  throw EZDatabaseError("Column \"" + column.Name + "\": \"" + std::string(text) + "\" is not " + what);
-}
-
-bool ParseInt64(std::string_view text, std::int64_t& value) {
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  return result.ec == std::errc() && result.ptr == text.data() + text.size();
-}
-
-bool ParseDouble(std::string_view text, double& value) {
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (result.ec == std::errc() && result.ptr == text.data() + text.size()) return true;
-  // The server writes infinities in full.
-  if (text == "Infinity") value = HUGE_VAL;
-  else if (text == "-Infinity") value = -HUGE_VAL;
-  else return false;
-  return true;
-}
-
-bool ParseBoolean(std::string_view text, bool& value) {
-  if (text == "t" || text == "true" || text == "1") value = true;
-  else if (text == "f" || text == "false" || text == "0") value = false;
-  else return false;
-  return true;
-}
-
-// Integers; a boolean or a decimal column read into an integer field gives
-// its number (decimals rounded half away from zero).
-std::int64_t IntegerOf(std::string_view text, const TZColumnInfo& column) {
-  // The usual case, up to 18 digits with an optional sign, digit by digit.
-  const bool negative = !text.empty() && text[0] == '-';
-  const std::size_t first = negative ? 1 : 0;
-  if (text.size() > first && text.size() - first <= 18) {
-    std::int64_t value = 0;
-    std::size_t i = first;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-      value = value * 10 + (text[i] - '0');
-    if (i == text.size()) return negative ? -value : value;
-  }
-  std::int64_t value;
-  if (ParseInt64(text, value)) return value;
-  bool flag;
-  if (ParseBoolean(text, flag)) return flag ? 1 : 0;
-  double number;
-  if (ParseDouble(text, number) && std::isfinite(number) && std::fabs(number) < 9.2e18)
-    return std::llround(number);
-  ValueError(column, text, "an integer");
-}
-
-Currency CurrencyOf(std::string_view text, const TZColumnInfo& column) {
-  // The usual case, digits with at most four decimals, exactly and quickly.
-  std::size_t i = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (negative) ++i;
-  std::int64_t raw = 0;
-  int decimals = -1;
-  bool simple = i < text.size();
-  for (; i < text.size() && simple; ++i) {
-    const char c = text[i];
-    if (c == '.' && decimals < 0) {
-      decimals = 0;
-    } else if (c >= '0' && c <= '9' && decimals < 4 && raw < 90000000000000000) {
-      raw = raw * 10 + (c - '0');
-      if (decimals >= 0) ++decimals;
-    } else {
-      simple = false;
-    }
-  }
-  if (simple) {
-    for (int d = std::max(decimals, 0); d < 4; ++d) raw *= 10;
-    return Currency::FromRaw(negative ? -raw : raw);
-  }
-  Currency value;
-  if (Currency::TryParse(std::string(text), value)) return value;
-  ValueError(column, text, "a number");
-}
-
-// Reads `digits` (or, with 0, as many as there are) decimal digits.
-bool ReadNumber(std::string_view text, std::size_t& i, int digits, int& value) {
-  const std::size_t start = i;
-  value = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9' &&
-         (digits == 0 || static_cast<int>(i - start) < digits)) {
-    value = value * 10 + (text[i] - '0');
-    ++i;
-  }
-  return i > start && (digits == 0 || static_cast<int>(i - start) == digits);
-}
-
-// The time of day of "HH:MM:SS[.ffffff]" as a fraction of a day; a zone
-// ("+03", "-05:30") after it is passed over: times are wall-clock times.
-bool ParseTimeOfDay(std::string_view text, std::size_t& i, double& fraction) {
-  int hour, minute, second = 0;
-  if (!ReadNumber(text, i, 2, hour) || i >= text.size() || text[i++] != ':' ||
-      !ReadNumber(text, i, 2, minute))
-    return false;
-  if (i < text.size() && text[i] == ':') {
-    ++i;
-    if (!ReadNumber(text, i, 2, second)) return false;
-  }
-  double micro = 0;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    double scale = 0.1;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-      micro += (text[i] - '0') * scale;
-      scale /= 10;
-      ++i;
-    }
-  }
-  if (hour > 24 || minute > 59 || second > 60) return false;
-  fraction = (hour * 3600.0 + minute * 60.0 + second + micro) / 86400.0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) i = text.size();
-  return true;
-}
-
-// "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS[.ffffff][zone]" or a time alone.
-TDateTime DateTimeOf(std::string_view text, const TZColumnInfo& column) {
-  std::size_t i = 0;
-  double time = 0;
-  if (column.Native == kTime || column.Native == kTimeTz) {
-    if (ParseTimeOfDay(text, i, time) && i == text.size()) return time;
-    ValueError(column, text, "a time");
-  }
-  int year, month, day;
-  TDateTime date;
-  if (!ReadNumber(text, i, 0, year) || i >= text.size() || text[i++] != '-' ||
-      !ReadNumber(text, i, 2, month) || i >= text.size() || text[i++] != '-' ||
-      !ReadNumber(text, i, 2, day) || year > 9999 ||
-      !TryEncodeDate(static_cast<Word>(year), static_cast<Word>(month), static_cast<Word>(day), date))
-    ValueError(column, text, "a date between the years 1 and 9999");
-  if (i < text.size() && (text[i] == ' ' || text[i] == 'T')) {
-    ++i;
-    if (!ParseTimeOfDay(text, i, time)) ValueError(column, text, "a date and time");
-  }
-  if (i != text.size()) ValueError(column, text, "a date between the years 1 and 9999");
-  return date >= 0 ? date + time : date - time;
-}
-
-int HexDigit(char c) noexcept {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// bytea in its hex text form ("\x0a1b...").
-std::string BytesOf(std::string_view text, const TZColumnInfo& column) {
-  if (text.size() < 2 || text[0] != '\\' || text[1] != 'x' || text.size() % 2 != 0)
-    ValueError(column, text.substr(0, 16), "bytea in hex form");
-  std::string bytes((text.size() - 2) / 2, '\0');
-  for (std::size_t k = 0; k < bytes.size(); ++k) {
-    const int high = HexDigit(text[2 + 2 * k]);
-    const int low = HexDigit(text[3 + 2 * k]);
-    if (high < 0 || low < 0) ValueError(column, text.substr(0, 16), "bytea in hex form");
-    bytes[k] = static_cast<char>(high * 16 + low);
-  }
-  return bytes;
-}
-
-void WriteValue(std::string_view text, const TZColumnInfo& column, const TZBinding& binding,
-                std::string& record, const TRecordLayout& layout) {
-  const int slot = binding.Slot;
-  switch (binding.Target) {
-    case TZTarget::Boolean: {
-      bool value;
-      if (!ParseBoolean(text, value)) value = IntegerOf(text, column) != 0;
-      layout.Write<bool>(record, slot, value);
-      break;
-    }
-    case TZTarget::Int16: {
-      const std::int64_t value = IntegerOf(text, column);
-      if (value < INT16_MIN || value > INT16_MAX) ValueError(column, text, "a small integer");
-      layout.Write<std::int16_t>(record, slot, static_cast<std::int16_t>(value));
-      break;
-    }
-    case TZTarget::Word: {
-      const std::int64_t value = IntegerOf(text, column);
-      if (value < 0 || value > UINT16_MAX) ValueError(column, text, "a word");
-      layout.Write<std::uint16_t>(record, slot, static_cast<std::uint16_t>(value));
-      break;
-    }
-    case TZTarget::Int32: {
-      const std::int64_t value = IntegerOf(text, column);
-      if (value < INT32_MIN || value > INT32_MAX) ValueError(column, text, "an integer");
-      layout.Write<std::int32_t>(record, slot, static_cast<std::int32_t>(value));
-      break;
-    }
-    case TZTarget::Int64:
-      layout.Write<std::int64_t>(record, slot, IntegerOf(text, column));
-      break;
-    case TZTarget::Float: {
-      double value;
-      if (!ParseDouble(text, value)) value = static_cast<double>(IntegerOf(text, column));
-      layout.Write<double>(record, slot, value);
-      break;
-    }
-    case TZTarget::Currency:
-      layout.Write<std::int64_t>(record, slot, CurrencyOf(text, column).Raw);
-      break;
-    case TZTarget::Date:
-      layout.Write<double>(record, slot, DateTimeOf(text, column));
-      break;
-    case TZTarget::Text:
-    case TZTarget::Decimal:
-      layout.WriteBytes(record, slot, text);
-      break;
-    case TZTarget::WideText: {
-      layout.WriteBytes(record, slot, BytesOfWide(Cp1251ToUtf16(std::string(text))));
-      break;
-    }
-    case TZTarget::Binary:
-      if (column.Native == kBytea) {
-        layout.WriteBytes(record, slot, BytesOf(text, column));
-      } else {
-        layout.WriteBytes(record, slot, text);
-      }
-      break;
-  }
-}
-
-// ---- The usual forms, read quickly ----------------------------------------------------------
-//
-// libpq ends every value of a text result with a zero byte, and a value of
-// a text result never holds one (the server refuses it in text). The usual
-// forms of numbers, dates and booleans are therefore read up to that byte,
-// without asking libpq for the length; each reader below takes only what
-// the general reading above takes to the very same value, and answers false
-// for anything else, which then goes the general way with its length.
-
-// An integer of 1 to 18 digits with an optional minus.
-bool ReadPlainInteger(const char* text, std::int64_t& value) noexcept {
-  const bool negative = *text == '-';
-  const char* digit = text + negative;
-  std::int64_t number = 0;
-  int digits = 0;
-  for (; static_cast<unsigned>(*digit - '0') <= 9; ++digit, ++digits) {
-    if (digits == 18) return false;
-    number = number * 10 + (*digit - '0');
-  }
-  if (*digit != '\0' || digits == 0) return false;
-  value = negative ? -number : number;
-  return true;
-}
-
-// Digits with an optional minus and at most four decimals after a point,
-// below the bound the general reading keeps to.
-bool ReadPlainCurrency(const char* text, std::int64_t& raw) noexcept {
-  const bool negative = *text == '-';
-  const char* at = text + negative;
-  std::int64_t number = 0;
-  int digits = 0;
-  for (; static_cast<unsigned>(*at - '0') <= 9; ++at, ++digits) {
-    if (number >= 90000000000000000) return false;
-    number = number * 10 + (*at - '0');
-  }
-  int decimals = 0;
-  if (*at == '.') {
-    for (++at; static_cast<unsigned>(*at - '0') <= 9; ++at, ++decimals) {
-      if (decimals == 4 || number >= 90000000000000000) return false;
-      number = number * 10 + (*at - '0');
-    }
-    digits += decimals;
-  }
-  if (*at != '\0' || digits == 0) return false;
-  for (; decimals < 4; ++decimals) number *= 10;
-  raw = negative ? -number : number;
-  return true;
-}
-
-// A date "YYYY-MM-DD" of a real calendar day.
-bool ReadPlainDate(const char* text, TDateTime& date) noexcept {
-  auto digit = [text](int at) { return static_cast<unsigned>(text[at] - '0'); };
-  // In order, so that nothing past the end of a shorter text is read.
-  for (int at = 0; at < 10; ++at)
-    if (at == 4 || at == 7 ? text[at] != '-' : digit(at) > 9) return false;
-  if (text[10] != '\0') return false;
-  const unsigned year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
-  const unsigned month = digit(5) * 10 + digit(6), day = digit(8) * 10 + digit(9);
-  return TryEncodeDate(static_cast<Word>(year), static_cast<Word>(month), static_cast<Word>(day), date);
-}
-
-// Writes an integer into an integer slot; false when the slot's kind cannot
-// hold it (the general reading then raises its error).
-bool WriteIntegerInRange(std::int64_t value, const TZBinding& binding, std::string& record,
-                         const TRecordLayout& layout) {
-  const int slot = binding.Slot;
-  switch (binding.Target) {
-    case TZTarget::Int64:
-      layout.Write<std::int64_t>(record, slot, value);
-      return true;
-    case TZTarget::Int32:
-      if (value < INT32_MIN || value > INT32_MAX) return false;
-      layout.Write<std::int32_t>(record, slot, static_cast<std::int32_t>(value));
-      return true;
-    case TZTarget::Int16:
-      if (value < INT16_MIN || value > INT16_MAX) return false;
-      layout.Write<std::int16_t>(record, slot, static_cast<std::int16_t>(value));
-      return true;
-    case TZTarget::Word:
-      if (value < 0 || value > UINT16_MAX) return false;
-      layout.Write<std::uint16_t>(record, slot, static_cast<std::uint16_t>(value));
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Writes the value in its usual form into its slot; false when it has
-// another form (or, for the targets read here, when the value would be
-// refused: the general reading then raises its error).
-bool WritePlainValue(const char* text, const TZColumnInfo& column, const TZBinding& binding,
-                     std::string& record, const TRecordLayout& layout) {
-  const int slot = binding.Slot;
-  switch (binding.Target) {
-    case TZTarget::Boolean:
-      if ((text[0] != 't' && text[0] != 'f') || text[1] != '\0') return false;
-      layout.Write<bool>(record, slot, text[0] == 't');
-      return true;
-    case TZTarget::Int16:
-    case TZTarget::Word:
-    case TZTarget::Int32:
-    case TZTarget::Int64: {
-      std::int64_t value;
-      return ReadPlainInteger(text, value) && WriteIntegerInRange(value, binding, record, layout);
-    }
-    case TZTarget::Currency: {
-      std::int64_t raw;
-      if (!ReadPlainCurrency(text, raw)) return false;
-      layout.Write<std::int64_t>(record, slot, raw);
-      return true;
-    }
-    case TZTarget::Date: {
-      TDateTime date;
-      if (column.Native != kDate || !ReadPlainDate(text, date)) return false;
-      layout.Write<double>(record, slot, date);
-      return true;
-    }
-    default:
-      return false;
-  }
-}
-
-// ---- Values in binary form ------------------------------------------------------------------
-//
-// A binary cursor gives every value in binary form (only when each of its
-// columns has one read here, see zpgbinary.h). The usual pairs of a type and
-// a slot are written directly, to the very value the text form's reading
-// gives; anything else goes through the text the server would have written,
-// read as a text value is, so values and errors stay the same.
-
-// The days from 2000-01-01 of 0001-01-01 and 9999-12-31, the dates a date
-// field holds, and of 1899-12-30, the day 0 of a TDateTime.
-constexpr std::int32_t kFirstFieldDay = -730119, kLastFieldDay = 2921939, kDayZero = -36526;
-
-bool WriteBinaryDirectly(std::string_view bytes, const TZColumnInfo& column, const TZBinding& binding,
-                         std::string& record, const TRecordLayout& layout) {
-  const auto type = static_cast<unsigned>(column.Native);
-  const int slot = binding.Slot;
-  switch (binding.Target) {
-    case TZTarget::Text:
-      if (!PgBinaryIsText(type)) return false;
-      layout.WriteBytes(record, slot, bytes);
-      return true;
-    case TZTarget::Boolean:
-      if (type != kBool || bytes.size() != 1) return false;
-      layout.Write<bool>(record, slot, bytes[0] != 0);
-      return true;
-    case TZTarget::Int16:
-    case TZTarget::Word:
-    case TZTarget::Int32:
-    case TZTarget::Int64: {
-      std::int64_t value;
-      return PgBinaryInteger(type, bytes, value) && WriteIntegerInRange(value, binding, record, layout);
-    }
-    case TZTarget::Float: {
-      double value;
-      std::int64_t integer;
-      if (PgBinaryInteger(type, bytes, integer)) value = static_cast<double>(integer);
-      else if (!PgBinaryFloat(type, bytes, value)) return false;
-      layout.Write<double>(record, slot, value);
-      return true;
-    }
-    case TZTarget::Currency: {
-      std::int64_t raw;
-      if (type != kNumeric || !PgBinarySmallMoney(bytes, raw)) return false;
-      layout.Write<std::int64_t>(record, slot, raw);
-      return true;
-    }
-    case TZTarget::Date: {
-      std::int32_t days;
-      if (type != kDate || !PgBinaryDays(bytes, days) || days < kFirstFieldDay || days > kLastFieldDay)
-        return false;
-      layout.Write<double>(record, slot, static_cast<double>(days - kDayZero));
-      return true;
-    }
-    case TZTarget::Binary:
-      if (type != kBytea) return false;
-      layout.WriteBytes(record, slot, bytes);
-      return true;
-    default:
-      return false;
-  }
-}
-
-void WriteBinaryValue(std::string_view bytes, const TZColumnInfo& column, const TZBinding& binding,
-                      std::string& record, const TRecordLayout& layout) {
-  if (WriteBinaryDirectly(bytes, column, binding, record, layout)) return;
-  // libpq ends binary values with a zero byte too, and a text holds none.
-  if (PgBinaryIsText(static_cast<unsigned>(column.Native))) {
-    if (!WritePlainValue(bytes.data(), column, binding, record, layout))
-      WriteValue(bytes, column, binding, record, layout);
-    return;
-  }
-  const std::string text = PgTextOfBinary(static_cast<unsigned>(column.Native), bytes);
-  if (!WritePlainValue(text.c_str(), column, binding, record, layout))
-    WriteValue(text, column, binding, record, layout);
-}
-
-// What the server says of a character that the client's code page lacks,
-// when it converts a text itself: the same failure, in the same words.
-[[noreturn]] void RefuseUtf8Character(std::string_view text, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  std::string bytes;
-  for (std::size_t i = at; i < std::min(text.size(), at + length); ++i) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "%s0x%02x", bytes.empty() ? "" : " ",
-                  static_cast<unsigned char>(text[i]));
-    bytes += hex;
-  }
-  const std::string primary = "character with byte sequence " + bytes +
-                              " in encoding \"UTF8\" has no equivalent in encoding \"WIN1251\"";
-  EZDatabaseError error("ERROR:  " + primary, 0, "22P05");
-  error.ServerText = primary;
-  throw error;
-}
-
-// A text that came in UTF-8, in windows-1251: the text itself when it is
-// ASCII, else its conversion in `buffer`. Either ends in a zero byte, as
-// libpq's values do.
-std::string_view Cp1251Text(std::string_view text, std::string& buffer) {
-  const auto wide =
-      std::find_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-  if (wide == text.end()) return text;
-  const auto ascii = static_cast<std::size_t>(wide - text.begin());
-  buffer.assign(text.data(), ascii);
-  const std::size_t refused = AppendUtf8AsCp1251(buffer, text.substr(ascii));
-  if (refused != std::string_view::npos) RefuseUtf8Character(text, ascii + refused);
-  return buffer;
-}
-
-// `converted` holds a text converted from UTF-8 while it is written.
-void DecodeRow(const PGresult* result, int row, const std::vector<TZColumnInfo>& columns,
-               std::string& record, const TRecordLayout& layout,
-               std::span<const TZBinding> bindings, std::string& converted) {
-  layout.InitRecord(record);
-  if (PQbinaryTuples(result)) {
-    for (const TZBinding& binding : bindings) {
-      const int length = PQgetlength(result, row, binding.Column);
-      if (length == 0 && PQgetisnull(result, row, binding.Column)) continue;
-      const TZColumnInfo& column = columns[static_cast<std::size_t>(binding.Column)];
-      std::string_view bytes(PQgetvalue(result, row, binding.Column), static_cast<std::size_t>(length));
-      // Of the binary forms only those of texts are in the client's code page.
-      if (column.Utf8 && PgBinaryIsText(static_cast<unsigned>(column.Native)))
-        bytes = Cp1251Text(bytes, converted);
-      WriteBinaryValue(bytes, column, binding, record, layout);
-    }
-    return;
-  }
-  for (const TZBinding& binding : bindings) {
-    const char* value = PQgetvalue(result, row, binding.Column);
-    // Only an empty value may be a null one: most values need no asking.
-    if (*value == '\0' && PQgetisnull(result, row, binding.Column)) continue;
-    const TZColumnInfo& column = columns[static_cast<std::size_t>(binding.Column)];
-    std::string_view text(value, static_cast<std::size_t>(PQgetlength(result, row, binding.Column)));
-    if (column.Utf8) {
-      text = Cp1251Text(text, converted);
-      value = text.data();
-    }
-    if (WritePlainValue(value, column, binding, record, layout)) continue;
-    WriteValue(text, column, binding, record, layout);
-  }
-}
 
 // ---- Parameters -------------------------------------------------------------------------------
 
@@ -775,14 +238,6 @@ private:
   std::string converted_;
 };
 
-std::vector<TZColumnInfo> ColumnsOf(const PGresult* result, TZControlsCodePage codePage) {
-  std::vector<TZColumnInfo> columns;
-  const int count = PQnfields(result);
-  columns.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) columns.push_back(DescribeColumn(result, i, codePage));
-  return columns;
-}
-
 const char* IsolationClause(TZTransactIsolationLevel level) {
   switch (level) {
     case tiReadUncommitted: return " ISOLATION LEVEL READ UNCOMMITTED";
@@ -831,7 +286,7 @@ public:
   // of the last batch: were they left for ReceiveInReading, the server would
   // stand idle each batch while the client parses the whole of it.
   void PollReading() noexcept override {
-    if (ahead_ && conn_ && PQconsumeInput(conn_)) PQisBusy(conn_);
+    if (ahead_ && conn_ && !awaiting_ && !givenUp_ && PQconsumeInput(conn_)) PQisBusy(conn_);
   }
   std::vector<TZColumnInfo> Describe(const std::string& sql, const TParams* params) override;
   void Cancel() noexcept override;
@@ -839,11 +294,16 @@ public:
   // ---- For the readers
   PGconn* Handle() const noexcept { return conn_; }
   // The server's next result of the command sent, as PQgetResult gives it,
-  // waited for as AwaitAnswer waits.
+  // waited for as WaitForAnswer waits; none once the wait is given up, nor
+  // while a wait for it is under way further up (a reader let go from what
+  // the event loop ran meanwhile leaves the answer to that wait).
   PGresult* NextResult() noexcept {
-    AwaitAnswer();
+    if (givenUp_ || awaiting_ || WaitForAnswer() != TWaitEnd::Answered) return nullptr;
     return conn_ ? PQgetResult(conn_) : nullptr;
   }
+  // Whether the link waits for an answer now, or for the answer to a
+  // statement the user gave up: only what has come is looked at.
+  bool AnswerAwaited() noexcept;
   void StreamEnded(TPgStreamReader* reader) noexcept {
     if (streaming_ == reader) streaming_ = nullptr;
   }
@@ -856,8 +316,13 @@ public:
 
 private:
   // Before a statement: the streaming query gives up the link, the time-out
-  // is set, and inside a transaction a fresh savepoint is taken.
-  void BeginStatement(int timeout, bool ownTransaction);
+  // is set, and inside a transaction a fresh savepoint is taken, so that a
+  // failure undoes the statement alone. A text that sets, releases or goes
+  // back to savepoints of its caller's runs without one (`ownSavepoint`
+  // false): the driver's savepoint, let go before the next statement, would
+  // take the caller's savepoints set after it along.
+  void BeginStatement(int timeout, bool ownTransaction, bool ownSavepoint = true);
+  static bool TakesOwnSavepoint(const std::vector<TPgStatement>& statements);
   void FinishPending();
   // A batch of the reading sent (its statements in one text) / its rows
   // received: every result of its statements, whole.
@@ -880,15 +345,44 @@ private:
   ResultPtr ExecParams(const TPgStatement& statement);
   // The last result of the command sent, as PQexec keeps it.
   ResultPtr LastResult();
+  // How a wait for the server's answer ended.
+  enum class TWaitEnd { Answered, GivenUp, Dropped };
+  using Clock = std::chrono::steady_clock;
   // Waits until the server's next answer has come, however long it takes:
-  // after the AnswerTimeout the program is asked whether to wait on; when it
-  // gives up, the server is asked to stop the statement, and when it does
-  // not answer that either within as long, the link is dropped, so that
-  // waiting ends with the loss of the link.
-  void AwaitAnswer() noexcept;
-  // A statement is sent while another one waits for its answer (from a
-  // window the question of AwaitAnswer let the user reach).
-  void CheckNotAwaiting() const;
+  // after the AnswerTimeout the program is asked whether to wait on, and
+  // a watch (TZWaitWatch) is looked at all along. Giving up asks the server
+  // to stop the statement, on a thread of its own, and returns at once: the
+  // statement fails as given up, and its answer is left to come while the
+  // program goes on (the link is given up until it settles, see
+  // SettleGivenUp). A wait for that answer drops the link once the cancel
+  // has gone unanswered as long as the statement was waited for.
+  TWaitEnd WaitForAnswer() noexcept;
+  // Whether the program, asked by `question`, gives up; a question that
+  // fails gives up too.
+  template <class Question>
+  bool AskedToGiveUp(Question&& question) noexcept;
+  std::chrono::seconds AnswerBound() const noexcept;
+  TWaitEnd GiveUp() noexcept;
+  // The link goes: the server ends its session and transaction.
+  void CutLink() noexcept;
+  // ... the link given up, when its answer has not come in time.
+  void DropLink() noexcept;
+  void EndGivenUp() noexcept;
+  // Takes what has come of the given-up statement's answer without waiting;
+  // true once all of it is in (or the link has failed).
+  bool GivenUpAnswerCame() noexcept;
+  // Before the link is used again after a statement was given up: its
+  // answer is waited for as any answer is (the program is asked again, and
+  // giving up again fails the new statement as given up), and the server is
+  // brought in line with what the link holds; a link dropped meanwhile
+  // raises its loss.
+  void SettleGivenUp();
+  void UndoGivenUp();
+  static EZDatabaseError GivenUpError();
+  // The start of everything that uses the link: a link that waits for an
+  // answer takes nothing else (EZLinkBusy), and one whose statement was
+  // given up settles first.
+  void TakeLink();
   ResultPtr Run(const TPgStatement& statement);
   // The link made: its settings checked and taken.
   void FinishOpen();
@@ -919,6 +413,9 @@ private:
   TZControlsCodePage codePage_ = cCP_UTF8;
   int answerTimeout_ = 0;  // seconds; 0 waits on
   bool awaiting_ = false;
+  bool givenUp_ = false;        // a statement was given up; its answer is still to come
+  Clock::time_point dropAt_;    // ... and when the link goes without it
+  std::shared_ptr<std::atomic<bool>> cancelSending_;  // its cancel has not reached the server yet
   bool serverInUtf8_ = false;  // the server holds its texts in UTF-8: batches give them so
   TPgStreamReader* streaming_ = nullptr;
   bool inTransaction_ = false;
@@ -1081,6 +578,7 @@ void TPgConnection::FinishOpen() {
   serverInUtf8_ = serverEncoding && std::strcmp(serverEncoding, "UTF8") == 0;
   PQsetNoticeProcessor(conn_, IgnoreNotice, nullptr);
   cancel_ = PQgetCancel(conn_);
+  EndGivenUp();
   inTransaction_ = false;
   ownTransaction_ = false;
   savepoint_ = false;
@@ -1098,6 +596,7 @@ std::string TPgConnection::LinkSetting(const std::string& key) const {
 }
 
 void TPgConnection::Close() noexcept {
+  EndGivenUp();
   if (streaming_) {
     streaming_->DiscardRest();
     streaming_ = nullptr;
@@ -1125,99 +624,217 @@ namespace {
 
 // The cancel request goes on a thread of its own with a cancel object of
 // its own: a server that does not answer keeps only that thread waiting.
-void SendCancelAside(PGconn* conn) {
+// Answers the flag that stays set until the server has taken the request.
+std::shared_ptr<std::atomic<bool>> SendCancelAside(PGconn* conn) {
+  auto sending = std::make_shared<std::atomic<bool>>(false);
   PGcancel* cancel = PQgetCancel(conn);
-  if (!cancel) return;
-  std::thread([cancel] {
+  if (!cancel) return sending;
+  sending->store(true);
+  std::thread([cancel, sending] {
     char error[256];
     PQcancel(cancel, error, sizeof error);
     PQfreeCancel(cancel);
+    sending->store(false);
   }).detach();
+  return sending;
+}
+
+// The links whose statement the user gave up, until they settle.
+std::vector<TPgConnection*>& GivenUpLinks() {
+  static std::vector<TPgConnection*> links;
+  return links;
+}
+
+// How many links wait for an answer now (a question about one may be open).
+int& AwaitingLinks() {
+  static int count = 0;
+  return count;
 }
 
 }  // namespace
 
-void TPgConnection::AwaitAnswer() noexcept {
+TPgConnection::TWaitEnd TPgConnection::WaitForAnswer() noexcept {
   // An answer already at hand (the next row of a stream, or the rest of a
   // batch that came while the reader took the last one) is no wait: what
   // the socket holds is taken before anything is polled.
-  if (!conn_ || awaiting_ || !PQisBusy(conn_)) return;
-  if (!PQconsumeInput(conn_) || !PQisBusy(conn_)) return;
+  if (!conn_ || awaiting_ || !PQisBusy(conn_)) return TWaitEnd::Answered;
+  if (!PQconsumeInput(conn_) || !PQisBusy(conn_)) return TWaitEnd::Answered;
   const bool watched = HasWaitPulse();
-  if (answerTimeout_ <= 0 && !watched) return;
-  using Clock = std::chrono::steady_clock;
+  const bool asking = answerTimeout_ > 0;
+  if (!asking && !watched && !givenUp_) return TWaitEnd::Answered;
   struct Mark {
     bool& flag;
-    ~Mark() { flag = false; }
+    ~Mark() {
+      flag = false;
+      --AwaitingLinks();
+    }
   } mark{awaiting_};
   awaiting_ = true;
+  ++AwaitingLinks();
+  const Clock::time_point started = Clock::now();
+  Clock::time_point askAt = asking ? started + AnswerBound() : Clock::time_point::max();
+  while (PQisBusy(conn_)) {
+    const Clock::time_point now = Clock::now();
+    if (givenUp_ && now >= dropAt_) {
+      DropLink();
+      return TWaitEnd::Dropped;
+    }
+    const Clock::time_point until = std::min(askAt, givenUp_ ? dropAt_ : Clock::time_point::max());
+    const long long left = until == Clock::time_point::max()
+                               ? 1000
+                               : std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+    const long long slice = std::clamp<long long>(left, 0, watched ? 100 : 1000);
+    pollfd link{PQsocket(conn_), POLLIN, 0};
+    const int ready = slice > 0 ? poll(&link, 1, static_cast<int>(slice)) : 0;
+    if (ready < 0 && errno != EINTR) return TWaitEnd::Answered;
+    if (ready > 0) {
+      // A link that failed leaves PQgetResult to tell.
+      if (!PQconsumeInput(conn_)) return TWaitEnd::Answered;
+      continue;
+    }
+    if (watched && AskedToGiveUp([] { return PulseAsksToGiveUp(); })) return GiveUp();
+    if (!conn_) return TWaitEnd::Answered;
+    if (Clock::now() < askAt) continue;
+    const int waited = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - started).count());
+    if (AskedToGiveUp([waited] { return !AskWhetherToWaitOn(waited); })) return GiveUp();
+    if (!conn_) return TWaitEnd::Answered;
+    askAt = Clock::now() + AnswerBound();
+  }
+  return TWaitEnd::Answered;
+}
+
+template <class Question>
+bool TPgConnection::AskedToGiveUp(Question&& question) noexcept {
+  bool stop = true;
+  try {
+    stop = question();
+  } catch (...) {
+  }
+  // The link may have been closed while the program was asked.
+  return stop && conn_;
+}
+
+std::chrono::seconds TPgConnection::AnswerBound() const noexcept {
   // Without a bound of the link's own, a cancel the watch asked for is
   // waited for this long before the link goes.
   constexpr int kCancelAnswerSeconds = 30;
-  const bool asking = answerTimeout_ > 0;
-  const auto bound = std::chrono::seconds(asking ? answerTimeout_ : kCancelAnswerSeconds);
-  const Clock::time_point started = Clock::now();
-  Clock::time_point deadline = started + bound;
-  bool cancelSent = false;
-  auto giveUp = [&] {
-    SendCancelAside(conn_);
-    cancelSent = true;
-    deadline = Clock::now() + bound;
-  };
-  while (PQisBusy(conn_)) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    const long long slice = std::min<long long>(left.count(), watched ? 100 : 1000);
-    pollfd link{PQsocket(conn_), POLLIN, 0};
-    const int ready = slice > 0 ? poll(&link, 1, static_cast<int>(slice)) : 0;
-    if (ready < 0 && errno != EINTR) return;
-    if (ready > 0) {
-      // A link that failed leaves PQgetResult to tell.
-      if (!PQconsumeInput(conn_)) return;
-      continue;
-    }
-    if (watched && !cancelSent) {
-      bool stop = false;
-      try {
-        stop = PulseAsksToGiveUp();
-      } catch (...) {
-        stop = true;
-      }
-      if (!conn_) return;
-      if (stop) {
-        giveUp();
-        continue;
-      }
-    }
-    if (Clock::now() < deadline) continue;
-    if (cancelSent) {
-      // Neither the statement nor its cancel answered: the link goes, and
-      // libpq reads the end of it as the loss it is.
-      shutdown(PQsocket(conn_), SHUT_RDWR);
-      PQconsumeInput(conn_);
-      return;
-    }
-    if (!asking) {
-      deadline = Clock::now() + bound;
-      continue;
-    }
-    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - started);
-    bool waitOn = true;
-    try {
-      waitOn = AskWhetherToWaitOn(static_cast<int>(waited.count()));
-    } catch (...) {
-      waitOn = false;
-    }
-    if (!conn_) return;
-    if (waitOn) {
-      deadline = Clock::now() + bound;
-    } else {
-      giveUp();
-    }
-  }
+  return std::chrono::seconds(answerTimeout_ > 0 ? answerTimeout_ : kCancelAnswerSeconds);
 }
 
-void TPgConnection::CheckNotAwaiting() const {
-  if (awaiting_) throw EZDatabaseError("The link still waits for the server's answer to another statement");
+TPgConnection::TWaitEnd TPgConnection::GiveUp() noexcept {
+  if (!givenUp_) {
+    cancelSending_ = SendCancelAside(conn_);
+    givenUp_ = true;
+    dropAt_ = Clock::now() + AnswerBound();
+    GivenUpLinks().push_back(this);
+  }
+  return TWaitEnd::GivenUp;
+}
+
+void TPgConnection::CutLink() noexcept {
+  // libpq reads the end of the link as the loss it is.
+  shutdown(PQsocket(conn_), SHUT_RDWR);
+  PQconsumeInput(conn_);
+}
+
+void TPgConnection::DropLink() noexcept {
+  CutLink();
+  EndGivenUp();
+}
+
+void TPgConnection::EndGivenUp() noexcept {
+  if (!givenUp_) return;
+  givenUp_ = false;
+  std::erase(GivenUpLinks(), this);
+}
+
+bool TPgConnection::GivenUpAnswerCame() noexcept {
+  if (!PQconsumeInput(conn_)) return true;  // the link failed: nothing more comes
+  int ends = 0;
+  while (!PQisBusy(conn_)) {
+    if (PGresult* result = PQgetResult(conn_)) {
+      PQclear(result);
+      ends = 0;
+      continue;
+    }
+    // The end of one command's results; in pipeline mode the next
+    // command's may follow.
+    if (PQpipelineStatus(conn_) == PQ_PIPELINE_OFF || PQexitPipelineMode(conn_)) return true;
+    if (++ends > 1) {
+      // Nothing follows, yet the pipeline cannot be left: the link is
+      // beyond use, and goes.
+      CutLink();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TPgConnection::AnswerAwaited() noexcept {
+  if (awaiting_) return true;
+  if (!givenUp_ || !conn_) return false;
+  return PQconsumeInput(conn_) && PQisBusy(conn_);
+}
+
+void TPgConnection::SettleGivenUp() {
+  if (!givenUp_) return;
+  for (;;) {
+    if (GivenUpAnswerCame()) break;
+    // As a statement waits: the program is asked, and the link is dropped
+    // when the cancel has gone unanswered as long as the statement did.
+    const TWaitEnd end = WaitForAnswer();
+    if (end == TWaitEnd::GivenUp) throw GivenUpError();
+    if (end == TWaitEnd::Dropped) throw Recover(nullptr);
+  }
+  // A cancel still on its way would stop the next statement instead: it is
+  // let reach the server first, which drops a cancel that finds the session
+  // waiting for a command.
+  while (cancelSending_ && *cancelSending_ && Alive()) {
+    if (Clock::now() >= dropAt_) CutLink();
+    else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  cancelSending_.reset();
+  EndGivenUp();
+  if (!Alive()) throw Recover(nullptr);
+  UndoGivenUp();
+}
+
+void TPgConnection::UndoGivenUp() {
+  // The server's transaction is brought in line with what the link holds:
+  // the statement given up is undone, whether it failed as cancelled or
+  // ended after all; a transaction the program has ended meanwhile is
+  // rolled back.
+  timeout_ = -1;
+  const PGTransactionStatusType server = PQtransactionStatus(conn_);
+  if (!inTransaction_) {
+    ownTransaction_ = false;
+    readingTransaction_ = false;
+    readers_.clear();
+    if (server == PQTRANS_INTRANS || server == PQTRANS_INERROR) Command("ROLLBACK");
+    return;
+  }
+  if (savepoint_) {
+    ResultPtr back = Exec("ROLLBACK TO SAVEPOINT qel_sp");
+    if (back && PQresultStatus(back.get()) == PGRES_COMMAND_OK) return;
+  } else if (server != PQTRANS_INERROR) {
+    return;
+  }
+  // The transaction cannot go on without the statement's work: it is lost,
+  // and said so.
+  inTransaction_ = false;
+  savepoint_ = false;
+  Exec("ROLLBACK");
+  throw EZDatabaseError("The statement given up could not be undone alone; the transaction was rolled back");
+}
+
+EZDatabaseError TPgConnection::GivenUpError() {
+  return EZDatabaseError("The wait for the server's answer was given up", 0, kStatusGivenUp);
+}
+
+void TPgConnection::TakeLink() {
+  if (!conn_) throw EZDatabaseError("Not connected");
+  if (awaiting_) throw EZLinkBusy();
+  SettleGivenUp();
 }
 
 ResultPtr TPgConnection::LastResult() {
@@ -1260,34 +877,40 @@ void TPgConnection::FinishPending() {
 
 void TPgConnection::Command(const std::string& text) {
   if (!conn_) throw EZDatabaseError("Not connected");
-  CheckNotAwaiting();
   ResultPtr result = Exec(text.c_str());
   const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(result.get());
 }
 
-void TPgConnection::BeginStatement(int timeout, bool ownTransaction) {
-  CheckNotAwaiting();
+void TPgConnection::BeginStatement(int timeout, bool ownTransaction, bool ownSavepoint) {
+  TakeLink();
   FinishPending();
   if (!conn_) throw EZDatabaseError("Not connected");
   if (!inReading_) EndReadingTransaction();
-  std::string prelude;
+  std::vector<std::string> prelude;
   const int timeoutMs = std::max(timeout, 0) * 1000;
-  if (timeoutMs != timeout_) prelude += "SET statement_timeout = " + std::to_string(timeoutMs) + ";";
+  if (timeoutMs != timeout_) prelude.push_back("SET statement_timeout = " + std::to_string(timeoutMs));
   if (inTransaction_) {
     // One savepoint at a time: the last one is let go before the next.
-    if (savepoint_) prelude += "RELEASE SAVEPOINT qel_sp;";
-    prelude += "SAVEPOINT qel_sp";
+    if (savepoint_) prelude.push_back("RELEASE SAVEPOINT qel_sp");
+    if (ownSavepoint) prelude.push_back("SAVEPOINT qel_sp");
     savepoint_ = false;  // until the new one stands
   } else if (ownTransaction) {
-    prelude += "BEGIN";
+    prelude.push_back("BEGIN");
   }
   if (!prelude.empty()) {
-    Command(prelude);
+    std::string text = prelude.front();
+    for (std::size_t i = 1; i < prelude.size(); ++i) text += ";" + prelude[i];
+    Command(text);
     timeout_ = timeoutMs;
-    savepoint_ = inTransaction_;
+    savepoint_ = inTransaction_ && ownSavepoint;
     ownTransaction_ = !inTransaction_ && ownTransaction;
   }
+}
+
+bool TPgConnection::TakesOwnSavepoint(const std::vector<TPgStatement>& statements) {
+  return std::none_of(statements.begin(), statements.end(),
+                      [](const TPgStatement& statement) { return IsPgSavepointCommand(statement.Text); });
 }
 
 void TPgConnection::EndOwnTransaction() {
@@ -1325,6 +948,7 @@ auto TPgConnection::InReading(Action&& action) {
 }
 
 void TPgConnection::BeginReading(IZFetchOwner* reader) {
+  TakeLink();
   FinishPending();
   if (!conn_) throw EZDatabaseError("Not connected");
   if (!inTransaction_ && !readingTransaction_) {
@@ -1336,6 +960,7 @@ void TPgConnection::BeginReading(IZFetchOwner* reader) {
 
 bool TPgConnection::BeginBinaryReading(IZFetchOwner* reader, const std::string& sql,
                                        const TParams* params, int timeout) {
+  TakeLink();
   FinishPending();
   if (!conn_) throw EZDatabaseError("Not connected");
   const std::vector<TPgStatement> statements = PrepareStatements(sql, params);
@@ -1444,7 +1069,9 @@ void TPgConnection::EndReading(const std::string& cursor, IZFetchOwner* reader) 
   // lived in: there is nothing to close.
   if (found == readers_.end()) return;
   readers_.erase(found);
-  if (!conn_) return;
+  // A link that waits sends nothing more: the cursor goes with its
+  // transaction.
+  if (!conn_ || awaiting_ || givenUp_) return;
   try {
     FinishPending();
     // The last reader's cursor goes with the reading transaction's end, in
@@ -1477,6 +1104,7 @@ bool TPgConnection::SendInReading(const std::string& sql, int timeout, IZFetchOw
   // A batch behind the owner's own batch on its way goes straight into the
   // pipeline: the server finds it waiting when it has sent the one before,
   // and never stands idle for the reader to ask again.
+  if (ahead_ == owner && batchesAhead_ > 0) TakeLink();
   if (ahead_ != owner || batchesAhead_ == 0) {
     InReading([&] {
       BeginStatement(timeout, false);
@@ -1526,6 +1154,7 @@ void TPgConnection::SendBatch(const std::string& sql, int timeout) {
 }
 
 std::unique_ptr<TZRowReader> TPgConnection::ReceiveInReading() {
+  if (awaiting_) throw EZLinkBusy();
   if (!ahead_ || !conn_ || batchesAhead_ == 0) throw EZDatabaseError("No rows are being fetched ahead");
   return ReceivePipelinedBatch();
 }
@@ -1607,6 +1236,8 @@ std::unique_ptr<TZRowReader> TPgConnection::BatchReader(std::vector<ResultPtr> r
 }
 
 EZDatabaseError TPgConnection::Recover(const PGresult* result) noexcept {
+  // A statement given up is put back in order when its answer has come.
+  if (givenUp_) return GivenUpError();
   EZDatabaseError error = ErrorOf(result);
   if (!Alive()) {
     if (inTransaction_)
@@ -1665,6 +1296,7 @@ ResultPtr TPgConnection::Run(const TPgStatement& statement) {
 }
 
 void TPgConnection::StartTransaction(TZTransactIsolationLevel isolation) {
+  TakeLink();
   FinishPending();
   if (inTransaction_) return;
   EndReadingTransaction();
@@ -1674,6 +1306,7 @@ void TPgConnection::StartTransaction(TZTransactIsolationLevel isolation) {
 }
 
 void TPgConnection::Commit() {
+  TakeLink();
   FinishPending();
   if (!inTransaction_) return;
   TakeRestOfReadings();
@@ -1691,6 +1324,15 @@ void TPgConnection::Commit() {
 }
 
 void TPgConnection::Rollback() {
+  if (awaiting_) throw EZLinkBusy();
+  if (givenUp_ && !GivenUpAnswerCame()) {
+    // Not waited for: the transaction is rolled back when the link
+    // settles, or by the server when the link goes.
+    inTransaction_ = false;
+    savepoint_ = false;
+    return;
+  }
+  SettleGivenUp();
   FinishPending();
   if (!inTransaction_) return;
   TakeRestOfReadings();
@@ -1706,7 +1348,7 @@ std::unique_ptr<TZRowReader> TPgConnection::OpenQuery(const std::string& sql, co
   std::vector<TPgStatement> statements = PrepareStatements(sql, params);
   if (statements.empty()) throw EZDatabaseError("The query is empty");
   const bool several = statements.size() > 1;
-  BeginStatement(timeout, several);
+  BeginStatement(timeout, several, TakesOwnSavepoint(statements));
   for (std::size_t i = 0; i + 1 < statements.size(); ++i) Run(statements[i]);
   const TPgStatement& last = statements.back();
   if (several && ownTransaction_) {
@@ -1744,7 +1386,7 @@ std::unique_ptr<TZRowReader> TPgConnection::OpenWholeQuery(const std::string& sq
                                                            const TParams* params, int timeout) {
   std::vector<TPgStatement> statements = PrepareStatements(sql, params);
   if (statements.size() != 1) return OpenQuery(sql, params, timeout);
-  BeginStatement(timeout, false);
+  BeginStatement(timeout, false, TakesOwnSavepoint(statements));
   ResultPtr result = Run(statements.front());
   if (PQresultStatus(result.get()) != PGRES_TUPLES_OK)
     throw EZDatabaseError("The query gives no rows");
@@ -1755,7 +1397,7 @@ std::unique_ptr<TZRowReader> TPgConnection::OpenWholeQuery(const std::string& sq
 std::int64_t TPgConnection::Execute(const std::string& sql, const TParams* params, int timeout) {
   std::vector<TPgStatement> statements = PrepareStatements(sql, params);
   if (statements.empty()) return 0;
-  BeginStatement(timeout, statements.size() > 1);
+  BeginStatement(timeout, statements.size() > 1, TakesOwnSavepoint(statements));
   std::int64_t affected = -1;
   for (const TPgStatement& statement : statements) {
     ResultPtr result = Run(statement);
@@ -1848,5 +1490,11 @@ void TPgStreamReader::DiscardRest() noexcept {
 }  // namespace
 
 std::shared_ptr<TZDriverConnection> CreatePostgresDriver() { return std::make_shared<TPgConnection>(); }
+
+bool PgAnswerAwaited() {
+  if (AwaitingLinks() > 0) return true;
+  const std::vector<TPgConnection*> links = GivenUpLinks();
+  return std::any_of(links.begin(), links.end(), [](TPgConnection* link) { return link->AnswerAwaited(); });
+}
 
 }  // namespace qel::zdb

@@ -16,7 +16,18 @@
 //
 // Inside a transaction every statement runs behind a savepoint: a statement
 // that fails is rolled back alone, the failure is raised, and the transaction
-// goes on with what it had done before.
+// goes on with what it had done before. A statement that itself sets,
+// releases or rolls back to a savepoint runs without one, so that the
+// caller's savepoints stand as the server keeps them.
+//
+// A statement whose answer the program stops waiting for (see
+// AskWhetherToWaitOn and TZWaitWatch) fails at once with the status
+// kStatusGivenUp while the server is asked, on a thread of its own, to stop
+// it. The link takes the answer when it is next used: the statement is
+// undone (to its savepoint, or with its own transaction) and the link goes
+// on as before it; should the answer not come within as long as the
+// statement was waited for, the link is dropped and the next statement
+// fails as on a lost link.
 //
 // Rows stream in single-row mode: a query holds the link until its last row
 // is read (see zdriver.h for what another statement does meanwhile).
@@ -42,5 +53,9 @@
 namespace qel::zdb {
 
 std::shared_ptr<TZDriverConnection> CreatePostgresDriver();
+
+// Whether a link waits for an answer, or for the answer to a statement
+// given up (see ServerAnswerAwaited).
+bool PgAnswerAwaited();
 
 }  // namespace qel::zdb

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 #include <iterator>
 
 #include "core/qelcls.h"
@@ -15,6 +16,7 @@
 #include "platform/rtl/process.h"
 #include "platform/rtl/strutils.h"
 #include "platform/ui/resources.h"
+#include "platform/zdb/zdriver.h"
 #include "report/engine/qelLirn_FieldLists.h"
 #include "report/engine/qelLirn_Formula.h"
 #include "report/engine/qelLirn_KeyDefs.h"
@@ -779,6 +781,30 @@ void ApplyTagValue(std::string& target, const std::string& mode, const std::stri
 
 // ---- Running a key script ---------------------------------------------------------
 
+namespace {
+
+// While a run lasts, the user's «Нет» to the question whether to wait on
+// for the server stops the run as "Прервать" does: the statement given up
+// ends the run quietly, not as an error of its key.
+class TStopOnGivingUp {
+public:
+  explicit TStopOnGivingUp(TRF* run) : previous_(zdb::SetStallQuestion(nullptr)) {
+    zdb::SetStallQuestion([run, ask = previous_](int seconds) {
+      const bool waitOn = !ask || ask(seconds);
+      if (!waitOn) run->FStopped = true;
+      return waitOn;
+    });
+  }
+  ~TStopOnGivingUp() { zdb::SetStallQuestion(std::move(previous_)); }
+  TStopOnGivingUp(const TStopOnGivingUp&) = delete;
+  TStopOnGivingUp& operator=(const TStopOnGivingUp&) = delete;
+
+private:
+  zdb::TZStallQuestion previous_;
+};
+
+}  // namespace
+
 void RunLirn(TRF* run, const std::string& source, bool prepare) {
   TLirnPars& pars = run->EnsurePars();
   run->SetRepType(rtText);
@@ -795,6 +821,7 @@ void RunLirn(TRF* run, const std::string& source, bool prepare) {
   callbacks.RunException = &RunExceptionCallback;
   bool unknownMet = false;
   bool completed = false;
+  const TStopOnGivingUp stopOnGivingUp(run);
   try {
     completed = ExecuteKeys(run->FScriptText, &KeyHandlers, run, prepare, pars, callbacks,
                             run->FDebug, run->FStopped, unknownMet, run->FPrepareTime, source);
@@ -901,7 +928,31 @@ void StopCallback(TRF* run) {
   run->Close();
 }
 
+namespace {
+
+// Whether the failure being handled (the callback runs in its handler) is a
+// statement whose answer the user stopped waiting for.
+bool HandlingAWaitGivenUp() {
+  const std::exception_ptr failure = std::current_exception();
+  if (!failure) return false;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& error) {
+    return IsGivenUp(error);
+  } catch (...) {
+  }
+  return false;
+}
+
+}  // namespace
+
 void RunExceptionCallback(TRF* run, const std::string& message) {
+  // A statement the user gave up is his stop: the run ends as stopped, with
+  // no document and no error naming the statement.
+  if (HandlingAWaitGivenUp()) {
+    run->FStopped = true;
+    return;
+  }
   // What was built so far is written out; a failure there changes nothing
   // of the error being reported. A document -RepOpen could not open was
   // saved whole before: written out again it would keep its head and end

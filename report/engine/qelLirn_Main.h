@@ -585,6 +585,8 @@ void UnknownKeyCallback(TRF* run, std::int32_t number, const std::string& word);
 // the previous key took; in step mode a pause before the key.
 void TraceKeyCallback(TRF* run);
 void StopCallback(TRF* run);
+// A key's failure, from its handler, as an error of the run; a statement
+// the user stopped waiting for ends the run as stopped instead.
 void RunExceptionCallback(TRF* run, const std::string& message);
 
 // -Set: the expression evaluated as a formula, stored as text in the user

@@ -11,14 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "data/qelzeosdb.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/formatsettings.h"
+#include "platform/rtl/process.h"
 #include "platform/rtl/scopeguard.h"
 #include "platform/ui/uitest.h"
+#include "platform/zdb/zdriver.h"
 #include "report/engine/qelLirn_Main.h"
 #include "report/model/qelLirn_KeptTexts.h"
 #include "report/output/qelLirn_Progress.h"
+#include "tests/edit_road/stalling_proxy.h"
 #include "tests/report/output/lirn_ods_reader.h"
 #include "tests/report/output/lirn_road_pg_fixture.h"
 
@@ -343,7 +347,10 @@ TEST_F(LirnStalledQuery, TheBreakButtonGivesUpAQueryTheServerHasNotAnswered) {
   EXPECT_TRUE(pressed_);
   EXPECT_FALSE(FileExists(file));
   // The server was told: nothing waits for the table any more, though it
-  // is still held.
+  // is still held. The run did not wait for that: the request goes on its
+  // own, and reaches the server within any bound a busy machine keeps.
+  const std::uint64_t asked = GetTickCount64();
+  while (WaitingForTheLock() != "0" && GetTickCount64() - asked < 60000) Sleep(10);
   EXPECT_EQ(WaitingForTheLock(), "0");
 
   // Once the table is free, the same script writes its document.
@@ -369,6 +376,99 @@ TEST_F(LirnStalledQuery, WithNoPressTheBoundedLockWaitEndsTheRun) {
   EXPECT_FALSE(FileExists(file));
   EXPECT_TRUE(Said("lock timeout"));
   EXPECT_EQ(WaitingForTheLock(), "0");
+}
+
+// A report whose server answers nothing, nor a cancel: the report's
+// connection reaches the server through a relay of the test's own that
+// stops relaying, set up as the program sets up its connections, so that
+// the program's own question whether to wait on comes. The user's stop,
+// "Прервать" in the progress window or «Нет» in the question, ends the run
+// there and then, as stopped: no error naming the query, no document, and
+// the server's answer is still to come when the run has ended.
+class LirnStalledServer : public LirnServerRoad {
+protected:
+  void SetUp() override {
+    LirnServerRoad::SetUp();
+    if (HasFatalFailure() || !connection_) return;
+    proxy_ = std::make_unique<editroad::StallingProxy>(std::stoi(pgtest::Setting("port")));
+    saved_ = LirnServices();
+    previousHook_ = SetModalHook([this](TModalRequest& request) -> Integer {
+      boxes_.push_back(request.Text);
+      return IDNO;
+    });
+    hooked_ = true;
+  }
+  void TearDown() override {
+    if (hooked_) SetModalHook(previousHook_);
+    if (connection_) LirnServices() = saved_;
+    roadConnection = connection_.get();
+    relayed_.reset();
+    proxy_.reset();
+    LirnServerRoad::TearDown();
+  }
+
+  // The report's connection through the relay, as the program makes it,
+  // asking after `answerSeconds` without an answer whether to wait on.
+  void ConnectThroughTheRelay(int answerSeconds) {
+    relayed_ = PrepareZConnection("Data Source=" + pgtest::Setting("host") + ";Port=" +
+                                  std::to_string(proxy_->Port()) + ";Initial Catalog=" +
+                                  pgtest::Setting("dbname") + ";User ID=" + pgtest::Setting("user") +
+                                  ";Password=" + pgtest::Setting("password") + ";Protocol=postgresql-8");
+    relayed_->Properties()->SetValues("answer_timeout", std::to_string(answerSeconds));
+    relayed_->ExecuteDirect("SET search_path TO " + schema_);
+    roadConnection = relayed_.get();
+  }
+
+  // The run ended as stopped, while the server still holds its answer.
+  void ExpectStoppedAtOnce(bool ran, const std::string& file) {
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(FileExists(file));
+    EXPECT_FALSE(Said("select")) << messages_.front();
+    EXPECT_TRUE(zdb::ServerAnswerAwaited());
+  }
+
+  std::string Keys(const std::string& file, const std::string& progress) const {
+    return progress + " -RepFormat Text -File \"" + file +
+           "\" -RepQ \"select region, city, amount from sales order by id\" -Head -Tail -RepBuild";
+  }
+
+  std::unique_ptr<editroad::StallingProxy> proxy_;
+  std::unique_ptr<TZConnection> relayed_;
+  std::vector<std::string> boxes_;
+  TLirnServices saved_;
+
+private:
+  TModalHook previousHook_;
+  bool hooked_ = false;
+};
+
+TEST_F(LirnStalledServer, TheBreakButtonEndsTheRunAtOnce) {
+  if (!connection_) return;
+  ConnectThroughTheRelay(30);
+  bool pressed = false;
+  LirnServices().UpdateProgress = [&pressed, update = saved_.UpdateProgress](TRF* run) {
+    update(run);
+    if (pressed || !run->FProgressForm || !run->FProgressForm->Visible() || !zdb::ServerAnswerAwaited()) return;
+    SimulateClick(run->FProgressFrame->butBreak);
+    pressed = true;
+  };
+  const std::string file = Path("stalled.txt");
+  proxy_->Stall();
+  const bool ran = Run(Keys(file, "-Progress 0"));
+  EXPECT_TRUE(pressed);
+  ExpectStoppedAtOnce(ran, file);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+TEST_F(LirnStalledServer, NoToTheQuestionEndsTheRunAsStopped) {
+  if (!connection_) return;
+  ConnectThroughTheRelay(1);
+  const std::string file = Path("stalled.txt");
+  proxy_->Stall();
+  const bool ran = Run(Keys(file, ""));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].rfind("Сервер БД не отвечает уже ", 0), 0u) << boxes_[0];
+  ExpectStoppedAtOnce(ran, file);
 }
 
 }  // namespace
