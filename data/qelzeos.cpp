@@ -745,11 +745,16 @@ void TQELZeosSPList::EndRefusedSave() noexcept {
 namespace {
 
 // Runs a save's statement; should the server refuse it, `end` closes the
-// save before the refusal goes on to the user.
+// save before the refusal goes on to the user. A statement the user gave
+// up has no answer yet: ending its save would wait for it again, so the
+// transaction is left to the next save, and the link settles meanwhile.
 template <typename Statement, typename End>
 void RunSaveStatement(Statement&& statement, End&& end) {
   try {
     statement();
+  } catch (const EZDatabaseError& error) {
+    if (!IsGivenUp(error)) end();
+    throw;
   } catch (...) {
     end();
     throw;
@@ -824,7 +829,9 @@ void TQELZeosSPList::ReadSavedRowBack() {
     if (inTransaction) connection.Execute("RELEASE SAVEPOINT qel_saved_row", nullptr);
   } catch (const Exception& error) {
     WriteLogText(error.Message(), "ReadSavedRowBack");
-    if (inTransaction && connection.InTransaction()) {
+    // A reading the user gave up is undone by the link when its answer
+    // comes; going back now would wait for that answer again.
+    if (inTransaction && connection.InTransaction() && !IsGivenUp(error)) {
       try {
         connection.Execute("ROLLBACK TO SAVEPOINT qel_saved_row", nullptr);
       } catch (const Exception&) {

@@ -9,6 +9,7 @@
 #include "platform/ui/extctrls.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/stdctrls.h"
+#include "platform/zdb/zdriver.h"
 
 namespace qel {
 
@@ -188,7 +189,12 @@ void ApplyOpFormTimer(TTimer* timer, TRadioGroup* group) {
 
 bool OpFormChecked(const TCheckBox* box) { return box && box->State() == cbChecked; }
 
+// A tick while a statement waits for the server's answer (the user may be
+// asked whether to wait on) or a statement given up still has its answer
+// to come is left for the next one: the timers' saves and refreshes would
+// only wait on the same server.
 void PerformOnOpFormMainForm(Cardinal message) {
+  if (zdb::ServerAnswerAwaited()) return;
   if (TCustomForm* main = Application->MainForm()) main->Perform(message);
 }
 

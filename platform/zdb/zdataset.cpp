@@ -383,6 +383,10 @@ int TZAbstractRODataset::FetchRows(int count) {
       AddFetchedRecord(rowBuffer_);
       ++added;
     }
+  } catch (const EZLinkBusy&) {
+    // Asked for from what ran while the link waits for the next row: the
+    // reading stays as it was, for later.
+    throw;
   } catch (...) {
     reader_.reset();
     if (connection_) connection_->CheckLink();
@@ -572,6 +576,10 @@ void TZAbstractRODataset::ReleaseStream() noexcept {
   if (connection_) connection_->CheckLink();
 }
 
+bool TZAbstractRODataset::StreamWaiting() const noexcept {
+  return streamOpen_ && reader_ && reader_->Waiting();
+}
+
 void TZAbstractRODataset::ServerRowsEnded() noexcept {
   rowCount_ = serverRead_;
   ReleaseStream();
@@ -583,6 +591,8 @@ int TZAbstractRODataset::TakeNextServerBatch() {
     const int taken = TakeBatch(*reader_, asked);
     if (taken < asked) ServerRowsEnded();
     return taken;
+  } catch (const EZLinkBusy&) {
+    throw;
   } catch (...) {
     // The failure ended the statement on the server (or took the link):
     // the reading is over. The spool lacks the rest, so First runs the
@@ -594,7 +604,8 @@ int TZAbstractRODataset::TakeNextServerBatch() {
 }
 
 void TZAbstractRODataset::TakeRestOfStream() noexcept {
-  if (!streamOpen_) return;
+  // While the link waits for the stream's next row, its rest is left alone.
+  if (!streamOpen_ || StreamWaiting()) return;
   try {
     zdb::TZRowSpool* spool = RestSpool();
     if (!spool) throw EZDatabaseError("The rows not yet read could not be kept: the temporary file failed");
@@ -657,6 +668,9 @@ int TZAbstractRODataset::TakeBatch(zdb::TZRowReader& reader, int most) {
       if (spool_) spool_->Append(rowBuffer_);
       ++taken;
     }
+  } catch (const EZLinkBusy&) {
+    // Refused before its first row (a row is never refused half way).
+    throw;
   } catch (...) {
     // The spool would miss the rows of the failed batch: First rewinds.
     spool_.reset();
@@ -709,7 +723,15 @@ void TZAbstractRODataset::RewindStream() {
 void TZAbstractRODataset::ReopenStream() {
   const bool stopped = spoolStopped_;
   CloseStream();
-  OpenStream(CheckConnection());
+  try {
+    OpenStream(CheckConnection());
+  } catch (...) {
+    // Still read forward only, past rows it no longer has: First runs the
+    // statement again rather than show the rows held as the first ones.
+    forwardReading_ = true;
+    spoolStopped_ = stopped;
+    throw;
+  }
   spoolStopped_ = stopped;
   if (spoolStopped_) spool_.reset();
 }
@@ -724,6 +746,8 @@ void TZAbstractRODataset::MoveStreamTo(std::int64_t rows) {
   try {
     const TRecordLayout& layout = DataLayout();
     while (serverRead_ < rows && reader_->ReadRow(rowBuffer_, layout, bindings_)) ++serverRead_;
+  } catch (const EZLinkBusy&) {
+    throw;
   } catch (...) {
     ReleaseStream();
     throw;
@@ -746,7 +770,9 @@ int TZAbstractRODataset::GetRecordCount() const {
   if (!forwardReading_) return TCustomMemDataSet::GetRecordCount();
   if (rowCount_ < 0) {
     // The server's rows cannot come back from counting the rest: the rest
-    // is taken into the spool, counted there, and read from there.
+    // is taken into the spool, counted there, and read from there; not
+    // while the link waits for the next of them.
+    if (StreamWaiting()) throw EZLinkBusy();
     auto* self = const_cast<TZAbstractRODataset*>(this);
     self->TakeRestOfStream();
     if (rowCount_ < 0 && deferredError_) {

@@ -216,6 +216,9 @@ private:
   void ReleaseStream() noexcept;
   // The server gave its last row.
   void ServerRowsEnded() noexcept;
+  // The link waits for the stream's next row further up: reading from the
+  // server now is refused.
+  bool StreamWaiting() const noexcept;
   // The next batch from the stream taken; a failure ends the reading.
   int TakeNextServerBatch();
   // The rows the next batch takes; the one after it takes more.

@@ -47,6 +47,8 @@ TZWaitPulse SetWaitPulse(TZWaitPulse pulse) { return std::exchange(WaitPulse(), 
 
 bool HasWaitPulse() { return static_cast<bool>(WaitPulse()); }
 
+bool ServerAnswerAwaited() { return PgAnswerAwaited(); }
+
 bool PulseAsksToGiveUp() {
   // What the pulse does may wait for a server itself (another link): that
   // wait is not looked at again from inside the look.

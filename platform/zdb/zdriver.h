@@ -61,8 +61,10 @@ struct TZConnectSettings {
 
 // What the program answers when a statement has had no answer from the
 // server for the link's AnswerTimeout: true waits on (and asks again after
-// as long), false gives up. `seconds` is how long the statement has waited.
-// Without a handler every wait goes on.
+// as long), false gives up: the statement fails at once with the status
+// kStatusGivenUp (the driver says what becomes of it). `seconds` is how long
+// the statement has waited. Without a handler every wait goes on. While the
+// program is asked, the link takes no other statement (EZLinkBusy).
 using TZStallQuestion = std::function<bool(int seconds)>;
 // Installs the handler; returns the one before.
 TZStallQuestion SetStallQuestion(TZStallQuestion question);
@@ -77,6 +79,11 @@ TZWaitPulse SetWaitPulse(TZWaitPulse pulse);
 // True when the pulse asks to give up; false without a pulse.
 bool PulseAsksToGiveUp();
 bool HasWaitPulse();
+
+// Whether a statement of any link waits for the server's answer now, or a
+// statement given up still has its answer to come: work the program starts
+// on its own (a timer) is left for later then.
+bool ServerAnswerAwaited();
 
 class TZWaitWatch {
 public:
@@ -159,6 +166,11 @@ public:
   virtual bool Pending() const = 0;
   // Whether the values come in the server's binary form rather than text.
   virtual bool BinaryRows() const { return false; }
+  // Whether a row asked for now would be refused (EZLinkBusy, the reader
+  // left as it was): the link waits for the server's answer further up, and
+  // what the program runs meanwhile (while it asks whether to wait on)
+  // reads rows.
+  virtual bool Waiting() const { return false; }
   // The reader goes before its last row: the server is asked to stop making
   // the rest, and what it sent meanwhile is passed over. Without it, a
   // reader that goes reads what is left and drops it.

@@ -168,4 +168,39 @@ std::vector<TSqlParameterMark> FindPgParameters(const std::string& sql) {
   return FindSqlParameters(plain, false, true);
 }
 
+namespace {
+
+// The first `count` words of a statement in upper case, comments and blanks
+// between them passed over; fewer when the statement has fewer.
+std::vector<std::string> LeadingWords(const std::string& sql, std::size_t count) {
+  std::vector<std::string> words;
+  std::size_t i = 0;
+  while (i < sql.size() && words.size() < count) {
+    const auto [next, piece] = ReadPgPiece(sql, i);
+    if (piece == TPgPiece::Blank || piece == TPgPiece::Comment) {
+      i = next;
+      continue;
+    }
+    std::size_t end = i;
+    while (end < sql.size() && IsIdentChar(static_cast<unsigned char>(sql[end]))) ++end;
+    if (end == i) break;
+    std::string word = sql.substr(i, end - i);
+    std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return std::toupper(c); });
+    words.push_back(std::move(word));
+    i = end;
+  }
+  return words;
+}
+
+}  // namespace
+
+bool IsPgSavepointCommand(const std::string& statement) {
+  const std::vector<std::string> words = LeadingWords(statement, 3);
+  if (words.empty()) return false;
+  if (words[0] == "SAVEPOINT" || words[0] == "RELEASE") return true;
+  if (words[0] != "ROLLBACK" || words.size() < 2) return false;
+  const bool noise = words[1] == "WORK" || words[1] == "TRANSACTION";
+  return words[1] == "TO" || (noise && words.size() > 2 && words[2] == "TO");
+}
+
 }  // namespace qel::zdb

@@ -30,4 +30,8 @@ std::vector<TPgStatementText> SplitPgStatements(const std::string& sql);
 // string constants and comments.
 std::vector<TSqlParameterMark> FindPgParameters(const std::string& sql);
 
+// Whether the statement sets a savepoint, releases one or rolls back to one
+// ("SAVEPOINT", "RELEASE", "ROLLBACK ... TO"), its leading comments passed over.
+bool IsPgSavepointCommand(const std::string& statement);
+
 }  // namespace qel::zdb

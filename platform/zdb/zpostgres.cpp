@@ -7,9 +7,8 @@
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -25,547 +24,11 @@
 #include "platform/rtl/variant.h"
 #include "platform/zdb/zpgbinary.h"
 #include "platform/zdb/zpgtext.h"
+#include "platform/zdb/zpgvalues.h"
 
 namespace qel::zdb {
 
 namespace {
-
-// ---- Types ----------------------------------------------------------------------------------
-
-TZColumnInfo DescribeColumn(const PGresult* result, int column, TZControlsCodePage codePage) {
-  TZColumnInfo info;
-  info.Name = PQfname(result, column);
-  const Oid type = PQftype(result, column);
-  const int modifier = PQfmod(result, column);
-  info.Native = static_cast<int>(type);
-  switch (type) {
-    case kBool: info.Type = ftBoolean; break;
-    case kBytea: info.Type = ftBlob; break;
-    case kInt2: info.Type = ftSmallint; break;
-    case kInt4: info.Type = ftInteger; break;
-    case kInt8: case kOid: info.Type = ftLargeint; break;
-    case kFloat4: case kFloat8: info.Type = ftFloat; break;
-    case kDate: info.Type = ftDate; break;
-    case kTime: case kTimeTz: info.Type = ftTime; break;
-    case kTimestamp: case kTimestampTz: info.Type = ftDateTime; break;
-    case kChar: info.SetText(1); break;
-    case kName: info.SetText(63); break;
-    case kUuid: info.SetText(36); break;
-    case kVarchar: case kBpchar: info.SetText(modifier >= 4 ? modifier - 4 : 0); break;
-    case kNumeric:
-      if (modifier >= 4) {
-        info.Precision = ((modifier - 4) >> 16) & 0xFFFF;
-        info.Scale = (modifier - 4) & 0xFFFF;
-      }
-      // Money-like decimals fit Currency exactly; any other keeps its digits
-      // as a decimal text.
-      if (modifier >= 4 && info.Scale <= 4 && info.Precision <= 18) {
-        info.Type = ftBCD;
-        info.Size = info.Scale;
-      } else {
-        info.Type = ftFMTBcd;
-        info.Size = modifier >= 4 ? info.Scale : 8;
-        if (info.Precision == 0) info.Precision = 32;
-      }
-      break;
-    case kText:
-    default:
-      info.Type = ftMemo;
-      break;
-  }
-  if (codePage == cCP_UTF16) {
-    if (info.Type == ftString) info.Type = ftWideString;
-    if (info.Type == ftMemo) info.Type = ftWideMemo;
-  }
-  return info;
-}
-
-// ---- Values in text form -------------------------------------------------------------------
-
-[[noreturn]] void ValueError(const TZColumnInfo& column, std::string_view text, const char* what) {
-  throw EZDatabaseError("Column \"" + column.Name + "\": \"" + std::string(text) + "\" is not " + what);
-}
-
-bool ParseInt64(std::string_view text, std::int64_t& value) {
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  return result.ec == std::errc() && result.ptr == text.data() + text.size();
-}
-
-bool ParseDouble(std::string_view text, double& value) {
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (result.ec == std::errc() && result.ptr == text.data() + text.size()) return true;
-  // The server writes infinities in full.
-  if (text == "Infinity") value = HUGE_VAL;
-  else if (text == "-Infinity") value = -HUGE_VAL;
-  else return false;
-  return true;
-}
-
-bool ParseBoolean(std::string_view text, bool& value) {
-  if (text == "t" || text == "true" || text == "1") value = true;
-  else if (text == "f" || text == "false" || text == "0") value = false;
-  else return false;
-  return true;
-}
-
-// Integers; a boolean or a decimal column read into an integer field gives
-// its number (decimals rounded half away from zero).
-std::int64_t IntegerOf(std::string_view text, const TZColumnInfo& column) {
-  // The usual case, up to 18 digits with an optional sign, digit by digit.
-  const bool negative = !text.empty() && text[0] == '-';
-  const std::size_t first = negative ? 1 : 0;
-  if (text.size() > first && text.size() - first <= 18) {
-    std::int64_t value = 0;
-    std::size_t i = first;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
-      value = value * 10 + (text[i] - '0');
-    if (i == text.size()) return negative ? -value : value;
-  }
-  std::int64_t value;
-  if (ParseInt64(text, value)) return value;
-  bool flag;
-  if (ParseBoolean(text, flag)) return flag ? 1 : 0;
-  double number;
-  if (ParseDouble(text, number) && std::isfinite(number) && std::fabs(number) < 9.2e18)
-    return std::llround(number);
-  ValueError(column, text, "an integer");
-}
-
-Currency CurrencyOf(std::string_view text, const TZColumnInfo& column) {
-  // The usual case, digits with at most four decimals, exactly and quickly.
-  std::size_t i = 0;
-  const bool negative = !text.empty() && text[0] == '-';
-  if (negative) ++i;
-  std::int64_t raw = 0;
-  int decimals = -1;
-  bool simple = i < text.size();
-  for (; i < text.size() && simple; ++i) {
-    const char c = text[i];
-    if (c == '.' && decimals < 0) {
-      decimals = 0;
-    } else if (c >= '0' && c <= '9' && decimals < 4 && raw < 90000000000000000) {
-      raw = raw * 10 + (c - '0');
-      if (decimals >= 0) ++decimals;
-    } else {
-      simple = false;
-    }
-  }
-  if (simple) {
-    for (int d = std::max(decimals, 0); d < 4; ++d) raw *= 10;
-    return Currency::FromRaw(negative ? -raw : raw);
-  }
-  Currency value;
-  if (Currency::TryParse(std::string(text), value)) return value;
-  ValueError(column, text, "a number");
-}
-
-// Reads `digits` (or, with 0, as many as there are) decimal digits.
-bool ReadNumber(std::string_view text, std::size_t& i, int digits, int& value) {
-  const std::size_t start = i;
-  value = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9' &&
-         (digits == 0 || static_cast<int>(i - start) < digits)) {
-    value = value * 10 + (text[i] - '0');
-    ++i;
-  }
-  return i > start && (digits == 0 || static_cast<int>(i - start) == digits);
-}
-
-// The time of day of "HH:MM:SS[.ffffff]" as a fraction of a day; a zone
-// ("+03", "-05:30") after it is passed over: times are wall-clock times.
-bool ParseTimeOfDay(std::string_view text, std::size_t& i, double& fraction) {
-  int hour, minute, second = 0;
-  if (!ReadNumber(text, i, 2, hour) || i >= text.size() || text[i++] != ':' ||
-      !ReadNumber(text, i, 2, minute))
-    return false;
-  if (i < text.size() && text[i] == ':') {
-    ++i;
-    if (!ReadNumber(text, i, 2, second)) return false;
-  }
-  double micro = 0;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    double scale = 0.1;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-      micro += (text[i] - '0') * scale;
-      scale /= 10;
-      ++i;
-    }
-  }
-  if (hour > 24 || minute > 59 || second > 60) return false;
-  fraction = (hour * 3600.0 + minute * 60.0 + second + micro) / 86400.0;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) i = text.size();
-  return true;
-}
-
-// "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS[.ffffff][zone]" or a time alone.
-TDateTime DateTimeOf(std::string_view text, const TZColumnInfo& column) {
-  std::size_t i = 0;
-  double time = 0;
-  if (column.Native == kTime || column.Native == kTimeTz) {
-    if (ParseTimeOfDay(text, i, time) && i == text.size()) return time;
-    ValueError(column, text, "a time");
-  }
-  int year, month, day;
-  TDateTime date;
-  if (!ReadNumber(text, i, 0, year) || i >= text.size() || text[i++] != '-' ||
-      !ReadNumber(text, i, 2, month) || i >= text.size() || text[i++] != '-' ||
-      !ReadNumber(text, i, 2, day) || year > 9999 ||
-      !TryEncodeDate(static_cast<Word>(year), static_cast<Word>(month), static_cast<Word>(day), date))
-    ValueError(column, text, "a date between the years 1 and 9999");
-  if (i < text.size() && (text[i] == ' ' || text[i] == 'T')) {
-    ++i;
-    if (!ParseTimeOfDay(text, i, time)) ValueError(column, text, "a date and time");
-  }
-  if (i != text.size()) ValueError(column, text, "a date between the years 1 and 9999");
-  return date >= 0 ? date + time : date - time;
-}
-
-int HexDigit(char c) noexcept {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// bytea in its hex text form ("\x0a1b...").
-std::string BytesOf(std::string_view text, const TZColumnInfo& column) {
-  if (text.size() < 2 || text[0] != '\\' || text[1] != 'x' || text.size() % 2 != 0)
-    ValueError(column, text.substr(0, 16), "bytea in hex form");
-  std::string bytes((text.size() - 2) / 2, '\0');
-  for (std::size_t k = 0; k < bytes.size(); ++k) {
-    const int high = HexDigit(text[2 + 2 * k]);
-    const int low = HexDigit(text[3 + 2 * k]);
-    if (high < 0 || low < 0) ValueError(column, text.substr(0, 16), "bytea in hex form");
-    bytes[k] = static_cast<char>(high * 16 + low);
-  }
-  return bytes;
-}
-
-void WriteValue(std::string_view text, const TZColumnInfo& column, const TZBinding& binding,
-                std::string& record, const TRecordLayout& layout) {
-  const int slot = binding.Slot;
-  switch (binding.Target) {
-    case TZTarget::Boolean: {
-      bool value;
-      if (!ParseBoolean(text, value)) value = IntegerOf(text, column) != 0;
-      layout.Write<bool>(record, slot, value);
-      break;
-    }
-    case TZTarget::Int16: {
-      const std::int64_t value = IntegerOf(text, column);
-      if (value < INT16_MIN || value > INT16_MAX) ValueError(column, text, "a small integer");
-      layout.Write<std::int16_t>(record, slot, static_cast<std::int16_t>(value));
-      break;
-    }
-    case TZTarget::Word: {
-      const std::int64_t value = IntegerOf(text, column);
-      if (value < 0 || value > UINT16_MAX) ValueError(column, text, "a word");
-      layout.Write<std::uint16_t>(record, slot, static_cast<std::uint16_t>(value));
-      break;
-    }
-    case TZTarget::Int32: {
-      const std::int64_t value = IntegerOf(text, column);
-      if (value < INT32_MIN || value > INT32_MAX) ValueError(column, text, "an integer");
-      layout.Write<std::int32_t>(record, slot, static_cast<std::int32_t>(value));
-      break;
-    }
-    case TZTarget::Int64:
-      layout.Write<std::int64_t>(record, slot, IntegerOf(text, column));
-      break;
-    case TZTarget::Float: {
-      double value;
-      if (!ParseDouble(text, value)) value = static_cast<double>(IntegerOf(text, column));
-      layout.Write<double>(record, slot, value);
-      break;
-    }
-    case TZTarget::Currency:
-      layout.Write<std::int64_t>(record, slot, CurrencyOf(text, column).Raw);
-      break;
-    case TZTarget::Date:
-      layout.Write<double>(record, slot, DateTimeOf(text, column));
-      break;
-    case TZTarget::Text:
-    case TZTarget::Decimal:
-      layout.WriteBytes(record, slot, text);
-      break;
-    case TZTarget::WideText: {
-      layout.WriteBytes(record, slot, BytesOfWide(Cp1251ToUtf16(std::string(text))));
-      break;
-    }
-    case TZTarget::Binary:
-      if (column.Native == kBytea) {
-        layout.WriteBytes(record, slot, BytesOf(text, column));
-      } else {
-        layout.WriteBytes(record, slot, text);
-      }
-      break;
-  }
-}
-
-// ---- The usual forms, read quickly ----------------------------------------------------------
-//
-// libpq ends every value of a text result with a zero byte, and a value of
-// a text result never holds one (the server refuses it in text). The usual
-// forms of numbers, dates and booleans are therefore read up to that byte,
-// without asking libpq for the length; each reader below takes only what
-// the general reading above takes to the very same value, and answers false
-// for anything else, which then goes the general way with its length.
-
-// An integer of 1 to 18 digits with an optional minus.
-bool ReadPlainInteger(const char* text, std::int64_t& value) noexcept {
-  const bool negative = *text == '-';
-  const char* digit = text + negative;
-  std::int64_t number = 0;
-  int digits = 0;
-  for (; static_cast<unsigned>(*digit - '0') <= 9; ++digit, ++digits) {
-    if (digits == 18) return false;
-    number = number * 10 + (*digit - '0');
-  }
-  if (*digit != '\0' || digits == 0) return false;
-  value = negative ? -number : number;
-  return true;
-}
-
-// Digits with an optional minus and at most four decimals after a point,
-// below the bound the general reading keeps to.
-bool ReadPlainCurrency(const char* text, std::int64_t& raw) noexcept {
-  const bool negative = *text == '-';
-  const char* at = text + negative;
-  std::int64_t number = 0;
-  int digits = 0;
-  for (; static_cast<unsigned>(*at - '0') <= 9; ++at, ++digits) {
-    if (number >= 90000000000000000) return false;
-    number = number * 10 + (*at - '0');
-  }
-  int decimals = 0;
-  if (*at == '.') {
-    for (++at; static_cast<unsigned>(*at - '0') <= 9; ++at, ++decimals) {
-      if (decimals == 4 || number >= 90000000000000000) return false;
-      number = number * 10 + (*at - '0');
-    }
-    digits += decimals;
-  }
-  if (*at != '\0' || digits == 0) return false;
-  for (; decimals < 4; ++decimals) number *= 10;
-  raw = negative ? -number : number;
-  return true;
-}
-
-// A date "YYYY-MM-DD" of a real calendar day.
-bool ReadPlainDate(const char* text, TDateTime& date) noexcept {
-  auto digit = [text](int at) { return static_cast<unsigned>(text[at] - '0'); };
-  // In order, so that nothing past the end of a shorter text is read.
-  for (int at = 0; at < 10; ++at)
-    if (at == 4 || at == 7 ? text[at] != '-' : digit(at) > 9) return false;
-  if (text[10] != '\0') return false;
-  const unsigned year = digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3);
-  const unsigned month = digit(5) * 10 + digit(6), day = digit(8) * 10 + digit(9);
-  return TryEncodeDate(static_cast<Word>(year), static_cast<Word>(month), static_cast<Word>(day), date);
-}
-
-// Writes an integer into an integer slot; false when the slot's kind cannot
-// hold it (the general reading then raises its error).
-bool WriteIntegerInRange(std::int64_t value, const TZBinding& binding, std::string& record,
-                         const TRecordLayout& layout) {
-  const int slot = binding.Slot;
-  switch (binding.Target) {
-    case TZTarget::Int64:
-      layout.Write<std::int64_t>(record, slot, value);
-      return true;
-    case TZTarget::Int32:
-      if (value < INT32_MIN || value > INT32_MAX) return false;
-      layout.Write<std::int32_t>(record, slot, static_cast<std::int32_t>(value));
-      return true;
-    case TZTarget::Int16:
-      if (value < INT16_MIN || value > INT16_MAX) return false;
-      layout.Write<std::int16_t>(record, slot, static_cast<std::int16_t>(value));
-      return true;
-    case TZTarget::Word:
-      if (value < 0 || value > UINT16_MAX) return false;
-      layout.Write<std::uint16_t>(record, slot, static_cast<std::uint16_t>(value));
-      return true;
-    default:
-      return false;
-  }
-}
-
-// Writes the value in its usual form into its slot; false when it has
-// another form (or, for the targets read here, when the value would be
-// refused: the general reading then raises its error).
-bool WritePlainValue(const char* text, const TZColumnInfo& column, const TZBinding& binding,
-                     std::string& record, const TRecordLayout& layout) {
-  const int slot = binding.Slot;
-  switch (binding.Target) {
-    case TZTarget::Boolean:
-      if ((text[0] != 't' && text[0] != 'f') || text[1] != '\0') return false;
-      layout.Write<bool>(record, slot, text[0] == 't');
-      return true;
-    case TZTarget::Int16:
-    case TZTarget::Word:
-    case TZTarget::Int32:
-    case TZTarget::Int64: {
-      std::int64_t value;
-      return ReadPlainInteger(text, value) && WriteIntegerInRange(value, binding, record, layout);
-    }
-    case TZTarget::Currency: {
-      std::int64_t raw;
-      if (!ReadPlainCurrency(text, raw)) return false;
-      layout.Write<std::int64_t>(record, slot, raw);
-      return true;
-    }
-    case TZTarget::Date: {
-      TDateTime date;
-      if (column.Native != kDate || !ReadPlainDate(text, date)) return false;
-      layout.Write<double>(record, slot, date);
-      return true;
-    }
-    default:
-      return false;
-  }
-}
-
-// ---- Values in binary form ------------------------------------------------------------------
-//
-// A binary reading gives every value in binary form (only when each of its
-// columns has one read here, see zpgbinary.h). The usual pairs of a type and
-// a slot are written directly, to the very value the text form's reading
-// gives; anything else goes through the text the server would have written,
-// read as a text value is, so values and errors stay the same.
-
-// The days from 2000-01-01 of 0001-01-01 and 9999-12-31, the dates a date
-// field holds, and of 1899-12-30, the day 0 of a TDateTime.
-constexpr std::int32_t kFirstFieldDay = -730119, kLastFieldDay = 2921939, kDayZero = -36526;
-
-bool WriteBinaryDirectly(std::string_view bytes, const TZColumnInfo& column, const TZBinding& binding,
-                         std::string& record, const TRecordLayout& layout) {
-  const auto type = static_cast<unsigned>(column.Native);
-  const int slot = binding.Slot;
-  switch (binding.Target) {
-    case TZTarget::Text:
-      if (!PgBinaryIsText(type)) return false;
-      layout.WriteBytes(record, slot, bytes);
-      return true;
-    case TZTarget::Boolean:
-      if (type != kBool || bytes.size() != 1) return false;
-      layout.Write<bool>(record, slot, bytes[0] != 0);
-      return true;
-    case TZTarget::Int16:
-    case TZTarget::Word:
-    case TZTarget::Int32:
-    case TZTarget::Int64: {
-      std::int64_t value;
-      return PgBinaryInteger(type, bytes, value) && WriteIntegerInRange(value, binding, record, layout);
-    }
-    case TZTarget::Float: {
-      double value;
-      std::int64_t integer;
-      if (PgBinaryInteger(type, bytes, integer)) value = static_cast<double>(integer);
-      else if (!PgBinaryFloat(type, bytes, value)) return false;
-      layout.Write<double>(record, slot, value);
-      return true;
-    }
-    case TZTarget::Currency: {
-      std::int64_t raw;
-      if (type != kNumeric || !PgBinarySmallMoney(bytes, raw)) return false;
-      layout.Write<std::int64_t>(record, slot, raw);
-      return true;
-    }
-    case TZTarget::Date: {
-      std::int32_t days;
-      if (type != kDate || !PgBinaryDays(bytes, days) || days < kFirstFieldDay || days > kLastFieldDay)
-        return false;
-      layout.Write<double>(record, slot, static_cast<double>(days - kDayZero));
-      return true;
-    }
-    case TZTarget::Binary:
-      if (type != kBytea) return false;
-      layout.WriteBytes(record, slot, bytes);
-      return true;
-    default:
-      return false;
-  }
-}
-
-void WriteBinaryValue(std::string_view bytes, const TZColumnInfo& column, const TZBinding& binding,
-                      std::string& record, const TRecordLayout& layout) {
-  if (WriteBinaryDirectly(bytes, column, binding, record, layout)) return;
-  // libpq ends binary values with a zero byte too, and a text holds none.
-  if (PgBinaryIsText(static_cast<unsigned>(column.Native))) {
-    if (!WritePlainValue(bytes.data(), column, binding, record, layout))
-      WriteValue(bytes, column, binding, record, layout);
-    return;
-  }
-  const std::string text = PgTextOfBinary(static_cast<unsigned>(column.Native), bytes);
-  if (!WritePlainValue(text.c_str(), column, binding, record, layout))
-    WriteValue(text, column, binding, record, layout);
-}
-
-// What the server says of a character that the client's code page lacks,
-// when it converts a text itself: the same failure, in the same words.
-[[noreturn]] void RefuseUtf8Character(std::string_view text, std::size_t at) {
-  const auto lead = static_cast<unsigned char>(text[at]);
-  const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-  std::string bytes;
-  for (std::size_t i = at; i < std::min(text.size(), at + length); ++i) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "%s0x%02x", bytes.empty() ? "" : " ",
-                  static_cast<unsigned char>(text[i]));
-    bytes += hex;
-  }
-  const std::string primary = "character with byte sequence " + bytes +
-                              " in encoding \"UTF8\" has no equivalent in encoding \"WIN1251\"";
-  EZDatabaseError error("ERROR:  " + primary, 0, "22P05");
-  error.ServerText = primary;
-  throw error;
-}
-
-// A text that came in UTF-8, in windows-1251: the text itself when it is
-// ASCII, else its conversion in `buffer`. Either ends in a zero byte, as
-// libpq's values do.
-std::string_view Cp1251Text(std::string_view text, std::string& buffer) {
-  const auto wide =
-      std::find_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-  if (wide == text.end()) return text;
-  const auto ascii = static_cast<std::size_t>(wide - text.begin());
-  buffer.assign(text.data(), ascii);
-  const std::size_t refused = AppendUtf8AsCp1251(buffer, text.substr(ascii));
-  if (refused != std::string_view::npos) RefuseUtf8Character(text, ascii + refused);
-  return buffer;
-}
-
-// `converted` holds a text converted from UTF-8 while it is written.
-void DecodeRow(const PGresult* result, int row, const std::vector<TZColumnInfo>& columns,
-               std::string& record, const TRecordLayout& layout,
-               std::span<const TZBinding> bindings, std::string& converted) {
-  layout.InitRecord(record);
-  if (PQbinaryTuples(result)) {
-    for (const TZBinding& binding : bindings) {
-      const int length = PQgetlength(result, row, binding.Column);
-      if (length == 0 && PQgetisnull(result, row, binding.Column)) continue;
-      const TZColumnInfo& column = columns[static_cast<std::size_t>(binding.Column)];
-      std::string_view bytes(PQgetvalue(result, row, binding.Column), static_cast<std::size_t>(length));
-      // Of the binary forms only those of texts are in the client's code page.
-      if (column.Utf8 && PgBinaryIsText(static_cast<unsigned>(column.Native)))
-        bytes = Cp1251Text(bytes, converted);
-      WriteBinaryValue(bytes, column, binding, record, layout);
-    }
-    return;
-  }
-  for (const TZBinding& binding : bindings) {
-    const char* value = PQgetvalue(result, row, binding.Column);
-    // Only an empty value may be a null one: most values need no asking.
-    if (*value == '\0' && PQgetisnull(result, row, binding.Column)) continue;
-    const TZColumnInfo& column = columns[static_cast<std::size_t>(binding.Column)];
-    std::string_view text(value, static_cast<std::size_t>(PQgetlength(result, row, binding.Column)));
-    if (column.Utf8) {
-      text = Cp1251Text(text, converted);
-      value = text.data();
-    }
-    if (WritePlainValue(value, column, binding, record, layout)) continue;
-    WriteValue(text, column, binding, record, layout);
-  }
-}
 
 // ---- Parameters -------------------------------------------------------------------------------
 
@@ -722,9 +185,14 @@ public:
   // the rows, or the reader goes).
   virtual void DiscardRest() noexcept = 0;
   bool Pending() const final { return !done_; }
+  bool Waiting() const final;
   void Abandon() noexcept final;
 
 protected:
+  // A row asked for while the link waits for an answer further up (the
+  // program was asked whether to wait on, and what it runs meanwhile reads
+  // rows) is refused, and the reading stays as it was.
+  void CheckNotWaiting() const;
   // The rows ended, or were passed over: the link is free of them.
   void Ended() noexcept;
   // The results left of the statement read; a failure among them, of rows
@@ -777,8 +245,9 @@ private:
   // end of the data.
   bool NextRow(std::string_view& row);
   void ReleaseData() noexcept;
-  // The copy ended: its result read, its failure raised.
-  void Finish();
+  // The copy ended (its data came to an end, or failed to come): its
+  // result read, its failure raised.
+  void Finish(bool dataEnded);
   // The row's fields into fields_; a null has no data.
   void SplitFields(std::string_view row);
 
@@ -811,24 +280,6 @@ private:
   int rows_ = 0;
   std::string converted_;
 };
-
-// The columns of a result whose texts come in UTF-8: their names made
-// windows-1251, their values to be converted as they are read.
-void MarkUtf8Texts(std::vector<TZColumnInfo>& columns) {
-  std::string buffer;
-  for (TZColumnInfo& column : columns) {
-    column.Name = std::string(Cp1251Text(column.Name, buffer));
-    column.Utf8 = true;
-  }
-}
-
-std::vector<TZColumnInfo> ColumnsOf(const PGresult* result, TZControlsCodePage codePage) {
-  std::vector<TZColumnInfo> columns;
-  const int count = PQnfields(result);
-  columns.reserve(static_cast<std::size_t>(count));
-  for (int i = 0; i < count; ++i) columns.push_back(DescribeColumn(result, i, codePage));
-  return columns;
-}
 
 const char* IsolationClause(TZTransactIsolationLevel level) {
   switch (level) {
@@ -874,17 +325,30 @@ public:
   // ---- For the readers
   PGconn* Handle() const noexcept { return conn_; }
   // The server's next result of the command sent, as PQgetResult gives it,
-  // waited for as AwaitAnswer waits.
+  // waited for as WaitForAnswer waits; none once the wait is given up, nor
+  // while a wait for it is under way further up (a reader let go from what
+  // the event loop ran meanwhile leaves the answer to that wait).
   PGresult* NextResult() noexcept {
-    AwaitAnswer();
+    if (givenUp_ || awaiting_ || WaitForAnswer() != TWaitEnd::Answered) return nullptr;
     return conn_ ? PQgetResult(conn_) : nullptr;
   }
+  // The next row of a copy as PQgetCopyData gives it (its length; -1 once
+  // the copy's data ends, -2 when it fails), waited for as NextResult waits;
+  // -2 once the wait is given up, and while a wait is under way further up.
+  int NextCopyData(char** data) noexcept;
+  // Whether a wait for the server's answer is under way (further up, when
+  // a reader asks).
+  bool Awaiting() const noexcept { return awaiting_; }
+  // Whether the link waits for an answer now, or for the answer to a
+  // statement the user gave up: only what has come is looked at.
+  bool AnswerAwaited() noexcept;
   void StreamEnded(TPgStream* reader) noexcept {
     if (streaming_ == reader) streaming_ = nullptr;
   }
-  // The next row of a copy as PQgetCopyData gives it, waited for as
-  // AwaitAnswer waits.
-  int NextCopyData(char** data) noexcept;
+  // A stream let go before its last row: the server is asked, on a thread
+  // of its own, to stop making rows nobody will read. The link takes its
+  // next statement once the request has reached the server.
+  void StopStatement() noexcept;
   // A statement failed: puts the link back in order (the savepoint, the
   // statement's own transaction) and raises the server's text.
   [[noreturn]] void Fail(const PGresult* result);
@@ -896,9 +360,20 @@ private:
   // Before a statement: the streaming query gives up the link, the time-out
   // is set, the texts are asked for in windows-1251 (or, with utf8Texts, as
   // a server that holds them in UTF-8 has them), and inside a transaction a
-  // fresh savepoint is taken.
-  void BeginStatement(int timeout, bool ownTransaction, bool utf8Texts = false);
+  // fresh savepoint is taken, so that a failure undoes the statement alone.
+  // A text that sets, releases or goes back to savepoints of its caller's
+  // runs without one (`ownSavepoint` false): the driver's savepoint, let go
+  // before the next statement, would take the caller's savepoints set after
+  // it along.
+  void BeginStatement(int timeout, bool ownTransaction, bool ownSavepoint = true, bool utf8Texts = false);
+  static bool TakesOwnSavepoint(const std::vector<TPgStatement>& statements);
+  // The streaming reader takes the rest of its rows (or lets them go); a
+  // wait for them that the user gave up fails what wanted the link as
+  // given up.
   void FinishPending();
+  // A rollback asked while the answer to a statement given up is still to
+  // come is not waited for.
+  void RollbackNotWaited() noexcept;
   // Whether the session sends its texts in UTF-8 now, as libpq was told.
   bool TextsInUtf8() const;
   // The rows of the statement just sent in single-row mode, as a stream;
@@ -906,20 +381,60 @@ private:
   std::unique_ptr<TZRowReader> StartStream(bool utf8Texts);
   // Runs a text of commands without parameters (savepoints, SET, BEGIN).
   void Command(const std::string& text);
-  // PQexec and PQexecParams, their answer waited for as AwaitAnswer waits.
+  // PQexec and PQexecParams, their answer waited for as WaitForAnswer waits.
   ResultPtr Exec(const char* text);
   ResultPtr ExecParams(const TPgStatement& statement);
   // The last result of the command sent, as PQexec keeps it.
   ResultPtr LastResult();
+  // How a wait for the server's answer ended.
+  enum class TWaitEnd { Answered, GivenUp, Dropped };
+  using Clock = std::chrono::steady_clock;
   // Waits until the server's next answer has come, however long it takes:
-  // after the AnswerTimeout the program is asked whether to wait on; when it
-  // gives up, the server is asked to stop the statement, and when it does
-  // not answer that either within as long, the link is dropped, so that
-  // waiting ends with the loss of the link.
-  void AwaitAnswer() noexcept;
-  // A statement is sent while another one waits for its answer (from a
-  // window the question of AwaitAnswer let the user reach).
-  void CheckNotAwaiting() const;
+  // after the AnswerTimeout the program is asked whether to wait on, and
+  // a watch (TZWaitWatch) is looked at all along. Giving up asks the server
+  // to stop the statement, on a thread of its own, and returns at once: the
+  // statement fails as given up, and its answer is left to come while the
+  // program goes on (the link is given up until it settles, see
+  // SettleGivenUp). A wait for that answer drops the link once the cancel
+  // has gone unanswered as long as the statement was waited for.
+  TWaitEnd WaitForAnswer() noexcept;
+  // The same wait, until `ready` answers true (an answer, or the next piece
+  // of a copy's data, has come).
+  template <class Ready>
+  TWaitEnd WaitUntil(Ready ready) noexcept;
+  // Whether the program, asked by `question`, gives up; a question that
+  // fails gives up too.
+  template <class Question>
+  bool AskedToGiveUp(Question&& question) noexcept;
+  std::chrono::seconds AnswerBound() const noexcept;
+  TWaitEnd GiveUp() noexcept;
+  // Asks the server to stop the running statement, on a thread of its own.
+  void SendCancelAside() noexcept;
+  // Lets every cancel request sent aside reach the server before anything
+  // else is sent, which it would stop instead: the server drops a cancel
+  // that finds the session waiting for a command. One that takes longer than
+  // the link is given (dropAt_) drops the link.
+  void LetCancelsArrive() noexcept;
+  // The link goes: the server ends its session and transaction.
+  void CutLink() noexcept;
+  // ... the link given up, when its answer has not come in time.
+  void DropLink() noexcept;
+  void EndGivenUp() noexcept;
+  // Takes what has come of the given-up statement's answer without waiting;
+  // true once all of it is in (or the link has failed).
+  bool GivenUpAnswerCame() noexcept;
+  // Before the link is used again after a statement was given up: its
+  // answer is waited for as any answer is (the program is asked again, and
+  // giving up again fails the new statement as given up), and the server is
+  // brought in line with what the link holds; a link dropped meanwhile
+  // raises its loss.
+  void SettleGivenUp();
+  void UndoGivenUp();
+  static EZDatabaseError GivenUpError();
+  // The start of everything that uses the link: a link that waits for an
+  // answer takes nothing else (EZLinkBusy), one whose statement was given up
+  // settles first, and a cancel request on its way reaches the server.
+  void TakeLink();
   ResultPtr Run(const TPgStatement& statement);
   // The link made: its settings checked and taken.
   void FinishOpen();
@@ -934,9 +449,6 @@ private:
   // Copies the query's rows out in binary form.
   std::unique_ptr<TZRowReader> StartCopy(const TPgStatement& statement, std::vector<TZColumnInfo> columns,
                                          bool utf8Texts);
-  // Waits while `waiting` answers true, as AwaitAnswer describes.
-  template <class Waiting>
-  void Await(Waiting waiting) noexcept;
   // Ends pipeline mode, dropping what is left of its results.
   void LeavePipeline() noexcept;
 
@@ -945,7 +457,11 @@ private:
   TZControlsCodePage codePage_ = cCP_UTF8;
   int answerTimeout_ = 0;  // seconds; 0 waits on
   bool awaiting_ = false;
-  bool serverInUtf8_ = false;  // the server holds its texts in UTF-8: batches give them so
+  bool givenUp_ = false;        // a statement was given up; its answer is still to come
+  Clock::time_point dropAt_;    // ... and when the link goes without it (or without its cancel)
+  // The cancel requests sent aside that have not reached the server yet.
+  std::shared_ptr<std::atomic<int>> cancelsSending_ = std::make_shared<std::atomic<int>>(0);
+  bool serverInUtf8_ = false;  // the server holds its texts in UTF-8: streams give them so
   TPgStream* streaming_ = nullptr;
   bool inTransaction_ = false;
   bool ownTransaction_ = false;  // BEGIN sent for the statements of one text
@@ -1102,6 +618,7 @@ void TPgConnection::FinishOpen() {
   serverInUtf8_ = serverEncoding && std::strcmp(serverEncoding, "UTF8") == 0;
   PQsetNoticeProcessor(conn_, IgnoreNotice, nullptr);
   cancel_ = PQgetCancel(conn_);
+  EndGivenUp();
   inTransaction_ = false;
   ownTransaction_ = false;
   savepoint_ = false;
@@ -1117,6 +634,7 @@ std::string TPgConnection::LinkSetting(const std::string& key) const {
 }
 
 void TPgConnection::Close() noexcept {
+  EndGivenUp();
   if (streaming_) {
     streaming_->DiscardRest();
     streaming_ = nullptr;
@@ -1125,6 +643,8 @@ void TPgConnection::Close() noexcept {
   cancel_ = nullptr;
   if (conn_) PQfinish(conn_);
   conn_ = nullptr;
+  // Requests still on their way to the server the link went from stop nothing of the next link's.
+  cancelsSending_ = std::make_shared<std::atomic<int>>(0);
   inTransaction_ = false;
   ownTransaction_ = false;
   savepoint_ = false;
@@ -1138,117 +658,255 @@ void TPgConnection::Cancel() noexcept {
 
 namespace {
 
-// The cancel request goes on a thread of its own with a cancel object of
-// its own: a server that does not answer keeps only that thread waiting.
-void SendCancelAside(PGconn* conn) {
-  PGcancel* cancel = PQgetCancel(conn);
-  if (!cancel) return;
-  std::thread([cancel] {
-    char error[256];
-    PQcancel(cancel, error, sizeof error);
-    PQfreeCancel(cancel);
-  }).detach();
+// The links whose statement the user gave up, until they settle.
+std::vector<TPgConnection*>& GivenUpLinks() {
+  static std::vector<TPgConnection*> links;
+  return links;
+}
+
+// How many links wait for an answer now (a question about one may be open).
+int& AwaitingLinks() {
+  static int count = 0;
+  return count;
 }
 
 }  // namespace
 
-void TPgConnection::AwaitAnswer() noexcept {
-  Await([this] { return PQisBusy(conn_) == 1; });
-}
-
-int TPgConnection::NextCopyData(char** data) noexcept {
-  int got = 0;
-  Await([&] {
-    got = PQgetCopyData(conn_, data, 1);
-    return got == 0;
-  });
-  // Without a bound of its own the wait is libpq's (as it is for answers),
-  // and so is that of a link that failed meanwhile.
-  if (got == 0 && conn_) got = PQgetCopyData(conn_, data, 0);
-  return conn_ ? got : -2;
-}
-
-template <class Waiting>
-void TPgConnection::Await(Waiting waiting) noexcept {
-  // An answer already at hand (the next row of a stream) is no wait: what
-  // the socket holds is taken before anything is polled.
-  if (!conn_ || awaiting_ || !waiting()) return;
-  if (!PQconsumeInput(conn_) || !waiting()) return;
-  const bool watched = HasWaitPulse();
-  if (answerTimeout_ <= 0 && !watched) return;
-  using Clock = std::chrono::steady_clock;
-  struct Mark {
-    bool& flag;
-    ~Mark() { flag = false; }
-  } mark{awaiting_};
-  awaiting_ = true;
-  // Without a bound of the link's own, a cancel the watch asked for is
-  // waited for this long before the link goes.
-  constexpr int kCancelAnswerSeconds = 30;
-  const bool asking = answerTimeout_ > 0;
-  const auto bound = std::chrono::seconds(asking ? answerTimeout_ : kCancelAnswerSeconds);
-  const Clock::time_point started = Clock::now();
-  Clock::time_point deadline = started + bound;
-  bool cancelSent = false;
-  auto giveUp = [&] {
-    SendCancelAside(conn_);
-    cancelSent = true;
-    deadline = Clock::now() + bound;
-  };
-  while (waiting()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    const long long slice = std::min<long long>(left.count(), watched ? 100 : 1000);
-    pollfd link{PQsocket(conn_), POLLIN, 0};
-    const int ready = slice > 0 ? poll(&link, 1, static_cast<int>(slice)) : 0;
-    if (ready < 0 && errno != EINTR) return;
-    if (ready > 0) {
-      // A link that failed leaves PQgetResult to tell.
-      if (!PQconsumeInput(conn_)) return;
-      continue;
-    }
-    if (watched && !cancelSent) {
-      bool stop = false;
-      try {
-        stop = PulseAsksToGiveUp();
-      } catch (...) {
-        stop = true;
-      }
-      if (!conn_) return;
-      if (stop) {
-        giveUp();
-        continue;
-      }
-    }
-    if (Clock::now() < deadline) continue;
-    if (cancelSent) {
-      // Neither the statement nor its cancel answered: the link goes, and
-      // libpq reads the end of it as the loss it is.
-      shutdown(PQsocket(conn_), SHUT_RDWR);
-      PQconsumeInput(conn_);
-      return;
-    }
-    if (!asking) {
-      deadline = Clock::now() + bound;
-      continue;
-    }
-    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - started);
-    bool waitOn = true;
-    try {
-      waitOn = AskWhetherToWaitOn(static_cast<int>(waited.count()));
-    } catch (...) {
-      waitOn = false;
-    }
-    if (!conn_) return;
-    if (waitOn) {
-      deadline = Clock::now() + bound;
-    } else {
-      giveUp();
-    }
+void TPgConnection::SendCancelAside() noexcept {
+  // The request goes on a thread of its own with a cancel object of its
+  // own: a server that does not answer keeps only that thread waiting.
+  PGcancel* cancel = conn_ ? PQgetCancel(conn_) : nullptr;
+  if (!cancel) return;
+  std::shared_ptr<std::atomic<int>> sending = cancelsSending_;
+  ++*sending;
+  try {
+    std::thread([cancel, sending] {
+      char error[256];
+      PQcancel(cancel, error, sizeof error);
+      PQfreeCancel(cancel);
+      --*sending;
+    }).detach();
+  } catch (...) {
+    // No thread to send it on: the statement runs to its end.
+    PQfreeCancel(cancel);
+    --*sending;
   }
 }
 
-void TPgConnection::CheckNotAwaiting() const {
-  if (awaiting_) throw EZDatabaseError("The link still waits for the server's answer to another statement");
+void TPgConnection::LetCancelsArrive() noexcept {
+  while (*cancelsSending_ > 0 && Alive()) {
+    if (Clock::now() >= dropAt_) CutLink();
+    else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+void TPgConnection::StopStatement() noexcept {
+  if (!Alive() || givenUp_) return;
+  SendCancelAside();
+  dropAt_ = Clock::now() + AnswerBound();
+}
+
+TPgConnection::TWaitEnd TPgConnection::WaitForAnswer() noexcept {
+  return WaitUntil([this] { return !PQisBusy(conn_); });
+}
+
+int TPgConnection::NextCopyData(char** data) noexcept {
+  if (givenUp_ || awaiting_ || !conn_) return -2;
+  int got = 0;
+  const TWaitEnd end = WaitUntil([&] {
+    got = PQgetCopyData(conn_, data, 1);
+    return got != 0;
+  });
+  if (end != TWaitEnd::Answered || !conn_) return -2;
+  // Without a bound of its own the wait is libpq's (as it is for answers),
+  // and so is that of a link that failed meanwhile.
+  return got == 0 ? PQgetCopyData(conn_, data, 0) : got;
+}
+
+template <class Ready>
+TPgConnection::TWaitEnd TPgConnection::WaitUntil(Ready ready) noexcept {
+  // What is at hand (the next row of a stream that came while the reader
+  // took the last one) is no wait: what the socket holds is taken before
+  // anything is polled.
+  if (!conn_ || awaiting_ || ready()) return TWaitEnd::Answered;
+  if (!PQconsumeInput(conn_) || ready()) return TWaitEnd::Answered;
+  const bool watched = HasWaitPulse();
+  const bool asking = answerTimeout_ > 0;
+  if (!asking && !watched && !givenUp_) return TWaitEnd::Answered;
+  struct Mark {
+    bool& flag;
+    ~Mark() {
+      flag = false;
+      --AwaitingLinks();
+    }
+  } mark{awaiting_};
+  awaiting_ = true;
+  ++AwaitingLinks();
+  const Clock::time_point started = Clock::now();
+  Clock::time_point askAt = asking ? started + AnswerBound() : Clock::time_point::max();
+  while (!ready()) {
+    const Clock::time_point now = Clock::now();
+    if (givenUp_ && now >= dropAt_) {
+      DropLink();
+      return TWaitEnd::Dropped;
+    }
+    const Clock::time_point until = std::min(askAt, givenUp_ ? dropAt_ : Clock::time_point::max());
+    const long long left = until == Clock::time_point::max()
+                               ? 1000
+                               : std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+    const long long slice = std::clamp<long long>(left, 0, watched ? 100 : 1000);
+    pollfd link{PQsocket(conn_), POLLIN, 0};
+    const int polled = slice > 0 ? poll(&link, 1, static_cast<int>(slice)) : 0;
+    if (polled < 0 && errno != EINTR) return TWaitEnd::Answered;
+    if (polled > 0) {
+      // A link that failed leaves PQgetResult to tell.
+      if (!PQconsumeInput(conn_)) return TWaitEnd::Answered;
+      continue;
+    }
+    if (watched && AskedToGiveUp([] { return PulseAsksToGiveUp(); })) return GiveUp();
+    if (!conn_) return TWaitEnd::Answered;
+    if (Clock::now() < askAt) continue;
+    const int waited = static_cast<int>(std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - started).count());
+    if (AskedToGiveUp([waited] { return !AskWhetherToWaitOn(waited); })) return GiveUp();
+    if (!conn_) return TWaitEnd::Answered;
+    askAt = Clock::now() + AnswerBound();
+  }
+  return TWaitEnd::Answered;
+}
+
+template <class Question>
+bool TPgConnection::AskedToGiveUp(Question&& question) noexcept {
+  bool stop = true;
+  try {
+    stop = question();
+  } catch (...) {
+  }
+  // The link may have been closed while the program was asked.
+  return stop && conn_;
+}
+
+std::chrono::seconds TPgConnection::AnswerBound() const noexcept {
+  // Without a bound of the link's own, a cancel the watch asked for is
+  // waited for this long before the link goes.
+  constexpr int kCancelAnswerSeconds = 30;
+  return std::chrono::seconds(answerTimeout_ > 0 ? answerTimeout_ : kCancelAnswerSeconds);
+}
+
+TPgConnection::TWaitEnd TPgConnection::GiveUp() noexcept {
+  if (!givenUp_) {
+    SendCancelAside();
+    givenUp_ = true;
+    dropAt_ = Clock::now() + AnswerBound();
+    GivenUpLinks().push_back(this);
+  }
+  return TWaitEnd::GivenUp;
+}
+
+void TPgConnection::CutLink() noexcept {
+  // libpq reads the end of the link as the loss it is.
+  shutdown(PQsocket(conn_), SHUT_RDWR);
+  PQconsumeInput(conn_);
+}
+
+void TPgConnection::DropLink() noexcept {
+  CutLink();
+  EndGivenUp();
+}
+
+void TPgConnection::EndGivenUp() noexcept {
+  if (!givenUp_) return;
+  givenUp_ = false;
+  std::erase(GivenUpLinks(), this);
+}
+
+bool TPgConnection::GivenUpAnswerCame() noexcept {
+  if (!PQconsumeInput(conn_)) return true;  // the link failed: nothing more comes
+  int ends = 0;
+  while (!PQisBusy(conn_)) {
+    if (PGresult* result = PQgetResult(conn_)) {
+      const bool copying = PQresultStatus(result) == PGRES_COPY_OUT;
+      PQclear(result);
+      ends = 0;
+      if (!copying) continue;
+      // A copy's rows are passed over as they come; its end gives the
+      // command's own result.
+      char* data = nullptr;
+      int got;
+      while ((got = PQgetCopyData(conn_, &data, 1)) > 0) PQfreemem(data);
+      if (got == 0) return false;
+      if (got == -2) return true;
+      continue;
+    }
+    // The end of one command's results; in pipeline mode the next
+    // command's may follow.
+    if (PQpipelineStatus(conn_) == PQ_PIPELINE_OFF || PQexitPipelineMode(conn_)) return true;
+    if (++ends > 1) {
+      // Nothing follows, yet the pipeline cannot be left: the link is
+      // beyond use, and goes.
+      CutLink();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TPgConnection::AnswerAwaited() noexcept {
+  if (awaiting_) return true;
+  if (!givenUp_ || !conn_) return false;
+  return !GivenUpAnswerCame();
+}
+
+void TPgConnection::SettleGivenUp() {
+  if (!givenUp_) return;
+  // As a statement waits: the program is asked, and the link is dropped
+  // when the cancel has gone unanswered as long as the statement did.
+  for (;;) {
+    const TWaitEnd end = WaitUntil([this] { return GivenUpAnswerCame(); });
+    if (end == TWaitEnd::GivenUp) throw GivenUpError();
+    if (end == TWaitEnd::Dropped) throw Recover(nullptr);
+    if (GivenUpAnswerCame()) break;
+  }
+  LetCancelsArrive();
+  EndGivenUp();
+  if (!Alive()) throw Recover(nullptr);
+  UndoGivenUp();
+}
+
+void TPgConnection::UndoGivenUp() {
+  // The server's transaction is brought in line with what the link holds:
+  // the statement given up is undone, whether it failed as cancelled or
+  // ended after all; a transaction the program has ended meanwhile is
+  // rolled back.
+  timeout_ = -1;
+  const PGTransactionStatusType server = PQtransactionStatus(conn_);
+  if (!inTransaction_) {
+    ownTransaction_ = false;
+    if (server == PQTRANS_INTRANS || server == PQTRANS_INERROR) Command("ROLLBACK");
+    return;
+  }
+  if (savepoint_) {
+    ResultPtr back = Exec("ROLLBACK TO SAVEPOINT qel_sp");
+    if (back && PQresultStatus(back.get()) == PGRES_COMMAND_OK) return;
+  } else if (server != PQTRANS_INERROR) {
+    return;
+  }
+  // The transaction cannot go on without the statement's work: it is lost,
+  // and said so.
+  inTransaction_ = false;
+  savepoint_ = false;
+  Exec("ROLLBACK");
+  throw EZDatabaseError("The statement given up could not be undone alone; the transaction was rolled back");
+}
+
+EZDatabaseError TPgConnection::GivenUpError() {
+  return EZDatabaseError("The wait for the server's answer was given up", 0, kStatusGivenUp);
+}
+
+void TPgConnection::TakeLink() {
+  if (!conn_) throw EZDatabaseError("Not connected");
+  if (awaiting_) throw EZLinkBusy();
+  SettleGivenUp();
+  LetCancelsArrive();
 }
 
 ResultPtr TPgConnection::LastResult() {
@@ -1282,11 +940,20 @@ void TPgConnection::FinishPending() {
     if (IZFetchOwner* owner = reader->Owner()) owner->FetchRemaining();
     if (streaming_ == reader) reader->DiscardRest();
   }
+  // The user stopped waiting for the rest of the rows: what wanted the link
+  // is not sent, and fails as given up too.
+  if (givenUp_) throw GivenUpError();
+}
+
+void TPgConnection::RollbackNotWaited() noexcept {
+  // The transaction is rolled back when the link settles, or by the server
+  // when the link goes.
+  inTransaction_ = false;
+  savepoint_ = false;
 }
 
 void TPgConnection::Command(const std::string& text) {
   if (!conn_) throw EZDatabaseError("Not connected");
-  CheckNotAwaiting();
   ResultPtr result = Exec(text.c_str());
   const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
   if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(result.get());
@@ -1296,33 +963,41 @@ bool TPgConnection::TextsInUtf8() const {
   return conn_ && PQclientEncoding(conn_) == pg_char_to_encoding("UTF8");
 }
 
-void TPgConnection::BeginStatement(int timeout, bool ownTransaction, bool utf8Texts) {
-  CheckNotAwaiting();
+void TPgConnection::BeginStatement(int timeout, bool ownTransaction, bool ownSavepoint, bool utf8Texts) {
+  TakeLink();
   FinishPending();
   if (!conn_) throw EZDatabaseError("Not connected");
-  std::string prelude;
+  std::vector<std::string> prelude;
   const int timeoutMs = std::max(timeout, 0) * 1000;
-  if (timeoutMs != timeout_) prelude += "SET statement_timeout = " + std::to_string(timeoutMs) + ";";
+  if (timeoutMs != timeout_) prelude.push_back("SET statement_timeout = " + std::to_string(timeoutMs));
   // Set before the savepoint, so that going back to it keeps the setting.
-  // The server tells libpq of every change of the setting, a rollback's
-  // too, so what libpq holds is what the session does.
+  // The server tells libpq of every change of the encoding, that of a
+  // rollback (to a savepoint) too, so what libpq holds is what the session
+  // does.
   utf8Texts = utf8Texts && serverInUtf8_;
   if (utf8Texts != TextsInUtf8())
-    prelude += utf8Texts ? "SET client_encoding TO 'UTF8';" : "SET client_encoding TO 'WIN1251';";
+    prelude.push_back(utf8Texts ? "SET client_encoding TO 'UTF8'" : "SET client_encoding TO 'WIN1251'");
   if (inTransaction_) {
     // One savepoint at a time: the last one is let go before the next.
-    if (savepoint_) prelude += "RELEASE SAVEPOINT qel_sp;";
-    prelude += "SAVEPOINT qel_sp";
+    if (savepoint_) prelude.push_back("RELEASE SAVEPOINT qel_sp");
+    if (ownSavepoint) prelude.push_back("SAVEPOINT qel_sp");
     savepoint_ = false;  // until the new one stands
   } else if (ownTransaction) {
-    prelude += "BEGIN";
+    prelude.push_back("BEGIN");
   }
   if (!prelude.empty()) {
-    Command(prelude);
+    std::string text = prelude.front();
+    for (std::size_t i = 1; i < prelude.size(); ++i) text += ";" + prelude[i];
+    Command(text);
     timeout_ = timeoutMs;
-    savepoint_ = inTransaction_;
+    savepoint_ = inTransaction_ && ownSavepoint;
     ownTransaction_ = !inTransaction_ && ownTransaction;
   }
+}
+
+bool TPgConnection::TakesOwnSavepoint(const std::vector<TPgStatement>& statements) {
+  return std::none_of(statements.begin(), statements.end(),
+                      [](const TPgStatement& statement) { return IsPgSavepointCommand(statement.Text); });
 }
 
 void TPgConnection::EndOwnTransaction() {
@@ -1412,6 +1087,8 @@ void TPgConnection::LeavePipeline() noexcept {
 }
 
 EZDatabaseError TPgConnection::Recover(const PGresult* result) noexcept {
+  // A statement given up is put back in order when its answer has come.
+  if (givenUp_) return GivenUpError();
   EZDatabaseError error = ErrorOf(result);
   if (!Alive()) {
     if (inTransaction_)
@@ -1421,6 +1098,8 @@ EZDatabaseError TPgConnection::Recover(const PGresult* result) noexcept {
     savepoint_ = false;
     return error;
   }
+  // A cancel still on its way would stop what puts things back.
+  LetCancelsArrive();
   // What goes wrong while putting things back can only be told, not mended.
   auto quietly = [this](const char* text) {
     ResultPtr done = Exec(text);
@@ -1463,6 +1142,7 @@ ResultPtr TPgConnection::Run(const TPgStatement& statement) {
 }
 
 void TPgConnection::StartTransaction(TZTransactIsolationLevel isolation) {
+  TakeLink();
   FinishPending();
   if (inTransaction_) return;
   Command(std::string("BEGIN") + IsolationClause(isolation));
@@ -1471,8 +1151,8 @@ void TPgConnection::StartTransaction(TZTransactIsolationLevel isolation) {
 }
 
 void TPgConnection::Commit() {
+  TakeLink();
   FinishPending();
-  // Putting things back after a failure of a reading lost the transaction.
   if (!inTransaction_) return;
   ResultPtr result = Exec("COMMIT");
   inTransaction_ = false;
@@ -1485,7 +1165,19 @@ void TPgConnection::Commit() {
 }
 
 void TPgConnection::Rollback() {
-  FinishPending();
+  if (awaiting_) throw EZLinkBusy();
+  if (givenUp_ && !GivenUpAnswerCame()) {
+    RollbackNotWaited();
+    return;
+  }
+  SettleGivenUp();
+  LetCancelsArrive();
+  try {
+    FinishPending();
+  } catch (const EZDatabaseError&) {
+    RollbackNotWaited();
+    return;
+  }
   if (!inTransaction_) return;
   inTransaction_ = false;
   savepoint_ = false;
@@ -1498,7 +1190,7 @@ std::unique_ptr<TZRowReader> TPgConnection::OpenQuery(const std::string& sql, co
   std::vector<TPgStatement> statements = PrepareStatements(sql, params);
   if (statements.empty()) throw EZDatabaseError("The query is empty");
   const bool several = statements.size() > 1;
-  BeginStatement(timeout, several);
+  BeginStatement(timeout, several, TakesOwnSavepoint(statements));
   for (std::size_t i = 0; i + 1 < statements.size(); ++i) Run(statements[i]);
   const TPgStatement& last = statements.back();
   if (several && ownTransaction_) {
@@ -1527,9 +1219,10 @@ std::unique_ptr<TZRowReader> TPgConnection::OpenStream(const std::string& sql, c
   // they are converted here: converting them is a good part of the
   // server's work for plain rows, and the reader has the time to do it
   // while the server makes the next ones.
-  BeginStatement(timeout, false, true);
+  BeginStatement(timeout, false, TakesOwnSavepoint(statements), true);
   TPgStatement& statement = statements.front();
-  if (TextsInUtf8()) {
+  const bool utf8Texts = TextsInUtf8();
+  if (utf8Texts) {
     statement.Text = Cp1251ToUtf8(statement.Text);
     statement.Params.ToUtf8();
   }
@@ -1538,13 +1231,13 @@ std::unique_ptr<TZRowReader> TPgConnection::OpenStream(const std::string& sql, c
   const ResultPtr described = PrepareForStream(statement);
   const bool binary = ReadsAllBinary(described.get());
   const TPgParams& p = statement.Params;
+  const int format = binary ? 1 : 0;
   // A query without parameters (a copy takes none) copies its rows out.
-  if (binary && p.Count() == 0) return StartCopy(statement, ColumnsOf(described.get(), codePage_), TextsInUtf8());
-  if (!PQsendQueryPrepared(conn_, "", p.Count(), p.Values.data(), p.Lengths.data(), p.Formats.data(),
-                           binary ? 1 : 0))
+  if (binary && p.Count() == 0) return StartCopy(statement, ColumnsOf(described.get(), codePage_), utf8Texts);
+  if (!PQsendQueryPrepared(conn_, "", p.Count(), p.Values.data(), p.Lengths.data(), p.Formats.data(), format))
     Fail(nullptr);
   PQsetSingleRowMode(conn_);
-  return StartStream(TextsInUtf8());
+  return StartStream(utf8Texts);
 }
 
 std::unique_ptr<TZRowReader> TPgConnection::StartStream(bool utf8Texts) {
@@ -1569,7 +1262,7 @@ std::unique_ptr<TZRowReader> TPgConnection::OpenWholeQuery(const std::string& sq
                                                            const TParams* params, int timeout) {
   std::vector<TPgStatement> statements = PrepareStatements(sql, params);
   if (statements.size() != 1) return OpenQuery(sql, params, timeout);
-  BeginStatement(timeout, false);
+  BeginStatement(timeout, false, TakesOwnSavepoint(statements));
   ResultPtr result = Run(statements.front());
   if (PQresultStatus(result.get()) != PGRES_TUPLES_OK)
     throw EZDatabaseError("The query gives no rows");
@@ -1580,7 +1273,7 @@ std::unique_ptr<TZRowReader> TPgConnection::OpenWholeQuery(const std::string& sq
 std::int64_t TPgConnection::Execute(const std::string& sql, const TParams* params, int timeout) {
   std::vector<TPgStatement> statements = PrepareStatements(sql, params);
   if (statements.empty()) return 0;
-  BeginStatement(timeout, statements.size() > 1);
+  BeginStatement(timeout, statements.size() > 1, TakesOwnSavepoint(statements));
   std::int64_t affected = -1;
   for (const TPgStatement& statement : statements) {
     ResultPtr result = Run(statement);
@@ -1609,7 +1302,40 @@ std::vector<TZColumnInfo> TPgConnection::Describe(const std::string& sql, const 
   return ColumnsOf(described.get(), codePage_);
 }
 
-// ---- The streaming reader -------------------------------------------------------------------
+// ---- The streaming readers ------------------------------------------------------------------
+
+bool TPgStream::Waiting() const { return !done_ && connection_->Awaiting(); }
+
+void TPgStream::CheckNotWaiting() const {
+  if (Waiting()) throw EZLinkBusy();
+}
+
+void TPgStream::Abandon() noexcept {
+  if (done_) return;
+  // The server stops making rows nobody will read; those it sent before
+  // it stopped are passed over, and the failure the stop gives is no
+  // failure of the reader's.
+  connection_->StopStatement();
+  DiscardRest();
+}
+
+void TPgStream::Ended() noexcept {
+  done_ = true;
+  connection_->StreamEnded(this);
+}
+
+void TPgStream::DrainResults() noexcept {
+  if (!connection_->Handle()) return;
+  ResultPtr failed;
+  while (PGresult* more = connection_->NextResult()) {
+    if (PQresultStatus(more) == PGRES_FATAL_ERROR) {
+      failed.reset(more);
+    } else {
+      PQclear(more);
+    }
+  }
+  if (failed) connection_->Recover(failed.get());
+}
 
 TPgStreamReader::TPgStreamReader(std::shared_ptr<TPgConnection> connection, ResultPtr first,
                                  std::vector<TZColumnInfo> columns)
@@ -1633,6 +1359,7 @@ bool TPgStreamReader::ReadRow(std::string& record, const TRecordLayout& layout,
                               std::span<const TZBinding> bindings) {
   if (done_) return false;
   if (!row_) {
+    CheckNotWaiting();
     PGconn* conn = connection_->Handle();
     ResultPtr next(conn ? connection_->NextResult() : nullptr);
     const ExecStatusType status = next ? PQresultStatus(next.get()) : PGRES_FATAL_ERROR;
@@ -1649,33 +1376,6 @@ bool TPgStreamReader::ReadRow(std::string& record, const TRecordLayout& layout,
   ResultPtr row = std::move(row_);
   DecodeRow(row.get(), 0, columns_, record, layout, bindings, converted_);
   return true;
-}
-
-void TPgStream::Abandon() noexcept {
-  if (done_) return;
-  // The server stops making rows nobody will read; those it sent before
-  // it stopped are passed over, and the failure the stop gives is no
-  // failure of the reader's.
-  if (connection_->Alive()) connection_->Cancel();
-  DiscardRest();
-}
-
-void TPgStream::Ended() noexcept {
-  done_ = true;
-  connection_->StreamEnded(this);
-}
-
-void TPgStream::DrainResults() noexcept {
-  if (!connection_->Handle()) return;
-  ResultPtr failed;
-  while (PGresult* more = connection_->NextResult()) {
-    if (PQresultStatus(more) == PGRES_FATAL_ERROR) {
-      failed.reset(more);
-    } else {
-      PQclear(more);
-    }
-  }
-  if (failed) connection_->Recover(failed.get());
 }
 
 void TPgStreamReader::DiscardRest() noexcept {
@@ -1721,7 +1421,7 @@ bool TPgCopyReader::NextRow(std::string_view& row) {
   ReleaseData();
   const int length = connection_->NextCopyData(&data_);
   if (length < 0) {
-    Finish();
+    Finish(length == -1);
     return false;
   }
   row = std::string_view(data_, static_cast<std::size_t>(length));
@@ -1736,7 +1436,7 @@ bool TPgCopyReader::NextRow(std::string_view& row) {
   return true;
 }
 
-void TPgCopyReader::Finish() {
+void TPgCopyReader::Finish(bool dataEnded) {
   ReleaseData();
   Ended();
   ResultPtr failed;
@@ -1747,7 +1447,8 @@ void TPgCopyReader::Finish() {
       PQclear(result);
     }
   }
-  if (failed || !connection_->Alive()) throw connection_->Recover(failed.get());
+  // Data that failed to come (the wait given up, the link lost) is no end.
+  if (failed || !dataEnded || !connection_->Alive()) throw connection_->Recover(failed.get());
 }
 
 void TPgCopyReader::SplitFields(std::string_view row) {
@@ -1769,8 +1470,10 @@ void TPgCopyReader::SplitFields(std::string_view row) {
 
 bool TPgCopyReader::ReadRow(std::string& record, const TRecordLayout& layout,
                             std::span<const TZBinding> bindings) {
+  if (done_) return false;
+  CheckNotWaiting();
   std::string_view row;
-  if (done_ || !NextRow(row)) return false;
+  if (!NextRow(row)) return false;
   // The trailer: a row of no fields.
   if (row.size() == 2 && CopyInt16(row.data()) == -1) {
     while (NextRow(row)) {
@@ -1778,22 +1481,7 @@ bool TPgCopyReader::ReadRow(std::string& record, const TRecordLayout& layout,
     return false;
   }
   SplitFields(row);
-  layout.InitRecord(record);
-  for (const TZBinding& binding : bindings) {
-    const auto& field = fields_[static_cast<std::size_t>(binding.Column)];
-    if (!field) continue;
-    const TZColumnInfo& column = columns_[static_cast<std::size_t>(binding.Column)];
-    std::string_view bytes = *field;
-    const bool text = PgBinaryIsText(static_cast<unsigned>(column.Native));
-    if (column.Utf8 && text) bytes = Cp1251Text(bytes, converted_);
-    // A text read other than as a text is read as its text form is, which
-    // ends in a zero byte as libpq's values do.
-    if (text && binding.Target != TZTarget::Text && bytes.data() != converted_.data()) {
-      copied_.assign(bytes);
-      bytes = copied_;
-    }
-    WriteBinaryValue(bytes, column, binding, record, layout);
-  }
+  DecodeBinaryFields(fields_, columns_, record, layout, bindings, converted_, copied_);
   return true;
 }
 
@@ -1810,5 +1498,11 @@ void TPgCopyReader::DiscardRest() noexcept {
 }  // namespace
 
 std::shared_ptr<TZDriverConnection> CreatePostgresDriver() { return std::make_shared<TPgConnection>(); }
+
+bool PgAnswerAwaited() {
+  if (AwaitingLinks() > 0) return true;
+  const std::vector<TPgConnection*> links = GivenUpLinks();
+  return std::any_of(links.begin(), links.end(), [](TPgConnection* link) { return link->AnswerAwaited(); });
+}
 
 }  // namespace qel::zdb

@@ -131,15 +131,25 @@ namespace {
 // quoted is a format string's literal text already.
 std::string GuardedValue(const TDef& def, TSubstUse use) {
   if (def.Origin == voScript || use == suText) return def.Value;
-  if (def.Origin == voQuoted) return use == suSQL ? MarkedSQLData(sdkQuoted, def.Name, def.Value) : def.Value;
-  if (use != suSQL) return EscapeFormatData(def.Value);
-  return MarkedSQLData(sdkVariable, def.Name, EscapeFormatData(SQLTextOfValue(def)));
+  const bool marked = use == suSQL || use == suMarked;
+  if (def.Origin == voQuoted) return marked ? MarkedSQLData(sdkQuoted, def.Name, def.Value) : def.Value;
+  if (!marked) return EscapeFormatData(def.Value);
+  const std::string value = use == suSQL ? SQLTextOfValue(def) : def.Value;
+  return MarkedSQLData(sdkVariable, def.Name, EscapeFormatData(value));
 }
 
 }  // namespace
 
-bool TDefs::Substitute(std::string& text, TSubstUse use) const {
-  bool tookData = false;
+TValueOrigin CombinedOrigin(TValueOrigin a, TValueOrigin b) {
+  if (a == voScript || a == b) return b;
+  if (b == voScript) return a;
+  // Two kinds of data: what is kept quoted and what is not cannot be told
+  // apart any more, so the whole is data to be quoted.
+  return voData;
+}
+
+TValueOrigin TDefs::Substitute(std::string& text, TSubstUse use) const {
+  TValueOrigin origin = voScript;
   // A closing "]" is looked for no further than the end the text had before
   // any value was put in, so that the text of a value put in further right
   // never closes a reference that stands before it.
@@ -165,21 +175,21 @@ bool TDefs::Substitute(std::string& text, TSubstUse use) const {
         continue;
       }
       const TDef& def = *FItems[static_cast<size_t>(found)];
-      tookData = tookData || def.Origin != voScript;
+      origin = CombinedOrigin(origin, def.Origin);
       ReplaceRange(text, GuardedValue(def, use), i - 1, close);
       i -= 2;
       continue;
     }
     for (const auto& item : FItems) {
       if (MatchAtNoCase(item->Name, text, i + 1)) {
-        tookData = tookData || item->Origin != voScript;
+        origin = CombinedOrigin(origin, item->Origin);
         ReplaceRange(text, GuardedValue(*item, use), i, i + Len(item->Name));
         break;
       }
     }
     --i;
   }
-  return tookData;
+  return origin;
 }
 
 // ---- Data values in SQL text -------------------------------------------------------
@@ -378,7 +388,12 @@ bool PutSQLValue(std::string& out, TSQLDataKind kind, const std::string& value, 
 }
 
 std::string RefusedName(TSQLDataKind kind, const std::string& name) {
-  return (kind == sdkField ? "поля " : "переменной ") + name;
+  switch (kind) {
+    case sdkField: return "поля " + name;
+    case sdkFile: return "файла " + name;
+    case sdkFormula: return "выражения " + name;
+    default: return "переменной " + name;
+  }
 }
 
 }  // namespace
@@ -458,6 +473,46 @@ bool PutSQLData(std::string& sql, const std::function<bool()>& backslashLiterals
   return true;
 }
 
+// ---- Data values in other texts -----------------------------------------------------
+
+void ForEachMarkedPiece(const std::string& text,
+                        const std::function<void(const std::string& piece, bool data)>& piece) {
+  std::string literal;
+  size_t at = 0;
+  while (at < text.size()) {
+    const char c = text[at];
+    if (c != sqlMarkOpen) {
+      // A mark left of a value a command cut off is no text.
+      if (!IsSQLMark(c)) literal += c;
+      ++at;
+      continue;
+    }
+    if (!literal.empty()) piece(literal, false);
+    literal.clear();
+    const size_t valueMark = std::min(text.find(sqlMarkValue, at), text.size());
+    const size_t close = std::min(text.find(sqlMarkClose, valueMark), text.size());
+    std::string value =
+        valueMark < close ? text.substr(valueMark + 1, close - valueMark - 1) : std::string();
+    value.erase(std::remove_if(value.begin(), value.end(), IsSQLMark), value.end());
+    piece(value, true);
+    at = close + 1;
+  }
+  if (!literal.empty()) piece(literal, false);
+}
+
+std::string PlaceMarkedData(const std::string& text,
+                            const std::function<std::string(const std::string& value)>& put) {
+  if (!HasSQLData(text)) return text;
+  std::string out;
+  out.reserve(text.size());
+  ForEachMarkedPiece(text, [&](const std::string& piece, bool data) { out += data ? put(piece) : piece; });
+  return out;
+}
+
+std::string WithoutDataMarks(const std::string& text) {
+  return PlaceMarkedData(text, [](const std::string& value) { return value; });
+}
+
 // ---- Tokens ----------------------------------------------------------------------
 
 TLirnPars::TLirnPars(const TKeyProcArray* handlers, TRF* owner) : Handlers(handlers), Owner(owner) {}
@@ -489,19 +544,22 @@ std::string TLirnPars::GetRawText(const TLirnPar& par) const {
   return Slice(Files[par.FileIndex].Text, par.StartPos, par.EndPos);
 }
 
-std::string TLirnPars::GetText(const TLirnPar& par, TSubstUse use, bool* tookData) const {
+std::string TLirnPars::GetText(const TLirnPar& par, TSubstUse use, TValueOrigin* origin) const {
   std::string text = GetRawText(par);
   // Escapes first: a substituted value is never unescaped.
   if (par.HasEscapes) UnescapeText(text, 1, Len(text));
-  const bool data = par.HasVars && Defs.Substitute(text, use);
-  if (tookData) *tookData = data;
+  // A word placed after it is evaluated holds no mark of its own: only the
+  // values put in are marked.
+  if (use == suMarked) text.erase(std::remove_if(text.begin(), text.end(), IsSQLMark), text.end());
+  const TValueOrigin took = par.HasVars ? Defs.Substitute(text, use) : voScript;
+  if (origin) *origin = took;
   return text;
 }
 
-std::string TLirnPars::GetText(int index, TSubstUse use, bool* tookData) const {
+std::string TLirnPars::GetText(int index, TSubstUse use, TValueOrigin* origin) const {
   const TLirnPar* par = GetPar(index);
-  if (tookData) *tookData = false;
-  return par ? GetText(*par, use, tookData) : std::string();
+  if (origin) *origin = voScript;
+  return par ? GetText(*par, use, origin) : std::string();
 }
 
 std::string TLirnPars::GetRawText(int index) const {

@@ -53,7 +53,14 @@ enum TSubstUse : std::uint8_t {
   suFormat,  // read as a format string: brackets of data values are escaped
   suSQL,     // SQL text read as a format string: apostrophes of data values
              // are doubled as well
+  suMarked,  // read as a format string whose result is placed afterwards
+             // (an element's alternative, a page header, a file name): data
+             // values go in marked, so that the placement knows them
 };
+
+// Where a text made of several values came from: the script when all of it
+// is, a message kept quoted when that is all the data in it, else data.
+TValueOrigin CombinedOrigin(TValueOrigin a, TValueOrigin b);
 
 struct TDef {
   std::string Name;
@@ -89,8 +96,9 @@ public:
 
   // Replaces [%name] and %name references in place, scanning from the right
   // so that an inserted value is never scanned again. Unknown names stay.
-  // A value from data is guarded as the use asks; true when one went in.
-  bool Substitute(std::string& text, TSubstUse use = suText) const;
+  // A value from data is guarded as the use asks; the answer is where the
+  // values that went in came from (CombinedOrigin), voScript for none.
+  TValueOrigin Substitute(std::string& text, TSubstUse use = suText) const;
 
   // The variable the parameter dialog changed last; nil when none. Every
   // TDef lives as long as the list, so it never dangles.
@@ -118,6 +126,8 @@ enum TSQLDataKind : char {
   sdkVariable = 'v',  // a variable's value
   sdkQuoted = 'q',    // a variable of voQuoted origin
   sdkField = 'f',     // a field's value read from a row
+  sdkFile = 'l',      // a file's content read by [LOAD]
+  sdkFormula = 'e',   // what a formula made of data
 };
 
 // A date as the server reads it whatever its settings: ISO for PostgreSQL,
@@ -138,6 +148,24 @@ bool HasSQLData(const std::string& sql);
 // value cannot stand where it is; sql is then left as it was.
 bool PutSQLData(std::string& sql, const std::function<bool()>& backslashLiterals,
                 std::string& refused);
+
+// ---- Data values in other texts -------------------------------------------------
+//
+// Any text that is placed after it is evaluated (suMarked) takes its data
+// values marked as SQL text does; what a value may be depends on where it
+// lands: text of a document, one name in a folder, a part of an element's
+// alternative.
+
+// The pieces of a marked text in order, each with whether it is a data
+// value; the marks themselves are no piece. A value cut short by a command
+// runs to the end of the text.
+void ForEachMarkedPiece(const std::string& text,
+                        const std::function<void(const std::string& piece, bool data)>& piece);
+// The text with each data value put as put makes it, the marks taken out.
+std::string PlaceMarkedData(const std::string& text,
+                            const std::function<std::string(const std::string& value)>& put);
+// The text as it reads, its marks taken out.
+std::string WithoutDataMarks(const std::string& text);
 
 // ---- Texts, errors and tokens --------------------------------------------------
 
@@ -199,9 +227,11 @@ public:
                    bool hasEscapes);
   // The word as a handler sees it: escapes resolved, then variables
   // substituted. The empty text for any index outside the tokens.
-  // tookData, when given, tells whether a value from data went into the text.
-  std::string GetText(int index, TSubstUse use = suText, bool* tookData = nullptr) const;
-  std::string GetText(const TLirnPar& par, TSubstUse use = suText, bool* tookData = nullptr) const;
+  // origin, when given, tells where the values that went into the text came
+  // from (voScript when none did).
+  std::string GetText(int index, TSubstUse use = suText, TValueOrigin* origin = nullptr) const;
+  std::string GetText(const TLirnPar& par, TSubstUse use = suText,
+                      TValueOrigin* origin = nullptr) const;
   // The characters as written.
   std::string GetRawText(int index) const;
   std::string GetRawText(const TLirnPar& par) const;

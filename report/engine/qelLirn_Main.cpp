@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 #include <iterator>
 
 #include "core/qelcls.h"
@@ -15,6 +16,7 @@
 #include "platform/rtl/process.h"
 #include "platform/rtl/strutils.h"
 #include "platform/ui/resources.h"
+#include "platform/zdb/zdriver.h"
 #include "report/engine/qelLirn_FieldLists.h"
 #include "report/engine/qelLirn_Formula.h"
 #include "report/engine/qelLirn_KeyDefs.h"
@@ -603,6 +605,15 @@ std::string TRF::EvalArgText(const std::string& text, bool sqlText) {
                                    sqlText ? evalSQLText : 0, -1, false, false);
 }
 
+std::string TRF::EvalMarkedText(const std::string& text) {
+  if (text.empty()) return text;
+  const TLirnServices& services = LirnServices();
+  if (!services.EvalFormatString) MissingService("EvalFormatString");
+  const std::int32_t tableWidth = FHPages->Count() > 0 ? FHPages->Pages[0].Width : 10;
+  return services.EvalFormatString(this, text, FHPages->Settings.PageWidth, tableWidth, 10,
+                                   evalMarkData, -1, false, false);
+}
+
 void TRF::NextArg(std::string& text) {
   SkipArgs(1);
   text = EvaluatedText(FPars ? FPars->Cursor : -1);
@@ -612,18 +623,23 @@ void TRF::PeekArg(std::string& text, std::int32_t offset) {
   text = EvaluatedText(FPars ? FPars->Cursor + offset : -1);
 }
 
-void TRF::NextArgRaw(std::string& text, TSubstUse use, bool* tookData) {
+void TRF::NextArgRaw(std::string& text, TSubstUse use, TValueOrigin* origin) {
   SkipArgs(1);
-  if (tookData) *tookData = false;
-  text = FPars ? FPars->GetText(FPars->Cursor, use, tookData) : std::string();
+  if (origin) *origin = voScript;
+  text = FPars ? FPars->GetText(FPars->Cursor, use, origin) : std::string();
+}
+
+void TRF::NextMarkedArg(std::string& text) {
+  NextArgRaw(text, suMarked);
+  text = EvalMarkedText(text);
 }
 
 TValueOrigin TRF::NextArgOrigin(std::string& text) {
-  bool tookData = false;
-  NextArgRaw(text, suFormat, &tookData);
+  TValueOrigin took = voScript;
+  NextArgRaw(text, suFormat, &took);
   const std::string written = text;
   text = EvalArgText(written);
-  return OriginOf(tookData || text != written);
+  return OriginOf(took != voScript || text != written);
 }
 
 bool TRF::ServerReadsBackslashes() {
@@ -744,6 +760,13 @@ TFormatCommands* CompileFormatString(TRF* run, const std::string& text, bool mar
   return services.ParseFormatString(run, text, markup, altEscape);
 }
 
+TFormatCommands* CompileMarkedFormat(TRF* run, const std::string& text) {
+  if (text.empty()) return nullptr;
+  const TLirnServices& services = LirnServices();
+  if (!services.ParseMarkedFormat) MissingService("ParseMarkedFormat");
+  return services.ParseMarkedFormat(run, text);
+}
+
 void ReleaseFormatString(TRF* run, TFormatCommands*& format) {
   if (format && LirnServices().FreeFormat) LirnServices().FreeFormat(run, format);
   format = nullptr;
@@ -757,6 +780,30 @@ void ApplyTagValue(std::string& target, const std::string& mode, const std::stri
 }
 
 // ---- Running a key script ---------------------------------------------------------
+
+namespace {
+
+// While a run lasts, the user's «Нет» to the question whether to wait on
+// for the server stops the run as "Прервать" does: the statement given up
+// ends the run quietly, not as an error of its key.
+class TStopOnGivingUp {
+public:
+  explicit TStopOnGivingUp(TRF* run) : previous_(zdb::SetStallQuestion(nullptr)) {
+    zdb::SetStallQuestion([run, ask = previous_](int seconds) {
+      const bool waitOn = !ask || ask(seconds);
+      if (!waitOn) run->FStopped = true;
+      return waitOn;
+    });
+  }
+  ~TStopOnGivingUp() { zdb::SetStallQuestion(std::move(previous_)); }
+  TStopOnGivingUp(const TStopOnGivingUp&) = delete;
+  TStopOnGivingUp& operator=(const TStopOnGivingUp&) = delete;
+
+private:
+  zdb::TZStallQuestion previous_;
+};
+
+}  // namespace
 
 void RunLirn(TRF* run, const std::string& source, bool prepare) {
   TLirnPars& pars = run->EnsurePars();
@@ -774,6 +821,7 @@ void RunLirn(TRF* run, const std::string& source, bool prepare) {
   callbacks.RunException = &RunExceptionCallback;
   bool unknownMet = false;
   bool completed = false;
+  const TStopOnGivingUp stopOnGivingUp(run);
   try {
     completed = ExecuteKeys(run->FScriptText, &KeyHandlers, run, prepare, pars, callbacks,
                             run->FDebug, run->FStopped, unknownMet, run->FPrepareTime, source);
@@ -880,7 +928,31 @@ void StopCallback(TRF* run) {
   run->Close();
 }
 
+namespace {
+
+// Whether the failure being handled (the callback runs in its handler) is a
+// statement whose answer the user stopped waiting for.
+bool HandlingAWaitGivenUp() {
+  const std::exception_ptr failure = std::current_exception();
+  if (!failure) return false;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& error) {
+    return IsGivenUp(error);
+  } catch (...) {
+  }
+  return false;
+}
+
+}  // namespace
+
 void RunExceptionCallback(TRF* run, const std::string& message) {
+  // A statement the user gave up is his stop: the run ends as stopped, with
+  // no document and no error naming the statement.
+  if (HandlingAWaitGivenUp()) {
+    run->FStopped = true;
+    return;
+  }
   // What was built so far is written out; a failure there changes nothing
   // of the error being reported. A document -RepOpen could not open was
   // saved whole before: written out again it would keep its head and end

@@ -67,8 +67,11 @@ void FmtFrameMerge(TFormatCommands& list, TFormatCommand& s) {
   s.Result.clear();
   MergeRunInsertedStyles(list.Owner, s.Result, FmtIn(s, 0), FmtIn(s, 1));
 }
-void FmtLoad(TFormatCommands&, TFormatCommand& s) {
-  if (!LoadFileToStr(s.Result, Trim(FmtIn(s, 0)))) s.Result.clear();
+// A file's bytes are data wherever they go.
+void FmtLoad(TFormatCommands& list, TFormatCommand& s) {
+  const std::string name = Trim(FmtIn(s, 0));
+  if (!LoadFileToStr(s.Result, name)) s.Result.clear();
+  if (list.MarksData) s.Result = MarkedSQLData(sdkFile, name, s.Result);
 }
 void FmtTrimL(TFormatCommands&, TFormatCommand& s) { s.Result = TrimLeft(FmtIn(s, 0)); }
 void FmtTrimR(TFormatCommands&, TFormatCommand& s) { s.Result = TrimRight(FmtIn(s, 0)); }
@@ -172,15 +175,28 @@ void FmtVar(TFormatCommands& list, TFormatCommand& s) {
   const TDef* def = s.Var;
   if (!def && list.Owner && list.Owner->FPars) def = list.Owner->FPars->Defs.FindVar(s.Args[0]);
   if (!def) s.Result.clear();
-  else if (list.SQLText && def->Origin != voScript)
-    s.Result = MarkedSQLData(def->Origin == voQuoted ? sdkQuoted : sdkVariable, def->Name, SQLTextOfValue(*def));
+  else if (list.MarksData && def->Origin != voScript)
+    s.Result = MarkedSQLData(def->Origin == voQuoted ? sdkQuoted : sdkVariable, def->Name,
+                             list.SQLText ? SQLTextOfValue(*def) : def->Value);
+  // In a marked-up text a value of data is text of the document, as a row's
+  // value is; the script's own values stay what they were written as.
+  else if (list.EscapesData() && def->Origin != voScript) s.Result = list.Escape(def->Value);
   else s.Result = def->Value;
   if (list.Utf8) s.Result = AnsiToUtf8Str(s.Result);
 }
-void FmtFormula(TFormatCommands&, TFormatCommand& s) {
+// What a formula computes from data is data.
+void FmtFormula(TFormatCommands& list, TFormatCommand& s) {
   const Variant value = s.Formula->Execute();
-  if (s.NumWanted) s.NumResult = value.IsNull() ? 0 : value.AsInteger();
-  else s.Result = value.IsNull() ? std::string() : value.AsString();
+  if (s.NumWanted) {
+    s.NumResult = value.IsNull() ? 0 : value.AsInteger();
+    return;
+  }
+  s.Result = value.IsNull() ? std::string() : value.AsString();
+  if (!list.MarksData && !list.EscapesData()) return;
+  if (!list.Owner || !list.Owner->FPars || !FormulaReadsData(list.Owner->FPars->Defs, s.Args[0]))
+    return;
+  if (list.MarksData) s.Result = MarkedSQLData(sdkFormula, s.Args[0], s.Result);
+  else s.Result = list.Escape(s.Result);
 }
 
 // A column of the current part named by alias and field (both upper case):
@@ -350,16 +366,16 @@ void FmtFieldValueText(TFormatCommands& list, TFormatCommand& s) {
 // (PutSQLData).
 void FmtFieldValue(TFormatCommands& list, TFormatCommand& s) {
   FmtFieldValueText(list, s);
-  if (list.SQLText && !s.NumWanted)
+  if (list.MarksData && !s.NumWanted)
     s.Result = MarkedSQLData(sdkField, s.Ref.Alias + "." + s.Ref.Field, s.Result);
 }
 
-// In a marked-up text (a head, a tail, a group's or a page's text) a row's
-// value is escaped for the document as body cells are; the author's literal
-// text and markup around it stay as written.
+// In a marked-up text (a head, a tail, a group's or a page's text) and in a
+// fragment of the document a row's value is escaped for the document as body
+// cells are; the author's literal text and markup around it stay as written.
 void FmtStar(TFormatCommands& list, TFormatCommand& s) {
   FmtFieldValue(list, s);
-  if (list.Markup && !s.NumWanted) s.Result = list.Escape(s.Result);
+  if (list.EscapesData() && !s.NumWanted) s.Result = list.Escape(s.Result);
 }
 
 // A computed reference is read and looked up at each execution, and its
@@ -372,13 +388,15 @@ void FmtStarComputed(TFormatCommands& list, TFormatCommand& s) {
   s.Field = s.KeyFieldBound = nullptr;
   s.Col = nullptr;
   FmtFieldValue(list, s);
-  if (list.Markup && !s.NumWanted) s.Result = list.Escape(s.Result);
+  if (list.EscapesData() && !s.NumWanted) s.Result = list.Escape(s.Result);
 }
 
+// A column's caption may be a cross's head value, read from a row.
 void FmtCap(TFormatCommands& list, TFormatCommand& s) {
   TCol* col = s.Col ? s.Col : FmtFindCol(list, s.Ref.Alias, s.Ref.Field);
   if (!col) FmtError(list.Owner, recNoFieldInFmtStr, {s.Ref.Alias + "." + s.Ref.Field});
   s.Result = col->Caption;
+  if (list.MarksData) s.Result = MarkedSQLData(sdkField, s.Ref.Alias + "." + s.Ref.Field, s.Result);
 }
 
 void FmtFont(TFormatCommands& list, TFormatCommand& s) {
@@ -1124,6 +1142,7 @@ std::unique_ptr<TFormatCommands> ParseFormatString(const std::string& text, TRF*
   list->Fragment = options.Fragment;
   list->Utf8 = options.Utf8;
   list->SQLText = options.SQLText;
+  list->MarksData = options.MarksData || options.SQLText;
   bool escape = false;
   GetLineBreakMarkup(list->RepType, true, escape, list->LineBreak, list->BlankAsNbsp);
   const bool markup = options.Markup && IsMarkedUpType(list->RepType);
@@ -1206,11 +1225,12 @@ TFormatCommands* AppendFormatText(TFormatCommands* list, const std::string& text
 std::string EvalFormatString(const std::string& text, TRF* run, bool cellContext,
                              std::int32_t pageWidth, std::int32_t tableWidth,
                              std::int32_t colWidth, std::int32_t level, bool markup,
-                             bool fragment, bool sqlText) {
+                             bool fragment, bool sqlText, bool marksData) {
   TFormatOptions options;
   options.Markup = markup;
   options.Fragment = fragment;
   options.SQLText = sqlText;
+  options.MarksData = marksData;
   const auto list = ParseFormatString(text, run, options);
   if (!list) return {};
   list->ResolveRefs();
@@ -1228,6 +1248,11 @@ void InitializeQelLirnFormatString() {
     TFormatOptions options;
     options.Markup = markup;
     options.AltEscape = altEscape;
+    return ParseFormatString(text, run, options).release();
+  };
+  services.ParseMarkedFormat = [](TRF* run, const std::string& text) {
+    TFormatOptions options;
+    options.MarksData = true;
     return ParseFormatString(text, run, options).release();
   };
   services.ParseFrameText = [](TRF* run, const std::string& text, bool altEscape, bool utf8) {
@@ -1267,8 +1292,9 @@ void InitializeQelLirnFormatString() {
                                  std::int32_t tableWidth, std::int32_t colWidth,
                                  std::int32_t flag, std::int32_t level, bool markup,
                                  bool fragment) {
-    return EvalFormatString(format, run, (flag & ~evalSQLText) != 0, pageWidth, tableWidth,
-                            colWidth, level, markup, fragment, (flag & evalSQLText) != 0);
+    return EvalFormatString(format, run, (flag & ~(evalSQLText | evalMarkData)) != 0, pageWidth,
+                            tableWidth, colWidth, level, markup, fragment,
+                            (flag & evalSQLText) != 0, (flag & evalMarkData) != 0);
   };
 }
 

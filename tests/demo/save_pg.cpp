@@ -156,38 +156,6 @@ TEST(DemoSave, WithAutomaticSavingOffTheUserSavesOrRollsBack) {
   SetModalHook(previousHook);
 }
 
-// Lets events through until `done` answers true, a minute at most (a bound
-// for a machine under any load); answers `done`.
-bool ProcessMessagesUntil(const std::function<bool()>& done) {
-  const std::uint64_t start = GetTickCount64();
-  while (!done() && GetTickCount64() - start < 60000) {
-    Application->ProcessMessages();
-    Sleep(1);
-  }
-  return done();
-}
-
-// Counts the ticks of a timer, each passed on to the handler it had, which
-// it gets back at the end.
-struct TTickCounter : TComponent {
-  explicit TTickCounter(TTimer* timer) : TComponent(nullptr), timer(timer), handler(timer->OnTimer) {
-    timer->OnTimer = EventOf<&TTickCounter::Tick>(this);
-  }
-  ~TTickCounter() override { timer->OnTimer = handler; }
-  void Tick(TObject* sender) {
-    ++ticks;
-    handler(sender);
-  }
-  // Lets events through until the timer has ticked `more` times.
-  bool WaitTicks(int more) {
-    const int wanted = ticks + more;
-    return ProcessMessagesUntil([&] { return ticks >= wanted; });
-  }
-  TTimer* timer;
-  TNotifyEvent handler;
-  int ticks = 0;
-};
-
 // The automatic save every minute with "Всегда сохранять транзакцию" off:
 // when the options form's timer fires, what the user posted reaches the
 // server, without a question unless the options ask for one.

@@ -4,6 +4,7 @@
 // of the tree window reached as the user reaches them.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,8 +14,11 @@
 
 #define QEL_DEMO_DIR std::string(QEL_TEST_DATA) + "/../../demo"
 #include "demo/demo_road.h"
+#include "edit_road/stalling_proxy.h"
 #include "forms/qelgridfr.h"
+#include "forms/qelopf.h"
 #include "grids/qeldbgrids.h"
+#include "platform/rtl/files.h"
 #include "platform/rtl/strutils.h"
 #include "platform/ui/messages.h"
 
@@ -146,6 +150,65 @@ private:
   std::vector<std::string> boxes_;
   TModalHook previousHook_;
   bool hooked_ = false;
+};
+
+// The road with the program reaching its database through a relay of the
+// test's own (stalling_proxy.h), which the test may stall or cut and which
+// logs what the program sends, and with settings of the test's own.
+class RelayedServerRoad : public ServerRoad {
+protected:
+  void SetUp() override {
+    ServerRoad::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    proxy_ = std::make_unique<StallingProxy>(std::stoi(pgtest::Setting("port")));
+  }
+  void TearDown() override {
+    ServerRoad::TearDown();
+    proxy_.reset();
+    if (workDir_.empty()) return;
+    SetCurrentDir(savedDir_);
+    std::error_code ignored;
+    std::filesystem::remove_all(workDir_, ignored);
+  }
+
+  // The program reads "QEL.INI" in its working folder: one of the test's own.
+  void UseSettings(const std::string& text) {
+    savedDir_ = GetCurrentDir();
+    workDir_ = (std::filesystem::temp_directory_path() / pgtest::UniqueName("qel_relayed")).string();
+    ASSERT_TRUE(ForceDirectories(workDir_));
+    StringToFile(workDir_ + "/QEL.INI", text);
+    ASSERT_TRUE(SetCurrentDir(workDir_));
+  }
+
+  std::string ProgramConnectionString() const override {
+    std::string text = database_->ConnectionString();
+    const std::string port = "Port=" + pgtest::Setting("port") + ";";
+    return text.replace(text.find(port), port.size(), "Port=" + std::to_string(proxy_->Port()) + ";");
+  }
+
+  // Automatic saving switched off as the user does it: "Параметры" picked
+  // from the tree window's menu button, the box clicked off in the options
+  // form, OK. With `everyMinute`, the save timer's "1 мин" is picked too.
+  void SwitchAutomaticSavingOff(bool everyMinute = false) {
+    const TModalHook before = SetModalHook([everyMinute](TModalRequest& request) -> Integer {
+      auto* options = ClassOrNil<TOpForm>(request.Subject);
+      if (!options) return mrCancel;
+      if (options->AutosaveCB->Checked()) SimulateClick(options->AutosaveCB, 8, options->AutosaveCB->Height() / 2);
+      if (everyMinute) SimulateClick(options->AutosaveRG->Buttons(1));
+      SimulateClick(options->OkBtn);
+      return mrOk;
+    });
+    EXPECT_TRUE(DemoPickFromToolButton(TreeFrame()->WinMenuTB, {"Параметры"}));
+    Application->ProcessMessages();
+    SetModalHook(before);
+    EXPECT_TRUE(MainDM->CommitAction->Visible());
+  }
+
+  std::unique_ptr<StallingProxy> proxy_;
+
+private:
+  std::string savedDir_;
+  std::string workDir_;
 };
 
 }  // namespace qel::editroad

@@ -4,31 +4,32 @@
 // road, and is started with a settings file that bounds the wait for an
 // answer to one second. Whatever happens, the user reads Russian, his edit
 // stays on screen, and it is saved once the server answers again.
-#include <filesystem>
-
 #include "data/qelzeosdb.h"
 #include "edit_road/server_fixture.h"
-#include "edit_road/stalling_proxy.h"
-#include "platform/rtl/files.h"
+#include "platform/zdb/zdriver.h"
 
 namespace qel::editroad {
 namespace {
 
 constexpr const char* kQuestion = "Сервер БД не отвечает уже ";
+// What a save the user gave up says.
+constexpr const char* kStopped = "Запрос прерван: вы не стали ждать ответа сервера БД.";
 // The sessions of the demo database that wait for a lock.
 constexpr const char* kWaitingForALock =
     "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND datname = current_database()";
 
-class ServerStall : public ServerRoad {
+class ServerStall : public RelayedServerRoad {
 protected:
   void SetUp() override {
-    ServerRoad::SetUp();
+    RelayedServerRoad::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    proxy_ = std::make_unique<StallingProxy>(std::stoi(pgtest::Setting("port")));
     // The boxes that ask whether to wait on are answered from `answers`;
     // every other box goes to the fixture.
     previousHook_ = SetModalHook([this](TModalRequest& request) -> Integer {
-      if (request.Text.find(kQuestion) == std::string::npos) return previousHook_(request);
+      if (request.Text.find(kQuestion) == std::string::npos) {
+        if (onBox) onBox();
+        return previousHook_(request);
+      }
       questions_.push_back(request.Text);
       if (onQuestion) onQuestion();
       if (answers.empty()) return IDNO;
@@ -40,27 +41,7 @@ protected:
   }
   void TearDown() override {
     if (hooked_) SetModalHook(previousHook_);
-    ServerRoad::TearDown();
-    proxy_.reset();
-    if (workDir_.empty()) return;
-    SetCurrentDir(savedDir_);
-    std::error_code ignored;
-    std::filesystem::remove_all(workDir_, ignored);
-  }
-
-  // The program reads "QEL.INI" in its working folder: one of the test's own.
-  void UseSettings(const std::string& text) {
-    savedDir_ = GetCurrentDir();
-    workDir_ = (std::filesystem::temp_directory_path() / pgtest::UniqueName("qel_stall")).string();
-    ASSERT_TRUE(ForceDirectories(workDir_));
-    StringToFile(workDir_ + "/QEL.INI", text);
-    ASSERT_TRUE(SetCurrentDir(workDir_));
-  }
-
-  std::string ProgramConnectionString() const override {
-    std::string text = database_->ConnectionString();
-    const std::string port = "Port=" + pgtest::Setting("port") + ";";
-    return text.replace(text.find(port), port.size(), "Port=" + std::to_string(proxy_->Port()) + ";");
+    RelayedServerRoad::TearDown();
   }
 
   // The staff list, its accountant's post typed over and the row left by
@@ -115,15 +96,13 @@ protected:
 
   std::vector<Integer> answers;
   std::function<void()> onQuestion;
+  std::function<void()> onBox;
   std::function<void()> beforeSave;
   std::vector<std::string> questions_;
-  std::unique_ptr<StallingProxy> proxy_;
 
 private:
   TModalHook previousHook_;
   bool hooked_ = false;
-  std::string savedDir_;
-  std::string workDir_;
 };
 
 // The server gone in the middle of an edit: the save says so in Russian,
@@ -152,8 +131,9 @@ TEST_F(ServerStall, ASaveWhileTheServerIsGoneSaysSoInRussianAndSavesWhenItIsBack
 
 // A save that waits on a row another session holds for ever (no bound on
 // the lock wait): after the answer bound the user is asked; waiting on asks
-// again later, giving up stops the statement on the server, which says so;
-// the edit stays and is saved when the other session has ended.
+// again later, giving up ends the save as stopped at once while the server
+// is asked to stop the statement, which it does; the edit stays and is
+// saved when the other session has ended.
 TEST_F(ServerStall, ASaveTheServerDoesNotAnswerAsksTheUserAndGivingUpCancelsIt) {
   if (IsSkipped() || HasFatalFailure()) return;
   UseSettings("[DB]\nLockTimeout=0\nAnswerTimeout=1\n");
@@ -174,21 +154,24 @@ TEST_F(ServerStall, ASaveTheServerDoesNotAnswerAsksTheUserAndGivingUpCancelsIt) 
   ASSERT_EQ(questions_.size(), 2u);
   for (const std::string& question : questions_) EXPECT_EQ(question.rfind(kQuestion, 0), 0u) << question;
   EXPECT_EQ(waiting, (std::vector<std::string>{"1", "1"}));
-  ExpectSaveFailedBox(TakeBoxes(), "запрос прерван");
+  ExpectSaveFailedBox(TakeBoxes(), kStopped);
   ExpectEditKept(grid, id);
-  // Nothing of the save waits on the server any more.
-  EXPECT_EQ(Scalar(kWaitingForALock), "0");
+  // Nothing of the save waits on the server any more, once the request to
+  // stop, which goes on its own, has reached it.
+  EXPECT_TRUE(ProcessMessagesUntil([&] { return Scalar(kWaitingForALock) == "0"; }));
 
   other->Commit();
   ExpectSavedOnLeavingAgain(grid, id);
   EXPECT_EQ(questions_.size(), 2u);
 }
 
-// The server side stalled (nothing comes back, nor does the cancel): after
-// the user gives up and the same bound again, the link is dropped, the save
-// says the link is lost, the edit stays, and the program connects again for
-// the next save.
-TEST_F(ServerStall, ASaveOnAStalledServerDropsTheLinkWhenTheCancelIsNotAnsweredEither) {
+// The server side stalled: nothing comes back, nor would the cancel. «Нет»
+// frees the window at once: the save says it was stopped while the
+// server's answer is still to come (nothing waits for it, nor for the
+// cancel), and the edit stays and takes keys, the server still silent.
+// Once the network is back, the link held meanwhile is found lost, and the
+// next save connects again.
+TEST_F(ServerStall, GivingUpOnAStalledServerFreesTheWindowAtOnce) {
   if (IsSkipped() || HasFatalFailure()) return;
   UseSettings("[DB]\nAnswerTimeout=1\n");
   StartAs("demo", "demo");
@@ -196,13 +179,119 @@ TEST_F(ServerStall, ASaveOnAStalledServerDropsTheLinkWhenTheCancelIsNotAnsweredE
   ASSERT_NE(grid, nullptr);
   beforeSave = [this] { proxy_->Stall(); };
   answers = {IDNO};
+  std::vector<bool> awaitedAtTheBox;
+  onBox = [&] { awaitedAtTheBox.push_back(zdb::ServerAnswerAwaited()); };
   const std::string id = TypeNewPostAndLeaveTheRow(grid);
   ASSERT_EQ(questions_.size(), 1u);
-  ExpectSaveFailedBox(TakeBoxes(), "Связь с сервером БД потеряна");
+  ExpectSaveFailedBox(TakeBoxes(), kStopped);
+  EXPECT_EQ(awaitedAtTheBox, std::vector<bool>{true});
   ExpectEditKept(grid, id);
+  // The editor takes keys at once: the last letter taken back and typed again.
+  ASSERT_TRUE(grid->EditorShowing());
+  SimulateKey(VK_END, {}, 0, grid->InplaceEditor());
+  SimulateKey(VK_BACK, {}, '\b', grid->InplaceEditor());
+  EXPECT_EQ(grid->InplaceEditor()->Text(), "Главбу");
+  SimulateText("х", grid->InplaceEditor());
+  Application->ProcessMessages();
+  EXPECT_EQ(grid->InplaceEditor()->Text(), "Главбух");
+  EXPECT_EQ(questions_.size(), 1u);
+  EXPECT_TRUE(zdb::ServerAnswerAwaited());
+  onBox = nullptr;
 
   proxy_->Relay();
+  SimulateKey(VK_DOWN, {}, 0, grid->InplaceEditor());
+  Application->ProcessMessages();
+  ExpectSaveFailedBox(TakeBoxes(), "Связь с сервером БД потеряна");
+  ExpectEditKept(grid, id);
+  EXPECT_FALSE(zdb::ServerAnswerAwaited());
   ExpectSavedOnLeavingAgain(grid, id);
+  EXPECT_EQ(questions_.size(), 1u);
+}
+
+// With the automatic save off, the reading back of a saved row that the
+// server does not answer: «Нет» ends the reading alone, the row stays
+// posted into the transaction the user saves, and nothing waits for the
+// answer still to come: no box, no second question.
+TEST_F(ServerStall, GivingUpTheReadingBackOfASavedRowFreesTheWindowAtOnce) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  UseSettings("[DB]\nAnswerTimeout=1\n");
+  StartAs("demo", "demo");
+  SwitchAutomaticSavingOff();
+  TQELDBGrid* grid = OpenNodeGrid(131110);
+  ASSERT_NE(grid, nullptr);
+  beforeSave = [this] { proxy_->StallAfter("SAVEPOINT qel_saved_row"); };
+  answers = {IDNO};
+  TypeNewPostAndLeaveTheRow(grid);
+  EXPECT_EQ(questions_.size(), 1u);
+  const std::vector<std::string> boxes = TakeBoxes();
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_EQ(RowsOf(grid)->State(), dsBrowse);
+  EXPECT_TRUE(MainDM->CommitAction->Enabled());
+  EXPECT_TRUE(zdb::ServerAnswerAwaited());
+}
+
+// With the automatic save off and a changed row posted, a save that waits
+// on a row another session holds asks the user. While he is asked, the
+// automatic-save timer ticks and starts nothing: no commit, no question of
+// its own, no message, the posted row still pending. After he has given
+// up, the timer saves what was pending, and nothing of the row given up.
+TEST_F(ServerStall, WhileTheUserIsAskedTheAutomaticSaveTimerStartsNothing) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  UseSettings("[DB]\nLockTimeout=0\nAnswerTimeout=1\n");
+  StartAs("demo", "demo");
+  SwitchAutomaticSavingOff(true);
+  ASSERT_NE(OpForm, nullptr);
+  ASSERT_TRUE(OpForm->AutosaveTimer->Enabled());
+  TQELDBGrid* grid = OpenNodeGrid(131110);
+  ASSERT_NE(grid, nullptr);
+  TDataSet* staff = RowsOf(grid);
+  ASSERT_TRUE(staff->Locate("POST", Variant(std::string("Директор")), {}));
+  const std::string director = "SELECT post FROM staff WHERE id = " + staff->FieldByName("ID")->AsString();
+  grid->SetDataVector(ColumnOf(grid, "POST"));
+  SimulateKey(0, {}, 'К', grid);
+  SimulateText("урьер", grid->InplaceEditor());
+  SimulateKey(VK_DOWN, {}, 0, grid->InplaceEditor());
+  Application->ProcessMessages();
+  ASSERT_TRUE(TakeBoxes().empty());
+  ASSERT_TRUE(MainDM->CommitAction->Enabled()) << "posted, waiting for the save";
+
+  auto other = pgtest::ConnectToTestServer(ConnectionKeyValue(database_->ConnectionString(), "Initial Catalog", ""));
+  other->ExecuteDirect("SET idle_in_transaction_session_timeout = '60s'");
+  other->StartTransaction();
+  other->ExecuteDirect("UPDATE staff SET post = post WHERE post = 'Бухгалтер'");
+  // A minute is too long to wait for: the same timer, sooner.
+  TTickCounter autosave(OpForm->AutosaveTimer);
+  OpForm->AutosaveTimer->SetInterval(50);
+  std::vector<std::string> shownWhileAsked;
+  bool pendingWhileAsked = false;
+  std::string directorWhileAsked;
+  onQuestion = [&] {
+    EXPECT_TRUE(autosave.WaitTicks(3)) << "the save timer stopped ticking";
+    shownWhileAsked = TakeBoxes();
+    pendingWhileAsked = MainDM->CommitAction->Enabled();
+    directorWhileAsked = Scalar(director);
+  };
+  answers = {IDNO};
+  const std::string id = TypeNewPostAndLeaveTheRow(grid);
+  ASSERT_EQ(questions_.size(), 1u);
+  EXPECT_TRUE(shownWhileAsked.empty()) << shownWhileAsked.front();
+  EXPECT_TRUE(pendingWhileAsked);
+  EXPECT_EQ(directorWhileAsked, "Директор");
+  ExpectSaveFailedBox(TakeBoxes(), kStopped);
+  ExpectEditKept(grid, id);
+
+  // The user drops the row he gave up; the timer saves what was pending.
+  for (int i = 0; i < 2; ++i) {
+    SimulateKey(VK_ESCAPE, {}, 0, grid->EditorShowing() ? static_cast<TWinControl*>(grid->InplaceEditor()) : grid);
+    Application->ProcessMessages();
+  }
+  EXPECT_EQ(staff->State(), dsBrowse);
+  EXPECT_TRUE(ProcessMessagesUntil([] { return !MainDM->CommitAction->Enabled(); }))
+      << "the save timer saved nothing";
+  EXPECT_TRUE(TakeBoxes().empty());
+  EXPECT_EQ(Scalar(director), "Курьер");
+  other->Commit();
+  EXPECT_EQ(Scalar("SELECT post FROM staff WHERE id = " + id), "Бухгалтер");
   EXPECT_EQ(questions_.size(), 1u);
 }
 

@@ -5,12 +5,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/classes/stringlist.h"
 #include "platform/db/params.h"
 #include "platform/zdb/zdriver.h"
+#include "tests/edit_road/stalling_proxy.h"
 #include "tests/pgconnect.h"
 #include "zdbtest.h"
 
@@ -192,6 +195,32 @@ TEST_F(ZdbConnection, FailingStatementInsideATransactionUndoesItselfOnly) {
   EXPECT_EQ(CountRows(*conn, t), 2);
 }
 
+// The caller's savepoints inside a transaction stand until the caller
+// lets them go, whatever the connection does around each statement: they
+// are released and rolled back to as the server keeps them, and a failing
+// statement still undoes itself alone.
+TEST_F(ZdbConnection, TheCallersSavepointsNestWithEachStatementsOwn) {
+  const std::string t = Table("zc_savepoints", "id int primary key");
+  conn->StartTransaction();
+  Exec("insert into " + t + " values (1)");
+  Exec("SAVEPOINT kept");
+  Exec("insert into " + t + " values (2)");
+  Exec("SAVEPOINT undone");
+  Exec("insert into " + t + " values (3)");
+  EXPECT_THROW(Exec("insert into " + t + " values (3)"), EZDatabaseError);
+  Exec("ROLLBACK TO SAVEPOINT undone");
+  Exec("insert into " + t + " values (4)");
+  Exec("RELEASE SAVEPOINT kept");
+  // A text of several statements with a savepoint of its own.
+  Exec("SAVEPOINT again; insert into " + t + " values (5)");
+  Exec("rollback to again");
+  EXPECT_TRUE(conn->InTransaction());
+  conn->Commit();
+  auto rows = Query("select string_agg(id::text, ',' order by id) from " + t);
+  rows->Open();
+  EXPECT_EQ(rows->Fields()->Fields(0)->AsString(), "1,2,4");
+}
+
 TEST_F(ZdbConnection, DroppedLinkRaisesDisconnectsAndConnectsAgain) {
   const std::string t = Table("zc_drop", "id int");
   const int pid = Scalar("select pg_backend_pid()").AsInteger();
@@ -310,37 +339,75 @@ TEST_F(ZdbConnection, ARowAnotherSessionIsChangingIsWaitedForABoundedTime) {
   }
 }
 
-// A statement the server does not answer (it waits, unbounded, for a row
-// another session holds) asks the program after the answer bound whether to
-// wait on; each "yes" waits as long again, "no" has the server stop the
-// statement, which fails as cancelled, and the link goes on. A watch of the
-// wait gives the statement up the same way when it asks to.
-TEST_F(ZdbConnection, AStatementWithNoAnswerIsGivenUpWhenTheProgramSaysSo) {
-  const std::string t = Table("zc_stall", "id int primary key, note text");
-  Exec("insert into " + t + " values (1, 'a')");
-  auto other = MakeConnection();
-  other->Connect();
-  other->ExecuteDirect("set idle_in_transaction_session_timeout = '60s'");
-  other->StartTransaction();
-  other->ExecuteDirect("update " + t + " set note = 'other' where id = 1");
-  // Other test programs share the server: only the waits of a statement on
-  // this test's own table count.
-  const std::string waitingSessions =
-      "select count(*) from pg_stat_activity where wait_event_type = 'Lock' and datname = current_database()"
-      " and position('" + t + "' in query) > 0";
-  auto refusal = [&](TZConnection& waiting) {
+// Whether `done` comes true within a generous bound, the server's own
+// work (a cancel request reaching a session) being waited for.
+template <class Done>
+bool Eventually(Done&& done) {
+  const auto until = Clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (Clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// A row another session changes and has not saved, so that a statement
+// on it waits without an answer; the server ends that session after a
+// minute, should a test wait for ever.
+class ZdbStall : public ZdbTest {
+protected:
+  void SetUp() override {
+    ZdbTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    t = Table("zc_stall", "id int primary key, note text");
+    Exec("insert into " + t + " values (1, 'a')");
+    other = MakeConnection();
+    other->Connect();
+    other->ExecuteDirect("set idle_in_transaction_session_timeout = '60s'");
+    other->StartTransaction();
+    other->ExecuteDirect("update " + t + " set note = 'other' where id = 1");
+    // Other test programs share the server: only the waits of a statement
+    // on this test's own table count.
+    waitingSessions = "select count(*) from pg_stat_activity where wait_event_type = 'Lock' and "
+                      "datname = current_database() and position('" + t + "' in query) > 0";
+  }
+  void TearDown() override {
+    if (other) other->Rollback();
+    ZdbTest::TearDown();
+  }
+
+  // A connection whose wait for a lock is unbounded and whose wait for an
+  // answer is a second before the program is asked.
+  std::unique_ptr<TZConnection> Waiting(bool asking = true) {
+    auto waiting = MakeConnection();
+    waiting->Properties()->Add("lock_timeout=0");
+    if (asking) waiting->Properties()->Add("answer_timeout=1");
+    waiting->Connect();
+    return waiting;
+  }
+  // The status the update of the held row fails with.
+  std::string Refusal(TZConnection& waiting, const std::string& note = "mine") {
     try {
-      waiting.ExecuteDirect("update " + t + " set note = 'mine' where id = 1");
+      waiting.ExecuteDirect("update " + t + " set note = '" + note + "' where id = 1");
     } catch (const EZDatabaseError& error) {
       return error.StatusCode;
     }
-    return std::string("no failure");
-  };
+    return "no failure";
+  }
 
-  auto waiting = MakeConnection();
-  waiting->Properties()->Add("lock_timeout=0");
-  waiting->Properties()->Add("answer_timeout=1");
-  waiting->Connect();
+  std::string t;
+  std::string waitingSessions;
+  std::unique_ptr<TZConnection> other;
+};
+
+// A statement the server does not answer (it waits, unbounded, for a row
+// another session holds) asks the program after the answer bound whether to
+// wait on; each "yes" waits as long again, "no" gives the statement up at
+// once: it fails as given up while the server is asked to stop it, and the
+// link goes on. A watch of the wait gives the statement up the same way
+// when it asks to.
+TEST_F(ZdbStall, AStatementWithNoAnswerIsGivenUpWhenTheProgramSaysSo) {
+  auto waiting = Waiting();
   std::vector<int> asked;
   std::vector<Integer> waitersWhenAsked;
   const zdb::TZStallQuestion before = zdb::SetStallQuestion([&](int seconds) {
@@ -348,35 +415,172 @@ TEST_F(ZdbConnection, AStatementWithNoAnswerIsGivenUpWhenTheProgramSaysSo) {
     waitersWhenAsked.push_back(Scalar(waitingSessions).AsInteger());
     return asked.size() < 3;
   });
-  EXPECT_EQ(refusal(*waiting), "57014");
+  EXPECT_EQ(Refusal(*waiting), kStatusGivenUp);
   zdb::SetStallQuestion(before);
   ASSERT_EQ(asked.size(), 3u);
   EXPECT_GE(asked[0], 1);
   EXPECT_GE(asked[1], asked[0] + 1);
   EXPECT_GE(asked[2], asked[1] + 1);
   EXPECT_EQ(waitersWhenAsked, (std::vector<Integer>{1, 1, 1}));
-  EXPECT_EQ(Scalar(waitingSessions).AsInteger(), 0);
+  EXPECT_TRUE(Eventually([&] { return Scalar(waitingSessions).AsInteger() == 0; }));
   EXPECT_TRUE(waiting->Connected());
   EXPECT_EQ(Scalar("select note from " + t + " where id = 1").AsString(), "a");
 
   // No answer bound of its own: only the watch gives up.
-  auto watched = MakeConnection();
-  watched->Properties()->Add("lock_timeout=0");
-  watched->Connect();
+  auto watched = Waiting(false);
   int looks = 0;
   {
     zdb::TZWaitWatch watch([&] {
       ++looks;
       return Scalar(waitingSessions).AsInteger() == 1;
     });
-    EXPECT_EQ(refusal(*watched), "57014");
+    EXPECT_EQ(Refusal(*watched), kStatusGivenUp);
   }
   EXPECT_GE(looks, 1);
-  EXPECT_EQ(Scalar(waitingSessions).AsInteger(), 0);
+  EXPECT_TRUE(Eventually([&] { return Scalar(waitingSessions).AsInteger() == 0; }));
 
   other->Commit();
-  EXPECT_EQ(refusal(*waiting), "no failure");
+  EXPECT_EQ(Refusal(*waiting), "no failure");
   EXPECT_EQ(Scalar("select note from " + t + " where id = 1").AsString(), "mine");
+  EXPECT_EQ(Refusal(*watched, "watched"), "no failure");
+  EXPECT_EQ(Scalar("select note from " + t + " where id = 1").AsString(), "watched");
+}
+
+// While the program is asked whether to wait on, the link takes nothing
+// else: no statement, commit or rollback, no query of a data set, no rows
+// a reading asks of the server (a grid drawn meanwhile), each refused as an
+// abort the program shows nobody; other links work. A reading's rows kept
+// when the statement took the link are read meanwhile, and once the link
+// is free the reading reads its statement again. Once given up, what the
+// transaction held before the statement is kept, and the statement itself,
+// undone when its answer comes, is not.
+TEST_F(ZdbStall, WhileTheProgramIsAskedTheLinkTakesNothingElse) {
+  auto waiting = Waiting();
+  waiting->StartTransaction();
+  waiting->ExecuteDirect("insert into " + t + " values (2, 'kept')");
+  auto query = std::make_unique<TZQuery>(nullptr);
+  query->SetConnection(waiting.get());
+  query->SQL()->SetText("select * from " + t);
+  // A forward reading, its first batch taken.
+  auto reading = std::make_unique<TZQuery>(nullptr);
+  reading->SetConnection(waiting.get());
+  reading->SQL()->SetText("select g from generate_series(1, 100) g");
+  reading->SetForwardOnly(true);
+  reading->SetFetchBatch(2);
+  reading->Open();
+  auto readAll = [&] {
+    std::vector<Integer> ids;
+    for (; !reading->Eof(); reading->Next()) ids.push_back(reading->FieldByName("g")->AsInteger());
+    return ids;
+  };
+  std::vector<Integer> all;
+  for (Integer id = 1; id <= 100; ++id) all.push_back(id);
+  std::vector<std::string> refused;
+  std::vector<Integer> kept;
+  bool awaited = false;
+  const zdb::TZStallQuestion before = zdb::SetStallQuestion([&](int) {
+    kept = readAll();
+    const std::pair<const char*, std::function<void()>> attempts[] = {
+        {"statement", [&] { waiting->ExecuteDirect("insert into " + t + " values (3, 'no')"); }},
+        {"commit", [&] { waiting->Commit(); }},
+        {"rollback", [&] { waiting->Rollback(); }},
+        {"query", [&] { query->Open(); }},
+        {"rows again", [&] {
+           reading->StopSpoolingRows();
+           reading->First();
+         }},
+    };
+    for (const auto& [what, attempt] : attempts) {
+      try {
+        attempt();
+      } catch (const EZLinkBusy&) {
+        refused.push_back(what);
+      }
+    }
+    awaited = zdb::ServerAnswerAwaited();
+    EXPECT_EQ(Scalar("select count(*) from " + t).AsInteger(), 1);
+    return false;
+  });
+  EXPECT_EQ(Refusal(*waiting), kStatusGivenUp);
+  zdb::SetStallQuestion(before);
+  EXPECT_EQ(refused, (std::vector<std::string>{"statement", "commit", "rollback", "query", "rows again"}));
+  EXPECT_EQ(kept, all);
+  EXPECT_TRUE(awaited);
+  EXPECT_FALSE(query->Active());
+
+  EXPECT_TRUE(waiting->InTransaction());
+  other->Commit();
+  waiting->ExecuteDirect("insert into " + t + " values (4, 'kept')");
+  waiting->Commit();
+  EXPECT_FALSE(zdb::ServerAnswerAwaited());
+  EXPECT_EQ(Scalar("select string_agg(id || note, ',' order by id) from " + t).AsString(), "1other,2kept,4kept");
+  reading->First();
+  EXPECT_EQ(readAll(), all);
+}
+
+// A rollback after a statement given up ends the transaction, the work
+// before the statement with it.
+TEST_F(ZdbStall, ARollbackAfterAStatementGivenUpEndsTheTransaction) {
+  auto waiting = Waiting();
+  waiting->StartTransaction();
+  waiting->ExecuteDirect("insert into " + t + " values (2, 'undone')");
+  const zdb::TZStallQuestion before = zdb::SetStallQuestion([](int) { return false; });
+  EXPECT_EQ(Refusal(*waiting), kStatusGivenUp);
+  zdb::SetStallQuestion(before);
+  waiting->Rollback();
+  EXPECT_FALSE(waiting->InTransaction());
+  other->Commit();
+  EXPECT_EQ(Refusal(*waiting), "no failure");
+  EXPECT_EQ(Scalar("select string_agg(id || note, ',' order by id) from " + t).AsString(), "1mine");
+}
+
+// A server that answers nothing, nor the cancel: the link reaches it
+// through a relay of the test's own that stops relaying. Giving up returns
+// at once and a rollback does not wait; the next statement waits for the
+// answer still to come, and when the cancel has gone unanswered as long as
+// the statement was waited for, the link is dropped and the statement fails
+// as on a lost link; the one after connects again.
+TEST_F(ZdbConnection, AStatementGivenUpOnAStalledServerLeavesTheLinkToSettleLater) {
+  const std::string t = Table("zc_stalled", "id int");
+  editroad::StallingProxy proxy(std::stoi(pgtest::Setting("port")));
+  auto relayed = MakeConnection();
+  relayed->SetHostName("127.0.0.1");
+  relayed->SetPort(proxy.Port());
+  relayed->Properties()->Add("answer_timeout=1");
+  relayed->Connect();
+  relayed->StartTransaction();
+  relayed->ExecuteDirect("insert into " + t + " values (1)");
+  std::vector<bool> answers = {false, true, true};
+  int asked = 0;
+  const zdb::TZStallQuestion before = zdb::SetStallQuestion([&](int) {
+    return answers[static_cast<std::size_t>(asked++)];
+  });
+  auto status = [&](const std::string& sql) {
+    try {
+      relayed->ExecuteDirect(sql);
+    } catch (const EZDatabaseError& error) {
+      return error.StatusCode;
+    }
+    return std::string("no failure");
+  };
+  proxy.Stall();
+  EXPECT_EQ(status("insert into " + t + " values (2)"), kStatusGivenUp);
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(zdb::ServerAnswerAwaited());
+  relayed->Rollback();
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(relayed->InTransaction());
+
+  // The program may be asked once more meanwhile, as for any wait.
+  EXPECT_EQ(status("insert into " + t + " values (3)"), "08006");
+  EXPECT_LE(asked, 2);
+  EXPECT_FALSE(relayed->Connected());
+  EXPECT_FALSE(zdb::ServerAnswerAwaited());
+  zdb::SetStallQuestion(before);
+
+  proxy.Relay();
+  EXPECT_EQ(status("insert into " + t + " values (4)"), "no failure");
+  EXPECT_EQ(CountRows(*conn, t), 1);
 }
 
 TEST_F(ZdbConnection, AbortOperationFromAnotherThreadCancelsTheRunningStatement) {

@@ -65,6 +65,36 @@ TEST(PgStatementSplit, SpansOfStringsAndCommentsAsTheSplitterReadThem) {
   }
 }
 
+// The statements that set, release or go back to a savepoint, however
+// written; other statements that begin alike are none.
+TEST(PgStatementSplit, SavepointCommandsAreKnownByTheirLeadingWords) {
+  struct Case {
+    const char* statement;
+    bool savepoint;
+  };
+  const Case cases[] = {
+      {"SAVEPOINT a", true},
+      {"  savepoint a", true},
+      {"/* the row's */ -- own\n SAVEPOINT a", true},
+      {"RELEASE SAVEPOINT a", true},
+      {"release a", true},
+      {"ROLLBACK TO SAVEPOINT a", true},
+      {"rollback to a", true},
+      {"ROLLBACK WORK TO a", true},
+      {"ROLLBACK TRANSACTION TO SAVEPOINT a", true},
+      {"ROLLBACK", false},
+      {"ROLLBACK WORK", false},
+      {"ROLLBACK PREPARED 'x'", false},
+      {"BEGIN", false},
+      {"COMMIT", false},
+      {"select 'SAVEPOINT a'", false},
+      {"-- SAVEPOINT a\nselect 1", false},
+      {"savepoints_list()", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(zdb::IsPgSavepointCommand(c.statement), c.savepoint) << c.statement;
+}
+
 // A data set lists the parameters its connection's driver will look for:
 // the driver's own reading of quotes and comments decides, whatever the
 // order in which the text and the connection are set.

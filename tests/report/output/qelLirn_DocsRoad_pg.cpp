@@ -11,14 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "data/qelzeosdb.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/formatsettings.h"
+#include "platform/rtl/process.h"
 #include "platform/rtl/scopeguard.h"
 #include "platform/ui/uitest.h"
+#include "platform/zdb/zdriver.h"
 #include "report/engine/qelLirn_Main.h"
 #include "report/model/qelLirn_KeptTexts.h"
 #include "report/output/qelLirn_Progress.h"
+#include "tests/edit_road/stalling_proxy.h"
+#include "tests/report/output/lirn_ods_reader.h"
 #include "tests/report/output/lirn_road_pg_fixture.h"
 
 namespace qel {
@@ -39,6 +44,33 @@ TEST_F(LirnDocsRoadPg, ATextReportOverAServerTable) {
   EXPECT_NE(text.find("Казань"), std::string::npos);
 }
 
+// A flat ODS document shows the server's dates as their types say: a date
+// as a date, a time of day as a time, a time stamp with its time of day
+// where it has one, as its text does, and as a date at midnight.
+TEST_F(LirnDocsRoadPg, FlatOdsShowsTheServersDatesTimesAndTimeStampsAsTheirTypesSay) {
+  const FormatSettingsScope dates(test::DayFirstDates());
+  const std::string file = Path("stamps.fods");
+  ASSERT_TRUE(Run("-RepFormat FlatODS -File \"" + file +
+                  "\" -RepQ \"select x.ts, x.d, x.t from (values "
+                  "(timestamp '2020-01-01 00:00:01', date '2020-01-01', time '10:30:00'), "
+                  "(timestamp '2020-01-02 00:00:00', date '2020-01-02', time '12:00:00')) "
+                  "as x(ts, d, t)\" -RepBuild"));
+  const test::TOdsDocument ods = test::ReadOds(Read(file));
+  ASSERT_TRUE(ods.WellFormed);
+  const std::vector<std::vector<std::string>> expected = {
+      {"2020-01-01T00:00:01 DD.MM.YYYY hh:nn:ss 01.01.2020 00:00:01",
+       "2020-01-01 DD.MM.YYYY 01.01.2020", "1899-12-30T10:30:00 hh:nn:ss 10:30:00"},
+      {"2020-01-02 DD.MM.YYYY 02.01.2020", "2020-01-02 DD.MM.YYYY 02.01.2020",
+       "1899-12-30T12:00:00 hh:nn:ss 12:00:00"},
+  };
+  std::vector<std::vector<std::string>> shown;
+  for (const test::TOdsRow& row : ods.Rows) {
+    std::vector<std::string>& cells = shown.emplace_back();
+    for (const test::TOdsCell& cell : row)
+      cells.push_back(cell.Value + " " + cell.Picture + " " + cell.Text);
+  }
+  EXPECT_EQ(shown, expected);
+}
 
 using Rows = std::vector<std::string>;
 
@@ -315,7 +347,10 @@ TEST_F(LirnStalledQuery, TheBreakButtonGivesUpAQueryTheServerHasNotAnswered) {
   EXPECT_TRUE(pressed_);
   EXPECT_FALSE(FileExists(file));
   // The server was told: nothing waits for the table any more, though it
-  // is still held.
+  // is still held. The run did not wait for that: the request goes on its
+  // own, and reaches the server within any bound a busy machine keeps.
+  const std::uint64_t asked = GetTickCount64();
+  while (WaitingForTheLock() != "0" && GetTickCount64() - asked < 60000) Sleep(10);
   EXPECT_EQ(WaitingForTheLock(), "0");
 
   // Once the table is free, the same script writes its document.
@@ -341,6 +376,99 @@ TEST_F(LirnStalledQuery, WithNoPressTheBoundedLockWaitEndsTheRun) {
   EXPECT_FALSE(FileExists(file));
   EXPECT_TRUE(Said("lock timeout"));
   EXPECT_EQ(WaitingForTheLock(), "0");
+}
+
+// A report whose server answers nothing, nor a cancel: the report's
+// connection reaches the server through a relay of the test's own that
+// stops relaying, set up as the program sets up its connections, so that
+// the program's own question whether to wait on comes. The user's stop,
+// "Прервать" in the progress window or «Нет» in the question, ends the run
+// there and then, as stopped: no error naming the query, no document, and
+// the server's answer is still to come when the run has ended.
+class LirnStalledServer : public LirnServerRoad {
+protected:
+  void SetUp() override {
+    LirnServerRoad::SetUp();
+    if (HasFatalFailure() || !connection_) return;
+    proxy_ = std::make_unique<editroad::StallingProxy>(std::stoi(pgtest::Setting("port")));
+    saved_ = LirnServices();
+    previousHook_ = SetModalHook([this](TModalRequest& request) -> Integer {
+      boxes_.push_back(request.Text);
+      return IDNO;
+    });
+    hooked_ = true;
+  }
+  void TearDown() override {
+    if (hooked_) SetModalHook(previousHook_);
+    if (connection_) LirnServices() = saved_;
+    roadConnection = connection_.get();
+    relayed_.reset();
+    proxy_.reset();
+    LirnServerRoad::TearDown();
+  }
+
+  // The report's connection through the relay, as the program makes it,
+  // asking after `answerSeconds` without an answer whether to wait on.
+  void ConnectThroughTheRelay(int answerSeconds) {
+    relayed_ = PrepareZConnection("Data Source=" + pgtest::Setting("host") + ";Port=" +
+                                  std::to_string(proxy_->Port()) + ";Initial Catalog=" +
+                                  pgtest::Setting("dbname") + ";User ID=" + pgtest::Setting("user") +
+                                  ";Password=" + pgtest::Setting("password") + ";Protocol=postgresql-8");
+    relayed_->Properties()->SetValues("answer_timeout", std::to_string(answerSeconds));
+    relayed_->ExecuteDirect("SET search_path TO " + schema_);
+    roadConnection = relayed_.get();
+  }
+
+  // The run ended as stopped, while the server still holds its answer.
+  void ExpectStoppedAtOnce(bool ran, const std::string& file) {
+    EXPECT_TRUE(ran);
+    EXPECT_FALSE(FileExists(file));
+    EXPECT_FALSE(Said("select")) << messages_.front();
+    EXPECT_TRUE(zdb::ServerAnswerAwaited());
+  }
+
+  std::string Keys(const std::string& file, const std::string& progress) const {
+    return progress + " -RepFormat Text -File \"" + file +
+           "\" -RepQ \"select region, city, amount from sales order by id\" -Head -Tail -RepBuild";
+  }
+
+  std::unique_ptr<editroad::StallingProxy> proxy_;
+  std::unique_ptr<TZConnection> relayed_;
+  std::vector<std::string> boxes_;
+  TLirnServices saved_;
+
+private:
+  TModalHook previousHook_;
+  bool hooked_ = false;
+};
+
+TEST_F(LirnStalledServer, TheBreakButtonEndsTheRunAtOnce) {
+  if (!connection_) return;
+  ConnectThroughTheRelay(30);
+  bool pressed = false;
+  LirnServices().UpdateProgress = [&pressed, update = saved_.UpdateProgress](TRF* run) {
+    update(run);
+    if (pressed || !run->FProgressForm || !run->FProgressForm->Visible() || !zdb::ServerAnswerAwaited()) return;
+    SimulateClick(run->FProgressFrame->butBreak);
+    pressed = true;
+  };
+  const std::string file = Path("stalled.txt");
+  proxy_->Stall();
+  const bool ran = Run(Keys(file, "-Progress 0"));
+  EXPECT_TRUE(pressed);
+  ExpectStoppedAtOnce(ran, file);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+TEST_F(LirnStalledServer, NoToTheQuestionEndsTheRunAsStopped) {
+  if (!connection_) return;
+  ConnectThroughTheRelay(1);
+  const std::string file = Path("stalled.txt");
+  proxy_->Stall();
+  const bool ran = Run(Keys(file, ""));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].rfind("Сервер БД не отвечает уже ", 0), 0u) << boxes_[0];
+  ExpectStoppedAtOnce(ran, file);
 }
 
 }  // namespace
