@@ -993,6 +993,9 @@ void TPgConnection::BeginStatement(int timeout, bool ownTransaction, bool ownSav
     savepoint_ = inTransaction_ && ownSavepoint;
     ownTransaction_ = !inTransaction_ && ownTransaction;
   }
+  // A statement that goes back to a savepoint of the caller's undoes the
+  // settings made since with it: the time-out is set again next time.
+  if (!ownSavepoint) timeout_ = -1;
 }
 
 bool TPgConnection::TakesOwnSavepoint(const std::vector<TPgStatement>& statements) {

@@ -221,6 +221,24 @@ TEST_F(ZdbConnection, TheCallersSavepointsNestWithEachStatementsOwn) {
   EXPECT_EQ(rows->Fields()->Fields(0)->AsString(), "1,2,4");
 }
 
+// Going back to a savepoint undoes on the server the time-out set for a
+// statement after it; the next statement with that time-out sets it again.
+TEST_F(ZdbConnection, ATimeOutUndoneByGoingBackToASavepointIsSetAgain) {
+  auto timed = [&](const std::string& sql) {
+    auto query = Query(sql);
+    query->SetQueryTimeout(7);
+    return query;
+  };
+  conn->StartTransaction();
+  Exec("SAVEPOINT before_timeout");
+  timed("select 1")->ExecSQL();
+  timed("ROLLBACK TO SAVEPOINT before_timeout")->ExecSQL();
+  auto shown = timed("show statement_timeout");
+  shown->Open();
+  EXPECT_EQ(shown->Fields()->Fields(0)->AsString(), "7s");
+  conn->Rollback();
+}
+
 TEST_F(ZdbConnection, DroppedLinkRaisesDisconnectsAndConnectsAgain) {
   const std::string t = Table("zc_drop", "id int");
   const int pid = Scalar("select pg_backend_pid()").AsInteger();
