@@ -1155,8 +1155,12 @@ void TPgConnection::StartTransaction(TZTransactIsolationLevel isolation) {
 
 void TPgConnection::Commit() {
   TakeLink();
-  FinishPending();
   if (!inTransaction_) return;
+  FinishPending();
+  // The link lost while the rest of a reading was taken in took the
+  // transaction with it.
+  if (!inTransaction_)
+    throw EZDatabaseError("The transaction could not be committed and was rolled back");
   ResultPtr result = Exec("COMMIT");
   inTransaction_ = false;
   savepoint_ = false;
