@@ -11,6 +11,7 @@
 #include "platform/rtl/strutils.h"
 #include "platform/zdb/zconnection.h"
 #include "platform/zdb/zdriver.h"
+#include "platform/zdb/zpgtext.h"
 #include "platform/zdb/zrowspool.h"
 #include "platform/zdb/zupdatesql.h"
 
@@ -461,18 +462,6 @@ void TZAbstractRODataset::InternalRefresh() {
 
 // ---- Forward-only reading ---------------------------------------------------------------
 
-namespace {
-
-// Only a single query gives the rows of a forward-only reading.
-bool IsQueryText(const std::string& text) {
-  const std::string head = TrimLeft(text);
-  for (const char* word : {"select", "with", "values", "table", "("})
-    if (AnsiStartsText(word, head)) return true;
-  return false;
-}
-
-}  // namespace
-
 void TZAbstractRODataset::SetForwardOnly(bool value) {
   if (value == forwardOnly_) return;
   CheckInactive();
@@ -480,8 +469,9 @@ void TZAbstractRODataset::SetForwardOnly(bool value) {
 }
 
 bool TZAbstractRODataset::ReadsAsStream() const {
+  // Only a query gives the rows of a forward-only reading.
   return forwardOnly_ && connection_ && AnsiStartsText("postgresql", connection_->Protocol()) &&
-         Trim(indexFieldNames_).empty() && IsQueryText(StatementText());
+         Trim(indexFieldNames_).empty() && zdb::IsPgQuery(StatementText());
 }
 
 namespace {

@@ -203,4 +203,19 @@ bool IsPgSavepointCommand(const std::string& statement) {
   return words[1] == "TO" || (noise && words.size() > 2 && words[2] == "TO");
 }
 
+bool IsPgQuery(const std::string& statement) {
+  // Brackets before the first word ("(select ...) union ...") are passed
+  // over, as are comments.
+  std::size_t i = 0;
+  while (i < statement.size()) {
+    const auto [next, piece] = ReadPgPiece(statement, i);
+    if (piece != TPgPiece::Blank && piece != TPgPiece::Comment && statement[i] != '(') break;
+    i = next;
+  }
+  const std::vector<std::string> words = LeadingWords(statement.substr(i), 1);
+  if (words.empty()) return false;
+  const std::string& word = words.front();
+  return word == "SELECT" || word == "WITH" || word == "VALUES" || word == "TABLE";
+}
+
 }  // namespace qel::zdb

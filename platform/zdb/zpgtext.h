@@ -34,4 +34,9 @@ std::vector<TSqlParameterMark> FindPgParameters(const std::string& sql);
 // ("SAVEPOINT", "RELEASE", "ROLLBACK ... TO"), its leading comments passed over.
 bool IsPgSavepointCommand(const std::string& statement);
 
+// Whether the statement is a query that gives rows as a SELECT does: its
+// first word, past comments and opening brackets, is SELECT, WITH, VALUES
+// or TABLE.
+bool IsPgQuery(const std::string& statement);
+
 }  // namespace qel::zdb

@@ -446,7 +446,10 @@ private:
   // Prepares the statement as the unnamed one and answers its description,
   // in one round trip; a statement the server refuses raises its text.
   ResultPtr PrepareForStream(const TPgStatement& statement);
-  // Copies the query's rows out in binary form.
+  // Copies the query's rows out in binary form; nil when the server refuses
+  // to copy them before it makes any (a copy does not take every query a
+  // plain query does): the refusal is undone, and the query streams as a
+  // plain one.
   std::unique_ptr<TZRowReader> StartCopy(const TPgStatement& statement, std::vector<TZColumnInfo> columns,
                                          bool utf8Texts);
   // Ends pipeline mode, dropping what is left of its results.
@@ -1061,6 +1064,18 @@ bool ReadsAllBinary(const PGresult* described) {
   return binary;
 }
 
+// Whether the server refused to copy a query's rows because a copy does not
+// take such a query (a rule it cannot follow, a form it does not read),
+// rather than for what the query itself does.
+bool CopyRefusesQuery(const PGresult* failure) {
+  const char* state = failure ? PQresultErrorField(failure, PG_DIAG_SQLSTATE) : nullptr;
+  if (!state) return false;
+  const std::string_view code(state);
+  // Feature not supported; a syntax error of the copy's text around a query
+  // the server has just taken as it is.
+  return code.substr(0, 2) == "0A" || code == "42601";
+}
+
 }  // namespace
 
 std::unique_ptr<TZRowReader> TPgConnection::StartCopy(const TPgStatement& statement,
@@ -1069,11 +1084,21 @@ std::unique_ptr<TZRowReader> TPgConnection::StartCopy(const TPgStatement& statem
   const std::string copy = "COPY (" + statement.Text + "\n) TO STDOUT (FORMAT binary)";
   if (!PQsendQuery(conn_, copy.c_str())) Fail(nullptr);
   ResultPtr first(NextResult());
-  if (!first || PQresultStatus(first.get()) != PGRES_COPY_OUT) Fail(first.get());
-  if (utf8Texts) MarkUtf8Texts(columns);
-  auto reader = std::make_unique<TPgCopyReader>(shared_from_this(), std::move(columns));
-  streaming_ = reader.get();
-  return reader;
+  if (first && PQresultStatus(first.get()) == PGRES_COPY_OUT) {
+    if (utf8Texts) MarkUtf8Texts(columns);
+    auto reader = std::make_unique<TPgCopyReader>(shared_from_this(), std::move(columns));
+    streaming_ = reader.get();
+    return reader;
+  }
+  // The copy did not begin: the server made none of the query's rows and
+  // ran none of its functions, so the query may run as a plain one.
+  if (!CopyRefusesQuery(first.get()) || givenUp_) Fail(first.get());
+  while (PGresult* more = NextResult()) PQclear(more);
+  if (inTransaction_) {
+    if (!savepoint_) throw Recover(first.get());
+    Command("ROLLBACK TO SAVEPOINT qel_sp");
+  }
+  return nullptr;
 }
 
 void TPgConnection::LeavePipeline() noexcept {
@@ -1240,9 +1265,15 @@ std::unique_ptr<TZRowReader> TPgConnection::OpenStream(const std::string& sql, c
   const TPgParams& p = statement.Params;
   const int format = binary ? 1 : 0;
   // A query without parameters (a copy takes none) copies its rows out.
-  if (binary && p.Count() == 0) return StartCopy(statement, ColumnsOf(described.get(), codePage_), utf8Texts);
-  if (!PQsendQueryPrepared(conn_, "", p.Count(), p.Values.data(), p.Lengths.data(), p.Formats.data(), format))
+  if (binary && p.Count() == 0) {
+    if (auto copy = StartCopy(statement, ColumnsOf(described.get(), codePage_), utf8Texts)) return copy;
+    // The copy's text took the place of the statement prepared.
+    if (!PQsendQueryParams(conn_, statement.Text.c_str(), 0, nullptr, nullptr, nullptr, nullptr, format))
+      Fail(nullptr);
+  } else if (!PQsendQueryPrepared(conn_, "", p.Count(), p.Values.data(), p.Lengths.data(), p.Formats.data(),
+                                  format)) {
     Fail(nullptr);
+  }
   PQsetSingleRowMode(conn_);
   return StartStream(utf8Texts);
 }

@@ -36,7 +36,8 @@
 // every column of its statement has one read here (zpgbinary.h), learnt by
 // preparing the statement in one pipelined round trip. Such a query without
 // parameters copies its rows out (COPY ... TO STDOUT, one piece of data a
-// row). On a server that holds its texts in UTF-8
+// row); a query the copy does not take, refused before any of its rows is
+// made, streams as a plain one. On a server that holds its texts in UTF-8
 // the session takes them so while the rows stream, and they are converted
 // here; windows-1251 is asked for again before the next other statement,
 // judged by what the server last reported of the setting (a rollback, to a

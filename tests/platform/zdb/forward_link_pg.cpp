@@ -1,5 +1,7 @@
-// What meets a forward-only reading on its link: the loss of the link. The
-// link goes on in order afterwards, texts in windows-1251 both ways.
+// What meets a forward-only reading on its link: a query a copy of rows does
+// not take, and the loss of the link. Each time the rows read are the
+// query's own, the statement ran once, and the link goes on in order, texts
+// in windows-1251 both ways.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -63,6 +65,59 @@ protected:
 
   std::unique_ptr<TZConnection> observer;
 };
+
+// A query the copy of rows does not take (a data-modifying WITH whose table
+// has a rule to follow) reads forward as a plain query streams it, inside
+// the caller's transaction or outside any, and runs once: it wrote one row
+// per row it gave. Queries the copy takes read as before, however their
+// texts begin or end, and stream rather than being read whole.
+TEST_F(ZdbForwardLink, AQueryTheCopyDoesNotTakeStreamsAndRunsOnce) {
+  const std::string t = Table("zl_ruled", "id int, v text");
+  Exec("create rule " + t + "_also as on insert to " + t + " do also notify " + t);
+  const std::string log = Table("zl_log", "note text");
+  struct Case {
+    const char* name;
+    std::string sql;
+    int written;  // rows it writes
+  };
+  for (const bool inTransaction : {false, true}) {
+    const int base = inTransaction ? 10 : 0;
+    const std::string from = std::to_string(base + 1), to = std::to_string(base + 3);
+    const std::string range = " where id between " + from + " and " + to + " order by id";
+    const Case cases[] = {
+        {"a data-modifying WITH over a ruled table",
+         "with x as (select g from generate_series(" + from + ", " + to + ") g) insert into " + t +
+             " select g, 'строка ' || g from x returning id",
+         3},
+        {"a query that locks its rows", "select id from " + t + range + " for update", 0},
+        {"a text ending in a semicolon and a comment", "select id from " + t + range + "; -- конец", 0},
+        {"a text ending in a comment", "select id from " + t + range + " -- конец", 0},
+        {"a text beginning with comments", "-- отчёт\n/* строки */ select id from " + t + range, 0},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (inTransaction ? ", in a transaction" : ""));
+      const int rowsBefore = Scalar("select count(*) from " + t).AsInteger();
+      if (inTransaction) {
+        conn->StartTransaction();
+        Exec("insert into " + log + " values ('before')");
+      }
+      auto reading = Forward(c.sql, 2);
+      reading->Open();
+      EXPECT_TRUE(reading->ReadsBinaryRows());
+      EXPECT_EQ(Rest(*reading), Range(base + 1, base + 3));
+      EXPECT_LE(reading->StoredRecordCount(), 2);
+      EXPECT_EQ(Scalar("select count(*) from " + t).AsInteger(), rowsBefore + c.written);
+      EXPECT_EQ(conn->InTransaction(), inTransaction);
+      if (inTransaction) {
+        Exec("insert into " + log + " values ('after')");
+        conn->Commit();
+        EXPECT_EQ(Seen("select string_agg(note, ',') from " + log), "before,after");
+        Exec("delete from " + log);
+      }
+      EXPECT_EQ(Seen("select count(*) from " + t), std::to_string(rowsBefore + c.written));
+    }
+  }
+}
 
 // The link lost while a reading in the caller's transaction still has rows
 // to come: the commit that wanted the link fails rather than pass for done,

@@ -95,6 +95,35 @@ TEST(PgStatementSplit, SavepointCommandsAreKnownByTheirLeadingWords) {
   for (const Case& c : cases) EXPECT_EQ(zdb::IsPgSavepointCommand(c.statement), c.savepoint) << c.statement;
 }
 
+// The queries that give rows as a SELECT does, however their texts begin;
+// statements that only mention such a word are none.
+TEST(PgStatementSplit, QueriesAreKnownByTheirFirstWordPastCommentsAndBrackets) {
+  struct Case {
+    const char* statement;
+    bool query;
+  };
+  const Case cases[] = {
+      {"select 1", true},
+      {"  SELECT 1", true},
+      {"with x as (select 1) select * from x", true},
+      {"values (1), (2)", true},
+      {"table t", true},
+      {"(select 1) union (select 2)", true},
+      {"( ( select 1 ) )", true},
+      {"-- the report's rows\nselect 1", true},
+      {"/* rows /* nested */ */ select 1", true},
+      {"\r\n\t select 1", true},
+      {"insert into t values (1)", false},
+      {"update t set a = 1 returning a", false},
+      {"selected_rows()", false},
+      {"'select'", false},
+      {"-- select 1", false},
+      {"(", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(zdb::IsPgQuery(c.statement), c.query) << c.statement;
+}
+
 // A data set lists the parameters its connection's driver will look for:
 // the driver's own reading of quotes and comments decides, whatever the
 // order in which the text and the connection are set.
