@@ -1,9 +1,11 @@
 // What meets a forward-only reading on its link: a query a copy of rows does
-// not take, and the loss of the link. Each time the rows read are the
-// query's own, the statement ran once, and the link goes on in order, texts
-// in windows-1251 both ways.
+// not take, the user giving up a wait for the next rows, the caller's
+// savepoints and transactions around it, and the loss of the link. Each time
+// the rows read are the query's own, the statement ran once, and the link
+// goes on in order, texts in windows-1251 both ways.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,6 +118,181 @@ TEST_F(ZdbForwardLink, AQueryTheCopyDoesNotTakeStreamsAndRunsOnce) {
       }
       EXPECT_EQ(Seen("select count(*) from " + t), std::to_string(rowsBefore + c.written));
     }
+  }
+}
+
+// The server stops answering in the middle of a reading (it sleeps at the
+// 300th row) and the user gives the wait up: the reading fails at once as
+// given up, after the rows of the batches before the one waited for. While
+// the program looks, the link takes nothing else and the reading keeps its
+// rest; afterwards the link goes on, the caller's transaction with what it
+// held, whichever form the rows came in (copied out, or streamed for a
+// query with a parameter).
+TEST_F(ZdbForwardLink, AReadingGivenUpMidwayEndsAtOnceAndTheLinkGoesOn) {
+  const std::string log = Table("zl_stall_log", "note text");
+  const std::string texts = Table("zl_stall_texts", "id int, v text");
+  const std::string pid = Scalar("select pg_backend_pid()").AsString();
+  const std::string sleeping =
+      "select count(*) from pg_stat_activity where wait_event = 'PgSleep' and pid = " + pid;
+  // Rows wide enough that what the server keeps unsent when it sleeps is
+  // far less than a batch: the rows of the batches before the sleeping one
+  // reach the link.
+  const std::string rows = "select g as id, repeat('ж', 100) as wide, "
+                           "case when g = 300 then pg_sleep(60)::text end as s from generate_series(1, ";
+  for (const bool withParameter : {false, true}) {
+    for (const bool inTransaction : {false, true}) {
+      SCOPED_TRACE(std::string(withParameter ? "streamed" : "copied") +
+                   (inTransaction ? ", in a transaction" : ""));
+      if (inTransaction) {
+        conn->StartTransaction();
+        Exec("insert into " + log + " values ('before')");
+      }
+      auto reading = Forward(rows + (withParameter ? ":LAST" : "600") + ") g", 50);
+      if (withParameter) reading->ParamByName("LAST")->SetAsInteger(600);
+      reading->Open();
+      std::vector<int> ids;
+      std::vector<std::string> refused;
+      bool awaited = false;
+      std::string status = "no failure";
+      {
+        zdb::TZWaitWatch watch([&] {
+          if (Seen(sleeping) != "1") return false;
+          const std::pair<const char*, std::function<void()>> attempts[] = {
+              {"statement", [&] { Exec("select 1"); }},
+              {"count", [&] { reading->RecordCount(); }},
+              {"commit", [&] { conn->Commit(); }},
+          };
+          refused.clear();
+          for (const auto& [what, attempt] : attempts) {
+            try {
+              attempt();
+            } catch (const EZLinkBusy&) {
+              refused.push_back(what);
+            }
+          }
+          awaited = zdb::ServerAnswerAwaited();
+          return true;
+        });
+        try {
+          for (; !reading->Eof(); reading->Next()) ids.push_back(reading->FieldByName("id")->AsInteger());
+        } catch (const EZDatabaseError& error) {
+          status = error.StatusCode;
+        }
+      }
+      EXPECT_EQ(status, kStatusGivenUp);
+      EXPECT_EQ(ids, Range(1, 250));
+      EXPECT_EQ(refused, (std::vector<std::string>{"statement", "count", "commit"}));
+      EXPECT_TRUE(awaited);
+      reading.reset();
+
+      EXPECT_EQ(conn->InTransaction(), inTransaction);
+      EXPECT_EQ(Scalar("select 7").AsInteger(), 7);
+      EXPECT_EQ(Seen(sleeping), "0");
+      if (inTransaction) {
+        Exec("insert into " + log + " values ('after')");
+        conn->Commit();
+        EXPECT_EQ(Seen("select string_agg(note, ',') from " + log), "before,after");
+        Exec("delete from " + log);
+      }
+      auto again = Forward("select g as id from generate_series(1, 450) g", 100);
+      again->Open();
+      EXPECT_EQ(Rest(*again), Range(1, 450));
+      ExpectTextsTravelWhole(texts);
+    }
+  }
+}
+
+// The caller's savepoints and transactions around a reading, and a reading
+// that fails inside one: the savepoints stand as the server keeps them, the
+// reading gives every row with its text, what the transaction keeps is what
+// the caller asked for, and texts travel whole afterwards, whatever the
+// session's encoding was put back to by a rollback.
+TEST_F(ZdbForwardLink, SavepointsAndTransactionsAroundAReadingKeepItsRowsAndTheTexts) {
+  const std::string t = Table("zl_roads", "id int, v text");
+  const std::string reading400 = "select g as id, 'строка ' || g as note from generate_series(1, 400) g";
+  struct Road {
+    const char* name;
+    std::function<void()> before;  // before the reading opens
+    std::function<void()> midway;  // after 100 rows
+    std::string sql;
+    int rowsRead;      // the reading's rows: all 400, or those before its failure
+    const char* kept;  // id and text of each row of the table at the end
+  };
+  auto insert = [&](int id, const char* text) {
+    Exec("insert into " + t + " values (" + std::to_string(id) + ", '" + text + "')");
+  };
+  const Road roads[] = {
+      {"a savepoint set before it, gone back to midway",
+       [&] {
+         conn->StartTransaction();
+         insert(1, "раз");
+         Exec("SAVEPOINT before_it");
+       },
+       [&] {
+         insert(2, "два");
+         Exec("ROLLBACK TO SAVEPOINT before_it");
+         insert(3, "три");
+         conn->Commit();
+       },
+       reading400, 400, "1раз,3три"},
+      {"a savepoint set midway, gone back to and let go",
+       [&] { conn->StartTransaction(); },
+       [&] {
+         Exec("SAVEPOINT midway");
+         insert(2, "два");
+         Exec("ROLLBACK TO SAVEPOINT midway");
+         Exec("RELEASE SAVEPOINT midway");
+         insert(3, "три");
+         conn->Commit();
+       },
+       reading400, 400, "3три"},
+      {"a transaction begun midway and rolled back",
+       [] {},
+       [&] {
+         conn->StartTransaction();
+         insert(2, "два");
+         conn->Rollback();
+         insert(3, "три");
+       },
+       reading400, 400, "3три"},
+      {"a reading that fails inside the transaction",
+       [&] {
+         conn->StartTransaction();
+         insert(1, "раз");
+       },
+       [&] {
+         insert(3, "три");
+         conn->Commit();
+       },
+       "select g as id, 'строка ' || g as note, 1 / (g - 150) as v from generate_series(1, 400) g", 100,
+       "1раз,3три"},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    road.before();
+    auto reading = Forward(road.sql, 50);
+    reading->Open();
+    std::vector<int> ids;
+    auto readOn = [&](int most) {
+      for (; !reading->Eof() && static_cast<int>(ids.size()) < most; reading->Next()) {
+        ids.push_back(reading->FieldByName("id")->AsInteger());
+        ASSERT_EQ(reading->FieldByName("note")->AsString(), "строка " + std::to_string(ids.back()));
+      }
+    };
+    if (road.rowsRead < 400) {
+      EXPECT_THROW(readOn(400), EZDatabaseError);
+      EXPECT_TRUE(conn->InTransaction());
+      road.midway();
+    } else {
+      readOn(100);
+      road.midway();
+      readOn(400);
+    }
+    EXPECT_EQ(ids, Range(1, road.rowsRead));
+    EXPECT_FALSE(conn->InTransaction());
+    EXPECT_EQ(Seen("select string_agg(id || v, ',' order by id) from " + t), road.kept);
+    ExpectTextsTravelWhole(t);
+    Exec("delete from " + t);
   }
 }
 
