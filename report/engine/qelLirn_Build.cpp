@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "core/qelunits.h"
@@ -19,6 +20,7 @@
 #include "platform/rtl/process.h"
 #include "platform/rtl/inplace.h"
 #include "platform/rtl/strutils.h"
+#include "platform/zdb/zdriver.h"
 #include "report/engine/qelLirn_ArgWords.h"
 #include "report/engine/qelLirn_Files.h"
 #include "report/engine/qelLirn_Formula.h"
@@ -347,6 +349,10 @@ void RunPassesOfParts(TRF* run) {
 }  // namespace
 
 void RunBuildPasses(TRF* run) {
+  // The passes wait for the server too (the next rows of a source read
+  // forward): the progress is watched as while the queries open.
+  std::optional<zdb::TZWaitWatch> watch;
+  if (std::function<bool()> pulse = ProgressWaitPulse(run)) watch.emplace(std::move(pulse));
   try {
     RunPassesOfParts(run);
   } catch (...) {

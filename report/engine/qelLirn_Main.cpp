@@ -31,6 +31,18 @@ TLirnServices& LirnServices() {
   return services;
 }
 
+std::function<bool()> ProgressWaitPulse(TRF* run) {
+  if (!run->FShowProgress || !LirnServices().UpdateProgress) return nullptr;
+  return [run] {
+    try {
+      LirnServices().UpdateProgress(run);
+    } catch (const EAbort&) {
+      return true;
+    }
+    return run->FStopped;
+  };
+}
+
 namespace {
 
 constexpr std::uint32_t PauseStepMs = 100;

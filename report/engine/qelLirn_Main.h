@@ -441,6 +441,12 @@ enum TLevelBreakKind : std::int32_t {
 
 TLirnServices& LirnServices();
 
+// What a wait for the server's answer looks at while the run shows its
+// progress (see zdb::TZWaitWatch): the window kept drawn, and true once the
+// user stopped the run by its "Прервать", which gives the wait up there and
+// then. Empty when the run shows no progress.
+std::function<bool()> ProgressWaitPulse(TRF* run);
+
 class TRF : public TForm, public TRFData {
   QEL_CLASS(TRF, TForm)
 

@@ -306,14 +306,7 @@ void OpenWatched(TRF* run, TLirnData& source) {
     return;
   }
   if (services.SetProgressState && run->FProgressState == rpsNone) services.SetProgressState(run, rpsPrepare);
-  zdb::TZWaitWatch watch([run] {
-    try {
-      LirnServices().UpdateProgress(run);
-    } catch (const EAbort&) {
-      return true;
-    }
-    return run->FStopped;
-  });
+  zdb::TZWaitWatch watch(ProgressWaitPulse(run));
   try {
     source.Open();
   } catch (const Exception&) {

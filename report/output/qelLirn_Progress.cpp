@@ -11,6 +11,7 @@
 #include "platform/ui/menus.h"
 #include "platform/ui/resources.h"
 #include "platform/ui/stdctrls.h"
+#include "platform/zdb/zdbtypes.h"
 #include "report/engine/qelLirn_Values.h"
 #include "report/model/qelLirn_Prepare.h"
 
@@ -343,7 +344,13 @@ void UpdateProgress(TRF* run) {
   const std::int32_t wait = ProgressTickDistance(ProgressTick(), run->FProgressNextTick);
   if (wait > 0 && wait <= kProgressRefreshMs + std::max(0, run->FProgressDelay)) return;
   // The window shows the expected records from now on: they must be known.
-  SettleProgressCounts(run);
+  // A look from inside the wait for the very rows to count them (the server
+  // holds them up) counts them at a later look, and shows the window
+  // meanwhile, so that the wait can be stopped.
+  try {
+    SettleProgressCounts(run);
+  } catch (const EZLinkBusy&) {
+  }
   if (!run->FProgressForm) CreateProgressWindow(run);
   run->FProgressFrame->lbState->SetCaption(ProgressStateCaption(run));
   ShowProgressNumbers(run, ProgressTick());
