@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -216,11 +217,76 @@ inline testing::AssertionResult DemoLookAtMenuBar(TCustomForm* form, const std::
   DemoWaitForWindowOf(form);
   bool opened = false;
   TDemoMenuWalk seen;
+  TWinControl* focused = FocusedControl();
   testing::AssertionResult result = DemoWalkShownMenu([&] { return opened = ClickMenuBarEntry(form, entry); }, {},
                                                       TMenuPick::Click, &seen, TMenuWalkEnd::Look);
+  // The menu closed with Escape leaves the bar holding the keys; a second
+  // Escape gives them back to the control they came from.
+  if (FocusedControl() != focused) {
+    SimulateKey(VK_ESCAPE);
+    Application->ProcessMessages();
+  }
   if (!opened) return testing::AssertionFailure() << "the menu bar shows no \"" << entry << "\"";
   if (result && !seen.menus.empty()) entries = seen.menus.back();
   return result;
+}
+
+// Waits (a generous bound, never a fixed time) for the screen to show a
+// menu other than `before`, or no menu when `none`.
+inline bool DemoWaitForMenu(std::uintptr_t before, bool none = false) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    Application->ProcessMessages();
+    const std::uintptr_t shown = ShownMenu();
+    if (none ? shown == 0 : shown != 0 && shown != before) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// The menu bar taken by a key: the menu of the bar's first entry shows. A
+// window system may drop a pop-up whose grab another window still holds;
+// a user presses again, and so does the road.
+inline testing::AssertionResult DemoTakeMenuBar(const std::function<void()>& key) {
+  for (int tries = 0; tries < 5; ++tries) {
+    key();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (ShownMenu() == 0 && std::chrono::steady_clock::now() < deadline) {
+      Application->ProcessMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (ShownMenu() != 0) return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure() << "the key opened no menu of the bar";
+}
+
+// An entry of the menu bar and the items of its menu on the path, reached
+// by the keys alone, from the control that has the focus: F10 takes the
+// bar, Right goes along it to the entry, the arrow keys and Enter walk its
+// menus and pick the last item.
+inline testing::AssertionResult DemoPickFromMenuBarByKeys(const std::vector<std::string>& path,
+                                                          TDemoMenuWalk* seen = nullptr) {
+  if (path.size() < 2) return testing::AssertionFailure() << "a menu bar's path names the bar's entry and an item";
+  testing::AssertionResult taken = DemoTakeMenuBar([] {
+    SimulateKey(VK_F10);
+    Application->ProcessMessages();
+  });
+  if (!taken) return taken;
+  std::set<std::string> passed;
+  while (ShownMenuTitle() != path[0]) {
+    if (!passed.insert(ShownMenuTitle()).second) {
+      CloseShownMenus();
+      return testing::AssertionFailure() << "Right went round the bar without \"" << path[0] << "\"";
+    }
+    const std::uintptr_t before = ShownMenu();
+    SimulateKey(VK_RIGHT);
+    if (!DemoWaitForMenu(before)) {
+      CloseShownMenus();
+      return testing::AssertionFailure() << "Right opened no other menu of the bar after \"" << ShownMenuTitle() << "\"";
+    }
+  }
+  return DemoWalkShownMenu([] { return true; }, {path.begin() + 1, path.end()}, TMenuPick::Keys, seen,
+                           TMenuWalkEnd::Pick);
 }
 
 }  // namespace qel::demoroad
