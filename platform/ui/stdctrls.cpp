@@ -1604,6 +1604,8 @@ void TRadioButton::SetAlignment(TAlignment alignment) {
 void TRadioButton::SetChecked(bool checked) {
   if (checked == checked_) return;
   checked_ = checked;
+  // Of radio buttons that exclude each other, Tab reaches the checked one.
+  SetTabStop(checked);
   if (auto* button = detail::WidgetOf<QRadioButton>(this)) {
     detail::PeerUpdate update(this);
     button->setChecked(checked);

@@ -265,6 +265,7 @@ TEST(DemoRoad, TheUserPrintsTheStaffAndTheJournalInEveryDocumentType) {
       run.inDialog = [&type](TComponent* dialog) {
         DemoDialogChoose(dialog, "Fmt", type.item);
         DemoDialogCheck(dialog, "OnlyActive", true);
+        return false;
       };
       TDemoReportHook pictured(env.pictures, std::string("8-staff-") + type.word);
       TDemoReportHook& used = type.item == 0 ? pictured : hook;
@@ -397,6 +398,7 @@ TEST(DemoRoad, TheUserPrintsTheStaffAndTheJournalInEveryDocumentType) {
         DemoDialogType(dialog, "DateFrom", "01.01.2022");
         DemoDialogType(dialog, "DateTo", "31.12.2022");
         DemoDialogChoose(dialog, "Fmt", 4);
+        return false;
       };
       DemoPrint(frame, "Печать журнала операций по месяцам", pictured, run);
       SetModalHook(inner);
@@ -433,7 +435,10 @@ TEST(DemoRoad, TheUserPrintsTheStaffAndTheJournalInEveryDocumentType) {
     // Russian money, the month's kinds in their columns as in the text.
     {
       TDemoReportRun run;
-      run.inDialog = [](TComponent* dialog) { DemoDialogChoose(dialog, "Fmt", 3); };
+      run.inDialog = [](TComponent* dialog) {
+        DemoDialogChoose(dialog, "Fmt", 3);
+        return false;
+      };
       DemoPrint(frame, "Печать журнала операций по месяцам", hook, run);
       EXPECT_TRUE(run.boxes.empty()) << run.boxes.front();
       ASSERT_FALSE(run.document.empty());
@@ -506,6 +511,7 @@ TEST(DemoRoad, TheUserPrintsTheStaffAndTheJournalInEveryDocumentType) {
         look();
         DemoDialogType(dialog, "DateFrom", "01.01.2024");
         look();
+        return false;
       };
       DemoPrint(frame, "Печать журнала операций по месяцам", hook, run);
       ASSERT_EQ(seen.size(), 4u);
@@ -627,6 +633,83 @@ TEST(DemoRoad, TheAdministratorEditsAndRunsReportScriptsInTheJobWindow) {
   DemoRoadCloseConnections();
   SetModalHook(previousHook);
   AdminMode = false;
+}
+
+// The staff printed without a mouse: F10 and the arrows reach the print
+// wizard in the menu bar's "Печать"; in the report's dialog Tab and
+// Shift+Tab go round the document type, the check list and the buttons
+// (the type at its chosen alternative), the arrows choose the type, Space
+// checks "Только работающие", Enter on "Готово" builds. The document is of
+// the type chosen and holds the working staff alone.
+TEST(DemoRoad, TheStaffIsPrintedFromTheMenuBarWithItsDialogWorkedByTheKeys) {
+  QEL_NEED_PG();
+  DemoRoadCloseConnections();
+  DemoRoadDatabase database;
+  TReportRoadEnv env;
+  TDemoEnvSetting runtime("XDG_RUNTIME_DIR", env.runtime);
+  TDemoEnvSetting config("XDG_CONFIG_HOME", env.config);
+  TDemoEnvSetting path("PATH", env.noOpener);
+  SetCommandLine({"qel", "demo/demo", database.ConnectionString()});
+  const std::string workingSum = database.Scalar("SELECT sum(salary) FROM staff WHERE active");
+  const std::string everyonesSum = database.Scalar("SELECT sum(salary) FROM staff");
+  ASSERT_NE(workingSum, everyonesSum);
+  TDemoReportHook hook(env.pictures, "");
+  const TModalHook previousHook = SetModalHook([&hook](TModalRequest& request) { return hook.Answer(request); });
+  {
+    TProgramRun program;
+    TBrowForm* window = StartDemoRoadProgram();
+    ASSERT_NE(window, nullptr);
+    DemoLogInOnScreen(window);
+    TTabSheet* tab = window->PageControl->PageCount() > 0 ? window->PageControl->Pages(0) : nullptr;
+    auto* frame = ClassOrNil<TClientForm>(tab && tab->ControlCount() > 0 ? tab->Controls(0) : nullptr);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(DemoGoToNode(frame, kStaffNode));
+    frame->DBTreeView->SetFocus();
+    Application->ProcessMessages();
+
+    TDemoReportRun run;
+    std::vector<std::string> focus;
+    std::vector<std::string> types;
+    run.inDialog = [&](TComponent* dialog) {
+      focus.push_back(DemoDialogFocus(dialog));
+      for (TShiftState shift : {TShiftState{}, TShiftState{}, TShiftState{}, TShiftState{}, TShiftState{ssShift},
+                                TShiftState{ssShift}, TShiftState{ssShift}, TShiftState{ssShift}}) {
+        DemoDialogPress(VK_TAB, shift);
+        focus.push_back(DemoDialogFocus(dialog));
+      }
+      for (Word key : {VK_RIGHT, VK_LEFT, VK_LEFT}) {
+        DemoDialogPress(key);
+        types.push_back(DemoDialogFocus(dialog) + " = " + DemoDialogValues(dialog)["Fmt"]);
+      }
+      DemoDialogPress(VK_TAB);
+      DemoDialogPress(VK_SPACE);
+      DemoDialogPress(VK_TAB);
+      focus.push_back(DemoDialogFocus(dialog));
+      DemoDialogPress(VK_RETURN);
+      return true;
+    };
+    hook.run = &run;
+    EXPECT_TRUE(DemoPickFromMenuBarByKeys({"Печать", "Печать сотрудников по отделам"}));
+    Application->ProcessMessages();
+    hook.run = nullptr;
+    EXPECT_EQ(run.pages, 1);
+    ASSERT_EQ(run.dialogs, 1);
+    EXPECT_TRUE(run.boxes.empty()) << run.boxes.front();
+    const std::string excel = "Fmt: Excel (HTML)";
+    EXPECT_EQ(focus, (std::vector<std::string>{excel, "OnlyActive", "Готово", "Выход", excel, "Выход", "Готово",
+                                               "OnlyActive", excel, "Готово"}));
+    EXPECT_EQ(types, (std::vector<std::string>{"Fmt: HTML = HTML", excel + " = HExcel",
+                                               "Fmt: Текст (cp1251) = Text"}));
+    // The text document of the working staff: their salaries' total, not
+    // that of everyone.
+    ASSERT_FALSE(run.document.empty());
+    EXPECT_EQ(ExtractFileExt(run.document), ".TXT") << run.document;
+    const std::string text = Cp1251ToUtf8(ReadDemoRoadFile(run.document));
+    EXPECT_NE(text.find(RussianMoney(workingSum)), std::string::npos) << RussianMoney(workingSum) << "\n" << text;
+    EXPECT_EQ(text.find(RussianMoney(everyonesSum)), std::string::npos) << RussianMoney(everyonesSum);
+  }
+  DemoRoadCloseConnections();
+  SetModalHook(previousHook);
 }
 
 // A report script with an error, printed as a user prints: the
