@@ -758,7 +758,7 @@ void ApplyTagValue(std::string& target, const std::string& mode, const std::stri
 
 // ---- Running a key script ---------------------------------------------------------
 
-void RunLirn(TRF* run, const std::string& source, bool prepare) {
+bool RunLirn(TRF* run, const std::string& source, bool prepare) {
   TLirnPars& pars = run->EnsurePars();
   run->SetRepType(rtText);
   pars.Defs.SetVar("RepExt", "TXT", vkSystem, true);
@@ -788,6 +788,7 @@ void RunLirn(TRF* run, const std::string& source, bool prepare) {
     run->Mes(Format(LirnErrorTexts[recGeneralError], {Variant(e.Message())}), true, true);
   }
   if (completed) FinishRun(run, pars, unknownMet);
+  return completed;
 }
 
 void FinishRun(TRF* run, TLirnPars& pars, bool unknownMet) {

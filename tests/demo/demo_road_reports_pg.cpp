@@ -19,6 +19,7 @@
 #include "report/job/qeljobfr.h"
 #include "tests/demo/demo_reports.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -559,8 +560,14 @@ TEST(DemoRoad, TheAdministratorEditsAndRunsReportScriptsInTheJobWindow) {
   TDemoEnvSetting config("XDG_CONFIG_HOME", env.config);
   TDemoEnvSetting path("PATH", env.noOpener);
   SetCommandLine({"qel", "demoadmin/demoadmin", database.ConnectionString()});
+  const std::string folder = DemoReportFolder(env.runtime);
   std::vector<std::string> boxes;
   const TModalHook previousHook = SetModalHook([&boxes](TModalRequest& request) {
+    // The staff report's dialog goes on as it starts.
+    if (DemoIsReportDialog(request.Subject)) {
+      DemoDialogForward(request.Subject);
+      return Integer{0};
+    }
     boxes.push_back(request.Caption + ": " + request.Text);
     // "Выполнить задание ...?" is answered Yes.
     return Integer{request.Text.rfind("Выполнить задание", 0) == 0 ? mrYes : mrOk};
@@ -599,21 +606,71 @@ TEST(DemoRoad, TheAdministratorEditsAndRunsReportScriptsInTheJobWindow) {
     EXPECT_EQ(pictured, 2) << "\"Сохранить сценарий\" and \"Отменить изменения в сценарии\"";
 
     // An edit of the script, saved from the window's "Операции" menu, is on
-    // the server.
+    // the server: the line typed at its end, the rest as it was.
+    const auto withoutCr = [](std::string text) {
+      std::erase(text, '\r');
+      return text;
+    };
+    const std::string original = withoutCr(database.Scalar("SELECT script FROM reports WHERE id = 1"));
     job->JobDBMemo->SetFocus();
     SimulateKey(VK_END, {ssCtrl}, 0, job->JobDBMemo);
-    SimulateText("\r\n// Проверено администратором", job->JobDBMemo);
+    SimulateKey(VK_RETURN, {}, '\r', job->JobDBMemo);
+    SimulateText("// Проверено администратором", job->JobDBMemo);
     EXPECT_NE(job->JobDBMemo->Text().find("// Проверено администратором"), std::string::npos);
     EXPECT_TRUE(DemoPickFromToolButton(frame->MainMenuTB, {"Операции", "Сохранить сценарий"}, TMenuPick::Keys));
     Application->ProcessMessages();
     EXPECT_TRUE(boxes.empty()) << boxes.front();
-    EXPECT_NE(database.Scalar("SELECT script FROM reports WHERE id = 1").find("// Проверено администратором"),
-              std::string::npos);
+    EXPECT_EQ(withoutCr(database.Scalar("SELECT script FROM reports WHERE id = 1")),
+              original + "\n// Проверено администратором");
+
+    // The staff report's "-Cap post" misspelt by keys as "-Capx post" and
+    // saved: the run goes past the unknown words (the key and its two
+    // arguments), builds the document without that caption and writes it;
+    // the box names each unknown word and says the run ended with errors,
+    // and the next box where the document is, as no program opens it.
+    {
+      const std::string script = job->JobDBMemo->Text();
+      const std::size_t at = script.find("-Cap post");
+      ASSERT_NE(at, std::string::npos) << script;
+      const long line = std::count(script.begin(), script.begin() + static_cast<long>(at), '\n');
+      job->JobDBMemo->SetFocus();
+      SimulateKey(VK_HOME, {ssCtrl}, 0, job->JobDBMemo);
+      for (long i = 0; i < line; ++i) SimulateKey(VK_DOWN, {}, 0, job->JobDBMemo);
+      SimulateKey(VK_HOME, {}, 0, job->JobDBMemo);
+      for (int i = 0; i < 4; ++i) SimulateKey(VK_RIGHT, {}, 0, job->JobDBMemo);
+      SimulateText("x", job->JobDBMemo);
+      ASSERT_NE(job->JobDBMemo->Text().find("-Capx post \"Должность\""), std::string::npos) << job->JobDBMemo->Text();
+      EXPECT_TRUE(DemoPickFromToolButton(frame->MainMenuTB, {"Операции", "Сохранить сценарий"}, TMenuPick::Keys));
+      Application->ProcessMessages();
+      EXPECT_NE(database.Scalar("SELECT script FROM reports WHERE id = 1").find("-Capx post"), std::string::npos);
+      const std::set<std::string> before = DemoReportFiles(folder);
+      boxes.clear();
+      EXPECT_TRUE(DemoPickFromToolButton(frame->MainMenuTB, {"Операции", "Выполнить"}));
+      Application->ProcessMessages();
+      std::set<std::string> written = DemoReportFiles(folder);
+      for (const std::string& old : before) written.erase(old);
+      ASSERT_EQ(written.size(), 1u);
+      const std::string document = *written.begin();
+      const std::string unknown = "Неизвестный ключ ";
+      EXPECT_EQ(boxes, (std::vector<std::string>{
+                           "Вопрос пользователю: Выполнить задание \"Сотрудники по отделам\"?",
+                           "Внимание!: " + unknown + "\"-Capx\"\r\n" + unknown + "\"post\"\r\n" + unknown +
+                               "\"Должность\"\r\nВыполнение задания окончено с ошибками!",
+                           "Отчет: Не удалось открыть документ программой \"xdg-open\".\r\n"
+                           "Документ сохранён в файле:\r\n" + Utf8ToCp1251(document)}));
+      // Built without that step: the other captions are there, the post's not.
+      const std::string text = ReadDemoRoadFile(document);
+      EXPECT_NE(text.find(">Принят<"), std::string::npos);
+      EXPECT_EQ(text.find(">Должность<"), std::string::npos);
+      EXPECT_NE(text.find(">post<"), std::string::npos);
+    }
 
     // The third script misspells a key, the fourth builds without a query:
-    // each run shows the engine's text, ends and says so in the status line.
-    const char* const errors[] = {"Неизвестный ключ \"-Mess\"",
-                                  "Ошибка -RepBuild. Не указана основная SQL-таблица отчета!"};
+    // the box shows the engine's text; the first run went on to the end of
+    // its script, the second was ended by the error.
+    const char* const errors[] = {"Неизвестный ключ \"-Mess\"\r\nВыполнение задания окончено с ошибками!",
+                                  "Ошибка -RepBuild. Не указана основная SQL-таблица отчета!\r\n"
+                                  "Выполнение задания прервано!"};
     const char* const names[] = {"Пример ошибки: неизвестный ключ", "Пример ошибки: нет запроса"};
     for (int i = 0; i < 2; ++i) {
       reports->Locate("ID", Variant(i + 3), {});
@@ -624,10 +681,8 @@ TEST(DemoRoad, TheAdministratorEditsAndRunsReportScriptsInTheJobWindow) {
       ASSERT_FALSE(boxes.empty());
       // The question names the report whose script runs.
       EXPECT_EQ(boxes.front(), "Вопрос пользователю: Выполнить задание \"" + std::string(names[i]) + "\"?");
-      // The engine's error, the run's last message, ends the run and is
-      // shown in a box.
       ASSERT_EQ(boxes.size(), 2u);
-      EXPECT_EQ(boxes[1], "Внимание!: " + std::string(errors[i]) + " Выполнение задания прервано!");
+      EXPECT_EQ(boxes[1], "Внимание!: " + std::string(errors[i]));
     }
   }
   DemoRoadCloseConnections();
