@@ -195,9 +195,8 @@ const char* const kEverythingOnTheServer =
 // which changes nothing on the server.
 TEST(DemoRoad, EveryPrintAndScenarioOfANodeRunsFromTheMenuBarByTheKeys) {
   QEL_NEED_PG();
-  DemoRoadCloseConnections();
-  DemoRoadDatabase database;
-  SetCommandLine({"qel", "demo/demo", database.ConnectionString()});
+  const DemoRoadStart start("demo/demo");
+  const DemoRoadDatabase& database = start.database;
   std::vector<std::string> windows;
   std::vector<std::string> boxes;
   const TModalHook previousHook = SetModalHook([&](TModalRequest& request) {

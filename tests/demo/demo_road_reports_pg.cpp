@@ -189,6 +189,16 @@ struct TReportRoadEnv {
   }
 };
 
+// A road of the reports' own: the road's folders as the runtime and
+// configuration folders, and no desktop opener on the search path.
+struct TReportRoadStart : DemoRoadStart {
+  explicit TReportRoadStart(const std::string& login) : DemoRoadStart(login) {}
+  TReportRoadEnv env;
+  TDemoEnvSetting runtime{"XDG_RUNTIME_DIR", env.runtime};
+  TDemoEnvSetting config{"XDG_CONFIG_HOME", env.config};
+  TDemoEnvSetting path{"PATH", env.noOpener};
+};
+
 // Logs in as the user and opens the node; answers the tree window.
 TClientForm* OpenNode(TBrowForm* window, Integer node) {
   SimulateClick(window->OKBtn);
@@ -553,13 +563,9 @@ TEST(DemoRoad, TheUserPrintsTheStaffAndTheJournalInEveryDocumentType) {
 
 TEST(DemoRoad, TheAdministratorEditsAndRunsReportScriptsInTheJobWindow) {
   QEL_NEED_PG();
-  DemoRoadCloseConnections();
-  DemoRoadDatabase database;
-  TReportRoadEnv env;
-  TDemoEnvSetting runtime("XDG_RUNTIME_DIR", env.runtime);
-  TDemoEnvSetting config("XDG_CONFIG_HOME", env.config);
-  TDemoEnvSetting path("PATH", env.noOpener);
-  SetCommandLine({"qel", "demoadmin/demoadmin", database.ConnectionString()});
+  TReportRoadStart start("demoadmin/demoadmin");
+  const DemoRoadDatabase& database = start.database;
+  const TReportRoadEnv& env = start.env;
   const std::string folder = DemoReportFolder(env.runtime);
   std::vector<std::string> boxes;
   const TModalHook previousHook = SetModalHook([&boxes](TModalRequest& request) {
@@ -698,13 +704,9 @@ TEST(DemoRoad, TheAdministratorEditsAndRunsReportScriptsInTheJobWindow) {
 // the type chosen and holds the working staff alone.
 TEST(DemoRoad, TheStaffIsPrintedFromTheMenuBarWithItsDialogWorkedByTheKeys) {
   QEL_NEED_PG();
-  DemoRoadCloseConnections();
-  DemoRoadDatabase database;
-  TReportRoadEnv env;
-  TDemoEnvSetting runtime("XDG_RUNTIME_DIR", env.runtime);
-  TDemoEnvSetting config("XDG_CONFIG_HOME", env.config);
-  TDemoEnvSetting path("PATH", env.noOpener);
-  SetCommandLine({"qel", "demo/demo", database.ConnectionString()});
+  TReportRoadStart start("demo/demo");
+  const DemoRoadDatabase& database = start.database;
+  const TReportRoadEnv& env = start.env;
   const std::string workingSum = database.Scalar("SELECT sum(salary) FROM staff WHERE active");
   const std::string everyonesSum = database.Scalar("SELECT sum(salary) FROM staff");
   ASSERT_NE(workingSum, everyonesSum);
@@ -774,14 +776,10 @@ TEST(DemoRoad, TheStaffIsPrintedFromTheMenuBarWithItsDialogWorkedByTheKeys) {
 // written.
 TEST(DemoRoad, APrintWizardShowsTheReportsErrorInTheProgramsErrorBox) {
   QEL_NEED_PG();
-  DemoRoadCloseConnections();
-  DemoRoadDatabase database;
-  TReportRoadEnv env;
-  TDemoEnvSetting runtime("XDG_RUNTIME_DIR", env.runtime);
-  TDemoEnvSetting config("XDG_CONFIG_HOME", env.config);
-  TDemoEnvSetting path("PATH", env.noOpener);
+  TReportRoadStart start("demo/demo");
+  const DemoRoadDatabase& database = start.database;
+  const TReportRoadEnv& env = start.env;
   const std::string folder = DemoReportFolder(env.runtime);
-  SetCommandLine({"qel", "demo/demo", database.ConnectionString()});
   struct Case {
     int script;
     const char* box;
