@@ -111,6 +111,9 @@ struct TShownMenuEntry {
 std::uintptr_t ShownMenu();
 // The visible entries of that menu, top down, separators left out.
 std::vector<TShownMenuEntry> ShownMenuEntries();
+// That menu's title without the "&" marks: a menu bar's menu is titled
+// with its entry's caption. Empty when no menu shows.
+std::string ShownMenuTitle();
 // Picks the visible entry of that menu with the caption, with the mouse (a
 // click on it) or the keyboard (the arrow keys to it, then Enter, or Right
 // into a sub-menu). False when the menu shows no such enabled entry.

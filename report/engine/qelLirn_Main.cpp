@@ -805,7 +805,7 @@ private:
 
 }  // namespace
 
-void RunLirn(TRF* run, const std::string& source, bool prepare) {
+bool RunLirn(TRF* run, const std::string& source, bool prepare) {
   TLirnPars& pars = run->EnsurePars();
   run->SetRepType(rtText);
   pars.Defs.SetVar("RepExt", "TXT", vkSystem, true);
@@ -836,6 +836,7 @@ void RunLirn(TRF* run, const std::string& source, bool prepare) {
     run->Mes(Format(LirnErrorTexts[recGeneralError], {Variant(e.Message())}), true, true);
   }
   if (completed) FinishRun(run, pars, unknownMet);
+  return completed;
 }
 
 void FinishRun(TRF* run, TLirnPars& pars, bool unknownMet) {
