@@ -125,6 +125,44 @@ protected:
     EXPECT_EQ(Shown(), pick);
   }
 
+  // How the user types a name into a lookup cell.
+  enum class Typing { OverTheOpenEditor, OnTheClosedCell };
+
+  // A typed name that finds no row, or begins several, is refused: the
+  // cell shows the letters as typed, writing it names them in a message,
+  // the row stays in editing and nothing is sent; two Escapes give it up.
+  void ExpectTypedNameRefused(int id, const char* column, const std::string& keyOnServer, Typing typing,
+                              const std::string& typed, const std::string& why) {
+    const std::string before = Server(keyOnServer);
+    ASSERT_TRUE(GoTo(id, column));
+    const std::string shown = Shown();
+    if (typing == Typing::OverTheOpenEditor) {
+      Press(VK_F2);
+      ASSERT_TRUE(grid_->EditorShowing());
+      Press('A', {ssCtrl});
+    }
+    Type(typed);
+    ASSERT_TRUE(grid_->EditorShowing());
+    EXPECT_EQ(grid_->InplaceEditor()->Text(), typed);
+    EXPECT_EQ(Joined(TakeBoxes()), "");
+    Press(VK_DOWN);
+    const auto refused = TakeBoxes();
+    ASSERT_EQ(refused.size(), 1u) << Joined(refused);
+    EXPECT_NE(refused[0].find("«" + typed + "» — " + why), std::string::npos) << refused[0];
+    EXPECT_NE(Rows()->State(), dsBrowse);
+    EXPECT_EQ(Rows()->FieldByName("ID")->AsInteger(), id);
+    ASSERT_TRUE(grid_->EditorShowing());
+    EXPECT_EQ(grid_->InplaceEditor()->Text(), typed);
+    EXPECT_EQ(Server(keyOnServer), before);
+    Press(VK_ESCAPE);
+    Press(VK_ESCAPE);
+    EXPECT_EQ(Rows()->State(), dsBrowse);
+    EXPECT_EQ(Shown(), shown);
+    Press(VK_DOWN);
+    EXPECT_EQ(Joined(TakeBoxes()), "");
+    EXPECT_EQ(Server(keyOnServer), before);
+  }
+
   // A click on the button at the right edge of the current cell.
   void ClickCellButton() {
     const TRect cell = grid_->CellRect(grid_->Col(), grid_->Row());
@@ -153,21 +191,55 @@ TEST_F(DepartmentColumn, ATypedNameFindsTheDepartment) {
   }
 }
 
-// The department's key is never taken for a name: a typed number finds no
-// department, changes nothing and is not sent.
-TEST_F(DepartmentColumn, ATypedKeyIsNoDepartment) {
+const char* const kNoSuchName = "такого значения нет в списке поля";
+const char* const kSeveralNames = "так начинаются несколько значений поля";
+
+// A name that finds no department, or begins the names of several, is
+// never saved as some department: typed over the open editor (F2, Ctrl+A)
+// or on the closed cell, where the letters that found a name go on with
+// the one that finds none. The department's key is no name either.
+TEST_F(DepartmentColumn, ANameThatFindsNoSingleDepartmentIsRefused) {
   ASSERT_NE(OpenList(kGridStaffNode), nullptr);
-  const std::string before = Server(DepartmentOfStaff(10));
-  const std::string keyBefore = Server("SELECT deptid FROM staff WHERE id = 10");
-  ASSERT_TRUE(GoTo(10, "DEPTNAME"));
-  EXPECT_EQ(Shown(), before);
-  Type("2");
-  EXPECT_EQ(Shown(), before);
+  struct Case {
+    Typing typing;
+    const char* typed;
+    const char* why;
+  };
+  const Case cases[] = {
+      {Typing::OverTheOpenEditor, "Нетакого", kNoSuchName},
+      {Typing::OverTheOpenEditor, "отдел", kSeveralNames},
+      {Typing::OverTheOpenEditor, "Складской", kNoSuchName},
+      {Typing::OnTheClosedCell, "Скх", kNoSuchName},
+      {Typing::OnTheClosedCell, "2", kNoSuchName},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ExpectTypedNameRefused(10, "DEPTNAME", "SELECT deptid FROM staff WHERE id = 10", c.typing, c.typed,
+                           std::string(c.why) + " «Отдел»");
+  }
+}
+
+// A whole name is the department of that name, in any case; an emptied
+// cell holds no department, which a member of the staff may have.
+TEST_F(DepartmentColumn, AWholeNameOrNoneTypedOverTheEditorIsSaved) {
+  ASSERT_NE(OpenList(kGridStaffNode), nullptr);
+  ASSERT_TRUE(GoTo(13, "DEPTNAME"));
+  ASSERT_NE(Shown(), "Бухгалтерия");
+  Press(VK_F2);
+  Press('A', {ssCtrl});
+  Type("БУХГАЛТЕРИЯ");
   Press(VK_DOWN);
   EXPECT_EQ(Joined(TakeBoxes()), "");
-  EXPECT_EQ(Server("SELECT deptid FROM staff WHERE id = 10"), keyBefore);
-  ASSERT_TRUE(GoTo(10, "DEPTNAME"));
-  EXPECT_EQ(Shown(), before);
+  EXPECT_EQ(Server(DepartmentOfStaff(13)), "Бухгалтерия");
+
+  ASSERT_TRUE(GoTo(13, "DEPTNAME"));
+  Press(VK_F2);
+  Press(VK_BACK, {}, '\b');  // the editor opens with its whole text selected
+  Press(VK_DOWN);
+  EXPECT_EQ(Joined(TakeBoxes()), "");
+  EXPECT_EQ(Server("SELECT coalesce(deptid::text, 'none') FROM staff WHERE id = 13"), "none");
+  ASSERT_TRUE(GoTo(13, "DEPTNAME"));
+  EXPECT_EQ(Shown(), "");
 }
 
 // F7 and the cell's button open the departments' select form on the row's
@@ -234,6 +306,56 @@ TEST_F(JournalEmployeeColumn, ATypedNameFindsTheEmployee) {
     SCOPED_TRACE(c.typed);
     ASSERT_EQ(Server(std::string("SELECT count(*) FROM staff WHERE name = '") + c.found + "'"), "1");
     TypeNameAndLeave(c.id, "STAFFNAME", EmployeeOfOperation, c.typed, c.found);
+  }
+}
+
+// Names pasted into the department column as rows (Ctrl+V with several
+// lines) or filled down the column (Ctrl+D) are looked up as typed ones:
+// a name that finds no department is refused, and nothing is sent.
+TEST_F(DepartmentColumn, APastedNameThatFindsNoDepartmentIsRefused) {
+  ASSERT_NE(OpenList(kGridStaffNode), nullptr);
+  const std::string departments = "SELECT string_agg(coalesce(deptid::text, '-'), ',' ORDER BY id) FROM staff";
+  const std::string before = Server(departments);
+  struct Case {
+    const char* how;
+    Word key;
+    const char* clipboard;
+  };
+  for (const Case& c : {Case{"rows pasted", 'V', "Нетакого\r\nСклад\r\n"}, Case{"the column filled", 'D', "Нетакого"}}) {
+    SCOPED_TRACE(c.how);
+    Clipboard()->SetAsText(c.clipboard);
+    ASSERT_TRUE(GoTo(10, "DEPTNAME"));
+    Press(c.key, {ssCtrl});
+    const auto refused = TakeBoxes();
+    ASSERT_EQ(refused.size(), 1u) << Joined(refused);
+    EXPECT_NE(refused[0].find(std::string("«Нетакого» — ") + kNoSuchName + " «Отдел»"), std::string::npos)
+        << refused[0];
+    Press(VK_ESCAPE);
+    Press(VK_ESCAPE);
+    EXPECT_EQ(Rows()->State(), dsBrowse);
+    EXPECT_EQ(Server(departments), before);
+  }
+}
+
+// The journal's employee is refused as the department is: no employee of
+// the name typed, or several whose names begin with it.
+TEST_F(JournalEmployeeColumn, ANameThatFindsNoSingleEmployeeIsRefused) {
+  ASSERT_NE(OpenList(kGridJournalNode), nullptr);
+  ASSERT_GT(std::stoi(Server("SELECT count(*) FROM staff WHERE name LIKE 'Морозов%'")), 1);
+  struct Case {
+    Typing typing;
+    const char* typed;
+    const char* why;
+  };
+  const Case cases[] = {
+      {Typing::OverTheOpenEditor, "Нетакого", kNoSuchName},
+      {Typing::OverTheOpenEditor, "морозов", kSeveralNames},
+      {Typing::OnTheClosedCell, "Морозов Сергей Ж", kNoSuchName},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ExpectTypedNameRefused(7, "STAFFNAME", "SELECT staffid FROM operations WHERE id = 7", c.typing, c.typed,
+                           std::string(c.why) + " «Сотрудник»");
   }
 }
 
