@@ -356,6 +356,11 @@ void TCustomBrowForm::StatusBarMouseDown(TObject*, TMouseButton button, TShiftSt
 
 void TCustomBrowForm::CloseAllActionExecute(TObject*) {
   if (AskYesNo("Закрыть все окна?") != IDYES) return;
+  // What was typed into the windows is saved as closing each tab saves it;
+  // each window goes with its tab, as its close button closes it, and the
+  // roots behind them after.
+  PostEditedRowsOfWindows();
+  while (PageControl && PageControl->PageCount() > 0) delete PageControl->Pages(PageControl->PageCount() - 1);
   FreeAllRoots();
 }
 
