@@ -261,6 +261,46 @@ TEST_F(DepartmentColumn, F7AndTheCellButtonChooseInTheSelectForm) {
   }
 }
 
+// The departments' select form shows every department in the room its
+// list has under its titles: the last is in view as the form opens, and
+// Down walks to it without moving the list.
+TEST_F(DepartmentColumn, TheSelectFormShowsEveryDepartmentThatFits) {
+  ASSERT_NE(OpenList(kGridStaffNode), nullptr);
+  ASSERT_TRUE(GoTo(11, "DEPTNAME"));
+  const int count = static_cast<int>(std::size(kDepartments));
+  bool opened = false;
+  TModalHook fixtureHook = SetModalHook([&](TModalRequest& request) -> Integer {
+    auto* select = ClassOrNil<TSelectForm>(request.Subject);
+    if (!select) {
+      boxes_.push_back(request.Text);
+      return Integer{mrCancel};
+    }
+    opened = true;
+    TQELDBGrid* list = select->DBGrid->DBGrid;
+    select->SetActiveControl(list);
+    list->SetFocus();
+    Application->ProcessMessages();
+    // As the form opens, on the row's department.
+    TDataSet* rows = select->ObjTable();
+    EXPECT_EQ(rows->RecordCount(), count);
+    EXPECT_EQ(list->DataItemCount(), count);
+    const TRect last = list->CellRect(list->FixedCols(), list->FixedRows() + count - 1);
+    EXPECT_LE(last.Bottom, list->ClientHeight()) << "the last department is out of view";
+    for (int down = 0; down < count && rows->FieldByName("NAME")->AsString() != kDepartments[count - 1]; ++down) {
+      SimulateKey(VK_DOWN, {}, 0, list);
+      Application->ProcessMessages();
+    }
+    EXPECT_EQ(rows->FieldByName("NAME")->AsString(), kDepartments[count - 1]);
+    // On the sixth row: the list did not move to show it.
+    EXPECT_EQ(list->DataItem(), count - 1);
+    return Integer{mrCancel};
+  });
+  Press(VK_F7);
+  SetModalHook(fixtureHook);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(Joined(TakeBoxes()), "");
+}
+
 // "Копировать" (F5): the copy shows the department of the row it was made
 // from at once, and still after the save, which writes it.
 TEST_F(DepartmentColumn, ACopiedEmployeeShowsTheDepartment) {
