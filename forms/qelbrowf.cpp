@@ -342,6 +342,7 @@ void TBrowForm::ShowWindowMenu() {
 void TBrowForm::OpenTreeWindow() {
   TCustomBrowForm::OpenTreeWindow();
   ShowWindowMenu();
+  FocusFrontWindowTree();
 }
 
 // "Закрыть" has a window to close only while a tab is open; it asks as its
