@@ -6,7 +6,6 @@
 namespace qel::editroad {
 namespace {
 
-constexpr Integer kStaffNode = 131110;
 
 class ServerWindows : public ServerRoad {
 protected:
