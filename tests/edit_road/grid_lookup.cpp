@@ -7,6 +7,7 @@
 
 #include "edit_road/edit_road_fixture.h"
 #include "forms/qelselectf.h"
+#include "forms/qelwizcardf.h"
 #include "platform/ui/uitest.h"
 
 namespace qel::gridroad {
@@ -329,7 +330,21 @@ std::string EmployeeOfOperation(int id) {
          std::to_string(id);
 }
 
-class JournalEmployeeColumn : public LinkedNameColumn {};
+class JournalEmployeeColumn : public LinkedNameColumn {
+protected:
+  // The grid on the window whose list has the field; nil when none has.
+  static TQELDBGrid* CardGridWithField(TWinControl* area, const char* field) {
+    for (int i = 0; i < area->ControlCount(); ++i) {
+      auto* grid = ClassOrNil<TQELDBGrid>(area->Controls(i));
+      if (grid && grid->DataSource() && grid->DataSource()->DataSet() &&
+          grid->DataSource()->DataSet()->FindField(field))
+        return grid;
+      if (auto* inner = dynamic_cast<TWinControl*>(area->Controls(i)))
+        if (TQELDBGrid* found = CardGridWithField(inner, field)) return found;
+    }
+    return nullptr;
+  }
+};
 
 // In the journal, typed letters find the employee whose name begins with
 // them, in any case; the cell shows the name found and the save writes the
@@ -397,6 +412,55 @@ TEST_F(JournalEmployeeColumn, ANameThatFindsNoSingleEmployeeIsRefused) {
     ExpectTypedNameRefused(7, "STAFFNAME", "SELECT staffid FROM operations WHERE id = 7", c.typing, c.typed,
                            std::string(c.why) + " «Сотрудник»");
   }
+}
+
+// The operation's card (the journal's "Сценарии" → "Карточка операции")
+// names its employee in a cell of the same kind: a name typed there that
+// finds no employee is refused, and the operation keeps its employee.
+TEST_F(JournalEmployeeColumn, TheCardRefusesANameThatFindsNoEmployee) {
+  ASSERT_NE(OpenList(kGridJournalNode), nullptr);
+  ASSERT_TRUE(GoTo(7, "STAFFNAME"));
+  const std::string employee = "SELECT staffid FROM operations WHERE id = 7";
+  const std::string before = Server(employee);
+  auto* frame = ClassOrNil<TClientForm>(window_->PageControl->Pages(0)->Controls(0));
+  ASSERT_NE(frame, nullptr);
+  bool carded = false;
+  std::string shown;
+  TModalHook fixtureHook = SetModalHook([&](TModalRequest& request) -> Integer {
+    auto* card = ClassOrNil<TWizCardForm>(request.Subject);
+    if (request.Kind == TModalKind::PopupMenu) return Integer{0};
+    if (!card) {
+      boxes_.push_back(request.Text);
+      return Integer{request.Kind == TModalKind::MessageBox ? IDYES : mrCancel};
+    }
+    carded = true;
+    grid_ = CardGridWithField(card, "STAFFNAME");
+    if (!grid_) return Integer{mrCancel};
+    card->SetActiveControl(grid_);
+    grid_->SetFocus();
+    Application->ProcessMessages();
+    grid_->SetDataVector(ColumnOf("STAFFNAME"));
+    Press(VK_F2);
+    Press('A', {ssCtrl});
+    Type("Нетакого");
+    shown = grid_->InplaceEditor() ? grid_->InplaceEditor()->Text() : std::string();
+    Press(VK_RETURN, {}, '\r');
+    Press(VK_ESCAPE);
+    Press(VK_ESCAPE);
+    grid_ = nullptr;
+    return Integer{mrCancel};
+  });
+  Application->Idle();  // the window's commands follow its list
+  EXPECT_TRUE(demoroad::DemoPickFromToolButton(frame->MainMenuTB, {"Сценарии", "Карточка операции"}));
+  Application->ProcessMessages();
+  SetModalHook(fixtureHook);
+  ASSERT_TRUE(carded);
+  EXPECT_EQ(shown, "Нетакого");
+  const auto refused = TakeBoxes();
+  ASSERT_FALSE(refused.empty());
+  EXPECT_NE(refused[0].find(std::string("«Нетакого» — ") + kNoSuchName + " «Сотрудник»"), std::string::npos)
+      << Joined(refused);
+  EXPECT_EQ(Server(employee), before);
 }
 
 // F7 and the cell's button open the staff's select form on the operation's
