@@ -129,6 +129,23 @@ protected:
   // How the user types a name into a lookup cell.
   enum class Typing { OverTheOpenEditor, OnTheClosedCell };
 
+  // A name typed one way, and why it is refused.
+  struct RefusedName {
+    Typing typing;
+    const char* typed;
+    const char* why;
+  };
+  // Each name typed into the row's cell is refused as below, the message
+  // naming the column's caption.
+  void ExpectTypedNamesRefused(int id, const char* column, const std::string& keyOnServer, const std::string& caption,
+                               const std::vector<RefusedName>& names) {
+    for (const RefusedName& name : names) {
+      SCOPED_TRACE(name.typed);
+      ExpectTypedNameRefused(id, column, keyOnServer, name.typing, name.typed,
+                             std::string(name.why) + " «" + caption + "»");
+    }
+  }
+
   // A typed name that finds no row, or begins several, is refused: the
   // cell shows the letters as typed, writing it names them in a message,
   // the row stays in editing and nothing is sent; two Escapes give it up.
@@ -201,23 +218,14 @@ const char* const kSeveralNames = "так начинаются нескольк�
 // the one that finds none. The department's key is no name either.
 TEST_F(DepartmentColumn, ANameThatFindsNoSingleDepartmentIsRefused) {
   ASSERT_NE(OpenList(kGridStaffNode), nullptr);
-  struct Case {
-    Typing typing;
-    const char* typed;
-    const char* why;
-  };
-  const Case cases[] = {
-      {Typing::OverTheOpenEditor, "Нетакого", kNoSuchName},
-      {Typing::OverTheOpenEditor, "отдел", kSeveralNames},
-      {Typing::OverTheOpenEditor, "Складской", kNoSuchName},
-      {Typing::OnTheClosedCell, "Скх", kNoSuchName},
-      {Typing::OnTheClosedCell, "2", kNoSuchName},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.typed);
-    ExpectTypedNameRefused(10, "DEPTNAME", "SELECT deptid FROM staff WHERE id = 10", c.typing, c.typed,
-                           std::string(c.why) + " «Отдел»");
-  }
+  ExpectTypedNamesRefused(10, "DEPTNAME", "SELECT deptid FROM staff WHERE id = 10", "Отдел",
+                          {
+                              {Typing::OverTheOpenEditor, "Нетакого", kNoSuchName},
+                              {Typing::OverTheOpenEditor, "отдел", kSeveralNames},
+                              {Typing::OverTheOpenEditor, "Складской", kNoSuchName},
+                              {Typing::OnTheClosedCell, "Скх", kNoSuchName},
+                              {Typing::OnTheClosedCell, "2", kNoSuchName},
+                          });
 }
 
 // A whole name is the department of that name, in any case; an emptied
@@ -397,21 +405,12 @@ TEST_F(DepartmentColumn, APastedNameThatFindsNoDepartmentIsRefused) {
 TEST_F(JournalEmployeeColumn, ANameThatFindsNoSingleEmployeeIsRefused) {
   ASSERT_NE(OpenList(kGridJournalNode), nullptr);
   ASSERT_GT(std::stoi(Server("SELECT count(*) FROM staff WHERE name LIKE 'Морозов%'")), 1);
-  struct Case {
-    Typing typing;
-    const char* typed;
-    const char* why;
-  };
-  const Case cases[] = {
-      {Typing::OverTheOpenEditor, "Нетакого", kNoSuchName},
-      {Typing::OverTheOpenEditor, "морозов", kSeveralNames},
-      {Typing::OnTheClosedCell, "Морозов Сергей Ж", kNoSuchName},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.typed);
-    ExpectTypedNameRefused(7, "STAFFNAME", "SELECT staffid FROM operations WHERE id = 7", c.typing, c.typed,
-                           std::string(c.why) + " «Сотрудник»");
-  }
+  ExpectTypedNamesRefused(7, "STAFFNAME", "SELECT staffid FROM operations WHERE id = 7", "Сотрудник",
+                          {
+                              {Typing::OverTheOpenEditor, "Нетакого", kNoSuchName},
+                              {Typing::OverTheOpenEditor, "морозов", kSeveralNames},
+                              {Typing::OnTheClosedCell, "Морозов Сергей Ж", kNoSuchName},
+                          });
 }
 
 // The operation's card (the journal's "Сценарии" → "Карточка операции")

@@ -26,13 +26,8 @@ protected:
   // over with `typed`; with `enter` the cell is written by Enter, which
   // closes the editor and leaves the row in editing.
   TQELDBGrid* TypeSalary(int id, const std::string& typed, bool enter) {
-    TQELDBGrid* grid = OpenNodeGrid(kStaffNode);
+    TQELDBGrid* grid = FocusNodeGrid(kStaffNode);
     if (!grid) return nullptr;
-    window_->Show();
-    Application->ProcessMessages();
-    window_->SetActiveControl(grid);
-    grid->SetFocus();
-    Application->ProcessMessages();
     if (!RowsOf(grid)->Locate("ID", Variant(id), {})) return nullptr;
     grid->SetDataVector(ColumnOf(grid, "SALARY"));
     Application->ProcessMessages();

@@ -14,18 +14,6 @@ constexpr Integer kJobWindowNode = 131190;
 
 class ServerQuestions : public ServerRoad {
 protected:
-  // The list of the node in its grid, the grid focused in the front window.
-  TQELDBGrid* FocusNodeGrid(Integer node) {
-    TQELDBGrid* grid = OpenNodeGrid(node);
-    if (!grid) return nullptr;
-    window_->Show();
-    Application->ProcessMessages();
-    window_->SetActiveControl(grid);
-    grid->SetFocus();
-    Application->ProcessMessages();
-    return grid;
-  }
-
   // The box seen is the question asked, and it went with the answer.
   static void ExpectAsked(const TShownBox& box, const std::string& text) {
     ASSERT_TRUE(box.shown) << "no question showed: " << text;
