@@ -208,6 +208,36 @@ TEST_F(ServerEnd, EndingTheProgramSavesTheValueInTheOpenEditor) {
   }
 }
 
+// A save the server refuses as the program ends keeps the program running,
+// the message shown and the row in editing; given up with Escape, the
+// program then ends.
+TEST_F(ServerEnd, ARefusedSaveKeepsTheProgramRunning) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  for (const Ending way : {Ending::AltF4, Ending::WindowClose}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    StartAs("demo", "demo");
+    const std::string before = Scalar(SalaryOf(17));
+    TQELDBGrid* grid = TypeSalary(17, "12345678901", false);
+    ASSERT_NE(grid, nullptr);
+    const std::vector<std::string> shown = End(way, IDYES);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Внимание!: ", 0), 0u) << shown[0];
+    ASSERT_TRUE(Running());
+    EXPECT_NE(RowsOf(grid)->State(), dsBrowse);
+    EXPECT_EQ(Scalar(SalaryOf(17)), before);
+    window_->SetActiveControl(grid);
+    grid->SetFocus();
+    for (int i = 0; i < 2; ++i) {
+      SimulateKey(VK_ESCAPE);
+      Application->ProcessMessages();
+    }
+    EXPECT_EQ(End(way, IDYES), std::vector<std::string>{});
+    EXPECT_FALSE(Running());
+    EXPECT_EQ(Scalar(SalaryOf(17)), before);
+    Stop();
+  }
+}
+
 // "Закрыть все" closes every window, saving the value typed into the open
 // editor as closing each tab does, and the program goes on.
 TEST_F(ServerEnd, ClosingAllWindowsSavesTheValueInTheOpenEditor) {
