@@ -418,6 +418,7 @@ void TBrowForm::ShowFrontWindowCommands() {
 void TBrowForm::OpenTreeWindow() {
   TCustomBrowForm::OpenTreeWindow();
   ShowWindowMenu();
+  FocusFrontWindowTree();
 }
 
 // "Закрыть" has a window to close only while a tab is open; it asks as its

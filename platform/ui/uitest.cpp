@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -278,6 +279,13 @@ void SimulateText(const std::string& text, TControl* target) {
     if (b >= 'A' && b <= 'Z') shift.Include(ssShift);
     SimulateKey(key, shift, c, target);
   }
+}
+
+void SimulateWindowClose(TCustomForm* form) {
+  form->HandleNeeded();
+  QWidget* window = form->Peer()->Widget()->window();
+  QCloseEvent close;
+  QApplication::sendEvent(window, &close);
 }
 
 std::unique_ptr<TBitmap> GrabControl(TControl* control) {

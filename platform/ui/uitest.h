@@ -59,6 +59,9 @@ void SimulateKeyUp(Word key, TShiftState shift = {}, TControl* target = nullptr)
 // Types the text on the focused control (or the given one), character by
 // character.
 void SimulateText(const std::string& text, TControl* target = nullptr);
+// The close the window system asks of the form's window: its title bar's
+// close button, or the close a session that ends asks of every window.
+void SimulateWindowClose(TCustomForm* form);
 
 // What the control shows now, drawn into a new bitmap of its size.
 std::unique_ptr<TBitmap> GrabControl(TControl* control);
