@@ -327,15 +327,19 @@ void TMainDM::VerCtrlActionExecute(TObject*) {
   if (VerCtrlAction) VerCtrlAction->SetChecked(!VerCtrlAction->Checked());
 }
 
+bool TMainDM::ResolvePendingChanges() {
+  if (!CommitAction || !CommitAction->Enabled()) return true;
+  const Integer answer = AskYesNoCancel("Сохранить изменения?");
+  if (answer == IDYES)
+    CommitActionExecute(nullptr);
+  else if (answer == IDNO)
+    RollbackActionExecute(nullptr);
+  return answer == IDYES || answer == IDNO;
+}
+
 void TMainDM::CloseAllActionExecute(TObject*) {
   if (CommitAction && CommitAction->Enabled()) {
-    const Integer answer = AskYesNoCancel("Сохранить изменения?");
-    if (answer == IDYES)
-      CommitActionExecute(nullptr);
-    else if (answer == IDNO)
-      RollbackActionExecute(nullptr);
-    else
-      return;
+    if (!ResolvePendingChanges()) return;
   } else if (AskYesNo("Закрыть все окна?") != IDYES) {
     return;
   }

@@ -105,6 +105,10 @@ public:
   void JScriptActionExecute(TObject* sender);
   // Saves or rolls back what is pending, then frees every root.
   void CloseAllActionExecute(TObject* sender);
+  // Unsaved changes are saved or rolled back as the user answers
+  // «Сохранить изменения?»; false when the user keeps them (Cancel). Asks
+  // nothing and answers true when nothing is unsaved.
+  bool ResolvePendingChanges();
 
   void Notification(TComponent* component, TOperation operation) override;
 

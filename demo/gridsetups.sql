@@ -25,22 +25,24 @@ CREATE TABLE IF NOT EXISTS grid_setup_fields (
 );
 
 -- The staff list in the staff window (object 131110): the name first and
--- wide, the post before the department and as wide, the birth date hidden.
+-- wide, the post before the department and as wide, the birth date hidden,
+-- the document in the record grid beside the list only, so that at 1600
+-- pixels the list shows every column whole.
 INSERT INTO grid_setups (id, listname, userflag) VALUES (1, 'сотрудники', 0)
 ON CONFLICT (id) DO NOTHING;
 INSERT INTO grid_setup_items (setupid, typeid, val) VALUES (1, -45110, '131110')
 ON CONFLICT DO NOTHING;
 INSERT INTO grid_setup_fields (setupid, rootid, fieldindex, fieldvisible, fieldpropertyvisible,
                                fieldcolumnwidth) VALUES
-  (1, 'NAME',      0, 1, 1, 34),
-  (1, 'POST',      1, 1, 1, 24),
-  (1, 'DEPTNAME',  2, 1, 1, 24),
+  (1, 'NAME',      0, 1, 1, 24),
+  (1, 'POST',      1, 1, 1, 20),
+  (1, 'DEPTNAME',  2, 1, 1, 20),
   (1, '-1C',       3, 1, 1, 0),
   (1, 'HIREDATE',  4, 1, 1, 11),
   (1, 'SALARY',    5, 1, 1, 12),
   (1, 'ACTIVE',    6, 1, 1, 8),
   (1, 'BIRTHDATE', 7, 0, 1, 11),
-  (1, 'FILEPATH',  8, 1, 1, 20)
+  (1, 'FILEPATH',  8, 0, 1, 20)
 ON CONFLICT DO NOTHING;
 
 -- Called with -45500, three empty values and the list's name.

@@ -8,6 +8,7 @@
 #include "core/qelunits.h"
 #include "data/qeldbintf.h"
 #include "data/qeldsutil.h"
+#include "forms/qelcbfr.h"
 #include "forms/qeltoolfr.h"
 #include "forms/qelopf.h"
 #include "grids/qeldbgrid.h"
@@ -316,6 +317,7 @@ void TBrowForm::UpdateActions() {
   if (CopyContAction) CopyContAction->SetEnabled(CopyContListDataSet(ActiveControl(), true) != nullptr);
   CloseActionUpdate(this);
   ShowWindowMenu();
+  ShowFrontWindowCommands();
   const std::vector<TCustomActionList*> lists = actionLists_;
   for (TCustomActionList* list : lists)
     for (int i = 0; i < list->ActionCount(); ++i) list->Actions(i)->Update();
@@ -339,9 +341,84 @@ void TBrowForm::ShowWindowMenu() {
   if (WinMenuItem) WinMenuItem->SetVisible(!(FormPanel && FormPanel->Visible()));
 }
 
+namespace {
+
+// The menu the "Меню" button of the tree window in front drops down.
+TPopupMenu* FrontWindowToolMenu(TPageControl* pages) {
+  TTabSheet* page = pages ? pages->ActivePage() : nullptr;
+  for (int i = 0; page && i < page->ControlCount(); ++i)
+    if (auto* frame = dynamic_cast<TCustomBrowFrame*>(page->Controls(i))) return frame->MainToolMenu;
+  return nullptr;
+}
+
+// The sub-menu of that caption the menu shows; nil while it holds nothing
+// (the tree window keeps its "Печать" and "Сценарии" hidden till then).
+TMenuItem* ShownSubMenu(TPopupMenu* menu, const std::string& caption) {
+  TMenuItem* item = menu ? menu->Items()->Find(caption) : nullptr;
+  return item && item->Visible() && item->Count() > 0 ? item : nullptr;
+}
+
+// Whether the item stands for the source item: the same action, or, for
+// an item without one, the same caption and the same items under it.
+bool SameCommands(const TMenuItem* menu, int first, const TMenuItem* source);
+
+bool SameCommand(const TMenuItem* item, const TMenuItem* source) {
+  if (item->Action() != source->Action()) return false;
+  if (source->Action()) return true;
+  return item->Caption() == source->Caption() && SameCommands(item, 0, source);
+}
+
+// Whether the items of the menu from `first` on stand for the source's
+// items one by one (for no source: whether there are none).
+bool SameCommands(const TMenuItem* menu, int first, const TMenuItem* source) {
+  const int count = source ? source->Count() : 0;
+  if (menu->Count() - first != count) return false;
+  for (int i = 0; i < count; ++i)
+    if (!SameCommand(menu->Items(first + i), source->Items(i))) return false;
+  return true;
+}
+
+// Items owned by the owner that stand for the source's items, added under
+// the menu: bound to the same actions, so that they are enabled, shown and
+// run as those are.
+void AddCommands(TComponent* owner, TMenuItem* menu, const TMenuItem* source) {
+  for (int i = 0; i < source->Count(); ++i) {
+    const TMenuItem* command = source->Items(i);
+    auto* item = new TMenuItem(owner);
+    if (command->Action()) {
+      item->SetAction(command->Action());
+    } else {
+      item->SetCaption(command->Caption());
+      item->SetImageIndex(command->ImageIndex());
+      AddCommands(owner, item, command);
+    }
+    menu->Add(item);
+  }
+}
+
+}  // namespace
+
+// A node's prints and scenarios are placed on its tree window's "Меню"
+// button; the bar lists them as well, after its dividers, so that F10 and
+// the arrow keys reach them as the mouse does. The bar follows the window
+// in front whenever the form updates its actions, and changes only when
+// what it lists does.
+void TBrowForm::ShowFrontWindowCommands() {
+  TPopupMenu* front = FrontWindowToolMenu(PageControl);
+  for (const auto& [menu, divider] : {std::pair{PrintMenuItem, PrintDivMI}, std::pair{WizMenuItem, WizDivMI}}) {
+    if (!menu || !divider || divider->Parent() != menu) continue;
+    const TMenuItem* source = ShownSubMenu(front, menu->Caption());
+    const int first = menu->IndexOf(divider) + 1;
+    if (SameCommands(menu, first, source)) continue;
+    while (menu->Count() > first) delete menu->Items(menu->Count() - 1);
+    if (source) AddCommands(this, menu, source);
+  }
+}
+
 void TBrowForm::OpenTreeWindow() {
   TCustomBrowForm::OpenTreeWindow();
   ShowWindowMenu();
+  FocusFrontWindowTree();
 }
 
 // "Закрыть" has a window to close only while a tab is open; it asks as its
@@ -411,6 +488,10 @@ QEL_RTTI(TBrowForm) {
   c.Field("CopyContAction", &TBrowForm::CopyContAction);
   c.Field("DesignMI", &TBrowForm::DesignMI);
   c.Field("WinMenuItem", &TBrowForm::WinMenuItem);
+  c.Field("PrintMenuItem", &TBrowForm::PrintMenuItem);
+  c.Field("PrintDivMI", &TBrowForm::PrintDivMI);
+  c.Field("WizMenuItem", &TBrowForm::WizMenuItem);
+  c.Field("WizDivMI", &TBrowForm::WizDivMI);
   c.Method<&TBrowForm::CloseActionExecute>("CloseActionExecute");
   c.Method<&TBrowForm::CloseActionUpdate>("CloseActionUpdate");
   c.Method<&TBrowForm::CopyContActionExecute>("CopyContActionExecute");

@@ -28,6 +28,12 @@ public:
   TMenuItem* DesignMI = nullptr;
   // The menu bar's window menu: the window commands, "Новое" first.
   TMenuItem* WinMenuItem = nullptr;
+  // The menu bar's print and scenario menus and their dividers, after
+  // which the commands of the object window in front are listed.
+  TMenuItem* PrintMenuItem = nullptr;
+  TMenuItem* PrintDivMI = nullptr;
+  TMenuItem* WizMenuItem = nullptr;
+  TMenuItem* WizDivMI = nullptr;
 
   // IXQELActionLists: the lists the frames registered, refreshed with the
   // form; a list is added once.
@@ -64,6 +70,9 @@ public:
 
 private:
   void ShowWindowMenu();
+  // The prints and scenarios of the object window in front, after the
+  // dividers of the bar's "Печать" and "Сценарии".
+  void ShowFrontWindowCommands();
   std::vector<TCustomActionList*> actionLists_;
 };
 

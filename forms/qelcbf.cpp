@@ -215,14 +215,27 @@ bool IsPane(TWinControl* control) {
 
 }  // namespace
 
-bool TCustomBrowForm::FocusNextPane(bool goForward) {
+std::vector<TWinControl*> TCustomBrowForm::FrontWindowPanes() const {
+  std::vector<TWinControl*> panes;
   TTabSheet* page = PageControl ? PageControl->ActivePage() : nullptr;
-  if (!page) return false;
+  if (!page) return panes;
   std::vector<TWinControl*> order;
   page->GetTabOrderList(order);
-  std::vector<TWinControl*> panes;
   for (TWinControl* control : order)
     if (IsPane(control) && control->CanFocus()) panes.push_back(control);
+  return panes;
+}
+
+void TCustomBrowForm::FocusFrontWindowTree() {
+  for (TWinControl* pane : FrontWindowPanes())
+    if (dynamic_cast<TCustomTreeView*>(pane)) {
+      pane->SetFocus();
+      return;
+    }
+}
+
+bool TCustomBrowForm::FocusNextPane(bool goForward) {
+  const std::vector<TWinControl*> panes = FrontWindowPanes();
   if (panes.empty()) return false;
   // The pane that holds the focus (a grid's cell editor is the grid's);
   // from elsewhere the first pane comes next, or the last one backwards.
@@ -334,6 +347,11 @@ void TCustomBrowForm::PageControlCloseTabClicked(TObject* sender) {
   // row in editing while the message is shown.
   PostEditedRows(sheet);
   delete sheet;
+  TitleWithoutWindows();
+}
+
+void TCustomBrowForm::TitleWithoutWindows() {
+  if (PageControl && PageControl->PageCount() == 0) SetCaption(Application->Title());
 }
 
 void TCustomBrowForm::SizeMenuItemClick(TObject* sender) {
@@ -356,7 +374,13 @@ void TCustomBrowForm::StatusBarMouseDown(TObject*, TMouseButton button, TShiftSt
 
 void TCustomBrowForm::CloseAllActionExecute(TObject*) {
   if (AskYesNo("Закрыть все окна?") != IDYES) return;
+  // What was typed into the windows is saved as closing each tab saves it;
+  // each window goes with its tab, as its close button closes it, and the
+  // roots behind them after.
+  PostEditedRowsOfWindows();
+  while (PageControl && PageControl->PageCount() > 0) delete PageControl->Pages(PageControl->PageCount() - 1);
   FreeAllRoots();
+  TitleWithoutWindows();
 }
 
 void TCustomBrowForm::ExitActionExecute(TObject*) { Close(); }

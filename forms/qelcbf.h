@@ -4,6 +4,8 @@
 // part of the program writes status texts.
 #pragma once
 
+#include <vector>
+
 #include "forms/qelmainf.h"
 
 namespace qel {
@@ -71,6 +73,17 @@ public:
   // Whether the object window in front has an enabled action that answers
   // the short-cut.
   bool FrontWindowShortCutEnabled(TShortCut shortCut);
+  // The tree of the object window in front takes the focus (a window just
+  // opened takes the keys at once).
+  void FocusFrontWindowTree();
+  // With no object window left on a tab, the main window is titled as the
+  // program, no longer after the window that was in front.
+  void TitleWithoutWindows();
+
+private:
+  // The panes of the object window in front that can take the focus, in
+  // their tab order.
+  std::vector<TWinControl*> FrontWindowPanes() const;
 };
 
 }  // namespace qel

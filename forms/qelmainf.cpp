@@ -11,6 +11,7 @@
 #include "data/qeldblists.h"
 #include "data/qelzeos.h"
 #include "data/qelzeosdb.h"
+#include "grids/qeldbgrid.h"
 #include "platform/db/params.h"
 #include "platform/rtl/process.h"
 #include "platform/rtl/scopeguard.h"
@@ -314,6 +315,17 @@ void TMainForm::FreeAllRoots() {
     if (!root) break;
     delete root;
   }
+}
+
+void TMainForm::PostEditedRowsOfWindows() {
+  for (int i = 0; i < Screen->FormCount(); ++i)
+    if (TCustomForm* form = Screen->Forms(i); form->Showing()) PostEditedRows(form);
+}
+
+bool TMainForm::CloseQuery() {
+  if (!TPassForm::CloseQuery()) return false;
+  PostEditedRowsOfWindows();
+  return !MainDM || MainDM->ResolvePendingChanges();
 }
 
 void TMainForm::FormClose(TObject*, TCloseAction& action) {

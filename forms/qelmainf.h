@@ -112,6 +112,13 @@ public:
   // After the login panel is read: the exception handler, the commit
   // query, the options form and the command line.
   void AfterConstruction() override;
+  // Every way the program ends closes the main window, which closes only
+  // with what the user typed kept: the rows in editing of every window are
+  // saved as leaving them saves them (a save the server refuses raises,
+  // and the program goes on), then unsaved changes are saved or rolled back
+  // as the user answers «Сохранить изменения?»; Cancel keeps the program
+  // running.
+  bool CloseQuery() override;
 
 protected:
   // Connects with the connection string and loads the settings.
@@ -125,6 +132,8 @@ protected:
   void HandleException(TObject* sender, const Exception& error);
   // Frees the roots, the last first.
   void FreeAllRoots();
+  // Saves the rows in editing of every window shown, as leaving them does.
+  static void PostEditedRowsOfWindows();
 
 private:
   IrSetupFr* setupPanel_ = nullptr;

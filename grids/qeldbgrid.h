@@ -360,6 +360,15 @@ public:
   // F9: refresh, then back to the same record by its unique key.
   void RefreshKeepingPosition(bool reload);
   const std::string& LookupText() const noexcept { return lookupText_; }
+  // The name typed into a lookup cell gives the row its keys: the linked
+  // row of that name, else the one whose name begins with it (without
+  // regard to case); an empty text clears them. A text that names no row,
+  // or begins several names, is refused with an error that quotes it.
+  void WriteLookupName(TField* field, const std::string& text);
+  // The keys the name gives (null for an empty name), refused as above.
+  Variant LookupKeysOfName(TField* field, const std::string& text);
+  // Sets the row's key fields of the lookup field; null clears them.
+  void WriteLookupKeys(TField* field, const Variant& keys);
   // The hint of the cell under the mouse: HintRequest's answer, else the
   // field descriptor's hint where it says more than the caption.
   virtual void GetCellHint(std::string& text, Integer x, Integer y);
@@ -487,6 +496,9 @@ protected:
   bool DoMouseWheelUp(TShiftState shift, const TPoint& mousePos) override;
   // Type-ahead in a string lookup column; true when the key was used.
   bool LookupTypeAhead(char key, TField* field);
+  // The lookup data set of a lookup field, open on the row's keys; queried
+  // anew when asked. Nil when the field has none.
+  TDataSet* OpenLookupOf(TField* field, bool queryAgain);
   void Resize() override;
   void DoExit() override;
   void InitializePeer() override;

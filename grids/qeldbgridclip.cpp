@@ -161,9 +161,14 @@ std::string TQELCustomDBGrid::CleanNumberText(const std::string& text, int vecto
 
 void TQELCustomDBGrid::FillColumn(TField* field, const std::string& text) {
   TDataSet* dataSet = DataSet();
+  // A lookup column is filled with the keys of the name, found once.
+  const Variant keys = field->Lookup() ? LookupKeysOfName(field, text) : Variant();
   while (!dataSet->Eof()) {
     dataSet->Edit();
-    field->SetAsString(text);
+    if (field->Lookup())
+      WriteLookupKeys(field, keys);
+    else
+      field->SetAsString(text);
     dataSet->Post();
     dataSet->Next();
   }
@@ -232,8 +237,12 @@ void TQELCustomDBGrid::PasteRows(const std::string& text) {
     for (int k = 0; k < count; ++k) {
       TQELDBVector* vector = Column(first + k);
       if (vector->ReadOnly()) continue;
-      ListFieldByName(dataSet, names[static_cast<std::size_t>(k)])
-          ->SetAsString(CleanNumberText(cells[static_cast<std::size_t>(k)], first + k));
+      TField* field = ListFieldByName(dataSet, names[static_cast<std::size_t>(k)]);
+      const std::string& cell = cells[static_cast<std::size_t>(k)];
+      if (field->Lookup())
+        WriteLookupName(field, cell);
+      else
+        field->SetAsString(CleanNumberText(cell, first + k));
     }
     dataSet->Post();
     if (refreshEach && batch) batch->RefreshRows();

@@ -5,6 +5,7 @@
 // bracket opened here (layout lock, disabled controls) closes in all cases.
 #include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "application/qelaccessquery.h"
 #include "core/qelmessages.h"
@@ -383,10 +384,24 @@ void TQELCustomDBGrid::KeyPress(char& key) {
     SetEditorMode(false);
     return;
   }
+  // Keys typed into the open editor are its text, a name looked up when the
+  // cell is written; with the editor closed they look a name up at once.
   TField* field = SelectedField();
   if (field && field->FieldKind() == fkLookup && field->DataType() == ftString && !NotKeyLocate() &&
-      LookupTypeAhead(key, field))
-    return;
+      !EditorShowing()) {
+    const std::string found = lookupText_;
+    if (LookupTypeAhead(key, field)) return;
+    // A letter that finds no name goes on the letters that found one: the
+    // editor shows all of them, and writing the cell refuses what it names.
+    if (!found.empty() && static_cast<unsigned char>(key) >= 32 && CanEdit()) {
+      lookupText_.clear();
+      ShowEditorText(found + key);
+      if (EditorShowing()) {
+        key = 0;
+        return;
+      }
+    }
+  }
   if (!CanEdit()) {
     key = 0;
     SetEditorMode(false);
@@ -419,19 +434,83 @@ bool TQELCustomDBGrid::LookupTypeAhead(char key, TField* field) {
   if (now - dbGridKeysLastLookupTick > kDbGridKeysTypePause) lookupText_.clear();
   if (lookupText_.size() >= kDbGridKeysMaxTyped) return false;
   const std::string typed = lookupText_ + key;
-  TDataSet* lookup = field->LookupDataSet();
+  TDataSet* lookup = OpenLookupOf(field, typed.size() == 1);
   if (!lookup) return false;
-  if (typed.size() == 1 && lookup->Active())
-    if (TIntfRef<ILookupQuery> query = IntfOf<ILookupQuery>(lookup)) query->RefreshWithParams();
-  TDataSet* dataSet = DataSet();
-  if (TIntfRef<ISmartLookupDataSet> smart = IntfOf<ISmartLookupDataSet>(lookup))
-    smart->LookupParams(field->LookupKeyFields(), dataSet->FieldValues(field->KeyFields()), Variant());
-  lookup->Open();
   if (!lookup->Locate(field->LookupResultField(), Variant(typed), {loCaseInsensitive, loPartialKey})) return false;
   EditRecord();
-  dataSet->SetFieldValues(field->KeyFields(), lookup->FieldValues(field->LookupKeyFields()));
+  DataSet()->SetFieldValues(field->KeyFields(), lookup->FieldValues(field->LookupKeyFields()));
   lookupText_ = typed;
   return true;
+}
+
+TDataSet* TQELCustomDBGrid::OpenLookupOf(TField* field, bool queryAgain) {
+  TDataSet* lookup = field->LookupDataSet();
+  if (!lookup) return nullptr;
+  if (queryAgain && lookup->Active())
+    if (TIntfRef<ILookupQuery> query = IntfOf<ILookupQuery>(lookup)) query->RefreshWithParams();
+  if (TIntfRef<ISmartLookupDataSet> smart = IntfOf<ISmartLookupDataSet>(lookup))
+    smart->LookupParams(field->LookupKeyFields(), DataSet()->FieldValues(field->KeyFields()), Variant());
+  lookup->Open();
+  return lookup;
+}
+
+namespace {
+
+// The keys of the rows of the lookup data set whose name is the text, and
+// of those whose name begins with it, without regard to case.
+struct LookupNameMatches {
+  std::vector<Variant> named;
+  std::vector<Variant> beginning;
+};
+
+LookupNameMatches FindLookupNames(TDataSet* lookup, TField* field, const std::string& text) {
+  LookupNameMatches matches;
+  TField* name = lookup->FieldByName(field->LookupResultField());
+  lookup->DisableControls();
+  ScopeExit enable([lookup] { lookup->EnableControls(); });
+  const TBookmark here = lookup->Bookmark();
+  for (lookup->First(); !lookup->Eof(); lookup->Next()) {
+    const std::string shown = name->AsString();
+    if (AnsiSameText(shown, text))
+      matches.named.push_back(lookup->FieldValues(field->LookupKeyFields()));
+    else if (shown.size() > text.size() && AnsiSameText(shown.substr(0, text.size()), text))
+      matches.beginning.push_back(lookup->FieldValues(field->LookupKeyFields()));
+  }
+  if (!here.empty() && lookup->BookmarkValid(here)) lookup->GotoBookmark(here);
+  return matches;
+}
+
+}  // namespace
+
+Variant TQELCustomDBGrid::LookupKeysOfName(TField* field, const std::string& text) {
+  if (text.empty()) return Variant::Null();
+  TDataSet* lookup = OpenLookupOf(field, true);
+  if (!lookup) return Variant::Null();
+  const LookupNameMatches matches = FindLookupNames(lookup, field, text);
+  const std::vector<Variant>& found = matches.named.empty() ? matches.beginning : matches.named;
+  if (found.size() == 1) return found.front();
+  const std::string caption = FieldCaptionForUser(field);
+  if (found.empty())
+    throw EConvertError("«" + text + "» — такого значения нет в списке поля «" + caption +
+                        "»: выберите значение из списка (F7)");
+  throw EConvertError("«" + text + "» — так начинаются несколько значений поля «" + caption +
+                      "»: наберите значение полнее или выберите его из списка (F7)");
+}
+
+void TQELCustomDBGrid::WriteLookupKeys(TField* field, const Variant& keys) {
+  TDataSet* dataSet = DataSet();
+  if (!dataSet) return;
+  if (!VarIsNull(keys)) {
+    dataSet->SetFieldValues(field->KeyFields(), keys);
+    return;
+  }
+  std::vector<TField*> keyFields;
+  dataSet->GetFieldList(keyFields, field->KeyFields());
+  for (TField* key : keyFields) key->Clear();
+}
+
+void TQELCustomDBGrid::WriteLookupName(TField* field, const std::string& text) {
+  WriteLookupKeys(field, LookupKeysOfName(field, text));
 }
 
 void TQELCustomDBGrid::KeyUp(Word& key, TShiftState shift) {

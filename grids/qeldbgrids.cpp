@@ -69,6 +69,10 @@ bool TQELDBGrid::HasCellButton(Integer col) { return TQELFlatDBGrid::HasCellButt
 void TQELDBGrid::ApplyLayout() {
   TQELFlatDBGrid::ApplyLayout();
   BuildExtendedTitles();
+  // Grouped titles take rows of their own above the records: the records
+  // the grid shows are counted again under them, or the last that fits
+  // would stay out of the window until the user moved to it.
+  UpdateRowCount();
 }
 
 namespace {

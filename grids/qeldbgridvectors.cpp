@@ -357,7 +357,17 @@ Integer TQELDBVector::GetDefaultWidth() const {
 bool TQELDBVector::CanModify() {
   if (!TQELVector::CanModify()) return false;
   TField* field = GetField();
-  return field && field->CanModify() && (!field->IsBlob() || field->OnSetText);
+  if (!field) return false;
+  // A lookup cell takes a name, which sets its key field.
+  if (field->Lookup()) {
+    try {
+      TField* key = LookupKeyField();
+      return key && key->CanModify();
+    } catch (const Exception&) {
+      return false;
+    }
+  }
+  return field->CanModify() && (!field->IsBlob() || field->OnSetText);
 }
 
 TPropertyAttributes TQELDBVector::GetAttributes() {
@@ -445,6 +455,10 @@ void TQELDBVector::SetEditText(const std::string& text) {
         e.SetMessage(StringReplace(e.Message(), "\"" + number + "\"", "\"" + text + "\"", rfReplaceAll));
       throw;
     }
+    return;
+  }
+  if (field->Lookup()) {
+    if (TQELCustomDBGrid* grid = DBGrid()) grid->WriteLookupName(field, text);
     return;
   }
   // An emptied text cell holds no value: a column the server keeps NOT NULL

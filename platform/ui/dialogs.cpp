@@ -78,6 +78,15 @@ std::string TypeCaption(TMsgDlgType type) {
   return kMessageTexts.captions[type];
 }
 
+// The button that answers a question the safe way, which Escape and the
+// window's close give: Cancel, else No, else Abort, else OK; none for a
+// set without any of them.
+std::optional<TMsgDlgBtn> EscapeButtonOf(TMsgDlgButtons buttons) {
+  for (TMsgDlgBtn button : {mbCancel, mbNo, mbAbort, mbOK})
+    if (buttons.Contains(button)) return button;
+  return std::nullopt;
+}
+
 // The form of message dialogs and boxes: it tells the modal hook its text
 // and buttons.
 class TMessageForm : public TForm {
@@ -99,6 +108,15 @@ protected:
     request.UnicodeText = unicodeMessage_;
     request.DialogType = type_;
     request.Flags = static_cast<Integer>(buttons_.Bits());
+  }
+
+  // Closed without a button (the window's close, the end of the program):
+  // the answer of the button Escape presses, never one the box does not
+  // offer, which a caller could take for any answer but No.
+  void DoClose(TCloseAction& action) override {
+    TForm::DoClose(action);
+    const std::optional<TMsgDlgBtn> escape = EscapeButtonOf(buttons_);
+    if (ModalResult() == mrCancel && escape) SetModalResult(ModalResultOf(*escape));
   }
 
 private:
@@ -241,8 +259,7 @@ std::u16string ShownMessageText(TForm* form) {
 
 TForm* CreateMessageDialog(const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons) {
   TMsgDlgBtn defaultButton = buttons.Contains(mbOK) ? mbOK : buttons.Contains(mbYes) ? mbYes : mbRetry;
-  TMsgDlgBtn cancelButton = buttons.Contains(mbCancel) ? mbCancel : buttons.Contains(mbNo) ? mbNo : mbOK;
-  return BuildMessageForm(TypeCaption(type), message, {}, type, buttons, defaultButton, cancelButton);
+  return BuildMessageForm(TypeCaption(type), message, {}, type, buttons, defaultButton, EscapeButtonOf(buttons));
 }
 
 namespace {
@@ -281,12 +298,8 @@ TForm* BuildMessageBox(const std::string& text, const std::u16string& unicodeTex
   for (TMsgDlgBtn b : order) buttons.Include(b);
   auto defaultIndex = static_cast<std::size_t>((flags & 0xF00) >> 8);
   TMsgDlgBtn defaultButton = order[defaultIndex < order.size() ? defaultIndex : 0];
-  // Escape answers Cancel, or OK when that is the only answer; a box that
-  // asks Yes or No waits for one of them.
-  std::optional<TMsgDlgBtn> cancelButton;
-  if (buttons.Contains(mbCancel)) cancelButton = mbCancel;
-  else if (order.size() == 1) cancelButton = mbOK;
-  return BuildMessageForm(caption, text, unicodeText, MessageBoxType(flags), buttons, defaultButton, cancelButton);
+  return BuildMessageForm(caption, text, unicodeText, MessageBoxType(flags), buttons, defaultButton,
+                          EscapeButtonOf(buttons));
 }
 
 }  // namespace

@@ -626,6 +626,23 @@ void TGroupButton::ButtonClicked() {
   if (auto* group = dynamic_cast<TCustomRadioGroup*>(Parent())) group->ButtonClick(this);
 }
 
+namespace {
+
+bool IsArrowKey(Word key) { return key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN; }
+bool ArrowGoesForward(Word key) { return key == VK_RIGHT || key == VK_DOWN; }
+
+}  // namespace
+
+void TGroupButton::KeyDown(Word& key, TShiftState shift) {
+  auto* group = dynamic_cast<TCustomRadioGroup*>(Parent());
+  if (group && shift.Empty() && IsArrowKey(key)) {
+    group->ChooseNext(this, ArrowGoesForward(key));
+    key = 0;
+    return;
+  }
+  TRadioButton::KeyDown(key, shift);
+}
+
 QEL_RTTI(TCustomRadioGroup) {}
 
 QEL_RTTI(TRadioGroup) {
@@ -680,7 +697,37 @@ void TCustomRadioGroup::UpdateButtons() {
     buttons_[static_cast<std::size_t>(i)]->SetChecked(i == itemIndex_);
   }
   updating_ = false;
+  UpdateTabStops();
   ArrangeButtons();
+}
+
+void TCustomRadioGroup::UpdateTabStops() {
+  for (TGroupButton* button : buttons_) button->SetTabStop(button->Checked());
+  SetTabStop(itemIndex_ < 0 || itemIndex_ >= ButtonCount());
+}
+
+bool TCustomRadioGroup::ChooseNext(const TRadioButton* from, bool forward) {
+  const int count = ButtonCount();
+  if (count == 0) return false;
+  const auto found = std::find(buttons_.begin(), buttons_.end(), from);
+  const int at = found == buttons_.end() ? (forward ? -1 : count) : static_cast<int>(found - buttons_.begin());
+  for (int step = 1; step <= count; ++step) {
+    const int i = ((at + (forward ? step : -step)) % count + count) % count;
+    TGroupButton* button = buttons_[static_cast<std::size_t>(i)];
+    if (button == from || !button->CanFocus()) continue;
+    button->SetFocus();
+    if (IsLiveObject(button)) button->ButtonClicked();
+    return true;
+  }
+  return false;
+}
+
+void TCustomRadioGroup::KeyDown(Word& key, TShiftState shift) {
+  if (shift.Empty() && IsArrowKey(key) && ChooseNext(nullptr, ArrowGoesForward(key))) {
+    key = 0;
+    return;
+  }
+  TCustomGroupBox::KeyDown(key, shift);
 }
 
 void TCustomRadioGroup::ArrangeButtons() {
@@ -713,6 +760,7 @@ void TCustomRadioGroup::SetItemIndex(Integer index) {
   itemIndex_ = index;
   if (itemIndex_ >= 0 && itemIndex_ < ButtonCount()) buttons_[static_cast<std::size_t>(itemIndex_)]->SetChecked(true);
   updating_ = false;
+  UpdateTabStops();
 }
 
 void TCustomRadioGroup::SetColumns(Integer columns) {
@@ -728,6 +776,7 @@ void TCustomRadioGroup::ButtonClick(TGroupButton* button) {
   auto it = std::find(buttons_.begin(), buttons_.end(), button);
   if (it == buttons_.end()) return;
   itemIndex_ = static_cast<Integer>(it - buttons_.begin());
+  UpdateTabStops();
   Click();
 }
 

@@ -267,7 +267,11 @@ public:
   explicit TGroupButton(TComponent* owner);
 
 protected:
+  friend class TCustomRadioGroup;
   void ButtonClicked() override;
+  // The arrow keys choose another alternative of the group.
+  LRESULT WantedKeys() const override { return DLGC_WANTARROWS; }
+  void KeyDown(Word& key, TShiftState shift) override;
 };
 
 class TCustomRadioGroup : public TCustomGroupBox {
@@ -288,18 +292,31 @@ public:
   void SetColumns(Integer columns);
   int ButtonCount() const noexcept { return static_cast<int>(buttons_.size()); }
   TRadioButton* Buttons(int index) const;
+  // Chooses the enabled alternative after (before) `from`, round from the
+  // last to the first, or the first (last) one without `from`: it takes
+  // the focus and is chosen as a click chooses it. False when there is
+  // no other to choose.
+  bool ChooseNext(const TRadioButton* from, bool forward);
 
   void Loaded() override;
 
 protected:
   friend class TGroupButton;
   void ButtonClick(TGroupButton* button);
+  // While nothing is chosen the group itself takes the focus, and the
+  // arrow keys choose.
+  LRESULT WantedKeys() const override { return DLGC_WANTARROWS; }
+  void KeyDown(Word& key, TShiftState shift) override;
   void Resize() override;
   void ArrangeButtons();
   void UpdateButtons();
   void ItemsChange(TObject* sender);
 
 private:
+  // Tab reaches the chosen alternative; the group itself only while none
+  // is chosen.
+  void UpdateTabStops();
+
   TStringList* items_;  // owned
   std::vector<TGroupButton*> buttons_;
   Integer itemIndex_ = -1;

@@ -10,6 +10,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSessionManager>
 #include <QStyle>
 #include <QWindowStateChangeEvent>
 
@@ -1208,6 +1209,13 @@ TApplication::TApplication(TComponent* owner) : TComponent(owner) {}
 TApplication::~TApplication() = default;
 
 void TApplication::Initialize() {
+  // A run of the program starts with its loop to run, also where one
+  // process runs the program again after it ended (its tests do).
+  terminated_ = false;
+  ConnectToolkit();
+}
+
+void TApplication::ConnectToolkit() {
   KeepFreedMemoryForReuse();
   EnsureQtApplication();
   // The idle work runs whenever the event loop is about to wait.
@@ -1216,6 +1224,15 @@ void TApplication::Initialize() {
     connected = true;
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock,
                      QCoreApplication::instance(), [] { Application->Idle(); });
+#if QT_CONFIG(sessionmanager)
+    // A session that ends closes the program as its user would, or waits
+    // for it: a program that may not ask is left as it is.
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [](QSessionManager& manager) {
+      if (!manager.allowsInteraction()) return;
+      if (!Application->EndSession()) manager.cancel();
+      manager.release();
+    });
+#endif
   }
 }
 
@@ -1256,9 +1273,26 @@ TComponent* TApplication::CreateForm(TClass cls, TComponent** reference) {
 }
 
 void TApplication::Run() {
-  Initialize();
+  ConnectToolkit();
   if (mainForm_ && showMainForm_) mainForm_->Show();
-  while (!terminated_) HandleMessage();
+  for (;;) {
+    while (!terminated_) HandleMessage();
+    // Ended by Terminate (a script, an error box) while the main form still
+    // shows: the program ends as the user ends it, or goes on.
+    if (!mainForm_ || !mainForm_->Visible()) return;
+    terminated_ = false;
+    EndSession();
+  }
+}
+
+bool TApplication::EndSession() {
+  if (!mainForm_ || !mainForm_->Visible()) return true;
+  try {
+    mainForm_->Close();
+  } catch (...) {
+    HandleException(this);
+  }
+  return terminated_;
 }
 
 void TApplication::Terminate() { terminated_ = true; }

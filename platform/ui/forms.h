@@ -479,10 +479,15 @@ public:
   }
   TComponent* CreateForm(TClass cls, TComponent** reference = nullptr);
   // Shows the main form (when ShowMainForm) and runs the event loop until
-  // Terminate or the main form closes.
+  // the main form closes. Terminate while the main form shows closes it as
+  // the user closes it, and a close it refuses runs the loop on.
   void Run();
   void Terminate();
   bool Terminated() const noexcept { return terminated_; }
+  // The window system asks whether the session may end: the main form
+  // closes as the user closes it (the session manager lets the program ask
+  // its questions); false when it refuses, which keeps the session.
+  bool EndSession();
   // Handles every event waiting now, then the idle work.
   void ProcessMessages();
   // Waits for the next event and handles it; when none is waiting, the
@@ -553,6 +558,8 @@ public:
 
 private:
   friend class TCustomForm;
+  // The toolkit made ready, the idle work and the session's end connected.
+  void ConnectToolkit();
   std::string title_;
   std::string hint_;
   std::string helpFile_;

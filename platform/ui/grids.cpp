@@ -1361,15 +1361,17 @@ void TCustomGrid::ShowEditor() {
   editor_->SelectAll();
 }
 
-void TCustomGrid::ShowEditorChar(char key) {
+void TCustomGrid::ShowEditorChar(char key) { ShowEditorText(std::string(1, key)); }
+
+void TCustomGrid::ShowEditorText(const std::string& typed) {
   ShowEditor();
-  if (!EditorShowing()) return;
-  if (EditorIsReadOnly() || !EditorCanAcceptKey(key)) return;
-  std::string text(1, key);
+  if (!EditorShowing() || EditorIsReadOnly()) return;
+  for (char key : typed)
+    if (!EditorCanAcceptKey(key)) return;
   {
     detail::PeerUpdate update(editor_);
-    editor_->SetText(text);
-    editor_->SetSelStart(1);
+    editor_->SetText(typed);
+    editor_->SetSelStart(static_cast<Integer>(typed.size()));
     editor_->SetSelLength(0);
     editor_->SetModified(true);
   }

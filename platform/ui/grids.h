@@ -386,6 +386,9 @@ protected:
   virtual TInplaceEdit* CreateEditor();
   // Shows the editor with the typed character as its text.
   void ShowEditorChar(char key);
+  // Shows the editor with the typed characters as its text, the caret at
+  // its end.
+  void ShowEditorText(const std::string& typed);
   // Places the editor over the current cell (after scrolling or sizing).
   void UpdateEditorPosition();
 

@@ -233,6 +233,13 @@ QPlainTextEdit* TextEditOf(const TControl* control) {
   return qobject_cast<QPlainTextEdit*>(detail::WidgetOf<QWidget>(control));
 }
 
+// A read-only memo, as the library's, still shows its caret and moves it
+// by the keys.
+void SetMemoReadOnly(QPlainTextEdit* memo, bool value) {
+  memo->setReadOnly(value);
+  if (value) memo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
 // A memo's selection is counted in its Text, where a line break is CR LF;
 // the widget's document holds one place for it. An offset inside a CR LF
 // stands at the break. The count runs from the nearer end of the text, so
@@ -370,8 +377,10 @@ void TCustomEdit::AdjustSize() {
   SetBounds(Left(), Top(), Width(), height);
 }
 
+// A one-line edit is selected whole as the focus enters it; a memo keeps
+// its caret, so that what is typed next is not typed over all its lines.
 void TCustomEdit::DoEnter() {
-  if (autoSelect_ && QApplication::mouseButtons() == Qt::NoButton) SelectAll();
+  if (autoSelect_ && !TextEditOf(this) && QApplication::mouseButtons() == Qt::NoButton) SelectAll();
   TWinControl::DoEnter();
 }
 
@@ -408,7 +417,7 @@ void TCustomEdit::SetPasswordChar(char c) {
 void TCustomEdit::SetReadOnly(bool value) {
   readOnly_ = value;
   if (QLineEdit* edit = LineEditOf(this)) edit->setReadOnly(value);
-  if (QPlainTextEdit* memo = TextEditOf(this)) memo->setReadOnly(value);
+  if (QPlainTextEdit* memo = TextEditOf(this)) SetMemoReadOnly(memo, value);
 }
 
 void TCustomEdit::StoreSelection(Integer start, Integer length) {
@@ -662,7 +671,7 @@ void TCustomMemo::InitializePeer() {
   QPlainTextEdit* memo = TextEditOf(this);
   if (!memo) return;
   memo->setPlainText(ToQString(Text()));
-  memo->setReadOnly(ReadOnly());
+  SetMemoReadOnly(memo, ReadOnly());
   memo->setFrameShape(BorderStyle() == TBorderStyle::bsSingle ? QFrame::StyledPanel : QFrame::NoFrame);
   ApplyMemoOptions(memo, alignment_, scrollBars_, wordWrap_);
 }
@@ -1604,6 +1613,8 @@ void TRadioButton::SetAlignment(TAlignment alignment) {
 void TRadioButton::SetChecked(bool checked) {
   if (checked == checked_) return;
   checked_ = checked;
+  // Of radio buttons that exclude each other, Tab reaches the checked one.
+  SetTabStop(checked);
   if (auto* button = detail::WidgetOf<QRadioButton>(this)) {
     detail::PeerUpdate update(this);
     button->setChecked(checked);

@@ -479,7 +479,7 @@ public:
   void SetAlignment(TAlignment alignment);
   bool Checked() const noexcept { return checked_; }
   // Checking turns the other radio buttons of the parent off and clicks
-  // this one (OnClick).
+  // this one (OnClick); the checked button is a tab stop, the others not.
   void SetChecked(bool checked);
 
 protected:

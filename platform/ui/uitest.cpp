@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -280,6 +281,13 @@ void SimulateText(const std::string& text, TControl* target) {
   }
 }
 
+void SimulateWindowClose(TCustomForm* form) {
+  form->HandleNeeded();
+  QWidget* window = form->Peer()->Widget()->window();
+  QCloseEvent close;
+  QApplication::sendEvent(window, &close);
+}
+
 std::unique_ptr<TBitmap> GrabControl(TControl* control) {
   control->HandleNeeded();
   QWidget* widget = control->Peer()->Widget();
@@ -333,10 +341,9 @@ QMenu* TopShownMenu() {
   return menu && menu->isVisible() ? menu : nullptr;
 }
 
-// The caption an entry shows: its text up to the short-cut's, without the
+// A caption as it shows: the text up to the short-cut's, without the
 // access-key marks.
-std::string EntryCaption(const QAction* action) {
-  QString text = action->text();
+std::string ShownCaption(QString text) {
   const qsizetype tab = text.indexOf(QLatin1Char('\t'));
   if (tab >= 0) text.truncate(tab);
   QString plain;
@@ -352,6 +359,8 @@ std::string EntryCaption(const QAction* action) {
   }
   return FromQString(plain);
 }
+
+std::string EntryCaption(const QAction* action) { return ShownCaption(action->text()); }
 
 QAction* ShownEntry(QWidget* menu, const std::string& caption) {
   for (QAction* action : menu->actions())
@@ -396,6 +405,11 @@ std::vector<TShownMenuEntry> ShownMenuEntries() {
     if (action->isVisible() && !action->isSeparator())
       entries.push_back({EntryCaption(action), action->isEnabled(), action->menu() != nullptr});
   return entries;
+}
+
+std::string ShownMenuTitle() {
+  QMenu* menu = TopShownMenu();
+  return menu ? ShownCaption(menu->title()) : std::string();
 }
 
 bool PickShownMenuEntry(const std::string& caption, bool byKeys) {

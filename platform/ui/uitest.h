@@ -59,6 +59,9 @@ void SimulateKeyUp(Word key, TShiftState shift = {}, TControl* target = nullptr)
 // Types the text on the focused control (or the given one), character by
 // character.
 void SimulateText(const std::string& text, TControl* target = nullptr);
+// The close the window system asks of the form's window: its title bar's
+// close button, or the close a session that ends asks of every window.
+void SimulateWindowClose(TCustomForm* form);
 
 // What the control shows now, drawn into a new bitmap of its size.
 std::unique_ptr<TBitmap> GrabControl(TControl* control);
@@ -111,6 +114,9 @@ struct TShownMenuEntry {
 std::uintptr_t ShownMenu();
 // The visible entries of that menu, top down, separators left out.
 std::vector<TShownMenuEntry> ShownMenuEntries();
+// That menu's title without the "&" marks: a menu bar's menu is titled
+// with its entry's caption. Empty when no menu shows.
+std::string ShownMenuTitle();
 // Picks the visible entry of that menu with the caption, with the mouse (a
 // click on it) or the keyboard (the arrow keys to it, then Enter, or Right
 // into a sub-menu). False when the menu shows no such enabled entry.

@@ -817,7 +817,7 @@ private:
 
 }  // namespace
 
-void RunLirn(TRF* run, const std::string& source, bool prepare) {
+bool RunLirn(TRF* run, const std::string& source, bool prepare) {
   TLirnPars& pars = run->EnsurePars();
   run->SetRepType(rtText);
   pars.Defs.SetVar("RepExt", "TXT", vkSystem, true);
@@ -848,6 +848,7 @@ void RunLirn(TRF* run, const std::string& source, bool prepare) {
     run->Mes(Format(LirnErrorTexts[recGeneralError], {Variant(e.Message())}), true, true);
   }
   if (completed) FinishRun(run, pars, unknownMet);
+  return completed;
 }
 
 void FinishRun(TRF* run, TLirnPars& pars, bool unknownMet) {

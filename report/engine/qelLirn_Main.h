@@ -579,7 +579,9 @@ private:
 // Runs the context's script (FScriptText) from its start state; source names
 // the main text for the preparation, and prepare parses the script first.
 // The run's messages show in the window; LirnRunFailed tells the outcome.
-void RunLirn(TRF* run, const std::string& source, bool prepare);
+// True when the run reached the end of its script: no stop (-Exit, the
+// user's) and no error that ends a run came before.
+bool RunLirn(TRF* run, const std::string& source, bool prepare);
 // The end of a run that completed: the success message, the exit actions,
 // and in test mode after an unknown word a pause.
 void FinishRun(TRF* run, TLirnPars& pars, bool unknownMet);

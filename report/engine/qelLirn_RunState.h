@@ -1588,6 +1588,9 @@ struct TRFData {
   std::int32_t FProgressNextTick = 0;  // the next refresh is due
   std::int32_t FProgressTotalRecs = 0;
   std::int32_t FProgressDoneRecs = 0;
+  // A query of the run is with the server, which has not answered yet: no
+  // record is known, so neither is the share done nor the time left.
+  bool FProgressAwaitingAnswer = false;
   TForm* FProgressForm = nullptr;  // owned; made by the first refresh
   TLirnProgressFrame* FProgressFrame = nullptr;  // on FProgressForm
   std::int32_t FTraceKeyLen = 0;

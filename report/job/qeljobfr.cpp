@@ -12,6 +12,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/datasource.h"
 #include "platform/db/fields.h"
+#include "platform/ui/forms.h"
 #include "platform/ui/resources.h"
 #include "report/model/qelLirn_Run.h"
 
@@ -135,19 +136,40 @@ std::string TJobFrame::JobName() const {
   return field ? " \"" + field->AsString() + "\"" : std::string();
 }
 
+namespace {
+
+// How a run ended, as the status line and the box say it: "прервано" only
+// for a run that did not reach the end of its script.
+std::string JobEnding(const TLirnJobOutcome& outcome, bool failed) {
+  if (!outcome.Ended) return "Выполнение задания прервано!";
+  return failed ? "Выполнение задания окончено с ошибками!" : "Выполнение задания успешно окончено";
+}
+
+}  // namespace
+
 void TJobFrame::RunOneJobActionExecute(TObject*) {
   const std::string name = JobName();
   if (AskYesNo("Выполнить задание" + name + "?") != mrYes) return;
   SetStatusText("Выполняется задание" + name + "... ");
   lastMessage_ = "Выполняется задание" + name + "... ";
   const std::string script = JobDBMemo ? JobDBMemo->Text() : std::string();
+  TLirnJobOutcome outcome;
   const bool done =
-      RunLirnJob(script, [this](const std::string& text) { OnLirnMessage(text); }, this);
-  SetStatusText(StatusText() +
-                (done ? " Выполнение задания успешно окончено" : " Выполнение задания прервано!"));
-  // A job runs without pausing on its errors, and a window without a status
-  // line would drop the last one: a failed run says it in a box as well.
-  if (!done) ShowWarning(lastMessage_ + " Выполнение задания прервано!");
+      RunLirnJob(script, [this](const std::string& text) { OnLirnMessage(text); }, this, &outcome);
+  // A document that could not be opened was written whole: no failure.
+  const bool failed = !outcome.Errors.empty() || (!done && outcome.UnopenedDocument.empty());
+  const std::string ending = JobEnding(outcome, failed);
+  SetStatusText(StatusText() + " " + ending);
+  // A job runs without pausing on its errors, and each message of the run
+  // replaces the one before in the status line: the box names every error
+  // of the run, and how it ended.
+  if (failed) {
+    std::string errors;
+    for (const std::string& error : outcome.Errors) errors += error + "\r\n";
+    ShowWarning((errors.empty() ? lastMessage_ + "\r\n" : errors) + ending);
+  }
+  if (!outcome.UnopenedDocument.empty())
+    Application->MessageBox(LirnUnopenedDocumentText(outcome.UnopenedDocument), "Отчет", MB_OK | MB_ICONWARNING);
 }
 
 void TJobFrame::PostJobActionExecute(TObject*) {

@@ -12,6 +12,7 @@
 #include "platform/db/fields.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/format.h"
+#include "platform/rtl/scopeguard.h"
 #include "platform/rtl/strutils.h"
 #include "platform/rtl/files.h"
 #include "platform/zdb/zdriver.h"
@@ -305,6 +306,8 @@ void OpenWatched(TRF* run, TLirnData& source) {
     source.Open();
     return;
   }
+  // Till the server answers, the window knows of no record.
+  ValueRestorer awaiting(run->FProgressAwaitingAnswer, true);
   if (services.SetProgressState && run->FProgressState == rpsNone) services.SetProgressState(run, rpsPrepare);
   zdb::TZWaitWatch watch(ProgressWaitPulse(run));
   try {

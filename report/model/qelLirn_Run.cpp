@@ -73,8 +73,9 @@ void InitializeQelLirnRun() { RegisterLirnFunction(); }
 
 bool RunLirnCore(const std::string& scriptText, TReports*& produced,
                  const TLirnMessageProc& onMessage, TObject* jobFrame, bool pauseAfterFailure,
-                 const std::string& scriptName, const TLirnErrorProc& onError) {
+                 const std::string& scriptName, const TLirnErrorProc& onError, bool* ended) {
   produced = nullptr;
+  if (ended) *ended = false;
   TRF* const outerRun = LirnRunContext;
   const bool outerFailed = LirnRunFailed;
   TRF* run = nullptr;
@@ -86,7 +87,8 @@ bool RunLirnCore(const std::string& scriptText, TReports*& produced,
     pars = std::make_unique<TLirnPars>(&KeyHandlers, run);
     run->FPars = pars.get();
     try {
-      RunLirn(run, scriptName, true);
+      const bool reachedEnd = RunLirn(run, scriptName, true);
+      if (ended) *ended = reachedEnd;
       // The list of produced reports goes to the caller when it can free
       // it; otherwise the context frees it with itself.
       if (LirnServices().FreeReports) {
@@ -126,6 +128,25 @@ bool RunLirnText(const std::string& scriptText, const std::string& scriptName) {
   return result;
 }
 
+namespace {
+
+// The run's errors, each passed on to `onError`, but for the error of a
+// document that could not be opened: that one names the document in
+// `unopened`, as the user has a document, only no program to show it.
+TLirnErrorProc ErrorsBesideUnopenedDocument(TLirnErrorProc onError, std::string& unopened) {
+  return [onError = std::move(onError), &unopened](std::int32_t code, const std::string& text) {
+    TRF* run = LirnRunContext;
+    if (run && !run->FUnopenedRepFile.empty()) {
+      unopened = run->FUnopenedRepFile;
+      run->FUnopenedRepFile.clear();
+      return;
+    }
+    onError(code, text);
+  };
+}
+
+}  // namespace
+
 bool RunLirnPrint(const std::string& scriptText, const std::string& scriptName) {
   struct TReported {
     std::int32_t code;
@@ -135,19 +156,11 @@ bool RunLirnPrint(const std::string& scriptText, const std::string& scriptName) 
   std::string unopened;
   TReports* produced = nullptr;
   // Shown once the run has ended, so that its progress window and dialog
-  // are gone and a broken document has been cleared away. The error of a
-  // document that could not be opened becomes the message that says where
-  // the document is: the user has a document, only no program to show it.
-  const bool result = RunLirnCore(scriptText, produced, nullptr, nullptr, false, scriptName,
-                                  [&errors, &unopened](std::int32_t code, const std::string& text) {
-                                    TRF* run = LirnRunContext;
-                                    if (run && !run->FUnopenedRepFile.empty()) {
-                                      unopened = run->FUnopenedRepFile;
-                                      run->FUnopenedRepFile.clear();
-                                      return;
-                                    }
-                                    errors.push_back({code, text});
-                                  });
+  // are gone and a broken document has been cleared away.
+  const bool result = RunLirnCore(
+      scriptText, produced, nullptr, nullptr, false, scriptName,
+      ErrorsBesideUnopenedDocument(
+          [&errors](std::int32_t code, const std::string& text) { errors.push_back({code, text}); }, unopened));
   FreeProducedReports(produced);
   for (const TReported& error : errors) ShowErrorText("", LirnPrintErrorText(scriptName, error.code, error.text));
   if (!unopened.empty())
@@ -166,10 +179,24 @@ std::string LirnPrintErrorText(const std::string& scriptName, std::int32_t code,
 }
 
 bool RunLirnJob(const std::string& scriptText, const TLirnMessageProc& onMessage,
-                TObject* jobFrame) {
+                TObject* jobFrame, TLirnJobOutcome* outcome) {
   TReports* produced = nullptr;
-  const bool result = RunLirnCore(scriptText, produced, onMessage, jobFrame, false);
+  if (!outcome) {
+    const bool result = RunLirnCore(scriptText, produced, onMessage, jobFrame, false);
+    FreeProducedReports(produced);
+    return result;
+  }
+  *outcome = {};
+  // Each error is kept for the outcome and still reaches the messages as
+  // the run reports it.
+  const auto keep = [outcome, &onMessage](std::int32_t, const std::string& text) {
+    outcome->Errors.push_back(text);
+    if (onMessage) onMessage(text);
+  };
+  const bool result = RunLirnCore(scriptText, produced, onMessage, jobFrame, false, "",
+                                  ErrorsBesideUnopenedDocument(keep, outcome->UnopenedDocument), &outcome->Ended);
   FreeProducedReports(produced);
+  if (!outcome->UnopenedDocument.empty()) outcome->Ended = true;
   return result;
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace qel {
 
@@ -25,20 +26,36 @@ using TLirnErrorProc = std::function<void(std::int32_t code, const std::string& 
 // set; without it no error of the run waits for one either. scriptName
 // names the script text as a file name would: the remembered entries of its
 // dialog screens are kept under it (none without a name). With onError the
-// run's errors go to it rather than to the run's window.
+// run's errors go to it rather than to the run's window. `ended`, when
+// given, tells whether the run reached the end of its script.
 bool RunLirnCore(const std::string& scriptText, TReports*& produced,
                  const TLirnMessageProc& onMessage, TObject* jobFrame,
                  bool pauseAfterFailure = true, const std::string& scriptName = "",
-                 const TLirnErrorProc& onError = nullptr);
+                 const TLirnErrorProc& onError = nullptr, bool* ended = nullptr);
 void FreeProducedReports(TReports*& reports);
 
 // A run without message callback or job frame, as the script functions do.
 bool RunLirnText(const std::string& scriptText, const std::string& scriptName = "");
+// What a stored job's run came to, for the window that ran it.
+struct TLirnJobOutcome {
+  // The run reached the end of its script: neither a stop (the user's, or
+  // the script's -Exit) nor an error that ends a run came before. A
+  // document written but not opened ends a run at the end of its work:
+  // such a run counts as ended.
+  bool Ended = false;
+  // The text of every error the run reported (every unknown word, every
+  // failed key), in order.
+  std::vector<std::string> Errors;
+  // The document -RepOpen wrote but found no program to open.
+  std::string UnopenedDocument;
+};
+
 // A stored job's run: every message goes to the callback too. It does not
 // wait for a key after a failure, so an unattended job never hangs there;
-// its caller learns of the failure from the messages and the result.
+// its caller learns of the failure from the messages and the result, and
+// with `outcome` of each error of the run and of how it ended.
 bool RunLirnJob(const std::string& scriptText, const TLirnMessageProc& onMessage,
-                TObject* jobFrame);
+                TObject* jobFrame, TLirnJobOutcome* outcome = nullptr);
 
 // A report printed from the program's own forms (a print wizard's page
 // runs it through "LirnAs"): its user watches the program, not the run's

@@ -98,6 +98,7 @@ object LirnProgressFrame: TLirnProgressFrame
 end)");
 
 const char* const kProgressCaption = "Прогресс построения";
+const char* const kProgressUnknownTime = "неизвестно";
 constexpr std::int32_t kProgressRefreshMs = 1000;
 
 TProgressClock& ProgressClock() {
@@ -163,9 +164,12 @@ void CreateProgressWindow(TRF* run) {
 
 void ShowProgressNumbers(TRF* run, std::int32_t tick) {
   TLirnProgressFrame& frame = *run->FProgressFrame;
-  const std::int32_t percent = ProgressPercent(run->FProgressDoneRecs, run->FProgressTotalRecs);
+  // While the server has not answered, nothing is done and the time left
+  // is not known; the share of an empty report is whole only once it is.
+  const bool awaiting = run->FProgressAwaitingAnswer;
+  const std::int32_t percent = awaiting ? 0 : ProgressPercent(run->FProgressDoneRecs, run->FProgressTotalRecs);
   frame.lbAlready->SetCaption(ProgressDurationText(ProgressElapsed(run->FProgressStartTick, tick)));
-  frame.lbRest->SetCaption(ProgressDurationText(ProgressRemainingMs(run, tick)));
+  frame.lbRest->SetCaption(awaiting ? kProgressUnknownTime : ProgressDurationText(ProgressRemainingMs(run, tick)));
   frame.lbProc->SetCaption(std::to_string(percent) + "%");
   SetOrdProp(frame.prgLirn, "Position", percent);
   FitProgressWindow(run);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,11 +50,16 @@ struct TDemoMenuWalk {
 // broken road from hanging: nothing waits for it when the menu shows.
 // A walk that looks (TMenuWalkEnd::Look) opens every caption of the path
 // as a sub-menu, reads the menu that then shows and closes it unpicked.
+// An opening that goes through other menus (the keys along a menu bar)
+// holds the walk until it returns (TMenuOpening::Held); one that returns
+// only once its menu closes (a tool button's drop-down) must not.
 enum class TMenuWalkEnd { Pick, Look };
+enum class TMenuOpening { Free, Held };
 
 inline testing::AssertionResult DemoWalkShownMenu(const std::function<bool()>& open,
                                                   const std::vector<std::string>& path, TMenuPick how,
-                                                  TDemoMenuWalk* seen, TMenuWalkEnd end) {
+                                                  TDemoMenuWalk* seen, TMenuWalkEnd end,
+                                                  TMenuOpening opening = TMenuOpening::Free) {
   using Clock = std::chrono::steady_clock;
   struct Walk {
     std::vector<std::string> path;
@@ -61,6 +67,9 @@ inline testing::AssertionResult DemoWalkShownMenu(const std::function<bool()>& o
     bool byKeys = false;
     bool look = false;
     std::uintptr_t actedOn = 0;  // the menu whose sub-menu is awaited
+    Clock::time_point actedAt;
+    int repicks = 0;
+    bool opening = false;  // the menu is being opened: nothing to walk yet
     bool done = false;
     std::string failure;
     TModalHook hook;
@@ -79,6 +88,12 @@ inline testing::AssertionResult DemoWalkShownMenu(const std::function<bool()>& o
       GiveHookBack();
       return false;
     }
+    // The menus are walked anew from the first.
+    void Restart() {
+      next = 0;
+      actedOn = 0;
+      seen.menus.clear();
+    }
   };
   if (path.empty() && end == TMenuWalkEnd::Pick) return testing::AssertionFailure() << "no item to pick";
   auto walk = std::make_shared<Walk>();
@@ -89,9 +104,17 @@ inline testing::AssertionResult DemoWalkShownMenu(const std::function<bool()>& o
   walk->hook = SetModalHook({});
   TickFromEventLoop([walk]() -> bool {
     if (walk->done) return false;
+    if (walk->opening) return true;
     const bool looking = walk->look && walk->next == walk->path.size();
     const std::uintptr_t menu = ShownMenu();
     if (!menu || menu == walk->actedOn) {
+      // A sub-menu that did not show is asked for again, as a user picks
+      // its entry again.
+      if (menu && Clock::now() - walk->actedAt > std::chrono::seconds(3) && walk->repicks < 5) {
+        ++walk->repicks;
+        walk->actedAt = Clock::now();
+        PickShownMenuEntry(walk->path[walk->next - 1], walk->byKeys);
+      }
       if (Clock::now() < walk->deadline) return true;
       return walk->Fail(menu ? "\"" + walk->path[walk->next - 1] + "\" opened no sub-menu"
                              : looking ? std::string("no menu showed")
@@ -122,21 +145,31 @@ inline testing::AssertionResult DemoWalkShownMenu(const std::function<bool()>& o
       return false;
     }
     walk->actedOn = menu;
+    walk->actedAt = Clock::now();
     ++walk->next;
     if (!PickShownMenuEntry(caption, walk->byKeys)) return walk->Fail("\"" + caption + "\" could not be picked");
     return true;
   });
-  if (!open()) walk->Fail("nothing to open the menu with");
-  // A window system may drop the pop-up of a click (its grab refused while
-  // another window still holds one); a user clicks again, and so does the road.
+  const auto openHeld = [&walk, &open, opening] {
+    walk->opening = opening == TMenuOpening::Held;
+    const bool opened = open();
+    walk->opening = false;
+    return opened;
+  };
+  if (!openHeld()) walk->Fail("nothing to open the menu with");
+  // A window system may drop a pop-up (its grab refused while another
+  // window still holds one): the menu a click opens, or a sub-menu, which
+  // takes the menus under it along. A user opens the menu again and walks
+  // it anew, and so does the road. (A tool button's menu holds the click
+  // until it closes: this loop runs again only once no menu shows.)
   auto opened = Clock::now();
   for (int clicks = 1; !walk->done && Clock::now() < walk->deadline + std::chrono::seconds(5);) {
     Application->ProcessMessages();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    if (!walk->done && walk->next == 0 && walk->seen.menus.empty() && clicks < 5 &&
-        Clock::now() - opened > std::chrono::seconds(3)) {
+    if (!walk->done && ShownMenu() == 0 && clicks < 5 && Clock::now() - opened > std::chrono::seconds(3)) {
       ++clicks;
-      open();
+      walk->Restart();
+      openHeld();
       opened = Clock::now();
     }
   }
@@ -216,10 +249,87 @@ inline testing::AssertionResult DemoLookAtMenuBar(TCustomForm* form, const std::
   DemoWaitForWindowOf(form);
   bool opened = false;
   TDemoMenuWalk seen;
+  TWinControl* focused = FocusedControl();
   testing::AssertionResult result = DemoWalkShownMenu([&] { return opened = ClickMenuBarEntry(form, entry); }, {},
                                                       TMenuPick::Click, &seen, TMenuWalkEnd::Look);
+  // The menu closed with Escape leaves the bar holding the keys; a second
+  // Escape gives them back to the control they came from.
+  if (FocusedControl() != focused) {
+    SimulateKey(VK_ESCAPE);
+    Application->ProcessMessages();
+  }
   if (!opened) return testing::AssertionFailure() << "the menu bar shows no \"" << entry << "\"";
   if (result && !seen.menus.empty()) entries = seen.menus.back();
+  return result;
+}
+
+// Waits (a generous bound, never a fixed time) for the screen to show a
+// menu other than `before`, or no menu when `none`.
+inline bool DemoWaitForMenu(std::uintptr_t before, bool none = false) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  for (;;) {
+    Application->ProcessMessages();
+    const std::uintptr_t shown = ShownMenu();
+    if (none ? shown == 0 : shown != 0 && shown != before) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// The menu bar taken by a key: the menu of the bar's first entry shows. A
+// window system may drop a pop-up whose grab another window still holds;
+// a user presses again, and so does the road.
+inline testing::AssertionResult DemoTakeMenuBar(const std::function<void()>& key) {
+  for (int tries = 0; tries < 5; ++tries) {
+    key();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (ShownMenu() == 0 && std::chrono::steady_clock::now() < deadline) {
+      Application->ProcessMessages();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (ShownMenu() != 0) return testing::AssertionSuccess();
+  }
+  return testing::AssertionFailure() << "the key opened no menu of the bar";
+}
+
+// An entry of the menu bar and the items of its menu on the path, reached
+// by the keys alone, from the control that has the focus: F10 takes the
+// bar, Right goes along it to the entry, the arrow keys and Enter walk its
+// menus and pick the last item.
+inline testing::AssertionResult DemoPickFromMenuBarByKeys(const std::vector<std::string>& path,
+                                                          TDemoMenuWalk* seen = nullptr) {
+  if (path.size() < 2) return testing::AssertionFailure() << "a menu bar's path names the bar's entry and an item";
+  std::string failure;
+  const auto takeTheEntry = [&path, &failure] {
+    const testing::AssertionResult taken = DemoTakeMenuBar([] {
+      SimulateKey(VK_F10);
+      Application->ProcessMessages();
+    });
+    if (!taken) {
+      failure = taken.message();
+      return false;
+    }
+    std::set<std::string> passed;
+    while (ShownMenuTitle() != path[0]) {
+      if (!passed.insert(ShownMenuTitle()).second) {
+        failure = "Right went round the bar without \"" + path[0] + "\"";
+        CloseShownMenus();
+        return false;
+      }
+      const std::uintptr_t before = ShownMenu();
+      SimulateKey(VK_RIGHT);
+      if (!DemoWaitForMenu(before)) {
+        failure = "Right opened no other menu of the bar after \"" + ShownMenuTitle() + "\"";
+        CloseShownMenus();
+        return false;
+      }
+    }
+    failure.clear();
+    return true;
+  };
+  testing::AssertionResult result = DemoWalkShownMenu(takeTheEntry, {path.begin() + 1, path.end()}, TMenuPick::Keys,
+                                                      seen, TMenuWalkEnd::Pick, TMenuOpening::Held);
+  if (!failure.empty()) return testing::AssertionFailure() << failure;
   return result;
 }
 

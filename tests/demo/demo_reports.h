@@ -56,7 +56,9 @@ private:
 // What the user does in a report's dialog, and what the road saw.
 struct TDemoReportRun {
   // Plays the dialog: the controls' values are set by mouse and keys.
-  std::function<void(TComponent*)> inDialog;
+  // Then the forward button is clicked, unless the play left the dialog
+  // itself (answering true).
+  std::function<bool(TComponent*)> inDialog;
   // Pressed in the progress window when it shows.
   bool breakBuild = false;
   // Seen: the values the dialog started with, by variable; the pages, the
@@ -88,6 +90,12 @@ void DemoDialogChoose(TComponent* dialog, const std::string& var, int item);
 void DemoDialogCheck(TComponent* dialog, const std::string& var, bool checked);
 // Types a text over the whole of an edit.
 void DemoDialogType(TComponent* dialog, const std::string& var, const std::string& text);
+// What has the focus in the dialog, as the user reads it: an element's
+// variable (with the caption of its alternative, for a radio group), or a
+// button's caption.
+std::string DemoDialogFocus(TComponent* dialog);
+// A key pressed where the focus is.
+void DemoDialogPress(Word key, TShiftState shift = {});
 // The control of the first element, and the forward button's click.
 TControl* DemoDialogFirstControl(TComponent* dialog);
 void DemoDialogForward(TComponent* dialog);
@@ -142,7 +150,8 @@ public:
       TComponent* dialog = request.Subject;
       ++run->dialogs;
       run->started = DemoDialogValues(dialog);
-      if (run->inDialog) run->inDialog(dialog);
+      const bool left = run->inDialog && run->inDialog(dialog);
+      if (left) return Integer{0};
       if (!step_.empty()) {
         EXPECT_TRUE(DemoRoadStepShows(pictures_, step_ + "-dialog", static_cast<TControl*>(dialog),
                                       DemoDialogFirstControl(dialog)));

@@ -93,6 +93,25 @@ std::string DemoDialogText(TComponent* dialog, const std::string& var) {
   return edit ? edit->Text() : std::string("<no edit of ") + var + ">";
 }
 
+std::string DemoDialogFocus(TComponent* dialog) {
+  auto* form = ClassOrNil<TDlgForm>(dialog);
+  if (!form) return "<no dialog>";
+  TWinControl* focused = FocusedControl();
+  if (!focused) return "<nothing>";
+  if (GetParentForm(focused) != form) return "<another window: " + std::string(focused->ClassName()) + ">";
+  for (int i = 0; i < form->CellCount(); ++i) {
+    TDlgCellControls* cell = form->CellControls(i);
+    if (cell->Main() == focused) return cell->Cell()->FVar;
+    if (cell->Main()->ContainsControl(focused)) return cell->Cell()->FVar + ": " + focused->Caption();
+  }
+  return focused->Caption();
+}
+
+void DemoDialogPress(Word key, TShiftState shift) {
+  SimulateKey(key, shift, key == VK_SPACE ? ' ' : '\0');
+  Application->ProcessMessages();
+}
+
 TCustomForm* DemoProgressWindow() {
   for (int i = 0; i < Screen->FormCount(); ++i) {
     TCustomForm* form = Screen->Forms(i);

@@ -323,6 +323,16 @@ inline void DemoRoadCloseConnections() {
     }
 }
 
+// A road's start: the earlier roads' connections closed, the demo loaded
+// anew, and the command line that logs the user in.
+struct DemoRoadConnectionsClosed {
+  DemoRoadConnectionsClosed() { DemoRoadCloseConnections(); }
+};
+struct DemoRoadStart : DemoRoadConnectionsClosed {
+  explicit DemoRoadStart(const std::string& login) { SetCommandLine({"qel", login, database.ConnectionString()}); }
+  DemoRoadDatabase database;
+};
+
 // What a picture holds, read at every other pixel: a window's picture is
 // large and the sanitizers make each read slow.
 struct DemoRoadPictureSummary {

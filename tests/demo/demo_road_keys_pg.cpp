@@ -96,35 +96,6 @@ void Press(Word key, TShiftState shift = {}) {
   Application->ProcessMessages();
 }
 
-// Waits (a generous bound, never a fixed time) for the screen to show a
-// menu other than `before`, or no menu when `none`.
-bool WaitForMenu(std::uintptr_t before, bool none = false) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  for (;;) {
-    Application->ProcessMessages();
-    const std::uintptr_t shown = ShownMenu();
-    if (none ? shown == 0 : shown != 0 && shown != before) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
-
-// The menu bar taken by a key: the menu of the bar's first entry shows. A
-// window system may drop a pop-up whose grab another window still holds;
-// a user presses again, and so does the road.
-testing::AssertionResult TakeMenuBar(const std::function<void()>& key) {
-  for (int tries = 0; tries < 5; ++tries) {
-    key();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (ShownMenu() == 0 && std::chrono::steady_clock::now() < deadline) {
-      Application->ProcessMessages();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (ShownMenu() != 0) return testing::AssertionSuccess();
-  }
-  return testing::AssertionFailure() << "the key opened no menu of the bar";
-}
-
 // The captions of the shown menu, for the checks and their messages.
 std::string Shown() { return DemoMenuCaptions(ShownMenuEntries()); }
 
@@ -141,20 +112,20 @@ void WalkTheBarAndPick(KeyRoad& road, const std::string& command) {
   ASSERT_TRUE(ShowsEntry("Обмен")) << Shown();  // "Операции"
   std::uintptr_t before = ShownMenu();
   Press(VK_RIGHT);
-  ASSERT_TRUE(WaitForMenu(before)) << "Right left the menu as it was: " << Shown();
+  ASSERT_TRUE(DemoWaitForMenu(before)) << "Right left the menu as it was: " << Shown();
   EXPECT_TRUE(ShowsEntry("Найти элемент")) << Shown();  // "Поиск"
   before = ShownMenu();
   Press(VK_LEFT);
-  ASSERT_TRUE(WaitForMenu(before)) << Shown();
+  ASSERT_TRUE(DemoWaitForMenu(before)) << Shown();
   EXPECT_TRUE(ShowsEntry("Обмен")) << Shown();
   before = ShownMenu();
   Press(VK_LEFT);
-  ASSERT_TRUE(WaitForMenu(before)) << Shown();
+  ASSERT_TRUE(DemoWaitForMenu(before)) << Shown();
   ASSERT_TRUE(ShowsEntry("Новое")) << Shown();  // "Окна"
   EXPECT_TRUE(ShowsEntry("Выйти")) << Shown();
   EXPECT_TRUE(road.boxes.empty()) << road.boxes.front();
   ASSERT_TRUE(PickShownMenuEntry(command, true)) << Shown();
-  ASSERT_TRUE(WaitForMenu(0, true)) << "the menu stayed: " << Shown();
+  ASSERT_TRUE(DemoWaitForMenu(0, true)) << "the menu stayed: " << Shown();
   Application->ProcessMessages();
 }
 
@@ -168,15 +139,15 @@ TEST(DemoRoad, F10AndALoneAltTakeTheMenuBarWhoseArrowsAndEnterRunAWindowCommand)
 
   // Escape closes the menu and leaves the bar; a second one gives the keys
   // back to the control they came from.
-  ASSERT_TRUE(TakeMenuBar([] { Press(VK_F10); }));
+  ASSERT_TRUE(DemoTakeMenuBar([] { Press(VK_F10); }));
   EXPECT_TRUE(ShowsEntry("Обмен")) << Shown();
   Press(VK_ESCAPE);
-  ASSERT_TRUE(WaitForMenu(0, true)) << Shown();
+  ASSERT_TRUE(DemoWaitForMenu(0, true)) << Shown();
   Press(VK_ESCAPE);
   EXPECT_EQ(FocusedControl(), road.Front()->DBTreeView);
 
   // F10, the arrows, Enter on "Новое": a second tree window in front.
-  ASSERT_TRUE(TakeMenuBar([] { Press(VK_F10); }));
+  ASSERT_TRUE(DemoTakeMenuBar([] { Press(VK_F10); }));
   WalkTheBarAndPick(road, "Новое");
   EXPECT_EQ(road.TabCaptions(), (std::vector<std::string>{"Сотрудники", "Организация"}));
   EXPECT_EQ(road.window->PageControl->ActivePageIndex(), 1);
@@ -184,7 +155,7 @@ TEST(DemoRoad, F10AndALoneAltTakeTheMenuBarWhoseArrowsAndEnterRunAWindowCommand)
 
   // Alt let go alone: the same bar; "Закрыть" closes the window in front.
   road.OpenNode(kOrganisationNode);
-  ASSERT_TRUE(TakeMenuBar([] { Press(VK_MENU, {ssAlt}); }));
+  ASSERT_TRUE(DemoTakeMenuBar([] { Press(VK_MENU, {ssAlt}); }));
   WalkTheBarAndPick(road, "Закрыть");
   EXPECT_EQ(road.TabCaptions(), std::vector<std::string>{"Сотрудники"});
 
@@ -333,7 +304,7 @@ TEST(DemoRoad, CtrlF4ClosesTheTabInFrontAndWithNoneLeftTheBarsWindowMenuOpensATr
   road.OpenNode(kOrganisationNode);
   Press(VK_F4, {ssCtrl});
   ASSERT_EQ(road.window->PageControl->PageCount(), 0);
-  ASSERT_TRUE(TakeMenuBar([] { Press(VK_F10); }));
+  ASSERT_TRUE(DemoTakeMenuBar([] { Press(VK_F10); }));
   WalkTheBarAndPick(road, "Новое");
   EXPECT_EQ(road.TabCaptions(), std::vector<std::string>{"Организация"});
   EXPECT_TRUE(road.boxes.empty()) << road.boxes.front();

@@ -352,7 +352,8 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     }
 
     // The staff grid is arranged by its stored grid setup: the post before
-    // the department, the birth date hidden.
+    // the department, the birth date hidden, the document left to the
+    // record grid beside the list.
     auto* staffFrame = ClassOrNil<TGridFrame>(TreeDM->SplitterPanel()->FindComponent("GridFrame"));
     ASSERT_TRUE(staffFrame && staffFrame->DBGrid);
     TQELDBGrid* staffGrid = staffFrame->DBGrid;
@@ -363,15 +364,14 @@ TEST(DemoRoad, TheDemoUserLogsInAndTheTreeWindowOpensTheStaffNode) {
     std::vector<std::string> columns;
     for (int i = 0; i < staffGrid->Columns()->Count(); ++i)
       columns.push_back(UpperCase(staffGrid->Column(i)->FieldName()));
-    EXPECT_EQ(columns, (std::vector<std::string>{"NAME", "POST", "DEPTNAME", "HIREDATE", "SALARY", "ACTIVE",
-                                                 "FILEPATH"}));
+    EXPECT_EQ(columns, (std::vector<std::string>{"NAME", "POST", "DEPTNAME", "HIREDATE", "SALARY", "ACTIVE"}));
     auto columnOf = [&](const std::string& name) {
       for (int i = 0; i < staffGrid->Columns()->Count(); ++i)
         if (SameText(staffGrid->Column(i)->FieldName(), name)) return i;
       return -1;
     };
-    // The setup's widths: the name wider than the list's own 30 characters
-    // gives it, the post as wide as the department.
+    // The setup's widths: the name wider than the department, the post as
+    // wide as the department.
     ASSERT_GE(columnOf("POST"), 0);
     EXPECT_GT(staffGrid->Column(columnOf("NAME"))->Width(), staffGrid->Column(columnOf("DEPTNAME"))->Width());
     EXPECT_EQ(staffGrid->Column(columnOf("POST"))->Width(), staffGrid->Column(columnOf("DEPTNAME"))->Width());

@@ -19,6 +19,7 @@
 #include "report/job/qeljobfr.h"
 #include "tests/demo/demo_reports.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -188,6 +189,16 @@ struct TReportRoadEnv {
   }
 };
 
+// A road of the reports' own: the road's folders as the runtime and
+// configuration folders, and no desktop opener on the search path.
+struct TReportRoadStart : DemoRoadStart {
+  explicit TReportRoadStart(const std::string& login) : DemoRoadStart(login) {}
+  TReportRoadEnv env;
+  TDemoEnvSetting runtime{"XDG_RUNTIME_DIR", env.runtime};
+  TDemoEnvSetting config{"XDG_CONFIG_HOME", env.config};
+  TDemoEnvSetting path{"PATH", env.noOpener};
+};
+
 // Logs in as the user and opens the node; answers the tree window.
 TClientForm* OpenNode(TBrowForm* window, Integer node) {
   SimulateClick(window->OKBtn);
@@ -265,6 +276,7 @@ TEST(DemoRoad, TheUserPrintsTheStaffAndTheJournalInEveryDocumentType) {
       run.inDialog = [&type](TComponent* dialog) {
         DemoDialogChoose(dialog, "Fmt", type.item);
         DemoDialogCheck(dialog, "OnlyActive", true);
+        return false;
       };
       TDemoReportHook pictured(env.pictures, std::string("8-staff-") + type.word);
       TDemoReportHook& used = type.item == 0 ? pictured : hook;
@@ -397,6 +409,7 @@ TEST(DemoRoad, TheUserPrintsTheStaffAndTheJournalInEveryDocumentType) {
         DemoDialogType(dialog, "DateFrom", "01.01.2022");
         DemoDialogType(dialog, "DateTo", "31.12.2022");
         DemoDialogChoose(dialog, "Fmt", 4);
+        return false;
       };
       DemoPrint(frame, "Печать журнала операций по месяцам", pictured, run);
       SetModalHook(inner);
@@ -433,7 +446,10 @@ TEST(DemoRoad, TheUserPrintsTheStaffAndTheJournalInEveryDocumentType) {
     // Russian money, the month's kinds in their columns as in the text.
     {
       TDemoReportRun run;
-      run.inDialog = [](TComponent* dialog) { DemoDialogChoose(dialog, "Fmt", 3); };
+      run.inDialog = [](TComponent* dialog) {
+        DemoDialogChoose(dialog, "Fmt", 3);
+        return false;
+      };
       DemoPrint(frame, "Печать журнала операций по месяцам", hook, run);
       EXPECT_TRUE(run.boxes.empty()) << run.boxes.front();
       ASSERT_FALSE(run.document.empty());
@@ -506,6 +522,7 @@ TEST(DemoRoad, TheUserPrintsTheStaffAndTheJournalInEveryDocumentType) {
         look();
         DemoDialogType(dialog, "DateFrom", "01.01.2024");
         look();
+        return false;
       };
       DemoPrint(frame, "Печать журнала операций по месяцам", hook, run);
       ASSERT_EQ(seen.size(), 4u);
@@ -546,15 +563,17 @@ TEST(DemoRoad, TheUserPrintsTheStaffAndTheJournalInEveryDocumentType) {
 
 TEST(DemoRoad, TheAdministratorEditsAndRunsReportScriptsInTheJobWindow) {
   QEL_NEED_PG();
-  DemoRoadCloseConnections();
-  DemoRoadDatabase database;
-  TReportRoadEnv env;
-  TDemoEnvSetting runtime("XDG_RUNTIME_DIR", env.runtime);
-  TDemoEnvSetting config("XDG_CONFIG_HOME", env.config);
-  TDemoEnvSetting path("PATH", env.noOpener);
-  SetCommandLine({"qel", "demoadmin/demoadmin", database.ConnectionString()});
+  TReportRoadStart start("demoadmin/demoadmin");
+  const DemoRoadDatabase& database = start.database;
+  const TReportRoadEnv& env = start.env;
+  const std::string folder = DemoReportFolder(env.runtime);
   std::vector<std::string> boxes;
   const TModalHook previousHook = SetModalHook([&boxes](TModalRequest& request) {
+    // The staff report's dialog goes on as it starts.
+    if (DemoIsReportDialog(request.Subject)) {
+      DemoDialogForward(request.Subject);
+      return Integer{0};
+    }
     boxes.push_back(request.Caption + ": " + request.Text);
     // "Выполнить задание ...?" is answered Yes.
     return Integer{request.Text.rfind("Выполнить задание", 0) == 0 ? mrYes : mrOk};
@@ -593,21 +612,71 @@ TEST(DemoRoad, TheAdministratorEditsAndRunsReportScriptsInTheJobWindow) {
     EXPECT_EQ(pictured, 2) << "\"Сохранить сценарий\" and \"Отменить изменения в сценарии\"";
 
     // An edit of the script, saved from the window's "Операции" menu, is on
-    // the server.
+    // the server: the line typed at its end, the rest as it was.
+    const auto withoutCr = [](std::string text) {
+      std::erase(text, '\r');
+      return text;
+    };
+    const std::string original = withoutCr(database.Scalar("SELECT script FROM reports WHERE id = 1"));
     job->JobDBMemo->SetFocus();
     SimulateKey(VK_END, {ssCtrl}, 0, job->JobDBMemo);
-    SimulateText("\r\n// Проверено администратором", job->JobDBMemo);
+    SimulateKey(VK_RETURN, {}, '\r', job->JobDBMemo);
+    SimulateText("// Проверено администратором", job->JobDBMemo);
     EXPECT_NE(job->JobDBMemo->Text().find("// Проверено администратором"), std::string::npos);
     EXPECT_TRUE(DemoPickFromToolButton(frame->MainMenuTB, {"Операции", "Сохранить сценарий"}, TMenuPick::Keys));
     Application->ProcessMessages();
     EXPECT_TRUE(boxes.empty()) << boxes.front();
-    EXPECT_NE(database.Scalar("SELECT script FROM reports WHERE id = 1").find("// Проверено администратором"),
-              std::string::npos);
+    EXPECT_EQ(withoutCr(database.Scalar("SELECT script FROM reports WHERE id = 1")),
+              original + "\n// Проверено администратором");
+
+    // The staff report's "-Cap post" misspelt by keys as "-Capx post" and
+    // saved: the run goes past the unknown words (the key and its two
+    // arguments), builds the document without that caption and writes it;
+    // the box names each unknown word and says the run ended with errors,
+    // and the next box where the document is, as no program opens it.
+    {
+      const std::string script = job->JobDBMemo->Text();
+      const std::size_t at = script.find("-Cap post");
+      ASSERT_NE(at, std::string::npos) << script;
+      const long line = std::count(script.begin(), script.begin() + static_cast<long>(at), '\n');
+      job->JobDBMemo->SetFocus();
+      SimulateKey(VK_HOME, {ssCtrl}, 0, job->JobDBMemo);
+      for (long i = 0; i < line; ++i) SimulateKey(VK_DOWN, {}, 0, job->JobDBMemo);
+      SimulateKey(VK_HOME, {}, 0, job->JobDBMemo);
+      for (int i = 0; i < 4; ++i) SimulateKey(VK_RIGHT, {}, 0, job->JobDBMemo);
+      SimulateText("x", job->JobDBMemo);
+      ASSERT_NE(job->JobDBMemo->Text().find("-Capx post \"Должность\""), std::string::npos) << job->JobDBMemo->Text();
+      EXPECT_TRUE(DemoPickFromToolButton(frame->MainMenuTB, {"Операции", "Сохранить сценарий"}, TMenuPick::Keys));
+      Application->ProcessMessages();
+      EXPECT_NE(database.Scalar("SELECT script FROM reports WHERE id = 1").find("-Capx post"), std::string::npos);
+      const std::set<std::string> before = DemoReportFiles(folder);
+      boxes.clear();
+      EXPECT_TRUE(DemoPickFromToolButton(frame->MainMenuTB, {"Операции", "Выполнить"}));
+      Application->ProcessMessages();
+      std::set<std::string> written = DemoReportFiles(folder);
+      for (const std::string& old : before) written.erase(old);
+      ASSERT_EQ(written.size(), 1u);
+      const std::string document = *written.begin();
+      const std::string unknown = "Неизвестный ключ ";
+      EXPECT_EQ(boxes, (std::vector<std::string>{
+                           "Вопрос пользователю: Выполнить задание \"Сотрудники по отделам\"?",
+                           "Внимание!: " + unknown + "\"-Capx\"\r\n" + unknown + "\"post\"\r\n" + unknown +
+                               "\"Должность\"\r\nВыполнение задания окончено с ошибками!",
+                           "Отчет: Не удалось открыть документ программой \"xdg-open\".\r\n"
+                           "Документ сохранён в файле:\r\n" + Utf8ToCp1251(document)}));
+      // Built without that step: the other captions are there, the post's not.
+      const std::string text = ReadDemoRoadFile(document);
+      EXPECT_NE(text.find(">Принят<"), std::string::npos);
+      EXPECT_EQ(text.find(">Должность<"), std::string::npos);
+      EXPECT_NE(text.find(">post<"), std::string::npos);
+    }
 
     // The third script misspells a key, the fourth builds without a query:
-    // each run shows the engine's text, ends and says so in the status line.
-    const char* const errors[] = {"Неизвестный ключ \"-Mess\"",
-                                  "Ошибка -RepBuild. Не указана основная SQL-таблица отчета!"};
+    // the box shows the engine's text; the first run went on to the end of
+    // its script, the second was ended by the error.
+    const char* const errors[] = {"Неизвестный ключ \"-Mess\"\r\nВыполнение задания окончено с ошибками!",
+                                  "Ошибка -RepBuild. Не указана основная SQL-таблица отчета!\r\n"
+                                  "Выполнение задания прервано!"};
     const char* const names[] = {"Пример ошибки: неизвестный ключ", "Пример ошибки: нет запроса"};
     for (int i = 0; i < 2; ++i) {
       reports->Locate("ID", Variant(i + 3), {});
@@ -618,15 +687,86 @@ TEST(DemoRoad, TheAdministratorEditsAndRunsReportScriptsInTheJobWindow) {
       ASSERT_FALSE(boxes.empty());
       // The question names the report whose script runs.
       EXPECT_EQ(boxes.front(), "Вопрос пользователю: Выполнить задание \"" + std::string(names[i]) + "\"?");
-      // The engine's error, the run's last message, ends the run and is
-      // shown in a box.
       ASSERT_EQ(boxes.size(), 2u);
-      EXPECT_EQ(boxes[1], "Внимание!: " + std::string(errors[i]) + " Выполнение задания прервано!");
+      EXPECT_EQ(boxes[1], "Внимание!: " + std::string(errors[i]));
     }
   }
   DemoRoadCloseConnections();
   SetModalHook(previousHook);
   AdminMode = false;
+}
+
+// The staff printed without a mouse: F10 and the arrows reach the print
+// wizard in the menu bar's "Печать"; in the report's dialog Tab and
+// Shift+Tab go round the document type, the check list and the buttons
+// (the type at its chosen alternative), the arrows choose the type, Space
+// checks "Только работающие", Enter on "Готово" builds. The document is of
+// the type chosen and holds the working staff alone.
+TEST(DemoRoad, TheStaffIsPrintedFromTheMenuBarWithItsDialogWorkedByTheKeys) {
+  QEL_NEED_PG();
+  TReportRoadStart start("demo/demo");
+  const DemoRoadDatabase& database = start.database;
+  const TReportRoadEnv& env = start.env;
+  const std::string workingSum = database.Scalar("SELECT sum(salary) FROM staff WHERE active");
+  const std::string everyonesSum = database.Scalar("SELECT sum(salary) FROM staff");
+  ASSERT_NE(workingSum, everyonesSum);
+  TDemoReportHook hook(env.pictures, "");
+  const TModalHook previousHook = SetModalHook([&hook](TModalRequest& request) { return hook.Answer(request); });
+  {
+    TProgramRun program;
+    TBrowForm* window = StartDemoRoadProgram();
+    ASSERT_NE(window, nullptr);
+    DemoLogInOnScreen(window);
+    TTabSheet* tab = window->PageControl->PageCount() > 0 ? window->PageControl->Pages(0) : nullptr;
+    auto* frame = ClassOrNil<TClientForm>(tab && tab->ControlCount() > 0 ? tab->Controls(0) : nullptr);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(DemoGoToNode(frame, kStaffNode));
+    frame->DBTreeView->SetFocus();
+    Application->ProcessMessages();
+
+    TDemoReportRun run;
+    std::vector<std::string> focus;
+    std::vector<std::string> types;
+    run.inDialog = [&](TComponent* dialog) {
+      focus.push_back(DemoDialogFocus(dialog));
+      for (TShiftState shift : {TShiftState{}, TShiftState{}, TShiftState{}, TShiftState{}, TShiftState{ssShift},
+                                TShiftState{ssShift}, TShiftState{ssShift}, TShiftState{ssShift}}) {
+        DemoDialogPress(VK_TAB, shift);
+        focus.push_back(DemoDialogFocus(dialog));
+      }
+      for (Word key : {VK_RIGHT, VK_LEFT, VK_LEFT}) {
+        DemoDialogPress(key);
+        types.push_back(DemoDialogFocus(dialog) + " = " + DemoDialogValues(dialog)["Fmt"]);
+      }
+      DemoDialogPress(VK_TAB);
+      DemoDialogPress(VK_SPACE);
+      DemoDialogPress(VK_TAB);
+      focus.push_back(DemoDialogFocus(dialog));
+      DemoDialogPress(VK_RETURN);
+      return true;
+    };
+    hook.run = &run;
+    EXPECT_TRUE(DemoPickFromMenuBarByKeys({"Печать", "Печать сотрудников по отделам"}));
+    Application->ProcessMessages();
+    hook.run = nullptr;
+    EXPECT_EQ(run.pages, 1);
+    ASSERT_EQ(run.dialogs, 1);
+    EXPECT_TRUE(run.boxes.empty()) << run.boxes.front();
+    const std::string excel = "Fmt: Excel (HTML)";
+    EXPECT_EQ(focus, (std::vector<std::string>{excel, "OnlyActive", "Готово", "Выход", excel, "Выход", "Готово",
+                                               "OnlyActive", excel, "Готово"}));
+    EXPECT_EQ(types, (std::vector<std::string>{"Fmt: HTML = HTML", excel + " = HExcel",
+                                               "Fmt: Текст (cp1251) = Text"}));
+    // The text document of the working staff: their salaries' total, not
+    // that of everyone.
+    ASSERT_FALSE(run.document.empty());
+    EXPECT_EQ(ExtractFileExt(run.document), ".TXT") << run.document;
+    const std::string text = Cp1251ToUtf8(ReadDemoRoadFile(run.document));
+    EXPECT_NE(text.find(RussianMoney(workingSum)), std::string::npos) << RussianMoney(workingSum) << "\n" << text;
+    EXPECT_EQ(text.find(RussianMoney(everyonesSum)), std::string::npos) << RussianMoney(everyonesSum);
+  }
+  DemoRoadCloseConnections();
+  SetModalHook(previousHook);
 }
 
 // A report script with an error, printed as a user prints: the
@@ -636,14 +776,10 @@ TEST(DemoRoad, TheAdministratorEditsAndRunsReportScriptsInTheJobWindow) {
 // written.
 TEST(DemoRoad, APrintWizardShowsTheReportsErrorInTheProgramsErrorBox) {
   QEL_NEED_PG();
-  DemoRoadCloseConnections();
-  DemoRoadDatabase database;
-  TReportRoadEnv env;
-  TDemoEnvSetting runtime("XDG_RUNTIME_DIR", env.runtime);
-  TDemoEnvSetting config("XDG_CONFIG_HOME", env.config);
-  TDemoEnvSetting path("PATH", env.noOpener);
+  TReportRoadStart start("demo/demo");
+  const DemoRoadDatabase& database = start.database;
+  const TReportRoadEnv& env = start.env;
   const std::string folder = DemoReportFolder(env.runtime);
-  SetCommandLine({"qel", "demo/demo", database.ConnectionString()});
   struct Case {
     int script;
     const char* box;

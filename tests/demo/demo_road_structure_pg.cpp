@@ -115,6 +115,17 @@ TEST(DemoRoad, TheRecordGridFollowsTheEmployeeTheTreeWalksTheDepartmentsAndTheAb
       for (int i = 0; i < record->Columns()->Count(); ++i) fields.push_back(UpperCase(record->Column(i)->FieldName()));
       for (const char* field : {"NAME", "POST", "DEPTNAME", "HIREDATE", "SALARY"})
         EXPECT_NE(std::find(fields.begin(), fields.end(), field), fields.end()) << field;
+      EXPECT_NE(std::find(fields.begin(), fields.end(), "FILEPATH"), fields.end());
+      // At 1600 pixels the list shows every column whole beside the record
+      // grid, its last ("Работает") too.
+      window->SetBounds(0, 0, 1600, 1000);
+      Application->ProcessMessages();
+      Integer columnsWidth = 0;
+      for (int i = 0; i < grid->ColCount(); ++i) columnsWidth += grid->ColWidths(i);
+      EXPECT_LE(columnsWidth, grid->ClientWidth());
+      EXPECT_EQ(UpperCase(grid->Column(grid->Columns()->Count() - 1)->FieldName()), "ACTIVE");
+      window->SetBounds(0, 0, 1280, 1000);
+      Application->ProcessMessages();
       ASSERT_TRUE(DemoRoadStepShows(pictures, "s1-record-grid", window, record));
       const auto first = GrabControl(record);
       const std::string firstID = staff->FieldByName("ID")->AsString();

@@ -7,6 +7,7 @@
 
 #include "edit_road/edit_road_fixture.h"
 #include "forms/qelselectf.h"
+#include "forms/qelwizcardf.h"
 #include "platform/ui/uitest.h"
 
 namespace qel::gridroad {
@@ -125,6 +126,61 @@ protected:
     EXPECT_EQ(Shown(), pick);
   }
 
+  // How the user types a name into a lookup cell.
+  enum class Typing { OverTheOpenEditor, OnTheClosedCell };
+
+  // A name typed one way, and why it is refused.
+  struct RefusedName {
+    Typing typing;
+    const char* typed;
+    const char* why;
+  };
+  // Each name typed into the row's cell is refused as below, the message
+  // naming the column's caption.
+  void ExpectTypedNamesRefused(int id, const char* column, const std::string& keyOnServer, const std::string& caption,
+                               const std::vector<RefusedName>& names) {
+    for (const RefusedName& name : names) {
+      SCOPED_TRACE(name.typed);
+      ExpectTypedNameRefused(id, column, keyOnServer, name.typing, name.typed,
+                             std::string(name.why) + " «" + caption + "»");
+    }
+  }
+
+  // A typed name that finds no row, or begins several, is refused: the
+  // cell shows the letters as typed, writing it names them in a message,
+  // the row stays in editing and nothing is sent; two Escapes give it up.
+  void ExpectTypedNameRefused(int id, const char* column, const std::string& keyOnServer, Typing typing,
+                              const std::string& typed, const std::string& why) {
+    const std::string before = Server(keyOnServer);
+    ASSERT_TRUE(GoTo(id, column));
+    const std::string shown = Shown();
+    if (typing == Typing::OverTheOpenEditor) {
+      Press(VK_F2);
+      ASSERT_TRUE(grid_->EditorShowing());
+      Press('A', {ssCtrl});
+    }
+    Type(typed);
+    ASSERT_TRUE(grid_->EditorShowing());
+    EXPECT_EQ(grid_->InplaceEditor()->Text(), typed);
+    EXPECT_EQ(Joined(TakeBoxes()), "");
+    Press(VK_DOWN);
+    const auto refused = TakeBoxes();
+    ASSERT_EQ(refused.size(), 1u) << Joined(refused);
+    EXPECT_NE(refused[0].find("«" + typed + "» — " + why), std::string::npos) << refused[0];
+    EXPECT_NE(Rows()->State(), dsBrowse);
+    EXPECT_EQ(Rows()->FieldByName("ID")->AsInteger(), id);
+    ASSERT_TRUE(grid_->EditorShowing());
+    EXPECT_EQ(grid_->InplaceEditor()->Text(), typed);
+    EXPECT_EQ(Server(keyOnServer), before);
+    Press(VK_ESCAPE);
+    Press(VK_ESCAPE);
+    EXPECT_EQ(Rows()->State(), dsBrowse);
+    EXPECT_EQ(Shown(), shown);
+    Press(VK_DOWN);
+    EXPECT_EQ(Joined(TakeBoxes()), "");
+    EXPECT_EQ(Server(keyOnServer), before);
+  }
+
   // A click on the button at the right edge of the current cell.
   void ClickCellButton() {
     const TRect cell = grid_->CellRect(grid_->Col(), grid_->Row());
@@ -153,21 +209,46 @@ TEST_F(DepartmentColumn, ATypedNameFindsTheDepartment) {
   }
 }
 
-// The department's key is never taken for a name: a typed number finds no
-// department, changes nothing and is not sent.
-TEST_F(DepartmentColumn, ATypedKeyIsNoDepartment) {
+const char* const kNoSuchName = "такого значения нет в списке поля";
+const char* const kSeveralNames = "так начинаются несколько значений поля";
+
+// A name that finds no department, or begins the names of several, is
+// never saved as some department: typed over the open editor (F2, Ctrl+A)
+// or on the closed cell, where the letters that found a name go on with
+// the one that finds none. The department's key is no name either.
+TEST_F(DepartmentColumn, ANameThatFindsNoSingleDepartmentIsRefused) {
   ASSERT_NE(OpenList(kGridStaffNode), nullptr);
-  const std::string before = Server(DepartmentOfStaff(10));
-  const std::string keyBefore = Server("SELECT deptid FROM staff WHERE id = 10");
-  ASSERT_TRUE(GoTo(10, "DEPTNAME"));
-  EXPECT_EQ(Shown(), before);
-  Type("2");
-  EXPECT_EQ(Shown(), before);
+  ExpectTypedNamesRefused(10, "DEPTNAME", "SELECT deptid FROM staff WHERE id = 10", "Отдел",
+                          {
+                              {Typing::OverTheOpenEditor, "Нетакого", kNoSuchName},
+                              {Typing::OverTheOpenEditor, "отдел", kSeveralNames},
+                              {Typing::OverTheOpenEditor, "Складской", kNoSuchName},
+                              {Typing::OnTheClosedCell, "Скх", kNoSuchName},
+                              {Typing::OnTheClosedCell, "2", kNoSuchName},
+                          });
+}
+
+// A whole name is the department of that name, in any case; an emptied
+// cell holds no department, which a member of the staff may have.
+TEST_F(DepartmentColumn, AWholeNameOrNoneTypedOverTheEditorIsSaved) {
+  ASSERT_NE(OpenList(kGridStaffNode), nullptr);
+  ASSERT_TRUE(GoTo(13, "DEPTNAME"));
+  ASSERT_NE(Shown(), "Бухгалтерия");
+  Press(VK_F2);
+  Press('A', {ssCtrl});
+  Type("БУХГАЛТЕРИЯ");
   Press(VK_DOWN);
   EXPECT_EQ(Joined(TakeBoxes()), "");
-  EXPECT_EQ(Server("SELECT deptid FROM staff WHERE id = 10"), keyBefore);
-  ASSERT_TRUE(GoTo(10, "DEPTNAME"));
-  EXPECT_EQ(Shown(), before);
+  EXPECT_EQ(Server(DepartmentOfStaff(13)), "Бухгалтерия");
+
+  ASSERT_TRUE(GoTo(13, "DEPTNAME"));
+  Press(VK_F2);
+  Press(VK_BACK, {}, '\b');  // the editor opens with its whole text selected
+  Press(VK_DOWN);
+  EXPECT_EQ(Joined(TakeBoxes()), "");
+  EXPECT_EQ(Server("SELECT coalesce(deptid::text, 'none') FROM staff WHERE id = 13"), "none");
+  ASSERT_TRUE(GoTo(13, "DEPTNAME"));
+  EXPECT_EQ(Shown(), "");
 }
 
 // F7 and the cell's button open the departments' select form on the row's
@@ -187,6 +268,46 @@ TEST_F(DepartmentColumn, F7AndTheCellButtonChooseInTheSelectForm) {
     PickInSelectFormAndLeave(c.how, c.id, "DEPTNAME", DepartmentOfStaff, c.pick, listed);
     EXPECT_EQ(listed, all);  // the departments in the order of their codes
   }
+}
+
+// The departments' select form shows every department in the room its
+// list has under its titles: the last is in view as the form opens, and
+// Down walks to it without moving the list.
+TEST_F(DepartmentColumn, TheSelectFormShowsEveryDepartmentThatFits) {
+  ASSERT_NE(OpenList(kGridStaffNode), nullptr);
+  ASSERT_TRUE(GoTo(11, "DEPTNAME"));
+  const int count = static_cast<int>(std::size(kDepartments));
+  bool opened = false;
+  TModalHook fixtureHook = SetModalHook([&](TModalRequest& request) -> Integer {
+    auto* select = ClassOrNil<TSelectForm>(request.Subject);
+    if (!select) {
+      boxes_.push_back(request.Text);
+      return Integer{mrCancel};
+    }
+    opened = true;
+    TQELDBGrid* list = select->DBGrid->DBGrid;
+    select->SetActiveControl(list);
+    list->SetFocus();
+    Application->ProcessMessages();
+    // As the form opens, on the row's department.
+    TDataSet* rows = select->ObjTable();
+    EXPECT_EQ(rows->RecordCount(), count);
+    EXPECT_EQ(list->DataItemCount(), count);
+    const TRect last = list->CellRect(list->FixedCols(), list->FixedRows() + count - 1);
+    EXPECT_LE(last.Bottom, list->ClientHeight()) << "the last department is out of view";
+    for (int down = 0; down < count && rows->FieldByName("NAME")->AsString() != kDepartments[count - 1]; ++down) {
+      SimulateKey(VK_DOWN, {}, 0, list);
+      Application->ProcessMessages();
+    }
+    EXPECT_EQ(rows->FieldByName("NAME")->AsString(), kDepartments[count - 1]);
+    // On the sixth row: the list did not move to show it.
+    EXPECT_EQ(list->DataItem(), count - 1);
+    return Integer{mrCancel};
+  });
+  Press(VK_F7);
+  SetModalHook(fixtureHook);
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(Joined(TakeBoxes()), "");
 }
 
 // "Копировать" (F5): the copy shows the department of the row it was made
@@ -217,7 +338,21 @@ std::string EmployeeOfOperation(int id) {
          std::to_string(id);
 }
 
-class JournalEmployeeColumn : public LinkedNameColumn {};
+class JournalEmployeeColumn : public LinkedNameColumn {
+protected:
+  // The grid on the window whose list has the field; nil when none has.
+  static TQELDBGrid* CardGridWithField(TWinControl* area, const char* field) {
+    for (int i = 0; i < area->ControlCount(); ++i) {
+      auto* grid = ClassOrNil<TQELDBGrid>(area->Controls(i));
+      if (grid && grid->DataSource() && grid->DataSource()->DataSet() &&
+          grid->DataSource()->DataSet()->FindField(field))
+        return grid;
+      if (auto* inner = dynamic_cast<TWinControl*>(area->Controls(i)))
+        if (TQELDBGrid* found = CardGridWithField(inner, field)) return found;
+    }
+    return nullptr;
+  }
+};
 
 // In the journal, typed letters find the employee whose name begins with
 // them, in any case; the cell shows the name found and the save writes the
@@ -235,6 +370,96 @@ TEST_F(JournalEmployeeColumn, ATypedNameFindsTheEmployee) {
     ASSERT_EQ(Server(std::string("SELECT count(*) FROM staff WHERE name = '") + c.found + "'"), "1");
     TypeNameAndLeave(c.id, "STAFFNAME", EmployeeOfOperation, c.typed, c.found);
   }
+}
+
+// Names pasted into the department column as rows (Ctrl+V with several
+// lines) or filled down the column (Ctrl+D) are looked up as typed ones:
+// a name that finds no department is refused, and nothing is sent.
+TEST_F(DepartmentColumn, APastedNameThatFindsNoDepartmentIsRefused) {
+  ASSERT_NE(OpenList(kGridStaffNode), nullptr);
+  const std::string departments = "SELECT string_agg(coalesce(deptid::text, '-'), ',' ORDER BY id) FROM staff";
+  const std::string before = Server(departments);
+  struct Case {
+    const char* how;
+    Word key;
+    const char* clipboard;
+  };
+  for (const Case& c : {Case{"rows pasted", 'V', "Нетакого\r\nСклад\r\n"}, Case{"the column filled", 'D', "Нетакого"}}) {
+    SCOPED_TRACE(c.how);
+    Clipboard()->SetAsText(c.clipboard);
+    ASSERT_TRUE(GoTo(10, "DEPTNAME"));
+    Press(c.key, {ssCtrl});
+    const auto refused = TakeBoxes();
+    ASSERT_EQ(refused.size(), 1u) << Joined(refused);
+    EXPECT_NE(refused[0].find(std::string("«Нетакого» — ") + kNoSuchName + " «Отдел»"), std::string::npos)
+        << refused[0];
+    Press(VK_ESCAPE);
+    Press(VK_ESCAPE);
+    EXPECT_EQ(Rows()->State(), dsBrowse);
+    EXPECT_EQ(Server(departments), before);
+  }
+}
+
+// The journal's employee is refused as the department is: no employee of
+// the name typed, or several whose names begin with it.
+TEST_F(JournalEmployeeColumn, ANameThatFindsNoSingleEmployeeIsRefused) {
+  ASSERT_NE(OpenList(kGridJournalNode), nullptr);
+  ASSERT_GT(std::stoi(Server("SELECT count(*) FROM staff WHERE name LIKE 'Морозов%'")), 1);
+  ExpectTypedNamesRefused(7, "STAFFNAME", "SELECT staffid FROM operations WHERE id = 7", "Сотрудник",
+                          {
+                              {Typing::OverTheOpenEditor, "Нетакого", kNoSuchName},
+                              {Typing::OverTheOpenEditor, "морозов", kSeveralNames},
+                              {Typing::OnTheClosedCell, "Морозов Сергей Ж", kNoSuchName},
+                          });
+}
+
+// The operation's card (the journal's "Сценарии" → "Карточка операции")
+// names its employee in a cell of the same kind: a name typed there that
+// finds no employee is refused, and the operation keeps its employee.
+TEST_F(JournalEmployeeColumn, TheCardRefusesANameThatFindsNoEmployee) {
+  ASSERT_NE(OpenList(kGridJournalNode), nullptr);
+  ASSERT_TRUE(GoTo(7, "STAFFNAME"));
+  const std::string employee = "SELECT staffid FROM operations WHERE id = 7";
+  const std::string before = Server(employee);
+  auto* frame = ClassOrNil<TClientForm>(window_->PageControl->Pages(0)->Controls(0));
+  ASSERT_NE(frame, nullptr);
+  bool carded = false;
+  std::string shown;
+  TModalHook fixtureHook = SetModalHook([&](TModalRequest& request) -> Integer {
+    auto* card = ClassOrNil<TWizCardForm>(request.Subject);
+    if (request.Kind == TModalKind::PopupMenu) return Integer{0};
+    if (!card) {
+      boxes_.push_back(request.Text);
+      return Integer{request.Kind == TModalKind::MessageBox ? IDYES : mrCancel};
+    }
+    carded = true;
+    grid_ = CardGridWithField(card, "STAFFNAME");
+    if (!grid_) return Integer{mrCancel};
+    card->SetActiveControl(grid_);
+    grid_->SetFocus();
+    Application->ProcessMessages();
+    grid_->SetDataVector(ColumnOf("STAFFNAME"));
+    Press(VK_F2);
+    Press('A', {ssCtrl});
+    Type("Нетакого");
+    shown = grid_->InplaceEditor() ? grid_->InplaceEditor()->Text() : std::string();
+    Press(VK_RETURN, {}, '\r');
+    Press(VK_ESCAPE);
+    Press(VK_ESCAPE);
+    grid_ = nullptr;
+    return Integer{mrCancel};
+  });
+  Application->Idle();  // the window's commands follow its list
+  EXPECT_TRUE(demoroad::DemoPickFromToolButton(frame->MainMenuTB, {"Сценарии", "Карточка операции"}));
+  Application->ProcessMessages();
+  SetModalHook(fixtureHook);
+  ASSERT_TRUE(carded);
+  EXPECT_EQ(shown, "Нетакого");
+  const auto refused = TakeBoxes();
+  ASSERT_FALSE(refused.empty());
+  EXPECT_NE(refused[0].find(std::string("«Нетакого» — ") + kNoSuchName + " «Сотрудник»"), std::string::npos)
+      << Joined(refused);
+  EXPECT_EQ(Server(employee), before);
 }
 
 // F7 and the cell's button open the staff's select form on the operation's

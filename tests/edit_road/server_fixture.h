@@ -108,6 +108,18 @@ protected:
     grids->DBGrid->SetFocus();
     return grids->DBGrid;
   }
+  // The node's list in its grid, the grid focused in the main window come
+  // to the front; nil without one.
+  TQELDBGrid* FocusNodeGrid(Integer node) {
+    TQELDBGrid* grid = OpenNodeGrid(node);
+    if (!grid) return nullptr;
+    window_->Show();
+    Application->ProcessMessages();
+    window_->SetActiveControl(grid);
+    grid->SetFocus();
+    Application->ProcessMessages();
+    return grid;
+  }
   // The parent of a node as the tree shows it; 0 for none.
   Integer TreeParentOf(Integer id) const {
     TClientForm* frame = TreeFrame();

@@ -1,11 +1,14 @@
 // A value typed into a list and not yet saved when the user leaves the
-// list: the tab closed by its close button, or another node of the tree
-// clicked. The value is saved as leaving its row saves it, with the editor
-// still open or after Enter; a save the server refuses keeps the list on
-// screen, the row in editing and the message shown. Every value is read
-// back from the server.
+// list: the tab closed by its close button, another node of the tree
+// clicked, or the program ended. The value is saved as leaving its row
+// saves it, with the editor still open or after Enter; a save the server
+// refuses keeps the list on screen, the row in editing and the message
+// shown; a change left for "Сохранить" is saved or rolled back as the user
+// answers when the program ends. Every value is read back from the server.
+#include <functional>
+
+#include "edit_road/options_road.h"
 #include "edit_road/server_fixture.h"
-#include "forms/qelopf.h"
 
 namespace qel::editroad {
 namespace {
@@ -23,13 +26,8 @@ protected:
   // over with `typed`; with `enter` the cell is written by Enter, which
   // closes the editor and leaves the row in editing.
   TQELDBGrid* TypeSalary(int id, const std::string& typed, bool enter) {
-    TQELDBGrid* grid = OpenNodeGrid(kStaffNode);
+    TQELDBGrid* grid = FocusNodeGrid(kStaffNode);
     if (!grid) return nullptr;
-    window_->Show();
-    Application->ProcessMessages();
-    window_->SetActiveControl(grid);
-    grid->SetFocus();
-    Application->ProcessMessages();
     if (!RowsOf(grid)->Locate("ID", Variant(id), {})) return nullptr;
     grid->SetDataVector(ColumnOf(grid, "SALARY"));
     Application->ProcessMessages();
@@ -139,6 +137,170 @@ TEST_F(ServerKeepEdit, ARefusedSaveKeepsTheListOpenWithTheMessage) {
   EXPECT_EQ(window_->PageControl->PageCount(), 0);
 }
 
+// ---- Ending the program
+
+// The ways a user ends the program.
+enum class Ending { MenuExit, AltF4, WindowClose };
+
+class ServerEnd : public ServerKeepEdit {
+protected:
+  // Runs the command with `answer` answering its questions; the questions
+  // come back as "caption: text", each with the transactions the server
+  // held open while it showed.
+  std::vector<std::string> Answering(Integer answer, const std::function<void()>& command) {
+    std::vector<std::string> asked;
+    TModalHook fixture;
+    fixture = SetModalHook([&](TModalRequest& request) -> Integer {
+      if (request.Kind != TModalKind::MessageBox) return fixture(request);
+      asked.push_back(request.Caption + ": " + request.Text + " (" + OpenTransactions() + " open)");
+      return answer;
+    });
+    command();
+    Application->ProcessMessages();
+    SetModalHook(fixture);
+    return asked;
+  }
+
+  // Ends the program the way given: the menu bar's "Окна" → "Выйти",
+  // Alt+F4, the window's close.
+  std::vector<std::string> End(Ending way, Integer answer) {
+    return Answering(answer, [&] {
+      switch (way) {
+        case Ending::MenuExit: EXPECT_TRUE(DemoPickFromMenuBar(window_, {"Окна", "Выйти"})); break;
+        case Ending::AltF4: SimulateKey(VK_F4, {ssAlt}); break;
+        case Ending::WindowClose: SimulateWindowClose(window_); break;
+      }
+    });
+  }
+
+  // The program runs on: its loop is not ended and its window shows.
+  bool Running() const { return !Application->Terminated() && IsLiveObject(window_) && window_->Visible(); }
+
+  // How many transactions of the program the server holds open.
+  std::string OpenTransactions() const {
+    return Scalar("SELECT count(*) FROM pg_stat_activity WHERE datname = current_database()"
+                  " AND state LIKE 'idle in transaction%'");
+  }
+};
+
+// With automatic saving, a value typed into the open editor is saved as the
+// program ends, however it is ended, and nobody is asked.
+TEST_F(ServerEnd, EndingTheProgramSavesTheValueInTheOpenEditor) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  struct Way {
+    Ending way;
+    int id;
+    const char* typed;
+    const char* saved;
+  };
+  for (const Way& c : {Way{Ending::MenuExit, 13, "1313,5", "1313.50"}, Way{Ending::AltF4, 14, "1414", "1414.00"},
+                       Way{Ending::WindowClose, 15, "1515,15", "1515.15"}}) {
+    SCOPED_TRACE(static_cast<int>(c.way));
+    StartAs("demo", "demo");
+    TQELDBGrid* grid = TypeSalary(c.id, c.typed, false);
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(grid->EditorShowing());
+    EXPECT_EQ(End(c.way, IDCANCEL), std::vector<std::string>{});
+    EXPECT_FALSE(Running());
+    EXPECT_EQ(Scalar(SalaryOf(c.id)), c.saved);
+    EXPECT_EQ(OpenTransactions(), "0");
+    Stop();
+  }
+}
+
+// A save the server refuses as the program ends keeps the program running,
+// the message shown and the row in editing; given up with Escape, the
+// program then ends.
+TEST_F(ServerEnd, ARefusedSaveKeepsTheProgramRunning) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  for (const Ending way : {Ending::AltF4, Ending::WindowClose}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    StartAs("demo", "demo");
+    const std::string before = Scalar(SalaryOf(17));
+    TQELDBGrid* grid = TypeSalary(17, "12345678901", false);
+    ASSERT_NE(grid, nullptr);
+    const std::vector<std::string> shown = End(way, IDYES);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].rfind("Внимание!: ", 0), 0u) << shown[0];
+    ASSERT_TRUE(Running());
+    EXPECT_NE(RowsOf(grid)->State(), dsBrowse);
+    EXPECT_EQ(Scalar(SalaryOf(17)), before);
+    window_->SetActiveControl(grid);
+    grid->SetFocus();
+    for (int i = 0; i < 2; ++i) {
+      SimulateKey(VK_ESCAPE);
+      Application->ProcessMessages();
+    }
+    EXPECT_EQ(End(way, IDYES), std::vector<std::string>{});
+    EXPECT_FALSE(Running());
+    EXPECT_EQ(Scalar(SalaryOf(17)), before);
+    Stop();
+  }
+}
+
+// "Закрыть все" closes every window, saving the value typed into the open
+// editor as closing each tab does, and the program goes on.
+TEST_F(ServerEnd, ClosingAllWindowsSavesTheValueInTheOpenEditor) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  StartAs("demo", "demo");
+  TQELDBGrid* grid = TypeSalary(16, "1616,16", false);
+  ASSERT_NE(grid, nullptr);
+  ASSERT_TRUE(grid->EditorShowing());
+  EXPECT_EQ(Answering(IDYES, [&] { EXPECT_TRUE(DemoPickFromMenuBar(window_, {"Окна", "Закрыть все"})); }),
+            std::vector<std::string>{"Вопрос пользователю: Закрыть все окна? (0 open)"});
+  EXPECT_EQ(window_->PageControl->PageCount(), 0);
+  EXPECT_TRUE(Running());
+  EXPECT_EQ(Scalar(SalaryOf(16)), "1616.16");
+}
+
+// With "Всегда сохранять транзакцию" off, a change waits for "Сохранить";
+// ending the program asks «Сохранить изменения?»: Yes saves it, No rolls it
+// back (and nothing is rolled back before the answer), Cancel keeps the
+// program running with the change still open. The value was typed into
+// the open editor, or written by Enter and its row left.
+TEST_F(ServerEnd, EndingTheProgramAsksWhetherToSaveAChangeLeftForSaving) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  const std::string asked = "Вопрос пользователю: Сохранить изменения? (1 open)";
+  struct Case {
+    const char* what;
+    Ending way;
+    bool leftRow;
+    Integer answer;
+    const char* saved;  // nullptr: the value before
+  };
+  const Case cases[] = {
+      {"the menu, Yes", Ending::MenuExit, false, IDYES, "2121.00"},
+      {"Alt+F4, No", Ending::AltF4, true, IDNO, nullptr},
+      {"the window's close, Yes", Ending::WindowClose, true, IDYES, "2121.00"},
+      {"the menu, No", Ending::MenuExit, false, IDNO, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartAs("demo", "demo");
+    SwitchAutosaveOff(TreeFrame());
+    const std::string before = Scalar(SalaryOf(21));
+    TQELDBGrid* grid = TypeSalary(21, "2121", c.leftRow);
+    ASSERT_NE(grid, nullptr);
+    if (c.leftRow) {
+      SimulateKey(VK_DOWN);
+      Application->ProcessMessages();
+      ASSERT_TRUE(MainDM->CommitAction->Enabled());
+    }
+    // Cancel first: the program goes on, the change still open.
+    EXPECT_EQ(End(c.way, IDCANCEL), std::vector<std::string>{asked});
+    ASSERT_TRUE(Running());
+    EXPECT_TRUE(MainDM->CommitAction->Enabled());
+    EXPECT_EQ(Scalar(SalaryOf(21)), before);
+    EXPECT_EQ(OpenTransactions(), "1");
+    EXPECT_EQ(End(c.way, c.answer), std::vector<std::string>{asked});
+    EXPECT_FALSE(Running());
+    EXPECT_EQ(Scalar(SalaryOf(21)), c.saved ? c.saved : before);
+    EXPECT_EQ(OpenTransactions(), "0");
+    EXPECT_TRUE(TakeBoxes().empty());
+    Stop();
+  }
+}
+
 // With "Всегда сохранять транзакцию" off, leaving a row posts it into the
 // transaction the user saves or rolls back: leaving the list does the same,
 // and the change waits for the user's "Сохранить".
@@ -149,14 +311,6 @@ TEST(ServerKeepEditManualSave, ALeftListKeepsItsChangePendingUntilTheUserSaves) 
   SetCommandLine({"qel", "demo/demo", database.ConnectionString()});
   std::vector<std::string> questions;
   const TModalHook previousHook = SetModalHook([&questions](TModalRequest& request) {
-    if (auto* options = ClassOrNil<TOpForm>(request.Subject)) {
-      // Automatic saving switched off with a click on its box.
-      if (options->AutosaveCB->Checked())
-        SimulateClick(options->AutosaveCB, 8, options->AutosaveCB->Height() / 2);
-      EXPECT_FALSE(options->AutosaveCB->Checked());
-      SimulateClick(options->OkBtn);
-      return Integer{mrOk};
-    }
     questions.push_back(request.Text);
     return Integer{IDYES};
   });
@@ -170,8 +324,7 @@ TEST(ServerKeepEditManualSave, ALeftListKeepsItsChangePendingUntilTheUserSaves) 
     TTabSheet* tab = window->PageControl->Pages(0);
     auto* frame = ClassOrNil<TClientForm>(tab->ControlCount() > 0 ? tab->Controls(0) : nullptr);
     ASSERT_NE(frame, nullptr);
-    EXPECT_TRUE(DemoPickFromToolButton(frame->WinMenuTB, {"Параметры"}));
-    Application->ProcessMessages();
+    SwitchAutosaveOff(frame);
     ASSERT_TRUE(MainDM->CommitAction->Visible());
 
     EXPECT_TRUE(DemoGoToNode(frame, kStaffNode));

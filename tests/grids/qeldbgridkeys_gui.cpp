@@ -306,9 +306,19 @@ TEST_F(DBGridKeysTest, TypingInALookupColumnWritesTheKeyOfTheFirstMatch) {
   table->Cancel();
 
   now += 5000;
-  for (int i = 0; i < 40; ++i) SimulateKey(0, {}, 'x', grid);
+  for (int i = 0; i < 32; ++i) SimulateKey(0, {}, 'x', grid);
   EXPECT_EQ(grid->LookupText().size(), 32u);
   EXPECT_EQ(kind->AsInteger(), 5);
+  EXPECT_FALSE(grid->EditorShowing());
+  // The type-ahead takes no more than 32 letters: the next one goes on
+  // with them in the editor, whose text is looked up when it is written.
+  SimulateKey(0, {}, 'x', grid);
+  EXPECT_EQ(kind->AsInteger(), 5);
+  ASSERT_TRUE(grid->EditorShowing());
+  EXPECT_EQ(grid->InplaceEditor()->Text(), std::string(33, 'x'));
+  EXPECT_EQ(grid->LookupText(), "");
+  SimulateKey(VK_ESCAPE, {}, 0, grid);
+  EXPECT_FALSE(grid->EditorShowing());
   table->Cancel();
 
   grid->SetNotKeyLocate(true);

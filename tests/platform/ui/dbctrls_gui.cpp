@@ -366,6 +366,42 @@ TEST_F(DBCtrlsTest, MemoTypesIntoTheFieldOnPost) {
   EXPECT_EQ(people->FieldByName("NOTE")->AsString(), "ещё первая\nзаметка");
 }
 
+// A memo entered keeps its caret (only a one-line edit is selected whole),
+// and its keys move the caret while the record is not yet edited: what is
+// typed goes where the caret is, never over the whole text.
+TEST_F(DBCtrlsTest, AMemoIsWalkedByItsKeysAndTypedIntoAtTheCaret) {
+  auto* edit = Put<TDBEdit>("NAME", 10);
+  auto* memo = Put<TDBMemo>("NOTE", 100, 60);
+  form->Show();
+  edit->SetFocus();
+  EXPECT_EQ(edit->SelLength(), static_cast<Integer>(edit->Text().size()));
+  memo->SetFocus();
+  EXPECT_EQ(memo->SelLength(), 0);
+  struct Key {
+    Word key;
+    TShiftState shift;
+    char character;
+  };
+  struct Case {
+    std::vector<Key> keys;
+    const char* typed;
+    const char* note;  // the field after the post
+  } cases[] = {
+      {{{VK_END, {ssCtrl}, 0}}, "!", "первая\nзаметка!"},
+      {{{VK_HOME, {ssCtrl}, 0}, {VK_END, {}, 0}}, ",", "первая,\nзаметка!"},
+      {{{VK_HOME, {ssCtrl}, 0}, {VK_DOWN, {}, 0}, {VK_RIGHT, {}, 0}}, "-", "первая,\nз-аметка!"},
+      {{{VK_END, {ssCtrl}, 0}, {VK_RETURN, {}, '\r'}}, "+", "первая,\nз-аметка!\n+"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ASSERT_EQ(people->State(), dsBrowse);
+    for (const Key& key : c.keys) SimulateKey(key.key, key.shift, key.character);
+    SimulateText(c.typed);
+    people->Post();
+    EXPECT_EQ(people->FieldByName("NOTE")->AsString(), c.note);
+  }
+}
+
 // ---- Lookup lists --------------------------------------------------------------------------------
 
 TEST_F(DBCtrlsTest, LookupComboShowsTheListFieldAndWritesTheKey) {

@@ -442,6 +442,47 @@ TEST_F(FormsTest, CloseQueryOfAModalFormCanKeepItOpen) {
   EXPECT_EQ(clicks, 1);
 }
 
+// Terminate while the main form shows (a script's, an error box's) ends the
+// program as the user ends it: the main form is asked to close, a close it
+// refuses keeps the loop running, and the next Terminate ends it. A fresh
+// process: the loop ends only once in a process.
+TEST(ApplicationRunDeathTest, TerminateClosesTheMainFormAsTheUserDoes) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        struct Probe : TComponent {
+          Probe() : TComponent(nullptr) {}
+          void OnCloseQuery(TObject*, bool& canClose) {
+            ++asked;
+            canClose = mayClose;
+          }
+          bool mayClose = false;
+          int asked = 0;
+        } probe;
+        Application->Initialize();
+        TComponent* made = Application->CreateForm(TForm::StaticClass());
+        auto* main = dynamic_cast<TForm*>(made);
+        if (!main || Application->MainForm() != main) std::_Exit(2);
+        main->OnCloseQuery = EventOf<&Probe::OnCloseQuery>(&probe);
+        int ticks = 0;
+        TickFromEventLoop([&]() -> bool {
+          ++ticks;
+          if (ticks == 1) {
+            Application->Terminate();
+            return true;
+          }
+          if (probe.asked == 0 || !main->Visible()) return ticks < 100000;
+          // Refused once: the loop runs on; the second Terminate ends it.
+          probe.mayClose = true;
+          Application->Terminate();
+          return false;
+        });
+        Application->Run();
+        std::_Exit(probe.asked == 2 && !main->Visible() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
 // ---- The screen and the application ---------------------------------------------------------------------
 
 TEST_F(FormsTest, TheScreenKnowsTheFormsAndTheActiveOne) {

@@ -19,6 +19,7 @@
 #include "platform/ui/grids.h"
 #include "platform/ui/uitest.h"
 #include "gui_fixture.h"
+#include "tests/platform/ui/box_user.h"
 
 namespace qel {
 namespace {
@@ -229,8 +230,8 @@ TEST_F(LookTest, MessageBoxesLookLikeMessageDialogs) {
     bool icon;
   } cases[] = {
       {MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2, "Вопрос: Да Нет Отмена", "No", "Cancel", true},
-      {MB_ABORTRETRYIGNORE | MB_ICONSTOP, "Вопрос: Прервать Повторить Пропустить", "Abort", "", true},
-      {MB_YESNO | MB_ICONWARNING, "Вопрос: Да Нет", "Yes", "", true},
+      {MB_ABORTRETRYIGNORE | MB_ICONSTOP, "Вопрос: Прервать Повторить Пропустить", "Abort", "Abort", true},
+      {MB_YESNO | MB_ICONWARNING, "Вопрос: Да Нет", "Yes", "No", true},
       {MB_OK, "Вопрос: ОК", "OK", "OK", false},
   };
   for (const Case& c : cases) {
@@ -281,6 +282,65 @@ TEST_F(LookTest, AMessageBoxShownForRealAnswersWithTheButtonClicked) {
   SetModalHook(hook);
   EXPECT_EQ(answer, IDNO);
   EXPECT_EQ(user.seen, "Вопрос: Да Нет Отмена");
+}
+
+// A question shown for real is answered the safe way by Escape and by the
+// close of its window: Cancel where the box offers it, else No, else
+// Abort, else OK; never an answer the box does not offer, which a caller
+// asking "not No?" would take for Yes. Enter answers with the default.
+TEST_F(LookTest, EscapeAndTheWindowsCloseAnswerAQuestionTheSafeWay) {
+  struct Case {
+    Integer flags;
+    TBoxAnswer how;
+    Integer answer;
+  } cases[] = {
+      {MB_YESNO | MB_ICONQUESTION, TBoxAnswer::Escape, IDNO},
+      {MB_YESNO | MB_ICONQUESTION, TBoxAnswer::WindowClose, IDNO},
+      {MB_YESNO | MB_ICONQUESTION, TBoxAnswer::Enter, IDYES},
+      {MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2, TBoxAnswer::Enter, IDNO},
+      {MB_YESNOCANCEL | MB_ICONQUESTION, TBoxAnswer::Escape, IDCANCEL},
+      {MB_YESNOCANCEL | MB_ICONQUESTION, TBoxAnswer::WindowClose, IDCANCEL},
+      {MB_OKCANCEL, TBoxAnswer::Escape, IDCANCEL},
+      {MB_RETRYCANCEL, TBoxAnswer::WindowClose, IDCANCEL},
+      {MB_ABORTRETRYIGNORE | MB_ICONSTOP, TBoxAnswer::Escape, IDABORT},
+      {MB_ABORTRETRYIGNORE | MB_ICONSTOP, TBoxAnswer::WindowClose, IDABORT},
+      {MB_OK | MB_ICONWARNING, TBoxAnswer::Escape, IDOK},
+      {MB_OK | MB_ICONWARNING, TBoxAnswer::WindowClose, IDOK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.flags) + " " + std::to_string(static_cast<int>(c.how)));
+    Integer answer = 0;
+    const TShownBox box = AnswerShownBox(
+        c.how, [&] { answer = Application->MessageBox("Удалить элемент?", "Вопрос пользователю", c.flags); });
+    ASSERT_TRUE(box.shown);
+    EXPECT_FALSE(box.stayed);
+    EXPECT_EQ(box.caption, "Вопрос пользователю");
+    EXPECT_EQ(box.text, "Удалить элемент?");
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(ShownMessageBox(), nullptr);
+  }
+  // The confirmation dialogs, and what a script makes of one and shows.
+  struct DialogCase {
+    TMsgDlgButtons buttons;
+    TBoxAnswer how;
+    TModalResult answer;
+  } dialogs[] = {
+      {mbYesNo, TBoxAnswer::WindowClose, mrNo},
+      {mbYesNoCancel, TBoxAnswer::WindowClose, mrCancel},
+      {mbAbortRetryIgnore, TBoxAnswer::Escape, mrAbort},
+      {mbAbortIgnore, TBoxAnswer::WindowClose, mrAbort},
+      {{mbOK}, TBoxAnswer::WindowClose, mrOk},
+  };
+  for (const DialogCase& c : dialogs) {
+    SCOPED_TRACE(static_cast<int>(c.how));
+    TModalResult answer = mrNone;
+    ASSERT_TRUE(AnswerShownBox(c.how, [&] { answer = MessageDlg("Удалить элемент?", mtConfirmation, c.buttons, 0); })
+                    .shown);
+    EXPECT_EQ(answer, c.answer);
+    std::unique_ptr<TForm> made(CreateMessageDialog("Удалить элемент?", mtConfirmation, c.buttons));
+    ASSERT_TRUE(AnswerShownBox(c.how, [&] { answer = made->ShowModal(); }).shown);
+    EXPECT_EQ(answer, c.answer);
+  }
 }
 
 TEST_F(LookTest, ThePageControlFramesItsPagesAndTheSheetLeavesRoomForTheFrame) {

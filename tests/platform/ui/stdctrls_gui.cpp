@@ -467,6 +467,63 @@ TEST_F(StdCtrlsTest, RadioGroupMakesButtonsForItsItems) {
   EXPECT_EQ(group->ButtonCount(), 2);
 }
 
+// The keyboard reaches a radio group as the library's does: Tab stops at
+// its chosen alternative (at the group itself while none is chosen), and
+// the arrow keys choose the next enabled one, round from the last to the
+// first, as a click would: the group's OnClick tells of each choice.
+TEST_F(StdCtrlsTest, TabReachesTheChosenAlternativeAndArrowsChooseAnother) {
+  auto* before = Put<TEdit>("Before");
+  auto* group = Put<TRadioGroup>("Group", 0, 30, 210, 120);
+  auto* after = Put<TButton>("After", 0, 160);
+  group->Items()->SetCommaText("A,B,C,D");
+  group->Buttons(2)->SetEnabled(false);
+  group->SetItemIndex(1);
+  group->OnClick = EventOf<&EventLog::Note>(&events);
+  form->Show();
+  const auto focusName = [] { return FocusedControl() ? FocusedControl()->Caption() + FocusedControl()->Name() : "(none)"; };
+
+  before->SetFocus();
+  std::vector<std::string> visited;
+  for (TShiftState shift : {TShiftState{}, TShiftState{}, TShiftState{}, TShiftState{ssShift}, TShiftState{ssShift}}) {
+    SimulateKey(VK_TAB, shift);
+    visited.push_back(focusName());
+  }
+  EXPECT_EQ(visited, (std::vector<std::string>{"B", "After", "Before", "After", "B"}));
+
+  struct Case {
+    Word key;
+    Integer chosen;  // the item chosen and focused after the key
+  } cases[] = {
+      {VK_RIGHT, 3},  // past the disabled C
+      {VK_DOWN, 0},   // round from the last to the first
+      {VK_UP, 3},     // and back
+      {VK_LEFT, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    SimulateKey(c.key);
+    EXPECT_EQ(group->ItemIndex(), c.chosen);
+    EXPECT_EQ(FocusedControl(), group->Buttons(c.chosen));
+    for (int i = 0; i < group->ButtonCount(); ++i) EXPECT_EQ(group->Buttons(i)->Checked(), i == c.chosen) << i;
+  }
+  EXPECT_EQ(events.log, (std::vector<std::string>(4, "Group")));
+
+  // Tab leaves the group from the alternative the arrows chose.
+  SimulateKey(VK_TAB);
+  EXPECT_EQ(FocusedControl(), after);
+
+  // A group with nothing chosen is reached itself; an arrow chooses.
+  group->SetItemIndex(-1);
+  before->SetFocus();
+  SimulateKey(VK_TAB);
+  EXPECT_EQ(FocusedControl(), group);
+  SimulateKey(VK_DOWN);
+  EXPECT_EQ(group->ItemIndex(), 0);
+  EXPECT_EQ(FocusedControl(), group->Buttons(0));
+  SimulateKey(VK_TAB, {ssShift});
+  EXPECT_EQ(FocusedControl(), before);
+}
+
 TEST_F(StdCtrlsTest, BitBtnKindsAndSpeedButtonGroups) {
   struct Case {
     TBitBtnKind kind;

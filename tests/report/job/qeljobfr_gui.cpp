@@ -116,15 +116,29 @@ TEST_F(JobFrameOracle, NoRunsNothing) {
   EXPECT_EQ(boxes_[0].caption, "Вопрос пользователю");
 }
 
+// The status line ends with the outcome: "прервано" only for a run that
+// did not reach the end of its script (an error that ends a run, a stop);
+// a run that went on past its errors ended with errors. Every error of
+// the run comes in one box with the outcome, where no status line keeps
+// them; a run without errors shows none.
 TEST_F(JobFrameOracle, YesRunsTheScriptAndTellsTheOutcome) {
+  const std::string ok = "Выполнение задания успешно окончено";
+  const std::string withErrors = "Выполнение задания окончено с ошибками!";
+  const std::string stopped = "Выполнение задания прервано!";
+  const std::string noQuery = "Ошибка -RepBuild. Не указана основная SQL-таблица отчета!";
   struct Case {
     const char* script;
-    const char* ending;
+    std::string ending;
+    std::string box;  // empty: none
   };
   const Case cases[] = {
-      {"-Mes A", " Выполнение задания успешно окончено"},
-      {"-Foo", " Выполнение задания прервано!"},
-      {"-ParamFile \"/nonexistent/job.lirn\"", " Выполнение задания прервано!"},
+      {"-Mes A", ok, ""},
+      {"-Foo", withErrors, "Неизвестный ключ \"-Foo\"\r\n" + withErrors},
+      {"-Foo -Mes A -Bar", withErrors, "Неизвестный ключ \"-Foo\"\r\nНеизвестный ключ \"-Bar\"\r\n" + withErrors},
+      {"-Foo -RepFormat Text -RepBuild -Mes A", stopped,
+       "Неизвестный ключ \"-Foo\"\r\n" + noQuery + "\r\n" + stopped},
+      {"-ParamFile \"/nonexistent/job.lirn\"", stopped, "Не найден файл: /nonexistent/job.lirn\r\n" + stopped},
+      {"-Mes A -Exit -Mes B", stopped, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -133,17 +147,15 @@ TEST_F(JobFrameOracle, YesRunsTheScriptAndTellsTheOutcome) {
     OpenObjectWindow(objects.get());
     TJobFrame* frame = NewFrame();
     const std::vector<std::string> statuses = Run(frame, mrYes);
-    // A failed run also shows its end in a box, where no status line keeps it.
-    const bool failed = std::string(c.ending) == " Выполнение задания прервано!";
-    ASSERT_EQ(boxes_.size(), failed ? 2u : 1u);
+    ASSERT_EQ(boxes_.size(), c.box.empty() ? 1u : 2u);
     EXPECT_EQ(boxes_[0].text, "Выполнить задание \"Отчёт 2\"?");
     ASSERT_GE(statuses.size(), 3u);  // the start, the run's messages, the end
     EXPECT_EQ(statuses.front(), "Выполняется задание \"Отчёт 2\"... ");
     // The end is the last message with the outcome appended.
-    EXPECT_EQ(statuses.back(), statuses[statuses.size() - 2] + c.ending);
-    if (failed) {
+    EXPECT_EQ(statuses.back(), statuses[statuses.size() - 2] + " " + c.ending);
+    if (!c.box.empty()) {
       EXPECT_EQ(boxes_[1].caption, "Внимание!");
-      EXPECT_EQ(boxes_[1].text, statuses.back());
+      EXPECT_EQ(boxes_[1].text, c.box);
     }
     delete frame;
     FreeQELApp();

@@ -8,6 +8,7 @@
 // are what the formatting rules make of each value, row by row. Where a part
 // restyles its cells (a mark) or pads its groups (MIN), the texts are as
 // right.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/process.h"
 #include "platform/rtl/scopeguard.h"
+#include "platform/ui/stdctrls.h"
 #include "platform/ui/uitest.h"
 #include "platform/zdb/zdriver.h"
 #include "report/engine/qelLirn_Main.h"
@@ -289,6 +291,11 @@ protected:
       update(run);
       if (!run->FProgressForm || !run->FProgressForm->Visible()) return;
       shown_ = true;
+      // What the window says of the share done and the time left, while
+      // the server has not answered and after.
+      const std::string said =
+          run->FProgressFrame->lbProc->Caption() + " " + run->FProgressFrame->lbRest->Caption();
+      (WaitingForTheLock() == "1" ? whileWaiting_ : afterTheAnswer_).insert(said);
       if (pressWhenWaiting_ && !pressed_ && WaitingForTheLock() == "1") {
         SimulateClick(run->FProgressFrame->butBreak);
         pressed_ = true;
@@ -331,6 +338,8 @@ protected:
   bool pressWhenWaiting_ = true;
   bool pressed_ = false;
   bool shown_ = false;
+  std::set<std::string> whileWaiting_;
+  std::set<std::string> afterTheAnswer_;
   std::unique_ptr<TZConnection> holder_;
 
 private:
@@ -346,6 +355,8 @@ TEST_F(LirnStalledQuery, TheBreakButtonGivesUpAQueryTheServerHasNotAnswered) {
   EXPECT_TRUE(shown_);
   EXPECT_TRUE(pressed_);
   EXPECT_FALSE(FileExists(file));
+  // Unanswered, the query has done nothing and its time left is unknown.
+  EXPECT_EQ(whileWaiting_, std::set<std::string>{"0% неизвестно"});
   // The server was told: nothing waits for the table any more, though it
   // is still held. The run did not wait for that: the request goes on its
   // own, and reaches the server within any bound a busy machine keeps.
@@ -356,10 +367,14 @@ TEST_F(LirnStalledQuery, TheBreakButtonGivesUpAQueryTheServerHasNotAnswered) {
   // Once the table is free, the same script writes its document.
   holder_->Rollback();
   pressed_ = shown_ = false;
+  afterTheAnswer_.clear();
   EXPECT_TRUE(Run(Keys(file)));
   EXPECT_TRUE(shown_);
   EXPECT_FALSE(pressed_);
   EXPECT_NE(Read(file).find("Казань"), std::string::npos);
+  // Answered, the build's first state shows what it knows.
+  EXPECT_FALSE(afterTheAnswer_.empty());
+  for (const std::string& said : afterTheAnswer_) EXPECT_EQ(said.find("неизвестно"), std::string::npos) << said;
 }
 
 TEST_F(LirnStalledQuery, WithNoPressTheBoundedLockWaitEndsTheRun) {

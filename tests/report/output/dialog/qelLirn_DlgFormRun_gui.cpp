@@ -122,5 +122,51 @@ TEST_F(DlgFormRun, RadioClicksAndComboPicksReachTheirVariables) {
   EXPECT_EQ(Var("C"), "x");  // Down from no choice: the first alternative
 }
 
+// The screen of a print: the document type among alternatives, a check
+// list and the buttons, worked by the keyboard alone. Tab and Shift+Tab go
+// round every element and every enabled button in their order, the arrows
+// choose the type (the variable follows each choice), Space checks, and
+// Enter on "Готово" goes on with the script.
+TEST_F(DlgFormRun, TheScreenIsWorkedByTheKeyboardAlone) {
+  std::vector<std::string> focused;
+  std::vector<std::string> chosen;
+  Steps({[&](TDlgForm& form) {
+    const auto where = [&form]() -> std::string {
+      TWinControl* control = FocusedControl();
+      if (control == form.Button(buttForward)) return "forward";
+      if (control == form.Button(buttClose)) return "exit";
+      if (control == Control(form, 1)) return "list";
+      return control && Control(form, 0)->ContainsControl(control) ? "type " + control->Caption() : "elsewhere";
+    };
+    focused.push_back(where());
+    for (TShiftState shift : {TShiftState{}, TShiftState{}, TShiftState{}, TShiftState{}, TShiftState{ssShift},
+                              TShiftState{ssShift}, TShiftState{ssShift}, TShiftState{ssShift}}) {
+      SimulateKey(VK_TAB, shift);
+      focused.push_back(where());
+    }
+    for (Word key : {VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_LEFT}) {
+      SimulateKey(key);
+      chosen.push_back(where() + "=" + Var("R"));
+    }
+    SimulateKey(VK_TAB);
+    SimulateKey(VK_SPACE, {}, ' ');
+    SimulateKey(VK_TAB);
+    focused.push_back(where());
+    SimulateKey(VK_RETURN);
+  }});
+  ASSERT_TRUE(RunScript("-Dialog RadioGroup Cap \"Вид\" Var R ItemIndex 0 Item a \"A\" Item b \"B\" Item c \"C\" "
+                        "CheckListBox Cap \"Отбор\" Var L Item 1 \"Только\" Show Last -Let Z 1"))
+      << Messages();
+  // "<< Назад" has no screen before this one: it is disabled and skipped.
+  EXPECT_EQ(focused, (std::vector<std::string>{"type A", "list", "forward", "exit", "type A", "exit", "forward",
+                                               "list", "type A", "forward"}));
+  EXPECT_EQ(chosen, (std::vector<std::string>{"type B=b", "type C=c", "type A=a", "type C=c"}));
+  EXPECT_EQ(Var("R"), "c");
+  EXPECT_EQ(Var("L"), "1");
+  EXPECT_TRUE(VarExists("Z"));  // Enter on "Готово" went on with the script
+  EXPECT_EQ(shown_, 1u);
+}
+
 }  // namespace
 }  // namespace qel
+
