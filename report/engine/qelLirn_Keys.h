@@ -11,13 +11,10 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/db/fieldtypes.h"
-#include "platform/rtl/systypes.h"
 #include "report/engine/qelLirn_Formula.h"
 #include "report/engine/qelLirn_KeyTypes.h"
 
@@ -102,42 +99,6 @@ private:
 
   std::vector<std::unique_ptr<TDef>> FItems;
 };
-
-// ---- Data values in SQL text ----------------------------------------------------
-//
-// Where a value from data may go in an SQL statement depends on what stands
-// around it, which only the whole evaluated statement tells. So a word read
-// as SQL takes each data value marked, with the name it came under, and
-// PutSQLData puts the marked values in once the statement is evaluated:
-// inside a literal with its quotes (and, where the server reads them, its
-// backslashes) doubled, and outside any literal only when it reads as a
-// number or a comma-separated list of numbers, a negative one in
-// parentheses so that a minus before it never makes a comment.
-
-enum TSQLDataKind : char {
-  sdkVariable = 'v',  // a variable's value
-  sdkQuoted = 'q',    // a variable of voQuoted origin
-  sdkField = 'f',     // a field's value read from a row
-};
-
-// A date as the server reads it whatever its settings: ISO for PostgreSQL,
-// the unseparated form for Microsoft SQL Server.
-std::string SQLDateText(TDateTime value, TFieldType type);
-// A variable's value as SQL text takes it: a typed date in the server's
-// form when it reads as a date, any other value as it is.
-std::string SQLTextOfValue(const TDef& def);
-
-// The value marked for PutSQLData; the empty text for an empty value.
-std::string MarkedSQLData(TSQLDataKind kind, const std::string& name, const std::string& value);
-// Whether the text holds a marked value.
-bool HasSQLData(const std::string& sql);
-// Puts the marked values of sql in their places. backslashLiterals tells
-// whether the server reads backslashes in an ordinary literal; it is asked
-// only when a value holding a backslash goes into one. False, with the
-// name of the value (as "переменной N" or "поля A.NAME") in refused, when a
-// value cannot stand where it is; sql is then left as it was.
-bool PutSQLData(std::string& sql, const std::function<bool()>& backslashLiterals,
-                std::string& refused);
 
 // ---- Texts, errors and tokens --------------------------------------------------
 

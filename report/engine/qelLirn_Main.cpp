@@ -15,6 +15,7 @@
 #include "platform/rtl/process.h"
 #include "platform/rtl/strutils.h"
 #include "platform/ui/resources.h"
+#include "platform/zdb/zconnection.h"
 #include "report/engine/qelLirn_FieldLists.h"
 #include "report/engine/qelLirn_Formula.h"
 #include "report/engine/qelLirn_KeyDefs.h"
@@ -626,25 +627,28 @@ TValueOrigin TRF::NextArgOrigin(std::string& text) {
   return OriginOf(tookData || text != written);
 }
 
-bool TRF::ServerReadsBackslashes() {
-  if (FBackslashLiterals >= 0) return FBackslashLiterals != 0;
-  bool reads = ServerKind != dbkMSS && ServerKind != dbkORA;
-  if (reads) {
-    try {
-      std::unique_ptr<TDataSet> dataSet(NewReportQueryDataSet(this));
-      if (TIntfRef<IQueryControl> query =
-              dataSet ? IntfOf<IQueryControl>(dataSet.get()) : TIntfRef<IQueryControl>()) {
-        query->SetSQLText("select current_setting('standard_conforming_strings')");
-        dataSet->Open();
-        reads = dataSet->FieldCount() > 0 && !dataSet->Eof() &&
-                !SameText((*dataSet->Fields())[0]->AsString(), "on");
+TPlainBackslashes TRF::PlainLiteralBackslashes() {
+  if (ServerKind == dbkMSS || ServerKind == dbkORA) return pbText;
+  try {
+    std::unique_ptr<TDataSet> dataSet(NewReportQueryDataSet(this));
+    if (!dataSet) return pbUnknown;
+    // The link holds the setting as the server last reported it, which the
+    // server does anew after every statement that changes it.
+    if (TIntfRef<IConnectionRef> link = IntfOf<IConnectionRef>(dataSet.get())) {
+      if (const auto* connection = dynamic_cast<const TZConnection*>(link->GetConnection())) {
+        const std::string reported = connection->ServerParameter("standard_conforming_strings");
+        if (!reported.empty()) return SameText(reported, "on") ? pbText : pbEscape;
       }
-    } catch (const Exception&) {
-      reads = true;
     }
+    TIntfRef<IQueryControl> query = IntfOf<IQueryControl>(dataSet.get());
+    if (!query) return pbUnknown;
+    query->SetSQLText("select current_setting('standard_conforming_strings')");
+    dataSet->Open();
+    if (dataSet->FieldCount() == 0 || dataSet->Eof()) return pbUnknown;
+    return SameText((*dataSet->Fields())[0]->AsString(), "on") ? pbText : pbEscape;
+  } catch (const Exception&) {
+    return pbUnknown;
   }
-  FBackslashLiterals = reads ? 1 : 0;
-  return reads;
 }
 
 void TRF::NextSQLArg(std::string& text) {
@@ -972,13 +976,11 @@ bool FormulaReadsData(const TDefs& defs, const std::string& expression) {
 }
 
 void GuardSQLText(TRF* run, std::string& sql) {
-  std::string refused;
+  TSQLRefusal refusal;
   const bool put = PutSQLData(
-      sql, [run] { return run ? run->ServerReadsBackslashes() : true; }, refused);
+      sql, [run] { return run ? run->PlainLiteralBackslashes() : pbUnknown; }, refusal);
   if (put) return;
-  const std::string text = "значение " + refused +
-                           " не число и не список чисел через запятую, а в тексте SQL оно "
-                           "стоит вне кавычек; запрос не выполнен";
+  const std::string text = "значение " + refusal.Name + " " + refusal.Reason + "; запрос не выполнен";
   if (!run) throw EConvertError(text);
   LirnError(run, recGeneralError, {Variant(text)}, false);
   // A run told to go on past errors still sends nothing.

@@ -14,6 +14,7 @@
 #include "report/engine/qelLirn_Controls.h"
 #include "report/engine/qelLirn_Keys.h"
 #include "report/engine/qelLirn_RunState.h"
+#include "report/engine/qelLirn_SQLData.h"
 
 namespace qel {
 
@@ -477,10 +478,11 @@ public:
   // it something else than written (a command read a row, a variable or a
   // file).
   TValueOrigin NextArgOrigin(std::string& text);
-  // Whether the server reads backslashes in its ordinary literals (a
-  // PostgreSQL server with standard_conforming_strings off); asked once a
-  // run, and taken as yes when the server cannot say.
-  bool ServerReadsBackslashes();
+  // How the server the run's statements go to reads a backslash in its
+  // ordinary literals (as an escape: PostgreSQL with
+  // standard_conforming_strings off), as it reads it now: a statement may
+  // have changed it. pbUnknown when the server cannot say.
+  TPlainBackslashes PlainLiteralBackslashes();
   // Moves the cursor; it never goes below -1.
   void SkipArgs(std::int32_t count);
   std::string GetParText(std::int32_t index) const;

@@ -1,0 +1,85 @@
+// Data values in SQL text.
+//
+// Where a value from data may go in an SQL statement depends on what stands
+// around it, which only the whole evaluated statement tells. So a word read
+// as SQL takes each data value marked, with the name it came under, and
+// PutSQLData puts the marked values in once the statement is evaluated,
+// reading the statement as its server will: inside a literal with its
+// quotes (and, where the server reads them, its backslashes) doubled,
+// inside a quoted name with that name's quote doubled, inside a comment
+// unable to open or close one, inside a body of code (DO, a function's) by
+// the place it takes there, and outside any of these only as a number or a
+// comma-separated list of numbers, a negative one in parentheses so that a
+// minus before it never makes a comment. What the reading cannot prove
+// sound is refused, and the statement is not sent.
+//
+// A mark is whole or refused: the text commands of format strings work on
+// the values inside marks and mark what they make of them again
+// (SQLDataText), so no command cuts a mark, and no backslash of the
+// statement pairs with one.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/db/fieldtypes.h"
+#include "platform/rtl/systypes.h"
+#include "report/engine/qelLirn_Keys.h"
+
+namespace qel {
+
+enum TSQLDataKind : char {
+  sdkVariable = 'v',  // a variable's value
+  sdkQuoted = 'q',    // a variable of voQuoted origin: its apostrophes come doubled
+  sdkField = 'f',     // a field's value read from a row
+  sdkFormula = 'e',   // the result of a formula that reads data
+};
+
+// A date as the server reads it whatever its settings: ISO for PostgreSQL,
+// the unseparated form for Microsoft SQL Server.
+std::string SQLDateText(TDateTime value, TFieldType type);
+// A variable's value as SQL text takes it: a typed date in the server's
+// form when it reads as a date, any other value as it is.
+std::string SQLTextOfValue(const TDef& def);
+
+// The value marked for PutSQLData; the empty text for an empty value.
+std::string MarkedSQLData(TSQLDataKind kind, const std::string& name, const std::string& value);
+// Whether the text holds a marked value.
+bool HasSQLData(const std::string& sql);
+
+// Where the first value of a marked text came from.
+struct TSQLDataOrigin {
+  TSQLDataKind Kind = sdkVariable;
+  std::string Name;
+};
+// The text with every marked value as its own text (a quoted one's
+// apostrophes single again); origin, when given and still without a name,
+// takes the first value's.
+std::string SQLDataText(const std::string& text, TSQLDataOrigin* origin = nullptr);
+
+// How the server reads a backslash in an ordinary literal '…'.
+enum TPlainBackslashes : std::uint8_t {
+  pbText,     // as itself (PostgreSQL with standard_conforming_strings on, the others)
+  pbEscape,   // as an escape (standard_conforming_strings off)
+  pbUnknown,  // the server did not say
+};
+
+// A value PutSQLData could not put: its name ("переменной N", "поля
+// A.NAME" ...) and why, as the rest of a sentence about it.
+struct TSQLRefusal {
+  std::string Name;
+  std::string Reason;
+};
+
+// Puts the marked values of sql in their places, reading the statement by
+// the rules of ServerKind's server. backslashes tells how that server reads
+// a backslash in an ordinary literal as the statement starts; it is asked
+// only when the answer matters (a backslash in such a literal), and a
+// statement of the text that sets standard_conforming_strings changes the
+// reading for those after it. False, with the refusal, when a value cannot
+// stand where it is; sql is then left as it was.
+bool PutSQLData(std::string& sql, const std::function<TPlainBackslashes()>& backslashes,
+                TSQLRefusal& refusal);
+
+}  // namespace qel
