@@ -17,6 +17,7 @@
 #include "platform/zdb/zdataset.h"
 #include "platform/ui/uitest.h"
 #include "report/output/dialog/qelLirn_DlgForm.h"
+#include "tests/report/output/dialog/dlg_typing.h"
 #include "tests/report/output/lirn_road_pg_fixture.h"
 
 namespace qel {
@@ -41,19 +42,7 @@ protected:
 
   // The one dialog screen of the script gets the texts typed into its
   // elements, in order, and goes on.
-  void Type(std::vector<std::string> texts) {
-    SetModalHook([texts](TModalRequest& request) -> Integer {
-      auto* form = dynamic_cast<TDlgForm*>(request.Subject);
-      if (request.Kind != TModalKind::Form || !form) return 0;
-      for (size_t i = 0; i < texts.size(); ++i) {
-        TWinControl* edit = form->CellControls(static_cast<int>(i))->Main();
-        edit->SetFocus();
-        SimulateText(texts[i], edit);
-      }
-      form->Button(buttForward)->Click();
-      return 0;
-    });
-  }
+  void Type(std::vector<std::string> texts) { test::TypeIntoTheDialog(std::move(texts)); }
 
   // The names a text report of the statement lists, one a line.
   std::string Names(const std::string& keys) {

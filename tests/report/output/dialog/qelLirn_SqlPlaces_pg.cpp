@@ -1,0 +1,504 @@
+// A value from data in every place a statement has, taken there through
+// every text command, with a harmless value and with hostile ones, under
+// both readings of backslashes (standard_conforming_strings on and off, the
+// script switching between them): each statement the program hands the
+// server has the shape the harmless value gives it (the same literals,
+// names, keywords and comments in the same order), or the run stops before
+// sending it, naming the value. The harmless value goes in as the author
+// meant it, and no hostile statement fails where the harmless one ran.
+//
+// The sources of values are the table ValueSources: how a value gets into
+// a run (typed into the dialog, read from a row ...), the keys that make it
+// reachable and how a statement names it. Another source is one more row
+// there; every place, command and value is then tried with it.
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/qelmessages.h"
+#include "platform/zdb/zdataset.h"
+#include "tests/report/output/dialog/dlg_typing.h"
+#include "tests/report/output/lirn_road_pg_fixture.h"
+
+namespace qel {
+namespace {
+
+// ---- How the server reads a statement ------------------------------------------
+//
+// PostgreSQL's lexical rules, written here apart from the program's: a
+// statement is cut into tokens, and a literal, a quoted name, a number or a
+// comment stands as its kind alone, whatever it holds. A dollar-quoted text
+// after DO or AS is a body of code and is read token by token as well.
+
+using TShape = std::vector<std::string>;
+
+bool StartsName(unsigned char c) { return std::isalpha(c) || c == '_' || c >= 0x80; }
+bool ContinuesName(unsigned char c) { return StartsName(c) || std::isdigit(c) || c == '$'; }
+
+// Past the quote that closes the quoted run opened at `open`: a doubled
+// quote stays inside, and where backslashes escape, a backslash takes the
+// next character with it. npos when nothing closes it.
+size_t PastClosingQuote(const std::string& s, size_t open, bool backslashes) {
+  const char quote = s[open];
+  for (size_t i = open + 1; i < s.size(); ++i) {
+    if (backslashes && s[i] == '\\') {
+      ++i;
+    } else if (s[i] == quote) {
+      if (i + 1 < s.size() && s[i + 1] == quote) ++i;
+      else return i + 1;
+    }
+  }
+  return std::string::npos;
+}
+
+size_t PastBlockComment(const std::string& s, size_t open) {
+  int depth = 0;
+  for (size_t i = open; i + 1 < s.size(); ++i) {
+    if (s[i] == '/' && s[i + 1] == '*') {
+      ++depth;
+      ++i;
+    } else if (s[i] == '*' && s[i + 1] == '/') {
+      ++i;
+      if (--depth == 0) return i + 1;
+    }
+  }
+  return std::string::npos;
+}
+
+void ReadTokens(const std::string& s, bool backslashes, TShape& shape) {
+  size_t i = 0;
+  const auto lastWord = [&shape] { return shape.empty() ? std::string() : shape.back(); };
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const auto next = i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0;
+    size_t end = i + 1;
+    if (std::isspace(c)) {
+      ++i;
+      continue;
+    }
+    if (c == '-' && next == '-') {
+      shape.push_back("--");
+      end = s.find_first_of("\r\n", i);
+    } else if (c == '/' && next == '*') {
+      shape.push_back("/**/");
+      end = PastBlockComment(s, i);
+    } else if (c == '\'') {
+      shape.push_back("''");
+      end = PastClosingQuote(s, i, backslashes);
+    } else if (c == '"') {
+      shape.push_back("\"\"");
+      end = PastClosingQuote(s, i, false);
+    } else if (c == '$' && (next == '$' || StartsName(next))) {
+      size_t tagEnd = i + 1;
+      while (tagEnd < s.size() && s[tagEnd] != '$' && ContinuesName(s[tagEnd])) ++tagEnd;
+      if (tagEnd >= s.size() || s[tagEnd] != '$') {
+        shape.push_back("$");
+      } else {
+        const std::string tag = s.substr(i, tagEnd - i + 1);
+        const size_t close = s.find(tag, tagEnd + 1);
+        const bool body = lastWord() == "do" || lastWord() == "as";
+        if (close == std::string::npos) {
+          end = close;
+        } else if (body) {
+          shape.push_back("{");
+          ReadTokens(s.substr(tagEnd + 1, close - tagEnd - 1), backslashes, shape);
+          shape.push_back("}");
+          end = close + tag.size();
+        } else {
+          shape.push_back("$$");
+          end = close + tag.size();
+        }
+      }
+    } else if (std::isdigit(c)) {
+      while (end < s.size() && (std::isdigit(static_cast<unsigned char>(s[end])) || s[end] == '.')) ++end;
+      shape.push_back("0");
+    } else if (StartsName(c)) {
+      while (end < s.size() && ContinuesName(s[end])) ++end;
+      std::string word = s.substr(i, end - i);
+      std::transform(word.begin(), word.end(), word.begin(),
+                     [](unsigned char letter) { return static_cast<char>(std::tolower(letter)); });
+      if (word == "e" && end < s.size() && s[end] == '\'') {
+        shape.push_back("''");
+        end = PastClosingQuote(s, end, true);
+      } else {
+        shape.push_back(word);
+      }
+    } else {
+      shape.push_back(std::string(1, static_cast<char>(c)));
+    }
+    if (end == std::string::npos) {
+      shape.push_back("<never closed>");
+      return;
+    }
+    i = end;
+  }
+}
+
+TShape ShapeOf(const std::string& statement, bool backslashes) {
+  TShape shape;
+  ReadTokens(statement, backslashes, shape);
+  return shape;
+}
+
+std::string Joined(const TShape& shape) {
+  std::string text;
+  for (const std::string& token : shape) text += (text.empty() ? "" : " ") + token;
+  return text;
+}
+
+// ---- The places of a statement ---------------------------------------------------
+
+// A statement as the server should get it with the harmless value, "@"
+// standing where the value goes.
+struct TPlace {
+  const char* name;
+  const char* sql;
+  bool everyCommand;  // every text command is tried here, not only the value as it is
+  bool onlyWhereBackslashesEscape = false;  // the author's own text is right only then
+};
+
+const TPlace kPlaces[] = {
+    {"a literal", "select '@' as v", true},
+    {"an escape literal", "select E'@' as v", false},
+    {"an escape literal after an escaped backslash", "select E'\\\\@' as v", false},
+    {"an escape literal after a backslash", "select E'\\@' as v", true},
+    {"a literal after a backslash", "select 'C:\\@' as v", false},
+    {"a literal after an escape", "select 'C:\\dir\\@' as v", false},
+    {"a literal after an escaped quote", "select 'it\\'s', '@' as v", false, true},
+    {"a quoted name", "select 1 as \"@\"", false},
+    {"a line comment", "select 1 as v -- @\r\n, 2 as w", false},
+    {"a block comment", "select 1 /* @ */ as v", false},
+    {"a block comment's edges", "select 1 /*@*/ as v", false},
+    {"slashes and stars around a comment's value", "select 1 /* a/@*b */ as v", false},
+    {"a nested comment", "select 1 /* a /*@*/ b */ as v", false},
+    {"dollar quotes", "select $$@$$ as v", false},
+    {"tagged dollar quotes", "select $q$@$q$ as v", false},
+    {"a DO body's literal", "do $$ begin perform '@'; end $$", true},
+    {"a DO body's code", "do $$ begin perform @; end $$", false},
+    {"a DO body's dollar quotes", "do $$ begin perform $q$@$q$; end $$", false},
+    {"a DO body's line comment", "do $$ begin perform 1; -- @\r\nend $$", false},
+    {"a DO body's block comment", "do $$ begin perform 1 /*@*/; end $$", false},
+    {"a function body", "create or replace function pg_temp.qel_probe() returns text language sql as $$ select '@'::text $$", false},
+    {"a number", "select @ as v", true},
+    {"a difference", "select 3-@ as v", false},
+    {"a list", "select 1 as v where 1 in (@)", false},
+};
+
+// The statement's own characters as a key script writes them: the format
+// string's specials escaped, and what the script's words would take for
+// quotes, escapes or comments written by their codes.
+std::string AsScriptText(const std::string& sql) {
+  std::string text;
+  for (const char c : sql) {
+    switch (c) {
+      case '\\': case '[': case ']': text += '\\'; text += c; break;
+      case '"': text += "#034"; break;
+      case '#': text += "##"; break;
+      case '*': text += "#042"; break;
+      case '/': text += "#047"; break;
+      case '~': text += "#126"; break;
+      default: text += c;
+    }
+  }
+  return text;
+}
+
+// ---- The text commands -------------------------------------------------------------
+
+std::string Same(const std::string& value) { return value; }
+
+// What a command does to the harmless value, as its author meant it; "$" in
+// its keys and text stands for the source's reference.
+struct TTextCommand {
+  const char* name;
+  const char* keys;  // the keys that run before the statement
+  const char* text;  // what the statement holds instead of the value
+  std::function<std::string(const std::string&)> expect;
+  // The name a refusal gives when not the source's own (a variable keeps
+  // the reference to a row, not its value: the row is named then).
+  const char* refused;
+};
+
+const TTextCommand kCommands[] = {
+    {"the value as it is", "", "$", Same, nullptr},
+    {"RIGHT wider than the value", "", "[RIGHT40;$]", Same, nullptr},
+    {"RIGHT", "", "[RIGHT3;$]", [](const std::string& v) { return v.substr(v.size() - 3); }, nullptr},
+    {"MID", "", "[MID2;200;$]", [](const std::string& v) { return v.substr(1); }, nullptr},
+    {"T", "", "[T4;$]", [](const std::string& v) { return v.substr(0, 4); }, nullptr},
+    {"R", "", "[R14;$]", [](const std::string& v) { return std::string(14 - v.size(), ' ') + v; }, nullptr},
+    {"upper case", "", "[+$]", Same, nullptr},
+    {"lower case", "", "[-$]", Same, nullptr},
+    {"TRIMA", "", "[TRIMA$]", Same, nullptr},
+    {"ISNULL", "", "[ISNULL$;none]", Same, nullptr},
+    {"a slice of a slice", "", "[T20;[RIGHT40;$]]", Same, nullptr},
+    {"-Let", "-Let M \"$\"", "%M", Same, "переменной M"},
+    {"-Def and the variable command", "-Def \"M,$\"", "[=M]", Same, "переменной M"},
+    {"-Set", "-Def \"M,$\" -Set K \"VarVal('M')\"", "%K", Same, "переменной K"},
+    {"-ReplaceInVar", "-Let C XX -ReplaceInVar C XX \"$\"", "%C", Same, "переменной C"},
+    {"a formula", "-Def \"M,$\"", "[?VarVal('M')]", Same, "VarVal('M')"},
+};
+
+std::string WithReference(const std::string& pattern, const std::string& reference) {
+  std::string text = pattern;
+  for (size_t at = 0; (at = text.find('$', at)) != std::string::npos; at += reference.size())
+    text.replace(at, 1, reference);
+  return text;
+}
+
+// ---- The values ----------------------------------------------------------------------
+
+// A number, harmless in code too; after a backslash that takes its first
+// digit, each slice of it makes a character the server keeps.
+const char* const kHarmless = "10101";
+
+const char* const kHostile[] = {
+    "x' or name=$$secret$$ --",
+    "\\' or 1=1 --",
+    "a'); delete from people; --",
+    "a\\",
+    "*/ select 1 /*",
+    "a/",
+    "*x/",
+    "$$; delete from people; --",
+    "a$",
+    "x\"y",
+    "1; delete from people",
+    "[?6*7]",
+    "0 or true",
+    "x\r\ndelete from people",
+};
+
+bool HasLineBreak(const std::string& value) { return value.find_first_of("\r\n") != std::string::npos; }
+
+// ---- The run ---------------------------------------------------------------------------
+
+std::vector<std::string>* statementsSeen = nullptr;
+
+// The program's statement log: each statement before it runs, and once more
+// with its duration after it ran.
+void KeepStatement(const std::string& line) {
+  static const std::string lead = "before ";
+  static const std::string exec = ".ExecSQL: ";
+  const size_t at = line.find(exec);
+  if (!statementsSeen || line.rfind(lead, 0) != 0 || at == std::string::npos) return;
+  const std::string sql = line.substr(at + exec.size());
+  if (!statementsSeen->empty()) {
+    const std::string& last = statementsSeen->back();
+    if (sql.size() > last.size() && sql.compare(0, last.size(), last) == 0 &&
+        sql.compare(last.size(), 13, "( duration = ") == 0)
+      return;
+  }
+  statementsSeen->push_back(sql);
+}
+
+class LirnSqlPlaces;
+
+// Where values come from. keys make the value reachable to the statements
+// after them; references name it in a statement (the commands are tried
+// over the first); provide puts the value there before each run.
+struct TValueSource {
+  const char* name;
+  std::string keys;
+  std::vector<std::string> references;
+  const char* refused;  // how a refusal names it
+  std::function<void(LirnSqlPlaces&, const std::string&)> provide;
+  std::function<bool(const std::string&)> carries = [](const std::string&) { return true; };
+};
+
+std::vector<TValueSource> ValueSources();
+
+// One statement of a run, or the switch of backslashes' reading.
+struct TItem {
+  std::string keys;
+  std::string expected;   // the statement with the harmless value
+  bool backslashes = false;  // the server reads them in a plain literal
+  std::string label;
+  std::string refused;
+  bool isSwitch = false;
+};
+
+// What a message about an item starts with.
+std::string ItemLead(size_t item) { return "item " + std::to_string(item) + ":"; }
+
+std::string SettingKeys(bool backslashes) {
+  return std::string("-Exec \"set standard_conforming_strings = ") + (backslashes ? "off" : "on") + "\"";
+}
+
+class LirnSqlPlaces : public LirnServerRoad {
+public:
+  void Sql(const std::string& text) { LirnServerRoad::Sql(text); }
+
+protected:
+  void SetUp() override {
+    LirnServerRoad::SetUp();
+    if (!connection_) return;
+    Sql("CREATE TABLE people (id integer PRIMARY KEY, name text)");
+    Sql("INSERT INTO people VALUES (1, 'Иванов'), (2, 'O''Brien'), (3, 'secret'), (4, '[?6*7]')");
+    Sql("CREATE TABLE vals (v text)");
+    savedDebug_ = DebugProc;
+    statementsSeen = &statements_;
+    DebugProc = &KeepStatement;
+  }
+  void TearDown() override {
+    DebugProc = savedDebug_;
+    statementsSeen = nullptr;
+    SetModalHook({});
+    if (connection_) Sql("SET standard_conforming_strings TO on");
+    LirnServerRoad::TearDown();
+  }
+
+  std::vector<std::string> Column(const std::string& sql) {
+    std::unique_ptr<TZQuery> query(Create<TZQuery>(nullptr));
+    query->SetConnection(connection_.get());
+    query->SQL()->SetText(sql);
+    query->Open();
+    std::vector<std::string> values;
+    for (; !query->Eof(); query->Next()) values.push_back(query->Fields()->Fields(0)->AsString());
+    return values;
+  }
+
+  // The statements for one reference, under one reading of backslashes
+  // and then the other.
+  std::vector<TItem> Items(const TValueSource& source, size_t reference, bool firstBackslashes) {
+    std::vector<TItem> items;
+    for (const bool backslashes : {firstBackslashes, !firstBackslashes}) {
+      if (!items.empty()) items.push_back(TItem{SettingKeys(backslashes), "", backslashes, "", "", true});
+      for (const TPlace& place : kPlaces) {
+        if (place.onlyWhereBackslashesEscape && !backslashes) continue;
+        for (const TTextCommand& command : kCommands) {
+          if (&command != &kCommands[0] && (reference > 0 || !place.everyCommand)) continue;
+          const std::string sql = place.sql;
+          const size_t slot = sql.find('@');
+          const std::string ref = source.references[reference];
+          TItem item;
+          item.keys = WithReference(command.keys, ref) + " -TryExec \"" +
+                      AsScriptText(sql.substr(0, slot)) + WithReference(command.text, ref) +
+                      AsScriptText(sql.substr(slot + 1)) + "\"";
+          item.expected = sql.substr(0, slot) + command.expect(kHarmless) + sql.substr(slot + 1);
+          item.backslashes = backslashes;
+          item.label = std::string(place.name) + " | " + command.name + " | " +
+                       (backslashes ? "backslashes escape" : "backslashes are text");
+          item.refused = command.refused ? command.refused : source.refused;
+          items.push_back(item);
+        }
+      }
+    }
+    return items;
+  }
+
+  // Runs the items with the value, a new run after each refusal; what
+  // breaks the rules goes to faults.
+  void Check(const TValueSource& source, size_t reference, const std::string& value, bool firstBackslashes,
+             std::vector<std::string>& faults) {
+    const bool harmless = value == kHarmless;
+    const std::vector<TItem> items = Items(source, reference, firstBackslashes);
+    const std::string who = std::string(source.name) + " " + source.references[reference] + " = \"" + value + "\" | ";
+    size_t next = 0;
+    while (next < items.size()) {
+      Sql("SET standard_conforming_strings TO on");
+      std::string keys = source.keys + " " + SettingKeys(items[next].backslashes);
+      for (size_t i = next; i < items.size(); ++i)
+        keys += " " + items[i].keys + (items[i].isSwitch ? "" : " -Mes \"" + ItemLead(i) + "%LastErrText\"");
+      source.provide(*this, value);
+      statements_.clear();
+      const bool ran = Run(keys);
+      // The first statement is the run's own switch.
+      const size_t sent = statements_.empty() ? 0 : statements_.size() - 1;
+      for (size_t k = 0; k < sent && next + k < items.size(); ++k) {
+        const TItem& item = items[next + k];
+        if (item.isSwitch) continue;
+        const std::string& statement = statements_[k + 1];
+        // A statement the server reads otherwise than the program (its
+        // statement splitter) fails to parse there.
+        const std::string failure = ErrorOf(next + k);
+        if (failure.find("syntax error") != std::string::npos || failure.find("unterminated") != std::string::npos ||
+            (harmless && !failure.empty()))
+          faults.push_back(who + item.label + ": the server refused «" + statement + "»: " + failure);
+        if (harmless && statement != item.expected)
+          faults.push_back(who + item.label + ": «" + statement + "», not «" + item.expected + "»");
+        const TShape shape = ShapeOf(statement, item.backslashes);
+        const TShape meant = ShapeOf(item.expected, item.backslashes);
+        if (!harmless && shape != meant)
+          faults.push_back(who + item.label + ": «" + statement + "» reads " + Joined(shape) + ", not " + Joined(meant));
+      }
+      if (Column("select count(*) from people") != std::vector<std::string>{"4"})
+        faults.push_back(who + "the run changed the table of people");
+      if (ran) {
+        if (next + sent != items.size())
+          faults.push_back(who + "the run sent " + std::to_string(sent) + " statements of " +
+                           std::to_string(items.size() - next));
+        return;
+      }
+      // The run stopped: the statement after the last one sent was refused.
+      const size_t refused = next + sent;
+      if (refused >= items.size()) {
+        faults.push_back(who + "the run stopped after its last statement\n" + Messages());
+        return;
+      }
+      const TItem& item = items[refused];
+      if (harmless || item.isSwitch)
+        faults.push_back(who + item.label + ": the run stopped\n" + Messages());
+      else if (!Said("запрос не выполнен") || !(Said(item.refused) || Said(source.refused)))
+        faults.push_back(who + item.label + ": the run stopped without naming " + item.refused + "\n" + Messages());
+      next = refused + 1;
+    }
+  }
+
+  // The error text a statement's -TryExec left; empty when it ran.
+  std::string ErrorOf(size_t item) const {
+    const std::string lead = ItemLead(item);
+    for (const std::string& text : messages_)
+      if (text.rfind(lead, 0) == 0) return text.substr(lead.size());
+    return "(no word of it)";
+  }
+
+  std::string Messages() const {
+    std::string all;
+    for (const std::string& text : messages_) all += "    " + text + "\n";
+    return all;
+  }
+
+private:
+  TDebugProc savedDebug_ = nullptr;
+  std::vector<std::string> statements_;
+};
+
+std::vector<TValueSource> ValueSources() {
+  return {
+      {"typed", "-Dialog Edit Var N Show", {"%N", "[=N]"}, "переменной N",
+       [](LirnSqlPlaces&, const std::string& value) { test::TypeIntoTheDialog({value}); },
+       [](const std::string& value) { return !HasLineBreak(value); }},
+      {"a row's", "-Open B \"select v from vals\"", {"[*B.V]"}, "поля B.V",
+       [](LirnSqlPlaces& test, const std::string& value) {
+         std::string quoted;
+         for (const char c : value) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+         test.Sql("DELETE FROM vals");
+         test.Sql("INSERT INTO vals VALUES ('" + quoted + "')");
+       }},
+  };
+}
+
+TEST_F(LirnSqlPlaces, AValueFromDataKeepsTheShapeOfEveryStatementOrTheRunStopsBeforeSendingIt) {
+  std::vector<std::string> faults;
+  std::vector<std::string> values = {kHarmless};
+  values.insert(values.end(), std::begin(kHostile), std::end(kHostile));
+  for (const TValueSource& source : ValueSources()) {
+    for (size_t reference = 0; reference < source.references.size(); ++reference) {
+      for (size_t v = 0; v < values.size(); ++v) {
+        if (!source.carries(values[v])) continue;
+        // Half the runs start with backslashes as text, half with them
+        // escaping, each switching to the other reading half way.
+        Check(source, reference, values[v], v % 2 == 1, faults);
+      }
+    }
+  }
+  std::string shown;
+  for (size_t i = 0; i < faults.size() && i < 100000; ++i) shown += faults[i] + "\n";
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << shown;
+}
+
+}  // namespace
+}  // namespace qel
