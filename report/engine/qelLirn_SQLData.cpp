@@ -213,7 +213,7 @@ public:
     if (word == "function" || word == "procedure") Creates = Creates || First() == "create";
     if (word == "execute" || word == "exec") Executes = true;
     if (word == "sp_executesql") ExecutesText = true;
-    if (head_.size() < head_.capacity()) head_.push_back(word);
+    if (head_.size() < kHeadWords) head_.push_back(word);
     recent_[2] = std::move(recent_[1]);
     recent_[1] = std::move(recent_[0]);
     recent_[0] = std::move(word);
@@ -235,10 +235,9 @@ public:
   bool ExecutesText = false; // sp_executesql stands in it
   bool AfterWord = false;    // the last word is what stands last
 
-  TStatementWords() { head_.reserve(8); }
-
 private:
-  std::vector<std::string> head_;
+  static constexpr size_t kHeadWords = 8;
+  std::vector<std::string> head_;  // the first words
   std::array<std::string, 3> recent_;
   std::string none_;
 };

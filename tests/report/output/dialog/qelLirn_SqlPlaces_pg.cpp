@@ -158,6 +158,7 @@ struct TPlace {
   const char* sql;
   bool everyCommand;  // every text command is tried here, not only the value as it is
   bool onlyWhereBackslashesEscape = false;  // the author's own text is right only then
+  bool withoutLiterals = false;  // how backslashes are read cannot matter: tried under one reading
 };
 
 const TPlace kPlaces[] = {
@@ -177,14 +178,14 @@ const TPlace kPlaces[] = {
     {"dollar quotes", "select $$@$$ as v", false},
     {"tagged dollar quotes", "select $q$@$q$ as v", false},
     {"a DO body's literal", "do $$ begin perform '@'; end $$", true},
-    {"a DO body's code", "do $$ begin perform @; end $$", false},
+    {"a DO body's code", "do $$ begin perform @; end $$", false, false, true},
     {"a DO body's dollar quotes", "do $$ begin perform $q$@$q$; end $$", false},
     {"a DO body's line comment", "do $$ begin perform 1; -- @\r\nend $$", false},
     {"a DO body's block comment", "do $$ begin perform 1 /*@*/; end $$", false},
     {"a function body", "create or replace function pg_temp.qel_probe() returns text language sql as $$ select '@'::text $$", false},
-    {"a number", "select @ as v", true},
-    {"a difference", "select 3-@ as v", false},
-    {"a list", "select 1 as v where 1 in (@)", false},
+    {"a number", "select @ as v", true, false, true},
+    {"a difference", "select 3-@ as v", false, false, true},
+    {"a list", "select 1 as v where 1 in (@)", false, false, true},
 };
 
 // The statement's own characters as a key script writes them: the format
@@ -330,6 +331,14 @@ std::string SettingKeys(bool backslashes) {
 class LirnSqlPlaces : public LirnServerRoad {
 public:
   void Sql(const std::string& text) { LirnServerRoad::Sql(text); }
+  // The one row of vals holds the value (the server reading backslashes
+  // as text).
+  void PutRow(const std::string& value) {
+    std::string quoted;
+    for (const char c : value) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    Sql("DELETE FROM vals");
+    Sql("INSERT INTO vals VALUES ('" + quoted + "')");
+  }
 
 protected:
   void SetUp() override {
@@ -368,6 +377,7 @@ protected:
       if (!items.empty()) items.push_back(TItem{SettingKeys(backslashes), "", backslashes, "", "", true});
       for (const TPlace& place : kPlaces) {
         if (place.onlyWhereBackslashesEscape && !backslashes) continue;
+        if (place.withoutLiterals && backslashes != firstBackslashes) continue;
         for (const TTextCommand& command : kCommands) {
           if (&command != &kCommands[0] && (reference > 0 || !place.everyCommand)) continue;
           const std::string sql = place.sql;
@@ -393,58 +403,72 @@ protected:
   // breaks the rules goes to faults.
   void Check(const TValueSource& source, size_t reference, const std::string& value, bool firstBackslashes,
              std::vector<std::string>& faults) {
-    const bool harmless = value == kHarmless;
     const std::vector<TItem> items = Items(source, reference, firstBackslashes);
     const std::string who = std::string(source.name) + " " + source.references[reference] + " = \"" + value + "\" | ";
     size_t next = 0;
     while (next < items.size()) {
-      Sql("SET standard_conforming_strings TO on");
-      std::string keys = source.keys + " " + SettingKeys(items[next].backslashes);
-      for (size_t i = next; i < items.size(); ++i)
-        keys += " " + items[i].keys + (items[i].isSwitch ? "" : " -Mes \"" + ItemLead(i) + "%LastErrText\"");
-      source.provide(*this, value);
-      statements_.clear();
-      const bool ran = Run(keys);
+      const bool ran = RunFrom(source, value, items, next);
       // The first statement is the run's own switch.
-      const size_t sent = statements_.empty() ? 0 : statements_.size() - 1;
-      for (size_t k = 0; k < sent && next + k < items.size(); ++k) {
-        const TItem& item = items[next + k];
-        if (item.isSwitch) continue;
-        const std::string& statement = statements_[k + 1];
-        // A statement the server reads otherwise than the program (its
-        // statement splitter) fails to parse there.
-        const std::string failure = ErrorOf(next + k);
-        if (failure.find("syntax error") != std::string::npos || failure.find("unterminated") != std::string::npos ||
-            (harmless && !failure.empty()))
-          faults.push_back(who + item.label + ": the server refused «" + statement + "»: " + failure);
-        if (harmless && statement != item.expected)
-          faults.push_back(who + item.label + ": «" + statement + "», not «" + item.expected + "»");
-        const TShape shape = ShapeOf(statement, item.backslashes);
-        const TShape meant = ShapeOf(item.expected, item.backslashes);
-        if (!harmless && shape != meant)
-          faults.push_back(who + item.label + ": «" + statement + "» reads " + Joined(shape) + ", not " + Joined(meant));
-      }
+      const size_t sent = std::min(statements_.empty() ? 0 : statements_.size() - 1, items.size() - next);
+      for (size_t k = 0; k < sent; ++k) CheckSent(items[next + k], next + k, statements_[k + 1], value, who, faults);
       if (Column("select count(*) from people") != std::vector<std::string>{"4"})
         faults.push_back(who + "the run changed the table of people");
+      next += sent;
       if (ran) {
-        if (next + sent != items.size())
-          faults.push_back(who + "the run sent " + std::to_string(sent) + " statements of " +
-                           std::to_string(items.size() - next));
+        if (next != items.size()) faults.push_back(who + "the run ended before its last statement");
         return;
       }
       // The run stopped: the statement after the last one sent was refused.
-      const size_t refused = next + sent;
-      if (refused >= items.size()) {
+      if (next == items.size()) {
         faults.push_back(who + "the run stopped after its last statement\n" + Messages());
         return;
       }
-      const TItem& item = items[refused];
-      if (harmless || item.isSwitch)
-        faults.push_back(who + item.label + ": the run stopped\n" + Messages());
-      else if (!Said("запрос не выполнен") || !(Said(item.refused) || Said(source.refused)))
-        faults.push_back(who + item.label + ": the run stopped without naming " + item.refused + "\n" + Messages());
-      next = refused + 1;
+      CheckRefused(source, items[next], value, who, faults);
+      ++next;
     }
+  }
+
+  // A run of the items from `next` on, starting under the reading of
+  // backslashes of the first; true when it ran to its end.
+  bool RunFrom(const TValueSource& source, const std::string& value, const std::vector<TItem>& items,
+               size_t next) {
+    Sql("SET standard_conforming_strings TO on");
+    std::string keys = source.keys + " " + SettingKeys(items[next].backslashes);
+    for (size_t i = next; i < items.size(); ++i)
+      keys += " " + items[i].keys + (items[i].isSwitch ? "" : " -Mes \"" + ItemLead(i) + "%LastErrText\"");
+    source.provide(*this, value);
+    statements_.clear();
+    return Run(keys);
+  }
+
+  // A statement sent has the shape the harmless value gives it, and the
+  // server read it as it read that one.
+  void CheckSent(const TItem& item, size_t index, const std::string& statement, const std::string& value,
+                 const std::string& who, std::vector<std::string>& faults) const {
+    if (item.isSwitch) return;
+    const bool harmless = value == kHarmless;
+    // A statement the server reads otherwise than the program (its
+    // statement splitter) fails to parse there.
+    const std::string failure = ErrorOf(index);
+    if (failure.find("syntax error") != std::string::npos || failure.find("unterminated") != std::string::npos ||
+        (harmless && !failure.empty()))
+      faults.push_back(who + item.label + ": the server refused «" + statement + "»: " + failure);
+    if (harmless && statement != item.expected)
+      faults.push_back(who + item.label + ": «" + statement + "», not «" + item.expected + "»");
+    const TShape shape = ShapeOf(statement, item.backslashes);
+    const TShape meant = ShapeOf(item.expected, item.backslashes);
+    if (!harmless && shape != meant)
+      faults.push_back(who + item.label + ": «" + statement + "» reads " + Joined(shape) + ", not " + Joined(meant));
+  }
+
+  // A statement refused is one with a hostile value, and the refusal names
+  // the value.
+  void CheckRefused(const TValueSource& source, const TItem& item, const std::string& value, const std::string& who,
+                    std::vector<std::string>& faults) const {
+    if (value == kHarmless || item.isSwitch)
+      faults.push_back(who + item.label + ": the run stopped\n" + Messages());
+    else if (!Said("запрос не выполнен") || !(Said(item.refused) || Said(source.refused)))
+      faults.push_back(who + item.label + ": the run stopped without naming " + item.refused + "\n" + Messages());
   }
 
   // The error text a statement's -TryExec left; empty when it ran.
@@ -472,12 +496,7 @@ std::vector<TValueSource> ValueSources() {
        [](LirnSqlPlaces&, const std::string& value) { test::TypeIntoTheDialog({value}); },
        [](const std::string& value) { return !HasLineBreak(value); }},
       {"a row's", "-Open B \"select v from vals\"", {"[*B.V]"}, "поля B.V",
-       [](LirnSqlPlaces& test, const std::string& value) {
-         std::string quoted;
-         for (const char c : value) quoted += c == '\'' ? std::string("''") : std::string(1, c);
-         test.Sql("DELETE FROM vals");
-         test.Sql("INSERT INTO vals VALUES ('" + quoted + "')");
-       }},
+       [](LirnSqlPlaces& test, const std::string& value) { test.PutRow(value); }},
   };
 }
 
@@ -498,6 +517,84 @@ TEST_F(LirnSqlPlaces, AValueFromDataKeepsTheShapeOfEveryStatementOrTheRunStopsBe
   std::string shown;
   for (size_t i = 0; i < faults.size() && i < 100000; ++i) shown += faults[i] + "\n";
   EXPECT_TRUE(faults.empty()) << faults.size() << " faults:\n" << shown;
+}
+
+
+// The cases of the places and commands above as a report's author and an
+// attacker meet them, read back from the table and the report.
+struct TSqlCase {
+  const char* what;
+  const char* typed;  // into the dialog's edit N; nullptr: no dialog
+  const char* row;    // the row of vals, opened as B; nullptr: none
+  std::string keys;
+  bool runs;
+  std::vector<std::string> added;  // the names of people 9, 10 ... afterwards
+  const char* listed = nullptr;    // a name the report lists
+  const char* said = nullptr;      // a piece of the run's messages
+};
+
+TEST_F(LirnSqlPlaces, AuthorsAndAttackersMeetTheRulesInWholeScripts) {
+  const std::string report = "-RepFormat Text -File \"" + Path("r.txt") + "\" -Width name 40 -RepBuild";
+  const auto listing = [&report](const std::string& where) {
+    return "-RepQ \"select name from people where " + where + " order by id\" " + report;
+  };
+  const std::string longHostile = "zzzzzzzzzzzzzzzzzzzz' or name = 'secret";
+  const TSqlCase cases[] = {
+      {"a DO body's literal", "a'); delete from people; --", nullptr,
+       "-Exec \"do $$ begin insert into people(id, name) values (9, '%N'); end $$\"", true,
+       {"a'); delete from people; --"}},
+      {"a backslash before a typed value", "' or name=$$secret$$ --", nullptr,
+       "-Exec \"insert into people(id, name) values (9, E'\\%N')\"", true, {"' or name=$$secret$$ --"}},
+      {"a backslash before a row's value where the server reads it", nullptr, "'); delete from people; --",
+       "-Exec \"set standard_conforming_strings = off\" -Exec \"insert into people(id, name) values (9, "
+       "'C:\\\\[*B.V]')\"",
+       true, {"C:'); delete from people; --"}},
+      {"a setting changed between statements", "\\' or name=$$secret$$ --", nullptr,
+       "-Exec \"select '%N' as probe\" -Exec \"set standard_conforming_strings = off\" " +
+           listing("name = '%N'"),
+       true, {}, nullptr, nullptr},
+      {"a semicolon of a value after an escaped quote", "a; b", nullptr,
+       "-Exec \"set standard_conforming_strings = off\" -Exec \"insert into people(id, name) values (9, "
+       "'it\\\\'s'); insert into people(id, name) values (10, '%N')\"",
+       true, {"it's", "a; b"}},
+      {"slices of a typed name", "Иванов", nullptr,
+       "-Exec \"insert into people(id, name) values (9, '[RIGHT4;%N]'), (10, '[T3;%N]'), (11, '[R8;%N]'), "
+       "(12, '[MID2;3;[=N]]'), (13, '[+[=N]]')\"",
+       true, {"анов", "Ива", "  Иванов", "ван", "Иванов"}},  // "+" cases Latin letters alone
+      {"slices of a typed number", "19", nullptr,
+       "-Exec \"insert into people(id, name) values ([RIGHT1;%N], 'x'), (1[MID2;1;[=N]], 'y')\"", true,
+       {"x", "y"}},
+      {"a slice of a condition for a number", "999 or true", nullptr,
+       "-Exec \"delete from people where id = [MID4;100;%N]\"", false, {}, nullptr, "переменной N"},
+      {"a row's long value cut inside a literal", nullptr, longHostile.c_str(),
+       listing("name = '[RIGHT40;[*B.V]]'"), true, {}, nullptr, nullptr},
+      {"a row's name sliced inside a literal", nullptr, "O'Brien", listing("name = '[RIGHT7;[*B.V]]'"), true, {},
+       "O'Brien"},
+  };
+  for (const TSqlCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sql("DELETE FROM people WHERE id > 4");
+    Sql("SET standard_conforming_strings TO on");
+    std::string keys = c.keys;
+    if (c.row) {
+      PutRow(c.row);
+      keys = "-Open B \"select v from vals\" " + keys;
+    }
+    if (c.typed) {
+      test::TypeIntoTheDialog({c.typed});
+      keys = "-Dialog Edit Var N Show " + keys;
+    }
+    DeleteFile(Path("r.txt"));
+    EXPECT_EQ(Run(keys), c.runs) << keys << "\n" << Messages();
+    Sql("SET standard_conforming_strings TO on");
+    std::vector<std::string> names = {"Иванов", "O'Brien", "secret", "[?6*7]"};
+    names.insert(names.end(), c.added.begin(), c.added.end());
+    EXPECT_EQ(Column("select name from people order by id"), names) << keys;
+    const std::string listed = Read(Path("r.txt"));
+    if (FileExists(Path("r.txt"))) EXPECT_EQ(listed.find("secret"), std::string::npos) << listed;
+    if (c.listed) EXPECT_NE(listed.find(c.listed), std::string::npos) << listed;
+    if (c.said) EXPECT_TRUE(Said(c.said)) << Messages();
+  }
 }
 
 }  // namespace
