@@ -53,16 +53,6 @@ protected:
     return Read(file);
   }
 
-  std::vector<std::string> Column(const std::string& sql) {
-    std::unique_ptr<TZQuery> query(Create<TZQuery>(nullptr));
-    query->SetConnection(connection_.get());
-    query->SQL()->SetText(sql);
-    query->Open();
-    std::vector<std::string> values;
-    for (; !query->Eof(); query->Next()) values.push_back(query->Fields()->Fields(0)->AsString());
-    return values;
-  }
-
   std::string Messages() const {
     std::string all;
     for (const std::string& text : messages_) all += text + "\n";

@@ -359,16 +359,6 @@ protected:
     LirnServerRoad::TearDown();
   }
 
-  std::vector<std::string> Column(const std::string& sql) {
-    std::unique_ptr<TZQuery> query(Create<TZQuery>(nullptr));
-    query->SetConnection(connection_.get());
-    query->SQL()->SetText(sql);
-    query->Open();
-    std::vector<std::string> values;
-    for (; !query->Eof(); query->Next()) values.push_back(query->Fields()->Fields(0)->AsString());
-    return values;
-  }
-
   // The statements for one reference, under one reading of backslashes
   // and then the other.
   std::vector<TItem> Items(const TValueSource& source, size_t reference, bool firstBackslashes) {
@@ -591,9 +581,11 @@ TEST_F(LirnSqlPlaces, AuthorsAndAttackersMeetTheRulesInWholeScripts) {
     names.insert(names.end(), c.added.begin(), c.added.end());
     EXPECT_EQ(Column("select name from people order by id"), names) << keys;
     const std::string listed = Read(Path("r.txt"));
-    if (FileExists(Path("r.txt"))) EXPECT_EQ(listed.find("secret"), std::string::npos) << listed;
-    if (c.listed) EXPECT_NE(listed.find(c.listed), std::string::npos) << listed;
-    if (c.said) EXPECT_TRUE(Said(c.said)) << Messages();
+    EXPECT_EQ(listed.find("secret"), std::string::npos) << listed;
+    EXPECT_NE(listed.find(c.listed ? c.listed : ""), std::string::npos) << listed;
+    if (c.said) {
+      EXPECT_TRUE(Said(c.said)) << Messages();
+    }
   }
 }
 
