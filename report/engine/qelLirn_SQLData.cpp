@@ -194,6 +194,7 @@ enum class TPlace {
   Code,
   Literal,         // '…', N'…' (backslashes escape by the server's setting)
   EscapeLiteral,   // E'…' (backslashes escape)
+  BitString,       // B'…' and X'…' of PostgreSQL (no backslash escapes)
   UnicodeText,     // U&'…' and U&"…" (the escape character may be named after it)
   Name,            // "…"
   BracketName,     // […] (MS SQL)
@@ -333,6 +334,7 @@ private:
       case TPlace::EscapeLiteral: ReadLiteral(); break;
       // Its escapes make characters, never its end.
       case TPlace::UnicodeText: ReadQuoted(Top().QuoteClose, true); break;
+      case TPlace::BitString: ReadQuoted('\'', true); break;
       case TPlace::Name: ReadQuoted('"', dialect_ != TDialect::Oracle); break;
       case TPlace::BracketName: ReadQuoted(']', true); break;
       case TPlace::QuoteOfItsOwn: ReadQuoteOfItsOwn(); break;
@@ -396,6 +398,8 @@ private:
       return;
     } else if (PostgreSQL() && word == "e") {
       OpenText(TPlace::EscapeLiteral, 1);
+    } else if (PostgreSQL() && (word == "b" || word == "x")) {
+      OpenText(TPlace::BitString, 1);
     } else if (dialect_ == TDialect::Oracle && (word == "q" || word == "nq") && at_ + 1 < sql_.size()) {
       const char open = sql_[at_ + 1];
       const std::string_view opens = "[{(<", closes = "]})>";
@@ -664,6 +668,7 @@ private:
         reason = PutInLiteral(put, value.Value);
         break;
       case TPlace::UnicodeText: reason = kUnicodeEscapes; break;
+      case TPlace::BitString: PutDoubling(put, value.Value, "'"); break;
       case TPlace::Name:
         if (dialect_ == TDialect::Oracle && value.Value.find('"') != std::string::npos) reason = kQuoteInName;
         PutDoubling(put, value.Value, "\"");

@@ -54,6 +54,8 @@ TEST(LirnSQLData, AValueTakesTheFormItsPlaceInTheStatementAsks) {
       {dbkPGS, "where name = e'", "a\\b", "'", pbText, "where name = e'a\\\\b'", nullptr},
       {dbkPGS, "where name = '", "a\\b", "'", pbText, "where name = 'a\\b'", nullptr},
       {dbkPGS, "where name = B'", "1' or 1=1 --", "'", pbText, "where name = B'1'' or 1=1 --'", nullptr},
+      // A bit string reads no backslash, whatever the setting.
+      {dbkPGS, "where name = x'\\", "' or 1=1 --", "'", pbEscape, "where name = x'\\'' or 1=1 --'", nullptr},
       {dbkPGS, "where \"", "a\"b", "\" = 1", pbText, "where \"a\"\"b\" = 1", nullptr},
       {dbkPGS, "where id = ", "42", "", pbText, "where id = 42", nullptr},
       {dbkPGS, "where id = 3-", "-1", "", pbText, "where id = 3-(-1)", nullptr},
