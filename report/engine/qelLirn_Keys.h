@@ -17,6 +17,7 @@
 
 #include "report/engine/qelLirn_Formula.h"
 #include "report/engine/qelLirn_KeyTypes.h"
+#include "report/engine/qelLirn_SQLData.h"
 
 namespace qel {
 

@@ -13,6 +13,7 @@
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/strutils.h"
+#include "report/engine/qelLirn_Keys.h"
 
 namespace qel {
 

@@ -25,9 +25,10 @@
 
 #include "platform/db/fieldtypes.h"
 #include "platform/rtl/systypes.h"
-#include "report/engine/qelLirn_Keys.h"
 
 namespace qel {
+
+struct TDef;
 
 enum TSQLDataKind : char {
   sdkVariable = 'v',  // a variable's value
