@@ -18,18 +18,16 @@
 #include "platform/ui/uitest.h"
 #include "report/output/dialog/qelLirn_DlgForm.h"
 #include "tests/report/output/dialog/dlg_typing.h"
-#include "tests/report/output/lirn_road_pg_fixture.h"
+#include "tests/report/output/dialog/dlg_people_fixture.h"
 
 namespace qel {
 namespace {
 
-class LirnDialogSql : public LirnServerRoad {
+class LirnDialogSql : public LirnPeopleRoad {
 protected:
   void SetUp() override {
-    LirnServerRoad::SetUp();
+    LirnPeopleRoad::SetUp();
     if (!connection_) return;
-    Sql("CREATE TABLE people (id integer PRIMARY KEY, name text)");
-    Sql("INSERT INTO people VALUES (1, 'Иванов'), (2, 'O''Brien'), (3, 'secret'), (4, '[?6*7]')");
     // What a refreshed source was asked for, in the order asked.
     Sql("CREATE TABLE seen_log (n serial, name text)");
     Sql("CREATE FUNCTION seen(text) RETURNS integer LANGUAGE sql AS "
@@ -37,7 +35,7 @@ protected:
   }
   void TearDown() override {
     SetModalHook({});
-    LirnServerRoad::TearDown();
+    LirnPeopleRoad::TearDown();
   }
 
   // The one dialog screen of the script gets the texts typed into its
@@ -213,8 +211,7 @@ protected:
   void Check(const TDataAttack& c) {
     SCOPED_TRACE(c.what);
     // Each case starts from the four people, whatever the one before did.
-    Sql("DELETE FROM people");
-    Sql("INSERT INTO people VALUES (1, 'Иванов'), (2, 'O''Brien'), (3, 'secret'), (4, '[?6*7]')");
+    RefillPeople();
     Sql(c.backslashLiterals ? "SET standard_conforming_strings TO off"
                             : "SET standard_conforming_strings TO on");
     std::string keys = c.keys;

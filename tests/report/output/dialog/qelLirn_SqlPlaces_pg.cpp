@@ -21,7 +21,7 @@
 #include "core/qelmessages.h"
 #include "platform/zdb/zdataset.h"
 #include "tests/report/output/dialog/dlg_typing.h"
-#include "tests/report/output/lirn_road_pg_fixture.h"
+#include "tests/report/output/dialog/dlg_people_fixture.h"
 
 namespace qel {
 namespace {
@@ -328,9 +328,9 @@ std::string SettingKeys(bool backslashes) {
   return std::string("-Exec \"set standard_conforming_strings = ") + (backslashes ? "off" : "on") + "\"";
 }
 
-class LirnSqlPlaces : public LirnServerRoad {
+class LirnSqlPlaces : public LirnPeopleRoad {
 public:
-  void Sql(const std::string& text) { LirnServerRoad::Sql(text); }
+  void Sql(const std::string& text) { LirnPeopleRoad::Sql(text); }
   // The one row of vals holds the value (the server reading backslashes
   // as text).
   void PutRow(const std::string& value) {
@@ -342,10 +342,8 @@ public:
 
 protected:
   void SetUp() override {
-    LirnServerRoad::SetUp();
+    LirnPeopleRoad::SetUp();
     if (!connection_) return;
-    Sql("CREATE TABLE people (id integer PRIMARY KEY, name text)");
-    Sql("INSERT INTO people VALUES (1, 'Иванов'), (2, 'O''Brien'), (3, 'secret'), (4, '[?6*7]')");
     Sql("CREATE TABLE vals (v text)");
     savedDebug_ = DebugProc;
     statementsSeen = &statements_;
@@ -356,7 +354,7 @@ protected:
     statementsSeen = nullptr;
     SetModalHook({});
     if (connection_) Sql("SET standard_conforming_strings TO on");
-    LirnServerRoad::TearDown();
+    LirnPeopleRoad::TearDown();
   }
 
   // The statements for one reference, under one reading of backslashes
@@ -401,8 +399,10 @@ protected:
       // The first statement is the run's own switch.
       const size_t sent = std::min(statements_.empty() ? 0 : statements_.size() - 1, items.size() - next);
       for (size_t k = 0; k < sent; ++k) CheckSent(items[next + k], next + k, statements_[k + 1], value, who, faults);
-      if (Column("select count(*) from people") != std::vector<std::string>{"4"})
+      if (Column("select count(*) from people") != std::vector<std::string>{"4"}) {
         faults.push_back(who + "the run changed the table of people");
+        RefillPeople();
+      }
       next += sent;
       if (ran) {
         if (next != items.size()) faults.push_back(who + "the run ended before its last statement");
@@ -563,7 +563,7 @@ TEST_F(LirnSqlPlaces, AuthorsAndAttackersMeetTheRulesInWholeScripts) {
   };
   for (const TSqlCase& c : cases) {
     SCOPED_TRACE(c.what);
-    Sql("DELETE FROM people WHERE id > 4");
+    RefillPeople();
     Sql("SET standard_conforming_strings TO on");
     std::string keys = c.keys;
     if (c.row) {
