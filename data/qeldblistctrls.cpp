@@ -828,19 +828,26 @@ std::string FieldCaptionForUser(TField* field) {
   return Trim(caption);
 }
 
+bool RequiredFieldLeftEmpty(TField* field) {
+  if (!field->Required() || field->ReadOnly() || field->FieldKind() != fkData || field->DataType() == ftAutoInc)
+    return false;
+  return field->IsNull() || (IsTextField(field) && Trim(field->AsString()).empty());
+}
+
+std::string EmptyRequiredFieldText(TField* field) {
+  return "Поле «" + FieldCaptionForUser(field) + "» должно быть заполнено";
+}
+
 void RefuseEmptyRequiredField(TField* field) {
   field->FocusControl();
-  throw EDatabaseError("Поле «" + FieldCaptionForUser(field) + "» должно быть заполнено");
+  throw EDatabaseError(EmptyRequiredFieldText(field));
 }
 
 void CheckRequiredFields(TDataSet* dataSet) {
   if (!dataSet) return;
   for (int i = 0; i < dataSet->FieldCount(); ++i) {
     TField* field = dataSet->Fields()->Fields(i);
-    if (!field->Required() || field->ReadOnly() || field->FieldKind() != fkData || field->DataType() == ftAutoInc)
-      continue;
-    if (!field->IsNull() && !(IsTextField(field) && Trim(field->AsString()).empty())) continue;
-    RefuseEmptyRequiredField(field);
+    if (RequiredFieldLeftEmpty(field)) RefuseEmptyRequiredField(field);
   }
 }
 

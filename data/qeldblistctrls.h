@@ -282,6 +282,13 @@ void CheckRequiredFields(TDataSet* dataSet);
 // The caption the user knows the field by: its descriptor's, else its
 // display name, on one line.
 std::string FieldCaptionForUser(TField* field);
+// Whether the field is one the user must fill and has left empty: a
+// required data field (not read-only, no counter) that is null, or blank
+// for a text.
+bool RequiredFieldLeftEmpty(TField* field);
+// The refusal that names the field by its caption: "Поле «...» должно быть
+// заполнено".
+std::string EmptyRequiredFieldText(TField* field);
 // Refuses the save of the record whose required field is empty, naming the
 // field's caption; the field gets the focus.
 [[noreturn]] void RefuseEmptyRequiredField(TField* field);

@@ -529,6 +529,21 @@ INSERT INTO listfld (rootid, fieldname, index, name, displaylabel, visible, sear
   ('приём_сотрудника', 'SALARY',   6, 'Оклад',         'Оклад',         true,  false, 12, '#,##0.00', '', '', '', '', '', '', '', '', '', 'Оклад в рублях', true)
 ON CONFLICT (rootid, fieldname) DO NOTHING;
 
+-- The first page asks for the name and the department alone: the post,
+-- the salary and the hire date have pages of their own.
+INSERT INTO grid_setups (id, listname, userflag) VALUES (2, 'приём_сотрудника', 0)
+ON CONFLICT (id) DO NOTHING;
+INSERT INTO grid_setup_items (setupid, typeid, val) VALUES (2, -45110, '131150')
+ON CONFLICT DO NOTHING;
+INSERT INTO grid_setup_fields (setupid, rootid, fieldindex, fieldvisible, fieldpropertyvisible,
+                               fieldcolumnwidth) VALUES
+  (2, 'NAME',     0, 1, 1, 34),
+  (2, 'DEPTNAME', 1, 1, 1, 30),
+  (2, 'POST',     2, 0, 1, 16),
+  (2, 'HIREDATE', 3, 0, 1, 11),
+  (2, 'SALARY',   4, 0, 1, 12)
+ON CONFLICT DO NOTHING;
+
 INSERT INTO tree_nodes (id, parentid, typeid, name, imageindex, selectedindex,
                         textstyle, objlistid, scriptid, panelscriptid) VALUES
   (131150, 131100, 131202, 'Приём сотрудника', 3, 3, 0, 'приём_сотрудника', NULL, '..ПриёмСотрудника')
@@ -542,7 +557,7 @@ INSERT INTO scripts (rootid, name, script) VALUES
 object HireHint: TQELPanel
   Align = alClient
   BevelOuter = bvNone
-  Caption = 'Нового сотрудника принимает сценарий «Приём сотрудника» (меню окна, «Сценарии»).'
+  Caption = 'Нового сотрудника принимает сценарий «Приём сотрудника»: кнопка «Меню» на панели инструментов, «Сценарии».'
 end
 .HireWiz:TWiz
 Caption = 'Приём сотрудника'
@@ -643,8 +658,9 @@ begin
   Result := 0;
 end;
 
-{ "Готово" on the last page: the salary must be above nothing; then the
-  employee is written. A refused employee keeps the page open. }
+{ "Далее" on the last page: the salary must be above nothing; then the
+  employee is written, and the user told who was hired. A refused employee
+  keeps the page open. }
 function T.SaveHire(Sender: TObject; Args: TObject; Res: Integer): Integer;
 var
   Hire: TDataSet;
@@ -656,6 +672,8 @@ begin
     ShowMessage('Укажите оклад больше нуля.')
   else begin
     Hire.Post;
+    ShowMessage('Принят сотрудник ' + Hire.FieldByName('NAME').AsString + ': отдел «' +
+      Hire.FieldByName('DEPTNAME').AsString + '», должность «' + Hire.FieldByName('POST').AsString + '».');
     Result := 0;
   end;
 end;

@@ -121,7 +121,12 @@ void TSelectForm::FormShow(TObject* sender) {
   if (auto* spList = dynamic_cast<TQELZeosSPList*>(table)) spList->SetUniqueKeyFields("");
   const std::string lookupFields = link ? link->LookupKeyFields() : std::string();
   SetLookupKey(table, lookupFields, keys, Variant());
-  if (TListDesc* owner = PropDescListDesc(control->PropDesc())) SetFormCaption(owner->DisplayName());
+  // Named after the list it shows: the staff chosen for an operation's
+  // employee are "Сотрудники", not the journal the cell belongs to.
+  if (TListDesc* shown = list->GetListDescObject())
+    SetFormCaption(shown->DisplayName());
+  else if (TListDesc* owner = PropDescListDesc(control->PropDesc()))
+    SetFormCaption(owner->DisplayName());
   table->Open();
   if (!lookupFields.empty()) table->Locate(lookupFields, keys, {loCaseInsensitive, loPartialKey});
 }

@@ -538,9 +538,11 @@ void TWizCardForm::RevertResolution() {
 }
 
 void TWizCardForm::NextStateBtnClick(TObject*) {
-  const std::string target = NextStatePanel ? NextStatePanel->Caption() : std::string();
-  if (AskYesNo("Сохранить изменения и перейти в следующее состояние?\r(" + target + ")") == mrYes)
-    DoStateTransition();
+  RunCommandOnce([this] {
+    const std::string target = NextStatePanel ? NextStatePanel->Caption() : std::string();
+    if (AskYesNo("Сохранить изменения и перейти в следующее состояние?\r(" + target + ")") == mrYes)
+      DoStateTransition();
+  });
 }
 
 void TWizCardForm::DoStateTransition() {

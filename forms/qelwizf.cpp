@@ -10,14 +10,19 @@
 #include "core/qelmessages.h"
 #include "core/qelsys.h"
 #include "core/qelunits.h"
+#include "data/qeldbintf.h"
+#include "data/qeldblistctrls.h"
+#include "data/qeldsutil.h"
 #include "forms/qelaccessctrls.h"
 #include "forms/qeldllintf.h"
 #include "forms/qelobjdm.h"
 #include "grids/qeldbgrid.h"
 #include "grids/qeldbtreeview.h"
 #include "platform/classes/actions.h"
+#include "platform/classes/rtti.h"
 #include "platform/classes/shortcuts.h"
 #include "platform/db/dataset.h"
+#include "platform/db/datasource.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/messages.h"
@@ -27,7 +32,9 @@ namespace qel {
 
 namespace {
 
-// Short-cuts of the base form's actions: see qelbasef.
+// Short-cuts of the base form's actions: see qelbasef. The buttons and the
+// spacers between them lie right to left in the order of their right
+// edges; the spacers are gaps, drawn as nothing.
 const TFormText wizFormText("TWizForm", R"(inherited WizForm: TWizForm
   BorderIcons = [biMaximize]
   BorderStyle = bsSizeable
@@ -47,54 +54,74 @@ const TFormText wizFormText("TWizForm", R"(inherited WizForm: TWizForm
     object CancelSpeedBtn: TQELSpeedButton
       Action = WizCancelAction
       Align = alRight
+      Left = 720
       Width = 80
     end
     object Shape1: TShape
       Align = alRight
+      Left = 708
       Width = 12
+      Brush.Style = bsClear
+      Pen.Style = psClear
     end
     object OkSpeedBtn: TQELSpeedButton
       Action = WizNextAction
       Align = alRight
+      Left = 620
       Width = 88
     end
     object Shape2: TShape
       Align = alRight
+      Left = 608
       Width = 12
+      Brush.Style = bsClear
+      Pen.Style = psClear
     end
     object BackBtn: TQELSpeedButton
       Action = WizBackAction
       Align = alRight
+      Left = 520
       Width = 88
     end
     object Shape3: TShape
       Align = alRight
+      Left = 508
       Width = 12
+      Brush.Style = bsClear
+      Pen.Style = psClear
     end
     object SelectBtn: TQELSpeedButton
       Action = SelectAction
       Align = alRight
+      Left = 420
       Width = 88
     end
     object Shape4: TShape
       Align = alRight
+      Left = 408
       Width = 12
+      Brush.Style = bsClear
+      Pen.Style = psClear
     end
   end
   inherited ActionList: TActionList
     inherited SelectAction: TAction
       Visible = True
+      OnExecute = SelectActionExecute
     end
     inherited WizBackAction: TAction
       Visible = True
+      OnExecute = WizBackActionExecute
     end
     inherited WizNextAction: TAction
       Enabled = True
       Visible = True
+      OnExecute = WizNextActionExecute
     end
     inherited WizCancelAction: TAction
       Enabled = True
       Visible = True
+      OnExecute = WizCancelActionExecute
     end
     object WizAction: TAction
       OnExecute = WizActionExecute
@@ -147,6 +174,62 @@ void CollectControls(TWinControl* control, std::vector<T*>& found) {
     if (auto* wanted = ClassOrNil<T>(child)) found.push_back(wanted);
     if (auto* windowed = ClassOrNil<TWinControl>(child)) CollectControls(windowed, found);
   }
+}
+
+// The components `owner` owns, at any depth, of the class.
+template <class T>
+void CollectOwned(TComponent* owner, std::vector<T*>& found) {
+  for (int i = 0; i < owner->ComponentCount(); ++i) {
+    TComponent* component = owner->Components(i);
+    if (auto* wanted = ClassOrNil<T>(component)) found.push_back(wanted);
+    CollectOwned(component, found);
+  }
+}
+
+// The field a data-aware control shows: every one publishes its DataSource
+// and DataField.
+TField* EntryField(TControl* control) {
+  if (!IsPublishedProp(control, "DataSource") || !IsPublishedProp(control, "DataField")) return nullptr;
+  auto* source = ClassOrNil<TDataSource>(GetObjectProp(control, "DataSource"));
+  TDataSet* dataSet = source ? source->DataSet() : nullptr;
+  return dataSet ? dataSet->FindField(GetStrProp(control, "DataField")) : nullptr;
+}
+
+bool EntryReadOnly(TControl* control) {
+  return IsPublishedProp(control, "ReadOnly") && GetOrdProp(control, "ReadOnly") != 0;
+}
+
+// What an entry of the field sets: a lookup field writes its key fields.
+std::vector<TField*> FieldsSetThrough(TField* shown) {
+  std::vector<TField*> fields;
+  if (shown->FieldKind() == fkLookup && shown->DataSet())
+    shown->DataSet()->GetFieldList(fields, shown->KeyFields());
+  else
+    fields.push_back(shown);
+  return fields;
+}
+
+// Whether the entry of the field, in a record being written, is one the
+// user must fill and has left empty. What the user typed and has not left
+// yet is taken into the record first.
+bool EntryLeftEmpty(TField* shown) {
+  TDataSet* dataSet = shown ? shown->DataSet() : nullptr;
+  if (!dataSet || (dataSet->State() != dsEdit && dataSet->State() != dsInsert)) return false;
+  dataSet->UpdateRecord();
+  for (TField* field : FieldsSetThrough(shown))
+    if (RequiredFieldLeftEmpty(field)) return true;
+  return false;
+}
+
+// The first column of the grid, left to right, that the user must fill
+// and has left empty; -1 when none.
+int EmptyRequiredColumn(TQELCustomDBGrid* grid) {
+  if (grid->GridReadOnly()) return -1;
+  for (int i = 0; i < grid->Columns()->Count(); ++i) {
+    TQELDBVector* column = grid->Column(i);
+    if (column && column->Visible() && !column->ReadOnly() && EntryLeftEmpty(column->GetField())) return i;
+  }
+  return -1;
 }
 
 // The record grid class, when its unit is part of the program.
@@ -291,6 +374,7 @@ Integer TWiz::Accept(TYA*) {
   if (auto* page = ClassOrNil<TWizForm>(form))
     if (!page->WizEnabled() || !page->VisibleByRights()) form = page->NextForm();
   if (!form) return 0;
+  ReadOwnDataAnew();
   const Integer started = RunStepByName(this, "WizStart", StackOf(this));
   if (started > 0) return started;
   try {
@@ -322,6 +406,21 @@ Integer TWiz::Accept(TYA*) {
   RunStepByName(this, "WizFinal", StackOf(this));
   SelectRootsOnTrees();
   return -1;
+}
+
+void TWiz::ReadOwnDataAnew() {
+  std::vector<TDataSet*> dataSets;
+  CollectOwned(this, dataSets);
+  for (TDataSet* dataSet : dataSets) {
+    if (!dataSet->Active()) continue;
+    dataSet->Cancel();
+    // A list's rows posted by an earlier run stay in its cache until the
+    // list is reloaded; a plain data set reads its rows again.
+    if (IntfOf<IrDataSet>(dataSet))
+      RefreshDataSet(dataSet);
+    else
+      dataSet->Refresh();
+  }
 }
 
 void TWiz::SelectRootsOnTrees() {
@@ -416,10 +515,84 @@ void TWizForm::FormShow(TObject* sender) {
   TUtilForm::FormShow(sender);
   if (wiz_ && WizBackAction)
     WizBackAction->SetEnabled(!(onlyForward_ || wiz_->OnlyForward() || wiz_->IndexOfForm(this) == 0));
+  ShowSelectWhereItServes();
   if (OnFormShow) OnFormShow(sender);
   RunStepByName(this, "FormShow", StackOf(sender));
   PostMessage(this, AM_WIZSETTLEGRIDS);
   ApplyAccessToControls(this);
+  ChooseFirstEntry();
+}
+
+void TWizForm::ShowSelectWhereItServes() {
+  if (!SelectAction) return;
+  std::vector<TQELCustomDBGrid*> grids;
+  CollectControls(this, grids);
+  SelectAction->SetVisible(!grids.empty());
+}
+
+// The window gives the focus to its active control once it is shown; the
+// page chooses that control here, while it is being shown.
+void TWizForm::ChooseFirstEntry() {
+  if (ActiveControl()) return;
+  TWinControl* first = FindNextControl(nullptr, true, true, false);
+  if (first && GetParentForm(first) == this) SetActiveControl(first);
+}
+
+bool TWizForm::RequiredEntriesFilled() {
+  // The user fills the entries of a page shown; a hidden one goes on as
+  // its steps decide.
+  if (!Visible()) return true;
+  std::vector<TWinControl*> entries;
+  GetTabOrderList(entries);
+  for (TWinControl* entry : entries) {
+    if (!entry->CanFocus()) continue;
+    if (auto* grid = ClassOrNil<TQELCustomDBGrid>(entry)) {
+      const int column = EmptyRequiredColumn(grid);
+      if (column < 0) continue;
+      grid->SetDataVector(column);
+      ShowWarning(EmptyRequiredFieldText(grid->Column(column)->GetField()));
+      grid->SetFocus();
+      return false;
+    }
+    TField* field = EntryField(entry);
+    if (!field || EntryReadOnly(entry) || !EntryLeftEmpty(field)) continue;
+    ShowWarning(EmptyRequiredFieldText(field));
+    entry->SetFocus();
+    return false;
+  }
+  return true;
+}
+
+bool TWizForm::RunCommandOnce(const std::function<void()>& command) {
+  // A page that has its answer, shown still or hidden once its run went
+  // on, takes no more commands: the second click of a double click may
+  // arrive once the next page shows.
+  const bool answered = ModalResult() != mrNone && (FormState().Contains(fsModal) || !Visible());
+  if (commandRunning_ || answered) return false;
+  commandRunning_ = true;
+  // A command may free the page (a step that closes the window).
+  WatchComponent(this);
+  try {
+    command();
+  } catch (...) {
+    if (WatchedComponent(this)) commandRunning_ = false;
+    throw;
+  }
+  if (WatchedComponent(this)) commandRunning_ = false;
+  return true;
+}
+
+void TWizForm::WizNextActionExecute(TObject* sender) {
+  RunCommandOnce([&] { WizNextMIClick(sender); });
+}
+void TWizForm::WizBackActionExecute(TObject* sender) {
+  RunCommandOnce([&] { WizBackMIClick(sender); });
+}
+void TWizForm::WizCancelActionExecute(TObject* sender) {
+  RunCommandOnce([&] { WizCancelMIClick(sender); });
+}
+void TWizForm::SelectActionExecute(TObject* sender) {
+  RunCommandOnce([&] { WizSelectedFieldMIClick(sender); });
 }
 
 void TWizForm::AMSettleGrids(TMessage&) {
@@ -433,6 +606,7 @@ void TWizForm::AMSettleGrids(TMessage&) {
 }
 
 void TWizForm::WizNextMIClick(TObject* sender) {
+  if (!RequiredEntriesFilled()) return;
   if (OnNextMIClick) OnNextMIClick(sender);
   if (RunStepByName(this, "NextMIClick", StackOf(sender)) >= 1) return;
   if (wiz_) wiz_->ShowClientView(false);
@@ -559,8 +733,14 @@ void tyButton::SetHint(const std::string& value) {
 }
 
 void tyButton::ButtonClick(TObject*) {
-  if (!requestText_.empty() && AskYesNo(requestText_) == mrNo) return;
-  RunAndFree(StackOf(this));
+  auto press = [this] {
+    if (!requestText_.empty() && AskYesNo(requestText_) == mrNo) return;
+    RunAndFree(StackOf(this));
+  };
+  if (auto* page = ClassOrNil<TWizForm>(Owner()))
+    page->RunCommandOnce(press);
+  else
+    press();
 }
 
 void tyButton::Notification(TComponent* component, TOperation operation) {
@@ -619,6 +799,10 @@ QEL_RTTI(TWizForm) {
   c.Method<&TWizForm::FormKeyDown>("FormKeyDown");
   c.Method<&TWizForm::FormKeyPress>("FormKeyPress");
   c.Method<&TWizForm::WizActionExecute>("WizActionExecute");
+  c.Method<&TWizForm::WizNextActionExecute>("WizNextActionExecute");
+  c.Method<&TWizForm::WizBackActionExecute>("WizBackActionExecute");
+  c.Method<&TWizForm::WizCancelActionExecute>("WizCancelActionExecute");
+  c.Method<&TWizForm::SelectActionExecute>("SelectActionExecute");
 }
 
 QEL_MESSAGES(TWizForm) { m.Handle<&TWizForm::AMSettleGrids>(AM_WIZSETTLEGRIDS); }

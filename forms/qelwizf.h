@@ -20,6 +20,7 @@
 // does not exist lets it go on.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -94,6 +95,10 @@ private:
   // The first page joined: the action moves to it and is filed.
   void AttachActionTo(TWizForm* form);
   void SelectRootsOnTrees();
+  // The open data sets the wizard owns, at any depth, are read anew and any
+  // edit left in them dropped: a run shows only what the server holds and
+  // what the run itself makes.
+  void ReadOwnDataAnew();
 
   TAction* action_ = nullptr;
   std::unique_ptr<TObjList> items_;
@@ -145,6 +150,11 @@ public:
   TWizForm* PriorForm();
   // Whether the access rights let the user see the page (by its caption).
   bool VisibleByRights();
+  // Runs a command of the page (a button, its key, its menu item) unless
+  // one runs already or the page has its answer: a double click, or a key
+  // pressed again while the command works, does it once. False when the
+  // command did not run.
+  bool RunCommandOnce(const std::function<void()>& command);
 
   TNotifyEvent OnBackMIClick;
   TNotifyEvent OnCancelMIClick;
@@ -171,6 +181,11 @@ public:
   void WizBackMIClick(TObject* sender) override;
   void WizCancelMIClick(TObject* sender) override;
   void WizSelectedFieldMIClick(TObject* sender) override;
+  // The page's actions: their commands, each run once at a time.
+  void WizNextActionExecute(TObject* sender);
+  void WizBackActionExecute(TObject* sender);
+  void WizCancelActionExecute(TObject* sender);
+  void SelectActionExecute(TObject* sender);
 
   // The message the page posts itself when shown: the data grids below it
   // hide their editors, an inserting grid goes to its first column.
@@ -181,6 +196,14 @@ private:
   void SetWiz(TWiz* wiz);
   void HookGridKeys();
   TWizForm* StepTo(int direction);
+  // The first entry of the page the user has left empty although its field
+  // must be filled is named in a message and gets the focus; false then.
+  bool RequiredEntriesFilled();
+  // Unless a step chose one, the page's first entry takes the keys.
+  void ChooseFirstEntry();
+  // "Выбрать" picks a value for a grid's cell: only a page with a data
+  // grid shows it.
+  void ShowSelectWhereItServes();
 
   TWiz* wiz_ = nullptr;
   std::string wizCaption_;
@@ -189,6 +212,7 @@ private:
   bool linksRequired_ = false;
   bool onlyForward_ = false;
   bool selectRootOnTrees_ = false;
+  bool commandRunning_ = false;
 };
 
 // A step shown as a button on a wizard page.

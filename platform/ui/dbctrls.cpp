@@ -12,6 +12,7 @@
 #include "platform/db/fields.h"
 #include "platform/rtl/strutils.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
 #include "platform/ui/published_p.h"
 #include "platform/ui/qtpeer_p.h"
 #include "platform/rtl/scopeguard.h"
@@ -144,6 +145,10 @@ void TFieldDataLink::FocusControl(TField** field) {
   if (!field || !*field || *field != field_) return;
   auto* control = dynamic_cast<TWinControl*>(control_);
   if (!control || !control->CanFocus()) return;
+  // A control on a window not shown now (a wizard's other page) cannot
+  // take the focus: the field is left to the other controls.
+  const TCustomForm* form = GetParentForm(control);
+  if (form && !(form->Visible() && form->Enabled())) return;
   *field = nullptr;
   control->SetFocus();
 }

@@ -6,6 +6,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/fields.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/published_p.h"
 #include "platform/rtl/scopeguard.h"
@@ -244,6 +245,9 @@ protected:
   void FocusControl(TField** field) override {
     if (!field || !*field) return;
     grid_->SetSelectedField(*field);
+    // A grid on a window not shown now leaves the field to the others.
+    const TCustomForm* form = GetParentForm(grid_);
+    if (form && !(form->Visible() && form->Enabled())) return;
     if (grid_->SelectedField() == *field && grid_->CanFocus()) {
       *field = nullptr;
       grid_->SetFocus();

@@ -34,7 +34,10 @@ QWidget* TargetWidget(TControl* control) {
   return control->Peer()->Container();
 }
 
-void SendMouse(TControl* control, QEvent::Type type, TMouseButton button, TShiftState shift, Integer x, Integer y) {
+// Gives the mouse event to the widget of the control under the point, at
+// once, or queued with `post` as the window system queues the user's.
+void SendMouse(TControl* control, QEvent::Type type, TMouseButton button, TShiftState shift, Integer x, Integer y,
+               bool post = false) {
   QWidget* widget = TargetWidget(control);
   QWidget* receiver = widget;
   QPoint local(x, y);
@@ -53,6 +56,10 @@ void SendMouse(TControl* control, QEvent::Type type, TMouseButton button, TShift
   if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) buttons |= qtButton;
   if (type == QEvent::MouseButtonRelease) buttons &= ~Qt::MouseButtons(qtButton);
   QPointF global = receiver->mapToGlobal(QPointF(local));
+  if (post) {
+    QApplication::postEvent(receiver, new QMouseEvent(type, QPointF(local), global, qtButton, buttons, ShiftToQt(shift)));
+    return;
+  }
   QMouseEvent event(type, QPointF(local), global, qtButton, buttons, ShiftToQt(shift));
   QApplication::sendEvent(receiver, &event);
 }
@@ -153,6 +160,12 @@ void SimulateDblClick(TControl* control, Integer x, Integer y) {
   SimulateClick(control, x, y);
   if (IsLiveObject(control)) SendMouse(control, QEvent::MouseButtonDblClick, mbLeft, {}, x, y);
   if (IsLiveObject(control)) SimulateMouseUp(control, mbLeft, {}, x, y);
+}
+
+void PostDblClick(TControl* control, Integer x, Integer y) {
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                            QEvent::MouseButtonRelease})
+    SendMouse(control, type, mbLeft, {}, x, y, true);
 }
 
 void SimulateMouseWheel(TControl* control, Integer wheelDelta, TShiftState shift) {

@@ -27,6 +27,11 @@ void SimulateMouseUp(TControl* control, TMouseButton button, TShiftState shift, 
 void SimulateClick(TControl* control);
 void SimulateClick(TControl* control, Integer x, Integer y, TMouseButton button = mbLeft);
 void SimulateDblClick(TControl* control, Integer x, Integer y);
+// A double click as the window system queues it: both presses and releases
+// wait in the event queue and reach the control whenever the program next
+// takes its events, so that the second press may come while the command of
+// the first click still runs.
+void PostDblClick(TControl* control, Integer x, Integer y);
 void SimulateMouseWheel(TControl* control, Integer wheelDelta, TShiftState shift = {});
 // What a click of the right button asks of the window system: the control's
 // context menu, at client coordinates of the control (a control without a

@@ -360,7 +360,7 @@ void BuildReport(TRF* run) {
   if (run->FRepFileFmt) {
     const TLirnServices& services = LirnServices();
     if (!services.ExecuteFormat) BuildServiceMissing("ExecuteFormat");
-    name = services.ExecuteFormat(run, run->FRepFileFmt, 10, 10, 10, 0, nullptr, -1);
+    name = FileNameOfMarked(services.ExecuteFormat(run, run->FRepFileFmt, 10, 10, 10, 0, nullptr, -1));
   }
   if (!run->FOnFileText.empty()) name = run->FOnFileText;
   if (!run->FOnPrepareText.empty() && run->FShowInfo)
@@ -1014,11 +1014,13 @@ void DefaultRepFileName(TRF* run, std::string& name) {
   if (run->FRepFileFmt) {
     const TLirnServices& services = LirnServices();
     if (!services.ExecuteFormat) BuildServiceMissing("ExecuteFormat");
-    name = services.ExecuteFormat(run, run->FRepFileFmt, 10, 10, 10, 1, nullptr, -1);
-    run->FRepFileFromData = run->FRepFileTookData || name != run->FRepFileWritten;
+    const std::string marked = services.ExecuteFormat(run, run->FRepFileFmt, 10, 10, 10, 1, nullptr, -1);
+    run->FRepFileFromData = HasSQLData(marked);
+    name = FileNameOfMarked(marked);
     return;
   }
-  run->FRepFileFromData = false;
+  // The folder of reports comes from the environment.
+  run->FRepFileFromData = true;
   const std::string ext = RepTypeDefs[static_cast<size_t>(run->FRepType)].Ext;
   name = MakeTempFileName(UserReportFolder(), "", "lirn", "." + ext);
 }

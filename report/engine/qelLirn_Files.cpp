@@ -16,6 +16,7 @@
 #include "platform/rtl/format.h"
 #include "platform/rtl/process.h"
 #include "platform/rtl/strutils.h"
+#include "report/engine/qelLirn_Keys.h"
 #include "report/engine/qelLirn_Lib.h"
 
 namespace qel {
@@ -95,6 +96,34 @@ bool FileAccessible(const std::string& name, std::int32_t mode) {
 }
 
 std::string FileNameAsIs(const std::string& text) { return text; }
+
+std::string FileNameOfMarked(const std::string& marked) {
+  if (!HasSQLData(marked)) return marked;
+  std::string name;
+  std::vector<bool> fromData;  // character by character
+  ForEachMarkedPiece(marked, [&](const std::string& piece, bool data) {
+    for (char c : piece) {
+      if (data && (IsFolderSeparator(c) || c == '?' || c == '\0')) c = '_';
+      name += c;
+      fromData.push_back(data);
+    }
+  });
+  // Each name between separators made of dots alone, data among them,
+  // loses the dots of data.
+  for (size_t start = 0; start <= name.size();) {
+    size_t end = start;
+    while (end < name.size() && !IsFolderSeparator(name[end])) ++end;
+    const bool dots = end > start && name.find_first_not_of('.', start) >= end;
+    const bool data = std::find(fromData.begin() + static_cast<std::ptrdiff_t>(start),
+                                fromData.begin() + static_cast<std::ptrdiff_t>(end), true) !=
+                      fromData.begin() + static_cast<std::ptrdiff_t>(end);
+    if (dots && data)
+      for (size_t i = start; i < end; ++i)
+        if (fromData[i]) name[i] = '_';
+    start = end + 1;
+  }
+  return name;
+}
 
 std::int32_t CountMaskMarks(const std::string& mask, std::int32_t& first, std::int32_t& last) {
   first = 0;

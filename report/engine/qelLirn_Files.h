@@ -22,6 +22,11 @@ bool SaveStrToFile(const std::string& name, const std::string& text);
 bool FileAccessible(const std::string& name, std::int32_t mode);
 // The report file name after its format string was evaluated, unchanged.
 std::string FileNameAsIs(const std::string& text);
+// A file name evaluated with its data values marked, as the file system
+// gets it: a value from data stays one name in its folder. Its "/" and "\"
+// make no folder and its "?" no place of a counter (each becomes "_"), and
+// a name of dots that data had a part in is never "." or "..".
+std::string FileNameOfMarked(const std::string& marked);
 
 // The number of "?" marks of a file-name mask, with the first and last
 // position (both 0 when there is none).

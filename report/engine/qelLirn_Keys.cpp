@@ -131,15 +131,25 @@ namespace {
 std::string GuardedValue(const TDef& def, TSubstUse use) {
   if (def.Origin == voScript || use == suText) return def.Value;
   const std::string name = EscapeFormatData(def.Name);
-  if (def.Origin == voQuoted) return use == suSQL ? MarkedSQLData(sdkQuoted, name, def.Value) : def.Value;
-  if (use != suSQL) return EscapeFormatData(def.Value);
-  return MarkedSQLData(sdkVariable, name, EscapeFormatData(SQLTextOfValue(def)));
+  const bool marked = use == suSQL || use == suMarked;
+  if (def.Origin == voQuoted) return marked ? MarkedSQLData(sdkQuoted, name, def.Value) : def.Value;
+  if (!marked) return EscapeFormatData(def.Value);
+  const std::string value = use == suSQL ? SQLTextOfValue(def) : def.Value;
+  return MarkedSQLData(sdkVariable, name, EscapeFormatData(value));
 }
 
 }  // namespace
 
-bool TDefs::Substitute(std::string& text, TSubstUse use) const {
-  bool tookData = false;
+TValueOrigin CombinedOrigin(TValueOrigin a, TValueOrigin b) {
+  if (a == voScript || a == b) return b;
+  if (b == voScript) return a;
+  // Two kinds of data: what is kept quoted and what is not cannot be told
+  // apart any more, so the whole is data to be quoted.
+  return voData;
+}
+
+TValueOrigin TDefs::Substitute(std::string& text, TSubstUse use) const {
+  TValueOrigin origin = voScript;
   // A closing "]" is looked for no further than the end the text had before
   // any value was put in, so that the text of a value put in further right
   // never closes a reference that stands before it.
@@ -165,21 +175,21 @@ bool TDefs::Substitute(std::string& text, TSubstUse use) const {
         continue;
       }
       const TDef& def = *FItems[static_cast<size_t>(found)];
-      tookData = tookData || def.Origin != voScript;
+      origin = CombinedOrigin(origin, def.Origin);
       ReplaceRange(text, GuardedValue(def, use), i - 1, close);
       i -= 2;
       continue;
     }
     for (const auto& item : FItems) {
       if (MatchAtNoCase(item->Name, text, i + 1)) {
-        tookData = tookData || item->Origin != voScript;
+        origin = CombinedOrigin(origin, item->Origin);
         ReplaceRange(text, GuardedValue(*item, use), i, i + Len(item->Name));
         break;
       }
     }
     --i;
   }
-  return tookData;
+  return origin;
 }
 
 // ---- Tokens ----------------------------------------------------------------------
@@ -213,19 +223,22 @@ std::string TLirnPars::GetRawText(const TLirnPar& par) const {
   return Slice(Files[par.FileIndex].Text, par.StartPos, par.EndPos);
 }
 
-std::string TLirnPars::GetText(const TLirnPar& par, TSubstUse use, bool* tookData) const {
+std::string TLirnPars::GetText(const TLirnPar& par, TSubstUse use, TValueOrigin* origin) const {
   std::string text = GetRawText(par);
   // Escapes first: a substituted value is never unescaped.
   if (par.HasEscapes) UnescapeText(text, 1, Len(text));
-  const bool data = par.HasVars && Defs.Substitute(text, use);
-  if (tookData) *tookData = data;
+  // A word placed after it is evaluated holds no mark of its own: only the
+  // values put in are marked.
+  if (use == suMarked) text.erase(std::remove_if(text.begin(), text.end(), IsSQLMark), text.end());
+  const TValueOrigin took = par.HasVars ? Defs.Substitute(text, use) : voScript;
+  if (origin) *origin = took;
   return text;
 }
 
-std::string TLirnPars::GetText(int index, TSubstUse use, bool* tookData) const {
+std::string TLirnPars::GetText(int index, TSubstUse use, TValueOrigin* origin) const {
   const TLirnPar* par = GetPar(index);
-  if (tookData) *tookData = false;
-  return par ? GetText(*par, use, tookData) : std::string();
+  if (origin) *origin = voScript;
+  return par ? GetText(*par, use, origin) : std::string();
 }
 
 std::string TLirnPars::GetRawText(int index) const {

@@ -49,9 +49,16 @@ inline TValueOrigin OriginOf(bool fromData) { return fromData ? voData : voScrip
 enum TSubstUse : std::uint8_t {
   suText,    // kept as text: values go in as they are
   suFormat,  // read as a format string: brackets of data values are escaped
-  suSQL,     // SQL text read as a format string: apostrophes of data values
-             // are doubled as well
+  suSQL,     // SQL text read as a format string: data values go in marked,
+             // to be placed by the reading of the whole statement (PutSQLData)
+  suMarked,  // read as a format string whose result is placed afterwards
+             // (an element's alternative, a page header, a file name): data
+             // values go in marked, so that the placement knows them
 };
+
+// Where a text made of several values came from: the script when all of it
+// is, a message kept quoted when that is all the data in it, else data.
+TValueOrigin CombinedOrigin(TValueOrigin a, TValueOrigin b);
 
 struct TDef {
   std::string Name;
@@ -87,8 +94,9 @@ public:
 
   // Replaces [%name] and %name references in place, scanning from the right
   // so that an inserted value is never scanned again. Unknown names stay.
-  // A value from data is guarded as the use asks; true when one went in.
-  bool Substitute(std::string& text, TSubstUse use = suText) const;
+  // A value from data is guarded as the use asks; the answer is where the
+  // values that went in came from (CombinedOrigin), voScript for none.
+  TValueOrigin Substitute(std::string& text, TSubstUse use = suText) const;
 
   // The variable the parameter dialog changed last; nil when none. Every
   // TDef lives as long as the list, so it never dangles.
@@ -161,9 +169,11 @@ public:
                    bool hasEscapes);
   // The word as a handler sees it: escapes resolved, then variables
   // substituted. The empty text for any index outside the tokens.
-  // tookData, when given, tells whether a value from data went into the text.
-  std::string GetText(int index, TSubstUse use = suText, bool* tookData = nullptr) const;
-  std::string GetText(const TLirnPar& par, TSubstUse use = suText, bool* tookData = nullptr) const;
+  // origin, when given, tells where the values that went into the text came
+  // from (voScript when none did).
+  std::string GetText(int index, TSubstUse use = suText, TValueOrigin* origin = nullptr) const;
+  std::string GetText(const TLirnPar& par, TSubstUse use = suText,
+                      TValueOrigin* origin = nullptr) const;
   // The characters as written.
   std::string GetRawText(int index) const;
   std::string GetRawText(const TLirnPar& par) const;

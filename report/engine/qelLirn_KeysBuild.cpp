@@ -52,16 +52,14 @@ void KeyContinued(TRF* run) {
   run->FContinueNext = word == "ON" || word == "YES" || word == "TRUE";
 }
 
-// While a multi-sheet document is under way its file is fixed.
+// While a multi-sheet document is under way its file is fixed. The name's
+// data values come marked, to stay names in their folder.
 void KeyFile(TRF* run) {
   std::string name;
-  bool tookData = false;
-  run->NextArgRaw(name, suFormat, &tookData);
+  run->NextArgRaw(name, suMarked);
   if (!run->FFilesFolder.empty()) return;
   ReleaseFormatString(run, run->FRepFileFmt);
-  run->FRepFileFmt = CompileFormatString(run, name, false);
-  run->FRepFileWritten = name;
-  run->FRepFileTookData = tookData;
+  run->FRepFileFmt = CompileMarkedFormat(run, name);
   run->FRepFileLimit = 0;
 }
 

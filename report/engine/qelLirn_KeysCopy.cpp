@@ -31,8 +31,10 @@ std::string PeekKeyRawArg(TRF* run) {
   return run->FPars ? run->FPars->GetText(run->FPars->Cursor + 1) : std::string();
 }
 
+// The text names files as the folder has them: data, wherever the script
+// puts it.
 void SetFileKeysErrText(TRF* run, const std::string& text) {
-  run->EnsurePars().Defs.SetVar("LastErrText", text, vkSystem, true);
+  run->EnsurePars().Defs.SetVar("LastErrText", text, vkSystem, true, text.empty() ? voScript : voData);
 }
 
 // ---- COPY

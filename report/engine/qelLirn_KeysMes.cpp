@@ -21,9 +21,9 @@ std::string MesArg(TRF* run) {
   return text;
 }
 
-std::string MesRawArg(TRF* run, TSubstUse use = suFormat, bool* tookData = nullptr) {
+std::string MesRawArg(TRF* run, TSubstUse use = suFormat, TValueOrigin* origin = nullptr) {
   std::string text;
-  run->NextArgRaw(text, use, tookData);
+  run->NextArgRaw(text, use, origin);
   return text;
 }
 
@@ -124,13 +124,13 @@ void KeyDef(TRF* run) {
   // The value is the script's own text unless a value from data went into
   // it, or its evaluation made it something else (a command read a row,
   // a variable or a file).
-  bool tookData = false;
-  const std::string text = MesRawArg(run, suFormat, &tookData);
+  TValueOrigin took = voScript;
+  const std::string text = MesRawArg(run, suFormat, &took);
   const size_t comma = text.find(',');
   const std::string name = comma == std::string::npos ? std::string() : text.substr(0, comma);
   const std::string written = comma == std::string::npos ? text : text.substr(comma + 1);
   const std::string value = run->EvalArgText(written);
-  MesDefs(run).SetVar(name, value, vkUser, true, OriginOf(tookData || value != written));
+  MesDefs(run).SetVar(name, value, vkUser, true, OriginOf(took != voScript || value != written));
 }
 
 void KeySet(TRF* run) {
@@ -140,18 +140,20 @@ void KeySet(TRF* run) {
   SetVarByFormula(run, name, expression, origin != voScript);
 }
 
+// The value takes the origin of what went into it: a message kept quoted
+// stays so, and is not quoted a second time where it goes.
 void KeyLet(TRF* run) {
   const std::string name = MesRawArg(run, suText);
-  bool tookData = false;
-  const std::string value = MesRawArg(run, suText, &tookData);
-  MesDefs(run).SetVar(name, value, vkUser, true, OriginOf(tookData));
+  TValueOrigin origin = voScript;
+  const std::string value = MesRawArg(run, suText, &origin);
+  MesDefs(run).SetVar(name, value, vkUser, true, origin);
 }
 
 void KeySyn(TRF* run) {
   const std::string name = MesRawArg(run, suText);
-  bool tookData = false;
-  const std::string text = MesRawArg(run, suText, &tookData);
-  MesDefs(run).SetVar(AnsiUpperCase(name), text, vkSynonym, true, OriginOf(tookData));
+  TValueOrigin origin = voScript;
+  const std::string text = MesRawArg(run, suText, &origin);
+  MesDefs(run).SetVar(AnsiUpperCase(name), text, vkSynonym, true, origin);
 }
 
 void KeyReplaceInVar(TRF* run) {

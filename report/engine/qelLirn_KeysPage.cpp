@@ -70,11 +70,14 @@ std::int32_t PageWidthArg(TRF* run, const std::string& text) {
 
 // ---- Frames and the character width -------------------------------------------------
 
+// The frame's text is markup the script wrote: data values in it stay
+// marked until the frame is compiled for its document.
 void KeyFrame(TRF* run) {
   const TKeys key = static_cast<TKeys>(run->FPars->CurKey);
   const std::string name = PageArg(run);
   const std::string style = PageRawArg(run);
-  const std::string text = PageRawArg(run);
+  std::string text;
+  run->NextArgRaw(text, suMarked);
   const bool oldStyle = key == keyFrame || key == keyFrameCover;
   const bool cover = key == keyFrameCover || key == keyFrameCoverNo;
   SetFrame(run->FFrames, name, style, text, oldStyle, cover);
@@ -217,10 +220,12 @@ void KeyMirror(TRF* run) { run->FDocOptions.Mirror = true; }
 
 // ---- Page header and footer -----------------------------------------------------------
 
+// The text keeps its data values marked: the document's writer puts them
+// in as text of its kind, while the script's own text may be its markup.
 void KeyPageHeader(TRF* run) {
   run->FHFFormat = rtNone;
   run->FHFSpace = -1;
-  run->FHFText = PageArg(run);
+  run->NextMarkedArg(run->FHFText);
 }
 
 void KeyHeaderSpace(TRF* run) { run->FHFSpace = MmToTwips(PageArg(run)); }

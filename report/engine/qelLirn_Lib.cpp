@@ -4,6 +4,7 @@
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strutils.h"
+#include "report/engine/qelLirn_Keys.h"
 
 namespace qel {
 
@@ -370,6 +371,66 @@ int SplitEscaped(std::vector<std::string>& items, const std::string& text, char 
     items.push_back(std::move(item));
   }
   return static_cast<int>(items.size());
+}
+
+namespace {
+
+// An item written so that NextEscapedItem reads it back whole: each
+// separator of it escaped, and the backslashes before an escaped separator,
+// or at the end of an item a separator follows, doubled.
+std::string EscapedItem(const std::string& item, char sep, bool beforeSeparator) {
+  std::string out;
+  size_t backslashes = 0;
+  for (const char c : item) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    out.append(c == sep ? 2 * backslashes + 1 : backslashes, '\\');
+    out += c;
+    backslashes = 0;
+  }
+  out.append(beforeSeparator ? 2 * backslashes : backslashes, '\\');
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitMarkedEscaped(const std::string& marked, char sep) {
+  std::vector<std::string> items(1);
+  size_t backslashes = 0;  // the script's own, right before the next character
+  ForEachMarkedPiece(marked, [&](const std::string& piece, bool data) {
+    if (data) {
+      items.back() += piece;
+      backslashes = 0;
+      return;
+    }
+    for (const char c : piece) {
+      if (c != sep) {
+        items.back() += c;
+        backslashes = c == '\\' ? backslashes + 1 : 0;
+        continue;
+      }
+      // n backslashes before a separator stand for n / 2; an odd n makes
+      // the separator text.
+      std::string& item = items.back();
+      const bool escaped = backslashes % 2 != 0;
+      item.resize(item.size() - backslashes / 2 - (escaped ? 1 : 0));
+      if (escaped) item += c;
+      else items.emplace_back();
+      backslashes = 0;
+    }
+  });
+  return items;
+}
+
+std::string JoinEscaped(const std::vector<std::string>& items, char sep) {
+  std::string text;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += sep;
+    text += EscapedItem(items[i], sep, i + 1 < items.size());
+  }
+  return text;
 }
 
 }  // namespace qel

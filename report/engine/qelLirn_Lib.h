@@ -139,5 +139,12 @@ bool NextItem(std::string& item, const std::string& text, int& pos, char sep);
 // empty item; a final separator gives a last empty item.
 int SplitEscaped(std::vector<std::string>& items, const std::string& text, char sep,
                  int maxCount);
+// The items of an escaped list evaluated with its data values marked
+// (suMarked): the script's own separators and escapes cut it as
+// NextEscapedItem does, while a data value is text of its item whole, its
+// separators and backslashes included.
+std::vector<std::string> SplitMarkedEscaped(const std::string& marked, char sep);
+// The escaped form of the items, which NextEscapedItem cuts back into them.
+std::string JoinEscaped(const std::vector<std::string>& items, char sep);
 
 }  // namespace qel

@@ -604,6 +604,15 @@ std::string TRF::EvalArgText(const std::string& text, bool sqlText) {
                                    sqlText ? evalSQLText : 0, -1, false, false);
 }
 
+std::string TRF::EvalMarkedText(const std::string& text) {
+  if (text.empty()) return text;
+  const TLirnServices& services = LirnServices();
+  if (!services.EvalFormatString) MissingService("EvalFormatString");
+  const std::int32_t tableWidth = FHPages->Count() > 0 ? FHPages->Pages[0].Width : 10;
+  return services.EvalFormatString(this, text, FHPages->Settings.PageWidth, tableWidth, 10,
+                                   evalMarkData, -1, false, false);
+}
+
 void TRF::NextArg(std::string& text) {
   SkipArgs(1);
   text = EvaluatedText(FPars ? FPars->Cursor : -1);
@@ -613,18 +622,23 @@ void TRF::PeekArg(std::string& text, std::int32_t offset) {
   text = EvaluatedText(FPars ? FPars->Cursor + offset : -1);
 }
 
-void TRF::NextArgRaw(std::string& text, TSubstUse use, bool* tookData) {
+void TRF::NextArgRaw(std::string& text, TSubstUse use, TValueOrigin* origin) {
   SkipArgs(1);
-  if (tookData) *tookData = false;
-  text = FPars ? FPars->GetText(FPars->Cursor, use, tookData) : std::string();
+  if (origin) *origin = voScript;
+  text = FPars ? FPars->GetText(FPars->Cursor, use, origin) : std::string();
+}
+
+void TRF::NextMarkedArg(std::string& text) {
+  NextArgRaw(text, suMarked);
+  text = EvalMarkedText(text);
 }
 
 TValueOrigin TRF::NextArgOrigin(std::string& text) {
-  bool tookData = false;
-  NextArgRaw(text, suFormat, &tookData);
+  TValueOrigin took = voScript;
+  NextArgRaw(text, suFormat, &took);
   const std::string written = text;
   text = EvalArgText(written);
-  return OriginOf(tookData || text != written);
+  return OriginOf(took != voScript || text != written);
 }
 
 TPlainBackslashes TRF::PlainLiteralBackslashes() {
@@ -746,6 +760,13 @@ TFormatCommands* CompileFormatString(TRF* run, const std::string& text, bool mar
   const TLirnServices& services = LirnServices();
   if (!services.ParseFormatString) MissingService("ParseFormatString");
   return services.ParseFormatString(run, text, markup, altEscape);
+}
+
+TFormatCommands* CompileMarkedFormat(TRF* run, const std::string& text) {
+  if (text.empty()) return nullptr;
+  const TLirnServices& services = LirnServices();
+  if (!services.ParseMarkedFormat) MissingService("ParseMarkedFormat");
+  return services.ParseMarkedFormat(run, text);
 }
 
 void ReleaseFormatString(TRF* run, TFormatCommands*& format) {

@@ -67,6 +67,9 @@ extern bool LirnRunFailed;
 // A bit of the flag of EvalFormatString: the text is an SQL statement, so
 // what its commands read from data has its apostrophes doubled.
 inline constexpr std::int32_t evalSQLText = 2;
+// A bit of the flag of EvalFormatString: the result is placed afterwards,
+// so what its commands read from data comes marked (suMarked).
+inline constexpr std::int32_t evalMarkData = 4;
 
 struct TLirnServices {
   // Evaluates a format string once with the page width of the run's
@@ -104,6 +107,9 @@ struct TLirnServices {
   std::function<TFormatCommands*(TRF* run, const std::string& text, bool markup,
                                  bool altEscape)>
       ParseFormatString;
+  // Compiles a format string whose results are placed afterwards: what its
+  // commands read from data comes marked (suMarked). Owned as above.
+  std::function<TFormatCommands*(TRF* run, const std::string& text)> ParseMarkedFormat;
   // Registers a font by name only in the run's text sizes, so that the RTF
   // font table holds it; unset, nothing is registered.
   std::function<void(TRF* run, const std::string& name)> AddFontName;
@@ -468,8 +474,12 @@ public:
   void PeekArg(std::string& text, std::int32_t offset);
   // The next token's text, not evaluated; variable values go in guarded for
   // the use the caller makes of it (a format string compiled later unless
-  // told otherwise), and tookData tells whether a value from data went in.
-  void NextArgRaw(std::string& text, TSubstUse use = suFormat, bool* tookData = nullptr);
+  // told otherwise), and origin tells where the values that went in came
+  // from (voScript when none did).
+  void NextArgRaw(std::string& text, TSubstUse use = suFormat, TValueOrigin* origin = nullptr);
+  // The next token evaluated with every data value in it marked, to be
+  // placed where it lands (PlaceMarkedData).
+  void NextMarkedArg(std::string& text);
   // The next token as an SQL statement: substituted and evaluated so that no
   // value from data ends a literal of it.
   void NextSQLArg(std::string& text);
@@ -489,6 +499,9 @@ public:
   // A text evaluated as a format string exactly as NextArg evaluates one;
   // for SQL text the values its commands read from data are quoted.
   std::string EvalArgText(const std::string& text, bool sqlText = false);
+  // A text substituted for suMarked evaluated so that what its commands
+  // read from data comes marked too.
+  std::string EvalMarkedText(const std::string& text);
   // The token list of the run: FPars, made and owned by the context when
   // the entry gave none.
   TLirnPars& EnsurePars();
@@ -606,6 +619,9 @@ void BindHotArgsToKey(TRF* run);
 // installed); nil for the empty text.
 TFormatCommands* CompileFormatString(TRF* run, const std::string& text, bool markup,
                                      bool altEscape = false);
+// A format string compiled by the ParseMarkedFormat service, for a text
+// substituted for suMarked: its results hold their data values marked.
+TFormatCommands* CompileMarkedFormat(TRF* run, const std::string& text);
 // Frees a compiled format string through the FreeFormat service and clears
 // the holder; a nil holder is left alone.
 void ReleaseFormatString(TRF* run, TFormatCommands*& format);

@@ -76,14 +76,26 @@ std::string EscapeForScript(const std::string& text) {
   return result;
 }
 
-std::string EscapeFormatData(const std::string& text) {
-  const auto special = [](char c) { return c == '[' || c == ']' || c == ';' || c == '\\'; };
+std::string EscapeFormatData(const std::string& text) { return EscapeFormatDataWith(text, '\\'); }
+
+std::string EscapeFormatDataWith(const std::string& text, char escape) {
+  const auto special = [escape](char c) { return c == '[' || c == ']' || c == ';' || c == escape; };
   if (std::none_of(text.begin(), text.end(), special)) return text;
   std::string result;
   result.reserve(text.size() + text.size() / 4 + 4);
   for (const char c : text) {
-    if (special(c)) result += '\\';
+    if (special(c)) result += escape;
     result += c;
+  }
+  return result;
+}
+
+std::string UnescapeFormatData(const std::string& text) {
+  std::string result;
+  result.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) ++i;
+    result += text[i];
   }
   return result;
 }

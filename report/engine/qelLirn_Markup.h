@@ -27,6 +27,10 @@ std::string EscapeBrackets(const std::string& text, char escape, bool keepDouble
 // ";" and "\" gets a "\" in front of it, so the string gives the value back
 // as it was, backslashes and all.
 std::string EscapeFormatData(const std::string& text);
+// The same with another escape character (a cover frame's "^").
+std::string EscapeFormatDataWith(const std::string& text, char escape);
+// The text EscapeFormatData was given.
+std::string UnescapeFormatData(const std::string& text);
 inline void EscapeFormatText(std::string& result, const std::string& text, char escape, bool keepDoubled) {
   result = EscapeBrackets(text, escape, keepDoubled);
 }

@@ -122,7 +122,7 @@ TprepArgsKey& AddPrepArgsKey(TRF* run, std::int32_t value, bool evaluate) {
   run->NextArg(item.Args[0]);
   const auto readMore = [&](std::string& text) {
     if (evaluate)
-      run->NextArg(text);
+      item.FromData = run->NextArgOrigin(text) != voScript || item.FromData;
     else
       run->NextArgRaw(text);
   };

@@ -425,6 +425,7 @@ struct TprepArgsKey {
   TKeys Key = keyDB;
   std::array<std::string, 3> Args;
   std::int32_t Value = 0;
+  bool FromData = false;  // an evaluated argument after the first took data
 };
 using TprepArgsKeys = std::vector<TprepArgsKey>;
 
@@ -927,6 +928,11 @@ public:
   std::vector<std::string> ListTexts;
   TFieldType FieldType = ftUnknown;
   std::string DisplayFormat;
+  // Flat ODS, a date column whose text shows the time of day where the
+  // value has one: its date style, and the style with the time of day that
+  // such a cell takes in its place (made when first needed).
+  std::string OdsDateStyle;
+  std::string OdsDateTimeStyle;
   std::string TrueText;
   std::string FalseText;
   std::string NullText;
@@ -1544,11 +1550,9 @@ struct TRFData {
   bool FUnattended = false;
   TFormatCommands* FRepFileFmt = nullptr;  // owned
   std::int32_t FRepFileLimit = 0;
-  // The -File name as its word gave it, and whether a value from data went
-  // into it: a name that took data, or that its evaluation changed, is data.
-  std::string FRepFileWritten;
-  bool FRepFileTookData = false;
-  bool FRepFileFromData = false;  // the name being written is data
+  // The name being written holds a value from data, or the environment's
+  // folder: RepFile is data then.
+  bool FRepFileFromData = false;
   std::string FRepFile;
   std::string FFilesFolder;
   TReports* FReports = nullptr;          // owned until the entry takes it over

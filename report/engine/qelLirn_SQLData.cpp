@@ -26,8 +26,6 @@ constexpr char sqlMarkOpen = '\x01';
 constexpr char sqlMarkValue = '\x02';
 constexpr char sqlMarkClose = '\x03';
 
-bool IsSQLMark(char c) { return c == sqlMarkOpen || c == sqlMarkValue || c == sqlMarkClose; }
-
 bool IsWordChar(char c) {
   const auto u = static_cast<unsigned char>(c);
   return std::isalnum(u) || c == '_' || u >= 0x80;
@@ -104,6 +102,7 @@ std::string OpaqueBodyReason(const std::string& language) {
 std::string RefusedName(TSQLDataKind kind, const std::string& name) {
   switch (kind) {
     case sdkField: return "поля " + name;
+    case sdkFile: return "файла " + name;
     case sdkFormula: return "выражения " + name;
     default: return "переменной " + name;
   }
@@ -777,6 +776,8 @@ std::string MarkedSQLData(TSQLDataKind kind, const std::string& name, const std:
   return marked;
 }
 
+bool IsSQLMark(char c) { return c == sqlMarkOpen || c == sqlMarkValue || c == sqlMarkClose; }
+
 bool HasSQLData(const std::string& sql) {
   return std::any_of(sql.begin(), sql.end(), IsSQLMark);
 }
@@ -804,6 +805,97 @@ std::string SQLDataText(const std::string& text, TSQLDataOrigin* origin) {
     at = value.End;
   }
   return plain;
+}
+
+namespace {
+
+// Whether every mark of the text belongs to a whole marked value.
+bool MarksAreWhole(const std::string& text) {
+  static constexpr std::string_view marks("\x01\x02\x03", 3);
+  size_t at = 0;
+  while ((at = text.find_first_of(marks, at)) != std::string::npos) {
+    if (text[at] != sqlMarkOpen) return false;
+    const TMarkedValue value = ReadMarkedValue(text, at);
+    if (!value.Whole) return false;
+    at = value.End;
+  }
+  return true;
+}
+
+std::string WithoutMarkBytes(const std::string& text) {
+  std::string plain = text;
+  plain.erase(std::remove_if(plain.begin(), plain.end(), IsSQLMark), plain.end());
+  return plain;
+}
+
+}  // namespace
+
+void ForEachMarkedPiece(const std::string& text,
+                        const std::function<void(const std::string& piece, bool data)>& piece) {
+  if (!MarksAreWhole(text)) {
+    const std::string plain = WithoutMarkBytes(text);
+    if (!plain.empty()) piece(plain, true);
+    return;
+  }
+  std::string literal;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t open = std::min(text.find(sqlMarkOpen, at), text.size());
+    literal.append(text, at, open - at);
+    if (open == text.size()) break;
+    const TMarkedValue value = ReadMarkedValue(text, open);
+    at = value.End;
+    // An empty value leaves the text around it one piece, as it reads.
+    if (value.Value.empty()) continue;
+    if (!literal.empty()) piece(literal, false);
+    literal.clear();
+    piece(value.Value, true);
+  }
+  if (!literal.empty()) piece(literal, false);
+}
+
+std::string PlaceMarkedData(const std::string& text,
+                            const std::function<std::string(const std::string& value)>& put) {
+  if (!HasSQLData(text)) return text;
+  std::string out;
+  out.reserve(text.size());
+  ForEachMarkedPiece(text, [&](const std::string& piece, bool data) { out += data ? put(piece) : piece; });
+  return out;
+}
+
+std::string WithoutDataMarks(const std::string& text) {
+  return PlaceMarkedData(text, [](const std::string& value) { return value; });
+}
+
+std::string StandInForValues(const std::string& text, std::vector<std::string>& values) {
+  values.clear();
+  if (!HasSQLData(text)) return text;
+  if (!MarksAreWhole(text)) {
+    values.push_back(MarkedSQLData(sdkVariable, "данных", WithoutMarkBytes(text)));
+    return std::string(1, sqlMarkOpen);
+  }
+  std::string stand;
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t open = std::min(text.find(sqlMarkOpen, at), text.size());
+    stand.append(text, at, open - at);
+    if (open == text.size()) break;
+    at = ReadMarkedValue(text, open).End;
+    values.push_back(text.substr(open, at - open));
+    stand += sqlMarkOpen;
+  }
+  return stand;
+}
+
+std::string PutBackMarkedValues(const std::string& text, const std::vector<std::string>& values) {
+  std::string put;
+  put.reserve(text.size());
+  size_t next = 0;
+  for (const char c : text) {
+    if (c == sqlMarkOpen && next < values.size()) put += values[next++];
+    else if (!IsSQLMark(c)) put += c;
+  }
+  return put;
 }
 
 bool PutSQLData(std::string& sql, const std::function<TPlainBackslashes()>& backslashes,

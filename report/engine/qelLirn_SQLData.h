@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/db/fieldtypes.h"
 #include "platform/rtl/systypes.h"
@@ -34,6 +35,7 @@ enum TSQLDataKind : char {
   sdkVariable = 'v',  // a variable's value
   sdkQuoted = 'q',    // a variable of voQuoted origin: its apostrophes come doubled
   sdkField = 'f',     // a field's value read from a row
+  sdkFile = 'l',      // a file's content read by [LOAD]
   sdkFormula = 'e',   // the result of a formula that reads data
 };
 
@@ -44,10 +46,12 @@ std::string SQLDateText(TDateTime value, TFieldType type);
 // form when it reads as a date, any other value as it is.
 std::string SQLTextOfValue(const TDef& def);
 
-// The value marked for PutSQLData; the empty text for an empty value.
+// The value marked for PutSQLData, an empty one as well.
 std::string MarkedSQLData(TSQLDataKind kind, const std::string& name, const std::string& value);
 // Whether the text holds a marked value.
 bool HasSQLData(const std::string& sql);
+// Whether the character is one of the marks' own.
+bool IsSQLMark(char c);
 
 // Where the first value of a marked text came from.
 struct TSQLDataOrigin {
@@ -58,6 +62,34 @@ struct TSQLDataOrigin {
 // apostrophes single again); origin, when given and still without a name,
 // takes the first value's.
 std::string SQLDataText(const std::string& text, TSQLDataOrigin* origin = nullptr);
+
+// ---- Data values in other texts
+//
+// Any text that is placed after it is evaluated (suMarked) takes its data
+// values marked as SQL text does; what a value may be depends on where it
+// lands: text of a document, one name in a folder, a part of an element's
+// alternative.
+
+// The pieces of a marked text in order, each with whether it is a data
+// value (as its own text, a quoted one's apostrophes single again); the
+// marks themselves and empty values are no piece. When a mark of the text
+// is not part of a whole value, no one can tell where the value it belonged
+// to ends, and all of the text is one piece of data.
+void ForEachMarkedPiece(const std::string& text,
+                        const std::function<void(const std::string& piece, bool data)>& piece);
+// The text with each data value put as put makes it, the marks taken out.
+std::string PlaceMarkedData(const std::string& text,
+                            const std::function<std::string(const std::string& value)>& put);
+// The text as it reads, its marks taken out.
+std::string WithoutDataMarks(const std::string& text);
+
+// For a command that works on the text around the values and leaves them
+// whole: the text with each marked value (all of it, when its marks are
+// not whole) standing as one opening mark, the values with their marks in
+// values, in order.
+std::string StandInForValues(const std::string& text, std::vector<std::string>& values);
+// The values put back for their stand-ins, in order.
+std::string PutBackMarkedValues(const std::string& text, const std::vector<std::string>& values);
 
 // How the server reads a backslash in an ordinary literal '…'.
 enum TPlainBackslashes : std::uint8_t {

@@ -514,6 +514,8 @@ void AssignCol(TCol& col, const TCol& source) {
   col.ListTexts = source.ListTexts;
   col.FieldType = source.FieldType;
   col.DisplayFormat = source.DisplayFormat;
+  col.OdsDateStyle = source.OdsDateStyle;
+  col.OdsDateTimeStyle = source.OdsDateTimeStyle;
   col.TrueText = source.TrueText;
   col.FalseText = source.FalseText;
   col.NullText = source.NullText;

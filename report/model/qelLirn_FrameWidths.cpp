@@ -6,6 +6,7 @@
 #include "core/qelunits.h"
 #include "platform/rtl/strutils.h"
 #include "report/engine/qelLirn_Main.h"
+#include "report/engine/qelLirn_Markup.h"
 #include "report/engine/qelLirn_RepClasses.h"
 
 namespace qel {
@@ -44,18 +45,36 @@ private:
   TRF* FRun;
 };
 
+// The frame's text as its format string reads it: each data value in it
+// text of the document, and literal text of the format string whatever
+// its escape character.
+std::string FrameTextOfDocument(TRF* run, const TReportFrame& frame) {
+  const bool markedUp = run->FRepType == rtHTML || run->FRepType == rtRTF ||
+                        run->FRepType == rtHExcel || run->FRepType == rtFlatODS;
+  return PlaceMarkedData(frame.FrameText, [&](const std::string& escaped) {
+    std::string value = UnescapeFormatData(escaped);
+    if (markedUp) {
+      std::string text;
+      run->EscapeOutText(text, value);
+      value = std::move(text);
+    }
+    return EscapeFormatDataWith(value, frame.Cover ? '^' : '\\');
+  });
+}
+
 TFormatCommands* CompileFrame(TRF* run, const TReportFrame& frame) {
   const TLirnServices& services = LirnServices();
   if (!services.ParseFrameText)
     throw EInvalidOperation("The report service ParseFrameText is not installed");
+  const std::string text = FrameTextOfDocument(run, frame);
   if (frame.OldStyle)
-    return services.ParseFrameText(run, "[Frame " + frame.StyleText + ";" + frame.FrameText + "]",
+    return services.ParseFrameText(run, "[Frame " + frame.StyleText + ";" + text + "]",
                                    frame.Cover, false);
   TFormatCommands* format = nullptr;
   {
     const bool ods = run->FRepType == rtFlatODS;
     TFrameHTMLImportScope htmlImport(run, ods);
-    format = services.ParseFrameText(run, frame.FrameText, frame.Cover, ods);
+    format = services.ParseFrameText(run, text, frame.Cover, ods);
   }
   if (format && services.MergeFrameStyles) {
     try {

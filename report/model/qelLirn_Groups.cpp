@@ -725,20 +725,13 @@ void ApplyLayerConditions(TRF* run, std::int32_t fromLevel) {
 
 namespace {
 
-// The compiled texts a level owns go with it: its head and tail texts (one
-// shared by several pieces once), its legend and its sheet name.
+// The compiled texts a level owns go with it: its head and tail texts and
+// the frames they name, compiled for the level (one shared by several
+// pieces once), its legend and its sheet name.
 void GroupsFreeLevelFormats(TRF* run, TGroupBy& level) {
   for (const bool head : {true, false})
     for (const bool text1 : {true, false})
       for (int variant = 0; variant < 3; ++variant) {
-        // A slot that names a frame shows the frame's text, which the frame
-        // keeps.
-        const TLayerSlot& slot = level.LayerSlots[static_cast<size_t>(
-            LayerSlotIndex(head ? 0 : 1, text1 ? 0 : 1, variant))];
-        if (!slot.FrameName.empty()) {
-          GetLayerObject(level, head, text1, variant, true);
-          continue;
-        }
         TFormatCommands* format = ReleaseLayerObject(level, head, text1, variant);
         ReleaseFormatString(run, format);
       }

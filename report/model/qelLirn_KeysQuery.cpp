@@ -36,6 +36,14 @@ std::string QueryArg(TRF* run) {
   return text;
 }
 
+// The values of a hand record, "," between them: a value from data is one
+// value, whatever commas and backslashes it holds.
+std::string QueryRecordArg(TRF* run) {
+  std::string marked;
+  run->NextMarkedArg(marked);
+  return JoinEscaped(SplitMarkedEscaped(marked, ','), ',');
+}
+
 std::string QueryArgRaw(TRF* run, TSubstUse use = suFormat) {
   std::string text;
   run->NextArgRaw(text, use);
@@ -364,7 +372,7 @@ void KeyVals(TRF* run) {
     run->SkipArgs(1);
     return;
   }
-  source->AppendRecordFromText(QueryArg(run));
+  source->AppendRecordFromText(QueryRecordArg(run));
 }
 
 void KeySaveTo(TRF* run) { run->FQuerySaveFile = QueryArg(run); }
@@ -395,7 +403,7 @@ void KeyInsert(TRF* run) {
   }
   run->FQueryData = source;
   const int before = source->RecordCount();
-  const std::string values = QueryArg(run);
+  const std::string values = QueryRecordArg(run);
   if (source->Kind != rdtHandle) return;
   source->AppendRecordFromText(values);
   if (before == 0 && source->RecIndex == 0) source->Open();

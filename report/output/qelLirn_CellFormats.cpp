@@ -1,9 +1,12 @@
 #include "report/output/qelLirn_CellFormats.h"
 
+#include <cctype>
+
 #include "core/qelunits.h"
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/strutils.h"
 #include "report/engine/qelLirn_ArgWords.h"
+#include "report/engine/qelLirn_Formula.h"
 #include "report/engine/qelLirn_KeyFlags.h"
 #include "report/engine/qelLirn_Lib.h"
 #include "report/engine/qelLirn_Main.h"
@@ -36,8 +39,9 @@ std::string CellFormatsLiteral(const std::string& text) {
   return "<number:text>" + Cp1251ToUtf8(escaped) + "</number:text>";
 }
 
+// An attribute of a style: its value is text, whatever a description holds.
 std::string CellFormatsQuoted(const std::string& name, const std::string& value) {
-  return " " + name + "=" + CellFormatsQ + value + CellFormatsQ;
+  return " " + name + "=" + CellFormatsQ + Cp1251ToUtf8(EscapeOdsAttribute(value)) + CellFormatsQ;
 }
 
 // The value of "key=value" found anywhere in a section without regard to
@@ -261,8 +265,92 @@ std::string CellFormatsFromXml(TRepStyles& registry, const std::string& value) {
   return name;
 }
 
-void CellFormatsDefault(TCellProp& props, TRepStyles& registry, bool ods, std::int32_t layer,
-                        std::int32_t typeBit) {
+// What the cells of a date-time column show of their values: a date, a
+// time of day, both, or the date and, when the value has one, its time.
+enum TDateShown { dsDate, dsTime, dsDateAndTime, dsDateAndTimeOfDay };
+
+// What a date display format shows: its letters outside quotes, an "m"
+// after an hour standing for minutes as the format reads it; dsDateAndTimeOfDay
+// for a format of no such letters.
+TDateShown DateShownByFormat(const std::string& format) {
+  bool date = false;
+  bool time = false;
+  char quote = 0;
+  char last = 0;  // the last letter that stands for a part
+  for (const char raw : format) {
+    if (quote) {
+      if (raw == quote) quote = 0;
+      continue;
+    }
+    if (raw == '"' || raw == '\'') {
+      quote = raw;
+      continue;
+    }
+    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(raw)));
+    switch (c) {
+      case 'c':
+        date = time = true;
+        break;
+      case 'd':
+      case 'y':
+      case 'e':
+      case 'g':
+        date = true;
+        break;
+      case 'm':
+        (last == 'h' ? time : date) = true;
+        break;
+      case 'h':
+      case 'n':
+      case 's':
+      case 'z':
+      case 't':
+        time = true;
+        break;
+      default:
+        continue;
+    }
+    last = c;
+  }
+  if (date && time) return dsDateAndTime;
+  if (time) return dsTime;
+  return date ? dsDate : dsDateAndTimeOfDay;
+}
+
+// A date-time column shows what its display format shows; without one, as
+// its text shows the value: a date field its date, a time field its time
+// of day, any other (a time stamp, a calculated date) the date and the time
+// of day when there is one.
+TDateShown DateShownOf(const TCol& col) {
+  if (!col.DisplayFormat.empty()) return DateShownByFormat(col.DisplayFormat);
+  const TFieldType type = col.SourceField ? col.SourceField->DataType : ftDateTime;
+  if (type == ftDate) return dsDate;
+  if (type == ftTime) return dsTime;
+  return dsDateAndTimeOfDay;
+}
+
+constexpr const char* kDatePicture = "DD.MM.YYYY";
+constexpr const char* kTimePicture = "hh:nn:ss";
+constexpr const char* kDateTimePicture = "DD.MM.YYYY hh:nn:ss";
+
+// The data style of a date-time column's cells. A column that shows the
+// time of day only where there is one is marked with its date style; the
+// style with the time is made when a cell first needs it
+// (OdsDateTimeStyleOf), so that a document of dates alone has none.
+std::string DefaultDateStyle(TRepStyles& registry, TCol& col) {
+  switch (DateShownOf(col)) {
+    case dsDate: return MakeDateStyle(registry, kDatePicture);
+    case dsTime: return MakeDateStyle(registry, kTimePicture);
+    case dsDateAndTime: return MakeDateStyle(registry, kDateTimePicture);
+    case dsDateAndTimeOfDay: break;
+  }
+  col.OdsDateStyle = MakeDateStyle(registry, kDatePicture);
+  col.OdsDateTimeStyle.clear();
+  return col.OdsDateStyle;
+}
+
+void CellFormatsDefault(TCellProp& props, TRepStyles& registry, TCol& col, bool ods,
+                        std::int32_t layer, std::int32_t typeBit) {
   if (!ods) {
     if (layer == FlagHead)
       props.NumberFormat = "\\@";
@@ -284,12 +372,12 @@ void CellFormatsDefault(TCellProp& props, TRepStyles& registry, bool ods, std::i
     props.NumberFormat =
         MakeNumberStyle(registry, "dec=0,sep=1|dec=0,sep=1,textBefore=-,color=Red");
   else if (typeBit == FlagDateTime)
-    props.NumberFormat = MakeDateStyle(registry, "DD.MM.YYYY");
+    props.NumberFormat = DefaultDateStyle(registry, col);
 }
 
 }  // namespace
 
-void SetCellNumberFormat(TCellProp& props, TRF* run, const TCol& col, std::int32_t layer,
+void SetCellNumberFormat(TCellProp& props, TRF* run, TCol& col, std::int32_t layer,
                          std::int32_t typeBit) {
   props.NumberFormat.clear();
   if (run->FRepType != rtHExcel && run->FRepType != rtFlatODS) return;
@@ -306,6 +394,14 @@ void SetCellNumberFormat(TCellProp& props, TRF* run, const TCol& col, std::int32
       return;
     }
     if (kind == cfkXml) {
+      // An "XML:" value is the document's markup: only the script's own
+      // text may write it.
+      if (run->FPrepArgsKeys[static_cast<size_t>(run->FLastPrepArgsIndex)].FromData)
+        LirnError(run, recGeneralError,
+                  {Variant("формат XML ячейки поля " + col.FieldName +
+                           " взят из данных, а разметку документа пишет только сам сценарий; "
+                           "отчет не построен")},
+                  false);
       props.NumberFormat = CellFormatsFromXml(registry, value);
       return;
     }
@@ -315,7 +411,13 @@ void SetCellNumberFormat(TCellProp& props, TRF* run, const TCol& col, std::int32
       return;
     }
   }
-  CellFormatsDefault(props, registry, ods, layer, typeBit);
+  CellFormatsDefault(props, registry, col, ods, layer, typeBit);
+}
+
+const std::string& OdsDateTimeStyleOf(TRF* run, TCol& col) {
+  if (col.OdsDateTimeStyle.empty())
+    col.OdsDateTimeStyle = MakeDateStyle(*RunFrameStyles(run), kDateTimePicture);
+  return col.OdsDateTimeStyle;
 }
 
 namespace {

@@ -19,9 +19,14 @@ class TRF;
 // The number format of a cell record of the column for the layer (head 1,
 // totals 2, body 4) and the column's type-class bit (CELLFORMAT's STRING 8
 // .. DATETIME 128), for an HExcel or flat ODS run; any other type leaves the
-// record without one.
-void SetCellNumberFormat(TCellProp& props, TRF* run, const TCol& col, std::int32_t layer,
+// record without one. A flat ODS date column without a CELLFORMAT shows its
+// cells as their texts do: by its display format, else by its field's type
+// (see TCol::OdsDateStyle).
+void SetCellNumberFormat(TCellProp& props, TRF* run, TCol& col, std::int32_t layer,
                          std::int32_t typeBit);
+// The data style that a cell of such a date column takes when its value has
+// a time of day, registered when first asked for.
+const std::string& OdsDateTimeStyleOf(TRF* run, TCol& col);
 
 // A data style of the registry from a date picture ("DD.MM.YYYY": letters
 // Y M D h n s, quoted literal text), or from a number description

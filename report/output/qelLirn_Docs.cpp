@@ -134,8 +134,9 @@ std::string GetRTFSectionSettings(TRF* run) {
   if (options.BlackAndWhite) out += "\\prcolbl";
   if (options.Mirror) out += "\\margmirror";
   if (page.Landscape) out += "\\lndscpsxn";
-  RTFHeaderWord(out, "header", page.HeaderSpace, page.HeaderText);
-  RTFHeaderWord(out, "footer", page.FooterSpace, page.FooterText);
+  // The script's own header is RTF as written; its data values are text.
+  RTFHeaderWord(out, "header", page.HeaderSpace, PlaceMarkedData(page.HeaderText, RTFEscapeText));
+  RTFHeaderWord(out, "footer", page.FooterSpace, PlaceMarkedData(page.FooterText, RTFEscapeText));
   static const char* const sides[4] = {"l", "t", "r", "b"};
   for (size_t side = 0; side < 4; ++side) RTFPageMarginWord(out, sides[side], page.Margins[side]);
   return out;

@@ -84,18 +84,30 @@ std::string OdsNameUtf8(const std::string& name) { return Cp1251ToUtf8(EscapeOds
 // A header or footer text holding no markup is escaped and made the
 // paragraph the format requires there; one holding "<" is markup the
 // script wrote on purpose and goes as it is.
-std::string OdsHeaderFooterUtf8(const std::string& text) {
-  if (text.empty()) return "";
-  if (text.find('<') != std::string::npos) return Cp1251ToUtf8(text);
-  std::string escaped = EscapeOdsAttribute(text);
+// A text as XML content: the markup characters escaped and the characters
+// XML does not allow dropped.
+std::string OdsHeaderFooterText(const std::string& text) {
   std::string out;
-  for (const char c : escaped) {
+  for (const char c : EscapeOdsAttribute(text)) {
     if (c == '>')
       out += "&gt;";
     else
       out += c;
   }
-  return "<text:p>" + Cp1251ToUtf8(out) + "</text:p>";
+  return out;
+}
+
+// A header or footer holding a "<" of the script's own is the script's
+// markup, into which its data values go as text; any other is a paragraph of
+// text.
+std::string OdsHeaderFooterUtf8(const std::string& text) {
+  if (text.empty()) return "";
+  bool markup = false;
+  ForEachMarkedPiece(text, [&markup](const std::string& piece, bool data) {
+    markup = markup || (!data && piece.find('<') != std::string::npos);
+  });
+  if (markup) return Cp1251ToUtf8(PlaceMarkedData(text, OdsHeaderFooterText));
+  return "<text:p>" + Cp1251ToUtf8(OdsHeaderFooterText(WithoutDataMarks(text))) + "</text:p>";
 }
 
 std::string OdsHeaderFooterStyle(const char* kind, const char* side, const std::string& text,
@@ -239,6 +251,22 @@ std::vector<std::string> OdsHeadLines(TRF* run) {
 std::size_t OdsHeadSize(TRF* run) {
   std::size_t size = 0;
   for (const std::string& line : OdsHeadLines(run)) size += line.size() + 1;
+  return size;
+}
+
+// The table being written adds its settings, page layout, header and footer
+// to the head when it closes: they are counted as if it had closed now.
+std::size_t OdsHeadSizeOnceClosed(TRF* run) {
+  const bool open = run->FHPages && run->FHPages->Count() > 0 && run->FHPages->Pages[0].TableOpen;
+  if (!open) return OdsHeadSize(run);
+  const size_t settings = run->FODSTableSettings.size();
+  const size_t layouts = run->FODSPageLayouts.size();
+  const size_t headersFooters = run->FODSHeaderFooters.size();
+  AddOdsTableStyles(run);
+  const std::size_t size = OdsHeadSize(run);
+  run->FODSTableSettings.resize(settings);
+  run->FODSPageLayouts.resize(layouts);
+  run->FODSHeaderFooters.resize(headersFooters);
   return size;
 }
 

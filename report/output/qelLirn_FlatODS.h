@@ -25,6 +25,8 @@ std::string OdsMillimetres(double twips);
 std::vector<std::string> OdsHeadLines(TRF* run);
 // The bytes the head would take if it were written now.
 std::size_t OdsHeadSize(TRF* run);
+// The same once the table being written has closed.
+std::size_t OdsHeadSizeOnceClosed(TRF* run);
 // The head lines inserted in front of the first page's lines.
 void WriteOdsHead(TRF* run);
 // What ends the document.

@@ -11,6 +11,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/floats.h"
 #include "platform/rtl/format.h"
+#include "platform/rtl/scopeguard.h"
 #include "platform/rtl/strutils.h"
 #include "report/engine/qelLirn_ArgWords.h"
 #include "report/engine/qelLirn_CodePages.h"
@@ -69,15 +70,19 @@ void FmtFrameMerge(TFormatCommands& list, TFormatCommand& s) {
   s.Result.clear();
   MergeRunInsertedStyles(list.Owner, s.Result, FmtIn(s, 0), FmtIn(s, 1));
 }
-void FmtLoad(TFormatCommands&, TFormatCommand& s) {
-  if (!LoadFileToStr(s.Result, Trim(FmtIn(s, 0)))) s.Result.clear();
+// A file's bytes are data wherever they go.
+void FmtLoad(TFormatCommands& list, TFormatCommand& s) {
+  const std::string name = Trim(FmtIn(s, 0));
+  if (!LoadFileToStr(s.Result, name)) s.Result.clear();
+  if (list.MarksData) s.Result = MarkedSQLData(sdkFile, name, s.Result);
 }
 void FmtTrimL(TFormatCommands&, TFormatCommand& s) { s.Result = TrimLeft(FmtIn(s, 0)); }
 void FmtTrimR(TFormatCommands&, TFormatCommand& s) { s.Result = TrimRight(FmtIn(s, 0)); }
 void FmtTrimA(TFormatCommands&, TFormatCommand& s) { s.Result = Trim(FmtIn(s, 0)); }
-// Whether a text is empty; in SQL text, whether the values it holds are.
+// Whether a text is empty; in a text that marks data, whether the values it
+// holds are.
 bool FmtIsEmpty(const TFormatCommands& list, const std::string& text) {
-  return list.SQLText ? SQLDataText(text).empty() : text.empty();
+  return list.MarksData ? SQLDataText(text).empty() : text.empty();
 }
 // The choices pass the input they choose on whole, with its values marked.
 void FmtIfEmpty(TFormatCommands& list, TFormatCommand& s) {
@@ -179,20 +184,28 @@ void FmtVar(TFormatCommands& list, TFormatCommand& s) {
   const TDef* def = s.Var;
   if (!def && list.Owner && list.Owner->FPars) def = list.Owner->FPars->Defs.FindVar(s.Args[0]);
   if (!def) s.Result.clear();
-  else if (list.SQLText && def->Origin != voScript)
-    s.Result = MarkedSQLData(def->Origin == voQuoted ? sdkQuoted : sdkVariable, def->Name, SQLTextOfValue(*def));
+  else if (list.MarksData && def->Origin != voScript)
+    s.Result = MarkedSQLData(def->Origin == voQuoted ? sdkQuoted : sdkVariable, def->Name,
+                             list.SQLText ? SQLTextOfValue(*def) : def->Value);
+  // In a marked-up text a value of data is text of the document, as a row's
+  // value is; the script's own values stay what they were written as.
+  else if (list.EscapesData() && def->Origin != voScript) s.Result = list.Escape(def->Value);
   else s.Result = def->Value;
   if (list.Utf8) s.Result = AnsiToUtf8Str(s.Result);
 }
-void FmtFormula(TFormatCommands&, TFormatCommand& s) {
+// What a formula computes from data is data.
+void FmtFormula(TFormatCommands& list, TFormatCommand& s) {
   const Variant value = s.Formula->Execute();
-  if (s.NumWanted) s.NumResult = value.IsNull() ? 0 : value.AsInteger();
-  else s.Result = value.IsNull() ? std::string() : value.AsString();
-}
-// A formula that reads data gives data, in SQL text marked as such.
-void FmtFormulaData(TFormatCommands& list, TFormatCommand& s) {
-  FmtFormula(list, s);
-  if (!s.NumWanted) s.Result = MarkedSQLData(sdkFormula, s.Args[0], s.Result);
+  if (s.NumWanted) {
+    s.NumResult = value.IsNull() ? 0 : value.AsInteger();
+    return;
+  }
+  s.Result = value.IsNull() ? std::string() : value.AsString();
+  if (!list.MarksData && !list.EscapesData()) return;
+  if (!list.Owner || !list.Owner->FPars || !FormulaReadsData(list.Owner->FPars->Defs, s.Args[0]))
+    return;
+  if (list.MarksData) s.Result = MarkedSQLData(sdkFormula, s.Args[0], s.Result);
+  else s.Result = list.Escape(s.Result);
 }
 
 // A column of the current part named by alias and field (both upper case):
@@ -362,16 +375,16 @@ void FmtFieldValueText(TFormatCommands& list, TFormatCommand& s) {
 // (PutSQLData).
 void FmtFieldValue(TFormatCommands& list, TFormatCommand& s) {
   FmtFieldValueText(list, s);
-  if (list.SQLText && !s.NumWanted)
+  if (list.MarksData && !s.NumWanted)
     s.Result = MarkedSQLData(sdkField, s.Ref.Alias + "." + s.Ref.Field, s.Result);
 }
 
-// In a marked-up text (a head, a tail, a group's or a page's text) a row's
-// value is escaped for the document as body cells are; the author's literal
-// text and markup around it stay as written.
+// In a marked-up text (a head, a tail, a group's or a page's text) and in a
+// fragment of the document a row's value is escaped for the document as body
+// cells are; the author's literal text and markup around it stay as written.
 void FmtStar(TFormatCommands& list, TFormatCommand& s) {
   FmtFieldValue(list, s);
-  if (list.Markup && !s.NumWanted) s.Result = list.Escape(s.Result);
+  if (list.EscapesData() && !s.NumWanted) s.Result = list.Escape(s.Result);
 }
 
 // A computed reference is read and looked up at each execution, and its
@@ -384,7 +397,7 @@ void FmtStarComputed(TFormatCommands& list, TFormatCommand& s) {
   s.Field = s.KeyFieldBound = nullptr;
   s.Col = nullptr;
   FmtFieldValue(list, s);
-  if (list.Markup && !s.NumWanted) s.Result = list.Escape(s.Result);
+  if (list.EscapesData() && !s.NumWanted) s.Result = list.Escape(s.Result);
 }
 
 // Where the number a width step reads from data comes from.
@@ -413,11 +426,12 @@ private:
   std::string plain_;
 };
 
-// In SQL text a command works on the values of data its inputs hold, never
-// on their marks, and what it makes of them is data again, put where it
-// stands as any value is: a slice of a value stays a value, and no command
-// cuts a mark. A width read from data makes the result data as well, as
-// does the text an "&" continues.
+// In a text that marks data (an SQL statement, a text placed where it
+// lands) a command works on the values of data its inputs hold, never on
+// their marks, and what it makes of them is data again, put where it stands
+// as any value is: a slice of a value stays a value, and no command cuts a
+// mark. A width read from data makes the result data as well, as does the
+// text an "&" continues, and what the command itself read (a file's bytes).
 void FmtOverValues(TFormatCommands& list, TFormatCommand& s) {
   TSQLDataOrigin origin;
   bool data = false;
@@ -435,14 +449,40 @@ void FmtOverValues(TFormatCommands& list, TFormatCommand& s) {
   }
   s.ValueApply(list, s);
   plain.clear();
+  if (HasSQLData(s.Result)) {
+    origin = {};
+    s.Result = SQLDataText(s.Result, &origin);
+    data = true;
+  }
   s.DataResult = data;
   if (data) s.Result = MarkedSQLData(origin.Kind, origin.Name, s.Result);
 }
 
+// A style over a text that holds data: the style's words are the script's
+// own, or the whole is data; the text's values stay whole inside the
+// style's markup, which escapes the text's literal pieces as it does in any
+// text, so that only the values are left for the placement.
+void FmtFontOverValues(TFormatCommands& list, TFormatCommand& s) {
+  if (HasSQLData(*s.In[0]) || !HasSQLData(*s.In[1])) {
+    FmtOverValues(list, s);
+    return;
+  }
+  std::vector<std::string> values;
+  const std::string stand = StandInForValues(*s.In[1], values);
+  {
+    const ValueRestorer<const std::string*> text(s.In[1], &stand);
+    s.ValueApply(list, s);
+  }
+  s.Result = PutBackMarkedValues(s.Result, values);
+  s.DataResult = true;
+}
+
+// A column's caption may be a cross's head value, read from a row.
 void FmtCap(TFormatCommands& list, TFormatCommand& s) {
   TCol* col = s.Col ? s.Col : FmtFindCol(list, s.Ref.Alias, s.Ref.Field);
   if (!col) FmtError(list.Owner, recNoFieldInFmtStr, {s.Ref.Alias + "." + s.Ref.Field});
   s.Result = col->Caption;
+  if (list.MarksData) s.Result = MarkedSQLData(sdkField, s.Ref.Alias + "." + s.Ref.Field, s.Result);
 }
 
 void FmtFont(TFormatCommands& list, TFormatCommand& s) {
@@ -599,10 +639,10 @@ private:
   void MarkWhatIsData(TFormatCommand& step) const;
 };
 
-// In SQL text what a step reads from data is data, and so is what a
-// command makes of data: the steps that read data mark what they read, and
-// every command but a join or a choice, which pass values on whole, runs
-// over the values (FmtOverValues).
+// In a text that marks data what a step reads from data is data, and so is
+// what a command makes of data: the steps that read data mark what they
+// read (a formula, when it reads data), and every command but a join or a
+// choice, which pass values on whole, runs over the values (FmtOverValues).
 void TInterpretComs::MarkWhatIsData(TFormatCommand& step) const {
   switch (step.Type) {
     case ctNone: case ctVar: case ctCap: case ctIfEmpty: case ctIsNull:
@@ -612,11 +652,13 @@ void TInterpretComs::MarkWhatIsData(TFormatCommand& step) const {
       return;
     case ctFormula: {
       const TRF* run = list_.Owner;
-      if (run && run->FPars && !FormulaReadsData(run->FPars->Defs, step.Args[0])) return;
-      step.NumData = true;
-      step.Apply = &FmtFormulaData;
+      step.NumData = !run || !run->FPars || FormulaReadsData(run->FPars->Defs, step.Args[0]);
       return;
     }
+    case ctFont:
+      step.ValueApply = step.Apply;
+      step.Apply = &FmtFontOverValues;
+      return;
     default:
       step.ValueApply = step.Apply;
       step.Apply = &FmtOverValues;
@@ -754,9 +796,9 @@ void TInterpretComs::Compile(TFormatCommand& step, std::int32_t mask) {
   const TComTypeInfo& info = ComTypeInfos[step.Type];
   bool numericWidth = true;
   if (info.FirstIsWidth && step.WidthRef < 0) {
-    // In SQL text a width may hold a value of data: it is read as a
-    // number, and the result is data (FmtOverValues).
-    const std::string width = list_.SQLText ? SQLDataText(step.Args[0]) : step.Args[0];
+    // In a text that marks data a width may hold a value of data: it is
+    // read as a number, and the result is data (FmtOverValues).
+    const std::string width = list_.MarksData ? SQLDataText(step.Args[0]) : step.Args[0];
     const char letter = width.size() == 1 ? UpCase(width[0]) : 0;
     if (letter == 'P') step.Width = -1;
     else if (letter == 'T') step.Width = -2;
@@ -835,7 +877,7 @@ void TInterpretComs::Compile(TFormatCommand& step, std::int32_t mask) {
     if (step.Refs[0] >= 0 && list_.RepType == rtRTF && list_.Fragment) list_.LateRTFHeader = true;
     step.Apply = &FmtFont;
   }
-  if (list_.SQLText && step.Apply) MarkWhatIsData(step);
+  if (list_.MarksData && step.Apply) MarkWhatIsData(step);
   if (!step.Apply) return;
   for (int i = 0; i < FormatArgCount; ++i)
     step.In[i] = step.Refs[i] >= 0 ? &list_.Items[step.Refs[i]]->Result : &step.Args[i];
@@ -1216,6 +1258,7 @@ std::unique_ptr<TFormatCommands> ParseFormatString(const std::string& text, TRF*
   list->Fragment = options.Fragment;
   list->Utf8 = options.Utf8;
   list->SQLText = options.SQLText;
+  list->MarksData = options.MarksData || options.SQLText;
   bool escape = false;
   GetLineBreakMarkup(list->RepType, true, escape, list->LineBreak, list->BlankAsNbsp);
   const bool markup = options.Markup && IsMarkedUpType(list->RepType);
@@ -1298,11 +1341,12 @@ TFormatCommands* AppendFormatText(TFormatCommands* list, const std::string& text
 std::string EvalFormatString(const std::string& text, TRF* run, bool cellContext,
                              std::int32_t pageWidth, std::int32_t tableWidth,
                              std::int32_t colWidth, std::int32_t level, bool markup,
-                             bool fragment, bool sqlText) {
+                             bool fragment, bool sqlText, bool marksData) {
   TFormatOptions options;
   options.Markup = markup;
   options.Fragment = fragment;
   options.SQLText = sqlText;
+  options.MarksData = marksData;
   const auto list = ParseFormatString(text, run, options);
   if (!list) return {};
   list->ResolveRefs();
@@ -1320,6 +1364,11 @@ void InitializeQelLirnFormatString() {
     TFormatOptions options;
     options.Markup = markup;
     options.AltEscape = altEscape;
+    return ParseFormatString(text, run, options).release();
+  };
+  services.ParseMarkedFormat = [](TRF* run, const std::string& text) {
+    TFormatOptions options;
+    options.MarksData = true;
     return ParseFormatString(text, run, options).release();
   };
   services.ParseFrameText = [](TRF* run, const std::string& text, bool altEscape, bool utf8) {
@@ -1359,8 +1408,9 @@ void InitializeQelLirnFormatString() {
                                  std::int32_t tableWidth, std::int32_t colWidth,
                                  std::int32_t flag, std::int32_t level, bool markup,
                                  bool fragment) {
-    return EvalFormatString(format, run, (flag & ~evalSQLText) != 0, pageWidth, tableWidth,
-                            colWidth, level, markup, fragment, (flag & evalSQLText) != 0);
+    return EvalFormatString(format, run, (flag & ~(evalSQLText | evalMarkData)) != 0, pageWidth,
+                            tableWidth, colWidth, level, markup, fragment,
+                            (flag & evalSQLText) != 0, (flag & evalMarkData) != 0);
   };
 }
 

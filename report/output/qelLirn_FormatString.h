@@ -137,6 +137,10 @@ public:
   // what its commands make of that, is marked as data, so that it goes in
   // where its place allows (PutSQLData).
   bool SQLText = false;
+  // What the steps read from data (a row, a variable of data, a file, a
+  // formula of data) comes out marked, to be placed where the result
+  // lands; an SQL statement's list always marks.
+  bool MarksData = false;
   bool Prepared = false;
   bool CellContext = false;
   // Field steps read the report's columns, never the data source: the
@@ -152,6 +156,10 @@ public:
   void BindInputs();
   // Literal text escaped for the document the list writes into.
   std::string Escape(const std::string& text) const;
+  // Whether a value from data goes into the result as text of the document:
+  // in a marked-up text, and in a fragment of the document whose markup
+  // the script wrote.
+  bool EscapesData() const { return Markup || (Fragment && !MarksData); }
 
   bool Resolved = false;
   // RTF fragments carry their own colour table and font list; with a
@@ -195,6 +203,7 @@ struct TFormatOptions {
   bool WrapRTF = true;
   bool Utf8 = false;
   bool SQLText = false;
+  bool MarksData = false;
   TRepType RepType = rtNone;  // without a run
 };
 
@@ -219,6 +228,6 @@ void MergeInsertedStylesIntoList(TRF* run, const std::string& styleText, TFormat
 std::string EvalFormatString(const std::string& text, TRF* run, bool cellContext,
                              std::int32_t pageWidth, std::int32_t tableWidth,
                              std::int32_t colWidth, std::int32_t level, bool markup,
-                             bool fragment, bool sqlText = false);
+                             bool fragment, bool sqlText = false, bool marksData = false);
 
 }  // namespace qel

@@ -4,6 +4,7 @@
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "platform/rtl/strutils.h"
 #include "report/engine/qelLirn_Build.h"
 #include "report/engine/qelLirn_FieldLists.h"
+#include "report/engine/qelLirn_Files.h"
 #include "report/engine/qelLirn_Formula.h"
 #include "report/engine/qelLirn_Lib.h"
 #include "report/engine/qelLirn_Main.h"
@@ -33,6 +35,7 @@
 #include "report/output/qelLirn_FormatString.h"
 #include "report/output/qelLirn_PrintRows.h"
 #include "report/output/qelLirn_Styles.h"
+#include "report/output/qelLirn_TextRows.h"
 #include "report/output/qelLirn_VirRows.h"
 
 namespace qel {
@@ -70,25 +73,24 @@ bool RepLinesWriteAll(int file, iovec* pieces, int count) {
   return true;
 }
 
-// The lines with their line feeds, gathered straight from their strings.
-// A line written to the spool may take its line feed into its own text
+// The lines with their line ends, gathered straight from their strings.
+// A line written to the spool may take its line end into its own text
 // where that has room (see RepLinesSpoolWrite).
 template <class Line>
-bool RepLinesWriteOf(int file, Line* lines, std::size_t count) {
-  static char lineFeed = '\n';
+bool RepLinesWriteOf(int file, Line* lines, std::size_t count, std::string_view lineEnd) {
   constexpr int kPieces = 1024;
   iovec pieces[kPieces];
   int used = 0;
   for (std::size_t i = 0; i < count; ++i) {
     auto& text = lines[i].Text;
     if constexpr (!std::is_const_v<Line>) {
-      if (lines[i].LineBreak && text.size() < text.capacity()) {
-        text += '\n';
+      if (lines[i].LineBreak && text.size() + lineEnd.size() <= text.capacity()) {
+        text += lineEnd;
         lines[i].LineBreak = false;
       }
     }
     if (!text.empty()) pieces[used++] = {const_cast<char*>(text.data()), text.size()};
-    if (lines[i].LineBreak) pieces[used++] = {&lineFeed, 1};
+    if (lines[i].LineBreak) pieces[used++] = {const_cast<char*>(lineEnd.data()), lineEnd.size()};
     if (used > kPieces - 2) {
       if (!RepLinesWriteAll(file, pieces, used)) return false;
       used = 0;
@@ -97,15 +99,15 @@ bool RepLinesWriteOf(int file, Line* lines, std::size_t count) {
   return RepLinesWriteAll(file, pieces, used);
 }
 
-bool RepLinesWrite(int file, const TRepLine* lines, std::size_t count) {
-  return RepLinesWriteOf(file, lines, count);
+bool RepLinesWrite(int file, const TRepLine* lines, std::size_t count, std::string_view lineEnd) {
+  return RepLinesWriteOf(file, lines, count, lineEnd);
 }
 
-// Spooled lines only lend their slots to the next lines, so a line's feed
+// Spooled lines only lend their slots to the next lines, so a line's end
 // may go into its text, the line then holding the same saved text: the
 // kernel gathers one piece a line instead of two.
-bool RepLinesSpoolWrite(int file, TRepLine* lines, std::size_t count) {
-  return RepLinesWriteOf(file, lines, count);
+bool RepLinesSpoolWrite(int file, TRepLine* lines, std::size_t count, std::string_view lineEnd) {
+  return RepLinesWriteOf(file, lines, count, lineEnd);
 }
 
 // How a spool is copied: whole, leaving it as it is, or a piece at a time,
@@ -274,9 +276,17 @@ bool RepLinesLinkAs(int file, const std::string& name) {
 }
 
 // A line as a saved document holds it.
-void AppendSavedLine(std::string& out, const TRepLine& line) {
+void AppendSavedLine(std::string& out, const TRepLine& line, std::string_view lineEnd) {
   out += line.Text;
-  if (line.LineBreak) out += '\n';
+  if (line.LineBreak) out += lineEnd;
+}
+
+// The block size of the file system a file is on: the unit in which room
+// can be taken out of a file.
+std::uint64_t RepLinesBlock(int file) {
+  struct statfs info {};
+  if (::fstatfs(file, &info) != 0 || info.f_bsize <= 0) return 4096;
+  return static_cast<std::uint64_t>(info.f_bsize);
 }
 
 // Blanks that end a head short of its room: spaces and a line feed, which
@@ -376,10 +386,11 @@ void TRepLines::LeaveExactRoomAtStart() {
 
 void TRepLines::SpoolOut(std::size_t count) {
   if (count == 0 || !OpenSpool()) return;
-  if (!RepLinesSpoolWrite(fileno(FSpool), FBody.data(), count))
+  const std::string_view lineEnd = LineEnd();
+  if (!RepLinesSpoolWrite(fileno(FSpool), FBody.data(), count, lineEnd))
     RepLinesSpoolFailed("Не удалось записать временный файл отчёта");
   for (std::size_t i = 0; i < count; ++i)
-    FSpoolBytes += FBody[i].Text.size() + (FBody[i].LineBreak ? 1 : 0);
+    FSpoolBytes += FBody[i].Text.size() + (FBody[i].LineBreak ? lineEnd.size() : 0);
   FSpoolCount += count;
   FBodyBytes = 0;
   for (std::size_t i = count; i < FBodyCount; ++i) {
@@ -392,17 +403,20 @@ void TRepLines::SpoolOut(std::size_t count) {
 }
 
 // The spooled body so far is copied once, behind the room, into a new spool
-// beside the file. A room that takes blanks is whole blocks, so that the
-// head written into it later shares no block with the body; an exact room
-// already of the head's size stays. Where anything fails the spool stays as
-// it was.
+// beside the file. A room that takes blanks is the head's present size and
+// as many whole blocks of the file system again, for what the head may add:
+// the blocks the saved head leaves are given back then (GiveBackSpareRoom),
+// so that a head of the size told is followed by its body with nothing
+// between. An exact room already of the head's size stays. Where anything
+// fails the spool stays as it was.
 void TRepLines::MakeRoomForHead() {
   FHeadRoomAsked = true;
   const TRepHeadRoom head = FHeadRoom();
   if (head.Size == 0) return;
-  constexpr std::uint64_t kBlock = 4096;
+  // The spool is beside the file already, on the file system of the next.
+  const std::uint64_t block = RepLinesBlock(fileno(FSpool));
   const std::uint64_t room =
-      head.Exact ? head.Size : (2 * std::uint64_t{head.Size} + kBlock - 1) / kBlock * kBlock;
+      head.Exact ? head.Size : head.Size + (head.Size + block - 1) / block * block;
   if (room == FSpoolBase) return;
   std::FILE* moved = RepLinesSpoolBeside(FSpoolPlace);
   if (!moved) return;
@@ -418,18 +432,37 @@ void TRepLines::MakeRoomForHead() {
   FHeadRoomExact = head.Exact;
 }
 
+// The whole blocks of the room the head does not take go out of the spool,
+// where its file system can take them out (not every one can), so that no
+// more than part of a block is left for blanks.
+void TRepLines::GiveBackSpareRoom(std::size_t headSize) {
+  const int spool = fileno(FSpool);
+  const std::uint64_t block = RepLinesBlock(spool);
+  const std::uint64_t spare = (FSpoolBase - headSize) / block * block;
+  if (spare == 0 ||
+      ::fallocate(spool, FALLOC_FL_COLLAPSE_RANGE, 0, static_cast<off_t>(spare)) != 0)
+    return;
+  FSpoolBase -= spare;
+  // The lines still held go after the body, where the file now ends.
+  const auto end = static_cast<off_t>(FSpoolBase + FSpoolBytes);
+  if (::lseek(spool, end, SEEK_SET) != end)
+    RepLinesSpoolFailed("Не удалось записать временный файл отчёта");
+}
+
 bool TRepLines::SaveInPlace(const std::string& systemName) {
   // A body without a head (a text document's) needs no room: its spool
   // beside the file is the whole file already.
   const bool headless = FHead.empty() && FSpoolBeside;
   if (!FSpool || (FSpoolBase == 0 && !headless)) return false;
   std::string head;
-  for (const TRepLine& line : FHead) AppendSavedLine(head, line);
+  for (const TRepLine& line : FHead) AppendSavedLine(head, line, LineEnd());
   if (head.size() > FSpoolBase || (FHeadRoomExact && head.size() != FSpoolBase)) return false;
+  if (!FHeadRoomExact) GiveBackSpareRoom(head.size());
   head += RepLinesBlanks(static_cast<std::size_t>(FSpoolBase) - head.size());
   const int spool = fileno(FSpool);
   const auto bodyEnd = static_cast<off_t>(FSpoolBase + FSpoolBytes);
-  if (RepLinesWriteAt(spool, head, 0) && RepLinesWrite(spool, FBody.data(), FBodyCount) &&
+  if (RepLinesWriteAt(spool, head, 0) &&
+      RepLinesWrite(spool, FBody.data(), FBodyCount, LineEnd()) &&
       RepLinesLinkAs(spool, systemName)) {
     Clear();
     return true;
@@ -473,7 +506,7 @@ const TRepLine* TRepLines::Last() const {
 }
 
 // The other's file joins this one's behind every line held here. Where no
-// file can be made its bytes come back as lines cut at the line feeds: the
+// file can be made its bytes come back as lines cut at the line ends: the
 // saved text is the same, only the count may differ.
 void TRepLines::AppendSpoolOf(const TRepLines& other) {
   if (OpenSpool()) {
@@ -488,14 +521,15 @@ void TRepLines::AppendSpoolOf(const TRepLines& other) {
   }
   std::string text;
   RepLinesRead(fileno(other.FSpool), other.FSpoolBase, other.FSpoolBytes, text);
+  const std::string_view lineEnd = other.LineEnd();
   for (std::size_t start = 0; start < text.size();) {
-    const std::size_t end = text.find('\n', start);
+    const std::size_t end = text.find(lineEnd, start);
     if (end == std::string::npos) {
       Add(text.substr(start), false);
       break;
     }
     Add(text.substr(start, end - start), true);
-    start = end + 1;
+    start = end + lineEnd.size();
   }
 }
 
@@ -510,19 +544,20 @@ void TRepLines::AppendFrom(TRepLines& other) {
 
 std::string TRepLines::SavedText() const {
   std::string out;
-  for (const TRepLine& line : FHead) AppendSavedLine(out, line);
+  for (const TRepLine& line : FHead) AppendSavedLine(out, line, LineEnd());
   if (FSpool) RepLinesRead(fileno(FSpool), FSpoolBase, FSpoolBytes, out);
-  for (std::size_t i = 0; i < FBodyCount; ++i) AppendSavedLine(out, FBody[i]);
+  for (std::size_t i = 0; i < FBodyCount; ++i) AppendSavedLine(out, FBody[i], LineEnd());
   return out;
 }
 
 bool TRepLines::WriteSavedBy(int file, bool releaseSpool) const {
   const TRepLinesCopyKind kind =
       releaseSpool ? TRepLinesCopyKind::releaseSpool : TRepLinesCopyKind::keepSpool;
-  return RepLinesWrite(file, FHead.data(), FHead.size()) &&
+  const std::string_view lineEnd = LineEnd();
+  return RepLinesWrite(file, FHead.data(), FHead.size(), lineEnd) &&
          (!FSpool || FSpoolBytes == 0 ||
           RepLinesCopy(fileno(FSpool), FSpoolBase, FSpoolBytes, file, kind)) &&
-         RepLinesWrite(file, FBody.data(), FBodyCount);
+         RepLinesWrite(file, FBody.data(), FBodyCount, lineEnd);
 }
 
 bool TRepLines::WriteSaved(int file) const { return WriteSavedBy(file, false); }
@@ -598,7 +633,7 @@ std::string SpoolPlaceOf(const TRF* run) {
   if (name.Items.empty()) return {};
   for (const auto& step : name.Items)
     if (step->Apply) return {};
-  return name.Items.back()->Result;
+  return FileNameOfMarked(name.Items.back()->Result);
 }
 
 // The lines of a page spool beside the report's file, so that saving joins
@@ -606,13 +641,16 @@ std::string SpoolPlaceOf(const TRF* run) {
 std::shared_ptr<TRepLines> NewPageLines(TRF* run) {
   auto lines = std::make_shared<TRepLines>();
   lines->SpoolBeside([run] { return SpoolPlaceOf(run); });
+  // A text document's lines end as its rows' lines do.
+  lines->EndLinesWith(
+      [run] { return run->FRepType == rtText ? TextLineEnd : std::string_view("\n"); });
   // Blanks after an ODS head change nothing in it. An RTF head lists the
   // colours and fonts the body uses, and an HTML or Excel-HTML head the
   // styles, which the first rows have mostly met, so its present size is
   // taken as its final one. An Excel-HTML head is made for its size with the
   // page styles and print titles it adds taken back afterwards.
   lines->LeaveRoomForHead([run]() -> TRepLines::TRepHeadRoom {
-    if (run->FRepType == rtFlatODS) return {OdsHeadSize(run), false};
+    if (run->FRepType == rtFlatODS) return {OdsHeadSizeOnceClosed(run), false};
     if (run->FRepType == rtRTF) return {RTFDocumentHead(run).size() + 1, true};
     if (run->FRepType == rtHTML || run->FRepType == rtHExcel) return {HtmlHeadSize(run), true};
     return {};

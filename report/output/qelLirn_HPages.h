@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "report/engine/qelLirn_RunState.h"
@@ -32,7 +33,7 @@ struct TRepLine {
 // memory whole: past a bound the body lines go to an unnamed temporary file
 // (gone with the process), keeping only the last line, the one the writers
 // reach back to. The file holds the lines as the saved document will, each
-// with its line feed, so that saving copies it whole instead of line by line.
+// with its line end, so that saving copies it whole instead of line by line.
 class TRepLines {
 public:
   // The bound is small enough for the lines held to stay in the processor's
@@ -62,7 +63,7 @@ public:
   // The lines of other (its head first) appended here; other is left empty.
   void AppendFrom(TRepLines& other);
   // The lines as a saved document holds them: a line with its flag ends
-  // with a line feed.
+  // with the line end.
   std::string SavedText() const;
   // The saved text written to an open file from its current position;
   // false, with errno telling why, when a write fails.
@@ -79,6 +80,11 @@ public:
   void SpoolBeside(std::function<std::string()> fileName) { FSpoolNear = std::move(fileName); }
   // Whether body lines are held in the temporary file.
   bool Spooled() const { return FSpoolCount > 0; }
+  // How a line with its break flag ends in the saved document: a line feed,
+  // or what lineEnd tells when the lines are written (a text document's
+  // CR LF); the lines of one document all end alike.
+  void EndLinesWith(std::function<std::string_view()> lineEnd) { FLineEnd = std::move(lineEnd); }
+  std::string_view LineEnd() const { return FLineEnd ? FLineEnd() : std::string_view("\n"); }
   // What a document asks of the room for its head: the size the head would
   // take now (0: no room), and whether the body must follow the head with
   // nothing between them, the room then being exactly that size.
@@ -88,9 +94,12 @@ public:
   };
   // For a document whose head may be followed by blanks (an XML document):
   // once a body spooled beside its file passes the bound, it moves behind
-  // room for the head, twice what headSize tells the head would take now
-  // (0: this document takes no blanks), so that saving writes the head into
-  // the room and the spool becomes the file instead of being copied into it.
+  // room for the head, what headSize tells the head will take (0: this
+  // document takes no blanks) and whole blocks more for what it may add, so
+  // that saving writes the head into the room and the spool becomes the
+  // file instead of being copied into it; the blocks the head leaves are
+  // then taken out, where the file system can, so that a head of the size
+  // told is followed by its body with no blanks between.
   void LeaveRoomForHead(std::function<std::size_t()> headSize) {
     FHeadRoom = [size = std::move(headSize)] { return TRepHeadRoom{size(), false}; };
   }
@@ -102,9 +111,9 @@ public:
   // keeps its body where it was first written.
   void LeaveRoomForHead(std::function<TRepHeadRoom()> headRoom) { FHeadRoom = std::move(headRoom); }
   // Saves the lines under the file's system name that way: the head, blanks
-  // to the end of the room, the body held in memory behind the spool, and
-  // the spool linked under the name; a body spooled beside the file without
-  // a head is saved so without room. True when saved, the lines left empty;
+  // to the end of what is left of the room, the body held in memory behind
+  // the spool, and the spool linked under the name; a body spooled beside
+  // the file without a head is saved so without room. True when saved, the lines left empty;
   // false, the lines as they were, without room, when the head outgrew it
   // (or, in an exact room, takes other than its size), or when the file may
   // not take the name's place (see RepLinesLinkAs).
@@ -118,6 +127,7 @@ private:
   void Added(std::size_t size);
   bool WriteSavedBy(int file, bool releaseSpool) const;
   void MakeRoomForHead();
+  void GiveBackSpareRoom(std::size_t headSize);
   void LeaveExactRoomAtStart();
 
   std::vector<TRepLine> FHead;
@@ -133,6 +143,7 @@ private:
   std::size_t FBodyBytes = 0;
   std::size_t FBound;
   std::function<std::string()> FSpoolNear;
+  std::function<std::string_view()> FLineEnd;
   std::string FSpoolPlace;  // the name the spool was made beside
   std::function<TRepHeadRoom()> FHeadRoom;
   std::uint64_t FHeadRoomAfter;

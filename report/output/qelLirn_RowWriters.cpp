@@ -12,8 +12,10 @@
 #include "platform/rtl/inplace.h"
 #include "report/engine/qelLirn_ArgWords.h"
 #include "report/engine/qelLirn_Build.h"
+#include "report/engine/qelLirn_Main.h"
 #include "report/engine/qelLirn_Markup.h"
 #include "report/engine/qelLirn_Values.h"
+#include "report/output/qelLirn_CellFormats.h"
 #include "report/output/qelLirn_CellMarkup.h"
 #include "report/output/qelLirn_RepClasses.h"
 #include "report/output/qelLirn_Styles.h"
@@ -127,6 +129,10 @@ void RowSpanAttr(std::string& out, bool ods, std::int32_t count) {
 namespace {
 
 constexpr std::string_view kHtmlBlankCell = "<BR>"sv;
+// Every line a row opens is closed, its last cell with it: a spreadsheet's
+// HTML import runs a line left open into the next one.
+constexpr std::string_view kHtmlLineEnd = "</tr>"sv;
+constexpr std::string_view kHtmlCellLineEnd = "</td></tr>"sv;
 
 // The opening of the row's lines, kept by the row while its look stays.
 const std::string& HtmlRowStartOf(TVirRow& row) {
@@ -140,13 +146,34 @@ const std::string& HtmlRowStartOf(TVirRow& row) {
   return row.HtmlRowStart;
 }
 
+// The lines of an HTML row as they are opened and closed: the end of the
+// line open, if any, goes before the next one starts and after the last.
+struct THtmlLines {
+  bool Open = false;
+  bool HasCell = false;
+  std::string_view End() const {
+    if (!Open) return {};
+    return HasCell ? kHtmlCellLineEnd : kHtmlLineEnd;
+  }
+  // What starting one more line adds besides its start tag.
+  std::string_view Start() {
+    const std::string_view end = End();
+    Open = true;
+    HasCell = false;
+    return end;
+  }
+};
+
 // What a cell puts into the row at this write, found before anything is
-// written: the openings of the lines before it, and whether its tag and
-// text follow.
-size_t PlanHtmlCell(TVirRow& row, TVirCell& cell, std::int32_t& level, size_t rowStartSize) {
+// written: the openings of the lines before it (each closing the line
+// before), and whether its tag and text follow.
+size_t PlanHtmlCell(TVirRow& row, TVirCell& cell, std::int32_t& level, size_t rowStartSize,
+                    THtmlLines& lines) {
   cell.HtmlRowStarts = std::max(cell.FirstLevel - level, 0);
   level = std::max(level, cell.FirstLevel);
-  size_t size = static_cast<size_t>(cell.HtmlRowStarts) * rowStartSize;
+  size_t size = 0;
+  for (std::int32_t n = 0; n < cell.HtmlRowStarts; ++n)
+    size += lines.Start().size() + rowStartSize;
   cell.HtmlWritten = cell.PartsWritten < 1;
   if (cell.HtmlWritten) {
     std::string& attributes = row.Scratch;
@@ -162,6 +189,7 @@ size_t PlanHtmlCell(TVirRow& row, TVirCell& cell, std::int32_t& level, size_t ro
     cell.HtmlAsBreak = IsBlankCellText(text);
     size += CellHtmlHead(cell, style, attributes).size() +
             (cell.HtmlAsBreak ? kHtmlBlankCell.size() : text.size());
+    lines.HasCell = true;
   }
   CountSpanningWrite(row, cell);
   return size;
@@ -177,21 +205,29 @@ void WriteHtmlRow(TVirRow& row, std::string& out) {
   const std::string& rowStart = HtmlRowStartOf(row);
   std::int32_t level = -1;
   size_t size = 0;
+  THtmlLines planned;
   const int count = row.CellCount();
   for (int i = 0; i < count; ++i) {
     TVirCell& cell = row.Cell(i);
-    if (cell.Visible) size += PlanHtmlCell(row, cell, level, rowStart.size());
+    if (cell.Visible) size += PlanHtmlCell(row, cell, level, rowStart.size(), planned);
   }
+  size += planned.End().size();
   out.resize(size);
   char* put = out.data();
+  THtmlLines lines;
   for (int i = 0; i < count; ++i) {
     const TVirCell& cell = row.Cell(i);
     if (!cell.Visible) continue;
-    for (std::int32_t n = 0; n < cell.HtmlRowStarts; ++n) put = PutPiece(put, rowStart);
+    for (std::int32_t n = 0; n < cell.HtmlRowStarts; ++n) {
+      put = PutPiece(put, lines.Start());
+      put = PutPiece(put, rowStart);
+    }
     if (!cell.HtmlWritten) continue;
     put = PutPiece(put, cell.HtmlHead);
     put = PutPiece(put, cell.HtmlAsBreak ? kHtmlBlankCell : std::string_view(cell.CellText()));
+    lines.HasCell = true;
   }
+  PutPiece(put, lines.End());
 }
 
 // ---- Typed values -----------------------------------------------------------------
@@ -381,10 +417,13 @@ bool CellSplits(const TVirCell& cell) {
   return cell.SplitAllowed || SplitsByType(cell.CellProps().SplitType);
 }
 
+// A value is never cut into grid rows by the split width: it would read as
+// two values.
 void SplitGridCell(TVirCell& cell) {
   const TCellProp& props = cell.CellProps();
   cell.Lines.Clear();
-  SplitToList(&cell.Lines, cell.CellText(), "<BR>", props.SplitType, props.SplitWidth);
+  const std::int32_t width = KeepsTextWhole(cell) ? 0 : props.SplitWidth;
+  SplitToList(&cell.Lines, cell.CellText(), "<BR>", props.SplitType, width);
   cell.Split = cell.Lines.Count() > 1;
   cell.LineCount = std::max(cell.Lines.Count() - 1, 0);
 }
@@ -539,13 +578,32 @@ bool HasNoRotation(const TCellProp& props) {
   return props.Rotation == -32768 || props.Rotation == 0;
 }
 
+// The value type of a date (see PutTypedValue).
+constexpr std::int32_t kTypedDate = 11;
+
+// A flat ODS cell of a date column whose text shows the time of day only
+// when the value has one (see TCol::OdsDateStyle) shows it so too: a value
+// with a time of day takes the column's style with the time in place of
+// the date style.
+const TCellProp& OdsShownProps(TVirRow& row, const TVirCell& cell, const TCellProp& props,
+                               std::int32_t valueType, const TTypedValueText& value) {
+  TCol* col = cell.SourceCol;
+  if (valueType != kTypedDate || !col || !row.Run || col->OdsDateStyle.empty() ||
+      value.View().find('T') == std::string_view::npos || props.NumberFormat != col->OdsDateStyle)
+    return props;
+  TCellProp& timed = row.TimedProps;
+  timed = props;
+  timed.NumberFormat = OdsDateTimeStyleOf(static_cast<TRF*>(row.Run), *col);
+  return timed;
+}
+
 // A cell goes to cells where they are gathered, else to out.
 void WriteOneGridCell(TVirRow& row, std::string& out, TVirCell& cell, const std::string& text,
                       const std::string& attributes, const TCellProp& props,
                       std::int32_t coveredAfter, std::int32_t coveredBefore,
                       TGridCellBuffer* cells = nullptr) {
-  const TRepStyle& style = CellStyle(row, cell, props);
   if (row.RepType == rtHExcel) {
+    const TRepStyle& style = CellStyle(row, cell, props);
     if (cells)
       cells->AddHtml(CellHtmlHead(cell, style, attributes), text);
     else
@@ -553,9 +611,11 @@ void WriteOneGridCell(TVirRow& row, std::string& out, TVirCell& cell, const std:
     return;
   }
   // Only the typed value differs from the props, and it takes no part in
-  // the style.
+  // the style, but for the time of day of a date.
   TTypedValueText value;
   const std::int32_t valueType = PutTypedValue(value, cell.SourceCol);
+  const TRepStyle& style =
+      CellStyle(row, cell, OdsShownProps(row, cell, props, valueType, value));
   const bool typedValues = !cell.SourceCol || cell.SourceCol->TypedValues;
   const bool inGroupHead = row.Run && row.Run->FWritingHead;
   if (cells)
@@ -707,11 +767,12 @@ void WritePlainGridCell(TVirRow& row, std::string& out, TVirCell& cell,
 // opening is kept from the cell's last write.
 void WritePlainOdsCell(TVirRow& row, TVirCell& cell, const TCellProp& props, bool inGroupHead,
                        TGridCellBuffer& cells) {
-  const TRepStyle& style = CellStyle(row, cell, props);
   // A column of texts has no typed value: the call is spared for it.
   TTypedValueText value;
   const std::int32_t valueType =
       MayHaveTypedValue(cell.SourceCol) ? PutTypedValue(value, cell.SourceCol) : 0;
+  const TRepStyle& style =
+      CellStyle(row, cell, OdsShownProps(row, cell, props, valueType, value));
   const bool typedValues = !cell.SourceCol || cell.SourceCol->TypedValues;
   bool valued = false;
   const std::string& head =
@@ -858,13 +919,10 @@ void WriteGridRow(TVirRow& row, std::string& out) {
   };
   for (std::int32_t r = 0; r <= row.UsedGridRows; ++r) {
     if (!ods) {
-      // Every row is closed: a spreadsheet's HTML import runs a row left
-      // open into the next one.
       pieces.AddPiece(HtmlRowStartOf(row));
       const size_t cellsStart = pieces.Size();
       writeCells(r);
-      if (pieces.Size() > cellsStart) pieces.AddPiece("</td>"sv);
-      pieces.AddPiece("</tr>"sv);
+      pieces.AddPiece(pieces.Size() > cellsStart ? kHtmlCellLineEnd : kHtmlLineEnd);
       continue;
     }
     TRFData* run = row.Run;

@@ -1,7 +1,7 @@
 // The row writers of HTML, Excel-HTML, flat ODS and RTF documents: a filled
 // virtual row becomes the markup that the page writers place into a
-// document. HTML rows end with no closing tags, as the documents always
-// were written.
+// document. Every table line an HTML or Excel-HTML row opens is closed
+// with its last cell, so that a spreadsheet reads each line as one row.
 #pragma once
 
 #include <array>

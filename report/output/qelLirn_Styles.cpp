@@ -303,14 +303,47 @@ void WriteOdsTextStyleSheet(const TRepStyles& styles, std::string& out) {
 
 std::string TwipsInInches(std::int32_t twips) { return FloatToStrDot(twips / 1440.0) + "in"; }
 
+// A data value in Excel's header or footer text, which stands in a quoted
+// string of the page style: "&" starts a header code, so it is doubled;
+// the quote, the backslash and the markup characters are written as the
+// style's hexadecimal escapes, which Excel reads with four digits; a line
+// break is Excel's line break of a header.
+std::string ExcelHeaderDataText(const std::string& value) {
+  std::string out;
+  out.reserve(value.size());
+  for (size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    switch (c) {
+      case '&': out += "&&"; break;
+      case '"': out += "\\0022"; break;
+      case '\\': out += "\\005C"; break;
+      case '<': out += "\\003C"; break;
+      case '>': out += "\\003E"; break;
+      case '\r':
+        if (i + 1 < value.size() && value[i + 1] == '\n') ++i;
+        out += "\\000A";
+        break;
+      case '\n': out += "\\000A"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// The header or footer as the page style quotes it: the script's own text
+// as written, its data values as text.
+std::string ExcelHeaderData(const std::string& text) {
+  return StyleQuoted(PlaceMarkedData(text, ExcelHeaderDataText));
+}
+
 std::string ExcelPageText(const THLirnPageSettings& page) {
   std::string text;
   const auto& m = page.Margins;  // left, top, right, bottom
   if (m[0] >= 0 && m[1] >= 0 && m[2] >= 0 && m[3] >= 0)
     text += "margin:" + TwipsInInches(m[1]) + " " + TwipsInInches(m[2]) + " " +
             TwipsInInches(m[3]) + " " + TwipsInInches(m[0]) + ";";
-  if (!page.HeaderText.empty()) text += "mso-header-data:" + StyleQuoted(page.HeaderText) + ";";
-  if (!page.FooterText.empty()) text += "mso-footer-data:" + StyleQuoted(page.FooterText) + ";";
+  if (!page.HeaderText.empty()) text += "mso-header-data:" + ExcelHeaderData(page.HeaderText) + ";";
+  if (!page.FooterText.empty()) text += "mso-footer-data:" + ExcelHeaderData(page.FooterText) + ";";
   if (page.HeaderSpace >= 0) text += "mso-header-margin:" + TwipsInInches(page.HeaderSpace) + ";";
   if (page.FooterSpace >= 0) text += "mso-footer-margin:" + TwipsInInches(page.FooterSpace) + ";";
   if (page.Landscape) text += "mso-page-orientation:landscape;";

@@ -51,10 +51,18 @@ void AppendCellPiece(std::string& out, const TVirCell& cell, std::int32_t line) 
     out += right;
     return;
   }
+  // A value wider than its column (see KeepsTextWhole) is written whole,
+  // the line growing past the column.
+  if (text.size() > static_cast<size_t>(width)) {
+    out += left;
+    out += text;
+    out += right;
+    return;
+  }
   // The piece is laid down as blanks in one append, and the separators and
-  // the text are copied over them: the text cut to the width, or padded,
-  // centring with the odd blank on the right.
-  const size_t length = std::min(text.size(), static_cast<size_t>(width));
+  // the text are copied over them: the text padded, centring with the odd
+  // blank on the right.
+  const size_t length = text.size();
   const size_t missing = static_cast<size_t>(width) - length;
   const THAlign align = cell.CellProps().HAlign;
   const size_t before = align == haRight ? missing : align == haCenter ? missing / 2 : 0;
@@ -123,26 +131,26 @@ void WriteTextLines(TVirRow& row, std::string& out, std::int32_t lineCount) {
   }
   if (row.WriteTopRule && !row.TopRule.empty()) {
     out += row.TopRule;
-    out += "\r\n";
+    out += TextLineEnd;
   } else if (row.HasThresholdCells) {
     if (const TVirCell* cell = ChooseSeparators(row, true)) {
       out += cell->ExtraRuleBefore;
-      out += "\r\n";
+      out += TextLineEnd;
     }
   }
   for (std::int32_t line = 0; line < lineCount; ++line) {
-    if (line > 0) out += "\r\n";
+    if (line > 0) out += TextLineEnd;
     if (row.SingleLevel)
       AppendSingleLevelLine(out, row, line);
     else
       AppendMultiLevelLine(out, row, line);
   }
   if (row.WriteBottomRule && !row.BottomRule.empty()) {
-    out += "\r\n";
+    out += TextLineEnd;
     out += row.BottomRule;
   } else if (row.HasThresholdCells) {
     if (const TVirCell* cell = ChooseSeparators(row, false)) {
-      out += "\r\n";
+      out += TextLineEnd;
       out += cell->ExtraRuleAfter;
     }
   }

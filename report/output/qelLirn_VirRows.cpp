@@ -217,6 +217,87 @@ void TVirRow::ShowAllCells() {
   for (const auto& cell : FCells) cell->Visible = true;
 }
 
+// ---- Texts no line may cut ------------------------------------------------------------
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsValueBlank(char c) { return c == ' ' || c == '\xA0'; }
+
+// The number of digits from at on; at moves past them.
+size_t SkipDigits(const std::string& text, size_t& at, size_t end) {
+  const size_t start = at;
+  while (at < end && IsDigit(text[at])) ++at;
+  return at - start;
+}
+
+// Whether the separator joins the group of digits after it into one value:
+// a blank or an apostrophe only before thousands (a blank also before a
+// time of day), the other separators before any group.
+bool JoinsDigits(char separator, size_t digits, bool timeFollows) {
+  switch (separator) {
+    case ' ':
+    case '\xA0':
+      return digits == 3 || timeFollows;
+    case '\'':
+      return digits == 3;
+    case '.':
+    case ',':
+    case '/':
+    case '-':
+    case ':':
+    case 'E':
+    case 'e':
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+// Digits in groups joined by single separators: those of numbers (a blank
+// or an apostrophe before each group of three digits, a point or a comma),
+// of dates ("." "/" "-") and of times (":"; a blank before a time of day),
+// with a sign before them and an exponent or "%" after them.
+bool ReadsAsNumber(const std::string& text) {
+  size_t at = 0;
+  size_t end = text.size();
+  while (at < end && IsValueBlank(text[at])) ++at;
+  while (end > at && IsValueBlank(text[end - 1])) --end;
+  if (at < end && (text[at] == '-' || text[at] == '+')) ++at;
+  if (SkipDigits(text, at, end) == 0) return false;
+  while (at < end) {
+    const char separator = text[at++];
+    if (separator == '%') return at == end;
+    const bool exponent = separator == 'E' || separator == 'e';
+    if (exponent && at < end && (text[at] == '-' || text[at] == '+')) ++at;
+    const size_t digits = SkipDigits(text, at, end);
+    if (digits == 0 || !JoinsDigits(separator, digits, at < end && text[at] == ':')) return false;
+  }
+  return true;
+}
+
+namespace {
+
+// The column's own text of its value in a body or totals cell, unless a
+// replacement or the text of Null stands for the value.
+bool ShowsColumnValue(const TVirCell& cell, const std::string& text) {
+  const TCol* col = cell.SourceCol;
+  if (!col || cell.Text != &col->Text || !(col->Numeric || col->FieldType == ftDateTime))
+    return false;
+  if (text == col->NullText) return false;
+  return std::find(col->ListTexts.begin(), col->ListTexts.end(), text) == col->ListTexts.end();
+}
+
+}  // namespace
+
+bool KeepsTextWhole(const TVirCell& cell) {
+  const std::string& text = cell.CellText();
+  if (text.empty() || text.find_first_of("\r\n") != std::string::npos) return false;
+  return ShowsColumnValue(cell, text) || ReadsAsNumber(text);
+}
+
 // ---- Layout of text rows --------------------------------------------------------------
 
 namespace {
@@ -238,7 +319,10 @@ void MeasureCellLines(TVirCell& cell) {
   } else {
     const std::string& text = cell.CellText();
     const bool wordWrap = cell.CellProps().Wrap == wWrap;
-    if (FitsOneLine(text, cell.TextWidth, wordWrap)) {
+    // A value too wide for its column stays whole on its line, the line
+    // growing past the column, rather than be read as two values.
+    if (FitsOneLine(text, cell.TextWidth, wordWrap) ||
+        (cell.TextWidth > 0 && KeepsTextWhole(cell))) {
       cell.Lines.Clear();
       cell.Lines.Add(text);
     } else {

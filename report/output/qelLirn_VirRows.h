@@ -274,6 +274,7 @@ public:
   std::string Scratch2;
   std::string Scratch3;
   TCellProp ScratchProps;
+  TCellProp TimedProps;  // flat ODS: a date cell's props with the time of day
   std::vector<std::int32_t> RightEdges;
   // HTML: the opening of the row's lines as last made, with the look it was
   // made for; none made yet while it is empty.
@@ -300,6 +301,17 @@ inline std::int32_t CellRowSpan(const TVirRow& row, const TVirCell& cell) {
   if (cell.HeightType == chtToEnd) return row.LevelCount - cell.FirstLevel + 1;
   return 1;
 }
+
+// ---- Texts no line may cut -------------------------------------------------------
+
+// Whether the text reads as one number, date or time: digit groups joined by
+// single separators, with a sign, an exponent or "%".
+bool ReadsAsNumber(const std::string& text);
+// Whether the cell's text is one value, which a text line or a grid row
+// shows whole or not at all: its column's number or date in a body or
+// totals cell, or any text that reads as a number. A text with a line break
+// in it never is.
+bool KeepsTextWhole(const TVirCell& cell);
 
 // ---- Text rows ------------------------------------------------------------------
 

@@ -32,6 +32,9 @@ struct DocumentsRoadUser {
   std::deque<Integer> answers;
   std::vector<std::string> questions;
   std::vector<std::string> boxes;
+  // Done once while the next question or message shows, before the user
+  // answers it: what the run that asked is held at.
+  std::function<void()> whileBoxShows;
 
   std::string Shown() {
     std::string all;
@@ -57,6 +60,7 @@ TModalHook WatchDocumentsRoadUser(DocumentsRoadUser& user) {
     if (request.Kind == TModalKind::PopupMenu) return Integer{0};
     // A question while the user has an answer ready; any other box is a
     // message, taken note of and closed.
+    if (auto held = std::exchange(user.whileBoxShows, nullptr)) held();
     if (!user.answers.empty()) {
       user.questions.push_back(request.Text);
       const Integer answer = user.answers.front();
@@ -137,6 +141,68 @@ std::string DocumentsRoadColumn(TDataSet* dataSet, const std::string& field) {
     all += (all.empty() ? "" : ",") + dataSet->FieldByName(field)->AsString();
   dataSet->First();
   return all;
+}
+
+// Whether the control, or the editor it shows, takes the keys.
+bool DocumentsRoadHasKeys(TWinControl* control) {
+  TWinControl* focused = FocusedControl();
+  return focused && (focused == control || focused->Parent() == control);
+}
+
+// "Далее" pressed with an entry of the page left empty: the page stays
+// open, its one message names the field as the user knows it, and the
+// entry takes the keys.
+testing::AssertionResult DocumentsRoadNextRefused(DocumentsRoadUser& user, TWizForm* page,
+                                                  const std::string& caption, TWinControl* entry) {
+  DocumentsRoadClick(page->OkSpeedBtn);
+  const std::string shown = user.Shown();
+  if (shown != "[Внимание!: Поле «" + caption + "» должно быть заполнено] ")
+    return testing::AssertionFailure() << "\"Далее\" without «" << caption << "» shows " << shown;
+  if (page->ModalResult() != mrNone || !page->Visible())
+    return testing::AssertionFailure() << "\"Далее\" without «" << caption << "» left the page";
+  if (!DocumentsRoadHasKeys(entry))
+    return testing::AssertionFailure() << "the entry of «" << caption << "» does not take the keys";
+  return testing::AssertionSuccess();
+}
+
+// A double click on "Далее" as the window system queues it: its second
+// press comes while the first one's step still runs.
+void DocumentsRoadDoubleClickNext(TWizForm* page) {
+  TControl* next = page->OkSpeedBtn;
+  PostDblClick(next, next->Width() / 2, next->Height() / 2);
+}
+
+// F7 on the department's cell of the grid opens the select form of the
+// departments ("Отделы"), where "Склад", four rows below the first, is
+// chosen with the keys and OK.
+void DocumentsRoadPickStore(DocumentsRoadUser& user, TQELDBGrid* grid, const std::string& pictures) {
+  auto opened = std::make_shared<bool>(false);
+  user.windows.push_front([opened, pictures](TCustomForm* form) {
+    *opened = true;
+    auto* select = ClassOrNil<TSelectForm>(form);
+    ASSERT_NE(select, nullptr) << form->ClassName();
+    EXPECT_EQ(select->Caption(), "Отделы");
+    TDataSet* departments = select->ObjTable();
+    ASSERT_TRUE(departments && departments->Active());
+    EXPECT_EQ(departments->RecordCount(), 6);
+    TQELDBGrid* list = select->DBGrid->DBGrid;
+    select->SetActiveControl(list);
+    departments->First();
+    for (int down = 0; down < 4; ++down) SimulateKey(VK_DOWN, {}, 0, list);
+    Application->ProcessMessages();
+    EXPECT_EQ(departments->FieldByName("NAME")->AsString(), "Склад");
+    if (!pictures.empty()) {
+      EXPECT_TRUE(DemoRoadStepShows(pictures, "d6-hire-select", select, list));
+    }
+    DocumentsRoadClick(select->OkBtn);
+  });
+  SimulateKey(VK_F7, {}, 0, grid);
+  Application->ProcessMessages();
+  EXPECT_TRUE(*opened) << "F7 opened no select form";
+  // The department's name shows in the cell at once.
+  std::string shown;
+  grid->SelectedVector()->GetDisplayText(shown);
+  EXPECT_EQ(shown, "Склад");
 }
 
 const char* const kOperationRoute =
@@ -229,12 +295,16 @@ TEST(DemoRoad, AnOperationsCardMovesItAlongItsRouteAndWritesTheLetters) {
       EXPECT_TRUE(DemoRoadStepShows(pictures, picture, card, card->NextStateBtn));
       return card;
     };
+    // "Переход" double-clicked: the question holds the first press's move
+    // while the second press arrives, and the operation moves one state.
     auto moveOn = [&](const std::string& states, const std::string& next, const std::string& picture) {
       user.windows.push_back([&, states, next, picture](TCustomForm* form) {
         TWizCardForm* card = seeCard(form, states, next, picture);
         if (!card) return;
         user.answers = {mrYes};
-        DocumentsRoadClick(card->NextStateBtn);
+        user.whileBoxShows = [] { Application->ProcessMessages(); };
+        TControl* move = card->NextStateBtn;
+        PostDblClick(move, move->Width() / 2, move->Height() / 2);
       });
       openCardFromMenu();
       EXPECT_TRUE(user.windows.empty()) << "the card did not open";
@@ -296,8 +366,9 @@ TEST(DemoRoad, AnOperationsCardMovesItAlongItsRouteAndWritesTheLetters) {
 
 // The scenario "Новая операция" of the journal: a page at a new operation
 // dated with the working date; the amount and the note typed in the grid,
-// "Далее" writes it and opens its card, a draft on its way to "Проведена".
-// A second one left with "Выход" writes nothing.
+// a double click on "Далее" writes it once and opens its card, a draft on
+// its way to "Проведена". A second one without an amount is kept on its
+// page, which names the amount, and left with "Выход" writes nothing.
 TEST(DemoRoad, TheNewOperationScenarioWritesADraftAndOpensItsCard) {
   QEL_NEED_PG();
   DemoRoadCloseConnections();
@@ -331,9 +402,7 @@ TEST(DemoRoad, TheNewOperationScenarioWritesADraftAndOpensItsCard) {
         EXPECT_EQ(journal->FieldByName("OPDATE")->AsDateTime(), Date());
         EXPECT_EQ(journal->FieldByName("KIND")->AsString(), "Приход");
         Application->ProcessMessages();  // the page settles as the user sees it
-        page->SetActiveControl(grid);
-        grid->SetFocus();
-        Application->ProcessMessages();
+        EXPECT_TRUE(DocumentsRoadHasKeys(grid));
         if (write) DocumentsRoadType(grid, "AMOUNT", "1500");
         DocumentsRoadType(grid, "NOTE", "Аванс по договору", false);
         if (!write) {
@@ -348,21 +417,30 @@ TEST(DemoRoad, TheNewOperationScenarioWritesADraftAndOpensItsCard) {
           EXPECT_EQ(journal->State(), dsInsert);
           EXPECT_TRUE(SameText(grid->SelectedVector()->FieldName(), "AMOUNT"));
           EXPECT_EQ(Screen->ActiveForm(), page);
+          // "Далее" asks for the amount on the page, and writes nothing.
+          EXPECT_TRUE(DocumentsRoadNextRefused(user, page, "Сумма", grid));
+          EXPECT_TRUE(SameText(grid->SelectedVector()->FieldName(), "AMOUNT"));
+          EXPECT_EQ(database.Scalar("SELECT count(*) FROM operations"), "3001");
           user.answers = {mrYes};
           DocumentsRoadClick(page->CancelSpeedBtn);
           return;
         }
         EXPECT_TRUE(DemoRoadStepShows(pictures, "d10-new-operation", page, grid));
-        // The card of the new operation comes next.
+        // The card of the new operation comes next: the step that wrote the
+        // operation is held there while the double click's second press
+        // arrives, and the operation is on the server once.
         user.windows.push_front([&](TCustomForm* form) {
           auto* card = ClassOrNil<TWizCardForm>(form);
           ASSERT_NE(card, nullptr) << form->ClassName();
+          Application->ProcessMessages();
+          EXPECT_EQ(user.Shown(), "");
+          EXPECT_EQ(database.Scalar("SELECT count(*) FROM operations"), "3001");
           EXPECT_EQ(card->NextStatePanel->Caption(), "Проведена");
           EXPECT_TRUE(DemoRoadStepShows(pictures, "d11-new-operation-card", card, card->NextStateBtn));
           user.answers = {mrYes};
           DocumentsRoadClick(card->CancelSpeedBtn);
         });
-        DocumentsRoadClick(page->OkSpeedBtn);
+        DocumentsRoadDoubleClickNext(page);
       });
       EXPECT_TRUE(DocumentsRoadScenario(frame, "Новая операция", write ? TMenuPick::Keys : TMenuPick::Click));
       Application->ProcessMessages();
@@ -390,9 +468,11 @@ TEST(DemoRoad, TheNewOperationScenarioWritesADraftAndOpensItsCard) {
 // The scenario "Приём сотрудника" walks its three pages: the name and the
 // department (F7 picks it in the select form), the post from the list of
 // posts (and back to the first page and on again), the salary and the
-// hire date; "Далее" on the last page with no salary is refused by the
-// page's check, with one it writes the employee. A second hire cancelled
-// on the second page leaves no row.
+// hire date; "Далее" on the last page with no salary is refused, naming
+// it, with one it writes the employee and says whom. A second hire,
+// starting on an empty page, cancelled on the second page leaves no row;
+// a third one meets every required entry left empty and every "Далее"
+// double-clicked, and writes its own employee alone.
 TEST(DemoRoad, TheHiringScenarioWalksItsPagesAndACancelLeavesNoRow) {
   QEL_NEED_PG();
   DemoRoadCloseConnections();
@@ -411,6 +491,14 @@ TEST(DemoRoad, TheHiringScenarioWalksItsPagesAndACancelLeavesNoRow) {
     ASSERT_NE(frame, nullptr);
     ASSERT_EQ(user.Shown(), "");
     TComponent* scenario = TreeDM->SplitterPanel()->FindComponent("HireWiz");
+    // The panel sends the user where the scenario is: the tool bar's button
+    // and its sub-menu the road below goes through.
+    auto* hint = ClassOrNil<TControl>(TreeDM->SplitterPanel()->FindComponent("HireHint"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_NE(hint->Caption().find("«" + frame->MainMenuTB->Caption() + "» на панели инструментов, «Сценарии»"),
+              std::string::npos)
+        << hint->Caption();
+    EXPECT_TRUE(DemoRoadStepShows(pictures, "d4-hire-panel", window, hint));
 
     auto pageIs = [&](TCustomForm* form, const std::string& caption) {
       EXPECT_EQ(form->Caption(), "Приём сотрудника - " + caption);
@@ -431,11 +519,11 @@ TEST(DemoRoad, TheHiringScenarioWalksItsPagesAndACancelLeavesNoRow) {
         ASSERT_NE(grid, nullptr);
         TDataSet* hire = grid->DataSource()->DataSet();
         EXPECT_EQ(hire->State(), dsInsert);
+        // The new row alone: no employee of an earlier run shows.
+        EXPECT_EQ(hire->RecordCount(), 0);
         EXPECT_FALSE(page->WizBackAction->Enabled());
         Application->ProcessMessages();  // the page settles as the user sees it
-        page->SetActiveControl(grid);
-        grid->SetFocus();
-        Application->ProcessMessages();
+        EXPECT_TRUE(DocumentsRoadHasKeys(grid));
         DocumentsRoadType(grid, "NAME", name);
         EXPECT_EQ(hire->FieldByName("NAME")->AsString(), name);
         if (department) {
@@ -445,28 +533,8 @@ TEST(DemoRoad, TheHiringScenarioWalksItsPagesAndACancelLeavesNoRow) {
           ASSERT_TRUE(SameText(grid->SelectedVector()->FieldName(), "DEPTNAME"));
           Application->Idle();
           // The select form comes before the pages still to come.
-          user.windows.push_front([&](TCustomForm* form) {
-            auto* select = ClassOrNil<TSelectForm>(form);
-            ASSERT_NE(select, nullptr) << form->ClassName();
-            TDataSet* departments = select->ObjTable();
-            ASSERT_TRUE(departments && departments->Active());
-            EXPECT_EQ(departments->RecordCount(), 6);
-            TQELDBGrid* list = select->DBGrid->DBGrid;
-            select->SetActiveControl(list);
-            departments->First();
-            for (int down = 0; down < 4; ++down) SimulateKey(VK_DOWN, {}, 0, list);
-            Application->ProcessMessages();
-            EXPECT_EQ(departments->FieldByName("NAME")->AsString(), "Склад");
-            EXPECT_TRUE(DemoRoadStepShows(pictures, "d6-hire-select", select, list));
-            DocumentsRoadClick(select->OkBtn);
-          });
-          SimulateKey(VK_F7, {}, 0, grid);
-          Application->ProcessMessages();
+          DocumentsRoadPickStore(user, grid, pictures);
           EXPECT_EQ(hire->FieldByName("DEPTID")->AsInteger(), 5);
-          // The picked department's name shows in the cell at once.
-          std::string shown;
-          grid->SelectedVector()->GetDisplayText(shown);
-          EXPECT_EQ(shown, "Склад");
         }
         EXPECT_TRUE(DemoRoadStepShows(pictures, picture, page, grid));
         DocumentsRoadClick(page->OkSpeedBtn);
@@ -498,8 +566,7 @@ TEST(DemoRoad, TheHiringScenarioWalksItsPagesAndACancelLeavesNoRow) {
       DocumentsRoadClick(page->OkSpeedBtn);
     });
     post([&](TWizForm* page) {
-      page->SetActiveControl(postBox);
-      postBox->SetFocus();
+      EXPECT_TRUE(DocumentsRoadHasKeys(postBox));
       SimulateText("Кладовщик");
       Application->ProcessMessages();
       EXPECT_TRUE(DemoRoadStepShows(pictures, "d7-hire-post", page, postBox));
@@ -513,14 +580,10 @@ TEST(DemoRoad, TheHiringScenarioWalksItsPagesAndACancelLeavesNoRow) {
       ASSERT_TRUE(salary && hired);
       // The working date, as the list's display format writes it.
       EXPECT_EQ(hired->Text(), FormatDateTime("dd.mm.yyyy", Date()));
-      // No salary: the page's check keeps it open.
-      DocumentsRoadClick(page->OkSpeedBtn);
-      ASSERT_EQ(user.boxes.size(), 1u) << user.Shown();
-      EXPECT_NE(user.boxes[0].find("Укажите оклад больше нуля."), std::string::npos) << user.boxes[0];
-      user.boxes.clear();
+      // No salary: the page keeps it open and asks for it.
+      EXPECT_TRUE(DocumentsRoadHasKeys(salary));
+      EXPECT_TRUE(DocumentsRoadNextRefused(user, page, "Оклад", salary));
       EXPECT_EQ(database.Scalar("SELECT count(*) FROM staff WHERE name = 'Орлов Павел'"), "0");
-      page->SetActiveControl(salary);
-      salary->SetFocus();
       SimulateText("65000");
       Application->ProcessMessages();
       EXPECT_TRUE(DemoRoadStepShows(pictures, "d8-hire-pay", page, salary));
@@ -530,13 +593,14 @@ TEST(DemoRoad, TheHiringScenarioWalksItsPagesAndACancelLeavesNoRow) {
     Application->ProcessMessages();
     EXPECT_TRUE(user.windows.empty()) << user.windows.size() << " pages were not shown";
     user.windows.clear();
-    EXPECT_EQ(user.Shown(), "");
+    // The scenario says whom it hired.
+    EXPECT_EQ(user.Shown(), "[demo@QEL: Принят сотрудник Орлов Павел: отдел «Склад», должность «Кладовщик».] ");
     EXPECT_EQ(database.Scalar("SELECT concat_ws('|', s.name, d.name, s.post, s.hiredate = current_date, s.salary, "
                               "s.active) FROM staff s JOIN departments d ON d.id = s.deptid WHERE s.id > 40"),
               "Орлов Павел|Склад|Кладовщик|t|65000.00|t");
 
     // The second hire, cancelled on the second page.
-    nameAndDepartment("Ветров Игорь", false, "d9-hire-second");
+    nameAndDepartment("Ветров Игорь", true, "d9-hire-second");
     post([&](TWizForm* page) {
       user.answers = {mrYes};
       DocumentsRoadClick(page->CancelSpeedBtn);
@@ -546,14 +610,85 @@ TEST(DemoRoad, TheHiringScenarioWalksItsPagesAndACancelLeavesNoRow) {
     EXPECT_TRUE(user.windows.empty()) << user.windows.size() << " pages were not shown";
     user.windows.clear();
     EXPECT_EQ(user.questions, std::vector<std::string>{"Закрыть окно?"});
+    user.questions.clear();
     EXPECT_EQ(user.Shown(), "");
+
+    // The third hire, as a careful user meets the pages: each page's first
+    // entry takes the keys as the page shows; "Далее" with a required entry
+    // left empty keeps the page, names the entry and gives it the keys; a
+    // double click on "Далее" goes one page on, and on the last page writes
+    // the employee once.
+    TQELDBGrid* grid = gridOf(nullptr);
+    ASSERT_NE(grid, nullptr);
+    auto entry = [&](const char* name) { return ClassOrNil<TWinControl>(scenario->FindComponent(name)); };
+    auto pageShown = [&](TCustomForm* form, const std::string& caption) {
+      TWizForm* page = pageIs(form, caption);
+      Application->ProcessMessages();  // the page settles as the user sees it
+      return page;
+    };
+    user.windows.push_back([&](TCustomForm* form) {
+      TWizForm* page = pageShown(form, "фамилия и отдел");
+      ASSERT_NE(page, nullptr);
+      TDataSet* hires = grid->DataSource()->DataSet();
+      EXPECT_EQ(hires->State(), dsInsert);
+      EXPECT_EQ(hires->RecordCount(), 0) << "an earlier hire shows";
+      EXPECT_TRUE(DocumentsRoadHasKeys(grid));
+      EXPECT_TRUE(DocumentsRoadNextRefused(user, page, "Фамилия и имя", grid));
+      EXPECT_TRUE(SameText(grid->SelectedVector()->FieldName(), "NAME"));
+      SimulateText("Ветрова Ирина");
+      SimulateKey(VK_RETURN, {}, '\r');
+      Application->ProcessMessages();
+      EXPECT_EQ(hires->FieldByName("NAME")->AsString(), "Ветрова Ирина");
+      EXPECT_TRUE(DocumentsRoadNextRefused(user, page, "Отдел", grid));
+      ASSERT_TRUE(SameText(grid->SelectedVector()->FieldName(), "DEPTNAME"));
+      Application->Idle();  // the actions follow the grid
+      DocumentsRoadPickStore(user, grid, "");
+      EXPECT_EQ(user.Shown(), "");
+      DocumentsRoadDoubleClickNext(page);
+    });
+    user.windows.push_back([&](TCustomForm* form) {
+      TWizForm* page = pageShown(form, "должность");
+      ASSERT_NE(page, nullptr);
+      EXPECT_TRUE(DocumentsRoadHasKeys(entry("PostBox")));
+      EXPECT_TRUE(DocumentsRoadNextRefused(user, page, "Должность", entry("PostBox")));
+      SimulateText("Программист");
+      DocumentsRoadDoubleClickNext(page);
+    });
+    user.windows.push_back([&](TCustomForm* form) {
+      TWizForm* page = pageShown(form, "оклад и дата приёма");
+      ASSERT_NE(page, nullptr);
+      TWinControl* salary = entry("SalaryEdit");
+      EXPECT_TRUE(DocumentsRoadHasKeys(salary));
+      EXPECT_TRUE(DocumentsRoadNextRefused(user, page, "Оклад", salary));
+      // A salary of nothing is the scenario's own refusal.
+      SimulateText("0");
+      DocumentsRoadClick(page->OkSpeedBtn);
+      EXPECT_EQ(user.Shown(), "[demo@QEL: Укажите оклад больше нуля.] ");
+      EXPECT_TRUE(page->Visible());
+      SimulateKey(VK_BACK, {}, '\b', salary);
+      SimulateText("72000");
+      // The step that writes the employee is held at its message while the
+      // double click's second press arrives.
+      user.whileBoxShows = [&] { Application->ProcessMessages(); };
+      DocumentsRoadDoubleClickNext(page);
+    });
+    EXPECT_TRUE(DocumentsRoadScenario(frame, "Приём сотрудника", TMenuPick::Keys));
+    Application->ProcessMessages();
+    EXPECT_TRUE(user.windows.empty()) << user.windows.size() << " pages were not shown";
+    user.windows.clear();
+    EXPECT_EQ(user.Shown(), "[demo@QEL: Принят сотрудник Ветрова Ирина: отдел «Склад», должность «Программист».] ");
+    EXPECT_EQ(user.questions, std::vector<std::string>{});
+    EXPECT_EQ(database.Scalar("SELECT string_agg(concat_ws('|', s.name, d.name, s.post, s.hiredate = current_date, "
+                              "s.salary, s.active), ',' ORDER BY s.id) FROM staff s JOIN departments d "
+                              "ON d.id = s.deptid WHERE s.id > 40"),
+              "Орлов Павел|Склад|Кладовщик|t|65000.00|t,Ветрова Ирина|Склад|Программист|t|72000.00|t");
   }
   SetModalHook(previousHook);
   DemoRoadCloseConnections();
   EXPECT_EQ(database.Scalar("SELECT count(*) FROM staff WHERE name = 'Ветров Игорь'"), "0");
   EXPECT_EQ(database.Scalar("SELECT md5(string_agg(s::text, '|' ORDER BY s.id)) FROM staff s WHERE s.id <= 40"),
             staffBefore);
-  EXPECT_EQ(database.Scalar("SELECT count(*) FROM staff"), "41");
+  EXPECT_EQ(database.Scalar("SELECT count(*) FROM staff"), "42");
 }
 
 }  // namespace

@@ -98,7 +98,8 @@ TEST_F(SelectFormServer, OpensOnTheLinkedListAtTheValueAndADoubleClickHandsBackT
   EXPECT_EQ(form->DBGrid->DBGrid->DataSource(), form->ObjDS);
   SetParkedArgs(TYA::CreateArgs({TVarRec(7)}));
   const TModalResult result = ShowSelect(form.get(), [&](TSelectForm* shown) {
-    EXPECT_EQ(shown->Caption(), "Товары");
+    // Named after the list it shows, not the goods the cell belongs to.
+    EXPECT_EQ(shown->Caption(), "Группы товаров");
     EXPECT_EQ(shown->ObjTable()->FieldByName("ROOTID")->AsInteger(), 2);
     EXPECT_EQ(ParkedArgs(), nullptr);  // taken over at show
     shown->ObjTable()->Locate("ROOTID", Variant(3), {});

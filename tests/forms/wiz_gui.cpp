@@ -18,7 +18,10 @@
 #include "forms/qelwizf.h"
 #include "platform/classes/actions.h"
 #include "platform/classes/datamodule.h"
+#include "platform/ui/extctrls.h"
 #include "platform/ui/menus.h"
+#include "platform/ui/stdctrls.h"
+#include "platform/ui/uitest.h"
 #include "tests/platform/ui/gui_fixture.h"
 
 namespace qel {
@@ -37,9 +40,12 @@ public:
   explicit TWizProbe(TComponent* owner) : TY(owner) {}
   Integer DoIt(TYA*) override {
     WizJournal().push_back(Name());
+    if (During) During();
     return Answer;
   }
   Integer Answer = 0;
+  // Done while the step runs: the moment its command is held at.
+  std::function<void()> During;
 };
 
 // The module that holds a wizard: it offers the action bar.
@@ -463,6 +469,162 @@ TEST_F(WizardTest, AButtonStepShowsWithItsCaptionAndAsksBeforeItRuns) {
   silent->SetCaption("");
   EXPECT_FALSE(silent->Button()->Visible());
   delete silent;  // takes its button with it
+}
+
+// Each command of a page runs once at a time: pressed again while its step
+// runs (the second press of a double click), or once the page has its
+// answer, it does nothing.
+TEST_F(WizardTest, EachCommandOfAPageRunsOnceAtATime) {
+  Load();
+  auto pressTwice = [](TBasicAction* action) {
+    return [action](TWizForm*) {
+      action->Execute();
+      action->Execute();  // the page has its answer now
+    };
+  };
+  auto stepOn = [&](TComponent* owner, const char* name) {
+    auto* step = Create<TWizProbe>(owner);
+    step->SetName(name);
+    return step;
+  };
+  // The command pressed once more while its step runs the first time.
+  auto againOnce = [](std::function<void()> press) {
+    return [press, pressed = false]() mutable {
+      if (!std::exchange(pressed, true)) press();
+    };
+  };
+  // "Далее": its step presses it again.
+  TWizProbe* next = stepOn(Page(0), "NextMIClick");
+  next->During = againOnce([&] { Page(0)->WizNextAction->Execute(); });
+  moves = {pressTwice(Page(0)->WizNextAction), kNext, kNext};
+  EXPECT_EQ(Run(), -1);
+  EXPECT_EQ(shown, (Names{"Page1", "Page2", "Page3"}));
+  EXPECT_EQ(WizJournal(), (Journal{"WizStart", "NextMIClick", "WizFinal"}));
+  delete next;
+
+  // "Назад" likewise.
+  WizJournal().clear();
+  shown.clear();
+  TWizProbe* back = stepOn(Page(1), "BackMIClick");
+  back->During = againOnce([&] { Page(1)->WizBackAction->Execute(); });
+  moves = {kNext, pressTwice(Page(1)->WizBackAction), kNext, kNext, kNext};
+  EXPECT_EQ(Run(), -1);
+  EXPECT_EQ(shown, (Names{"Page1", "Page2", "Page1", "Page2", "Page3"}));
+  EXPECT_EQ(WizJournal(), (Journal{"WizStart", "BackMIClick", "WizFinal"}));
+  delete back;
+
+  // "Выход": asked once, its step run once.
+  WizJournal().clear();
+  TWizProbe* cancel = stepOn(Page(0), "CancelMIClick");
+  cancel->During = againOnce([&] { Page(0)->WizCancelAction->Execute(); });
+  answers = {mrYes};
+  moves = {pressTwice(Page(0)->WizCancelAction)};
+  EXPECT_EQ(Run(), -1);
+  EXPECT_EQ(questions, Names{"Закрыть окно?"});
+  EXPECT_EQ(WizJournal(), (Journal{"WizStart", "CancelMIClick", "WizFinal"}));
+
+  // A step's button: its step clicks it again.
+  WizJournal().clear();
+  questions.clear();
+  auto* print = static_cast<tyButton*>(FindStep(Page(1), "Print"));
+  Step(print, "PrintStep")->During = againOnce([&] { print->Button()->Click(); });
+  answers = {mrYes};
+  moves = {kNext,
+           [&](TWizForm* page) {
+             print->Button()->Click();
+             kNext(page);
+           },
+           kNext};
+  EXPECT_EQ(Run(), -1);
+  EXPECT_EQ(WizJournal(), (Journal{"WizStart", "PrintStep", "WizFinal"}));
+  EXPECT_EQ(questions, Names{"Печатать остатки?"});
+}
+
+// The button row, right to left: "Выход", "Далее", "Назад", "Выбрать",
+// each after a gap that shows the row's own colour. "Выбрать" picks a
+// value for a grid's cell: only a page with a data grid shows it.
+TEST_F(WizardTest, TheButtonRowLiesRightToLeftWithGapsAndSelectOnlyWhereAGridIs) {
+  Load(R"(object Holder: TWizHolder
+  object Wiz: TWiz
+    object Plain: TWizForm
+    end
+    object Listed: TWizForm
+      object Grid: TQELDBGrid
+      end
+    end
+  end
+end)");
+  struct Row {
+    bool selectShown = false;
+    std::vector<Integer> gaps;  // from each button to the next one left of it
+    bool gapsBlank = false;
+  };
+  std::vector<Row> rows;
+  auto look = [&](TWizForm* page) {
+    Row row;
+    TPanel* panel = page->ButtomPanel;
+    std::vector<TControl*> order{page->CancelSpeedBtn, page->OkSpeedBtn, page->BackBtn};
+    row.selectShown = page->SelectBtn->Visible();
+    if (row.selectShown) order.push_back(page->SelectBtn);
+    for (std::size_t i = 1; i < order.size(); ++i)
+      row.gaps.push_back(order[i - 1]->Left() - (order[i]->Left() + order[i]->Width()));
+    auto picture = GrabControl(panel);
+    const TColor ground = picture->Canvas()->Pixels(2, panel->Height() / 2);
+    row.gapsBlank = true;
+    for (TShape* gap : {page->Shape1, page->Shape2, page->Shape3})
+      for (Integer y = gap->Top(); y < gap->Top() + gap->Height(); y += 4)
+        row.gapsBlank = row.gapsBlank && picture->Canvas()->Pixels(gap->Left() + gap->Width() / 2, y) == ground;
+    rows.push_back(row);
+    kNext(page);
+  };
+  moves = {look, look};
+  EXPECT_EQ(Run(), -1);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_FALSE(rows[0].selectShown);
+  EXPECT_EQ(rows[0].gaps, (std::vector<Integer>{12, 12}));
+  EXPECT_TRUE(rows[1].selectShown);
+  EXPECT_EQ(rows[1].gaps, (std::vector<Integer>{12, 12, 12}));
+  for (const Row& row : rows) EXPECT_TRUE(row.gapsBlank);
+}
+
+// A page's first entry takes the keys when the page shows, each time.
+TEST_F(WizardTest, ThePagesFirstEntryTakesTheKeysWhenItShows) {
+  Load(R"(object Holder: TWizHolder
+  object Wiz: TWiz
+    object Entries: TWizForm
+      object First: TEdit
+        Left = 16
+        Top = 16
+      end
+      object Second: TEdit
+        Left = 16
+        Top = 48
+      end
+    end
+    object Last: TWizForm
+    end
+  end
+end)");
+  std::vector<std::string> focused;
+  auto note = [&] {
+    Application->ProcessMessages();
+    TWinControl* control = FocusedControl();
+    focused.push_back(control ? control->Name() : std::string("-"));
+  };
+  moves = {[&](TWizForm* page) {
+             note();
+             SimulateKey(VK_TAB);  // the user goes on to the second entry
+             note();
+             kNext(page);
+           },
+           kBack,
+           [&](TWizForm* page) {
+             note();
+             kNext(page);
+           },
+           kNext};
+  EXPECT_EQ(Run(), -1);
+  EXPECT_EQ(focused, (Names{"First", "Second", "First"}));
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "report/engine/qelLirn_Main.h"
 #include "report/engine/qelLirn_RunState.h"
 #include "report/output/dialog/qelLirn_DlgHistory.h"
+#include "report/output/qelLirn_CellMarkup.h"
 
 namespace qel {
 
@@ -218,6 +219,10 @@ TDlgCheckItem ParseCheckItem(const std::string& itemValue) {
   return result;
 }
 
+std::string CheckItemValueOfMarked(const std::string& marked) {
+  return JoinEscaped(SplitMarkedEscaped(marked, ';'), ';');
+}
+
 TDlgCell::TDlgCell(TCollection* collection) : TCollectionItem(collection) {}
 TDlgCell::~TDlgCell() = default;
 
@@ -404,28 +409,49 @@ std::string DlgResultFormula(const std::string& formula, const std::string& valu
   return out;
 }
 
-void TDlgCell::ApplyResult(const std::string& value) {
+namespace {
+
+// The replacement of the first pair whose typed value is the value; nil
+// when none is.
+const TDlgReplacement* DlgReplacementOf(const std::vector<TDlgReplacement>& pairs,
+                                        const std::string& value) {
+  for (const TDlgReplacement& pair : pairs)
+    if (pair.Typed == value) return &pair;
+  return nullptr;
+}
+
+}  // namespace
+
+TValueOrigin TDlgCell::OriginOfValue(const std::string& value) const {
+  for (size_t i = 0; i < FItemValues.size(); ++i)
+    if (FItemValues[i] == value && !ItemFromData(static_cast<std::int32_t>(i))) return voScript;
+  return IsDateType() ? voDataDate : voData;
+}
+
+bool TDlgCell::ItemFromData(std::int32_t item) const {
+  return item >= 0 && static_cast<size_t>(item) < FItemData.size() &&
+         FItemData[static_cast<size_t>(item)];
+}
+
+void TDlgCell::ApplyResult(const std::string& value) { ApplyResultOf(value, OriginOfValue(value)); }
+
+// A replacement is the script's own text unless it was read from data; a
+// value chosen among alternatives is the script's text only when it is one
+// of the script's own; anything typed, read from data, or a formula made of
+// either is data.
+void TDlgCell::ApplyResultOf(const std::string& value, TValueOrigin origin) {
   TRF* run = Run();
   if (!run || !run->FPars) return;
   bool varOn = !FVar.empty();
   bool invOn = !FInvVar.empty();
   std::string varValue = value;
   std::string invValue = value;
-  bool varReplaced = false, invReplaced = false;
-  if (varOn)
-    for (const auto& [typed, replacement] : FReplaces)
-      if (typed == value) {
-        varValue = replacement;
-        varReplaced = true;
-        break;
-      }
-  if (invOn)
-    for (const auto& [typed, replacement] : FInvReplaces)
-      if (typed == value) {
-        invValue = replacement;
-        invReplaced = true;
-        break;
-      }
+  const TDlgReplacement* varReplacement = varOn ? DlgReplacementOf(FReplaces, value) : nullptr;
+  const TDlgReplacement* invReplacement = invOn ? DlgReplacementOf(FInvReplaces, value) : nullptr;
+  const bool varReplaced = varReplacement != nullptr;
+  const bool invReplaced = invReplacement != nullptr;
+  if (varReplaced) varValue = varReplacement->Value;
+  if (invReplaced) invValue = invReplacement->Value;
   if (invOn && !invReplaced) {
     if (!IsDateType()) {
       invOn = false;
@@ -453,38 +479,43 @@ void TDlgCell::ApplyResult(const std::string& value) {
       invValue = VarToStr(result);
     }
   }
-  // What the user typed, or a formula made of it, is data; a replacement
-  // or an item of the element's own list is the script's text.
   // A date typed into a date element goes into SQL text in the server's own
-  // form of dates.
-  const bool authored = DlgItemOfValue(FItemValues, value) >= 0;
-  const TValueOrigin typed = IsDateType() && FResult.empty() ? voDataDate : voData;
-  const auto origin = [&](bool replaced, TValueOrigin data) {
-    return replaced || authored ? voScript : data;
-  };
+  // form of dates; what RESULT makes of it, or INVVAR's form, is data.
   TDefs& defs = run->FPars->Defs;
-  if (varOn) defs.SetVar(FVar, varValue, vkUser, true, origin(varReplaced, typed));
-  if (invOn) defs.SetVar(FInvVar, invValue, vkUser, true, origin(invReplaced, voData));
+  const auto computed = [&](TValueOrigin of) {
+    if (FResult.empty()) return of;
+    return OriginOf(of != voScript || FormulaReadsData(defs, FResult));
+  };
+  const auto replaced = [](const TDlgReplacement& pair) { return OriginOf(pair.FromData); };
+  const TValueOrigin varOrigin = varReplaced ? replaced(*varReplacement) : computed(origin);
+  const TValueOrigin invOrigin =
+      invReplaced ? replaced(*invReplacement) : computed(origin == voDataDate ? voData : origin);
+  if (varOn) defs.SetVar(FVar, varValue, vkUser, true, varOrigin);
+  if (invOn) defs.SetVar(FInvVar, invValue, vkUser, true, invOrigin);
 }
 
-void TDlgCell::ApplyCheckItem(std::int32_t item, std::string& joined) {
+void TDlgCell::ApplyCheckItem(std::int32_t item, std::string& joined, TValueOrigin& joinedOrigin) {
   const TDlgCheckItem parts = ParseCheckItem(FItemValues[static_cast<size_t>(item)]);
   const std::string& chosen = Checked(item) ? parts.TrueText : parts.FalseText;
+  const TValueOrigin origin = OriginOf(ItemFromData(item));
   if (!parts.Var.empty()) {
-    if (TRF* run = Run(); run && run->FPars) run->FPars->Defs.SetVar(parts.Var, chosen, vkUser, true);
+    if (TRF* run = Run(); run && run->FPars)
+      run->FPars->Defs.SetVar(parts.Var, chosen, vkUser, true, origin);
   } else if (!chosen.empty()) {
     if (!joined.empty()) joined += ';';
     joined += chosen;
+    joinedOrigin = CombinedOrigin(joinedOrigin, origin);
   }
 }
 
 std::string TDlgCell::CheckListValue(bool apply) {
   std::string bits, joined;
+  TValueOrigin joinedOrigin = voScript;
   for (std::int32_t i = 0; i < ItemCount(); ++i) {
     bits += Checked(i) ? '1' : '0';
-    if (apply) ApplyCheckItem(i, joined);
+    if (apply) ApplyCheckItem(i, joined, joinedOrigin);
   }
-  if (apply) ApplyResult(joined);
+  if (apply) ApplyResultOf(joined, joinedOrigin);
   return bits;
 }
 
@@ -623,7 +654,7 @@ private:
 
 std::string EvalDlgRichText(TRF* run, const std::string& text) {
   TDlgRichTextScope scope(run);
-  return run->EvalArgText(text);
+  return PlaceMarkedData(run->EvalMarkedText(text), RTFEscapeText);
 }
 
 void TDlgCell::RunWhenOper(const TDlgWhenOper& oper) {
@@ -631,14 +662,15 @@ void TDlgCell::RunWhenOper(const TDlgWhenOper& oper) {
   std::int32_t item = -1;
   TDlgCell* target = Cells()->FindByVar(run->EvalArgText(oper.Target), item);
   if (!target) return;
-  const std::string value =
-      target->FType == dctText ? EvalDlgRichText(run, oper.Value) : run->EvalArgText(oper.Value);
+  const std::string value = target->FType == dctText
+                                ? EvalDlgRichText(run, oper.Value)
+                                : WithoutDataMarks(run->EvalMarkedText(oper.Value));
   switch (oper.Type) {
     case dwoSetVal:
       if (Rep()->FMemory->FApplyAllowed) target->SetValue(value, item, false, false, false);
       break;
     case dwoEnable:
-      if (item >= 0) target->SetItemEnabled(item, IsTrueWord(oper.Value));
+      if (item >= 0) target->SetItemEnabled(item, IsTrueWord(WithoutDataMarks(oper.Value)));
       else target->SetEnabled(IsTrueWord(value));
       break;
     case dwoEnables:
@@ -680,7 +712,11 @@ void TDlgCell::ValueChanged() {
       TDefs& defs = run->FPars->Defs;
       TDef* def = defs.FindVar(VarName());
       defs.LastChanged = def;
-      if (def) def->Value = CurrentValue(true);
+      if (def) {
+        def->Value = CurrentValue(true);
+        // A check list's bits are the user's choice.
+        def->Origin = FType == dctCheckListBox ? voData : OriginOfValue(def->Value);
+      }
       RunOnChange();
       if (TDlgWindow* window = Rep()->Window()) window->CheckAllCells();
     }

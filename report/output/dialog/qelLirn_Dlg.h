@@ -25,6 +25,7 @@
 #include "platform/rtl/datetime.h"
 #include "platform/ui/dialogs.h"
 #include "report/engine/qelLirn_ArgWords.h"
+#include "report/engine/qelLirn_Keys.h"
 #include "report/engine/qelLirn_Types.h"
 
 namespace qel {
@@ -269,6 +270,19 @@ struct TDlgCheckItem {
   std::string Default;
 };
 TDlgCheckItem ParseCheckItem(const std::string& itemValue);
+// A check-list alternative's item value from its evaluated text with the
+// data values in it marked: split at the script's own ";" only, a ";" or
+// "\" of data staying part of its piece, and written back as
+// ParseCheckItem reads it.
+std::string CheckItemValueOfMarked(const std::string& marked);
+
+// A REPLACE or INVREPLACE pair: a value as typed and what the variable
+// takes for it, which may have been read from data.
+struct TDlgReplacement {
+  std::string Typed;
+  std::string Value;
+  bool FromData = false;
+};
 
 class TDlgCell : public TCollectionItem {
   QEL_CLASS(TDlgCell, TCollectionItem)
@@ -308,6 +322,12 @@ public:
   void ValueChanged();
   // The variable that receives the current value.
   std::string VarName() const;
+  // Where a value of the element came from: the script's own text when it
+  // is one of the script's own alternatives, else what the user gave (a
+  // date in a date element) or data an alternative was read from.
+  TValueOrigin OriginOfValue(const std::string& value) const;
+  // Whether the alternative's value was read from data.
+  bool ItemFromData(std::int32_t item) const;
 
   void SetEnabled(bool enabled);
   // Alternatives named in the ";" list get the flag (only item when it is
@@ -358,8 +378,8 @@ public:
   std::string FVar;
   std::string FInvVar;
   std::string FResult;
-  std::vector<std::pair<std::string, std::string>> FReplaces;
-  std::vector<std::pair<std::string, std::string>> FInvReplaces;
+  std::vector<TDlgReplacement> FReplaces;
+  std::vector<TDlgReplacement> FInvReplaces;
   // Checks
   std::vector<std::string> FMay;
   std::vector<std::string> FNoMay;
@@ -367,6 +387,10 @@ public:
   // Alternatives
   std::vector<std::string> FItemValues;
   std::vector<std::string> FItemNames;
+  // Alternative by alternative, whether its value was read from data (a
+  // row, a variable of data, a file); missing for alternatives the
+  // program's own code put in.
+  std::vector<bool> FItemData;
   std::int32_t FCols = 1;
   TDlgCellMode FMode = dcmList;
   // Layout
@@ -422,7 +446,9 @@ public:
   std::unique_ptr<TDlgWhens> FWhens;
 
 private:
-  void ApplyCheckItem(std::int32_t item, std::string& joined);
+  void ApplyCheckItem(std::int32_t item, std::string& joined, TValueOrigin& joinedOrigin);
+  // Writes the value into VAR and INVVAR as ApplyResult does, of that origin.
+  void ApplyResultOf(const std::string& value, TValueOrigin origin);
   void SetCheckListValue(const std::string& value, std::int32_t item, bool bits, bool starting,
                          bool fromHistory);
   void RunWhenOper(const TDlgWhenOper& oper);
@@ -560,8 +586,9 @@ private:
   std::unique_ptr<TDlgWindow> FWindow;
 };
 
-// A text of a text element: evaluated as a format string of an RTF report,
-// lines broken with "\par "; the run's type and break are put back.
+// A text of a text element, substituted for suMarked: evaluated as a format
+// string of an RTF report, lines broken with "\par ", its data values text
+// of the RTF; the run's type and break are put back.
 std::string EvalDlgRichText(TRF* run, const std::string& text);
 // The RESULT formula with every "result" standing for the value as a
 // literal of the element's TYPE.

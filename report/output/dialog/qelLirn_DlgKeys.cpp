@@ -216,7 +216,9 @@ void KeyDialogCap(TRF* run) {
   TDlgCell& cell = DlgCell(run);
   const bool isCap = run->FPars->CurKey == parrEditCAP;
   if (cell.FType == dctText) {
-    const std::string text = EvalDlgRichText(run, DlgRawArg(run));
+    std::string raw;
+    run->NextArgRaw(raw, suMarked);
+    const std::string text = EvalDlgRichText(run, raw);
     cell.FDef = text;
     cell.FCap = text;
   } else if (isCap) {
@@ -311,8 +313,20 @@ void AddDlgPair(TRF* run, std::vector<std::pair<std::string, std::string>>& pair
   pairs.emplace_back(std::move(first), std::move(second));
 }
 
-void KeyDialogReplace(TRF* run) { AddDlgPair(run, DlgCell(run).FReplaces, DlgMaxReplaces); }
-void KeyDialogInvReplace(TRF* run) { AddDlgPair(run, DlgCell(run).FInvReplaces, DlgMaxReplaces); }
+// The replacement keeps whether it was read from data.
+void AddDlgReplacement(TRF* run, std::vector<TDlgReplacement>& pairs) {
+  DlgCheckLimit(run, pairs.size(), DlgMaxReplaces);
+  TDlgReplacement pair;
+  pair.Typed = DlgArg(run);
+  std::string marked;
+  run->NextMarkedArg(marked);
+  pair.FromData = HasSQLData(marked);
+  pair.Value = WithoutDataMarks(marked);
+  pairs.push_back(std::move(pair));
+}
+
+void KeyDialogReplace(TRF* run) { AddDlgReplacement(run, DlgCell(run).FReplaces); }
+void KeyDialogInvReplace(TRF* run) { AddDlgReplacement(run, DlgCell(run).FInvReplaces); }
 
 void KeyDialogResult(TRF* run) {
   TDlgCell& cell = DlgCell(run);
@@ -341,17 +355,24 @@ void KeyDialogCols(TRF* run) {
   cell.FCols = DlgIntArg(run);
 }
 
-void AddDlgItem(TRF* run, TDlgCell& cell, std::string value, std::string name) {
+// An alternative from its value with the data values in it marked: it
+// remembers whether it holds data, and a check list's alternative keeps
+// the parts the script wrote, whatever ";" the data holds.
+void AddDlgItem(TRF* run, TDlgCell& cell, const std::string& marked, std::string name) {
   DlgCheckLimit(run, cell.FItemValues.size(), DlgMaxItems);
-  cell.FItemValues.push_back(std::move(value));
+  cell.FItemData.resize(cell.FItemValues.size());
+  cell.FItemData.push_back(HasSQLData(marked));
+  cell.FItemValues.push_back(cell.FType == dctCheckListBox ? CheckItemValueOfMarked(marked)
+                                                           : WithoutDataMarks(marked));
   cell.FItemNames.push_back(std::move(name));
 }
 
 void KeyDialogItem(TRF* run) {
   TDlgCell& cell = DlgCell(run);
-  std::string value = DlgArg(run);
+  std::string value;
+  run->NextMarkedArg(value);
   std::string name = DlgArg(run);
-  AddDlgItem(run, cell, std::move(value), std::move(name));
+  AddDlgItem(run, cell, value, std::move(name));
 }
 
 void KeyDialogItemSpace(TRF* run) {
@@ -366,8 +387,7 @@ void KeyDialogItemIndex(TRF* run) {
 // Frees a compiled format however the walk ends.
 class TDlgFormatHolder {
 public:
-  TDlgFormatHolder(TRF* run, const std::string& text)
-      : FRun(run), FFormat(LirnServices().ParseFormatString(run, text, false, false)) {}
+  TDlgFormatHolder(TRF* run, TFormatCommands* format) : FRun(run), FFormat(format) {}
   ~TDlgFormatHolder() {
     if (FFormat && LirnServices().FreeFormat) LirnServices().FreeFormat(FRun, FFormat);
   }
@@ -396,11 +416,13 @@ void KeyDialogTable(TRF* run) {
     run->SkipArgs(2);
     return;
   }
-  const std::string valueText = DlgRawArg(run);
+  // The values come marked: what each record puts in is data.
+  std::string valueText;
+  run->NextArgRaw(valueText, suMarked);
   const std::string nameText = DlgRawArg(run);
   const TLirnServices& services = LirnServices();
-  TDlgFormatHolder valueFormat(run, valueText);
-  TDlgFormatHolder nameFormat(run, nameText);
+  TDlgFormatHolder valueFormat(run, CompileMarkedFormat(run, valueText));
+  TDlgFormatHolder nameFormat(run, LirnServices().ParseFormatString(run, nameText, false, false));
   services.DataFirst(run, source);
   while (!services.DataEof(run, source)) {
     AddDlgItem(run, cell, valueFormat.Execute(), nameFormat.Execute());
@@ -542,7 +564,8 @@ void KeyDialogSetVal(TRF* run) {
     default: oper.Type = dwoSetVal; break;
   }
   oper.Target = DlgRawArg(run);
-  oper.Value = DlgRawArg(run);
+  // The value's data values stay marked: a text element takes them as text.
+  run->NextArgRaw(oper.Value, suMarked);
   when->Opers.push_back(std::move(oper));
 }
 

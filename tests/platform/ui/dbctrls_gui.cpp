@@ -96,6 +96,20 @@ const TNavButtonSet kEditing{nbFirst, nbPrior, nbNext, nbLast, nbInsert, nbDelet
 
 // ---- Edit and navigator --------------------------------------------------------------------
 
+// A refused record asks for its field's control; on a window not shown (a
+// wizard's other page) the control is passed over without an error of its
+// own, on a window shown it takes the keys.
+TEST_F(DBCtrlsTest, AFieldsControlTakesTheFocusOnlyOnAWindowThatShows) {
+  Put<TDBEdit>("CITY", 10);
+  auto* name = Put<TDBEdit>("NAME", 40);
+  TField* field = people->FieldByName("NAME");
+  EXPECT_NO_THROW(field->FocusControl());
+  form->Show();
+  Application->ProcessMessages();
+  field->FocusControl();
+  EXPECT_EQ(FocusedControl(), name);
+}
+
 TEST_F(DBCtrlsTest, EditAndNavigatorEditAndPostARecord) {
   auto* edit = Put<TDBEdit>("NAME", 10);
   auto* nav = PutNavigator();

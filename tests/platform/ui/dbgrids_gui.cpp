@@ -105,6 +105,19 @@ TEST_F(DBGridTest, ShowsTheFieldsAsColumnsAndOnlyTheRecordsThatFit) {
   EXPECT_EQ(*grid->idsDrawn.begin(), kRows - rows + 1);
 }
 
+// A refused record asks for its field's column: on a window not shown the
+// grid is passed over without an error of its own, on one shown it takes
+// the keys at that column.
+TEST_F(DBGridTest, AFieldsColumnTakesTheFocusOnlyOnAWindowThatShows) {
+  TField* field = table->FieldByName("NAME");
+  EXPECT_NO_THROW(field->FocusControl());
+  form->Show();
+  Application->ProcessMessages();
+  field->FocusControl();
+  EXPECT_EQ(FocusedControl(), grid);
+  EXPECT_EQ(grid->SelectedField(), field);
+}
+
 TEST_F(DBGridTest, MovingInTheGridMovesTheDataSetAndBack) {
   form->Show();
   grid->SetFocus();

@@ -61,6 +61,10 @@ protected:
       formats_.push_back(std::make_unique<TFakeFormat>(TFakeFormat{text, markup, altEscape}));
       return reinterpret_cast<TFormatCommands*>(formats_.back().get());
     };
+    services.ParseMarkedFormat = [this](TRF*, const std::string& text) {
+      formats_.push_back(std::make_unique<TFakeFormat>(TFakeFormat{text, false, false}));
+      return reinterpret_cast<TFormatCommands*>(formats_.back().get());
+    };
     services.FreeFormat = [this](TRF*, TFormatCommands* format) { freed_.push_back(format); };
     services.AddFontName = [this](TRF*, const std::string& name) { fontNames_.push_back(name); };
   }

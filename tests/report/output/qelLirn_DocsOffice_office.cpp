@@ -5,6 +5,7 @@
 // converts, so the documents are written first and each target is one call,
 // the calls running side by side with profiles of their own.
 #include <libxml/parser.h>
+#include <libxml/tree.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/formatsettings.h"
 #include "tests/report/output/lirn_road_fixture.h"
+#include "tests/report/output/rtf_groups.h"
 
 namespace qel {
 namespace {
@@ -150,8 +152,10 @@ TEST_F(LirnDocsOffice, SpreadsheetsReadNumbersAsNumbersAndGroupHeadsAsRowsOfThei
   ASSERT_TRUE(Run("-RepFormat FlatODS -File \"" + Path("typed.fods") +
                   "\" -RepQ \"\" Fields \"Name, Sum f, Day d\" Vals \"a, 10.5, 05.03.2024\" "
                   "Vals \"b, 2.25, 06.03.2024\" -Head -RepBuild"));
-  // The grouped Excel-HTML report: a head row per region above its titles.
+  // The grouped Excel-HTML and HTML reports: a head row per region above
+  // its titles.
   Write("HExcel", "grouped.htm");
+  Write("HTML", "groupedplain.htm");
   const std::string quoted =
       "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,true,false,false,false,-1'";
   const std::string csv = "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'";
@@ -185,13 +189,54 @@ TEST_F(LirnDocsOffice, SpreadsheetsReadNumbersAsNumbersAndGroupHeadsAsRowsOfThei
     sum += std::stod(rows[r][1]);
   }
   EXPECT_DOUBLE_EQ(sum, 12.75) << typed;
-  // Each region's head row is a row of its own, the titles under it.
-  const std::string grouped = OfficeRead(out + "grouped-Sheet1.csv");
-  for (int region = 0; region < 3; ++region) {
-    const std::string head = OfficeUtf8("Region: " + std::string(kRoadTotals[region].region)) +
-                             ",,,\nRegion,City,Amount,Qty\n";
-    EXPECT_NE(grouped.find("\n" + head), std::string::npos) << grouped;
+  // Each region's head row is a row of its own, the titles under it, in
+  // four columns as every row.
+  for (const char* name : {"grouped", "groupedplain"}) {
+    const std::string grouped = OfficeRead(out + name + "-Sheet1.csv");
+    for (int region = 0; region < 3; ++region) {
+      const std::string head = OfficeUtf8("Region: " + std::string(kRoadTotals[region].region)) +
+                               ",,,\nRegion,City,Amount,Qty\n";
+      EXPECT_NE(grouped.find("\n" + head), std::string::npos) << name << "\n" << grouped;
+    }
+    for (size_t at = 0; at < grouped.size();) {
+      const size_t end = grouped.find('\n', at);
+      const std::string line = grouped.substr(at, end - at);
+      EXPECT_EQ(std::count(line.begin(), line.end(), ','), 3) << name << ": " << line;
+      at = end == std::string::npos ? grouped.size() : end + 1;
+    }
   }
+}
+
+// A spreadsheet shows a date cell as its text shows it: a time stamp with
+// its time of day, a midnight as a date, a column whose display format
+// names the date alone as a date, one that names the time as a time. The
+// Excel workbook shows the texts themselves, as texts. Each text cell is
+// quoted in what the office writes.
+TEST_F(LirnDocsOffice, SpreadsheetsShowTheTimeOfDayTheTextsShow) {
+  const FormatSettingsScope dates(test::DayFirstDates());
+  const std::string keys =
+      " -RepQ \"\" Fields \"Stamp d, Day d, Clock d\" "
+      "Vals \"01.01.2020 00:00:01, 01.01.2020 10:00:00, 01.01.2020 10:30:00\" "
+      "Vals \"02.01.2020, 02.01.2020 10:00:00, 02.01.2020 11:45:00\" "
+      "-Date Day \"dd.mm.yyyy\" -Date Clock \"hh:nn:ss\" -RepBuild";
+  ASSERT_TRUE(Run("-RepFormat FlatODS -File \"" + Path("stamps.fods") + "\"" + keys));
+  ASSERT_TRUE(Run("-RepFormat HExcel -File \"" + Path("stamps.htm") + "\"" + keys));
+  // The cells as shown, each text quoted.
+  const std::string shown =
+      "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,true,true,false,false,-1'";
+  const std::string calls = "(" + Call("ods", "--convert-to " + shown, "*.fods") +
+                            Call("calc", "--infilter='HTML (StarCalc)' --convert-to " + shown,
+                                 "*.htm") +
+                            " wait)";
+  ASSERT_EQ(std::system(calls.c_str()), 0);
+  // The spreadsheet's cells are dates, shown through their styles; the
+  // workbook's are the texts of the dates.
+  EXPECT_EQ(OfficeRead(dir_ + "/out/stamps-Sheet 1.csv"),
+            "01.01.2020 00:00:01,01.01.2020,10:30:00\n"
+            "02.01.2020,02.01.2020,11:45:00\n");
+  EXPECT_EQ(OfficeRead(dir_ + "/out/stamps-Sheet1.csv"),
+            "\"01.01.2020 00:00:01\",\"01.01.2020\",\"10:30:00\"\n"
+            "\"02.01.2020\",\"02.01.2020\",\"11:45:00\"\n");
 }
 
 // Well-formed XML, every prefix used declared.
@@ -238,6 +283,151 @@ TEST_F(LirnDocsOffice, HostileCellTextsKeepAFlatODSDocumentWellFormed) {
     EXPECT_NE(cells.find("tail " + shown), std::string::npos) << sheet << "\n" << cells;
     EXPECT_GE(std::count(cells.begin(), cells.end(), '\n'), 3) << sheet << "\n" << cells;
   }
+}
+
+// The text of the first element of the name in a flat ODS document (UTF-8),
+// or "<none>".
+std::string OdsElementText(const std::string& text, const char* name) {
+  xmlDocPtr doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "doc.fods", "UTF-8",
+                                XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NONET);
+  std::string found = "<none>";
+  std::vector<xmlNode*> nodes = {doc ? xmlDocGetRootElement(doc) : nullptr};
+  while (!nodes.empty() && found == "<none>") {
+    xmlNode* node = nodes.back();
+    nodes.pop_back();
+    for (; node; node = node->next) {
+      if (node->type != XML_ELEMENT_NODE) continue;
+      if (std::string(reinterpret_cast<const char*>(node->name)) == name) {
+        xmlChar* content = xmlNodeGetContent(node);
+        found = content ? reinterpret_cast<const char*>(content) : "";
+        xmlFree(content);
+        break;
+      }
+      nodes.push_back(node->children);
+    }
+  }
+  xmlFreeDoc(doc);
+  return found;
+}
+
+// The groups of an RTF document close only at its end, escaped braces aside.
+bool RtfGroupsCloseAtTheEnd(const std::string& rtf) {
+  size_t closed = std::string::npos;
+  return test::RtfGroupDepth(rtf, &closed) == 0 && closed != std::string::npos &&
+         rtf.find_first_not_of("\r\n", closed + 1) == std::string::npos;
+}
+
+int Occurrences(const std::string& text, const std::string& piece) {
+  int n = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+TEST_F(LirnDocsOffice, PageHeadersAndFootersOfDataAreTextOfEveryDocument) {
+  // One row's name, that would close an RTF group, end the page style of a
+  // workbook and open a script, be a page number's code in Excel's header,
+  // and switch a flat ODS header to markup, goes into every document's
+  // header (read from the row) and footer (a variable the row set), each
+  // beside the script's own words.
+  const std::string hostile = "}{\\b x}\";}</style><script>&P x<y & z>";
+  const std::string written = "}{\\b x}#034;}</style><script>&P x<y & z>";
+  struct Document {
+    const char* format;
+    const char* file;
+  } const documents[] = {{"RTF", "hf.rtf"}, {"HExcel", "hf.htm"}, {"FlatODS", "hf.fods"},
+                         {"HTML", "hfplain.html"}, {"Text", "hf.txt"}};
+  for (const Document& d : documents) {
+    ASSERT_TRUE(Run(std::string("-RepFormat ") + d.format + " -File \"" + Path(d.file) +
+                    "\" -RepQ \"\" Fields \"Name\" Vals \"" + written +
+                    "\" -Def \"V,[*A.Name]\" -Page Header \"Отчёт [*A.Name]\" Footer \"Подвал %V\""
+                    " -Width Name 60 -RepBuild"))
+        << d.format;
+  }
+  const std::string rtf = OfficeRead(Path("hf.rtf"));
+  EXPECT_TRUE(RtfGroupsCloseAtTheEnd(rtf)) << rtf;
+  EXPECT_NE(rtf.find("{\\header Отчёт \\}\\{\\\\b x\\}\";\\}</style><script>&P x<y & z>\\par}"),
+            std::string::npos)
+      << rtf;
+  const std::string book = OfficeRead(Path("hf.htm"));
+  EXPECT_EQ(Occurrences(book, "</style>"), 1) << book;
+  EXPECT_EQ(Occurrences(book, "<script"), 0) << book;
+  EXPECT_NE(book.find("mso-header-data:\"Отчёт }{\\005Cb x}\\0022;}\\003C/style\\003E\\003Cscript"
+                      "\\003E&&P x\\003Cy && z\\003E\";"),
+            std::string::npos)
+      << book;
+  EXPECT_NE(book.find("mso-footer-data:\"Подвал }{\\005Cb x}\\0022;"), std::string::npos) << book;
+  const std::string ods = OfficeRead(Path("hf.fods"));
+  EXPECT_TRUE(ParsesAsXml(ods)) << ods;
+  EXPECT_EQ(OdsElementText(ods, "header"), OfficeUtf8("Отчёт " + hostile)) << ods;
+  EXPECT_EQ(OdsElementText(ods, "footer"), OfficeUtf8("Подвал " + hostile)) << ods;
+  EXPECT_EQ(Occurrences(OfficeRead(Path("hfplain.html")), "<script"), 0);
+  EXPECT_NE(OfficeRead(Path("hf.txt")).find(hostile), std::string::npos);
+  // Each document reads back whole, its one row the name.
+  const std::string csv = "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'";
+  const std::string calls = "(" + Call("writer", "--convert-to txt:Text", "hf.rtf") +
+                            Call("calc", "--infilter='HTML (StarCalc)' --convert-to " + csv, "hf*.htm*") +
+                            Call("ods", "--convert-to " + csv, "hf.fods") + " wait)";
+  ASSERT_EQ(std::system(calls.c_str()), 0);
+  const std::string out = dir_ + "/out/";
+  const std::string utf8 = OfficeUtf8(hostile);
+  EXPECT_NE(OfficeRead(out + "hf.txt").find(utf8), std::string::npos) << OfficeRead(out + "hf.txt");
+  // A cell holding a quote is written quoted, the quote doubled (a plain
+  // HTML cell keeps a blank after its text).
+  std::string cell = "\"";
+  for (const char c : utf8) cell += c == '"' ? std::string("\"\"") : std::string(1, c);
+  for (const char* sheet : {"hf-Sheet1.csv", "hfplain-Sheet1.csv", "hf-Sheet 1.csv"})
+    EXPECT_NE(OfficeRead(out + sheet).find(cell), std::string::npos) << sheet << "\n"
+                                                                   << OfficeRead(out + sheet);
+}
+
+TEST_F(LirnDocsOffice, CellFormatsOfDataWriteNoMarkup) {
+  // A row's cell format written raw would end an attribute or the page
+  // style, or put XML of its own into the document. "\\," is a comma of a
+  // row's value.
+  const auto report = [this](const char* format, const std::string& file, const std::string& fmt) {
+    return Run(std::string("-RepFormat ") + format + " -File \"" + Path(file) +
+               "\" -RepQ \"\" Fields \"Name, Num i, Fmt\" Vals \"a, 5, " + fmt +
+               "\" -CellFormat Num \"[*A.Fmt]\" -Width Name 10 -RepBuild");
+  };
+  // An attribute of a number style described by the row.
+  ASSERT_TRUE(report("FlatODS", "attr.fods", "FORMAT:FLOAT(leadZero=1#034/><evil a=#034\\,dec=2)"))
+      << OfficeRead(Path("attr.fods"));
+  const std::string attr = OfficeRead(Path("attr.fods"));
+  EXPECT_TRUE(ParsesAsXml(attr)) << attr;
+  EXPECT_EQ(Occurrences(attr, "<evil"), 0) << attr;
+  // A workbook's number format from the row.
+  ASSERT_TRUE(report("HExcel", "fmt.htm", "EXCEL:#034;}</style><script>x</script>"));
+  const std::string book = OfficeRead(Path("fmt.htm"));
+  EXPECT_EQ(Occurrences(book, "</style>"), 1) << book;
+  EXPECT_EQ(Occurrences(book.substr(book.find("</style>")), "<script"), 0) << book;
+  // XML of the row's own is refused, and the run says why; the script's
+  // own XML is the document's.
+  EXPECT_FALSE(report("FlatODS", "xml.fods",
+                      "XML:cfx\\,<number:number-style style:name=#034cfx#034><evil/></number:number-style>"));
+  std::string said;
+  for (const std::string& text : messages_) said += text + "\n";
+  EXPECT_TRUE(Said("формат XML ячейки поля Num взят из данных")) << said;
+  EXPECT_EQ(Occurrences(OfficeRead(Path("xml.fods")), "<evil"), 0);
+  ASSERT_TRUE(Run("-RepFormat FlatODS -File \"" + Path("own.fods") +
+                  "\" -RepQ \"\" Fields \"Name, Num i\" Vals \"a, 5\" -CellFormat Num "
+                  "\"XML:cfo,<number:number-style style:name=#034cfo#034><number:number "
+                  "number:decimal-places=#0343#034 number:min-integer-digits=#0341#034/>"
+                  "</number:number-style>\" -Width Name 10 -RepBuild"));
+  const std::string own = OfficeRead(Path("own.fods"));
+  EXPECT_TRUE(ParsesAsXml(own)) << own;
+  const std::string csv = "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1'";
+  const std::string calls = "(" + Call("ods", "--convert-to " + csv, "*.fods") +
+                            Call("calc", "--infilter='HTML (StarCalc)' --convert-to " + csv, "fmt.htm") +
+                            " wait)";
+  ASSERT_EQ(std::system(calls.c_str()), 0);
+  const std::string out = dir_ + "/out/";
+  // Read as shown: the script's own format shows three decimals.
+  EXPECT_NE(OfficeRead(out + "own-Sheet 1.csv").find("a,5.000"), std::string::npos)
+      << OfficeRead(out + "own-Sheet 1.csv");
+  EXPECT_NE(OfficeRead(out + "attr-Sheet 1.csv").find("a,5"), std::string::npos)
+      << OfficeRead(out + "attr-Sheet 1.csv");
+  EXPECT_NE(OfficeRead(out + "fmt-Sheet1.csv").find("a,"), std::string::npos)
+      << OfficeRead(out + "fmt-Sheet1.csv");
 }
 
 }  // namespace

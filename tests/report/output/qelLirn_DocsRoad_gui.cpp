@@ -22,6 +22,7 @@
 #include "platform/rtl/codepages.h"
 #include "tests/report/output/lirn_pages_fixture.h"
 #include "tests/report/output/lirn_road_fixture.h"
+#include "tests/report/output/rtf_groups.h"
 
 namespace qel {
 namespace {
@@ -98,18 +99,7 @@ std::string XmlIsland(const std::string& document) {
 
 // The braces of an RTF document balance (escaped ones aside), and never
 // close more than was opened.
-bool RtfBalanced(const std::string& rtf) {
-  int depth = 0;
-  for (size_t i = 0; i < rtf.size(); ++i) {
-    if (rtf[i] == '\\') {
-      ++i;
-      continue;
-    }
-    if (rtf[i] == '{') ++depth;
-    if (rtf[i] == '}' && --depth < 0) return false;
-  }
-  return depth == 0;
-}
+bool RtfBalanced(const std::string& rtf) { return test::RtfGroupDepth(rtf) == 0; }
 
 int Count(const std::string& text, const std::string& piece) {
   int n = 0;

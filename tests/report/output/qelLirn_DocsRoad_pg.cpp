@@ -19,6 +19,7 @@
 #include "report/engine/qelLirn_Main.h"
 #include "report/model/qelLirn_KeptTexts.h"
 #include "report/output/qelLirn_Progress.h"
+#include "tests/report/output/lirn_ods_reader.h"
 #include "tests/report/output/lirn_road_pg_fixture.h"
 
 namespace qel {
@@ -39,6 +40,33 @@ TEST_F(LirnDocsRoadPg, ATextReportOverAServerTable) {
   EXPECT_NE(text.find("Казань"), std::string::npos);
 }
 
+// A flat ODS document shows the server's dates as their types say: a date
+// as a date, a time of day as a time, a time stamp with its time of day
+// where it has one, as its text does, and as a date at midnight.
+TEST_F(LirnDocsRoadPg, FlatOdsShowsTheServersDatesTimesAndTimeStampsAsTheirTypesSay) {
+  const FormatSettingsScope dates(test::DayFirstDates());
+  const std::string file = Path("stamps.fods");
+  ASSERT_TRUE(Run("-RepFormat FlatODS -File \"" + file +
+                  "\" -RepQ \"select x.ts, x.d, x.t from (values "
+                  "(timestamp '2020-01-01 00:00:01', date '2020-01-01', time '10:30:00'), "
+                  "(timestamp '2020-01-02 00:00:00', date '2020-01-02', time '12:00:00')) "
+                  "as x(ts, d, t)\" -RepBuild"));
+  const test::TOdsDocument ods = test::ReadOds(Read(file));
+  ASSERT_TRUE(ods.WellFormed);
+  const std::vector<std::vector<std::string>> expected = {
+      {"2020-01-01T00:00:01 DD.MM.YYYY hh:nn:ss 01.01.2020 00:00:01",
+       "2020-01-01 DD.MM.YYYY 01.01.2020", "1899-12-30T10:30:00 hh:nn:ss 10:30:00"},
+      {"2020-01-02 DD.MM.YYYY 02.01.2020", "2020-01-02 DD.MM.YYYY 02.01.2020",
+       "1899-12-30T12:00:00 hh:nn:ss 12:00:00"},
+  };
+  std::vector<std::vector<std::string>> shown;
+  for (const test::TOdsRow& row : ods.Rows) {
+    std::vector<std::string>& cells = shown.emplace_back();
+    for (const test::TOdsCell& cell : row)
+      cells.push_back(cell.Value + " " + cell.Picture + " " + cell.Text);
+  }
+  EXPECT_EQ(shown, expected);
+}
 
 using Rows = std::vector<std::string>;
 

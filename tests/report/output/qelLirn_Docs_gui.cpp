@@ -12,6 +12,7 @@
 #include "report/output/qelLirn_CellMarkup.h"
 #include "report/output/qelLirn_RepFiles.h"
 #include "tests/report/output/lirn_pages_fixture.h"
+#include "tests/report/output/rtf_groups.h"
 
 namespace qel {
 namespace {
@@ -34,18 +35,7 @@ std::string DocsReadAll(const std::string& name) {
   return text;
 }
 
-int BraceBalance(const std::string& rtf) {
-  int depth = 0;
-  for (size_t i = 0; i < rtf.size(); ++i) {
-    if (rtf[i] == '\\') {
-      ++i;
-      continue;
-    }
-    if (rtf[i] == '{') ++depth;
-    if (rtf[i] == '}' && --depth < 0) return -1;
-  }
-  return depth;
-}
+int BraceBalance(const std::string& rtf) { return test::RtfGroupDepth(rtf); }
 
 class LirnDocsTest : public LirnPagesTest {
 protected:
@@ -171,7 +161,7 @@ TEST_F(LirnDocsTest, TextPageBreaks) {
     bool feedsButTail;
     const char* saved;
   } cases[] = {
-      {true, false, "a\n\f\nb\n"},
+      {true, false, "a\r\n\f\r\nb\r\n"},
       {false, false, "a\fb"},
   };
   for (const Case& c : cases) {
@@ -216,8 +206,8 @@ TEST_F(LirnDocsTest, FileBreaksAndTheEndOfTheBuild) {
     const std::string first = DocsReadAll(one);
     const std::string second = DocsReadAll(two);
     if (type == rtText) {
-      EXPECT_EQ(first, "first\n");
-      EXPECT_EQ(second, "second\n");
+      EXPECT_EQ(first, "first\r\n");
+      EXPECT_EQ(second, "second\r\n");
     } else {
       for (const std::string& doc : {first, second}) {
         EXPECT_EQ(doc.rfind("{\\rtf1\\ansi\\ansicpg1251 ", 0), 0u) << doc;

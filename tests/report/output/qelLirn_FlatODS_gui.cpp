@@ -174,6 +174,38 @@ TEST_F(FlatOdsTest, HeadersAndFootersMakeStylesAndParagraphs) {
   EXPECT_TRUE(Has(doc, "<style:footer><text:p>page</text:p></style:footer>"));
 }
 
+// The room a long body leaves for the head is the head's size counted while
+// a table is being written: the size the head has once that table closes,
+// its settings, page layout, header and footer among the rest, and the count
+// leaves the document as it was. Each case is the table being written when
+// the head is counted: the first, with a header and frozen rows, or the
+// second, after a table break.
+TEST_F(FlatOdsTest, TheHeadCountedWhileATableIsWrittenIsTheHeadOnceItCloses) {
+  for (const int tables : {1, 2}) {
+    SCOPED_TRACE(std::to_string(tables) + " tables");
+    StartOds();
+    Settings().HeaderText = "Отчёт & итоги";
+    Settings().Margins = {567, 567, -1, -1};
+    run_->FDocOptions.FreezeRows = 1;
+    Row();
+    if (tables == 2) {
+      NewOdsTableBreak(run_, &Level(0), false);
+      Settings().FooterText = "Лист";
+      Row();
+    }
+    const std::size_t counted = OdsHeadSizeOnceClosed(run_);
+    Row("last");
+    const std::string doc = Document();
+    EXPECT_TRUE(ParsesAsXml(doc)) << doc;
+    const std::string bodyStart = "<office:body><office:spreadsheet>\n";
+    EXPECT_EQ(counted, doc.find(bodyStart) + bodyStart.size()) << doc;
+    // The table counted closed once: its settings are there once.
+    const std::string settings = "<config:config-item-map-entry config:name=\"Sheet " +
+                                 std::to_string(tables) + "\">";
+    EXPECT_EQ(doc.find(settings), doc.rfind(settings)) << doc;
+  }
+}
+
 TEST_F(FlatOdsTest, PageBreaksPendingOrWrittenAndOnlyAfterOutput) {
   StartOds();
   OdsPageBreak(run_, nullptr, false);

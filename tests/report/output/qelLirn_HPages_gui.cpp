@@ -293,8 +293,8 @@ TEST_F(LirnPagesTest, ColumnOrderSchemeOverTwoRowsFlowsItsCells) {
   EXPECT_EQ(c.PageMaskCols[0], 1);
   std::string out;
   record.BodyRow->Write(out);
-  EXPECT_EQ(out, "<tr><td class=r0 RowSpan=2>a<td class=r0>b<td class=r0 ColSpan=2>d"
-            "<tr><td class=r0 ColSpan=3>c");
+  EXPECT_EQ(out, "<tr><td class=r0 RowSpan=2>a<td class=r0>b<td class=r0 ColSpan=2>d</td></tr>"
+            "<tr><td class=r0 ColSpan=3>c</td></tr>");
 }
 
 // A cross of three cases on a grid of two columns, the cases placed across
@@ -327,13 +327,15 @@ TEST_F(LirnPagesTest, CrossCasesFillTheirGridBySubRows) {
   EXPECT_EQ(GridCells(*part_->FPageRecords[0].BodyRow), across);
   std::string out;
   part_->FPageRecords[0].BodyRow->Write(out);
-  EXPECT_EQ(out, "<tr><td class=r0 RowSpan=2>k<td class=r0>x1<td class=r0>x2<tr><td class=r0>x3");
+  EXPECT_EQ(out, "<tr><td class=r0 RowSpan=2>k<td class=r0>x1<td class=r0>x2</td></tr>"
+                 "<tr><td class=r0>x3</td></tr>");
 
   part_->FHors[0]->Direction = cdDownRight;
   LayoutPages(run_);
   EXPECT_EQ(GridCells(*part_->FPageRecords[0].BodyRow), across);
   part_->FPageRecords[0].BodyRow->Write(out);
-  EXPECT_EQ(out, "<tr><td class=r0 RowSpan=2>k<td class=r0>x1<td class=r0>x3<tr><td class=r0>x2");
+  EXPECT_EQ(out, "<tr><td class=r0 RowSpan=2>k<td class=r0>x1<td class=r0>x3</td></tr>"
+                 "<tr><td class=r0>x2</td></tr>");
   EXPECT_EQ(part_->FPageRecords[0].SubCols->Count(), 3);
 }
 
@@ -704,7 +706,7 @@ TEST_F(LirnPagesTest, FlushJoinsThePagesKeepingTheTableBalanced) {
   EXPECT_EQ(run_->FHPages->Count(), 1);
   EXPECT_EQ(part_->FPageRecords.size(), 1u);
   EXPECT_EQ(run_->FHPages->Pages[0].Lines->SavedText(),
-            "<table >\n<tr><td class=r0>a\n<tr><td class=r0>b");
+            "<table >\n<tr><td class=r0>a</td></tr>\n<tr><td class=r0>b</td></tr>");
   EXPECT_TRUE(run_->FHPages->Pages[0].TableOpen);
   EXPECT_EQ(run_->FHPages->Pages[0].Rows, 2);
 }

@@ -387,7 +387,7 @@ TEST_F(LirnPagesTest, CopyRepeatsTheGroup) {
     WriteGroupHead(run_, 1, false, true, 0, rhtNone);
     WriteBodyRowOnce();
     WriteGroupTail(run_, 1, true, 0, rhtNone);
-    const std::string row = "<tr><td class=r0>a\n";
+    const std::string row = "<tr><td class=r0>a</td></tr>\n";
     std::string expected = "first\n<table >\n" + row;
     for (std::int32_t c = 1; c < copies; ++c) expected += "</table>\nbetween\n<table >\n" + row;
     expected += "</table>\nlast\n";

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -218,28 +219,53 @@ void ExpectTargetAfterSave(Target target, const std::string& folder, const std::
   EXPECT_EQ(left.size(), target == kLink ? 2u : 1u);
 }
 
+// The block size of the folder's file system, and whether it can take
+// whole blocks out of a file.
+std::size_t FolderBlock(const std::string& folder) {
+  struct statfs info {};
+  return statfs(folder.c_str(), &info) == 0 && info.f_bsize > 0 ? info.f_bsize : 4096;
+}
+
+bool FolderCollapsesBlocks(const std::string& folder) {
+  const int file = open(folder.c_str(), O_TMPFILE | O_RDWR, 0600);
+  if (file < 0) return false;
+  const auto block = static_cast<off_t>(FolderBlock(folder));
+  const std::string blocks(3 * static_cast<size_t>(block), 'x');
+  const bool collapsed = write(file, blocks.data(), blocks.size()) ==
+                             static_cast<ssize_t>(blocks.size()) &&
+                         fallocate(file, FALLOC_FL_COLLAPSE_RANGE, 0, block) == 0;
+  close(file);
+  return collapsed;
+}
+
 // A body spooled past its bound behind room for its head becomes the file:
 // the head, blanks to the end of the room, the body; a body without a head
-// becomes the file as it is, without room. Where it may not (a head without
-// room asked for, a head that outgrew it, an appended file, a name that is
-// a link) the file is written as before, byte for byte, a link replaced by
-// the document rather than written through. Before the save the
+// becomes the file as it is, without room. The room is the head's size as
+// told and as many whole blocks again; where the file system can take them
+// out, the whole blocks the head leaves go, so that a head of the size told
+// is followed by its body with no blanks between. Where it may not (a head
+// without room asked for, a head that outgrew it, an appended file, a name
+// that is a link) the file is written as before, byte for byte, a link
+// replaced by the document rather than written through. Before the save the
 // lines read back without the blanks, and nothing is left in the folder.
 TEST_F(LirnPagesTest, ASpooledBodyWithRoomForItsHeadBecomesTheFile) {
   struct Case {
     const char* what;
     std::size_t headEstimate;
-    std::size_t headLength;
+    std::size_t headLength;  // without its line feed
     Target target;
     bool inPlace;
   };
-  constexpr std::size_t kRoom = 4096;  // whole blocks, twice the estimate at least
+  const std::size_t block = FolderBlock(TempFolder().Path);
+  const bool collapses = FolderCollapsesBlocks(TempFolder().Path);
   const Case cases[] = {
       {"a free name", 100, 10, kFree, true},
+      {"a head of the size told", 100, 99, kFree, true},
+      {"a head that grew past the size told", 100, 300, kFree, true},
       {"over a file of its own, whose mode stays", 100, 10, kOwnFile, true},
-      {"a head that fills its room", 2048, kRoom - 1, kFree, true},
+      {"a head that fills its room", 2048, 2048 + block - 1, kFree, true},
       {"no room asked for", 0, 10, kFree, false},
-      {"a head that outgrew its room", 1, kRoom + 1, kFree, false},
+      {"a head that outgrew its room", 1, block + 1, kFree, false},
       {"no head, no room asked for", 0, 0, kFree, true},
       {"no head over a file of its own", 0, 0, kOwnFile, true},
       {"no head, appended", 0, 0, kAppended, false},
@@ -285,7 +311,8 @@ TEST_F(LirnPagesTest, ASpooledBodyWithRoomForItsHeadBecomesTheFile) {
           << written;
     }
     if (c.inPlace && c.headLength > 0) {
-      const std::size_t blanks = kRoom - head.size();
+      const std::size_t room = c.headEstimate + (c.headEstimate + block - 1) / block * block;
+      const std::size_t blanks = collapses ? (room - head.size()) % block : room - head.size();
       EXPECT_EQ(saved, head + (blanks ? std::string(blanks - 1, ' ') + "\n" : "") + body);
     } else {
       EXPECT_EQ(saved, before + head + body);

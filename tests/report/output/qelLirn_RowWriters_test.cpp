@@ -108,13 +108,17 @@ TEST_F(RowWriterTest, HtmlRowsOpenALevelPerRowAndSpanColumnsAndRows) {
   invisible->Visible = false;
   Add(0, 1, "  ", nullptr, 3);
   row.FinishLayout();
+  // Every line is closed, the lines of levels without a cell of their own
+  // too.
   const std::string out = Write();
-  EXPECT_EQ(out, "<tr><tr><tr><td class=r0 ColSpan=3 RowSpan=2>w<tr><td class=r0 ColSpan=2><BR>");
-  EXPECT_EQ(out.find("</"), std::string::npos);
+  EXPECT_EQ(out, "<tr></tr><tr></tr><tr><td class=r0 ColSpan=3 RowSpan=2>w</td></tr>"
+                 "<tr><td class=r0 ColSpan=2><BR></td></tr>");
 
   // A cell running past the page spans only the page's columns.
   Add(3, 9, "past", nullptr, 3);
-  EXPECT_EQ(Write().substr(out.size()), "<td class=r0 ColSpan=2>past");
+  const std::string lineEnd = "</td></tr>";
+  EXPECT_EQ(Write(), out.substr(0, out.size() - lineEnd.size()) + "<td class=r0 ColSpan=2>past" +
+                         lineEnd);
 
   for (int i = 0; i < row.CellCount(); ++i) row.Cell(i).Visible = false;
   EXPECT_EQ(Write(), "");
@@ -123,8 +127,8 @@ TEST_F(RowWriterTest, HtmlRowsOpenALevelPerRowAndSpanColumnsAndRows) {
 TEST_F(RowWriterTest, HtmlCellsFollowTheirStyleAndAttributesFromWriteToWrite) {
   for (const TRepType type : {rtHTML, rtHExcel}) {
     SCOPED_TRACE(type);
-    // Excel-HTML closes its rows; HTML leaves them open.
-    const std::string end = type == rtHExcel ? "</td></tr>" : "";
+    // Both close their rows.
+    const std::string end = "</td></tr>";
     TVirRow& row = MakeRow(type, {100});
     TCellProp& props = NewProps();
     Add(0, 0, "x", &props);
@@ -144,7 +148,7 @@ TEST_F(RowWriterTest, HtmlCellsFollowTheirStyleAndAttributesFromWriteToWrite) {
       EXPECT_EQ(Write(), "<tr><td class=r1 x:fmla=\"=1+1\">x</td></tr>");
     } else {
       texts_.back() = " ";
-      EXPECT_EQ(Write(), "<tr><td class=r1><BR>");
+      EXPECT_EQ(Write(), "<tr><td class=r1><BR></td></tr>");
     }
   }
 }
@@ -157,26 +161,27 @@ TEST_F(RowWriterTest, HtmlRowsFollowTheirLookFromWriteToWrite) {
   Add(0, 0, "a");
   Add(1, 1, "b", nullptr, 1);
   row.FinishLayout();
-  EXPECT_EQ(Write(), "<tr><td class=r0>a<tr><td class=r0>b");
+  EXPECT_EQ(Write(), "<tr><td class=r0>a</td></tr><tr><td class=r0>b</td></tr>");
   row.Hidden = true;
-  EXPECT_EQ(Write(), "<tr style='display:none;'><td class=r0>a"
-                     "<tr style='display:none;'><td class=r0>b");
+  EXPECT_EQ(Write(), "<tr style='display:none;'><td class=r0>a</td></tr>"
+                     "<tr style='display:none;'><td class=r0>b</td></tr>");
   row.OutlineLevel = 3;
-  EXPECT_EQ(Write(), "<tr style='display:none;mso-outline-level:3;'><td class=r0>a"
-                     "<tr style='display:none;mso-outline-level:3;'><td class=r0>b");
+  EXPECT_EQ(Write(), "<tr style='display:none;mso-outline-level:3;'><td class=r0>a</td></tr>"
+                     "<tr style='display:none;mso-outline-level:3;'><td class=r0>b</td></tr>");
   row.Hidden = false;
-  EXPECT_EQ(Write(), "<tr style='mso-outline-level:3;'><td class=r0>a"
-                     "<tr style='mso-outline-level:3;'><td class=r0>b");
+  EXPECT_EQ(Write(), "<tr style='mso-outline-level:3;'><td class=r0>a</td></tr>"
+                     "<tr style='mso-outline-level:3;'><td class=r0>b</td></tr>");
   row.OutlineLevel = 0;
-  EXPECT_EQ(Write(), "<tr><td class=r0>a<tr><td class=r0>b");
+  EXPECT_EQ(Write(), "<tr><td class=r0>a</td></tr><tr><td class=r0>b</td></tr>");
   for (const size_t size : {1, 3, 4, 7, 8, 9, 15, 16, 17, 31, 32, 33, 300}) {
     std::string text;
     for (size_t i = 0; i < size; ++i) text += static_cast<char>('a' + i % 26);
     texts_.back() = text;
-    EXPECT_EQ(Write(), "<tr><td class=r0>a<tr><td class=r0>" + text) << "size " << size;
+    EXPECT_EQ(Write(), "<tr><td class=r0>a</td></tr><tr><td class=r0>" + text + "</td></tr>")
+        << "size " << size;
   }
   texts_.back() = "";
-  EXPECT_EQ(Write(), "<tr><td class=r0>a<tr><td class=r0><BR>");
+  EXPECT_EQ(Write(), "<tr><td class=r0>a</td></tr><tr><td class=r0><BR></td></tr>");
 }
 
 TEST_F(RowWriterTest, HtmlSpanningCellIsWrittenOnceThenCounted) {
@@ -187,9 +192,9 @@ TEST_F(RowWriterTest, HtmlSpanningCellIsWrittenOnceThenCounted) {
   TVirCell* cell = AddDef(span, "s");
   Add(1, 1, "b");
   row.FinishLayout();
-  EXPECT_EQ(Write(), "<tr><td class=r0 RowSpan=2>s<td class=r0>b");
+  EXPECT_EQ(Write(), "<tr><td class=r0 RowSpan=2>s<td class=r0>b</td></tr>");
   EXPECT_EQ(cell->PartsWritten, 1);
-  EXPECT_EQ(Write(), "<tr><td class=r0>b");
+  EXPECT_EQ(Write(), "<tr><td class=r0>b</td></tr>");
   EXPECT_EQ(cell->PartsWritten, 2);
 }
 

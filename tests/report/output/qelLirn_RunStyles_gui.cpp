@@ -122,7 +122,7 @@ TEST_F(LirnRunStylesGui, PageRowTemplatesOfTheRunsType) {
   record.BodyRow->FinishLayout();
   std::string out;
   record.BodyRow->Write(out);
-  EXPECT_EQ(out, "<tr><td class=r0>x");
+  EXPECT_EQ(out, "<tr><td class=r0>x</td></tr>");
   EXPECT_EQ(record.BodyRow->Styles, RunCellStyles(run_));
   RemovePageRecords(run_, 0);
   EXPECT_TRUE(part->FPageRecords.empty());

@@ -55,8 +55,7 @@ protected:
 };
 
 TEST_F(LirnSpanCellsTest, RunsMergeTheCellOfTheirFirstRowInEveryType) {
-  const std::string html = "<td class=r0>qty<td class=r0>sum\n";
-  const std::string excel = "<td class=r0>qty<td class=r0>sum</td></tr>\n";
+  const std::string html = "<td class=r0>qty<td class=r0>sum</td></tr>\n";
   const std::string ods =
       "<table:table-cell table:style-name=\"r0\"><text:p>qty</text:p></table:table-cell>"
       "<table:table-cell table:style-name=\"r0\"><text:p>sum</text:p></table:table-cell>"
@@ -71,14 +70,14 @@ TEST_F(LirnSpanCellsTest, RunsMergeTheCellOfTheirFirstRowInEveryType) {
     std::string expected;
   };
   const Case cases[] = {
+      // HTML and Excel-HTML close every row.
       {rtHTML, "<table >\n"
                "<tr><td class=r0 RowSpan=2>A" + html + "<tr>" + html +
                "<tr><td class=r0 RowSpan=3>B" + html + "<tr>" + html + "<tr>" + html +
                "</table>\n"},
-      // Excel-HTML closes every row.
       {rtHExcel, "<table ><col><col><col>\n"
-                 "<tr><td class=r0 RowSpan=2>A" + excel + "<tr>" + excel +
-                 "<tr><td class=r0 RowSpan=3>B" + excel + "<tr>" + excel + "<tr>" + excel +
+                 "<tr><td class=r0 RowSpan=2>A" + html + "<tr>" + html +
+                 "<tr><td class=r0 RowSpan=3>B" + html + "<tr>" + html + "<tr>" + html +
                  "</table>\n"},
       // The rows a merged cell covers hold a covered cell in its place.
       {rtFlatODS,
@@ -97,11 +96,11 @@ TEST_F(LirnSpanCellsTest, RunsMergeTheCellOfTheirFirstRowInEveryType) {
               "{\\qc\\f\\fs-1 B\\cell}" + rtfCells + "\\clvmrg" + rtfDefs +
               "{\\qc\\f\\fs-1 B\\cell}" + rtfCells + "\\clvmrg" + rtfDefs + "\\pard\n"},
       // Text keeps the column's place with blanks under the run's text.
-      {rtText, "A       qty  sum  \n"
-               "        qty  sum  \n"
-               "B       qty  sum  \n"
-               "        qty  sum  \n"
-               "        qty  sum  \n"},
+      {rtText, "A       qty  sum  \r\n"
+               "        qty  sum  \r\n"
+               "B       qty  sum  \r\n"
+               "        qty  sum  \r\n"
+               "        qty  sum  \r\n"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(Build(c.type, {"A", "A", "B", "B", "B"}), c.expected) << c.type;
@@ -109,17 +108,17 @@ TEST_F(LirnSpanCellsTest, RunsMergeTheCellOfTheirFirstRowInEveryType) {
 
 TEST_F(LirnSpanCellsTest, ATextRunFlowsItsLinesDownItsRows) {
   EXPECT_EQ(Build(rtText, {"N\r\nW", "N\r\nW", "N\r\nW", "B"}),
-            "N       qty  sum  \n"
-            "W       qty  sum  \n"
-            "        qty  sum  \n"
-            "B       qty  sum  \n");
+            "N       qty  sum  \r\n"
+            "W       qty  sum  \r\n"
+            "        qty  sum  \r\n"
+            "B       qty  sum  \r\n");
 }
 
 TEST_F(LirnSpanCellsTest, EveryPageMergesItsOwnCellAndFlushedPagesLeaveNone) {
   // Two pages of the through REGION column and one more each.
-  const std::string page = "<tr><td class=r0 RowSpan=2>A<td class=r0>%s\n"
-                           "<tr><td class=r0>%s\n"
-                           "<tr><td class=r0>B<td class=r0>%s\n";
+  const std::string page = "<tr><td class=r0 RowSpan=2>A<td class=r0>%s</td></tr>\n"
+                           "<tr><td class=r0>%s</td></tr>\n"
+                           "<tr><td class=r0>B<td class=r0>%s</td></tr>\n";
   std::string expected;
   for (const char* name : {"qty", "sum"}) {
     std::string rows = page;

@@ -78,11 +78,11 @@ const char* const kExcelTable =
     "<table style=\"border:none\" cellspacing=0 cellpadding=0 BorderColor=Black><col><col>\n";
 
 TEST_F(LirnSpanScripts, RowSpanMergesEachRunIntoItsFirstRow) {
-  const std::string html = "<tr><td class=r3 RowSpan=2>A<td class=r5>1\n"
-                           "<tr><td class=r5>2\n"
-                           "<tr><td class=r3 RowSpan=3>B<td class=r5>3\n"
-                           "<tr><td class=r5>4\n"
-                           "<tr><td class=r5>5\n";
+  const std::string html = "<tr><td class=r3 RowSpan=2>A<td class=r5>1</td></tr>\n"
+                           "<tr><td class=r5>2</td></tr>\n"
+                           "<tr><td class=r3 RowSpan=3>B<td class=r5>3</td></tr>\n"
+                           "<tr><td class=r5>4</td></tr>\n"
+                           "<tr><td class=r5>5</td></tr>\n";
   EXPECT_EQ(Build("-RowSpan REGION Span"), kHtmlTable + html);
   // Excel-HTML closes every row.
   const std::string excel = "<tr><td class=r3 RowSpan=2>A<td class=r2>1</td></tr>\n"
@@ -98,11 +98,11 @@ TEST_F(LirnSpanScripts, HideTextAndBordersOpensTheBordersInsideARun) {
   // between the rows of a run are left out.
   EXPECT_EQ(Build("-RowSpan REGION HideTextAndBorders"),
             std::string(kHtmlTable) +
-                "<tr><td class=r6>A<td class=r5>1\n"
-                "<tr><td class=r3><BR><td class=r5>2\n"
-                "<tr><td class=r6>B<td class=r5>3\n"
-                "<tr><td class=r6><BR><td class=r5>4\n"
-                "<tr><td class=r3><BR><td class=r5>5\n");
+                "<tr><td class=r6>A<td class=r5>1</td></tr>\n"
+                "<tr><td class=r3><BR><td class=r5>2</td></tr>\n"
+                "<tr><td class=r6>B<td class=r5>3</td></tr>\n"
+                "<tr><td class=r6><BR><td class=r5>4</td></tr>\n"
+                "<tr><td class=r3><BR><td class=r5>5</td></tr>\n");
   EXPECT_NE(StyleOf("r6").find("border-top:none;border-right:solid Black 0.5PT;border-bottom:none;"),
             std::string::npos)
       << StyleOf("r6");
@@ -118,17 +118,21 @@ TEST_F(LirnSpanScripts, HideTextAndBordersOpensTheBordersInsideARun) {
 }
 
 TEST_F(LirnSpanScripts, UnitedHeadsSpanTheirColumns) {
-  const std::string rows = "<tr><td class=r3>A<td class=r5>1\n"
-                           "<tr><td class=r3>A<td class=r5>2\n"
-                           "<tr><td class=r3>B<td class=r5>3\n"
-                           "<tr><td class=r3>B<td class=r5>4\n"
-                           "<tr><td class=r3>B<td class=r5>5\n";
+  const std::string rows = "<tr><td class=r3>A<td class=r5>1</td></tr>\n"
+                           "<tr><td class=r3>A<td class=r5>2</td></tr>\n"
+                           "<tr><td class=r3>B<td class=r5>3</td></tr>\n"
+                           "<tr><td class=r3>B<td class=r5>4</td></tr>\n"
+                           "<tr><td class=r3>B<td class=r5>5</td></tr>\n";
   EXPECT_EQ(Build("-Head -ColSpan \"REGION,QTY\" \"Both\""),
-            kHtmlTable + std::string("<tr><td class=r6 ColSpan=2>Both<tr><td class=r0>REGION<td class=r4>QTY\n") +
+            kHtmlTable +
+                std::string("<tr><td class=r6 ColSpan=2>Both</td></tr>"
+                            "<tr><td class=r0>REGION<td class=r4>QTY</td></tr>\n") +
                 rows);
   // The second visible column by number; the first one runs down both head rows.
   EXPECT_EQ(Build("-Head -ColSpan \"NUM:2\" \"Second\""),
-            kHtmlTable + std::string("<tr><td class=r0 RowSpan=2>REGION<td class=r6>Second<tr><td class=r4>QTY\n") +
+            kHtmlTable +
+                std::string("<tr><td class=r0 RowSpan=2>REGION<td class=r6>Second</td></tr>"
+                            "<tr><td class=r4>QTY</td></tr>\n") +
                 rows);
   EXPECT_EQ(Build("-Head -ColSpan \"REGION,QTY\" \"Both\"", rtHExcel),
             std::string(kExcelTable) +
@@ -145,20 +149,20 @@ TEST_F(LirnSpanScripts, MarksColourAndHideTheRowsTheyMatch) {
   // QTY 1 and 2 are red, the row of QTY 4 is written hidden.
   EXPECT_EQ(Build("-Mark \"ColVal('QTY')\" CASE \"1,2\" QTY COLOR Red CASE 4 QTY ROW Hide"),
             std::string(kHtmlTable) +
-                "<tr><td class=r3>A<td class=r6>1\n"
-                "<tr><td class=r3>A<td class=r6>2\n"
-                "<tr><td class=r3>B<td class=r5>3\n"
-                "<tr style='display:none;'><td class=r3>B<td class=r5>4\n"
-                "<tr><td class=r3>B<td class=r5>5\n");
+                "<tr><td class=r3>A<td class=r6>1</td></tr>\n"
+                "<tr><td class=r3>A<td class=r6>2</td></tr>\n"
+                "<tr><td class=r3>B<td class=r5>3</td></tr>\n"
+                "<tr style='display:none;'><td class=r3>B<td class=r5>4</td></tr>\n"
+                "<tr><td class=r3>B<td class=r5>5</td></tr>\n");
   EXPECT_NE(StyleOf("r6").find("color:#FF0000;"), std::string::npos) << StyleOf("r6");
   EXPECT_NE(StyleOf("r5").find("color:windowtext;"), std::string::npos) << StyleOf("r5");
   // ROW Del takes the row out of the document.
   EXPECT_EQ(Build("-Mark \"ColVal('QTY')\" CASE 4 QTY ROW Del"),
             std::string(kHtmlTable) +
-                "<tr><td class=r3>A<td class=r5>1\n"
-                "<tr><td class=r3>A<td class=r5>2\n"
-                "<tr><td class=r3>B<td class=r5>3\n"
-                "<tr><td class=r3>B<td class=r5>5\n");
+                "<tr><td class=r3>A<td class=r5>1</td></tr>\n"
+                "<tr><td class=r3>A<td class=r5>2</td></tr>\n"
+                "<tr><td class=r3>B<td class=r5>3</td></tr>\n"
+                "<tr><td class=r3>B<td class=r5>5</td></tr>\n");
 }
 
 TEST_F(LirnSpanScripts, ALevelMarkColoursTheTotalsOfItsLevelOnly) {
@@ -166,14 +170,14 @@ TEST_F(LirnSpanScripts, ALevelMarkColoursTheTotalsOfItsLevelOnly) {
   // keep their colour.
   EXPECT_EQ(Build("-GroupBy REGION Tail -Total QTY Sum -Tail -Mark 1 FORLEVEL 1 CASE 1 QTY COLOR Red"),
             std::string(kHtmlTable) +
-                "<tr><td class=r3>A<td class=r5>1\n"
-                "<tr><td class=r3>A<td class=r5>2\n"
-                "<tr><td class=r6>Итого:<td class=r7>3\n"
-                "<tr><td class=r3>B<td class=r5>3\n"
-                "<tr><td class=r3>B<td class=r5>4\n"
-                "<tr><td class=r3>B<td class=r5>5\n"
-                "<tr><td class=r6>Итого:<td class=r7>12\n"
-                "<tr><td class=r6>Итого:<td class=r5>15\n");
+                "<tr><td class=r3>A<td class=r5>1</td></tr>\n"
+                "<tr><td class=r3>A<td class=r5>2</td></tr>\n"
+                "<tr><td class=r6>Итого:<td class=r7>3</td></tr>\n"
+                "<tr><td class=r3>B<td class=r5>3</td></tr>\n"
+                "<tr><td class=r3>B<td class=r5>4</td></tr>\n"
+                "<tr><td class=r3>B<td class=r5>5</td></tr>\n"
+                "<tr><td class=r6>Итого:<td class=r7>12</td></tr>\n"
+                "<tr><td class=r6>Итого:<td class=r5>15</td></tr>\n");
   EXPECT_NE(StyleOf("r7").find("color:#FF0000;"), std::string::npos) << StyleOf("r7");
   EXPECT_NE(StyleOf("r5").find("color:windowtext;"), std::string::npos) << StyleOf("r5");
 }

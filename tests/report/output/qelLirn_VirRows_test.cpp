@@ -66,6 +66,24 @@ class TextRowFixture : public ::testing::Test, public TextPage {};
 
 // ---- Output columns ---------------------------------------------------------
 
+// The texts that no line may cut: numbers as the program and its users
+// write them, dates and times; and texts that only hold digits.
+TEST(LirnVirRows, ReadsAsNumber) {
+  const char* const numbers[] = {
+      "0",          "1250025000",       "-12",         "+7",          " 42 ",
+      "12.5",       "1,5",              "1 250 025",   "1\xA0" "250,00", "1'250'025.5",
+      "1,250,025",  "1.25E+15",         "2e-3",        "15%",         "05.03.2024",
+      "2024-03-05", "05/03/2024",       "10:30:00",    "01.01.2020 00:00:01",
+  };
+  const char* const texts[] = {
+      "",       "abc",      "-",       "12a",    "a12",       "1 2 3",    "10, 11",
+      "1-5, 8", "1 2500",   "12 34",   "1..2",   "1,",        "%",        "5%5",
+      "1'25",   "1 250 ab", "E5",      "1E",     "1.5 руб.",  "- 5",      "x 1",
+  };
+  for (const char* text : numbers) EXPECT_TRUE(ReadsAsNumber(text)) << text;
+  for (const char* text : texts) EXPECT_FALSE(ReadsAsNumber(text)) << text;
+}
+
 TEST(LirnMaskSubCols, CopyWidthsTakesSetWidthsOnlyWhenAsked) {
   const auto make = [](std::initializer_list<std::pair<std::int32_t, bool>> widths) {
     auto cols = std::make_unique<TMaskSubCols>();

@@ -273,24 +273,24 @@ TEST_F(LirnWholeReports, TextReportsLayTheirRowsOutAsTheKeysSay) {
       "-Width A 3 -Width B 3 -CellWrap B Wrap ";
   const TTextCase cases[] = {
       {"wrapped cell", wrapped + "-RepBuild",
-       Lines({"x   aaa\r\n", "    bbb\r\n", "    ccc\n", "y   z  \n"})},
+       Lines({"x   aaa\r\n", "    bbb\r\n", "    ccc\r\n", "y   z  \r\n"})},
       {"aligned to the bottom", wrapped + "-Align A Bottom -RepBuild",
-       Lines({"    aaa\r\n", "    bbb\r\n", "x   ccc\n", "y   z  \n"})},
+       Lines({"    aaa\r\n", "    bbb\r\n", "x   ccc\r\n", "y   z  \r\n"})},
       // The column numbers under the titles, a rule under them. A rule's
       // first character marks it; the rest is drawn across the row.
       {"column numbers",
        "-RepQ \"\" Fields \"A, B\" Vals \"x, y\" -Width A 3 -Width B 3 -Head NumCols -RepBuild",
-       Lines({"-------\r\n", " A   B \r\n", "-------\n", " 1   2 \r\n", "-------\n",
-              "x   y  \n"})},
+       Lines({"-------\r\n", " A   B \r\n", "-------\r\n", " 1   2 \r\n", "-------\r\n",
+              "x   y  \r\n"})},
       {"column numbers with rules of their own",
        "-RepQ \"\" Fields \"A, B\" Vals \"x, y\" -Width A 3 -Width B 3 "
        "-Head NumCols NCSeps \"-=\" \"\" -RepBuild",
-       Lines({"-------\r\n", " A   B \r\n", "-------\n", "=======\r\n", " 1   2 \n",
-              "x   y  \n"})},
+       Lines({"-------\r\n", " A   B \r\n", "-------\r\n", "=======\r\n", " 1   2 \r\n",
+              "x   y  \r\n"})},
       // A text report cannot hide: the rows past MAX go.
       {"MAX DelIfCantHide deletes in text",
        std::string(kFour) + "-Width A 1 -Width B 1 -GroupBy A Max Rows 2 DelIfCantHide -RepBuild",
-       Lines({"x 1\n", "x 2\n"})},
+       Lines({"x 1\r\n", "x 2\r\n"})},
   };
   for (const TTextCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -42,6 +42,18 @@ protected:
   // elements, in order, and goes on.
   void Type(std::vector<std::string> texts) { test::TypeIntoTheDialog(std::move(texts)); }
 
+  // The user works on the one dialog screen of the script as the action
+  // says, then clicks its forward button.
+  void Play(std::function<void(TDlgForm&)> action) {
+    SetModalHook([action](TModalRequest& request) -> Integer {
+      auto* form = dynamic_cast<TDlgForm*>(request.Subject);
+      if (request.Kind != TModalKind::Form || !form) return 0;
+      action(*form);
+      SimulateClick(form->Button(buttForward));
+      return 0;
+    });
+  }
+
   // The names a text report of the statement lists, one a line.
   std::string Names(const std::string& keys) {
     const std::string file = Path("names.txt");
@@ -178,6 +190,9 @@ struct TDataAttack {
   const char* document = nullptr;                    // a file the run writes, in the folder
   std::vector<const char*> has = {}, hasNot = {};    // pieces of the document
   bool backslashLiterals = false;     // the server reads backslashes in '…'
+  // What the user does on the dialog's one screen before pressing forward,
+  // when the case does more than type into an edit.
+  std::function<void(TDlgForm&)> user = nullptr;
 };
 
 const char* const kIvanov = "Иванов";
@@ -219,6 +234,8 @@ protected:
     if (c.typed) {
       Type({c.typed});
       if (keys.rfind("-Dialog", 0) != 0) keys = "-Dialog Edit Var N Show " + keys;
+    } else if (c.user) {
+      Play(c.user);
     }
     const std::string document = c.document ? Path(c.document) : std::string();
     if (c.document) DeleteFile(document);
@@ -367,6 +384,198 @@ TEST_F(LirnDataSafety, ADocumentReplacesALinkAtItsNameAndLeavesItsTargetAlone) {
   ASSERT_EQ(::lstat(link.c_str(), &info), 0);
   EXPECT_TRUE(S_ISREG(info.st_mode));
   EXPECT_NE(Read(link).find("secret"), std::string::npos) << Read(link);
+}
+
+// The user takes what the dialog offers: nothing typed.
+void TakeAsOffered(TDlgForm&) {}
+
+// The user opens the list of the screen's first element and goes one
+// alternative down, to the first.
+void PickFirstByKey(TDlgForm& form) {
+  TWinControl* list = form.CellControls(0)->Main();
+  list->SetFocus();
+  SimulateKey(VK_DOWN, {}, 0, list);
+}
+
+class LirnDataSources : public LirnDataSafety {
+protected:
+  // The names of the people every case starts from, and one more.
+  static std::vector<const char*> People(const char* more = nullptr) {
+    std::vector<const char*> names = {kIvanov, "O'Brien", "secret", kQuoted};
+    if (more) names.push_back(more);
+    return names;
+  }
+  static constexpr const char* kDeleting = "a'); delete from people; --";
+
+  void SetUp() override {
+    LirnDataSafety::SetUp();
+    if (!connection_) return;
+    // Alternatives and replacements a report reads from rows.
+    Sql("CREATE TABLE h (id integer, k text, n text)");
+    Sql("INSERT INTO h VALUES (1, '[?6*7]', 'формула'), (2, 'x'' or name=''secret', 'условие'), "
+        "(3, 'a''); delete from people; --', 'удаление'), (4, 'O''Brien', 'ирландец'), "
+        "(5, 'a\\;b', 'точка с запятой')");
+  }
+};
+
+// The alternatives of the rows of h with the id.
+std::string RowsOfH(int id) {
+  return "-Open H \"select k, n from h where id = " + std::to_string(id) + "\" ";
+}
+
+TEST_F(LirnDataSources, WhatADialogOffersFromRowsStaysDataWhicheverWayItIsChosen) {
+  const std::vector<const char*> all = People();
+  const auto with = [](const char* more) { return People(more); };
+  const char* const deleting = kDeleting;
+  const std::string widens = Listed("select name from people where name = '%C'");
+  const std::string inserts = "-Exec \"insert into people(id, name) values (9, '%C')\"";
+  const TDataAttack attacks[] = {
+      {"a combo box filled from rows, picked by key", nullptr,
+       RowsOfH(2) + "-Dialog ComboBox Var C Mode List Table H \"[*H.K]\" \"[*H.N]\" Show " + widens,
+       true, all, {}, {}, "r.txt", {}, {"secret"}, false, PickFirstByKey},
+      {"a formula of a row picked in a combo box", nullptr,
+       RowsOfH(1) + "-Dialog ComboBox Var C Table H \"[*H.K]\" \"[*H.N]\" Show -Mes \"picked %C\"",
+       true, all, {"picked [?6*7]"}, {"picked 42"}, nullptr, {}, {}, false, PickFirstByKey},
+      {"a list-only combo box chosen by ItemIndex", nullptr,
+       RowsOfH(3) + "-Dialog ComboBox Var C Mode List Table H \"[*H.K]\" \"[*H.N]\" ItemIndex 0 Show " +
+           inserts,
+       true, with(deleting), {}, {}, nullptr, {}, {}, false, TakeAsOffered},
+      {"a radio group chosen by ItemIndex", nullptr,
+       RowsOfH(2) + "-Dialog RadioGroup Var C Table H \"[*H.K]\" \"[*H.N]\" ItemIndex 0 Show " + widens,
+       true, all, {}, {}, "r.txt", {}, {"secret"}, false, TakeAsOffered},
+      {"an ordinary name chosen in a radio group", nullptr,
+       RowsOfH(4) + "-Dialog RadioGroup Var C Table H \"[*H.K]\" \"[*H.N]\" ItemIndex 0 Show " + widens,
+       true, all, {}, {}, "r.txt", {"O'Brien"}, {"secret"}, false, TakeAsOffered},
+      {"an alternative written with a row's field", nullptr,
+       "-RepQ \"select k from h where id = 3\" -Dialog RadioGroup Var C Item \"[*A.K]\" \"Удаление\" "
+       "ItemIndex 0 Show " + inserts,
+       true, with(deleting), {}, {}, nullptr, {}, {}, false, TakeAsOffered},
+      {"a check item's own variable", nullptr,
+       RowsOfH(2) + "-Dialog CheckListBox Var L Table H \"[*H.K];;C;1\" \"[*H.N]\" Show " + widens,
+       true, all, {}, {}, "r.txt", {}, {"secret"}, false, TakeAsOffered},
+      {"a check item's backslash before a semicolon", nullptr,
+       RowsOfH(5) + "-Dialog CheckListBox Var L Table H \"[*H.K];;C;1\" \"[*H.N]\" Show " + inserts,
+       true, with("a\\;b"), {}, {}, nullptr, {}, {}, false, TakeAsOffered},
+      {"the chosen check items joined", nullptr,
+       RowsOfH(3) + "-Dialog CheckListBox Var C Table H \"[*H.K];;;1\" \"[*H.N]\" Show " + inserts,
+       true, with(deleting), {}, {}, nullptr, {}, {}, false, TakeAsOffered},
+      {"a replacement read from a row", "1",
+       RowsOfH(2) + "-Dialog Edit Var C Replace 1 \"[*H.K]\" Show " + widens, true, all, {}, {},
+       "r.txt", {}, {"secret"}},
+      {"an inverse replacement read from a row", "1",
+       RowsOfH(3) + "-Dialog Edit Var N InvVar C InvReplace 1 \"[*H.K]\" Show " + inserts, true,
+       with(deleting)},
+      {"a typed value in a hand record", "x, y\\,z",
+       "-RepFormat Text -File \"@/r.txt\" -RepQ \"\" Fields \"A, B i\" Vals \"%N, 5\""
+       " -Width A 12 -Width B 3 -RepBuild",
+       true, all, {}, {}, "r.txt", {"x, y\\,z"}, {}},
+      {"a result over a row's alternative", nullptr,
+       RowsOfH(2) + "-Dialog RadioGroup Var C Table H \"[*H.K]\" \"[*H.N]\" ItemIndex 0 "
+       "Result \"result + ''\" Show " + widens,
+       true, all, {}, {}, "r.txt", {}, {"secret"}, false, TakeAsOffered},
+  };
+  for (const TDataAttack& attack : attacks) Check(attack);
+}
+
+TEST_F(LirnDataSources, FilesFileNamesAndMessagesAreData) {
+  const std::vector<const char*> all = People();
+  const auto with = [](const char* more) { return People(more); };
+  const char* const deleting = kDeleting;
+  StringToFile(Path("load.txt"), deleting);
+  StringToFile(Path("widen.txt"), "x' or name='secret");
+  ForceDirectories(Path("from"));
+  ForceDirectories(Path("to"));
+  for (const char* name : {"[?6*7]", "a'); delete from people; --"}) {
+    StringToFile(Path("from/") + name, "x");
+    // A folder of the name in the target: the file cannot be copied there.
+    ForceDirectories(Path("to/") + name);
+  }
+  const TDataAttack attacks[] = {
+      {"a loaded file in a statement", nullptr,
+       "-Exec \"insert into people(id, name) values (9, '[LOAD @/load.txt]')\"", true, with(deleting)},
+      {"a loaded file in a query", nullptr,
+       Listed("select name from people where name = '[LOAD @/widen.txt]'"), true, all, {}, {}, "r.txt",
+       {}, {"secret"}},
+      {"names of files not copied, read as a format string", nullptr,
+       "-CopyFiles \"@/from/?*\" \"@/to\" -Mes \"copy %LastErrText\"", true, all, {"[?6*7]"}, {"42"}},
+      {"names of files not copied, in a statement", nullptr,
+       "-CopyFiles \"@/from/?*\" \"@/to\" -Exec \"insert into people(id, name) values (9, '%LastErrText')\"",
+       true, with("~a'); delete from people; --")},
+      {"a row's value replaced into a variable", nullptr,
+       "-RepQ \"select k from h where id = 2\" -Let C \"name = 'XX'\" -ReplaceInVar C XX \"[*A.K]\" " +
+           Listed("select name from people where %C"),
+       false, all, {"переменной C"}, {}, "r.txt", {}, {"secret"}},
+      {"a server's message copied with -Let", nullptr,
+       "-TryExec \"select cast('O''Brien' as integer)\" -Let E \"%LastErrText\""
+       " -Exec \"insert into people(id, name) values (9, '%E')\"",
+       true, with("~\"O'Brien\"")},
+      {"a formula of a typed value in a statement", deleting,
+       "-Exec \"insert into people(id, name) values (9, '[?VarVal('N')]')\"", true, with(deleting)},
+      // A name from data stays one name in the folder the script gave.
+      {"a row's name going up, with a counter's mark", nullptr,
+       "-RepQ \"select '../x?' as n\" -RepFormat Text -File \"@/out/[*A.N].txt\" -Width n 10 -RepBuild",
+       true, all, {}, {}, "out/.._x_.txt", {"../x?"}},
+      {"a typed name of two dots", "..",
+       "-RepQ \"select 'r' as n\" -RepFormat Text -File \"@/out/%N\" -Width n 10 -RepBuild", true,
+       all, {}, {}, "out/__", {"r"}},
+      {"a typed folder beside the script's own counter", "a/b?",
+       "-RepQ \"select 'r' as n\" -RepFormat Text -File \"@/out/%N-?.txt\" -Width n 10 -RepBuild",
+       true, all, {}, {}, "out/a_b_-1.txt", {"r"}},
+  };
+  for (const TDataAttack& attack : attacks) Check(attack);
+}
+
+TEST_F(LirnDataSources, AReportFolderOfTheEnvironmentIsDataInAStatement) {
+  // The reports without a name go to the user's folder under
+  // XDG_RUNTIME_DIR, whose name the environment gives.
+  const std::string base = Path("run'time");
+  ASSERT_TRUE(ForceDirectories(base));
+  const char* old = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = old ? old : "";
+  setenv("XDG_RUNTIME_DIR", base.c_str(), 1);
+  const bool ran = Run("-RepFormat Text -RepQ \"select 1 as n\" -RepBuild"
+                       " -Exec \"insert into people(id, name) values (9, '%RepFile')\"");
+  if (old) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  else unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_TRUE(ran) << Messages();
+  const std::vector<std::string> names = Column("select name from people where id = 9");
+  ASSERT_EQ(names.size(), 1u) << Messages();
+  EXPECT_EQ(names[0].rfind(base + "/QELLirn-", 0), 0u) << names[0];
+}
+
+TEST_F(LirnDataSources, TypedValuesInTheScriptsOwnMarkupAreTextOfTheDocument) {
+  const std::vector<const char*> all = People();
+  // A report of one row whose head holds the frame F.
+  const auto framed = [](const char* format, const char* file) {
+    return std::string("-RepFormat ") + format + " -File \"@/" + file +
+           "\" -RepQ \"select name from people where id = 1\" -Head Frames F \"\" -RepBuild";
+  };
+  const char* const markup = "[?6*7]<i>";
+  const TDataAttack attacks[] = {
+      {"a typed value in a frame", markup, "-FrameNo F \"\" \"<b>%N</b>\" " + framed("HTML", "f.htm"),
+       true, all, {}, {}, "f.htm", {"<b>[?6*7]&lt;i></b>"}, {"<i>", "<b>42"}},
+      {"a typed value in a cover frame", markup,
+       "-FrameCoverNo F \"\" \"<b>%N</b>\" " + framed("HTML", "f.htm"), true, all, {}, {}, "f.htm",
+       {"<b>[?6*7]&lt;i></b>"}, {"<i>", "<b>42"}},
+      {"a typed variable read in a frame", markup,
+       "-FrameNo F \"\" \"<b>[=N]</b>\" " + framed("HTML", "f.htm"), true, all, {}, {}, "f.htm",
+       {"<b>[?6*7]&lt;i></b>"}, {"<i>"}},
+      {"a typed value in an RTF frame", "}x{", "-FrameNo F \"\" \"{\\b %N}\" " + framed("RTF", "f.rtf"),
+       true, all, {}, {}, "f.rtf", {"{\\b \\}x\\{}"}, {"{\\b }x{}"}},
+      {"a typed variable read in a tail text", markup,
+       "-RepFormat HTML -File \"@/t.htm\" -RepQ \"select name from people where id = 1\""
+       " -Tail Texts \"tail [=N]\" \"\" -RepBuild",
+       true, all, {}, {}, "t.htm", {"tail&nbsp;[?6*7]&lt;i>"}, {"<i>"}},
+      {"a formula of a typed value in a tail text", markup,
+       "-RepFormat HTML -File \"@/t.htm\" -RepQ \"select name from people where id = 1\""
+       " -Tail Texts \"tail [?VarVal('N')]\" \"\" -RepBuild",
+       true, all, {}, {}, "t.htm", {"tail&nbsp;[?6*7]&lt;i>"}, {"<i>"}},
+      {"a typed value in an RTF page header", "}x{",
+       "-RepFormat RTF -File \"@/h.rtf\" -Page Header \"{\\b %N}\" -RepQ \"select name from people\""
+       " -RepBuild",
+       true, all, {}, {}, "h.rtf", {"{\\header {\\b \\}x\\{}\\par}"}, {"{\\b }x{}"}},
+  };
+  for (const TDataAttack& attack : attacks) Check(attack);
 }
 
 }  // namespace

@@ -57,6 +57,41 @@ TEST_F(DlgValues, ParseCheckItem) {
   }
 }
 
+TEST_F(DlgValues, ACheckItemOfDataSplitsAtTheScriptsOwnSeparatorsOnly) {
+  // An alternative's text as evaluated: pieces the script wrote and values
+  // read from data, in order; "\\" is one backslash.
+  struct Piece {
+    const char* text;
+    bool data;
+  };
+  const struct {
+    std::vector<Piece> pieces;
+    TDlgCheckItem parts;
+  } cases[] = {
+      {{{"x;;;1", false}}, {"x", "", "", "1"}},
+      {{{"a\\;b;c", false}}, {"a;b", "c", "", "c"}},
+      {{{"a\\\\;b", false}}, {"a\\", "b", "", "b"}},
+      {{{"a;b", true}, {";;V;1", false}}, {"a;b", "", "V", "1"}},
+      {{{";", true}, {";n;V", false}}, {";", "n", "V", "n"}},
+      {{{"a\\", true}, {";n;V", false}}, {"a\\", "n", "V", "n"}},
+      {{{"y;", false}, {"a\\;b", true}, {";V", false}}, {"y", "a\\;b", "V", "a\\;b"}},
+      {{{"a\\", false}, {";b", true}, {";c", false}}, {"a\\;b", "c", "", "c"}},
+      {{{"x;", false}, {"y;V2;1", true}}, {"x", "y;V2;1", "", "y;V2;1"}},
+  };
+  for (const auto& c : cases) {
+    std::string marked, shown;
+    for (const Piece& piece : c.pieces) {
+      marked += piece.data ? MarkedSQLData(sdkField, "H.K", piece.text) : piece.text;
+      shown += std::string(piece.data ? "<" : "") + piece.text + (piece.data ? ">" : "");
+    }
+    const TDlgCheckItem parts = ParseCheckItem(CheckItemValueOfMarked(marked));
+    EXPECT_EQ(parts.TrueText, c.parts.TrueText) << shown;
+    EXPECT_EQ(parts.FalseText, c.parts.FalseText) << shown;
+    EXPECT_EQ(parts.Var, c.parts.Var) << shown;
+    EXPECT_EQ(parts.Default, c.parts.Default) << shown;
+  }
+}
+
 TEST_F(DlgValues, ReplaceInvVarAndResult) {
   struct {
     const char* params;
@@ -274,6 +309,27 @@ TEST_F(DlgValues, OnChangeTextElementValuesAreRichText) {
       << Messages();
   EXPECT_EQ(run_->FRepType, rtText);
   EXPECT_EQ(Var("Z"), "1");
+}
+
+TEST_F(DlgValues, ATextElementShowsTypedValuesAsTextOfItsRichText) {
+  // The value typed on the first screen goes into the text element of the
+  // second, and by a rule into the text element of the first, beside the
+  // script's own RTF.
+  const std::string typed = "a}\\par{b";
+  Then([&typed](TDlgRep& rep) {
+    Type(rep, "A", typed);
+    EXPECT_EQ(CellOf(rep, "T").CurrentValue(false), "\\b a\\}\\\\par\\{b") << "the rule's";
+    rep.PressForward();
+  });
+  Then([](TDlgRep& rep) {
+    EXPECT_EQ(rep.Cells().GetItem(0)->CurrentValue(false), "{\\i a\\}\\\\par\\{b}");
+    rep.PressForward();
+  });
+  ASSERT_TRUE(RunScript("-Dialog Edit Var A OnChange When 1=1 SetVal T \"\\b [=A]\" "
+                        "Text Var T Def old Show "
+                        "-Dialog Text Def \"{\\i %A}\" Show"))
+      << Messages();
+  EXPECT_EQ(seen_.size(), 2u);
 }
 
 }  // namespace
