@@ -44,15 +44,8 @@ protected:
 
   // The user works on the one dialog screen of the script as the action
   // says, then clicks its forward button.
-  void Play(std::function<void(TDlgForm&)> action) {
-    SetModalHook([action](TModalRequest& request) -> Integer {
-      auto* form = dynamic_cast<TDlgForm*>(request.Subject);
-      if (request.Kind != TModalKind::Form || !form) return 0;
-      action(*form);
-      SimulateClick(form->Button(buttForward));
-      return 0;
-    });
-  }
+  void Play(std::function<void(TDlgForm&)> action) { test::PlayOnTheDialog(std::move(action)); }
+
 
   // The names a text report of the statement lists, one a line.
   std::string Names(const std::string& keys) {
@@ -386,16 +379,8 @@ TEST_F(LirnDataSafety, ADocumentReplacesALinkAtItsNameAndLeavesItsTargetAlone) {
   EXPECT_NE(Read(link).find("secret"), std::string::npos) << Read(link);
 }
 
-// The user takes what the dialog offers: nothing typed.
-void TakeAsOffered(TDlgForm&) {}
-
-// The user opens the list of the screen's first element and goes one
-// alternative down, to the first.
-void PickFirstByKey(TDlgForm& form) {
-  TWinControl* list = form.CellControls(0)->Main();
-  list->SetFocus();
-  SimulateKey(VK_DOWN, {}, 0, list);
-}
+using test::PickFirstByKey;
+using test::TakeAsOffered;
 
 class LirnDataSources : public LirnDataSafety {
 protected:
