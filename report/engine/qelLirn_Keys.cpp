@@ -122,6 +122,10 @@ int TDefs::FindBracketName(const std::string& text, int pos, int length) const {
   return -1;
 }
 
+std::string TDef::PlainValue() const {
+  return Origin == voQuoted ? ReplaceAll(UnescapeFormatData(Value), "''", "'") : Value;
+}
+
 namespace {
 
 // The text a variable's value puts into a word of that use. A message kept

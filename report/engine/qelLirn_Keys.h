@@ -67,6 +67,8 @@ struct TDef {
   TValueOrigin Origin = voScript;
 
   void AssignTo(TDef& dest) const;
+  // The value as it reads: a message kept quoted without its quoting.
+  std::string PlainValue() const;
 };
 
 // The variables of one script, kept sorted by name length, longest first, and

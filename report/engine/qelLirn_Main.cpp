@@ -20,6 +20,7 @@
 #include "report/engine/qelLirn_Formula.h"
 #include "report/engine/qelLirn_KeyDefs.h"
 #include "report/engine/qelLirn_Lib.h"
+#include "report/engine/qelLirn_Markup.h"
 
 namespace qel {
 
@@ -633,6 +634,18 @@ void TRF::NextMarkedArg(std::string& text) {
   text = EvalMarkedText(text);
 }
 
+TValueOrigin TRF::NextPlainArg(std::string& text) {
+  std::string written;
+  NextArgRaw(written, suMarked);
+  return PlainOfMarked(written, text);
+}
+
+TValueOrigin TRF::PlainOfMarked(const std::string& written, std::string& text) {
+  const std::string evaluated = EvalMarkedText(written);
+  text = WithoutDataMarks(evaluated);
+  return OriginOf(HasSQLData(evaluated) || text != WithoutDataMarks(written));
+}
+
 TValueOrigin TRF::NextArgOrigin(std::string& text) {
   TValueOrigin took = voScript;
   NextArgRaw(text, suFormat, &took);
@@ -994,6 +1007,17 @@ bool FormulaReadsData(const TDefs& defs, const std::string& expression) {
     }
   }
   return false;
+}
+
+std::string PlainMarkupOfMarked(TRF* run, const std::string& marked, const std::string& place) {
+  const std::string refused = RefusedDataValue(marked, IsPlainMarkupWord);
+  if (!refused.empty())
+    LirnError(run, recGeneralError,
+              {Variant("значение " + refused + " стоит " + place +
+                       ", где из данных может быть только слово из букв, цифр, пробелов и знаков # . , % -; "
+                       "разметку документа пишет только сам сценарий")},
+              false);
+  return WithoutDataMarks(marked);
 }
 
 void GuardSQLText(TRF* run, std::string& sql) {

@@ -867,6 +867,27 @@ std::string WithoutDataMarks(const std::string& text) {
   return PlaceMarkedData(text, [](const std::string& value) { return value; });
 }
 
+size_t FindOutsideData(const std::string& text, char c) {
+  int depth = 0;
+  for (size_t at = 0; at < text.size(); ++at) {
+    if (text[at] == sqlMarkOpen) ++depth;
+    else if (text[at] == sqlMarkClose && depth > 0) --depth;
+    else if (text[at] == c && depth == 0) return at;
+  }
+  return std::string::npos;
+}
+
+std::string RefusedDataValue(const std::string& text, const std::function<bool(const std::string& value)>& ok) {
+  if (!HasSQLData(text)) return {};
+  if (!MarksAreWhole(text)) return "данных";
+  for (size_t at = text.find(sqlMarkOpen); at != std::string::npos; at = text.find(sqlMarkOpen, at)) {
+    const TMarkedValue value = ReadMarkedValue(text, at);
+    if (!ok(value.Value)) return RefusedName(value.Kind, value.Name);
+    at = value.End;
+  }
+  return {};
+}
+
 std::string StandInForValues(const std::string& text, std::vector<std::string>& values) {
   values.clear();
   if (!HasSQLData(text)) return text;

@@ -82,6 +82,14 @@ std::string PlaceMarkedData(const std::string& text,
                             const std::function<std::string(const std::string& value)>& put);
 // The text as it reads, its marks taken out.
 std::string WithoutDataMarks(const std::string& text);
+// Where the character first stands in a marked text outside its data
+// values; npos when nowhere.
+std::size_t FindOutsideData(const std::string& text, char c);
+// The first data value of a marked text that may not stand where the text
+// goes (ok is false for it), named as a refusal names it ("переменной N",
+// "поля A.NAME" ...); empty when every value may. A text whose marks are
+// not whole is refused as "данных".
+std::string RefusedDataValue(const std::string& text, const std::function<bool(const std::string& value)>& ok);
 
 // For a command that works on the text around the values and leaves them
 // whole: the text with each marked value (all of it, when its marks are

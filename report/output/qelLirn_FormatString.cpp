@@ -20,6 +20,7 @@
 #include "report/engine/qelLirn_Keys.h"
 #include "report/engine/qelLirn_Lib.h"
 #include "report/engine/qelLirn_Main.h"
+#include "report/engine/qelLirn_Markup.h"
 #include "report/engine/qelLirn_SQLData.h"
 #include "report/engine/qelLirn_WordWrap.h"
 #include "report/model/qelLirn_Cols.h"
@@ -1207,7 +1208,7 @@ std::string TFormatCommands::RTFHeader() const {
   if (!FragmentFonts.empty()) {
     header += "{\\fonttbl";
     for (std::size_t i = 0; i < FragmentFonts.size(); ++i)
-      header += "\\f" + std::to_string(i) + " " + FragmentFonts[i] + ";";
+      header += "\\f" + std::to_string(i) + " " + RTFFontTableName(FragmentFonts[i]) + ";";
     header += "}";
   }
   return header;

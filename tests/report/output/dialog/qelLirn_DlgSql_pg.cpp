@@ -399,7 +399,7 @@ protected:
     Sql("CREATE TABLE h (id integer, k text, n text)");
     Sql("INSERT INTO h VALUES (1, '[?6*7]', 'формула'), (2, 'x'' or name=''secret', 'условие'), "
         "(3, 'a''); delete from people; --', 'удаление'), (4, 'O''Brien', 'ирландец'), "
-        "(5, 'a\\;b', 'точка с запятой')");
+        "(5, 'a\\;b', 'точка с запятой'), (6, '[?6*7] %N O''Brien', 'смесь')");
   }
 };
 
@@ -494,6 +494,30 @@ TEST_F(LirnDataSources, FilesFileNamesAndMessagesAreData) {
        "-TryExec \"select cast('O''Brien' as integer)\" -Let E \"%LastErrText\""
        " -Exec \"insert into people(id, name) values (9, '%E')\"",
        true, with("~\"O'Brien\"")},
+      // Every key that copies a value takes the message as it reads: its
+      // apostrophe is doubled once, where the statement puts it.
+      {"a server's message copied with -Def", nullptr,
+       "-TryExec \"select cast('O''Brien' as integer)\" -Def \"E,%LastErrText\""
+       " -Exec \"insert into people(id, name) values (9, '%E')\"",
+       true, with("~\"O'Brien\"")},
+      {"a server's message replaced into a variable", nullptr,
+       "-TryExec \"select cast('O''Brien' as integer)\" -Let C XX -ReplaceInVar C XX \"%LastErrText\""
+       " -Exec \"insert into people(id, name) values (9, '%C')\"",
+       true, with("~\"O'Brien\"")},
+      {"a word of the script replaced in a message", nullptr,
+       "-TryExec \"select cast('O''Brien' as integer)\" -Let E \"%LastErrText\" -ReplaceInVar E O Z"
+       " -Exec \"insert into people(id, name) values (9, '%E')\"",
+       true, with("~\"Z'Brien\"")},
+      {"a server's message as a dialog's default", nullptr,
+       "-TryExec \"select cast('O''Brien' as integer)\" -Dialog Edit Var N Def \"%LastErrText\" Show"
+       " -Exec \"insert into people(id, name) values (9, '%N')\"",
+       true, with("~\"O'Brien\""), {}, {}, nullptr, {}, {}, false, TakeAsOffered},
+      // A row's value replaced into a variable is data wherever it goes:
+      // neither its command nor its variable's name is read again.
+      {"a row's value of commands replaced into a variable", nullptr,
+       "-RepQ \"select k from h where id = 6\" -Let N zz -Let C \"a XX\" -ReplaceInVar C XX \"[*A.K]\""
+       " -Mes \"c=%C\" -Exec \"insert into people(id, name) values (9, '%C')\"",
+       true, with("a [?6*7] %N O'Brien"), {"c=a [?6*7] %N O'Brien"}, {"42", "zz"}},
       {"a formula of a typed value in a statement", deleting,
        "-Exec \"insert into people(id, name) values (9, '[?VarVal('N')]')\"", true, with(deleting)},
       // A name from data stays one name in the folder the script gave.
