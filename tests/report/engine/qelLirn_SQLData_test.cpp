@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/qelcls.h"
 #include "platform/rtl/scopeguard.h"
@@ -244,6 +245,71 @@ TEST(LirnSQLData, TheTextOfMarkedValuesIsTheirOwn) {
   EXPECT_EQ(origin.Name, "B.V");
   EXPECT_EQ(SQLDataText("plain"), "plain");
   EXPECT_TRUE(HasSQLData(MarkedSQLData(sdkVariable, "N", "")));
+}
+
+// The pieces of a marked text as the places of documents, names and
+// dialogs meet them.
+std::string Pieces(const std::string& text) {
+  std::string shown;
+  ForEachMarkedPiece(text, [&shown](const std::string& piece, bool data) {
+    shown += (data ? "<" : "[") + piece + (data ? ">" : "]");
+  });
+  return shown;
+}
+
+TEST(LirnSQLData, APlaceOutsideSQLReadsEachValueWholeOrTheWholeTextAsData) {
+  const std::string row = MarkedSQLData(sdkField, "A.NAME", "x}y");
+  const std::string quoted = MarkedSQLData(sdkQuoted, "LastErrText", "it''s");
+  const std::string empty = MarkedSQLData(sdkVariable, "N", "");
+  const struct {
+    std::string text;
+    const char* pieces;
+  } cases[] = {
+      {"plain", "[plain]"},
+      {"a" + row + "b", "[a]<x}y>[b]"},
+      // A message kept quoted reads as the message.
+      {"m " + quoted, "[m ]<it's>"},
+      // An empty value leaves the text around it one piece.
+      {"a" + empty + "b", "[ab]"},
+      {row + row, "<x}y><x}y>"},
+      // A mark that is no part of a whole value: no one knows where the value
+      // ends, so all of the text is data.
+      {"a" + row.substr(0, row.size() - 1) + "b", "<afA.NAMEx}yb>"},
+      {"a" + row.substr(4) + "b", "<aNAMEx}yb>"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Pieces(c.text), c.pieces) << c.text;
+  }
+  EXPECT_EQ(WithoutDataMarks("a" + row + quoted), "ax}yit's");
+  EXPECT_EQ(PlaceMarkedData("{" + row + "}", [](const std::string& v) { return "(" + v + ")"; }), "{(x}y)}");
+}
+
+TEST(LirnSQLData, ACommandOverATextKeepsItsValuesWhole) {
+  const std::string row = MarkedSQLData(sdkField, "A.NAME", "x;y");
+  std::vector<std::string> values;
+  const std::string stand = StandInForValues("a" + row + "b" + row, values);
+  ASSERT_EQ(values.size(), 2u);
+  EXPECT_EQ(values[0], row);
+  EXPECT_EQ(WithoutDataMarks(stand), "ab");
+  // The command wraps the text; each stand-in gets its value back.
+  EXPECT_EQ(PutBackMarkedValues("{" + stand + "}", values), "{a" + row + "b" + row + "}");
+  // A text whose marks are cut is one value.
+  StandInForValues("a" + row.substr(1), values);
+  ASSERT_EQ(values.size(), 1u);
+  EXPECT_EQ(SQLDataText(values[0]), "afA.NAMEx;y");
+}
+
+TEST(LirnSQLData, AValueNamedByWhereItMayNotStand) {
+  const auto word = [](const std::string& v) { return v.find('<') == std::string::npos; };
+  EXPECT_EQ(RefusedDataValue("plain <b>", word), "");
+  EXPECT_EQ(RefusedDataValue("a" + MarkedSQLData(sdkField, "A.F", "red") + MarkedSQLData(sdkFile, "/x", "<b>"), word),
+            "файла /x");
+  EXPECT_EQ(RefusedDataValue(MarkedSQLData(sdkVariable, "N", "<i>"), word), "переменной N");
+  EXPECT_EQ(RefusedDataValue(MarkedSQLData(sdkFormula, "VarVal('N')", "<").substr(1), word), "данных");
+  // The script's own comma separates; one of a value is the value's.
+  const std::string text = MarkedSQLData(sdkVariable, "N", "a,b") + ",c";
+  EXPECT_EQ(FindOutsideData(text, ','), text.size() - 2);
+  EXPECT_EQ(FindOutsideData(MarkedSQLData(sdkVariable, "N", "a,b"), ','), std::string::npos);
 }
 
 }  // namespace
