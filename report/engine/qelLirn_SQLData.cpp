@@ -822,6 +822,21 @@ bool MarksAreWhole(const std::string& text) {
   return true;
 }
 
+// Walks a text whose marks are whole: the text before each value, the
+// value with where it opens, and at last the text after the last value.
+template <typename Between, typename Value>
+void WalkWholeValues(const std::string& text, Between between, Value value) {
+  size_t at = 0;
+  while (true) {
+    const size_t open = std::min(text.find(sqlMarkOpen, at), text.size());
+    between(std::string_view(text).substr(at, open - at));
+    if (open == text.size()) return;
+    const TMarkedValue marked = ReadMarkedValue(text, open);
+    value(marked, open);
+    at = marked.End;
+  }
+}
+
 std::string WithoutMarkBytes(const std::string& text) {
   std::string plain = text;
   plain.erase(std::remove_if(plain.begin(), plain.end(), IsSQLMark), plain.end());
@@ -838,19 +853,15 @@ void ForEachMarkedPiece(const std::string& text,
     return;
   }
   std::string literal;
-  size_t at = 0;
-  while (at < text.size()) {
-    const size_t open = std::min(text.find(sqlMarkOpen, at), text.size());
-    literal.append(text, at, open - at);
-    if (open == text.size()) break;
-    const TMarkedValue value = ReadMarkedValue(text, open);
-    at = value.End;
-    // An empty value leaves the text around it one piece, as it reads.
-    if (value.Value.empty()) continue;
-    if (!literal.empty()) piece(literal, false);
-    literal.clear();
-    piece(value.Value, true);
-  }
+  WalkWholeValues(
+      text, [&](std::string_view between) { literal.append(between); },
+      [&](const TMarkedValue& value, size_t) {
+        // An empty value leaves the text around it one piece, as it reads.
+        if (value.Value.empty()) return;
+        if (!literal.empty()) piece(literal, false);
+        literal.clear();
+        piece(value.Value, true);
+      });
   if (!literal.empty()) piece(literal, false);
 }
 
@@ -880,12 +891,13 @@ size_t FindOutsideData(const std::string& text, char c) {
 std::string RefusedDataValue(const std::string& text, const std::function<bool(const std::string& value)>& ok) {
   if (!HasSQLData(text)) return {};
   if (!MarksAreWhole(text)) return "данных";
-  for (size_t at = text.find(sqlMarkOpen); at != std::string::npos; at = text.find(sqlMarkOpen, at)) {
-    const TMarkedValue value = ReadMarkedValue(text, at);
-    if (!ok(value.Value)) return RefusedName(value.Kind, value.Name);
-    at = value.End;
-  }
-  return {};
+  std::string refused;
+  WalkWholeValues(
+      text, [](std::string_view) {},
+      [&](const TMarkedValue& value, size_t) {
+        if (refused.empty() && !ok(value.Value)) refused = RefusedName(value.Kind, value.Name);
+      });
+  return refused;
 }
 
 std::string StandInForValues(const std::string& text, std::vector<std::string>& values) {
@@ -896,15 +908,12 @@ std::string StandInForValues(const std::string& text, std::vector<std::string>& 
     return std::string(1, sqlMarkOpen);
   }
   std::string stand;
-  size_t at = 0;
-  while (at < text.size()) {
-    const size_t open = std::min(text.find(sqlMarkOpen, at), text.size());
-    stand.append(text, at, open - at);
-    if (open == text.size()) break;
-    at = ReadMarkedValue(text, open).End;
-    values.push_back(text.substr(open, at - open));
-    stand += sqlMarkOpen;
-  }
+  WalkWholeValues(
+      text, [&](std::string_view between) { stand.append(between); },
+      [&](const TMarkedValue& value, size_t open) {
+        values.push_back(text.substr(open, value.End - open));
+        stand += sqlMarkOpen;
+      });
   return stand;
 }
 

@@ -38,6 +38,10 @@ std::string OfficeRead(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
+// The CSV filter of Calc: UTF-8, quoted texts, cells as shown.
+const char* const kCsvFilter =
+    "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'";
+
 bool OfficeFound() { return std::system("command -v soffice >/dev/null 2>&1") == 0; }
 
 class LirnDocsOffice : public LirnRoadTest {
@@ -63,6 +67,17 @@ protected:
     return "soffice -env:UserInstallation=file://" + dir_ + "/" + profile +
            " --headless --norestore " + options + " --outdir '" + dir_ + "/out' '" + dir_ + "'/" +
            pattern + " >'" + dir_ + "/" + profile + ".log' 2>&1 &";
+  }
+
+  // Writer reads the RTF files of the first pattern back as text, Calc the
+  // HTML files of the second and the flat ODS files of the third as CSV,
+  // the three calls side by side.
+  bool ReadBack(const std::string& rtf, const std::string& html, const std::string& ods) const {
+    const std::string csv = kCsvFilter;
+    const std::string calls = "(" + Call("writer", "--convert-to txt:Text", rtf) +
+                              Call("calc", "--infilter='HTML (StarCalc)' --convert-to " + csv, html) +
+                              Call("ods", "--convert-to " + csv, ods) + " wait)";
+    return std::system(calls.c_str()) == 0;
   }
 
   std::string Messages() const {
@@ -325,6 +340,13 @@ bool RtfGroupsCloseAtTheEnd(const std::string& rtf) {
          rtf.find_first_not_of("\r\n", closed + 1) == std::string::npos;
 }
 
+// How a CSV cell holding the text starts: quoted, its quotes doubled.
+std::string QuotedCsvCell(const std::string& utf8) {
+  std::string cell = "\"";
+  for (const char c : utf8) cell += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return cell;
+}
+
 int Occurrences(const std::string& text, const std::string& piece) {
   int n = 0;
   for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
@@ -371,18 +393,13 @@ TEST_F(LirnDocsOffice, PageHeadersAndFootersOfDataAreTextOfEveryDocument) {
   EXPECT_EQ(Occurrences(OfficeRead(Path("hfplain.html")), "<script"), 0);
   EXPECT_NE(OfficeRead(Path("hf.txt")).find(hostile), std::string::npos);
   // Each document reads back whole, its one row the name.
-  const std::string csv = "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'";
-  const std::string calls = "(" + Call("writer", "--convert-to txt:Text", "hf.rtf") +
-                            Call("calc", "--infilter='HTML (StarCalc)' --convert-to " + csv, "hf*.htm*") +
-                            Call("ods", "--convert-to " + csv, "hf.fods") + " wait)";
-  ASSERT_EQ(std::system(calls.c_str()), 0);
+  ASSERT_TRUE(ReadBack("hf.rtf", "hf*.htm*", "hf.fods"));
   const std::string out = dir_ + "/out/";
   const std::string utf8 = OfficeUtf8(hostile);
   EXPECT_NE(OfficeRead(out + "hf.txt").find(utf8), std::string::npos) << OfficeRead(out + "hf.txt");
   // A cell holding a quote is written quoted, the quote doubled (a plain
   // HTML cell keeps a blank after its text).
-  std::string cell = "\"";
-  for (const char c : utf8) cell += c == '"' ? std::string("\"\"") : std::string(1, c);
+  const std::string cell = QuotedCsvCell(utf8);
   for (const char* sheet : {"hf-Sheet1.csv", "hfplain-Sheet1.csv", "hf-Sheet 1.csv"})
     EXPECT_NE(OfficeRead(out + sheet).find(cell), std::string::npos) << sheet << "\n"
                                                                    << OfficeRead(out + sheet);
@@ -547,19 +564,13 @@ TEST_F(LirnDocsOffice, TitlesTagsFramesFontsAndFormulasTakeDataAsTextOrRefuseIt)
   EXPECT_NE(OfficeRead(Path("sheets.htm")).find("<x:Formula>='O''Brien'!$1:$1</x:Formula>"), std::string::npos)
       << OfficeRead(Path("sheets.htm"));
   // Each document reads back with its row.
-  const std::string csv = "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'";
-  const std::string calls = "(" + Call("writer", "--convert-to txt:Text", "*.rtf") +
-                            Call("calc", "--infilter='HTML (StarCalc)' --convert-to " + csv, "font*.htm*") +
-                            Call("ods", "--convert-to " + csv, "font.fods") + " wait)";
-  ASSERT_EQ(std::system(calls.c_str()), 0);
+  ASSERT_TRUE(ReadBack("*.rtf", "font*.htm*", "font.fods"));
   const std::string out = dir_ + "/out/";
   const std::string utf8 = OfficeUtf8(hostile);
   EXPECT_NE(OfficeRead(out + "font.txt").find(utf8), std::string::npos) << OfficeRead(out + "font.txt");
   EXPECT_NE(OfficeRead(out + "title.txt").find(utf8), std::string::npos) << OfficeRead(out + "title.txt");
-  std::string cell = "\"";
-  for (const char c : utf8) cell += c == '"' ? std::string("\"\"") : std::string(1, c);
   for (const char* sheet : {"font-Sheet1.csv", "fontplain-Sheet1.csv", "font-Sheet 1.csv"})
-    EXPECT_NE(OfficeRead(out + sheet).find(cell), std::string::npos) << sheet << "\n" << OfficeRead(out + sheet);
+    EXPECT_NE(OfficeRead(out + sheet).find(QuotedCsvCell(utf8)), std::string::npos) << sheet << "\n" << OfficeRead(out + sheet);
 }
 
 }  // namespace
