@@ -500,6 +500,14 @@ TEST_F(LirnDataSources, FilesFileNamesAndMessagesAreData) {
        "-TryExec \"select cast('O''Brien' as integer)\" -Def \"E,%LastErrText\""
        " -Exec \"insert into people(id, name) values (9, '%E')\"",
        true, with("~\"O'Brien\"")},
+      {"a server's message copied with -Set", nullptr,
+       "-TryExec \"select cast('O''Brien' as integer)\" -Set E \"VarVal('LastErrText')\""
+       " -Exec \"insert into people(id, name) values (9, '%E')\"",
+       true, with("~\"O'Brien\"")},
+      {"a server's message read by a formula in a statement", nullptr,
+       "-TryExec \"select cast('O''Brien' as integer)\""
+       " -Exec \"insert into people(id, name) values (9, '[?VarVal('LastErrText')]')\"",
+       true, with("~\"O'Brien\"")},
       {"a server's message replaced into a variable", nullptr,
        "-TryExec \"select cast('O''Brien' as integer)\" -Let C XX -ReplaceInVar C XX \"%LastErrText\""
        " -Exec \"insert into people(id, name) values (9, '%C')\"",
