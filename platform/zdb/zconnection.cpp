@@ -186,6 +186,10 @@ std::string TZConnection::LinkSetting(const std::string& key) const {
   return driver_ ? driver_->LinkSetting(key) : std::string();
 }
 
+std::string TZConnection::ServerParameter(const std::string& name) const {
+  return driver_ ? driver_->ServerParameter(name) : std::string();
+}
+
 void TZConnection::CheckConnected() {
   if (!Connected()) Connect();
 }

@@ -108,6 +108,10 @@ public:
   // property "answer_timeout" in seconds (0, the default, waits on; see
   // zdb::SetStallQuestion).
   std::string LinkSetting(const std::string& key) const;
+  // A parameter of the session as the server last reported it
+  // (PostgreSQL's standard_conforming_strings, server_encoding ...); empty
+  // when not connected or not reported.
+  std::string ServerParameter(const std::string& name) const;
 
   // ---- Transactions
   void StartTransaction();

@@ -56,6 +56,12 @@ namespace {
   return true;
 }();
 
+// Whether the connection's server reads a backslash in an ordinary literal
+// as an escape now, as it last reported (standard_conforming_strings off).
+bool ReadsPlainBackslashes(const TZConnection* connection) {
+  return connection && connection->ServerParameter("standard_conforming_strings") == "off";
+}
+
 // Where a field's value goes in a record, by how the field holds it.
 zdb::TZTarget TargetOf(const TField* field) {
   using zdb::TZTarget;
@@ -236,7 +242,8 @@ void TZAbstractRODataset::ReadParameters(bool keepSameList) {
   // their value and type.
   auto fresh = std::make_unique<TParams>(this);
   const std::string protocol = connection_ ? connection_->Protocol() : std::string();
-  for (const TSqlParameterMark& mark : zdb::FindProtocolParameters(protocol, StatementText()))
+  for (const TSqlParameterMark& mark :
+       zdb::FindProtocolParameters(protocol, StatementText(), ReadsPlainBackslashes(connection_)))
     if (!fresh->FindParam(mark.name)) fresh->CreateParam(ftUnknown, mark.name, ptInput);
   if (keepSameList && SameNames(*fresh, *params_)) return;
   fresh->AssignValues(params_.get());
@@ -1146,7 +1153,8 @@ void TZAbstractDataset::Apply(const Pending& change) {
   }
   TParams params;
   const std::string protocol = Connection() ? Connection()->Protocol() : std::string();
-  for (const TSqlParameterMark& mark : zdb::FindProtocolParameters(protocol, sql)) {
+  for (const TSqlParameterMark& mark :
+       zdb::FindProtocolParameters(protocol, sql, ReadsPlainBackslashes(Connection()))) {
     if (params.FindParam(mark.name)) continue;
     TParam* param = params.CreateParam(ftUnknown, mark.name, ptInput);
     std::string fieldName = mark.name;

@@ -64,9 +64,9 @@ bool PulseAsksToGiveUp() {
 }
 
 std::vector<TSqlParameterMark> FindProtocolParameters(const std::string& protocol,
-                                                      const std::string& sql) {
+                                                      const std::string& sql, bool plainBackslashes) {
   const std::string name = LowerCase(protocol);
-  if (name.starts_with("postgresql")) return FindPgParameters(sql);
+  if (name.starts_with("postgresql")) return FindPgParameters(sql, plainBackslashes);
   if (name.find("mssql") != std::string::npos) {
     try {
       return FindMsSqlParameters(sql);

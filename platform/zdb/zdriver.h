@@ -200,6 +200,11 @@ public:
   // A setting of the open link as the client library holds it (a libpq
   // connection option); empty when the driver has no such setting.
   virtual std::string LinkSetting(const std::string&) const { return std::string(); }
+  // A parameter of the session as the server last reported it to the
+  // client (PostgreSQL reports standard_conforming_strings, among others,
+  // at the start and after every statement that changes it); empty when
+  // the driver has no such report.
+  virtual std::string ServerParameter(const std::string&) const { return std::string(); }
 
   virtual void StartTransaction(TZTransactIsolationLevel isolation) = 0;
   virtual void Commit() = 0;
@@ -248,9 +253,12 @@ std::shared_ptr<TZDriverConnection> CreateDriver(const std::string& protocol);
 // The parameter marks of a statement text as the protocol's driver reads
 // its quotes and comments, so that a data set lists exactly the parameters
 // the driver will look for; the common reading for any other protocol, and
-// for a SQL Server text the driver would refuse to send.
+// for a SQL Server text the driver would refuse to send. plainBackslashes:
+// the server reads a backslash in an ordinary literal as an escape (a
+// PostgreSQL session with standard_conforming_strings off).
 std::vector<TSqlParameterMark> FindProtocolParameters(const std::string& protocol,
-                                                      const std::string& sql);
+                                                      const std::string& sql,
+                                                      bool plainBackslashes = false);
 
 // Whether the protocol's driver answers every statement with the number of
 // rows it changed (a select: the rows it gave), so that 0 means no row was

@@ -25,17 +25,20 @@ enum class TPgPiece { Plain, Semicolon, Blank, String, Comment };
 
 // The piece of text that starts at `i`: where it ends and what it is. The
 // statement splitter and the search for parameter marks both read the text
-// through here, so they agree on every quote: '...' with doubled quotes,
-// E'...' with backslash escapes, "..." names, $tag$ bodies, "--" comments to
-// the end of the line (CR or LF) and nested "/* */" comments.
-std::pair<std::size_t, TPgPiece> ReadPgPiece(const std::string& sql, std::size_t i) {
+// through here, so they agree on every quote: '...' with doubled quotes
+// (and backslash escapes where the server reads them), E'...' with
+// backslash escapes, "..." names, $tag$ bodies, "--" comments to the end of
+// the line (CR or LF) and nested "/* */" comments.
+std::pair<std::size_t, TPgPiece> ReadPgPiece(const std::string& sql, std::size_t i, bool plainBackslashes) {
   const std::size_t n = sql.size();
   const char c = sql[i];
   if (c == ';') return {i + 1, TPgPiece::Semicolon};
   if (c == '\'' || c == '"') {
-    // E'...' strings take backslash escapes; every other quote doubles.
-    const bool backslashes = c == '\'' && i > 0 && (sql[i - 1] == 'E' || sql[i - 1] == 'e') &&
-                             (i < 2 || !IsIdentChar(static_cast<unsigned char>(sql[i - 2])));
+    // E'...' strings take backslash escapes, and so do the others where the
+    // server reads them; every quote doubles.
+    const bool escapeString = i > 0 && (sql[i - 1] == 'E' || sql[i - 1] == 'e') &&
+                              (i < 2 || !IsIdentChar(static_cast<unsigned char>(sql[i - 2])));
+    const bool backslashes = c == '\'' && (escapeString || plainBackslashes);
     std::size_t next = i + 1;
     while (next < n) {
       if (backslashes && sql[next] == '\\') {
@@ -90,7 +93,7 @@ std::pair<std::size_t, TPgPiece> ReadPgPiece(const std::string& sql, std::size_t
 
 }  // namespace
 
-std::vector<TPgStatementText> SplitPgStatements(const std::string& sql) {
+std::vector<TPgStatementText> SplitPgStatements(const std::string& sql, bool plainBackslashes) {
   std::vector<TPgStatementText> statements;
   TPgStatementText current;
   bool hasContent = false;
@@ -112,8 +115,9 @@ std::vector<TPgStatementText> SplitPgStatements(const std::string& sql) {
   };
   std::size_t i = 0;
   while (i < sql.size()) {
-    const auto [next, piece] = ReadPgPiece(sql, i);
+    const auto [next, piece] = ReadPgPiece(sql, i, plainBackslashes);
     if (piece == TPgPiece::Semicolon) {
+      current.End = next;
       finish();
     } else {
       hasContent |= piece == TPgPiece::Plain || piece == TPgPiece::String;
@@ -123,6 +127,7 @@ std::vector<TPgStatementText> SplitPgStatements(const std::string& sql) {
     }
     i = next;
   }
+  current.End = sql.size();
   finish();
   return statements;
 }
@@ -154,11 +159,11 @@ void BlankSliceColons(std::string& plain) {
 
 }  // namespace
 
-std::vector<TSqlParameterMark> FindPgParameters(const std::string& sql) {
+std::vector<TSqlParameterMark> FindPgParameters(const std::string& sql, bool plainBackslashes) {
   std::string plain = sql;
   std::size_t i = 0;
   while (i < sql.size()) {
-    const auto [next, piece] = ReadPgPiece(sql, i);
+    const auto [next, piece] = ReadPgPiece(sql, i, plainBackslashes);
     if (piece == TPgPiece::String || piece == TPgPiece::Comment)
       std::fill(plain.begin() + static_cast<std::ptrdiff_t>(i),
                 plain.begin() + static_cast<std::ptrdiff_t>(next), ' ');
@@ -171,12 +176,13 @@ std::vector<TSqlParameterMark> FindPgParameters(const std::string& sql) {
 namespace {
 
 // The first `count` words of a statement in upper case, comments and blanks
-// between them passed over; fewer when the statement has fewer.
+// between them passed over; fewer when the statement has fewer. A literal
+// ends the words, so how backslashes read in one makes no difference here.
 std::vector<std::string> LeadingWords(const std::string& sql, std::size_t count) {
   std::vector<std::string> words;
   std::size_t i = 0;
   while (i < sql.size() && words.size() < count) {
-    const auto [next, piece] = ReadPgPiece(sql, i);
+    const auto [next, piece] = ReadPgPiece(sql, i, false);
     if (piece == TPgPiece::Blank || piece == TPgPiece::Comment) {
       i = next;
       continue;
@@ -205,10 +211,10 @@ bool IsPgSavepointCommand(const std::string& statement) {
 
 bool IsPgQuery(const std::string& statement) {
   // Brackets before the first word ("(select ...) union ...") are passed
-  // over, as are comments.
+  // over, as are comments; a literal ends them.
   std::size_t i = 0;
   while (i < statement.size()) {
-    const auto [next, piece] = ReadPgPiece(statement, i);
+    const auto [next, piece] = ReadPgPiece(statement, i, false);
     if (piece != TPgPiece::Blank && piece != TPgPiece::Comment && statement[i] != '(') break;
     i = next;
   }

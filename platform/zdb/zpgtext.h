@@ -19,16 +19,19 @@ namespace qel::zdb {
 struct TPgStatementText {
   std::string Text;
   std::vector<std::pair<std::size_t, std::size_t>> Quoted;  // begin, end
+  std::size_t End = 0;  // in the text split: past the semicolon that ends it
 };
 
 // The statements of a text: split at the semicolons outside quotes,
 // quoted names, comments and dollar-quoted bodies; blank statements and
-// statements of nothing but comments are left out.
-std::vector<TPgStatementText> SplitPgStatements(const std::string& sql);
+// statements of nothing but comments are left out. plainBackslashes tells
+// whether the server reads a backslash in an ordinary literal '...' as an
+// escape, as it does with standard_conforming_strings off.
+std::vector<TPgStatementText> SplitPgStatements(const std::string& sql, bool plainBackslashes = false);
 
 // The ":NAME" parameter marks of a text, outside what the splitter reads as
 // string constants and comments.
-std::vector<TSqlParameterMark> FindPgParameters(const std::string& sql);
+std::vector<TSqlParameterMark> FindPgParameters(const std::string& sql, bool plainBackslashes = false);
 
 // Whether the statement sets a savepoint, releases one or rolls back to one
 // ("SAVEPOINT", "RELEASE", "ROLLBACK ... TO"), its leading comments passed over.

@@ -135,18 +135,23 @@ struct TPgParams {
 struct TPgStatement {
   std::string Text;
   TPgParams Params;
+  std::size_t End = 0;  // in the text split: past the semicolon that ends it
 };
 
-std::vector<TPgStatement> PrepareStatements(const std::string& sql, const TParams* params) {
+// plainBackslashes: the server reads a backslash in an ordinary literal as
+// an escape (standard_conforming_strings off).
+std::vector<TPgStatement> PrepareStatements(const std::string& sql, const TParams* params,
+                                            bool plainBackslashes) {
   std::vector<TPgStatement> prepared;
-  for (TPgStatementText& piece : SplitPgStatements(sql)) {
+  for (TPgStatementText& piece : SplitPgStatements(sql, plainBackslashes)) {
     TPgStatement statement;
+    statement.End = piece.End;
     if (!params) {
       statement.Text = std::move(piece.Text);
       prepared.push_back(std::move(statement));
       continue;
     }
-    const std::vector<TSqlParameterMark> marks = FindPgParameters(piece.Text);
+    const std::vector<TSqlParameterMark> marks = FindPgParameters(piece.Text, plainBackslashes);
     // Marks of the same name share one number.
     std::vector<std::string> names;
     std::vector<int> numbers;
@@ -306,6 +311,7 @@ public:
   void Close() noexcept override;
   bool Alive() const override { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
   std::string LinkSetting(const std::string& key) const override;
+  std::string ServerParameter(const std::string& name) const override;
 
   void StartTransaction(TZTransactIsolationLevel isolation) override;
   void Commit() override;
@@ -436,6 +442,17 @@ private:
   // settles first, and a cancel request on its way reaches the server.
   void TakeLink();
   ResultPtr Run(const TPgStatement& statement);
+  // Whether the server reads a backslash in an ordinary literal as an
+  // escape now (standard_conforming_strings off), as it last reported.
+  bool PlainBackslashes() const;
+  // The statements of a text, split as the server reads it now.
+  std::vector<TPgStatement> Statements(const std::string& sql, const TParams* params) const {
+    return PrepareStatements(sql, params, PlainBackslashes());
+  }
+  // Runs statement `i` of those split from sql; when it changed how the
+  // server reads backslashes, the statements after it are split anew.
+  ResultPtr RunSplit(std::vector<TPgStatement>& statements, std::size_t i, const std::string& sql,
+                     const TParams* params);
   // The link made: its settings checked and taken.
   void FinishOpen();
   // A link with the name and password as given (bytes as they are sent).
@@ -634,6 +651,29 @@ std::string TPgConnection::LinkSetting(const std::string& key) const {
   for (const PQconninfoOption* option = options.get(); option && option->keyword; ++option)
     if (key == option->keyword) return option->val ? option->val : std::string();
   return std::string();
+}
+
+std::string TPgConnection::ServerParameter(const std::string& name) const {
+  const char* value = conn_ ? PQparameterStatus(conn_, name.c_str()) : nullptr;
+  return value ? value : std::string();
+}
+
+bool TPgConnection::PlainBackslashes() const { return ServerParameter("standard_conforming_strings") == "off"; }
+
+ResultPtr TPgConnection::RunSplit(std::vector<TPgStatement>& statements, std::size_t i,
+                                  const std::string& sql, const TParams* params) {
+  const bool before = PlainBackslashes();
+  ResultPtr result = Run(statements[i]);
+  if (PlainBackslashes() != before && i + 1 < statements.size()) {
+    const std::size_t from = statements[i].End;
+    std::vector<TPgStatement> rest = Statements(sql.substr(from), params);
+    statements.resize(i + 1);
+    for (TPgStatement& statement : rest) {
+      statement.End += from;
+      statements.push_back(std::move(statement));
+    }
+  }
+  return result;
 }
 
 void TPgConnection::Close() noexcept {
@@ -1219,11 +1259,11 @@ void TPgConnection::Rollback() {
 
 std::unique_ptr<TZRowReader> TPgConnection::OpenQuery(const std::string& sql, const TParams* params,
                                                       int timeout) {
-  std::vector<TPgStatement> statements = PrepareStatements(sql, params);
+  std::vector<TPgStatement> statements = Statements(sql, params);
   if (statements.empty()) throw EZDatabaseError("The query is empty");
   const bool several = statements.size() > 1;
   BeginStatement(timeout, several, TakesOwnSavepoint(statements));
-  for (std::size_t i = 0; i + 1 < statements.size(); ++i) Run(statements[i]);
+  for (std::size_t i = 0; i + 1 < statements.size(); ++i) RunSplit(statements, i, sql, params);
   const TPgStatement& last = statements.back();
   if (several && ownTransaction_) {
     // The statements' own transaction ends here, so the last one's rows are
@@ -1245,7 +1285,7 @@ std::unique_ptr<TZRowReader> TPgConnection::OpenQuery(const std::string& sql, co
 
 std::unique_ptr<TZRowReader> TPgConnection::OpenStream(const std::string& sql, const TParams* params,
                                                        int timeout) {
-  std::vector<TPgStatement> statements = PrepareStatements(sql, params);
+  std::vector<TPgStatement> statements = Statements(sql, params);
   if (statements.size() != 1) return OpenQuery(sql, params, timeout);
   // A server that holds its texts in UTF-8 sends them as they are, and
   // they are converted here: converting them is a good part of the
@@ -1298,7 +1338,7 @@ std::unique_ptr<TZRowReader> TPgConnection::StartStream(bool utf8Texts) {
 
 std::unique_ptr<TZRowReader> TPgConnection::OpenWholeQuery(const std::string& sql,
                                                            const TParams* params, int timeout) {
-  std::vector<TPgStatement> statements = PrepareStatements(sql, params);
+  std::vector<TPgStatement> statements = Statements(sql, params);
   if (statements.size() != 1) return OpenQuery(sql, params, timeout);
   BeginStatement(timeout, false, TakesOwnSavepoint(statements));
   ResultPtr result = Run(statements.front());
@@ -1309,12 +1349,12 @@ std::unique_ptr<TZRowReader> TPgConnection::OpenWholeQuery(const std::string& sq
 }
 
 std::int64_t TPgConnection::Execute(const std::string& sql, const TParams* params, int timeout) {
-  std::vector<TPgStatement> statements = PrepareStatements(sql, params);
+  std::vector<TPgStatement> statements = Statements(sql, params);
   if (statements.empty()) return 0;
   BeginStatement(timeout, statements.size() > 1, TakesOwnSavepoint(statements));
   std::int64_t affected = -1;
-  for (const TPgStatement& statement : statements) {
-    ResultPtr result = Run(statement);
+  for (std::size_t i = 0; i < statements.size(); ++i) {
+    ResultPtr result = RunSplit(statements, i, sql, params);
     const char* tuples = PQcmdTuples(result.get());
     affected = *tuples ? std::strtoll(tuples, nullptr, 10) : -1;
   }
@@ -1323,7 +1363,7 @@ std::int64_t TPgConnection::Execute(const std::string& sql, const TParams* param
 }
 
 std::vector<TZColumnInfo> TPgConnection::Describe(const std::string& sql, const TParams* params) {
-  std::vector<TPgStatement> statements = PrepareStatements(sql, params);
+  std::vector<TPgStatement> statements = Statements(sql, params);
   if (statements.size() != 1) {
     // The columns of the last statement may depend on the ones before it.
     return OpenQuery(sql, params, 0)->Columns();

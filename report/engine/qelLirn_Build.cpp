@@ -1063,8 +1063,8 @@ void InitRepFile(TRF* run) {
   if (!run->FRepFile.empty()) return;
   DefaultRepFileName(run, run->FRepFile);
   MakeUniqueRepFile(run);
-  BuildStep(LirnServices().AddReportFile, run, run->FRepFile, run->FFilesFolder, run->FTitle,
-            run->FShowReport, run->FRepType);
+  BuildStep(LirnServices().AddReportFile, run, run->FRepFile, run->FFilesFolder,
+            WithoutDataMarks(run->FTitle), run->FShowReport, run->FRepType);
 }
 
 void MakeFilesFolder(TRF* run) {

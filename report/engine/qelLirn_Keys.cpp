@@ -2,17 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
-#include <string_view>
 #include <unordered_map>
 
 #include "core/qelcls.h"
 #include "core/qelmessages.h"
-#include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/files.h"
 #include "platform/rtl/format.h"
-#include "platform/rtl/formatsettings.h"
 #include "platform/rtl/process.h"
 #include "platform/rtl/scopeguard.h"
 #include "platform/rtl/strutils.h"
@@ -20,6 +16,7 @@
 #include "report/engine/qelLirn_KeyDefs.h"
 #include "report/engine/qelLirn_Lib.h"
 #include "report/engine/qelLirn_Markup.h"
+#include "report/engine/qelLirn_SQLData.h"
 
 namespace qel {
 
@@ -125,17 +122,24 @@ int TDefs::FindBracketName(const std::string& text, int pos, int length) const {
   return -1;
 }
 
+std::string TDef::PlainValue() const {
+  return Origin == voQuoted ? ReplaceAll(UnescapeFormatData(Value), "''", "'") : Value;
+}
+
 namespace {
 
 // The text a variable's value puts into a word of that use. A message kept
-// quoted is a format string's literal text already.
+// quoted is a format string's literal text already. A marked value is read
+// as a format string with the rest of its word, so its name is escaped
+// as its value is.
 std::string GuardedValue(const TDef& def, TSubstUse use) {
   if (def.Origin == voScript || use == suText) return def.Value;
+  const std::string name = EscapeFormatData(def.Name);
   const bool marked = use == suSQL || use == suMarked;
-  if (def.Origin == voQuoted) return marked ? MarkedSQLData(sdkQuoted, def.Name, def.Value) : def.Value;
+  if (def.Origin == voQuoted) return marked ? MarkedSQLData(sdkQuoted, name, def.Value) : def.Value;
   if (!marked) return EscapeFormatData(def.Value);
   const std::string value = use == suSQL ? SQLTextOfValue(def) : def.Value;
-  return MarkedSQLData(sdkVariable, def.Name, EscapeFormatData(value));
+  return MarkedSQLData(sdkVariable, name, EscapeFormatData(value));
 }
 
 }  // namespace
@@ -190,327 +194,6 @@ TValueOrigin TDefs::Substitute(std::string& text, TSubstUse use) const {
     --i;
   }
   return origin;
-}
-
-// ---- Data values in SQL text -------------------------------------------------------
-
-namespace {
-
-// A marked value: its start, kind and name, the value, its end. The bytes
-// are control characters that no statement or value of a report holds;
-// they are taken out of a value before it is marked.
-constexpr char sqlMarkOpen = '\x01';
-constexpr char sqlMarkValue = '\x02';
-constexpr char sqlMarkClose = '\x03';
-
-bool IsSQLMark(char c) { return c == sqlMarkOpen || c == sqlMarkValue || c == sqlMarkClose; }
-
-bool IsWordChar(char c) {
-  const auto u = static_cast<unsigned char>(c);
-  return std::isalnum(u) || c == '_' || u >= 0x80;
-}
-
-// Where the statement stands at a place in it.
-enum class TSQLPlace { Code, Literal, EscapeLiteral, Identifier, LineComment, BlockComment, Dollar };
-
-struct TSQLScan {
-  TSQLPlace Place = TSQLPlace::Code;
-  int CommentDepth = 0;
-  std::string DollarTag;  // "$tag$" of a dollar-quoted text
-  bool BackslashLiterals = false;
-};
-
-bool StartsAt(const std::string& text, size_t at, std::string_view piece) {
-  return text.compare(at, piece.size(), piece) == 0;
-}
-
-// A "$tag$" starting at at, or the empty text.
-std::string DollarTagAt(const std::string& text, size_t at) {
-  if (text[at] != '$') return {};
-  size_t end = at + 1;
-  if (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) return {};
-  while (end < text.size() && IsWordChar(text[end]) && text[end] != '$') ++end;
-  if (end >= text.size() || text[end] != '$') return {};
-  return text.substr(at, end - at + 1);
-}
-
-// Copies the statement's own characters from text[at] into out, following
-// where they put the statement; the index of the next character to read.
-size_t ScanSQLCode(const std::string& text, size_t at, std::string& out, TSQLScan& scan) {
-  const char c = text[at];
-  const char next = at + 1 < text.size() ? text[at + 1] : '\0';
-  size_t length = 1;
-  switch (scan.Place) {
-    case TSQLPlace::Code:
-      if (c == '\'') {
-        const bool escapes = !out.empty() && (out.back() == 'E' || out.back() == 'e') &&
-                             (out.size() < 2 || !IsWordChar(out[out.size() - 2]));
-        scan.Place = escapes ? TSQLPlace::EscapeLiteral : TSQLPlace::Literal;
-      } else if (c == '"') {
-        scan.Place = TSQLPlace::Identifier;
-      } else if (c == '-' && next == '-') {
-        scan.Place = TSQLPlace::LineComment;
-        length = 2;
-      } else if (c == '/' && next == '*') {
-        scan.Place = TSQLPlace::BlockComment;
-        scan.CommentDepth = 1;
-        length = 2;
-      } else if (c == '$' && (out.empty() || !IsWordChar(out.back()))) {
-        scan.DollarTag = DollarTagAt(text, at);
-        if (!scan.DollarTag.empty()) {
-          scan.Place = TSQLPlace::Dollar;
-          length = scan.DollarTag.size();
-        }
-      }
-      break;
-    case TSQLPlace::Literal:
-    case TSQLPlace::EscapeLiteral:
-      if (c == '\\' && (scan.Place == TSQLPlace::EscapeLiteral || scan.BackslashLiterals) && next)
-        length = 2;
-      else if (c == '\'' && next == '\'')
-        length = 2;
-      else if (c == '\'')
-        scan.Place = TSQLPlace::Code;
-      break;
-    case TSQLPlace::Identifier:
-      if (c == '"' && next == '"') length = 2;
-      else if (c == '"') scan.Place = TSQLPlace::Code;
-      break;
-    case TSQLPlace::LineComment:
-      if (c == '\n' || c == '\r') scan.Place = TSQLPlace::Code;
-      break;
-    case TSQLPlace::BlockComment:
-      if (c == '/' && next == '*') {
-        ++scan.CommentDepth;
-        length = 2;
-      } else if (c == '*' && next == '/') {
-        if (--scan.CommentDepth == 0) scan.Place = TSQLPlace::Code;
-        length = 2;
-      }
-      break;
-    case TSQLPlace::Dollar:
-      if (StartsAt(text, at, scan.DollarTag)) {
-        length = scan.DollarTag.size();
-        scan.Place = TSQLPlace::Code;
-      }
-      break;
-  }
-  length = std::min(length, text.size() - at);
-  out.append(text, at, length);
-  return at + length;
-}
-
-bool IsNumberText(std::string_view item) {
-  size_t i = 0;
-  if (i < item.size() && (item[i] == '+' || item[i] == '-')) ++i;
-  size_t digits = 0;
-  while (i < item.size() && std::isdigit(static_cast<unsigned char>(item[i]))) ++i, ++digits;
-  if (i < item.size() && item[i] == '.') {
-    ++i;
-    while (i < item.size() && std::isdigit(static_cast<unsigned char>(item[i]))) ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < item.size() && (item[i] == 'e' || item[i] == 'E')) {
-    ++i;
-    if (i < item.size() && (item[i] == '+' || item[i] == '-')) ++i;
-    size_t power = 0;
-    while (i < item.size() && std::isdigit(static_cast<unsigned char>(item[i]))) ++i, ++power;
-    if (power == 0) return false;
-  }
-  return i == item.size();
-}
-
-// A number or a comma-separated list of numbers as SQL code: each negative
-// number in parentheses. False when the value is something else.
-bool PutSQLNumbers(std::string& out, const std::string& value) {
-  std::string put;
-  size_t start = 0;
-  while (true) {
-    const size_t comma = std::min(value.find(',', start), value.size());
-    std::string_view item(value.data() + start, comma - start);
-    const size_t first = item.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return false;
-    const size_t last = item.find_last_not_of(" \t");
-    const std::string_view number = item.substr(first, last - first + 1);
-    if (!IsNumberText(number)) return false;
-    if (start > 0) put += ',';
-    put.append(item.substr(0, first));
-    if (number[0] == '-') put.append("(").append(number).append(")");
-    else put.append(number);
-    put.append(item.substr(last + 1));
-    if (comma == value.size()) break;
-    start = comma + 1;
-  }
-  out += put;
-  return true;
-}
-
-// Each occurrence of one of the characters doubled.
-void PutDoubling(std::string& out, const std::string& value, std::string_view doubled) {
-  for (const char c : value) {
-    if (doubled.find(c) != std::string_view::npos) out += c;
-    out += c;
-  }
-}
-
-// A value put where the scan stands; false when it cannot stand there.
-bool PutSQLValue(std::string& out, TSQLDataKind kind, const std::string& value, TSQLScan& scan) {
-  const bool quoted = kind == sdkQuoted;  // its apostrophes are doubled already
-  switch (scan.Place) {
-    case TSQLPlace::Code:
-      return PutSQLNumbers(out, value);
-    case TSQLPlace::Literal:
-      PutDoubling(out, value, scan.BackslashLiterals ? (quoted ? "\\" : "'\\") : (quoted ? "" : "'"));
-      return true;
-    case TSQLPlace::EscapeLiteral:
-      PutDoubling(out, value, quoted ? "\\" : "'\\");
-      return true;
-    case TSQLPlace::Identifier:
-      PutDoubling(out, value, "\"");
-      return true;
-    case TSQLPlace::LineComment:
-      for (const char c : value) out += c == '\r' || c == '\n' ? ' ' : c;
-      return true;
-    case TSQLPlace::BlockComment:
-      for (const char c : value) {
-        // Neither "*/" nor "/*" forms across the value.
-        if ((c == '/' && !out.empty() && out.back() == '*') || (c == '*' && !out.empty() && out.back() == '/'))
-          out += ' ';
-        out += c;
-      }
-      return true;
-    case TSQLPlace::Dollar:
-      if (value.find('$') != std::string::npos) return false;
-      out += value;
-      return true;
-  }
-  return false;
-}
-
-std::string RefusedName(TSQLDataKind kind, const std::string& name) {
-  switch (kind) {
-    case sdkField: return "поля " + name;
-    case sdkFile: return "файла " + name;
-    case sdkFormula: return "выражения " + name;
-    default: return "переменной " + name;
-  }
-}
-
-}  // namespace
-
-std::string SQLDateText(TDateTime value, TFieldType type) {
-  const bool mss = ServerKind == dbkMSS;
-  if (type == ftTime) return FormatDateTime("hh:nn:ss", value);
-  if (type == ftDate) return FormatDateTime(mss ? "yyyymmdd" : "yyyy-mm-dd", value);
-  return FormatDateTime(mss ? "yyyymmdd hh:nn:ss" : "yyyy-mm-dd hh:nn:ss", value);
-}
-
-std::string SQLTextOfValue(const TDef& def) {
-  TDateTime date = 0;
-  if (def.Origin != voDataDate || !TryStrToDateTime(Trim(def.Value), date, ProgramFormatSettings()))
-    return def.Value;
-  const bool day = date == std::floor(date);
-  return SQLDateText(date, day ? ftDate : ftDateTime);
-}
-
-std::string MarkedSQLData(TSQLDataKind kind, const std::string& name, const std::string& value) {
-  if (value.empty()) return value;
-  std::string marked;
-  marked.reserve(value.size() + name.size() + 4);
-  marked += sqlMarkOpen;
-  marked += static_cast<char>(kind);
-  for (const char c : name)
-    if (!IsSQLMark(c)) marked += c;
-  marked += sqlMarkValue;
-  for (const char c : value)
-    if (!IsSQLMark(c)) marked += c;
-  marked += sqlMarkClose;
-  return marked;
-}
-
-bool HasSQLData(const std::string& sql) {
-  return std::any_of(sql.begin(), sql.end(), IsSQLMark);
-}
-
-bool PutSQLData(std::string& sql, const std::function<bool()>& backslashLiterals,
-                std::string& refused) {
-  if (!HasSQLData(sql)) return true;
-  std::string out;
-  out.reserve(sql.size() + 16);
-  TSQLScan scan;
-  // Whether the server reads backslashes in its ordinary literals decides
-  // where the statement's own literals end too, so it is known before the
-  // scan whenever a backslash stands anywhere in the statement.
-  scan.BackslashLiterals = sql.find('\\') != std::string::npos && backslashLiterals();
-  size_t at = 0;
-  while (at < sql.size()) {
-    const char c = sql[at];
-    if (c == sqlMarkValue || c == sqlMarkClose) {
-      // Left of a mark that a command of the statement cut off.
-      ++at;
-      continue;
-    }
-    if (c != sqlMarkOpen) {
-      at = ScanSQLCode(sql, at, out, scan);
-      continue;
-    }
-    // A value cut short by a command runs to the end of the statement.
-    const auto kind = at + 1 < sql.size() ? static_cast<TSQLDataKind>(sql[at + 1]) : sdkVariable;
-    const size_t valueMark = std::min(sql.find(sqlMarkValue, at), sql.size());
-    const size_t close = std::min(sql.find(sqlMarkClose, valueMark), sql.size());
-    const std::string name =
-        at + 2 < valueMark ? sql.substr(at + 2, valueMark - at - 2) : std::string();
-    std::string value =
-        valueMark < close ? sql.substr(valueMark + 1, close - valueMark - 1) : std::string();
-    value.erase(std::remove_if(value.begin(), value.end(), IsSQLMark), value.end());
-    if (!PutSQLValue(out, kind, value, scan)) {
-      refused = RefusedName(kind, name);
-      return false;
-    }
-    at = close + 1;
-  }
-  sql = std::move(out);
-  return true;
-}
-
-// ---- Data values in other texts -----------------------------------------------------
-
-void ForEachMarkedPiece(const std::string& text,
-                        const std::function<void(const std::string& piece, bool data)>& piece) {
-  std::string literal;
-  size_t at = 0;
-  while (at < text.size()) {
-    const char c = text[at];
-    if (c != sqlMarkOpen) {
-      // A mark left of a value a command cut off is no text.
-      if (!IsSQLMark(c)) literal += c;
-      ++at;
-      continue;
-    }
-    if (!literal.empty()) piece(literal, false);
-    literal.clear();
-    const size_t valueMark = std::min(text.find(sqlMarkValue, at), text.size());
-    const size_t close = std::min(text.find(sqlMarkClose, valueMark), text.size());
-    std::string value =
-        valueMark < close ? text.substr(valueMark + 1, close - valueMark - 1) : std::string();
-    value.erase(std::remove_if(value.begin(), value.end(), IsSQLMark), value.end());
-    piece(value, true);
-    at = close + 1;
-  }
-  if (!literal.empty()) piece(literal, false);
-}
-
-std::string PlaceMarkedData(const std::string& text,
-                            const std::function<std::string(const std::string& value)>& put) {
-  if (!HasSQLData(text)) return text;
-  std::string out;
-  out.reserve(text.size());
-  ForEachMarkedPiece(text, [&](const std::string& piece, bool data) { out += data ? put(piece) : piece; });
-  return out;
-}
-
-std::string WithoutDataMarks(const std::string& text) {
-  return PlaceMarkedData(text, [](const std::string& value) { return value; });
 }
 
 // ---- Tokens ----------------------------------------------------------------------

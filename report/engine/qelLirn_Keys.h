@@ -11,15 +11,13 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/db/fieldtypes.h"
-#include "platform/rtl/systypes.h"
 #include "report/engine/qelLirn_Formula.h"
 #include "report/engine/qelLirn_KeyTypes.h"
+#include "report/engine/qelLirn_SQLData.h"
 
 namespace qel {
 
@@ -51,8 +49,8 @@ inline TValueOrigin OriginOf(bool fromData) { return fromData ? voData : voScrip
 enum TSubstUse : std::uint8_t {
   suText,    // kept as text: values go in as they are
   suFormat,  // read as a format string: brackets of data values are escaped
-  suSQL,     // SQL text read as a format string: apostrophes of data values
-             // are doubled as well
+  suSQL,     // SQL text read as a format string: data values go in marked,
+             // to be placed by the reading of the whole statement (PutSQLData)
   suMarked,  // read as a format string whose result is placed afterwards
              // (an element's alternative, a page header, a file name): data
              // values go in marked, so that the placement knows them
@@ -69,6 +67,8 @@ struct TDef {
   TValueOrigin Origin = voScript;
 
   void AssignTo(TDef& dest) const;
+  // The value as it reads: a message kept quoted without its quoting.
+  std::string PlainValue() const;
 };
 
 // The variables of one script, kept sorted by name length, longest first, and
@@ -110,62 +110,6 @@ private:
 
   std::vector<std::unique_ptr<TDef>> FItems;
 };
-
-// ---- Data values in SQL text ----------------------------------------------------
-//
-// Where a value from data may go in an SQL statement depends on what stands
-// around it, which only the whole evaluated statement tells. So a word read
-// as SQL takes each data value marked, with the name it came under, and
-// PutSQLData puts the marked values in once the statement is evaluated:
-// inside a literal with its quotes (and, where the server reads them, its
-// backslashes) doubled, and outside any literal only when it reads as a
-// number or a comma-separated list of numbers, a negative one in
-// parentheses so that a minus before it never makes a comment.
-
-enum TSQLDataKind : char {
-  sdkVariable = 'v',  // a variable's value
-  sdkQuoted = 'q',    // a variable of voQuoted origin
-  sdkField = 'f',     // a field's value read from a row
-  sdkFile = 'l',      // a file's content read by [LOAD]
-  sdkFormula = 'e',   // what a formula made of data
-};
-
-// A date as the server reads it whatever its settings: ISO for PostgreSQL,
-// the unseparated form for Microsoft SQL Server.
-std::string SQLDateText(TDateTime value, TFieldType type);
-// A variable's value as SQL text takes it: a typed date in the server's
-// form when it reads as a date, any other value as it is.
-std::string SQLTextOfValue(const TDef& def);
-
-// The value marked for PutSQLData; the empty text for an empty value.
-std::string MarkedSQLData(TSQLDataKind kind, const std::string& name, const std::string& value);
-// Whether the text holds a marked value.
-bool HasSQLData(const std::string& sql);
-// Puts the marked values of sql in their places. backslashLiterals tells
-// whether the server reads backslashes in an ordinary literal; it is asked
-// only when a value holding a backslash goes into one. False, with the
-// name of the value (as "переменной N" or "поля A.NAME") in refused, when a
-// value cannot stand where it is; sql is then left as it was.
-bool PutSQLData(std::string& sql, const std::function<bool()>& backslashLiterals,
-                std::string& refused);
-
-// ---- Data values in other texts -------------------------------------------------
-//
-// Any text that is placed after it is evaluated (suMarked) takes its data
-// values marked as SQL text does; what a value may be depends on where it
-// lands: text of a document, one name in a folder, a part of an element's
-// alternative.
-
-// The pieces of a marked text in order, each with whether it is a data
-// value; the marks themselves are no piece. A value cut short by a command
-// runs to the end of the text.
-void ForEachMarkedPiece(const std::string& text,
-                        const std::function<void(const std::string& piece, bool data)>& piece);
-// The text with each data value put as put makes it, the marks taken out.
-std::string PlaceMarkedData(const std::string& text,
-                            const std::function<std::string(const std::string& value)>& put);
-// The text as it reads, its marks taken out.
-std::string WithoutDataMarks(const std::string& text);
 
 // ---- Texts, errors and tokens --------------------------------------------------
 

@@ -322,6 +322,9 @@ void KeyRepFormat(TRF* run) {
   run->AddDefaultFont();
 }
 
+// The title is text of the document: it keeps its data values marked for
+// the writer to escape. The other tags take markup, where data may stand
+// only as a plain word.
 void KeyTag(TRF* run) {
   const std::string tag = UpperStr(CalcArg(run));
   const std::string mode = UpperStr(CalcArg(run));
@@ -339,7 +342,10 @@ void KeyTag(TRF* run) {
     run->SkipArgs(1);
     return;
   }
-  ApplyTagValue(*target, mode, CalcArg(run));
+  std::string text;
+  run->NextMarkedArg(text);
+  if (target != &run->FTitleTag) text = PlainMarkupOfMarked(run, text, "в значении TAG " + tag);
+  ApplyTagValue(*target, mode, text);
 }
 
 void KeyUpper(TRF* run) { run->FCurPart->FCaseConv = 1; }

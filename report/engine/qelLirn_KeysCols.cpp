@@ -103,7 +103,9 @@ void KeyOptionsView(TRF* run) {
     run->FDocOptions.View = 5;
 }
 
-void KeyOptionsTitle(TRF* run) { run->FTitle = ColsArg(run); }
+// The title keeps its data values marked: each document writes them as its
+// text.
+void KeyOptionsTitle(TRF* run) { run->NextMarkedArg(run->FTitle); }
 
 // A count of columns, or a column name that the horizontal pages resolve (-1).
 void KeyOptionsFreezeCols(TRF* run) {

@@ -119,18 +119,20 @@ void KeyForm(TRF* run) {
 }
 
 void KeyDef(TRF* run) {
-  // Variables are substituted before the split, so only the first comma
-  // separates the name from the value, and only the value is evaluated.
-  // The value is the script's own text unless a value from data went into
-  // it, or its evaluation made it something else (a command read a row,
-  // a variable or a file).
-  TValueOrigin took = voScript;
-  const std::string text = MesRawArg(run, suFormat, &took);
-  const size_t comma = text.find(',');
-  const std::string name = comma == std::string::npos ? std::string() : text.substr(0, comma);
+  // Variables are substituted before the split, so the first comma the
+  // script wrote separates the name from the value (a comma of a value of
+  // data is the value's), and only the value is evaluated. The value reads
+  // as the text it copies (a message kept quoted without its quoting); it
+  // is the script's own text unless a value from data went into it, or its
+  // evaluation made it something else (a command read a row, a variable or
+  // a file).
+  const std::string text = MesRawArg(run, suMarked);
+  const size_t comma = FindOutsideData(text, ',');
+  const std::string name = comma == std::string::npos ? std::string() : WithoutDataMarks(text.substr(0, comma));
   const std::string written = comma == std::string::npos ? text : text.substr(comma + 1);
-  const std::string value = run->EvalArgText(written);
-  MesDefs(run).SetVar(name, value, vkUser, true, OriginOf(took != voScript || value != written));
+  std::string value;
+  const TValueOrigin origin = run->PlainOfMarked(written, value);
+  MesDefs(run).SetVar(name, value, vkUser, true, origin);
 }
 
 void KeySet(TRF* run) {
@@ -163,13 +165,16 @@ void KeyReplaceInVar(TRF* run) {
     return;
   }
   std::string search, replacement;
-  const TValueOrigin searchOrigin = run->NextArgOrigin(search);
-  const TValueOrigin replacementOrigin = run->NextArgOrigin(replacement);
-  const std::string value = ReplaceAll(def->Value, search, replacement);
+  const TValueOrigin searchOrigin = run->NextPlainArg(search);
+  const TValueOrigin replacementOrigin = run->NextPlainArg(replacement);
+  // A message kept quoted is changed as it reads, and is data after.
+  const bool quoted = def->Origin == voQuoted;
+  const std::string before = def->PlainValue();
+  const std::string value = ReplaceAll(before, search, replacement);
+  if (value == before) return;
   // What data went into the value, or chose where it went, makes it data;
   // a value that was data stays so.
-  if (value != def->Value && (searchOrigin != voScript || replacementOrigin != voScript))
-    def->Origin = voData;
+  if (quoted || searchOrigin != voScript || replacementOrigin != voScript) def->Origin = voData;
   def->Value = value;
 }
 

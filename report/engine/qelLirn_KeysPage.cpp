@@ -30,12 +30,6 @@ std::string PageArg(TRF* run) {
   return text;
 }
 
-std::string PageRawArg(TRF* run) {
-  std::string text;
-  run->NextArgRaw(text);
-  return text;
-}
-
 THLirnPageSettings& PageSettings(TRF* run) { return run->FHPages->Settings; }
 
 // Characters convert through the current part's width; the run's width
@@ -71,11 +65,14 @@ std::int32_t PageWidthArg(TRF* run, const std::string& text) {
 // ---- Frames and the character width -------------------------------------------------
 
 // The frame's text is markup the script wrote: data values in it stay
-// marked until the frame is compiled for its document.
+// marked until the frame is compiled for its document. Its styles are the
+// document's markup, where data may stand only as a plain word.
 void KeyFrame(TRF* run) {
   const TKeys key = static_cast<TKeys>(run->FPars->CurKey);
   const std::string name = PageArg(run);
-  const std::string style = PageRawArg(run);
+  std::string style;
+  run->NextArgRaw(style, suMarked);
+  style = PlainMarkupOfMarked(run, style, "в стилях рамки " + name);
   std::string text;
   run->NextArgRaw(text, suMarked);
   const bool oldStyle = key == keyFrame || key == keyFrameCover;

@@ -16,11 +16,13 @@
 #include "platform/rtl/process.h"
 #include "platform/rtl/strutils.h"
 #include "platform/ui/resources.h"
+#include "platform/zdb/zconnection.h"
 #include "platform/zdb/zdriver.h"
 #include "report/engine/qelLirn_FieldLists.h"
 #include "report/engine/qelLirn_Formula.h"
 #include "report/engine/qelLirn_KeyDefs.h"
 #include "report/engine/qelLirn_Lib.h"
+#include "report/engine/qelLirn_Markup.h"
 
 namespace qel {
 
@@ -646,6 +648,18 @@ void TRF::NextMarkedArg(std::string& text) {
   text = EvalMarkedText(text);
 }
 
+TValueOrigin TRF::NextPlainArg(std::string& text) {
+  std::string written;
+  NextArgRaw(written, suMarked);
+  return PlainOfMarked(written, text);
+}
+
+TValueOrigin TRF::PlainOfMarked(const std::string& written, std::string& text) {
+  const std::string evaluated = EvalMarkedText(written);
+  text = WithoutDataMarks(evaluated);
+  return OriginOf(HasSQLData(evaluated) || text != WithoutDataMarks(written));
+}
+
 TValueOrigin TRF::NextArgOrigin(std::string& text) {
   TValueOrigin took = voScript;
   NextArgRaw(text, suFormat, &took);
@@ -654,25 +668,28 @@ TValueOrigin TRF::NextArgOrigin(std::string& text) {
   return OriginOf(took != voScript || text != written);
 }
 
-bool TRF::ServerReadsBackslashes() {
-  if (FBackslashLiterals >= 0) return FBackslashLiterals != 0;
-  bool reads = ServerKind != dbkMSS && ServerKind != dbkORA;
-  if (reads) {
-    try {
-      std::unique_ptr<TDataSet> dataSet(NewReportQueryDataSet(this));
-      if (TIntfRef<IQueryControl> query =
-              dataSet ? IntfOf<IQueryControl>(dataSet.get()) : TIntfRef<IQueryControl>()) {
-        query->SetSQLText("select current_setting('standard_conforming_strings')");
-        dataSet->Open();
-        reads = dataSet->FieldCount() > 0 && !dataSet->Eof() &&
-                !SameText((*dataSet->Fields())[0]->AsString(), "on");
+TPlainBackslashes TRF::PlainLiteralBackslashes() {
+  if (ServerKind == dbkMSS || ServerKind == dbkORA) return pbText;
+  try {
+    std::unique_ptr<TDataSet> dataSet(NewReportQueryDataSet(this));
+    if (!dataSet) return pbUnknown;
+    // The link holds the setting as the server last reported it, which the
+    // server does anew after every statement that changes it.
+    if (TIntfRef<IConnectionRef> link = IntfOf<IConnectionRef>(dataSet.get())) {
+      if (const auto* connection = dynamic_cast<const TZConnection*>(link->GetConnection())) {
+        const std::string reported = connection->ServerParameter("standard_conforming_strings");
+        if (!reported.empty()) return SameText(reported, "on") ? pbText : pbEscape;
       }
-    } catch (const Exception&) {
-      reads = true;
     }
+    TIntfRef<IQueryControl> query = IntfOf<IQueryControl>(dataSet.get());
+    if (!query) return pbUnknown;
+    query->SetSQLText("select current_setting('standard_conforming_strings')");
+    dataSet->Open();
+    if (dataSet->FieldCount() == 0 || dataSet->Eof()) return pbUnknown;
+    return SameText((*dataSet->Fields())[0]->AsString(), "on") ? pbText : pbEscape;
+  } catch (const Exception&) {
+    return pbUnknown;
   }
-  FBackslashLiterals = reads ? 1 : 0;
-  return reads;
 }
 
 void TRF::NextSQLArg(std::string& text) {
@@ -1056,14 +1073,23 @@ bool FormulaReadsData(const TDefs& defs, const std::string& expression) {
   return false;
 }
 
+std::string PlainMarkupOfMarked(TRF* run, const std::string& marked, const std::string& place) {
+  const std::string refused = RefusedDataValue(marked, IsPlainMarkupWord);
+  if (!refused.empty())
+    LirnError(run, recGeneralError,
+              {Variant("значение " + refused + " стоит " + place +
+                       ", где из данных может быть только слово из букв, цифр, пробелов и знаков # . , % -; "
+                       "разметку документа пишет только сам сценарий")},
+              false);
+  return WithoutDataMarks(marked);
+}
+
 void GuardSQLText(TRF* run, std::string& sql) {
-  std::string refused;
+  TSQLRefusal refusal;
   const bool put = PutSQLData(
-      sql, [run] { return run ? run->ServerReadsBackslashes() : true; }, refused);
+      sql, [run] { return run ? run->PlainLiteralBackslashes() : pbUnknown; }, refusal);
   if (put) return;
-  const std::string text = "значение " + refused +
-                           " не число и не список чисел через запятую, а в тексте SQL оно "
-                           "стоит вне кавычек; запрос не выполнен";
+  const std::string text = "значение " + refusal.Name + " " + refusal.Reason + "; запрос не выполнен";
   if (!run) throw EConvertError(text);
   LirnError(run, recGeneralError, {Variant(text)}, false);
   // A run told to go on past errors still sends nothing.

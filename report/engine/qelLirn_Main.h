@@ -14,6 +14,7 @@
 #include "report/engine/qelLirn_Controls.h"
 #include "report/engine/qelLirn_Keys.h"
 #include "report/engine/qelLirn_RunState.h"
+#include "report/engine/qelLirn_SQLData.h"
 
 namespace qel {
 
@@ -485,6 +486,12 @@ public:
   // The next token evaluated with every data value in it marked, to be
   // placed where it lands (PlaceMarkedData).
   void NextMarkedArg(std::string& text);
+  // The next token evaluated as NextArg does, as it reads (a message kept
+  // quoted without its quoting), and where it came from: data when a value
+  // of data went in or its evaluation made it something else than written.
+  TValueOrigin NextPlainArg(std::string& text);
+  // The same of a text substituted for suMarked.
+  TValueOrigin PlainOfMarked(const std::string& written, std::string& text);
   // The next token as an SQL statement: substituted and evaluated so that no
   // value from data ends a literal of it.
   void NextSQLArg(std::string& text);
@@ -493,10 +500,11 @@ public:
   // it something else than written (a command read a row, a variable or a
   // file).
   TValueOrigin NextArgOrigin(std::string& text);
-  // Whether the server reads backslashes in its ordinary literals (a
-  // PostgreSQL server with standard_conforming_strings off); asked once a
-  // run, and taken as yes when the server cannot say.
-  bool ServerReadsBackslashes();
+  // How the server the run's statements go to reads a backslash in its
+  // ordinary literals (as an escape: PostgreSQL with
+  // standard_conforming_strings off), as it reads it now: a statement may
+  // have changed it. pbUnknown when the server cannot say.
+  TPlainBackslashes PlainLiteralBackslashes();
   // Moves the cursor; it never goes below -1.
   void SkipArgs(std::int32_t count);
   std::string GetParText(std::int32_t index) const;
@@ -609,6 +617,12 @@ bool FormulaReadsData(const TDefs& defs, const std::string& expression);
 // Puts the data values marked in an evaluated SQL statement in their
 // places (PutSQLData); a value that cannot stand where it is ends the run.
 void GuardSQLText(TRF* run, std::string& sql);
+// A text of the document's markup that the script writes (a frame's
+// styles, a tag's attributes), substituted for suMarked: its data values
+// may stand there only as plain words (IsPlainMarkupWord), or the run stops
+// with the error that names the value and the place (a text such as "в
+// стилях рамки F"). The text without its marks.
+std::string PlainMarkupOfMarked(TRF* run, const std::string& marked, const std::string& place);
 
 // Waits for a key press in the run window (only when pauses are on, unless
 // forced), processing the application's messages every 100 ms; a close, a

@@ -1,6 +1,7 @@
 #include "report/engine/qelLirn_Markup.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 
 #include "report/engine/qelLirn_Lib.h"
@@ -152,6 +153,58 @@ std::string EscapeCssString(const std::string& text) {
     }
   }
   return result;
+}
+
+namespace {
+
+bool IsNameLetter(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  return std::isalnum(u) || u >= 0x80;
+}
+
+const char kHexDigits[] = "0123456789ABCDEF";
+
+}  // namespace
+
+std::string CssFontName(const std::string& name) {
+  std::string result;
+  result.reserve(name.size());
+  for (const char c : name) {
+    if (IsNameLetter(c) || c == ' ' || c == '-' || c == '_') {
+      result += c;
+      continue;
+    }
+    const auto u = static_cast<unsigned char>(c);
+    result += "\\0000";
+    result += kHexDigits[u >> 4];
+    result += kHexDigits[u & 15];
+  }
+  return result;
+}
+
+std::string RTFFontTableName(const std::string& name) {
+  std::string result;
+  result.reserve(name.size());
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '\\' || c == '{' || c == '}') {
+      result += '\\';
+      result += c;
+    } else if (c == ';' || u < 0x20) {
+      result += "\\'";
+      result += static_cast<char>(std::tolower(kHexDigits[u >> 4]));
+      result += static_cast<char>(std::tolower(kHexDigits[u & 15]));
+    } else {
+      result += c;
+    }
+  }
+  return result;
+}
+
+bool IsPlainMarkupWord(const std::string& value) {
+  return std::all_of(value.begin(), value.end(), [](char c) {
+    return IsNameLetter(c) || c == ' ' || c == '#' || c == '.' || c == ',' || c == '%' || c == '-';
+  });
 }
 
 // ---- Markup --------------------------------------------------------------------

@@ -36,6 +36,20 @@ inline void EscapeFormatText(std::string& result, const std::string& text, char 
 }
 // Safe inside a quoted style value of HTML output.
 std::string EscapeCssString(const std::string& text);
+// A font name as a style sheet or a style attribute takes it, whatever it
+// holds: letters, digits, blanks, "-" and "_" as they are, every other
+// character as the style's six-digit escape, which no quote, semicolon,
+// brace or tag can end.
+std::string CssFontName(const std::string& name);
+// A font name as the font table of an RTF document takes it: "\", "{" and
+// "}" escaped, and the ";" that would end the entry and any control
+// character written by its code.
+std::string RTFFontTableName(const std::string& name);
+// Whether a value may stand in markup the script writes (a style sheet, a
+// tag's attributes) as a word of it: letters, digits, blanks and the signs
+// "#", ".", ",", "%" and "-" alone, none of which ends a declaration, an
+// attribute, a tag or a group in any of the documents.
+bool IsPlainMarkupWord(const std::string& value);
 
 // ---- Markup --------------------------------------------------------------------
 

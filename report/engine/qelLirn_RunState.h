@@ -1752,8 +1752,6 @@ struct TRFData {
   bool FQueryDescending = false;
   bool FQueryManualTable = false;  // the fields are declared by hand
   std::string FQueryStatement;
-  // Whether the server reads backslashes in its literals: -1 until asked.
-  std::int8_t FBackslashLiterals = -1;
   std::string FQuerySaveFile;
   std::string FQueryFieldsFrom;    // the FIELDSFROM alias
   std::string FQueryFormats;       // format strings of the query keys

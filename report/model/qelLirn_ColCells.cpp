@@ -1,6 +1,7 @@
 #include "report/model/qelLirn_ColCells.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "platform/rtl/strutils.h"
@@ -44,6 +45,29 @@ std::int32_t ColCellsInteger(const std::string& text, std::int32_t fallback) {
 std::int16_t ColCellsLength(TRF* run, const std::string& text) {
   if (Trim(text).empty()) return 10;
   return static_cast<std::int16_t>(StrToMeasure(text, muPoint, muTwip, run->FCurPart->FCharWidth));
+}
+
+// Whether a value is a number as a spreadsheet's formula reads one.
+bool IsFormulaNumber(const std::string& value) {
+  const std::string text = Trim(value);
+  size_t i = text.empty() || text[0] != '-' ? 0 : 1;
+  size_t digits = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) ++digits;
+  if (i < text.size() && text[i] == '.')
+    for (++i; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) ++digits;
+  return digits > 0 && i == text.size();
+}
+
+// A cell's formula is the spreadsheet's code: a data value may stand in it
+// only as a number, or the run stops naming it.
+std::string CellFormulaOfMarked(TRF* run, const TCol& col, const std::string& marked) {
+  const std::string refused = RefusedDataValue(marked, IsFormulaNumber);
+  if (!refused.empty())
+    LirnError(run, recGeneralError,
+              {Variant("значение " + refused + " стоит в формуле ячейки поля " + col.FieldName +
+                       ", а в формуле из данных может быть только число; отчет не построен")},
+              false);
+  return WithoutDataMarks(marked);
 }
 
 void ColCellsForEachRecord(TCol& col, void (*apply)(TCellProp&)) {
@@ -197,7 +221,8 @@ void SetColumnCellTextRules(TRF* run, TCol& col, std::int32_t layer) {
   }
   props.ExcelFormula.clear();
   props.FormatRef = nullptr;
-  if (GetColKeyArg(run, col.Alias, col.FieldName, keyCellFormula, 0, value, layer) >= 0) {
+  if (GetColKeyArg(run, col.Alias, col.FieldName, keyCellFormula, 0, value, layer, suMarked) >= 0) {
+    value = CellFormulaOfMarked(run, col, value);
     TFormatCommands* compiled = CompileFormatString(run, value, true);
     const TLirnServices& services = LirnServices();
     const std::int32_t steps =

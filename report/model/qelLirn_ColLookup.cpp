@@ -48,10 +48,10 @@ std::int32_t FindColKey(TRF* run, const std::string& alias, const std::string& n
 }
 
 std::int32_t GetColKeyArg(TRF* run, const std::string& alias, const std::string& name, TKeys key,
-                          int n, std::string& value, std::int32_t allBits) {
+                          int n, std::string& value, std::int32_t allBits, TSubstUse use) {
   const std::int32_t found = FindColKey(run, alias, name, key, n, allBits);
   if (found >= 0)
-    value = run->FPars->GetText(run->FPars->History[static_cast<size_t>(found)].ParIndex + 2);
+    value = run->FPars->GetText(run->FPars->History[static_cast<size_t>(found)].ParIndex + 2, use);
   return found;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "report/engine/qelLirn_KeyTypes.h"
+#include "report/engine/qelLirn_Keys.h"
 
 namespace qel {
 
@@ -33,9 +34,11 @@ inline bool HasColKey(TRF* run, const std::string& alias, const std::string& nam
   return FindColKey(run, alias, name, key, n, allBits, anyBits) >= 0;
 }
 // As FindColKey; on success value is the key's first argument after the
-// column list, unescaped, variables substituted. On failure value stays.
+// column list, unescaped, variables substituted for the use. On failure
+// value stays.
 std::int32_t GetColKeyArg(TRF* run, const std::string& alias, const std::string& name, TKeys key,
-                          int n, std::string& value, std::int32_t allBits = NoKeyBits);
+                          int n, std::string& value, std::int32_t allBits = NoKeyBits,
+                          TSubstUse use = suText);
 // The two arguments after the column list.
 bool GetColKeyArgs(TRF* run, const std::string& alias, const std::string& name, TKeys key, int n,
                    std::string& first, std::string& second, std::int32_t allBits = NoKeyBits);

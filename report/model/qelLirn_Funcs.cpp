@@ -500,10 +500,11 @@ void VarExistFunc(Variant& result, TObject*, TArgs args) {
   result = Variant(def != nullptr && def->Name == name);
 }
 
+// A message kept quoted reads as the message.
 void VarValFunc(Variant& result, TObject*, TArgs args) {
   const TDefs* vars = RunVars();
   const TDef* def = vars ? vars->FindVar(ArgText(args, 0)) : nullptr;
-  result = Variant(def ? def->Value : std::string());
+  result = Variant(def ? def->PlainValue() : std::string());
 }
 
 void ChangedVarFunc(Variant& result, TObject*, TArgs) {

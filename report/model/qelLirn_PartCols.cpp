@@ -172,11 +172,13 @@ void PartColsVisibility(TRF* run, TCol& col) {
   col.KeysOutlineLevel = col.OutlineLevel;
 }
 
+// The formats are format strings of the cells: a data value goes into them
+// as their literal text.
 void PartColsFormats(TRF* run, TCol& col) {
   std::string text;
-  if (GetColKeyArg(run, col.Alias, col.FieldName, keyFormat, 0, text, FlagBody) >= 0)
+  if (GetColKeyArg(run, col.Alias, col.FieldName, keyFormat, 0, text, FlagBody, suFormat) >= 0)
     col.Format = PartColsCompile(run, text);
-  if (GetColKeyArg(run, col.Alias, col.FieldName, keyFormat, 0, text, FlagTotal) >= 0) {
+  if (GetColKeyArg(run, col.Alias, col.FieldName, keyFormat, 0, text, FlagTotal, suFormat) >= 0) {
     col.TotalFormat = text;
     col.TotalFormatCode = PartColsCompile(run, text);
     run->FCurPart->FTotalFormat = true;
@@ -359,10 +361,12 @@ void CreateColumns(TRF* run, int sourceIndex, TLirnData* source, bool& anyTotals
   }
 }
 
+// The caption is a format string of the head: a data value goes into it as
+// its literal text.
 std::string ColumnCaption(TRF* run, const TCol& col) {
   std::string caption;
-  if (GetColKeyArg(run, col.Alias, col.FieldName, keyCap, 0, caption) >= 0 ||
-      GetColKeyArg(run, col.Alias, col.FieldName, keyCOLTITLE, 0, caption) >= 0)
+  if (GetColKeyArg(run, col.Alias, col.FieldName, keyCap, 0, caption, NoKeyBits, suFormat) >= 0 ||
+      GetColKeyArg(run, col.Alias, col.FieldName, keyCOLTITLE, 0, caption, NoKeyBits, suFormat) >= 0)
     return caption;
   for (const TPPCol& numbering : run->FPPCols)
     if (FieldMatches(0, 0, col.Alias, col.FieldName, numbering.Pattern)) return numbering.Caption;

@@ -14,6 +14,7 @@
 #include "platform/rtl/strutils.h"
 #include "report/engine/qelLirn_ArgWords.h"
 #include "report/engine/qelLirn_Lib.h"
+#include "report/engine/qelLirn_Markup.h"
 #include "report/output/qelLirn_RepClasses.h"
 #include "report/engine/qelLirn_Main.h"
 
@@ -723,7 +724,7 @@ void StyledTextMarkup(std::string& out, const std::string& words, const std::str
   }
   out = "<span style=\"";
   if (props.FontColor != NoColor) out += "color:#" + ColorToHexRGB(props.FontColor) + ";";
-  if (!props.FontName.empty()) out += "font-family:" + props.FontName + ";";
+  if (!props.FontName.empty()) out += "font-family:" + CssFontName(props.FontName) + ";";
   if (props.FontSize > 0) out += "font-size:" + std::to_string(props.FontSize / 2) + "pt;";
   out += "\">";
   std::string closing;

@@ -77,7 +77,7 @@ std::string RTFDocumentHead(TRF* run) {
   if (!run->FTitle.empty()) {
     // A brace or backslash of the title would end the group early and lose
     // the document for the reader.
-    std::string title = RTFEscapeText(run->FTitle);
+    std::string title = RTFEscapeText(WithoutDataMarks(run->FTitle));
     if (ascii) title = RecodeStr(title, eeAnsiToDOS);
     head += "{\\windowcaption " + title + "}";
   }

@@ -1,5 +1,6 @@
 #include "report/output/qelLirn_FormatString.h"
 
+#include <deque>
 #include <stdexcept>
 
 #include "core/qelcls.h"
@@ -10,6 +11,7 @@
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/floats.h"
 #include "platform/rtl/format.h"
+#include "platform/rtl/scopeguard.h"
 #include "platform/rtl/strutils.h"
 #include "report/engine/qelLirn_ArgWords.h"
 #include "report/engine/qelLirn_CodePages.h"
@@ -18,6 +20,8 @@
 #include "report/engine/qelLirn_Keys.h"
 #include "report/engine/qelLirn_Lib.h"
 #include "report/engine/qelLirn_Main.h"
+#include "report/engine/qelLirn_Markup.h"
+#include "report/engine/qelLirn_SQLData.h"
 #include "report/engine/qelLirn_WordWrap.h"
 #include "report/model/qelLirn_Cols.h"
 #include "report/output/qelLirn_CellMarkup.h"
@@ -76,11 +80,17 @@ void FmtLoad(TFormatCommands& list, TFormatCommand& s) {
 void FmtTrimL(TFormatCommands&, TFormatCommand& s) { s.Result = TrimLeft(FmtIn(s, 0)); }
 void FmtTrimR(TFormatCommands&, TFormatCommand& s) { s.Result = TrimRight(FmtIn(s, 0)); }
 void FmtTrimA(TFormatCommands&, TFormatCommand& s) { s.Result = Trim(FmtIn(s, 0)); }
-void FmtIfEmpty(TFormatCommands&, TFormatCommand& s) {
-  s.Result = FmtIn(s, 0).empty() ? FmtIn(s, 1) : FmtIn(s, 2);
+// Whether a text is empty; in a text that marks data, whether the values it
+// holds are.
+bool FmtIsEmpty(const TFormatCommands& list, const std::string& text) {
+  return list.MarksData ? SQLDataText(text).empty() : text.empty();
 }
-void FmtIsNull(TFormatCommands&, TFormatCommand& s) {
-  s.Result = FmtIn(s, 0).empty() ? FmtIn(s, 1) : FmtIn(s, 0);
+// The choices pass the input they choose on whole, with its values marked.
+void FmtIfEmpty(TFormatCommands& list, TFormatCommand& s) {
+  s.Result = FmtIsEmpty(list, FmtIn(s, 0)) ? FmtIn(s, 1) : FmtIn(s, 2);
+}
+void FmtIsNull(TFormatCommands& list, TFormatCommand& s) {
+  s.Result = FmtIsEmpty(list, FmtIn(s, 0)) ? FmtIn(s, 1) : FmtIn(s, 0);
 }
 void FmtCutRight(TFormatCommands&, TFormatCommand& s) {
   const std::int32_t count = StrToInt(FmtIn(s, 0));
@@ -391,6 +401,83 @@ void FmtStarComputed(TFormatCommands& list, TFormatCommand& s) {
   if (list.EscapesData() && !s.NumWanted) s.Result = list.Escape(s.Result);
 }
 
+// Where the number a width step reads from data comes from.
+TSQLDataOrigin FmtNumberOrigin(const TFormatCommand& step) {
+  if (step.Type == ctStar) return {sdkField, step.Ref.Alias + "." + step.Ref.Field};
+  return {sdkFormula, step.Args[0]};
+}
+
+// The values of data an input holds as their own text, read through the
+// input while the command runs.
+class TFmtPlainInput {
+public:
+  TFmtPlainInput(const std::string*& input, TSQLDataOrigin& origin, bool& data) : input_(input), marked_(input) {
+    if (!input || !HasSQLData(*input)) return;
+    plain_ = SQLDataText(*input, &origin);
+    input_ = &plain_;
+    data = true;
+  }
+  ~TFmtPlainInput() { input_ = marked_; }
+  TFmtPlainInput(const TFmtPlainInput&) = delete;
+  TFmtPlainInput& operator=(const TFmtPlainInput&) = delete;
+
+private:
+  const std::string*& input_;
+  const std::string* marked_;
+  std::string plain_;
+};
+
+// In a text that marks data (an SQL statement, a text placed where it
+// lands) a command works on the values of data its inputs hold, never on
+// their marks, and what it makes of them is data again, put where it stands
+// as any value is: a slice of a value stays a value, and no command cuts a
+// mark. A width read from data makes the result data as well, as does the
+// text an "&" continues, and what the command itself read (a file's bytes).
+void FmtOverValues(TFormatCommands& list, TFormatCommand& s) {
+  TSQLDataOrigin origin;
+  bool data = false;
+  if (s.WidthRef >= 0 && list.Items[s.WidthRef]->NumData) {
+    origin = FmtNumberOrigin(*list.Items[s.WidthRef]);
+    data = true;
+  }
+  std::deque<TFmtPlainInput> plain;
+  for (int i = 0; i < ComTypeInfos[s.Type].ArgCount; ++i) plain.emplace_back(s.In[i], origin, data);
+  if (s.Type == ctWVAnd) {
+    TFormatCommand& wv = *list.Items[s.WVIndex];
+    if (wv.DataResult) SQLDataText(wv.Result, &origin);
+    data = data || wv.DataResult;
+    for (const int i : {2, 3}) plain.emplace_back(wv.In[i], origin, data);
+  }
+  s.ValueApply(list, s);
+  plain.clear();
+  if (HasSQLData(s.Result)) {
+    origin = {};
+    s.Result = SQLDataText(s.Result, &origin);
+    data = true;
+  }
+  s.DataResult = data;
+  if (data) s.Result = MarkedSQLData(origin.Kind, origin.Name, s.Result);
+}
+
+// A style over a text that holds data: the style's words are the script's
+// own, or the whole is data; the text's values stay whole inside the
+// style's markup, which escapes the text's literal pieces as it does in any
+// text, so that only the values are left for the placement.
+void FmtFontOverValues(TFormatCommands& list, TFormatCommand& s) {
+  if (HasSQLData(*s.In[0]) || !HasSQLData(*s.In[1])) {
+    FmtOverValues(list, s);
+    return;
+  }
+  std::vector<std::string> values;
+  const std::string stand = StandInForValues(*s.In[1], values);
+  {
+    const ValueRestorer<const std::string*> text(s.In[1], &stand);
+    s.ValueApply(list, s);
+  }
+  s.Result = PutBackMarkedValues(s.Result, values);
+  s.DataResult = true;
+}
+
 // A column's caption may be a cross's head value, read from a row.
 void FmtCap(TFormatCommands& list, TFormatCommand& s) {
   TCol* col = s.Col ? s.Col : FmtFindCol(list, s.Ref.Alias, s.Ref.Field);
@@ -550,7 +637,34 @@ private:
   TInterpretCom Reduce(std::size_t from, std::size_t to);
   std::int32_t AddStep(std::unique_ptr<TFormatCommand> step);
   void Compile(TFormatCommand& step, std::int32_t mask);
+  void MarkWhatIsData(TFormatCommand& step) const;
 };
+
+// In a text that marks data what a step reads from data is data, and so is
+// what a command makes of data: the steps that read data mark what they
+// read (a formula, when it reads data), and every command but a join or a
+// choice, which pass values on whole, runs over the values (FmtOverValues).
+void TInterpretComs::MarkWhatIsData(TFormatCommand& step) const {
+  switch (step.Type) {
+    case ctNone: case ctVar: case ctCap: case ctIfEmpty: case ctIsNull:
+      return;
+    case ctStar:
+      step.NumData = true;
+      return;
+    case ctFormula: {
+      const TRF* run = list_.Owner;
+      step.NumData = !run || !run->FPars || FormulaReadsData(run->FPars->Defs, step.Args[0]);
+      return;
+    }
+    case ctFont:
+      step.ValueApply = step.Apply;
+      step.Apply = &FmtFontOverValues;
+      return;
+    default:
+      step.ValueApply = step.Apply;
+      step.Apply = &FmtOverValues;
+  }
+}
 
 std::string TInterpretComs::TakeText(const TInterpretCom& token) const {
   std::string piece = text_.substr(token.Start, token.End - token.Start);
@@ -683,7 +797,9 @@ void TInterpretComs::Compile(TFormatCommand& step, std::int32_t mask) {
   const TComTypeInfo& info = ComTypeInfos[step.Type];
   bool numericWidth = true;
   if (info.FirstIsWidth && step.WidthRef < 0) {
-    const std::string& width = step.Args[0];
+    // In a text that marks data a width may hold a value of data: it is
+    // read as a number, and the result is data (FmtOverValues).
+    const std::string width = list_.MarksData ? SQLDataText(step.Args[0]) : step.Args[0];
     const char letter = width.size() == 1 ? UpCase(width[0]) : 0;
     if (letter == 'P') step.Width = -1;
     else if (letter == 'T') step.Width = -2;
@@ -762,6 +878,7 @@ void TInterpretComs::Compile(TFormatCommand& step, std::int32_t mask) {
     if (step.Refs[0] >= 0 && list_.RepType == rtRTF && list_.Fragment) list_.LateRTFHeader = true;
     step.Apply = &FmtFont;
   }
+  if (list_.MarksData && step.Apply) MarkWhatIsData(step);
   if (!step.Apply) return;
   for (int i = 0; i < FormatArgCount; ++i)
     step.In[i] = step.Refs[i] >= 0 ? &list_.Items[step.Refs[i]]->Result : &step.Args[i];
@@ -1091,7 +1208,7 @@ std::string TFormatCommands::RTFHeader() const {
   if (!FragmentFonts.empty()) {
     header += "{\\fonttbl";
     for (std::size_t i = 0; i < FragmentFonts.size(); ++i)
-      header += "\\f" + std::to_string(i) + " " + FragmentFonts[i] + ";";
+      header += "\\f" + std::to_string(i) + " " + RTFFontTableName(FragmentFonts[i]) + ";";
     header += "}";
   }
   return header;

@@ -67,6 +67,11 @@ struct TFormatStepCode {
   std::array<std::string, FormatArgCount> Args;
   std::array<std::int32_t, FormatArgCount> Refs{-1, -1, -1, -1, -1, -1};  // step index or -1
   std::array<const std::string*, FormatArgCount> In{};
+  // In SQL text: the command's own apply, run over the values of data its
+  // inputs hold (the step's Apply then keeps them data).
+  TFormatApply ValueApply = nullptr;
+  // In SQL text, wanted as a number: the number is read from data.
+  bool NumData = false;
   // The literal width, or -1 page, -2 horizontal page, -3 column width;
   // WidthRef is the step whose number is the width.
   std::int32_t Width = 0;
@@ -97,6 +102,7 @@ struct TFormatCommand : TFormatStepCode {
   std::string Result;
   std::int32_t NumResult = 0;
   std::string Rest;  // what a "W"/"V" keeps for its "&" steps
+  bool DataResult = false;  // in SQL text: the result is a value of data
 };
 
 class TFormatCommands {
@@ -127,8 +133,9 @@ public:
   bool Fragment = false;
   bool UsesFonts = false;
   bool Utf8 = false;
-  // The list builds an SQL statement: what its steps read from data goes in
-  // with its apostrophes doubled, so that no value ends a literal.
+  // The list builds an SQL statement: what its steps read from data, and
+  // what its commands make of that, is marked as data, so that it goes in
+  // where its place allows (PutSQLData).
   bool SQLText = false;
   // What the steps read from data (a row, a variable of data, a file, a
   // formula of data) comes out marked, to be placed where the result

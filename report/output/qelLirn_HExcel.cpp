@@ -143,7 +143,9 @@ void AddPrintTitles(TRF* run, const std::string& sheetName, std::int32_t sheetIn
   const std::string& cols = run->FPrintTitleCols;
   const std::string rows = HExcelTitleRows(run);
   if (cols.empty() && rows.empty()) return;
-  const std::string name = sheetName.empty() ? "" : "'" + HExcelEscape(sheetName) + "'";
+  // A quoted sheet name of a formula doubles its apostrophes.
+  const std::string name =
+      sheetName.empty() ? "" : "'" + HExcelEscape(ReplaceAll(sheetName, "'", "''")) + "'";
   std::string formula;
   if (!cols.empty()) formula = name + "!" + cols;
   if (!cols.empty() && !rows.empty()) formula += ",";
@@ -187,8 +189,11 @@ std::vector<std::string> HtmlHeadLines(TRF* run, bool multiSheet, bool sheetFile
   const bool ascii = run->FCurPart && run->FCurPart->FASCII;
   const std::string q = HExcelQ;
   std::vector<std::string> lines;
-  const std::string titleText = !run->FTitleTag.empty() ? run->FTitleTag : run->FTitle;
-  const std::string title = titleText.empty() ? "" : "<TITLE>" + titleText + "</TITLE>";
+  // The title's data values are text of the page; the script's own words
+  // may be its markup.
+  const std::string& titleText = !run->FTitleTag.empty() ? run->FTitleTag : run->FTitle;
+  const std::string title =
+      titleText.empty() ? "" : "<TITLE>" + PlaceMarkedData(titleText, HExcelEscape) + "</TITLE>";
   if (excel)
     lines.push_back("<HTML xmlns:o=" + q + "urn:schemas-microsoft-com:office:office" + q +
                     " xmlns:x=" + q + "urn:schemas-microsoft-com:office:excel" + q + ">");

@@ -705,7 +705,7 @@ void WriteGridCellAt(TVirRow& row, std::string& out, TVirCell& cell, TGridPlace 
   if (!ods && !written->ExcelFormula.empty()) {
     if (!attributes.empty()) attributes += ' ';
     attributes += "x:fmla=\"";
-    attributes += written->ExcelFormula;
+    attributes += EscapeOdsAttribute(written->ExcelFormula);
     attributes += '"';
   }
   if (spread)
@@ -756,7 +756,7 @@ void WritePlainGridCell(TVirRow& row, std::string& out, TVirCell& cell,
   attributes.clear();
   if (row.RepType != rtFlatODS && !props.ExcelFormula.empty()) {
     attributes += "x:fmla=\"";
-    attributes += props.ExcelFormula;
+    attributes += EscapeOdsAttribute(props.ExcelFormula);
     attributes += '"';
   }
   WriteOneGridCell(row, out, cell, cell.CellText(), attributes, props, 0, coveredBefore, cells);

@@ -15,6 +15,7 @@
 #include "report/engine/qelLirn_FieldLists.h"
 #include "report/engine/qelLirn_Formula.h"
 #include "report/engine/qelLirn_Lib.h"
+#include "report/engine/qelLirn_Markup.h"
 #include "report/engine/qelLirn_Values.h"
 #include "report/output/qelLirn_RepClasses.h"
 
@@ -126,7 +127,7 @@ void CellStyleCss(std::string& out, const TCellProp& props) {
     AppendMeasure(out, props.Margin[side], muTwip, muPoint, 0);
     out += side == 0 ? ';' : ' ';
   }
-  out += "font-family:" + props.FontName + ";";
+  out += "font-family:" + CssFontName(props.FontName) + ";";
   out += "font-size:" + std::to_string(props.FontSize / 2) + "pt;";
   out += props.FontColor == NoColor ? std::string("color:windowtext;")
                                         : "color:#" + ColorToHexRGB(props.FontColor) + ";";
@@ -475,7 +476,7 @@ void AddPageStyles(TRepStyles& styles, const THLirnPageSettings& page,
                 "color:windowtext;font-size:" +
                     FloatToStrDot(defFontSize / 2.0) +
                     "pt;font-weight:400;font-style:normal;text-decoration:none;font-family:" +
-                    StyleQuoted(defFontName) +
+                    StyleQuoted(CssFontName(defFontName)) +
                     ";mso-generic-font-family:auto;mso-font-charset:204;border:none;"
                     "mso-protection:locked visible;mso-style-name:Обычный;mso-style-id:0;",
                 true);
@@ -620,7 +621,7 @@ std::string TTextSizes::GetFontTableRTF() const {
   std::int32_t number = 0;
   for (const auto& entry : FItems) {
     if (!IsListedTextSize(*entry)) continue;
-    table += "\\f" + std::to_string(number++) + " " + entry->FontName + ";";
+    table += "\\f" + std::to_string(number++) + " " + RTFFontTableName(entry->FontName) + ";";
   }
   return table + "}";
 }

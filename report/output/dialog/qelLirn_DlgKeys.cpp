@@ -224,7 +224,9 @@ void KeyDialogCap(TRF* run) {
   } else if (isCap) {
     cell.FCap = DlgArg(run);
   } else {
-    cell.FDef = DlgArg(run);
+    // The default reads as the text it copies: a message kept quoted
+    // without its quoting, as the user would type it.
+    run->NextPlainArg(cell.FDef);
   }
 }
 

@@ -40,6 +40,40 @@ TEST(PgStatementSplit, SemicolonsOutsideQuotesCommentsAndBodies) {
   }
 }
 
+// Where the server reads a backslash in an ordinary literal as an escape
+// (standard_conforming_strings off), a quote after one is text, and so is
+// a semicolon after it; where it does not, the quote ends the literal.
+TEST(PgStatementSplit, PlainLiteralsReadBackslashesAsTheServerDoes) {
+  struct Case {
+    const char* text;
+    bool backslashes;
+    std::vector<std::string> statements;
+    std::vector<std::size_t> ends;
+    bool markAfter;  // a mark after the text is one
+  };
+  const Case cases[] = {
+      {"select 'it\\'s; fine'; select 2", true, {"select 'it\\'s; fine'", "select 2"}, {21, 30}, true},
+      {"select 'it\\'s; fine'; select 2", false, {"select 'it\\'s", "fine'; select 2"}, {14, 30}, false},
+      {"select 'C:\\\\'; select ';'", true, {"select 'C:\\\\'", "select ';'"}, {14, 25}, true},
+      {"select 'C:\\'; select ';'", false, {"select 'C:\\'", "select ';'"}, {13, 24}, true},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.text);
+    std::vector<std::string> statements;
+    std::vector<std::size_t> ends;
+    for (const auto& statement : zdb::SplitPgStatements(test.text, test.backslashes)) {
+      statements.push_back(statement.Text);
+      ends.push_back(statement.End);
+    }
+    EXPECT_EQ(statements, test.statements);
+    EXPECT_EQ(ends, test.ends);
+    std::vector<std::string> marks;
+    for (const auto& mark : zdb::FindPgParameters(std::string(test.text) + " :P", test.backslashes))
+      marks.push_back(mark.name);
+    EXPECT_EQ(marks, test.markAfter ? std::vector<std::string>{"P"} : std::vector<std::string>{});
+  }
+}
+
 // Strings (E'...' with its backslashes included), dollar-quoted bodies and
 // comments are the spans where no parameter mark is looked for.
 TEST(PgStatementSplit, SpansOfStringsAndCommentsAsTheSplitterReadThem) {

@@ -339,6 +339,35 @@ TEST_F(ZdbQuery, MarksAreReadWhereTheServerReadsText) {
   EXPECT_EQ(slice->FieldByName("S")->AsString(), "{10,20}");
 }
 
+// While standard_conforming_strings is off the server reads a backslash in
+// an ordinary literal as an escape: the driver splits the text and finds
+// its marks as the server reads it, as the server last reported the
+// setting, and a statement that changes the setting has the rest of its
+// text read by the new one.
+TEST_F(ZdbQuery, TextsAreReadAsTheServerReadsBackslashesNow) {
+  EXPECT_EQ(conn->ServerParameter("standard_conforming_strings"), "on");
+  Exec("set standard_conforming_strings = off");
+  EXPECT_EQ(conn->ServerParameter("standard_conforming_strings"), "off");
+  EXPECT_EQ(Scalar("select 'it\\'s; fine'").AsString(), "it's; fine");
+  auto marks = Query("select 'it\\':no' as a, :yes as b");
+  ASSERT_EQ(marks->Params()->Count(), 1);
+  marks->ParamByName("YES")->SetAsString("yes");
+  marks->Open();
+  EXPECT_EQ(marks->FieldByName("A")->AsString(), "it':no");
+  EXPECT_EQ(marks->FieldByName("B")->AsString(), "yes");
+
+  EXPECT_EQ(Scalar("set standard_conforming_strings = on; select 'C:\\' || ';'").AsString(), "C:\\;");
+  EXPECT_EQ(conn->ServerParameter("standard_conforming_strings"), "on");
+  EXPECT_EQ(Scalar("set standard_conforming_strings = off; select 'it\\'s; fine'").AsString(), "it's; fine");
+  const std::string t = Table("zq_backslashes", "n int, name text");
+  conn->ExecuteDirect("set standard_conforming_strings = on; insert into " + t +
+                      " values (1, 'C:\\'); set standard_conforming_strings = off; insert into " + t +
+                      " values (2, 'it\\'s; fine')");
+  auto rows = Query("select name from " + t + " order by n");
+  rows->Open();
+  EXPECT_EQ(Column(*rows, "NAME"), (std::vector<std::string>{"C:\\", "it's; fine"}));
+}
+
 TEST_F(ZdbQuery, ChangingTheTextKeepsTheValuesOfParametersOfTheSameName) {
   auto query = Query("select :A::int + :B::int as s");
   query->ParamByName("A")->SetAsInteger(40);

@@ -7,11 +7,13 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/qelcls.h"
 #include "data/qelzeos.h"
 #include "platform/rtl/codepages.h"
 #include "platform/zdb/zconnection.h"
+#include "platform/zdb/zdataset.h"
 #include "tests/pgconnect.h"
 #include "tests/report/output/lirn_road_fixture.h"
 
@@ -70,6 +72,16 @@ protected:
     test::LirnRoadTest::TearDown();
   }
   void Sql(const std::string& text) { connection_->ExecuteDirect(text); }
+  // The first column of a query's rows, read on the test's connection.
+  std::vector<std::string> Column(const std::string& sql) {
+    std::unique_ptr<TZQuery> query(Create<TZQuery>(nullptr));
+    query->SetConnection(connection_.get());
+    query->SQL()->SetText(sql);
+    query->Open();
+    std::vector<std::string> values;
+    for (; !query->Eof(); query->Next()) values.push_back(query->Fields()->Fields(0)->AsString());
+    return values;
+  }
 
   std::string schema_;
   std::unique_ptr<TZConnection> connection_;

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <tuple>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -35,6 +37,10 @@ std::string OfficeRead(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
+
+// The CSV filter of Calc: UTF-8, quoted texts, cells as shown.
+const char* const kCsvFilter =
+    "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'";
 
 bool OfficeFound() { return std::system("command -v soffice >/dev/null 2>&1") == 0; }
 
@@ -61,6 +67,23 @@ protected:
     return "soffice -env:UserInstallation=file://" + dir_ + "/" + profile +
            " --headless --norestore " + options + " --outdir '" + dir_ + "/out' '" + dir_ + "'/" +
            pattern + " >'" + dir_ + "/" + profile + ".log' 2>&1 &";
+  }
+
+  // Writer reads the RTF files of the first pattern back as text, Calc the
+  // HTML files of the second and the flat ODS files of the third as CSV,
+  // the three calls side by side.
+  bool ReadBack(const std::string& rtf, const std::string& html, const std::string& ods) const {
+    const std::string csv = kCsvFilter;
+    const std::string calls = "(" + Call("writer", "--convert-to txt:Text", rtf) +
+                              Call("calc", "--infilter='HTML (StarCalc)' --convert-to " + csv, html) +
+                              Call("ods", "--convert-to " + csv, ods) + " wait)";
+    return std::system(calls.c_str()) == 0;
+  }
+
+  std::string Messages() const {
+    std::string all;
+    for (const std::string& text : messages_) all += text + "\n";
+    return all;
   }
 
   // Every city of the regions, and the region's total, in the text.
@@ -317,6 +340,13 @@ bool RtfGroupsCloseAtTheEnd(const std::string& rtf) {
          rtf.find_first_not_of("\r\n", closed + 1) == std::string::npos;
 }
 
+// How a CSV cell holding the text starts: quoted, its quotes doubled.
+std::string QuotedCsvCell(const std::string& utf8) {
+  std::string cell = "\"";
+  for (const char c : utf8) cell += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return cell;
+}
+
 int Occurrences(const std::string& text, const std::string& piece) {
   int n = 0;
   for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
@@ -363,18 +393,13 @@ TEST_F(LirnDocsOffice, PageHeadersAndFootersOfDataAreTextOfEveryDocument) {
   EXPECT_EQ(Occurrences(OfficeRead(Path("hfplain.html")), "<script"), 0);
   EXPECT_NE(OfficeRead(Path("hf.txt")).find(hostile), std::string::npos);
   // Each document reads back whole, its one row the name.
-  const std::string csv = "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'";
-  const std::string calls = "(" + Call("writer", "--convert-to txt:Text", "hf.rtf") +
-                            Call("calc", "--infilter='HTML (StarCalc)' --convert-to " + csv, "hf*.htm*") +
-                            Call("ods", "--convert-to " + csv, "hf.fods") + " wait)";
-  ASSERT_EQ(std::system(calls.c_str()), 0);
+  ASSERT_TRUE(ReadBack("hf.rtf", "hf*.htm*", "hf.fods"));
   const std::string out = dir_ + "/out/";
   const std::string utf8 = OfficeUtf8(hostile);
   EXPECT_NE(OfficeRead(out + "hf.txt").find(utf8), std::string::npos) << OfficeRead(out + "hf.txt");
   // A cell holding a quote is written quoted, the quote doubled (a plain
   // HTML cell keeps a blank after its text).
-  std::string cell = "\"";
-  for (const char c : utf8) cell += c == '"' ? std::string("\"\"") : std::string(1, c);
+  const std::string cell = QuotedCsvCell(utf8);
   for (const char* sheet : {"hf-Sheet1.csv", "hfplain-Sheet1.csv", "hf-Sheet 1.csv"})
     EXPECT_NE(OfficeRead(out + sheet).find(cell), std::string::npos) << sheet << "\n"
                                                                    << OfficeRead(out + sheet);
@@ -428,6 +453,124 @@ TEST_F(LirnDocsOffice, CellFormatsOfDataWriteNoMarkup) {
       << OfficeRead(out + "attr-Sheet 1.csv");
   EXPECT_NE(OfficeRead(out + "fmt-Sheet1.csv").find("a,"), std::string::npos)
       << OfficeRead(out + "fmt-Sheet1.csv");
+}
+
+// The title element of an HTML document as it reads, its entities resolved.
+std::string HtmlTitle(const std::string& html) {
+  const size_t open = html.find("<TITLE>");
+  const size_t close = html.find("</TITLE>");
+  if (open == std::string::npos || close == std::string::npos || close < open) return "<none>";
+  std::string title = html.substr(open + 7, close - open - 7);
+  for (const auto& [entity, c] : {std::pair{"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+    for (size_t at; (at = title.find(entity)) != std::string::npos;) title.replace(at, std::string(entity).size(), c);
+  return title;
+}
+
+// The attribute values of a start tag, as an HTML reader cuts them: none of
+// them may hold the document's own markup.
+bool StyleAttributesHoldNoQuote(const std::string& html) {
+  for (size_t at = html.find("style=\""); at != std::string::npos; at = html.find("style=\"", at + 1)) {
+    const size_t end = html.find('"', at + 7);
+    if (end == std::string::npos || html.find_first_of("<>", at) < end) return false;
+  }
+  return true;
+}
+
+TEST_F(LirnDocsOffice, TitlesTagsFramesFontsAndFormulasTakeDataAsTextOrRefuseIt) {
+  // One row's name, that would end a quoted value, a declaration, a style
+  // sheet, a font table entry and an RTF group, and that reads as a format
+  // command; a second field holds a plain word, and a third a number.
+  const std::string hostile = "x\";}</style><script>[?6*7]'q{\\b}&";
+  const std::string written = "x#034;}</style><script>\\[?6*7\\]'q{\\\\b}&";
+  const auto report = [&](const char* format, const std::string& file, const std::string& keys,
+                          const std::string& name = "") {
+    return Run(std::string("-RepFormat ") + format + " -File \"" + Path(file) +
+               "\" -RepQ \"\" Fields \"Name, Word, Num i\" Vals \"" + (name.empty() ? written : name) +
+               ", red, 5\" -Def \"V,[*A.Name]\" -Def \"W,[*A.Word]\" -Def \"N,[*A.Num]\" " + keys +
+               " -Width Name 60 -Width Word 5 -Width Num 3 -RepBuild");
+  };
+  // Texts: a title is text of the page, in every document.
+  for (const auto& [format, file, keys] : {std::tuple{"HTML", "title.html", "-Options Title \"Отчёт %V\""},
+                                           {"HExcel", "title.htm", "-Options Title \"Отчёт %V\""},
+                                           {"HTML", "tag.html", "-Tag Title = \"Отчёт %V\""},
+                                           {"RTF", "title.rtf", "-Options Title \"Отчёт %V\""}}) {
+    SCOPED_TRACE(file);
+    ASSERT_TRUE(report(format, file, keys)) << Messages();
+    const std::string doc = OfficeRead(Path(file));
+    if (std::string(format) == "RTF") {
+      EXPECT_TRUE(RtfGroupsCloseAtTheEnd(doc)) << doc;
+      continue;
+    }
+    EXPECT_EQ(HtmlTitle(doc), "Отчёт " + hostile) << doc;
+    EXPECT_EQ(Occurrences(doc, "<script"), 0) << doc;
+  }
+  // Markup: a tag's attributes and a frame's styles take a plain word from
+  // data, and the run stops at anything else, naming the value and where.
+  const struct {
+    const char* what;
+    std::string keys;
+    const char* said;
+  } refused[] = {
+      {"a tag's attributes", "-Tag Body + \"bgcolor=%V\"", "значение переменной V стоит в значении TAG BODY"},
+      {"a table's attributes", "-Tag Table + \"bgcolor='%V'\"", "значение переменной V стоит в значении TAG TABLE"},
+      {"a frame's styles", "-FrameNo F \"td {color:%V}\" \"<b>рамка</b>\" -Head Frames F \"\"",
+       "значение переменной V стоит в стилях рамки F"},
+      {"a cell's formula", "-CellFormula Name \"=1+%V\"", "значение переменной V стоит в формуле ячейки поля Name"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.what);
+    EXPECT_FALSE(report("HExcel", "refused.htm", r.keys));
+    EXPECT_TRUE(Said(r.said)) << Messages();
+    EXPECT_EQ(Occurrences(OfficeRead(Path("refused.htm")), "<script"), 0);
+  }
+  ASSERT_TRUE(report("HTML", "word.html",
+                     "-Tag Body + \"bgcolor=%W\" -FrameNo F \"td {color:%W}\" \"<b>рамка</b>\" -Head Frames F \"\""))
+      << Messages();
+  const std::string word = OfficeRead(Path("word.html"));
+  EXPECT_NE(word.find("<BODY LeftMargin=0 TopMargin=0 bgcolor=red>"), std::string::npos) << word;
+  EXPECT_NE(word.find("{color:red}"), std::string::npos) << word;
+  // A number of data in a formula, and the formula's quotes in its
+  // attribute.
+  ASSERT_TRUE(report("HExcel", "formula.htm", "-CellFormula Num \"=CONCATENATE(#034n#034;%N)\"")) << Messages();
+  EXPECT_NE(OfficeRead(Path("formula.htm")).find("x:fmla=\"=CONCATENATE(&quot;n&quot;;5)\""), std::string::npos)
+      << OfficeRead(Path("formula.htm"));
+  // Fonts named by data: a column's font, the default font and a style's
+  // words, in every document that names fonts.
+  const std::string fonts = "-Font Name \"%V\" -DefFont \"%V\" -Head Texts \"[F '%V';шапка]\" \"\"";
+  ASSERT_TRUE(report("HTML", "fontplain.html", fonts)) << Messages();
+  ASSERT_TRUE(report("HExcel", "font.htm", fonts)) << Messages();
+  ASSERT_TRUE(report("RTF", "font.rtf", fonts)) << Messages();
+  ASSERT_TRUE(report("FlatODS", "font.fods", fonts)) << Messages();
+  for (const char* file : {"fontplain.html", "font.htm"}) {
+    const std::string doc = OfficeRead(Path(file));
+    EXPECT_EQ(Occurrences(doc, "</style>"), 1) << file << "\n" << doc;
+    EXPECT_EQ(Occurrences(doc, "<script"), 0) << file << "\n" << doc;
+    EXPECT_TRUE(StyleAttributesHoldNoQuote(doc)) << file << "\n" << doc;
+  }
+  const std::string rtf = OfficeRead(Path("font.rtf"));
+  EXPECT_TRUE(RtfGroupsCloseAtTheEnd(rtf)) << rtf;
+  EXPECT_NE(rtf.find("x\"\\'3b\\}</style><script>[?6*7]'q\\{\\\\b\\}&;"), std::string::npos) << rtf;
+  EXPECT_TRUE(ParsesAsXml(OfficeRead(Path("font.fods"))));
+  // Captions and formats of data are text: their brackets are no commands.
+  ASSERT_TRUE(report("HTML", "caption.html", "-Cap Name \"%V\" -Head")) << Messages();
+  const std::string caption = OfficeRead(Path("caption.html"));
+  EXPECT_EQ(Occurrences(caption, "42"), 0) << caption;
+  EXPECT_EQ(Occurrences(caption, "<script"), 0) << caption;
+  // A sheet named by data in a workbook's print titles: its apostrophe
+  // doubled in the formula's quotes.
+  ASSERT_TRUE(report("HExcel", "sheets.htm",
+                     "-GroupBy Name Break AfterAll \"Sheet:[*Name]\" -Options ThroughRows \"$1:$1\"", "O'Brien"))
+      << Messages();
+  EXPECT_NE(OfficeRead(Path("sheets.htm")).find("<x:Formula>='O''Brien'!$1:$1</x:Formula>"), std::string::npos)
+      << OfficeRead(Path("sheets.htm"));
+  // Each document reads back with its row.
+  ASSERT_TRUE(ReadBack("*.rtf", "font*.htm*", "font.fods"));
+  const std::string out = dir_ + "/out/";
+  const std::string utf8 = OfficeUtf8(hostile);
+  EXPECT_NE(OfficeRead(out + "font.txt").find(utf8), std::string::npos) << OfficeRead(out + "font.txt");
+  EXPECT_NE(OfficeRead(out + "title.txt").find(utf8), std::string::npos) << OfficeRead(out + "title.txt");
+  for (const char* sheet : {"font-Sheet1.csv", "fontplain-Sheet1.csv", "font-Sheet 1.csv"})
+    EXPECT_NE(OfficeRead(out + sheet).find(QuotedCsvCell(utf8)), std::string::npos) << sheet << "\n" << OfficeRead(out + sheet);
 }
 
 }  // namespace

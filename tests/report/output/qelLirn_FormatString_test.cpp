@@ -9,6 +9,8 @@
 
 #include "platform/rtl/codepages.h"
 #include "platform/rtl/exceptions.h"
+#include "report/engine/qelLirn_Markup.h"
+#include "report/engine/qelLirn_SQLData.h"
 
 namespace qel {
 namespace {
@@ -196,6 +198,62 @@ TEST(LirnFormatString, BadInputStaysLinear) {
   }
   EXPECT_EQ(FmtRun(surplus), expected);
   EXPECT_EQ(FmtRun("[LOAD /nonexistent/qel-format-file]"), "");
+}
+
+}  // namespace
+}  // namespace qel
+
+namespace qel {
+namespace {
+
+// A value of data as a word read as SQL holds it: marked, its format
+// specials escaped.
+std::string Data(const std::string& value, const std::string& name = "N") {
+  return MarkedSQLData(sdkVariable, name, EscapeFormatData(value));
+}
+
+std::string SqlText(const std::string& text) {
+  return EvalFormatString(text, nullptr, false, 10, 10, 10, -1, false, false, true);
+}
+
+// In SQL text a command works on the value, never on its marks, and what it
+// makes of data is data: placed by where it stands, inside a literal with
+// its quotes doubled, outside one only as a number.
+TEST(LirnFormatString, CommandsOverDataInSQLGiveData) {
+  const struct {
+    std::string in;
+    const char* out;
+  } cases[] = {
+      {"select '[RIGHT3;" + Data("12345") + "]'", "select '345'"},
+      {"select '[RIGHT40;" + Data("O'Brien") + "]'", "select 'O''Brien'"},
+      {"select '[MID2;1;" + Data("x'y") + "]'", "select ''''"},
+      {"select '[T3;" + Data("O'Brien") + "]'", "select 'O''B'"},
+      {"select '[R8;" + Data("a'b") + "]'", "select '     a''b'"},
+      {"select '[L3;" + Data("a;b]c") + "]'", "select 'a;b'"},
+      {"select '[+" + Data("o'brien") + "]'", "select 'O''BRIEN'"},
+      {"select '[TRIMA " + Data("it's ") + "]'", "select 'it''s'"},
+      {"select '[T20;[RIGHT40;" + Data("[?6*7]") + "]]'", "select '[?6*7]'"},
+      {"select [MID2;1;" + Data("42") + "]", "select 2"},
+      {"select [ISNULL" + Data("") + ";0]", "select 0"},
+      {"select [ISNULL" + Data("7") + ";0]", "select 7"},
+      {"select [IFEMPTY" + Data("") + ";1;'x' || '" + Data("y'") + "']", "select 1"},
+      {"select [IFEMPTY" + Data("z") + ";1;'x' || '" + Data("y'") + "']", "select 'x' || 'y'''"},
+      {"select '[T" + Data("2") + ";abc]'", "select 'ab'"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SqlText(c.in), c.out) << c.in;
+}
+
+TEST(LirnFormatString, ACommandNeverBypassesTheNumberCheck) {
+  const std::string refused[] = {
+      "select [MID4;100;" + Data("123 or name='secret'") + "]",
+      "select [RIGHT13;" + Data("0 or name='secret'") + "]",
+      "select [T1;" + Data("-") + "]",
+      "select [T1;" + Data("-1") + "]-[T1;" + Data("-1") + "]",
+      "select 1 where 1 in ([L9;" + Data("1) or (1") + "])",
+  };
+  for (const std::string& text : refused) {
+    EXPECT_THROW(SqlText(text), EConvertError) << text;
+  }
 }
 
 }  // namespace

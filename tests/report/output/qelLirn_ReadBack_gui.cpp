@@ -12,6 +12,7 @@
 #include "platform/rtl/formatsettings.h"
 #include "tests/report/output/lirn_ods_reader.h"
 #include "tests/report/output/lirn_road_fixture.h"
+#include "tests/report/output/rtf_groups.h"
 
 namespace qel {
 namespace {
@@ -307,6 +308,31 @@ TEST_F(LirnReadBack, FlatOdsRepeatsColumnHeadsOnlyForLevelsThatShowTheirHeads) {
     EXPECT_EQ(headRows, c.heads);
     EXPECT_EQ(captions, 3);
   }
+}
+
+// ---- Commands over data in texts placed afterwards --------------------------------------
+
+// A page header, a style over a value and a file's name are evaluated with
+// their data values marked and placed afterwards: a command that slices a
+// value or styles it leaves it a value, which its place escapes as text.
+TEST_F(LirnReadBack, ACommandOverDataInAPlacedTextKeepsItData) {
+  const std::string row = "-RepQ \"\" Fields \"Name\" Vals \"ab}{x<y\" -Def \"V,[*A.Name]\" -Width Name 10 ";
+  // RTF: a slice and a style of the row's value in the header, beside the
+  // script's own group.
+  const std::string rtf = Build("RTF", row + "-Page Header \"{\\i [RIGHT5;%V]} [F B;[*A.Name]]\" -RepBuild");
+  EXPECT_NE(rtf.find("{\\header {\\i \\}\\{x<y} {\\b ab\\}\\{x<y}\\par}"), std::string::npos) << rtf;
+  size_t closed = std::string::npos;
+  EXPECT_EQ(test::RtfGroupDepth(rtf, &closed), 0) << rtf;
+  // Flat ODS: the slice of the value in the footer is its text.
+  const std::string ods = Build("FlatODS", row + "-Page Footer \"[T4;%V] [RIGHT3;%V]\" -RepBuild");
+  EXPECT_TRUE(ReadOds(ods).WellFormed) << ods;
+  EXPECT_NE(ods.find(Cp1251ToUtf8("ab}{ x&lt;y")), std::string::npos) << ods;
+  // A name: the slice of a row's value stays one name in the folder.
+  ASSERT_TRUE(Run("-RepFormat Text -File \"" + Path("out") +
+                  "/[RIGHT8;[*A.N]].txt\" -RepQ \"\" Fields \"N\" Vals \"zz/../../evil\" -Width N 20 -RepBuild"))
+      << Messages();
+  EXPECT_NE(Read(Path("out/_.._evil.txt")).find("zz/../../evil"), std::string::npos);
+  EXPECT_TRUE(Read(Path("evil.txt")).empty());
 }
 
 }  // namespace

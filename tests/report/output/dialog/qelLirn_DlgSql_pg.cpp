@@ -17,18 +17,17 @@
 #include "platform/zdb/zdataset.h"
 #include "platform/ui/uitest.h"
 #include "report/output/dialog/qelLirn_DlgForm.h"
-#include "tests/report/output/lirn_road_pg_fixture.h"
+#include "tests/report/output/dialog/dlg_typing.h"
+#include "tests/report/output/dialog/dlg_people_fixture.h"
 
 namespace qel {
 namespace {
 
-class LirnDialogSql : public LirnServerRoad {
+class LirnDialogSql : public LirnPeopleRoad {
 protected:
   void SetUp() override {
-    LirnServerRoad::SetUp();
+    LirnPeopleRoad::SetUp();
     if (!connection_) return;
-    Sql("CREATE TABLE people (id integer PRIMARY KEY, name text)");
-    Sql("INSERT INTO people VALUES (1, 'Иванов'), (2, 'O''Brien'), (3, 'secret'), (4, '[?6*7]')");
     // What a refreshed source was asked for, in the order asked.
     Sql("CREATE TABLE seen_log (n serial, name text)");
     Sql("CREATE FUNCTION seen(text) RETURNS integer LANGUAGE sql AS "
@@ -36,36 +35,17 @@ protected:
   }
   void TearDown() override {
     SetModalHook({});
-    LirnServerRoad::TearDown();
+    LirnPeopleRoad::TearDown();
   }
 
   // The one dialog screen of the script gets the texts typed into its
   // elements, in order, and goes on.
-  void Type(std::vector<std::string> texts) {
-    SetModalHook([texts](TModalRequest& request) -> Integer {
-      auto* form = dynamic_cast<TDlgForm*>(request.Subject);
-      if (request.Kind != TModalKind::Form || !form) return 0;
-      for (size_t i = 0; i < texts.size(); ++i) {
-        TWinControl* edit = form->CellControls(static_cast<int>(i))->Main();
-        edit->SetFocus();
-        SimulateText(texts[i], edit);
-      }
-      form->Button(buttForward)->Click();
-      return 0;
-    });
-  }
+  void Type(std::vector<std::string> texts) { test::TypeIntoTheDialog(std::move(texts)); }
 
   // The user works on the one dialog screen of the script as the action
   // says, then clicks its forward button.
-  void Play(std::function<void(TDlgForm&)> action) {
-    SetModalHook([action](TModalRequest& request) -> Integer {
-      auto* form = dynamic_cast<TDlgForm*>(request.Subject);
-      if (request.Kind != TModalKind::Form || !form) return 0;
-      action(*form);
-      SimulateClick(form->Button(buttForward));
-      return 0;
-    });
-  }
+  void Play(std::function<void(TDlgForm&)> action) { test::PlayOnTheDialog(std::move(action)); }
+
 
   // The names a text report of the statement lists, one a line.
   std::string Names(const std::string& keys) {
@@ -74,16 +54,6 @@ protected:
     EXPECT_TRUE(Run(keys + " -RepFormat Text -File \"" + file + "\" -Width name 20 -RepBuild"))
         << Messages();
     return Read(file);
-  }
-
-  std::vector<std::string> Column(const std::string& sql) {
-    std::unique_ptr<TZQuery> query(Create<TZQuery>(nullptr));
-    query->SetConnection(connection_.get());
-    query->SQL()->SetText(sql);
-    query->Open();
-    std::vector<std::string> values;
-    for (; !query->Eof(); query->Next()) values.push_back(query->Fields()->Fields(0)->AsString());
-    return values;
   }
 
   std::string Messages() const {
@@ -249,8 +219,7 @@ protected:
   void Check(const TDataAttack& c) {
     SCOPED_TRACE(c.what);
     // Each case starts from the four people, whatever the one before did.
-    Sql("DELETE FROM people");
-    Sql("INSERT INTO people VALUES (1, 'Иванов'), (2, 'O''Brien'), (3, 'secret'), (4, '[?6*7]')");
+    RefillPeople();
     Sql(c.backslashLiterals ? "SET standard_conforming_strings TO off"
                             : "SET standard_conforming_strings TO on");
     std::string keys = c.keys;
@@ -410,16 +379,8 @@ TEST_F(LirnDataSafety, ADocumentReplacesALinkAtItsNameAndLeavesItsTargetAlone) {
   EXPECT_NE(Read(link).find("secret"), std::string::npos) << Read(link);
 }
 
-// The user takes what the dialog offers: nothing typed.
-void TakeAsOffered(TDlgForm&) {}
-
-// The user opens the list of the screen's first element and goes one
-// alternative down, to the first.
-void PickFirstByKey(TDlgForm& form) {
-  TWinControl* list = form.CellControls(0)->Main();
-  list->SetFocus();
-  SimulateKey(VK_DOWN, {}, 0, list);
-}
+using test::PickFirstByKey;
+using test::TakeAsOffered;
 
 class LirnDataSources : public LirnDataSafety {
 protected:
@@ -438,7 +399,7 @@ protected:
     Sql("CREATE TABLE h (id integer, k text, n text)");
     Sql("INSERT INTO h VALUES (1, '[?6*7]', 'формула'), (2, 'x'' or name=''secret', 'условие'), "
         "(3, 'a''); delete from people; --', 'удаление'), (4, 'O''Brien', 'ирландец'), "
-        "(5, 'a\\;b', 'точка с запятой')");
+        "(5, 'a\\;b', 'точка с запятой'), (6, '[?6*7] %N O''Brien', 'смесь')");
   }
 };
 
@@ -533,6 +494,38 @@ TEST_F(LirnDataSources, FilesFileNamesAndMessagesAreData) {
        "-TryExec \"select cast('O''Brien' as integer)\" -Let E \"%LastErrText\""
        " -Exec \"insert into people(id, name) values (9, '%E')\"",
        true, with("~\"O'Brien\"")},
+      // Every key that copies a value takes the message as it reads: its
+      // apostrophe is doubled once, where the statement puts it.
+      {"a server's message copied with -Def", nullptr,
+       "-TryExec \"select cast('O''Brien' as integer)\" -Def \"E,%LastErrText\""
+       " -Exec \"insert into people(id, name) values (9, '%E')\"",
+       true, with("~\"O'Brien\"")},
+      {"a server's message copied with -Set", nullptr,
+       "-TryExec \"select cast('O''Brien' as integer)\" -Set E \"VarVal('LastErrText')\""
+       " -Exec \"insert into people(id, name) values (9, '%E')\"",
+       true, with("~\"O'Brien\"")},
+      {"a server's message read by a formula in a statement", nullptr,
+       "-TryExec \"select cast('O''Brien' as integer)\""
+       " -Exec \"insert into people(id, name) values (9, '[?VarVal('LastErrText')]')\"",
+       true, with("~\"O'Brien\"")},
+      {"a server's message replaced into a variable", nullptr,
+       "-TryExec \"select cast('O''Brien' as integer)\" -Let C XX -ReplaceInVar C XX \"%LastErrText\""
+       " -Exec \"insert into people(id, name) values (9, '%C')\"",
+       true, with("~\"O'Brien\"")},
+      {"a word of the script replaced in a message", nullptr,
+       "-TryExec \"select cast('O''Brien' as integer)\" -Let E \"%LastErrText\" -ReplaceInVar E O Z"
+       " -Exec \"insert into people(id, name) values (9, '%E')\"",
+       true, with("~\"Z'Brien\"")},
+      {"a server's message as a dialog's default", nullptr,
+       "-TryExec \"select cast('O''Brien' as integer)\" -Dialog Edit Var N Def \"%LastErrText\" Show"
+       " -Exec \"insert into people(id, name) values (9, '%N')\"",
+       true, with("~\"O'Brien\""), {}, {}, nullptr, {}, {}, false, TakeAsOffered},
+      // A row's value replaced into a variable is data wherever it goes:
+      // neither its command nor its variable's name is read again.
+      {"a row's value of commands replaced into a variable", nullptr,
+       "-RepQ \"select k from h where id = 6\" -Let N zz -Let C \"a XX\" -ReplaceInVar C XX \"[*A.K]\""
+       " -Mes \"c=%C\" -Exec \"insert into people(id, name) values (9, '%C')\"",
+       true, with("a [?6*7] %N O'Brien"), {"c=a [?6*7] %N O'Brien"}, {"42", "zz"}},
       {"a formula of a typed value in a statement", deleting,
        "-Exec \"insert into people(id, name) values (9, '[?VarVal('N')]')\"", true, with(deleting)},
       // A name from data stays one name in the folder the script gave.
