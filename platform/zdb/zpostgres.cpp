@@ -445,10 +445,10 @@ private:
   // Whether the server reads a backslash in an ordinary literal as an
   // escape now (standard_conforming_strings off), as it last reported.
   bool PlainBackslashes() const;
-  // The statements of a text, split as the server reads it now.
-  std::vector<TPgStatement> Statements(const std::string& sql, const TParams* params) const {
-    return PrepareStatements(sql, params, PlainBackslashes());
-  }
+  // The statements of a text, split as the server reads it now: once the
+  // link is free and the rest of a reading is taken in, since the statement
+  // read may have changed how it reads backslashes.
+  std::vector<TPgStatement> Statements(const std::string& sql, const TParams* params);
   // Runs statement `i` of those split from sql; when it changed how the
   // server reads backslashes, the statements after it are split anew.
   ResultPtr RunSplit(std::vector<TPgStatement>& statements, std::size_t i, const std::string& sql,
@@ -660,13 +660,19 @@ std::string TPgConnection::ServerParameter(const std::string& name) const {
 
 bool TPgConnection::PlainBackslashes() const { return ServerParameter("standard_conforming_strings") == "off"; }
 
+std::vector<TPgStatement> TPgConnection::Statements(const std::string& sql, const TParams* params) {
+  TakeLink();
+  FinishPending();
+  return PrepareStatements(sql, params, PlainBackslashes());
+}
+
 ResultPtr TPgConnection::RunSplit(std::vector<TPgStatement>& statements, std::size_t i,
                                   const std::string& sql, const TParams* params) {
   const bool before = PlainBackslashes();
   ResultPtr result = Run(statements[i]);
   if (PlainBackslashes() != before && i + 1 < statements.size()) {
     const std::size_t from = statements[i].End;
-    std::vector<TPgStatement> rest = Statements(sql.substr(from), params);
+    std::vector<TPgStatement> rest = PrepareStatements(sql.substr(from), params, PlainBackslashes());
     statements.resize(i + 1);
     for (TPgStatement& statement : rest) {
       statement.End += from;

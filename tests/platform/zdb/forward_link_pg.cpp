@@ -335,5 +335,29 @@ TEST_F(ZdbForwardLink, ACommitAfterTheLinkWasLostUnderAReadingFails) {
   ExpectTextsTravelWhole(t);
 }
 
+// A reading whose query changes how the server reads backslashes in
+// ordinary literals (standard_conforming_strings off) has the statements
+// after it read the new way: one that meets the reading midway is split
+// once the reading's rest is in, since the server tells of the change only
+// at the rest's end. Read the old way, 'it\'s; fine' would end at the
+// backslash and the semicolon would cut the text in two. The reading keeps
+// every row, copied out or streamed.
+TEST_F(ZdbForwardLink, AStatementAfterAReadingThatChangesBackslashesReadsThemTheNewWay) {
+  for (const bool withParameter : {false, true}) {
+    SCOPED_TRACE(withParameter ? "streamed" : "copied");
+    Exec("set standard_conforming_strings = on");
+    auto reading = Forward("select g as id, set_config('standard_conforming_strings', 'off', false) as s "
+                           "from generate_series(1, " +
+                               std::string(withParameter ? ":LAST" : "50") + ") g",
+                           2);
+    if (withParameter) reading->ParamByName("LAST")->SetAsInteger(50);
+    reading->Open();
+    EXPECT_EQ(reading->FieldByName("id")->AsInteger(), 1);
+    EXPECT_EQ(Scalar("select 'it\\'s; fine'").AsString(), "it's; fine");
+    EXPECT_EQ(conn->ServerParameter("standard_conforming_strings"), "off");
+    EXPECT_EQ(Rest(*reading), Range(1, 50));
+  }
+}
+
 }  // namespace
 }  // namespace qel::zdbtest
