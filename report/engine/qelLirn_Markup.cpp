@@ -170,7 +170,7 @@ std::string CssFontName(const std::string& name) {
   std::string result;
   result.reserve(name.size());
   for (const char c : name) {
-    if (IsNameLetter(c) || c == ' ' || c == '-' || c == '_') {
+    if (IsNameLetter(c) || c == ' ' || c == '-' || c == '_' || c == ',' || c == '.') {
       result += c;
       continue;
     }

@@ -37,9 +37,9 @@ inline void EscapeFormatText(std::string& result, const std::string& text, char 
 // Safe inside a quoted style value of HTML output.
 std::string EscapeCssString(const std::string& text);
 // A font name as a style sheet or a style attribute takes it, whatever it
-// holds: letters, digits, blanks, "-" and "_" as they are, every other
-// character as the style's six-digit escape, which no quote, semicolon,
-// brace or tag can end.
+// holds: letters, digits, blanks and "-", "_", ",", "." as they are (a list
+// of families stays one), every other character as the style's six-digit
+// escape, so that no quote, semicolon, brace or tag of it ends anything.
 std::string CssFontName(const std::string& name);
 // A font name as the font table of an RTF document takes it: "\", "{" and
 // "}" escaped, and the ";" that would end the entry and any control

@@ -32,9 +32,12 @@ std::string HExcelElement(const char* name, const std::string& value) {
   return std::string("<x:") + name + ">" + value + "</x:" + name + ">";
 }
 
-// Sheet names can come from the data; a "&", "<" or quote in one would make
-// the workbook unreadable.
-std::string HExcelEscape(const std::string& text) { return EscapeOdsAttribute(text); }
+// Sheet names and print ranges can come from the data; a "&", "<" or quote
+// in one would make the workbook unreadable, and a "-->" would end the
+// comment that holds the workbook's settings.
+std::string HExcelEscape(const std::string& text) {
+  return ReplaceAll(EscapeOdsAttribute(text), ">", "&gt;");
+}
 
 // Width × 2.437587 with a decimal point, exactly: the factor has six
 // decimals, so integer arithmetic gives every digit.
@@ -143,15 +146,15 @@ void AddPrintTitles(TRF* run, const std::string& sheetName, std::int32_t sheetIn
   const std::string& cols = run->FPrintTitleCols;
   const std::string rows = HExcelTitleRows(run);
   if (cols.empty() && rows.empty()) return;
-  // A quoted sheet name of a formula doubles its apostrophes.
-  const std::string name =
-      sheetName.empty() ? "" : "'" + HExcelEscape(ReplaceAll(sheetName, "'", "''")) + "'";
+  // A quoted sheet name of a formula doubles its apostrophes. The ranges
+  // may come from data: the whole formula is the element's text.
+  const std::string name = sheetName.empty() ? "" : "'" + ReplaceAll(sheetName, "'", "''") + "'";
   std::string formula;
   if (!cols.empty()) formula = name + "!" + cols;
   if (!cols.empty() && !rows.empty()) formula += ",";
   if (!rows.empty()) formula += name + "!" + rows;
   run->FDefinedNames += "<x:ExcelName><x:Name>Print_Titles</x:Name><x:SheetIndex>" +
-                        IntToStr(sheetIndex) + "</x:SheetIndex><x:Formula>=" + formula +
+                        IntToStr(sheetIndex) + "</x:SheetIndex><x:Formula>=" + HExcelEscape(formula) +
                         "</x:Formula></x:ExcelName>";
 }
 

@@ -39,6 +39,34 @@ TEST(LirnMarkupEscapes, Css) {
   EXPECT_EQ(EscapeCssString("Arial Cyr"), "Arial Cyr");
 }
 
+// A font name is one name of the document whatever it holds.
+TEST(LirnMarkupEscapes, FontNames) {
+  const struct {
+    const char* name;
+    const char* css;
+    const char* rtf;
+  } cases[] = {
+      {"Times New Roman", "Times New Roman", "Times New Roman"},
+      {"Arial, sans-serif", "Arial, sans-serif", "Arial, sans-serif"},
+      {"Курсив_2", "Курсив_2", "Курсив_2"},
+      {"x\";}</style>", "x\\000022\\00003B\\00007D\\00003C\\00002Fstyle\\00003E", "x\"\\'3b\\}</style>"},
+      {"a{\\b}", "a\\00007B\\00005Cb\\00007D", "a\\{\\\\b\\}"},
+      {"tab\tname", "tab\\000009name", "tab\\'09name"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CssFontName(c.name), c.css) << c.name;
+    EXPECT_EQ(RTFFontTableName(c.name), c.rtf) << c.name;
+  }
+}
+
+// What a value of data may be where the script writes markup.
+TEST(LirnMarkupEscapes, PlainMarkupWords) {
+  for (const char* word : {"red", "#FF0000", "10.5pt", "50%", "Times New Roman", "Курсив", "a,b", "-1", ""})
+    EXPECT_TRUE(IsPlainMarkupWord(word)) << word;
+  for (const char* markup : {"red;x:y", "a\"b", "a'b", "<b>", "a}b", "a{b", "a&b", "a=b", "a/b", "a\\b", "a:b", "a\nb"})
+    EXPECT_FALSE(IsPlainMarkupWord(markup)) << markup;
+}
+
 TEST(LirnMarkup, RowOutlineStyle) {
   struct Case {
     const char* html;

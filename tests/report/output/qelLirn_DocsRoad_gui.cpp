@@ -528,7 +528,7 @@ TEST_F(LirnDocsRoad, MarkupInSheetNamesIsEscaped) {
   EXPECT_NE(ods.find("table:name=\"R&amp;D &lt;x> 'y' R&amp;D"), std::string::npos);
   const std::string book = Build("HExcel", "names.htm", "Break AfterAll \"Sheet:" + name + "\"");
   EXPECT_TRUE(XmlWellFormed(XmlIsland(book))) << book;
-  EXPECT_NE(book.find("<x:Name>R&amp;D &lt;x> 'y' R&amp;D"), std::string::npos) << XmlIsland(book);
+  EXPECT_NE(book.find("<x:Name>R&amp;D &lt;x&gt; 'y' R&amp;D"), std::string::npos) << XmlIsland(book);
 }
 
 }  // namespace

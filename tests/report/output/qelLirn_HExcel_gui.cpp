@@ -100,7 +100,7 @@ TEST_F(LirnHExcelTest, PrintTitlesAndSheetFiles) {
             "<x:ExcelName><x:Name>Print_Titles</x:Name><x:SheetIndex>1</x:SheetIndex>"
             "<x:Formula>=!$A:$B,!$1:$3</x:Formula></x:ExcelName>"
             "<x:ExcelName><x:Name>Print_Titles</x:Name><x:SheetIndex>2</x:SheetIndex>"
-            "<x:Formula>='R&amp;D &lt;1>'!$A:$B,'R&amp;D &lt;1>'!$1:$3</x:Formula>"
+            "<x:Formula>='R&amp;D &lt;1&gt;'!$A:$B,'R&amp;D &lt;1&gt;'!$1:$3</x:Formula>"
             "</x:ExcelName>");
   run_->FDefinedNames.clear();
   run_->FPrintTitleCols.clear();

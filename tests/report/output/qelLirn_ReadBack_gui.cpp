@@ -335,5 +335,27 @@ TEST_F(LirnReadBack, ACommandOverDataInAPlacedTextKeepsItData) {
   EXPECT_TRUE(Read(Path("evil.txt")).empty());
 }
 
+// The workbook's settings stand in a comment of the page: a sheet named by
+// data and print ranges read from data are texts of their elements there,
+// and none of them ends the comment or opens a tag.
+TEST_F(LirnReadBack, AWorkbooksSheetNamesAndPrintRangesOfDataStayTextOfItsSettings) {
+  const std::string book = Build("HExcel", "-RepQ \"\" Fields \"Name, R\" Vals \"a-->b, $1:$1--></xml><b>&\" "
+                                           "-Def \"V,[*A.R]\" -Width Name 10 -Width R 20 "
+                                           "-GroupBy Name Break AfterAll \"Sheet:[*Name]\" "
+                                           "-Options ThroughRows \"%V\" -RepBuild");
+  const size_t open = book.find("<!--[if gte mso 9]><xml>");
+  const size_t close = book.find("</xml><![endif]-->", open);
+  ASSERT_NE(open, std::string::npos) << book;
+  ASSERT_NE(close, std::string::npos) << book;
+  const std::string settings = book.substr(open + 4, close - open - 4);
+  EXPECT_EQ(settings.find("-->"), std::string::npos) << settings;
+  EXPECT_EQ(settings.find("<b>"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("<x:Name>a--&gt;b</x:Name>"), std::string::npos) << settings;
+  // The sheet's name is quoted in the formula.
+  EXPECT_NE(settings.find("<x:Formula>='a--&gt;b'!$1:$1--&gt;&lt;/xml&gt;&lt;b&gt;&amp;</x:Formula>"),
+            std::string::npos)
+      << settings;
+}
+
 }  // namespace
 }  // namespace qel
