@@ -101,7 +101,7 @@ std::string WorksheetOptions(TRF* run) {
       out += HExcelElement("SplitVertical", IntToStr(cols)) +
              HExcelElement("LeftColumnRightPane", IntToStr(cols));
     const std::string pane = rows > 0 && cols > 0 ? "0" : cols > 0 ? "1" : "2";
-    out += HExcelElement("ActivePane", pane) + "<x:Panes>\r\n<x:Pane><x:Number>" + pane +
+    out += HExcelElement("ActivePane", pane) + "<x:Panes>\n<x:Pane><x:Number>" + pane +
            "</x:Number><x:ActiveRow>0</x:ActiveRow><x:ActiveCol>0</x:ActiveCol></x:Pane>"
            "</x:Panes>";
   }
