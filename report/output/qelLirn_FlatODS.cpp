@@ -245,6 +245,11 @@ std::vector<std::string> OdsHeadLines(TRF* run) {
   WriteRunStyleSheet(run, sheet, &parts);
   lines.push_back(std::move(sheet));
   lines.emplace_back("<office:body><office:spreadsheet>");
+  // A script's texts in the head (its headers, styles and cell formats) end
+  // their lines as the document does.
+  for (std::string& line : lines)
+    if (HasOtherLineBreaks(line, DocumentLineEnd(rtFlatODS)))
+      line = WithLineEnds(line, DocumentLineEnd(rtFlatODS));
   return lines;
 }
 

@@ -257,8 +257,13 @@ std::vector<std::string> HtmlHeadLines(TRF* run, bool multiSheet, bool sheetFile
     lines.push_back("</HTML>");
   else
     lines.push_back("<BODY " + (run->FCurPart ? run->FCurPart->FBodyTag : std::string()) + ">");
-  if (ascii)
-    for (std::string& line : lines) line = RecodeStr(line, eeAnsiToDOS);
+  // A script's texts in the head (its TAG HEAD, its styles) end their lines
+  // as the document does.
+  for (std::string& line : lines) {
+    if (HasOtherLineBreaks(line, DocumentLineEnd(run->FRepType)))
+      line = WithLineEnds(line, DocumentLineEnd(run->FRepType));
+    if (ascii) line = RecodeStr(line, eeAnsiToDOS);
+  }
   return lines;
 }
 

@@ -633,9 +633,7 @@ std::string SpoolPlaceOf(const TRF* run) {
 std::shared_ptr<TRepLines> NewPageLines(TRF* run) {
   auto lines = std::make_shared<TRepLines>();
   lines->SpoolBeside([run] { return SpoolPlaceOf(run); });
-  // A text document's lines end as its rows' lines do.
-  lines->EndLinesWith(
-      [run] { return run->FRepType == rtText ? TextLineEnd : std::string_view("\n"); });
+  lines->EndLinesWith([run] { return DocumentLineEnd(run->FRepType); });
   // An ODS head grows with the styles and tables the body brings, and is
   // given room to grow into. An RTF head lists the colours and fonts the
   // body uses, and an HTML or Excel-HTML head the
@@ -652,6 +650,41 @@ std::shared_ptr<TRepLines> NewPageLines(TRF* run) {
 }
 
 }  // namespace
+
+std::string_view DocumentLineEnd(TRepType type) {
+  return type == rtText ? TextLineEnd : std::string_view("\n");
+}
+
+// Each byte is looked for apart, as memchr finds it: a body row is asked
+// for every record, and holds none, or the line ends of its lines.
+bool HasOtherLineBreaks(const std::string& text, std::string_view lineEnd) {
+  const bool pairs = lineEnd == "\r\n";
+  const char* const start = text.data();
+  const char* const end = start + text.size();
+  for (const char* at = start; (at = static_cast<const char*>(std::memchr(at, '\r', end - at)));
+       ++at)
+    if (!pairs || at + 1 == end || at[1] != '\n') return true;
+  if (!pairs) return false;
+  for (const char* at = start; (at = static_cast<const char*>(std::memchr(at, '\n', end - at)));
+       ++at)
+    if (at == start || at[-1] != '\r') return true;
+  return false;
+}
+
+std::string WithLineEnds(const std::string& text, std::string_view lineEnd) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') {
+      out += c;
+      continue;
+    }
+    out += lineEnd;
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+  }
+  return out;
+}
 
 THLirnPage& AddHPage(TRF* run) {
   THLirnPages& pages = *run->FHPages;

@@ -181,6 +181,15 @@ public:
 
 // ---- Pages ------------------------------------------------------------------------
 
+// What ends the lines of a document of the type: CR LF in a text document,
+// as its rows' lines are joined, a line feed in every other.
+std::string_view DocumentLineEnd(TRepType type);
+// Whether the text holds a line break other than lineEnd: a lone CR or LF,
+// or a CR LF pair in a document of line feeds.
+bool HasOtherLineBreaks(const std::string& text, std::string_view lineEnd);
+// The text with every line break in it (CR LF, a lone CR or LF) made lineEnd.
+std::string WithLineEnds(const std::string& text, std::string_view lineEnd);
+
 // A new last page with its table closed and its lines; every page but the
 // first defers its first table open. Every part gets its page-row record.
 THLirnPage& AddHPage(TRF* run);
