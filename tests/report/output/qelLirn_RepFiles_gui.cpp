@@ -186,17 +186,26 @@ bool FolderLinksUnnamedFiles(const std::string& folder) {
 // 0640), a name that is a link to another file, or a file appended to.
 enum Target { kFree, kOwnFile, kLink, kAppended };
 
-// Makes the target under name (linked: the file a link points at); before
-// is what the saved file keeps in front of the document.
-void PrepareTarget(Target target, const std::string& name, const std::string& linked,
-                   std::string& before) {
-  before = target == kAppended ? "old\n" : "";
+// A document's name in a folder, the file a link there points at, and what
+// the saved file keeps in front of the document.
+struct SaveTarget {
+  std::string name, linked, before;
+};
+
+// Makes the target of a document r.<extension> in the folder, tells the run
+// whether it appends, and spools the lines beside the name.
+void PrepareTarget(Target target, const std::string& folder, const std::string& extension,
+                   TRF* run, TRepLines& lines, SaveTarget& out) {
+  out = {folder + "/r." + extension, folder + "/linked." + extension,
+         target == kAppended ? "old\n" : ""};
+  run->FAppend = target == kAppended;
+  lines.SpoolBeside(&out.name);
   if (target == kOwnFile || target == kAppended) {
-    ASSERT_TRUE(SaveStrToFile(name, "old\n"));
-    ASSERT_EQ(chmod(name.c_str(), 0640), 0);
+    ASSERT_TRUE(SaveStrToFile(out.name, "old\n"));
+    ASSERT_EQ(chmod(out.name.c_str(), 0640), 0);
   } else if (target == kLink) {
-    ASSERT_TRUE(SaveStrToFile(linked, "old\n"));
-    ASSERT_EQ(symlink(linked.c_str(), name.c_str()), 0);
+    ASSERT_TRUE(SaveStrToFile(out.linked, "old\n"));
+    ASSERT_EQ(symlink(out.linked.c_str(), out.name.c_str()), 0);
   }
 }
 
@@ -299,14 +308,10 @@ TEST_F(LirnPagesTest, ASpooledBodyWithRoomForItsHeadBecomesTheFile) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
       TempFolder temp(base);
-      const std::string name = temp.Path + "/r.fods";
-      const std::string linked = temp.Path + "/linked.fods";
-      std::string before;
-      ASSERT_NO_FATAL_FAILURE(PrepareTarget(c.target, name, linked, before));
-      run_->FAppend = c.target == kAppended;
-
+      SaveTarget target;
       TRepLines lines(64, 512);
-      lines.SpoolBeside(&name);
+      ASSERT_NO_FATAL_FAILURE(PrepareTarget(c.target, temp.Path, "fods", run_, lines, target));
+      const auto& [name, linked, before] = target;
       lines.LeaveRoomForHead([&c] { return c.headEstimate; });
       std::string body;
       for (int i = 0; i < 300; ++i) {
@@ -377,14 +382,10 @@ TEST_F(LirnPagesTest, ABodyInRoomOfItsHeadsExactSizeBecomesTheFileWhenTheHeadKee
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder temp;
-    const std::string name = temp.Path + "/r.rtf";
-    const std::string linked = temp.Path + "/linked.rtf";
-    std::string before;
-    ASSERT_NO_FATAL_FAILURE(PrepareTarget(c.target, name, linked, before));
-    run_->FAppend = c.target == kAppended;
-
+    SaveTarget target;
     TRepLines lines(64, 512);
-    lines.SpoolBeside(&name);
+    ASSERT_NO_FATAL_FAILURE(PrepareTarget(c.target, temp.Path, "rtf", run_, lines, target));
+    const auto& [name, linked, before] = target;
     int asked = 0;
     lines.LeaveRoomForHead([&c, &asked] {
       return TRepLines::TRepHeadRoom{asked++ == 0 ? c.atStart : c.atBound, true};
