@@ -209,10 +209,10 @@ std::string MakeNumberStyle(TRepStyles& registry, const std::string& description
     main += "<style:map style:condition=" + std::string(1, CellFormatsQ) + conditions[i] +
             CellFormatsQ + " style:apply-style-name=" + CellFormatsQ + name + suffixes[i] +
             CellFormatsQ + "/>";
-    result += (result.empty() ? "" : "\r\n") + condition;
+    result += (result.empty() ? "" : "\n") + condition;
   }
   if (!main.empty())
-    result += (result.empty() ? "" : "\r\n") + std::string("<number:text-style style:name=") +
+    result += (result.empty() ? "" : "\n") + std::string("<number:text-style style:name=") +
               CellFormatsQ + name + CellFormatsQ + ">" + main + "</number:text-style>";
   return RegisterNumberStyle(registry, result, "number", name);
 }

@@ -156,7 +156,7 @@ void WriteRTFSectionBreak(TRF* run) {
   } else if (SamePageSettings(run->FHPages->Settings, run->FHPages->Carried)) {
     if (run->FPageBreakPending) WriteToPage(run, 0, "\\pard\\page", pltBreak);
   } else {
-    WriteToPage(run, 0, "\\pard\\sect\\sectd\r\n" + GetRTFSectionSettings(run),
+    WriteToPage(run, 0, "\\pard\\sect\\sectd\n" + GetRTFSectionSettings(run),
                 pltRTFSectionOrNewFile);
   }
   run->FPageBreakPending = false;

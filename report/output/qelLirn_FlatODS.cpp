@@ -69,7 +69,7 @@ std::string OdsIntItem(const std::string& name, const char* type, std::int32_t v
 }
 
 void AddOdsSetting(std::string& settings, const std::string& item) {
-  if (!settings.empty()) settings += "\r\n";
+  if (!settings.empty()) settings += "\n";
   settings += item;
 }
 
@@ -227,8 +227,8 @@ std::vector<std::string> OdsHeadLines(TRF* run) {
   lines.emplace_back("</config:config-item-map-named>");
   const TDocOptions& options = run->FDocOptions;
   const bool tabs = options.TabsGiven ? options.TabsShown : OdsTableCount(run) > 1;
-  lines.push_back(OdsBoolItem("HasSheetTabs", tabs) + "\r\n" +
-                  OdsBoolItem("HasColumnRowHeaders", options.HeadingsShown) + "\r\n" +
+  lines.push_back(OdsBoolItem("HasSheetTabs", tabs) + "\n" +
+                  OdsBoolItem("HasColumnRowHeaders", options.HeadingsShown) + "\n" +
                   OdsBoolItem("ShowPageBreakPreview", options.View == 1 /* VIEW Print */));
   lines.emplace_back(
       "</config:config-item-map-entry></config:config-item-map-indexed>"
@@ -245,6 +245,11 @@ std::vector<std::string> OdsHeadLines(TRF* run) {
   WriteRunStyleSheet(run, sheet, &parts);
   lines.push_back(std::move(sheet));
   lines.emplace_back("<office:body><office:spreadsheet>");
+  // A script's texts in the head (its headers, styles and cell formats) end
+  // their lines as the document does.
+  for (std::string& line : lines)
+    if (HasOtherLineBreaks(line, DocumentLineEnd(rtFlatODS)))
+      line = WithLineEnds(line, DocumentLineEnd(rtFlatODS));
   return lines;
 }
 
@@ -297,7 +302,7 @@ std::string OdsTableEnd(TRF* run) {
     out += "</table:table-header-rows>";
     run->FPrintTitleLastLayer = glNone;
   }
-  for (std::int32_t i = 0; i < run->FODSGroupDepth; ++i) out += "</table:table-row-group>\r\n";
+  for (std::int32_t i = 0; i < run->FODSGroupDepth; ++i) out += "</table:table-row-group>\n";
   out += "</table:table>";
   AddOdsTableStyles(run);
   return out;
@@ -354,8 +359,8 @@ std::string OdsPageLayoutProps(const THLirnPageSettings& page, const TDocOptions
 
 void AddOdsTableStyles(TRF* run) {
   run->FODSTableSettings.push_back("<config:config-item-map-entry config:name=" +
-                                   OdsQuoted(run->FODSTableName) + ">\r\n" +
-                                   OdsTableSettings(run) + "\r\n</config:config-item-map-entry>\r\n");
+                                   OdsQuoted(run->FODSTableName) + ">\n" +
+                                   OdsTableSettings(run) + "\n</config:config-item-map-entry>\n");
   const THLirnPageSettings page = run->FHPages ? run->FHPages->Settings : THLirnPageSettings{};
   const std::string props = OdsPageLayoutProps(page, run->FDocOptions);
   std::string headerFooter;
@@ -365,8 +370,8 @@ void AddOdsTableStyles(TRF* run) {
   const std::string n = std::to_string(OdsTableCount(run));
   run->FODSPageLayouts.push_back(
       "<style:style style:name=\"ta" + n + "\" style:family=\"table\" style:master-page-name=\"mp" +
-      n + "\"></style:style><style:page-layout style:name=\"pm" + n + "\">\r\n" +
-      "<style:page-layout-properties " + props + "/>\r\n" + headerFooter + "</style:page-layout>\r\n");
+      n + "\"></style:style><style:page-layout style:name=\"pm" + n + "\">\n" +
+      "<style:page-layout-properties " + props + "/>\n" + headerFooter + "</style:page-layout>\n");
   // Header at even, footer at odd places: one pair a table.
   run->FODSHeaderFooters.push_back(OdsHeaderFooterUtf8(page.HeaderText));
   run->FODSHeaderFooters.push_back(OdsHeaderFooterUtf8(page.FooterText));

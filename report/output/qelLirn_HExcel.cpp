@@ -104,7 +104,7 @@ std::string WorksheetOptions(TRF* run) {
       out += HExcelElement("SplitVertical", IntToStr(cols)) +
              HExcelElement("LeftColumnRightPane", IntToStr(cols));
     const std::string pane = rows > 0 && cols > 0 ? "0" : cols > 0 ? "1" : "2";
-    out += HExcelElement("ActivePane", pane) + "<x:Panes>\r\n<x:Pane><x:Number>" + pane +
+    out += HExcelElement("ActivePane", pane) + "<x:Panes>\n<x:Pane><x:Number>" + pane +
            "</x:Number><x:ActiveRow>0</x:ActiveRow><x:ActiveCol>0</x:ActiveCol></x:Pane>"
            "</x:Panes>";
   }
@@ -265,8 +265,13 @@ std::vector<std::string> HtmlHeadLines(TRF* run, bool multiSheet, bool sheetFile
     lines.push_back("</HTML>");
   else
     lines.push_back("<BODY " + (run->FCurPart ? run->FCurPart->FBodyTag : std::string()) + ">");
-  if (ascii)
-    for (std::string& line : lines) line = RecodeStr(line, eeAnsiToDOS);
+  // A script's texts in the head (its TAG HEAD, its styles) end their lines
+  // as the document does.
+  for (std::string& line : lines) {
+    if (HasOtherLineBreaks(line, DocumentLineEnd(run->FRepType)))
+      line = WithLineEnds(line, DocumentLineEnd(run->FRepType));
+    if (ascii) line = RecodeStr(line, eeAnsiToDOS);
+  }
   return lines;
 }
 

@@ -289,15 +289,6 @@ std::uint64_t RepLinesBlock(int file) {
   return static_cast<std::uint64_t>(info.f_bsize);
 }
 
-// Blanks that end a head short of its room: spaces and a line feed, which
-// an XML document takes between its elements.
-std::string RepLinesBlanks(std::size_t size) {
-  if (size == 0) return {};
-  std::string blanks(size, ' ');
-  blanks.back() = '\n';
-  return blanks;
-}
-
 }  // namespace
 
 TRepLines::TRepLines(std::size_t spoolBound, std::uint64_t headRoomAfter)
@@ -403,12 +394,12 @@ void TRepLines::SpoolOut(std::size_t count) {
 }
 
 // The spooled body so far is copied once, behind the room, into a new spool
-// beside the file. A room that takes blanks is the head's present size and
-// as many whole blocks of the file system again, for what the head may add:
-// the blocks the saved head leaves are given back then (GiveBackSpareRoom),
-// so that a head of the size told is followed by its body with nothing
-// between. An exact room already of the head's size stays. Where anything
-// fails the spool stays as it was.
+// beside the file. A room for a head that may grow is the head's present
+// size and as many whole blocks of the file system again: the blocks the
+// saved head leaves are given back then (GiveBackSpareRoom), so that a head
+// of the size told is followed by its body with nothing between. An exact
+// room already of the head's size stays. Where anything fails the spool
+// stays as it was.
 void TRepLines::MakeRoomForHead() {
   FHeadRoomAsked = true;
   const TRepHeadRoom head = FHeadRoom();
@@ -432,21 +423,23 @@ void TRepLines::MakeRoomForHead() {
   FHeadRoomExact = head.Exact;
 }
 
-// The whole blocks of the room the head does not take go out of the spool,
-// where its file system can take them out (not every one can), so that no
-// more than part of a block is left for blanks.
-void TRepLines::GiveBackSpareRoom(std::size_t headSize) {
+// The room the head does not take goes out of the spool. Whether it could:
+// a file system takes whole blocks out of a file, where it can at all (a
+// memory file system cannot), and what is left would be blanks between the
+// head and its body, which no document is given.
+bool TRepLines::GiveBackSpareRoom(std::size_t headSize) {
+  const std::uint64_t spare = FSpoolBase - headSize;
+  if (spare == 0) return true;
   const int spool = fileno(FSpool);
-  const std::uint64_t block = RepLinesBlock(spool);
-  const std::uint64_t spare = (FSpoolBase - headSize) / block * block;
-  if (spare == 0 ||
+  if (spare % RepLinesBlock(spool) != 0 ||
       ::fallocate(spool, FALLOC_FL_COLLAPSE_RANGE, 0, static_cast<off_t>(spare)) != 0)
-    return;
+    return false;
   FSpoolBase -= spare;
   // The lines still held go after the body, where the file now ends.
   const auto end = static_cast<off_t>(FSpoolBase + FSpoolBytes);
   if (::lseek(spool, end, SEEK_SET) != end)
     RepLinesSpoolFailed("Не удалось записать временный файл отчёта");
+  return true;
 }
 
 bool TRepLines::SaveInPlace(const std::string& systemName) {
@@ -457,8 +450,7 @@ bool TRepLines::SaveInPlace(const std::string& systemName) {
   std::string head;
   for (const TRepLine& line : FHead) AppendSavedLine(head, line, LineEnd());
   if (head.size() > FSpoolBase || (FHeadRoomExact && head.size() != FSpoolBase)) return false;
-  if (!FHeadRoomExact) GiveBackSpareRoom(head.size());
-  head += RepLinesBlanks(static_cast<std::size_t>(FSpoolBase) - head.size());
+  if (!FHeadRoomExact && !GiveBackSpareRoom(head.size())) return false;
   const int spool = fileno(FSpool);
   const auto bodyEnd = static_cast<off_t>(FSpoolBase + FSpoolBytes);
   if (RepLinesWriteAt(spool, head, 0) &&
@@ -641,11 +633,10 @@ std::string SpoolPlaceOf(const TRF* run) {
 std::shared_ptr<TRepLines> NewPageLines(TRF* run) {
   auto lines = std::make_shared<TRepLines>();
   lines->SpoolBeside([run] { return SpoolPlaceOf(run); });
-  // A text document's lines end as its rows' lines do.
-  lines->EndLinesWith(
-      [run] { return run->FRepType == rtText ? TextLineEnd : std::string_view("\n"); });
-  // Blanks after an ODS head change nothing in it. An RTF head lists the
-  // colours and fonts the body uses, and an HTML or Excel-HTML head the
+  lines->EndLinesWith([run] { return DocumentLineEnd(run->FRepType); });
+  // An ODS head grows with the styles and tables the body brings, and is
+  // given room to grow into. An RTF head lists the colours and fonts the
+  // body uses, and an HTML or Excel-HTML head the
   // styles, which the first rows have mostly met, so its present size is
   // taken as its final one. An Excel-HTML head is made for its size with the
   // page styles and print titles it adds taken back afterwards.
@@ -659,6 +650,41 @@ std::shared_ptr<TRepLines> NewPageLines(TRF* run) {
 }
 
 }  // namespace
+
+std::string_view DocumentLineEnd(TRepType type) {
+  return type == rtText ? TextLineEnd : std::string_view("\n");
+}
+
+// Each byte is looked for apart, as memchr finds it: a body row is asked
+// for every record, and holds none, or the line ends of its lines.
+bool HasOtherLineBreaks(const std::string& text, std::string_view lineEnd) {
+  const bool pairs = lineEnd == "\r\n";
+  const char* const start = text.data();
+  const char* const end = start + text.size();
+  for (const char* at = start; (at = static_cast<const char*>(std::memchr(at, '\r', end - at)));
+       ++at)
+    if (!pairs || at + 1 == end || at[1] != '\n') return true;
+  if (!pairs) return false;
+  for (const char* at = start; (at = static_cast<const char*>(std::memchr(at, '\n', end - at)));
+       ++at)
+    if (at == start || at[-1] != '\r') return true;
+  return false;
+}
+
+std::string WithLineEnds(const std::string& text, std::string_view lineEnd) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') {
+      out += c;
+      continue;
+    }
+    out += lineEnd;
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+  }
+  return out;
+}
 
 THLirnPage& AddHPage(TRF* run) {
   THLirnPages& pages = *run->FHPages;

@@ -92,14 +92,16 @@ public:
     std::size_t Size = 0;
     bool Exact = false;
   };
-  // For a document whose head may be followed by blanks (an XML document):
-  // once a body spooled beside its file passes the bound, it moves behind
-  // room for the head, what headSize tells the head will take (0: this
-  // document takes no blanks) and whole blocks more for what it may add, so
-  // that saving writes the head into the room and the spool becomes the
-  // file instead of being copied into it; the blocks the head leaves are
-  // then taken out, where the file system can, so that a head of the size
-  // told is followed by its body with no blanks between.
+  // For a document whose head may still grow while its body is written (an
+  // XML document): once a body spooled beside its file passes the bound, it
+  // moves behind room for the head, what headSize tells the head will take
+  // (0: no room) and whole blocks more for what it may add, so that saving
+  // writes the head into the room and the spool becomes the file instead of
+  // being copied into it. The blocks the head leaves are taken out of the
+  // file then; where they cannot all be (the head grew by part of a block,
+  // or the file system cannot take blocks out of a file, as a memory file
+  // system cannot) the body is copied behind the head, so that the head is
+  // always followed by its body with no blanks between.
   void LeaveRoomForHead(std::function<std::size_t()> headSize) {
     FHeadRoom = [size = std::move(headSize)] { return TRepHeadRoom{size(), false}; };
   }
@@ -110,13 +112,15 @@ public:
   // its first rows use (an RTF document's colour and font tables) then
   // keeps its body where it was first written.
   void LeaveRoomForHead(std::function<TRepHeadRoom()> headRoom) { FHeadRoom = std::move(headRoom); }
-  // Saves the lines under the file's system name that way: the head, blanks
-  // to the end of what is left of the room, the body held in memory behind
-  // the spool, and the spool linked under the name; a body spooled beside
-  // the file without a head is saved so without room. True when saved, the lines left empty;
-  // false, the lines as they were, without room, when the head outgrew it
-  // (or, in an exact room, takes other than its size), or when the file may
-  // not take the name's place (see RepLinesLinkAs).
+  // Saves the lines under the file's system name that way: the head in
+  // what is left of the room, the body held in memory behind the spool, and
+  // the spool linked under the name; a body spooled beside the file without
+  // a head is saved so without room. True when saved, the lines left empty;
+  // false, the lines as they were, without room, when the head does not
+  // fill what is left of the room exactly (it outgrew it; in an exact room,
+  // it takes other than its size; otherwise it leaves room that cannot be
+  // taken out), or when the file may not take the name's place (see
+  // RepLinesLinkAs).
   bool SaveInPlace(const std::string& systemName);
 
 private:
@@ -127,7 +131,7 @@ private:
   void Added(std::size_t size);
   bool WriteSavedBy(int file, bool releaseSpool) const;
   void MakeRoomForHead();
-  void GiveBackSpareRoom(std::size_t headSize);
+  bool GiveBackSpareRoom(std::size_t headSize);
   void LeaveExactRoomAtStart();
 
   std::vector<TRepLine> FHead;
@@ -176,6 +180,15 @@ public:
 };
 
 // ---- Pages ------------------------------------------------------------------------
+
+// What ends the lines of a document of the type: CR LF in a text document,
+// as its rows' lines are joined, a line feed in every other.
+std::string_view DocumentLineEnd(TRepType type);
+// Whether the text holds a line break other than lineEnd: a lone CR or LF,
+// or a CR LF pair in a document of line feeds.
+bool HasOtherLineBreaks(const std::string& text, std::string_view lineEnd);
+// The text with every line break in it (CR LF, a lone CR or LF) made lineEnd.
+std::string WithLineEnds(const std::string& text, std::string_view lineEnd);
 
 // A new last page with its table closed and its lines; every page but the
 // first defers its first table open. Every part gets its page-row record.

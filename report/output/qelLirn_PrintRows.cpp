@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <vector>
 
 #include "core/qelunits.h"
@@ -20,7 +19,6 @@
 #include "report/output/qelLirn_FlatODS.h"
 #include "report/output/qelLirn_FormatString.h"
 #include "report/output/qelLirn_HPages.h"
-#include "report/output/qelLirn_TextRows.h"
 #include "report/output/qelLirn_VirRows.h"
 #include "report/output/qelUTF8Case.h"
 
@@ -140,36 +138,12 @@ std::string ApplyLetterCase(TRepType type, std::int32_t caseConv, const std::str
 
 namespace {
 
-// Whether a piece of a text document holds a line break other than the
-// document's own line end: a lone LF or CR (from a value, a script's text).
-// Each byte is looked for apart, as memchr finds it: a body row is asked
-// for every record, and holds none or the CR LF pairs of its lines.
-bool HasLoneLineBreak(const std::string& text) {
-  const char* const start = text.data();
-  const char* const end = start + text.size();
-  for (const char* at = start; (at = static_cast<const char*>(std::memchr(at, '\n', end - at)));
-       ++at)
-    if (at == start || at[-1] != '\r') return true;
-  for (const char* at = start; (at = static_cast<const char*>(std::memchr(at, '\r', end - at)));
-       ++at)
-    if (at + 1 == end || at[1] != '\n') return true;
-  return false;
-}
-
-// The piece with every line break made the document's line end.
-std::string WithTextLineEnds(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + 8);
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c != '\r' && c != '\n') {
-      out += c;
-      continue;
-    }
-    out += TextLineEnd;
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-  }
-  return out;
+// Whether a piece holds a line break other than the document's line end (a
+// script's text, a value, an inserted text): each is made the document's
+// own. RTF binary data (\bin) keeps its bytes.
+bool NeedsLineEnds(TRF* run, const std::string& text) {
+  if (!HasOtherLineBreaks(text, DocumentLineEnd(run->FRepType))) return false;
+  return run->FRepType != rtRTF || text.find("\\bin") == std::string::npos;
 }
 
 // The text goes into the page's lines. Given the text as take, its memory may
@@ -199,10 +173,10 @@ void PutOnPage(TRF* run, std::int32_t page, const std::string& text, std::string
     lineBreak = true;
   }
   const bool recoded = part.FASCII && run->FRepType != rtFlatODS;
-  const bool lineEnds = run->FRepType == rtText && HasLoneLineBreak(text);
+  const bool lineEnds = NeedsLineEnds(run, text);
   if (part.FCaseConv != 0 || recoded || lineEnds) {
     std::string piece = ApplyLetterCase(run->FRepType, part.FCaseConv, text);
-    if (lineEnds) piece = WithTextLineEnds(piece);
+    if (lineEnds) piece = WithLineEnds(piece, DocumentLineEnd(run->FRepType));
     if (recoded) piece = RecodeStr(piece, eeAnsiToDOS);
     add(piece, lineBreak);
     return;

@@ -857,9 +857,9 @@ void OdsRowStart(TVirRow& row, TGridCellBuffer& out, std::int32_t r) {
   const std::int32_t level = std::max<std::int32_t>(row.OutlineLevel, 0);
   if (run) {
     for (; run->FODSGroupDepth < level; ++run->FODSGroupDepth)
-      out.AddPiece("<table:table-row-group>\r\n"sv);
+      out.AddPiece("<table:table-row-group>\n"sv);
     for (; run->FODSGroupDepth > level; --run->FODSGroupDepth)
-      out.AddPiece("</table:table-row-group>\r\n"sv);
+      out.AddPiece("</table:table-row-group>\n"sv);
   }
   const bool pageBreak = run && run->FODSBreakPending;
   std::string_view name = pageBreak ? "rowPageBreak"sv : "RD"sv;
@@ -1242,7 +1242,7 @@ void WriteRtfRow(TVirRow& row, std::string& out) {
       if (level >= 0) {
         RtfMergedGap(row, out, lastCol, row.ColCount(), i);
         FlushRtfRow(row, out);
-        out += "\r\n";
+        out += "\n";
       }
       level = cell.FirstLevel;
       lastCol = -1;

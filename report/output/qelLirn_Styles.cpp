@@ -288,7 +288,7 @@ void WriteCssStyleSheet(const TRepStyles& styles, std::string& out) {
       CellStyleCss(out, style->Props);
     else
       out += style->Text;
-    out += "}\r\n";
+    out += "}\n";
   }
   out += "--></style>";
 }
@@ -298,7 +298,7 @@ void WriteOdsTextStyleSheet(const TRepStyles& styles, std::string& out) {
   for (int i = 0; i < styles.Count(); ++i) {
     const TRepStyle* style = styles.GetItem(i);
     out += style->Kind == rstCalc ? OdsTextStyle(style->Name, style->Props) : style->Text;
-    out += "\r\n";
+    out += "\n";
   }
 }
 
@@ -355,10 +355,10 @@ std::string ExcelPageText(const THLirnPageSettings& page) {
 
 namespace {
 
-// A line added as the text lists of the documents add them: CR LF before it
-// unless the text is still empty.
+// A line added as the text lists of the documents add them: a line feed
+// before it unless the text is still empty.
 void AddSheetLine(std::string& out, const std::string& line) {
-  if (!out.empty()) out += "\r\n";
+  if (!out.empty()) out += "\n";
   out += line;
 }
 
@@ -378,13 +378,13 @@ std::string OdsFontFaces(const TRepStyles& styles, const TOdsSheetParts& parts) 
   std::sort(names.begin(), names.end());
   names.erase(std::unique(names.begin(), names.end()), names.end());
   if (names.empty()) return "";
-  std::string faces = "<office:font-face-decls>\r\n";
+  std::string faces = "<office:font-face-decls>\n";
   for (size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) faces += "\r\n";
+    if (i > 0) faces += "\n";
     const std::string name = StyleQuoted(EscapeOdsAttribute(names[i]));
-    faces += "<style:font-face style:name=" + name + " svg:font-family=" + name + "/>\r\n";
+    faces += "<style:font-face style:name=" + name + " svg:font-family=" + name + "/>\n";
   }
-  return faces + "</office:font-face-decls>\r\n";
+  return faces + "</office:font-face-decls>\n";
 }
 
 void AddOdsMasterPages(std::string& out, const TOdsSheetParts& parts) {
@@ -413,27 +413,27 @@ void WriteOdsCellStyleSheet(const TRepStyles& styles, std::string& out,
   out.clear();
   if (!columns.empty() || styles.Count() > 0) {
     out = OdsFontFaces(styles, parts);
-    out += "<office:automatic-styles>" + columns + "\r\n";
+    out += "<office:automatic-styles>" + columns + "\n";
     OdsRowStyle(out, "rowPageBreak", -1, true);
-    out += "\r\n";
+    out += "\n";
     OdsRowStyle(out, "RD", -1, false);
-    out += "\r\n";
+    out += "\n";
     for (int i = 0; i < styles.Count(); ++i) {
       const TRepStyle* style = styles.GetItem(i);
       out += style->Kind == rstCalc ? OdsCellStyle(style->Name, style->Props) : style->Text;
-      out += "\r\n";
+      out += "\n";
     }
     if (parts.TextStyles) {
       std::string text;
       WriteOdsTextStyleSheet(*parts.TextStyles, text);
-      if (!text.empty()) out += text + "\r\n";
+      if (!text.empty()) out += text + "\n";
     }
     if (parts.FrameStyles && parts.FrameStyles->Count() > 0) {
       for (int i = 0; i < parts.FrameStyles->Count(); ++i) {
-        if (i > 0) out += "\r\n";
+        if (i > 0) out += "\n";
         out += parts.FrameStyles->GetItem(i)->Text;
       }
-      out += "\r\n";
+      out += "\n";
     }
     for (const std::string& layout : parts.PageLayouts) AddSheetLine(out, layout);
     AddSheetLine(out, "</office:automatic-styles>");
@@ -518,7 +518,7 @@ void PrintTitleColumns(const std::string& range, std::int32_t colCount, std::int
 void OdsColumnStyles(std::string& out, const TMaskSubCols& cols, bool noTableMode) {
   if (noTableMode) return;
   for (int n = 0; n < cols.Count(); ++n) {
-    if (n > 0) out += "\r\n";
+    if (n > 0) out += "\n";
     out += "<style:style style:name=\"rco" + std::to_string(n) +
            "\" style:family=\"table-column\"><style:table-column-properties";
     const std::int32_t width = cols.GetItem(n)->Width;

@@ -296,6 +296,18 @@ TEST(DemoRoad, TheUserPrintsTheStaffAndTheJournalInEveryDocumentType) {
       EXPECT_EQ(ExtractFilePath(run.document), folder + "/") << run.document;
       EXPECT_EQ(ExtractFileExt(run.document), std::string(".") + type.ext) << run.document;
       ASSERT_TRUE(std::filesystem::exists(run.document)) << run.document;
+      {
+        // Every line of the document ends alike: with CR LF in the text
+        // document, with a line feed in every other.
+        const std::string saved = ReadDemoRoadFile(run.document);
+        const auto count = [&saved](char c) { return std::count(saved.begin(), saved.end(), c); };
+        std::ptrdiff_t pairs = 0;
+        for (size_t at = saved.find("\r\n"); at != std::string::npos; at = saved.find("\r\n", at + 2)) ++pairs;
+        const bool text = std::string(type.word) == "Text";
+        EXPECT_GT(count('\n'), 10) << type.word;
+        EXPECT_EQ(count('\r'), text ? count('\n') : 0) << type.word;
+        EXPECT_EQ(pairs, text ? count('\n') : 0) << type.word;
+      }
       std::filesystem::copy_file(run.document, env.pictures + "/" + OfficeCopyName(type.word),
                                  std::filesystem::copy_options::overwrite_existing);
       if (std::string(type.word) == "Text") {

@@ -60,9 +60,9 @@ TEST(LirnCellFormats, NumberDescriptionsBecomeConditionStylesAndMaps) {
   EXPECT_EQ(
       registry.GetItem(1)->Text,
       Q("<number:number-style style:name='cf1P'><number:number number:min-integer-digits='1'"
-        " number:decimal-places='2' loext:min-decimal-places='2'/></number:number-style>\r\n"
+        " number:decimal-places='2' loext:min-decimal-places='2'/></number:number-style>\n"
         "<number:number-style style:name='cf1Z'><number:number number:min-integer-digits='1'/>"
-        "</number:number-style>\r\n"
+        "</number:number-style>\n"
         "<number:text-style style:name='cf1'>"
         "<style:map style:condition='value()&gt;0' style:apply-style-name='cf1P'/>"
         "<style:map style:condition='value()=0' style:apply-style-name='cf1Z'/>"

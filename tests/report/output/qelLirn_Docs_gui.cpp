@@ -146,7 +146,7 @@ TEST_F(LirnDocsTest, RTFSectionStartsOfASecondPart) {
       EXPECT_EQ(added, "\\pard\\page\n") << added;
       EXPECT_EQ(run_->FLastOutputKind, pltBreak);
     } else {
-      EXPECT_EQ(added, "\\pard\\sect\\sectd\r\n\\paperw16838\n") << added;
+      EXPECT_EQ(added, "\\pard\\sect\\sectd\n\\paperw16838\n") << added;
       EXPECT_EQ(run_->FLastOutputKind, pltRTFSectionOrNewFile);
     }
     EXPECT_FALSE(run_->FPageBreakPending);

@@ -70,13 +70,13 @@ TEST_F(FlatOdsTest, OneTableDocumentHeadSettingsAndEnd) {
                        "office:mimetype=\"application/vnd.oasis.opendocument.spreadsheet\">\n"));
   EXPECT_TRUE(Has(doc, "<table:calculation-settings table:automatic-find-labels=\"false\" />"
                        "<table:table table:name=\"Sheet 1\" table:style-name=\"ta1\">"));
-  EXPECT_TRUE(Has(doc, "<config:config-item-map-entry config:name=\"Sheet 1\">\r\n"
+  EXPECT_TRUE(Has(doc, "<config:config-item-map-entry config:name=\"Sheet 1\">\n"
                        "<config:config-item config:name=\"ShowGrid\" config:type=\"boolean\">true"
-                       "</config:config-item>\r\n</config:config-item-map-entry>"));
+                       "</config:config-item>\n</config:config-item-map-entry>"));
   EXPECT_TRUE(Has(doc, "<config:config-item config:name=\"HasSheetTabs\" config:type=\"boolean\">"
                        "false</config:config-item>"));
   EXPECT_TRUE(Has(doc, "style:master-page-name=\"mp1\"></style:style><style:page-layout "
-                       "style:name=\"pm1\">\r\n<style:page-layout-properties />\r\n</style:page-layout>"));
+                       "style:name=\"pm1\">\n<style:page-layout-properties />\n</style:page-layout>"));
   EXPECT_TRUE(Has(doc, "<style:master-page style:name=\"mp1\" style:page-layout-name=\"pm1\">"));
   EXPECT_TRUE(Has(doc, "</table:table>\n</office:spreadsheet></office:body></office:document>"));
   EXPECT_LT(doc.find("</office:settings>"), doc.find("<office:body><office:spreadsheet>"));
@@ -112,12 +112,12 @@ TEST_F(FlatOdsTest, TableSettingsAndPageLayouts) {
   run_->FFreezeCols = 2;
   options.FreezeRows = 3;
   EXPECT_EQ(OdsTableSettings(run_),
-            "<config:config-item config:name=\"ShowGrid\" config:type=\"boolean\">true</config:config-item>\r\n"
-            "<config:config-item config:name=\"HorizontalSplitMode\" config:type=\"short\">2</config:config-item>\r\n"
-            "<config:config-item config:name=\"HorizontalSplitPosition\" config:type=\"int\">2</config:config-item>\r\n"
-            "<config:config-item config:name=\"PositionRight\" config:type=\"int\">2</config:config-item>\r\n"
-            "<config:config-item config:name=\"VerticalSplitMode\" config:type=\"short\">2</config:config-item>\r\n"
-            "<config:config-item config:name=\"VerticalSplitPosition\" config:type=\"int\">3</config:config-item>\r\n"
+            "<config:config-item config:name=\"ShowGrid\" config:type=\"boolean\">true</config:config-item>\n"
+            "<config:config-item config:name=\"HorizontalSplitMode\" config:type=\"short\">2</config:config-item>\n"
+            "<config:config-item config:name=\"HorizontalSplitPosition\" config:type=\"int\">2</config:config-item>\n"
+            "<config:config-item config:name=\"PositionRight\" config:type=\"int\">2</config:config-item>\n"
+            "<config:config-item config:name=\"VerticalSplitMode\" config:type=\"short\">2</config:config-item>\n"
+            "<config:config-item config:name=\"VerticalSplitPosition\" config:type=\"int\">3</config:config-item>\n"
             "<config:config-item config:name=\"PositionBottom\" config:type=\"int\">3</config:config-item>");
   options.Zoom = 85;
   EXPECT_TRUE(Has(OdsTableSettings(run_), "\"ZoomValue\" config:type=\"int\">85<"));
@@ -237,7 +237,7 @@ TEST_F(FlatOdsTest, TableEndClosesHeaderRowsAndRowGroups) {
   run_->FPrintTitleLastLayer = glHText1;
   run_->FPrintTitleLastLevel = 1;
   EXPECT_EQ(OdsTableEnd(run_),
-            "</table:table-header-rows></table:table-row-group>\r\n</table:table-row-group>\r\n"
+            "</table:table-header-rows></table:table-row-group>\n</table:table-row-group>\n"
             "</table:table>");
   EXPECT_EQ(run_->FPrintTitleLastLayer, glNone);
   run_->FODSGroupDepth = 0;

@@ -674,7 +674,7 @@ TEST(LirnHPages, ABodyThatBecomesTheDocumentSpoolsInTheFolderOfANameThatReadsNot
         // though the head was made once before for its size alone.
         if (excel)
           for (const std::string pageStyle :
-               {"}\r\ntable{mso-displayed-decimal-separator:\"\\,\";", "}\r\n.style0{"}) {
+               {"}\ntable{mso-displayed-decimal-separator:\"\\,\";", "}\n.style0{"}) {
             const size_t page = head.find(pageStyle);
             EXPECT_NE(page, std::string::npos) << head;
             EXPECT_EQ(head.find(pageStyle, page + 1), std::string::npos) << head;

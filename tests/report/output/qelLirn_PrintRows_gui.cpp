@@ -60,6 +60,33 @@ TEST_F(LirnPagesTest, PiecesAndTheirLineBreaks) {
   EXPECT_FALSE(run_->FInTail);
 }
 
+// A piece's own line breaks (a script's text, a value) become the document's
+// line end: CR LF in a text document, a line feed in the others; the raw
+// bytes after an RTF \bin are data and stay as they are.
+TEST_F(LirnPagesTest, PiecesEndTheirLinesAsTheDocumentDoes) {
+  struct Case {
+    TRepType type;
+    std::string piece, saved;
+  };
+  const std::string binary = "{\\*\\blob\\bin4 \r\n\r\r}";
+  const Case cases[] = {
+      {rtText, "a\nb\rc\r\nd", "a\r\nb\r\nc\r\nd\r\n"},
+      {rtText, "a\r\n\r\nb", "a\r\n\r\nb\r\n"},
+      {rtHTML, "a\r\nb\rc\nd", "a\nb\nc\nd\n"},
+      {rtHExcel, "<meta a>\r\n<meta b>\r", "<meta a>\n<meta b>\n\n"},
+      {rtRTF, "\\par x\r\ny", "\\par x\ny\n"},
+      {rtRTF, binary, binary + "\n"},
+      {rtFlatODS, "<text:p>a\r\nb</text:p>", "<text:p>a\nb</text:p>\n"},
+  };
+  for (const Case& c : cases) {
+    Reset(c.type);
+    AddCol("A", 10);
+    LayoutPages(run_);
+    WriteToPage(run_, 0, c.piece, pltText);
+    EXPECT_EQ(PageText(), c.saved) << c.type << " " << Bytes(c.piece);
+  }
+}
+
 TEST_F(LirnPagesTest, RtfTableRowAfterABreakAndTheLastOutputKind) {
   Reset(rtRTF);
   Settings().MaxCols = 1;

@@ -283,6 +283,63 @@ TEST_F(LirnReadBack, TextDocumentsEndEveryLineWithCrLf) {
   }
 }
 
+// The line ends of a document: the offsets of those that are not the
+// document's own, CR LF in a text document and a line feed in any other.
+std::vector<size_t> ForeignLineEnds(const std::string& document, bool crlf) {
+  std::vector<size_t> foreign;
+  for (size_t at = 0; at < document.size(); ++at) {
+    const bool pairCr = document.compare(at, 2, "\r\n") == 0;
+    const bool pairLf = document[at] == '\n' && at > 0 && document[at - 1] == '\r';
+    if (document[at] == '\r' && !(crlf && pairCr)) foreign.push_back(at);
+    if (document[at] == '\n' && crlf && !pairLf) foreign.push_back(at);
+  }
+  return foreign;
+}
+
+// Every document ends all its lines alike, whatever writes them: its head
+// (style sheets, the workbook's frozen panes, the settings and page layouts
+// of flat ODS, the texts of the script placed there: TAG HEAD, a cell
+// format's markup, a page header), its rows (flat ODS outline groups, RTF
+// rows of several levels, RTF sections), and each file of an Excel-HTML
+// workbook, the frameset and every sheet.
+TEST_F(LirnReadBack, EveryDocumentEndsAllItsLinesAlike) {
+  const std::string script =
+      "-RepQ \"\" Fields \"Region, City, Amount f\" Vals \"a, x#010y, 1\" Vals \"a, q, 2\" "
+      "Vals \"b, long city name, 3\" -Width Region 3 -Width City 5 -Width Amount 4 "
+      "-CellWrap City Wrap -RowSpan Region Span -Tag Head = \"<meta name=a content=b>#013#010"
+      "<meta name=c content=d>#010\" -Page Header \"верх#013#010низ\" "
+      "-Options FreezeRows 1 FreezeCols 1 -CellFormat Amount \"XML:my,<number:number-style "
+      "style:name='my'>#013#010<number:number number:decimal-places='1'/>#013"
+      "</number:number-style>\" -Head NumCols -Tail -GroupBy Region Head Tail Level ";
+  struct Case {
+    const char* format;
+    const char* levelBreak;  // what ends the level's groups
+    std::vector<std::string> files;  // beside the report, a workbook's sheets
+  };
+  const Case cases[] = {
+      {"Text", "", {}},
+      {"HTML", "", {}},
+      {"HExcel", "", {}},
+      {"HExcel", "Break AfterAll Sheet", {"report.files/f1.htm", "report.files/f2.htm"}},
+      {"RTF", "", {}},
+      {"RTF", "Break AfterAll Page -Page PaperWidth 20", {}},
+      {"FlatODS", "", {}},
+      {"FlatODS", "Break AfterAll Sheet", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + " " + c.levelBreak);
+    const bool text = std::string(c.format) == "Text";
+    std::vector<std::string> documents = {
+        Build(c.format, script + c.levelBreak + " -RepBuild", "report")};
+    for (const std::string& file : c.files) documents.push_back(Read(Path(file)));
+    for (const std::string& document : documents) {
+      ASSERT_FALSE(document.empty());
+      EXPECT_NE(document.find('\n'), std::string::npos);
+      EXPECT_EQ(ForeignLineEnds(document, text), std::vector<size_t>()) << document;
+    }
+  }
+}
+
 // ---- Column heads under group captions ------------------------------------------------
 
 // The column heads repeat under a group's caption because the level shows

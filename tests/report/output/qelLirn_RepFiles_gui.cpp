@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -28,14 +29,17 @@ namespace {
 using test::BytesWrittenSoFar;
 using test::LirnPagesTest;
 
-// A fresh folder under the temporary folder, removed with its files.
+// A fresh folder under the temporary folder (or under base), removed with
+// its files.
 class TempFolder {
 public:
-  TempFolder() {
-    char name[] = "/tmp/qel_repfiles_XXXXXX";
-    Path = mkdtemp(name);
+  explicit TempFolder(const std::string& base = "/tmp") {
+    std::string name = base + "/qel_repfiles_XXXXXX";
+    Path = mkdtemp(name.data()) ? name : "";
   }
-  ~TempFolder() { std::system(("rm -rf '" + Path + "'").c_str()); }
+  ~TempFolder() {
+    if (!Path.empty()) std::system(("rm -rf '" + Path + "'").c_str());
+  }
   std::string Path;
 };
 
@@ -182,17 +186,26 @@ bool FolderLinksUnnamedFiles(const std::string& folder) {
 // 0640), a name that is a link to another file, or a file appended to.
 enum Target { kFree, kOwnFile, kLink, kAppended };
 
-// Makes the target under name (linked: the file a link points at); before
-// is what the saved file keeps in front of the document.
-void PrepareTarget(Target target, const std::string& name, const std::string& linked,
-                   std::string& before) {
-  before = target == kAppended ? "old\n" : "";
+// A document's name in a folder, the file a link there points at, and what
+// the saved file keeps in front of the document.
+struct SaveTarget {
+  std::string name, linked, before;
+};
+
+// Makes the target of a document r.<extension> in the folder, tells the run
+// whether it appends, and spools the lines beside the name.
+void PrepareTarget(Target target, const std::string& folder, const std::string& extension,
+                   TRF* run, TRepLines& lines, SaveTarget& out) {
+  out = {folder + "/r." + extension, folder + "/linked." + extension,
+         target == kAppended ? "old\n" : ""};
+  run->FAppend = target == kAppended;
+  lines.SpoolBeside(&out.name);
   if (target == kOwnFile || target == kAppended) {
-    ASSERT_TRUE(SaveStrToFile(name, "old\n"));
-    ASSERT_EQ(chmod(name.c_str(), 0640), 0);
+    ASSERT_TRUE(SaveStrToFile(out.name, "old\n"));
+    ASSERT_EQ(chmod(out.name.c_str(), 0640), 0);
   } else if (target == kLink) {
-    ASSERT_TRUE(SaveStrToFile(linked, "old\n"));
-    ASSERT_EQ(symlink(linked.c_str(), name.c_str()), 0);
+    ASSERT_TRUE(SaveStrToFile(out.linked, "old\n"));
+    ASSERT_EQ(symlink(out.linked.c_str(), out.name.c_str()), 0);
   }
 }
 
@@ -238,86 +251,101 @@ bool FolderCollapsesBlocks(const std::string& folder) {
   return collapsed;
 }
 
+// The folders a report may be saved in: the temporary folder, and one on a
+// memory file system where the machine has one (a user's runtime folder,
+// where reports go, often is one), which takes no blocks out of a file.
+std::vector<std::string> SaveFolderBases() {
+  std::vector<std::string> bases = {"/tmp"};
+  struct statfs info {};
+  if (statfs("/dev/shm", &info) == 0 && info.f_type == TMPFS_MAGIC && access("/dev/shm", W_OK) == 0)
+    bases.push_back("/dev/shm");
+  return bases;
+}
+
 // A body spooled past its bound behind room for its head becomes the file:
-// the head, blanks to the end of the room, the body; a body without a head
-// becomes the file as it is, without room. The room is the head's size as
-// told and as many whole blocks again; where the file system can take them
-// out, the whole blocks the head leaves go, so that a head of the size told
-// is followed by its body with no blanks between. Where it may not (a head
+// the head, the body; a body without a head becomes the file as it is,
+// without room. The room is the head's size as told and as many whole blocks
+// again; the whole blocks the head leaves are taken out of the file, so that
+// a head of the size told is followed by its body with no blanks between.
+// Where that cannot be (a head that leaves part of a block, or any room on a
+// file system that takes no blocks out of a file) or may not be (a head
 // without room asked for, a head that outgrew it, an appended file, a name
 // that is a link) the file is written as before, byte for byte, a link
-// replaced by the document rather than written through. Before the save the
-// lines read back without the blanks, and nothing is left in the folder.
+// replaced by the document rather than written through. Either way no blank
+// stands between the head and its body. Before the save the lines read back
+// without the room, and nothing is left in the folder.
 TEST_F(LirnPagesTest, ASpooledBodyWithRoomForItsHeadBecomesTheFile) {
   struct Case {
     const char* what;
     std::size_t headEstimate;
     std::size_t headLength;  // without its line feed
     Target target;
-    bool inPlace;
+    bool mayTakeName;  // the spool may become the file under the name
   };
-  const std::size_t block = FolderBlock(TempFolder().Path);
-  const bool collapses = FolderCollapsesBlocks(TempFolder().Path);
-  const Case cases[] = {
-      {"a free name", 100, 10, kFree, true},
-      {"a head of the size told", 100, 99, kFree, true},
-      {"a head that grew past the size told", 100, 300, kFree, true},
-      {"over a file of its own, whose mode stays", 100, 10, kOwnFile, true},
-      {"a head that fills its room", 2048, 2048 + block - 1, kFree, true},
-      {"no room asked for", 0, 10, kFree, false},
-      {"a head that outgrew its room", 1, block + 1, kFree, false},
-      {"no head, no room asked for", 0, 0, kFree, true},
-      {"no head over a file of its own", 0, 0, kOwnFile, true},
-      {"no head, appended", 0, 0, kAppended, false},
-      {"no head, a name that is a link", 0, 0, kLink, false},
-      {"a name that is a link", 100, 10, kLink, false},
-      {"an appended file", 100, 10, kAppended, false},
-  };
-  if (!FolderLinksUnnamedFiles(TempFolder().Path))
-    GTEST_SKIP() << "the temporary folder takes no unnamed files";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempFolder temp;
-    const std::string name = temp.Path + "/r.fods";
-    const std::string linked = temp.Path + "/linked.fods";
-    std::string before;
-    ASSERT_NO_FATAL_FAILURE(PrepareTarget(c.target, name, linked, before));
-    run_->FAppend = c.target == kAppended;
-
-    TRepLines lines(64, 512);
-    lines.SpoolBeside(&name);
-    lines.LeaveRoomForHead([&c] { return c.headEstimate; });
-    std::string body;
-    for (int i = 0; i < 300; ++i) {
-      const std::string text = "<row n=\"" + std::to_string(i) + "\"/>";
-      lines.Add(text, i % 7 != 3);
-      body += text + (i % 7 != 3 ? "\n" : "");
+  for (const std::string& base : SaveFolderBases()) {
+    SCOPED_TRACE(base);
+    const std::size_t block = FolderBlock(TempFolder(base).Path);
+    const bool collapses = FolderCollapsesBlocks(TempFolder(base).Path);
+    const Case cases[] = {
+        {"a head of the size told", 100, 99, kFree, true},
+        {"a head shorter than told", 100, 10, kFree, true},
+        {"a head that grew past the size told", 100, 300, kFree, true},
+        {"over a file of its own, whose mode stays", 100, 99, kOwnFile, true},
+        {"a head that fills its room", 2048, 2048 + block - 1, kFree, true},
+        {"no room asked for", 0, 10, kFree, false},
+        {"a head that outgrew its room", 1, block + 1, kFree, false},
+        {"no head, no room asked for", 0, 0, kFree, true},
+        {"no head over a file of its own", 0, 0, kOwnFile, true},
+        {"no head, appended", 0, 0, kAppended, false},
+        {"no head, a name that is a link", 0, 0, kLink, false},
+        {"a name that is a link", 100, 99, kLink, false},
+        {"an appended file", 100, 99, kAppended, false},
+    };
+    if (!FolderLinksUnnamedFiles(TempFolder(base).Path)) {
+      ADD_FAILURE() << base << " takes no unnamed files";
+      continue;
     }
-    const std::string head = c.headLength > 0 ? std::string(c.headLength, 'h') + "\n" : "";
-    if (c.headLength > 0) lines.InsertHead(head.substr(0, c.headLength), true);
-    EXPECT_EQ(lines.SavedText(), head + body);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      TempFolder temp(base);
+      SaveTarget target;
+      TRepLines lines(64, 512);
+      ASSERT_NO_FATAL_FAILURE(PrepareTarget(c.target, temp.Path, "fods", run_, lines, target));
+      const auto& [name, linked, before] = target;
+      lines.LeaveRoomForHead([&c] { return c.headEstimate; });
+      std::string body;
+      for (int i = 0; i < 300; ++i) {
+        const std::string text = "<row n=\"" + std::to_string(i) + "\"/>";
+        lines.Add(text, i % 7 != 3);
+        body += text + (i % 7 != 3 ? "\n" : "");
+      }
+      const std::string head = c.headLength > 0 ? std::string(c.headLength, 'h') + "\n" : "";
+      if (c.headLength > 0) lines.InsertHead(head.substr(0, c.headLength), true);
+      EXPECT_EQ(lines.SavedText(), head + body);
 
-    const long long writtenBefore = BytesWrittenSoFar();
-    MoveLinesToFile(run_, name, lines);
-    const long long written = BytesWrittenSoFar() - writtenBefore;
-    EXPECT_EQ(lines.Count(), 0);
-    const std::string saved = ReadAll(name);
-    // Saved in place, the spooled body is not copied: what is written is the
-    // head with its blanks and the last lines, which were still held.
-    if (writtenBefore >= 0) {
-      EXPECT_EQ(written + static_cast<long long>(body.size() / 2) <
-                    static_cast<long long>(saved.size()),
-                c.inPlace)
-          << written;
-    }
-    if (c.inPlace && c.headLength > 0) {
+      // What the head leaves of its room: none, or whole blocks that go.
       const std::size_t room = c.headEstimate + (c.headEstimate + block - 1) / block * block;
-      const std::size_t blanks = collapses ? (room - head.size()) % block : room - head.size();
-      EXPECT_EQ(saved, head + (blanks ? std::string(blanks - 1, ' ') + "\n" : "") + body);
-    } else {
-      EXPECT_EQ(saved, before + head + body);
+      const bool headFitsRoom =
+          c.headLength == 0 ||
+          (c.headEstimate > 0 && head.size() <= room &&
+           (room == head.size() || (collapses && (room - head.size()) % block == 0)));
+      const bool inPlace = c.mayTakeName && headFitsRoom;
+
+      const long long writtenBefore = BytesWrittenSoFar();
+      MoveLinesToFile(run_, name, lines);
+      const long long written = BytesWrittenSoFar() - writtenBefore;
+      EXPECT_EQ(lines.Count(), 0);
+      // Saved in place, the spooled body is not copied: what is written is
+      // the head and the last lines, which were still held.
+      if (writtenBefore >= 0) {
+        EXPECT_EQ(written + static_cast<long long>(body.size() / 2) <
+                      static_cast<long long>(ReadAll(name).size()),
+                  inPlace)
+            << written;
+      }
+      EXPECT_EQ(ReadAll(name), before + head + body);
+      ExpectTargetAfterSave(c.target, temp.Path, name, linked);
     }
-    ExpectTargetAfterSave(c.target, temp.Path, name, linked);
   }
 }
 
@@ -354,14 +382,10 @@ TEST_F(LirnPagesTest, ABodyInRoomOfItsHeadsExactSizeBecomesTheFileWhenTheHeadKee
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempFolder temp;
-    const std::string name = temp.Path + "/r.rtf";
-    const std::string linked = temp.Path + "/linked.rtf";
-    std::string before;
-    ASSERT_NO_FATAL_FAILURE(PrepareTarget(c.target, name, linked, before));
-    run_->FAppend = c.target == kAppended;
-
+    SaveTarget target;
     TRepLines lines(64, 512);
-    lines.SpoolBeside(&name);
+    ASSERT_NO_FATAL_FAILURE(PrepareTarget(c.target, temp.Path, "rtf", run_, lines, target));
+    const auto& [name, linked, before] = target;
     int asked = 0;
     lines.LeaveRoomForHead([&c, &asked] {
       return TRepLines::TRepHeadRoom{asked++ == 0 ? c.atStart : c.atBound, true};

@@ -317,12 +317,12 @@ TEST_F(RowWriterTest, OdsRowsFollowTheRunsGroupsBreaksHeightsAndTitles) {
       "><table:table-cell table:style-name=\"r0\"></table:table-cell></table:table-row>";
 
   row.OutlineLevel = 2;
-  EXPECT_EQ(Write(), "<table:table-row-group>\r\n<table:table-row-group>\r\n"
+  EXPECT_EQ(Write(), "<table:table-row-group>\n<table:table-row-group>\n"
                      "<table:table-row table:style-name=\"RD\"" + rowEnd);
   row.OutlineLevel = 0;
   row.Hidden = true;
   run->FODSBreakPending = true;
-  EXPECT_EQ(Write(), "</table:table-row-group>\r\n</table:table-row-group>\r\n"
+  EXPECT_EQ(Write(), "</table:table-row-group>\n</table:table-row-group>\n"
                      "<table:table-row table:visibility=\"collapse\" "
                      "table:style-name=\"rowPageBreak\"" + rowEnd);
   EXPECT_FALSE(run->FODSBreakPending);
@@ -680,7 +680,7 @@ TEST_F(RowWriterTest, RtfSecondLevelIsARowOfItsOwnWithMergedCells) {
   row.FinishLayout();
   EXPECT_EQ(Write(),
             "{\\qc\\f0\\fs20 a\\cell}{\\qc\\f0\\fs20 b\\cell}"
-            "{\\trowd \\clvmgf\\clvertalc    \\cellx1000 \\clvertalc    \\cellx2000 \\row}\r\n"
+            "{\\trowd \\clvmgf\\clvertalc    \\cellx1000 \\clvertalc    \\cellx2000 \\row}\n"
             "{\\qc\\f0\\fs20 \\cell}{\\qc\\f0\\fs20 c\\cell}{\\qc\\f0\\fs20 d\\cell}"
             "{\\trowd \\clvmrg\\clvertalc    \\cellx1000 \\clvertalc    \\cellx1500 "
             "\\clvertalc    \\cellx2000 \\row}");

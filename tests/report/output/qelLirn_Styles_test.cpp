@@ -190,7 +190,7 @@ TEST(LirnStyles, CssStyleSheetWritesEachStyleAsItsKindSays) {
   for (TRepType type : {rtHTML, rtHExcel}) {
     out = "left over";
     WriteStyleSheet(styles, out, type);
-    EXPECT_EQ(out, "<style><!--.r0{" + css + "}\r\ntable{x:1;}\r\n--></style>") << type;
+    EXPECT_EQ(out, "<style><!--.r0{" + css + "}\ntable{x:1;}\n--></style>") << type;
   }
 
   out = "{\\rtf1 kept";
@@ -211,7 +211,7 @@ TEST(LirnStyles, OdsTextStyleSheetWritesOneElementALine) {
   styles.AddFrame("f0", "<style:style style:name=\"f0\"/>", false);
   std::string out = "left over";
   WriteStyleSheet(styles, out, rtFlatODS);
-  EXPECT_EQ(out, OdsTextStyle("t0", props) + "\r\n<style:style style:name=\"f0\"/>\r\n");
+  EXPECT_EQ(out, OdsTextStyle("t0", props) + "\n<style:style style:name=\"f0\"/>\n");
   EXPECT_EQ(OdsTextStyle("t0", props),
             "<style:style style:name=\"t0\" style:family=\"text\"><style:text-properties "
             "style:font-name=\"Arial\" fo:font-weight=\"bold\" fo:font-style=\"normal\" "
@@ -287,9 +287,9 @@ TEST(LirnStyles, OdsColumnStylesGiveAWidthOnlyWhereThereIsOne) {
   OdsColumnStyles(out, cols, false);
   EXPECT_EQ(out,
             "<style:style style:name=\"rco0\" style:family=\"table-column\">"
-            "<style:table-column-properties style:column-width=\"25.4mm\"/></style:style>\r\n"
+            "<style:table-column-properties style:column-width=\"25.4mm\"/></style:style>\n"
             "<style:style style:name=\"rco1\" style:family=\"table-column\">"
-            "<style:table-column-properties/></style:style>\r\n"
+            "<style:table-column-properties/></style:style>\n"
             "<style:style style:name=\"rco2\" style:family=\"table-column\">"
             "<style:table-column-properties style:column-width=\"0mm\"/></style:style>");
   out.clear();
@@ -370,26 +370,26 @@ TEST(LirnStyles, OdsCellStyleSheetWritesFacesStylesAndMasterPages) {
   WriteStyleSheet(cells, out, rtFlatODS, &parts);
 
   std::string expected =
-      "<office:font-face-decls>\r\n"
-      "<style:font-face style:name=\"A&amp;B\" svg:font-family=\"A&amp;B\"/>\r\n\r\n"
-      "<style:font-face style:name=\"Arial\" svg:font-family=\"Arial\"/>\r\n\r\n"
-      "<style:font-face style:name=\"Times\" svg:font-family=\"Times\"/>\r\n"
-      "</office:font-face-decls>\r\n"
+      "<office:font-face-decls>\n"
+      "<style:font-face style:name=\"A&amp;B\" svg:font-family=\"A&amp;B\"/>\n\n"
+      "<style:font-face style:name=\"Arial\" svg:font-family=\"Arial\"/>\n\n"
+      "<style:font-face style:name=\"Times\" svg:font-family=\"Times\"/>\n"
+      "</office:font-face-decls>\n"
       "<office:automatic-styles>";
   OdsColumnStyles(expected, cols, false);
-  expected += "\r\n";
+  expected += "\n";
   OdsRowStyle(expected, "rowPageBreak", -1, true);
-  expected += "\r\n";
+  expected += "\n";
   OdsRowStyle(expected, "RD", -1, false);
-  expected += "\r\n" + OdsCellStyle("r0", cells.GetItem(0)->Props) + "\r\n" +
-              "<number:number-style style:name=\"N1\"/>\r\n" +
-              OdsTextStyle("t0", texts.GetItem(0)->Props) + "\r\n\r\n" +
-              "<F0/>\r\n<F1/>\r\n\r\n<PL1/>\r\n<PL2/>\r\n</office:automatic-styles>\r\n"
-              "<office:master-styles>\r\n"
-              "<style:master-page style:name=\"mp1\" style:page-layout-name=\"pm1\">\r\n"
-              "<style:footer><F1/></style:footer>\r\n</style:master-page>\r\n"
-              "<style:master-page style:name=\"mp2\" style:page-layout-name=\"pm2\">\r\n"
-              "<style:header><H2/></style:header>\r\n</style:master-page>\r\n"
+  expected += "\n" + OdsCellStyle("r0", cells.GetItem(0)->Props) + "\n" +
+              "<number:number-style style:name=\"N1\"/>\n" +
+              OdsTextStyle("t0", texts.GetItem(0)->Props) + "\n\n" +
+              "<F0/>\n<F1/>\n\n<PL1/>\n<PL2/>\n</office:automatic-styles>\n"
+              "<office:master-styles>\n"
+              "<style:master-page style:name=\"mp1\" style:page-layout-name=\"pm1\">\n"
+              "<style:footer><F1/></style:footer>\n</style:master-page>\n"
+              "<style:master-page style:name=\"mp2\" style:page-layout-name=\"pm2\">\n"
+              "<style:header><H2/></style:header>\n</style:master-page>\n"
               "</office:master-styles>";
   EXPECT_EQ(out, expected);
 }
@@ -402,7 +402,7 @@ TEST(LirnStyles, OdsCellStyleSheetWithoutColumnsOrStylesKeepsOnlyTheMasterStyles
   parts.ExtraFontNames = &extra;
   std::string out;
   WriteStyleSheet(cells, out, rtFlatODS, &parts);
-  EXPECT_EQ(out, "<office:master-styles>\r\n</office:master-styles>");
+  EXPECT_EQ(out, "<office:master-styles>\n</office:master-styles>");
 
   // The no-table mode writes no column styles; the cell styles still count.
   TMaskSubCols cols;
@@ -410,12 +410,12 @@ TEST(LirnStyles, OdsCellStyleSheetWithoutColumnsOrStylesKeepsOnlyTheMasterStyles
   parts.Cols = &cols;
   parts.NoTableMode = true;
   WriteStyleSheet(cells, out, rtFlatODS, &parts);
-  EXPECT_EQ(out, "<office:master-styles>\r\n</office:master-styles>");
+  EXPECT_EQ(out, "<office:master-styles>\n</office:master-styles>");
   cells.FindCalc(DefaultCellProp);
   WriteStyleSheet(cells, out, rtFlatODS, &parts);
   EXPECT_EQ(out.find("rco"), std::string::npos);
-  EXPECT_EQ(out.rfind("<office:font-face-decls>\r\n<style:font-face style:name=\"Times\"", 0), 0u);
-  EXPECT_NE(out.find("<office:automatic-styles>\r\n<style:style style:name=\"rowPageBreak\""),
+  EXPECT_EQ(out.rfind("<office:font-face-decls>\n<style:font-face style:name=\"Times\"", 0), 0u);
+  EXPECT_NE(out.find("<office:automatic-styles>\n<style:style style:name=\"rowPageBreak\""),
             std::string::npos);
 }
 

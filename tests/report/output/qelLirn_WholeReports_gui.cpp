@@ -477,17 +477,17 @@ TEST_F(LirnWholeReports, FlatOdsCellsShowTheirValuesThroughDataStylesAndHeadsSta
   const std::string styles[] = {
       "<number:date-style style:name=\"cf0\"><number:day number:style=\"long\" /><number:text>.</number:text>"
       "<number:month number:style=\"long\" /><number:text>.</number:text><number:year number:style=\"long\" />"
-      "</number:date-style>\r\n",
-      money + "\r\n",
-      "<number:number-style style:name=\"cf2P\">" + digits + "</number:number-style>\r\n"
+      "</number:date-style>\n",
+      money + "\n",
+      "<number:number-style style:name=\"cf2P\">" + digits + "</number:number-style>\n"
       "<number:number-style style:name=\"cf2N\"><style:text-properties fo:color=\"#FF0000\"/>"
-      "<number:text>-</number:text>" + digits + "</number:number-style>\r\n"
+      "<number:text>-</number:text>" + digits + "</number:number-style>\n"
       "<number:number-style style:name=\"cf2Z\"><number:number number:min-integer-digits=\"1\"/>"
-      "</number:number-style>\r\n"
+      "</number:number-style>\n"
       "<number:text-style style:name=\"cf2\">"
       "<style:map style:condition=\"value()&gt;0\" style:apply-style-name=\"cf2P\"/>"
       "<style:map style:condition=\"value()&lt;0\" style:apply-style-name=\"cf2N\"/>"
-      "<style:map style:condition=\"value()=0\" style:apply-style-name=\"cf2Z\"/></number:text-style>\r\n",
+      "<style:map style:condition=\"value()=0\" style:apply-style-name=\"cf2Z\"/></number:text-style>\n",
   };
   const size_t automatic = document.find("<office:automatic-styles>");
   const size_t automaticEnd = document.find("</office:automatic-styles>");
