@@ -428,6 +428,20 @@ void PutDateText(std::string& text, const Variant& value) {
   text = VarToStr(value);
 }
 
+// An amount of money (a numeric field's value) of at most 15 digits is
+// written from its own digits, which are what the general text of its
+// double shows, without making the double; false for any other value.
+bool PutAmountText(std::string& text, const Variant& value) {
+  const Variant& held = value.Deref();
+  if (held.VarType() != varCurrency) return false;
+  const Currency amount = Currency::FromRaw(held.RawInt64());
+  if (!CurrShowsAsItsDouble(amount)) return false;
+  char digits[24];
+  const char* end = PutCurrDigits(digits, amount, DefaultFormatSettings().DecimalSeparator);
+  AssignInPlace(text, std::string_view(digits, static_cast<size_t>(end - digits)));
+  return true;
+}
+
 // Writes into the cell's own text, whose buffer the next row reuses: rows
 // are formatted cell by cell millions of times.
 [[gnu::always_inline]] inline void FormatByType(TRF* run, std::string& text, const TCol& col,
@@ -450,6 +464,7 @@ void PutDateText(std::string& text, const Variant& value) {
     case ftFloat:
     case ftCurrency:
     case ftBCD:
+      if (format.empty() && PutAmountText(text, value)) return;
       if (format.empty() && run->FRepType == rtFlatODS)
         AssignInPlace(text, GeneralFloatText(NumberOf(value)));  // read again for the typed value
       else if (format.empty())
