@@ -408,6 +408,30 @@ void PutCellText(TRF* run, std::string& text, const std::string& source) {
     text = source;
 }
 
+// The column's text value escaped as PutCellText escapes it. The escaped
+// text is kept with what it was made of: a column grouped on or sorted
+// repeats its value row after row, and the kept text is then copied rather
+// than made again.
+void PutColumnText(TRF* run, std::string& text, const TCol& col, const std::string& source) {
+  if (!run->FEscapeCells) {
+    text = source;
+    return;
+  }
+  TCol::TEscapedText& kept = col.EscapedText;
+  if (kept.Kept && SameBytes(kept.Source, source) && kept.RepType == run->FRepType &&
+      kept.BlankAsNbsp == run->FBlankAsNbsp && SameBytes(kept.LineBreak, run->FLineBreakMarkup)) {
+    AssignInPlace(text, kept.Escaped);
+    return;
+  }
+  run->EscapeOutText(text, source);
+  AssignInPlace(kept.Source, source);
+  AssignInPlace(kept.Escaped, text);
+  AssignInPlace(kept.LineBreak, run->FLineBreakMarkup);
+  kept.RepType = run->FRepType;
+  kept.BlankAsNbsp = run->FBlankAsNbsp;
+  kept.Kept = true;
+}
+
 // AsInt64 of a cell's value, an integer read from the value itself.
 std::int64_t WholeOf(const Variant& value) {
   const Variant& held = value.Deref();
@@ -484,7 +508,7 @@ bool PutAmountText(std::string& text, const Variant& value) {
       // A text value is taken straight from where the Variant holds it.
       const Variant& held = value.Deref();
       if (held.VarType() == varString)
-        PutCellText(run, text, held.RawString());
+        PutColumnText(run, text, col, held.RawString());
       else
         PutCellText(run, text, VarToStr(value));
       return;
