@@ -98,8 +98,9 @@ public:
   // document takes no blanks) and whole blocks more for what it may add, so
   // that saving writes the head into the room and the spool becomes the
   // file instead of being copied into it; the blocks the head leaves are
-  // then taken out, where the file system can, so that a head of the size
-  // told is followed by its body with no blanks between.
+  // then taken out, so that a head of the size told is followed by its body
+  // with no blanks between. On a file system that cannot take blocks out of
+  // a file the room is the size told alone, as an exact room is.
   void LeaveRoomForHead(std::function<std::size_t()> headSize) {
     FHeadRoom = [size = std::move(headSize)] { return TRepHeadRoom{size(), false}; };
   }

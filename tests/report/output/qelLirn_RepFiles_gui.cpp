@@ -28,12 +28,13 @@ namespace {
 using test::BytesWrittenSoFar;
 using test::LirnPagesTest;
 
-// A fresh folder under the temporary folder, removed with its files.
+// A fresh folder under the temporary folder (or under base), removed with
+// its files.
 class TempFolder {
 public:
-  TempFolder() {
-    char name[] = "/tmp/qel_repfiles_XXXXXX";
-    Path = mkdtemp(name);
+  explicit TempFolder(const std::string& base = "/tmp") {
+    std::string name = base + "/qel_repfiles_XXXXXX";
+    Path = mkdtemp(name.data());
   }
   ~TempFolder() { std::system(("rm -rf '" + Path + "'").c_str()); }
   std::string Path;
@@ -238,87 +239,108 @@ bool FolderCollapsesBlocks(const std::string& folder) {
   return collapsed;
 }
 
+// The folders the saving of a spool is tried in: the temporary folder, and
+// a memory file system's beside it when there is one, whose files cannot
+// have blocks taken out of them.
+std::vector<std::string> SpoolFolderBases() {
+  std::vector<std::string> bases = {"/tmp"};
+  struct stat info {};
+  if (::stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) && ::access("/dev/shm", W_OK) == 0)
+    bases.push_back("/dev/shm");
+  return bases;
+}
+
 // A body spooled past its bound behind room for its head becomes the file:
 // the head, blanks to the end of the room, the body; a body without a head
 // becomes the file as it is, without room. The room is the head's size as
-// told and as many whole blocks again; where the file system can take them
-// out, the whole blocks the head leaves go, so that a head of the size told
-// is followed by its body with no blanks between. Where it may not (a head
-// without room asked for, a head that outgrew it, an appended file, a name
-// that is a link) the file is written as before, byte for byte, a link
-// replaced by the document rather than written through. Before the save the
-// lines read back without the blanks, and nothing is left in the folder.
+// told and as many whole blocks again, and the whole blocks the head leaves
+// go, so that a head of the size told is followed by its body with no
+// blanks between. A file system that cannot take blocks out of a file (a
+// memory file system) gets the room of the size told alone, and never
+// blanks: a head of that size is followed by its body, a head of any other
+// has the body copied behind it. Where the body cannot stay (a head without
+// room asked for, a head that outgrew it, an appended file, a name that is
+// a link) the file is written as before, byte for byte, a link replaced by
+// the document rather than written through. Before the save the lines read
+// back without the blanks, and nothing is left in the folder.
 TEST_F(LirnPagesTest, ASpooledBodyWithRoomForItsHeadBecomesTheFile) {
   struct Case {
     const char* what;
     std::size_t headEstimate;
     std::size_t headLength;  // without its line feed
     Target target;
-    bool inPlace;
+    bool inPlace;  // where blocks can be taken out of a file
   };
-  const std::size_t block = FolderBlock(TempFolder().Path);
-  const bool collapses = FolderCollapsesBlocks(TempFolder().Path);
-  const Case cases[] = {
-      {"a free name", 100, 10, kFree, true},
-      {"a head of the size told", 100, 99, kFree, true},
-      {"a head that grew past the size told", 100, 300, kFree, true},
-      {"over a file of its own, whose mode stays", 100, 10, kOwnFile, true},
-      {"a head that fills its room", 2048, 2048 + block - 1, kFree, true},
-      {"no room asked for", 0, 10, kFree, false},
-      {"a head that outgrew its room", 1, block + 1, kFree, false},
-      {"no head, no room asked for", 0, 0, kFree, true},
-      {"no head over a file of its own", 0, 0, kOwnFile, true},
-      {"no head, appended", 0, 0, kAppended, false},
-      {"no head, a name that is a link", 0, 0, kLink, false},
-      {"a name that is a link", 100, 10, kLink, false},
-      {"an appended file", 100, 10, kAppended, false},
-  };
-  if (!FolderLinksUnnamedFiles(TempFolder().Path))
-    GTEST_SKIP() << "the temporary folder takes no unnamed files";
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    TempFolder temp;
-    const std::string name = temp.Path + "/r.fods";
-    const std::string linked = temp.Path + "/linked.fods";
-    std::string before;
-    ASSERT_NO_FATAL_FAILURE(PrepareTarget(c.target, name, linked, before));
-    run_->FAppend = c.target == kAppended;
+  bool tried = false;
+  for (const std::string& base : SpoolFolderBases()) {
+    SCOPED_TRACE(base);
+    if (!FolderLinksUnnamedFiles(base)) continue;
+    tried = true;
+    const std::size_t block = FolderBlock(base);
+    const bool collapses = FolderCollapsesBlocks(base);
+    const Case cases[] = {
+        {"a free name", 100, 10, kFree, true},
+        {"a head of the size told", 100, 99, kFree, true},
+        {"a head that grew past the size told", 100, 300, kFree, true},
+        {"over a file of its own, whose mode stays", 100, 10, kOwnFile, true},
+        {"a head that fills its room", 2048, 2048 + block - 1, kFree, true},
+        {"no room asked for", 0, 10, kFree, false},
+        {"a head that outgrew its room", 1, block + 1, kFree, false},
+        {"no head, no room asked for", 0, 0, kFree, true},
+        {"no head over a file of its own", 0, 0, kOwnFile, true},
+        {"no head, appended", 0, 0, kAppended, false},
+        {"no head, a name that is a link", 0, 0, kLink, false},
+        {"a name that is a link", 100, 10, kLink, false},
+        {"an appended file", 100, 10, kAppended, false},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      TempFolder temp(base);
+      const std::string name = temp.Path + "/r.fods";
+      const std::string linked = temp.Path + "/linked.fods";
+      std::string before;
+      ASSERT_NO_FATAL_FAILURE(PrepareTarget(c.target, name, linked, before));
+      run_->FAppend = c.target == kAppended;
 
-    TRepLines lines(64, 512);
-    lines.SpoolBeside(&name);
-    lines.LeaveRoomForHead([&c] { return c.headEstimate; });
-    std::string body;
-    for (int i = 0; i < 300; ++i) {
-      const std::string text = "<row n=\"" + std::to_string(i) + "\"/>";
-      lines.Add(text, i % 7 != 3);
-      body += text + (i % 7 != 3 ? "\n" : "");
-    }
-    const std::string head = c.headLength > 0 ? std::string(c.headLength, 'h') + "\n" : "";
-    if (c.headLength > 0) lines.InsertHead(head.substr(0, c.headLength), true);
-    EXPECT_EQ(lines.SavedText(), head + body);
+      TRepLines lines(64, 512);
+      lines.SpoolBeside(&name);
+      lines.LeaveRoomForHead([&c] { return c.headEstimate; });
+      std::string body;
+      for (int i = 0; i < 300; ++i) {
+        const std::string text = "<row n=\"" + std::to_string(i) + "\"/>";
+        lines.Add(text, i % 7 != 3);
+        body += text + (i % 7 != 3 ? "\n" : "");
+      }
+      const std::string head = c.headLength > 0 ? std::string(c.headLength, 'h') + "\n" : "";
+      if (c.headLength > 0) lines.InsertHead(head.substr(0, c.headLength), true);
+      EXPECT_EQ(lines.SavedText(), head + body);
 
-    const long long writtenBefore = BytesWrittenSoFar();
-    MoveLinesToFile(run_, name, lines);
-    const long long written = BytesWrittenSoFar() - writtenBefore;
-    EXPECT_EQ(lines.Count(), 0);
-    const std::string saved = ReadAll(name);
-    // Saved in place, the spooled body is not copied: what is written is the
-    // head with its blanks and the last lines, which were still held.
-    if (writtenBefore >= 0) {
-      EXPECT_EQ(written + static_cast<long long>(body.size() / 2) <
-                    static_cast<long long>(saved.size()),
-                c.inPlace)
-          << written;
+      const long long writtenBefore = BytesWrittenSoFar();
+      MoveLinesToFile(run_, name, lines);
+      const long long written = BytesWrittenSoFar() - writtenBefore;
+      EXPECT_EQ(lines.Count(), 0);
+      const std::string saved = ReadAll(name);
+      const bool inPlace = c.inPlace && (collapses || head.size() == c.headEstimate ||
+                                         c.headLength == 0);
+      // Saved in place, the spooled body is not copied: what is written is
+      // the head with its blanks and the last lines, which were still held.
+      if (writtenBefore >= 0) {
+        EXPECT_EQ(written + static_cast<long long>(body.size() / 2) <
+                      static_cast<long long>(saved.size()),
+                  inPlace)
+            << written;
+      }
+      if (inPlace && c.headLength > 0 && collapses) {
+        const std::size_t room = c.headEstimate + (c.headEstimate + block - 1) / block * block;
+        const std::size_t blanks = (room - head.size()) % block;
+        EXPECT_EQ(saved, head + (blanks ? std::string(blanks - 1, ' ') + "\n" : "") + body);
+      } else {
+        EXPECT_EQ(saved, before + head + body);
+      }
+      ExpectTargetAfterSave(c.target, temp.Path, name, linked);
     }
-    if (c.inPlace && c.headLength > 0) {
-      const std::size_t room = c.headEstimate + (c.headEstimate + block - 1) / block * block;
-      const std::size_t blanks = collapses ? (room - head.size()) % block : room - head.size();
-      EXPECT_EQ(saved, head + (blanks ? std::string(blanks - 1, ' ') + "\n" : "") + body);
-    } else {
-      EXPECT_EQ(saved, before + head + body);
-    }
-    ExpectTargetAfterSave(c.target, temp.Path, name, linked);
   }
+  if (!tried) GTEST_SKIP() << "no temporary folder takes unnamed files";
 }
 
 // A body that must follow its head with nothing between (an RTF body)
@@ -397,11 +419,10 @@ TEST_F(LirnPagesTest, ABodyInRoomOfItsHeadsExactSizeBecomesTheFileWhenTheHeadKee
 // A folder on a memory file system when there is one, so that a spool and
 // a document can sit on two file systems.
 std::string MemoryFolder() {
-  struct stat info {};
-  if (::stat("/dev/shm", &info) != 0 || !S_ISDIR(info.st_mode) || ::access("/dev/shm", W_OK) != 0)
-    return {};
-  char name[] = "/dev/shm/qel_repfiles_XXXXXX";
-  return mkdtemp(name) ? name : "";
+  const std::vector<std::string> bases = SpoolFolderBases();
+  if (bases.size() < 2) return {};
+  std::string name = bases.back() + "/qel_repfiles_XXXXXX";
+  return mkdtemp(name.data()) ? name : "";
 }
 
 // A spooled body copied behind its head, by each way the copy can go: inside
