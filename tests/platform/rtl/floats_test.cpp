@@ -494,11 +494,14 @@ TEST(StrToFloat, RefusesWhatTheLibraryRefuses) {
   EXPECT_EQ(StrToFloatDef("x", 3, LibraryFormatSettings()), 3);
 }
 
+// An amount of money by its raw units (ten-thousandths) and its text.
+struct AmountText {
+  std::int64_t raw;
+  const char* text;
+};
+
 TEST(CurrencyText, ToTextAndBack) {
-  struct Case {
-    std::int64_t raw;
-    const char* text;
-  } cases[] = {
+  const AmountText cases[] = {
       {0, "0"},
       {1, "0.0001"},
       {-1, "-0.0001"},
@@ -543,16 +546,13 @@ TEST(CurrencyText, ToTextAndBack) {
 // significant digits it is also FloatToStr's text of the amount's double,
 // so that a report may write an amount without making the double.
 TEST(CurrencyText, DigitsPutAreTheDoublesTextUpToFifteenDigits) {
-  struct Case {
-    std::int64_t raw;
-    const char* text;
-  } cases[] = {
-      {0, "0"},
-      {1, "0.0001"},
-      {-1, "-0.0001"},
+  const AmountText cases[] = {
       {3700, "0.37"},
       {7400000, "740"},
       {-12345678, "-1234.5678"},
+      {0, "0"},
+      {1, "0.0001"},
+      {-1, "-0.0001"},
       {10, "0.001"},
       {100, "0.01"},
       {1000, "0.1"},
@@ -563,7 +563,7 @@ TEST(CurrencyText, DigitsPutAreTheDoublesTextUpToFifteenDigits) {
     char text[24];
     return std::string(text, PutCurrDigits(text, Currency::FromRaw(raw), separator));
   };
-  for (const Case& c : cases) {
+  for (const AmountText& c : cases) {
     SCOPED_TRACE(c.text);
     const Currency amount = Currency::FromRaw(c.raw);
     EXPECT_TRUE(CurrShowsAsItsDouble(amount));
