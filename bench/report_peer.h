@@ -278,6 +278,18 @@ public:
   }
   void Put(char c) { text_ += c; }
   void Put(const char* from, const char* to) { Put(std::string_view(from, static_cast<size_t>(to - from))); }
+  // The text as markup: & and < escaped, a blank and > as the type writes them.
+  void Escaped(std::string_view text, std::string_view blank, std::string_view greater) {
+    for (const char c : text) {
+      switch (c) {
+        case '&': Put("&amp;"); break;
+        case '<': Put("&lt;"); break;
+        case ' ': Put(blank); break;
+        case '>': Put(greater); break;
+        default: Put(c); break;
+      }
+    }
+  }
   void Blanks(int count) {
     if (count > 0) text_.append(static_cast<size_t>(count), ' ');
   }
@@ -492,16 +504,7 @@ private:
     if (text.empty() && !excel_) out_.Put("<BR>");
     Escaped(text);
   }
-  void Escaped(std::string_view text) {
-    for (const char c : text) {
-      switch (c) {
-        case ' ': out_.Put("&nbsp;"); break;
-        case '&': out_.Put("&amp;"); break;
-        case '<': out_.Put("&lt;"); break;
-        default: out_.Put(c); break;
-      }
-    }
-  }
+  void Escaped(std::string_view text) { out_.Escaped(text, "&nbsp;", ">"); }
 
   bool excel_;
   NumberTexts numbers_;
@@ -600,7 +603,7 @@ class OdsDocument : public Document {
 public:
   explicit OdsDocument(std::FILE* file) : Document(file) {}
   bool Utf8() const override { return true; }
-  void Begin() override { out_.Put(kOdsHead); }
+  void Begin() override { out_.Put(OdsHead()); }
   void Caption(std::string_view column, std::string_view value) override {
     out_.Put(kRowStart);
     out_.Put("<table:table-cell table:style-name=\"r5\"><text:p>");
@@ -673,16 +676,7 @@ private:
     FloatCell("r4", numbers_.QtyText());
     FloatCell("r3", numbers_.PriceText());
   }
-  void Escaped(std::string_view text) {
-    for (const char c : text) {
-      switch (c) {
-        case '&': out_.Put("&amp;"); break;
-        case '<': out_.Put("&lt;"); break;
-        case '>': out_.Put("&gt;"); break;
-        default: out_.Put(c); break;
-      }
-    }
-  }
+  void Escaped(std::string_view text) { out_.Escaped(text, " ", "&gt;"); }
 
   NumberTexts numbers_;
 };

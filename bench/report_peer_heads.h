@@ -5,6 +5,7 @@
 // flat ODS plain ASCII.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace bench::peer {
@@ -130,7 +131,7 @@ constexpr std::string_view kRtfHead =
     "{\\rtf1\\ansi\\ansicpg1251 {\\colortbl}{\\fonttbl\\f0 Times;}\n"
     "\n";
 
-constexpr std::string_view kOdsHead =
+constexpr std::string_view kOdsHeadStart =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
     "<office:document xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
     "xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\" "
@@ -195,49 +196,10 @@ constexpr std::string_view kOdsHead =
     "<style:table-row-properties fo:break-before=\"page\" "
     "style:use-optimal-row-height=\"true\"/></style:style>\r\n"
     "<style:style style:name=\"RD\" style:family=\"table-row\"><style:table-row-properties "
-    "style:use-optimal-row-height=\"true\"/></style:style>\r\n"
-    "<style:style style:name=\"r0\" style:family=\"table-cell\" "
-    "style:parent-style-name=\"Default\"><style:text-properties style:font-name=\"Liberation "
-    "Sans\" fo:font-size=\"10pt\" fo:font-weight=\"normal\" fo:font-style=\"normal\" "
-    "style:text-underline-style=\"none\"/><style:table-cell-properties "
-    "fo:border-left=\"0.5PT solid #000000\" fo:border-top=\"0.5PT solid #000000\" "
-    "fo:border-right=\"0.5PT solid #000000\" fo:border-bottom=\"0.5PT solid #000000\" "
-    "style:vertical-align=\"top\" fo:wrap-option=\"wrap\"/><style:paragraph-properties "
-    "fo:text-align=\"center\"/></style:style>\r\n"
-    "<style:style style:name=\"r1\" style:family=\"table-cell\" "
-    "style:parent-style-name=\"Default\"><style:text-properties style:font-name=\"Liberation "
-    "Sans\" fo:font-size=\"10pt\" fo:font-weight=\"normal\" fo:font-style=\"normal\" "
-    "style:text-underline-style=\"none\"/><style:table-cell-properties "
-    "fo:border-left=\"0.5PT solid #000000\" fo:border-top=\"0.5PT solid #000000\" "
-    "fo:border-right=\"0.5PT solid #000000\" fo:border-bottom=\"0.5PT solid #000000\" "
-    "style:vertical-align=\"top\" fo:wrap-option=\"no-wrap\"/><style:paragraph-properties "
-    "fo:text-align=\"left\"/></style:style>\r\n"
-    "<style:style style:name=\"r2\" style:family=\"table-cell\" "
-    "style:parent-style-name=\"Default\" style:data-style-name=\"cf0\">"
-    "<style:text-properties style:font-name=\"Liberation Sans\" fo:font-size=\"10pt\" "
-    "fo:font-weight=\"normal\" fo:font-style=\"normal\" style:text-underline-style=\"none\"/>"
-    "<style:table-cell-properties fo:border-left=\"0.5PT solid #000000\" "
-    "fo:border-top=\"0.5PT solid #000000\" fo:border-right=\"0.5PT solid #000000\" "
-    "fo:border-bottom=\"0.5PT solid #000000\" style:vertical-align=\"top\" "
-    "fo:wrap-option=\"no-wrap\"/><style:paragraph-properties fo:text-align=\"left\"/>"
-    "</style:style>\r\n"
-    "<style:style style:name=\"r3\" style:family=\"table-cell\" "
-    "style:parent-style-name=\"Default\"><style:text-properties style:font-name=\"Liberation "
-    "Sans\" fo:font-size=\"10pt\" fo:font-weight=\"normal\" fo:font-style=\"normal\" "
-    "style:text-underline-style=\"none\"/><style:table-cell-properties "
-    "fo:border-left=\"0.5PT solid #000000\" fo:border-top=\"0.5PT solid #000000\" "
-    "fo:border-right=\"0.5PT solid #000000\" fo:border-bottom=\"0.5PT solid #000000\" "
-    "style:vertical-align=\"top\" fo:wrap-option=\"no-wrap\"/><style:paragraph-properties "
-    "fo:text-align=\"end\"/></style:style>\r\n"
-    "<style:style style:name=\"r4\" style:family=\"table-cell\" "
-    "style:parent-style-name=\"Default\" style:data-style-name=\"cf1\">"
-    "<style:text-properties style:font-name=\"Liberation Sans\" fo:font-size=\"10pt\" "
-    "fo:font-weight=\"normal\" fo:font-style=\"normal\" style:text-underline-style=\"none\"/>"
-    "<style:table-cell-properties fo:border-left=\"0.5PT solid #000000\" "
-    "fo:border-top=\"0.5PT solid #000000\" fo:border-right=\"0.5PT solid #000000\" "
-    "fo:border-bottom=\"0.5PT solid #000000\" style:vertical-align=\"top\" "
-    "fo:wrap-option=\"no-wrap\"/><style:paragraph-properties fo:text-align=\"end\"/>"
-    "</style:style>\r\n"
+    "style:use-optimal-row-height=\"true\"/></style:style>\r\n";
+
+// The caption's cell style, without borders.
+constexpr std::string_view kOdsCaptionStyle =
     "<style:style style:name=\"r5\" style:family=\"table-cell\" "
     "style:parent-style-name=\"Default\"><style:text-properties style:font-name=\"Liberation "
     "Sans\" fo:font-size=\"10pt\" fo:color=\"#000000\" fo:font-weight=\"normal\" "
@@ -245,24 +207,35 @@ constexpr std::string_view kOdsHead =
     "<style:table-cell-properties fo:border-left=\"none\" fo:border-top=\"none\" "
     "fo:border-right=\"none\" fo:border-bottom=\"none\" fo:background-color=\"#FFFFFF\" "
     "style:vertical-align=\"middle\"/><style:paragraph-properties fo:text-align=\"left\"/>"
-    "</style:style>\r\n"
-    "<style:style style:name=\"r6\" style:family=\"table-cell\" "
-    "style:parent-style-name=\"Default\"><style:text-properties style:font-name=\"Liberation "
-    "Sans\" fo:font-size=\"10pt\" fo:font-weight=\"normal\" fo:font-style=\"normal\" "
-    "style:text-underline-style=\"none\"/><style:table-cell-properties "
-    "fo:border-left=\"0.5PT solid #000000\" fo:border-top=\"0.5PT solid #000000\" "
-    "fo:border-right=\"0.5PT solid #000000\" fo:border-bottom=\"0.5PT solid #000000\" "
-    "style:vertical-align=\"top\" fo:wrap-option=\"wrap\"/><style:paragraph-properties "
-    "fo:text-align=\"left\"/></style:style>\r\n"
-    "<style:style style:name=\"r7\" style:family=\"table-cell\" "
-    "style:parent-style-name=\"Default\" style:data-style-name=\"cf0\">"
-    "<style:text-properties style:font-name=\"Liberation Sans\" fo:font-size=\"10pt\" "
-    "fo:font-weight=\"normal\" fo:font-style=\"normal\" style:text-underline-style=\"none\"/>"
-    "<style:table-cell-properties fo:border-left=\"0.5PT solid #000000\" "
-    "fo:border-top=\"0.5PT solid #000000\" fo:border-right=\"0.5PT solid #000000\" "
-    "fo:border-bottom=\"0.5PT solid #000000\" style:vertical-align=\"top\" "
-    "fo:wrap-option=\"wrap\"/><style:paragraph-properties fo:text-align=\"left\"/>"
-    "</style:style>\r\n"
+    "</style:style>\r\n";
+
+// A cell style of the body: bordered, aligned to the top, with its data
+// style (if any), its wrapping and its alignment.
+struct OdsCellStyle {
+  std::string_view Name, DataStyle, Wrap, Align;
+};
+
+inline void AppendOdsCellStyle(std::string& out, const OdsCellStyle& style) {
+  out += "<style:style style:name=\"";
+  out += style.Name;
+  out += "\" style:family=\"table-cell\" style:parent-style-name=\"Default\"";
+  if (!style.DataStyle.empty()) {
+    out += " style:data-style-name=\"";
+    out += style.DataStyle;
+    out += '"';
+  }
+  out += "><style:text-properties style:font-name=\"Liberation Sans\" fo:font-size=\"10pt\" "
+         "fo:font-weight=\"normal\" fo:font-style=\"normal\" style:text-underline-style=\"none\"/>"
+         "<style:table-cell-properties fo:border-left=\"0.5PT solid #000000\" "
+         "fo:border-top=\"0.5PT solid #000000\" fo:border-right=\"0.5PT solid #000000\" "
+         "fo:border-bottom=\"0.5PT solid #000000\" style:vertical-align=\"top\" fo:wrap-option=\"";
+  out += style.Wrap;
+  out += "\"/><style:paragraph-properties fo:text-align=\"";
+  out += style.Align;
+  out += "\"/></style:style>\r\n";
+}
+
+constexpr std::string_view kOdsHeadEnd =
     "<number:date-style style:name=\"cf0\"><number:day number:style=\"long\" /><number:text>"
     ".</number:text><number:month number:style=\"long\" /><number:text>.</number:text>"
     "<number:year number:style=\"long\" /></number:date-style>\r\n"
@@ -293,5 +266,28 @@ constexpr std::string_view kOdsHead =
     "<office:body><office:spreadsheet>\n"
     "<table:calculation-settings table:automatic-find-labels=\"false\" /><table:table "
     "table:name=\"Sheet 1\" table:style-name=\"ta1\">\n";
+
+// The head of flat ODS: its start, the cell styles r0 to r7 (r5 the
+// caption's), and the rest of its style sheet up to the table.
+inline const std::string& OdsHead() {
+  static const std::string head = [] {
+    constexpr OdsCellStyle kBody[] = {
+        {"r0", "", "wrap", "center"},   {"r1", "", "no-wrap", "left"},
+        {"r2", "cf0", "no-wrap", "left"}, {"r3", "", "no-wrap", "end"},
+        {"r4", "cf1", "no-wrap", "end"},  {"r5", "", "", ""},
+        {"r6", "", "wrap", "left"},     {"r7", "cf0", "wrap", "left"},
+    };
+    std::string text(kOdsHeadStart);
+    for (const OdsCellStyle& style : kBody) {
+      if (style.Name == "r5")
+        text += kOdsCaptionStyle;
+      else
+        AppendOdsCellStyle(text, style);
+    }
+    text += kOdsHeadEnd;
+    return text;
+  }();
+  return head;
+}
 
 }  // namespace bench::peer
