@@ -183,41 +183,53 @@ bool FolderLinksUnnamedFiles(const std::string& folder) {
 // 0640), a name that is a link to another file, or a file appended to.
 enum Target { kFree, kOwnFile, kLink, kAppended };
 
-// Makes the target under name (linked: the file a link points at); before
-// is what the saved file keeps in front of the document.
-void PrepareTarget(Target target, const std::string& name, const std::string& linked,
-                   std::string& before) {
-  before = target == kAppended ? "old\n" : "";
-  if (target == kOwnFile || target == kAppended) {
-    ASSERT_TRUE(SaveStrToFile(name, "old\n"));
-    ASSERT_EQ(chmod(name.c_str(), 0640), 0);
-  } else if (target == kLink) {
-    ASSERT_TRUE(SaveStrToFile(linked, "old\n"));
-    ASSERT_EQ(symlink(linked.c_str(), name.c_str()), 0);
+// A target of its kind in a fresh folder (under base): the name the
+// document is saved to, the file a link there points at, and what the saved
+// file keeps in front of the document.
+struct SaveTarget {
+  SaveTarget(Target kind, const std::string& extension, const std::string& base = "/tmp")
+      : Kind(kind),
+        Folder(base),
+        Name(Folder.Path + "/r." + extension),
+        Linked(Folder.Path + "/linked." + extension) {}
+  Target Kind;
+  TempFolder Folder;
+  std::string Name, Linked, Before;
+};
+
+// Makes the target, and the run appends where the target is appended to.
+void PrepareTarget(TRF* run, SaveTarget& target) {
+  run->FAppend = target.Kind == kAppended;
+  target.Before = target.Kind == kAppended ? "old\n" : "";
+  if (target.Kind == kOwnFile || target.Kind == kAppended) {
+    ASSERT_TRUE(SaveStrToFile(target.Name, "old\n"));
+    ASSERT_EQ(chmod(target.Name.c_str(), 0640), 0);
+  } else if (target.Kind == kLink) {
+    ASSERT_TRUE(SaveStrToFile(target.Linked, "old\n"));
+    ASSERT_EQ(symlink(target.Linked.c_str(), target.Name.c_str()), 0);
   }
 }
 
 // After a save: the name is the document, a link that stood there replaced
 // and its target as it was; a file of its own keeps its mode; the folder
 // holds the document (and the linked file) alone.
-void ExpectTargetAfterSave(Target target, const std::string& folder, const std::string& name,
-                           const std::string& linked) {
+void ExpectTargetAfterSave(const SaveTarget& target) {
   struct stat info {};
-  ASSERT_EQ(lstat(name.c_str(), &info), 0);
+  ASSERT_EQ(lstat(target.Name.c_str(), &info), 0);
   EXPECT_TRUE(S_ISREG(info.st_mode));
-  if (target == kLink) {
-    EXPECT_EQ(ReadAll(linked), "old\n");
+  if (target.Kind == kLink) {
+    EXPECT_EQ(ReadAll(target.Linked), "old\n");
   }
-  if (target == kOwnFile) {
+  if (target.Kind == kOwnFile) {
     EXPECT_EQ(info.st_mode & 0777, 0640u);
   }
   std::vector<std::string> left;
-  if (DIR* dir = opendir(folder.c_str())) {
+  if (DIR* dir = opendir(target.Folder.Path.c_str())) {
     while (const dirent* entry = readdir(dir))
       if (entry->d_name[0] != '.') left.push_back(entry->d_name);
     closedir(dir);
   }
-  EXPECT_EQ(left.size(), target == kLink ? 2u : 1u);
+  EXPECT_EQ(left.size(), target.Kind == kLink ? 2u : 1u);
 }
 
 // The block size of the folder's file system, and whether it can take
@@ -295,15 +307,10 @@ TEST_F(LirnPagesTest, ASpooledBodyWithRoomForItsHeadBecomesTheFile) {
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(c.what);
-      TempFolder temp(base);
-      const std::string name = temp.Path + "/r.fods";
-      const std::string linked = temp.Path + "/linked.fods";
-      std::string before;
-      ASSERT_NO_FATAL_FAILURE(PrepareTarget(c.target, name, linked, before));
-      run_->FAppend = c.target == kAppended;
-
+      SaveTarget target(c.target, "fods", base);
+      ASSERT_NO_FATAL_FAILURE(PrepareTarget(run_, target));
       TRepLines lines(64, 512);
-      lines.SpoolBeside(&name);
+      lines.SpoolBeside(&target.Name);
       lines.LeaveRoomForHead([&c] { return c.headEstimate; });
       std::string body;
       for (int i = 0; i < 300; ++i) {
@@ -316,10 +323,10 @@ TEST_F(LirnPagesTest, ASpooledBodyWithRoomForItsHeadBecomesTheFile) {
       EXPECT_EQ(lines.SavedText(), head + body);
 
       const long long writtenBefore = BytesWrittenSoFar();
-      MoveLinesToFile(run_, name, lines);
+      MoveLinesToFile(run_, target.Name, lines);
       const long long written = BytesWrittenSoFar() - writtenBefore;
       EXPECT_EQ(lines.Count(), 0);
-      const std::string saved = ReadAll(name);
+      const std::string saved = ReadAll(target.Name);
       const bool inPlace = c.inPlace && (collapses || head.size() == c.headEstimate ||
                                          c.headLength == 0);
       // Saved in place, the spooled body is not copied: what is written is
@@ -335,9 +342,9 @@ TEST_F(LirnPagesTest, ASpooledBodyWithRoomForItsHeadBecomesTheFile) {
         const std::size_t blanks = (room - head.size()) % block;
         EXPECT_EQ(saved, head + (blanks ? std::string(blanks - 1, ' ') + "\n" : "") + body);
       } else {
-        EXPECT_EQ(saved, before + head + body);
+        EXPECT_EQ(saved, target.Before + head + body);
       }
-      ExpectTargetAfterSave(c.target, temp.Path, name, linked);
+      ExpectTargetAfterSave(target);
     }
   }
   if (!tried) GTEST_SKIP() << "no temporary folder takes unnamed files";
@@ -375,15 +382,10 @@ TEST_F(LirnPagesTest, ABodyInRoomOfItsHeadsExactSizeBecomesTheFileWhenTheHeadKee
     GTEST_SKIP() << "the temporary folder takes no unnamed files";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    TempFolder temp;
-    const std::string name = temp.Path + "/r.rtf";
-    const std::string linked = temp.Path + "/linked.rtf";
-    std::string before;
-    ASSERT_NO_FATAL_FAILURE(PrepareTarget(c.target, name, linked, before));
-    run_->FAppend = c.target == kAppended;
-
+    SaveTarget target(c.target, "rtf");
+    ASSERT_NO_FATAL_FAILURE(PrepareTarget(run_, target));
     TRepLines lines(64, 512);
-    lines.SpoolBeside(&name);
+    lines.SpoolBeside(&target.Name);
     int asked = 0;
     lines.LeaveRoomForHead([&c, &asked] {
       return TRepLines::TRepHeadRoom{asked++ == 0 ? c.atStart : c.atBound, true};
@@ -401,18 +403,18 @@ TEST_F(LirnPagesTest, ABodyInRoomOfItsHeadsExactSizeBecomesTheFileWhenTheHeadKee
     EXPECT_EQ(lines.SavedText(), document);
 
     const long long writtenBefore = BytesWrittenSoFar();
-    MoveLinesToFile(run_, name, lines);
+    MoveLinesToFile(run_, target.Name, lines);
     const long long written = BytesWrittenSoFar() - writtenBefore;
     EXPECT_EQ(lines.Count(), 0);
-    const std::string saved = ReadAll(name);
+    const std::string saved = ReadAll(target.Name);
     if (writtenBefore >= 0) {
       EXPECT_EQ(written + static_cast<long long>(body.size() / 2) <
                     static_cast<long long>(saved.size()),
                 c.inPlace)
           << written;
     }
-    EXPECT_EQ(saved, before + document);
-    ExpectTargetAfterSave(c.target, temp.Path, name, linked);
+    EXPECT_EQ(saved, target.Before + document);
+    ExpectTargetAfterSave(target);
   }
 }
 
