@@ -27,20 +27,22 @@
 // of sink: the null device for the making of the rows, the goal's figure,
 // and a file on a memory file system beside it, so the file system's swings
 // never decide a ratio. The documents go to the memory file system.
-// - the road's peer: the same statement read by libpq in single-row mode,
-//   the same heads, body rows and tails written with fprintf into the same
-//   kind of file, measured in the same run on the same processor. It writes
-//   the texts as the server sends them, in UTF-8, converting nothing. Its
-//   flat ODS cells of numbers and dates carry their typed values, as the
-//   road's do, so that both documents hold the same cells. The road runs
-//   over two tables: one of short names, one whose region and city are
-//   names of 40 Cyrillic letters.
+// - the road's peer (bench/report_peer.h): the same statement read by
+//   libpq with binary results in single-row mode, and the same document
+//   written by a plain program, byte for byte: the texts converted to
+//   windows-1251, numbers and dates formatted as the program formats them,
+//   the same groups, heads and sums. It runs in the same kind of child on
+//   the same processor, and the two documents of every round are compared;
+//   where they differ the bench says where and fails. The road runs over two
+//   tables: one of short names, one whose region and city are names of 40
+//   Cyrillic letters.
 // Goals per type: the row writer and the document writer within 1.5 times
 // the peer, their peak memory of 1,000,000 rows at most 8 MB above that of
-// 100,000 rows; the road, on the wall clock from the key script's start to
-// the closed file, within 1.5 times its peer over both tables, at least
-// 300,000 rows/s at 1,000,000 rows over short names, its peak memory less
-// than 2 MB above that of 100,000 rows. Exits 1 when a goal is missed.
+// 100,000 rows; the road the same document as its peer's, within 1.3 times
+// the peer on the wall clock from the key script's start to the closed file
+// and in processor time, over both tables, at least 300,000 rows/s at
+// 1,000,000 rows over short names, its peak memory less than 2 MB above
+// that of 100,000 rows. Exits 1 when a goal is missed.
 //   report_road [rows] [all|rows|document|road] [type-index] [short|long|both]
 //   report_road rows type-index writer|document|peer|road|roadpeer [file] [short]
 //     (one run here; the road's table stays for the next)
@@ -59,6 +61,7 @@
 #include <vector>
 
 #include "bench/child_measure.h"
+#include "bench/report_peer.h"
 #include "bench/report_table.h"
 #include "core/qelcls.h"
 #include "core/qelunits.h"
@@ -446,15 +449,21 @@ QEL_RTTI(TRoadDataSets) { c.Implements<IrDataSets>(); }
 // windowing library's code for it, a font, its own memory: some 3.5 MB in
 // all) come once a build has lasted its delay of ten seconds, so they would
 // count in the larger runs of a loaded machine only, and not in the rows.
+std::string RoadStatement(long rows) {
+  return "select region, city, day, amount, qty, price, note from " +
+         bench::ReportTableOf(RoadSchema(), rows) + " order by id";
+}
+
+// The widths of the road's columns as its key script gives them.
+bench::peer::Widths RoadWidths() { return {RoadNameWidth(), RoadNameWidth(), 10, 12, 6, 16, 8}; }
+
 std::string RoadKeys(TRepType type, long rows, const std::string& fileName) {
-  return std::string("-Progress -1 -RepFormat ") + TypeKeyWord(type) + " -File \"" + fileName +
-         "\" -RepQ \"select region, city, day, amount, qty, price, note from " +
-         bench::ReportTableOf(RoadSchema(), rows) + " order by id\"" +
-         " -Width region " + std::to_string(RoadNameWidth()) + " -Width city " +
-         std::to_string(RoadNameWidth()) + " -Width day 10 -Width amount 12 -Width qty 6"
-         " -Width price 16 -Width note 8"
-         " -GroupBy region Head Tail -GroupBy city Head Tail"
-         " -Total amount,qty,price Sum -RepBuild";
+  std::string keys = std::string("-Progress -1 -RepFormat ") + TypeKeyWord(type) + " -File \"" +
+                     fileName + "\" -RepQ \"" + RoadStatement(rows) + "\"";
+  const bench::peer::Widths widths = RoadWidths();
+  for (size_t i = 0; i < widths.size(); ++i)
+    keys += " -Width " + std::string(bench::peer::kCaptions[i]) + " " + std::to_string(widths[i]);
+  return keys + " -GroupBy region Head Tail -GroupBy city Head Tail -Total amount,qty,price Sum -RepBuild";
 }
 
 struct RoadFigures {
@@ -491,201 +500,32 @@ RoadFigures RunRoad(TRepType type, long rows, const std::string& conninfo,
   return figures;
 }
 
-// A cell's value as flat ODS carries it besides its text, so that a
-// spreadsheet reads it as a number or a date: the value type, the attribute
-// that holds the value, and the value (none for a text cell).
-struct Typed {
-  const char* Type = nullptr;
-  const char* Attribute = nullptr;
-  const char* Value = nullptr;
-
-  static Typed Float(const char* value) { return {"float", "value", value}; }
-  static Typed Date(const char* value) { return {"date", "date-value", value}; }
-};
-using TypedCells = std::array<Typed, kCells>;
-
-// The widths of the road's columns as its key script gives them, and the
-// columns of numbers and dates, which stand at the right.
-std::array<int, kCells> RoadWidths() {
-  return {RoadNameWidth(), RoadNameWidth(), 10, 12, 6, 16, 8};
+// The road's peer (bench/report_peer.h) over the same statement, its
+// connection made before the clock starts, as the road's is.
+bench::peer::Type PeerType(TRepType type) {
+  switch (type) {
+    case rtText: return bench::peer::Type::Text;
+    case rtHTML: return bench::peer::Type::Html;
+    case rtHExcel: return bench::peer::Type::Excel;
+    case rtRTF: return bench::peer::Type::Rtf;
+    default: return bench::peer::Type::Ods;
+  }
 }
-constexpr std::array<bool, kCells> kRoadRightAligned = {false, false, true, true, true, true, false};
-
-// The road's peer: the same statement read by libpq in single-row mode and
-// the same report written with fprintf into the same kind of file: a head
-// row at each new region and city, the body row of seven cells, a tail row
-// with the sums of amount, qty and price at the end of each city and
-// region, and the grand totals.
-class PeerReport {
-public:
-  PeerReport(TRepType type, std::FILE* file) : type_(type), file_(file) {}
-
-  void Begin() {
-    switch (type_) {
-      case rtText: break;
-      case rtRTF: std::fputs("{\\rtf1\\ansi\\ansicpg1251\\deff0{\\fonttbl{\\f0 Arial;}}\n", file_); break;
-      case rtFlatODS:
-        std::fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document><office:body>"
-                   "<office:spreadsheet><table:table table:name=\"report\">\n", file_);
-        break;
-      default: std::fputs("<html><body><table>\n", file_); break;
-    }
-  }
-
-  void End() {
-    switch (type_) {
-      case rtText: break;
-      case rtRTF: std::fputs("}\n", file_); break;
-      case rtFlatODS: std::fputs("</table:table></office:spreadsheet></office:body></office:document>\n", file_); break;
-      default: std::fputs("</table></body></html>\n", file_); break;
-    }
-  }
-
-  void Row(const std::array<const char*, kCells>& cells) { Row(cells, TypedCells{}); }
-
-  void Row(const std::array<const char*, kCells>& cells, const TypedCells& typed) {
-    switch (type_) {
-      case rtText:
-        for (size_t i = 0; i < kCells; ++i) {
-          std::fputc('|', file_);
-          PutTextCell(cells[i], widths_[i], kRoadRightAligned[i]);
-        }
-        std::fputc('\n', file_);
-        break;
-      case rtRTF:
-        for (const char* cell : cells) std::fprintf(file_, "{%s\\cell}", cell);
-        std::fputs(rtfRowEnd_.c_str(), file_);
-        break;
-      case rtFlatODS:
-        std::fputs("<table:table-row>", file_);
-        for (size_t i = 0; i < kCells; ++i) {
-          const Typed& value = typed[i];
-          if (!value.Type) {
-            std::fprintf(file_, "<table:table-cell><text:p>%s</text:p></table:table-cell>", cells[i]);
-          } else {
-            std::fprintf(file_,
-                         "<table:table-cell office:value-type=\"%s\" office:%s=\"%s\"><text:p>%s"
-                         "</text:p></table:table-cell>",
-                         value.Type, value.Attribute, value.Value, cells[i]);
-          }
-        }
-        std::fputs("</table:table-row>\n", file_);
-        break;
-      default:
-        std::fputs("<tr>", file_);
-        for (const char* cell : cells) std::fprintf(file_, "<td>%s", cell);
-        std::fputc('\n', file_);
-        break;
-    }
-  }
-
-private:
-  // A cell of a text line: the text (UTF-8, as the server sends it) cut to
-  // the column's width in letters and padded with blanks on its side.
-  void PutTextCell(const char* text, int width, bool right) {
-    int letters = 0;
-    size_t bytes = 0;
-    for (; text[bytes]; ++bytes) {
-      if ((static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) continue;  // inside a letter
-      if (letters == width) break;
-      ++letters;
-    }
-    static const std::string blanks(64, ' ');
-    const size_t padding = static_cast<size_t>(width - letters);
-    if (right) std::fwrite(blanks.data(), 1, padding, file_);
-    std::fwrite(text, 1, bytes, file_);
-    if (!right) std::fwrite(blanks.data(), 1, padding, file_);
-  }
-
-  TRepType type_;
-  std::FILE* file_;
-  std::array<int, kCells> widths_ = RoadWidths();
-  std::string rtfRowEnd_ = PeerRtfRowEnd(widths_);
-};
-
-struct PeerSums {
-  double Amount = 0, Qty = 0, Price = 0;
-  void Add(double amount, double qty, double price) {
-    Amount += amount;
-    Qty += qty;
-    Price += price;
-  }
-};
-
-// The peer's own words, in UTF-8 as its texts are.
-const char* const kSubtotal = reinterpret_cast<const char*>(u8"Итого");
-const char* const kTotal = reinterpret_cast<const char*>(u8"Всего");
 
 RoadFigures RunRoadPeer(TRepType type, long rows, const std::string& conninfo,
                         const std::string& fileName) {
+  PGconn* conn = bench::peer::Connect(conninfo);
   const auto wallStart = std::chrono::steady_clock::now();
   const double start = bench::ProcessSeconds();
-  PGconn* conn = PQconnectdb(conninfo.c_str());
-  if (PQstatus(conn) != CONNECTION_OK) _exit(5);
-  // The texts are written as the server sends them.
-  PQsetClientEncoding(conn, "UTF8");
-  const std::string sql = "select region, city, day, amount, qty, price, note from " +
-                          bench::ReportTableOf(RoadSchema(), rows) + " order by id";
-  if (!PQsendQuery(conn, sql.c_str())) _exit(5);
-  PQsetSingleRowMode(conn);
   std::FILE* file = OpenSink(fileName);
   if (!file) _exit(2);
-  PeerReport report(type, file);
-  report.Begin();
-  std::string region, city;
-  PeerSums regionSums, citySums, total;
-  char day[16], amount[32], qty[16], price[32];
-  auto tail = [&](const char* what, const std::string& name, const PeerSums& sums) {
-    std::snprintf(amount, sizeof amount, "%.2f", sums.Amount);
-    std::snprintf(qty, sizeof qty, "%.0f", sums.Qty);
-    std::snprintf(price, sizeof price, "%.6f", sums.Price);
-    report.Row({what, name.c_str(), "", amount, qty, price, ""},
-               {{{}, {}, {}, Typed::Float(amount), Typed::Float(qty), Typed::Float(price), {}}});
-  };
-  bool first = true;
-  while (PGresult* row = PQgetResult(conn)) {
-    if (PQresultStatus(row) == PGRES_SINGLE_TUPLE) {
-      const char* rowRegion = PQgetvalue(row, 0, 0);
-      const char* rowCity = PQgetvalue(row, 0, 1);
-      const bool newRegion = first || region != rowRegion;
-      const bool newCity = newRegion || city != rowCity;
-      if (!first && newCity) tail(kSubtotal, city, citySums), citySums = {};
-      if (!first && newRegion) tail(kSubtotal, region, regionSums), regionSums = {};
-      if (newRegion) region = rowRegion, report.Row({region.c_str(), "", "", "", "", "", ""});
-      if (newCity) city = rowCity, report.Row({"", city.c_str(), "", "", "", "", ""});
-      first = false;
-      // The date from its ISO text, as dd.mm.yyyy.
-      const char* iso = PQgetvalue(row, 0, 2);
-      std::snprintf(day, sizeof day, "%.2s.%.2s.%.4s", iso + 8, iso + 5, iso);
-      const double a = std::atof(PQgetvalue(row, 0, 3));
-      const double q = std::atof(PQgetvalue(row, 0, 4));
-      const double p = std::atof(PQgetvalue(row, 0, 5));
-      std::snprintf(amount, sizeof amount, "%.2f", a);
-      std::snprintf(price, sizeof price, "%.6f", p);
-      report.Row({rowRegion, rowCity, day, amount, PQgetvalue(row, 0, 4), price, PQgetvalue(row, 0, 6)},
-                 {{{}, {}, Typed::Date(iso), Typed::Float(amount), Typed::Float(PQgetvalue(row, 0, 4)),
-                   Typed::Float(price), {}}});
-      citySums.Add(a, q, p);
-      regionSums.Add(a, q, p);
-      total.Add(a, q, p);
-    } else if (PQresultStatus(row) != PGRES_TUPLES_OK) {
-      std::fprintf(stderr, "the peer's query failed: %s", PQerrorMessage(conn));
-      _exit(5);
-    }
-    PQclear(row);
-  }
-  if (!first) {
-    tail(kSubtotal, city, citySums);
-    tail(kSubtotal, region, regionSums);
-  }
-  tail(kTotal, "", total);
-  report.End();
+  bench::peer::WriteReport(PeerType(type), conn, RoadStatement(rows), RoadWidths(), file);
   std::fclose(file);
-  PQfinish(conn);
   RoadFigures figures;
   figures.Seconds = bench::ProcessSeconds() - start;
   figures.WallSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+  PQfinish(conn);
   return figures;
 }
 
@@ -698,6 +538,7 @@ struct RunSetup {
   long Rows = 0;
   Sink Where = Sink::Null;
   std::string ConnInfo;
+  std::string File;  // where the leg's document stays; empty: a scratch file, removed after
 };
 
 struct RunFigures {
@@ -715,7 +556,8 @@ RunFigures RunChild(const RunSetup& setup, Leg leg) {
     close(wall[0]);
     const bool peer = leg == Leg::Peer || leg == Leg::DocumentPeer || leg == Leg::RoadPeer;
     const bool rowsOnly = leg == Leg::Writer || leg == Leg::Peer || leg == Leg::Interleaved;
-    const std::string fileName = setup.Where == Sink::Null && rowsOnly
+    const std::string fileName = !setup.File.empty() ? setup.File
+                                 : setup.Where == Sink::Null && rowsOnly
                                      ? std::string("/dev/null")
                                      : ScratchFile(peer ? "peer" : "writer", setup.Type);
     double seconds = 0, second = 0;
@@ -754,7 +596,7 @@ RunFigures RunChild(const RunSetup& setup, Leg leg) {
         break;
       }
     }
-    if (fileName != "/dev/null") std::remove(fileName.c_str());
+    if (fileName != "/dev/null" && setup.File.empty()) std::remove(fileName.c_str());
     if (write(wall[1], &second, sizeof second) != sizeof second) _exit(8);
     close(wall[1]);
     return seconds;
@@ -869,7 +711,7 @@ bool ReportRowWriters(long rows, int only) {
               "ratio spread", "file rows/s", "ratio", "memory +KB");
   bool allMet = true;
   for (TRepType type : TypesToMeasure(only)) {
-    RunSetup setup{type, rows, Sink::Null, {}};
+    RunSetup setup{type, rows, Sink::Null, {}, {}};
     const PairFigures making = MeasureInterleaved(setup, kRounds, true);
     setup.Where = Sink::File;
     const PairFigures file = MeasureInterleaved(setup, 3, false);
@@ -898,7 +740,7 @@ bool ReportDocuments(long rows, int only) {
               "ratio spread", "memory +KB");
   bool allMet = true;
   for (TRepType type : TypesToMeasure(only)) {
-    const RunSetup setup{type, rows, Sink::File, {}};
+    const RunSetup setup{type, rows, Sink::File, {}, {}};
     const PairFigures figures = MeasurePair(setup, Leg::Document, Leg::DocumentPeer, kRounds, true);
     if (figures.Failed) {
       std::printf("%-11s failed\n", TypeName(type));
@@ -942,24 +784,80 @@ void DropRoadTables(const std::string& conninfo) {
   PQfinish(conn);
 }
 
+// The bytes of the file around offset at, control characters and bytes
+// past ASCII shown by their codes, [>] before the byte at.
+std::string Excerpt(const std::string& fileName, long at) {
+  std::string text;
+  std::FILE* file = std::fopen(fileName.c_str(), "rb");
+  if (!file) return text;
+  const long from = std::max(at - 60, 0L);
+  std::fseek(file, from, SEEK_SET);
+  for (long i = from; i < at + 60; ++i) {
+    const int c = std::fgetc(file);
+    if (c == EOF) break;
+    if (i == at) text += "[>]";
+    char code[8];
+    std::snprintf(code, sizeof code, "\\x%02X", c);
+    text += c >= 32 && c < 127 ? std::string(1, static_cast<char>(c)) : std::string(code);
+  }
+  std::fclose(file);
+  return text;
+}
+
+// The offset of the first byte in which the files differ (one ending
+// before the other differs there); -1 when they are the same.
+long FirstDifference(const std::string& a, const std::string& b) {
+  std::FILE* fa = std::fopen(a.c_str(), "rb");
+  std::FILE* fb = std::fopen(b.c_str(), "rb");
+  long at = fa && fb ? 0 : -2;
+  std::vector<char> ba(1 << 20), bb(1 << 20);
+  while (at >= 0) {
+    const size_t na = std::fread(ba.data(), 1, ba.size(), fa);
+    const size_t nb = std::fread(bb.data(), 1, bb.size(), fb);
+    const size_t common = std::min(na, nb);
+    const size_t same = static_cast<size_t>(
+        std::mismatch(ba.begin(), ba.begin() + static_cast<long>(common), bb.begin()).first - ba.begin());
+    if (same < common || na != nb) {
+      at += static_cast<long>(same);
+      break;
+    }
+    if (na == 0) at = -1;
+    else at += static_cast<long>(na);
+  }
+  if (fa) std::fclose(fa);
+  if (fb) std::fclose(fb);
+  return at == -2 ? 0 : at;
+}
+
+// Whether the road wrote what its peer wrote, byte for byte; else says
+// where they part.
+bool SameDocuments(TRepType type, const std::string& road, const std::string& peer) {
+  const long at = FirstDifference(road, peer);
+  if (at < 0) return true;
+  std::printf("%-11s the documents differ from byte %ld on\n  road: %s\n  peer: %s\n", TypeName(type),
+              at, Excerpt(road, at).c_str(), Excerpt(peer, at).c_str());
+  return false;
+}
+
 // The road at 100,000 rows and at the size asked, and its peer at the size
 // asked, taking turns (the one that starts swapping each round), over the
-// table of the names chosen. The goal is judged on the wall clock, which
-// the user waits for, with the processor time beside it. The rate of rows
-// is a goal of the table of short names: over long names the server alone
-// sends fewer rows a second.
+// table of the names chosen; in every round the two documents of the size
+// asked are compared. The goals are judged on the wall clock, which the
+// user waits for, and on the processor time. The rate of rows is a goal of
+// the table of short names: over long names the server alone sends fewer
+// rows a second.
 bool ReportRoad(long rows, int only, const std::string& conninfo) {
   const bool rateGoal = roadNames == bench::ReportNames::Short;
   constexpr int kRoadRounds = 3;
+  constexpr double kRatioGoal = 1.3;
   const std::vector<long> sizes = {std::min(rows, 100000L), rows};
   if (!MakeRoadTables(conninfo, sizes)) return false;
   std::printf("the road: key script, query, two grouping levels with heads and tails, Sum totals "
               "on three columns, build, file closed in %s (median of %d; wall time from the key "
               "script's start to the closed file, CPU time of the process beside it); the peer "
-              "reads the same rows with libpq in single-row mode and writes the same report "
-              "with fprintf, its texts in UTF-8 as the server sends them; region and city "
-              "names of %s\n", ScratchFolder().c_str(), kRoadRounds,
-              rateGoal ? "10 letters" : "40 Cyrillic letters");
+              "reads the same rows with libpq (binary, single-row mode) and writes the same "
+              "document, byte for byte; region and city names of %s\n",
+              ScratchFolder().c_str(), kRoadRounds, rateGoal ? "10 letters" : "40 Cyrillic letters");
   std::printf("%-11s %9s %11s %11s %11s %11s %6s %6s %8s %10s\n", "type", "rows", "wall rows/s",
               "cpu rows/s", "peer wall/s", "peer cpu/s", "wall x", "cpu x", "peak MB", "memory +KB");
   bool allMet = true;
@@ -967,19 +865,25 @@ bool ReportRoad(long rows, int only, const std::string& conninfo) {
     std::vector<std::vector<double>> seconds(sizes.size()), wall(sizes.size());
     std::vector<double> peerSeconds, peerWall, wallRatios, cpuRatios;
     std::vector<long> peaks(sizes.size(), 0);
-    bool failed = false;
-    for (int round = 0; round < kRoadRounds && !failed; ++round) {
-      const RunSetup large{type, rows, Sink::File, conninfo};
+    bool failed = false, same = true;
+    for (int round = 0; round < kRoadRounds && !failed && same; ++round) {
+      RunSetup large{type, rows, Sink::File, conninfo, ScratchFile("road", type)};
+      RunSetup largePeer = large;
+      largePeer.File = ScratchFile("roadpeer", type);
       RunFigures road, peer;
       if (round % 2 == 0) {
         road = RunChild(large, Leg::Road);
-        peer = RunChild(large, Leg::RoadPeer);
+        peer = RunChild(largePeer, Leg::RoadPeer);
       } else {
-        peer = RunChild(large, Leg::RoadPeer);
+        peer = RunChild(largePeer, Leg::RoadPeer);
         road = RunChild(large, Leg::Road);
       }
-      const RunFigures small = RunChild({type, sizes.front(), Sink::File, conninfo}, Leg::Road);
-      failed = road.Seconds < 0 || peer.Seconds < 0 || small.Seconds < 0;
+      failed = road.Seconds < 0 || peer.Seconds < 0;
+      same = failed || SameDocuments(type, large.File, largePeer.File);
+      std::remove(large.File.c_str());
+      std::remove(largePeer.File.c_str());
+      const RunFigures small = RunChild({type, sizes.front(), Sink::File, conninfo, {}}, Leg::Road);
+      failed = failed || small.Seconds < 0;
       seconds.front().push_back(small.Seconds);
       wall.front().push_back(small.Second);
       peaks.front() = std::max(peaks.front(), small.PeakKB);
@@ -991,15 +895,16 @@ bool ReportRoad(long rows, int only, const std::string& conninfo) {
       wallRatios.push_back(road.Second / std::max(peer.Second, 1e-9));
       cpuRatios.push_back(road.Seconds / std::max(peer.Seconds, 1e-9));
     }
-    if (failed) {
-      std::printf("%-11s failed\n", TypeName(type));
+    if (failed || !same) {
+      if (failed) std::printf("%-11s failed\n", TypeName(type));
       allMet = false;
       continue;
     }
     const long growthKB = peaks.back() - peaks.front();
     const double wallRate = PerSecond(rows, bench::Median(wall.back()));
-    const double wallRatio = bench::Median(wallRatios);
-    const bool met = (!rateGoal || wallRate >= 300000) && wallRatio <= 1.5 && growthKB < 2 * 1024;
+    const double wallRatio = bench::Median(wallRatios), cpuRatio = bench::Median(cpuRatios);
+    const bool met = (!rateGoal || wallRate >= 300000) && wallRatio <= kRatioGoal &&
+                     cpuRatio <= kRatioGoal && growthKB < 2 * 1024;
     allMet = allMet && met;
     std::printf("%-11s %9ld %11.0f %11.0f %11s %11s %6s %6s %8.1f\n", TypeName(type), sizes.front(),
                 PerSecond(sizes.front(), bench::Median(wall.front())),
@@ -1008,12 +913,18 @@ bool ReportRoad(long rows, int only, const std::string& conninfo) {
     std::printf("%-11s %9ld %11.0f %11.0f %11.0f %11.0f %6.2f %6.2f %8.1f %10ld %s\n", TypeName(type),
                 rows, wallRate, PerSecond(rows, bench::Median(seconds.back())),
                 PerSecond(rows, bench::Median(peerWall)), PerSecond(rows, bench::Median(peerSeconds)),
-                wallRatio, bench::Median(cpuRatios), static_cast<double>(peaks.back()) / 1024, growthKB,
+                wallRatio, cpuRatio, static_cast<double>(peaks.back()) / 1024, growthKB,
                 met ? "" : "(goal missed)");
+    std::printf("%-11s %9s ratio spread: wall %.2f..%.2f, cpu %.2f..%.2f\n", "", "",
+                *std::min_element(wallRatios.begin(), wallRatios.end()),
+                *std::max_element(wallRatios.begin(), wallRatios.end()),
+                *std::min_element(cpuRatios.begin(), cpuRatios.end()),
+                *std::max_element(cpuRatios.begin(), cpuRatios.end()));
   }
   if (rateGoal) std::printf("goals (wall >= 300,000 rows/s at %ld rows, ", rows);
   else std::printf("goals (");
-  std::printf("wall <= 1.5 x the peer's, memory growth < 2 MB): %s\n\n", allMet ? "met" : "missed");
+  std::printf("documents the same, wall and cpu <= %.1f x the peer's, memory growth < 2 MB): %s\n\n",
+              kRatioGoal, allMet ? "met" : "missed");
   DropRoadTables(conninfo);
   return allMet;
 }

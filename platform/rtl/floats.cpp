@@ -1366,6 +1366,24 @@ std::string FormatCurr(const std::string& format, Currency value, const TFormatS
 
 std::string CurrToStr(Currency value) { return CurrToStr(value, DefaultFormatSettings()); }
 
+char* PutCurrDigits(char* put, Currency value, char separator) {
+  const bool negative = value.Raw < 0;
+  const std::uint64_t magnitude =
+      negative ? 0 - static_cast<std::uint64_t>(value.Raw) : static_cast<std::uint64_t>(value.Raw);
+  if (negative) *put++ = '-';
+  put = std::to_chars(put, put + 20, magnitude / 10000).ptr;
+  auto fraction = static_cast<std::uint32_t>(magnitude % 10000);
+  if (fraction == 0) return put;
+  *put++ = separator;
+  int count = 4;
+  while (fraction % 10 == 0) {
+    fraction /= 10;
+    --count;
+  }
+  PutDigitsBefore(put + count, fraction, count);
+  return put + count;
+}
+
 std::string CurrToStr(Currency value, const TFormatSettings& settings) {
   return GeneralText(DigitsOfCurrency(value), 19, settings);
 }

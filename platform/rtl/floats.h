@@ -44,6 +44,16 @@ std::string FormatCurr(const std::string& format, Currency value);
 std::string FormatCurr(const std::string& format, Currency value, const TFormatSettings& settings);
 // Every digit of the amount, trailing zeros of the fraction dropped.
 std::string CurrToStr(Currency value);
+// CurrToStr's text of the amount under the separator, put from put on
+// (room: 24 characters); the end of it. Below 10^11 (at most 15 digits) it
+// is also FloatToStr's text of the amount's double, which shows those very
+// digits: see CurrShowsAsItsDouble.
+char* PutCurrDigits(char* put, Currency value, char separator);
+// Whether the amount has at most 15 significant digits, so that FloatToStr
+// writes its double as PutCurrDigits writes the amount.
+inline bool CurrShowsAsItsDouble(Currency value) {
+  return value.Raw > -1000000000000000 && value.Raw < 1000000000000000;
+}
 std::string CurrToStr(Currency value, const TFormatSettings& settings);
 std::string CurrToStrF(Currency value, TFloatFormat format, int digits);
 std::string CurrToStrF(Currency value, TFloatFormat format, int digits,

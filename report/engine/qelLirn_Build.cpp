@@ -414,6 +414,30 @@ void PutCellText(TRF* run, std::string& text, const std::string& source) {
     text = source;
 }
 
+// The column's text value escaped as PutCellText escapes it. The escaped
+// text is kept with what it was made of: a column grouped on or sorted
+// repeats its value row after row, and the kept text is then copied rather
+// than made again.
+void PutColumnText(TRF* run, std::string& text, const TCol& col, const std::string& source) {
+  if (!run->FEscapeCells) {
+    text = source;
+    return;
+  }
+  TCol::TEscapedText& kept = col.EscapedText;
+  if (kept.Kept && SameBytes(kept.Source, source) && kept.RepType == run->FRepType &&
+      kept.BlankAsNbsp == run->FBlankAsNbsp && SameBytes(kept.LineBreak, run->FLineBreakMarkup)) {
+    AssignInPlace(text, kept.Escaped);
+    return;
+  }
+  run->EscapeOutText(text, source);
+  AssignInPlace(kept.Source, source);
+  AssignInPlace(kept.Escaped, text);
+  AssignInPlace(kept.LineBreak, run->FLineBreakMarkup);
+  kept.RepType = run->FRepType;
+  kept.BlankAsNbsp = run->FBlankAsNbsp;
+  kept.Kept = true;
+}
+
 // AsInt64 of a cell's value, an integer read from the value itself.
 std::int64_t WholeOf(const Variant& value) {
   const Variant& held = value.Deref();
@@ -432,6 +456,20 @@ void PutDateText(std::string& text, const Variant& value) {
     }
   }
   text = VarToStr(value);
+}
+
+// An amount of money (a numeric field's value) of at most 15 digits is
+// written from its own digits, which are what the general text of its
+// double shows, without making the double; false for any other value.
+bool PutAmountText(std::string& text, const Variant& value) {
+  const Variant& held = value.Deref();
+  if (held.VarType() != varCurrency) return false;
+  const Currency amount = Currency::FromRaw(held.RawInt64());
+  if (!CurrShowsAsItsDouble(amount)) return false;
+  char digits[24];
+  const char* end = PutCurrDigits(digits, amount, DefaultFormatSettings().DecimalSeparator);
+  AssignInPlace(text, std::string_view(digits, static_cast<size_t>(end - digits)));
+  return true;
 }
 
 // Writes into the cell's own text, whose buffer the next row reuses: rows
@@ -456,6 +494,7 @@ void PutDateText(std::string& text, const Variant& value) {
     case ftFloat:
     case ftCurrency:
     case ftBCD:
+      if (format.empty() && PutAmountText(text, value)) return;
       if (format.empty() && run->FRepType == rtFlatODS)
         AssignInPlace(text, GeneralFloatText(NumberOf(value)));  // read again for the typed value
       else if (format.empty())
@@ -475,7 +514,7 @@ void PutDateText(std::string& text, const Variant& value) {
       // A text value is taken straight from where the Variant holds it.
       const Variant& held = value.Deref();
       if (held.VarType() == varString)
-        PutCellText(run, text, held.RawString());
+        PutColumnText(run, text, col, held.RawString());
       else
         PutCellText(run, text, VarToStr(value));
       return;

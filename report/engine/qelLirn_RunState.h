@@ -1042,6 +1042,18 @@ public:
   // The cell text of the row, made from the value (or the glued pack).
   std::string Text;
   bool PackTextMade = false;
+  // The last text value the cell escaped for the document, with what the
+  // escape made of it and the kind of escape (type, line break markup,
+  // blanks): a column grouped on or sorted repeats its value row after row.
+  struct TEscapedText {
+    std::string Source;
+    std::string Escaped;
+    std::string LineBreak;
+    TRepType RepType = rtNone;
+    bool BlankAsNbsp = false;
+    bool Kept = false;
+  };
+  mutable TEscapedText EscapedText;
   // The automatic-width samples, made by the first one. Owned by this
   // column alone (a copy starts without); the shared pointer only carries
   // the deleter of a type the model defines.

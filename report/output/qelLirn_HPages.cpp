@@ -393,34 +393,52 @@ void TRepLines::SpoolOut(std::size_t count) {
     MakeRoomForHead();
 }
 
+namespace {
+
+// Whether the file system of the file, which is empty, can take whole
+// blocks out of a file (not every one can: a memory file system cannot).
+// Tried on the file itself, which is left empty again.
+bool RepLinesTakesOutBlocks(int file, std::uint64_t block) {
+  const bool taken =
+      ::ftruncate(file, static_cast<off_t>(2 * block)) == 0 &&
+      ::fallocate(file, FALLOC_FL_COLLAPSE_RANGE, 0, static_cast<off_t>(block)) == 0;
+  return ::ftruncate(file, 0) == 0 && taken;
+}
+
+}  // namespace
+
 // The spooled body so far is copied once, behind the room, into a new spool
-// beside the file. A room for a head that may grow is the head's present
-// size and as many whole blocks of the file system again: the blocks the
-// saved head leaves are given back then (GiveBackSpareRoom), so that a head
-// of the size told is followed by its body with nothing between. An exact
-// room already of the head's size stays. Where anything fails the spool
-// stays as it was.
+// beside the file. A room that takes blanks is the head's present size and
+// as many whole blocks of the file system again, for what the head may add:
+// the blocks the saved head leaves are given back then (GiveBackSpareRoom),
+// so that a head of the size told is followed by its body with nothing
+// between. Where the file system cannot give blocks back, blanks would stay
+// between them, so the room is exactly the head's present size, as an exact
+// room is: a head that keeps that size is followed by its body, one of any
+// other has its body copied behind it. An exact room already of the head's
+// size stays. Where anything fails the spool stays as it was.
 void TRepLines::MakeRoomForHead() {
   FHeadRoomAsked = true;
   const TRepHeadRoom head = FHeadRoom();
   if (head.Size == 0) return;
   // The spool is beside the file already, on the file system of the next.
   const std::uint64_t block = RepLinesBlock(fileno(FSpool));
-  const std::uint64_t room =
-      head.Exact ? head.Size : head.Size + (head.Size + block - 1) / block * block;
-  if (room == FSpoolBase) return;
+  if (head.Exact && head.Size == FSpoolBase) return;
   std::FILE* moved = RepLinesSpoolBeside(FSpoolPlace);
   if (!moved) return;
   const int to = fileno(moved);
-  if (::lseek(to, static_cast<off_t>(room), SEEK_SET) < 0 ||
+  const bool exact = head.Exact || !RepLinesTakesOutBlocks(to, block);
+  const std::uint64_t room = exact ? head.Size : head.Size + (head.Size + block - 1) / block * block;
+  if (room == FSpoolBase || ::lseek(to, static_cast<off_t>(room), SEEK_SET) < 0 ||
       !RepLinesCopy(fileno(FSpool), FSpoolBase, FSpoolBytes, to, TRepLinesCopyKind::keepSpool)) {
     std::fclose(moved);
+    if (room == FSpoolBase) FHeadRoomExact = exact;
     return;
   }
   std::fclose(FSpool);
   FSpool = moved;
   FSpoolBase = room;
-  FHeadRoomExact = head.Exact;
+  FHeadRoomExact = exact;
 }
 
 // The room the head does not take goes out of the spool. Whether it could:

@@ -98,10 +98,11 @@ public:
   // (0: no room) and whole blocks more for what it may add, so that saving
   // writes the head into the room and the spool becomes the file instead of
   // being copied into it. The blocks the head leaves are taken out of the
-  // file then; where they cannot all be (the head grew by part of a block,
-  // or the file system cannot take blocks out of a file, as a memory file
-  // system cannot) the body is copied behind the head, so that the head is
-  // always followed by its body with no blanks between.
+  // file then. On a file system that cannot take blocks out of a file (a
+  // memory file system) the room is the size told alone, as an exact room
+  // is; wherever the head does not fill its room to the byte, the body is
+  // copied behind the head, so that the head is always followed by its body
+  // with no blanks between.
   void LeaveRoomForHead(std::function<std::size_t()> headSize) {
     FHeadRoom = [size = std::move(headSize)] { return TRepHeadRoom{size(), false}; };
   }

@@ -317,6 +317,17 @@ char* PutNumberDot(char* put, char* end, double value) {
   return putGeneral(FloatToStr(value, TypedValueSettings()));
 }
 
+// An amount of money of at most 15 digits is written from its own digits,
+// which are what its double would give, without making the double.
+char* PutNumberDot(char* put, char* end, const Variant& value) {
+  const Variant& held = value.Deref();
+  if (held.VarType() == varCurrency) {
+    const Currency amount = Currency::FromRaw(held.RawInt64());
+    if (CurrShowsAsItsDouble(amount)) return PutCurrDigits(put, amount, '.');
+  }
+  return PutNumberDot(put, end, NumberOf(value));
+}
+
 // Whether the date has a time of day: it is not a whole number. From 2^52
 // on every double is whole; below, the cast takes the whole part without
 // a call.
@@ -379,7 +390,7 @@ std::int32_t PutTypedValue(TTypedValueText& text, const TCol* col) {
     case ftInteger:
     case ftFloat:
       type = 6;
-      end = PutNumberDot(start, start + text.Text.size(), NumberOf(value));
+      end = PutNumberDot(start, start + text.Text.size(), value);
       break;
     case ftBoolean: {
       // OpenDocument takes a Boolean as "true" or "false", never a number.

@@ -36,15 +36,11 @@ void AppendBlankOrRuleLine(std::string& out, const TVirCell& cell, std::int32_t 
   out += TextRightSep(cell);
 }
 
-void AppendCellPiece(std::string& out, const TVirCell& cell, std::int32_t line) {
-  const std::int32_t k = line - cell.TopOffset;
-  if (k < cell.VOffset || k >= cell.VOffset + cell.Lines.Count()) {
-    AppendBlankOrRuleLine(out, cell, k);
-    return;
-  }
+// A line of text of the cell between its separators, padded to the text
+// width by the cell's alignment.
+void AppendTextPiece(std::string& out, const TVirCell& cell, const std::string& text) {
   const std::string& left = TextLeftSep(cell);
   const std::string& right = TextRightSep(cell);
-  const std::string& text = cell.Lines[k - cell.VOffset];
   const std::int32_t width = cell.TextWidth;
   if (width <= 0) {
     out += left;
@@ -72,6 +68,14 @@ void AppendCellPiece(std::string& out, const TVirCell& cell, std::int32_t line) 
   std::memcpy(piece, left.data(), left.size());
   std::memcpy(piece + left.size() + before, text.data(), length);
   std::memcpy(piece + left.size() + static_cast<size_t>(width), right.data(), right.size());
+}
+
+void AppendCellPiece(std::string& out, const TVirCell& cell, std::int32_t line) {
+  const std::int32_t k = line - cell.TopOffset;
+  if (k < cell.VOffset || k >= cell.VOffset + cell.Lines.Count())
+    AppendBlankOrRuleLine(out, cell, k);
+  else
+    AppendTextPiece(out, cell, cell.Lines[k - cell.VOffset]);
 }
 
 void AppendSingleLevelLine(std::string& out, const TVirRow& row, std::int32_t line) {
@@ -156,8 +160,41 @@ void WriteTextLines(TVirRow& row, std::string& out, std::int32_t lineCount) {
   }
 }
 
+namespace {
+
+// Whether the row is one line of cells each showing its text as that line:
+// a row on one level without rules, each visible cell without rules or a
+// span, its text its one line (see TextIsOneLine) in a column of some
+// width. Most body rows are: they need no layout.
+bool IsOneLineRow(const TVirRow& row) {
+  if (!row.LaidOut || !row.SingleLevel || row.HasLevelBoundCells || row.HasThresholdCells ||
+      (row.WriteTopRule && !row.TopRule.empty()) || (row.WriteBottomRule && !row.BottomRule.empty()))
+    return false;
+  for (int i = 0; i < row.CellCount(); ++i) {
+    const TVirCell& cell = row.Cell(i);
+    if (cell.Visible && (cell.Spans() || cell.HasTopRule || cell.HasBottomRule ||
+                         cell.TextWidth <= 0 || !TextIsOneLine(cell)))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void WritePlainTextRow(TVirRow& row, std::string& out) {
   out.clear();
+  // The line that laying the row out would give: every visible cell's text
+  // in its place, at the top of the cell's one line.
+  if (IsOneLineRow(row)) {
+    for (int i = 0; i < row.CellCount(); ++i) {
+      TVirCell& cell = row.Cell(i);
+      if (!cell.Visible) continue;
+      AppendTextPiece(out, cell, cell.CellText());
+      cell.TopOffset = cell.VOffset = 0;
+      cell.LineCount = 1;
+    }
+    return;
+  }
   std::int32_t lineCount = 1;
   if (row.LaidOut) {
     for (int i = 0; i < row.CellCount(); ++i) MeasureCellLines(row.Cell(i));

@@ -313,20 +313,23 @@ bool FitsOneLine(const std::string& text, std::int32_t width, bool wordWrap) {
 
 }  // namespace
 
+bool TextIsOneLine(const TVirCell& cell) {
+  // A value too wide for its column stays whole on its line, the line
+  // growing past the column, rather than be read as two values.
+  return FitsOneLine(cell.CellText(), cell.TextWidth, cell.CellProps().Wrap == wWrap) ||
+         (cell.TextWidth > 0 && KeepsTextWhole(cell));
+}
+
 void MeasureCellLines(TVirCell& cell) {
   if (cell.Spans() && cell.PartsWritten >= 1) {
     cell.VOffset = cell.CarriedOffset;
   } else {
     const std::string& text = cell.CellText();
-    const bool wordWrap = cell.CellProps().Wrap == wWrap;
-    // A value too wide for its column stays whole on its line, the line
-    // growing past the column, rather than be read as two values.
-    if (FitsOneLine(text, cell.TextWidth, wordWrap) ||
-        (cell.TextWidth > 0 && KeepsTextWhole(cell))) {
+    if (TextIsOneLine(cell)) {
       cell.Lines.Clear();
       cell.Lines.Add(text);
     } else {
-      WrapToLines(cell.Lines, text, cell.TextWidth, cell.WrapParam, wordWrap);
+      WrapToLines(cell.Lines, text, cell.TextWidth, cell.WrapParam, cell.CellProps().Wrap == wWrap);
     }
   }
   cell.LineCount = (cell.Spans() ? 0 : cell.Lines.Count()) + RuleLineCount(cell);

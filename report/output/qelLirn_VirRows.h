@@ -315,6 +315,10 @@ bool KeepsTextWhole(const TVirCell& cell);
 
 // ---- Text rows ------------------------------------------------------------------
 
+// Whether the cell's text is its one line as it stands: it fits its width
+// on one line, or, a value wider than its column (see KeepsTextWhole),
+// stays whole on it.
+bool TextIsOneLine(const TVirCell& cell);
 // Wraps every cell's text into its lines.
 void MeasureCellLines(TVirCell& cell);
 // Heights, offsets and the row's line count, once the cells are measured.

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "platform/rtl/exceptions.h"
 
@@ -492,11 +494,14 @@ TEST(StrToFloat, RefusesWhatTheLibraryRefuses) {
   EXPECT_EQ(StrToFloatDef("x", 3, LibraryFormatSettings()), 3);
 }
 
+// An amount of money by its raw units (ten-thousandths) and its text.
+struct AmountText {
+  std::int64_t raw;
+  const char* text;
+};
+
 TEST(CurrencyText, ToTextAndBack) {
-  struct Case {
-    std::int64_t raw;
-    const char* text;
-  } cases[] = {
+  const AmountText cases[] = {
       {0, "0"},
       {1, "0.0001"},
       {-1, "-0.0001"},
@@ -535,6 +540,55 @@ TEST(CurrencyText, ToTextAndBack) {
   // Patterns see the amount as a float of 17 digits.
   EXPECT_EQ(FormatCurr("0.####", Currency::FromRaw(INT64_MAX), LibraryFormatSettings()),
             "922337203685477.58");
+}
+
+// An amount put by its digits reads as CurrToStr writes it; up to 15
+// significant digits it is also FloatToStr's text of the amount's double,
+// so that a report may write an amount without making the double.
+TEST(CurrencyText, DigitsPutAreTheDoublesTextUpToFifteenDigits) {
+  const AmountText cases[] = {
+      {3700, "0.37"},
+      {7400000, "740"},
+      {-12345678, "-1234.5678"},
+      {0, "0"},
+      {1, "0.0001"},
+      {-1, "-0.0001"},
+      {10, "0.001"},
+      {100, "0.01"},
+      {1000, "0.1"},
+      {999999999999999, "99999999999.9999"},
+      {-999999999999999, "-99999999999.9999"},
+  };
+  const auto put = [](std::int64_t raw, char separator) {
+    char text[24];
+    return std::string(text, PutCurrDigits(text, Currency::FromRaw(raw), separator));
+  };
+  for (const AmountText& c : cases) {
+    SCOPED_TRACE(c.text);
+    const Currency amount = Currency::FromRaw(c.raw);
+    EXPECT_TRUE(CurrShowsAsItsDouble(amount));
+    EXPECT_EQ(put(c.raw, '.'), c.text);
+    EXPECT_EQ(put(c.raw, '.'), FloatToStr(amount.ToDouble(), ProgramNumberSettings()));
+  }
+  EXPECT_EQ(put(15000, ','), "1,5");
+  EXPECT_EQ(put(INT64_MIN, '.'), "-922337203685477.5808");
+  EXPECT_FALSE(CurrShowsAsItsDouble(Currency::FromRaw(1000000000000000)));
+  EXPECT_FALSE(CurrShowsAsItsDouble(Currency::FromRaw(-1000000000000000)));
+  // Every amount of the first five units, and amounts of every magnitude up
+  // to the bound, each next to its neighbours.
+  std::vector<std::int64_t> amounts;
+  for (std::int64_t raw = 0; raw < 50000; ++raw) amounts.push_back(raw);
+  for (std::int64_t scale = 1000000; scale < 1000000000000000; scale *= 7)
+    for (std::int64_t near = -3; near <= 3; ++near) amounts.push_back(scale + near);
+  amounts.push_back(999999999999999);
+  for (const std::int64_t raw : amounts) {
+    for (const std::int64_t signedRaw : {raw, -raw}) {
+      const Currency amount = Currency::FromRaw(signedRaw);
+      const std::string digits = put(signedRaw, '.');
+      ASSERT_EQ(digits, FloatToStr(amount.ToDouble(), ProgramNumberSettings())) << signedRaw;
+      ASSERT_EQ(digits, CurrToStr(amount, ProgramNumberSettings())) << signedRaw;
+    }
+  }
 }
 
 }  // namespace

@@ -144,21 +144,23 @@ protected:
 // Excel-HTML leaves the first cell empty to put the label beside the sum.
 // Texts are escaped for HTML (&, < and blanks) or for ODS (& and <), nulls
 // show as "Null", floats are shortest, dates day first.
+std::string EscapedCell(bool html, const std::string& cp1251) {
+  std::string out;
+  for (const char c : cp1251) {
+    if (c == '&')
+      out += "&amp;";
+    else if (c == '<')
+      out += "&lt;";
+    else if (c == ' ' && html)
+      out += "&nbsp;";
+    else
+      out += c;
+  }
+  return html ? out : Cp1251ToUtf8(out);
+}
+
 Rows Expected(bool html, bool excel, int padding) {
-  const auto text = [html](const std::string& cp1251) {
-    std::string out;
-    for (const char c : cp1251) {
-      if (c == '&')
-        out += "&amp;";
-      else if (c == '<')
-        out += "&lt;";
-      else if (c == ' ' && html)
-        out += "&nbsp;";
-      else
-        out += c;
-    }
-    return html ? out : Cp1251ToUtf8(out);
-  };
+  const auto text = [html](const std::string& cp1251) { return EscapedCell(html, cp1251); };
   const std::string heads = "region|name|amount|rate|day";
   Rows rows;
   const auto group = [&](const std::string& region, const Rows& body, const std::string& sum) {
@@ -219,6 +221,26 @@ TEST_F(LirnKeptTexts, EveryBodyCellIsWhatItsValueFormatsToWithOrWithoutKeptTexts
       EXPECT_EQ(RowsOf(c, doc), Expected(c.html, c.excel, part.padding)) << doc;
       EXPECT_EQ(taken, part.taken);
     }
+  }
+}
+
+// A value repeated row after row, as a sorted column's is, is escaped in
+// every row, and a value that differs from the row before is escaped anew.
+TEST_F(LirnKeptTexts, AValueRepeatedRowAfterRowIsEscapedInEveryRow) {
+  Sql("CREATE TABLE repeated (id integer, name varchar(40))");
+  const std::vector<std::string> names = {"Рога & копыта", "Рога & копыта", "Рога & копыта",
+                                          "x < y",         "x < y",         "Рога & копыта",
+                                          "plain",         "Рога & копыта"};
+  for (size_t i = 0; i < names.size(); ++i)
+    Sql("INSERT INTO repeated VALUES (" + std::to_string(i) + ", '" + names[i] + "')");
+  for (const Case& c : kStyled) {
+    SCOPED_TRACE(c.format);
+    const std::string file = Path(std::string("repeated.") + c.format);
+    ASSERT_TRUE(Run("-RepFormat " + std::string(c.format) + " -File \"" + file +
+                    "\" -RepQ \"select name from repeated order by id\" -RepBuild"));
+    Rows expected;
+    for (const std::string& name : names) expected.push_back(EscapedCell(c.html, name));
+    EXPECT_EQ(RowsOf(c, Read(file)), expected);
   }
 }
 

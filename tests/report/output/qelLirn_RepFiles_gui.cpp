@@ -267,8 +267,10 @@ std::vector<std::string> SaveFolderBases() {
 // without room. The room is the head's size as told and as many whole blocks
 // again; the whole blocks the head leaves are taken out of the file, so that
 // a head of the size told is followed by its body with no blanks between.
-// Where that cannot be (a head that leaves part of a block, or any room on a
-// file system that takes no blocks out of a file) or may not be (a head
+// A file system that takes no blocks out of a file (a memory file system)
+// gets the room of the size told alone. Where the head does not fill its
+// room that way (a head that leaves part of a block, a head of another size
+// than told on a memory file system) or may not be (a head
 // without room asked for, a head that outgrew it, an appended file, a name
 // that is a link) the file is written as before, byte for byte, a link
 // replaced by the document rather than written through. Either way no blank
@@ -323,8 +325,11 @@ TEST_F(LirnPagesTest, ASpooledBodyWithRoomForItsHeadBecomesTheFile) {
       if (c.headLength > 0) lines.InsertHead(head.substr(0, c.headLength), true);
       EXPECT_EQ(lines.SavedText(), head + body);
 
-      // What the head leaves of its room: none, or whole blocks that go.
-      const std::size_t room = c.headEstimate + (c.headEstimate + block - 1) / block * block;
+      // What the head leaves of its room: none, or whole blocks that go. A
+      // file system that takes no blocks out of a file gets a room of the
+      // size told alone.
+      const std::size_t room =
+          collapses ? c.headEstimate + (c.headEstimate + block - 1) / block * block : c.headEstimate;
       const bool headFitsRoom =
           c.headLength == 0 ||
           (c.headEstimate > 0 && head.size() <= room &&
