@@ -294,7 +294,10 @@ std::string ProgressStateCaption(const TRF* run) {
     case rpsPreview: caption = "Предварительный просмотр отчета"; break;
     default: caption = "Построение отчета"; break;
   }
-  const bool lastPart = !run->FCurPart || run->FCurPart->FLastPart;
+  // A part learns whether it is the last at its build; while its query
+  // waits for the server, only a continuation asked for already says so.
+  const bool lastPart = !run->FCurPart ||
+                        (run->FProgressAwaitingAnswer ? !run->FContinueNext : run->FCurPart->FLastPart);
   if (run->FPartNo > 1 || !lastPart) caption += " (часть " + std::to_string(run->FPartNo) + ")";
   return caption;
 }

@@ -291,10 +291,11 @@ protected:
       update(run);
       if (!run->FProgressForm || !run->FProgressForm->Visible()) return;
       shown_ = true;
-      // What the window says of the share done and the time left, while
-      // the server has not answered and after.
-      const std::string said =
-          run->FProgressFrame->lbProc->Caption() + " " + run->FProgressFrame->lbRest->Caption();
+      // What the window says of its state, the share done and the time
+      // left, while the server has not answered and after.
+      const std::string said = run->FProgressFrame->lbState->Caption() + ": " +
+                               run->FProgressFrame->lbProc->Caption() + " " +
+                               run->FProgressFrame->lbRest->Caption();
       (WaitingForTheLock() == "1" ? whileWaiting_ : afterTheAnswer_).insert(said);
       if (pressWhenWaiting_ && !pressed_ && WaitingForTheLock() == "1") {
         SimulateClick(run->FProgressFrame->butBreak);
@@ -355,8 +356,9 @@ TEST_F(LirnStalledQuery, TheBreakButtonGivesUpAQueryTheServerHasNotAnswered) {
   EXPECT_TRUE(shown_);
   EXPECT_TRUE(pressed_);
   EXPECT_FALSE(FileExists(file));
-  // Unanswered, the query has done nothing and its time left is unknown.
-  EXPECT_EQ(whileWaiting_, std::set<std::string>{"0% неизвестно"});
+  // Unanswered, the query has done nothing and its time left is unknown;
+  // the report of one part names no part.
+  EXPECT_EQ(whileWaiting_, std::set<std::string>{"Подготовка к построению отчета: 0% неизвестно"});
   // The server was told: nothing waits for the table any more, though it
   // is still held. The run did not wait for that: the request goes on its
   // own, and reaches the server within any bound a busy machine keeps.
@@ -374,7 +376,10 @@ TEST_F(LirnStalledQuery, TheBreakButtonGivesUpAQueryTheServerHasNotAnswered) {
   EXPECT_NE(Read(file).find("Казань"), std::string::npos);
   // Answered, the build's first state shows what it knows.
   EXPECT_FALSE(afterTheAnswer_.empty());
-  for (const std::string& said : afterTheAnswer_) EXPECT_EQ(said.find("неизвестно"), std::string::npos) << said;
+  for (const std::string& said : afterTheAnswer_) {
+    EXPECT_EQ(said.find("неизвестно"), std::string::npos) << said;
+    EXPECT_EQ(said.find("часть"), std::string::npos) << said;
+  }
 }
 
 TEST_F(LirnStalledQuery, WithNoPressTheBoundedLockWaitEndsTheRun) {
