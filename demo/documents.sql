@@ -478,8 +478,9 @@ GRANT USAGE ON SEQUENCE operation_states_id, operation_letters_id_seq TO qel_dem
 -- pages (the name and the department, the post, the salary and the hire
 -- date) over one new row of this list, which is empty until then; "Далее"
 -- on the last page writes the employee, "Выход" leaves nothing. The captions
--- are panels: a label would be drawn under the page's client panel. The department column is
--- the name of the linked department, so F7 picks it in the select form.
+-- are panels of the page's colour: a label would be drawn under the page's
+-- client panel. The department column is the name of the linked department,
+-- so F7 picks it in the select form.
 CREATE OR REPLACE VIEW staff_hires AS
   SELECT s.id, s.name, s.deptid, s.post, s.hiredate, s.salary FROM staff s;
 
@@ -592,6 +593,7 @@ object PostPage: TWizForm
     Height = 20
     BevelOuter = bvNone
     Alignment = taLeftJustify
+    Color = 15780518
     Caption = 'Должность:'
   end
   object PostBox: TDBComboBox
@@ -618,6 +620,7 @@ object PayPage: TWizForm
     Height = 20
     BevelOuter = bvNone
     Alignment = taLeftJustify
+    Color = 15780518
     Caption = 'Оклад, руб.:'
   end
   object SalaryEdit: TDBEdit
@@ -634,6 +637,7 @@ object PayPage: TWizForm
     Height = 20
     BevelOuter = bvNone
     Alignment = taLeftJustify
+    Color = 15780518
     Caption = 'Дата приёма:'
   end
   object HireDateEdit: TDBEdit

@@ -163,6 +163,12 @@ void SimulateDblClick(TControl* control, Integer x, Integer y) {
   if (IsLiveObject(control)) SimulateMouseUp(control, mbLeft, {}, x, y);
 }
 
+void SimulateSecondPressOfDoubleClick(TControl* control) {
+  const Integer x = control->Width() / 2, y = control->Height() / 2;
+  SendMouse(control, QEvent::MouseButtonDblClick, mbLeft, {}, x, y);
+  if (IsLiveObject(control)) SimulateMouseUp(control, mbLeft, {}, x, y);
+}
+
 void PostDblClick(TControl* control, Integer x, Integer y) {
   for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
                             QEvent::MouseButtonRelease})

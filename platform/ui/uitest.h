@@ -32,6 +32,10 @@ void SimulateDblClick(TControl* control, Integer x, Integer y);
 // takes its events, so that the second press may come while the command of
 // the first click still runs.
 void PostDblClick(TControl* control, Integer x, Integer y);
+// The second press of a double click and its release, as the window system
+// gives them to the control under the mouse once the first click is done:
+// a control that took the place of the one first clicked gets them.
+void SimulateSecondPressOfDoubleClick(TControl* control);
 void SimulateMouseWheel(TControl* control, Integer wheelDelta, TShiftState shift = {});
 // What a click of the right button asks of the window system: the control's
 // context menu, at client coordinates of the control (a control without a

@@ -172,6 +172,19 @@ void DocumentsRoadDoubleClickNext(TWizForm* page) {
   PostDblClick(next, next->Width() / 2, next->Height() / 2);
 }
 
+// The rest of a double click on the "Далее" of the page before, once this
+// page shows: its second press goes to the button now under the mouse,
+// this page's "Далее", and does nothing there.
+testing::AssertionResult DocumentsRoadDoubleClickEndsHere(DocumentsRoadUser& user, TWizForm* page) {
+  SimulateSecondPressOfDoubleClick(page->OkSpeedBtn);
+  Application->ProcessMessages();
+  const std::string shown = user.Shown();
+  if (!shown.empty()) return testing::AssertionFailure() << "the second press shows " << shown;
+  if (page->ModalResult() != mrNone || !page->Visible())
+    return testing::AssertionFailure() << "the second press left the page " << page->Caption();
+  return testing::AssertionSuccess();
+}
+
 // F7 on the department's cell of the grid opens the select form of the
 // departments ("Отделы"), where "Склад", four rows below the first, is
 // chosen with the keys and OK.
@@ -186,9 +199,12 @@ void DocumentsRoadPickStore(DocumentsRoadUser& user, TQELDBGrid* grid, const std
     ASSERT_TRUE(departments && departments->Active());
     EXPECT_EQ(departments->RecordCount(), 6);
     TQELDBGrid* list = select->DBGrid->DBGrid;
-    select->SetActiveControl(list);
-    departments->First();
-    for (int down = 0; down < 4; ++down) SimulateKey(VK_DOWN, {}, 0, list);
+    // The list takes the keys as the form shows, at the department the
+    // cell holds (none yet: the first).
+    Application->ProcessMessages();
+    EXPECT_TRUE(DocumentsRoadHasKeys(list));
+    EXPECT_EQ(departments->RecNo(), 1);
+    for (int down = 0; down < 4; ++down) SimulateKey(VK_DOWN);
     Application->ProcessMessages();
     EXPECT_EQ(departments->FieldByName("NAME")->AsString(), "Склад");
     if (!pictures.empty()) {
@@ -292,6 +308,17 @@ TEST(DemoRoad, AnOperationsCardMovesItAlongItsRouteAndWritesTheLetters) {
       EXPECT_TRUE(card->NextStateBtn->Visible());
       EXPECT_EQ(card->NextStateBtn->Caption(), "Переход");
       EXPECT_EQ(card->NextStatePanel->Caption(), next);
+      // The row under the card: the next state written on the row's own
+      // blue, after a gap that is no box.
+      {
+        TPanel* row = card->ButtomPanel;
+        auto picture = GrabControl(row);
+        const Integer middle = row->Height() / 2;
+        const TColor ground = picture->Canvas()->Pixels(2, middle);
+        EXPECT_EQ(picture->Canvas()->Pixels(card->Shape1c->Left() + card->Shape1c->Width() / 2, middle), ground);
+        EXPECT_EQ(picture->Canvas()->Pixels(card->NextStatePanel->Left() + 2, card->NextStatePanel->Top() + 2),
+                  ground);
+      }
       EXPECT_TRUE(DemoRoadStepShows(pictures, picture, card, card->NextStateBtn));
       return card;
     };
@@ -522,6 +549,7 @@ TEST(DemoRoad, TheHiringScenarioWalksItsPagesAndACancelLeavesNoRow) {
         // The new row alone: no employee of an earlier run shows.
         EXPECT_EQ(hire->RecordCount(), 0);
         EXPECT_FALSE(page->WizBackAction->Enabled());
+        EXPECT_FALSE(page->BackBtn->Enabled()) << "\"Назад\" looks pressable on the first page";
         Application->ProcessMessages();  // the page settles as the user sees it
         EXPECT_TRUE(DocumentsRoadHasKeys(grid));
         DocumentsRoadType(grid, "NAME", name);
@@ -546,6 +574,7 @@ TEST(DemoRoad, TheHiringScenarioWalksItsPagesAndACancelLeavesNoRow) {
         TWizForm* page = pageIs(form, "должность");
         ASSERT_NE(page, nullptr);
         EXPECT_TRUE(page->WizBackAction->Enabled());
+        EXPECT_TRUE(page->BackBtn->Enabled());
         postBox = ClassOrNil<TDBComboBox>(scenario->FindComponent("PostBox"));
         ASSERT_NE(postBox, nullptr);
         then(page);
@@ -644,19 +673,22 @@ TEST(DemoRoad, TheHiringScenarioWalksItsPagesAndACancelLeavesNoRow) {
       Application->Idle();  // the actions follow the grid
       DocumentsRoadPickStore(user, grid, "");
       EXPECT_EQ(user.Shown(), "");
-      DocumentsRoadDoubleClickNext(page);
+      // A double click whose first click takes the user to the next page.
+      DocumentsRoadClick(page->OkSpeedBtn);
     });
     user.windows.push_back([&](TCustomForm* form) {
       TWizForm* page = pageShown(form, "должность");
       ASSERT_NE(page, nullptr);
+      EXPECT_TRUE(DocumentsRoadDoubleClickEndsHere(user, page));
       EXPECT_TRUE(DocumentsRoadHasKeys(entry("PostBox")));
       EXPECT_TRUE(DocumentsRoadNextRefused(user, page, "Должность", entry("PostBox")));
       SimulateText("Программист");
-      DocumentsRoadDoubleClickNext(page);
+      DocumentsRoadClick(page->OkSpeedBtn);
     });
     user.windows.push_back([&](TCustomForm* form) {
       TWizForm* page = pageShown(form, "оклад и дата приёма");
       ASSERT_NE(page, nullptr);
+      EXPECT_TRUE(DocumentsRoadDoubleClickEndsHere(user, page));
       TWinControl* salary = entry("SalaryEdit");
       EXPECT_TRUE(DocumentsRoadHasKeys(salary));
       EXPECT_TRUE(DocumentsRoadNextRefused(user, page, "Оклад", salary));
