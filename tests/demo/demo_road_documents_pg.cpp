@@ -392,10 +392,11 @@ TEST(DemoRoad, AnOperationsCardMovesItAlongItsRouteAndWritesTheLetters) {
 }
 
 // The scenario "Новая операция" of the journal: a page at a new operation
-// dated with the working date; the amount and the note typed in the grid,
-// a double click on "Далее" writes it once and opens its card, a draft on
-// its way to "Проведена". A second one without an amount is kept on its
-// page, which names the amount, and left with "Выход" writes nothing.
+// dated with the working date (its row dropped with Esc is started anew by
+// "Далее"); the amount and the note typed in the grid, a double click on
+// "Далее" writes it once and opens its card, a draft on its way to
+// "Проведена". A second one without an amount is kept on its page, which
+// names the amount, and left with "Выход" writes nothing.
 TEST(DemoRoad, TheNewOperationScenarioWritesADraftAndOpensItsCard) {
   QEL_NEED_PG();
   DemoRoadCloseConnections();
@@ -430,7 +431,21 @@ TEST(DemoRoad, TheNewOperationScenarioWritesADraftAndOpensItsCard) {
         EXPECT_EQ(journal->FieldByName("KIND")->AsString(), "Приход");
         Application->ProcessMessages();  // the page settles as the user sees it
         EXPECT_TRUE(DocumentsRoadHasKeys(grid));
-        if (write) DocumentsRoadType(grid, "AMOUNT", "1500");
+        if (write) {
+          // Esc drops the new row; "Далее" starts it anew on the page and
+          // writes nothing.
+          SimulateKey(VK_ESCAPE, {}, '\x1b');
+          Application->ProcessMessages();
+          EXPECT_EQ(journal->State(), dsBrowse);
+          DocumentsRoadClick(page->OkSpeedBtn);
+          EXPECT_EQ(user.Shown(),
+                    "[demo@QEL: Новая операция начата заново: укажите её сумму и нажмите «Далее».] ");
+          EXPECT_TRUE(page->Visible());
+          EXPECT_EQ(journal->State(), dsInsert);
+          EXPECT_EQ(journal->FieldByName("KIND")->AsString(), "Приход");
+          EXPECT_EQ(database.Scalar("SELECT count(*) FROM operations"), "3000");
+          DocumentsRoadType(grid, "AMOUNT", "1500");
+        }
         DocumentsRoadType(grid, "NOTE", "Аванс по договору", false);
         if (!write) {
           // Enter in the last column without an amount: the row is refused
@@ -498,8 +513,10 @@ TEST(DemoRoad, TheNewOperationScenarioWritesADraftAndOpensItsCard) {
 // hire date; "Далее" on the last page with no salary is refused, naming
 // it, with one it writes the employee and says whom. A second hire,
 // starting on an empty page, cancelled on the second page leaves no row;
-// a third one meets every required entry left empty and every "Далее"
-// double-clicked, and writes its own employee alone.
+// a third one meets its new row dropped with Esc (started anew by
+// "Далее"), every required entry left empty and every "Далее"
+// double-clicked (the second press on the page the first one opened, or
+// while the step of the first one runs), and writes its own employee alone.
 TEST(DemoRoad, TheHiringScenarioWalksItsPagesAndACancelLeavesNoRow) {
   QEL_NEED_PG();
   DemoRoadCloseConnections();
@@ -662,6 +679,20 @@ TEST(DemoRoad, TheHiringScenarioWalksItsPagesAndACancelLeavesNoRow) {
       EXPECT_EQ(hires->State(), dsInsert);
       EXPECT_EQ(hires->RecordCount(), 0) << "an earlier hire shows";
       EXPECT_TRUE(DocumentsRoadHasKeys(grid));
+      // Esc drops what is typed, then the new row itself; "Далее" starts
+      // the row anew and keeps the page, rather than letting the later
+      // pages fill a row without a name.
+      DocumentsRoadType(grid, "NAME", "Ветрова", false);
+      SimulateKey(VK_ESCAPE, {}, '\x1b');
+      SimulateKey(VK_ESCAPE, {}, '\x1b');
+      Application->ProcessMessages();
+      EXPECT_EQ(hires->State(), dsBrowse);
+      DocumentsRoadClick(page->OkSpeedBtn);
+      EXPECT_EQ(user.Shown(), "[demo@QEL: Строка нового сотрудника начата заново: укажите фамилию, имя и отдел и "
+                              "нажмите «Далее».] ");
+      EXPECT_TRUE(page->Visible());
+      EXPECT_EQ(page->ModalResult(), mrNone);
+      EXPECT_EQ(hires->State(), dsInsert);
       EXPECT_TRUE(DocumentsRoadNextRefused(user, page, "Фамилия и имя", grid));
       EXPECT_TRUE(SameText(grid->SelectedVector()->FieldName(), "NAME"));
       SimulateText("Ветрова Ирина");
