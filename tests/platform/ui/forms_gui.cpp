@@ -319,6 +319,31 @@ TEST_F(FormsTest, TabMovesTheFocusInTabOrder) {
   EXPECT_EQ(Screen->ActiveControl(), form->CancelBtn);
 }
 
+// A button that Tab reached shows that it holds the focus: the user going
+// round a window by the keys sees where the keys go. The program's own
+// choice of focus marks nothing. (The window's default button is marked
+// as the default already, so the walk ends on the other one.)
+TEST_F(FormsTest, AButtonReachedByTabShowsTheFocus) {
+  TOrderForm* form = MakeOrderForm();
+  form->Show();
+  const auto look = [](TControl* control) {
+    Application->ProcessMessages();
+    auto picture = GrabControl(control);
+    std::vector<TColor> pixels;
+    for (Integer y = 0; y < picture->Height(); ++y)
+      for (Integer x = 0; x < picture->Width(); ++x) pixels.push_back(picture->Canvas()->Pixels(x, y));
+    return pixels;
+  };
+  form->NoteEdit->SetFocus();
+  const auto unfocused = look(form->CancelBtn);
+  form->CancelBtn->SetFocus();
+  EXPECT_EQ(look(form->CancelBtn), unfocused);
+  form->OKBtn->SetFocus();
+  SimulateKey(VK_TAB);
+  ASSERT_EQ(FocusedControl(), form->CancelBtn);
+  EXPECT_NE(look(form->CancelBtn), unfocused);
+}
+
 TEST_F(FormsTest, EnterAndExitFollowTheFocusThroughContainers) {
   TOrderForm* form = MakeOrderForm();
   std::vector<std::string> log;
