@@ -984,6 +984,9 @@ void TCustomForm::CMDialogKey(TMessage& message) {
 
 namespace {
 
+// An action list answers a short-cut with its first action of that key,
+// when that one is enabled: a disabled action leaves the key to the other
+// lists and then to the control, as a key no action knows.
 bool DispatchShortCut(TComponent* owner, TShortCut shortCut, int depth) {
   for (int i = 0; i < owner->ComponentCount(); ++i) {
     TComponent* component = owner->Components(i);
@@ -992,7 +995,8 @@ bool DispatchShortCut(TComponent* owner, TShortCut shortCut, int depth) {
         auto* action = dynamic_cast<TCustomAction*>(list->Actions(j));
         if (!action || action->ShortCut() != shortCut) continue;
         action->Update();
-        if (action->Enabled()) action->Execute();
+        if (!action->Enabled()) break;
+        action->Execute();
         return true;
       }
     } else if (depth < 8 && dynamic_cast<TCustomFrame*>(component)) {

@@ -296,10 +296,26 @@ TEST_F(FormsTest, TheActionShortcutFiresTheAction) {
   SimulateKey(VK_S, {ssCtrl}, 0x13);
   EXPECT_EQ(form->saved, 1);
   EXPECT_EQ(form->NameEdit->Text(), "Иванов");
-  // A disabled action takes no shortcut.
+  // A disabled action takes no shortcut: the key goes on to the window's
+  // own keys, as a key that no action knows does.
+  struct Keys : TComponent {
+    Keys() : TComponent(nullptr) {}
+    void FormKeyDown(TObject*, Word& key, TShiftState shift) {
+      if (shift.Contains(ssCtrl)) seen.push_back(key);
+    }
+    std::vector<Word> seen;
+  } keys;
+  form->SetKeyPreview(true);
+  form->OnKeyDown = EventOf<&Keys::FormKeyDown>(&keys);
   form->SaveAction->SetEnabled(false);
   SimulateKey(VK_S, {ssCtrl}, 0x13);
   EXPECT_EQ(form->saved, 1);
+  EXPECT_EQ(keys.seen, std::vector<Word>{VK_S});
+  // Enabled, it takes the key again, before the window sees it.
+  form->SaveAction->SetEnabled(true);
+  SimulateKey(VK_S, {ssCtrl}, 0x13);
+  EXPECT_EQ(form->saved, 2);
+  EXPECT_EQ(keys.seen, std::vector<Word>{VK_S});
 }
 
 TEST_F(FormsTest, TabMovesTheFocusInTabOrder) {
