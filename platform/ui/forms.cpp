@@ -1441,11 +1441,24 @@ Integer TApplication::MessageBox(const std::u16string& text, const std::string& 
   return MessageBoxAnswer(box.get(), flags);
 }
 
+namespace {
+
+// Whether another window is shown modally over the form: the form behind
+// takes no keys then, as a disabled window, for its short-cuts would close
+// or change what the modal window works on.
+bool ShownModallyOver(TCustomForm* form) {
+  const QWidget* modal = QApplication::activeModalWidget();
+  const detail::QtPeer* peer = form->Peer();
+  return modal && (!peer || modal != peer->Widget());
+}
+
+}  // namespace
+
 bool TApplication::IsShortCut(TWMKey& message) {
   bool handled = false;
   OnShortCut(message, handled);
   if (handled) return true;
-  return mainForm_ && mainForm_->Enabled() && mainForm_->IsShortCut(message);
+  return mainForm_ && mainForm_->Enabled() && !ShownModallyOver(mainForm_) && mainForm_->IsShortCut(message);
 }
 
 void TApplication::Notification(TComponent* component, TOperation operation) {
