@@ -135,4 +135,23 @@ bool ClickMenuBarEntry(TCustomForm* form, const std::string& caption);
 // false. Returns at once.
 void TickFromEventLoop(std::function<bool()> tick);
 
+// Whether a modal window keeps the window system's input from a form: the
+// toolkit tells a window each time one starts or stops doing so. The watch
+// follows the form from its making on.
+class TModalBlockWatch {
+public:
+  explicit TModalBlockWatch(TCustomForm* form);
+  ~TModalBlockWatch();
+  TModalBlockWatch(const TModalBlockWatch&) = delete;
+  TModalBlockWatch& operator=(const TModalBlockWatch&) = delete;
+  // A modal window keeps the input away now.
+  bool Blocked() const;
+  // How many times the form has been cut off so far.
+  int TimesBlocked() const;
+
+private:
+  struct Filter;
+  std::unique_ptr<Filter> filter_;
+};
+
 }  // namespace qel

@@ -366,6 +366,10 @@ void FreeProgress(TRF* run) {
   if (run->FProgressFrame) run->FProgressFrame->Run = nullptr;
   run->FProgressFrame = nullptr;
   if (!form) return;
+  // Hidden while still modal: the toolkit gives the other windows their
+  // input back only as a modal window hides, not as one that has dropped
+  // its modality goes.
+  form->Hide();
   form->SetWindowModal(false);
   delete form;
 }

@@ -8,6 +8,7 @@
 // are what the formatting rules make of each value, row by row. Where a part
 // restyles its cells (a mark) or pads its groups (MIN), the texts are as
 // right.
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/process.h"
 #include "platform/rtl/scopeguard.h"
+#include "platform/ui/forms.h"
 #include "platform/ui/stdctrls.h"
 #include "platform/ui/uitest.h"
 #include "platform/zdb/zdriver.h"
@@ -351,10 +353,18 @@ TEST_F(LirnStalledQuery, TheBreakButtonGivesUpAQueryTheServerHasNotAnswered) {
   if (!connection_) return;
   HoldTheSalesTable();
   const std::string file = Path("stalled.txt");
+  // The program's other windows take no input while the build runs, and
+  // take it again once it ends, stopped or not.
+  std::unique_ptr<TForm> other(Create<TForm>(nullptr, 0));
+  other->Show();
+  TModalBlockWatch otherWindow(other.get());
   // A stop the user asked for is no failure of the run.
   EXPECT_TRUE(Run(Keys(file)));
   EXPECT_TRUE(shown_);
   EXPECT_TRUE(pressed_);
+  Application->ProcessMessages();
+  EXPECT_EQ(otherWindow.TimesBlocked(), 1);
+  EXPECT_FALSE(otherWindow.Blocked()) << "the stopped build left the program without input";
   EXPECT_FALSE(FileExists(file));
   // Unanswered, the query has done nothing and its time left is unknown;
   // the report of one part names no part.
@@ -373,6 +383,9 @@ TEST_F(LirnStalledQuery, TheBreakButtonGivesUpAQueryTheServerHasNotAnswered) {
   EXPECT_TRUE(Run(Keys(file)));
   EXPECT_TRUE(shown_);
   EXPECT_FALSE(pressed_);
+  Application->ProcessMessages();
+  EXPECT_EQ(otherWindow.TimesBlocked(), 2);
+  EXPECT_FALSE(otherWindow.Blocked()) << "the finished build left the program without input";
   EXPECT_NE(Read(file).find("Казань"), std::string::npos);
   // Answered, the build's first state shows what it knows.
   EXPECT_FALSE(afterTheAnswer_.empty());
