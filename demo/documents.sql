@@ -442,15 +442,26 @@ begin
   Result := 0;
 end;
 
+{ "Далее": the new operation is written and its card opened. Esc in the
+  grid drops the new row (the data set no longer inserts, State 3): the
+  page starts it anew and stays. An operation the server refuses is named
+  in the program's error box, and the page stays as well. }
 function T.SaveOperation(Sender: TObject; Args: TObject; Res: Integer): Integer;
 var
   Journal: TDataSet;
 begin
   Journal := Owner.FindComponent('ObjTable');
-  Journal.UpdateRecord;
-  Journal.Post;
-  RunObjScript(Self, '.Операция', 'операция', Journal.FieldByName('ID'));
-  Result := 0;
+  Result := 1;
+  if Journal.State <> 3 then begin
+    Journal.Append;
+    ShowMessage('Новая операция начата заново: укажите её сумму и нажмите «Далее».');
+  end else begin
+    Journal.UpdateRecord;
+    if Journal.tryPost then begin
+      RunObjScript(Self, '.Операция', 'операция', Journal.FieldByName('ID'));
+      Result := 0;
+    end;
+  end;
 end;
 
 function T.EndOperation(Sender: TObject; Args: TObject; Res: Integer): Integer;
@@ -478,8 +489,9 @@ GRANT USAGE ON SEQUENCE operation_states_id, operation_letters_id_seq TO qel_dem
 -- pages (the name and the department, the post, the salary and the hire
 -- date) over one new row of this list, which is empty until then; "Далее"
 -- on the last page writes the employee, "Выход" leaves nothing. The captions
--- are panels: a label would be drawn under the page's client panel. The department column is
--- the name of the linked department, so F7 picks it in the select form.
+-- are panels of the page's colour: a label would be drawn under the page's
+-- client panel. The department column is the name of the linked department,
+-- so F7 picks it in the select form.
 CREATE OR REPLACE VIEW staff_hires AS
   SELECT s.id, s.name, s.deptid, s.post, s.hiredate, s.salary FROM staff s;
 
@@ -582,6 +594,9 @@ object DeptPage: TWizForm
     Height = 120
     DataSource = HireDS
   end
+  object NextMIClick: TY
+    AfterIt = KeepHireRow
+  end
 end
 object PostPage: TWizForm
   WizCaption = 'должность'
@@ -592,6 +607,7 @@ object PostPage: TWizForm
     Height = 20
     BevelOuter = bvNone
     Alignment = taLeftJustify
+    Color = 15780518
     Caption = 'Должность:'
   end
   object PostBox: TDBComboBox
@@ -618,6 +634,7 @@ object PayPage: TWizForm
     Height = 20
     BevelOuter = bvNone
     Alignment = taLeftJustify
+    Color = 15780518
     Caption = 'Оклад, руб.:'
   end
   object SalaryEdit: TDBEdit
@@ -634,6 +651,7 @@ object PayPage: TWizForm
     Height = 20
     BevelOuter = bvNone
     Alignment = taLeftJustify
+    Color = 15780518
     Caption = 'Дата приёма:'
   end
   object HireDateEdit: TDBEdit
@@ -658,9 +676,26 @@ begin
   Result := 0;
 end;
 
+{ "Далее" on the first page: Esc in the grid drops the new row (the data
+  set no longer inserts, State 3), and the later pages would fill a row
+  without a name or a department; the page starts it anew and stays. }
+function T.KeepHireRow(Sender: TObject; Args: TObject; Res: Integer): Integer;
+var
+  Hire: TDataSet;
+begin
+  Hire := FindComponent('HireTable');
+  Result := 0;
+  if Hire.State <> 3 then begin
+    Hire.Append;
+    ShowMessage('Строка нового сотрудника начата заново: укажите фамилию, имя и отдел и нажмите «Далее».');
+    Result := 1;
+  end;
+end;
+
 { "Далее" on the last page: the salary must be above nothing; then the
-  employee is written, and the user told who was hired. A refused employee
-  keeps the page open. }
+  employee is written, and the user told who was hired. An employee the
+  server refuses is named in the program's error box and keeps the page
+  open. }
 function T.SaveHire(Sender: TObject; Args: TObject; Res: Integer): Integer;
 var
   Hire: TDataSet;
@@ -670,8 +705,7 @@ begin
   Result := 1;
   if Hire.FieldByName('SALARY').AsFloat <= 0 then
     ShowMessage('Укажите оклад больше нуля.')
-  else begin
-    Hire.Post;
+  else if Hire.tryPost then begin
     ShowMessage('Принят сотрудник ' + Hire.FieldByName('NAME').AsString + ': отдел «' +
       Hire.FieldByName('DEPTNAME').AsString + '», должность «' + Hire.FieldByName('POST').AsString + '».');
     Result := 0;

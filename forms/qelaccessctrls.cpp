@@ -2,6 +2,7 @@
 
 #include "application/qelaccessobj.h"
 #include "core/qelunits.h"
+#include "platform/classes/actions.h"
 #include "platform/ui/forms.h"
 
 namespace qel {
@@ -77,9 +78,14 @@ void TQELButtonPanel::SetAccessIdent(const std::string& value) { accessCtrlsSetI
 
 void TQELButtonPanel::ApplyAccess() { accessCtrlsApplyVisible(this, accessIdent_, "Кнопки"); }
 
+// The rights take a button away; they never offer one whose action is
+// off (a page's "Назад" on its first page): that button would look
+// pressable and do nothing.
 void TQELSpeedButton::ApplyAccess() {
-  if (IAccessObjects* objects = accessCtrlsObjects())
-    SetEnabled(objects->IsAllowedByCaption(this, Caption(), AccessKeyVisible));
+  IAccessObjects* objects = accessCtrlsObjects();
+  if (!objects) return;
+  const auto* action = dynamic_cast<const TCustomAction*>(Action());
+  SetEnabled(objects->IsAllowedByCaption(this, Caption(), AccessKeyVisible) && (!action || action->Enabled()));
 }
 
 namespace {

@@ -7,6 +7,7 @@
 
 #include "core/qelmessages.h"
 #include "core/qelsys.h"
+#include "forms/qelcbfr.h"
 #include "forms/qelstatf.h"
 #include "grids/qeldbgrid.h"
 #include "platform/classes/actions.h"
@@ -252,14 +253,35 @@ bool TCustomBrowForm::FocusNextPane(bool goForward) {
   return true;
 }
 
+namespace {
+
+// The command of the object window's "Меню" that the short-cut names: the
+// actions that the window's panel, its prints and its scenarios placed
+// there show their keys in that menu, wherever their modules live.
+TMenuItem* FrameMenuCommand(TCustomFrame* frame, TShortCut shortCut) {
+  auto* window = dynamic_cast<TCustomBrowFrame*>(frame);
+  if (!window || !window->MainToolMenu) return nullptr;
+  TMenuItem* item = window->MainToolMenu->FindItemByShortCut(shortCut);
+  if (item) item->InitiateAction();
+  return item;
+}
+
+}  // namespace
+
 bool TCustomBrowForm::ExecuteFrontWindowShortCut(TShortCut shortCut) {
   // The object windows are frames on the tabs, owned by the tabs, so the
   // form's own search of its components does not reach their actions.
   TTabSheet* page = PageControl ? PageControl->ActivePage() : nullptr;
   if (!page || shortCut == scNone) return false;
-  for (int i = 0; i < page->ControlCount(); ++i)
-    if (auto* frame = dynamic_cast<TCustomFrame*>(page->Controls(i)); frame && DispatchShortCut(frame, shortCut))
+  for (int i = 0; i < page->ControlCount(); ++i) {
+    auto* frame = dynamic_cast<TCustomFrame*>(page->Controls(i));
+    if (!frame) continue;
+    if (DispatchShortCut(frame, shortCut)) return true;
+    if (TMenuItem* command = FrameMenuCommand(frame, shortCut); command && command->Enabled()) {
+      command->Click();
       return true;
+    }
+  }
   return false;
 }
 
@@ -287,8 +309,10 @@ bool TCustomBrowForm::FrontWindowShortCutEnabled(TShortCut shortCut) {
   TTabSheet* page = PageControl ? PageControl->ActivePage() : nullptr;
   if (!page || shortCut == scNone) return false;
   for (int i = 0; i < page->ControlCount(); ++i)
-    if (auto* frame = dynamic_cast<TCustomFrame*>(page->Controls(i)))
+    if (auto* frame = dynamic_cast<TCustomFrame*>(page->Controls(i))) {
       if (TCustomAction* action = FrameShortCutAction(frame, shortCut, 0)) return action->Enabled();
+      if (TMenuItem* command = FrameMenuCommand(frame, shortCut)) return command->Enabled();
+    }
   return false;
 }
 

@@ -68,6 +68,8 @@ const TFormText opFormText("TOpForm", R"(object OpForm: TOpForm
       Left = 348
       Align = alRight
       Width = 12
+      Brush.Style = bsClear
+      Pen.Style = psClear
     end
     object CancelBtn: TAlignedBitBtn
       Left = 260
@@ -82,6 +84,8 @@ const TFormText opFormText("TOpForm", R"(object OpForm: TOpForm
       Left = 248
       Align = alRight
       Width = 12
+      Brush.Style = bsClear
+      Pen.Style = psClear
     end
     object OkBtn: TAlignedBitBtn
       Left = 160

@@ -29,6 +29,8 @@ const TFormText resultFormText("TResultForm", R"(inherited ResultForm: TResultFo
       Left = 456
       Align = alRight
       Width = 12
+      Brush.Style = bsClear
+      Pen.Style = psClear
     end
     object CancelBtn: TAlignedBitBtn
       Left = 368
@@ -42,6 +44,8 @@ const TFormText resultFormText("TResultForm", R"(inherited ResultForm: TResultFo
       Left = 356
       Align = alRight
       Width = 12
+      Brush.Style = bsClear
+      Pen.Style = psClear
     end
     object OkBtn: TAlignedBitBtn
       Left = 268

@@ -45,6 +45,13 @@ void TUtilForm::FormShow(TObject* sender) {
   delete args_;
   args_ = TakeParkedArgs();
   if (!args_) args_ = new TYA;
+  ChooseFirstEntry();
+}
+
+void TUtilForm::ChooseFirstEntry() {
+  if (TWinControl* chosen = ActiveControl(); chosen && chosen->CanFocus()) return;
+  TWinControl* first = FindNextControl(nullptr, true, true, false);
+  SetActiveControl(first && GetParentForm(first) == this ? first : nullptr);
 }
 
 void TUtilForm::OkBtnClick(TObject*) { SetParkedArgs(nullptr); }

@@ -30,7 +30,9 @@ namespace qel {
 
 namespace {
 
-// Colours: 14155735 the light green of the receivers, 15793151 cream.
+// Colours: 14155735 the light green of the receivers, 15793151 cream, 11368280
+// the button row's blue, on which the next state is written; the spacer is a
+// gap, drawn as nothing.
 const TFormText wizCardFormText("TWizCardForm", R"(inherited WizCardForm: TWizCardForm
   inherited ButtomPanel: TPanel
     object NextStateBtn: TQELSpeedButton
@@ -45,10 +47,13 @@ const TFormText wizCardFormText("TWizCardForm", R"(inherited WizCardForm: TWizCa
     object Shape1c: TShape
       Align = alLeft
       Width = 12
+      Brush.Style = bsClear
+      Pen.Style = psClear
     end
     object NextStatePanel: TPanel
       Align = alClient
       BevelOuter = bvNone
+      Color = 11368280
       Hint = 'Следующее состояние'
       ShowHint = True
       ParentFont = False

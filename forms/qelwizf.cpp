@@ -23,6 +23,7 @@
 #include "platform/classes/shortcuts.h"
 #include "platform/db/dataset.h"
 #include "platform/db/datasource.h"
+#include "platform/ui/buttons.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/menus.h"
 #include "platform/ui/messages.h"
@@ -516,10 +517,13 @@ void TWizForm::FormShow(TObject* sender) {
   if (wiz_ && WizBackAction)
     WizBackAction->SetEnabled(!(onlyForward_ || wiz_->OnlyForward() || wiz_->IndexOfForm(this) == 0));
   ShowSelectWhereItServes();
+  HookButtonPresses();
   if (OnFormShow) OnFormShow(sender);
   RunStepByName(this, "FormShow", StackOf(sender));
   PostMessage(this, AM_WIZSETTLEGRIDS);
   ApplyAccessToControls(this);
+  // A step may have chosen another entry, the rights may have taken the
+  // first one away.
   ChooseFirstEntry();
 }
 
@@ -528,14 +532,6 @@ void TWizForm::ShowSelectWhereItServes() {
   std::vector<TQELCustomDBGrid*> grids;
   CollectControls(this, grids);
   SelectAction->SetVisible(!grids.empty());
-}
-
-// The window gives the focus to its active control once it is shown; the
-// page chooses that control here, while it is being shown.
-void TWizForm::ChooseFirstEntry() {
-  if (ActiveControl()) return;
-  TWinControl* first = FindNextControl(nullptr, true, true, false);
-  if (first && GetParentForm(first) == this) SetActiveControl(first);
 }
 
 bool TWizForm::RequiredEntriesFilled() {
@@ -568,7 +564,7 @@ bool TWizForm::RunCommandOnce(const std::function<void()>& command) {
   // on, takes no more commands: the second click of a double click may
   // arrive once the next page shows.
   const bool answered = ModalResult() != mrNone && (FormState().Contains(fsModal) || !Visible());
-  if (commandRunning_ || answered) return false;
+  if (commandRunning_ || answered || secondPressOfDouble_) return false;
   commandRunning_ = true;
   // A command may free the page (a step that closes the window).
   WatchComponent(this);
@@ -593,6 +589,26 @@ void TWizForm::WizCancelActionExecute(TObject* sender) {
 }
 void TWizForm::SelectActionExecute(TObject* sender) {
   RunCommandOnce([&] { WizSelectedFieldMIClick(sender); });
+}
+
+// A button's own handlers, set by the form text, stay.
+void TWizForm::HookButtonPresses() {
+  std::vector<TSpeedButton*> buttons;
+  if (ButtomPanel) CollectControls(ButtomPanel, buttons);
+  for (TSpeedButton* button : buttons) {
+    if (!button->OnMouseDown) button->OnMouseDown = EventOf<&TWizForm::ButtonMouseDown>(this);
+    if (!button->OnMouseUp) button->OnMouseUp = EventOf<&TWizForm::ButtonMouseUp>(this);
+  }
+}
+
+// A speed button clicks as its press is let go, before it tells of the
+// release: the mark lasts through the click.
+void TWizForm::ButtonMouseDown(TObject*, TMouseButton button, TShiftState shift, Integer, Integer) {
+  if (button == mbLeft) secondPressOfDouble_ = shift.Contains(ssDouble);
+}
+
+void TWizForm::ButtonMouseUp(TObject*, TMouseButton button, TShiftState, Integer, Integer) {
+  if (button == mbLeft) secondPressOfDouble_ = false;
 }
 
 void TWizForm::AMSettleGrids(TMessage&) {
@@ -803,6 +819,8 @@ QEL_RTTI(TWizForm) {
   c.Method<&TWizForm::WizBackActionExecute>("WizBackActionExecute");
   c.Method<&TWizForm::WizCancelActionExecute>("WizCancelActionExecute");
   c.Method<&TWizForm::SelectActionExecute>("SelectActionExecute");
+  c.Method<&TWizForm::ButtonMouseDown>("ButtonMouseDown");
+  c.Method<&TWizForm::ButtonMouseUp>("ButtonMouseUp");
 }
 
 QEL_MESSAGES(TWizForm) { m.Handle<&TWizForm::AMSettleGrids>(AM_WIZSETTLEGRIDS); }

@@ -191,16 +191,22 @@ public:
   // hide their editors, an inserting grid goes to its first column.
   void AMSettleGrids(TMessage& message);
 
+  // The presses of the page's buttons: the second press of a double click,
+  // which the window system gives to the button under the mouse (a button
+  // of the next page once that shows), runs no command.
+  void ButtonMouseDown(TObject* sender, TMouseButton button, TShiftState shift, Integer x, Integer y);
+  void ButtonMouseUp(TObject* sender, TMouseButton button, TShiftState shift, Integer x, Integer y);
+
 private:
   void JoinWizard(TWiz* wiz);
   void SetWiz(TWiz* wiz);
   void HookGridKeys();
+  // The buttons of the row tell the page of their presses.
+  void HookButtonPresses();
   TWizForm* StepTo(int direction);
   // The first entry of the page the user has left empty although its field
   // must be filled is named in a message and gets the focus; false then.
   bool RequiredEntriesFilled();
-  // Unless a step chose one, the page's first entry takes the keys.
-  void ChooseFirstEntry();
   // "Выбрать" picks a value for a grid's cell: only a page with a data
   // grid shows it.
   void ShowSelectWhereItServes();
@@ -213,6 +219,7 @@ private:
   bool onlyForward_ = false;
   bool selectRootOnTrees_ = false;
   bool commandRunning_ = false;
+  bool secondPressOfDouble_ = false;
 };
 
 // A step shown as a button on a wizard page.

@@ -299,6 +299,7 @@ struct PeerEvents {
   // form's menu bar. True when the key was taken.
   static bool KeyDown(TWinControl* control, Word key, TShiftState shift) {
     bool taken = false;
+    QWidget* const focusBefore = QApplication::focusWidget();
     // Alt selects the menu bar when it is let go with no key or click
     // between: Alt+F4, Alt+Home and Alt with the mouse stay what they are.
     loneMenuKey = key == VK_MENU && !shift.Contains(ssShift) && !shift.Contains(ssCtrl);
@@ -343,7 +344,19 @@ struct PeerEvents {
       taken = control->DoKeyDown(k, shift);
       if (!taken && k == VK_F10 && IsPlainKey(shift) && form && IsLiveObject(form)) taken = form->SelectMenuBar();
     });
+    ShowKeyboardFocus(focusBefore);
     return taken;
+  }
+
+  // A key that moved the focus (Tab, a dialog's Enter or arrows) lets the
+  // window show where it went, as the toolkit's own Tab does: the style
+  // frames the focused control only in a window whose focus the keyboard
+  // moved.
+  static void ShowKeyboardFocus(const QWidget* before) {
+    QWidget* now = QApplication::focusWidget();
+    if (!now || now == before) return;
+    now->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    now->update();
   }
 
   static bool KeyPress(TWinControl* control, char& c) {

@@ -984,6 +984,9 @@ void TCustomForm::CMDialogKey(TMessage& message) {
 
 namespace {
 
+// An action list answers a short-cut with its first action of that key,
+// when that one is enabled: a disabled action leaves the key to the other
+// lists and then to the control, as a key no action knows.
 bool DispatchShortCut(TComponent* owner, TShortCut shortCut, int depth) {
   for (int i = 0; i < owner->ComponentCount(); ++i) {
     TComponent* component = owner->Components(i);
@@ -992,7 +995,8 @@ bool DispatchShortCut(TComponent* owner, TShortCut shortCut, int depth) {
         auto* action = dynamic_cast<TCustomAction*>(list->Actions(j));
         if (!action || action->ShortCut() != shortCut) continue;
         action->Update();
-        if (action->Enabled()) action->Execute();
+        if (!action->Enabled()) break;
+        action->Execute();
         return true;
       }
     } else if (depth < 8 && dynamic_cast<TCustomFrame*>(component)) {
@@ -1437,11 +1441,24 @@ Integer TApplication::MessageBox(const std::u16string& text, const std::string& 
   return MessageBoxAnswer(box.get(), flags);
 }
 
+namespace {
+
+// Whether another window is shown modally over the form: the form behind
+// takes no keys then, as a disabled window, for its short-cuts would close
+// or change what the modal window works on.
+bool ShownModallyOver(TCustomForm* form) {
+  const QWidget* modal = QApplication::activeModalWidget();
+  const detail::QtPeer* peer = form->Peer();
+  return modal && (!peer || modal != peer->Widget());
+}
+
+}  // namespace
+
 bool TApplication::IsShortCut(TWMKey& message) {
   bool handled = false;
   OnShortCut(message, handled);
   if (handled) return true;
-  return mainForm_ && mainForm_->Enabled() && mainForm_->IsShortCut(message);
+  return mainForm_ && mainForm_->Enabled() && !ShownModallyOver(mainForm_) && mainForm_->IsShortCut(message);
 }
 
 void TApplication::Notification(TComponent* component, TOperation operation) {

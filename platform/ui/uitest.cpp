@@ -163,6 +163,12 @@ void SimulateDblClick(TControl* control, Integer x, Integer y) {
   if (IsLiveObject(control)) SimulateMouseUp(control, mbLeft, {}, x, y);
 }
 
+void SimulateSecondPressOfDoubleClick(TControl* control) {
+  const Integer x = control->Width() / 2, y = control->Height() / 2;
+  SendMouse(control, QEvent::MouseButtonDblClick, mbLeft, {}, x, y);
+  if (IsLiveObject(control)) SimulateMouseUp(control, mbLeft, {}, x, y);
+}
+
 void PostDblClick(TControl* control, Integer x, Integer y) {
   for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
                             QEvent::MouseButtonRelease})
@@ -468,5 +474,29 @@ void TickFromEventLoop(std::function<bool()> tick) {
   });
   timer->start();
 }
+
+struct TModalBlockWatch::Filter : QObject {
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::WindowBlocked) {
+      blocked = true;
+      ++times;
+    } else if (event->type() == QEvent::WindowUnblocked) {
+      blocked = false;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+  bool blocked = false;
+  int times = 0;
+};
+
+TModalBlockWatch::TModalBlockWatch(TCustomForm* form) : filter_(std::make_unique<Filter>()) {
+  form->HandleNeeded();
+  form->Peer()->Widget()->installEventFilter(filter_.get());
+}
+
+TModalBlockWatch::~TModalBlockWatch() = default;
+
+bool TModalBlockWatch::Blocked() const { return filter_->blocked; }
+int TModalBlockWatch::TimesBlocked() const { return filter_->times; }
 
 }  // namespace qel

@@ -32,6 +32,10 @@ void SimulateDblClick(TControl* control, Integer x, Integer y);
 // takes its events, so that the second press may come while the command of
 // the first click still runs.
 void PostDblClick(TControl* control, Integer x, Integer y);
+// The second press of a double click and its release, as the window system
+// gives them to the control under the mouse once the first click is done:
+// a control that took the place of the one first clicked gets them.
+void SimulateSecondPressOfDoubleClick(TControl* control);
 void SimulateMouseWheel(TControl* control, Integer wheelDelta, TShiftState shift = {});
 // What a click of the right button asks of the window system: the control's
 // context menu, at client coordinates of the control (a control without a
@@ -130,5 +134,24 @@ bool ClickMenuBarEntry(TCustomForm* form, const std::string& caption);
 // from the loop a pop-up menu or a modal window runs, until it answers
 // false. Returns at once.
 void TickFromEventLoop(std::function<bool()> tick);
+
+// Whether a modal window keeps the window system's input from a form: the
+// toolkit tells a window each time one starts or stops doing so. The watch
+// follows the form from its making on.
+class TModalBlockWatch {
+public:
+  explicit TModalBlockWatch(TCustomForm* form);
+  ~TModalBlockWatch();
+  TModalBlockWatch(const TModalBlockWatch&) = delete;
+  TModalBlockWatch& operator=(const TModalBlockWatch&) = delete;
+  // A modal window keeps the input away now.
+  bool Blocked() const;
+  // How many times the form has been cut off so far.
+  int TimesBlocked() const;
+
+private:
+  struct Filter;
+  std::unique_ptr<Filter> filter_;
+};
 
 }  // namespace qel

@@ -295,7 +295,10 @@ std::string ProgressStateCaption(const TRF* run) {
     case rpsPreview: caption = "Предварительный просмотр отчета"; break;
     default: caption = "Построение отчета"; break;
   }
-  const bool lastPart = !run->FCurPart || run->FCurPart->FLastPart;
+  // A part learns whether it is the last at its build; while its query
+  // waits for the server, only a continuation asked for already says so.
+  const bool lastPart = !run->FCurPart ||
+                        (run->FProgressAwaitingAnswer ? !run->FContinueNext : run->FCurPart->FLastPart);
   if (run->FPartNo > 1 || !lastPart) caption += " (часть " + std::to_string(run->FPartNo) + ")";
   return caption;
 }
@@ -370,6 +373,10 @@ void FreeProgress(TRF* run) {
   if (run->FProgressFrame) run->FProgressFrame->Run = nullptr;
   run->FProgressFrame = nullptr;
   if (!form) return;
+  // Hidden while still modal: the toolkit gives the other windows their
+  // input back only as a modal window hides, not as one that has dropped
+  // its modality goes.
+  form->Hide();
   form->SetWindowModal(false);
   delete form;
 }

@@ -172,6 +172,19 @@ void DocumentsRoadDoubleClickNext(TWizForm* page) {
   PostDblClick(next, next->Width() / 2, next->Height() / 2);
 }
 
+// The rest of a double click on the "Далее" of the page before, once this
+// page shows: its second press goes to the button now under the mouse,
+// this page's "Далее", and does nothing there.
+testing::AssertionResult DocumentsRoadDoubleClickEndsHere(DocumentsRoadUser& user, TWizForm* page) {
+  SimulateSecondPressOfDoubleClick(page->OkSpeedBtn);
+  Application->ProcessMessages();
+  const std::string shown = user.Shown();
+  if (!shown.empty()) return testing::AssertionFailure() << "the second press shows " << shown;
+  if (page->ModalResult() != mrNone || !page->Visible())
+    return testing::AssertionFailure() << "the second press left the page " << page->Caption();
+  return testing::AssertionSuccess();
+}
+
 // F7 on the department's cell of the grid opens the select form of the
 // departments ("Отделы"), where "Склад", four rows below the first, is
 // chosen with the keys and OK.
@@ -186,9 +199,12 @@ void DocumentsRoadPickStore(DocumentsRoadUser& user, TQELDBGrid* grid, const std
     ASSERT_TRUE(departments && departments->Active());
     EXPECT_EQ(departments->RecordCount(), 6);
     TQELDBGrid* list = select->DBGrid->DBGrid;
-    select->SetActiveControl(list);
-    departments->First();
-    for (int down = 0; down < 4; ++down) SimulateKey(VK_DOWN, {}, 0, list);
+    // The list takes the keys as the form shows, at the department the
+    // cell holds (none yet: the first).
+    Application->ProcessMessages();
+    EXPECT_TRUE(DocumentsRoadHasKeys(list));
+    EXPECT_EQ(departments->RecNo(), 1);
+    for (int down = 0; down < 4; ++down) SimulateKey(VK_DOWN);
     Application->ProcessMessages();
     EXPECT_EQ(departments->FieldByName("NAME")->AsString(), "Склад");
     if (!pictures.empty()) {
@@ -292,6 +308,17 @@ TEST(DemoRoad, AnOperationsCardMovesItAlongItsRouteAndWritesTheLetters) {
       EXPECT_TRUE(card->NextStateBtn->Visible());
       EXPECT_EQ(card->NextStateBtn->Caption(), "Переход");
       EXPECT_EQ(card->NextStatePanel->Caption(), next);
+      // The row under the card: the next state written on the row's own
+      // blue, after a gap that is no box.
+      {
+        TPanel* row = card->ButtomPanel;
+        auto picture = GrabControl(row);
+        const Integer middle = row->Height() / 2;
+        const TColor ground = picture->Canvas()->Pixels(2, middle);
+        EXPECT_EQ(picture->Canvas()->Pixels(card->Shape1c->Left() + card->Shape1c->Width() / 2, middle), ground);
+        EXPECT_EQ(picture->Canvas()->Pixels(card->NextStatePanel->Left() + 2, card->NextStatePanel->Top() + 2),
+                  ground);
+      }
       EXPECT_TRUE(DemoRoadStepShows(pictures, picture, card, card->NextStateBtn));
       return card;
     };
@@ -365,10 +392,11 @@ TEST(DemoRoad, AnOperationsCardMovesItAlongItsRouteAndWritesTheLetters) {
 }
 
 // The scenario "Новая операция" of the journal: a page at a new operation
-// dated with the working date; the amount and the note typed in the grid,
-// a double click on "Далее" writes it once and opens its card, a draft on
-// its way to "Проведена". A second one without an amount is kept on its
-// page, which names the amount, and left with "Выход" writes nothing.
+// dated with the working date (its row dropped with Esc is started anew by
+// "Далее"); the amount and the note typed in the grid, a double click on
+// "Далее" writes it once and opens its card, a draft on its way to
+// "Проведена". A second one without an amount is kept on its page, which
+// names the amount, and left with "Выход" writes nothing.
 TEST(DemoRoad, TheNewOperationScenarioWritesADraftAndOpensItsCard) {
   QEL_NEED_PG();
   DemoRoadCloseConnections();
@@ -403,7 +431,21 @@ TEST(DemoRoad, TheNewOperationScenarioWritesADraftAndOpensItsCard) {
         EXPECT_EQ(journal->FieldByName("KIND")->AsString(), "Приход");
         Application->ProcessMessages();  // the page settles as the user sees it
         EXPECT_TRUE(DocumentsRoadHasKeys(grid));
-        if (write) DocumentsRoadType(grid, "AMOUNT", "1500");
+        if (write) {
+          // Esc drops the new row; "Далее" starts it anew on the page and
+          // writes nothing.
+          SimulateKey(VK_ESCAPE, {}, '\x1b');
+          Application->ProcessMessages();
+          EXPECT_EQ(journal->State(), dsBrowse);
+          DocumentsRoadClick(page->OkSpeedBtn);
+          EXPECT_EQ(user.Shown(),
+                    "[demo@QEL: Новая операция начата заново: укажите её сумму и нажмите «Далее».] ");
+          EXPECT_TRUE(page->Visible());
+          EXPECT_EQ(journal->State(), dsInsert);
+          EXPECT_EQ(journal->FieldByName("KIND")->AsString(), "Приход");
+          EXPECT_EQ(database.Scalar("SELECT count(*) FROM operations"), "3000");
+          DocumentsRoadType(grid, "AMOUNT", "1500");
+        }
         DocumentsRoadType(grid, "NOTE", "Аванс по договору", false);
         if (!write) {
           // Enter in the last column without an amount: the row is refused
@@ -471,8 +513,10 @@ TEST(DemoRoad, TheNewOperationScenarioWritesADraftAndOpensItsCard) {
 // hire date; "Далее" on the last page with no salary is refused, naming
 // it, with one it writes the employee and says whom. A second hire,
 // starting on an empty page, cancelled on the second page leaves no row;
-// a third one meets every required entry left empty and every "Далее"
-// double-clicked, and writes its own employee alone.
+// a third one meets its new row dropped with Esc (started anew by
+// "Далее"), every required entry left empty and every "Далее"
+// double-clicked (the second press on the page the first one opened, or
+// while the step of the first one runs), and writes its own employee alone.
 TEST(DemoRoad, TheHiringScenarioWalksItsPagesAndACancelLeavesNoRow) {
   QEL_NEED_PG();
   DemoRoadCloseConnections();
@@ -522,6 +566,7 @@ TEST(DemoRoad, TheHiringScenarioWalksItsPagesAndACancelLeavesNoRow) {
         // The new row alone: no employee of an earlier run shows.
         EXPECT_EQ(hire->RecordCount(), 0);
         EXPECT_FALSE(page->WizBackAction->Enabled());
+        EXPECT_FALSE(page->BackBtn->Enabled()) << "\"Назад\" looks pressable on the first page";
         Application->ProcessMessages();  // the page settles as the user sees it
         EXPECT_TRUE(DocumentsRoadHasKeys(grid));
         DocumentsRoadType(grid, "NAME", name);
@@ -546,6 +591,7 @@ TEST(DemoRoad, TheHiringScenarioWalksItsPagesAndACancelLeavesNoRow) {
         TWizForm* page = pageIs(form, "должность");
         ASSERT_NE(page, nullptr);
         EXPECT_TRUE(page->WizBackAction->Enabled());
+        EXPECT_TRUE(page->BackBtn->Enabled());
         postBox = ClassOrNil<TDBComboBox>(scenario->FindComponent("PostBox"));
         ASSERT_NE(postBox, nullptr);
         then(page);
@@ -633,6 +679,20 @@ TEST(DemoRoad, TheHiringScenarioWalksItsPagesAndACancelLeavesNoRow) {
       EXPECT_EQ(hires->State(), dsInsert);
       EXPECT_EQ(hires->RecordCount(), 0) << "an earlier hire shows";
       EXPECT_TRUE(DocumentsRoadHasKeys(grid));
+      // Esc drops what is typed, then the new row itself; "Далее" starts
+      // the row anew and keeps the page, rather than letting the later
+      // pages fill a row without a name.
+      DocumentsRoadType(grid, "NAME", "Ветрова", false);
+      SimulateKey(VK_ESCAPE, {}, '\x1b');
+      SimulateKey(VK_ESCAPE, {}, '\x1b');
+      Application->ProcessMessages();
+      EXPECT_EQ(hires->State(), dsBrowse);
+      DocumentsRoadClick(page->OkSpeedBtn);
+      EXPECT_EQ(user.Shown(), "[demo@QEL: Строка нового сотрудника начата заново: укажите фамилию, имя и отдел и "
+                              "нажмите «Далее».] ");
+      EXPECT_TRUE(page->Visible());
+      EXPECT_EQ(page->ModalResult(), mrNone);
+      EXPECT_EQ(hires->State(), dsInsert);
       EXPECT_TRUE(DocumentsRoadNextRefused(user, page, "Фамилия и имя", grid));
       EXPECT_TRUE(SameText(grid->SelectedVector()->FieldName(), "NAME"));
       SimulateText("Ветрова Ирина");
@@ -644,19 +704,22 @@ TEST(DemoRoad, TheHiringScenarioWalksItsPagesAndACancelLeavesNoRow) {
       Application->Idle();  // the actions follow the grid
       DocumentsRoadPickStore(user, grid, "");
       EXPECT_EQ(user.Shown(), "");
-      DocumentsRoadDoubleClickNext(page);
+      // A double click whose first click takes the user to the next page.
+      DocumentsRoadClick(page->OkSpeedBtn);
     });
     user.windows.push_back([&](TCustomForm* form) {
       TWizForm* page = pageShown(form, "должность");
       ASSERT_NE(page, nullptr);
+      EXPECT_TRUE(DocumentsRoadDoubleClickEndsHere(user, page));
       EXPECT_TRUE(DocumentsRoadHasKeys(entry("PostBox")));
       EXPECT_TRUE(DocumentsRoadNextRefused(user, page, "Должность", entry("PostBox")));
       SimulateText("Программист");
-      DocumentsRoadDoubleClickNext(page);
+      DocumentsRoadClick(page->OkSpeedBtn);
     });
     user.windows.push_back([&](TCustomForm* form) {
       TWizForm* page = pageShown(form, "оклад и дата приёма");
       ASSERT_NE(page, nullptr);
+      EXPECT_TRUE(DocumentsRoadDoubleClickEndsHere(user, page));
       TWinControl* salary = entry("SalaryEdit");
       EXPECT_TRUE(DocumentsRoadHasKeys(salary));
       EXPECT_TRUE(DocumentsRoadNextRefused(user, page, "Оклад", salary));

@@ -580,10 +580,22 @@ TEST(DemoRoad, TheAdministratorEditsAndRunsReportScriptsInTheJobWindow) {
   const TReportRoadEnv& env = start.env;
   const std::string folder = DemoReportFolder(env.runtime);
   std::vector<std::string> boxes;
-  const TModalHook previousHook = SetModalHook([&boxes](TModalRequest& request) {
+  bool dialogKeys = false;  // the dialog goes on by its key, not its button
+  TBrowForm* mainWindow = nullptr;
+  const TModalHook previousHook = SetModalHook([&](TModalRequest& request) {
     // The staff report's dialog goes on as it starts.
     if (DemoIsReportDialog(request.Subject)) {
-      DemoDialogForward(request.Subject);
+      if (dialogKeys) {
+        // The keys of the main window behind stay there: Ctrl+F4 in the
+        // dialog closes no window under the running job.
+        DemoDialogPress(VK_F4, {ssCtrl});
+        if (mainWindow->PageControl->PageCount() != 1) boxes.push_back("Ctrl+F4 closed the window behind the dialog");
+        DemoDialogPress(VK_RETURN, {ssCtrl});
+      }
+      if (auto* dialog = ClassOrNil<TCustomForm>(request.Subject); dialog && dialog->ModalResult() == mrNone) {
+        if (dialogKeys) boxes.push_back("Ctrl+Enter left the dialog open");
+        DemoDialogForward(request.Subject);
+      }
       return Integer{0};
     }
     boxes.push_back(request.Caption + ": " + request.Text);
@@ -594,6 +606,7 @@ TEST(DemoRoad, TheAdministratorEditsAndRunsReportScriptsInTheJobWindow) {
     TProgramRun program;
     TBrowForm* window = StartDemoRoadProgram();
     ASSERT_NE(window, nullptr);
+    mainWindow = window;
     TClientForm* frame = OpenNode(window, 131190);
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(boxes.empty()) << boxes.front();
@@ -658,13 +671,17 @@ TEST(DemoRoad, TheAdministratorEditsAndRunsReportScriptsInTheJobWindow) {
       for (int i = 0; i < 4; ++i) SimulateKey(VK_RIGHT, {}, 0, job->JobDBMemo);
       SimulateText("x", job->JobDBMemo);
       ASSERT_NE(job->JobDBMemo->Text().find("-Capx post \"Должность\""), std::string::npos) << job->JobDBMemo->Text();
-      EXPECT_TRUE(DemoPickFromToolButton(frame->MainMenuTB, {"Операции", "Сохранить сценарий"}, TMenuPick::Keys));
+      // Saved and run with the keys the window's "Операции" menu shows for
+      // them, pressed in the memo; the report's dialog goes on with Ctrl+Enter.
+      SimulateKey('S', {ssCtrl}, 0, job->JobDBMemo);
       Application->ProcessMessages();
       EXPECT_NE(database.Scalar("SELECT script FROM reports WHERE id = 1").find("-Capx post"), std::string::npos);
       const std::set<std::string> before = DemoReportFiles(folder);
       boxes.clear();
-      EXPECT_TRUE(DemoPickFromToolButton(frame->MainMenuTB, {"Операции", "Выполнить"}));
+      dialogKeys = true;
+      SimulateKey('R', {ssCtrl}, 0, job->JobDBMemo);
       Application->ProcessMessages();
+      dialogKeys = false;
       std::set<std::string> written = DemoReportFiles(folder);
       for (const std::string& old : before) written.erase(old);
       ASSERT_EQ(written.size(), 1u);

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "forms/qeldllintf.h"
+#include "forms/qelopf.h"
 #include "forms/qelresf.h"
 #include "platform/classes/rtti.h"
 #include "platform/ui/extctrls.h"
+#include "platform/ui/graphics.h"
+#include "platform/ui/uitest.h"
 #include "script/qelsteps.h"
 #include "tests/platform/ui/gui_fixture.h"
 
@@ -19,6 +22,34 @@ protected:
     GuiTest::TearDown();
   }
 };
+
+// The gaps between the buttons of a form's bottom row are drawn as nothing:
+// the row's own colour shows there, not a box.
+TEST_F(UtilFormTest, TheGapsOfTheButtonRowShowTheRowsColour) {
+  auto* result = Own(Create<TResultForm>(nullptr));
+  auto* options = Own(Create<TOpForm>(nullptr));
+  const struct {
+    const char* form;
+    TPanel* row;
+    std::vector<TShape*> gaps;
+  } rows[] = {{"TResultForm", result->ButtomPanel, {result->ResShape1, result->ResShape2}},
+              {"TOpForm", options->ButtomPanel, {options->ResShape1, options->ResShape2}}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.form);
+    ASSERT_NE(row.row, nullptr);
+    row.row->SetColor(11368280);
+    auto picture = GrabControl(row.row);
+    const TColor ground = picture->Canvas()->Pixels(2, row.row->Height() / 2);
+    EXPECT_EQ(ground, TColor{11368280});
+    for (TShape* gap : row.gaps) {
+      ASSERT_NE(gap, nullptr);
+      ASSERT_GT(gap->Width(), 0);
+      for (Integer x = gap->Left(); x < gap->Left() + gap->Width(); ++x)
+        for (Integer y = gap->Top(); y < gap->Top() + gap->Height(); y += 3)
+          ASSERT_EQ(picture->Canvas()->Pixels(x, y), ground) << gap->Name() << " at " << x << "," << y;
+    }
+  }
+}
 
 TEST_F(UtilFormTest, ShowingTakesTheParkedStackOrMakesAnEmptyOne) {
   auto* form = Own(Create<TUtilForm>(nullptr));

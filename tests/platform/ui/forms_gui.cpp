@@ -296,10 +296,26 @@ TEST_F(FormsTest, TheActionShortcutFiresTheAction) {
   SimulateKey(VK_S, {ssCtrl}, 0x13);
   EXPECT_EQ(form->saved, 1);
   EXPECT_EQ(form->NameEdit->Text(), "Иванов");
-  // A disabled action takes no shortcut.
+  // A disabled action takes no shortcut: the key goes on to the window's
+  // own keys, as a key that no action knows does.
+  struct Keys : TComponent {
+    Keys() : TComponent(nullptr) {}
+    void FormKeyDown(TObject*, Word& key, TShiftState shift) {
+      if (shift.Contains(ssCtrl)) seen.push_back(key);
+    }
+    std::vector<Word> seen;
+  } keys;
+  form->SetKeyPreview(true);
+  form->OnKeyDown = EventOf<&Keys::FormKeyDown>(&keys);
   form->SaveAction->SetEnabled(false);
   SimulateKey(VK_S, {ssCtrl}, 0x13);
   EXPECT_EQ(form->saved, 1);
+  EXPECT_EQ(keys.seen, std::vector<Word>{VK_S});
+  // Enabled, it takes the key again, before the window sees it.
+  form->SaveAction->SetEnabled(true);
+  SimulateKey(VK_S, {ssCtrl}, 0x13);
+  EXPECT_EQ(form->saved, 2);
+  EXPECT_EQ(keys.seen, std::vector<Word>{VK_S});
 }
 
 TEST_F(FormsTest, TabMovesTheFocusInTabOrder) {
@@ -317,6 +333,31 @@ TEST_F(FormsTest, TabMovesTheFocusInTabOrder) {
   EXPECT_EQ(FocusedControl(), form->CancelBtn);
   EXPECT_EQ(form->ActiveControl(), form->CancelBtn);
   EXPECT_EQ(Screen->ActiveControl(), form->CancelBtn);
+}
+
+// A button that Tab reached shows that it holds the focus: the user going
+// round a window by the keys sees where the keys go. The program's own
+// choice of focus marks nothing. (The window's default button is marked
+// as the default already, so the walk ends on the other one.)
+TEST_F(FormsTest, AButtonReachedByTabShowsTheFocus) {
+  TOrderForm* form = MakeOrderForm();
+  form->Show();
+  const auto look = [](TControl* control) {
+    Application->ProcessMessages();
+    auto picture = GrabControl(control);
+    std::vector<TColor> pixels;
+    for (Integer y = 0; y < picture->Height(); ++y)
+      for (Integer x = 0; x < picture->Width(); ++x) pixels.push_back(picture->Canvas()->Pixels(x, y));
+    return pixels;
+  };
+  form->NoteEdit->SetFocus();
+  const auto unfocused = look(form->CancelBtn);
+  form->CancelBtn->SetFocus();
+  EXPECT_EQ(look(form->CancelBtn), unfocused);
+  form->OKBtn->SetFocus();
+  SimulateKey(VK_TAB);
+  ASSERT_EQ(FocusedControl(), form->CancelBtn);
+  EXPECT_NE(look(form->CancelBtn), unfocused);
 }
 
 TEST_F(FormsTest, EnterAndExitFollowTheFocusThroughContainers) {

@@ -8,6 +8,7 @@
 // are what the formatting rules make of each value, row by row. Where a part
 // restyles its cells (a mark) or pads its groups (MIN), the texts are as
 // right.
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "platform/rtl/formatsettings.h"
 #include "platform/rtl/process.h"
 #include "platform/rtl/scopeguard.h"
+#include "platform/ui/forms.h"
 #include "platform/ui/stdctrls.h"
 #include "platform/ui/uitest.h"
 #include "platform/zdb/zdriver.h"
@@ -313,10 +315,11 @@ protected:
       update(run);
       if (!run->FProgressForm || !run->FProgressForm->Visible()) return;
       shown_ = true;
-      // What the window says of the share done and the time left, while
-      // the server has not answered and after.
-      const std::string said =
-          run->FProgressFrame->lbProc->Caption() + " " + run->FProgressFrame->lbRest->Caption();
+      // What the window says of its state, the share done and the time
+      // left, while the server has not answered and after.
+      const std::string said = run->FProgressFrame->lbState->Caption() + ": " +
+                               run->FProgressFrame->lbProc->Caption() + " " +
+                               run->FProgressFrame->lbRest->Caption();
       (WaitingForTheLock() == "1" ? whileWaiting_ : afterTheAnswer_).insert(said);
       if (pressWhenWaiting_ && !pressed_ && WaitingForTheLock() == "1") {
         SimulateClick(run->FProgressFrame->butBreak);
@@ -372,13 +375,22 @@ TEST_F(LirnStalledQuery, TheBreakButtonGivesUpAQueryTheServerHasNotAnswered) {
   if (!connection_) return;
   HoldTheSalesTable();
   const std::string file = Path("stalled.txt");
+  // The program's other windows take no input while the build runs, and
+  // take it again once it ends, stopped or not.
+  std::unique_ptr<TForm> other(Create<TForm>(nullptr, 0));
+  other->Show();
+  TModalBlockWatch otherWindow(other.get());
   // A stop the user asked for is no failure of the run.
   EXPECT_TRUE(Run(Keys(file)));
   EXPECT_TRUE(shown_);
   EXPECT_TRUE(pressed_);
+  Application->ProcessMessages();
+  EXPECT_EQ(otherWindow.TimesBlocked(), 1);
+  EXPECT_FALSE(otherWindow.Blocked()) << "the stopped build left the program without input";
   EXPECT_FALSE(FileExists(file));
-  // Unanswered, the query has done nothing and its time left is unknown.
-  EXPECT_EQ(whileWaiting_, std::set<std::string>{"0% неизвестно"});
+  // Unanswered, the query has done nothing and its time left is unknown;
+  // the report of one part names no part.
+  EXPECT_EQ(whileWaiting_, std::set<std::string>{"Подготовка к построению отчета: 0% неизвестно"});
   // The server was told: nothing waits for the table any more, though it
   // is still held. The run did not wait for that: the request goes on its
   // own, and reaches the server within any bound a busy machine keeps.
@@ -393,10 +405,16 @@ TEST_F(LirnStalledQuery, TheBreakButtonGivesUpAQueryTheServerHasNotAnswered) {
   EXPECT_TRUE(Run(Keys(file)));
   EXPECT_TRUE(shown_);
   EXPECT_FALSE(pressed_);
+  Application->ProcessMessages();
+  EXPECT_EQ(otherWindow.TimesBlocked(), 2);
+  EXPECT_FALSE(otherWindow.Blocked()) << "the finished build left the program without input";
   EXPECT_NE(Read(file).find("Казань"), std::string::npos);
   // Answered, the build's first state shows what it knows.
   EXPECT_FALSE(afterTheAnswer_.empty());
-  for (const std::string& said : afterTheAnswer_) EXPECT_EQ(said.find("неизвестно"), std::string::npos) << said;
+  for (const std::string& said : afterTheAnswer_) {
+    EXPECT_EQ(said.find("неизвестно"), std::string::npos) << said;
+    EXPECT_EQ(said.find("часть"), std::string::npos) << said;
+  }
 }
 
 TEST_F(LirnStalledQuery, WithNoPressTheBoundedLockWaitEndsTheRun) {
