@@ -730,7 +730,16 @@ void TCustomForm::Hide() { SetVisible(false); }
 
 void TCustomForm::SetWindowModal(bool modal) {
   HandleNeeded();
-  Peer()->Widget()->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+  QWidget* window = Peer()->Widget();
+  const Qt::WindowModality modality = modal ? Qt::ApplicationModal : Qt::NonModal;
+  if (window->windowModality() == modality) return;
+  // The toolkit blocks and frees the other windows only as a window shows
+  // or hides: one on the screen is taken off it for the change, or the
+  // windows it blocked would stay blocked for good.
+  const bool shown = window->isVisible();
+  if (shown) window->hide();
+  window->setWindowModality(modality);
+  if (shown) window->show();
 }
 
 void TCustomForm::DoShow() { OnShow(this); }
