@@ -96,8 +96,9 @@ protected:
     return ClassOrNil<TClientForm>(tab->ControlCount() > 0 ? tab->Controls(0) : nullptr);
   }
   // Opens the node as the tree's locate command does; its list's grid, or nil.
-  TQELDBGrid* OpenNodeGrid(Integer node) {
-    TClientForm* frame = TreeFrame();
+  // The tree is the first tab's unless the newest tab's `frame` is given.
+  TQELDBGrid* OpenNodeGrid(Integer node, TClientForm* frame = nullptr) {
+    if (!frame) frame = TreeFrame();
     if (!frame) return nullptr;
     EXPECT_TRUE(DemoGoToNode(frame, node));
     Application->ProcessMessages();
@@ -110,8 +111,8 @@ protected:
   }
   // The node's list in its grid, the grid focused in the main window come
   // to the front; nil without one.
-  TQELDBGrid* FocusNodeGrid(Integer node) {
-    TQELDBGrid* grid = OpenNodeGrid(node);
+  TQELDBGrid* FocusNodeGrid(Integer node, TClientForm* frame = nullptr) {
+    TQELDBGrid* grid = OpenNodeGrid(node, frame);
     if (!grid) return nullptr;
     window_->Show();
     Application->ProcessMessages();

@@ -25,8 +25,8 @@ protected:
   // The staff list opened from the tree, its salary cell of row `id` typed
   // over with `typed`; with `enter` the cell is written by Enter, which
   // closes the editor and leaves the row in editing.
-  TQELDBGrid* TypeSalary(int id, const std::string& typed, bool enter) {
-    TQELDBGrid* grid = FocusNodeGrid(kStaffNode);
+  TQELDBGrid* TypeSalary(int id, const std::string& typed, bool enter, TClientForm* frame = nullptr) {
+    TQELDBGrid* grid = FocusNodeGrid(kStaffNode, frame);
     if (!grid) return nullptr;
     if (!RowsOf(grid)->Locate("ID", Variant(id), {})) return nullptr;
     grid->SetDataVector(ColumnOf(grid, "SALARY"));
@@ -234,6 +234,31 @@ TEST_F(ServerEnd, ARefusedSaveKeepsTheProgramRunning) {
     EXPECT_EQ(End(way, IDYES), std::vector<std::string>{});
     EXPECT_FALSE(Running());
     EXPECT_EQ(Scalar(SalaryOf(17)), before);
+    Stop();
+  }
+}
+
+// Two tree windows, each with a salary typed into its staff list's open
+// editor: ending the program saves both, the one in the tab behind too.
+TEST_F(ServerEnd, EndingTheProgramSavesTheEditOfEveryTab) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  for (const Ending way : {Ending::MenuExit, Ending::AltF4, Ending::WindowClose}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    StartAs("demo", "demo");
+    ASSERT_NE(TypeSalary(13, "1313,13", false), nullptr);
+    ASSERT_TRUE(DemoPickFromMenuBar(window_, {"Окна", "Новое"}));
+    Application->ProcessMessages();
+    ASSERT_EQ(window_->PageControl->PageCount(), 2);
+    TTabSheet* front = window_->PageControl->ActivePage();
+    ASSERT_EQ(front, window_->PageControl->Pages(1));
+    TQELDBGrid* second = TypeSalary(14, "1414,14", false, ClassOrNil<TClientForm>(front->Controls(0)));
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(second->EditorShowing());
+    EXPECT_EQ(End(way, IDCANCEL), std::vector<std::string>{});
+    EXPECT_FALSE(Running());
+    EXPECT_EQ(Scalar(SalaryOf(13)), "1313.13");
+    EXPECT_EQ(Scalar(SalaryOf(14)), "1414.14");
+    EXPECT_EQ(OpenTransactions(), "0");
     Stop();
   }
 }
