@@ -201,13 +201,16 @@ protected:
 
   // Automatic saving switched off as the user does it: "Параметры" picked
   // from the tree window's menu button, the box clicked off in the options
-  // form, OK. With `everyMinute`, the save timer's "1 мин" is picked too.
+  // form, OK. With `everyMinute`, "1 мин" is picked for the save, the tree's
+  // refresh and the lookups' refresh.
   void SwitchAutomaticSavingOff(bool everyMinute = false) {
     const TModalHook before = SetModalHook([everyMinute](TModalRequest& request) -> Integer {
       auto* options = ClassOrNil<TOpForm>(request.Subject);
       if (!options) return mrCancel;
       if (options->AutosaveCB->Checked()) SimulateClick(options->AutosaveCB, 8, options->AutosaveCB->Height() / 2);
-      if (everyMinute) SimulateClick(options->AutosaveRG->Buttons(1));
+      if (everyMinute)
+        for (TRadioGroup* group : {options->AutosaveRG, options->RefreshTreeRG, options->RefreshLookupsRG})
+          SimulateClick(group->Buttons(1));
       SimulateClick(options->OkBtn);
       return mrOk;
     });
