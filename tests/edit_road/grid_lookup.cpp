@@ -91,6 +91,45 @@ protected:
     return nullptr;
   }
 
+  // Picks the scenario from the tree window's "Сценарии" button: the first
+  // window of the class given that it shows is handed to `work`, then
+  // cancelled; every box goes to the road's list, a question answered Yes.
+  // Whether the window came.
+  template <class Window>
+  bool InScenarioWindow(TClientForm* frame, const std::string& scenario, const std::function<void(Window*)>& work) {
+    bool came = false;
+    TModalHook fixtureHook = SetModalHook([&](TModalRequest& request) -> Integer {
+      if (request.Kind == TModalKind::PopupMenu) return Integer{0};
+      auto* window = ClassOrNil<Window>(request.Subject);
+      if (!window) {
+        boxes_.push_back(request.Text);
+        return Integer{request.Kind == TModalKind::MessageBox ? IDYES : mrCancel};
+      }
+      if (!came) {
+        came = true;
+        work(window);
+        grid_ = nullptr;
+      }
+      return Integer{mrCancel};
+    });
+    Application->Idle();  // the window's commands follow its panel
+    EXPECT_TRUE(demoroad::DemoPickFromToolButton(frame->MainMenuTB, {"Сценарии", scenario}));
+    Application->ProcessMessages();
+    SetModalHook(fixtureHook);
+    return came;
+  }
+
+  // The grid of the window whose list has the field, given the keys.
+  TQELDBGrid* FocusGridWithField(TCustomForm* window, const char* field) {
+    grid_ = CardGridWithField(window, field);
+    if (!grid_) return nullptr;
+    Application->ProcessMessages();
+    window->SetActiveControl(grid_);
+    grid_->SetFocus();
+    Application->ProcessMessages();
+    return grid_;
+  }
+
   // Where a row's linked name is read back from the server.
   using NameOnServer = std::function<std::string(int id)>;
 
@@ -422,21 +461,9 @@ TEST_F(JournalEmployeeColumn, TheCardRefusesANameThatFindsNoEmployee) {
   const std::string before = Server(employee);
   auto* frame = ClassOrNil<TClientForm>(window_->PageControl->Pages(0)->Controls(0));
   ASSERT_NE(frame, nullptr);
-  bool carded = false;
   std::string shown;
-  TModalHook fixtureHook = SetModalHook([&](TModalRequest& request) -> Integer {
-    auto* card = ClassOrNil<TWizCardForm>(request.Subject);
-    if (request.Kind == TModalKind::PopupMenu) return Integer{0};
-    if (!card) {
-      boxes_.push_back(request.Text);
-      return Integer{request.Kind == TModalKind::MessageBox ? IDYES : mrCancel};
-    }
-    carded = true;
-    grid_ = CardGridWithField(card, "STAFFNAME");
-    if (!grid_) return Integer{mrCancel};
-    card->SetActiveControl(grid_);
-    grid_->SetFocus();
-    Application->ProcessMessages();
+  const bool carded = InScenarioWindow<TWizCardForm>(frame, "Карточка операции", [&](TWizCardForm* card) {
+    if (!FocusGridWithField(card, "STAFFNAME")) return;
     grid_->SetDataVector(ColumnOf("STAFFNAME"));
     Press(VK_F2);
     Press('A', {ssCtrl});
@@ -445,13 +472,7 @@ TEST_F(JournalEmployeeColumn, TheCardRefusesANameThatFindsNoEmployee) {
     Press(VK_RETURN, {}, '\r');
     Press(VK_ESCAPE);
     Press(VK_ESCAPE);
-    grid_ = nullptr;
-    return Integer{mrCancel};
   });
-  Application->Idle();  // the window's commands follow its list
-  EXPECT_TRUE(demoroad::DemoPickFromToolButton(frame->MainMenuTB, {"Сценарии", "Карточка операции"}));
-  Application->ProcessMessages();
-  SetModalHook(fixtureHook);
   ASSERT_TRUE(carded);
   EXPECT_EQ(shown, "Нетакого");
   const auto refused = TakeBoxes();
@@ -485,22 +506,8 @@ TEST_F(DepartmentColumn, TheHiringScenarioRefusesANameThatFindsNoSingleDepartmen
     std::string department;
   };
   std::vector<Seen> seen;
-  bool paged = false;
-  TModalHook fixtureHook = SetModalHook([&](TModalRequest& request) -> Integer {
-    auto* page = ClassOrNil<TWizForm>(request.Subject);
-    if (request.Kind == TModalKind::PopupMenu) return Integer{0};
-    if (!page) {
-      boxes_.push_back(request.Text);
-      return Integer{request.Kind == TModalKind::MessageBox ? IDYES : mrCancel};
-    }
-    if (paged) return Integer{mrCancel};
-    paged = true;
-    grid_ = CardGridWithField(page, "DEPTNAME");
-    if (!grid_) return Integer{mrCancel};
-    Application->ProcessMessages();
-    page->SetActiveControl(grid_);
-    grid_->SetFocus();
-    Application->ProcessMessages();
+  const bool paged = InScenarioWindow<TWizForm>(frame, "Приём сотрудника", [&](TWizForm* page) {
+    if (!FocusGridWithField(page, "DEPTNAME")) return;
     TDataSet* hire = Rows();
     grid_->SetDataVector(ColumnOf("NAME"));
     Application->ProcessMessages();
@@ -521,13 +528,7 @@ TEST_F(DepartmentColumn, TheHiringScenarioRefusesANameThatFindsNoSingleDepartmen
       seen.push_back(step);
       if (grid_->EditorShowing()) Press(VK_ESCAPE);
     }
-    grid_ = nullptr;
-    return Integer{mrCancel};
   });
-  Application->Idle();  // the window's commands follow its panel
-  EXPECT_TRUE(demoroad::DemoPickFromToolButton(frame->MainMenuTB, {"Сценарии", "Приём сотрудника"}));
-  Application->ProcessMessages();
-  SetModalHook(fixtureHook);
   ASSERT_TRUE(paged);
   ASSERT_EQ(seen.size(), std::size(cases));
   for (std::size_t i = 0; i < seen.size(); ++i) {
