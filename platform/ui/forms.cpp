@@ -1296,6 +1296,10 @@ void TApplication::Run() {
 
 bool TApplication::EndSession() {
   if (!mainForm_ || !mainForm_->Visible()) return true;
+  // A window that waits for the user (a question, a dialog, a card, a
+  // build's progress) runs inside what closing the main form would free:
+  // the session waits until the user has answered it.
+  if (QApplication::activeModalWidget()) return false;
   try {
     mainForm_->Close();
   } catch (...) {

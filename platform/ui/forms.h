@@ -487,7 +487,8 @@ public:
   bool Terminated() const noexcept { return terminated_; }
   // The window system asks whether the session may end: the main form
   // closes as the user closes it (the session manager lets the program ask
-  // its questions); false when it refuses, which keeps the session.
+  // its questions); false when it refuses, which keeps the session, and
+  // while a modal window waits for the user.
   bool EndSession();
   // Handles every event waiting now, then the idle work.
   void ProcessMessages();
