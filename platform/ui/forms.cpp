@@ -730,7 +730,16 @@ void TCustomForm::Hide() { SetVisible(false); }
 
 void TCustomForm::SetWindowModal(bool modal) {
   HandleNeeded();
-  Peer()->Widget()->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+  QWidget* window = Peer()->Widget();
+  const Qt::WindowModality modality = modal ? Qt::ApplicationModal : Qt::NonModal;
+  if (window->windowModality() == modality) return;
+  // The toolkit blocks and frees the other windows only as a window shows
+  // or hides: one on the screen is taken off it for the change, or the
+  // windows it blocked would stay blocked for good.
+  const bool shown = window->isVisible();
+  if (shown) window->hide();
+  window->setWindowModality(modality);
+  if (shown) window->show();
 }
 
 void TCustomForm::DoShow() { OnShow(this); }
@@ -1291,6 +1300,10 @@ void TApplication::Run() {
 
 bool TApplication::EndSession() {
   if (!mainForm_ || !mainForm_->Visible()) return true;
+  // A window that waits for the user (a question, a dialog, a card, a
+  // build's progress) runs inside what closing the main form would free:
+  // the session waits until the user has answered it.
+  if (QApplication::activeModalWidget()) return false;
   try {
     mainForm_->Close();
   } catch (...) {

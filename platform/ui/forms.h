@@ -292,7 +292,8 @@ public:
   virtual bool CloseQuery();
   // Application-modal without a modal loop of its own: while the form shows,
   // the other windows take no input (a window that a long task refreshes and
-  // lets events through). Takes effect when the form is next shown.
+  // lets events through). Takes effect at once, also while the form shows:
+  // made modeless or freed, it leaves the other windows free for input.
   void SetWindowModal(bool modal);
   // The library's Release: frees the form once the events queued now have
   // been handled. (Release itself is IInterface's in this class model.)
@@ -486,7 +487,8 @@ public:
   bool Terminated() const noexcept { return terminated_; }
   // The window system asks whether the session may end: the main form
   // closes as the user closes it (the session manager lets the program ask
-  // its questions); false when it refuses, which keeps the session.
+  // its questions); false when it refuses, which keeps the session, and
+  // while a modal window waits for the user.
   bool EndSession();
   // Handles every event waiting now, then the idle work.
   void ProcessMessages();

@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionSlider>
@@ -335,6 +336,44 @@ void SetClipboardUtf8(const std::string& utf8) {
 TWinControl* FocusedControl() {
   QWidget* focus = QApplication::focusWidget();
   return dynamic_cast<TWinControl*>(detail::QtPeer::ControlAt(focus));
+}
+
+namespace {
+
+// The windows the toolkit has told that a modal window blocks them, and
+// not yet that it no longer does.
+class TBlockWatch : public QObject {
+public:
+  using QObject::QObject;
+  bool Blocked(const QWindow* window) const { return blocked_.contains(window); }
+
+protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    auto* window = qobject_cast<QWindow*>(object);
+    if (window && event->type() == QEvent::WindowBlocked && !blocked_.contains(window)) {
+      blocked_.insert(window);
+      connect(window, &QObject::destroyed, this, [this, window] { blocked_.remove(window); });
+    }
+    if (window && event->type() == QEvent::WindowUnblocked) blocked_.remove(window);
+    return false;
+  }
+
+private:
+  QSet<const QObject*> blocked_;
+};
+
+}  // namespace
+
+bool WindowTakesUserInput(TCustomForm* form) {
+  EnsureQtApplication();
+  static QPointer<TBlockWatch> watch;
+  if (!watch) {
+    watch = new TBlockWatch(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(watch);
+  }
+  form->HandleNeeded();
+  const QWindow* window = form->Peer()->Widget()->window()->windowHandle();
+  return window && !watch->Blocked(window);
 }
 
 // ---- Menus as the screen shows them

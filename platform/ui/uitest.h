@@ -83,6 +83,12 @@ void SetClipboardUtf8(const std::string& utf8);
 // The control that has the keyboard focus; nil when none.
 TWinControl* FocusedControl();
 
+// Whether the user's keys and clicks reach the form's window now, or a
+// modal window keeps them from it, as the toolkit tells its windows. The
+// toolkit tells only changes: the first call starts listening, so a test
+// asks once before the command whose windows it checks.
+bool WindowTakesUserInput(TCustomForm* form);
+
 // The size the control needs to show its whole caption in the font it is
 // drawn with: the text, with a check box's or radio button's mark or a push
 // button's picture and frame beside it. A label that wraps its words needs

@@ -78,6 +78,58 @@ protected:
     SetModalHook(fixtureHook);
   }
 
+  // The grid on the window whose list has the field; nil when none has.
+  static TQELDBGrid* CardGridWithField(TWinControl* area, const char* field) {
+    for (int i = 0; i < area->ControlCount(); ++i) {
+      auto* grid = ClassOrNil<TQELDBGrid>(area->Controls(i));
+      if (grid && grid->DataSource() && grid->DataSource()->DataSet() &&
+          grid->DataSource()->DataSet()->FindField(field))
+        return grid;
+      if (auto* inner = dynamic_cast<TWinControl*>(area->Controls(i)))
+        if (TQELDBGrid* found = CardGridWithField(inner, field)) return found;
+    }
+    return nullptr;
+  }
+
+  // Picks the scenario from the tree window's "Сценарии" button: the first
+  // window of the class given that it shows is handed to `work`, then
+  // cancelled; every box goes to the road's list, a question answered Yes.
+  // Whether the window came.
+  template <class Window>
+  bool InScenarioWindow(TClientForm* frame, const std::string& scenario, const std::function<void(Window*)>& work) {
+    bool came = false;
+    TModalHook fixtureHook = SetModalHook([&](TModalRequest& request) -> Integer {
+      if (request.Kind == TModalKind::PopupMenu) return Integer{0};
+      auto* window = ClassOrNil<Window>(request.Subject);
+      if (!window) {
+        boxes_.push_back(request.Text);
+        return Integer{request.Kind == TModalKind::MessageBox ? IDYES : mrCancel};
+      }
+      if (!came) {
+        came = true;
+        work(window);
+        grid_ = nullptr;
+      }
+      return Integer{mrCancel};
+    });
+    Application->Idle();  // the window's commands follow its panel
+    EXPECT_TRUE(demoroad::DemoPickFromToolButton(frame->MainMenuTB, {"Сценарии", scenario}));
+    Application->ProcessMessages();
+    SetModalHook(fixtureHook);
+    return came;
+  }
+
+  // The grid of the window whose list has the field, given the keys.
+  TQELDBGrid* FocusGridWithField(TCustomForm* window, const char* field) {
+    grid_ = CardGridWithField(window, field);
+    if (!grid_) return nullptr;
+    Application->ProcessMessages();
+    window->SetActiveControl(grid_);
+    grid_->SetFocus();
+    Application->ProcessMessages();
+    return grid_;
+  }
+
   // Where a row's linked name is read back from the server.
   using NameOnServer = std::function<std::string(int id)>;
 
@@ -338,21 +390,7 @@ std::string EmployeeOfOperation(int id) {
          std::to_string(id);
 }
 
-class JournalEmployeeColumn : public LinkedNameColumn {
-protected:
-  // The grid on the window whose list has the field; nil when none has.
-  static TQELDBGrid* CardGridWithField(TWinControl* area, const char* field) {
-    for (int i = 0; i < area->ControlCount(); ++i) {
-      auto* grid = ClassOrNil<TQELDBGrid>(area->Controls(i));
-      if (grid && grid->DataSource() && grid->DataSource()->DataSet() &&
-          grid->DataSource()->DataSet()->FindField(field))
-        return grid;
-      if (auto* inner = dynamic_cast<TWinControl*>(area->Controls(i)))
-        if (TQELDBGrid* found = CardGridWithField(inner, field)) return found;
-    }
-    return nullptr;
-  }
-};
+class JournalEmployeeColumn : public LinkedNameColumn {};
 
 // In the journal, typed letters find the employee whose name begins with
 // them, in any case; the cell shows the name found and the save writes the
@@ -423,21 +461,9 @@ TEST_F(JournalEmployeeColumn, TheCardRefusesANameThatFindsNoEmployee) {
   const std::string before = Server(employee);
   auto* frame = ClassOrNil<TClientForm>(window_->PageControl->Pages(0)->Controls(0));
   ASSERT_NE(frame, nullptr);
-  bool carded = false;
   std::string shown;
-  TModalHook fixtureHook = SetModalHook([&](TModalRequest& request) -> Integer {
-    auto* card = ClassOrNil<TWizCardForm>(request.Subject);
-    if (request.Kind == TModalKind::PopupMenu) return Integer{0};
-    if (!card) {
-      boxes_.push_back(request.Text);
-      return Integer{request.Kind == TModalKind::MessageBox ? IDYES : mrCancel};
-    }
-    carded = true;
-    grid_ = CardGridWithField(card, "STAFFNAME");
-    if (!grid_) return Integer{mrCancel};
-    card->SetActiveControl(grid_);
-    grid_->SetFocus();
-    Application->ProcessMessages();
+  const bool carded = InScenarioWindow<TWizCardForm>(frame, "Карточка операции", [&](TWizCardForm* card) {
+    if (!FocusGridWithField(card, "STAFFNAME")) return;
     grid_->SetDataVector(ColumnOf("STAFFNAME"));
     Press(VK_F2);
     Press('A', {ssCtrl});
@@ -446,13 +472,7 @@ TEST_F(JournalEmployeeColumn, TheCardRefusesANameThatFindsNoEmployee) {
     Press(VK_RETURN, {}, '\r');
     Press(VK_ESCAPE);
     Press(VK_ESCAPE);
-    grid_ = nullptr;
-    return Integer{mrCancel};
   });
-  Application->Idle();  // the window's commands follow its list
-  EXPECT_TRUE(demoroad::DemoPickFromToolButton(frame->MainMenuTB, {"Сценарии", "Карточка операции"}));
-  Application->ProcessMessages();
-  SetModalHook(fixtureHook);
   ASSERT_TRUE(carded);
   EXPECT_EQ(shown, "Нетакого");
   const auto refused = TakeBoxes();
@@ -460,6 +480,74 @@ TEST_F(JournalEmployeeColumn, TheCardRefusesANameThatFindsNoEmployee) {
   EXPECT_NE(refused[0].find(std::string("«Нетакого» — ") + kNoSuchName + " «Сотрудник»"), std::string::npos)
       << Joined(refused);
   EXPECT_EQ(Server(employee), before);
+}
+
+// The hiring scenario's first page names the new employee's department in
+// a cell of the same kind: a name typed there that finds no department, or
+// several, is refused with the message naming it, and no department is
+// taken for it; a name that finds one is taken. Nobody is hired.
+TEST_F(DepartmentColumn, TheHiringScenarioRefusesANameThatFindsNoSingleDepartment) {
+  constexpr int kHiringNode = 131150;
+  auto* frame = ClassOrNil<TClientForm>(window_->PageControl->Pages(0)->Controls(0));
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(demoroad::DemoGoToNode(frame, kHiringNode));
+  Application->ProcessMessages();
+  const std::string staff = "SELECT count(*) FROM staff";
+  const std::string before = Server(staff);
+  struct Case {
+    const char* typed;
+    const char* refusal;  // nullptr: taken
+    const char* department;
+  };
+  const Case cases[] = {{"Нетакого", kNoSuchName, ""}, {"отдел", kSeveralNames, ""}, {"скл", nullptr, "Склад"}};
+  struct Seen {
+    std::string shown;
+    std::vector<std::string> boxes;
+    std::string department;
+  };
+  std::vector<Seen> seen;
+  const bool paged = InScenarioWindow<TWizForm>(frame, "Приём сотрудника", [&](TWizForm* page) {
+    if (!FocusGridWithField(page, "DEPTNAME")) return;
+    TDataSet* hire = Rows();
+    grid_->SetDataVector(ColumnOf("NAME"));
+    Application->ProcessMessages();
+    Type("Ткачёв Олег");
+    Press(VK_RETURN, {}, '\r');
+    for (const Case& c : cases) {
+      grid_->SetDataVector(ColumnOf("DEPTNAME"));
+      Application->ProcessMessages();
+      Press(VK_F2);
+      Press('A', {ssCtrl});
+      Type(c.typed);
+      Seen step;
+      step.shown = grid_->InplaceEditor() ? grid_->InplaceEditor()->Text() : std::string();
+      Press(VK_RETURN, {}, '\r');
+      step.boxes = TakeBoxes();
+      step.department = hire->FieldByName("DEPTID")->IsNull() ? "" : Server(
+          "SELECT name FROM departments WHERE id = " + hire->FieldByName("DEPTID")->AsString());
+      seen.push_back(step);
+      if (grid_->EditorShowing()) Press(VK_ESCAPE);
+    }
+  });
+  ASSERT_TRUE(paged);
+  ASSERT_EQ(seen.size(), std::size(cases));
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(seen[i].shown, c.typed);
+    if (c.refusal) {
+      ASSERT_EQ(seen[i].boxes.size(), 1u) << Joined(seen[i].boxes);
+      EXPECT_NE(seen[i].boxes[0].find(std::string("«") + c.typed + "» — " + c.refusal + " «Отдел»"),
+                std::string::npos)
+          << seen[i].boxes[0];
+    } else {
+      // Enter goes on to save the page's row, which still wants its post.
+      EXPECT_EQ(Joined(seen[i].boxes).find("«Отдел»"), std::string::npos) << Joined(seen[i].boxes);
+    }
+    EXPECT_EQ(seen[i].department, c.department);
+  }
+  TakeBoxes();
+  EXPECT_EQ(Server(staff), before);
 }
 
 // F7 and the cell's button open the staff's select form on the operation's

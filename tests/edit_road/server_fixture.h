@@ -96,8 +96,9 @@ protected:
     return ClassOrNil<TClientForm>(tab->ControlCount() > 0 ? tab->Controls(0) : nullptr);
   }
   // Opens the node as the tree's locate command does; its list's grid, or nil.
-  TQELDBGrid* OpenNodeGrid(Integer node) {
-    TClientForm* frame = TreeFrame();
+  // The tree is the first tab's unless the newest tab's `frame` is given.
+  TQELDBGrid* OpenNodeGrid(Integer node, TClientForm* frame = nullptr) {
+    if (!frame) frame = TreeFrame();
     if (!frame) return nullptr;
     EXPECT_TRUE(DemoGoToNode(frame, node));
     Application->ProcessMessages();
@@ -110,8 +111,8 @@ protected:
   }
   // The node's list in its grid, the grid focused in the main window come
   // to the front; nil without one.
-  TQELDBGrid* FocusNodeGrid(Integer node) {
-    TQELDBGrid* grid = OpenNodeGrid(node);
+  TQELDBGrid* FocusNodeGrid(Integer node, TClientForm* frame = nullptr) {
+    TQELDBGrid* grid = OpenNodeGrid(node, frame);
     if (!grid) return nullptr;
     window_->Show();
     Application->ProcessMessages();
@@ -200,13 +201,16 @@ protected:
 
   // Automatic saving switched off as the user does it: "Параметры" picked
   // from the tree window's menu button, the box clicked off in the options
-  // form, OK. With `everyMinute`, the save timer's "1 мин" is picked too.
+  // form, OK. With `everyMinute`, "1 мин" is picked for the save, the tree's
+  // refresh and the lookups' refresh.
   void SwitchAutomaticSavingOff(bool everyMinute = false) {
     const TModalHook before = SetModalHook([everyMinute](TModalRequest& request) -> Integer {
       auto* options = ClassOrNil<TOpForm>(request.Subject);
       if (!options) return mrCancel;
       if (options->AutosaveCB->Checked()) SimulateClick(options->AutosaveCB, 8, options->AutosaveCB->Height() / 2);
-      if (everyMinute) SimulateClick(options->AutosaveRG->Buttons(1));
+      if (everyMinute)
+        for (TRadioGroup* group : {options->AutosaveRG, options->RefreshTreeRG, options->RefreshLookupsRG})
+          SimulateClick(group->Buttons(1));
       SimulateClick(options->OkBtn);
       return mrOk;
     });

@@ -9,12 +9,14 @@
 
 #include "edit_road/options_road.h"
 #include "edit_road/server_fixture.h"
+#include "forms/qelwizcardf.h"
 
 namespace qel::editroad {
 namespace {
 
 constexpr Integer kStaffNode = 131110;
 constexpr Integer kDepartmentsNode = 131111;
+constexpr Integer kJournalNode = 131112;
 
 enum class Leaving { CloseButton, OtherNode };
 
@@ -25,8 +27,8 @@ protected:
   // The staff list opened from the tree, its salary cell of row `id` typed
   // over with `typed`; with `enter` the cell is written by Enter, which
   // closes the editor and leaves the row in editing.
-  TQELDBGrid* TypeSalary(int id, const std::string& typed, bool enter) {
-    TQELDBGrid* grid = FocusNodeGrid(kStaffNode);
+  TQELDBGrid* TypeSalary(int id, const std::string& typed, bool enter, TClientForm* frame = nullptr) {
+    TQELDBGrid* grid = FocusNodeGrid(kStaffNode, frame);
     if (!grid) return nullptr;
     if (!RowsOf(grid)->Locate("ID", Variant(id), {})) return nullptr;
     grid->SetDataVector(ColumnOf(grid, "SALARY"));
@@ -234,6 +236,80 @@ TEST_F(ServerEnd, ARefusedSaveKeepsTheProgramRunning) {
     EXPECT_EQ(End(way, IDYES), std::vector<std::string>{});
     EXPECT_FALSE(Running());
     EXPECT_EQ(Scalar(SalaryOf(17)), before);
+    Stop();
+  }
+}
+
+// Two tree windows, each with a salary typed into its staff list's open
+// editor: ending the program saves both, the one in the tab behind too.
+TEST_F(ServerEnd, EndingTheProgramSavesTheEditOfEveryTab) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  for (const Ending way : {Ending::MenuExit, Ending::AltF4, Ending::WindowClose}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    StartAs("demo", "demo");
+    ASSERT_NE(TypeSalary(13, "1313,13", false), nullptr);
+    ASSERT_TRUE(DemoPickFromMenuBar(window_, {"Окна", "Новое"}));
+    Application->ProcessMessages();
+    ASSERT_EQ(window_->PageControl->PageCount(), 2);
+    TTabSheet* front = window_->PageControl->ActivePage();
+    ASSERT_EQ(front, window_->PageControl->Pages(1));
+    TQELDBGrid* second = TypeSalary(14, "1414,14", false, ClassOrNil<TClientForm>(front->Controls(0)));
+    ASSERT_NE(second, nullptr);
+    ASSERT_TRUE(second->EditorShowing());
+    EXPECT_EQ(End(way, IDCANCEL), std::vector<std::string>{});
+    EXPECT_FALSE(Running());
+    EXPECT_EQ(Scalar(SalaryOf(13)), "1313.13");
+    EXPECT_EQ(Scalar(SalaryOf(14)), "1414.14");
+    EXPECT_EQ(OpenTransactions(), "0");
+    Stop();
+  }
+}
+
+// The desktop session that ends while a window waits for the user (the
+// options, the operation's card) waits for it: the program runs on with the
+// window, which would be freed under the user's hands. Once the window is
+// answered, the session's end ends the program, and the value typed into
+// the staff list's open editor is saved.
+TEST_F(ServerEnd, TheSessionsEndWaitsForAWindowThatWaitsForTheUser) {
+  if (IsSkipped() || HasFatalFailure()) return;
+  struct Case {
+    const char* window;
+    bool card;
+  };
+  for (const Case& c : {Case{"the options", false}, Case{"the operation's card", true}}) {
+    SCOPED_TRACE(c.window);
+    StartAs("demo", "demo");
+    ASSERT_NE(TypeSalary(18, c.card ? "1818" : "1881", false), nullptr);
+    if (c.card) {
+      ASSERT_NE(FocusNodeGrid(kJournalNode), nullptr);
+    }
+    bool shown = false;
+    bool ended = true;
+    TModalHook fixture;
+    fixture = SetModalHook([&](TModalRequest& request) -> Integer {
+      if (request.Kind == TModalKind::PopupMenu) return Integer{0};
+      const bool waited = c.card ? ClassOrNil<TWizCardForm>(request.Subject) != nullptr
+                                 : ClassOrNil<TOpForm>(request.Subject) != nullptr;
+      if (!waited) return fixture(request);
+      shown = true;
+      ended = Application->EndSession();
+      EXPECT_TRUE(Running());
+      return Integer{mrCancel};
+    });
+    Application->Idle();  // the window's commands follow its list
+    if (c.card)
+      EXPECT_TRUE(DemoPickFromToolButton(TreeFrame()->MainMenuTB, {"Сценарии", "Карточка операции"}));
+    else
+      EXPECT_TRUE(DemoPickFromToolButton(TreeFrame()->WinMenuTB, {"Параметры"}));
+    Application->ProcessMessages();
+    SetModalHook(fixture);
+    ASSERT_TRUE(shown);
+    EXPECT_FALSE(ended);
+    ASSERT_TRUE(Running());
+    EXPECT_TRUE(Answering(IDCANCEL, [] { EXPECT_TRUE(Application->EndSession()); }).empty());
+    EXPECT_FALSE(Running());
+    EXPECT_EQ(Scalar(SalaryOf(18)), c.card ? "1818.00" : "1881.00");
+    EXPECT_EQ(OpenTransactions(), "0");
     Stop();
   }
 }

@@ -232,16 +232,18 @@ TEST_F(ServerStall, GivingUpTheReadingBackOfASavedRowFreesTheWindowAtOnce) {
 
 // With the automatic save off and a changed row posted, a save that waits
 // on a row another session holds asks the user. While he is asked, the
-// automatic-save timer ticks and starts nothing: no commit, no question of
-// its own, no message, the posted row still pending. After he has given
-// up, the timer saves what was pending, and nothing of the row given up.
-TEST_F(ServerStall, WhileTheUserIsAskedTheAutomaticSaveTimerStartsNothing) {
+// timers of the options (the automatic save, the tree's and the lookups'
+// refresh) tick and start nothing: no commit, no reading, no question of
+// their own, no message, the posted row still pending. After he has given
+// up, the save timer saves what was pending, and nothing of the row given up.
+TEST_F(ServerStall, WhileTheUserIsAskedTheOptionsTimersStartNothing) {
   if (IsSkipped() || HasFatalFailure()) return;
   UseSettings("[DB]\nLockTimeout=0\nAnswerTimeout=1\n");
   StartAs("demo", "demo");
   SwitchAutomaticSavingOff(true);
   ASSERT_NE(OpForm, nullptr);
-  ASSERT_TRUE(OpForm->AutosaveTimer->Enabled());
+  for (TTimer* timer : {OpForm->AutosaveTimer, OpForm->RefreshTreeTimer, OpForm->RefreshLookupsTimer})
+    ASSERT_TRUE(timer->Enabled());
   TQELDBGrid* grid = OpenNodeGrid(131110);
   ASSERT_NE(grid, nullptr);
   TDataSet* staff = RowsOf(grid);
@@ -259,22 +261,34 @@ TEST_F(ServerStall, WhileTheUserIsAskedTheAutomaticSaveTimerStartsNothing) {
   other->ExecuteDirect("SET idle_in_transaction_session_timeout = '60s'");
   other->StartTransaction();
   other->ExecuteDirect("UPDATE staff SET post = post WHERE post = 'Бухгалтер'");
-  // A minute is too long to wait for: the same timer, sooner.
+  // A minute is too long to wait for: the same timers, sooner.
   TTickCounter autosave(OpForm->AutosaveTimer);
-  OpForm->AutosaveTimer->SetInterval(50);
+  TTickCounter treeRefresh(OpForm->RefreshTreeTimer);
+  TTickCounter lookupsRefresh(OpForm->RefreshLookupsTimer);
+  for (TTimer* timer : {OpForm->AutosaveTimer, OpForm->RefreshTreeTimer, OpForm->RefreshLookupsTimer})
+    timer->SetInterval(50);
   std::vector<std::string> shownWhileAsked;
   bool pendingWhileAsked = false;
   std::string directorWhileAsked;
+  std::vector<std::string> sentWhileAsked;
   onQuestion = [&] {
+    proxy_->TakeLog();
     EXPECT_TRUE(autosave.WaitTicks(3)) << "the save timer stopped ticking";
+    EXPECT_TRUE(treeRefresh.WaitTicks(3)) << "the tree's refresh timer stopped ticking";
+    EXPECT_TRUE(lookupsRefresh.WaitTicks(3)) << "the lookups' refresh timer stopped ticking";
+    for (const WireEntry& entry : proxy_->TakeLog()) sentWhileAsked.push_back(entry.text);
     shownWhileAsked = TakeBoxes();
     pendingWhileAsked = MainDM->CommitAction->Enabled();
     directorWhileAsked = Scalar(director);
+    // The refreshes are back to their minute: after the question only the
+    // save's work is looked at.
+    for (TTimer* timer : {OpForm->RefreshTreeTimer, OpForm->RefreshLookupsTimer}) timer->SetInterval(60000);
   };
   answers = {IDNO};
   const std::string id = TypeNewPostAndLeaveTheRow(grid);
   ASSERT_EQ(questions_.size(), 1u);
   EXPECT_TRUE(shownWhileAsked.empty()) << shownWhileAsked.front();
+  EXPECT_EQ(sentWhileAsked, std::vector<std::string>{});
   EXPECT_TRUE(pendingWhileAsked);
   EXPECT_EQ(directorWhileAsked, "Директор");
   ExpectSaveFailedBox(TakeBoxes(), kStopped);

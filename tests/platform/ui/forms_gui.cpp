@@ -289,6 +289,45 @@ TEST_F(FormsTest, ShowModalOfAVisibleFormIsRefused) {
   EXPECT_TRUE(requests.empty());
 }
 
+// A window modal of its own (a build's progress) keeps every other window
+// from the user while it shows; however it goes (hidden, freed, made
+// modeless, made modeless and then freed) the others take the user's keys
+// and clicks again. Made modal while it already shows, it keeps them too.
+TEST_F(FormsTest, TheOtherWindowsTakeInputAgainOnceAModalWindowGoes) {
+  enum class Going { Hidden, Freed, MadeModeless, MadeModelessThenFreed };
+  for (const bool modalBeforeShown : {true, false})
+    for (const Going going : {Going::Hidden, Going::Freed, Going::MadeModeless, Going::MadeModelessThenFreed}) {
+      SCOPED_TRACE(std::to_string(modalBeforeShown) + " " + std::to_string(static_cast<int>(going)));
+      TOrderForm* window = MakeOrderForm();
+      window->Show();
+      Application->ProcessMessages();
+      ASSERT_TRUE(WindowTakesUserInput(window));
+      TOrderForm* progress = MakeOrderForm();
+      if (modalBeforeShown) progress->SetWindowModal(true);
+      progress->Show();
+      if (!modalBeforeShown) progress->SetWindowModal(true);
+      Application->ProcessMessages();
+      EXPECT_FALSE(WindowTakesUserInput(window));
+      EXPECT_TRUE(WindowTakesUserInput(progress));
+      EXPECT_TRUE(progress->Visible());
+      switch (going) {
+        case Going::Hidden: progress->Hide(); break;
+        case Going::Freed: delete progress; break;
+        case Going::MadeModeless:
+          progress->SetWindowModal(false);
+          EXPECT_TRUE(progress->Visible());
+          break;
+        case Going::MadeModelessThenFreed:
+          progress->SetWindowModal(false);
+          delete progress;
+          break;
+      }
+      Application->ProcessMessages();
+      EXPECT_TRUE(WindowTakesUserInput(window));
+      delete window;
+    }
+}
+
 TEST_F(FormsTest, TheActionShortcutFiresTheAction) {
   TOrderForm* form = MakeOrderForm();
   form->Show();

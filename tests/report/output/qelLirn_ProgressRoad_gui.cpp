@@ -70,6 +70,34 @@ TEST_F(LirnProgressRoad, FilesSavedBeforeTheBreakStay) {
   EXPECT_EQ(files, 1);
 }
 
+// The progress window keeps the program's other windows from the user only
+// while the build runs: a build that ends, or that the user breaks, leaves
+// them taking keys and clicks again.
+TEST_F(LirnProgressRoad, TheOtherWindowsTakeInputAgainAfterTheBuild) {
+  TForm* window = Create<TForm>(nullptr, 0);
+  window->Show();
+  Application->ProcessMessages();
+  ASSERT_TRUE(WindowTakesUserInput(window));
+  for (const int press : {0, 5}) {
+    pressAt_ = press;
+    records_ = 0;
+    pressed_ = false;
+    int shownBlocked = 0;
+    const auto update = LirnServices().UpdateProgress;
+    LirnServices().UpdateProgress = [&](TRF* run) {
+      update(run);
+      if (run->FProgressForm && run->FProgressForm->Visible() && !WindowTakesUserInput(window)) ++shownBlocked;
+    };
+    Run("-Progress 0 " + RoadKeys("Text", Path("road.txt")));
+    LirnServices().UpdateProgress = update;
+    Application->ProcessMessages();
+    EXPECT_EQ(pressed_, press != 0);
+    EXPECT_GT(shownBlocked, 0) << press;
+    EXPECT_TRUE(WindowTakesUserInput(window)) << press;
+  }
+  delete window;
+}
+
 // A build of no delay shows its window as it starts, at the refresh of its
 // preparation, on the system's clock: however short the build, a user sees
 // the window and may press its button.
