@@ -599,10 +599,10 @@ int TICode::Execute(TRunContext& ctx) {
       if (sp - base < n) ParamStackError();
       Variant* args = sp - n;
       if (args == base) StackUnderflow();
-      // The caller's own variables whose slots threading found are lent
-      // from here, sparing the out-of-line call.
+      // The caller's own slots that threading found are lent from here,
+      // sparing the out-of-line call.
       if (LendsKnownSlots(*op, ctx, signature, n))
-        CallLendingKnownSlots(entry, CompiledCodeOf(entry), *op, vars, args, n);
+        CallLendingKnownSlots(entry, CompiledCodeOf(entry), *op, ctx, args, n);
       else
         CallWithVarArguments(ctx, entry, signature, args, n);
       sp = args;

@@ -1,5 +1,6 @@
 #include "script/qelcodew_thread.h"
 
+#include <algorithm>
 #include <climits>
 #include <optional>
 #include <span>
@@ -126,7 +127,7 @@ private:
     if (!Follows(variable, ops, rVarEntry, 1)) return;
     auto* entry = static_cast<TEntryItem*>((&op)[3].item);
     if (!entry->CallProc || !TakesValueThenVar(entry->SignatureCls())) return;
-    const int slot = LendableSlot(*variable.k, context_);
+    const int slot = LendableVariableSlot(*variable.k, context_);
     if (slot < 0 || slot == op.a) return;
     op.code = Follows((&op)[3], ops, rIf, 1) && (&op)[4].target >= 0 ? rNativeConstVarCallIf
                                                                    : rNativeConstVarCall;
@@ -307,12 +308,14 @@ private:
 
   const TI& At(int i) const { return code_.Items(i); }
 
-  // A call whose every var argument is a constant naming a variable of this
-  // call that may be lent (as calls push them), no two the same: the slots
-  // in op.b, op.c and op.loopEnd for the first three arguments (-1 for a
-  // value argument), op.a the var flags seen here plus one and op.accIndex
-  // the argument count. The call then lends them without asking the items,
-  // while the signature still has those flags.
+  // A call whose every var argument is a constant naming a variable or a
+  // parameter of this call (as calls push them), no two the same: their
+  // codes (LentSlotCode) in op.b, op.c and op.loopEnd for the first three
+  // arguments (kNotLent for a value argument), op.a the var flags seen here
+  // plus one, op.accIndex the argument count and op.paramsLent one past the
+  // highest parameter named. The call then lends them without asking the
+  // items, while the signature still has those flags and the call owns the
+  // slots.
   void KnowLentSlots(int call, const std::vector<bool>& target, RunOp& op) const {
     const TEntryCls* signature = op.signature;
     if (!signature || !context_.varOwner) return;
@@ -320,7 +323,8 @@ private:
     const std::int64_t bits = signature->VarParamBits();
     if (n > 3 || bits <= 0) return;
     std::int32_t* const slots[3] = {&op.b, &op.c, &op.loopEnd};
-    std::int32_t found[3] = {-1, -1, -1};
+    std::int32_t found[3] = {kNotLent, kNotLent, kNotLent};
+    std::int32_t paramsLent = 0;
     int end = call;
     for (int k = n - 1; k >= 0; --k) {
       if (target[static_cast<std::size_t>(end)]) return;
@@ -328,17 +332,19 @@ private:
       if (start < 0) return;
       if (bits >> k & 1) {
         if (start != end - 1 || At(start).Kind != tiValue) return;
-        const int slot = LendableSlot(code_.ValueOf(At(start)), context_);
-        if (slot < 0) return;
+        const std::int32_t slot = LentSlotCode(code_.ValueOf(At(start)), context_);
+        if (slot == kNotLent) return;
         for (int j = k + 1; j < n; ++j)
           if (found[j] == slot) return;
         found[k] = slot;
+        if (slot <= kLentParam) paramsLent = std::max(paramsLent, kLentParam - slot + 1);
       }
       end = start;
     }
     for (int k = 0; k < 3; ++k) *slots[k] = found[k];
     op.a = static_cast<std::int32_t>(bits) + 1;
     op.accIndex = n;
+    op.paramsLent = paramsLent;
   }
 
   // The variable's slot when the interpreter may read it straight from the

@@ -141,6 +141,9 @@ struct RunOp {
   // Calls: the record after the call is a Pop of its result, which the call
   // does itself (nothing jumps to that Pop).
   bool dropsResult = false;
+  // Calls that lend known slots: one past the highest parameter slot lent
+  // (0: none), which the call's parameters must hold.
+  std::int32_t paramsLent = 0;
   const Variant* k = nullptr;
   TCompItem* item = nullptr;
   TEntryCls* signature = nullptr;  // calls: the entry's signature when threaded
