@@ -171,16 +171,11 @@ __attribute__((always_inline)) inline bool ServesNatively(const TConstArrayItem*
 }
 
 // The native setter of an indexed item written with one index, called as
-// TArrayItem::SetValue calls it: with a copy of the index and the value,
-// which the setter may change. The value moves there from the stack, which
-// gives it up anyway.
+// TArrayItem::SetValue calls it: with copies of the index and the value,
+// which the setter may change. Their copies are their slots on the stack
+// (`args`, the index then the value), which gives them up anyway.
 __attribute__((always_inline)) inline void SetByNativeSetter(TClsProcEntry setter,
-                                                             TObject* instance,
-                                                             const Variant& index,
-                                                             Variant& value) {
-  Variant args[2];
-  CopyInto(args[0], index);
-  MoveInto(args[1], value);
+                                                             TObject* instance, Variant* args) {
   Variant dropped;
   setter(dropped, instance, std::span<Variant>(args, 2));
 }
@@ -479,7 +474,7 @@ int TICode::Execute(TRunContext& ctx) {
       &&on_rGetNativeIntoVar, &&on_rParamIntConstIf, &&on_rTwoIntArgCalls,
       &&on_rNativeConstVarCall, &&on_rReadNativeIntoVar, &&on_rNativeConstVarCallIf,
       &&on_rAddVarToVar, &&on_rGetField, &&on_rSetField, &&on_rVarField, &&on_rVarFieldField,
-      &&on_rParamParamTwoIf,
+      &&on_rParamParamTwoIf, &&on_rGetArrayNative,
   };
   static_assert(std::size(kCode) == kRunCodes);
   const RunOp* op = nullptr;
@@ -1361,12 +1356,27 @@ int TICode::Execute(TRunContext& ctx) {
       auto* item = static_cast<TArrayItem*>(op->item);
       if (sp - base >= 3 && item->DimCount() == 1 && !item->OnSetValue && item->SetValueProc) {
         Variant* index = sp - 2;
-        SetByNativeSetter(item->SetValueProc, ObjectOf(index[-1]), index[0], sp[-1]);
+        SetByNativeSetter(item->SetValueProc, ObjectOf(index[-1]), index);
         for (Variant* slot = index - 1; slot != sp; ++slot) Drop(*slot);
         sp = index - 1;
         QEL_NEXT_RECORD();
       }
       goto on_rSetArray;
+    }
+    QEL_CASE(rGetArrayNative): {
+      auto* item = static_cast<TConstArrayItem*>(op->item);
+      if (sp - base >= 2 && ServesNatively(item)) {
+        // The getter's copy of the index is its slot on the stack, and the
+        // value read takes the object's slot.
+        Variant* index = sp - 1;
+        TObject* object = ObjectOf(index[-1]);
+        Drop(index[-1]);
+        item->GetValueProc(index[-1], object, std::span<Variant>(index, 1));
+        Drop(*index);
+        sp = index;
+        QEL_NEXT_RECORD();
+      }
+      goto get_array;
     }
     QEL_CASE(rParamIntConstIf): {
       // n cmp k for a 32-bit integer parameter, with nothing to look up:

@@ -228,6 +228,9 @@ private:
       case rSetArray:
         if (IsOwnArrayItem(op.item)) op.code = rSetArrayNative;
         return;
+      case rGetArray:
+        if (IsOwnArrayItem(op.item)) op.code = rGetArrayNative;
+        return;
       case rSelf:
         if (CallsWithIntArgument(op, ops)) op.code = rSelfIntArgCall;
         return;

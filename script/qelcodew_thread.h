@@ -120,6 +120,7 @@ enum RunCode : std::uint8_t {
   rVarField,       // rGetVar o, then rGetField f: o.f
   rVarFieldField,  // rGetVar o, then rGetField f and rGetField g: o.f.g
   rParamParamTwoIf,  // GetParam a; GetParam b; Two cmp; If L
+  rGetArrayNative,   // rGetArray of an indexed item of this unit's own classes
   kRunCodes  // how many there are
 };
 
