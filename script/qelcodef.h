@@ -356,6 +356,13 @@ __attribute__((always_inline)) inline void MoveInto(Variant& slot, Variant& valu
   new (&value) Variant();
 }
 
+// slot := value, which is left empty, where the slot holds nothing to
+// release (a plain value or nothing) and is another than the value's.
+__attribute__((always_inline)) inline void MoveIntoPlain(Variant& slot, Variant& value) noexcept {
+  new (&slot) Variant(std::move(value));
+  new (&value) Variant();
+}
+
 // ---- Slots and depth of running calls -------------------------------------------------------
 //
 // State of the thread that runs scripts (the GUI thread), inside the library.

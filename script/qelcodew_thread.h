@@ -124,6 +124,9 @@ enum RunCode : std::uint8_t {
   kRunCodes  // how many there are
 };
 
+// No argument lent (RunOp::lentArgument).
+inline constexpr std::uint8_t kNoLentArgument = 0xFF;
+
 struct RunOp {
   RunCode code = rPop;
   TOperator op = TOperator::Add;
@@ -142,9 +145,12 @@ struct RunOp {
   // Calls: the record after the call is a Pop of its result, which the call
   // does itself (nothing jumps to that Pop).
   bool dropsResult = false;
-  // Calls that lend known slots: one past the highest parameter slot lent
-  // (0: none), which the call's parameters must hold.
-  std::int32_t paramsLent = 0;
+  // Calls that lend known slots: the arguments lent, up to three (the codes
+  // of the slots they name in b, c and loopEnd; kNoLentArgument after the
+  // last), and one past the highest parameter slot lent (0: none), which
+  // the call's parameters must hold.
+  std::uint8_t lentArgument[3] = {kNoLentArgument, kNoLentArgument, kNoLentArgument};
+  std::int16_t paramsLent = 0;
   const Variant* k = nullptr;
   TCompItem* item = nullptr;
   TEntryCls* signature = nullptr;  // calls: the entry's signature when threaded

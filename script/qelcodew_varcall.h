@@ -43,12 +43,10 @@ std::int32_t LentSlotCode(const Variant& argument, const TRunContext& context);
 // The same for a variable only: its slot, or -1.
 int LendableVariableSlot(const Variant& argument, const TRunContext& context);
 
-// The slot a code names in the call the context describes.
-__attribute__((always_inline)) inline Variant* LentSlot(std::int32_t code,
+// The slot a code (not kNotLent) names in the call the context describes.
+__attribute__((always_inline)) inline Variant& LentSlot(std::int32_t code,
                                                         const TRunContext& ctx) {
-  if (code >= 0) return ctx.vars + code;
-  if (code <= kLentParam) return ctx.params + (kLentParam - code);
-  return nullptr;
+  return code >= 0 ? ctx.vars[code] : ctx.params[kLentParam - code];
 }
 
 // Whether the var arguments of a call name the slots threading found (see
@@ -102,37 +100,38 @@ inline TCodeItem* CompiledCodeOf(const TEntryItem* entry) noexcept {
 
 // The call of a record that found, when it was threaded, the slots its var
 // arguments name (where LendsKnownSlots holds): their values move into the
-// argument slots, the callee takes them as they are, and they move back; the
-// value arguments are dropped. `code` is the entry's compiled code
-// (CompiledCodeOf), called straight; nil for another entry. The result takes
-// the instance's slot. When the callee raises, the lent values stay in the
-// argument slots, which the caller's stack gives up.
+// argument slots, the callee takes them as they are, and they move back;
+// the value arguments are dropped. `code` is the entry's compiled code
+// (CompiledCodeOf), called straight; nil for another entry. The result
+// takes the instance's slot. When the callee raises, the lent values stay
+// in the argument slots, which the caller's stack gives up.
 __attribute__((always_inline)) inline void CallLendingKnownSlots(TEntryItem* entry, TCodeItem* code,
                                                                  const RunOp& call,
                                                                  const TRunContext& ctx,
                                                                  Variant* args, int n) {
-  // The slots, written out for the three places: a loop over a copy of
-  // them costs the call more than the lending itself.
-  auto lend = [&](int i, std::int32_t slot) __attribute__((always_inline)) {
-    if (i < n && slot != kNotLent) MoveInto(args[i], *LentSlot(slot, ctx));
+  // The three places written out: a loop over a copy of them costs the
+  // call more than the lending itself. An argument slot lent holds the
+  // item's reference the caller pushed, and the slot lent stays empty while
+  // the callee runs: neither has anything to release.
+  auto lend = [&](std::uint8_t argument, std::int32_t slot) __attribute__((always_inline)) {
+    if (argument != kNoLentArgument) MoveIntoPlain(args[argument], LentSlot(slot, ctx));
   };
-  auto giveBack = [&](int i, std::int32_t slot) __attribute__((always_inline)) {
-    if (i >= n) return;
-    if (slot != kNotLent) MoveInto(*LentSlot(slot, ctx), args[i]);
-    else Drop(args[i]);
+  auto giveBack = [&](std::uint8_t argument, std::int32_t slot) __attribute__((always_inline)) {
+    if (argument != kNoLentArgument) MoveIntoPlain(LentSlot(slot, ctx), args[argument]);
   };
-  lend(0, call.b);
-  lend(1, call.c);
-  lend(2, call.loopEnd);
+  lend(call.lentArgument[0], call.b);
+  lend(call.lentArgument[1], call.c);
+  lend(call.lentArgument[2], call.loopEnd);
   TObject* instance = ObjectOf(args[-1]);
   // The result takes the instance's slot, empty as a result starts.
   Drop(args[-1]);
   const std::span<Variant> values(args, static_cast<std::size_t>(n));
   if (code) code->RunCall<true>(args[-1], instance, values);
   else entry->Call(args[-1], instance, values);
-  giveBack(0, call.b);
-  giveBack(1, call.c);
-  giveBack(2, call.loopEnd);
+  giveBack(call.lentArgument[0], call.b);
+  giveBack(call.lentArgument[1], call.c);
+  giveBack(call.lentArgument[2], call.loopEnd);
+  for (int i = 0; i < n; ++i) Drop(args[i]);
 }
 
 }  // namespace qel
