@@ -474,7 +474,8 @@ int TICode::Execute(TRunContext& ctx) {
       &&on_rGetNativeIntoVar, &&on_rParamIntConstIf, &&on_rTwoIntArgCalls,
       &&on_rNativeConstVarCall, &&on_rReadNativeIntoVar, &&on_rNativeConstVarCallIf,
       &&on_rAddVarToVar, &&on_rGetField, &&on_rSetField, &&on_rVarField, &&on_rVarFieldField,
-      &&on_rParamParamTwoIf, &&on_rGetArrayNative,
+      &&on_rParamParamTwoIf, &&on_rGetArrayNative, &&on_rGetExtNative, &&on_rSetExtNative,
+      &&on_rSelfField,
   };
   static_assert(std::size(kCode) == kRunCodes);
   const RunOp* op = nullptr;
@@ -576,7 +577,9 @@ int TICode::Execute(TRunContext& ctx) {
       Drop(args[-1]);
       auto* entry = static_cast<TEntryItem*>(op->item);
       const std::span<Variant> values(args, static_cast<std::size_t>(n));
-      if (TCodeItem* code = CompiledCodeOf(entry)) code->RunCall<true>(args[-1], instance, values);
+      // A native routine is called straight, as TEntryItem::Call calls it.
+      if (TClsProcEntry native = entry->CallProc) native(args[-1], instance, values);
+      else if (TCodeItem* code = CompiledCodeOf(entry)) code->RunCall<true>(args[-1], instance, values);
       else entry->Call(args[-1], instance, values);
       for (Variant* arg = args; arg != sp; ++arg) Drop(*arg);
       sp = args;
@@ -1363,6 +1366,34 @@ int TICode::Execute(TRunContext& ctx) {
       }
       goto on_rSetArray;
     }
+    QEL_CASE(rGetExtNative): {
+      auto* item = static_cast<TConstItem*>(op->item);
+      if (sp != base && sp != limit && !item->OnGetValue && item->GetValueProc) {
+        // The value read takes the object's slot, and the getter's one
+        // empty argument is the free slot above the stack.
+        TObject* object = ObjectOf(sp[-1]);
+        Drop(sp[-1]);
+        item->GetValueProc(sp[-1], object, std::span<Variant>(sp, 1));
+        Drop(*sp);
+        QEL_NEXT_RECORD();
+      }
+      goto on_rGetExt;
+    }
+    QEL_CASE(rSetExtNative): {
+      auto* item = static_cast<TValueItem*>(op->item);
+      if (sp - base >= 2 && !item->OnSetValue && item->SetValueProc) {
+        // The setter's copy of the value is its slot on the stack, and the
+        // object's slot takes the result it leaves, which is dropped.
+        TObject* object = ObjectOf(sp[-2]);
+        Drop(sp[-2]);
+        item->SetValueProc(sp[-2], object, std::span<Variant>(sp - 1, 1));
+        Drop(sp[-2]);
+        Drop(sp[-1]);
+        sp -= 2;
+        QEL_NEXT_RECORD();
+      }
+      goto on_rSetExt;
+    }
     QEL_CASE(rGetArrayNative): {
       auto* item = static_cast<TConstArrayItem*>(op->item);
       if (sp - base >= 2 && ServesNatively(item)) {
@@ -1412,6 +1443,16 @@ int TICode::Execute(TRunContext& ctx) {
         QEL_DISPATCH();
       }
       goto on_rGetVar;
+    QEL_CASE(rSelfField):
+      // rSelf, then the rGetField of the field, which stays for every other
+      // path.
+      if (sp != limit &&
+          ReadFieldOfObject(static_cast<const TFieldItem*>(op[1].item), ctx.instance, *sp)) {
+        ++sp;
+        op += 2;
+        QEL_DISPATCH();
+      }
+      goto on_rSelf;
     QEL_CASE(rVarFieldField):
       // A rVarField, then the rGetField of the inner field.
       if (sp != limit &&

@@ -222,9 +222,11 @@ private:
         return;
       case rGetExt:
         if (IsScriptField(op.item)) op.code = rGetField;
+        else if (IsOwnValueItem(op.item)) op.code = rGetExtNative;
         return;
       case rSetExt:
         if (IsScriptField(op.item)) op.code = rSetField;
+        else if (IsOwnValueItem(op.item)) op.code = rSetExtNative;
         return;
       case rSetArray:
         if (IsOwnArrayItem(op.item)) op.code = rSetArrayNative;
@@ -234,6 +236,7 @@ private:
         return;
       case rSelf:
         if (CallsWithIntArgument(op, ops)) op.code = rSelfIntArgCall;
+        else if (ReadsField(op, ops)) op.code = rSelfField;
         return;
       case rParamConstTwoIf:
         if (op.k->VarType() != varInteger || op.target < 0) return;
@@ -302,6 +305,14 @@ private:
     const TClass cls = item->ClassType();
     return cls == TConstArrayItem::StaticClass() || cls == TArrayItem::StaticClass() ||
            cls == TArrayPropItem::StaticClass();
+  }
+
+  // Whether an item reads and writes as TConstItem and TValueItem do, its
+  // class being one of theirs or a property's.
+  static bool IsOwnValueItem(const TCompItem* item) noexcept {
+    const TClass cls = item->ClassType();
+    return cls == TConstItem::StaticClass() || cls == TValueItem::StaticClass() ||
+           cls == TPropItem::StaticClass();
   }
 
   static bool Jumps(RunCode code) noexcept {

@@ -121,6 +121,11 @@ enum RunCode : std::uint8_t {
   rVarFieldField,  // rGetVar o, then rGetField f and rGetField g: o.f.g
   rParamParamTwoIf,  // GetParam a; GetParam b; Two cmp; If L
   rGetArrayNative,   // rGetArray of an indexed item of this unit's own classes
+  // Items of this unit's own value classes (a native class's properties),
+  // read and written by their native handlers where they have them:
+  rGetExtNative,     // rGetExt
+  rSetExtNative,     // rSetExt
+  rSelfField,        // rSelf, then the rGetField f: a field of the running object
   kRunCodes  // how many there are
 };
 

@@ -371,10 +371,6 @@ TStringList::~TStringList() {
     for (auto it = items.rbegin(); it != items.rend(); ++it) FreeObject(it->object);
 }
 
-void TStringList::CheckIndex(int index) const {
-  if (index < 0 || index >= GetCount()) IndexError(index);
-}
-
 void TStringList::FreeObject(TObject* object) {
   if (object && !object->IsDestroying()) delete object;
 }

@@ -335,7 +335,10 @@ private:
       lastLine = kNoLast;
     }
   };
-  void CheckIndex(int index) const;
+  void CheckIndex(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= items_.size()) [[unlikely]]
+      IndexError(index);
+  }
   void FreeObject(TObject* object);
   // After every change of the texts or their order.
   void DropIndexes() noexcept;
