@@ -748,23 +748,50 @@ Workload VarParameterInRecursion(int depth) {
                         "def work():\n    return walk(" + N(depth) + ", 0, 1)\n")};
 }
 
-// The lines of a string list of a thousand read in a loop; the peers read
-// their lists.
-Workload StringListRead(long n) {
-  Workload w{"Length(L.Strings[i]) " + N(n),
+// A function of the lines of a string list of a thousand, summed in a loop:
+// each side fills its list with `line` of i and adds up `read` of a line
+// (the Lua reader is applied to a parenthesised line, as # takes one).
+struct LinesSummed {
+  const char* title;
+  const char* line;
+  const char* read;
+  const char* luaLine;
+  const char* luaRead;
+  const char* pythonLine;
+  const char* pythonRead;
+};
+
+Workload StringListSummed(const LinesSummed& s, long n) {
+  const std::string count = N(n);
+  Workload w{std::string(s.title) + " " + count,
              "program bench;\nvar L: TStringList; i, c: Integer;\nbegin\n"
-             "  L := L.Create;\n  for i := 0 to 999 do L.Add('line' + IntToStr(i));\n"
+             "  L := L.Create;\n  for i := 0 to 999 do L.Add(" + std::string(s.line) + ");\n"
              "  c := 0;\n"
-             "  for i := 1 to " + N(n) + " do c := c + Length(L.Strings[i mod 1000]);\n"
+             "  for i := 1 to " + count + " do c := c + " + s.read + "(L.Strings[i mod 1000]);\n"
              "  Answer(c);\n  L.Free;\nend.\n",
-             LuaProgram("local t = {}\nfor i = 0, 999 do t[i + 1] = 'line' .. i end\n",
-                        "local c = 0\nfor i = 1, " + N(n) + " do c = c + #t[i % 1000 + 1] end\n"
-                        "return c"),
-             PythonProgram("lines = ['line%d' % i for i in range(1000)]\n",
-                           "def work():\n    c = 0\n    for i in range(1, " + N(n) +
-                               " + 1):\n        c = c + len(lines[i % 1000])\n    return c\n")};
+             LuaProgram("local t = {}\nfor i = 0, 999 do t[i + 1] = " + std::string(s.luaLine) + " end\n",
+                        "local c = 0\nfor i = 1, " + count + " do c = c + " + s.luaRead +
+                            "(t[i % 1000 + 1]) end\nreturn c"),
+             PythonProgram("lines = [" + std::string(s.pythonLine) + " for i in range(1000)]\n",
+                           "def work():\n    c = 0\n    for i in range(1, " + count +
+                               " + 1):\n        c = c + " + s.pythonRead +
+                               "(lines[i % 1000])\n    return c\n")};
   w.library = true;
   return w;
+}
+
+// The lines read for their lengths.
+Workload StringListRead(long n) {
+  return StringListSummed({"Length(L.Strings[i])", "'line' + IntToStr(i)", "Length", "'line' .. i",
+                           "#", "'line%d' % i", "len"},
+                          n);
+}
+
+// Numbers kept as the lines, summed.
+Workload StringListNumbers(long n) {
+  return StringListSummed({"s + StrToInt(L.Strings[i])", "IntToStr(i * 7)", "StrToInt",
+                           "tostring(i * 7)", "tonumber", "str(i * 7)", "int"},
+                          n);
 }
 
 // The lines written in a loop, a line read back now and then.
@@ -830,24 +857,6 @@ Workload StringListInsertionSort(int n) {
                            "            else: moving = False\n"
                            "        L[j + 1] = t\n"
                            "    return L[0] + L[n // 2] + L[n - 1]\n")};
-  w.library = true;
-  return w;
-}
-
-// Numbers kept as the lines of a string list, summed.
-Workload StringListNumbers(long n) {
-  Workload w{"s + StrToInt(L.Strings[i]) " + N(n),
-             "program bench;\nvar L: TStringList; i, s: Integer;\nbegin\n"
-             "  L := L.Create;\n  for i := 0 to 999 do L.Add(IntToStr(i * 7));\n"
-             "  s := 0;\n"
-             "  for i := 1 to " + N(n) + " do s := s + StrToInt(L.Strings[i mod 1000]);\n"
-             "  Answer(s);\n  L.Free;\nend.\n",
-             LuaProgram("local t = {}\nfor i = 0, 999 do t[i + 1] = tostring(i * 7) end\n",
-                        "local s = 0\nfor i = 1, " + N(n) + " do s = s + tonumber(t[i % 1000 + 1]) end\n"
-                        "return s"),
-             PythonProgram("lines = [str(i * 7) for i in range(1000)]\n",
-                           "def work():\n    s = 0\n    for i in range(1, " + N(n) +
-                               " + 1):\n        s = s + int(lines[i % 1000])\n    return s\n")};
   w.library = true;
   return w;
 }
