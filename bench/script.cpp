@@ -12,7 +12,11 @@
 // 32-bit loops with the sum read last ((i mod k) + s), a small function of
 // two parameters called in a loop, the name=value lookup and the sorted
 // Find with the key made for every probe, and a text walked letter by
-// letter with Length and Copy. Each workload runs at two
+// letter with Length and Copy. Then the mechanisms under those shapes, each
+// on its own: a var parameter handed on to another routine and lent down a
+// recursion, a function calling another, a method reading and writing its
+// own fields, and the lines of a string list read, written, sorted in place
+// and read as numbers. Each workload runs at two
 // sizes, so that the growth shows. Goals: every workload within 1.5 times
 // Lua and no slower than Python; the bench exits 1 when one is missed.
 //
@@ -698,6 +702,202 @@ Workload TextScan(long n) {
   return w;
 }
 
+// ---- The mechanisms under the shapes above ---------------------------------------------
+
+// A var parameter handed on to another routine, as helpers hand a counter
+// or a sum down; the peers hand the value down and back.
+Workload VarParameterHandedOn(long n) {
+  return {"Outer(var a) -> Inner(a, b) " + N(n),
+          "program bench;\n"
+          "procedure Inner(var a: Integer; b: Integer);\nbegin\n  a := a + b;\nend;\n"
+          "procedure Outer(var a: Integer; b: Integer);\nbegin\n  Inner(a, b);\nend;\n"
+          "var i, s: Integer;\nbegin\n  s := 0;\n"
+          "  for i := 1 to " + N(n) + " do Outer(s, i mod 7);\n  Answer(s);\nend.\n",
+          LuaProgram("local function inner(a, b) return a + b end\n"
+                     "local function outer(a, b) return inner(a, b) end\n",
+                     "local s = 0\nfor i = 1, " + N(n) + " do s = outer(s, i % 7) end\nreturn s"),
+          PythonProgram("def inner(a, b):\n    return a + b\n"
+                        "def outer(a, b):\n    return inner(a, b)\n",
+                        "def work():\n    s = 0\n    for i in range(1, " + N(n) +
+                            " + 1):\n        s = outer(s, i % 7)\n    return s\n")};
+}
+
+// A recursive walk that lends its var counter down to its own calls, the
+// counter among other parameters; the peers return the count.
+Workload VarParameterInRecursion(int depth) {
+  return {"Walk(var count) recursion " + N(depth),
+          "program bench;\n"
+          "procedure Walk(depth: Integer; var count: Integer; step: Integer);\nbegin\n"
+          "  count := count + step;\n"
+          "  if depth > 0 then\n  begin\n"
+          "    Walk(depth - 1, count, step);\n    Walk(depth - 1, count, step);\n  end;\nend;\n"
+          "var c: Integer;\nbegin\n  c := 0;\n  Walk(" + N(depth) + ", c, 1);\n  Answer(c);\nend.\n",
+          LuaProgram("local function walk(depth, count, step)\n"
+                     "  count = count + step\n"
+                     "  if depth > 0 then\n"
+                     "    count = walk(depth - 1, count, step)\n"
+                     "    count = walk(depth - 1, count, step)\n"
+                     "  end\n  return count\nend\n",
+                     "return walk(" + N(depth) + ", 0, 1)"),
+          PythonProgram("def walk(depth, count, step):\n"
+                        "    count = count + step\n"
+                        "    if depth > 0:\n"
+                        "        count = walk(depth - 1, count, step)\n"
+                        "        count = walk(depth - 1, count, step)\n"
+                        "    return count\n",
+                        "def work():\n    return walk(" + N(depth) + ", 0, 1)\n")};
+}
+
+// A function of the lines of a string list of a thousand, summed in a loop:
+// each side fills its list with `line` of i and adds up `read` of a line
+// (the Lua reader is applied to a parenthesised line, as # takes one).
+struct LinesSummed {
+  const char* title;
+  const char* line;
+  const char* read;
+  const char* luaLine;
+  const char* luaRead;
+  const char* pythonLine;
+  const char* pythonRead;
+};
+
+Workload StringListSummed(const LinesSummed& s, long n) {
+  const std::string count = N(n);
+  Workload w{std::string(s.title) + " " + count,
+             "program bench;\nvar L: TStringList; i, c: Integer;\nbegin\n"
+             "  L := L.Create;\n  for i := 0 to 999 do L.Add(" + std::string(s.line) + ");\n"
+             "  c := 0;\n"
+             "  for i := 1 to " + count + " do c := c + " + s.read + "(L.Strings[i mod 1000]);\n"
+             "  Answer(c);\n  L.Free;\nend.\n",
+             LuaProgram("local t = {}\nfor i = 0, 999 do t[i + 1] = " + std::string(s.luaLine) + " end\n",
+                        "local c = 0\nfor i = 1, " + count + " do c = c + " + s.luaRead +
+                            "(t[i % 1000 + 1]) end\nreturn c"),
+             PythonProgram("lines = [" + std::string(s.pythonLine) + " for i in range(1000)]\n",
+                           "def work():\n    c = 0\n    for i in range(1, " + count +
+                               " + 1):\n        c = c + " + s.pythonRead +
+                               "(lines[i % 1000])\n    return c\n")};
+  w.library = true;
+  return w;
+}
+
+// The lines read for their lengths.
+Workload StringListRead(long n) {
+  return StringListSummed({"Length(L.Strings[i])", "'line' + IntToStr(i)", "Length", "'line' .. i",
+                           "#", "'line%d' % i", "len"},
+                          n);
+}
+
+// Numbers kept as the lines, summed.
+Workload StringListNumbers(long n) {
+  return StringListSummed({"s + StrToInt(L.Strings[i])", "IntToStr(i * 7)", "StrToInt",
+                           "tostring(i * 7)", "tonumber", "str(i * 7)", "int"},
+                          n);
+}
+
+// The lines written in a loop, a line read back now and then.
+Workload StringListWrite(long n) {
+  Workload w{"L.Strings[i] := x " + N(n),
+             "program bench;\nvar L: TStringList; i: Integer; x, y: String;\nbegin\n"
+             "  L := L.Create;\n  for i := 0 to 999 do L.Add('');\n"
+             "  x := 'even'; y := 'odd';\n"
+             "  for i := 1 to " + N(n) + " do\n"
+             "    if i mod 2 = 0 then L.Strings[i mod 1000] := x else L.Strings[i mod 1000] := y;\n"
+             "  Answer(L.Strings[0] + L.Strings[999]);\n  L.Free;\nend.\n",
+             LuaProgram("local t = {}\nfor i = 1, 1000 do t[i] = '' end\n",
+                        "local x, y = 'even', 'odd'\nfor i = 1, " + N(n) + " do\n"
+                        "  if i % 2 == 0 then t[i % 1000 + 1] = x else t[i % 1000 + 1] = y end\n"
+                        "end\nreturn t[1] .. t[1000]"),
+             PythonProgram("lines = [''] * 1000\n",
+                           "def work():\n    x, y = 'even', 'odd'\n    for i in range(1, " + N(n) +
+                               " + 1):\n"
+                               "        if i % 2 == 0: lines[i % 1000] = x\n"
+                               "        else: lines[i % 1000] = y\n"
+                               "    return lines[0] + lines[999]\n")};
+  w.library = true;
+  return w;
+}
+
+// An insertion sort of the lines of a string list, read and written through
+// Strings[]; the peers sort their lists the same way.
+Workload StringListInsertionSort(int n) {
+  const std::string fill = "  seed := 7;\n  for i := 1 to " + N(n) + " do\n  begin\n"
+                           "    seed := (seed * 1103 + 12345) mod 65536;\n"
+                           "    L.Add('item' + IntToStr(seed));\n  end;\n";
+  Workload w{"insertion sort of L.Strings " + N(n),
+             "program bench;\nvar L: TStringList; i, j, n, seed: Integer; t: String; moving: Boolean;\n"
+             "begin\n  L := L.Create;\n  n := " + N(n) + ";\n" + fill +
+             "  for i := 1 to n - 1 do\n  begin\n"
+             "    t := L.Strings[i];\n    j := i - 1;\n    moving := True;\n"
+             "    while moving do\n"
+             "      if j < 0 then moving := False\n"
+             "      else if L.Strings[j] > t then\n      begin\n"
+             "        L.Strings[j + 1] := L.Strings[j];\n        j := j - 1;\n      end\n"
+             "      else moving := False;\n"
+             "    L.Strings[j + 1] := t;\n  end;\n"
+             "  Answer(L.Strings[0] + L.Strings[n div 2] + L.Strings[n - 1]);\n  L.Free;\nend.\n",
+             LuaProgram("",
+                        "local L, seed, n = {}, 7, " + N(n) + "\n"
+                        "for i = 1, n do\n  seed = (seed * 1103 + 12345) % 65536\n"
+                        "  L[i - 1] = 'item' .. seed\nend\n"
+                        "for i = 1, n - 1 do\n  local t, j, moving = L[i], i - 1, true\n"
+                        "  while moving do\n"
+                        "    if j < 0 then moving = false\n"
+                        "    elseif L[j] > t then L[j + 1] = L[j]; j = j - 1\n"
+                        "    else moving = false end\n  end\n  L[j + 1] = t\nend\n"
+                        "return L[0] .. L[n // 2] .. L[n - 1]"),
+             PythonProgram("",
+                           "def work():\n    L, seed, n = [], 7, " + N(n) + "\n"
+                           "    for i in range(n):\n        seed = (seed * 1103 + 12345) % 65536\n"
+                           "        L.append('item' + str(seed))\n"
+                           "    for i in range(1, n):\n"
+                           "        t, j, moving = L[i], i - 1, True\n"
+                           "        while moving:\n"
+                           "            if j < 0: moving = False\n"
+                           "            elif L[j] > t:\n                L[j + 1] = L[j]\n                j = j - 1\n"
+                           "            else: moving = False\n"
+                           "        L[j + 1] = t\n"
+                           "    return L[0] + L[n // 2] + L[n - 1]\n")};
+  w.library = true;
+  return w;
+}
+
+// A function that calls another, called in a loop.
+Workload CallsTwoDeep(long n) {
+  return {"s + Outer(i) -> Inner calls " + N(n),
+          "program bench;\n"
+          "function Inner(x: Integer): Integer;\nbegin\n  Result := x * 3;\nend;\n"
+          "function Outer(a, b: Integer): Integer;\nbegin\n  Result := Inner(a) + b;\nend;\n"
+          "var i, s: Integer;\nbegin\n  s := 0;\n"
+          "  for i := 1 to " + N(n) + " do s := s + Outer(i mod 100, 3);\n  Answer(s);\nend.\n",
+          LuaProgram("local function inner(x) return x * 3 end\n"
+                     "local function outer(a, b) return inner(a) + b end\n",
+                     "local s = 0\nfor i = 1, " + N(n) + " do s = s + outer(i % 100, 3) end\nreturn s"),
+          PythonProgram("def inner(x):\n    return x * 3\n"
+                        "def outer(a, b):\n    return inner(a) + b\n",
+                        "def work():\n    s = 0\n    for i in range(1, " + N(n) +
+                            " + 1):\n        s = s + outer(i % 100, 3)\n    return s\n")};
+}
+
+// A method that reads and writes its own object's fields with its
+// parameters.
+Workload MethodOwnFields(long n) {
+  return {"v.Move(dx, dy) own fields " + N(n),
+          "program bench;\n"
+          "type TVec = class\n  X: Integer;\n  Y: Integer;\n  procedure Move(dx, dy: Integer);\nend;\n"
+          "procedure TVec.Move(dx, dy: Integer);\nbegin\n  X := X + dx;\n  Y := Y + dy;\nend;\n"
+          "var v: TVec; i: Integer;\nbegin\n  v := New('TVec');\n  v.X := 0;\n  v.Y := 0;\n"
+          "  for i := 1 to " + N(n) + " do v.Move(i mod 7, 1);\n  Answer(v.X + v.Y);\nend.\n",
+          LuaProgram("local V = {}\nV.__index = V\n"
+                     "function V:move(dx, dy) self.x = self.x + dx; self.y = self.y + dy end\n",
+                     "local v = setmetatable({x = 0, y = 0}, V)\nfor i = 1, " + N(n) +
+                         " do v:move(i % 7, 1) end\nreturn v.x + v.y"),
+          PythonProgram("class Vec:\n    def __init__(self): self.x = 0; self.y = 0\n"
+                        "    def move(self, dx, dy):\n        self.x = self.x + dx\n"
+                        "        self.y = self.y + dy\n",
+                        "def work():\n    v = Vec()\n    for i in range(1, " + N(n) +
+                            " + 1):\n        v.move(i % 7, 1)\n    return v.x + v.y\n")};
+}
+
 std::vector<Workload> Workloads() {
   std::vector<Workload> all;
   for (long n : {10000000L, 20000000L}) all.push_back(Int64Loop(n));
@@ -716,6 +916,10 @@ std::vector<Workload> Workloads() {
   for (long n : {2000000L, 4000000L}) all.push_back(VarParameterCalls(n));
   for (long n : {2000000L, 4000000L}) all.push_back(NestedFields(n));
   for (long n : {2000000L, 4000000L}) all.push_back(FunctionCalls(n));
+  for (long n : {1000000L, 2000000L}) all.push_back(VarParameterHandedOn(n));
+  for (int depth : {19, 20}) all.push_back(VarParameterInRecursion(depth));
+  for (long n : {1000000L, 2000000L}) all.push_back(CallsTwoDeep(n));
+  for (long n : {1000000L, 2000000L}) all.push_back(MethodOwnFields(n));
   // The library's host comes last: it takes over the script model for good.
   for (long n : {2000000L, 4000000L}) all.push_back(NameValueLookup(n));
   for (long n : {1000000L, 2000000L}) all.push_back(SortedFind(n));
@@ -723,6 +927,10 @@ std::vector<Workload> Workloads() {
   for (long n : {500000L, 1000000L}) all.push_back(SortedFindBuilt(n));
   for (long n : {500L, 1000L}) all.push_back(TextScan(n));
   for (long n : {200000L, 400000L}) all.push_back(RowFormatting(n));
+  for (long n : {2000000L, 4000000L}) all.push_back(StringListRead(n));
+  for (long n : {2000000L, 4000000L}) all.push_back(StringListWrite(n));
+  for (int n : {2000, 3000}) all.push_back(StringListInsertionSort(n));
+  for (long n : {1000000L, 2000000L}) all.push_back(StringListNumbers(n));
   return all;
 }
 

@@ -103,14 +103,24 @@ TStringList* ExactStringList(TObject* Slf) {
 // The other list of AddStrings and Equals, which read it through.
 const TStrings& OtherStrings(Args A) { return *CheckClass<TStrings>(ArgObj(A, 0)); }
 
+// A line is read and written as a text Variant: a string list hands out the
+// text it keeps and keeps the script's text, without a copy either way.
 void StringsGetString(Variant& Result, TObject* Slf, Args A) {
   TStrings* strings = StringsOf(Slf);
-  Result = StrVar(strings->Strings(ArgInt(A, 0)));
+  Result = strings->StringVariant(ArgInt(A, 0));
 }
 void StringsSetString(Variant&, TObject* Slf, Args A) {
   TStrings* strings = StringsOf(Slf);
   const Integer index = ArgInt(A, 0);
-  strings->SetStrings(index, ArgStr(A, 1));
+  strings->PutStringVariant(index, ArgVar(A, 1));
+}
+// StringsGetString's quick way into a variable: a list of the string-list
+// class itself (told by the record of its C++ type, as StringsReadValue
+// tells it) asked with an integer that is one of its lines; every other read
+// goes the getter's way.
+bool StringsReadString(Variant& into, TObject* Slf, const Variant& index) {
+  if (!Slf || &typeid(*Slf) != &typeid(TStringList) || index.VarType() != varInteger) return false;
+  return static_cast<const TStringList&>(*Slf).ReadStringInto(into, index.RawInteger());
 }
 void StringsGetName(Variant& Result, TObject* Slf, Args A) {
   TStrings* strings = StringsOf(Slf);
@@ -162,7 +172,7 @@ void StringsSetValue(Variant&, TObject* Slf, Args A) {
 }
 void StringsAdd(Variant& Result, TObject* Slf, Args A) {
   TStrings* strings = StringsOf(Slf);
-  Result = IntVar(strings->Add(ArgStr(A, 0)));
+  Result = IntVar(strings->AddStringVariant(ArgVar(A, 0)));
 }
 void StringsAddObject(Variant& Result, TObject* Slf, Args A) {
   TStrings* strings = StringsOf(Slf);
@@ -171,7 +181,7 @@ void StringsAddObject(Variant& Result, TObject* Slf, Args A) {
 }
 void StringsAppend(Variant&, TObject* Slf, Args A) {
   TStrings* strings = StringsOf(Slf);
-  strings->Append(ArgStr(A, 0));
+  strings->AddStringVariant(ArgVar(A, 0));
 }
 void StringsAddStrings(Variant&, TObject* Slf, Args A) {
   TStrings* strings = StringsOf(Slf);
@@ -376,7 +386,9 @@ void RegisterLists() {
 }
 
 void RegisterStrings() {
-  RegisterScriptArrayProp("TSTRINGS.STRINGS", 1, &StringsGetString, &StringsSetString);
+  SetArrayReadInto(
+      RegisterScriptArrayProp("TSTRINGS.STRINGS", 1, &StringsGetString, &StringsSetString),
+      &StringsReadString);
   RegisterScriptArrayProp("TSTRINGS.Names", 1, &StringsGetName);
   RegisterScriptArrayProp("TSTRINGS.Objects", 1, &StringsGetObject, &StringsSetObject);
   SetArrayReadInto(RegisterScriptArrayProp("TSTRINGS.Values", 1, &StringsGetValue, &StringsSetValue),

@@ -58,11 +58,21 @@ void InsertProc(Variant&, TObject*, Args A) {
   A[1] = StrVar(std::move(text));
 }
 // Counts UTF-16 units, unlike the other text routines.
+// Pos counts UTF-16 units. Two texts of the program's code page are
+// searched as they are: each of their bytes is one unit, and equal bytes
+// are equal units.
 void PosFunc(Variant& Result, TObject*, Args A) {
-  const std::u16string substr = ArgWStr(A, 0);
-  const std::u16string text = ArgWStr(A, 1);
-  const std::size_t at = substr.empty() ? std::u16string::npos : text.find(substr);
-  Result = Int64Var(at == std::u16string::npos ? 0 : static_cast<Int64>(at) + 1);
+  const Variant& substr = ArgVar(A, 0);
+  const Variant& text = ArgVar(A, 1);
+  std::size_t at;
+  if (substr.VarType() == varString && text.VarType() == varString) {
+    at = substr.RawString().empty() ? std::string::npos : text.RawString().find(substr.RawString());
+  } else {
+    const std::u16string wideSubstr = ArgWStr(A, 0);
+    const std::u16string wideText = ArgWStr(A, 1);
+    at = wideSubstr.empty() ? std::u16string::npos : wideText.find(wideSubstr);
+  }
+  Result = Int64Var(at == std::string::npos ? 0 : static_cast<Int64>(at) + 1);
 }
 void CopyFunc(Variant& Result, TObject*, Args A) {
   std::string scratch;

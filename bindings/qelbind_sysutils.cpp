@@ -48,20 +48,24 @@ void IntToStrFunc(Variant& Result, TObject*, Args A) {
   }
   Result = TextVariant(digits);
 }
+// The routines below read a text argument where it is (ArgText), without a
+// copy of their own: scripts call them on every line they handle.
 void AnsiUpperCaseFunc(Variant& Result, TObject*, Args A) {
-  Result = StrVar(AnsiUpperCase(ArgStr(A, 0)));
+  std::string scratch;
+  Result = StrVar(AnsiUpperCase(ArgText(A, 0, scratch)));
 }
 void AnsiLowerCaseFunc(Variant& Result, TObject*, Args A) {
-  Result = StrVar(AnsiLowerCase(ArgStr(A, 0)));
+  std::string scratch;
+  Result = StrVar(AnsiLowerCase(ArgText(A, 0, scratch)));
 }
 void FloatToStrFunc(Variant& Result, TObject*, Args A) { Result = StrVar(FloatToStr(ArgFloat(A, 0))); }
 void AnsiCompareStrFunc(Variant& Result, TObject*, Args A) {
-  const std::string first = ArgStr(A, 0);
-  Result = IntVar(AnsiCompareStr(first, ArgStr(A, 1)));
+  std::string first, second;
+  Result = IntVar(AnsiCompareStr(ArgText(A, 0, first), ArgText(A, 1, second)));
 }
 void AnsiCompareTextFunc(Variant& Result, TObject*, Args A) {
-  const std::string first = ArgStr(A, 0);
-  Result = IntVar(AnsiCompareText(first, ArgStr(A, 1)));
+  std::string first, second;
+  Result = IntVar(AnsiCompareText(ArgText(A, 0, first), ArgText(A, 1, second)));
 }
 
 // The trims work on UTF-16 units and answer a wide text.
@@ -147,9 +151,13 @@ void FormatDateTimeFunc(Variant& Result, TObject*, Args A) {
 
 // ---- Numbers from texts and the silent abort ------------------------------------------------
 
-void StrToIntFunc(Variant& Result, TObject*, Args A) { Result = IntVar(StrToInt(ArgStr(A, 0))); }
+void StrToIntFunc(Variant& Result, TObject*, Args A) {
+  std::string scratch;
+  Result = IntVar(StrToInt(ArgText(A, 0, scratch)));
+}
 void StrToFloatFunc(Variant& Result, TObject*, Args A) {
-  Result = FloatVar(StrToFloat(ArgStr(A, 0)));
+  std::string scratch;
+  Result = FloatVar(StrToFloat(ArgText(A, 0, scratch)));
 }
 void FormatFloatFunc(Variant& Result, TObject*, Args A) {
   const std::string format = ArgStr(A, 0);

@@ -103,10 +103,7 @@ void RegisterScriptClasses(std::initializer_list<TClass> classes) {
   RegisterScriptClasses(std::span<const TClass>(classes.begin(), classes.size()));
 }
 
-const Variant& HandlerArg(std::span<Variant> args, std::size_t index) {
-  if (index >= args.size()) throw Exception("Range Error");
-  return args[index];
-}
+void HandlerArgRangeError() { throw Exception("Range Error"); }
 
 ICompItem* RegisterScriptConst(const std::string& name, const Variant& value) {
   return RequireClsRoot()->AddConst(name, value);

@@ -125,8 +125,13 @@ using TClsProcEntry = void (*)(Variant& Result, TObject* Slf, std::span<Variant>
 QEL_EVENT(TClsObjProcEntry, void, Variant& Result, TObject* Slf, std::span<Variant> Args);
 
 // A handler's argument; "Range Error" where the caller passed fewer than the
-// routine declares (a native caller may).
-const Variant& HandlerArg(std::span<Variant> args, std::size_t index);
+// routine declares (a native caller may). Inline: every handler reads its
+// arguments this way.
+[[noreturn]] void HandlerArgRangeError();
+inline const Variant& HandlerArg(std::span<Variant> args, std::size_t index) {
+  if (index >= args.size()) [[unlikely]] HandlerArgRangeError();
+  return args[index];
+}
 
 QEL_EVENT(TSimpleCallNotify, void, TObject* Slf);
 QEL_EVENT(TCallNotify, Variant, TObject* Slf, std::span<Variant> S);

@@ -199,14 +199,20 @@ T* CheckNil(T* object) {
   if (!object) CheckNil(static_cast<TObject*>(nullptr));
   return object;
 }
+// The check that passes is made inline: the bindings check every instance
+// they are handed; only the error goes out of line.
 template <class T>
   requires std::is_base_of_v<TObject, T>
 T* CheckClass(TObject* object) {
+  if (object && object->InheritsFrom(T::StaticClass())) [[likely]]
+    return static_cast<T*>(object);
   return static_cast<T*>(CheckClass(object, T::StaticClass()));
 }
 template <class T>
   requires std::is_base_of_v<TObject, T>
 T* CheckClassOrNil(TObject* object) {
+  if (!object || object->InheritsFrom(T::StaticClass())) [[likely]]
+    return static_cast<T*>(object);
   return static_cast<T*>(CheckClassOrNil(object, T::StaticClass()));
 }
 template <class T>

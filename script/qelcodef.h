@@ -169,10 +169,10 @@ struct TRunContext {
   // A call of compiled code, before its slots are taken: the variables own
   // by the call, the stack empty.
   TRunContext(TObject* instance, std::span<Variant> args, TObject* paramOwner, TObject* varOwner,
-              int varCount, int stackSize, int resultSlot) noexcept
+              int varCount, int stackSize, int resultSlot, bool ownsParams = false) noexcept
       : instance(instance), params(args.data()), paramOwner(paramOwner), varOwner(varOwner),
         paramCount(static_cast<int>(args.size())), varCount(varCount), stackSize(stackSize),
-        ownsVars(true), resultSlot(resultSlot) {}
+        ownsVars(true), ownsParams(ownsParams), resultSlot(resultSlot) {}
   TRunContext(const TRunContext&) = delete;
   TRunContext& operator=(const TRunContext&) = delete;
 
@@ -190,6 +190,11 @@ struct TRunContext {
   // the call waits for a callee, so a var argument may be lent to the callee
   // instead of copied. Not Result, which leaves the call even when it raises.
   bool ownsVars = false;
+  // The parameters are slots of the calling code's stack, which no other
+  // code sees and which the caller gives up when the call raises: a
+  // parameter named as a var argument may be lent on as a variable is. A
+  // native caller's arguments are not: it may look at them after an error.
+  bool ownsParams = false;
   int resultSlot = -1;
   // The threaded form known to fit these slots, when the caller knows it.
   const TRunCode* fitted = nullptr;
@@ -275,9 +280,10 @@ public:
   // The call handler: runs the code on fresh frames and gives back Result,
   // also when the code raised.
   void Call(Variant& result, TObject* instance, std::span<Variant> args);
-  // What Call does, inline: the interpreter calls compiled code this way,
-  // its result slot empty (kResultEmpty).
-  template <bool kResultEmpty = false>
+  // What Call does, inline. The interpreter calls compiled code this way
+  // (kFromCode): the result slot is empty, and the arguments are slots of
+  // the calling code's stack (see TRunContext::ownsParams).
+  template <bool kFromCode = false>
   inline void RunCall(Variant& result, TObject* instance, std::span<Variant> args);
 
 private:
@@ -346,6 +352,13 @@ __attribute__((always_inline)) inline void MoveInto(Variant& slot, Variant& valu
     return;
   }
   if (!IsPlain(slot.VarType())) slot.Clear();
+  new (&slot) Variant(std::move(value));
+  new (&value) Variant();
+}
+
+// slot := value, which is left empty, where the slot holds nothing to
+// release (a plain value or nothing) and is another than the value's.
+__attribute__((always_inline)) inline void MoveIntoPlain(Variant& slot, Variant& value) noexcept {
   new (&slot) Variant(std::move(value));
   new (&value) Variant();
 }
@@ -463,7 +476,7 @@ __attribute__((always_inline)) inline void ClearSlots(Variant* slots, int count)
 
 }  // namespace calls
 
-template <bool kResultEmpty>
+template <bool kFromCode>
 __attribute__((always_inline)) inline void TCodeItem::RunCall(Variant& result, TObject* instance,
                                                                std::span<Variant> args) {
   const calls::TSlotStack::Mark mark = calls::slotStack.Top();
@@ -478,7 +491,8 @@ __attribute__((always_inline)) inline void TCodeItem::RunCall(Variant& result, T
   const int resultSlot = plan.resultSlot;  // among the variables, or -1
   // Made in one go, every field once; its place on the native stack is
   // where the call checks the stack's room.
-  TRunContext context(instance, args, paramOwner, vars_, varCount, stackSize, resultSlot);
+  TRunContext context(instance, args, paramOwner, vars_, varCount, stackSize, resultSlot,
+                      kFromCode);
   context.fitted = plan.run;
   calls::TCallGuard guard(reinterpret_cast<char*>(&context));
   // The variables and the stack in one piece.
@@ -489,7 +503,7 @@ __attribute__((always_inline)) inline void TCodeItem::RunCall(Variant& result, T
   auto finish = [&]() noexcept __attribute__((always_inline)) {
     if (resultSlot >= 0) {
       Variant& value = context.vars[resultSlot];
-      if constexpr (kResultEmpty) {
+      if constexpr (kFromCode) {
         // Nothing to release in the result; Result's slot is the call's own.
         new (&result) Variant(std::move(value));
         new (&value) Variant();

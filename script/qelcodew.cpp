@@ -171,16 +171,11 @@ __attribute__((always_inline)) inline bool ServesNatively(const TConstArrayItem*
 }
 
 // The native setter of an indexed item written with one index, called as
-// TArrayItem::SetValue calls it: with a copy of the index and the value,
-// which the setter may change. The value moves there from the stack, which
-// gives it up anyway.
+// TArrayItem::SetValue calls it: with copies of the index and the value,
+// which the setter may change. Their copies are their slots on the stack
+// (`args`, the index then the value), which gives them up anyway.
 __attribute__((always_inline)) inline void SetByNativeSetter(TClsProcEntry setter,
-                                                             TObject* instance,
-                                                             const Variant& index,
-                                                             Variant& value) {
-  Variant args[2];
-  CopyInto(args[0], index);
-  MoveInto(args[1], value);
+                                                             TObject* instance, Variant* args) {
   Variant dropped;
   setter(dropped, instance, std::span<Variant>(args, 2));
 }
@@ -479,7 +474,8 @@ int TICode::Execute(TRunContext& ctx) {
       &&on_rGetNativeIntoVar, &&on_rParamIntConstIf, &&on_rTwoIntArgCalls,
       &&on_rNativeConstVarCall, &&on_rReadNativeIntoVar, &&on_rNativeConstVarCallIf,
       &&on_rAddVarToVar, &&on_rGetField, &&on_rSetField, &&on_rVarField, &&on_rVarFieldField,
-      &&on_rParamParamTwoIf,
+      &&on_rParamParamTwoIf, &&on_rGetArrayNative, &&on_rGetExtNative, &&on_rSetExtNative,
+      &&on_rSelfField,
   };
   static_assert(std::size(kCode) == kRunCodes);
   const RunOp* op = nullptr;
@@ -581,7 +577,9 @@ int TICode::Execute(TRunContext& ctx) {
       Drop(args[-1]);
       auto* entry = static_cast<TEntryItem*>(op->item);
       const std::span<Variant> values(args, static_cast<std::size_t>(n));
-      if (TCodeItem* code = CompiledCodeOf(entry)) code->RunCall<true>(args[-1], instance, values);
+      // A native routine is called straight, as TEntryItem::Call calls it.
+      if (TClsProcEntry native = entry->CallProc) native(args[-1], instance, values);
+      else if (TCodeItem* code = CompiledCodeOf(entry)) code->RunCall<true>(args[-1], instance, values);
       else entry->Call(args[-1], instance, values);
       for (Variant* arg = args; arg != sp; ++arg) Drop(*arg);
       sp = args;
@@ -599,10 +597,10 @@ int TICode::Execute(TRunContext& ctx) {
       if (sp - base < n) ParamStackError();
       Variant* args = sp - n;
       if (args == base) StackUnderflow();
-      // The caller's own variables whose slots threading found are lent
-      // from here, sparing the out-of-line call.
+      // The caller's own slots that threading found are lent from here,
+      // sparing the out-of-line call.
       if (LendsKnownSlots(*op, ctx, signature, n))
-        CallLendingKnownSlots(entry, CompiledCodeOf(entry), *op, vars, args, n);
+        CallLendingKnownSlots(entry, CompiledCodeOf(entry), *op, ctx, args, n);
       else
         CallWithVarArguments(ctx, entry, signature, args, n);
       sp = args;
@@ -1361,12 +1359,55 @@ int TICode::Execute(TRunContext& ctx) {
       auto* item = static_cast<TArrayItem*>(op->item);
       if (sp - base >= 3 && item->DimCount() == 1 && !item->OnSetValue && item->SetValueProc) {
         Variant* index = sp - 2;
-        SetByNativeSetter(item->SetValueProc, ObjectOf(index[-1]), index[0], sp[-1]);
+        SetByNativeSetter(item->SetValueProc, ObjectOf(index[-1]), index);
         for (Variant* slot = index - 1; slot != sp; ++slot) Drop(*slot);
         sp = index - 1;
         QEL_NEXT_RECORD();
       }
       goto on_rSetArray;
+    }
+    QEL_CASE(rGetExtNative): {
+      auto* item = static_cast<TConstItem*>(op->item);
+      if (sp != base && sp != limit && !item->OnGetValue && item->GetValueProc) {
+        // The value read takes the object's slot, and the getter's one
+        // empty argument is the free slot above the stack.
+        TObject* object = ObjectOf(sp[-1]);
+        Drop(sp[-1]);
+        item->GetValueProc(sp[-1], object, std::span<Variant>(sp, 1));
+        Drop(*sp);
+        QEL_NEXT_RECORD();
+      }
+      goto on_rGetExt;
+    }
+    QEL_CASE(rSetExtNative): {
+      auto* item = static_cast<TValueItem*>(op->item);
+      if (sp - base >= 2 && !item->OnSetValue && item->SetValueProc) {
+        // The setter's copy of the value is its slot on the stack, and the
+        // object's slot takes the result it leaves, which is dropped.
+        TObject* object = ObjectOf(sp[-2]);
+        Drop(sp[-2]);
+        item->SetValueProc(sp[-2], object, std::span<Variant>(sp - 1, 1));
+        Drop(sp[-2]);
+        Drop(sp[-1]);
+        sp -= 2;
+        QEL_NEXT_RECORD();
+      }
+      goto on_rSetExt;
+    }
+    QEL_CASE(rGetArrayNative): {
+      auto* item = static_cast<TConstArrayItem*>(op->item);
+      if (sp - base >= 2 && ServesNatively(item)) {
+        // The getter's copy of the index is its slot on the stack, and the
+        // value read takes the object's slot.
+        Variant* index = sp - 1;
+        TObject* object = ObjectOf(index[-1]);
+        Drop(index[-1]);
+        item->GetValueProc(index[-1], object, std::span<Variant>(index, 1));
+        Drop(*index);
+        sp = index;
+        QEL_NEXT_RECORD();
+      }
+      goto get_array;
     }
     QEL_CASE(rParamIntConstIf): {
       // n cmp k for a 32-bit integer parameter, with nothing to look up:
@@ -1402,6 +1443,16 @@ int TICode::Execute(TRunContext& ctx) {
         QEL_DISPATCH();
       }
       goto on_rGetVar;
+    QEL_CASE(rSelfField):
+      // rSelf, then the rGetField of the field, which stays for every other
+      // path.
+      if (sp != limit &&
+          ReadFieldOfObject(static_cast<const TFieldItem*>(op[1].item), ctx.instance, *sp)) {
+        ++sp;
+        op += 2;
+        QEL_DISPATCH();
+      }
+      goto on_rSelf;
     QEL_CASE(rVarFieldField):
       // A rVarField, then the rGetField of the inner field.
       if (sp != limit &&

@@ -25,6 +25,14 @@ bool ReadField(const TFieldItem* field, const Variant& reference, Variant& out) 
   return true;
 }
 
+bool ReadFieldOfObject(const TFieldItem* field, TObject* object, Variant& out) {
+  if (!IsLiveObject(object) || VarToObjHook != &DefaultVarToObj) return false;
+  const Variant* value = FieldSlot(field, object);
+  if (!value) return false;
+  CopyInto(out, *value);
+  return true;
+}
+
 bool ReadFieldOfField(const TFieldItem* field, const TFieldItem* inner, const Variant& reference,
                       Variant& out) {
   const Variant* middle = FieldSlot(field, ReferencedObject(reference));

@@ -47,6 +47,10 @@ inline bool IsScriptField(const TCompItem* item) noexcept {
 // out := reference.field; out may be the reference's own slot.
 __attribute__((noinline)) bool ReadField(const TFieldItem* field, const Variant& reference,
                                          Variant& out);
+// out := object.field, the object a call's running instance (taken as a
+// reference to it on the stack would be).
+__attribute__((noinline)) bool ReadFieldOfObject(const TFieldItem* field, TObject* object,
+                                                 Variant& out);
 // out := reference.field.inner, the object in between read from the field.
 __attribute__((noinline)) bool ReadFieldOfField(const TFieldItem* field, const TFieldItem* inner,
                                                 const Variant& reference, Variant& out);

@@ -1,5 +1,7 @@
 #include "script/qelcodew_thread.h"
 
+#include <algorithm>
+#include <bit>
 #include <climits>
 #include <optional>
 #include <span>
@@ -126,7 +128,7 @@ private:
     if (!Follows(variable, ops, rVarEntry, 1)) return;
     auto* entry = static_cast<TEntryItem*>((&op)[3].item);
     if (!entry->CallProc || !TakesValueThenVar(entry->SignatureCls())) return;
-    const int slot = LendableSlot(*variable.k, context_);
+    const int slot = LendableVariableSlot(*variable.k, context_);
     if (slot < 0 || slot == op.a) return;
     op.code = Follows((&op)[3], ops, rIf, 1) && (&op)[4].target >= 0 ? rNativeConstVarCallIf
                                                                    : rNativeConstVarCall;
@@ -220,15 +222,21 @@ private:
         return;
       case rGetExt:
         if (IsScriptField(op.item)) op.code = rGetField;
+        else if (IsOwnValueItem(op.item)) op.code = rGetExtNative;
         return;
       case rSetExt:
         if (IsScriptField(op.item)) op.code = rSetField;
+        else if (IsOwnValueItem(op.item)) op.code = rSetExtNative;
         return;
       case rSetArray:
         if (IsOwnArrayItem(op.item)) op.code = rSetArrayNative;
         return;
+      case rGetArray:
+        if (IsOwnArrayItem(op.item)) op.code = rGetArrayNative;
+        return;
       case rSelf:
         if (CallsWithIntArgument(op, ops)) op.code = rSelfIntArgCall;
+        else if (ReadsField(op, ops)) op.code = rSelfField;
         return;
       case rParamConstTwoIf:
         if (op.k->VarType() != varInteger || op.target < 0) return;
@@ -299,6 +307,14 @@ private:
            cls == TArrayPropItem::StaticClass();
   }
 
+  // Whether an item reads and writes as TConstItem and TValueItem do, its
+  // class being one of theirs or a property's.
+  static bool IsOwnValueItem(const TCompItem* item) noexcept {
+    const TClass cls = item->ClassType();
+    return cls == TConstItem::StaticClass() || cls == TValueItem::StaticClass() ||
+           cls == TPropItem::StaticClass();
+  }
+
   static bool Jumps(RunCode code) noexcept {
     return code == rGoto || code == rIf || code == rTwoIf || code == rVarConstTwoIf ||
            code == rParamConstTwoIf || code == rStepVarGoto || code == rVarTwoIf ||
@@ -307,38 +323,54 @@ private:
 
   const TI& At(int i) const { return code_.Items(i); }
 
-  // A call whose every var argument is a constant naming a variable of this
-  // call that may be lent (as calls push them), no two the same: the slots
-  // in op.b, op.c and op.loopEnd for the first three arguments (-1 for a
-  // value argument), op.a the var flags seen here plus one and op.accIndex
-  // the argument count. The call then lends them without asking the items,
-  // while the signature still has those flags.
+  // A call whose every var argument, three at most, is a constant naming a
+  // variable or a parameter of this call (as calls push them), no two the
+  // same: the arguments in op.lentArgument, the codes of what they name
+  // (LentSlotCode) in op.b, op.c and op.loopEnd, op.a the var flags seen
+  // here plus one, op.accIndex the argument count and op.paramsLent one
+  // past the highest parameter named. The call then lends them without
+  // asking the items, while the signature still has those flags and the
+  // call owns the slots.
   void KnowLentSlots(int call, const std::vector<bool>& target, RunOp& op) const {
     const TEntryCls* signature = op.signature;
     if (!signature || !context_.varOwner) return;
     const int n = signature->ParamCount();
     const std::int64_t bits = signature->VarParamBits();
-    if (n > 3 || bits <= 0) return;
-    std::int32_t* const slots[3] = {&op.b, &op.c, &op.loopEnd};
-    std::int32_t found[3] = {-1, -1, -1};
+    constexpr int kMost = 3;
+    if (bits <= 0 || std::popcount(static_cast<std::uint64_t>(bits)) > kMost ||
+        n >= kNoLentArgument)
+      return;
+    std::int32_t* const codes[kMost] = {&op.b, &op.c, &op.loopEnd};
+    std::int32_t found[kMost];
+    std::uint8_t arguments[kMost];
+    int lent = 0;
+    int paramsLent = 0;
     int end = call;
+    // The arguments from the last to the first, each one expression.
     for (int k = n - 1; k >= 0; --k) {
       if (target[static_cast<std::size_t>(end)]) return;
       const int start = ExpressionStart(end, target);
       if (start < 0) return;
       if (bits >> k & 1) {
         if (start != end - 1 || At(start).Kind != tiValue) return;
-        const int slot = LendableSlot(code_.ValueOf(At(start)), context_);
-        if (slot < 0) return;
-        for (int j = k + 1; j < n; ++j)
-          if (found[j] == slot) return;
-        found[k] = slot;
+        const std::int32_t code = LentSlotCode(code_.ValueOf(At(start)), context_);
+        if (code == kNotLent) return;
+        for (int j = 0; j < lent; ++j)
+          if (found[j] == code) return;
+        found[lent] = code;
+        arguments[lent] = static_cast<std::uint8_t>(k);
+        ++lent;
+        if (code <= kLentParam) paramsLent = std::max(paramsLent, kLentParam - code + 1);
       }
       end = start;
     }
-    for (int k = 0; k < 3; ++k) *slots[k] = found[k];
+    for (int j = 0; j < kMost; ++j) {
+      *codes[j] = j < lent ? found[j] : kNotLent;
+      op.lentArgument[j] = j < lent ? arguments[j] : kNoLentArgument;
+    }
     op.a = static_cast<std::int32_t>(bits) + 1;
     op.accIndex = n;
+    op.paramsLent = static_cast<std::int16_t>(paramsLent);
   }
 
   // The variable's slot when the interpreter may read it straight from the

@@ -120,8 +120,17 @@ enum RunCode : std::uint8_t {
   rVarField,       // rGetVar o, then rGetField f: o.f
   rVarFieldField,  // rGetVar o, then rGetField f and rGetField g: o.f.g
   rParamParamTwoIf,  // GetParam a; GetParam b; Two cmp; If L
+  rGetArrayNative,   // rGetArray of an indexed item of this unit's own classes
+  // Items of this unit's own value classes (a native class's properties),
+  // read and written by their native handlers where they have them:
+  rGetExtNative,     // rGetExt
+  rSetExtNative,     // rSetExt
+  rSelfField,        // rSelf, then the rGetField f: a field of the running object
   kRunCodes  // how many there are
 };
+
+// No argument lent (RunOp::lentArgument).
+inline constexpr std::uint8_t kNoLentArgument = 0xFF;
 
 struct RunOp {
   RunCode code = rPop;
@@ -141,6 +150,12 @@ struct RunOp {
   // Calls: the record after the call is a Pop of its result, which the call
   // does itself (nothing jumps to that Pop).
   bool dropsResult = false;
+  // Calls that lend known slots: the arguments lent, up to three (the codes
+  // of the slots they name in b, c and loopEnd; kNoLentArgument after the
+  // last), and one past the highest parameter slot lent (0: none), which
+  // the call's parameters must hold.
+  std::uint8_t lentArgument[3] = {kNoLentArgument, kNoLentArgument, kNoLentArgument};
+  std::int16_t paramsLent = 0;
   const Variant* k = nullptr;
   TCompItem* item = nullptr;
   TEntryCls* signature = nullptr;  // calls: the entry's signature when threaded

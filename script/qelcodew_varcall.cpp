@@ -15,8 +15,8 @@ namespace qel {
 
 namespace {
 
-// A var argument: the caller's item, and the caller's own variable when it
-// is lent to the callee.
+// A var argument: the caller's item, and the caller's own slot when it is
+// lent to the callee.
 struct VarArgument {
   TValueItem* item = nullptr;
   Variant* lent = nullptr;
@@ -47,12 +47,13 @@ private:
 };
 
 // The item a var argument's slot names: a live value item, else the
-// CheckClass error. A plain variable, nearly always, is known without
-// walking the class chain.
+// CheckClass error. A plain variable or parameter, nearly always, is known
+// without walking the class chain.
 TValueItem* VarArgumentItem(const Variant& slot) {
   TObject* object = ObjectOf(slot);
-  if (object && object->ClassType() == TVarItem::StaticClass())
-    return static_cast<TVarItem*>(object);
+  if (object && (object->ClassType() == TVarItem::StaticClass() ||
+                 object->ClassType() == TParamItem::StaticClass()))
+    return static_cast<TFrameItem*>(object);
   return static_cast<TValueItem*>(CheckClass(object, TValueItem::StaticClass()));
 }
 
@@ -80,26 +81,49 @@ std::size_t FindVarArgumentItems(const TEntryCls* signature, const Variant* args
   return found;
 }
 
-// The slot of `object` when it is a plain variable of the frame the context
-// describes; -1 for any other item.
-int OwnVariableSlot(TObject* object, const TRunContext& ctx) {
+// The slot of `object` when it is a plain variable of the frame laid out as
+// the context says (Result included); -1 for any other item.
+int OwnVariableSlot(const TObject* object, const TRunContext& ctx) {
   if (!object || object->ClassType() != TVarItem::StaticClass()) return -1;
-  auto* variable = static_cast<TVarItem*>(object);
-  if (variable->Master() != ctx.varOwner) return -1;
+  auto* variable = static_cast<const TVarItem*>(object);
+  if (!ctx.varOwner || variable->Master() != ctx.varOwner) return -1;
   const int slot = variable->Slot();
   return slot >= 0 && slot < ctx.varCount ? slot : -1;
 }
 
-// The caller's variable behind a var argument's item, when it can be moved
-// to the callee and back instead of copied both ways: a plain variable of
-// the caller's own frame, not Result. Nothing can read it while the callee
-// runs, and if the callee raises the caller's variables go with the caller;
-// a text the callee appends to then grows in place.
-Variant* LendableVariable(const TRunContext& ctx, TValueItem* item) {
-  if (!ctx.ownsVars) return nullptr;
-  const int slot = OwnVariableSlot(item, ctx);
-  if (slot < 0 || slot == ctx.resultSlot) return nullptr;
-  return ctx.vars + slot;
+// The slot of `object` when it is a parameter of the signature the
+// context's parameters belong to; -1 for any other item. The slot may lie
+// beyond the parameters a native caller passed.
+int OwnParamSlot(const TObject* object, const TRunContext& ctx) {
+  if (!object || object->ClassType() != TParamItem::StaticClass()) return -1;
+  auto* param = static_cast<const TParamItem*>(object);
+  if (!ctx.paramOwner || param->Master() != ctx.paramOwner) return -1;
+  return param->Slot();
+}
+
+// The slot of the call's own that `object` names and the call may lend (see
+// the header); nil otherwise.
+Variant* LendableSlot(const TObject* object, const TRunContext& ctx) {
+  if (ctx.ownsVars) {
+    const int slot = OwnVariableSlot(object, ctx);
+    if (slot >= 0) return slot != ctx.resultSlot ? ctx.vars + slot : nullptr;
+  }
+  if (ctx.ownsParams) {
+    const int slot = OwnParamSlot(object, ctx);
+    if (slot >= 0 && slot < ctx.paramCount) return ctx.params + slot;
+  }
+  return nullptr;
+}
+
+// The slot of the caller's own frames that an item not lent is read from
+// and written to: its variable (Result too) or its parameter. Nil for any
+// other item, which its own way reads and writes (and a parameter beyond
+// those a native caller passed, which its own way refuses).
+Variant* OwnSlot(const TObject* object, const TRunContext& ctx) {
+  const int variable = OwnVariableSlot(object, ctx);
+  if (variable >= 0) return ctx.vars + variable;
+  const int param = OwnParamSlot(object, ctx);
+  return param >= 0 && param < ctx.paramCount ? ctx.params + param : nullptr;
 }
 
 // Whether another argument names the item of var argument `i`: such a
@@ -110,29 +134,31 @@ bool NamedTwice(std::span<const VarArgument> targets, std::size_t i) {
   return false;
 }
 
-// The call when every var argument is lent: the variables' values move into
-// the argument slots, which the callee takes as they are, and back.
-void CallLendingEveryVariable(TEntryItem* entry, Variant* args,
-                              std::span<const VarArgument> targets) {
-  for (std::size_t i = 0; i < targets.size(); ++i)
-    if (Variant* lent = targets[i].lent) MoveInto(args[i], *lent);
+// The call with the caller's slots in `lent` (nil for a value argument)
+// lent to the callee: they move into their argument slots and back.
+template <class Lent>
+__attribute__((always_inline)) inline void CallLending(TEntryItem* entry, Variant* args,
+                                                       std::size_t n, const Lent& lent) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (Variant* slot = lent(i)) MoveInto(args[i], *slot);
   TObject* instance = ObjectOf(args[-1]);
   // The result takes the instance's slot, empty as a result starts.
   Drop(args[-1]);
-  const std::span<Variant> values(args, targets.size());
+  const std::span<Variant> values(args, n);
   if (TCodeItem* code = CompiledCodeOf(entry)) code->RunCall<true>(args[-1], instance, values);
   else entry->Call(args[-1], instance, values);
-  for (std::size_t i = 0; i < targets.size(); ++i) {
-    if (Variant* lent = targets[i].lent) MoveInto(*lent, args[i]);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (Variant* slot = lent(i)) MoveInto(*slot, args[i]);
     else Drop(args[i]);
   }
 }
 
 // The general call: items that are not lent are read before the call and
-// written after it, in the caller's own frames. (A frame over the argument
-// slots, whose owner is the callee's signature, would be taken for the
-// caller's parameter frame when a routine hands its own var parameter on to
-// itself: the parameter would then name itself without end.)
+// written after it, the caller's own slots where they lie, others in the
+// caller's own frames. (A frame over the argument slots, whose owner is the
+// callee's signature, would be taken for the caller's parameter frame when a
+// routine hands its own var parameter on to itself: the parameter would then
+// name itself without end.)
 void CallCopyingItems(TRunContext& ctx, TEntryItem* entry, Variant* args,
                       std::span<const VarArgument> targets) {
   const std::size_t count = targets.size();
@@ -141,6 +167,7 @@ void CallCopyingItems(TRunContext& ctx, TEntryItem* entry, Variant* args,
     const VarArgument& target = targets[i];
     if (!target.item) values[i] = args[i];
     else if (target.lent) values[i] = std::move(*target.lent);
+    else if (const Variant* own = OwnSlot(target.item, ctx)) values[i] = *own;
     else target.item->GetValue(values[i], ctx.VarFrame());
   }
   TObject* instance = ObjectOf(args[-1]);
@@ -149,51 +176,34 @@ void CallCopyingItems(TRunContext& ctx, TEntryItem* entry, Variant* args,
   for (std::size_t i = 0; i < count; ++i) {
     const VarArgument& target = targets[i];
     if (target.lent) *target.lent = std::move(values[i]);
-    else if (target.item) target.item->SetValue(ctx.VarFrame(), values[i]);
+    else if (!target.item) continue;
+    else if (Variant* own = OwnSlot(target.item, ctx)) *own = std::move(values[i]);
+    else target.item->SetValue(ctx.VarFrame(), values[i]);
   }
   for (std::size_t i = 0; i < count; ++i) Drop(args[i]);
   args[-1] = std::move(result);
 }
 
-// The call with the caller's variables in `lent` (nil for a value
-// argument) lent to the callee: they move into their argument slots and
-// back.
-__attribute__((always_inline)) inline void CallLending(TEntryItem* entry, Variant* args, int n,
-                                                       Variant* const* lent) {
-  for (int i = 0; i < n; ++i)
-    if (lent[i]) MoveInto(args[i], *lent[i]);
-  TObject* instance = ObjectOf(args[-1]);
-  // The result takes the instance's slot, empty as a result starts.
-  Drop(args[-1]);
-  const std::span<Variant> values(args, static_cast<std::size_t>(n));
-  if (TCodeItem* code = CompiledCodeOf(entry)) code->RunCall<true>(args[-1], instance, values);
-  else entry->Call(args[-1], instance, values);
-  for (int i = 0; i < n; ++i) {
-    if (lent[i]) MoveInto(*lent[i], args[i]);
-    else Drop(args[i]);
-  }
-}
-
 // The call when every var argument (the bits of `varBits`, as the
-// signature gives them now) names a plain variable of the caller's own frame
-// that may be lent, no two the same: the variables move into their argument
-// slots and back, and no item is asked. False, and nothing done, otherwise.
-__attribute__((always_inline)) inline bool CallLendingVariables(TRunContext& ctx,
-                                                                TEntryItem* entry, Variant* args,
-                                                                int n, std::int64_t varBits) {
+// signature gives them now) names a slot the call may lend, no two the
+// same: the slots move into their argument slots and back, and no item is
+// asked. False, and nothing done, otherwise.
+__attribute__((always_inline)) inline bool CallLendingSlots(TRunContext& ctx, TEntryItem* entry,
+                                                            Variant* args, int n,
+                                                            std::int64_t varBits) {
   constexpr int kMost = 8;
-  if (!ctx.ownsVars || n > kMost || varBits < 0) return false;
-  Variant* lent[kMost];
+  if (n > kMost || varBits < 0) return false;
+  std::array<Variant*, kMost> lent;
   for (int i = 0; i < n; ++i) {
     lent[i] = nullptr;
     if (!(varBits >> i & 1)) continue;
-    const int slot = OwnVariableSlot(ObjectOf(args[i]), ctx);
-    if (slot < 0 || slot == ctx.resultSlot) return false;
-    lent[i] = ctx.vars + slot;
+    lent[i] = LendableSlot(ObjectOf(args[i]), ctx);
+    if (!lent[i]) return false;
     for (int j = 0; j < i; ++j)
       if (lent[j] == lent[i]) return false;  // named twice: through its item
   }
-  CallLending(entry, args, n, lent);
+  CallLending(entry, args, static_cast<std::size_t>(n),
+              [&](std::size_t i) __attribute__((always_inline)) { return lent[i]; });
   return true;
 }
 
@@ -212,8 +222,16 @@ bool TakesValueThenVar(const TEntryCls* signature) {
   return seen == 2 && !varFirst && varSecond;
 }
 
-int LendableSlot(const Variant& argument, const TRunContext& context) {
-  return context.varOwner ? OwnVariableSlot(ObjectOf(argument), context) : -1;
+std::int32_t LentSlotCode(const Variant& argument, const TRunContext& context) {
+  const TObject* object = ObjectOf(argument);
+  const int variable = OwnVariableSlot(object, context);
+  if (variable >= 0) return variable;
+  const int param = OwnParamSlot(object, context);
+  return param >= 0 ? kLentParam - param : kNotLent;
+}
+
+int LendableVariableSlot(const Variant& argument, const TRunContext& context) {
+  return OwnVariableSlot(ObjectOf(argument), context);
 }
 
 namespace {
@@ -226,25 +244,28 @@ __attribute__((noinline)) void CallThroughItems(TRunContext& ctx, TEntryItem* en
   TArgumentList<VarArgument> targets(count);
   const std::size_t varArguments =
       signature ? FindVarArgumentItems(signature, args, targets.Span()) : 0;
-  bool everyVariableLent = true;
+  bool everySlotLent = true;
   for (std::size_t i = 0; i < count; ++i) {
     VarArgument& target = targets[i];
     if (!target.item) continue;
-    target.lent = LendableVariable(ctx, target.item);
+    target.lent = LendableSlot(target.item, ctx);
     if (target.lent && varArguments > 1 && NamedTwice(targets.Span(), i)) target.lent = nullptr;
-    if (!target.lent) everyVariableLent = false;
+    if (!target.lent) everySlotLent = false;
   }
-  if (everyVariableLent) CallLendingEveryVariable(entry, args, targets.Span());
-  else CallCopyingItems(ctx, entry, args, targets.Span());
+  if (everySlotLent)
+    CallLending(entry, args, count,
+                [&](std::size_t i) __attribute__((always_inline)) { return targets[i].lent; });
+  else
+    CallCopyingItems(ctx, entry, args, targets.Span());
 }
 
 }  // namespace
 
 void CallWithVarArguments(TRunContext& ctx, TEntryItem* entry, TEntryCls* signature,
                           Variant* args, int n) {
-  // The common call: plain variables of the caller's own, lent without a
-  // look at the items.
-  if (signature && CallLendingVariables(ctx, entry, args, n, signature->VarParamBits())) return;
+  // The common call: slots of the caller's own, lent without a look at the
+  // items.
+  if (signature && CallLendingSlots(ctx, entry, args, n, signature->VarParamBits())) return;
   CallThroughItems(ctx, entry, signature, args, n);
 }
 

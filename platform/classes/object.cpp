@@ -19,13 +19,6 @@ namespace qel {
 
 // ---- Class records ---------------------------------------------------------------
 
-bool TClassInfo::InheritsFrom(TClass ancestor) const noexcept {
-  if (!ancestor) return false;
-  for (TClass cls = this; cls; cls = cls->ClassParent())
-    if (cls == ancestor) return true;
-  return false;
-}
-
 bool TClassInfo::ClassNameIs(const std::string& name) const noexcept {
   return strcasecmp(Name(), name.c_str()) == 0;
 }

@@ -119,8 +119,15 @@ public:
   std::string ClassName() const { return Name(); }
   TClass ClassParent() const noexcept { return parent_; }
   std::size_t InstanceSize() const noexcept { return instanceSize_; }
-  // This class or a descendant of `ancestor`; false for nil.
-  bool InheritsFrom(TClass ancestor) const noexcept;
+  // This class or a descendant of `ancestor`; false for nil. Inline: the
+  // bindings check the class of every instance they are handed, and the
+  // class is nearly always the one asked for or its child.
+  bool InheritsFrom(TClass ancestor) const noexcept {
+    if (!ancestor) return false;
+    for (TClass cls = this; cls; cls = cls->parent_)
+      if (cls == ancestor) return true;
+    return false;
+  }
   // Class names compare without regard to case.
   bool ClassNameIs(const std::string& name) const noexcept;
   TConstructorKind ConstructorKind() const noexcept { return constructorKind_; }

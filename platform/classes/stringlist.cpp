@@ -42,6 +42,17 @@ void TStrings::IndexError(int index) const {
   throw EStringListError("List index (" + std::to_string(index) + ") out of bounds");
 }
 
+int TStrings::AddStringVariant(const Variant& text) { return Add(text.AsString()); }
+
+Variant TStrings::StringVariant(int index) const {
+  std::string scratch;
+  return TextVariant(View(index, scratch));
+}
+
+void TStrings::PutStringVariant(int index, const Variant& text) {
+  Put(index, text.AsString());
+}
+
 void TStrings::Put(int index, const std::string& s) {
   TObject* object = GetObject(index);
   WithinUpdate(*this, [&] {
@@ -360,20 +371,21 @@ TStringList::~TStringList() {
     for (auto it = items.rbegin(); it != items.rend(); ++it) FreeObject(it->object);
 }
 
-void TStringList::CheckIndex(int index) const {
-  if (index < 0 || index >= GetCount()) IndexError(index);
-}
-
 void TStringList::FreeObject(TObject* object) {
   if (object && !object->IsDestroying()) delete object;
 }
 
 std::string TStringList::Get(int index) const {
   CheckIndex(index);
-  return items_[index].text;
+  return std::string(items_[index].Text());
 }
 
 std::string_view TStringList::View(int index, std::string&) const {
+  CheckIndex(index);
+  return items_[index].Text();
+}
+
+Variant TStringList::StringVariant(int index) const {
   CheckIndex(index);
   return items_[index].text;
 }
@@ -413,17 +425,32 @@ void TStringList::Insert(int index, const std::string& s) {
 }
 
 void TStringList::InsertItem(int index, const std::string& s, TObject* object) {
+  InsertTextItem(index, TextVariant(s), object);
+}
+
+void TStringList::InsertTextItem(int index, Variant&& text, TObject* object) {
   Changing();
-  items_.insert(items_.begin() + index, Item{s, object});
+  if (static_cast<std::size_t>(index) == items_.size())
+    items_.push_back(Item{std::move(text), object});
+  else
+    items_.insert(items_.begin() + index, Item{std::move(text), object});
   DropIndexes();
   Changed();
 }
 
 void TStringList::Put(int index, const std::string& s) {
+  PutItemText(index, TextVariant(s));
+}
+
+void TStringList::PutStringVariant(int index, const Variant& text) {
+  PutItemText(index, text.VarType() == varString ? Variant(text) : TextVariant(text.AsString()));
+}
+
+void TStringList::PutItemText(int index, Variant&& text) {
   if (sorted_) throw EStringListError(kSortedListError);
   CheckIndex(index);
   Changing();
-  items_[index].text = s;
+  items_[index].text = std::move(text);
   DropIndexes();
   Changed();
 }
@@ -437,15 +464,30 @@ void TStringList::PutObject(int index, TObject* object) {
   Changed();
 }
 
-int TStringList::AddObject(const std::string& s, TObject* object) {
+int TStringList::AddPlace(const std::string& s) {
+  if (!sorted_) return GetCount();
   int index;
-  if (!sorted_) {
-    index = GetCount();
-  } else if (Find(s, index)) {
-    if (duplicates_ == dupIgnore) return index;
+  if (Find(s, index)) {
+    if (duplicates_ == dupIgnore) return -1 - index;
     if (duplicates_ == dupError) throw EStringListError("String list does not allow duplicates");
   }
+  return index;
+}
+
+int TStringList::AddObject(const std::string& s, TObject* object) {
+  const int index = AddPlace(s);
+  if (index < 0) return -1 - index;
   InsertItem(index, s, object);
+  return index;
+}
+
+// A line added from a Variant, as AddObject adds one without an object; a
+// list that adds its lines otherwise says so here too.
+int TStringList::AddStringVariant(const Variant& text) {
+  Variant line = text.VarType() == varString ? text : TextVariant(text.AsString());
+  const int index = AddPlace(line.RawString());
+  if (index < 0) return -1 - index;
+  InsertTextItem(index, std::move(line), nullptr);
   return index;
 }
 
@@ -489,7 +531,7 @@ int TStringList::IndexOfName(const std::string& name) const {
 std::string_view TStringList::ValueView(const std::string& name, std::string& scratch) const {
   const int index = IndexOfName(name);
   if (index < 0) return {};
-  const std::string_view line = items_[static_cast<size_t>(index)].text;
+  const std::string_view line = items_[static_cast<size_t>(index)].Text();
   // The line of a name holds no separator before the name's end (names
   // compare equal only at equal length), so the first one stands there.
   if (line.size() > name.size() && line[name.size()] == NameValueSeparator())
@@ -498,6 +540,7 @@ std::string_view TStringList::ValueView(const std::string& name, std::string& sc
 }
 
 Variant TStringList::ReadValueOfText(const Variant& name) const {
+  remembers_ = true;
   ValueMemo& memo = valueMemo_;
   std::string scratch;
   memo.value = TextVariant(ValueView(name.RawString(), scratch));
@@ -514,7 +557,7 @@ int TStringList::ScanNames(const std::string& name) const {
   const char separator = NameValueSeparator();
   const size_t length = name.size();
   for (int i = 0, n = GetCount(); i < n; ++i) {
-    const std::string_view line = items_[static_cast<size_t>(i)].text;
+    const std::string_view line = items_[static_cast<size_t>(i)].Text();
     if (line.size() <= length || line[length] != separator) continue;
     // The name ends at the first separator.
     if (std::string_view(line.data(), length).find(separator) != std::string_view::npos) continue;
@@ -540,7 +583,7 @@ bool TStringList::Find(const std::string& s, int& index) const {
   int low = 0, high = GetCount() - 1;
   while (low <= high) {
     int middle = low + (high - low) / 2;
-    int c = CompareStrings(items_[middle].text, s);
+    int c = CompareStrings(items_[middle].Text(), s);
     if (c < 0) {
       low = middle + 1;
     } else {
@@ -557,6 +600,7 @@ bool TStringList::Find(const std::string& s, int& index) const {
 }
 
 bool TStringList::ReadFindOfText(const Variant& text, int& index) const {
+  remembers_ = true;
   FindMemo& memo = findMemo_;
   memo.found = TStringList::Find(text.RawString(), index);
   memo.index = index;
@@ -568,7 +612,7 @@ bool TStringList::ReadFindOfText(const Variant& text, int& index) const {
 
 void TStringList::Sort() {
   CustomSort([](TStringList& list, int a, int b) {
-    return list.CompareStrings(list.items_[a].text, list.items_[b].text);
+    return list.CompareStrings(list.items_[a].Text(), list.items_[b].Text());
   });
 }
 
@@ -610,6 +654,10 @@ int TStringList::CompareStrings(std::string_view a, std::string_view b) const {
 constexpr int kIndexedFrom = 8;
 
 void TStringList::DropIndexes() noexcept {
+  // A list read only by position, or not read at all, between its changes
+  // has nothing to drop: most changes come in runs of them.
+  if (!remembers_) return;
+  remembers_ = false;
   nameIndex_.Drop();
   lineIndex_.Drop();
   valueMemo_.name.Clear();
@@ -618,13 +666,14 @@ void TStringList::DropIndexes() noexcept {
 }
 
 std::string_view TStringList::KeyOf(int line, bool names) const noexcept {
-  const std::string_view text = items_[static_cast<size_t>(line)].text;
+  const std::string_view text = items_[static_cast<size_t>(line)].Text();
   if (!names) return text;
   const size_t separator = text.find(NameValueSeparator());
   return separator == std::string_view::npos ? std::string_view() : text.substr(0, separator);
 }
 
 bool TStringList::IndexServes(KeyIndex& index, bool names) const {
+  remembers_ = true;  // the lookups counted, or the index made
   // The separator may change without telling the list.
   if (names && !index.table.empty() && index.separator != NameValueSeparator()) index.Drop();
   if (!index.table.empty()) return true;
@@ -672,7 +721,7 @@ int TStringList::LookUp(KeyIndex& index, std::string_view key) const {
   // The key asked for last, compared with the line that answered it: a key
   // of the same bytes has the same answer, and nothing is copied for it.
   if (index.lastLine >= 0) {
-    const std::string_view lastKey(items_[static_cast<size_t>(index.lastLine)].text.data(),
+    const std::string_view lastKey(items_[static_cast<size_t>(index.lastLine)].Text().data(),
                                    index.lastKeyLength);
     if (SameBytes(lastKey, key)) return index.lastLine;
   } else if (index.lastLine == -1 && SameBytes(index.lastKey, key)) {
@@ -684,7 +733,7 @@ int TStringList::LookUp(KeyIndex& index, std::string_view key) const {
     const KeyIndex::Slot& slot = index.table[at];
     if (slot.line < 0) break;
     if (slot.hash != hash) continue;
-    const std::string_view lineKey(items_[static_cast<size_t>(slot.line)].text.data(),
+    const std::string_view lineKey(items_[static_cast<size_t>(slot.line)].Text().data(),
                                    slot.keyLength);
     // Keys are mostly asked for as they were written: equal bytes need no
     // collation.

@@ -48,6 +48,12 @@ public:
     scratch = Get(index);
     return scratch;
   }
+  // The text at index as a text Variant: where the list keeps its texts as
+  // such, the text it keeps, shared; other lists make one.
+  virtual Variant StringVariant(int index) const;
+  // Replaces the text at index by a Variant's text (converted when it is no
+  // text), shared where the list keeps its texts as Variants.
+  virtual void PutStringVariant(int index, const Variant& text);
 
   // ---- Texts and objects
   int Count() const { return GetCount(); }
@@ -59,6 +65,9 @@ public:
 
   virtual int Add(const std::string& s);
   virtual int AddObject(const std::string& s, TObject* object);
+  // Add of a Variant's text (converted when it is no text), shared where the
+  // list keeps its texts as Variants.
+  virtual int AddStringVariant(const Variant& text);
   void Append(const std::string& s) { Add(s); }
   virtual void AddStrings(const TStrings& strings);
   void InsertObject(int index, const std::string& s, TObject* object);
@@ -167,6 +176,17 @@ public:
 
   std::string Get(int index) const override;
   std::string_view View(int index, std::string&) const override;
+  Variant StringVariant(int index) const override;
+  // into := StringVariant(index), where the index is one of a line; false,
+  // and nothing changed, otherwise.
+  bool ReadStringInto(Variant& into, int index) const {
+    if (index < 0 || index >= GetCount()) return false;
+    into = items_[static_cast<std::size_t>(index)].text;
+    return true;
+  }
+  // A text Variant is kept as it is, shared with whoever holds it: a text
+  // is never written while it is shared.
+  void PutStringVariant(int index, const Variant& text) override;
   int GetCount() const override { return static_cast<int>(items_.size()); }
   void Clear() override;
   void Delete(int index) override;
@@ -183,6 +203,7 @@ public:
   // allow duplicates", dupAccept (and any other setting) adds it before the
   // equal texts.
   int AddObject(const std::string& s, TObject* object) override;
+  int AddStringVariant(const Variant& text) override;
   void Exchange(int index1, int index2) override;
   // Moves the text with its object; not in a sorted list.
   void Move(int currentIndex, int newIndex) override;
@@ -271,12 +292,21 @@ protected:
   virtual void Changed();
   virtual void Changing();
   virtual void InsertItem(int index, const std::string& s, TObject* object);
+  // The same with the line's text Variant (varString).
+  void InsertTextItem(int index, Variant&& text, TObject* object);
 
 private:
+  // Each line is a text Variant (varString, never anything else) of its
+  // own: a script reads a line and writes one without copying its text.
   struct Item {
-    std::string text;
+    Variant text;
     TObject* object = nullptr;
+    std::string_view Text() const noexcept { return text.RawString(); }
   };
+  void PutItemText(int index, Variant&& text);
+  // Where AddObject puts a text; -1 - index of the equal text when it is
+  // added nowhere (dupIgnore).
+  int AddPlace(const std::string& s);
   // Positions of the lines by the hash of their key (the name, or the whole
   // line), the first line of each key only. Made on the second lookup after
   // a change, so a list changed between lookups is scanned as before, and
@@ -305,7 +335,10 @@ private:
       lastLine = kNoLast;
     }
   };
-  void CheckIndex(int index) const;
+  void CheckIndex(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= items_.size()) [[unlikely]]
+      IndexError(index);
+  }
   void FreeObject(TObject* object);
   // After every change of the texts or their order.
   void DropIndexes() noexcept;
@@ -343,6 +376,8 @@ private:
   mutable ValueMemo valueMemo_;
   mutable FindMemo findMemo_;
   mutable KeyIndex lineIndex_;
+  // Whether anything of the four above may hold what a change must drop.
+  mutable bool remembers_ = false;
   TDuplicates duplicates_ = dupIgnore;
   bool sorted_ = false;
   // An Exchange in a sorted list may leave it out of order until it is

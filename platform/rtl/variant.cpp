@@ -414,7 +414,7 @@ std::int64_t Variant::AsInt64() const {
   }
 }
 
-std::int32_t Variant::AsInteger() const {
+std::int32_t Variant::AsIntegerOfOtherType() const {
   const Variant& v = Deref();
   if (v.type_ == varInteger) return v.value_.i32;
   // Wider values keep their low 32 bits, as the library's conversion does.

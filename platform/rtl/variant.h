@@ -165,7 +165,11 @@ public:
 
   // Conversions by the library's rules; a null gives 0, "" or false (the
   // non-strict mode of the program). Failures raise the EVariantError family.
-  std::int32_t AsInteger() const;
+  // An integer is read inline: handlers read their indices and counts so.
+  std::int32_t AsInteger() const {
+    if (type_ == varInteger) return value_.i32;
+    return AsIntegerOfOtherType();
+  }
   std::int64_t AsInt64() const;
   std::uint64_t AsQWord() const;
   double AsDouble() const;
@@ -228,6 +232,7 @@ private:
       ReleaseSlow();
     }
   }
+  std::int32_t AsIntegerOfOtherType() const;
   void RetainSlow() const noexcept;
   void ReleaseSlow() noexcept;
   static void FreeText(detail::VarText* text) noexcept;

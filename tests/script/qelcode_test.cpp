@@ -201,6 +201,46 @@ TEST(CallTest, ResultLeavesWhenTheBodyRaises) {
   EXPECT_EQ(result.AsInteger(), 42);
 }
 
+// A routine hands its var parameter on to another one. When script code
+// called it, the parameter is the caller's slot and goes down as it is; a
+// native caller's argument is its own: it finds there what the routine
+// wrote before the call that raised, as the value given back by a call
+// that returned, whichever kind of caller came first.
+TEST(CallTest, NativeCallerFindsItsVarArgumentAsTheRoutineLeftIt) {
+  ScriptModel model;
+  const std::string text =
+      "procedure Append(var t: String; x: String);\nbegin\n  t := t + x;\nend;\n"
+      "procedure Fail(var t: String);\nbegin\n  t := t + '!';\n  Raise('stop');\nend;\n"
+      "procedure PassOn(var s: String; raising: Boolean);\n"
+      "begin\n  s := s + 'a';\n  if raising then Fail(s)\n  else Append(s, 'b');\nend;\n"
+      "var v: String; i: Integer;\n"
+      "begin\n  v := '';\n  for i := 1 to 3 do PassOn(v, False);\n  Print(v);\nend.\n";
+  TEntryItem* program = model.CompileProgram(text);
+  ASSERT_NE(program, nullptr);
+  auto* passOn = static_cast<TEntryItem*>(model.Root()->ItemByName("PassOn"));
+  ASSERT_NE(passOn, nullptr);
+  auto callNatively = [&](bool fail) {
+    Variant args[2] = {Variant("x"), Variant(fail)};
+    Variant result;
+    const std::string message = MessageOf([&] { passOn->Call(result, nullptr, args); });
+    return message + " / " + args[0].AsString();
+  };
+  auto runProgram = [&] {
+    model.Output().clear();
+    Variant result;
+    program->Call(result, nullptr, {});
+    return model.Output();
+  };
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "native calls first" : "after the program's calls");
+    EXPECT_EQ(callNatively(false), "no error / xab");
+    EXPECT_EQ(callNatively(true), "stop\nFail.6:tiConstEntry\nPassOn.8:tiVarEntry / xa");
+    EXPECT_EQ(callNatively(false), "no error / xab");
+    EXPECT_EQ(runProgram(), "ababab\n");
+  }
+  delete program;
+}
+
 // Calls keep what they learnt of a routine's slots from one call to the
 // next; code written into the routine after it has run (a variable more, a
 // deeper stack) is run with its own slots, not with those kept.

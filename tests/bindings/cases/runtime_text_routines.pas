@@ -7,6 +7,10 @@ begin
   OutType(Pos('c', 'abc'));
   Out(Pos('я', 'абвя'));
   Out(Pos('x', 'abc'));
+  Out(Pos('b', 'abcb'));
+  Out(Pos('2', 123));
+  Out(Pos('я', Trim(' абвя ')));
+  Out(Pos(Trim(' в '), 'абвя'));
   OutType(Copy('abc', 2, 10));
   OutType(Copy('abc', 5, 1));
   Out(Copy('abc', 0, 2));
