@@ -84,6 +84,9 @@ const char* const kOutsideQuotes =
     "не число и не список чисел через запятую, а в тексте SQL оно стоит вне кавычек";
 const char* const kClosesDollarText = "закрыло бы текст в долларовых кавычках, в котором стоит";
 const char* const kRunAsSQL = "стоит в тексте, который сервер выполнит как SQL (EXECUTE)";
+const char* const kBodyInQuotes =
+    "стоит в теле кода, записанном в кавычках, которое сервер прочтёт как SQL, сняв с него кавычки";
+const char* const kQuoteInBitString = "содержит апостроф, а стоит в битовой строке, которую апостроф закрыл бы";
 const char* const kUnicodeEscapes =
     "стоит в тексте U&, знак экранирования которого может быть назван после него";
 const char* const kQuoteOfItsOwn = "стоит в тексте q'…', который оно могло бы закрыть";
@@ -252,6 +255,7 @@ struct TLevel {
   char QuoteClose = 0;      // of the q'…' text read now
   bool EscapePending = false;   // a backslash of the literal waits for the character it takes
   bool RunsAsSQL = false;   // the literal read now is SQL that the server runs
+  bool QuotedBody = false;  // the literal read now is a body of code (DO '…', AS '…')
   size_t LiteralStart = 0;  // where in the result the literal read now starts
   int Parens = 0;
   int ExecParens = -1;      // MS SQL: the parenthesis after EXEC, whose text runs as SQL
@@ -334,7 +338,7 @@ private:
       case TPlace::EscapeLiteral: ReadLiteral(); break;
       // Its escapes make characters, never its end.
       case TPlace::UnicodeText: ReadQuoted(Top().QuoteClose, true); break;
-      case TPlace::BitString: ReadQuoted('\'', true); break;
+      case TPlace::BitString: ReadQuoted('\'', false); break;
       case TPlace::Name: ReadQuoted('"', dialect_ != TDialect::Oracle); break;
       case TPlace::BracketName: ReadQuoted(']', true); break;
       case TPlace::QuoteOfItsOwn: ReadQuoteOfItsOwn(); break;
@@ -387,20 +391,25 @@ private:
       ++end;
     const std::string word = Lower(std::string_view(sql_).substr(start, end - start));
     Copy(end - start);
-    if (identifier) Top().Words.Add(word);
-    if (word == "standard_conforming_strings" && levels_.front().Words.First() != "show") namesSetting_ = true;
     const char next = At(at_);
-    if (PostgreSQL() && word == "u" && next == '&' && (At(at_ + 1) == '\'' || At(at_ + 1) == '"')) {
+    const bool unicode = PostgreSQL() && word == "u" && next == '&' && (At(at_ + 1) == '\'' || At(at_ + 1) == '"');
+    const bool prefix = unicode || (next == '\'' && PostgreSQL() && (word == "e" || word == "b" || word == "x")) ||
+                        (next == '\'' && dialect_ == TDialect::Oracle && (word == "q" || word == "nq"));
+    // A literal's prefix is part of the literal, not a word of the
+    // statement: DO E'…' is DO with its body.
+    if (identifier && !prefix) Top().Words.Add(word);
+    if (word == "standard_conforming_strings" && levels_.front().Words.First() != "show") namesSetting_ = true;
+    if (unicode) {
       Copy(1);
       Top().QuoteClose = sql_[at_];
       OpenText(TPlace::UnicodeText, 1);
-    } else if (next != '\'') {
+    } else if (!prefix) {
       return;
-    } else if (PostgreSQL() && word == "e") {
+    } else if (word == "e") {
       OpenText(TPlace::EscapeLiteral, 1);
-    } else if (PostgreSQL() && (word == "b" || word == "x")) {
+    } else if (word == "b" || word == "x") {
       OpenText(TPlace::BitString, 1);
-    } else if (dialect_ == TDialect::Oracle && (word == "q" || word == "nq") && at_ + 1 < sql_.size()) {
+    } else if (at_ + 1 < sql_.size()) {
       const char open = sql_[at_ + 1];
       const std::string_view opens = "[{(<", closes = "]})>";
       const size_t pair = opens.find(open);
@@ -433,6 +442,9 @@ private:
 
   void OpenText(TPlace place, size_t opening) {
     TLevel& level = Top();
+    // A body written as a literal is unquoted once and then read as code,
+    // so a value's doubled quote would end a literal of the body.
+    level.QuotedBody = PostgreSQL() && place != TPlace::Name && place != TPlace::DollarText && OpensBody();
     level.Words.Punctuate();
     level.Place = place;
     level.RunsAsSQL = TextRunsAsSQL();
@@ -447,6 +459,7 @@ private:
     TLevel& level = Top();
     const std::string held = out_.substr(level.LiteralStart);
     level.Place = TPlace::Code;
+    level.QuotedBody = false;
     Copy(closing);
     if (NamesBackslashSetting(held)) namesSetting_ = true;
     if (level.Words.Last() == "language") level.Words.Language = Lower(held);
@@ -657,6 +670,7 @@ private:
     if (uncertain_) return Refuse(refusal, value, kSettingUnknown);
     if (levels_.size() > 1 && level.Language != "plpgsql" && level.Language != "sql")
       return Refuse(refusal, value, OpaqueBodyReason(level.Language));
+    if (level.QuotedBody) return Refuse(refusal, value, kBodyInQuotes);
     std::string put;
     const char* reason = nullptr;
     switch (level.Place) {
@@ -668,7 +682,12 @@ private:
         reason = PutInLiteral(put, value.Value);
         break;
       case TPlace::UnicodeText: reason = kUnicodeEscapes; break;
-      case TPlace::BitString: PutDoubling(put, value.Value, "'"); break;
+      // A bit string ends at any apostrophe: a doubled one closes it and
+      // opens another literal.
+      case TPlace::BitString:
+        if (value.Value.find('\'') != std::string::npos) reason = kQuoteInBitString;
+        put = value.Value;
+        break;
       case TPlace::Name:
         if (dialect_ == TDialect::Oracle && value.Value.find('"') != std::string::npos) reason = kQuoteInName;
         PutDoubling(put, value.Value, "\"");

@@ -17,6 +17,8 @@ const char* const kOutsideQuotes = "вне кавычек";
 const char* const kClosesDollar = "закрыло бы текст в долларовых кавычках";
 const char* const kRunsAsSQL = "выполнит как SQL";
 const char* const kSettingUnknown = "standard_conforming_strings";
+const char* const kBitString = "битовой строке";
+const char* const kBodyInQuotes = "теле кода, записанном в кавычках";
 
 struct TPlaceCase {
   TDBKind server;
@@ -54,9 +56,14 @@ TEST(LirnSQLData, AValueTakesTheFormItsPlaceInTheStatementAsks) {
       {dbkPGS, "where name = E'", "x\\' or 1=1 --", "'", pbText, "where name = E'x\\\\'' or 1=1 --'", nullptr},
       {dbkPGS, "where name = e'", "a\\b", "'", pbText, "where name = e'a\\\\b'", nullptr},
       {dbkPGS, "where name = '", "a\\b", "'", pbText, "where name = 'a\\b'", nullptr},
-      {dbkPGS, "where name = B'", "1' or 1=1 --", "'", pbText, "where name = B'1'' or 1=1 --'", nullptr},
-      // A bit string reads no backslash, whatever the setting.
-      {dbkPGS, "where name = x'\\", "' or 1=1 --", "'", pbEscape, "where name = x'\\'' or 1=1 --'", nullptr},
+      // A bit string ends at any apostrophe, a doubled one as well, and
+      // reads no backslash, whatever the setting.
+      {dbkPGS, "where bits = B'", "101", "'", pbText, "where bits = B'101'", nullptr},
+      {dbkPGS, "where bits = B'", "1' or 1=1 --", "'", pbText, nullptr, kBitString},
+      {dbkPGS, "where bits = x'", "1f''", "'", pbText, nullptr, kBitString},
+      {dbkPGS, "where bits = x'\\", "a\\", "'", pbEscape, "where bits = x'\\a\\'", nullptr},
+      {dbkPGS, "where bits = B'1''", "O'Brien", "'", pbText, "where bits = B'1''O''Brien'", nullptr},
+      {dbkPGS, "where bits = B'1'' or name = '", "O'Brien", "'", pbText, nullptr, kOutsideQuotes},
       {dbkPGS, "where \"", "a\"b", "\" = 1", pbText, "where \"a\"\"b\" = 1", nullptr},
       {dbkPGS, "where id = ", "42", "", pbText, "where id = 42", nullptr},
       {dbkPGS, "where id = 3-", "-1", "", pbText, "where id = 3-(-1)", nullptr},
@@ -139,6 +146,17 @@ TEST(LirnSQLData, AValueInABodyOfCodeTakesThePlaceItHasThere) {
        kRunsAsSQL},
       {dbkPGS, "do $$ begin execute $q$delete from t where name = '", "x", "'$q$; end $$", pbText, nullptr,
        kRunsAsSQL},
+      // A body written as a literal is unquoted before it is read as code:
+      // no value may stand in it, whatever quotes it is written in.
+      {dbkPGS, "do 'begin insert into people(id, name) values (9, ''", "a''); delete from people; end; --", "''); end'",
+       pbText, nullptr, kBodyInQuotes},
+      {dbkPGS, "DO E'begin perform ", "7", "; end'", pbText, nullptr, kBodyInQuotes},
+      {dbkPGS, "do language plpgsql 'begin perform ''", "x", "''; end'", pbText, nullptr, kBodyInQuotes},
+      {dbkPGS, "create function f() returns void language sql as 'delete from t where name = ''", "x", "'''",
+       pbText, nullptr, kBodyInQuotes},
+      {dbkPGS, "create function f() returns text as 'select 1' language sql; select '", "it's", "'", pbText,
+       "create function f() returns text as 'select 1' language sql; select 'it''s'", nullptr},
+      {dbkPGS, "do 'begin perform 1; end'; -- ", "x", "", pbText, "do 'begin perform 1; end'; -- x", nullptr},
       // A dollar-quoted text that is no body stays text.
       {dbkPGS, "select 1 as do, $$", "x'; drop", "$$", pbText, "select 1 as do, $$x'; drop$$", nullptr},
   });
