@@ -84,6 +84,8 @@ const char* const kOutsideQuotes =
     "не число и не список чисел через запятую, а в тексте SQL оно стоит вне кавычек";
 const char* const kClosesDollarText = "закрыло бы текст в долларовых кавычках, в котором стоит";
 const char* const kRunAsSQL = "стоит в тексте, который сервер выполнит как SQL (EXECUTE)";
+const char* const kTextOfExecutingBody =
+    "стоит в тексте тела кода, в котором есть EXECUTE: такой текст может быть выполнен как SQL";
 const char* const kBodyInQuotes =
     "стоит в теле кода, записанном в кавычках, которое сервер прочтёт как SQL, сняв с него кавычки";
 const char* const kQuoteInBitString = "содержит апостроф, а стоит в битовой строке, которую апостроф закрыл бы";
@@ -261,6 +263,7 @@ struct TLevel {
   int ExecParens = -1;      // MS SQL: the parenthesis after EXEC, whose text runs as SQL
   std::string BodyTag;      // of a body: the tag that ends it
   std::string Language;     // of a body: its language, lower case
+  bool Executes = false;    // of a body: an EXECUTE stands somewhere in it
   TStatementWords Words;
 };
 
@@ -560,7 +563,26 @@ private:
     TLevel body;
     body.BodyTag = tag;
     body.Language = language;
+    body.Executes = HoldsWordOutsideMarks(at_, EndOutsideMarks(tag, at_), "execute");
     levels_.push_back(std::move(body));
+  }
+
+  // Whether the word stands in sql_ between from and to, outside marked
+  // values, in any case.
+  bool HoldsWordOutsideMarks(size_t from, size_t to, std::string_view word) const {
+    size_t i = from;
+    while (i < to) {
+      if (sql_[i] == sqlMarkOpen) {
+        i = ReadMarkedValue(sql_, i).End;
+      } else if (IsWordChar(sql_[i])) {
+        const size_t start = i;
+        while (i < to && IsWordChar(sql_[i])) ++i;
+        if (Lower(std::string_view(sql_).substr(start, i - start)) == word) return true;
+      } else {
+        ++i;
+      }
+    }
+    return false;
   }
 
   // A dollar-quoted text is a body of code after DO (DO LANGUAGE x) and
@@ -671,6 +693,7 @@ private:
     if (levels_.size() > 1 && level.Language != "plpgsql" && level.Language != "sql")
       return Refuse(refusal, value, OpaqueBodyReason(level.Language));
     if (level.QuotedBody) return Refuse(refusal, value, kBodyInQuotes);
+    if (!level.RunsAsSQL && InTextOfExecutingBody()) return Refuse(refusal, value, kTextOfExecutingBody);
     std::string put;
     const char* reason = nullptr;
     switch (level.Place) {
@@ -710,6 +733,16 @@ private:
     out_ += put;
     at_ = value.End;
     return true;
+  }
+
+  // A text of a body that runs SQL text (EXECUTE) may be that SQL, built
+  // up in variables before it is run; a value there would be a piece of
+  // a statement, not a text.
+  bool InTextOfExecutingBody() const {
+    const TLevel& level = levels_.back();
+    const bool text = level.Place == TPlace::Literal || level.Place == TPlace::EscapeLiteral ||
+                      level.Place == TPlace::DollarText;
+    return text && std::any_of(levels_.begin(), levels_.end(), [](const TLevel& each) { return each.Executes; });
   }
 
   // The value inside a literal: its quotes doubled, and its backslashes

@@ -19,6 +19,7 @@ const char* const kRunsAsSQL = "выполнит как SQL";
 const char* const kSettingUnknown = "standard_conforming_strings";
 const char* const kBitString = "битовой строке";
 const char* const kBodyInQuotes = "теле кода, записанном в кавычках";
+const char* const kExecutingBody = "в котором есть EXECUTE";
 
 struct TPlaceCase {
   TDBKind server;
@@ -157,6 +158,17 @@ TEST(LirnSQLData, AValueInABodyOfCodeTakesThePlaceItHasThere) {
       {dbkPGS, "create function f() returns text as 'select 1' language sql; select '", "it's", "'", pbText,
        "create function f() returns text as 'select 1' language sql; select 'it''s'", nullptr},
       {dbkPGS, "do 'begin perform 1; end'; -- ", "x", "", pbText, "do 'begin perform 1; end'; -- x", nullptr},
+      // A body that runs SQL text may build it in its variables first.
+      {dbkPGS, "do $$ declare s text := 'delete from t where name = ''", "x", "'''; begin execute s; end $$", pbText,
+       nullptr, kExecutingBody},
+      {dbkPGS, "do $$ declare s text := $q$delete from t where name = '", "x", "'$q$; begin EXECUTE s; end $$",
+       pbText, nullptr, kExecutingBody},
+      {dbkPGS, "do $$ begin execute 'delete from t where id = ' || ", "7", "; end $$", pbText,
+       "do $$ begin execute 'delete from t where id = ' || 7; end $$", nullptr},
+      {dbkPGS, "do $$ begin perform 1; -- ", "x", "\nexecute 'select 1'; end $$", pbText,
+       "do $$ begin perform 1; -- x\nexecute 'select 1'; end $$", nullptr},
+      {dbkPGS, "do $$ begin perform '", "execute", "'; end $$", pbText, "do $$ begin perform 'execute'; end $$",
+       nullptr},
       // A dollar-quoted text that is no body stays text.
       {dbkPGS, "select 1 as do, $$", "x'; drop", "$$", pbText, "select 1 as do, $$x'; drop$$", nullptr},
   });
