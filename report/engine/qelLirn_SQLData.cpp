@@ -83,7 +83,7 @@ TMarkedValue ReadMarkedValue(const std::string& text, size_t at) {
 const char* const kOutsideQuotes =
     "не число и не список чисел через запятую, а в тексте SQL оно стоит вне кавычек";
 const char* const kClosesDollarText = "закрыло бы текст в долларовых кавычках, в котором стоит";
-const char* const kRunAsSQL = "стоит в тексте, который сервер выполнит как SQL (EXECUTE)";
+const char* const kRunAsSQL = "стоит в тексте, который сервер выполнит как SQL";
 const char* const kTextOfExecutingBody =
     "стоит в тексте тела кода, в котором есть EXECUTE: такой текст может быть выполнен как SQL";
 const char* const kBodyInQuotes =
@@ -212,9 +212,18 @@ enum class TPlace {
 // What the reading keeps of the words of a statement: enough to tell a
 // body of code from text, a literal that is run as SQL, and a statement
 // that changes how the server reads backslashes.
+// PostgreSQL's functions that run the text of a query given to them.
+bool RunsQueryText(std::string_view function) {
+  static constexpr std::string_view functions[] = {
+      "query_to_xml", "query_to_xmlschema", "query_to_xml_and_xmlschema", "ts_stat", "ts_rewrite",
+      "dblink", "dblink_exec", "dblink_open", "dblink_send_query"};
+  return std::find(std::begin(functions), std::end(functions), function) != std::end(functions);
+}
+
 class TStatementWords {
 public:
   void Add(std::string word) {
+    if (RunsQueryText(word)) RunsText = true;
     if (Last() == "language") Language = word;
     if (word == "function" || word == "procedure") Creates = Creates || First() == "create";
     if (word == "execute" || word == "exec") Executes = true;
@@ -239,6 +248,7 @@ public:
   bool Creates = false;      // CREATE of a function or a procedure
   bool Executes = false;     // an EXECUTE stands in it
   bool ExecutesText = false; // sp_executesql stands in it
+  bool RunsText = false;     // a function that runs a query's text stands in it
   bool AfterWord = false;    // the last word is what stands last
 
 private:
@@ -436,11 +446,12 @@ private:
   }
 
   // Whether what a text opened now holds is SQL that the server runs: the
-  // text of a PL/pgSQL EXECUTE, of MS SQL's EXEC(…) and sp_executesql.
+  // text of a PL/pgSQL EXECUTE, of MS SQL's EXEC(…) and sp_executesql, and
+  // any text of a statement that calls a function running a query's text.
   bool TextRunsAsSQL() {
     const TLevel& level = Top();
     if (dialect_ == TDialect::MSSQL) return level.ExecParens >= 0 || level.Words.ExecutesText;
-    return levels_.size() > 1 && level.Words.Executes;
+    return level.Words.RunsText || (levels_.size() > 1 && level.Words.Executes);
   }
 
   void OpenText(TPlace place, size_t opening) {

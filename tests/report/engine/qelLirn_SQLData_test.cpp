@@ -158,6 +158,13 @@ TEST(LirnSQLData, AValueInABodyOfCodeTakesThePlaceItHasThere) {
       {dbkPGS, "create function f() returns text as 'select 1' language sql; select '", "it's", "'", pbText,
        "create function f() returns text as 'select 1' language sql; select 'it''s'", nullptr},
       {dbkPGS, "do 'begin perform 1; end'; -- ", "x", "", pbText, "do 'begin perform 1; end'; -- x", nullptr},
+      {dbkPGS, "select query_to_xml('select name from t where name = ''", "x", "''', true, false, '')", pbText,
+       nullptr, kRunsAsSQL},
+      {dbkPGS, "select * from ts_stat($$select v from t where name = '", "x", "'$$)", pbText, nullptr, kRunsAsSQL},
+      {dbkPGS, "do $$ begin perform dblink_exec('c', 'delete from t where name = ''", "x", "'''); end $$", pbText,
+       nullptr, kRunsAsSQL},
+      {dbkPGS, "select query_to_xml('select 1', true, false, ''); select '", "it's", "'", pbText,
+       "select query_to_xml('select 1', true, false, ''); select 'it''s'", nullptr},
       // A body that runs SQL text may build it in its variables first.
       {dbkPGS, "do $$ declare s text := 'delete from t where name = ''", "x", "'''; begin execute s; end $$", pbText,
        nullptr, kExecutingBody},

@@ -845,6 +845,10 @@ TEST_F(LirnSqlPlaces, AuthorsAndAttackersMeetTheRulesInWholeScripts) {
       {"EXECUTE of a text built in a DO body", "a'); delete from people; --", nullptr,
        exec("do $$ declare s text := '" + insertNine + "''@'')'; begin execute s; end $$"), false, {}, nullptr,
        "переменной N"},
+      {"a query's text a function runs", "x' or name = 'secret", nullptr,
+       "-RepQ \"select query_to_xml('select name from people where name = ''%N''', false, false, '')::text "
+       "as name\" " + report,
+       false, {}, nullptr, "переменной N"},
       {"LIKE with ESCAPE", "O!'Br_en", nullptr, listing("name like '%N' escape '!'"), true, {}, "O'Brien"},
       {"an array", "O'Brien", nullptr, listing("name = any('{%N}'::text[])"), true, {}, "O'Brien"},
       {"a number before a cast", "2", nullptr, listing("id = %N::int"), true, {}, "O'Brien"},
