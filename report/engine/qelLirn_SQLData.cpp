@@ -86,6 +86,9 @@ const char* const kClosesDollarText = "закрыло бы текст в дол�
 const char* const kRunAsSQL = "стоит в тексте, который сервер выполнит как SQL";
 const char* const kTextOfExecutingBody =
     "стоит в тексте тела кода, в котором есть EXECUTE: такой текст может быть выполнен как SQL";
+const char* const kBackslashInStoredBody =
+    "стоит в литерале тела функции рядом с обратной косой чертой, а как её прочтёт сервер, зависит от "
+    "standard_conforming_strings при вызове функции; в теле функции такой текст пишут в E'…'";
 const char* const kBodyInQuotes =
     "стоит в теле кода, записанном в кавычках, которое сервер прочтёт как SQL, сняв с него кавычки";
 const char* const kQuoteInBitString = "содержит апостроф, а стоит в битовой строке, которую апостроф закрыл бы";
@@ -762,6 +765,7 @@ private:
   const char* PutInLiteral(std::string& put, const std::string& value) {
     TLevel& level = Top();
     if (level.RunsAsSQL) return kRunAsSQL;
+    if (BackslashReadsEitherWay(value)) return kBackslashInStoredBody;
     const bool pending = level.EscapePending;
     if (pending && value.empty()) return kEmptyAfterBackslash;
     bool escapes = level.Place == TPlace::EscapeLiteral;
@@ -778,6 +782,18 @@ private:
     }
     PutDoubling(put, rest, escapes ? "'\\" : "'");
     return nullptr;
+  }
+
+  // A function's body is read when it is called, under the caller's
+  // setting of backslashes, which the statement creating it cannot tell:
+  // in an ordinary literal there, a backslash of the value, or one just
+  // before it, may be read either way.
+  bool BackslashReadsEitherWay(const std::string& value) const {
+    const TLevel& level = levels_.back();
+    if (!PostgreSQL() || level.Place != TPlace::Literal || levels_.size() < 2 || !levels_.front().Words.Creates)
+      return false;
+    const bool after = out_.size() > level.LiteralStart && out_.back() == '\\';
+    return after || value.find('\\') != std::string::npos;
   }
 
   // Whether the text put there would end a dollar-quoted text it stands

@@ -20,6 +20,7 @@ const char* const kSettingUnknown = "standard_conforming_strings";
 const char* const kBitString = "битовой строке";
 const char* const kBodyInQuotes = "теле кода, записанном в кавычках";
 const char* const kExecutingBody = "в котором есть EXECUTE";
+const char* const kBackslashInBody = "при вызове функции";
 
 struct TPlaceCase {
   TDBKind server;
@@ -165,6 +166,17 @@ TEST(LirnSQLData, AValueInABodyOfCodeTakesThePlaceItHasThere) {
        nullptr, kRunsAsSQL},
       {dbkPGS, "select query_to_xml('select 1', true, false, ''); select '", "it's", "'", pbText,
        "select query_to_xml('select 1', true, false, ''); select 'it''s'", nullptr},
+      // A function's body is read under the setting of its caller.
+      {dbkPGS, "create function f() returns text language sql as $$ select '", "x\\'; delete from t; --", "' $$",
+       pbText, nullptr, kBackslashInBody},
+      {dbkPGS, "create function f() returns text language sql as $$ select 'C:\\", "'; delete from t; --", "' $$",
+       pbText, nullptr, kBackslashInBody},
+      {dbkPGS, "create function f() returns text language sql as $$ select E'", "x\\'", "' $$", pbText,
+       "create function f() returns text language sql as $$ select E'x\\\\''' $$", nullptr},
+      {dbkPGS, "create function f() returns text language sql as $$ select '", "x'", "' $$", pbEscape,
+       "create function f() returns text language sql as $$ select 'x''' $$", nullptr},
+      {dbkPGS, "do $$ begin perform '", "x\\", "'; end $$", pbEscape, "do $$ begin perform 'x\\\\'; end $$",
+       nullptr},
       // A body that runs SQL text may build it in its variables first.
       {dbkPGS, "do $$ declare s text := 'delete from t where name = ''", "x", "'''; begin execute s; end $$", pbText,
        nullptr, kExecutingBody},

@@ -849,6 +849,10 @@ TEST_F(LirnSqlPlaces, AuthorsAndAttackersMeetTheRulesInWholeScripts) {
        "-RepQ \"select query_to_xml('select name from people where name = ''%N''', false, false, '')::text "
        "as name\" " + report,
        false, {}, nullptr, "переменной N"},
+      {"a backslash in a function's body called under the other setting", "x\\'); delete from people; --", nullptr,
+       exec("create function pg_temp.qel_add() returns void language sql as $$ " + insertNine + "'@') $$") +
+           " -Exec \"set standard_conforming_strings = off\" -Exec \"select pg_temp.qel_add()\"",
+       false, {}, nullptr, "переменной N"},
       {"LIKE with ESCAPE", "O!'Br_en", nullptr, listing("name like '%N' escape '!'"), true, {}, "O'Brien"},
       {"an array", "O'Brien", nullptr, listing("name = any('{%N}'::text[])"), true, {}, "O'Brien"},
       {"a number before a cast", "2", nullptr, listing("id = %N::int"), true, {}, "O'Brien"},
