@@ -85,7 +85,7 @@ const char* const kOutsideQuotes =
 const char* const kClosesDollarText = "закрыло бы текст в долларовых кавычках, в котором стоит";
 const char* const kRunAsSQL = "стоит в тексте, который сервер выполнит как SQL";
 const char* const kTextOfExecutingBody =
-    "стоит в тексте тела кода, в котором есть EXECUTE: такой текст может быть выполнен как SQL";
+    "стоит в тексте кода, в котором есть EXECUTE: такой текст может быть выполнен как SQL";
 const char* const kBackslashInStoredBody =
     "стоит в литерале тела функции рядом с обратной косой чертой, а как её прочтёт сервер, зависит от "
     "standard_conforming_strings при вызове функции; в теле функции такой текст пишут в E'…'";
@@ -289,6 +289,7 @@ public:
   }
 
   bool Put(std::string& result, TSQLRefusal& refusal) {
+    buildsSQL_ = dialect_ == TDialect::MSSQL && RunsBuiltText();
     while (at_ < sql_.size()) {
       const char c = sql_[at_];
       if (IsSQLMark(c)) {
@@ -752,11 +753,37 @@ private:
   // A text of a body that runs SQL text (EXECUTE) may be that SQL, built
   // up in variables before it is run; a value there would be a piece of
   // a statement, not a text.
+  // A batch of SQL Server is such a body: EXEC(@s) runs what was put in
+  // @s before.
   bool InTextOfExecutingBody() const {
     const TLevel& level = levels_.back();
     const bool text = level.Place == TPlace::Literal || level.Place == TPlace::EscapeLiteral ||
                       level.Place == TPlace::DollarText;
-    return text && std::any_of(levels_.begin(), levels_.end(), [](const TLevel& each) { return each.Executes; });
+    return text && (buildsSQL_ ||
+                    std::any_of(levels_.begin(), levels_.end(), [](const TLevel& each) { return each.Executes; }));
+  }
+
+  // Whether the text runs SQL text: SQL Server's EXEC(…) or EXECUTE(…),
+  // or sp_executesql, anywhere outside the values.
+  bool RunsBuiltText() const {
+    size_t i = 0;
+    while (i < sql_.size()) {
+      if (sql_[i] == sqlMarkOpen) {
+        i = ReadMarkedValue(sql_, i).End;
+        continue;
+      }
+      if (!IsWordChar(sql_[i])) {
+        ++i;
+        continue;
+      }
+      const size_t start = i;
+      while (i < sql_.size() && IsWordChar(sql_[i])) ++i;
+      const std::string word = Lower(std::string_view(sql_).substr(start, i - start));
+      size_t next = i;
+      while (next < sql_.size() && IsBlank(sql_[next])) ++next;
+      if (word == "sp_executesql" || ((word == "exec" || word == "execute") && At(next) == '(')) return true;
+    }
+    return false;
   }
 
   // The value inside a literal: its quotes doubled, and its backslashes
@@ -822,6 +849,7 @@ private:
   bool settingChanged_ = false;  // a statement of the text set it
   bool namesSetting_ = false;    // the statement read now names it
   bool uncertain_ = false;       // a backslash stood where its reading is unknown
+  bool buildsSQL_ = false;       // SQL Server: the text runs SQL text it may build
 };
 
 }  // namespace

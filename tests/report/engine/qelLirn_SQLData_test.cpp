@@ -204,6 +204,13 @@ TEST(LirnSQLData, EachServerIsReadByItsOwnRules) {
       {dbkMSS, "exec qel_proc '", "it's", "'", pbText, "exec qel_proc 'it''s'", nullptr},
       {dbkMSS, "exec('select * from t where n = ''' + '", "x", "' + '''')", pbText, nullptr, kRunsAsSQL},
       {dbkMSS, "exec sp_executesql N'select * from t where n = ''", "x", "'''", pbText, nullptr, kRunsAsSQL},
+      // A batch that runs SQL text may build it in its variables first.
+      {dbkMSS, "declare @s nvarchar(200) = 'delete from t where n = ''", "x", "'''; exec (@s)", pbText, nullptr,
+       kExecutingBody},
+      {dbkMSS, "declare @s nvarchar(200) = N'select ''", "x", "'''; EXECUTE sp_executesql @s", pbText, nullptr,
+       kExecutingBody},
+      {dbkMSS, "declare @n int = ", "7", "; exec('delete from t where id = ' + @n)", pbText,
+       "declare @n int = 7; exec('delete from t where id = ' + @n)", nullptr},
       {dbkORA, "select q'[", "x]'", "]' from dual", pbText, nullptr, "q'"},
       {dbkORA, "select 1 as \"", "a\"b", "\" from dual", pbText, nullptr, "кавычку"},
       {dbkORA, "select '", "a\\b", "'", pbEscape, "select 'a\\b'", nullptr},
