@@ -83,7 +83,15 @@ TMarkedValue ReadMarkedValue(const std::string& text, size_t at) {
 const char* const kOutsideQuotes =
     "не число и не список чисел через запятую, а в тексте SQL оно стоит вне кавычек";
 const char* const kClosesDollarText = "закрыло бы текст в долларовых кавычках, в котором стоит";
-const char* const kRunAsSQL = "стоит в тексте, который сервер выполнит как SQL (EXECUTE)";
+const char* const kRunAsSQL = "стоит в тексте, который сервер выполнит как SQL";
+const char* const kTextOfExecutingBody =
+    "стоит в тексте кода, в котором есть EXECUTE: такой текст может быть выполнен как SQL";
+const char* const kBackslashInStoredBody =
+    "стоит в литерале тела функции рядом с обратной косой чертой, а как её прочтёт сервер, зависит от "
+    "standard_conforming_strings при вызове функции; в теле функции такой текст пишут в E'…'";
+const char* const kBodyInQuotes =
+    "стоит в теле кода, записанном в кавычках, которое сервер прочтёт как SQL, сняв с него кавычки";
+const char* const kQuoteInBitString = "содержит апостроф, а стоит в битовой строке, которую апостроф закрыл бы";
 const char* const kUnicodeEscapes =
     "стоит в тексте U&, знак экранирования которого может быть назван после него";
 const char* const kQuoteOfItsOwn = "стоит в тексте q'…', который оно могло бы закрыть";
@@ -207,9 +215,18 @@ enum class TPlace {
 // What the reading keeps of the words of a statement: enough to tell a
 // body of code from text, a literal that is run as SQL, and a statement
 // that changes how the server reads backslashes.
+// PostgreSQL's functions that run the text of a query given to them.
+bool RunsQueryText(std::string_view function) {
+  static constexpr std::string_view functions[] = {
+      "query_to_xml", "query_to_xmlschema", "query_to_xml_and_xmlschema", "ts_stat", "ts_rewrite",
+      "dblink", "dblink_exec", "dblink_open", "dblink_send_query"};
+  return std::find(std::begin(functions), std::end(functions), function) != std::end(functions);
+}
+
 class TStatementWords {
 public:
   void Add(std::string word) {
+    if (RunsQueryText(word)) RunsText = true;
     if (Last() == "language") Language = word;
     if (word == "function" || word == "procedure") Creates = Creates || First() == "create";
     if (word == "execute" || word == "exec") Executes = true;
@@ -234,6 +251,7 @@ public:
   bool Creates = false;      // CREATE of a function or a procedure
   bool Executes = false;     // an EXECUTE stands in it
   bool ExecutesText = false; // sp_executesql stands in it
+  bool RunsText = false;     // a function that runs a query's text stands in it
   bool AfterWord = false;    // the last word is what stands last
 
 private:
@@ -252,11 +270,13 @@ struct TLevel {
   char QuoteClose = 0;      // of the q'…' text read now
   bool EscapePending = false;   // a backslash of the literal waits for the character it takes
   bool RunsAsSQL = false;   // the literal read now is SQL that the server runs
+  bool QuotedBody = false;  // the literal read now is a body of code (DO '…', AS '…')
   size_t LiteralStart = 0;  // where in the result the literal read now starts
   int Parens = 0;
   int ExecParens = -1;      // MS SQL: the parenthesis after EXEC, whose text runs as SQL
   std::string BodyTag;      // of a body: the tag that ends it
   std::string Language;     // of a body: its language, lower case
+  bool Executes = false;    // of a body: an EXECUTE stands somewhere in it
   TStatementWords Words;
 };
 
@@ -269,6 +289,7 @@ public:
   }
 
   bool Put(std::string& result, TSQLRefusal& refusal) {
+    buildsSQL_ = dialect_ == TDialect::MSSQL && RunsBuiltText();
     while (at_ < sql_.size()) {
       const char c = sql_[at_];
       if (IsSQLMark(c)) {
@@ -334,7 +355,7 @@ private:
       case TPlace::EscapeLiteral: ReadLiteral(); break;
       // Its escapes make characters, never its end.
       case TPlace::UnicodeText: ReadQuoted(Top().QuoteClose, true); break;
-      case TPlace::BitString: ReadQuoted('\'', true); break;
+      case TPlace::BitString: ReadQuoted('\'', false); break;
       case TPlace::Name: ReadQuoted('"', dialect_ != TDialect::Oracle); break;
       case TPlace::BracketName: ReadQuoted(']', true); break;
       case TPlace::QuoteOfItsOwn: ReadQuoteOfItsOwn(); break;
@@ -387,20 +408,25 @@ private:
       ++end;
     const std::string word = Lower(std::string_view(sql_).substr(start, end - start));
     Copy(end - start);
-    if (identifier) Top().Words.Add(word);
-    if (word == "standard_conforming_strings" && levels_.front().Words.First() != "show") namesSetting_ = true;
     const char next = At(at_);
-    if (PostgreSQL() && word == "u" && next == '&' && (At(at_ + 1) == '\'' || At(at_ + 1) == '"')) {
+    const bool unicode = PostgreSQL() && word == "u" && next == '&' && (At(at_ + 1) == '\'' || At(at_ + 1) == '"');
+    const bool prefix = unicode || (next == '\'' && PostgreSQL() && (word == "e" || word == "b" || word == "x")) ||
+                        (next == '\'' && dialect_ == TDialect::Oracle && (word == "q" || word == "nq"));
+    // A literal's prefix is part of the literal, not a word of the
+    // statement: DO E'…' is DO with its body.
+    if (identifier && !prefix) Top().Words.Add(word);
+    if (word == "standard_conforming_strings" && levels_.front().Words.First() != "show") namesSetting_ = true;
+    if (unicode) {
       Copy(1);
       Top().QuoteClose = sql_[at_];
       OpenText(TPlace::UnicodeText, 1);
-    } else if (next != '\'') {
+    } else if (!prefix) {
       return;
-    } else if (PostgreSQL() && word == "e") {
+    } else if (word == "e") {
       OpenText(TPlace::EscapeLiteral, 1);
-    } else if (PostgreSQL() && (word == "b" || word == "x")) {
+    } else if (word == "b" || word == "x") {
       OpenText(TPlace::BitString, 1);
-    } else if (dialect_ == TDialect::Oracle && (word == "q" || word == "nq") && at_ + 1 < sql_.size()) {
+    } else if (at_ + 1 < sql_.size()) {
       const char open = sql_[at_ + 1];
       const std::string_view opens = "[{(<", closes = "]})>";
       const size_t pair = opens.find(open);
@@ -424,15 +450,19 @@ private:
   }
 
   // Whether what a text opened now holds is SQL that the server runs: the
-  // text of a PL/pgSQL EXECUTE, of MS SQL's EXEC(…) and sp_executesql.
+  // text of a PL/pgSQL EXECUTE, of MS SQL's EXEC(…) and sp_executesql, and
+  // any text of a statement that calls a function running a query's text.
   bool TextRunsAsSQL() {
     const TLevel& level = Top();
     if (dialect_ == TDialect::MSSQL) return level.ExecParens >= 0 || level.Words.ExecutesText;
-    return levels_.size() > 1 && level.Words.Executes;
+    return level.Words.RunsText || (levels_.size() > 1 && level.Words.Executes);
   }
 
   void OpenText(TPlace place, size_t opening) {
     TLevel& level = Top();
+    // A body written as a literal is unquoted once and then read as code,
+    // so a value's doubled quote would end a literal of the body.
+    level.QuotedBody = PostgreSQL() && place != TPlace::Name && place != TPlace::DollarText && OpensBody();
     level.Words.Punctuate();
     level.Place = place;
     level.RunsAsSQL = TextRunsAsSQL();
@@ -447,6 +477,7 @@ private:
     TLevel& level = Top();
     const std::string held = out_.substr(level.LiteralStart);
     level.Place = TPlace::Code;
+    level.QuotedBody = false;
     Copy(closing);
     if (NamesBackslashSetting(held)) namesSetting_ = true;
     if (level.Words.Last() == "language") level.Words.Language = Lower(held);
@@ -547,7 +578,26 @@ private:
     TLevel body;
     body.BodyTag = tag;
     body.Language = language;
+    body.Executes = HoldsWordOutsideMarks(at_, EndOutsideMarks(tag, at_), "execute");
     levels_.push_back(std::move(body));
+  }
+
+  // Whether the word stands in sql_ between from and to, outside marked
+  // values, in any case.
+  bool HoldsWordOutsideMarks(size_t from, size_t to, std::string_view word) const {
+    size_t i = from;
+    while (i < to) {
+      if (sql_[i] == sqlMarkOpen) {
+        i = ReadMarkedValue(sql_, i).End;
+      } else if (IsWordChar(sql_[i])) {
+        const size_t start = i;
+        while (i < to && IsWordChar(sql_[i])) ++i;
+        if (Lower(std::string_view(sql_).substr(start, i - start)) == word) return true;
+      } else {
+        ++i;
+      }
+    }
+    return false;
   }
 
   // A dollar-quoted text is a body of code after DO (DO LANGUAGE x) and
@@ -657,6 +707,8 @@ private:
     if (uncertain_) return Refuse(refusal, value, kSettingUnknown);
     if (levels_.size() > 1 && level.Language != "plpgsql" && level.Language != "sql")
       return Refuse(refusal, value, OpaqueBodyReason(level.Language));
+    if (level.QuotedBody) return Refuse(refusal, value, kBodyInQuotes);
+    if (!level.RunsAsSQL && InTextOfExecutingBody()) return Refuse(refusal, value, kTextOfExecutingBody);
     std::string put;
     const char* reason = nullptr;
     switch (level.Place) {
@@ -668,7 +720,12 @@ private:
         reason = PutInLiteral(put, value.Value);
         break;
       case TPlace::UnicodeText: reason = kUnicodeEscapes; break;
-      case TPlace::BitString: PutDoubling(put, value.Value, "'"); break;
+      // A bit string ends at any apostrophe: a doubled one closes it and
+      // opens another literal.
+      case TPlace::BitString:
+        if (value.Value.find('\'') != std::string::npos) reason = kQuoteInBitString;
+        put = value.Value;
+        break;
       case TPlace::Name:
         if (dialect_ == TDialect::Oracle && value.Value.find('"') != std::string::npos) reason = kQuoteInName;
         PutDoubling(put, value.Value, "\"");
@@ -693,12 +750,49 @@ private:
     return true;
   }
 
+  // A text of a body that runs SQL text (EXECUTE) may be that SQL, built
+  // up in variables before it is run; a value there would be a piece of
+  // a statement, not a text.
+  // A batch of SQL Server is such a body: EXEC(@s) runs what was put in
+  // @s before.
+  bool InTextOfExecutingBody() const {
+    const TLevel& level = levels_.back();
+    const bool text = level.Place == TPlace::Literal || level.Place == TPlace::EscapeLiteral ||
+                      level.Place == TPlace::DollarText;
+    return text && (buildsSQL_ ||
+                    std::any_of(levels_.begin(), levels_.end(), [](const TLevel& each) { return each.Executes; }));
+  }
+
+  // Whether the text runs SQL text: SQL Server's EXEC(…) or EXECUTE(…),
+  // or sp_executesql, anywhere outside the values.
+  bool RunsBuiltText() const {
+    size_t i = 0;
+    while (i < sql_.size()) {
+      if (sql_[i] == sqlMarkOpen) {
+        i = ReadMarkedValue(sql_, i).End;
+        continue;
+      }
+      if (!IsWordChar(sql_[i])) {
+        ++i;
+        continue;
+      }
+      const size_t start = i;
+      while (i < sql_.size() && IsWordChar(sql_[i])) ++i;
+      const std::string word = Lower(std::string_view(sql_).substr(start, i - start));
+      size_t next = i;
+      while (next < sql_.size() && IsBlank(sql_[next])) ++next;
+      if (word == "sp_executesql" || ((word == "exec" || word == "execute") && At(next) == '(')) return true;
+    }
+    return false;
+  }
+
   // The value inside a literal: its quotes doubled, and its backslashes
   // where the server reads them. A backslash of the statement just before
   // it takes the value's first character, which then goes in as it is.
   const char* PutInLiteral(std::string& put, const std::string& value) {
     TLevel& level = Top();
     if (level.RunsAsSQL) return kRunAsSQL;
+    if (BackslashReadsEitherWay(value)) return kBackslashInStoredBody;
     const bool pending = level.EscapePending;
     if (pending && value.empty()) return kEmptyAfterBackslash;
     bool escapes = level.Place == TPlace::EscapeLiteral;
@@ -715,6 +809,18 @@ private:
     }
     PutDoubling(put, rest, escapes ? "'\\" : "'");
     return nullptr;
+  }
+
+  // A function's body is read when it is called, under the caller's
+  // setting of backslashes, which the statement creating it cannot tell:
+  // in an ordinary literal there, a backslash of the value, or one just
+  // before it, may be read either way.
+  bool BackslashReadsEitherWay(const std::string& value) const {
+    const TLevel& level = levels_.back();
+    if (!PostgreSQL() || level.Place != TPlace::Literal || levels_.size() < 2 || !levels_.front().Words.Creates)
+      return false;
+    const bool after = out_.size() > level.LiteralStart && out_.back() == '\\';
+    return after || value.find('\\') != std::string::npos;
   }
 
   // Whether the text put there would end a dollar-quoted text it stands
@@ -743,6 +849,7 @@ private:
   bool settingChanged_ = false;  // a statement of the text set it
   bool namesSetting_ = false;    // the statement read now names it
   bool uncertain_ = false;       // a backslash stood where its reading is unknown
+  bool buildsSQL_ = false;       // SQL Server: the text runs SQL text it may build
 };
 
 }  // namespace

@@ -17,6 +17,10 @@ const char* const kOutsideQuotes = "вне кавычек";
 const char* const kClosesDollar = "закрыло бы текст в долларовых кавычках";
 const char* const kRunsAsSQL = "выполнит как SQL";
 const char* const kSettingUnknown = "standard_conforming_strings";
+const char* const kBitString = "битовой строке";
+const char* const kBodyInQuotes = "теле кода, записанном в кавычках";
+const char* const kExecutingBody = "в котором есть EXECUTE";
+const char* const kBackslashInBody = "при вызове функции";
 
 struct TPlaceCase {
   TDBKind server;
@@ -54,9 +58,14 @@ TEST(LirnSQLData, AValueTakesTheFormItsPlaceInTheStatementAsks) {
       {dbkPGS, "where name = E'", "x\\' or 1=1 --", "'", pbText, "where name = E'x\\\\'' or 1=1 --'", nullptr},
       {dbkPGS, "where name = e'", "a\\b", "'", pbText, "where name = e'a\\\\b'", nullptr},
       {dbkPGS, "where name = '", "a\\b", "'", pbText, "where name = 'a\\b'", nullptr},
-      {dbkPGS, "where name = B'", "1' or 1=1 --", "'", pbText, "where name = B'1'' or 1=1 --'", nullptr},
-      // A bit string reads no backslash, whatever the setting.
-      {dbkPGS, "where name = x'\\", "' or 1=1 --", "'", pbEscape, "where name = x'\\'' or 1=1 --'", nullptr},
+      // A bit string ends at any apostrophe, a doubled one as well, and
+      // reads no backslash, whatever the setting.
+      {dbkPGS, "where bits = B'", "101", "'", pbText, "where bits = B'101'", nullptr},
+      {dbkPGS, "where bits = B'", "1' or 1=1 --", "'", pbText, nullptr, kBitString},
+      {dbkPGS, "where bits = x'", "1f''", "'", pbText, nullptr, kBitString},
+      {dbkPGS, "where bits = x'\\", "a\\", "'", pbEscape, "where bits = x'\\a\\'", nullptr},
+      {dbkPGS, "where bits = B'1''", "O'Brien", "'", pbText, "where bits = B'1''O''Brien'", nullptr},
+      {dbkPGS, "where bits = B'1'' or name = '", "O'Brien", "'", pbText, nullptr, kOutsideQuotes},
       {dbkPGS, "where \"", "a\"b", "\" = 1", pbText, "where \"a\"\"b\" = 1", nullptr},
       {dbkPGS, "where id = ", "42", "", pbText, "where id = 42", nullptr},
       {dbkPGS, "where id = 3-", "-1", "", pbText, "where id = 3-(-1)", nullptr},
@@ -139,6 +148,46 @@ TEST(LirnSQLData, AValueInABodyOfCodeTakesThePlaceItHasThere) {
        kRunsAsSQL},
       {dbkPGS, "do $$ begin execute $q$delete from t where name = '", "x", "'$q$; end $$", pbText, nullptr,
        kRunsAsSQL},
+      // A body written as a literal is unquoted before it is read as code:
+      // no value may stand in it, whatever quotes it is written in.
+      {dbkPGS, "do 'begin insert into people(id, name) values (9, ''", "a''); delete from people; end; --", "''); end'",
+       pbText, nullptr, kBodyInQuotes},
+      {dbkPGS, "DO E'begin perform ", "7", "; end'", pbText, nullptr, kBodyInQuotes},
+      {dbkPGS, "do language plpgsql 'begin perform ''", "x", "''; end'", pbText, nullptr, kBodyInQuotes},
+      {dbkPGS, "create function f() returns void language sql as 'delete from t where name = ''", "x", "'''",
+       pbText, nullptr, kBodyInQuotes},
+      {dbkPGS, "create function f() returns text as 'select 1' language sql; select '", "it's", "'", pbText,
+       "create function f() returns text as 'select 1' language sql; select 'it''s'", nullptr},
+      {dbkPGS, "do 'begin perform 1; end'; -- ", "x", "", pbText, "do 'begin perform 1; end'; -- x", nullptr},
+      {dbkPGS, "select query_to_xml('select name from t where name = ''", "x", "''', true, false, '')", pbText,
+       nullptr, kRunsAsSQL},
+      {dbkPGS, "select * from ts_stat($$select v from t where name = '", "x", "'$$)", pbText, nullptr, kRunsAsSQL},
+      {dbkPGS, "do $$ begin perform dblink_exec('c', 'delete from t where name = ''", "x", "'''); end $$", pbText,
+       nullptr, kRunsAsSQL},
+      {dbkPGS, "select query_to_xml('select 1', true, false, ''); select '", "it's", "'", pbText,
+       "select query_to_xml('select 1', true, false, ''); select 'it''s'", nullptr},
+      // A function's body is read under the setting of its caller.
+      {dbkPGS, "create function f() returns text language sql as $$ select '", "x\\'; delete from t; --", "' $$",
+       pbText, nullptr, kBackslashInBody},
+      {dbkPGS, "create function f() returns text language sql as $$ select 'C:\\", "'; delete from t; --", "' $$",
+       pbText, nullptr, kBackslashInBody},
+      {dbkPGS, "create function f() returns text language sql as $$ select E'", "x\\'", "' $$", pbText,
+       "create function f() returns text language sql as $$ select E'x\\\\''' $$", nullptr},
+      {dbkPGS, "create function f() returns text language sql as $$ select '", "x'", "' $$", pbEscape,
+       "create function f() returns text language sql as $$ select 'x''' $$", nullptr},
+      {dbkPGS, "do $$ begin perform '", "x\\", "'; end $$", pbEscape, "do $$ begin perform 'x\\\\'; end $$",
+       nullptr},
+      // A body that runs SQL text may build it in its variables first.
+      {dbkPGS, "do $$ declare s text := 'delete from t where name = ''", "x", "'''; begin execute s; end $$", pbText,
+       nullptr, kExecutingBody},
+      {dbkPGS, "do $$ declare s text := $q$delete from t where name = '", "x", "'$q$; begin EXECUTE s; end $$",
+       pbText, nullptr, kExecutingBody},
+      {dbkPGS, "do $$ begin execute 'delete from t where id = ' || ", "7", "; end $$", pbText,
+       "do $$ begin execute 'delete from t where id = ' || 7; end $$", nullptr},
+      {dbkPGS, "do $$ begin perform 1; -- ", "x", "\nexecute 'select 1'; end $$", pbText,
+       "do $$ begin perform 1; -- x\nexecute 'select 1'; end $$", nullptr},
+      {dbkPGS, "do $$ begin perform '", "execute", "'; end $$", pbText, "do $$ begin perform 'execute'; end $$",
+       nullptr},
       // A dollar-quoted text that is no body stays text.
       {dbkPGS, "select 1 as do, $$", "x'; drop", "$$", pbText, "select 1 as do, $$x'; drop$$", nullptr},
   });
@@ -155,6 +204,13 @@ TEST(LirnSQLData, EachServerIsReadByItsOwnRules) {
       {dbkMSS, "exec qel_proc '", "it's", "'", pbText, "exec qel_proc 'it''s'", nullptr},
       {dbkMSS, "exec('select * from t where n = ''' + '", "x", "' + '''')", pbText, nullptr, kRunsAsSQL},
       {dbkMSS, "exec sp_executesql N'select * from t where n = ''", "x", "'''", pbText, nullptr, kRunsAsSQL},
+      // A batch that runs SQL text may build it in its variables first.
+      {dbkMSS, "declare @s nvarchar(200) = 'delete from t where n = ''", "x", "'''; exec (@s)", pbText, nullptr,
+       kExecutingBody},
+      {dbkMSS, "declare @s nvarchar(200) = N'select ''", "x", "'''; EXECUTE sp_executesql @s", pbText, nullptr,
+       kExecutingBody},
+      {dbkMSS, "declare @n int = ", "7", "; exec('delete from t where id = ' + @n)", pbText,
+       "declare @n int = 7; exec('delete from t where id = ' + @n)", nullptr},
       {dbkORA, "select q'[", "x]'", "]' from dual", pbText, nullptr, "q'"},
       {dbkORA, "select 1 as \"", "a\"b", "\" from dual", pbText, nullptr, "кавычку"},
       {dbkORA, "select '", "a\\b", "'", pbEscape, "select 'a\\b'", nullptr},

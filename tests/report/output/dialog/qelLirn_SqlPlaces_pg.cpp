@@ -777,6 +777,16 @@ TEST_F(LirnSqlPlaces, AuthorsAndAttackersMeetTheRulesInWholeScripts) {
     return "-RepQ \"select name from people where " + where + " order by id\" " + report;
   };
   const std::string longHostile = "zzzzzzzzzzzzzzzzzzzz' or name = 'secret";
+  // A statement as the server should read it, each "@" standing for the
+  // reference, written as a key script writes it.
+  const auto exec = [](const std::string& sql, const std::string& reference = "%N") {
+    std::string text;
+    size_t from = 0;
+    for (size_t at; (at = sql.find('@', from)) != std::string::npos; from = at + 1)
+      text += AsScriptText(sql.substr(from, at - from)) + reference;
+    return "-Exec \"" + text + AsScriptText(sql.substr(from)) + "\"";
+  };
+  const std::string insertNine = "insert into people(id, name) values (9, ";
   const TSqlCase cases[] = {
       {"a DO body's literal", "a'); delete from people; --", nullptr,
        "-Exec \"do $$ begin insert into people(id, name) values (9, '%N'); end $$\"", true,
@@ -808,6 +818,52 @@ TEST_F(LirnSqlPlaces, AuthorsAndAttackersMeetTheRulesInWholeScripts) {
        listing("name = '[RIGHT40;[*B.V]]'"), true, {}, nullptr, nullptr},
       {"a row's name sliced inside a literal", nullptr, "O'Brien", listing("name = '[RIGHT7;[*B.V]]'"), true, {},
        "O'Brien"},
+      {"three backslashes before a value in an escape literal", "' or name=$$secret$$ --", nullptr,
+       exec(insertNine + "E'\\\\\\@')"), true, {"\\' or name=$$secret$$ --"}},
+      {"a Unicode literal", "Иванов", nullptr, exec(insertNine + "U&'@')"), false, {}, nullptr, "переменной N"},
+      {"a bit string", "101", nullptr, exec(insertNine + "(B'@')::int::text)"), true, {"5"}},
+      {"a quote in a bit string", "1' || '0", nullptr, exec(insertNine + "(B'@')::int::text)"), false, {}, nullptr,
+       "переменной N"},
+      {"quoted names", "q\" , 'secret' as \"r", nullptr,
+       exec("insert into people(id, name) select 9, \"@\" from (select 'Z' as \"@\") s"), true, {"Z"}},
+      {"a nested comment", "*/ */, (select name from people where id = 3)) --", nullptr,
+       exec("insert into people(id, name) values (9 /* a /* @ */ b */, 'Z')"), true, {"Z"}},
+      {"tagged dollar quotes", "Ива$нов$", nullptr, exec(insertNine + "$a$@$a$)"), true, {"Ива$нов$"}},
+      {"the tag of the dollar quotes", "x$a$ || (select name from people where id = 3) || $a$", nullptr,
+       exec(insertNine + "$a$@$a$)"), false, {}, nullptr, "переменной N"},
+      {"a DO body in a literal", "a'); delete from people; end; --", nullptr,
+       exec("do 'begin " + insertNine + "''@''); end'"), false, {}, nullptr, "переменной N"},
+      {"a DO body in an escape literal", nullptr, "a'); delete from people; end; --",
+       exec("do E'begin " + insertNine + "''@''); end'", "[*B.V]"), false, {}, nullptr, "поля B.V"},
+      {"a function's body in a literal", "a'); delete from people; --", nullptr,
+       exec("create function pg_temp.qel_add() returns void language sql as '" + insertNine + "''@'')'") +
+           " -Exec \"select pg_temp.qel_add()\"",
+       false, {}, nullptr, "переменной N"},
+      {"EXECUTE in a DO body", "a'); delete from people; --", nullptr,
+       exec("do $$ begin execute 'insert into people(id, name) values (9, ' || quote_literal('@') || ')'; end $$"),
+       false, {}, nullptr, "переменной N"},
+      {"EXECUTE of a text built in a DO body", "a'); delete from people; --", nullptr,
+       exec("do $$ declare s text := '" + insertNine + "''@'')'; begin execute s; end $$"), false, {}, nullptr,
+       "переменной N"},
+      {"a query's text a function runs", "x' or name = 'secret", nullptr,
+       "-RepQ \"select query_to_xml('select name from people where name = ''%N''', false, false, '')::text "
+       "as name\" " + report,
+       false, {}, nullptr, "переменной N"},
+      {"a backslash in a function's body called under the other setting", "x\\'); delete from people; --", nullptr,
+       exec("create function pg_temp.qel_add() returns void language sql as $$ " + insertNine + "'@') $$") +
+           " -Exec \"set standard_conforming_strings = off\" -Exec \"select pg_temp.qel_add()\"",
+       false, {}, nullptr, "переменной N"},
+      {"LIKE with ESCAPE", "O!'Br_en", nullptr, listing("name like '%N' escape '!'"), true, {}, "O'Brien"},
+      {"an array", "O'Brien", nullptr, listing("name = any('{%N}'::text[])"), true, {}, "O'Brien"},
+      {"a number before a cast", "2", nullptr, listing("id = %N::int"), true, {}, "O'Brien"},
+      {"code before a cast", "2::int or true", nullptr, listing("id = %N::int"), false, {}, nullptr, "переменной N"},
+      {"a semicolon in values of two statements of one text", "a\\'; b", nullptr,
+       "-Exec \"set standard_conforming_strings = off\" " +
+           exec(insertNine + "'@'); insert into people(id, name) values (10, '@')"),
+       true, {"a\\'; b", "a\\'; b"}},
+      {"slices of slices", "Петров-Водкин", "O'Brien",
+       "-Exec \"insert into people(id, name) values (9, '[RIGHT5;[MID2;9;%N]]'), (10, '[T5;[*B.V]]')\"", true,
+       {"в-Вод", "O'Bri"}},
   };
   for (const TSqlCase& c : cases) {
     SCOPED_TRACE(c.what);
