@@ -35,16 +35,16 @@ struct KindDefaults {
 
 KindDefaults DefaultsOf(TBitBtnKind kind) {
   switch (kind) {
-    case bkOK: return {"OK", mrOk, true, false};
-    case bkCancel: return {"Cancel", mrCancel, false, true};
-    case bkHelp: return {"&Help", mrNone, false, false};
-    case bkYes: return {"&Yes", mrYes, true, false};
-    case bkNo: return {"&No", mrNo, false, true};
-    case bkClose: return {"&Close", mrNone, false, false};
-    case bkAbort: return {"Abort", mrAbort, false, true};
-    case bkRetry: return {"&Retry", mrRetry, false, false};
-    case bkIgnore: return {"&Ignore", mrIgnore, false, false};
-    case bkAll: return {"&All", mrAll, true, false};
+    case bkOK: return {"ОК", mrOk, true, false};
+    case bkCancel: return {"Отмена", mrCancel, false, true};
+    case bkHelp: return {"&Справка", mrNone, false, false};
+    case bkYes: return {"&Да", mrYes, true, false};
+    case bkNo: return {"&Нет", mrNo, false, true};
+    case bkClose: return {"&Закрыть", mrNone, false, false};
+    case bkAbort: return {"Прервать", mrAbort, false, true};
+    case bkRetry: return {"&Повторить", mrRetry, false, false};
+    case bkIgnore: return {"&Пропустить", mrIgnore, false, false};
+    case bkAll: return {"&Все", mrAll, true, false};
     default: return {"", mrNone, false, false};
   }
 }

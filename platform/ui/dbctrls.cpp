@@ -1120,9 +1120,10 @@ const TNavButtonSet kAllNavButtons = {nbFirst,  nbPrior, nbNext, nbLast,   nbIns
 }  // namespace
 
 const std::string& DefaultNavigatorHint(TNavigateBtn button) {
-  static const std::string hints[] = {"First record", "Prior record", "Next record", "Last record",
-                                      "Insert record", "Delete record", "Edit record", "Post edit",
-                                      "Cancel edit", "Refresh data"};
+  static const std::string hints[] = {"Первая запись",   "Предыдущая запись",   "Следующая запись",
+                                      "Последняя запись", "Вставить запись",     "Удалить запись",
+                                      "Изменить запись",  "Сохранить изменения", "Отменить изменения",
+                                      "Обновить данные"};
   return hints[button];
 }
 
@@ -1363,7 +1364,7 @@ void TDBNavigator::BtnClick(TNavigateBtn index) {
       case nbPost: dataSet->Post(); break;
       case nbRefresh: dataSet->Refresh(); break;
       case nbDelete:
-        if (!confirmDelete_ || MessageDlg("Delete record?", mtConfirmation, mbOKCancel, 0) != mrCancel)
+        if (!confirmDelete_ || MessageDlg("Удалить запись?", mtConfirmation, mbOKCancel, 0) != mrCancel)
           dataSet->Delete();
         break;
     }

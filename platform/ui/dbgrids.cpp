@@ -555,7 +555,7 @@ void TCustomDBGrid::KeyDown(Word& key, TShiftState shift) {
         return;
       }
       if (!dbOptions_.Contains(dgConfirmDelete) ||
-          MessageDlg("Delete record?", mtConfirmation, mbOKCancel) != mrCancel)
+          MessageDlg("Удалить запись?", mtConfirmation, mbOKCancel) != mrCancel)
         dataSet->Delete();
       break;
     case VK_ESCAPE:

@@ -595,47 +595,47 @@ namespace detail {
 class FindWindow : public QDialog {
 public:
   explicit FindWindow(TFindDialog* owner) : owner_(owner) {
-    setWindowTitle(ToQString(owner->Title().empty() ? (owner->IsReplace() ? "Replace" : "Find") : owner->Title()));
+    setWindowTitle(ToQString(owner->Title().empty() ? (owner->IsReplace() ? "Замена" : "Поиск") : owner->Title()));
     auto* layout = new QGridLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Find what:"), this), 0, 0);
+    layout->addWidget(new QLabel(ToQString("Что искать:"), this), 0, 0);
     findEdit_ = new QLineEdit(ToQString(owner->FindText()), this);
     layout->addWidget(findEdit_, 0, 1);
     int row = 1;
     auto* replace = dynamic_cast<TReplaceDialog*>(owner);
     if (replace) {
-      layout->addWidget(new QLabel(QStringLiteral("Replace with:"), this), row, 0);
+      layout->addWidget(new QLabel(ToQString("Заменить на:"), this), row, 0);
       replaceEdit_ = new QLineEdit(ToQString(replace->ReplaceText()), this);
       layout->addWidget(replaceEdit_, row++, 1);
     }
     TFindOptions options = owner->Options();
-    matchCase_ = new QCheckBox(QStringLiteral("Match &case"), this);
+    matchCase_ = new QCheckBox(ToQString("С &учетом регистра"), this);
     matchCase_->setChecked(options.Contains(frMatchCase));
     matchCase_->setVisible(!options.Contains(frHideMatchCase));
     layout->addWidget(matchCase_, row++, 0, 1, 2);
-    wholeWord_ = new QCheckBox(QStringLiteral("Match &whole word only"), this);
+    wholeWord_ = new QCheckBox(ToQString("Только &слово целиком"), this);
     wholeWord_->setChecked(options.Contains(frWholeWord));
     wholeWord_->setVisible(!options.Contains(frHideWholeWord));
     layout->addWidget(wholeWord_, row++, 0, 1, 2);
-    up_ = new QRadioButton(QStringLiteral("&Up"), this);
-    down_ = new QRadioButton(QStringLiteral("&Down"), this);
+    up_ = new QRadioButton(ToQString("&Вверх"), this);
+    down_ = new QRadioButton(ToQString("В&низ"), this);
     down_->setChecked(options.Contains(frDown));
     up_->setChecked(!options.Contains(frDown));
     up_->setVisible(!options.Contains(frHideUpDown));
     down_->setVisible(!options.Contains(frHideUpDown));
     layout->addWidget(up_, row, 0);
     layout->addWidget(down_, row++, 1);
-    auto* findNext = new QPushButton(QStringLiteral("Find &Next"), this);
+    auto* findNext = new QPushButton(ToQString("Найти &далее"), this);
     layout->addWidget(findNext, 0, 2);
     connect(findNext, &QPushButton::clicked, this, [this] { Run([this] { owner_->Find(); }); });
     if (replace) {
-      auto* one = new QPushButton(QStringLiteral("&Replace"), this);
-      auto* all = new QPushButton(QStringLiteral("Replace &All"), this);
+      auto* one = new QPushButton(ToQString("&Заменить"), this);
+      auto* all = new QPushButton(ToQString("Заменить в&се"), this);
       layout->addWidget(one, 1, 2);
       layout->addWidget(all, 2, 2);
       connect(one, &QPushButton::clicked, this, [this, replace] { Run([replace] { replace->Replace(false); }); });
       connect(all, &QPushButton::clicked, this, [this, replace] { Run([replace] { replace->Replace(true); }); });
     }
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* cancel = new QPushButton(ToQString(kMessageTexts.buttons[mbCancel]), this);
     layout->addWidget(cancel, row, 2);
     connect(cancel, &QPushButton::clicked, this, [this] { owner_->CloseDialog(); });
   }

@@ -10,6 +10,7 @@
 #include "platform/rtl/process.h"
 #include "platform/rtl/strutils.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/toolkittexts_p.h"
 
 namespace qel {
 
@@ -33,6 +34,7 @@ void EnsureQtApplication() {
   static int argc = 1;
   static char* argv[] = {programName.data(), nullptr};
   new QApplication(argc, argv);
+  detail::InstallToolkitTexts();
   QApplication::setQuitOnLastWindowClosed(false);
   std::atexit(ShutdownQt);
 }

@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -18,9 +22,12 @@
 #include <QStyleOptionButton>
 #include <QStyleOptionSlider>
 #include <QTabBar>
+#include <QToolButton>
 #include <QTimer>
 #include <QWindow>
 #include <QWheelEvent>
+
+#include <algorithm>
 
 #include "platform/ui/forms.h"
 #include "platform/ui/qtdraw_p.h"
@@ -36,20 +43,27 @@ QWidget* TargetWidget(TControl* control) {
   return control->Peer()->Container();
 }
 
+// The widget of the control that the window system gives the mouse at the
+// point: the inner widget there (a list's or a memo's viewport), else the
+// control's own. `local` comes in the control's coordinates and goes out in
+// the widget's.
+QWidget* MouseReceiver(TControl* control, QPoint& local) {
+  QWidget* widget = TargetWidget(control);
+  if (QWidget* child = widget->childAt(local)) {
+    if (detail::QtPeer::Of(child) && detail::QtPeer::Of(child)->Control() == control) {
+      local = child->mapFrom(widget, local);
+      return child;
+    }
+  }
+  return widget;
+}
+
 // Gives the mouse event to the widget of the control under the point, at
 // once, or queued with `post` as the window system queues the user's.
 void SendMouse(TControl* control, QEvent::Type type, TMouseButton button, TShiftState shift, Integer x, Integer y,
                bool post = false) {
-  QWidget* widget = TargetWidget(control);
-  QWidget* receiver = widget;
   QPoint local(x, y);
-  // A click lands on the inner widget under the point (a list's viewport).
-  if (QWidget* child = widget->childAt(local)) {
-    if (detail::QtPeer::Of(child) && detail::QtPeer::Of(child)->Control() == control) {
-      receiver = child;
-      local = child->mapFrom(widget, local);
-    }
-  }
+  QWidget* receiver = MouseReceiver(control, local);
   Qt::MouseButton qtButton = type == QEvent::MouseMove ? Qt::NoButton : ButtonToQt(button);
   Qt::MouseButtons buttons;
   if (shift.Contains(ssLeft)) buttons |= Qt::LeftButton;
@@ -185,19 +199,34 @@ void SimulateMouseWheel(TControl* control, Integer wheelDelta, TShiftState shift
 }
 
 void SimulateContextMenu(TControl* control, Integer x, Integer y) {
-  QWidget* widget = TargetWidget(control);
-  const QPoint local(x, y);
-  QContextMenuEvent event(QContextMenuEvent::Mouse, local, widget->mapToGlobal(local));
-  QApplication::sendEvent(widget, &event);
+  QPoint local(x, y);
+  QWidget* receiver = MouseReceiver(control, local);
+  QContextMenuEvent event(QContextMenuEvent::Mouse, local, receiver->mapToGlobal(local));
+  QApplication::sendEvent(receiver, &event);
+}
+
+namespace {
+
+// The close button the tab shows; nil when it shows none.
+QWidget* TabCloseButton(TCustomTabControl* tabs, int index) {
+  tabs->HandleNeeded();
+  auto* bar = tabs->Peer()->Widget()->findChild<QTabBar*>();
+  if (!bar || index < 0 || index >= bar->count()) return nullptr;
+  QWidget* button = bar->tabButton(index, QTabBar::RightSide);
+  if (!button) button = bar->tabButton(index, QTabBar::LeftSide);
+  return button && button->isVisible() ? button : nullptr;
+}
+
+}  // namespace
+
+std::string ShownTabCloseHint(TCustomTabControl* tabs, int index) {
+  QWidget* button = TabCloseButton(tabs, index);
+  return button ? FromQStringReplacing(button->toolTip(), '?') : std::string();
 }
 
 bool SimulateTabCloseClick(TCustomTabControl* tabs, int index) {
-  tabs->HandleNeeded();
-  auto* bar = tabs->Peer()->Widget()->findChild<QTabBar*>();
-  if (!bar || index < 0 || index >= bar->count()) return false;
-  QWidget* button = bar->tabButton(index, QTabBar::RightSide);
-  if (!button) button = bar->tabButton(index, QTabBar::LeftSide);
-  if (!button || !button->isVisible()) return false;
+  QWidget* button = TabCloseButton(tabs, index);
+  if (!button) return false;
   QPointer<QWidget> guard(button);
   const QPointF at = QRectF(button->rect()).center();
   auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
@@ -388,7 +417,7 @@ QMenu* TopShownMenu() {
 
 // A caption as it shows: the text up to the short-cut's, without the
 // access-key marks.
-std::string ShownCaption(QString text) {
+QString ShownCaptionText(QString text) {
   const qsizetype tab = text.indexOf(QLatin1Char('\t'));
   if (tab >= 0) text.truncate(tab);
   QString plain;
@@ -402,8 +431,10 @@ std::string ShownCaption(QString text) {
     }
     plain += text[i];
   }
-  return FromQString(plain);
+  return plain;
 }
+
+std::string ShownCaption(const QString& text) { return FromQString(ShownCaptionText(text)); }
 
 std::string EntryCaption(const QAction* action) { return ShownCaption(action->text()); }
 
@@ -493,6 +524,75 @@ bool ClickMenuBarEntry(TCustomForm* form, const std::string& caption) {
   if (!entry || !entry->isEnabled()) return false;
   ClickAt(bar, bar->actionGeometry(entry).center());
   return true;
+}
+
+// ---- The toolkit's own windows as the screen shows them
+
+namespace {
+
+// The modal window on top, else the last dialog shown without modality
+// (the find and replace dialogs).
+QDialog* TopShownDialog() {
+  EnsureQtApplication();
+  if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) return modal;
+  QDialog* shown = nullptr;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible()) shown = dialog;
+  return shown;
+}
+
+// Whether the widget shows on the screen inside its window.
+bool ShowsInWindow(const QWidget* widget) { return widget->isVisibleTo(widget->window()); }
+
+void AddShownText(std::vector<std::string>& texts, const QString& text) {
+  if (text.isEmpty()) return;
+  const std::string shown = FromQStringReplacing(ShownCaptionText(text), '?');
+  if (!shown.empty() && std::find(texts.begin(), texts.end(), shown) == texts.end()) texts.push_back(shown);
+}
+
+void AddColumnTitles(std::vector<std::string>& texts, const QHeaderView* header) {
+  if (!header->model()) return;
+  for (int section = 0; section < header->count(); ++section)
+    if (!header->isSectionHidden(section))
+      AddShownText(texts, header->model()->headerData(section, header->orientation()).toString());
+}
+
+}  // namespace
+
+std::vector<std::string> ShownDialogTexts() {
+  std::vector<std::string> texts;
+  QDialog* dialog = TopShownDialog();
+  if (!dialog) return texts;
+  AddShownText(texts, dialog->windowTitle());
+  for (QWidget* widget : dialog->findChildren<QWidget*>()) {
+    if (!ShowsInWindow(widget)) continue;
+    if (auto* label = qobject_cast<QLabel*>(widget)) AddShownText(texts, label->text());
+    else if (auto* button = qobject_cast<QAbstractButton*>(widget)) AddShownText(texts, button->text());
+    else if (auto* group = qobject_cast<QGroupBox*>(widget)) AddShownText(texts, group->title());
+    else if (auto* header = qobject_cast<QHeaderView*>(widget); header && header->orientation() == Qt::Horizontal)
+      AddColumnTitles(texts, header);
+    if (qobject_cast<QAbstractButton*>(widget)) AddShownText(texts, widget->toolTip());
+  }
+  return texts;
+}
+
+bool CloseShownDialog() {
+  QDialog* dialog = TopShownDialog();
+  if (!dialog) return false;
+  SendKeyTo(dialog, Qt::Key_Escape);
+  return true;
+}
+
+bool SimulateScrollBarContextMenu(TControl* control, bool vertical) {
+  control->HandleNeeded();
+  for (QScrollBar* bar : control->Peer()->Widget()->findChildren<QScrollBar*>()) {
+    if (!ShowsInWindow(bar) || (bar->orientation() == Qt::Vertical) != vertical) continue;
+    const QPoint local = bar->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, local, bar->mapToGlobal(local));
+    QApplication::sendEvent(bar, &event);
+    return true;
+  }
+  return false;
 }
 
 void TickFromEventLoop(std::function<bool()> tick) {

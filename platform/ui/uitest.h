@@ -45,6 +45,9 @@ void SimulateContextMenu(TControl* control, Integer x, Integer y);
 // The close button of a tab (counting the tabs shown) pressed and released
 // as the user clicks it. False when the tab shows no close button.
 bool SimulateTabCloseClick(TCustomTabControl* tabs, int index);
+// The tool tip the close button of a tab shows when the mouse rests on it;
+// empty when the tab shows no close button.
+std::string ShownTabCloseHint(TCustomTabControl* tabs, int index);
 
 // The thumb of the control's own scroll bar (a grid's) pressed, dragged to
 // where the bar's position `position` puts it, and released, as the user
@@ -136,6 +139,23 @@ void CloseShownMenus();
 // Clicks the entry of the form's menu bar that has the caption; false when
 // the bar shows none.
 bool ClickMenuBarEntry(TCustomForm* form, const std::string& caption);
+// ---- The toolkit's own windows as the screen shows them
+//
+// The find and replace, file, colour and font dialogs are the toolkit's
+// windows, not the program's controls: these read and close the one on top.
+
+// What that window shows: its title, the texts of its labels, buttons,
+// check and radio boxes and group boxes, the tool tips of its buttons and
+// the column titles of its lists, without the "&" marks, in the order met,
+// each once. Empty when no such window shows.
+std::vector<std::string> ShownDialogTexts();
+// Presses Escape on that window. False when none shows.
+bool CloseShownDialog();
+// What a click of the right button on the control's own scroll bar asks of
+// the window system: the bar's menu, which runs until it is closed (read
+// and close it from TickFromEventLoop). False when the bar does not show.
+bool SimulateScrollBarContextMenu(TControl* control, bool vertical);
+
 // Calls `tick` every few milliseconds from the toolkit's event loop, also
 // from the loop a pop-up menu or a modal window runs, until it answers
 // false. Returns at once.

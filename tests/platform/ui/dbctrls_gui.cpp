@@ -212,7 +212,7 @@ TEST_F(DBCtrlsTest, NavigatorDeletesOnlyWhenConfirmedAndShowsHints) {
   answer = [&](TModalRequest&) { return reply; };
   nav->BtnClick(nbDelete);
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_EQ(requests[0].Text, "Delete record?");
+  EXPECT_EQ(requests[0].Text, "Удалить запись?");
   EXPECT_EQ(people->RecordCount(), 3);
   reply = mrOk;
   SimulateClick(nav->Buttons(nbDelete));
@@ -223,12 +223,12 @@ TEST_F(DBCtrlsTest, NavigatorDeletesOnlyWhenConfirmedAndShowsHints) {
   EXPECT_EQ(requests.size(), 2u);
   EXPECT_EQ(people->RecordCount(), 1);
 
-  EXPECT_EQ(nav->Buttons(nbNext)->Hint(), "Next record");
+  EXPECT_EQ(nav->Buttons(nbNext)->Hint(), "Следующая запись");
   nav->Hints()->SetText("В начало\n\nДальше\n");
   EXPECT_EQ(nav->Buttons(nbFirst)->Hint(), "В начало");
-  EXPECT_EQ(nav->Buttons(nbPrior)->Hint(), "Prior record");
+  EXPECT_EQ(nav->Buttons(nbPrior)->Hint(), "Предыдущая запись");
   EXPECT_EQ(nav->Buttons(nbNext)->Hint(), "Дальше");
-  EXPECT_EQ(nav->Buttons(nbRefresh)->Hint(), "Refresh data");
+  EXPECT_EQ(nav->Buttons(nbRefresh)->Hint(), "Обновить данные");
 
   // Insert, then a closed data set: nothing is left to press.
   nav->BtnClick(nbInsert);

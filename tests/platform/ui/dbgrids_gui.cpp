@@ -194,6 +194,22 @@ TEST_F(DBGridTest, DownOnTheLastRecordAppends) {
   EXPECT_EQ(table->RecordCount(), kRows);
 }
 
+// Ctrl+Delete asks in Russian before the record goes; Cancel keeps it.
+TEST_F(DBGridTest, CtrlDeleteAsksBeforeTheRecordGoes) {
+  form->Show();
+  grid->SetFocus();
+  for (Integer reply : {Integer{mrCancel}, Integer{mrOk}}) {
+    requests.clear();
+    answer = [reply](TModalRequest&) { return reply; };
+    SimulateKey(VK_DELETE, {ssCtrl});
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Kind, TModalKind::MessageDialog);
+    EXPECT_EQ(requests[0].Text, "Удалить запись?");
+  }
+  EXPECT_EQ(table->RecordCount(), kRows - 1);
+  EXPECT_EQ(table->FieldByName("ID")->AsInteger(), 2);
+}
+
 TEST_F(DBGridTest, GivenColumnsChooseAndTitleTheFields) {
   TColumn* name = grid->Columns()->Add();
   name->SetFieldName("NAME");

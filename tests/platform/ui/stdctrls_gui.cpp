@@ -532,8 +532,9 @@ TEST_F(StdCtrlsTest, BitBtnKindsAndSpeedButtonGroups) {
     bool isDefault;
     bool isCancel;
   };
-  for (Case c : {Case{bkOK, "OK", mrOk, true, false}, Case{bkCancel, "Cancel", mrCancel, false, true},
-                 Case{bkYes, "&Yes", mrYes, true, false}, Case{bkNo, "&No", mrNo, false, true}}) {
+  for (Case c : {Case{bkOK, "ОК", mrOk, true, false}, Case{bkCancel, "Отмена", mrCancel, false, true},
+                 Case{bkYes, "&Да", mrYes, true, false}, Case{bkNo, "&Нет", mrNo, false, true},
+                 Case{bkClose, "&Закрыть", mrNone, false, false}, Case{bkAll, "&Все", mrAll, true, false}}) {
     auto* button = Put<TBitBtn>("Bit");
     button->SetKind(c.kind);
     EXPECT_EQ(button->Caption(), c.caption);
