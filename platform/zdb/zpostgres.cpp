@@ -311,7 +311,7 @@ public:
   void Close() noexcept override;
   bool Alive() const override { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
   std::string LinkSetting(const std::string& key) const override;
-  std::string ServerParameter(const std::string& name) const override;
+  std::string ServerParameter(const std::string& name) override;
 
   void StartTransaction(TZTransactIsolationLevel isolation) override;
   void Commit() override;
@@ -442,6 +442,8 @@ private:
   // settles first, and a cancel request on its way reaches the server.
   void TakeLink();
   ResultPtr Run(const TPgStatement& statement);
+  // A parameter of the session as the server last reported it.
+  std::string ReportedParameter(const std::string& name) const;
   // Whether the server reads a backslash in an ordinary literal as an
   // escape now (standard_conforming_strings off), as it last reported.
   bool PlainBackslashes() const;
@@ -653,12 +655,22 @@ std::string TPgConnection::LinkSetting(const std::string& key) const {
   return std::string();
 }
 
-std::string TPgConnection::ServerParameter(const std::string& name) const {
+std::string TPgConnection::ServerParameter(const std::string& name) {
+  // The server tells of a change a statement made only once its last row
+  // is read: the rest of a reading is taken in, as before any statement.
+  if (streaming_) {
+    TakeLink();
+    FinishPending();
+  }
+  return ReportedParameter(name);
+}
+
+std::string TPgConnection::ReportedParameter(const std::string& name) const {
   const char* value = conn_ ? PQparameterStatus(conn_, name.c_str()) : nullptr;
   return value ? value : std::string();
 }
 
-bool TPgConnection::PlainBackslashes() const { return ServerParameter("standard_conforming_strings") == "off"; }
+bool TPgConnection::PlainBackslashes() const { return ReportedParameter("standard_conforming_strings") == "off"; }
 
 std::vector<TPgStatement> TPgConnection::Statements(const std::string& sql, const TParams* params) {
   TakeLink();
