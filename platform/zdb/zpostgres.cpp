@@ -447,6 +447,9 @@ private:
   // Whether the server reads a backslash in an ordinary literal as an
   // escape now (standard_conforming_strings off), as it last reported.
   bool PlainBackslashes() const;
+  // The driver's savepoint of the statement is let go before a text's own
+  // savepoint command that the text showed only when read anew.
+  void LeaveSavepointFor(const std::vector<TPgStatement>& rest);
   // The statements of a text, split as the server reads it now: once the
   // link is free and the rest of a reading is taken in, since the statement
   // read may have changed how it reads backslashes.
@@ -672,6 +675,16 @@ std::string TPgConnection::ReportedParameter(const std::string& name) const {
 
 bool TPgConnection::PlainBackslashes() const { return ReportedParameter("standard_conforming_strings") == "off"; }
 
+void TPgConnection::LeaveSavepointFor(const std::vector<TPgStatement>& rest) {
+  if (!savepoint_ || TakesOwnSavepoint(rest)) return;
+  // Released, its work stays the caller's, as that of a text that never
+  // had one; the time-out set after the caller's savepoints may be undone
+  // by going back to one of them.
+  savepoint_ = false;
+  timeout_ = -1;
+  Command("RELEASE SAVEPOINT qel_sp");
+}
+
 std::vector<TPgStatement> TPgConnection::Statements(const std::string& sql, const TParams* params) {
   TakeLink();
   FinishPending();
@@ -685,6 +698,7 @@ ResultPtr TPgConnection::RunSplit(std::vector<TPgStatement>& statements, std::si
   if (PlainBackslashes() != before && i + 1 < statements.size()) {
     const std::size_t from = statements[i].End;
     std::vector<TPgStatement> rest = PrepareStatements(sql.substr(from), params, PlainBackslashes());
+    LeaveSavepointFor(rest);
     statements.resize(i + 1);
     for (TPgStatement& statement : rest) {
       statement.End += from;
