@@ -186,7 +186,7 @@ std::string TZConnection::LinkSetting(const std::string& key) const {
   return driver_ ? driver_->LinkSetting(key) : std::string();
 }
 
-std::string TZConnection::ServerParameter(const std::string& name) const {
+std::string TZConnection::ServerParameter(const std::string& name) {
   return driver_ ? driver_->ServerParameter(name) : std::string();
 }
 

@@ -108,10 +108,13 @@ public:
   // property "answer_timeout" in seconds (0, the default, waits on; see
   // zdb::SetStallQuestion).
   std::string LinkSetting(const std::string& key) const;
-  // A parameter of the session as the server last reported it
-  // (PostgreSQL's standard_conforming_strings, server_encoding ...); empty
-  // when not connected or not reported.
-  std::string ServerParameter(const std::string& name) const;
+  // A parameter of the session as the next statement will meet it
+  // (PostgreSQL's standard_conforming_strings, server_encoding ...): a
+  // reading still pending is read to its end first, since the server
+  // reports a change its statement made only there (EZDatabaseError when
+  // the link cannot be had for it). Empty when not connected or not
+  // reported.
+  std::string ServerParameter(const std::string& name);
 
   // ---- Transactions
   void StartTransaction();

@@ -56,10 +56,13 @@ namespace {
   return true;
 }();
 
-// Whether the connection's server reads a backslash in an ordinary literal
-// as an escape now, as it last reported (standard_conforming_strings off).
-bool ReadsPlainBackslashes(const TZConnection* connection) {
-  return connection && connection->ServerParameter("standard_conforming_strings") == "off";
+// Whether the connection's server reads a backslash of the text's ordinary
+// literals as an escape (standard_conforming_strings off) as the next
+// statement will meet it. Asked only of a text with a backslash: asking may
+// take in the rest of a reading on the link.
+bool ReadsPlainBackslashes(TZConnection* connection, const std::string& sql) {
+  return connection && sql.find('\\') != std::string::npos &&
+         connection->ServerParameter("standard_conforming_strings") == "off";
 }
 
 // Where a field's value goes in a record, by how the field holds it.
@@ -242,8 +245,9 @@ void TZAbstractRODataset::ReadParameters(bool keepSameList) {
   // their value and type.
   auto fresh = std::make_unique<TParams>(this);
   const std::string protocol = connection_ ? connection_->Protocol() : std::string();
+  const std::string sql = StatementText();
   for (const TSqlParameterMark& mark :
-       zdb::FindProtocolParameters(protocol, StatementText(), ReadsPlainBackslashes(connection_)))
+       zdb::FindProtocolParameters(protocol, sql, ReadsPlainBackslashes(connection_, sql)))
     if (!fresh->FindParam(mark.name)) fresh->CreateParam(ftUnknown, mark.name, ptInput);
   if (keepSameList && SameNames(*fresh, *params_)) return;
   fresh->AssignValues(params_.get());
@@ -1154,7 +1158,7 @@ void TZAbstractDataset::Apply(const Pending& change) {
   TParams params;
   const std::string protocol = Connection() ? Connection()->Protocol() : std::string();
   for (const TSqlParameterMark& mark :
-       zdb::FindProtocolParameters(protocol, sql, ReadsPlainBackslashes(Connection()))) {
+       zdb::FindProtocolParameters(protocol, sql, ReadsPlainBackslashes(Connection(), sql))) {
     if (params.FindParam(mark.name)) continue;
     TParam* param = params.CreateParam(ftUnknown, mark.name, ptInput);
     std::string fieldName = mark.name;

@@ -200,11 +200,14 @@ public:
   // A setting of the open link as the client library holds it (a libpq
   // connection option); empty when the driver has no such setting.
   virtual std::string LinkSetting(const std::string&) const { return std::string(); }
-  // A parameter of the session as the server last reported it to the
-  // client (PostgreSQL reports standard_conforming_strings, among others,
-  // at the start and after every statement that changes it); empty when
-  // the driver has no such report.
-  virtual std::string ServerParameter(const std::string&) const { return std::string(); }
+  // A parameter of the session as the next statement will meet it, as the
+  // server reported it to the client (PostgreSQL reports
+  // standard_conforming_strings, among others, at the start and after every
+  // statement that changes it, once the statement's last row is read: the
+  // rest of a reading still pending is taken in first, and a link that
+  // cannot be had for it raises EZDatabaseError as a statement would);
+  // empty when the driver has no such report.
+  virtual std::string ServerParameter(const std::string&) { return std::string(); }
 
   virtual void StartTransaction(TZTransactIsolationLevel isolation) = 0;
   virtual void Commit() = 0;

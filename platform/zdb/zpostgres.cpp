@@ -311,7 +311,7 @@ public:
   void Close() noexcept override;
   bool Alive() const override { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
   std::string LinkSetting(const std::string& key) const override;
-  std::string ServerParameter(const std::string& name) const override;
+  std::string ServerParameter(const std::string& name) override;
 
   void StartTransaction(TZTransactIsolationLevel isolation) override;
   void Commit() override;
@@ -442,9 +442,14 @@ private:
   // settles first, and a cancel request on its way reaches the server.
   void TakeLink();
   ResultPtr Run(const TPgStatement& statement);
+  // A parameter of the session as the server last reported it.
+  std::string ReportedParameter(const std::string& name) const;
   // Whether the server reads a backslash in an ordinary literal as an
   // escape now (standard_conforming_strings off), as it last reported.
   bool PlainBackslashes() const;
+  // The driver's savepoint of the statement is let go before a text's own
+  // savepoint command that the text showed only when read anew.
+  void LeaveSavepointFor(const std::vector<TPgStatement>& rest);
   // The statements of a text, split as the server reads it now: once the
   // link is free and the rest of a reading is taken in, since the statement
   // read may have changed how it reads backslashes.
@@ -653,12 +658,32 @@ std::string TPgConnection::LinkSetting(const std::string& key) const {
   return std::string();
 }
 
-std::string TPgConnection::ServerParameter(const std::string& name) const {
+std::string TPgConnection::ServerParameter(const std::string& name) {
+  // The server tells of a change a statement made only once its last row
+  // is read: the rest of a reading is taken in, as before any statement.
+  if (streaming_) {
+    TakeLink();
+    FinishPending();
+  }
+  return ReportedParameter(name);
+}
+
+std::string TPgConnection::ReportedParameter(const std::string& name) const {
   const char* value = conn_ ? PQparameterStatus(conn_, name.c_str()) : nullptr;
   return value ? value : std::string();
 }
 
-bool TPgConnection::PlainBackslashes() const { return ServerParameter("standard_conforming_strings") == "off"; }
+bool TPgConnection::PlainBackslashes() const { return ReportedParameter("standard_conforming_strings") == "off"; }
+
+void TPgConnection::LeaveSavepointFor(const std::vector<TPgStatement>& rest) {
+  if (!savepoint_ || TakesOwnSavepoint(rest)) return;
+  // Released, its work stays the caller's, as that of a text that never
+  // had one; the time-out set after the caller's savepoints may be undone
+  // by going back to one of them.
+  savepoint_ = false;
+  timeout_ = -1;
+  Command("RELEASE SAVEPOINT qel_sp");
+}
 
 std::vector<TPgStatement> TPgConnection::Statements(const std::string& sql, const TParams* params) {
   TakeLink();
@@ -673,6 +698,7 @@ ResultPtr TPgConnection::RunSplit(std::vector<TPgStatement>& statements, std::si
   if (PlainBackslashes() != before && i + 1 < statements.size()) {
     const std::size_t from = statements[i].End;
     std::vector<TPgStatement> rest = PrepareStatements(sql.substr(from), params, PlainBackslashes());
+    LeaveSavepointFor(rest);
     statements.resize(i + 1);
     for (TPgStatement& statement : rest) {
       statement.End += from;

@@ -197,7 +197,8 @@ void FinishPart(TRF* run, bool padShort, bool rowsDone) {
       // Read from the columns, as when a group ends amid the rows.
       if (!services.ExecuteFormat) BuildServiceMissing("ExecuteFormat");
       run->FSheetName =
-          services.ExecuteFormat(run, level.SheetNameFormat, 10, 10, 10, 1, nullptr, -1);
+          services.ExecuteFormat(run, level.SheetNameFormat, 10, 10, 10, execCellContext | execPlainColumns,
+                                 nullptr, -1);
     }
     if (index > 0 && level.ContinueNextPart) {
       if (part.FContinueOnLevel && part.FCurLevel >= 0 && OtherPartUnstarted(run))

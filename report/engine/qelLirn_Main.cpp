@@ -673,10 +673,12 @@ TPlainBackslashes TRF::PlainLiteralBackslashes() {
   try {
     std::unique_ptr<TDataSet> dataSet(NewReportQueryDataSet(this));
     if (!dataSet) return pbUnknown;
-    // The link holds the setting as the server last reported it, which the
-    // server does anew after every statement that changes it.
+    // The link holds the setting as the server reported it, which the
+    // server does anew after every statement that changes it, once the
+    // statement's rows are read: the link reads a pending reading's rest
+    // first, so the setting is the one the next statement meets.
     if (TIntfRef<IConnectionRef> link = IntfOf<IConnectionRef>(dataSet.get())) {
-      if (const auto* connection = dynamic_cast<const TZConnection*>(link->GetConnection())) {
+      if (auto* connection = dynamic_cast<TZConnection*>(link->GetConnection())) {
         const std::string reported = connection->ServerParameter("standard_conforming_strings");
         if (!reported.empty()) return SameText(reported, "on") ? pbText : pbEscape;
       }

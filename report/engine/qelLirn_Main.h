@@ -70,6 +70,13 @@ inline constexpr std::int32_t evalSQLText = 2;
 // A bit of the flag of EvalFormatString: the result is placed afterwards,
 // so what its commands read from data comes marked (suMarked).
 inline constexpr std::int32_t evalMarkData = 4;
+// The bits of the flag of ExecuteFormat: the fields are read in a cell's
+// context (from the report's columns unless a source is named) ...
+inline constexpr std::int32_t execCellContext = 1;
+// ... and a column gives its value as its field does, not the cell's text
+// escaped for the document: the result is escaped where it lands (a
+// sheet's name).
+inline constexpr std::int32_t execPlainColumns = 2;
 
 struct TLirnServices {
   // Evaluates a format string once with the page width of the run's
@@ -214,8 +221,9 @@ struct TLirnServices {
   std::function<void(TRF* run, TCol& col)> SampleHeadWidth;
   std::function<void(TRF* run, TCol& col)> SampleTotalWidth;
   std::function<std::int32_t(TRF* run, TCol& col)> ColAutoWidth;
-  // Runs a compiled format string: page, table and column width, the flag,
-  // the column as row context (or nil) and its index (or -1). Required.
+  // Runs a compiled format string: page, table and column width, the flag
+  // (exec... bits), the column as row context (or nil) and its index (or
+  // -1). Required.
   std::function<std::string(TRF* run, TFormatCommands* format, std::int32_t pageWidth,
                             std::int32_t tableWidth, std::int32_t colWidth, std::int32_t flag,
                             TCol* col, std::int32_t colIndex)>

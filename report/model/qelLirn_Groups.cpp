@@ -588,7 +588,8 @@ void GroupsCloseLevel(TRF* run, std::int32_t index) {
   if (level.SheetNameFormat) {
     if (!services.ExecuteFormat) GroupsServiceMissing("ExecuteFormat");
     run->FSheetName =
-        services.ExecuteFormat(run, level.SheetNameFormat, 10, 10, 10, 1, nullptr, -1);
+        services.ExecuteFormat(run, level.SheetNameFormat, 10, 10, 10, execCellContext | execPlainColumns,
+                               nullptr, -1);
   }
   if (!services.WriteGroupTail) GroupsServiceMissing("WriteGroupTail");
   services.WriteGroupTail(run, index);

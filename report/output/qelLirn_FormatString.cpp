@@ -359,9 +359,10 @@ void FmtFieldValueText(TFormatCommands& list, TFormatCommand& s) {
     const auto& format = LirnServices().FormatCellValue;
     if (list.SQLText && ref.Format.empty() && value.VarType() == varDate)
       s.Result = SQLDateText(value.AsDate(), ftDateTime);
-    else if (list.ReadsColumns && ref.Format.empty())
+    else if ((list.ReadsColumns || list.PlainColumns) && ref.Format.empty())
       // The value as its field gives it: the cell's text is already
-      // escaped for the document, and the marked-up text escapes it again.
+      // escaped for the document, and the marked-up text (or the place the
+      // result lands in) escapes it again.
       s.Result = VarToStr(value);
     else if (format)
       format(run, s.Result, *col, value, list.Level, list.ColWidth, !ref.Format.empty(),
@@ -1403,7 +1404,8 @@ void InitializeQelLirnFormatString() {
                               std::int32_t tableWidth, std::int32_t colWidth, std::int32_t flag,
                               TCol* col, std::int32_t level) {
     if (!format) return std::string();
-    return format->Execute(pageWidth, tableWidth, colWidth, flag != 0, col, level);
+    format->PlainColumns = (flag & execPlainColumns) != 0;
+    return format->Execute(pageWidth, tableWidth, colWidth, (flag & execCellContext) != 0, col, level);
   };
   services.EvalFormatString = [](TRF* run, const std::string& format, std::int32_t pageWidth,
                                  std::int32_t tableWidth, std::int32_t colWidth,

@@ -147,6 +147,9 @@ public:
   // standard caption of a group head names the group's values, and by the
   // time a head is written the source has already moved to the next record.
   bool ReadsColumns = false;
+  // A column's field step gives the value as its field does, not the
+  // cell's text: the result is escaped where it lands.
+  bool PlainColumns = false;
   std::int32_t PageWidth = 0, TableWidth = 0, ColWidth = 0;
   std::int32_t Level = -1;
   TCol* CurrentCol = nullptr;

@@ -221,6 +221,41 @@ TEST_F(ZdbConnection, TheCallersSavepointsNestWithEachStatementsOwn) {
   EXPECT_EQ(rows->Fields()->Fields(0)->AsString(), "1,2,4");
 }
 
+// A text whose own savepoint command shows only once a statement of it
+// has changed how the server reads backslashes meets the caller's
+// savepoints as one that shows it from the start: read with backslashes as
+// text, the rest after the SET is one unterminated literal; read anew, it
+// goes back to the caller's savepoint, and the statements after the text
+// run on in the transaction. A statement read forward and one run alike.
+TEST_F(ZdbConnection, ASavepointCommandATextShowsOnlyWhenReadAnewMeetsTheCallersSavepoints) {
+  const std::string t = Table("zc_resplit", "id int primary key");
+  const std::string text = "set standard_conforming_strings = off; select 'a\\''; "
+                           "rollback to savepoint kept; insert into " + t + " values (3)";
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+  } const cases[] = {
+      {"run", [&] { Exec(text); }},
+      {"read", [&] { Query(text + "; select 1 as one")->Open(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Exec("set standard_conforming_strings = on");
+    Exec("delete from " + t);
+    conn->StartTransaction();
+    Exec("insert into " + t + " values (1)");
+    Exec("SAVEPOINT kept");
+    Exec("insert into " + t + " values (2)");
+    c.run();
+    Exec("insert into " + t + " values (4)");
+    Exec("RELEASE SAVEPOINT kept");
+    conn->Commit();
+    auto rows = Query("select string_agg(id::text, ',' order by id) from " + t);
+    rows->Open();
+    EXPECT_EQ(rows->Fields()->Fields(0)->AsString(), "1,3,4");
+  }
+}
+
 // Going back to a savepoint undoes on the server the time-out set for a
 // statement after it; the next statement with that time-out sets it again.
 TEST_F(ZdbConnection, ATimeOutUndoneByGoingBackToASavepointIsSetAgain) {

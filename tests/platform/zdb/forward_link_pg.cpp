@@ -359,5 +359,42 @@ TEST_F(ZdbForwardLink, AStatementAfterAReadingThatChangesBackslashesReadsThemThe
   }
 }
 
+// Whatever reads the setting meets it as the next statement will, whoever
+// reads it first after such a reading: the reading's rest is taken in
+// before the setting is told. Read the old way, 'it\':no' would end at the
+// backslash, list :no as a parameter and hide :yes in a literal.
+TEST_F(ZdbForwardLink, WhatReadsTheSettingAfterAReadingThatChangedItMeetsTheNewOne) {
+  struct Reader {
+    const char* what;
+    std::function<void()> read;
+  };
+  std::unique_ptr<TZQuery> marks;
+  const Reader readers[] = {
+      {"the setting asked", [&] { EXPECT_EQ(conn->ServerParameter("standard_conforming_strings"), "off"); }},
+      {"a text's parameters listed",
+       [&] {
+         marks = Query("select 'it\\':no' as a, :yes as b");
+         ASSERT_EQ(marks->Params()->Count(), 1);
+         marks->ParamByName("YES")->SetAsString("yes");
+         marks->Open();
+         EXPECT_EQ(marks->FieldByName("A")->AsString(), "it':no");
+         EXPECT_EQ(marks->FieldByName("B")->AsString(), "yes");
+         marks.reset();
+       }},
+  };
+  for (const Reader& reader : readers) {
+    SCOPED_TRACE(reader.what);
+    Exec("set standard_conforming_strings = on");
+    auto reading = Forward("select g as id, set_config('standard_conforming_strings', 'off', false) as s "
+                           "from generate_series(1, 50) g",
+                           2);
+    reading->Open();
+    EXPECT_EQ(reading->FieldByName("id")->AsInteger(), 1);
+    reader.read();
+    EXPECT_EQ(Rest(*reading), Range(1, 50));
+  }
+  Exec("set standard_conforming_strings = on");
+}
+
 }  // namespace
 }  // namespace qel::zdbtest

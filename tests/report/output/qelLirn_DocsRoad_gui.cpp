@@ -377,6 +377,47 @@ Named OdsTables(const std::string& document) {
   return tables;
 }
 
+// The texts (UTF-8) of the island's elements of the name, in their order,
+// as a parser of the workbook's settings reads them.
+std::vector<std::string> IslandTexts(const std::string& island, const char* element) {
+  std::vector<std::string> texts;
+  xmlDocPtr doc = xmlReadMemory(island.data(), static_cast<int>(island.size()), "island.xml", "UTF-8",
+                                XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NONET);
+  if (!doc) return texts;
+  std::vector<xmlNode*> pending = {xmlDocGetRootElement(doc)};
+  while (!pending.empty()) {
+    xmlNode* node = pending.back();
+    pending.pop_back();
+    for (xmlNode* child = node ? node->last : nullptr; child; child = child->prev)
+      if (child->type == XML_ELEMENT_NODE) pending.push_back(child);
+    if (!node || std::string(reinterpret_cast<const char*>(node->name)) != element) continue;
+    xmlChar* text = xmlNodeGetContent(node);
+    texts.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+    xmlFree(text);
+  }
+  xmlFreeDoc(doc);
+  return texts;
+}
+
+// Sheets named by the values of rows show those values on their tabs and
+// in the print titles' formula, whatever markup characters they hold: each
+// is escaped once, as a reader of the workbook's settings unescapes it.
+TEST_F(LirnDocsRoad, SheetsNamedByRowsShowTheRowsValuesAsTheyAre) {
+  const std::vector<std::string> values = {"R&D", "a<b>c", "x&amp;y", "q'r > s"};
+  std::string keys = "-RepFormat HExcel -File \"" + Path("rows.htm") + "\" -RepQ \"\" Fields \"Name\"";
+  for (const std::string& value : values) keys += " Vals \"" + value + "\"";
+  keys += " -Width Name 10 -GroupBy Name Break AfterAll \"Sheet:[*Name]\" -Options ThroughRows \"$1:$1\" -RepBuild";
+  ASSERT_TRUE(Run(keys)) << keys;
+  const std::string island = XmlIsland(Read(Path("rows.htm")));
+  ASSERT_TRUE(XmlWellFormed(island)) << island;
+  std::vector<std::string> names = IslandTexts(island, "Name");
+  std::erase(names, "Print_Titles");
+  EXPECT_EQ(names, values) << island;
+  EXPECT_EQ(IslandTexts(island, "Formula"),
+            (std::vector<std::string>{"='R&D'!$1:$1", "='a<b>c'!$1:$1", "='x&amp;y'!$1:$1", "='q''r > s'!$1:$1"}))
+      << island;
+}
+
 // A sheet or file named from data holds the rows of the group it is named
 // after, not those of the group that follows. Flat ODS names a table when
 // it opens: the report's head opens the first, on a level with no name.

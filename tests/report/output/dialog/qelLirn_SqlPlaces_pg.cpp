@@ -787,6 +787,12 @@ TEST_F(LirnSqlPlaces, AuthorsAndAttackersMeetTheRulesInWholeScripts) {
     return "-Exec \"" + text + AsScriptText(sql.substr(from)) + "\"";
   };
   const std::string insertNine = "insert into people(id, name) values (9, ";
+  // A source read forward whose query turns the server to reading
+  // backslashes as escapes: the server tells of it only when the last of
+  // its rows, still to come, has been read.
+  const std::string forwardSwitch =
+      "-Open B \"select g, set_config('standard_conforming_strings', 'off', false) as s "
+      "from generate_series(1, 500) g\" ";
   const TSqlCase cases[] = {
       {"a DO body's literal", "a'); delete from people; --", nullptr,
        "-Exec \"do $$ begin insert into people(id, name) values (9, '%N'); end $$\"", true,
@@ -801,6 +807,11 @@ TEST_F(LirnSqlPlaces, AuthorsAndAttackersMeetTheRulesInWholeScripts) {
        "-Exec \"select '%N' as probe\" -Exec \"set standard_conforming_strings = off\" " +
            listing("name = '%N'"),
        true, {}, nullptr, nullptr},
+      {"a setting changed by a source still read", "\\' or name=$$secret$$ --", nullptr,
+       forwardSwitch + listing("name = '%N'"), true, {}, nullptr, nullptr},
+      {"a value stored after a source still read that changed the setting", "\\' or name=$$secret$$ --", nullptr,
+       forwardSwitch + "-Exec \"insert into people(id, name) values (9, '%N')\"", true,
+       {"\\' or name=$$secret$$ --"}},
       {"a semicolon of a value after an escaped quote", "a; b", nullptr,
        "-Exec \"set standard_conforming_strings = off\" -Exec \"insert into people(id, name) values (9, "
        "'it\\\\'s'); insert into people(id, name) values (10, '%N')\"",
