@@ -12,11 +12,11 @@ begin
 end;
 var L: TStringList; v, w: Variant; i: Integer;
 begin
+  v := 2;
   L := L.Create;
   L.Add('zero');
   L.Add('one');
   L.Add('two');
-  v := 2;
   Out(L.Strings[v] + '!');
   v := '1';
   Out(L.Strings[v] + '!');
