@@ -103,9 +103,18 @@ TStringList* ExactStringList(TObject* Slf) {
 // The other list of AddStrings and Equals, which read it through.
 const TStrings& OtherStrings(Args A) { return *CheckClass<TStrings>(ArgObj(A, 0)); }
 
+// StringsGetString's quick way: a list of the string-list class itself
+// (told by the record of its C++ type, as StringsReadValue tells it) asked
+// with an integer that is one of its lines; every other read goes the
+// getter's own way. Also the quick way into a variable.
+bool StringsReadString(Variant& into, TObject* Slf, const Variant& index) {
+  if (!Slf || &typeid(*Slf) != &typeid(TStringList) || index.VarType() != varInteger) return false;
+  return static_cast<const TStringList&>(*Slf).ReadStringInto(into, index.RawInteger());
+}
 // A line is read and written as a text Variant: a string list hands out the
 // text it keeps and keeps the script's text, without a copy either way.
 void StringsGetString(Variant& Result, TObject* Slf, Args A) {
+  if (!A.empty() && StringsReadString(Result, Slf, A[0])) return;
   TStrings* strings = StringsOf(Slf);
   Result = strings->StringVariant(ArgInt(A, 0));
 }
@@ -113,14 +122,6 @@ void StringsSetString(Variant&, TObject* Slf, Args A) {
   TStrings* strings = StringsOf(Slf);
   const Integer index = ArgInt(A, 0);
   strings->PutStringVariant(index, ArgVar(A, 1));
-}
-// StringsGetString's quick way into a variable: a list of the string-list
-// class itself (told by the record of its C++ type, as StringsReadValue
-// tells it) asked with an integer that is one of its lines; every other read
-// goes the getter's way.
-bool StringsReadString(Variant& into, TObject* Slf, const Variant& index) {
-  if (!Slf || &typeid(*Slf) != &typeid(TStringList) || index.VarType() != varInteger) return false;
-  return static_cast<const TStringList&>(*Slf).ReadStringInto(into, index.RawInteger());
 }
 void StringsGetName(Variant& Result, TObject* Slf, Args A) {
   TStrings* strings = StringsOf(Slf);
