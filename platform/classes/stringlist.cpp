@@ -410,6 +410,7 @@ void TStringList::Clear() {
 void TStringList::Delete(int index) {
   CheckIndex(index);
   Changing();
+  CheckIndex(index);  // the handler of OnChanging may have changed the lines
   TObject* object = items_[index].object;
   items_.erase(items_.begin() + index);
   DropIndexes();
@@ -430,6 +431,7 @@ void TStringList::InsertItem(int index, const std::string& s, TObject* object) {
 
 void TStringList::InsertTextItem(int index, Variant&& text, TObject* object) {
   Changing();
+  if (static_cast<std::size_t>(index) > items_.size()) IndexError(index);
   if (static_cast<std::size_t>(index) == items_.size())
     items_.push_back(Item{std::move(text), object});
   else
@@ -450,6 +452,7 @@ void TStringList::PutItemText(int index, Variant&& text) {
   if (sorted_) throw EStringListError(kSortedListError);
   CheckIndex(index);
   Changing();
+  CheckIndex(index);
   items_[index].text = std::move(text);
   DropIndexes();
   Changed();
@@ -458,6 +461,7 @@ void TStringList::PutItemText(int index, Variant&& text) {
 void TStringList::PutObject(int index, TObject* object) {
   CheckIndex(index);
   Changing();
+  CheckIndex(index);
   TObject* old = items_[index].object;
   items_[index].object = object;
   if (ownsObjects_ && old != object) FreeObject(old);
@@ -495,6 +499,8 @@ void TStringList::Exchange(int index1, int index2) {
   CheckIndex(index1);
   CheckIndex(index2);
   Changing();
+  CheckIndex(index1);
+  CheckIndex(index2);
   std::swap(items_[index1], items_[index2]);
   if (sorted_ && index1 != index2) outOfOrder_ = true;
   DropIndexes();
@@ -507,6 +513,8 @@ void TStringList::Move(int currentIndex, int newIndex) {
   CheckIndex(currentIndex);
   CheckIndex(newIndex);
   Changing();
+  CheckIndex(currentIndex);
+  CheckIndex(newIndex);
   Item item = std::move(items_[currentIndex]);
   items_.erase(items_.begin() + currentIndex);
   items_.insert(items_.begin() + newIndex, std::move(item));

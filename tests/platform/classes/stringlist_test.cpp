@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -60,6 +61,42 @@ TEST(StringList, ChangeEventsSurroundEachChangeOrOneBatch) {
   list.Clear();
   list.Clear();  // an empty list does not change
   EXPECT_EQ(events.log, "<>");
+}
+
+// Empties its list as it is about to change, as a script's OnChanging may.
+class Emptier : public TObject {
+  QEL_CLASS(Emptier, TObject)
+
+public:
+  void Changing(TObject* sender) {
+    auto* list = static_cast<TStringList*>(sender);
+    list->OnChanging = {};
+    list->Clear();
+  }
+};
+QEL_RTTI(Emptier) {}
+
+// A change whose line the OnChanging handler took away is refused with the
+// list's own error, and the list stays as the handler left it.
+TEST(StringList, AChangeWhoseLineTheHandlerTookAwayIsRefused) {
+  const std::pair<const char*, std::function<void(TStringList&)>> changes[] = {
+      {"write a line", [](TStringList& l) { l.SetStrings(1, "x"); }},
+      {"put an object", [](TStringList& l) { l.SetObjects(1, nullptr); }},
+      {"delete a line", [](TStringList& l) { l.Delete(1); }},
+      {"exchange lines", [](TStringList& l) { l.Exchange(0, 1); }},
+      {"move a line", [](TStringList& l) { l.Move(0, 1); }},
+      {"insert after the last", [](TStringList& l) { l.Insert(2, "x"); }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    Emptier emptier;
+    TStringList list;
+    list.Add("a");
+    list.Add("b");
+    list.OnChanging = EventOf<&Emptier::Changing>(&emptier);
+    EXPECT_THROW(change(list), EStringListError);
+    EXPECT_EQ(list.Count(), 0);
+  }
 }
 
 TEST(StringList, OwnedObjectsGoWithTheirLines) {
