@@ -543,13 +543,7 @@ TEST_F(ZdbStall, WhileTheProgramIsAskedTheLinkTakesNothingElse) {
            reading->First();
          }},
     };
-    for (const auto& [what, attempt] : attempts) {
-      try {
-        attempt();
-      } catch (const EZLinkBusy&) {
-        refused.push_back(what);
-      }
-    }
+    refused = RefusedAsBusy(attempts);
     awaited = zdb::ServerAnswerAwaited();
     EXPECT_EQ(Scalar("select count(*) from " + t).AsInteger(), 1);
     return false;

@@ -162,14 +162,7 @@ TEST_F(ZdbForwardLink, AReadingGivenUpMidwayEndsAtOnceAndTheLinkGoesOn) {
               {"count", [&] { reading->RecordCount(); }},
               {"commit", [&] { conn->Commit(); }},
           };
-          refused.clear();
-          for (const auto& [what, attempt] : attempts) {
-            try {
-              attempt();
-            } catch (const EZLinkBusy&) {
-              refused.push_back(what);
-            }
-          }
+          refused = RefusedAsBusy(attempts);
           awaited = zdb::ServerAnswerAwaited();
           return true;
         });

@@ -2,16 +2,35 @@
 // and tables and functions of this process, dropped when the test ends.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pgtest.h"
 #include "platform/rtl/variant.h"
 #include "platform/zdb/zconnection.h"
 #include "platform/zdb/zdataset.h"
+#include "platform/zdb/zdbtypes.h"
 
 namespace qel::zdbtest {
+
+// Tries each attempt in turn; answers the names of those the waiting link
+// refused as busy.
+template <std::size_t N>
+std::vector<std::string> RefusedAsBusy(
+    const std::pair<const char*, std::function<void()>> (&attempts)[N]) {
+  std::vector<std::string> refused;
+  for (const auto& [what, attempt] : attempts) {
+    try {
+      attempt();
+    } catch (const EZLinkBusy&) {
+      refused.push_back(what);
+    }
+  }
+  return refused;
+}
 
 // A connection to the test server (protocol "postgresql-8"), not connected.
 std::unique_ptr<TZConnection> MakeConnection();
