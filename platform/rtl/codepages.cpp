@@ -366,37 +366,43 @@ inline void PutLetterBlocks(const unsigned char* bytes, size_t size, size_t& pos
 #endif
 }
 
-std::size_t AppendUtf8AsCp1251(std::string& out, std::string_view text) {
+namespace {
+
+// The conversion of AppendUtf8AsCp1251 into put, which has room for as
+// many bytes as the text; answers the end of what was written, and sets
+// refused to the offset where it stopped (npos when it did not).
+char* PutUtf8AsCp1251(char* put, std::string_view text, std::size_t& refused) {
   const Cp1251Table& table = Cp1251Table::Get();
-  // No character takes fewer bytes in UTF-8 than in windows-1251: the room
-  // is made once, and what is left of it given back at the end.
-  const size_t start = out.size();
-  out.resize(start + text.size());
-  char* const first = out.data() + start;
-  char* put = first;
   const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
   const size_t size = text.size();
   size_t pos = 0;
-  size_t refused = std::string_view::npos;
+  refused = std::string_view::npos;
   const char* const pairs = table.CyrillicPairs();
   while (pos < size) {
-    // Runs of ASCII and of Cyrillic letters, nearly all of what texts hold,
-    // go through loops of their own, a block at a time where they are long
-    // enough. Two bytes from 0xD0 0x80 to 0xD1 0xBF are the letters U+0400
-    // to U+047F.
-    PutAsciiBlocks(bytes, size, pos, put);
-    while (pos < size && bytes[pos] < 0x80) *put++ = static_cast<char>(bytes[pos++]);
-    for (;;) {
+    // ASCII and Cyrillic letters, nearly all of what texts hold, go a block
+    // at a time while sixteen bytes are left, the runs of each in turn, and
+    // one character at a time after; two bytes from 0xD0 0x80 to 0xD1 0xBF
+    // are the letters U+0400 to U+047F.
+    if (size - pos >= 16) {
+      const size_t blockAt = pos;
+      PutAsciiBlocks(bytes, size, pos, put);
       PutLetterBlocks(bytes, size, pos, put);
-      if (pos + 1 >= size) break;
-      const unsigned pair = (unsigned{bytes[pos]} << 8 | bytes[pos + 1]) - 0xD000u;
-      if (pair >= Cp1251Table::kCyrillicPairs) break;
-      const char byte = pairs[pair];
-      if (byte == 0) break;
-      *put++ = byte;
-      pos += 2;
+      if (pos != blockAt) continue;
     }
-    if (pos == size || bytes[pos] < 0x80) continue;
+    const unsigned lead = bytes[pos];
+    if (lead < 0x80) {
+      *put++ = static_cast<char>(lead);
+      ++pos;
+      continue;
+    }
+    if (pos + 1 < size) {
+      const unsigned pair = (lead << 8 | bytes[pos + 1]) - 0xD000u;
+      if (pair < Cp1251Table::kCyrillicPairs && pairs[pair] != 0) {
+        *put++ = pairs[pair];
+        pos += 2;
+        continue;
+      }
+    }
     // Anything else, and a letter the code page lacks, one character at a time.
     size_t next = pos;
     char32_t cp;
@@ -408,7 +414,29 @@ std::size_t AppendUtf8AsCp1251(std::string& out, std::string_view text) {
     *put++ = byte;
     pos = next;
   }
-  out.resize(start + static_cast<size_t>(put - first));
+  return put;
+}
+
+}  // namespace
+
+std::size_t AppendUtf8AsCp1251(std::string& out, std::string_view text) {
+  size_t refused;
+  // No character takes fewer bytes in UTF-8 than in windows-1251. A short
+  // text, as most values are, is converted on the stack and appended; a
+  // longer one in room made at the end of out once, what is left of it
+  // given back after.
+  constexpr size_t kShortText = 128;
+  if (text.size() <= kShortText) {
+    char converted[kShortText];
+    const char* end = PutUtf8AsCp1251(converted, text, refused);
+    out.append(converted, static_cast<size_t>(end - converted));
+    return refused;
+  }
+  const size_t start = out.size();
+  out.resize(start + text.size());
+  char* const first = out.data() + start;
+  const char* end = PutUtf8AsCp1251(first, text, refused);
+  out.resize(start + static_cast<size_t>(end - first));
   return refused;
 }
 

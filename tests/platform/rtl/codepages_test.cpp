@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <random>
 #include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -201,7 +202,8 @@ TEST(CodePages, AppendingUtf8StopsAtTheFirstRefusedCharacter) {
 }
 
 // Long texts are converted a block at a time: runs cut anywhere by other
-// characters, at every length and place, come back as they were written.
+// characters, at every length and place, come back as they were written,
+// shorter and longer than the room a short text is converted in.
 TEST(CodePages, LongTextsComeBackFromUtf8AsTheyWere) {
   // Plain characters, the letters most of all, and every other character of
   // windows-1251 (the letters of the Cyrillic block beyond the alphabet among
@@ -215,14 +217,18 @@ TEST(CodePages, LongTextsComeBackFromUtf8AsTheyWere) {
   const auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
   for (int i = 0; i < 2000; ++i) {
     std::string text;
-    for (std::uint32_t n = next() % 72; n > 0; --n) text += characters[next() % characters.size()];
+    for (std::uint32_t n = next() % 160; n > 0; --n) text += characters[next() % characters.size()];
     std::string out = "x";
     EXPECT_EQ(AppendUtf8AsCp1251(out, Cp1251ToUtf8(text)), std::string_view::npos) << text;
     EXPECT_EQ(out, "x" + text);
   }
   // A run of letters of any length stops where a refused character stands.
-  for (std::size_t n = 0; n <= 24; ++n) {
-    const std::string letters = kAlphabet.substr(n % 7, n);
+  std::vector<std::size_t> lengths = {63, 64, 65, 120};
+  for (std::size_t n = 0; n <= 24; ++n) lengths.push_back(n);
+  for (const std::size_t n : lengths) {
+    std::string letters;
+    while (letters.size() < n + 7) letters += kAlphabet;
+    letters = letters.substr(n % 7, n);
     for (const std::string refused : {"\xD1\x9D", "\xD0\x41", "\xD0"}) {
       const std::string utf8 = Cp1251ToUtf8(letters) + refused + Cp1251ToUtf8(kAlphabet);
       std::string out;
