@@ -85,6 +85,21 @@ public:
     return record.substr(TailOffset(record.data(), varIndex), VarLength(record.data(), varIndex));
   }
   void WriteBytes(std::string& record, int slot, std::string_view bytes) const;
+  // Lets `append` make a variable slot's bytes at the record's end, where
+  // a record filled slot by slot has the slot it has not yet written:
+  // append(record) appends them (or nothing, answering false, to leave the
+  // slot as it was). False, with nothing asked of append, for a slot that
+  // is not there.
+  template <class Append>
+  bool AppendBytes(std::string& record, int slot, Append&& append) const {
+    const int varIndex = slots_[slot].varIndex;
+    const std::size_t offset = TailOffset(record.data(), varIndex);
+    if (VarLength(record.data(), varIndex) != 0 || offset != record.size() || !append(record)) return false;
+    const auto length = static_cast<std::uint32_t>(record.size() - offset);
+    std::memcpy(record.data() + varOffsets_[varIndex], &length, sizeof length);
+    ClearNullBit(record, slot);
+    return true;
+  }
 
 private:
   struct Slot {

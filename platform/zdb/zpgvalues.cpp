@@ -2,6 +2,8 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -496,6 +498,31 @@ void WriteBinaryValue(std::string_view bytes, const TZColumnInfo& column, const 
   throw error;
 }
 
+// A text that came in UTF-8 converted straight into its text slot, where
+// a record filled column by column has it, at the record's end. False,
+// with nothing written, when the slot is elsewhere.
+bool AppendUtf8TextToSlot(std::string_view text, int slot, std::string& record, const TRecordLayout& layout) {
+  std::size_t refused = std::string_view::npos;
+  const std::size_t end = record.size();
+  const bool written = layout.AppendBytes(record, slot, [&](std::string& out) {
+    refused = AppendUtf8AsCp1251(out, text);
+    if (refused == std::string_view::npos) return true;
+    out.resize(end);
+    return false;
+  });
+  if (refused != std::string_view::npos) RefuseUtf8Character(text, refused);
+  return written;
+}
+
+// The same for a value of any column, false for one that is no text of a
+// column whose texts come in UTF-8 read into a text slot.
+bool WriteUtf8TextDirectly(std::string_view text, const TZColumnInfo& column, const TZBinding& binding,
+                           std::string& record, const TRecordLayout& layout) {
+  return binding.Target == TZTarget::Text && column.Utf8 &&
+         PgBinaryIsText(static_cast<unsigned>(column.Native)) &&
+         AppendUtf8TextToSlot(text, binding.Slot, record, layout);
+}
+
 }  // namespace
 
 std::string_view Cp1251Text(std::string_view text, std::string& buffer) {
@@ -519,6 +546,7 @@ void DecodeRow(const pg_result* result, int row, const std::vector<TZColumnInfo>
       if (length == 0 && PQgetisnull(result, row, binding.Column)) continue;
       const TZColumnInfo& column = columns[static_cast<std::size_t>(binding.Column)];
       std::string_view bytes(PQgetvalue(result, row, binding.Column), static_cast<std::size_t>(length));
+      if (WriteUtf8TextDirectly(bytes, column, binding, record, layout)) continue;
       // Of the binary forms only those of texts are in the client's code page.
       if (column.Utf8 && PgBinaryIsText(static_cast<unsigned>(column.Native)))
         bytes = Cp1251Text(bytes, converted);
@@ -541,16 +569,90 @@ void DecodeRow(const pg_result* result, int row, const std::vector<TZColumnInfo>
   }
 }
 
+namespace {
+
+// The ways of DecodeBinaryFields: the usual pairs of a column's type and a
+// slot, written at once; General goes WriteBinaryValue's way, as does any
+// value of those pairs that the quick way does not take.
+enum TBinaryWay : std::uint8_t { bwGeneral, bwUtf8Text, bwText, bwInt32, bwFloat8, bwCurrency, bwDate };
+
+TBinaryWay BinaryWayOf(const TZColumnInfo& column, const TZBinding& binding) {
+  const auto type = static_cast<unsigned>(column.Native);
+  switch (binding.Target) {
+    case TZTarget::Text:
+      if (!PgBinaryIsText(type)) return bwGeneral;
+      return column.Utf8 ? bwUtf8Text : bwText;
+    case TZTarget::Int32: return type == kInt4 ? bwInt32 : bwGeneral;
+    case TZTarget::Float: return type == kFloat8 ? bwFloat8 : bwGeneral;
+    case TZTarget::Currency: return type == kNumeric ? bwCurrency : bwGeneral;
+    case TZTarget::Date: return type == kDate ? bwDate : bwGeneral;
+    default: return bwGeneral;
+  }
+}
+
+bool SameBindings(std::span<const TZBinding> a, std::span<const TZBinding> b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const TZBinding& x, const TZBinding& y) {
+    return x.Column == y.Column && x.Slot == y.Slot && x.Target == y.Target;
+  });
+}
+
+void FitPlan(TBinaryDecodePlan& plan, const std::vector<TZColumnInfo>& columns,
+             std::span<const TZBinding> bindings) {
+  if (SameBindings(plan.Bindings, bindings) && plan.Ways.size() == bindings.size()) return;
+  plan.Bindings.assign(bindings.begin(), bindings.end());
+  plan.Ways.clear();
+  for (const TZBinding& binding : bindings)
+    plan.Ways.push_back(BinaryWayOf(columns[static_cast<std::size_t>(binding.Column)], binding));
+}
+
+// The value the way of the binding writes at once; false, with nothing
+// written, for one it leaves to the general way.
+bool WriteBinaryQuickly(TBinaryWay way, std::string_view bytes, const TZBinding& binding, std::string& record,
+                        const TRecordLayout& layout) {
+  const int slot = binding.Slot;
+  switch (way) {
+    case bwUtf8Text: return AppendUtf8TextToSlot(bytes, slot, record, layout);
+    case bwText: layout.WriteBytes(record, slot, bytes); return true;
+    case bwInt32:
+      if (bytes.size() != 4) return false;
+      layout.Write<std::int32_t>(record, slot, static_cast<std::int32_t>(PgUint32(bytes.data())));
+      return true;
+    case bwFloat8:
+      if (bytes.size() != 8) return false;
+      layout.Write<double>(record, slot, std::bit_cast<double>(PgUint64(bytes.data())));
+      return true;
+    case bwCurrency: {
+      std::int64_t raw;
+      if (!PgBinarySmallMoney(bytes, raw)) return false;
+      layout.Write<std::int64_t>(record, slot, raw);
+      return true;
+    }
+    case bwDate: {
+      std::int32_t days;
+      if (!PgBinaryDays(bytes, days) || days < kFirstFieldDay || days > kLastFieldDay) return false;
+      layout.Write<double>(record, slot, static_cast<double>(days - kDayZero));
+      return true;
+    }
+    default: return false;
+  }
+}
+
+}  // namespace
+
 void DecodeBinaryFields(std::span<const std::optional<std::string_view>> fields,
                         const std::vector<TZColumnInfo>& columns, std::string& record,
                         const TRecordLayout& layout, std::span<const TZBinding> bindings,
-                        std::string& converted, std::string& copied) {
+                        TBinaryDecodePlan& plan, std::string& converted, std::string& copied) {
+  FitPlan(plan, columns, bindings);
   layout.InitRecord(record);
-  for (const TZBinding& binding : bindings) {
+  for (std::size_t i = 0; i < bindings.size(); ++i) {
+    const TZBinding& binding = bindings[i];
     const auto& field = fields[static_cast<std::size_t>(binding.Column)];
     if (!field) continue;
     const TZColumnInfo& column = columns[static_cast<std::size_t>(binding.Column)];
     std::string_view bytes = *field;
+    if (WriteBinaryQuickly(static_cast<TBinaryWay>(plan.Ways[i]), bytes, binding, record, layout))
+      continue;
     const bool text = PgBinaryIsText(static_cast<unsigned>(column.Native));
     if (column.Utf8 && text) bytes = Cp1251Text(bytes, converted);
     // A text read other than as a text is read as its text form is, which

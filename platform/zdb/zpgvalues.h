@@ -5,6 +5,7 @@
 // a value a column cannot hold raises EZDatabaseError naming the column.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,12 +39,19 @@ void DecodeRow(const pg_result* result, int row, const std::vector<TZColumnInfo>
                std::string& record, const TRecordLayout& layout, std::span<const TZBinding> bindings,
                std::string& converted);
 
+// How DecodeBinaryFields writes each binding's value, worked out once for
+// a reading's bindings and kept while they stay the same.
+struct TBinaryDecodePlan {
+  std::vector<TZBinding> Bindings;  // the bindings the ways are for
+  std::vector<std::uint8_t> Ways;
+};
+
 // A row of binary copy data, its fields (nulls without data) already
 // apart, into `record` as DecodeRow writes a row; `copied` holds a text read
 // as another type while it is written.
 void DecodeBinaryFields(std::span<const std::optional<std::string_view>> fields,
                         const std::vector<TZColumnInfo>& columns, std::string& record,
                         const TRecordLayout& layout, std::span<const TZBinding> bindings,
-                        std::string& converted, std::string& copied);
+                        TBinaryDecodePlan& plan, std::string& converted, std::string& copied);
 
 }  // namespace qel::zdb

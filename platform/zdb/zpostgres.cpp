@@ -260,6 +260,7 @@ private:
   std::vector<std::optional<std::string_view>> fields_;
   char* data_ = nullptr;  // libpq's piece of data of the row being read
   bool headerRead_ = false;
+  TBinaryDecodePlan plan_;
   std::string converted_, copied_;
 };
 
@@ -1591,7 +1592,7 @@ bool TPgCopyReader::ReadRow(std::string& record, const TRecordLayout& layout,
     return false;
   }
   SplitFields(row);
-  DecodeBinaryFields(fields_, columns_, record, layout, bindings, converted_, copied_);
+  DecodeBinaryFields(fields_, columns_, record, layout, bindings, plan_, converted_, copied_);
   return true;
 }
 

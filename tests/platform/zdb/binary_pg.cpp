@@ -5,12 +5,14 @@
 // other column is read as text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <limits>
 #include <variant>
+#include <vector>
 
 #include "platform/classes/stringlist.h"
 #include "platform/db/params.h"
@@ -389,6 +391,78 @@ TEST_F(ZdbBinary, ARefusedStatementFailsAtOpen) {
   slow->SetQueryTimeout(1);
   EXPECT_THROW(slow->Open(), Exception);
   EXPECT_EQ(Scalar("select 7").AsInteger(), 7);
+}
+
+// Texts of a UTF-8 server go into the row's slots in windows-1251 at every
+// length (empty, shorter and longer than a block of sixteen bytes and than
+// a short text's room) and mix of characters, several to a row between
+// nulls, numbers and other texts; a character windows-1251 lacks in a
+// row's middle text fails the reading, and the rows read before it and a
+// reading after it keep their texts whole.
+TEST_F(ZdbBinary, TextsOfEveryLengthReadIntoTheirSlotsFromAUtf8Server) {
+  ASSERT_EQ(Scalar("show server_encoding").AsString(), "UTF8");
+  const std::string characters = "Северо-Западный федеральный округ, Ёлка «ель» №5 – ёж§ plain ASCII 0123 ";
+  std::vector<std::string> texts;
+  for (const std::size_t length : {0, 1, 7, 15, 16, 17, 40, 64, 65, 127, 129, 300}) {
+    std::string text;
+    while (text.size() < length) text += characters.substr(length % 11);
+    texts.push_back(text.substr(0, length));
+  }
+  // Each row: the text of its number, a null, the next text as varchar, the
+  // row's number, the text after it as char of its own length.
+  std::string values;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    const std::string& b = texts[(i + 1) % texts.size()];
+    const std::string& c = texts[(i + 2) % texts.size()];
+    values += std::string(values.empty() ? "" : ", ") + "(" + std::to_string(i) + ", '" + texts[i] +
+              "', null, '" + b + "', " + std::to_string(i * 7) + ", '" + c + "'::char(" +
+              std::to_string(std::max<std::size_t>(c.size(), 1)) + "))";
+  }
+  const std::string sql = "select id, a, n::text as n, b::varchar as b, k, c from (values " + values +
+                          ") as t(id, a, n, b, k, c) order by id";
+  EXPECT_TRUE(ReadsBinary(sql));
+  for (const bool forwardOnly : {true, false}) {
+    SCOPED_TRACE(forwardOnly ? "forward only" : "whole");
+    auto query = Query(sql);
+    query->SetForwardOnly(forwardOnly);
+    query->SetFetchBatch(5);
+    query->Open();
+    std::size_t i = 0;
+    for (; !query->Eof(); query->Next(), ++i) {
+      SCOPED_TRACE(i);
+      const std::string& c = texts[(i + 2) % texts.size()];
+      EXPECT_EQ(query->FieldByName("id")->AsInteger(), static_cast<int>(i));
+      EXPECT_EQ(query->FieldByName("a")->AsString(), texts[i]);
+      EXPECT_TRUE(query->FieldByName("n")->IsNull());
+      EXPECT_EQ(query->FieldByName("b")->AsString(), texts[(i + 1) % texts.size()]);
+      EXPECT_EQ(query->FieldByName("k")->AsInteger(), static_cast<int>(i * 7));
+      EXPECT_EQ(query->FieldByName("c")->AsString(), c.empty() ? std::string(" ") : c);
+    }
+    EXPECT_EQ(i, texts.size());
+  }
+  // A character windows-1251 lacks in the middle text of the fourth row.
+  const std::string refusing = "select g as id, '" + texts[11] + "' as a, case when g = 4 then '" + texts[9] +
+                               "' || chr(20013) else '" + texts[9] + "' end as b, '" + texts[3] +
+                               "' as c from generate_series(1, 6) g";
+  auto query = Query(refusing);
+  query->SetForwardOnly(true);
+  query->SetFetchBatch(1);
+  int read = 0;
+  try {
+    for (query->Open(); !query->Eof(); query->Next()) {
+      ASSERT_EQ(query->FieldByName("a")->AsString(), texts[11]);
+      ASSERT_EQ(query->FieldByName("b")->AsString(), texts[9]);
+      ASSERT_EQ(query->FieldByName("c")->AsString(), texts[3]);
+      ++read;
+    }
+    ADD_FAILURE() << "read";
+  } catch (const Exception& error) {
+    EXPECT_NE(error.Message().find("has no equivalent in encoding \"WIN1251\""), std::string::npos)
+        << error.Message();
+  }
+  EXPECT_LE(read, 3);
+  query->Close();
+  EXPECT_EQ(Scalar("select '" + texts[10] + "'::text").AsString(), texts[10]);
 }
 
 // A server that holds its texts in UTF-8 gives them to a forward-only reading
