@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/rtl/currency.h"
+#include "platform/rtl/inplace.h"
 #include "platform/rtl/interfaces.h"
 #include "platform/rtl/systypes.h"
 
@@ -205,7 +206,16 @@ public:
   // same Variant allocate nothing.
   void AssignText(std::string_view text) {
     if (type_ == varString && value_.text->refs == 1) {
-      value_.text->text.assign(text);
+      std::string& own = value_.text->text;
+      // Bytes from elsewhere are copied in place, as short pieces without
+      // a call; the block's own bytes go through assign, which allows for
+      // them.
+      const auto from = reinterpret_cast<std::uintptr_t>(text.data());
+      const auto block = reinterpret_cast<std::uintptr_t>(own.data());
+      if (from + text.size() <= block || from >= block + own.capacity() + 1)
+        AssignInPlace(own, text);
+      else
+        own.assign(text);
       return;
     }
     *this = Variant(std::string(text));

@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/exceptions.h"
@@ -58,6 +59,25 @@ TEST(Variant, AssignedTextsReuseOnlyABlockHeldAlone) {
     other.AssignText(std::string("a\0b", 3));
     EXPECT_EQ(other.VarType(), varString);
     EXPECT_EQ(other.RawString(), std::string("a\0b", 3));
+  }
+}
+
+// A text held alone takes texts of every length in its block, bytes of its
+// own among them (a part of itself, longer or shorter, at its start or
+// further on), each exactly.
+TEST(Variant, AssignedTextsOfEveryLengthComeWholeFromAnywhere) {
+  const std::string source = "Северо-Западный федеральный округ, 0123456789 " + std::string(200, 'x') + "end";
+  Variant held("start");
+  for (const std::size_t length : {0, 1, 3, 4, 7, 8, 15, 16, 17, 31, 32, 33, 63, 64, 65, 127, 128, 129, 260}) {
+    const std::string_view bytes(source.data() + length % 5, length);
+    held.AssignText(bytes);
+    EXPECT_EQ(held.RawString(), bytes) << length;
+  }
+  held.AssignText(source);
+  for (const auto& [from, length] : {std::pair<std::size_t, std::size_t>{0, 200}, {3, 150}, {40, 9}, {1, 8}, {0, 0}}) {
+    const std::string before = held.RawString();
+    held.AssignText(std::string_view(held.RawString()).substr(from, length));
+    EXPECT_EQ(held.RawString(), before.substr(from, length)) << from << " " << length;
   }
 }
 
