@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qel {
@@ -24,6 +25,10 @@ extern const std::array<unsigned char, 256> LibUpperTable;
 inline int Len(const std::string& s) { return static_cast<int>(s.size()); }
 inline char At(const std::string& s, int pos) { return s[static_cast<size_t>(pos - 1)]; }
 inline bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+// Whether the text holds a CR or an LF. Eight bytes are looked at a time,
+// and only a word with a byte of CR or below is searched byte by byte: the
+// cells of a report are asked by the million.
+bool HasLineBreak(std::string_view text);
 
 // Blank-like bytes are 0x00..0x20.
 inline bool IsBlankLike(char c) { return static_cast<unsigned char>(c) <= 0x20; }

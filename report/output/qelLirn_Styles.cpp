@@ -608,9 +608,10 @@ void TTextSizes::Measure(TTextSize& entry) {
 
 std::int32_t TTextSizes::ListedNumber(const std::string& name) const {
   std::int32_t number = 0;
+  // Compared without a call: an RTF row asks for the number of every cell.
   for (const auto& entry : FItems) {
     if (!IsListedTextSize(*entry)) continue;
-    if (entry->FontName == name) return number;
+    if (SameBytes(entry->FontName, name)) return number;
     ++number;
   }
   return -1;

@@ -1,7 +1,8 @@
 #include "report/output/qelLirn_TextRows.h"
 
 #include <algorithm>
-#include <cstring>
+
+#include "platform/rtl/inplace.h"
 
 namespace qel {
 
@@ -36,38 +37,38 @@ void AppendBlankOrRuleLine(std::string& out, const TVirCell& cell, std::int32_t 
   out += TextRightSep(cell);
 }
 
-// A line of text of the cell between its separators, padded to the text
-// width by the cell's alignment.
-void AppendTextPiece(std::string& out, const TVirCell& cell, const std::string& text) {
+// The size of a line of text of the cell between its separators: the text
+// padded to the text width, or whole where it is wider (see KeepsTextWhole),
+// the line growing past the column.
+size_t TextPieceSize(const TVirCell& cell, const std::string& text) {
+  const size_t width = static_cast<size_t>(std::max(cell.TextWidth, 0));
+  return TextLeftSep(cell).size() + std::max(width, text.size()) + TextRightSep(cell).size();
+}
+
+// That line put over TextPieceSize blanks at piece: the separators and the
+// text are copied over them, the text placed by the cell's alignment,
+// centring with the odd blank on the right. Answers the piece's end.
+char* PutTextPiece(char* piece, const TVirCell& cell, const std::string& text) {
   const std::string& left = TextLeftSep(cell);
   const std::string& right = TextRightSep(cell);
-  const std::int32_t width = cell.TextWidth;
-  if (width <= 0) {
-    out += left;
-    out += right;
-    return;
-  }
-  // A value wider than its column (see KeepsTextWhole) is written whole,
-  // the line growing past the column.
-  if (text.size() > static_cast<size_t>(width)) {
-    out += left;
-    out += text;
-    out += right;
-    return;
-  }
-  // The piece is laid down as blanks in one append, and the separators and
-  // the text are copied over them: the text padded, centring with the odd
-  // blank on the right.
+  const size_t width = static_cast<size_t>(std::max(cell.TextWidth, 0));
   const size_t length = text.size();
-  const size_t missing = static_cast<size_t>(width) - length;
+  const size_t missing = width > length ? width - length : 0;
   const THAlign align = cell.CellProps().HAlign;
   const size_t before = align == haRight ? missing : align == haCenter ? missing / 2 : 0;
+  piece = PutPiece(piece, left);
+  PutPiece(piece + before, text);
+  return PutPiece(piece + std::max(width, length), right);
+}
+
+// A line of text of the cell between its separators; a cell without width
+// shows its separators alone.
+void AppendTextPiece(std::string& out, const TVirCell& cell, const std::string& text) {
+  static const std::string kNoText;
+  const std::string& shown = cell.TextWidth > 0 ? text : kNoText;
   const size_t start = out.size();
-  out.append(left.size() + static_cast<size_t>(width) + right.size(), ' ');
-  char* piece = out.data() + start;
-  std::memcpy(piece, left.data(), left.size());
-  std::memcpy(piece + left.size() + before, text.data(), length);
-  std::memcpy(piece + left.size() + static_cast<size_t>(width), right.data(), right.size());
+  out.append(TextPieceSize(cell, shown), ' ');
+  PutTextPiece(out.data() + start, cell, shown);
 }
 
 void AppendCellPiece(std::string& out, const TVirCell& cell, std::int32_t line) {
@@ -162,21 +163,27 @@ void WriteTextLines(TVirRow& row, std::string& out, std::int32_t lineCount) {
 
 namespace {
 
-// Whether the row is one line of cells each showing its text as that line:
-// a row on one level without rules, each visible cell without rules or a
-// span, its text its one line (see TextIsOneLine) in a column of some
-// width. Most body rows are: they need no layout.
-bool IsOneLineRow(const TVirRow& row) {
+constexpr size_t kNotOneLine = static_cast<size_t>(-1);
+
+// The size of the row's line when the row is one line of cells each showing
+// its text as that line: a row on one level without rules, each visible
+// cell without rules or a span, its text its one line (see TextIsOneLine) in
+// a column of some width. Most body rows are: they need no layout. Else
+// kNotOneLine.
+size_t OneLineRowSize(const TVirRow& row) {
   if (!row.LaidOut || !row.SingleLevel || row.HasLevelBoundCells || row.HasThresholdCells ||
       (row.WriteTopRule && !row.TopRule.empty()) || (row.WriteBottomRule && !row.BottomRule.empty()))
-    return false;
+    return kNotOneLine;
+  size_t size = 0;
   for (int i = 0; i < row.CellCount(); ++i) {
     const TVirCell& cell = row.Cell(i);
-    if (cell.Visible && (cell.Spans() || cell.HasTopRule || cell.HasBottomRule ||
-                         cell.TextWidth <= 0 || !TextIsOneLine(cell)))
-      return false;
+    if (!cell.Visible) continue;
+    if (cell.Spans() || cell.HasTopRule || cell.HasBottomRule || cell.TextWidth <= 0 ||
+        !TextIsOneLine(cell))
+      return kNotOneLine;
+    size += TextPieceSize(cell, cell.CellText());
   }
-  return true;
+  return size;
 }
 
 }  // namespace
@@ -184,12 +191,15 @@ bool IsOneLineRow(const TVirRow& row) {
 void WritePlainTextRow(TVirRow& row, std::string& out) {
   out.clear();
   // The line that laying the row out would give: every visible cell's text
-  // in its place, at the top of the cell's one line.
-  if (IsOneLineRow(row)) {
+  // in its place, at the top of the cell's one line. The line is laid down
+  // as blanks in one piece and every cell's piece copied over its place.
+  if (const size_t size = OneLineRowSize(row); size != kNotOneLine) {
+    out.assign(size, ' ');
+    char* piece = out.data();
     for (int i = 0; i < row.CellCount(); ++i) {
       TVirCell& cell = row.Cell(i);
       if (!cell.Visible) continue;
-      AppendTextPiece(out, cell, cell.CellText());
+      piece = PutTextPiece(piece, cell, cell.CellText());
       cell.TopOffset = cell.VOffset = 0;
       cell.LineCount = 1;
     }

@@ -294,7 +294,7 @@ bool ShowsColumnValue(const TVirCell& cell, const std::string& text) {
 
 bool KeepsTextWhole(const TVirCell& cell) {
   const std::string& text = cell.CellText();
-  if (text.empty() || text.find_first_of("\r\n") != std::string::npos) return false;
+  if (text.empty() || HasLineBreak(text)) return false;
   return ShowsColumnValue(cell, text) || ReadsAsNumber(text);
 }
 
@@ -307,8 +307,7 @@ namespace {
 bool FitsOneLine(const std::string& text, std::int32_t width, bool wordWrap) {
   if (text.empty() || width <= 0 || static_cast<std::int64_t>(text.size()) > width) return false;
   if (wordWrap && text[0] == ' ') return false;
-  // One pass over the text: find_first_of looks each character up in the set.
-  return std::none_of(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; });
+  return !HasLineBreak(text);
 }
 
 }  // namespace

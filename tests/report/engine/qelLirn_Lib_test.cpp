@@ -70,6 +70,33 @@ TEST(LirnLibCompare, OrderAndMatches) {
   EXPECT_FALSE(IsBlankStr(" x "));
 }
 
+// A CR or an LF is found at every place of texts of every length (the
+// search goes by words of bytes, the last overlapping the one before), and
+// no other byte is taken for one: the control characters next to them, the
+// bytes of 0x80 and up, whose high bit a word's test must not count.
+TEST(LirnLibSearch, LineBreakAtEveryPlace) {
+  const std::string fillers[] = {"a", "\t", "\x0B", "\x0C", "\x0E", "\x80", "\xFF", "Я", " "};
+  for (const std::string& filler : fillers) {
+    for (size_t length = 0; length <= 20; ++length) {
+      std::string text;
+      for (size_t i = 0; i < length; ++i) text += filler;
+      EXPECT_FALSE(HasLineBreak(text)) << "filler " << static_cast<int>(filler[0]) << ", length " << length;
+      for (size_t at = 0; at < length; ++at) {
+        for (const char lineBreak : {'\r', '\n'}) {
+          std::string broken = text;
+          broken[at] = lineBreak;
+          EXPECT_TRUE(HasLineBreak(broken))
+              << "filler " << static_cast<int>(filler[0]) << ", length " << length << ", at " << at;
+        }
+      }
+    }
+  }
+  // Only the text's own bytes count: a break just past a view is not in it.
+  const std::string padded = "abcdefghij\n";
+  EXPECT_FALSE(HasLineBreak(std::string_view(padded).substr(0, 10)));
+  EXPECT_FALSE(HasLineBreak(std::string_view(padded).substr(0, 5)));
+}
+
 TEST(LirnLibText, AlignmentAndPadding) {
   struct Case {
     std::string got, expected;

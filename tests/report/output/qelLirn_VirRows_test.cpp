@@ -248,6 +248,22 @@ TEST_F(TextRowFixture, RowsBecomeLines) {
          row.AddCell(right);
        },
        "| ab  ||  c"},
+      {"a number wider than its column is written whole, beside separators of several characters",
+       [](TextPage& f) {
+         TVirRow& row = f.MakeRow({7, 4, 3});
+         TVirCellDef centred = f.Cell(0, 0, "ab");
+         centred.LeftSep = "<<";
+         centred.LeftSepWidth = 2;
+         centred.RightSep = ">>";
+         centred.RightSepWidth = 2;
+         centred.Props = &f.Props(wWrap, vaNoSet, haCenter);
+         row.AddCell(centred);
+         row.AddCell(f.Cell(1, 1, "12345"));
+         TVirCellDef right = f.Cell(2, 2, "c", false);
+         right.Props = &f.Props(wWrap, vaNoSet, haRight);
+         row.AddCell(right);
+       },
+       "<<ab >>|12345|| c"},
       {"the second level stops at its first gap",
        [](TextPage& f) {
          TVirRow& row = f.MakeRow({3, 3});
