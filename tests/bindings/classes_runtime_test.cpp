@@ -59,8 +59,8 @@ TEST_F(BindingTest, ObjectsTheProgramOwnsCannotBeFreed) {
 }
 
 // Watches a list's changes as a script's handlers may: logs the first line
-// as each change begins and ends, and empties the list as the next change
-// begins when told to.
+// as each change begins and ends, and empties the list once as the next
+// change begins when told to.
 class ChangeWatcher : public TObject {
   QEL_CLASS(ChangeWatcher, TObject)
 
@@ -68,7 +68,9 @@ public:
   void Changing(TObject* sender) {
     auto* list = static_cast<TStringList*>(sender);
     log += "<" + FirstLine(*list);
-    if (emptyNext) list->Clear();
+    if (!emptyNext) return;
+    emptyNext = false;
+    list->Clear();  // a change of its own, seen begin and end
   }
   void Changed(TObject* sender) { log += ">" + FirstLine(*static_cast<TStringList*>(sender)); }
 
@@ -104,7 +106,7 @@ TEST_F(BindingTest, LinesWrittenThroughAVariableAreChangesOfTheList) {
   watcher.emptyNext = true;
   const std::string refused = Run(program);
   EXPECT_EQ(refused.rfind("run error: List index (0) out of bounds", 0), 0u) << refused;
-  EXPECT_EQ(watcher.log, "<12");
+  EXPECT_EQ(watcher.log, "<12<12>-");
   EXPECT_EQ(Lines()->Count(), 0);
   Lines()->OnChanging = {};
   Lines()->OnChange = {};

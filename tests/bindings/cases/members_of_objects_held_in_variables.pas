@@ -6,15 +6,14 @@ program p;
   with any index; a line written keeps its text when the variable it came
   from grows; properties are read and written, a property without a setter
   is left as it is. Every error is the object's own. }
-var L, M, F: TStringList;
-function SwapLists: String;
+function SwapLists(var X: TStringList; Y: TStringList): String;
 begin
-  L := M;
+  X := Y;
   Result := 'swapped';
 end;
-function NextIndex: Integer;
+function NextIndex(var X: TStringList; Y: TStringList): Integer;
 begin
-  L := M;
+  X := Y;
   Result := 1;
 end;
 function ReadPastTheEnd: Integer;
@@ -48,7 +47,7 @@ begin
   i := 0;
   Result := Length(K.Strings[i + 1]);
 end;
-var i: Integer; s: String;
+var L, M, F: TStringList; i: Integer; s: String;
 begin
   L := L.Create;
   M := M.Create;
@@ -65,12 +64,12 @@ begin
   L.Strings[i] := s;
   s := s + '?';
   Out(L.Strings[i] + ' ' + s);
-  L.Strings[i] := SwapLists;
+  L.Strings[i] := SwapLists(L, M);
   Out(F.Strings[0] + ' ' + M.Strings[0]);
   L := F;
-  Out(L.Strings[NextIndex]);
+  Out(L.Strings[NextIndex(L, M)]);
   L := F;
-  L.Strings[NextIndex] := 'x';
+  L.Strings[NextIndex(L, M)] := 'x';
   Out(F.Strings[1] + ' ' + M.Strings[1]);
   L := F;
   Out(L.Count);
