@@ -866,19 +866,21 @@ Workload StringListInsertionSort(int n) {
 // peers keep the setting in a field of a table or an object beside its
 // lines.
 Workload PlainProperties(long n) {
-  Workload w{"L.Duplicates := x, L.Count " + N(n),
-             "program bench;\nvar L: TStringList; i, c: Integer;\nbegin\n"
-             "  L := L.Create;\n  L.Add('a');\n  L.Add('b');\n  c := 0;\n"
-             "  for i := 1 to " + N(n) + " do\n  begin\n"
-             "    L.Duplicates := i mod 3;\n    c := c + L.Duplicates + L.Count;\n  end;\n"
-             "  Answer(c);\n  L.Free;\nend.\n",
-             LuaProgram("", "local L = {duplicates = 0, lines = {'a', 'b'}}\nlocal c = 0\n"
-                            "for i = 1, " + N(n) + " do\n  L.duplicates = i % 3\n"
-                            "  c = c + L.duplicates + #L.lines\nend\nreturn c"),
+  const std::string count = N(n);
+  const std::string script =
+      "program bench;\nvar L: TStringList; i, c: Integer;\nbegin\n"
+      "  L := L.Create;\n  L.Add('a');\n  L.Add('b');\n  c := 0;\n  for i := 1 to " + count +
+      " do\n  begin\n    L.Duplicates := i mod 3;\n    c := c + L.Duplicates + L.Count;\n"
+      "  end;\n  Answer(c);\n  L.Free;\nend.\n";
+  const std::string lua = "local L = {duplicates = 0, lines = {'a', 'b'}}\nlocal c = 0\nfor i = 1, " +
+                          count + " do\n  L.duplicates = i % 3\n  c = c + L.duplicates + #L.lines\n"
+                          "end\nreturn c";
+  const std::string python = "def work():\n    L, c = Lines(), 0\n    for i in range(1, " + count +
+                             " + 1):\n        L.duplicates = i % 3\n"
+                             "        c = c + L.duplicates + len(L.lines)\n    return c\n";
+  Workload w{"L.Duplicates := x, L.Count " + count, script, LuaProgram("", lua),
              PythonProgram("class Lines:\n    def __init__(self): self.duplicates = 0; self.lines = ['a', 'b']\n",
-                           "def work():\n    L, c = Lines(), 0\n    for i in range(1, " + N(n) +
-                               " + 1):\n        L.duplicates = i % 3\n"
-                               "        c = c + L.duplicates + len(L.lines)\n    return c\n")};
+                           python)};
   w.library = true;
   return w;
 }

@@ -19,33 +19,22 @@ end;
 function ReadPastTheEnd: Integer;
 var K: TStringList; i: Integer;
 begin
-  K := Lines;
-  i := 2;
-  Result := 0;
-  if K.Strings[i * 2] = 'x' then Result := 1;
+  K := Lines; i := 2; Result := Length(K.Strings[i * 2]);
 end;
 function WrittenPastTheEnd: Integer;
 var K: TStringList; i: Integer;
 begin
-  K := Lines;
-  i := 2;
-  K.Strings[i + 1] := 'x';
-  Result := 0;
+  K := Lines; i := 2; K.Strings[i + 1] := 'x'; Result := 0;
 end;
 function WrittenIntoASortedList: Integer;
 var K: TStringList; i: Integer;
 begin
-  K := Lines;
-  i := 0;
-  K.Sorted := True;
-  K.Strings[i] := 'x';
-  Result := 0;
+  K := Lines; i := 0; K.Sorted := True; K.Strings[i] := 'x'; Result := 0;
 end;
 function ReadOfANilList: Integer;
 var K: TStringList; i: Integer;
 begin
-  i := 0;
-  Result := Length(K.Strings[i + 1]);
+  i := 0; Result := Length(K.Strings[i + 1]);
 end;
 var L, M, F: TStringList; i: Integer; s: String;
 begin
