@@ -126,6 +126,7 @@ enum RunCode : std::uint8_t {
   rGetExtNative,     // rGetExt
   rSetExtNative,     // rSetExt
   rSelfField,        // rSelf, then the rGetField f: a field of the running object
+  rParamField,       // rGetParam o, then the rGetField f: o.f, o a parameter
   kRunCodes  // how many there are
 };
 
