@@ -16,8 +16,13 @@
 // on its own: a var parameter handed on to another routine and lent down a
 // recursion, a function calling another, a method reading and writing its
 // own fields, and the lines of a string list read, written, sorted in place
-// and read as numbers. Each workload runs at two
-// sizes, so that the growth shows. Goals: every workload within 1.5 times
+// and read as numbers. Then ordinary programs of none of those shapes: a
+// recursion of four parameters with expressions as arguments (Hanoi), calls
+// three deep with expression arguments, a sieve and a min/max over an
+// indexed item in while and repeat loops, a while loop with a chain of
+// tests, fields read through objects passed as parameters, and a function
+// answering a text. Each workload runs at two sizes, so that the growth
+// shows. Goals: every workload within 1.5 times
 // Lua and no slower than Python; the bench exits 1 when one is missed.
 //
 // Every side is timed by its own process CPU time (the script in this
@@ -401,20 +406,27 @@ Workload QuickSort(int n) {
           n};
 }
 
+// One recursive function called once, its answer the answer: `script`,
+// `lua` and `python` define it, and each side calls it as `call`.
+Workload Recursion(const std::string& name, const std::string& script, const std::string& lua,
+                   const std::string& python, const std::string& call) {
+  return {name,
+          "program bench;\n" + script + "begin\n  Answer(" + call + ");\nend.\n",
+          LuaProgram(lua, "return " + call),
+          PythonProgram(python, "def work():\n    return " + call + "\n")};
+}
+
 Workload Fib(int n) {
-  return {"fib(" + N(n) + ")",
-          "program bench;\n"
-          "function Fib(n: Integer): Integer;\n"
-          "begin\n"
-          "  if n < 2 then Result := n\n"
-          "  else Result := Fib(n - 1) + Fib(n - 2);\n"
-          "end;\n"
-          "begin\n  Answer(Fib(" + N(n) + "));\nend.\n",
-          LuaProgram("local function fib(n) if n < 2 then return n end "
-                     "return fib(n - 1) + fib(n - 2) end\n",
-                     "return fib(" + N(n) + ")"),
-          PythonProgram("def fib(n):\n    return n if n < 2 else fib(n - 1) + fib(n - 2)\n",
-                        "def work():\n    return fib(" + N(n) + ")\n")};
+  return Recursion("fib(" + N(n) + ")",
+                   "function Fib(n: Integer): Integer;\n"
+                   "begin\n"
+                   "  if n < 2 then Result := n\n"
+                   "  else Result := Fib(n - 1) + Fib(n - 2);\n"
+                   "end;\n",
+                   "local function Fib(n) if n < 2 then return n end "
+                   "return Fib(n - 1) + Fib(n - 2) end\n",
+                   "def Fib(n):\n    return n if n < 2 else Fib(n - 1) + Fib(n - 2)\n",
+                   "Fib(" + N(n) + ")");
 }
 
 Workload MethodCalls(long n) {
@@ -901,25 +913,6 @@ Workload MethodOwnFields(long n) {
 
 // ---- Ordinary programs beyond the shapes above ----------------------------------------
 
-// A function of four parameters that recurses twice with expressions as its
-// arguments (the towers of Hanoi, the moves counted).
-Workload Hanoi(int n) {
-  return {"Hanoi(n - 1, a, c, b) moves " + N(n),
-          "program bench;\n"
-          "function Hanoi(n, a, b, c: Integer): Integer;\nbegin\n"
-          "  if n = 0 then Result := 0\n"
-          "  else Result := Hanoi(n - 1, a, c, b) + 1 + Hanoi(n - 1, c, b, a);\nend;\n"
-          "begin\n  Answer(Hanoi(" + N(n) + ", 1, 2, 3));\nend.\n",
-          LuaProgram("local function hanoi(n, a, b, c)\n"
-                     "  if n == 0 then return 0 end\n"
-                     "  return hanoi(n - 1, a, c, b) + 1 + hanoi(n - 1, c, b, a)\nend\n",
-                     "return hanoi(" + N(n) + ", 1, 2, 3)"),
-          PythonProgram("def hanoi(n, a, b, c):\n"
-                        "    if n == 0: return 0\n"
-                        "    return hanoi(n - 1, a, c, b) + 1 + hanoi(n - 1, c, b, a)\n",
-                        "def work():\n    return hanoi(" + N(n) + ", 1, 2, 3)\n")};
-}
-
 // Calls three deep whose arguments are expressions of the caller's
 // parameters.
 Workload NestedExpressionCalls(long n) {
@@ -942,59 +935,73 @@ Workload NestedExpressionCalls(long n) {
                             " + 1):\n        s = s + both(i % 10, i % 7)\n    return s\n")};
 }
 
+// A function of four parameters that recurses twice with expressions as its
+// arguments (the towers of Hanoi, the moves counted).
+Workload Hanoi(int n) {
+  return Recursion("Hanoi(n - 1, a, c, b) moves " + N(n),
+                   "function Hanoi(n, a, b, c: Integer): Integer;\nbegin\n"
+                   "  if n = 0 then Result := 0\n"
+                   "  else Result := Hanoi(n - 1, a, c, b) + 1 + Hanoi(n - 1, c, b, a);\nend;\n",
+                   "local function Hanoi(n, a, b, c)\n"
+                   "  if n == 0 then return 0 end\n"
+                   "  return Hanoi(n - 1, a, c, b) + 1 + Hanoi(n - 1, c, b, a)\nend\n",
+                   "def Hanoi(n, a, b, c):\n"
+                   "    if n == 0: return 0\n"
+                   "    return Hanoi(n - 1, a, c, b) + 1 + Hanoi(n - 1, c, b, a)\n",
+                   "Hanoi(" + N(n) + ", 1, 2, 3)");
+}
+
 // The sieve of Eratosthenes over the items, read and written by index in
 // while loops; the primes counted.
 Workload Sieve(int n) {
-  Workload w{"sieve over Items[i] " + N(n),
-             "program bench;\nvar i, j, n, c: Integer;\nbegin\n  n := " + N(n) + ";\n"
-             "  i := 0;\n  while i < n do begin Items[i] := True; i := i + 1; end;\n"
-             "  c := 0;\n  i := 2;\n"
-             "  while i < n do begin\n"
-             "    if Items[i] then begin\n"
-             "      c := c + 1;\n      j := i + i;\n"
-             "      while j < n do begin Items[j] := False; j := j + i; end;\n"
-             "    end;\n    i := i + 1;\n  end;\n  Answer(c);\nend.\n",
-             LuaProgram("", "local n, t, c = " + N(n) + ", {}, 0\n"
-                            "local i = 0\nwhile i < n do t[i] = true; i = i + 1 end\n"
-                            "i = 2\nwhile i < n do\n  if t[i] then\n    c = c + 1\n    local j = i + i\n"
-                            "    while j < n do t[j] = false; j = j + i end\n  end\n  i = i + 1\nend\n"
-                            "return c"),
-             PythonProgram("", "def work():\n    n, c = " + N(n) + ", 0\n    t = [None] * n\n"
-                               "    i = 0\n    while i < n:\n        t[i] = True; i = i + 1\n"
-                               "    i = 2\n    while i < n:\n        if t[i]:\n            c = c + 1\n"
-                               "            j = i + i\n            while j < n:\n"
-                               "                t[j] = False; j = j + i\n        i = i + 1\n"
-                               "    return c\n"),
-             n};
-  return w;
+  return {"sieve over Items[i] " + N(n),
+          "program bench;\nvar i, j, n, c: Integer;\nbegin\n  n := " + N(n) + ";\n"
+          "  i := 0;\n  while i < n do begin Items[i] := True; i := i + 1; end;\n"
+          "  c := 0;\n  i := 2;\n"
+          "  while i < n do begin\n"
+          "    if Items[i] then begin\n"
+          "      c := c + 1;\n      j := i + i;\n"
+          "      while j < n do begin Items[j] := False; j := j + i; end;\n"
+          "    end;\n    i := i + 1;\n  end;\n  Answer(c);\nend.\n",
+          LuaProgram("", "local n, t, c = " + N(n) + ", {}, 0\n"
+                         "local i = 0\nwhile i < n do t[i] = true; i = i + 1 end\n"
+                         "i = 2\nwhile i < n do\n  if t[i] then\n    c = c + 1\n    local j = i + i\n"
+                         "    while j < n do t[j] = false; j = j + i end\n  end\n  i = i + 1\nend\n"
+                         "return c"),
+          PythonProgram("", "def work():\n    n, c = " + N(n) + ", 0\n    t = [None] * n\n"
+                            "    i = 0\n    while i < n:\n        t[i] = True; i = i + 1\n"
+                            "    i = 2\n    while i < n:\n        if t[i]:\n            c = c + 1\n"
+                            "            j = i + i\n            while j < n:\n"
+                            "                t[j] = False; j = j + i\n        i = i + 1\n"
+                            "    return c\n"),
+          n};
 }
 
 // The least and the greatest of the items (numbers put there first) found
 // with a repeat loop.
 Workload MinMax(int n) {
-  Workload w{"min/max of Items[i] " + N(n),
-             "program bench;\nvar i, n, seed, lo, hi, x, k: Integer;\nbegin\n  n := " + N(n) + ";\n"
-             "  seed := 7;\n"
-             "  for i := 0 to n - 1 do begin seed := (seed * 1103 + 12345) mod 65536; Items[i] := seed; end;\n"
-             "  lo := 65536; hi := -1;\n"
-             "  for k := 1 to 10 do begin\n    i := 0;\n    repeat\n      x := Items[i];\n"
-             "      if x < lo then lo := x;\n      if x > hi then hi := x;\n      i := i + 1;\n"
-             "    until i >= n;\n  end;\n  Answer(hi - lo);\nend.\n",
-             LuaProgram("", "local n, t, seed = " + N(n) + ", {}, 7\n"
-                            "for i = 0, n - 1 do seed = (seed * 1103 + 12345) % 65536; t[i] = seed end\n"
-                            "local lo, hi = 65536, -1\n"
-                            "for k = 1, 10 do\n  local i = 0\n  repeat\n    local x = t[i]\n"
-                            "    if x < lo then lo = x end\n    if x > hi then hi = x end\n    i = i + 1\n"
-                            "  until i >= n\nend\nreturn hi - lo"),
-             PythonProgram("", "def work():\n    n, seed = " + N(n) + ", 7\n    t = [0] * n\n"
-                               "    for i in range(n):\n        seed = (seed * 1103 + 12345) % 65536\n"
-                               "        t[i] = seed\n    lo, hi = 65536, -1\n"
-                               "    for k in range(10):\n        i = 0\n        while True:\n"
-                               "            x = t[i]\n            if x < lo: lo = x\n"
-                               "            if x > hi: hi = x\n            i = i + 1\n"
-                               "            if i >= n: break\n    return hi - lo\n"),
-             n};
-  return w;
+  return {"min/max of Items[i] " + N(n),
+          "program bench;\nvar i, n, seed, lo, hi, x, k: Integer;\nbegin\n  n := " + N(n) + ";\n"
+          "  seed := 7;\n"
+          "  for i := 0 to n - 1 do begin seed := (seed * 1103 + 12345) mod 65536; Items[i] := seed; end;\n"
+          "  lo := 65536; hi := -1;\n"
+          "  for k := 1 to 10 do begin\n    i := 0;\n    repeat\n      x := Items[i];\n"
+          "      if x < lo then lo := x;\n      if x > hi then hi := x;\n      i := i + 1;\n"
+          "    until i >= n;\n  end;\n  Answer(hi - lo);\nend.\n",
+          LuaProgram("", "local n, t, seed = " + N(n) + ", {}, 7\n"
+                         "for i = 0, n - 1 do seed = (seed * 1103 + 12345) % 65536; t[i] = seed end\n"
+                         "local lo, hi = 65536, -1\n"
+                         "for k = 1, 10 do\n  local i = 0\n  repeat\n    local x = t[i]\n"
+                         "    if x < lo then lo = x end\n    if x > hi then hi = x end\n    i = i + 1\n"
+                         "  until i >= n\nend\nreturn hi - lo"),
+          PythonProgram("", "def work():\n    n, seed = " + N(n) + ", 7\n    t = [0] * n\n"
+                            "    for i in range(n):\n        seed = (seed * 1103 + 12345) % 65536\n"
+                            "        t[i] = seed\n    lo, hi = 65536, -1\n"
+                            "    for k in range(10):\n        i = 0\n        while True:\n"
+                            "            x = t[i]\n            if x < lo: lo = x\n"
+                            "            if x > hi: hi = x\n            i = i + 1\n"
+                            "            if i >= n: break\n    return hi - lo\n"),
+          n};
 }
 
 // A while loop with a chain of tests, as a case of values is written.

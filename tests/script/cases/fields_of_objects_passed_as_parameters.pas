@@ -3,17 +3,13 @@ program p;
   fields of its own class and of an ancestor, texts and numbers, a field
   never set, an object in a field, one object passed twice, and objects
   that are nil, freed or of another class }
-type TPoint = class
-  X: Integer;
-  Name: String;
-end;
-type TPoint3 = class(TPoint)
-  Z: Integer;
-end;
-type TPair = class
-  A: TPoint;
-  N: Integer;
-end;
+type
+  TPoint = class
+    X: Integer;
+    Name: String;
+  end;
+  TPoint3 = class(TPoint) Z: Integer; end;
+  TPair = class A: TPoint; N: Integer; end;
 
 function GetX(p: TPoint): Integer;
 begin
