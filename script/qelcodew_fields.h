@@ -20,8 +20,7 @@ __attribute__((noinline)) Variant* FieldSlotInChain(const TFieldItem* field, TOb
 //
 // A script object is a field frame, the frame of its own class: its own
 // field is answered here, the frame told by its type record rather than by
-// a call (so that the readers below need no frame of their own on their
-// common path). Every other case, fields of a script ancestor included,
+// a virtual call. Every other case, fields of a script ancestor included,
 // goes the chain's way.
 __attribute__((always_inline)) inline Variant* FieldSlot(const TFieldItem* field,
                                                          TObject* self) {
