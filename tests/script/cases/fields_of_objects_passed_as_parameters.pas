@@ -1,8 +1,9 @@
 program p;
 { Fields read and written through objects the routine got as parameters:
-  fields of its own class and of an ancestor, texts and numbers, a field
-  never set, an object in a field, one object passed twice, and objects
-  that are nil, freed or of another class }
+  fields of its own class and of an ancestor, texts and numbers, a number
+  field given a text and a number again, a field never set, an object in
+  a field, one object passed twice, and objects that are nil, freed or of
+  another class }
 type
   TPoint = class
     X: Integer;
@@ -93,6 +94,10 @@ begin
   a.X := 2147483647;
   Shift(a, 1);
   Print(TypeOf(GetX(a)));
+  Print(GetX(a));
+  a.X := 'text';
+  Print(GetX(a));
+  a.X := 3;
   Print(GetX(a));
   fresh := New('TPoint');
   Print(Untouched(fresh));
