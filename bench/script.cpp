@@ -17,8 +17,13 @@
 // recursion, a function calling another, a method reading and writing its
 // own fields, and the lines of a string list read, written, sorted in place
 // and read as numbers, and a plain property of a string list written and
-// read. Each workload runs at two
-// sizes, so that the growth shows. Goals: every workload within 1.5 times
+// read. Then ordinary programs of none of those shapes: a
+// recursion of four parameters with expressions as arguments (Hanoi), calls
+// three deep with expression arguments, a sieve and a min/max over an
+// indexed item in while and repeat loops, a while loop with a chain of
+// tests, fields read through objects passed as parameters, and a function
+// answering a text. Each workload runs at two sizes, so that the growth
+// shows. Goals: every workload within 1.5 times
 // Lua and no slower than Python; the bench exits 1 when one is missed.
 //
 // Every side is timed by its own process CPU time (the script in this
@@ -402,20 +407,27 @@ Workload QuickSort(int n) {
           n};
 }
 
+// One recursive function called once, its answer the answer: `script`,
+// `lua` and `python` define it, and each side calls it as `call`.
+Workload Recursion(const std::string& name, const std::string& script, const std::string& lua,
+                   const std::string& python, const std::string& call) {
+  return {name,
+          "program bench;\n" + script + "begin\n  Answer(" + call + ");\nend.\n",
+          LuaProgram(lua, "return " + call),
+          PythonProgram(python, "def work():\n    return " + call + "\n")};
+}
+
 Workload Fib(int n) {
-  return {"fib(" + N(n) + ")",
-          "program bench;\n"
-          "function Fib(n: Integer): Integer;\n"
-          "begin\n"
-          "  if n < 2 then Result := n\n"
-          "  else Result := Fib(n - 1) + Fib(n - 2);\n"
-          "end;\n"
-          "begin\n  Answer(Fib(" + N(n) + "));\nend.\n",
-          LuaProgram("local function fib(n) if n < 2 then return n end "
-                     "return fib(n - 1) + fib(n - 2) end\n",
-                     "return fib(" + N(n) + ")"),
-          PythonProgram("def fib(n):\n    return n if n < 2 else fib(n - 1) + fib(n - 2)\n",
-                        "def work():\n    return fib(" + N(n) + ")\n")};
+  return Recursion("fib(" + N(n) + ")",
+                   "function Fib(n: Integer): Integer;\n"
+                   "begin\n"
+                   "  if n < 2 then Result := n\n"
+                   "  else Result := Fib(n - 1) + Fib(n - 2);\n"
+                   "end;\n",
+                   "local function Fib(n) if n < 2 then return n end "
+                   "return Fib(n - 1) + Fib(n - 2) end\n",
+                   "def Fib(n):\n    return n if n < 2 else Fib(n - 1) + Fib(n - 2)\n",
+                   "Fib(" + N(n) + ")");
 }
 
 Workload MethodCalls(long n) {
@@ -922,6 +934,162 @@ Workload MethodOwnFields(long n) {
                             " + 1):\n        v.move(i % 7, 1)\n    return v.x + v.y\n")};
 }
 
+
+// ---- Ordinary programs beyond the shapes above ----------------------------------------
+
+// Calls three deep whose arguments are expressions of the caller's
+// parameters.
+Workload NestedExpressionCalls(long n) {
+  return {"Sq(a - b) + Sq(a + b) nested " + N(n),
+          "program bench;\n"
+          "function Sq(x: Integer): Integer;\nbegin\n  Result := x * x;\nend;\n"
+          "function Spread(a, b: Integer): Integer;\nbegin\n  Result := Sq(a - b) + Sq(a + b);\nend;\n"
+          "function Both(a, b: Integer): Integer;\nbegin\n"
+          "  Result := Spread(a + 1, b * 2) - Spread(a, b);\nend;\n"
+          "var i, s: Integer;\nbegin\n  s := 0;\n"
+          "  for i := 1 to " + N(n) + " do s := s + Both(i mod 10, i mod 7);\n  Answer(s);\nend.\n",
+          LuaProgram("local function sq(x) return x * x end\n"
+                     "local function spread(a, b) return sq(a - b) + sq(a + b) end\n"
+                     "local function both(a, b) return spread(a + 1, b * 2) - spread(a, b) end\n",
+                     "local s = 0\nfor i = 1, " + N(n) + " do s = s + both(i % 10, i % 7) end\nreturn s"),
+          PythonProgram("def sq(x):\n    return x * x\n"
+                        "def spread(a, b):\n    return sq(a - b) + sq(a + b)\n"
+                        "def both(a, b):\n    return spread(a + 1, b * 2) - spread(a, b)\n",
+                        "def work():\n    s = 0\n    for i in range(1, " + N(n) +
+                            " + 1):\n        s = s + both(i % 10, i % 7)\n    return s\n")};
+}
+
+// A function of four parameters that recurses twice with expressions as its
+// arguments (the towers of Hanoi, the moves counted).
+Workload Hanoi(int n) {
+  return Recursion("Hanoi(n - 1, a, c, b) moves " + N(n),
+                   "function Hanoi(n, a, b, c: Integer): Integer;\nbegin\n"
+                   "  if n = 0 then Result := 0\n"
+                   "  else Result := Hanoi(n - 1, a, c, b) + 1 + Hanoi(n - 1, c, b, a);\nend;\n",
+                   "local function Hanoi(n, a, b, c)\n"
+                   "  if n == 0 then return 0 end\n"
+                   "  return Hanoi(n - 1, a, c, b) + 1 + Hanoi(n - 1, c, b, a)\nend\n",
+                   "def Hanoi(n, a, b, c):\n"
+                   "    if n == 0: return 0\n"
+                   "    return Hanoi(n - 1, a, c, b) + 1 + Hanoi(n - 1, c, b, a)\n",
+                   "Hanoi(" + N(n) + ", 1, 2, 3)");
+}
+
+// The sieve of Eratosthenes over the items, read and written by index in
+// while loops; the primes counted.
+Workload Sieve(int n) {
+  return {"sieve over Items[i] " + N(n),
+          "program bench;\nvar i, j, n, c: Integer;\nbegin\n  n := " + N(n) + ";\n"
+          "  i := 0;\n  while i < n do begin Items[i] := True; i := i + 1; end;\n"
+          "  c := 0;\n  i := 2;\n"
+          "  while i < n do begin\n"
+          "    if Items[i] then begin\n"
+          "      c := c + 1;\n      j := i + i;\n"
+          "      while j < n do begin Items[j] := False; j := j + i; end;\n"
+          "    end;\n    i := i + 1;\n  end;\n  Answer(c);\nend.\n",
+          LuaProgram("", "local n, t, c = " + N(n) + ", {}, 0\n"
+                         "local i = 0\nwhile i < n do t[i] = true; i = i + 1 end\n"
+                         "i = 2\nwhile i < n do\n  if t[i] then\n    c = c + 1\n    local j = i + i\n"
+                         "    while j < n do t[j] = false; j = j + i end\n  end\n  i = i + 1\nend\n"
+                         "return c"),
+          PythonProgram("", "def work():\n    n, c = " + N(n) + ", 0\n    t = [None] * n\n"
+                            "    i = 0\n    while i < n:\n        t[i] = True; i = i + 1\n"
+                            "    i = 2\n    while i < n:\n        if t[i]:\n            c = c + 1\n"
+                            "            j = i + i\n            while j < n:\n"
+                            "                t[j] = False; j = j + i\n        i = i + 1\n"
+                            "    return c\n"),
+          n};
+}
+
+// The least and the greatest of the items (numbers put there first) found
+// with a repeat loop.
+Workload MinMax(int n) {
+  return {"min/max of Items[i] " + N(n),
+          "program bench;\nvar i, n, seed, lo, hi, x, k: Integer;\nbegin\n  n := " + N(n) + ";\n"
+          "  seed := 7;\n"
+          "  for i := 0 to n - 1 do begin seed := (seed * 1103 + 12345) mod 65536; Items[i] := seed; end;\n"
+          "  lo := 65536; hi := -1;\n"
+          "  for k := 1 to 10 do begin\n    i := 0;\n    repeat\n      x := Items[i];\n"
+          "      if x < lo then lo := x;\n      if x > hi then hi := x;\n      i := i + 1;\n"
+          "    until i >= n;\n  end;\n  Answer(hi - lo);\nend.\n",
+          LuaProgram("", "local n, t, seed = " + N(n) + ", {}, 7\n"
+                         "for i = 0, n - 1 do seed = (seed * 1103 + 12345) % 65536; t[i] = seed end\n"
+                         "local lo, hi = 65536, -1\n"
+                         "for k = 1, 10 do\n  local i = 0\n  repeat\n    local x = t[i]\n"
+                         "    if x < lo then lo = x end\n    if x > hi then hi = x end\n    i = i + 1\n"
+                         "  until i >= n\nend\nreturn hi - lo"),
+          PythonProgram("", "def work():\n    n, seed = " + N(n) + ", 7\n    t = [0] * n\n"
+                            "    for i in range(n):\n        seed = (seed * 1103 + 12345) % 65536\n"
+                            "        t[i] = seed\n    lo, hi = 65536, -1\n"
+                            "    for k in range(10):\n        i = 0\n        while True:\n"
+                            "            x = t[i]\n            if x < lo: lo = x\n"
+                            "            if x > hi: hi = x\n            i = i + 1\n"
+                            "            if i >= n: break\n    return hi - lo\n"),
+          n};
+}
+
+// A while loop with a chain of tests, as a case of values is written.
+Workload BranchingLoop(long n) {
+  return {"while with if-chain " + N(n),
+          "program bench;\nvar i, n, s, r: Integer;\nbegin\n  n := " + N(n) + "; s := 0; i := 0;\n"
+          "  while i < n do begin\n    r := i mod 5;\n"
+          "    if r = 0 then s := s + 3\n    else if r = 1 then s := s - 1\n"
+          "    else if r = 2 then s := s + i mod 3\n    else s := s + 1;\n"
+          "    i := i + 1;\n  end;\n  Answer(s);\nend.\n",
+          LuaProgram("", "local n, s, i = " + N(n) + ", 0, 0\nwhile i < n do\n  local r = i % 5\n"
+                         "  if r == 0 then s = s + 3\n  elseif r == 1 then s = s - 1\n"
+                         "  elseif r == 2 then s = s + i % 3\n  else s = s + 1 end\n"
+                         "  i = i + 1\nend\nreturn s"),
+          PythonProgram("", "def work():\n    n, s, i = " + N(n) + ", 0, 0\n    while i < n:\n"
+                            "        r = i % 5\n        if r == 0: s = s + 3\n"
+                            "        elif r == 1: s = s - 1\n        elif r == 2: s = s + i % 3\n"
+                            "        else: s = s + 1\n        i = i + 1\n    return s\n")};
+}
+
+// Fields of objects handed to a function that reads them and answers
+// another object's field.
+Workload FieldsThroughCalls(long n) {
+  return {"Dist(p, q) over fields " + N(n),
+          "program bench;\n"
+          "type TPoint = class\n  X: Integer;\n  Y: Integer;\nend;\n"
+          "function Dist(p, q: TPoint): Integer;\nbegin\n"
+          "  Result := (p.X - q.X) * (p.X - q.X) + (p.Y - q.Y) * (p.Y - q.Y);\nend;\n"
+          "var p, q: TPoint; i, s: Integer;\nbegin\n"
+          "  p := New('TPoint'); q := New('TPoint'); p.X := 0; p.Y := 0; q.X := 3; q.Y := 4;\n"
+          "  s := 0;\n  for i := 1 to " + N(n) + " do begin\n    p.X := i mod 9;\n"
+          "    s := s + Dist(p, q);\n  end;\n  Answer(s);\nend.\n",
+          LuaProgram("local function dist(p, q)\n"
+                     "  return (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y)\nend\n",
+                     "local p, q, s = {x = 0, y = 0}, {x = 3, y = 4}, 0\n"
+                     "for i = 1, " + N(n) + " do\n  p.x = i % 9\n  s = s + dist(p, q)\nend\nreturn s"),
+          PythonProgram("class Point:\n    def __init__(self, x, y): self.x = x; self.y = y\n"
+                        "def dist(p, q):\n"
+                        "    return (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y)\n",
+                        "def work():\n    p, q, s = Point(0, 0), Point(3, 4), 0\n"
+                        "    for i in range(1, " + N(n) + " + 1):\n        p.x = i % 9\n"
+                        "        s = s + dist(p, q)\n    return s\n")};
+}
+
+// A function that answers a text made of its parameters, called in a loop.
+Workload TextFunction(long n) {
+  return {"Suffixed(s, i) text function " + N(n),
+          "program bench;\n"
+          "function Suffixed(s: String; i: Integer): String;\nbegin\n"
+          "  if i mod 2 = 0 then Result := s + '-even' else Result := s + '-odd';\nend;\n"
+          "var i, c: Integer; t: String;\nbegin\n  c := 0;\n"
+          "  for i := 1 to " + N(n) + " do begin\n    t := Suffixed('item', i);\n"
+          "    if t = 'item-odd' then c := c + 1 else c := c + 2;\n  end;\n  Answer(c);\nend.\n",
+          LuaProgram("local function suffixed(s, i)\n  if i % 2 == 0 then return s .. '-even' end\n"
+                     "  return s .. '-odd'\nend\n",
+                     "local c = 0\nfor i = 1, " + N(n) + " do\n  local t = suffixed('item', i)\n"
+                     "  if t == 'item-odd' then c = c + 1 else c = c + 2 end\nend\nreturn c"),
+          PythonProgram("def suffixed(s, i):\n    return s + '-even' if i % 2 == 0 else s + '-odd'\n",
+                        "def work():\n    c = 0\n    for i in range(1, " + N(n) + " + 1):\n"
+                        "        t = suffixed('item', i)\n"
+                        "        if t == 'item-odd': c = c + 1\n        else: c = c + 2\n"
+                        "    return c\n")};
+}
+
 std::vector<Workload> Workloads() {
   std::vector<Workload> all;
   for (long n : {10000000L, 20000000L}) all.push_back(Int64Loop(n));
@@ -944,6 +1112,13 @@ std::vector<Workload> Workloads() {
   for (int depth : {19, 20}) all.push_back(VarParameterInRecursion(depth));
   for (long n : {1000000L, 2000000L}) all.push_back(CallsTwoDeep(n));
   for (long n : {1000000L, 2000000L}) all.push_back(MethodOwnFields(n));
+  for (int n : {18, 19}) all.push_back(Hanoi(n));
+  for (long n : {500000L, 1000000L}) all.push_back(NestedExpressionCalls(n));
+  for (int n : {1000000, 2000000}) all.push_back(Sieve(n));
+  for (int n : {200000, 400000}) all.push_back(MinMax(n));
+  for (long n : {5000000L, 10000000L}) all.push_back(BranchingLoop(n));
+  for (long n : {1000000L, 2000000L}) all.push_back(FieldsThroughCalls(n));
+  for (long n : {1000000L, 2000000L}) all.push_back(TextFunction(n));
   // The library's host comes last: it takes over the script model for good.
   for (long n : {2000000L, 4000000L}) all.push_back(NameValueLookup(n));
   for (long n : {1000000L, 2000000L}) all.push_back(SortedFind(n));

@@ -6,10 +6,6 @@
 
 namespace qel {
 
-Integer ArgInt(std::span<Variant> args, std::size_t index) {
-  return HandlerArg(args, index).AsInteger();
-}
-
 SmallInt ArgSmallint(std::span<Variant> args, std::size_t index) {
   return static_cast<SmallInt>(ArgInt(args, index));
 }
@@ -30,9 +26,7 @@ std::string ArgStr(std::span<Variant> args, std::size_t index) {
   return HandlerArg(args, index).AsString();
 }
 
-const std::string& ArgText(std::span<Variant> args, std::size_t index, std::string& scratch) {
-  const Variant& arg = HandlerArg(args, index);
-  if (arg.VarType() == varString) return arg.RawString();
+const std::string& ArgTextConverted(const Variant& arg, std::string& scratch) {
   scratch = arg.AsString();
   return scratch;
 }

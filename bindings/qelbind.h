@@ -29,8 +29,11 @@ namespace qel {
 
 // ---- Script to native ----------------------------------------------------------------
 
-// int: a 32-bit signed integer.
-Integer ArgInt(std::span<Variant> args, std::size_t index);
+// int: a 32-bit signed integer. Inline, as the reads of texts below: the
+// routines scripts call letter by letter read their arguments so.
+inline Integer ArgInt(std::span<Variant> args, std::size_t index) {
+  return HandlerArg(args, index).AsInteger();
+}
 // smallint: as int, then cut to 16 bits.
 SmallInt ArgSmallint(std::span<Variant> args, std::size_t index);
 // word: as int, then cut to 16 bits unsigned.
@@ -42,7 +45,11 @@ bool ArgBool(std::span<Variant> args, std::size_t index);
 std::string ArgStr(std::span<Variant> args, std::size_t index);
 // str, read where the argument keeps it when it is a text already (else
 // converted into scratch): lookups by name take their key without a copy.
-const std::string& ArgText(std::span<Variant> args, std::size_t index, std::string& scratch);
+const std::string& ArgTextConverted(const Variant& arg, std::string& scratch);
+inline const std::string& ArgText(std::span<Variant> args, std::size_t index, std::string& scratch) {
+  const Variant& arg = HandlerArg(args, index);
+  return arg.VarType() == varString ? arg.RawString() : ArgTextConverted(arg, scratch);
+}
 // wstr: a UTF-16 text.
 std::u16string ArgWStr(std::span<Variant> args, std::size_t index);
 double ArgFloat(std::span<Variant> args, std::size_t index);

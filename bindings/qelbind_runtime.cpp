@@ -8,6 +8,7 @@
 #include "platform/rtl/process.h"
 #include "platform/rtl/rtlmath.h"
 #include "platform/rtl/strutils.h"
+#include "platform/rtl/variant_text.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/messages.h"
@@ -83,7 +84,8 @@ void CopyFunc(Variant& Result, TObject*, Args A) {
   std::string scratch;
   const std::string& text = ArgText(A, 0, scratch);
   const Integer index = ArgInt(A, 1);
-  Result = StrVar(Copy(text, index, ArgInt(A, 2)));
+  // The piece goes straight into the result's text, with no text between.
+  Result = TextVariant(CopyView(text, index, ArgInt(A, 2)));
 }
 void DeleteProc(Variant&, TObject*, Args A) {
   std::string text = ArgStr(A, 0);

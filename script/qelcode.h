@@ -372,10 +372,14 @@ public:
   TValueFrame* FindValueFrame(TObject* frame);
   // The slot without the checks (the instructions' fast paths).
   int Slot() const {
+    const int slot = CheckedSlot();
+    return slot >= 0 ? slot : FindSlot();
+  }
+  // The slot where it was checked since the owner's components last
+  // changed, else -1 (Slot then checks it again): without a call.
+  int CheckedSlot() const noexcept {
     const TComponent* owner = Owner();
-    // Checked again only when the owner's components changed.
-    if (owner && slotStamp_ == owner->ComponentCount()) return slot_;
-    return FindSlot();
+    return owner && slotStamp_ == owner->ComponentCount() ? slot_ : -1;
   }
 
 private:

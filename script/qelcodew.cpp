@@ -501,6 +501,7 @@ int TICode::Execute(TRunContext& ctx) {
       &&on_rAddVarToVar, &&on_rGetField, &&on_rSetField, &&on_rVarField, &&on_rVarFieldField,
       &&on_rParamParamTwoIf, &&on_rGetArrayNative, &&on_rGetExtNative, &&on_rSetExtNative,
       &&on_rSelfField, &&on_rVarGetArray, &&on_rVarSetArray, &&on_rVarGetExt, &&on_rVarSetExt,
+      &&on_rParamField,
   };
   static_assert(std::size(kCode) == kRunCodes);
   const RunOp* op = nullptr;
@@ -1468,6 +1469,16 @@ int TICode::Execute(TRunContext& ctx) {
         QEL_DISPATCH();
       }
       goto on_rGetVar;
+    QEL_CASE(rParamField):
+      // GetParam a, then the rGetField of the field, which stays for every
+      // other path.
+      if (op->a < ctx.paramCount && sp != limit &&
+          ReadField(static_cast<const TFieldItem*>(op[1].item), ctx.params[op->a], *sp)) {
+        ++sp;
+        op += 2;
+        QEL_DISPATCH();
+      }
+      goto on_rGetParam;
     QEL_CASE(rSelfField):
       // rSelf, then the rGetField of the field, which stays for every other
       // path.

@@ -3,34 +3,35 @@
 // live script object that holds the field.
 #pragma once
 
+#include <typeinfo>
+
 #include "script/qelcode.h"
 #include "script/qelcodef.h"
 
 namespace qel {
 
+// The slot of a script field in a frame of an object's chain (any object,
+// nil included), or nil: the whole of what TFrameItem::GetValue finds,
+// without the calls. Out of line: FieldSlot takes the common case first.
+__attribute__((noinline)) Variant* FieldSlotInChain(const TFieldItem* field, TObject* self);
+
 // The slot of a script field in an object, or nil when the general way must
 // decide (and raise): what TFrameItem::GetValue reads, without the calls.
-inline Variant* FieldSlot(const TFieldItem* field, TObject* self) {
-  if (!self) return nullptr;
-  TObject* owner = field->Master();
-  // A script object is a field frame, the frame of its own class: its own
-  // field is answered without asking the class chain.
-  if (self->ClassType() == TFieldFrame::StaticClass()) {
+//
+// A script object is a field frame, the frame of its own class: its own
+// field is answered here, the frame told by its type record rather than by
+// a virtual call. Every other case, fields of a script ancestor included,
+// goes the chain's way.
+__attribute__((always_inline)) inline Variant* FieldSlot(const TFieldItem* field,
+                                                         TObject* self) {
+  if (self && &typeid(*self) == &typeid(TFieldFrame)) {
     auto* frame = static_cast<TFieldFrame*>(self);
-    if (frame->Owner() == owner) {
-      int slot = field->Slot();
+    if (frame->Owner() == field->Master()) {
+      const int slot = field->Slot();
       return slot >= 0 && slot < frame->Count() ? frame->Values() + slot : nullptr;
     }
   }
-  if (!self->InheritsFrom(TValueFrame::StaticClass())) return nullptr;
-  for (TDataFrame* frame = static_cast<TDataFrame*>(self); frame; frame = frame->Parent()) {
-    if (frame->Owner() != owner) continue;
-    if (!frame->InheritsFrom(TValueFrame::StaticClass())) return nullptr;
-    int slot = field->Slot();
-    if (!static_cast<TValueFrame*>(frame)->IndexValid(slot)) return nullptr;
-    return frame->Values() + slot;
-  }
-  return nullptr;
+  return FieldSlotInChain(field, self);
 }
 
 // Whether an item is a field of a script class, which these ways serve.

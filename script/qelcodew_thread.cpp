@@ -221,6 +221,10 @@ private:
         if (ReadsField(op, ops))
           op.code = ReadsField((&op)[1], ops) ? rVarFieldField : rVarField;
         return;
+      case rGetParam:
+        // o.f, o a parameter, f a field of a script class.
+        if (ReadsField(op, ops)) op.code = rParamField;
+        return;
       case rGetExt:
         if (IsScriptField(op.item)) op.code = rGetField;
         else if (IsOwnValueItem(op.item)) op.code = rGetExtNative;

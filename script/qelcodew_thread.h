@@ -134,6 +134,7 @@ enum RunCode : std::uint8_t {
   rVarSetArray,      // GetVar o; e1; e2; SetArray p (e1 the index, e2 the value)
   rVarGetExt,        // GetVar o; GetExt p
   rVarSetExt,        // GetVar o; e; SetExt p
+  rParamField,       // rGetParam o, then the rGetField f: o.f, o a parameter
   kRunCodes  // how many there are
 };
 

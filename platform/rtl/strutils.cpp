@@ -162,11 +162,15 @@ inline bool IsBlankOrControl(char c) { return CharCode(c) <= ' '; }
 
 // ---- Positions and pieces ------------------------------------------------------
 
-std::string Copy(const std::string& s, int index, int count) {
+std::string_view CopyView(std::string_view s, int index, int count) noexcept {
   if (index < 1) index = 1;
   const size_t start = static_cast<size_t>(index) - 1;
-  if (count <= 0 || start >= s.size()) return std::string();
+  if (count <= 0 || start >= s.size()) return std::string_view();
   return s.substr(start, static_cast<size_t>(count));
+}
+
+std::string Copy(const std::string& s, int index, int count) {
+  return std::string(CopyView(s, index, count));
 }
 
 std::string Copy(const std::string& s, int index) {

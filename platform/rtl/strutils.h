@@ -12,6 +12,9 @@ namespace qel {
 // Count bytes from Index; clipped to the text; empty when Index is beyond the
 // end or Count <= 0. An Index below 1 counts from 1.
 std::string Copy(const std::string& s, int index, int count);
+// Copy's piece seen where it lies in the text, for callers that copy it
+// straight into storage of their own.
+std::string_view CopyView(std::string_view s, int index, int count) noexcept;
 // From Index to the end.
 std::string Copy(const std::string& s, int index);
 // 1-based position of the first occurrence; 0 when absent or Substr is empty.

@@ -98,11 +98,13 @@ struct VariantAccess {
     v.type_ = varString;
     return v;
   }
+  // Appended, not assigned: the block's text is empty, new or kept, and
+  // an append into it is the shorter way of the two.
   static Variant MakeText(std::string_view text) {
     Variant v;
     v.value_.text = NewTextBlock();
     v.type_ = varString;
-    v.value_.text->text.assign(text);
+    v.value_.text->text.append(text);
     return v;
   }
   // Two texts one after the other, written straight into the block, whose
