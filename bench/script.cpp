@@ -16,8 +16,7 @@
 // on its own: a var parameter handed on to another routine and lent down a
 // recursion, a function calling another, a method reading and writing its
 // own fields, and the lines of a string list read, written, sorted in place
-// and read as numbers, and a plain property of a string list written and
-// read. Then ordinary programs of none of those shapes: a
+// and read as numbers. Then ordinary programs of none of those shapes: a
 // recursion of four parameters with expressions as arguments (Hanoi), calls
 // three deep with expression arguments, a sieve and a min/max over an
 // indexed item in while and repeat loops, a while loop with a chain of
@@ -874,29 +873,6 @@ Workload StringListInsertionSort(int n) {
   return w;
 }
 
-// A plain property of a string list written and two read in a loop; the
-// peers keep the setting in a field of a table or an object beside its
-// lines.
-Workload PlainProperties(long n) {
-  const std::string count = N(n);
-  const std::string script =
-      "program bench;\nvar L: TStringList; i, c: Integer;\nbegin\n"
-      "  L := L.Create;\n  L.Add('a');\n  L.Add('b');\n  c := 0;\n  for i := 1 to " + count +
-      " do\n  begin\n    L.Duplicates := i mod 3;\n    c := c + L.Duplicates + L.Count;\n"
-      "  end;\n  Answer(c);\n  L.Free;\nend.\n";
-  const std::string lua = "local L = {duplicates = 0, lines = {'a', 'b'}}\nlocal c = 0\nfor i = 1, " +
-                          count + " do\n  L.duplicates = i % 3\n  c = c + L.duplicates + #L.lines\n"
-                          "end\nreturn c";
-  const std::string python = "def work():\n    L, c = Lines(), 0\n    for i in range(1, " + count +
-                             " + 1):\n        L.duplicates = i % 3\n"
-                             "        c = c + L.duplicates + len(L.lines)\n    return c\n";
-  Workload w{"L.Duplicates := x, L.Count " + count, script, LuaProgram("", lua),
-             PythonProgram("class Lines:\n    def __init__(self): self.duplicates = 0; self.lines = ['a', 'b']\n",
-                           python)};
-  w.library = true;
-  return w;
-}
-
 // A function that calls another, called in a loop.
 Workload CallsTwoDeep(long n) {
   return {"s + Outer(i) -> Inner calls " + N(n),
@@ -1130,7 +1106,6 @@ std::vector<Workload> Workloads() {
   for (long n : {2000000L, 4000000L}) all.push_back(StringListWrite(n));
   for (int n : {2000, 3000}) all.push_back(StringListInsertionSort(n));
   for (long n : {1000000L, 2000000L}) all.push_back(StringListNumbers(n));
-  for (long n : {1000000L, 2000000L}) all.push_back(PlainProperties(n));
   return all;
 }
 

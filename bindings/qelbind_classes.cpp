@@ -123,17 +123,6 @@ void StringsSetString(Variant&, TObject* Slf, Args A) {
   const Integer index = ArgInt(A, 0);
   strings->PutStringVariant(index, ArgVar(A, 1));
 }
-// StringsSetString's quick way: a text written with an integer index to a
-// list of the string-list class itself (told as StringsReadString tells it)
-// is taken from the caller's copy rather than shared with it; every other
-// write goes the setter's own way.
-bool StringsWriteString(TObject* Slf, const Variant& index, Variant& value) {
-  if (!Slf || &typeid(*Slf) != &typeid(TStringList) || index.VarType() != varInteger ||
-      value.VarType() != varString)
-    return false;
-  static_cast<TStringList&>(*Slf).PutTakenText(index.RawInteger(), value);
-  return true;
-}
 void StringsGetName(Variant& Result, TObject* Slf, Args A) {
   TStrings* strings = StringsOf(Slf);
   Result = StrVar(strings->Names(ArgInt(A, 0)));
@@ -398,10 +387,9 @@ void RegisterLists() {
 }
 
 void RegisterStrings() {
-  ICompItem* strings =
-      RegisterScriptArrayProp("TSTRINGS.STRINGS", 1, &StringsGetString, &StringsSetString);
-  SetArrayReadInto(strings, &StringsReadString);
-  SetArrayWriteFrom(strings, &StringsWriteString);
+  SetArrayReadInto(
+      RegisterScriptArrayProp("TSTRINGS.STRINGS", 1, &StringsGetString, &StringsSetString),
+      &StringsReadString);
   RegisterScriptArrayProp("TSTRINGS.Names", 1, &StringsGetName);
   RegisterScriptArrayProp("TSTRINGS.Objects", 1, &StringsGetObject, &StringsSetObject);
   SetArrayReadInto(RegisterScriptArrayProp("TSTRINGS.Values", 1, &StringsGetValue, &StringsSetValue),

@@ -49,11 +49,6 @@ void SetLengthProc(Variant&, TObject*, Args A) {
 // Length and Copy read a text argument where it is, without a copy of it:
 // scripts call them letter by letter over long texts.
 void LengthFunc(Variant& Result, TObject*, Args A) {
-  // A text, as nearly every argument is, is measured where it lies.
-  if (!A.empty() && A[0].VarType() == varString) {
-    Result = Int64Var(static_cast<Int64>(A[0].RawString().size()));
-    return;
-  }
   std::string scratch;
   Result = Int64Var(static_cast<Int64>(ArgText(A, 0, scratch).size()));
 }

@@ -701,10 +701,6 @@ void SetArrayReadInto(ICompItem* item, TClsReadIntoEntry reader) {
   if (auto* array = dynamic_cast<TConstArrayItem*>(item)) array->SetReadIntoProc(reader);
 }
 
-void SetArrayWriteFrom(ICompItem* item, TClsWriteFromEntry writer) {
-  if (auto* array = dynamic_cast<TArrayItem*>(item)) array->SetWriteFromProc(writer);
-}
-
 void SetEntryValueVar(IEntryItem* item, TClsValueVarEntry quick) {
   if (auto* entry = dynamic_cast<TEntryItem*>(item)) entry->SetValueVarProc(quick);
 }

@@ -500,10 +500,6 @@ QEL_SYSPROP(TMethodSysPropItem)
 // changed nothing, where the getter's own way must decide (and raise). The
 // index is the caller's, read and never changed.
 using TClsReadIntoEntry = bool (*)(Variant& into, TObject* Slf, const Variant& index);
-// A native indexed setter's quick way: Slf[index] := value, the value taken
-// (moved) where the way keeps it; false, and nothing changed, where the
-// setter's own way must write.
-using TClsWriteFromEntry = bool (*)(TObject* Slf, const Variant& index, Variant& value);
 // A native method's quick way for a call with a value and a variable of the
 // caller's (as L.Find('x', k)): it takes both where they lie, with no copy
 // into argument slots, and answers its Boolean result as 1 or 0; -1, with
@@ -544,8 +540,6 @@ private:
 // Gives an indexed item (as RegisterScriptArrayProp answers it) the quick
 // way of the getter it has now; an item of any other kind is left alone.
 void SetArrayReadInto(ICompItem* item, TClsReadIntoEntry reader);
-// The same for the quick way of its setter.
-void SetArrayWriteFrom(ICompItem* item, TClsWriteFromEntry writer);
 
 class TArrayItem : public TConstArrayItem, public IVarArrayItem {
   QEL_CLASS(TArrayItem, TConstArrayItem)
@@ -555,14 +549,6 @@ public:
   using TConstArrayItem::TConstArrayItem;
   void SetValue(TObject* instance, std::span<const Variant> indices,
                 const Variant& value) override;
-  // SetValueProc's quick way, where it has one; it serves only while
-  // SetValueProc is the setter it was given with (see SetWriteFromProc).
-  TClsWriteFromEntry WriteFromProc = nullptr;
-  TClsProcEntry WriteFromSetter = nullptr;
-  void SetWriteFromProc(TClsWriteFromEntry writer) noexcept {
-    WriteFromProc = writer;
-    WriteFromSetter = SetValueProc;
-  }
   void GetValue(Variant& result, TObject* instance, std::span<const Variant> indices) override {
     TConstArrayItem::GetValue(result, instance, indices);
   }

@@ -170,39 +170,14 @@ __attribute__((always_inline)) inline bool ServesNatively(const TConstArrayItem*
   return item->DimCount() == 1 && !item->OnGetValue && item->GetValueProc;
 }
 
-// An indexed item's native getter, read with one index: its quick way where
-// the item has one for the getter it has now and the way serves the object
-// and the index, else the getter itself. `index` is a copy the getter may
-// change.
-__attribute__((always_inline)) inline void ReadIndexed(const TConstArrayItem& item, Variant& into,
-                                                       TObject* object, Variant& index) {
-  if (item.ReadIntoProc && item.GetValueProc == item.ReadIntoGetter &&
-      item.ReadIntoProc(into, object, index))
-    return;
-  item.GetValueProc(into, object, std::span<Variant>(&index, 1));
-}
-
-// An indexed item's native setter, written with one index, called as
-// TArrayItem::SetValue calls it, or its quick way as ReadIndexed takes the
-// getter's. `args` are copies of the index and the value, which the setter
-// may change and the quick way may take: their slots on the stack, which
-// give them up anyway.
-__attribute__((always_inline)) inline void WriteIndexed(const TArrayItem& item, TObject* object,
-                                                        Variant* args) {
-  if (item.WriteFromProc && item.SetValueProc == item.WriteFromSetter &&
-      item.WriteFromProc(object, args[0], args[1]))
-    return;
+// The native setter of an indexed item written with one index, called as
+// TArrayItem::SetValue calls it: with copies of the index and the value,
+// which the setter may change. Their copies are their slots on the stack
+// (`args`, the index then the value), which gives them up anyway.
+__attribute__((always_inline)) inline void SetByNativeSetter(TClsProcEntry setter,
+                                                             TObject* instance, Variant* args) {
   Variant dropped;
-  item.SetValueProc(dropped, object, std::span<Variant>(args, 2));
-}
-
-// The object of a member whose `operands` lie on the stack below `top`, the
-// free slot above it, goes below them, where the instructions' own way takes
-// it: the operands move up one slot.
-__attribute__((always_inline)) inline void PushObjectBelow(Variant* top, int operands,
-                                                           const Variant& object) {
-  for (Variant* slot = top; slot != top - operands; --slot) MoveIntoPlain(*slot, slot[-1]);
-  CopyInto(top[-operands], object);
+  setter(dropped, instance, std::span<Variant>(args, 2));
 }
 
 // Objects into the stack (ObjectOf takes them out).
@@ -500,8 +475,7 @@ int TICode::Execute(TRunContext& ctx) {
       &&on_rNativeConstVarCall, &&on_rReadNativeIntoVar, &&on_rNativeConstVarCallIf,
       &&on_rAddVarToVar, &&on_rGetField, &&on_rSetField, &&on_rVarField, &&on_rVarFieldField,
       &&on_rParamParamTwoIf, &&on_rGetArrayNative, &&on_rGetExtNative, &&on_rSetExtNative,
-      &&on_rSelfField, &&on_rVarGetArray, &&on_rVarSetArray, &&on_rVarGetExt, &&on_rVarSetExt,
-      &&on_rParamField,
+      &&on_rSelfField, &&on_rParamField,
   };
   static_assert(std::size(kCode) == kRunCodes);
   const RunOp* op = nullptr;
@@ -1385,7 +1359,7 @@ int TICode::Execute(TRunContext& ctx) {
       auto* item = static_cast<TArrayItem*>(op->item);
       if (sp - base >= 3 && item->DimCount() == 1 && !item->OnSetValue && item->SetValueProc) {
         Variant* index = sp - 2;
-        WriteIndexed(*item, ObjectOf(index[-1]), index);
+        SetByNativeSetter(item->SetValueProc, ObjectOf(index[-1]), index);
         for (Variant* slot = index - 1; slot != sp; ++slot) Drop(*slot);
         sp = index - 1;
         QEL_NEXT_RECORD();
@@ -1428,7 +1402,7 @@ int TICode::Execute(TRunContext& ctx) {
         Variant* index = sp - 1;
         TObject* object = ObjectOf(index[-1]);
         Drop(index[-1]);
-        ReadIndexed(*item, index[-1], object, *index);
+        item->GetValueProc(index[-1], object, std::span<Variant>(index, 1));
         Drop(*index);
         sp = index;
         QEL_NEXT_RECORD();
@@ -1499,72 +1473,6 @@ int TICode::Execute(TRunContext& ctx) {
         QEL_DISPATCH();
       }
       goto on_rVarField;
-    // ---- Members of an object held in a variable, read where the member
-    // is reached. Items of this unit's own classes go straight to their
-    // native handlers; every other item finds its object pushed below its
-    // operands, as the instructions' own way has it. The object's push made
-    // no record, so the slot above the stack is there for it.
-    QEL_CASE(rVarGetArray): {
-      auto* item = static_cast<TConstArrayItem*>(op->item);
-      if (sp == limit) StackOverflow();
-      QEL_NEED(1);
-      QEL_TOP_IS_FREE();
-      if (op->b && ServesNatively(item)) {
-        // The value read goes above the stack, then takes the index's slot
-        // (the getter's copy of the index, which it may have changed).
-        ReadIndexed(*item, *sp, ObjectOf(vars[op->a]), sp[-1]);
-        MoveInto(sp[-1], *sp);
-        QEL_NEXT_RECORD();
-      }
-      PushObjectBelow(sp++, 1, vars[op->a]);
-      goto get_array;
-    }
-    QEL_CASE(rVarSetArray): {
-      auto* item = static_cast<TArrayItem*>(op->item);
-      if (sp == limit) StackOverflow();
-      QEL_NEED(2);
-      QEL_TOP_IS_FREE();
-      if (op->b && item->DimCount() == 1 && !item->OnSetValue && item->SetValueProc) {
-        // The setter's copies of the index and the value are their slots.
-        WriteIndexed(*item, ObjectOf(vars[op->a]), sp - 2);
-        Drop(sp[-2]);
-        Drop(sp[-1]);
-        sp -= 2;
-        QEL_NEXT_RECORD();
-      }
-      PushObjectBelow(sp++, 2, vars[op->a]);
-      goto on_rSetArray;
-    }
-    QEL_CASE(rVarGetExt): {
-      auto* item = static_cast<TConstItem*>(op->item);
-      if (sp == limit) StackOverflow();
-      QEL_TOP_IS_FREE();
-      if (op->b && !item->OnGetValue && item->GetValueProc) {
-        // The value read goes above the stack; the getter's one argument is empty.
-        Variant empty;
-        item->GetValueProc(*sp, ObjectOf(vars[op->a]), std::span<Variant>(&empty, 1));
-        ++sp;
-        QEL_NEXT_RECORD();
-      }
-      PushObjectBelow(sp++, 0, vars[op->a]);
-      goto on_rGetExt;
-    }
-    QEL_CASE(rVarSetExt): {
-      auto* item = static_cast<TValueItem*>(op->item);
-      if (sp == limit) StackOverflow();
-      QEL_NEED(1);
-      QEL_TOP_IS_FREE();
-      if (op->b && !item->OnSetValue && item->SetValueProc) {
-        // The setter's copy of the value is its slot; the result it leaves
-        // above the stack is dropped.
-        item->SetValueProc(*sp, ObjectOf(vars[op->a]), std::span<Variant>(sp - 1, 1));
-        Drop(*sp);
-        Drop(*--sp);
-        QEL_NEXT_RECORD();
-      }
-      PushObjectBelow(sp++, 1, vars[op->a]);
-      goto on_rSetExt;
-    }
     QEL_CASE(rEnd):
       ctx.stackCount = static_cast<int>(sp - base);
       return 0;

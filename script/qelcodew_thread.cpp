@@ -41,7 +41,6 @@ public:
     accumulateStart_.assign(static_cast<std::size_t>(n), -1);
     swappedRead_.assign(static_cast<std::size_t>(n), false);
     FindSwappedAccumulations(target);
-    FindObjectOperands(target);
     for (int i = 0; i < n;) {
       if (int read = swappedEnd_[static_cast<std::size_t>(i)]; read >= 0) BeginSwapped(i, read, target);
       recordOf[static_cast<std::size_t>(i)] = static_cast<int>(run.ops.size());
@@ -503,67 +502,6 @@ private:
     return -1;
   }
 
-  // o.p[e], o.p[e1] := e2, o.p and o.p := e, o a variable of this call and
-  // p an item of one index or none: the GetVar o that opens the member's
-  // operands makes no record, and the member's record reads o where it is
-  // reached (its slot in objectSlot_). Each e must be one expression of
-  // reads and operators, so that nothing between the two places can change
-  // o, and no jump may land after the read. The groups that read into a
-  // variable (v := o.p[k]) and the fields of script classes keep their own
-  // records.
-  void FindObjectOperands(std::vector<bool>& target) {
-    const int n = code_.Count();
-    objectRead_.assign(static_cast<std::size_t>(n), false);
-    objectSlot_.assign(static_cast<std::size_t>(n), -1);
-    for (int m = 1; m < n; ++m) {
-      const int operands = MemberOperands(m);
-      if (operands < 0 || target[static_cast<std::size_t>(m)]) continue;
-      int start = m;
-      for (int k = 0; k < operands && start >= 0; ++k) {
-        if (k > 0 && target[static_cast<std::size_t>(start)]) start = -1;
-        else start = ExpressionStart(start, target);
-      }
-      if (start < 1 || (operands > 0 && target[static_cast<std::size_t>(start)])) continue;
-      const int read = start - 1;
-      if (At(read).Kind != tiGetVar || swappedRead_[static_cast<std::size_t>(read)] ||
-          objectRead_[static_cast<std::size_t>(read)])
-        continue;
-      const int slot = VarSlot(At(read));
-      if (slot < 0) continue;
-      if (At(m).Kind == tiGetArray && start == m - 1 && Is(m + 1, tiSetVar, target)) continue;
-      objectRead_[static_cast<std::size_t>(read)] = true;
-      objectSlot_[static_cast<std::size_t>(m)] = slot;
-      target[static_cast<std::size_t>(read)] = true;
-    }
-  }
-
-  // How many operands a member instruction takes above its object, when its
-  // object may be read where the member is reached; -1 otherwise.
-  int MemberOperands(int m) const {
-    const TI& ti = At(m);
-    switch (ti.Kind) {
-      case tiGetExt: return IsScriptField(ti.Item) ? -1 : 0;
-      case tiSetExt: return IsScriptField(ti.Item) ? -1 : 1;
-      case tiGetArray:
-        return static_cast<const TConstArrayItem*>(ti.Item)->DimCount() == 1 ? 1 : -1;
-      case tiSetArray:
-        return static_cast<const TConstArrayItem*>(ti.Item)->DimCount() == 1 ? 2 : -1;
-      default: return -1;
-    }
-  }
-
-  // A member's record: the form that reads its object from a variable where
-  // FindObjectOperands chose it, else the instruction's own.
-  template <typename Emit>
-  int EmitMember(RunOp& op, RunCode fromVariable, RunCode own, Emit& emit) const {
-    const int slot = objectSlot_[static_cast<std::size_t>(op.index)];
-    if (slot < 0) return emit(own, 1);
-    op.a = slot;
-    const bool indexed = fromVariable == rVarGetArray || fromVariable == rVarSetArray;
-    op.b = (indexed ? IsOwnArrayItem(op.item) : IsOwnValueItem(op.item)) ? 1 : 0;
-    return emit(fromVariable, 1);
-  }
-
   // e begins at i and GetVar x, at `read`, ends it: the Two after that read
   // closes an accumulation as AccumulateEnd's does, and the read makes no
   // record. No group of e may take in the read or the Two.
@@ -592,8 +530,6 @@ private:
       case tiGetVar: {
         // x of x := e op x: the record that closes e reads it.
         if (swappedRead_[static_cast<std::size_t>(i)]) return 1;
-        // o of o.p[e] and its kin: the record of the member reads it.
-        if (objectRead_[static_cast<std::size_t>(i)]) return 1;
         int slot = VarSlot(ti);
         if (slot < 0) return emit(rGetVarItem, 1);
         op.a = slot;
@@ -822,8 +758,8 @@ private:
       }
       case tiOne: return emit(rOne, 1);
       case tiArray: op.a = ti.Arg; return emit(rArray, 1);
-      case tiGetExt: return EmitMember(op, rVarGetExt, rGetExt, emit);
-      case tiSetExt: return EmitMember(op, rVarSetExt, rSetExt, emit);
+      case tiGetExt: return emit(rGetExt, 1);
+      case tiSetExt: return emit(rSetExt, 1);
       case tiConstEntry:
         op.signature = static_cast<TEntryItem*>(ti.Item)->SignatureCls();
         return emit(rConstEntry, 1);
@@ -831,8 +767,8 @@ private:
         op.signature = static_cast<TEntryItem*>(ti.Item)->SignatureCls();
         KnowLentSlots(i, target, op);
         return emit(rVarEntry, 1);
-      case tiGetArray: return EmitMember(op, rVarGetArray, rGetArray, emit);
-      case tiSetArray: return EmitMember(op, rVarSetArray, rSetArray, emit);
+      case tiGetArray: return emit(rGetArray, 1);
+      case tiSetArray: return emit(rSetArray, 1);
       case tiGoto: op.target = code_.JumpPlace(ti); return emit(rGoto, 1);
       case tiIf: op.target = code_.JumpPlace(ti); return emit(rIf, 1);
       case tiPop: return emit(rPop, 1);
@@ -867,8 +803,6 @@ private:
   std::vector<int> accumulateStart_;  // and where e begins
   std::vector<int> swappedEnd_;  // where the e of an x := e op x begins: x's read
   std::vector<bool> swappedRead_;  // the reads of x that close such an e
-  std::vector<bool> objectRead_;  // the reads of o that FindObjectOperands moved
-  std::vector<int> objectSlot_;  // at each member they moved to: o's slot
 };
 
 }  // namespace

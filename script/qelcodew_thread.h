@@ -126,14 +126,6 @@ enum RunCode : std::uint8_t {
   rGetExtNative,     // rGetExt
   rSetExtNative,     // rSetExt
   rSelfField,        // rSelf, then the rGetField f: a field of the running object
-  // A member of an object held in a variable, the variable read where the
-  // member is reached rather than pushed before its operands (the GetVar o
-  // that opens them makes no record; op.a is o's slot, op.b 1 where the item
-  // reads and writes as this unit's own do):
-  rVarGetArray,      // GetVar o; e; GetArray p (p with one index, e the index)
-  rVarSetArray,      // GetVar o; e1; e2; SetArray p (e1 the index, e2 the value)
-  rVarGetExt,        // GetVar o; GetExt p
-  rVarSetExt,        // GetVar o; e; SetExt p
   rParamField,       // rGetParam o, then the rGetField f: o.f, o a parameter
   kRunCodes  // how many there are
 };

@@ -187,9 +187,6 @@ public:
   // A text Variant is kept as it is, shared with whoever holds it: a text
   // is never written while it is shared.
   void PutStringVariant(int index, const Variant& text) override;
-  // PutStringVariant of a text Variant (varString) the caller gives up: the
-  // line takes it from `text`, which is left as it was when the write fails.
-  void PutTakenText(int index, Variant& text) { PutItemText(index, std::move(text)); }
   int GetCount() const override { return static_cast<int>(items_.size()); }
   void Clear() override;
   void Delete(int index) override;

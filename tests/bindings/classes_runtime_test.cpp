@@ -6,10 +6,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/classes/events.h"
-#include "platform/classes/rtti.h"
 #include "platform/classes/streams.h"
-#include "platform/classes/stringlist.h"
 #include "platform/rtl/files.h"
 #include "platform/ui/forms.h"
 #include "script/qelcode.h"
@@ -56,75 +53,6 @@ TEST_F(BindingTest, ObjectsTheProgramOwnsCannotBeFreed) {
                 "begin B := Owner1.FindComponent('Box2'); B.Free; Out(Owner1.ComponentCount);\n"
                 "  Out(Owner1.FindComponent('Box2')); end."),
             "1\n0\n");
-}
-
-// Watches a list's changes as a script's handlers may: logs the first line
-// as each change begins and ends, and empties the list once as the next
-// change begins when told to.
-class ChangeWatcher : public TObject {
-  QEL_CLASS(ChangeWatcher, TObject)
-
-public:
-  void Changing(TObject* sender) {
-    auto* list = static_cast<TStringList*>(sender);
-    log += "<" + FirstLine(*list);
-    if (!emptyNext) return;
-    emptyNext = false;
-    list->Clear();  // a change of its own, seen begin and end
-  }
-  void Changed(TObject* sender) { log += ">" + FirstLine(*static_cast<TStringList*>(sender)); }
-
-  std::string log;
-  bool emptyNext = false;
-
-private:
-  static std::string FirstLine(const TStringList& list) {
-    return list.Count() > 0 ? list.Strings(0) : "-";
-  }
-};
-QEL_RTTI(ChangeWatcher) {}
-
-// A line written to a list held in a variable, with any index and any
-// value, is a change the list's handlers see begin and end; a change whose
-// line the handler took away is refused with the list's own error.
-TEST_F(BindingTest, LinesWrittenThroughAVariableAreChangesOfTheList) {
-  ChangeWatcher watcher;
-  Lines()->Add("a");
-  Lines()->OnChanging = EventOf<&ChangeWatcher::Changing>(&watcher);
-  Lines()->OnChange = EventOf<&ChangeWatcher::Changed>(&watcher);
-  const std::string program =
-      "program p; var L: TStringList; i: Integer; s: String;\n"
-      "begin\n"
-      "  L := Lines; i := 0; s := 'b';\n"
-      "  L.Strings[i] := s; L.Strings[i * 2] := 'c'; L.Strings[0] := 12;\n"
-      "  Out(L.Strings[i]);\n"
-      "end.";
-  EXPECT_EQ(Run(program), "12\n");
-  EXPECT_EQ(watcher.log, "<a>b<b>c<c>12");
-
-  watcher.log.clear();
-  watcher.emptyNext = true;
-  const std::string refused = Run(program);
-  EXPECT_EQ(refused.rfind("run error: List index (0) out of bounds", 0), 0u) << refused;
-  EXPECT_EQ(watcher.log, "<12<12>-");
-  EXPECT_EQ(Lines()->Count(), 0);
-  Lines()->OnChanging = {};
-  Lines()->OnChange = {};
-}
-
-// Members of a nil object held in a variable are the object's own error,
-// read or written, indexed or plain.
-TEST_F(BindingTest, MembersOfANilObjectInAVariableAreRefused) {
-  for (const char* use : {"L.Strings[i] := 'x'", "L.Strings[i + 1] := s", "n := L.Count",
-                          "L.Sorted := True", "s := L.Strings[i] + s"}) {
-    SCOPED_TRACE(use);
-    const std::string text =
-        Run(std::string("program p; var L: TStringList; i, n: Integer; s: String;\n"
-                        "begin i := 0; s := 'y'; ") +
-            use + "; end.");
-    EXPECT_EQ(text.rfind("run error: ", 0), 0u) << text;
-    EXPECT_NE(text.find("Slf = nil"), std::string::npos) << text;
-  }
 }
 
 TEST_F(BindingTest, LargeTextsAndExtremeIndices) {

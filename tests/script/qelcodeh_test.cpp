@@ -140,22 +140,6 @@ bool ReadCell(Variant& into, TObject* Slf, const Variant& index) {
   return true;
 }
 
-// Cell[n] := v sets the count to v - n; its quick way does the same for a
-// gadget and two numbers, and counts what it serves.
-void SetCell(Variant&, TObject* Slf, std::span<Variant> Args) {
-  GadgetOf(Slf)->SetCount(Args[1].AsInteger() - Args[0].AsInteger());
-}
-void SetCellNegated(Variant&, TObject* Slf, std::span<Variant> Args) {
-  GadgetOf(Slf)->SetCount(Args[0].AsInteger() - Args[1].AsInteger());
-}
-int cellsWrittenQuickly = 0;
-bool WriteCell(TObject* Slf, const Variant& index, Variant& value) {
-  if (!Slf || index.VarType() != varInteger || value.VarType() != varInteger) return false;
-  ++cellsWrittenQuickly;
-  GadgetOf(Slf)->SetCount(value.RawInteger() - index.RawInteger());
-  return true;
-}
-
 // Probe(n, k): k := the count times 100 plus n; whether n is positive. Its
 // quick way counts what it serves, and takes only a gadget, a number and an
 // integer variable.
@@ -736,85 +720,6 @@ TEST_F(HostTest, AQuickReadIntoAVariableServesOnlyForItsOwnGetter) {
   EXPECT_EQ(Formula("Result := ConstCell;").AsInteger(), -2);
   EXPECT_EQ(cellsReadQuickly, served + 3);
   cell->OnGetValue = {};
-  delete gadget;
-}
-
-// o.p[e], o.p[e] := v, o.p and o.p := v with o in a variable read and
-// write by what the item reads and writes by when the statement runs: the
-// quick ways of its own handlers while those are its handlers, an event or
-// another handler after that, the type information for a published
-// property; an object the variable does not hold is the handler's error.
-TEST_F(HostTest, AMemberOfAnObjectInAVariableGoesByItsItemsHandlersOfTheMoment) {
-  auto* gadget = Create<THostGadget>(nullptr);
-  gadget->SetCount(7);
-  ASSERT_NE(RegisterScriptClass(THostGadget::StaticClass()), nullptr);
-  auto* cell = dynamic_cast<TArrayItem*>(
-      RegisterScriptArrayProp("THostGadget.Cell", 1, &GetCell, &SetCell));
-  ASSERT_NE(cell, nullptr);
-  ASSERT_NE(RegisterScriptProp("THostGadget.Doubled:Integer", &GetDoubled, &SetDoubled), nullptr);
-  ASSERT_NE(RegisterScriptConst("HostGadget1:THostGadget", ObjToVar(gadget)), nullptr);
-  SetArrayReadInto(cell, &ReadCell);
-  SetArrayWriteFrom(cell, &WriteCell);
-  TStringStream program(
-      "function ReadCells: Integer;\n"
-      "var G: THostGadget; i, s: Integer;\n"
-      "begin\n"
-      "  G := HostGadget1;\n"
-      "  s := 0;\n"
-      "  for i := 1 to 3 do s := s + G.Cell[i * 2];\n"
-      "  Result := s;\n"
-      "end;\n"
-      "function WriteCell(k, v: Integer): Integer;\n"
-      "var G: THostGadget; i: Integer;\n"
-      "begin\n"
-      "  G := HostGadget1;\n"
-      "  i := k;\n"
-      "  G.Cell[i + 1] := v;\n"
-      "  Result := G.Count;\n"
-      "end;\n"
-      "function Properties(v: Integer): Integer;\n"
-      "var G: THostGadget;\n"
-      "begin\n"
-      "  G := HostGadget1;\n"
-      "  G.Doubled := v;\n"
-      "  Result := G.Doubled * 1000;\n"
-      "  G.Count := v + 1;\n"
-      "  Result := Result + G.Count;\n"
-      "end;\n"
-      "function NilCell: Integer;\n"
-      "var G: THostGadget; i: Integer;\n"
-      "begin\n"
-      "  i := 1;\n"
-      "  Result := G.Cell[i + 1];\n"
-      "end;\n"
-      "begin\n"
-      "end.\n");
-  ASSERT_EQ(Root().CompileProgramStream(&program), "");
-
-  cellsReadQuickly = 0;
-  cellsWrittenQuickly = 0;
-  EXPECT_EQ(Formula("Result := ReadCells;").AsInteger(), 3 * 700 + 2 + 4 + 6);
-  EXPECT_EQ(cellsReadQuickly, 3);
-  EXPECT_EQ(Formula("Result := WriteCell(2, 10);").AsInteger(), 7);
-  EXPECT_EQ(cellsWrittenQuickly, 1);
-  // A text value: the quick way declines, the setter reads it as a number.
-  EXPECT_EQ(Formula("Result := WriteCell(2, '12');").AsInteger(), 9);
-  EXPECT_EQ(cellsWrittenQuickly, 1);
-  // Another setter: the quick way is the old one's, and no longer serves.
-  cell->SetValueProc = &SetCellNegated;
-  EXPECT_EQ(Formula("Result := WriteCell(12, 3);").AsInteger(), 10);
-  EXPECT_EQ(cellsWrittenQuickly, 1);
-  // An event reads in the getter's stead.
-  THostCellEvent event;
-  cell->OnGetValue = EventOf<&THostCellEvent::Cell>(&event);
-  EXPECT_EQ(Formula("Result := ReadCells;").AsInteger(), -12);
-  EXPECT_EQ(cellsReadQuickly, 3);
-  cell->OnGetValue = {};
-  // Doubled by its handlers, Count by the type information.
-  EXPECT_EQ(Formula("Result := Properties(8);").AsInteger(), 8000 + 9);
-  EXPECT_EQ(gadget->Count(), 9);
-  const std::string nilError = RaisedBy([&] { Formula("Result := NilCell;"); });
-  EXPECT_NE(nilError.find("THostGadget"), std::string::npos) << nilError;
   delete gadget;
 }
 
