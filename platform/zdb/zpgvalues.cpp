@@ -415,6 +415,22 @@ bool WritePlainValue(const char* text, const TZColumnInfo& column, const TZBindi
 // field holds, and of 1899-12-30, the day 0 of a TDateTime.
 constexpr std::int32_t kFirstFieldDay = -730119, kLastFieldDay = 2921939, kDayZero = -36526;
 
+// A numeric's binary form into a money slot, a date's into a date slot;
+// false, with nothing written, for a value the slot cannot hold exactly.
+bool WriteBinaryMoney(std::string_view bytes, int slot, std::string& record, const TRecordLayout& layout) {
+  std::int64_t raw;
+  if (!PgBinarySmallMoney(bytes, raw)) return false;
+  layout.Write<std::int64_t>(record, slot, raw);
+  return true;
+}
+
+bool WriteBinaryDate(std::string_view bytes, int slot, std::string& record, const TRecordLayout& layout) {
+  std::int32_t days;
+  if (!PgBinaryDays(bytes, days) || days < kFirstFieldDay || days > kLastFieldDay) return false;
+  layout.Write<double>(record, slot, static_cast<double>(days - kDayZero));
+  return true;
+}
+
 bool WriteBinaryDirectly(std::string_view bytes, const TZColumnInfo& column, const TZBinding& binding,
                          std::string& record, const TRecordLayout& layout) {
   const auto type = static_cast<unsigned>(column.Native);
@@ -443,19 +459,8 @@ bool WriteBinaryDirectly(std::string_view bytes, const TZColumnInfo& column, con
       layout.Write<double>(record, slot, value);
       return true;
     }
-    case TZTarget::Currency: {
-      std::int64_t raw;
-      if (type != kNumeric || !PgBinarySmallMoney(bytes, raw)) return false;
-      layout.Write<std::int64_t>(record, slot, raw);
-      return true;
-    }
-    case TZTarget::Date: {
-      std::int32_t days;
-      if (type != kDate || !PgBinaryDays(bytes, days) || days < kFirstFieldDay || days > kLastFieldDay)
-        return false;
-      layout.Write<double>(record, slot, static_cast<double>(days - kDayZero));
-      return true;
-    }
+    case TZTarget::Currency: return type == kNumeric && WriteBinaryMoney(bytes, slot, record, layout);
+    case TZTarget::Date: return type == kDate && WriteBinaryDate(bytes, slot, record, layout);
     case TZTarget::Binary:
       if (type != kBytea) return false;
       layout.WriteBytes(record, slot, bytes);
@@ -621,18 +626,8 @@ bool WriteBinaryQuickly(TBinaryWay way, std::string_view bytes, const TZBinding&
       if (bytes.size() != 8) return false;
       layout.Write<double>(record, slot, std::bit_cast<double>(PgUint64(bytes.data())));
       return true;
-    case bwCurrency: {
-      std::int64_t raw;
-      if (!PgBinarySmallMoney(bytes, raw)) return false;
-      layout.Write<std::int64_t>(record, slot, raw);
-      return true;
-    }
-    case bwDate: {
-      std::int32_t days;
-      if (!PgBinaryDays(bytes, days) || days < kFirstFieldDay || days > kLastFieldDay) return false;
-      layout.Write<double>(record, slot, static_cast<double>(days - kDayZero));
-      return true;
-    }
+    case bwCurrency: return WriteBinaryMoney(bytes, slot, record, layout);
+    case bwDate: return WriteBinaryDate(bytes, slot, record, layout);
     default: return false;
   }
 }
