@@ -1103,10 +1103,13 @@ bool NeedForm(TClass formClass, TCustomForm*& form) {
 }
 
 // Shows the form, freeing it afterwards when it was made here and `free` asks so.
+// A form that something inside the loop freed is only forgotten.
 Integer ShowFormOfClass(TClass formClass, TCustomForm*& form, bool freeze, bool free) {
   const bool made = NeedForm(formClass, form);
   auto release = [&] {
-    if (made && free) {
+    if (!IsLiveObject(form)) {
+      form = nullptr;
+    } else if (made && free) {
       delete form;
       form = nullptr;
     }

@@ -802,7 +802,9 @@ TModalResult TCustomForm::ShowModal() {
   };
   formState_.Include(fsModal);
   modalResult_ = mrNone;
-  TModalResult result = mrNone;
+  // What runs inside the loop may free the form (a script's handler, a
+  // timer): its ShowModal then ends cancelled, and nothing touches it after.
+  TModalResult result = mrCancel;
   try {
     HandleNeeded();
     Peer()->Widget()->setWindowModality(Qt::ApplicationModal);
@@ -814,7 +816,7 @@ TModalResult TCustomForm::ShowModal() {
     FillModalRequest(request);
     Integer answer = 0;
     if (CallModalHook(request, answer)) {
-      if (answer != mrNone && modalResult_ == mrNone) modalResult_ = answer;
+      if (answer != mrNone && IsLiveObject(this) && modalResult_ == mrNone) modalResult_ = answer;
       // What the hook set off runs to its end; a form still open then is
       // cancelled, so that no test waits for a user.
       QEventLoop loop;
@@ -828,12 +830,12 @@ TModalResult TCustomForm::ShowModal() {
     } else {
       while (IsLiveObject(this) && !ModalLoopDone()) Application->HandleMessage();
     }
-    result = modalResult_;
+    if (IsLiveObject(this)) result = modalResult_;
   } catch (...) {
     if (IsLiveObject(this)) leaveModal();
     throw;
   }
-  leaveModal();
+  if (IsLiveObject(this)) leaveModal();
   if (activeBefore && activeBefore != this && IsLiveObject(activeBefore) && activeBefore->Showing()) {
     ActivateWindow(activeBefore->Peer()->Widget());
     Screen->SetActiveForm(activeBefore);

@@ -105,6 +105,20 @@ TEST_F(FormHelpersTest, FormsMadeByTheHelpersAreKeptOrFreed) {
   EXPECT_EQ(form, nullptr);
 }
 
+// A form that something inside its loop freed (a handler of its own) is
+// forgotten by every helper, whether the helper would have freed it or kept
+// it: the variable is cleared and the form is not freed twice.
+TEST_F(FormHelpersTest, AFormFreedWhileShownIsForgotten) {
+  using Helper = Integer (*)(TClass, TCustomForm*&);
+  for (const Helper helper : {&CreateShowModal, &CreateShowModalFree, &ShowModalPlain, &ShowModalPlainFree}) {
+    OnModal(mrOk, [](TModalRequest& request) { delete request.Subject; });
+    TCustomForm* form = nullptr;
+    EXPECT_EQ(helper(TForm::StaticClass(), form), mrCancel);
+    EXPECT_EQ(form, nullptr);
+    EXPECT_TRUE(caller_->Enabled());
+  }
+}
+
 TEST_F(FormHelpersTest, DlgYNAsksWithoutLogging) {
   nextAnswer_ = mrYes;
   EXPECT_TRUE(DlgYN("Удалить?"));

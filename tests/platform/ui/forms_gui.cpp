@@ -282,6 +282,42 @@ TEST_F(FormsTest, AModalFormLeftOpenByTheHookIsCancelled) {
   EXPECT_EQ(form->ShowModal(), mrYes);
 }
 
+// A modal form freed inside its loop, by what the hook's answer set off or
+// by a timer in the real loop, ends its ShowModal cancelled; nothing reads
+// the freed form after (the sanitizers would say so).
+TEST_F(FormsTest, AModalFormFreedInsideItsLoopEndsCancelled) {
+  struct Freer : TComponent {
+    Freer() : TComponent(nullptr) {}
+    void Tick(TObject* sender) {
+      static_cast<TTimer*>(sender)->SetEnabled(false);
+      delete form;
+    }
+    TCustomForm* form = nullptr;
+  } freer;
+  for (const bool throughHook : {true, false}) {
+    SCOPED_TRACE(throughHook ? "hook" : "loop");
+    TOrderForm* form = MakeOrderForm();
+    freer.form = form;
+    TTimer* timer = Create<TTimer>(nullptr);
+    TModalHook saved;
+    if (throughHook) {
+      answer = [form](TModalRequest&) {
+        delete form;
+        return mrOk;
+      };
+    } else {
+      saved = SetModalHook({});
+      timer->SetInterval(1);
+      timer->OnTimer = EventOf<&Freer::Tick>(&freer);
+      timer->UpdateTimer();
+    }
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+    if (!throughHook) SetModalHook(saved);
+    EXPECT_FALSE(IsLiveObject(form));
+    delete timer;
+  }
+}
+
 TEST_F(FormsTest, ShowModalOfAVisibleFormIsRefused) {
   TOrderForm* form = MakeOrderForm();
   form->Show();
