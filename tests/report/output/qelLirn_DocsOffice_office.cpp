@@ -7,8 +7,12 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <glob.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <tuple>
@@ -60,24 +64,79 @@ protected:
     ASSERT_TRUE(Run(RoadKeys(format, Path(file), extra, rows))) << file;
   }
 
-  // One conversion of the files matching pattern, in the background of the
-  // shell line the calls are joined into.
-  std::string Call(const std::string& profile, const std::string& options,
-                   const std::string& pattern) const {
-    return "soffice -env:UserInstallation=file://" + dir_ + "/" + profile +
-           " --headless --norestore " + options + " --outdir '" + dir_ + "/out' '" + dir_ + "'/" +
-           pattern + " >'" + dir_ + "/" + profile + ".log' 2>&1 &";
+  // One office call: a profile of its own, the filter options and the
+  // files it converts (a pattern in the test's folder).
+  struct Conversion {
+    std::string profile;
+    std::string options;
+    std::string pattern;
+  };
+
+  // The shell line of a call converting the named files. Each call writes
+  // into a folder of its own: Calc's export of every sheet goes through a
+  // file named after the document, so two calls converting documents of one
+  // name (hf.htm and hf.fods) side by side must not share a folder.
+  std::string Call(const Conversion& c, const std::string& files) const {
+    return "soffice -env:UserInstallation=file://" + dir_ + "/" + c.profile +
+           " --headless --norestore " + c.options + " --outdir '" + dir_ + "/out-" + c.profile +
+           "' " + files + " >>'" + dir_ + "/" + c.profile + ".log' 2>&1";
+  }
+
+  // Runs the conversions side by side and gathers what they wrote into
+  // out/. A document the office left without any output (it now and then
+  // drops one under load) is converted once more on its own; one that still
+  // has none fails the test with the office's log.
+  void Convert(const std::vector<Conversion>& conversions) const {
+    std::string calls = "(";
+    for (const Conversion& c : conversions) calls += Call(c, "'" + dir_ + "'/" + c.pattern) + " & ";
+    ASSERT_EQ(std::system((calls + "wait)").c_str()), 0);
+    for (const Conversion& c : conversions) {
+      for (const std::string& input : Inputs(c.pattern)) {
+        if (!HasOutput(c, input)) {
+          std::fprintf(stderr, "the office wrote nothing of %s; once more\n", input.c_str());
+          std::system(Call(c, "'" + input + "'").c_str());
+        }
+        ASSERT_TRUE(HasOutput(c, input)) << input << ":\n" << OfficeRead(dir_ + "/" + c.profile + ".log");
+      }
+      namespace fs = std::filesystem;
+      fs::create_directories(dir_ + "/out");
+      for (const fs::directory_entry& file : fs::directory_iterator(dir_ + "/out-" + c.profile))
+        fs::rename(file.path(), fs::path(dir_ + "/out") / file.path().filename());
+    }
+  }
+
+  std::vector<std::string> Inputs(const std::string& pattern) const {
+    std::vector<std::string> inputs;
+    glob_t found;
+    if (glob((dir_ + "/" + pattern).c_str(), 0, nullptr, &found) == 0)
+      inputs.assign(found.gl_pathv, found.gl_pathv + found.gl_pathc);
+    globfree(&found);
+    return inputs;
+  }
+
+  // A document's output is named after it: doc.txt, or doc-Sheet.csv for
+  // each sheet; none of them empty.
+  bool HasOutput(const Conversion& c, const std::string& input) const {
+    namespace fs = std::filesystem;
+    const std::string stem = fs::path(input).stem().string();
+    std::error_code error;
+    for (const fs::directory_entry& file : fs::directory_iterator(dir_ + "/out-" + c.profile, error)) {
+      const std::string name = file.path().filename().string();
+      const bool its = name.size() > stem.size() && name.compare(0, stem.size(), stem) == 0 &&
+                       (name[stem.size()] == '.' || name[stem.size()] == '-');
+      if (its && file.file_size(error) > 0) return true;
+    }
+    return false;
   }
 
   // Writer reads the RTF files of the first pattern back as text, Calc the
   // HTML files of the second and the flat ODS files of the third as CSV,
   // the three calls side by side.
-  bool ReadBack(const std::string& rtf, const std::string& html, const std::string& ods) const {
+  void ReadBack(const std::string& rtf, const std::string& html, const std::string& ods) const {
     const std::string csv = kCsvFilter;
-    const std::string calls = "(" + Call("writer", "--convert-to txt:Text", rtf) +
-                              Call("calc", "--infilter='HTML (StarCalc)' --convert-to " + csv, html) +
-                              Call("ods", "--convert-to " + csv, ods) + " wait)";
-    return std::system(calls.c_str()) == 0;
+    Convert({{"writer", "--convert-to txt:Text", rtf},
+             {"calc", "--infilter='HTML (StarCalc)' --convert-to " + csv, html},
+             {"ods", "--convert-to " + csv, ods}});
   }
 
   std::string Messages() const {
@@ -106,11 +165,7 @@ TEST_F(LirnDocsOffice, DocumentsReadBackWithTheirCells) {
   Write("HExcel", "book.htm");
   Write("FlatODS", "sheets.fods", "Break AfterAll \"Sheet:[*Region]\"");
   Write("FlatODS", "workbook.fods", test::kRoadWorkbookLevel, test::kRoadWorkbookRows);
-  const std::string csv = "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'";
-  const std::string calls = "(" + Call("writer", "--convert-to txt:Text", "*.rtf") +
-                            Call("calc", "--infilter='HTML (StarCalc)' --convert-to " + csv, "*.htm") +
-                            Call("ods", "--convert-to " + csv, "*.fods") + " wait)";
-  ASSERT_EQ(std::system(calls.c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(ReadBack("*.rtf", "*.htm", "*.fods"));
   const std::string out = dir_ + "/out/";
   for (const char* name : {"road", "road866"}) {
     const std::string text = OfficeRead(out + name + ".txt");
@@ -181,11 +236,9 @@ TEST_F(LirnDocsOffice, SpreadsheetsReadNumbersAsNumbersAndGroupHeadsAsRowsOfThei
   Write("HTML", "groupedplain.htm");
   const std::string quoted =
       "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,true,false,false,false,-1'";
-  const std::string csv = "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'";
-  const std::string calls = "(" + Call("ods", "--convert-to " + quoted, "*.fods") +
-                            Call("calc", "--infilter='HTML (StarCalc)' --convert-to " + csv, "*.htm") +
-                            " wait)";
-  ASSERT_EQ(std::system(calls.c_str()), 0);
+  const std::string csv = kCsvFilter;
+  ASSERT_NO_FATAL_FAILURE(Convert({{"ods", "--convert-to " + quoted, "*.fods"},
+                                   {"calc", "--infilter='HTML (StarCalc)' --convert-to " + csv, "*.htm"}}));
   const std::string out = dir_ + "/out/";
   const std::string typed = OfficeRead(out + "typed-Sheet 1.csv");
   std::vector<std::vector<std::string>> rows;
@@ -247,11 +300,8 @@ TEST_F(LirnDocsOffice, SpreadsheetsShowTheTimeOfDayTheTextsShow) {
   // The cells as shown, each text quoted.
   const std::string shown =
       "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,true,true,true,false,false,-1'";
-  const std::string calls = "(" + Call("ods", "--convert-to " + shown, "*.fods") +
-                            Call("calc", "--infilter='HTML (StarCalc)' --convert-to " + shown,
-                                 "*.htm") +
-                            " wait)";
-  ASSERT_EQ(std::system(calls.c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(Convert({{"ods", "--convert-to " + shown, "*.fods"},
+                                   {"calc", "--infilter='HTML (StarCalc)' --convert-to " + shown, "*.htm"}}));
   // The spreadsheet's cells are dates, shown through their styles; the
   // workbook's are the texts of the dates.
   EXPECT_EQ(OfficeRead(dir_ + "/out/stamps-Sheet 1.csv"),
@@ -294,8 +344,8 @@ TEST_F(LirnDocsOffice, HostileCellTextsKeepAFlatODSDocumentWellFormed) {
         << file;
     EXPECT_TRUE(ParsesAsXml(OfficeRead(Path(file)))) << file << "\n" << OfficeRead(Path(file));
   }
-  const std::string csv = "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,false,false,false,-1'";
-  ASSERT_EQ(std::system(("(" + Call("ods", "--convert-to " + csv, "hostile*.fods") + " wait)").c_str()), 0);
+  const std::string csv = kCsvFilter;
+  ASSERT_NO_FATAL_FAILURE(Convert({{"ods", "--convert-to " + csv, "hostile*.fods"}}));
   number = 0;
   for (const Hostile& h : hostile) {
     const std::string sheet = dir_ + "/out/hostile" + std::to_string(++number) + "-Sheet 1.csv";
@@ -393,7 +443,7 @@ TEST_F(LirnDocsOffice, PageHeadersAndFootersOfDataAreTextOfEveryDocument) {
   EXPECT_EQ(Occurrences(OfficeRead(Path("hfplain.html")), "<script"), 0);
   EXPECT_NE(OfficeRead(Path("hf.txt")).find(hostile), std::string::npos);
   // Each document reads back whole, its one row the name.
-  ASSERT_TRUE(ReadBack("hf.rtf", "hf*.htm*", "hf.fods"));
+  ASSERT_NO_FATAL_FAILURE(ReadBack("hf.rtf", "hf*.htm*", "hf.fods"));
   const std::string out = dir_ + "/out/";
   const std::string utf8 = OfficeUtf8(hostile);
   EXPECT_NE(OfficeRead(out + "hf.txt").find(utf8), std::string::npos) << OfficeRead(out + "hf.txt");
@@ -441,10 +491,8 @@ TEST_F(LirnDocsOffice, CellFormatsOfDataWriteNoMarkup) {
   const std::string own = OfficeRead(Path("own.fods"));
   EXPECT_TRUE(ParsesAsXml(own)) << own;
   const std::string csv = "'csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1'";
-  const std::string calls = "(" + Call("ods", "--convert-to " + csv, "*.fods") +
-                            Call("calc", "--infilter='HTML (StarCalc)' --convert-to " + csv, "fmt.htm") +
-                            " wait)";
-  ASSERT_EQ(std::system(calls.c_str()), 0);
+  ASSERT_NO_FATAL_FAILURE(Convert({{"ods", "--convert-to " + csv, "*.fods"},
+                                   {"calc", "--infilter='HTML (StarCalc)' --convert-to " + csv, "fmt.htm"}}));
   const std::string out = dir_ + "/out/";
   // Read as shown: the script's own format shows three decimals.
   EXPECT_NE(OfficeRead(out + "own-Sheet 1.csv").find("a,5.000"), std::string::npos)
@@ -564,7 +612,7 @@ TEST_F(LirnDocsOffice, TitlesTagsFramesFontsAndFormulasTakeDataAsTextOrRefuseIt)
   EXPECT_NE(OfficeRead(Path("sheets.htm")).find("<x:Formula>='O''Brien'!$1:$1</x:Formula>"), std::string::npos)
       << OfficeRead(Path("sheets.htm"));
   // Each document reads back with its row.
-  ASSERT_TRUE(ReadBack("*.rtf", "font*.htm*", "font.fods"));
+  ASSERT_NO_FATAL_FAILURE(ReadBack("*.rtf", "font*.htm*", "font.fods"));
   const std::string out = dir_ + "/out/";
   const std::string utf8 = OfficeUtf8(hostile);
   EXPECT_NE(OfficeRead(out + "font.txt").find(utf8), std::string::npos) << OfficeRead(out + "font.txt");
