@@ -73,9 +73,10 @@ protected:
   };
 
   // The shell line of a call converting the named files. Each call writes
-  // into a folder of its own: Calc's export of every sheet goes through a
-  // file named after the document, so two calls converting documents of one
-  // name (hf.htm and hf.fods) side by side must not share a folder.
+  // into a folder of its own: Calc names what it exports of every sheet
+  // after the document, and two calls converting documents of one name
+  // (hf.htm and hf.fods) side by side lost a sheet now and then when they
+  // shared one.
   std::string Call(const Conversion& c, const std::string& files) const {
     return "soffice -env:UserInstallation=file://" + dir_ + "/" + c.profile +
            " --headless --norestore " + c.options + " --outdir '" + dir_ + "/out-" + c.profile +
