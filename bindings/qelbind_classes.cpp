@@ -258,8 +258,18 @@ void StringsSetCommaText(Variant&, TObject* Slf, Args A) {
   TStrings* strings = StringsOf(Slf);
   strings->SetCommaText(ArgStr(A, 0));
 }
-void StringsGetCount(Variant& Result, TObject* Slf, Args) {
+__attribute__((noinline)) void CountAnyList(Variant& Result, TObject* Slf) {
   Result = IntVar(StringsOf(Slf)->Count());
+}
+// A list of the string-list class itself (told as StringsReadString tells
+// it) is counted where its lines are, without the walk up its classes and
+// the virtual call: a loop reads the count on every pass.
+void StringsGetCount(Variant& Result, TObject* Slf, Args) {
+  if (Slf && &typeid(*Slf) == &typeid(TStringList)) {
+    Result = IntVar(static_cast<const TStringList&>(*Slf).TStringList::GetCount());
+    return;
+  }
+  CountAnyList(Result, Slf);
 }
 void StringsGetText(Variant& Result, TObject* Slf, Args) { Result = StrVar(StringsOf(Slf)->Text()); }
 void StringsSetText(Variant&, TObject* Slf, Args A) {

@@ -40,6 +40,11 @@ begin
   M.Strings[0] := 'x';
   Result := 0;
 end;
+function CountOfANilList: Integer;
+var M: TStringList;
+begin
+  Result := M.Count;
+end;
 var L: TStringList; s, t: String; i: Integer;
 begin
   L := L.Create;
@@ -81,5 +86,6 @@ begin
   Try('WrittenIntoASortedList');
   Try('ReadOfANilList');
   Try('WrittenIntoANilList');
+  Try('CountOfANilList');
   L.Free;
 end.
