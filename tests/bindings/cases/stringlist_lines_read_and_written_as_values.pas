@@ -36,15 +36,10 @@ begin
 end;
 function WrittenIntoANilList: Integer;
 var M: TStringList;
-begin
-  M.Strings[0] := 'x';
-  Result := 0;
-end;
+begin M.Strings[0] := 'x'; Result := 0; end;
 function CountOfANilList: Integer;
 var M: TStringList;
-begin
-  Result := M.Count;
-end;
+begin Result := M.Count; end;
 var L: TStringList; s, t: String; i: Integer;
 begin
   L := L.Create;
