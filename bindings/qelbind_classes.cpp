@@ -113,15 +113,32 @@ bool StringsReadString(Variant& into, TObject* Slf, const Variant& index) {
 }
 // A line is read and written as a text Variant: a string list hands out the
 // text it keeps and keeps the script's text, without a copy either way.
-void StringsGetString(Variant& Result, TObject* Slf, Args A) {
-  if (!A.empty() && StringsReadString(Result, Slf, A[0])) return;
+// Out of line, so that the quick way above needs no frame of its own.
+__attribute__((noinline)) void GetStringOfAnyList(Variant& Result, TObject* Slf, Args A) {
   TStrings* strings = StringsOf(Slf);
   Result = strings->StringVariant(ArgInt(A, 0));
 }
-void StringsSetString(Variant&, TObject* Slf, Args A) {
+void StringsGetString(Variant& Result, TObject* Slf, Args A) {
+  if (!A.empty() && StringsReadString(Result, Slf, A[0])) return;
+  GetStringOfAnyList(Result, Slf, A);
+}
+__attribute__((noinline)) void SetStringOfAnyList(TObject* Slf, Args A) {
   TStrings* strings = StringsOf(Slf);
   const Integer index = ArgInt(A, 0);
   strings->PutStringVariant(index, ArgVar(A, 1));
+}
+// The setter's arguments are its own copies: a list of the string-list
+// class itself (told as StringsReadString tells it) given an integer and a
+// text takes the text out of its argument, with no count of the text taken
+// and given back. Its index, sorted-list and change-handler rules are the
+// same as PutStringVariant's.
+void StringsSetString(Variant&, TObject* Slf, Args A) {
+  if (A.size() >= 2 && Slf && &typeid(*Slf) == &typeid(TStringList) &&
+      A[0].VarType() == varInteger && A[1].VarType() == varString) {
+    static_cast<TStringList&>(*Slf).TakeStringVariant(A[0].RawInteger(), std::move(A[1]));
+    return;
+  }
+  SetStringOfAnyList(Slf, A);
 }
 void StringsGetName(Variant& Result, TObject* Slf, Args A) {
   TStrings* strings = StringsOf(Slf);
@@ -241,8 +258,18 @@ void StringsSetCommaText(Variant&, TObject* Slf, Args A) {
   TStrings* strings = StringsOf(Slf);
   strings->SetCommaText(ArgStr(A, 0));
 }
-void StringsGetCount(Variant& Result, TObject* Slf, Args) {
+__attribute__((noinline)) void CountAnyList(Variant& Result, TObject* Slf) {
   Result = IntVar(StringsOf(Slf)->Count());
+}
+// A list of the string-list class itself (told as StringsReadString tells
+// it) is counted where its lines are, without the walk up its classes and
+// the virtual call: a loop reads the count on every pass.
+void StringsGetCount(Variant& Result, TObject* Slf, Args) {
+  if (Slf && &typeid(*Slf) == &typeid(TStringList)) {
+    Result = IntVar(static_cast<const TStringList&>(*Slf).TStringList::GetCount());
+    return;
+  }
+  CountAnyList(Result, Slf);
 }
 void StringsGetText(Variant& Result, TObject* Slf, Args) { Result = StrVar(StringsOf(Slf)->Text()); }
 void StringsSetText(Variant&, TObject* Slf, Args A) {

@@ -435,7 +435,10 @@ int TICode::Run(TStackFrame& frame) {
     if (sp - base < static_cast<std::ptrdiff_t>(n)) StackUnderflow(); \
   } while (0)
 
-int TICode::Execute(TRunContext& ctx) {
+// On a cache line of its own: where the run loop's records fall against
+// the lines and fetch blocks then does not shift with the size of whatever
+// code the linker happens to put before it.
+__attribute__((aligned(64))) int TICode::Execute(TRunContext& ctx) {
   // A call of compiled code brings the threaded form its plan knows; every
   // other call asks whether the form is still current: inline.
   const TRunCode& run = ctx.fitted                           ? *ctx.fitted

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/classes/events.h"
@@ -187,6 +188,10 @@ public:
   // A text Variant is kept as it is, shared with whoever holds it: a text
   // is never written while it is shared.
   void PutStringVariant(int index, const Variant& text) override;
+  // The same with a text Variant (varString) its holder gives up, as a
+  // setter's own copy of its argument: the line takes it as it is, and the
+  // line it replaces goes back in `text`.
+  void TakeStringVariant(int index, Variant&& text) { PutItemText(index, std::move(text)); }
   int GetCount() const override { return static_cast<int>(items_.size()); }
   void Clear() override;
   void Delete(int index) override;

@@ -55,6 +55,61 @@ TEST_F(BindingTest, ObjectsTheProgramOwnsCannotBeFreed) {
             "1\n0\n");
 }
 
+// Watches the lines a script writes: before each change the line about to
+// be replaced, after it the new one; on request it empties the list before
+// the change, as a handler of the host's may.
+class LineWatcher : public TObject {
+  QEL_CLASS(LineWatcher, TObject)
+
+public:
+  std::string log;
+  bool empties = false;
+  void Changing(TObject* sender) {
+    auto* list = static_cast<TStringList*>(sender);
+    log += "<" + list->Strings(1);
+    if (!empties) return;
+    // Its own clearing is no change it watches.
+    list->OnChanging = {};
+    list->OnChange = {};
+    list->Clear();
+  }
+  void Changed(TObject* sender) { log += ">" + static_cast<TStringList*>(sender)->Strings(1); }
+};
+QEL_RTTI(LineWatcher) {}
+
+// A line written from a script goes through the list's change handlers, a
+// handler that takes the line away makes the write fail with the list's own
+// error, and the text written stays the script's: neither the variable it
+// came from nor the line it was read from changes with the other.
+TEST_F(BindingTest, LinesWrittenFromAScriptGoThroughTheListsHandlers) {
+  LineWatcher watcher;
+  Lines()->Add("a");
+  Lines()->Add("b");
+  Lines()->OnChanging = EventOf<&LineWatcher::Changing>(&watcher);
+  Lines()->OnChange = EventOf<&LineWatcher::Changed>(&watcher);
+  EXPECT_EQ(Run("program p; var t: String; i: Integer;\n"
+                "begin\n"
+                "  t := 'x';\n"
+                "  for i := 1 to 2 do begin Lines.Strings[1] := t; t := t + 'y'; end;\n"
+                "  Out(t); Out(Lines.Strings[1]);\n"
+                "  Lines.Strings[0] := Lines.Strings[1];\n"
+                "  Lines.Strings[1] := Lines.Strings[1] + 'z';\n"
+                "  Out(Lines.Strings[0]); Out(Lines.Strings[1]);\n"
+                "end."),
+            "xyy\nxy\nxy\nxyz\n");
+  EXPECT_EQ(watcher.log, "<b>x<x>xy<xy>xy<xy>xyz");
+  watcher.empties = true;
+  EXPECT_EQ(Run("program p;\n"
+                "function PutKept: Integer;\n"
+                "var t: String;\n"
+                "begin t := 'kept'; Lines.Strings[1] := t; Result := 0; end;\n"
+                "begin Try('PutKept'); Out(Lines.Count); end."),
+            "EStringListError: List index (1) out of bounds\n0\n");
+  EXPECT_EQ(watcher.log, "<b>x<x>xy<xy>xy<xy>xyz<xyz");
+  Lines()->OnChanging = {};
+  Lines()->OnChange = {};
+}
+
 TEST_F(BindingTest, LargeTextsAndExtremeIndices) {
   std::string big(10 * 1024 * 1024, 'x');
   big[12345] = 'y';

@@ -34,6 +34,12 @@ begin
   s := M.Strings[0];
   Result := 0;
 end;
+function WrittenIntoANilList: Integer;
+var M: TStringList;
+begin M.Strings[0] := 'x'; Result := 0; end;
+function CountOfANilList: Integer;
+var M: TStringList;
+begin Result := M.Count; end;
 var L: TStringList; s, t: String; i: Integer;
 begin
   L := L.Create;
@@ -74,5 +80,7 @@ begin
   Try('WrittenPastTheEnd');
   Try('WrittenIntoASortedList');
   Try('ReadOfANilList');
+  Try('WrittenIntoANilList');
+  Try('CountOfANilList');
   L.Free;
 end.

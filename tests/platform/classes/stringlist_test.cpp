@@ -81,6 +81,7 @@ QEL_RTTI(Emptier) {}
 TEST(StringList, AChangeWhoseLineTheHandlerTookAwayIsRefused) {
   const std::pair<const char*, std::function<void(TStringList&)>> changes[] = {
       {"write a line", [](TStringList& l) { l.SetStrings(1, "x"); }},
+      {"hand a text over", [](TStringList& l) { l.TakeStringVariant(1, Variant("x")); }},
       {"put an object", [](TStringList& l) { l.SetObjects(1, nullptr); }},
       {"delete a line", [](TStringList& l) { l.Delete(1); }},
       {"exchange lines", [](TStringList& l) { l.Exchange(0, 1); }},
