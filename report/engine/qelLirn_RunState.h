@@ -834,7 +834,10 @@ public:
   TLirnDatas& operator=(const TLirnDatas&) = delete;
 
   int Count() const { return static_cast<int>(FItems.size()); }
-  TLirnData* GetItem(int index) const;
+  // Inline: the reading of every row asks for its sources.
+  TLirnData* GetItem(int index) const {
+    return index >= 0 && index < Count() ? FItems[static_cast<size_t>(index)].get() : nullptr;
+  }
   // A new empty source with its alias (the engine's own short form).
   TLirnData& Add(const std::string& alias);
   void Clear() { FItems.clear(); }
