@@ -914,6 +914,16 @@ public:
 
   Variant Value;                 // the current value
   Variant* CurValue = &Value;    // the value that counts as current
+  // The value of the previous row; unassigned before the first row. A
+  // group break shows it while the tails of the ended groups are written.
+  Variant PrevValue;
+  // Reading: the value of the record being merged into a multi-record row,
+  // the value the reading let go of, kept so that the next value read into
+  // the column can reuse its text block, and whether the value came from a
+  // record. Beside Value, as every row reads and moves them together.
+  Variant RecValue;
+  Variant ReadSpare;
+  bool FromRecord = false;
   std::int32_t ValueCount = 0;
   bool ValueSet = false;
   std::vector<std::string> ValueFilter;
@@ -1009,18 +1019,9 @@ public:
   TPackField Pack;
   bool Packed = false;
   bool SkipNull = false;
-  // The value of the previous row; unassigned before the first row. A
-  // group break shows it while the tails of the ended groups are written.
-  Variant PrevValue;
-  // Reading: the value of the record being merged into a multi-record row,
-  // whether it came from a record, whether the column is a key field, the
-  // index of its field in its source (-1 not looked up, -2 none), and the
-  // records a packed column has merged.
-  Variant RecValue;
-  // The value the reading let go of, kept so that the next value read into
-  // the column can reuse its text block.
-  Variant ReadSpare;
-  bool FromRecord = false;
+  // Reading (see the values beside Value above): whether the column is a
+  // key field, the index of its field in its source (-1 not looked up, -2
+  // none), and the records a packed column has merged.
   bool KeyField = false;
   std::int32_t FieldIndex = -1;
   std::int32_t PackCount = 0;
