@@ -265,6 +265,7 @@ void BuildPass(TRF* run, bool first) {
   const TLirnServices& services = LirnServices();
   TReportPart& part = *run->FCurPart;
   BuildStep(services.ClearCrossCases, run);
+  part.FReadPlan.Made = false;  // the columns are settled for this pass
   const bool firstOfBuild = first;
   if (!part.FStarted) first = true;
   run->FFirstRecord = first;

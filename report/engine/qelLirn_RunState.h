@@ -1302,6 +1302,35 @@ struct TTextObject {
   TFormatCommands* Object = nullptr;
 };
 
+class TRecordLayout;
+
+// How the reading of a row of one record takes a column: whether it takes
+// its field from the record, and for a field whose value is its record slot
+// as it stands, the slot and the way it reads (the model's code); a column
+// without a layout takes its field the general way.
+struct TColumnRead {
+  TCol* Col = nullptr;
+  const TRecordLayout* Layout = nullptr;
+  std::int32_t Slot = -1;
+  std::uint8_t Read = 0;
+  bool Stored = false;  // the slot is in the stored record, not the calculated one
+  bool TakesField = false;
+  bool Packed = false;
+};
+
+// The reading of the part's rows of one record, worked out once rather
+// than per row and column: kept while the row's source, its data set and
+// that data set's fields stay, and made anew at the start of every pass
+// (the columns' sources and fields are settled before a pass reads).
+struct TRowReadPlan {
+  bool Made = false;
+  const TLirnData* Source = nullptr;
+  const TDataSet* DataSet = nullptr;
+  std::uint64_t FieldsVersion = 0;
+  std::int32_t RowSource = -1;
+  std::vector<TColumnRead> Columns;
+};
+
 // The fields of a report part that the engine, the model and the writers
 // share. Object fields marked "owned" are freed by the part.
 struct TReportPartData {
@@ -1324,6 +1353,7 @@ struct TReportPartData {
   std::int32_t FUnderlineKind = 0;
   std::string FUnderlineText;
   bool FKeepTotals = false;
+  TRowReadPlan FReadPlan;
   std::int32_t FRowLimit = 0;
   std::int32_t FCaseConv = 0;   // 1 upper, -1 lower
   std::int32_t FCharWidth = 89;  // twips; the context's value
