@@ -265,6 +265,7 @@ void BuildPass(TRF* run, bool first) {
   const TLirnServices& services = LirnServices();
   TReportPart& part = *run->FCurPart;
   BuildStep(services.ClearCrossCases, run);
+  part.FReadPlan.Made = false;  // the columns are settled for this pass
   const bool firstOfBuild = first;
   if (!part.FStarted) first = true;
   run->FFirstRecord = first;
@@ -771,6 +772,16 @@ namespace {
 
 bool IsBlankValue(const Variant& value) { return value.IsNull() || value.IsEmpty(); }
 
+// What a value that is not blank adds: it exists and is not null, and is
+// not zero unless it is a number equal to zero.
+void AddPresentValue(TTtlSum& add, double number, bool zero) {
+  add.ExistCount = 1;
+  add.NotNullCount = 1;
+  if (zero) return;
+  add.Sum = number;
+  add.NotZeroCount = 1;
+}
+
 // What one value adds to a column's totals; the same for every level, so it
 // is worked out once per row and column.
 void AddNumericTotal(TTtlSum& add, const TCol& col, const Variant& value) {
@@ -780,10 +791,7 @@ void AddNumericTotal(TTtlSum& add, const TCol& col, const Variant& value) {
   }
   double number = 0;
   bool isNumber = true;
-  // Doubles, integers and amounts of money, the common totals, are numbers
-  // without asking, and NumberOf reads them from the value itself.
-  const TVarType type = value.Deref().VarType();
-  if (type == varDouble || type == varInteger || type == varCurrency || VarIsNumeric(value)) {
+  if (VarIsNumeric(value)) {
     number = NumberOf(value);
   } else {
     isNumber = false;
@@ -793,11 +801,7 @@ void AddNumericTotal(TTtlSum& add, const TCol& col, const Variant& value) {
     } catch (const Exception&) {
     }
   }
-  ++add.ExistCount;
-  ++add.NotNullCount;
-  if (isNumber && number == 0) return;
-  add.Sum = number;
-  ++add.NotZeroCount;
+  AddPresentValue(add, number, isNumber && number == 0);
 }
 
 bool IsEmptyTextValue(const Variant& value) {
@@ -812,9 +816,52 @@ void AddOtherTotal(TTtlSum& add, const TCol& col, const Variant& value) {
     if (col.ValueCount > 0) ++add.ExistCount;
     return;
   }
-  ++add.ExistCount;
-  ++add.NotNullCount;
-  if (!IsEmptyTextValue(value)) ++add.NotZeroCount;
+  add.ExistCount = 1;
+  add.NotNullCount = 1;
+  if (!IsEmptyTextValue(value)) add.NotZeroCount = 1;
+}
+
+// What the column's value adds: the common kinds (numbers, amounts, dates,
+// texts) read from the value itself, the rest as the rules above say.
+TTtlSum TotalOfValue(const TCol& col) {
+  const Variant& value = *col.CurValue;
+  TTtlSum add;
+  switch (value.VarType()) {
+    case varDouble:
+    case varDate:
+      if (!col.NumericTotal) break;
+      AddPresentValue(add, value.RawDouble(), value.RawDouble() == 0);
+      return add;
+    case varInteger:
+      if (!col.NumericTotal) break;
+      AddPresentValue(add, value.RawInteger(), value.RawInteger() == 0);
+      return add;
+    case varCurrency:
+      if (!col.NumericTotal) break;
+      AddPresentValue(add, NumberOf(value), value.RawInt64() == 0);
+      return add;
+    case varString:
+      if (col.NumericTotal) break;
+      add.ExistCount = 1;
+      add.NotNullCount = 1;
+      add.NotZeroCount = value.RawString().empty() ? 0 : 1;
+      return add;
+    default: break;
+  }
+  if (col.NumericTotal)
+    AddNumericTotal(add, col, value);
+  else
+    AddOtherTotal(add, col, value);
+  return add;
+}
+
+// Whether the row counts in the column's totals: at its level and above
+// only when it has one, and a sum of existing or visible rows only over them.
+bool RowCountsInTotals(const TCol& col, const TReportPart& part) {
+  if (col.TotalLevel != -1 && (part.FCurLevel < 0 || col.TotalLevel < part.FCurLevel)) return false;
+  if (!col.NumericTotal) return true;
+  if (col.TotalKind == ttSumExist) return part.FRowExists;
+  return col.TotalKind != ttSumVisible || part.FRowVisible;
 }
 
 }  // namespace
@@ -823,21 +870,15 @@ void AccumulateTotals(TRF* run) {
   TReportPart& part = *run->FCurPart;
   if (!part.FKeepTotals) return;
   const int levelCount = part.FGroupBys.Count();
-  for (int i = 0; i < part.FCols.Count(); ++i) {
+  const int count = part.FCols.Count();
+  for (int i = 0; i < count; ++i) {
     TCol& col = *part.FCols.GetItem(i);
-    if (col.TotalLevel != -1 && (part.FCurLevel < 0 || col.TotalLevel < part.FCurLevel)) continue;
-    if (col.NumericTotal) {
-      if (col.TotalKind == ttSumExist && !part.FRowExists) continue;
-      if (col.TotalKind == ttSumVisible && !part.FRowVisible) continue;
-    }
+    if (!RowCountsInTotals(col, part)) continue;
     if (static_cast<int>(col.Totals.size()) < levelCount) col.Totals.resize(static_cast<size_t>(levelCount));
-    TTtlSum add;
-    if (col.NumericTotal)
-      AddNumericTotal(add, col, *col.CurValue);
-    else
-      AddOtherTotal(add, col, *col.CurValue);
+    const TTtlSum add = TotalOfValue(col);
+    TTtlSum* sums = col.Totals.data();
     for (int level = 0; level < levelCount; ++level) {
-      TTtlSum& sum = col.Totals[static_cast<size_t>(level)];
+      TTtlSum& sum = sums[level];
       sum.Sum += add.Sum;
       sum.ExistCount += add.ExistCount;
       sum.NotNullCount += add.NotNullCount;

@@ -351,11 +351,6 @@ void TLirnData::Notification(TComponent* component, TOperation operation) {
 
 QEL_RTTI(TLirnData) {}
 
-TLirnData* TLirnDatas::GetItem(int index) const {
-  if (index < 0 || index >= Count()) return nullptr;
-  return FItems[static_cast<size_t>(index)].get();
-}
-
 TLirnData& TLirnDatas::Add(const std::string& alias) {
   TLirnData& data = *FItems.emplace_back(std::make_unique<TLirnData>());
   data.Owner = this;

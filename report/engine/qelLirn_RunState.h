@@ -834,7 +834,10 @@ public:
   TLirnDatas& operator=(const TLirnDatas&) = delete;
 
   int Count() const { return static_cast<int>(FItems.size()); }
-  TLirnData* GetItem(int index) const;
+  // Inline: the reading of every row asks for its sources.
+  TLirnData* GetItem(int index) const {
+    return index >= 0 && index < Count() ? FItems[static_cast<size_t>(index)].get() : nullptr;
+  }
   // A new empty source with its alias (the engine's own short form).
   TLirnData& Add(const std::string& alias);
   void Clear() { FItems.clear(); }
@@ -911,6 +914,16 @@ public:
 
   Variant Value;                 // the current value
   Variant* CurValue = &Value;    // the value that counts as current
+  // The value of the previous row; unassigned before the first row. A
+  // group break shows it while the tails of the ended groups are written.
+  Variant PrevValue;
+  // Reading: the value of the record being merged into a multi-record row,
+  // the value the reading let go of, kept so that the next value read into
+  // the column can reuse its text block, and whether the value came from a
+  // record. Beside Value, as every row reads and moves them together.
+  Variant RecValue;
+  Variant ReadSpare;
+  bool FromRecord = false;
   std::int32_t ValueCount = 0;
   bool ValueSet = false;
   std::vector<std::string> ValueFilter;
@@ -1006,18 +1019,9 @@ public:
   TPackField Pack;
   bool Packed = false;
   bool SkipNull = false;
-  // The value of the previous row; unassigned before the first row. A
-  // group break shows it while the tails of the ended groups are written.
-  Variant PrevValue;
-  // Reading: the value of the record being merged into a multi-record row,
-  // whether it came from a record, whether the column is a key field, the
-  // index of its field in its source (-1 not looked up, -2 none), and the
-  // records a packed column has merged.
-  Variant RecValue;
-  // The value the reading let go of, kept so that the next value read into
-  // the column can reuse its text block.
-  Variant ReadSpare;
-  bool FromRecord = false;
+  // Reading (see the values beside Value above): whether the column is a
+  // key field, the index of its field in its source (-1 not looked up, -2
+  // none), and the records a packed column has merged.
   bool KeyField = false;
   std::int32_t FieldIndex = -1;
   std::int32_t PackCount = 0;
@@ -1298,6 +1302,35 @@ struct TTextObject {
   TFormatCommands* Object = nullptr;
 };
 
+class TRecordLayout;
+
+// How the reading of a row of one record takes a column: whether it takes
+// its field from the record, and for a field whose value is its record slot
+// as it stands, the slot and the way it reads (the model's code); a column
+// without a layout takes its field the general way.
+struct TColumnRead {
+  TCol* Col = nullptr;
+  const TRecordLayout* Layout = nullptr;
+  std::int32_t Slot = -1;
+  std::uint8_t Read = 0;
+  bool Stored = false;  // the slot is in the stored record, not the calculated one
+  bool TakesField = false;
+  bool Packed = false;
+};
+
+// The reading of the part's rows of one record, worked out once rather
+// than per row and column: kept while the row's source, its data set and
+// that data set's fields stay, and made anew at the start of every pass
+// (the columns' sources and fields are settled before a pass reads).
+struct TRowReadPlan {
+  bool Made = false;
+  const TLirnData* Source = nullptr;
+  const TDataSet* DataSet = nullptr;
+  std::uint64_t FieldsVersion = 0;
+  std::int32_t RowSource = -1;
+  std::vector<TColumnRead> Columns;
+};
+
 // The fields of a report part that the engine, the model and the writers
 // share. Object fields marked "owned" are freed by the part.
 struct TReportPartData {
@@ -1320,6 +1353,7 @@ struct TReportPartData {
   std::int32_t FUnderlineKind = 0;
   std::string FUnderlineText;
   bool FKeepTotals = false;
+  TRowReadPlan FReadPlan;
   std::int32_t FRowLimit = 0;
   std::int32_t FCaseConv = 0;   // 1 upper, -1 lower
   std::int32_t FCharWidth = 89;  // twips; the context's value

@@ -118,6 +118,18 @@ bool TLirnRecordReader::Plan(const TLirnQField& field, const TField& dataField) 
   return true;
 }
 
+bool TLirnRecordReader::SlotOf(const TLirnQField& field, TColumnRead& read) {
+  if (field.Source != FSource || (!FTaken && !Take()) || field.FieldNo < 0 || field.FieldNo >= FFieldCount)
+    return false;
+  const TField* dataField = FFields[field.FieldNo];
+  if (!dataField || !Plan(field, *dataField)) return false;
+  read.Layout = field.FPlanLayout;
+  read.Slot = field.FPlanSlot;
+  read.Read = static_cast<std::uint8_t>(field.FPlanRead);
+  read.Stored = field.FPlanStored;
+  return true;
+}
+
 void TLirnRecordReader::ReadThroughField(const TLirnQField& field, Variant& into) {
   field.ReadValue(into);
   Forget();

@@ -58,9 +58,10 @@ public:
   // by ReadValue as their AsVariant reads it; the others are read through it.
   enum TPlainRead { prVirtual, prText, prInt32, prDouble, prBCD, prDate };
   // The slot of a field of one of those classes, read as its AsVariant reads
-  // it; the record holds the slot.
-  static void ReadSlot(TPlainRead read, const TRecordLayout& layout, const std::string& record, int slot,
-                       Variant& into) {
+  // it; the record holds the slot. Inline wherever it is used: the reading
+  // of every row takes its values so.
+  [[gnu::always_inline]] static void ReadSlot(TPlainRead read, const TRecordLayout& layout,
+                                              const std::string& record, int slot, Variant& into) {
     if (layout.IsNull(record, slot)) {
       into = Variant::Null();
       return;
@@ -147,6 +148,11 @@ public:
     TLirnQField::ReadSlot(field.FPlanRead, *field.FPlanLayout, field.FPlanStored ? FRecord->data : FRecord->calc,
                           slot, into);
   }
+
+  // Where the field's value lies in the reader's records, as Read works it
+  // out, put into the column's reading; false for a field read through its
+  // class, or when the data set shows no records to read now.
+  bool SlotOf(const TLirnQField& field, TColumnRead& read);
 
 private:
   bool Take() noexcept;

@@ -132,41 +132,122 @@ void ReadRecordIntoColumns(TRF* run) {
   col.FromRecord = true;
 }
 
+// ---- The plan of a row of one record ----------------------------------------------
+
+// Whether the plan reads the source's records as the part's columns now stand.
+bool ReadPlanHolds(const TRowReadPlan& plan, const TReportPart& part, const TLirnData* source,
+                   int rowSource) {
+  if (!plan.Made || plan.Source != source || plan.RowSource != rowSource) return false;
+  if (plan.DataSet != (source ? source->DataSet() : nullptr)) return false;
+  if (plan.DataSet && plan.DataSet->FieldsVersion() != plan.FieldsVersion) return false;
+  const size_t count = plan.Columns.size();
+  if (count != static_cast<size_t>(part.FCols.Count())) return false;
+  for (size_t i = 0; i < count; ++i)
+    if (plan.Columns[i].Col != part.FCols.GetItem(static_cast<int>(i))) return false;
+  return true;
+}
+
+// Works out how each column of the part takes the source's record. Where
+// the data set shows no record to read now, the plan serves this row alone.
+void MakeReadPlan(TRowReadPlan& plan, TReportPart& part, TLirnData* source, int rowSource) {
+  plan.Source = source;
+  plan.RowSource = rowSource;
+  plan.DataSet = source ? source->DataSet() : nullptr;
+  plan.FieldsVersion = plan.DataSet ? plan.DataSet->FieldsVersion() : 0;
+  plan.Columns.clear();
+  const TRecordBuffer* record = nullptr;
+  const bool browsed = plan.DataSet && plan.DataSet->BrowsedRecord(record);
+  TLirnRecordReader reader(source);
+  for (int i = 0; i < part.FCols.Count(); ++i) {
+    TCol& col = *part.FCols.GetItem(i);
+    TColumnRead& read = plan.Columns.emplace_back();
+    read.Col = &col;
+    read.TakesField = ReadTakesField(col, rowSource, source);
+    read.Packed = col.Packed;
+    if (!read.TakesField || !browsed) continue;
+    // A field read through its class, or one of a hand table, has no slot
+    // to plan: the row reads it the general way.
+    const TLirnField* field = ReadColumnField(*source, col);
+    if (field && typeid(*field) == typeid(TLirnQField))
+      reader.SlotOf(*static_cast<const TLirnQField*>(field), read);
+  }
+  plan.Made = browsed || !source;
+}
+
+// The record the plan's slots are read from, while the plan still reads
+// the source's data set: code run on the way (an object let go, a field
+// read through its class) may have moved or changed it.
+bool ReadPlannedRecord(const TRowReadPlan& plan, const TRecordBuffer*& record) {
+  return plan.DataSet && plan.Source->DataSet() == plan.DataSet &&
+         plan.DataSet->FieldsVersion() == plan.FieldsVersion && plan.DataSet->BrowsedRecord(record);
+}
+
+// A column the record does not fill: the value of two rows back is kept
+// for the next reading, the row's value goes Null. Answers whether letting
+// go of what the column held may have run code.
+bool ReadLeaveColumn(TCol& col) {
+  col.ReadSpare.Swap(col.PrevValue);
+  col.PrevValue.Swap(col.Value);
+  const bool runsCode = TLirnRecordReader::ReleaseRunsCode(col.Value);
+  col.Value = Variant::Null();
+  col.FromRecord = false;
+  return runsCode;
+}
+
+// A column the record fills keeps the previous value, and takes the new one
+// into the block of the value two rows back; the spare slot, Null again
+// after every read of the column, lets go of what it held. Answers whether
+// that may have run code.
+bool ReadReadyColumn(TCol& col) {
+  col.PrevValue.Swap(col.Value);
+  if (col.ReadSpare.VarType() == varNull) return false;
+  const bool runsCode = TLirnRecordReader::ReleaseRunsCode(col.ReadSpare);
+  col.ReadSpare = Variant::Null();
+  return runsCode;
+}
+
 // A row of one record, with nothing merged into it: BeginRowRead and
 // ReadRecordIntoColumns in one step per column, leaving every value where
-// the two leave it. A column read from the record keeps the previous value,
-// and takes the new one into the block of the value two rows back, which
-// ReadRecordIntoColumns would swap back into the row's slot; the spare
-// slot, emptied, lets go of what it held. Every other column goes Null.
+// the two leave it. The columns go as the part's plan says, each planned
+// slot read straight from the record; the record is taken again wherever
+// code may have run since, and a column the plan cannot read from its slot
+// takes its field the general way.
 void ReadSingleRecordRow(TRF* run, TLirnData* source) {
   TReportPart& part = ReadPart(run);
   const int rowSource = part.FCurRowSource;
+  TRowReadPlan& plan = part.FReadPlan;
+  if (!ReadPlanHolds(plan, part, source, rowSource)) MakeReadPlan(plan, part, source, rowSource);
   TLirnRecordReader reader(source);
-  const int count = part.FCols.Count();
-  for (int i = 0; i < count; ++i) {
-    TCol& col = *part.FCols.GetItem(i);
-    const bool takesField = ReadTakesField(col, rowSource, source);
+  const TRecordBuffer* record = nullptr;
+  bool live = ReadPlannedRecord(plan, record);
+  bool stale = false;  // code may have run since the record was taken
+  for (const TColumnRead& read : plan.Columns) {
+    TCol& col = *read.Col;
     col.CurValue = &col.Value;
-    if (takesField) {
-      col.PrevValue.Swap(col.Value);
-      // The spare slot is Null again after every read of the column.
-      if (col.ReadSpare.VarType() != varNull) {
-        if (TLirnRecordReader::ReleaseRunsCode(col.ReadSpare)) reader.Forget();
-        col.ReadSpare = Variant::Null();
-      }
-    } else {
-      col.ReadSpare.Swap(col.PrevValue);
-      col.PrevValue.Swap(col.Value);
-      col.Value = Variant::Null();
-      col.FromRecord = false;
-      reader.Forget();
-    }
-    if (col.Packed) {
+    if (read.TakesField ? ReadReadyColumn(col) : ReadLeaveColumn(col)) stale = true;
+    if (read.Packed) {
       PackRestart(col.Pack, col.Pack.State);
       col.PackCount = 0;
-      reader.Forget();
+      stale = true;
     }
-    if (takesField) ReadColumnValue(*source, col, reader);
+    if (!read.TakesField) continue;
+    if (stale) {
+      reader.Forget();
+      live = ReadPlannedRecord(plan, record);
+      stale = false;
+    }
+    if (live && read.Layout) {
+      stale = TLirnRecordReader::ReleaseRunsCode(col.Value);
+      if (record)
+        TLirnQField::ReadSlot(static_cast<TLirnQField::TPlainRead>(read.Read), *read.Layout,
+                              read.Stored ? record->data : record->calc, read.Slot, col.Value);
+      else
+        col.Value = Variant::Null();
+      col.FromRecord = true;
+    } else {
+      ReadColumnValue(*source, col, reader);
+      stale = true;
+    }
   }
 }
 
@@ -571,6 +652,7 @@ void PreparationRecordLoop(TRF* run) {
   const TLirnServices& services = LirnServices();
   TReportPart& part = ReadPart(run);
   ReadStep(services.ClearCrossCases, run);
+  part.FReadPlan.Made = false;  // the columns are settled for this pass
   RefreshDataSourcesAtStart(run);
   for (int i = 0; i < part.FDatas.Count(); ++i)
     if (TLirnData* source = part.FDatas.GetItem(i)) source->SavePosition();

@@ -212,6 +212,7 @@ struct TTotalRow {
   Variant value;
   bool exists;
   std::int32_t changedLevel;
+  bool visible = true;
 };
 
 struct TTotalCase {
@@ -228,6 +229,7 @@ TEST_F(LirnBuildRowsTest, AccumulateTotalsCountsByTheKindOfColumn) {
   const Variant a(std::string("a")), empty(std::string(""));
   Variant referred(6.5);
   Variant referredWhole(4);
+  Variant emptyText(std::string(""));
   const TTotalCase cases[] = {
       {"numbers", true, ttSum, -1, 1,
        {{Variant(0), true, -1}, {Variant(5), true, -1}, {Variant::Null(), true, -1}}, 5, 3, 2, 1},
@@ -261,6 +263,20 @@ TEST_F(LirnBuildRowsTest, AccumulateTotalsCountsByTheKindOfColumn) {
         {Variant::ByRef(&referredWhole), true, -1}, {Variant(Currency::FromRaw(12500)), true, -1},
         {Variant(std::int64_t{0}), true, -1}},
        12.25, 5, 5, 4},
+      // Dates add their day numbers; an amount of money is zero by its
+      // ten-thousandths.
+      {"dates and amounts of money", true, ttSum, -1, 1,
+       {{Variant::FromDate(45000.5), true, -1}, {Variant(Currency::FromRaw(0)), true, -1},
+        {Variant(Currency::FromRaw(-25000)), true, -1}},
+       44998, 3, 3, 2},
+      // A column without a numeric total counts numbers of any value as
+      // other than zero, and only the empty text as zero.
+      {"numbers and texts in a column of counts", false, ttCount, -1, 0,
+       {{Variant(0.0), true, -1}, {Variant(0), true, -1}, {Variant::FromDate(0), true, -1},
+        {Variant::ByRef(&emptyText), true, -1}, {Variant::Null(), true, -1}},
+       0, 4, 4, 3},
+      {"a sum of visible rows", true, ttSumVisible, -1, 1,
+       {{Variant(2), true, -1}, {Variant(3), true, -1, false}}, 2, 1, 1, 1},
   };
   for (const TTotalCase& c : cases) {
     TRF* run = Fresh();
@@ -274,6 +290,7 @@ TEST_F(LirnBuildRowsTest, AccumulateTotalsCountsByTheKindOfColumn) {
     for (const TTotalRow& row : c.rows) {
       col.Value = row.value;
       run->FCurPart->FRowExists = row.exists;
+      run->FCurPart->FRowVisible = row.visible;
       run->FCurPart->FCurLevel = row.changedLevel;
       AccumulateTotals(run);
     }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -98,6 +99,11 @@ protected:
     pairs[static_cast<size_t>(sourceIndex)].push_back(
         {Part().FDatas.GetItem(0)->FieldIndex(mainField),
          Part().FDatas.GetItem(sourceIndex)->FieldIndex(linkedField)});
+  }
+  // The part reads its sources from the records they stand at.
+  void BeginReading() {
+    Part().FEof = false;
+    SetSourceRecordFlags(run_);
   }
   // Every row of the part, each as its columns' texts joined by "|" (Null
   // as "-").
@@ -374,6 +380,77 @@ TEST_F(LirnReadTest, FieldsReadFromTheRecordAndThroughTheirClassAlternateInOneRo
   EXPECT_EQ(amount.Value.RawInt64(), 2000000);
   EXPECT_EQ(VarToStr(note.PrevValue), "первая");
   EXPECT_TRUE(Part().FEof);
+}
+
+// An object a column holds, which runs a step of its own when the last
+// reference to it goes, as a script's object may.
+class TLettingGoStep final : public IInterface {
+public:
+  explicit TLettingGoStep(std::function<void()> step) : step_(std::move(step)) {}
+  std::int32_t QueryInterface(const TGUID&, void** object) override {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  std::int32_t AddRef() override { return ++refs_; }
+  std::int32_t Release() override {
+    if (--refs_ == 0) step_();
+    return refs_;
+  }
+
+private:
+  std::function<void()> step_;
+  std::int32_t refs_ = 0;
+};
+
+// The record is taken again wherever code may have run in the middle of a
+// row: an object let go by a column before the fields moves the source on,
+// and the fields after it read the record the source then shows.
+TEST_F(LirnReadTest, FieldsAfterCodeThatMovedTheSourceReadTheRecordItMovedTo) {
+  TLirnData& source = AddSource(Part().FDatas, "A", "select id, city from sales order by id");
+  TCol& held = AddCol(0, "id");
+  held.Source = tsCalcLast;
+  TCol& id = AddCol(0, "id");
+  TCol& city = AddCol(0, "city");
+  TLettingGoStep mover([&source] { source.Next(); });
+  BeginReading();
+  std::vector<std::string> rows;
+  for (int row = 0; !Part().FEof; ++row) {
+    ReadReportRecord(run_);
+    rows.push_back(VarToStr(id.Value) + " " + (city.Value.IsNull() ? "-" : VarToStr(city.Value)));
+    // A row's value goes back a row at each reading, to the spare slot at
+    // the next, and is let go at the third, before the fields are read.
+    if (row == 0) held.Value = Variant::FromInterface(&mover);
+  }
+  const std::vector<std::string> expected = {"1 Казань", "2 Казань", "3 Самара", "5 Брест",
+                                             "6 Брест",  "7 Минск",  "8 -",      "9 Мурманск",
+                                             "10 Сочи",  "11 Ялта",  "12 Яхрома"};
+  EXPECT_EQ(rows, expected);
+}
+
+// The source's statement run anew in the middle of the reading binds its
+// fields by position, each with the type the new statement gives it: the
+// rows after it read them as they now are.
+TEST_F(LirnReadTest, RowsAfterTheStatementRanAnewReadItsFieldsAsTheyNowAre) {
+  TLirnData& source = AddSource(Part().FDatas, "A", "select id, city from sales order by id");
+  TCol& first = AddCol(0, "id");
+  TCol& second = AddCol(0, "city");
+  BeginReading();
+  ReadReportRecord(run_);
+  ASSERT_EQ(first.Value.VarType(), varInteger);
+  EXPECT_EQ(first.Value.RawInteger(), 1);
+  EXPECT_EQ(VarToStr(second.Value), "Казань");
+  source.RefreshFormat = "select note, big from sales where id >= 9 order by id";
+  RefreshSource(run_, source, false);
+  BeginReading();
+  std::vector<std::string> rows;
+  do {
+    ReadReportRecord(run_);
+    rows.push_back(VarToStr(first.Value) + "/" + std::to_string(second.Value.VarType()) + "/" +
+                   VarToStr(second.Value));
+  } while (!Part().FEof);
+  const std::vector<std::string> expected = {"порт/20/9", "курорт/20/10", "курорт/20/11",
+                                             "курорт/20/12"};
+  EXPECT_EQ(rows, expected);
 }
 
 TEST_F(LirnReadTest, PackedColumnsGlueTheRecordsOfTheirOwnRowOnly) {
