@@ -126,6 +126,10 @@ void ApplyUnaryOperator(TOperator op, Variant& result, const Variant& a) {
       default: break;
     }
   }
+  if (a.VarType() == varBoolean && op == TOperator::Not) {
+    Put(result, !a.RawBoolean());
+    return;
+  }
   Variant r;
   switch (op) {
     case TOperator::Not: r = VarNot(a); break;
