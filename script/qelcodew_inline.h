@@ -274,18 +274,6 @@ __attribute__((always_inline)) inline bool AccumulateInteger(TOperator op, const
   return true;
 }
 
-// Two booleans joined by and, or or xor: a boolean, as the general routine
-// gives it; every other operator is the general routine's.
-__attribute__((always_inline)) inline bool BooleanPair(TOperator op, bool a, bool b,
-                                                       Variant& out) {
-  switch (op) {
-    case TOperator::And: Put(out, a && b); return true;
-    case TOperator::Or: Put(out, a || b); return true;
-    case TOperator::Xor: Put(out, a != b); return true;
-    default: return false;
-  }
-}
-
 // How two words of text bytes relate, read as the bytes in order: the first
 // byte that differs decides, as an unsigned character.
 template <class Word>
@@ -353,11 +341,14 @@ __attribute__((always_inline)) inline bool ApplyInline(TOperator op, Variant& ou
     Put(out, Holds(op, TextRelation(a, b)));
     return true;
   }
-  if (ta == varBoolean && tb == varBoolean) return BooleanPair(op, a.RawBoolean(), b.RawBoolean(), out);
   return false;
 }
 
-// The general routine, through a copy, since `out` may be an operand.
+// What the inline paths leave: two booleans joined by and, or or xor
+// without the Variant library, everything else by the general routine,
+// through a copy, since `out` may be an operand. (The booleans are kept out
+// of the inline paths: one more test inlined at every operator of the
+// interpreter's loop slowed scripts that never join booleans.)
 __attribute__((noinline)) void ApplyTwoSlow(TOperator op, Variant& out, const Variant& a,
                                             const Variant& b);
 
