@@ -20,8 +20,9 @@
 // recursion of four parameters with expressions as arguments (Hanoi), calls
 // three deep with expression arguments, a sieve and a min/max over an
 // indexed item in while and repeat loops, a while loop with a chain of
-// tests, fields read through objects passed as parameters, and a function
-// answering a text. Each workload runs at two sizes, so that the growth
+// tests, fields read through objects passed as parameters, a function
+// answering a text, and a repeat loop whose test joins two comparisons with
+// or. Each workload runs at two sizes, so that the growth
 // shows. Goals: every workload within 1.5 times
 // Lua and no slower than Python; the bench exits 1 when one is missed.
 //
@@ -639,18 +640,27 @@ Workload Int32LoopSwappedInVariables(long n) {
 
 // A function of two parameters called in a loop, its result added up, as
 // scripts call their small helpers.
+// The values of a call summed over i = 1..n: `script`, `lua` and `python`
+// define the functions, and each side's call (of i) is added to the sum.
+Workload SummedCalls(const std::string& name, long n, const std::string& script,
+                     const std::string& call, const std::string& lua, const std::string& luaCall,
+                     const std::string& python, const std::string& pythonCall) {
+  return {name + N(n),
+          "program bench;\n" + script + "var i, s: Integer;\nbegin\n  s := 0;\n"
+              "  for i := 1 to " + N(n) + " do s := s + " + call + ";\n  Answer(s);\nend.\n",
+          LuaProgram(lua, "local s = 0\nfor i = 1, " + N(n) + " do s = s + " + luaCall + " end\nreturn s"),
+          PythonProgram(python, "def work():\n    s = 0\n    for i in range(1, " + N(n) +
+                                    " + 1):\n        s = s + " + pythonCall + "\n    return s\n")};
+}
+
 Workload FunctionCalls(long n) {
-  return {"s + Max(a, b) calls " + N(n),
-          "program bench;\n"
-          "function Max(a, b: Integer): Integer;\nbegin\n"
-          "  if a > b then Result := a else Result := b;\nend;\n"
-          "var i, s: Integer;\nbegin\n  s := 0;\n"
-          "  for i := 1 to " + N(n) + " do s := s + Max(i mod 13, i mod 7);\n  Answer(s);\nend.\n",
-          LuaProgram("local function max(a, b) if a > b then return a else return b end end\n",
-                     "local s = 0\nfor i = 1, " + N(n) + " do s = s + max(i % 13, i % 7) end\nreturn s"),
-          PythonProgram("def max2(a, b):\n    return a if a > b else b\n",
-                        "def work():\n    s = 0\n    for i in range(1, " + N(n) +
-                            " + 1):\n        s = s + max2(i % 13, i % 7)\n    return s\n")};
+  return SummedCalls("s + Max(a, b) calls ", n,
+                     "function Max(a, b: Integer): Integer;\nbegin\n"
+                     "  if a > b then Result := a else Result := b;\nend;\n",
+                     "Max(i mod 13, i mod 7)",
+                     "local function max(a, b) if a > b then return a else return b end end\n",
+                     "max(i % 13, i % 7)", "def max2(a, b):\n    return a if a > b else b\n",
+                     "max2(i % 13, i % 7)");
 }
 
 // The name=value lookup with the name made for every probe.
@@ -916,23 +926,20 @@ Workload MethodOwnFields(long n) {
 // Calls three deep whose arguments are expressions of the caller's
 // parameters.
 Workload NestedExpressionCalls(long n) {
-  return {"Sq(a - b) + Sq(a + b) nested " + N(n),
-          "program bench;\n"
-          "function Sq(x: Integer): Integer;\nbegin\n  Result := x * x;\nend;\n"
-          "function Spread(a, b: Integer): Integer;\nbegin\n  Result := Sq(a - b) + Sq(a + b);\nend;\n"
-          "function Both(a, b: Integer): Integer;\nbegin\n"
-          "  Result := Spread(a + 1, b * 2) - Spread(a, b);\nend;\n"
-          "var i, s: Integer;\nbegin\n  s := 0;\n"
-          "  for i := 1 to " + N(n) + " do s := s + Both(i mod 10, i mod 7);\n  Answer(s);\nend.\n",
-          LuaProgram("local function sq(x) return x * x end\n"
+  return SummedCalls("Sq(a - b) + Sq(a + b) nested ", n,
+                     "function Sq(x: Integer): Integer;\nbegin\n  Result := x * x;\nend;\n"
+                     "function Spread(a, b: Integer): Integer;\nbegin\n  Result := Sq(a - b) + Sq(a + b);\nend;\n"
+                     "function Both(a, b: Integer): Integer;\nbegin\n"
+                     "  Result := Spread(a + 1, b * 2) - Spread(a, b);\nend;\n",
+                     "Both(i mod 10, i mod 7)",
+                     "local function sq(x) return x * x end\n"
                      "local function spread(a, b) return sq(a - b) + sq(a + b) end\n"
                      "local function both(a, b) return spread(a + 1, b * 2) - spread(a, b) end\n",
-                     "local s = 0\nfor i = 1, " + N(n) + " do s = s + both(i % 10, i % 7) end\nreturn s"),
-          PythonProgram("def sq(x):\n    return x * x\n"
-                        "def spread(a, b):\n    return sq(a - b) + sq(a + b)\n"
-                        "def both(a, b):\n    return spread(a + 1, b * 2) - spread(a, b)\n",
-                        "def work():\n    s = 0\n    for i in range(1, " + N(n) +
-                            " + 1):\n        s = s + both(i % 10, i % 7)\n    return s\n")};
+                     "both(i % 10, i % 7)",
+                     "def sq(x):\n    return x * x\n"
+                     "def spread(a, b):\n    return sq(a - b) + sq(a + b)\n"
+                     "def both(a, b):\n    return spread(a + 1, b * 2) - spread(a, b)\n",
+                     "both(i % 10, i % 7)");
 }
 
 // A function of four parameters that recurses twice with expressions as its
@@ -1066,6 +1073,28 @@ Workload TextFunction(long n) {
                         "    return c\n")};
 }
 
+// A function whose repeat loop ends on two comparisons joined by or, its
+// parameter changed in place (the steps of a Collatz-like walk, summed).
+Workload JoinedTests(long n) {
+  return SummedCalls("until (x <= 1) or (c > k) ", n,
+                     "function Steps(x: Integer): Integer;\nvar c: Integer;\nbegin\n  c := 0;\n"
+                     "  repeat\n    if x mod 2 = 0 then x := x div 2\n"
+                     "    else if x mod 3 = 0 then x := x div 3\n"
+                     "    else x := 3 * x + 1;\n    c := c + 1;\n"
+                     "  until (x <= 1) or (c > 500);\n  Result := c;\nend;\n",
+                     "Steps(i)",
+                     "local function steps(x)\n  local c = 0\n  repeat\n"
+                     "    if x % 2 == 0 then x = x // 2\n    elseif x % 3 == 0 then x = x // 3\n"
+                     "    else x = 3 * x + 1 end\n    c = c + 1\n  until x <= 1 or c > 500\n"
+                     "  return c\nend\n",
+                     "steps(i)",
+                     "def steps(x):\n    c = 0\n    while True:\n"
+                     "        if x % 2 == 0: x = x // 2\n        elif x % 3 == 0: x = x // 3\n"
+                     "        else: x = 3 * x + 1\n        c = c + 1\n"
+                     "        if x <= 1 or c > 500: break\n    return c\n",
+                     "steps(i)");
+}
+
 std::vector<Workload> Workloads() {
   std::vector<Workload> all;
   for (long n : {10000000L, 20000000L}) all.push_back(Int64Loop(n));
@@ -1095,6 +1124,7 @@ std::vector<Workload> Workloads() {
   for (long n : {5000000L, 10000000L}) all.push_back(BranchingLoop(n));
   for (long n : {1000000L, 2000000L}) all.push_back(FieldsThroughCalls(n));
   for (long n : {1000000L, 2000000L}) all.push_back(TextFunction(n));
+  for (long n : {50000L, 100000L}) all.push_back(JoinedTests(n));
   // The library's host comes last: it takes over the script model for good.
   for (long n : {2000000L, 4000000L}) all.push_back(NameValueLookup(n));
   for (long n : {1000000L, 2000000L}) all.push_back(SortedFind(n));

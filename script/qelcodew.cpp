@@ -430,6 +430,14 @@ int TICode::Run(TStackFrame& frame) {
       ++op;                  \
     }                        \
   } while (0)
+// Goes on to the next record where the test of a conditional jump holds,
+// else jumps; each way has its own jump to the record it runs.
+#define QEL_BRANCH(holds)                          \
+  do {                                             \
+    if (holds) QEL_NEXT_RECORD();                  \
+    if (op->target < 0) UnresolvedJump();          \
+    QEL_JUMP(op->target);                          \
+  } while (0)
 #define QEL_NEED(n)                                     \
   do {                                                  \
     if (sp - base < static_cast<std::ptrdiff_t>(n)) StackUnderflow(); \
@@ -478,7 +486,7 @@ __attribute__((aligned(64))) int TICode::Execute(TRunContext& ctx) {
       &&on_rNativeConstVarCall, &&on_rReadNativeIntoVar, &&on_rNativeConstVarCallIf,
       &&on_rAddVarToVar, &&on_rGetField, &&on_rSetField, &&on_rVarField, &&on_rVarFieldField,
       &&on_rParamParamTwoIf, &&on_rGetArrayNative, &&on_rGetExtNative, &&on_rSetExtNative,
-      &&on_rSelfField, &&on_rParamField,
+      &&on_rSelfField, &&on_rParamField, &&on_rConstTwoIf,
   };
   static_assert(std::size(kCode) == kRunCodes);
   const RunOp* op = nullptr;
@@ -1484,13 +1492,14 @@ __attribute__((aligned(64))) int TICode::Execute(TRunContext& ctx) {
       bool holds = Compare(op->op, sp[-2], sp[-1]);
       Drop(*--sp);
       Drop(*--sp);
-      if (holds) {
-        // Each way has its own jump to the next record.
-        QEL_NEXT_RECORD();
-      } else {
-        if (op->target < 0) UnresolvedJump();
-        QEL_JUMP(op->target);
-      }
+      QEL_BRANCH(holds);
+    }
+    QEL_CASE(rConstTwoIf): {
+      QEL_NEED(1);
+      QEL_AT(op->index + 1);
+      const bool holds = Compare(op->op, sp[-1], *op->k);
+      Drop(*--sp);
+      QEL_BRANCH(holds);
     }
     QEL_CASE(rAddVarToVar): {
       // x := x + y, both 32-bit integers: the sum at once, as
@@ -1578,6 +1587,7 @@ __attribute__((aligned(64))) int TICode::Execute(TRunContext& ctx) {
 #undef QEL_PUSH
 #undef QEL_TOP_IS_FREE
 #undef QEL_NEED
+#undef QEL_BRANCH
 #undef QEL_AFTER_CALL
 #undef QEL_NEXT_RECORD
 #undef QEL_DISPATCH

@@ -344,7 +344,11 @@ __attribute__((always_inline)) inline bool ApplyInline(TOperator op, Variant& ou
   return false;
 }
 
-// The general routine, through a copy, since `out` may be an operand.
+// What the inline paths leave: two booleans joined by and, or or xor
+// without the Variant library, everything else by the general routine,
+// through a copy, since `out` may be an operand. (The booleans are kept out
+// of the inline paths: one more test inlined at every operator of the
+// interpreter's loop slowed scripts that never join booleans.)
 __attribute__((noinline)) void ApplyTwoSlow(TOperator op, Variant& out, const Variant& a,
                                             const Variant& b);
 

@@ -62,6 +62,17 @@ VarOp ArithmeticOf(TOperator op) noexcept {
   }
 }
 
+// Two booleans joined by and, or or xor: a boolean, as the general routine
+// gives it; false, and nothing changed, for every other operator.
+bool BooleanPair(TOperator op, bool a, bool b, Variant& out) {
+  switch (op) {
+    case TOperator::And: Put(out, a && b); return true;
+    case TOperator::Or: Put(out, a || b); return true;
+    case TOperator::Xor: Put(out, a != b); return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 namespace operand {
@@ -98,6 +109,9 @@ void ApplySlow(TOperator op, Variant& result, const Variant& a, const Variant& b
 }
 
 void ApplyTwoSlow(TOperator op, Variant& out, const Variant& a, const Variant& b) {
+  if (a.VarType() == varBoolean && b.VarType() == varBoolean &&
+      BooleanPair(op, a.RawBoolean(), b.RawBoolean(), out))
+    return;
   Variant result;
   ApplySlow(op, result, a, b);
   out = std::move(result);
@@ -125,6 +139,10 @@ void ApplyUnaryOperator(TOperator op, Variant& result, const Variant& a) {
       case TOperator::Not: Put(result, ~x); return;
       default: break;
     }
+  }
+  if (a.VarType() == varBoolean && op == TOperator::Not) {
+    Put(result, !a.RawBoolean());
+    return;
   }
   Variant r;
   switch (op) {

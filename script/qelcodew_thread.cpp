@@ -322,7 +322,7 @@ private:
   static bool Jumps(RunCode code) noexcept {
     return code == rGoto || code == rIf || code == rTwoIf || code == rVarConstTwoIf ||
            code == rParamConstTwoIf || code == rStepVarGoto || code == rVarTwoIf ||
-           code == rVarVarTwoIf || code == rParamParamTwoIf;
+           code == rVarVarTwoIf || code == rParamParamTwoIf || code == rConstTwoIf;
   }
 
   const TI& At(int i) const { return code_.Items(i); }
@@ -651,6 +651,10 @@ private:
         op.k = &code_.ValueOf(ti);
         if (Is(i + 1, tiTwo, target)) {
           op.op = At(i + 1).Op;
+          if (IsComparison(op.op) && Is(i + 2, tiIf, target)) {
+            op.target = code_.JumpPlace(At(i + 2));
+            return emit(rConstTwoIf, 3);
+          }
           if (Is(i + 2, tiSetVar, target)) {
             int slot = VarSlot(At(i + 2));
             if (slot >= 0) {

@@ -127,6 +127,7 @@ enum RunCode : std::uint8_t {
   rSetExtNative,     // rSetExt
   rSelfField,        // rSelf, then the rGetField f: a field of the running object
   rParamField,       // rGetParam o, then the rGetField f: o.f, o a parameter
+  rConstTwoIf,       // Value k; Two cmp; If L (the left operand on the stack)
   kRunCodes  // how many there are
 };
 

@@ -478,6 +478,27 @@ TEST(InterpreterTest, OperatorRoutines) {
   }
 }
 
+// Booleans take a fast path for and, or, xor and not: they must agree with
+// the general Variant rules, the result's type included.
+TEST(InterpreterTest, BooleanOperatorsAgreeWithTheGeneralRoutine) {
+  for (bool a : {false, true}) {
+    Variant negated(7);
+    OpNot(negated, Variant(a));
+    EXPECT_EQ(negated.VarType(), VarNot(Variant(a)).VarType()) << "not " << a;
+    EXPECT_TRUE(VarEquals(negated, VarNot(Variant(a)))) << "not " << a;
+    for (bool b : {false, true}) {
+      for (auto [op, vop] : {std::pair{TOperator::And, VarOp::And}, std::pair{TOperator::Or, VarOp::Or},
+                             std::pair{TOperator::Xor, VarOp::Xor}}) {
+        Variant expected = detail::VarBinaryOpSlow(Variant(a), Variant(b), vop);
+        Variant r("a text the result replaces");
+        ApplyOperator(op, r, Variant(a), Variant(b));
+        EXPECT_EQ(r.VarType(), expected.VarType()) << a << " " << OperatorName(op) << " " << b;
+        EXPECT_TRUE(VarEquals(r, expected)) << a << " " << OperatorName(op) << " " << b;
+      }
+    }
+  }
+}
+
 // Each comparison against each relation of its operands, for the integer,
 // float, mixed and text paths (the operands below, equal and above).
 TEST(InterpreterTest, ComparisonsHoldForTheirRelations) {
