@@ -45,15 +45,15 @@ void AppendInt(std::string& out, std::int64_t value) {
 // search apart: it is asked for every cell written.
 const TRepStyle& FindCellStyle(TVirRow& row, TVirCell& cell, const TCellProp& props) {
   const TRepStyle* style = row.Styles->FindCalc(props);
-  cell.StyleIndex = style->Index();
+  cell.Style = style;
+  cell.StyleStamp = row.Styles->MemberStamp();
   return *style;
 }
 
 [[gnu::always_inline]] inline const TRepStyle& CellStyle(TVirRow& row, TVirCell& cell,
                                                          const TCellProp& props) {
-  TRepStyles& styles = *row.Styles;
-  if (cell.StyleIndex >= 0 && cell.StyleIndex < styles.Count()) {
-    const TRepStyle* style = styles.GetItem(cell.StyleIndex);
+  if (cell.StyleStamp == row.Styles->MemberStamp()) {
+    const TRepStyle* style = cell.Style;
     if (style->Kind == rstCalc && CellPropsEqual(style->Props, props)) return *style;
   }
   return FindCellStyle(row, cell, props);

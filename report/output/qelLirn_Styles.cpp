@@ -220,6 +220,17 @@ std::string TextWithoutStyleNames(std::string text) {
 
 }  // namespace
 
+// One thread makes the stamps; the counter cannot run over in a process.
+std::uint64_t TRepStyles::NewMemberStamp() {
+  static std::uint64_t stamps = 0;
+  return ++stamps;
+}
+
+void TRepStyles::Notify(TCollectionItem* item, TCollectionNotification action) {
+  TCollection::Notify(item, action);
+  if (action != cnAdded) FMemberStamp = NewMemberStamp();
+}
+
 TRepStyle* TRepStyles::AddStyle(TRepStyleType kind, const std::string& name,
                                 const std::string& text, bool isClass) {
   auto* style = static_cast<TRepStyle*>(Add());

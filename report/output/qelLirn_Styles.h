@@ -2,6 +2,7 @@
 // into their documents, and the CSS and OpenDocument texts of a cell record.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -120,9 +121,14 @@ class TRepStyles : public TCollection {
   QEL_CLASS(TRepStyles, TCollection)
 
 public:
-  explicit TRepStyles(TRepType type) : TCollection(TRepStyle::StaticClass()), RepType(type) {}
+  explicit TRepStyles(TRepType type)
+      : TCollection(TRepStyle::StaticClass()), RepType(type), FMemberStamp(NewMemberStamp()) {}
 
   TRepStyle* GetItem(int index) const { return static_cast<TRepStyle*>(Items(index)); }
+  // A stamp that no other collection of styles has had in the process and
+  // that this one changes whenever a style leaves it: a style found under
+  // the stamp is still one of the collection's while the stamp stays.
+  std::uint64_t MemberStamp() const { return FMemberStamp; }
 
   // The first style of any kind that makes the same style as the record,
   // else a new calculated class style named prefix + the number of styles
@@ -143,9 +149,15 @@ public:
   TRepType RepType;
   bool TextStyles = false;
 
+protected:
+  void Notify(TCollectionItem* item, TCollectionNotification action) override;
+
 private:
+  static std::uint64_t NewMemberStamp();
   TRepStyle* AddStyle(TRepStyleType kind, const std::string& name, const std::string& text,
                       bool isClass);
+
+  std::uint64_t FMemberStamp;
 };
 
 // ---- Style sheets -------------------------------------------------------------------
