@@ -56,7 +56,7 @@ std::string EscapeOdsAttribute(const std::string& text);
 class TTextSizes {
 public:
   // The canvas measures the fonts; it is not owned.
-  explicit TTextSizes(TCanvas* canvas) : FCanvas(canvas) {}
+  explicit TTextSizes(TCanvas* canvas) : FCanvas(canvas), FListStamp(NewListStamp()) {}
   TTextSizes(const TTextSizes&) = delete;
   TTextSizes& operator=(const TTextSizes&) = delete;
 
@@ -79,15 +79,24 @@ public:
 
   int Count() const { return static_cast<int>(FItems.size()); }
   TTextSize* Items(int index) const { return FItems[index].get(); }
-  void Clear() { FItems.clear(); }
+  void Clear() {
+    FItems.clear();
+    FListStamp = NewListStamp();
+  }
+  // What the font numbers were found in: a stamp that no other table and no
+  // other order or number of this table's entries has had in the process,
+  // so that a number found once under it holds while the stamp stays.
+  std::uint64_t ListStamp() const { return FListStamp; }
 
 private:
+  static std::uint64_t NewListStamp();
   void Measure(TTextSize& entry);
   // The position of the name among the listed entries, -1 when none.
   std::int32_t ListedNumber(const std::string& name) const;
 
   TCanvas* FCanvas;
   std::vector<std::unique_ptr<TTextSize>> FItems;
+  std::uint64_t FListStamp;
 };
 
 // The run's text sizes, made on first use for the run's window canvas; the

@@ -215,6 +215,12 @@ public:
   };
   TRtfHeadKey RtfHeadKey;
   std::string RtfHead;
+  // RTF: the number of the font last named by the cell's props in the font
+  // table of the stamp (TTextSizes::ListStamp) it was found under; 0 for
+  // none found yet.
+  std::string RtfFontName;
+  std::uint64_t RtfFontStamp = 0;
+  std::int32_t RtfFontNumber = -1;
 };
 
 using TRowWriter = void (*)(TVirRow& row, std::string& out);

@@ -758,6 +758,8 @@ TEST_F(RowWriterTest, RtfSecondLevelIsARowOfItsOwnWithMergedCells) {
 TEST_F(RowWriterTest, RtfTemplateWritesAsAFreshOneAfterEveryChange) {
   TVirRow& row = MakeRow(rtRTF, {1000, 500, 700});
   sizes_.AddFontName("Arial");
+  TTextSizes otherSizes(nullptr);
+  for (const char* name : {"Courier", "Times", "Arial"}) otherSizes.AddFontName(name);
   std::vector<TCellProp*> props;
   std::vector<TVirCell*> cells;
   for (int c = 0; c < 3; ++c) {
@@ -769,7 +771,7 @@ TEST_F(RowWriterTest, RtfTemplateWritesAsAFreshOneAfterEveryChange) {
   }
   row.FinishLayout();
   const auto fresh = [&] {
-    TVirRow again(rtRTF, styles_.get(), &cols_, "", "", true, &colors_, &sizes_);
+    TVirRow again(rtRTF, styles_.get(), &cols_, "", "", true, &colors_, row.Sizes);
     for (const TVirCell* cell : cells) {
       TVirCellDef def;
       def.FirstCol = cell->FirstCol;
@@ -821,6 +823,17 @@ TEST_F(RowWriterTest, RtfTemplateWritesAsAFreshOneAfterEveryChange) {
          props[1]->BorderStyle = {};
        }},
       {"vertical alignment", [&] { props[0]->VAlign = vaTop; }},
+      // The cells' font numbers follow the table from write to write.
+      {"a font put in front of the table", [&] { sizes_.FindOrAdd("Courier", 0, 0, true, true); }},
+      {"the table made again in another order", [&] {
+         sizes_.Clear();
+         sizes_.AddFontName("Times");
+         sizes_.AddFontName("Courier");
+         sizes_.AddFontName("Arial");
+       }},
+      {"another font in one cell", [&] { props[1]->FontName = "Times"; }},
+      {"another table", [&] { row.Sizes = &otherSizes; }},
+      {"the first table again", [&] { row.Sizes = &sizes_; }},
   };
   for (const auto& c : changes) {
     c.change();
