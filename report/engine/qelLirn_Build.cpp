@@ -422,7 +422,9 @@ void PutCellText(TRF* run, std::string& text, const std::string& source) {
 // than made again.
 void PutColumnText(TRF* run, std::string& text, const TCol& col, const std::string& source) {
   if (!run->FEscapeCells) {
-    text = source;
+    // Copied into the cell's own buffer, which the next row's text most
+    // often fits, without the string's general assignment.
+    AssignInPlace(text, source);
     return;
   }
   TCol::TEscapedText& kept = col.EscapedText;

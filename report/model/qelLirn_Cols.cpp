@@ -456,10 +456,6 @@ int CaseIndex(const TCols& cols, const TCol& col) {
 
 // ---- Horizontal pages ---------------------------------------------------------------
 
-bool IsOnPage(const TCol& col, std::int32_t page) {
-  return col.Visible && (col.Through || col.HPage == page);
-}
-
 TCol* GetVisibleColOnPage(const TCols& cols, std::int32_t n, std::int32_t page) {
   std::int32_t seen = 0;
   for (int i = 0; i < cols.Count(); ++i) {

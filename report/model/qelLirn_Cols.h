@@ -37,7 +37,10 @@ int CaseIndex(const TCols& cols, const TCol& col);
 // ---- Horizontal pages ---------------------------------------------------------------
 
 // Visible, and repeated on every page (Through) or placed on `page`.
-bool IsOnPage(const TCol& col, std::int32_t page);
+// Inline: the body rows ask it of every column for every record.
+inline bool IsOnPage(const TCol& col, std::int32_t page) {
+  return col.Visible && (col.Through || col.HPage == page);
+}
 // The n-th column on the page (n of 1 or less: the first); nil when fewer.
 TCol* GetVisibleColOnPage(const TCols& cols, std::int32_t n, std::int32_t page);
 // 0 off the page; else the column's first (1-based) or last mask column

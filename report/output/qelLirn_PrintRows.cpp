@@ -317,6 +317,8 @@ bool IsNegative(const Variant& value) {
   const Variant& held = value.Deref();
   if (held.VarType() == varDouble) return held.RawDouble() < 0;
   if (held.VarType() == varInteger) return held.RawInteger() < 0;
+  // An amount is negative when its count of ten-thousandths is.
+  if (held.VarType() == varCurrency) return held.RawInt64() < 0;
   if (value.IsNull() || value.IsEmpty()) return false;
   try {
     return value.AsDouble() < 0;

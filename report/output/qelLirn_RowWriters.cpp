@@ -45,15 +45,15 @@ void AppendInt(std::string& out, std::int64_t value) {
 // search apart: it is asked for every cell written.
 const TRepStyle& FindCellStyle(TVirRow& row, TVirCell& cell, const TCellProp& props) {
   const TRepStyle* style = row.Styles->FindCalc(props);
-  cell.StyleIndex = style->Index();
+  cell.Style = style;
+  cell.StyleStamp = row.Styles->MemberStamp();
   return *style;
 }
 
 [[gnu::always_inline]] inline const TRepStyle& CellStyle(TVirRow& row, TVirCell& cell,
                                                          const TCellProp& props) {
-  TRepStyles& styles = *row.Styles;
-  if (cell.StyleIndex >= 0 && cell.StyleIndex < styles.Count()) {
-    const TRepStyle* style = styles.GetItem(cell.StyleIndex);
+  if (cell.StyleStamp == row.Styles->MemberStamp()) {
+    const TRepStyle* style = cell.Style;
     if (style->Kind == rstCalc && CellPropsEqual(style->Props, props)) return *style;
   }
   return FindCellStyle(row, cell, props);
@@ -1014,7 +1014,29 @@ void PutRtfParagraphHead(std::string& head, const TVirCell::TRtfHeadKey& key) {
   head.assign(text, static_cast<size_t>(put - text));
 }
 
-TVirCell::TRtfHeadKey RtfParagraphHeadKey(const TVirRow& row, const TCellProp& props) {
+// The font's number in the table, as the cell found it before while the
+// table stays as it was then: a body row asks it for every cell of every
+// record. A merged cell, without a cell of its own, looks it up.
+[[gnu::noinline]] std::int32_t FindRtfFontNumber(const TTextSizes& sizes, TVirCell& cell,
+                                                const std::string& name) {
+  cell.RtfFontNumber = sizes.FontNumberOfName(name);
+  cell.RtfFontStamp = sizes.ListStamp();
+  AssignInPlace(cell.RtfFontName, name);
+  return cell.RtfFontNumber;
+}
+
+[[gnu::always_inline]] inline std::int32_t RtfFontNumber(const TTextSizes& sizes, TVirCell* cell,
+                                                         const std::string& name) {
+  if (!cell) return sizes.FontNumberOfName(name);
+  if (cell->RtfFontStamp == sizes.ListStamp() && SameBytes(cell->RtfFontName, name))
+    return cell->RtfFontNumber;
+  return FindRtfFontNumber(sizes, *cell, name);
+}
+
+// Inline: a body row asks it for every cell of every record.
+[[gnu::always_inline]] inline TVirCell::TRtfHeadKey RtfParagraphHeadKey(const TVirRow& row,
+                                                                        TVirCell* cell,
+                                                                        const TCellProp& props) {
   TVirCell::TRtfHeadKey key;
   key.HAlign = props.HAlign;
   key.Margin = props.Margin;
@@ -1022,7 +1044,7 @@ TVirCell::TRtfHeadKey RtfParagraphHeadKey(const TVirRow& row, const TCellProp& p
   if (key.Coloured) key.ColorNumber = row.Colors->IndexOf(props.FontColor);
   key.Sized = row.Sizes != nullptr;
   if (key.Sized) {
-    key.FontNumber = row.Sizes->FontNumberOfName(props.FontName);
+    key.FontNumber = RtfFontNumber(*row.Sizes, cell, props.FontName);
     key.FontSize = props.FontSize;
     key.FontStyle = props.FontStyle;
   }
@@ -1040,7 +1062,7 @@ void PutRtfParagraph(std::string& cells, const std::string& head, const std::str
 // of changed.
 void WriteRtfCellParagraph(TVirRow& row, TVirCell& cell, std::string& cells,
                            const std::string& text, const TCellProp& props) {
-  const TVirCell::TRtfHeadKey key = RtfParagraphHeadKey(row, props);
+  const TVirCell::TRtfHeadKey key = RtfParagraphHeadKey(row, &cell, props);
   if (cell.RtfHead.empty() || !(key == cell.RtfHeadKey)) {
     PutRtfParagraphHead(cell.RtfHead, key);
     cell.RtfHeadKey = key;
@@ -1092,7 +1114,7 @@ void WriteRtfCellDefinitionOnce(TVirRow& row, TVirCell& cell, std::string& defs,
 // A merged cell has no cell of its own to keep its paragraph's opening.
 void WriteRtfCell(TVirRow& row, std::string& cells, std::string& defs, std::int32_t right,
                   const std::string& text, const TCellProp& props) {
-  PutRtfParagraphHead(row.Scratch3, RtfParagraphHeadKey(row, props));
+  PutRtfParagraphHead(row.Scratch3, RtfParagraphHeadKey(row, nullptr, props));
   PutRtfParagraph(cells, row.Scratch3, text);
   WriteRtfCellDefinition(row, defs, right, props);
 }
@@ -1165,7 +1187,7 @@ constexpr std::string_view kRtfRowEnd = "\\row}"sv;
 // again where what they are made of changed; answers whether the part of the
 // row definition was made again.
 bool RenewRtfCellPieces(TVirRow& row, TVirCell& cell, const TCellProp& props) {
-  const TVirCell::TRtfHeadKey headKey = RtfParagraphHeadKey(row, props);
+  const TVirCell::TRtfHeadKey headKey = RtfParagraphHeadKey(row, &cell, props);
   if (cell.RtfHead.empty() || !(headKey == cell.RtfHeadKey)) {
     PutRtfParagraphHead(cell.RtfHead, headKey);
     cell.RtfHeadKey = headKey;

@@ -220,6 +220,17 @@ std::string TextWithoutStyleNames(std::string text) {
 
 }  // namespace
 
+// One thread makes the stamps; the counter cannot run over in a process.
+std::uint64_t TRepStyles::NewMemberStamp() {
+  static std::uint64_t stamps = 0;
+  return ++stamps;
+}
+
+void TRepStyles::Notify(TCollectionItem* item, TCollectionNotification action) {
+  TCollection::Notify(item, action);
+  if (action != cnAdded) FMemberStamp = NewMemberStamp();
+}
+
 TRepStyle* TRepStyles::AddStyle(TRepStyleType kind, const std::string& name,
                                 const std::string& text, bool isClass) {
   auto* style = static_cast<TRepStyle*>(Add());
@@ -575,7 +586,10 @@ TTextSize* TTextSizes::FindOrAdd(const std::string& name, std::int32_t size, std
     if (entry.NameOnly != nameOnly) continue;
     if (!nameOnly && (entry.FontSize != size || entry.FontStyle != style)) continue;
     TTextSize* found = it->get();
-    if (inFront && it != FItems.begin()) std::rotate(FItems.begin(), it, it + 1);
+    if (inFront && it != FItems.begin()) {
+      std::rotate(FItems.begin(), it, it + 1);
+      FListStamp = NewListStamp();
+    }
     return found;
   }
   auto entry = std::make_unique<TTextSize>();
@@ -587,7 +601,14 @@ TTextSize* TTextSizes::FindOrAdd(const std::string& name, std::int32_t size, std
   if (!nameOnly) Measure(*entry);
   TTextSize* added = entry.get();
   FItems.insert(inFront ? FItems.begin() : FItems.end(), std::move(entry));
+  FListStamp = NewListStamp();
   return added;
+}
+
+// One thread makes the stamps; the counter cannot run over in a process.
+std::uint64_t TTextSizes::NewListStamp() {
+  static std::uint64_t stamps = 0;
+  return ++stamps;
 }
 
 // Every one-byte text is measured once here, so that the widths of cell

@@ -2,6 +2,7 @@
 // into their documents, and the CSS and OpenDocument texts of a cell record.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,7 +56,7 @@ std::string EscapeOdsAttribute(const std::string& text);
 class TTextSizes {
 public:
   // The canvas measures the fonts; it is not owned.
-  explicit TTextSizes(TCanvas* canvas) : FCanvas(canvas) {}
+  explicit TTextSizes(TCanvas* canvas) : FCanvas(canvas), FListStamp(NewListStamp()) {}
   TTextSizes(const TTextSizes&) = delete;
   TTextSizes& operator=(const TTextSizes&) = delete;
 
@@ -78,15 +79,24 @@ public:
 
   int Count() const { return static_cast<int>(FItems.size()); }
   TTextSize* Items(int index) const { return FItems[index].get(); }
-  void Clear() { FItems.clear(); }
+  void Clear() {
+    FItems.clear();
+    FListStamp = NewListStamp();
+  }
+  // What the font numbers were found in: a stamp that no other table and no
+  // other order or number of this table's entries has had in the process,
+  // so that a number found once under it holds while the stamp stays.
+  std::uint64_t ListStamp() const { return FListStamp; }
 
 private:
+  static std::uint64_t NewListStamp();
   void Measure(TTextSize& entry);
   // The position of the name among the listed entries, -1 when none.
   std::int32_t ListedNumber(const std::string& name) const;
 
   TCanvas* FCanvas;
   std::vector<std::unique_ptr<TTextSize>> FItems;
+  std::uint64_t FListStamp;
 };
 
 // The run's text sizes, made on first use for the run's window canvas; the
@@ -120,9 +130,14 @@ class TRepStyles : public TCollection {
   QEL_CLASS(TRepStyles, TCollection)
 
 public:
-  explicit TRepStyles(TRepType type) : TCollection(TRepStyle::StaticClass()), RepType(type) {}
+  explicit TRepStyles(TRepType type)
+      : TCollection(TRepStyle::StaticClass()), RepType(type), FMemberStamp(NewMemberStamp()) {}
 
   TRepStyle* GetItem(int index) const { return static_cast<TRepStyle*>(Items(index)); }
+  // A stamp that no other collection of styles has had in the process and
+  // that this one changes whenever a style leaves it: a style found under
+  // the stamp is still one of the collection's while the stamp stays.
+  std::uint64_t MemberStamp() const { return FMemberStamp; }
 
   // The first style of any kind that makes the same style as the record,
   // else a new calculated class style named prefix + the number of styles
@@ -143,9 +158,15 @@ public:
   TRepType RepType;
   bool TextStyles = false;
 
+protected:
+  void Notify(TCollectionItem* item, TCollectionNotification action) override;
+
 private:
+  static std::uint64_t NewMemberStamp();
   TRepStyle* AddStyle(TRepStyleType kind, const std::string& name, const std::string& text,
                       bool isClass);
+
+  std::uint64_t FMemberStamp;
 };
 
 // ---- Style sheets -------------------------------------------------------------------

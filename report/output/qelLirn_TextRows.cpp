@@ -48,7 +48,9 @@ size_t TextPieceSize(const TVirCell& cell, const std::string& text) {
 // That line put over TextPieceSize blanks at piece: the separators and the
 // text are copied over them, the text placed by the cell's alignment,
 // centring with the odd blank on the right. Answers the piece's end.
-char* PutTextPiece(char* piece, const TVirCell& cell, const std::string& text) {
+// Inline: a body row puts one for every cell of every record.
+[[gnu::always_inline]] inline char* PutTextPiece(char* piece, const TVirCell& cell,
+                                                 const std::string& text) {
   const std::string& left = TextLeftSep(cell);
   const std::string& right = TextRightSep(cell);
   const size_t width = static_cast<size_t>(std::max(cell.TextWidth, 0));

@@ -18,6 +18,7 @@
 namespace qel {
 
 class TRepColors;
+class TRepStyle;
 class TRepStyles;
 class TTextSizes;
 class TVirRow;
@@ -132,10 +133,12 @@ public:
   const std::string* Text = nullptr;
   const void* Source = nullptr;
   TCol* SourceCol = nullptr;
-  // Where the style of the last write stood in the row's styles; checked
-  // before it is used, so that a row written record after record finds its
-  // styles without a search.
-  int StyleIndex = -1;
+  // The style of the last write, one of the row's styles while their
+  // stamp (TRepStyles::MemberStamp) is the one kept with it (0: none yet);
+  // checked before it is used, so that a row written record after record
+  // finds its styles without a search.
+  const TRepStyle* Style = nullptr;
+  std::uint64_t StyleStamp = 0;
   // HTML and Excel-HTML: the cell's opening tag up to its text as last
   // written, with the style name and the attributes it was made of.
   std::string HtmlHead;
@@ -212,6 +215,12 @@ public:
   };
   TRtfHeadKey RtfHeadKey;
   std::string RtfHead;
+  // RTF: the number of the font last named by the cell's props in the font
+  // table of the stamp (TTextSizes::ListStamp) it was found under; 0 for
+  // none found yet.
+  std::string RtfFontName;
+  std::uint64_t RtfFontStamp = 0;
+  std::int32_t RtfFontNumber = -1;
 };
 
 using TRowWriter = void (*)(TVirRow& row, std::string& out);

@@ -288,6 +288,52 @@ TEST_F(LirnPagesTest, NegativeNumbersShowRedForOneRow) {
   EXPECT_EQ(classOf(first, "b"), classOf(second, "b"));
 }
 
+// A value of any kind below zero shows red; zero, positive values and
+// Null do not.
+TEST_F(LirnPagesTest, NegativeValuesOfEveryKindShowRed) {
+  TCol& a = AddCol("A", 10);
+  a.NegativeRed = true;
+  a.Props.FontColor = 0x00FF00;
+  LayoutPages(run_);
+  const auto lastClass = [this] {
+    const std::string text = PageText();
+    const std::string row = text.substr(text.rfind("<tr"));
+    const size_t at = row.find(">a");
+    const size_t cls = row.rfind("class=", at);
+    return row.substr(cls, at - cls);
+  };
+  a.Value = Variant(-1);
+  WriteBodyRowOnce();
+  const std::string red = lastClass();
+  a.Value = Variant(1);
+  WriteBodyRowOnce();
+  const std::string plain = lastClass();
+  ASSERT_NE(red, plain);
+  const struct {
+    const char* what;
+    Variant value;
+    bool red;
+  } cases[] = {
+      {"integer -5", Variant(-5), true},
+      {"integer 0", Variant(0), false},
+      {"double -0.5", Variant(-0.5), true},
+      {"double 2.5", Variant(2.5), false},
+      {"amount -0.0001", Variant(Currency::FromRaw(-1)), true},
+      {"amount -12.34", Variant(Currency::FromRaw(-123400)), true},
+      {"amount 0", Variant(Currency::FromRaw(0)), false},
+      {"amount 12.34", Variant(Currency::FromRaw(123400)), false},
+      {"text -3", Variant(std::string("-3")), true},
+      {"text 3", Variant(std::string("3")), false},
+      {"Null", Variant::Null(), false},
+  };
+  for (const auto& c : cases) {
+    a.Value = c.value;
+    WriteBodyRowOnce();
+    EXPECT_EQ(lastClass(), c.red ? red : plain) << c.what;
+    EXPECT_EQ(a.Props.FontColor, 0x00FF00) << c.what;
+  }
+}
+
 TEST_F(LirnPagesTest, UnderlineAndPageRows) {
   Reset(rtText);
   AddCol("A", 5);

@@ -153,6 +153,72 @@ TEST_F(RowWriterTest, HtmlCellsFollowTheirStyleAndAttributesFromWriteToWrite) {
   }
 }
 
+// A cell keeps the style it was written in while the row's styles keep
+// it. Whatever happens to the styles between two writes, the template
+// writes what a template made afresh from the same cells writes.
+TEST_F(RowWriterTest, CellsFindTheirStylesAfterEveryChangeOfTheStyles) {
+  for (const TRepType type : {rtHTML, rtHExcel, rtFlatODS}) {
+    SCOPED_TRACE(type);
+    cols_.Clear();
+    TVirRow& row = MakeRow(type, {100, 100});
+    TCellProp& left = NewProps();
+    TCellProp& right = NewProps();
+    right.HAlign = haRight;
+    Add(0, 0, "a", &left);
+    Add(1, 1, "b", &right);
+    row.FinishLayout();
+    const auto fresh = [&] {
+      TVirRow again(type, row.Styles, &cols_, "", "", true, &colors_, &sizes_);
+      for (int i = 0; i < row.CellCount(); ++i) {
+        TVirCellDef def;
+        def.FirstCol = def.LastCol = row.Cell(i).FirstCol;
+        def.Props = row.Cell(i).Props;
+        def.Text = row.Cell(i).Text;
+        again.AddCell(def);
+      }
+      again.FinishLayout();
+      std::string out;
+      again.Write(out);
+      return out;
+    };
+    // Another collection whose first calculated styles are others'.
+    TRepStyles other(type);
+    TCellProp bold;
+    bold.FontStyle = 1;
+    bold.StyleGiven = true;
+    other.AddCalc(bold, "r");
+    other.AddCalc(right, "r");
+    Write();
+    const struct {
+      const char* what;
+      std::function<void()> change;
+    } changes[] = {
+        {"nothing", [] {}},
+        {"props of a cell", [&] { left.FontSize = 24; }},
+        {"styles emptied", [&] {
+           styles_->Clear();
+           styles_->AddFix("td", "", false);
+         }},
+        {"a style of another record first", [&] {
+           styles_->Clear();
+           styles_->AddCalc(bold, "r");
+         }},
+        {"the calculated styles deleted", [&] { styles_->DeleteNonFrame(); }},
+        {"the cells' styles deleted one by one", [&] {
+           while (styles_->Count() > 0) styles_->Delete(styles_->Count() - 1);
+         }},
+        {"another collection", [&] { row.Styles = &other; }},
+        {"the first collection again", [&] { row.Styles = styles_.get(); }},
+    };
+    for (const auto& c : changes) {
+      c.change();
+      const std::string expected = fresh();
+      EXPECT_EQ(Write(), expected) << c.what;
+      EXPECT_EQ(Write(), expected) << c.what << ", written again";
+    }
+  }
+}
+
 // The opening of the lines is kept by the row between writes: it must
 // follow the row's look, open every level, and texts of any length go
 // whole after their tags.
@@ -692,6 +758,8 @@ TEST_F(RowWriterTest, RtfSecondLevelIsARowOfItsOwnWithMergedCells) {
 TEST_F(RowWriterTest, RtfTemplateWritesAsAFreshOneAfterEveryChange) {
   TVirRow& row = MakeRow(rtRTF, {1000, 500, 700});
   sizes_.AddFontName("Arial");
+  TTextSizes otherSizes(nullptr);
+  for (const char* name : {"Courier", "Times", "Arial"}) otherSizes.AddFontName(name);
   std::vector<TCellProp*> props;
   std::vector<TVirCell*> cells;
   for (int c = 0; c < 3; ++c) {
@@ -703,7 +771,7 @@ TEST_F(RowWriterTest, RtfTemplateWritesAsAFreshOneAfterEveryChange) {
   }
   row.FinishLayout();
   const auto fresh = [&] {
-    TVirRow again(rtRTF, styles_.get(), &cols_, "", "", true, &colors_, &sizes_);
+    TVirRow again(rtRTF, styles_.get(), &cols_, "", "", true, &colors_, row.Sizes);
     for (const TVirCell* cell : cells) {
       TVirCellDef def;
       def.FirstCol = cell->FirstCol;
@@ -755,6 +823,17 @@ TEST_F(RowWriterTest, RtfTemplateWritesAsAFreshOneAfterEveryChange) {
          props[1]->BorderStyle = {};
        }},
       {"vertical alignment", [&] { props[0]->VAlign = vaTop; }},
+      // The cells' font numbers follow the table from write to write.
+      {"a font put in front of the table", [&] { sizes_.FindOrAdd("Courier", 0, 0, true, true); }},
+      {"the table made again in another order", [&] {
+         sizes_.Clear();
+         sizes_.AddFontName("Times");
+         sizes_.AddFontName("Courier");
+         sizes_.AddFontName("Arial");
+       }},
+      {"another font in one cell", [&] { props[1]->FontName = "Times"; }},
+      {"another table", [&] { row.Sizes = &otherSizes; }},
+      {"the first table again", [&] { row.Sizes = &sizes_; }},
   };
   for (const auto& c : changes) {
     c.change();
