@@ -10,11 +10,9 @@ QEL_RTTI(TCollectionItem) {}
 QEL_RTTI(TCollection) {}
 QEL_RTTI(TOwnedCollection) {}
 
-namespace {
-[[noreturn]] void IndexError(int index) {
+void TCollection::IndexError(int index) {
   throw EListError(Format("List index (%d) out of bounds", {index}));
 }
-}  // namespace
 
 // ---- TCollectionItem ----------------------------------------------------------------
 
@@ -43,7 +41,7 @@ void TCollectionItem::SetIndex(int index) {
   int current = Index();
   if (current < 0 || current == index) return;
   auto& items = collection_->items_;
-  if (index < 0 || index >= static_cast<int>(items.size())) IndexError(index);
+  if (index < 0 || index >= static_cast<int>(items.size())) TCollection::IndexError(index);
   items.erase(items.begin() + current);
   items.insert(items.begin() + index, this);
   Changed(true);
@@ -81,11 +79,6 @@ TCollection::TCollection(TClass itemClass) : itemClass_(itemClass) {
 TCollection::~TCollection() {
   updateCount_ = 1;  // nobody needs to hear of changes now
   while (!items_.empty()) delete items_.back();
-}
-
-TCollectionItem* TCollection::Items(int index) const {
-  if (index < 0 || index >= Count()) IndexError(index);
-  return items_[static_cast<std::size_t>(index)];
 }
 
 void TCollection::SetItem(int index, TCollectionItem* value) {

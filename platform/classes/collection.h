@@ -71,8 +71,12 @@ public:
 
   TClass ItemClass() const noexcept { return itemClass_; }
   int Count() const noexcept { return static_cast<int>(items_.size()); }
-  // Raises EListError "List index (%d) out of bounds".
-  TCollectionItem* Items(int index) const;
+  // Raises EListError "List index (%d) out of bounds". Inline: trees and
+  // report parts walk their items on every row.
+  TCollectionItem* Items(int index) const {
+    if (index < 0 || index >= Count()) IndexError(index);
+    return items_[static_cast<std::size_t>(index)];
+  }
   // Assigns `value` into the item at `index`.
   void SetItem(int index, TCollectionItem* value);
   TCollectionItem* Add();
@@ -112,6 +116,8 @@ protected:
 
 private:
   friend class TCollectionItem;
+  // EListError "List index (%d) out of bounds".
+  [[noreturn]] static void IndexError(int index);
   void InsertItem(TCollectionItem* item);
   void RemoveItem(TCollectionItem* item);
 
