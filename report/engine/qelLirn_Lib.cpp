@@ -1,7 +1,6 @@
 #include "report/engine/qelLirn_Lib.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/strutils.h"
@@ -61,37 +60,6 @@ int CharPosFrom(char c, const std::string& text, int start) {
   for (int p = std::max(start, 1); p <= Len(text); ++p)
     if (At(text, p) == c) return p;
   return 0;
-}
-
-namespace {
-
-// Whether the Word of bytes at p holds a CR or an LF. A high bit is left
-// where some byte is CR or below (bytes of 0x80 and up never set one),
-// and only then are the bytes compared.
-template <class Word>
-bool WordHasLineBreak(const char* p) {
-  constexpr Word kOnes = static_cast<Word>(0x0101010101010101ULL);
-  constexpr Word kHighs = static_cast<Word>(0x8080808080808080ULL);
-  Word word;
-  std::memcpy(&word, p, sizeof word);
-  return ((word - kOnes * ('\r' + 1)) & ~word & kHighs) &&
-         std::any_of(p, p + sizeof word, IsLineBreak);
-}
-
-}  // namespace
-
-bool HasLineBreak(std::string_view text) {
-  const char* p = text.data();
-  const size_t size = text.size();
-  // The last word overlaps the one before it rather than leave bytes over.
-  if (size >= 8) {
-    for (size_t at = 0; at + 8 < size; at += 8)
-      if (WordHasLineBreak<std::uint64_t>(p + at)) return true;
-    return WordHasLineBreak<std::uint64_t>(p + size - 8);
-  }
-  if (size >= 4)
-    return WordHasLineBreak<std::uint32_t>(p) || WordHasLineBreak<std::uint32_t>(p + size - 4);
-  return std::any_of(p, p + size, IsLineBreak);
 }
 
 int PosInRange(const std::string& sub, const std::string& text, int from, int to,

@@ -8,8 +8,10 @@
 // function of its arguments or changes only the variable it is given.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,10 +27,41 @@ extern const std::array<unsigned char, 256> LibUpperTable;
 inline int Len(const std::string& s) { return static_cast<int>(s.size()); }
 inline char At(const std::string& s, int pos) { return s[static_cast<size_t>(pos - 1)]; }
 inline bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+
+namespace lib_detail {
+
+// Whether the Word of bytes at p holds a CR or an LF. A high bit is left
+// where some byte is CR or below (bytes of 0x80 and up never set one),
+// and only then are the bytes compared.
+template <class Word>
+bool WordHasLineBreak(const char* p) {
+  constexpr Word kOnes = static_cast<Word>(0x0101010101010101ULL);
+  constexpr Word kHighs = static_cast<Word>(0x8080808080808080ULL);
+  Word word;
+  std::memcpy(&word, p, sizeof word);
+  return ((word - kOnes * ('\r' + 1)) & ~word & kHighs) &&
+         std::any_of(p, p + sizeof word, IsLineBreak);
+}
+
+}  // namespace lib_detail
+
 // Whether the text holds a CR or an LF. Eight bytes are looked at a time,
 // and only a word with a byte of CR or below is searched byte by byte: the
-// cells of a report are asked by the million.
-bool HasLineBreak(std::string_view text);
+// cells of a report are asked by the million, so it is inline.
+inline bool HasLineBreak(std::string_view text) {
+  using lib_detail::WordHasLineBreak;
+  const char* p = text.data();
+  const size_t size = text.size();
+  // The last word overlaps the one before it rather than leave bytes over.
+  if (size >= 8) {
+    for (size_t at = 0; at + 8 < size; at += 8)
+      if (WordHasLineBreak<std::uint64_t>(p + at)) return true;
+    return WordHasLineBreak<std::uint64_t>(p + size - 8);
+  }
+  if (size >= 4)
+    return WordHasLineBreak<std::uint32_t>(p) || WordHasLineBreak<std::uint32_t>(p + size - 4);
+  return std::any_of(p, p + size, IsLineBreak);
+}
 
 // Blank-like bytes are 0x00..0x20.
 inline bool IsBlankLike(char c) { return static_cast<unsigned char>(c) <= 0x20; }

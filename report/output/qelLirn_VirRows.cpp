@@ -300,25 +300,6 @@ bool KeepsTextWhole(const TVirCell& cell) {
 
 // ---- Layout of text rows --------------------------------------------------------------
 
-namespace {
-
-// A text that fits its width on one line is its own line; the wrapper is
-// asked only for the rest, so that the common cell makes no list.
-bool FitsOneLine(const std::string& text, std::int32_t width, bool wordWrap) {
-  if (text.empty() || width <= 0 || static_cast<std::int64_t>(text.size()) > width) return false;
-  if (wordWrap && text[0] == ' ') return false;
-  return !HasLineBreak(text);
-}
-
-}  // namespace
-
-bool TextIsOneLine(const TVirCell& cell) {
-  // A value too wide for its column stays whole on its line, the line
-  // growing past the column, rather than be read as two values.
-  return FitsOneLine(cell.CellText(), cell.TextWidth, cell.CellProps().Wrap == wWrap) ||
-         (cell.TextWidth > 0 && KeepsTextWhole(cell));
-}
-
 void MeasureCellLines(TVirCell& cell) {
   if (cell.Spans() && cell.PartsWritten >= 1) {
     cell.VOffset = cell.CarriedOffset;

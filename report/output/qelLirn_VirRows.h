@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "report/engine/qelLirn_Lib.h"
 #include "report/engine/qelLirn_RunState.h"
 #include "report/engine/qelLirn_Types.h"
 
@@ -324,10 +325,23 @@ bool KeepsTextWhole(const TVirCell& cell);
 
 // ---- Text rows ------------------------------------------------------------------
 
+// Whether the text fits its width on one line. The wrapper is asked only
+// for the rest, so that the common cell makes no list.
+inline bool FitsOneLine(const std::string& text, std::int32_t width, bool wordWrap) {
+  if (text.empty() || width <= 0 || static_cast<std::int64_t>(text.size()) > width) return false;
+  if (wordWrap && text[0] == ' ') return false;
+  return !HasLineBreak(text);
+}
+
 // Whether the cell's text is its one line as it stands: it fits its width
 // on one line, or, a value wider than its column (see KeepsTextWhole),
-// stays whole on it.
-bool TextIsOneLine(const TVirCell& cell);
+// stays whole on it. Inline: every cell of every text row asks it.
+inline bool TextIsOneLine(const TVirCell& cell) {
+  // A value too wide for its column stays whole on its line, the line
+  // growing past the column, rather than be read as two values.
+  return FitsOneLine(cell.CellText(), cell.TextWidth, cell.CellProps().Wrap == wWrap) ||
+         (cell.TextWidth > 0 && KeepsTextWhole(cell));
+}
 // Wraps every cell's text into its lines.
 void MeasureCellLines(TVirCell& cell);
 // Heights, offsets and the row's line count, once the cells are measured.
