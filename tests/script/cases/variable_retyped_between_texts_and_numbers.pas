@@ -10,14 +10,6 @@ begin
   Print(a + '!');
 end;
 
-procedure Swap(var a, b: Variant);
-var t: Variant;
-begin
-  t := a;
-  a := b;
-  b := t;
-end;
-
 function Fresh: Variant;
 var never: Variant;
 begin
@@ -46,7 +38,9 @@ begin
   v := 3;
   Print(w);
   Print(v);
-  Swap(v, w);
+  u := v;
+  v := w;
+  w := u;
   Print(v);
   Print(w);
   v := True;
