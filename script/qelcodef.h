@@ -308,14 +308,13 @@ private:
 // time, nearly always numbers, booleans and empty slots. The library's
 // Variant asks out of line, on every copy and every destruction of a value
 // that is not a text, whether the value owns a block; these moves do not
-// ask. They also copy a plain value by its type, never its payload whole: a
-// 32-bit integer or a boolean is written as two stores (the payload zeroed,
-// then its low bytes), and a whole read right after them would wait until
-// both have gone to memory.
+// ask. A plain value is copied as its type code and payload whole, whatever
+// its type: the values put here fill the whole payload in one store, so the
+// copy's read of it does not wait on partial writes.
 
 // Whether a Variant of the type holds nothing that must be released.
 __attribute__((always_inline)) inline bool IsPlain(TVarType t) noexcept {
-  return t < varOleStr || t == varBoolean || (t >= varShortInt && t <= varQWord);
+  return Variant::IsPlainType(t);
 }
 
 // Replaces a value in place by a number or a boolean.
@@ -342,6 +341,16 @@ __attribute__((always_inline)) inline void CopyInto(Variant& slot, const Variant
     case varBoolean: Put(slot, value.RawBoolean()); return;
     default: slot = value; return;
   }
+}
+
+// slot := value, a copy, where the slot holds nothing to release (a plain
+// value or nothing), as the free top of the run's stack does. An integer,
+// the common value, is told plain by one comparison before the test of the
+// other plain types.
+__attribute__((always_inline)) inline void CopyIntoPlain(Variant& slot, const Variant& value) {
+  const TVarType type = value.VarType();
+  if (type == varInteger || IsPlain(type)) slot.AssignPlain(value);
+  else new (&slot) Variant(value);
 }
 
 // slot := value, which is left empty: the value's type and payload move as

@@ -409,7 +409,7 @@ int TICode::Run(TStackFrame& frame) {
   do {                                     \
     if (sp == limit) StackOverflow();      \
     QEL_TOP_IS_FREE();                     \
-    CopyInto(*sp++, (value));              \
+    CopyIntoPlain(*sp++, (value));         \
   } while (0)
 // Goes on to the record after this one. The record in hand is all the
 // interpreter keeps of where it is: a count of records beside it would live

@@ -108,6 +108,20 @@ public:
     std::swap(value_, other.value_);
   }
 
+  // Whether a value of the type code is bare bits (empty, null, numbers,
+  // dates, booleans): it holds no counted block and refers to no other
+  // Variant, so it is copied and dropped without being asked anything more.
+  QEL_VARIANT_INLINE static constexpr bool IsPlainType(TVarType t) noexcept {
+    return t < varOleStr || t == varBoolean || (t >= varShortInt && t <= varQWord);
+  }
+  // Takes a plain value's type code and payload whole, as bits, where this
+  // Variant holds a plain value too: nothing to count on either side, and
+  // one move of the payload whatever the type, rather than a choice by type.
+  QEL_VARIANT_INLINE void AssignPlain(const Variant& other) noexcept {
+    type_ = other.type_;
+    value_ = other.value_;
+  }
+
   // Typed constructors: the C++ type picks the variant type.
   // Small values fill the whole payload in one store (the low bytes, as the
   // little-endian targets lay them out), so a read of it right after does
