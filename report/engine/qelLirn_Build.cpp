@@ -806,6 +806,14 @@ void AddNumericTotal(TTtlSum& add, const TCol& col, const Variant& value) {
   AddPresentValue(add, number, isNumber && number == 0);
 }
 
+// What a value that is not blank adds to a column that does not sum: it
+// exists and is not null, and counts as not zero unless it is empty text.
+void AddPresentOther(TTtlSum& add, bool emptyText) {
+  add.ExistCount = 1;
+  add.NotNullCount = 1;
+  if (!emptyText) add.NotZeroCount = 1;
+}
+
 bool IsEmptyTextValue(const Variant& value) {
   const Variant& v = value.Deref();
   if (v.VarType() == varString) return v.RawString().empty();
@@ -818,9 +826,7 @@ void AddOtherTotal(TTtlSum& add, const TCol& col, const Variant& value) {
     if (col.ValueCount > 0) ++add.ExistCount;
     return;
   }
-  add.ExistCount = 1;
-  add.NotNullCount = 1;
-  if (!IsEmptyTextValue(value)) add.NotZeroCount = 1;
+  AddPresentOther(add, IsEmptyTextValue(value));
 }
 
 // What the column's value adds: the common kinds (numbers, amounts, dates,
@@ -844,9 +850,7 @@ TTtlSum TotalOfValue(const TCol& col) {
       return add;
     case varString:
       if (col.NumericTotal) break;
-      add.ExistCount = 1;
-      add.NotNullCount = 1;
-      add.NotZeroCount = value.RawString().empty() ? 0 : 1;
+      AddPresentOther(add, value.RawString().empty());
       return add;
     default: break;
   }
