@@ -407,37 +407,43 @@ void WriteBodyRow(TRF* run) {
       part.FCopyRecording = savedRecording;
       continue;
     }
-    anyNegativeRed = anyNegativeRed && tabular;
-    if (tabular) {
-      if (anyNegativeRed)
-        for (int i = 0; i < colCount; ++i) {
-          TCol& col = *cols.GetItem(i);
-          if (col.OnPage && col.NegativeRed && IsNegative(*col.CurValue)) ShowRed(col);
-        }
-      // The table opened above stays open unless the cells' own formats,
-      // which run scripts, closed it.
-      if (part.FCellsOwnFormats) {
-        EvaluateCellFormats(run, cols);
-        OpenPageTable(run, page, part.FCurLevel);
-      }
-    } else {
-      row.WriteBottomRule = part.FUnderlineKind >= 1 &&
-                            part.FPartRowCounter % part.FUnderlineKind == 0;
-    }
+    // Only the columns this row shows red are restored after it (most
+    // records have no negative number), also when its cells' own formats or
+    // its writing fail.
+    bool anyShownRed = false;
     // The template's own buffer: its memory serves record after record.
     std::string& out = row.Output;
     out.clear();
     try {
+      if (tabular) {
+        if (anyNegativeRed)
+          for (int i = 0; i < colCount; ++i) {
+            TCol& col = *cols.GetItem(i);
+            if (col.OnPage && col.NegativeRed && IsNegative(*col.CurValue)) {
+              ShowRed(col);
+              anyShownRed = true;
+            }
+          }
+        // The table opened above stays open unless the cells' own formats,
+        // which run scripts, closed it.
+        if (part.FCellsOwnFormats) {
+          EvaluateCellFormats(run, cols);
+          OpenPageTable(run, page, part.FCurLevel);
+        }
+      } else {
+        row.WriteBottomRule = part.FUnderlineKind >= 1 &&
+                              part.FPartRowCounter % part.FUnderlineKind == 0;
+      }
       row.Write(out);
     } catch (...) {
-      RestoreRed(cols);
+      if (anyShownRed) RestoreRed(cols);
       part.FCopyRecording = savedRecording;
       throw;
     }
     if (!out.empty()) PutOnPage(run, page, out, &out, pltTable);
     CountPageRows(run, page, TemplateRows(row));
     if (part.FMinMaxGiven) run->FRowsWritten += TemplateRows(row);
-    if (anyNegativeRed) RestoreRed(cols);  // only this row's negative numbers are shown red
+    if (anyShownRed) RestoreRed(cols);  // only this row's negative numbers are shown red
     part.FCopyRecording = savedRecording;
   }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -332,6 +333,46 @@ TEST_F(LirnPagesTest, NegativeValuesOfEveryKindShowRed) {
     EXPECT_EQ(lastClass(), c.red ? red : plain) << c.what;
     EXPECT_EQ(a.Props.FontColor, 0x00FF00) << c.what;
   }
+}
+
+// A row whose cells' own formats fail after its negative number was shown
+// red gives the column its colour back: the rows after it are not red.
+TEST_F(LirnPagesTest, ARowThatFailsAfterShowingRedLeavesNoColumnRed) {
+  TCol& a = AddCol("A", 10);
+  a.NegativeRed = true;
+  a.Props.FontColor = 0x00FF00;
+  a.Props.FormatRef = Format("a");
+  part_->FCellsOwnFormats = true;
+  bool fail = false;
+  LirnServices().ExecuteFormat = [&fail](TRF*, TFormatCommands*, std::int32_t, std::int32_t,
+                                         std::int32_t, std::int32_t, TCol*,
+                                         std::int32_t) -> std::string {
+    if (fail) throw std::runtime_error("the format failed");
+    return "a";
+  };
+  LayoutPages(run_);
+  const auto lastClass = [this] {
+    const std::string text = PageText();
+    const std::string row = text.substr(text.rfind("<tr"));
+    const size_t at = row.find(">a");
+    const size_t cls = row.rfind("class=", at);
+    return row.substr(cls, at - cls);
+  };
+  a.Value = Variant(1);
+  WriteBodyRowOnce();
+  const std::string plain = lastClass();
+  a.Value = Variant(-1);
+  fail = true;
+  EXPECT_THROW(WriteBodyRowOnce(), std::runtime_error);
+  EXPECT_EQ(a.Props.FontColor, 0x00FF00);
+  fail = false;
+  a.Value = Variant(2);
+  WriteBodyRowOnce();
+  EXPECT_EQ(lastClass(), plain);
+  a.Value = Variant(-2);
+  WriteBodyRowOnce();
+  EXPECT_NE(lastClass(), plain);
+  EXPECT_EQ(a.Props.FontColor, 0x00FF00);
 }
 
 TEST_F(LirnPagesTest, UnderlineAndPageRows) {
