@@ -317,14 +317,15 @@ void TRepLines::Add(const std::string& text, bool lineBreak) {
 }
 
 // The slot's old memory goes back to the caller, unless it is much larger
-// than the line, for the same reason as above.
+// than the line, for the same reason as above. It goes back with the spooled
+// line it held: a writer sizing the next line from that length fills none of
+// it first.
 void TRepLines::Take(std::string& text, bool lineBreak) {
   const std::size_t size = text.size();
   if (FBodyCount < FBody.size()) {
     TRepLine& slot = FBody[FBodyCount];
     slot.Text.swap(text);
     slot.LineBreak = lineBreak;
-    text.clear();
     if (text.capacity() > 4096 && text.capacity() / 4 > size) std::string().swap(text);
   } else {
     FBody.push_back({std::move(text), lineBreak});

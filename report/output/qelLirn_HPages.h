@@ -48,7 +48,7 @@ public:
 
   void Add(const std::string& text, bool lineBreak);
   // The same, taking the text's memory: text is left with a spare buffer to
-  // write the next line into, or empty.
+  // write the next line over (holding a line already saved), or empty.
   void Take(std::string& text, bool lineBreak);
   // At the head insertion point, which moves past the new line.
   void InsertHead(const std::string& text, bool lineBreak);

@@ -411,9 +411,11 @@ void WriteBodyRow(TRF* run) {
     // records have no negative number), also when its cells' own formats or
     // its writing fail.
     bool anyShownRed = false;
-    // The template's own buffer: its memory serves record after record.
+    // The template's own buffer: its memory serves record after record. It
+    // keeps the length of the line the page gave it back: the writer makes
+    // the row anew, and one that sizes it for the row fills no more than it
+    // grows by.
     std::string& out = row.Output;
-    out.clear();
     try {
       if (tabular) {
         if (anyNegativeRed)

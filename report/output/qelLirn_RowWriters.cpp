@@ -201,7 +201,6 @@ size_t PlanHtmlCell(TVirRow& row, TVirCell& cell, std::int32_t& level, size_t ro
 // body row is written for every record, and one sizing of out costs less
 // than growing it piece by piece.
 void WriteHtmlRow(TVirRow& row, std::string& out) {
-  out.clear();
   const std::string& rowStart = HtmlRowStartOf(row);
   std::int32_t level = -1;
   size_t size = 0;
@@ -212,6 +211,8 @@ void WriteHtmlRow(TVirRow& row, std::string& out) {
     if (cell.Visible) size += PlanHtmlCell(row, cell, level, rowStart.size(), planned);
   }
   size += planned.End().size();
+  // Every byte is written below: out is sized from the length it has, the
+  // last row's most often, so that nothing but what it grows by is filled.
   out.resize(size);
   char* put = out.data();
   THtmlLines lines;
@@ -1245,6 +1246,7 @@ bool WritePlainRtfRow(TVirRow& row, std::string& out) {
   }
   if (row.ColCount() - lastCol >= 2 && count > 0) return false;
   const std::string& definition = PlainRtfRowDefinition(row, renewed);
+  // Written whole below: sized from the length out has, as an HTML row is.
   out.resize(size + definition.size());
   char* put = out.data();
   for (int i = 0; i < count; ++i) {
@@ -1261,9 +1263,9 @@ bool WritePlainRtfRow(TVirRow& row, std::string& out) {
 }  // namespace
 
 void WriteRtfRow(TVirRow& row, std::string& out) {
-  out.clear();
   ComputeRightEdges(row);
   if (WritePlainRtfRow(row, out)) return;
+  out.clear();
   row.RtfDefinitionKept = false;  // the cells' parts may be made again below
   row.Scratch2.clear();  // the row definition
   std::int32_t level = -1;

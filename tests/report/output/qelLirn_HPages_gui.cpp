@@ -462,7 +462,8 @@ TEST(LirnHPages, RepLinesKeepHeadsInFrontAndSpoolTheBody) {
 // Lines added after a spool reuse the slots of spooled ones; lines of very
 // different lengths, a long one among short ones, must come back unchanged,
 // whether they are copied in (Add) or handed over (Take), which leaves the
-// caller a spare buffer, never one much larger than the line it gave.
+// caller a spare buffer, never one much larger than the line it gave, and
+// none that a line still held lives in: the caller writes it over.
 TEST(LirnHPages, RepLinesOfMixedLengthsSurviveRepeatedSpools) {
   enum Mode { kAdd, kTake, kAlternate };
   for (Mode mode : {kAdd, kTake, kAlternate}) {
@@ -478,8 +479,8 @@ TEST(LirnHPages, RepLinesOfMixedLengthsSurviveRepeatedSpools) {
       } else {
         buffer.assign(text);
         lines.Take(buffer, i % 3 != 0);
-        EXPECT_TRUE(buffer.empty());
         EXPECT_TRUE(buffer.capacity() <= 4096 || buffer.capacity() / 4 <= length);
+        buffer.assign(buffer.capacity(), '#');
       }
       expected += text + (i % 3 != 0 ? "\n" : "");
       ASSERT_NE(lines.Last(), nullptr);

@@ -375,6 +375,58 @@ TEST_F(LirnPagesTest, ARowThatFailsAfterShowingRedLeavesNoColumnRed) {
   EXPECT_EQ(a.Props.FontColor, 0x00FF00);
 }
 
+// Body rows of every length, record after record, past the point where the
+// page spools its lines and hands their buffers back to the row writer: each
+// row holds its own text whole, with nothing of a longer row before it, in
+// the markup every other row of its type has around its text.
+TEST_F(LirnPagesTest, BodyRowsOfEveryLengthStayWholePastTheSpool) {
+  const struct {
+    TRepType type;
+    const char* rowStart;
+    const char* rowEnd;
+  } types[] = {
+      {rtHTML, "<tr><td", "</td></tr>"},
+      {rtHExcel, "<tr", "</td></tr>"},
+      {rtRTF, "{\\q", "\\row}"},
+      {rtFlatODS, "<table:table-row", "</table:table-row>"},
+  };
+  constexpr int kRows = 3000;  // some 400 KB of rows: the page spools
+  // Letters that no markup of these types holds, so that a row's text is
+  // found where it stands.
+  const auto textOf = [](int k) {
+    return std::string(static_cast<size_t>(k * 7919 % 251 + 1), "QXZ"[k % 3]);
+  };
+  for (const auto& t : types) {
+    SCOPED_TRACE(t.rowStart);
+    Reset(t.type);
+    TCol& a = AddCol("A", 300);
+    LayoutPages(run_);
+    for (int k = 0; k < kRows; ++k) {
+      a.Text = textOf(k);
+      WriteBodyRowOnce();
+    }
+    ASSERT_TRUE(run_->FHPages->Pages[0].Lines->Spooled());
+    const std::string page = PageText();
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < page.size();) {
+      const size_t end = page.find('\n', at);
+      lines.push_back(page.substr(at, end - at));
+      at = end == std::string::npos ? page.size() : end + 1;
+    }
+    ASSERT_GE(lines.size(), static_cast<size_t>(kRows));
+    const size_t first = lines.size() - kRows;
+    const std::string& row0 = lines[first];
+    const size_t at0 = row0.find(textOf(0));
+    ASSERT_NE(at0, std::string::npos);
+    const std::string before = row0.substr(0, at0), after = row0.substr(at0 + textOf(0).size());
+    EXPECT_EQ(before.rfind(t.rowStart, 0), 0u) << row0;
+    ASSERT_GE(after.size(), std::string(t.rowEnd).size());
+    EXPECT_EQ(after.substr(after.size() - std::string(t.rowEnd).size()), t.rowEnd) << row0;
+    for (int k = 1; k < kRows; ++k)
+      ASSERT_EQ(lines[first + static_cast<size_t>(k)], before + textOf(k) + after) << "row " << k;
+  }
+}
+
 TEST_F(LirnPagesTest, UnderlineAndPageRows) {
   Reset(rtText);
   AddCol("A", 5);
