@@ -1366,21 +1366,31 @@ std::string FormatCurr(const std::string& format, Currency value, const TFormatS
 
 std::string CurrToStr(Currency value) { return CurrToStr(value, DefaultFormatSettings()); }
 
+// Amounts in reports are mostly below a hundred million units: those are put
+// digit pair by digit pair once their digits are counted, and the four
+// decimals likewise, their trailing zeros then left off, without a division
+// for each digit.
 char* PutCurrDigits(char* put, Currency value, char separator) {
   const bool negative = value.Raw < 0;
   const std::uint64_t magnitude =
       negative ? 0 - static_cast<std::uint64_t>(value.Raw) : static_cast<std::uint64_t>(value.Raw);
   if (negative) *put++ = '-';
-  put = std::to_chars(put, put + 20, magnitude / 10000).ptr;
-  auto fraction = static_cast<std::uint32_t>(magnitude % 10000);
+  const std::uint64_t units = magnitude / 10000;
+  if (units < 100000000) {
+    const auto few = static_cast<std::uint32_t>(units);
+    int count = 1;
+    for (std::uint32_t bound = 10; count < 8 && few >= bound; bound *= 10) ++count;
+    PutShortDigits(put, few, count);
+    put += count;
+  } else {
+    put = std::to_chars(put, put + 20, units).ptr;
+  }
+  const auto fraction = static_cast<std::uint32_t>(magnitude % 10000);
   if (fraction == 0) return put;
   *put++ = separator;
+  PutDigitsOfCount<4>(put, fraction);
   int count = 4;
-  while (fraction % 10 == 0) {
-    fraction /= 10;
-    --count;
-  }
-  PutDigitsBefore(put + count, fraction, count);
+  while (put[count - 1] == '0') --count;  // the fraction is not 0: a digit stays
   return put + count;
 }
 
