@@ -436,7 +436,8 @@ void PutColumnText(TRF* run, std::string& text, const TCol& col, const std::stri
   run->EscapeOutText(text, source);
   AssignInPlace(kept.Source, source);
   AssignInPlace(kept.Escaped, text);
-  AssignInPlace(kept.LineBreak, run->FLineBreakMarkup);
+  // The report's line break markup is the same for the whole build.
+  if (!SameBytes(kept.LineBreak, run->FLineBreakMarkup)) kept.LineBreak = run->FLineBreakMarkup;
   kept.RepType = run->FRepType;
   kept.BlankAsNbsp = run->FBlankAsNbsp;
   kept.Kept = true;
