@@ -289,6 +289,14 @@ TEST_F(LirnPagesTest, NegativeNumbersShowRedForOneRow) {
   EXPECT_EQ(classOf(first, "b"), classOf(second, "b"));
 }
 
+// The class of the cell showing "a" in the last HTML row of the page.
+std::string LastRowClassOfA(const std::string& page) {
+  const std::string row = page.substr(page.rfind("<tr"));
+  const size_t at = row.find(">a");
+  const size_t cls = row.rfind("class=", at);
+  return row.substr(cls, at - cls);
+}
+
 // A value of any kind below zero shows red; zero, positive values and
 // Null do not.
 TEST_F(LirnPagesTest, NegativeValuesOfEveryKindShowRed) {
@@ -296,13 +304,7 @@ TEST_F(LirnPagesTest, NegativeValuesOfEveryKindShowRed) {
   a.NegativeRed = true;
   a.Props.FontColor = 0x00FF00;
   LayoutPages(run_);
-  const auto lastClass = [this] {
-    const std::string text = PageText();
-    const std::string row = text.substr(text.rfind("<tr"));
-    const size_t at = row.find(">a");
-    const size_t cls = row.rfind("class=", at);
-    return row.substr(cls, at - cls);
-  };
+  const auto lastClass = [this] { return LastRowClassOfA(PageText()); };
   a.Value = Variant(-1);
   WriteBodyRowOnce();
   const std::string red = lastClass();
@@ -351,13 +353,7 @@ TEST_F(LirnPagesTest, ARowThatFailsAfterShowingRedLeavesNoColumnRed) {
     return "a";
   };
   LayoutPages(run_);
-  const auto lastClass = [this] {
-    const std::string text = PageText();
-    const std::string row = text.substr(text.rfind("<tr"));
-    const size_t at = row.find(">a");
-    const size_t cls = row.rfind("class=", at);
-    return row.substr(cls, at - cls);
-  };
+  const auto lastClass = [this] { return LastRowClassOfA(PageText()); };
   a.Value = Variant(1);
   WriteBodyRowOnce();
   const std::string plain = lastClass();
