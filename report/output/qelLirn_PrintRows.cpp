@@ -383,6 +383,9 @@ void WriteBodyRow(TRF* run) {
     if (part.FSkipNullCols) row.ShowAllCells();
     bool empty = part.FPageEmptyGiven;
     bool anyOnPage = false;
+    // Whether a column of the page shows its number red in this row: the
+    // columns are walked again to show them so only then, and most records
+    // have no negative number.
     bool anyNegativeRed = false;
     // The page's columns are selected (as SelectPageCols does) in the same
     // pass that looks at their values: one pass over the columns per record.
@@ -397,7 +400,7 @@ void WriteBodyRow(TRF* run) {
         continue;
       }
       anyOnPage = true;
-      anyNegativeRed = anyNegativeRed || col.NegativeRed;
+      anyNegativeRed = anyNegativeRed || (tabular && col.NegativeRed && IsNegative(*col.CurValue));
       if (empty) {
         col.ValueEmpty = ValueIsEmpty(col);
         empty = col.ValueEmpty;
@@ -407,9 +410,8 @@ void WriteBodyRow(TRF* run) {
       part.FCopyRecording = savedRecording;
       continue;
     }
-    // Only the columns this row shows red are restored after it (most
-    // records have no negative number), also when its cells' own formats or
-    // its writing fail.
+    // Only the columns this row shows red are restored after it, also when
+    // its cells' own formats or its writing fail.
     bool anyShownRed = false;
     // The template's own buffer: its memory serves record after record. It
     // keeps the length of the line the page gave it back: the writer makes
