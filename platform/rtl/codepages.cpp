@@ -252,6 +252,20 @@ void AppendCp1251ToUtf8(std::string& out, const std::string& text) {
   out.resize(static_cast<size_t>(put - out.data()));
 }
 
+namespace {
+
+// How many plain (ASCII) bytes lead a word of eight bytes of a text: the
+// first bytes of the text lie lowest in a little-endian word, highest in a
+// big-endian one.
+inline size_t PlainLead(std::uint64_t word) {
+  const std::uint64_t high = word & 0x8080808080808080u;
+  if (high == 0) return 8;
+  return static_cast<size_t>(std::endian::native == std::endian::little ? std::countr_zero(high) / 8
+                                                                        : std::countl_zero(high) / 8);
+}
+
+}  // namespace
+
 // Runs of ASCII, most of most cell texts, are copied eight bytes at a time
 // while a whole word of the text is left: a word with a wide byte is still
 // stored whole (the room for three bytes a byte holds it), and only its
@@ -275,9 +289,7 @@ char* PutCp1251AsUtf8(char* put, const char* text, size_t size) {
       put += 8;
       continue;
     }
-    // Little-endian words hold the first byte lowest; big-endian ones highest.
-    const int plain = std::endian::native == std::endian::little ? std::countr_zero(high) / 8
-                                                                 : std::countl_zero(high) / 8;
+    const size_t plain = PlainLead(word);
     text += plain;
     put += plain;
     // Wide bytes come in words of a language: the whole run goes at once.
@@ -318,7 +330,7 @@ inline size_t PutAsciiBlock(const unsigned char* from, char* put) {
 }
 
 // Eight letters of А..я at once, what Russian texts are mostly made of:
-// answers how many of the eight pairs of bytes leading the block are such
+// answers how many of the pairs of bytes leading the block are such
 // letters (all eight bytes are stored; the caller keeps only those). Each
 // pair fills a 16-bit lane, its lead byte low. А..п are 0xD0 0x90..0xBF and
 // р..я 0xD1 0x80..0x8F: the second byte, raised by 0x40 after 0xD1, runs
@@ -326,8 +338,7 @@ inline size_t PutAsciiBlock(const unsigned char* from, char* put) {
 // The range alone would also take 0xD0 0xC0..0xCF and 0xD1 0x50..0x7F,
 // which are no letters: a lane counts only when its lead is 0xD0 or 0xD1
 // and its second byte a continuation byte (0x80..0xBF).
-inline size_t PutBasicLetters(const unsigned char* from, char* put) {
-  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+inline size_t PutLetterLanes(__m128i block, char* put) {
   const __m128i lead = _mm_and_si128(block, _mm_set1_epi16(0x00FF));
   const __m128i second = _mm_srli_epi16(block, 8);
   const __m128i afterD1 = _mm_cmpeq_epi16(lead, _mm_set1_epi16(0xD1));
@@ -341,6 +352,16 @@ inline size_t PutBasicLetters(const unsigned char* from, char* put) {
   _mm_storel_epi64(reinterpret_cast<__m128i*>(put), _mm_packus_epi16(codes, codes));
   const auto mask = static_cast<unsigned>(_mm_movemask_epi8(letters));
   return static_cast<size_t>(std::countr_one(mask)) / 2;
+}
+
+inline size_t PutBasicLetters(const unsigned char* from, char* put) {
+  return PutLetterLanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), put);
+}
+
+// The same for four letters in the eight bytes from `from` on, where a
+// short text has no sixteen left: the upper lanes are zero, no letter.
+inline size_t PutFourLetters(const unsigned char* from, char* put) {
+  return PutLetterLanes(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)), put);
 }
 
 #endif
@@ -368,9 +389,47 @@ inline void PutLetterBlocks(const unsigned char* bytes, size_t size, size_t& pos
 
 namespace {
 
+// PutUtf8AsCp1251 stores whole words: the room it needs past the text's.
+constexpr size_t kWordSlack = 8;
+
+// The last bytes of a text from pos on, fewer than eight, as a word read
+// the way a whole word of eight is (its first byte lowest on a
+// little-endian machine), the bytes past the text zero; nothing beyond the
+// text is read: a text of eight bytes or more is read as its last eight, a
+// shorter one as two words of four that overlap.
+inline std::uint64_t TailWord(const unsigned char* bytes, size_t pos, size_t size) {
+  const size_t left = size - pos;
+  std::uint64_t word = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (size >= 8) {
+      std::memcpy(&word, bytes + size - 8, 8);
+      return word >> (8 * (8 - left));
+    }
+    if (left >= 4) {
+      std::uint32_t low, high;
+      std::memcpy(&low, bytes + pos, 4);
+      std::memcpy(&high, bytes + size - 4, 4);
+      return low | ((std::uint64_t{high} << (8 * (left - 4))) & ~std::uint64_t{0xFFFFFFFF});
+    }
+  }
+  std::memcpy(&word, bytes + pos, left);
+  if constexpr (std::endian::native != std::endian::little) word >>= 8 * (8 - left);
+  return word;
+}
+
 // The conversion of AppendUtf8AsCp1251 into put, which has room for as
-// many bytes as the text; answers the end of what was written, and sets
-// refused to the offset where it stopped (npos when it did not).
+// many bytes as the text and kWordSlack more; answers the end of what was
+// written, and sets refused to the offset where it stopped (npos when it
+// did not).
+//
+// Texts come as runs of plain bytes and runs of letters, and most are
+// short (a name, a note). ASCII and Cyrillic letters go a block at a time
+// while sixteen bytes are left. Plain bytes then go a word of eight at a
+// time, the last ones too (the whole word is stored, as put has room for
+// it, and only its plain lead counts), and a run of wide characters four
+// letters at a time while eight bytes are left, then one by one, without
+// asking for plain words inside the run: two bytes from 0xD0 0x80 to 0xD1
+// 0xBF are the letters U+0400 to U+047F, found in the table of pairs.
 char* PutUtf8AsCp1251(char* put, std::string_view text, std::size_t& refused) {
   const Cp1251Table& table = Cp1251Table::Get();
   const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
@@ -379,40 +438,52 @@ char* PutUtf8AsCp1251(char* put, std::string_view text, std::size_t& refused) {
   refused = std::string_view::npos;
   const char* const pairs = table.CyrillicPairs();
   while (pos < size) {
-    // ASCII and Cyrillic letters, nearly all of what texts hold, go a block
-    // at a time while sixteen bytes are left, the runs of each in turn, and
-    // one character at a time after; two bytes from 0xD0 0x80 to 0xD1 0xBF
-    // are the letters U+0400 to U+047F.
     if (size - pos >= 16) {
       const size_t blockAt = pos;
       PutAsciiBlocks(bytes, size, pos, put);
       PutLetterBlocks(bytes, size, pos, put);
       if (pos != blockAt) continue;
     }
-    const unsigned lead = bytes[pos];
-    if (lead < 0x80) {
-      *put++ = static_cast<char>(lead);
-      ++pos;
-      continue;
-    }
-    if (pos + 1 < size) {
-      const unsigned pair = (lead << 8 | bytes[pos + 1]) - 0xD000u;
-      if (pair < Cp1251Table::kCyrillicPairs && pairs[pair] != 0) {
-        *put++ = pairs[pair];
-        pos += 2;
-        continue;
+    const size_t left = size - pos;
+    std::uint64_t word;
+    if (left >= 8)
+      std::memcpy(&word, bytes + pos, 8);
+    else
+      word = TailWord(bytes, pos, size);
+    std::memcpy(put, &word, 8);
+    const size_t plain = std::min(PlainLead(word), left);
+    pos += plain;
+    put += plain;
+    if (plain != 0) continue;
+    // bytes[pos] is wide: the run of wide characters it starts.
+    do {
+#if defined(__SSE2__)
+      if (size - pos >= 8) {
+        const size_t letters = PutFourLetters(bytes + pos, put);
+        pos += 2 * letters;
+        put += letters;
+        if (letters != 0) continue;
       }
-    }
-    // Anything else, and a letter the code page lacks, one character at a time.
-    size_t next = pos;
-    char32_t cp;
-    char byte;
-    if (!DecodeUtf8(text, next, cp) || !table.FromUnicode(cp, byte)) {
-      refused = pos;
-      break;
-    }
-    *put++ = byte;
-    pos = next;
+#endif
+      if (pos + 1 < size) {
+        const unsigned pair = (unsigned{bytes[pos]} << 8 | bytes[pos + 1]) - 0xD000u;
+        if (pair < Cp1251Table::kCyrillicPairs && pairs[pair] != 0) {
+          *put++ = pairs[pair];
+          pos += 2;
+          continue;
+        }
+      }
+      // Anything else, and a letter the code page lacks, one character at a time.
+      size_t next = pos;
+      char32_t cp;
+      char byte;
+      if (!DecodeUtf8(text, next, cp) || !table.FromUnicode(cp, byte)) {
+        refused = pos;
+        return put;
+      }
+      *put++ = byte;
+      pos = next;
+    } while (pos < size && bytes[pos] >= 0x80);
   }
   return put;
 }
@@ -427,13 +498,13 @@ std::size_t AppendUtf8AsCp1251(std::string& out, std::string_view text) {
   // given back after.
   constexpr size_t kShortText = 128;
   if (text.size() <= kShortText) {
-    char converted[kShortText];
+    char converted[kShortText + kWordSlack];
     const char* end = PutUtf8AsCp1251(converted, text, refused);
     out.append(converted, static_cast<size_t>(end - converted));
     return refused;
   }
   const size_t start = out.size();
-  out.resize(start + text.size());
+  out.resize(start + text.size() + kWordSlack);
   char* const first = out.data() + start;
   const char* end = PutUtf8AsCp1251(first, text, refused);
   out.resize(start + static_cast<size_t>(end - first));

@@ -566,6 +566,7 @@ void DecodeRow(const pg_result* result, int row, const std::vector<TZColumnInfo>
     const TZColumnInfo& column = columns[static_cast<std::size_t>(binding.Column)];
     std::string_view text(value, static_cast<std::size_t>(PQgetlength(result, row, binding.Column)));
     if (column.Utf8) {
+      if (WriteUtf8TextDirectly(text, column, binding, record, layout)) continue;
       text = Cp1251Text(text, converted);
       value = text.data();
     }

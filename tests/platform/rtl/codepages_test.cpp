@@ -376,7 +376,8 @@ TEST(CodePages, TheBlockLoopsAgreeWithTheBytePathOnAdversarialTexts) {
     differences.Check(std::string_view(letters).substr(0, length));
     differences.Check("a" + letters.substr(0, length));
   }
-  for (const std::size_t size : {15u, 16u, 17u, 18u, 31u, 32u, 33u, 34u, 48u}) {
+  for (const std::size_t size : {2u, 3u, 4u, 5u, 7u, 8u, 9u, 10u, 11u, 12u, 14u, 15u, 16u, 17u, 18u, 31u,
+                                  32u, 33u, 34u, 48u}) {
     for (const unsigned lead : {0xD0u, 0xD1u}) {
       for (unsigned second = 0; second < 0x100; ++second) {
         for (std::size_t at = 0; at + 1 < size; ++at) {
@@ -397,7 +398,7 @@ TEST(CodePages, TheBlockLoopsAgreeWithTheBytePathOnAdversarialTexts) {
       Bytes({0xE2, 0x82, 0xAC}), Bytes({0xF0, 0x9F, 0x98, 0x80}), Bytes({0xD0, 0x81}),  // well-formed
   };
   for (const std::string& odd : malformed) {
-    for (const std::size_t size : {15u, 16u, 17u, 33u}) {
+    for (const std::size_t size : {4u, 5u, 7u, 8u, 9u, 12u, 15u, 16u, 17u, 33u}) {
       for (std::size_t at = 0; at + odd.size() <= size; ++at) {
         std::string text = letters.substr(0, size);
         text.replace(at, odd.size(), odd);
@@ -412,6 +413,27 @@ TEST(CodePages, TheBlockLoopsAgreeWithTheBytePathOnAdversarialTexts) {
         differences.Check(std::string(size - cut, 'q') + odd.substr(0, cut));
       }
     }
+  }
+}
+
+// Short texts, as names and notes are, are read a word of eight bytes or
+// four letters at a time, their last bytes too: every text of up to eight
+// characters of plain bytes, letters and a character of three bytes, and
+// each such text with a refused character or a byte cut short after it.
+TEST(CodePages, ShortTextsOfEveryMixAgreeWithTheBytePath) {
+  const std::string pieces[] = {"q", "\xD0\xAF", "\xE2\x84\x96"};  // q, Я, №
+  const std::string refused[] = {"\xD1\x9D", "\xD0", "\x80"};
+  Differences differences;
+  std::vector<std::string> texts = {""};
+  for (std::size_t length = 1; length <= 8; ++length) {
+    std::vector<std::string> longer;
+    for (const std::string& text : texts)
+      for (const std::string& piece : pieces) longer.push_back(text + piece);
+    for (const std::string& text : longer) {
+      differences.Check(text);
+      for (const std::string& odd : refused) differences.Check(text + odd + "q");
+    }
+    texts = std::move(longer);
   }
 }
 

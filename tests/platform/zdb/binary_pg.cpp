@@ -479,8 +479,8 @@ TEST_F(ZdbBinary, TextsOfAUtf8ServerReadAsWindows1251InEveryReading) {
                                 "'::varchar(30) as v, '" + word + "'::char(24) as c, '" + name +
                                 "'::name as n from generate_series(1, 3000) g";
   const std::string textSql = "select g as id, array['" + word + "'] as \"" + name +
-                              "\", json_build_object('" + name + "', '" + word + "') as doc "
-                              "from generate_series(1, 3000) g";
+                              "\", json_build_object('" + name + "', '" + word + "') as doc, '" + word +
+                              "'::text || g as t from generate_series(1, 3000) g";
   EXPECT_TRUE(ReadsBinary(binarySql));
   EXPECT_FALSE(ReadsBinary(textSql));
   const std::string padded = word + std::string(24 - word.size(), ' ');
@@ -503,6 +503,7 @@ TEST_F(ZdbBinary, TextsOfAUtf8ServerReadAsWindows1251InEveryReading) {
         } else {
           ASSERT_EQ(query->FieldByName(name)->AsString(), "{\"" + word + "\"}");
           ASSERT_EQ(query->FieldByName("doc")->AsString(), "{\"" + name + "\" : \"" + word + "\"}");
+          ASSERT_EQ(query->FieldByName("t")->AsString(), word + id);
         }
         if (g == 1500) {
           EXPECT_EQ(Scalar("select '" + word + "'::text").AsString(), word);
@@ -511,30 +512,37 @@ TEST_F(ZdbBinary, TextsOfAUtf8ServerReadAsWindows1251InEveryReading) {
       EXPECT_EQ(g, 3000);
     }
   }
-  // A character windows-1251 lacks, in the first batch and in a later one.
+  // A character windows-1251 lacks, in the first batch and in a later one,
+  // in binary form and as text (an array column keeps the statement's text
+  // form).
   for (const int at : {1, 2500}) {
-    SCOPED_TRACE(at);
-    const std::string sql = "select g as id, case when g = " + std::to_string(at) +
-                            " then 'a' || chr(20013) else '" + word + "' end as v "
-                            "from generate_series(1, 3000) g";
-    for (const bool forwardOnly : {true, false}) {
-      SCOPED_TRACE(forwardOnly ? "forward only" : "whole");
-      auto query = Query(sql);
-      query->SetForwardOnly(forwardOnly);
-      query->SetFetchBatch(100);
-      int read = 0;
-      try {
-        for (query->Open(); !query->Eof(); query->Next()) ++read;
-        ADD_FAILURE() << "read";
-      } catch (const Exception& error) {
-        EXPECT_NE(error.Message().find("character with byte sequence 0xe4 0xb8 0xad in encoding \"UTF8\" "
-                                       "has no equivalent in encoding \"WIN1251\""),
-                  std::string::npos)
-            << error.Message();
+    for (const bool binary : {true, false}) {
+      SCOPED_TRACE(std::string(binary ? "binary, " : "text, ") + std::to_string(at));
+      const auto statement = [&](int refusedAt) {
+        return "select g as id, case when g = " + std::to_string(refusedAt) + " then 'a' || chr(20013) else '" +
+               word + "' end as v" + (binary ? "" : ", array[g] as a") + " from generate_series(1, 3000) g";
+      };
+      const std::string sql = statement(at);
+      EXPECT_EQ(ReadsBinary(statement(0)), binary);
+      for (const bool forwardOnly : {true, false}) {
+        SCOPED_TRACE(forwardOnly ? "forward only" : "whole");
+        auto query = Query(sql);
+        query->SetForwardOnly(forwardOnly);
+        query->SetFetchBatch(100);
+        int read = 0;
+        try {
+          for (query->Open(); !query->Eof(); query->Next()) ++read;
+          ADD_FAILURE() << "read";
+        } catch (const Exception& error) {
+          EXPECT_NE(error.Message().find("character with byte sequence 0xe4 0xb8 0xad in encoding \"UTF8\" "
+                                         "has no equivalent in encoding \"WIN1251\""),
+                    std::string::npos)
+              << error.Message();
+        }
+        EXPECT_LT(read, at);
+        query->Close();
+        EXPECT_EQ(Scalar("select '" + word + "'::text").AsString(), word);
       }
-      EXPECT_LT(read, at);
-      query->Close();
-      EXPECT_EQ(Scalar("select '" + word + "'::text").AsString(), word);
     }
   }
   // A statement failing in a later batch ends the batch's settings with it,
