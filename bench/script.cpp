@@ -21,9 +21,10 @@
 // three deep with expression arguments, a sieve and a min/max over an
 // indexed item in while and repeat loops, a while loop with a chain of
 // tests, fields read through objects passed as parameters, a function
-// answering a text, and a repeat loop whose test joins two comparisons with
-// or. Each workload runs at two sizes, so that the growth
-// shows. Goals: every workload within 1.5 times
+// answering a text, a repeat loop whose test joins two comparisons with
+// or, and a function counting the items above its parameter between bounds
+// that are its parameters too. Each workload runs at two sizes, so that the
+// growth shows. Goals: every workload within 1.5 times
 // Lua and no slower than Python; the bench exits 1 when one is missed.
 //
 // Every side is timed by its own process CPU time (the script in this
@@ -1095,6 +1096,32 @@ Workload JoinedTests(long n) {
                      "steps(i)");
 }
 
+// A function counting the items greater than its parameter in a range its
+// parameters bound, called in a loop: its loop's limit and its test's
+// right operand are parameters.
+Workload CountAbove(int n) {
+  const std::string last = N(n - 1);
+  return {"CountAbove(lo, hi, limit) " + N(n),
+          "program bench;\n"
+          "function CountAbove(lo, hi, limit: Integer): Integer;\nvar i: Integer;\nbegin\n"
+          "  Result := 0;\n  for i := lo to hi do if Items[i] > limit then Result := Result + 1;\nend;\n"
+          "var i, k, s: Integer;\nbegin\n  for i := 0 to " + last + " do Items[i] := (i * 7919) mod 1000;\n"
+          "  s := 0;\n  for k := 1 to 20 do s := s + CountAbove(0, " + last + ", k * 40);\n  Answer(s);\nend.\n",
+          LuaProgram("", "local t = {}\nfor i = 0, " + last + " do t[i] = (i * 7919) % 1000 end\n"
+                         "local function countabove(lo, hi, limit)\n  local r = 0\n"
+                         "  for i = lo, hi do if t[i] > limit then r = r + 1 end end\n  return r\nend\n"
+                         "local s = 0\nfor k = 1, 20 do s = s + countabove(0, " + last + ", k * 40) end\n"
+                         "return s"),
+          PythonProgram("", "def work():\n    t = [0] * " + N(n) + "\n"
+                            "    for i in range(" + N(n) + "): t[i] = (i * 7919) % 1000\n"
+                            "    def countabove(lo, hi, limit):\n        r = 0\n"
+                            "        for i in range(lo, hi + 1):\n"
+                            "            if t[i] > limit: r = r + 1\n        return r\n"
+                            "    s = 0\n    for k in range(1, 21): s = s + countabove(0, " + last + ", k * 40)\n"
+                            "    return s\n"),
+          n};
+}
+
 std::vector<Workload> Workloads() {
   std::vector<Workload> all;
   for (long n : {10000000L, 20000000L}) all.push_back(Int64Loop(n));
@@ -1125,6 +1152,7 @@ std::vector<Workload> Workloads() {
   for (long n : {1000000L, 2000000L}) all.push_back(FieldsThroughCalls(n));
   for (long n : {1000000L, 2000000L}) all.push_back(TextFunction(n));
   for (long n : {50000L, 100000L}) all.push_back(JoinedTests(n));
+  for (int n : {100000, 200000}) all.push_back(CountAbove(n));
   // The library's host comes last: it takes over the script model for good.
   for (long n : {2000000L, 4000000L}) all.push_back(NameValueLookup(n));
   for (long n : {1000000L, 2000000L}) all.push_back(SortedFind(n));

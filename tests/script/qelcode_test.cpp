@@ -188,6 +188,40 @@ TEST(CallTest, NativeCallerWithTooFewArgumentsGetsRangeError) {
   EXPECT_EQ(MessageOf([&] { f->Call(result, nullptr, std::span<Variant>(args, 2)); }), "no error");
 }
 
+// A comparison that reads a parameter the native caller did not pass fails
+// at that parameter's read, whichever operand it is and whatever the other
+// one is.
+TEST(CallTest, AComparisonReadingAMissingParameterFailsAtItsRead) {
+  struct Case {
+    const char* test;   // reads b, the parameter not passed
+    int answer;         // with both passed: a = 1, b = 2, x = 1
+    const char* where;  // the read of b named by the error
+  };
+  const Case cases[] = {
+      {"x < b", 1, "F.3:tiGetParam"},       // a variable, then the parameter
+      {"b > x", 1, "F.2:tiGetParam"},       // the parameter, then a variable
+      {"a <= b", 1, "F.3:tiGetParam"},      // two parameters
+      {"a + x >= b", 1, "F.5:tiGetParam"},  // an expression, then the parameter
+      {"b = a", 2, "F.2:tiGetParam"},       // the parameter, then another
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.test);
+    ScriptModel model;
+    TEntryItem* f = Routine(model,
+                            std::string("function F(a, b: Integer): Integer;\nvar x: Integer;\n"
+                                        "begin\n  x := 1;\n  if ") +
+                                c.test + " then Result := 1 else Result := 2;\nend;\nbegin end.\n",
+                            "F");
+    ASSERT_NE(f, nullptr);
+    Variant args[2] = {Variant(1), Variant(2)};
+    Variant result;
+    f->Call(result, nullptr, args);
+    EXPECT_EQ(result.AsInteger(), c.answer);
+    EXPECT_EQ(MessageOf([&] { f->Call(result, nullptr, std::span<Variant>(args, 1)); }),
+              std::string("TExternalParamFrame! Range Error\n") + c.where);
+  }
+}
+
 TEST(CallTest, ResultLeavesWhenTheBodyRaises) {
   ScriptModel model;
   TEntryItem* f = Routine(model,
