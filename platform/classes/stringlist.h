@@ -180,9 +180,11 @@ public:
   Variant StringVariant(int index) const override;
   // into := StringVariant(index), where the index is one of a line; false,
   // and nothing changed, otherwise.
+  // The lines are counted where they are kept: a subclass that counts its
+  // own way does not come here (the readers tell this class by its type).
   bool ReadStringInto(Variant& into, int index) const {
-    if (index < 0 || index >= GetCount()) return false;
-    into = items_[static_cast<std::size_t>(index)].text;
+    if (static_cast<std::size_t>(index) >= items_.size()) return false;
+    into.ShareText(items_[static_cast<std::size_t>(index)].text);
     return true;
   }
   // A text Variant is kept as it is, shared with whoever holds it: a text
