@@ -46,11 +46,22 @@ void SetLengthProc(Variant&, TObject*, Args A) {
   else text.resize(static_cast<std::size_t>(length), '\0');
   A[0] = StrVar(std::move(text));
 }
+// Length of a value that is no text, by its text. Out of line, so that the
+// quick way of LengthFunc needs no frame of its own.
+__attribute__((noinline)) void LengthOfAnyValue(Variant& Result, Args A) {
+  std::string scratch;
+  Result = Int64Var(static_cast<Int64>(ArgText(A, 0, scratch).size()));
+}
 // Length and Copy read a text argument where it is, without a copy of it:
 // scripts call them letter by letter over long texts.
 void LengthFunc(Variant& Result, TObject*, Args A) {
-  std::string scratch;
-  Result = Int64Var(static_cast<Int64>(ArgText(A, 0, scratch).size()));
+  // A text, the common argument, is measured where it lies: no scratch text
+  // is made and given back for it.
+  if (!A.empty() && A[0].VarType() == varString) {
+    Result = Int64Var(static_cast<Int64>(A[0].RawString().size()));
+    return;
+  }
+  LengthOfAnyValue(Result, A);
 }
 void InsertProc(Variant&, TObject*, Args A) {
   const std::string source = ArgStr(A, 0);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -180,9 +181,11 @@ public:
   Variant StringVariant(int index) const override;
   // into := StringVariant(index), where the index is one of a line; false,
   // and nothing changed, otherwise.
+  // The lines are counted where they are kept: a subclass that counts its
+  // own way does not come here (the readers tell this class by its type).
   bool ReadStringInto(Variant& into, int index) const {
-    if (index < 0 || index >= GetCount()) return false;
-    into = items_[static_cast<std::size_t>(index)].text;
+    if (static_cast<std::size_t>(index) >= items_.size()) return false;
+    into.ShareText(items_[static_cast<std::size_t>(index)].text);
     return true;
   }
   // A text Variant is kept as it is, shared with whoever holds it: a text
@@ -190,8 +193,18 @@ public:
   void PutStringVariant(int index, const Variant& text) override;
   // The same with a text Variant (varString) its holder gives up, as a
   // setter's own copy of its argument: the line takes it as it is, and the
-  // line it replaces goes back in `text`.
-  void TakeStringVariant(int index, Variant&& text) { PutItemText(index, std::move(text)); }
+  // line it replaces goes back in `text`. A list of this class itself (whose
+  // Changing and Changed are its own) that has no handler to call, nothing
+  // kept to drop and is not sorted hands the line over at once, as a loop
+  // writes lines; every other case goes the way of every other change.
+  void TakeStringVariant(int index, Variant&& text) {
+    if (&typeid(*this) == &typeid(TStringList) && !sorted_ && !remembers_ && !OnChanging &&
+        !OnChange && static_cast<std::size_t>(index) < items_.size()) {
+      items_[static_cast<std::size_t>(index)].text.Swap(text);
+      return;
+    }
+    PutItemText(index, std::move(text));
+  }
   int GetCount() const override { return static_cast<int>(items_.size()); }
   void Clear() override;
   void Delete(int index) override;

@@ -207,6 +207,19 @@ public:
 
   QEL_VARIANT_INLINE void Clear() noexcept { Variant().Swap(*this); }
 
+  // *this := text, a text Variant (varString): its block is counted and this
+  // Variant's old value released in place, without the temporary and the
+  // swap of the general copy, which ask both values their types.
+  // The block is taken and counted before the old value goes: `text` may be
+  // this Variant, or go with what the old value's release runs.
+  QEL_VARIANT_INLINE void ShareText(const Variant& text) noexcept {
+    const Payload taken = text.value_;
+    ++taken.text->refs;
+    Release();
+    type_ = varString;
+    value_ = taken;
+  }
+
   // Appends to the text of a string Variant that shares its text with no
   // other Variant, in place, so that a text built piece by piece grows in
   // linear time. False, and nothing changed, for any other Variant.

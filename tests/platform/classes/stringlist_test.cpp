@@ -100,6 +100,92 @@ TEST(StringList, AChangeWhoseLineTheHandlerTookAwayIsRefused) {
   }
 }
 
+// A list of a class of its own, whose changes are told by its own Changed.
+class TToldStringList : public TStringList {
+  QEL_CLASS(TToldStringList, TStringList)
+
+public:
+  int told = 0;
+
+protected:
+  void Changed() override {
+    ++told;
+    TStringList::Changed();
+  }
+};
+QEL_RTTI(TToldStringList) {}
+
+// A text handed over to a line is a change like any other in whatever state
+// the list is: handlers are told (once around a batch), lookups made before
+// find the new text and not the old one, a sorted list and an index of no
+// line refuse it, and a subclass's own Changed is called. The replaced line
+// comes back in the text handed over.
+TEST(StringList, ATextHandedOverIsAChangeLikeAnyOther) {
+  struct Case {
+    const char* what;
+    std::function<void(TStringList&, ChangeLog&)> before;
+    int index;
+    const char* log;   // of the handlers, around the hand-over
+    bool refused;
+  };
+  const Case cases[] = {
+      {"a plain list", [](TStringList&, ChangeLog&) {}, 1, "", false},
+      {"handlers",
+       [](TStringList& l, ChangeLog& c) {
+         l.OnChanging = EventOf<&ChangeLog::Changing>(&c);
+         l.OnChange = EventOf<&ChangeLog::Changed>(&c);
+       },
+       1, "<>", false},
+      {"only OnChange", [](TStringList& l, ChangeLog& c) { l.OnChange = EventOf<&ChangeLog::Changed>(&c); },
+       1, ">", false},
+      {"a batch",
+       [](TStringList& l, ChangeLog& c) {
+         l.OnChanging = EventOf<&ChangeLog::Changing>(&c);
+         l.OnChange = EventOf<&ChangeLog::Changed>(&c);
+         l.BeginUpdate();
+       },
+       1, "<", false},
+      {"lookups made",
+       [](TStringList& l, ChangeLog&) {
+         for (int i = 0; i < 3; ++i) {
+           EXPECT_EQ(l.IndexOf("b"), 1);
+           EXPECT_EQ(l.IndexOf("x"), -1);
+           EXPECT_EQ(l.IndexOfName("b"), -1);
+         }
+       },
+       1, "", false},
+      {"sorted", [](TStringList& l, ChangeLog&) { l.SetSorted(true); }, 1, "", true},
+      {"an index past the end", [](TStringList&, ChangeLog&) {}, 3, "", true},
+      {"a negative index", [](TStringList&, ChangeLog&) {}, -1, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChangeLog log;
+    TStringList list;
+    list.Add("a");
+    list.Add("b");
+    list.Add("c");
+    c.before(list, log);
+    Variant text("x");
+    if (c.refused) {
+      EXPECT_THROW(list.TakeStringVariant(c.index, std::move(text)), EStringListError);
+      EXPECT_EQ(list.Text(), "a\nb\nc\n");
+      continue;
+    }
+    list.TakeStringVariant(c.index, std::move(text));
+    EXPECT_EQ(log.log, c.log);
+    EXPECT_EQ(text.AsString(), "b");
+    EXPECT_EQ(list.Text(), "a\nx\nc\n");
+    EXPECT_EQ(list.IndexOf("x"), 1);
+    EXPECT_EQ(list.IndexOf("b"), -1);
+  }
+  TToldStringList told;
+  told.Add("a");
+  told.TakeStringVariant(0, Variant("x"));
+  EXPECT_EQ(told.told, 2);
+  EXPECT_EQ(told.Strings(0), "x");
+}
+
 TEST(StringList, OwnedObjectsGoWithTheirLines) {
   ASSERT_EQ(TCounted::alive, 0);
   {
