@@ -486,8 +486,7 @@ __attribute__((aligned(64))) int TICode::Execute(TRunContext& ctx) {
       &&on_rNativeConstVarCall, &&on_rReadNativeIntoVar, &&on_rNativeConstVarCallIf,
       &&on_rAddVarToVar, &&on_rGetField, &&on_rSetField, &&on_rVarField, &&on_rVarFieldField,
       &&on_rParamParamTwoIf, &&on_rGetArrayNative, &&on_rGetExtNative, &&on_rSetExtNative,
-      &&on_rSelfField, &&on_rParamField, &&on_rConstTwoIf, &&on_rVarParamTwoIf,
-      &&on_rParamVarTwoIf, &&on_rParamTwoIf, &&on_rVarIf,
+      &&on_rSelfField, &&on_rParamField, &&on_rConstTwoIf,
   };
   static_assert(std::size(kCode) == kRunCodes);
   const RunOp* op = nullptr;
@@ -663,11 +662,6 @@ __attribute__((aligned(64))) int TICode::Execute(TRunContext& ctx) {
         QEL_JUMP(op->target);
       }
     }
-    QEL_CASE(rVarIf):
-      // The variable is read where it lies, not copied onto the stack.
-      if (sp == limit) StackOverflow();
-      QEL_AT(op->index + 1);
-      QEL_BRANCH(IsTrue(vars[op->a]));
     QEL_CASE(rPop):
       QEL_NEED(1);
       Drop(*--sp);
@@ -840,20 +834,11 @@ __attribute__((aligned(64))) int TICode::Execute(TRunContext& ctx) {
         CopyInto(vars[op->b], value);
       if (op->code == rParamSetVarEnd) goto on_rEnd;
       QEL_NEXT_RECORD();
-    {
-      // The two kinds differ in their right operand only.
-      const Variant* right;
-    QEL_CASE(rParamTwoIf):
-      if (op->a >= ctx.paramCount) ParamRangeError();
-      right = &ctx.params[op->a];
-      goto top_and_operand_if;
-    QEL_CASE(rVarTwoIf):
-      right = &vars[op->a];
-    top_and_operand_if:
+    QEL_CASE(rVarTwoIf): {
       if (sp == limit) StackOverflow();
       QEL_AT(op->index + 1);
       QEL_NEED(1);
-      bool holds = Compare(op->op, sp[-1], *right);
+      bool holds = Compare(op->op, sp[-1], vars[op->a]);
       Drop(*--sp);
       if (holds) {
         // Each way has its own jump to the next record.
@@ -1003,20 +988,11 @@ __attribute__((aligned(64))) int TICode::Execute(TRunContext& ctx) {
       left = &vars[op->a];
       right = &vars[op->b];
       goto two_operands_if;
-    QEL_CASE(rParamVarTwoIf):
-      if (op->a >= ctx.paramCount) ParamRangeError();
-      left = &ctx.params[op->a];
-      right = &vars[op->b];
-      goto two_operands_if;
     QEL_CASE(rParamParamTwoIf):
       if (op->a >= ctx.paramCount) ParamRangeError();
-      left = &ctx.params[op->a];
-      goto param_right_operand;
-    QEL_CASE(rVarParamTwoIf):
-      left = &vars[op->a];
-    param_right_operand:
       QEL_AT(op->index + 1);
       if (op->b >= ctx.paramCount) ParamRangeError();
+      left = &ctx.params[op->a];
       right = &ctx.params[op->b];
     two_operands_if:
       if (sp + 1 >= limit) StackOverflow();

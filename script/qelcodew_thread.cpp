@@ -322,9 +322,7 @@ private:
   static bool Jumps(RunCode code) noexcept {
     return code == rGoto || code == rIf || code == rTwoIf || code == rVarConstTwoIf ||
            code == rParamConstTwoIf || code == rStepVarGoto || code == rVarTwoIf ||
-           code == rVarVarTwoIf || code == rParamParamTwoIf || code == rConstTwoIf ||
-           code == rVarParamTwoIf || code == rParamVarTwoIf || code == rParamTwoIf ||
-           code == rVarIf;
+           code == rVarVarTwoIf || code == rParamParamTwoIf || code == rConstTwoIf;
   }
 
   const TI& At(int i) const { return code_.Items(i); }
@@ -395,21 +393,6 @@ private:
 
   bool Is(int i, TIKind kind, const std::vector<bool>& target) const {
     return i < code_.Count() && !target[static_cast<std::size_t>(i)] && At(i).Kind == kind;
-  }
-
-  // The read at i, then a parameter of this call read, compared and the
-  // comparison tested by an If: the parameter's slot, the comparison and
-  // the jump's place into op.
-  bool ComparesWithParamAndJumps(int i, const std::vector<bool>& target, RunOp& op) const {
-    if (!Is(i + 1, tiGetParam, target) || !Is(i + 2, tiTwo, target) ||
-        !IsComparison(At(i + 2).Op) || !Is(i + 3, tiIf, target))
-      return false;
-    const int second = ParamSlot(At(i + 1));
-    if (second < 0) return false;
-    op.b = second;
-    op.op = At(i + 2).Op;
-    op.target = code_.JumpPlace(At(i + 3));
-    return true;
   }
 
   // x := x + p1 + p2 ..., x the variable or parameter `base` reads, each p a
@@ -612,11 +595,6 @@ private:
             return emit(rVarSetVar, 2);
           }
         }
-        if (Is(i + 1, tiIf, target)) {
-          op.target = code_.JumpPlace(At(i + 1));
-          return emit(rVarIf, 2);
-        }
-        if (ComparesWithParamAndJumps(i, target, op)) return emit(rVarParamTwoIf, 4);
         if (Is(i + 1, tiTwo, target) && IsComparison(At(i + 1).Op) && Is(i + 2, tiIf, target)) {
           op.op = At(i + 1).Op;
           op.target = code_.JumpPlace(At(i + 2));
@@ -657,21 +635,15 @@ private:
             return emit(rParamSetVar, 2);
           }
         }
-        if (ComparesWithParamAndJumps(i, target, op)) return emit(rParamParamTwoIf, 4);
-        if (Is(i + 1, tiGetVar, target) && Is(i + 2, tiTwo, target) &&
+        if (Is(i + 1, tiGetParam, target) && Is(i + 2, tiTwo, target) &&
             IsComparison(At(i + 2).Op) && Is(i + 3, tiIf, target)) {
-          int second = VarSlot(At(i + 1));
+          int second = ParamSlot(At(i + 1));
           if (second >= 0) {
             op.b = second;
             op.op = At(i + 2).Op;
             op.target = code_.JumpPlace(At(i + 3));
-            return emit(rParamVarTwoIf, 4);
+            return emit(rParamParamTwoIf, 4);
           }
-        }
-        if (Is(i + 1, tiTwo, target) && IsComparison(At(i + 1).Op) && Is(i + 2, tiIf, target)) {
-          op.op = At(i + 1).Op;
-          op.target = code_.JumpPlace(At(i + 2));
-          return emit(rParamTwoIf, 3);
         }
         return emit(rGetParam, 1);
       }

@@ -128,13 +128,6 @@ enum RunCode : std::uint8_t {
   rSelfField,        // rSelf, then the rGetField f: a field of the running object
   rParamField,       // rGetParam o, then the rGetField f: o.f, o a parameter
   rConstTwoIf,       // Value k; Two cmp; If L (the left operand on the stack)
-  // The comparisons above of the operands' other kinds: a variable and a
-  // parameter, either way round, and a parameter with the left operand on
-  // the stack.
-  rVarParamTwoIf,    // GetVar a; GetParam b; Two cmp; If L
-  rParamVarTwoIf,    // GetParam a; GetVar b; Two cmp; If L
-  rParamTwoIf,       // GetParam a; Two cmp; If L (the left operand on the stack)
-  rVarIf,            // GetVar a; If L: a variable tested as the condition itself
   kRunCodes  // how many there are
 };
 
