@@ -597,16 +597,25 @@ constexpr std::int32_t kTypedDate = 11;
 // when the value has one (see TCol::OdsDateStyle) shows it so too: a value
 // with a time of day takes the column's style with the time in place of
 // the date style.
-const TCellProp& OdsShownProps(TVirRow& row, const TVirCell& cell, const TCellProp& props,
-                               std::int32_t valueType, const TTypedValueText& value) {
+[[gnu::noinline]] const TCellProp& OdsDateShownProps(TVirRow& row, const TVirCell& cell,
+                                                    const TCellProp& props,
+                                                    const TTypedValueText& value) {
   TCol* col = cell.SourceCol;
-  if (valueType != kTypedDate || !col || !row.Run || col->OdsDateStyle.empty() ||
+  if (!col || !row.Run || col->OdsDateStyle.empty() ||
       value.View().find('T') == std::string_view::npos || props.NumberFormat != col->OdsDateStyle)
     return props;
   TCellProp& timed = row.TimedProps;
   timed = props;
   timed.NumberFormat = OdsDateTimeStyleOf(static_cast<TRF*>(row.Run), *col);
   return timed;
+}
+
+// Inline, the dates apart: every flat ODS cell asks it.
+[[gnu::always_inline]] inline const TCellProp& OdsShownProps(TVirRow& row, const TVirCell& cell,
+                                                             const TCellProp& props,
+                                                             std::int32_t valueType,
+                                                             const TTypedValueText& value) {
+  return valueType == kTypedDate ? OdsDateShownProps(row, cell, props, value) : props;
 }
 
 // A cell goes to cells where they are gathered, else to out.
