@@ -425,12 +425,8 @@ void TGridCellBuffer::Add(const std::string& text, const std::string& attributes
   if (coveredBefore <= 0 && coveredAfter <= 0) {
     const TOdsCellPieces cell =
         OdsCellPiecesOf(text, attributes, valueType, valueText, style, typedValues, inGroupHead);
-    const size_t room = cell.Room();
-    if (room > sizeof FBuffer - FUsed) Flush();
-    if (room <= sizeof FBuffer) {
-      FUsed = static_cast<size_t>(cell.Put(FBuffer + FUsed) - FBuffer);
-      return;
-    }
+    FEnd = static_cast<size_t>(cell.Put(Room(cell.Room())) - FOut.data());
+    return;
   }
   Flush();
   OdsCellOfValue(FOut, text, attributes, coveredAfter, valueType, valueText, style, coveredBefore,
@@ -449,22 +445,12 @@ bool OdsCellHead(std::string& head, std::int32_t valueType, bool valued, const T
   return cell.Valued();
 }
 
-char* TGridCellBuffer::CellRoom(size_t size) {
-  FDirect = false;
-  if (size <= sizeof FBuffer - FUsed) return FBuffer + FUsed;
-  Flush();
-  if (size <= sizeof FBuffer) return FBuffer;
-  FDirect = true;
-  const size_t start = FOut.size();
-  FOut.resize(start + size);
-  return FOut.data() + start;
-}
-
-void TGridCellBuffer::EndCell(char* end) {
-  if (FDirect)
-    FOut.resize(static_cast<size_t>(end - FOut.data()));
-  else
-    FUsed = static_cast<size_t>(end - FBuffer);
+void TGridCellBuffer::Grow(size_t size) {
+  if (FFlushed) {
+    FEnd = FOut.size();
+    FFlushed = false;
+  }
+  if (FEnd + size > FOut.size()) FOut.resize(FEnd + size);
 }
 
 namespace {
@@ -486,15 +472,15 @@ std::string_view TGridCellBuffer::AddAfterHead(const std::string& head, bool val
                                                const std::string& text) {
   const size_t room = head.size() + valueText.size() + 1 + kOdsCellTextStart.size() +
                       3 * text.size() + kOdsCellTextEnd.size();
-  char* put = PutOdsValueText(PutPiece(CellRoom(room), head), valued, valueText);
+  char* put = PutOdsValueText(PutPiece(Room(room), head), valued, valueText);
   if (text.empty()) {
-    EndCell(PutPiece(put, kOdsCellEmpty));
+    FEnd = static_cast<size_t>(PutPiece(put, kOdsCellEmpty) - FOut.data());
     return {};
   }
   char* const utf8 = PutPiece(put, kOdsCellTextStart);
   put = PutCp1251AsUtf8(utf8, text.data(), text.size());
   const std::string_view written(utf8, static_cast<size_t>(put - utf8));
-  EndCell(PutPiece(put, kOdsCellTextEnd));
+  FEnd = static_cast<size_t>(PutPiece(put, kOdsCellTextEnd) - FOut.data());
   return written;
 }
 
@@ -502,42 +488,21 @@ void TGridCellBuffer::AddAfterHeadUtf8(const std::string& head, bool valued,
                                        std::string_view valueText, std::string_view utf8Text) {
   const size_t room = head.size() + valueText.size() + 1 + kOdsCellTextStart.size() +
                       utf8Text.size() + kOdsCellTextEnd.size();
-  char* put = PutOdsValueText(PutPiece(CellRoom(room), head), valued, valueText);
+  char* put = PutOdsValueText(PutPiece(Room(room), head), valued, valueText);
   if (utf8Text.empty()) {
-    EndCell(PutPiece(put, kOdsCellEmpty));
+    FEnd = static_cast<size_t>(PutPiece(put, kOdsCellEmpty) - FOut.data());
     return;
   }
   put = PutPiece(put, kOdsCellTextStart);
   put = PutPiece(put, utf8Text);
-  EndCell(PutPiece(put, kOdsCellTextEnd));
-}
-
-void TGridCellBuffer::AddHtml(const std::string& head, const std::string& text) {
-  const size_t room = head.size() + text.size();
-  if (room > sizeof FBuffer - FUsed) {
-    Flush();
-    if (room > sizeof FBuffer) {
-      HtmlCellAfterHead(FOut, head, text, false);
-      return;
-    }
-  }
-  char* const put = PutPiece(FBuffer + FUsed, head);
-  FUsed = static_cast<size_t>(PutPiece(put, text) - FBuffer);
-}
-
-// A piece that does not fit behind what is gathered.
-void TGridCellBuffer::AddLargePiece(std::string_view piece) {
-  Flush();
-  if (piece.size() > sizeof FBuffer) {
-    FOut += piece;
-    return;
-  }
-  FUsed = static_cast<size_t>(PutPiece(FBuffer, piece) - FBuffer);
+  FEnd = static_cast<size_t>(PutPiece(put, kOdsCellTextEnd) - FOut.data());
 }
 
 void TGridCellBuffer::Flush() {
-  FOut.append(FBuffer, FUsed);
-  FUsed = 0;
+  if (FFlushed) return;
+  FOut.resize(FEnd);
+  FFlushed = true;
+  FEnd = kAfterFlush;
 }
 
 namespace {

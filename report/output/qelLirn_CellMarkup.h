@@ -81,14 +81,23 @@ void OdsCellOfValue(std::string& out, const std::string& text, const std::string
 bool OdsCellHead(std::string& head, std::int32_t valueType, bool valued, const TRepStyle& style,
                  bool typedValues, bool inGroupHead);
 
-// Grid cells of flat ODS and Excel-HTML gathered on the stack and appended
-// to a row's markup in one piece: a body row writes all its cells for every
-// record, and one append a row costs less than one a cell. A flat ODS cell
-// with covered cells beside it, or a cell too large for the buffer, goes to
-// the markup at once, behind what was gathered.
+// Grid cells of flat ODS and Excel-HTML gathered straight into a row's
+// markup: a body row writes all its cells for every record, and stores into
+// room the markup already has cost less than an append a cell, or a copy
+// of the row gathered elsewhere. The room is what the markup's string
+// holds past what was gathered: given the line of an earlier row to write
+// over, the cells fill none of it first, and the string grows only where
+// the row is longer. What is written to the markup other than through the
+// gathering (cells of the general writer) follows a flush.
 class TGridCellBuffer {
 public:
-  explicit TGridCellBuffer(std::string& out) : FOut(out) {}
+  // Gathers behind what out holds.
+  explicit TGridCellBuffer(std::string& out) : FOut(out), FEnd(out.size()) {}
+  // Gathers from out's start, what it holds being room to write over.
+  struct TOverwrite {};
+  TGridCellBuffer(std::string& out, TOverwrite) : FOut(out), FEnd(0) {}
+  // The markup ends where the gathering does.
+  ~TGridCellBuffer() { Flush(); }
   TGridCellBuffer(const TGridCellBuffer&) = delete;
   TGridCellBuffer& operator=(const TGridCellBuffer&) = delete;
 
@@ -106,35 +115,40 @@ public:
   // for the same text before.
   void AddAfterHeadUtf8(const std::string& head, bool valued, std::string_view valueText,
                         std::string_view utf8Text);
-  // An Excel-HTML cell as HtmlCellAfterHead writes it, its text as it is.
-  void AddHtml(const std::string& head, const std::string& text);
+  // An HTML cell as HtmlCellAfterHead writes it, its text as it is.
+  // Inline: HTML rows add one for every cell.
+  [[gnu::always_inline]] void AddHtml(std::string_view head, std::string_view text) {
+    char* const put = PutPiece(Room(head.size() + text.size()), head);
+    FEnd = static_cast<std::size_t>(PutPiece(put, text) - FOut.data());
+  }
   // A piece of the row's markup between its cells, gathered as they are.
   // Inline: most pieces are words of known size, put in a copy or two.
   [[gnu::always_inline]] void AddPiece(std::string_view piece) {
-    if (piece.size() > sizeof FBuffer - FUsed) {
-      AddLargePiece(piece);
-      return;
-    }
-    FUsed = static_cast<std::size_t>(PutPiece(FBuffer + FUsed, piece) - FBuffer);
+    FEnd = static_cast<std::size_t>(PutPiece(Room(piece.size()), piece) - FOut.data());
   }
   // The size of the markup with what is gathered.
-  std::size_t Size() const { return FOut.size() + FUsed; }
-  // The cells gathered so far go to the markup; before anything else is
-  // written to it, and at the row's end.
+  std::size_t Size() const { return FFlushed ? FOut.size() : FEnd; }
+  // The markup ends where the gathering does, so that other writing may
+  // follow it; before anything else is written to it, and at the row's end.
   void Flush();
 
 private:
-  // Room for size bytes from the answer on, in the buffer or, for a cell
-  // too large for it, at the end of the markup; EndCell takes the end of
-  // what was put there.
-  char* CellRoom(std::size_t size);
-  void AddLargePiece(std::string_view piece);
-  void EndCell(char* end);
+  // Room for size bytes from the answer on; the end of what is put there
+  // becomes FEnd. Inline: asked for every cell and piece.
+  [[gnu::always_inline]] char* Room(std::size_t size) {
+    if (FEnd + size > FOut.size()) Grow(size);
+    return FOut.data() + FEnd;
+  }
+  // Past a flush the gathering goes on behind what the markup holds then;
+  // the string grows by what the room lacks.
+  void Grow(std::size_t size);
 
   std::string& FOut;
-  bool FDirect = false;
-  std::size_t FUsed = 0;
-  char FBuffer[4096];
+  // Where the gathering ends; past a flush, beyond any room (and far from
+  // overflowing with a size added), so that the next room is asked of Grow.
+  static constexpr std::size_t kAfterFlush = static_cast<std::size_t>(-1) / 2;
+  std::size_t FEnd;
+  bool FFlushed = false;
 };
 
 // Whether the text is made of blanks and control characters alone (or is

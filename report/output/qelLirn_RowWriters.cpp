@@ -164,71 +164,50 @@ struct THtmlLines {
   }
 };
 
-// What a cell puts into the row at this write, found before anything is
-// written: the openings of the lines before it (each closing the line
-// before), and whether its tag and text follow.
-size_t PlanHtmlCell(TVirRow& row, TVirCell& cell, std::int32_t& level, size_t rowStartSize,
-                    THtmlLines& lines) {
-  cell.HtmlRowStarts = std::max(cell.FirstLevel - level, 0);
-  level = std::max(level, cell.FirstLevel);
-  size_t size = 0;
-  for (std::int32_t n = 0; n < cell.HtmlRowStarts; ++n)
-    size += lines.Start().size() + rowStartSize;
-  cell.HtmlWritten = cell.PartsWritten < 1;
-  if (cell.HtmlWritten) {
-    std::string& attributes = row.Scratch;
-    attributes.clear();
-    if (ColumnsOf(row, cell) > 1) ColSpanAttr(attributes, false, ColumnsOf(row, cell));
-    const std::int32_t rows = CellRowSpan(row, cell);
-    if (rows > 1) {
-      if (!attributes.empty()) attributes += ' ';
-      RowSpanAttr(attributes, false, rows);
-    }
-    const TRepStyle& style = CellStyle(row, cell, cell.CellProps());
-    const std::string& text = cell.CellText();
-    cell.HtmlAsBreak = IsBlankCellText(text);
-    size += CellHtmlHead(cell, style, attributes).size() +
-            (cell.HtmlAsBreak ? kHtmlBlankCell.size() : text.size());
-    lines.HasCell = true;
+// The cell's opening tag and text, or "<BR>" for a text of blanks; a cell
+// that spans rows is written in the first of them only.
+void PutHtmlCell(TVirRow& row, TVirCell& cell, TGridCellBuffer& put) {
+  std::string& attributes = row.Scratch;
+  attributes.clear();
+  if (ColumnsOf(row, cell) > 1) ColSpanAttr(attributes, false, ColumnsOf(row, cell));
+  const std::int32_t rows = CellRowSpan(row, cell);
+  if (rows > 1) {
+    if (!attributes.empty()) attributes += ' ';
+    RowSpanAttr(attributes, false, rows);
   }
-  CountSpanningWrite(row, cell);
-  return size;
+  const TRepStyle& style = CellStyle(row, cell, cell.CellProps());
+  const std::string& text = cell.CellText();
+  put.AddHtml(CellHtmlHead(cell, style, attributes),
+              IsBlankCellText(text) ? kHtmlBlankCell : std::string_view(text));
 }
 
 }  // namespace
 
-// The row is planned cell by cell first, then put into out at once: a
-// body row is written for every record, and one sizing of out costs less
-// than growing it piece by piece.
+// The row is written in one pass over the line the row's buffer held
+// before (see TGridCellBuffer): a body row is written for every record, and
+// writing over room the string has costs less than growing it piece by
+// piece or sizing it first.
 void WriteHtmlRow(TVirRow& row, std::string& out) {
   const std::string& rowStart = HtmlRowStartOf(row);
   std::int32_t level = -1;
-  size_t size = 0;
-  THtmlLines planned;
+  THtmlLines lines;
+  TGridCellBuffer put(out, TGridCellBuffer::TOverwrite{});
   const int count = row.CellCount();
   for (int i = 0; i < count; ++i) {
     TVirCell& cell = row.Cell(i);
-    if (cell.Visible) size += PlanHtmlCell(row, cell, level, rowStart.size(), planned);
-  }
-  size += planned.End().size();
-  // Every byte is written below: out is sized from the length it has, the
-  // last row's most often, so that nothing but what it grows by is filled.
-  out.resize(size);
-  char* put = out.data();
-  THtmlLines lines;
-  for (int i = 0; i < count; ++i) {
-    const TVirCell& cell = row.Cell(i);
     if (!cell.Visible) continue;
-    for (std::int32_t n = 0; n < cell.HtmlRowStarts; ++n) {
-      put = PutPiece(put, lines.Start());
-      put = PutPiece(put, rowStart);
+    for (std::int32_t n = cell.FirstLevel - level; n > 0; --n) {
+      put.AddPiece(lines.Start());
+      put.AddPiece(rowStart);
     }
-    if (!cell.HtmlWritten) continue;
-    put = PutPiece(put, cell.HtmlHead);
-    put = PutPiece(put, cell.HtmlAsBreak ? kHtmlBlankCell : std::string_view(cell.CellText()));
-    lines.HasCell = true;
+    level = std::max(level, cell.FirstLevel);
+    if (cell.PartsWritten < 1) {
+      PutHtmlCell(row, cell, put);
+      lines.HasCell = true;
+    }
+    CountSpanningWrite(row, cell);
   }
-  PutPiece(put, lines.End());
+  put.AddPiece(lines.End());
 }
 
 // ---- Typed values -----------------------------------------------------------------
@@ -921,15 +900,14 @@ void CloseHeaderRowsAtLayerEnd(TRFData* run, TGridCellBuffer& out) {
   run->FPrintTitleRowLast = 0;
 }
 
-// The row's markup is gathered, the pieces between the cells with the
-// cells, and goes to out in one append where nothing is written to out
-// straight (cells of the general writer, large cells).
+// The row's markup is gathered into out, the pieces between the cells with
+// the cells; the cells of the general writer follow a flush.
 void WriteGridRow(TVirRow& row, std::string& out) {
-  out.clear();
   const bool plain = PreparePlainGridRow(row);
   if (!plain) PrepareGridCells(row);
   const bool ods = row.RepType == rtFlatODS;
-  TGridCellBuffer pieces(out);
+  // What out holds is the line of an earlier row: room to write over.
+  TGridCellBuffer pieces(out, TGridCellBuffer::TOverwrite{});
   const auto writeCells = [&row, &out, &pieces, plain](std::int32_t r) {
     if (plain) {
       WritePlainGridCells(row, out, pieces);

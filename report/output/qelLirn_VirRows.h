@@ -157,12 +157,6 @@ public:
   // text record after record.
   std::string OdsTextSource;
   std::string OdsTextUtf8;
-  // HTML: what the cell puts into the row being written, planned before
-  // the row's markup is put together: the openings of lines before it, and
-  // whether its tag follows, with "<BR>" for a text of blanks.
-  std::int32_t HtmlRowStarts = 0;
-  bool HtmlWritten = false;
-  bool HtmlAsBreak = false;
   // The four sides of a key as 64-bit blocks: arrays of scalars have no
   // padding, and the keys are compared for every cell of every row.
   template <class T>

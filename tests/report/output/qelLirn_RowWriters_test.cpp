@@ -675,6 +675,45 @@ TEST_F(RowWriterTest, LongGridCellsComeWholeAndInOrder) {
   }
 }
 
+// A body row is written over the line an earlier row left in its buffer
+// (what the page gives back): the row comes out whole, not a byte of that
+// line left, be it shorter, as long or longer, and also where a grid cell
+// of the general writer (over columns) comes between cells gathered there.
+TEST_F(RowWriterTest, RowsWrittenOverAnEarlierLineHoldNothingOfIt) {
+  const struct {
+    TRepType type;
+    std::string row;
+  } cases[] = {
+      {rtHTML, "<tr><td class=r0>a<td class=r0 ColSpan=2>bc<td class=r0>\xC6" "d</td></tr>"},
+      {rtHExcel,
+       "<tr><td class=r0>a<td class=r0 ColSpan=2 style=\"mso-ignore:colspan;white-space:nowrap\" >"
+       "bc<td class=r0>\xC6" "d</td></tr>"},
+      {rtFlatODS,
+       "<table:table-row table:style-name=\"RD\">"
+       "<table:table-cell table:style-name=\"r0\"><text:p>a</text:p></table:table-cell>"
+       "<table:table-cell table:style-name=\"r0\" table:number-columns-spanned=\"2\">"
+       "<text:p>bc</text:p></table:table-cell><table:covered-table-cell/>"
+       "<table:table-cell table:style-name=\"r0\"><text:p>\xD0\x96" "d</text:p></table:table-cell>"
+       "</table:table-row>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    cols_.Clear();
+    TVirRow& row = MakeRow(c.type, {100, 100, 100, 100});
+    Add(0, 0, "a");
+    Add(1, 2, "bc");
+    Add(3, 3, "\xC6" "d");
+    row.FinishLayout();
+    const size_t size = c.row.size();
+    for (const size_t held : {size_t{0}, size_t{1}, size / 2, size - 1, size, size + 1, 3 * size}) {
+      SCOPED_TRACE(held);
+      std::string out(held, 'Z');
+      row.Write(out);
+      EXPECT_EQ(out, c.row);
+    }
+  }
+}
+
 // ---- RTF --------------------------------------------------------------------------
 
 TEST_F(RowWriterTest, RtfCellsThenTheRowDefinition) {
