@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -341,11 +342,42 @@ constexpr std::string_view kOdsCellTextStart = "><text:p>"sv;
 constexpr std::string_view kOdsCellTextEnd = "</text:p></table:table-cell>"sv;
 constexpr std::string_view kOdsCellEmpty = "></table:table-cell>"sv;
 
+// Whether a text of at most 16 bytes is plain ASCII, which UTF-8 writes as
+// it is: most cell texts are such numbers, dates, codes and short words.
+// Words that may overlap are tested, as SameBytes compares them.
+[[gnu::always_inline]] inline bool IsShortPlainText(std::string_view text) {
+  const size_t n = text.size();
+  if (n > 16) return false;
+  const char* const p = text.data();
+  if (n >= 8) {
+    std::uint64_t first, last;
+    std::memcpy(&first, p, 8);
+    std::memcpy(&last, p + n - 8, 8);
+    return ((first | last) & 0x8080808080808080u) == 0;
+  }
+  if (n >= 4) {
+    std::uint32_t first, last;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + n - 4, 4);
+    return ((first | last) & 0x80808080u) == 0;
+  }
+  unsigned char any = 0;
+  for (size_t i = 0; i < n; ++i) any |= static_cast<unsigned char>(p[i]);
+  return any < 0x80;
+}
+
+// A cell's text in windows-1251 written in UTF-8; a short plain one is
+// copied without the conversion's call.
+[[gnu::always_inline]] inline char* PutCellTextUtf8(char* put, const std::string& text) {
+  if (IsShortPlainText(text)) return PutPiece(put, text);
+  return PutCp1251AsUtf8(put, text.data(), text.size());
+}
+
 // The end of the opening tag, the text and the closing tag.
 [[gnu::always_inline]] inline char* PutOdsCellText(char* put, const std::string& text) {
   if (text.empty()) return PutPiece(put, kOdsCellEmpty);
   put = PutPiece(put, kOdsCellTextStart);
-  put = PutCp1251AsUtf8(put, text.data(), text.size());
+  put = PutCellTextUtf8(put, text);
   return PutPiece(put, kOdsCellTextEnd);
 }
 
@@ -478,7 +510,7 @@ std::string_view TGridCellBuffer::AddAfterHead(const std::string& head, bool val
     return {};
   }
   char* const utf8 = PutPiece(put, kOdsCellTextStart);
-  put = PutCp1251AsUtf8(utf8, text.data(), text.size());
+  put = PutCellTextUtf8(utf8, text);
   const std::string_view written(utf8, static_cast<size_t>(put - utf8));
   FEnd = static_cast<size_t>(PutPiece(put, kOdsCellTextEnd) - FOut.data());
   return written;

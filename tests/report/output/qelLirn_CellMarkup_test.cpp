@@ -307,6 +307,38 @@ TEST(LirnCellMarkup, OdsCellsAfterTheirKeptOpeningMatchWholeCells) {
   }
 }
 
+// A flat ODS cell's text comes in UTF-8 whatever its length and wherever
+// its letters past ASCII stand: plain texts up to 16 bytes and longer, a
+// letter at the first, a middle or the last byte, or at none. "\xC0" is
+// the letter A of windows-1251, "\xD0\x90" in UTF-8.
+TEST(LirnCellMarkup, OdsCellTextsOfEveryLengthComeInUtf8) {
+  TRepStyles styles(rtFlatODS);
+  NameDefaultStyleTd(styles);
+  const TRepStyle& plain = *styles.FindCalc(DefaultCellProp);
+  const std::string start = "<table:table-cell><text:p>";
+  const std::string end = "</text:p></table:table-cell>";
+  std::string head;
+  OdsCellHead(head, 0, false, plain, true, false);
+  for (size_t size = 1; size <= 18; ++size) {
+    for (const size_t wide : {size, size_t{0}, size / 2, size - 1}) {
+      SCOPED_TRACE(std::to_string(size) + " " + std::to_string(wide));
+      std::string text, utf8;
+      for (size_t i = 0; i < size; ++i) {
+        text += i == wide ? '\xC0' : static_cast<char>('a' + i);
+        utf8 += i == wide ? std::string("\xD0\x90") : std::string(1, static_cast<char>('a' + i));
+      }
+      std::string whole;
+      OdsCellOfValue(whole, text, "", 0, 0, "", plain, 0, true, false);
+      EXPECT_EQ(whole, start + utf8 + end);
+      std::string gathered;
+      TGridCellBuffer cells(gathered);
+      EXPECT_EQ(cells.AddAfterHead(head, false, "", text), utf8);
+      cells.Flush();
+      EXPECT_EQ(gathered, start + utf8 + end);
+    }
+  }
+}
+
 // An Excel-HTML cell gathered comes out as HtmlCellAfterHead writes it, the
 // text as it is, also past the buffer.
 TEST(LirnCellMarkup, HtmlCellsGatheredMatchThoseWrittenOneByOne) {
