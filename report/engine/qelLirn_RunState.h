@@ -904,6 +904,13 @@ struct TTtlSum {
   std::int32_t NotZeroCount = 0;
 };
 
+// Adds the counts of `from` to those of `to`, the sum aside.
+inline void AddTotalCounts(TTtlSum& to, const TTtlSum& from) noexcept {
+  to.ExistCount += from.ExistCount;
+  to.NotNullCount += from.NotNullCount;
+  to.NotZeroCount += from.NotZeroCount;
+}
+
 // The fields of a column that the engine's keys and formulas set or read;
 // the model adds the rest of a column and its behaviour.
 class TCol {
@@ -937,6 +944,28 @@ public:
   std::int32_t TotalLevel = -1;  // -1: every row
   bool NumericTotal = false;
   std::vector<TTtlSum> Totals;   // one per grouping level, 0 the whole part
+  // A row adds the same counts to every level's totals: AccumulateTotals adds
+  // them here once, and they count in each level of Totals until
+  // SettleCounts gives them to the levels. Whatever replaces, clears or
+  // resizes a level's totals settles the counts first; whatever reads them
+  // reads LevelTotal.
+  TTtlSum PendingCounts;
+
+  void SettleCounts() noexcept {
+    if (PendingCounts.ExistCount == 0 && PendingCounts.NotNullCount == 0 &&
+        PendingCounts.NotZeroCount == 0)
+      return;
+    for (TTtlSum& total : Totals) AddTotalCounts(total, PendingCounts);
+    PendingCounts = TTtlSum{};
+  }
+  // The totals of the level with the counts not yet settled; empty for a
+  // level the column has none of.
+  TTtlSum LevelTotal(int level) const noexcept {
+    if (level < 0 || level >= static_cast<int>(Totals.size())) return TTtlSum{};
+    TTtlSum total = Totals[static_cast<size_t>(level)];
+    AddTotalCounts(total, PendingCounts);
+    return total;
+  }
   std::vector<std::string> ListValues;
   std::vector<std::string> ListTexts;
   TFieldType FieldType = ftUnknown;
