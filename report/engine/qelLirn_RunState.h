@@ -1177,21 +1177,29 @@ public:
   TOwnedList(const TOwnedList&) = delete;
   TOwnedList& operator=(const TOwnedList&) = delete;
 
-  Item& Add() { return *FItems.emplace_back(std::make_unique<Item>()); }
+  Item& Add() {
+    ++FChanges;
+    return *FItems.emplace_back(std::make_unique<Item>());
+  }
   // A new item at index (clamped to the ends).
   Item& Insert(int index) {
     index = std::clamp(index, 0, Count());
+    ++FChanges;
     return **FItems.insert(FItems.begin() + index, std::make_unique<Item>());
   }
   Item* GetItem(int index) const {
     return index >= 0 && index < Count() ? FItems[static_cast<size_t>(index)].get() : nullptr;
   }
   int Count() const { return static_cast<int>(FItems.size()); }
-  void Clear() { FItems.clear(); }
+  void Clear() {
+    ++FChanges;
+    FItems.clear();
+  }
   // The item at from goes to index to, those between shifting by one; an
   // index outside the list changes nothing.
   void Move(int from, int to) {
     if (from < 0 || from >= Count() || to < 0 || to >= Count() || from == to) return;
+    ++FChanges;
     auto item = std::move(FItems[static_cast<size_t>(from)]);
     FItems.erase(FItems.begin() + from);
     FItems.insert(FItems.begin() + to, std::move(item));
@@ -1201,9 +1209,13 @@ public:
       if (FItems[static_cast<size_t>(i)].get() == item) return i;
     return -1;
   }
+  // How many times items were added, inserted, moved or taken away: what
+  // was worked out from the items holds while the count stays.
+  std::uint64_t Changes() const { return FChanges; }
 
 private:
   std::vector<std::unique_ptr<Item>> FItems;
+  std::uint64_t FChanges = 0;
 };
 
 class TCols : public TOwnedList<TCol> {};
@@ -1357,6 +1369,7 @@ struct TRowReadPlan {
   const TDataSet* DataSet = nullptr;
   std::uint64_t FieldsVersion = 0;
   std::int32_t RowSource = -1;
+  std::uint64_t ColumnsChanges = 0;  // the part's columns as the plan read them
   std::vector<TColumnRead> Columns;
 };
 
