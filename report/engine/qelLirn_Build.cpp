@@ -835,19 +835,21 @@ void AddOtherTotal(TTtlSum& add, const TCol& col, const Variant& value) {
 TTtlSum TotalOfValue(const TCol& col) {
   const Variant& value = *col.CurValue;
   TTtlSum add;
+  // A number or a date in a column that does not sum is a value other than
+  // zero, as every value but the empty text is there.
   switch (value.VarType()) {
     case varDouble:
     case varDate:
-      if (!col.NumericTotal) break;
-      AddPresentValue(add, value.RawDouble(), value.RawDouble() == 0);
+      if (!col.NumericTotal) AddPresentOther(add, false);
+      else AddPresentValue(add, value.RawDouble(), value.RawDouble() == 0);
       return add;
     case varInteger:
-      if (!col.NumericTotal) break;
-      AddPresentValue(add, value.RawInteger(), value.RawInteger() == 0);
+      if (!col.NumericTotal) AddPresentOther(add, false);
+      else AddPresentValue(add, value.RawInteger(), value.RawInteger() == 0);
       return add;
     case varCurrency:
-      if (!col.NumericTotal) break;
-      AddPresentValue(add, NumberOf(value), value.RawInt64() == 0);
+      if (!col.NumericTotal) AddPresentOther(add, false);
+      else AddPresentValue(add, NumberOf(value), value.RawInt64() == 0);
       return add;
     case varString:
       if (col.NumericTotal) break;
@@ -881,16 +883,20 @@ void AccumulateTotals(TRF* run) {
   for (int i = 0; i < count; ++i) {
     TCol& col = *part.FCols.GetItem(i);
     if (!RowCountsInTotals(col, part)) continue;
-    if (static_cast<int>(col.Totals.size()) < levelCount) col.Totals.resize(static_cast<size_t>(levelCount));
-    const TTtlSum add = TotalOfValue(col);
-    TTtlSum* sums = col.Totals.data();
-    for (int level = 0; level < levelCount; ++level) {
-      TTtlSum& sum = sums[level];
-      sum.Sum += add.Sum;
-      sum.ExistCount += add.ExistCount;
-      sum.NotNullCount += add.NotNullCount;
-      sum.NotZeroCount += add.NotZeroCount;
+    if (static_cast<int>(col.Totals.size()) < levelCount) {
+      // The new levels start empty: the pending counts are the old ones'.
+      col.SettleCounts();
+      col.Totals.resize(static_cast<size_t>(levelCount));
     }
+    const TTtlSum add = TotalOfValue(col);
+    // The counts go to every level alike: added once, settled later.
+    AddTotalCounts(col.PendingCounts, add);
+    // Each level adds the numbers up row by row, as the rounding of a sum
+    // asks. Adding nothing (+0, what a zero or a text adds) leaves a sum as
+    // it is: a sum that starts at +0 and adds other values never is -0.
+    if (add.Sum == 0) continue;
+    TTtlSum* sums = col.Totals.data();
+    for (int level = 0; level < levelCount; ++level) sums[level].Sum += add.Sum;
   }
 }
 

@@ -904,6 +904,13 @@ struct TTtlSum {
   std::int32_t NotZeroCount = 0;
 };
 
+// Adds the counts of `from` to those of `to`, the sum aside.
+inline void AddTotalCounts(TTtlSum& to, const TTtlSum& from) noexcept {
+  to.ExistCount += from.ExistCount;
+  to.NotNullCount += from.NotNullCount;
+  to.NotZeroCount += from.NotZeroCount;
+}
+
 // The fields of a column that the engine's keys and formulas set or read;
 // the model adds the rest of a column and its behaviour.
 class TCol {
@@ -937,6 +944,28 @@ public:
   std::int32_t TotalLevel = -1;  // -1: every row
   bool NumericTotal = false;
   std::vector<TTtlSum> Totals;   // one per grouping level, 0 the whole part
+  // A row adds the same counts to every level's totals: AccumulateTotals adds
+  // them here once, and they count in each level of Totals until
+  // SettleCounts gives them to the levels. Whatever replaces, clears or
+  // resizes a level's totals settles the counts first; whatever reads them
+  // reads LevelTotal.
+  TTtlSum PendingCounts;
+
+  void SettleCounts() noexcept {
+    if (PendingCounts.ExistCount == 0 && PendingCounts.NotNullCount == 0 &&
+        PendingCounts.NotZeroCount == 0)
+      return;
+    for (TTtlSum& total : Totals) AddTotalCounts(total, PendingCounts);
+    PendingCounts = TTtlSum{};
+  }
+  // The totals of the level with the counts not yet settled; empty for a
+  // level the column has none of.
+  TTtlSum LevelTotal(int level) const noexcept {
+    if (level < 0 || level >= static_cast<int>(Totals.size())) return TTtlSum{};
+    TTtlSum total = Totals[static_cast<size_t>(level)];
+    AddTotalCounts(total, PendingCounts);
+    return total;
+  }
   std::vector<std::string> ListValues;
   std::vector<std::string> ListTexts;
   TFieldType FieldType = ftUnknown;
@@ -1148,21 +1177,29 @@ public:
   TOwnedList(const TOwnedList&) = delete;
   TOwnedList& operator=(const TOwnedList&) = delete;
 
-  Item& Add() { return *FItems.emplace_back(std::make_unique<Item>()); }
+  Item& Add() {
+    ++FChanges;
+    return *FItems.emplace_back(std::make_unique<Item>());
+  }
   // A new item at index (clamped to the ends).
   Item& Insert(int index) {
     index = std::clamp(index, 0, Count());
+    ++FChanges;
     return **FItems.insert(FItems.begin() + index, std::make_unique<Item>());
   }
   Item* GetItem(int index) const {
     return index >= 0 && index < Count() ? FItems[static_cast<size_t>(index)].get() : nullptr;
   }
   int Count() const { return static_cast<int>(FItems.size()); }
-  void Clear() { FItems.clear(); }
+  void Clear() {
+    ++FChanges;
+    FItems.clear();
+  }
   // The item at from goes to index to, those between shifting by one; an
   // index outside the list changes nothing.
   void Move(int from, int to) {
     if (from < 0 || from >= Count() || to < 0 || to >= Count() || from == to) return;
+    ++FChanges;
     auto item = std::move(FItems[static_cast<size_t>(from)]);
     FItems.erase(FItems.begin() + from);
     FItems.insert(FItems.begin() + to, std::move(item));
@@ -1172,9 +1209,13 @@ public:
       if (FItems[static_cast<size_t>(i)].get() == item) return i;
     return -1;
   }
+  // How many times items were added, inserted, moved or taken away: what
+  // was worked out from the items holds while the count stays.
+  std::uint64_t Changes() const { return FChanges; }
 
 private:
   std::vector<std::unique_ptr<Item>> FItems;
+  std::uint64_t FChanges = 0;
 };
 
 class TCols : public TOwnedList<TCol> {};
@@ -1328,6 +1369,7 @@ struct TRowReadPlan {
   const TDataSet* DataSet = nullptr;
   std::uint64_t FieldsVersion = 0;
   std::int32_t RowSource = -1;
+  std::uint64_t ColumnsChanges = 0;  // the part's columns as the plan read them
   std::vector<TColumnRead> Columns;
 };
 

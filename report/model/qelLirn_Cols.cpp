@@ -19,11 +19,6 @@ namespace qel {
 
 namespace {
 
-const TTtlSum* ColsLevelTotal(const TCol& col, int level) {
-  if (level < 0 || level >= static_cast<int>(col.Totals.size())) return nullptr;
-  return &col.Totals[static_cast<size_t>(level)];
-}
-
 // The sum divided by a count, or the sum itself when the count is 0.
 double ColsAverage(double sum, std::int32_t count) { return count == 0 ? sum : sum / count; }
 
@@ -31,9 +26,7 @@ double ColsAverage(double sum, std::int32_t count) { return count == 0 ? sum : s
 
 double GetTotalByKind(const TCol& col, int level, std::int32_t rows, std::int32_t kind) {
   if (kind == -1) kind = col.TotalKind;
-  static const TTtlSum emptyTotal;
-  const TTtlSum* found = ColsLevelTotal(col, level);
-  const TTtlSum& t = found ? *found : emptyTotal;
+  const TTtlSum t = col.LevelTotal(level);
   switch (kind) {
     case ttSum:
     case ttSumExist:
@@ -61,13 +54,19 @@ double GetTotalByKind(const TCol& col, int level, std::int32_t rows, std::int32_
 }
 
 void ClearTotals(TCol& col, int level) {
+  if (level <= 0) {
+    col.PendingCounts = TTtlSum{};
+  } else {
+    col.SettleCounts();  // the levels kept keep their counts
+  }
   for (size_t i = static_cast<size_t>(std::max(level, 0)); i < col.Totals.size(); ++i)
     col.Totals[i] = TTtlSum{};
 }
 
 void ClearTotalAt(TCol& col, int level) {
-  if (level >= 0 && level < static_cast<int>(col.Totals.size()))
-    col.Totals[static_cast<size_t>(level)] = TTtlSum{};
+  if (level < 0 || level >= static_cast<int>(col.Totals.size())) return;
+  col.SettleCounts();  // the other levels keep their counts
+  col.Totals[static_cast<size_t>(level)] = TTtlSum{};
 }
 
 // ---- Widths ----------------------------------------------------------------------
@@ -506,6 +505,7 @@ void AssignCol(TCol& col, const TCol& source) {
   col.NumericTotal = source.NumericTotal;
   // The accumulators are the copy's own: as many levels, all empty.
   col.Totals.assign(std::max(col.Totals.size(), source.Totals.size()), TTtlSum{});
+  col.PendingCounts = TTtlSum{};
   col.ListValues = source.ListValues;
   col.ListTexts = source.ListTexts;
   col.FieldType = source.FieldType;

@@ -140,11 +140,9 @@ bool ReadPlanHolds(const TRowReadPlan& plan, const TReportPart& part, const TLir
   if (!plan.Made || plan.Source != source || plan.RowSource != rowSource) return false;
   if (plan.DataSet != (source ? source->DataSet() : nullptr)) return false;
   if (plan.DataSet && plan.DataSet->FieldsVersion() != plan.FieldsVersion) return false;
-  const size_t count = plan.Columns.size();
-  if (count != static_cast<size_t>(part.FCols.Count())) return false;
-  for (size_t i = 0; i < count; ++i)
-    if (plan.Columns[i].Col != part.FCols.GetItem(static_cast<int>(i))) return false;
-  return true;
+  // The columns are the plan's while the list has not changed since.
+  return plan.ColumnsChanges == part.FCols.Changes() &&
+         plan.Columns.size() == static_cast<size_t>(part.FCols.Count());
 }
 
 // Works out how each column of the part takes the source's record. Where
@@ -154,6 +152,7 @@ void MakeReadPlan(TRowReadPlan& plan, TReportPart& part, TLirnData* source, int 
   plan.RowSource = rowSource;
   plan.DataSet = source ? source->DataSet() : nullptr;
   plan.FieldsVersion = plan.DataSet ? plan.DataSet->FieldsVersion() : 0;
+  plan.ColumnsChanges = part.FCols.Changes();
   plan.Columns.clear();
   const TRecordBuffer* record = nullptr;
   const bool browsed = plan.DataSet && plan.DataSet->BrowsedRecord(record);

@@ -44,8 +44,8 @@ void SaveLevelTotals(const TCols& cols, TSaveTtls& saved, std::int32_t changedLe
   for (int i = 0; i < cols.Count(); ++i) {
     TCol* col = cols.GetItem(i);
     if (col->TotalKind == ttNone) continue;
-    const TTtlSum* total = SaveTtlsLevelTotal(*col, innermostLevel);
-    if (total && !SaveTtlsIsEmpty(*total)) entries.push_back({col, *total});
+    const TTtlSum total = col->LevelTotal(innermostLevel);
+    if (!SaveTtlsIsEmpty(total)) entries.push_back({col, total});
   }
   TSaveTtl& item = saved.Add(changedLevel, innermostRows[0], innermostRows[1], innermostRows[2],
                              static_cast<int>(entries.size()));
@@ -73,6 +73,8 @@ void BeginLevelTotals(TCols& cols, TSaveTtls& saved, std::int32_t cursor, int le
     TCol& col = *cols.GetItem(i);
     TSaveTtls::TParked& parked = saved.FParked[static_cast<size_t>(i)];
     parked.CurValue = col.CurValue;
+    // The level's totals are replaced below: every level takes its counts first.
+    col.SettleCounts();
     TTtlSum* total = SaveTtlsLevelTotal(col, level);
     if (col.TotalKind != ttNone && total) {
       parked.Total = *total;
@@ -86,9 +88,7 @@ void BeginLevelTotals(TCols& cols, TSaveTtls& saved, std::int32_t cursor, int le
       TTtlSum* total = entry.Column ? SaveTtlsLevelTotal(*entry.Column, level) : nullptr;
       if (!total) continue;
       total->Sum += entry.Total.Sum;
-      total->ExistCount += entry.Total.ExistCount;
-      total->NotNullCount += entry.Total.NotNullCount;
-      total->NotZeroCount += entry.Total.NotZeroCount;
+      AddTotalCounts(*total, entry.Total);
     }
     for (size_t r = 0; r < shown.size(); ++r) shown[r] += item.Rows[r];
     if (item.Level <= level) break;  // this group closed the level's group
@@ -111,6 +111,7 @@ void EndLevelTotals(TCols& cols, TSaveTtls& saved, int level) {
   for (int i = 0; i < cols.Count() && i < parkedCount; ++i) {
     TCol& col = *cols.GetItem(i);
     TSaveTtls::TParked& parked = saved.FParked[static_cast<size_t>(i)];
+    col.SettleCounts();  // rows added meanwhile count in the other levels
     TTtlSum* total = SaveTtlsLevelTotal(col, level);
     if (col.TotalKind != ttNone && total) *total = parked.Total;
     col.CurValue = parked.CurValue;

@@ -101,7 +101,7 @@ TEST_F(LirnBuildChainTest, ARowTheMarksDeleteIsNotWrittenButCountsInTheTotals) {
   EXPECT_EQ(Writes(Take()),
             (Calls{"Head0", "PrepareRowSpanCells", "Body", "AdvanceRowSpans", "Tail0", "Flush1"}));
   ASSERT_FALSE(col.Totals.empty());
-  EXPECT_EQ(col.Totals[0].ExistCount, 2);
+  EXPECT_EQ(col.LevelTotal(0).ExistCount, 2);
   EXPECT_EQ(run->FCurPart->FExistRows, 1);
 }
 

@@ -295,7 +295,8 @@ TEST_F(LirnBuildRowsTest, AccumulateTotalsCountsByTheKindOfColumn) {
       AccumulateTotals(run);
     }
     ASSERT_EQ(col.Totals.size(), 2u) << c.name;
-    for (const TTtlSum& sum : col.Totals) {
+    for (int level = 0; level < 2; ++level) {
+      const TTtlSum sum = col.LevelTotal(level);
       EXPECT_EQ(sum.Sum, c.sum) << c.name;
       EXPECT_EQ(sum.ExistCount, c.exist) << c.name;
       EXPECT_EQ(sum.NotNullCount, c.notNull) << c.name;

@@ -350,6 +350,28 @@ TEST_F(LirnReadTest, ARowOfOneRecordMovesEveryColumnsValuesBackAndReadsOnlyItsSo
   EXPECT_FALSE(Part().FMoreRows);
 }
 
+// The columns may change between two rows (a key or a formula adds, moves
+// or drops them): the next row reads the columns the part has then.
+TEST_F(LirnReadTest, TheColumnsThePartHasAtARowAreTheOnesItReads) {
+  AddSource(Part().FDatas, "A", "select city, qty from sales where id between 7 and 9 order by id");
+  AddCol(0, "city");
+  Part().FEof = false;
+  SetSourceRecordFlags(run_);
+  ReadReportRecord(run_);
+  EXPECT_EQ(RowText(), "Минск");
+  AddCol(0, "qty");  // added
+  ReadReportRecord(run_);
+  EXPECT_EQ(RowText(), "-|1");
+  // Dropped and made again, as many as before: new columns in the old
+  // ones' places.
+  Part().FCols.Clear();
+  AddCol(0, "qty");
+  AddCol(0, "city");
+  ReadReportRecord(run_);
+  EXPECT_EQ(RowText(), "1|Мурманск");
+  EXPECT_TRUE(Part().FEof);
+}
+
 TEST_F(LirnReadTest, FieldsReadFromTheRecordAndThroughTheirClassAlternateInOneRow) {
   // A boolean and a big integer are read through their field; a text, a
   // date and a money amount straight from the record, between them.
