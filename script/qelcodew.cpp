@@ -23,8 +23,6 @@ namespace {
 
 using operand::AccumulateFloat;
 using operand::AccumulateInteger;
-using operand::ApplyTwo;
-using operand::Compare;
 using operand::FloatArithmetic;
 using operand::FloatOf;
 using operand::Holds;
@@ -34,6 +32,49 @@ using operand::IsNumber;
 using operand::kEqual;
 using operand::kGreater;
 using operand::kLess;
+
+// ---- The operator paths of the run loop
+//
+// Two 32-bit integers, the common case, are taken inline; every other pair
+// goes through a call. Inlined whole at each of the records that apply or
+// test an operator, the paths of floats, 64-bit integers and texts made
+// two fifths of the run loop's code: its hot records lay scattered among
+// them, and the compiler, out of room to inline in so large a function,
+// left small helpers of other records as calls where it ran out.
+
+__attribute__((noinline)) void ApplyTwoOutOfLine(TOperator op, Variant& out, const Variant& a,
+                                                 const Variant& b) {
+  operand::ApplyTwo(op, out, a, b);
+}
+
+__attribute__((always_inline)) inline void ApplyTwo(TOperator op, Variant& out, const Variant& a,
+                                                    const Variant& b) {
+  if (a.VarType() == varInteger && b.VarType() == varInteger &&
+      operand::IntegerPair(op, a.RawInteger(), b.RawInteger(), out))
+    return;
+  ApplyTwoOutOfLine(op, out, a, b);
+}
+
+__attribute__((noinline)) bool CompareOutOfLine(TOperator op, const Variant& a,
+                                                const Variant& b) {
+  return operand::Compare(op, a, b);
+}
+
+// Whether a comparison holds: two 32-bit integers and two texts (the keys
+// of a sort) inline, as operand::Compare takes them, every other pair
+// through a call.
+__attribute__((always_inline)) inline bool Compare(TOperator op, const Variant& a,
+                                                   const Variant& b) {
+  const TVarType ta = a.VarType();
+  const TVarType tb = b.VarType();
+  if (ta == varInteger && tb == varInteger) {
+    const std::int32_t x = a.RawInteger();
+    const std::int32_t y = b.RawInteger();
+    return Holds(op, x < y ? kLess : (x > y ? kGreater : kEqual));
+  }
+  if (ta == varString && tb == varString) return Holds(op, operand::TextRelation(a, b));
+  return CompareOutOfLine(op, a, b);
+}
 
 }  // namespace
 
@@ -198,7 +239,7 @@ __attribute__((always_inline)) inline void PushInstance(Variant& slot, const TOb
 
 // The running instance as the instructions see it after a trip through the
 // stack (VarToObj of its value); nil needs no look-up.
-inline TObject* InstanceObject(const TObject* instance) {
+__attribute__((always_inline)) inline TObject* InstanceObject(const TObject* instance) {
   return instance ? ObjectOf(VariantOf(instance)) : nullptr;
 }
 
