@@ -179,6 +179,26 @@ __attribute__((always_inline)) inline bool AddIntegerConstant(TOperator op, cons
   return true;
 }
 
+// The operand a record names (ParamOperand): a variable of the call, or a
+// parameter, which a caller may not have passed: nil then, for the
+// records' own way to fail where the read fails.
+__attribute__((always_inline)) inline const Variant* FoundOperand(std::int32_t operand,
+                                                                  const Variant* vars,
+                                                                  const TRunContext& ctx) noexcept {
+  if (!IsParamOperand(operand)) return vars + operand;
+  const std::int32_t slot = ~operand;
+  return slot < ctx.paramCount ? ctx.params + slot : nullptr;
+}
+
+// The same, a parameter not passed failing as its read's own record fails.
+__attribute__((always_inline)) inline const Variant& OperandOf(std::int32_t operand,
+                                                               const Variant* vars,
+                                                               const TRunContext& ctx) {
+  const Variant* value = FoundOperand(operand, vars, ctx);
+  if (!value) [[unlikely]] ParamRangeError();
+  return *value;
+}
+
 // Whether a condition holds (tiIf), by the Variant's boolean conversion.
 __attribute__((always_inline)) inline bool IsTrue(const Variant& v) {
   if (v.VarType() == varBoolean) return v.RawBoolean();
@@ -526,8 +546,9 @@ __attribute__((aligned(64))) int TICode::Execute(TRunContext& ctx) {
       &&on_rGetNativeIntoVar, &&on_rParamIntConstIf, &&on_rTwoIntArgCalls,
       &&on_rNativeConstVarCall, &&on_rReadNativeIntoVar, &&on_rNativeConstVarCallIf,
       &&on_rAddVarToVar, &&on_rGetField, &&on_rSetField, &&on_rVarField, &&on_rVarFieldField,
-      &&on_rParamParamTwoIf, &&on_rGetArrayNative, &&on_rGetExtNative, &&on_rSetExtNative,
-      &&on_rSelfField, &&on_rParamField, &&on_rConstTwoIf,
+      &&on_rGetArrayNative, &&on_rGetExtNative, &&on_rSetExtNative,
+      &&on_rSelfField, &&on_rParamField, &&on_rConstTwoIf, &&on_rOperandsTwoIf,
+      &&on_rOperandTwoIf, &&on_rOperandIf,
   };
   static_assert(std::size(kCode) == kRunCodes);
   const RunOp* op = nullptr;
@@ -1021,54 +1042,67 @@ __attribute__((aligned(64))) int TICode::Execute(TRunContext& ctx) {
     }
     QEL_DISPATCH();
     {
-      // The two kinds differ in their operands only; each finds them
-      // without asking which kind it is.
+      // The two kinds differ in how they find their operands only.
       const Variant* left;
       const Variant* right;
     QEL_CASE(rVarVarTwoIf):
+      if (sp + 1 >= limit) StackOverflow();
       left = &vars[op->a];
       right = &vars[op->b];
       goto two_operands_if;
-    QEL_CASE(rParamParamTwoIf):
-      if (op->a >= ctx.paramCount) ParamRangeError();
-      QEL_AT(op->index + 1);
-      if (op->b >= ctx.paramCount) ParamRangeError();
-      left = &ctx.params[op->a];
-      right = &ctx.params[op->b];
-    two_operands_if:
-      if (sp + 1 >= limit) StackOverflow();
-      QEL_AT(op->index + 2);
-      if (Compare(op->op, *left, *right)) {
-        QEL_NEXT_RECORD();
-      } else {
-        QEL_AT(op->index + 3);
-        if (op->target < 0) UnresolvedJump();
-        QEL_JUMP(op->target);
+    QEL_CASE(rOperandsTwoIf):
+      // Both operands are read where they lie, not copied onto the stack;
+      // a read fails as its own record would, the left one first.
+      left = &OperandOf(op->a, vars, ctx);
+      right = FoundOperand(op->b, vars, ctx);
+      if (!right || sp + 1 >= limit) [[unlikely]] {
+        if (sp == limit) StackOverflow();
+        QEL_AT(op->index + 1);
+        if (!right) ParamRangeError();
+        StackOverflow();
       }
+    two_operands_if:
+      QEL_AT(op->index + 2);
+      if (Compare(op->op, *left, *right)) QEL_NEXT_RECORD();
+      QEL_AT(op->index + 3);
+      if (op->target < 0) UnresolvedJump();
+      QEL_JUMP(op->target);
+    }
+    QEL_CASE(rOperandTwoIf): {
+      // The right operand is read where it lies, not copied onto the stack.
+      const Variant& right = OperandOf(op->a, vars, ctx);
+      if (sp == limit) StackOverflow();
+      QEL_AT(op->index + 1);
+      QEL_NEED(1);
+      const bool holds = Compare(op->op, sp[-1], right);
+      Drop(*--sp);
+      if (holds) QEL_NEXT_RECORD();
+      QEL_AT(op->index + 2);
+      if (op->target < 0) UnresolvedJump();
+      QEL_JUMP(op->target);
+    }
+    QEL_CASE(rOperandIf): {
+      // The operand is read where it lies, not copied onto the stack.
+      const Variant& value = OperandOf(op->a, vars, ctx);
+      if (sp == limit) StackOverflow();
+      if (value.VarType() == varBoolean) QEL_BRANCH(value.RawBoolean());
+      QEL_AT(op->index + 1);
+      QEL_BRANCH(value.AsBoolean());
     }
     QEL_CASE(rStepVarVarLoop): {
-      // The step, then the test's record's work, without going there first.
+      // The step, then the test's record's work, without going there first;
+      // anything else is the step and the test's own record.
       const RunOp* test = ops + op->target;
+      const Variant* limitValue = FoundOperand(test->b, vars, ctx);
       bool holds;
-      if (test->a == op->a && sp + 1 < limit && test->target >= 0 &&
-          StepIntegerLoop(op->op, vars[op->a], test->op, vars[test->b], holds)) {
+      if (test->a == op->a && limitValue && sp + 1 < limit && test->target >= 0 &&
+          StepIntegerLoop(op->op, vars[op->a], test->op, *limitValue, holds)) {
         if (holds) {
           QEL_JUMP(op->target + 1);
         }
         QEL_JUMP(test->target);
       }
-      QEL_AT(op->index + 1);
-      Step(op->op, vars[op->a]);
-      QEL_AT(test->index);
-      if (sp + 1 >= limit) StackOverflow();
-      QEL_AT(test->index + 2);
-      if (Compare(test->op, vars[test->a], vars[test->b])) {
-        QEL_JUMP(op->target + 1);
-      } else {
-        QEL_AT(test->index + 3);
-        if (test->target < 0) UnresolvedJump();
-        QEL_JUMP(test->target);
-      }
+      goto on_rStepVarGoto;
     }
     QEL_CASE(rCountUpLoop): {
       Variant& x = vars[op->a];
