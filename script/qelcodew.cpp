@@ -1041,54 +1041,16 @@ __attribute__((aligned(64))) int TICode::Execute(TRunContext& ctx) {
       ++op;
     }
     QEL_DISPATCH();
-    {
-      // The two kinds differ in how they find their operands only.
-      const Variant* left;
-      const Variant* right;
     QEL_CASE(rVarVarTwoIf):
       if (sp + 1 >= limit) StackOverflow();
-      left = &vars[op->a];
-      right = &vars[op->b];
-      goto two_operands_if;
-    QEL_CASE(rOperandsTwoIf):
-      // Both operands are read where they lie, not copied onto the stack;
-      // a read fails as its own record would, the left one first.
-      left = &OperandOf(op->a, vars, ctx);
-      right = FoundOperand(op->b, vars, ctx);
-      if (!right || sp + 1 >= limit) [[unlikely]] {
-        if (sp == limit) StackOverflow();
-        QEL_AT(op->index + 1);
-        if (!right) ParamRangeError();
-        StackOverflow();
+      QEL_AT(op->index + 2);
+      if (Compare(op->op, vars[op->a], vars[op->b])) {
+        QEL_NEXT_RECORD();
+      } else {
+        QEL_AT(op->index + 3);
+        if (op->target < 0) UnresolvedJump();
+        QEL_JUMP(op->target);
       }
-    two_operands_if:
-      QEL_AT(op->index + 2);
-      if (Compare(op->op, *left, *right)) QEL_NEXT_RECORD();
-      QEL_AT(op->index + 3);
-      if (op->target < 0) UnresolvedJump();
-      QEL_JUMP(op->target);
-    }
-    QEL_CASE(rOperandTwoIf): {
-      // The right operand is read where it lies, not copied onto the stack.
-      const Variant& right = OperandOf(op->a, vars, ctx);
-      if (sp == limit) StackOverflow();
-      QEL_AT(op->index + 1);
-      QEL_NEED(1);
-      const bool holds = Compare(op->op, sp[-1], right);
-      Drop(*--sp);
-      if (holds) QEL_NEXT_RECORD();
-      QEL_AT(op->index + 2);
-      if (op->target < 0) UnresolvedJump();
-      QEL_JUMP(op->target);
-    }
-    QEL_CASE(rOperandIf): {
-      // The operand is read where it lies, not copied onto the stack.
-      const Variant& value = OperandOf(op->a, vars, ctx);
-      if (sp == limit) StackOverflow();
-      if (value.VarType() == varBoolean) QEL_BRANCH(value.RawBoolean());
-      QEL_AT(op->index + 1);
-      QEL_BRANCH(value.AsBoolean());
-    }
     QEL_CASE(rStepVarVarLoop): {
       // The step, then the test's record's work, without going there first;
       // anything else is the step and the test's own record.
@@ -1641,6 +1603,40 @@ __attribute__((aligned(64))) int TICode::Execute(TRunContext& ctx) {
         if (op->target < 0) UnresolvedJump();
         QEL_JUMP(op->target);
       }
+    }
+    // ---- Tests that read a parameter where it lies, or an operand tested
+    // itself; their code comes last, where it moves no other record's.
+    QEL_CASE(rOperandsTwoIf): {
+      // A read fails as its own record would, the left one first.
+      const Variant& left = OperandOf(op->a, vars, ctx);
+      const Variant* right = FoundOperand(op->b, vars, ctx);
+      if (!right || sp + 1 >= limit) [[unlikely]] {
+        if (sp == limit) StackOverflow();
+        QEL_AT(op->index + 1);
+        if (!right) ParamRangeError();
+        StackOverflow();
+      }
+      QEL_AT(op->index + 2);
+      const bool holds = Compare(op->op, left, *right);
+      QEL_AT(op->index + 3);
+      QEL_BRANCH(holds);
+    }
+    QEL_CASE(rOperandTwoIf): {
+      const Variant& right = OperandOf(op->a, vars, ctx);
+      if (sp == limit) StackOverflow();
+      QEL_AT(op->index + 1);
+      QEL_NEED(1);
+      const bool holds = Compare(op->op, sp[-1], right);
+      Drop(*--sp);
+      QEL_AT(op->index + 2);
+      QEL_BRANCH(holds);
+    }
+    QEL_CASE(rOperandIf): {
+      const Variant& value = OperandOf(op->a, vars, ctx);
+      if (sp == limit) StackOverflow();
+      if (value.VarType() == varBoolean) QEL_BRANCH(value.RawBoolean());
+      QEL_AT(op->index + 1);
+      QEL_BRANCH(value.AsBoolean());
     }
   } catch (Exception& e) {
     for (Variant* slot = base; slot != limit; ++slot) slot->Clear();
