@@ -144,6 +144,14 @@ qel_floor(ui            platform/ui      BELOW db EXTERNAL Qt6::Widgets
 qel_floor(core          core             BELOW ui)
 qel_floor(data          data             BELOW core zdb EXTERNAL ZLIB::ZLIB)
 qel_floor(script        script           BELOW data)
+# The script run loop goes from record to record by a jump to each kind's
+# label. Every place that is only jumped to starts a fetch block of its own,
+# so that how fast a kind of record runs does not move with where the code
+# of the kinds before it happens to end; the padding lies where no path
+# falls through it.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  target_compile_options(qel_script PRIVATE -falign-jumps=32)
+endif()
 qel_floor(application   application      BELOW script)
 qel_floor(grids         grids            BELOW application)
 qel_floor(forms         forms            BELOW grids)

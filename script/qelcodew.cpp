@@ -23,8 +23,6 @@ namespace {
 
 using operand::AccumulateFloat;
 using operand::AccumulateInteger;
-using operand::ApplyTwo;
-using operand::Compare;
 using operand::FloatArithmetic;
 using operand::FloatOf;
 using operand::Holds;
@@ -34,6 +32,49 @@ using operand::IsNumber;
 using operand::kEqual;
 using operand::kGreater;
 using operand::kLess;
+
+// ---- The operator paths of the run loop
+//
+// Two 32-bit integers, the common case, are taken inline; every other pair
+// goes through a call. Inlined whole at each of the records that apply or
+// test an operator, the paths of floats, 64-bit integers and texts made
+// two fifths of the run loop's code: its hot records lay scattered among
+// them, and the compiler, out of room to inline in so large a function,
+// left small helpers of other records as calls where it ran out.
+
+__attribute__((noinline)) void ApplyTwoOutOfLine(TOperator op, Variant& out, const Variant& a,
+                                                 const Variant& b) {
+  operand::ApplyTwo(op, out, a, b);
+}
+
+__attribute__((always_inline)) inline void ApplyTwo(TOperator op, Variant& out, const Variant& a,
+                                                    const Variant& b) {
+  if (a.VarType() == varInteger && b.VarType() == varInteger &&
+      operand::IntegerPair(op, a.RawInteger(), b.RawInteger(), out))
+    return;
+  ApplyTwoOutOfLine(op, out, a, b);
+}
+
+__attribute__((noinline)) bool CompareOutOfLine(TOperator op, const Variant& a,
+                                                const Variant& b) {
+  return operand::Compare(op, a, b);
+}
+
+// Whether a comparison holds: two 32-bit integers and two texts (the keys
+// of a sort) inline, as operand::Compare takes them, every other pair
+// through a call.
+__attribute__((always_inline)) inline bool Compare(TOperator op, const Variant& a,
+                                                   const Variant& b) {
+  const TVarType ta = a.VarType();
+  const TVarType tb = b.VarType();
+  if (ta == varInteger && tb == varInteger) {
+    const std::int32_t x = a.RawInteger();
+    const std::int32_t y = b.RawInteger();
+    return Holds(op, x < y ? kLess : (x > y ? kGreater : kEqual));
+  }
+  if (ta == varString && tb == varString) return Holds(op, operand::TextRelation(a, b));
+  return CompareOutOfLine(op, a, b);
+}
 
 }  // namespace
 
@@ -138,6 +179,26 @@ __attribute__((always_inline)) inline bool AddIntegerConstant(TOperator op, cons
   return true;
 }
 
+// The operand a record names (ParamOperand): a variable of the call, or a
+// parameter, which a caller may not have passed: nil then, for the
+// records' own way to fail where the read fails.
+__attribute__((always_inline)) inline const Variant* FoundOperand(std::int32_t operand,
+                                                                  const Variant* vars,
+                                                                  const TRunContext& ctx) noexcept {
+  if (!IsParamOperand(operand)) return vars + operand;
+  const std::int32_t slot = ~operand;
+  return slot < ctx.paramCount ? ctx.params + slot : nullptr;
+}
+
+// The same, a parameter not passed failing as its read's own record fails.
+__attribute__((always_inline)) inline const Variant& OperandOf(std::int32_t operand,
+                                                               const Variant* vars,
+                                                               const TRunContext& ctx) {
+  const Variant* value = FoundOperand(operand, vars, ctx);
+  if (!value) [[unlikely]] ParamRangeError();
+  return *value;
+}
+
 // Whether a condition holds (tiIf), by the Variant's boolean conversion.
 __attribute__((always_inline)) inline bool IsTrue(const Variant& v) {
   if (v.VarType() == varBoolean) return v.RawBoolean();
@@ -198,7 +259,7 @@ __attribute__((always_inline)) inline void PushInstance(Variant& slot, const TOb
 
 // The running instance as the instructions see it after a trip through the
 // stack (VarToObj of its value); nil needs no look-up.
-inline TObject* InstanceObject(const TObject* instance) {
+__attribute__((always_inline)) inline TObject* InstanceObject(const TObject* instance) {
   return instance ? ObjectOf(VariantOf(instance)) : nullptr;
 }
 
@@ -485,8 +546,9 @@ __attribute__((aligned(64))) int TICode::Execute(TRunContext& ctx) {
       &&on_rGetNativeIntoVar, &&on_rParamIntConstIf, &&on_rTwoIntArgCalls,
       &&on_rNativeConstVarCall, &&on_rReadNativeIntoVar, &&on_rNativeConstVarCallIf,
       &&on_rAddVarToVar, &&on_rGetField, &&on_rSetField, &&on_rVarField, &&on_rVarFieldField,
-      &&on_rParamParamTwoIf, &&on_rGetArrayNative, &&on_rGetExtNative, &&on_rSetExtNative,
-      &&on_rSelfField, &&on_rParamField, &&on_rConstTwoIf,
+      &&on_rGetArrayNative, &&on_rGetExtNative, &&on_rSetExtNative,
+      &&on_rSelfField, &&on_rParamField, &&on_rConstTwoIf, &&on_rOperandsTwoIf,
+      &&on_rOperandTwoIf, &&on_rOperandIf,
   };
   static_assert(std::size(kCode) == kRunCodes);
   const RunOp* op = nullptr;
@@ -979,55 +1041,30 @@ __attribute__((aligned(64))) int TICode::Execute(TRunContext& ctx) {
       ++op;
     }
     QEL_DISPATCH();
-    {
-      // The two kinds differ in their operands only; each finds them
-      // without asking which kind it is.
-      const Variant* left;
-      const Variant* right;
     QEL_CASE(rVarVarTwoIf):
-      left = &vars[op->a];
-      right = &vars[op->b];
-      goto two_operands_if;
-    QEL_CASE(rParamParamTwoIf):
-      if (op->a >= ctx.paramCount) ParamRangeError();
-      QEL_AT(op->index + 1);
-      if (op->b >= ctx.paramCount) ParamRangeError();
-      left = &ctx.params[op->a];
-      right = &ctx.params[op->b];
-    two_operands_if:
       if (sp + 1 >= limit) StackOverflow();
       QEL_AT(op->index + 2);
-      if (Compare(op->op, *left, *right)) {
+      if (Compare(op->op, vars[op->a], vars[op->b])) {
         QEL_NEXT_RECORD();
       } else {
         QEL_AT(op->index + 3);
         if (op->target < 0) UnresolvedJump();
         QEL_JUMP(op->target);
       }
-    }
     QEL_CASE(rStepVarVarLoop): {
-      // The step, then the test's record's work, without going there first.
+      // The step, then the test's record's work, without going there first;
+      // anything else is the step and the test's own record.
       const RunOp* test = ops + op->target;
+      const Variant* limitValue = FoundOperand(test->b, vars, ctx);
       bool holds;
-      if (test->a == op->a && sp + 1 < limit && test->target >= 0 &&
-          StepIntegerLoop(op->op, vars[op->a], test->op, vars[test->b], holds)) {
+      if (test->a == op->a && limitValue && sp + 1 < limit && test->target >= 0 &&
+          StepIntegerLoop(op->op, vars[op->a], test->op, *limitValue, holds)) {
         if (holds) {
           QEL_JUMP(op->target + 1);
         }
         QEL_JUMP(test->target);
       }
-      QEL_AT(op->index + 1);
-      Step(op->op, vars[op->a]);
-      QEL_AT(test->index);
-      if (sp + 1 >= limit) StackOverflow();
-      QEL_AT(test->index + 2);
-      if (Compare(test->op, vars[test->a], vars[test->b])) {
-        QEL_JUMP(op->target + 1);
-      } else {
-        QEL_AT(test->index + 3);
-        if (test->target < 0) UnresolvedJump();
-        QEL_JUMP(test->target);
-      }
+      goto on_rStepVarGoto;
     }
     QEL_CASE(rCountUpLoop): {
       Variant& x = vars[op->a];
@@ -1566,6 +1603,40 @@ __attribute__((aligned(64))) int TICode::Execute(TRunContext& ctx) {
         if (op->target < 0) UnresolvedJump();
         QEL_JUMP(op->target);
       }
+    }
+    // ---- Tests that read a parameter where it lies, or an operand tested
+    // itself; their code comes last, where it moves no other record's.
+    QEL_CASE(rOperandsTwoIf): {
+      // A read fails as its own record would, the left one first.
+      const Variant& left = OperandOf(op->a, vars, ctx);
+      const Variant* right = FoundOperand(op->b, vars, ctx);
+      if (!right || sp + 1 >= limit) [[unlikely]] {
+        if (sp == limit) StackOverflow();
+        QEL_AT(op->index + 1);
+        if (!right) ParamRangeError();
+        StackOverflow();
+      }
+      QEL_AT(op->index + 2);
+      const bool holds = Compare(op->op, left, *right);
+      QEL_AT(op->index + 3);
+      QEL_BRANCH(holds);
+    }
+    QEL_CASE(rOperandTwoIf): {
+      const Variant& right = OperandOf(op->a, vars, ctx);
+      if (sp == limit) StackOverflow();
+      QEL_AT(op->index + 1);
+      QEL_NEED(1);
+      const bool holds = Compare(op->op, sp[-1], right);
+      Drop(*--sp);
+      QEL_AT(op->index + 2);
+      QEL_BRANCH(holds);
+    }
+    QEL_CASE(rOperandIf): {
+      const Variant& value = OperandOf(op->a, vars, ctx);
+      if (sp == limit) StackOverflow();
+      if (value.VarType() == varBoolean) QEL_BRANCH(value.RawBoolean());
+      QEL_AT(op->index + 1);
+      QEL_BRANCH(value.AsBoolean());
     }
   } catch (Exception& e) {
     for (Variant* slot = base; slot != limit; ++slot) slot->Clear();

@@ -65,7 +65,8 @@ public:
           run.ops[static_cast<std::size_t>(op.target)].code == rVarConstTwoIf)
         op.code = rStepVarLoop;
       if (op.code == rStepVarGoto && op.target >= 0 &&
-          run.ops[static_cast<std::size_t>(op.target)].code == rVarVarTwoIf)
+          (run.ops[static_cast<std::size_t>(op.target)].code == rVarVarTwoIf ||
+           run.ops[static_cast<std::size_t>(op.target)].code == rOperandsTwoIf))
         op.code = rStepVarVarLoop;
       ChooseNativeCall(op, run.ops);
       ChooseQuickForm(op, run.ops);
@@ -105,9 +106,10 @@ private:
 
   // A counting loop over a variable limit: its step and its test known, the
   // limit read after the step (so no form when the limit is the counter).
+  // A parameter's limit stays with rStepVarVarLoop.
   static void ChooseVarLoop(RunOp& op, const std::vector<RunOp>& ops) {
     const RunOp& test = ops[static_cast<std::size_t>(op.target)];
-    if (test.a != op.a || test.b == op.a || test.target < 0) return;
+    if (test.code != rVarVarTwoIf || test.a != op.a || test.b == op.a || test.target < 0) return;
     if (op.op == TOperator::Inc && test.op == TOperator::LessEqual) op.code = rCountUpVarLoop;
     else if (op.op == TOperator::Dec && test.op == TOperator::GreaterEqual)
       op.code = rCountDownVarLoop;
@@ -322,7 +324,8 @@ private:
   static bool Jumps(RunCode code) noexcept {
     return code == rGoto || code == rIf || code == rTwoIf || code == rVarConstTwoIf ||
            code == rParamConstTwoIf || code == rStepVarGoto || code == rVarTwoIf ||
-           code == rVarVarTwoIf || code == rParamParamTwoIf || code == rConstTwoIf;
+           code == rVarVarTwoIf || code == rConstTwoIf || code == rOperandsTwoIf ||
+           code == rOperandTwoIf || code == rOperandIf;
   }
 
   const TI& At(int i) const { return code_.Items(i); }
@@ -393,6 +396,53 @@ private:
 
   bool Is(int i, TIKind kind, const std::vector<bool>& target) const {
     return i < code_.Count() && !target[static_cast<std::size_t>(i)] && At(i).Kind == kind;
+  }
+
+  // The instruction at i reads a variable or a parameter that the
+  // interpreter may read where it lies: its operand slot (ParamOperand).
+  static constexpr std::int32_t kNoOperand = INT_MIN;
+  std::int32_t OperandSlot(int i, const std::vector<bool>& target) const {
+    if (Is(i, tiGetVar, target)) {
+      const int slot = VarSlot(At(i));
+      return slot >= 0 ? slot : kNoOperand;
+    }
+    if (Is(i, tiGetParam, target)) {
+      const int slot = ParamSlot(At(i));
+      return slot >= 0 ? ParamOperand(slot) : kNoOperand;
+    }
+    return kNoOperand;
+  }
+
+  // The read of `operand` at i, then one of these tests and its jump: the
+  // test's record, how many instructions it takes, or 0. A second operand
+  // compared (rVarVarTwoIf, or rOperandsTwoIf where a parameter is one),
+  // the operand compared with the value on the stack (rVarTwoIf, or
+  // rOperandTwoIf for a parameter), or the operand tested itself
+  // (rOperandIf). The variables' own records ask no operand its kind.
+  int FuseOperandTest(int i, std::int32_t operand, const std::vector<bool>& target, RunOp& op) {
+    op.a = operand;
+    if (Is(i + 2, tiTwo, target) && IsComparison(At(i + 2).Op) && Is(i + 3, tiIf, target)) {
+      if (const std::int32_t second = OperandSlot(i + 1, target); second != kNoOperand) {
+        op.b = second;
+        op.op = At(i + 2).Op;
+        op.target = code_.JumpPlace(At(i + 3));
+        op.code = IsParamOperand(operand) || IsParamOperand(second) ? rOperandsTwoIf
+                                                                    : rVarVarTwoIf;
+        return 4;
+      }
+    }
+    if (Is(i + 1, tiTwo, target) && IsComparison(At(i + 1).Op) && Is(i + 2, tiIf, target)) {
+      op.op = At(i + 1).Op;
+      op.target = code_.JumpPlace(At(i + 2));
+      op.code = IsParamOperand(operand) ? rOperandTwoIf : rVarTwoIf;
+      return 3;
+    }
+    if (Is(i + 1, tiIf, target)) {
+      op.target = code_.JumpPlace(At(i + 1));
+      op.code = rOperandIf;
+      return 2;
+    }
+    return 0;
   }
 
   // x := x + p1 + p2 ..., x the variable or parameter `base` reads, each p a
@@ -559,15 +609,15 @@ private:
           }
           return emit(rVarConstTwo, 3);
         }
+        if (RunOp test = op; int used = FuseOperandTest(i, slot, target, test)) {
+          out.push_back(test);
+          return used;
+        }
         if (Is(i + 1, tiGetVar, target) && Is(i + 2, tiTwo, target)) {
           int second = VarSlot(At(i + 1));
           if (second >= 0) {
             op.b = second;
             op.op = At(i + 2).Op;
-            if (IsComparison(op.op) && Is(i + 3, tiIf, target)) {
-              op.target = code_.JumpPlace(At(i + 3));
-              return emit(rVarVarTwoIf, 4);
-            }
             if (Is(i + 3, tiSetVar, target)) {
               int to = VarSlot(At(i + 3));
               if (to >= 0) {
@@ -594,11 +644,6 @@ private:
             op.b = to;
             return emit(rVarSetVar, 2);
           }
-        }
-        if (Is(i + 1, tiTwo, target) && IsComparison(At(i + 1).Op) && Is(i + 2, tiIf, target)) {
-          op.op = At(i + 1).Op;
-          op.target = code_.JumpPlace(At(i + 2));
-          return emit(rVarTwoIf, 3);
         }
         if (int end = AccumulateEnd(i, slot, target); end > 0) {
           // No record here; the closing Two becomes rAccumulate, and no
@@ -635,15 +680,9 @@ private:
             return emit(rParamSetVar, 2);
           }
         }
-        if (Is(i + 1, tiGetParam, target) && Is(i + 2, tiTwo, target) &&
-            IsComparison(At(i + 2).Op) && Is(i + 3, tiIf, target)) {
-          int second = ParamSlot(At(i + 1));
-          if (second >= 0) {
-            op.b = second;
-            op.op = At(i + 2).Op;
-            op.target = code_.JumpPlace(At(i + 3));
-            return emit(rParamParamTwoIf, 4);
-          }
+        if (RunOp test = op; int used = FuseOperandTest(i, ParamOperand(slot), target, test)) {
+          out.push_back(test);
+          return used;
         }
         return emit(rGetParam, 1);
       }

@@ -78,7 +78,7 @@ enum RunCode : std::uint8_t {
   // The groups of a loop whose limit and operands are variables, as the
   // constant ones above:
   rVarVarTwoIf,       // GetVar a; GetVar b; Two cmp; If L
-  rStepVarVarLoop,    // rStepVarGoto whose test is a rVarVarTwoIf
+  rStepVarVarLoop,    // rStepVarGoto whose test is a rVarVarTwoIf or rOperandsTwoIf
   rVarVarVarTwoAcc,   // x := x op2 e, e = GetVar a; GetVar b; Two op; GetVar c; Two op3
   // A call of a routine of one parameter with p + k or p - k as its
   // argument (recursion mostly), for a nil instance:
@@ -119,7 +119,6 @@ enum RunCode : std::uint8_t {
   rSetField,       // SetExt f
   rVarField,       // rGetVar o, then rGetField f: o.f
   rVarFieldField,  // rGetVar o, then rGetField f and rGetField g: o.f.g
-  rParamParamTwoIf,  // GetParam a; GetParam b; Two cmp; If L
   rGetArrayNative,   // rGetArray of an indexed item of this unit's own classes
   // Items of this unit's own value classes (a native class's properties),
   // read and written by their native handlers where they have them:
@@ -128,8 +127,19 @@ enum RunCode : std::uint8_t {
   rSelfField,        // rSelf, then the rGetField f: a field of the running object
   rParamField,       // rGetParam o, then the rGetField f: o.f, o a parameter
   rConstTwoIf,       // Value k; Two cmp; If L (the left operand on the stack)
+  // The tests above where a parameter is an operand, read where it lies
+  // too (a and b operand slots, see ParamOperand):
+  rOperandsTwoIf,    // {GetVar a | GetParam a}; {GetVar b | GetParam b}; Two cmp; If L
+  rOperandTwoIf,     // GetParam a; Two cmp; If L (the left operand on the stack)
+  rOperandIf,        // {GetVar a | GetParam a}; If L: an operand tested as the condition
   kRunCodes  // how many there are
 };
+
+// The operand slots of the records that read a variable or a parameter of
+// the call where it lies: a variable's slot as it is, a parameter's slot p
+// as ~p (negative), so that one field names either.
+inline constexpr std::int32_t ParamOperand(std::int32_t slot) noexcept { return ~slot; }
+inline constexpr bool IsParamOperand(std::int32_t operand) noexcept { return operand < 0; }
 
 // No argument lent (RunOp::lentArgument).
 inline constexpr std::uint8_t kNoLentArgument = 0xFF;

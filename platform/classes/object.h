@@ -305,7 +305,7 @@ TObject* BitsToObject(Int64 bits) noexcept;
 // The same, raising EInvalidPointer "Invalid pointer operation" for bits
 // that are not 0 and not a live object.
 TObject* BitsToObjectChecked(Int64 bits);
-inline bool IsLiveObject(const TObject* object) noexcept;
+__attribute__((always_inline)) inline bool IsLiveObject(const TObject* object) noexcept;
 
 namespace detail {
 // The objects found live lately, each in the place its address picks; every
@@ -324,7 +324,9 @@ inline std::size_t RecentLivePlace(const TObject* object) noexcept {
 __attribute__((noinline)) bool IsLiveObjectInSet(const TObject* object) noexcept;
 }  // namespace detail
 
-inline bool IsLiveObject(const TObject* object) noexcept {
+// Inline always: in a function as large as the script run loop the
+// compiler's own choice made it a call at some of the places that ask it.
+__attribute__((always_inline)) inline bool IsLiveObject(const TObject* object) noexcept {
   if (!object) return false;
   return detail::recentLive[detail::RecentLivePlace(object)] == object ||
          detail::IsLiveObjectInSet(object);

@@ -103,9 +103,13 @@ public:
     Swap(other);
     return *this;
   }
+  // The payload is moved by hand: std::swap of the union is a call of its
+  // own where the compiler stops inlining in a large function.
   QEL_VARIANT_INLINE void Swap(Variant& other) noexcept {
     std::swap(type_, other.type_);
-    std::swap(value_, other.value_);
+    const Payload held = value_;
+    value_ = other.value_;
+    other.value_ = held;
   }
 
   // Whether a value of the type code is bare bits (empty, null, numbers,

@@ -188,6 +188,21 @@ TEST(CallTest, NativeCallerWithTooFewArgumentsGetsRangeError) {
   EXPECT_EQ(MessageOf([&] { f->Call(result, nullptr, std::span<Variant>(args, 2)); }), "no error");
 }
 
+// F(a, b) of `text` answers `answer` called with a = 1 and b = 2, and
+// called natively with a alone fails at the read of b named `where`.
+void ExpectAMissingParameterFailsAtItsRead(const std::string& text, int answer,
+                                           const std::string& where) {
+  ScriptModel model;
+  TEntryItem* f = Routine(model, text, "F");
+  ASSERT_NE(f, nullptr);
+  Variant args[2] = {Variant(1), Variant(2)};
+  Variant result;
+  f->Call(result, nullptr, args);
+  EXPECT_EQ(result.AsInteger(), answer);
+  EXPECT_EQ(MessageOf([&] { f->Call(result, nullptr, std::span<Variant>(args, 1)); }),
+            "TExternalParamFrame! Range Error\n" + where);
+}
+
 // A comparison that reads a parameter the native caller did not pass fails
 // at that parameter's read, whichever operand it is and whatever the other
 // one is.
@@ -206,19 +221,39 @@ TEST(CallTest, AComparisonReadingAMissingParameterFailsAtItsRead) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.test);
-    ScriptModel model;
-    TEntryItem* f = Routine(model,
-                            std::string("function F(a, b: Integer): Integer;\nvar x: Integer;\n"
-                                        "begin\n  x := 1;\n  if ") +
-                                c.test + " then Result := 1 else Result := 2;\nend;\nbegin end.\n",
-                            "F");
-    ASSERT_NE(f, nullptr);
-    Variant args[2] = {Variant(1), Variant(2)};
-    Variant result;
-    f->Call(result, nullptr, args);
-    EXPECT_EQ(result.AsInteger(), c.answer);
-    EXPECT_EQ(MessageOf([&] { f->Call(result, nullptr, std::span<Variant>(args, 1)); }),
-              std::string("TExternalParamFrame! Range Error\n") + c.where);
+    ExpectAMissingParameterFailsAtItsRead(
+        std::string("function F(a, b: Integer): Integer;\nvar x: Integer;\n"
+                    "begin\n  x := 1;\n  if ") +
+            c.test + " then Result := 1 else Result := 2;\nend;\nbegin end.\n",
+        c.answer, c.where);
+  }
+}
+
+// A loop whose limit is a parameter, or a parameter tested as the
+// condition itself, fails at the read of the parameter the native caller
+// did not pass, as the comparisons above do.
+TEST(CallTest, ALoopOrConditionReadingAMissingParameterFailsAtItsRead) {
+  struct Case {
+    const char* statement;  // reads b, the parameter not passed
+    int answer;             // x at the end with both passed: a = 1, b = 2
+    const char* where;      // the read of b named by the error
+  };
+  const Case cases[] = {
+      {"for i := 1 to b do x := x + i", 4, "F.5:tiGetParam"},      // the limit, up
+      {"for i := b downto a do x := x + i", 4, "F.2:tiGetParam"},  // the start, down
+      {"for i := 3 downto b do x := x + i", 6, "F.5:tiGetParam"},  // the limit, down
+      {"while x < b do x := x + 1", 2, "F.3:tiGetParam"},          // a variable, then b
+      {"repeat x := x + 1 until b <= x", 2, "F.6:tiGetParam"},     // b, then a variable
+      {"if b then x := 5", 5, "F.2:tiGetParam"},                    // b as the condition
+      {"while b < 1 do x := 0", 1, "F.2:tiGetParam"},               // b and a constant
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statement);
+    ExpectAMissingParameterFailsAtItsRead(
+        std::string("function F(a, b: Integer): Integer;\nvar x, i: Integer;\n"
+                    "begin\n  x := 1;\n  ") +
+            c.statement + ";\n  Result := x;\nend;\nbegin end.\n",
+        c.answer, c.where);
   }
 }
 
