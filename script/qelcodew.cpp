@@ -209,16 +209,27 @@ __attribute__((always_inline)) inline void SetByNativeSetter(TClsProcEntry sette
   setter(dropped, instance, std::span<Variant>(args, 2));
 }
 
+// The reference an object takes on the stack by the default conversion:
+// its address as a 64-bit integer (ObjectToBits), made here without the
+// conversion's chain of calls, as ObjectOf reads it back. Nil is 0.
+__attribute__((always_inline)) inline bool DefaultReference(const TObject* object,
+                                                            std::int64_t& bits) noexcept {
+  if (object && ObjToVarHook != &DefaultObjToVar) return false;
+  bits = static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(object));
+  return true;
+}
+
 // Objects into the stack (ObjectOf takes them out).
 inline Variant VariantOf(const TObject* object) {
-  if (!object) return Variant(std::int64_t{0});
+  if (std::int64_t bits; DefaultReference(object, bits)) return Variant(bits);
   return ObjToVar(object);
 }
 
-// slot := VariantOf(object), with nil made in place.
+// slot := VariantOf(object), made in place: the running instance, which
+// every call of a method of its own and of a routine from a method pushes.
 __attribute__((always_inline)) inline void PushInstance(Variant& slot, const TObject* object) {
-  if (!object) {
-    Put(slot, std::int64_t{0});
+  if (std::int64_t bits; DefaultReference(object, bits)) {
+    Put(slot, bits);
     return;
   }
   Variant value = ObjToVar(object);
