@@ -7,22 +7,19 @@ function SumWithABadLine: Integer;
 var L: TStringList; i, s: Integer;
 begin
   L := L.Create;
-  L.Add('1');
-  L.Add('x');
-  L.Add('3');
+  for i := 1 to 3 do L.Add(Copy('1x3', i, 1));
   s := 0;
-  for i := 0 to 2 do s := s + StrToInt(L.Strings[i]);
+  for i := 0 to L.Count - 1 do s := s + StrToInt(L.Strings[i]);
   Result := s;
 end;
 function LengthInAFreedList: Integer;
 var L: TStringList; n: Integer;
 begin
   L := L.Create;
-  L.Add('abc');
+  for n := 1 to 2 do L.Add(IntToStr(n * 111));
   n := Length(L.Strings[0]);
   L.Free;
-  n := n + Length(L.Strings[0]);
-  Result := n;
+  Result := n + Length(L.Strings[1]);
 end;
 var s: String; v: Variant; n, i: Integer; L: TStringList;
 begin
