@@ -76,12 +76,8 @@ __attribute__((always_inline)) inline TObject* ObjectOf(const Variant& v) {
     // The default conversion, without its chain of calls: a reference
     // gives its object while that lives, else nil.
     if (VarToObjHook == &DefaultVarToObj) {
-      // An object found live lately, as IsLiveObject first asks, is told
-      // here by one comparison rather than through a call: every read of
-      // an object's property and every call of its methods asks.
       auto* object = reinterpret_cast<TObject*>(static_cast<std::uintptr_t>(v.RawInt64()));
-      if (detail::recentLive[detail::RecentLivePlace(object)] == object) return object;
-      return detail::IsLiveObjectInSet(object) ? object : nullptr;
+      return IsLiveObject(object) ? object : nullptr;
     }
   }
   return VarToObj(v);
