@@ -159,7 +159,8 @@ __attribute__((noinline)) bool AddWideIntegersOutOfLine(TOperator op, const Vari
 // steps decide.
 __attribute__((always_inline)) inline bool AddIntegerConstant(TOperator op, const Variant& a,
                                                               const Variant& k, Variant& x) {
-  if (a.VarType() != varInteger) return AddWideIntegersOutOfLine(op, a, k, x);
+  if (a.VarType() != varInteger)
+    return a.VarType() == varInt64 && AddWideIntegersOutOfLine(op, a, k, x);
   const std::int64_t r = op == TOperator::Add ? std::int64_t{a.RawInteger()} + k.RawInteger()
                                               : std::int64_t{a.RawInteger()} - k.RawInteger();
   if (r == static_cast<std::int32_t>(r)) Put(x, static_cast<std::int32_t>(r));
@@ -295,6 +296,7 @@ const Variant* PieceValue(const AppendPiece& piece, const TRunContext& ctx) {
 // AddWideIntegers makes it. False, and nothing changed, for anything else.
 __attribute__((always_inline)) inline bool AddIntegerPiece(Variant& x, const AppendPiece& piece,
                                                            const TRunContext& ctx) {
+  if (!operand::IsInteger(x.VarType())) return false;
   const Variant* value = PieceValue(piece, ctx);
   if (!value) return false;
   if (x.VarType() != varInteger || value->VarType() != varInteger)
