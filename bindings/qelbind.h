@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
@@ -100,6 +101,15 @@ void CreateInOwner(Variant& Result, TObject* Slf, std::span<Variant> args) {
 }
 
 // ---- Native to script ------------------------------------------------------------------
+
+// Result := value, made in the result's own slot where that holds nothing
+// to release (the empty slot a script's call hands its routine, mostly):
+// the value moves in as it is, rather than through a swap with a
+// temporary that is asked afterwards whether it owns something.
+inline void SetResult(Variant& Result, Variant&& value) noexcept {
+  if (Variant::IsPlainType(Result.VarType())) new (&Result) Variant(std::move(value));
+  else Result = std::move(value);
+}
 
 inline Variant IntVar(Integer value) { return Variant(value); }
 inline Variant SmallintVar(SmallInt value) { return Variant::FromSmallint(value); }

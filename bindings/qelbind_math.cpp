@@ -24,7 +24,7 @@ Integer CheckedInteger(Int64 value) {
 
 void AbsFunc(Variant& Result, TObject*, Args A) {
   const Int64 value = ArgInt(A, 0);
-  Result = IntVar(CheckedInteger(value < 0 ? -value : value));
+  SetResult(Result, IntVar(CheckedInteger(value < 0 ? -value : value)));
 }
 // The logarithms and the exponent of a NaN or an infinity are refused as
 // every other invalid argument is, instead of answering one.

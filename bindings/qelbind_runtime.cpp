@@ -50,7 +50,7 @@ void SetLengthProc(Variant&, TObject*, Args A) {
 // quick way of LengthFunc needs no frame of its own.
 __attribute__((noinline)) void LengthOfAnyValue(Variant& Result, Args A) {
   std::string scratch;
-  Result = Int64Var(static_cast<Int64>(ArgText(A, 0, scratch).size()));
+  SetResult(Result, Int64Var(static_cast<Int64>(ArgText(A, 0, scratch).size())));
 }
 // Length and Copy read a text argument where it is, without a copy of it:
 // scripts call them letter by letter over long texts.
@@ -58,7 +58,7 @@ void LengthFunc(Variant& Result, TObject*, Args A) {
   // A text, the common argument, is measured where it lies: no scratch text
   // is made and given back for it.
   if (!A.empty() && A[0].VarType() == varString) {
-    Result = Int64Var(static_cast<Int64>(A[0].RawString().size()));
+    SetResult(Result, Int64Var(static_cast<Int64>(A[0].RawString().size())));
     return;
   }
   LengthOfAnyValue(Result, A);
@@ -84,14 +84,14 @@ void PosFunc(Variant& Result, TObject*, Args A) {
     const std::u16string wideText = ArgWStr(A, 1);
     at = wideSubstr.empty() ? std::u16string::npos : wideText.find(wideSubstr);
   }
-  Result = Int64Var(at == std::string::npos ? 0 : static_cast<Int64>(at) + 1);
+  SetResult(Result, Int64Var(at == std::string::npos ? 0 : static_cast<Int64>(at) + 1));
 }
 void CopyFunc(Variant& Result, TObject*, Args A) {
   std::string scratch;
   const std::string& text = ArgText(A, 0, scratch);
   const Integer index = ArgInt(A, 1);
   // The piece goes straight into the result's text, with no text between.
-  Result = TextVariant(CopyView(text, index, ArgInt(A, 2)));
+  SetResult(Result, TextVariant(CopyView(text, index, ArgInt(A, 2))));
 }
 void DeleteProc(Variant&, TObject*, Args A) {
   std::string text = ArgStr(A, 0);

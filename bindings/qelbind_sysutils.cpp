@@ -46,17 +46,17 @@ void IntToStrFunc(Variant& Result, TObject*, Args A) {
       digits = DecimalDigits(static_cast<std::int32_t>(value.signedValue), buffer);
       break;
   }
-  Result = TextVariant(digits);
+  SetResult(Result, TextVariant(digits));
 }
 // The routines below read a text argument where it is (ArgText), without a
 // copy of their own: scripts call them on every line they handle.
 void AnsiUpperCaseFunc(Variant& Result, TObject*, Args A) {
   std::string scratch;
-  Result = StrVar(AnsiUpperCase(ArgText(A, 0, scratch)));
+  SetResult(Result, StrVar(AnsiUpperCase(ArgText(A, 0, scratch))));
 }
 void AnsiLowerCaseFunc(Variant& Result, TObject*, Args A) {
   std::string scratch;
-  Result = StrVar(AnsiLowerCase(ArgText(A, 0, scratch)));
+  SetResult(Result, StrVar(AnsiLowerCase(ArgText(A, 0, scratch))));
 }
 void FloatToStrFunc(Variant& Result, TObject*, Args A) { Result = StrVar(FloatToStr(ArgFloat(A, 0))); }
 void AnsiCompareStrFunc(Variant& Result, TObject*, Args A) {
@@ -83,15 +83,15 @@ std::u16string::size_type EndOfKept(const std::u16string& text) {
 void TrimFunc(Variant& Result, TObject*, Args A) {
   const std::u16string text = ArgWStr(A, 0);
   const auto first = FirstKept(text);
-  Result = WTextVar(first == text.size() ? std::u16string() : text.substr(first, EndOfKept(text) - first));
+  SetResult(Result, WTextVar(first == text.size() ? std::u16string() : text.substr(first, EndOfKept(text) - first)));
 }
 void TrimLeftFunc(Variant& Result, TObject*, Args A) {
   const std::u16string text = ArgWStr(A, 0);
-  Result = WTextVar(text.substr(FirstKept(text)));
+  SetResult(Result, WTextVar(text.substr(FirstKept(text))));
 }
 void TrimRightFunc(Variant& Result, TObject*, Args A) {
   const std::u16string text = ArgWStr(A, 0);
-  Result = WTextVar(text.substr(0, EndOfKept(text)));
+  SetResult(Result, WTextVar(text.substr(0, EndOfKept(text))));
 }
 
 // A whole number stays whole: a 32-bit integer where it fits, else a 64-bit
@@ -153,11 +153,11 @@ void FormatDateTimeFunc(Variant& Result, TObject*, Args A) {
 
 void StrToIntFunc(Variant& Result, TObject*, Args A) {
   std::string scratch;
-  Result = IntVar(StrToInt(ArgText(A, 0, scratch)));
+  SetResult(Result, IntVar(StrToInt(ArgText(A, 0, scratch))));
 }
 void StrToFloatFunc(Variant& Result, TObject*, Args A) {
   std::string scratch;
-  Result = FloatVar(StrToFloat(ArgText(A, 0, scratch)));
+  SetResult(Result, FloatVar(StrToFloat(ArgText(A, 0, scratch))));
 }
 void FormatFloatFunc(Variant& Result, TObject*, Args A) {
   const std::string format = ArgStr(A, 0);

@@ -317,10 +317,23 @@ __attribute__((always_inline)) inline bool IsPlain(TVarType t) noexcept {
   return Variant::IsPlainType(t);
 }
 
+// Empties a slot that holds something to release. A text, the common
+// case, gives its count back where it lies: the library's Clear swaps the
+// value through a temporary in memory first, which costs more than the
+// release itself on every text the run drops.
+__attribute__((always_inline)) inline void ClearHeld(Variant& slot) noexcept {
+  if (slot.VarType() == varString) {
+    Variant text(std::move(slot));  // released as it goes out of scope
+    new (&slot) Variant();
+    return;
+  }
+  slot.Clear();
+}
+
 // Replaces a value in place by a number or a boolean.
 template <class T>
 __attribute__((always_inline)) inline void Put(Variant& slot, T value) noexcept {
-  if (!IsPlain(slot.VarType())) slot.Clear();
+  if (!IsPlain(slot.VarType())) ClearHeld(slot);
   // The plain value needs no destruction; its storage takes the new one.
   new (&slot) Variant(value);
 }
@@ -328,7 +341,7 @@ __attribute__((always_inline)) inline void Put(Variant& slot, T value) noexcept 
 // Empties a slot.
 __attribute__((always_inline)) inline void Drop(Variant& slot) noexcept {
   if (IsPlain(slot.VarType())) new (&slot) Variant();
-  else slot.Clear();
+  else ClearHeld(slot);
 }
 
 // slot := value, a copy.
@@ -360,7 +373,7 @@ __attribute__((always_inline)) inline void MoveInto(Variant& slot, Variant& valu
     Drop(slot);
     return;
   }
-  if (!IsPlain(slot.VarType())) slot.Clear();
+  if (!IsPlain(slot.VarType())) ClearHeld(slot);
   new (&slot) Variant(std::move(value));
   new (&value) Variant();
 }

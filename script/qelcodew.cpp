@@ -165,13 +165,43 @@ __attribute__((always_inline)) inline bool AccumulateInteger32(TOperator op, con
   return true;
 }
 
+// x := a + b or a - b (op Add or Subtract) for two integers of which one
+// at least is held in 64 bits, as Int64Pair makes it: a 64-bit integer.
+// False, and nothing changed, for anything else (two 32-bit integers too)
+// and for a result past 64 bits, which the general routine carries on in
+// floats. A 64-bit integer is what Length, Pos and the other counting
+// routines answer, so sums of their results take this way.
+__attribute__((always_inline)) inline bool AddWideIntegers(TOperator op, const Variant& a,
+                                                           const Variant& b, Variant& x) {
+  const TVarType ta = a.VarType();
+  const TVarType tb = b.VarType();
+  if (!operand::IsInteger(ta) || !operand::IsInteger(tb) || (ta != varInt64 && tb != varInt64))
+    return false;
+  const std::int64_t p = operand::WideOf(a);
+  const std::int64_t q = operand::WideOf(b);
+  std::int64_t r;
+  if (op == TOperator::Add ? __builtin_add_overflow(p, q, &r) : __builtin_sub_overflow(p, q, &r))
+    return false;
+  Put(x, r);
+  return true;
+}
+
+// AddWideIntegers out of the run loop, for the records whose operands are
+// mostly 32-bit integers, which they take themselves.
+__attribute__((noinline)) bool AddWideIntegersOutOfLine(TOperator op, const Variant& a,
+                                                        const Variant& b, Variant& x) {
+  return AddWideIntegers(op, a, b, x);
+}
+
 // x := a + k or a - k, k a 32-bit integer constant, where a is a 32-bit
 // integer too, as IntegerPair makes it: in 64 bits, where it always fits,
-// then a 32-bit integer when it fits there, else a 64-bit one. False, and
-// nothing changed, where the general steps decide.
+// then a 32-bit integer when it fits there, else a 64-bit one; a 64-bit a
+// goes AddWideIntegers' way. False, and nothing changed, where the general
+// steps decide.
 __attribute__((always_inline)) inline bool AddIntegerConstant(TOperator op, const Variant& a,
                                                               const Variant& k, Variant& x) {
-  if (a.VarType() != varInteger) return false;
+  if (a.VarType() != varInteger)
+    return a.VarType() == varInt64 && AddWideIntegersOutOfLine(op, a, k, x);
   const std::int64_t r = op == TOperator::Add ? std::int64_t{a.RawInteger()} + k.RawInteger()
                                               : std::int64_t{a.RawInteger()} - k.RawInteger();
   if (r == static_cast<std::int32_t>(r)) Put(x, static_cast<std::int32_t>(r));
@@ -241,16 +271,27 @@ __attribute__((always_inline)) inline void SetByNativeSetter(TClsProcEntry sette
   setter(dropped, instance, std::span<Variant>(args, 2));
 }
 
+// The reference an object takes on the stack by the default conversion:
+// its address as a 64-bit integer (ObjectToBits), made here without the
+// conversion's chain of calls, as ObjectOf reads it back. Nil is 0.
+__attribute__((always_inline)) inline bool DefaultReference(const TObject* object,
+                                                            std::int64_t& bits) noexcept {
+  if (object && ObjToVarHook != &DefaultObjToVar) return false;
+  bits = static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(object));
+  return true;
+}
+
 // Objects into the stack (ObjectOf takes them out).
 inline Variant VariantOf(const TObject* object) {
-  if (!object) return Variant(std::int64_t{0});
+  if (std::int64_t bits; DefaultReference(object, bits)) return Variant(bits);
   return ObjToVar(object);
 }
 
-// slot := VariantOf(object), with nil made in place.
+// slot := VariantOf(object), made in place: the running instance, which
+// every call of a method of its own and of a routine from a method pushes.
 __attribute__((always_inline)) inline void PushInstance(Variant& slot, const TObject* object) {
-  if (!object) {
-    Put(slot, std::int64_t{0});
+  if (std::int64_t bits; DefaultReference(object, bits)) {
+    Put(slot, bits);
     return;
   }
   Variant value = ObjToVar(object);
@@ -312,13 +353,15 @@ const Variant* PieceValue(const AppendPiece& piece, const TRunContext& ctx) {
 
 // x := x + p, x and the piece 32-bit integers (a sum the threader cannot
 // tell from an append, as c := c + k): added as integers add, in 64 bits,
-// then a 32-bit integer where it fits. False, and nothing changed, for
-// anything else.
+// then a 32-bit integer where it fits; either one a 64-bit integer, as
+// AddWideIntegers makes it. False, and nothing changed, for anything else.
 __attribute__((always_inline)) inline bool AddIntegerPiece(Variant& x, const AppendPiece& piece,
                                                            const TRunContext& ctx) {
-  if (x.VarType() != varInteger) return false;
+  if (!operand::IsInteger(x.VarType())) return false;
   const Variant* value = PieceValue(piece, ctx);
-  if (!value || value->VarType() != varInteger) return false;
+  if (!value) return false;
+  if (x.VarType() != varInteger || value->VarType() != varInteger)
+    return AddWideIntegersOutOfLine(TOperator::Add, x, *value, x);
   operand::PutNarrowed(x, std::int64_t{x.RawInteger()} + value->RawInteger());
   return true;
 }
@@ -1284,6 +1327,14 @@ __attribute__((aligned(64))) int TICode::Execute(TRunContext& ctx) {
         sp -= 2;
         if (r == static_cast<std::int32_t>(r)) Put(vars[op->b], static_cast<std::int32_t>(r));
         else Put(vars[op->b], r);
+        if (op->code == rIntTwoSetVarEnd) goto on_rEnd;
+        QEL_NEXT_RECORD();
+      }
+      if (sp - base >= 2 && AddWideIntegers(op->op, sp[-2], sp[-1], vars[op->b])) {
+        // Integers: nothing to release.
+        new (&sp[-2]) Variant();
+        new (&sp[-1]) Variant();
+        sp -= 2;
         if (op->code == rIntTwoSetVarEnd) goto on_rEnd;
         QEL_NEXT_RECORD();
       }
