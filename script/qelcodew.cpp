@@ -67,11 +67,8 @@ __attribute__((always_inline)) inline bool Compare(TOperator op, const Variant& 
                                                    const Variant& b) {
   const TVarType ta = a.VarType();
   const TVarType tb = b.VarType();
-  if (ta == varInteger && tb == varInteger) {
-    const std::int32_t x = a.RawInteger();
-    const std::int32_t y = b.RawInteger();
-    return Holds(op, x < y ? kLess : (x > y ? kGreater : kEqual));
-  }
+  if (ta == varInteger && tb == varInteger)
+    return Holds(op, operand::IntegerRelation(a.RawInteger(), b.RawInteger()));
   if (ta == varString && tb == varString) return Holds(op, operand::TextRelation(a, b));
   return CompareOutOfLine(op, a, b);
 }
@@ -121,8 +118,7 @@ __attribute__((always_inline)) inline bool StepIntegerLoop(TOperator step, Varia
     --x;
   }
   new (&v) Variant(x);  // an integer already: nothing to release
-  const std::int32_t y = limit.RawInteger();
-  holds = Holds(test, x < y ? kLess : (x > y ? kGreater : kEqual));
+  holds = Holds(test, operand::IntegerRelation(x, limit.RawInteger()));
   return true;
 }
 

@@ -363,11 +363,8 @@ __attribute__((always_inline)) inline void ApplyTwo(TOperator op, Variant& out,
 __attribute__((always_inline)) inline bool Compare(TOperator op, const Variant& a, const Variant& b) {
   const TVarType ta = a.VarType();
   const TVarType tb = b.VarType();
-  if (ta == varInteger && tb == varInteger) {
-    std::int32_t x = a.RawInteger();
-    std::int32_t y = b.RawInteger();
-    return Holds(op, x < y ? kLess : (x > y ? kGreater : kEqual));
-  }
+  if (ta == varInteger && tb == varInteger)
+    return Holds(op, IntegerRelation(a.RawInteger(), b.RawInteger()));
   if (IsNumber(ta) && IsNumber(tb)) return Holds(op, CompareFloat(FloatOf(a), FloatOf(b)));
   if (ta == varString && tb == varString) return Holds(op, TextRelation(a, b));
   return Holds(op, Relate(a, b));

@@ -37,6 +37,11 @@ __attribute__((always_inline)) inline bool Holds(TOperator op, int relation) noe
   return (kHoldsOn[static_cast<int>(op)] >> (relation + 1)) & 1;
 }
 
+// How two 32-bit integers relate.
+__attribute__((always_inline)) inline int IntegerRelation(std::int32_t x, std::int32_t y) noexcept {
+  return x < y ? kLess : (x > y ? kGreater : kEqual);
+}
+
 __attribute__((always_inline)) inline bool IsComparison(TOperator op) noexcept {
   return op >= TOperator::Equal && op <= TOperator::GreaterEqual;
 }
