@@ -76,7 +76,10 @@ inline void MakeReportTable(PGconn* conn, const std::string& schema, long rows,
              "(g % 100)::integer as qty, (g % 1000) / 7.0::double precision as price, "
              "'note ' || (g % 13) as note from generate_series(1, " + n + ") g");
   ExecOrExit(conn, "alter table " + table + " add primary key (id)");
-  ExecOrExit(conn, "analyze " + table);
+  // A table just written has no hint bits set on its rows: the first scan
+  // would set them and write the pages back, a cost that falls on whichever
+  // side of a comparison reads first. Vacuum it now so every read is alike.
+  ExecOrExit(conn, "vacuum (freeze, analyze) " + table);
 }
 
 // The library's connection to the server the connection string names.
