@@ -35,6 +35,8 @@ void AppendInt(std::string& out, std::int64_t value) {
 // The columns a cell spans on its page; a range past the page ends at its
 // last column.
 [[gnu::always_inline]] inline std::int32_t ColumnsOf(const TVirRow& row, const TVirCell& cell) {
+  // A cell of one column, as most are, is one on any page.
+  if (cell.LastCol <= cell.FirstCol) return 1;
   std::int32_t last = cell.LastCol;
   if (row.ColCount() > 0) last = std::min(last, row.ColCount() - 1);
   return std::max(last - cell.FirstCol + 1, 1);
@@ -59,16 +61,25 @@ const TRepStyle& FindCellStyle(TVirRow& row, TVirCell& cell, const TCellProp& pr
   return FindCellStyle(row, cell, props);
 }
 
+// Whether the head the cell keeps was made for the style the cell has just
+// found (CellStyle): the same member of the row's styles while no member
+// has left them since (their stamp then is the one kept), and so of the
+// same name, which a style keeps from its making.
+[[gnu::always_inline]] inline bool HeadStyleKept(const TVirCell& cell, const TRepStyle& style,
+                                                 const TVirCell::THeadStyle& kept) {
+  return kept.Style == &style && kept.Stamp == cell.StyleStamp;
+}
+
 // The cell's opening tag for the style and the attributes, made again only
 // when they changed since the cell's last write: a body row written record
 // after record opens its cells the same way every time.
 [[gnu::always_inline]] inline const std::string& CellHtmlHead(TVirCell& cell,
                                                              const TRepStyle& style,
-                                                             const std::string& attributes) {
-  if (cell.HtmlHead.empty() || !SameBytes(style.Name, cell.HtmlHeadStyle) ||
+                                                             std::string_view attributes) {
+  if (!HeadStyleKept(cell, style, cell.HtmlHeadStyle) ||
       !SameBytes(attributes, cell.HtmlHeadAttributes)) {
-    HtmlCellHead(cell.HtmlHead, attributes, style);
-    cell.HtmlHeadStyle = style.Name;
+    HtmlCellHead(cell.HtmlHead, std::string(attributes), style);
+    cell.HtmlHeadStyle = {&style, cell.StyleStamp};
     cell.HtmlHeadAttributes = attributes;
   }
   return cell.HtmlHead;
@@ -82,11 +93,11 @@ const std::string& CellOdsHead(TVirCell& cell, const TRepStyle& style, std::int3
                                bool& valued) {
   const std::int64_t kind = static_cast<std::int64_t>(valueType) * 8 + (hasValueText ? 4 : 0) +
                             (typedValues ? 2 : 0) + (inGroupHead ? 1 : 0);
-  if (kind != cell.OdsHeadKind || !SameBytes(style.Name, cell.OdsHeadStyle)) {
+  if (kind != cell.OdsHeadKind || !HeadStyleKept(cell, style, cell.OdsHeadStyle)) {
     cell.OdsHeadValued =
         OdsCellHead(cell.OdsHead, valueType, hasValueText, style, typedValues, inGroupHead);
     cell.OdsHeadKind = kind;
-    cell.OdsHeadStyle = style.Name;
+    cell.OdsHeadStyle = {&style, cell.StyleStamp};
   }
   valued = cell.OdsHeadValued;
   return cell.OdsHead;
@@ -793,9 +804,8 @@ void WritePlainOdsCell(TVirRow& row, TVirCell& cell, const TCellProp& props, boo
 // The same for an Excel-HTML cell without a formula: it has no attributes.
 void WritePlainHtmlCell(TVirRow& row, TVirCell& cell, const TCellProp& props,
                         TGridCellBuffer& cells) {
-  static const std::string kNoAttributes;
   const TRepStyle& style = CellStyle(row, cell, props);
-  cells.AddHtml(CellHtmlHead(cell, style, kNoAttributes), cell.CellText());
+  cells.AddHtml(CellHtmlHead(cell, style, {}), cell.CellText());
 }
 
 // The cells go to the row's gathered markup, cells, whose markup is out.

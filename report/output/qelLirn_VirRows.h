@@ -140,16 +140,22 @@ public:
   // finds its styles without a search.
   const TRepStyle* Style = nullptr;
   std::uint64_t StyleStamp = 0;
+  // The style a kept head was made for, with the stamp of the row's styles
+  // then (none yet while the style is nil).
+  struct THeadStyle {
+    const TRepStyle* Style = nullptr;
+    std::uint64_t Stamp = 0;
+  };
   // HTML and Excel-HTML: the cell's opening tag up to its text as last
-  // written, with the style name and the attributes it was made of.
+  // written, with the style and the attributes it was made of.
   std::string HtmlHead;
-  std::string HtmlHeadStyle;
+  THeadStyle HtmlHeadStyle;
   std::string HtmlHeadAttributes;
   // Flat ODS: the cell's opening up to its value's text as last written,
-  // with the style name and the kind of value it was made for (none yet
-  // while the kind is -1), and whether the value's text follows it.
+  // with the style and the kind of value it was made for (none yet while
+  // the kind is -1), and whether the value's text follows it.
   std::string OdsHead;
-  std::string OdsHeadStyle;
+  THeadStyle OdsHeadStyle;
   std::int64_t OdsHeadKind = -1;
   bool OdsHeadValued = false;
   // Flat ODS: the last text the cell wrote that the code page changed on
