@@ -75,6 +75,45 @@ TEST(LirnCellMarkup, EscapingIntoAUsedBufferLeavesOnlyTheNewText) {
   EXPECT_EQ(same, "a &amp; b");
 }
 
+// Short and long texts, narrow and wide results, short and long line
+// break markup, escaped into another string and into the text itself.
+TEST(LirnCellMarkup, EscapingHoldsForTextsOfAnyLength) {
+  const auto times = [](int n, const std::string& piece) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  const std::string odsBreak = "</text:p><text:p>";
+  const std::string longBreak(2000, '|');
+  const struct {
+    std::string in, lineBreak;
+    bool blankAsNbsp;
+    std::string out;
+  } cases[] = {
+      {"&" + std::string(63, 'b'), "<br/>", false, "&amp;" + std::string(63, 'b')},
+      {"&" + std::string(64, 'b'), "<br/>", false, "&amp;" + std::string(64, 'b')},
+      {std::string(300, 'a') + "<", "<br/>", false, std::string(300, 'a') + "&lt;"},
+      {std::string(256, ' '), "<br/>", true, times(256, "&nbsp;")},
+      {"<" + std::string(400, ' ') + "&", "<br/>", true,
+       "&lt;" + times(400, "&nbsp;") + "&amp;"},
+      {"a\r\nb\nc\rd", odsBreak, false, "a" + odsBreak + "b" + odsBreak + "c" + odsBreak + "d"},
+      {"x\x01y>\x1F" "z\r\n", odsBreak, false, "xy&gt;z" + odsBreak},
+      {"1\n2", longBreak, false, "1" + longBreak + "2"},
+      {times(100, "\n"), "<br class=\"wide\"/>", false, times(100, "<br class=\"wide\"/>")},
+  };
+  for (const auto& c : cases) {
+    std::string out = "left over";
+    HTMLEscapeTextInto(out, c.in, c.lineBreak, c.blankAsNbsp);
+    EXPECT_EQ(out, c.out) << c.in.size() << " bytes";
+    std::string same = c.in;
+    HTMLEscapeTextInto(same, same, c.lineBreak, c.blankAsNbsp);
+    EXPECT_EQ(same, c.out) << c.in.size() << " bytes, in place";
+  }
+  std::string rtf = "{" + std::string(2000, 'r') + "}";
+  RTFEscapeTextInto(rtf, rtf);
+  EXPECT_EQ(rtf, "\\{" + std::string(2000, 'r') + "\\}");
+}
+
 // A text with nothing to escape takes the place of the buffer's bytes, of
 // any size up to the buffer's own or past it, and stays when it is the
 // buffer itself.
