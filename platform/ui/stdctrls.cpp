@@ -299,11 +299,11 @@ QEL_RTTI(TEdit) {
   c.Property("OnChange", &TEdit::OnChange, &TEdit::OnChange);
 }
 
-TCustomEdit::TCustomEdit(TComponent* owner) : TWinControl(owner) {
+TCustomEdit::TCustomEdit(TComponent* owner, bool autoSize) : TWinControl(owner) {
   SetBounds(0, 0, 121, 21);
   SetTabStop(true);
   SetColor(clWindow);
-  SetAutoSize(true);
+  SetAutoSize(autoSize);
 }
 
 detail::QtPeer* TCustomEdit::CreatePeer() {
@@ -621,8 +621,7 @@ QEL_RTTI(TMemo) {
   c.Property("OnChange", &TMemo::OnChange, &TMemo::OnChange);
 }
 
-TCustomMemo::TCustomMemo(TComponent* owner) : TCustomEdit(owner), lines_(new TMemoStrings(this)) {
-  SetAutoSize(false);
+TCustomMemo::TCustomMemo(TComponent* owner) : TCustomEdit(owner, false), lines_(new TMemoStrings(this)) {
   SetBounds(0, 0, 185, 89);
 }
 

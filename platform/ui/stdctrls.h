@@ -87,7 +87,7 @@ class TCustomEdit : public TWinControl {
   QEL_CLASS(TCustomEdit, TWinControl)
 
 public:
-  explicit TCustomEdit(TComponent* owner);
+  explicit TCustomEdit(TComponent* owner) : TCustomEdit(owner, true) {}
 
   bool AutoSelect() const noexcept { return autoSelect_; }
   void SetAutoSelect(bool value) { autoSelect_ = value; }
@@ -128,6 +128,9 @@ public:
   TNotifyEvent OnChange;
 
 protected:
+  // A memo is not sized to its font: measuring the font would load the
+  // font database only for a height the memo never keeps.
+  TCustomEdit(TComponent* owner, bool autoSize);
   detail::QtPeer* CreatePeer() override;
   void InitializePeer() override;
   void UpdatePeerColor() override;

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -19,15 +20,27 @@ class TRF;
 
 // ---- Cell properties and measured fonts ------------------------------------------
 
-// One measured font of a run.
+// One measured font of a run. Measuring a font is costly (the first font a
+// process measures loads the font database) and most runs never ask for
+// the width of a text, so an entry is measured when first asked.
 struct TTextSize {
   std::string FontName;
   std::int32_t FontSize = 0;   // half points
   std::int32_t FontStyle = 0;  // bits 1 bold, 2 italic, 8 underline
   bool ListedDuplicate = false;  // measured, but its name belongs to an earlier entry
   bool NameOnly = false;         // only for the RTF font table, never measured
-  std::array<std::int32_t, 256> Widths{};  // twips per character code
-  std::int32_t Height = 0;                 // pixels of the text "A"
+  std::array<std::int32_t, 256> Widths{};  // twips per character code, once measured
+  std::int32_t Height = 0;                 // pixels of the text "A", once measured
+  // What fills the widths and the height; empty once it has, and for an
+  // entry filled by hand.
+  std::function<void(TTextSize&)> Measurer;
+
+  void MeasureOnce() {
+    if (!Measurer) return;
+    const std::function<void(TTextSize&)> measure = std::move(Measurer);
+    Measurer = nullptr;
+    measure(*this);
+  }
 };
 
 // The properties of one cell; every field holds its "not set" value in the

@@ -137,8 +137,9 @@ using TMarkupSkip = bool (*)(const std::string&, std::int32_t&);
 // The widest line of a marked-up text, lines cut at the line marks, the
 // markup at the start of each line and its trailing blanks and control
 // characters not measured; rotated a quarter turn, the height of its lines.
-std::int32_t MarkedTextWidth(const TTextSize& size, std::int32_t rotation, const std::string& text,
+std::int32_t MarkedTextWidth(TTextSize& size, std::int32_t rotation, const std::string& text,
                              TLineMarkTest isLineMark, TMarkupSkip skipMarkup) {
+  size.MeasureOnce();
   const std::int32_t length = Len(text);
   std::int32_t next = 0;
   if (rotation == 90 || rotation == -90) {
@@ -170,11 +171,11 @@ std::int32_t MarkedTextWidth(const TTextSize& size, std::int32_t rotation, const
 
 }  // namespace
 
-std::int32_t RtfTextWidth(const TTextSize& size, std::int32_t rotation, const std::string& text) {
+std::int32_t RtfTextWidth(TTextSize& size, std::int32_t rotation, const std::string& text) {
   return MarkedTextWidth(size, rotation, text, &IsRtfParMark, &SkipRtfControlWord);
 }
 
-std::int32_t HtmlTextWidth(const TTextSize& size, std::int32_t rotation, const std::string& text) {
+std::int32_t HtmlTextWidth(TTextSize& size, std::int32_t rotation, const std::string& text) {
   return MarkedTextWidth(size, rotation, text, &IsHtmlBreakTag, &SkipHtmlTag);
 }
 

@@ -83,8 +83,8 @@ double ConvertMeasure(TMeasUnit from, TMeasUnit to, std::int32_t charWidth, doub
 // The width in twips of the widest line of a cell text in RTF or HTML
 // markup, measured with the font; rotated by 90 or -90 degrees it is the
 // height of its lines instead.
-std::int32_t RtfTextWidth(const TTextSize& size, std::int32_t rotation, const std::string& text);
-std::int32_t HtmlTextWidth(const TTextSize& size, std::int32_t rotation, const std::string& text);
+std::int32_t RtfTextWidth(TTextSize& size, std::int32_t rotation, const std::string& text);
+std::int32_t HtmlTextWidth(TTextSize& size, std::int32_t rotation, const std::string& text);
 
 // ---- Formulas -------------------------------------------------------------------------
 

@@ -598,7 +598,7 @@ TTextSize* TTextSizes::FindOrAdd(const std::string& name, std::int32_t size, std
   entry->FontStyle = style;
   entry->NameOnly = nameOnly;
   entry->ListedDuplicate = nameSeen && !nameOnly;
-  if (!nameOnly) Measure(*entry);
+  if (!nameOnly) entry->Measurer = [this](TTextSize& added) { Measure(added); };
   TTextSize* added = entry.get();
   FItems.insert(inFront ? FItems.begin() : FItems.end(), std::move(entry));
   FListStamp = NewListStamp();

@@ -61,7 +61,8 @@ public:
   TTextSizes& operator=(const TTextSizes&) = delete;
 
   // The entry of the font (size in half points, style bits 1, 2, 8), added
-  // and measured when missing; a name-only entry matches by name alone.
+  // when missing, to be measured on the canvas when first asked
+  // (TTextSize::MeasureOnce); a name-only entry matches by name alone.
   // inFront moves the entry, found or new, to the first place.
   TTextSize* FindOrAdd(const std::string& name, std::int32_t size, std::int32_t style,
                        bool nameOnly, bool inFront);

@@ -7,6 +7,7 @@
 
 #include "platform/ui/forms.h"
 #include "platform/ui/graphics.h"
+#include "report/engine/qelLirn_Formula.h"
 #include "report/engine/qelLirn_Main.h"
 
 namespace qel {
@@ -31,6 +32,13 @@ protected:
     return canvas_->TextWidth(text);
   }
 
+  Integer CanvasHeightOfA(const std::string& name, Integer points, TFontStyles style) {
+    canvas_->Font()->SetName(name);
+    canvas_->Font()->SetSize(points);
+    canvas_->Font()->SetStyle(style);
+    return canvas_->TextHeight("A");
+  }
+
   TBitmap bitmap_;
   TCanvas* canvas_ = nullptr;
 };
@@ -42,6 +50,8 @@ TEST_F(LirnTextSizesGui, MeasuredWidthsAreTheCanvasWidthsInTwips) {
   TTextSize* bold = sizes.FindOrAdd(kFace, 21, 1, false, false);  // 10.5 pt: measured at 10
   TTextSize* italic = sizes.FindOrAdd(kFace, 40, 2 | 8, false, false);
   ASSERT_NE(bold, italic);
+  bold->MeasureOnce();
+  italic->MeasureOnce();
 
   // The canvas keeps the font it had before measuring.
   EXPECT_EQ(canvas_->Font()->Name(), "Sans");
@@ -58,6 +68,35 @@ TEST_F(LirnTextSizesGui, MeasuredWidthsAreTheCanvasWidthsInTwips) {
   EXPECT_GT(bold->Widths['W'], bold->Widths['i']);
   EXPECT_EQ(italic->Height, (canvas_->Font()->SetSize(20), canvas_->TextHeight("A")));
   EXPECT_GT(italic->Height, bold->Height);
+}
+
+// An entry is measured when first asked, in its own font whatever the
+// canvas shows by then, and once: the canvas keeps its font.
+TEST_F(LirnTextSizesGui, AnEntryIsMeasuredWhenFirstAskedInItsOwnFont) {
+  TTextSizes sizes(canvas_);
+  TTextSize* entry = sizes.FindOrAdd(kFace, 30, 1, false, false);
+  EXPECT_EQ(entry->Widths['W'], 0);
+  EXPECT_EQ(entry->Height, 0);
+
+  canvas_->Font()->SetName("Sans");
+  canvas_->Font()->SetSize(7);
+  canvas_->Font()->SetStyle({fsItalic});
+  const std::string text = "WW i";
+  const std::int32_t expected = 20 * (2 * CanvasWidth(kFace, 15, {fsBold}, "W") +
+                                      CanvasWidth(kFace, 15, {fsBold}, " ") +
+                                      CanvasWidth(kFace, 15, {fsBold}, "i"));
+  canvas_->Font()->SetName("Sans");
+  canvas_->Font()->SetSize(7);
+  canvas_->Font()->SetStyle({fsItalic});
+  EXPECT_EQ(HtmlTextWidth(*entry, 0, text), expected);
+  EXPECT_EQ(canvas_->Font()->Name(), "Sans");
+  EXPECT_EQ(canvas_->Font()->Size(), 7);
+  EXPECT_TRUE(canvas_->Font()->Style().Contains(fsItalic));
+  EXPECT_EQ(entry->Height, CanvasHeightOfA(kFace, 15, {fsBold}));
+
+  // Measured once: asking again finds the widths taken.
+  EXPECT_FALSE(entry->Measurer);
+  EXPECT_EQ(RtfTextWidth(*entry, 0, text), expected);
 }
 
 TEST_F(LirnTextSizesGui, FindsEntriesByNameSizeAndStyleAndListsEachNameOnce) {
@@ -113,6 +152,7 @@ TEST_F(LirnTextSizesGui, ARunMeasuresOnItsWindowCanvas) {
   run->Canvas()->Font()->SetName(kFace);
   run->Canvas()->Font()->SetSize(12);
   run->Canvas()->Font()->SetStyle({});
+  entry->MeasureOnce();
   EXPECT_EQ(entry->Widths['M'], run->Canvas()->TextWidth("M") * 20);
   delete run->FTextSizes;
   run->FTextSizes = nullptr;
