@@ -23,8 +23,10 @@
 // tests, fields read through objects passed as parameters, a function
 // answering a text, a repeat loop whose test joins two comparisons with
 // or, and a function counting the items above its parameter between bounds
-// that are its parameters too. Each workload runs at two sizes, so that the
-// growth shows. Goals: every workload within 1.5 times
+// that are its parameters too; flags made of comparisons joined by or, and
+// and not, kept in boolean variables; a float function of Newton's steps; a
+// walk along a list of linked objects to nil. Each workload runs at two
+// sizes, so that the growth shows. Goals: every workload within 1.5 times
 // Lua and no slower than Python; the bench exits 1 when one is missed.
 //
 // Every side is timed by its own process CPU time (the script in this
@@ -1122,6 +1124,71 @@ Workload CountAbove(int n) {
           n};
 }
 
+// Flags kept in boolean variables, each made of comparisons joined by or
+// and and, one of them negated, then tested: the sum of the multiples of 3
+// or 5, and a count of the even numbers that are neither.
+Workload BooleanFlags(long n) {
+  return {"f := (a) or (b); not f " + N(n),
+          "program bench;\nvar i, a, b: Integer; f, g: Boolean;\nbegin\n  a := 0; b := 0;\n"
+          "  for i := 1 to " + N(n) + " do begin\n"
+          "    f := (i mod 3 = 0) or (i mod 5 = 0);\n"
+          "    g := not f and (i mod 2 = 0);\n"
+          "    if f then a := a + i;\n    if g then b := b + 1;\n"
+          "  end;\n  Answer(a + b);\nend.\n",
+          LuaProgram("", "local a, b = 0, 0\nfor i = 1, " + N(n) + " do\n"
+                         "  local f = (i % 3 == 0) or (i % 5 == 0)\n"
+                         "  local g = not f and (i % 2 == 0)\n"
+                         "  if f then a = a + i end\n  if g then b = b + 1 end\nend\nreturn a + b"),
+          PythonProgram("", "def work():\n    a = b = 0\n    for i in range(1, " + N(n) + " + 1):\n"
+                            "        f = (i % 3 == 0) or (i % 5 == 0)\n"
+                            "        g = not f and (i % 2 == 0)\n"
+                            "        if f: a += i\n        if g: b += 1\n    return a + b\n")};
+}
+
+// A float function of an integer, eight of Newton's steps towards its
+// square root, the results summed.
+Workload NewtonRoots(long n) {
+  return {"Root(i) Newton floats " + N(n),
+          "program bench;\n"
+          "function Root(x: Float): Float;\nvar g: Float; k: Integer;\nbegin\n"
+          "  g := x / 2 + 1;\n  for k := 1 to 8 do g := (g + x / g) / 2;\n  Result := g;\nend;\n"
+          "var i: Integer; s: Float;\nbegin\n  s := 0.0;\n"
+          "  for i := 1 to " + N(n) + " do s := s + Root(i);\n  Answer(s);\nend.\n",
+          LuaProgram("local function root(x)\n  local g = x / 2 + 1\n"
+                     "  for k = 1, 8 do g = (g + x / g) / 2 end\n  return g\nend\n",
+                     "local s = 0.0\nfor i = 1, " + N(n) + " do s = s + root(i) end\nreturn s"),
+          PythonProgram("def root(x):\n    g = x / 2 + 1\n    for k in range(8):\n"
+                        "        g = (g + x / g) / 2\n    return g\n",
+                        "def work():\n    s = 0.0\n    for i in range(1, " + N(n) + " + 1):\n"
+                        "        s += root(i)\n    return s\n")};
+}
+
+// A list of a thousand objects linked by a field, walked from its head to
+// nil again and again, a field of each node summed.
+Workload ListWalk(int walks) {
+  return {"walk 1000 linked objects x" + N(walks),
+          "program bench;\n"
+          "type TNode = class\n  Value: Integer;\n  Next: TNode;\nend;\n"
+          "var head, p: TNode; i, r, s: Integer;\nbegin\n  head := nil;\n"
+          "  for i := 1 to 1000 do begin\n    p := New('TNode');\n    p.Value := i mod 17;\n"
+          "    p.Next := head;\n    head := p;\n  end;\n  s := 0;\n"
+          "  for r := 1 to " + N(walks) + " do begin\n    p := head;\n"
+          "    while p <> nil do begin\n      s := s + p.Value;\n      p := p.Next;\n    end;\n"
+          "  end;\n  Answer(s);\nend.\n",
+          LuaProgram("", "local head = nil\n"
+                         "for i = 1, 1000 do head = {value = i % 17, next = head} end\n"
+                         "local s = 0\nfor r = 1, " + N(walks) + " do\n  local p = head\n"
+                         "  while p ~= nil do\n    s = s + p.value\n    p = p.next\n  end\nend\n"
+                         "return s"),
+          PythonProgram("class Node:\n    def __init__(self, value, next):\n"
+                        "        self.value = value\n        self.next = next\n",
+                        "def work():\n    head = None\n    for i in range(1, 1001):\n"
+                        "        head = Node(i % 17, head)\n    s = 0\n    for r in range(" +
+                            N(walks) + "):\n"
+                        "        p = head\n        while p is not None:\n"
+                        "            s += p.value\n            p = p.next\n    return s\n")};
+}
+
 std::vector<Workload> Workloads() {
   std::vector<Workload> all;
   for (long n : {10000000L, 20000000L}) all.push_back(Int64Loop(n));
@@ -1153,6 +1220,9 @@ std::vector<Workload> Workloads() {
   for (long n : {1000000L, 2000000L}) all.push_back(TextFunction(n));
   for (long n : {50000L, 100000L}) all.push_back(JoinedTests(n));
   for (int n : {100000, 200000}) all.push_back(CountAbove(n));
+  for (long n : {1000000L, 2000000L}) all.push_back(BooleanFlags(n));
+  for (long n : {200000L, 400000L}) all.push_back(NewtonRoots(n));
+  for (int walks : {1500, 3000}) all.push_back(ListWalk(walks));
   // The library's host comes last: it takes over the script model for good.
   for (long n : {2000000L, 4000000L}) all.push_back(NameValueLookup(n));
   for (long n : {1000000L, 2000000L}) all.push_back(SortedFind(n));
