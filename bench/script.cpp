@@ -1125,42 +1125,42 @@ Workload CountAbove(int n) {
 }
 
 // Flags kept in boolean variables, each made of comparisons joined by or
-// and and, one of them negated, then tested: the sum of the multiples of 3
-// or 5, and a count of the even numbers that are neither.
+// and and, one of them negated, then tested, in a function whose answers
+// are summed: the multiples of 3 or 5 count themselves, the even numbers
+// that are neither count one.
 Workload BooleanFlags(long n) {
-  return {"f := (a) or (b); not f " + N(n),
-          "program bench;\nvar i, a, b: Integer; f, g: Boolean;\nbegin\n  a := 0; b := 0;\n"
-          "  for i := 1 to " + N(n) + " do begin\n"
-          "    f := (i mod 3 = 0) or (i mod 5 = 0);\n"
-          "    g := not f and (i mod 2 = 0);\n"
-          "    if f then a := a + i;\n    if g then b := b + 1;\n"
-          "  end;\n  Answer(a + b);\nend.\n",
-          LuaProgram("", "local a, b = 0, 0\nfor i = 1, " + N(n) + " do\n"
-                         "  local f = (i % 3 == 0) or (i % 5 == 0)\n"
-                         "  local g = not f and (i % 2 == 0)\n"
-                         "  if f then a = a + i end\n  if g then b = b + 1 end\nend\nreturn a + b"),
-          PythonProgram("", "def work():\n    a = b = 0\n    for i in range(1, " + N(n) + " + 1):\n"
-                            "        f = (i % 3 == 0) or (i % 5 == 0)\n"
-                            "        g = not f and (i % 2 == 0)\n"
-                            "        if f: a += i\n        if g: b += 1\n    return a + b\n")};
+  return SummedCalls("Flagged(i): or/and/not ", n,
+                     "function Flagged(i: Integer): Integer;\nvar f, g: Boolean;\nbegin\n"
+                     "  f := (i mod 3 = 0) or (i mod 5 = 0);\n"
+                     "  g := not f and (i mod 2 = 0);\n"
+                     "  Result := 0;\n  if f then Result := i;\n  if g then Result := 1;\nend;\n",
+                     "Flagged(i)",
+                     "local function flagged(i)\n"
+                     "  local f = (i % 3 == 0) or (i % 5 == 0)\n"
+                     "  local g = not f and (i % 2 == 0)\n"
+                     "  local r = 0\n  if f then r = i end\n  if g then r = 1 end\n  return r\nend\n",
+                     "flagged(i)",
+                     "def flagged(i):\n"
+                     "    f = (i % 3 == 0) or (i % 5 == 0)\n"
+                     "    g = not f and (i % 2 == 0)\n"
+                     "    r = 0\n    if f: r = i\n    if g: r = 1\n    return r\n",
+                     "flagged(i)");
 }
 
 // A float function of an integer, eight of Newton's steps towards its
-// square root, the results summed.
+// square root, the results summed (the sum a float from the first on).
 Workload NewtonRoots(long n) {
-  return {"Root(i) Newton floats " + N(n),
-          "program bench;\n"
-          "function Root(x: Float): Float;\nvar g: Float; k: Integer;\nbegin\n"
-          "  g := x / 2 + 1;\n  for k := 1 to 8 do g := (g + x / g) / 2;\n  Result := g;\nend;\n"
-          "var i: Integer; s: Float;\nbegin\n  s := 0.0;\n"
-          "  for i := 1 to " + N(n) + " do s := s + Root(i);\n  Answer(s);\nend.\n",
-          LuaProgram("local function root(x)\n  local g = x / 2 + 1\n"
+  return SummedCalls("s + Root(i), Newton ", n,
+                     "function Root(x: Float): Float;\nvar g: Float; k: Integer;\nbegin\n"
+                     "  g := x / 2 + 1;\n  for k := 1 to 8 do g := (g + x / g) / 2;\n"
+                     "  Result := g;\nend;\n",
+                     "Root(i)",
+                     "local function root(x)\n  local g = x / 2 + 1\n"
                      "  for k = 1, 8 do g = (g + x / g) / 2 end\n  return g\nend\n",
-                     "local s = 0.0\nfor i = 1, " + N(n) + " do s = s + root(i) end\nreturn s"),
-          PythonProgram("def root(x):\n    g = x / 2 + 1\n    for k in range(8):\n"
-                        "        g = (g + x / g) / 2\n    return g\n",
-                        "def work():\n    s = 0.0\n    for i in range(1, " + N(n) + " + 1):\n"
-                        "        s += root(i)\n    return s\n")};
+                     "root(i)",
+                     "def root(x):\n    g = x / 2 + 1\n    for k in range(8):\n"
+                     "        g = (g + x / g) / 2\n    return g\n",
+                     "root(i)");
 }
 
 // A list of a thousand objects linked by a field, walked from its head to
