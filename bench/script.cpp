@@ -23,8 +23,10 @@
 // tests, fields read through objects passed as parameters, a function
 // answering a text, a repeat loop whose test joins two comparisons with
 // or, and a function counting the items above its parameter between bounds
-// that are its parameters too. Each workload runs at two sizes, so that the
-// growth shows. Goals: every workload within 1.5 times
+// that are its parameters too; flags made of comparisons joined by or, and
+// and not, kept in boolean variables; a float function of Newton's steps; a
+// walk along a list of linked objects to nil. Each workload runs at two
+// sizes, so that the growth shows. Goals: every workload within 1.5 times
 // Lua and no slower than Python; the bench exits 1 when one is missed.
 //
 // Every side is timed by its own process CPU time (the script in this
@@ -1122,6 +1124,71 @@ Workload CountAbove(int n) {
           n};
 }
 
+// Flags kept in boolean variables, each made of comparisons joined by or
+// and and, one of them negated, then tested, in a function whose answers
+// are summed: the multiples of 3 or 5 count themselves, the even numbers
+// that are neither count one.
+Workload BooleanFlags(long n) {
+  return SummedCalls("Flagged(i): or/and/not ", n,
+                     "function Flagged(i: Integer): Integer;\nvar f, g: Boolean;\nbegin\n"
+                     "  f := (i mod 3 = 0) or (i mod 5 = 0);\n"
+                     "  g := not f and (i mod 2 = 0);\n"
+                     "  Result := 0;\n  if f then Result := i;\n  if g then Result := 1;\nend;\n",
+                     "Flagged(i)",
+                     "local function flagged(i)\n"
+                     "  local f = (i % 3 == 0) or (i % 5 == 0)\n"
+                     "  local g = not f and (i % 2 == 0)\n"
+                     "  local r = 0\n  if f then r = i end\n  if g then r = 1 end\n  return r\nend\n",
+                     "flagged(i)",
+                     "def flagged(i):\n"
+                     "    f = (i % 3 == 0) or (i % 5 == 0)\n"
+                     "    g = not f and (i % 2 == 0)\n"
+                     "    r = 0\n    if f: r = i\n    if g: r = 1\n    return r\n",
+                     "flagged(i)");
+}
+
+// A float function of an integer, eight of Newton's steps towards its
+// square root, the results summed (the sum a float from the first on).
+Workload NewtonRoots(long n) {
+  return SummedCalls("s + Root(i), Newton ", n,
+                     "function Root(x: Float): Float;\nvar g: Float; k: Integer;\nbegin\n"
+                     "  g := x / 2 + 1;\n  for k := 1 to 8 do g := (g + x / g) / 2;\n"
+                     "  Result := g;\nend;\n",
+                     "Root(i)",
+                     "local function root(x)\n  local g = x / 2 + 1\n"
+                     "  for k = 1, 8 do g = (g + x / g) / 2 end\n  return g\nend\n",
+                     "root(i)",
+                     "def root(x):\n    g = x / 2 + 1\n    for k in range(8):\n"
+                     "        g = (g + x / g) / 2\n    return g\n",
+                     "root(i)");
+}
+
+// A list of a thousand objects linked by a field, walked from its head to
+// nil again and again, a field of each node summed.
+Workload ListWalk(int walks) {
+  return {"walk 1000 linked objects x" + N(walks),
+          "program bench;\n"
+          "type TNode = class\n  Value: Integer;\n  Next: TNode;\nend;\n"
+          "var head, p: TNode; i, r, s: Integer;\nbegin\n  head := nil;\n"
+          "  for i := 1 to 1000 do begin\n    p := New('TNode');\n    p.Value := i mod 17;\n"
+          "    p.Next := head;\n    head := p;\n  end;\n  s := 0;\n"
+          "  for r := 1 to " + N(walks) + " do begin\n    p := head;\n"
+          "    while p <> nil do begin\n      s := s + p.Value;\n      p := p.Next;\n    end;\n"
+          "  end;\n  Answer(s);\nend.\n",
+          LuaProgram("", "local head = nil\n"
+                         "for i = 1, 1000 do head = {value = i % 17, next = head} end\n"
+                         "local s = 0\nfor r = 1, " + N(walks) + " do\n  local p = head\n"
+                         "  while p ~= nil do\n    s = s + p.value\n    p = p.next\n  end\nend\n"
+                         "return s"),
+          PythonProgram("class Node:\n    def __init__(self, value, next):\n"
+                        "        self.value = value\n        self.next = next\n",
+                        "def work():\n    head = None\n    for i in range(1, 1001):\n"
+                        "        head = Node(i % 17, head)\n    s = 0\n    for r in range(" +
+                            N(walks) + "):\n"
+                        "        p = head\n        while p is not None:\n"
+                        "            s += p.value\n            p = p.next\n    return s\n")};
+}
+
 std::vector<Workload> Workloads() {
   std::vector<Workload> all;
   for (long n : {10000000L, 20000000L}) all.push_back(Int64Loop(n));
@@ -1153,6 +1220,9 @@ std::vector<Workload> Workloads() {
   for (long n : {1000000L, 2000000L}) all.push_back(TextFunction(n));
   for (long n : {50000L, 100000L}) all.push_back(JoinedTests(n));
   for (int n : {100000, 200000}) all.push_back(CountAbove(n));
+  for (long n : {1000000L, 2000000L}) all.push_back(BooleanFlags(n));
+  for (long n : {200000L, 400000L}) all.push_back(NewtonRoots(n));
+  for (int walks : {1500, 3000}) all.push_back(ListWalk(walks));
   // The library's host comes last: it takes over the script model for good.
   for (long n : {2000000L, 4000000L}) all.push_back(NameValueLookup(n));
   for (long n : {1000000L, 2000000L}) all.push_back(SortedFind(n));

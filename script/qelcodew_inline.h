@@ -140,9 +140,12 @@ __attribute__((always_inline)) inline bool Int64Pair(TOperator op, std::int64_t 
     case TOperator::Or: Put(out, a | b); return true;
     case TOperator::Xor: Put(out, a ^ b); return true;
     default:
-      if (IsComparison(op))
-        return PutComparison(op, static_cast<double>(a), static_cast<double>(b), out);
-      return false;
+      if (!IsComparison(op)) return false;
+      if (int relation; WideIntegerRelation(a, b, relation)) {
+        Put(out, Holds(op, relation));
+        return true;
+      }
+      return PutComparison(op, static_cast<double>(a), static_cast<double>(b), out);
   }
 }
 
@@ -344,31 +347,72 @@ __attribute__((always_inline)) inline bool ApplyInline(TOperator op, Variant& ou
   return false;
 }
 
-// What the inline paths leave: two booleans joined by and, or or xor
-// without the Variant library, everything else by the general routine,
-// through a copy, since `out` may be an operand. (The booleans are kept out
-// of the inline paths: one more test inlined at every operator of the
-// interpreter's loop slowed scripts that never join booleans.)
+// Two booleans joined by and, or or xor: a boolean, as the general routine
+// gives it; false, and nothing changed, for every other operator.
+__attribute__((always_inline)) inline bool BooleanPair(TOperator op, bool a, bool b,
+                                                       Variant& out) noexcept {
+  switch (op) {
+    case TOperator::And: Put(out, a && b); return true;
+    case TOperator::Or: Put(out, a || b); return true;
+    case TOperator::Xor: Put(out, a != b); return true;
+    default: return false;
+  }
+}
+
+// What the inline paths leave, by the general routine, through a copy,
+// since `out` may be an operand.
 __attribute__((noinline)) void ApplyTwoSlow(TOperator op, Variant& out, const Variant& a,
                                             const Variant& b);
 
-// The result of two operands into `out` (which may be `a`): the inline
-// paths, everything else out of line.
-__attribute__((always_inline)) inline void ApplyTwo(TOperator op, Variant& out,
-                                                    const Variant& a, const Variant& b) {
-  if (!ApplyInline(op, out, a, b)) ApplyTwoSlow(op, out, a, b);
+// The pairs a script's expressions mostly join, where `out` holds nothing
+// to release: two 32-bit integers, numbers with a float among them, two
+// booleans (the tests of a condition). Nothing here calls, so that the
+// function that takes them first needs no frame for them; false, and
+// nothing changed, for everything else.
+__attribute__((always_inline)) inline bool ApplyCommon(TOperator op, Variant& out,
+                                                       const Variant& a, const Variant& b) {
+  if (!IsPlain(out.VarType())) return false;
+  const TVarType ta = a.VarType();
+  const TVarType tb = b.VarType();
+  if (ta == varInteger && tb == varInteger)
+    return IntegerPair(op, a.RawInteger(), b.RawInteger(), out);
+  if ((ta == varDouble && IsNumber(tb)) || (tb == varDouble && IsNumber(ta)))
+    return FloatPair(op, FloatOf(a), FloatOf(b), out);
+  if (ta == varBoolean && tb == varBoolean)
+    return BooleanPair(op, a.RawBoolean(), b.RawBoolean(), out);
+  return false;
 }
 
-// Whether a comparison holds, without making a Variant on the common paths.
+// What ApplyCommon leaves: the other inline paths, then the general routine.
+__attribute__((noinline)) void ApplyTwoOthers(TOperator op, Variant& out, const Variant& a,
+                                              const Variant& b);
+
+// The result of two operands into `out` (which may be `a`): the common
+// pairs without a call, everything else out of line. The interpreter's
+// loop takes only the pairs of 32-bit integers itself and calls this for
+// the rest, so no test added here weighs on its integer operators.
+__attribute__((always_inline)) inline void ApplyTwo(TOperator op, Variant& out,
+                                                    const Variant& a, const Variant& b) {
+  if (!ApplyCommon(op, out, a, b)) ApplyTwoOthers(op, out, a, b);
+}
+
+// Whether a comparison holds, for the pairs Compare leaves: floats,
+// texts, and everything else by the general relation. Out of line, so that
+// integers, the common operands, pay for none of it.
+__attribute__((noinline)) bool CompareOthers(TOperator op, const Variant& a, const Variant& b);
+
+// Whether a comparison holds, without making a Variant: integers of either
+// width (a count a routine answered, an object reference against nil)
+// first, the rest by CompareOthers.
 __attribute__((always_inline)) inline bool Compare(TOperator op, const Variant& a, const Variant& b) {
   const TVarType ta = a.VarType();
   const TVarType tb = b.VarType();
   if (ta == varInteger && tb == varInteger)
     return Holds(op, IntegerRelation(a.RawInteger(), b.RawInteger()));
-  if (IsNumber(ta) && IsNumber(tb)) return Holds(op, CompareFloat(FloatOf(a), FloatOf(b)));
-  if (ta == varString && tb == varString) return Holds(op, TextRelation(a, b));
-  return Holds(op, Relate(a, b));
+  if (int relation; IsInteger(ta) && IsInteger(tb) &&
+                    WideIntegerRelation(WideOf(a), WideOf(b), relation))
+    return Holds(op, relation);
+  return CompareOthers(op, a, b);
 }
-
 
 }  // namespace qel::operand

@@ -62,17 +62,6 @@ VarOp ArithmeticOf(TOperator op) noexcept {
   }
 }
 
-// Two booleans joined by and, or or xor: a boolean, as the general routine
-// gives it; false, and nothing changed, for every other operator.
-bool BooleanPair(TOperator op, bool a, bool b, Variant& out) {
-  switch (op) {
-    case TOperator::And: Put(out, a && b); return true;
-    case TOperator::Or: Put(out, a || b); return true;
-    case TOperator::Xor: Put(out, a != b); return true;
-    default: return false;
-  }
-}
-
 }  // namespace
 
 namespace operand {
@@ -87,6 +76,14 @@ int Relate(const Variant& a, const Variant& b) {
     case VarRelation::GreaterThan: return kGreater;
     default: return kUnordered;
   }
+}
+
+bool CompareOthers(TOperator op, const Variant& a, const Variant& b) {
+  const TVarType ta = a.VarType();
+  const TVarType tb = b.VarType();
+  if (IsNumber(ta) && IsNumber(tb)) return Holds(op, CompareFloat(FloatOf(a), FloatOf(b)));
+  if (ta == varString && tb == varString) return Holds(op, TextRelation(a, b));
+  return Holds(op, Relate(a, b));
 }
 
 void ApplySlow(TOperator op, Variant& result, const Variant& a, const Variant& b) {
@@ -109,12 +106,13 @@ void ApplySlow(TOperator op, Variant& result, const Variant& a, const Variant& b
 }
 
 void ApplyTwoSlow(TOperator op, Variant& out, const Variant& a, const Variant& b) {
-  if (a.VarType() == varBoolean && b.VarType() == varBoolean &&
-      BooleanPair(op, a.RawBoolean(), b.RawBoolean(), out))
-    return;
   Variant result;
   ApplySlow(op, result, a, b);
   out = std::move(result);
+}
+
+void ApplyTwoOthers(TOperator op, Variant& out, const Variant& a, const Variant& b) {
+  if (!ApplyInline(op, out, a, b)) ApplyTwoSlow(op, out, a, b);
 }
 
 }  // namespace operand
@@ -123,6 +121,26 @@ void ApplyOperator(TOperator op, Variant& result, const Variant& a, const Varian
   operand::ApplyTwo(op, result, a, b);
 }
 
+namespace {
+
+// What ApplyUnaryOperator's own paths leave, by the Variant library.
+__attribute__((noinline)) void ApplyUnaryByLibrary(TOperator op, Variant& result,
+                                                   const Variant& a) {
+  Variant r;
+  switch (op) {
+    case TOperator::Not: r = VarNot(a); break;
+    case TOperator::Negate: r = VarNegate(a); break;
+    case TOperator::Inc: r = VarBinaryOp(a, Variant(1), VarOp::Add); break;
+    case TOperator::Dec: r = VarBinaryOp(a, Variant(1), VarOp::Subtract); break;
+    default: throw EInvalidOperation(std::string(OperatorName(op)) + " takes two operands");
+  }
+  result = std::move(r);
+}
+
+}  // namespace
+
+// Integers and the not of a boolean without a frame of its own; the rest
+// by the library, out of line.
 void ApplyUnaryOperator(TOperator op, Variant& result, const Variant& a) {
   if (a.VarType() == varInteger) {
     std::int32_t x = a.RawInteger();
@@ -144,15 +162,7 @@ void ApplyUnaryOperator(TOperator op, Variant& result, const Variant& a) {
     Put(result, !a.RawBoolean());
     return;
   }
-  Variant r;
-  switch (op) {
-    case TOperator::Not: r = VarNot(a); break;
-    case TOperator::Negate: r = VarNegate(a); break;
-    case TOperator::Inc: r = VarBinaryOp(a, Variant(1), VarOp::Add); break;
-    case TOperator::Dec: r = VarBinaryOp(a, Variant(1), VarOp::Subtract); break;
-    default: throw EInvalidOperation(std::string(OperatorName(op)) + " takes two operands");
-  }
-  result = std::move(r);
+  ApplyUnaryByLibrary(op, result, a);
 }
 
 void OpAdd(Variant& r, const Variant& a, const Variant& b) { operand::ApplyTwo(TOperator::Add, r, a, b); }

@@ -42,6 +42,21 @@ __attribute__((always_inline)) inline int IntegerRelation(std::int32_t x, std::i
   return x < y ? kLess : (x > y ? kGreater : kEqual);
 }
 
+// How two integers relate, one of them held in 64 bits (what Length, Pos
+// and the other counting routines answer, and object references), as the
+// comparison of numbers gives it: as floats, within the tolerance. Where
+// both are exact as floats (below 2 to the 53rd in magnitude) two different
+// integers lie a whole unit apart, and the integers' own order is that
+// answer, without the conversions; false for larger ones, which the floats
+// decide.
+__attribute__((always_inline)) inline bool WideIntegerRelation(std::int64_t x, std::int64_t y,
+                                                               int& relation) noexcept {
+  constexpr std::int64_t kExact = std::int64_t{1} << 53;
+  if (x <= -kExact || x >= kExact || y <= -kExact || y >= kExact) return false;
+  relation = x < y ? kLess : (x > y ? kGreater : kEqual);
+  return true;
+}
+
 __attribute__((always_inline)) inline bool IsComparison(TOperator op) noexcept {
   return op >= TOperator::Equal && op <= TOperator::GreaterEqual;
 }
