@@ -122,6 +122,7 @@ inline Variant StrVar(std::string&& value) { return Variant(std::move(value)); }
 inline Variant CharVar(char value) { return Variant(std::string(1, value)); }
 // wtext: a wide text (varOleStr).
 inline Variant WTextVar(const std::u16string& value) { return Variant(value); }
+inline Variant WTextVar(std::u16string&& value) { return Variant(std::move(value)); }
 inline Variant FloatVar(double value) { return Variant(value); }
 inline Variant CurrVar(Currency value) { return Variant(value); }
 inline Variant DateVar(TDateTime value) { return Variant::FromDate(value); }

@@ -4,9 +4,12 @@
 // scripts compare, store and pass these values on.
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <utility>
 
 #include "bindings/qelbind.h"
 #include "bindings/qelbindings.h"
+#include "platform/rtl/codepages.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/exceptions.h"
 #include "platform/rtl/floats.h"
@@ -68,31 +71,44 @@ void AnsiCompareTextFunc(Variant& Result, TObject*, Args A) {
   Result = IntVar(AnsiCompareText(ArgText(A, 0, first), ArgText(A, 1, second)));
 }
 
-// The trims work on UTF-16 units and answer a wide text.
+// The trims work on UTF-16 units and answer a wide text. A blank is a unit
+// up to the space.
 bool IsBlankUnit(char16_t unit) { return unit <= u' '; }
-std::u16string::size_type FirstKept(const std::u16string& text) {
-  std::u16string::size_type at = 0;
-  while (at < text.size() && IsBlankUnit(text[at])) ++at;
-  return at;
+// Windows-1251 puts every unit up to the space at the byte of the same
+// value and no other unit there, so a text of that code page is trimmed in
+// its own bytes and only what is kept is made wide.
+bool IsBlankByte(char byte) { return static_cast<unsigned char>(byte) <= ' '; }
+
+// Where the kept part of a text begins and ends, as [first, end).
+template <class Text, class IsBlank>
+std::pair<std::size_t, std::size_t> KeptPart(const Text& text, bool left, bool right,
+                                             IsBlank isBlank) {
+  std::size_t first = 0;
+  std::size_t end = text.size();
+  if (left)
+    while (first < end && isBlank(text[first])) ++first;
+  if (right)
+    while (end > first && isBlank(text[end - 1])) --end;
+  return {first, end};
 }
-std::u16string::size_type EndOfKept(const std::u16string& text) {
-  std::u16string::size_type end = text.size();
-  while (end > 0 && IsBlankUnit(text[end - 1])) --end;
-  return end;
+
+void Trimmed(Variant& Result, Args A, bool left, bool right) {
+  const Variant& arg = HandlerArg(A, 0);
+  if (arg.VarType() == varString) {
+    const std::string_view text = arg.RawString();
+    const auto [first, end] = KeptPart(text, left, right, IsBlankByte);
+    SetResult(Result, WTextVar(Cp1251ToUtf16(text.substr(first, end - first))));
+    return;
+  }
+  std::u16string text = ArgWStr(A, 0);
+  const auto [first, end] = KeptPart(text, left, right, IsBlankUnit);
+  text.erase(end);
+  text.erase(0, first);
+  SetResult(Result, WTextVar(std::move(text)));
 }
-void TrimFunc(Variant& Result, TObject*, Args A) {
-  const std::u16string text = ArgWStr(A, 0);
-  const auto first = FirstKept(text);
-  SetResult(Result, WTextVar(first == text.size() ? std::u16string() : text.substr(first, EndOfKept(text) - first)));
-}
-void TrimLeftFunc(Variant& Result, TObject*, Args A) {
-  const std::u16string text = ArgWStr(A, 0);
-  SetResult(Result, WTextVar(text.substr(FirstKept(text))));
-}
-void TrimRightFunc(Variant& Result, TObject*, Args A) {
-  const std::u16string text = ArgWStr(A, 0);
-  SetResult(Result, WTextVar(text.substr(0, EndOfKept(text))));
-}
+void TrimFunc(Variant& Result, TObject*, Args A) { Trimmed(Result, A, true, true); }
+void TrimLeftFunc(Variant& Result, TObject*, Args A) { Trimmed(Result, A, true, false); }
+void TrimRightFunc(Variant& Result, TObject*, Args A) { Trimmed(Result, A, false, true); }
 
 // A whole number stays whole: a 32-bit integer where it fits, else a 64-bit
 // one, which keeps it exact; anything else is a double. V and Code are only

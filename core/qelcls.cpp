@@ -182,9 +182,17 @@ TVarToObj VarToObjHook = &DefaultVarToObj;
 TMethodToVar MethodToVarHook = &DefaultMethodToVar;
 TVarToMethod VarToMethodHook = &DefaultVarToMethod;
 
-void ObjToVar(Variant& v, const TObject* object) { ObjToVarHook(v, object); }
+// The default conversions are made here rather than through the hooks and
+// their chain of calls: every object a binding hands a script or takes from
+// it goes this way (a list's Objects, a data set's fields, a control's owner),
+// and the calls cost more than the conversion.
+void ObjToVar(Variant& v, const TObject* object) {
+  if (ObjToVarHook == &DefaultObjToVar) v = Variant(ObjectToBits(object));
+  else ObjToVarHook(v, object);
+}
 
 Variant ObjToVar(const TObject* object) {
+  if (ObjToVarHook == &DefaultObjToVar) return Variant(ObjectToBits(object));
   Variant v;
   ObjToVarHook(v, object);
   return v;
@@ -194,7 +202,9 @@ void PtrToVar(Variant& v, const void* pointer) {
   ObjToVarHook(v, static_cast<const TObject*>(pointer));
 }
 
-TObject* VarToObj(const Variant& v) { return VarToObjHook(v); }
+TObject* VarToObj(const Variant& v) {
+  return VarToObjHook == &DefaultVarToObj ? VariantToObject(v) : VarToObjHook(v);
+}
 
 void MethodToVar(Variant& v, const TMethod& method) { MethodToVarHook(v, method); }
 

@@ -274,10 +274,6 @@ TClass FindClass(const std::string& name) {
 
 // ---- Live objects ---------------------------------------------------------------------
 
-Int64 ObjectToBits(const TObject* object) noexcept {
-  return static_cast<Int64>(reinterpret_cast<std::uintptr_t>(object));
-}
-
 TObject* BitsToObject(Int64 bits) noexcept {
   auto* candidate = reinterpret_cast<const TObject*>(static_cast<std::uintptr_t>(bits));
   if (!IsLiveObject(candidate)) return nullptr;
@@ -314,6 +310,8 @@ bool HoldsNoObject(const Variant& value) {
 }  // namespace
 
 TObject* VariantToObject(const Variant& value) {
+  // An object's own form (ObjectToVariant's), the common case, at once.
+  if (value.VarType() == varInt64) return BitsToObject(value.RawInt64());
   if (HoldsNoObject(value) || !VarIsOrdinal(value)) return nullptr;
   return BitsToObject(value.AsInt64());
 }

@@ -298,7 +298,9 @@ TClass FindClass(const std::string& name);
 // Object references travel inside Variants as 64-bit integers (varInt64). The
 // bits are the address of the object, so they also serve as the decimal
 // "address" texts that some names are made of.
-Int64 ObjectToBits(const TObject* object) noexcept;
+inline Int64 ObjectToBits(const TObject* object) noexcept {
+  return static_cast<Int64>(reinterpret_cast<std::uintptr_t>(object));
+}
 // The live object with those bits; nil for 0, for freed objects, for objects
 // being destroyed and for anything else.
 TObject* BitsToObject(Int64 bits) noexcept;

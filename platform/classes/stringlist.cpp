@@ -19,6 +19,9 @@ namespace {
 
 constexpr const char* kSortedListError = "Operation not allowed on sorted list";
 
+// Below this many lines a scan costs about what hashing the key does.
+constexpr int kIndexedFrom = 8;
+
 bool IsBlank(char c) { return c != '\0' && static_cast<unsigned char>(c) <= ' '; }
 
 // Runs `change` as one update of `list`: the update ends also when it throws.
@@ -539,19 +542,41 @@ int TStringList::IndexOfName(const std::string& name) const {
 std::string_view TStringList::ValueView(const std::string& name, std::string& scratch) const {
   const int index = IndexOfName(name);
   if (index < 0) return {};
-  const std::string_view line = items_[static_cast<size_t>(index)].Text();
+  return ValueViewOfLine(index, name, scratch);
+}
+
+std::string_view TStringList::ValueViewOfLine(int line, const std::string& name,
+                                              std::string& scratch) const {
+  const std::string_view text = items_[static_cast<size_t>(line)].Text();
   // The line of a name holds no separator before the name's end (names
   // compare equal only at equal length), so the first one stands there.
-  if (line.size() > name.size() && line[name.size()] == NameValueSeparator())
-    return line.substr(name.size() + 1);
+  if (text.size() > name.size() && text[name.size()] == NameValueSeparator())
+    return text.substr(name.size() + 1);
   return TStrings::ValueView(name, scratch);
+}
+
+Variant TStringList::ValueOfLine(int line, const std::string& name) const {
+  ValueMemo& memo = valueMemo_;
+  const char separator = NameValueSeparator();
+  if (memo.separator != separator) memo.lineValues.clear();
+  memo.separator = separator;
+  std::string scratch;
+  // The values are kept where names are read often enough for the index of
+  // names to be made (a short list is scanned instead, and kept all the
+  // same): a long list read by name once keeps nothing for every line.
+  if (nameIndex_.table.empty() && items_.size() >= static_cast<size_t>(kIndexedFrom))
+    return TextVariant(ValueViewOfLine(line, name, scratch));
+  if (memo.lineValues.size() != items_.size()) memo.lineValues.assign(items_.size(), Variant());
+  Variant& kept = memo.lineValues[static_cast<size_t>(line)];
+  if (kept.VarType() != varString) kept = TextVariant(ValueViewOfLine(line, name, scratch));
+  return kept;
 }
 
 Variant TStringList::ReadValueOfText(const Variant& name) const {
   remembers_ = true;
   ValueMemo& memo = valueMemo_;
-  std::string scratch;
-  memo.value = TextVariant(ValueView(name.RawString(), scratch));
+  const int line = IndexOfName(name.RawString());
+  memo.value = line < 0 ? TextVariant({}) : ValueOfLine(line, name.RawString());
   memo.name = name;
   memo.separator = NameValueSeparator();
   return memo.value;
@@ -658,9 +683,6 @@ int TStringList::CompareStrings(std::string_view a, std::string_view b) const {
   return caseSensitive_ ? AnsiCompareStr(a, b) : AnsiCompareText(a, b);
 }
 
-// Below this many lines a scan costs about what hashing the key does.
-constexpr int kIndexedFrom = 8;
-
 void TStringList::DropIndexes() noexcept {
   // A list read only by position, or not read at all, between its changes
   // has nothing to drop: most changes come in runs of them.
@@ -670,6 +692,7 @@ void TStringList::DropIndexes() noexcept {
   lineIndex_.Drop();
   valueMemo_.name.Clear();
   valueMemo_.value.Clear();
+  valueMemo_.lineValues.clear();
   findMemo_.text.Clear();
 }
 

@@ -372,12 +372,23 @@ private:
   bool ReadFindOfText(const Variant& text, int& index) const;
 
   // The last name ValueOfText was asked, its answer, and the separator it
-  // was read with (which may change without telling the list).
+  // was read with (which may change without telling the list). Beside it,
+  // the value of every line read so, by line, read with `separator` too: a
+  // script reads the values of a few names over and over, and each line's
+  // text is made once rather than for every read.
   struct ValueMemo {
     Variant name;  // varString while there is an answer
     Variant value;
     char separator = 0;
+    std::vector<Variant> lineValues;  // empty where the line was not read so
   };
+  // The value of the line of that name (its text after the separator that
+  // follows the name), made once for the line while the lines and the
+  // separator stay as they are.
+  Variant ValueOfLine(int line, const std::string& name) const;
+  // The value of a line, found by its name: after the separator where that
+  // follows the name, else as the base class finds it.
+  std::string_view ValueViewOfLine(int line, const std::string& name, std::string& scratch) const;
 
   // The last text FindText was asked, its answer, and the rules it was
   // found by (which change without a change of the lines).

@@ -21,7 +21,7 @@
 namespace qel {
 namespace {
 
-bool IsAscii(const std::string& text) {
+bool IsAscii(std::string_view text) {
   return std::all_of(text.begin(), text.end(),
                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -530,7 +530,7 @@ bool TryUtf8ToCp1251(const std::string& text, std::string& result) {
   return true;
 }
 
-std::u16string Cp1251ToUtf16(const std::string& text) {
+std::u16string Cp1251ToUtf16(std::string_view text) {
   std::u16string out(text.size(), u'\0');
   if (IsAscii(text)) {
     std::copy(text.begin(), text.end(), out.begin());

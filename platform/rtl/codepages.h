@@ -28,7 +28,7 @@ std::string Utf8ToCp1251(const std::string& text);
 std::size_t AppendUtf8AsCp1251(std::string& out, std::string_view text);
 // As Utf8ToCp1251, answering false (result untouched) instead of raising.
 bool TryUtf8ToCp1251(const std::string& text, std::string& result);
-std::u16string Cp1251ToUtf16(const std::string& text);
+std::u16string Cp1251ToUtf16(std::string_view text);
 std::string Utf16ToCp1251(const std::u16string& text);
 
 // The DOS code page and KOI8-R; a character that the target code page lacks

@@ -116,9 +116,13 @@ int ReadInteger(const std::string& s, const IntLimits& limits, std::uint64_t& bi
   for (; i < n; ++i) {
     const int digit = DigitValue(s[i]);
     if (digit >= static_cast<int>(base)) return static_cast<int>(i) + 1;
-    if (magnitude > (limit - static_cast<std::uint64_t>(digit)) / base)
+    // Multiplied and added with the carry watched rather than divided
+    // first: a division for every digit cost more than the rest of the read.
+    std::uint64_t next;
+    if (__builtin_mul_overflow(magnitude, std::uint64_t{base}, &next) ||
+        __builtin_add_overflow(next, static_cast<std::uint64_t>(digit), &next) || next > limit)
       return static_cast<int>(i) + 1;  // this digit overflows the type
-    magnitude = magnitude * base + static_cast<std::uint64_t>(digit);
+    magnitude = next;
   }
   bits = negative ? ~magnitude + 1 : magnitude;
   return 0;

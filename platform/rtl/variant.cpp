@@ -166,6 +166,11 @@ Variant::Variant(const std::u16string& text) : type_(varEmpty) {
   VariantAccess::MakeWide(std::u16string(text)).Swap(*this);
 }
 
+Variant::Variant(std::u16string&& text) : type_(varEmpty) {
+  value_.i64 = 0;
+  VariantAccess::MakeWide(std::move(text)).Swap(*this);
+}
+
 Variant TextVariant(std::string_view text) { return VariantAccess::MakeText(text); }
 
 namespace detail {
@@ -591,6 +596,8 @@ std::string Variant::AsString() const {
 std::u16string Variant::AsWideString() const {
   const Variant& v = Deref();
   if (v.type_ == varOleStr) return v.value_.wide->text;
+  // A text is converted where it lies, not copied first.
+  if (v.type_ == varString) return Cp1251ToUtf16(v.value_.text->text);
   return Cp1251ToUtf16(v.AsString());
 }
 

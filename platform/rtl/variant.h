@@ -144,6 +144,7 @@ public:
   Variant(std::string&& text);
   Variant(char* text) : Variant(static_cast<const char*>(text)) {}
   Variant(const std::u16string& text);  // varOleStr
+  Variant(std::u16string&& text);       // varOleStr
   Variant(const char16_t* text) : Variant(std::u16string(text ? text : u"")) {}
   // Any other pointer would silently become a boolean.
   template <class T>

@@ -233,6 +233,38 @@ TEST(VariantConversions, ObjectsComeBackOnlyWhileTheyLive) {
   for (const Variant& value : notObjects) EXPECT_EQ(VarToObj(value), nullptr);
 }
 
+// Conversions a host installs of its own serve every conversion, both ways
+// and in both forms, rather than the default made in place.
+TEST(VariantConversions, ConversionsOfTheHostsOwnServeEveryConversion) {
+  static int made = 0;
+  static int read = 0;
+  struct Restore {
+    TObjToVar to = ObjToVarHook;
+    TVarToObj from = VarToObjHook;
+    ~Restore() {
+      ObjToVarHook = to;
+      VarToObjHook = from;
+    }
+  } restore;
+  ObjToVarHook = [](Variant& v, const TObject* object) {
+    ++made;
+    DefaultObjToVar(v, object);
+  };
+  VarToObjHook = [](const Variant& v) {
+    ++read;
+    return DefaultVarToObj(v);
+  };
+  TComponent* component = Create<TComponent>(nullptr);
+  Variant into = 5;
+  ObjToVar(into, component);
+  const Variant returned = ObjToVar(component);
+  EXPECT_EQ(VarToObj(into), component);
+  EXPECT_EQ(VarToObj(returned), component);
+  EXPECT_EQ(made, 2);
+  EXPECT_EQ(read, 2);
+  delete component;
+}
+
 TEST(VariantConversions, MethodsTravelAsSixteenBytes) {
   TComponent* component = Create<TComponent>(nullptr);
   RegisterMethodCode(reinterpret_cast<void*>(&NoHandler));

@@ -146,8 +146,12 @@ TEST(Object, LiveObjectsComeBackFromBitsOnlyWhileAlive) {
   EXPECT_FALSE(IsLiveObject(object));
   EXPECT_THROW(BitsToObjectChecked(bits), EInvalidPointer);
   EXPECT_THROW(VariantToObjectChecked(Variant(bits)), EInvalidPointer);
+  EXPECT_EQ(VariantToObject(Variant(bits)), nullptr) << "a freed object's reference";
 
   TFigureSquare alive;
+  Variant held = ObjectToVariant(&alive);
+  EXPECT_EQ(VariantToObject(Variant::ByRef(&held)), &alive) << "read through a reference";
+
   Int64 inside = ObjectToBits(&alive) + 8;  // an address inside an object is no object
   EXPECT_EQ(BitsToObject(inside), nullptr);
   EXPECT_EQ(BitsToObject(12345), nullptr);

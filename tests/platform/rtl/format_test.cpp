@@ -158,6 +158,7 @@ TEST(IntegerSyntax, UnsignedValTakesTheWholeRangeAndNoMinus) {
       {"+18446744073709551615", 0, UINT64_MAX},
       {"$FFFFFFFFFFFFFFFF", 0, UINT64_MAX},
       {"18446744073709551616", 20, 0},
+      {"184467440737095516150", 21, 0},
       {"$10000000000000000", 18, 0},
       // A minus is taken with its prefix and fails at the first digit.
       {"-0", 2, 0},
