@@ -37,32 +37,32 @@ protected:
 // sum between two rules of sixteen dashes. A padding row's cells are Null,
 // shown by their null text "Null": the name's at the left, the amount's at
 // the right of its column.
+const char* const kRule = "----------------";
+const char* const kPad = "Null        Null";
+
+// The rows' values, grouped by name with MIN rows and a tail.
+std::string MinRowsScript(const std::string& values, int minRows) {
+  return "-RepQ \"\" Fields \"Name, Amount f\" " + values +
+         " -Width Name 6 -Width Amount 9 -GroupBy Name Min Rows " + std::to_string(minRows) +
+         " Tail -RepBuild";
+}
+
 TEST_F(LirnGroupMinRows, AGroupShortOfItsMinIsPaddedBeforeItsTail) {
-  const std::string rule = "----------------";
-  const std::string pad = "Null        Null";
-  const std::string columns = "-RepQ \"\" Fields \"Name, Amount f\" ";
-  const std::string widths = "-Width Name 6 -Width Amount 9 ";
-  const struct {
-    const char* what;
-    std::string script;
-    std::vector<std::string> lines;
-  } cases[] = {
-      {"two groups short of three rows, the last one full",
-       columns + "Vals \"a, 1\" Vals \"b, 2\" Vals \"b, 3\" Vals \"c, 4\" Vals \"c, 5\" "
-                 "Vals \"c, 6\" " + widths + "-GroupBy Name Min Rows 3 Tail -RepBuild",
-       {"a              1", pad, pad, rule, "Итого:         1", rule,
-        "b              2", "b              3", pad, rule, "Итого:         5", rule,
-        "c              4", "c              5", "c              6", rule, "Итого:        15", rule}},
-      {"groups that reach their MIN",
-       columns + "Vals \"a, 1\" Vals \"a, 2\" Vals \"b, 3\" Vals \"b, 4\" " + widths +
-           "-GroupBy Name Min Rows 2 Tail -RepBuild",
-       {"a              1", "a              2", rule, "Итого:         3", rule,
-        "b              3", "b              4", rule, "Итого:         7", rule}},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(TextLines(c.script), c.lines);
-  }
+  EXPECT_EQ(TextLines(MinRowsScript("Vals \"a, 1\" Vals \"b, 2\" Vals \"b, 3\" Vals \"c, 4\" "
+                                    "Vals \"c, 5\" Vals \"c, 6\"",
+                                    3)),
+            (std::vector<std::string>{"a              1", kPad, kPad, kRule, "Итого:         1", kRule,
+                                      "b              2", "b              3", kPad, kRule,
+                                      "Итого:         5", kRule, "c              4",
+                                      "c              5", "c              6", kRule,
+                                      "Итого:        15", kRule}));
+}
+
+TEST_F(LirnGroupMinRows, GroupsThatReachTheirMinAreNotPadded) {
+  EXPECT_EQ(TextLines(MinRowsScript("Vals \"a, 1\" Vals \"a, 2\" Vals \"b, 3\" Vals \"b, 4\"", 2)),
+            (std::vector<std::string>{"a              1", "a              2", kRule,
+                                      "Итого:         3", kRule, "b              3",
+                                      "b              4", kRule, "Итого:         7", kRule}));
 }
 
 }  // namespace
