@@ -198,27 +198,45 @@ void GroupsRestartCounters(TGroupBys& levels, int changed) {
   }
 }
 
+// The first level from 1 that breaks at this row, -1 when none.
+int GroupsBreakingLevel(TReportPartData& part, std::int32_t subRowCounter) {
+  const TGroupBys& levels = part.FGroupBys;
+  for (int i = 1; i < levels.Count(); ++i)
+    if (GroupsLevelBreaks(part, i, *levels.GetItem(i), subRowCounter)) return i;
+  return -1;
+}
+
+void GroupsNoLevelChanged(TReportPartData& part) {
+  part.FChangedLevel = -1;
+  part.FNewHeadByBreakLevel = -1;
+}
+
+// The breaking level found: a group short of its MIN is padded and the
+// part told which level changed.
+void GroupsSettleChangedLevel(TReportPartData& part, int changed, std::int32_t& subRowCounter,
+                              const TGroupBreakSteps& steps) {
+  const TGroupBy& level = *part.FGroupBys.GetItem(changed);
+  if (level.MinCount > 0) {
+    const std::int64_t shortfall = static_cast<std::int64_t>(level.MinCount) -
+                                   GroupsLimitCount(level, level.MinMeasure, subRowCounter);
+    if (shortfall > 0 && steps.PadRows) steps.PadRows(static_cast<std::int32_t>(shortfall));
+  }
+  if (part.FDeepestMinMaxLevel >= changed) subRowCounter = 0;
+  part.FChangedLevel = changed;
+  part.FNewHeadByBreakLevel = changed == part.FNewHeadByLevel ? changed : -1;
+}
+
 }  // namespace
 
 bool FindChangedLevel(TReportPartData& part, std::int32_t& subRowCounter,
                       const TGroupBreakSteps& steps) {
-  TGroupBys& levels = part.FGroupBys;
-  for (int i = 1; i < levels.Count(); ++i) {
-    TGroupBy& level = *levels.GetItem(i);
-    if (!GroupsLevelBreaks(part, i, level, subRowCounter)) continue;
-    if (level.MinCount > 0) {
-      const std::int64_t shortfall = static_cast<std::int64_t>(level.MinCount) -
-                                     GroupsLimitCount(level, level.MinMeasure, subRowCounter);
-      if (shortfall > 0 && steps.PadRows) steps.PadRows(static_cast<std::int32_t>(shortfall));
-    }
-    if (part.FDeepestMinMaxLevel >= i) subRowCounter = 0;
-    part.FChangedLevel = i;
-    part.FNewHeadByBreakLevel = i == part.FNewHeadByLevel ? i : -1;
-    return true;
+  const int changed = GroupsBreakingLevel(part, subRowCounter);
+  if (changed < 0) {
+    GroupsNoLevelChanged(part);
+    return false;
   }
-  part.FChangedLevel = -1;
-  part.FNewHeadByBreakLevel = -1;
-  return false;
+  GroupsSettleChangedLevel(part, changed, subRowCounter, steps);
+  return true;
 }
 
 namespace {
@@ -658,32 +676,20 @@ TGroupBreakSteps GroupsBreakSteps(TRF* run) {
 
 }  // namespace
 
-namespace {
-
-// Whether a level pads a group that falls short of its MIN: only then does
-// finding the changed level need a step of its own.
-bool GroupsPadShortGroups(TGroupBys& levels) {
-  for (int i = 1; i < levels.Count(); ++i)
-    if (levels.GetItem(i)->MinCount > 0) return true;
-  return false;
-}
-
-bool GroupsLevelChanged(TRF* run, TReportPart& part) {
-  // Steps are made per row otherwise, and most groups have no MIN.
-  static const TGroupBreakSteps noSteps;
-  if (!GroupsPadShortGroups(part.FGroupBys)) return FindChangedLevel(part, run->FSubRowCounter, noSteps);
-  return FindChangedLevel(part, run->FSubRowCounter, GroupsPadSteps(run));
-}
-
-}  // namespace
-
 bool ChangeGroup(TRF* run, bool check) {
   TReportPart& part = *run->FCurPart;
   GroupsSaveTtls(part);
-  // Most rows break no level: only the padding of a short group may be
-  // needed to find that out, and the other steps are made for a break.
+  // Most rows break no level: the steps, padding a short group among them,
+  // are made only for a row that breaks one.
+  const int changed = check ? GroupsBreakingLevel(part, run->FSubRowCounter) : -1;
   bool done = true;
-  if (!check || GroupsLevelChanged(run, part)) done = GroupsBreak(part, check, GroupsBreakSteps(run));
+  if (check && changed < 0) {
+    GroupsNoLevelChanged(part);
+  } else {
+    const TGroupBreakSteps steps = GroupsBreakSteps(run);
+    if (check) GroupsSettleChangedLevel(part, changed, run->FSubRowCounter, steps);
+    done = GroupsBreak(part, check, steps);
+  }
   if (part.FChangedLevel >= 0) part.FCurLevel = part.FChangedLevel;
   if (!done) {
     part.FStarted = true;
