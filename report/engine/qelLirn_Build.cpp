@@ -449,6 +449,21 @@ std::int64_t WholeOf(const Variant& value) {
   return held.VarType() == varInteger ? held.RawInteger() : value.AsInt64();
 }
 
+// The writers of a cell's text by its column's type follow. Each is a call
+// of its own, which the cell's dispatch ends in: the dispatch then needs no
+// room on the stack nor saved registers, and a row of a report pays for the
+// type of each of its cells alone.
+
+[[gnu::noinline]] void PutWholeText(std::string& text, const Variant& value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, WholeOf(value)).ptr;
+  AssignInPlace(text, std::string_view(digits, static_cast<size_t>(end - digits)));
+}
+
+[[gnu::noinline]] void PutBooleanText(std::string& text, const TCol& col, const Variant& value) {
+  text = value.AsBoolean() ? col.TrueText : col.FalseText;
+}
+
 // VarToStr's text of a date column's value: a date with a day (the common
 // case) is written in place, anything else as VarToStr writes it.
 void PutDateText(std::string& text, const Variant& value) {
@@ -461,6 +476,14 @@ void PutDateText(std::string& text, const Variant& value) {
     }
   }
   text = VarToStr(value);
+}
+
+[[gnu::noinline]] void PutDateTimeText(std::string& text, const Variant& value,
+                                       const std::string& format) {
+  if (format.empty())
+    PutDateText(text, value);
+  else
+    text = FormatDateTime(format, value.AsDate());
 }
 
 // An amount of money (a numeric field's value) of at most 15 digits is
@@ -477,6 +500,27 @@ bool PutAmountText(std::string& text, const Variant& value) {
   return true;
 }
 
+[[gnu::noinline]] void PutNumberText(TRF* run, std::string& text, const Variant& value,
+                                     const std::string& format) {
+  if (format.empty() && PutAmountText(text, value)) return;
+  if (format.empty() && run->FRepType == rtFlatODS)
+    AssignInPlace(text, GeneralFloatText(NumberOf(value)));  // read again for the typed value
+  else if (format.empty())
+    FloatToStrInto(text, NumberOf(value));
+  else
+    text = FormatFloat(format, value.AsDouble());
+}
+
+[[gnu::noinline]] void PutOtherText(TRF* run, std::string& text, const TCol& col,
+                                    const Variant& value) {
+  // A text value is taken straight from where the Variant holds it.
+  const Variant& held = value.Deref();
+  if (held.VarType() == varString)
+    PutColumnText(run, text, col, held.RawString());
+  else
+    PutCellText(run, text, VarToStr(value));
+}
+
 // Writes into the cell's own text, whose buffer the next row reuses: rows
 // are formatted cell by cell millions of times.
 [[gnu::always_inline]] inline void FormatByType(TRF* run, std::string& text, const TCol& col,
@@ -487,43 +531,20 @@ bool PutAmountText(std::string& text, const Variant& value) {
     case ftInteger:
     case ftSmallint:
     case ftWord:
-    case ftLargeint: {
-      char digits[24];
-      const auto end = std::to_chars(digits, digits + sizeof digits, WholeOf(value)).ptr;
-      AssignInPlace(text, std::string_view(digits, static_cast<size_t>(end - digits)));
-      return;
-    }
+    case ftLargeint:
+      return PutWholeText(text, value);
     case ftBoolean:
-      text = value.AsBoolean() ? col.TrueText : col.FalseText;
-      return;
+      return PutBooleanText(text, col, value);
     case ftFloat:
     case ftCurrency:
     case ftBCD:
-      if (format.empty() && PutAmountText(text, value)) return;
-      if (format.empty() && run->FRepType == rtFlatODS)
-        AssignInPlace(text, GeneralFloatText(NumberOf(value)));  // read again for the typed value
-      else if (format.empty())
-        FloatToStrInto(text, NumberOf(value));
-      else
-        text = FormatFloat(format, value.AsDouble());
-      return;
+      return PutNumberText(run, text, value, format);
     case ftDateTime:
     case ftDate:
     case ftTime:
-      if (format.empty())
-        PutDateText(text, value);
-      else
-        text = FormatDateTime(format, value.AsDate());
-      return;
-    default: {
-      // A text value is taken straight from where the Variant holds it.
-      const Variant& held = value.Deref();
-      if (held.VarType() == varString)
-        PutColumnText(run, text, col, held.RawString());
-      else
-        PutCellText(run, text, VarToStr(value));
-      return;
-    }
+      return PutDateTimeText(text, value, format);
+    default:
+      return PutOtherText(run, text, col, value);
   }
 }
 
@@ -540,6 +561,13 @@ bool PutAmountText(std::string& text, const Variant& value) {
   return false;
 }
 
+// The text of a value of a column with a list: the list's, else its type's.
+[[gnu::noinline]] void FormatListedValue(TRF* run, std::string& text, const TCol& col,
+                                         const Variant& shown, const std::string* displayFormat) {
+  if (PutListText(text, col, shown)) return;
+  FormatByType(run, text, col, shown, displayFormat);
+}
+
 // The text of the value a cell shows: its null text, its text in the
 // column's list, or the text its type gives.
 [[gnu::always_inline]] inline void FormatShownValue(TRF* run, std::string& text, const TCol& col,
@@ -549,7 +577,7 @@ bool PutAmountText(std::string& text, const Variant& value) {
     text = col.NullText;
     return;
   }
-  if (!col.ListValues.empty() && PutListText(text, col, shown)) return;
+  if (!col.ListValues.empty()) return FormatListedValue(run, text, col, shown, displayFormat);
   FormatByType(run, text, col, shown, displayFormat);
 }
 
