@@ -416,6 +416,11 @@ void PutCellText(TRF* run, std::string& text, const std::string& source) {
     text = source;
 }
 
+// Misses of a column's kept escaped text that each keep the new text, and
+// how often one is kept after those.
+constexpr std::uint32_t kMissesKeptEach = 2;
+constexpr std::uint32_t kKeepEveryMiss = 8;
+
 // The column's text value escaped as PutCellText escapes it. The escaped
 // text is kept with what it was made of: a column grouped on or sorted
 // repeats its value row after row, and the kept text is then copied rather
@@ -430,10 +435,16 @@ void PutColumnText(TRF* run, std::string& text, const TCol& col, const std::stri
   TCol::TEscapedText& kept = col.EscapedText;
   if (kept.Kept && SameBytes(kept.Source, source) && kept.RepType == run->FRepType &&
       kept.BlankAsNbsp == run->FBlankAsNbsp && SameBytes(kept.LineBreak, run->FLineBreakMarkup)) {
+    kept.Misses = 0;
     AssignInPlace(text, kept.Escaped);
     return;
   }
   run->EscapeOutText(text, source);
+  // A column whose value changes row after row (a name, a number) would
+  // copy every text it makes twice for nothing: after a few misses in a
+  // row its texts are kept only now and then, so that a run of equal
+  // values that follows is still met within a few rows.
+  if (kept.Kept && ++kept.Misses > kMissesKeptEach && kept.Misses % kKeepEveryMiss != 0) return;
   AssignInPlace(kept.Source, source);
   AssignInPlace(kept.Escaped, text);
   // The report's line break markup is the same for the whole build.

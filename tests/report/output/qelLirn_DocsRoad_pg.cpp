@@ -246,6 +246,31 @@ TEST_F(LirnKeptTexts, AValueRepeatedRowAfterRowIsEscapedInEveryRow) {
   }
 }
 
+// A column whose value changes row after row keeps its escaped texts only
+// now and then; every cell still shows its own value escaped: through a long
+// run of new values, a run of one value that follows it, and values met
+// again that were made while none was kept, once kept, or kept last.
+TEST_F(LirnKeptTexts, ValuesThatChangeRowAfterRowAreEscapedInEveryRow) {
+  Sql("CREATE TABLE changing (id integer, name varchar(40))");
+  const auto name = [](int i) { return "Рога & копыта " + std::to_string(i); };
+  std::vector<std::string> names;
+  for (int i = 0; i < 20; ++i) names.push_back(name(i));
+  for (int i = 0; i < 4; ++i) names.push_back("x < y");
+  for (int i : {5, 16, 1, 2, 19}) names.push_back(name(i));
+  names.push_back("x < y");
+  for (size_t i = 0; i < names.size(); ++i)
+    Sql("INSERT INTO changing VALUES (" + std::to_string(i) + ", '" + names[i] + "')");
+  for (const Case& c : kStyled) {
+    SCOPED_TRACE(c.format);
+    const std::string file = Path(std::string("changing.") + c.format);
+    ASSERT_TRUE(Run("-RepFormat " + std::string(c.format) + " -File \"" + file +
+                    "\" -RepQ \"select name from changing order by id\" -RepBuild"));
+    Rows expected;
+    for (const std::string& text : names) expected.push_back(EscapedCell(c.html, text));
+    EXPECT_EQ(RowsOf(c, Read(file)), expected);
+  }
+}
+
 // The styled types read every row ahead where the part asks for what that
 // reading yields (automatic widths), or where something run
 // on the rows could tell a second reading from the first (a mark, a formula
