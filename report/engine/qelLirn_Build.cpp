@@ -416,6 +416,11 @@ void PutCellText(TRF* run, std::string& text, const std::string& source) {
     text = source;
 }
 
+// Misses of a column's kept escaped text that each keep the new text, and
+// how often one is kept after those.
+constexpr std::uint32_t kMissesKeptEach = 2;
+constexpr std::uint32_t kKeepEveryMiss = 8;
+
 // The column's text value escaped as PutCellText escapes it. The escaped
 // text is kept with what it was made of: a column grouped on or sorted
 // repeats its value row after row, and the kept text is then copied rather
@@ -430,10 +435,16 @@ void PutColumnText(TRF* run, std::string& text, const TCol& col, const std::stri
   TCol::TEscapedText& kept = col.EscapedText;
   if (kept.Kept && SameBytes(kept.Source, source) && kept.RepType == run->FRepType &&
       kept.BlankAsNbsp == run->FBlankAsNbsp && SameBytes(kept.LineBreak, run->FLineBreakMarkup)) {
+    kept.Misses = 0;
     AssignInPlace(text, kept.Escaped);
     return;
   }
   run->EscapeOutText(text, source);
+  // A column whose value changes row after row (a name, a number) would
+  // copy every text it makes twice for nothing: after a few misses in a
+  // row its texts are kept only now and then, so that a run of equal
+  // values that follows is still met within a few rows.
+  if (kept.Kept && ++kept.Misses > kMissesKeptEach && kept.Misses % kKeepEveryMiss != 0) return;
   AssignInPlace(kept.Source, source);
   AssignInPlace(kept.Escaped, text);
   // The report's line break markup is the same for the whole build.
@@ -447,6 +458,21 @@ void PutColumnText(TRF* run, std::string& text, const TCol& col, const std::stri
 std::int64_t WholeOf(const Variant& value) {
   const Variant& held = value.Deref();
   return held.VarType() == varInteger ? held.RawInteger() : value.AsInt64();
+}
+
+// The writers of a cell's text by its column's type follow. Each is a call
+// of its own, which the cell's dispatch ends in: the dispatch then needs no
+// room on the stack nor saved registers, and a row of a report pays for the
+// type of each of its cells alone.
+
+[[gnu::noinline]] void PutWholeText(std::string& text, const Variant& value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, WholeOf(value)).ptr;
+  AssignInPlace(text, std::string_view(digits, static_cast<size_t>(end - digits)));
+}
+
+[[gnu::noinline]] void PutBooleanText(std::string& text, const TCol& col, const Variant& value) {
+  text = value.AsBoolean() ? col.TrueText : col.FalseText;
 }
 
 // VarToStr's text of a date column's value: a date with a day (the common
@@ -463,6 +489,14 @@ void PutDateText(std::string& text, const Variant& value) {
   text = VarToStr(value);
 }
 
+[[gnu::noinline]] void PutDateTimeText(std::string& text, const Variant& value,
+                                       const std::string& format) {
+  if (format.empty())
+    PutDateText(text, value);
+  else
+    text = FormatDateTime(format, value.AsDate());
+}
+
 // An amount of money (a numeric field's value) of at most 15 digits is
 // written from its own digits, which are what the general text of its
 // double shows, without making the double; false for any other value.
@@ -477,6 +511,27 @@ bool PutAmountText(std::string& text, const Variant& value) {
   return true;
 }
 
+[[gnu::noinline]] void PutNumberText(TRF* run, std::string& text, const Variant& value,
+                                     const std::string& format) {
+  if (format.empty() && PutAmountText(text, value)) return;
+  if (format.empty() && run->FRepType == rtFlatODS)
+    AssignInPlace(text, GeneralFloatText(NumberOf(value)));  // read again for the typed value
+  else if (format.empty())
+    FloatToStrInto(text, NumberOf(value));
+  else
+    text = FormatFloat(format, value.AsDouble());
+}
+
+[[gnu::noinline]] void PutOtherText(TRF* run, std::string& text, const TCol& col,
+                                    const Variant& value) {
+  // A text value is taken straight from where the Variant holds it.
+  const Variant& held = value.Deref();
+  if (held.VarType() == varString)
+    PutColumnText(run, text, col, held.RawString());
+  else
+    PutCellText(run, text, VarToStr(value));
+}
+
 // Writes into the cell's own text, whose buffer the next row reuses: rows
 // are formatted cell by cell millions of times.
 [[gnu::always_inline]] inline void FormatByType(TRF* run, std::string& text, const TCol& col,
@@ -487,43 +542,20 @@ bool PutAmountText(std::string& text, const Variant& value) {
     case ftInteger:
     case ftSmallint:
     case ftWord:
-    case ftLargeint: {
-      char digits[24];
-      const auto end = std::to_chars(digits, digits + sizeof digits, WholeOf(value)).ptr;
-      AssignInPlace(text, std::string_view(digits, static_cast<size_t>(end - digits)));
-      return;
-    }
+    case ftLargeint:
+      return PutWholeText(text, value);
     case ftBoolean:
-      text = value.AsBoolean() ? col.TrueText : col.FalseText;
-      return;
+      return PutBooleanText(text, col, value);
     case ftFloat:
     case ftCurrency:
     case ftBCD:
-      if (format.empty() && PutAmountText(text, value)) return;
-      if (format.empty() && run->FRepType == rtFlatODS)
-        AssignInPlace(text, GeneralFloatText(NumberOf(value)));  // read again for the typed value
-      else if (format.empty())
-        FloatToStrInto(text, NumberOf(value));
-      else
-        text = FormatFloat(format, value.AsDouble());
-      return;
+      return PutNumberText(run, text, value, format);
     case ftDateTime:
     case ftDate:
     case ftTime:
-      if (format.empty())
-        PutDateText(text, value);
-      else
-        text = FormatDateTime(format, value.AsDate());
-      return;
-    default: {
-      // A text value is taken straight from where the Variant holds it.
-      const Variant& held = value.Deref();
-      if (held.VarType() == varString)
-        PutColumnText(run, text, col, held.RawString());
-      else
-        PutCellText(run, text, VarToStr(value));
-      return;
-    }
+      return PutDateTimeText(text, value, format);
+    default:
+      return PutOtherText(run, text, col, value);
   }
 }
 
@@ -540,6 +572,13 @@ bool PutAmountText(std::string& text, const Variant& value) {
   return false;
 }
 
+// The text of a value of a column with a list: the list's, else its type's.
+[[gnu::noinline]] void FormatListedValue(TRF* run, std::string& text, const TCol& col,
+                                         const Variant& shown, const std::string* displayFormat) {
+  if (PutListText(text, col, shown)) return;
+  FormatByType(run, text, col, shown, displayFormat);
+}
+
 // The text of the value a cell shows: its null text, its text in the
 // column's list, or the text its type gives.
 [[gnu::always_inline]] inline void FormatShownValue(TRF* run, std::string& text, const TCol& col,
@@ -549,7 +588,7 @@ bool PutAmountText(std::string& text, const Variant& value) {
     text = col.NullText;
     return;
   }
-  if (!col.ListValues.empty() && PutListText(text, col, shown)) return;
+  if (!col.ListValues.empty()) return FormatListedValue(run, text, col, shown, displayFormat);
   FormatByType(run, text, col, shown, displayFormat);
 }
 

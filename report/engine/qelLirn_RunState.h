@@ -1085,6 +1085,8 @@ public:
     TRepType RepType = rtNone;
     bool BlankAsNbsp = false;
     bool Kept = false;
+    // Texts made in a row that the kept one did not match.
+    std::uint32_t Misses = 0;
   };
   mutable TEscapedText EscapedText;
   // The automatic-width samples, made by the first one. Owned by this

@@ -415,6 +415,9 @@ void FormatRowCells(TRF* run) {
   const unsigned char* kept = textsUnread || rowTaken ? KeptColumns(part) : nullptr;
   const bool keeping = textsUnread && kept;
   const bool taking = rowTaken && kept;
+  // Most rows are made with none of these: their cells are made one after
+  // another with a single test.
+  const bool keptOrUnread = textsUnread || taking;
   for (int i = 0; i < part.FCols.Count(); ++i) {
     TCol& col = *part.FCols.GetItem(i);
     if (col.Packed && part.FPackedCols) {
@@ -431,13 +434,15 @@ void FormatRowCells(TRF* run) {
       if (!services.CheckColValueFilter) PacksServiceMissing("CheckColValueFilter");
       services.CheckColValueFilter(run, col);
     }
-    if (keeping && kept[i]) {
-      formatCell(col, col.Width);
-      KeepColText(part, col);
-      continue;
+    if (keptOrUnread) {
+      if (keeping && kept[i]) {
+        formatCell(col, col.Width);
+        KeepColText(part, col);
+        continue;
+      }
+      if (textsUnread && PacksShowsRecordValue(col)) continue;
+      if (taking && kept[i] && TakeColText(part, col)) continue;
     }
-    if (textsUnread && PacksShowsRecordValue(col)) continue;
-    if (taking && kept[i] && TakeColText(part, col)) continue;
     formatCell(col, limit(col));
   }
   if (keeping) EndKeptRow(part);

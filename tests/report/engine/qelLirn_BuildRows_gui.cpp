@@ -30,17 +30,27 @@ struct TCellCase {
   const char* text;
 };
 
+// A column of the type whose list shows 1 and 2 as "one" and "two", and a
+// null as "нет".
+std::function<void(TRF*, TCol&)> WithList(TFieldType type) {
+  return [type](TRF*, TCol& c) {
+    c.FieldType = type;
+    c.ListValues = {"1", "2"};
+    c.ListTexts = {"one", "two"};
+    c.NullText = "нет";
+  };
+}
+
 TEST_F(LirnBuildRowsTest, FormatCellValueByTheColumnsSettings) {
   const TCellCase cases[] = {
       {"null is the null text", [](TRF*, TCol& c) { c.FieldType = ftInteger; c.NullText = "нет"; },
        Variant::Null(), -1, "нет"},
-      {"a value of the list shows its text",
-       [](TRF*, TCol& c) {
-         c.FieldType = ftFloat;
-         c.ListValues = {"1", "2"};
-         c.ListTexts = {"one", "two"};
-       },
-       Variant(2.0), -1, "two"},
+      {"a value of the list shows its text", WithList(ftFloat), Variant(2.0), -1, "two"},
+      {"a value the list lacks shows as its type does", WithList(ftFloat), Variant(2.5), -1,
+       "2.5"},
+      {"a whole number the list lacks", WithList(ftInteger), Variant(-40), -1, "-40"},
+      {"a null of a column with a list is its null text", WithList(ftInteger), Variant::Null(),
+       -1, "нет"},
       {"display format", [](TRF*, TCol& c) { c.FieldType = ftFloat; c.DisplayFormat = "0.00"; },
        Variant(1.5), -1, "1.50"},
       {"true text", [](TRF*, TCol& c) { c.FieldType = ftBoolean; c.TrueText = "да"; },

@@ -126,6 +126,10 @@ protected:
         " (6, 'Юг', 'Дом', 1234.5, 99.99, '2024-03-01')");
   }
 
+  // A report of the table of the names, made now, in each styled type: its
+  // rows are the names, each escaped.
+  void ExpectEveryNameEscaped(const std::string& table, const std::vector<std::string>& names);
+
   // The document of the format with the extra keys; rowsTaken is how many
   // rows took their kept texts.
   std::string Document(const std::string& format, const std::string& extra,
@@ -226,24 +230,40 @@ TEST_F(LirnKeptTexts, EveryBodyCellIsWhatItsValueFormatsToWithOrWithoutKeptTexts
   }
 }
 
-// A value repeated row after row, as a sorted column's is, is escaped in
-// every row, and a value that differs from the row before is escaped anew.
-TEST_F(LirnKeptTexts, AValueRepeatedRowAfterRowIsEscapedInEveryRow) {
-  Sql("CREATE TABLE repeated (id integer, name varchar(40))");
-  const std::vector<std::string> names = {"Рога & копыта", "Рога & копыта", "Рога & копыта",
-                                          "x < y",         "x < y",         "Рога & копыта",
-                                          "plain",         "Рога & копыта"};
+void LirnKeptTexts::ExpectEveryNameEscaped(const std::string& table, const std::vector<std::string>& names) {
+  Sql("CREATE TABLE " + table + " (id integer, name varchar(40))");
   for (size_t i = 0; i < names.size(); ++i)
-    Sql("INSERT INTO repeated VALUES (" + std::to_string(i) + ", '" + names[i] + "')");
+    Sql("INSERT INTO " + table + " VALUES (" + std::to_string(i) + ", '" + names[i] + "')");
   for (const Case& c : kStyled) {
     SCOPED_TRACE(c.format);
-    const std::string file = Path(std::string("repeated.") + c.format);
+    const std::string file = Path(table + "." + c.format);
     ASSERT_TRUE(Run("-RepFormat " + std::string(c.format) + " -File \"" + file +
-                    "\" -RepQ \"select name from repeated order by id\" -RepBuild"));
+                    "\" -RepQ \"select name from " + table + " order by id\" -RepBuild"));
     Rows expected;
     for (const std::string& name : names) expected.push_back(EscapedCell(c.html, name));
     EXPECT_EQ(RowsOf(c, Read(file)), expected);
   }
+}
+
+// A value repeated row after row, as a sorted column's is, is escaped in
+// every row, and a value that differs from the row before is escaped anew.
+TEST_F(LirnKeptTexts, AValueRepeatedRowAfterRowIsEscapedInEveryRow) {
+  ExpectEveryNameEscaped("repeated", {"Рога & копыта", "Рога & копыта", "Рога & копыта", "x < y",
+                                      "x < y", "Рога & копыта", "plain", "Рога & копыта"});
+}
+
+// A column whose value changes row after row keeps its escaped texts only
+// now and then; every cell still shows its own value escaped: through a long
+// run of new values, a run of one value that follows it, and values met
+// again that were made while none was kept, once kept, or kept last.
+TEST_F(LirnKeptTexts, ValuesThatChangeRowAfterRowAreEscapedInEveryRow) {
+  const auto name = [](int i) { return "Рога & копыта " + std::to_string(i); };
+  std::vector<std::string> names;
+  for (int i = 0; i < 20; ++i) names.push_back(name(i));
+  for (int i = 0; i < 4; ++i) names.push_back("x < y");
+  for (int i : {5, 16, 1, 2, 19}) names.push_back(name(i));
+  names.push_back("x < y");
+  ExpectEveryNameEscaped("changing", names);
 }
 
 // The styled types read every row ahead where the part asks for what that
