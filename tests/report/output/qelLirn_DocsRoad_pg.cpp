@@ -88,13 +88,13 @@ TEST_F(LirnDocsRoadPg, FlatOdsTypedNumbersAreTheirValuesWhateverTheirTextsShow) 
       "(0, 0, -7, -1234.5678), "
       "(12345678.9, 7, 0, 1.0/3), "
       "(NULL, NULL, NULL, NULL)) as x(m, i, b, f)\" -Null m,i,b,f - ";
-  // Each row's cells as "value text"; a cell of Null has no value.
+  // Each row's cells as "value text"; the last row's, of Nulls, have no
+  // value and show the text of Null in every case.
   const std::vector<std::string> values[] = {
       {"1234.5", "-42", "123456789012", "0.1"},
       {"-0.05", "2147483647", "1E15", "1E20"},
       {"0", "0", "-7", "-1234.5678"},
       {"12345678.9", "7", "0", "0.333333333333333"},
-      {"", "", "", ""},
   };
   const auto joined = [&](const std::vector<std::vector<std::string>>& texts) {
     std::vector<std::vector<std::string>> rows;
@@ -102,6 +102,7 @@ TEST_F(LirnDocsRoadPg, FlatOdsTypedNumbersAreTheirValuesWhateverTheirTextsShow) 
       std::vector<std::string>& row = rows.emplace_back();
       for (size_t c = 0; c < texts[r].size(); ++c) row.push_back(values[r][c] + " " + texts[r][c]);
     }
+    rows.push_back({" -", " -", " -", " -"});
     return rows;
   };
   struct TCase {
@@ -114,22 +115,19 @@ TEST_F(LirnDocsRoadPg, FlatOdsTypedNumbersAreTheirValuesWhateverTheirTextsShow) 
        {{"1234.5", "-42", "123456789012", "0.1"},
         {"-0.05", "2147483647", "1000000000000000", "1E20"},
         {"0", "0", "-7", "-1234.5678"},
-        {"12345678.9", "7", "0", "0.333333333333333"},
-        {"-", "-", "-", "-"}}},
+        {"12345678.9", "7", "0", "0.333333333333333"}}},
       {"a decimal comma", "-SeparatorDecimal ,",
        {{"1234,5", "-42", "123456789012", "0,1"},
         {"-0,05", "2147483647", "1000000000000000", "1E20"},
         {"0", "0", "-7", "-1234,5678"},
-        {"12345678,9", "7", "0", "0,333333333333333"},
-        {"-", "-", "-", "-"}}},
+        {"12345678,9", "7", "0", "0,333333333333333"}}},
       {"display formats and a list", "-SeparatorDecimal . -Float m 0.00 -Float f 0.000 "
        "-Replace i -42 minus -Replace i 7 seven -Replace b 0 none",
        {{"1234.50", "minus", "123456789012", "0.100"},
         // A format leaves a number of more than 18 whole digits general.
         {"-0.05", "2147483647", "1000000000000000", "1E20"},
         {"0.00", "0", "-7", "-1234.568"},
-        {"12345678.90", "seven", "none", "0.333"},
-        {"-", "-", "-", "-"}}},
+        {"12345678.90", "seven", "none", "0.333"}}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);
