@@ -465,10 +465,41 @@ std::int64_t WholeOf(const Variant& value) {
 // room on the stack nor saved registers, and a row of a report pays for the
 // type of each of its cells alone.
 
-[[gnu::noinline]] void PutWholeText(std::string& text, const Variant& value) {
-  char digits[24];
-  const auto end = std::to_chars(digits, digits + sizeof digits, WholeOf(value)).ptr;
-  AssignInPlace(text, std::string_view(digits, static_cast<size_t>(end - digits)));
+// Flat ODS: digits a number's text just took from a value are kept on the
+// column for the cell's typed value (see KeptValueDigits), the value known
+// by its type and bits. Every cell of a number passes here: the digits come
+// in a buffer of the room's size and are copied whole, in one move.
+using TDigitsRoom = char[TValueDigits::kRoom];
+
+[[gnu::always_inline]] inline void KeepValueDigits(TCol& col, TVarType type, std::uint64_t bits,
+                                                   const TDigitsRoom& digits, size_t size) {
+  TValueDigits& kept = col.ValueDigits;
+  kept.Type = type;
+  kept.Bits = bits;
+  kept.Size = static_cast<std::uint8_t>(size);
+  std::memcpy(kept.Text.data(), digits, TValueDigits::kRoom);
+}
+
+// Whether a whole number's digits are those of its typed value, which
+// writes a number digit by digit below 10^15 and a value other than an
+// integer as the number it reads as.
+bool WholeDigitsAreTyped(const Variant& held, std::int64_t whole) {
+  constexpr std::int64_t kDigitByDigit = 1000000000000000;
+  return held.VarType() == varInteger ||
+         (held.VarType() == varInt64 && whole > -kDigitByDigit && whole < kDigitByDigit);
+}
+
+[[gnu::noinline]] void PutWholeText(TRF* run, std::string& text, TCol& col,
+                                    const Variant& value) {
+  const std::int64_t whole = WholeOf(value);
+  TDigitsRoom digits;
+  const auto end = std::to_chars(digits, digits + sizeof digits, whole).ptr;
+  const auto size = static_cast<size_t>(end - digits);
+  AssignInPlace(text, std::string_view(digits, size));
+  const Variant& held = value.Deref();
+  std::uint64_t bits = 0;
+  if (run->FRepType == rtFlatODS && WholeDigitsAreTyped(held, whole) && ValueDigitsKey(held, bits))
+    KeepValueDigits(col, held.VarType(), bits, digits, size);
 }
 
 [[gnu::noinline]] void PutBooleanText(std::string& text, const TCol& col, const Variant& value) {
@@ -500,22 +531,42 @@ void PutDateText(std::string& text, const Variant& value) {
 // An amount of money (a numeric field's value) of at most 15 digits is
 // written from its own digits, which are what the general text of its
 // double shows, without making the double; false for any other value.
-bool PutAmountText(std::string& text, const Variant& value) {
+bool PutAmountText(TRF* run, std::string& text, TCol& col, const Variant& value) {
   const Variant& held = value.Deref();
   if (held.VarType() != varCurrency) return false;
   const Currency amount = Currency::FromRaw(held.RawInt64());
   if (!CurrShowsAsItsDouble(amount)) return false;
-  char digits[24];
-  const char* end = PutCurrDigits(digits, amount, DefaultFormatSettings().DecimalSeparator);
-  AssignInPlace(text, std::string_view(digits, static_cast<size_t>(end - digits)));
+  const char separator = DefaultFormatSettings().DecimalSeparator;
+  TDigitsRoom digits;
+  const char* end = PutCurrDigits(digits, amount, separator);
+  const auto size = static_cast<size_t>(end - digits);
+  AssignInPlace(text, std::string_view(digits, size));
+  if (separator == '.' && run->FRepType == rtFlatODS)
+    KeepValueDigits(col, varCurrency, held.RawBits(), digits, size);
   return true;
 }
 
-[[gnu::noinline]] void PutNumberText(TRF* run, std::string& text, const Variant& value,
-                                     const std::string& format) {
-  if (format.empty() && PutAmountText(text, value)) return;
+// The general text of a number with "." decimals is its typed value's
+// digits; a zero is left to the typed value, which never signs it.
+void PutGeneralOdsNumber(std::string& text, TCol& col, const Variant& value) {
+  const double number = NumberOf(value);
+  const std::string& general = GeneralFloatText(number);
+  AssignInPlace(text, general);
+  const Variant& held = value.Deref();
+  std::uint64_t bits = 0;
+  if (number == 0 || general.size() > TValueDigits::kRoom || !ValueDigitsKey(held, bits) ||
+      DefaultFormatSettings().DecimalSeparator != '.')
+    return;
+  TDigitsRoom digits;
+  PutPiece(digits, general);
+  KeepValueDigits(col, held.VarType(), bits, digits, general.size());
+}
+
+[[gnu::noinline]] void PutNumberText(TRF* run, std::string& text, TCol& col,
+                                     const Variant& value, const std::string& format) {
+  if (format.empty() && PutAmountText(run, text, col, value)) return;
   if (format.empty() && run->FRepType == rtFlatODS)
-    AssignInPlace(text, GeneralFloatText(NumberOf(value)));  // read again for the typed value
+    PutGeneralOdsNumber(text, col, value);
   else if (format.empty())
     FloatToStrInto(text, NumberOf(value));
   else
@@ -534,7 +585,7 @@ bool PutAmountText(std::string& text, const Variant& value) {
 
 // Writes into the cell's own text, whose buffer the next row reuses: rows
 // are formatted cell by cell millions of times.
-[[gnu::always_inline]] inline void FormatByType(TRF* run, std::string& text, const TCol& col,
+[[gnu::always_inline]] inline void FormatByType(TRF* run, std::string& text, TCol& col,
                                                  const Variant& value,
                                                  const std::string* displayFormat) {
   const std::string& format = displayFormat ? *displayFormat : col.DisplayFormat;
@@ -543,13 +594,13 @@ bool PutAmountText(std::string& text, const Variant& value) {
     case ftSmallint:
     case ftWord:
     case ftLargeint:
-      return PutWholeText(text, value);
+      return PutWholeText(run, text, col, value);
     case ftBoolean:
       return PutBooleanText(text, col, value);
     case ftFloat:
     case ftCurrency:
     case ftBCD:
-      return PutNumberText(run, text, value, format);
+      return PutNumberText(run, text, col, value, format);
     case ftDateTime:
     case ftDate:
     case ftTime:
@@ -573,7 +624,7 @@ bool PutAmountText(std::string& text, const Variant& value) {
 }
 
 // The text of a value of a column with a list: the list's, else its type's.
-[[gnu::noinline]] void FormatListedValue(TRF* run, std::string& text, const TCol& col,
+[[gnu::noinline]] void FormatListedValue(TRF* run, std::string& text, TCol& col,
                                          const Variant& shown, const std::string* displayFormat) {
   if (PutListText(text, col, shown)) return;
   FormatByType(run, text, col, shown, displayFormat);
@@ -581,7 +632,7 @@ bool PutAmountText(std::string& text, const Variant& value) {
 
 // The text of the value a cell shows: its null text, its text in the
 // column's list, or the text its type gives.
-[[gnu::always_inline]] inline void FormatShownValue(TRF* run, std::string& text, const TCol& col,
+[[gnu::always_inline]] inline void FormatShownValue(TRF* run, std::string& text, TCol& col,
                                                     const Variant& shown,
                                                     const std::string* displayFormat) {
   if (shown.IsNull()) {

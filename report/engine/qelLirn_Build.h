@@ -35,6 +35,31 @@ inline double NumberOf(const Variant& value) {
   }
 }
 
+// A flat ODS cell's typed value of a number is its digits with "." decimals,
+// which the cell's text of the same value often is already. The text's
+// writer keeps such digits on the column with the value they were made of,
+// and the typed value takes them when its value is that one. Only the
+// kinds whose bits say the whole value are kept.
+inline bool ValueDigitsKey(const Variant& held, std::uint64_t& bits) {
+  switch (held.VarType()) {
+    case varInteger: bits = static_cast<std::uint64_t>(held.RawInteger()); return true;
+    case varInt64:
+    case varDouble:
+    case varCurrency: bits = held.RawBits(); return true;
+    default: return false;
+  }
+}
+
+// The digits kept on the column for value, or nil.
+inline const TValueDigits* KeptValueDigits(const TCol& col, const Variant& value) {
+  const Variant& held = value.Deref();
+  std::uint64_t bits = 0;
+  const TValueDigits& kept = col.ValueDigits;
+  if (kept.Type != held.VarType() || !ValueDigitsKey(held, bits) || kept.Bits != bits)
+    return nullptr;
+  return &kept;
+}
+
 // ---- Building --------------------------------------------------------------------
 
 // Announces the file, then runs the build passes over the parts.

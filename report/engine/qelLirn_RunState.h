@@ -911,6 +911,17 @@ inline void AddTotalCounts(TTtlSum& to, const TTtlSum& from) noexcept {
   to.NotZeroCount += from.NotZeroCount;
 }
 
+// A number's digits with "." decimals and the value they were made of,
+// known by its type and bits (see KeepValueDigits). Held in place: they
+// are put and read for every cell of a number, in one copy of the whole.
+struct TValueDigits {
+  static constexpr std::size_t kRoom = 32;  // past the longest general text
+  TVarType Type = varEmpty;
+  std::uint8_t Size = 0;
+  std::uint64_t Bits = 0;
+  std::array<char, kRoom> Text{};
+};
+
 // The fields of a column that the engine's keys and formulas set or read;
 // the model adds the rest of a column and its behaviour.
 class TCol {
@@ -1074,6 +1085,9 @@ public:
   std::int32_t SavedFontColor = -1;
   // The cell text of the row, made from the value (or the glued pack).
   std::string Text;
+  // Flat ODS: the last text of a number that was the digits of its value
+  // with "." decimals, which its typed value is too.
+  TValueDigits ValueDigits;
   bool PackTextMade = false;
   // The last text value the cell escaped for the document, with what the
   // escape made of it and the kind of escape (type, line break markup,

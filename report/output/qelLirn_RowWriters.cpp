@@ -319,6 +319,16 @@ char* PutNumberDot(char* put, char* end, const Variant& value) {
   return PutNumberDot(put, end, NumberOf(value));
 }
 
+// A number's typed value: the digits its cell's text kept of this value,
+// else made of the value.
+char* PutTypedNumber(char* put, char* end, const TCol& col, const Variant& value) {
+  const TValueDigits* kept = KeptValueDigits(col, value);
+  if (!kept || end - put < static_cast<std::ptrdiff_t>(TValueDigits::kRoom))
+    return PutNumberDot(put, end, value);
+  std::memcpy(put, kept->Text.data(), TValueDigits::kRoom);
+  return put + kept->Size;
+}
+
 // Whether the date has a time of day: it is not a whole number. From 2^52
 // on every double is whole; below, the cast takes the whole part without
 // a call.
@@ -381,7 +391,7 @@ std::int32_t PutTypedValue(TTypedValueText& text, const TCol* col) {
     case ftInteger:
     case ftFloat:
       type = 6;
-      end = PutNumberDot(start, start + text.Text.size(), value);
+      end = PutTypedNumber(start, start + text.Text.size(), *col, value);
       break;
     case ftBoolean: {
       // OpenDocument takes a Boolean as "true" or "false", never a number.

@@ -76,6 +76,74 @@ TEST_F(LirnDocsRoadPg, FlatOdsShowsTheServersDatesTimesAndTimeStampsAsTheirTypes
   EXPECT_EQ(shown, expected);
 }
 
+// A flat ODS cell of a number carries the number itself with "." decimals,
+// whatever its text shows: the general text of the value, a display
+// format's, a list's, the text under a decimal comma. Amounts (numeric),
+// integers, big integers and doubles, negative and big, zero and Null.
+TEST_F(LirnDocsRoadPg, FlatOdsTypedNumbersAreTheirValuesWhateverTheirTextsShow) {
+  const std::string query =
+      "-RepQ \"select x.m, x.i, x.b, x.f from (values "
+      "(1234.50::numeric(12,2), -42, 123456789012::bigint, 0.1::float8), "
+      "(-0.05, 2147483647, 1000000000000000, 1e20), "
+      "(0, 0, -7, -1234.5678), "
+      "(12345678.9, 7, 0, 1.0/3), "
+      "(NULL, NULL, NULL, NULL)) as x(m, i, b, f)\" -Null m,i,b,f - ";
+  // Each row's cells as "value text"; the last row's, of Nulls, have no
+  // value and show the text of Null in every case.
+  const std::vector<std::string> values[] = {
+      {"1234.5", "-42", "123456789012", "0.1"},
+      {"-0.05", "2147483647", "1E15", "1E20"},
+      {"0", "0", "-7", "-1234.5678"},
+      {"12345678.9", "7", "0", "0.333333333333333"},
+  };
+  const auto joined = [&](const std::vector<std::vector<std::string>>& texts) {
+    std::vector<std::vector<std::string>> rows;
+    for (size_t r = 0; r < texts.size(); ++r) {
+      std::vector<std::string>& row = rows.emplace_back();
+      for (size_t c = 0; c < texts[r].size(); ++c) row.push_back(values[r][c] + " " + texts[r][c]);
+    }
+    rows.push_back({" -", " -", " -", " -"});
+    return rows;
+  };
+  struct TCase {
+    const char* name;
+    std::string keys;
+    std::vector<std::vector<std::string>> texts;
+  };
+  const TCase cases[] = {
+      {"the general texts", "-SeparatorDecimal .",
+       {{"1234.5", "-42", "123456789012", "0.1"},
+        {"-0.05", "2147483647", "1000000000000000", "1E20"},
+        {"0", "0", "-7", "-1234.5678"},
+        {"12345678.9", "7", "0", "0.333333333333333"}}},
+      {"a decimal comma", "-SeparatorDecimal ,",
+       {{"1234,5", "-42", "123456789012", "0,1"},
+        {"-0,05", "2147483647", "1000000000000000", "1E20"},
+        {"0", "0", "-7", "-1234,5678"},
+        {"12345678,9", "7", "0", "0,333333333333333"}}},
+      {"display formats and a list", "-SeparatorDecimal . -Float m 0.00 -Float f 0.000 "
+       "-Replace i -42 minus -Replace i 7 seven -Replace b 0 none",
+       {{"1234.50", "minus", "123456789012", "0.100"},
+        // A format leaves a number of more than 18 whole digits general.
+        {"-0.05", "2147483647", "1000000000000000", "1E20"},
+        {"0.00", "0", "-7", "-1234.568"},
+        {"12345678.90", "seven", "none", "0.333"}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = Path("numbers.fods");
+    ASSERT_TRUE(Run("-RepFormat FlatODS -File \"" + file + "\" " + query + c.keys + " -RepBuild"));
+    const test::TOdsDocument ods = test::ReadOds(Read(file));
+    ASSERT_TRUE(ods.WellFormed);
+    std::vector<std::vector<std::string>> shown;
+    for (const test::TOdsRow& row : ods.Rows) {
+      std::vector<std::string>& cells = shown.emplace_back();
+      for (const test::TOdsCell& cell : row) cells.push_back(cell.Value + " " + cell.Text);
+    }
+    EXPECT_EQ(shown, joined(c.texts));
+  }
+}
+
 using Rows = std::vector<std::string>;
 
 // The rows of a flat ODS document, each as its cells' texts joined by "|",
