@@ -311,11 +311,14 @@ __attribute__((always_inline)) inline bool IsLiveObject(const TObject* object) n
 
 namespace detail {
 // The objects found live lately, each in the place its address picks; every
-// entry is a live object or nil. A script uses the same few references over
-// and over, and each use checks its reference: a load and a compare answer
-// it here, inline, before the set of every live object is asked (a call
-// into the library for each check would cost more than the check).
-inline constexpr std::size_t kRecentLivePlaces = 64;
+// entry is a live object or nil. A script uses the same references over and
+// over, and each use checks its reference: a load and a compare answer it
+// here, inline, before the set of every live object is asked (a call into
+// the library for each check would cost more than the check). The places
+// are many (32 KB of them) so that a script walking a list of a thousand
+// objects still finds them here; only the places of the objects in use are
+// ever touched.
+inline constexpr std::size_t kRecentLivePlaces = 4096;
 extern std::array<const TObject*, kRecentLivePlaces> recentLive;
 inline std::size_t RecentLivePlace(const TObject* object) noexcept {
   // Objects are aligned to 16 bytes at least: the bits above pick the place.

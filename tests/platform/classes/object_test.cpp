@@ -166,7 +166,7 @@ TEST(Object, ObjectsLookedUpByTurnsComeBackOnlyWhileAlive) {
   // More objects than the look-ups remember, so that they share places.
   std::vector<std::unique_ptr<TFigureSquare>> objects;
   std::vector<Int64> bits;
-  for (int i = 0; i < 300; ++i) {
+  for (std::size_t i = 0; i < 2 * detail::kRecentLivePlaces + 300; ++i) {
     objects.push_back(std::make_unique<TFigureSquare>());
     bits.push_back(ObjectToBits(objects.back().get()));
   }
