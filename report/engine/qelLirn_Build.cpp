@@ -471,10 +471,12 @@ std::int64_t WholeOf(const Variant& value) {
 // in a buffer of the room's size and are copied whole, in one move.
 using TDigitsRoom = char[TValueDigits::kRoom];
 
-[[gnu::always_inline]] inline void KeepValueDigits(TCol& col, TVarType type, std::uint64_t bits,
+[[gnu::always_inline]] inline void KeepValueDigits(TCol& col, const Variant& held,
                                                    const TDigitsRoom& digits, size_t size) {
+  std::uint64_t bits = 0;
+  if (!ValueDigitsKey(held, bits)) return;
   TValueDigits& kept = col.ValueDigits;
-  kept.Type = type;
+  kept.Type = held.VarType();
   kept.Bits = bits;
   kept.Size = static_cast<std::uint8_t>(size);
   std::memcpy(kept.Text.data(), digits, TValueDigits::kRoom);
@@ -497,9 +499,8 @@ bool WholeDigitsAreTyped(const Variant& held, std::int64_t whole) {
   const auto size = static_cast<size_t>(end - digits);
   AssignInPlace(text, std::string_view(digits, size));
   const Variant& held = value.Deref();
-  std::uint64_t bits = 0;
-  if (run->FRepType == rtFlatODS && WholeDigitsAreTyped(held, whole) && ValueDigitsKey(held, bits))
-    KeepValueDigits(col, held.VarType(), bits, digits, size);
+  if (run->FRepType == rtFlatODS && WholeDigitsAreTyped(held, whole))
+    KeepValueDigits(col, held, digits, size);
 }
 
 [[gnu::noinline]] void PutBooleanText(std::string& text, const TCol& col, const Variant& value) {
@@ -542,7 +543,7 @@ bool PutAmountText(TRF* run, std::string& text, TCol& col, const Variant& value)
   const auto size = static_cast<size_t>(end - digits);
   AssignInPlace(text, std::string_view(digits, size));
   if (separator == '.' && run->FRepType == rtFlatODS)
-    KeepValueDigits(col, varCurrency, held.RawBits(), digits, size);
+    KeepValueDigits(col, held, digits, size);
   return true;
 }
 
@@ -552,14 +553,12 @@ void PutGeneralOdsNumber(std::string& text, TCol& col, const Variant& value) {
   const double number = NumberOf(value);
   const std::string& general = GeneralFloatText(number);
   AssignInPlace(text, general);
-  const Variant& held = value.Deref();
-  std::uint64_t bits = 0;
-  if (number == 0 || general.size() > TValueDigits::kRoom || !ValueDigitsKey(held, bits) ||
+  if (number == 0 || general.size() > TValueDigits::kRoom ||
       DefaultFormatSettings().DecimalSeparator != '.')
     return;
   TDigitsRoom digits;
   PutPiece(digits, general);
-  KeepValueDigits(col, held.VarType(), bits, digits, general.size());
+  KeepValueDigits(col, value.Deref(), digits, general.size());
 }
 
 [[gnu::noinline]] void PutNumberText(TRF* run, std::string& text, TCol& col,
